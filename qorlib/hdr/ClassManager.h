@@ -54,17 +54,3 @@ public:
 private:
     ClassManager* registry_ = nullptr;
 };
-
-// Old class names still found in stored streams, mapped to their current names.
-class OldClassNameTable {
-public:
-    OldClassNameTable();
-    ~OldClassNameTable();
-    OldClassNameTable(const OldClassNameTable&) = delete;
-    OldClassNameTable& operator=(const OldClassNameTable&) = delete;
-    const char* current_name(const char* name) const;
-    void add_row(const char* old_name, const char* current_name);
-
-private:
-    class Dictionary* table_;
-};
