@@ -2,7 +2,7 @@
 # given folders (tests excluded). Users link it with kaldra_link_whole so that
 # classes registering from static initialisers are kept.
 function(kaldra_library name)
-  cmake_parse_arguments(K "" "" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(K "" "" "DIRS;DEPS;SYSLIBS" ${ARGN})
   set(srcs)
   foreach(d ${K_DIRS})
     file(GLOB_RECURSE s CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp)
@@ -14,7 +14,10 @@ function(kaldra_library name)
     set(srcs ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
   endif()
   add_library(${name} STATIC ${srcs})
-  target_link_libraries(${name} PUBLIC ${K_DEPS})
+  foreach(dep ${K_DEPS})
+    target_link_libraries(${name} PUBLIC "$<LINK_LIBRARY:WHOLE_ARCHIVE,${dep}>")
+  endforeach()
+  target_link_libraries(${name} PUBLIC ${K_SYSLIBS})
   add_dependencies(${name} kaldra_data)
 endfunction()
 
