@@ -28,7 +28,8 @@ function(kaldra_link_whole target)
   endforeach()
 endfunction()
 
-# kaldra_tests(NAME LIBS lib...): one GoogleTest binary from the tests/ folder.
+# kaldra_tests(NAME LIBS lib... [DIRS dir...]): one GoogleTest binary from the
+# .cpp files directly in the given folders (tests/ by default).
 function(kaldra_tests name)
   cmake_parse_arguments(K "" "" "LIBS;DIRS" ${ARGN})
   if(NOT K_DIRS)
@@ -36,7 +37,7 @@ function(kaldra_tests name)
   endif()
   set(srcs)
   foreach(d ${K_DIRS})
-    file(GLOB_RECURSE s CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp)
+    file(GLOB s CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp)
     list(APPEND srcs ${s})
   endforeach()
   if(NOT srcs)

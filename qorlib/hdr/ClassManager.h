@@ -1,6 +1,8 @@
 // Registry of class descriptors by name and by index; keeps stream versions
 // consistent along the class tree and maps old class names to current ones.
 #pragma once
+#include <mutex>
+
 #include "QORObject.h"
 #include "QORString.h"
 
@@ -21,6 +23,8 @@ class ClassManager : public QORObject {
 public:
     ClassManager();
     explicit ClassManager(QORIStream& in);
+    ClassManager(const ClassManager&) = delete;
+    ClassManager& operator=(const ClassManager&) = delete;
     ~ClassManager() override;
     void storer(QOROStream& out) const override;
 
@@ -36,8 +40,12 @@ public:
 private:
     void raise_derived_versions(ClassDescriptor* d);
     void raise_to_base_version(ClassDescriptor* d);
+    void replace(ClassDescriptor* old, ClassDescriptor* d);
+    // Neither collection owns the descriptors.
     QORStringClassDescriptorPtrDict* names_ = nullptr;
     ClassDescriptorPtrDArray* array_ = nullptr;
+    // Lookups may come from the background worker while a plug-in registers.
+    mutable std::recursive_mutex lock_;
 };
 
 // A plug-in library's private registry, merged into the global one in one step.

@@ -1,15 +1,47 @@
 // Base of every stream, and the byte-level input and output interfaces on which
-// type codecs and object streams stand. Errors are an int code in an error cell.
+// type codecs and object streams stand. Errors are an int code in an error cell;
+// stacked streams share the cell of the byte source or sink at the bottom.
 #pragma once
 #include "QORString.h"
 
 class ByteSink;
+class MessageText;
+
+// Stream error codes. 0 is no error; codes from 0 up are also the C library's
+// error numbers of failed file operations.
+enum StreamErrorCode : int {
+    STREAM_END_OF_FILE_ERROR = -1,
+    STREAM_FILE_TOO_NEW_ERROR = 1234,
+    STREAM_FILE_TOO_OLD_ERROR = 1235,
+    STREAM_OLD_END_OF_FILE_ERROR = 9990,
+    STREAM_INCOMPLETE_ELEMENT_ERROR = 9991,
+    STREAM_REPLICATED_PATH_ERROR = 9992,
+    STREAM_REPLICATED_NAME_ERROR = 9993,
+    STREAM_COULD_NOT_LOCK_ERROR = 9994,
+    STREAM_BAD_OPERATION_ERROR = 9995,
+    STREAM_DIRECTORY_EXISTS_ERROR = 9996,
+    STREAM_BAD_READ_BASIC_TYPE_ERROR = 9997,
+    STREAM_BAD_READ_QOROBJECT_ERROR = 9998,
+    STREAM_BAD_READ_BASIC_OBJECT_ERROR = 9999,
+    STREAM_BAD_READ_LZW_DUMMY_CHAR_ERROR = 10000,
+    STREAM_COULDNT_BACKUP_ERROR = 10001,
+    STREAM_ATOMIC_UPDATE_ERROR = 10002,
+    STREAM_SHARED_MEMORY_OPERATION_ERROR = 10003,
+    STREAM_UNKNOWN_CLASS_ERROR = 10004,
+    STREAM_DLL_LOAD_ERROR = 10005,
+};
+
+// The catalogue key of a code of the table above, or null for any other code.
+const char* stream_error_key(int code);
 
 class QORStream {
 public:
     virtual ~QORStream();
     virtual const char* name() const = 0;
+    // Reports the error (report_error) when there is one; true then.
     virtual bool check_error();
+    // Alerts "stream/ReadingError" or "stream/WritingError" with the stream's
+    // name, followed by the text of the code. The code stays.
     virtual void report_error();
     virtual bool is_output() const = 0;
     virtual void set_error(int code) = 0;
@@ -20,8 +52,12 @@ public:
     virtual bool accepts_newer_version() const { return false; }
     virtual int reserved_int() const { return -1; }
 
-    // Keeps the first error of a stack of streams.
+    // Keeps the first error of a stack of streams: sets code only when there is
+    // none yet; returns the error now held.
     int set_error_if_none(int code);
+
+    // Appends the user text of an error code to text.
+    static void stream_error_text(int code, MessageText& text);
 };
 
 class ByteSource : public QORStream {
@@ -29,8 +65,11 @@ public:
     bool is_output() const override { return false; }
     virtual void drop_lookahead() {}
     virtual int lookahead_count() const { return 0; }
+    // Reads up to n bytes and writes them to sink; returns the number read.
     virtual int copy_to(ByteSink& sink, int n);
+    // Copies one character; returns the sink's or this source's error, else 0.
     virtual int copy_char_to(ByteSink& sink);
+    // One character; 0 once the source is in error.
     virtual void get(char& c);
     virtual int read(char* buffer, int n) = 0;
 };
@@ -46,7 +85,9 @@ public:
     int* error_ref() override { return &error_; }
     virtual void close() {}
     virtual void flush() {}
+    // Reads up to n bytes from source and writes them; returns what write returned.
     virtual int copy_from(ByteSource& source, int n);
+    // Copies one character; returns this sink's or the source's error, else 0.
     virtual int copy_char_from(ByteSource& source);
     virtual void put(char) {}
     virtual int write(const char*, int) { return 0; }

@@ -13,9 +13,14 @@ public:
     QORString(const QORString& other, int n);  // first n characters
     QORString(const char* text, int n);        // at most n characters
     explicit QORString(char c);
+    // Decimal text, with "0"s in front up to min_width (they precede a minus sign).
     QORString(int value, int min_width);
+    // printf-style text of one double, always in the "C" form whatever the process
+    // locale. The format may hold one floating conversion (f, e, g, a and their
+    // capitals, with flags, width and precision) and "%%"; any other format gives
+    // the "%f" text.
     QORString(double value, const char* format);
-    explicit QORString(double value);
+    explicit QORString(double value);  // "%lf"
     explicit QORString(QORIStream& in);
     ~QORString() override;
 
@@ -30,11 +35,13 @@ public:
     QORString& operator=(const char* text) { return assign(text); }
     QORString& assign(const char* text);
     QORString& operator+=(const QORString& other);
+    QORString& operator+=(const char* text) { return append(text); }
     QORString& append(const char* text);
 
     bool operator==(const QORString& other) const;
     bool operator==(const char* other) const { return equals(other); }
     bool operator!=(const QORString& other) const { return !(*this == other); }
+    bool operator!=(const char* other) const { return !equals(other); }
     bool equals(const char* other) const;
     bool equals_ignore_case(const QORString& other) const;
     bool contains(const QORString& other) const;
@@ -55,7 +62,7 @@ public:
     const char* c_str() const { return text_ ? text_ : ""; }
 
     // Path helpers: "\\" and "/" both separate when splitting; joining uses the
-    // separator the path already uses ("/" when it has none).
+    // separator the path already uses (its last one; "/" when it has none).
     QORString leaf_name() const;
     QORString dir_name() const;
     QORString dir_with_separator() const;
@@ -64,6 +71,8 @@ public:
     void add_path_component(const QORString& component);
     void append_separator();
     QORString leaf_and_folder() const;
+    // The separator joins use: the last "\\" or "/" in the text, "/" when none.
+    char path_separator() const;
 
 private:
     void take(char* buffer);
@@ -74,7 +83,14 @@ QORString operator+(const QORString& a, const QORString& b);
 QORString operator+(const QORString& a, const char* b);
 QORString operator+(const char* a, const QORString& b);
 bool operator==(const char* a, const QORString& b);
+// -1, 0 or 1 by unsigned bytes; a null text counts as "".
 int compare_strings(const QORString& a, const QORString& b);
+
+// The string layout of streams: an int length (-1 for a null text), then the
+// characters with write/read. read_string sets stream error 9997 and leaves s
+// null when the characters are not all there.
+void store_string(QOROStream& out, const QORString& s);
+bool read_string(QORIStream& in, QORString& s);
 
 // Writes the characters with the stream's write and no length; nothing for null.
 void write_chars(QOROStream& out, const QORString& s);

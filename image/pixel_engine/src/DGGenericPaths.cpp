@@ -1,0 +1,233 @@
+#include "DGGenericPaths.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "DGOpEngine.h"
+#include "DGSampling.h"
+#include "Matrix.h"
+
+namespace dg_generic {
+
+namespace {
+
+constexpr int kChunk = 256;
+
+// The generic context: the source's pixel engine and a pixel engine over the
+// destination's memory (a temporary image carrying a copy of its record). Both
+// start at their record's cursor.
+struct Context {
+    std::unique_ptr<DGOpEngine> source;
+    std::unique_ptr<DGImage> target_image;
+    std::unique_ptr<DGOpEngine> target;
+
+    Context(DGImage& src, DGBitmap& dst) {
+        source = src.make_pixel_engine();
+        DGImageRecord& rec = dst.record();
+        target_image = std::make_unique<DGImage>(rec.type, rec.data, rec.width, rec.height);
+        target_image->record() = rec;
+        target_image->record().owns_data = 0;
+        target = target_image->make_pixel_engine();
+    }
+    bool ok() const { return source && target; }
+};
+
+void put_row(DGPixelAccess& d, int mode, const DGPixel* values, const uint8_t* valid, int n) {
+    switch (mode) {
+        case over: d.over_n(values, valid, n); break;
+        case put: d.put_n(values, valid, n); break;
+        default: d.write_n(values, valid, n); break;
+    }
+}
+
+void put_row_f(DGPixelAccess& d, int mode, const DGPixelF* values, const uint8_t* valid, int n) {
+    switch (mode) {
+        case over: d.over_f_n(values, valid, n); break;
+        case put: d.put_f_n(values, valid, n); break;
+        default: d.write_f_n(values, valid, n); break;
+    }
+}
+
+// A double, saturated into 16.16 positions that the samplers treat as outside.
+int64_t fixed_position(double v) {
+    const double limit = 4503599627370496.0;  // 2^52
+    if (std::isnan(v)) return INT64_MIN / 2;
+    return static_cast<int64_t>(std::clamp(v, -limit, limit));
+}
+
+}  // namespace
+
+void placed(DGImage& source, DGBitmap& dst, int mode) {
+    Context c(source, dst);
+    if (!c.ok()) return;
+    const int cw = source.clipped_width(), ch = source.clipped_height();
+    DGPixel values[kChunk];
+    for (int j = 0; j < ch; ++j) {
+        for (int i = 0; i < cw; i += kChunk) {
+            const int n = std::min(kChunk, cw - i);
+            c.source->read_n(values, n);
+            put_row(*c.target, mode, values, nullptr, n);
+        }
+        c.source->next_row();
+        c.target->next_row();
+    }
+}
+
+void scaled(DGImage& source, DGBitmap& dst, double x, double y, double w, double h, int mode) {
+    Context c(source, dst);
+    if (!c.ok()) return;
+    const int cw = source.clipped_width(), ch = source.clipped_height();
+    const int sx = source.source_x(), sy = source.source_y();
+    const int sw = std::min(source.source_width(), source.width() - sx);
+    const int sh = std::min(source.source_height(), source.height() - sy);
+    if (sw <= 0 || sh <= 0) return;
+    const DGScaledSetup s = dg_scaled_setup(x, y, w, h, sw, sh);
+    const std::vector<int> columns = dg_scaled_columns(s, source.placement_x(), cw, sx, sx + sw - 1);
+    const std::vector<int> rows = dg_scaled_rows(s, source.placement_y(), ch, sy, sy + sh - 1);
+    c.source->prepare();
+    DGPixel values[kChunk];
+    for (int j = 0; j < ch; ++j) {
+        c.source->seek(0, rows[static_cast<size_t>(j)]);
+        for (int i = 0; i < cw; i += kChunk) {
+            const int n = std::min(kChunk, cw - i);
+            c.source->get_in_row_n(columns.data() + i, n, values);
+            put_row(*c.target, mode, values, nullptr, n);
+        }
+        c.target->next_row();
+    }
+}
+
+void affine(DGImage& source, DGBitmap& dst, const double* p, int mode) {
+    const DGImageRecord& drec = dst.record();
+    const int W = source.width(), H = source.height();
+    const int cw = source.clipped_width(), ch = source.clipped_height();
+    const DGAffineSetup s = dg_affine_setup(p[0], p[1], p[2], p[3], p[4], p[5], W, H, drec.x_start, drec.y_start,
+                                            cw, ch);
+    if (!s.valid) return;
+    Context c(source, dst);
+    if (!c.ok()) return;
+    c.source->prepare();
+    const bool filtered = (drec.flags & DG_FILTERED) != 0;
+    int64_t us[kChunk], vs[kChunk];
+    int xs[kChunk], rows[kChunk];
+    uint8_t valid[kChunk];
+    DGPixel values[kChunk];
+    DGPixelF fvalues[kChunk];
+    for (int j = 0; j < ch; ++j) {
+        const int64_t u0 = s.u + j * s.dur, v0 = s.v + j * s.dvr;
+        for (int i = 0; i < cw; i += kChunk) {
+            const int n = std::min(kChunk, cw - i);
+            for (int k = 0; k < n; ++k) {
+                us[k] = u0 + (i + k) * s.du;
+                vs[k] = v0 + (i + k) * s.dv;
+            }
+            if (filtered) {
+                dg_sample_bilinear_f_n(*c.source, us, vs, n, fvalues, valid);
+                put_row_f(*c.target, mode, fvalues, valid, n);
+            } else {
+                for (int k = 0; k < n; ++k) {
+                    const bool inside = s.all_inside || dg_position_inside(us[k], vs[k], W, H);
+                    valid[k] = inside ? 1 : 0;
+                    xs[k] = inside ? static_cast<int>(us[k] >> 16) : 0;
+                    rows[k] = inside ? static_cast<int>(vs[k] >> 16) : 0;
+                }
+                c.source->get_n(xs, rows, n, values);
+                put_row(*c.target, mode, values, s.all_inside ? nullptr : valid, n);
+            }
+        }
+        c.target->next_row();
+    }
+}
+
+void projective(DGImage& source, DGBitmap& dst, const Matrix33& m, int mode) {
+    Matrix33 N = m;
+    if (!N.invert()) return;
+    Context c(source, dst);
+    if (!c.ok()) return;
+    c.source->prepare();
+    const DGImageRecord& drec = dst.record();
+    const int W = source.width(), H = source.height();
+    const int cw = source.clipped_width(), ch = source.clipped_height();
+    const bool filtered = (drec.flags & DG_FILTERED) != 0;
+    const double n00 = N.at(0, 0), n01 = N.at(0, 1), n02 = N.at(0, 2);
+    const double n10 = N.at(1, 0), n11 = N.at(1, 1), n12 = N.at(1, 2);
+    const double n20 = N.at(2, 0), n21 = N.at(2, 1), n22 = N.at(2, 2);
+
+    uint8_t valid[kChunk];
+    int xs[kChunk], rows[kChunk];
+    DGPixel values[kChunk];
+    DGPixelF fvalues[kChunk];
+    // Filtered: the pixels sampled bilinearly, gathered for one batch.
+    int64_t us[kChunk], vs[kChunk];
+    int sampled[kChunk];
+    DGPixelF samples[kChunk];
+    uint8_t sample_valid[kChunk];
+
+    for (int j = 0; j < ch; ++j) {
+        const double y = static_cast<double>(drec.y_start) + ch - 1 - j;
+        bool have_previous = false;
+        double px = 0.0, py = 0.0;
+        for (int i = 0; i < cw; i += kChunk) {
+            const int n = std::min(kChunk, cw - i);
+            int batch = 0;
+            for (int k = 0; k < n; ++k) {
+                valid[k] = 0;
+                const double x = static_cast<double>(drec.x_start) + i + k;
+                const double wp = 1.0 / (x * n20 + y * n21 + n22);
+                if (!(wp >= 1e-6)) continue;
+                const double X = wp * (x * n00 + y * n01 + n02), Y = wp * (x * n10 + y * n11 + n12);
+                if (!std::isfinite(X) || !std::isfinite(Y)) continue;
+                if (!filtered) {
+                    const double col = std::trunc(X + 0.5), row = std::trunc(Y + 0.5);
+                    if (col < 0 || col >= W || row < 0 || row >= H) continue;
+                    valid[k] = 1;
+                    xs[k] = static_cast<int>(col);
+                    rows[k] = H - 1 - static_cast<int>(row);
+                    continue;
+                }
+                int side = 0;
+                if (have_previous) {
+                    const int dx = std::abs(dg_round(X - px)), dy = std::abs(dg_round(Y - py));
+                    if (dx >= 2 || dy >= 2) side = std::max(dx, dy);
+                }
+                px = X;
+                py = Y;
+                have_previous = true;
+                if (side == 0) {
+                    us[batch] = fixed_position(std::trunc((X + 0.5) * 65536.0));
+                    vs[batch] = fixed_position(std::trunc(((H - 1) - Y + 0.5) * 65536.0));
+                    sampled[batch++] = k;
+                } else {
+                    DGPixel box;
+                    if (dg_box_average(*c.source, dg_trunc(X + 0.5), H - 1 - dg_trunc(Y + 0.5), side, box)) {
+                        // Integer box values are exact as floats, so the float slots store them as
+                        // the integer slots would.
+                        fvalues[k] = DGPixelF{static_cast<float>(box.r), static_cast<float>(box.g),
+                                              static_cast<float>(box.b), static_cast<float>(box.a)};
+                        valid[k] = 1;
+                    }
+                }
+            }
+            if (!filtered) {
+                for (int k = 0; k < n; ++k)
+                    if (!valid[k]) xs[k] = rows[k] = 0;
+                c.source->get_n(xs, rows, n, values);
+                put_row(*c.target, mode, values, valid, n);
+                continue;
+            }
+            if (batch > 0) {
+                dg_sample_bilinear_f_n(*c.source, us, vs, batch, samples, sample_valid);
+                for (int b = 0; b < batch; ++b)
+                    if (sample_valid[b]) {
+                        fvalues[sampled[b]] = samples[b];
+                        valid[sampled[b]] = 1;
+                    }
+            }
+            put_row_f(*c.target, mode, fvalues, valid, n);
+        }
+        c.target->next_row();
+    }
+}
+
+}  // namespace dg_generic

@@ -1,0 +1,61 @@
+// Binary type decoder: reads the tagged forms of the binary encoder. A wrong
+// tag, an over-long integer or an impossible length sets error 9997; a bad
+// object record (unknown back reference, class index outside the header's
+// class count, class of the wrong kind) sets 9998, an unknown class 10004.
+#pragma once
+#include <vector>
+
+#include "TypeDecoder.h"
+
+class ClassDescriptor;
+
+class TypeDecBinary : public TypeDecoder {
+public:
+    // class_count: the writer's number of registered classes, from the header;
+    // record class indexes must lie below it.
+    TypeDecBinary(ByteSource* source, int class_count);
+
+    void drop_lookahead() override { has_lookahead_ = false; }
+    int lookahead_count() const override { return 0; }
+    void get(char& c) override;
+    int read(char* buffer, int n) override;
+
+    QORObject* read_object(ClassDescriptor* requested) override;
+    QORIStream& operator>>(ByteBuffer& block) override;
+    // The string into the caller's buffer, ended by a NUL. With a limit set by
+    // set_max_string_length (for this one read), a longer string sets 9997 and
+    // the buffer gets the first limit characters.
+    QORIStream& operator>>(char* buffer) override;
+    QORIStream& operator>>(float& v) override;
+    QORIStream& operator>>(double& v) override;
+    QORIStream& operator>>(long& v) override;
+    QORIStream& operator>>(int& v) override;
+
+    // -1 when no limit is set.
+    int max_string_length() const override { return string_limit_; }
+    int set_max_string_length(int n) override;
+
+    int class_count() const { return class_count_; }
+    // The largest class count a header may give.
+    static constexpr int kMaxClassCount = 1 << 16;
+
+private:
+    struct ClassEntry {
+        ClassDescriptor* descriptor = nullptr;
+        int derives_from_index = -1;  // the last requested class it was found to derive from
+    };
+    // Reads the continuation bytes of a tagged value whose tag is already read.
+    bool read_magnitude(unsigned char tag, int tag_bits, int max_bits, unsigned long long& magnitude);
+    bool read_tag(unsigned char& tag);
+    bool read_integer(long long lowest, long long highest, long long& v);
+    // A length whose tag, masked, is tag_low.
+    bool read_length(unsigned char tag_low, unsigned char tag_mask, int tag_bits, int& length);
+    // A string of at most capacity - 1 characters into buffer; false when longer.
+    bool read_string_into(char* buffer, int capacity, int& length, bool& too_long);
+    ClassEntry* class_entry(int index);
+
+    std::vector<ClassEntry> classes_;
+    int class_count_;
+    int string_limit_ = -1;
+    bool has_lookahead_ = false;
+};

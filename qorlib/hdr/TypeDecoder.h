@@ -1,0 +1,70 @@
+// Base of the type decoders: an input stream that decodes typed values from a
+// byte source and turns object records back into objects, keeping the table of
+// objects already read so that back references resolve. All stacked streams
+// share the source's error cell.
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "QORIStream.h"
+
+class TypeDecoder : public QORIStream {
+public:
+    explicit TypeDecoder(ByteSource* source);
+    ~TypeDecoder() override;
+    TypeDecoder(const TypeDecoder&) = delete;
+    TypeDecoder& operator=(const TypeDecoder&) = delete;
+
+    const char* name() const override;
+    void set_error(int code) override { *error_cell_ = code; }
+    int error() const override { return *error_cell_; }
+    int* error_ref() override { return error_cell_; }
+    int tell() override { return -1; }
+    int seek(int) override { return -1; }
+    int copy_to(ByteSink& sink, int n) override;
+    int copy_char_to(ByteSink& sink) override;
+
+    QORObject* register_object(QORObject* ob) override;
+    int version() const override { return version_; }
+    void set_version(int v) override { version_ = v; }
+
+    ByteSource* source() const { return source_; }
+    // Whether the last read_object answered an object read earlier (a back
+    // reference) rather than a new one: an owning reader must not take
+    // ownership of such an object a second time.
+    bool last_read_was_back_reference() const { return last_was_back_reference_; }
+    // Objects in the back-reference table (entry n + 1 answers back reference n).
+    int registered_count() const { return static_cast<int>(back_refs_.size()) - 1; }
+
+protected:
+    // Brackets one read_object call. begin answers whether this call made the
+    // back-reference table; end frees it then, and deletes a result read with
+    // the stream in error (no partial objects).
+    struct ReadScope {
+        bool owns_table;
+        int registered_before;
+    };
+    ReadScope begin_read();
+    QORObject* end_read(const ReadScope& scope, QORObject* result);
+
+    // Entry n + 1 when it exists, else null (n = -1 and INT_MAX included).
+    QORObject* back_reference(int n) const;
+    // d is r or derives from it; r null stands for QORObject.
+    static bool derives_from(const ClassDescriptor* d, const ClassDescriptor* r);
+    static ClassDescriptor* root_descriptor_if_null(ClassDescriptor* r);
+    // The descriptor of a class name read from a stream, through the old names.
+    static ClassDescriptor* lookup_class(const char* name);
+
+    void record_error(int code) { set_error_if_none(code); }
+    void set_last_was_back_reference(bool on) { last_was_back_reference_ = on; }
+
+    ByteSource* source_ = nullptr;
+
+private:
+    std::unique_ptr<ByteSource> null_source_;
+    int* error_cell_ = nullptr;
+    std::vector<QORObject*> back_refs_;  // entry 0 is never used
+    bool table_active_ = false;
+    bool last_was_back_reference_ = false;
+    int version_ = 0;
+};

@@ -1,0 +1,3 @@
+#include "ErrorHandler.h"
+
+ErrorHandler::~ErrorHandler() = default;

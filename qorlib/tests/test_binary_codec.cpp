@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "ByteBuffer.h"
+#include "TypeDecBinary.h"
+#include "TypeEncBinary.h"
+#include "support/CodecTestSupport.h"
+
+namespace {
+
+using Dec = Decoding<TypeDecBinary>;
+
+std::string write_binary(const std::function<void(QOROStream&)>& f) { return hex(encoded<TypeEncBinary>(f)); }
+
+TEST(BinaryCodec, IntegerBytes) {
+    struct Case {
+        int value;
+        const char* bytes;
+    } cases[] = {
+        {0, "80"},
+        {5, "8A"},
+        {15, "9E"},
+        {16, "81 02"},
+        {-1, "E2"},
+        {-7, "EE"},
+        {-8, "E1 02"},
+        {1000, "91 7C"},
+        {INT_MIN, "E1 01 01 01 01 02"},
+        {INT_MAX, "9F FF FF FF 7E"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(write_binary([&](QOROStream& out) { out << c.value; }), c.bytes) << c.value;
+        EXPECT_EQ(write_binary([&](QOROStream& out) { out << static_cast<long>(c.value); }), c.bytes) << c.value;
+        Dec in(unhex(c.bytes), 0);
+        int back = 12345;
+        in.dec >> back;
+        EXPECT_EQ(back, c.value) << c.bytes;
+        EXPECT_EQ(in.dec.error(), 0) << c.bytes;
+        Dec in_long(unhex(c.bytes), 0);
+        long back_long = 0;
+        in_long.dec >> back_long;
+        EXPECT_EQ(back_long, c.value) << c.bytes;
+    }
+}
+
+TEST(BinaryCodec, LongsBeyondThirtyTwoBitsRoundTrip) {
+    const long values[] = {LONG_MAX, LONG_MIN, 1L << 40, -(1L << 40) - 3};
+    for (long v : values) {
+        Dec in(encoded<TypeEncBinary>([&](QOROStream& out) { out << v; }), 0);
+        long back = 0;
+        in.dec >> back;
+        EXPECT_EQ(back, v);
+        EXPECT_EQ(in.dec.error(), 0);
+    }
+}
+
+TEST(BinaryCodec, StringsRealsBlocksAndCharacters) {
+    ByteBuffer five(5);
+    for (int i = 0; i < 5; ++i) five.data()[i] = static_cast<unsigned char>('a' + i);
+    const std::string accented = "x\xE9y";
+    struct Case {
+        const char* what;
+        std::function<void(QOROStream&)> write;
+        const char* bytes;
+    } cases[] = {
+        {"string ab", [](QOROStream& out) { out << "ab"; }, "A4 61 62"},
+        {"empty string", [](QOROStream& out) { out << ""; }, "A0"},
+        {"real 1.0", [](QOROStream& out) { out << 1.0; }, "C2 80 00 00 00"},
+        {"real -0.75", [](QOROStream& out) { out << -0.75; }, "C8 C0 00 00 00"},
+        {"real 0", [](QOROStream& out) { out << 0.0; }, "C0 00 00 00 00"},
+        {"real 0.1", [](QOROStream& out) { out << 0.1; }, "D6 CC CC CC CC"},
+        {"float 1.0", [](QOROStream& out) { out << 1.0f; }, "C2 80 00 00 00"},
+        {"block of 5", [&](QOROStream& out) { out << five; }, "F3 02 61 62 63 64 65"},
+        {"char 0xE9", [](QOROStream& out) { out.put('\xE9'); }, "FF E9"},
+        {"char A", [](QOROStream& out) { out.put('A'); }, "41"},
+        {"chars with 0xE9", [&](QOROStream& out) { out.write(accented.data(), 3); }, "78 FF E9 79"},
+        {"ascii chars", [](QOROStream& out) { out.write("abc", 3); }, "61 62 63"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(write_binary(c.write), c.bytes) << c.what;
+}
+
+TEST(BinaryCodec, ValuesReadBack) {
+    ByteBuffer block(9);
+    for (int i = 0; i < 9; ++i) block.data()[i] = static_cast<unsigned char>(0xF0 + i);
+    std::string bytes = encoded<TypeEncBinary>([&](QOROStream& out) {
+        out << "hello" << 2.5 << -1e-300 << 123.25f << block;
+        out.write("x\xE9\xFFz", 4);
+        out.put('\x80');
+    });
+    Dec in(bytes, 0);
+    char text[16] = "garbage";
+    double d1 = 0, d2 = 0;
+    float f = 0;
+    ByteBuffer back;
+    char chars[4] = {};
+    char c = 0;
+    in.dec >> text >> d1 >> d2 >> f >> back;
+    EXPECT_EQ(in.dec.read(chars, 4), 4);
+    in.dec.get(c);
+    EXPECT_EQ(in.dec.error(), 0);
+    EXPECT_STREQ(text, "hello");
+    EXPECT_EQ(d1, 2.5);
+    EXPECT_NEAR(d2, -1e-300, 1e-308);
+    EXPECT_EQ(f, 123.25f);
+    ASSERT_EQ(back.size(), 9);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(back.data()[i], 0xF0 + i);
+    EXPECT_EQ(std::string(chars, 4), std::string("x\xE9\xFFz", 4));
+    EXPECT_EQ(c, '\x80');
+}
+
+TEST(BinaryCodec, RealsKeepThirtyTwoMantissaBits) {
+    Dec in(encoded<TypeEncBinary>([](QOROStream& out) { out << 0.1 << (1.0 / 3.0); }), 0);
+    double tenth = 0, third = 0;
+    in.dec >> tenth >> third;
+    EXPECT_NE(tenth, 0.1);
+    EXPECT_NEAR(tenth, 0.1, 0.1 * 1e-9);
+    EXPECT_NEAR(third, 1.0 / 3.0, 1e-9);
+    // Floats whose mantissa fits 24 bits come back exactly.
+    const float floats[] = {0.1f, -3.75f, FLT_MAX, FLT_MIN, 16777215.0f, 1e-30f};
+    for (float v : floats) {
+        Dec fin(encoded<TypeEncBinary>([&](QOROStream& out) { out << v; }), 0);
+        float back = 0;
+        fin.dec >> back;
+        EXPECT_EQ(back, v);
+    }
+}
+
+TEST(BinaryCodec, NonFiniteRealsAreWrittenAsOne) {
+    testing::internal::CaptureStderr();
+    std::string bytes = write_binary([](QOROStream& out) { out << std::nan("") << HUGE_VAL << -HUGE_VALF; });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "TypeEncBinary::operator<< (double x)bad number output attempted\n"
+              "TypeEncBinary::operator<< (double x)bad number output attempted\n"
+              "TypeEncBinary::operator<< (double x)bad number output attempted\n");
+    EXPECT_EQ(bytes, "C2 80 00 00 00 C2 80 00 00 00 C2 80 00 00 00");
+}
+
+TEST(BinaryCodec, StringReadIsEndedAfterItsLength) {
+    Dec in(unhex("A4 61 62"), 0);
+    char buffer[8];
+    std::memset(buffer, 'z', sizeof buffer);
+    in.dec >> buffer;
+    EXPECT_STREQ(buffer, "ab");
+}
+
+// Hostile and damaged data: each gives its error code and a zero value, never
+// a read or an allocation beyond what the bytes hold.
+TEST(BinaryCodec, MalformedValues) {
+    enum Kind { kChar, kInt, kLong, kDouble, kFloat, kString, kBlock };
+    struct Case {
+        const char* what;
+        Kind kind;
+        const char* bytes;
+        int error;
+    } cases[] = {
+        {"0x90 where a character belongs", kChar, "90", 9997},
+        {"escape at the end", kChar, "FF", -1},
+        {"string tag for an int", kInt, "A4 61 62", 9997},
+        {"real tag for an int", kInt, "C2 80 00 00 00", 9997},
+        {"unused tag", kInt, "F8", 9997},
+        {"no bytes", kInt, "", -1},
+        {"continuation never ends", kInt, "81 FF FF FF FF FF FF FF FF FF FF FF FF 02", 9997},
+        {"int above INT_MAX", kInt, "81 FF FF FF FF 02", 9997},
+        {"int below INT_MIN", kInt, "E3 01 01 01 01 02", 9997},
+        {"int cut short", kInt, "81", -1},
+        {"long beyond 64 bits", kLong, "81 FF FF FF FF FF FF FF FF 7E", 9997},
+        {"int tag for a real", kDouble, "80", 9997},
+        {"real exponent too large", kDouble, "C1 FF 7E 80 00 00 00", 9997},
+        {"real exponent runs on", kDouble, "C1 FF FF FF FF FF 02 80 00 00 00", 9997},
+        {"real mantissa cut short", kDouble, "C2 80 00", -1},
+        {"real beyond float", kFloat, "C3 40 80 00 00 00", 9997},
+        {"int tag for a string", kString, "80", 9997},
+        {"string cut short", kString, "A6 61", -1},
+        {"string length beyond 2^31", kString, "BF FF FF FF FE", 9997},
+        {"int tag for a block", kBlock, "80", 9997},
+        {"block cut short", kBlock, "F3 02 61 62", -1},
+        {"block length beyond 2^31", kBlock, "F7 FF FF FF FF 0E", 9997},
+        {"block of 2^30 bytes that are not there", kBlock, "F1 FF FF FF 7E", -1},
+    };
+    for (const Case& c : cases) {
+        Dec in(unhex(c.bytes), 0);
+        char ch = 'q';
+        int i = 7;
+        long l = 7;
+        double d = 7;
+        float f = 7;
+        char s[16] = "before";
+        ByteBuffer block;
+        switch (c.kind) {
+        case kChar: in.dec.get(ch); break;
+        case kInt: in.dec >> i; EXPECT_EQ(i, 0) << c.what; break;
+        case kLong: in.dec >> l; EXPECT_EQ(l, 0) << c.what; break;
+        case kDouble: in.dec >> d; EXPECT_EQ(d, 0) << c.what; break;
+        case kFloat: in.dec >> f; EXPECT_EQ(f, 0) << c.what; break;
+        case kString:
+            in.dec.set_max_string_length(15);
+            in.dec >> s;
+            EXPECT_LT(std::strlen(s), sizeof s) << c.what;
+            break;
+        case kBlock:
+            in.dec >> block;
+            EXPECT_LE(block.capacity(), 1 << 17) << c.what;
+            break;
+        }
+        EXPECT_EQ(in.dec.error(), c.error) << c.what;
+    }
+}
+
+TEST(BinaryCodec, ReadsAfterAnErrorDeliverNothing) {
+    Dec in(unhex("90 8A 8A"), 0);
+    char c;
+    in.dec.get(c);
+    int v = 99;
+    in.dec >> v;
+    EXPECT_EQ(v, 0);
+    EXPECT_EQ(in.dec.error(), 9997);
+}
+
+TEST(BinaryCodec, StringLimitProtectsAShortBuffer) {
+    Dec in(encoded<TypeEncBinary>([](QOROStream& out) { out << "abcdefghij" << "xyz"; }), 0);
+    EXPECT_EQ(in.dec.max_string_length(), -1);
+    char small[6];
+    EXPECT_EQ(in.dec.set_max_string_length(5), -1);
+    in.dec >> small;
+    EXPECT_STREQ(small, "abcde");
+    EXPECT_EQ(in.dec.error(), 9997);
+    EXPECT_EQ(in.dec.max_string_length(), -1);  // one read only
+
+    Dec ok(encoded<TypeEncBinary>([](QOROStream& out) { out << "abcde"; }), 0);
+    ok.dec.set_max_string_length(5);
+    ok.dec >> small;
+    EXPECT_STREQ(small, "abcde");
+    EXPECT_EQ(ok.dec.error(), 0);
+}
+
+TEST(BinaryCodec, BlockIntoAFixedBufferThatIsTooSmall) {
+    ByteBuffer five(5);
+    Dec in(encoded<TypeEncBinary>([&](QOROStream& out) { out << five; }), 0);
+    unsigned char room[3];
+    ByteBuffer fixed(room, 3);
+    in.dec >> fixed;
+    EXPECT_EQ(in.dec.error(), 9997);
+    EXPECT_EQ(fixed.size(), 3);
+}
+
+TEST(BinaryCodec, LargeBlockRoundTrip) {
+    ByteBuffer big(300000);
+    for (int i = 0; i < big.size(); ++i) big.data()[i] = static_cast<unsigned char>(i * 7);
+    Dec in(encoded<TypeEncBinary>([&](QOROStream& out) { out << big; }), 0);
+    ByteBuffer back;
+    in.dec >> back;
+    EXPECT_EQ(in.dec.error(), 0);
+    ASSERT_EQ(back.size(), big.size());
+    EXPECT_EQ(std::memcmp(back.data(), big.data(), static_cast<size_t>(big.size())), 0);
+}
+
+TEST(BinaryCodec, PositionsAndLimitsOfTheCodec) {
+    StringSink sink;
+    TypeEncBinary enc(&sink);
+    EXPECT_EQ(enc.tell(), -1);
+    EXPECT_EQ(enc.seek(0), -1);
+    Dec in("", 3);
+    EXPECT_EQ(in.dec.tell(), -1);
+    EXPECT_EQ(in.dec.lookahead_count(), 0);
+    EXPECT_EQ(in.dec.class_count(), 3);
+}
+
+}  // namespace

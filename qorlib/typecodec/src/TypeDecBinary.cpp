@@ -1,0 +1,378 @@
+#include "TypeDecBinary.h"
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <new>
+#include <string>
+
+#include "ByteBuffer.h"
+#include "ClassDescriptor.h"
+#include "CodecSupport.h"
+#include "ProgramError.h"
+
+namespace {
+constexpr const char* kSource = "\\qorlib\\typecodec\\src\\TypeDecBinary";
+constexpr int kClassNameBuffer = 256;
+// Finite doubles have binary exponents of magnitude at most 1074.
+constexpr unsigned long long kLargestExponent = 1100;
+// Blocks are allocated as their bytes arrive, so a false length costs no memory.
+constexpr int kBlockGrowth = 1 << 16;
+
+constexpr unsigned char kIntegerTag = 0x80;
+constexpr unsigned char kStringTag = 0xA0;
+constexpr unsigned char kRealTag = 0xC0;
+constexpr unsigned char kNegativeTag = 0xE0;
+constexpr unsigned char kBlockTag = 0xF0;
+constexpr unsigned char kEscapeByte = 0xFF;
+}  // namespace
+
+TypeDecBinary::TypeDecBinary(ByteSource* source, int class_count)
+    : TypeDecoder(source),
+      class_count_(class_count < 0 ? 0 : (class_count > kMaxClassCount ? kMaxClassCount : class_count)) {}
+
+int TypeDecBinary::set_max_string_length(int n) {
+    int previous = string_limit_;
+    string_limit_ = n < 0 ? -1 : n;
+    return previous;
+}
+
+void TypeDecBinary::get(char& c) {
+    source_->get(c);
+    if (error() != 0) {
+        c = 0;
+        return;
+    }
+    auto b = static_cast<unsigned char>(c);
+    if (b == kEscapeByte) {
+        source_->get(c);
+        if (error() != 0) c = 0;
+    } else if (b >= 0x80) {
+        record_error(9997);  // a tagged value where a character belongs
+    }
+}
+
+int TypeDecBinary::read(char* buffer, int n) {
+    if (buffer == nullptr || n <= 0) return 0;
+    int done = 0;
+    while (done < n && error() == 0) {
+        int got = source_->read(buffer + done, n - done);
+        if (got <= 0) break;
+        // Undo the escapes in place; the result never outgrows what was read.
+        int end = done + got;
+        int out = done;
+        for (int i = done; i < end; ++i) {
+            auto b = static_cast<unsigned char>(buffer[i]);
+            if (b < 0x80) {
+                buffer[out++] = buffer[i];
+            } else if (b == kEscapeByte) {
+                char next = 0;
+                if (i + 1 < end) {
+                    next = buffer[++i];
+                } else {
+                    source_->get(next);
+                    if (error() != 0) break;
+                }
+                buffer[out++] = next;
+            } else {
+                record_error(9997);
+                buffer[out++] = buffer[i];
+                break;
+            }
+        }
+        done = out;
+    }
+    return done;
+}
+
+bool TypeDecBinary::read_tag(unsigned char& tag) {
+    char c = 0;
+    source_->get(c);
+    tag = static_cast<unsigned char>(c);
+    return error() == 0;
+}
+
+bool TypeDecBinary::read_magnitude(unsigned char tag, int tag_bits, int max_bits, unsigned long long& magnitude) {
+    magnitude = (tag >> 1) & ((1u << tag_bits) - 1);
+    int shift = tag_bits;
+    unsigned last = tag;
+    while ((last & 1) != 0) {
+        char c = 0;
+        source_->get(c);
+        if (error() != 0) return false;
+        last = static_cast<unsigned char>(c);
+        unsigned long long group = (last >> 1) & 127;
+        // More groups than the value can have: the data is not a number.
+        if (shift >= max_bits || (max_bits - shift < 7 && (group >> (max_bits - shift)) != 0)) {
+            record_error(9997);
+            return false;
+        }
+        magnitude |= group << shift;
+        shift += 7;
+    }
+    return true;
+}
+
+bool TypeDecBinary::read_integer(long long lowest, long long highest, long long& v) {
+    v = 0;
+    if (error() != 0) return false;
+    unsigned char tag = 0;
+    if (!read_tag(tag)) return false;
+    bool negative;
+    int tag_bits;
+    if ((tag & 0xE0) == kIntegerTag) {
+        negative = false;
+        tag_bits = 4;
+    } else if ((tag & 0xF0) == kNegativeTag) {
+        negative = true;
+        tag_bits = 3;
+    } else {
+        record_error(9997);
+        return false;
+    }
+    unsigned long long magnitude = 0;
+    if (!read_magnitude(tag, tag_bits, 64, magnitude)) return false;
+    if (!negative) {
+        if (magnitude > static_cast<unsigned long long>(highest)) {
+            record_error(9997);
+            return false;
+        }
+        v = static_cast<long long>(magnitude);
+    } else {
+        if (magnitude > 0ULL - static_cast<unsigned long long>(lowest)) {
+            record_error(9997);
+            return false;
+        }
+        v = static_cast<long long>(0ULL - magnitude);
+    }
+    return true;
+}
+
+QORIStream& TypeDecBinary::operator>>(int& v) {
+    long long value = 0;
+    read_integer(INT_MIN, INT_MAX, value);
+    v = static_cast<int>(value);
+    return *this;
+}
+
+QORIStream& TypeDecBinary::operator>>(long& v) {
+    long long value = 0;
+    read_integer(LONG_MIN, LONG_MAX, value);
+    v = static_cast<long>(value);
+    return *this;
+}
+
+QORIStream& TypeDecBinary::operator>>(double& v) {
+    v = 0;
+    if (error() != 0) return *this;
+    unsigned char tag = 0;
+    if (!read_tag(tag)) return *this;
+    if ((tag & 0xE0) != kRealTag) {
+        record_error(9997);
+        return *this;
+    }
+    unsigned long long exponent = 0;
+    if (!read_magnitude(tag, 2, 16, exponent)) return *this;
+    if (exponent > kLargestExponent) {
+        record_error(9997);
+        return *this;
+    }
+    unsigned char bytes[4];
+    if (source_->read(reinterpret_cast<char*>(bytes), 4) != 4 || error() != 0) return *this;
+    double mantissa = bytes[0] / 256.0 + bytes[1] / 65536.0 + bytes[2] / 16777216.0 + bytes[3] / 4294967296.0;
+    if ((tag & 0x08) != 0) mantissa = -mantissa;
+    int e = static_cast<int>(exponent);
+    double value = std::ldexp(mantissa, (tag & 0x10) != 0 ? -e : e);
+    if (!std::isfinite(value)) {
+        record_error(9997);
+        return *this;
+    }
+    v = value;
+    return *this;
+}
+
+QORIStream& TypeDecBinary::operator>>(float& v) {
+    double d = 0;
+    *this >> d;
+    if (d > FLT_MAX || d < -FLT_MAX) {
+        record_error(9997);
+        d = 0;
+    }
+    v = static_cast<float>(d);
+    return *this;
+}
+
+bool TypeDecBinary::read_length(unsigned char tag_low, unsigned char tag_mask, int tag_bits, int& length) {
+    length = 0;
+    if (error() != 0) return false;
+    unsigned char tag = 0;
+    if (!read_tag(tag)) return false;
+    if ((tag & tag_mask) != tag_low) {
+        record_error(9997);
+        return false;
+    }
+    unsigned long long magnitude = 0;
+    if (!read_magnitude(tag, tag_bits, 32, magnitude)) return false;
+    if (magnitude > static_cast<unsigned long long>(INT_MAX)) {
+        record_error(9997);
+        return false;
+    }
+    length = static_cast<int>(magnitude);
+    return true;
+}
+
+bool TypeDecBinary::read_string_into(char* buffer, int capacity, int& length, bool& too_long) {
+    too_long = false;
+    buffer[0] = '\0';
+    if (!read_length(kStringTag, 0xE0, 4, length)) return false;
+    int take = length;
+    if (capacity >= 0 && length > capacity - 1) {
+        too_long = true;
+        take = capacity - 1;
+    }
+    int got = take > 0 ? source_->read(buffer, take) : 0;
+    if (got < 0) got = 0;
+    buffer[got] = '\0';
+    return error() == 0 && !too_long;
+}
+
+QORIStream& TypeDecBinary::operator>>(char* buffer) {
+    int limit = string_limit_;
+    string_limit_ = -1;
+    if (buffer == nullptr) return *this;
+    int length = 0;
+    bool too_long = false;
+    if (!read_string_into(buffer, limit >= 0 ? limit + 1 : -1, length, too_long) && too_long) {
+        record_error(9997);
+    }
+    return *this;
+}
+
+QORIStream& TypeDecBinary::operator>>(ByteBuffer& block) {
+    int length = 0;
+    if (!read_length(kBlockTag, 0xF8, 2, length)) return *this;
+    // Grown as the bytes come, so that a length no data backs costs nothing.
+    int room = (block.is_fixed() || length <= kBlockGrowth) ? length : kBlockGrowth;
+    if (!block.resize(room)) {
+        record_error(9997);
+        return *this;
+    }
+    int done = 0;
+    while (done < length && error() == 0) {
+        if (done == room) {
+            room = (length - room > room) ? 2 * room : length;
+            if (!block.resize(room)) {
+                record_error(9997);
+                return *this;
+            }
+        }
+        int got = source_->read(block.chars() + done, room - done);
+        if (got <= 0) break;
+        done += got;
+    }
+    return *this;
+}
+
+TypeDecBinary::ClassEntry* TypeDecBinary::class_entry(int index) {
+    if (index < 0 || index >= class_count_) return nullptr;
+    auto i = static_cast<size_t>(index);
+    if (i >= classes_.size()) {
+        try {
+            classes_.resize(i + 1);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+    }
+    return &classes_[i];
+}
+
+QORObject* TypeDecBinary::read_object(ClassDescriptor* requested) {
+    if (error() != 0) {
+        set_last_was_back_reference(false);
+        return nullptr;
+    }
+    ClassDescriptor* r = root_descriptor_if_null(requested);
+    ReadScope scope = begin_read();
+    QORObject* result = nullptr;
+    bool back_reference_read = false;
+    char c = 0;
+    get(c);
+    if (error() != 0) {
+        // The data ended or was not a delimiter; the source's error says which.
+    } else if (c == '*') {
+        // null
+    } else if (c == '@') {
+        int n = 0;
+        *this >> n;
+        if (error() == 0) {
+            result = back_reference(n);
+            if (result == nullptr) {
+                program_error_stream(kSource, 529) << codec::task_name() << "Loading pointer to an unknown object\n";
+                record_error(9998);
+            } else if (!derives_from(result->class_descriptor(), r)) {
+                // A back reference must not hand over an object of another class.
+                codec::write_stderr(codec::task_name() + ": File refers to an object of class, " +
+                                    result->class_name() + ", that is not a sub-class of requested class, " +
+                                    r->name().c_str() + "\n");
+                record_error(9998);
+                result = nullptr;
+            } else {
+                result->spare_hook();
+                back_reference_read = true;
+            }
+        }
+    } else if (c == '#') {
+        int index = -1;
+        *this >> index;
+        ClassEntry* entry = error() == 0 ? class_entry(index) : nullptr;
+        if (error() == 0 && entry == nullptr) {
+            codec::write_stderr(codec::task_name() + ": File contains class index " + std::to_string(index) +
+                                " outside its class count " + std::to_string(class_count_) + "\n");
+            record_error(9998);
+        }
+        char name[kClassNameBuffer] = "";
+        if (entry != nullptr && entry->descriptor == nullptr) {
+            int length = 0;
+            bool too_long = false;
+            if (read_string_into(name, kClassNameBuffer, length, too_long)) {
+                if (ClassDescriptor* d = lookup_class(name)) {
+                    entry->descriptor = d;
+                    entry->derives_from_index = -1;
+                }
+            } else if (too_long) {
+                codec::write_stderr(codec::task_name() + ": File contains a class name of " + std::to_string(length) +
+                                    " characters\n");
+                record_error(9998);
+            }
+        }
+        ClassDescriptor* d = entry != nullptr ? entry->descriptor : nullptr;
+        if (error() == 0 && d == nullptr) {
+            codec::write_stderr(codec::task_name() + ": File contains unrecognised class, " + name + "\n");
+            record_error(10004);
+        }
+        if (error() == 0 && d->index() != r->index() && entry->derives_from_index != r->index()) {
+            if (derives_from(d, r)) {
+                entry->derives_from_index = r->index();
+            } else {
+                codec::write_stderr(codec::task_name() + ": File contains class, " + d->name().c_str() +
+                                    ", that is not a " + "sub-class of requested class, " + r->name().c_str() + "\n");
+                record_error(9998);
+            }
+        }
+        if (error() == 0) {
+            result = d->read_object(*this);
+            if (error() == 0) {
+                // The closing '}'. A stream may end without it.
+                get(c);
+                if (error() != 0) set_error(0);
+            }
+        }
+    } else {
+        program_error_stream(kSource, 539)
+            << codec::task_name() << ": Unrecognised delimeter '" << c << "' read from file\n";
+        record_error(9998);
+    }
+    result = end_read(scope, result);
+    set_last_was_back_reference(back_reference_read && result != nullptr);
+    return result;
+}

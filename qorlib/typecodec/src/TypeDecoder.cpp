@@ -1,0 +1,130 @@
+#include "TypeDecoder.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <memory>
+#include <new>
+
+#include "ClassDescriptor.h"
+#include "ClassManager.h"
+#include "CodecSupport.h"
+#include "OldClassNameTable.h"
+#include "ProcessEnv.h"
+
+namespace codec {
+std::string task_name() { return cmdline_task_name().c_str(); }
+
+void write_stderr(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+}  // namespace codec
+
+namespace {
+// Stands in for a missing source, so that a decoder always has an error cell.
+class NullSource : public ByteSource {
+public:
+    const char* name() const override { return nullptr; }
+    void set_error(int code) override { error_ = code; }
+    int error() const override { return error_; }
+    int* error_ref() override { return &error_; }
+    int read(char*, int) override { return 0; }
+
+private:
+    int error_ = 9995;
+};
+
+const OldClassNameTable& old_class_names() {
+    // Built on first use and kept to the end of the process.
+    static const OldClassNameTable* table = new OldClassNameTable();
+    return *table;
+}
+}  // namespace
+
+TypeDecoder::TypeDecoder(ByteSource* source) {
+    if (source == nullptr) {
+        null_source_ = std::make_unique<NullSource>();
+        source = null_source_.get();
+    }
+    source_ = source;
+    error_cell_ = source_->error_ref();
+    back_refs_.push_back(nullptr);
+}
+
+TypeDecoder::~TypeDecoder() = default;
+
+const char* TypeDecoder::name() const { return source_->name(); }
+
+int TypeDecoder::copy_to(ByteSink& sink, int n) { return source_->copy_to(sink, n); }
+
+int TypeDecoder::copy_char_to(ByteSink& sink) { return source_->copy_char_to(sink); }
+
+QORObject* TypeDecoder::register_object(QORObject* ob) {
+    // An object read in place outside any read_object call starts a table that
+    // lasts as long as the decoder.
+    table_active_ = true;
+    try {
+        if (back_refs_.size() == back_refs_.capacity()) {
+            back_refs_.reserve(back_refs_.capacity() < 1024 ? 1024 : back_refs_.capacity() * 2);
+        }
+        back_refs_.push_back(ob);
+    } catch (const std::bad_alloc&) {
+        record_error(ENOMEM);
+    }
+    return ob;
+}
+
+TypeDecoder::ReadScope TypeDecoder::begin_read() {
+    ReadScope scope{!table_active_, registered_count()};
+    table_active_ = true;
+    return scope;
+}
+
+QORObject* TypeDecoder::end_read(const ReadScope& scope, QORObject* result) {
+    if (error() != 0) {
+        // No partial objects, at every level: the reader above receives null,
+        // so it never holds half an object. The table's entries for what this
+        // call read go too, so no later back reference reaches freed memory.
+        delete result;
+        result = nullptr;
+        for (size_t i = static_cast<size_t>(scope.registered_before) + 1; i < back_refs_.size(); ++i) {
+            back_refs_[i] = nullptr;
+        }
+    }
+    if (scope.owns_table) {
+        back_refs_.resize(1);
+        table_active_ = false;
+    }
+    return result;
+}
+
+QORObject* TypeDecoder::back_reference(int n) const {
+    // n + 1 in 64 bits: INT_MAX must not wrap round to a valid index.
+    long long index = static_cast<long long>(n) + 1;
+    if (index < 1 || index >= static_cast<long long>(back_refs_.size())) return nullptr;
+    return back_refs_[static_cast<size_t>(index)];
+}
+
+ClassDescriptor* TypeDecoder::root_descriptor_if_null(ClassDescriptor* r) {
+    return r != nullptr ? r : QORObject::descriptor();
+}
+
+bool TypeDecoder::derives_from(const ClassDescriptor* d, const ClassDescriptor* r) {
+    if (d == nullptr) return false;
+    if (r == nullptr || d == r) return true;
+    if (d->index() >= 0 && d->index() == r->index()) return true;
+    return d->is_derived_from(r->name());
+}
+
+ClassDescriptor* TypeDecoder::lookup_class(const char* name) {
+    ClassManager* registry = ClassManager::instance();
+    if (registry == nullptr) return nullptr;
+    QORString as_read(name);
+    ClassDescriptor* d = registry->inq_descriptor(as_read);
+    if (d == nullptr) {
+        const char* current = old_class_names().current_name(name);
+        if (current != nullptr && current != name) d = registry->inq_descriptor(QORString(current));
+    }
+    return d;
+}
