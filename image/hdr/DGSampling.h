@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "DGImageRecord.h"
 #include "DGTypes.h"
 
 class DGPixelAccess;
@@ -92,6 +93,13 @@ void dg_reduce_band(const uint8_t* src, int pixels, int stride, int channels, in
 // A short band of `rows` rows (rows < 2^k) reduced by 2^k horizontally.
 void dg_reduce_short_band(const uint8_t* src, int pixels, int stride, int channels, int k, int rows,
                           uint8_t* out);
+
+// The colour table of a run-length raster (DG_RUNS_FILL layout): the 32-bit word
+// after the row table, at index `height`, holds the table's byte offset from the
+// start of the block. Null unless the offset is word-aligned and the table's
+// header lies inside the block (size_bytes); `words` is then the number of words
+// from the table to the end of the block.
+uint32_t* dg_run_colour_table(const DGImageRecord& record, size_t& words);
 
 // Brings a run colour table into the requested order: word 0 holds the number of
 // words (bits 0-30, header included) and in bit 31 whether red and blue of the

@@ -298,3 +298,26 @@ TEST(DGColourTableSwap, ExchangesRedAndBlueOnceAndRecordsTheOrder) {
     dg_swap_colour_table(short_table, 2, true);
     EXPECT_EQ(short_table[1], 0x000000FFu);
 }
+
+TEST(DGColourTableSwap, TheTableIsFoundByItsByteOffsetInsideTheBlock) {
+    // Two rows, the offset word, then a table of three words.
+    alignas(4) uint8_t block[32] = {};
+    const uint32_t words[8] = {0, 0, 12, 3u, 0x11u, 0x22u, 0, 0};
+    std::memcpy(block, words, sizeof words);
+    DGImageRecord r;
+    r.data = block;
+    r.height = 2;
+    r.size_bytes = 32;
+    size_t available = 0;
+    uint32_t* table = dg_run_colour_table(r, available);
+    ASSERT_EQ(table, reinterpret_cast<uint32_t*>(block + 12));
+    EXPECT_EQ(available, 5u);
+    EXPECT_EQ(table[1], 0x11u);
+    for (uint32_t bad : {30u, 13u, 1000u}) {
+        std::memcpy(block + 8, &bad, 4);
+        EXPECT_EQ(dg_run_colour_table(r, available), nullptr) << bad;
+        EXPECT_EQ(available, 0u);
+    }
+    r.height = 8;  // the offset word itself beyond the block
+    EXPECT_EQ(dg_run_colour_table(r, available), nullptr);
+}

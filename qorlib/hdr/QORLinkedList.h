@@ -144,3 +144,12 @@ private:
     QORLinkOb* tail_ = nullptr;
     bool owns_ = false;
 };
+
+// Reads a list object from the stream for a container whose elements must all be
+// of class T: anything else is deleted, so every later use may treat the
+// elements as T. Never null; the list comes back non-owning.
+QORLinkedList* read_list_of_class(QORIStream& in, bool (*is_element)(const QORObject*));
+template <class T>
+QORLinkedList* read_list_of(QORIStream& in) {
+    return read_list_of_class(in, [](const QORObject* ob) { return dynamic_cast<const T*>(ob) != nullptr; });
+}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "DGOpEngine.h"
 #include "DGTables.h"
@@ -424,6 +425,18 @@ void dg_reduce_short_band(const uint8_t* src, int pixels, int stride, int channe
             out[full * channels + c] = static_cast<uint8_t>(
                 block_sum(src + static_cast<intptr_t>(full) * B * channels + c, rows, rest, stride, channels) /
                 (static_cast<int64_t>(rows) * rest));
+}
+
+uint32_t* dg_run_colour_table(const DGImageRecord& record, size_t& words) {
+    words = 0;
+    if (!record.data || record.height < 0 || record.size_bytes <= 0) return nullptr;
+    const int64_t at = int64_t(record.height) * 4;
+    if (at + 4 > record.size_bytes) return nullptr;
+    uint32_t offset;
+    std::memcpy(&offset, record.data + at, 4);
+    if (offset % 4 != 0 || int64_t(offset) + 4 > record.size_bytes) return nullptr;
+    words = static_cast<size_t>((record.size_bytes - offset) / 4);
+    return reinterpret_cast<uint32_t*>(record.data + offset);
 }
 
 bool dg_swap_colour_table(uint32_t* table, size_t words, bool swapped) {

@@ -341,3 +341,14 @@ int QORLinkedList::index_of(const QORObject* ob) const {
         if (l->object_ == ob) return i;
     return -1;
 }
+
+QORLinkedList* read_list_of_class(QORIStream& in, bool (*is_element)(const QORObject*)) {
+    auto* list = dynamic_cast<QORLinkedList*>(in.read_object(QORLinkedList::descriptor()));
+    if (list == nullptr) return new QORLinkedList(false);
+    ListIterator it(*list);
+    while (QORLinkOb* l = it.next()) {
+        if (!is_element(l->object())) delete it.remove_current_object();
+    }
+    list->set_owns(false);
+    return list;
+}

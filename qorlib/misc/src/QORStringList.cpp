@@ -25,19 +25,7 @@ QORStringList& QORStringList::operator=(const QORStringList& other) {
     return *this;
 }
 
-QORStringList::QORStringList(QORIStream& in) : QORObject(in), list_(nullptr) {
-    list_ = dynamic_cast<QORLinkedList*>(in.read_object(QORLinkedList::descriptor()));
-    if (list_ == nullptr) {
-        list_ = new QORLinkedList(false);
-        return;
-    }
-    // Only strings may stay: every other use reads the elements as strings.
-    ListIterator it(*list_);
-    while (QORLinkOb* l = it.next()) {
-        if (dynamic_cast<QORString*>(l->object()) == nullptr) delete it.remove_current_object();
-    }
-    list_->set_owns(false);
-}
+QORStringList::QORStringList(QORIStream& in) : QORObject(in), list_(read_list_of<QORString>(in)) {}
 
 QORStringList::~QORStringList() {
     list_->clear_and_delete();

@@ -25,19 +25,7 @@ QORTextList& QORTextList::operator=(const QORTextList& other) {
     return *this;
 }
 
-QORTextList::QORTextList(QORIStream& in) : QORObject(in), list_(nullptr) {
-    list_ = dynamic_cast<QORLinkedList*>(in.read_object(QORLinkedList::descriptor()));
-    if (list_ == nullptr) {
-        list_ = new QORLinkedList(false);
-        return;
-    }
-    // Only texts may stay: every other use reads the elements as texts.
-    ListIterator it(*list_);
-    while (QORLinkOb* l = it.next()) {
-        if (dynamic_cast<MessageText*>(l->object()) == nullptr) delete it.remove_current_object();
-    }
-    list_->set_owns(false);
-}
+QORTextList::QORTextList(QORIStream& in) : QORObject(in), list_(read_list_of<MessageText>(in)) {}
 
 QORTextList::~QORTextList() {
     list_->clear_and_delete();

@@ -207,8 +207,10 @@ void BinaryOStream::begin_binary(ByteSink* sink, bool owns_sink, int index_size,
     // The writer's class count: every class index it writes lies below it.
     ClassManager* registry = ClassManager::instance();
     int classes = registry != nullptr ? registry->count() : 0;
-    begin(sink, "@QOR-BIN:", "\n" + std::to_string(classes) + "\n", &make_binary_stream_encoder, owns_sink,
-          index_size, version);
+    std::string after_version = "\n";
+    after_version += std::to_string(classes);
+    after_version += '\n';
+    begin(sink, "@QOR-BIN:", after_version, &make_binary_stream_encoder, owns_sink, index_size, version);
 }
 
 BinaryOStream::BinaryOStream(const char* path, int index_size, int version) {

@@ -15,8 +15,8 @@ constexpr int kDummyFirstCode = 10;
 constexpr int kMaxString = 65536;
 // Decoded bytes held for copying strings again; sliding keeps the newest
 // kHistoryKeep of them, and always the whole previous string.
-constexpr long long kHistorySize = 1 << 20;
-constexpr long long kHistoryKeep = 1 << 18;
+constexpr long long kHistorySize = 1 << 18;
+constexpr long long kHistoryKeep = 1 << 17;
 // Strings are copied in 16-byte pieces, which may run this far past their end.
 constexpr int kCopySlack = 16;
 
