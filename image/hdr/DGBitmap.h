@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "DGImageRecord.h"
+#include "DGTypes.h"
 
 class DGBitmap {
 public:
@@ -43,7 +44,7 @@ public:
                  int& clipped_height);
 
     void set_filtered(bool filtered);
-    bool filtered() { return (record().flags & 4u) != 0; }
+    bool filtered() { return (record().flags & DG_FILTERED) != 0; }
 
     uint32_t fill_colour() const { return fill_colour_; }
     void set_fill_colour(uint32_t word) { fill_colour_ = word; }

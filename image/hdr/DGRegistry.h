@@ -5,8 +5,8 @@
 //
 // Variants: 0 plain, 1 plain and preferred over 0, 2 filtered, 3 filtered and
 // preferred over 2. An operation engine module adds a function that registers
-// its engines (register_op_engine for each, in the order its engines are
-// specified) and a call to it in dg_start_up.
+// its engines (register_op_engine for each, in its fixed order) and a call to it
+// in dg_start_up.
 #pragma once
 #include <vector>
 
@@ -62,8 +62,9 @@ const DGPixelEngineRegistration* dg_pixel_engine_registration(int type);
 std::vector<const DGOpRegistration*> dg_start_up_registrations();
 
 // The image library's start-up: registers the pixel engines of the 26 types and
-// the operation engines in their specified order, and builds the dither table.
-// Run once, on the first lookup.
+// the operation engines in their fixed order, and builds the dither table.
+// Run once, on the first lookup; the registration functions it calls must not
+// look anything up.
 void dg_start_up();
 // The pixel engines of the 26 types, in type order.
 void dg_register_pixel_engines();

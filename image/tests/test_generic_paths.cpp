@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DGImage.h"
@@ -393,6 +394,18 @@ TEST(GenericDrawTransformed, ProjectiveNearIdentityCopiesAndSingularDrawsNothing
     EXPECT_EQ(dgt::bytes_of(untouched_dst), before);
 }
 
+TEST(GenericDrawTransformed, AnImageWithoutColumnsDrawsNothing) {
+    DGOpEngineBypass generic;
+    DGImage src(DG_RGBA8, nullptr, 0, 5), dst(DG_RGBA8, nullptr, 8, 8);
+    fill_sentinel(dst);
+    const std::vector<uint8_t> before = dgt::bytes_of(dst);
+    // Part of the plane lies behind the viewer, so the whole destination is visited.
+    src.drawTransformed(Matrix33(1, 0, 0, 0, 1, 0, -1, 0, 1), dst.bitmap());
+    dst.bitmap().set_filtered(true);
+    src.drawTransformed(Matrix33(1, 0, 0, 0, 1, 0, -1, 0, 1), dst.bitmap());
+    EXPECT_EQ(dgt::bytes_of(dst), before);
+}
+
 TEST(GenericDrawTransformed, PixelsBehindTheViewerAreLeft) {
     DGOpEngineBypass generic;
     DGImage src(DG_RGBA8, nullptr, 10, 10), dst(DG_RGBA8, nullptr, 20, 20);
@@ -591,9 +604,9 @@ TEST(GenericFailures, ReduceByNeedsAnEngine) {
 TEST(GenericSafety, NothingIsWrittenOutsideTheClip) {
     DGOpEngineBypass generic;
     dgt::Bytes rnd(2024);
-    for (int iteration = 0; iteration < 1500; ++iteration) {
+    for (int iteration = 0; iteration < 3000; ++iteration) {
         const int st = DG_FIRST_TYPE + rnd.below(DG_DEFINED_TYPES), dt = DG_FIRST_TYPE + rnd.below(DG_DEFINED_TYPES);
-        DGImage src(st, nullptr, 1 + rnd.below(9), 1 + rnd.below(9));
+        DGImage src(st, nullptr, rnd.below(9), rnd.below(9));
         DGImage dst(dt, nullptr, 1 + rnd.below(12), 1 + rnd.below(12));
         if (dst.record().flags & DG_NO_DIRECT_ACCESS) continue;
         dgt::fill_bytes(src, iteration + 1);
@@ -637,6 +650,25 @@ TEST(GenericSafety, NothingIsWrittenOutsideTheClip) {
                 }
             }
     }
+}
+
+// The shared tables and registries are built once, whichever thread first draws.
+TEST(GenericSafety, TwoThreadsDrawAtOnce) {
+    auto draw = [](std::vector<uint8_t>& out) {
+        DGOpEngineBypass generic;
+        DGImage src(DG_RGBA8, nullptr, 40, 30), dst(DG_GREY_ALPHA8, nullptr, 50, 50);
+        fill_pattern(src);
+        dst.bitmap().set_filtered(true);
+        for (int i = 0; i < 20; ++i) src.compositeAffine(3 + i * 0.1, 2, 1, 30, 41, 33, dst.bitmap());
+        out = dgt::bytes_of(dst);
+    };
+    std::vector<uint8_t> a, b, alone;
+    std::thread first(draw, std::ref(a)), second(draw, std::ref(b));
+    first.join();
+    second.join();
+    draw(alone);
+    EXPECT_EQ(a, alone);
+    EXPECT_EQ(b, alone);
 }
 
 // ---- Dispatch to operation engines ------------------------------------------------------------

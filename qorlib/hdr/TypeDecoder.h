@@ -33,19 +33,25 @@ public:
     // reference) rather than a new one: an owning reader must not take
     // ownership of such an object a second time.
     bool last_read_was_back_reference() const { return last_was_back_reference_; }
+    // Records nested deeper than this are refused, so that hostile data cannot
+    // exhaust the stack through the recursion of read constructors.
+    static constexpr int kMaxNesting = 2000;
+
     // Objects in the back-reference table (entry n + 1 answers back reference n).
     int registered_count() const { return static_cast<int>(back_refs_.size()) - 1; }
 
 protected:
     // Brackets one read_object call. begin answers whether this call made the
-    // back-reference table; end frees it then, and deletes a result read with
-    // the stream in error (no partial objects).
+    // back-reference table; end frees it then. With the stream in error, end
+    // answers null, deleting the result when this call created it (no partial
+    // objects); an object reached by a back reference belongs to another.
     struct ReadScope {
         bool owns_table;
         int registered_before;
+        bool too_deep;  // records nested beyond kMaxNesting: error 9998 is set
     };
     ReadScope begin_read();
-    QORObject* end_read(const ReadScope& scope, QORObject* result);
+    QORObject* end_read(const ReadScope& scope, QORObject* result, bool created);
 
     // Entry n + 1 when it exists, else null (n = -1 and INT_MAX included).
     QORObject* back_reference(int n) const;
@@ -66,5 +72,12 @@ private:
     std::vector<QORObject*> back_refs_;  // entry 0 is never used
     bool table_active_ = false;
     bool last_was_back_reference_ = false;
+    int nesting_ = 0;
     int version_ = 0;
 };
+
+// For owning readers: whether the last read_object of in (a decoder, or a
+// header or plain stream over one) answered a back reference, an object that
+// another reader already holds. Taking ownership of it again would free it
+// twice. False for any other stream.
+bool last_read_was_back_reference(const QORIStream& in);

@@ -133,6 +133,20 @@ TEST(FileSource, ReadsAnOpenStream) {
     std::fclose(f);
 }
 
+TEST(FileSource, CopiesToASink) {
+    TempFolder dir;
+    const std::string data = pattern(10000);
+    FileSource source(dir.write("copy", data).c_str());
+    ChainWriter sink;
+    EXPECT_EQ(source.copy_char_to(sink), 0);
+    EXPECT_EQ(source.copy_to(sink, 6000), 6000);
+    EXPECT_EQ(source.copy_to(sink, 6000), 3999) << "only what the file still holds";
+    EXPECT_EQ(source.error(), -1);
+    EXPECT_EQ(source.copy_char_to(sink), -1);
+    sink.close();
+    EXPECT_TRUE(chain_bytes(sink.first_block()) == data);
+}
+
 // ---- FileSink
 
 TEST(FileSink, WritesSeeksBackAndRewrites) {

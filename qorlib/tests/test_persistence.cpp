@@ -11,6 +11,7 @@
 #include "QORClass.h"
 #include "QORLinkedList.h"
 #include "QORStreamErrManager.h"
+#include "ResourceArbitrator.h"
 #include "QORString.h"
 #include "QORStringList.h"
 #include "QORStringPair.h"
@@ -56,10 +57,7 @@ public:
           second(in.read_object(QORObject::descriptor())),
           second_was_back_reference(was_back_reference(in)),
           inner(in) {}
-    static bool was_back_reference(QORIStream& in) {
-        auto* dec = dynamic_cast<TypeDecoder*>(&in);
-        return dec != nullptr && dec->last_read_was_back_reference();
-    }
+    static bool was_back_reference(QORIStream& in) { return last_read_was_back_reference(in); }
     ~StreamTestPair() override {
         delete first;
         if (second != first) delete second;
@@ -426,6 +424,37 @@ TEST(Persistence, PartlyReadGraphIsFreedOnError) {
         EXPECT_EQ(r.object, nullptr);
         EXPECT_NE(r.error, 0);
     }
+    // The data ends inside a back reference to the first point: the point is
+    // freed once, with the pair that owns it.
+    ReadBack r = read_text("#StreamTestPair{\n#StreamTestPoint{\n1 2.000000 \n}\n@1 ", StreamTestPair::descriptor());
+    EXPECT_EQ(r.object, nullptr);
+    EXPECT_EQ(r.error, -1);
+}
+
+TEST(Persistence, NestingIsBounded) {
+    // A chain of 1000 pairs reads back; a hostile 3000-deep nesting is refused
+    // before it can exhaust the stack.
+    StreamTestPair top;
+    StreamTestPair* at = &top;
+    for (int i = 0; i < 1000; ++i) {
+        auto* next = new StreamTestPair();
+        at->first = next;
+        at = next;
+    }
+    for (bool binary : {false, true}) {
+        auto back = round_trip<StreamTestPair>(binary, &top);
+        ASSERT_NE(back, nullptr);
+        int depth = 0;
+        for (auto* p = back.get(); p->first != nullptr; p = static_cast<StreamTestPair*>(p->first)) ++depth;
+        EXPECT_EQ(depth, 1000);
+    }
+    std::string deep;
+    for (int i = 0; i < 3000; ++i) deep += "#StreamTestPair{\n";
+    testing::internal::CaptureStderr();
+    ReadBack r = read_text(deep, QORObject::descriptor());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), task() + ": File nests objects more than 2000 deep\n");
+    EXPECT_EQ(r.object, nullptr);
+    EXPECT_EQ(r.error, 9998);
 }
 
 TEST(Persistence, ObjectReadInPlaceAtTopLevelKeepsTheTable) {
@@ -553,6 +582,38 @@ TEST(Persistence, StreamErrManagerRoundTrip) {
         EXPECT_EQ(back->code2(), 7);
         EXPECT_TRUE(back->flag1());
         EXPECT_EQ(*back->name2(), "a file");
+    }
+}
+
+TEST(Persistence, ClassDescriptorAndTokenRoundTrip) {
+    ClassDescriptor d("StreamTestStored", "QORObject", nullptr, 120, nullptr);
+    for (bool binary : {false, true}) {
+        auto back = round_trip<ClassDescriptor>(binary, &d);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->name(), "StreamTestStored");
+        EXPECT_EQ(back->base_name(), "QORObject");
+        EXPECT_EQ(back->version(), 120);
+        EXPECT_EQ(back->index(), -1);
+    }
+    // Streams older than 104 carry no descriptor version.
+    Decoding<TypeDecTextSpaced> old(text_of([&](QOROStream& o) { o << &d; }));
+    old.dec.set_version(103);
+    testing::internal::CaptureStderr();
+    std::unique_ptr<QORObject> ob(old.dec.read_object(ClassDescriptor::descriptor()));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "\\qorlib\\system\\src\\ClassDescriptor(79): Old ClassDescriptor: StreamTestStored, DLL needs updating.\n");
+    ASSERT_NE(ob, nullptr);
+    EXPECT_EQ(static_cast<ClassDescriptor*>(ob.get())->version(), 0);
+
+    QORResourceToken token(new QORString("held"));
+    token.set_discard(true);
+    for (bool binary : {false, true}) {
+        auto back = round_trip<QORResourceToken>(binary, &token);
+        ASSERT_NE(back, nullptr);
+        EXPECT_TRUE(back->discard());
+        auto* held = dynamic_cast<QORString*>(back->resource());
+        ASSERT_NE(held, nullptr);
+        EXPECT_EQ(*held, "held");
     }
 }
 

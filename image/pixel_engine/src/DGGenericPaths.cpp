@@ -141,6 +141,7 @@ void affine(DGImage& source, DGBitmap& dst, const double* p, int mode) {
 }
 
 void projective(DGImage& source, DGBitmap& dst, const Matrix33& m, int mode) {
+    if (source.width() <= 0 || source.height() <= 0) return;  // no pixel can map inside
     Matrix33 N = m;
     if (!N.invert()) return;
     Context c(source, dst);

@@ -6,5 +6,5 @@
 void dg_start_up() {
     dg_dither_table();
     dg_register_pixel_engines();
-    // Operation engines, in the order their registrations are specified.
+    // Operation engine modules, in their fixed order.
 }

@@ -7,6 +7,7 @@
 
 #include "FileSource.h"
 #include "LZWSource.h"
+#include "PlainIStream.h"
 #include "ProcessEnv.h"
 #include "TypeDecBinary.h"
 #include "TypeDecTextNoSpc.h"
@@ -227,3 +228,10 @@ void HeaderIStream::set_version(int v) { decoder_->set_version(v); }
 int HeaderIStream::max_string_length() const { return decoder_->max_string_length(); }
 int HeaderIStream::set_max_string_length(int n) { return decoder_->set_max_string_length(n); }
 bool HeaderIStream::last_read_was_back_reference() const { return decoder_->last_read_was_back_reference(); }
+
+bool last_read_was_back_reference(const QORIStream& in) {
+    if (auto* d = dynamic_cast<const TypeDecoder*>(&in)) return d->last_read_was_back_reference();
+    if (auto* h = dynamic_cast<const HeaderIStream*>(&in)) return h->last_read_was_back_reference();
+    if (auto* p = dynamic_cast<const PlainIStream*>(&in)) return p->last_read_was_back_reference();
+    return false;
+}

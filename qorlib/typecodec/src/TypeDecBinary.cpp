@@ -296,7 +296,7 @@ QORObject* TypeDecBinary::read_object(ClassDescriptor* requested) {
     QORObject* result = nullptr;
     bool back_reference_read = false;
     char c = 0;
-    get(c);
+    if (!scope.too_deep) get(c);
     if (error() != 0) {
         // The data ended or was not a delimiter; the source's error says which.
     } else if (c == '*') {
@@ -372,7 +372,7 @@ QORObject* TypeDecBinary::read_object(ClassDescriptor* requested) {
             << codec::task_name() << ": Unrecognised delimeter '" << c << "' read from file\n";
         record_error(9998);
     }
-    result = end_read(scope, result);
+    result = end_read(scope, result, !back_reference_read);
     set_last_was_back_reference(back_reference_read && result != nullptr);
     return result;
 }

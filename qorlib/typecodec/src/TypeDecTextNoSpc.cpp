@@ -261,7 +261,7 @@ QORObject* TypeDecTextNoSpc::read_object(ClassDescriptor* requested) {
     QORObject* result = nullptr;
     bool back_reference_read = false;
     char c = 0;
-    get(c);
+    if (!scope.too_deep) get(c);
     if (error() != 0) {
         // The data ended: nothing to report beyond the source's error.
     } else if (c == '#') {
@@ -335,7 +335,7 @@ QORObject* TypeDecTextNoSpc::read_object(ClassDescriptor* requested) {
         std::fflush(stdout);
         record_error(9998);
     }
-    result = end_read(scope, result);
+    result = end_read(scope, result, !back_reference_read);
     set_last_was_back_reference(back_reference_read && result != nullptr);
     return result;
 }

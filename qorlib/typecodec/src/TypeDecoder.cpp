@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "ClassDescriptor.h"
 #include "ClassManager.h"
@@ -76,17 +77,23 @@ QORObject* TypeDecoder::register_object(QORObject* ob) {
 }
 
 TypeDecoder::ReadScope TypeDecoder::begin_read() {
-    ReadScope scope{!table_active_, registered_count()};
+    ReadScope scope{!table_active_, registered_count(), ++nesting_ > kMaxNesting};
     table_active_ = true;
+    if (scope.too_deep && error() == 0) {
+        codec::write_stderr(codec::task_name() + ": File nests objects more than " + std::to_string(kMaxNesting) +
+                            " deep\n");
+        record_error(9998);
+    }
     return scope;
 }
 
-QORObject* TypeDecoder::end_read(const ReadScope& scope, QORObject* result) {
+QORObject* TypeDecoder::end_read(const ReadScope& scope, QORObject* result, bool created) {
+    --nesting_;
     if (error() != 0) {
         // No partial objects, at every level: the reader above receives null,
         // so it never holds half an object. The table's entries for what this
         // call read go too, so no later back reference reaches freed memory.
-        delete result;
+        if (created) delete result;
         result = nullptr;
         for (size_t i = static_cast<size_t>(scope.registered_before) + 1; i < back_refs_.size(); ++i) {
             back_refs_[i] = nullptr;

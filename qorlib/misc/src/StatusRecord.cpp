@@ -1,0 +1,3 @@
+#include "StatusRecord.h"
+
+StatusRecord::~StatusRecord() = default;
