@@ -283,17 +283,28 @@ TEST(SlotList, StoredRangesThatBreakTheInvariantAreBadData) {
     }
 }
 
-TEST(SlotList, ReadRepairsPrevLinksFromTheChain) {
-    // The prev references a reader meets are back references to earlier
-    // ranges; wrong ones are not trusted.
-    auto* a = new SlotOb(1, 2);
-    auto* b = new SlotOb(5, 6);
-    a->next = b;
-    b->prev = nullptr;  // should be a
-    fake::IStream in({fake::Ref{a}, fake::Ref{b}});
-    SlotList list(in);
-    EXPECT_EQ(in.error(), 0);
-    EXPECT_EQ(ranges(list), "1..2 5..6");
+TEST(SlotList, ReadRelinksPrevFromTheChainAndRefusesSharedRanges) {
+    SlotList list;
+    list.add_range(1, 2);
+    list.add_range(5, 6);
+    list.add_range(9, 9);
+    SlotOb* middle = list.head()->next;
+    middle->prev = nullptr;  // a wrong backward link is not trusted
+    const std::string unlinked = roundtrip::write_object(true, &list);
+    middle->prev = list.head();
+    // A chain that loops back to its head names a range it already holds.
+    list.tail()->next = list.head();
+    const std::string looped = roundtrip::write_object(false, &list);
+    list.tail()->next = nullptr;
+
+    auto relinked = roundtrip::read_object<SlotList>(unlinked);
+    EXPECT_EQ(relinked.error, 0);
+    ASSERT_NE(relinked.object, nullptr);
+    EXPECT_EQ(ranges(*relinked.object), "1..2 5..6 9..9");
+
+    auto loop = roundtrip::read_object<SlotList>(looped);
+    EXPECT_EQ(loop.error, kBadRecord);
+    EXPECT_EQ(loop.object, nullptr);
 }
 
 // ---------------------------------------------------------------- IntList
