@@ -108,6 +108,7 @@ struct ElementTraits<P*> {
 // (the slot keeps its default value), so writer and reader always agree; never equal.
 template <class T>
 struct UnstoredTraits {
+    static constexpr bool unstored = true;
     static constexpr bool never_equal = true;
     static bool equal(const T&, const T&) { return false; }
     static int order(const T&, const T&) { return 0; }
@@ -118,3 +119,11 @@ struct UnstoredTraits {
 
 template <>
 struct ElementTraits<CountedObjectPtr> : UnstoredTraits<CountedObjectPtr> {};
+
+// Most elements a stored count may claim. Elements stored as nothing cost no
+// bytes, so their count cannot be checked against the data: keep it small.
+template <class Tr>
+constexpr long collection_count_limit() {
+    if constexpr (requires { Tr::unstored; }) return 1L << 16;
+    return kCollectionMaxStoredCount;
+}

@@ -214,7 +214,7 @@ EDList<T, C, Tr>::EDList(QORIStream& in) : QORObject(in) {
     int n = 0;
     in >> n;
     if (in.error() != 0) return;
-    if (n < 0 || n > kCollectionMaxStoredCount) {
+    if (n < 0 || n > collection_count_limit<Tr>()) {
         collection_read_error(in);
         return;
     }

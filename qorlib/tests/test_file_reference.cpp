@@ -13,6 +13,7 @@
 #include "ClassDescriptor.h"
 #include "ClassManager.h"
 #include "FileReferenceCollections.h"
+#include "fake_streams.h"
 #include "PathConverter.h"
 #include "QORFileReference.h"
 #include "QORMessage.h"
@@ -449,3 +450,18 @@ TEST(FileReferenceCollections, AreRegistered) {
 }
 
 }  // namespace
+
+// Records of this list are stored as nothing, so a stored count cannot be
+// checked against the data: a huge one must be refused, not built node by node.
+TEST(FileReferenceCollections, HugeCountOfUnstoredRecordsIsRefused) {
+    for (int n : {1 << 24, 70000, -1}) {
+        fake::IStream in({n});
+        QORFileReferenceEDList l(in);
+        EXPECT_EQ(in.error(), kCollectionBadRecordError) << n;
+        EXPECT_EQ(l.count(), 0);
+    }
+    fake::IStream small({3});
+    QORFileReferenceEDList l(small);
+    EXPECT_EQ(small.error(), 0);
+    EXPECT_EQ(l.count(), 3);
+}

@@ -9,7 +9,9 @@ TEST(LinkGuard, RegisteredClassesSurviveLinking) {
     ASSERT_NE(registry, nullptr);
     for (const char* name : {"QORObject", "ClassDescriptor", "ClassManager", "QORString", "QORStringList",
                              "QORStringSet", "QORLinkedList", "QORStringQORStringDict", "intDArray",
-                             "QORTextList", "ESNodeBaseISList", "IntDictionary"}) {
+                             "QORTextList", "ESNodeBaseISList", "IntDictionary", "Matrix44",
+                             "QOREnclosure", "QORDLL", "QORFileReferenceEDList",
+                             "QORStringQORStringQORFileReferenceListDictDict"}) {
         EXPECT_NE(registry->inq_descriptor(name), nullptr) << name;
     }
 }
