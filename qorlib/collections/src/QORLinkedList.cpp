@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "QORClass.h"
+#include "TypeDecoder.h"
 
 QOR_DEFINE_CLASS(QORLinkOb, "QORObject", 90)
 QOR_DEFINE_CLASS(QORLinkedList, "QORObject", 105)
@@ -128,6 +129,12 @@ QORLinkedList::QORLinkedList(QORIStream& in) : QORObject(in) {
         for (int i = 0; i < n; ++i) {
             QORObject* ob = in.read_object(QORObject::descriptor());
             if (in.error() != 0) break;
+            // An owning list may only own what it read itself: an object reached by
+            // back reference already has an owner (possibly this list).
+            if (owns_ && ob != nullptr && last_read_was_back_reference(in)) {
+                in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
+                break;
+            }
             append(ob);
         }
         return;
