@@ -1,6 +1,7 @@
 # Debian packages the build and tests need; installed only when missing.
 KALDRA_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev
-  libbenchmark-dev ccache)
+  libbenchmark-dev ccache libpixman-1-dev libtiff-dev libjpeg62-turbo-dev
+  libtiff-tools libjpeg-turbo-progs netpbm pkg-config)
 
 install_deps() {
   local missing=()
