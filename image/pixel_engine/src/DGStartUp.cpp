@@ -5,6 +5,7 @@
 // its fixed order.
 void dg_register_direct_engines();
 void dg_register_run_length_engines();
+void dg_register_format_engines();
 void dg_register_span_engines();
 
 // The order matters where two modules register the same key: the later entry
@@ -14,5 +15,6 @@ void dg_start_up() {
     dg_register_pixel_engines();
     dg_register_direct_engines();
     dg_register_run_length_engines();
+    dg_register_format_engines();
     dg_register_span_engines();
 }

@@ -1,0 +1,3 @@
+#include "DGRegistry.h"
+
+void dg_register_format_engines() {}
