@@ -6,11 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "QORIStream.h"
+#include "DecoderIStream.h"
 
-class TypeDecoder;
-
-class HeaderIStream : public QORIStream {
+class HeaderIStream : public DecoderIStream {
 public:
     // The newest version this program reads.
     static constexpr int kApplicationVersion = 161;
@@ -32,7 +30,6 @@ public:
     HeaderIStream(const HeaderIStream&) = delete;
     HeaderIStream& operator=(const HeaderIStream&) = delete;
 
-    const char* name() const override;
     void set_error(int code) override { *error_cell_ = code; }
     int error() const override { return *error_cell_; }
     int* error_ref() override { return error_cell_; }
@@ -40,25 +37,9 @@ public:
     int tell() override { return -1; }
     int seek(int) override { return -1; }
 
+    // The lookahead of the sources under the decoder too.
     void drop_lookahead() override;
     int lookahead_count() const override;
-    int copy_to(ByteSink& sink, int n) override;
-    int copy_char_to(ByteSink& sink) override;
-    void get(char& c) override;
-    int read(char* buffer, int n) override;
-
-    QORObject* read_object(ClassDescriptor* requested) override;
-    QORIStream& operator>>(ByteBuffer& block) override;
-    QORIStream& operator>>(char* buffer) override;
-    QORIStream& operator>>(float& v) override;
-    QORIStream& operator>>(double& v) override;
-    QORIStream& operator>>(long& v) override;
-    QORIStream& operator>>(int& v) override;
-    QORObject* register_object(QORObject* ob) override;
-    int version() const override;
-    void set_version(int v) override;
-    int max_string_length() const override;
-    int set_max_string_length(int n) override;
 
     int index_count() const { return static_cast<int>(index_.size()); }
     // The absolute source position of entry i; -1 when i is out of range.
@@ -67,16 +48,12 @@ public:
     // The decompressing source of the compressed kinds; null otherwise.
     ByteSource* inner_source() const { return inner_.get(); }
     int mode() const { return mode_; }
-    TypeDecoder* decoder() const { return decoder_.get(); }
-    // See TypeDecoder.
-    bool last_read_was_back_reference() const;
 
 private:
     void read_header();
     // bad_value: the decoder's code for a value it cannot accept.
     void read_index_table(TypeDecoder& decoder, int version, int bad_value);
 
-    std::unique_ptr<TypeDecoder> decoder_;
     std::unique_ptr<ByteSource> null_source_;
     ByteSource* source_ = nullptr;
     bool owns_source_ = false;

@@ -8,11 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "QOROStream.h"
+#include "EncoderOStream.h"
 
-class TypeEncoder;
-
-class HeaderOStream : public QOROStream {
+class HeaderOStream : public EncoderOStream {
 public:
     using EncoderFactory = TypeEncoder* (*)(ByteSink* sink);
 
@@ -37,41 +35,25 @@ public:
     // when there is no error) or flushes one that is not owned.
     void close() override;
     void flush() override;
-    int copy_from(ByteSource& source, int n) override;
-    int copy_char_from(ByteSource& source) override;
-    void put(char c) override;
-    int write(const char* buffer, int n) override;
     int needed_version() const override;
-
-    void store(const QORObject& ob) override;
-    QOROStream& operator<<(const QORObject* ob) override;
-    QOROStream& operator<<(const ByteBuffer& block) override;
-    QOROStream& operator<<(const char* text) override;
-    QOROStream& operator<<(float v) override;
-    QOROStream& operator<<(double v) override;
-    QOROStream& operator<<(long v) override;
-    QOROStream& operator<<(int v) override;
-    void note_version(int v) override;
 
     int version() const { return version_; }
     bool is_closed() const { return closed_; }
     ByteSink* sink() const { return sink_; }
-    TypeEncoder* encoder() const { return encoder_.get(); }
     // Bytes from the start of the stream to the end of the index table.
     int header_length() const { return header_length_; }
 
 protected:
     HeaderOStream() = default;
+    bool writable() const override { return !closed_ && encoder_ != nullptr; }
     // Writes the header. index_size 1 gives the empty index table; a negative
     // version means the default, to be lowered at close.
     void begin(ByteSink* sink, const char* tag, const std::string& after_version, EncoderFactory factory,
                bool owns_sink, int index_size, int version);
 
 private:
-    bool writable() const { return !closed_ && encoder_ != nullptr; }
     void write_decimal(int value, int min_digits);
 
-    std::unique_ptr<TypeEncoder> encoder_;
     std::unique_ptr<ByteSink> null_sink_;
     ByteSink* sink_ = nullptr;
     bool owns_sink_ = false;

@@ -21,4 +21,7 @@ public:
     virtual void set_version(int v) = 0;
     virtual int max_string_length() const { return -1; }
     virtual int set_max_string_length(int) { return -1; }
+    // True when the object last read was a reference back to one read before
+    // in this stream: it already has an owner.
+    virtual bool last_read_was_back_reference() const { return false; }
 };

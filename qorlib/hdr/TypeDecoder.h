@@ -32,7 +32,7 @@ public:
     // Whether the last read_object answered an object read earlier (a back
     // reference) rather than a new one: an owning reader must not take
     // ownership of such an object a second time.
-    bool last_read_was_back_reference() const { return last_was_back_reference_; }
+    bool last_read_was_back_reference() const override { return last_was_back_reference_; }
     // Records nested deeper than this are refused, so that hostile data cannot
     // exhaust the stack through the recursion of read constructors.
     static constexpr int kMaxNesting = 2000;
@@ -75,9 +75,3 @@ private:
     int nesting_ = 0;
     int version_ = 0;
 };
-
-// For owning readers: whether the last read_object of in (a decoder, or a
-// header or plain stream over one) answered a back reference, an object that
-// another reader already holds. Taking ownership of it again would free it
-// twice. False for any other stream.
-bool last_read_was_back_reference(const QORIStream& in);

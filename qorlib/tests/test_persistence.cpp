@@ -57,7 +57,7 @@ public:
           second(in.read_object(QORObject::descriptor())),
           second_was_back_reference(was_back_reference(in)),
           inner(in) {}
-    static bool was_back_reference(QORIStream& in) { return last_read_was_back_reference(in); }
+    static bool was_back_reference(QORIStream& in) { return in.last_read_was_back_reference(); }
     ~StreamTestPair() override {
         delete first;
         if (second != first) delete second;

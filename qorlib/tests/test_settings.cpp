@@ -1,6 +1,8 @@
 #include "Settings.h"
 
 #include <gtest/gtest.h>
+
+#include "support/CommaLocale.h"
 #include <locale.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -155,46 +157,9 @@ TEST_F(Settings, NumbersAsAtoiAndAtofReadThem) {
     EXPECT_EQ(defaults_double("N", 5.0), HUGE_VAL);
 }
 
-// A locale with a decimal comma, compiled into a private folder (left in
-// private_dir) when the system has none installed. Empty when neither works.
-std::string comma_locale(std::string& private_dir) {
-    for (const char* n : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"}) {
-        locale_t loc = newlocale(LC_NUMERIC_MASK, n, static_cast<locale_t>(nullptr));
-        if (loc != static_cast<locale_t>(nullptr)) {
-            freelocale(loc);
-            return n;
-        }
-    }
-    char dir[] = "/tmp/qorlocaleXXXXXX";
-    if (mkdtemp(dir) == nullptr) return "";
-    private_dir = dir;
-    const std::string target = std::string(dir) + "/de_DE.UTF-8";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execlp("localedef", "localedef", "-i", "de_DE", "-f", "UTF-8", target.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) > 1) return "";
-    setenv("LOCPATH", dir, 1);
-    return "de_DE.UTF-8";
-}
-
 TEST_F(Settings, NumbersIgnoreTheProcessLocale) {
-    std::string private_dir;
-    const std::string name = comma_locale(private_dir);
-    struct Cleanup {
-        std::string& dir;
-        ~Cleanup() {
-            std::setlocale(LC_NUMERIC, "C");
-            if (dir.empty()) return;
-            unsetenv("LOCPATH");
-            std::error_code ec;
-            std::filesystem::remove_all(dir, ec);
-        }
-    } cleanup{private_dir};
-    if (name.empty() || std::setlocale(LC_NUMERIC, name.c_str()) == nullptr)
-        GTEST_SKIP() << "no locale with a decimal comma";
+    ScopedCommaLocale comma;
+    if (!comma.active()) GTEST_SKIP() << "no locale with a decimal comma";
     ASSERT_EQ(std::atof("2.5"), 2.0);  // the locale really is in effect
     defaults_set_entry("*.Real", "2.5");
     defaults_set_entry("*.Tint", "0.25,0.5,0.75");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/CommaLocale.h"
+
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
@@ -100,47 +102,9 @@ TEST(QORString, FormatsThatWouldReadMoreThanTheDouble) {
     EXPECT_EQ(show(QORString(0.25, nullptr)), "0.250000");
 }
 
-// A locale with a decimal comma, compiled into a private folder (left in
-// private_dir) when the system has none installed. Empty when neither works.
-std::string comma_locale(std::string& private_dir) {
-    const char* names[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE"};
-    for (const char* n : names) {
-        locale_t loc = newlocale(LC_NUMERIC_MASK, n, static_cast<locale_t>(nullptr));
-        if (loc != static_cast<locale_t>(nullptr)) {
-            freelocale(loc);
-            return n;
-        }
-    }
-    char dir[] = "/tmp/qorlocaleXXXXXX";
-    if (mkdtemp(dir) == nullptr) return "";
-    private_dir = dir;
-    std::string target = std::string(dir) + "/de_DE.UTF-8";
-    pid_t pid = fork();
-    if (pid == 0) {
-        execlp("localedef", "localedef", "-i", "de_DE", "-f", "UTF-8", target.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) > 1) return "";
-    setenv("LOCPATH", dir, 1);
-    return "de_DE.UTF-8";
-}
-
 TEST(QORString, NumbersIgnoreTheProcessLocale) {
-    std::string private_dir;
-    std::string name = comma_locale(private_dir);
-    struct Cleanup {
-        std::string& dir;
-        ~Cleanup() {
-            std::setlocale(LC_NUMERIC, "C");
-            if (dir.empty()) return;
-            unsetenv("LOCPATH");
-            std::error_code ec;
-            std::filesystem::remove_all(dir, ec);
-        }
-    } cleanup{private_dir};
-    if (name.empty() || std::setlocale(LC_NUMERIC, name.c_str()) == nullptr)
-        GTEST_SKIP() << "no locale with a decimal comma";
+    ScopedCommaLocale comma;
+    if (!comma.active()) GTEST_SKIP() << "no locale with a decimal comma";
     char probe[32];
     std::snprintf(probe, sizeof probe, "%.1f", 1.5);
     QORString a(1.5);

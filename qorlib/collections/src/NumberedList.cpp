@@ -79,7 +79,7 @@ bool NumberedList::adopt_old_list(QORIStream& in) {
         // Links without numbers keep their place, numbered by it.
         pairs.push_back({numbered != nullptr ? numbered->number : position, l->object()});
     }
-    if (last_read_was_back_reference(in)) {
+    if (in.last_read_was_back_reference()) {
         // Someone else holds that list: file copies of its entries.
         fill_from(pairs);
         return true;

@@ -131,7 +131,7 @@ QORLinkedList::QORLinkedList(QORIStream& in) : QORObject(in) {
             if (in.error() != 0) break;
             // An owning list may only own what it read itself: an object reached by
             // back reference already has an owner (possibly this list).
-            if (owns_ && ob != nullptr && last_read_was_back_reference(in)) {
+            if (owns_ && ob != nullptr && in.last_read_was_back_reference()) {
                 in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
                 break;
             }

@@ -37,7 +37,7 @@ QOROrdering::QOROrdering(const QOROrdering& other) : QORObject(other), order_(ne
 
 QOROrdering::QOROrdering(QORIStream& in) : QORObject(in), order_(nullptr) {
     auto* read = dynamic_cast<intDArray*>(in.read_object(intDArray::descriptor()));
-    const bool shared = last_read_was_back_reference(in);
+    const bool shared = in.last_read_was_back_reference();
     if (read != nullptr && in.error() == 0 && is_permutation(*read)) {
         // An array someone else already holds is copied, never owned twice.
         order_ = shared ? new intDArray(*read) : read;

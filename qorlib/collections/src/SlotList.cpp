@@ -46,12 +46,12 @@ SlotOb::SlotOb(QORIStream& in) : QORObject(in) {
     // A writer reaches each range first through its predecessor's `next`, and
     // meets the predecessor again only as a back reference through `prev`.
     next = dynamic_cast<SlotOb*>(in.read_object(SlotOb::descriptor()));
-    if (next != nullptr && last_read_was_back_reference(in)) {
+    if (next != nullptr && in.last_read_was_back_reference()) {
         next = nullptr;
         collection_read_error(in);
     }
     QORObject* p = in.read_object(SlotOb::descriptor());
-    if (p != nullptr && !last_read_was_back_reference(in) && in.error() == 0) {
+    if (p != nullptr && !in.last_read_was_back_reference() && in.error() == 0) {
         discard_fresh(p);
         p = nullptr;
         collection_read_error(in);
@@ -77,13 +77,13 @@ void SlotOb::storer(QOROStream& out) const {
 SlotList::SlotList(QORIStream& in) : QORObject(in) {
     if (in.version() < kFirstFieldsVersion) return;
     head_ = dynamic_cast<SlotOb*>(in.read_object(SlotOb::descriptor()));
-    if (head_ != nullptr && last_read_was_back_reference(in)) {
+    if (head_ != nullptr && in.last_read_was_back_reference()) {
         head_ = nullptr;
         collection_read_error(in);
         return;
     }
     QORObject* t = in.read_object(SlotOb::descriptor());
-    if (t != nullptr && !last_read_was_back_reference(in) && in.error() == 0) {
+    if (t != nullptr && !in.last_read_was_back_reference() && in.error() == 0) {
         discard_fresh(t);
         t = nullptr;
         collection_read_error(in);

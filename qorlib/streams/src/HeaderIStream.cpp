@@ -169,8 +169,6 @@ void HeaderIStream::read_header() {
     decoder_->set_version(version);
 }
 
-const char* HeaderIStream::name() const { return decoder_->name(); }
-
 void HeaderIStream::drop_lookahead() {
     decoder_->drop_lookahead();
     if (inner_ != nullptr) inner_->drop_lookahead();
@@ -186,52 +184,3 @@ int HeaderIStream::index_entry(int i) const {
     return index_[static_cast<size_t>(i)];
 }
 
-int HeaderIStream::copy_to(ByteSink& sink, int n) { return decoder_->copy_to(sink, n); }
-int HeaderIStream::copy_char_to(ByteSink& sink) { return decoder_->copy_char_to(sink); }
-void HeaderIStream::get(char& c) { decoder_->get(c); }
-int HeaderIStream::read(char* buffer, int n) { return decoder_->read(buffer, n); }
-QORObject* HeaderIStream::read_object(ClassDescriptor* requested) { return decoder_->read_object(requested); }
-
-QORIStream& HeaderIStream::operator>>(ByteBuffer& block) {
-    *decoder_ >> block;
-    return *this;
-}
-
-QORIStream& HeaderIStream::operator>>(char* buffer) {
-    *decoder_ >> buffer;
-    return *this;
-}
-
-QORIStream& HeaderIStream::operator>>(float& v) {
-    *decoder_ >> v;
-    return *this;
-}
-
-QORIStream& HeaderIStream::operator>>(double& v) {
-    *decoder_ >> v;
-    return *this;
-}
-
-QORIStream& HeaderIStream::operator>>(long& v) {
-    *decoder_ >> v;
-    return *this;
-}
-
-QORIStream& HeaderIStream::operator>>(int& v) {
-    *decoder_ >> v;
-    return *this;
-}
-
-QORObject* HeaderIStream::register_object(QORObject* ob) { return decoder_->register_object(ob); }
-int HeaderIStream::version() const { return decoder_->version(); }
-void HeaderIStream::set_version(int v) { decoder_->set_version(v); }
-int HeaderIStream::max_string_length() const { return decoder_->max_string_length(); }
-int HeaderIStream::set_max_string_length(int n) { return decoder_->set_max_string_length(n); }
-bool HeaderIStream::last_read_was_back_reference() const { return decoder_->last_read_was_back_reference(); }
-
-bool last_read_was_back_reference(const QORIStream& in) {
-    if (auto* d = dynamic_cast<const TypeDecoder*>(&in)) return d->last_read_was_back_reference();
-    if (auto* h = dynamic_cast<const HeaderIStream*>(&in)) return h->last_read_was_back_reference();
-    if (auto* p = dynamic_cast<const PlainIStream*>(&in)) return p->last_read_was_back_reference();
-    return false;
-}

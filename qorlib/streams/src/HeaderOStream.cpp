@@ -138,61 +138,6 @@ void HeaderOStream::flush() {
     if (sink_ != nullptr && !closed_) sink_->flush();
 }
 
-int HeaderOStream::copy_from(ByteSource& source, int n) { return writable() ? encoder_->copy_from(source, n) : 0; }
-
-int HeaderOStream::copy_char_from(ByteSource& source) {
-    return writable() ? encoder_->copy_char_from(source) : error();
-}
-
-void HeaderOStream::put(char c) {
-    if (writable()) encoder_->put(c);
-}
-
-int HeaderOStream::write(const char* buffer, int n) { return writable() ? encoder_->write(buffer, n) : 0; }
-
-void HeaderOStream::store(const QORObject& ob) {
-    if (writable()) encoder_->store(ob);
-}
-
-QOROStream& HeaderOStream::operator<<(const QORObject* ob) {
-    if (writable()) *encoder_ << ob;
-    return *this;
-}
-
-QOROStream& HeaderOStream::operator<<(const ByteBuffer& block) {
-    if (writable()) *encoder_ << block;
-    return *this;
-}
-
-QOROStream& HeaderOStream::operator<<(const char* text) {
-    if (writable()) *encoder_ << text;
-    return *this;
-}
-
-QOROStream& HeaderOStream::operator<<(float v) {
-    if (writable()) *encoder_ << v;
-    return *this;
-}
-
-QOROStream& HeaderOStream::operator<<(double v) {
-    if (writable()) *encoder_ << v;
-    return *this;
-}
-
-QOROStream& HeaderOStream::operator<<(long v) {
-    if (writable()) *encoder_ << v;
-    return *this;
-}
-
-QOROStream& HeaderOStream::operator<<(int v) {
-    if (writable()) *encoder_ << v;
-    return *this;
-}
-
-void HeaderOStream::note_version(int v) {
-    if (encoder_ != nullptr) encoder_->note_version(v);
-}
-
 QOROFileStream::QOROFileStream(const char* path, int index_size, int version) {
     begin(new FileSink(path), "@QOR-ASCII:", "\n", &make_text_stream_encoder, true, index_size, version);
 }

@@ -29,64 +29,17 @@ private:
 }  // namespace
 
 PlainOStream::PlainOStream(const char* name, std::FILE* open_stream)
-    : sink_(std::make_unique<StdioSink>(name, open_stream)),
-      encoder_(std::make_unique<TypeEncTextNoSpc>(sink_.get())) {}
+    : sink_(std::make_unique<StdioSink>(name, open_stream)) {
+    encoder_ = std::make_unique<TypeEncTextNoSpc>(sink_.get());
+}
 
 PlainOStream::~PlainOStream() {
     encoder_.reset();
     sink_->flush();
 }
 
-const char* PlainOStream::name() const { return encoder_->name(); }
-void PlainOStream::set_error(int code) { encoder_->set_error(code); }
-int PlainOStream::error() const { return encoder_->error(); }
-int* PlainOStream::error_ref() { return encoder_->error_ref(); }
 void PlainOStream::close() { sink_->close(); }
 void PlainOStream::flush() { sink_->flush(); }
-int PlainOStream::copy_from(ByteSource& source, int n) { return encoder_->copy_from(source, n); }
-int PlainOStream::copy_char_from(ByteSource& source) { return encoder_->copy_char_from(source); }
-void PlainOStream::put(char c) { encoder_->put(c); }
-int PlainOStream::write(const char* buffer, int n) { return encoder_->write(buffer, n); }
-int PlainOStream::needed_version() const { return encoder_->needed_version(); }
-void PlainOStream::store(const QORObject& ob) { encoder_->store(ob); }
-
-QOROStream& PlainOStream::operator<<(const QORObject* ob) {
-    *encoder_ << ob;
-    return *this;
-}
-
-QOROStream& PlainOStream::operator<<(const ByteBuffer& block) {
-    *encoder_ << block;
-    return *this;
-}
-
-QOROStream& PlainOStream::operator<<(const char* text) {
-    *encoder_ << text;
-    return *this;
-}
-
-QOROStream& PlainOStream::operator<<(float v) {
-    *encoder_ << v;
-    return *this;
-}
-
-QOROStream& PlainOStream::operator<<(double v) {
-    *encoder_ << v;
-    return *this;
-}
-
-QOROStream& PlainOStream::operator<<(long v) {
-    *encoder_ << v;
-    return *this;
-}
-
-QOROStream& PlainOStream::operator<<(int v) {
-    *encoder_ << v;
-    return *this;
-}
-
-void PlainOStream::note_version(int v) { encoder_->note_version(v); }
-
 PlainOStream& qor_cout() {
     // Never destroyed: the standard streams outlive every static object.
     static PlainOStream* out = new PlainOStream("cout", stdout);

@@ -15,15 +15,6 @@ QOR_DEFINE_ABSTRACT_CLASS(Enclosure, "QORObject", 74)
 QOR_DEFINE_CLASS(QOREnclosure, "Enclosure", 90)
 
 namespace {
-// Whether the object just read was already in the stream's table: then it
-// belongs to whoever read it first.
-bool was_back_reference(QORIStream& in) {
-    if (auto* d = dynamic_cast<TypeDecoder*>(&in)) return d->last_read_was_back_reference();
-    if (auto* h = dynamic_cast<HeaderIStream*>(&in)) return h->last_read_was_back_reference();
-    if (auto* p = dynamic_cast<PlainIStream*>(&in)) return p->last_read_was_back_reference();
-    return false;
-}
-
 // Every allocation below uses nothrow: no exception leaves a stream call.
 template <class T, class... A>
 std::unique_ptr<T> make_nothrow(A&&... args) {
@@ -67,7 +58,7 @@ QOREnclosure::QOREnclosure(QORIStream& in) : Enclosure(in) {
         name_ = "Pre-Version 90 Enclosure";
     } else {
         QORObject* ob = in.read_object(QORString::descriptor());
-        const bool shared = ob != nullptr && was_back_reference(in);
+        const bool shared = ob != nullptr && in.last_read_was_back_reference();
         if (auto* s = dynamic_cast<QORString*>(ob)) name_ = *s;
         if (!shared) name_as_read_.reset(dynamic_cast<QORString*>(ob));
         if (!shared && ob != nullptr && !name_as_read_) delete ob;
