@@ -7,17 +7,17 @@
 // only the gamma corrections take effect. The module interface below is all the
 // manager relies on.
 //
-// Pixmap side, still to come with the pixmaps: apply_gamma and
-// apply_inverse_gamma (a gamma pixel operation made with gamma_exponent() or
-// inverse_gamma_exponent(), made on first use and dropped when the gamma
-// changes), the display filter that install() hands to the pixmap code, the
-// colour-profile pixel operation (built on profile_handle_for) and the eight
-// colour-managed bitmap providers of install_bitmap_providers (which build their
-// profile path with profile_path_for_image).
+// The eight colour-managed bitmap providers come with the bitmap providers:
+// each makes its loaders with profile_op_for_image's operation.
 #pragma once
+#include <memory>
+
+#include "DisplayFilter.h"
 #include "ObjectProvider.h"
 #include "QORColour.h"
 #include "QORString.h"
+
+class QORPixmap;
 
 // A profile object of the colour-management module; its owner destroys it.
 class CMSProfile {
@@ -29,7 +29,14 @@ public:
 
 // A transform from one profile to the output profile (applied in place to a
 // pixmap by the pixmap side); held as a cache entry's object.
-class CMSTransform : public QORObject {};
+class CMSTransform : public QORObject {
+public:
+    // Changes the pixmap in place; true when it did. The base does nothing.
+    virtual bool apply(QORPixmap* pixmap);
+};
+
+class PixOpGamma;
+class PixOp;
 
 class CMSModule {
 public:
@@ -86,6 +93,12 @@ public:
     double gamma_exponent() const { return gamma_; }
     double inverse_gamma_exponent() const { return 1.0 / gamma_; }
     void apply_gamma_to_colour(QORColour& colour) const;
+    // While gamma is active, the display gamma (exponent gamma()) or its
+    // inverse applied in place; whether it was.
+    bool apply_gamma(QORPixmap* pixmap);
+    bool apply_inverse_gamma(QORPixmap* pixmap);
+    // The display hook install() hands to the pixmap code.
+    DisplayFilter* display_gamma_filter() { return &display_hook_; }
 
     // A cache handle for the transform from that profile; -1 without a module.
     int acquire_profile(const QORString& profile_name);
@@ -99,6 +112,10 @@ public:
     // An image's profile file: its extension replaced by the module's name
     // (removed without a module).
     QORString profile_path_for_image(const QORString& image_path) const;
+    // The colour operation a colour-managed loader applies to an image file's
+    // pixels: a new ColourProfileOp for its profile file while the status is 0,
+    // else null.
+    PixOp* profile_op_for_image(const QORString& image_path);
 
     QORObject* create_object(ProviderEntry& entry) override;
     virtual CMSTransform* make_transform(const ObjectProviderID& key);
@@ -109,6 +126,16 @@ protected:
     CMSModule* module_ = nullptr;
 
 private:
+    class DisplayGammaHook : public DisplayFilter {
+    public:
+        explicit DisplayGammaHook(ColourManager& m) : manager_(m) {}
+        bool apply(QORPixmap* pixmap) override { return manager_.apply_gamma(pixmap); }
+        bool is_active() const override { return manager_.gamma_active(); }
+
+    private:
+        ColourManager& manager_;
+    };
+
     void load_module();
 
     QORString output_profile_name_;
@@ -116,4 +143,8 @@ private:
     double gamma_ = 1.0;
     CMSProfile* output_profile_ = nullptr;
     int status_ = CMS_NO_ERROR;
+    // Made on first use with the stored gamma (or its inverse), dropped when it changes.
+    std::unique_ptr<PixOpGamma> gamma_op_;
+    std::unique_ptr<PixOpGamma> inverse_gamma_op_;
+    DisplayGammaHook display_hook_{*this};
 };

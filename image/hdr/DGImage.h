@@ -88,6 +88,12 @@ public:
     int clipped_width() const { return clipped_width_; }
     int clipped_height() const { return clipped_height_; }
 
+    // DG_RUNS_OTHER: the 256 colour words (R, G, B, A from the low byte,
+    // premultiplied) the spans index; not owned. The span engines change it
+    // during a call and restore it.
+    uint32_t* palette() const { return palette_; }
+    void set_palette(uint32_t* words) { palette_ = words; }
+
 private:
     // A DG_SOLID image of an opaque colour has no alpha.
     class ImageBitmap : public DGBitmap {
@@ -107,10 +113,12 @@ private:
     int affine_operation(const double* p, DGBitmap& dst, int mode);
     int rasterised_affine(const double* p, DGBitmap& dst, int mode);
     int transformed_operation(const Matrix33& m, DGBitmap& dst, int mode);
+    int rasterised_transformed(const Matrix33& m, DGBitmap& dst, int mode);
 
     int32_t placement_x_ = 0;
     int32_t placement_y_ = 0;
     int32_t clipped_width_ = 0;
     int32_t clipped_height_ = 0;
+    uint32_t* palette_ = nullptr;
     ImageBitmap bitmap_;
 };

@@ -767,6 +767,10 @@ template <>
 class DGPixelEngine<DG_RUNS_OTHER> : public DGRunsPixelEngine {
 public:
     explicit DGPixelEngine(DGImage& image) : DGRunsPixelEngine(image) {}
+    // Adapts the image's 256-word palette to a destination's byte order; called
+    // with entering set before painting and clear after, so that a hook that
+    // ignores the flag restores the palette. Here it does nothing.
+    virtual void palette_hook(uint32_t* /*palette*/, int /*entering*/) {}
 };
 
 // No pixels: every read gives the colour word (bytes R, G, B, A from the low end),

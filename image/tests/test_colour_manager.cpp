@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -14,6 +15,10 @@
 #include "CMSDescriptor.h"
 #include "ClassManager.h"
 #include "ColourManager.h"
+#include "ColourProfileOp.h"
+#include "DisplayFilter.h"
+#include "PixOpLookup.h"
+#include "QORPixmap.h"
 #include "ByteReader.h"
 #include "Diagnostics.h"
 #include "QORColour.h"
@@ -341,4 +346,166 @@ TEST(CMSDescriptor, IsRegisteredAndItsFieldIsCopiedButNotStored) {
     ASSERT_NE(copied, nullptr);
     EXPECT_EQ(copied->module_data(), 7);
     EXPECT_EQ(copied->name(), "ModuleThing");
+}
+
+namespace {
+// A grey 8-bit pixmap of one value.
+std::unique_ptr<QORPixmap> grey8(int value, int w = 4) {
+    auto p = std::make_unique<QORPixmap>(w, 1, QORPixmap::GREY8);
+    std::memset(p->data(), value, p->data_size());
+    return p;
+}
+
+// A transform that paints every byte 128; counts its applications.
+class MarkingTransform : public CMSTransform {
+public:
+    bool apply(QORPixmap* pixmap) override {
+        std::memset(pixmap->data(), 128, pixmap->data_size());
+        ++applied;
+        return true;
+    }
+    static inline int applied = 0;
+};
+
+class ManagerWithTransforms : public ManagerWithModule {
+public:
+    CMSTransform* make_transform(const ObjectProviderID&) override { return new MarkingTransform; }
+};
+}  // namespace
+
+TEST(GammaOperation, TablesRespectPremultipliedAlpha) {
+    struct Case {
+        uint32_t type;
+        double exponent;
+        std::vector<int> in, out;
+    } cases[] = {
+        {QORPixmap::GREY8, 1.0, {0, 1, 128, 255}, {0, 1, 128, 255}},
+        {QORPixmap::GREY8, 2.0, {0, 128, 255}, {0, 64, 255}},  // 128/255 squared x 255 = 64.25
+        {QORPixmap::RGB8, 0.5, {64, 0, 255}, {128, 0, 255}},
+        // Alpha 0 is left; alpha 128 with colour 128 looks up T(255).
+        {QORPixmap::GREY_ALPHA8, 2.0, {50, 0, 128, 128, 128, 255}, {50, 0, 128, 128, 64, 255}},
+        {QORPixmap::ABGR8, 2.0, {255, 128, 128, 128}, {255, 64, 64, 64}},
+        {QORPixmap::GREY16, 2.0, {32768, 65535}, {16384, 65535}},
+        {QORPixmap::GREY_ALPHA16, 2.0, {32768, 65535, 16384, 32768}, {16384, 65535, 8192, 32768}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << " ^" << c.exponent);
+        uint32_t spp = 1;
+        int bits = 8;
+        ASSERT_TRUE(QORPixmap::layout_of(c.type, &spp, &bits));
+        QORPixmap p(int(c.in.size() / spp), 1, c.type);
+        for (size_t i = 0; i < c.in.size(); ++i) {
+            if (bits == 16) {
+                const uint16_t v = uint16_t(c.in[i]);
+                std::memcpy(p.data() + 2 * i, &v, 2);
+            } else {
+                p.data()[i] = uint8_t(c.in[i]);
+            }
+        }
+        PixOpGamma op(c.exponent);
+        ASSERT_TRUE(op.apply_in_place(&p));
+        for (size_t i = 0; i < c.out.size(); ++i) {
+            int v = p.data()[i];
+            if (bits == 16) {
+                uint16_t w;
+                std::memcpy(&w, p.data() + 2 * i, 2);
+                v = w;
+            }
+            EXPECT_EQ(v, c.out[i]) << i;
+        }
+    }
+    // A copy carries the exponent; a 4-bit pixmap is left alone.
+    std::unique_ptr<PixOp> copy(PixOpGamma(2.0).copy());
+    auto g = grey8(128);
+    ASSERT_TRUE(copy->apply_in_place(g.get()));
+    EXPECT_EQ(g->data()[0], 64);
+    QORPixmap four(2, 1, QORPixmap::RGB4);
+    std::memset(four.data(), 0x88, four.data_size());
+    EXPECT_FALSE(PixOpGamma(2.0).apply_in_place(&four));
+    EXPECT_EQ(four.data()[0], 0x88);
+}
+
+TEST_F(ColourManagement, PixmapGammaFollowsTheStoredGamma) {
+    ColourManager m;
+    auto p = grey8(128);
+    EXPECT_FALSE(m.apply_gamma(p.get()));  // gamma 1 is not active
+    EXPECT_FALSE(m.apply_inverse_gamma(p.get()));
+    EXPECT_EQ(p->data()[0], 128);
+
+    m.set_gamma(2.0);
+    ASSERT_TRUE(m.apply_gamma(p.get()));
+    EXPECT_EQ(p->data()[0], 64);
+    auto q = grey8(128);
+    ASSERT_TRUE(m.apply_inverse_gamma(q.get()));
+    EXPECT_EQ(q->data()[0], 181);  // (128/255)^0.5 x 255 = 180.7
+
+    // A new gamma drops the operations made for the old one.
+    m.set_gamma(0.5);
+    auto r = grey8(128);
+    ASSERT_TRUE(m.apply_gamma(r.get()));
+    EXPECT_EQ(r->data()[0], 181);
+    auto s = grey8(128);
+    ASSERT_TRUE(m.apply_inverse_gamma(s.get()));
+    EXPECT_EQ(s->data()[0], 64);
+}
+
+TEST_F(ColourManagement, TheInstalledManagerIsTheDisplayFilter) {
+    ColourManager* installed = ColourManager::instance();
+    ASSERT_EQ(display_filter(), installed->display_gamma_filter());
+    {
+        ColourManager other;  // never installed: its end leaves the hook alone
+    }
+    DisplayFilter* filter = display_filter();
+    ASSERT_EQ(filter, installed->display_gamma_filter());
+    const double before = installed->gamma();
+    installed->set_gamma(2.0);
+    EXPECT_TRUE(filter->is_active());
+    auto p = grey8(128);
+    EXPECT_TRUE(filter->apply(p.get()));
+    EXPECT_EQ(p->data()[0], 64);
+    installed->set_gamma(1.0);
+    EXPECT_FALSE(filter->is_active());
+    EXPECT_FALSE(filter->apply(p.get()));
+    EXPECT_EQ(p->data()[0], 64);
+    installed->set_gamma(before);
+}
+
+TEST_F(ColourManagement, AProfileOperationAppliesItsTransformThenTheInverseGamma) {
+    Scratch scratch;
+    const std::string profile = scratch.write("bg.icc", "bytes");
+    const std::string image = scratch.path + "/bg.tif";
+
+    // Without a module only the inverse gamma is applied.
+    ColourManager plain;
+    plain.set_gamma(0.5);  // inverse exponent 2
+    ColourProfileOp none(plain, profile.c_str());
+    EXPECT_EQ(none.handle(), -1);
+    auto p = grey8(128);
+    EXPECT_FALSE(none.apply_in_place(p.get()));
+    EXPECT_EQ(p->data()[0], 64);
+
+    ManagerWithTransforms m;
+    m.set_gamma(0.5);
+    std::unique_ptr<PixOp> op(m.profile_op_for_image(image.c_str()));
+    ASSERT_NE(op, nullptr);
+    auto* profiled = dynamic_cast<ColourProfileOp*>(op.get());
+    ASSERT_NE(profiled, nullptr);
+    ASSERT_GE(profiled->handle(), 0);
+    EXPECT_EQ(m.acquire_profile(profile.c_str()), profiled->handle());
+    m.release(profiled->handle());
+
+    // A copy holds its own reference: the entry outlives the original.
+    std::unique_ptr<PixOp> copy(op->copy());
+    op.reset();
+    MarkingTransform::applied = 0;
+    auto q = grey8(7);
+    EXPECT_TRUE(copy->apply_in_place(q.get()));
+    EXPECT_EQ(MarkingTransform::applied, 1);
+    EXPECT_EQ(q->data()[0], 64);  // 128 from the transform, then squared
+    copy.reset();
+    EXPECT_EQ(m.entry_count() >= 1, true);
+
+    // After an error no operation is made.
+    m.set_output_profile("/no/such/profile.icc");
+    EXPECT_EQ(m.profile_op_for_image(image.c_str()), nullptr);
 }

@@ -587,6 +587,7 @@ TEST(GenericConvert, InPlaceToASmallerRasterHandsTheMemoryOn) {
 }
 
 TEST(GenericFailures, ReduceByNeedsAnEngine) {
+    DGOpEngineBypass generic;  // the generic path has no reduction of its own
     DGImage src(DG_RGBA8, nullptr, 9, 4), dst(DG_RGBA8, nullptr, 5, 2);
     EXPECT_EQ(src.reduceBy(0, dst.bitmap(), 0), 0);
     for (int shift : {1, 2}) {
@@ -774,6 +775,16 @@ TEST_F(Dispatch, RasteriseFirstSourcesAreScaledIntoATemporary) {
     EXPECT_EQ(calls.dst_height, 8);
     // The temporary (all engine mark) was then drawn affinely into the destination.
     EXPECT_EQ(dgt::rgba(dst, 25, mrow(dst, 10)), (Pixel{0x11, 0x11, 0x11, 0x11}));
+}
+
+// Each test runs in a process of its own, so this registration may come before
+// the first lookup: the built-in engine of the key must not replace it then.
+TEST(DGRegistryKeys, ARegistrationBeforeTheFirstLookupIsKept) {
+    DGOpRegistration mine(&make_fake<7>, DG_RGBA8, DG_RUNS_FILL, 0);
+    const DGOpRegistration* previous = register_op_engine(mine);
+    EXPECT_NE(previous, nullptr);  // the built-in engine it replaced
+    EXPECT_EQ(dg_op_registration(0, DG_RGBA8, DG_RUNS_FILL), &mine);
+    register_op_engine(*previous);
 }
 
 TEST(DGRegistryKeys, OutOfRangeKeysAreRefusedAndRegistrationsLogged) {

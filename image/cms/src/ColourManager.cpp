@@ -7,11 +7,14 @@
 #include <locale.h>
 #include <mutex>
 
+#include "ColourProfileOp.h"
 #include "Diagnostics.h"
 #include "FileScanner.h"
 #include "FileUtils.h"
 #include "ProcessEnv.h"
+#include "PixOpLookup.h"
 #include "ProgramError.h"
+#include "QORPixmap.h"
 
 namespace {
 constexpr const char* kSource = "\\image\\cms\\src\\ColourManager";
@@ -37,11 +40,13 @@ void log_error(const QORString& text) { log_event_text(0, text.c_str()); }
 }  // namespace
 
 CMSProfile::~CMSProfile() = default;
+bool CMSTransform::apply(QORPixmap*) { return false; }
 CMSModule::~CMSModule() = default;
 
 ColourManager::ColourManager() = default;
 
 ColourManager::~ColourManager() {
+    if (display_filter() == &display_hook_) set_display_filter(nullptr);
     delete output_profile_;
     delete module_;
 }
@@ -68,7 +73,7 @@ bool ColourManager::install(ColourManager* manager) {
         return false;
     }
     installed() = manager;
-    // The display-gamma filter is handed to the pixmap code here once pixmaps exist.
+    set_display_filter(manager->display_gamma_filter());
     return true;
 }
 
@@ -155,13 +160,28 @@ void ColourManager::set_gamma(double g) {
         program_error_stream(kSource, 236) << "Program error.\n";
         return;
     }
-    // The gamma operations of the pixmap side are dropped here when g changes.
+    if (std::fabs(g - gamma_) > 1e-6) {
+        gamma_op_.reset();
+        inverse_gamma_op_.reset();
+    }
     gamma_ = g;
     gamma_active_ = std::fabs(g - 1.0) > 1e-6;
 }
 
 void ColourManager::apply_gamma_to_colour(QORColour& colour) const {
     if (gamma_active_) colour.apply_gamma(1.0 / gamma_);
+}
+
+bool ColourManager::apply_gamma(QORPixmap* pixmap) {
+    if (!gamma_active_ || pixmap == nullptr) return false;
+    if (!gamma_op_) gamma_op_.reset(new (std::nothrow) PixOpGamma(gamma_exponent()));
+    return gamma_op_ && gamma_op_->apply_in_place(pixmap);
+}
+
+bool ColourManager::apply_inverse_gamma(QORPixmap* pixmap) {
+    if (!gamma_active_ || pixmap == nullptr) return false;
+    if (!inverse_gamma_op_) inverse_gamma_op_.reset(new (std::nothrow) PixOpGamma(inverse_gamma_exponent()));
+    return inverse_gamma_op_ && inverse_gamma_op_->apply_in_place(pixmap);
 }
 
 int ColourManager::acquire_profile(const QORString& profile_name) {
@@ -183,6 +203,11 @@ QORString ColourManager::profile_path_for_image(const QORString& image_path) con
     QORString path = image_path;
     path.replace_extension(module_name());
     return path;
+}
+
+PixOp* ColourManager::profile_op_for_image(const QORString& image_path) {
+    if (status_ != CMS_NO_ERROR) return nullptr;
+    return new (std::nothrow) ColourProfileOp(*this, profile_path_for_image(image_path));
 }
 
 QORObject* ColourManager::create_object(ProviderEntry& entry) { return make_transform(entry.key()); }

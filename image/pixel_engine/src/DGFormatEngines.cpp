@@ -1,3 +1,341 @@
+// The format operation engines of DG_RGBA8 and DG_GREY8 sources, and their
+// registrations in table order (a later registration of a key replaces an
+// earlier one, so the order is fixed here).
+#include "DGFormatEngines.h"
+
+#include <new>
+
 #include "DGRegistry.h"
 
-void dg_register_format_engines() {}
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
+using namespace dg_format;
+using dg_loops::PixelWriter;
+using dg_loops::DitherWriter;
+
+namespace dg_format {
+
+const uint32_t* grey_abgr_table() {
+    struct Table {
+        uint32_t t[256];
+        Table() {
+            for (uint32_t g = 0; g < 256; ++g) t[g] = 0xFFu | (g << 8) | (g << 16) | (g << 24);
+        }
+    };
+    static const Table table;
+    return table.t;
+}
+
+}  // namespace dg_format
+
+namespace {
+
+// ---- DG_RGBA8 over DG_RGBA8, a row at a time -------------------------------------------------
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Eight pixels at a time where the processor has AVX2; the same arithmetic as
+// the SSE2 form below. Swap: the source's red and blue trade places first.
+// Returns the pixels done.
+template <bool Swap>
+__attribute__((target("avx2"))) int over_row_rgba8_avx2(uint8_t* d, const uint8_t* s, int n) {
+    int i = 0;
+    const __m256i zero = _mm256_setzero_si256(), round = _mm256_set1_epi16(128), low = _mm256_set1_epi16(0xFF);
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i spread = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
+                                            6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+    const __m256i swap = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15, 2, 1, 0, 3, 6, 5, 4,
+                                          7, 10, 9, 8, 11, 14, 13, 12, 15);
+    for (; i + 8 <= n; i += 8) {
+        __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * i));
+        const __m256i sa = _mm256_and_si256(sv, alpha);
+        const __m256i transparent = _mm256_cmpeq_epi32(sa, zero);
+        const int t_mask = _mm256_movemask_epi8(transparent);
+        if (t_mask == -1) continue;
+        if constexpr (Swap) sv = _mm256_shuffle_epi8(sv, swap);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(sa, alpha)) == -1) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i), sv);
+            continue;
+        }
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 4 * i));
+        const __m256i slo = _mm256_unpacklo_epi8(sv, zero), shi = _mm256_unpackhi_epi8(sv, zero);
+        const __m256i dlo = _mm256_unpacklo_epi8(dv, zero), dhi = _mm256_unpackhi_epi8(dv, zero);
+        const __m256i alo = _mm256_shuffle_epi8(slo, spread), ahi = _mm256_shuffle_epi8(shi, spread);
+        const __m256i tlo = _mm256_add_epi16(_mm256_mullo_epi16(dlo, alo), round);
+        const __m256i thi = _mm256_add_epi16(_mm256_mullo_epi16(dhi, ahi), round);
+        const __m256i mlo = _mm256_srli_epi16(_mm256_add_epi16(tlo, _mm256_srli_epi16(tlo, 8)), 8);
+        const __m256i mhi = _mm256_srli_epi16(_mm256_add_epi16(thi, _mm256_srli_epi16(thi, 8)), 8);
+        const __m256i rlo = _mm256_and_si256(_mm256_add_epi16(slo, _mm256_sub_epi16(dlo, mlo)), low);
+        const __m256i rhi = _mm256_and_si256(_mm256_add_epi16(shi, _mm256_sub_epi16(dhi, mhi)), low);
+        __m256i r = _mm256_packus_epi16(rlo, rhi);
+        if (t_mask) r = _mm256_blendv_epi8(r, dv, transparent);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i), r);
+    }
+    return i;
+}
+
+bool has_avx2() {
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+#endif
+
+inline uint32_t swap_red_blue_word(uint32_t w) { return (w & 0xFF00FF00u) | ((w & 0xFFu) << 16) | ((w >> 16) & 0xFFu); }
+
+// s + over_table[A][d] per byte; alpha-0 pixels leave d and alpha-255 ones copy s.
+template <bool Swap>
+void over_row(uint8_t* d, const uint8_t* s, int n) {
+    int i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (has_avx2()) i = over_row_rgba8_avx2<Swap>(d, s, n);
+#endif
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), round = _mm_set1_epi16(128), low = _mm_set1_epi16(0xFF);
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i middle = _mm_set1_epi32(static_cast<int>(0xFF00FF00u)), first = _mm_set1_epi32(0xFF);
+    for (; i + 4 <= n; i += 4) {
+        __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i));
+        const __m128i sa = _mm_and_si128(sv, alpha);
+        const __m128i transparent = _mm_cmpeq_epi32(sa, zero);
+        const int t_mask = _mm_movemask_epi8(transparent);
+        if (t_mask == 0xFFFF) continue;
+        if constexpr (Swap)
+            sv = _mm_or_si128(_mm_and_si128(sv, middle),
+                              _mm_or_si128(_mm_slli_epi32(_mm_and_si128(sv, first), 16),
+                                           _mm_and_si128(_mm_srli_epi32(sv, 16), first)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(sa, alpha)) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), sv);
+            continue;
+        }
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * i));
+        __m128i out[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m128i s16 = h ? _mm_unpackhi_epi8(sv, zero) : _mm_unpacklo_epi8(sv, zero);
+            const __m128i d16 = h ? _mm_unpackhi_epi8(dv, zero) : _mm_unpacklo_epi8(dv, zero);
+            const __m128i a16 = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);
+            const __m128i t = _mm_add_epi16(_mm_mullo_epi16(d16, a16), round);
+            const __m128i m = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+            out[h] = _mm_and_si128(_mm_add_epi16(s16, _mm_sub_epi16(d16, m)), low);
+        }
+        __m128i r = _mm_packus_epi16(out[0], out[1]);
+        if (t_mask) r = _mm_or_si128(_mm_and_si128(transparent, dv), _mm_andnot_si128(transparent, r));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), r);
+    }
+#endif
+    for (; i < n; ++i) {
+        uint32_t w;
+        std::memcpy(&w, s + 4 * i, 4);
+        uint8_t* q = d + 4 * i;
+        const uint32_t a = w >> 24;
+        if (a == 0) continue;
+        if constexpr (Swap) w = swap_red_blue_word(w);
+        if (a == 255) {
+            std::memcpy(q, &w, 4);
+            continue;
+        }
+        for (int c = 0; c < 4; ++c) q[c] = static_cast<uint8_t>(((w >> (8 * c)) & 255u) + over_product(a, q[c]));
+    }
+}
+
+// Rows copied as blocks.
+void copy_rows(DGOpEngine& e, DGImageRecord& d, int bytes_per_pixel) {
+    const DGImageRecord& s = e.source_record();
+    const int cw = e.image().clipped_width(), ch = e.image().clipped_height();
+    if (cw <= 0 || ch <= 0 || !s.cursor || !d.cursor) return;
+    const uint8_t* sp = s.cursor;
+    uint8_t* dp = d.cursor;
+    for (int j = 0; j < ch; ++j, sp += s.bytes_per_row, dp += d.bytes_per_row)
+        std::memcpy(dp, sp, static_cast<size_t>(cw) * bytes_per_pixel);
+}
+
+// ---- Engines of DG_RGBA8 sources ---------------------------------------------------------------
+
+
+class OpEngine_1000_1020 final : public FormatEngine<OpEngine_1000_1020, DG_RGBA8, kAllNine> {
+public:
+    explicit OpEngine_1000_1020(DGImage& image) : FormatEngine(image) {}
+    auto writer(const DGImageRecord& d) const {
+        return DitherWriter<dg_dither_pack::FixedPack<11, 6, 1>>({}, d);
+    }
+};
+
+class OpEngine_1000_1021 final : public FormatEngine<OpEngine_1000_1021, DG_RGBA8, kAllNine> {
+public:
+    explicit OpEngine_1000_1021(DGImage& image) : FormatEngine(image) {}
+    auto writer(const DGImageRecord& d) const {
+        return DitherWriter<dg_dither_pack::FixedPack<10, 5, 0>>({}, d);
+    }
+};
+
+class OpEngine_1000_1023 final : public FormatEngine<OpEngine_1000_1023, DG_RGBA8, kAllNine> {
+public:
+    explicit OpEngine_1000_1023(DGImage& image) : FormatEngine(image) {}
+    auto writer(const DGImageRecord& d) const {
+        return DitherWriter<dg_dither_pack::MaskedPack>(dg_dither_pack::MaskedPack(d), d);
+    }
+};
+
+class OpEngine_1000_1019 final : public FormatEngine<OpEngine_1000_1019, DG_RGBA8, kPlacedAndScaled> {
+public:
+    explicit OpEngine_1000_1019(DGImage& image) : FormatEngine(image) {}
+    auto writer(const DGImageRecord&) const { return PixelWriter<RgbaToRgb<2, 1, 0>, 3>{{dg_product_table()}}; }
+};
+
+class OpEngine_1000_1003 final : public FormatEngine<OpEngine_1000_1003, DG_RGBA8, kPlacedAndScaled> {
+public:
+    explicit OpEngine_1000_1003(DGImage& image) : FormatEngine(image) {}
+    auto writer(const DGImageRecord&) const { return PixelWriter<RgbaToRgb<0, 1, 2>, 3>{{dg_product_table()}}; }
+};
+
+class OpEngine_1000_1004 final : public FormatEngine<OpEngine_1000_1004, DG_RGBA8, kPlacedAndScaled> {
+public:
+    explicit OpEngine_1000_1004(DGImage& image) : FormatEngine(image) {}
+    auto writer(const DGImageRecord&) const {
+        return PixelWriter<RgbaToGrey, 1>{{dg_product_table(), &dg_luma_tables()}};
+    }
+};
+
+constexpr unsigned kRgbaSelf = kAllNine;
+
+class OpEngine_1000_1000 final : public FormatEngine<OpEngine_1000_1000, DG_RGBA8, kRgbaSelf> {
+public:
+    explicit OpEngine_1000_1000(DGImage& image) : FormatEngine(image) {}
+    auto writer(const DGImageRecord&) const { return PixelWriter<RgbaToRgba, 4>{{dg_product_table()}}; }
+
+    void drawAt(DGImageRecord& d) override { copy_rows(*this, d, 4); }
+    void compositeAt(DGImageRecord& d) override {
+        const DGImageRecord& s = record_;
+        const int cw = image().clipped_width(), ch = image().clipped_height();
+        if (cw <= 0 || ch <= 0 || !s.cursor || !d.cursor) return;
+        const uint8_t* sp = s.cursor;
+        uint8_t* dp = d.cursor;
+        for (int j = 0; j < ch; ++j, sp += s.bytes_per_row, dp += d.bytes_per_row) dg_over_row_rgba8(dp, sp, cw, false);
+    }
+    void drawTransformed(DGImageRecord& d, const Matrix33& m) override { dg_loops::projective<false>(*this, d, m); }
+    void matteAt(DGImageRecord& d, int keep) override { dg_matte_8(record_, 3, d, keep != 0); }
+    void reduceBy(DGImageRecord& d, int k, int first) override {
+        if (!dg_reduce_rgba8(image(), d, k, first)) not_handled_ = 1;
+    }
+};
+
+// Smooth drawing when the destination asks for it, nearest samples otherwise.
+class OpEngine_1000_1000_Smooth final
+    : public FormatEngine<OpEngine_1000_1000_Smooth, DG_RGBA8, kDrawAffine | kOverAffine> {
+public:
+    explicit OpEngine_1000_1000_Smooth(DGImage& image) : FormatEngine(image) {}
+    auto writer(const DGImageRecord&) const { return PixelWriter<RgbaToRgba, 4>{{dg_product_table()}}; }
+
+    void drawAffine(DGImageRecord& d, double x0, double y0, double x1, double y1, double x2, double y2) override {
+        const double p[6] = {x0, y0, x1, y1, x2, y2};
+        if (d.flags & DG_FILTERED) dg_loops::smooth_affine<4, false>(*this, d, p);
+        else dg_loops::affine<dg_loops::kDraw, 4>(*this, d, p, writer(d));
+    }
+    void compositeAffine(DGImageRecord& d, double x0, double y0, double x1, double y1, double x2,
+                         double y2) override {
+        const double p[6] = {x0, y0, x1, y1, x2, y2};
+        if (d.flags & DG_FILTERED) dg_loops::smooth_affine<4, true>(*this, d, p);
+        else dg_loops::affine<dg_loops::kOver, 4>(*this, d, p, writer(d));
+    }
+    void drawTransformed(DGImageRecord& d, const Matrix33& m) override {
+        if (d.flags & DG_FILTERED) dg_loops::projective<true>(*this, d, m);
+        else dg_loops::projective<false>(*this, d, m);
+    }
+    void matteAt(DGImageRecord& d, int keep) override { dg_matte_8(record_, 3, d, keep != 0); }
+};
+
+// ---- Engines of DG_GREY8 sources -------------------------------------------------------------
+
+constexpr unsigned kGreyDraw = kDrawAt | kDrawIn | kDrawAffine;
+
+class OpEngine_1004_1002 final : public FormatEngine<OpEngine_1004_1002, DG_GREY8, kGreyDraw> {
+public:
+    explicit OpEngine_1004_1002(DGImage& image) : FormatEngine(image) {}
+    auto writer(const DGImageRecord&) const { return PixelWriter<GreyToWord, 4>{{grey_abgr_table()}}; }
+    void matteAt(DGImageRecord& d, int keep) override { dg_matte_8(record_, 0, d, keep != 0); }
+};
+
+class OpEngine_1004_1003 final : public FormatEngine<OpEngine_1004_1003, DG_GREY8, kDrawAt | kDrawIn> {
+public:
+    explicit OpEngine_1004_1003(DGImage& image) : FormatEngine(image) {}
+    auto writer(const DGImageRecord&) const { return PixelWriter<GreyToRgb, 3>{}; }
+};
+
+class OpEngine_1004_1000 final : public FormatEngine<OpEngine_1004_1000, DG_GREY8, kGreyDraw> {
+public:
+    explicit OpEngine_1004_1000(DGImage& image) : FormatEngine(image) {}
+    auto writer(const DGImageRecord&) const { return PixelWriter<GreyToWord, 4>{{dg_grey_table()}}; }
+    void matteAt(DGImageRecord& d, int keep) override { dg_matte_8(record_, 0, d, keep != 0); }
+};
+
+// The words are the same in both layouts (R = G = B).
+class OpEngine_1004_1005 final : public FormatEngine<OpEngine_1004_1005, DG_GREY8, kGreyDraw> {
+public:
+    explicit OpEngine_1004_1005(DGImage& image) : FormatEngine(image) {}
+    auto writer(const DGImageRecord&) const { return PixelWriter<GreyToWord, 4>{{dg_grey_table()}}; }
+    void matteAt(DGImageRecord& d, int keep) override { dg_matte_8(record_, 0, d, keep != 0); }
+};
+
+class OpEngine_1004_1004 final : public FormatEngine<OpEngine_1004_1004, DG_GREY8, kGreyDraw> {
+public:
+    explicit OpEngine_1004_1004(DGImage& image) : FormatEngine(image) {}
+    auto writer(const DGImageRecord&) const { return PixelWriter<GreyToGrey, 1>{}; }
+    void drawAt(DGImageRecord& d) override { copy_rows(*this, d, 1); }
+};
+
+// Always samples smoothly.
+class OpEngine_1004_1004_Smooth final : public FormatEngine<OpEngine_1004_1004_Smooth, DG_GREY8, 0> {
+public:
+    explicit OpEngine_1004_1004_Smooth(DGImage& image) : FormatEngine(image) {}
+    auto writer(const DGImageRecord&) const { return PixelWriter<GreyToGrey, 1>{}; }
+    void drawAffine(DGImageRecord& d, double x0, double y0, double x1, double y1, double x2, double y2) override {
+        const double p[6] = {x0, y0, x1, y1, x2, y2};
+        dg_loops::smooth_affine<1, false>(*this, d, p);
+    }
+};
+
+template <class E>
+DGOpEngine* make(DGImage& image) {
+    return new (std::nothrow) E(image);
+}
+
+}  // namespace
+
+void dg_over_row_rgba8(uint8_t* d, const uint8_t* s, int n, bool swap_red_blue) {
+    if (swap_red_blue) over_row<true>(d, s, n);
+    else over_row<false>(d, s, n);
+}
+
+DGOpEngine* dg_make_engine_1000_1000(DGImage& source) { return make<OpEngine_1000_1000>(source); }
+DGOpEngine* dg_make_engine_1000_1000_smooth(DGImage& source) { return make<OpEngine_1000_1000_Smooth>(source); }
+DGOpEngine* dg_make_engine_1004_1000(DGImage& source) { return make<OpEngine_1004_1000>(source); }
+DGOpEngine* dg_make_engine_1004_1005(DGImage& source) { return make<OpEngine_1004_1005>(source); }
+DGOpEngine* dg_make_engine_1004_1002(DGImage& source) { return make<OpEngine_1004_1002>(source); }
+
+void dg_register_format_engines() {
+    static const DGOpRegistration registrations[] = {
+        {&make<OpEngine_1000_1020>, DG_RGB555_LOW, DG_RGBA8, 0},
+        {&make<OpEngine_1000_1021>, DG_RGB555, DG_RGBA8, 0},
+        {&make<OpEngine_1000_1023>, DG_RGB16_MASKED, DG_RGBA8, 0},
+        {&make<OpEngine_1000_1019>, DG_BGR8, DG_RGBA8, 0},
+        {&make<OpEngine_1000_1004>, DG_GREY8, DG_RGBA8, 0},
+        {&make<OpEngine_1000_1000>, DG_RGBA8, DG_RGBA8, 0},
+        {&make<OpEngine_1000_1000_Smooth>, DG_RGBA8, DG_RGBA8, 2},
+        {&make<OpEngine_1000_1003>, DG_RGB8, DG_RGBA8, 0},
+        {&make<OpEngine_1004_1002>, DG_ABGR8, DG_GREY8, 0},
+        {&make<OpEngine_1004_1003>, DG_RGB8, DG_GREY8, 0},
+        {&make<OpEngine_1004_1000>, DG_RGBA8, DG_GREY8, 0},
+        {&make<OpEngine_1004_1005>, DG_BGRA8, DG_GREY8, 0},
+        {&make<OpEngine_1004_1004>, DG_GREY8, DG_GREY8, 0},
+        {&make<OpEngine_1004_1004_Smooth>, DG_GREY8, DG_GREY8, 2},
+        {&dg_make_engine_1006_1008, DG_RGBA16, DG_GREY16, 0},
+        {&dg_make_engine_1008_1008, DG_RGBA16, DG_RGBA16, 0},
+        {&dg_make_engine_1017_1000, DG_RGBA8, DG_SOLID, 1},
+        {&dg_make_engine_1017_1025, DG_ABGR8_ALT, DG_SOLID, 1},
+        {&dg_make_engine_1017_1005, DG_BGRA8, DG_SOLID, 1},
+    };
+    for (const DGOpRegistration& r : registrations) register_op_engine(r);
+}

@@ -265,6 +265,9 @@ int DGImage::transformed_operation(const Matrix33& m, DGBitmap& dst, int mode) {
             return compositeAffine(X[0], Y[0], X[1], Y[1], X[2], Y[2], dst, mode == dg_generic::put);
         }
         if (!finite({X[0], X[1], X[2], X[3], Y[0], Y[1], Y[2], Y[3]})) return 0;
+    }
+    if (record().flags & DG_RASTERISE_FIRST) return rasterised_transformed(m, dst, mode);
+    if (in_front) {
         left = dg_trunc(std::floor(std::min({X[0], X[1], X[2], X[3]})));
         bottom = dg_trunc(std::floor(std::min({Y[0], Y[1], Y[2], Y[3]})));
         box_w = dg_trunc(std::ceil(std::max({X[0], X[1], X[2], X[3]}))) - left;
@@ -305,6 +308,29 @@ int DGImage::transformed_operation(const Matrix33& m, DGBitmap& dst, int mode) {
     return 1;
 }
 
+// Sources that only engines can read are drawn whole, one to one, into a
+// temporary DG_RGBA8 image of their size, which then takes the projective path
+// with the same source rectangle, so that the matrix means the same.
+int DGImage::rasterised_transformed(const Matrix33& m, DGBitmap& dst, int mode) {
+    DGImage temporary(DG_RGBA8, nullptr, width(), height());
+    if (!temporary.record().data) return 0;
+    const int32_t x = source_x_, y = source_y_, w = source_width_, h = source_height_;
+    source_x_ = 0;
+    source_y_ = 0;
+    source_width_ = width();
+    source_height_ = height();
+    drawAt(0, 0, temporary.bitmap());
+    source_x_ = x;
+    source_y_ = y;
+    source_width_ = w;
+    source_height_ = h;
+    temporary.source_x_ = x;
+    temporary.source_y_ = y;
+    temporary.source_width_ = w;
+    temporary.source_height_ = h;
+    return temporary.transformed_operation(m, dst, mode);
+}
+
 int DGImage::drawTransformed(const Matrix33& m, DGBitmap& dst) { return transformed_operation(m, dst, dg_generic::write); }
 
 int DGImage::drawTransformed(const Matrix44& m, DGBitmap& dst) {
@@ -332,6 +358,9 @@ int DGImage::convert(DGImage& destination) {
             report_dg_failure("convert");
         }
     }
+    // Only an engine can write a raster without direct access: a failed encode
+    // is a failed conversion, not a plain draw that writes nothing.
+    if (no_direct_access(d)) return 0;
     drawAt(0, 0, destination.bitmap());
     // The converted pixels now belong to the destination. The shared block keeps
     // its size, so that neither record ever describes more memory than it has.

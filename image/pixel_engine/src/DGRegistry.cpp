@@ -49,6 +49,9 @@ void ensure_started() {
 }  // namespace
 
 const DGOpRegistration* register_op_engine(const DGOpRegistration& registration) {
+    // The built-in engines go in first, so that a later registration (a plug-in's)
+    // replaces them rather than being replaced by them on the first lookup.
+    if (!starting) ensure_started();
     const int index = op_index(registration.variant(), registration.destination_type(), registration.source_type());
     if (index < 0) {
         program_error_stream(kSource, __LINE__) << "operation engine key out of range: variant "

@@ -1,0 +1,98 @@
+// Row arithmetic: premultiplied over of one 1920x1080 frame onto another, row
+// by row through the 8-bit and the 16-bit RGBA rows, beside memcpy of the same
+// bytes (the memory limit) and pixman's OVER of the same 8-bit frame.
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "PixelRows.h"
+
+namespace {
+
+constexpr uint32_t kWidth = 1920;
+constexpr uint32_t kHeight = 1080;
+
+// Premultiplied pixels with a mix of clear, opaque and part-covered areas.
+template <class T>
+std::vector<T> frame(uint32_t seed, uint32_t max) {
+    std::vector<T> f(size_t(kWidth) * kHeight * 4);
+    uint32_t x = seed;
+    for (size_t i = 0; i < f.size(); i += 4) {
+        x = x * 1103515245u + 12345u;
+        const uint32_t kind = (x >> 16) & 3;
+        const uint32_t a = kind == 0 ? 0 : (kind == 1 ? max : (x >> 8) % (max + 1));
+        for (int k = 0; k < 3; ++k) {
+            x = x * 1103515245u + 12345u;
+            f[i + k] = static_cast<T>(a ? (x >> 8) % (a + 1) : 0);
+        }
+        f[i + 3] = static_cast<T>(a);
+    }
+    return f;
+}
+
+template <class T>
+void over_rows(benchmark::State& state, int bytes, uint32_t max) {
+    std::vector<T> src = frame<T>(1, max), dst0 = frame<T>(2, max), dst = dst0;
+    const size_t row_samples = size_t(kWidth) * 4;
+    for (auto _ : state) {
+        state.PauseTiming();
+        dst = dst0;
+        state.ResumeTiming();
+        for (uint32_t y = 0; y < kHeight; ++y) {
+            std::unique_ptr<QORPixelRow> d(
+                new_pixelrow(bytes, 4, kWidth, reinterpret_cast<unsigned char*>(dst.data() + y * row_samples)));
+            std::unique_ptr<QORPixelRow> s(
+                new_pixelrow(bytes, 4, kWidth, reinterpret_cast<unsigned char*>(src.data() + y * row_samples)));
+            d->composite(*s);
+        }
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(dst.size() * sizeof(T)));
+}
+
+void memcpy_frame(benchmark::State& state, size_t bytes) {
+    std::vector<unsigned char> src(bytes, 0x5a), dst(bytes);
+    const size_t row = bytes / kHeight;
+    for (auto _ : state) {
+        for (uint32_t y = 0; y < kHeight; ++y) std::memcpy(dst.data() + y * row, src.data() + y * row, row);
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+
+void BM_over8(benchmark::State& state) { over_rows<uint8_t>(state, 1, 255); }
+void BM_over16(benchmark::State& state) { over_rows<uint16_t>(state, 2, 65535); }
+void BM_memcpy8(benchmark::State& state) { memcpy_frame(state, size_t(kWidth) * kHeight * 4); }
+void BM_memcpy16(benchmark::State& state) { memcpy_frame(state, size_t(kWidth) * kHeight * 8); }
+
+void BM_pixman_over8(benchmark::State& state) {
+    std::vector<uint8_t> src = frame<uint8_t>(1, 255), dst0 = frame<uint8_t>(2, 255), dst = dst0;
+    pixman_image_t* s = pixman_image_create_bits(PIXMAN_a8b8g8r8, kWidth, kHeight,
+                                                 reinterpret_cast<uint32_t*>(src.data()), kWidth * 4);
+    pixman_image_t* d = pixman_image_create_bits(PIXMAN_a8b8g8r8, kWidth, kHeight,
+                                                 reinterpret_cast<uint32_t*>(dst.data()), kWidth * 4);
+    for (auto _ : state) {
+        state.PauseTiming();
+        dst = dst0;
+        state.ResumeTiming();
+        pixman_image_composite32(PIXMAN_OP_OVER, s, nullptr, d, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+    pixman_image_unref(s);
+    pixman_image_unref(d);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(dst.size()));
+}
+
+}  // namespace
+
+BENCHMARK(BM_over8)->Name("Rows/Over8");
+BENCHMARK(BM_memcpy8)->Name("Rows/Memcpy8");
+BENCHMARK(BM_pixman_over8)->Name("Rows/PixmanOver8");
+BENCHMARK(BM_over16)->Name("Rows/Over16");
+BENCHMARK(BM_memcpy16)->Name("Rows/Memcpy16");

@@ -1,0 +1,3 @@
+#include "DGDrawable.h"
+
+DGDrawable::~DGDrawable() = default;

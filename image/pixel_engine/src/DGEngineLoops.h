@@ -1,0 +1,242 @@
+// The loop shapes of the format operation engines: the direct loop over the
+// clipped area, the scaled loop through column and row tables, the 16.16 affine
+// loop, the projective loop and the smooth (bilinear) affine loops. Each loop
+// hands rows to a writer that applies the format pair's pixel rule (draw, over or
+// cover), so that every loop is written once and inlined per pair.
+#pragma once
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "DGDitherPack.h"
+#include "DGImage.h"
+#include "DGOpEngine.h"
+#include "DGSampling.h"
+#include "DGTables.h"
+#include "Matrix.h"
+
+namespace dg_loops {
+
+enum Mode { kDraw = 0, kOver = 1, kPut = 2 };
+
+// A row of n destination pixels of DBPP bytes, each from a source pixel pointer
+// (null: leave the destination pixel).
+template <class Rule, int DBPP>
+struct PixelWriter {
+    Rule rule;
+    template <int M, class F>
+    void row(uint8_t* dst, int /*row_from_top*/, int n, const F& fetch) const {
+        for (int i = 0; i < n; ++i) {
+            const uint8_t* s = fetch(i);
+            if (!s) continue;
+            uint8_t* d = dst + static_cast<intptr_t>(i) * DBPP;
+            if constexpr (M == kDraw) rule.draw(d, s);
+            else if constexpr (M == kOver) rule.over(d, s);
+            else rule.put(d, s);
+        }
+    }
+};
+
+// Dithered 16-bit destinations: row phase from the destination start y plus the
+// row, column phase reset to the start x at every row.
+template <class Pack>
+struct DitherWriter {
+    Pack pack;
+    const uint32_t* table;
+    const uint8_t* product;
+    int x_start, y_start;
+    DitherWriter(const Pack& p, const DGImageRecord& d)
+        : pack(p), table(dg_dither_table()), product(dg_product_table()), x_start(d.x_start), y_start(d.y_start) {}
+    template <int M, class F>
+    void row(uint8_t* dst, int row_from_top, int n, const F& fetch) const {
+        dg_dither_pack::pack_row<M>(pack, table, product, (y_start + row_from_top) & 3, x_start & 3, dst, n, fetch);
+    }
+};
+
+// The direct loop: clipped rows of clipped-width pixels from the two start
+// pointers, the first row the top row of the area.
+template <int M, int SBPP, class Wr>
+void direct(DGOpEngine& e, DGImageRecord& d, const Wr& writer) {
+    const DGImageRecord& s = e.source_record();
+    const int cw = e.image().clipped_width(), ch = e.image().clipped_height();
+    if (cw <= 0 || ch <= 0 || !s.cursor || !d.cursor) return;
+    const uint8_t* sp = s.cursor;
+    uint8_t* dp = d.cursor;
+    for (int j = 0; j < ch; ++j, sp += s.bytes_per_row, dp += d.bytes_per_row)
+        writer.template row<M>(dp, j, cw, [sp](int i) { return sp + static_cast<intptr_t>(i) * SBPP; });
+}
+
+// The scaled loop: the source column of every clipped column and the source
+// memory row of every clipped row, each kept inside the source window.
+template <int M, int SBPP, class Wr>
+void scaled(DGOpEngine& e, DGImageRecord& d, double x, double y, double w, double h, const Wr& writer) {
+    DGImage& img = e.image();
+    const DGImageRecord& s = e.source_record();
+    const int cw = img.clipped_width(), ch = img.clipped_height();
+    const int sx = img.source_x(), sy = img.source_y();
+    const int sw = std::min(img.source_width(), s.width - sx), sh = std::min(img.source_height(), s.height - sy);
+    if (cw <= 0 || ch <= 0 || sw <= 0 || sh <= 0 || !s.data || !d.cursor) return;
+    const DGScaledSetup st = dg_scaled_setup(x, y, w, h, sw, sh);
+    std::vector<int> columns = dg_scaled_columns(st, img.placement_x(), cw, sx, sx + sw - 1);
+    const std::vector<int> rows = dg_scaled_rows(st, img.placement_y(), ch, sy, sy + sh - 1);
+    for (int& c : columns) c *= SBPP;
+    const int* col = columns.data();
+    uint8_t* dp = d.cursor;
+    for (int j = 0; j < ch; ++j, dp += d.bytes_per_row) {
+        const uint8_t* sr = s.data + static_cast<intptr_t>(rows[static_cast<size_t>(j)]) * s.bytes_per_row;
+        writer.template row<M>(dp, j, cw, [sr, col](int i) { return sr + col[i]; });
+    }
+}
+
+// The 16.16 affine loop with nearest samples of the whole source; samples
+// outside it leave the destination pixel.
+template <int M, int SBPP, class Wr>
+void affine(DGOpEngine& e, DGImageRecord& d, const double* p, const Wr& writer) {
+    const DGImageRecord& s = e.source_record();
+    const int cw = e.image().clipped_width(), ch = e.image().clipped_height();
+    if (cw <= 0 || ch <= 0 || !s.data || !d.cursor) return;
+    const DGAffineSetup st =
+        dg_affine_setup(p[0], p[1], p[2], p[3], p[4], p[5], s.width, s.height, d.x_start, d.y_start, cw, ch);
+    if (!st.valid) return;
+    e.prepare();
+    if (!e.has_row_table()) return;
+    const int W = s.width, H = s.height;
+    const uint8_t* base = s.data;
+    const intptr_t stride = s.bytes_per_row;
+    uint8_t* dp = d.cursor;
+    for (int j = 0; j < ch; ++j, dp += d.bytes_per_row) {
+        const int64_t u0 = st.u + j * st.dur, v0 = st.v + j * st.dvr, du = st.du, dv = st.dv;
+        if (st.all_inside) {
+            writer.template row<M>(dp, j, cw, [=](int i) {
+                const int64_t u = u0 + i * du, v = v0 + i * dv;
+                return base + (v >> 16) * stride + (u >> 16) * SBPP;
+            });
+        } else {
+            writer.template row<M>(dp, j, cw, [=](int i) -> const uint8_t* {
+                const int64_t u = u0 + i * du, v = v0 + i * dv;
+                if (!dg_position_inside(u, v, W, H)) return nullptr;
+                return base + (v >> 16) * stride + (u >> 16) * SBPP;
+            });
+        }
+    }
+}
+
+// ---- Smooth sampling (8-bit sources) ------------------------------------------------------------
+
+// The bilinear sample of the integer sampler, computed inline where all four taps
+// lie inside, and by the shared sampler (which weights only the taps that exist)
+// near the edges. Safe for any position.
+template <int C>
+inline bool smooth_sample(DGOpEngine& e, const uint8_t* base, intptr_t stride, int W, int H, int64_t u, int64_t v,
+                          uint8_t* out) {
+    if (u >= 65536 && v >= 65536 && (u >> 16) < W - 1 && (v >> 16) < H - 1) {
+        const DGIntFilterWeights& w = dg_int_filter_weights()[((v >> 9) & 127) * 128 + ((u >> 9) & 127)];
+        const intptr_t ox = ((u >> 15) & 1) ? C : -C, oy = ((v >> 15) & 1) ? stride : -stride;
+        const uint8_t* q = base + (v >> 16) * stride + (u >> 16) * C;
+        for (int c = 0; c < C; ++c)
+            out[c] = static_cast<uint8_t>(
+                (w.self * q[c] + w.x * q[c + ox] + w.y * q[c + oy] + w.diagonal * q[c + ox + oy]) >> 15);
+        return true;
+    }
+    return dg_bilinear_sample_8(e, u, v, out);
+}
+
+// The bilinear sample composited over four destination bytes by its alpha.
+inline void smooth_composite(DGOpEngine& e, const uint8_t* base, intptr_t stride, int W, int H, int64_t u,
+                             int64_t v, uint8_t* dst, const uint8_t* product) {
+    if (u >= 65536 && v >= 65536 && (u >> 16) < W - 1 && (v >> 16) < H - 1) {
+        uint8_t f[4];
+        smooth_sample<4>(e, base, stride, W, H, u, v, f);
+        const uint8_t* T = product + (f[3] << 8);
+        for (int c = 0; c < 4; ++c) dst[c] = static_cast<uint8_t>(f[c] + T[dst[c]]);
+        return;
+    }
+    dg_bilinear_composite_8(e, u, v, dst);
+}
+
+// The smooth affine loop: every destination pixel of the area gets the smooth
+// sample at its source position (compositing it when Over), or stays as it was
+// where the sample's footprint misses the source.
+template <int C, bool Over>
+void smooth_affine(DGOpEngine& e, DGImageRecord& d, const double* p) {
+    const DGImageRecord& s = e.source_record();
+    const int cw = e.image().clipped_width(), ch = e.image().clipped_height();
+    if (cw <= 0 || ch <= 0 || !s.data || !d.cursor || s.channels != C || d.bytes_per_pixel != C) return;
+    const DGAffineSetup st =
+        dg_affine_setup(p[0], p[1], p[2], p[3], p[4], p[5], s.width, s.height, d.x_start, d.y_start, cw, ch);
+    if (!st.valid) return;
+    e.prepare();
+    if (!e.has_row_table()) return;
+    e.neighbours();
+    const uint8_t* product = dg_product_table();
+    uint8_t* dp = d.cursor;
+    for (int j = 0; j < ch; ++j, dp += d.bytes_per_row) {
+        int64_t u = st.u + j * st.dur, v = st.v + j * st.dvr;
+        uint8_t* q = dp;
+        for (int i = 0; i < cw; ++i, u += st.du, v += st.dv, q += C) {
+            if constexpr (Over) smooth_composite(e, s.data, s.bytes_per_row, s.width, s.height, u, v, q, product);
+            else smooth_sample<C>(e, s.data, s.bytes_per_row, s.width, s.height, u, v, q);
+        }
+    }
+}
+
+// The projective loop of 4-byte pixels: nearest samples, or with Smooth the
+// bilinear sample where the source position moved by at most one pixel since
+// the previous pixel of the row and a box average of the larger move otherwise.
+// A matrix without an inverse draws nothing.
+template <bool Smooth>
+void projective(DGOpEngine& e, DGImageRecord& d, const Matrix33& m) {
+    const DGImageRecord& s = e.source_record();
+    const int cw = e.image().clipped_width(), ch = e.image().clipped_height();
+    if (cw <= 0 || ch <= 0 || !s.data || !d.cursor || s.width <= 0 || s.height <= 0) return;
+    Matrix33 n = m;
+    if (!n.invert()) return;
+    e.prepare();
+    if (!e.has_row_table()) return;
+    e.neighbours();
+    const int W = s.width, H = s.height;
+    const double m0 = n.at(0, 0), m1 = n.at(0, 1), m2 = n.at(0, 2), m3 = n.at(1, 0), m4 = n.at(1, 1),
+                 m5 = n.at(1, 2), m6 = n.at(2, 0), m7 = n.at(2, 1), m8 = n.at(2, 2);
+    uint8_t* dp = d.cursor;
+    for (int j = 0; j < ch; ++j, dp += d.bytes_per_row) {
+        const double Y = static_cast<double>(d.y_start) + ch - 1 - j;
+        bool have_previous = false;
+        double pu = 0.0, pv = 0.0;
+        for (int i = 0; i < cw; ++i) {
+            const double X = static_cast<double>(d.x_start) + i;
+            const double pw = 1.0 / (m6 * X + m7 * Y + m8);
+            if (!(pw >= 1e-6)) continue;
+            const double u = pw * (m0 * X + m1 * Y + m2), v = pw * (m3 * X + m4 * Y + m5);
+            if (!std::isfinite(u) || !std::isfinite(v)) continue;
+            uint8_t* q = dp + static_cast<intptr_t>(i) * 4;
+            if constexpr (!Smooth) {
+                const double col = std::trunc(u + 0.5), row = std::trunc(v + 0.5);
+                if (col < 0 || col >= W || row < 0 || row >= H) continue;
+                std::memcpy(q, s.data + static_cast<intptr_t>(H - 1 - static_cast<int>(row)) * s.bytes_per_row +
+                                   static_cast<intptr_t>(col) * 4,
+                            4);
+            } else {
+                int side = 0;
+                if (have_previous) {
+                    const int mu = std::abs(dg_round(u - pu)), mv = std::abs(dg_round(v - pv));
+                    if (mu >= 2 || mv >= 2) side = std::max(mu, mv);
+                }
+                pu = u;
+                pv = v;
+                have_previous = true;
+                if (side == 0) {
+                    const double fu = std::trunc((u + 0.5) * 65536.0), fv = std::trunc(((H - 1) - v + 0.5) * 65536.0);
+                    const double limit = 4503599627370496.0;  // 2^52: far outside, still exact
+                    smooth_sample<4>(e, s.data, s.bytes_per_row, W, H, static_cast<int64_t>(std::clamp(fu, -limit, limit)),
+                                     static_cast<int64_t>(std::clamp(fv, -limit, limit)), q);
+                } else {
+                    dg_box_average_8(e, dg_trunc(u + 0.5), H - 1 - dg_trunc(v + 0.5), side, q);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace dg_loops

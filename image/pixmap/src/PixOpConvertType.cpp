@@ -1,0 +1,230 @@
+#include "PixOpConvertType.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "PixOpAddNoise16.h"
+#include "ProgramError.h"
+#include "QORPixmap.h"
+
+namespace {
+constexpr const char* kSource = "\\image\\pixmap\\src\\PixOpConvertType";
+
+inline uint16_t load16(const unsigned char* p) {
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+inline void store16(unsigned char* p, uint16_t v) { std::memcpy(p, &v, 2); }
+
+// The pixmap type for samples and bits, keeping an alpha-first layout.
+uint32_t target_type(const QORPixmap& p, uint32_t spp, int bits, bool* ok) {
+    const uint32_t t = p.type();
+    if (spp == 4 && (t == QORPixmap::ABGR8 || t == QORPixmap::ABGR16)) {
+        if (bits == 8) { *ok = true; return QORPixmap::ABGR8; }
+        if (bits == 16) { *ok = true; return QORPixmap::ABGR16; }
+    }
+    return QORPixmap::type_for(spp, bits, ok);
+}
+
+// A new pixmap of the type with p's geometry, or null when memory runs out.
+QORPixmap* new_like(const QORPixmap& p, uint32_t type) {
+    auto* q = new (std::nothrow) QORPixmap(p.width(), p.height(), type);
+    if (q == nullptr) return nullptr;
+    if (q->data() == nullptr && q->data_size() != 0) {
+        delete q;
+        return nullptr;
+    }
+    q->copy_geometry(p);
+    q->set_no_noise(p.no_noise());
+    return q;
+}
+
+// Index of the alpha sample within a pixel, or -1 without alpha.
+int alpha_index(const QORPixmap& p) {
+    const uint32_t spp = p.samples_per_pixel();
+    if (spp != 2 && spp != 4) return -1;
+    if (p.type() == QORPixmap::ABGR8 || p.type() == QORPixmap::ABGR16) return 0;
+    return static_cast<int>(spp) - 1;
+}
+
+// Alpha raised to the largest colour sample of each pixel (16-bit samples).
+void raise_alpha16(uint16_t* s, size_t pixels, int spp, int ai) {
+    for (size_t i = 0; i < pixels; ++i, s += spp) {
+        uint16_t m = s[ai];
+        for (int c = 0; c < spp; ++c) m = std::max(m, s[c]);
+        s[ai] = m;
+    }
+}
+}  // namespace
+
+PixOpConvertType::PixOpConvertType(int samples_per_pixel, int bits_per_sample, bool dither, bool keep_alpha)
+    : samples_per_pixel_(samples_per_pixel), bits_per_sample_(bits_per_sample), dither_(dither),
+      keep_alpha_(keep_alpha) {}
+
+PixOpConvertType::PixOpConvertType(uint32_t pixmap_type, bool dither, bool keep_alpha)
+    : dither_(dither), keep_alpha_(keep_alpha) {
+    uint32_t spp = 4;
+    int bits = 8;
+    if (QORPixmap::layout_of(pixmap_type, &spp, &bits)) {
+        samples_per_pixel_ = static_cast<int>(spp);
+        bits_per_sample_ = bits;
+    }
+}
+
+PixOp* PixOpConvertType::copy() const { return new (std::nothrow) PixOpConvertType(*this); }
+
+bool PixOpConvertType::convert_samples(const unsigned char* src, size_t src_row_bytes, int src_bits,
+                                       unsigned char* dst, int dst_bits, size_t n, int rows) {
+    const size_t dst_row = n * (dst_bits == 16 ? 2 : 1);
+    if ((dst_bits != 8 && dst_bits != 16) || rows < 0) return false;
+    if (src_bits != 8 && src_bits != 16 && src_bits != 4 && src_bits != 2) return false;
+    for (int y = 0; y < rows; ++y) {
+        const unsigned char* s = src + size_t(y) * src_row_bytes;
+        unsigned char* d = dst + size_t(y) * dst_row;
+        if (src_bits == dst_bits) {
+            std::memcpy(d, s, dst_row);
+        } else if (src_bits == 8) {  // to 16
+            for (size_t i = 0; i < n; ++i) store16(d + 2 * i, static_cast<uint16_t>(s[i] * 257u));
+        } else if (src_bits == 16) {  // to 8
+            for (size_t i = 0; i < n; ++i) d[i] = static_cast<unsigned char>(load16(s + 2 * i) >> 8);
+        } else if (src_bits == 4) {
+            for (size_t i = 0; i < n; ++i) {
+                const unsigned v = (i & 1) ? (s[i >> 1] & 0x0Fu) : (s[i >> 1] >> 4);
+                if (dst_bits == 8) d[i] = static_cast<unsigned char>(v * 17u);
+                else store16(d + 2 * i, static_cast<uint16_t>(v * 4369u));
+            }
+        } else {  // 2 bits
+            for (size_t i = 0; i < n; ++i) {
+                const unsigned v = (s[i >> 2] >> (6 - 2 * (i & 3))) & 3u;
+                if (dst_bits == 8) d[i] = static_cast<unsigned char>(v * 85u);
+                else store16(d + 2 * i, static_cast<uint16_t>(v * 21845u));
+            }
+        }
+    }
+    return true;
+}
+
+void PixOpConvertType::diffuse_error16(uint16_t* s, int width, int height, int spp) {
+    if (width <= 0 || height <= 0 || spp <= 0) return;
+    const size_t row = size_t(width) * size_t(spp);
+    auto push = [](uint16_t& v, int add) {
+        const int r = int(v) + add;
+        v = static_cast<uint16_t>(r < 0 ? 0 : (r > 65535 ? 65535 : r));
+    };
+    for (int y = 0; y < height; ++y) {
+        uint16_t* cur = s + size_t(y) * row;
+        uint16_t* below = y + 1 < height ? cur + row : nullptr;
+        for (int x = 0; x < width; ++x) {
+            for (int c = 0; c < spp; ++c) {
+                const size_t i = size_t(x) * size_t(spp) + size_t(c);
+                const int e = int(cur[i] & 255u) - 128;
+                if (x + 1 < width) push(cur[i + spp], (7 * e) >> 4);
+                if (below != nullptr) {
+                    if (x > 0) push(below[i - spp], (3 * e) >> 4);
+                    push(below[i], (5 * e) >> 4);
+                    if (x + 1 < width) push(below[i + spp], e >> 4);
+                }
+            }
+        }
+    }
+}
+
+bool PixOpConvertType::apply_in_place(QORPixmap* pixmap) {
+    if (pixmap == nullptr || !pixmap->ensure_loaded()) return false;
+    const int t = bits_per_sample_;
+    const uint32_t tspp = static_cast<uint32_t>(samples_per_pixel_ > 0 ? samples_per_pixel_ : 0);
+    bool complete = true;
+
+    // Sample width.
+    const int b = pixmap->bits_per_sample();
+    if (b != t) {
+        const bool supported = (t == 8 || t == 16) && (b == 8 || b == 16 || b == 4 || b == 2);
+        bool ok = false;
+        const uint32_t spp = pixmap->samples_per_pixel();
+        const uint32_t type = supported ? target_type(*pixmap, spp, t, &ok) : 0;
+        if (!supported || !ok) {
+            program_error_stream(kSource, __LINE__) << "Unsupported conversion from " << b << " to " << t << "bps.\n";
+            complete = false;
+        } else {
+            QORPixmap* next = new_like(*pixmap, type);
+            if (next == nullptr) return false;
+            const size_t n = size_t(pixmap->width()) * spp;
+            const unsigned char* src = pixmap->data();
+            std::vector<uint16_t> diffused;
+            const bool dither = dither_ && !pixmap->no_noise();
+            if (b == 16 && t == 8 && dither) {
+                // Diffuse on a copy: the source memory may be borrowed.
+                try {
+                    diffused.resize(n * size_t(pixmap->height()));
+                } catch (const std::bad_alloc&) {
+                    delete next;
+                    return false;
+                }
+                for (int y = 0; y < pixmap->height(); ++y)
+                    std::memcpy(diffused.data() + size_t(y) * n, pixmap->row(y), n * 2);
+                diffuse_error16(diffused.data(), pixmap->width(), pixmap->height(), static_cast<int>(spp));
+                const int ai = alpha_index(*pixmap);
+                if (!keep_alpha_ && ai >= 0)
+                    raise_alpha16(diffused.data(), size_t(pixmap->width()) * size_t(pixmap->height()),
+                                  static_cast<int>(spp), ai);
+                convert_samples(reinterpret_cast<const unsigned char*>(diffused.data()), n * 2, 16, next->data(), 8,
+                                n, pixmap->height());
+            } else {
+                convert_samples(src, pixmap->bytes_per_row(), b, next->data(), t, n, pixmap->height());
+            }
+            pixmap->take_over(next);
+            if (b == 8 && t == 16 && dither) {
+                PixOpAddNoise16 noise;
+                noise.apply_in_place(pixmap);
+            }
+        }
+    }
+
+    // Samples per pixel.
+    const uint32_t spp = pixmap->samples_per_pixel();
+    if (spp != tspp) {
+        const int bits = pixmap->bits_per_sample();
+        if ((spp == 1 && tspp == 2) || (spp == 3 && tspp == 4)) {
+            bool ok = false;
+            const uint32_t type = QORPixmap::type_for(tspp, bits, &ok);
+            if ((t != 8 && t != 16) || bits != t || !ok) {
+                program_error_stream(kSource, __LINE__) << "Program error.\n";
+                complete = false;
+            } else {
+                QORPixmap* next = new_like(*pixmap, type);
+                if (next == nullptr) return false;
+                const size_t bs = bits == 16 ? 2 : 1;
+                const size_t in_px = spp * bs, out_px = tspp * bs;
+                for (int y = 0; y < pixmap->height(); ++y) {
+                    const unsigned char* s = pixmap->row(y);
+                    unsigned char* d = next->row(y);
+                    for (int x = 0; x < pixmap->width(); ++x, s += in_px, d += out_px) {
+                        std::memcpy(d, s, in_px);
+                        if (bs == 2) store16(d + in_px, 65535);
+                        else d[in_px] = 255;
+                    }
+                }
+                pixmap->take_over(next);
+            }
+        } else {
+            complete = false;
+        }
+    }
+    if (complete) return true;
+
+    // Every other layout change belongs to the pixmap's general conversion
+    // table, which comes with the pixmap-as-image conversions; until then it is
+    // reported as unsupported.
+    program_error_stream(kSource, __LINE__) << "Unsupported conversion from " << pixmap->samples_per_pixel()
+                                            << " to " << tspp << "spp.\n";
+    return false;
+}
+
+QORPixmap* PixOpConvertType::apply(QORPixmap* pixmap) {
+    // The direct route through the general conversion table comes with it; the
+    // copy-and-convert default gives the same pixels.
+    return PixOp::apply(pixmap);
+}

@@ -1,0 +1,475 @@
+// Arithmetic of the typed pixel rows, written once over the sample depth (8 or
+// 16 bits) and the layout (colour channels, alpha). The row classes check
+// kinds and clip spans, then call these loops over raw pointers.
+#pragma once
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "PixelRows.h"
+
+namespace pixel_rows {
+
+// Premultiplied over of RGBA rows, four 8-bit or two 16-bit pixels a step:
+// d' = min(M, s + d (M - a) / M) on every sample, s where the destination
+// alpha is 0, d where the source alpha is 0. The lanes give exactly the scalar
+// products: (t + (t >> 8)) >> 8 with t = x y + 128 is round(x y / 255), and
+// (v + 1 + (v >> 16)) >> 16 is floor(v / 65535) for every v up to 65535^2.
+// Both answer how many pixels they did; the caller finishes the rest.
+inline uint32_t over_rgba8_wide(uint8_t* d, const uint8_t* s, uint32_t n) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i m255 = _mm_set1_epi16(255);
+    const __m128i r128 = _mm_set1_epi16(128);
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i));
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * i));
+        __m128i slo = _mm_unpacklo_epi8(sv, zero), shi = _mm_unpackhi_epi8(sv, zero);
+        __m128i ialo = _mm_sub_epi16(m255, _mm_shufflehi_epi16(_mm_shufflelo_epi16(slo, 0xFF), 0xFF));
+        __m128i iahi = _mm_sub_epi16(m255, _mm_shufflehi_epi16(_mm_shufflelo_epi16(shi, 0xFF), 0xFF));
+        __m128i tlo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), ialo), r128);
+        __m128i thi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), iahi), r128);
+        tlo = _mm_srli_epi16(_mm_add_epi16(tlo, _mm_srli_epi16(tlo, 8)), 8);
+        thi = _mm_srli_epi16(_mm_add_epi16(thi, _mm_srli_epi16(thi, 8)), 8);
+        __m128i r = _mm_adds_epu8(sv, _mm_packus_epi16(tlo, thi));
+        const __m128i dst_clear = _mm_cmpeq_epi32(_mm_and_si128(dv, alpha), zero);
+        const __m128i src_clear = _mm_cmpeq_epi32(_mm_and_si128(sv, alpha), zero);
+        r = _mm_or_si128(_mm_and_si128(dst_clear, sv), _mm_andnot_si128(dst_clear, r));
+        r = _mm_or_si128(_mm_and_si128(src_clear, dv), _mm_andnot_si128(src_clear, r));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), r);
+    }
+    return i;
+#else
+    (void)d;
+    (void)s;
+    (void)n;
+    return 0;
+#endif
+}
+
+inline uint32_t over_rgba16_wide(uint16_t* d, const uint16_t* s, uint32_t n) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ones = _mm_set1_epi32(-1);
+    const __m128i one = _mm_set1_epi32(1);
+    uint32_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i));
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * i));
+        const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sv, 0xFF), 0xFF);
+        const __m128i da = _mm_shufflehi_epi16(_mm_shufflelo_epi16(dv, 0xFF), 0xFF);
+        const __m128i ia = _mm_xor_si128(sa, ones);  // 65535 - a
+        const __m128i lo = _mm_mullo_epi16(dv, ia), hi = _mm_mulhi_epu16(dv, ia);
+        __m128i v0 = _mm_unpacklo_epi16(lo, hi), v1 = _mm_unpackhi_epi16(lo, hi);
+        v0 = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(v0, one), _mm_srli_epi32(v0, 16)), 16);
+        v1 = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(v1, one), _mm_srli_epi32(v1, 16)), 16);
+        // 32 to 16 bits: sign-extend the low halves so the signed pack keeps them.
+        v0 = _mm_srai_epi32(_mm_slli_epi32(v0, 16), 16);
+        v1 = _mm_srai_epi32(_mm_slli_epi32(v1, 16), 16);
+        __m128i r = _mm_adds_epu16(sv, _mm_packs_epi32(v0, v1));
+        const __m128i dst_clear = _mm_cmpeq_epi16(da, zero);
+        const __m128i src_clear = _mm_cmpeq_epi16(sa, zero);
+        r = _mm_or_si128(_mm_and_si128(dst_clear, sv), _mm_andnot_si128(dst_clear, r));
+        r = _mm_or_si128(_mm_and_si128(src_clear, dv), _mm_andnot_si128(src_clear, r));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), r);
+    }
+    return i;
+#else
+    (void)d;
+    (void)s;
+    (void)n;
+    return 0;
+#endif
+}
+
+struct Depth8 {
+    using T = uint8_t;
+    static constexpr uint32_t M = 255;
+    // round(x * y / 255): the product table's entries, computed without a load.
+    static uint32_t mul(uint32_t x, uint32_t y) {
+        const uint32_t t = x * y + 128;
+        return (t + (t >> 8)) >> 8;
+    }
+    static uint32_t from16(uint32_t v) { return v >> 8; }
+    static uint32_t grey_of(const RGBAPixel16& c) {
+        return (5u * c.red + 9u * c.green + 2u * c.blue) >> 12;
+    }
+    // Towards c by weight w, through the product table.
+    static uint32_t mix(uint32_t d, uint32_t c, uint32_t w) {
+        return d < c ? d + mul(w, c - d) : d - mul(w, d - c);
+    }
+};
+
+struct Depth16 {
+    using T = uint16_t;
+    static constexpr uint32_t M = 65535;
+    // x * y / 65535, truncating.
+    static uint32_t mul(uint32_t x, uint32_t y) { return x * y / 65535u; }
+    static uint32_t from16(uint32_t v) { return v; }
+    static uint32_t grey_of(const RGBAPixel16& c) { return grey16_of(c.red, c.green, c.blue); }
+    // d + w (c - d) / 65535, the signed quotient truncated towards zero.
+    static uint32_t mix(uint32_t d, uint32_t c, uint32_t w) {
+        const int64_t diff = static_cast<int64_t>(c) - static_cast<int64_t>(d);
+        return static_cast<uint32_t>(static_cast<int64_t>(d) + static_cast<int64_t>(w) * diff / 65535);
+    }
+};
+
+// c * M / a for 0 < a < M, truncating; at most M.
+template <class D>
+inline uint32_t unpremultiply(uint32_t c, uint32_t a) {
+    return std::min<uint32_t>(D::M, c * D::M / a);
+}
+
+template <class D>
+inline uint32_t mask_value(const typename D::T* mask, uint32_t i, bool invert) {
+    const uint32_t m = mask[i];
+    return invert ? D::M - m : m;
+}
+
+// C colour channels (1 or 3), HA an alpha sample after them.
+template <class D, int C, bool HA>
+struct Rows {
+    using T = typename D::T;
+    static constexpr uint32_t M = D::M;
+    static constexpr int P = C + (HA ? 1 : 0);       // samples per pixel
+    static constexpr int SP = (C == 1 && HA) ? 2 : 4;  // samples per source pixel
+
+    struct Colour {
+        uint32_t c[C];
+        uint32_t a;
+    };
+
+    static Colour colour_of(const RGBAPixel16& v) {
+        Colour k{};
+        if constexpr (C == 1) {
+            k.c[0] = D::grey_of(v);
+        } else {
+            k.c[0] = D::from16(v.red);
+            k.c[1] = D::from16(v.green);
+            k.c[2] = D::from16(v.blue);
+        }
+        k.a = D::from16(v.alpha);
+        return k;
+    }
+
+    // The colour channels of a source pixel as the destination sees them: a
+    // grey destination takes the grey of an RGBA source.
+    static void source_colour(const T* s, uint32_t* c) {
+        if constexpr (C == 3) {
+            c[0] = s[0];
+            c[1] = s[1];
+            c[2] = s[2];
+        } else if constexpr (SP == 4) {
+            c[0] = (5u * s[0] + 9u * s[1] + 2u * s[2]) >> 4;
+        } else {
+            c[0] = s[0];
+        }
+    }
+
+    static void set(T* p, const uint32_t* c) {
+        for (int k = 0; k < C; ++k) p[k] = static_cast<T>(c[k]);
+    }
+
+    // The straight rule for one pixel, colour c with alpha a.
+    static void straight(T* p, const uint32_t* c, uint32_t a) {
+        if (a == 0) return;
+        if (a == M) {
+            set(p, c);
+            if constexpr (HA) p[C] = static_cast<T>(M);
+            return;
+        }
+        if constexpr (!HA) {
+            for (int k = 0; k < C; ++k) p[k] = static_cast<T>(D::mix(p[k], c[k], a));
+        } else {
+            const uint32_t A = p[C];
+            if (A == 0) {
+                set(p, c);
+                p[C] = static_cast<T>(a);
+            } else if (A == M) {
+                for (int k = 0; k < C; ++k) p[k] = static_cast<T>(D::mix(p[k], c[k], a));
+            } else {
+                const uint32_t na = a + D::mul(A, M - a);
+                for (int k = 0; k < C; ++k) {
+                    const uint64_t num = static_cast<uint64_t>(D::mul(p[k], A)) * (M - a) +
+                                         static_cast<uint64_t>(c[k]) * a;
+                    // Truncated products can push the quotient just past M.
+                    p[k] = static_cast<T>(std::min<uint64_t>(M, num / na));
+                }
+                p[C] = static_cast<T>(std::min(M, na));
+            }
+        }
+    }
+
+    static void clear(T* p, uint32_t n) {
+        std::memset(p, HA ? 0 : 0xFF, static_cast<size_t>(n) * P * sizeof(T));
+    }
+
+    static void fill_span(T* p, uint32_t from, uint32_t to, const T* pattern) {
+        bool same = true;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(pattern);
+        for (size_t i = 1; i < P * sizeof(T); ++i) same = same && bytes[i] == bytes[0];
+        if (same) {
+            std::memset(p + static_cast<size_t>(from) * P, bytes[0],
+                        static_cast<size_t>(to - from) * P * sizeof(T));
+            return;
+        }
+        T* q = p + static_cast<size_t>(from) * P;
+        for (uint32_t i = from; i < to; ++i, q += P)
+            for (int k = 0; k < P; ++k) q[k] = pattern[k];
+    }
+
+    static void fill(T* p, uint32_t n, const RGBAPixel16& v) {
+        const Colour k = colour_of(v);
+        T pattern[P];
+        for (int i = 0; i < C; ++i) pattern[i] = static_cast<T>(k.c[i]);
+        if constexpr (HA) pattern[C] = static_cast<T>(k.a);
+        fill_span(p, 0, n, pattern);
+    }
+
+    static void premultiply(T* p, uint32_t n) {
+        for (uint32_t i = 0; i < n; ++i, p += P) {
+            const uint32_t A = p[C];
+            if (A == M) continue;
+            for (int k = 0; k < C; ++k) p[k] = static_cast<T>(D::mul(p[k], A));
+        }
+    }
+
+    static void composite_colour(T* p, uint32_t from, uint32_t to, const RGBAPixel16& v) {
+        const Colour k = colour_of(v);
+        if (k.a == M) {
+            T pattern[P];
+            for (int i = 0; i < C; ++i) pattern[i] = static_cast<T>(k.c[i]);
+            if constexpr (HA) pattern[C] = static_cast<T>(M);
+            fill_span(p, from, to, pattern);
+            return;
+        }
+        if (k.a == 0) return;
+        for (uint32_t i = from; i < to; ++i) straight(p + static_cast<size_t>(i) * P, k.c, k.a);
+    }
+
+    static void composite_ramp(T* p, uint32_t from, uint32_t to, RGBARamp16& ramp) {
+        for (uint32_t i = from; i < to; ++i) {
+            const Colour k = colour_of(ramp.current);
+            straight(p + static_cast<size_t>(i) * P, k.c, k.a);
+            ramp.step();
+        }
+    }
+
+    // Premultiplied over of a premultiplied source of the same layout, every
+    // sample by one formula; the shortcuts of source alpha 0 and destination
+    // alpha 0 are selects, so the loop stays straight-line.
+    static void over_premultiplied(T* p, const T* s, uint32_t from, uint32_t to) {
+        T* d = p + static_cast<size_t>(from) * P;
+        const T* q = s + static_cast<size_t>(from) * P;
+        const uint32_t n = to - from;
+        uint32_t i = 0;
+        if constexpr (P == 4 && sizeof(T) == 1) i = over_rgba8_wide(d, q, n);
+        if constexpr (P == 4 && sizeof(T) == 2) i = over_rgba16_wide(d, q, n);
+        for (; i < n; ++i) {
+            const uint32_t a = q[i * P + C];
+            const uint32_t A = d[i * P + C];
+            const uint32_t ia = M - a;
+            for (int k = 0; k < P; ++k) {
+                const uint32_t dv = d[i * P + k];
+                const uint32_t sv = q[i * P + k];
+                uint32_t r = std::min(M, sv + D::mul(dv, ia));
+                r = (A == 0) ? sv : r;
+                r = (a == 0) ? dv : r;
+                d[i * P + k] = static_cast<T>(r);
+            }
+        }
+    }
+
+    static void composite_row(T* p, uint32_t from, uint32_t to, const T* s, bool premultiplied) {
+        if constexpr (HA) {
+            if (premultiplied) {
+                over_premultiplied(p, s, from, to);
+                return;
+            }
+        }
+        for (uint32_t i = from; i < to; ++i) {
+            T* d = p + static_cast<size_t>(i) * P;
+            const T* q = s + static_cast<size_t>(i) * SP;
+            const uint32_t a = q[SP - 1];
+            if (a == 0) continue;
+            uint32_t c[C];
+            source_colour(q, c);
+            if constexpr (HA) {
+                if (a == M) {
+                    set(d, c);
+                    d[C] = static_cast<T>(M);
+                    continue;
+                }
+                for (int k = 0; k < C; ++k) c[k] = unpremultiply<D>(c[k], a);
+                straight(d, c, a);
+            } else {
+                if (a == M) {
+                    set(d, c);
+                    continue;
+                }
+                for (int k = 0; k < C; ++k) d[k] = static_cast<T>(std::min(M, c[k] + D::mul(d[k], M - a)));
+            }
+        }
+    }
+
+    static uint32_t effective_alpha(uint32_t a, uint32_t m) {
+        if (m == M) return a;
+        if (a == M) return m;
+        return D::mul(a, m);
+    }
+
+    static void composite_masked_colour(T* p, uint32_t from, uint32_t to, const RGBAPixel16& v,
+                                        const T* mask, bool invert) {
+        const Colour k = colour_of(v);
+        for (uint32_t i = from; i < to; ++i) {
+            const uint32_t e = effective_alpha(k.a, mask_value<D>(mask, i, invert));
+            if (e != 0) straight(p + static_cast<size_t>(i) * P, k.c, e);
+        }
+    }
+
+    static void composite_masked_ramp(T* p, uint32_t from, uint32_t to, RGBARamp16& ramp,
+                                      const T* mask, bool invert) {
+        for (uint32_t i = from; i < to; ++i) {
+            const Colour k = colour_of(ramp.current);
+            const uint32_t e = effective_alpha(k.a, mask_value<D>(mask, i, invert));
+            if (e != 0) straight(p + static_cast<size_t>(i) * P, k.c, e);
+            ramp.step();
+        }
+    }
+
+    static void composite_masked_row(T* p, uint32_t from, uint32_t to, const T* s, const T* mask,
+                                     bool invert) {
+        for (uint32_t i = from; i < to; ++i) {
+            T* d = p + static_cast<size_t>(i) * P;
+            const T* q = s + static_cast<size_t>(i) * SP;
+            const uint32_t m = mask_value<D>(mask, i, invert);
+            const uint32_t a = q[SP - 1];
+            if (m == 0 || a == 0) continue;
+            uint32_t c[C];
+            source_colour(q, c);
+            if constexpr (HA) {
+                if (a == M) {
+                    if (m == M) {
+                        set(d, c);
+                        d[C] = static_cast<T>(M);
+                    } else {
+                        straight(d, c, m);
+                    }
+                    continue;
+                }
+                for (int k = 0; k < C; ++k) c[k] = unpremultiply<D>(c[k], a);
+                const uint32_t e = (m == M) ? a : D::mul(a, m);
+                if (e != 0) straight(d, c, e);
+            } else {
+                if (m == M) {
+                    if (a == M) {
+                        set(d, c);
+                    } else {
+                        for (int k = 0; k < C; ++k)
+                            d[k] = static_cast<T>(std::min(M, c[k] + D::mul(d[k], M - a)));
+                    }
+                    continue;
+                }
+                const uint32_t g = D::mul(a, m);
+                if (g == 0) continue;
+                for (int k = 0; k < C; ++k) {
+                    const uint64_t num = static_cast<uint64_t>(d[k]) * (M - g) + static_cast<uint64_t>(m) * c[k];
+                    d[k] = static_cast<T>(std::min<uint64_t>(M, num / M));
+                }
+            }
+        }
+    }
+
+    static void apply_matte(T* p, uint32_t from, uint32_t to, const T* mask, bool invert, bool premultiplied) {
+        for (uint32_t i = from; i < to; ++i) {
+            const uint32_t m = mask_value<D>(mask, i, invert);
+            if (m >= M) continue;
+            T* d = p + static_cast<size_t>(i) * P;
+            if (premultiplied)
+                for (int k = 0; k < C; ++k) d[k] = static_cast<T>(D::mul(d[k], m));
+            d[C] = static_cast<T>(D::mul(d[C], m));
+        }
+    }
+
+    static uint32_t to_sample(double v) {
+        if (!(v > 0.0)) return 0;
+        if (v >= static_cast<double>(M)) return M;
+        return static_cast<uint32_t>(v);
+    }
+
+    static void blend(T* p, uint32_t from, uint32_t to, const T* s, int mode, double power, bool premultiplied) {
+        if (!(power > 0.0) || mode < 1 || mode > 4) return;
+        constexpr double unit = 1.0 / static_cast<double>(M);
+        const double Md = static_cast<double>(M);
+        for (uint32_t i = from; i < to; ++i) {
+            T* d = p + static_cast<size_t>(i) * P;
+            const T* q = s + static_cast<size_t>(i) * SP;
+            const uint32_t a_raw = q[SP - 1];
+            if (a_raw == 0) continue;
+            uint32_t c[C];
+            source_colour(q, c);
+            const double a = a_raw * unit;
+            bool pre = false;
+            double A = 1.0;
+            if constexpr (HA) {
+                pre = premultiplied;
+                A = d[C] * unit;
+                if (pre && d[C] == 0) continue;
+            }
+            for (int k = 0; k < C; ++k) {
+                const double dv = d[k];
+                const double sv = c[k] * unit;
+                double r = dv;
+                switch (mode) {
+                case 1:
+                    r = pre ? A * (Md - std::pow(1.0 - sv, power) * (Md - dv / A))
+                            : Md - std::pow(1.0 - sv, power) * (Md - dv);
+                    break;
+                case 2:
+                    r = std::pow(sv + 1.0 - a, power) * dv;
+                    break;
+                case 3:
+                    r = pre ? A * static_cast<double>(to_sample(std::pow(1.0 + sv, power) * dv / A))
+                            : std::min(Md, std::pow(1.0 + sv, power) * dv);
+                    break;
+                case 4:
+                    r = pre ? A * static_cast<double>(to_sample(dv / A + power * c[k]))
+                            : std::min(Md, dv + power * c[k]);
+                    break;
+                }
+                d[k] = static_cast<T>(to_sample(r));
+            }
+        }
+    }
+
+    static void threshold_alpha(T* p, uint32_t n, double level, bool premultiplied) {
+        double v = level * static_cast<double>(M);
+        if (!(v > -1e9 && v < 1e9)) v = 0.0;
+        const uint32_t t = static_cast<uint32_t>(static_cast<int64_t>(std::round(v))) & M;
+        for (uint32_t i = 0; i < n; ++i, p += P) {
+            const uint32_t A = p[C];
+            if (A < t) {
+                p[C] = 0;
+                continue;
+            }
+            if (premultiplied && A != 0 && A != M)
+                for (int k = 0; k < C; ++k) p[k] = static_cast<T>(unpremultiply<D>(p[k], A));
+            p[C] = static_cast<T>(M);
+        }
+    }
+};
+
+// Clips [from, to) to a row width; false when nothing is left.
+inline bool clip_span(uint32_t& from, uint32_t& to, uint32_t width) {
+    if (to > width) to = width;
+    return from < to;
+}
+
+}  // namespace pixel_rows

@@ -1,0 +1,86 @@
+// The 16-bit colour value, its straight-alpha over, and the integer colour ramp.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "QORColour.h"
+#include "QORPixelRow.h"
+
+namespace {
+
+TEST(RGBAPixel16, FromColourPremultipliesThenScalesBy65536) {
+    struct Case {
+        QORColour colour;
+        RGBAPixel16 expected;
+    };
+    const Case cases[] = {
+        {QORColour(1.0, 0.5, 0.0, 0.5, false), {32768, 16384, 0, 32768}},
+        {QORColour(1.0, 1.0, 1.0), {65535, 65535, 65535, 65535}},
+        {QORColour(0.9999, 0.0, 0.25), {65529, 0, 16384, 65535}},
+        {QORColour(0.5, 0.5, 0.5, 0.5, true), {32768, 32768, 32768, 32768}},  // already premultiplied
+        {QORColour(-0.5, 2.0, 0.0, 1.0, false), {0, 65535, 0, 65535}},
+    };
+    for (const Case& c : cases) {
+        const RGBAPixel16 v(c.colour);
+        EXPECT_EQ(v, c.expected) << v.red << " " << v.green << " " << v.blue << " " << v.alpha;
+    }
+    EXPECT_EQ(RGBAPixel16::from_doubles(0.5, 0.5, 0.5, 0.25), RGBAPixel16(32768, 32768, 32768, 16384));
+    EXPECT_EQ(RGBAPixel16::from_unit(std::nan("")), 0);
+    EXPECT_EQ(RGBAPixel16::from_unit(1.0), 65535);
+    EXPECT_EQ(RGBAPixel16::from_unit(1e300), 65535);
+}
+
+TEST(RGBAPixel16, OverOfStraightColours) {
+    struct Case {
+        RGBAPixel16 bottom, top, expected;
+    };
+    const Case cases[] = {
+        // Opaque top wins; a transparent bottom gives the top; a transparent top the bottom.
+        {{1, 2, 3, 40000}, {9, 8, 7, 65535}, {9, 8, 7, 65535}},
+        {{1, 2, 3, 0}, {9, 8, 7, 100}, {9, 8, 7, 100}},
+        {{1, 2, 3, 500}, {9, 8, 7, 0}, {1, 2, 3, 500}},
+        // Opaque bottom: (t.c t.a + b.c k) >> 16.
+        {{0, 65535, 0, 65535}, {65535, 0, 0, 32768}, {32767, 32766, 0, 65535}},
+        // Both part transparent: h = 32768 + 32768 - 16384.
+        {{0, 0, 0, 32768}, {65535, 65535, 65535, 32768}, {43690, 43690, 43690, 49152}},
+        // Both just below opaque: 65536 by the formula, kept at 65535.
+        {{65535, 0, 0, 65534}, {65535, 0, 0, 65534}, {65534, 0, 0, 65535}},
+    };
+    for (const Case& c : cases) {
+        const RGBAPixel16 r = RGBAPixel16::over(c.bottom, c.top);
+        EXPECT_EQ(r, c.expected) << r.red << " " << r.green << " " << r.blue << " " << r.alpha;
+    }
+}
+
+TEST(RGBARamp16, StepsExactlyInIntegers) {
+    struct Case {
+        uint16_t from, to;
+        int n;
+        std::vector<uint16_t> after_steps;
+    };
+    const Case cases[] = {
+        {0, 10, 4, {2, 4, 7}},
+        {10, 0, 4, {7, 4, 2}},
+        {0, 65535, 1, {65535}},
+        {100, 100, 3, {100, 100, 100}},
+    };
+    for (const Case& c : cases) {
+        RGBARamp16 ramp(RGBAPixel16(c.from, 0, c.to, 7), RGBAPixel16(c.to, 0, c.from, 7), c.n);
+        EXPECT_EQ(ramp.current.red, c.from);
+        for (size_t i = 0; i < c.after_steps.size(); ++i) {
+            ramp.step();
+            EXPECT_EQ(ramp.current.red, c.after_steps[i]) << c.from << "->" << c.to << " step " << i + 1;
+            EXPECT_EQ(ramp.current.alpha, 7);
+        }
+    }
+    RGBARamp16 down(RGBAPixel16(10, 0, 0, 0), RGBAPixel16(0, 0, 0, 0), 4);
+    EXPECT_EQ(down.steps[0], -3);
+    EXPECT_EQ(down.remainders[0], 2);
+    // A count of 0 would divide by zero: it counts as one step.
+    RGBARamp16 none(RGBAPixel16(0, 0, 0, 0), RGBAPixel16(50, 0, 0, 0), 0);
+    none.step();
+    EXPECT_EQ(none.current.red, 50);
+}
+
+}  // namespace
