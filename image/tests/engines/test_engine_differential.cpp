@@ -197,20 +197,8 @@ struct KnownBad {
     uint32_t ops;
     const char* note;
 };
-// The affine and projective forms of a run-length source rasterise it through
-// its drawIn first.
-constexpr uint32_t kThroughRunDrawIn = kScaledForms | bit(kDrawAffine) | bit(kCompositeAffine) |
-                                       bit(kCompositeAffineReplace) | bit(kDrawTransformed) |
-                                       bit(kCompositeTransformed) | bit(kCompositeTransformedReplace);
-constexpr const char* kRunBoundaries =
-    "scaled run-length forms sample like the generic path instead of the boundary table B(t) (they differ "
-    "where a boundary lies exactly halfway)";
-const KnownBad kKnownBad[] = {
-    {0, DG_RGBA8, DG_RUNS_LINE, kThroughRunDrawIn, kRunBoundaries},
-    {0, DG_BGRA8, DG_RUNS_LINE, kThroughRunDrawIn, kRunBoundaries},
-    {0, DG_RGBA8, DG_RUNS_FILL, kThroughRunDrawIn, kRunBoundaries},
-    {0, DG_BGRA8, DG_RUNS_FILL, kThroughRunDrawIn, kRunBoundaries},
-};
+// Cases listed in the disagreements file while their owner fixes them; none now.
+const std::vector<KnownBad> kKnownBad;
 
 const KnownBad* known_bad(int variant, int dst, int src, Op op) {
     for (const KnownBad& k : kKnownBad)
