@@ -70,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (in.error() != 0) return 0;
     std::unique_ptr<RunLengthImage> image(RunLengthImage::read_from(in));
     if (!image) return 0;
-    if (static_cast<long long>(image->width()) * image->height() > (1 << 24)) return 0;
+    // The harness's own row buffer is as wide as the image: keep it small.
+    if (image->width() > (1 << 24) || static_cast<long long>(image->width()) * image->height() > (1 << 24)) return 0;
     std::vector<unsigned char> row(static_cast<size_t>(image->width()));
     for (int i = 0; i < image->height(); ++i) {
         if (!image->decode_row(i, row.data())) __builtin_trap();  // rows read are well formed
