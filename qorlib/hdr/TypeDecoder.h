@@ -55,6 +55,9 @@ protected:
 
     // Entry n + 1 when it exists, else null (n = -1 and INT_MAX included).
     QORObject* back_reference(int n) const;
+    // A back reference's object when it is of class r or derives from it
+    // (marked with spare_hook); else reports, sets 9998 and answers null.
+    QORObject* accept_back_reference(QORObject* object, const ClassDescriptor* r);
     // d is r or derives from it; r null stands for QORObject.
     static bool derives_from(const ClassDescriptor* d, const ClassDescriptor* r);
     static ClassDescriptor* root_descriptor_if_null(ClassDescriptor* r);

@@ -309,16 +309,9 @@ QORObject* TypeDecTextNoSpc::read_object(ClassDescriptor* requested) {
                         program_error_stream("\\qorlib\\typecodec\\src\\TypeDecTextNoSpc", 422)
                             << "Loading pointer to an unknown object\n";
                     }
-                } else if (!derives_from(result->class_descriptor(), r)) {
-                    // A back reference must not hand over an object of another class.
-                    codec::write_stderr(codec::task_name() + ": File refers to an object of class, " +
-                                        result->class_name() + ", that is not a sub-class of requested class, " +
-                                        r->name().c_str() + "\n");
-                    record_error(9998);
-                    result = nullptr;
                 } else {
-                    result->spare_hook();
-                    back_reference_read = true;
+                    result = accept_back_reference(result, r);
+                    back_reference_read = result != nullptr;
                 }
             }
             get(c);  // the newline

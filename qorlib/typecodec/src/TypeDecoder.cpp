@@ -117,6 +117,18 @@ ClassDescriptor* TypeDecoder::root_descriptor_if_null(ClassDescriptor* r) {
     return r != nullptr ? r : QORObject::descriptor();
 }
 
+QORObject* TypeDecoder::accept_back_reference(QORObject* object, const ClassDescriptor* r) {
+    if (derives_from(object->class_descriptor(), r)) {
+        object->spare_hook();
+        return object;
+    }
+    // A back reference must not hand over an object of another class.
+    codec::write_stderr(codec::task_name() + ": File refers to an object of class, " + object->class_name() +
+                        ", that is not a sub-class of requested class, " + r->name().c_str() + "\n");
+    record_error(9998);
+    return nullptr;
+}
+
 bool TypeDecoder::derives_from(const ClassDescriptor* d, const ClassDescriptor* r) {
     if (d == nullptr) return false;
     if (r == nullptr || d == r) return true;
