@@ -12,18 +12,17 @@
 #include <vector>
 
 #include "FileScanner.h"
+#include "fuzz_file_input.h"
 
 namespace {
-
-std::string g_path;
 
 void check(bool ok) {
     if (!ok) std::abort();
 }
 
 // The operations come from the first bytes, the scanned text is all of them.
-void scan(const std::uint8_t* data, std::size_t size) {
-    FileScanner s{QORString(g_path.c_str())};
+void scan(const std::string& path, const std::uint8_t* data, std::size_t size) {
+    FileScanner s{QORString(path.c_str())};
     const int sizes[] = {1, 2, 3, 7, 64, 1024};
     s.set_buffer_size(size > 0 ? sizes[data[0] % 6] : 1024);
     s.set_byte_order(size > 1 ? data[1] & 1 : 1);
@@ -70,23 +69,12 @@ void scan(const std::uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The scanner reports bad numbers on standard output.
     if (std::freopen("/dev/null", "w", stdout) == nullptr) return 0;
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz-scanner-XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
-    if (fd >= 0) {
-        ::close(fd);
-        g_path = pattern;
-        std::atexit([] { ::unlink(g_path.c_str()); });
-    }
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (g_path.empty() || size > (1u << 16)) return 0;
-    std::FILE* f = std::fopen(g_path.c_str(), "wb");
-    if (f == nullptr) return 0;
-    const bool written = std::fwrite(data, 1, size, f) == size;
-    std::fclose(f);
-    if (written) scan(data, size);
+    if (size > (1u << 16)) return 0;
+    const std::string path = fuzz_input::put_in_file(data, size);
+    if (!path.empty()) scan(path, data, size);
     return 0;
 }

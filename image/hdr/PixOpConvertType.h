@@ -35,8 +35,16 @@ public:
     static void diffuse_error16(uint16_t* samples, int width, int height, int samples_per_pixel);
 
 private:
+    // The layout change through the pixmap's conversion table (reported and
+    // false when there is none).
+    bool general_conversion(QORPixmap* pixmap) const;
+
     int samples_per_pixel_ = 4;
     int bits_per_sample_ = 8;
     bool dither_ = false;
     bool keep_alpha_ = false;
 };
+
+// Exchanges the first and third sample of every pixel of an 8-bit pixmap with 4
+// samples (RGBA and BGRA into each other), in place; other pixmaps are left alone.
+void swap_red_blue(QORPixmap* pixmap);

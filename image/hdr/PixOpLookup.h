@@ -15,8 +15,9 @@ public:
     PixOpLookup& operator=(const PixOpLookup&) = delete;
     ~PixOpLookup() override;
 
-    // The table applied in place to the pixels as they are. False (nothing
-    // changed) without pixels or for sample sizes other than 8 and 16.
+    // The table applied in place to the pixels as they are (they must be
+    // loaded). False, nothing changed, without pixels, when a table cannot be
+    // allocated, or (reported) for sample sizes other than 8 and 16.
     bool apply_in_place(QORPixmap* pixmap) override;
 
 protected:
@@ -27,6 +28,9 @@ protected:
 private:
     std::unique_ptr<uint8_t[]> table8_;
     std::unique_ptr<uint16_t[]> table16_;
+    // The 8-bit table for premultiplied pixels, by alpha and colour; made from
+    // table8_ when the first 8-bit pixmap with alpha comes.
+    std::unique_ptr<uint8_t[]> pairs8_;
 };
 
 class PixOpGamma : public PixOpLookup {

@@ -12,6 +12,8 @@
 #include "Rectangle.h"
 #include "Vector.h"
 
+class QORString;
+
 class ProviderEntry;
 class QORPixelRow;
 class QORPixmap;
@@ -56,6 +58,9 @@ public:
     // 2 for 16, anything else for the file's own depth.
     QORPixmap(QORPixmapLoader* loader, bool header_only, ProviderEntry* cache_entry, int bit_depth,
               bool dim, bool strip_white);
+    // Read at once by the reader registered for the name's extension; without
+    // one the pixmap stays 1 x 1 and not loaded.
+    explicit QORPixmap(const QORString& file_name);
     // Fails (stream error, no pixels, not loaded) on inconsistent or short data.
     explicit QORPixmap(QORIStream& in);
     QORPixmap& operator=(const QORPixmap&) = delete;
@@ -132,7 +137,8 @@ public:
     // Bilinear interpolation at a point in pixel units, y counting upward.
     QORColour sample(const Vector2& point) const;
 
-    // Writes through the image writers; false (not written) until they plug in.
+    // Writes Targa for ".tga"/".TGA", else TIFF (option 0 uncompressed, 3 JPEG at
+    // the quality, otherwise LZW); true only when the file was written.
     bool write_file(const char* path, int format_option, double quality, int flag);
 
 private:

@@ -4,8 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "ProgramError.h"
-#include "QORPixmap.h"
+#include "PixOpPixels.h"
 #include "SmallUtils.h"
 
 namespace {
@@ -15,7 +14,8 @@ constexpr const char* kSource = "\\image\\pixmap\\src\\PixOpAddNoise16";
 PixOp* PixOpAddNoise16::copy() const { return new (std::nothrow) PixOpAddNoise16(*this); }
 
 bool PixOpAddNoise16::apply_in_place(QORPixmap* pixmap) {
-    if (pixmap == nullptr || pixmap->bits_per_sample() != 16 || pixmap->data() == nullptr) {
+    // Rows too short for their pixels would be written past the buffer.
+    if (pixmap == nullptr || pixmap->bits_per_sample() != 16 || !pixop::rows_hold_pixels(*pixmap)) {
         program_error_stream(kSource, __LINE__) << "Program error.\n";
         return false;
     }

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
-#include <vector>
+#include <utility>
 
 #include "PixOpAddNoise16.h"
 #include "ProgramError.h"
@@ -107,13 +108,50 @@ bool PixOpConvertType::convert_samples(const unsigned char* src, size_t src_row_
     return true;
 }
 
-void PixOpConvertType::diffuse_error16(uint16_t* s, int width, int height, int spp) {
-    if (width <= 0 || height <= 0 || spp <= 0) return;
+namespace {
+inline void push(uint16_t& v, int add) {
+    const int r = int(v) + add;
+    v = static_cast<uint16_t>(r < 0 ? 0 : (r > 65535 ? 65535 : r));
+}
+
+// One pixel's error pushed to its neighbours; the channel count is a template
+// argument so that the channels unroll. Edge pixels say which neighbours exist.
+template <int SPP, bool Left, bool Right, bool Below>
+inline void diffuse_pixel(uint16_t* cur, uint16_t* below) {
+    for (int c = 0; c < SPP; ++c) {
+        const int e = int(cur[c] & 255u) - 128;
+        if constexpr (Right) push(cur[c + SPP], (7 * e) >> 4);
+        if constexpr (Below) {
+            if constexpr (Left) push(below[c - SPP], (3 * e) >> 4);
+            push(below[c], (5 * e) >> 4);
+            if constexpr (Right) push(below[c + SPP], e >> 4);
+        }
+    }
+}
+
+template <int SPP, bool Below>
+void diffuse_row(uint16_t* cur, uint16_t* below, int width) {
+    if (width == 1) {
+        diffuse_pixel<SPP, false, false, Below>(cur, below);
+        return;
+    }
+    diffuse_pixel<SPP, false, true, Below>(cur, below);
+    for (int x = 1; x + 1 < width; ++x)
+        diffuse_pixel<SPP, true, true, Below>(cur + size_t(x) * SPP, below + size_t(x) * SPP);
+    const size_t last = size_t(width - 1) * SPP;
+    diffuse_pixel<SPP, true, false, Below>(cur + last, below + last);
+}
+
+template <int SPP>
+void diffuse_rows(uint16_t* s, int width, int height) {
+    const size_t row = size_t(width) * SPP;
+    for (int y = 0; y + 1 < height; ++y) diffuse_row<SPP, true>(s + size_t(y) * row, s + size_t(y + 1) * row, width);
+    diffuse_row<SPP, false>(s + size_t(height - 1) * row, s + size_t(height - 1) * row, width);
+}
+
+// Any other channel count: the same rules, channel by channel.
+void diffuse_rows_any(uint16_t* s, int width, int height, int spp) {
     const size_t row = size_t(width) * size_t(spp);
-    auto push = [](uint16_t& v, int add) {
-        const int r = int(v) + add;
-        v = static_cast<uint16_t>(r < 0 ? 0 : (r > 65535 ? 65535 : r));
-    };
     for (int y = 0; y < height; ++y) {
         uint16_t* cur = s + size_t(y) * row;
         uint16_t* below = y + 1 < height ? cur + row : nullptr;
@@ -129,6 +167,18 @@ void PixOpConvertType::diffuse_error16(uint16_t* s, int width, int height, int s
                 }
             }
         }
+    }
+}
+}  // namespace
+
+void PixOpConvertType::diffuse_error16(uint16_t* s, int width, int height, int spp) {
+    if (width <= 0 || height <= 0 || spp <= 0) return;
+    switch (spp) {
+        case 1: diffuse_rows<1>(s, width, height); return;
+        case 2: diffuse_rows<2>(s, width, height); return;
+        case 3: diffuse_rows<3>(s, width, height); return;
+        case 4: diffuse_rows<4>(s, width, height); return;
+        default: diffuse_rows_any(s, width, height, spp); return;
     }
 }
 
@@ -147,39 +197,48 @@ bool PixOpConvertType::apply_in_place(QORPixmap* pixmap) {
         const uint32_t type = supported ? target_type(*pixmap, spp, t, &ok) : 0;
         if (!supported || !ok) {
             program_error_stream(kSource, __LINE__) << "Unsupported conversion from " << b << " to " << t << "bps.\n";
-            complete = false;
-        } else {
-            QORPixmap* next = new_like(*pixmap, type);
-            if (next == nullptr) return false;
-            const size_t n = size_t(pixmap->width()) * spp;
-            const unsigned char* src = pixmap->data();
-            std::vector<uint16_t> diffused;
-            const bool dither = dither_ && !pixmap->no_noise();
-            if (b == 16 && t == 8 && dither) {
-                // Diffuse on a copy: the source memory may be borrowed.
-                try {
-                    diffused.resize(n * size_t(pixmap->height()));
-                } catch (const std::bad_alloc&) {
+            // The samples keep their old width: adding alpha at the target width
+            // would misread them, so only the general conversion is left.
+            return general_conversion(pixmap);
+        }
+        const size_t n = size_t(pixmap->width()) * spp;
+        if (pixmap->bytes_per_row() < (n * size_t(b) + 7) / 8) {
+            program_error_stream(kSource, __LINE__) << "Program error.\n";
+            return false;
+        }
+        QORPixmap* next = new_like(*pixmap, type);
+        if (next == nullptr) return false;
+        const unsigned char* src = pixmap->data();
+        const bool dither = dither_ && !pixmap->no_noise();
+        if (b == 16 && t == 8 && dither) {
+            // The pixmap's own packed buffer is diffused where it is (it is freed
+            // after the narrowing); borrowed memory, or rows with padding, on a copy.
+            const size_t count = n * size_t(pixmap->height());
+            std::unique_ptr<uint16_t[]> copy;
+            uint16_t* samples = reinterpret_cast<uint16_t*>(pixmap->data());
+            if (!pixmap->owns_data() || pixmap->bytes_per_row() != n * 2) {
+                copy.reset(new (std::nothrow) uint16_t[count > 0 ? count : 1]);
+                if (!copy) {
                     delete next;
                     return false;
                 }
                 for (int y = 0; y < pixmap->height(); ++y)
-                    std::memcpy(diffused.data() + size_t(y) * n, pixmap->row(y), n * 2);
-                diffuse_error16(diffused.data(), pixmap->width(), pixmap->height(), static_cast<int>(spp));
-                const int ai = alpha_index(*pixmap);
-                if (!keep_alpha_ && ai >= 0)
-                    raise_alpha16(diffused.data(), size_t(pixmap->width()) * size_t(pixmap->height()),
-                                  static_cast<int>(spp), ai);
-                convert_samples(reinterpret_cast<const unsigned char*>(diffused.data()), n * 2, 16, next->data(), 8,
-                                n, pixmap->height());
-            } else {
-                convert_samples(src, pixmap->bytes_per_row(), b, next->data(), t, n, pixmap->height());
+                    std::memcpy(copy.get() + size_t(y) * n, pixmap->row(y), n * 2);
+                samples = copy.get();
             }
-            pixmap->take_over(next);
-            if (b == 8 && t == 16 && dither) {
-                PixOpAddNoise16 noise;
-                noise.apply_in_place(pixmap);
-            }
+            diffuse_error16(samples, pixmap->width(), pixmap->height(), static_cast<int>(spp));
+            const int ai = alpha_index(*pixmap);
+            if (!keep_alpha_ && ai >= 0)
+                raise_alpha16(samples, size_t(pixmap->width()) * size_t(pixmap->height()), static_cast<int>(spp), ai);
+            convert_samples(reinterpret_cast<const unsigned char*>(samples), n * 2, 16, next->data(), 8, n,
+                            pixmap->height());
+        } else {
+            convert_samples(src, pixmap->bytes_per_row(), b, next->data(), t, n, pixmap->height());
+        }
+        pixmap->take_over(next);
+        if (b == 8 && t == 16 && dither) {
+            PixOpAddNoise16 noise;
+            noise.apply_in_place(pixmap);
         }
     }
 
@@ -194,10 +253,14 @@ bool PixOpConvertType::apply_in_place(QORPixmap* pixmap) {
                 program_error_stream(kSource, __LINE__) << "Program error.\n";
                 complete = false;
             } else {
-                QORPixmap* next = new_like(*pixmap, type);
-                if (next == nullptr) return false;
                 const size_t bs = bits == 16 ? 2 : 1;
                 const size_t in_px = spp * bs, out_px = tspp * bs;
+                if (pixmap->bytes_per_row() < in_px * size_t(pixmap->width())) {
+                    program_error_stream(kSource, __LINE__) << "Program error.\n";
+                    return false;
+                }
+                QORPixmap* next = new_like(*pixmap, type);
+                if (next == nullptr) return false;
                 for (int y = 0; y < pixmap->height(); ++y) {
                     const unsigned char* s = pixmap->row(y);
                     unsigned char* d = next->row(y);
@@ -214,12 +277,15 @@ bool PixOpConvertType::apply_in_place(QORPixmap* pixmap) {
         }
     }
     if (complete) return true;
+    return general_conversion(pixmap);
+}
 
+bool PixOpConvertType::general_conversion(QORPixmap* pixmap) const {
     // Every other layout change belongs to the pixmap's general conversion
     // table, which comes with the pixmap-as-image conversions; until then it is
     // reported as unsupported.
     program_error_stream(kSource, __LINE__) << "Unsupported conversion from " << pixmap->samples_per_pixel()
-                                            << " to " << tspp << "spp.\n";
+                                            << " to " << samples_per_pixel_ << "spp.\n";
     return false;
 }
 
@@ -227,4 +293,13 @@ QORPixmap* PixOpConvertType::apply(QORPixmap* pixmap) {
     // The direct route through the general conversion table comes with it; the
     // copy-and-convert default gives the same pixels.
     return PixOp::apply(pixmap);
+}
+
+void swap_red_blue(QORPixmap* pixmap) {
+    if (pixmap == nullptr || pixmap->bits_per_sample() != 8 || pixmap->samples_per_pixel() != 4) return;
+    if (!pixmap->ensure_loaded() || pixmap->bytes_per_row() < size_t(pixmap->width()) * 4) return;
+    for (int y = 0; y < pixmap->height(); ++y) {
+        unsigned char* p = pixmap->row(y);
+        for (int x = 0; x < pixmap->width(); ++x, p += 4) std::swap(p[0], p[2]);
+    }
 }

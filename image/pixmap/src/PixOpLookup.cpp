@@ -4,20 +4,15 @@
 #include <cstring>
 #include <new>
 
-#include "QORPixmap.h"
+#include "PixOpPixels.h"
 
 namespace {
-// Alpha-first layouts keep alpha in sample 0; the others in the last sample.
-int alpha_index(const QORPixmap& p) {
-    const uint32_t spp = p.samples_per_pixel();
-    if (spp % 2 == 1) return -1;
-    return (p.type() == QORPixmap::ABGR8 || p.type() == QORPixmap::ABGR16) ? 0 : int(spp) - 1;
-}
+constexpr const char* kSource = "\\image\\pixmap\\src\\PixOpLookup";
 
 template <class T, uint32_t M, uint32_t Scale>
 void apply_table(QORPixmap& p, const T* table) {
     const uint32_t spp = p.samples_per_pixel();
-    const int ai = alpha_index(p);
+    const int ai = pixop::alpha_index(p);
     const size_t n = size_t(p.width()) * spp;
     for (int y = 0; y < p.height(); ++y) {
         T* s = reinterpret_cast<T*>(p.row(y));
@@ -53,6 +48,9 @@ PixOpLookup::~PixOpLookup() = default;
 
 bool PixOpLookup::apply_in_place(QORPixmap* pixmap) {
     if (pixmap == nullptr || !pixmap->is_loaded() || pixmap->data() == nullptr) return false;
+    // Packed 4-bit samples are not table-indexable one per byte: read as bytes
+    // they would run past the buffer's end.
+    if (!pixop::supported_or_report(*pixmap, kSource, __LINE__)) return false;
     const int bits = pixmap->bits_per_sample();
     if (bits == 16) {
         if (!table16_) {
@@ -69,10 +67,27 @@ bool PixOpLookup::apply_in_place(QORPixmap* pixmap) {
             if (!table8_) return false;
             build_table8(table8_.get());
         }
-        apply_table<uint8_t, 255, 256>(*pixmap, table8_.get());
+        const int ai = pixop::alpha_index(*pixmap);
+        if (ai < 0) {
+            apply_table<uint8_t, 255, 256>(*pixmap, table8_.get());
+            return true;
+        }
+        if (!pairs8_) {
+            pairs8_.reset(new (std::nothrow) uint8_t[65536]);
+            if (!pairs8_) return false;
+            const uint8_t* t = table8_.get();
+            pixop::build_alpha_pairs8(pairs8_.get(), [t](uint32_t a, uint32_t c) -> uint32_t {
+                if (a == 0) return c;
+                if (a == 255) return t[c];
+                // Unpremultiplied by 256 (not 255), looked up, premultiplied again.
+                uint32_t d = c * 256 / a;
+                if (d > 255) d = 255;
+                return uint32_t(t[d]) * a / 255;
+            });
+        }
+        pixop::apply_alpha_pairs8(*pixmap, ai, pairs8_.get());
         return true;
     }
-    // Packed 4-bit samples are not table-indexable one per byte.
     return false;
 }
 

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <new>
 
-#include "ProgramError.h"
+#include "PixOpPixels.h"
 #include "QORColour.h"
 #include "QORPixmap.h"
 
 namespace {
 
-constexpr const char* kSource = "image/pixmap/src/PixOpTint";
+constexpr const char* kSource = "\\image\\pixmap\\src\\PixOpTint";
 
 // round(v x 65536) half away from zero; 0 when v is not above 0. Capped so that
 // the products below stay inside 64 bits for any colour.
@@ -115,14 +115,10 @@ PixOp* PixOpTint::copy() const { return new (std::nothrow) PixOpTint(*this); }
 
 bool PixOpTint::apply_in_place(QORPixmap* pixmap) {
     if (pixmap == nullptr || !pixmap->ensure_loaded()) return false;
-    const int bits = pixmap->bits_per_sample();
-    if (bits != 8 && bits != 16) {
-        program_error_stream(kSource, __LINE__) << "Unsupported image type.\n";
-        return false;
-    }
+    if (!pixop::supported_or_report(*pixmap, kSource, __LINE__)) return false;
     Layout layout;
-    if (!layout_for(*pixmap, layout) || pixmap->data() == nullptr) return true;
-    if (bits == 8) tint8(*pixmap, layout, tint_, amount_);
+    if (!layout_for(*pixmap, layout)) return true;
+    if (pixmap->bits_per_sample() == 8) tint8(*pixmap, layout, tint_, amount_);
     else tint16(*pixmap, layout, tint_, amount_);
     return true;
 }

@@ -1,0 +1,50 @@
+#include "PixOpMatteEffects.h"
+
+#include <cstdint>
+
+#include "ProgramError.h"
+#include "QORPixmap.h"
+
+namespace {
+
+constexpr const char* kSource = "\\image\\pixmap\\src\\PixOpMatteEffects";
+
+template <class T, uint64_t M>
+void lay_over(QORPixmap& d, const QORPixmap& m) {
+    for (int y = 0; y < d.height(); ++y) {
+        T* p = reinterpret_cast<T*>(d.row(y));
+        const T* q = reinterpret_cast<const T*>(m.row(y));
+        for (int x = 0; x < d.width(); ++x, p += 4, q += 4) {
+            const uint64_t A = p[3], a = q[3];
+            if (A == 0 || a == 0) continue;
+            for (int c = 0; c < 3; ++c) {
+                const uint64_t v = (q[c] * A + p[c] * (M - a)) / M;
+                p[c] = static_cast<T>(v > M ? M : v);
+            }
+        }
+    }
+}
+
+bool rows_hold(const QORPixmap& p) {
+    return uint64_t(p.bytes_per_row()) >= uint64_t(p.width()) * 4 * uint64_t(p.bits_per_sample() / 8) &&
+           p.data_size() >= uint64_t(p.bytes_per_row()) * uint64_t(p.height());
+}
+
+}  // namespace
+
+bool PixOpMatteEffects::apply(QORPixmap* destination) const {
+    const bool present = destination != nullptr && matte_ != nullptr && destination->ensure_loaded() &&
+                         matte_->ensure_loaded();
+    const uint32_t t = present ? destination->type() : 0;
+    if (!present || destination->width() != matte_->width() || destination->height() != matte_->height() ||
+        t != matte_->type() || (t != QORPixmap::RGBA8 && t != QORPixmap::RGBA16) || !rows_hold(*destination) ||
+        !rows_hold(*matte_)) {
+        program_error_stream(kSource, __LINE__) << "Invalid image types.\n";
+        return false;
+    }
+    if (t == QORPixmap::RGBA8)
+        lay_over<uint8_t, 255>(*destination, *matte_);
+    else
+        lay_over<uint16_t, 65535>(*destination, *matte_);
+    return true;
+}

@@ -1,0 +1,219 @@
+#include "PixOpResample.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+#include "ProgramError.h"
+#include "QORPixmap.h"
+#include "Vector.h"
+
+namespace {
+
+constexpr const char* kSource = "\\image\\pixmap\\src\\PixOpResample";
+
+// Half away from zero for 0 <= v < 2^31, exact where floor(v + 0.5) is not
+// (0.49999999999999994 + 0.5 rounds up to 1 in doubles).
+inline uint32_t round_half_up(double v) {
+    const int32_t t = static_cast<int32_t>(v);
+    return static_cast<uint32_t>(t + (v - t >= 0.5 ? 1 : 0));
+}
+
+// floor for |v| < 2^31 without a library call.
+inline int32_t floor_int(double v) {
+    const int32_t t = static_cast<int32_t>(v);
+    return t - (static_cast<double>(t) > v ? 1 : 0);
+}
+
+// One output pixel sampled at (px, py) in row coordinates (y down). The
+// channel count is a template argument so the channel loop unrolls.
+template <class T, int SPP>
+inline void sample_at(const unsigned char* src, size_t stride, int w, int h, double px, double py, T* out) {
+    constexpr uint32_t kMax = sizeof(T) == 1 ? 255 : 65535;
+    const double qx = px - 0.5, qy = py - 0.5;
+    // Negated so that NaN positions land here too; the range also keeps the
+    // integer conversions below defined.
+    if (!(qx >= -1.0 && qx < double(w) && qy >= -1.0 && qy < double(h))) {
+        for (int c = 0; c < SPP; ++c) out[c] = 0;
+        return;
+    }
+    const int x0 = floor_int(qx), y0 = floor_int(qy);
+    const double fx = qx - x0, fy = qy - y0;
+    const double gx = 1.0 - fx, gy = 1.0 - fy;
+    if (x0 >= 0 && x0 < w - 1 && y0 >= 0 && y0 < h - 1) {
+        const T* p = reinterpret_cast<const T*>(src + size_t(y0) * stride) + size_t(x0) * SPP;
+        const T* q = reinterpret_cast<const T*>(src + size_t(y0 + 1) * stride) + size_t(x0) * SPP;
+        for (int c = 0; c < SPP; ++c) {
+            const double v = gy * (gx * p[c] + fx * p[c + SPP]) + fy * (gx * q[c] + fx * q[c + SPP]);
+            out[c] = static_cast<T>(std::min(kMax, round_half_up(v)));
+        }
+        return;
+    }
+    // At the border each neighbour outside the source counts as 0.
+    const bool left = x0 >= 0, right = x0 + 1 < w, top = y0 >= 0, bottom = y0 + 1 < h;
+    const T* p = top ? reinterpret_cast<const T*>(src + size_t(y0) * stride) : nullptr;
+    const T* q = bottom ? reinterpret_cast<const T*>(src + size_t(y0 + 1) * stride) : nullptr;
+    for (int c = 0; c < SPP; ++c) {
+        const double v00 = p && left ? p[size_t(x0) * SPP + c] : 0.0;
+        const double v10 = p && right ? p[size_t(x0 + 1) * SPP + c] : 0.0;
+        const double v01 = q && left ? q[size_t(x0) * SPP + c] : 0.0;
+        const double v11 = q && right ? q[size_t(x0 + 1) * SPP + c] : 0.0;
+        const double v = gy * (gx * v00 + fx * v10) + fy * (gx * v01 + fx * v11);
+        out[c] = static_cast<T>(std::min(kMax, round_half_up(v)));
+    }
+}
+
+// One output row: W samples from (px, py), stepped by (sx, sy) by addition.
+template <class T, int SPP>
+void resample_row(const unsigned char* src, size_t stride, int w, int h, double px, double py, double sx,
+                  double sy, int W, T* out) {
+    for (int x = 0; x < W; ++x, out += SPP) {
+        sample_at<T, SPP>(src, stride, w, h, px, py, out);
+        px += sx;
+        py += sy;
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Four samples of a pixel as four doubles.
+template <class T>
+__attribute__((target("avx2"))) inline __m256d load4(const T* p) {
+    __m128i v;
+    if constexpr (sizeof(T) == 1) {
+        int32_t word;
+        std::memcpy(&word, p, 4);
+        v = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(word));
+    } else {
+        v = _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    }
+    return _mm256_cvtepi32_pd(v);
+}
+
+// Border pixels out of line, so the vector loop keeps its registers.
+template <class T>
+__attribute__((noinline)) void sample_at_border(const unsigned char* src, size_t stride, int w, int h, double px,
+                                                double py, T* out) {
+    sample_at<T, 4>(src, stride, w, h, px, py, out);
+}
+
+// The RGBA row with the four channels of a pixel in one vector: the same
+// operations in the same order as sample_at, so the same results (no fused
+// multiply-add in this target). Pixels at the border take sample_at.
+template <class T>
+__attribute__((target("avx2"))) void resample_row_rgba_avx2(const unsigned char* src, size_t stride, int w, int h,
+                                                           double px, double py, double sx, double sy, int W,
+                                                           T* out) {
+    constexpr double kMax = sizeof(T) == 1 ? 255.0 : 65535.0;
+    const __m256d half = _mm256_set1_pd(0.5), one = _mm256_set1_pd(1.0), max = _mm256_set1_pd(kMax);
+    for (int x = 0; x < W; ++x, out += 4) {
+        const double qx = px - 0.5, qy = py - 0.5;
+        if (qx >= 0.0 && qx < double(w - 1) && qy >= 0.0 && qy < double(h - 1)) {
+            const int x0 = static_cast<int>(qx), y0 = static_cast<int>(qy);
+            const double fx = qx - x0, fy = qy - y0;
+            const T* p = reinterpret_cast<const T*>(src + size_t(y0) * stride) + size_t(x0) * 4;
+            const T* q = reinterpret_cast<const T*>(src + size_t(y0 + 1) * stride) + size_t(x0) * 4;
+            const __m256d vfx = _mm256_set1_pd(fx), vfy = _mm256_set1_pd(fy);
+            const __m256d vgx = _mm256_set1_pd(1.0 - fx), vgy = _mm256_set1_pd(1.0 - fy);
+            const __m256d top = _mm256_add_pd(_mm256_mul_pd(vgx, load4(p)), _mm256_mul_pd(vfx, load4(p + 4)));
+            const __m256d bottom = _mm256_add_pd(_mm256_mul_pd(vgx, load4(q)), _mm256_mul_pd(vfx, load4(q + 4)));
+            const __m256d v = _mm256_add_pd(_mm256_mul_pd(vgy, top), _mm256_mul_pd(vfy, bottom));
+            const __m256d t = _mm256_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+            const __m256d up = _mm256_and_pd(_mm256_cmp_pd(_mm256_sub_pd(v, t), half, _CMP_GE_OQ), one);
+            const __m128i r = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_add_pd(t, up), max));
+            if constexpr (sizeof(T) == 1) {
+                const int32_t word = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(r, r), r));
+                std::memcpy(out, &word, 4);
+            } else {
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi32(r, r));
+            }
+        } else {
+            sample_at_border<T>(src, stride, w, h, px, py, out);
+        }
+        px += sx;
+        py += sy;
+    }
+}
+
+bool has_avx2() {
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+#endif
+
+template <class T, int SPP>
+void resample(const QORPixmap& s, QORPixmap& o, Vector2 a, Vector2 b, Vector2 c, Vector2 d) {
+    const int w = s.width(), h = s.height(), W = o.width(), H = o.height();
+    const unsigned char* src = s.data();
+    const size_t stride = s.bytes_per_row();
+    const Vector2 sL((c.x - a.x) / H, (c.y - a.y) / H), sR((d.x - b.x) / H, (d.y - b.y) / H);
+    double lx = a.x + sL.x / 2, ly = a.y + sL.y / 2, rx = b.x + sR.x / 2, ry = b.y + sR.y / 2;
+#if defined(__x86_64__) || defined(__i386__)
+    const bool wide = SPP == 4 && has_avx2();
+#endif
+    for (int y = 0; y < H; ++y) {
+        const double sx = (rx - lx) / W, sy = (ry - ly) / W;
+        const double px = lx + sx / 2, py = ly + sy / 2;
+        T* out = reinterpret_cast<T*>(o.row(y));
+#if defined(__x86_64__) || defined(__i386__)
+        if (wide)
+            resample_row_rgba_avx2<T>(src, stride, w, h, px, py, sx, sy, W, out);
+        else
+#endif
+            resample_row<T, SPP>(src, stride, w, h, px, py, sx, sy, W, out);
+        lx += sL.x;
+        ly += sL.y;
+        rx += sR.x;
+        ry += sR.y;
+    }
+}
+
+template <class T>
+void resample_any(const QORPixmap& s, QORPixmap& o, const Vector2& a, const Vector2& b, const Vector2& c,
+                  const Vector2& d) {
+    switch (s.samples_per_pixel()) {
+        case 1: resample<T, 1>(s, o, a, b, c, d); return;
+        case 2: resample<T, 2>(s, o, a, b, c, d); return;
+        case 3: resample<T, 3>(s, o, a, b, c, d); return;
+        default: resample<T, 4>(s, o, a, b, c, d); return;
+    }
+}
+
+}  // namespace
+
+QORPixmap* PixOpResample::apply(QORPixmap* source, const Vector2& a, const Vector2& b, const Vector2& c,
+                                const Vector2& d) const {
+    if (source == nullptr || !source->ensure_loaded()) return nullptr;
+    const int bits = source->bits_per_sample();
+    if (bits != 8 && bits != 16) {
+        program_error_stream(kSource, __LINE__) << "Unsupported type conversion.\n";
+        return nullptr;
+    }
+    const uint32_t spp = source->samples_per_pixel();
+    const int w = source->width(), h = source->height();
+    // Rows shorter than the width would be read past their end.
+    if (width_ < 0 || height_ < 0 || spp < 1 || spp > 4 || w < 0 || h < 0 ||
+        uint64_t(source->bytes_per_row()) < uint64_t(w) * spp * (bits / 8) ||
+        source->data_size() < uint64_t(source->bytes_per_row()) * uint64_t(h))
+        return nullptr;
+
+    auto* out = new (std::nothrow) QORPixmap(width_, height_, source->type());
+    if (out == nullptr) return nullptr;
+    if (!out->is_loaded() || (out->data() == nullptr && out->data_size() > 0)) {
+        delete out;
+        return nullptr;
+    }
+    if (width_ == 0 || height_ == 0) return out;
+    // Corner y values become row coordinates, counted down from the top.
+    auto rows = [h](const Vector2& p) { return Vector2(p.x, h - p.y); };
+    if (bits == 8)
+        resample_any<uint8_t>(*source, *out, rows(a), rows(b), rows(c), rows(d));
+    else
+        resample_any<uint16_t>(*source, *out, rows(a), rows(b), rows(c), rows(d));
+    return out;
+}
