@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -140,6 +141,83 @@ __attribute__((target("avx2"))) void resample_row_rgba_avx2(const unsigned char*
     }
 }
 
+// Maps whose rows are level and whose columns stay put (plain scaling and
+// moving): every row steps through the same columns, so the column positions,
+// indices and weights are found once. The same operations in the same order as
+// resample_row_rgba_avx2, so the same results.
+template <class T>
+struct ColumnTable {
+    std::vector<double> px, fx, gx;
+    std::vector<int> x0;  // -1 where the pixel needs the border rule
+};
+
+template <class T>
+__attribute__((target("avx2"))) void resample_level_row_rgba_avx2(const unsigned char* src, size_t stride, int w,
+                                                                 int h, const ColumnTable<T>& cols, double py,
+                                                                 int W, T* out) {
+    constexpr double kMax = sizeof(T) == 1 ? 255.0 : 65535.0;
+    const double qy = py - 0.5;
+    if (!(qy >= 0.0 && qy < double(h - 1))) {
+        for (int x = 0; x < W; ++x, out += 4) sample_at_border<T>(src, stride, w, h, cols.px[x], py, out);
+        return;
+    }
+    const int y0 = static_cast<int>(qy);
+    const double fy = qy - y0;
+    const __m256d half = _mm256_set1_pd(0.5), one = _mm256_set1_pd(1.0), max = _mm256_set1_pd(kMax);
+    const __m256d vfy = _mm256_set1_pd(fy), vgy = _mm256_set1_pd(1.0 - fy);
+    const T* row0 = reinterpret_cast<const T*>(src + size_t(y0) * stride);
+    const T* row1 = reinterpret_cast<const T*>(src + size_t(y0 + 1) * stride);
+    for (int x = 0; x < W; ++x, out += 4) {
+        const int x0 = cols.x0[x];
+        if (x0 < 0) {
+            sample_at_border<T>(src, stride, w, h, cols.px[x], py, out);
+            continue;
+        }
+        const T* p = row0 + size_t(x0) * 4;
+        const T* q = row1 + size_t(x0) * 4;
+        const __m256d vfx = _mm256_broadcast_sd(&cols.fx[x]), vgx = _mm256_broadcast_sd(&cols.gx[x]);
+        const __m256d top = _mm256_add_pd(_mm256_mul_pd(vgx, load4(p)), _mm256_mul_pd(vfx, load4(p + 4)));
+        const __m256d bottom = _mm256_add_pd(_mm256_mul_pd(vgx, load4(q)), _mm256_mul_pd(vfx, load4(q + 4)));
+        const __m256d v = _mm256_add_pd(_mm256_mul_pd(vgy, top), _mm256_mul_pd(vfy, bottom));
+        const __m256d t = _mm256_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+        const __m256d up = _mm256_and_pd(_mm256_cmp_pd(_mm256_sub_pd(v, t), half, _CMP_GE_OQ), one);
+        const __m128i r = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_add_pd(t, up), max));
+        if constexpr (sizeof(T) == 1) {
+            const int32_t word = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(r, r), r));
+            std::memcpy(out, &word, 4);
+        } else {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi32(r, r));
+        }
+    }
+}
+
+// The columns of a level map: positions from px by repeated addition of sx.
+template <class T>
+bool build_column_table(ColumnTable<T>& cols, int w, double px, double sx, int W) {
+    try {
+        cols.px.resize(size_t(W));
+        cols.fx.resize(size_t(W));
+        cols.gx.resize(size_t(W));
+        cols.x0.resize(size_t(W));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (int x = 0; x < W; ++x) {
+        const double qx = px - 0.5;
+        cols.px[size_t(x)] = px;
+        if (qx >= 0.0 && qx < double(w - 1)) {
+            const int x0 = static_cast<int>(qx);
+            cols.x0[size_t(x)] = x0;
+            cols.fx[size_t(x)] = qx - x0;
+            cols.gx[size_t(x)] = 1.0 - (qx - x0);
+        } else {
+            cols.x0[size_t(x)] = -1;
+        }
+        px += sx;
+    }
+    return true;
+}
+
 bool has_avx2() {
     static const bool yes = __builtin_cpu_supports("avx2");
     return yes;
@@ -155,6 +233,21 @@ void resample(const QORPixmap& s, QORPixmap& o, Vector2 a, Vector2 b, Vector2 c,
     double lx = a.x + sL.x / 2, ly = a.y + sL.y / 2, rx = b.x + sR.x / 2, ry = b.y + sR.y / 2;
 #if defined(__x86_64__) || defined(__i386__)
     const bool wide = SPP == 4 && has_avx2();
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+    // Level rows and fixed columns: every row has sy = 0 and the same columns.
+    if (wide && sL.x == 0.0 && sR.x == 0.0 && ly == ry && sL.y == sR.y) {
+        ColumnTable<T> cols;
+        const double sx = (rx - lx) / W;
+        if (build_column_table(cols, w, lx + sx / 2, sx, W)) {
+            for (int y = 0; y < H; ++y) {
+                // sy is 0, so the row's sample points all lie at y = ly.
+                resample_level_row_rgba_avx2<T>(src, stride, w, h, cols, ly, W, reinterpret_cast<T*>(o.row(y)));
+                ly += sL.y;
+            }
+            return;
+        }
+    }
 #endif
     for (int y = 0; y < H; ++y) {
         const double sx = (rx - lx) / W, sy = (ry - ly) / W;

@@ -121,26 +121,38 @@ TEST(PixOpResample, SixteenBitSamplesInterpolateAtFullWidth) {
 }
 
 TEST(PixOpResample, FourSamplePixelsResampleLikeEachChannelAlone) {
-    // A warped quadrilateral reaching past two edges: every channel of an RGBA
-    // resample equals the resample of that channel as a grey image.
-    const Vector2 a(-1.3, 9.7), b(11.2, 7.9), c(0.4, -2.1), d(8.6, 1.25);
-    for (uint32_t type : {uint32_t(QORPixmap::RGBA8), uint32_t(QORPixmap::RGBA16)}) {
-        const bool wide = type == QORPixmap::RGBA16;
-        const int w = 9, h = 7;
-        const std::vector<int> all = pseudo_random(size_t(w) * h * 4, wide ? 65535 : 255);
-        auto rgba = make(w, h, type, all);
-        std::unique_ptr<QORPixmap> out(PixOpResample(13, 11).apply(rgba.get(), a, b, c, d));
-        ASSERT_TRUE(out);
-        const std::vector<int> got = samples(*out);
-        for (int ch = 0; ch < 4; ++ch) {
-            std::vector<int> one;
-            for (size_t i = size_t(ch); i < all.size(); i += 4) one.push_back(all[i]);
-            auto grey = make(w, h, wide ? QORPixmap::GREY16 : QORPixmap::GREY8, one);
-            std::unique_ptr<QORPixmap> g(PixOpResample(13, 11).apply(grey.get(), a, b, c, d));
-            ASSERT_TRUE(g);
-            const std::vector<int> expected = samples(*g);
-            for (size_t i = 0; i < expected.size(); ++i)
-                ASSERT_EQ(got[i * 4 + size_t(ch)], expected[i]) << type << " channel " << ch << " pixel " << i;
+    // Every channel of an RGBA resample equals the resample of that channel as
+    // a grey image: for a warped quadrilateral and for a level scale, both
+    // reaching past the source's edges.
+    struct Map {
+        const char* name;
+        Vector2 a, b, c, d;
+    };
+    const Map maps[] = {
+        {"warped", Vector2(-1.3, 9.7), Vector2(11.2, 7.9), Vector2(0.4, -2.1), Vector2(8.6, 1.25)},
+        {"level", Vector2(-1.3, 8.2), Vector2(10.1, 8.2), Vector2(-1.3, -0.7), Vector2(10.1, -0.7)},
+        {"level inside", Vector2(0.6, 6.1), Vector2(7.9, 6.1), Vector2(0.6, 0.35), Vector2(7.9, 0.35)},
+    };
+    for (const Map& m : maps) {
+        for (uint32_t type : {uint32_t(QORPixmap::RGBA8), uint32_t(QORPixmap::RGBA16)}) {
+            const bool wide = type == QORPixmap::RGBA16;
+            const int w = 9, h = 7;
+            const std::vector<int> all = pseudo_random(size_t(w) * h * 4, wide ? 65535 : 255);
+            auto rgba = make(w, h, type, all);
+            std::unique_ptr<QORPixmap> out(PixOpResample(13, 11).apply(rgba.get(), m.a, m.b, m.c, m.d));
+            ASSERT_TRUE(out);
+            const std::vector<int> got = samples(*out);
+            for (int ch = 0; ch < 4; ++ch) {
+                std::vector<int> one;
+                for (size_t i = size_t(ch); i < all.size(); i += 4) one.push_back(all[i]);
+                auto grey = make(w, h, wide ? QORPixmap::GREY16 : QORPixmap::GREY8, one);
+                std::unique_ptr<QORPixmap> g(PixOpResample(13, 11).apply(grey.get(), m.a, m.b, m.c, m.d));
+                ASSERT_TRUE(g);
+                const std::vector<int> expected = samples(*g);
+                for (size_t i = 0; i < expected.size(); ++i)
+                    ASSERT_EQ(got[i * 4 + size_t(ch)], expected[i])
+                        << m.name << " type " << type << " channel " << ch << " pixel " << i;
+            }
         }
     }
 }
