@@ -13,10 +13,11 @@
 #include "QORPixmap.h"
 #include "QORPixmapRegistry.h"
 #include "../../../qorlib/tests/support/TempFolder.h"
+#include "reader_test_support.h"
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using namespace readertest;
 
 void put(Bytes& b, uint32_t v, int n) {
     for (int i = 0; i < n; ++i) b.push_back(static_cast<unsigned char>(v >> (8 * i)));
@@ -85,26 +86,7 @@ const Bytes kNone = {0, 0, 0, 0};
 const Bytes kWhite = {255, 255, 255, 255};
 const Bytes kBlack = {0, 0, 0, 255};
 
-struct Read {
-    int code = -1;
-    std::unique_ptr<QORPixmap> pixmap;
-    std::string err;
-    Bytes pixels() const {
-        if (!pixmap || !pixmap->data()) return {};
-        return Bytes(pixmap->data(), pixmap->data() + pixmap->data_size());
-    }
-};
-
-Read read_file(const std::string& path, bool header_only = false) {
-    Read r;
-    BmpReader reader(path.c_str());
-    r.pixmap = std::make_unique<QORPixmap>(1, 1, QORPixmap::GREY8);
-    testing::internal::CaptureStderr();
-    reader.load(r.pixmap.get(), header_only, 0, false, false);
-    r.err = testing::internal::GetCapturedStderr();
-    r.code = reader.error_code();
-    return r;
-}
+Read read_file(const std::string& path, bool header_only = false) { return read_with<BmpReader>(path, header_only); }
 
 Read read_bmp(const TempFolder& dir, const Bmp& bmp, bool header_only = false) {
     const Bytes b = bmp.bytes();

@@ -12,10 +12,11 @@
 #include "QORPixmap.h"
 #include "QORPixmapRegistry.h"
 #include "../../../qorlib/tests/support/TempFolder.h"
+#include "reader_test_support.h"
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using namespace readertest;
 
 void put16(Bytes& b, int v) {
     b.push_back(static_cast<unsigned char>(v & 0xFF));
@@ -124,25 +125,7 @@ const Bytes kTrailer = {';'};
 const Bytes kControl = {'!', 0xF9, 4, 0x09, 10, 0, 2, 0};  // transparent index 2
 const Bytes kComment = {'!', 0xFE, 3, 'h', 'e', 'y', 0};
 
-struct Read {
-    int code = -1;
-    std::unique_ptr<QORPixmap> pixmap;
-    Bytes pixels() const {
-        if (!pixmap || !pixmap->data()) return {};
-        return Bytes(pixmap->data(), pixmap->data() + pixmap->data_size());
-    }
-};
-
-Read read_file(const std::string& path, bool header_only = false) {
-    Read r;
-    GifReader reader(path.c_str());
-    r.pixmap = std::make_unique<QORPixmap>(1, 1, QORPixmap::GREY8);
-    testing::internal::CaptureStderr();
-    reader.load(r.pixmap.get(), header_only, 0, false, false);
-    testing::internal::GetCapturedStderr();
-    r.code = reader.error_code();
-    return r;
-}
+Read read_file(const std::string& path, bool header_only = false) { return read_with<GifReader>(path, header_only); }
 
 Read read_bytes(const TempFolder& dir, const Bytes& b, bool header_only = false) {
     return read_file(dir.write("t.gif", std::string(b.begin(), b.end())), header_only);

@@ -17,10 +17,11 @@
 #include "QORPixmap.h"
 #include "QORPixmapRegistry.h"
 #include "../../../qorlib/tests/support/TempFolder.h"
+#include "reader_test_support.h"
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using namespace readertest;
 
 struct Density {
     int unit = 1;
@@ -64,40 +65,7 @@ Bytes pattern(int width, int height, int components) {
     return b;
 }
 
-class Warnings : public ProgressMonitor {
-public:
-    bool poll(int) override { return false; }
-    void show_text(const QORString& text) override {
-        if (!text.is_empty()) texts.push_back(text.c_str());
-    }
-    std::vector<std::string> texts;
-};
-
-struct Read {
-    int code = -1;
-    std::unique_ptr<QORPixmap> pixmap;
-    std::string err;
-    std::vector<std::string> warnings;
-    Bytes pixels() const {
-        if (!pixmap || !pixmap->data()) return {};
-        return Bytes(pixmap->data(), pixmap->data() + pixmap->data_size());
-    }
-};
-
-Read read_file(const std::string& path, bool header_only = false) {
-    Read r;
-    JPegReader reader(path.c_str());
-    Warnings warnings;
-    reader.set_progress(&warnings);
-    r.pixmap = std::make_unique<QORPixmap>(1, 1, QORPixmap::GREY8);
-    testing::internal::CaptureStderr();
-    reader.load(r.pixmap.get(), header_only, 0, false, false);
-    r.err = testing::internal::GetCapturedStderr();
-    r.code = reader.error_code();
-    r.warnings = warnings.texts;
-    for (const std::string& t : warnings.texts) r.err += t;
-    return r;
-}
+Read read_file(const std::string& path, bool header_only = false) { return read_with<JPegReader>(path, header_only); }
 
 TEST(JPegReader, SamplesFollowTheFileColourSpace) {
     TempFolder dir;

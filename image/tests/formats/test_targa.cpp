@@ -14,10 +14,11 @@
 #include "TargaWriter.h"
 #include "../../../qorlib/tests/support/StreamRoundTrip.h"
 #include "../../../qorlib/tests/support/TempFolder.h"
+#include "reader_test_support.h"
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using namespace readertest;
 
 void put16(Bytes& b, int v) {
     b.push_back(static_cast<unsigned char>(v & 0xFF));
@@ -65,23 +66,7 @@ Bytes with_extension(Bytes file, int numerator, int denominator, int attributes)
     return file;
 }
 
-struct Read {
-    int code = -1;
-    std::unique_ptr<QORPixmap> pixmap;
-    Bytes pixels() const {
-        if (!pixmap || !pixmap->data()) return {};
-        return Bytes(pixmap->data(), pixmap->data() + pixmap->data_size());
-    }
-};
-
-Read read_file(const std::string& path, bool header_only = false) {
-    Read r;
-    TargaReader reader(path.c_str());
-    r.pixmap = std::make_unique<QORPixmap>(1, 1, QORPixmap::GREY8);
-    reader.load(r.pixmap.get(), header_only, 0, false, false);
-    r.code = reader.error_code();
-    return r;
-}
+Read read_file(const std::string& path, bool header_only = false) { return read_with<TargaReader>(path, header_only); }
 
 Read read_bytes(const TempFolder& dir, const Bytes& b, bool header_only = false) {
     const std::string path = dir.write("t.tga", std::string(b.begin(), b.end()));
@@ -150,33 +135,23 @@ TEST(TargaReader, RefusedAndDamagedFiles) {
     TempFolder dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Read r;
-        testing::internal::CaptureStderr();
-        r = read_bytes(dir, c.file);
-        const std::string err = testing::internal::GetCapturedStderr();
+        const Read r = read_bytes(dir, c.file);
         EXPECT_EQ(r.code, c.code);
-        EXPECT_NE(err.find(c.code == 3 ? ": Failed to read." : ": Unsupported type."), std::string::npos) << err;
+        EXPECT_NE(r.err.find(c.code == 3 ? ": Failed to read." : ": Unsupported type."), std::string::npos) << r.err;
     }
     // A huge image in a small file is refused before its pixels are allocated.
-    Read huge;
-    testing::internal::CaptureStderr();
-    huge = read_bytes(dir, cat(header(10, 0xFFFF, 0xFFFF, 32, 0), {0xFF, 1, 2, 3, 4}));
-    testing::internal::GetCapturedStderr();
+    const Read huge = read_bytes(dir, cat(header(10, 0xFFFF, 0xFFFF, 32, 0), {0xFF, 1, 2, 3, 4}));
     EXPECT_EQ(huge.code, 3);
     EXPECT_EQ(huge.pixmap->data(), nullptr);
 
-    testing::internal::CaptureStderr();
     const Read missing = read_file(dir.file("absent.tga"));
-    testing::internal::GetCapturedStderr();
     EXPECT_EQ(missing.code, 5);
 }
 
 TEST(TargaReader, ShortFileKeepsRowsDecodedBefore) {
     TempFolder dir;
     // Bottom-up 1 x 3: only the first stored row (the pixmap's last) is there.
-    testing::internal::CaptureStderr();
     Read r = read_bytes(dir, cat(header(2, 1, 3, 24, 0), {1, 2, 3}));
-    testing::internal::GetCapturedStderr();
     EXPECT_EQ(r.code, 3);
     EXPECT_EQ(r.pixels(), (Bytes{0, 0, 0, 0, 0, 0, 3, 2, 1}));
 }
