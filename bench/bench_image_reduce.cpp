@@ -11,6 +11,7 @@
 #include "PixOpReduce.h"
 #include "QORBitmap.h"
 #include "QORPixmap.h"
+#include "bench_support.h"
 
 namespace {
 
@@ -53,17 +54,7 @@ void BM_ReduceOp_RGBA8(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * src.byte_count());
 }
 
-void BM_Memcpy_RGBA8_frame(benchmark::State& state) {
-    const size_t n = size_t(kWidth) * kHeight * 4;
-    std::vector<unsigned char> src(n), dst(n);
-    fill(src.data(), n);
-    for (auto _ : state) {
-        std::memcpy(dst.data(), src.data(), n);
-        benchmark::DoNotOptimize(dst.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(n));
-}
+void BM_Memcpy_RGBA8_frame(benchmark::State& state) { memcpy_peer(state, size_t(kWidth) * kHeight * 4); }
 
 }  // namespace
 

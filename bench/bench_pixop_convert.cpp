@@ -13,6 +13,7 @@
 #include "PixOpInvert.h"
 #include "PixOpLookup.h"
 #include "QORPixmap.h"
+#include "bench_support.h"
 
 namespace {
 
@@ -80,16 +81,7 @@ void BM_Gamma16(benchmark::State& s) { in_place(s, QORPixmap::RGBA16, PixOpGamma
 void BM_Dim8(benchmark::State& s) { in_place(s, QORPixmap::RGBA8, PixOpDim()); }
 void BM_Invert8(benchmark::State& s) { in_place(s, QORPixmap::RGBA8, PixOpInvert()); }
 
-void BM_Memcpy(benchmark::State& state) {
-    const size_t n = size_t(kWidth) * kHeight * 4;
-    std::vector<unsigned char> src(n, 1), dst(n);
-    for (auto _ : state) {
-        std::memcpy(dst.data(), src.data(), n);
-        benchmark::DoNotOptimize(dst.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(n));
-}
+void BM_Memcpy(benchmark::State& state) { memcpy_peer(state, size_t(kWidth) * kHeight * 4); }
 
 }  // namespace
 

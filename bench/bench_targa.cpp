@@ -11,6 +11,7 @@
 #include "QORPixmap.h"
 #include "TargaReader.h"
 #include "TargaWriter.h"
+#include "bench_support.h"
 
 namespace {
 
@@ -26,16 +27,7 @@ void fill(QORPixmap& p) {
     for (size_t i = 0; i < p.data_size(); ++i) p.data()[i] = static_cast<unsigned char>(i * 31 + (i >> 11));
 }
 
-void BM_Targa_memcpy(benchmark::State& state) {
-    const size_t bytes = size_t(kWidth) * kHeight * 4;
-    std::vector<unsigned char> src(bytes, 0x5a), dst(bytes);
-    for (auto _ : state) {
-        std::memcpy(dst.data(), src.data(), bytes);
-        benchmark::DoNotOptimize(dst.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
-}
+void BM_Targa_memcpy(benchmark::State& state) { memcpy_peer(state, size_t(kWidth) * kHeight * 4); }
 
 void BM_Targa_write(benchmark::State& state) {
     QORPixmap p(kWidth, kHeight, QORPixmap::RGBA8);

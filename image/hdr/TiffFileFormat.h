@@ -6,34 +6,36 @@
 
 #include "ImageFileFormat.h"
 
-class TiffFileFormat : public ImageFileFormat {
-    QOR_DECLARE_CLASS(TiffFileFormat)
+// What both TIFF descriptions hold and store after the format code: the option.
+class TiffOptionFileFormat : public ImageFileFormat {
 public:
-    static constexpr int32_t kCode = 0;
-    explicit TiffFileFormat(int32_t option = 0);
-    explicit TiffFileFormat(QORIStream& in);
-    void storer(QOROStream& out) const override;
-    ImageFileFormat* clone() const override;
-
     int32_t option() const { return option_; }
+    void storer(QOROStream& out) const override;
+
+protected:
+    TiffOptionFileFormat(int32_t code, int32_t option) : ImageFileFormat(code), option_(option) {}
+    explicit TiffOptionFileFormat(QORIStream& in);
 
 private:
     int32_t option_ = 0;
 };
 
-class Tiff16FileFormat : public ImageFileFormat {
+class TiffFileFormat : public TiffOptionFileFormat {
+    QOR_DECLARE_CLASS(TiffFileFormat)
+public:
+    static constexpr int32_t kCode = 0;
+    explicit TiffFileFormat(int32_t option = 0) : TiffOptionFileFormat(kCode, option) {}
+    explicit TiffFileFormat(QORIStream& in) : TiffOptionFileFormat(in) {}
+    ImageFileFormat* clone() const override;
+};
+
+class Tiff16FileFormat : public TiffOptionFileFormat {
     QOR_DECLARE_CLASS(Tiff16FileFormat)
 public:
     static constexpr int32_t kCode = 10;
-    explicit Tiff16FileFormat(int32_t option = 0);
-    explicit Tiff16FileFormat(QORIStream& in);
-    void storer(QOROStream& out) const override;
+    explicit Tiff16FileFormat(int32_t option = 0) : TiffOptionFileFormat(kCode, option) {}
+    explicit Tiff16FileFormat(QORIStream& in) : TiffOptionFileFormat(in) {}
     ImageFileFormat* clone() const override;
-
-    int32_t option() const { return option_; }
-
-private:
-    int32_t option_ = 0;
 };
 
 // The description for a code: a TiffFileFormat for 0, a Tiff16FileFormat for 10

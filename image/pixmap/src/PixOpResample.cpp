@@ -103,6 +103,27 @@ __attribute__((noinline)) void sample_at_border(const unsigned char* src, size_t
     sample_at<T, 4>(src, stride, w, h, px, py, out);
 }
 
+// One RGBA pixel from the 2 x 2 neighbours at p (row y0) and q (row y0 + 1),
+// weighted (gx, fx) across and (gy, fy) down, rounded half up to the sample width.
+template <class T>
+__attribute__((target("avx2"))) inline void blend4(const T* p, const T* q, __m256d vgx, __m256d vfx, __m256d vgy,
+                                                   __m256d vfy, T* out) {
+    constexpr double kMax = sizeof(T) == 1 ? 255.0 : 65535.0;
+    const __m256d top = _mm256_add_pd(_mm256_mul_pd(vgx, load4(p)), _mm256_mul_pd(vfx, load4(p + 4)));
+    const __m256d bottom = _mm256_add_pd(_mm256_mul_pd(vgx, load4(q)), _mm256_mul_pd(vfx, load4(q + 4)));
+    const __m256d v = _mm256_add_pd(_mm256_mul_pd(vgy, top), _mm256_mul_pd(vfy, bottom));
+    const __m256d t = _mm256_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m256d up = _mm256_and_pd(_mm256_cmp_pd(_mm256_sub_pd(v, t), _mm256_set1_pd(0.5), _CMP_GE_OQ),
+                                     _mm256_set1_pd(1.0));
+    const __m128i r = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_add_pd(t, up), _mm256_set1_pd(kMax)));
+    if constexpr (sizeof(T) == 1) {
+        const int32_t word = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(r, r), r));
+        std::memcpy(out, &word, 4);
+    } else {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi32(r, r));
+    }
+}
+
 // The RGBA row with the four channels of a pixel in one vector: the same
 // operations in the same order as sample_at, so the same results (no fused
 // multiply-add in this target). Pixels at the border take sample_at.
@@ -110,8 +131,6 @@ template <class T>
 __attribute__((target("avx2"))) void resample_row_rgba_avx2(const unsigned char* src, size_t stride, int w, int h,
                                                            double px, double py, double sx, double sy, int W,
                                                            T* out) {
-    constexpr double kMax = sizeof(T) == 1 ? 255.0 : 65535.0;
-    const __m256d half = _mm256_set1_pd(0.5), one = _mm256_set1_pd(1.0), max = _mm256_set1_pd(kMax);
     for (int x = 0; x < W; ++x, out += 4) {
         const double qx = px - 0.5, qy = py - 0.5;
         if (qx >= 0.0 && qx < double(w - 1) && qy >= 0.0 && qy < double(h - 1)) {
@@ -119,20 +138,8 @@ __attribute__((target("avx2"))) void resample_row_rgba_avx2(const unsigned char*
             const double fx = qx - x0, fy = qy - y0;
             const T* p = reinterpret_cast<const T*>(src + size_t(y0) * stride) + size_t(x0) * 4;
             const T* q = reinterpret_cast<const T*>(src + size_t(y0 + 1) * stride) + size_t(x0) * 4;
-            const __m256d vfx = _mm256_set1_pd(fx), vfy = _mm256_set1_pd(fy);
-            const __m256d vgx = _mm256_set1_pd(1.0 - fx), vgy = _mm256_set1_pd(1.0 - fy);
-            const __m256d top = _mm256_add_pd(_mm256_mul_pd(vgx, load4(p)), _mm256_mul_pd(vfx, load4(p + 4)));
-            const __m256d bottom = _mm256_add_pd(_mm256_mul_pd(vgx, load4(q)), _mm256_mul_pd(vfx, load4(q + 4)));
-            const __m256d v = _mm256_add_pd(_mm256_mul_pd(vgy, top), _mm256_mul_pd(vfy, bottom));
-            const __m256d t = _mm256_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-            const __m256d up = _mm256_and_pd(_mm256_cmp_pd(_mm256_sub_pd(v, t), half, _CMP_GE_OQ), one);
-            const __m128i r = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_add_pd(t, up), max));
-            if constexpr (sizeof(T) == 1) {
-                const int32_t word = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(r, r), r));
-                std::memcpy(out, &word, 4);
-            } else {
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi32(r, r));
-            }
+            blend4<T>(p, q, _mm256_set1_pd(1.0 - fx), _mm256_set1_pd(fx), _mm256_set1_pd(1.0 - fy),
+                      _mm256_set1_pd(fy), out);
         } else {
             sample_at_border<T>(src, stride, w, h, px, py, out);
         }
@@ -155,7 +162,6 @@ template <class T>
 __attribute__((target("avx2"))) void resample_level_row_rgba_avx2(const unsigned char* src, size_t stride, int w,
                                                                  int h, const ColumnTable<T>& cols, double py,
                                                                  int W, T* out) {
-    constexpr double kMax = sizeof(T) == 1 ? 255.0 : 65535.0;
     const double qy = py - 0.5;
     if (!(qy >= 0.0 && qy < double(h - 1))) {
         for (int x = 0; x < W; ++x, out += 4) sample_at_border<T>(src, stride, w, h, cols.px[x], py, out);
@@ -163,7 +169,6 @@ __attribute__((target("avx2"))) void resample_level_row_rgba_avx2(const unsigned
     }
     const int y0 = static_cast<int>(qy);
     const double fy = qy - y0;
-    const __m256d half = _mm256_set1_pd(0.5), one = _mm256_set1_pd(1.0), max = _mm256_set1_pd(kMax);
     const __m256d vfy = _mm256_set1_pd(fy), vgy = _mm256_set1_pd(1.0 - fy);
     const T* row0 = reinterpret_cast<const T*>(src + size_t(y0) * stride);
     const T* row1 = reinterpret_cast<const T*>(src + size_t(y0 + 1) * stride);
@@ -175,19 +180,7 @@ __attribute__((target("avx2"))) void resample_level_row_rgba_avx2(const unsigned
         }
         const T* p = row0 + size_t(x0) * 4;
         const T* q = row1 + size_t(x0) * 4;
-        const __m256d vfx = _mm256_broadcast_sd(&cols.fx[x]), vgx = _mm256_broadcast_sd(&cols.gx[x]);
-        const __m256d top = _mm256_add_pd(_mm256_mul_pd(vgx, load4(p)), _mm256_mul_pd(vfx, load4(p + 4)));
-        const __m256d bottom = _mm256_add_pd(_mm256_mul_pd(vgx, load4(q)), _mm256_mul_pd(vfx, load4(q + 4)));
-        const __m256d v = _mm256_add_pd(_mm256_mul_pd(vgy, top), _mm256_mul_pd(vfy, bottom));
-        const __m256d t = _mm256_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-        const __m256d up = _mm256_and_pd(_mm256_cmp_pd(_mm256_sub_pd(v, t), half, _CMP_GE_OQ), one);
-        const __m128i r = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_add_pd(t, up), max));
-        if constexpr (sizeof(T) == 1) {
-            const int32_t word = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(r, r), r));
-            std::memcpy(out, &word, 4);
-        } else {
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi32(r, r));
-        }
+        blend4<T>(p, q, _mm256_broadcast_sd(&cols.gx[x]), _mm256_broadcast_sd(&cols.fx[x]), vgy, vfy, out);
     }
 }
 
