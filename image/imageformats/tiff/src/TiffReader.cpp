@@ -20,7 +20,7 @@ QOR_DEFINE_PIXMAP_READER(TiffReader, "TiffReader")
 
 namespace {
 
-constexpr const char* kSource = "\\image\\imageformats\\tiff\\src\\TiffReader";
+constexpr const char* kSource = "image/imageformats/tiff/src/TiffReader";
 
 // How large the pixels of a file may claim to be. A file of n bytes holds at
 // most n bytes of uncompressed pixels, and no codec libtiff reads expands much
