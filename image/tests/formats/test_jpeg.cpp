@@ -71,7 +71,7 @@ TEST(JPegReader, SamplesFollowTheFileColourSpace) {
     TempFolder dir;
     write_jpeg(dir.file("grey.jpg"), 16, 8, 1, JCS_GRAYSCALE, pattern(16, 8, 1));
     write_jpeg(dir.file("rgb.jpg"), 16, 8, 3, JCS_RGB, pattern(16, 8, 3));
-    // Adobe-style CMYK, stored inverted: pure red, green, blue and a mid grey.
+    // CMYK with an APP14 marker, stored inverted: pure red, green, blue and a mid grey.
     Bytes cmyk;
     const unsigned char quads[4][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 128}};
     for (int y = 0; y < 16; ++y)
