@@ -59,9 +59,9 @@ Read read_file(const std::string& path, bool header_only = false, bool through_l
     return r;
 }
 
-Read write_and_read(const TempFolder& dir, const TiffLayout& spec, const Bytes& data, bool through_load = false) {
+Read write_and_read(const TempFolder& dir, const TiffLayout& layout, const Bytes& data, bool through_load = false) {
     const std::string path = dir.file("pic.tif");
-    EXPECT_TRUE(tifftest::write(path, spec, data));
+    EXPECT_TRUE(tifftest::write(path, layout, data));
     return read_file(path, false, through_load);
 }
 

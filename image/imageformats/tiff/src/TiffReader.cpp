@@ -22,10 +22,11 @@ namespace {
 
 constexpr const char* kSource = "\\image\\imageformats\\tiff\\src\\TiffReader";
 
-// How much of a picture the file may leave unfilled: a strip or tile decodes to
-// at most its bytes within the file (uncompressed) or 4096 times them (no codec
-// libtiff reads expands much further). Up to this many bytes of the pixmap may
-// lack data, so that damaged files of ordinary size still read as far as they go.
+// How large the pixels of a file may claim to be. A file of n bytes holds at
+// most n bytes of uncompressed pixels, and no codec libtiff reads expands much
+// beyond 4096 to 1: each strip or tile decodes to no more than that of its own
+// bytes within the file. Up to this many bytes of the pixmap may lack data, so
+// that damaged files of ordinary size still read as far as they go.
 constexpr uint64_t kUnfilledAllowance = uint64_t(64) << 20;
 constexpr uint64_t kMaxExpansion = 4096;
 
