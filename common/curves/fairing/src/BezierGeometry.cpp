@@ -415,7 +415,9 @@ int solve_cubic(double a, double b, double c, double d, double& r1, double& r2, 
         return 3;
     }
     if (disc < 0.0) {
-        const double phi = std::acos(-q / std::sqrt(-p * p * p)) / 3.0;
+        // Rounding can carry the cosine just outside [-1, 1].
+        const double c = std::clamp(-q / std::sqrt(-p * p * p), -1.0, 1.0);
+        const double phi = std::acos(c) / 3.0;
         const double m = 2.0 * std::sqrt(-p);
         r1 = m * std::cos(phi) - aa / 3.0;
         r2 = -m * std::cos(phi + M_PI / 3.0) - aa / 3.0;

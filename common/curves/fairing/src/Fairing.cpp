@@ -369,6 +369,8 @@ Vector2 fairing_normalise_into(const Vector2& v, const Vector2& o, const Vector2
 }
 
 Fairing* Fairing::split_at(int offset) {
+    // A curve reset to fewer than two points has no segment to cut.
+    if (count() < 2) return new Fairing(length_ - offset);
     const Location loc = locate(offset / (static_cast<double>(length_) + 1.0));
     insert_point(loc.segment, loc.t);
     const int c = loc.segment + 1;

@@ -162,6 +162,11 @@ TEST(BezierGeometry, StepAlong) {
         {"past the end", 0.5, 5.0, false, 1.0, 3.5},
         {"from the end", 1.0, 2.0, false, 1.0, 2.0},
     };
+    // A segment of one point has no length to walk: the whole segment, nothing used.
+    double t = -1, d = 1.0;
+    EXPECT_FALSE(bezier_step_along(Vector2(1, 1), Vector2(1, 1), Vector2(1, 1), Vector2(1, 1), 0.0, t, d));
+    EXPECT_EQ(t, 1.0);
+    EXPECT_EQ(d, 1.0);
     for (const Case& c : cases) {
         double t = -1, d = c.d;
         EXPECT_EQ(bezier_step_along(kLine[0], kLine[1], kLine[2], kLine[3], c.t0, t, d), c.reached) << c.what;

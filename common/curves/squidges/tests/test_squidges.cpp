@@ -216,6 +216,11 @@ TEST(Squidge, ClosingAndOpening) {
     expect_near(s->tail()->out_handle(), Vector2(4, 1), 0);
     EXPECT_LT(deviation(*closed, *s), 1e-7);
 
+    Squidge lone;
+    lone.append_point(Vector2(1, 1));
+    lone.close_merging_end();  // nothing to merge into
+    EXPECT_EQ(lone.knot_count(), 1);
+    EXPECT_FALSE(lone.closed());
     std::unique_ptr<Squidge> m(wave());
     m->close_merging_end();
     EXPECT_EQ(m->knot_count(), 2);
