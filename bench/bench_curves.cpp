@@ -9,7 +9,9 @@
 
 #include "BezierGeometry.h"
 #include "Fairing.h"
+#include "QORLinkedList.h"
 #include "Squidge.h"
+#include "StrokeFit.h"
 
 namespace {
 
@@ -105,3 +107,26 @@ static void BM_SquidgeTotalLength500(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(s->total_length());
 }
 BENCHMARK(BM_SquidgeTotalLength500);
+
+// Fitting a freehand stroke as the curve tools do when a stroke ends (interactive:
+// a 500-point stroke should take well under a frame).
+static void BM_FitStroke(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QORLinkedList points(true);
+        for (int i = 0; i < n; ++i) {
+            const double a = i * (25.0 / n);
+            points.append(new Vector2(100 * std::cos(a) + 8 * a, 60 * std::sin(2 * a)));
+        }
+        Squidge curve;
+        state.ResumeTiming();
+        fit_stroke(points, 1.0, curve, true);
+        benchmark::DoNotOptimize(curve.head());
+        state.PauseTiming();
+        points.clear_and_delete();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * n);
+}
+BENCHMARK(BM_FitStroke)->Arg(500)->Arg(10000)->Unit(benchmark::kMicrosecond);

@@ -377,3 +377,25 @@ TEST(Fairing, DamagedStoredCurves) {
         }
     }
 }
+
+TEST(Fairing, FlippedBytesNeverCrash) {
+    Fairing f(6);
+    f.set_preset(Fairing::kSlowOutFlatSlowIn);
+    for (bool binary : {false, true}) {
+        const std::string bytes = roundtrip::write_object(binary, &f);
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            for (unsigned char mask : {0x01, 0x10, 0xff}) {
+                std::string bad = bytes;
+                bad[i] = static_cast<char>(bad[i] ^ mask);
+                auto back = roundtrip::read_object<Fairing>(bad);
+                if (back.object == nullptr) continue;
+                EXPECT_GE(back.object->count(), 2);
+                EXPECT_GE(back.object->length(), 0);
+                for (int k = 0; k <= 8; ++k) {
+                    const double v = back.object->inq_value(k);
+                    EXPECT_FALSE(std::isnan(v));
+                }
+            }
+        }
+    }
+}

@@ -196,3 +196,36 @@ TEST(CurveStreams, DamagedCurvesFailCleanly) {
         EXPECT_NE(roundtrip::read_object<BeadList>(roundtrip::write_object(binary, &list)).error, 0);
     }
 }
+
+TEST(CurveStreams, FlippedBytesNeverCrash) {
+    std::unique_ptr<Squidge> s(wave());
+    s->set_closed();
+    s->head()->add_bead_at(0.25);
+    nth(*s, 2)->add_bead_at(0.5);
+    for (bool binary : {false, true}) {
+        const std::string bytes = roundtrip::write_object(binary, s.get());
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            for (unsigned char mask : {0x01, 0x10, 0xff}) {
+                std::string bad = bytes;
+                bad[i] = static_cast<char>(bad[i] ^ mask);
+                auto back = roundtrip::read_object<Squidge>(bad);
+                if (back.object == nullptr) continue;
+                // Whatever was accepted is a curve that can be walked and measured.
+                const int n = back.object->knot_count();
+                EXPECT_GE(n, 0);
+                back.object->bounding_box();
+                for (Knot* k = back.object->head(); k != nullptr; k = k->next()) {
+                    EXPECT_EQ(k->squidge(), back.object.get());
+                    if (k->beads() != nullptr) {
+                        for (Bead* b = k->beads()->head(); b != nullptr; b = b->next()) {
+                            EXPECT_EQ(b->knot(), k);
+                            EXPECT_GE(b->t(), 0.0);
+                            EXPECT_LE(b->t(), 1.0);
+                        }
+                    }
+                    if (k->next() == back.object->head()) break;
+                }
+            }
+        }
+    }
+}
