@@ -287,6 +287,19 @@ TEST(Fairing, StoredFormRoundTripsInBothCodecs) {
     }
 }
 
+TEST(Fairing, ControlPointRoundTrips) {
+    FairingCP cp(Vector2(0.25, 0.5), Vector2(0.125, 0.5), Vector2(0.375, 0.75));
+    cp.flags = 3;
+    for (bool binary : {false, true}) {
+        auto back = roundtrip::round_trip<FairingCP>(binary, &cp);
+        ASSERT_NE(back.object, nullptr);
+        EXPECT_EQ(back.error, 0);
+        EXPECT_EQ(back.object->flags, 3);
+        expect_point(back.object.get(), cp.point, cp.in_handle, cp.out_handle, "control point", 1e-9);
+        EXPECT_EQ(back.object->key, nullptr);
+    }
+}
+
 TEST(Fairing, OlderLayouts) {
     for (bool binary : {false, true}) {
         auto v40 = read_record(binary, 40, [](QOROStream& o) {

@@ -100,6 +100,26 @@ TEST(CurveStreams, ElementsRoundTripInBothCodecs) {
     }
 }
 
+TEST(CurveStreams, SmallClassesRoundTrip) {
+    for (bool binary : {false, true}) {
+        ViewTransform vt;
+        auto t = roundtrip::round_trip<ViewTransform>(binary, &vt);
+        EXPECT_NE(t.object, nullptr);
+        EXPECT_EQ(t.error, 0);
+        BaseBeadKnot base;
+        auto b = roundtrip::round_trip<BaseBeadKnot>(binary, &base);
+        EXPECT_NE(b.object, nullptr);
+        EXPECT_EQ(b.error, 0);
+        Bead bead(0.625, nullptr);
+        auto back = roundtrip::round_trip<Bead>(binary, &bead);
+        ASSERT_NE(back.object, nullptr);
+        EXPECT_EQ(back.error, 0);
+        EXPECT_EQ(back.object->t(), 0.625);
+        EXPECT_EQ(back.object->knot(), nullptr);
+        EXPECT_EQ(roundtrip::write_object(binary, back.object.get()), roundtrip::write_object(binary, &bead));
+    }
+}
+
 TEST(CurveStreams, OlderForms) {
     for (bool binary : {false, true}) {
         // Version 19: a placeholder integer, then the legacy integer decides what follows.

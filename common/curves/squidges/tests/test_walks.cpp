@@ -140,3 +140,19 @@ TEST(SquidgeWalks, StepAlongAgreesWithDistanceAlong) {
         expect_near(bezier_point(hv, home.t), bezier_point(sv, start.t), 1e-4 * 63, "walk back");
     }
 }
+
+TEST(SquidgeWalks, MeasuredInWorldCoordinates) {
+    std::unique_ptr<Squidge> s(straight_path());
+    ScaleShift tr;  // doubles every length
+    s->set_transform(&tr);
+    EXPECT_NEAR(s->total_length(), 12.0, 1e-10);  // the world positions were kept
+    // Moving the local points under the transform: a local length of 3 is 6 in the world.
+    std::unique_ptr<Squidge> local(new Squidge);
+    local->set_transform(&tr);
+    for (const Vector2& p : {Vector2(10, 0), Vector2(16, 0)}) local->append_point(p);
+    EXPECT_NEAR(local->total_length(), 6.0, 1e-10);
+    EXPECT_NEAR(local->head()->local_point().x, 0.0, 1e-12);
+    EXPECT_NEAR(local->tail()->local_point().x, 3.0, 1e-12);
+    const CurvePosition mid = local->step_along({local->head(), 0.0}, 1, 3.0);
+    EXPECT_NEAR(mid.t, 0.5, 1e-6);
+}
