@@ -34,12 +34,12 @@ private:
 };
 
 // A squidge through the given knots (point, in, out each), optionally closed.
-struct KnotSpec {
+struct KnotShape {
     Vector2 p, in, out;
 };
-inline Squidge* make_squidge(const std::vector<KnotSpec>& knots, bool closed = false) {
+inline Squidge* make_squidge(const std::vector<KnotShape>& knots, bool closed = false) {
     auto* s = new Squidge;
-    for (const KnotSpec& k : knots) s->append(s->make_knot(k.p, k.in, k.out));
+    for (const KnotShape& k : knots) s->append(s->make_knot(k.p, k.in, k.out));
     if (closed) s->set_closed();
     return s;
 }
