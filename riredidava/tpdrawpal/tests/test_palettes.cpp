@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
 
 #include "AlertHandler.h"
@@ -488,4 +489,33 @@ TEST(DefaultPalette, InkTemplateAndBlack) {
     EXPECT_EQ(default_arrange_map()->inq_index_at(IntVector2(0, 0)), 255);
 }
 
+}  // namespace
+
+namespace {
+// With KALDRA_FUZZ_SEEDS set to the corpus folder, writes the fuzz seeds from the writers.
+TEST(FuzzSeeds, WrittenByTheWriters) {
+    const char* root = std::getenv("KALDRA_FUZZ_SEEDS");
+    if (!root) GTEST_SKIP() << "KALDRA_FUZZ_SEEDS not set";
+    const std::string r(root);
+    for (const char* d : {"palette", "template", "arrange_map", "vis_att_selection"})
+        std::filesystem::create_directories(r + "/" + d);
+    PalTemplate t;
+    t.put_info(0, PalLColInfo("ink", VisAttAbility(false, true)));
+    t.put_info(7, PalLColInfo("paint", VisAttAbility(true, true)));
+    save_template(t, (r + "/template/ref_mod.nam").c_str());
+    PalArrangeMap m(4);
+    m.put_position(0, IntVector2(0, 0));
+    m.put_position(7, IntVector2(1, 0));
+    save_arrange_map(m, (r + "/arrange_map/palmap.arr").c_str());
+    PalPalette p(&m, &t);
+    p.add_attribute_raw(0, VisualAttribute(QORColour(1, 0, 0)));
+    p.add_attribute_raw(7, VisualAttribute(0.5f));
+    p.add_attribute_raw(9, VisualAttribute(QORColour(0, 0, 1), 2.0f, 0.5f));
+    save_palette(p, (r + "/palette/three.pal").c_str());
+    PalLColSet s;
+    s.add(0);
+    s.add(7);
+    std::unique_ptr<ByteBuffer> bytes = VisAttSelection(p, s).to_bytes();
+    write_text((r + "/vis_att_selection/two").c_str(), std::string(bytes->chars(), static_cast<size_t>(bytes->size())));
+}
 }  // namespace
