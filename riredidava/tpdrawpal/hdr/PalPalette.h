@@ -5,6 +5,7 @@
 #pragma once
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "ColourConverter.h"
 #include "DirtyableOb.h"
@@ -112,6 +113,8 @@ private:
     QORString name_;
     bool editable_ = false;
     int serial_ = 0;
+    // Objects read with the palette that it does not hold otherwise.
+    std::vector<std::unique_ptr<QORObject>> stream_objects_;
 };
 
 // A shared palette (one use more, with one use more of its template and map), or null.

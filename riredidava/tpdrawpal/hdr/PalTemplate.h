@@ -5,6 +5,7 @@
 #pragma once
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "DirtyableOb.h"
 #include "PalLColSet.h"
@@ -86,6 +87,8 @@ private:
     PalLColSet cached_set_;
     bool cached_all_ = false;
     QORString builtin_name_;
+    // Objects read with an old-layout template that it does not hold otherwise.
+    std::vector<std::unique_ptr<QORObject>> stream_objects_;
 };
 
 // The template file of a model path: a ".crm" folder gets "ref_mod.nam" added;

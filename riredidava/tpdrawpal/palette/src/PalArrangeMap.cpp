@@ -117,9 +117,11 @@ PalArrangeMap::PalArrangeMap(QORIStream& in) : DirtyableOb(in) {
             collection_read_error(in);
             return;
         }
-        IntVector2 p(in);
+        // Read in place: later records may refer back to the position object.
+        IntVector2& p = positions_[static_cast<unsigned>(index) % 256];
+        p.~IntVector2();
+        ::new (static_cast<void*>(&p)) IntVector2(in);
         if (in.error() != 0) return;
-        positions_[static_cast<unsigned>(index) % 256] = p;
     }
 }
 

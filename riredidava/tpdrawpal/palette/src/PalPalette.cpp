@@ -160,13 +160,15 @@ PalPalette::PalPalette(const PalPalette& other, bool with_recorder)
 }
 
 PalPalette::PalPalette(QORIStream& in) : DirtyableOb(in) {
+    // Every object read here stays alive with the palette: later records of the
+    // stream may refer back to any of them.
     std::shared_ptr<const ColourConverter> converter;
     if (in.version() >= 108) {
-        QORString space(in);
-        colour_space_ = space;
-        if (!space.is_empty()) converter = lock_colour_converter(space);
+        colour_space_.~QORString();
+        ::new (static_cast<void*>(&colour_space_)) QORString(in);
+        if (!colour_space_.is_empty()) converter = lock_colour_converter(colour_space_);
     }
-    QORString reserved(in);
+    stream_objects_.push_back(std::make_unique<QORString>(in));
     long count = 0;
     in >> count;
     if (in.error() != 0) return;
@@ -180,24 +182,34 @@ PalPalette::PalPalette(QORIStream& in) : DirtyableOb(in) {
         in.get(c);
         if (in.error() != 0) return;
         const int index = static_cast<unsigned char>(c);
+        std::unique_ptr<VisualAttribute> a;
         if (in.version() >= 71) {
-            VisualAttribute a(in);
-            if (in.error() != 0) return;
-            a.convert_colour(converter.get());
-            add_attribute_raw(index, a);
+            a = std::make_unique<VisualAttribute>(in);
+            if (in.error() != 0) {
+                stream_objects_.push_back(std::move(a));
+                return;
+            }
         } else {
-            QORColour colour(in);
+            auto colour = std::make_unique<QORColour>(in);
             int ignored = 0;
             in >> ignored;
+            const QORColour value = *colour;
+            stream_objects_.push_back(std::move(colour));
             if (in.error() != 0) return;
-            if (!std::isfinite(colour.red()) || !std::isfinite(colour.green()) || !std::isfinite(colour.blue())) {
+            if (!std::isfinite(value.red()) || !std::isfinite(value.green()) || !std::isfinite(value.blue())) {
                 in.set_error_if_none(STREAM_BAD_READ_BASIC_TYPE_ERROR);
                 return;
             }
-            VisualAttribute a(colour);
-            a.convert_colour(converter.get());
-            add_attribute_raw(index, a);
+            a = std::make_unique<VisualAttribute>(value);
         }
+        a->convert_colour(converter.get());
+        // A repeated index replaces the entry; the one replaced is kept for back references.
+        auto& slot = attributes_[index];
+        if (slot)
+            stream_objects_.push_back(std::move(slot));
+        else
+            ++count_;
+        slot = std::move(a);
     }
     const QORString current = current_colour_space();
     if (!current.is_empty()) colour_space_ = current;

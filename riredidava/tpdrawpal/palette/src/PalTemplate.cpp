@@ -155,9 +155,14 @@ PalTemplate::PalTemplate(ChangeManager* cm, PalTemplateDelegate* delegate)
 PalTemplate::PalTemplate(QORIStream& in) : DirtyableOb(in) {
     if (in.version() >= 88) {
         QORObject* ob = in.read_object(intPalLColInfoDict::descriptor());
+        const bool shared = in.last_read_was_back_reference();
         auto* d = dynamic_cast<intPalLColInfoDict*>(ob);
-        if (d && in.last_read_was_back_reference()) d = new (std::nothrow) intPalLColInfoDict(*d);
-        else if (ob && !d) delete ob;
+        if (d && shared) {
+            d = new (std::nothrow) intPalLColInfoDict(*d);
+        } else if (ob && !d) {
+            collection_read_error(in);
+            if (!shared) delete ob;
+        }
         slots_.reset(d);
         if (!slots_) slots_ = std::make_unique<intPalLColInfoDict>();
         if (!valid_slot_dictionary(*slots_)) {
@@ -177,11 +182,18 @@ PalTemplate::PalTemplate(QORIStream& in) : DirtyableOb(in) {
     for (int i = 0; i < count; ++i) {
         char c = 0;
         in.get(c);
-        QORString name(in);
+        // Kept with the template: later records may refer back to them.
+        auto name = std::make_unique<QORString>(in);
+        const QORString text = *name;
+        stream_objects_.push_back(std::move(name));
         VisAttAbility ability(true, true);
-        if (in.version() > 73) ability = VisAttAbility(in);
+        if (in.version() > 73) {
+            auto read = std::make_unique<VisAttAbility>(in);
+            ability = *read;
+            stream_objects_.push_back(std::move(read));
+        }
         if (in.error() != 0) return;
-        slots_->set(static_cast<unsigned char>(c), PalLColInfo(name, ability));
+        slots_->set(static_cast<unsigned char>(c), PalLColInfo(text, ability));
     }
 }
 

@@ -175,12 +175,14 @@ VisualAttribute& VisualAttribute::operator=(const VisualAttribute& other) {
 
 VisualAttribute::VisualAttribute(QORIStream& in) : QORObject(in), data_(nullptr) {
     QORObject* ob = in.read_object(VisAttData::descriptor());
+    const bool shared = in.last_read_was_back_reference();
     auto* d = dynamic_cast<VisAttData*>(ob);
-    if (d && in.last_read_was_back_reference()) {
+    if (d && shared) {
         // Data belong to one attribute only: one reached again is copied.
         d = d->clone();
     } else if (ob && !d) {
-        delete ob;
+        in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
+        if (!shared) delete ob;
     }
     data_ = d ? d : new VisAttColourData(kOpaqueBlack);
 }
