@@ -141,6 +141,7 @@ TEST_F(PaletteFiles, ReadersByVersion) {
     PalPalette* v108 = acquire_palette(beside("v108.pal"));
     ASSERT_TRUE(v108);
     EXPECT_EQ(v108->inq_attribute(3).inq_colour(), QORColour(0, 0, 1));
+    EXPECT_EQ(v108->inq_attribute(3).data().inq_thick_data()->sharpness(), 0.25f);
     EXPECT_EQ(v108->colour_space(), "swapped");
     set_current_colour_space("sRGB");
     PalPalette* v100 = acquire_palette(beside("v100.pal"));
@@ -192,7 +193,34 @@ TEST_F(PaletteFiles, HostileCountsAndNumbersAreRefused) {
         }
         EXPECT_EQ(acquire_palette(QORFileReference(file)), nullptr) << c.leaf;
     }
+    // Numbers that are not numbers, in the text form.
+    write_palette("nan.pal", {1});
+    std::string text = read_text(path("m.crm/nan.pal"));
+    const auto at = text.find("0.500000");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 8, "nan");
+    write_text(path("m.crm/nan.pal"), text);
+    EXPECT_EQ(acquire_palette(beside("nan.pal")), nullptr);
     EXPECT_EQ(template_use_count(beside("ref_mod.nam")), 0);
+}
+
+TEST_F(PaletteFiles, RepeatedIndexReplacesItsEntry) {
+    write_fixture(path("m.crm/twice.pal"), 108, PalPalette::descriptor(), [](QOROStream& out) {
+        out.store(QORString(""));
+        out.store(QORString(""));
+        out << 2L;
+        // Both alive while written, so that the second is not a reference back to the first.
+        const VisualAttribute first(0.25f), second(0.75f);
+        for (const VisualAttribute* a : {&first, &second}) {
+            out.put(7);
+            out.store(*a);
+        }
+    });
+    PalPalette* p = acquire_palette(beside("twice.pal"));
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->inq_count(), 1);
+    EXPECT_FLOAT_EQ(static_cast<float>(p->inq_attribute(7).inq_value()), 0.75f);
+    release_palette(beside("twice.pal"));
 }
 
 TEST_F(PaletteFiles, SharedUsesAndUnbalancedRelease) {
@@ -401,7 +429,14 @@ TEST_F(PaletteLists, DuplicateNamesMissingFilesAndCreation) {
     for (PaletteListIter it(*list); it.more(); it.next()) names.push_back(it.palette()->inq_name().c_str());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"N", "N/a", "N/b"}));
-    ASSERT_EQ(alerts.texts.size(), 3u);
+    const std::string missing = QORMessage("drawpal/MissingPaletteWarning", path("m.crm/gone.pal")).text.c_str();
+    int duplicates = 0, missed = 0;
+    for (const auto& t : alerts.texts) {
+        if (t == missing) ++missed;
+        if (t.find("more than one palette") != std::string::npos) ++duplicates;
+    }
+    EXPECT_EQ(missed, 1);
+    EXPECT_EQ(duplicates, 2);
     EXPECT_EQ(list->model_path(), path("m.crm"));
     EXPECT_TRUE(list->palette_at(0)->is_editable());
 
@@ -414,6 +449,19 @@ TEST_F(PaletteLists, DuplicateNamesMissingFilesAndCreation) {
     EXPECT_EQ(create_palette(model, "", *made, false), nullptr);
     EXPECT_TRUE(remove_palette_file(model, made));
     release_palette_list(list.get());
+}
+
+TEST_F(PaletteLists, ModelPathOfAFolderReference) {
+    PalTemplate* t = acquire_template(model_ref());
+    ASSERT_TRUE(t);
+    PalPalette p(nullptr, t);
+    TemplatePaletteList list("x");
+    list.add(&p);
+    list.add(&p);
+    EXPECT_EQ(list.count(), 1);
+    EXPECT_EQ(list.model_path(), path("m.crm"));
+    EXPECT_EQ(TemplatePaletteList("empty").model_path(), QORString());
+    release_template(model_ref());
 }
 
 TEST(PaletteListDict, InsertionOrderAndFilters) {
@@ -468,9 +516,42 @@ TEST(AttributeSelection, ExchangeBytes) {
     };
     for (const Case& c : cases) {
         ByteReader r(c.text.data(), static_cast<int>(c.text.size()));
+        testing::internal::CaptureStderr();
         VisAttSelection got(r);
+        const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(got.palette().inq_count(), c.attributes) << c.text;
+        if (c.attributes == 1)
+            EXPECT_NE(said.find("Construction incomplete only 2 attributes available."), std::string::npos) << said;
+        if (c.attributes == 0) EXPECT_NE(said.find("No attributes available."), std::string::npos) << said;
     }
+
+    // Blends and thick lines travel too; an index the source grid does not place carries nothing.
+    t.put_info(5, PalLColInfo("Blend", VisAttAbility(false, true)));
+    t.put_info(6, PalLColInfo("Thick", VisAttAbility(false, true)));
+    t.put_info(7, PalLColInfo("Hidden", VisAttAbility(true, true)));
+    m.put_position(5, IntVector2(1, 0));
+    m.put_position(6, IntVector2(2, 1));
+    p.add_attribute_raw(5, VisualAttribute(0.25f));
+    p.add_attribute_raw(6, VisualAttribute(QORColour(0, 1, 0), 3.0f, 0.5f));
+    p.add_attribute_raw(7, VisualAttribute(QORColour(0, 0, 1)));
+    PalLColSet kinds;
+    for (int i : {4, 5, 6, 7}) kinds.add(i);
+    VisAttSelection mixed(p, kinds);
+    EXPECT_EQ(mixed.palette().inq_count(), 3);
+    std::unique_ptr<ByteBuffer> mixed_bytes = mixed.to_bytes();
+    VisAttSelection mixed_back(*mixed_bytes);
+    ASSERT_EQ(mixed_back.palette().inq_count(), 3);
+    int found = 0;
+    for (int d = 0; d < 3; ++d) {
+        const QORString& name = mixed_back.own_template().inq_info(d).name();
+        for (int s : {4, 5, 6})
+            if (name == t.inq_info(s).name()) {
+                EXPECT_TRUE(mixed_back.palette().inq_attribute(d).same_as(p.inq_attribute(s))) << s;
+                EXPECT_TRUE(same_cell(mixed_back.own_map().inq_position(d), m.inq_position(s))) << s;
+                ++found;
+            }
+    }
+    EXPECT_EQ(found, 3);
     // A 257th entry finds no free slot and is refused instead of overwriting slot 255.
     std::string many = "0 257 ";
     for (int i = 0; i < 257; ++i) many += "0 0 1 x 3 1 0.5 ";
