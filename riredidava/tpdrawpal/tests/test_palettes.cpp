@@ -520,9 +520,12 @@ TEST(AttributeSelection, ExchangeBytes) {
         VisAttSelection got(r);
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(got.palette().inq_count(), c.attributes) << c.text;
-        if (c.attributes == 1)
+        if (c.attributes == 1) {
             EXPECT_NE(said.find("Construction incomplete only 2 attributes available."), std::string::npos) << said;
-        if (c.attributes == 0) EXPECT_NE(said.find("No attributes available."), std::string::npos) << said;
+        }
+        if (c.attributes == 0) {
+            EXPECT_NE(said.find("No attributes available."), std::string::npos) << said;
+        }
     }
 
     // Blends and thick lines travel too; an index the source grid does not place carries nothing.
