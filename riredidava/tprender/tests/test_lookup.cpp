@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "ChangeManager.h"
+#include "ChangeRecorder.h"
 #include "ColourCodes.h"
 #include "ColourIndexSet.h"
 #include "PaletteLookupTable.h"
@@ -60,6 +62,42 @@ TEST_F(LookupTable, DefaultInkAndSlotLists) {
     EXPECT_EQ(set.first(&pos), &table);
     EXPECT_EQ(pos, 2);
     EXPECT_EQ(PaletteLookupSet(nullptr, false).count(), 0);
+}
+
+TEST_F(LookupTable, ChangedColoursAndCopies) {
+    ChangeManager cm(10);
+    PalPalette edited(nullptr, &model, &cm, nullptr);
+    edited.add_attribute_raw(8, VisualAttribute(QORColour(0, 0, 0)));
+    table.add_palette(&edited, true);
+    int stamp = 0;
+    bool changed = false;
+    unsigned mark = cm.position(), now = 0;
+    std::unique_ptr<ColourIndexSet> first(table.changed_colours(mark, &now, &stamp, &changed));
+    EXPECT_TRUE(changed);  // the slot list changed since stamp 0
+    EXPECT_TRUE(first->is_empty());
+    edited.set_attribute(8, VisualAttribute(QORColour(1, 1, 1)));
+    edited.recorder()->commit_unnamed();
+    changed = false;
+    std::unique_ptr<ColourIndexSet> second(table.changed_colours(mark, &now, &stamp, &changed));
+    EXPECT_FALSE(changed);
+    EXPECT_TRUE(second->contains(0x108));
+    EXPECT_EQ(second->count(), 1);
+    const VisualAttribute off(QORColour(0, 1, 1));
+    table.set_reg_off_override(&off);
+    std::unique_ptr<ColourIndexSet> third(table.changed_colours(now, &now, &stamp, &changed));
+    EXPECT_TRUE(third->contains(SysRegOff));
+
+    PaletteLookupTable copy(table);
+    EXPECT_EQ(copy.colour_of(0x108), QORColour(1, 1, 1));
+    EXPECT_EQ(copy.colour_of(SysRegOff), QORColour(0, 1, 1));
+    PaletteLookupTable owning(table, true);
+    EXPECT_NE(owning.primary_palette(1), &edited);
+    EXPECT_EQ(owning.colour_of(0x108), QORColour(1, 1, 1));
+    auto* moved_models = new PalTemplateTable();
+    moved_models->set(4, &model);
+    PaletteLookupTable moved(table, moved_models, true);
+    EXPECT_EQ(moved.colour_of(0x408), QORColour(1, 1, 1));
+    EXPECT_EQ(moved.colour_of(0x108), QORColour(0, 0, 0));
 }
 
 TEST(Scaling, RatiosTransformsAndHalvings) {
