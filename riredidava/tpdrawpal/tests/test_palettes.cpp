@@ -465,7 +465,10 @@ TEST_F(PaletteLists, ModelPathOfAFolderReference) {
 }
 
 TEST(PaletteListDict, InsertionOrderAndFilters) {
-    PalTemplate a, b;
+    // Entered in the reverse of their address order: walks follow entry, not identity.
+    PalTemplate models[2];
+    PalTemplate& a = models[1];
+    PalTemplate& b = models[0];
     PalPalette pa(nullptr, &a), pb(nullptr, &b), pb2(nullptr, &b);
     std::unique_ptr<PalTemplatePtrPaletteListPtrDict, void (*)(PalTemplatePtrPaletteListPtrDict*)> dict(
         make_palette_list_dict(), delete_palette_list_dict);
@@ -474,14 +477,22 @@ TEST(PaletteListDict, InsertionOrderAndFilters) {
     add_palette(*dict, &pb2);
     PalTemplate* model = nullptr;
     EXPECT_EQ(palette_list_at(*dict, 0, &model, nullptr, nullptr)->palette_at(0), &pa);
+    EXPECT_EQ(model, &a);
     EXPECT_EQ(palette_at(*dict, 1, 1, nullptr, nullptr), &pb2);
     PalTemplateTable exclude;
     exclude.set(0, &a);
     EXPECT_EQ(palette_list_at(*dict, 0, &model, &exclude, nullptr)->palette_at(0), &pb);
     EXPECT_EQ(model, &b);
     EXPECT_EQ(palette_list_at(*dict, 1, &model, &exclude, nullptr), nullptr);
+    PalTemplateTable include;
+    include.set(3, &b);
+    EXPECT_EQ(palette_list_at(*dict, 0, &model, nullptr, &include)->palette_at(0), &pb);
+    std::unique_ptr<PalTemplatePtrPaletteListPtrDict, void (*)(PalTemplatePtrPaletteListPtrDict*)> copy(
+        copy_palette_list_dict(*dict), delete_palette_list_dict);
+    EXPECT_EQ(palette_at(*copy, 1, 1, nullptr, nullptr), &pb2);
     remove_palette(*dict, &pa);
     EXPECT_EQ(find_palette_list(*dict, &a), nullptr);
+    EXPECT_EQ(palette_list_at(*dict, 0, &model, nullptr, nullptr)->palette_at(0), &pb);
 }
 
 TEST(AttributeSelection, ExchangeBytes) {
