@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "PalPalette.h"
+#include "PaletteCollections.h"
 #include "PalTemplateTable.h"
 
 class TemplatePaletteList {
@@ -14,7 +15,7 @@ public:
     TemplatePaletteList(const TemplatePaletteList&) = delete;
     TemplatePaletteList& operator=(const TemplatePaletteList&) = delete;
 
-    int count() const { return static_cast<int>(palettes_.size()); }
+    int count() const { return palettes_.count(); }
     const QORString& name() const { return name_; }
     // Appends the palette unless the list holds it.
     void add(PalPalette* p);
@@ -23,10 +24,11 @@ public:
     PalPalette* palette_at(int n) const;
     // The folder of the model the palettes belong to; empty when unknown.
     QORString model_path() const;
-    const std::vector<PalPalette*>& palettes() const { return palettes_; }
+    // The palettes in insertion order.
+    std::vector<PalPalette*> palettes() const;
 
 private:
-    std::vector<PalPalette*> palettes_;
+    PalPalettePtrEDList palettes_;
     QORString name_;
 };
 

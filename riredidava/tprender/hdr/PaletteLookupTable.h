@@ -9,6 +9,7 @@
 #include "ColourCodes.h"
 #include "ColourIndexSet.h"
 #include "PalPalette.h"
+#include "PaletteCollections.h"
 #include "PalTemplateTable.h"
 
 class PaletteLookupTable {
@@ -48,7 +49,7 @@ public:
     void set_all_codes_override(const VisualAttribute* a);
     PalTemplateTable* models() const { return models_; }
     int change_counter() const { return counter_; }
-    const std::vector<PalPalette*>* slot_list(int slot) const { return lists_[slot & 0xff].get(); }
+    const PalPaletteCPtrEDList* slot_list(int slot) const { return lists_[slot & 0xff].get(); }
 
 private:
     // The attribute a code resolves to; null for the default attribute.
@@ -56,7 +57,7 @@ private:
     int slot_of(const PalPalette* p) const;
     void stamp(int slot) { stamps_[slot & 0xff] = ++counter_; }
 
-    std::unique_ptr<std::vector<PalPalette*>> lists_[256];
+    std::unique_ptr<PalPaletteCPtrEDList> lists_[256];
     PalTemplateTable* models_;
     bool owns_models_;
     bool owns_palettes_ = false;

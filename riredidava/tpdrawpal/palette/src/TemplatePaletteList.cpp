@@ -11,22 +11,43 @@
 QOR_DEFINE_CLASS(PalTemplatePtrPaletteListPtrDict, "QORObject", 75)
 
 void TemplatePaletteList::add(PalPalette* p) {
-    if (p && !contains(p)) palettes_.push_back(p);
+    if (p && !contains(p)) palettes_.append(p);
 }
 
-void TemplatePaletteList::remove(PalPalette* p) { std::erase(palettes_, p); }
+void TemplatePaletteList::remove(PalPalette* p) {
+    for (auto* n = palettes_.first(); n;) {
+        auto* next = palettes_.next_of(n);
+        if (n->value == p) {
+            palettes_.list.unlink(n);
+            delete n;
+        }
+        n = next;
+    }
+}
 
 bool TemplatePaletteList::contains(const PalPalette* p) const {
-    return std::find(palettes_.begin(), palettes_.end(), p) != palettes_.end();
+    for (const auto* n = palettes_.first(); n; n = palettes_.next_of(n))
+        if (n->value == p) return true;
+    return false;
 }
 
 PalPalette* TemplatePaletteList::palette_at(int n) const {
-    return n >= 0 && n < count() ? palettes_[static_cast<size_t>(n)] : nullptr;
+    if (n < 0) return nullptr;
+    for (const auto* node = palettes_.first(); node; node = palettes_.next_of(node))
+        if (n-- == 0) return node->value;
+    return nullptr;
+}
+
+std::vector<PalPalette*> TemplatePaletteList::palettes() const {
+    std::vector<PalPalette*> out;
+    for (const auto* n = palettes_.first(); n; n = palettes_.next_of(n)) out.push_back(n->value);
+    return out;
 }
 
 QORString TemplatePaletteList::model_path() const {
-    if (palettes_.empty() || !palettes_.front()->inq_model()) return QORString();
-    const QORFileReference* f = palettes_.front()->inq_model()->file();
+    PalPalette* first = palette_at(0);
+    if (!first || !first->inq_model()) return QORString();
+    const QORFileReference* f = first->inq_model()->file();
     if (!f) return QORString();
     const QORString& path = f->local_path();
     if (path.extension() == ".crm") return path;
@@ -95,7 +116,7 @@ void load_palette_list(TemplatePaletteList& list, const QORFileReferenceList* re
 void release_palette_list(TemplatePaletteList* list) {
     if (!list) return;
     // Copied first: a release may destroy the palette and its reference.
-    for (PalPalette* p : std::vector<PalPalette*>(list->palettes())) {
+    for (PalPalette* p : list->palettes()) {
         if (!p->file()) continue;
         const QORFileReference ref(*p->file());
         release_palette(ref);

@@ -14,6 +14,11 @@ const VisualAttribute& clear_attribute() {
 std::unique_ptr<VisualAttribute> copy_of(const VisualAttribute* a) {
     return a ? std::make_unique<VisualAttribute>(*a) : nullptr;
 }
+// Walks a slot list front to back.
+template <class F>
+void each(const PalPaletteCPtrEDList& l, F f) {
+    for (const auto* n = l.first(); n; n = l.next_of(n)) f(n->value);
+}
 }  // namespace
 
 PaletteLookupTable::PaletteLookupTable(PalTemplateTable* models, bool owns_models)
@@ -26,14 +31,14 @@ PaletteLookupTable::PaletteLookupTable(const PaletteLookupTable& other)
       reg_off_(copy_of(other.reg_off_.get())),
       all_codes_(copy_of(other.all_codes_.get())) {
     for (int i = 0; i < 256; ++i)
-        if (other.lists_[i]) lists_[i] = std::make_unique<std::vector<PalPalette*>>(*other.lists_[i]);
+        if (other.lists_[i]) lists_[i] = std::make_unique<PalPaletteCPtrEDList>(*other.lists_[i]);
 }
 
 PaletteLookupTable::PaletteLookupTable(const PaletteLookupTable& source, bool copy_palettes)
     : models_(source.models_), owns_models_(false), owns_palettes_(copy_palettes) {
     for (int i = 0; i < 256; ++i) {
         if (!source.lists_[i]) continue;
-        for (PalPalette* p : *source.lists_[i]) add_palette(copy_palettes ? new PalPalette(*p, true) : p, true);
+        each(*source.lists_[i], [&](PalPalette* p) { add_palette(copy_palettes ? new PalPalette(*p, true) : p, true); });
     }
 }
 
@@ -50,7 +55,7 @@ PaletteLookupTable::PaletteLookupTable(const PaletteLookupTable& source, PalTemp
         if (!source.models_) break;
         const int old_number = source.models_->index_of(it.current());
         if (old_number < 0 || !source.lists_[old_number]) continue;
-        lists_[it.number()] = std::make_unique<std::vector<PalPalette*>>(*source.lists_[old_number]);
+        lists_[it.number()] = std::make_unique<PalPaletteCPtrEDList>(*source.lists_[old_number]);
         stamps_[it.number()] = source.stamps_[old_number];
     }
 }
@@ -59,8 +64,7 @@ PaletteLookupTable::~PaletteLookupTable() { clear(); }
 
 void PaletteLookupTable::clear() {
     for (auto& list : lists_) {
-        if (list && owns_palettes_)
-            for (PalPalette* p : *list) delete p;
+        if (list && owns_palettes_) each(*list, [](PalPalette* p) { delete p; });
         list.reset();
     }
     if (owns_models_) delete models_;
@@ -73,27 +77,29 @@ void PaletteLookupTable::clear() {
 
 void PaletteLookupTable::add_palette_front(int slot, PalPalette* p) {
     auto& list = lists_[slot & 0xff];
-    if (!list) list = std::make_unique<std::vector<PalPalette*>>();
-    if (!list->empty() && list->front() == p) return;
-    list->insert(list->begin(), p);
+    if (!list) list = std::make_unique<PalPaletteCPtrEDList>();
+    if (!list->is_empty() && list->front() == p) return;
+    list->push_front(p);
     stamp(slot);
 }
 
 void PaletteLookupTable::add_palette_back(int slot, PalPalette* p) {
     auto& list = lists_[slot & 0xff];
-    if (!list) list = std::make_unique<std::vector<PalPalette*>>();
-    if (!list->empty() && list->back() == p) return;
-    list->push_back(p);
+    if (!list) list = std::make_unique<PalPaletteCPtrEDList>();
+    if (!list->is_empty() && list->back() == p) return;
+    list->append(p);
     stamp(slot);
 }
 
 void PaletteLookupTable::set_only_palette(int slot, PalPalette* p) {
     auto& list = lists_[slot & 0xff];
-    if (list && list->size() == 1 && list->front() == p) return;
-    if (p)
-        list = std::make_unique<std::vector<PalPalette*>>(1, p);
-    else
+    if (list && list->count() == 1 && list->front() == p) return;
+    if (p) {
+        list = std::make_unique<PalPaletteCPtrEDList>();
+        list->append(p);
+    } else {
         list.reset();
+    }
     stamp(slot);
 }
 
@@ -135,8 +141,8 @@ const VisualAttribute* PaletteLookupTable::resolve(int code, bool* reg_off_clear
     const auto& list = lists_[m];
     if (!list) return nullptr;
     const int slot = code & 0xff;
-    for (const PalPalette* p : *list)
-        if (const VisualAttribute* a = p->find_attribute(slot)) return a;
+    for (const auto* n = list->first(); n; n = list->next_of(n))
+        if (const VisualAttribute* a = n->value->find_attribute(slot)) return a;
     return nullptr;
 }
 
@@ -171,7 +177,7 @@ QORColour PaletteLookupTable::colour_of(const PalTemplate* model, int slot) cons
 
 PalPalette* PaletteLookupTable::primary_palette(int slot) const {
     const auto& list = lists_[slot & 0xff];
-    return list && !list->empty() ? list->front() : nullptr;
+    return list ? list->front() : nullptr;
 }
 
 PalPalette* PaletteLookupTable::palette_of(const PalTemplate* model, int slot) const {
@@ -186,13 +192,13 @@ ColourIndexSet* PaletteLookupTable::changed_colours(unsigned mark, unsigned* new
     bool any = false;
     for (int slot = 0; slot < 256; ++slot) {
         if (!lists_[slot]) continue;
-        for (PalPalette* p : *lists_[slot]) {
+        each(*lists_[slot], [&](PalPalette* p) {
             auto* set = new PalLColSet();
             bool all = false;
             p->changes_since(mark, new_mark, *set, &all);
             codes->add_set(set, slot);
             any = any || all;
-        }
+        });
         any = any || stamps_[slot] > since;
     }
     if (reg_over_under_ && reg_over_under_stamp_ > since) {
