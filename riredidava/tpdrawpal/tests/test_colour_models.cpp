@@ -283,7 +283,8 @@ TEST(SlotNames, TextAndMessage) {
     unnamed.add(4);
     EXPECT_EQ(slot_names_text(unnamed, t), "[unnamed]");
     const QORMessage m = slot_names_message(two, t);
-    EXPECT_EQ(m.text, (QORString("'a' ") + QORMessage("base/and").text + " 'b'"));
+    EXPECT_EQ(m.text, "'a' and 'b'");
+    EXPECT_EQ(slot_names_message(unnamed, t).text, "[unnamed]");
 }
 
 TEST(BuiltInTemplates, SystemAndDefaultInk) {
