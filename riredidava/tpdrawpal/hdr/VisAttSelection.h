@@ -12,6 +12,9 @@
 class ByteReader;
 class ByteSink;
 
+// The clipboard type name of a selection's exchange bytes.
+inline constexpr const char* kVisAttSelectionType = "VisAttSelection";
+
 class VisAttSelection {
 public:
     VisAttSelection(const PalPalette& source, const PalLColSet& indices);
