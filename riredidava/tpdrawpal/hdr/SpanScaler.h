@@ -1,0 +1,101 @@
+// Walks the rows of a drawing's layers onto destination pixels: which source
+// rows to read, the destination row of each, and the mapping of x both ways,
+// through the exact rational transform restated for the coarsest level that
+// still covers the destination.
+#pragma once
+#include <cstdint>
+
+#include "IntRect.h"
+#include "RatioTransform.h"
+
+// Two accumulators, source and destination, advanced in lock step.
+struct RowStepper {
+    std::int64_t s = 0, s_div = 1, s_step = 1, s_end = 0;
+    std::int64_t d = 0, d_div = 1, d_step = 1, d_end = 0;
+    RowStepper() = default;
+    RowStepper(const RatioTransform& t, const IntRect& dest, bool accumulate);
+    void advance() {
+        if (s == s_end) return;
+        s += s_step;
+        d += d_step;
+    }
+};
+
+class SpanScaler {
+public:
+    static constexpr std::uint16_t kNoRow = 0x8000;
+
+    SpanScaler(const RatioTransform& t, const IntRect& dest, const IntVector2& source_size, bool accumulate);
+    virtual ~SpanScaler() = default;
+
+    int dest_x(std::uint16_t x) const;
+    int dest_start(std::uint16_t x) const;
+    int dest_end(std::uint16_t x) const;
+    int src_start(std::uint16_t x) const;
+    int src_end(std::uint16_t x) const;
+    std::uint16_t inq_row() const;
+    std::uint16_t next_row();
+    std::uint16_t dest_row() const;
+
+    int level() const { return level_; }
+    int step() const { return step_; }
+    std::uint16_t first_source_x() const { return first_src_x_; }
+    std::uint16_t source_x_limit() const { return src_x_limit_; }
+    const IntRect& dest_rect() const { return dest_; }
+
+private:
+    int clamp_x(std::int64_t x) const;
+    int src_end_unlimited(std::uint16_t x) const;
+
+    IntRect dest_;
+    int level_ = 0;
+    int step_ = 1;
+    RowStepper stepper_;
+    int row_count_ = 0;
+    int rows_per_position_ = 1;
+    int last_source_row_ = 0;
+    std::int64_t x_num_ = 1, x_den_ = 1, x_phase_ = 0, x_offset_ = 0;
+    int dest_min_x_ = 0, dest_max_x_ = 0;
+    std::uint16_t first_src_x_ = 0;
+    std::uint16_t src_x_limit_ = 0;
+    int source_width_ = 0;
+};
+
+class DrawingRenderer;
+
+// The forms that the layer walks hand their runs to.
+class GreySpanScaler : public SpanScaler {
+public:
+    using ConstantRun = void (*)(GreySpanScaler& s, int x0, int x1, int row, int grey, int code);
+    using LiteralRun = void (*)(GreySpanScaler& s, int x0, int x1, int row, const std::uint8_t* greys, int code);
+    GreySpanScaler(const RatioTransform& t, const IntRect& dest, const IntVector2& source_size, bool accumulate,
+                   ConstantRun c, LiteralRun l, DrawingRenderer* r, std::uint8_t b0, std::uint8_t b1,
+                   const std::uint8_t* clamps)
+        : SpanScaler(t, dest, source_size, accumulate),
+          constant_run(c), literal_run(l), renderer(r), byte0(b0), byte1(b1), clamp_table(clamps) {}
+    ConstantRun constant_run;
+    LiteralRun literal_run;
+    DrawingRenderer* renderer;
+    std::uint8_t byte0, byte1;
+    const std::uint8_t* clamp_table;
+};
+
+class FlatSpanScaler : public SpanScaler {
+public:
+    using Run = void (*)(FlatSpanScaler& s, int x0, int x1, int row, int code);
+    FlatSpanScaler(const RatioTransform& t, const IntRect& dest, const IntVector2& source_size, bool accumulate,
+                   Run r, DrawingRenderer* d)
+        : SpanScaler(t, dest, source_size, accumulate), run(r), renderer(d) {}
+    Run run;
+    DrawingRenderer* renderer;
+};
+
+class CallbackSpanScaler : public SpanScaler {
+public:
+    using Run = void (*)(CallbackSpanScaler& s, int x0, int x1, int row, int code);
+    CallbackSpanScaler(const RatioTransform& t, const IntRect& dest, const IntVector2& source_size,
+                       bool accumulate, Run r, DrawingRenderer* d)
+        : SpanScaler(t, dest, source_size, accumulate), run(r), renderer(d) {}
+    Run run;
+    DrawingRenderer* renderer;
+};
