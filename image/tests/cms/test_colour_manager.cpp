@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kFixtures = (fs::path(__FILE__).parent_path() / "fixtures" / "cms").string();
+const std::string kFixtures = std::string(IMAGE_FIXTURES) + "/cms";
 
 std::string fixture(const std::string& leaf) { return kFixtures + "/" + leaf; }
 
