@@ -8,7 +8,7 @@
 
 #include "ByteReader.h"
 #include "LZWSource.h"
-#include "../qorlib/tests/support/LzwTestEncoder.h"
+#include "LzwTestEncoder.h"
 
 namespace {
 

@@ -1,9 +1,7 @@
 // Targa read and write of a 1920 x 1080 RGBA frame, beside memcpy of the same
 // bytes (the memory limit). The write includes the atomic save's flush to disk.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,17 +9,13 @@
 #include "QORPixmap.h"
 #include "TargaReader.h"
 #include "TargaWriter.h"
+#include "TempFolder.h"
 #include "bench_support.h"
 
 namespace {
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
-
-std::string temp_path(const char* leaf) {
-    const char* tmp = std::getenv("TMPDIR");
-    return std::string(tmp && *tmp ? tmp : "/tmp") + "/" + leaf + std::to_string(::getpid()) + ".tga";
-}
 
 void fill(QORPixmap& p) {
     for (size_t i = 0; i < p.data_size(); ++i) p.data()[i] = static_cast<unsigned char>(i * 31 + (i >> 11));
@@ -32,19 +26,20 @@ void BM_Targa_memcpy(benchmark::State& state) { memcpy_peer(state, size_t(kWidth
 void BM_Targa_write(benchmark::State& state) {
     QORPixmap p(kWidth, kHeight, QORPixmap::RGBA8);
     fill(p);
-    const std::string path = temp_path("bench-targa-w");
+    const TempFolder folder;
+    const std::string path = folder.file("bench-targa-w.tga");
     TargaWriter writer;
     for (auto _ : state) {
         if (!writer.write_pixmap(path.c_str(), &p)) state.SkipWithError("write failed");
     }
-    ::unlink(path.c_str());
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(p.data_size()));
 }
 
 void BM_Targa_read(benchmark::State& state) {
     QORPixmap p(kWidth, kHeight, QORPixmap::RGBA8);
     fill(p);
-    const std::string path = temp_path("bench-targa-r");
+    const TempFolder folder;
+    const std::string path = folder.file("bench-targa-r.tga");
     TargaWriter writer;
     if (!writer.write_pixmap(path.c_str(), &p)) {
         state.SkipWithError("write failed");
@@ -56,7 +51,6 @@ void BM_Targa_read(benchmark::State& state) {
         if (!reader.load(&q, false, 0, false, false)) state.SkipWithError("read failed");
         benchmark::DoNotOptimize(q.data());
     }
-    ::unlink(path.c_str());
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(p.data_size()));
 }
 

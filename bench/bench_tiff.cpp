@@ -13,15 +13,17 @@
 #include "QORPixmap.h"
 #include "TiffReader.h"
 #include "TiffWriter.h"
+#include "TempFolder.h"
 
 namespace {
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 
+// One folder for the run.
 std::string bench_path(const char* leaf) {
-    const char* folder = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    return std::string(folder) + "/kaldra-bench-" + std::to_string(::getpid()) + "-" + leaf;
+    static const TempFolder folder(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "");
+    return folder.file(leaf);
 }
 
 // Gradients with a little noise: compresses as a rendered frame does.

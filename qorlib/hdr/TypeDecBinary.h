@@ -20,7 +20,7 @@ public:
     void get(char& c) override;
     int read(char* buffer, int n) override;
 
-    QORObject* read_object(ClassDescriptor* requested) override;
+    QORObject* read_record(char c, ClassDescriptor* r, bool& back_reference_read) override;
     QORIStream& operator>>(ByteBuffer& block) override;
     // The string into the caller's buffer, ended by a NUL. With a limit set by
     // set_max_string_length (for this one read), a longer string sets 9997 and

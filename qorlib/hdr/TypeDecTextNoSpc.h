@@ -15,7 +15,7 @@ public:
     void get(char& c) override;
     int read(char* buffer, int n) override;
 
-    QORObject* read_object(ClassDescriptor* requested) override;
+    QORObject* read_record(char c, ClassDescriptor* r, bool& back_reference_read) override;
     QORIStream& operator>>(ByteBuffer& block) override;
     // A token of at most max_string_length characters (no limit when 0) into the
     // caller's buffer, which must hold that many and a NUL; the limit then goes

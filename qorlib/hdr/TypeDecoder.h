@@ -25,6 +25,9 @@ public:
     int copy_char_to(ByteSink& sink) override;
 
     QORObject* register_object(QORObject* ob) override;
+    // The opening and closing every decoder shares: the nesting check, the
+    // first delimiter, and no partial object when the record fails.
+    QORObject* read_object(ClassDescriptor* requested) override;
     int version() const override { return version_; }
     void set_version(int v) override { version_ = v; }
 
@@ -41,6 +44,11 @@ public:
     int registered_count() const { return static_cast<int>(back_refs_.size()) - 1; }
 
 protected:
+    // The record after its first character c (not read when the stream is in
+    // error: c is then 0), as an object of class r or one deriving from it.
+    // back_reference_read: the answer is an object read earlier.
+    virtual QORObject* read_record(char c, ClassDescriptor* r, bool& back_reference_read) = 0;
+
     // Brackets one read_object call. begin answers whether this call made the
     // back-reference table; end frees it then. With the stream in error, end
     // answers null, deleting the result when this call created it (no partial

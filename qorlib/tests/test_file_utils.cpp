@@ -3,6 +3,7 @@
 #include "DirIterator.h"
 #include "FileUtils.h"
 #include "QORLinkedList.h"
+#include "support/TempFolder.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -22,15 +23,11 @@ namespace {
 // A fresh folder under the temporary folder, removed with everything in it.
 class FileUtilsTest : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = std::string(temp_directory()) + "/kaldra-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-    }
+    void SetUp() override { ASSERT_FALSE(root.empty()); }
     void TearDown() override {
+        // Some tests take write access away; give it back so the folder can go.
         std::error_code ec;
         fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(root, ec);
     }
     std::string path(const std::string& name) const { return root + "/" + name; }
     void write(const std::string& name, const std::string& bytes) const {
@@ -49,7 +46,8 @@ protected:
         struct stat st {};
         return ::stat(p.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
     }
-    std::string root;
+    TempFolder folder;
+    const std::string root = folder.path;
 };
 
 std::vector<std::string> names_in(QORLinkedList& list) {

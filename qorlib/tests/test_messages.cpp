@@ -16,6 +16,7 @@
 #include "MessageCatalogue.h"
 #include "QORMessage.h"
 #include "QORTextList.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -33,21 +34,6 @@ class Catalogue : public testing::Test {
 protected:
     void SetUp() override { message_catalogue_reset(kFixtures.c_str()); }
     void TearDown() override { message_catalogue_reset(); }
-};
-
-struct TempFolder {
-    TempFolder() {
-        char name[] = "/tmp/qormsgXXXXXX";
-        path = mkdtemp(name) ? name : "";
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    void write(const char* leaf, const std::string& bytes) const {
-        std::ofstream(path + "/" + leaf, std::ios::binary) << bytes;
-    }
-    std::string path;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "FileUtils.h"
 #include "ProcessEnv.h"
+#include "support/TempFolder.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -104,9 +105,7 @@ TEST(ProcessEnv, InteractiveFlag) {
 class PrefsFolderTest : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = std::string(temp_directory()) + "/kaldra-prefs-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
+        ASSERT_FALSE(root.empty());
         save("HOME");
         save("XDG_CONFIG_HOME");
     }
@@ -115,14 +114,13 @@ protected:
             if (value) ::setenv(name.c_str(), value->c_str(), 1);
             else ::unsetenv(name.c_str());
         }
-        std::error_code ec;
-        fs::remove_all(root, ec);
     }
     void save(const char* name) {
         const char* v = std::getenv(name);
         saved.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
     }
-    std::string root;
+    TempFolder folder;
+    const std::string root = folder.path;
     std::vector<std::pair<std::string, std::optional<std::string>>> saved;
 };
 

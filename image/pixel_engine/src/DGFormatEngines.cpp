@@ -7,12 +7,8 @@
 
 #include "DGRegistry.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
+#include "DGSimdLoops.h"
+#include "SimdLevel.h"
 
 using namespace dg_format;
 using dg_loops::PixelWriter;
@@ -37,94 +33,16 @@ namespace {
 
 // ---- DG_RGBA8 over DG_RGBA8, a row at a time -------------------------------------------------
 
-#if defined(__x86_64__) && defined(__GNUC__)
-// Eight pixels at a time where the processor has AVX2; the same arithmetic as
-// the SSE2 form below. Swap: the source's red and blue trade places first.
-// Returns the pixels done.
-template <bool Swap>
-__attribute__((target("avx2"))) int over_row_rgba8_avx2(uint8_t* d, const uint8_t* s, int n) {
-    int i = 0;
-    const __m256i zero = _mm256_setzero_si256(), round = _mm256_set1_epi16(128), low = _mm256_set1_epi16(0xFF);
-    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-    const __m256i spread = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
-                                            6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
-    const __m256i swap = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15, 2, 1, 0, 3, 6, 5, 4,
-                                          7, 10, 9, 8, 11, 14, 13, 12, 15);
-    for (; i + 8 <= n; i += 8) {
-        __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * i));
-        const __m256i sa = _mm256_and_si256(sv, alpha);
-        const __m256i transparent = _mm256_cmpeq_epi32(sa, zero);
-        const int t_mask = _mm256_movemask_epi8(transparent);
-        if (t_mask == -1) continue;
-        if constexpr (Swap) sv = _mm256_shuffle_epi8(sv, swap);
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(sa, alpha)) == -1) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i), sv);
-            continue;
-        }
-        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 4 * i));
-        const __m256i slo = _mm256_unpacklo_epi8(sv, zero), shi = _mm256_unpackhi_epi8(sv, zero);
-        const __m256i dlo = _mm256_unpacklo_epi8(dv, zero), dhi = _mm256_unpackhi_epi8(dv, zero);
-        const __m256i alo = _mm256_shuffle_epi8(slo, spread), ahi = _mm256_shuffle_epi8(shi, spread);
-        const __m256i tlo = _mm256_add_epi16(_mm256_mullo_epi16(dlo, alo), round);
-        const __m256i thi = _mm256_add_epi16(_mm256_mullo_epi16(dhi, ahi), round);
-        const __m256i mlo = _mm256_srli_epi16(_mm256_add_epi16(tlo, _mm256_srli_epi16(tlo, 8)), 8);
-        const __m256i mhi = _mm256_srli_epi16(_mm256_add_epi16(thi, _mm256_srli_epi16(thi, 8)), 8);
-        const __m256i rlo = _mm256_and_si256(_mm256_add_epi16(slo, _mm256_sub_epi16(dlo, mlo)), low);
-        const __m256i rhi = _mm256_and_si256(_mm256_add_epi16(shi, _mm256_sub_epi16(dhi, mhi)), low);
-        __m256i r = _mm256_packus_epi16(rlo, rhi);
-        if (t_mask) r = _mm256_blendv_epi8(r, dv, transparent);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i), r);
-    }
-    return i;
-}
-
-bool has_avx2() {
-    static const bool yes = __builtin_cpu_supports("avx2");
-    return yes;
-}
-#endif
-
 inline uint32_t swap_red_blue_word(uint32_t w) { return (w & 0xFF00FF00u) | ((w & 0xFFu) << 16) | ((w >> 16) & 0xFFu); }
 
 // s + over_table[A][d] per byte; alpha-0 pixels leave d and alpha-255 ones copy s.
 template <bool Swap>
 void over_row(uint8_t* d, const uint8_t* s, int n) {
     int i = 0;
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (has_avx2()) i = over_row_rgba8_avx2<Swap>(d, s, n);
-#endif
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128(), round = _mm_set1_epi16(128), low = _mm_set1_epi16(0xFF);
-    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    const __m128i middle = _mm_set1_epi32(static_cast<int>(0xFF00FF00u)), first = _mm_set1_epi32(0xFF);
-    for (; i + 4 <= n; i += 4) {
-        __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i));
-        const __m128i sa = _mm_and_si128(sv, alpha);
-        const __m128i transparent = _mm_cmpeq_epi32(sa, zero);
-        const int t_mask = _mm_movemask_epi8(transparent);
-        if (t_mask == 0xFFFF) continue;
-        if constexpr (Swap)
-            sv = _mm_or_si128(_mm_and_si128(sv, middle),
-                              _mm_or_si128(_mm_slli_epi32(_mm_and_si128(sv, first), 16),
-                                           _mm_and_si128(_mm_srli_epi32(sv, 16), first)));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(sa, alpha)) == 0xFFFF) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), sv);
-            continue;
-        }
-        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * i));
-        __m128i out[2];
-        for (int h = 0; h < 2; ++h) {
-            const __m128i s16 = h ? _mm_unpackhi_epi8(sv, zero) : _mm_unpacklo_epi8(sv, zero);
-            const __m128i d16 = h ? _mm_unpackhi_epi8(dv, zero) : _mm_unpacklo_epi8(dv, zero);
-            const __m128i a16 = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);
-            const __m128i t = _mm_add_epi16(_mm_mullo_epi16(d16, a16), round);
-            const __m128i m = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
-            out[h] = _mm_and_si128(_mm_add_epi16(s16, _mm_sub_epi16(d16, m)), low);
-        }
-        __m128i r = _mm_packus_epi16(out[0], out[1]);
-        if (t_mask) r = _mm_or_si128(_mm_and_si128(transparent, dv), _mm_andnot_si128(transparent, r));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), r);
-    }
+#if defined(__x86_64__)
+    const SimdLevel level = simd_level();
+    if (level >= SimdLevel::AVX2) i = dg_simd::over_row_rgba8_avx2(d, s, n, Swap);
+    if (level >= SimdLevel::SSE2) i += dg_simd::over_row_rgba8_sse2(d + 4 * i, s + 4 * i, n - i, Swap);
 #endif
     for (; i < n; ++i) {
         uint32_t w;

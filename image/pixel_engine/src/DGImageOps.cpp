@@ -166,16 +166,11 @@ int DGImage::compositeIn(double x, double y, double w, double h, DGBitmap& dst, 
     return scaled_operation(x, y, w, h, dst, replace ? dg_generic::put : dg_generic::over);
 }
 
-int DGImage::affine_operation(const double* p, DGBitmap& dst, int mode) {
-    if (!usable(dst)) return 0;
-    dst.begin_access();
-    const double x3 = p[4] - p[2] + p[0], y3 = p[5] - p[3] + p[1];
-    const double min_x = std::min({p[0], p[2], p[4], x3}), max_x = std::max({p[0], p[2], p[4], x3});
-    const double min_y = std::min({p[1], p[3], p[5], y3}), max_y = std::max({p[1], p[3], p[5], y3});
-    int left = dg_trunc(std::floor(min_x)), bottom = dg_trunc(std::floor(min_y));
-    int box_w = dg_trunc(std::ceil(max_x)) - left, box_h = dg_trunc(std::ceil(max_y)) - bottom;
-    const bool filtered = dst.filtered();
-    if (filtered) {
+// The opening of both warped operations: the bounding box, a pixel wider each
+// way when filtering, clipped to the destination, and the placement recorded.
+// True when some of it remains.
+bool DGImage::clip_warped_box(int left, int bottom, int box_w, int box_h, DGBitmap& dst) {
+    if (dst.filtered()) {
         left -= 1;
         bottom -= 1;
         box_w += 2;
@@ -187,7 +182,19 @@ int DGImage::affine_operation(const double* p, DGBitmap& dst, int mode) {
     placement_y_ = oy;
     clipped_width_ = cw;
     clipped_height_ = ch;
-    if (remains) {
+    return remains;
+}
+
+int DGImage::affine_operation(const double* p, DGBitmap& dst, int mode) {
+    if (!usable(dst)) return 0;
+    dst.begin_access();
+    const double x3 = p[4] - p[2] + p[0], y3 = p[5] - p[3] + p[1];
+    const double min_x = std::min({p[0], p[2], p[4], x3}), max_x = std::max({p[0], p[2], p[4], x3});
+    const double min_y = std::min({p[1], p[3], p[5], y3}), max_y = std::max({p[1], p[3], p[5], y3});
+    const int left = dg_trunc(std::floor(min_x)), bottom = dg_trunc(std::floor(min_y));
+    const int box_w = dg_trunc(std::ceil(max_x)) - left, box_h = dg_trunc(std::ceil(max_y)) - bottom;
+    const bool filtered = dst.filtered();
+    if (clip_warped_box(left, bottom, box_w, box_h, dst)) {
         DGImageRecord& d = dst.record();
         std::unique_ptr<DGOpEngine> engine;
         // A filtered composite uses an engine only between two DG_RGBA8 images.
@@ -276,19 +283,7 @@ int DGImage::transformed_operation(const Matrix33& m, DGBitmap& dst, int mode) {
     if (!usable(dst)) return 0;
     dst.begin_access();
     const bool filtered = dst.filtered();
-    if (filtered) {
-        left -= 1;
-        bottom -= 1;
-        box_w += 2;
-        box_h += 2;
-    }
-    int ox, oy, cw, ch;
-    const bool remains = dst.clip_to(left, bottom, box_w, box_h, ox, oy, cw, ch);
-    placement_x_ = ox;
-    placement_y_ = oy;
-    clipped_width_ = cw;
-    clipped_height_ = ch;
-    if (remains) {
+    if (clip_warped_box(left, bottom, box_w, box_h, dst)) {
         DGImageRecord& d = dst.record();
         std::unique_ptr<DGOpEngine> engine;
         // A filtered composite always takes the generic path.

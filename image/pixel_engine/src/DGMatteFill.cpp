@@ -5,9 +5,8 @@
 
 #include "DGFormatEngines.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "DGSimdLoops.h"
+#include "SimdLevel.h"
 
 namespace {
 
@@ -53,19 +52,12 @@ namespace {
 // (lanes of 16 bits hold the sums).
 void reduce_pairs_rgba8(const uint8_t* r0, const uint8_t* r1, int pairs, uint8_t* out) {
     int i = 0;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    auto four = [&](__m128i a, __m128i b) {
-        const __m128i lo = _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
-        const __m128i hi = _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
-        return _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi64(lo, hi), _mm_unpackhi_epi64(lo, hi)), 2);
-    };
-    for (; i + 4 <= pairs; i += 4, r0 += 32, r1 += 32, out += 16) {
-        const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0));
-        const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + 16));
-        const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1));
-        const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + 16));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(four(a0, b0), four(a1, b1)));
+#if defined(__x86_64__)
+    if (simd_level() >= SimdLevel::SSE2) {
+        i = dg_simd::reduce_pairs_rgba8_sse2(r0, r1, pairs, out);
+        r0 += 8 * i;
+        r1 += 8 * i;
+        out += 4 * i;
     }
 #endif
     for (; i < pairs; ++i, r0 += 8, r1 += 8, out += 4) {

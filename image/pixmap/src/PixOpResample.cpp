@@ -7,12 +7,10 @@
 #include <new>
 #include <vector>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
-
+#include "PixOpResampleAVX2.h"
 #include "ProgramError.h"
 #include "QORPixmap.h"
+#include "SimdLevel.h"
 #include "Vector.h"
 
 namespace {
@@ -81,21 +79,7 @@ void resample_row(const unsigned char* src, size_t stride, int w, int h, double 
     }
 }
 
-#if defined(__x86_64__) || defined(__i386__)
-// Four samples of a pixel as four doubles.
-template <class T>
-__attribute__((target("avx2"))) inline __m256d load4(const T* p) {
-    __m128i v;
-    if constexpr (sizeof(T) == 1) {
-        int32_t word;
-        std::memcpy(&word, p, 4);
-        v = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(word));
-    } else {
-        v = _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
-    }
-    return _mm256_cvtepi32_pd(v);
-}
-
+#if defined(__x86_64__)
 // Border pixels out of line, so the vector loop keeps its registers.
 template <class T>
 __attribute__((noinline)) void sample_at_border(const unsigned char* src, size_t stride, int w, int h, double px,
@@ -103,86 +87,16 @@ __attribute__((noinline)) void sample_at_border(const unsigned char* src, size_t
     sample_at<T, 4>(src, stride, w, h, px, py, out);
 }
 
-// One RGBA pixel from the 2 x 2 neighbours at p (row y0) and q (row y0 + 1),
-// weighted (gx, fx) across and (gy, fy) down, rounded half up to the sample width.
-template <class T>
-__attribute__((target("avx2"))) inline void blend4(const T* p, const T* q, __m256d vgx, __m256d vfx, __m256d vgy,
-                                                   __m256d vfy, T* out) {
-    constexpr double kMax = sizeof(T) == 1 ? 255.0 : 65535.0;
-    const __m256d top = _mm256_add_pd(_mm256_mul_pd(vgx, load4(p)), _mm256_mul_pd(vfx, load4(p + 4)));
-    const __m256d bottom = _mm256_add_pd(_mm256_mul_pd(vgx, load4(q)), _mm256_mul_pd(vfx, load4(q + 4)));
-    const __m256d v = _mm256_add_pd(_mm256_mul_pd(vgy, top), _mm256_mul_pd(vfy, bottom));
-    const __m256d t = _mm256_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-    const __m256d up = _mm256_and_pd(_mm256_cmp_pd(_mm256_sub_pd(v, t), _mm256_set1_pd(0.5), _CMP_GE_OQ),
-                                     _mm256_set1_pd(1.0));
-    const __m128i r = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_add_pd(t, up), _mm256_set1_pd(kMax)));
-    if constexpr (sizeof(T) == 1) {
-        const int32_t word = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(r, r), r));
-        std::memcpy(out, &word, 4);
-    } else {
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi32(r, r));
-    }
-}
-
-// The RGBA row with the four channels of a pixel in one vector: the same
-// operations in the same order as sample_at, so the same results (no fused
-// multiply-add in this target). Pixels at the border take sample_at.
-template <class T>
-__attribute__((target("avx2"))) void resample_row_rgba_avx2(const unsigned char* src, size_t stride, int w, int h,
-                                                           double px, double py, double sx, double sy, int W,
-                                                           T* out) {
-    for (int x = 0; x < W; ++x, out += 4) {
-        const double qx = px - 0.5, qy = py - 0.5;
-        if (qx >= 0.0 && qx < double(w - 1) && qy >= 0.0 && qy < double(h - 1)) {
-            const int x0 = static_cast<int>(qx), y0 = static_cast<int>(qy);
-            const double fx = qx - x0, fy = qy - y0;
-            const T* p = reinterpret_cast<const T*>(src + size_t(y0) * stride) + size_t(x0) * 4;
-            const T* q = reinterpret_cast<const T*>(src + size_t(y0 + 1) * stride) + size_t(x0) * 4;
-            blend4<T>(p, q, _mm256_set1_pd(1.0 - fx), _mm256_set1_pd(fx), _mm256_set1_pd(1.0 - fy),
-                      _mm256_set1_pd(fy), out);
-        } else {
-            sample_at_border<T>(src, stride, w, h, px, py, out);
-        }
-        px += sx;
-        py += sy;
-    }
-}
-
 // Maps whose rows are level and whose columns stay put (plain scaling and
 // moving): every row steps through the same columns, so the column positions,
 // indices and weights are found once. The same operations in the same order as
-// resample_row_rgba_avx2, so the same results.
+// the row loop, so the same results.
 template <class T>
 struct ColumnTable {
     std::vector<double> px, fx, gx;
     std::vector<int> x0;  // -1 where the pixel needs the border rule
+    resample_avx2::Columns view() const { return {px.data(), fx.data(), gx.data(), x0.data()}; }
 };
-
-template <class T>
-__attribute__((target("avx2"))) void resample_level_row_rgba_avx2(const unsigned char* src, size_t stride, int w,
-                                                                 int h, const ColumnTable<T>& cols, double py,
-                                                                 int W, T* out) {
-    const double qy = py - 0.5;
-    if (!(qy >= 0.0 && qy < double(h - 1))) {
-        for (int x = 0; x < W; ++x, out += 4) sample_at_border<T>(src, stride, w, h, cols.px[x], py, out);
-        return;
-    }
-    const int y0 = static_cast<int>(qy);
-    const double fy = qy - y0;
-    const __m256d vfy = _mm256_set1_pd(fy), vgy = _mm256_set1_pd(1.0 - fy);
-    const T* row0 = reinterpret_cast<const T*>(src + size_t(y0) * stride);
-    const T* row1 = reinterpret_cast<const T*>(src + size_t(y0 + 1) * stride);
-    for (int x = 0; x < W; ++x, out += 4) {
-        const int x0 = cols.x0[x];
-        if (x0 < 0) {
-            sample_at_border<T>(src, stride, w, h, cols.px[x], py, out);
-            continue;
-        }
-        const T* p = row0 + size_t(x0) * 4;
-        const T* q = row1 + size_t(x0) * 4;
-        blend4<T>(p, q, _mm256_broadcast_sd(&cols.gx[x]), _mm256_broadcast_sd(&cols.fx[x]), vgy, vfy, out);
-    }
-}
 
 // The columns of a level map: positions from px by repeated addition of sx.
 template <class T>
@@ -210,11 +124,6 @@ bool build_column_table(ColumnTable<T>& cols, int w, double px, double sx, int W
     }
     return true;
 }
-
-bool has_avx2() {
-    static const bool yes = __builtin_cpu_supports("avx2");
-    return yes;
-}
 #endif
 
 template <class T, int SPP>
@@ -224,18 +133,18 @@ void resample(const QORPixmap& s, QORPixmap& o, Vector2 a, Vector2 b, Vector2 c,
     const size_t stride = s.bytes_per_row();
     const Vector2 sL((c.x - a.x) / H, (c.y - a.y) / H), sR((d.x - b.x) / H, (d.y - b.y) / H);
     double lx = a.x + sL.x / 2, ly = a.y + sL.y / 2, rx = b.x + sR.x / 2, ry = b.y + sR.y / 2;
-#if defined(__x86_64__) || defined(__i386__)
-    const bool wide = SPP == 4 && has_avx2();
-#endif
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
+    const bool wide = SPP == 4 && simd_level() >= SimdLevel::AVX2;
     // Level rows and fixed columns: every row has sy = 0 and the same columns.
     if (wide && sL.x == 0.0 && sR.x == 0.0 && ly == ry && sL.y == sR.y) {
         ColumnTable<T> cols;
         const double sx = (rx - lx) / W;
         if (build_column_table(cols, w, lx + sx / 2, sx, W)) {
+            const resample_avx2::Columns view = cols.view();
             for (int y = 0; y < H; ++y) {
                 // sy is 0, so the row's sample points all lie at y = ly.
-                resample_level_row_rgba_avx2<T>(src, stride, w, h, cols, ly, W, reinterpret_cast<T*>(o.row(y)));
+                resample_avx2::level_row_rgba(src, stride, w, h, view, ly, W, reinterpret_cast<T*>(o.row(y)),
+                                              &sample_at_border<T>);
                 ly += sL.y;
             }
             return;
@@ -246,9 +155,9 @@ void resample(const QORPixmap& s, QORPixmap& o, Vector2 a, Vector2 b, Vector2 c,
         const double sx = (rx - lx) / W, sy = (ry - ly) / W;
         const double px = lx + sx / 2, py = ly + sy / 2;
         T* out = reinterpret_cast<T*>(o.row(y));
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
         if (wide)
-            resample_row_rgba_avx2<T>(src, stride, w, h, px, py, sx, sy, W, out);
+            resample_avx2::row_rgba(src, stride, w, h, px, py, sx, sy, W, out, &sample_at_border<T>);
         else
 #endif
             resample_row<T, SPP>(src, stride, w, h, px, py, sx, sy, W, out);

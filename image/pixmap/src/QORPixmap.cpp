@@ -20,9 +20,6 @@
 #include "QORIStream.h"
 #include "QORMessage.h"
 #include "QOROStream.h"
-#include "QORPixmapReader.h"
-#include "QORPixmapRegistry.h"
-#include "QORPixmapWriter.h"
 
 QOR_DEFINE_CLASS(QORPixmap, "QORObject", -1)
 
@@ -89,9 +86,6 @@ QORPixmap::QORPixmap(int width, int height, uint32_t samples_per_pixel, int bits
 }
 
 QORPixmap::QORPixmap(const QORPixmap& other) : QORObject(other) { copy_from(other); }
-
-QORPixmap::QORPixmap(const QORString& file_name)
-    : QORPixmap(find_pixmap_reader(file_name), false, nullptr, 0, false, false) {}
 
 QORPixmap::QORPixmap(QORPixmapLoader* loader, bool header_only, ProviderEntry* cache_entry, int bit_depth,
                      bool dim, bool strip_white) {
@@ -629,35 +623,4 @@ QORColour QORPixmap::sample(const Vector2& point) const {
         return blend(top, bottom, t);
     }
     return transparent_black;
-}
-
-// Targa for ".tga" and ".TGA", TIFF for every other name. TIFF compression from
-// the option: 0 none, 3 JPEG (quality from 1 to 100 when given), else LZW. The
-// flag selects nothing. True only when the file was written.
-bool QORPixmap::write_file(const char* path, int format_option, double quality, int) {
-    if (path == nullptr || *path == '\0' || !ensure_loaded()) return false;
-    const QORString name(path);
-    const QORString ext = name.extension();
-    const bool targa = ext == ".tga" || ext == ".TGA";
-    QORPixmapWriterDescriptor* d = find_pixmap_writer_descriptor(targa ? "TargaWriter" : "TiffWriter");
-    if (d == nullptr) {
-        program_error_stream(kSource, __LINE__) << "No image writer for " << name.c_str() << ".\n";
-        return false;
-    }
-    int format = 0;
-    if (targa) {
-        format = d->format_index("TGA");
-    } else if (format_option == 0) {
-        format = d->format_index("Uncompressed TIFF");
-    } else if (format_option == 3) {
-        format = d->format_index("JPEG compressed TIFF (HQ)");
-    } else {
-        format = d->format_index("LZW compressed TIFF");
-    }
-    std::unique_ptr<QORPixmapWriter> writer(d->make_writer(format));
-    if (!writer) return false;
-    if (!targa && format_option == 3 && quality >= 1.0) {
-        writer->set_jpeg_quality(quality >= 100.0 ? 100 : static_cast<int>(std::lround(quality)));
-    }
-    return writer->write_pixmap(name, this);
 }

@@ -9,7 +9,7 @@
 #include "QORBitmap.h"
 #include "QORImageDescriptor.h"
 
-#include "../../../qorlib/tests/support/StreamRoundTrip.h"
+#include "StreamRoundTrip.h"
 
 namespace {
 using D = QORImageDescriptor;

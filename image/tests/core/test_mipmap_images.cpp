@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "../../../qorlib/tests/support/StreamRoundTrip.h"
+#include "StreamRoundTrip.h"
 #include "AlignInfo.h"
 #include "AlignedImage.h"
 #include "AlignedPixmap.h"

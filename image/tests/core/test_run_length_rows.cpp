@@ -7,7 +7,7 @@
 #include "RunLengthImage.h"
 #include "RunLengthRow.h"
 
-#include "../../../qorlib/tests/support/StreamRoundTrip.h"
+#include "StreamRoundTrip.h"
 
 namespace {
 using Bytes = std::vector<unsigned char>;

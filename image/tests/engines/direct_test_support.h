@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../dg_test_support.h"
+#include "dg_test_support.h"
 #include "DGImage.h"
 #include "DGRegistry.h"
 #include "DGTypes.h"

@@ -11,7 +11,7 @@
 
 #include "DGImage.h"
 #include "DGTypes.h"
-#include "../dg_test_support.h"
+#include "dg_test_support.h"
 
 namespace diff {
 

@@ -11,8 +11,8 @@
 #include <tuple>
 #include <vector>
 
-#include "../../pixel_engine/src/DGFormatEngines.h"
-#include "../dg_test_support.h"
+#include "DGFormatEngines.h"
+#include "dg_test_support.h"
 #include "DGImage.h"
 #include "DGRegistry.h"
 #include "DGTables.h"

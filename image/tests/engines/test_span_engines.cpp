@@ -8,7 +8,7 @@
 #include <array>
 #include <vector>
 
-#include "../dg_test_support.h"
+#include "dg_test_support.h"
 #include "DGImage.h"
 #include "DGRegistry.h"
 #include "DGTables.h"

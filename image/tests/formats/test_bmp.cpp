@@ -12,7 +12,7 @@
 #include "BmpReader.h"
 #include "QORPixmap.h"
 #include "QORPixmapRegistry.h"
-#include "../../../qorlib/tests/support/TempFolder.h"
+#include "TempFolder.h"
 #include "reader_test_support.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "ClassDescriptor.h"
 #include "ClassManager.h"
 #include "ImageFileFormat.h"
-#include "../../../qorlib/tests/support/FakeTypedStreams.h"
-#include "../../../qorlib/tests/support/StreamRoundTrip.h"
+#include "FakeTypedStreams.h"
+#include "StreamRoundTrip.h"
 
 namespace {
 

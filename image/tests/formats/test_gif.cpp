@@ -11,7 +11,7 @@
 #include "GifReader.h"
 #include "QORPixmap.h"
 #include "QORPixmapRegistry.h"
-#include "../../../qorlib/tests/support/TempFolder.h"
+#include "TempFolder.h"
 #include "reader_test_support.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "ProgressMonitor.h"
 #include "QORPixmap.h"
 #include "QORPixmapRegistry.h"
-#include "../../../qorlib/tests/support/TempFolder.h"
+#include "TempFolder.h"
 #include "reader_test_support.h"
 
 namespace {

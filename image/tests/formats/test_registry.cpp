@@ -16,7 +16,7 @@
 #include "QORPixmapReader.h"
 #include "QORPixmapRegistry.h"
 #include "QORPixmapWriter.h"
-#include "../../../qorlib/tests/support/StreamRoundTrip.h"
+#include "StreamRoundTrip.h"
 
 namespace {
 

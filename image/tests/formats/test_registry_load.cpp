@@ -10,7 +10,7 @@
 #include "PixOp.h"
 #include "QORPixmap.h"
 #include "QORPixmapReader.h"
-#include "../../../qorlib/tests/support/TempFolder.h"
+#include "TempFolder.h"
 
 namespace {
 

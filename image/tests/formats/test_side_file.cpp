@@ -8,7 +8,7 @@
 
 #include "QORPixmap.h"
 #include "QORPixmapReader.h"
-#include "../../../qorlib/tests/support/TempFolder.h"
+#include "TempFolder.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "QORPixmapRegistry.h"
 #include "TargaReader.h"
 #include "TargaWriter.h"
-#include "../../../qorlib/tests/support/StreamRoundTrip.h"
-#include "../../../qorlib/tests/support/TempFolder.h"
+#include "StreamRoundTrip.h"
+#include "TempFolder.h"
 #include "reader_test_support.h"
 
 namespace {

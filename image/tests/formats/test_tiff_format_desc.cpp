@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "TiffFileFormat.h"
-#include "../../../qorlib/tests/support/StreamRoundTrip.h"
+#include "StreamRoundTrip.h"
 
 namespace {
 

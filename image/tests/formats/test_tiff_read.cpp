@@ -17,7 +17,7 @@
 #include "QORPixmapRegistry.h"
 #include "TiffReader.h"
 #include "tiff_test_support.h"
-#include "../../../qorlib/tests/support/TempFolder.h"
+#include "TempFolder.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "TiffReader.h"
 #include "TiffWriter.h"
 #include "tiff_test_support.h"
-#include "../../../qorlib/tests/support/StreamRoundTrip.h"
-#include "../../../qorlib/tests/support/TempFolder.h"
+#include "StreamRoundTrip.h"
+#include "TempFolder.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "QORPixmap.h"
 #include "QORPixmapReader.h"
 #include "QORPixmapRegistry.h"
-#include "../../../qorlib/tests/support/TempFolder.h"
+#include "TempFolder.h"
 
 namespace {
 

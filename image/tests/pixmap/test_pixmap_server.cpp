@@ -11,7 +11,7 @@
 #include "QORPixmapServer.h"
 #include "QORStream.h"
 #include "pixmap_test_support.h"
-#include "../../../qorlib/tests/support/StreamRoundTrip.h"
+#include "StreamRoundTrip.h"
 
 namespace {
 

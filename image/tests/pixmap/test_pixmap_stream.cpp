@@ -7,7 +7,7 @@
 #include "QORPixmap.h"
 #include "QORStream.h"
 #include "pixmap_test_support.h"
-#include "../../../qorlib/tests/support/StreamRoundTrip.h"
+#include "StreamRoundTrip.h"
 
 namespace {
 

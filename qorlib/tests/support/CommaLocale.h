@@ -6,9 +6,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <locale.h>
+#include <optional>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "TempFolder.h"
 
 class ScopedCommaLocale {
 public:
@@ -18,10 +21,9 @@ public:
     }
     ~ScopedCommaLocale() {
         std::setlocale(LC_NUMERIC, "C");
-        if (private_dir_.empty()) return;
+        if (!private_dir_) return;
         unsetenv("LOCPATH");
-        std::error_code ec;
-        std::filesystem::remove_all(private_dir_, ec);
+        private_dir_.reset();
     }
     ScopedCommaLocale(const ScopedCommaLocale&) = delete;
     ScopedCommaLocale& operator=(const ScopedCommaLocale&) = delete;
@@ -37,10 +39,9 @@ private:
                 return n;
             }
         }
-        char dir[] = "/tmp/qorlocaleXXXXXX";
-        if (mkdtemp(dir) == nullptr) return "";
-        private_dir_ = dir;
-        const std::string target = std::string(dir) + "/de_DE.UTF-8";
+        private_dir_.emplace();
+        if (private_dir_->path.empty()) return "";
+        const std::string target = private_dir_->file("de_DE.UTF-8");
         const pid_t pid = fork();
         if (pid == 0) {
             execlp("localedef", "localedef", "-i", "de_DE", "-f", "UTF-8", target.c_str(),
@@ -49,10 +50,10 @@ private:
         }
         int status = 0;
         if (pid < 0 || waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) > 1) return "";
-        setenv("LOCPATH", dir, 1);
+        setenv("LOCPATH", private_dir_->path.c_str(), 1);
         return "de_DE.UTF-8";
     }
 
-    std::string private_dir_;
+    std::optional<TempFolder> private_dir_;
     bool active_ = false;
 };

@@ -1,4 +1,5 @@
-// A fresh folder under $TMPDIR for one test, removed with everything in it.
+// A fresh folder under $TMPDIR (or the folder given) for one test, removed with
+// everything in it. The one temporary-folder helper of the tests and benchmarks.
 #pragma once
 #include <cstdlib>
 #include <filesystem>
@@ -7,9 +8,11 @@
 
 class TempFolder {
 public:
-    TempFolder() {
+    TempFolder() : TempFolder(std::string()) {}
+    explicit TempFolder(const std::string& under) {
         const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kaldra-test-XXXXXX";
+        const std::string base = !under.empty() ? under : tmp && *tmp ? tmp : "/tmp";
+        std::string pattern = base + "/kaldra-test-XXXXXX";
         if (char* made = ::mkdtemp(pattern.data())) path = made;
     }
     ~TempFolder() {

@@ -286,17 +286,8 @@ TypeDecBinary::ClassEntry* TypeDecBinary::class_entry(int index) {
     return &classes_[i];
 }
 
-QORObject* TypeDecBinary::read_object(ClassDescriptor* requested) {
-    if (error() != 0) {
-        set_last_was_back_reference(false);
-        return nullptr;
-    }
-    ClassDescriptor* r = root_descriptor_if_null(requested);
-    ReadScope scope = begin_read();
+QORObject* TypeDecBinary::read_record(char c, ClassDescriptor* r, bool& back_reference_read) {
     QORObject* result = nullptr;
-    bool back_reference_read = false;
-    char c = 0;
-    if (!scope.too_deep) get(c);
     if (error() != 0) {
         // The data ended or was not a delimiter; the source's error says which.
     } else if (c == '*') {
@@ -365,7 +356,5 @@ QORObject* TypeDecBinary::read_object(ClassDescriptor* requested) {
             << codec::task_name() << ": Unrecognised delimeter '" << c << "' read from file\n";
         record_error(9998);
     }
-    result = end_read(scope, result, !back_reference_read);
-    set_last_was_back_reference(back_reference_read && result != nullptr);
     return result;
 }

@@ -251,17 +251,8 @@ QORIStream& TypeDecTextNoSpc::operator>>(ByteBuffer& block) {
     return *this;
 }
 
-QORObject* TypeDecTextNoSpc::read_object(ClassDescriptor* requested) {
-    if (error() != 0) {
-        set_last_was_back_reference(false);
-        return nullptr;
-    }
-    ClassDescriptor* r = root_descriptor_if_null(requested);
-    ReadScope scope = begin_read();
+QORObject* TypeDecTextNoSpc::read_record(char c, ClassDescriptor* r, bool& back_reference_read) {
     QORObject* result = nullptr;
-    bool back_reference_read = false;
-    char c = 0;
-    if (!scope.too_deep) get(c);
     if (error() != 0) {
         // The data ended: nothing to report beyond the source's error.
     } else if (c == '#') {
@@ -328,7 +319,5 @@ QORObject* TypeDecTextNoSpc::read_object(ClassDescriptor* requested) {
         std::fflush(stdout);
         record_error(9998);
     }
-    result = end_read(scope, result, !back_reference_read);
-    set_last_was_back_reference(back_reference_read && result != nullptr);
     return result;
 }

@@ -76,6 +76,22 @@ QORObject* TypeDecoder::register_object(QORObject* ob) {
     return ob;
 }
 
+QORObject* TypeDecoder::read_object(ClassDescriptor* requested) {
+    if (error() != 0) {
+        set_last_was_back_reference(false);
+        return nullptr;
+    }
+    ClassDescriptor* r = root_descriptor_if_null(requested);
+    ReadScope scope = begin_read();
+    bool back_reference_read = false;
+    char c = 0;
+    if (!scope.too_deep) get(c);
+    QORObject* result = read_record(c, r, back_reference_read);
+    result = end_read(scope, result, !back_reference_read);
+    set_last_was_back_reference(back_reference_read && result != nullptr);
+    return result;
+}
+
 TypeDecoder::ReadScope TypeDecoder::begin_read() {
     ReadScope scope{!table_active_, registered_count(), ++nesting_ > kMaxNesting};
     table_active_ = true;

@@ -3,10 +3,8 @@
 #include <memory>
 #include <new>
 
-#include "ConvertToDescriptor.h"
 #include "DGImage.h"
 #include "DGTypes.h"
-#include "ImageOp.h"
 #include "ProgramError.h"
 #include "QORBitmap.h"
 #include "QORPixmap.h"
@@ -84,26 +82,6 @@ QORBitmap* bitmap_from_pixmap(QORPixmap* pixmap) {
     bitmap->set_owns_data(true);
     delete pixmap;
     return bitmap;
-}
-
-QORPixmap* pixmap_from_image(QORImage_VBC* image) {
-    if (image == nullptr || !image->is_valid() || !image->owns_pixels()) return nullptr;
-    if (image->image_descriptor().kind() != QORImageDescriptor::KIND_BITMAP) {
-        std::unique_ptr<QORImageDescriptor> target(image->image_descriptor().generic_copy());
-        if (!target) return nullptr;
-        ConvertToDescriptor convert(*target);
-        if (!convert.can_convert(image)) return nullptr;  // still the caller's
-        image = convert.apply(image);
-        if (image == nullptr) return nullptr;
-    }
-    auto* bitmap = dynamic_cast<QORBitmap*>(image);
-    if (bitmap == nullptr) {
-        delete image;
-        return nullptr;
-    }
-    QORPixmap* pixmap = pixmap_from_bitmap(bitmap);
-    if (pixmap == nullptr) delete bitmap;
-    return pixmap;
 }
 
 }  // namespace QORBitmapPixmapHelperFunctions

@@ -47,6 +47,12 @@ void QORPixmapRWBase::report_error(const char* message, int32_t code, const char
 
 void QORPixmapRWBase::report_system_error(const char* message) { report_system_error(message, errno); }
 
+std::FILE* QORPixmapRWBase::open_for_reading(const char* name) {
+    std::FILE* file = std::fopen(name, "rb");
+    if (file == nullptr) report_system_error(name);
+    return file;
+}
+
 void QORPixmapRWBase::report_system_error(const char* message, int error_number) {
     switch (error_number) {
         case ENOENT: report_error(message, PIXMAP_FILE_NOT_FOUND); break;

@@ -26,7 +26,8 @@ QORBitmap* bitmap_from_pixmap(QORPixmap* pixmap);
 // Handing over an image of any kind: converted to the bitmap of the same
 // colour space, depth and alpha first when it is not one. Null (image
 // untouched) when it is null, invalid or borrows its pixels; null (image
-// deleted) when the conversion fails.
+// deleted) when the conversion fails. Defined with the image operations
+// (image_ops), which do the conversion.
 QORPixmap* pixmap_from_image(QORImage_VBC* image);
 }  // namespace QORBitmapPixmapHelperFunctions
 

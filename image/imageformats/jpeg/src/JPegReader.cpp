@@ -164,11 +164,8 @@ void JPegReader::read(QORPixmap* pixmap, bool header_only) {
     clear_error();
     if (pixmap == nullptr) return;
     const char* name = file_name_.c_str();
-    FILE* file = std::fopen(name, "rb");
-    if (file == nullptr) {
-        report_system_error(name);
-        return;
-    }
+    FILE* file = open_for_reading(name);
+    if (file == nullptr) return;
     long file_size = -1;
     if (std::fseek(file, 0, SEEK_END) == 0) file_size = std::ftell(file);
     std::rewind(file);

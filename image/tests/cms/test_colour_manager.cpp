@@ -19,6 +19,7 @@
 #include "DisplayFilter.h"
 #include "PixOpLookup.h"
 #include "QORPixmap.h"
+#include "TempFolder.h"
 #include "ByteReader.h"
 #include "Diagnostics.h"
 #include "QORColour.h"
@@ -29,7 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kFixtures = (fs::path(__FILE__).parent_path() / "fixtures" / "cms").string();
+const std::string kFixtures = std::string(IMAGE_FIXTURES) + "/cms";
 
 std::string fixture(const std::string& leaf) { return kFixtures + "/" + leaf; }
 
@@ -60,24 +61,6 @@ std::string error_text(const ColourManager& m) {
     m.error_text(t);
     return t.c_str();
 }
-
-// A folder under $TMPDIR for one test.
-struct Scratch {
-    Scratch() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kaldra-cms-XXXXXX";
-        if (char* made = ::mkdtemp(pattern.data())) path = made;
-    }
-    ~Scratch() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    std::string write(const std::string& leaf, const std::string& text) const {
-        std::ofstream(path + "/" + leaf, std::ios::binary) << text;
-        return path + "/" + leaf;
-    }
-    std::string path;
-};
 
 // A colour-management module for the paths only a module reaches.
 class FakeProfile : public CMSProfile {
@@ -184,7 +167,7 @@ TEST_F(ColourManagement, AMissingProfileLeavesItsNameInTheError) {
 }
 
 TEST_F(ColourManagement, AnExistingProfileFindsNoModule) {
-    Scratch scratch;
+    TempFolder scratch;
     const std::string profile = scratch.write("display.icc", "profile bytes");
     const std::string hosts = scratch.write("host_profiles.dat", "GAMMA 1.8\ntesthost " + profile + "\n");
     ColourManager m;
@@ -260,7 +243,7 @@ TEST_F(ColourManagement, OneManagerIsInstalled) {
 }
 
 TEST_F(ColourManagement, WithoutAModuleNoProfileIsAcquired) {
-    Scratch scratch;
+    TempFolder scratch;
     const std::string profile = scratch.write("a.icc", "bytes");
     const std::string dangling = scratch.path + "/gone.icc";
     fs::create_symlink(scratch.path + "/nothing-here", dangling);
@@ -471,7 +454,7 @@ TEST_F(ColourManagement, TheInstalledManagerIsTheDisplayFilter) {
 }
 
 TEST_F(ColourManagement, AProfileOperationAppliesItsTransformThenTheInverseGamma) {
-    Scratch scratch;
+    TempFolder scratch;
     const std::string profile = scratch.write("bg.icc", "bytes");
     const std::string image = scratch.path + "/bg.tif";
 

@@ -113,6 +113,7 @@ private:
     int affine_operation(const double* p, DGBitmap& dst, int mode);
     int rasterised_affine(const double* p, DGBitmap& dst, int mode);
     int transformed_operation(const Matrix33& m, DGBitmap& dst, int mode);
+    bool clip_warped_box(int left, int bottom, int box_w, int box_h, DGBitmap& dst);
     int rasterised_transformed(const Matrix33& m, DGBitmap& dst, int mode);
 
     int32_t placement_x_ = 0;

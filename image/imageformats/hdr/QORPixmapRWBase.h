@@ -4,6 +4,7 @@
 // helpers through which every format reports a failure.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 
 #include "QORObject.h"
 #include "QORString.h"
@@ -60,6 +61,9 @@ protected:
     // Formats start each read or write afresh, so that one failure does not
     // poison every later use of the same reader or writer.
     void clear_error() { error_code_ = PIXMAP_NO_ERROR; }
+    // For the readers that open their files themselves: the file opened for
+    // reading, or null with the system error reported under its name.
+    std::FILE* open_for_reading(const char* name);
 
 private:
     int32_t error_code_ = PIXMAP_NO_ERROR;

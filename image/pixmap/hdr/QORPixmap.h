@@ -59,7 +59,8 @@ public:
     QORPixmap(QORPixmapLoader* loader, bool header_only, ProviderEntry* cache_entry, int bit_depth,
               bool dim, bool strip_white);
     // Read at once by the reader registered for the name's extension; without
-    // one the pixmap stays 1 x 1 and not loaded.
+    // one the pixmap stays 1 x 1 and not loaded. Defined with the image files
+    // (image_formats), as is write_file: the pixmap layer knows no format.
     explicit QORPixmap(const QORString& file_name);
     // Fails (stream error, no pixels, not loaded) on inconsistent or short data.
     explicit QORPixmap(QORIStream& in);

@@ -306,11 +306,8 @@ void GifReader::read(QORPixmap* pixmap, bool header_only) {
     clear_error();
     if (pixmap == nullptr) return;
     const char* name = file_name_.c_str();
-    FILE* file = std::fopen(name, "rb");
-    if (file == nullptr) {
-        report_system_error(name);
-        return;
-    }
+    FILE* file = open_for_reading(name);
+    if (file == nullptr) return;
     GifDecodeState state;
     gif_decode(file, 1, header_only, state);
     std::fclose(file);

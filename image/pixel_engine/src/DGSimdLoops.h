@@ -1,0 +1,16 @@
+// The pixel engine's vector loops, each in a file built for its instruction
+// set. Callers choose by simd_level() and finish the pixels left with their
+// plain loops; each answers how many pixels (or pairs) it did.
+#pragma once
+#include <cstdint>
+
+namespace dg_simd {
+
+// Premultiplied over of DG_RGBA8 rows, red and blue of the source swapped
+// first when asked: the same results as the plain loop.
+int over_row_rgba8_sse2(uint8_t* d, const uint8_t* s, int n, bool swap_red_blue);
+int over_row_rgba8_avx2(uint8_t* d, const uint8_t* s, int n, bool swap_red_blue);
+// Two rows of DG_RGBA8 2x2 blocks averaged (sum >> 2), four pairs a step.
+int reduce_pairs_rgba8_sse2(const uint8_t* r0, const uint8_t* r1, int pairs, uint8_t* out);
+
+}  // namespace dg_simd

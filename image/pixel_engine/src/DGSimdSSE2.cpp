@@ -1,0 +1,77 @@
+// The SSE2 loops of the pixel engine, built for SSE2 alone (see SimdLevel.h).
+#include "DGSimdLoops.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+
+namespace {
+
+// Four pixels at a time. Swap: the source's red and blue trade places first.
+// Returns the pixels done.
+template <bool Swap>
+int over_row_sse2(uint8_t* d, const uint8_t* s, int n) {
+    int i = 0;
+    const __m128i zero = _mm_setzero_si128(), round = _mm_set1_epi16(128), low = _mm_set1_epi16(0xFF);
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i middle = _mm_set1_epi32(static_cast<int>(0xFF00FF00u)), first = _mm_set1_epi32(0xFF);
+    for (; i + 4 <= n; i += 4) {
+        __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i));
+        const __m128i sa = _mm_and_si128(sv, alpha);
+        const __m128i transparent = _mm_cmpeq_epi32(sa, zero);
+        const int t_mask = _mm_movemask_epi8(transparent);
+        if (t_mask == 0xFFFF) continue;
+        if constexpr (Swap)
+            sv = _mm_or_si128(_mm_and_si128(sv, middle),
+                              _mm_or_si128(_mm_slli_epi32(_mm_and_si128(sv, first), 16),
+                                           _mm_and_si128(_mm_srli_epi32(sv, 16), first)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(sa, alpha)) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), sv);
+            continue;
+        }
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * i));
+        __m128i out[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m128i s16 = h ? _mm_unpackhi_epi8(sv, zero) : _mm_unpacklo_epi8(sv, zero);
+            const __m128i d16 = h ? _mm_unpackhi_epi8(dv, zero) : _mm_unpacklo_epi8(dv, zero);
+            const __m128i a16 = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);
+            const __m128i t = _mm_add_epi16(_mm_mullo_epi16(d16, a16), round);
+            const __m128i m = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+            out[h] = _mm_and_si128(_mm_add_epi16(s16, _mm_sub_epi16(d16, m)), low);
+        }
+        __m128i r = _mm_packus_epi16(out[0], out[1]);
+        if (t_mask) r = _mm_or_si128(_mm_and_si128(transparent, dv), _mm_andnot_si128(transparent, r));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), r);
+    }
+    return i;
+}
+
+}  // namespace
+
+namespace dg_simd {
+
+int over_row_rgba8_sse2(uint8_t* d, const uint8_t* s, int n, bool swap_red_blue) {
+    return swap_red_blue ? over_row_sse2<true>(d, s, n) : over_row_sse2<false>(d, s, n);
+}
+
+// Two rows of 2x2 blocks, four channels each summed and shifted right by two
+// (lanes of 16 bits hold the sums).
+int reduce_pairs_rgba8_sse2(const uint8_t* r0, const uint8_t* r1, int pairs, uint8_t* out) {
+    int i = 0;
+    const __m128i zero = _mm_setzero_si128();
+    auto four = [&](__m128i a, __m128i b) {
+        const __m128i lo = _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+        const __m128i hi = _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+        return _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi64(lo, hi), _mm_unpackhi_epi64(lo, hi)), 2);
+    };
+    for (; i + 4 <= pairs; i += 4, r0 += 32, r1 += 32, out += 16) {
+        const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0));
+        const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + 16));
+        const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1));
+        const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(four(a0, b0), four(a1, b1)));
+    }
+    return i;
+}
+
+}  // namespace dg_simd
+#endif

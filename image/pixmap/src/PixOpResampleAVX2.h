@@ -1,0 +1,34 @@
+// The AVX2 loops of the bilinear resampling of RGBA rows (PixOpResampleAVX2.cpp,
+// built for AVX2): the four channels of a pixel in one vector, the same
+// operations in the same order as the plain loop, so the same results. Pixels
+// at the border take the plain rule through the function given.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace resample_avx2 {
+
+template <class T>
+using Border = void (*)(const unsigned char* src, size_t stride, int w, int h, double px, double py, T* out);
+
+// The columns of a level map, found once for all rows: x0 is -1 where the
+// pixel needs the border rule.
+struct Columns {
+    const double* px;
+    const double* fx;
+    const double* gx;
+    const int* x0;
+};
+
+// One output row sampled from (px, py) in steps of (sx, sy).
+void row_rgba(const unsigned char* src, size_t stride, int w, int h, double px, double py, double sx, double sy,
+              int W, uint8_t* out, Border<uint8_t> border);
+void row_rgba(const unsigned char* src, size_t stride, int w, int h, double px, double py, double sx, double sy,
+              int W, uint16_t* out, Border<uint16_t> border);
+// One level output row at py through the columns.
+void level_row_rgba(const unsigned char* src, size_t stride, int w, int h, const Columns& cols, double py, int W,
+                    uint8_t* out, Border<uint8_t> border);
+void level_row_rgba(const unsigned char* src, size_t stride, int w, int h, const Columns& cols, double py, int W,
+                    uint16_t* out, Border<uint16_t> border);
+
+}  // namespace resample_avx2

@@ -1,0 +1,67 @@
+// The SSE2 loops of the typed pixel rows, built for SSE2 alone (see SimdLevel.h).
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+
+namespace pixel_rows {
+
+uint32_t over_rgba8_sse2(uint8_t* d, const uint8_t* s, uint32_t n);
+uint32_t over_rgba16_sse2(uint16_t* d, const uint16_t* s, uint32_t n);
+
+uint32_t over_rgba8_sse2(uint8_t* d, const uint8_t* s, uint32_t n) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i m255 = _mm_set1_epi16(255);
+    const __m128i r128 = _mm_set1_epi16(128);
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i));
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * i));
+        __m128i slo = _mm_unpacklo_epi8(sv, zero), shi = _mm_unpackhi_epi8(sv, zero);
+        __m128i ialo = _mm_sub_epi16(m255, _mm_shufflehi_epi16(_mm_shufflelo_epi16(slo, 0xFF), 0xFF));
+        __m128i iahi = _mm_sub_epi16(m255, _mm_shufflehi_epi16(_mm_shufflelo_epi16(shi, 0xFF), 0xFF));
+        __m128i tlo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), ialo), r128);
+        __m128i thi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), iahi), r128);
+        tlo = _mm_srli_epi16(_mm_add_epi16(tlo, _mm_srli_epi16(tlo, 8)), 8);
+        thi = _mm_srli_epi16(_mm_add_epi16(thi, _mm_srli_epi16(thi, 8)), 8);
+        __m128i r = _mm_adds_epu8(sv, _mm_packus_epi16(tlo, thi));
+        const __m128i dst_clear = _mm_cmpeq_epi32(_mm_and_si128(dv, alpha), zero);
+        const __m128i src_clear = _mm_cmpeq_epi32(_mm_and_si128(sv, alpha), zero);
+        r = _mm_or_si128(_mm_and_si128(dst_clear, sv), _mm_andnot_si128(dst_clear, r));
+        r = _mm_or_si128(_mm_and_si128(src_clear, dv), _mm_andnot_si128(src_clear, r));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), r);
+    }
+    return i;
+}
+
+uint32_t over_rgba16_sse2(uint16_t* d, const uint16_t* s, uint32_t n) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ones = _mm_set1_epi32(-1);
+    const __m128i one = _mm_set1_epi32(1);
+    uint32_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i));
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * i));
+        const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sv, 0xFF), 0xFF);
+        const __m128i da = _mm_shufflehi_epi16(_mm_shufflelo_epi16(dv, 0xFF), 0xFF);
+        const __m128i ia = _mm_xor_si128(sa, ones);  // 65535 - a
+        const __m128i lo = _mm_mullo_epi16(dv, ia), hi = _mm_mulhi_epu16(dv, ia);
+        __m128i v0 = _mm_unpacklo_epi16(lo, hi), v1 = _mm_unpackhi_epi16(lo, hi);
+        v0 = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(v0, one), _mm_srli_epi32(v0, 16)), 16);
+        v1 = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(v1, one), _mm_srli_epi32(v1, 16)), 16);
+        // 32 to 16 bits: sign-extend the low halves so the signed pack keeps them.
+        v0 = _mm_srai_epi32(_mm_slli_epi32(v0, 16), 16);
+        v1 = _mm_srai_epi32(_mm_slli_epi32(v1, 16), 16);
+        __m128i r = _mm_adds_epu16(sv, _mm_packs_epi32(v0, v1));
+        const __m128i dst_clear = _mm_cmpeq_epi16(da, zero);
+        const __m128i src_clear = _mm_cmpeq_epi16(sa, zero);
+        r = _mm_or_si128(_mm_and_si128(dst_clear, sv), _mm_andnot_si128(dst_clear, r));
+        r = _mm_or_si128(_mm_and_si128(src_clear, dv), _mm_andnot_si128(src_clear, r));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), r);
+    }
+    return i;
+}
+
+}  // namespace pixel_rows
+#endif

@@ -1,0 +1,92 @@
+// The engine's vector loops against its plain loops: with SIMD forced to each
+// level the processor has, the same operation gives the same bytes as with
+// none. Rows are long enough for the wide loops and odd enough for the tails.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "DGFormatEngines.h"
+#include "DGImage.h"
+#include "SimdLevel.h"
+#include "dg_test_support.h"
+
+namespace {
+
+std::vector<SimdLevel> levels_here() {
+    std::vector<SimdLevel> out;
+    for (SimdLevel l : {SimdLevel::NONE, SimdLevel::SSE2, SimdLevel::AVX2})
+        if (static_cast<int>(l) <= static_cast<int>(simd_machine_level())) out.push_back(l);
+    return out;
+}
+
+// Premultiplied RGBA8 pixels in blocks of eight that take every branch of the
+// loops: all transparent, all opaque, and mixed alphas (0 and 255 among them).
+std::vector<uint8_t> premultiplied_pixels(int n, uint32_t seed) {
+    std::vector<uint8_t> p(size_t(n) * 4);
+    for (int i = 0; i < n; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const int block = (i / 8) % 4;
+        uint32_t a = block == 0 ? 0 : block == 1 ? 255 : (seed >> 16) & 255;
+        if (block == 3 && i % 5 == 0) a = i % 10 == 0 ? 0 : 255;
+        for (int c = 0; c < 3; ++c) p[size_t(i) * 4 + c] = uint8_t(a == 0 ? 0 : ((seed >> (2 * c)) % (a + 1)));
+        p[size_t(i) * 4 + 3] = uint8_t(a);
+    }
+    return p;
+}
+
+}  // namespace
+
+TEST(SimdLevels, ForcingIsCappedByTheProcessorAndTheSwitchTurnsTheLoopsOff) {
+    const char* off = std::getenv("KALDRA_NO_SIMD");
+    if (off != nullptr && std::strcmp(off, "1") == 0) EXPECT_EQ(simd_level(), SimdLevel::NONE);
+    else EXPECT_EQ(simd_level(), simd_machine_level());
+    {
+        ScopedSimdLevel all(SimdLevel::AVX2);
+        EXPECT_EQ(simd_level(), simd_machine_level());
+        ScopedSimdLevel none(SimdLevel::NONE);
+        EXPECT_EQ(simd_level(), SimdLevel::NONE);
+    }
+    EXPECT_TRUE(off != nullptr && std::strcmp(off, "1") == 0 ? simd_level() == SimdLevel::NONE
+                                                             : simd_level() == simd_machine_level());
+}
+
+TEST(SimdLevels, OverRowsMatchThePlainLoopAtEveryLevel) {
+    for (bool swap : {false, true}) {
+        for (int n : {1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33, 64, 67}) {
+            // One pixel in front, so that the rows start off any alignment.
+            const std::vector<uint8_t> src = premultiplied_pixels(n + 1, uint32_t(n));
+            const std::vector<uint8_t> dst = premultiplied_pixels(n + 1, uint32_t(n) * 7 + 1);
+            std::vector<uint8_t> expected = dst;
+            {
+                ScopedSimdLevel plain(SimdLevel::NONE);
+                dg_over_row_rgba8(expected.data() + 4, src.data() + 4, n, swap);
+            }
+            for (SimdLevel level : levels_here()) {
+                ScopedSimdLevel forced(level);
+                std::vector<uint8_t> got = dst;
+                dg_over_row_rgba8(got.data() + 4, src.data() + 4, n, swap);
+                EXPECT_EQ(got, expected) << "level " << int(level) << " width " << n << " swap " << swap;
+            }
+        }
+    }
+}
+
+TEST(SimdLevels, ReduceByTwoMatchesThePlainLoopAtEveryLevel) {
+    for (int w : {8, 9, 16, 19, 33, 70}) {
+        const int h = 5, dw = (w + 1) / 2, dh = (h + 1) / 2;
+        DGImage src(DG_RGBA8, nullptr, w, h);
+        dgt::fill_bytes(src, uint32_t(w));
+        std::vector<uint8_t> expected;
+        for (SimdLevel level : levels_here()) {
+            ScopedSimdLevel forced(level);
+            DGImage dst(DG_RGBA8, nullptr, dw, dh);
+            ASSERT_EQ(src.reduceBy(1, dst.bitmap(), 0), 1);
+            const uint8_t* b = dst.record().data;
+            const std::vector<uint8_t> got(b, b + dst.record().size_bytes);
+            if (level == SimdLevel::NONE) expected = got;
+            else EXPECT_EQ(got, expected) << "level " << int(level) << " width " << w;
+        }
+    }
+}
