@@ -8,7 +8,7 @@
 #include "ClassDescriptor.h"
 #include "Fairing.h"
 #include "QOROStream.h"
-#include "../../../../qorlib/tests/support/StreamRoundTrip.h"
+#include "StreamRoundTrip.h"
 
 namespace {
 

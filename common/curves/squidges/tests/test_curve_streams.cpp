@@ -4,7 +4,7 @@
 #include "ClassDescriptor.h"
 #include "CurveTestSupport.h"
 #include "QOROStream.h"
-#include "../../../../qorlib/tests/support/StreamRoundTrip.h"
+#include "StreamRoundTrip.h"
 
 using namespace curvetest;
 

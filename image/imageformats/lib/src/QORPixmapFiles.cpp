@@ -10,7 +10,8 @@
 #include "QORPixmapWriter.h"
 
 namespace {
-constexpr const char* kSource = "\\image\\imageformats\\lib\\src\\QORPixmapFiles";
+// Reports keep the pixmap's source name: these are QORPixmap members.
+constexpr const char* kSource = "image/pixmap/src/QORPixmap";
 }  // namespace
 
 QORPixmap::QORPixmap(const QORString& file_name)
