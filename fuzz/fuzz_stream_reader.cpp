@@ -40,7 +40,6 @@ void read_all(QORIStream& in) {
         }
         default: {
             char text[32];
-            in.set_max_string_length(31);
             in >> text;
             break;
         }
