@@ -37,27 +37,40 @@ struct Holders {
         holder.clear();
     }
 
-    // True when ob ends up with the harness: read into a list that does not
-    // own it (directly, or through the links of the older list form) whose own
-    // holder is the harness, or such a list in turn. An object of unknown
-    // origin (read in place) is taken to own what it holds.
+    // True when ob ends up with the harness. An object read into a list that
+    // does not own it belongs to the holder of that list; lists and their links
+    // only hold, so it passes up through them (an owning list owns its own
+    // objects, not those of a list it holds) to the first other object, which
+    // owns it, or to the harness. A link read on its own, outside a list, hands
+    // what it holds to the harness too. An object of unknown origin (read in
+    // place) is taken to own what it holds.
     bool handed_to_harness(QORObject* ob) const {
+        QORObject* h = nullptr;
+        if (!holder_of(ob, h) || !skip_links(h)) return false;
+        if (h == nullptr) return true;  // held through a link read on its own
         if (dynamic_cast<QORLinkOb*>(ob) != nullptr) return false;  // links belong to their list
-        QORObject* h = ob;
+        auto* list = dynamic_cast<QORLinkedList*>(h);
+        if (list == nullptr || list->owns()) return false;  // its holder owns it
         for (std::size_t steps = 0; steps <= holder.size(); ++steps) {
-            auto it = holder.find(h);
-            if (it == holder.end()) return false;
-            h = it->second;
-            while (h != nullptr && dynamic_cast<QORLinkOb*>(h) != nullptr) {
-                it = holder.find(h);
-                if (it == holder.end()) return false;
-                h = it->second;
-            }
-            if (h == nullptr) return steps > 0;  // the harness holds the list that holds ob
-            auto* list = dynamic_cast<QORLinkedList*>(h);
-            if (list == nullptr || list->owns()) return false;  // h owns it
+            if (!holder_of(h, h) || !skip_links(h)) return false;
+            if (h == nullptr) return true;
+            if (dynamic_cast<QORLinkedList*>(h) == nullptr) return false;
         }
         return false;
+    }
+
+private:
+    bool holder_of(QORObject* ob, QORObject*& h) const {
+        auto it = holder.find(ob);
+        if (it == holder.end()) return false;
+        h = it->second;
+        return true;
+    }
+    bool skip_links(QORObject*& h) const {
+        for (std::size_t steps = 0; h != nullptr && dynamic_cast<QORLinkOb*>(h) != nullptr; ++steps) {
+            if (steps > holder.size() || !holder_of(h, h)) return false;
+        }
+        return true;
     }
 };
 
