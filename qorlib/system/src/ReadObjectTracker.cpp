@@ -24,18 +24,35 @@ void ReadObjectTracker::stop() {
     }
     below_ = nullptr;
     running_ = false;
-    alive_.clear();
+    dead_.clear();
+    reused_.clear();
+    lowest_ = UINTPTR_MAX;
+    highest_ = 0;
 }
 
-void ReadObjectTracker::add(const QORObject* ob, int place) {
-    if (running_) alive_.insert_or_assign(ob, place);
+void ReadObjectTracker::made(const QORObject* ob, int place) {
+    if (!running_) return;
+    const auto at = reinterpret_cast<std::uintptr_t>(ob);
+    if (at < lowest_) lowest_ = at;
+    if (at > highest_) highest_ = at;
+    if (dead_.empty()) return;
+    auto it = dead_.find(ob);
+    if (it == dead_.end()) return;
+    // A new object where a dead one was: only its latest place is alive.
+    dead_.erase(it);
+    reused_.insert_or_assign(ob, place);
 }
 
 bool ReadObjectTracker::alive(const QORObject* ob, int place) const {
-    auto it = alive_.find(ob);
-    return it != alive_.end() && it->second == place;
+    if (!running_ || dead_.count(ob) != 0) return false;
+    auto it = reused_.find(ob);
+    return it == reused_.end() || it->second == place;
 }
 
 void ReadObjectTracker::object_destroyed(const QORObject* ob) {
-    for (ReadObjectTracker* t = t_top; t != nullptr; t = t->below_) t->alive_.erase(ob);
+    const auto at = reinterpret_cast<std::uintptr_t>(ob);
+    for (ReadObjectTracker* t = t_top; t != nullptr; t = t->below_) {
+        // Outside the span nothing was made: a temporary of the reading code.
+        if (at >= t->lowest_ && at <= t->highest_) t->dead_.insert(ob);
+    }
 }

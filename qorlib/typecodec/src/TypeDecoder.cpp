@@ -70,7 +70,7 @@ QORObject* TypeDecoder::register_object(QORObject* ob) {
             back_refs_.reserve(back_refs_.capacity() < 1024 ? 1024 : back_refs_.capacity() * 2);
         }
         back_refs_.push_back(ob);
-        made_.add(ob, static_cast<int>(back_refs_.size()) - 1);
+        made_.made(ob, static_cast<int>(back_refs_.size()) - 1);
     } catch (const std::bad_alloc&) {
         record_error(ENOMEM);
     }
