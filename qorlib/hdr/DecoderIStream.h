@@ -25,8 +25,9 @@ public:
     int read(char* buffer, int n) override;
 
     QORObject* read_object(ClassDescriptor* requested) override;
+    using QORIStream::operator>>;
     QORIStream& operator>>(ByteBuffer& block) override;
-    QORIStream& operator>>(char* buffer) override;
+    QORIStream& read_cstring(char* buffer, std::size_t capacity) override;
     QORIStream& operator>>(float& v) override;
     QORIStream& operator>>(double& v) override;
     QORIStream& operator>>(long& v) override;

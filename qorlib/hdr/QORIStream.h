@@ -1,6 +1,8 @@
 // Typed input interface that the type decoders implement: read constructors
 // receive one and read their members through it.
 #pragma once
+#include <cstddef>
+
 #include "QORStream.h"
 
 class ByteBuffer;
@@ -11,7 +13,14 @@ class QORIStream : public ByteSource {
 public:
     virtual QORObject* read_object(ClassDescriptor* requested) = 0;
     virtual QORIStream& operator>>(ByteBuffer& block) = 0;
-    virtual QORIStream& operator>>(char* buffer) = 0;
+    // A C string into a buffer of capacity bytes, the NUL included. A stored
+    // string that does not fit sets error 9997 and leaves the buffer empty; the
+    // size always travels with the buffer, so no stored string can overrun it.
+    virtual QORIStream& read_cstring(char* buffer, std::size_t capacity) = 0;
+    template <std::size_t N>
+    QORIStream& operator>>(char (&buffer)[N]) {
+        return read_cstring(buffer, N);
+    }
     virtual QORIStream& operator>>(float& v) = 0;
     virtual QORIStream& operator>>(double& v) = 0;
     virtual QORIStream& operator>>(long& v) = 0;
@@ -19,6 +28,8 @@ public:
     virtual QORObject* register_object(QORObject* ob) = 0;
     virtual int version() const = 0;
     virtual void set_version(int v) = 0;
+    // Text codec only: a shorter limit for the next C-string read, whose cut
+    // token goes on in the next read; -1 in the binary codec.
     virtual int max_string_length() const { return -1; }
     virtual int set_max_string_length(int) { return -1; }
     // True when the object last read was a reference back to one read before

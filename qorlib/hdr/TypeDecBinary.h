@@ -21,19 +21,14 @@ public:
     int read(char* buffer, int n) override;
 
     QORObject* read_record(char c, ClassDescriptor* r, bool& back_reference_read) override;
+    using QORIStream::operator>>;
     QORIStream& operator>>(ByteBuffer& block) override;
-    // The string into the caller's buffer, ended by a NUL. With a limit set by
-    // set_max_string_length (for this one read), a longer string sets 9997 and
-    // the buffer gets the first limit characters.
-    QORIStream& operator>>(char* buffer) override;
+    // The string into the caller's buffer, ended by a NUL.
+    QORIStream& read_cstring(char* buffer, std::size_t capacity) override;
     QORIStream& operator>>(float& v) override;
     QORIStream& operator>>(double& v) override;
     QORIStream& operator>>(long& v) override;
     QORIStream& operator>>(int& v) override;
-
-    // -1 when no limit is set.
-    int max_string_length() const override { return string_limit_; }
-    int set_max_string_length(int n) override;
 
     int class_count() const { return class_count_; }
     // The largest class count a header may give.
@@ -50,12 +45,12 @@ private:
     bool read_integer(long long lowest, long long highest, long long& v);
     // A length whose tag, masked, is tag_low.
     bool read_length(unsigned char tag_low, unsigned char tag_mask, int tag_bits, int& length);
-    // A string of at most capacity - 1 characters into buffer; false when longer.
-    bool read_string_into(char* buffer, int capacity, int& length, bool& too_long);
+    // A string of at most capacity - 1 characters into buffer; false when longer
+    // (the buffer is then empty) or on an error.
+    bool read_string_into(char* buffer, std::size_t capacity, int& length, bool& too_long);
     ClassEntry* class_entry(int index);
 
     std::vector<ClassEntry> classes_;
     int class_count_;
-    int string_limit_ = -1;
     bool has_lookahead_ = false;
 };

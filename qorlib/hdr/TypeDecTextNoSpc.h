@@ -16,11 +16,12 @@ public:
     int read(char* buffer, int n) override;
 
     QORObject* read_record(char c, ClassDescriptor* r, bool& back_reference_read) override;
+    using QORIStream::operator>>;
     QORIStream& operator>>(ByteBuffer& block) override;
-    // A token of at most max_string_length characters (no limit when 0) into the
-    // caller's buffer, which must hold that many and a NUL; the limit then goes
-    // back to 0.
-    QORIStream& operator>>(char* buffer) override;
+    // A token into the caller's buffer. With max_string_length set (for this one
+    // read, then back to 0), a longer token is cut there and goes on in the next
+    // read; a token longer than the buffer holds sets 9997.
+    QORIStream& read_cstring(char* buffer, std::size_t capacity) override;
     QORIStream& operator>>(float& v) override;
     QORIStream& operator>>(double& v) override;
     QORIStream& operator>>(long& v) override;

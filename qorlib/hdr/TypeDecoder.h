@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "QORIStream.h"
+#include "ReadObjectTracker.h"
 
 class TypeDecoder : public QORIStream {
 public:
@@ -81,6 +82,7 @@ private:
     std::unique_ptr<ByteSource> null_source_;
     int* error_cell_ = nullptr;
     std::vector<QORObject*> back_refs_;  // entry 0 is never used
+    ReadObjectTracker made_;             // during a top-level read: what it made
     bool table_active_ = false;
     bool last_was_back_reference_ = false;
     int nesting_ = 0;

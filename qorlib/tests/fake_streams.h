@@ -115,8 +115,8 @@ public:
         return ob;
     }
     QORIStream& operator>>(ByteBuffer&) override { return *this; }
-    QORIStream& operator>>(char* buffer) override {
-        buffer[0] = '\0';
+    QORIStream& read_cstring(char* buffer, std::size_t capacity) override {
+        if (capacity > 0) buffer[0] = '\0';
         return *this;
     }
     QORIStream& operator>>(float& v) override {

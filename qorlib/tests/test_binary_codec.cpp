@@ -4,10 +4,12 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "ByteBuffer.h"
 #include "TypeDecBinary.h"
+#include "TypeDecTextNoSpc.h"
 #include "TypeEncBinary.h"
 #include "support/CodecTestSupport.h"
 
@@ -198,7 +200,6 @@ TEST(BinaryCodec, MalformedValues) {
         case kDouble: in.dec >> d; EXPECT_EQ(d, 0) << c.what; break;
         case kFloat: in.dec >> f; EXPECT_EQ(f, 0) << c.what; break;
         case kString:
-            in.dec.set_max_string_length(15);
             in.dec >> s;
             EXPECT_LT(std::strlen(s), sizeof s) << c.what;
             break;
@@ -221,21 +222,64 @@ TEST(BinaryCodec, ReadsAfterAnErrorDeliverNothing) {
     EXPECT_EQ(in.dec.error(), 9997);
 }
 
-TEST(BinaryCodec, StringLimitProtectsAShortBuffer) {
-    Dec in(encoded<TypeEncBinary>([](QOROStream& out) { out << "abcdefghij" << "xyz"; }), 0);
-    EXPECT_EQ(in.dec.max_string_length(), -1);
+// Every C-string read knows its buffer: a stored string longer than the buffer
+// holds is the stream's error, never an overrun nor a cut reported as success.
+TEST(CStringReads, TheBufferSizeBoundsEveryRead) {
+    enum Codec { kBinary, kText };
+    struct Case {
+        const char* what;
+        Codec codec;
+        std::string bytes;
+        std::size_t capacity;
+        const char* text;
+        int error;
+        int limit = 0;  // set_max_string_length before the read
+    } cases[] = {
+        {"exact fit", kBinary, unhex("AA 61 62 63 64 65"), 6, "abcde", 0},
+        {"one over", kBinary, unhex("AC 61 62 63 64 65 66"), 6, "", 9997},
+        {"empty", kBinary, unhex("A0"), 1, "", 0},
+        {"one character, room for none", kBinary, unhex("A2 61"), 1, "", 9997},
+        {"no room for the NUL", kBinary, unhex("A0"), 0, "", 9997},
+        {"exact fit", kText, "abcde next", 6, "abcde", 0},
+        {"exact fit at the end", kText, "abcde", 6, "abcde", 0},
+        {"one over", kText, "abcdef next", 6, "", 9997},
+        {"one over at the end", kText, "abcdef", 6, "", 9997},
+        {"empty", kText, "   ", 1, "", -1},
+        {"one character, room for none", kText, "a", 1, "", 9997},
+        // The text codec's own limit cuts a token short, but never widens the buffer.
+        {"cut by the limit", kText, "abcdef", 6, "abc", 0, 3},
+        {"limit beyond the buffer", kText, "abcdefgh", 6, "", 9997, 9},
+        {"limit of no effect in binary", kBinary, unhex("AC 61 62 63 64 65 66"), 6, "", 9997, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.codec == kBinary ? "binary: " : "text: ") + c.what);
+        std::string buffer(c.capacity + 1, 'z');  // one guard byte past the capacity
+        ByteReader reader(c.bytes.data(), static_cast<int>(c.bytes.size()));
+        std::unique_ptr<QORIStream> in;
+        if (c.codec == kBinary) in = std::make_unique<TypeDecBinary>(&reader, 0);
+        else in = std::make_unique<TypeDecTextSpaced>(&reader);
+        if (c.limit > 0) in->set_max_string_length(c.limit);
+        in->read_cstring(buffer.data(), c.capacity);
+        EXPECT_EQ(in->error(), c.error);
+        if (c.capacity > 0) {
+            EXPECT_STREQ(buffer.c_str(), c.text);
+        }
+        EXPECT_EQ(buffer[c.capacity], 'z');
+    }
+}
+
+TEST(CStringReads, ArraysPassTheirSize) {
+    Dec in(encoded<TypeEncBinary>([](QOROStream& out) { out << "abcde" << "abcdef"; }), 0);
     char small[6];
-    EXPECT_EQ(in.dec.set_max_string_length(5), -1);
     in.dec >> small;
     EXPECT_STREQ(small, "abcde");
+    EXPECT_EQ(in.dec.error(), 0);
+    in.dec >> small;
     EXPECT_EQ(in.dec.error(), 9997);
-    EXPECT_EQ(in.dec.max_string_length(), -1);  // one read only
-
-    Dec ok(encoded<TypeEncBinary>([](QOROStream& out) { out << "abcde"; }), 0);
-    ok.dec.set_max_string_length(5);
-    ok.dec >> small;
-    EXPECT_STREQ(small, "abcde");
-    EXPECT_EQ(ok.dec.error(), 0);
+    // The binary codec has no string limit of its own: the buffer is the limit.
+    EXPECT_EQ(in.dec.max_string_length(), -1);
+    EXPECT_EQ(in.dec.set_max_string_length(5), -1);
+    EXPECT_EQ(in.dec.max_string_length(), -1);
 }
 
 TEST(BinaryCodec, BlockIntoAFixedBufferThatIsTooSmall) {

@@ -313,7 +313,6 @@ TEST(ObjectStreams, FileRoundTripInBothCodecs) {
         double d = 0;
         char tail[8] = "";
         in >> d;
-        in.set_max_string_length(7);
         in >> tail;
         EXPECT_EQ(in.error(), 0);
         ASSERT_NE(ra, nullptr);
@@ -367,7 +366,6 @@ TEST(ObjectStreams, PlainInputReadsHandWrittenText) {
     char word[16];
     double d = 0;
     in >> i;
-    in.set_max_string_length(15);
     in >> word >> d;
     EXPECT_EQ(in.error(), 0);
     EXPECT_EQ(i, 12);

@@ -94,6 +94,17 @@ public:
 };
 QOR_DEFINE_CLASS(StreamTestHolder, "QORObject", 60)
 
+// Counts its live instances, so that a test sees what a failed read left behind.
+class StreamTestCounted : public QORObject {
+    QOR_DECLARE_CLASS(StreamTestCounted)
+public:
+    StreamTestCounted() { ++live; }
+    explicit StreamTestCounted(QORIStream& in) : QORObject(in) { ++live; }
+    ~StreamTestCounted() override { --live; }
+    static inline int live = 0;
+};
+QOR_DEFINE_CLASS(StreamTestCounted, "QORObject", 60)
+
 // The current name of the old "InkPaintPrefs".
 class SLPrefs : public QORObject {
     QOR_DECLARE_CLASS(SLPrefs)
@@ -429,6 +440,53 @@ TEST(Persistence, PartlyReadGraphIsFreedOnError) {
     ReadBack r = read_text("#StreamTestPair{\n#StreamTestPoint{\n1 2.000000 \n}\n@1 ", StreamTestPair::descriptor());
     EXPECT_EQ(r.object, nullptr);
     EXPECT_EQ(r.error, -1);
+}
+
+TEST(Persistence, FailedReadLeavesNothingBehind) {
+    // The objects of a list that does not own them belong to the list's holder;
+    // when the read fails, the holder never gets them, so the reader frees them.
+    QORLinkedList shared(false);
+    StreamTestCounted a, b;
+    shared.append(&a);
+    shared.append(&b);
+    const std::string counted = "#StreamTestCounted{\n\n}\n";
+    const std::string binary = write_either(true, &shared);
+    const std::string text = write_either(false, &shared);
+    struct Case {
+        const char* what;
+        bool binary;
+        int version;
+        std::string bytes;
+    } cases[] = {
+        {"binary list cut in its second object", true, 161, binary.substr(0, binary.size() - 3)},
+        {"text list cut in its second object", false, 161, text.substr(0, text.size() - 6)},
+        {"text list without its closing brace", false, 161, "#QORLinkedList{\n0 1 " + counted + "\n"},
+        {"list held by a list that does not own it", false, 161,
+         "#QORLinkedList{\n0 2 #QORLinkedList{\n0 1 " + counted + "\n}\n"},
+        {"links of the older form, cut before the tail", false, 50,
+         "#QORLinkedList{\n#QORLinkOb{\n@-1 \n@-1 \n" + counted + "\n}\n"},
+        {"a link whose next link is cut", false, 50,
+         "#QORLinkedList{\n#QORLinkOb{\n#QORLinkOb{\n@-1 \n@1 \n" + counted + "\n}\n@-1 \n" + counted},
+    };
+    const int before = StreamTestCounted::live;
+    for (const Case& c : cases) {
+        std::unique_ptr<QORObject> object;
+        int error = 0;
+        if (c.binary) {
+            Decoding<TypeDecBinary> in(c.bytes, class_count());
+            in.dec.set_version(c.version);
+            object.reset(in.dec.read_object(QORObject::descriptor()));
+            error = in.dec.error();
+        } else {
+            Decoding<TypeDecTextSpaced> in(c.bytes);
+            in.dec.set_version(c.version);
+            object.reset(in.dec.read_object(QORObject::descriptor()));
+            error = in.dec.error();
+        }
+        EXPECT_EQ(object, nullptr) << c.what;
+        EXPECT_NE(error, 0) << c.what;
+        EXPECT_EQ(StreamTestCounted::live, before) << c.what;
+    }
 }
 
 TEST(Persistence, NestingIsBounded) {

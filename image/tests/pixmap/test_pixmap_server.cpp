@@ -63,8 +63,8 @@ public:
         return ob;
     }
     QORIStream& operator>>(ByteBuffer&) override { return *this; }
-    QORIStream& operator>>(char* b) override {
-        b[0] = '\0';
+    QORIStream& read_cstring(char* b, std::size_t capacity) override {
+        if (capacity > 0) b[0] = '\0';
         return *this;
     }
     QORIStream& operator>>(float& v) override { return next(v); }

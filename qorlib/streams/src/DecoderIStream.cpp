@@ -22,8 +22,8 @@ QORIStream& DecoderIStream::operator>>(ByteBuffer& block) {
     return *this;
 }
 
-QORIStream& DecoderIStream::operator>>(char* buffer) {
-    *decoder_ >> buffer;
+QORIStream& DecoderIStream::read_cstring(char* buffer, std::size_t capacity) {
+    decoder_->read_cstring(buffer, capacity);
     return *this;
 }
 

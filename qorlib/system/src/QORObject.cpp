@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "ReadObjectTracker.h"
+
 QOR_DEFINE_CLASS(QORObject, "", 55)
 
 bool QORObject::flag_not(bool b) const { return !b; }
@@ -14,7 +16,7 @@ QORObject::QORObject(QORIStream& in) {
     in.register_object(this);
 }
 
-QORObject::~QORObject() = default;
+QORObject::~QORObject() { ReadObjectTracker::object_destroyed(this); }
 
 void QORObject::storer(QOROStream&) const {}
 

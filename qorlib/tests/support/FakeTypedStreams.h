@@ -79,8 +79,8 @@ public:
         source_.read(block.chars(), n);
         return *this;
     }
-    QORIStream& operator>>(char* buffer) override {
-        buffer[0] = '\0';
+    QORIStream& read_cstring(char* buffer, std::size_t capacity) override {
+        if (capacity > 0) buffer[0] = '\0';
         return *this;
     }
     QORIStream& operator>>(float& v) override { return raw(v); }

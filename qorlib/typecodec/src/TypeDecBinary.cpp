@@ -31,12 +31,6 @@ TypeDecBinary::TypeDecBinary(ByteSource* source, int class_count)
     : TypeDecoder(source),
       class_count_(class_count < 0 ? 0 : (class_count > kMaxClassCount ? kMaxClassCount : class_count)) {}
 
-int TypeDecBinary::set_max_string_length(int n) {
-    int previous = string_limit_;
-    string_limit_ = n < 0 ? -1 : n;
-    return previous;
-}
-
 void TypeDecBinary::get(char& c) {
     source_->get(c);
     if (error() != 0) {
@@ -221,30 +215,30 @@ bool TypeDecBinary::read_length(unsigned char tag_low, unsigned char tag_mask, i
     return true;
 }
 
-bool TypeDecBinary::read_string_into(char* buffer, int capacity, int& length, bool& too_long) {
+bool TypeDecBinary::read_string_into(char* buffer, std::size_t capacity, int& length, bool& too_long) {
     too_long = false;
+    if (capacity == 0) {
+        // Not even the NUL fits: only a string tag can be told apart from garbage.
+        if (read_length(kStringTag, 0xE0, 4, length)) too_long = true;
+        return false;
+    }
     buffer[0] = '\0';
     if (!read_length(kStringTag, 0xE0, 4, length)) return false;
-    int take = length;
-    if (capacity >= 0 && length > capacity - 1) {
+    if (static_cast<std::size_t>(length) > capacity - 1) {
         too_long = true;
-        take = capacity - 1;
+        return false;
     }
-    int got = take > 0 ? source_->read(buffer, take) : 0;
+    int got = length > 0 ? source_->read(buffer, length) : 0;
     if (got < 0) got = 0;
     buffer[got] = '\0';
-    return error() == 0 && !too_long;
+    return error() == 0;
 }
 
-QORIStream& TypeDecBinary::operator>>(char* buffer) {
-    int limit = string_limit_;
-    string_limit_ = -1;
-    if (buffer == nullptr) return *this;
+QORIStream& TypeDecBinary::read_cstring(char* buffer, std::size_t capacity) {
+    if (buffer == nullptr) capacity = 0;
     int length = 0;
     bool too_long = false;
-    if (!read_string_into(buffer, limit >= 0 ? limit + 1 : -1, length, too_long) && too_long) {
-        record_error(9997);
-    }
+    if (!read_string_into(buffer, capacity, length, too_long) && too_long) record_error(9997);
     return *this;
 }
 

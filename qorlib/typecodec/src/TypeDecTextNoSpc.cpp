@@ -1,6 +1,7 @@
 #include "TypeDecTextNoSpc.h"
 
 #include <cfloat>
+#include <climits>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -200,11 +201,32 @@ QORIStream& TypeDecTextNoSpc::operator>>(float& v) {
     return *this;
 }
 
-QORIStream& TypeDecTextNoSpc::operator>>(char* buffer) {
-    int limit = max_string_length_;
+QORIStream& TypeDecTextNoSpc::read_cstring(char* buffer, std::size_t capacity) {
+    const int limit = max_string_length_;
     max_string_length_ = 0;
-    if (buffer == nullptr) return *this;
-    read_token(buffer, limit);
+    if (buffer == nullptr) capacity = 0;
+    const std::size_t room = capacity > 0 ? capacity - 1 : 0;
+    if (limit > 0 && static_cast<std::size_t>(limit) <= room) {
+        // The caller's own cut: the rest of the token is read next.
+        read_token(buffer, limit);
+        return *this;
+    }
+    if (room == 0) {
+        // Only the empty string fits, and a token is never empty.
+        char first[2];
+        read_token(first, 1);
+        if (capacity > 0) buffer[0] = '\0';
+        if (first[0] != '\0') record_error(9997);
+        return *this;
+    }
+    const int fit = room > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(room);
+    bool overlong = false;
+    read_token(buffer, fit, true, &overlong);
+    if (overlong) {
+        buffer[0] = '\0';
+        has_lookahead_ = false;
+        record_error(9997);
+    }
     return *this;
 }
 

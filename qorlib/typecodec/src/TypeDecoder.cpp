@@ -70,6 +70,7 @@ QORObject* TypeDecoder::register_object(QORObject* ob) {
             back_refs_.reserve(back_refs_.capacity() < 1024 ? 1024 : back_refs_.capacity() * 2);
         }
         back_refs_.push_back(ob);
+        made_.made(ob, static_cast<int>(back_refs_.size()) - 1);
     } catch (const std::bad_alloc&) {
         record_error(ENOMEM);
     }
@@ -95,6 +96,7 @@ QORObject* TypeDecoder::read_object(ClassDescriptor* requested) {
 TypeDecoder::ReadScope TypeDecoder::begin_read() {
     ReadScope scope{!table_active_, registered_count(), ++nesting_ > kMaxNesting};
     table_active_ = true;
+    if (scope.owns_table) made_.start();
     if (scope.too_deep && error() == 0) {
         codec::write_stderr(codec::task_name() + ": File nests objects more than " + std::to_string(kMaxNesting) +
                             " deep\n");
@@ -107,17 +109,24 @@ QORObject* TypeDecoder::end_read(const ReadScope& scope, QORObject* result, bool
     --nesting_;
     if (error() != 0) {
         // No partial objects, at every level: the reader above receives null,
-        // so it never holds half an object. The table's entries for what this
-        // call read go too, so no later back reference reaches freed memory.
+        // so it never holds half an object. Nor is anything this call made left
+        // behind: what its objects did not own (the objects of a list that does
+        // not own them, say) would have gone to a holder that now never gets
+        // them. Earliest first, so that an owner goes before what it owns. The
+        // table's entries for what this call read go too, so no later back
+        // reference reaches freed memory.
         if (created) delete result;
         result = nullptr;
         for (size_t i = static_cast<size_t>(scope.registered_before) + 1; i < back_refs_.size(); ++i) {
+            QORObject* left = back_refs_[i];
             back_refs_[i] = nullptr;
+            if (left != nullptr && made_.alive(left, static_cast<int>(i))) delete left;
         }
     }
     if (scope.owns_table) {
         back_refs_.resize(1);
         table_active_ = false;
+        made_.stop();
     }
     return result;
 }

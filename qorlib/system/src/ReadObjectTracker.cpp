@@ -1,0 +1,58 @@
+#include "ReadObjectTracker.h"
+
+namespace {
+thread_local ReadObjectTracker* t_top = nullptr;
+}
+
+ReadObjectTracker::~ReadObjectTracker() { stop(); }
+
+void ReadObjectTracker::start() {
+    if (running_) return;
+    below_ = t_top;
+    t_top = this;
+    running_ = true;
+}
+
+void ReadObjectTracker::stop() {
+    if (!running_) return;
+    // Normally the top one; unlinked wherever it stands all the same.
+    for (ReadObjectTracker** p = &t_top; *p != nullptr; p = &(*p)->below_) {
+        if (*p == this) {
+            *p = below_;
+            break;
+        }
+    }
+    below_ = nullptr;
+    running_ = false;
+    dead_.clear();
+    reused_.clear();
+    lowest_ = UINTPTR_MAX;
+    highest_ = 0;
+}
+
+void ReadObjectTracker::made(const QORObject* ob, int place) {
+    if (!running_) return;
+    const auto at = reinterpret_cast<std::uintptr_t>(ob);
+    if (at < lowest_) lowest_ = at;
+    if (at > highest_) highest_ = at;
+    if (dead_.empty()) return;
+    auto it = dead_.find(ob);
+    if (it == dead_.end()) return;
+    // A new object where a dead one was: only its latest place is alive.
+    dead_.erase(it);
+    reused_.insert_or_assign(ob, place);
+}
+
+bool ReadObjectTracker::alive(const QORObject* ob, int place) const {
+    if (!running_ || dead_.count(ob) != 0) return false;
+    auto it = reused_.find(ob);
+    return it == reused_.end() || it->second == place;
+}
+
+void ReadObjectTracker::object_destroyed(const QORObject* ob) {
+    const auto at = reinterpret_cast<std::uintptr_t>(ob);
+    for (ReadObjectTracker* t = t_top; t != nullptr; t = t->below_) {
+        // Outside the span nothing was made: a temporary of the reading code.
+        if (at >= t->lowest_ && at <= t->highest_) t->dead_.insert(ob);
+    }
+}
