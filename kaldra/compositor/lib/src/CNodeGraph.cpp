@@ -489,7 +489,7 @@ void CNodeGraph::commit_changes(const MessageText& message) {
         recorder_->commit_unnamed();
         return;
     }
-    QORMessage m("");
+    QORMessage m(nullptr);
     m.text = name->text;
     recorder_->commit(m);
 }

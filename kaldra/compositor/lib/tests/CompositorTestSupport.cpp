@@ -18,6 +18,11 @@ std::atomic<int>& live_data() {
     return n;
 }
 
+std::atomic<int>& live_nodes() {
+    static std::atomic<int> n{0};
+    return n;
+}
+
 std::atomic<int>& live_ops() {
     static std::atomic<int> n{0};
     return n;
@@ -111,6 +116,7 @@ namespace {
 }
 
 TestNodeBase::TestNodeBase(QORIStream& in) : CNode(in) {
+    ++live_nodes();
     if (in.error() == 0) read_string(in, label);
 }
 

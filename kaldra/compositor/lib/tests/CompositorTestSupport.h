@@ -24,6 +24,7 @@ inline void note(const std::string& s) { journal().push_back(s); }
 bool noted(const std::string& s);
 std::atomic<int>& live_data();
 std::atomic<int>& live_ops();
+std::atomic<int>& live_nodes();
 
 class TestDataBase : public CData {
 public:
@@ -60,9 +61,10 @@ void register_test_data_types();
 // Nodes: a label given by the test names them.
 class TestNodeBase : public CNode {
 public:
-    TestNodeBase() = default;
+    TestNodeBase() { ++live_nodes(); }
     explicit TestNodeBase(QORIStream& in);
-    TestNodeBase(const TestNodeBase& other) = default;
+    TestNodeBase(const TestNodeBase& other) : CNode(other), label(other.label) { ++live_nodes(); }
+    ~TestNodeBase() override { --live_nodes(); }
     void storer(QOROStream& out) const override;
     QORString name() const override { return label; }
     CNodeOp* make_op(int output_index) override;
@@ -95,10 +97,22 @@ TEST_NODE(TestDrawInput)
 TEST_NODE(TestPlaneInput)
 // Variable-type nodes: one that follows its input (ops for 100, 101, 104) and
 // one derived from it by name only; no factory for the last.
-TEST_NODE(TestAffine)
-TEST_NODE(TestAffineChild)
 TEST_NODE(TestNoFactory)
 #undef TEST_NODE
+
+class TestAffine : public TestNodeBase {
+    CNODE_DECLARE_CLASS(TestAffine)
+public:
+    TestAffine() = default;
+    explicit TestAffine(QORIStream& in) : TestNodeBase(in) {}
+    bool follows_input_type() const override { return true; }
+};
+class TestAffineChild : public TestAffine {
+    CNODE_DECLARE_CLASS(TestAffineChild)
+public:
+    TestAffineChild() = default;
+    explicit TestAffineChild(QORIStream& in) : TestAffine(in) {}
+};
 
 // Structural: passes what it receives, one input or none.
 class TestStructural : public TestNodeBase {
