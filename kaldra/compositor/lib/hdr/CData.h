@@ -35,7 +35,6 @@ public:
                   bool several_connections, bool spread_wire_ends);
     CDataTypeInfo(const CDataTypeInfo&) = delete;
     CDataTypeInfo& operator=(const CDataTypeInfo&) = delete;
-    ~CDataTypeInfo() override;
 
     const char* type_class_name() const { return class_name_; }
     const char* display_name() const { return display_name_; }
@@ -55,6 +54,10 @@ public:
     DAGChannelParticipant* type_participant(const QORString& pass_name) const;
     // The same answer without a record: the participant does not depend on it.
     static DAGChannelParticipant* participant_for(const QORString& pass_name);
+
+protected:
+    // The lists of data types keep every record: none is ever destroyed.
+    ~CDataTypeInfo() override;
 
 private:
     const char* class_name_;

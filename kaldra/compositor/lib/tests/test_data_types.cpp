@@ -44,7 +44,8 @@ TEST(CDataTypeInfo, RecordsOfTheRegisteredTypes) {
 }
 
 TEST(CDataTypeInfo, AcceptedTypesGrowByOneEach) {
-    CDataTypeInfo r("CDataTest", "Test", 777, nullptr, false, false);
+    // Records live for the whole process; this one takes a number no test uses.
+    CDataTypeInfo& r = *new CDataTypeInfo("CDataTest", "Test", 777, nullptr, false, false);
     EXPECT_TRUE(r.accepted_types().empty());
     EXPECT_FALSE(r.accepts(101));
     r.append_accepted_type(101);
