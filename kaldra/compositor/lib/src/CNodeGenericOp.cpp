@@ -32,7 +32,8 @@ void CNodeGenericOpDescriptor::storer(QOROStream& out) const {
     store_string(out, node_class_name_);
 }
 
-QOR_DEFINE_CLASS(CNodeGenericOp, "QORObject", -1)
+// Only its subclasses are read from streams.
+QOR_DEFINE_ABSTRACT_CLASS(CNodeGenericOp, "QORObject", -1)
 
 CNodeGenericOp::CNodeGenericOp(QORIStream& in) : QORObject(in) {
     read_string(in, node_class_name);
