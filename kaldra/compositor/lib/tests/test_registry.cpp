@@ -125,7 +125,7 @@ TEST(CNodeGenericOpRegistryThreads, RegistersWhileTheWorkerLooksUp) {
     std::vector<CNodeDescriptor*> made;
     for (int i = 0; i < 200; ++i) {
         const std::string name = "CNodeThreadProbe" + std::to_string(i);
-        auto* d = new CNodeDescriptor(strdup(name.c_str()), "CNode", nullptr, -1, nullptr, "Probe", 0, false, 1, 1,
+        auto* d = new CNodeDescriptor(name.c_str(), "CNode", nullptr, -1, nullptr, "Probe", 0, false, 1, 1,
                                       2, nullptr);
         CNodeGenericOpRegistry::instance().add_node_descriptor(d);
         new CNodeGenericOpDescriptor("CNodeProbeOp", "CNodeGenericOp", nullptr, -1, nullptr, d->name().c_str(), 100,
