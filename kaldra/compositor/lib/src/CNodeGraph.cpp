@@ -1,5 +1,6 @@
 #include "CNodeGraph.h"
 
+#include <functional>
 #include <unordered_set>
 
 #include "CNode.h"
@@ -40,6 +41,27 @@ void GraphReadArena::destroy_all() {
 }
 
 QOR_DEFINE_CLASS(CNodeGraph, "QORObject", 92)
+
+// The code of a type check of the graph as edited; with resolve, a check that
+// passes runs once more to leave the resolved types in the nodes, so that a
+// check that fails part-way changes nothing.
+namespace {
+int run_check(const CNodeGraph& graph, const std::function<void(DAG&)>& edit, bool resolve) {
+    int code = 0;
+    for (bool apply : {false, true}) {
+        if (apply && (!resolve || code != 0)) break;
+        DAGPass pass(graph, "type_checker", new DAGDefaultParticipant);
+        DAGCodeCollector collector;
+        pass.set_collector(&collector);
+        if (edit) edit(pass.dag());
+        pass.prepare();
+        pass.set_apply(apply);
+        if (collector.code() == 0) pass.run();
+        code = collector.code();
+    }
+    return code;
+}
+}  // namespace
 
 // CNodeGraphWatcher
 
@@ -222,17 +244,8 @@ CNodeConnection* CNodeGraph::connect(CNodeChannel* source, CNodeChannel* target,
 CNodeConnection* CNodeGraph::connect_at(CNodeChannel* source, int source_position, CNodeChannel* target,
                                         int target_position, bool notify) {
     if (source == nullptr || target == nullptr) return nullptr;
-    if (type_checking_) {
-        DAGPass pass(*this, "type_checker", new DAGDefaultParticipant);
-        DAGCodeCollector collector;
-        pass.set_collector(&collector);
-        pass.dag().add_connection(source, target);
-        pass.prepare();
-        if (collector.code() == 0) {
-            pass.set_apply(true);
-            pass.run();
-        }
-        if (collector.code() != 0) return nullptr;
+    if (type_checking_ && run_check(*this, [&](DAG& dag) { dag.add_connection(source, target); }, true) != 0) {
+        return nullptr;
     }
     auto* c = new CNodeConnection(source, target);
     source->add_connection(c, source_position);
@@ -271,13 +284,7 @@ void CNodeGraph::delete_connection(CNodeConnection* connection) {
 }
 
 bool CNodeGraph::check_connection(CNodeChannel* source, CNodeChannel* target) const {
-    DAGPass pass(*this, "type_checker", new DAGDefaultParticipant);
-    DAGCodeCollector collector;
-    pass.set_collector(&collector);
-    pass.dag().add_connection(source, target);
-    pass.prepare();
-    if (collector.code() == 0) pass.run();
-    return collector.code() == 0;
+    return run_check(*this, [&](DAG& dag) { dag.add_connection(source, target); }, false) == 0;
 }
 
 bool CNodeGraph::connects_without_loop(CNodeChannel* source, CNodeChannel* target) const {
@@ -547,17 +554,13 @@ int CNodeGraph::check_connect(CNodeGraph& graph, CNodeChannel* source, CNodeChan
         (moved == nullptr || moved->source() != source)) {
         return kDAGSingleOutputConnection;
     }
-    DAGPass pass(graph, "type_checker", new DAGDefaultParticipant);
-    DAGCodeCollector collector;
-    pass.set_collector(&collector);
-    if (moved != nullptr) pass.dag().remove_connection(*moved);
-    pass.dag().add_connection(source, target);
-    pass.prepare();
-    if (collector.code() == 0) {
-        pass.set_apply(true);
-        pass.run();
-    }
-    return collector.code();
+    return run_check(
+        graph,
+        [&](DAG& dag) {
+            if (moved != nullptr) dag.remove_connection(*moved);
+            dag.add_connection(source, target);
+        },
+        true);
 }
 
 int CNodeGraph::check_reconnect(CNodeGraph& graph, CNodeConnection* connection, CNodeChannel* source,

@@ -197,3 +197,21 @@ TEST(CNodeGraph, ConnectRefusesWhatTheCheckRefuses) {
     EXPECT_FALSE(g.check_all_types());
     EXPECT_TRUE(g.type_checking());
 }
+
+TEST(CNodeGraph, RefusedConnectLeavesResolvedTypesAlone) {
+    // null -> ink; an image into null would reach ink, which cannot take it.
+    CNodeGraph g;
+    auto* null = add<TestStructural>(g, "null");
+    auto* ink = add<TestDrawInput>(g, "ink");
+    ASSERT_NE(g.connect(null->output_channel(0), ink->input_channel(0), true), nullptr);
+    ASSERT_NE(null->resolved_types(), nullptr);
+    const int before = null->resolved_types()->length();
+    EXPECT_GT(before, 1);
+    auto* s = add<TestSource>(g, "s");
+    EXPECT_EQ(g.connect(s->output_channel(0), null->input_channel(0), true), nullptr);
+    EXPECT_EQ(null->resolved_types()->length(), before);
+    auto* d = add<TestDrawSource>(g, "d");
+    ASSERT_NE(g.connect(d->output_channel(0), null->input_channel(0), true), nullptr);
+    EXPECT_EQ(null->resolved_types()->length(), 1);
+    EXPECT_EQ(null->resolved_types()->at(0), 101);
+}
