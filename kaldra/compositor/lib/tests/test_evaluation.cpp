@@ -192,6 +192,14 @@ TEST(CNodeEvaluation, SeveralWiresMergeLastFirst) {
     e.generate(nullptr);
     EXPECT_EQ(result->result, "f(s2@5+s1@5+s3@5)@5");
     EXPECT_EQ(static_cast<CNodeOp*>(e.operations().tail()->object()), e.root());
+    // An order that is no permutation of the sources puts them back in their own.
+    IntBuffer wrong;
+    for (int i : {0, 7, 1}) wrong.append(i);
+    in->set_order(wrong, false);
+    EXPECT_EQ(in->order(), nullptr);
+    e.prepare();
+    e.generate(nullptr);
+    EXPECT_EQ(result->result, "f(s3@5+s2@5+s1@5)@5");
 }
 
 TEST(CNodeEvaluation, AbortsReleaseEverything) {

@@ -93,6 +93,13 @@ TEST(CNodeGraph, WatchersHearNodesAndConnections) {
     EXPECT_FALSE(g.contains_serial(stranger.serial()));
 }
 
+TEST(CNodeGraph, WatcherMayOutliveItsGraph) {
+    auto g = std::make_unique<CNodeGraph>();
+    CountingWatcher w(g.get());
+    g.reset();
+    EXPECT_EQ(w.graph(), nullptr);
+}
+
 TEST(CNodeGraph, RemovedNodeLeavesItsConnections) {
     CNodeGraph g;
     g.stop_type_checking();
