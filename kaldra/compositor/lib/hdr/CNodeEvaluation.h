@@ -37,6 +37,8 @@ public:
     void add_listener(CNodeEvalListener* l) { listeners_.push_back(l); }
     void set_reorder_needed() { reorder_needed_ = true; }
 
+    CNode* node() const { return node_; }
+    int output_index() const { return output_index_; }
     // Null when the evaluated node could not be built.
     CNodeOp* root() const { return root_; }
     CData* result_data() const;

@@ -71,6 +71,7 @@ public:
     DAGPass& operator=(const DAGPass&) = delete;
     ~DAGPass();
 
+    const CNodeGraph& graph() const { return graph_; }
     DAG& dag() { return *dag_; }
     const QORString& name() const { return name_; }
     void set_collector(DAGCollector* c) { collector_ = c; }

@@ -7,6 +7,7 @@
 #include "ChannelDataType.h"
 #include "GraphReadArena.h"
 #include "QORClass.h"
+#include "ReadLists.h"
 
 namespace {
 constexpr const char* kSource = "\\kaldra\\compositor\\lib\\src\\CNodeChannel";
@@ -23,6 +24,7 @@ CNodeChannel::CNodeChannel(CNodeChannelSet* set) : set_(set), connections_(new Q
 
 CNodeChannel::CNodeChannel(QORIStream& in) : QORObject(in), connections_(nullptr) {
     GraphReadArena::enter(this);
+    const GraphReadArena::Reading reading(this);
     const int v = in.version();
     if (v < 92) {
         QORObject* old = in.read_object(ChannelDataType::descriptor());
@@ -33,15 +35,8 @@ CNodeChannel::CNodeChannel(QORIStream& in) : QORObject(in), connections_(nullptr
         auto* list = dynamic_cast<QORLinkedList*>(ob);
         // The list is the channel's own, and holds connections only.
         if (list != nullptr && !in.last_read_was_back_reference()) {
-            list->set_owns(false);
             connections_ = list;
-            ListWalker w(*list);
-            while (w.next() != nullptr) {
-                if (dynamic_cast<CNodeConnection*>(w.current()) == nullptr) {
-                    in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
-                    break;
-                }
-            }
+            if (!holds_only<CNodeConnection>(*list)) in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
         } else if (ob != nullptr) {
             in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
         }
@@ -169,8 +164,11 @@ CNodeChannelSet::CNodeChannelSet(QORIStream& in) : QORObject(in) {
     for (int i = 0; i < n && in.error() == 0; ++i) {
         QORObject* c = in.read_object(CNodeChannel::descriptor());
         auto* channel = dynamic_cast<CNodeChannel*>(c);
-        // A channel belongs to one set only.
-        if (channel == nullptr || channel->set() != nullptr) {
+        // A channel belongs to one set only, and to nothing else.
+        const GraphReadArena* arena = GraphReadArena::current();
+        if (channel == nullptr || channel->set() != nullptr ||
+            (arena != nullptr &&
+             (!arena->tracks(channel) || arena->read_by_a_list(channel) || arena->being_read(channel)))) {
             in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
             break;
         }

@@ -10,6 +10,7 @@
 #include "GraphReadArena.h"
 #include "QORClass.h"
 #include "QORMessage.h"
+#include "ReadLists.h"
 
 namespace {
 constexpr const char* kSource = "\\kaldra\\compositor\\lib\\src\\CNodeGraph";
@@ -27,18 +28,6 @@ void for_each_channel(const CNode* node, F f) {
     }
 }
 }  // namespace
-
-thread_local GraphReadArena* GraphReadArena::current_ = nullptr;
-
-void GraphReadArena::destroy_all() {
-    auto drain = [](auto& set) {
-        while (!set.empty()) delete *set.begin();  // each destructor leaves the set
-    };
-    drain(connections);
-    drain(nodes);
-    drain(sets);
-    drain(channels);
-}
 
 QOR_DEFINE_CLASS(CNodeGraph, "QORObject", 92)
 
@@ -111,8 +100,8 @@ CNodeGraph::CNodeGraph(QORIStream& in) : QORObject(in), nodes_(nullptr) {
         QORObject* ob = in.read_object(QORLinkedList::descriptor());
         auto* list = dynamic_cast<QORLinkedList*>(ob);
         if (list != nullptr && !in.last_read_was_back_reference()) {
-            list->set_owns(false);
             nodes_ = list;
+            if (!holds_only<CNode>(*list)) in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
         } else if (ob != nullptr) {
             in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
         }
