@@ -145,6 +145,21 @@ private:
     bool owns_ = false;
 };
 
+// Told of every element a list reads from a stream on this thread, with what
+// holds it (the list, or in the old layout its link) and whether it was a
+// reference back to an object read before: a reader that takes a list apart
+// after a failed read can then tell the objects that only the list held.
+class QORListReadObserver {
+public:
+    virtual ~QORListReadObserver();
+    virtual void element_read(const QORObject* holder, QORObject* ob, bool back_reference) = 0;
+    // A list that does not own its elements is destroyed while the observer
+    // is installed (a failed read drops what it read so far).
+    virtual void list_dropped(const QORLinkedList& list);
+};
+// Installs the observer for this thread (null for none); returns the previous one.
+QORListReadObserver* set_list_read_observer(QORListReadObserver* observer);
+
 // Reads a list object from the stream for a container whose elements must all be
 // of class T: anything else is deleted, so every later use may treat the
 // elements as T. Never null; the list comes back non-owning.

@@ -8,6 +8,7 @@
 #include "QORStream.h"
 #include "QORString.h"
 #include "fake_streams.h"
+#include "support/StreamRoundTrip.h"
 
 namespace {
 
@@ -352,3 +353,44 @@ TEST_F(LinkedList, HeadAndTailFormWithALoop) {
 }
 
 }  // namespace
+
+namespace {
+struct RecordingObserver : QORListReadObserver {
+    void element_read(const QORObject* holder, QORObject* ob, bool back_reference) override {
+        reads.push_back({holder, ob, back_reference});
+    }
+    void list_dropped(const QORLinkedList& list) override { dropped.push_back(&list); }
+    struct Read {
+        const QORObject* holder;
+        QORObject* ob;
+        bool back_reference;
+    };
+    std::vector<Read> reads;
+    std::vector<const QORLinkedList*> dropped;
+};
+}  // namespace
+
+TEST_F(LinkedList, ReadObserverHearsEachElementAndEveryDroppedList) {
+    QORString shared("shared");
+    QORLinkedList list(false);
+    list.append(&shared);
+    list.append(&shared);
+    for (bool binary : {false, true}) {
+        const std::string bytes = roundtrip::write_object(binary, &list);
+        RecordingObserver observer;
+        QORListReadObserver* previous = set_list_read_observer(&observer);
+        auto back = roundtrip::read_object<QORLinkedList>(bytes);
+        ASSERT_NE(back.object, nullptr);
+        ASSERT_EQ(observer.reads.size(), 2u);
+        EXPECT_EQ(observer.reads[0].holder, back.object.get());
+        EXPECT_FALSE(observer.reads[0].back_reference);
+        EXPECT_TRUE(observer.reads[1].back_reference);
+        EXPECT_EQ(observer.reads[0].ob, observer.reads[1].ob);
+        QORObject* element = back.object->nth(0);
+        back.object.reset();
+        EXPECT_EQ(observer.dropped.size(), 1u);
+        delete element;
+        EXPECT_EQ(set_list_read_observer(previous), &observer);
+        QORLinkedList quiet(false);  // no observer: nothing told
+    }
+}

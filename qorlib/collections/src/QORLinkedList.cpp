@@ -8,6 +8,25 @@
 QOR_DEFINE_CLASS(QORLinkOb, "QORObject", 90)
 QOR_DEFINE_CLASS(QORLinkedList, "QORObject", 105)
 
+namespace {
+thread_local QORListReadObserver* list_read_observer = nullptr;
+
+void tell_observer(const QORObject* holder, QORObject* ob, const QORIStream& in) {
+    if (list_read_observer != nullptr && ob != nullptr) {
+        list_read_observer->element_read(holder, ob, in.last_read_was_back_reference());
+    }
+}
+}  // namespace
+
+QORListReadObserver::~QORListReadObserver() = default;
+void QORListReadObserver::list_dropped(const QORLinkedList&) {}
+
+QORListReadObserver* set_list_read_observer(QORListReadObserver* observer) {
+    QORListReadObserver* previous = list_read_observer;
+    list_read_observer = observer;
+    return previous;
+}
+
 // ---- QORLinkOb ----
 
 QORLinkOb::QORLinkOb(QORIStream& in) : QORObject(in) {
@@ -16,6 +35,7 @@ QORLinkOb::QORLinkOb(QORIStream& in) : QORObject(in) {
     next_ = dynamic_cast<QORLinkOb*>(in.read_object(QORLinkOb::descriptor()));
     prev_ = dynamic_cast<QORLinkOb*>(in.read_object(QORLinkOb::descriptor()));
     object_ = in.read_object(QORObject::descriptor());
+    tell_observer(this, object_, in);
 }
 
 QORLinkOb::~QORLinkOb() = default;
@@ -129,6 +149,7 @@ QORLinkedList::QORLinkedList(QORIStream& in) : QORObject(in) {
         for (int i = 0; i < n; ++i) {
             QORObject* ob = in.read_object(QORObject::descriptor());
             if (in.error() != 0) break;
+            tell_observer(this, ob, in);
             // An owning list may only own what it read itself: an object reached by
             // back reference already has an owner (possibly this list).
             if (owns_ && ob != nullptr && in.last_read_was_back_reference()) {
@@ -174,6 +195,7 @@ QORLinkedList::~QORLinkedList() {
     if (owns_) {
         clear_and_delete();
     } else {
+        if (list_read_observer != nullptr) list_read_observer->list_dropped(*this);
         clear();
     }
 }

@@ -1,0 +1,154 @@
+// Graph evaluation: a graph of 200 nodes (100 sources, 100 two-input nodes in a
+// chain, each fed by its own source) evaluated for 1,000 frames, building the
+// evaluation for every frame as the renderer does, and with one evaluation kept
+// and requested again as a view does. The work per node is a few adds, so the
+// figure is the graph machinery's own cost per node per frame.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "CData.h"
+#include "CNode.h"
+#include "CNodeChannel.h"
+#include "CNodeEvaluation.h"
+#include "CNodeGraph.h"
+#include "CNodeOp.h"
+#include "QORClass.h"
+
+namespace {
+constexpr int kBenchType = 900;
+constexpr int kChain = 100;
+constexpr int kNodes = 2 * kChain;
+constexpr int kFrames = 1000;
+
+class BenchData : public CData {
+public:
+    CDataTypeInfo* type_info() const override { return info(); }
+    int type() const override { return kBenchType; }
+    int frame() const override { return request; }
+    void copy_request_from(const CData& other) override { request = other.frame(); }
+    void pass_result_to(CData& other, ProgressMonitor*) override { static_cast<BenchData&>(other).value = value; }
+    void reset_request() override { request = -1; }
+    void release_result() override { value = 0; }
+    static CDataTypeInfo* info() {
+        static CDataTypeInfo* record =
+            new CDataTypeInfo("CDataBench", "Bench", kBenchType, [] { return static_cast<CData*>(new BenchData); },
+                              false, false);
+        return record;
+    }
+    int request = -1;
+    long value = 0;
+};
+
+class BenchOp : public CNodeOp {
+public:
+    using CNodeOp::CNodeOp;
+    // Nothing to describe: the request stays as it came.
+    void init_data(ProgressMonitor*) override {}
+    void generate_data(ProgressMonitor*) override {
+        auto* mine = static_cast<BenchData*>(own_data());
+        long v = mine->request;
+        for (int i = 0; i < input_count(); ++i) {
+            if (auto* d = static_cast<BenchData*>(input(i)->data())) v += d->value;
+        }
+        mine->value = v;
+    }
+};
+
+class BenchNode : public CNode {
+public:
+    BenchNode() = default;
+    explicit BenchNode(QORIStream& in) : CNode(in) {}
+    QORString name() const override { return "bench"; }
+    CNodeOp* make_op(int) override { return new BenchOp(this); }
+};
+
+#define BENCH_NODE(X)                                      \
+    class X : public BenchNode {                           \
+        CNODE_DECLARE_CLASS(X)                             \
+    public:                                                \
+        X() = default;                                     \
+        explicit X(QORIStream& in) : BenchNode(in) {}      \
+    };
+BENCH_NODE(BenchSourceNode)
+BENCH_NODE(BenchMixNode)
+#undef BENCH_NODE
+
+template <class T>
+CNode* make(CNodeGraph*, unsigned char* result) {
+    if (result != nullptr) *result = 0;
+    return new T;
+}
+}  // namespace
+
+CNODE_DEFINE_CLASS_COMMON(BenchSourceNode, "CNode", -1, "Bench source", 0, true, 0, 1, kBenchType,
+                          &make<BenchSourceNode>)
+CNODE_DEFINE_CLASS_COMMON(BenchMixNode, "CNode", -1, "Bench mix", 0, true, 2, 1, kBenchType, &make<BenchMixNode>)
+
+namespace {
+struct BenchGraph {
+    BenchGraph() {
+        BenchData::info();
+        graph.stop_type_checking();
+        CNode* previous = nullptr;
+        for (int i = 0; i < kChain; ++i) {
+            CNode* source = BenchSourceNode::node_descriptor()->make_node(&graph, nullptr);
+            CNode* mix = BenchMixNode::node_descriptor()->make_node(&graph, nullptr);
+            graph.add_node(source);
+            graph.add_node(mix);
+            if (previous != nullptr) graph.connect(previous->output_channel(0), mix->input_channel(0), false);
+            graph.connect(source->output_channel(0), mix->input_channel(1), false);
+            previous = mix;
+        }
+        graph.set_output_node(previous);
+    }
+    CNodeGraph graph;
+};
+
+long expected_value(int frame) {
+    // Every node adds the frame once.
+    return static_cast<long>(frame) * kNodes;
+}
+
+void report(benchmark::State& state) {
+    // Seconds per node and frame: the invert of node-frames per second.
+    state.counters["node_frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * kFrames * kNodes,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_GraphEvaluationPerFrame(benchmark::State& state) {
+    BenchGraph g;
+    for (auto _ : state) {
+        for (int frame = 0; frame < kFrames; ++frame) {
+            CNodeEvaluation e(kBenchType, g.graph.output_node(), 0);
+            static_cast<BenchData*>(e.result_data())->request = frame;
+            e.prepare();
+            e.generate(nullptr);
+            if (static_cast<BenchData*>(e.result_data())->value != expected_value(frame)) {
+                state.SkipWithError("wrong result");
+                return;
+            }
+        }
+    }
+    report(state);
+}
+BENCHMARK(BM_GraphEvaluationPerFrame)->Unit(benchmark::kMillisecond);
+
+void BM_GraphEvaluationKept(benchmark::State& state) {
+    BenchGraph g;
+    CNodeEvaluation e(kBenchType, g.graph.output_node(), 0);
+    auto* result = static_cast<BenchData*>(e.result_data());
+    for (auto _ : state) {
+        for (int frame = 0; frame < kFrames; ++frame) {
+            result->request = frame;
+            e.prepare();
+            e.generate(nullptr);
+            benchmark::DoNotOptimize(result->value);
+        }
+    }
+    if (result->value != expected_value(kFrames - 1)) state.SkipWithError("wrong result");
+    report(state);
+}
+BENCHMARK(BM_GraphEvaluationKept)->Unit(benchmark::kMillisecond);
+}  // namespace

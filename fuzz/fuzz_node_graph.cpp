@@ -1,0 +1,45 @@
+// Reads arbitrary bytes as a scene graph ("Graph" section) through the header
+// reader. Whatever the bytes, reading must end in a stream error and no graph,
+// or in a graph whose nodes, channels and connections fit together: then it is
+// type-checked, its queries walked, written again and destroyed.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "ByteReader.h"
+#include "ByteWriter.h"
+#include "CNodeChannel.h"
+#include "CNodeGraph.h"
+#include "HeaderIStream.h"
+#include "HeaderOStream.h"
+#include "ProcessEnv.h"
+#include "fuzz_graph_nodes.h"
+
+FUZZ_GRAPH_NODES_DEFINE
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    static const char* argv[] = {"fuzz_node_graph", nullptr};
+    set_cmdline_args(1, argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > (1u << 20)) return 0;
+    ByteReader reader(reinterpret_cast<const char*>(data), static_cast<int>(size));
+    HeaderIStream in(&reader, false);
+    std::unique_ptr<QORObject> ob(in.read_object(CNodeGraph::descriptor()));
+    auto* graph = dynamic_cast<CNodeGraph*>(ob.get());
+    if (graph == nullptr) return 0;
+    // Walks that follow every wire: they must find nothing dangling.
+    CNodeGraph::check_graph(*graph);
+    std::unique_ptr<QORLinkedList> sources(graph->source_nodes());
+    std::unique_ptr<QORLinkedList> feeding(graph->nodes_feeding_output());
+    std::unique_ptr<QORLinkedList> wires(graph->connections_of(graph->nodes()));
+    ByteWriter writer;
+    {
+        QOROFileStream out(&writer, false);
+        out << static_cast<const QORObject*>(graph);
+        out.close();
+    }
+    return 0;
+}
