@@ -31,11 +31,23 @@ public:
     // Called by QORObject's destructor.
     static void object_destroyed(const QORObject* ob);
 
+    // While one is alive on a thread, what the readers there make is left to
+    // the reading code that holds it (a reader that takes apart what it read
+    // itself, knowing who owns what): a failed read does not delete it.
+    class Hold {
+    public:
+        Hold();
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+    };
+
 private:
     // Deaths are few while reading; only they and the reuse of a dead object's
     // address cost a lookup, so that a read that goes well pays almost nothing.
     std::unordered_set<const QORObject*> dead_;
     std::unordered_map<const QORObject*, int> reused_;  // address made anew: its latest place
+    std::unordered_set<int> held_;                       // places made under a Hold
     std::uintptr_t lowest_ = UINTPTR_MAX;  // addresses made span these
     std::uintptr_t highest_ = 0;
     ReadObjectTracker* below_ = nullptr;

@@ -2,7 +2,11 @@
 
 namespace {
 thread_local ReadObjectTracker* t_top = nullptr;
-}
+thread_local int t_holds = 0;
+}  // namespace
+
+ReadObjectTracker::Hold::Hold() { ++t_holds; }
+ReadObjectTracker::Hold::~Hold() { --t_holds; }
 
 ReadObjectTracker::~ReadObjectTracker() { stop(); }
 
@@ -26,12 +30,14 @@ void ReadObjectTracker::stop() {
     running_ = false;
     dead_.clear();
     reused_.clear();
+    held_.clear();
     lowest_ = UINTPTR_MAX;
     highest_ = 0;
 }
 
 void ReadObjectTracker::made(const QORObject* ob, int place) {
     if (!running_) return;
+    if (t_holds > 0) held_.insert(place);
     const auto at = reinterpret_cast<std::uintptr_t>(ob);
     if (at < lowest_) lowest_ = at;
     if (at > highest_) highest_ = at;
@@ -45,6 +51,7 @@ void ReadObjectTracker::made(const QORObject* ob, int place) {
 
 bool ReadObjectTracker::alive(const QORObject* ob, int place) const {
     if (!running_ || dead_.count(ob) != 0) return false;
+    if (!held_.empty() && held_.count(place) != 0) return false;
     auto it = reused_.find(ob);
     return it == reused_.end() || it->second == place;
 }

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "QORLinkedList.h"
+#include "ReadObjectTracker.h"
 
 class CNode;
 class CNodeChannelSet;
@@ -92,6 +93,8 @@ private:
     bool destroying_ = false;
     GraphReadArena* previous_;
     QORListReadObserver* previous_observer_;
+    // The graph takes apart what it read itself; the stream reader leaves it.
+    ReadObjectTracker::Hold hold_;
     // The arena of the graph being read on this thread.
     static GraphReadArena*& slot();
 };
