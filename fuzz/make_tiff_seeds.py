@@ -94,6 +94,10 @@ seeds = {
                       more={320: (SHORT, [65535, 0, 0, 9000, 0, 65535, 0, 9000, 0, 0, 65535, 9000])}),
     "tiled_rgb": image(20, 18, 8, 3, 2, [ramp(768), ramp(768, 3), ramp(768, 5), ramp(768, 11)], tiled=16),
     "cmyk": image(2, 1, 8, 4, 5, [bytes([0, 0, 0, 0, 0, 255, 255, 0])]),
+    "grey_alpha": image(3, 2, 8, 2, 1, [ramp(12)], more={338: (SHORT, [1])}),
+    "signed16": image(2, 2, 16, 1, 1, [ramp(8)], more={339: (SHORT, [2])}),
+    # 64 bytes of pixels for a picture of about 240 MB.
+    "claims_more_than_it_holds": image(65535, 900, 8, 4, 2, [ramp(64)], more={338: (SHORT, [1])}),
 }
 
 os.makedirs(here, exist_ok=True)

@@ -3,6 +3,7 @@
 // older files can be read; it converts to a BitmapAlignment.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "Matrix.h"
 #include "QORObject.h"
@@ -35,6 +36,12 @@ public:
     // the rest keep their defaults. The record is not an object of the stream
     // itself, so it takes no back-reference number. Null when out of memory.
     static AlignInfo* read_leading_fields(QORIStream& in, bool with_levels);
+
+    // The alignment of an aligned record in the form its stream version gives:
+    // 120 and above a BitmapAlignment; 82 to 119 a whole AlignInfo; 81 and
+    // below its leading fields (the two levels only above 75). An AlignInfo
+    // read goes to old and the alignment is made from it. Null when out of memory.
+    static std::unique_ptr<BitmapAlignment> read_versioned_alignment(QORIStream& in, std::unique_ptr<AlignInfo>& old);
 
 private:
     struct LeadingFieldsTag {};

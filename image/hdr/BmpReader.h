@@ -1,6 +1,7 @@
 // Reader of Windows BMP files with the 40-byte information header: 1, 4, 8, 24
 // and 32 bits per pixel, uncompressed or run-length coded (4 and 8 bits),
-// always into 8-bit RGBA pixmaps. The pixmap keeps the origin it had.
+// always into 8-bit RGBA pixmaps; 32-bit files with bit-field compression when
+// their masks are the plain byte positions. The pixmap keeps the origin it had.
 #pragma once
 #include <array>
 #include <cstdint>

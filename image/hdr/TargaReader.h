@@ -1,7 +1,7 @@
 // Reader of true-colour Targa files (".tga"), uncompressed or run-length coded,
-// 8-bit grey, 15/16/24-bit RGB and 32-bit RGBA, into 8-bit pixmaps. The
-// pixmap keeps the origin it had; the version 2 extension area gives the pixel
-// aspect ratio.
+// 8-bit grey, 15/16/24-bit RGB and 32-bit RGBA (opaque when the descriptor
+// gives no alpha bits), into 8-bit pixmaps. The pixmap keeps the origin it
+// had; the version 2 extension area gives the pixel aspect ratio.
 #pragma once
 #include "QORPixmapReader.h"
 #include "QORString.h"

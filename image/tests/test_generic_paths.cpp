@@ -792,7 +792,7 @@ TEST(DGRegistryKeys, OutOfRangeKeysAreRefusedAndRegistrationsLogged) {
     Capture capture;
     EXPECT_EQ(register_op_engine(bad), nullptr);
     EXPECT_EQ(register_op_engine(worse), nullptr);
-    EXPECT_NE(capture.text().find("\\image\\pixel_engine\\src\\DGRegistry("), std::string::npos);
+    EXPECT_NE(capture.text().find("image/pixel_engine/src/DGRegistry("), std::string::npos);
     EXPECT_EQ(dg_op_registration(0, 1040, DG_RGBA8), nullptr);
     DGImage odd(1040, nullptr, 2, 2);
     EXPECT_EQ(odd.find_op_engine(DG_RGBA8, false), nullptr);

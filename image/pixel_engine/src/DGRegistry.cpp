@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr const char* kSource = "\\image\\pixel_engine\\src\\DGRegistry";
+constexpr const char* kSource = "image/pixel_engine/src/DGRegistry";
 constexpr int kVariants = 4;
 
 struct Tables {

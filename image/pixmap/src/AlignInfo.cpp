@@ -10,6 +10,10 @@ QOR_DEFINE_CLASS(AlignInfo, "QORObject", 76)
 namespace {
 
 constexpr int kRealOffsetVersion = 122;
+// Stream versions at which aligned records changed form.
+constexpr int kBitmapAlignmentVersion = 120;
+constexpr int kWholeRecordVersion = 82;
+constexpr int kLevelsVersion = 76;
 
 double read_double(QORIStream& in, double fallback) {
     double v = fallback;
@@ -60,6 +64,16 @@ AlignInfo::AlignInfo(QORIStream& in, bool with_levels, LeadingFieldsTag)
 
 AlignInfo* AlignInfo::read_leading_fields(QORIStream& in, bool with_levels) {
     return new (std::nothrow) AlignInfo(in, with_levels, LeadingFieldsTag{});
+}
+
+std::unique_ptr<BitmapAlignment> AlignInfo::read_versioned_alignment(QORIStream& in, std::unique_ptr<AlignInfo>& old) {
+    const int version = in.version();
+    if (version >= kBitmapAlignmentVersion) return std::unique_ptr<BitmapAlignment>(new (std::nothrow) BitmapAlignment(in));
+    if (version >= kWholeRecordVersion)
+        old.reset(new (std::nothrow) AlignInfo(in));
+    else
+        old.reset(read_leading_fields(in, version >= kLevelsVersion));
+    return std::unique_ptr<BitmapAlignment>(old ? old->to_alignment() : nullptr);
 }
 
 void AlignInfo::storer(QOROStream& out) const {

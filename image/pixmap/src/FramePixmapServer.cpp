@@ -11,7 +11,7 @@
 QOR_DEFINE_CLASS(FramePixmapServer, "QORPixmapServer", -1)
 
 namespace {
-constexpr const char* kSource = "\\image\\pixmap\\src\\FramePixmapServer";
+constexpr const char* kSource = "image/pixmap/src/FramePixmapServer";
 constexpr int kFrameVersion = 10;
 
 // Whether following the sources of frame servers from start comes back to self:

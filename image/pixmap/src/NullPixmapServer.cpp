@@ -8,7 +8,7 @@
 QOR_DEFINE_CLASS(NullPixmapServer, "QORPixmapServer", -1)
 
 namespace {
-constexpr const char* kSource = "\\image\\pixmap\\src\\NullPixmapServer";
+constexpr const char* kSource = "image/pixmap/src/NullPixmapServer";
 }
 
 QORObject* NullPixmapServer::copy() const { return new (std::nothrow) NullPixmapServer(*this); }

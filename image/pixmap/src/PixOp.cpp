@@ -7,7 +7,7 @@
 #include "QORPixmap.h"
 
 namespace {
-constexpr const char* kSource = "\\image\\pixmap\\src\\PixOp";
+constexpr const char* kSource = "image/pixmap/src/PixOp";
 
 // The operation whose default apply_in_place is running on this thread: an
 // operation that overrides neither default would otherwise recurse for ever.

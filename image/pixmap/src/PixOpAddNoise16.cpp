@@ -8,7 +8,7 @@
 #include "SmallUtils.h"
 
 namespace {
-constexpr const char* kSource = "\\image\\pixmap\\src\\PixOpAddNoise16";
+constexpr const char* kSource = "image/pixmap/src/PixOpAddNoise16";
 }
 
 PixOp* PixOpAddNoise16::copy() const { return new (std::nothrow) PixOpAddNoise16(*this); }

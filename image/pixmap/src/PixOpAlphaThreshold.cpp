@@ -6,7 +6,7 @@
 #include "PixOpPixels.h"
 
 namespace {
-constexpr const char* kSource = "\\image\\pixmap\\src\\PixOpAlphaThreshold";
+constexpr const char* kSource = "image/pixmap/src/PixOpAlphaThreshold";
 
 template <class T, uint32_t M>
 void threshold_pixels(QORPixmap& p, uint32_t t, int ai) {

@@ -6,7 +6,7 @@
 #include "PixOpPixels.h"
 
 namespace {
-constexpr const char* kSource = "\\image\\pixmap\\src\\PixOpApplyAlphaFactor";
+constexpr const char* kSource = "image/pixmap/src/PixOpApplyAlphaFactor";
 
 template <class T>
 void scale(QORPixmap& p, uint32_t f) {

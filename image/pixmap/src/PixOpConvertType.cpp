@@ -11,7 +11,7 @@
 #include "QORPixmap.h"
 
 namespace {
-constexpr const char* kSource = "\\image\\pixmap\\src\\PixOpConvertType";
+constexpr const char* kSource = "image/pixmap/src/PixOpConvertType";
 
 inline uint16_t load16(const unsigned char* p) {
     uint16_t v;

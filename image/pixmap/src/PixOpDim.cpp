@@ -7,7 +7,7 @@
 #include "PixelRows.h"
 
 namespace {
-constexpr const char* kSource = "\\image\\pixmap\\src\\PixOpDim";
+constexpr const char* kSource = "image/pixmap/src/PixOpDim";
 
 template <class T, uint32_t M>
 inline T dimmed(uint32_t s) {

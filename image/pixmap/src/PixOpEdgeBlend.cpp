@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr const char* kSource = "\\image\\pixmap\\src\\PixOpEdgeBlend";
+constexpr const char* kSource = "image/pixmap/src/PixOpEdgeBlend";
 
 // One corner of three neighbours differs (class 1); a whole side row and one
 // more side, or a diagonal half, differs (class 2). Each set holds its mirror

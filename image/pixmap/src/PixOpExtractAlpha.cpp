@@ -5,7 +5,7 @@
 #include "PixOpPixels.h"
 
 namespace {
-constexpr const char* kSource = "\\image\\pixmap\\src\\PixOpExtractAlpha";
+constexpr const char* kSource = "image/pixmap/src/PixOpExtractAlpha";
 
 template <class T>
 void copy_alpha(const QORPixmap& src, QORPixmap& dst, int ai) {

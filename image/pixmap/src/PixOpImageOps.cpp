@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr const char* kSource = "\\image\\pixmap\\src\\PixOpImageOps";
+constexpr const char* kSource = "image/pixmap/src/PixOpImageOps";
 
 bool loaded(QORPixmap* p) { return p != nullptr && p->ensure_loaded(); }
 

@@ -4,7 +4,7 @@
 #include "QORPixmap.h"
 
 namespace {
-constexpr const char* kSource = "\\image\\pixmap\\src\\PixOpImgArith";
+constexpr const char* kSource = "image/pixmap/src/PixOpImgArith";
 
 // Rows at least width pixels long, so a loop over width x 4 samples stays inside.
 bool rows_hold(const QORPixmap& p) {

@@ -6,7 +6,7 @@
 #include "PixOpPixels.h"
 
 namespace {
-constexpr const char* kSource = "\\image\\pixmap\\src\\PixOpInvert";
+constexpr const char* kSource = "image/pixmap/src/PixOpInvert";
 
 // Inverse of a premultiplied colour sample c at alpha a, within the alpha.
 template <uint32_t M>

@@ -7,7 +7,7 @@
 #include "PixOpPixels.h"
 
 namespace {
-constexpr const char* kSource = "\\image\\pixmap\\src\\PixOpLookup";
+constexpr const char* kSource = "image/pixmap/src/PixOpLookup";
 
 template <class T, uint32_t M, uint32_t Scale>
 void apply_table(QORPixmap& p, const T* table) {

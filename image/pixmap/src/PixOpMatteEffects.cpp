@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr const char* kSource = "\\image\\pixmap\\src\\PixOpMatteEffects";
+constexpr const char* kSource = "image/pixmap/src/PixOpMatteEffects";
 
 template <class T, uint64_t M>
 void lay_over(QORPixmap& d, const QORPixmap& m) {

@@ -6,7 +6,7 @@
 #include "PixOpPixels.h"
 
 namespace {
-constexpr const char* kSource = "\\image\\pixmap\\src\\PixOpMonoConvertor";
+constexpr const char* kSource = "image/pixmap/src/PixOpMonoConvertor";
 
 // Offsets of red, green, blue and alpha (-1: none) within a pixel.
 struct Channels {

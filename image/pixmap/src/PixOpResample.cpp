@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr const char* kSource = "\\image\\pixmap\\src\\PixOpResample";
+constexpr const char* kSource = "image/pixmap/src/PixOpResample";
 
 // Half away from zero for 0 <= v < 2^31, exact where floor(v + 0.5) is not
 // (0.49999999999999994 + 0.5 rounds up to 1 in doubles).

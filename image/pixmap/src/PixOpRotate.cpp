@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char* kSource = "\\image\\pixmap\\src\\PixOpRotate";
+constexpr const char* kSource = "image/pixmap/src/PixOpRotate";
 
 // Whole pixels of N bytes copied into the turned output, one output row at a time.
 template <size_t N>

@@ -6,7 +6,7 @@
 #include "PixOpPixels.h"
 
 namespace {
-constexpr const char* kSource = "\\image\\pixmap\\src\\PixOpStripWhite";
+constexpr const char* kSource = "image/pixmap/src/PixOpStripWhite";
 
 template <class T, uint32_t M>
 void strip(QORPixmap& p) {

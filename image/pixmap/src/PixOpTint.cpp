@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr const char* kSource = "\\image\\pixmap\\src\\PixOpTint";
+constexpr const char* kSource = "image/pixmap/src/PixOpTint";
 
 // round(v x 65536) half away from zero; 0 when v is not above 0. Capped so that
 // the products below stay inside 64 bits for any colour.

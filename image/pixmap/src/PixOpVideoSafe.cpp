@@ -6,7 +6,7 @@
 #include "QORColour.h"
 
 namespace {
-constexpr const char* kSource = "\\image\\pixmap\\src\\PixOpVideoSafe";
+constexpr const char* kSource = "image/pixmap/src/PixOpVideoSafe";
 }
 
 bool PixOpVideoSafe::is_video_illegal(const QORColour& colour, int standard, int correction,

@@ -10,7 +10,7 @@
 #include "QORColour.h"
 
 namespace {
-constexpr const char* kSource = "\\image\\pixmap\\src\\QORPixelRow";
+constexpr const char* kSource = "image/pixmap/src/QORPixelRow";
 
 void unsupported(int line) { program_error_stream(kSource, line) << "Program error.\n"; }
 }  // namespace

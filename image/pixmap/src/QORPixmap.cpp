@@ -27,7 +27,7 @@
 QOR_DEFINE_CLASS(QORPixmap, "QORObject", -1)
 
 namespace {
-constexpr const char* kSource = "\\image\\pixmap\\src\\QORPixmap";
+constexpr const char* kSource = "image/pixmap/src/QORPixmap";
 
 // Above this a buffer is refused before asking for memory.
 constexpr uint64_t kMaxBufferBytes = uint64_t(1) << 40;
@@ -576,10 +576,10 @@ void QORPixmap::put_pixel(int x, int y, const QORColour& colour) {
 }
 
 QORColour QORPixmap::sample(const Vector2& point) const {
-    // Pixel centres at half-integers: row r (from the top) has its centre at
-    // y = height - r - 0.5.
+    // y counts upward while rows are stored downward: row r (from the top) is
+    // met exactly at y = height - r + 0.5, column c at x = c + 0.5.
     const double u = point.x - 0.5;
-    const double v = height_ - point.y - 0.5;
+    const double v = height_ - point.y + 0.5;
     if (!(std::fabs(u) < 1e9 && std::fabs(v) < 1e9)) return transparent_black;
     const double fx = std::floor(u), fy = std::floor(v);
     const int x0 = static_cast<int>(fx), y0 = static_cast<int>(fy);

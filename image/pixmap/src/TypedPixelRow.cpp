@@ -10,10 +10,10 @@
 namespace {
 // Program errors name the row class, by row type.
 constexpr const char* kSources[8] = {
-    "\\image\\pixmap\\src\\XPixelRow8",  "\\image\\pixmap\\src\\XAPixelRow8",
-    "\\image\\pixmap\\src\\RGBPixelRow8", "\\image\\pixmap\\src\\RGBAPixelRow8",
-    "\\image\\pixmap\\src\\XPixelRow16", "\\image\\pixmap\\src\\XAPixelRow16",
-    "\\image\\pixmap\\src\\RGBPixelRow16", "\\image\\pixmap\\src\\RGBAPixelRow16",
+    "image/pixmap/src/XPixelRow8",  "image/pixmap/src/XAPixelRow8",
+    "image/pixmap/src/RGBPixelRow8", "image/pixmap/src/RGBAPixelRow8",
+    "image/pixmap/src/XPixelRow16", "image/pixmap/src/XAPixelRow16",
+    "image/pixmap/src/RGBPixelRow16", "image/pixmap/src/RGBAPixelRow16",
 };
 
 template <typename Sample>

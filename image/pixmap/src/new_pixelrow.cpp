@@ -6,7 +6,7 @@
 #include "ProgramError.h"
 
 namespace {
-constexpr const char* kSource = "\\image\\pixmap\\src\\new_pixelrow";
+constexpr const char* kSource = "image/pixmap/src/new_pixelrow";
 
 struct ProductTable {
     uint8_t entries[65536];

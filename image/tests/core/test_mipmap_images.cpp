@@ -1,4 +1,4 @@
-// Mip maps, tiled images, aligned images and the alignment records they carry,
+// Mip maps, tiled images, aligned images and pixmaps and the alignment records
 // with their stream forms through real header streams.
 #include <gtest/gtest.h>
 
@@ -8,8 +8,12 @@
 #include "../../../qorlib/tests/support/StreamRoundTrip.h"
 #include "AlignInfo.h"
 #include "AlignedImage.h"
+#include "AlignedPixmap.h"
 #include "BitmapAlignment.h"
+#include "ClassDescriptor.h"
+#include "ClassManager.h"
 #include "QORMipmap.h"
+#include "QORPixmap.h"
 #include "QORTiledImage.h"
 #include "TransformOb.h"
 #include "test_ops_support.h"
@@ -211,13 +215,26 @@ TEST(AlignmentRecords, RoundTripInBothCodecs) {
 
 namespace {
 
-// An aligned-image record in the layout of an older stream version.
+// An aligned record of the given class in the layout of an older stream version.
 class OldAlignedRecord : public QORObject {
 public:
-    explicit OldAlignedRecord(int version) : version_(version) {}
-    ClassDescriptor* class_descriptor() const override { return AlignedImage::descriptor(); }
+    OldAlignedRecord(ClassDescriptor* d, int version) : descriptor_(d), version_(version) {}
+    ClassDescriptor* class_descriptor() const override { return descriptor_; }
     void storer(QOROStream& out) const override {
         QORObject::storer(out);
+        if (version_ >= 120) {
+            // A BitmapAlignment, its horizontal offset an integer before 122.
+            out << 150.0 << 1.0;
+            out.store(Vector2(-60, -540));
+            out.store(QORString("stored"));
+            out << 120.0;
+            if (version_ >= 122)
+                out << 2.5;
+            else
+                out << 2;
+            out << 0.0;
+            return;
+        }
         if (version_ >= 82) {
             // A whole AlignInfo, offset as an integer.
             out.store(rect_);
@@ -244,57 +261,108 @@ public:
     }
 
 private:
+    ClassDescriptor* descriptor_;
     int version_;
     QORRectangle rect_{Vector2(0, 0), Vector2(8, 10)};
     Vector2 first_{1, 1};
     Vector2 second_{3, 1};
 };
 
-}  // namespace
-
-TEST(AlignedImage, EveryStreamVersionYieldsAnAlignment) {
+// Records of every stored form read as T (AlignedImage or AlignedPixmap), in
+// both codecs; held(object) is the image or pixmap it carries.
+template <class T, class Held>
+void check_every_stream_version(Held held) {
     struct Case {
         int version;
-        int levels;  // expected first and second level, 128 when not stored
+        int levels;  // first level of the older record; 0 when there is none
         double dpi;
-    } cases[] = {{75, 128, 0}, {76, 10, 0}, {81, 10, 0}, {82, 10, 100}, {119, 10, 100}};
+        double horizontal_offset;
+    } cases[] = {{75, 128, 0, 0},  {76, 10, 0, 0},   {81, 10, 0, 0},   {82, 10, 100, 2},    {100, 10, 100, 2},
+                 {119, 10, 100, 2}, {120, 0, 150, 2}, {121, 0, 150, 2}, {122, 0, 150, 2.5}, {130, 0, 150, 2.5}};
     for (bool binary : {false, true}) {
         for (const Case& c : cases) {
-            OldAlignedRecord record(c.version);
+            SCOPED_TRACE(testing::Message() << c.version << (binary ? " binary" : " text"));
+            OldAlignedRecord record(T::descriptor(), c.version);
             // A trailing value shows whether the record was read to its end.
             const std::string bytes = roundtrip::write(binary, [&](QOROStream& o) { o << &record << 12345; }, c.version);
             roundtrip::Reading r(bytes);
-            std::unique_ptr<QORObject> ob(r.in.read_object(AlignedImage::descriptor()));
-            auto* image = dynamic_cast<AlignedImage*>(ob.get());
-            ASSERT_NE(image, nullptr) << c.version;
+            std::unique_ptr<QORObject> ob(r.in.read_object(T::descriptor()));
+            auto* aligned = dynamic_cast<T*>(ob.get());
+            ASSERT_NE(aligned, nullptr);
             int trailer = 0;
             r.in >> trailer;
-            EXPECT_EQ(r.in.error(), 0) << c.version;
-            EXPECT_EQ(trailer, 12345) << c.version << (binary ? " binary" : " text");
-            ASSERT_NE(image->old_alignment(), nullptr);
-            EXPECT_EQ(image->old_alignment()->first_level, c.levels) << c.version;
-            EXPECT_EQ(image->old_alignment()->second_level, c.levels == 128 ? 128 : 20);
-            EXPECT_TRUE(image->from_stream());
-            EXPECT_EQ(image->image(), nullptr);
-            EXPECT_FALSE(image->owns_image());
-            EXPECT_EQ(image->setting(), 4);
-            EXPECT_EQ(image->first_level(), 128);
-            // The pegs and rectangle of the fixture give the converted position.
-            EXPECT_NEAR(image->alignment().position().x, -60, 1e-9);
-            EXPECT_NEAR(image->alignment().vertical_offset(), 120, 1e-9);
-            // Old records carry no pixel width: the resolution comes out 0, undefined.
-            EXPECT_DOUBLE_EQ(image->alignment().dpi(), c.dpi);
-            if (c.version >= 82) {
-                EXPECT_DOUBLE_EQ(image->alignment().horizontal_offset(), 2);
+            EXPECT_EQ(r.in.error(), 0);
+            EXPECT_EQ(trailer, 12345);
+            if (c.levels == 0) {
+                EXPECT_EQ(aligned->old_alignment(), nullptr);
+                EXPECT_STREQ(aligned->alignment().name().text(), "stored");
+            } else {
+                ASSERT_NE(aligned->old_alignment(), nullptr);
+                EXPECT_EQ(aligned->old_alignment()->first_level, c.levels);
+                EXPECT_EQ(aligned->old_alignment()->second_level, c.levels == 128 ? 128 : 20);
+                EXPECT_STREQ(aligned->alignment().name().text(), "Unknown");
             }
+            EXPECT_EQ(held(*aligned), nullptr);
+            EXPECT_EQ(aligned->setting(), 4);
+            EXPECT_EQ(aligned->first_level(), 128);
+            EXPECT_EQ(aligned->second_level(), 128);
+            // The pegs and rectangle of the older records give this position.
+            EXPECT_NEAR(aligned->alignment().position().x, -60, 1e-9);
+            EXPECT_NEAR(aligned->alignment().position().y, -540, 1e-9);
+            EXPECT_NEAR(aligned->alignment().vertical_offset(), 120, 1e-9);
+            // Records before 82 carry no pixel width: the resolution comes out 0, undefined.
+            EXPECT_DOUBLE_EQ(aligned->alignment().dpi(), c.dpi);
+            EXPECT_DOUBLE_EQ(aligned->alignment().horizontal_offset(), c.horizontal_offset);
         }
+    }
+}
+
+}  // namespace
+
+TEST(AlignedImage, EveryStreamVersionYieldsAnAlignment) {
+    check_every_stream_version<AlignedImage>([](const AlignedImage& a) { return a.image(); });
+    for (bool binary : {false, true}) {
         AlignedImage current(nullptr, false, BitmapAlignment(90, Vector2(1, 2), "now", 0, 0, 0));
         auto back = roundtrip::round_trip<AlignedImage>(binary, &current);
         ASSERT_TRUE(back.object);
         EXPECT_EQ(back.error, 0);
+        EXPECT_TRUE(back.object->from_stream());
         EXPECT_EQ(back.object->old_alignment(), nullptr);
         EXPECT_DOUBLE_EQ(back.object->alignment().dpi(), 90);
         EXPECT_STREQ(back.object->alignment().name().text(), "now");
+    }
+}
+
+TEST(AlignedPixmap, EveryStreamVersionYieldsAnAlignment) {
+    const ClassDescriptor* d = ClassManager::instance()->inq_descriptor("AlignedPixmap");
+    ASSERT_NE(d, nullptr);
+    EXPECT_STREQ(d->base_name().text(), "QORObject");
+    EXPECT_EQ(d->version(), 82);
+    check_every_stream_version<AlignedPixmap>([](const AlignedPixmap& a) { return a.pixmap(); });
+}
+
+TEST(AlignedPixmap, StoresTheAlignmentAloneAndOwnsItsPixmap) {
+    for (bool binary : {false, true}) {
+        // The owned pixmap goes with the object (the sanitizer build sees a leak otherwise).
+        AlignedPixmap current(new QORPixmap(3, 2, QORPixmap::RGBA8), true,
+                              BitmapAlignment(150, Vector2(1.5, -2.25), "peg bar", 3.5, 0.75, -1.25));
+        EXPECT_TRUE(current.owns_pixmap());
+        // A fractional offset read back whole shows the stream was raised to a
+        // version that stores it as a real.
+        auto back = roundtrip::round_trip<AlignedPixmap>(binary, &current);
+        ASSERT_TRUE(back.object);
+        EXPECT_EQ(back.error, 0);
+        EXPECT_EQ(back.object->pixmap(), nullptr);
+        EXPECT_FALSE(back.object->owns_pixmap());
+        EXPECT_EQ(back.object->old_alignment(), nullptr);
+        const BitmapAlignment& a = back.object->alignment();
+        EXPECT_DOUBLE_EQ(a.dpi(), 150);
+        EXPECT_DOUBLE_EQ(a.position().x, 1.5);
+        EXPECT_DOUBLE_EQ(a.position().y, -2.25);
+        EXPECT_STREQ(a.name().text(), "peg bar");
+        EXPECT_DOUBLE_EQ(a.vertical_offset(), 3.5);
+        EXPECT_DOUBLE_EQ(a.horizontal_offset(), 0.75);
+        EXPECT_DOUBLE_EQ(a.angle(), -1.25);
     }
 }
 

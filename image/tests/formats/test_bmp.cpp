@@ -33,15 +33,18 @@ struct Bmp {
     int32_t y_ppm = 2835;
     uint32_t header_size = 40;
     uint16_t type = 0x4D42;
-    Bytes table;  // blue, green, red, reserved per entry
+    Bytes table;    // blue, green, red, reserved per entry
+    Bytes between;  // after the table, before the pixels
     Bytes block;
+    int64_t offset = -1;  // the pixel data offset written; -1: where the block starts
 
     Bytes bytes() const {
         Bytes b;
         put(b, type, 2);
         put(b, 0, 4);
         put(b, 0, 4);
-        put(b, 54 + static_cast<uint32_t>(table.size()), 4);
+        put(b, offset >= 0 ? static_cast<uint32_t>(offset) : static_cast<uint32_t>(54 + table.size() + between.size()),
+            4);
         put(b, header_size, 4);
         put(b, static_cast<uint32_t>(width), 4);
         put(b, static_cast<uint32_t>(height), 4);
@@ -54,6 +57,7 @@ struct Bmp {
         put(b, colours_used, 4);
         put(b, 0, 4);
         b.insert(b.end(), table.begin(), table.end());
+        b.insert(b.end(), between.begin(), between.end());
         b.insert(b.end(), block.begin(), block.end());
         return b;
     }
@@ -141,6 +145,59 @@ TEST(BmpReader, DecodesEveryDepthBottomUp) {
         EXPECT_EQ(r.pixmap->width(), c.bmp.width);
         EXPECT_EQ(r.pixmap->height(), std::abs(c.bmp.height));
         EXPECT_EQ(r.pixels(), c.pixels);
+    }
+}
+
+Bytes words(std::initializer_list<uint32_t> list) {
+    Bytes b;
+    for (uint32_t v : list) put(b, v, 4);
+    return b;
+}
+
+// Whatever lies between the colour table and the pixels is skipped by the
+// file's pixel offset; an offset the file cannot mean leaves the pixels right
+// after the table.
+TEST(BmpReader, PixelsStartAtTheFileOffset) {
+    struct Case {
+        const char* what;
+        Bmp bmp;
+        Bytes pixels;
+        int code;
+    };
+    Bmp larger_table = make(8, 2, 1, {1, 0, 0, 0}, table_of(4));
+    larger_table.colours_used = 2;
+    Bmp padded = make(24, 1, 1, {1, 2, 3, 0});
+    padded.between = {9, 9, 9, 9, 9, 9};
+    Bmp offset_past_end = make(24, 1, 1, {1, 2, 3, 0});
+    offset_past_end.offset = 4000;
+    Bmp offset_in_table = make(8, 1, 1, {1, 0, 0, 0}, table_of(2));
+    offset_in_table.offset = 54;
+    auto bit_fields = [](std::initializer_list<uint32_t> masks, int64_t offset = -1) {
+        Bmp b = make(32, 2, 1, {1, 2, 3, 0, 4, 5, 6, 0}, {}, 3);
+        b.between = words(masks);
+        b.offset = offset;
+        return b;
+    };
+    const Case cases[] = {
+        {"table larger than colours used", larger_table, pixels_of({colour(1), colour(0)}), 0},
+        {"padding before the pixels", padded, pixels_of({{3, 2, 1, 255}}), 0},
+        {"offset past the end", offset_past_end, pixels_of({{3, 2, 1, 255}}), 0},
+        {"offset inside the table", offset_in_table, pixels_of({colour(1)}), 0},
+        {"32-bit bit fields", bit_fields({0xFF0000, 0xFF00, 0xFF}), pixels_of({{3, 2, 1, 255}, {6, 5, 4, 255}}), 0},
+        {"32-bit bit fields, offset inside the masks", bit_fields({0xFF0000, 0xFF00, 0xFF}, 54),
+         pixels_of({{3, 2, 1, 255}, {6, 5, 4, 255}}), 0},
+        {"32-bit bit fields red and blue swapped", bit_fields({0xFF, 0xFF00, 0xFF0000}), {}, 5},
+        {"32-bit bit fields of 10 bits", bit_fields({0x3FF00000, 0xFFC00, 0x3FF}), {}, 5},
+    };
+    TempFolder dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Read r = read_bmp(dir, c.bmp);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_EQ(r.pixels(), c.pixels);
+        if (c.code == 5) {
+            EXPECT_NE(r.err.find("t.bmp: Unsupported type."), std::string::npos) << r.err;
+        }
     }
 }
 

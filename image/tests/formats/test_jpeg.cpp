@@ -1,5 +1,6 @@
 // JPEG files: grey, colour and CMYK files, the JFIF density, truncated and
-// foreign files, oversized frames, and a bit-exact cross-check with djpeg.
+// foreign files, oversized frames, endless progressive scans, and a bit-exact
+// cross-check with djpeg.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -31,7 +32,7 @@ struct Density {
 
 // Writes a JPEG of the given samples (rows top first) at quality 100.
 void write_jpeg(const std::string& path, int width, int height, int components, J_COLOR_SPACE space,
-                const Bytes& pixels, Density density = {}) {
+                const Bytes& pixels, Density density = {}, bool progressive = false) {
     jpeg_compress_struct c;
     jpeg_error_mgr err;
     c.err = jpeg_std_error(&err);
@@ -48,6 +49,7 @@ void write_jpeg(const std::string& path, int width, int height, int components, 
     c.density_unit = static_cast<UINT8>(density.unit);
     c.X_density = static_cast<UINT16>(density.x);
     c.Y_density = static_cast<UINT16>(density.y);
+    if (progressive) jpeg_simple_progression(&c);
     jpeg_start_compress(&c, TRUE);
     while (c.next_scanline < c.image_height) {
         JSAMPROW row = const_cast<unsigned char*>(pixels.data()) +
@@ -71,7 +73,7 @@ TEST(JPegReader, SamplesFollowTheFileColourSpace) {
     TempFolder dir;
     write_jpeg(dir.file("grey.jpg"), 16, 8, 1, JCS_GRAYSCALE, pattern(16, 8, 1));
     write_jpeg(dir.file("rgb.jpg"), 16, 8, 3, JCS_RGB, pattern(16, 8, 3));
-    // Adobe-style CMYK, stored inverted: pure red, green, blue and a mid grey.
+    // CMYK with an APP14 marker, stored inverted: pure red, green, blue and a mid grey.
     Bytes cmyk;
     const unsigned char quads[4][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 128}};
     for (int y = 0; y < 16; ++y)
@@ -161,6 +163,41 @@ TEST(JPegReader, DamagedForeignMissingAndOversizedFiles) {
     EXPECT_EQ(big.code, 3);
     EXPECT_NE(big.err.find("huge.jpg: Failed to read (image too large for its file)."), std::string::npos) << big.err;
     EXPECT_EQ(big.pixmap->width(), 1);  // refused before the pixmap was described
+}
+
+// The shortest scan of a progressive file repeated before its end: libjpeg
+// only warns about each one, the reader stops them past a limit.
+TEST(JPegReader, ProgressiveFilesOfEndlessScansAreRefused) {
+    TempFolder dir;
+    write_jpeg(dir.file("p.jpg"), 8, 8, 1, JCS_GRAYSCALE, pattern(8, 8, 1), {}, true);
+    const std::string file = TempFolder::contents(dir.file("p.jpg"));
+    const size_t end = file.rfind("\xFF\xD9");
+    ASSERT_NE(end, std::string::npos);
+    std::string shortest;
+    for (size_t at = file.find("\xFF\xDA"); at < end;) {
+        const size_t next = std::min(file.find("\xFF\xDA", at + 2), end);
+        if (shortest.empty() || next - at < shortest.size()) shortest = file.substr(at, next - at);
+        at = next;
+    }
+    ASSERT_FALSE(shortest.empty());
+    struct Case {
+        int repeats;
+        int code;
+    } cases[] = {{20, 0}, {1001, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.repeats);
+        std::string bytes = file.substr(0, end);
+        for (int i = 0; i < c.repeats; ++i) bytes += shortest;
+        bytes += file.substr(end);
+        const Read r = read_file(dir.write("scans.jpg", bytes));
+        EXPECT_EQ(r.code, c.code) << r.err;
+        if (c.code == 0) {
+            EXPECT_EQ(r.pixmap->width(), 8);
+            EXPECT_FALSE(r.warnings.empty());
+        } else {
+            EXPECT_NE(r.err.find("scans.jpg: Failed to read (too many scans)."), std::string::npos) << r.err;
+        }
+    }
 }
 
 TEST(JPegReader, HeaderOnlyAndSideFile) {

@@ -147,7 +147,7 @@ TEST(PixmapReaderDescriptor, NoFactoryIsAProgramErrorAndNoReader) {
     QORPixmapReader* r = d.make_reader("a.lst");
     const std::string printed = testing::internal::GetCapturedStderr();
     EXPECT_EQ(r, nullptr);
-    EXPECT_EQ(printed.rfind("\\image\\imageformats\\lib\\src\\QORPixmapReaderDescriptor(", 0), 0u) << printed;
+    EXPECT_EQ(printed.rfind("image/imageformats/lib/src/QORPixmapReaderDescriptor(", 0), 0u) << printed;
     EXPECT_NE(printed.find("): Can not make new pixmap reader (null function): LostReader.\n"), std::string::npos);
 }
 

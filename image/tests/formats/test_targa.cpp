@@ -90,6 +90,11 @@ TEST(TargaReader, DecodesDepthsRowOrderAndPackets) {
          {248, 248, 248, 0, 0, 0, 248, 0, 248}},
         {"8-bit grey", cat(header(2, 3, 1, 8, 32), {10, 20, 30}), 3, 1, 1, {10, 20, 30}},
         {"32-bit as stored", cat(header(2, 1, 1, 32, 8), {10, 20, 30, 40}), 1, 1, 4, {30, 20, 10, 40}},
+        // No alpha bits in the descriptor: the fourth byte is padding.
+        {"32-bit without alpha bits is opaque", cat(header(2, 1, 1, 32, 0), {10, 20, 30, 40}), 1, 1, 4,
+         {30, 20, 10, 255}},
+        {"32-bit run without alpha bits is opaque", cat(header(10, 2, 1, 32, 32), {0x81, 10, 20, 30, 0}), 2, 1, 4,
+         {30, 20, 10, 255, 30, 20, 10, 255}},
         {"id field and colour map skipped",
          cat(header(2, 1, 1, 24, 0, 3, 1, 2, 24), {'i', 'd', '!', 0, 0, 0, 0, 0, 0, 7, 8, 9}), 1, 1, 3, {9, 8, 7}},
         // Width 8: five literal pixels, then a run of ten that fills the last three

@@ -22,7 +22,7 @@
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-using tifftest::Spec;
+using tifftest::TiffLayout;
 
 Bytes ramp(size_t n, int step = 7, int start = 3) {
     Bytes b(n);
@@ -59,9 +59,9 @@ Read read_file(const std::string& path, bool header_only = false, bool through_l
     return r;
 }
 
-Read write_and_read(const TempFolder& dir, const Spec& spec, const Bytes& data, bool through_load = false) {
+Read write_and_read(const TempFolder& dir, const TiffLayout& layout, const Bytes& data, bool through_load = false) {
     const std::string path = dir.file("pic.tif");
-    EXPECT_TRUE(tifftest::write(path, spec, data));
+    EXPECT_TRUE(tifftest::write(path, layout, data));
     return read_file(path, false, through_load);
 }
 
@@ -85,7 +85,7 @@ TEST(TiffRead, SampleLayoutsComeInAsStored) {
     TempFolder dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Spec s;
+        TiffLayout s;
         s.width = 5;
         s.height = 3;
         s.bits = c.bits;
@@ -122,7 +122,7 @@ TEST(TiffRead, StripsPlanesAndTilesGiveTheSamePixels) {
     TempFolder dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Spec s;
+        TiffLayout s;
         s.width = 37;
         s.height = 21;
         s.bits = c.bits;
@@ -130,7 +130,7 @@ TEST(TiffRead, StripsPlanesAndTilesGiveTheSamePixels) {
         s.compression = c.compression;
         s.tile = c.tile;
         s.rows_per_strip = c.rows_per_strip;
-        Spec contiguous = s;
+        TiffLayout contiguous = s;
         contiguous.planar = PLANARCONFIG_CONTIG;
         const Bytes pixels = ramp(tifftest::row_bytes(contiguous) * s.height, 13);
         Bytes stored = pixels;
@@ -167,7 +167,7 @@ TEST(TiffRead, ResolutionAspectAndOrigin) {
     TempFolder dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Spec s;
+        TiffLayout s;
         s.width = 120;
         s.height = 60;
         s.bits = 8;
@@ -197,7 +197,7 @@ TEST(TiffRead, OnlyUnassociatedAlphaIsPremultiplied) {
     TempFolder dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.extra);
-        Spec s;
+        TiffLayout s;
         s.width = 2;
         s.height = 1;
         s.samples = 4;
@@ -229,7 +229,7 @@ TEST(TiffRead, BottomLeftOrientationIsFlippedOthersReadAsStored) {
     for (const Case& c : cases) {
         for (bool palette : {false, true}) {
             SCOPED_TRACE(std::to_string(c.orientation) + (palette ? " palette" : " grey"));
-            Spec s;
+            TiffLayout s;
             s.width = 2;
             s.height = 3;
             s.samples = 1;
@@ -255,7 +255,7 @@ TEST(TiffRead, OtherPhotometricsAreConverted) {
     TempFolder dir;
     {
         SCOPED_TRACE("palette");
-        Spec s;
+        TiffLayout s;
         s.width = 3;
         s.height = 1;
         s.samples = 1;
@@ -269,7 +269,7 @@ TEST(TiffRead, OtherPhotometricsAreConverted) {
     }
     {
         SCOPED_TRACE("min is white");
-        Spec s;
+        TiffLayout s;
         s.width = 3;
         s.height = 1;
         s.samples = 1;
@@ -281,7 +281,7 @@ TEST(TiffRead, OtherPhotometricsAreConverted) {
     }
     {
         SCOPED_TRACE("bilevel expands to 8-bit grey instead of staying packed");
-        Spec s;
+        TiffLayout s;
         s.width = 10;
         s.height = 2;
         s.bits = 1;
@@ -297,7 +297,7 @@ TEST(TiffRead, OtherPhotometricsAreConverted) {
     }
     {
         SCOPED_TRACE("CMYK");
-        Spec s;
+        TiffLayout s;
         s.width = 2;
         s.height = 1;
         s.samples = 4;
@@ -309,7 +309,7 @@ TEST(TiffRead, OtherPhotometricsAreConverted) {
     }
     {
         SCOPED_TRACE("straight grey alpha, which the conversion leaves straight");
-        Spec s;
+        TiffLayout s;
         s.width = 2;
         s.height = 1;
         s.samples = 2;
@@ -327,7 +327,7 @@ TEST(TiffRead, OtherPhotometricsAreConverted) {
     }
     {
         SCOPED_TRACE("straight RGB alpha premultiplied once, by the conversion");
-        Spec s;
+        TiffLayout s;
         s.width = 1;
         s.height = 1;
         s.samples = 5;  // RGB, straight alpha and one more: no pixmap layout
@@ -358,13 +358,19 @@ TEST(TiffRead, RefusedLayoutsReportTheirCode) {
          "pic.tif: Failed to read (16 bits per sample unsupported for planar image).", nullptr},
         {"tiled planes", 8, 3, PLANARCONFIG_SEPARATE, 16, -1, 3, "pic.tif: Failed to read.",
          "Unsupported tiff type.\n"},
-        {"floating point", 16, 1, PLANARCONFIG_CONTIG, 0, SAMPLEFORMAT_IEEEFP, 5, "pic.tif: Unsupported type (",
-         nullptr},
+        {"floating point", 32, 1, PLANARCONFIG_CONTIG, 0, SAMPLEFORMAT_IEEEFP, 5,
+         "pic.tif: Unsupported type (floating-point samples).", nullptr},
+        {"signed integers", 16, 1, PLANARCONFIG_CONTIG, 0, SAMPLEFORMAT_INT, 5,
+         "pic.tif: Unsupported type (signed integer samples).", nullptr},
+        {"signed RGB bytes", 8, 3, PLANARCONFIG_CONTIG, 0, SAMPLEFORMAT_INT, 5,
+         "pic.tif: Unsupported type (signed integer samples).", nullptr},
+        {"complex integers", 32, 1, PLANARCONFIG_CONTIG, 0, SAMPLEFORMAT_COMPLEXINT, 5,
+         "pic.tif: Unsupported type (complex integer samples).", nullptr},
     };
     TempFolder dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Spec s;
+        TiffLayout s;
         s.width = 16;
         s.height = 4;
         s.bits = c.bits;
@@ -373,7 +379,7 @@ TEST(TiffRead, RefusedLayoutsReportTheirCode) {
         s.planar = c.planar;
         s.tile = c.tile;
         s.sample_format = c.sample_format;
-        Spec contiguous = s;
+        TiffLayout contiguous = s;
         contiguous.planar = PLANARCONFIG_CONTIG;
         const Read r = write_and_read(dir, s, Bytes(tifftest::row_bytes(contiguous) * s.height, 9));
         EXPECT_EQ(r.code, c.code);
@@ -386,7 +392,7 @@ TEST(TiffRead, RefusedLayoutsReportTheirCode) {
 
 TEST(TiffRead, HeaderOnlyDescribesWithoutPixels) {
     TempFolder dir;
-    Spec s;
+    TiffLayout s;
     s.width = 33;
     s.height = 7;
     s.bits = 16;
@@ -438,7 +444,7 @@ TEST(TiffRead, MissingStripsOrTilesFailAndLeaveNoStaleRows) {
     TempFolder dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Spec s;
+        TiffLayout s;
         s.width = 16;
         s.height = 32;
         s.samples = 1;
@@ -469,7 +475,7 @@ TEST(TiffRead, ClaimsBeyondTheFileAreRefusedBeforeAllocating) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Spec s;
+        TiffLayout s;
         s.width = c.width;
         s.height = c.height;
         s.samples = 1;
@@ -483,6 +489,105 @@ TEST(TiffRead, ClaimsBeyondTheFileAreRefusedBeforeAllocating) {
         EXPECT_NE(r.err.find("image larger than the file can hold"), std::string::npos) << r.err;
         EXPECT_EQ(r.pixmap->data(), nullptr);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    }
+}
+
+// A little-endian TIFF made byte by byte, for layouts libtiff would not write:
+// the directory at 8, values too long for an entry after it, then zeros up to
+// offset 512 and the data.
+struct TiffTag {
+    uint16_t tag;
+    uint16_t type;  // 3 short, 4 long
+    std::vector<uint32_t> values;
+};
+
+std::string hand_made_tiff(std::vector<TiffTag> tags, const Bytes& data) {
+    std::sort(tags.begin(), tags.end(), [](const TiffTag& a, const TiffTag& b) { return a.tag < b.tag; });
+    std::string out = "II";
+    auto put = [&out](uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) out.push_back(char(v >> (8 * i)));
+    };
+    put(42, 2);
+    put(8, 4);
+    put(uint32_t(tags.size()), 2);
+    std::string extra;
+    const uint32_t extra_at = uint32_t(8 + 2 + 12 * tags.size() + 4);
+    for (const TiffTag& t : tags) {
+        const int size = t.type == 3 ? 2 : 4;
+        put(t.tag, 2);
+        put(t.type, 2);
+        put(uint32_t(t.values.size()), 4);
+        std::string value;
+        for (uint32_t v : t.values)
+            for (int i = 0; i < size; ++i) value.push_back(char(v >> (8 * i)));
+        if (value.size() <= 4) {
+            value.resize(4, '\0');
+            out += value;
+        } else {
+            put(extra_at + uint32_t(extra.size()), 4);
+            extra += value;
+        }
+    }
+    put(0, 4);
+    out += extra;
+    out.resize(512, '\0');
+    out.append(data.begin(), data.end());
+    return out;
+}
+
+// A few hundred bytes that claim 65535 x 900 RGBA (about 240 MB): refused from
+// what the strips or tiles can hold, before the picture is allocated.
+TEST(TiffRead, StripsOrTilesThatCannotFillThePictureAreRefusedBeforeAllocating) {
+    struct Case {
+        const char* what;
+        uint16_t compression;
+        bool tiled;
+        uint32_t offset, byte_count;
+    } cases[] = {
+        {"strip past the end", COMPRESSION_NONE, false, 100000, 65535u * 900 * 4},
+        {"strip of 64 bytes", COMPRESSION_NONE, false, 512, 64},
+        {"strip longer than the file", COMPRESSION_NONE, false, 512, 65535u * 900 * 4},
+        {"LZW strip of 64 bytes", COMPRESSION_LZW, false, 512, 64},
+        {"tile past the end", COMPRESSION_NONE, true, 100000, 1000},
+        {"LZW tile of 64 bytes", COMPRESSION_LZW, true, 512, 64},
+    };
+    TempFolder dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<TiffTag> tags = {
+            {TIFFTAG_IMAGEWIDTH, 4, {65535}},
+            {TIFFTAG_IMAGELENGTH, 4, {900}},
+            {TIFFTAG_BITSPERSAMPLE, 3, {8, 8, 8, 8}},
+            {TIFFTAG_COMPRESSION, 3, {c.compression}},
+            {TIFFTAG_PHOTOMETRIC, 3, {PHOTOMETRIC_RGB}},
+            {TIFFTAG_SAMPLESPERPIXEL, 3, {4}},
+            {TIFFTAG_PLANARCONFIG, 3, {PLANARCONFIG_CONTIG}},
+            {TIFFTAG_EXTRASAMPLES, 3, {EXTRASAMPLE_ASSOCALPHA}},
+        };
+        if (c.tiled) {
+            tags.push_back({TIFFTAG_TILEWIDTH, 4, {65536}});
+            tags.push_back({TIFFTAG_TILELENGTH, 4, {912}});
+            tags.push_back({TIFFTAG_TILEOFFSETS, 4, {c.offset}});
+            tags.push_back({TIFFTAG_TILEBYTECOUNTS, 4, {c.byte_count}});
+        } else {
+            tags.push_back({TIFFTAG_ROWSPERSTRIP, 4, {900}});
+            tags.push_back({TIFFTAG_STRIPOFFSETS, 4, {c.offset}});
+            tags.push_back({TIFFTAG_STRIPBYTECOUNTS, 4, {c.byte_count}});
+        }
+        const std::string bytes = hand_made_tiff(tags, ramp(64));
+        ASSERT_LT(bytes.size(), 1000u);
+        const std::string path = dir.write("claim.tif", bytes);
+        const Read header = read_file(path, true);
+        ASSERT_EQ(header.code, 0) << header.err;
+        EXPECT_EQ(header.pixmap->width(), 65535);
+        EXPECT_EQ(header.pixmap->height(), 900);
+        const auto start = std::chrono::steady_clock::now();
+        const Read r = read_file(path);
+        EXPECT_EQ(r.code, 3);
+        EXPECT_NE(r.err.find(path + ": Failed to read (image larger than the file can hold)."), std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.pixmap->data(), nullptr);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     }
 }
 
@@ -502,7 +607,7 @@ TEST(TiffRead, GarbledFilesNeverCrash) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Spec s;
+        TiffLayout s;
         s.width = 20;
         s.height = 9;
         s.compression = c.compression;
@@ -514,12 +619,27 @@ TEST(TiffRead, GarbledFilesNeverCrash) {
         const std::string bytes = TempFolder::contents(good);
         int read_ok = 0;
         for (size_t i = 0; i < bytes.size(); ++i) {
+            SCOPED_TRACE("byte " + std::to_string(i));
             std::string bad = bytes;
             bad[i] = static_cast<char>(bad[i] ^ (0x5A + int(i % 7)));
             const std::string path = dir.write("bad.tif", bad);
             const Read r = read_file(path);
-            if (r.code == 0) ++read_ok;
-            EXPECT_GE(r.code, 0);
+            if (r.code != 0) {
+                // A failed read says so, naming the file and the code's text.
+                const std::string text = QORPixmapRWBase::error_text(r.code).c_str();
+                EXPECT_FALSE(text.empty()) << r.code;
+                EXPECT_NE(r.err.find(path + ": " + text), std::string::npos) << r.err;
+                continue;
+            }
+            // A read that succeeds has every row of the size the file states.
+            ++read_ok;
+            uint32_t width = 0;
+            uint32_t length = 0;
+            ASSERT_TRUE(tifftest::stated_size(path, &width, &length));
+            EXPECT_EQ(uint32_t(r.pixmap->width()), width);
+            EXPECT_EQ(uint32_t(r.pixmap->height()), length);
+            ASSERT_NE(r.pixmap->data(), nullptr);
+            EXPECT_GE(r.pixmap->data_size(), size_t(r.pixmap->bytes_per_row()) * size_t(r.pixmap->height()));
         }
         EXPECT_GT(read_ok, 0);  // most pixel bytes change pixels only
     }

@@ -134,13 +134,13 @@ TEST(TiffWrite, TagsFollowThePixmapAndFormat) {
         uint32_t type;
         int width, height;
         uint16_t compression;
-        int photometric;  // -1: none written
+        int photometric;
         uint16_t extra_count;
         uint32_t rows_per_strip;  // 0: tiled
     } cases[] = {
         {"RGB 1024 x 768", 0, QORPixmap::RGB8, 1024, 768, COMPRESSION_NONE, PHOTOMETRIC_RGB, 0, 8},
         {"grey 100 x 10", 1, QORPixmap::GREY8, 100, 10, COMPRESSION_LZW, PHOTOMETRIC_MINISBLACK, 0, 88},
-        {"grey and alpha", 1, QORPixmap::GREY_ALPHA8, 20, 5, COMPRESSION_LZW, -1, 0, 208},
+        {"grey and alpha", 1, QORPixmap::GREY_ALPHA8, 20, 5, COMPRESSION_LZW, PHOTOMETRIC_MINISBLACK, 1, 208},
         {"RGBA", 2, QORPixmap::RGBA8, 20, 5, COMPRESSION_JPEG, PHOTOMETRIC_RGB, 1, 104},
         {"tiled RGBA 16", 5, QORPixmap::RGBA16, 20, 5, COMPRESSION_LZW, PHOTOMETRIC_RGB, 1, 0},
     };
@@ -155,10 +155,8 @@ TEST(TiffWrite, TagsFollowThePixmapAndFormat) {
         const Tags t = tags_of(path);
         EXPECT_TRUE(t.little_endian);
         EXPECT_EQ(t.compression, c.compression);
-        EXPECT_EQ(t.has_photometric, c.photometric >= 0);
-        if (c.photometric >= 0) {
-            EXPECT_EQ(t.photometric, c.photometric);
-        }
+        EXPECT_TRUE(t.has_photometric);
+        EXPECT_EQ(t.photometric, c.photometric);
         EXPECT_EQ(t.extra_count, c.extra_count);
         if (c.extra_count) {
             EXPECT_EQ(t.extra, EXTRASAMPLE_ASSOCALPHA);
@@ -361,6 +359,51 @@ TEST(TiffWrite, PeersReadWhatIsWritten) {
         EXPECT_EQ(ppm.substr(header.size()), std::string(reinterpret_cast<char*>(pixmap->data()), pixmap->data_size()));
     } else {
         std::printf("netpbm is not installed: pixel check through it skipped\n");
+    }
+}
+
+// Grey and alpha is written as grey with associated alpha: libtiff's tools
+// take it as such, and our reader reads it back as it was, not premultiplied again.
+TEST(TiffWrite, GreyAndAlphaReadsBackHereAndInPeers) {
+    TempFolder dir;
+    auto pixmap = picture(QORPixmap::GREY_ALPHA8, 9, 4);
+    TiffWriter writer(1);
+    const std::string path = dir.file("grey_alpha.tif");
+    ASSERT_EQ(write(writer, path, pixmap.get()).code, 0);
+    auto read_through_load = [](const std::string& file, bool* premultiplied) {
+        auto p = std::make_unique<QORPixmap>(1, 1, QORPixmap::GREY8);
+        TiffReader reader{QORString(file.c_str())};
+        testing::internal::CaptureStderr();
+        reader.load(p.get(), false, 0, false, false);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(reader.error_code(), 0) << err;
+        *premultiplied = reader.premultiply_needed();
+        return p;
+    };
+    bool premultiplied = true;
+    auto back = read_through_load(path, &premultiplied);
+    EXPECT_FALSE(premultiplied);
+    EXPECT_EQ(back->type(), QORPixmap::GREY_ALPHA8);
+    EXPECT_EQ(max_difference(*back, *pixmap), 0);
+    if (tifftest::have_tool("tiffinfo")) {
+        const std::string info = tifftest::run("tiffinfo " + path + " 2>&1");
+        for (const char* line : {"Photometric Interpretation: min-is-black", "Extra Samples: 1<assoc-alpha>"}) {
+            EXPECT_NE(info.find(line), std::string::npos) << line << "\n" << info;
+        }
+        EXPECT_EQ(info.find("Warning"), std::string::npos) << info;
+    } else {
+        std::printf("tiffinfo is not installed: tag check through it skipped\n");
+    }
+    if (tifftest::have_tool("tiffcp")) {
+        const std::string copy = dir.file("copy.tif");
+        const std::string said = tifftest::run("tiffcp -c none " + path + " " + copy + " 2>&1 && echo copied");
+        EXPECT_EQ(said, "copied\n");
+        auto copied = read_through_load(copy, &premultiplied);
+        EXPECT_FALSE(premultiplied);
+        EXPECT_EQ(copied->type(), QORPixmap::GREY_ALPHA8);
+        EXPECT_EQ(max_difference(*copied, *pixmap), 0);
+    } else {
+        std::printf("tiffcp is not installed: copy through it skipped\n");
     }
 }
 

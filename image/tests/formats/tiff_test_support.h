@@ -12,7 +12,8 @@
 
 namespace tifftest {
 
-struct Spec {
+// The layout and tags of one test file.
+struct TiffLayout {
     uint32_t width = 4;
     uint32_t height = 3;
     uint16_t bits = 8;
@@ -33,7 +34,7 @@ struct Spec {
     uint32_t rows_written = UINT32_MAX; // rows written of each plane (tiles: rows of tiles started)
 };
 
-inline uint64_t row_bytes(const Spec& s) {
+inline uint64_t row_bytes(const TiffLayout& s) {
     const uint64_t per_row = uint64_t(s.width) * (s.planar == PLANARCONFIG_SEPARATE ? 1 : s.samples) * s.bits;
     return (per_row + 7) / 8;
 }
@@ -41,14 +42,19 @@ inline uint64_t row_bytes(const Spec& s) {
 // data: rows packed at row_bytes(s), all samples of a row together (or, for
 // separate planes, one plane after the other). Silent libtiff, so that the
 // tests' own expectations about messages hold.
-inline bool write(const std::string& path, const Spec& s, const std::vector<unsigned char>& data) {
+inline TIFF* open_silently(const std::string& path, const char* mode) {
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(options, [](TIFF*, void*, const char*, const char*, va_list) { return 1; },
                                        nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options, [](TIFF*, void*, const char*, const char*, va_list) { return 1; },
                                          nullptr);
-    TIFF* t = TIFFOpenExt(path.c_str(), "w", options);
+    TIFF* t = TIFFOpenExt(path.c_str(), mode, options);
     TIFFOpenOptionsFree(options);
+    return t;
+}
+
+inline bool write(const std::string& path, const TiffLayout& s, const std::vector<unsigned char>& data) {
+    TIFF* t = open_silently(path, "w");
     if (!t) return false;
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, s.width);
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, s.height);
@@ -98,6 +104,16 @@ inline bool write(const std::string& path, const Spec& s, const std::vector<unsi
                 ok = TIFFWriteScanline(t, row.data(), y, uint16_t(p)) == 1;
             }
     }
+    TIFFClose(t);
+    return ok;
+}
+
+// The image size the file's first directory states, as libtiff reads it;
+// false when libtiff cannot read it.
+inline bool stated_size(const std::string& path, uint32_t* width, uint32_t* length) {
+    TIFF* t = open_silently(path, "r");
+    if (!t) return false;
+    const bool ok = TIFFGetField(t, TIFFTAG_IMAGEWIDTH, width) && TIFFGetField(t, TIFFTAG_IMAGELENGTH, length);
     TIFFClose(t);
     return ok;
 }

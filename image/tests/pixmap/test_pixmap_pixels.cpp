@@ -138,9 +138,9 @@ TEST(PixmapSetColour, ZeroColourClearsAnyTypeOthersNeedEightOrSixteenBits) {
     EXPECT_EQ(padded.row(1)[11], 0xCD);
 }
 
-// Rows are stored top first; sample points count y upward with pixel centres
-// at half-integers.
-TEST(PixmapSample, BilinearWithCentresAtHalfIntegers) {
+// Rows are stored top first; sample points count y upward, row r being met
+// exactly at y = height - r + 0.5.
+TEST(PixmapSample, BilinearWithRowsCountedUpward) {
     QORPixmap p(2, 3, QORPixmap::GREY8);
     const unsigned char rows[6] = {0, 60, 120, 180, 240, 255};  // row 0 top: 0 60; row 1: 120 180; row 2: 240 255
     std::memcpy(p.data(), rows, 6);
@@ -149,12 +149,13 @@ TEST(PixmapSample, BilinearWithCentresAtHalfIntegers) {
         double grey;
     };
     const Case cases[] = {
-        {0.5, 2.5, 0.0},                     // top-left pixel centre
-        {0.5, 0.5, 240.0},                   // bottom-left pixel centre
-        {1.5, 1.5, 180.0},                   // middle row, right
-        {1.0, 2.5, 30.0},                    // between the two top pixels
-        {0.5, 2.0, 60.0},                    // between rows 0 and 1
-        {1.0, 1.0, (120 + 180 + 240 + 255) / 4.0},
+        {0.5, 2.5, 120.0},                   // (0.5, height - 0.5) is pixel (0, 1), not (0, 0)
+        {0.5, 3.5, 0.0},                     // pixel (0, 0)
+        {0.5, 1.5, 240.0},                   // bottom row, from the edge path
+        {1.5, 2.5, 180.0},                   // right column, from the edge path
+        {1.0, 3.5, 30.0},                    // between the two top pixels
+        {0.5, 3.0, 60.0},                    // between rows 0 and 1
+        {1.0, 2.0, (120 + 180 + 240 + 255) / 4.0},
     };
     for (const Case& c : cases) {
         const QORColour s = p.sample(Vector2(c.x, c.y));
@@ -162,12 +163,12 @@ TEST(PixmapSample, BilinearWithCentresAtHalfIntegers) {
         EXPECT_NEAR(s.alpha(), 1.0, 1e-6);
     }
     // Half a pixel past the edge blends with transparent black; further out is clear.
-    const QORColour edge = p.sample(Vector2(2.5, 2.5));
+    const QORColour edge = p.sample(Vector2(2.5, 3.5));
     EXPECT_NEAR(edge.alpha(), 0.0, 1e-6);
-    const QORColour half = p.sample(Vector2(2.0, 2.5));
+    const QORColour half = p.sample(Vector2(2.0, 3.5));
     EXPECT_NEAR(half.alpha(), 0.5, 1e-6);
     EXPECT_NEAR(half.red() * 255.0, 30.0, 1e-3);
-    for (Vector2 far : {Vector2(-2.0, 1.0), Vector2(1.0, 5.0), Vector2(4.5, 1.0), Vector2(1.0, -1.5),
+    for (Vector2 far : {Vector2(-2.0, 1.0), Vector2(1.0, 5.5), Vector2(4.5, 1.0), Vector2(1.0, -1.5),
                         Vector2(std::nan(""), 1.0), Vector2(1e300, 1.0)})
         EXPECT_EQ(p.sample(far), kClear);
 }

@@ -127,7 +127,7 @@ TEST(PixmapServer, NullServerGivesNeutralAnswersAtEveryFrame) {
     });
     EXPECT_EQ(clone, nullptr);
     EXPECT_EQ(item, nullptr);
-    EXPECT_TRUE(contains(err, "\\image\\pixmap\\src\\NullPixmapServer(")) << err;
+    EXPECT_TRUE(contains(err, "image/pixmap/src/NullPixmapServer(")) << err;
     EXPECT_TRUE(contains(err, "Program error.\n")) << err;
 }
 
@@ -176,7 +176,7 @@ TEST(PixmapServer, FrameServerRefusesExplicitFramesAndWorksWithoutSource) {
     EXPECT_EQ(name, "Error");
     EXPECT_FALSE(tested);
     EXPECT_EQ(source.a_frame, -1);
-    EXPECT_TRUE(contains(err, "\\image\\pixmap\\src\\FramePixmapServer(")) << err;
+    EXPECT_TRUE(contains(err, "image/pixmap/src/FramePixmapServer(")) << err;
 
     // Without a source nothing is forwarded and nothing crashes.
     FramePixmapServer orphan;

@@ -324,7 +324,7 @@ TEST(PixOpVideoSafe, CorrectionKeepsThePixelsCoverage) {
     bool done = true;
     const std::string err = stderr_of([&] { done = PixOpVideoSafe(0, 0).apply_in_place(packed.get()); });
     EXPECT_FALSE(done);
-    EXPECT_EQ(err.rfind("\\image\\pixmap\\src\\PixOpVideoSafe(", 0), 0u) << err;
+    EXPECT_EQ(err.rfind("image/pixmap/src/PixOpVideoSafe(", 0), 0u) << err;
     EXPECT_TRUE(contains(err, "): Unsupported image type.\n")) << err;
 }
 

@@ -174,12 +174,25 @@ TEST(PixOpResample, RefusalsAndDegenerateInput) {
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->width(), 0);
 
-    // Corners that are not numbers or are far out sample nothing and stop.
+    // Corners that are not numbers or lie far out sample nothing of the source:
+    // every output pixel is transparent black.
     const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
-    std::unique_ptr<QORPixmap> odd(
-        PixOpResample(3, 3).apply(src.get(), Vector2(nan, 0), Vector2(inf, 1e300), Vector2(-1e300, 0), d));
-    ASSERT_TRUE(odd);
-    for (int v : samples(*odd)) EXPECT_GE(v, 0);
+    auto bright = make(2, 2, QORPixmap::GREY8, {200, 210, 220, 230});
+    const struct {
+        const char* what;
+        Vector2 a, b, c, d;
+    } odd_cases[] = {
+        {"not a number", Vector2(nan, 0), Vector2(inf, 1e300), Vector2(-1e300, 0), d},
+        {"infinite", Vector2(inf, 2), Vector2(inf, 2), Vector2(inf, 0), Vector2(inf, 0)},
+        {"far out", Vector2(1e300, 2), Vector2(1e300, 2), Vector2(1e300, 0), Vector2(1e300, 0)},
+    };
+    for (const auto& k : odd_cases) {
+        std::unique_ptr<QORPixmap> odd(PixOpResample(3, 3).apply(bright.get(), k.a, k.b, k.c, k.d));
+        ASSERT_TRUE(odd) << k.what;
+        EXPECT_EQ(odd->width(), 3) << k.what;
+        EXPECT_EQ(odd->height(), 3) << k.what;
+        EXPECT_EQ(samples(*odd), std::vector<int>(9, 0)) << k.what;
+    }
 }
 
 TEST(PixOpRotate, QuarterTurnsMoveWholePixels) {

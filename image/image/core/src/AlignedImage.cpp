@@ -7,29 +7,14 @@
 
 QOR_DEFINE_CLASS(AlignedImage, "QORObject", 82)
 
-namespace {
-// Stream versions at which the stored alignment changed form.
-constexpr int kBitmapAlignmentVersion = 120;
-constexpr int kAlignInfoVersion = 82;
-constexpr int kLevelsVersion = 76;
-}  // namespace
-
 AlignedImage::AlignedImage() : alignment_(std::make_unique<BitmapAlignment>()) {}
 
 AlignedImage::AlignedImage(QORImage_VBC* image, bool owns_image, const BitmapAlignment& alignment)
     : image_(image), owns_image_(owns_image), alignment_(std::make_unique<BitmapAlignment>(alignment)) {}
 
-AlignedImage::AlignedImage(QORIStream& in) : QORObject(in), from_stream_(true) {
-    const int version = in.version();
-    if (version >= kBitmapAlignmentVersion) {
-        alignment_.reset(new (std::nothrow) BitmapAlignment(in));
-    } else {
-        if (version >= kAlignInfoVersion)
-            old_alignment_.reset(new (std::nothrow) AlignInfo(in));
-        else
-            old_alignment_.reset(AlignInfo::read_leading_fields(in, version >= kLevelsVersion));
-        if (old_alignment_) alignment_.reset(old_alignment_->to_alignment());
-    }
+AlignedImage::AlignedImage(QORIStream& in)
+    : QORObject(in), from_stream_(true) {
+    alignment_ = AlignInfo::read_versioned_alignment(in, old_alignment_);
     // Never without an alignment, even when memory ran out.
     if (!alignment_) alignment_ = std::make_unique<BitmapAlignment>();
 }

@@ -10,7 +10,7 @@
 QOR_DEFINE_CLASS(QORBitmap, "QORImage_VBC", 0)
 
 namespace {
-constexpr const char* kSource = "\\image\\image\\core\\src\\QORBitmap";
+constexpr const char* kSource = "image/image/core/src/QORBitmap";
 
 struct TypeRow {
     int colour_space;

@@ -12,7 +12,7 @@
 #include "QORPixmap.h"
 
 namespace {
-constexpr const char* kSource = "\\image\\image\\core\\src\\QORBitmapHelperFunctions";
+constexpr const char* kSource = "image/image/core/src/QORBitmapHelperFunctions";
 
 // Bitmap type -> pixmap type and pixel-engine type (0: none).
 struct TypeMap {

@@ -13,7 +13,7 @@
 [[gnu::weak]] void image_register_converters();
 
 namespace {
-constexpr const char* kSource = "\\image\\image\\ops\\src\\ImageOpRegistry";
+constexpr const char* kSource = "image/image/ops/src/ImageOpRegistry";
 
 class ImageOpRegistry {
 public:

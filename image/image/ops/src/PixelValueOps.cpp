@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr const char* kSource = "\\image\\image\\ops\\src\\PixelValueOps";
+constexpr const char* kSource = "image/image/ops/src/PixelValueOps";
 
 size_t pixel_bytes(const QORBitmap& b) {
     const long long n = b.byte_count();

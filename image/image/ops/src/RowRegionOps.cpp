@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr const char* kSource = "\\image\\image\\ops\\src\\RowRegionOps";
+constexpr const char* kSource = "image/image/ops/src/RowRegionOps";
 
 // Truncated toward zero and held inside int (NaN gives 0), so that hostile
 // rectangles cannot overflow the conversion.

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr const char* kSource = "\\image\\image\\ops\\src\\SobelOp";
+constexpr const char* kSource = "image/image/ops/src/SobelOp";
 
 // Brightness of every pixel of one memory row. The constant divisors compile
 // to multiply-and-shift sequences.

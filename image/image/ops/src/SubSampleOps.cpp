@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr const char* kSource = "\\image\\image\\ops\\src\\SubSampleOps";
+constexpr const char* kSource = "image/image/ops/src/SubSampleOps";
 
 // Source index k x m / n (truncated) for each of n targets over m sources,
 // worked out once per call so the pixel loops only look it up.

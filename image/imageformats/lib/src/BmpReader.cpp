@@ -26,6 +26,8 @@ void register_bmp_format(PixmapFormatRegistrar& registrar) {
 namespace {
 
 constexpr int kHeadersSize = 14 + 40;
+constexpr long kBitFields = 3;
+constexpr long kMaskBytes = 12;
 // Images up to this many pixels may be allocated whatever the file's length;
 // larger ones only when the pixel block could encode them.
 constexpr uint64_t kAlwaysAllowedPixels = uint64_t(1) << 22;
@@ -171,7 +173,7 @@ void BmpReader::read(QORPixmap* pixmap, bool header_only) {
     in.read_u32();  // file size
     in.read_u16();
     in.read_u16();
-    in.read_u32();  // pixel data offset: the pixels are taken to follow the colour table
+    const long data_offset = in.read_u32();
     const long header_size = in.read_u32();
     const int32_t width = as_signed(in.read_u32());
     const int32_t stored_height = as_signed(in.read_u32());
@@ -210,11 +212,28 @@ void BmpReader::read(QORPixmap* pixmap, bool header_only) {
     const long file_size = in.seek(0, 2);
     long table_bytes = 0;
     if (bits <= 8) table_bytes = 4 * (colours_used != 0 ? colours_used : (1L << bits));
-    const long block_at = kHeadersSize + table_bytes;
-    if (colours_used < 0 || file_size < block_at) {
+    // Bit-field compression of 32-bit pixels puts the red, green and blue
+    // masks after the header; only the plain byte positions are read.
+    const bool bit_fields = bits == 32 && compression == kBitFields;
+    const long table_end = kHeadersSize + (bit_fields ? kMaskBytes : 0) + table_bytes;
+    if (colours_used < 0 || file_size < table_end) {
         report_error(name, PIXMAP_READ_FAILED);
         return;
     }
+    if (bit_fields) {
+        in.seek(kHeadersSize, 0);
+        const long red = in.read_u32();
+        const long green = in.read_u32();
+        const long blue = in.read_u32();
+        if (red != 0x00FF0000 || green != 0x0000FF00 || blue != 0x000000FF) {
+            report_error(name, PIXMAP_UNSUPPORTED_TYPE);
+            return;
+        }
+    }
+    // A larger colour table than colours-used says, or padding, may come
+    // before the pixels: the file's offset says where they start, when it
+    // lies within the file and past the table.
+    const long block_at = data_offset >= table_end && data_offset < file_size ? data_offset : table_end;
     const uint64_t block_bytes = static_cast<uint64_t>(file_size - block_at);
     const bool run_length = compression != 0 && (bits == 4 || bits == 8);
     const uint64_t pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);

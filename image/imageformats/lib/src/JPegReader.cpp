@@ -74,7 +74,7 @@ void on_progress(j_common_ptr cinfo) {
     }
 }
 
-// Adobe files store CMYK inverted.
+// Files with an APP14 marker store CMYK inverted.
 void cmyk_to_rgb(const unsigned char* in, unsigned char* out, int width, bool inverted) {
     for (int x = 0; x < width; ++x, in += 4, out += 3) {
         const unsigned k = inverted ? in[3] : 255u - in[3];

@@ -5,7 +5,7 @@
 #include "QORPixmapWriter.h"
 
 namespace {
-constexpr const char* kSource = "\\image\\imageformats\\lib\\src\\QORPixmapReaderDescriptor";
+constexpr const char* kSource = "image/imageformats/lib/src/QORPixmapReaderDescriptor";
 // More entries than any descriptor has: a count beyond it is a damaged stream.
 constexpr int kMaxStoredEntries = 4096;
 

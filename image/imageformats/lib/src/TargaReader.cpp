@@ -143,7 +143,9 @@ void premultiply_row(unsigned char* p, int width) {
     }
 }
 
-void convert_row(const unsigned char* in, unsigned char* out, int width, int d) {
+// has_alpha: the fourth byte of a 32-bit pixel is alpha; otherwise it is
+// padding and the pixel is opaque.
+void convert_row(const unsigned char* in, unsigned char* out, int width, int d, bool has_alpha) {
     switch (d) {
         case 1:
             std::memcpy(out, in, static_cast<size_t>(width));
@@ -168,7 +170,7 @@ void convert_row(const unsigned char* in, unsigned char* out, int width, int d) 
                 out[0] = in[2];
                 out[1] = in[1];
                 out[2] = in[0];
-                out[3] = in[3];
+                out[3] = has_alpha ? in[3] : 255;
             }
             break;
     }
@@ -247,12 +249,14 @@ void TargaReader::read(QORPixmap* pixmap, bool header_only) {
             }
             RowSource source(in, d, h.image_type == 10);
             const bool top_first = (h.descriptor & 0x20) != 0;
-            const bool premultiply = samples == 4 && ext.present && ext.attributes == 3;
+            // The low four descriptor bits count the alpha bits of a pixel.
+            const bool has_alpha = (h.descriptor & 0x0F) != 0;
+            const bool premultiply = samples == 4 && has_alpha && ext.present && ext.attributes == 3;
             bool rows_ok = true;
             for (int i = 0; ok && h.width > 0 && i < h.height; ++i) {
                 if (!source.next_row(packed.data(), h.width)) rows_ok = false;
                 unsigned char* row = pixmap->row(top_first ? i : h.height - 1 - i);
-                convert_row(packed.data(), row, h.width, d);
+                convert_row(packed.data(), row, h.width, d, has_alpha);
                 if (premultiply) premultiply_row(row, h.width);
             }
             ok = ok && rows_ok;

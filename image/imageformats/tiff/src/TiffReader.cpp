@@ -20,19 +20,54 @@ QOR_DEFINE_PIXMAP_READER(TiffReader, "TiffReader")
 
 namespace {
 
-constexpr const char* kSource = "\\image\\imageformats\\tiff\\src\\TiffReader";
+constexpr const char* kSource = "image/imageformats/tiff/src/TiffReader";
 
 // How large the pixels of a file may claim to be. A file of n bytes holds at
 // most n bytes of uncompressed pixels, and no codec libtiff reads expands much
-// beyond 4096 to 1; below the floor any claim is allowed, so that damaged files
-// of ordinary size still read as far as they go.
-constexpr uint64_t kFreeAllowance = uint64_t(256) << 20;
+// beyond 4096 to 1: each strip or tile decodes to no more than that of its own
+// bytes within the file. Up to this many bytes of the pixmap may lack data, so
+// that damaged files of ordinary size still read as far as they go.
+constexpr uint64_t kUnfilledAllowance = uint64_t(64) << 20;
 constexpr uint64_t kMaxExpansion = 4096;
 
-uint64_t allowed_bytes(uint64_t file_size, bool compressed) {
+// What the strips or tiles can decode to, against what the image needs, both
+// in the file's own decoded bytes.
+struct Supply {
+    uint64_t decodable = 0;
+    uint64_t needed = 0;
+};
+
+Supply strip_and_tile_supply(TIFF* tif, uint64_t file_size, bool compressed) {
+    Supply s;
     const uint64_t factor = compressed ? kMaxExpansion : 1;
-    if (file_size > (UINT64_MAX - kFreeAllowance) / factor) return UINT64_MAX;
-    return kFreeAllowance + file_size * factor;
+    const bool tiled = TIFFIsTiled(tif) != 0;
+    const uint32_t count = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    uint32_t length = 0;
+    uint32_t rows_per_strip = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &length);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
+    if (rows_per_strip == 0 || rows_per_strip > length) rows_per_strip = length;
+    const uint64_t strips_per_plane = rows_per_strip > 0 ? (uint64_t(length) + rows_per_strip - 1) / rows_per_strip : 1;
+    const uint64_t tile_size = tiled ? TIFFTileSize64(tif) : 0;
+    const uint64_t strip_size = tiled ? 0 : TIFFStripSize64(tif);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint64_t size = tiled ? tile_size : strip_size;
+        if (!tiled) {
+            // The last strip of a plane holds only the rows that remain.
+            const uint64_t first_row = (i % strips_per_plane) * rows_per_strip;
+            if (first_row + rows_per_strip > length && first_row < length)
+                size = TIFFVStripSize64(tif, uint32_t(length - first_row));
+        }
+        const uint64_t offset = TIFFGetStrileOffset(tif, i);
+        const uint64_t bytes = TIFFGetStrileByteCount(tif, i);
+        const uint64_t in_file = offset < file_size ? std::min(bytes, file_size - offset) : 0;
+        const uint64_t most = in_file > UINT64_MAX / factor ? UINT64_MAX : in_file * factor;
+        s.needed = s.needed > UINT64_MAX - size ? UINT64_MAX : s.needed + size;
+        s.decodable = std::min(s.decodable + std::min(size, most), s.needed);
+    }
+    // Strips may share bytes: together they decode no more than the whole file could.
+    if (file_size <= UINT64_MAX / factor) s.decodable = std::min(s.decodable, file_size * factor);
+    return s;
 }
 
 // How the pixels come out of the file.
@@ -59,18 +94,28 @@ struct Layout {
     std::string why_unsupported;
 };
 
-bool sample_format_is_integer(TIFF* tif) {
+// Empty for unsigned integer samples, the only kind read; otherwise what the
+// samples are, for the refusal.
+std::string other_sample_format(TIFF* tif) {
     uint16_t format = SAMPLEFORMAT_UINT;
-    if (!TIFFGetField(tif, TIFFTAG_SAMPLEFORMAT, &format)) return true;
-    return format == SAMPLEFORMAT_UINT || format == SAMPLEFORMAT_VOID;
+    if (!TIFFGetField(tif, TIFFTAG_SAMPLEFORMAT, &format)) return {};
+    switch (format) {
+        case SAMPLEFORMAT_UINT:
+        case SAMPLEFORMAT_VOID: return {};
+        case SAMPLEFORMAT_INT: return "signed integer samples";
+        case SAMPLEFORMAT_IEEEFP: return "floating-point samples";
+        case SAMPLEFORMAT_COMPLEXINT: return "complex integer samples";
+        case SAMPLEFORMAT_COMPLEXIEEEFP: return "complex floating-point samples";
+        default: return "samples of format " + std::to_string(format);
+    }
 }
 
 // Files whose samples are the pixmap's own layout are read as stored; others
 // that libtiff can convert go its RGBA way.
 void choose_route(TIFF* tif, Layout& l) {
-    if (!sample_format_is_integer(tif)) {
+    l.why_unsupported = other_sample_format(tif);
+    if (!l.why_unsupported.empty()) {
         l.route = Route::Unsupported;
-        l.why_unsupported = "floating-point or complex samples";
         return;
     }
     bool ok = false;
@@ -110,7 +155,7 @@ public:
 
 private:
     bool describe();
-    bool check_size(uint64_t bytes, bool compressed);
+    bool check_size(uint64_t bytes);
     void read_strips();
     void read_planes();
     void read_tiles();
@@ -124,6 +169,7 @@ private:
     QORPixmap* pixmap_;
     const char* name_;
     Layout l_;
+    Supply supply_;
 };
 
 bool TiffRead::describe() {
@@ -174,8 +220,11 @@ bool TiffRead::describe() {
     return true;
 }
 
-bool TiffRead::check_size(uint64_t bytes, bool compressed) {
-    if (bytes / l_.length < pixmap_->bytes_per_row() || bytes > allowed_bytes(file_.file_size(), compressed)) {
+// bytes: an allocation for the whole picture. The part of it that the strips
+// or tiles cannot fill must stay within the allowance.
+bool TiffRead::check_size(uint64_t bytes) {
+    const double filled = supply_.needed > 0 ? double(supply_.decodable) / double(supply_.needed) : 0.0;
+    if (bytes / l_.length < pixmap_->bytes_per_row() || double(bytes) * (1.0 - filled) > double(kUnfilledAllowance)) {
         fail("image larger than the file can hold");
         return false;
     }
@@ -184,8 +233,9 @@ bool TiffRead::check_size(uint64_t bytes, bool compressed) {
 
 void TiffRead::run(bool header_only) {
     if (!describe() || header_only) return;
+    supply_ = strip_and_tile_supply(tif_, file_.file_size(), l_.compression != COMPRESSION_NONE);
     const uint64_t bytes = uint64_t(pixmap_->bytes_per_row()) * l_.length;
-    if (!check_size(bytes, l_.compression != COMPRESSION_NONE)) return;
+    if (!check_size(bytes)) return;
     if (!pixmap_->allocate_data()) {
         fail("not enough memory");
         return;
@@ -279,7 +329,7 @@ void TiffRead::read_tiles() {
         fail(nullptr);
         return;
     }
-    if (uint64_t(tile_bytes) > allowed_bytes(file_.file_size(), l_.compression != COMPRESSION_NONE)) {
+    if (uint64_t(tile_bytes) > kUnfilledAllowance + supply_.decodable) {
         fail("image larger than the file can hold");
         return;
     }
@@ -325,7 +375,7 @@ void TiffRead::read_rgba() {
     std::unique_ptr<uint32_t[]> raster;
     uint32_t* target = reinterpret_cast<uint32_t*>(pixmap_->data());
     if (samples != 4) {
-        if (!check_size(uint64_t(pixels) * 4, l_.compression != COMPRESSION_NONE)) {
+        if (!check_size(uint64_t(pixels) * 4)) {
             TIFFRGBAImageEnd(&image);
             return;
         }

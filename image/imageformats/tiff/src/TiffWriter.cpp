@@ -178,11 +178,9 @@ bool TiffWriter::write_to(int fd, const QORString& name, QORPixmap* pixmap) cons
         } else {
             TIFFSetField(tif, TIFFTAG_COMPRESSION, unsigned(COMPRESSION_NONE));
         }
-        if (samples >= 3)
-            ok = TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, unsigned(PHOTOMETRIC_RGB));
-        else if (samples == 1)
-            ok = TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, unsigned(PHOTOMETRIC_MINISBLACK));
-        if (ok && samples == 4) {
+        // Grey and alpha is grey with one extra sample, as RGBA is RGB with one.
+        ok = TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, unsigned(samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK));
+        if (ok && (samples == 2 || samples == 4)) {
             const uint16_t extra = EXTRASAMPLE_ASSOCALPHA;
             ok = TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
         }

@@ -1,0 +1,37 @@
+// Reading object references under the ownership they will have: an owned one
+// must be an object read here (a back reference already has an owner), and a
+// borrowed one must be an object read before. Anything else is bad data: the
+// stream gets its error and a stray object read here is freed.
+#pragma once
+#include "QORClass.h"
+#include "QORStream.h"
+
+template <class T>
+T* read_owned(QORIStream& in) {
+    QORObject* ob = in.read_object(T::descriptor());
+    if (ob == nullptr) return nullptr;
+    if (in.last_read_was_back_reference()) {
+        in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
+        return nullptr;
+    }
+    T* typed = dynamic_cast<T*>(ob);
+    if (typed == nullptr) {
+        in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
+        delete ob;
+    }
+    return typed;
+}
+
+template <class T>
+T* read_borrowed(QORIStream& in) {
+    QORObject* ob = in.read_object(T::descriptor());
+    if (ob == nullptr) return nullptr;
+    if (!in.last_read_was_back_reference()) {
+        in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
+        delete ob;
+        return nullptr;
+    }
+    T* typed = dynamic_cast<T*>(ob);
+    if (typed == nullptr) in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
+    return typed;
+}
