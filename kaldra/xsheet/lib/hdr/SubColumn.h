@@ -1,0 +1,100 @@
+// One animated track of the exposure sheet: the key cells that say, for every
+// frame, which cell is shown, with the header cells that name the track. The
+// base of every track type; columns and the sheet itself are tracks too.
+#pragma once
+#include "BaseCellList.h"
+#include "QORObject.h"
+#include "QORString.h"
+
+class BaseCell;
+class CellData;
+class KeyCell;
+
+// Cell states at a frame.
+enum CellState { kStateKey = 1, kStateInbetween = 2, kStateHeld = 3, kStateEmpty = 4 };
+
+class SubColumn : public QORObject {
+    QOR_DECLARE_CLASS(SubColumn)
+public:
+    SubColumn() = default;
+    SubColumn(const SubColumn& other);
+    SubColumn& operator=(const SubColumn&) = delete;
+    // Key lengths are taken as stored; nothing is recomputed.
+    explicit SubColumn(QORIStream& in);
+    ~SubColumn() override;
+    void storer(QOROStream& out) const override;
+    QORObject* copy() const override { return clone(); }
+
+    virtual SubColumn* clone() const { return new SubColumn(*this); }
+    virtual void make_header_cells();
+    // A column holding this one (a SubColumn so that a free track can stand alone).
+    virtual void set_parent(SubColumn* column);
+    virtual int type_code() const { return 1; }
+    virtual QORString default_name() const { return QORString(""); }
+    virtual int frame_count() const;
+    virtual int header_rows() const;
+    virtual int extra_rows() const;
+    virtual int first_header_row() const { return 0; }
+    virtual bool can_add_key(int f);
+    virtual KeyCell* make_key_at(int f);
+    virtual KeyCell* new_key_cell(int id);
+    virtual void insert_key_cell(KeyCell* key, int f);
+    virtual bool can_remove_key(KeyCell*) { return true; }
+    virtual KeyCell* remove_key_cell(KeyCell* key);
+    virtual void refresh();
+    virtual void clear_modified();
+    virtual bool is_past_last_key(int f) const;
+    virtual void adopt_frame_count(int n);
+    virtual bool is_column() const { return false; }
+    virtual bool accepts_cell(const BaseCell& cell) const;
+    virtual void widen_key_range(int& first, int& last) const;
+    virtual bool is_empty() const { return keys_.is_empty(); }
+    virtual void flush_all_inbetweens();
+    // Whether the track is in a sheet that may be edited; a free track is not.
+    virtual bool in_editable_sheet() const { return parent_ != nullptr && parent_->in_editable_sheet(); }
+
+    SubColumn* parent() const { return parent_; }
+    BaseCellList& keys() { return keys_; }
+    const BaseCellList& keys() const { return keys_; }
+    BaseCellList& headers() { return headers_; }
+    int id() const { return id_; }
+    void set_id(int id) { id_ = id; }
+    int display() const { return display_; }
+    int modified_flags() const { return modified_; }
+    bool is_modified() const;
+
+    const QORString* name() const;
+    void set_name(const QORString& text);
+    BaseCell* header_cell() const { return headers_.head(); }
+    void add_header_cell(BaseCell* cell) { headers_.insert(cell); }
+
+    KeyCell* first_key_cell() const;
+    KeyCell* last_key_cell() const;
+    int last_key_frame() const;
+    KeyCell* find_key(int f);
+    BaseCell* cell_at(int f);
+    int cell_state_at(int f);
+    KeyCell* new_key();
+    void flush_around(KeyCell* key);
+    void move_key(KeyCell* key, int f);
+    void push_keys(int f, int d);
+
+    // Frames whose shown cells changed: the scene graph and the watchers hear of them.
+    void changed_at(int f) { changed_range(f, f); }
+    void changed_range(int a, int b);
+
+protected:
+    // Tells the node showing the track; nothing until the track is in a column.
+    virtual void frames_changed(int, int) {}
+
+private:
+    BaseCellList keys_;
+    BaseCellList headers_;
+    SubColumn* parent_ = nullptr;
+    int next_id_ = 0;
+    int id_ = 0;
+    int reserved_ = 1;
+    int modified_ = 1;
+    int display_ = 0;
+    bool busy_ = false;
+};

@@ -1,0 +1,263 @@
+#include "SubColumn.h"
+
+#include <new>
+
+#include "BaseCell.h"
+#include "CellData.h"
+#include "ClassDescriptor.h"
+#include "ClassManager.h"
+#include "Fairing.h"
+#include "KeyCell.h"
+#include "QORIStream.h"
+#include "QOROStream.h"
+#include "XSheetStoreController.h"
+
+QOR_DEFINE_CLASS(SubColumn, "QORObject", -1)
+
+SubColumn::SubColumn(const SubColumn& other)
+    : QORObject(other), id_(other.id_), reserved_(other.reserved_), display_(other.display_) {
+    for (BaseCell* c = other.keys_.head(); c; c = c->next()) {
+        BaseCell* copy = c->clone();
+        if (copy->is_key()) static_cast<KeyCell*>(copy)->set_subcolumn(this);
+        keys_.insert(copy);
+    }
+    for (BaseCell* c = other.headers_.head(); c; c = c->next()) headers_.insert(c->clone());
+}
+
+SubColumn::SubColumn(QORIStream& in) : QORObject(in), modified_(0) {
+    in.register_object(&keys_);
+    keys_.read_body(in);
+    if (in.error() != 0) return;
+    in.register_object(&headers_);
+    headers_.read_body(in);
+    if (in.error() != 0) return;
+    for (BaseCell* c = keys_.head(); c; c = c->next()) {
+        // Only key cells, in frame order, from frame 1, each at its own frame.
+        if (!c->is_key() || c->frame() < 1 || (c->previous() && c->previous()->frame() >= c->frame())) {
+            in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
+            return;
+        }
+        static_cast<KeyCell*>(c)->set_subcolumn(this);
+    }
+    QORObject* p = in.read_object(SubColumn::descriptor());
+    // The parent is the column whose record holds this one: read already.
+    if (p != nullptr && !in.last_read_was_back_reference()) {
+        delete p;
+        in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
+        return;
+    }
+    parent_ = dynamic_cast<SubColumn*>(p);
+    if (p != nullptr && parent_ == nullptr) {
+        in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
+        return;
+    }
+    long id = 0;
+    long reserved = 0;
+    in >> id >> reserved >> display_;
+    id_ = static_cast<int>(id);
+    reserved_ = static_cast<int>(reserved);
+}
+
+SubColumn::~SubColumn() {
+    headers_.delete_all();
+    keys_.delete_all();
+}
+
+void SubColumn::storer(QOROStream& out) const {
+    QORObject::storer(out);
+    out.store(keys_);
+    out.store(headers_);
+    out << static_cast<const QORObject*>(parent_) << static_cast<long>(id_) << static_cast<long>(reserved_)
+        << display_;
+}
+
+void SubColumn::make_header_cells() {
+    const int a = first_header_row();
+    if (a < -header_rows() || a > 0) return;
+    auto* named = new ColumnHeaderCell(a, 0);
+    named->set_data(named->make_data());
+    named->stored_data()->set_label(default_name());
+    headers_.insert(named);
+    for (int f = -1; f > a; --f) {
+        auto* blank = new BaseCell(f, 0);
+        blank->set_data(blank->make_data());
+        blank->stored_data()->set_label(" ");
+        headers_.insert(blank);
+    }
+}
+
+void SubColumn::set_parent(SubColumn* column) {
+    parent_ = column;
+    if (column) adopt_frame_count(column->frame_count());
+}
+
+int SubColumn::frame_count() const { return parent_ ? parent_->frame_count() : 1000000; }
+int SubColumn::header_rows() const { return parent_ ? parent_->header_rows() : 7; }
+int SubColumn::extra_rows() const { return parent_ ? parent_->extra_rows() : 5; }
+
+bool SubColumn::can_add_key(int f) { return f >= 1 && f <= frame_count() && keys_.at(f) == nullptr; }
+
+KeyCell* SubColumn::find_key(int f) { return static_cast<KeyCell*>(keys_.find(f)); }
+
+KeyCell* SubColumn::first_key_cell() const { return static_cast<KeyCell*>(keys_.head()); }
+KeyCell* SubColumn::last_key_cell() const { return static_cast<KeyCell*>(keys_.tail()); }
+int SubColumn::last_key_frame() const { return keys_.tail() ? keys_.tail()->frame() : 0; }
+
+BaseCell* SubColumn::cell_at(int f) {
+    KeyCell* k = find_key(f);
+    return k ? k->cell_at_frame(f) : nullptr;
+}
+
+int SubColumn::cell_state_at(int f) {
+    KeyCell* k = find_key(f);
+    if (k == nullptr) return kStateEmpty;
+    if (f == k->frame()) return kStateKey;
+    const int mode = k->interpolation_mode();
+    if (mode == kKeyInterpolate) return k->next() ? kStateInbetween : kStateEmpty;
+    if (mode == kKeyHold) return f <= k->frame() + k->length() ? kStateHeld : kStateEmpty;
+    return kStateEmpty;
+}
+
+KeyCell* SubColumn::new_key_cell(int id) { return new KeyCell(this, -1, id); }
+
+KeyCell* SubColumn::new_key() { return new_key_cell(next_id_++); }
+
+KeyCell* SubColumn::make_key_at(int f) {
+    KeyCell* key = new_key();
+    auto* p = static_cast<KeyCell*>(keys_.find_before(f));
+    BaseCell* c = cell_at(f);
+    CellData* shown = c ? c->data() : nullptr;
+    if (shown) {
+        key->set_data(shown->clone());
+        if (key->stored_data()->flag()) key->toggle_flag();
+    } else {
+        key->set_data(key->make_data());
+    }
+    if (cell_state_at(f) == kStateInbetween && p && p->fairing()) {
+        key->set_fairing(p->fairing()->split_at(f - p->frame()));
+        p->flush_inbetweens();
+        key->flush_inbetweens();
+        p->changed();
+        key->changed();
+    }
+    insert_key_cell(key, f);
+    if (p) key->set_interpolation_mode(p->interpolation_mode());
+    return key;
+}
+
+void SubColumn::insert_key_cell(KeyCell* key, int f) {
+    if (key->subcolumn() != this) key->set_subcolumn(this);
+    keys_.insert_at(key, f);
+    KeyCell* p = key->previous_key();
+    key->changed();
+    key->update_length();
+    if (p) {
+        p->changed();
+        p->update_length();
+        p->flush_inbetweens();
+    }
+    key->flush_inbetweens();
+    changed_at(f);
+    key->inserted(this);
+}
+
+KeyCell* SubColumn::remove_key_cell(KeyCell* key) {
+    const int f = key->frame();
+    key->removing(this);
+    flush_around(key);
+    KeyCell* p = key->previous_key();
+    keys_.remove(key);
+    if (p) p->update_length();
+    changed_at(f);
+    refresh();
+    return key;
+}
+
+void SubColumn::flush_around(KeyCell* key) {
+    key->flush_inbetweens();
+    if (KeyCell* p = key->previous_key()) p->flush_inbetweens();
+}
+
+void SubColumn::push_keys(int f, int d) {
+    auto* k = static_cast<KeyCell*>(keys_.at(f));
+    if (k == nullptr) return;
+    push_keys(f + d, d);
+    k->set_frame(f + d);
+    k->update_length();
+    k->changed();
+    if (KeyCell* p = k->previous_key()) {
+        p->update_length();
+        p->changed();
+    }
+}
+
+void SubColumn::move_key(KeyCell* key, int f) {
+    const int b = key->frame();
+    if (f == b) return;
+    flush_around(key);
+    KeyCell* old_previous = key->previous_key();
+    keys_.remove(key);
+    push_keys(f, b < f ? -1 : 1);
+    keys_.insert_at(key, f);
+    key->update_length();
+    key->update_length();
+    key->changed();
+    for (KeyCell* p : {old_previous, key->previous_key()}) {
+        if (p == nullptr) continue;
+        p->update_length();
+        p->changed();
+    }
+    flush_around(key);
+    changed_at(f);
+    changed_at(b);
+}
+
+void SubColumn::refresh() {
+    if (!XSheetStoreController::instance().is_tracking_changes() || !in_editable_sheet()) return;
+    modified_ |= 1;
+    if (parent_) parent_->refresh();
+}
+
+void SubColumn::clear_modified() {
+    modified_ = XSheetStoreController::instance().cleared_modified(modified_);
+    for (BaseCell* c = headers_.head(); c; c = c->next()) c->clear_modified();
+    for (BaseCell* c = keys_.head(); c; c = c->next()) c->clear_modified();
+}
+
+bool SubColumn::is_modified() const { return XSheetStoreController::instance().is_modified(modified_); }
+
+bool SubColumn::is_past_last_key(int f) const { return keys_.is_empty() || f >= keys_.tail()->frame(); }
+
+void SubColumn::adopt_frame_count(int n) {
+    while (keys_.tail() && keys_.tail()->frame() > n) delete keys_.remove(keys_.tail());
+    if (KeyCell* last = last_key_cell()) last->update_length();
+}
+
+bool SubColumn::accepts_cell(const BaseCell& cell) const { return cell.type_code() == type_code(); }
+
+void SubColumn::widen_key_range(int& first, int& last) const {
+    if (keys_.is_empty()) return;
+    if (keys_.head()->frame() < first) first = keys_.head()->frame();
+    if (keys_.tail()->frame() > last) last = keys_.tail()->frame();
+}
+
+void SubColumn::flush_all_inbetweens() {
+    if (busy_) return;
+    busy_ = true;
+    for (BaseCell* c = keys_.head(); c; c = c->next()) static_cast<KeyCell*>(c)->flush_inbetweens();
+    busy_ = false;
+}
+
+const QORString* SubColumn::name() const {
+    BaseCell* h = headers_.head();
+    return h && h->stored_data() ? h->stored_data()->label() : nullptr;
+}
+
+void SubColumn::set_name(const QORString& text) {
+    BaseCell* h = headers_.head();
+    if (h == nullptr) return;
+    if (h->stored_data() == nullptr) h->set_data(h->make_data());
+    h->stored_data()->set_label(text);
+}
+
+void SubColumn::changed_range(int a, int b) { frames_changed(a, b); }
