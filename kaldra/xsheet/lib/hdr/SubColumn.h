@@ -2,9 +2,15 @@
 // frame, which cell is shown, with the header cells that name the track. The
 // base of every track type; columns and the sheet itself are tracks too.
 #pragma once
+#include <vector>
+
 #include "BaseCellList.h"
 #include "QORObject.h"
 #include "QORString.h"
+
+struct IntBuffer;
+class QORColour;
+class SlotList;
 
 class BaseCell;
 class CellData;
@@ -31,6 +37,9 @@ public:
     virtual void set_parent(SubColumn* column);
     virtual int type_code() const { return 1; }
     virtual QORString default_name() const { return QORString(""); }
+    virtual QORString title() const;
+    virtual QORString full_name() const;
+    virtual std::vector<KeyCell*> list_key_cells() const;
     virtual int frame_count() const;
     virtual int header_rows() const;
     virtual int extra_rows() const;
@@ -41,15 +50,36 @@ public:
     virtual void insert_key_cell(KeyCell* key, int f);
     virtual bool can_remove_key(KeyCell*) { return true; }
     virtual KeyCell* remove_key_cell(KeyCell* key);
+    virtual void detaching() {}
+    virtual void attached() {}
+    virtual bool is_compound() const { return false; }
+    virtual void retime_keys(const IntBuffer& old_frames, const IntBuffer& new_frames);
+    virtual void shift_keys(const SlotList& frames, int offset);
+    virtual bool can_shift_keys(const SlotList& frames, int offset);
     virtual void refresh();
     virtual void clear_modified();
+    virtual bool has_modified_cells();
     virtual bool is_past_last_key(int f) const;
     virtual void adopt_frame_count(int n);
     virtual bool is_column() const { return false; }
     virtual bool accepts_cell(const BaseCell& cell) const;
+    virtual SubColumn* xsheet() { return parent_ ? parent_->xsheet() : nullptr; }
+    virtual bool same_at(int a, int b);
     virtual void widen_key_range(int& first, int& last) const;
+    virtual const QORColour* colour() const { return nullptr; }
+    virtual int category() const { return -1; }
+    // The track's answer to a search: the frame found, -1 for a header, 0 for none.
+    virtual int find_text(const QORString& text, int frame, int flags);
     virtual bool is_empty() const { return keys_.is_empty(); }
+    virtual void resolve_links() {}
     virtual void flush_all_inbetweens();
+    virtual void set_text_at(const QORString&, int) {}
+    virtual QORString text_source() const { return QORString("-"); }
+    // Called before the sheet deletes the track.
+    virtual void destroying();
+    virtual void drop_dead_links() {}
+    // The sheet's insert mode: moved keys then shift the keys they pass over.
+    virtual bool insert_mode() const { return parent_ != nullptr && parent_->insert_mode(); }
     // Whether the track is in a sheet that may be edited; a free track is not.
     virtual bool in_editable_sheet() const { return parent_ != nullptr && parent_->in_editable_sheet(); }
 
@@ -76,8 +106,17 @@ public:
     int cell_state_at(int f);
     KeyCell* new_key();
     void flush_around(KeyCell* key);
+    SlotList* key_frames() const;
+    int gap_at(int f);
+    bool room_for(int f, int n, int shift, int* shortfall = nullptr);
+    bool paste_keys(int f, KeyCell** cells, int n);
     void move_key(KeyCell* key, int f);
+    void move_keys(const IntBuffer& old_frames, const IntBuffer& new_frames);
     void push_keys(int f, int d);
+    bool is_key_run(const SlotList& frames, std::vector<KeyCell*>* run = nullptr);
+    void hide();
+    void make_narrow();
+    void show_normal();
 
     // Frames whose shown cells changed: the scene graph and the watchers hear of them.
     void changed_at(int f) { changed_range(f, f); }

@@ -1,5 +1,6 @@
 #include "SubColumn.h"
 
+#include <algorithm>
 #include <new>
 
 #include "BaseCell.h"
@@ -7,9 +8,11 @@
 #include "ClassDescriptor.h"
 #include "ClassManager.h"
 #include "Fairing.h"
+#include "IntBuffer.h"
 #include "KeyCell.h"
 #include "QORIStream.h"
 #include "QOROStream.h"
+#include "SlotList.h"
 #include "XSheetStoreController.h"
 
 QOR_DEFINE_CLASS(SubColumn, "QORObject", -1)
@@ -261,3 +264,213 @@ void SubColumn::set_name(const QORString& text) {
 }
 
 void SubColumn::changed_range(int a, int b) { frames_changed(a, b); }
+
+QORString SubColumn::title() const {
+    BaseCell* first = keys_.head();
+    if (first == nullptr) return QORString("");
+    if (first != keys_.tail() || first->frame() != 1) return QORString("...");
+    return QORString("");
+}
+
+QORString SubColumn::full_name() const {
+    if (parent_ == nullptr) return QORString("");
+    const QORString* n = name();
+    return parent_->full_name() + " - " + (n ? *n : QORString(""));
+}
+
+std::vector<KeyCell*> SubColumn::list_key_cells() const {
+    std::vector<KeyCell*> list;
+    for (BaseCell* c = keys_.head(); c; c = c->next()) list.push_back(static_cast<KeyCell*>(c));
+    return list;
+}
+
+SlotList* SubColumn::key_frames() const {
+    auto* frames = new SlotList();
+    for (BaseCell* c = keys_.head(); c; c = c->next()) frames->add_slot(c->frame());
+    return frames;
+}
+
+bool SubColumn::same_at(int a, int b) {
+    BaseCell* ca = cell_at(a);
+    BaseCell* cb = cell_at(b);
+    if (ca == nullptr || cb == nullptr) return ca == cb;
+    return ca->data() == cb->data();
+}
+
+int SubColumn::gap_at(int f) {
+    for (BaseCell* c = keys_.head(); c; c = c->next())
+        if (c->frame() >= f) return c->frame() - f;
+    return frame_count() - f + 1;
+}
+
+bool SubColumn::room_for(int f, int n, int shift, int* shortfall) {
+    const bool key_after = keys_.tail() && keys_.tail()->frame() > f;
+    const bool key_before = keys_.find(f) != nullptr;
+    if (key_after || (!key_before && !keys_.is_empty())) return frame_count() - last_key_frame() >= shift;
+    const int r = frame_count() - f + 1;
+    if (shortfall) *shortfall = n - r;
+    return r >= n;
+}
+
+bool SubColumn::paste_keys(int f, KeyCell** cells, int n) {
+    if (n <= 0 || cells == nullptr) return true;
+    const int first = cells[0]->frame();
+    for (int i = n - 1; i >= 0; --i) {
+        KeyCell* cell = cells[i];
+        const int target = f + cell->frame() - first;
+        if (keys_.at(target) != nullptr) continue;
+        cell->set_subcolumn(this);
+        if (cell->id() == 0) cell->set_id(next_id_++);
+        insert_key_cell(cell, target);
+    }
+    return true;
+}
+
+void SubColumn::move_keys(const IntBuffer& old_frames, const IntBuffer& new_frames) {
+    std::vector<std::pair<KeyCell*, int>> moving;
+    const int n = static_cast<int>(std::min(old_frames.length, new_frames.length));
+    for (int i = 0; i < n; ++i) {
+        auto* k = static_cast<KeyCell*>(keys_.at(old_frames.at(i)));
+        if (k == nullptr) continue;
+        flush_around(k);
+        changed_at(old_frames.at(i));
+        KeyCell* p = k->previous_key();
+        keys_.remove(k);
+        if (p) p->update_length();
+        moving.emplace_back(k, new_frames.at(i));
+    }
+    for (auto& [k, f] : moving) {
+        keys_.insert_at(k, f);
+        flush_around(k);
+        k->update_length();
+        k->changed();
+        if (KeyCell* p = k->previous_key()) {
+            p->update_length();
+            p->changed();
+        }
+        flush_around(k);
+        changed_at(f);
+    }
+}
+
+bool SubColumn::is_key_run(const SlotList& frames, std::vector<KeyCell*>* run) {
+    int members = 0;
+    KeyCell* start = nullptr;
+    for (BaseCell* c = keys_.head(); c; c = c->next()) {
+        if (!frames.contains(c->frame())) continue;
+        if (start == nullptr) start = static_cast<KeyCell*>(c);
+        ++members;
+    }
+    if (start == nullptr) return false;
+    int met = 0;
+    for (BaseCell* c = start; c && frames.contains(c->frame()); c = c->next()) {
+        ++met;
+        if (run) run->push_back(static_cast<KeyCell*>(c));
+    }
+    if (met != members && run) run->clear();
+    return met == members;
+}
+
+void SubColumn::shift_keys(const SlotList& frames, int offset) {
+    if (offset == 0) return;
+    if (insert_mode()) {
+        std::vector<KeyCell*> run;
+        if (!is_key_run(frames, &run)) return;
+        const int b = run.front()->frame();
+        const int c = run.back()->frame();
+        const int span = c - b + 1;
+        IntBuffer old_frames, new_frames;
+        for (KeyCell* k : run) {
+            old_frames.append(k->frame());
+            new_frames.append(k->frame() + offset);
+        }
+        for (BaseCell* k = keys_.head(); k; k = k->next()) {
+            const int f = k->frame();
+            if (offset < 0 && f >= b + offset && f < b) {
+                old_frames.append(f);
+                new_frames.append(f + span);
+            } else if (offset > 0 && f > c && f <= c + offset) {
+                old_frames.append(f);
+                new_frames.append(f - span);
+            }
+        }
+        move_keys(old_frames, new_frames);
+        return;
+    }
+    std::vector<int> order;
+    SlotListIterator it(frames);
+    while (it.next()) order.push_back(it.number());
+    if (offset > 0) std::reverse(order.begin(), order.end());
+    for (int f : order) {
+        if (KeyCell* k = find_key(f)) move_key(k, f + offset);
+    }
+}
+
+bool SubColumn::can_shift_keys(const SlotList& frames, int offset) {
+    const bool inserting = insert_mode();
+    if (inserting && !is_key_run(frames)) return false;
+    SlotListIterator it(frames);
+    while (it.next()) {
+        const int f = it.number();
+        if (keys_.at(f) == nullptr) continue;
+        const int target = f + offset;
+        if (target < 1 || target > frame_count()) return false;
+        if (!inserting && keys_.at(target) != nullptr && !frames.contains(target)) return false;
+    }
+    return true;
+}
+
+void SubColumn::retime_keys(const IntBuffer& old_frames, const IntBuffer& new_frames) {
+    if (old_frames.length == 0) return;
+    BaseCell* c = keys_.at(old_frames.at(0));
+    const unsigned n = std::min(old_frames.length, new_frames.length);
+    for (unsigned i = 0; c && i < n; ++i, c = c->next()) {
+        auto* k = static_cast<KeyCell*>(c);
+        k->set_frame(new_frames.at(static_cast<int>(i)));
+        k->set_stored_length(i + 1 < n ? new_frames.at(static_cast<int>(i) + 1) - new_frames.at(static_cast<int>(i)) - 1
+                                       : frame_count() - new_frames.at(static_cast<int>(i)));
+    }
+}
+
+int SubColumn::find_text(const QORString& text, int frame, int flags) {
+    if ((display_ & 2) != 0 && (flags & kSearchNarrow) == 0) return 0;
+    if ((flags & kSearchHeaders) != 0) {
+        for (BaseCell* c = headers_.head(); c; c = c->next())
+            if (c->match_text(text, frame, flags) != 0) return -1;
+        return 0;
+    }
+    const bool forward = (flags & kSearchForward) != 0;
+    BaseCell* c = keys_.find(frame);
+    if (c == nullptr && forward) c = keys_.head();
+    for (; c; c = forward ? c->next() : c->previous()) {
+        const int found = c->match_text(text, frame, flags);
+        if (found != 0) return found;
+    }
+    return 0;
+}
+
+bool SubColumn::has_modified_cells() {
+    for (BaseCell* c = keys_.head(); c; c = c->next())
+        if (c->is_modified()) return true;
+    if (!is_column()) display_ &= ~2;
+    return false;
+}
+
+void SubColumn::destroying() {
+    for (BaseCell* c = keys_.head(); c; c = c->next()) static_cast<KeyCell*>(c)->drop_links();
+}
+
+void SubColumn::hide() {
+    display_ = (display_ | 1) & ~2;
+    refresh();
+}
+
+void SubColumn::make_narrow() {
+    display_ = (display_ | 2) & ~1;
+    refresh();
+}
+
+void SubColumn::show_normal() {
+    display_ &= ~3;
+    refresh();
+}

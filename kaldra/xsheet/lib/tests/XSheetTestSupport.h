@@ -18,6 +18,8 @@ public:
     int frame_count() const override { return frames_; }
     bool in_editable_sheet() const override { return true; }
     void set_frames(int n) { frames_ = n; }
+    bool insert_mode() const override { return inserting; }
+    bool inserting = false;
 
     std::vector<std::pair<int, int>> changes;
 
