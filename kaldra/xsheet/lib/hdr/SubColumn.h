@@ -14,6 +14,7 @@ class SlotList;
 
 class BaseCell;
 class CellData;
+class CNode;
 class KeyCell;
 
 // Cell states at a frame.
@@ -122,9 +123,17 @@ public:
     void changed_at(int f) { changed_range(f, f); }
     void changed_range(int a, int b);
 
+    // The node of a column; null for plain tracks.
+    virtual CNode* column_node() const { return nullptr; }
+    // The node showing the track: its column's, or its column's column's.
+    CNode* showing_node() const;
+
 protected:
-    // Tells the node showing the track; nothing until the track is in a column.
+    // Hears of changed frames after the node has.
     virtual void frames_changed(int, int) {}
+    // New key and sub-column ids count from here.
+    void set_next_id(int n) { next_id_ = n; }
+    int take_next_id() { return next_id_++; }
 
 private:
     BaseCellList keys_;

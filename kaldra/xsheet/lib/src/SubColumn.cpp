@@ -4,6 +4,7 @@
 #include <new>
 
 #include "BaseCell.h"
+#include "CNode.h"
 #include "CellData.h"
 #include "ClassDescriptor.h"
 #include "ClassManager.h"
@@ -263,7 +264,20 @@ void SubColumn::set_name(const QORString& text) {
     h->stored_data()->set_label(text);
 }
 
-void SubColumn::changed_range(int a, int b) { frames_changed(a, b); }
+CNode* SubColumn::showing_node() const {
+    if (is_column()) return column_node();
+    if (parent_ == nullptr) return nullptr;
+    if (CNode* n = parent_->column_node()) return n;
+    return parent_->parent_ ? parent_->parent_->column_node() : nullptr;
+}
+
+void SubColumn::changed_range(int a, int b) {
+    if (CNode* node = showing_node()) {
+        node->set_modified(true, true);
+        node->frames_changed_downstream(a, b);
+    }
+    frames_changed(a, b);
+}
 
 QORString SubColumn::title() const {
     BaseCell* first = keys_.head();
