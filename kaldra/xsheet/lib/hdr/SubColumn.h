@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "BaseCellList.h"
+#include "QORLinkedList.h"
 #include "QORObject.h"
 #include "QORString.h"
 
@@ -16,6 +17,8 @@ class BaseCell;
 class CellData;
 class CNode;
 class KeyCell;
+class SubColumnWatcher;
+class SubColPrefs;
 
 // Cell states at a frame.
 enum CellState { kStateKey = 1, kStateInbetween = 2, kStateHeld = 3, kStateEmpty = 4 };
@@ -69,6 +72,9 @@ public:
     virtual void widen_key_range(int& first, int& last) const;
     virtual const QORColour* colour() const { return nullptr; }
     virtual int category() const { return -1; }
+    // A new description of the track's display settings; null for none.
+    virtual SubColPrefs* make_prefs() const { return nullptr; }
+    virtual void apply_prefs(const SubColPrefs&) {}
     // The track's answer to a search: the frame found, -1 for a header, 0 for none.
     virtual int find_text(const QORString& text, int frame, int flags);
     virtual bool is_empty() const { return keys_.is_empty(); }
@@ -119,9 +125,17 @@ public:
     void make_narrow();
     void show_normal();
 
+    // Watchers, not owned.
+    void add_watcher(SubColumnWatcher* w);
+    void remove_watcher(SubColumnWatcher* w);
+    SubColumnWatcher* find_watcher(int id) const;
+    std::vector<SubColumnWatcher*> watchers() const;
+    void notify_watchers_redisplay();
+
     // Frames whose shown cells changed: the scene graph and the watchers hear of them.
-    void changed_at(int f) { changed_range(f, f); }
+    void changed_at(int f);
     void changed_range(int a, int b);
+    void invalidate_all();
 
     // The node of a column; null for plain tracks.
     virtual CNode* column_node() const { return nullptr; }
@@ -144,5 +158,6 @@ private:
     int reserved_ = 1;
     int modified_ = 1;
     int display_ = 0;
+    QORLinkedList* watchers_ = nullptr;
     bool busy_ = false;
 };

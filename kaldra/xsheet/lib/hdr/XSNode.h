@@ -40,6 +40,12 @@ public:
     SubColumn* get_sub_column(int id) const;
     SubColumn* first_sub_column() const { return get_sub_column(1); }
     void add_sub_column(int id, SubColumn* sub, const QORString& name);
+    // The file of the node type's column preferences; with create, its folder is made.
+    QORString column_prefs_path(bool create) const;
+    // Applies the stored preferences to the tracks; nothing when there is no file.
+    void load_column_prefs();
+    // True when written (atomically: the old file stays on failure).
+    bool save_column_prefs() const;
     // The columns of the graph's nodes that have one.
     static std::vector<Column*> graph_columns(const CNodeGraph& graph);
 

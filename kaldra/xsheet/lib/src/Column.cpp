@@ -10,6 +10,7 @@
 #include "QORColour.h"
 #include "QORIStream.h"
 #include "QOROStream.h"
+#include "SubColumnWatcher.h"
 #include "XSNode.h"
 
 QOR_DEFINE_CLASS(Column, "SubColumn", 81)
@@ -196,6 +197,11 @@ bool Column::add_sub_column(SubColumn* sub, SubColumn* after) {
     if (after == nullptr || tracks_.insert_after(after, sub) == nullptr) tracks_.append(sub);
     if (sub->id() == 0) sub->set_id(take_next_id());
     sub->refresh();
+    for (SubColumnWatcher* w : watchers()) {
+        if (auto* cw = dynamic_cast<ColumnWatcher*>(w)) {
+            if (SubColumnWatcher* child = cw->attach(sub)) child->all_changed();
+        }
+    }
     sub->set_parent(this);
     sub->attached();
     return true;
@@ -221,6 +227,10 @@ SubColumn* Column::remove_sub_column(SubColumn* sub) {
         return nullptr;
     }
     sub->detaching();
+    for (SubColumnWatcher* w : watchers()) {
+        w->all_changed();
+        if (auto* cw = dynamic_cast<ColumnWatcher*>(w)) cw->detach(sub);
+    }
     delete tracks_.unlink(link);
     refresh();
     sub->SubColumn::set_parent(nullptr);

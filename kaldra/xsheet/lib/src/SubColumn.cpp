@@ -14,6 +14,7 @@
 #include "QORIStream.h"
 #include "QOROStream.h"
 #include "SlotList.h"
+#include "SubColumnWatcher.h"
 #include "XSheetStoreController.h"
 
 QOR_DEFINE_CLASS(SubColumn, "QORObject", -1)
@@ -63,6 +64,14 @@ SubColumn::SubColumn(QORIStream& in) : QORObject(in), modified_(0) {
 }
 
 SubColumn::~SubColumn() {
+    if (watchers_) {
+        for (SubColumnWatcher* w : watchers()) {
+            w->subcolumn_ = nullptr;
+            w->subcolumn_destroyed();
+        }
+        delete watchers_;
+        watchers_ = nullptr;
+    }
     headers_.delete_all();
     keys_.delete_all();
 }
@@ -271,12 +280,64 @@ CNode* SubColumn::showing_node() const {
     return parent_->parent_ ? parent_->parent_->column_node() : nullptr;
 }
 
+void SubColumn::add_watcher(SubColumnWatcher* w) {
+    if (w == nullptr) return;
+    if (watchers_ == nullptr) watchers_ = new QORLinkedList(false);
+    if (watchers_->find_link(w) == nullptr) watchers_->append(w);
+}
+
+void SubColumn::remove_watcher(SubColumnWatcher* w) {
+    if (watchers_) watchers_->remove(w);
+}
+
+SubColumnWatcher* SubColumn::find_watcher(int id) const {
+    if (watchers_ == nullptr) return nullptr;
+    for (QORLinkOb* l = watchers_->head(); l; l = l->next())
+        if (static_cast<SubColumnWatcher*>(l->object())->id() == id) return static_cast<SubColumnWatcher*>(l->object());
+    return nullptr;
+}
+
+std::vector<SubColumnWatcher*> SubColumn::watchers() const {
+    std::vector<SubColumnWatcher*> list;
+    if (watchers_)
+        for (QORLinkOb* l = watchers_->head(); l; l = l->next()) list.push_back(static_cast<SubColumnWatcher*>(l->object()));
+    return list;
+}
+
+void SubColumn::notify_watchers_redisplay() {
+    for (SubColumnWatcher* w : watchers()) w->redisplay();
+}
+
+void SubColumn::changed_at(int f) {
+    if (CNode* node = showing_node()) {
+        node->set_modified(true, true);
+        node->frames_changed_downstream(f, f);
+    }
+    frames_changed(f, f);
+    // A watcher may leave while it is told.
+    for (SubColumnWatcher* w : watchers())
+        if (watchers_ && watchers_->find_link(w)) w->frame_changed(f);
+}
+
 void SubColumn::changed_range(int a, int b) {
     if (CNode* node = showing_node()) {
         node->set_modified(true, true);
         node->frames_changed_downstream(a, b);
     }
     frames_changed(a, b);
+    for (SubColumnWatcher* w : watchers())
+        if (watchers_ && watchers_->find_link(w)) w->range_changed(a, b);
+}
+
+void SubColumn::invalidate_all() {
+    const int n = frame_count();
+    if (CNode* node = showing_node()) {
+        node->set_modified(true, true);
+        node->frames_changed_downstream(1, n);
+    }
+    frames_changed(1, n);
+    for (SubColumnWatcher* w : watchers())
+        if (watchers_ && watchers_->find_link(w)) w->all_changed();
 }
 
 QORString SubColumn::title() const {
