@@ -115,8 +115,10 @@ double progress(SubColumn& t, int f, const std::vector<std::pair<int, double>>& 
     for (size_t i = 0; i + 1 < keys.size(); ++i) {
         if (f >= keys[i].first && f <= keys[i + 1].first) {
             if (f == keys[i].first) return keys[i].second;
-            auto* cell = static_cast<InbetweenCell*>(t.cell_at(f));
             if (f == keys[i + 1].first) return keys[i + 1].second;
+            BaseCell* c = t.cell_at(f);
+            if (c == nullptr || !c->is_inbetween()) return -1;
+            auto* cell = static_cast<InbetweenCell*>(c);
             return keys[i].second + cell->ratio() * (keys[i + 1].second - keys[i].second);
         }
     }
