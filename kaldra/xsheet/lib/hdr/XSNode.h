@@ -27,6 +27,8 @@ public:
     void add_to_graph(CNodeGraph* graph) override;
     void remove_from_graph() override;
     QORString name() const override;
+    // A column of one track is summed up by that track's title.
+    QORString description() const override;
 
     virtual void remember_column_id();
     virtual void forget_column_id() { column_id_ = 0; }

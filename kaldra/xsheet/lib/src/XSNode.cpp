@@ -118,6 +118,12 @@ QORString XSNode::name() const {
     return n ? *n : QORString("");
 }
 
+QORString XSNode::description() const {
+    if (column_ && column_->track_count() == 1)
+        return static_cast<SubColumn*>(column_->tracks().head()->object())->title();
+    return CNode::description();
+}
+
 void XSNode::remember_column_id() { column_id_ = column_ ? column_->id() : 0; }
 
 bool XSNode::same_at(int a, int b) { return column_ == nullptr || column_->same_at(a, b); }

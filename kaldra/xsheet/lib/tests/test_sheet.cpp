@@ -337,7 +337,138 @@ TEST(ColumnNodes, DrawingWindowDefaults) {
     EXPECT_EQ(node.depth(1), 0.0);
     EXPECT_TRUE(DWNode::output_bounds(1, &node, Matrix44(), false, 0.0, nullptr).is_empty());
     EXPECT_TRUE(node.is_a("DWNode"));
+    // One track: its title sums the node up.
+    SubColumn* t = new SubColumn();
+    node.add_sub_column(0, t, "Only");
+    add_keys(*t, {3});
+    EXPECT_EQ(node.description(), QORString("..."));
     EXPECT_TRUE(node.is_a("XSNode"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Sheet, TextListingOfATwoTrackSheet) {
+    XSheet sheet;
+    sheet.adopt_frame_count(10);
+    Column* c = column("C");
+    sheet.add_column(c, nullptr);
+    c->add_sub_column(track("T", {2}), nullptr);
+    c->add_sub_column(track("U", {}), nullptr);
+    // Field order of every record; the tracks name their column by back reference (@4).
+    const std::string expected =
+        "@QOR-ASCII:118\n"
+        "0 #XSheet{\n"
+        "0 0 @-1 \n"
+        "0 1 0 1 1 #Column{\n"
+        "0 6 #ColumnHeaderCell{\n"
+        "0 -6 0 #CellData{\n"
+        "#QORString{\n"
+        "1 C\n"
+        "}\n"
+        "@7 \n"
+        "0 \n"
+        "}\n"
+        "\n"
+        "}\n"
+        "#BaseCell{\n"
+        "0 -5 0 #CellData{\n"
+        "#QORString{\n"
+        "1  \n"
+        "}\n"
+        "@10 \n"
+        "0 \n"
+        "}\n"
+        "\n"
+        "}\n"
+        "#BaseCell{\n"
+        "0 -4 0 #CellData{\n"
+        "#QORString{\n"
+        "1  \n"
+        "}\n"
+        "@13 \n"
+        "0 \n"
+        "}\n"
+        "\n"
+        "}\n"
+        "#BaseCell{\n"
+        "0 -3 0 #CellData{\n"
+        "#QORString{\n"
+        "1  \n"
+        "}\n"
+        "@16 \n"
+        "0 \n"
+        "}\n"
+        "\n"
+        "}\n"
+        "#BaseCell{\n"
+        "0 -2 0 #CellData{\n"
+        "#QORString{\n"
+        "1  \n"
+        "}\n"
+        "@19 \n"
+        "0 \n"
+        "}\n"
+        "\n"
+        "}\n"
+        "#BaseCell{\n"
+        "0 -1 0 #CellData{\n"
+        "#QORString{\n"
+        "1  \n"
+        "}\n"
+        "@22 \n"
+        "0 \n"
+        "}\n"
+        "\n"
+        "}\n"
+        "@0 \n"
+        "1 1 0 1 2 #SubColumn{\n"
+        "1 #KeyCell{\n"
+        "0 2 0 #CellData{\n"
+        "#QORString{\n"
+        "1 2\n"
+        "}\n"
+        "@28 \n"
+        "0 \n"
+        "}\n"
+        "8 -1 1 1 @-1 \n"
+        "\n"
+        "}\n"
+        "1 #ColumnHeaderCell{\n"
+        "0 0 0 #CellData{\n"
+        "#QORString{\n"
+        "1 T\n"
+        "}\n"
+        "@32 \n"
+        "0 \n"
+        "}\n"
+        "\n"
+        "}\n"
+        "@4 \n"
+        "1 1 0 \n"
+        "}\n"
+        "#SubColumn{\n"
+        "0 1 #ColumnHeaderCell{\n"
+        "0 0 0 #CellData{\n"
+        "#QORString{\n"
+        "1 U\n"
+        "}\n"
+        "@38 \n"
+        "0 \n"
+        "}\n"
+        "\n"
+        "}\n"
+        "@4 \n"
+        "2 1 0 \n"
+        "}\n"
+        "1 @-1 \n"
+        "-1 \n"
+        "}\n"
+        "1 @-1 \n"
+        "-1 5 7 10 \n"
+        "}\n";
+    EXPECT_EQ(roundtrip::write_object(false, &sheet), expected);
 }
 
 }  // namespace
