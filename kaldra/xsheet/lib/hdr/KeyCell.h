@@ -9,6 +9,9 @@ class BaseCellList;
 class Fairing;
 class KeyCell;
 
+// The most frames a sheet can have; a free track counts this many.
+constexpr int kMaxSheetFrames = 1000000;
+
 // The modes of a key.
 enum KeyMode { kKeyInterpolate = 0, kKeyHold = 1, kKeyOwnFrame = 2 };
 

@@ -32,7 +32,9 @@ KeyCell::KeyCell(QORIStream& in) : BaseCell(in) {
     if (in.error() != 0) return;
     in >> length_ >> hold_length_ >> mode_ >> step_;
     if (in.error() != 0) return;
-    if (mode_ < kKeyInterpolate || mode_ > kKeyOwnFrame || length_ < 0 || hold_length_ < -1) {
+    // Frames and lengths stay within the longest sheet, so frame sums cannot overflow.
+    if (mode_ < kKeyInterpolate || mode_ > kKeyOwnFrame || length_ < 0 || length_ > kMaxSheetFrames ||
+        hold_length_ < -1 || hold_length_ > kMaxSheetFrames || frame() < -1 || frame() > kMaxSheetFrames) {
         in.set_error_if_none(STREAM_BAD_READ_BASIC_TYPE_ERROR);
         return;
     }

@@ -104,7 +104,7 @@ void SubColumn::set_parent(SubColumn* column) {
     if (column) adopt_frame_count(column->frame_count());
 }
 
-int SubColumn::frame_count() const { return parent_ ? parent_->frame_count() : 1000000; }
+int SubColumn::frame_count() const { return parent_ ? parent_->frame_count() : kMaxSheetFrames; }
 int SubColumn::header_rows() const { return parent_ ? parent_->header_rows() : 7; }
 int SubColumn::extra_rows() const { return parent_ ? parent_->extra_rows() : 5; }
 

@@ -123,6 +123,8 @@ TEST(CellStreams, DamagedRecordsGiveTheStreamError) {
         {"mode 7", KeyCell::descriptor(), key(1, 0, -1, 7, 1)},
         {"negative length", KeyCell::descriptor(), key(1, -5, -1, 1, 1)},
         {"hold below -1", KeyCell::descriptor(), key(1, 0, -9, 1, 1)},
+        {"length past any sheet", KeyCell::descriptor(), key(1, 2000000000, -1, 1, 1)},
+        {"frame past any sheet", KeyCell::descriptor(), key(2000000000, 5, -1, 1, 1)},
         {"timing curve of the wrong class", KeyCell::descriptor(),
          [&](QOROStream& o) { o << 0L << 1 << 1 << 0 << -1 << 1 << 1 << static_cast<const QORObject*>(&label); }},
         {"data owned by another cell", BaseCell::descriptor(),
