@@ -20,7 +20,7 @@ XSheet::XSheet(QORIStream& in) : Column(in) {
     in >> extra_rows_ >> header_rows_ >> frame_count_;
     if (in.error() != 0) return;
     // Row counts bound every frame loop of the sheet.
-    if (extra_rows_ < 0 || extra_rows_ > 100000 || header_rows_ < 1 || header_rows_ > 100000 || frame_count_ < 0 ||
+    if (extra_rows_ < 0 || extra_rows_ > 100000 || header_rows_ < 0 || header_rows_ > 100000 || frame_count_ < 0 ||
         frame_count_ > kMaxSheetFrames)
         in.set_error_if_none(STREAM_BAD_READ_BASIC_TYPE_ERROR);
 }
