@@ -472,3 +472,34 @@ TEST(Sheet, TextListingOfATwoTrackSheet) {
 }
 
 }  // namespace
+
+namespace {
+
+// Data naming a file that is lost.
+class LostFileData : public CellData {
+public:
+    using CellData::CellData;
+    bool file_check() override { return true; }
+};
+
+TEST(Sheet, AttachingStopsAtALostFileAndClearsNarrowTracks) {
+    XSheet sheet;
+    Column* c = column("C");
+    sheet.add_column(c, nullptr);
+    SubColumn* narrow = track("N", {1});
+    c->add_sub_column(narrow, nullptr);
+    narrow->make_narrow();
+    QORObject scene;
+    EXPECT_FALSE(sheet.attach(&scene));
+    EXPECT_EQ(sheet.scene(), &scene);
+    EXPECT_EQ(narrow->display(), 0);
+
+    SubColumn* lost = track("L", {4});
+    c->add_sub_column(lost, nullptr);
+    lost->first_key_cell()->set_data(new LostFileData());
+    EXPECT_TRUE(sheet.attach(&scene));
+    EXPECT_TRUE(c->same_at(5, 6));
+    EXPECT_FALSE(c->same_at(3, 4));
+}
+
+}  // namespace
