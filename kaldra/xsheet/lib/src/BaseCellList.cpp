@@ -1,0 +1,147 @@
+#include "BaseCellList.h"
+
+#include "BaseCell.h"
+#include "ClassDescriptor.h"
+#include "ClassManager.h"
+#include "QORIStream.h"
+#include "QOROStream.h"
+
+QOR_DEFINE_CLASS(BaseCellList, "QORObject", -1)
+
+namespace {
+// No track holds more cells than a sheet has frames and header rows.
+constexpr int kMaxStoredCells = 1 << 22;
+}  // namespace
+
+BaseCellList::BaseCellList(QORIStream& in) : QORObject(in) { read_body(in); }
+
+BaseCellList::~BaseCellList() { delete_all(); }
+
+void BaseCellList::storer(QOROStream& out) const {
+    QORObject::storer(out);
+    store_body(out);
+}
+
+void BaseCellList::store_body(QOROStream& out) const {
+    out << count();
+    for (BaseCell* c = head_; c; c = c->next_) out << static_cast<const QORObject*>(c);
+}
+
+void BaseCellList::read_body(QORIStream& in) {
+    int n = 0;
+    in >> n;
+    if (in.error() != 0) return;
+    if (n < 0 || n > kMaxStoredCells) {
+        in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
+        return;
+    }
+    for (int i = 0; i < n && in.error() == 0; ++i) {
+        QORObject* ob = in.read_object(BaseCell::descriptor());
+        auto* cell = dynamic_cast<BaseCell*>(ob);
+        // A list owns its cells: null, foreign or shared entries are damage.
+        if (cell == nullptr || in.last_read_was_back_reference()) {
+            if (ob != nullptr && !in.last_read_was_back_reference()) delete ob;
+            in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
+            break;
+        }
+        if (in.error() != 0) {
+            delete cell;
+            break;
+        }
+        // Appended in stored order, without sorting.
+        cell->previous_ = tail_;
+        if (tail_) tail_->next_ = cell; else head_ = cell;
+        tail_ = cell;
+    }
+    if (in.error() != 0) delete_all();
+}
+
+int BaseCellList::count() const {
+    int n = 0;
+    for (BaseCell* c = head_; c; c = c->next_) ++n;
+    return n;
+}
+
+BaseCell* BaseCellList::find(int f) {
+    if (head_ == nullptr || head_->frame() > f) return nullptr;
+    if (tail_->frame() < f) return tail_;
+    BaseCell* c = cursor_ ? cursor_ : head_;
+    if (c->frame() < f) {
+        while (c->next_ && c->next_->frame() <= f) c = c->next_;
+    } else if (c->frame() > f) {
+        while (c && c->frame() > f) c = c->previous_;
+        if (c == nullptr) return nullptr;
+    }
+    cursor_ = c;
+    return c;
+}
+
+BaseCell* BaseCellList::find_before(int f) {
+    BaseCell* c = find(f);
+    if (c && c->frame() == f) c = c->previous_;
+    cursor_ = c;
+    return c;
+}
+
+BaseCell* BaseCellList::at(int f) {
+    BaseCell* c = find(f);
+    return c && c->frame() == f ? c : nullptr;
+}
+
+int BaseCellList::index_of(const BaseCell* cell) const {
+    int i = 1;
+    for (BaseCell* c = head_; c; c = c->next_, ++i)
+        if (c == cell) return i;
+    return -1;
+}
+
+void BaseCellList::insert(BaseCell* cell) {
+    if (head_ == nullptr) {
+        cell->previous_ = cell->next_ = nullptr;
+        head_ = tail_ = cell;
+    } else if (BaseCell* p = find(cell->frame())) {
+        while (p->next_ && p->next_->frame() == cell->frame()) p = p->next_;
+        cell->previous_ = p;
+        cell->next_ = p->next_;
+        if (p->next_) p->next_->previous_ = cell; else tail_ = cell;
+        p->next_ = cell;
+    } else {
+        cell->previous_ = nullptr;
+        cell->next_ = head_;
+        head_->previous_ = cell;
+        head_ = cell;
+    }
+    cursor_ = cell;
+}
+
+void BaseCellList::insert_at(BaseCell* cell, int f) {
+    cell->set_frame(f);
+    insert(cell);
+}
+
+BaseCell* BaseCellList::remove(BaseCell* cell) {
+    if (cell->previous_) cell->previous_->next_ = cell->next_; else if (head_ == cell) head_ = cell->next_;
+    if (cell->next_) cell->next_->previous_ = cell->previous_; else if (tail_ == cell) tail_ = cell->previous_;
+    cell->next_ = cell->previous_ = nullptr;
+    if (cursor_ == cell) cursor_ = nullptr;
+    return cell;
+}
+
+void BaseCellList::delete_all() {
+    BaseCell* c = head_;
+    head_ = tail_ = cursor_ = nullptr;
+    while (c) {
+        BaseCell* next = c->next_;
+        delete c;
+        c = next;
+    }
+}
+
+BaseCell* CellIterator::next() {
+    if (done_) return nullptr;
+    current_ = started_ ? current_->next() : list_.head();
+    started_ = true;
+    // The tail as it is when returned ends the walk.
+    if (current_ == nullptr || current_ == list_.tail()) done_ = true;
+    return current_;
+}
