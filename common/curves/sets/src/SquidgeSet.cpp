@@ -1,0 +1,298 @@
+#include "SquidgeSet.h"
+
+#include "GroupList.h"
+#include "ProgramError.h"
+#include "QORClass.h"
+#include "SetElements.h"
+#include "SetSquidge.h"
+#include "SquidgeTable.h"
+#include "StreamRefs.h"
+
+QOR_DEFINE_CLASS(SquidgeSet, "QORObject", 55)
+
+namespace {
+
+SetSquidge* curve_at(const QORLinkOb* l) { return static_cast<SetSquidge*>(l->object()); }
+
+}  // namespace
+
+void SetSelectList::rebuild(SquidgeSet& set) {
+    beads_.clear();
+    knots_.clear();
+    for (QORLinkOb* l = set.squidges().head(); l != nullptr; l = l->next()) {
+        SetSquidge* s = curve_at(l);
+        if (!s->is_selected() || s->head() == nullptr) continue;
+        BaseBeadKnot* e = s->head();
+        do {
+            if (e->is_selected()) {
+                if (e->kind() == 0) {
+                    knots_.append(e);
+                } else if (e->kind() == 1) {
+                    beads_.append(e);
+                } else {
+                    program_error_stream(__FILE__, __LINE__) << "Invalid BeadKnotType in SetSelectList\n";
+                }
+            }
+            e = e->next_along();
+        } while (e != nullptr && e != s->head());
+    }
+}
+
+SquidgeSet::SquidgeSet() : groups_(new GroupList(this)), select_list_(new SetSelectList) {}
+
+SquidgeSet::SquidgeSet(QORIStream& in) : QORObject(in), select_list_(new SetSelectList) {
+    int m = 0;
+    if (in.version() < 20) in >> m;
+    if (in.error() == 0) {
+        QORLinkedList* list = read_owned<QORLinkedList>(in);
+        bool valid = list == nullptr || list->owns();
+        for (QORLinkOb* l = list != nullptr ? list->head() : nullptr; valid && l != nullptr; l = l->next())
+            valid = dynamic_cast<SetSquidge*>(l->object()) != nullptr;
+        if (!valid) {
+            in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
+            if (list != nullptr && !list->owns()) list->clear();
+            delete list;
+        } else if (list != nullptr) {
+            for (QORLinkOb* l = list->head(); l != nullptr; l = l->next()) {
+                curve_at(l)->set_set(this);
+                squidges_.append(l->object());
+            }
+            list->set_owns(false);
+            delete list;
+        }
+    }
+    if (in.error() == 0) in >> id_;
+    if (in.error() == 0) {
+        if (m != 0 && m < 1001) {
+            groups_ = new GroupList(this);
+        } else {
+            groups_ = read_owned<GroupList>(in);
+            if (groups_ != nullptr && groups_->parent() != nullptr)
+                in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
+        }
+    }
+    if (in.error() != 0) {
+        // Groups read from a damaged stream are not trusted.
+        delete groups_;
+        groups_ = nullptr;
+        for (QORLinkOb* l = squidges_.head(); l != nullptr; l = l->next()) curve_at(l)->set_group(nullptr);
+    }
+    if (groups_ == nullptr) groups_ = new GroupList(this);
+    if (in.error() != 0) return;
+    for (QORLinkOb* l = squidges_.head(); l != nullptr; l = l->next()) curve_at(l)->adopt_attachment_transforms();
+}
+
+SquidgeSet::~SquidgeSet() {
+    // Attachments between curves are undone while every curve is whole.
+    for (QORLinkOb* l = squidges_.head(); l != nullptr; l = l->next()) {
+        SetSquidge* s = curve_at(l);
+        for (Knot* k = s->head(); k != nullptr; k = k->next()) {
+            auto* sk = dynamic_cast<SetKnot*>(k);
+            if (sk != nullptr && sk->attachment() != nullptr) s->detach_knot(sk);
+            if (k->next() == s->head()) break;
+        }
+    }
+    for (QORLinkOb* l = squidges_.head(); l != nullptr; l = l->next()) {
+        SetSquidge* s = curve_at(l);
+        delete GroupList::take_out(s);
+        s->set_set(nullptr);
+        delete s;
+    }
+    squidges_.clear();
+    delete groups_;
+    delete select_list_;
+    if (watchers_ != nullptr) {
+        for (QORLinkOb* l = watchers_->head(); l != nullptr; l = l->next()) {
+            auto* w = static_cast<SquidgeSetWatcher*>(l->object());
+            w->set_deleting();
+            delete w;
+        }
+        delete watchers_;
+    }
+}
+
+void SquidgeSet::storer(QOROStream& out) const {
+    QORObject::storer(out);
+    // The curves go out as an owning list, which is how they are read back.
+    QORLinkedList curves(true);
+    for (QORLinkOb* l = squidges_.head(); l != nullptr; l = l->next()) curves.append(l->object());
+    out << static_cast<const QORObject*>(&curves);
+    curves.set_owns(false);
+    out << id_;
+    out << static_cast<const QORObject*>(groups_);
+}
+
+SquidgeSet* SquidgeSet::copy() const {
+    auto* set = new SquidgeSet;
+    for (QORLinkOb* l = squidges_.head(); l != nullptr; l = l->next()) set->add_squidge(curve_at(l)->copy());
+    return set;
+}
+
+template <class F>
+void SquidgeSet::each_watcher(F f) {
+    if (watchers_ == nullptr) return;
+    for (QORLinkOb* l = watchers_->head(); l != nullptr; l = l->next()) f(static_cast<SquidgeSetWatcher*>(l->object()));
+}
+
+void SquidgeSet::add_watcher(SquidgeSetWatcher* w) {
+    if (w == nullptr) return;
+    if (watchers_ == nullptr) watchers_ = new QORLinkedList;
+    watchers_->append(w);
+    w->watch(this);
+}
+
+bool SquidgeSet::remove_watcher(SquidgeSetWatcher* w) {
+    if (watchers_ == nullptr) return false;
+    watchers_->remove(w);
+    if (watchers_->is_empty()) {
+        delete watchers_;
+        watchers_ = nullptr;
+    }
+    return true;
+}
+
+void SquidgeSet::add_squidge(SetSquidge* s) {
+    if (s == nullptr) return;
+    squidges_.append(s);
+    s->set_set(this);
+    each_watcher([s](SquidgeSetWatcher* w) { w->curve_added(s); });
+}
+
+bool SquidgeSet::remove_squidge(SetSquidge* s) {
+    each_watcher([s](SquidgeSetWatcher* w) { w->curve_removed(s); });
+    QORLinkOb* link = squidges_.find_link(s);
+    if (link == nullptr) return false;
+    delete GroupList::take_out(s);
+    delete squidges_.unlink(link);
+    s->set_set(nullptr);
+    return true;
+}
+
+long SquidgeSet::register_ids(SquidgeTable& table) {
+    if (id_ != 0) {
+        table.add_set(id_, this);
+    } else {
+        id_ = table.add_new_set(this);
+    }
+    for (QORLinkOb* l = squidges_.head(); l != nullptr; l = l->next()) curve_at(l)->register_ids(table, id_);
+    return id_;
+}
+
+void SquidgeSet::unregister_ids(SquidgeTable& table) { table.remove_set(id_); }
+
+SetSquidge* SquidgeSet::new_set_curve() const { return new SetSquidge; }
+
+SetSquidge* SquidgeSet::make_set_curve(const Squidge& source) {
+    SetSquidge* s = new_set_curve();
+    auto* set_source = dynamic_cast<const SetSquidge*>(&source);
+    if (set_source != nullptr && !set_source->paint_flag()) s->set_paint_flag(false);
+    for (Knot* k = source.head(); k != nullptr; k = k->next()) {
+        Knot* made = s->make_knot(k->point(), k->in_handle(), k->out_handle());
+        if (k->tangent_broken()) made->set_tangent_broken();
+        made->set_corner(k->corner());
+        s->append(made);
+        if (k->beads() != nullptr) {
+            for (Bead* b = k->beads()->head(); b != nullptr; b = b->next()) {
+                Bead* again = nullptr;
+                if (b->is_inactive_knot()) {
+                    again = s->make_inactive_knot(b->t(), nullptr);
+                    made->add_bead(again);
+                } else {
+                    again = made->add_bead_at(b->t());
+                }
+                if (again != nullptr) bead_added(again);
+            }
+        }
+        if (k->next() == source.head()) break;
+    }
+    if (source.closed() && s->head() != nullptr) s->set_closed();
+    return s;
+}
+
+void SquidgeSet::watcher_event_c(int n) {
+    each_watcher([n](SquidgeSetWatcher* w) { w->event_c(n); });
+}
+void SquidgeSet::bead_added(Bead* b) {
+    each_watcher([b](SquidgeSetWatcher* w) { w->bead_added(b); });
+}
+void SquidgeSet::watcher_event_d(int n) {
+    each_watcher([n](SquidgeSetWatcher* w) { w->event_d(n); });
+}
+void SquidgeSet::bead_removing(Bead* b) {
+    each_watcher([b](SquidgeSetWatcher* w) { w->bead_removing(b); });
+}
+void SquidgeSet::watcher_event_a(int n) {
+    each_watcher([n](SquidgeSetWatcher* w) { w->event_a(n); });
+}
+void SquidgeSet::watcher_event_b(int n) {
+    each_watcher([n](SquidgeSetWatcher* w) { w->event_b(n); });
+}
+void SquidgeSet::changed() {
+    each_watcher([](SquidgeSetWatcher* w) { w->set_changed(); });
+}
+
+void SquidgeSet::delete_bead_cargo() {
+    for (QORLinkOb* l = squidges_.head(); l != nullptr; l = l->next()) curve_at(l)->delete_bead_cargo();
+}
+
+void SquidgeSet::delete_curve_cargo() {
+    for (QORLinkOb* l = squidges_.head(); l != nullptr; l = l->next()) curve_at(l)->delete_all_cargo();
+}
+
+void SquidgeSet::rebuild_selection() { select_list_->rebuild(*this); }
+
+void SquidgeSet::group_selection() { groups_->group_selection(); }
+void SquidgeSet::ungroup_selection() { groups_->ungroup_selection(); }
+
+void SquidgeSet::set_display_flag_all(bool on) {
+    for (QORLinkOb* l = squidges_.head(); l != nullptr; l = l->next()) curve_at(l)->set_display_flag(on);
+}
+
+void SquidgeSet::merge_from(SquidgeSet* other) {
+    if (other == nullptr || other == this) return;
+    while (QORLinkOb* l = other->squidges_.head()) {
+        SetSquidge* s = curve_at(l);
+        other->remove_squidge(s);
+        add_squidge(s);
+    }
+    delete other;
+}
+
+QORRectangle SquidgeSet::bounding_box() const {
+    QORRectangle box;
+    bool first = true;
+    for (QORLinkOb* l = squidges_.head(); l != nullptr; l = l->next()) {
+        const QORRectangle r = curve_at(l)->bounding_box();
+        box = first ? r : box.united(r);
+        first = false;
+    }
+    return box;
+}
+
+int SquidgeSet::compare(SquidgeSet* other) {
+    if (other == nullptr) return kIncompatible;
+    SquidgeTable table;
+    register_ids(table);
+    const long a = other->register_ids(table);
+    int result = kSame;
+    for (QORLinkOb* l = squidges_.head(); l != nullptr; l = l->next()) {
+        SetSquidge* p = curve_at(l);
+        SetSquidge* q = table.find_squidge(p->get_id(), a);
+        const int b = q != nullptr ? q->compare_structure(table, p, true) : kOtherHasMore;
+        if (b == kOtherHasMore) {
+            if (result == kOtherHasMore) return kIncompatible;
+            result = kThisHasMore;
+        } else if (b == kThisHasMore) {
+            if (result == kThisHasMore) return kIncompatible;
+            result = kOtherHasMore;
+        } else if (b == kIncompatible) {
+            return kIncompatible;
+        }
+    }
+    for (QORLinkOb* l = other->squidges_.head(); l != nullptr; l = l->next()) {
+        if (table.find_squidge(curve_at(l)->get_id(), id_) != nullptr) continue;
+        if (result == kThisHasMore) return kIncompatible;
+        result = kOtherHasMore;
+    }
+    return result;
+}
