@@ -72,6 +72,9 @@ public:
     // Whether x leads to y through attachments; bounded on cyclic data.
     static bool is_attached_to(const SetSquidge* x, const SetSquidge* y);
     void apply_attachments();
+    // Fills every knot's world cache, so that re-placed attachments move
+    // nothing until apply_attachments.
+    void cache_world() const;
     void adopt_attachment_transforms();
     AttachTransform* attachment_transform_for(const SetKnot* k) const;
     bool any_cargo_query() const;

@@ -90,6 +90,7 @@ AttachBeadCargo::~AttachBeadCargo() {
     // reference to this cargo is not ours to touch.
     if (knot_ != nullptr && knot_->attachment() == this) {
         SetKnot* k = knot_;
+        if (SetSquidge* curve = k->set_curve()) curve->cache_world();
         k->detach();
         SetKnot* prev = k->find_prev_anchor();
         SetKnot* next = k->find_next_anchor();

@@ -6,7 +6,7 @@
 #include "SquidgeSet.h"
 #include "StreamRefs.h"
 
-QOR_DEFINE_CLASS(GroupList, "Linkedlist", 55)
+QOR_DEFINE_CLASS(GroupList, "QORLinkedList", 105)
 QOR_DEFINE_CLASS(GroupOb, "QORObject", 55)
 
 GroupList::GroupList(SquidgeSet* set) : QORLinkedList(true), set_(set) {}
@@ -179,7 +179,10 @@ GroupOb::GroupOb(QORIStream& in) : QORObject(in) {
         in >> ignored;
     }
     if (in.error() != 0) return;
-    list_ = read_borrowed<GroupList>(in);
+    // The list holding this entry is still being read (it is no GroupList
+    // yet); that list sets list_ once it is whole.
+    QORLinkedList* holder = read_borrowed<QORLinkedList>(in);
+    list_ = dynamic_cast<GroupList*>(holder);
     if (in.error() == 0) sub_list_ = read_owned<GroupList>(in);
     if (in.error() == 0) squidge_ = read_borrowed<SetSquidge>(in);
     if (in.error() == 0 && sub_list_ != nullptr && sub_list_->parent() != this)

@@ -372,6 +372,7 @@ bool SetSquidge::attach_knot(SetKnot* stroke_knot, double t, SetKnot* fill_knot)
     bead->set_attachment(a);
     fill_knot->attach(a);
     fill_knot->move_to(bead->position());
+    fill->cache_world();
     a->update();
     fill->apply_attachments();
     bead->select(false);
@@ -403,6 +404,10 @@ AttachTransform* SetSquidge::attachment_transform_for(const SetKnot* k) const {
     SetKnot* next = k->find_next_anchor();
     if (next != nullptr && next->attachment() != nullptr) return next->attachment()->backward_transform();
     return nullptr;
+}
+
+void SetSquidge::cache_world() const {
+    each_knot(*this, [](Knot* k) { k->point(); });
 }
 
 void SetSquidge::apply_attachments() {
