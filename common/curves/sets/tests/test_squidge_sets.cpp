@@ -182,3 +182,35 @@ TEST(SquidgeSets, DamagedSetsFailCleanly) {
         }
     }
 }
+
+// Groups and attachments reach across curves, so parts of them are written
+// inside other curves; such sets are refused on reading rather than taken with
+// unclear ownership.
+TEST(SquidgeSets, CrossCurveReferencesAreRefusedCleanly) {
+    struct Case {
+        const char* name;
+        std::function<void(SquidgeSet&)> edit;
+    } cases[] = {
+        {"grouped",
+         [](SquidgeSet& s) {
+             curve_of(s, 0)->select();
+             curve_of(s, 1)->select();
+             s.group_selection();
+         }},
+        {"attached",
+         [](SquidgeSet& s) {
+             curve_of(s, 0)->attach_knot(static_cast<SetKnot*>(curve_of(s, 0)->head()), 0.25,
+                                         static_cast<SetKnot*>(curve_of(s, 1)->head()));
+         }},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<SquidgeSet> set(two_curve_set());
+        c.edit(*set);
+        for (bool binary : {false, true}) {
+            StderrCapture err;
+            auto back = roundtrip::round_trip<SquidgeSet>(binary, set.get());
+            err.text();
+            EXPECT_NE(back.error, 0) << c.name;
+        }
+    }
+}
