@@ -31,10 +31,17 @@ public:
     SquidgeSet* set() const { return set_; }
     GroupOb* parent() const { return parent_; }
     void set_parent(GroupOb* p) { parent_ = p; }
+    void set_set(SquidgeSet* s) { set_ = s; }
+    // Forgets entries and references without deleting anything.
+    void disarm();
+    // Read inside a set: owns nothing until the set has settled the groups.
+    bool pending() const { return pending_; }
+    void settle() { pending_ = false; }
 
 private:
     SquidgeSet* set_ = nullptr;   // not owned
     GroupOb* parent_ = nullptr;   // not owned
+    bool pending_ = false;
 };
 
 class GroupOb : public QORObject {
@@ -55,9 +62,17 @@ public:
     SetSquidge* squidge() const { return squidge_; }
     void set_list(GroupList* l) { list_ = l; }
     void clear_squidge() { squidge_ = nullptr; }
+    // Forgets every reference without deleting anything.
+    void disarm() {
+        list_ = sub_list_ = nullptr;
+        squidge_ = nullptr;
+    }
+    bool pending() const { return pending_; }
+    void settle() { pending_ = false; }
 
 private:
     GroupList* list_ = nullptr;      // not owned
     GroupList* sub_list_ = nullptr;  // owned
     SetSquidge* squidge_ = nullptr;  // not owned
+    bool pending_ = false;
 };

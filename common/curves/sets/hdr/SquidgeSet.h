@@ -13,6 +13,7 @@ class SquidgeSet;
 class SquidgeTable;
 class ViewTransform;
 class BaseBeadKnot;
+class PendingReads;
 
 // What other subsystems derive to hear about a set's changes.
 class SquidgeSetWatcher : public QORObject {
@@ -109,6 +110,8 @@ public:
 private:
     template <class F>
     void each_watcher(F f);
+    // Keeps what the stored set owns and frees every other object its read made.
+    void settle_read(QORIStream& in, PendingReads& reads);
 
     QORLinkedList squidges_;  // of SetSquidge, deleted by the set
     GroupList* groups_ = nullptr;

@@ -1,5 +1,6 @@
 #include "GroupList.h"
 
+#include "PendingReads.h"
 #include "QORClass.h"
 #include "SetElements.h"
 #include "SetSquidge.h"
@@ -12,24 +13,39 @@ QOR_DEFINE_CLASS(GroupOb, "QORObject", 55)
 GroupList::GroupList(SquidgeSet* set) : QORLinkedList(true), set_(set) {}
 
 GroupList::GroupList(QORIStream& in) : QORLinkedList(in) {
-    if (in.error() != 0) return;
-    // Only an owning list of group entries is ours to keep.
-    bool valid = owns();
-    for (QORLinkOb* l = head(); valid && l != nullptr; l = l->next()) {
-        auto* entry = dynamic_cast<GroupOb*>(l->object());
-        valid = entry != nullptr && (entry->list() == nullptr || entry->list() == this);
-    }
-    if (!valid) {
-        in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
-        if (!owns()) clear();
+    PendingReads::made(this);
+    const bool in_set = PendingReads::current() != nullptr;
+    pending_ = in_set;
+    if (in.error() != 0) {
+        if (!owns() && !in_set) clear();
         return;
     }
-    for (QORLinkOb* l = head(); l != nullptr; l = l->next()) static_cast<GroupOb*>(l->object())->set_list(this);
+    if (!in_set) {
+        // On its own only an owning list of group entries is ours to keep.
+        bool valid = owns();
+        for (QORLinkOb* l = head(); valid && l != nullptr; l = l->next()) {
+            auto* entry = dynamic_cast<GroupOb*>(l->object());
+            valid = entry != nullptr && (entry->list() == nullptr || entry->list() == this);
+        }
+        if (!valid) {
+            in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
+            if (!owns()) clear();
+            return;
+        }
+        for (QORLinkOb* l = head(); l != nullptr; l = l->next()) static_cast<GroupOb*>(l->object())->set_list(this);
+    }
+    // The set that is being read settles the entries (see PendingReads).
+    set_owns(true);
     if (in.version() < 20) {
         int ignored = 0;
         in >> ignored;
     }
     if (in.error() != 0) return;
+    if (in_set) {
+        set_ = read_reference<SquidgeSet>(in);
+        if (in.error() == 0) parent_ = read_reference<GroupOb>(in);
+        return;
+    }
     set_ = read_borrowed<SquidgeSet>(in);
     if (in.error() == 0) parent_ = read_borrowed<GroupOb>(in);
     if (in.error() != 0) {
@@ -39,12 +55,26 @@ GroupList::GroupList(QORIStream& in) : QORLinkedList(in) {
 }
 
 GroupList::~GroupList() {
+    PendingReads::gone(this);
     // The entries are deleted by the list; each leaf frees its curve first.
+    set_owns(!pending_);
+}
+
+void GroupList::disarm() {
+    set_owns(false);
+    clear();
     set_owns(true);
+    set_ = nullptr;
+    parent_ = nullptr;
 }
 
 void GroupList::storer(QOROStream& out) const {
+    // The lists of a set go out as not owning: their entries may be written
+    // first inside the curves they hold.
+    auto* self = const_cast<GroupList*>(this);
+    self->set_owns(set_ == nullptr);
     QORLinkedList::storer(out);
+    self->set_owns(true);
     out << static_cast<const QORObject*>(set_);
     out << static_cast<const QORObject*>(parent_);
 }
@@ -174,13 +204,22 @@ GroupOb::GroupOb(GroupList* child) : sub_list_(child) {
 }
 
 GroupOb::GroupOb(QORIStream& in) : QORObject(in) {
+    PendingReads::made(this);
+    pending_ = PendingReads::current() != nullptr;
     if (in.version() < 20) {
         int ignored = 0;
         in >> ignored;
     }
     if (in.error() != 0) return;
-    // The list holding this entry is still being read (it is no GroupList
-    // yet); that list sets list_ once it is whole.
+    if (pending_) {
+        // The list holding this entry may still be being read (it is no
+        // GroupList yet); the set settles all three references.
+        QORLinkedList* holder = read_reference<QORLinkedList>(in);
+        list_ = dynamic_cast<GroupList*>(holder);
+        if (in.error() == 0) sub_list_ = read_reference<GroupList>(in);
+        if (in.error() == 0) squidge_ = read_reference<SetSquidge>(in);
+        return;
+    }
     QORLinkedList* holder = read_borrowed<QORLinkedList>(in);
     list_ = dynamic_cast<GroupList*>(holder);
     if (in.error() == 0) sub_list_ = read_owned<GroupList>(in);
@@ -194,6 +233,8 @@ GroupOb::GroupOb(QORIStream& in) : QORObject(in) {
 }
 
 GroupOb::~GroupOb() {
+    PendingReads::gone(this);
+    if (pending_) return;  // what it points at is settled by the set being read
     delete sub_list_;
     if (squidge_ != nullptr && squidge_->group() == this) squidge_->set_group(nullptr);
 }

@@ -5,6 +5,7 @@
 #include "Cargo.h"
 #include "GroupList.h"
 #include "QORClass.h"
+#include "PendingReads.h"
 #include "QORLinkedList.h"
 #include "SetElements.h"
 #include "SquidgeSet.h"
@@ -39,6 +40,7 @@ long element_id(const BaseBeadKnot* e) {
 }  // namespace
 
 SetSquidge::SetSquidge(QORIStream& in) : Squidge(in) {
+    PendingReads::made(this);
     const int v = in.version();
     if (in.error() != 0) return;
     int m = 0;
@@ -74,7 +76,8 @@ SetSquidge::SetSquidge(QORIStream& in) : Squidge(in) {
         skip_int(in);
     }
     if (in.error() != 0) return;
-    if (m == 0 || m >= 1003) group_ = read_borrowed<GroupOb>(in);
+    if (m == 0 || m >= 1003)
+        group_ = PendingReads::current() != nullptr ? read_reference<GroupOb>(in) : read_borrowed<GroupOb>(in);
     if (in.error() != 0) {
         set_ = nullptr;
         group_ = nullptr;
@@ -82,6 +85,7 @@ SetSquidge::SetSquidge(QORIStream& in) : Squidge(in) {
 }
 
 SetSquidge::~SetSquidge() {
+    PendingReads::gone(this);
     // Attached knots give up their beads while this is still a set curve.
     each_knot(*this, [this](Knot* k) {
         auto* sk = dynamic_cast<SetKnot*>(k);

@@ -8,6 +8,11 @@
 #include "SquidgeTable.h"
 #include "StreamRefs.h"
 
+#include <unordered_set>
+#include <vector>
+
+#include "PendingReads.h"
+
 QOR_DEFINE_CLASS(SquidgeSet, "QORObject", 55)
 
 namespace {
@@ -41,45 +46,123 @@ void SetSelectList::rebuild(SquidgeSet& set) {
 SquidgeSet::SquidgeSet() : groups_(new GroupList(this)), select_list_(new SetSelectList) {}
 
 SquidgeSet::SquidgeSet(QORIStream& in) : QORObject(in), select_list_(new SetSelectList) {
+    PendingReads reads;
     int m = 0;
     if (in.version() < 20) in >> m;
+    bool sound = true;
     if (in.error() == 0) {
         QORLinkedList* list = read_owned<QORLinkedList>(in);
-        bool valid = list == nullptr || list->owns();
-        for (QORLinkOb* l = list != nullptr ? list->head() : nullptr; valid && l != nullptr; l = l->next())
-            valid = dynamic_cast<SetSquidge*>(l->object()) != nullptr;
-        if (!valid) {
-            in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
-            if (list != nullptr && !list->owns()) list->clear();
-            delete list;
-        } else if (list != nullptr) {
-            for (QORLinkOb* l = list->head(); l != nullptr; l = l->next()) {
-                curve_at(l)->set_set(this);
-                squidges_.append(l->object());
-            }
+        if (list != nullptr) {
+            // Curves written first inside a group entry come back as earlier
+            // references: the list may be either kind, but each curve must be
+            // one made by this read, and only once.
+            const bool owning = list->owns();
             list->set_owns(false);
+            std::unordered_set<QORObject*> seen;
+            for (QORLinkOb* l = list->head(); l != nullptr; l = l->next()) {
+                QORObject* ob = l->object();
+                if (ob == nullptr || !reads.holds(ob) || !seen.insert(ob).second ||
+                    dynamic_cast<SetSquidge*>(ob) == nullptr) {
+                    sound = false;
+                    break;
+                }
+            }
+            if (sound) {
+                for (QORLinkOb* l = list->head(); l != nullptr; l = l->next()) squidges_.append(l->object());
+            } else if (owning) {
+                // Each was read here; curves go with the settling below, the rest now.
+                for (QORLinkOb* l = list->head(); l != nullptr; l = l->next()) {
+                    if (!reads.holds(l->object())) delete l->object();
+                }
+            }
+            list->clear();
             delete list;
         }
     }
-    if (in.error() == 0) in >> id_;
-    if (in.error() == 0) {
+    if (in.error() == 0 && sound) in >> id_;
+    if (in.error() == 0 && sound) {
         if (m != 0 && m < 1001) {
             groups_ = new GroupList(this);
         } else {
-            groups_ = read_owned<GroupList>(in);
-            if (groups_ != nullptr && groups_->parent() != nullptr)
-                in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
+            groups_ = read_reference<GroupList>(in);
         }
     }
-    if (in.error() != 0) {
-        // Groups read from a damaged stream are not trusted.
-        delete groups_;
-        groups_ = nullptr;
-        for (QORLinkOb* l = squidges_.head(); l != nullptr; l = l->next()) curve_at(l)->set_group(nullptr);
-    }
+    if (!sound) in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
+    settle_read(in, reads);
     if (groups_ == nullptr) groups_ = new GroupList(this);
     if (in.error() != 0) return;
     for (QORLinkOb* l = squidges_.head(); l != nullptr; l = l->next()) curve_at(l)->adopt_attachment_transforms();
+}
+
+namespace {
+
+// Checks the tree below list (held by parent) and collects it into kept.
+bool check_groups(GroupList* list, GroupOb* parent, const PendingReads& reads,
+                  const std::unordered_set<QORObject*>& curves, std::unordered_set<QORObject*>& kept) {
+    if (!reads.holds(list) || !kept.insert(list).second || list->parent() != parent) return false;
+    for (QORLinkOb* l = list->head(); l != nullptr; l = l->next()) {
+        QORObject* ob = l->object();
+        if (!reads.holds(ob) || !kept.insert(ob).second) return false;
+        auto* entry = dynamic_cast<GroupOb*>(ob);
+        if (entry == nullptr || (entry->list() != nullptr && entry->list() != list)) return false;
+        entry->set_list(list);
+        if (entry->squidge() != nullptr) {
+            if (entry->sub_list() != nullptr || curves.count(entry->squidge()) == 0 ||
+                entry->squidge()->group() != entry)
+                return false;
+        } else if (entry->sub_list() != nullptr) {
+            if (!check_groups(entry->sub_list(), entry, reads, curves, kept)) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void SquidgeSet::settle_read(QORIStream& in, PendingReads& reads) {
+    std::unordered_set<QORObject*> curves;
+    for (QORLinkOb* l = squidges_.head(); l != nullptr; l = l->next()) curves.insert(l->object());
+    std::unordered_set<QORObject*> kept = curves;
+    bool sound = in.error() == 0;
+    if (sound && groups_ != nullptr) sound = check_groups(groups_, nullptr, reads, curves, kept);
+    if (sound) {
+        for (QORLinkOb* l = squidges_.head(); l != nullptr && sound; l = l->next()) {
+            GroupOb* g = curve_at(l)->group();
+            sound = g == nullptr || (kept.count(g) != 0 && g->squidge() == curve_at(l));
+        }
+    }
+    if (!sound) {
+        in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
+        kept.clear();
+        squidges_.clear();
+        groups_ = nullptr;
+    }
+    // Nothing made by this read points at what goes, and nothing that goes
+    // frees anything else.
+    std::vector<QORObject*> orphans;
+    for (QORObject* ob : reads.objects()) {
+        if (kept.count(ob) != 0) continue;
+        orphans.push_back(ob);
+        if (auto* g = dynamic_cast<GroupOb*>(ob)) {
+            g->disarm();
+        } else if (auto* gl = dynamic_cast<GroupList*>(ob)) {
+            gl->disarm();
+        } else if (auto* s = dynamic_cast<SetSquidge*>(ob)) {
+            s->set_group(nullptr);
+            s->set_set(nullptr);
+        }
+    }
+    for (QORObject* ob : kept) {
+        if (auto* g = dynamic_cast<GroupOb*>(ob)) {
+            g->settle();
+        } else if (auto* gl = dynamic_cast<GroupList*>(ob)) {
+            gl->settle();
+            gl->set_set(this);
+        } else if (auto* s = dynamic_cast<SetSquidge*>(ob)) {
+            s->set_set(this);
+        }
+    }
+    for (QORObject* ob : orphans) delete ob;
 }
 
 SquidgeSet::~SquidgeSet() {
@@ -113,8 +196,9 @@ SquidgeSet::~SquidgeSet() {
 
 void SquidgeSet::storer(QOROStream& out) const {
     QORObject::storer(out);
-    // The curves go out as an owning list, which is how they are read back.
-    QORLinkedList curves(true);
+    // The curves go out as a list that does not own them: a grouped curve can
+    // be written first inside its group entry.
+    QORLinkedList curves(false);
     for (QORLinkOb* l = squidges_.head(); l != nullptr; l = l->next()) curves.append(l->object());
     out << static_cast<const QORObject*>(&curves);
     curves.set_owns(false);

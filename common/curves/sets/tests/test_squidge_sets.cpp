@@ -153,7 +153,10 @@ TEST(SquidgeSets, DamagedSetsFailCleanly) {
     auto* not_curves = new QORLinkedList(true);
     not_curves->append(new Knot(Vector2(1, 1)));
     std::unique_ptr<QORLinkedList> owned(not_curves);
-    QORLinkedList borrowed;
+    std::unique_ptr<SetSquidge> once(line(2));
+    QORLinkedList twice;
+    twice.append(once.get());
+    twice.append(once.get());
     struct Case {
         const char* name;
         Record rec;
@@ -163,11 +166,11 @@ TEST(SquidgeSets, DamagedSetsFailCleanly) {
                                                  o << static_cast<const QORObject*>(not_curves);
                                                  o << 1L << static_cast<const QORObject*>(nullptr);
                                              })},
-        {"curve list that owns nothing", Record(SquidgeSet::descriptor(),
-                                                [&](QOROStream& o) {
-                                                    o << static_cast<const QORObject*>(&borrowed);
-                                                    o << 1L << static_cast<const QORObject*>(nullptr);
-                                                })},
+        {"curve listed twice", Record(SquidgeSet::descriptor(),
+                                      [&](QOROStream& o) {
+                                          o << static_cast<const QORObject*>(&twice);
+                                          o << 1L << static_cast<const QORObject*>(nullptr);
+                                      })},
         {"groups of the wrong class", Record(SquidgeSet::descriptor(),
                                              [&](QOROStream& o) {
                                                  o << static_cast<const QORObject*>(nullptr);
@@ -183,34 +186,82 @@ TEST(SquidgeSets, DamagedSetsFailCleanly) {
     }
 }
 
-// Groups and attachments reach across curves, so parts of them are written
-// inside other curves; such sets are refused on reading rather than taken with
-// unclear ownership.
-TEST(SquidgeSets, CrossCurveReferencesAreRefusedCleanly) {
+TEST(SquidgeSets, GroupedSetsRoundTrip) {
+    std::unique_ptr<SquidgeSet> set(two_curve_set());
+    set->add_squidge(line(2, 7));
+    curve_of(*set, 0)->select();
+    set->group_selection();
+    curve_of(*set, 1)->select();
+    curve_of(*set, 2)->select();
+    set->group_selection();  // nests the first group with a new free curve
+    for (bool binary : {false, true}) {
+        auto back = roundtrip::round_trip<SquidgeSet>(binary, set.get());
+        ASSERT_NE(back.object, nullptr);
+        ASSERT_EQ(back.error, 0);
+        SquidgeSet& b = *back.object;
+        ASSERT_EQ(b.squidges().count(), 3);
+        ASSERT_EQ(b.groups()->count(), 1);
+        EXPECT_EQ(b.groups()->set(), &b);
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(curve_of(b, i)->is_grouped()) << i;
+            QORLinkedList all;
+            curve_of(b, i)->collect_group(all);
+            EXPECT_EQ(all.count(), 3) << i;
+        }
+        EXPECT_EQ(GroupList::outermost(curve_of(b, 0)->group())->list(), b.groups());
+        EXPECT_EQ(roundtrip::write_object(binary, &b), roundtrip::write_object(binary, set.get()));
+        // Removing a curve takes its leaf out of the read tree.
+        SetSquidge* first = curve_of(b, 0);
+        EXPECT_TRUE(b.remove_squidge(first));
+        delete first;
+    }
+}
+
+TEST(SquidgeSets, DamagedGroupsFailCleanly) {
     struct Case {
         const char* name;
-        std::function<void(SquidgeSet&)> edit;
+        std::function<void(SquidgeSet&)> damage;
     } cases[] = {
-        {"grouped",
+        // A leaf whose curve says it is in no group.
+        {"curve not pointing at its leaf", [](SquidgeSet& s) { curve_of(s, 0)->set_group(nullptr); }},
+        // A curve whose group entry is in no list of the set.
+        {"leaf outside the tree",
          [](SquidgeSet& s) {
-             curve_of(s, 0)->select();
-             curve_of(s, 1)->select();
-             s.group_selection();
-         }},
-        {"attached",
-         [](SquidgeSet& s) {
-             curve_of(s, 0)->attach_knot(static_cast<SetKnot*>(curve_of(s, 0)->head()), 0.25,
-                                         static_cast<SetKnot*>(curve_of(s, 1)->head()));
+             s.groups()->disarm();
+             s.groups()->set_set(&s);
          }},
     };
     for (const Case& c : cases) {
-        std::unique_ptr<SquidgeSet> set(two_curve_set());
-        c.edit(*set);
         for (bool binary : {false, true}) {
-            StderrCapture err;
-            auto back = roundtrip::round_trip<SquidgeSet>(binary, set.get());
-            err.text();
+            std::unique_ptr<SquidgeSet> set(two_curve_set());
+            curve_of(*set, 0)->select();
+            curve_of(*set, 1)->select();
+            set->group_selection();
+            GroupOb* group = static_cast<GroupOb*>(set->groups()->head()->object());
+            c.damage(*set);
+            const std::string bytes = roundtrip::write_object(binary, set.get());
+            auto back = roundtrip::read_object<SquidgeSet>(bytes);
             EXPECT_NE(back.error, 0) << c.name;
+            // Mend the fixture so that it frees what it made.
+            if (set->groups()->is_empty()) {
+                GroupList::add_entry(set->groups(), group);
+            }
+            curve_of(*set, 0)->set_group(static_cast<GroupOb*>(group->sub_list()->head()->object()));
         }
+    }
+}
+
+// Attachments reach across curves, so parts of them are written inside other
+// curves; such sets are refused on reading rather than taken with unclear
+// ownership.
+TEST(SquidgeSets, AttachedSetsAreRefusedCleanly) {
+    std::unique_ptr<SquidgeSet> set(two_curve_set());
+    ASSERT_TRUE(curve_of(*set, 0)->attach_knot(static_cast<SetKnot*>(curve_of(*set, 0)->head()), 0.25,
+                                               static_cast<SetKnot*>(curve_of(*set, 1)->head())));
+    for (bool binary : {false, true}) {
+        StderrCapture err;
+        auto back = roundtrip::round_trip<SquidgeSet>(binary, set.get());
+        err.text();
+        EXPECT_NE(back.error, 0);
     }
 }
