@@ -98,3 +98,19 @@ TEST(Attachments, TwoAttachmentsStretchTheKnotsBetween) {
     EXPECT_NEAR(knot_at(*fill, 2)->point().x, 20.0, 1e-9);
     EXPECT_NEAR(knot_at(*fill, 1)->point().x, 2 * before.x, 1e-6);
 }
+
+TEST(Attachments, CyclicDataIsWalkedOnce) {
+    Pair p;
+    SetSquidge* other = line(2, 9.0);
+    p.set.add_squidge(other);
+    ASSERT_TRUE(p.stroke->attach_knot(knot_at(*p.stroke, 0), 0.5, knot_at(*p.fill, 1)));
+    // A cycle the tools refuse, as a damaged file could hold it.
+    auto* bead = static_cast<SetBead*>(knot_at(*p.fill, 0)->add_bead_at(0.5));
+    auto* back = new AttachBeadCargo(bead, knot_at(*p.stroke, 2));
+    bead->set_attachment(back);
+    knot_at(*p.stroke, 2)->attach(back);
+    EXPECT_TRUE(SetSquidge::is_attached_to(p.fill, p.stroke));
+    EXPECT_TRUE(SetSquidge::is_attached_to(p.stroke, p.fill));
+    EXPECT_FALSE(SetSquidge::is_attached_to(p.stroke, other));
+    EXPECT_FALSE(SetSquidge::is_attached_to(p.fill, other));
+}

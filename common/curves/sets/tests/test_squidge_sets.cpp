@@ -265,3 +265,24 @@ TEST(SquidgeSets, AttachedSetsAreRefusedCleanly) {
         EXPECT_NE(back.error, 0);
     }
 }
+
+TEST(SquidgeSets, ElementsOfAnotherKindAreReportedAndSkipped) {
+    // A bead answering a kind that is neither knot nor bead.
+    class OddBead : public SetBead {
+    public:
+        using SetBead::SetBead;
+        int kind() const override { return 2; }
+    };
+    SquidgeSet set;
+    SetSquidge* s = line(2);
+    set.add_squidge(s);
+    s->select();
+    auto* odd = new OddBead(0.5, s->head());
+    s->head()->add_bead(odd);
+    odd->BaseBeadKnot::select(false);
+    StderrCapture err;
+    set.rebuild_selection();
+    EXPECT_NE(err.text().find("Invalid BeadKnotType in SetSelectList\n"), std::string::npos);
+    EXPECT_EQ(set.select_list().beads().count(), 0);
+    EXPECT_EQ(set.selected_knots().count(), 0);
+}
