@@ -19,6 +19,7 @@ public:
     BeadCargo(const BeadCargo&) = delete;
     BeadCargo& operator=(const BeadCargo&) = delete;
     explicit BeadCargo(QORIStream& in);
+    ~BeadCargo() override;
     void storer(QOROStream& out) const override;
 
     virtual BeadCargo* clone_for(SetBead* bead) const { return new BeadCargo(bead); }
@@ -97,6 +98,8 @@ public:
     AttachTransform* backward_transform() const { return backward_; }
     int own_mode() const { return own_mode_; }
     int span_mode() const { return span_mode_; }
+    // Read inside a set: touches no knot until the set has settled it.
+    void settle() { pending_ = false; }
     void set_modes(int own_mode, int span_mode) {
         own_mode_ = own_mode;
         span_mode_ = span_mode;
@@ -110,4 +113,5 @@ private:
     AttachTransform* backward_ = nullptr;
     int own_mode_ = 1;
     int span_mode_ = 1;
+    bool pending_ = false;
 };

@@ -58,6 +58,7 @@ public:
     void attach(AttachBeadCargo* attachment);
     void detach();
     AttachBeadCargo* attachment() const { return attachment_; }
+    void forget_attachment() { attachment_ = nullptr; }
     int attach_flags() const { return attach_flags_; }
     void set_attach_flags(int f) { attach_flags_ = f; }
 
@@ -102,8 +103,15 @@ public:
     AttachBeadCargo* attachment() const { return attachment_; }
     void set_attachment(AttachBeadCargo* a) { attachment_ = a; }
     BeadCargo* cargo() const { return cargo_; }
+    // Read inside a set: owns nothing until the set has settled its elements.
+    void settle() { pending_ = false; }
+    // The attachment as read: it may still have been being read itself then.
+    BeadCargo* stored_attachment() const;
+    void forget_stored_attachment() { attachment_read_ = nullptr; }
 
 private:
+    bool pending_ = false;
+    BeadCargo* attachment_read_ = nullptr;
     AttachBeadCargo* attachment_ = nullptr;  // owned
     BeadCargo* cargo_ = nullptr;             // owned
     long id_ = 0;

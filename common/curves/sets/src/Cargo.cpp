@@ -1,5 +1,6 @@
 #include "Cargo.h"
 
+#include "PendingReads.h"
 #include "QORClass.h"
 #include "SetElements.h"
 #include "SetSquidge.h"
@@ -22,11 +23,14 @@ void skip_old_marker(QORIStream& in) {
 }  // namespace
 
 BeadCargo::BeadCargo(QORIStream& in) : QORObject(in) {
+    PendingReads::made(this);
     skip_old_marker(in);
     if (in.error() != 0) return;
-    bead_ = read_borrowed<SetBead>(in);
+    bead_ = PendingReads::current() != nullptr ? read_reference<SetBead>(in) : read_borrowed<SetBead>(in);
     in >> handle_;
 }
+
+BeadCargo::~BeadCargo() { PendingReads::gone(this); }
 
 void BeadCargo::storer(QOROStream& out) const {
     QORObject::storer(out);
@@ -65,8 +69,9 @@ AttachBeadCargo::AttachBeadCargo(SetBead* bead, SetKnot* knot)
       backward_(new AttachTransform) {}
 
 AttachBeadCargo::AttachBeadCargo(QORIStream& in) : BeadCargo(in) {
+    pending_ = PendingReads::current() != nullptr;
     if (in.error() != 0) return;
-    knot_ = read_borrowed<SetKnot>(in);
+    knot_ = pending_ ? read_reference<SetKnot>(in) : read_borrowed<SetKnot>(in);
     in >> neighbour_flags_;
     if (in.error() != 0) return;
     own_ = read_owned<AttachTransform>(in);
@@ -88,7 +93,7 @@ AttachBeadCargo::AttachBeadCargo(QORIStream& in) : BeadCargo(in) {
 AttachBeadCargo::~AttachBeadCargo() {
     // Only a knot that is attached here is freed: a knot read with a stray
     // reference to this cargo is not ours to touch.
-    if (knot_ != nullptr && knot_->attachment() == this) {
+    if (!pending_ && knot_ != nullptr && knot_->attachment() == this) {
         SetKnot* k = knot_;
         if (SetSquidge* curve = k->set_curve()) curve->cache_world();
         k->detach();
@@ -154,7 +159,7 @@ void place_own(AttachTransform* t, int mode, const Vector2& own, const Vector2& 
 }  // namespace
 
 void AttachBeadCargo::update() {
-    if (knot_ == nullptr || bead() == nullptr || own_ == nullptr || forward_ == nullptr || backward_ == nullptr)
+    if (pending_ || knot_ == nullptr || bead() == nullptr || own_ == nullptr || forward_ == nullptr || backward_ == nullptr)
         return;
     SetKnot* p = knot_->find_prev_anchor();
     SetKnot* n = knot_->find_next_anchor();

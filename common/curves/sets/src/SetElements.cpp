@@ -7,6 +7,7 @@
 #include "SetSquidge.h"
 #include "SquidgeSet.h"
 #include "SquidgeTable.h"
+#include "PendingReads.h"
 #include "StreamRefs.h"
 
 QOR_DEFINE_CLASS(SetKnot, "Knot", 55)
@@ -39,9 +40,12 @@ SetKnot::SetKnot(QORIStream& in) : Knot(in) {
     if (v < 36) skip_int(in);
     in >> id_;
     if (in.error() != 0 || !stores_attachment(v)) return;
-    attachment_ = read_borrowed<AttachBeadCargo>(in);
+    const bool in_set = PendingReads::current() != nullptr;
+    attachment_ = in_set ? read_reference<AttachBeadCargo>(in) : read_borrowed<AttachBeadCargo>(in);
     in >> attach_flags_;
-    if (in.error() == 0 && attachment_ != nullptr && attachment_->knot() != this)
+    // Inside a set the attachment may still be being read; the set checks it.
+    if (in.error() == 0 && attachment_ != nullptr && attachment_->knot() != this &&
+        !(in_set && attachment_->knot() == nullptr))
         in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
     if (in.error() != 0) attachment_ = nullptr;
 }
@@ -221,6 +225,8 @@ void SetKnot::detach() {
 // ---- SetBead ----
 
 SetBead::SetBead(QORIStream& in) : Bead(in) {
+    const bool in_set = PendingReads::current() != nullptr;
+    pending_ = in_set;
     const int v = in.version();
     if (in.error() != 0) return;
     int marker = 0;
@@ -230,12 +236,21 @@ SetBead::SetBead(QORIStream& in) : Bead(in) {
     if (marker == 1000) delete read_owned<QORLinkedList>(in);
     if (in.error() == 0 && v < 36) delete read_owned<QORLinkedList>(in);
     if (in.error() != 0 || !stores_attachment(v)) return;
+    if (in_set) {
+        // An attachment that is still being read is no AttachBeadCargo yet; it
+        // names this bead itself once whole, and the set checks it.
+        attachment_read_ = read_reference<BeadCargo>(in);
+        attachment_ = dynamic_cast<AttachBeadCargo*>(attachment_read_);
+        return;
+    }
     attachment_ = read_owned<AttachBeadCargo>(in);
-    if (attachment_ != nullptr && in.error() == 0 && attachment_->bead() != this)
+    if (attachment_ != nullptr && in.error() == 0 && attachment_->bead() != this &&
+        !(in_set && attachment_->bead() == nullptr))
         in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
 }
 
 SetBead::~SetBead() {
+    if (pending_) return;  // its attachment is settled by the set being read
     if (cargo_ != nullptr) {
         cargo_->detaching();
         delete cargo_;
@@ -260,6 +275,8 @@ SetSquidge* SetBead::set_curve() const {
 }
 
 SquidgeSet* SetBead::inq_set() const { return set_of(knot()); }
+
+BeadCargo* SetBead::stored_attachment() const { return attachment_ != nullptr ? attachment_ : attachment_read_; }
 
 bool SetBead::inq_cargo_query() const { return cargo_ == nullptr || cargo_->inq_cargo_flag(); }
 

@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Cargo.h"
 #include "PendingReads.h"
 
 QOR_DEFINE_CLASS(SquidgeSet, "QORObject", 55)
@@ -117,6 +118,39 @@ bool check_groups(GroupList* list, GroupOb* parent, const PendingReads& reads,
     return true;
 }
 
+// Checks the knots and beads of a curve and their attachments, collecting
+// them into kept; the knots' curve is made the curve.
+bool check_curve(SetSquidge* curve, const PendingReads& reads, std::unordered_set<QORObject*>& kept,
+                 std::vector<AttachBeadCargo*>& attachments, std::vector<SetKnot*>& knots) {
+    Knot* prev = nullptr;
+    for (Knot* k = curve->head(); k != nullptr; k = k->next()) {
+        if (!reads.holds(k) || !kept.insert(k).second) return false;
+        if (prev != nullptr && k->prev() != prev) return false;
+        k->set_squidge(curve);
+        if (auto* sk = dynamic_cast<SetKnot*>(k)) knots.push_back(sk);
+        if (BeadList* list = k->beads()) {
+            Bead* before = nullptr;
+            for (Bead* b = list->head(); b != nullptr; b = b->next()) {
+                if (!reads.holds(b) || !kept.insert(b).second || b->prev() != before || b->knot() != k) return false;
+                before = b;
+                auto* sb = dynamic_cast<SetBead*>(b);
+                BeadCargo* stored = sb != nullptr ? sb->stored_attachment() : nullptr;
+                if (stored == nullptr) continue;
+                if (!reads.holds(stored) || !kept.insert(stored).second) return false;
+                auto* a = dynamic_cast<AttachBeadCargo*>(stored);
+                if (a == nullptr || a->bead() != sb) return false;
+                sb->set_attachment(a);
+                sb->forget_stored_attachment();
+                attachments.push_back(a);
+            }
+            if (list->tail() != before) return false;
+        }
+        prev = k;
+        if (k->next() == curve->head()) break;
+    }
+    return curve->tail() == prev;
+}
+
 }  // namespace
 
 void SquidgeSet::settle_read(QORIStream& in, PendingReads& reads) {
@@ -125,6 +159,20 @@ void SquidgeSet::settle_read(QORIStream& in, PendingReads& reads) {
     std::unordered_set<QORObject*> kept = curves;
     bool sound = in.error() == 0;
     if (sound && groups_ != nullptr) sound = check_groups(groups_, nullptr, reads, curves, kept);
+    std::vector<AttachBeadCargo*> attachments;
+    std::vector<SetKnot*> knots;
+    for (QORLinkOb* l = squidges_.head(); sound && l != nullptr; l = l->next())
+        sound = check_curve(curve_at(l), reads, kept, attachments, knots);
+    // Each attachment ties a knot of the set that names it back, and no knot
+    // names an attachment that no bead of the set carries.
+    for (AttachBeadCargo* a : attachments) {
+        if (!sound) break;
+        sound = kept.count(a->knot()) != 0 && a->knot()->attachment() == a;
+    }
+    for (SetKnot* k : knots) {
+        if (!sound) break;
+        sound = k->attachment() == nullptr || kept.count(k->attachment()) != 0;
+    }
     if (sound) {
         for (QORLinkOb* l = squidges_.head(); l != nullptr && sound; l = l->next()) {
             GroupOb* g = curve_at(l)->group();
@@ -148,8 +196,31 @@ void SquidgeSet::settle_read(QORIStream& in, PendingReads& reads) {
         } else if (auto* gl = dynamic_cast<GroupList*>(ob)) {
             gl->disarm();
         } else if (auto* s = dynamic_cast<SetSquidge*>(ob)) {
+            s->release_knots();
             s->set_group(nullptr);
             s->set_set(nullptr);
+        } else if (auto* k = dynamic_cast<Knot*>(ob)) {
+            k->set_prev(nullptr);
+            k->set_next(nullptr);
+            k->set_squidge(nullptr);
+            if (BeadList* list = k->take_beads()) {
+                list->release();
+                delete list;
+            }
+            if (auto* sk = dynamic_cast<SetKnot*>(k)) sk->forget_attachment();
+        } else if (auto* b = dynamic_cast<Bead*>(ob)) {
+            b->set_links(nullptr, nullptr);
+            if (auto* sb = dynamic_cast<SetBead*>(b)) {
+                sb->set_attachment(nullptr);
+                sb->forget_stored_attachment();
+            }
+        } else if (auto* a = dynamic_cast<AttachBeadCargo*>(ob)) {
+            a->set_bead(nullptr);
+            a->clear_knot();
+        } else if (auto* c = dynamic_cast<BeadCargo*>(ob)) {
+            c->set_bead(nullptr);
+        } else if (auto* sq = dynamic_cast<Squidge*>(ob)) {
+            sq->release_knots();
         }
     }
     for (QORObject* ob : kept) {
@@ -160,6 +231,10 @@ void SquidgeSet::settle_read(QORIStream& in, PendingReads& reads) {
             gl->set_set(this);
         } else if (auto* s = dynamic_cast<SetSquidge*>(ob)) {
             s->set_set(this);
+        } else if (auto* b = dynamic_cast<SetBead*>(ob)) {
+            b->settle();
+        } else if (auto* a = dynamic_cast<AttachBeadCargo*>(ob)) {
+            a->settle();
         }
     }
     for (QORObject* ob : orphans) delete ob;

@@ -251,19 +251,67 @@ TEST(SquidgeSets, DamagedGroupsFailCleanly) {
     }
 }
 
-// Attachments reach across curves, so parts of them are written inside other
-// curves; such sets are refused on reading rather than taken with unclear
-// ownership.
-TEST(SquidgeSets, AttachedSetsAreRefusedCleanly) {
-    std::unique_ptr<SquidgeSet> set(two_curve_set());
-    ASSERT_TRUE(curve_of(*set, 0)->attach_knot(static_cast<SetKnot*>(curve_of(*set, 0)->head()), 0.25,
-                                               static_cast<SetKnot*>(curve_of(*set, 1)->head())));
+// Attachments reach across curves, so a bead or a knot is written inside the
+// other curve first, in either order of the curves.
+TEST(SquidgeSets, AttachedSetsRoundTrip) {
+    for (bool stroke_first : {true, false}) {
+        SquidgeSet set;
+        SetSquidge* stroke = line(3, 0.0);
+        SetSquidge* fill = line(3, 5.0);
+        set.add_squidge(stroke_first ? stroke : fill);
+        set.add_squidge(stroke_first ? fill : stroke);
+        ASSERT_TRUE(stroke->attach_knot(knot_at(*stroke, 0), 0.5, knot_at(*fill, 1)));
+        const int s = stroke_first ? 0 : 1;
+        const int f = 1 - s;
+        for (bool binary : {false, true}) {
+            auto back = roundtrip::round_trip<SquidgeSet>(binary, &set);
+            ASSERT_NE(back.object, nullptr);
+            ASSERT_EQ(back.error, 0) << stroke_first;
+            SetSquidge* b_stroke = curve_of(*back.object, s);
+            SetSquidge* b_fill = curve_of(*back.object, f);
+            SetKnot* k = knot_at(*b_fill, 1);
+            ASSERT_NE(k->attachment(), nullptr);
+            SetBead* bead = k->attachment()->bead();
+            ASSERT_NE(bead, nullptr);
+            EXPECT_EQ(bead->knot(), b_stroke->head());
+            EXPECT_EQ(bead->attachment(), k->attachment());
+            EXPECT_EQ(k->squidge(), b_fill);
+            EXPECT_LT(curvetest::deviation(*fill, *b_fill), 1e-6);
+            EXPECT_EQ(roundtrip::write_object(binary, back.object.get()), roundtrip::write_object(binary, &set));
+            // The read knot still follows its bead.
+            b_stroke->head()->move_to(Vector2(0, -1));
+            b_stroke->head()->refresh_beads();
+            b_fill->check_transform();
+            expect_near(k->point(), bead->position(), 1e-9);
+        }
+    }
+}
+
+TEST(SquidgeSets, DamagedAttachmentsFailCleanly) {
+    SquidgeSet set;
+    SetSquidge* stroke = line(3, 0.0);
+    SetSquidge* fill = line(3, 5.0);
+    set.add_squidge(stroke);
+    set.add_squidge(fill);
+    ASSERT_TRUE(stroke->attach_knot(knot_at(*stroke, 0), 0.5, knot_at(*fill, 1)));
+    AttachBeadCargo* a = knot_at(*fill, 1)->attachment();
+    // The knot no longer names the attachment that names it.
+    knot_at(*fill, 1)->forget_attachment();
     for (bool binary : {false, true}) {
-        StderrCapture err;
-        auto back = roundtrip::round_trip<SquidgeSet>(binary, set.get());
-        err.text();
+        auto back = roundtrip::round_trip<SquidgeSet>(binary, &set);
         EXPECT_NE(back.error, 0);
     }
+    knot_at(*fill, 1)->attach(a);
+    // An attached knot that is in no curve of the set.
+    SetSquidge* other = line(2, 9.0);
+    set.add_squidge(other);
+    ASSERT_TRUE(stroke->attach_knot(knot_at(*stroke, 1), 0.5, knot_at(*other, 0)));
+    set.remove_squidge(other);
+    for (bool binary : {false, true}) {
+        auto back = roundtrip::round_trip<SquidgeSet>(binary, &set);
+        EXPECT_NE(back.error, 0);
+    }
+    set.add_squidge(other);
 }
 
 TEST(SquidgeSets, ElementsOfAnotherKindAreReportedAndSkipped) {

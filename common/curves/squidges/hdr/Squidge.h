@@ -95,6 +95,9 @@ public:
     int compare_positions(const CurvePosition& a, const CurvePosition& b) const;
     int compare_elements(const BaseBeadKnot* e1, const BaseBeadKnot* e2) const;
 
+    // Forgets the knots without touching or deleting them.
+    void release_knots() { head_ = tail_ = nullptr; }
+
     Knot* head() const { return head_; }
     Knot* tail() const { return tail_; }
     bool closed() const { return closed_; }

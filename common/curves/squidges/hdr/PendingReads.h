@@ -1,7 +1,7 @@
-// Objects of a set made while the set is read. Groups reach across curves, so
-// a group entry, a group list or a curve can be written first inside another
-// object that does not own it; who owns what is settled when the whole set is
-// read, and whatever nothing owns is freed then.
+// Objects made while a squidge set is read. Groups and attachments reach
+// across curves, so a curve, knot, bead, group entry or attachment can be
+// written first inside an object that does not own it; who owns what is
+// settled when the whole set is read, and whatever nothing owns is freed then.
 #pragma once
 #include <unordered_set>
 
