@@ -51,7 +51,7 @@ SetKnot::SetKnot(QORIStream& in) : Knot(in) {
 }
 
 SetKnot::~SetKnot() {
-    if (attachment_ == nullptr) return;
+    if (attachment_ == nullptr || read_pending()) return;
     if (SetSquidge* curve = set_curve()) curve->detach_knot(this);
     // Without a curve to remove the bead, the attachment just forgets the knot.
     if (attachment_ != nullptr) attachment_->clear_knot();

@@ -86,6 +86,14 @@ SetSquidge::SetSquidge(QORIStream& in) : Squidge(in) {
 
 SetSquidge::~SetSquidge() {
     PendingReads::gone(this);
+    if (read_pending()) {
+        // Read inside a set that has not settled it: only what it alone owns goes.
+        if (cargo_list_ != nullptr) {
+            for (QORLinkOb* l = cargo_list_->head(); l != nullptr; l = l->next()) delete l->object();
+            delete cargo_list_;
+        }
+        return;
+    }
     // Attached knots give up their beads while this is still a set curve.
     each_knot(*this, [this](Knot* k) {
         auto* sk = dynamic_cast<SetKnot*>(k);

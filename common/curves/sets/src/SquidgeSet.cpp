@@ -231,6 +231,10 @@ void SquidgeSet::settle_read(QORIStream& in, PendingReads& reads) {
             gl->set_set(this);
         } else if (auto* s = dynamic_cast<SetSquidge*>(ob)) {
             s->set_set(this);
+            s->settle_read();
+        } else if (auto* k = dynamic_cast<Knot*>(ob)) {
+            k->settle_read();
+            if (k->beads() != nullptr) k->beads()->settle_read();
         } else if (auto* b = dynamic_cast<SetBead*>(ob)) {
             b->settle();
         } else if (auto* a = dynamic_cast<AttachBeadCargo*>(ob)) {

@@ -334,3 +334,31 @@ TEST(SquidgeSets, ElementsOfAnotherKindAreReportedAndSkipped) {
     EXPECT_EQ(set.select_list().beads().count(), 0);
     EXPECT_EQ(set.selected_knots().count(), 0);
 }
+
+TEST(SquidgeSets, CutAndScrambledStreamsNeverCrash) {
+    SquidgeSet set;
+    SetSquidge* stroke = line(3, 0.0);
+    SetSquidge* fill = line(3, 5.0);
+    set.add_squidge(fill);
+    set.add_squidge(stroke);
+    knot_at(*stroke, 0)->add_inactive_knot(0.75);
+    ASSERT_TRUE(stroke->attach_knot(knot_at(*stroke, 0), 0.5, knot_at(*fill, 1)));
+    ASSERT_TRUE(stroke->attach_knot(knot_at(*stroke, 1), 0.5, knot_at(*fill, 2)));
+    fill->select();
+    stroke->select();
+    set.group_selection();
+    for (bool binary : {false, true}) {
+        const std::string bytes = roundtrip::write_object(binary, &set);
+        StderrCapture err;
+        for (size_t cut = 0; cut < bytes.size(); cut += 3) {
+            auto back = roundtrip::read_object<SquidgeSet>(bytes.substr(0, cut));
+            EXPECT_TRUE(back.error != 0 || back.object == nullptr) << cut;
+        }
+        for (size_t i = 12; i < bytes.size(); i += 2) {
+            std::string scrambled = bytes;
+            scrambled[i] = static_cast<char>(scrambled[i] ^ 0x5a);
+            roundtrip::read_object<SquidgeSet>(scrambled);
+        }
+        err.text();
+    }
+}

@@ -96,11 +96,14 @@ public:
     BeadList* cut_before(Bead* b);
     // Forgets its beads without touching or deleting them.
     void release() { head_ = tail_ = nullptr; }
+    // Read inside a set: deletes nothing until the set has settled it.
+    void settle_read() { read_pending_ = false; }
 
 private:
     void append_unchecked(Bead* b);
     Bead* head_ = nullptr;
     Bead* tail_ = nullptr;
+    bool read_pending_ = false;
 };
 
 class BeadData : public QORObject {

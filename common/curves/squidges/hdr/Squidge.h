@@ -97,6 +97,9 @@ public:
 
     // Forgets the knots without touching or deleting them.
     void release_knots() { head_ = tail_ = nullptr; }
+    // Read inside a set: deletes nothing until the set has settled it.
+    bool read_pending() const { return read_pending_; }
+    void settle_read() { read_pending_ = false; }
 
     Knot* head() const { return head_; }
     Knot* tail() const { return tail_; }
@@ -117,4 +120,5 @@ private:
     bool selected_ = false;
     ViewTransform* transform_ = nullptr;  // not owned
     int stamp_ = 0;
+    bool read_pending_ = false;
 };

@@ -126,6 +126,7 @@ BeadList::BeadList(QORIStream& in) : QORObject(in) {
         return;
     }
     const bool in_set = PendingReads::current() != nullptr;
+    read_pending_ = in_set;
     for (int i = 0; i < n; ++i) {
         // Inside a set a bead may have been read first elsewhere; the set
         // checks that each is in one list only.
@@ -143,6 +144,7 @@ BeadList::BeadList(QORIStream& in) : QORObject(in) {
 }
 
 BeadList::~BeadList() {
+    if (read_pending_) return;  // its beads are settled by the set being read
     Bead* b = head_;
     while (b != nullptr) {
         Bead* next = b->next_;

@@ -63,6 +63,7 @@ bool BaseBeadKnot::select(bool toggle) {
 Knot::Knot(QORIStream& in) : BaseBeadKnot(in) {
     PendingReads::made(this);
     const bool in_set = PendingReads::current() != nullptr;
+    read_pending_ = in_set;
     const int v = in.version();
     read_vector_in_place(in, point_);
     read_vector_in_place(in, in_);

@@ -56,6 +56,7 @@ Squidge::Squidge(QORIStream& in) : QORObject(in), stamp_(curve_stamp().value) {
         return;
     }
     const bool in_set = PendingReads::current() != nullptr;
+    read_pending_ = in_set;
     for (int i = 0; i < n; ++i) {
         // Inside a set a knot may have been read first elsewhere; it must not
         // be in a chain already, and the set settles the rest.
@@ -74,6 +75,7 @@ Squidge::Squidge(QORIStream& in) : QORObject(in), stamp_(curve_stamp().value) {
 }
 
 Squidge::~Squidge() {
+    if (read_pending_) return;  // its knots are settled by the set being read
     if (tail_ != nullptr) tail_->set_next(nullptr);
     Knot* k = head_;
     while (k != nullptr) {
