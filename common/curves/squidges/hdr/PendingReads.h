@@ -17,7 +17,8 @@ public:
 
     // The innermost set being read, or null.
     static PendingReads* current();
-    // Called by the read constructors of curves and group objects.
+    // Called by the read constructors of the objects of a set (curves, knots,
+    // beads, cargo, group objects); nothing happens outside a set read.
     static void made(QORObject* ob);
     // Called by their destructors: an object freed while reading is not freed again.
     static void gone(QORObject* ob);
