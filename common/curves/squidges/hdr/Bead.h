@@ -14,6 +14,7 @@ public:
     Bead& operator=(const Bead&) = delete;
     // A parameter outside [0, 1] is reported and clamped.
     explicit Bead(QORIStream& in);
+    ~Bead() override;
     void storer(QOROStream& out) const override;
     QORObject* copy() const override { return clone(); }
 
@@ -93,11 +94,16 @@ public:
     int count() const;
     // Unlinks the chain from b on into a new list (b null: an empty one).
     BeadList* cut_before(Bead* b);
+    // Forgets its beads without touching or deleting them.
+    void release() { head_ = tail_ = nullptr; }
+    // Read inside a set: deletes nothing until the set has settled it.
+    void settle_read() { read_pending_ = false; }
 
 private:
     void append_unchecked(Bead* b);
     Bead* head_ = nullptr;
     Bead* tail_ = nullptr;
+    bool read_pending_ = false;
 };
 
 class BeadData : public QORObject {

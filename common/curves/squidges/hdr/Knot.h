@@ -144,6 +144,9 @@ public:
     void set_prev(Knot* k) { prev_ = k; }
     void set_next(Knot* k) { next_ = k; }
     void set_squidge(Squidge* s) { squidge_ = s; }
+    // Read inside a set: touches nothing else until the set has settled it.
+    bool read_pending() const { return read_pending_; }
+    void settle_read() { read_pending_ = false; }
 
 private:
     Vector2 to_local(const Vector2& p) const;
@@ -158,6 +161,7 @@ private:
     BeadList* beads_ = nullptr;  // owned
     bool tangent_broken_ = false;
     bool corner_ = false;
+    bool read_pending_ = false;
     mutable bool world_valid_ = false;
     mutable Vector2 world_point_;
     mutable Vector2 world_in_;

@@ -95,6 +95,12 @@ public:
     int compare_positions(const CurvePosition& a, const CurvePosition& b) const;
     int compare_elements(const BaseBeadKnot* e1, const BaseBeadKnot* e2) const;
 
+    // Forgets the knots without touching or deleting them.
+    void release_knots() { head_ = tail_ = nullptr; }
+    // Read inside a set: deletes nothing until the set has settled it.
+    bool read_pending() const { return read_pending_; }
+    void settle_read() { read_pending_ = false; }
+
     Knot* head() const { return head_; }
     Knot* tail() const { return tail_; }
     bool closed() const { return closed_; }
@@ -114,4 +120,5 @@ private:
     bool selected_ = false;
     ViewTransform* transform_ = nullptr;  // not owned
     int stamp_ = 0;
+    bool read_pending_ = false;
 };

@@ -1,5 +1,6 @@
 #include "Bead.h"
 
+#include "PendingReads.h"
 #include "QORClass.h"
 #include "StreamRefs.h"
 
@@ -8,13 +9,14 @@ QOR_DEFINE_CLASS(BeadList, "QORObject", 55)
 QOR_DEFINE_CLASS(BeadData, "QORObject", -1)
 
 Bead::Bead(QORIStream& in) : BaseBeadKnot(in) {
+    PendingReads::made(this);
     const int v = in.version();
     if (v <= 19) {
         int ignored = 0;
         in >> ignored;
     }
     if (in.error() != 0) return;
-    knot_ = read_borrowed<Knot>(in);
+    knot_ = PendingReads::current() != nullptr ? read_reference<Knot>(in) : read_borrowed<Knot>(in);
     if (v < 47) delete read_owned<BeadData>(in);
     in >> t_;
     if (in.error() != 0) return;
@@ -29,6 +31,8 @@ Bead::Bead(QORIStream& in) : BaseBeadKnot(in) {
     }
     refresh();
 }
+
+Bead::~Bead() { PendingReads::gone(this); }
 
 void Bead::storer(QOROStream& out) const {
     BaseBeadKnot::storer(out);
@@ -121,13 +125,17 @@ BeadList::BeadList(QORIStream& in) : QORObject(in) {
         in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
         return;
     }
+    const bool in_set = PendingReads::current() != nullptr;
+    read_pending_ = in_set;
     for (int i = 0; i < n; ++i) {
-        Bead* b = read_owned<Bead>(in);
+        // Inside a set a bead may have been read first elsewhere; the set
+        // checks that each is in one list only.
+        Bead* b = in_set ? read_reference<Bead>(in) : read_owned<Bead>(in);
         if (in.error() != 0) {
-            delete b;
+            if (!in_set) delete b;
             return;
         }
-        if (b == nullptr) {
+        if (b == nullptr || b->prev_ != nullptr || b->next_ != nullptr || b == head_) {
             in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
             return;
         }
@@ -136,6 +144,7 @@ BeadList::BeadList(QORIStream& in) : QORObject(in) {
 }
 
 BeadList::~BeadList() {
+    if (read_pending_) return;  // its beads are settled by the set being read
     Bead* b = head_;
     while (b != nullptr) {
         Bead* next = b->next_;

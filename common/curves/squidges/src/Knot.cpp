@@ -5,6 +5,7 @@
 
 #include "Bead.h"
 #include "QORClass.h"
+#include "PendingReads.h"
 #include "Squidge.h"
 #include "StreamRefs.h"
 #include "ViewTransform.h"
@@ -60,6 +61,9 @@ bool BaseBeadKnot::select(bool toggle) {
 }
 
 Knot::Knot(QORIStream& in) : BaseBeadKnot(in) {
+    PendingReads::made(this);
+    const bool in_set = PendingReads::current() != nullptr;
+    read_pending_ = in_set;
     const int v = in.version();
     read_vector_in_place(in, point_);
     read_vector_in_place(in, in_);
@@ -71,7 +75,8 @@ Knot::Knot(QORIStream& in) : BaseBeadKnot(in) {
     if (beads_ != nullptr) {
         // The beads of a stored knot point back at it.
         for (Bead* b = beads_->head(); b != nullptr; b = b->next()) {
-            if (b->knot() != this) {
+            // Inside a set a bead may still be being read (its knot not yet set).
+            if (b->knot() != this && !(in_set && b->knot() == nullptr)) {
                 in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
                 return;
             }
@@ -83,7 +88,7 @@ Knot::Knot(QORIStream& in) : BaseBeadKnot(in) {
     if (v > 19) {
         in >> flag;
         tangent_broken_ = flag != 0;
-        squidge_ = read_borrowed<Squidge>(in);
+        squidge_ = in_set ? read_reference<Squidge>(in) : read_borrowed<Squidge>(in);
         flag = 0;
         in >> flag;
         corner_ = flag != 0;
@@ -92,7 +97,7 @@ Knot::Knot(QORIStream& in) : BaseBeadKnot(in) {
             in >> flag;
             tangent_broken_ = flag != 0;
         }
-        if (legacy > 1001) squidge_ = read_borrowed<Squidge>(in);
+        if (legacy > 1001) squidge_ = in_set ? read_reference<Squidge>(in) : read_borrowed<Squidge>(in);
         if (legacy > 1002) {
             flag = 0;
             in >> flag;
@@ -103,7 +108,10 @@ Knot::Knot(QORIStream& in) : BaseBeadKnot(in) {
     }
 }
 
-Knot::~Knot() { delete beads_; }
+Knot::~Knot() {
+    PendingReads::gone(this);
+    delete beads_;
+}
 
 void Knot::storer(QOROStream& out) const {
     BaseBeadKnot::storer(out);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CubicFit.h"
+#include "PendingReads.h"
 #include "QORClass.h"
 #include "StreamRefs.h"
 #include "ViewTransform.h"
@@ -54,13 +55,17 @@ Squidge::Squidge(QORIStream& in) : QORObject(in), stamp_(curve_stamp().value) {
         in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
         return;
     }
+    const bool in_set = PendingReads::current() != nullptr;
+    read_pending_ = in_set;
     for (int i = 0; i < n; ++i) {
-        Knot* k = read_owned<Knot>(in);
+        // Inside a set a knot may have been read first elsewhere; it must not
+        // be in a chain already, and the set settles the rest.
+        Knot* k = in_set ? read_reference<Knot>(in) : read_owned<Knot>(in);
         if (in.error() != 0) {
-            delete k;
+            if (!in_set) delete k;
             return;
         }
-        if (k == nullptr) {
+        if (k == nullptr || (in_set && (k->prev() != nullptr || k->next() != nullptr || k == head_))) {
             in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
             return;
         }
@@ -70,6 +75,7 @@ Squidge::Squidge(QORIStream& in) : QORObject(in), stamp_(curve_stamp().value) {
 }
 
 Squidge::~Squidge() {
+    if (read_pending_) return;  // its knots are settled by the set being read
     if (tail_ != nullptr) tail_->set_next(nullptr);
     Knot* k = head_;
     while (k != nullptr) {
