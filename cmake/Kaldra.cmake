@@ -45,7 +45,7 @@ function(kaldra_tests name)
   endif()
   add_executable(${name} ${srcs})
   kaldra_link_whole(${name} ${K_LIBS})
-  target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock Threads::Threads)
+  target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock Threads::Threads kaldra_test_support)
   add_dependencies(${name} kaldra_data)
   gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 120)

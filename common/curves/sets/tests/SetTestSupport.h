@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../../squidges/tests/CurveTestSupport.h"
-#include "../../../../qorlib/tests/support/StreamRoundTrip.h"
+#include "StreamRoundTrip.h"
 #include "Cargo.h"
 #include "ClassDescriptor.h"
 #include "GroupList.h"

@@ -6,7 +6,7 @@
 #include "ChannelDataType.h"
 #include "CompositorTestSupport.h"
 #include "QORClass.h"
-#include "../../../../qorlib/tests/support/StreamRoundTrip.h"
+#include "StreamRoundTrip.h"
 
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;

@@ -7,7 +7,7 @@
 #include "DAGPass.h"
 #include "CompositorTestSupport.h"
 #include "QORClass.h"
-#include "../../../../qorlib/tests/support/StreamRoundTrip.h"
+#include "StreamRoundTrip.h"
 
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;

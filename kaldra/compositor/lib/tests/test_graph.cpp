@@ -8,7 +8,7 @@
 #include "CompositorTestSupport.h"
 #include "QORClass.h"
 #include "QORMessage.h"
-#include "../../../../qorlib/tests/support/StreamRoundTrip.h"
+#include "StreamRoundTrip.h"
 
 using namespace testsupport;
 

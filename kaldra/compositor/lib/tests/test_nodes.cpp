@@ -7,7 +7,7 @@
 #include "DAGPass.h"
 #include "QORClass.h"
 #include "TypeCheck.h"
-#include "../../../../qorlib/tests/support/StreamRoundTrip.h"
+#include "StreamRoundTrip.h"
 
 using namespace testsupport;
 

@@ -7,7 +7,7 @@
 #include "CNodeGenericOp.h"
 #include "CompositorTestSupport.h"
 #include "QORClass.h"
-#include "../../../../qorlib/tests/support/StreamRoundTrip.h"
+#include "StreamRoundTrip.h"
 
 using namespace testsupport;
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "../../../../qorlib/tests/support/StreamRoundTrip.h"
+#include "StreamRoundTrip.h"
 #include "BaseCellList.h"
 #include "CellData.h"
 #include "ClassDescriptor.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "../../../../qorlib/tests/support/StreamRoundTrip.h"
+#include "StreamRoundTrip.h"
 #include "CNodeDescriptor.h"
 #include "CNodeGraph.h"
 #include "CellData.h"

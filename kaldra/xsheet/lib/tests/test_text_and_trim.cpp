@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "../../../../qorlib/tests/support/StreamRoundTrip.h"
+#include "StreamRoundTrip.h"
 #include "CellData.h"
 #include "ClassDescriptor.h"
 #include "QOROStream.h"
