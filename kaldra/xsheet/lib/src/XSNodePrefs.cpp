@@ -24,7 +24,7 @@ QORString XSNode::column_prefs_path(bool create) const {
     if (create) make_user_prefs_dir();
     QORString path = user_prefs_dir();
     path.add_path_component("Kaldra");
-    if (create && !is_directory(path) && make_directory(path, 0777) != 0)
+    if (create && !is_directory(path) && make_directory(path, 0755) != 0)
         alert(QORMessage("base/CantMakePrefsDir", MessageText(path)));
     const CNodeDescriptor* d = node_class_descriptor();
     std::string name = d ? d->menu_name().c_str() : "";

@@ -52,7 +52,7 @@ bool XSheetStoreController::create_folder(const QORString& path) {
         report_failure(QORMessage("xsheetsc/FolderExists", MessageText(path)));
         return false;
     }
-    if (make_directory(path, 0777) != 0) {
+    if (make_directory(path, 0755) != 0) {
         report_failure(QORMessage("xsheetsc/CantCreateFolder", MessageText(path)));
         return false;
     }

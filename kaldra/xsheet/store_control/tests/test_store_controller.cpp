@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -82,8 +83,15 @@ TEST_F(StoreControllerTest, OnlyTheFirstFailureOfARunIsShown) {
 
 TEST_F(StoreControllerTest, EnteringMakesTheFolderCurrent) {
     const std::string scene = path("new.scene");
-    ASSERT_TRUE(controller().enter_folder(scene.c_str(), 1, 1));
+    const mode_t old_mask = umask(0);
+    const bool entered = controller().enter_folder(scene.c_str(), 1, 1);
+    umask(old_mask);
+    ASSERT_TRUE(entered);
     EXPECT_TRUE(is_directory(scene.c_str()));
+    // Never group- or world-writable, whatever the umask allows.
+    struct stat st {};
+    ASSERT_EQ(stat(scene.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0022, 0u);
     EXPECT_EQ(std::string(controller().root_path().c_str()), scene);
     EXPECT_EQ(std::string(controller().current_path().c_str()), scene);
     EXPECT_EQ(std::string(controller().relative_path().c_str()), ".");
