@@ -39,6 +39,9 @@ set(KALDRA_TEST_SHARDS 4 CACHE STRING "ctest entries (gtest shards) per test bin
 # only the test files that hold one.
 option(KALDRA_THREADS_TESTS_ONLY "Build and run only the *Threads test suites" OFF)
 set(KALDRA_TEST_RESULTS ${CMAKE_BINARY_DIR}/test-results)
+# Extra compile options for the test sources only; scripts/test builds them at
+# -O0 in the sanitizer trees, where optimising test code costs most of the build.
+set(KALDRA_TEST_COMPILE_OPTIONS "" CACHE STRING "Extra compile options for test sources")
 
 # kaldra_tests(NAME LIBS lib... [DIRS dir...]): one GoogleTest binary from the
 # .cpp files directly in the given folders (tests/ by default).
@@ -80,6 +83,8 @@ function(kaldra_tests name)
     return()
   endif()
   add_executable(${name} ${excluded} ${srcs})
+  separate_arguments(options UNIX_COMMAND "${KALDRA_TEST_COMPILE_OPTIONS}")
+  target_compile_options(${name} PRIVATE ${options})
   kaldra_link_whole(${name} ${K_LIBS})
   target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock Threads::Threads)
   add_dependencies(${name} kaldra_data)
