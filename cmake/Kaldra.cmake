@@ -35,7 +35,7 @@ endfunction()
 # entry per case, for picking single cases with ctest -R.
 set(KALDRA_TEST_SHARDS 4 CACHE STRING "ctest entries (gtest shards) per test binary; 0: one per case")
 # Suites that use shared state from two threads or more are named *Threads
-# (ObjectCacheThreads). The ThreadSanitizer tree runs only those, and builds
+# (ObjectProviderThreads). The ThreadSanitizer tree runs only those, and builds
 # only the test files that hold one.
 option(KALDRA_THREADS_TESTS_ONLY "Build and run only the *Threads test suites" OFF)
 set(KALDRA_TEST_RESULTS ${CMAKE_BINARY_DIR}/test-results)
