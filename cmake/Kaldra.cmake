@@ -28,6 +28,21 @@ function(kaldra_link_whole target)
   endforeach()
 endfunction()
 
+# How ctest runs each test binary. Starting a whole-archive binary (under a
+# sanitizer above all) costs more than most cases, so by default each binary
+# is a few ctest entries, each running one gtest shard of its cases; a failing
+# entry prints its output, which names every failed case. 0 gives one ctest
+# entry per case, for picking single cases with ctest -R.
+set(KALDRA_TEST_SHARDS 4 CACHE STRING "ctest entries (gtest shards) per test binary; 0: one per case")
+# Suites that use shared state from two threads or more are named *Threads
+# (ObjectProviderThreads). The ThreadSanitizer tree runs only those, and builds
+# only the test files that hold one.
+option(KALDRA_THREADS_TESTS_ONLY "Build and run only the *Threads test suites" OFF)
+set(KALDRA_TEST_RESULTS ${CMAKE_BINARY_DIR}/test-results)
+# Extra compile options for the test sources only; scripts/test builds them at
+# -O0 in the sanitizer trees, where optimising test code costs most of the build.
+set(KALDRA_TEST_COMPILE_OPTIONS "" CACHE STRING "Extra compile options for test sources")
+
 # kaldra_tests(NAME LIBS lib... [DIRS dir...]): one GoogleTest binary from the
 # .cpp files directly in the given folders (tests/ by default).
 function(kaldra_tests name)
@@ -40,13 +55,61 @@ function(kaldra_tests name)
     file(GLOB s CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp)
     list(APPEND srcs ${s})
   endforeach()
+  set(filter)
+  set(excluded)
+  if(KALDRA_THREADS_TESTS_ONLY)
+    # Only the files with a *Threads suite, and those with no tests at all
+    # (shared helpers), are built; a binary with none is left out of the build.
+    set(filter --gtest_filter=*Threads.*)
+    set(kept)
+    set(any_threads)
+    foreach(f ${srcs})
+      file(STRINGS ${f} threads REGEX "^(TEST|TEST_F|TEST_P|TYPED_TEST)\\([A-Za-z0-9_]*Threads,")
+      file(STRINGS ${f} cases REGEX "^(TEST|TEST_F|TEST_P|TYPED_TEST)\\(")
+      if(threads)
+        set(any_threads ON)
+      endif()
+      if(threads OR NOT cases)
+        list(APPEND kept ${f})
+      endif()
+    endforeach()
+    if(any_threads)
+      set(srcs ${kept})
+    else()
+      set(excluded EXCLUDE_FROM_ALL)
+    endif()
+  endif()
   if(NOT srcs)
     return()
   endif()
-  add_executable(${name} ${srcs})
+  add_executable(${name} ${excluded} ${srcs})
+  separate_arguments(options UNIX_COMMAND "${KALDRA_TEST_COMPILE_OPTIONS}")
+  target_compile_options(${name} PRIVATE ${options})
   kaldra_link_whole(${name} ${K_LIBS})
   target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock Threads::Threads kaldra_test_support)
   add_dependencies(${name} kaldra_data)
-  gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 120)
+  if(excluded)
+    return()
+  endif()
+  if(KALDRA_TEST_SHARDS LESS 1)
+    gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST
+      EXTRA_ARGS ${filter} PROPERTIES TIMEOUT 120)
+    return()
+  endif()
+  # No more shards than source files: a small binary is one entry.
+  list(LENGTH srcs shards)
+  if(shards GREATER KALDRA_TEST_SHARDS)
+    set(shards ${KALDRA_TEST_SHARDS})
+  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(i RANGE ${last})
+    set(test ${name})
+    if(shards GREATER 1)
+      set(test ${name}.${i})
+    endif()
+    add_test(NAME ${test} COMMAND ${name} ${filter} --gtest_output=xml:${KALDRA_TEST_RESULTS}/${test}.xml
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+    set_tests_properties(${test} PROPERTIES TIMEOUT 1200 LABELS gtest
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}")
+  endforeach()
 endfunction()

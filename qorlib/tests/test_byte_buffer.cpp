@@ -193,7 +193,7 @@ TEST(RandomNext, KnownSequenceFromTheStart) {
     EXPECT_EQ(random_next(), 517349955u);
 }
 
-TEST(RandomNext, ThreadsDrawEachValueOfTheSequenceOnce) {
+TEST(RandomNextThreads, ThreadsDrawEachValueOfTheSequenceOnce) {
     const int threads = 4, per_thread = 2000;
     random_restart();
     std::vector<std::uint32_t> expected(threads * per_thread);

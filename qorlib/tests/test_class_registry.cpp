@@ -219,7 +219,7 @@ TEST(ClassManager, ReadFromAStream) {
     EXPECT_EQ(nothing.inq_descriptor("StoredOne"), nullptr);
 }
 
-TEST(ClassManager, LookupsWhileAnotherThreadRegisters) {
+TEST(ClassManagerThreads, LookupsWhileAnotherThreadRegisters) {
     Descriptors ds;
     ClassManager reg;
     ds.make("Seed", "QORObject", 55, &reg);

@@ -366,7 +366,7 @@ TEST(BlockAllocator, SizeRules) {
     }
 }
 
-TEST(BlockAllocator, TwoThreadsShareOnePool) {
+TEST(BlockAllocatorThreads, TwoThreadsShareOnePool) {
     BlockAllocator pool(24, 42);
     std::atomic<bool> bad{false};
     auto work = [&](unsigned char tag) {
@@ -391,7 +391,7 @@ TEST(BlockAllocator, TwoThreadsShareOnePool) {
     EXPECT_FALSE(bad.load());
 }
 
-TEST(BlockAllocator, NodePoolsServeListsOnTwoThreads) {
+TEST(BlockAllocatorThreads, NodePoolsServeListsOnTwoThreads) {
     auto work = [](int seed) {
         for (int round = 0; round < 300; ++round) {
             QORStringintDict d;

@@ -70,7 +70,7 @@ TEST(ErrorReportSink, PrintsUpToTheThresholdAndDeletesEveryReport) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
-TEST(ErrorReportSink, LinesFromManyThreadsStayWhole) {
+TEST(ErrorReportSinkThreads, LinesFromManyThreadsStayWhole) {
     constexpr int kThreads = 8;
     constexpr int kReports = 1000;
     testing::internal::CaptureStderr();

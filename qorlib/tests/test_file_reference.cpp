@@ -64,6 +64,9 @@ protected:
     ScopedAlertHandler scoped{&alerts};
 };
 
+// Cases that use the shared registries from two threads (run under ThreadSanitizer too).
+class FileReferencesThreads : public FileReferences {};
+
 TEST_F(FileReferences, EmptyReferenceHasNoSideData) {
     for (QORFileReference* ref : {new QORFileReference(), new QORFileReference("", 0, true)}) {
         EXPECT_TRUE(ref->is_empty());
@@ -388,7 +391,7 @@ TEST_F(FileReferences, PathsWithoutALocalFormOpenNoFile) {
     ASSERT_EQ(::chdir(saved.c_str()), 0);
 }
 
-TEST_F(FileReferences, RegistriesFromTwoThreads) {
+TEST_F(FileReferencesThreads, RegistriesFromTwoThreads) {
     const std::string level = folder("threads");
     constexpr int kEach = 200;
     auto work = [&](int side) {

@@ -67,7 +67,7 @@ private:
 
 // Every job of a test ends before the test does: gates open at the end, and a
 // job the worker may still hold is left alive rather than deleted under it.
-class JobQueueTest : public testing::Test {
+class JobQueueThreads : public testing::Test {
 protected:
     TestJob* make(int id, bool gated = false) {
         jobs_.push_back(std::make_unique<TestJob>(id, &log_, gated));
@@ -90,7 +90,7 @@ protected:
 
 }  // namespace
 
-TEST_F(JobQueueTest, JobsRunOneAtATimeInSubmissionOrder) {
+TEST_F(JobQueueThreads, JobsRunOneAtATimeInSubmissionOrder) {
     TestJob* a = make(1, true);
     TestJob* b = make(2);
     TestJob* c = make(3);
@@ -114,7 +114,7 @@ TEST_F(JobQueueTest, JobsRunOneAtATimeInSubmissionOrder) {
     }
 }
 
-TEST_F(JobQueueTest, CancelledQueuedJobNeverRuns) {
+TEST_F(JobQueueThreads, CancelledQueuedJobNeverRuns) {
     TestJob* busy = make(1, true);
     TestJob* victim = make(2);
     TestJob* after = make(3);
@@ -133,7 +133,7 @@ TEST_F(JobQueueTest, CancelledQueuedJobNeverRuns) {
     EXPECT_EQ(victim->state(), Job::kCancelled) << "cancelling twice leaves it cancelled";
 }
 
-TEST_F(JobQueueTest, CancelledRunningJobEndsCancelledNotDone) {
+TEST_F(JobQueueThreads, CancelledRunningJobEndsCancelledNotDone) {
     TestJob* j = make(1, true);
     j->submit();
     ASSERT_TRUE(eventually([&] { return j->running.load(); }));
@@ -148,14 +148,14 @@ TEST_F(JobQueueTest, CancelledRunningJobEndsCancelledNotDone) {
     EXPECT_EQ(j->runs, 1);
 }
 
-TEST_F(JobQueueTest, CancellingAJobNeverSubmitted) {
+TEST_F(JobQueueThreads, CancellingAJobNeverSubmitted) {
     TestJob* j = make(1);
     j->cancel();
     EXPECT_EQ(j->state(), Job::kCancelled);
     EXPECT_EQ(j->runs, 0);
 }
 
-TEST_F(JobQueueTest, IdleWorkerWakesForANewJob) {
+TEST_F(JobQueueThreads, IdleWorkerWakesForANewJob) {
     TestJob* first = make(1);
     first->submit();
     ASSERT_TRUE(eventually([&] { return first->finished(); }));
@@ -166,7 +166,7 @@ TEST_F(JobQueueTest, IdleWorkerWakesForANewJob) {
     EXPECT_EQ(second->state(), Job::kDone);
 }
 
-TEST_F(JobQueueTest, SubmittingWhileBusyNeitherBlocksNorNeedsAnotherSubmission) {
+TEST_F(JobQueueThreads, SubmittingWhileBusyNeitherBlocksNorNeedsAnotherSubmission) {
     TestJob* busy = make(1, true);
     busy->submit();
     ASSERT_TRUE(eventually([&] { return busy->running.load(); }));
@@ -181,7 +181,7 @@ TEST_F(JobQueueTest, SubmittingWhileBusyNeitherBlocksNorNeedsAnotherSubmission) 
     EXPECT_EQ(next->state(), Job::kDone);
 }
 
-TEST_F(JobQueueTest, AJobInTheQueueIsNotQueuedTwice) {
+TEST_F(JobQueueThreads, AJobInTheQueueIsNotQueuedTwice) {
     TestJob* busy = make(1, true);
     TestJob* twice = make(2);
     TestJob* last = make(3);
@@ -198,7 +198,7 @@ TEST_F(JobQueueTest, AJobInTheQueueIsNotQueuedTwice) {
     ASSERT_TRUE(eventually([&] { return twice->runs == 2 && twice->finished(); }));
 }
 
-TEST_F(JobQueueTest, AJobThatReadsCancelledNeverRuns) {
+TEST_F(JobQueueThreads, AJobThatReadsCancelledNeverRuns) {
     // Cancels race with the worker taking jobs: whatever the timing, a job
     // whose cancel left it cancelled has not run and never will.
     constexpr int kJobs = 400;

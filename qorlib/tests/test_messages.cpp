@@ -36,6 +36,9 @@ protected:
     void TearDown() override { message_catalogue_reset(); }
 };
 
+// Cases that use the shared catalogue from two threads (run under ThreadSanitizer too).
+class CatalogueThreads : public Catalogue {};
+
 }  // namespace
 
 TEST_F(Catalogue, ParsesKeysValuesAndEscapes) {
@@ -134,7 +137,7 @@ TEST_F(Catalogue, HostileLinesStayInsideTheirBuffers) {
     EXPECT_EQ(lookup("hostile/Tail"), "<absent>");
 }
 
-TEST_F(Catalogue, ConcurrentLookupsDuringFirstUse) {
+TEST_F(CatalogueThreads, ConcurrentLookupsDuringFirstUse) {
     std::atomic<int> wrong{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)

@@ -95,7 +95,7 @@ TEST(NamedObjectRegistry, IteratorVisitsEveryObjectOnce) {
     EXPECT_EQ(seen, expected);
 }
 
-TEST(NamedObjectRegistry, SharedByTwoThreads) {
+TEST(NamedObjectRegistryThreads, SharedByTwoThreads) {
     // Loaders reach the registry from the job queue's worker as well; each
     // thread here keeps its own names in the one shared dictionary.
     NamedObjectRegistry registry;

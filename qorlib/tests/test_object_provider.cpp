@@ -359,7 +359,7 @@ TEST(LiveEntryCursor, VisitsEveryEntryThatHasReferences) {
     EXPECT_FALSE(LiveEntryCursor(empty).valid());
 }
 
-TEST(ObjectProvider, TwoThreadsShareProvidersAndTheBudget) {
+TEST(ObjectProviderThreads, TwoThreadsShareProvidersAndTheBudget) {
     Budget budget("1");
     const std::int64_t base = ObjectProvider::bytes_in_use();
     const int blobs = live_blobs;

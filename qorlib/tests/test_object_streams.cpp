@@ -416,7 +416,7 @@ TEST(ObjectStreams, NumberingTablesArePooled) {
     EXPECT_GE(pool.free_count(), 2);
 }
 
-TEST(ObjectStreams, EncodersOnTwoThreads) {
+TEST(ObjectStreamsThreads, EncodersOnTwoThreads) {
     ObjStreamV104 ob(5);
     auto work = [&](std::string* result) {
         for (int round = 0; round < 200; ++round) {

@@ -32,7 +32,7 @@ void run_detached(std::function<void()> body) { std::thread(std::move(body)).det
 
 // ---------------------------------------------------------------- mutexes
 
-TEST(RecursiveMutex, MustBeUnlockedAsOftenAsLockedBeforeAnotherThreadGetsIt) {
+TEST(RecursiveMutexThreads, MustBeUnlockedAsOftenAsLockedBeforeAnotherThreadGetsIt) {
     struct Shared {
         RecursiveMutex m;
         std::atomic<bool> got{false}, release{false}, done{false};
@@ -60,7 +60,7 @@ TEST(RecursiveMutex, MustBeUnlockedAsOftenAsLockedBeforeAnotherThreadGetsIt) {
     EXPECT_EQ(s->m.lock_count(), 0);
 }
 
-TEST(RecursiveMutex, TryLockSucceedsForOwnerAndFailsAtOnceForOthers) {
+TEST(RecursiveMutexThreads, TryLockSucceedsForOwnerAndFailsAtOnceForOthers) {
     RecursiveMutex m;
     m.lock();
     EXPECT_TRUE(m.try_lock());
@@ -95,7 +95,7 @@ TEST(RecursiveMutex, TryLockSucceedsForOwnerAndFailsAtOnceForOthers) {
     EXPECT_TRUE(other_got);
 }
 
-TEST(Mutex, OwnerMayRetakeItButOtherThreadsCannot) {
+TEST(MutexThreads, OwnerMayRetakeItButOtherThreadsCannot) {
     Mutex m;
     m.lock();
     EXPECT_TRUE(m.try_lock());
@@ -146,7 +146,7 @@ struct WaitRoom {
     }
 };
 
-TEST(Condition, SignalWakesTheOldestWaiterFirst) {
+TEST(ConditionThreads, SignalWakesTheOldestWaiterFirst) {
     auto room = std::make_shared<WaitRoom>();
     for (int i = 0; i < 4; ++i) room->add_waiter(room, i);
     for (size_t i = 0; i < 4; ++i) {
@@ -160,7 +160,7 @@ TEST(Condition, SignalWakesTheOldestWaiterFirst) {
     EXPECT_EQ(room->woken, (std::vector<int>{0, 1, 2, 3}));
 }
 
-TEST(Condition, BroadcastWakesEveryWaiterAndSignalWithoutWaitersIsNotKept) {
+TEST(ConditionThreads, BroadcastWakesEveryWaiterAndSignalWithoutWaitersIsNotKept) {
     auto room = std::make_shared<WaitRoom>();
     room->c->signal();  // nobody waits: nothing to remember
     room->c->broadcast();
@@ -179,7 +179,7 @@ TEST(Condition, BroadcastWakesEveryWaiterAndSignalWithoutWaitersIsNotKept) {
     EXPECT_TRUE(eventually([&] { return room->woken_count() == 4; }));
 }
 
-TEST(Condition, DestroyingItWakesItsWaiters) {
+TEST(ConditionThreads, DestroyingItWakesItsWaiters) {
     auto room = std::make_shared<WaitRoom>();
     room->add_waiter(room, 0);
     room->add_waiter(room, 1);
@@ -189,7 +189,7 @@ TEST(Condition, DestroyingItWakesItsWaiters) {
     EXPECT_TRUE(eventually([&] { return room->woken_count() == 2; }));
 }
 
-TEST(Condition, WaitRecursiveGivesUpEveryHoldAndTakesThemBack) {
+TEST(ConditionThreads, WaitRecursiveGivesUpEveryHoldAndTakesThemBack) {
     struct Shared {
         RecursiveMutex m;
         Condition c;
@@ -229,7 +229,7 @@ TEST(Condition, WaitRecursiveGivesUpEveryHoldAndTakesThemBack) {
 
 // ---------------------------------------------------------------- thread
 
-TEST(Thread, RunsItsFunctionAndWaitEndJoins) {
+TEST(ThreadWrapperThreads, RunsItsFunctionAndWaitEndJoins) {
     std::atomic<int> value{0};
     Thread t([](void* arg) {
         sleep_ms(20);
@@ -243,7 +243,7 @@ TEST(Thread, RunsItsFunctionAndWaitEndJoins) {
     t.wait_end();  // a second wait returns at once
 }
 
-TEST(Thread, DestroyingTheWrapperLeavesTheThreadRunning) {
+TEST(ThreadWrapperThreads, DestroyingTheWrapperLeavesTheThreadRunning) {
     struct Shared {
         std::atomic<bool> go{false}, done{false};
     };
@@ -396,7 +396,7 @@ TEST(ResourceArbitrator, DestructorDeletesAllTokensAndResources) {
     EXPECT_EQ(Counted::live, live_before);
 }
 
-TEST(ResourceArbitrator, AcquireWithoutCreateWaitsForARelease) {
+TEST(ResourceArbitratorThreads, AcquireWithoutCreateWaitsForARelease) {
     struct Shared {
         Maker maker;
         std::unique_ptr<QORResourceArbitrator> arb;
@@ -424,7 +424,7 @@ TEST(ResourceArbitrator, AcquireWithoutCreateWaitsForARelease) {
     s->arb->release(mine);
 }
 
-TEST(ResourceArbitrator, ThreadsNeverShareATokenAndAllFinish) {
+TEST(ResourceArbitratorThreads, ThreadsNeverShareATokenAndAllFinish) {
     struct Shared {
         QORResourceArbitrator arb{nullptr, nullptr};
         std::atomic<int> overlaps{0};

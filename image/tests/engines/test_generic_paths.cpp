@@ -654,7 +654,7 @@ TEST(GenericSafety, NothingIsWrittenOutsideTheClip) {
 }
 
 // The shared tables and registries are built once, whichever thread first draws.
-TEST(GenericSafety, TwoThreadsDrawAtOnce) {
+TEST(PixelEngineThreads, TwoThreadsDrawAtOnce) {
     auto draw = [](std::vector<uint8_t>& out) {
         DGOpEngineBypass generic;
         DGImage src(DG_RGBA8, nullptr, 40, 30), dst(DG_GREY_ALPHA8, nullptr, 50, 50);
