@@ -10,7 +10,12 @@
 // The eight colour-managed bitmap providers come with the bitmap providers:
 // each makes its loaders with profile_op_for_image's operation.
 #pragma once
+#include <map>
 #include <memory>
+#include <mutex>
+#include <string>
+
+#include "ColourConverter.h"
 
 #include "DisplayFilter.h"
 #include "ObjectProvider.h"
@@ -117,6 +122,17 @@ public:
     // else null.
     PixOp* profile_op_for_image(const QORString& image_path);
 
+    // The colour space in which colours are now expressed; empty until set.
+    // Safe from several threads, like the converters below.
+    QORString current_colour_space() const;
+    void set_current_colour_space(const QORString& name);
+    // Keeps the converter from the named space (replacing an earlier one);
+    // null removes it.
+    void register_converter(const QORString& name, std::shared_ptr<const ColourConverter> converter);
+    // The converter from the named space, held for as long as the caller keeps
+    // it; null when colour management has none.
+    std::shared_ptr<const ColourConverter> lock_converter(const QORString& name) const;
+
     QORObject* create_object(ProviderEntry& entry) override;
     virtual CMSTransform* make_transform(const ObjectProviderID& key);
     virtual void ensure_output_profile();
@@ -147,4 +163,7 @@ private:
     std::unique_ptr<PixOpGamma> gamma_op_;
     std::unique_ptr<PixOpGamma> inverse_gamma_op_;
     DisplayGammaHook display_hook_{*this};
+    mutable std::mutex spaces_lock_;
+    QORString current_space_;
+    std::map<std::string, std::shared_ptr<const ColourConverter>> converters_;
 };

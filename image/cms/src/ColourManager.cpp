@@ -255,3 +255,28 @@ void ColourManager::ensure_output_profile() {
         output_profile_ = profile;
     }
 }
+
+QORString ColourManager::current_colour_space() const {
+    std::lock_guard<std::mutex> hold(spaces_lock_);
+    return current_space_;
+}
+
+void ColourManager::set_current_colour_space(const QORString& name) {
+    std::lock_guard<std::mutex> hold(spaces_lock_);
+    current_space_ = name;
+}
+
+void ColourManager::register_converter(const QORString& name, std::shared_ptr<const ColourConverter> converter) {
+    std::lock_guard<std::mutex> hold(spaces_lock_);
+    const std::string key = name.c_str() != nullptr ? name.c_str() : "";
+    if (converter)
+        converters_[key] = std::move(converter);
+    else
+        converters_.erase(key);
+}
+
+std::shared_ptr<const ColourConverter> ColourManager::lock_converter(const QORString& name) const {
+    std::lock_guard<std::mutex> hold(spaces_lock_);
+    auto it = converters_.find(name.c_str() != nullptr ? name.c_str() : "");
+    return it == converters_.end() ? nullptr : it->second;
+}

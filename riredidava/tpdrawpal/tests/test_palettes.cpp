@@ -9,6 +9,7 @@
 #include "ChangeManager.h"
 #include "ChangeRecorder.h"
 #include "ColourCodes.h"
+#include "ColourManager.h"
 #include "HeaderIStream.h"
 #include "QORMessage.h"
 #include "TemplatePaletteList.h"
@@ -124,8 +125,8 @@ TEST_F(PaletteFiles, ReadersByVersion) {
                           out.store(attr);
                       });
     }
-    register_colour_converter("swapped", std::make_shared<SwapRedBlue>());
-    set_current_colour_space("");
+    ColourManager::instance()->register_converter("swapped", std::make_shared<SwapRedBlue>());
+    ColourManager::instance()->set_current_colour_space("");
 
     PalPalette* old = acquire_palette(beside("old.pal"));
     ASSERT_TRUE(old);
@@ -143,11 +144,11 @@ TEST_F(PaletteFiles, ReadersByVersion) {
     EXPECT_EQ(v108->inq_attribute(3).inq_colour(), QORColour(0, 0, 1));
     EXPECT_EQ(v108->inq_attribute(3).data().inq_thick_data()->sharpness(), 0.25f);
     EXPECT_EQ(v108->colour_space(), "swapped");
-    set_current_colour_space("sRGB");
+    ColourManager::instance()->set_current_colour_space("sRGB");
     PalPalette* v100 = acquire_palette(beside("v100.pal"));
     ASSERT_TRUE(v100);
     EXPECT_EQ(v100->colour_space(), "sRGB");
-    set_current_colour_space("");
+    ColourManager::instance()->set_current_colour_space("");
     for (const char* leaf : {"old.pal", "v78.pal", "v108.pal", "v100.pal"}) release_palette(beside(leaf));
     EXPECT_EQ(template_use_count(beside("ref_mod.nam")), 0);
     EXPECT_EQ(arrange_map_use_count(beside("palmap.arr")), 0);

@@ -8,6 +8,7 @@
 #include "ChangeManager.h"
 #include "ChangeRecorder.h"
 #include "ColourCodes.h"
+#include "ColourManager.h"
 #include "ElementTraits.h"
 #include "HeaderIStream.h"
 #include "HeaderOStream.h"
@@ -139,7 +140,7 @@ void fix_up_system_palette(PalPalette* p, ChangeManager* cm) {
 }  // namespace
 
 PalPalette::PalPalette(PalArrangeMap* map, PalTemplate* model, ChangeManager* cm, PaletteListener* listener)
-    : map_(map), model_(model), listener_(listener), colour_space_(current_colour_space()) {
+    : map_(map), model_(model), listener_(listener), colour_space_(ColourManager::instance()->current_colour_space()) {
     if (cm) recorder_ = std::make_unique<ChangeRecorder>(*cm);
 }
 
@@ -166,7 +167,7 @@ PalPalette::PalPalette(QORIStream& in) : DirtyableOb(in) {
     if (in.version() >= 108) {
         colour_space_.~QORString();
         ::new (static_cast<void*>(&colour_space_)) QORString(in);
-        if (!colour_space_.is_empty()) converter = lock_colour_converter(colour_space_);
+        if (!colour_space_.is_empty()) converter = ColourManager::instance()->lock_converter(colour_space_);
     }
     stream_objects_.push_back(std::make_unique<QORString>(in));
     long count = 0;
@@ -211,7 +212,7 @@ PalPalette::PalPalette(QORIStream& in) : DirtyableOb(in) {
             ++count_;
         slot = std::move(a);
     }
-    const QORString current = current_colour_space();
+    const QORString current = ColourManager::instance()->current_colour_space();
     if (!current.is_empty()) colour_space_ = current;
 }
 
