@@ -14,49 +14,16 @@
 #include "QORPixmap.h"
 #include "Rectangle.h"
 #include "Vector.h"
+#include "pixmap_samples.h"
 #include "pixmap_test_support.h"
 
 namespace {
 
-void put(QORPixmap& p, size_t row_index, int y, int v) {
-    unsigned char* r = p.row(y);
-    if (p.bits_per_sample() == 16) {
-        const uint16_t w = static_cast<uint16_t>(v);
-        std::memcpy(r + 2 * row_index, &w, 2);
-    } else {
-        r[row_index] = static_cast<unsigned char>(v);
-    }
-}
-
-int get(const QORPixmap& p, size_t row_index, int y) {
-    const unsigned char* r = p.row(y);
-    if (p.bits_per_sample() == 16) {
-        uint16_t w;
-        std::memcpy(&w, r + 2 * row_index, 2);
-        return w;
-    }
-    return r[row_index];
-}
-
-// Samples in memory order, row by row.
-void fill(QORPixmap& p, const std::vector<int>& samples) {
-    const size_t per_row = size_t(p.width()) * p.samples_per_pixel();
-    for (size_t i = 0; i < samples.size(); ++i) put(p, i % per_row, int(i / per_row), samples[i]);
-}
-
-std::unique_ptr<QORPixmap> make(int w, int h, uint32_t type, const std::vector<int>& samples) {
-    auto p = std::make_unique<QORPixmap>(w, h, type);
-    fill(*p, samples);
-    return p;
-}
-
-std::vector<int> samples(const QORPixmap& p) {
-    std::vector<int> out;
-    const size_t per_row = size_t(p.width()) * p.samples_per_pixel();
-    for (int y = 0; y < p.height(); ++y)
-        for (size_t i = 0; i < per_row; ++i) out.push_back(get(p, i, y));
-    return out;
-}
+using pixsamples::fill;
+using pixsamples::get;
+using pixsamples::make;
+using pixsamples::put;
+using pixsamples::samples;
 
 // The same pixels with 8 bytes of 0xEE after every row: the engine cannot
 // wrap such a pixmap, so the operations take their own paths.
