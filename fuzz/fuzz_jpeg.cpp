@@ -32,6 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QORPixmap pixmap(1, 1, QORPixmap::GREY8);
         if (!reader.load(&pixmap, header_only, 0, false, false)) continue;
         if (pixmap.samples_per_pixel() != 1 && pixmap.samples_per_pixel() != 3) __builtin_trap();
+        // The reader accepts large pictures from small files; decoding one takes
+        // seconds under the sanitizers. The header pass has run its size checks,
+        // so such inputs stop here and the fuzzer keeps its pace.
+        if (header_only && static_cast<long long>(pixmap.width()) * pixmap.height() > (1LL << 22)) break;
         if (!header_only) fuzz_input::check_pixels(pixmap);
     }
     return 0;
