@@ -1,5 +1,5 @@
 // Changes a pixmap's sample width (8, 16, and from 4 or 2 bits) and adds alpha
-// channels, in place. Widening can add noise and narrowing can diffuse the
+// channels, in place; other layout changes go through QORPixmap::converted_to. Widening can add noise and narrowing can diffuse the
 // error, so that smooth gradients do not band; without keep_alpha, diffusion is
 // followed by raising each alpha to its largest colour sample so that
 // premultiplied colour stays within alpha.

@@ -138,6 +138,16 @@ public:
     // Bilinear interpolation at a point in pixel units, y counting upward.
     QORColour sample(const Vector2& point) const;
 
+    // Reads the pixmap along a line in normalised coordinates (u 0..1 left to
+    // right, v 0..1 bottom to top) into an RGBA row of the pixmap's sample
+    // width: pixel i shows start + i x step, premultiplied, transparent where
+    // the line is outside. Filter 0 nearest, 1 bilinear. False, with the row as
+    // it was, when nothing can be read or the line misses the image.
+    bool render_line(QORPixelRow* row, const Vector2& start, const Vector2& step, int filter);
+    // A new pixmap of the type (the caller's), from the conversion table; the
+    // pixmap's own type gives a deep copy. Null for pairs outside the table.
+    QORPixmap* converted_to(uint32_t type);
+
     // Writes Targa for ".tga"/".TGA", else TIFF (option 0 uncompressed, 3 JPEG at
     // the quality, otherwise LZW); true only when the file was written.
     bool write_file(const char* path, int format_option, double quality, int flag);

@@ -281,17 +281,38 @@ bool PixOpConvertType::apply_in_place(QORPixmap* pixmap) {
 }
 
 bool PixOpConvertType::general_conversion(QORPixmap* pixmap) const {
-    // Every other layout change belongs to the pixmap's general conversion
-    // table, which comes with the pixmap-as-image conversions; until then it is
-    // reported as unsupported.
+    bool ok = false;
+    const uint32_t type = samples_per_pixel_ > 0
+                              ? QORPixmap::type_for(uint32_t(samples_per_pixel_), bits_per_sample_, &ok)
+                              : 0;
+    if (ok) {
+        if (QORPixmap* next = pixmap->converted_to(type)) {
+            // The table makes a pixmap of default geometry; the converted one
+            // stays where it was in the scene.
+            next->copy_geometry(*pixmap);
+            next->set_no_noise(pixmap->no_noise());
+            pixmap->take_over(next);
+            return true;
+        }
+    }
     program_error_stream(kSource, __LINE__) << "Unsupported conversion from " << pixmap->samples_per_pixel()
                                             << " to " << samples_per_pixel_ << "spp.\n";
     return false;
 }
 
 QORPixmap* PixOpConvertType::apply(QORPixmap* pixmap) {
-    // The direct route through the general conversion table comes with it; the
-    // copy-and-convert default gives the same pixels.
+    if (pixmap == nullptr) return nullptr;
+    bool ok = false;
+    const uint32_t type = samples_per_pixel_ > 0
+                              ? QORPixmap::type_for(uint32_t(samples_per_pixel_), bits_per_sample_, &ok)
+                              : 0;
+    if (ok) {
+        if (QORPixmap* direct = pixmap->converted_to(type)) {
+            direct->copy_geometry(*pixmap);
+            direct->set_no_noise(pixmap->no_noise());
+            return direct;
+        }
+    }
     return PixOp::apply(pixmap);
 }
 

@@ -76,12 +76,14 @@ TEST(PixOpConvertType, UnsupportedConversionsAreReported) {
     EXPECT_NE(bps.find("Unsupported conversion from 8 to 10bps."), std::string::npos) << bps;
     EXPECT_EQ(p.data()[0], 7);
 
+    // No table entry gives 16-bit RGB from 16-bit grey.
+    QORPixmap grey16(1, 1, QORPixmap::GREY16);
     testing::internal::CaptureStderr();
-    PixOpConvertType to_rgb(3, 8, false, false);
-    EXPECT_FALSE(to_rgb.apply_in_place(&p));
+    PixOpConvertType to_rgb(3, 16, false, false);
+    EXPECT_FALSE(to_rgb.apply_in_place(&grey16));
     const std::string spp = testing::internal::GetCapturedStderr();
     EXPECT_NE(spp.find("Unsupported conversion from 1 to 3spp."), std::string::npos) << spp;
-    EXPECT_EQ(p.type(), QORPixmap::GREY8);
+    EXPECT_EQ(grey16.type(), QORPixmap::GREY16);
 }
 
 TEST(PixOpConvertType, DitheringKeepsTheEndsExactAndStaysClose) {

@@ -104,6 +104,61 @@ TEST(PixOpConvertType, FailedStepsReportAndStop) {
     }
 }
 
+TEST(PixOpConvertType, LayoutChangesGoThroughTheConversionTable) {
+    struct Case {
+        const char* what;
+        uint32_t type;
+        std::vector<int> in;  // one pixel
+        int spp, bits;
+        uint32_t out_type;
+        std::vector<int> out;
+        std::vector<int> applied;  // of apply, when it differs
+    } cases[] = {
+        {"grey to RGB", QORPixmap::GREY8, {9}, 3, 8, QORPixmap::RGB8, {9, 9, 9}, {}},
+        {"RGBA to grey over white", QORPixmap::RGBA8, {16, 16, 16, 128}, 1, 8, QORPixmap::GREY8, {143}, {}},
+        {"RGBA to RGB over white", QORPixmap::RGBA8, {100, 50, 0, 128}, 3, 8, QORPixmap::RGB8, {227, 177, 127}, {}},
+        // The width changes first, then the layout.
+        {"16-bit RGBA to 8-bit RGB", QORPixmap::RGBA16, {0x6400, 0x3200, 0, 0x8000}, 3, 8, QORPixmap::RGB8,
+         {227, 177, 127}, {}},
+        // In place the samples widen to 8 bits first; apply takes the table's
+        // entry straight from the 4-bit values.
+        {"4-bit RGB to grey", QORPixmap::RGB4, {0x12, 0x30}, 1, 8, QORPixmap::GREY8, {30}, {29}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto p = make_pixmap(1, 1, c.type, c.in);
+        p->set_dpi_and_aspect(200.0, 0.5);
+        p->set_origin(Vector2(3, 4));
+        std::string err;
+        bool done = false;
+        err = stderr_of([&] { done = PixOpConvertType(c.spp, c.bits, false, false).apply_in_place(p.get()); });
+        EXPECT_TRUE(done) << err;
+        EXPECT_EQ(err, "");
+        EXPECT_EQ(p->type(), c.out_type);
+        EXPECT_EQ(samples_of(*p), c.out);
+        // The converted pixmap stays where it was in the scene.
+        EXPECT_EQ(p->dpi(), 200.0);
+        EXPECT_EQ(p->pixel_aspect_ratio(), 0.5);
+        EXPECT_EQ(p->origin().x, 3.0);
+        EXPECT_EQ(p->origin().y, 4.0);
+
+        auto q = make_pixmap(1, 1, c.type, c.in);
+        q->set_dpi_and_aspect(200.0, 0.5);
+        std::unique_ptr<QORPixmap> r(PixOpConvertType(c.spp, c.bits, false, false).apply(q.get()));
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->type(), c.out_type);
+        EXPECT_EQ(samples_of(*r), c.applied.empty() ? c.out : c.applied);
+        EXPECT_EQ(r->dpi(), 200.0);
+        EXPECT_EQ(samples_of(*q), samples_of(*make_pixmap(1, 1, c.type, c.in)));
+    }
+    // No table entry from 4-bit RGB to 4-bit RGBA: alpha cannot be added there.
+    auto rgb4 = make_pixmap(2, 1, QORPixmap::RGB4, {0x12, 0x34, 0x56});
+    QORPixmap* none = rgb4.get();
+    const std::string err = stderr_of([&] { none = PixOpAddAlpha().apply(rgb4.get()); });
+    EXPECT_EQ(none, nullptr);
+    EXPECT_TRUE(contains(err, "Unsupported conversion from 3 to 4spp.\n")) << err;
+}
+
 TEST(PixOpConvertType, ErrorDiffusionPushesToTheNeighbours) {
     // The first sample's low byte is 72 above the middle; its error goes right
     // (7/16), below (5/16) and below right (1/16), and so on pixel by pixel.
