@@ -306,3 +306,27 @@ TEST(OneBitLayer, PasteSkipsRowsAboveAndUndoSwapsTheArea) {
     EXPECT_FALSE(recorder.commit_unnamed());
     EXPECT_EQ(picture(target), pasted);
 }
+
+TEST(OneBitLayer, ReadRowsNeverPassTheWidthOfAWideLayer) {
+    // Summed in 16 bits, 65534 + 3 would wrap below the width and read on.
+    RawOneBitLayer raw(rect_wh(65535, 2), {65534, 3, 65535});
+    auto back = roundtrip::round_trip<DrawOneBitRLERunArray>(true, &raw);
+    ASSERT_TRUE(back.object);
+    EXPECT_EQ(back.error, 0);
+    EXPECT_EQ(back.object->line_row(0)->run_lengths(), (std::vector<std::uint16_t>{65534, 1}));
+    EXPECT_EQ(back.object->line_row(1)->run_lengths(), (std::vector<std::uint16_t>{65535}));
+}
+
+TEST(OneBitLayer, CombinationTreatsRowsTheOtherLayerLacksAsBackground) {
+    const auto a_owned = layer_from({"##..", ".##.", "####"});
+    auto& a = *a_owned;
+    const auto b_owned = layer_from({"#.", ".#"});  // narrower and shorter
+    auto& b = *b_owned;
+    DrawOneBitRLERunArray both(a, b, rle_or);
+    EXPECT_EQ(picture(both), (std::vector<std::string>{"##..", ".##.", "####"}));
+    DrawOneBitRLERunArray masked(b, a, rle_and);
+    EXPECT_EQ(picture(masked), (std::vector<std::string>{"#.", ".#"}));
+    DrawOneBitRLERunArray cut(a, b, rle_and);
+    EXPECT_EQ(picture(cut), (std::vector<std::string>{"#...", ".#..", "...."}));
+    EXPECT_TRUE(rows_well_formed(cut));
+}

@@ -357,3 +357,20 @@ TEST(RegionNumberSet, KeepsInsertionOrderThroughRemovals) {
     EXPECT_EQ(copy.numbers(), (std::vector<int>{332, 7, 5}));
     EXPECT_EQ(s.count(), 2);
 }
+
+TEST(RegionMap, RenumberingThatMergesRegionsKeepsOneEntry) {
+    DrawRegionLColourMap map(0);
+    map.add_numbered(1, IntRect(1, 0, 0, 1), 0, set_of({3}));
+    map.add_numbered(2, IntRect(3, 2, 2, 3), 4, set_of({4}));
+    map.add_numbered(3, IntRect(), 5);
+    RegionRenumbering merge(0);
+    merge.add(2, 1);
+    RegionRenumbering same(1);
+    map.renumber(merge, same);
+    EXPECT_EQ(sorted(map.numbers()), (std::vector<int>{1, 3}));
+    EXPECT_EQ(map.count(), 2);
+    EXPECT_EQ(map.bounds_of(1), IntRect(3, 0, 0, 3));
+    EXPECT_EQ(sorted(members(map.links_of(1))), (std::vector<int>{3, 4}));
+    EXPECT_EQ(map.unpainted_count(), map.colour_of(1) == 0 ? 1 : 0);
+    EXPECT_EQ(map.next_region(), 4);
+}
