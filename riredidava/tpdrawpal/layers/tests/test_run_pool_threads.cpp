@@ -1,0 +1,32 @@
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "DrawOneBitRLERunArray.h"
+#include "StreamRoundTrip.h"
+#include "layer_model.h"
+
+// The run-node pool is shared: the render worker builds and drops layers while
+// the interface thread edits its own.
+TEST(RunNodePoolThreads, LayersAreBuiltEditedAndDroppedOnTwoThreads) {
+    auto work = [](int seed, bool* ok) {
+        for (int round = 0; round < 60; ++round) {
+            DrawOneBitRLERunArray l(64, 16, 0);
+            for (int y = 0; y < 16; ++y)
+                for (int x = (seed + y) % 5; x < 64; x += 5) l.line_row(y)->paint_span(x, x + 1, 1, rle_or);
+            DrawOneBitRLERunArray d(l, 1.5);
+            auto back = roundtrip::round_trip<DrawOneBitRLERunArray>(true, &d);
+            if (!back.object || dense_of(*back.object) != dense_of(d) || !rows_well_formed(*back.object)) {
+                *ok = false;
+                return;
+            }
+        }
+    };
+    bool ok_a = true, ok_b = true;
+    std::thread a(work, 1, &ok_a), b(work, 2, &ok_b);
+    a.join();
+    b.join();
+    EXPECT_TRUE(ok_a);
+    EXPECT_TRUE(ok_b);
+}
