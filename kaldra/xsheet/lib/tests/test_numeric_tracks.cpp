@@ -14,6 +14,7 @@
 #include "NumericKeyCell.h"
 #include "NumericSubColumn.h"
 #include "RatioLink.h"
+#include "Settings.h"
 #include "StreamRoundTrip.h"
 #include "XSheet.h"
 
@@ -310,6 +311,18 @@ TEST(NumericRatioLinks, CopiesKeepOneWatcherEach) {
         EXPECT_EQ(s.source->watchers().size(), 2u);
     }
     EXPECT_EQ(s.source->watchers().size(), 1u);
+    // A copied track copies its keys' links, each with its own watcher.
+    {
+        std::unique_ptr<SubColumn> copy(s.follower->clone());
+        auto* ct = static_cast<NumericSubColumn*>(copy.get());
+        EXPECT_EQ(ct->policy()->track(), ct);
+        EXPECT_EQ(s.source->watchers().size(), 2u);
+        auto* ck = static_cast<NumericKeyCell*>(ct->keys().head());
+        ASSERT_NE(ck->ratio_link(), nullptr);
+        EXPECT_EQ(ck->ratio_link()->source(), s.source);
+        EXPECT_EQ(ct->value(0, 1), 4.0);
+    }
+    EXPECT_EQ(s.source->watchers().size(), 1u);
 }
 
 TEST(NumericRatioLinks, InsertingInsideALinkedRunLinksTheNewKey) {
@@ -547,6 +560,99 @@ TEST(NumericRatioLinks, LinksInACycleStayBounded) {
     data_of(s.follower->keys().head())->set_component(0, 7.0);
     data_of(s.source->keys().at(20))->set_component(0, 8.0);
     EXPECT_TRUE(std::isfinite(s.follower->value(0, 25)));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NumericTracks, SettingsChooseUnitsOfNewTracksOnly) {
+    defaults_set_entry("*.NumericPrecision", "4");
+    defaults_set_entry("*.AngleUnitType", "11");
+    AngleSubColumn angle;
+    ScaleSubColumn scale;
+    defaults_remove_entry("*.NumericPrecision");
+    defaults_remove_entry("*.AngleUnitType");
+    EXPECT_EQ(angle.measure_type(), 11);
+    // The member's own precision setting falls back to the one just read.
+    EXPECT_EQ(angle.precision(), 4);
+    EXPECT_EQ(scale.precision(), 4);
+    EXPECT_EQ(scale.measure_type(), 9);
+    auto back = roundtrip::round_trip<AngleSubColumn>(true, &angle);
+    ASSERT_NE(back.object, nullptr);
+    EXPECT_EQ(back.object->measure_type(), 11);
+    EXPECT_EQ(back.object->precision(), 4);
+}
+
+TEST(NumericTracks, DifferencesForTheInspector) {
+    Sized<NumericSubColumn> t(50);
+    add_key(t, 1, 2.0);
+    NumericKeyCell* k = add_key(t, 5, 10.0);
+    NumericKeyCell* last = add_key(t, 9, 4.0, kKeyHold);
+    auto* first = static_cast<NumericKeyCell*>(t.keys().head());
+    EXPECT_EQ(first->delta_from_previous_key(0), 0.0);
+    EXPECT_EQ(k->delta_from_previous_key(0), 8.0);
+    EXPECT_NEAR(first->delta_to_frame(0, 3), 4.0, 1e-9);
+    EXPECT_NEAR(first->delta_frame_to_frame(0, 3), 2.0, 1e-9);
+    EXPECT_EQ(first->delta_frame_to_frame(0, 0), 0.0);
+    // The previous run ends one frame before the key, three quarters of the way from 10 to 4.
+    EXPECT_NEAR(last->delta_from_previous_run(0), 4.0 - 5.5, 1e-9);
+    EXPECT_EQ(first->delta_from_previous_run(0), 0.0);
+}
+
+TEST(NumericRatioLinks, LinkedRunsBlendTowardsTheNextKey) {
+    // Source 10 at frame 1 rising to 30 at frame 11.
+    LinkedSheet s;
+    auto* src_key = static_cast<KeyCell*>(s.source->keys().head());
+    src_key->set_interpolation_mode(kKeyInterpolate);
+    s.source->remove_key_cell(static_cast<KeyCell*>(s.source->keys().at(20)));
+    delete s.source->keys().at(20);
+    add_key(*s.source, 11, 30.0, kKeyHold);
+    s.key->set_interpolation_mode(kKeyInterpolate);
+    s.link->apply();
+    // Unlinked next key at 11 with value 40: the offset blends towards 40 - 30.
+    NumericKeyCell* next = add_key(*s.follower, 11, 40.0, kKeyHold);
+    // Inserted inside the linked run, the key took a link of its own.
+    ASSERT_NE(next->ratio_link(), nullptr);
+    EXPECT_EQ(next->ratio_link()->ratio().value(0), 0.5);
+    next->set_ratio_linked(false);
+    data_of(next)->set_component(0, 40.0);
+    EXPECT_EQ(s.link->mode(), 3);
+    EXPECT_NEAR(s.follower->value(0, 1), 4.0, 1e-9);
+    EXPECT_NEAR(s.follower->value(0, 6), 0.5 * -1.0 + 0.5 * 10.0 + 0.5 * 20.0, 1e-9);
+    // A linked next key with ratio 1 and offset 0 makes both ratio and offset blend.
+    next->set_ratio_linked(true);
+    next->ratio_link()->set_source(s.source);
+    next->ratio_link()->set_ratio(Vector(1, 1.0));
+    next->ratio_link()->set_lock_value(Vector(1, 30.0));
+    next->ratio_link()->set_lock_frame(11);
+    next->ratio_link()->apply();
+    EXPECT_EQ(s.link->mode(), 2);
+    s.key->flush_inbetweens();
+    EXPECT_NEAR(s.follower->value(0, 6), 0.5 * -1.0 + (0.5 * 0.5 + 0.5 * 1.0) * 20.0, 1e-9);
+    // Held again: ratio and offset stay those of the key.
+    s.key->set_interpolation_mode(kKeyHold);
+    EXPECT_EQ(s.link->mode(), 1);
+    s.key->flush_inbetweens();
+    EXPECT_NEAR(s.follower->value(0, 6), -1.0 + 0.5 * 20.0, 1e-9);
+}
+
+TEST(NumericRatioLinks, LinksWithoutSourceShowDefaultsBetween) {
+    Sized<NumericSubColumn> t(30);
+    NumericKeyCell* k = add_key(t, 1, 6.0, kKeyHold);
+    k->set_ratio_linked(true);
+    k->ratio_link()->apply();
+    EXPECT_EQ(t.value(0, 1), 6.0);
+    EXPECT_EQ(t.value(0, 5), 0.0);
+}
+
+TEST(NumericRatioLinks, TracksLeavingTheSheetLoseTheirFollowers) {
+    LinkedSheet s;
+    s.a->remove_sub_column(s.source);
+    std::unique_ptr<NumericSubColumn> gone(s.source);
+    s.follower->drop_dead_links();
+    EXPECT_EQ(s.key->ratio_link(), nullptr);
+    EXPECT_TRUE(gone->watchers().empty());
 }
 
 }  // namespace
