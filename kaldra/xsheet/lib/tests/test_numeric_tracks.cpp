@@ -605,8 +605,7 @@ TEST(NumericRatioLinks, LinkedRunsBlendTowardsTheNextKey) {
     LinkedSheet s;
     auto* src_key = static_cast<KeyCell*>(s.source->keys().head());
     src_key->set_interpolation_mode(kKeyInterpolate);
-    s.source->remove_key_cell(static_cast<KeyCell*>(s.source->keys().at(20)));
-    delete s.source->keys().at(20);
+    delete s.source->remove_key_cell(static_cast<KeyCell*>(s.source->keys().at(20)));
     add_key(*s.source, 11, 30.0, kKeyHold);
     s.key->set_interpolation_mode(kKeyInterpolate);
     s.link->apply();
