@@ -68,6 +68,11 @@ public:
     bool copy_timing(const KeyCell& other);
     bool is_middle_inbetween(int k) const;
 
+protected:
+    // The cache of in-between cells by offset from the key.
+    BaseCell* inbetween_at(int k);
+    void add_inbetween(BaseCell* cell);
+
 private:
     int natural_length() const;
 

@@ -56,7 +56,10 @@ Column::Column(QORIStream& in) : SubColumn(in), tracks_(true) {
         const bool shared = in.last_read_was_back_reference();
         auto* sub = dynamic_cast<SubColumn*>(ob);
         if (ob != nullptr && !shared && sub == nullptr) delete ob;
-        if (sub == nullptr || shared) {
+        // A track first read through a reference of another track (the source
+        // of a ratio link) is claimed here, by the column it names as parent.
+        const bool unclaimed = shared && sub != nullptr && sub->parent() == this && tracks_.find_link(sub) == nullptr;
+        if (sub == nullptr || (shared && !unclaimed)) {
             in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
             break;
         }

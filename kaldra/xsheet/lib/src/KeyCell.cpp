@@ -119,6 +119,14 @@ BaseCell* KeyCell::cell_at_frame(int f) {
     return c;
 }
 
+BaseCell* KeyCell::inbetween_at(int k) { return inbetweens_ ? inbetweens_->at(k) : nullptr; }
+
+void KeyCell::add_inbetween(BaseCell* cell) {
+    if (cell == nullptr) return;
+    if (inbetweens_ == nullptr) inbetweens_ = new BaseCellList();
+    inbetweens_->insert(cell);
+}
+
 BaseCell* KeyCell::make_inbetween(int k) { return new InbetweenCell(this, k); }
 
 void KeyCell::set_interpolation_mode(int m) {
