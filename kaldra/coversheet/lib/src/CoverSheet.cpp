@@ -54,13 +54,12 @@ CoverSheet::CoverSheet(XSheet* sheet) : xsheet_(sheet) {
     read_only_ = false;
 }
 
-CoverSheet::CoverSheet(QORIStream& in) : QORObject(in) {
+// The embedded dates and names are read in place, in their declared order, so
+// that back references find them.
+CoverSheet::CoverSheet(QORIStream& in)
+    : QORObject(in), created_(in), created_by_(in), modified_(in), modified_by_(in) {
     for (auto& t : texts_) t = std::make_unique<QORString>();
     for (auto& a : approvals_) a = std::make_unique<Approval>();
-    created_ = QORDateAndTime(in);
-    created_by_ = QORString(in);
-    modified_ = QORDateAndTime(in);
-    modified_by_ = QORString(in);
     for (auto& t : texts_) {
         if (in.error() != 0) return;
         if (auto read = read_owned<QORString>(in, false)) t = std::move(read);
@@ -84,10 +83,10 @@ CoverSheet::~CoverSheet() = default;
 void CoverSheet::storer(QOROStream& out) const {
     QORObject::storer(out);
     out.note_version(142);
-    created_.storer(out);
-    created_by_.storer(out);
-    modified_.storer(out);
-    modified_by_.storer(out);
+    out.store(created_);
+    out.store(created_by_);
+    out.store(modified_);
+    out.store(modified_by_);
     for (const auto& t : texts_) out << static_cast<const QORObject*>(t.get());
     for (const auto& a : approvals_) out << static_cast<const QORObject*>(a.get());
     out << camera_type_ << frame_rate_ << field_size_ << camera_ratio_ << length_unit_ << field_chart_type_

@@ -14,9 +14,10 @@
 QOR_DEFINE_CLASS(CoverSheetDefaults, "QORObject", 131)
 
 CoverSheetDefaults::CoverSheetDefaults(QORIStream& in) : QORObject(in) {
+    // Embedded members are read in place, so that back references find them.
     for (QORString& t : texts) {
-        t = QORString(in);
-        if (in.error() != 0) return;
+        in.register_object(&t);
+        if (!read_string(in, t) || in.error() != 0) return;
     }
     in >> frame_count >> length_unit >> frame_rate >> camera_type >> camera_ratio >> field_chart_type >>
         chart_units >> field_chart_ratio >> field_size;
@@ -26,7 +27,7 @@ CoverSheetDefaults::CoverSheetDefaults(QORIStream& in) : QORObject(in) {
 void CoverSheetDefaults::storer(QOROStream& out) const {
     QORObject::storer(out);
     out.note_version(131);
-    for (const QORString& t : texts) t.storer(out);
+    for (const QORString& t : texts) out.store(t);
     out << frame_count << length_unit << frame_rate << camera_type << camera_ratio << field_chart_type
         << chart_units << field_chart_ratio << field_size << apeg_offset;
 }

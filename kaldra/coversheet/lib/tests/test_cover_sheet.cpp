@@ -249,11 +249,17 @@ private:
 };
 
 // The fields up to the chart units, with texts named by their index.
+void write_header(QOROStream& o) {
+    static const QORDateAndTime made, changed;
+    static const QORString maker("maker"), editor("editor");
+    o.store(made);
+    o.store(maker);
+    o.store(changed);
+    o.store(editor);
+}
+
 void write_common(QOROStream& o, const QORString* texts, const Approval* approvals) {
-    QORDateAndTime().storer(o);
-    QORString("maker").storer(o);
-    QORDateAndTime().storer(o);
-    QORString("editor").storer(o);
+    write_header(o);
     for (int i = 0; i < 18; ++i) o << static_cast<const QORObject*>(&texts[i]);
     for (int i = 0; i < 9; ++i) o << static_cast<const QORObject*>(&approvals[i]);
     o << 3 << 25 << 16 << 1.75 << 2 << 0 << 1.5 << 1;
@@ -302,17 +308,11 @@ TEST(CoverSheetStreams, WrongOrSharedObjectsAreRefused) {
     };
     const Case cases[] = {
         {"a text that is an approval", [&](QOROStream& o) {
-             QORDateAndTime().storer(o);
-             QORString().storer(o);
-             QORDateAndTime().storer(o);
-             QORString().storer(o);
+             write_header(o);
              o << static_cast<const QORObject*>(&approvals[0]);
          }},
         {"a text used twice", [&](QOROStream& o) {
-             QORDateAndTime().storer(o);
-             QORString().storer(o);
-             QORDateAndTime().storer(o);
-             QORString().storer(o);
+             write_header(o);
              o << static_cast<const QORObject*>(&texts[0]) << static_cast<const QORObject*>(&texts[0]);
          }},
         {"trims that are a text", [&](QOROStream& o) {
@@ -320,8 +320,8 @@ TEST(CoverSheetStreams, WrongOrSharedObjectsAreRefused) {
              o << 5000.0 << static_cast<const QORObject*>(&not_trims);
          }},
         {"cut short", [&](QOROStream& o) {
-             QORDateAndTime().storer(o);
-             QORString().storer(o);
+             static const QORDateAndTime when;
+             o.store(when);
          }},
     };
     for (const Case& c : cases) {
@@ -387,7 +387,8 @@ TEST(CoverSheetDefaults, FileReaderTakesOnlyAWholeRecentDefaultsObject) {
     // Before the A-peg offset was kept, it reads as 5000.
     OldCoverSheet old(
         [&](QOROStream& o) {
-            for (int i = 0; i < 12; ++i) QORString("t").storer(o);
+            static const QORString texts[12];
+            for (const QORString& t : texts) o.store(t);
             o << 60 << 1 << 25 << 3 << 1.5 << 1 << 0 << 1.25 << 10;
         },
         CoverSheetDefaults::descriptor());
