@@ -61,6 +61,9 @@ public:
     virtual void shift_keys(const SlotList& frames, int offset);
     virtual bool can_shift_keys(const SlotList& frames, int offset);
     virtual void refresh();
+    // Frame-number tracks make their labels again after a change of frame rate
+    // or trims; other tracks have none.
+    virtual void relabel() {}
     virtual void clear_modified();
     virtual bool has_modified_cells();
     virtual bool is_past_last_key(int f) const;
