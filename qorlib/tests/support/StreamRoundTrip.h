@@ -30,6 +30,22 @@ inline std::string write(bool binary, const std::function<void(QOROStream&)>& f,
     return sink.bytes;
 }
 
+// A record of a registered class whose body the test writes itself: older
+// stored forms and damaged ones.
+class Record : public QORObject {
+public:
+    Record(ClassDescriptor* d, std::function<void(QOROStream&)> body) : d_(d), body_(std::move(body)) {}
+    ClassDescriptor* class_descriptor() const override { return d_; }
+    void storer(QOROStream& out) const override {
+        QORObject::storer(out);
+        body_(out);
+    }
+
+private:
+    ClassDescriptor* d_;
+    std::function<void(QOROStream&)> body_;
+};
+
 inline std::string write_object(bool binary, const QORObject* ob, int version = -1) {
     return write(binary, [&](QOROStream& o) { o << ob; }, version);
 }

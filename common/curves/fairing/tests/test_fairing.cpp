@@ -23,17 +23,9 @@ struct RecordingWatcher : FairingWatcher {
 
 // Writes a body in a layout of its own under the class name "Fairing": the
 // older stored forms and damaged ones.
-class FairingRecord : public QORObject {
+class FairingRecord : public roundtrip::Record {
 public:
-    explicit FairingRecord(std::function<void(QOROStream&)> body) : body_(std::move(body)) {}
-    ClassDescriptor* class_descriptor() const override { return Fairing::descriptor(); }
-    void storer(QOROStream& out) const override {
-        QORObject::storer(out);
-        body_(out);
-    }
-
-private:
-    std::function<void(QOROStream&)> body_;
+    explicit FairingRecord(std::function<void(QOROStream&)> body) : Record(Fairing::descriptor(), std::move(body)) {}
 };
 
 roundtrip::ReadBack<Fairing> read_record(bool binary, int version, std::function<void(QOROStream&)> body) {

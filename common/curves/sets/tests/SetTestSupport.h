@@ -24,20 +24,7 @@ using curvetest::expect_near;
 using curvetest::KnotShape;
 using curvetest::StderrCapture;
 
-// A body in a layout of its own under a registered class name.
-class Record : public QORObject {
-public:
-    Record(ClassDescriptor* d, std::function<void(QOROStream&)> body) : d_(d), body_(std::move(body)) {}
-    ClassDescriptor* class_descriptor() const override { return d_; }
-    void storer(QOROStream& out) const override {
-        QORObject::storer(out);
-        body_(out);
-    }
-
-private:
-    ClassDescriptor* d_;
-    std::function<void(QOROStream&)> body_;
-};
+using roundtrip::Record;
 
 inline SetSquidge* make_curve(const std::vector<Vector2>& points, bool closed = false) {
     auto* s = new SetSquidge;

@@ -10,21 +10,7 @@ using namespace curvetest;
 
 namespace {
 
-// A body in a layout of its own under a registered class name: older stored
-// forms and damaged ones.
-class Record : public QORObject {
-public:
-    Record(ClassDescriptor* d, std::function<void(QOROStream&)> body) : d_(d), body_(std::move(body)) {}
-    ClassDescriptor* class_descriptor() const override { return d_; }
-    void storer(QOROStream& out) const override {
-        QORObject::storer(out);
-        body_(out);
-    }
-
-private:
-    ClassDescriptor* d_;
-    std::function<void(QOROStream&)> body_;
-};
+using roundtrip::Record;
 
 void expect_same_curve(const Squidge& a, const Squidge& b) {
     ASSERT_EQ(a.knot_count(), b.knot_count());

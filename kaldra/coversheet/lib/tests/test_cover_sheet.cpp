@@ -233,19 +233,10 @@ TEST(CoverSheetStreams, RoundTripKeepsEveryValueAndClearsModified) {
 }
 
 // Older stored forms of the cover sheet, written field by field.
-class OldCoverSheet : public QORObject {
+class OldCoverSheet : public roundtrip::Record {
 public:
     explicit OldCoverSheet(std::function<void(QOROStream&)> body, ClassDescriptor* as = CoverSheet::descriptor())
-        : body_(std::move(body)), as_(as) {}
-    ClassDescriptor* class_descriptor() const override { return as_; }
-    void storer(QOROStream& out) const override {
-        QORObject::storer(out);
-        body_(out);
-    }
-
-private:
-    std::function<void(QOROStream&)> body_;
-    ClassDescriptor* as_;
+        : Record(as, std::move(body)) {}
 };
 
 // The fields up to the chart units, with texts named by their index.

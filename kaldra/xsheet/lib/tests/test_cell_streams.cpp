@@ -91,20 +91,7 @@ TEST(CellStreams, StoringClearsTheModifiedBit) {
     EXPECT_EQ(h.object->stored_data(), nullptr);
 }
 
-// Writes a body of its own under a registered class's name.
-class Record : public QORObject {
-public:
-    Record(ClassDescriptor* d, std::function<void(QOROStream&)> body) : d_(d), body_(std::move(body)) {}
-    ClassDescriptor* class_descriptor() const override { return d_; }
-    void storer(QOROStream& out) const override {
-        QORObject::storer(out);
-        body_(out);
-    }
-
-private:
-    ClassDescriptor* d_;
-    std::function<void(QOROStream&)> body_;
-};
+using roundtrip::Record;
 
 TEST(CellStreams, DamagedRecordsGiveTheStreamError) {
     QORString label("a");

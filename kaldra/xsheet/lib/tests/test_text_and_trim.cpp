@@ -73,17 +73,10 @@ TEST(Trim, FramesMapBetweenTheRanges) {
 }
 
 // The older stored form: the two trims, then the sheet itself.
-class OldConverter : public QORObject {
+class OldConverter : public roundtrip::Record {
 public:
-    explicit OldConverter(std::function<void(QOROStream&)> body) : body_(std::move(body)) {}
-    ClassDescriptor* class_descriptor() const override { return TrimmedXSheetConverter::descriptor(); }
-    void storer(QOROStream& out) const override {
-        QORObject::storer(out);
-        body_(out);
-    }
-
-private:
-    std::function<void(QOROStream&)> body_;
+    explicit OldConverter(std::function<void(QOROStream&)> body)
+        : Record(TrimmedXSheetConverter::descriptor(), std::move(body)) {}
 };
 
 TEST(Trim, OlderStreamsCarryTheSheet) {
