@@ -80,11 +80,13 @@ public:                                                                         
     static CNodeDescriptor* node_descriptor();                                  \
 private:
 
-#define CNODE_DEFINE_CLASS_COMMON(X, BASE, VERSION, MENU, CATEGORY, HIDDEN, NIN, NOUT, COMMON, FACTORY) \
+// The definitions shared by both forms; the descriptor's arguments after the
+// registry come as one parenthesised list.
+#define CNODE_DEFINE_CLASS_BODY_(X, BASE, VERSION, ...)                         \
     QORObject* X::read_function(QORIStream& in) { return new (std::nothrow) X(in); } \
     CNodeDescriptor* X::node_descriptor() {                                      \
         static CNodeDescriptor* d = new CNodeDescriptor(#X, BASE, &X::read_function, VERSION, \
-            ClassManager::instance(), MENU, CATEGORY, HIDDEN, NIN, NOUT, COMMON, FACTORY); \
+            ClassManager::instance(), __VA_ARGS__);                              \
         return d;                                                                \
     }                                                                            \
     ClassDescriptor* X::descriptor() { return node_descriptor(); }               \
@@ -96,18 +98,8 @@ private:
     }                                                                            \
     namespace { [[maybe_unused]] ClassDescriptor* const qor_registered_##X = X::descriptor(); }
 
+#define CNODE_DEFINE_CLASS_COMMON(X, BASE, VERSION, MENU, CATEGORY, HIDDEN, NIN, NOUT, COMMON, FACTORY) \
+    CNODE_DEFINE_CLASS_BODY_(X, BASE, VERSION, MENU, CATEGORY, HIDDEN, NIN, NOUT, COMMON, FACTORY)
+
 #define CNODE_DEFINE_CLASS_TYPED(X, BASE, VERSION, MENU, CATEGORY, HIDDEN, NIN, NOUT, IN_TYPES, OUT_TYPES, FACTORY) \
-    QORObject* X::read_function(QORIStream& in) { return new (std::nothrow) X(in); } \
-    CNodeDescriptor* X::node_descriptor() {                                      \
-        static CNodeDescriptor* d = new CNodeDescriptor(#X, BASE, &X::read_function, VERSION, \
-            ClassManager::instance(), MENU, CATEGORY, HIDDEN, NIN, NOUT, IN_TYPES, OUT_TYPES, FACTORY); \
-        return d;                                                                \
-    }                                                                            \
-    ClassDescriptor* X::descriptor() { return node_descriptor(); }               \
-    const char* X::class_name() const { return #X; }                             \
-    void X::store_class_name(QOROStream& out) const { qor_write_plain(out, #X); } \
-    int X::type_id() const {                                                     \
-        static const int id = cdata_type_id(#X);                                 \
-        return id;                                                               \
-    }                                                                            \
-    namespace { [[maybe_unused]] ClassDescriptor* const qor_registered_##X = X::descriptor(); }
+    CNODE_DEFINE_CLASS_BODY_(X, BASE, VERSION, MENU, CATEGORY, HIDDEN, NIN, NOUT, IN_TYPES, OUT_TYPES, FACTORY)
