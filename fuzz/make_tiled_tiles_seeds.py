@@ -72,7 +72,8 @@ seeds = {
     "ttif_grey_alpha": bytes([0x02, 0, 0, 0]) + tiff([level(16, 16, 8, 2, 16, 2)]),
 }
 
-os.makedirs(here, exist_ok=True)
-for name, data in seeds.items():
-    with open(os.path.join(here, name + ".bin"), "wb") as f:
-        f.write(data)
+if __name__ == "__main__":
+    os.makedirs(here, exist_ok=True)
+    for name, data in seeds.items():
+        with open(os.path.join(here, name + ".bin"), "wb") as f:
+            f.write(data)
