@@ -68,8 +68,9 @@ public:
     // Writes the side data of this path to its side file (atomically: a failed save
     // leaves the old file) with the attribute "UNC format" naming the converter.
     // 0 on success, else a stream error code (EINVAL when the reference has no
-    // local file to keep side data beside).
-    int save_side_data();
+    // local file to keep side data beside). With file given, the side data is
+    // written there instead (a writer that puts several files in place at once).
+    int save_side_data(const QORString& file = QORString());
 
 private:
     void load_side_data();

@@ -518,7 +518,7 @@ void QORFileReference::revert() {
     load_side_data();
 }
 
-int QORFileReference::save_side_data() {
+int QORFileReference::save_side_data(const QORString& file) {
     if (is_empty() || local_path_.c_str()[0] != '/') return EINVAL;
     load_side_data();
     set_attribute(kUncFormat, path_converter_name());
@@ -551,7 +551,7 @@ int QORFileReference::save_side_data() {
         }
     }
 
-    QOROFileStream out(side_file_path().c_str());
+    QOROFileStream out(file.is_empty() ? side_file_path().c_str() : file.c_str());
     const QORString end("");
     for (const auto& [relation, records] : lists) {
         store_string(out, relation);
