@@ -64,6 +64,9 @@ public:
 
     // Forgets the side data of this path in the registries and reads it again.
     void revert();
+    // Whether this reference last read a side file that is there but damaged
+    // (and so counts as none).
+    bool side_file_damaged() const { return side_file_damaged_; }
 
     // Writes the side data of this path to its side file (atomically: a failed save
     // leaves the old file) with the attribute "UNC format" naming the converter.
@@ -82,6 +85,7 @@ private:
     std::uint8_t kind_ = 0;
     bool loaded_ = false;
     bool dirty_ = false;
+    bool side_file_damaged_ = false;
 };
 
 // One element of a referrer list.

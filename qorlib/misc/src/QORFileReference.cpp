@@ -13,6 +13,7 @@
 
 #include "AlertHandler.h"
 #include "FileReferenceCollections.h"
+#include "FileUtils.h"
 #include "HeaderIStream.h"
 #include "HeaderOStream.h"
 #include "PathConverter.h"
@@ -426,6 +427,7 @@ void QORFileReference::load_side_data() {
                 if (sound) data.attributes.emplace_back(name, value);
             }
             // A damaged side file counts as none: nothing of it is kept.
+            side_file_damaged_ = !sound && ::file_exists(side_file_path());
             if (sound) {
                 for (const auto& [relation, list] : data.lists)
                     lists_of(r, universal_path_, true)->set(relation, list);

@@ -196,6 +196,11 @@ QORAssetManager* QORAssetManager::read_scene_assets(XSheetStoreController& contr
         // What is on disk, not what an earlier load or save left in the registry.
         folder.revert();
         auto* manager = new QORAssetManager;
+        // Lists lost to damage would leave the scene's columns without their files.
+        if (folder.side_file_damaged()) {
+            controller.report_failure(QORMessage("xsheetsc/DamagedSideData", MessageText(side_file)));
+            return manager;
+        }
         for (int c = 0; c < kAssetCategoryCount; ++c) {
             std::unique_ptr<QORFileReferenceList> list(folder.referrers(asset_category_key(c)));
             if (!list) continue;
