@@ -444,9 +444,12 @@ TEST(TtifPixTile, LevelFilesSideFileAndFields) {
     TIFFGetField(t, TIFFTAG_TILEWIDTH, &tile);
     EXPECT_EQ(tile, 128u);
     TIFFClose(t);
+    // Grey and alpha without a photometric tag: libtiff says what it assumes.
+    testing::internal::CaptureStderr();
     TtifPixTile back(q(d), 2, nullptr, 0, false, false);
-    ASSERT_TRUE(back.is_valid());
     std::unique_ptr<QORPixmap> whole(back.make_pixmap());
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(back.is_valid());
     ASSERT_NE(whole, nullptr);
     EXPECT_EQ(whole->row(200)[2 * 300], 10 + 2 + 4 * 1);  // tile (2, 1) as the source made it
     EXPECT_EQ(back.tile_size(), 128);
