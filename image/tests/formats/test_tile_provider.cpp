@@ -122,6 +122,32 @@ TEST(TileProvider, FailedTiledWriteKeepsTheTileDirty) {
     give_back(reader, r, 1);
 }
 
+// A changed tile of a tiled store given back without a flush goes into its
+// container through the store's writer, not into a file of its virtual name.
+TEST(TileProvider, GivenBackTiledTileIsWrittenIntoItsContainer) {
+    TempFolder dir;
+    const std::string file = dir.file("s.mtif");
+    const std::string name = tile_file_name_mtif(q(file), 0, 0, 0).c_str();
+    TileProvider* provider = TileProvider::instance(8, false, false);
+    {
+        tiledtest::OpenLevel level(file, tiledtest::Level{16, 16, 4, 8, 16});
+        ASSERT_NE(level.handle, nullptr);
+        const int h = provider->store(filled(16, 16, QORPixmap::RGBA8, 61).release(), q(name), 1, 0.0f);
+        give_back(provider, h, 1);
+        EXPECT_TRUE(level.close());
+    }
+    EXPECT_EQ(dir.entry_count(), 1);  // the container alone
+    // Read through another instance, so that the file is what answers.
+    TileProvider* plain = TileProvider::instance(16, false, false);
+    const int p = plain->acquire(q(name));
+    QORPixmap* wide = plain->pixmap(p);
+    ASSERT_TRUE(wide != nullptr && wide->ensure_loaded());
+    EXPECT_EQ(wide->bits_per_sample(), 16);
+    // Widened (with its dither) from the 61 written.
+    EXPECT_EQ(reinterpret_cast<uint16_t*>(wide->data())[0] >> 8, 61);
+    give_back(plain, p, 1);
+}
+
 TEST(TileProvider, UnreadableTileIsReportedAndNotLoaded) {
     TempFolder dir;
     TileProvider* provider = TileProvider::instance(16, false, false);
