@@ -277,8 +277,10 @@ TEST(GrayscalePyramid, DamagedFilesStopTheReading) {
         {"size past the limit", gra::file(121, gra::size(1 << 20, 4), {good_level})},
         {"entry past the end", [&] {
              std::string f = gra::file(121, gra::size(4, 4), {good_level});
+             // A digit more in the first entry, a filler byte less: the header keeps its length.
              const auto at = f.find(' ', f.find(' ', f.find('\n')) + 1) + 1;
-             return f.replace(at, 0, "9");
+             f.replace(at, 0, "9");
+             return f.erase(f.find('*'), 1);
          }()},
         {"no file", ""},
     };
