@@ -9,6 +9,7 @@
 
 #include "CDataImage.h"
 #include "CNodeEvaluation.h"
+#include "IntBuffer.h"
 #include "ImageDataTestNodes.h"
 #include "PixmapDGImage.h"
 #include "PixmapMipmap.h"
@@ -195,6 +196,21 @@ TEST_F(ImageDataResult, LayerResultsLandAtTheirOffsets) {
     only.set_image(p);
     same.merge_result_from(only, nullptr);
     EXPECT_EQ(same.image(), p);
+
+    // A layered input that already held an image is marked in place; stacked
+    // again, it marks the receiver and its image is freed, not leaked.
+    CDataImage kept, receiver;
+    kept.set_region(rect(0, 0, 4, 4));
+    kept.set_image(solid(4, 4, 3));
+    OpInput no_sources(nullptr, 0, 100, false);
+    IntBuffer order;
+    kept.generate_merged_in_order(no_sources, nullptr, order);
+    EXPECT_TRUE(kept.in_place());
+    receiver.set_region(rect(0, 0, 4, 4));
+    receiver.merge_result_from(kept, nullptr);
+    EXPECT_TRUE(receiver.in_place());
+    EXPECT_EQ(receiver.image(), nullptr);
+    EXPECT_EQ(kept.image(), nullptr);
 }
 
 struct Stack {
