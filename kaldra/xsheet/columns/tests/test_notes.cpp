@@ -129,6 +129,19 @@ TEST(NotesColumn, RoundTripsInBothCodecs) {
     }
 }
 
+TEST(NotesColumn, CutStreamsFailWithoutLeavingAnythingBehind) {
+    std::unique_ptr<NotesSubColumn> t = notes_with_lines();
+    for (bool binary : {false, true}) {
+        const std::string bytes = roundtrip::write_object(binary, t.get());
+        // A binary stream may lack its closing braces.
+        const size_t end = binary ? bytes.find_last_not_of('}') + 1 : bytes.size() - 1;
+        for (size_t cut = 1; cut < end; cut += 3) {
+            auto back = roundtrip::read_object<NotesSubColumn>(bytes.substr(0, cut));
+            EXPECT_TRUE(back.error != 0 || back.object == nullptr) << cut << " " << binary;
+        }
+    }
+}
+
 // A line whose stored points are not all fresh points of its own.
 class BadLine : public ScribbleLine {
 public:
