@@ -80,6 +80,9 @@ public:
 
     // The image asset shown at the frame; null without a cell or an asset.
     BaseSceneAsset* asset_at(int frame);
+    // The frame's image as the slot handle of one of the asset's bitmap
+    // providers; -1 for no image.
+    int image_slot(int frame, int provider);
 
     // How a track reaches the asset list of the scene that holds its sheet;
     // the scene document installs it. Without one cells stay unbound.

@@ -175,3 +175,8 @@ BaseSceneAsset* RasterSeqSubColumn::asset_at(int frame) {
     auto* data = c ? dynamic_cast<RasterSeqCellData*>(c->data()) : nullptr;
     return data ? data->asset() : nullptr;
 }
+
+int RasterSeqSubColumn::image_slot(int frame, int provider) {
+    auto* raster = dynamic_cast<RasterAsset*>(asset_at(frame));
+    return raster ? raster->slot(provider) : -1;
+}

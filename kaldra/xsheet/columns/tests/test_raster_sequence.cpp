@@ -57,6 +57,7 @@ TEST(RasterSequence, CellsBindTheirFilesToImageAssets) {
     EXPECT_NE(b->asset_id(), a->asset_id());
     EXPECT_EQ(sc.s.track->asset_at(9), a->asset());
     EXPECT_EQ(sc.s.track->asset_at(10), b->asset());
+    EXPECT_EQ(sc.s.track->image_slot(0, 0), -1) << "no cell";
     // A new key copies what its frame showed; a cell without a file stays unbound.
     EXPECT_EQ(sc.cell(20, nullptr)->asset(), b->asset());
     KeyCell* bare = sc.s.track->new_key();
@@ -69,6 +70,24 @@ TEST(RasterSequence, CellsBindTheirFilesToImageAssets) {
     EXPECT_EQ(sc.s.track->type_code(), 4);
     EXPECT_TRUE(a->is_a("DopingCellData"));
     EXPECT_TRUE(a->is_a("CellData"));
+}
+
+TEST(RasterSequence, AFrameShowsItsAssetsProviderSlot) {
+    static const BitmapProviderHooks hooks{[](int provider, const QORString&) { return 100 + provider; },
+                                           [](int, int) {}};
+    set_bitmap_provider_hooks(&hooks);
+    {
+        Scene sc;
+        sc.cell(4, "/shows/a.tif");
+        EXPECT_EQ(sc.s.track->image_slot(4, 3), 103);
+        EXPECT_EQ(sc.s.track->image_slot(9, 7), 107);
+        EXPECT_EQ(sc.s.track->image_slot(2, 3), -1) << "no cell";
+        KeyCell* bare = sc.s.track->new_key();
+        bare->set_data(bare->make_data());
+        sc.s.track->insert_key_cell(bare, 20);
+        EXPECT_EQ(sc.s.track->image_slot(20, 3), -1) << "no asset";
+    }
+    set_bitmap_provider_hooks(nullptr);
 }
 
 TEST(RasterSequence, KeysNeverInterpolate) {

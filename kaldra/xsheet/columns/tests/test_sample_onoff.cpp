@@ -234,3 +234,19 @@ TEST(OnOffNode, PassesItsInputOnlyWhereItIsOn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OnOffNode, ReadsBackAsItsOwnClass) {
+    unsigned char result = 1;
+    std::unique_ptr<CNode> node(CNodeOnOff::node_descriptor()->make_node(nullptr, &result));
+    for (bool binary : {false, true}) {
+        auto back = roundtrip::round_trip<CNodeOnOff>(binary, node.get());
+        ASSERT_EQ(back.error, 0) << binary;
+        ASSERT_NE(back.object, nullptr);
+        EXPECT_STREQ(back.object->class_name(), "CNodeOnOff");
+        EXPECT_EQ(back.object->type_id(), node->type_id());
+    }
+}
+
+}  // namespace
