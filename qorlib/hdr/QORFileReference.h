@@ -64,12 +64,16 @@ public:
 
     // Forgets the side data of this path in the registries and reads it again.
     void revert();
+    // Whether this reference last read a side file that is there but damaged
+    // (and so counts as none).
+    bool side_file_damaged() const { return side_file_damaged_; }
 
     // Writes the side data of this path to its side file (atomically: a failed save
     // leaves the old file) with the attribute "UNC format" naming the converter.
     // 0 on success, else a stream error code (EINVAL when the reference has no
-    // local file to keep side data beside).
-    int save_side_data();
+    // local file to keep side data beside). With file given, the side data is
+    // written there instead (a writer that puts several files in place at once).
+    int save_side_data(const QORString& file = QORString());
 
 private:
     void load_side_data();
@@ -81,6 +85,7 @@ private:
     std::uint8_t kind_ = 0;
     bool loaded_ = false;
     bool dirty_ = false;
+    bool side_file_damaged_ = false;
 };
 
 // One element of a referrer list.

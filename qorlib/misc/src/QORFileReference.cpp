@@ -13,6 +13,7 @@
 
 #include "AlertHandler.h"
 #include "FileReferenceCollections.h"
+#include "FileUtils.h"
 #include "HeaderIStream.h"
 #include "HeaderOStream.h"
 #include "PathConverter.h"
@@ -426,6 +427,7 @@ void QORFileReference::load_side_data() {
                 if (sound) data.attributes.emplace_back(name, value);
             }
             // A damaged side file counts as none: nothing of it is kept.
+            side_file_damaged_ = !sound && ::file_exists(side_file_path());
             if (sound) {
                 for (const auto& [relation, list] : data.lists)
                     lists_of(r, universal_path_, true)->set(relation, list);
@@ -518,7 +520,7 @@ void QORFileReference::revert() {
     load_side_data();
 }
 
-int QORFileReference::save_side_data() {
+int QORFileReference::save_side_data(const QORString& file) {
     if (is_empty() || local_path_.c_str()[0] != '/') return EINVAL;
     load_side_data();
     set_attribute(kUncFormat, path_converter_name());
@@ -551,7 +553,7 @@ int QORFileReference::save_side_data() {
         }
     }
 
-    QOROFileStream out(side_file_path().c_str());
+    QOROFileStream out(file.is_empty() ? side_file_path().c_str() : file.c_str());
     const QORString end("");
     for (const auto& [relation, records] : lists) {
         store_string(out, relation);

@@ -24,6 +24,8 @@ enum : int {
     kNodeIncomplete = 0x04,
     kNodeCollected = 0x08,
     kNodeModified = 0x80,
+    // The in-memory states that streams do not keep.
+    kNodeUnstoredFlags = 0x20 | 0x40 | kNodeModified | kNodeSelected,
 };
 
 // Whether the drawing-window tag is read from streams older than the tag; the

@@ -79,6 +79,9 @@ public:
     void set_single_output_connection(bool s) { single_output_connection_ = s; }
     bool load_option() const { return load_option_; }
     void set_load_option(bool o) { load_option_ = o; }
+    // Set for the graph of a scene opened read-only.
+    bool read_only() const { return read_only_; }
+    void set_read_only(bool r) { read_only_ = r; }
 
     // The load step: binds every node to its owner, then checks the types of
     // the whole graph. True on failure.
@@ -143,6 +146,7 @@ private:
     bool single_output_connection_ = false;
     bool type_checking_ = true;
     bool load_option_ = false;
+    bool read_only_ = false;
     MessageText* default_message_ = nullptr;
     CNode* last_changed_ = nullptr;
 };

@@ -61,7 +61,7 @@ CNode::CNode(QORIStream& in) : QORObject(in), box_height_(-1.0), serial_(next_se
     if (v > 145) in >> box_height_;
     if (v > 155) {
         in >> flags_;
-        flags_ &= ~(0x20 | 0x40 | kNodeModified | kNodeSelected);
+        flags_ &= ~kNodeUnstoredFlags;
     }
     int disabled = 0;
     in >> disabled;
@@ -121,7 +121,8 @@ CNode::~CNode() {
 
 void CNode::storer(QOROStream& out) const {
     QORObject::storer(out);
-    out << box_height_ << flags_ << (disabled_ ? 1 : 0);
+    // What a reader drops is not written, so a graph read back stores the same bytes.
+    out << box_height_ << (flags_ & ~kNodeUnstoredFlags) << (disabled_ ? 1 : 0);
     out << static_cast<const QORObject*>(inputs_) << static_cast<const QORObject*>(outputs_);
     out.store(position_);
     out << (in_group_ ? 1 : 0) << (inputs_hidden_ ? 1 : 0);

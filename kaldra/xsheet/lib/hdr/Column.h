@@ -34,6 +34,8 @@ public:
     const QORColour* colour() const override { return colour_; }
     int category() const override { return category_; }
     int find_text(const QORString& text, int frame, int flags) override;
+    void collect_file_names(QORStringList& list, bool unique) override;
+    void mark_assets_used() override;
     void flush_all_inbetweens() override;
     void drop_dead_links() override;
     bool is_empty() const override;

@@ -11,6 +11,7 @@
 
 struct IntBuffer;
 class QORColour;
+class QORStringList;
 class SlotList;
 
 class BaseCell;
@@ -82,6 +83,11 @@ public:
     virtual int find_text(const QORString& text, int frame, int flags);
     virtual bool is_empty() const { return keys_.is_empty(); }
     virtual void resolve_links() {}
+    // Tracks whose cells name files add every file's path to the list (once
+    // each when unique); others have none.
+    virtual void collect_file_names(QORStringList&, bool /*unique*/) {}
+    // Tracks whose cells use scene assets mark them as in use; others have none.
+    virtual void mark_assets_used() {}
     virtual void flush_all_inbetweens();
     virtual void set_text_at(const QORString&, int) {}
     virtual QORString text_source() const { return QORString("-"); }

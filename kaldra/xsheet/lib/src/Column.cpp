@@ -174,6 +174,14 @@ int Column::find_text(const QORString& text, int frame, int flags) {
     return best == none ? 0 : best;
 }
 
+void Column::collect_file_names(QORStringList& list, bool unique) {
+    for (QORLinkOb* l = tracks_.head(); l; l = l->next()) track_of(l)->collect_file_names(list, unique);
+}
+
+void Column::mark_assets_used() {
+    for (QORLinkOb* l = tracks_.head(); l; l = l->next()) track_of(l)->mark_assets_used();
+}
+
 void Column::flush_all_inbetweens() {
     for (QORLinkOb* l = tracks_.head(); l; l = l->next()) track_of(l)->flush_all_inbetweens();
 }

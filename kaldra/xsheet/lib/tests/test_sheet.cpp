@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "StreamRoundTrip.h"
 #include "CNodeDescriptor.h"
@@ -15,6 +16,7 @@
 #include "KeyCell.h"
 #include "QORColour.h"
 #include "QORMessage.h"
+#include "QORStringList.h"
 #include "XSNode.h"
 #include "XSheet.h"
 #include "XSheetTestSupport.h"
@@ -500,6 +502,43 @@ TEST(Sheet, AttachingStopsAtALostFileAndClearsNarrowTracks) {
     EXPECT_TRUE(sheet.attach(&scene));
     EXPECT_TRUE(c->same_at(5, 6));
     EXPECT_FALSE(c->same_at(3, 4));
+}
+
+// A track whose cells name files and use assets, as the file-based families do.
+class FileTrack : public SubColumn {
+public:
+    explicit FileTrack(std::vector<std::string> files) : files_(std::move(files)) {}
+    void collect_file_names(QORStringList& list, bool unique) override {
+        for (const std::string& f : files_) list.add(f.c_str(), unique);
+    }
+    void mark_assets_used() override { ++marked; }
+    int marked = 0;
+
+private:
+    std::vector<std::string> files_;
+};
+
+TEST(Sheet, FileNamesAndAssetUseReachEveryTrackOfEveryColumn) {
+    XSheet sheet;
+    Column* a = column("A");
+    Column* b = column("B");
+    sheet.add_column(a, nullptr);
+    sheet.add_column(b, a);
+    auto* one = new FileTrack({"/s/bg.tif", "/s/ol.tif"});
+    auto* two = new FileTrack({"/s/bg.tif"});
+    a->add_sub_column(one, nullptr);
+    b->add_sub_column(track("T", {1}), nullptr);
+    b->add_sub_column(two, nullptr);
+
+    QORStringList all, once;
+    sheet.collect_file_names(all, false);
+    sheet.collect_file_names(once, true);
+    EXPECT_EQ(all.count(), 3);
+    ASSERT_EQ(once.count(), 2);
+    EXPECT_STREQ(once.nth(0).c_str(), "/s/bg.tif");
+    sheet.mark_assets_used();
+    EXPECT_EQ(one->marked, 1);
+    EXPECT_EQ(two->marked, 1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "DrawRLERunArray.h"
@@ -50,6 +51,12 @@ public:
     void combine_at(int x, const DrawOneBitRLERunRow& source, RLECombine combine);
     void emit_spans(DrawSpanSink& sink, int y) const;
     void storer(QOROStream& out) const;
+
+    // Line pixels exactly over the spans [x0, x1] (in any order, may overlap),
+    // clipped to the row.
+    void set_spans(std::vector<std::pair<int, int>> spans);
+    // The line runs as [x0, x1] spans, left to right.
+    std::vector<std::pair<int, int>> line_spans() const;
 
     // The run lengths, first (possibly zero) run first.
     std::vector<std::uint16_t> run_lengths() const;

@@ -176,6 +176,32 @@ void DrawOneBitRLERunRow::rebuild(const Segments& segments) {
     set_runs(head);
 }
 
+void DrawOneBitRLERunRow::set_spans(std::vector<std::pair<int, int>> spans) {
+    std::sort(spans.begin(), spans.end());
+    Segments s;
+    int p = 0;
+    for (auto [x0, x1] : spans) {
+        x0 = std::max(x0, p);
+        x1 = std::min(x1, width_ - 1);
+        if (x0 > x1) continue;
+        s.emplace_back(0, x0 - p);
+        s.emplace_back(1, x1 - x0 + 1);
+        p = x1 + 1;
+    }
+    s.emplace_back(0, width_ - p);
+    rebuild(s);
+}
+
+std::vector<std::pair<int, int>> DrawOneBitRLERunRow::line_spans() const {
+    std::vector<std::pair<int, int>> out;
+    int x = 0, v = 0;
+    for (const OneBitRunNode* n = head_; n; n = n->next, v ^= 1) {
+        if (v == 1 && n->length > 0) out.emplace_back(x, x + n->length - 1);
+        x += n->length;
+    }
+    return out;
+}
+
 std::uint32_t DrawOneBitRLERunRow::length() const {
     std::uint32_t sum = 0;
     for (const OneBitRunNode* n = head_; n; n = n->next) sum += n->length;
@@ -268,6 +294,7 @@ void DrawOneBitRLERunRow::combine_at(int x, const DrawOneBitRLERunRow& source, R
 }
 
 void DrawOneBitRLERunRow::emit_spans(DrawSpanSink& sink, int y) const {
+    if (!sink.line_span) return;
     const int x_min = sink.clip_min_x();
     const int x_max = sink.clip_max_x();
     const OneBitRunNode* n = head_;

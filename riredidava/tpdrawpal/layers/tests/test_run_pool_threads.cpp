@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "DrawFillRLERunArray.h"
 #include "DrawOneBitRLERunArray.h"
 #include "StreamRoundTrip.h"
 #include "layer_model.h"
@@ -18,6 +19,36 @@ TEST(RunNodePoolThreads, LayersAreBuiltEditedAndDroppedOnTwoThreads) {
             DrawOneBitRLERunArray d(l, 1.5);
             auto back = roundtrip::round_trip<DrawOneBitRLERunArray>(true, &d);
             if (!back.object || dense_of(*back.object) != dense_of(d) || !rows_well_formed(*back.object)) {
+                *ok = false;
+                return;
+            }
+        }
+    };
+    bool ok_a = true, ok_b = true;
+    std::thread a(work, 1, &ok_a), b(work, 2, &ok_b);
+    a.join();
+    b.join();
+    EXPECT_TRUE(ok_a);
+    EXPECT_TRUE(ok_b);
+}
+
+// Fill rows share their own node pool the same way.
+TEST(RunNodePoolThreads, FillLayersAreBuiltRenumberedAndDroppedOnTwoThreads) {
+    auto work = [](int seed, bool* ok) {
+        for (int round = 0; round < 40; ++round) {
+            DrawFillRLERunArray l(48, 12);
+            std::vector<DrawFillRLERunRow::Pairs> rows;
+            for (int y = 0; y < 12; ++y) {
+                DrawFillRLERunRow::Pairs p;
+                for (int x = 0; x < 48; x += 6) p.emplace_back(6, static_cast<std::uint16_t>((x + y + seed) % 7));
+                rows.push_back(p);
+            }
+            DrawFillRLERunArray f(48, 12, rows, nullptr);
+            for (int r = 0; r < 7; ++r) f.colour_map().add_numbered(r, IntRect(), r);
+            f.neighbour_map();
+            f.compact();
+            auto back = roundtrip::round_trip<DrawFillRLERunArray>(true, &f);
+            if (!back.object || back.object->fill_row(11)->to_pairs() != f.fill_row(11)->to_pairs()) {
                 *ok = false;
                 return;
             }

@@ -1,0 +1,67 @@
+// The image data of the scene graph (type 100, "BG/OL"): upstream a request
+// (CDataImageBase), downstream an RGBA pixmap covering the requested region,
+// row 0 just below the region's top. Producers draw into target_for_region, a
+// mipmapped source once through the request's matrix with render_mipmap;
+// layered inputs stack their sources' pixmaps at integer offsets.
+#pragma once
+#include "CDataImageBase.h"
+#include "Vector.h"
+
+class PixmapMipmap;
+class QORColour;
+class DGDrawable;
+class QORPixmap;
+
+class CDataImage : public CDataImageBase {
+public:
+    CDataImage() = default;
+    CDataImage(const CDataImage&) = delete;
+    CDataImage& operator=(const CDataImage&) = delete;
+    ~CDataImage() override;
+
+    // The record of type 100, made on the first call.
+    static CDataTypeInfo* info();
+    CDataTypeInfo* type_info() const override { return info(); }
+    int type() const override { return kDataImage; }
+
+    void generate_merged_in_order(OpInput& input, ProgressMonitor* progress, const IntBuffer& order) override;
+    void merge_result_from(CData& source, ProgressMonitor* progress) override;
+    void generate_merged(OpInput& input, ProgressMonitor* progress) override;
+    void pass_result_to(CData& other, ProgressMonitor* progress) override;
+    // Leaves an image drawn in place alone.
+    void release_result() override;
+    void clear() override;
+
+    // The result, now the caller's, its origin set to (0, 0); null without one.
+    QORPixmap* take_image();
+    // Takes the pixmap over, deleting the previous one unless it is the same.
+    void set_image(QORPixmap* pixmap);
+    QORPixmap* image() const { return image_; }
+    bool in_place() const { return in_place_; }
+    // Marked when this data holds no image: its result went into another's pixmap.
+    void update_in_place_mark() { in_place_ = image_ == nullptr; }
+
+    // The pixmap producers draw into (made transparent black when there is
+    // none), its origin at minus the region's minimum corner; it stays owned here.
+    QORPixmap* target_for_region(uint32_t pixmap_type);
+    // A new pixmap of the region filled with the colour, owned here.
+    QORPixmap* fill_region(const QORColour& colour, uint32_t pixmap_type);
+    // The mipmap drawn through its image's corners (target pixels, y up: top-left,
+    // top-right, bottom-right, bottom-left) into the target, from the level
+    // nearest the drawn size, blending two levels where that is allowed.
+    void render_mipmap(PixmapMipmap& mipmap, const Vector2 corners[4], QORPixmap* target);
+    // The same into a new image of the region, corners in output raster units.
+    void render_mipmap_into_new(PixmapMipmap& mipmap, const Vector2 corners[4]);
+    // An engine image drawn through its corners (as render_mipmap) into the target.
+    void draw_image_affine(DGDrawable& source, const Vector2 corners[4], QORPixmap* target);
+    // The source composited onto the target at (0, 0).
+    void composite_image(QORPixmap* source, QORPixmap* target);
+
+private:
+    // Width x height of the region with 4 samples of this data's depth,
+    // transparent black; null when it cannot be made.
+    QORPixmap* new_region_pixmap() const;
+
+    QORPixmap* image_ = nullptr;
+    bool in_place_ = false;
+};

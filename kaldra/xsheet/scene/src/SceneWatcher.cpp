@@ -1,0 +1,3 @@
+#include "SceneWatcher.h"
+
+SceneWatcher::~SceneWatcher() = default;
