@@ -9,17 +9,11 @@
 #include "DrawRegionLColourMap.h"
 #include "RegionLayer.h"
 #include "StreamRoundTrip.h"
+#include "region_writers.h"
 
 namespace {
 
-using Pairs = std::vector<std::pair<int, int>>;
-
-std::unique_ptr<RegionRow> owned_row(int width, const Pairs& pairs) {
-    std::unique_ptr<RegionRun[]> runs(new RegionRun[pairs.size()]);
-    for (std::size_t i = 0; i < pairs.size(); ++i)
-        runs[i] = RegionRun{static_cast<std::uint16_t>(pairs[i].first), static_cast<std::uint16_t>(pairs[i].second)};
-    return std::make_unique<RegionRow>(width, std::move(runs), static_cast<int>(pairs.size()));
-}
+using namespace region_writers;
 
 // A map holding regions 0 .. n - 1, each coloured with 10 + its number.
 DrawRegionLColourMap* map_of(int n) {
@@ -37,18 +31,6 @@ std::vector<Pairs> pairs_of(const RegionLayer& l) {
         out.push_back(p);
     }
     return out;
-}
-
-// A region layer body written by hand: sizes, coded values and a map.
-std::string raw_layer(bool binary, int width, int rows, const std::vector<int>& values,
-                      const DrawRegionLColourMap* map, long method = 0) {
-    roundtrip::Record rec(RegionLayer::descriptor(), [&](QOROStream& o) {
-        o << width << rows;
-        std::vector<std::uint16_t> v(values.begin(), values.end());
-        code_int_array_store(v.data(), static_cast<int>(v.size()), o, method);
-        o << static_cast<const QORObject*>(map);
-    });
-    return roundtrip::write_object(binary, &rec);
 }
 
 }  // namespace
