@@ -56,7 +56,9 @@ RegionLayer::RegionLayer(QORIStream& in) : QORObject(in) {
     map_ = map ? map : new DrawRegionLColourMap(0);
     owns_map_ = true;
     if (in.error() != 0) return;
-    if (!values || width < 0 || width > kMaxSize || rows < 0 || rows > kMaxSize || (rows > 0 && width == 0)) {
+    // An unknown coding gives no values (it was reported).
+    if (!values) n = 0;
+    if (width < 0 || width > kMaxSize || rows < 0 || rows > kMaxSize || (rows > 0 && width == 0)) {
         collection_read_error(in);
         return;
     }
@@ -66,6 +68,7 @@ RegionLayer::RegionLayer(QORIStream& in) : QORObject(in) {
     const int pairs = n / 2;
     runs_.reset(new RegionRun[static_cast<std::size_t>(std::max(pairs, 1))]);
     for (int i = 0; i < pairs; ++i) runs_[i] = RegionRun{values[2 * i], values[2 * i + 1]};
+    values.reset();
     std::vector<std::unique_ptr<RegionRow>> built;
     built.reserve(static_cast<std::size_t>(rows));
     int at = 0;
