@@ -9,14 +9,17 @@
 
 #include "CDataImage.h"
 #include "CNodeEvaluation.h"
+#include "IntBuffer.h"
 #include "ImageDataTestNodes.h"
 #include "PixmapDGImage.h"
 #include "PixmapMipmap.h"
 #include "QORPixmap.h"
 #include "Settings.h"
+#include "TempFolder.h"
 
 using imagetest::FlatSource;
 using imagetest::Layers;
+using imagetest::MipSource;
 
 namespace {
 
@@ -193,6 +196,21 @@ TEST_F(ImageDataResult, LayerResultsLandAtTheirOffsets) {
     only.set_image(p);
     same.merge_result_from(only, nullptr);
     EXPECT_EQ(same.image(), p);
+
+    // A layered input that already held an image is marked in place; stacked
+    // again, it marks the receiver and its image is freed, not leaked.
+    CDataImage kept, receiver;
+    kept.set_region(rect(0, 0, 4, 4));
+    kept.set_image(solid(4, 4, 3));
+    OpInput no_sources(nullptr, 0, 100, false);
+    IntBuffer order;
+    kept.generate_merged_in_order(no_sources, nullptr, order);
+    EXPECT_TRUE(kept.in_place());
+    receiver.set_region(rect(0, 0, 4, 4));
+    receiver.merge_result_from(kept, nullptr);
+    EXPECT_TRUE(receiver.in_place());
+    EXPECT_EQ(receiver.image(), nullptr);
+    EXPECT_EQ(kept.image(), nullptr);
 }
 
 struct Stack {
@@ -364,6 +382,70 @@ TEST_F(ImageDataResult, RenderMipmapMatchesTheEngineDrawing) {
         EXPECT_EQ(std::memcmp(d.image()->data(), direct.data(), direct.data_size()), 0);
         if (scale == 1.0) {
             EXPECT_EQ(std::memcmp(d.image()->data(), source->data(), direct.data_size()), 0);
+        }
+    }
+}
+
+// The main road: an image file, its mipmap drawn by a source through the
+// request, handed on by a pass-through root, taken and written to a file.
+TEST_F(ImageDataResult, FileToMipmapToResultToFile) {
+    TempFolder dir;
+    const std::string in_path = dir.file("in.tif"), out_path = dir.file("out.tif");
+    {
+        QORPixmap p(12, 8, QORPixmap::RGBA8);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 12; ++x) {
+                unsigned char* q = p.pixel_address(x, y);
+                q[0] = static_cast<unsigned char>(20 * x);
+                q[1] = static_cast<unsigned char>(30 * y);
+                q[2] = 7;
+                q[3] = 255;
+            }
+        ASSERT_TRUE(p.write_file(in_path.c_str(), 0, 0, 0));
+    }
+    PixmapMipmap m(QORString(in_path.c_str()), nullptr, nullptr, 0, false, false, false);
+    ASSERT_TRUE(m.level(0)->ensure_loaded());
+    const QORRectangle e = m.extent();
+
+    CNodeGraph g;
+    g.stop_type_checking();
+    auto* source = imagetest::add_node<MipSource>(g);
+    auto* out = imagetest::add_node<Layers>(g);
+    imagetest::connect(g, source, out);
+    source->mipmap = &m;
+    for (double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        // Scene to raster: the image's lower-left corner to (0, 0), one pixel per pixel times the scale.
+        Matrix44 to_raster;
+        to_raster.set_scale(Vector2(scale * 12 / e.width(), scale * 8 / e.height()));
+        Matrix44 shift;
+        shift.set_translation(Vector2(-e.min_x(), -e.min_y()));
+        const int w = static_cast<int>(12 * scale), h = static_cast<int>(8 * scale);
+        CNodeEvaluation ev(100, out, 0);
+        auto* d = dynamic_cast<CDataImage*>(ev.result_data());
+        ASSERT_NE(d, nullptr);
+        d->set_transform(1, false, false, 0, multiply(to_raster, shift), rect(0, 0, w, h));
+        ev.prepare();
+        ev.generate(nullptr);
+        std::unique_ptr<QORPixmap> result(d->take_image());
+        ASSERT_NE(result, nullptr);
+        ASSERT_EQ(result->width(), w);
+        ASSERT_TRUE(result->write_file(out_path.c_str(), 0, 0, 0));
+        QORPixmap back{QORString(out_path.c_str())};
+        ASSERT_TRUE(back.ensure_loaded());
+
+        QORPixmap direct(w, h, QORPixmap::RGBA8);
+        std::memset(direct.data(), 0, direct.data_size());
+        {
+            PixmapDGImage target(&direct);
+            target.set_flag(true);
+            PixmapDGImage from(m.level(0));
+            from.compositeAffine(0, 0, 0, h, w, h, target.bitmap());
+        }
+        ASSERT_EQ(back.data_size(), direct.data_size());
+        EXPECT_EQ(std::memcmp(back.data(), direct.data(), direct.data_size()), 0);
+        if (scale == 1.0) {
+            EXPECT_EQ(std::memcmp(back.data(), m.level(0)->data(), direct.data_size()), 0);
         }
     }
 }

@@ -72,6 +72,11 @@ public:
     RatioColumnData* column_ratio() const { return column_ratio_; }
     double graph_min() const { return graph_min_; }
     double graph_max() const { return graph_max_; }
+    // For nodes that narrow or widen the range of their tracks.
+    void set_limits(const Vector& lo, const Vector& hi) {
+        minimum_ = lo;
+        maximum_ = hi;
+    }
 
 protected:
     void set_minimum(const Vector& v) { minimum_ = v; }

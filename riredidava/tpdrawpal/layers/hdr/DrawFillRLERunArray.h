@@ -13,6 +13,7 @@
 #include "RegionNumberSet.h"
 
 class ChangeRecorder;
+class DrawBeautyFillRLERunArray;
 class DrawOneBitRLERunArray;
 class DrawOneBitRLERunRow;
 class DrawSpanSink;
@@ -84,6 +85,11 @@ public:
     // empty one. The layer owns the map.
     DrawFillRLERunArray(int width, int height, const std::vector<DrawFillRLERunRow::Pairs>& rows,
                         std::unique_ptr<DrawRegionLColourMap> map);
+    // An old per-pixel fill under a one-bit mask (the layer takes the mask's
+    // size; pixels the array lacks have no region): background runs have no
+    // region, line runs take the array's values; then every region is
+    // coloured with its own number and the layer is compacted.
+    DrawFillRLERunArray(const DrawBeautyFillRLERunArray& values, const DrawOneBitRLERunArray& mask);
     // Before version 72 the map is read in place, from 72 on as an object. A
     // stream that fails leaves the rest of the layer without region.
     explicit DrawFillRLERunArray(QORIStream& in);

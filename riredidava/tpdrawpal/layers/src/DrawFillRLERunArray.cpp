@@ -11,6 +11,7 @@
 #include "ClassDescriptor.h"
 #include "ClassManager.h"
 #include "ColourIndexSet.h"
+#include "DrawBeautyFillRLERunArray.h"
 #include "DrawOneBitRLERunArray.h"
 #include "DrawSpanSink.h"
 #include "ElementTraits.h"
@@ -299,6 +300,40 @@ DrawFillRLERunArray::DrawFillRLERunArray(int width, int height, const std::vecto
     for (int y = 0; y < inq_height(); ++y)
         rows_.push_back(std::make_unique<DrawFillRLERunRow>(y < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(y)] : none,
                                                             row_width()));
+}
+
+DrawFillRLERunArray::DrawFillRLERunArray(const DrawBeautyFillRLERunArray& values, const DrawOneBitRLERunArray& mask)
+    : DrawRLERunArray(mask.inq_width(), mask.inq_height()),
+      colour_map_(std::make_unique<DrawRegionLColourMap>(0)),
+      neighbour_map_(std::make_unique<DrawRegionLColourMap>(0)) {
+    const int h = inq_height(), w = row_width();
+    for (int y = 0; y < h; ++y) {
+        const std::int16_t* vals = y < values.height() ? values.row_values(y) : nullptr;
+        auto value_at = [&](int x) -> int {
+            return vals && x < values.width() ? static_cast<std::uint16_t>(vals[x]) : kNoRegion;
+        };
+        DrawFillRLERunRow::Pairs pairs;
+        int x = 0, v = 0;
+        for (std::uint16_t len : mask.line_row(y)->run_lengths()) {
+            if (v == 0 && len > 0) {
+                pairs.emplace_back(len, static_cast<std::uint16_t>(kNoRegion));
+            } else if (v == 1) {
+                for (int p = x; p < x + len;) {
+                    const int r = value_at(p);
+                    int e = p + 1;
+                    while (e < x + len && value_at(e) == r) ++e;
+                    pairs.emplace_back(static_cast<std::uint16_t>(e - p), static_cast<std::uint16_t>(r));
+                    if (r != kNoRegion) colour_map_->extend_bounds(r, IntRect(y + 1, y, p, e));
+                    p = e;
+                }
+            }
+            x += len;
+            v ^= 1;
+        }
+        rows_.push_back(std::make_unique<DrawFillRLERunRow>(pairs, w));
+    }
+    for (int n : colour_map_->numbers()) colour_map_->set_colour(n, n);
+    compact();
 }
 
 DrawFillRLERunArray::DrawFillRLERunArray(QORIStream& in)
