@@ -7,14 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include "ClampHolder.h"
+#include "ColModMap.h"
 #include "DrawFillRLERunArray.h"
 #include "AlignInfo.h"
 #include "GrayscalePyramid.h"
 #include "QORStreamErrManager.h"
+#include "RegionLyrContainer.h"
 #include "StreamRoundTrip.h"
 #include "fill_model.h"
 #include "gra_writer.h"
 #include "old_layouts.h"
+#include "region_writers.h"
 #include "DrawBeautyFillRLERunArray.h"
 #include "DrawBeautyLineRLERunArray.h"
 
@@ -103,4 +107,36 @@ TEST(FuzzSeeds, DrawingLayerSeedsWrittenByTheWriters) {
     put_gra("v58.gra", old_layouts::beauty_object(58, body_at(58)));
     put_gra("level90.gra", gra::file(121, gra::size(4, 2), {roundtrip::write(true, body_at(90), 90)}));
     put_gra("level70.gra", gra::file(121, gra::size(4, 2), {old_layouts::beauty_object(70, body_at(70), false)}));
+}
+
+TEST(FuzzSeeds, RegionLayerClampAndModelMapSeedsWrittenByTheWriters) {
+    const char* root = std::getenv("KALDRA_FUZZ_SEEDS");
+    if (!root) GTEST_SKIP() << "KALDRA_FUZZ_SEEDS not set";
+    using namespace region_writers;
+    const std::string layers = std::string(root) + "/region_layers";
+    std::unique_ptr<RegionLayer> map_holder = region_layer(1, {}, {{0, 10}, {3, 13}, {7, 17}});
+    put<RegionLayer>(layers, "two_rows.bin", raw_layer(true, 4, 2, {2, 7, 2, 3, 4, 7}, map_holder->colour_map()));
+    put<RegionLayer>(layers, "two_rows.txt", raw_layer(false, 4, 2, {2, 7, 2, 3, 4, 7}, map_holder->colour_map()));
+    put<RegionLayer>(layers, "no_map.bin", raw_layer(true, 3, 3, {1, 0, 2, 65535, 3, 0, 3, 1}, nullptr));
+
+    const std::string containers = std::string(root) + "/region_containers";
+    auto c = container_of(3);
+    put<RegionLyrContainer>(containers, "three.bin", roundtrip::write_object(true, c.get()));
+    put<RegionLyrContainer>(containers, "three.txt", roundtrip::write_object(false, c.get()));
+    put<RegionLyrContainer>(containers, "old80.bin", old_container(80, 1, false));
+    put<RegionLyrContainer>(containers, "old90.bin", old_container(90, 2, true));
+
+    const std::string clamps = std::string(root) + "/grayscale_clamps";
+    ClampHolder valid(10, 200), zero(0, 0);
+    put<ClampHolder>(clamps, "valid.bin", roundtrip::write_object(true, &valid));
+    put<ClampHolder>(clamps, "valid.txt", roundtrip::write_object(false, &valid));
+    put<ClampHolder>(clamps, "zero.bin", roundtrip::write_object(true, &zero));
+
+    const std::string models = std::string(root) + "/colour_model_map";
+    ColModMap m;
+    m.set_slot(0, 3, 0);
+    m.add_model(40, 1);
+    m.set_slot(200, 9, 0);
+    put<ColModMap>(models, "three.txt", roundtrip::write_object(false, &m));
+    put<ColModMap>(models, "three.bin", roundtrip::write_object(true, &m));
 }
