@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <tiffio.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -530,6 +532,29 @@ TEST(MtifPixTile, SideFileNamesAndLevelChecks) {
     EXPECT_STREQ(MtifPixTile::tiff_file_name(q(dir.file("scene"))).c_str(), dir.file("scenemtif").c_str());
     std::unique_ptr<PixTile> tiny(narrow.reduce_levels(16));
     EXPECT_EQ(tiny->width(), 1);
+}
+
+TEST(MtifPixTile, JpegLevelsReadBackClose) {
+    TempFolder dir;
+    const std::string f = dir.file("j.mtif");
+    auto source = std::make_unique<QORPixmap>(96, 64, QORPixmap::RGB8);
+    for (int y = 0; y < 64; ++y)
+        for (uint32_t i = 0; i < source->bytes_per_row(); ++i) source->row(y)[i] = uint8_t(60 + y + i / 6);
+    bool ok = false;
+    auto expected = save_levels<MtifPixTile>(*source, f, 2, 32, 3, &ok);
+    EXPECT_TRUE(ok);
+    for (int l = 0; l < 2; ++l) {
+        MtifPixTile back(q(f), l, nullptr, 0, false, false);
+        ASSERT_TRUE(back.is_valid());
+        EXPECT_EQ(back.compression(), 3);
+        std::unique_ptr<QORPixmap> got(back.make_pixmap());
+        ASSERT_NE(got, nullptr);
+        int worst = 0;
+        for (int y = 0; y < got->height(); ++y)
+            for (uint32_t i = 0; i < got->bytes_per_row(); ++i)
+                worst = std::max(worst, std::abs(got->row(y)[i] - expected[size_t(l)]->row(y)[i]));
+        EXPECT_LE(worst, 12) << "level " << l;
+    }
 }
 
 // Each file keeps its own count of directories written: two stores written
