@@ -334,6 +334,10 @@ bool PixTile::flush() {
         for (int y = 0; y < rows_; ++y) {
             TileRecord& r = *record_at(x, y);
             if (r.on_disk) continue;
+            if (r.provider == nullptr) {
+                ok = false;  // no cache for this depth: nothing can be written
+                continue;
+            }
             if (r.pixmap != nullptr) {
                 // Pixels held in memory belong in the file store too.
                 QORPixmap* pixmap = r.pixmap;
