@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
@@ -251,8 +252,11 @@ bool QORScene::write_sections(Codec codec) {
             ok = false;
             break;
         }
-        int error = 0;
-        if (s.root != nullptr) {
+        // A link under the new file's name would be written through, perhaps
+        // outside the folder: only a plain file or nothing may be there.
+        int error = is_regular_or_absent(f.staged_path) ? 0 : EEXIST;
+        if (error != 0) {
+        } else if (s.root != nullptr) {
             std::unique_ptr<HeaderOStream> out;
             if (codec == kBinary)
                 out = std::make_unique<BinaryOStream>(f.staged_path.c_str(), 1, kSectionVersion);
