@@ -106,6 +106,14 @@ bool is_regular_or_absent(const QORString& path) {
     return S_ISREG(st.st_mode);
 }
 
+// Whether both paths name one folder, however each is spelt.
+bool same_folder(const QORString& a, const QORString& b) {
+    if (a == b) return true;
+    struct stat sa {}, sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
 }  // namespace
 
 // ---- construction and deletion ----
@@ -217,7 +225,7 @@ bool QORScene::store(const QORString& path, Codec codec) {
     XSheetStoreController& c = controller();
     c.clear_failed();
     // A folder opened read-only is not saved over.
-    if (read_only_ && path == name_) {
+    if (read_only_ && same_folder(path, name_)) {
         c.report_failure(QORMessage("xsheetsc/SceneReadOnly", MessageText(path)));
         c.clear_failed();
         return false;

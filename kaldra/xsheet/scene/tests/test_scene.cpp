@@ -290,6 +290,9 @@ TEST_F(SceneTest, AReadOnlyLoadMarksEveryPartAndIsNotSavedOver) {
     ASSERT_EQ(alerts_.shown.size(), 1u);
     EXPECT_EQ(alerts_.shown[0].first, QORMessage("xsheetsc/SceneReadOnly", MessageText(dir.c_str())).text.c_str());
     EXPECT_EQ(section_bytes(dir), before);
+    // Nor under another spelling of its folder.
+    EXPECT_FALSE(scene->store((dir + "/.").c_str()));
+    EXPECT_EQ(section_bytes(dir), before);
     // Saved elsewhere, it is written like any other.
     EXPECT_TRUE(scene->store(folder("copy.scene").c_str()));
     EXPECT_EQ(section_bytes(folder("copy.scene")), before);
