@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -45,6 +46,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::string pattern = std::string(temp_directory()) + "/fuzz-scene-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     folder = pattern + "/a.scene";
+    static const std::string made = pattern;
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(made, ec);
+    });
     QORScene scene;
     auto* column = new Column();
     column->make_header_cells();

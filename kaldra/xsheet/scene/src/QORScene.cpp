@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
@@ -103,6 +104,14 @@ bool is_regular_or_absent(const QORString& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return true;
     return S_ISREG(st.st_mode);
+}
+
+// Whether both paths name one folder, however each is spelt.
+bool same_folder(const QORString& a, const QORString& b) {
+    if (a == b) return true;
+    struct stat sa {}, sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
 }
 
 }  // namespace
@@ -216,7 +225,7 @@ bool QORScene::store(const QORString& path, Codec codec) {
     XSheetStoreController& c = controller();
     c.clear_failed();
     // A folder opened read-only is not saved over.
-    if (read_only_ && path == name_) {
+    if (read_only_ && same_folder(path, name_)) {
         c.report_failure(QORMessage("xsheetsc/SceneReadOnly", MessageText(path)));
         c.clear_failed();
         return false;
@@ -251,8 +260,11 @@ bool QORScene::write_sections(Codec codec) {
             ok = false;
             break;
         }
-        int error = 0;
-        if (s.root != nullptr) {
+        // A link under the new file's name would be written through, perhaps
+        // outside the folder: only a plain file or nothing may be there.
+        int error = is_regular_or_absent(f.staged_path) ? 0 : EEXIST;
+        if (error != 0) {
+        } else if (s.root != nullptr) {
             std::unique_ptr<HeaderOStream> out;
             if (codec == kBinary)
                 out = std::make_unique<BinaryOStream>(f.staged_path.c_str(), 1, kSectionVersion);

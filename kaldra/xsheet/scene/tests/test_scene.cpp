@@ -25,6 +25,7 @@
 #include "QORMessage.h"
 #include "QORScene.h"
 #include "SceneWatcher.h"
+#include "StreamRoundTrip.h"
 #include "SubColumn.h"
 #include "TempFolder.h"
 #include "XSheet.h"
@@ -289,6 +290,9 @@ TEST_F(SceneTest, AReadOnlyLoadMarksEveryPartAndIsNotSavedOver) {
     ASSERT_EQ(alerts_.shown.size(), 1u);
     EXPECT_EQ(alerts_.shown[0].first, QORMessage("xsheetsc/SceneReadOnly", MessageText(dir.c_str())).text.c_str());
     EXPECT_EQ(section_bytes(dir), before);
+    // Nor under another spelling of its folder.
+    EXPECT_FALSE(scene->store((dir + "/.").c_str()));
+    EXPECT_EQ(section_bytes(dir), before);
     // Saved elsewhere, it is written like any other.
     EXPECT_TRUE(scene->store(folder("copy.scene").c_str()));
     EXPECT_EQ(section_bytes(folder("copy.scene")), before);
@@ -328,6 +332,20 @@ TEST_F(SceneTest, AFailedSaveLeavesThePreviousSceneLoadable) {
         ASSERT_NE(old, nullptr);
         EXPECT_EQ(only_node(*old)->first_sub_column()->last_key_frame(), 9);
         EXPECT_EQ(old->assets()->asset_for(1, kLevelAssets), nullptr);
+    }
+    // Links under the new files' or the sections' names are never written through.
+    const std::string elsewhere = tmp_.write("elsewhere", "kept");
+    for (const char* link : {".CoverSheet.saving", "CoverSheet"}) {
+        const std::string at = dir + "/" + link;
+        if (std::string(link) == "CoverSheet") ::unlink(at.c_str());
+        ASSERT_EQ(::symlink(elsewhere.c_str(), at.c_str()), 0);
+        alerts_.shown.clear();
+        EXPECT_FALSE(scene->store(dir.c_str())) << link;
+        EXPECT_EQ(alerts_.shown.size(), 1u) << link;
+        EXPECT_EQ(TempFolder::contents(elsewhere), "kept") << link;
+        EXPECT_EQ(TempFolder::contents(dir + "/XSheet"), before.at("XSheet")) << link;
+        ASSERT_EQ(::unlink(at.c_str()), 0);
+        if (std::string(link) == "CoverSheet") std::ofstream(at, std::ios::binary) << before.at("CoverSheet");
     }
     // A section name taken by a folder is never replaced.
     ASSERT_EQ(::unlink((dir + "/Graph").c_str()), 0);
@@ -471,6 +489,29 @@ TEST_F(SceneTest, ANewSceneHasEveryPartAndNoFile) {
     EXPECT_TRUE(scene.is_modified());
     scene.clear_modified();
     EXPECT_FALSE(scene.is_modified());
+}
+
+TEST_F(SceneTest, TheRegisteredReadFunctionReadsTheCurrentFolder) {
+    const std::string dir = folder("a.scene");
+    ASSERT_TRUE(sample_scene()->store(dir.c_str()));
+    const std::string bytes = roundtrip::write_object(false, sample_scene().get());
+    ASSERT_TRUE(controller().enter_folder(dir.c_str(), 0, 1));
+    {
+        roundtrip::Reading r(bytes);
+        std::unique_ptr<QORObject> ob(r.in.read_object(QORScene::descriptor()));
+        auto* scene = dynamic_cast<QORScene*>(ob.get());
+        ASSERT_NE(scene, nullptr);
+        EXPECT_EQ(r.in.error(), 0);
+        EXPECT_NE(only_node(*scene), nullptr);
+        EXPECT_NE(scene->assets()->asset_for(0, kLevelAssets), nullptr);
+    }
+    // A folder missing a part leaves the stream in error and gives nothing.
+    ASSERT_EQ(::unlink((dir + "/Graph").c_str()), 0);
+    roundtrip::Reading r(bytes);
+    std::unique_ptr<QORObject> ob(r.in.read_object(QORScene::descriptor()));
+    EXPECT_EQ(ob, nullptr);
+    EXPECT_NE(r.in.error(), 0);
+    EXPECT_EQ(alerts_.shown.size(), 1u);
 }
 
 // With KALDRA_FUZZ_SEEDS set to the corpus folder, writes the seeds of the
