@@ -1,7 +1,7 @@
 // Drawing a source through its mipmap into a 1920x1080 RGBA8 result, as a
 // scene source does once per frame (CDataImage::render_mipmap: level choice,
 // smooth affine composite), at three zooms of a 4000x3000 image turned by 10
-// degrees. Beside it the same drawing of level 0 with pixman's bilinear affine
+// degrees, and between two levels with trilinear blending. Beside it the same drawing of level 0 with pixman's bilinear affine
 // transform and over, which reads the whole image whatever the zoom.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
@@ -52,10 +52,10 @@ void corners_for(double zoom, Vector2 c[4]) {
         c[i] = Vector2(kW / 2.0 + cs * local[i].x - sn * local[i].y, kH / 2.0 + sn * local[i].x + cs * local[i].y);
 }
 
-void BM_RenderMipmap(benchmark::State& state) {
+void render(benchmark::State& state, const char* trilinear_setting) {
     const double zoom = static_cast<double>(state.range(0)) / 100.0;
     PixmapMipmap& m = shared_mipmap();
-    ScopedDefault trilinear("*.UseTrilinearInterpolation", "0");
+    ScopedDefault trilinear("*.UseTrilinearInterpolation", trilinear_setting);
     Vector2 c[4];
     corners_for(zoom, c);
     CDataImage d;
@@ -68,7 +68,12 @@ void BM_RenderMipmap(benchmark::State& state) {
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kW * kH);
 }
+void BM_RenderMipmap(benchmark::State& state) { render(state, "0"); }
 BENCHMARK(BM_RenderMipmap)->Arg(100)->Arg(50)->Arg(20)->Unit(benchmark::kMillisecond);
+
+// Between two levels (blended): a quad filling the frame, and a small one.
+void BM_RenderMipmapTrilinear(benchmark::State& state) { render(state, "1"); }
+BENCHMARK(BM_RenderMipmapTrilinear)->Arg(60)->Arg(14)->Unit(benchmark::kMillisecond);
 
 void BM_RenderMipmapPixmanLevel0(benchmark::State& state) {
     const double zoom = static_cast<double>(state.range(0)) / 100.0;

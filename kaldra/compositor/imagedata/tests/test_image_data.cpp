@@ -11,6 +11,7 @@
 #include "CNodeEvaluation.h"
 #include "IntBuffer.h"
 #include "ImageDataTestNodes.h"
+#include "PixOpMix.h"
 #include "PixmapDGImage.h"
 #include "PixmapMipmap.h"
 #include "QORPixmap.h"
@@ -345,6 +346,62 @@ TEST_F(ImageDataResult, RenderMipmapPicksAndBlendsLevels) {
         EXPECT_NEAR(p[0], c.grey, 1.0);
         EXPECT_EQ(p[3], 255);
     }
+    PixmapMipmap::forget_settings();
+}
+
+// Blending two levels gives, over the whole target, the mix of the two levels
+// each drawn alone into the full target, laid over what was there.
+TEST_F(ImageDataResult, BlendedRenderingEqualsMixingTwoFullDrawings) {
+    ScopedDefault trilinear("*.UseTrilinearInterpolation", "1");
+    ScopedDefault layer("*.Use2.1RenderingLayer", "0");
+    PixmapMipmap::forget_settings();
+    auto* level0 = new QORPixmap(64, 48, QORPixmap::RGBA8);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            unsigned char* q = level0->pixel_address(x, y);
+            const int a = 128 + (x * 2) % 128;
+            q[0] = static_cast<unsigned char>((x * 4) * a / 255);
+            q[1] = static_cast<unsigned char>((y * 5) * a / 255);
+            q[2] = 0;
+            q[3] = static_cast<unsigned char>(a);
+        }
+    PixmapMipmap m(level0, true);
+    // A turned 20 x 15 quad (level 2 at 16 x 12, a = 0.25) away from the corner
+    // of an 80 x 60 target holding grey.
+    const double c = std::cos(0.3), sn = std::sin(0.3);
+    auto at = [&](double x, double y) { return Vector2(40 + c * x - sn * y, 30 + sn * x + c * y); };
+    const Vector2 corners[4] = {at(-10, 7.5), at(10, 7.5), at(10, -7.5), at(-10, -7.5)};
+    QORPixmap* fine = m.pixmap_for_size(40, 30);
+    QORPixmap* coarse = m.pixmap_for_size(20, 15);
+    ASSERT_EQ(coarse->width(), 16);
+    ASSERT_EQ(fine->width(), 32);
+
+    CDataImage d;
+    d.set_transform(1, false, false, 0, Matrix44(), rect(0, 0, 80, 60));
+    QORPixmap* t = d.target_for_region(QORPixmap::RGBA8);
+    std::memset(t->data(), 60, t->data_size());
+    d.render_mipmap(m, corners, t);
+
+    QORPixmap expected(80, 60, QORPixmap::RGBA8), s(80, 60, QORPixmap::RGBA8), r(80, 60, QORPixmap::RGBA8);
+    std::memset(expected.data(), 60, expected.data_size());
+    std::memset(s.data(), 0, s.data_size());
+    std::memset(r.data(), 0, r.data_size());
+    for (auto [level, into] : {std::pair{fine, &s}, std::pair{coarse, &r}}) {
+        PixmapDGImage target(into);
+        target.set_flag(true);
+        PixmapDGImage from(level);
+        from.compositeAffine(corners[3].x, corners[3].y, corners[0].x, corners[0].y, corners[1].x, corners[1].y,
+                             target.bitmap());
+    }
+    PixOpMix mix(0.25, &s);
+    mix.apply_in_place(&r);
+    {
+        PixmapDGImage mixed(&r);
+        PixmapDGImage target(&expected);
+        mixed.compositeIn(0, 0, 80, 60, target.bitmap());
+    }
+    EXPECT_EQ(std::memcmp(t->data(), expected.data(), expected.data_size()), 0);
+    EXPECT_NE(t->pixel_address(40, 30)[3], 60);  // something was drawn
     PixmapMipmap::forget_settings();
 }
 
