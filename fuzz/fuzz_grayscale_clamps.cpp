@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <unistd.h>
@@ -13,15 +14,23 @@
 #include "QORString.h"
 
 namespace {
-// One member file per process, rewritten for every input.
-const std::string& member_dir() {
-    static const std::string dir = [] {
+// One member file per process, rewritten for every input, removed at exit.
+struct MemberDir {
+    MemberDir() {
         const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz-clamps-XXXXXX";
-        if (!::mkdtemp(pattern.data())) std::abort();
-        return pattern;
-    }();
-    return dir;
+        path = std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz-clamps-XXXXXX";
+        if (!::mkdtemp(path.data())) std::abort();
+    }
+    ~MemberDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    std::string path;
+};
+
+const std::string& member_dir() {
+    static const MemberDir dir;
+    return dir.path;
 }
 }  // namespace
 

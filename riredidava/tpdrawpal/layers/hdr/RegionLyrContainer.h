@@ -8,6 +8,8 @@
 #include "DirtyableOb.h"
 
 class ChangeRecorder;
+class DrawBeautyFillRLERunArray;
+class DrawOneBitRLERunArray;
 class DrawFillRLERunArray;
 class RegionLayer;
 
@@ -17,6 +19,12 @@ public:
     // The first layer becomes the primary one, the others the extra layers;
     // each fill layer gets a copy of its region layer's colour map.
     explicit RegionLyrContainer(const std::vector<RegionLayer*>& layers);
+    // The fill layers of drawings stored before region layers: the old fill
+    // layer (taken over) is the primary layer, and the one extra layer is
+    // made from the old per-pixel fill under the mask. The container starts
+    // with the dirty flag given (set when converting, so that it is saved).
+    RegionLyrContainer(std::unique_ptr<DrawFillRLERunArray> old_fill, const DrawBeautyFillRLERunArray& old_values,
+                       bool dirty, const DrawOneBitRLERunArray& mask);
     // Before version 98 fill layers, from 98 region layers (whose extra
     // layers from the second on have colours 1 and 2 moved to 4 and 5). A
     // layer that another object of the stream already owns, or a negative

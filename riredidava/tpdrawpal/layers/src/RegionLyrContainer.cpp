@@ -2,7 +2,9 @@
 
 #include "ClassDescriptor.h"
 #include "ClassManager.h"
+#include "DrawBeautyFillRLERunArray.h"
 #include "DrawFillRLERunArray.h"
+#include "DrawOneBitRLERunArray.h"
 #include "DrawRegionLColourMap.h"
 #include "ElementTraits.h"
 #include "QORIStream.h"
@@ -50,6 +52,14 @@ RegionLyrContainer::RegionLyrContainer(const std::vector<RegionLayer*>& layers) 
         if (i == 0) primary_ = std::move(fill);
         else extras_.push_back(std::move(fill));
     }
+    extra_region_layers_.resize(extras_.size());
+}
+
+RegionLyrContainer::RegionLyrContainer(std::unique_ptr<DrawFillRLERunArray> old_fill,
+                                       const DrawBeautyFillRLERunArray& old_values, bool dirty,
+                                       const DrawOneBitRLERunArray& mask)
+    : DirtyableOb(dirty), primary_(std::move(old_fill)) {
+    extras_.push_back(std::make_unique<DrawFillRLERunArray>(old_values, mask));
     extra_region_layers_.resize(extras_.size());
 }
 

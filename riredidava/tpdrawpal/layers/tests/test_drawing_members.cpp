@@ -217,6 +217,7 @@ TEST(GrayscaleClamps, CoverageTablesFromClampsDefaultsAndIdentity) {
     write_holder(dir.file("A.drw/draw.lut"), 0, 0);
     StderrCapture err;
     EXPECT_EQ(grey_coverage_table(drawing.c_str(), &ramp)[30], 255 - ramp[30]);
+    EXPECT_EQ(grey_coverage_table(drawing.c_str(), nullptr)[30], 255 - 30);
 }
 
 TEST(DrawStringList, ReadsItsListAndStoresItBack) {

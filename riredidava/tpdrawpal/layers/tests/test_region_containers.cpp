@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "DrawBeautyFillRLERunArray.h"
 #include "DrawFillRLERunArray.h"
+#include "DrawOneBitRLERunArray.h"
 #include "DrawRegionLColourMap.h"
 #include "RegionLayer.h"
 #include "RegionLyrContainer.h"
@@ -209,4 +211,24 @@ TEST(FillLayerRegionLayer, TakesOrCopiesTheMapAndKeepsAFreshRegionLayer) {
     shift.add(1, 0);
     taken.renumber(shift, shift);
     EXPECT_EQ(taken.region_rows().first[1][0].region, 0);
+}
+
+TEST(RegionLyrContainer, OldDrawingsGetOneExtraLayerFromTheirPerPixelFill) {
+    auto old_fill = std::make_unique<DrawFillRLERunArray>(3, 1);
+    DrawFillRLERunArray* primary = old_fill.get();
+    DrawBeautyFillRLERunArray values(3, 1);
+    values.row_values(0)[0] = 4;
+    values.row_values(0)[1] = 4;
+    values.row_values(0)[2] = 9;
+    DrawOneBitRLERunArray mask(3, 1, 1);
+    RegionLyrContainer c(std::move(old_fill), values, true, mask);
+    EXPECT_TRUE(c.is_dirty());
+    EXPECT_EQ(c.layer(0), primary);
+    ASSERT_EQ(c.extra_count(), 1);
+    EXPECT_NE(c.layer(1)->region_at(0, 0), c.layer(1)->region_at(2, 0));
+    EXPECT_EQ(c.layer(1)->region_at(0, 0), c.layer(1)->region_at(1, 0));
+    auto back = roundtrip::round_trip<RegionLyrContainer>(true, &c);
+    ASSERT_TRUE(back.object);
+    EXPECT_EQ(back.object->extra_count(), 1);
+    EXPECT_FALSE(c.is_dirty());  // stored
 }
