@@ -66,6 +66,16 @@ const Files& files() {
     return f;
 }
 
+void gra_read(benchmark::State& state) {
+    const QORString path(files().gra.c_str());
+    for (auto _ : state) {
+        QORStreamErrManager errors;
+        GrayscalePyramid p(path, nullptr, nullptr, nullptr, 0, &errors, 0, 255);
+        benchmark::DoNotOptimize(p.level(0));
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kSize * kSize);
+}
+
 void gra_read_and_halve(benchmark::State& state, bool expand) {
     const QORString path(files().gra.c_str());
     std::vector<unsigned char> pixels(static_cast<size_t>(kSize) * kSize);
@@ -96,6 +106,7 @@ void libtiff_read(benchmark::State& state) {
 }
 }  // namespace
 
+BENCHMARK(gra_read)->Name("GrayscaleLevel/Read")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(gra_read_and_halve, Rows, false)->Name("GrayscaleLevel/ReadAndHalve")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(gra_read_and_halve, Pixels, true)
     ->Name("GrayscaleLevel/ReadHalveAndExpand")

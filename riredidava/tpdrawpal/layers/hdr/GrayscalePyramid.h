@@ -14,6 +14,7 @@ class AlignInfo;
 class HeaderIStream;
 class ProviderEntry;
 class QORStreamErrManager;
+class ScanRecord;
 
 class GrayscalePyramid {
 public:
@@ -23,6 +24,10 @@ public:
     // recorded in errors when given, else reported.
     GrayscalePyramid(const QORString& path, ProviderEntry* entry, const AlignInfo* align, const IntRect* region,
                      int level, QORStreamErrManager* errors, unsigned char halving_value, unsigned char outside_value);
+    // Level 0 from the scan's image (which the record gives up), turned by the
+    // scanner's orientation and the quarter turns of the alignment's angle;
+    // the alignment keeps the rest of its angle and its origin follows the image.
+    GrayscalePyramid(ScanRecord& scan, ProviderEntry* entry, unsigned char halving_value);
     // Level 0 is a copy of the layer; nothing is read.
     GrayscalePyramid(const GrayscaleLayer& layer, ProviderEntry* entry);
     GrayscalePyramid(const GrayscalePyramid&) = delete;

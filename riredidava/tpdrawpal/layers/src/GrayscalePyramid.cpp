@@ -1,11 +1,16 @@
 #include "GrayscalePyramid.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "AlignInfo.h"
 #include "DrawBeautyLineRLERunArray.h"
 #include "DrawingMemberPath.h"
 #include "HeaderIStream.h"
+#include "ImageOperations.h"
+#include "PixmapDGImage.h"
+#include "RunLengthImage.h"
+#include "ScanRecord.h"
 #include "ObjectProvider.h"
 #include "QORStreamErrManager.h"
 
@@ -58,6 +63,81 @@ GrayscalePyramid::GrayscalePyramid(const GrayscaleLayer& layer, ProviderEntry* e
     level_count_ = levels_for(width_, height_);
     levels_.resize(static_cast<std::size_t>(level_count_));
     set_level(0, std::make_unique<GrayscaleLayer>(layer));
+    readable_ = true;
+}
+
+GrayscalePyramid::GrayscalePyramid(ScanRecord& scan, ProviderEntry* entry, unsigned char halving_value)
+    : halving_value_(halving_value), entry_(entry) {
+    const int c = scan.orientation();
+    const int base = c == 0 ? 2 : c == 2 ? 3 : c == 3 ? 1 : 0;
+    BitmapAlignment& a = scan.alignment();
+    const double quarter = M_PI / 2;
+    double theta = a.angle();
+    const double q = std::floor(theta / quarter + 0.5);
+    const int f = static_cast<int>(std::fmod(std::fmod(q, 4.0) + 4.0, 4.0));
+    theta -= f * quarter;
+    a.set_angle(theta);
+    int t = (f + base) % 4;
+
+    const QORImage_VBC* image = scan.image();
+    const int iw = image ? image->width() : 0, ih = image ? image->height() : 0;
+    width_ = stored_width_ = (t & 1) ? ih : iw;
+    height_ = stored_height_ = (t & 1) ? iw : ih;
+    level_count_ = levels_for(width_, height_);
+    levels_.resize(static_cast<std::size_t>(level_count_));
+
+    // The origin moves with the image; the quarter turns taken out of the
+    // angle do not move it.
+    const double s = a.dpi() / 60.0;
+    if (s != 0.0 && std::isfinite(s)) {
+        double x = -a.position().x * s, y = -a.position().y * s;
+        const double W = width_, H = height_;
+        double mx = x, my = y;
+        if (c == 0) {
+            mx = W - x;
+            my = H - y;
+        } else if (c == 2) {
+            mx = y;
+            my = H - x;
+        } else if (c == 3) {
+            mx = W - y;
+            my = x;
+        }
+        mx = -mx / s;
+        my = -my / s;
+        a.set_position(Vector2(mx * std::cos(theta) - my * std::sin(theta), mx * std::sin(theta) + my * std::cos(theta)));
+    }
+
+    std::unique_ptr<QORImage_VBC> owned = scan.take_image();
+    if (owned && dynamic_cast<RunLengthImage*>(owned.get())) {
+        if (t != 0) {
+            ImageOpFrontEndOf<GrossRotateOp> rotate;
+            rotate.quarter_turns = t;
+            owned.reset(rotate.apply(owned.release()));
+        }
+        t = 0;
+        if (auto* runs = dynamic_cast<RunLengthImage*>(owned.get())) {
+            // Image rows count from the bottom, layer rows from the top.
+            std::vector<std::unique_ptr<RunLengthRow>> rows;
+            for (int y = 0; y < runs->height(); ++y) {
+                RunLengthRow* r = runs->take_row(runs->height() - 1 - y);
+                rows.emplace_back(r);
+            }
+            set_level(0, std::make_unique<GrayscaleLayer>(runs->width(), runs->height(), std::move(rows)));
+            owned.reset();
+        }
+    }
+    if (!levels_.empty() && !levels_[0]) {
+        const auto* pixmap_image = dynamic_cast<const PixmapDGImage*>(owned.get());
+        if (pixmap_image && pixmap_image->pixmap()) {
+            set_level(0, std::make_unique<GrayscaleLayer>(*pixmap_image->pixmap(), t));
+        } else {
+            // An image of a kind with no pixels to read: a blank level of its size.
+            std::vector<std::unique_ptr<RunLengthRow>> none;
+            set_level(0, std::make_unique<GrayscaleLayer>(width_, height_, std::move(none)));
+        }
+    }
+    has_levels_ = true;
     readable_ = true;
 }
 

@@ -109,6 +109,8 @@ TEST(FillLayer, ReaderShortensTheLastRunAndStopsAtAFailure) {
         {"overlong run, trailing pairs are the next row", {2, 0, 9, 1, 1, 1, 3, 0}, false, {{0, 0, 1, 1}, {1, 0, 0, 0}}},
         {"zero lengths are dropped", {0, 1, 4, 0, 4, 1}, false, {{0, 0, 0, 0}, {1, 1, 1, 1}}},
         {"lengths cut to 16 bits", {65537, 1, 3, 0, 4, 1}, false, {{1, 0, 0, 0}, {1, 1, 1, 1}}},
+        // A 16-bit running sum would wrap here and read on into the next row.
+        {"the sum does not wrap", {3, 0, 65535, 1, 4, 0}, false, {{0, 0, 0, 1}, {0, 0, 0, 0}}},
         {"stream ends in a row", {2, 0, 0, 0, 0}, true, {{0, 0, -1, -1}, {-1, -1, -1, -1}}},
         {"stream ends on zero lengths", {0, 0, 0, 0}, true, {{-1, -1, -1, -1}, {-1, -1, -1, -1}}},
     };

@@ -14,7 +14,10 @@
 #include "DrawingInfo.h"
 #include "GrayscaleLayer.h"
 #include "GrayscalePyramid.h"
+#include "PixmapDGImage.h"
 #include "QORPixmap.h"
+#include "RunLengthImage.h"
+#include "ScanRecord.h"
 #include "QORStreamErrManager.h"
 #include "StreamRoundTrip.h"
 #include "gra_writer.h"
@@ -325,4 +328,50 @@ TEST(DrawingInfo, StoresAlignmentSizeAndScanValues) {
     EXPECT_EQ(from_old.height(), 9);
     EXPECT_EQ(from_old.scan_byte_1(), 3);
     EXPECT_EQ(from_old.scan_code(), 4);
+}
+
+TEST(GrayscalePyramid, ScansAreTurnedByTheScannerAndTheAlignment) {
+    // A 3 x 2 scan, stored bottom row first: the picture's top row is 1, 2, 3.
+    auto scan_image = [] {
+        auto* p = new QORPixmap(3, 2, QORPixmap::GREY8);
+        const unsigned char top[3] = {1, 2, 3}, bottom[3] = {4, 5, 6};
+        std::copy(top, top + 3, p->row(1));
+        std::copy(bottom, bottom + 3, p->row(0));
+        return p;
+    };
+    struct Case {
+        const char* name;
+        int code;
+        double angle;
+        Gray rows;
+        Vector2 origin;  // from (-1, -2) at 60 dpi: the pixel point (1, 2)
+    } cases[] = {
+        {"code 3: a quarter turn, (x, y) to (W - y, x)", 3, 0.0, {{4, 1}, {5, 2}, {6, 3}}, Vector2(0, -1)},
+        {"code 1 at a right angle: turned by the angle, origin kept", 1, M_PI / 2, {{4, 1}, {5, 2}, {6, 3}}, Vector2(-1, -2)},
+        {"code 0: a half turn, (x, y) to (W - x, H - y)", 0, 0.0, {{6, 5, 4}, {3, 2, 1}}, Vector2(-2, 0)},
+        {"code 4: as scanned", 4, 0.0, {{1, 2, 3}, {4, 5, 6}}, Vector2(-1, -2)},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<QORPixmap> pixmap(scan_image());
+        BitmapAlignment a(60.0, Vector2(-1, -2), "scan", 0, 0, c.angle);
+        ScanRecord scan(std::make_unique<PixmapDGImage>(pixmap.get()), a, c.code);
+        GrayscalePyramid p(scan, nullptr, 255);
+        EXPECT_FALSE(scan.image()) << c.name;
+        EXPECT_EQ(p.width(), static_cast<int>(c.rows[0].size())) << c.name;
+        ASSERT_EQ(p.best_loaded_level(0), 0) << c.name;
+        EXPECT_EQ(gray_of(*p.level(0)), c.rows) << c.name;
+        EXPECT_NEAR(scan.alignment().angle(), 0.0, 1e-12) << c.name;
+        EXPECT_NEAR(scan.alignment().position().x, c.origin.x, 1e-9) << c.name;
+        EXPECT_NEAR(scan.alignment().position().y, c.origin.y, 1e-9) << c.name;
+    }
+    // Run-length scans are turned by the image operation.
+    auto runs = std::make_unique<RunLengthImage>(3, 2);
+    const unsigned char r0[3] = {4, 5, 6}, r1[3] = {1, 2, 3};
+    runs->set_row(0, new RunLengthRow(r0, 3, 1));
+    runs->set_row(1, new RunLengthRow(r1, 3, 1));
+    ScanRecord scan(std::move(runs), BitmapAlignment(), 3);
+    GrayscalePyramid p(scan, nullptr, 255);
+    ASSERT_EQ(p.best_loaded_level(0), 0);
+    EXPECT_EQ(p.level(0)->width(), 2);
+    EXPECT_EQ(p.level(0)->height(), 3);
 }
