@@ -105,6 +105,26 @@ public:
 };
 QOR_DEFINE_CLASS(StreamTestCounted, "QORObject", 60)
 
+// Reads two references of any class and drops the first at once, as readers
+// of records that older layouts carry do; the second may refer back to it.
+class StreamTestDropper : public QORObject {
+    QOR_DECLARE_CLASS(StreamTestDropper)
+public:
+    StreamTestDropper() = default;
+    explicit StreamTestDropper(QORIStream& in) : QORObject(in) {
+        QORObject* dropped = in.read_object(QORObject::descriptor());
+        if (dropped != nullptr && !in.last_read_was_back_reference()) delete dropped;
+        second = in.read_object(QORObject::descriptor());
+    }
+    void storer(QOROStream& out) const override {
+        QORObject::storer(out);
+        out << first << first;
+    }
+    const QORObject* first = nullptr;
+    QORObject* second = nullptr;
+};
+QOR_DEFINE_CLASS(StreamTestDropper, "QORObject", 60)
+
 // The current name of the old "InkPaintPrefs".
 class SLPrefs : public QORObject {
     QOR_DECLARE_CLASS(SLPrefs)
@@ -388,6 +408,25 @@ TEST(Persistence, BackReferenceToAnObjectOfAnotherClassIsRefused) {
             << err;
         EXPECT_EQ(r.object, nullptr);
         EXPECT_EQ(r.error, 9998);
+    }
+}
+
+TEST(Persistence, BackReferenceToADroppedObjectReachesNothing) {
+    StreamTestCounted counted;
+    StreamTestDropper d;
+    d.first = &counted;
+    for (bool binary : {false, true}) {
+        const int live = StreamTestCounted::live;
+        testing::internal::CaptureStderr();
+        ReadBack r = read_either(binary, write_either(binary, &d), QORObject::descriptor());
+        testing::internal::GetCapturedStderr();
+        // The text codec reads the reference as null; the binary one also fails the read.
+        if (auto* back = dynamic_cast<StreamTestDropper*>(r.object.get())) {
+            EXPECT_EQ(back->second, nullptr);
+        }
+        EXPECT_EQ(r.error, binary ? 9998 : 0);
+        r.object.reset();
+        EXPECT_EQ(StreamTestCounted::live, live);
     }
 }
 

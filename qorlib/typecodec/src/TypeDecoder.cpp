@@ -135,7 +135,10 @@ QORObject* TypeDecoder::back_reference(int n) const {
     // n + 1 in 64 bits: INT_MAX must not wrap round to a valid index.
     long long index = static_cast<long long>(n) + 1;
     if (index < 1 || index >= static_cast<long long>(back_refs_.size())) return nullptr;
-    return back_refs_[static_cast<size_t>(index)];
+    QORObject* ob = back_refs_[static_cast<size_t>(index)];
+    // An object the reading code has already dropped is gone: nothing may reach it.
+    if (ob != nullptr && made_.destroyed(ob, static_cast<int>(index))) return nullptr;
+    return ob;
 }
 
 ClassDescriptor* TypeDecoder::root_descriptor_if_null(ClassDescriptor* r) {

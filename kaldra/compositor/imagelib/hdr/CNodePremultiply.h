@@ -9,6 +9,7 @@
 class CNodePremultiply : public DWNode {
     CNODE_DECLARE_LIBRARY_CLASS(CNodePremultiply)
 public:
+    // With its "Premultiply" on/off track as track 1.
     CNodePremultiply();
     CNodePremultiply(const CNodePremultiply& other) = default;
     explicit CNodePremultiply(QORIStream& in) : DWNode(in) {}

@@ -4,11 +4,13 @@
 #include "ImageNodeLibrary.h"
 #include "PixOpPremultiply.h"
 #include "QORPixmap.h"
+#include "SampleSubColumn.h"
 #include "SubColumn.h"
 
 CNODE_DEFINE_LIBRARY_CLASS(CNodePremultiply, image_nodes_start_up)
 
-CNodePremultiply::CNodePremultiply() = default;
+// Unkeyed, so a new node does nothing until the user keys the track on.
+CNodePremultiply::CNodePremultiply() { add_sub_column(1, new OnOffSubColumn(), "Premultiply"); }
 
 CNodeOp* CNodePremultiply::make_op(int) { return new (std::nothrow) CNodePremultiplyOp(this); }
 

@@ -7,8 +7,10 @@
 #include "CNodeGraph.h"
 #include "CNodePremultiply.h"
 #include "ImageNodeLibrary.h"
+#include "Column.h"
 #include "KeyCell.h"
 #include "QORPixmap.h"
+#include "SampleSubColumn.h"
 #include "SubColumn.h"
 
 namespace {
@@ -66,7 +68,6 @@ struct Chain {
         g.add_node(node);
         g.connect(source->output_channel(0), node->input_channel(0), false);
         g.set_output_node(node);
-        if (node->get_sub_column(1) == nullptr) node->add_sub_column(1, new SubColumn(), "Premultiply");
         if (keyed) {
             SubColumn* track = node->get_sub_column(1);
             KeyCell* key = track->new_key();
@@ -111,6 +112,14 @@ TEST(CNodePremultiply, RegistersAsAnImageFilter) {
     EXPECT_FALSE(n->is_structural());
     EXPECT_FALSE(n->follows_input_type());
     EXPECT_EQ(n->type_id(), n->type_id());
+    // Its one track, unkeyed.
+    auto* node = dynamic_cast<CNodePremultiply*>(n.get());
+    ASSERT_NE(node, nullptr);
+    auto* track = dynamic_cast<OnOffSubColumn*>(node->get_sub_column(1));
+    ASSERT_NE(track, nullptr);
+    EXPECT_STREQ(track->name()->c_str(), "Premultiply");
+    EXPECT_EQ(track->first_key_cell(), nullptr);
+    EXPECT_EQ(node->column()->track_count(), 1);
     std::unique_ptr<CNodeOp> op(n->make_op(0));
     auto* p = dynamic_cast<CNodePremultiplyOp*>(op.get());
     ASSERT_NE(p, nullptr);

@@ -6,9 +6,6 @@
 #include "CNodeUniversalTransmitter.h"
 #include "ClassManager.h"
 
-// The on/off node's library may not be linked; it is then skipped.
-[[gnu::weak]] void on_off_nodes_start_up();
-
 namespace {
 // Every structural channel carries whatever flows into it.
 constexpr int kAnyType = 1;
@@ -32,7 +29,6 @@ StructuralNodeLibrary::StructuralNodeLibrary() : registrar_(new (std::nothrow) C
     add_type<CNodeUniversalTransmitter>(r, "CNodeUniversalTransmitter", -1, "Transmit", false, 1, 1);
     add_type<CNodeUniversalReceiver>(r, "CNodeUniversalReceiver", -1, "Receive", false, 1, 1);
     r.register_all();
-    if (on_off_nodes_start_up != nullptr) on_off_nodes_start_up();
 }
 
 StructuralNodeLibrary::~StructuralNodeLibrary() { delete registrar_; }
