@@ -6,6 +6,7 @@
 // before it, so that a node made by code before start-up still has its type.
 #pragma once
 #include <atomic>
+#include <mutex>
 #include <new>
 
 #include "CNodeDescriptor.h"
@@ -50,3 +51,24 @@ CNode* make_library_node(CNodeGraph*, unsigned char* result) {
     if (result != nullptr) *result = 0;
     return new (std::nothrow) T();
 }
+
+// Runs a node library's construction once per process. A call made from inside
+// the construction (a descriptor query) returns at once and sees what is
+// registered so far.
+class NodeLibraryOnce {
+public:
+    template <class Build>
+    void run(Build&& build) {
+        if (started_.load(std::memory_order_acquire)) return;
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        if (started_.load(std::memory_order_relaxed) || starting_) return;
+        starting_ = true;
+        build();
+        started_.store(true, std::memory_order_release);
+    }
+
+private:
+    std::recursive_mutex lock_;
+    std::atomic<bool> started_{false};
+    bool starting_ = false;  // guarded by lock_
+};

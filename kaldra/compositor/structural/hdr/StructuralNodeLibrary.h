@@ -1,6 +1,5 @@
 // The node library of the structural nodes (null, joint, group, macro,
-// transmitter, receiver): registers their types in menu order, then starts the
-// library of the on/off node.
+// transmitter, receiver): registers their types in menu order.
 #pragma once
 
 class ClassRegistrar;
@@ -19,7 +18,3 @@ private:
 // Builds the library once, for the process; later calls return at once. The
 // application calls it after the image node library.
 void structural_nodes_start_up();
-
-// The start-up of the on/off node's library, which this library runs last;
-// skipped when no linked library defines it.
-void on_off_nodes_start_up();

@@ -1,16 +1,10 @@
 #include "StructuralNodeLibrary.h"
 
-#include <atomic>
-#include <mutex>
-
 #include "CNodeGroup.h"
 #include "CNodeNullTransform.h"
 #include "CNodeUniversalMacro.h"
 #include "CNodeUniversalTransmitter.h"
 #include "ClassManager.h"
-
-// The on/off node's library may not be linked; it is then skipped.
-[[gnu::weak]] void on_off_nodes_start_up();
 
 namespace {
 // Every structural channel carries whatever flows into it.
@@ -35,27 +29,12 @@ StructuralNodeLibrary::StructuralNodeLibrary() : registrar_(new (std::nothrow) C
     add_type<CNodeUniversalTransmitter>(r, "CNodeUniversalTransmitter", -1, "Transmit", false, 1, 1);
     add_type<CNodeUniversalReceiver>(r, "CNodeUniversalReceiver", -1, "Receive", false, 1, 1);
     r.register_all();
-    if (on_off_nodes_start_up != nullptr) on_off_nodes_start_up();
 }
 
 StructuralNodeLibrary::~StructuralNodeLibrary() { delete registrar_; }
 
-namespace {
-std::recursive_mutex& start_up_lock() {
-    static std::recursive_mutex lock;
-    return lock;
-}
-std::atomic<bool> g_started{false};
-bool g_starting = false;  // guarded by start_up_lock
-}  // namespace
-
 void structural_nodes_start_up() {
-    if (g_started.load(std::memory_order_acquire)) return;
-    std::lock_guard<std::recursive_mutex> guard(start_up_lock());
-    // A query reaching back here from inside the start-up sees what is built so far.
-    if (g_started.load(std::memory_order_relaxed) || g_starting) return;
-    g_starting = true;
+    static NodeLibraryOnce once;
     // Kept for the process: its descriptors are the registered ones.
-    static StructuralNodeLibrary library;
-    g_started.store(true, std::memory_order_release);
+    once.run([] { static StructuralNodeLibrary library; });
 }
