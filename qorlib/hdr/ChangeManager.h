@@ -29,6 +29,8 @@ public:
 
     // A group is open: changes were added since the last record or rollback.
     bool is_recording() const { return next_.sub != 0; }
+    // The number of the open group (or of the next one to open).
+    unsigned open_group() const { return next_.seq; }
     // The stamp for a change being added; the first change after a commit opens
     // a group, which discards every recorder's redo branch.
     ChangeStamp next_stamp();

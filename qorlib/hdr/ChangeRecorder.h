@@ -43,6 +43,10 @@ public:
     // false when no group is open.
     bool commit(const QORMessage& name);
     bool commit_unnamed();
+    // Deletes this recorder's changes of the open group without reverting them,
+    // for an edit that leaves them meaningless (a renumbering). Their edits stay
+    // in place; other recorders' changes and the open group stay.
+    void discard_pending();
     // Deletes the previous listener and keeps this one (null for none).
     void set_listener(ChangeListener* listener);
     ChangeListener* listener() const { return listener_; }

@@ -178,6 +178,24 @@ TEST(Undo, RecordingState) {
     EXPECT_FALSE(w.manager.is_recording());
 }
 
+// Discarded changes are deleted with their edits kept; the recorder's committed
+// changes and the other recorder's pending ones stay undoable.
+TEST(Undo, DiscardPendingDropsOnlyThisRecordersOpenChanges) {
+    World w(40);
+    w.run("a:x commit:X a:y a:w b:z");
+    const int live = w.doc.live;
+    w.a->discard_pending();
+    EXPECT_EQ(w.doc.live, live - 2);
+    EXPECT_EQ(w.doc.text, "xywz");
+    EXPECT_TRUE(w.manager.is_recording());
+    w.run("commit:Z undo");
+    EXPECT_EQ(w.doc.text, "xyw");  // only b's z was left in the group
+    EXPECT_EQ(w.undo_name(), "X");
+    EXPECT_TRUE(w.doc.faults.empty());
+    w.a->discard_pending();  // nothing open: nothing happens
+    EXPECT_EQ(w.undo_name(), "X");
+}
+
 // Says which notifications reached which recorder, in order.
 class LoggingRecorder : public ChangeRecorder {
 public:

@@ -88,6 +88,11 @@ void ChangeRecorder::changes_since(unsigned checkpoint, ChangeUnion& u, unsigned
     }
 }
 
+void ChangeRecorder::discard_pending() {
+    if (manager_ == nullptr || !manager_->is_recording()) return;
+    drop_from(manager_->open_group());
+}
+
 void ChangeRecorder::delete_after(Node* n) {
     Node* p = n->next;
     n->next = nullptr;

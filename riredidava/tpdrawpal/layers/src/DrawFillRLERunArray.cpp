@@ -628,7 +628,9 @@ void DrawFillRLERunArray::emit_fills_masked(const DrawOneBitRLERunArray& mask, D
     }
 }
 
-void DrawFillRLERunArray::compact(ChangeRecorder*) {
+void DrawFillRLERunArray::compact(ChangeRecorder* recorder) {
+    // Pending changes name the old numbers.
+    if (recorder != nullptr) recorder->discard_pending();
     neighbour_map_->clear();
     auto numbers = colour_map_->compaction_map();
     const RegionRenumbering links(1);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ChangeManager.h"
+#include "ChangeRecorder.h"
 #include "ColourIndexSet.h"
 #include "DrawFillRLERunArray.h"
 #include "DrawOneBitRLERunArray.h"
@@ -208,6 +210,23 @@ TEST(FillLayer, CompactionRenumbersMapAndRunsInMapOrder) {
     EXPECT_EQ(l->colour_of(0), 3);
     EXPECT_EQ(l->colour_of(1), 8);
     EXPECT_EQ(l->bounds_of(1), IntRect(2, 0, 0, 3));
+
+    // A recorder's pending changes name the old numbers: compaction drops them.
+    struct Counted : Change {
+        explicit Counted(int& live) : live_(live) { ++live_; }
+        ~Counted() override { --live_; }
+        void apply() override {}
+        void revert() override {}
+        int& live_;
+    };
+    int live = 0;
+    ChangeManager manager(4);
+    ChangeRecorder recorder(manager);
+    recorder.add_change(new Counted(live));
+    auto m = fill_from({{4, 9}}, {});
+    m->compact(&recorder);
+    EXPECT_EQ(live, 0);
+    EXPECT_EQ(labels_of(*m), (Labels{{0, 1}}));
 }
 
 TEST(FillLayer, RenumberingMergesRunsThatMeet) {
