@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 
 class QORLinkedList;
 
@@ -56,6 +57,18 @@ int remove_directory(const QORString& path);  // an empty directory
 // 0 on success; an errno value, or EIO when the writer reported failure.
 int save_file_atomically(const QORString& path, const std::function<bool(int fd)>& writer);
 int save_file_atomically(const QORString& path, const void* data, std::size_t size);
+// The same in steps, for a file written across many calls: begin makes the new
+// file (descriptor in fd), commit flushes it and renames it over the path,
+// abort (or a failed commit) removes it and leaves the path as it was. Results
+// as above; fd is closed by commit and abort, not by the caller.
+struct PendingSave {
+    int fd = -1;
+    std::string temp;
+    std::string path;
+};
+int begin_atomic_save(const QORString& path, PendingSave& save);
+int commit_atomic_save(PendingSave& save);
+void abort_atomic_save(PendingSave& save);
 
 // Listings: append QORString names (not full paths) to the list; true when the
 // list is not empty afterwards.

@@ -413,6 +413,27 @@ TEST_F(FileUtilsTest, FailedAtomicSaveLeavesTheOldFileIntact) {
     EXPECT_EQ(entries(), (std::set<std::string>{"doc", "folder"}));
 }
 
+// A save written across many calls: the path keeps its old contents until the commit.
+TEST_F(FileUtilsTest, AtomicSaveInStepsReplacesOnlyOnCommit) {
+    const std::string p = path("doc");
+    write("doc", "old");
+    PendingSave save;
+    ASSERT_EQ(begin_atomic_save(p.c_str(), save), 0);
+    ASSERT_EQ(::write(save.fd, "new", 3), 3);
+    EXPECT_EQ(read("doc"), "old");
+    ASSERT_EQ(commit_atomic_save(save), 0);
+    EXPECT_EQ(read("doc"), "new");
+    EXPECT_EQ(save.fd, -1);
+
+    ASSERT_EQ(begin_atomic_save(p.c_str(), save), 0);
+    ASSERT_EQ(::write(save.fd, "abandoned", 9), 9);
+    abort_atomic_save(save);
+    EXPECT_EQ(read("doc"), "new");
+    EXPECT_EQ(entries(), std::set<std::string>{"doc"});
+    EXPECT_EQ(commit_atomic_save(save), EINVAL);
+    EXPECT_EQ(begin_atomic_save(path("nofolder/doc").c_str(), save), ENOENT);
+}
+
 TEST_F(FileUtilsTest, AtomicSaveIntoAFolderWithoutWriteAccessFails) {
     if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
     fs::create_directory(path("locked"));

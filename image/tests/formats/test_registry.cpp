@@ -277,7 +277,8 @@ TEST(PixmapRegistry, ReadersAndExtensionsInRegistrationOrder) {
 }
 
 TEST(PixmapRegistry, BuiltFormatsAreRegistered) {
-    for (const char* reader : {"TiffReader", "JPegReader", "TargaReader", "GifReader", "BmpReader"}) {
+    for (const char* reader :
+         {"TiffReader", "JPegReader", "TargaReader", "GifReader", "TtifReader", "MtifReader", "BmpReader"}) {
         EXPECT_TRUE(is_registered_reader(reader)) << reader;
     }
     const std::pair<const char*, std::vector<const char*>> writers[] = {
@@ -286,6 +287,12 @@ TEST(PixmapRegistry, BuiltFormatsAreRegistered) {
           "Tiled uncompressed TIFF", "Tiled LZW compressed TIFF", "Tiled JPEG compressed TIFF (HQ)",
           "Tiled JPEG compressed TIFF (LQ)"}},
         {"TargaWriter", {"TGA"}},
+        {"TtifWriter",
+         {"Tiled uncompressed TIFF", "Tiled LZW compressed TIFF", "Tiled JPEG compressed TIFF (HQ)",
+          "Tiled JPEG compressed TIFF (LQ)"}},
+        {"MtifWriter",
+         {"Tiled uncompressed TIFF", "Tiled LZW compressed TIFF", "Tiled JPEG compressed TIFF (HQ)",
+          "Tiled JPEG compressed TIFF (LQ)"}},
     };
     for (const auto& [name, formats] : writers) {
         SCOPED_TRACE(name);

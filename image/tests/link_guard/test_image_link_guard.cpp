@@ -15,7 +15,8 @@ TEST(ImageLinkGuard, EveryLayersRegisteredClassesSurviveLinking) {
                              // image files
                              "QORPixmapReaderDescriptor", "QORPixmapWriterDescriptor", "ImageFileFormat",
                              "TiffFileFormat", "TiffReader", "TiffWriter", "TargaReader", "TargaWriter",
-                             "BmpReader", "GifReader", "JPegReader",
+                             "BmpReader", "GifReader", "JPegReader", "TtifReader", "TtifWriter", "MtifReader",
+                             "MtifWriter",
                              // image classes
                              "QORBitmap", "QORMipmap", "AlignedImage", "QORImageDescriptor", "QORTiledImage"}) {
         EXPECT_NE(registry->inq_descriptor(name), nullptr) << name;

@@ -72,9 +72,10 @@ void sync_folder(const std::string& folder) {
     }
 }
 
-// Writes a new file beside path and renames it over path. mode < 0: keep the old
+// The new file beside path that an atomic save writes. mode < 0: keep the old
 // file's permission bits, or 0666 less the umask for a new file.
-int save_atomically(const std::string& given, const std::function<bool(int)>& writer, int mode) {
+int begin_atomic_save(const std::string& given, int mode, PendingSave& save) {
+    save = PendingSave();
     if (given.empty() || given.back() == '/') {
         return given.empty() ? ENOENT : EISDIR;
     }
@@ -103,35 +104,73 @@ int save_atomically(const std::string& given, const std::function<bool(int)>& wr
     if (fd < 0) {
         return errno;
     }
-    auto fail = [&](int error) {
-        if (fd >= 0) {
-            ::close(fd);
-        }
+    if (::fchmod(fd, static_cast<mode_t>(mode)) != 0) {
+        const int error = errno;
+        ::close(fd);
         ::unlink(temp.c_str());
         return error;
-    };
-    if (::fchmod(fd, static_cast<mode_t>(mode)) != 0) {
-        return fail(errno);
     }
-    errno = 0;
-    if (!writer(fd)) {
-        return fail(errno != 0 ? errno : EIO);
-    }
-    if (::fsync(fd) != 0) {
-        return fail(errno);
-    }
-    int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0) {
-        return fail(errno);
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        return fail(errno);
-    }
-    sync_folder(folder);
+    save.fd = fd;
+    save.temp = temp;
+    save.path = path;
     return 0;
 }
 
+// Writes a new file beside path and renames it over path.
+int save_atomically(const std::string& given, const std::function<bool(int)>& writer, int mode) {
+    PendingSave save;
+    int result = begin_atomic_save(given, mode, save);
+    if (result != 0) {
+        return result;
+    }
+    errno = 0;
+    if (!writer(save.fd)) {
+        result = errno != 0 ? errno : EIO;
+        abort_atomic_save(save);
+        return result;
+    }
+    return commit_atomic_save(save);
+}
+
+}  // namespace
+
+int begin_atomic_save(const QORString& path, PendingSave& save) { return begin_atomic_save(native(path), -1, save); }
+
+int commit_atomic_save(PendingSave& save) {
+    if (save.temp.empty()) {
+        return EINVAL;
+    }
+    int result = 0;
+    if (save.fd >= 0 && ::fsync(save.fd) != 0) {
+        result = errno;
+    }
+    if (save.fd >= 0 && ::close(save.fd) != 0 && result == 0) {
+        result = errno;
+    }
+    save.fd = -1;
+    if (result == 0 && ::rename(save.temp.c_str(), save.path.c_str()) != 0) {
+        result = errno;
+    }
+    if (result != 0) {
+        abort_atomic_save(save);
+        return result;
+    }
+    sync_folder(native_folder(save.path));
+    save = PendingSave();
+    return 0;
+}
+
+void abort_atomic_save(PendingSave& save) {
+    if (save.fd >= 0) {
+        ::close(save.fd);
+    }
+    if (!save.temp.empty()) {
+        ::unlink(save.temp.c_str());
+    }
+    save = PendingSave();
+}
+
+namespace {
 }  // namespace
 
 QORString platform_name() { return QORString("LINUX"); }

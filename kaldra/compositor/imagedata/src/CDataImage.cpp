@@ -1,5 +1,6 @@
 #include "CDataImage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -30,6 +31,12 @@ int whole_pixels(double length) {
     const double v = std::trunc(length + 0.5);
     if (!(v < 1e9)) return 1000000000;
     return v > 0 ? static_cast<int>(v) : 0;
+}
+
+// A pixel bound within 0..size.
+int clamp_to(double v, int size) {
+    if (!(v > 0)) return 0;
+    return v < size ? static_cast<int>(v) : size;
 }
 
 int region_width(const BoundIntRect& r) { return r.rect().max_x() - r.rect().min_x(); }
@@ -220,29 +227,43 @@ void CDataImage::render_mipmap(PixmapMipmap& mipmap, const Vector2 corners[4], Q
     } else {
         QORPixmap* finer = mipmap.pixmap_for_size(v2, w2);
         if (finer == nullptr) return;
-        // Both levels drawn alone, mixed, then laid over the target.
-        QORPixmap fine_drawing(target->width(), target->height(), target->samples_per_pixel(),
-                               target->bits_per_sample(), nullptr, false);
-        QORPixmap coarse_drawing(target->width(), target->height(), target->samples_per_pixel(),
-                                 target->bits_per_sample(), nullptr, false);
-        if (fine_drawing.data() == nullptr || coarse_drawing.data() == nullptr) return;
-        clear_pixels(&fine_drawing);
-        clear_pixels(&coarse_drawing);
-        {
-            PixmapDGImage s(&fine_drawing);
-            s.set_flag(true);
-            PixmapDGImage src(finer);
-            composite_affine(src, corners, s.bitmap());
-            PixmapDGImage r2(&coarse_drawing);
-            r2.set_flag(true);
-            PixmapDGImage src2(drawn);
-            composite_affine(src2, corners, r2.bitmap());
+        // Both levels drawn alone, mixed, then laid over the target. The
+        // scratch pixmaps need only cover the quad (with a pixel of margin for
+        // the filter), clipped to the target: outside it both stay transparent.
+        double lo_x = corners[0].x, hi_x = corners[0].x, lo_y = corners[0].y, hi_y = corners[0].y;
+        for (int i = 1; i < 4; ++i) {
+            lo_x = std::min(lo_x, corners[i].x);
+            hi_x = std::max(hi_x, corners[i].x);
+            lo_y = std::min(lo_y, corners[i].y);
+            hi_y = std::max(hi_y, corners[i].y);
         }
-        PixOpMix mix(a, &fine_drawing);
-        mix.apply_in_place(&coarse_drawing);
-        PixmapDGImage mixed(&coarse_drawing);
-        PixmapDGImage destination(target);
-        mixed.compositeIn(0, 0, target->width(), target->height(), destination.bitmap());
+        const int x0 = clamp_to(std::floor(lo_x) - 1, target->width()), x1 = clamp_to(std::ceil(hi_x) + 1, target->width());
+        const int y0 = clamp_to(std::floor(lo_y) - 1, target->height()), y1 = clamp_to(std::ceil(hi_y) + 1, target->height());
+        if (x1 > x0 && y1 > y0) {
+            const int bw = x1 - x0, bh = y1 - y0;
+            const Vector2 shift(x0, y0);
+            const Vector2 local[4] = {corners[0] - shift, corners[1] - shift, corners[2] - shift, corners[3] - shift};
+            QORPixmap fine_drawing(bw, bh, target->samples_per_pixel(), target->bits_per_sample(), nullptr, false);
+            QORPixmap coarse_drawing(bw, bh, target->samples_per_pixel(), target->bits_per_sample(), nullptr, false);
+            if (fine_drawing.data() == nullptr || coarse_drawing.data() == nullptr) return;
+            clear_pixels(&fine_drawing);
+            clear_pixels(&coarse_drawing);
+            {
+                PixmapDGImage fine_target(&fine_drawing);
+                fine_target.set_flag(true);
+                PixmapDGImage fine_source(finer);
+                composite_affine(fine_source, local, fine_target.bitmap());
+                PixmapDGImage coarse_target(&coarse_drawing);
+                coarse_target.set_flag(true);
+                PixmapDGImage coarse_source(drawn);
+                composite_affine(coarse_source, local, coarse_target.bitmap());
+            }
+            PixOpMix mix(a, &fine_drawing);
+            mix.apply_in_place(&coarse_drawing);
+            PixmapDGImage mixed(&coarse_drawing);
+            PixmapDGImage destination(target);
+            mixed.compositeIn(x0, y0, bw, bh, destination.bitmap());
+        }
     }
     update_in_place_mark();
 }

@@ -10,6 +10,7 @@
 #include "CNodeGraph.h"
 #include "CNodeOp.h"
 #include "IntRect.h"
+#include "PixmapMipmap.h"
 #include "QORColour.h"
 
 namespace imagetest {
@@ -27,6 +28,19 @@ public:
     bool opaque = true;
     int drawings = 0;
     QORPixmap* last_drawn = nullptr;
+};
+
+// Draws its mipmap once through the request's matrix, the image's scene
+// extent mapped to the output raster.
+class MipSource : public CNode {
+    CNODE_DECLARE_CLASS(MipSource)
+public:
+    MipSource() = default;
+    explicit MipSource(QORIStream& in) : CNode(in) {}
+    QORString name() const override { return "mipmap"; }
+    CNodeOp* make_op(int output_index) override;
+
+    PixmapMipmap* mipmap = nullptr;
 };
 
 class Layers : public CNode {

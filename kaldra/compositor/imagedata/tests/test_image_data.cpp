@@ -9,14 +9,18 @@
 
 #include "CDataImage.h"
 #include "CNodeEvaluation.h"
+#include "IntBuffer.h"
 #include "ImageDataTestNodes.h"
+#include "PixOpMix.h"
 #include "PixmapDGImage.h"
 #include "PixmapMipmap.h"
 #include "QORPixmap.h"
 #include "Settings.h"
+#include "TempFolder.h"
 
 using imagetest::FlatSource;
 using imagetest::Layers;
+using imagetest::MipSource;
 
 namespace {
 
@@ -193,6 +197,21 @@ TEST_F(ImageDataResult, LayerResultsLandAtTheirOffsets) {
     only.set_image(p);
     same.merge_result_from(only, nullptr);
     EXPECT_EQ(same.image(), p);
+
+    // A layered input that already held an image is marked in place; stacked
+    // again, it marks the receiver and its image is freed, not leaked.
+    CDataImage kept, receiver;
+    kept.set_region(rect(0, 0, 4, 4));
+    kept.set_image(solid(4, 4, 3));
+    OpInput no_sources(nullptr, 0, 100, false);
+    IntBuffer order;
+    kept.generate_merged_in_order(no_sources, nullptr, order);
+    EXPECT_TRUE(kept.in_place());
+    receiver.set_region(rect(0, 0, 4, 4));
+    receiver.merge_result_from(kept, nullptr);
+    EXPECT_TRUE(receiver.in_place());
+    EXPECT_EQ(receiver.image(), nullptr);
+    EXPECT_EQ(kept.image(), nullptr);
 }
 
 struct Stack {
@@ -330,6 +349,62 @@ TEST_F(ImageDataResult, RenderMipmapPicksAndBlendsLevels) {
     PixmapMipmap::forget_settings();
 }
 
+// Blending two levels gives, over the whole target, the mix of the two levels
+// each drawn alone into the full target, laid over what was there.
+TEST_F(ImageDataResult, BlendedRenderingEqualsMixingTwoFullDrawings) {
+    ScopedDefault trilinear("*.UseTrilinearInterpolation", "1");
+    ScopedDefault layer("*.Use2.1RenderingLayer", "0");
+    PixmapMipmap::forget_settings();
+    auto* level0 = new QORPixmap(64, 48, QORPixmap::RGBA8);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            unsigned char* q = level0->pixel_address(x, y);
+            const int a = 128 + (x * 2) % 128;
+            q[0] = static_cast<unsigned char>((x * 4) * a / 255);
+            q[1] = static_cast<unsigned char>((y * 5) * a / 255);
+            q[2] = 0;
+            q[3] = static_cast<unsigned char>(a);
+        }
+    PixmapMipmap m(level0, true);
+    // A turned 20 x 15 quad (level 2 at 16 x 12, a = 0.25) away from the corner
+    // of an 80 x 60 target holding grey.
+    const double c = std::cos(0.3), sn = std::sin(0.3);
+    auto at = [&](double x, double y) { return Vector2(40 + c * x - sn * y, 30 + sn * x + c * y); };
+    const Vector2 corners[4] = {at(-10, 7.5), at(10, 7.5), at(10, -7.5), at(-10, -7.5)};
+    QORPixmap* fine = m.pixmap_for_size(40, 30);
+    QORPixmap* coarse = m.pixmap_for_size(20, 15);
+    ASSERT_EQ(coarse->width(), 16);
+    ASSERT_EQ(fine->width(), 32);
+
+    CDataImage d;
+    d.set_transform(1, false, false, 0, Matrix44(), rect(0, 0, 80, 60));
+    QORPixmap* t = d.target_for_region(QORPixmap::RGBA8);
+    std::memset(t->data(), 60, t->data_size());
+    d.render_mipmap(m, corners, t);
+
+    QORPixmap expected(80, 60, QORPixmap::RGBA8), s(80, 60, QORPixmap::RGBA8), r(80, 60, QORPixmap::RGBA8);
+    std::memset(expected.data(), 60, expected.data_size());
+    std::memset(s.data(), 0, s.data_size());
+    std::memset(r.data(), 0, r.data_size());
+    for (auto [level, into] : {std::pair{fine, &s}, std::pair{coarse, &r}}) {
+        PixmapDGImage target(into);
+        target.set_flag(true);
+        PixmapDGImage from(level);
+        from.compositeAffine(corners[3].x, corners[3].y, corners[0].x, corners[0].y, corners[1].x, corners[1].y,
+                             target.bitmap());
+    }
+    PixOpMix mix(0.25, &s);
+    mix.apply_in_place(&r);
+    {
+        PixmapDGImage mixed(&r);
+        PixmapDGImage target(&expected);
+        mixed.compositeIn(0, 0, 80, 60, target.bitmap());
+    }
+    EXPECT_EQ(std::memcmp(t->data(), expected.data(), expected.data_size()), 0);
+    EXPECT_NE(t->pixel_address(40, 30)[3], 60);  // something was drawn
+    PixmapMipmap::forget_settings();
+}
+
 TEST_F(ImageDataResult, RenderMipmapMatchesTheEngineDrawing) {
     // Level 0 of a patterned image, at 1:1 and through a 2x enlargement.
     auto* source = new QORPixmap(16, 12, QORPixmap::RGBA8);
@@ -364,6 +439,70 @@ TEST_F(ImageDataResult, RenderMipmapMatchesTheEngineDrawing) {
         EXPECT_EQ(std::memcmp(d.image()->data(), direct.data(), direct.data_size()), 0);
         if (scale == 1.0) {
             EXPECT_EQ(std::memcmp(d.image()->data(), source->data(), direct.data_size()), 0);
+        }
+    }
+}
+
+// The main road: an image file, its mipmap drawn by a source through the
+// request, handed on by a pass-through root, taken and written to a file.
+TEST_F(ImageDataResult, FileToMipmapToResultToFile) {
+    TempFolder dir;
+    const std::string in_path = dir.file("in.tif"), out_path = dir.file("out.tif");
+    {
+        QORPixmap p(12, 8, QORPixmap::RGBA8);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 12; ++x) {
+                unsigned char* q = p.pixel_address(x, y);
+                q[0] = static_cast<unsigned char>(20 * x);
+                q[1] = static_cast<unsigned char>(30 * y);
+                q[2] = 7;
+                q[3] = 255;
+            }
+        ASSERT_TRUE(p.write_file(in_path.c_str(), 0, 0, 0));
+    }
+    PixmapMipmap m(QORString(in_path.c_str()), nullptr, nullptr, 0, false, false, false);
+    ASSERT_TRUE(m.level(0)->ensure_loaded());
+    const QORRectangle e = m.extent();
+
+    CNodeGraph g;
+    g.stop_type_checking();
+    auto* source = imagetest::add_node<MipSource>(g);
+    auto* out = imagetest::add_node<Layers>(g);
+    imagetest::connect(g, source, out);
+    source->mipmap = &m;
+    for (double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        // Scene to raster: the image's lower-left corner to (0, 0), one pixel per pixel times the scale.
+        Matrix44 to_raster;
+        to_raster.set_scale(Vector2(scale * 12 / e.width(), scale * 8 / e.height()));
+        Matrix44 shift;
+        shift.set_translation(Vector2(-e.min_x(), -e.min_y()));
+        const int w = static_cast<int>(12 * scale), h = static_cast<int>(8 * scale);
+        CNodeEvaluation ev(100, out, 0);
+        auto* d = dynamic_cast<CDataImage*>(ev.result_data());
+        ASSERT_NE(d, nullptr);
+        d->set_transform(1, false, false, 0, multiply(to_raster, shift), rect(0, 0, w, h));
+        ev.prepare();
+        ev.generate(nullptr);
+        std::unique_ptr<QORPixmap> result(d->take_image());
+        ASSERT_NE(result, nullptr);
+        ASSERT_EQ(result->width(), w);
+        ASSERT_TRUE(result->write_file(out_path.c_str(), 0, 0, 0));
+        QORPixmap back{QORString(out_path.c_str())};
+        ASSERT_TRUE(back.ensure_loaded());
+
+        QORPixmap direct(w, h, QORPixmap::RGBA8);
+        std::memset(direct.data(), 0, direct.data_size());
+        {
+            PixmapDGImage target(&direct);
+            target.set_flag(true);
+            PixmapDGImage from(m.level(0));
+            from.compositeAffine(0, 0, 0, h, w, h, target.bitmap());
+        }
+        ASSERT_EQ(back.data_size(), direct.data_size());
+        EXPECT_EQ(std::memcmp(back.data(), direct.data(), direct.data_size()), 0);
+        if (scale == 1.0) {
+            EXPECT_EQ(std::memcmp(back.data(), m.level(0)->data(), direct.data_size()), 0);
         }
     }
 }

@@ -62,7 +62,28 @@ public:
     XSNode* node() const { return node_; }
     void set_node(XSNode* node) { node_ = node; }
 
+    // Reading a sheet whose links name tracks of later columns: such a column
+    // is first read through its track's reference to its parent, and keeps a
+    // place for that track, which is still being read. The track takes the
+    // place (true when the column kept one for it and is not the track's own
+    // descendant); the column's parent column settles the places when it
+    // reaches the column in its own list.
+    bool claim_place(SubColumn* track);
+    // Such columns not yet reached by their parent's list.
+    static bool unowned_columns_pending();
+
 private:
+    bool has_place_for(const SubColumn* track) const;
+    // Fills the kept places with the tracks that took them, in this column and
+    // its columns; false when a place stays empty.
+    bool settle_places();
+
+    struct Place {
+        QORLinkOb* link;
+        SubColumn* track;
+        bool taken;
+    };
+    std::vector<Place>* places_ = nullptr;
     int column_reserved_ = 1;
     XSNode* node_ = nullptr;
     QORColour* colour_ = nullptr;

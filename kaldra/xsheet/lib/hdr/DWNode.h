@@ -27,6 +27,8 @@ public:
     virtual bool draws() const { return is_drawable(); }
     virtual BoundRect canvas_bounds(int) const { return BoundRect(); }
     virtual Matrix44 canvas_transform(int) const { return Matrix44(); }
+    // The node's own transform at the frame; the transform nodes give theirs.
+    virtual Matrix44 transform_at(int) { return Matrix44(); }
     bool is_camera() const override { return false; }
     virtual double depth(int) const { return 0.0; }
     virtual bool limits_depth() const { return false; }

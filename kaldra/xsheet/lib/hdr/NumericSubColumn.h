@@ -3,6 +3,7 @@
 // unit type and precision used to show them, and the policy that computes the
 // frames between keys. Node code reads parameters through value and value_at.
 #pragma once
+#include <functional>
 #include <memory>
 
 #include "MeasureUnits.h"
@@ -72,12 +73,21 @@ public:
     RatioColumnData* column_ratio() const { return column_ratio_; }
     double graph_min() const { return graph_min_; }
     double graph_max() const { return graph_max_; }
+    // For nodes that narrow or widen the range of their tracks.
+    void set_limits(const Vector& lo, const Vector& hi) {
+        minimum_ = lo;
+        maximum_ = hi;
+    }
 
 protected:
     void set_minimum(const Vector& v) { minimum_ = v; }
     Vector& defaults_vector() { return defaults_; }
     // For members whose new keys hold unless the track lets them interpolate.
     void hold_unless_interpolating(KeyCell* key) const;
+    // The graph of the values keys give over [lo, hi], held keys taking two
+    // points; its range is kept as the last graph's.
+    Fairing* timing_graph(const std::function<double(KeyCell*)>& value_of,
+                          const std::function<bool(KeyCell*)>& held, double lo, double hi);
 
 private:
     void build_units();

@@ -19,7 +19,31 @@ namespace {
 constexpr int kMaxStoredTracks = 1 << 20;
 
 SubColumn* track_of(const QORLinkOb* l) { return static_cast<SubColumn*>(l->object()); }
+
+// Columns first read through a track's reference to its parent, owned by no
+// list until their parent's list reaches them.
+thread_local std::vector<const Column*> unowned_columns;
+
+bool is_unowned(const Column* c) {
+    return std::find(unowned_columns.begin(), unowned_columns.end(), c) != unowned_columns.end();
+}
+
+void forget_unowned(const Column* c) {
+    unowned_columns.erase(std::remove(unowned_columns.begin(), unowned_columns.end(), c), unowned_columns.end());
+}
+
+// Whether a is c or one of its parents; parent chains read from a file are
+// walked a bounded number of steps (a longer one counts as a yes).
+bool is_self_or_parent(const SubColumn* a, const SubColumn* c) {
+    int steps = 0;
+    for (const SubColumn* s = c; s != nullptr; s = s->parent()) {
+        if (s == a || ++steps > kMaxStoredTracks) return true;
+    }
+    return false;
+}
 }  // namespace
+
+bool Column::unowned_columns_pending() { return !unowned_columns.empty(); }
 
 // Sub-column ids that are not given count from 1.
 Column::Column() : tracks_(true) { set_next_id(1); }
@@ -59,13 +83,29 @@ Column::Column(QORIStream& in) : SubColumn(in), tracks_(true) {
         // A track first read through a reference of another track (the source
         // of a ratio link) is claimed here, by the column it names as parent.
         const bool unclaimed = shared && sub != nullptr && sub->parent() == this && tracks_.find_link(sub) == nullptr;
-        if (sub == nullptr || (shared && !unclaimed)) {
+        // A track whose record is still being read: this column is read first
+        // through the track's reference to its parent, and keeps its place.
+        const bool in_progress = shared && sub != nullptr && sub->parent() == nullptr &&
+                                 tracks_.find_link(sub) == nullptr && !has_place_for(sub);
+        if (sub == nullptr || (shared && !unclaimed && !in_progress)) {
             in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
             break;
+        }
+        if (in_progress) {
+            if (places_ == nullptr) places_ = new std::vector<Place>;
+            places_->push_back(Place{tracks_.append(nullptr), sub, false});
+            continue;
         }
         tracks_.append(sub);
         // A track names its column as parent; any other is damage.
         if (sub->parent() != this) in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
+        if (sub->is_column()) {
+            auto* column = static_cast<Column*>(sub);
+            // Only a column read through a track's reference keeps places; it
+            // must have had every one taken by now.
+            const bool sound = shared ? column->settle_places() : column->places_ == nullptr;
+            if (!sound) in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
+        }
     }
     if (in.error() != 0) return;
     long reserved = 0;
@@ -84,10 +124,16 @@ Column::Column(QORIStream& in) : SubColumn(in), tracks_(true) {
         }
     }
     if (version > 80) in >> category_;
+    // At the root of a read every column read through a track's reference
+    // must have been reached by its parent's list.
+    if (parent() == nullptr && unowned_columns_pending()) in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
 }
 
 Column::~Column() {
     if (node_ && node_->column_ == this) node_->column_ = nullptr;
+    // Kept places hold no track: their tracks belong to no one here yet.
+    delete places_;
+    forget_unowned(this);
     // The owning track list deletes the tracks.
     delete colour_;
 }
@@ -322,4 +368,36 @@ int Column::find_by_name(const QORString& name, SubColumn*& out, bool recurse) c
         }
     }
     return out != nullptr ? 1 : 0;
+}
+
+bool Column::has_place_for(const SubColumn* track) const {
+    if (places_ == nullptr) return false;
+    for (const Place& p : *places_)
+        if (p.track == track) return true;
+    return false;
+}
+
+bool Column::claim_place(SubColumn* track) {
+    if (places_ == nullptr || is_self_or_parent(track, this)) return false;
+    for (Place& p : *places_) {
+        if (p.track != track || p.taken) continue;
+        p.taken = true;
+        if (!is_unowned(this)) unowned_columns.push_back(this);
+        return true;
+    }
+    return false;
+}
+
+bool Column::settle_places() {
+    forget_unowned(this);
+    if (places_ == nullptr) return true;
+    for (const Place& p : *places_)
+        if (!p.taken || p.track->parent() != this) return false;
+    std::vector<Place> places = std::move(*places_);
+    delete places_;
+    places_ = nullptr;
+    for (const Place& p : places) p.link->set_object(p.track);
+    for (const Place& p : places)
+        if (p.track->is_column() && !static_cast<Column*>(p.track)->settle_places()) return false;
+    return true;
 }

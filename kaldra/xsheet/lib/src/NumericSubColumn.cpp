@@ -1,6 +1,7 @@
 #include "NumericSubColumn.h"
 
 #include <algorithm>
+#include <functional>
 #include <new>
 
 #include "BaseCellList.h"
@@ -296,14 +297,6 @@ void NumericSubColumn::value_range(double& lo, double& hi) const {
 
 Fairing* NumericSubColumn::make_timing_graph() {
     if (components_ != 1) return nullptr;
-    int points = 0;
-    for (BaseCell* c = keys().head(); c; c = c->next()) {
-        auto* k = static_cast<KeyCell*>(c);
-        if (k->interpolation_mode() != kKeyInterpolate)
-            points += 2;
-        else
-            points += k->fairing() ? k->fairing()->count() - 1 : 0;
-    }
     double lo = 0.0;
     double hi = 0.0;
     value_range(lo, hi);
@@ -312,8 +305,24 @@ Fairing* NumericSubColumn::make_timing_graph() {
         hi += 1.0;
     }
     const double pad = (hi - lo) * 0.1;
-    lo -= pad;
-    hi += pad;
+    auto value_of = [](KeyCell* k) {
+        auto* d = k ? dynamic_cast<BaseNumericCellData*>(k->stored_data()) : nullptr;
+        return d ? d->component(0) : 0.0;
+    };
+    auto held = [](KeyCell* k) { return k->interpolation_mode() != kKeyInterpolate; };
+    return timing_graph(value_of, held, lo - pad, hi + pad);
+}
+
+Fairing* NumericSubColumn::timing_graph(const std::function<double(KeyCell*)>& value_of,
+                                        const std::function<bool(KeyCell*)>& held, double lo, double hi) {
+    int points = 0;
+    for (BaseCell* c = keys().head(); c; c = c->next()) {
+        auto* k = static_cast<KeyCell*>(c);
+        if (held(k))
+            points += 2;
+        else
+            points += k->fairing() ? k->fairing()->count() - 1 : 0;
+    }
     graph_min_ = lo;
     graph_max_ = hi;
     const int span = frame_count() - 1;
@@ -326,16 +335,12 @@ Fairing* NumericSubColumn::make_timing_graph() {
     const double F = span;
     auto x_of = [F](int frame) { return (frame - 1) / F; };
     auto y_of = [lo, hi](double v) { return (v - lo) / (hi - lo); };
-    auto value_of = [](KeyCell* k) {
-        auto* d = k ? dynamic_cast<BaseNumericCellData*>(k->stored_data()) : nullptr;
-        return d ? d->component(0) : 0.0;
-    };
     int p = 0;
     for (BaseCell* c = keys().head(); c; c = c->next()) {
         auto* k = static_cast<KeyCell*>(c);
         KeyCell* next = k->next_key();
         const double y = y_of(value_of(k));
-        if (k->interpolation_mode() != kKeyInterpolate) {
+        if (held(k)) {
             const Vector2 at(x_of(k->frame()), y);
             if (p < n) {
                 FairingCP* cp = graph->point(p);

@@ -8,6 +8,7 @@
 #include "CellData.h"
 #include "ClassDescriptor.h"
 #include "ClassManager.h"
+#include "Column.h"
 #include "Fairing.h"
 #include "IntBuffer.h"
 #include "KeyCell.h"
@@ -45,22 +46,24 @@ SubColumn::SubColumn(QORIStream& in) : QORObject(in), modified_(0) {
         static_cast<KeyCell*>(c)->set_subcolumn(this);
     }
     QORObject* p = in.read_object(SubColumn::descriptor());
-    // The parent is the column whose record holds this one: read already.
-    if (p != nullptr && !in.last_read_was_back_reference()) {
-        delete p;
+    const bool shared = in.last_read_was_back_reference();
+    auto* parent = dynamic_cast<SubColumn*>(p);
+    // The parent is the column whose record holds this one, read already; or,
+    // for a track that a link names before its column's place in the sheet,
+    // a column read here that kept a place for it.
+    const bool placed = parent != nullptr && parent->is_column() && static_cast<Column*>(parent)->claim_place(this);
+    if (p != nullptr && (parent == nullptr || (!shared && !placed))) {
+        if (!shared) delete p;
         in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
         return;
     }
-    parent_ = dynamic_cast<SubColumn*>(p);
-    if (p != nullptr && parent_ == nullptr) {
-        in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
-        return;
-    }
+    parent_ = parent;
     long id = 0;
     long reserved = 0;
     in >> id >> reserved >> display_;
     id_ = static_cast<int>(id);
     reserved_ = static_cast<int>(reserved);
+    if (parent_ == nullptr && Column::unowned_columns_pending()) in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
 }
 
 SubColumn::~SubColumn() {

@@ -409,6 +409,84 @@ TEST(NumericStreams, FollowerStoredBeforeItsSourceInOneColumn) {
     }
 }
 
+TEST(NumericStreams, SourcesInLaterColumnsAreSettledWhenTheSheetReachesThem) {
+    struct Case {
+        const char* name;
+        bool nested;  // the source inside a column of the later column
+    };
+    for (const Case& c : {Case{"later column", false}, Case{"column inside a later column", true}}) {
+        LinkedSheet s;
+        // The follower's column comes first: its link names the source before
+        // the sheet's list reaches the source's column.
+        s.sheet.move_sub_column(s.a, s.b);
+        Column* holder = s.a;
+        if (c.nested) {
+            holder = new Column();
+            s.a->remove_sub_column(s.source);
+            s.a->add_sub_column(holder, nullptr);
+            s.source->set_id(0);
+            holder->add_sub_column(s.source, nullptr);
+            // A track after the source: the later part of the column reads on.
+            holder->add_sub_column(new NumericSubColumn(1), s.source);
+        }
+        for (bool binary : {false, true}) {
+            const std::string bytes = roundtrip::write_object(binary, &s.sheet);
+            auto back = roundtrip::read_object<XSheet>(bytes);
+            ASSERT_EQ(back.error, 0) << c.name << binary;
+            ASSERT_NE(back.object, nullptr);
+            EXPECT_EQ(roundtrip::write_object(binary, back.object.get()), bytes) << c.name << binary;
+            ASSERT_EQ(back.object->track_count(), 2) << c.name;
+            auto* rb = static_cast<Column*>(back.object->tracks().head()->object());
+            auto* ra = static_cast<Column*>(back.object->tracks().tail()->object());
+            auto* rholder = c.nested ? dynamic_cast<Column*>(ra->find_sub_column(holder->id())) : ra;
+            ASSERT_NE(rholder, nullptr) << c.name;
+            EXPECT_EQ(rholder->parent(), c.nested ? static_cast<SubColumn*>(ra) : back.object.get());
+            EXPECT_EQ(rholder->track_count(), c.nested ? 2 : 1) << c.name;
+            auto* rsource = dynamic_cast<NumericSubColumn*>(rholder->find_sub_column(s.source->id()));
+            auto* rfollow = dynamic_cast<NumericSubColumn*>(rb->find_sub_column(s.follower->id()));
+            ASSERT_TRUE(rsource && rfollow) << c.name;
+            EXPECT_EQ(rsource->parent(), rholder);
+            auto* rk = static_cast<NumericKeyCell*>(rfollow->keys().head());
+            ASSERT_NE(rk->ratio_link(), nullptr);
+            EXPECT_EQ(rk->ratio_link()->source(), rsource) << c.name;
+            EXPECT_EQ(rfollow->value(0, 25), 14.0) << c.name;
+        }
+    }
+}
+
+TEST(NumericStreams, CutShortSheetsWithLaterSourcesFailCleanly) {
+    LinkedSheet s;
+    s.sheet.move_sub_column(s.a, s.b);
+    for (bool binary : {false, true}) {
+        const std::string bytes = roundtrip::write_object(binary, &s.sheet);
+        // Every cut, also those inside the later column read through the link;
+        // the last byte only closes the stream.
+        for (size_t n = 0; n + 1 < bytes.size(); n += binary ? 1 : 3) {
+            auto back = roundtrip::read_object<XSheet>(bytes.substr(0, n));
+            EXPECT_TRUE(back.error != 0 || back.object == nullptr) << binary << " at " << n;
+            EXPECT_FALSE(Column::unowned_columns_pending()) << binary << " at " << n;
+        }
+    }
+}
+
+TEST(NumericStreams, SourceColumnTheSheetNeverListsIsRefused) {
+    LinkedSheet s;
+    // The source's column names the sheet as its parent but is not in it.
+    auto* outside = new Column();
+    s.a->remove_sub_column(s.source);
+    outside->add_sub_column(s.source, nullptr);
+    outside->SubColumn::set_parent(&s.sheet);
+    for (bool binary : {false, true}) {
+        auto back = roundtrip::round_trip<XSheet>(binary, &s.sheet);
+        EXPECT_NE(back.error, 0) << binary;
+        EXPECT_EQ(back.object, nullptr) << binary;
+        EXPECT_FALSE(Column::unowned_columns_pending()) << binary;
+    }
+    // The follower's link goes before the column it watches.
+    s.key->drop_links();
+    delete outside;
+}
+
 TEST(NumericStreams, DamagedLinksAreRefused) {
     // A link whose source is a track of no column, and a key whose link is
     // shared with another key.

@@ -13,10 +13,13 @@
 #include "RegionNumberSet.h"
 
 class ChangeRecorder;
+class DrawBeautyFillRLERunArray;
 class DrawOneBitRLERunArray;
 class DrawOneBitRLERunRow;
 class DrawSpanSink;
+class RegionLayer;
 class RegionRenumbering;
+struct RegionRowTable;
 
 struct FillRunNode;
 
@@ -82,9 +85,18 @@ public:
     // empty one. The layer owns the map.
     DrawFillRLERunArray(int width, int height, const std::vector<DrawFillRLERunRow::Pairs>& rows,
                         std::unique_ptr<DrawRegionLColourMap> map);
+    // An old per-pixel fill under a one-bit mask (the layer takes the mask's
+    // size; pixels the array lacks have no region): background runs have no
+    // region, line runs take the array's values; then every region is
+    // coloured with its own number and the layer is compacted.
+    DrawFillRLERunArray(const DrawBeautyFillRLERunArray& values, const DrawOneBitRLERunArray& mask);
     // Before version 72 the map is read in place, from 72 on as an object. A
     // stream that fails leaves the rest of the layer without region.
     explicit DrawFillRLERunArray(QORIStream& in);
+    // The rows of a region layer. With take_map the layer takes the region
+    // layer's colour map over (the region layer no longer owns it), else it
+    // gets a copy.
+    DrawFillRLERunArray(RegionLayer& layer, bool take_map);
     DrawFillRLERunArray(const DrawFillRLERunArray&) = delete;
     DrawFillRLERunArray& operator=(const DrawFillRLERunArray&) = delete;
     ~DrawFillRLERunArray() override;
@@ -119,6 +131,15 @@ public:
     // The map's entries and every run through the number table, linked sets
     // through the link table; neighbouring runs that meet merge.
     void renumber(const RegionRenumbering& numbers, const RegionRenumbering& links);
+
+    // A new region layer of the rows, sharing (not owning) the colour map.
+    std::unique_ptr<RegionLayer> to_region_layer() const;
+    // The kept region layer, made by to_region_layer when there is none.
+    RegionLayer& region_layer();
+    // Its row table; under the task "InkPaint" the kept layer is made afresh
+    // on every call.
+    const RegionRowTable& region_rows();
+    void set_region_layer(std::unique_ptr<RegionLayer> layer);
 
     // Answered by the colour map.
     int colour_of(int n) const { return colour_map_->colour_of(n); }
@@ -157,4 +178,5 @@ private:
     std::vector<std::unique_ptr<DrawFillRLERunRow>> rows_;
     std::unique_ptr<DrawRegionLColourMap> colour_map_;
     std::unique_ptr<DrawRegionLColourMap> neighbour_map_;
+    std::unique_ptr<RegionLayer> region_layer_;
 };

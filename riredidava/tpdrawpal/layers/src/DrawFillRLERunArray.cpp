@@ -1,5 +1,8 @@
 #include "DrawFillRLERunArray.h"
 
+#include "RegionLayer.h"
+#include "Settings.h"
+
 #include <algorithm>
 #include <climits>
 
@@ -8,6 +11,7 @@
 #include "ClassDescriptor.h"
 #include "ClassManager.h"
 #include "ColourIndexSet.h"
+#include "DrawBeautyFillRLERunArray.h"
 #include "DrawOneBitRLERunArray.h"
 #include "DrawSpanSink.h"
 #include "ElementTraits.h"
@@ -296,6 +300,40 @@ DrawFillRLERunArray::DrawFillRLERunArray(int width, int height, const std::vecto
     for (int y = 0; y < inq_height(); ++y)
         rows_.push_back(std::make_unique<DrawFillRLERunRow>(y < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(y)] : none,
                                                             row_width()));
+}
+
+DrawFillRLERunArray::DrawFillRLERunArray(const DrawBeautyFillRLERunArray& values, const DrawOneBitRLERunArray& mask)
+    : DrawRLERunArray(mask.inq_width(), mask.inq_height()),
+      colour_map_(std::make_unique<DrawRegionLColourMap>(0)),
+      neighbour_map_(std::make_unique<DrawRegionLColourMap>(0)) {
+    const int h = inq_height(), w = row_width();
+    for (int y = 0; y < h; ++y) {
+        const std::int16_t* vals = y < values.height() ? values.row_values(y) : nullptr;
+        auto value_at = [&](int x) -> int {
+            return vals && x < values.width() ? static_cast<std::uint16_t>(vals[x]) : kNoRegion;
+        };
+        DrawFillRLERunRow::Pairs pairs;
+        int x = 0, v = 0;
+        for (std::uint16_t len : mask.line_row(y)->run_lengths()) {
+            if (v == 0 && len > 0) {
+                pairs.emplace_back(len, static_cast<std::uint16_t>(kNoRegion));
+            } else if (v == 1) {
+                for (int p = x; p < x + len;) {
+                    const int r = value_at(p);
+                    int e = p + 1;
+                    while (e < x + len && value_at(e) == r) ++e;
+                    pairs.emplace_back(static_cast<std::uint16_t>(e - p), static_cast<std::uint16_t>(r));
+                    if (r != kNoRegion) colour_map_->extend_bounds(r, IntRect(y + 1, y, p, e));
+                    p = e;
+                }
+            }
+            x += len;
+            v ^= 1;
+        }
+        rows_.push_back(std::make_unique<DrawFillRLERunRow>(pairs, w));
+    }
+    for (int n : colour_map_->numbers()) colour_map_->set_colour(n, n);
+    compact();
 }
 
 DrawFillRLERunArray::DrawFillRLERunArray(QORIStream& in)
@@ -599,6 +637,51 @@ void DrawFillRLERunArray::compact(ChangeRecorder*) {
 
 void DrawFillRLERunArray::renumber(const RegionRenumbering& numbers, const RegionRenumbering& links) {
     neighbour_map_->clear();
+    // A kept region layer would still name the old numbers.
+    region_layer_.reset();
     colour_map_->renumber(numbers, links);
     for (auto& r : rows_) r->remap(numbers);
 }
+
+namespace {
+std::vector<DrawFillRLERunRow::Pairs> pairs_of(const RegionLayer& layer) {
+    std::vector<DrawFillRLERunRow::Pairs> rows(static_cast<std::size_t>(layer.row_count()));
+    for (int y = 0; y < layer.row_count(); ++y) {
+        const RegionRow& r = layer.row(y);
+        for (int i = 0; i < r.count(); ++i) rows[static_cast<std::size_t>(y)].emplace_back(r.first()[i].length, r.first()[i].region);
+    }
+    return rows;
+}
+
+std::unique_ptr<DrawRegionLColourMap> map_of(RegionLayer& layer, bool take) {
+    if (take && layer.owns_colour_map()) return std::unique_ptr<DrawRegionLColourMap>(layer.give_up_colour_map());
+    return layer.colour_map() ? std::make_unique<DrawRegionLColourMap>(*layer.colour_map()) : nullptr;
+}
+}  // namespace
+
+DrawFillRLERunArray::DrawFillRLERunArray(RegionLayer& layer, bool take_map)
+    : DrawFillRLERunArray(layer.width(), layer.row_count(), pairs_of(layer), map_of(layer, take_map)) {}
+
+std::unique_ptr<RegionLayer> DrawFillRLERunArray::to_region_layer() const {
+    std::vector<std::unique_ptr<RegionRow>> rows;
+    rows.reserve(rows_.size());
+    for (const auto& r : rows_) {
+        const DrawFillRLERunRow::Pairs pairs = r->to_pairs();
+        std::unique_ptr<RegionRun[]> runs(new RegionRun[std::max<std::size_t>(pairs.size(), 1)]);
+        for (std::size_t i = 0; i < pairs.size(); ++i) runs[i] = RegionRun{pairs[i].first, pairs[i].second};
+        rows.push_back(std::make_unique<RegionRow>(row_width(), std::move(runs), static_cast<int>(pairs.size())));
+    }
+    return std::make_unique<RegionLayer>(row_width(), std::move(rows), colour_map_.get(), false);
+}
+
+RegionLayer& DrawFillRLERunArray::region_layer() {
+    if (!region_layer_) region_layer_ = to_region_layer();
+    return *region_layer_;
+}
+
+const RegionRowTable& DrawFillRLERunArray::region_rows() {
+    if (task_name() == "InkPaint") region_layer_.reset();
+    return region_layer().row_table();
+}
+
+void DrawFillRLERunArray::set_region_layer(std::unique_ptr<RegionLayer> layer) { region_layer_ = std::move(layer); }

@@ -218,6 +218,20 @@ TEST(FillLayer, RenumberingMergesRunsThatMeet) {
     EXPECT_EQ(l->fill_row(0)->to_pairs(), (DrawFillRLERunRow::Pairs{{1, 0}, {2, 1}, {1, 0xffff}, {1, 1}}));
     EXPECT_EQ(sorted(l->colour_map().numbers()), (std::vector<int>{0, 1}));
     EXPECT_EQ(l->bounds_of(1), IntRect(1, 0, 1, 5));
+
+    // The linked sets go through their own table: an empty one keeps them, as
+    // when a layer with no partner layer is renumbered alone.
+    auto linked = fill_from({{4, 9}}, {});
+    linked->colour_map().add_link(4, 7);
+    linked->colour_map().add_link(9, 4);
+    linked->renumber(*linked->colour_map().compaction_map(), none);
+    EXPECT_EQ(linked->links_of(0).contains(7), true);
+    EXPECT_EQ(linked->links_of(1).contains(4), true);
+    RegionRenumbering partner(1);
+    partner.add(7, 2);
+    linked->renumber(none, partner);
+    EXPECT_TRUE(linked->links_of(0).contains(2));
+    EXPECT_FALSE(linked->links_of(0).contains(7));
 }
 
 TEST(FillLayer, MasksAndNeighboursMatchADenseModel) {

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "DrawBeautyLineRLERunArray.h"
 #include "DrawFillRLERunArray.h"
+#include "GrayscaleLayer.h"
+#include "old_layouts.h"
 #include "DrawOneBitRLERunArray.h"
 #include "StreamRoundTrip.h"
 #include "layer_model.h"
@@ -56,6 +59,34 @@ TEST(RunNodePoolThreads, FillLayersAreBuiltRenumberedAndDroppedOnTwoThreads) {
     };
     bool ok_a = true, ok_b = true;
     std::thread a(work, 1, &ok_a), b(work, 2, &ok_b);
+    a.join();
+    b.join();
+    EXPECT_TRUE(ok_a);
+    EXPECT_TRUE(ok_b);
+}
+
+// Anti-aliased line rows of old files are read and converted by the loader
+// while other layers are edited.
+TEST(RunNodePoolThreads, OldLineRunsAreReadAndConvertedOnTwoThreads) {
+    const std::string bytes = roundtrip::write(true, [](QOROStream& o) {
+        std::vector<int> ints;
+        for (int y = 0; y < 16; ++y)
+            for (int x : {3, -10, -261, -4, -264}) ints.push_back(x);
+        old_layouts::beauty_body(o, 18, 16, ints, std::string(48, '\x40'));
+    }, 90);
+    auto work = [&](bool* ok) {
+        for (int round = 0; round < 60; ++round) {
+            roundtrip::Reading r(bytes);
+            DrawBeautyLineRLERunArray l(r.in);
+            auto g = l.to_grayscale_layer();
+            if (r.in.error() != 0 || g->decoded_row(15)[17] != 4) {
+                *ok = false;
+                return;
+            }
+        }
+    };
+    bool ok_a = true, ok_b = true;
+    std::thread a(work, &ok_a), b(work, &ok_b);
     a.join();
     b.join();
     EXPECT_TRUE(ok_a);

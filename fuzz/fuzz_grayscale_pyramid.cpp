@@ -1,0 +1,62 @@
+// Reads arbitrary bytes as a drawing's ".gra" member: the size part of the
+// outer stream's version, its index table and the level streams it points at,
+// whole and cut to a region. The reads must finish; every level a pyramid
+// answers must be the size its place gives and decode within its rows.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "GrayscalePyramid.h"
+#include "QORStreamErrManager.h"
+
+namespace {
+// One file named with the member's extension, rewritten for each input.
+const std::string& file_path() {
+    static const std::string path = [] {
+        char name[] = "/tmp/fuzz_gra_XXXXXX.gra";
+        const int fd = ::mkstemps(name, 4);
+        if (fd >= 0) ::close(fd);
+        return std::string(fd >= 0 ? name : "");
+    }();
+    return path;
+}
+
+void check(GrayscalePyramid& p) {
+    for (int k = 0; k < p.level_count() && k < 4; ++k) {
+        QORStreamErrManager errors;
+        const int got = p.load_level(k, &errors);
+        if (got < 0) continue;
+        const GrayscaleLayer* l = p.level(got);
+        if (!l) __builtin_trap();
+        for (int y = 0; y < l->height(); ++y) {
+            const auto row = l->decoded_row(y);
+            if (static_cast<int>(row.size()) != l->width()) __builtin_trap();
+        }
+    }
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > (1u << 16) || file_path().empty()) return 0;
+    FILE* f = std::fopen(file_path().c_str(), "wb");
+    if (!f) return 0;
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+    const QORString path(file_path().c_str());
+    {
+        QORStreamErrManager errors;
+        GrayscalePyramid whole(path, nullptr, nullptr, nullptr, 0, &errors, 0, 255);
+        check(whole);
+        whole.load_stored_levels();
+    }
+    QORStreamErrManager errors;
+    const IntRect region(5, -3, -2, 7);
+    GrayscalePyramid cut(path, nullptr, nullptr, &region, 1, &errors, 0, 200);
+    check(cut);
+    return 0;
+}

@@ -1,0 +1,56 @@
+// The transform nodes (move, rotate, scale, flip, shear, camera): each yields a
+// matrix at a frame from its tracks, and its worker multiplies that matrix into
+// the request passed upstream, so the source at the end of a chain draws once
+// through the product. CNodeImageAffineOp is the worker of every member.
+#pragma once
+#include "CNodeOp.h"
+#include "DWNode.h"
+#include "Matrix.h"
+
+// Members of a transform-node class whose descriptor the affine node library
+// makes and sets (null until the library is installed).
+#define AFFINE_NODE_DECLARE(X)                                                  \
+public:                                                                         \
+    static ClassDescriptor* descriptor();                                       \
+    static void set_descriptor(ClassDescriptor* d);                             \
+    static QORObject* read_function(QORIStream& in);                            \
+    const char* class_name() const override;                                    \
+    ClassDescriptor* class_descriptor() const override { return X::descriptor(); } \
+    void store_class_name(QOROStream& out) const override;                      \
+    int type_id() const override;                                               \
+private:
+
+class CNodeAffineTransform : public DWNode {
+    QOR_DECLARE_CLASS(CNodeAffineTransform)
+public:
+    CNodeAffineTransform() = default;
+    CNodeAffineTransform(const CNodeAffineTransform& other) = default;
+    explicit CNodeAffineTransform(QORIStream& in) : DWNode(in) {}
+    ~CNodeAffineTransform() override;
+
+    // A CNodeImageAffineOp for any output.
+    CNodeOp* make_op(int output_index) override;
+    bool follows_input_type() const override { return true; }
+
+protected:
+    // The numeric track's component 0 at the frame; 0 without the track.
+    double track_value(int number, int frame) const;
+};
+
+// The worker: the node's matrix at the request's frame, multiplied into the
+// request on its way upstream; data comes back unchanged.
+class CNodeImageAffineOp : public CNodeOp {
+public:
+    explicit CNodeImageAffineOp(DWNode* node) : CNodeOp(node) {}
+    void reset(CNode& node) override;
+    void copy_request_data_to_inputs() override;
+    // Combining (mode 2) still transforms; passing through (mode 1) does not.
+    void disabled_copy_request_data_to_inputs() override;
+    bool transparent_when_isolating() const override { return true; }
+    bool always_evaluate() const override { return true; }
+
+    const Matrix44& matrix() const { return matrix_; }
+
+private:
+    Matrix44 matrix_;
+};

@@ -1,0 +1,62 @@
+#include "CNodeCamera.h"
+
+#include <new>
+
+#include "AffineTracks.h"
+#include "CData.h"
+#include "ClassManager.h"
+#include "NumericSubColumn.h"
+#include "ProgramError.h"
+#include "QORCamera.h"
+#include "QORIStream.h"
+#include "QOROStream.h"
+
+using namespace affine_tracks;
+
+AFFINE_NODE_DEFINE(CNodeCamera)
+
+CNodeCamera::CNodeCamera() {
+    add_sub_column(5, make_move_track(), "Move");
+    add_sub_column(3, new AngleSubColumn(), "Angle");
+    auto* size = new WidthSubColumn();
+    add_sub_column(4, size, "Size");
+    size->set_measure_type(2);
+}
+
+CNodeCamera::CNodeCamera(QORIStream& in) : CNodeAffineTransform(in) {
+    if (in.error() != 0 || in.version() >= 95) return;
+    for (int i = 0; i < 4; ++i) {
+        int unused = 0;
+        in >> unused;
+    }
+}
+
+CNodeCamera::~CNodeCamera() = default;
+
+NumericSubColumn* CNodeCamera::angle_track() const { return dynamic_cast<NumericSubColumn*>(get_sub_column(3)); }
+NumericSubColumn* CNodeCamera::size_track() const { return dynamic_cast<NumericSubColumn*>(get_sub_column(4)); }
+double CNodeCamera::angle_at(int frame) const { return radians(track_value(3, frame)); }
+
+double CNodeCamera::width_at(int frame) const {
+    const double w = track_value(4, frame);
+    if (w > 1e-10) return w;
+    program_error_stream("kaldra/compositor/affine/lib/src/CNodeCamera", 240) << "Minimum camera width reached.\n";
+    return camera_field_width();
+}
+
+Vector2 CNodeCamera::position_at(int frame) {
+    SubColumn* move = move_track();
+    return move != nullptr ? move_position_at(move, frame) : Vector2(0, 0);
+}
+
+Matrix44 CNodeCamera::transform_at(int frame) {
+    const Vector2 p = position_at(frame);
+    const double k = camera_field_width() / width_at(frame);
+    return Matrix44(multiply(multiply(scale33(k, k), rotation33(-angle_at(frame))), translation33(-p.x, -p.y)));
+}
+
+bool CNodeCamera::bind_to_owner() {
+    if (XSNode::bind_to_owner()) return true;
+    if (get_sub_column(5) == nullptr) add_sub_column(5, make_move_track(), "Move");
+    return false;
+}
