@@ -227,3 +227,40 @@ TEST(RasterSequence, RoundTripsInBothCodecs) {
 }
 
 }  // namespace
+
+namespace {
+
+// Image data whose file name is one string object shared with another cell.
+class SharedNameData : public RasterSeqCellData {
+public:
+    SharedNameData(BaseCell* owner, const QORString* name) : RasterSeqCellData(owner), name_(name) {}
+    void storer(QOROStream& out) const override {
+        CellData::storer(out);
+        out << -1 << static_cast<const QORObject*>(name_);
+    }
+
+private:
+    const QORString* name_;
+};
+
+TEST(RasterSequence, AFileNameReadByReferenceIsCopied) {
+    QORString shared("/shows/one.tif");
+    RasterSeqSubColumn t;
+    for (int f : {2, 4}) {
+        KeyCell* k = t.make_key_at(f);
+        k->set_data(new SharedNameData(k, &shared));
+    }
+    for (bool binary : {false, true}) {
+        auto back = roundtrip::round_trip<RasterSeqSubColumn>(binary, &t);
+        ASSERT_EQ(back.error, 0) << binary;
+        ASSERT_NE(back.object, nullptr);
+        auto* a = static_cast<RasterSeqCellData*>(back.object->keys().head()->stored_data());
+        auto* b = static_cast<RasterSeqCellData*>(back.object->keys().tail()->stored_data());
+        ASSERT_NE(a->file_name(), nullptr);
+        ASSERT_NE(b->file_name(), nullptr);
+        EXPECT_NE(a->file_name(), b->file_name()) << "each cell owns its own";
+        EXPECT_EQ(*b->file_name(), QORString("/shows/one.tif"));
+    }
+}
+
+}  // namespace

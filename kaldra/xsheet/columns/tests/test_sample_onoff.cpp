@@ -237,9 +237,18 @@ TEST(OnOffNode, PassesItsInputOnlyWhereItIsOn) {
 
 namespace {
 
-TEST(OnOffNode, ReadsBackAsItsOwnClass) {
+TEST(OnOffNode, ReadsBackAsItsOwnClassAndCopiesWithItsOwnTrack) {
     unsigned char result = 1;
     std::unique_ptr<CNode> node(CNodeOnOff::node_descriptor()->make_node(nullptr, &result));
+    auto* onoff = static_cast<CNodeOnOff*>(node.get());
+    keys_at(*onoff->on_off_track(), {2}, kKeyOwnFrame);
+    std::unique_ptr<QORObject> copy(node->copy());
+    auto* twin = dynamic_cast<CNodeOnOff*>(copy.get());
+    ASSERT_NE(twin, nullptr);
+    ASSERT_NE(twin->on_off_track(), nullptr);
+    EXPECT_NE(twin->on_off_track(), onoff->on_off_track());
+    EXPECT_TRUE(twin->on_off_track()->is_on(2));
+    EXPECT_FALSE(twin->on_off_track()->is_on(3));
     for (bool binary : {false, true}) {
         auto back = roundtrip::round_trip<CNodeOnOff>(binary, node.get());
         ASSERT_EQ(back.error, 0) << binary;

@@ -14,6 +14,7 @@
 #include "CoverSheet.h"
 #include "FileLocator.h"
 #include "FileUtils.h"
+#include "FrameNumberSubColumn.h"
 #include "HeaderOStream.h"
 #include "QORAssetManager.h"
 #include "QORCamera.h"
@@ -21,6 +22,7 @@
 #include "QORIStream.h"
 #include "QORLinkedList.h"
 #include "QORMessage.h"
+#include "RasterSeqSubColumn.h"
 #include "SceneWatcher.h"
 #include "XSNode.h"
 #include "XSheet.h"
@@ -54,9 +56,23 @@ XSheet* scene_sheet_of(const CNodeGraph& graph) {
     return scene != nullptr ? scene->xsheet() : nullptr;
 }
 
+// The cover sheet and asset list of the scene that holds a sheet, for the
+// tracks that label frames or bind files.
+const CoverSheet* scene_cover_sheet_of(const XSheet& sheet) {
+    auto* scene = dynamic_cast<QORScene*>(sheet.scene());
+    return scene != nullptr ? scene->cover_sheet() : nullptr;
+}
+
+QORAssetManager* scene_assets_of(const XSheet& sheet) {
+    auto* scene = dynamic_cast<QORScene*>(sheet.scene());
+    return scene != nullptr ? scene->assets() : nullptr;
+}
+
 void install_sheet_lookup() {
     static const bool installed = [] {
         XSNode::set_sheet_lookup(&scene_sheet_of);
+        FrameNumberSubColumn::set_cover_sheet_lookup(&scene_cover_sheet_of);
+        RasterSeqSubColumn::set_asset_manager_lookup(&scene_assets_of);
         return true;
     }();
     (void)installed;
