@@ -246,6 +246,13 @@ public:
         return literal_ != nullptr ? *literal_++ : value_;
     }
     void skip_run(int n) { rem_ -= n; }
+    // The current literal packet's next pixels (null inside a run).
+    const unsigned char* literal() const { return literal_; }
+    // Takes n pixels known to lie inside the current packet.
+    void advance(int n) {
+        rem_ -= n;
+        if (literal_ != nullptr) literal_ += n;
+    }
 
 private:
     const unsigned char* p_;
@@ -256,18 +263,30 @@ private:
 };
 
 inline unsigned char block_mean(unsigned a0, unsigned a1, unsigned b0, unsigned b1, unsigned s) {
-    unsigned sum = 0, n = 0;
-    if (a0 != s) sum += a0, ++n;
-    if (a1 != s) sum += a1, ++n;
-    if (b0 != s) sum += b0, ++n;
-    if (b1 != s) sum += b1, ++n;
-    switch (n) {
-    case 4: return static_cast<unsigned char>(sum >> 2);
-    case 3: return static_cast<unsigned char>(sum / 3);
-    case 2: return static_cast<unsigned char>(sum >> 1);
-    case 1: return static_cast<unsigned char>(sum);
-    default: return static_cast<unsigned char>(s);
+    // The mean of the samples that are not s, rounded down; s when all are.
+    // Division by n through (sum * m[n]) >> 17, exact for sums up to 4 x 255.
+    static constexpr unsigned kScale[5] = {0, 1u << 17, 1u << 16, 43691, 1u << 15};
+    const unsigned k0 = a0 != s, k1 = a1 != s, k2 = b0 != s, k3 = b1 != s;
+    const unsigned n = k0 + k1 + k2 + k3;
+    const unsigned sum = (a0 & (0u - k0)) + (a1 & (0u - k1)) + (b0 & (0u - k2)) + (b1 & (0u - k3));
+    return n == 0 ? static_cast<unsigned char>(s) : static_cast<unsigned char>((sum * kScale[n]) >> 17);
+}
+
+// Blocks whose four samples lie inside the current packets of both readers,
+// at least one of them a literal: read straight from the packets.
+inline void reduce_blocks(PacketReader& ra, PacketReader& rb, int blocks, unsigned s, PixelEmitter& emit) {
+    const unsigned char* pa = ra.literal();
+    const unsigned char* pb = rb.literal();
+    const unsigned va = ra.value(), vb = rb.value();
+    if (pa != nullptr && pb != nullptr) {
+        for (int k = 0; k < blocks; ++k) emit.pixel(block_mean(pa[2 * k], pa[2 * k + 1], pb[2 * k], pb[2 * k + 1], s));
+    } else if (pa != nullptr) {
+        for (int k = 0; k < blocks; ++k) emit.pixel(block_mean(pa[2 * k], pa[2 * k + 1], vb, vb, s));
+    } else {
+        for (int k = 0; k < blocks; ++k) emit.pixel(block_mean(va, va, pb[2 * k], pb[2 * k + 1], s));
     }
+    ra.advance(2 * blocks);
+    rb.advance(2 * blocks);
 }
 }  // namespace
 
@@ -354,6 +373,14 @@ RunLengthRow::RunLengthRow(const RunLengthRow& a, const RunLengthRow& b, unsigne
                 emit.run(blocks, v);
                 ra.skip_run(2 * blocks);
                 rb.skip_run(2 * blocks);
+                j += blocks;
+                continue;
+            }
+        }
+        if ((!ra.in_run() || !rb.in_run()) && ra.remaining() >= 2 && rb.remaining() >= 2) {
+            const int blocks = std::min({ra.remaining(), rb.remaining(), in_width - q}) / 2;
+            if (blocks > 0) {
+                reduce_blocks(ra, rb, blocks, s, emit);
                 j += blocks;
                 continue;
             }
