@@ -56,6 +56,13 @@ bool ReadObjectTracker::alive(const QORObject* ob, int place) const {
     return it == reused_.end() || it->second == place;
 }
 
+bool ReadObjectTracker::destroyed(const QORObject* ob, int place) const {
+    if (!running_) return false;
+    if (dead_.count(ob) != 0) return true;
+    auto it = reused_.find(ob);
+    return it != reused_.end() && it->second != place;
+}
+
 void ReadObjectTracker::object_destroyed(const QORObject* ob) {
     const auto at = reinterpret_cast<std::uintptr_t>(ob);
     for (ReadObjectTracker* t = t_top; t != nullptr; t = t->below_) {

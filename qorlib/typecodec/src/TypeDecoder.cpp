@@ -135,7 +135,11 @@ QORObject* TypeDecoder::back_reference(int n) const {
     // n + 1 in 64 bits: INT_MAX must not wrap round to a valid index.
     long long index = static_cast<long long>(n) + 1;
     if (index < 1 || index >= static_cast<long long>(back_refs_.size())) return nullptr;
-    return back_refs_[static_cast<size_t>(index)];
+    QORObject* ob = back_refs_[static_cast<size_t>(index)];
+    // A reader may free what it read and did not keep: a later reference to
+    // it finds no object rather than freed memory.
+    if (ob != nullptr && made_.destroyed(ob, static_cast<int>(index))) return nullptr;
+    return ob;
 }
 
 ClassDescriptor* TypeDecoder::root_descriptor_if_null(ClassDescriptor* r) {

@@ -94,7 +94,8 @@ Column::Column(QORIStream& in) : SubColumn(in), tracks_(true) {
         // through the track's reference to its parent, and keeps its place.
         const bool in_progress = shared && sub != nullptr && sub->parent() == nullptr &&
                                  tracks_.find_link(sub) == nullptr && !has_place_for(sub);
-        if (sub == nullptr || (shared && !unclaimed && !in_progress)) {
+        // Nor can the column or a column holding it be one of its tracks.
+        if (sub == nullptr || (shared && !unclaimed && !in_progress) || (shared && is_self_or_parent(sub, this))) {
             in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
             break;
         }

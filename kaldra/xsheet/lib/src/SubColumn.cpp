@@ -52,7 +52,7 @@ SubColumn::SubColumn(QORIStream& in) : QORObject(in), modified_(0) {
     // for a track that a link names before its column's place in the sheet,
     // a column read here that kept a place for it.
     const bool placed = parent != nullptr && parent->is_column() && static_cast<Column*>(parent)->claim_place(this);
-    if (p != nullptr && (parent == nullptr || (!shared && !placed))) {
+    if (p != nullptr && (parent == nullptr || parent == this || (!shared && !placed))) {
         if (!shared) delete p;
         in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
         return;
