@@ -134,6 +134,12 @@ public:
     bool is_empty() const { return head_ == nullptr; }
     int index_of(const QORObject* ob) const;
 
+    // Reads the links of the old head-and-tail form (streams up to version
+    // 104) into this empty list: the body of a list embedded in its holder,
+    // after the holder has read the ownership flag. False, with the stream's
+    // error set, when the chain is broken.
+    bool read_chain(QORIStream& in);
+
 private:
     void append_all_of(const QORLinkedList& other);
     // Makes the chain read from an old stream well formed (no loops, prev links

@@ -27,7 +27,8 @@ public:
     void made(const QORObject* ob, int place);
     // True when ob, made at place, has not been destroyed since.
     bool alive(const QORObject* ob, int place) const;
-    // True when ob, made at place, was destroyed since (held or not).
+    // True when ob, made at place, has been destroyed since; held objects
+    // count as not destroyed, and nothing does while the tracker is stopped.
     bool destroyed(const QORObject* ob, int place) const;
 
     // Called by QORObject's destructor.

@@ -62,7 +62,8 @@ protected:
     ReadScope begin_read();
     QORObject* end_read(const ReadScope& scope, QORObject* result, bool created);
 
-    // Entry n + 1 when it exists, else null (n = -1 and INT_MAX included).
+    // Entry n + 1 when it exists and has not been freed, else null (n = -1 and
+    // INT_MAX included).
     QORObject* back_reference(int n) const;
     // A back reference's object when it is of class r or derives from it
     // (marked with spare_hook); else reports, sets 9998 and answers null.

@@ -33,6 +33,13 @@ QORLinkOb::QORLinkOb(QORIStream& in) : QORObject(in) {
     // The links of the head-and-tail form restore their chain through these
     // references and back references.
     next_ = dynamic_cast<QORLinkOb*>(in.read_object(QORLinkOb::descriptor()));
+    // A chain is written from its head on, so every next link is new here; one
+    // read before loops back or belongs to another list.
+    if (next_ != nullptr && in.last_read_was_back_reference()) {
+        next_ = nullptr;
+        in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
+        return;
+    }
     prev_ = dynamic_cast<QORLinkOb*>(in.read_object(QORLinkOb::descriptor()));
     object_ = in.read_object(QORObject::descriptor());
     tell_observer(this, object_, in);
@@ -160,10 +167,23 @@ QORLinkedList::QORLinkedList(QORIStream& in) : QORObject(in) {
         }
         return;
     }
-    auto* head = dynamic_cast<QORLinkOb*>(in.read_object(QORLinkOb::descriptor()));
+    read_chain(in);
+}
+
+bool QORLinkedList::read_chain(QORIStream& in) {
+    if (in.error() != 0 || head_ != nullptr) return false;
+    QORObject* h = in.read_object(QORLinkOb::descriptor());
+    // The head is written whole here: one read before has a list already.
+    const bool shared = h != nullptr && in.last_read_was_back_reference();
+    auto* head = dynamic_cast<QORLinkOb*>(h);
     auto* tail = dynamic_cast<QORLinkOb*>(in.read_object(QORLinkOb::descriptor()));
+    if (shared) {
+        in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
+        return false;
+    }
     head_ = head;
     if (!repair_chain(tail)) in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
+    return in.error() == 0;
 }
 
 bool QORLinkedList::repair_chain(QORLinkOb* stored_tail) {

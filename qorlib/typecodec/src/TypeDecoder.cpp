@@ -136,7 +136,8 @@ QORObject* TypeDecoder::back_reference(int n) const {
     long long index = static_cast<long long>(n) + 1;
     if (index < 1 || index >= static_cast<long long>(back_refs_.size())) return nullptr;
     QORObject* ob = back_refs_[static_cast<size_t>(index)];
-    // An object the reading code has already dropped is gone: nothing may reach it.
+    // A reader may free what it read and did not keep: a later reference to
+    // it finds no object rather than freed memory.
     if (ob != nullptr && made_.destroyed(ob, static_cast<int>(index))) return nullptr;
     return ob;
 }

@@ -73,6 +73,10 @@ public:
     static bool unowned_columns_pending();
 
 private:
+    // The tracks in the chain form of streams up to version 104.
+    void read_old_tracks(QORIStream& in);
+    // What follows the tracks in the stored form.
+    void read_tail(QORIStream& in, int version);
     bool has_place_for(const SubColumn* track) const;
     // Fills the kept places with the tracks that took them, in this column and
     // its columns; false when a place stays empty.

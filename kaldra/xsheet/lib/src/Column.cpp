@@ -68,10 +68,17 @@ Column::Column(QORIStream& in) : SubColumn(in), tracks_(true) {
     const int version = in.version();
     int flag = 0;
     if (version >= 77) in >> flag;
+    if (in.error() != 0) return;
+    if (version <= 104) {
+        read_old_tracks(in);
+        if (in.error() != 0) return;
+        read_tail(in, version);
+        return;
+    }
     int n = 0;
     in >> n;
     if (in.error() != 0) return;
-    if (version <= 104 || n < 0 || n > kMaxStoredTracks) {
+    if (n < 0 || n > kMaxStoredTracks) {
         in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
         return;
     }
@@ -87,7 +94,8 @@ Column::Column(QORIStream& in) : SubColumn(in), tracks_(true) {
         // through the track's reference to its parent, and keeps its place.
         const bool in_progress = shared && sub != nullptr && sub->parent() == nullptr &&
                                  tracks_.find_link(sub) == nullptr && !has_place_for(sub);
-        if (sub == nullptr || sub == this || (shared && !unclaimed && !in_progress)) {
+        // Nor can the column or a column holding it be one of its tracks.
+        if (sub == nullptr || (shared && !unclaimed && !in_progress) || (shared && is_self_or_parent(sub, this))) {
             in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
             break;
         }
@@ -108,6 +116,28 @@ Column::Column(QORIStream& in) : SubColumn(in), tracks_(true) {
         }
     }
     if (in.error() != 0) return;
+    read_tail(in, version);
+}
+
+void Column::read_old_tracks(QORIStream& in) {
+    // The chain form: links read whole, each holding its track.
+    tracks_.read_chain(in);
+    std::unordered_set<const SubColumn*> seen;
+    bool sound = in.error() == 0;
+    for (QORLinkOb* l = tracks_.head(); l; l = l->next()) {
+        auto* sub = dynamic_cast<SubColumn*>(l->object());
+        const bool ok = sub != nullptr && sub->parent() == this && !is_self_or_parent(sub, this) &&
+                        seen.insert(sub).second;
+        // What is not this column's track is not the column's to delete.
+        if (!ok) {
+            l->set_object(nullptr);
+            sound = false;
+        }
+    }
+    if (!sound) in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
+}
+
+void Column::read_tail(QORIStream& in, int version) {
     long reserved = 0;
     in >> reserved;
     column_reserved_ = static_cast<int>(reserved);

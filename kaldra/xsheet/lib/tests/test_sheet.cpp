@@ -542,3 +542,11 @@ TEST(Sheet, FileNamesAndAssetUseReachEveryTrackOfEveryColumn) {
 }
 
 }  // namespace
+
+TEST(Sheet, SheetNamingItselfAsParentOrTrackIsRefused) {
+    // A text stream whose sheet is its own parent and lists itself as a track.
+    const std::string bytes = "@QOR-ASCII:128\n0 #XSheet{\n0 0 @-0 \n0 1 0 1 1 @0 \n0 0 0 0 0 0 0 0\n}\n";
+    auto back = roundtrip::read_object<XSheet>(bytes);
+    EXPECT_NE(back.error, 0);
+    EXPECT_EQ(back.object, nullptr);
+}

@@ -22,14 +22,14 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 constexpr double kDegree = 0.005555555555555556;
 
-struct TrackSpec {
+struct TrackKind {
     SubColumn* (*make)();
     const char* name;
     int id;
 };
 
 // The tracks of each mode, in order.
-std::vector<TrackSpec> tracks_of_mode(int m) {
+std::vector<TrackKind> tracks_of_mode(int m) {
     switch (m) {
         case MoveColumn::kPath:
             return {{[]() -> SubColumn* { return new PathSubColumn; }, "PATH", MoveColumn::kPathId}};
@@ -74,11 +74,11 @@ void MoveColumn::delete_tracks(const SubColumn* keep_a, const SubColumn* keep_b)
 void MoveColumn::build_tracks(int m) {
     mode_ = m;
     SubColumn* previous = nullptr;
-    for (const TrackSpec& spec : tracks_of_mode(m)) {
-        SubColumn* s = spec.make();
+    for (const TrackKind& kind : tracks_of_mode(m)) {
+        SubColumn* s = kind.make();
         s->make_header_cells();
-        s->set_name(QORString(spec.name));
-        s->set_id(spec.id);
+        s->set_name(QORString(kind.name));
+        s->set_id(kind.id);
         add_sub_column(s, previous);
         previous = s;
     }
