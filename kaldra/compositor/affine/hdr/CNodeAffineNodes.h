@@ -4,8 +4,9 @@
 #include "CNodeAffineTransform.h"
 #include "Vector.h"
 
+class MoveColumn;
 class NumericSubColumn;
-class SubColumn;
+class OnOffSubColumn;
 
 // Turns and scales about Center, then moves by Move.
 class CNodeTransform : public CNodeAffineTransform {
@@ -20,7 +21,7 @@ public:
     virtual Vector2 move_offset_at(int frame);
     virtual Vector2 position_at(int frame) { return move_offset_at(frame); }
 
-    SubColumn* move_track() const { return get_sub_column(6); }
+    MoveColumn* move_track() const;
     NumericSubColumn* angle_track() const;
     NumericSubColumn* scale_track() const;
     NumericSubColumn* center_track() const;
@@ -43,7 +44,7 @@ public:
     bool bind_to_owner() override;
     virtual Vector2 move_offset_at(int frame) { return position_at(frame); }
     virtual Vector2 position_at(int frame);
-    SubColumn* move_track() const { return get_sub_column(2); }
+    MoveColumn* move_track() const;
 };
 
 class CNodeNSTranslate : public CNodeTranslate {
@@ -143,7 +144,8 @@ public:
     ~CNodeHorFlip() override;
     Matrix44 transform_at(int frame) override;
     void create_parameters() override;
-    SubColumn* flip_track() const { return first_sub_column(); }
+    // Null when track 1 is missing or not an on/off track.
+    OnOffSubColumn* flip_track() const;
     bool is_flipped_at(int frame) const;
 };
 
@@ -156,7 +158,8 @@ public:
     ~CNodeVerFlip() override;
     Matrix44 transform_at(int frame) override;
     void create_parameters() override;
-    SubColumn* flip_track() const { return first_sub_column(); }
+    // Null when track 1 is missing or not an on/off track.
+    OnOffSubColumn* flip_track() const;
     bool is_flipped_at(int frame) const;
 };
 

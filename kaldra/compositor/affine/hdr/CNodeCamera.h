@@ -5,8 +5,8 @@
 #include "CNodeAffineTransform.h"
 #include "Vector.h"
 
+class MoveColumn;
 class NumericSubColumn;
-class SubColumn;
 
 class CNodeCamera : public CNodeAffineTransform {
     AFFINE_NODE_DECLARE(CNodeCamera)
@@ -21,7 +21,7 @@ public:
     // (0, 0) without a Move track.
     virtual Vector2 position_at(int frame);
 
-    SubColumn* move_track() const { return get_sub_column(5); }
+    MoveColumn* move_track() const;
     NumericSubColumn* angle_track() const;
     NumericSubColumn* size_track() const;
     double angle_at(int frame) const;

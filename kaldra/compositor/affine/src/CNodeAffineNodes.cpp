@@ -9,6 +9,7 @@
 #include "NumericSubColumn.h"
 #include "QORIStream.h"
 #include "QOROStream.h"
+#include "SampleSubColumn.h"
 
 using namespace affine_tracks;
 
@@ -40,13 +41,8 @@ void skip_old_ints(QORIStream& in, int count) {
     }
 }
 
-// A Move track numbered as given, added when the node has none.
-void ensure_move_track(XSNode& node, int number) {
-    if (node.get_sub_column(number) == nullptr) node.add_sub_column(number, make_move_track(), "Move");
-}
-
 void add_flip_track(XSNode& node) {
-    SubColumn* flip = make_flip_track();
+    auto* flip = new OnOffSubColumn();
     node.add_sub_column(1, flip, "Flip");
     flip->make_key_at(1);
 }
@@ -56,7 +52,7 @@ void add_flip_track(XSNode& node) {
 // ---- CNodeTransform ----
 
 CNodeTransform::CNodeTransform() {
-    add_sub_column(6, make_move_track(), "Move");
+    add_move_track(*this, 6);
     add_sub_column(3, new AngleSubColumn(), "Angle");
     add_sub_column(4, new ScaleSubColumn(), "Scale");
     add_sub_column(5, new NumericSubColumn(2), "Center");
@@ -76,6 +72,7 @@ Vector2 CNodeTransform::center_at(int frame) const {
     return Vector2(c->value(0, frame), c->components() > 1 ? c->value(1, frame) : 0.0);
 }
 
+MoveColumn* CNodeTransform::move_track() const { return move_column(*this, 6); }
 Vector2 CNodeTransform::move_offset_at(int frame) { return move_position_at(move_track(), frame); }
 
 Matrix44 CNodeTransform::transform_at(int frame) {
@@ -90,17 +87,18 @@ Matrix44 CNodeTransform::transform_at(int frame) {
 
 bool CNodeTransform::bind_to_owner() {
     if (XSNode::bind_to_owner()) return true;
-    ensure_move_track(*this, 6);
+    upgrade_move_track(*this, 6, true);
     return false;
 }
 
 // ---- the translate family ----
 
-CNodeTranslate::CNodeTranslate() { add_sub_column(2, make_move_track(), "Move"); }
+CNodeTranslate::CNodeTranslate() { add_move_track(*this, 2); }
 CNodeTranslate::CNodeTranslate(bool) {}
 CNodeTranslate::CNodeTranslate(QORIStream& in) : CNodeAffineTransform(in) { skip_old_ints(in, 1); }
 CNodeTranslate::~CNodeTranslate() = default;
 
+MoveColumn* CNodeTranslate::move_track() const { return move_column(*this, 2); }
 Vector2 CNodeTranslate::position_at(int frame) { return move_position_at(move_track(), frame); }
 
 Matrix44 CNodeTranslate::transform_at(int frame) {
@@ -112,7 +110,7 @@ Matrix44 CNodeTranslate::transform_at(int frame) {
 
 bool CNodeTranslate::bind_to_owner() {
     if (XSNode::bind_to_owner()) return true;
-    ensure_move_track(*this, 2);
+    upgrade_move_track(*this, 2, false);
     return false;
 }
 
@@ -171,7 +169,11 @@ Matrix44 CNodeXYScale::transform_at(int frame) { return Matrix44(scale33(x_scale
 
 CNodeHorFlip::CNodeHorFlip() { add_flip_track(*this); }
 CNodeHorFlip::~CNodeHorFlip() = default;
-bool CNodeHorFlip::is_flipped_at(int frame) const { return is_on(flip_track(), frame); }
+OnOffSubColumn* CNodeHorFlip::flip_track() const { return dynamic_cast<OnOffSubColumn*>(first_sub_column()); }
+bool CNodeHorFlip::is_flipped_at(int frame) const {
+    OnOffSubColumn* flip = flip_track();
+    return flip != nullptr && flip->is_on(frame);
+}
 Matrix44 CNodeHorFlip::transform_at(int frame) {
     return is_flipped_at(frame) ? Matrix44(scale33(-1, 1)) : Matrix44();
 }
@@ -182,7 +184,11 @@ void CNodeHorFlip::create_parameters() {
 
 CNodeVerFlip::CNodeVerFlip() { add_flip_track(*this); }
 CNodeVerFlip::~CNodeVerFlip() = default;
-bool CNodeVerFlip::is_flipped_at(int frame) const { return is_on(flip_track(), frame); }
+OnOffSubColumn* CNodeVerFlip::flip_track() const { return dynamic_cast<OnOffSubColumn*>(first_sub_column()); }
+bool CNodeVerFlip::is_flipped_at(int frame) const {
+    OnOffSubColumn* flip = flip_track();
+    return flip != nullptr && flip->is_on(frame);
+}
 Matrix44 CNodeVerFlip::transform_at(int frame) {
     return is_flipped_at(frame) ? Matrix44(scale33(1, -1)) : Matrix44();
 }

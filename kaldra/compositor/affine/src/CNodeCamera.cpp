@@ -16,7 +16,7 @@ using namespace affine_tracks;
 AFFINE_NODE_DEFINE(CNodeCamera)
 
 CNodeCamera::CNodeCamera() {
-    add_sub_column(5, make_move_track(), "Move");
+    add_move_track(*this, 5);
     add_sub_column(3, new AngleSubColumn(), "Angle");
     auto* size = new WidthSubColumn();
     add_sub_column(4, size, "Size");
@@ -44,10 +44,8 @@ double CNodeCamera::width_at(int frame) const {
     return camera_field_width();
 }
 
-Vector2 CNodeCamera::position_at(int frame) {
-    SubColumn* move = move_track();
-    return move != nullptr ? move_position_at(move, frame) : Vector2(0, 0);
-}
+MoveColumn* CNodeCamera::move_track() const { return move_column(*this, 5); }
+Vector2 CNodeCamera::position_at(int frame) { return move_position_at(move_track(), frame); }
 
 Matrix44 CNodeCamera::transform_at(int frame) {
     const Vector2 p = position_at(frame);
@@ -57,6 +55,6 @@ Matrix44 CNodeCamera::transform_at(int frame) {
 
 bool CNodeCamera::bind_to_owner() {
     if (XSNode::bind_to_owner()) return true;
-    if (get_sub_column(5) == nullptr) add_sub_column(5, make_move_track(), "Move");
+    upgrade_move_track(*this, 5, true);
     return false;
 }

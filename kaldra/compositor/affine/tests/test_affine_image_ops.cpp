@@ -87,17 +87,6 @@ CNODE_DEFINE_CLASS_COMMON(QuadSource, "CNode", -1, "Quad", 30, false, 0, 1, 100,
 
 namespace {
 
-void key(SubColumn* track, int frame, double x, double y = 0.0) {
-    auto* t = dynamic_cast<NumericSubColumn*>(track);
-    ASSERT_NE(t, nullptr);
-    auto* k = static_cast<NumericKeyCell*>(t->new_key());
-    k->set_data(k->make_data());
-    t->insert_key_cell(k, frame);
-    auto* d = static_cast<BaseNumericCellData*>(k->data());
-    d->set_component(0, x);
-    if (t->components() > 1) d->set_component(1, y);
-}
-
 template <class T>
 T* add(CNodeGraph& g) {
     unsigned char result = 1;

@@ -21,11 +21,13 @@
 #include "CNodeGraph.h"
 #include "CNodeImageAffineOps.h"
 #include "Column.h"
+#include "MoveColumn.h"
 #include "NumericCellData.h"
 #include "NumericKeyCell.h"
 #include "NumericSubColumn.h"
 #include "PixmapMipmap.h"
 #include "QORPixmap.h"
+#include "SampleSubColumn.h"
 
 namespace {
 
@@ -45,17 +47,6 @@ using AffineMatrices = Affine;
 using AffineCamera = Affine;
 using AffineLibrary = Affine;
 using AffineImageOps = Affine;
-
-void key(SubColumn* track, int frame, double x, double y = 0.0) {
-    auto* t = dynamic_cast<NumericSubColumn*>(track);
-    ASSERT_NE(t, nullptr);
-    auto* k = static_cast<NumericKeyCell*>(t->new_key());
-    k->set_data(k->make_data());
-    t->insert_key_cell(k, frame);
-    auto* d = static_cast<BaseNumericCellData*>(k->data());
-    d->set_component(0, x);
-    if (t->components() > 1) d->set_component(1, y);
-}
 
 Vector2 map(const Matrix44& m, double x, double y) { return project_point(m, Vector2(x, y)); }
 
@@ -123,6 +114,8 @@ TEST_F(AffineMatrices, EachMemberBuildsItsMatrix) {
 TEST_F(AffineMatrices, FlipsAreOnFromTheFirstFrameAndOffWithoutAKey) {
     CNodeHorFlip hor;
     CNodeVerFlip ver;
+    ASSERT_NE(hor.flip_track(), nullptr);
+    EXPECT_EQ(hor.flip_track()->type_code(), 19);  // the on/off track
     EXPECT_TRUE(hor.is_flipped_at(1));
     EXPECT_MAPS(hor.transform_at(1), 2, 3, -2, 3);
     EXPECT_MAPS(ver.transform_at(1), 2, 3, 2, -3);
@@ -153,22 +146,79 @@ TEST_F(AffineMatrices, BindingAddsAMissingMoveTrack) {
         const char* what;
         std::unique_ptr<CNodeAffineTransform> node;
         int number;
+        double to_x;  // where x = 1 goes once the Move is keyed to (10, 0)
     };
     Case cases[] = {
-        {"transform", std::make_unique<CNodeTransform>(), 6},
-        {"camera", std::make_unique<CNodeCamera>(), 5},
-        {"translate", std::make_unique<CNodeTranslate>(), 2},
+        {"transform", std::make_unique<CNodeTransform>(), 6, 11},
+        {"camera", std::make_unique<CNodeCamera>(), 5, -9},
+        {"translate", std::make_unique<CNodeTranslate>(), 2, 11},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
+        EXPECT_NE(dynamic_cast<MoveColumn*>(c.node->get_sub_column(c.number)), nullptr);
         delete c.node->column()->remove_sub_column(c.node->get_sub_column(c.number));
         ASSERT_EQ(c.node->get_sub_column(c.number), nullptr);
         EXPECT_MAPS(c.node->transform_at(1), 1, 1, 1, 1);
         EXPECT_FALSE(c.node->bind_to_owner());
-        ASSERT_NE(c.node->get_sub_column(c.number), nullptr);
+        ASSERT_NE(dynamic_cast<MoveColumn*>(c.node->get_sub_column(c.number)), nullptr);
         key(c.node->get_sub_column(c.number), 1, 10, 0);
-        EXPECT_NE(map(c.node->transform_at(1), 1, 1).x, 1.0);
+        EXPECT_MAPS(c.node->transform_at(1), 1, 1, c.to_x, 1);
     }
+}
+
+// Older scenes kept the position in tracks 1 and 2 (x and y) or in track 1
+// alone; binding hands them to the new Move column, keys and all.
+TEST_F(AffineMatrices, BindingHandsOldPositionTracksToTheMoveColumn) {
+    struct Case {
+        const char* what;
+        std::unique_ptr<CNodeAffineTransform> node;
+        int number;
+        bool old_y;  // an old track 2 beside track 1
+        int mode;    // the Move column's mode afterwards
+        Vector2 to;  // where (1, 1) goes at frame 1
+    };
+    Case cases[] = {
+        {"transform, x and y", std::make_unique<CNodeTransform>(), 6, true, MoveColumn::kSeparate, Vector2(8, -2)},
+        {"transform, x alone", std::make_unique<CNodeTransform>(), 6, false, MoveColumn::kCombined, Vector2(8, -2)},
+        {"camera, x and y", std::make_unique<CNodeCamera>(), 5, true, MoveColumn::kSeparate, Vector2(-6, 4)},
+        {"translate, x alone", std::make_unique<CNodeTranslate>(), 2, false, MoveColumn::kCombined, Vector2(8, -2)},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CNodeAffineTransform& n = *c.node;
+        delete n.column()->remove_sub_column(n.get_sub_column(c.number));
+        if (c.old_y) {
+            n.add_sub_column(1, new NumericXSubColumn(), "E/W");
+            n.add_sub_column(2, new NumericYSubColumn(), "N/S");
+            key(n.get_sub_column(1), 1, 7);
+            key(n.get_sub_column(2), 1, -3);
+        } else {
+            n.add_sub_column(1, new NumericTSubColumn(), "E/W - N/S");
+            key(n.get_sub_column(1), 1, 7, -3);
+        }
+        const int tracks = n.column()->track_count();
+        EXPECT_FALSE(n.bind_to_owner());
+        auto* move = dynamic_cast<MoveColumn*>(n.get_sub_column(c.number));
+        ASSERT_NE(move, nullptr);
+        EXPECT_EQ(move->mode(), c.mode);
+        EXPECT_EQ(n.get_sub_column(1), nullptr);
+        EXPECT_EQ(n.column()->track_count(), tracks + 1 - (c.old_y ? 2 : 1));
+        EXPECT_NEAR(move->position(1).x, 7, 1e-12);
+        EXPECT_NEAR(move->position(1).y, -3, 1e-12);
+        EXPECT_MAPS(n.transform_at(1), 1, 1, c.to.x, c.to.y);
+        // Bound again, the node keeps its Move column as it is.
+        EXPECT_FALSE(n.bind_to_owner());
+        EXPECT_EQ(n.get_sub_column(c.number), move);
+        EXPECT_EQ(move->mode(), c.mode);
+    }
+    // The translate move sits at number 2, so an old track 2 is never its y.
+    CNodeTranslate t;
+    delete t.column()->remove_sub_column(t.move_track());
+    t.add_sub_column(1, new NumericXSubColumn(), "E/W");
+    key(t.get_sub_column(1), 1, 5);
+    EXPECT_FALSE(t.bind_to_owner());
+    ASSERT_NE(t.move_track(), nullptr);
+    EXPECT_NEAR(t.position_at(1).x, 5, 1e-12);
 }
 
 TEST_F(AffineCamera, MatrixTakesTheSceneToTheCameraView) {
