@@ -173,35 +173,45 @@ private:
     int spp_;
 };
 
-template <typename S>
+template <typename S, int Spp>
 void bilinear_pixels(PixTile& store, int tx, int ty, const QORPixmap& tile, const LineSteps& st, RunStart at, S* out,
                      int count) {
     constexpr uint32_t kMax = static_cast<S>(~S(0));
-    const int spp = int(store.samples_per_pixel());
-    const bool alpha = spp == 2 || spp == 4;
+    constexpr bool alpha = Spp == 2 || Spp == 4;
     const int tw = tile.width(), th = tile.height();
+    const unsigned char* base = tile.data();
+    const size_t bpr = tile.bytes_per_row();
     BilinearRun<S> around(store, tx, ty, tile);
     int x = at.x, y = at.y, ax = at.ax, ay = at.ay;
     for (int i = 0; i < count; ++i, out += 4) {
         const int xc = x - 2048, yc = y - 2048;
         const uint32_t fx = uint32_t(xc) & 4095u, fy = uint32_t(yc) & 4095u;
         const int x0 = xc >> 12, y0 = yc >> 12;
-        const uint32_t w[4] = {((4096 - fy) * (4096 - fx) + 2048) >> 12, ((4096 - fy) * fx + 2048) >> 12,
-                               (fy * (4096 - fx) + 2048) >> 12, 0};
-        const uint32_t w11 = 4096 - w[0] - w[1] - w[2];
-        const uint32_t weights[4] = {w[0], w[1], w[2], w11};
-        S s[4][4] = {};
-        bool present[4] = {true, true, true, true};
-        const bool inner = xc >= 0 && yc >= 0 && xc < (tw - 1) * 4096 && yc < (th - 1) * 4096;
-        for (int k = 0; k < 4; ++k) present[k] = around.read(x0 + (k & 1), y0 + (k >> 1), s[k]);
+        const uint32_t w00 = ((4096 - fy) * (4096 - fx) + 2048) >> 12, w10 = ((4096 - fy) * fx + 2048) >> 12,
+                       w01 = (fy * (4096 - fx) + 2048) >> 12;
+        const uint32_t weights[4] = {w00, w10, w01, 4096 - w00 - w10 - w01};
+        const S* p[4];
+        S copies[4][4] = {};
         uint32_t a_sum = 0;
-        if (alpha) {
-            for (int k = 0; k < 4; ++k) a_sum += weights[k] * s[k][spp - 1];
-        } else if (inner) {
-            a_sum = 4096 * kMax;
+        const bool inner = xc >= 0 && yc >= 0 && xc < (tw - 1) * 4096 && yc < (th - 1) * 4096;
+        if (inner) {
+            // The whole block in this tile: read it in place.
+            p[0] = reinterpret_cast<const S*>(base + size_t(y0) * bpr) + size_t(x0) * Spp;
+            p[1] = p[0] + Spp;
+            p[2] = reinterpret_cast<const S*>(reinterpret_cast<const unsigned char*>(p[0]) + bpr);
+            p[3] = p[2] + Spp;
+            if constexpr (!alpha) a_sum = 4096 * kMax;
         } else {
-            for (int k = 0; k < 4; ++k)
-                if (present[k]) a_sum += weights[k] * kMax;
+            for (int k = 0; k < 4; ++k) {
+                const bool present = around.read(x0 + (k & 1), y0 + (k >> 1), copies[k]);
+                p[k] = copies[k];
+                if constexpr (!alpha) {
+                    if (present) a_sum += weights[k] * kMax;
+                }
+            }
+        }
+        if constexpr (alpha) {
+            for (int k = 0; k < 4; ++k) a_sum += weights[k] * p[k][Spp - 1];
         }
         uint32_t a;
         if (a_sum == 0) a = 0;
@@ -210,12 +220,12 @@ void bilinear_pixels(PixTile& store, int tx, int ty, const QORPixmap& tile, cons
         if (a == 0) {
             out[0] = out[1] = out[2] = out[3] = 0;
         } else {
-            const int colours = spp >= 3 ? 3 : 1;
+            constexpr int colours = Spp >= 3 ? 3 : 1;
             uint32_t c[3];
             for (int j = 0; j < colours; ++j)
-                c[j] = (weights[0] * s[0][j] + weights[1] * s[1][j] + weights[2] * s[2][j] + weights[3] * s[3][j] +
+                c[j] = (weights[0] * p[0][j] + weights[1] * p[1][j] + weights[2] * p[2][j] + weights[3] * p[3][j] +
                         2048) >> 12;
-            if (colours == 1) c[1] = c[2] = c[0];
+            if constexpr (colours == 1) c[1] = c[2] = c[0];
             out[0] = S(c[0]);
             out[1] = S(c[1]);
             out[2] = S(c[2]);
@@ -234,6 +244,16 @@ void bilinear_pixels(PixTile& store, int tx, int ty, const QORPixmap& tile, cons
             ++y;
         }
     }
+}
+
+template <typename S>
+using BilinearLoop = void (*)(PixTile&, int, int, const QORPixmap&, const LineSteps&, RunStart, S*, int);
+
+template <typename S>
+BilinearLoop<S> bilinear_loop(uint32_t spp) {
+    static const BilinearLoop<S> loops[4] = {bilinear_pixels<S, 1>, bilinear_pixels<S, 2>, bilinear_pixels<S, 3>,
+                                             bilinear_pixels<S, 4>};
+    return loops[spp - 1];
 }
 
 // A tile that cannot be read while drawing. The process goes on: a broken
@@ -305,7 +325,7 @@ bool render_tiles(PixTile& store, QORPixelRow* row, const Vector2& start, const 
             return false;
         } else {
             if (filter == 0) nearest_loop<S>(spp)(*tile, steps, local, run, run_length);
-            else bilinear_pixels<S>(store, t.x, t.y, *tile, steps, local, run, run_length);
+            else bilinear_loop<S>(spp)(store, t.x, t.y, *tile, steps, local, run, run_length);
             store.release_tile(t.x, t.y);
         }
         k = lo + 1;
