@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "QORStringSet.h"
 #include "TempFolder.h"
 #include "TiledPixmapMipmap.h"
+#include "tiff_test_support.h"
 
 namespace {
 
@@ -199,6 +201,16 @@ TEST(TiledPixmapMipmap, RoundTripsOfEveryKindAtEveryLevel) {
                 ASSERT_TRUE(m->save(q(target), 1, 0, nullptr));
                 const int n = m->tiled_levels();
                 ASSERT_GT(n, 1);
+                if (std::string(ext) == ".mtif" && tifftest::have_tool("tiffinfo")) {
+                    // One directory per level, every tile with its data.
+                    const std::string info = tifftest::run("tiffinfo -s " + target + " 2>&1");
+                    static const std::regex directory("TIFF Directory at offset"), empty(R"(\d+: \[\s*0,)");
+                    auto count = [&](const std::regex& r) {
+                        return std::distance(std::sregex_iterator(info.begin(), info.end(), r), std::sregex_iterator());
+                    };
+                    EXPECT_EQ(count(directory), n) << info;
+                    EXPECT_EQ(count(empty), 0) << info;
+                }
                 auto back = open(target);
                 ASSERT_TRUE(back->is_valid());
                 EXPECT_EQ(back->width(), size.w);
