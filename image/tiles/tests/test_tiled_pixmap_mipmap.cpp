@@ -282,3 +282,38 @@ TEST(TiledPixmapMipmap, RegionPixmapCoversTheQuadrilateral) {
     Vector2 flat[4] = {{0.1, 0.2}, {0.5, 0.2}, {0.5, 0.2}, {0.1, 0.2}};
     EXPECT_EQ(m->region_pixmap(flat, 300, 200), nullptr);
 }
+
+namespace {
+
+class InvertLevels : public LevelOperation {
+public:
+    QORPixmap* transform(QORPixmap* level) override {
+        auto* p = new QORPixmap(*level);
+        for (size_t i = 0; i < p->data_size(); ++i) p->data()[i] = uint8_t(255 - p->data()[i]);
+        return p;
+    }
+    bool skip() override { return skip_all; }
+    bool skip_all = false;
+};
+
+}  // namespace
+
+TEST(TiledPixmapMipmap, OperationsReachLevelPixmapsAndTiles) {
+    TempFolder dir;
+    auto p = noise(300, 200, QORPixmap::RGBA8);
+    auto m = open(tiff_of(dir, "src.tiff", *p));
+    ASSERT_NE(m->level(0), nullptr);
+    PixTile* half = m->level_tiles(1);
+    ASSERT_NE(half, nullptr);
+    std::unique_ptr<QORPixmap> before(half->make_pixmap());
+    InvertLevels invert;
+    invert.skip_all = true;
+    m->apply_to_levels(invert);
+    EXPECT_EQ(differences(m->level(0), p.get()), 0);
+    invert.skip_all = false;
+    m->apply_to_levels(invert);
+    std::unique_ptr<QORPixmap> inverted(invert.transform(p.get())), inverted_half(invert.transform(before.get()));
+    EXPECT_EQ(differences(m->level(0), inverted.get()), 0);
+    std::unique_ptr<QORPixmap> after(m->existing_level_tiles(1)->make_pixmap());
+    EXPECT_EQ(differences(after.get(), inverted_half.get()), 0);
+}
