@@ -110,6 +110,9 @@ public:
     static void forget_settings();
 
 protected:
+    // Level 0 read lazily from the file, as the file constructor does.
+    void read_level0(const QORString& file_name, ProviderEntry* cache_entry, int bit_depth, bool dim,
+                     bool strip_white);
     // Copies level 0's description and builds the level table.
     void adopt_level0(QORPixmap* pixmap, bool owns);
 

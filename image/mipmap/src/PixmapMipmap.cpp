@@ -40,6 +40,11 @@ int PixmapMipmap::level_count_for(int width, int height) {
 PixmapMipmap::PixmapMipmap(const QORString& file_name, ProviderEntry* cache_entry, PixOp* colour_conversion,
                            int bit_depth, bool /*flag*/, bool dim, bool strip_white)
     : colour_conversion_(colour_conversion) {
+    read_level0(file_name, cache_entry, bit_depth, dim, strip_white);
+}
+
+void PixmapMipmap::read_level0(const QORString& file_name, ProviderEntry* cache_entry, int bit_depth, bool dim,
+                               bool strip_white) {
     QORPixmapReader* reader = find_pixmap_reader(file_name);
     if (reader && colour_conversion_) reader->set_post_read_operation(colour_conversion_->copy());
     auto* pixmap = new (std::nothrow) QORPixmap(reader, true, cache_entry, bit_depth, dim, strip_white);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "PixmapMipmap.h"
 #include "QORObject.h"
 #include "QORString.h"
 #include "Rectangle.h"
@@ -18,6 +19,7 @@ class IntRect;
 class LevelOperation;
 class PixOp;
 class PixTile;
+class QORPixelRow;
 class QORPixmap;
 class TileProvider;
 
@@ -93,6 +95,15 @@ public:
     // the bottom of the image); new pixmaps, the caller's.
     QORPixmap* make_pixmap();
     QORPixmap* make_region_pixmap(const IntRect& rect);
+    // Draws the image along a line into an RGBA row of the store's sample
+    // width, tile by tile, as QORPixmap::render_line draws one pixmap (filter
+    // 0 nearest, 1 bilinear across tile borders). False when the line misses,
+    // for a row of another depth, or when a tile cannot be read with filter 0.
+    bool render_line(QORPixelRow* row, const Vector2& start, const Vector2& step, int filter);
+    // Appends a piece for every loaded tile that may touch the width x height
+    // destination when the image's corners go to region (top-left, top-right,
+    // bottom-right, bottom-left); a negative width or height clips nothing.
+    void collect_tile_pieces(PixmapQuadList& list, const Vector2 region[4], int width, int height);
     // Replaces every tile by the operation's transform of it.
     void apply_to_tiles(LevelOperation& operation);
     // Turns a store into a file store: false when invalid or file backed already.
