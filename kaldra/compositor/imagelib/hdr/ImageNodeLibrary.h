@@ -1,6 +1,7 @@
-// The node library of the image nodes: creates the image data record and
-// registers the image node types. The application starts it after the affine
-// node library and before the structural node library.
+// The node library of the image nodes: creates the image data record,
+// registers the output, image and camera part node types and the image
+// operations of the transform nodes. The application starts it after the
+// affine node library and before the structural node library.
 #pragma once
 
 class ClassRegistrar;
@@ -16,5 +17,6 @@ private:
     ClassRegistrar* registrar_;  // owned; the descriptors outlive it
 };
 
-// Builds the library once, for the process; later calls return at once.
+// Builds the library once, for the process, installing the affine node
+// library first; later calls return at once.
 void image_nodes_start_up();

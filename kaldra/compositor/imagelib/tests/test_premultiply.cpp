@@ -6,6 +6,7 @@
 #include "CNodeEvaluation.h"
 #include "CNodeGraph.h"
 #include "CNodePremultiply.h"
+#include "ImageLibTestSupport.h"
 #include "ImageNodeLibrary.h"
 #include "Column.h"
 #include "KeyCell.h"
@@ -14,48 +15,6 @@
 #include "SubColumn.h"
 
 namespace {
-
-// A source whose every result is a copy of its pixmap, over the requested region.
-class PixmapSource : public CNode {
-    CNODE_DECLARE_CLASS(PixmapSource)
-public:
-    PixmapSource() = default;
-    explicit PixmapSource(QORIStream& in) : CNode(in) {}
-    QORString name() const override { return "pixmap"; }
-    CNodeOp* make_op(int output_index) override;
-    std::unique_ptr<QORPixmap> pixmap;
-};
-
-class PixmapSourceOp : public CNodeOp {
-public:
-    explicit PixmapSourceOp(PixmapSource* node) : CNodeOp(node), source_(node) {}
-    void generate_data(ProgressMonitor*) override {
-        auto* d = dynamic_cast<CDataImage*>(own_data());
-        if (d != nullptr && source_->pixmap != nullptr) d->set_image(new QORPixmap(*source_->pixmap));
-    }
-
-private:
-    PixmapSource* source_;
-};
-
-CNodeOp* PixmapSource::make_op(int) { return new PixmapSourceOp(this); }
-
-CNode* make_source(CNodeGraph*, unsigned char* result) {
-    if (result != nullptr) *result = 0;
-    return new PixmapSource;
-}
-
-// One pixel of the given samples, 8 bits each.
-std::unique_ptr<QORPixmap> pixel(uint32_t type, std::initializer_list<unsigned char> samples) {
-    auto p = std::make_unique<QORPixmap>(1, 1, type);
-    unsigned char* d = p->data();
-    for (unsigned char s : samples) *d++ = s;
-    return p;
-}
-
-std::vector<int> samples_of(const QORPixmap& p) {
-    return std::vector<int>(p.data(), p.data() + p.samples_per_pixel());
-}
 
 // source -> premultiply, the track keyed at frame 3 when asked.
 struct Chain {
@@ -90,8 +49,6 @@ struct Chain {
 };
 
 }  // namespace
-
-CNODE_DEFINE_CLASS_COMMON(PixmapSource, "CNode", -1, "Pixmap", 30, false, 0, 1, 100, &make_source)
 
 TEST(CNodePremultiply, RegistersAsAnImageFilter) {
     image_nodes_start_up();
