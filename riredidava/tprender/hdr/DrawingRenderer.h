@@ -69,8 +69,21 @@ public:
     bool select(int i);
 
 protected:
-    RenderColour straight(int code) const;
+    // The straight colour and attribute kind of the last code asked for in
+    // the current table: runs mostly repeat a code.
+    struct CodeLook {
+        int code = -1;
+        RenderColour straight;
+        int kind = 0;
+    };
+    const CodeLook& look(int code) const {
+        if (code != look_.code) refresh(code);
+        return look_;
+    }
+    void refresh(int code) const;
+    RenderColour straight(int code) const { return look(code).straight; }
     RenderColour premultiplied(int code) const;
+    mutable CodeLook look_;
     PaletteLookupSet* set_;
     PaletteLookupTable* table_ = nullptr;
     RenderColour background_;

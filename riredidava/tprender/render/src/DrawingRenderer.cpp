@@ -114,12 +114,14 @@ bool PaletteRenderer::select(int i) {
     PaletteLookupTable* t = set_ ? set_->get(i) : nullptr;
     if (!t) return false;
     table_ = t;
+    look_.code = -1;
     return true;
 }
 
-RenderColour PaletteRenderer::straight(int code) const {
-    if (code == SysTransparent || !table_) return background_;
-    return straight_colour(*table_, code);
+void PaletteRenderer::refresh(int code) const {
+    look_.code = code;
+    look_.straight = code == SysTransparent || !table_ ? background_ : straight_colour(*table_, code);
+    look_.kind = table_ ? table_->attribute_of(code).inq_kind() : 0;
 }
 
 RenderColour PaletteRenderer::premultiplied(int code) const {
@@ -326,7 +328,7 @@ IntRect DrawingRenderer::visible_bounds(const DrawingLayers* drawing, const Pale
 bool DrawingRenderer::skips(int code, bool literal) const {
     if (code == SysTransparent) return true;
     if (blend_limit_ == 0 || !table_) return false;
-    const int kind = table_->attribute_of(code).inq_kind();
+    const int kind = look(code).kind;
     return literal ? kind != 0 : kind == 1;
 }
 
