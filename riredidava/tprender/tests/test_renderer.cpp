@@ -85,6 +85,24 @@ TEST_F(Renderer, InitialFillAndFirstInk) {
     }
 }
 
+TEST_F(Renderer, PartCoverOverPixelsWithAlpha) {
+    struct Case {
+        FixtureRun under, over;
+        std::vector<int> want;
+    };
+    const Case cases[] = {
+        {{0, 0, kWhite, 128, {128}}, {0, 0, kRed, 128, {128}}, {128, 42, 42, 128}},
+        {{0, 0, kWhite, 128}, {0, 0, kRed, 128}, {128, 42, 42, 128}},
+        {{0, 0, kWhite, 255}, {0, 0, kRed, 0, {128}}, {255, 127, 127, 255}},
+    };
+    for (const Case& c : cases) {
+        FixtureDrawing d(1, 1);
+        d.greys.push_back({{0, {c.under, c.over}}});
+        std::unique_ptr<QORPixmap> p(render(d, scale(1, 1), IntVector2(1, 1), true, true));
+        EXPECT_EQ(pixels(*p, 0), c.want);
+    }
+}
+
 TEST_F(Renderer, ColouredBackgroundIsPaintedOnlyUnderPaint) {
     set_background(QORColour(0.0, 0.0, 1.0));
     FixtureDrawing d(3, 1);

@@ -348,15 +348,44 @@ void DrawingRenderer::accumulate(int x, const RenderColour& c, std::uint32_t w) 
 }
 
 namespace {
+// x / e for x < 2^17 and e in 1..255, exact, as a multiply: ceil(2^40 / e)
+// errs by less than 2^-23 per unit, below the smallest fraction 1/255.
+struct Reciprocals {
+    std::uint64_t m[256] = {};
+    Reciprocals() {
+        for (std::uint64_t e = 1; e < 256; ++e) m[e] = ((std::uint64_t{1} << 40) + e - 1) / e;
+    }
+};
+const Reciprocals kReciprocals;
+inline int divide(int x, int e) {
+    return static_cast<int>((static_cast<std::uint64_t>(x) * kReciprocals.m[e]) >> 40);
+}
+
 // Straight (r, g, b) at alpha d over one pixel of an image with alpha.
 inline void over_alpha(std::uint8_t* p, int r, int g, int b, int d) {
     const int D = p[3];
+    // The general rule reduced exactly for a clear and an opaque pixel,
+    // without its divisions by E.
+    if (D == 0) {
+        p[0] = static_cast<std::uint8_t>(r * d / 255);
+        p[1] = static_cast<std::uint8_t>(g * d / 255);
+        p[2] = static_cast<std::uint8_t>(b * d / 255);
+        p[3] = static_cast<std::uint8_t>(d);
+        return;
+    }
+    if (D == 255) {
+        const int f = 256 - d;
+        p[0] = static_cast<std::uint8_t>(clamp255((f * p[0] >> 8) + r * d / 255));
+        p[1] = static_cast<std::uint8_t>(clamp255((f * p[1] >> 8) + g * d / 255));
+        p[2] = static_cast<std::uint8_t>(clamp255((f * p[2] >> 8) + b * d / 255));
+        return;
+    }
     const int E = clamp255(D + d - (d * D >> 8));
     const int M = std::max(D, d);
     const int f = 256 - d;
-    p[0] = static_cast<std::uint8_t>(clamp255(M * ((f * p[0] >> 8) + r * d / 255) / E));
-    p[1] = static_cast<std::uint8_t>(clamp255(M * ((f * p[1] >> 8) + g * d / 255) / E));
-    p[2] = static_cast<std::uint8_t>(clamp255(M * ((f * p[2] >> 8) + b * d / 255) / E));
+    p[0] = static_cast<std::uint8_t>(clamp255(divide(M * ((f * p[0] >> 8) + r * d / 255), E)));
+    p[1] = static_cast<std::uint8_t>(clamp255(divide(M * ((f * p[1] >> 8) + g * d / 255), E)));
+    p[2] = static_cast<std::uint8_t>(clamp255(divide(M * ((f * p[2] >> 8) + b * d / 255), E)));
     p[3] = static_cast<std::uint8_t>(M);
 }
 }  // namespace
