@@ -432,7 +432,7 @@ void DrawingRenderer::literal_run(int code, const std::uint8_t* greys, const std
     if (!accumulating()) {
         std::uint8_t* p = this->row(row) + static_cast<std::ptrdiff_t>(d0) * bytes_per_pixel_;
         for (int j = 0; j < m; ++j, p += bytes_per_pixel_) {
-            const int a = alpha_of(static_cast<int>(static_cast<std::int64_t>(j) * o / m));
+            const int a = alpha_of(o == m ? j : static_cast<int>(static_cast<std::int64_t>(j) * o / m));
             if (!alpha_) {
                 const int f = 256 - a;
                 p[0] = static_cast<std::uint8_t>((p[0] * f + a * c.r) / 256);
