@@ -1,0 +1,98 @@
+// The grey pass of the drawing renderer on a 4000 x 3000 drawing of
+// anti-aliased strokes at 1:1, 1:3 and 1:8, beside pixman compositing a solid
+// colour OVER the destination through an a8 mask of the same coverage at the
+// destination size.
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <memory>
+#include <vector>
+
+#include "ColourCodes.h"
+#include "DrawingRenderer.h"
+#include "PaletteLookupTable.h"
+#include "QORPixmap.h"
+#include "drawing_fixture.h"
+
+namespace {
+constexpr int kW = 4000, kH = 3000;
+constexpr int kInk = 0x101;
+
+// Strokes every 40 pixels: an 8-pixel literal edge, a 6-pixel core, an edge.
+struct StrokeDrawing {
+    FixtureDrawing drawing{kW, kH};
+    PalTemplate model;
+    PalPalette palette{nullptr, &model};
+    PalTemplateTable* models = new PalTemplateTable();
+    PaletteLookupTable table{models, true};
+    StrokeDrawing() {
+        models->set(0, system_pal_template());
+        models->set(1, &model);
+        palette.add_attribute_raw(1, VisualAttribute(QORColour(0.1, 0.2, 0.3)));
+        table.add_palette(&palette, false);
+        FixtureDrawing::Rows rows;
+        for (int y = 0; y < kH; ++y) {
+            std::vector<FixtureRun> runs;
+            for (int x = (y * 3) % 40; x + 22 < kW; x += 40) {
+                std::vector<std::uint8_t> edge(8), back(8);
+                for (int i = 0; i < 8; ++i) edge[i] = back[7 - i] = static_cast<std::uint8_t>(30 * i + 20);
+                runs.push_back({x, x + 7, kInk, 0, edge});
+                runs.push_back({x + 8, x + 13, kInk, 255, {}});
+                runs.push_back({x + 14, x + 21, kInk, 0, back});
+            }
+            rows[y] = std::move(runs);
+        }
+        drawing.greys.push_back(std::move(rows));
+    }
+};
+
+StrokeDrawing& strokes() {
+    static StrokeDrawing* s = new StrokeDrawing();
+    return *s;
+}
+
+void BM_GreyPass(benchmark::State& state) {
+    StrokeDrawing& s = strokes();
+    const int d = static_cast<int>(state.range(0));
+    const int w = kW / d, h = kH / d;
+    QORPixmap target(w, h, 4u, 8, nullptr, false);
+    if (!target.data()) target.allocate_data();
+    const RatioTransform t(Ratio(1, d), Ratio(1, d));
+    for (auto _ : state) {
+        DrawingRenderer r(&s.drawing, t, IntRect(h, 0, 0, w), new PaletteLookupSet(&s.table, false), &target, false,
+                          false, false, true, -1, -1, nullptr);
+        r.render();
+        benchmark::DoNotOptimize(target.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * w * h);
+}
+
+void BM_PixmanSolidOverA8(benchmark::State& state) {
+    const int d = static_cast<int>(state.range(0));
+    const int w = kW / d, h = kH / d;
+    const int stride = (w + 3) & ~3;
+    std::vector<std::uint8_t> mask(static_cast<std::size_t>(stride) * h, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int p = (x * d + y * d * 3) % 40;
+            mask[static_cast<std::size_t>(y) * stride + x] =
+                static_cast<std::uint8_t>(p < 8 ? 30 * p + 20 : p < 14 ? 255 : p < 22 ? 30 * (21 - p) + 20 : 0);
+        }
+    std::vector<std::uint32_t> dst(static_cast<std::size_t>(w) * h, 0);
+    pixman_image_t* pm = pixman_image_create_bits(PIXMAN_a8, w, h, reinterpret_cast<std::uint32_t*>(mask.data()), stride);
+    pixman_image_t* pd = pixman_image_create_bits(PIXMAN_a8b8g8r8, w, h, dst.data(), w * 4);
+    const pixman_color_t c = {0x1a1a, 0x3333, 0x4d4d, 0xffff};
+    pixman_image_t* ps = pixman_image_create_solid_fill(&c);
+    for (auto _ : state) {
+        pixman_image_composite32(PIXMAN_OP_OVER, ps, pm, pd, 0, 0, 0, 0, 0, 0, w, h);
+        benchmark::DoNotOptimize(dst.data());
+    }
+    pixman_image_unref(ps);
+    pixman_image_unref(pm);
+    pixman_image_unref(pd);
+    state.SetItemsProcessed(int64_t(state.iterations()) * w * h);
+}
+}  // namespace
+
+BENCHMARK(BM_GreyPass)->Name("DrawingRenderer/GreyPass")->Arg(1)->Arg(3)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PixmanSolidOverA8)->Name("DrawingRenderer/PixmanSolidOverA8Peer")->Arg(1)->Arg(3)->Arg(8)->Unit(benchmark::kMillisecond);

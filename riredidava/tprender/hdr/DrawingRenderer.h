@@ -1,0 +1,161 @@
+// Renders one painted drawing into a pixmap at a rational scale: the flat
+// paint, the line effects, then the anti-aliased ink of the drawing and of
+// the drawings it registers to, averaged per destination pixel when reducing.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "IntRect.h"
+#include "RatioTransform.h"
+#include "RenderColour.h"
+
+class DrawOneBitRLERunArray;
+class DrawingLayers;
+class FlatSpanScaler;
+class SpanScaler;
+class PaletteLookupSet;
+class PaletteLookupTable;
+class QORPixmap;
+
+class DrawingRendererBase {
+public:
+    DrawingRendererBase(const DrawingLayers* drawing, const RatioTransform& t, const IntRect& area)
+        : drawing_(drawing), transform_(t), area_(area) {}
+    DrawingRendererBase(const DrawingRendererBase&) = delete;
+    DrawingRendererBase& operator=(const DrawingRendererBase&) = delete;
+    virtual ~DrawingRendererBase() = default;
+    virtual void render() = 0;
+    virtual int bits_per_sample() const = 0;
+    virtual int colour_channels() const = 0;
+    virtual bool has_alpha() const = 0;
+    virtual QORPixmap* target_pixmap() const { return nullptr; }
+
+protected:
+    const DrawingLayers* drawing_;
+    RatioTransform transform_;
+    IntRect area_;
+};
+
+class PixmapRenderer : public DrawingRendererBase {
+public:
+    PixmapRenderer(const DrawingLayers* drawing, const RatioTransform& t, const IntRect& area, QORPixmap* target,
+                   bool owned);
+    ~PixmapRenderer() override;
+    int bits_per_sample() const override;
+    int colour_channels() const override;
+    bool has_alpha() const override { return alpha_; }
+    QORPixmap* target_pixmap() const override { return target_; }
+    // The caller takes the pixmap the renderer made over.
+    QORPixmap* take_pixmap();
+
+protected:
+    // Renderer row y (counted up from the last memory row).
+    std::uint8_t* row(int y) const { return data_ + static_cast<std::ptrdiff_t>(height_ - 1 - y) * bytes_per_row_; }
+    QORPixmap* target_;
+    QORPixmap* owned_;
+    std::uint8_t* data_;
+    std::ptrdiff_t bytes_per_row_;
+    int width_, height_;
+    bool alpha_;
+};
+
+class PaletteRenderer : public PixmapRenderer {
+public:
+    PaletteRenderer(const DrawingLayers* drawing, const RatioTransform& t, const IntRect& area, PaletteLookupSet* set,
+                    QORPixmap* target, bool owned);
+    ~PaletteRenderer() override;
+    // Makes table i current; false when the set has none there.
+    bool select(int i);
+
+protected:
+    // The straight colour and attribute kind of the last code asked for in
+    // the current table: runs mostly repeat a code.
+    struct CodeLook {
+        int code = -1;
+        RenderColour straight;
+        int kind = 0;
+    };
+    const CodeLook& look(int code) const {
+        if (code != look_.code) refresh(code);
+        return look_;
+    }
+    void refresh(int code) const;
+    RenderColour straight(int code) const { return look(code).straight; }
+    RenderColour premultiplied(int code) const;
+    mutable CodeLook look_;
+    PaletteLookupSet* set_;
+    PaletteLookupTable* table_ = nullptr;
+    RenderColour background_;
+    int bytes_per_pixel_;
+};
+
+// Always the flat part of a DrawingRenderer.
+class FlatDrawingRenderer : public PaletteRenderer {
+public:
+    void render() override;
+
+    // Pixel steps on renderer row y, columns [x0, x1] inclusive.
+    void span_blend(int y, int x0, int x1, int r, int g, int b, int e);
+    void opaque_fill(int y, int x0, int x1, const RenderColour& c);
+
+protected:
+    FlatDrawingRenderer(const DrawingLayers* drawing, const RatioTransform& t, const IntRect& area,
+                        PaletteLookupSet* set, QORPixmap* target, bool owned, bool pre_fill_primary,
+                        bool registration_matte);
+    void initial_fill(bool fill, bool clear);
+    void flat_pass();
+    static void flat_span(FlatSpanScaler& s, int x0, int x1, int row, int code);
+    static void matte_span(FlatSpanScaler& s, int x0, int x1, int row, int code);
+    bool pre_fill_primary_, registration_matte_;
+    RenderColour matte_;
+    bool background_pending_ = false;
+    bool opaque_spans_ = false;
+};
+
+class DrawingRenderer : public FlatDrawingRenderer {
+public:
+    static constexpr int kNoRow = 0x8000;
+    DrawingRenderer(const DrawingLayers* drawing, const RatioTransform& t, const IntRect& area, PaletteLookupSet* set,
+                    QORPixmap* target, bool fill_background, bool pre_fill_primary, bool registration_matte,
+                    bool vertical_accumulation, int blend_limit, int thickening_limit,
+                    const DrawOneBitRLERunArray* grey_mask);
+    DrawingRenderer(const DrawingLayers* drawing, const RatioTransform& t, const IntVector2& size,
+                    PaletteLookupSet* set, bool with_alpha, bool clear_alpha, bool pre_fill_primary,
+                    bool registration_matte, bool vertical_accumulation, int blend_limit, int thickening_limit,
+                    const DrawOneBitRLERunArray* grey_mask);
+    void render() override;
+    void apply_line_effects();
+    bool accumulating() const { return accumulator_width_ > 0; }
+    bool effects_needed() const { return effects_needed_; }
+
+    // The part of the drawing that can show.
+    static IntRect visible_bounds(const DrawingLayers* drawing, const PaletteLookupTable* table,
+                                  bool without_transparent);
+
+    // The run steps of the grey passes.
+    void constant_run(int code, int coverage, int row, int x0, int x1, const SpanScaler& s);
+    void literal_run(int code, const std::uint8_t* greys, const std::uint8_t* clamps, int row, int x0, int x1,
+                     const SpanScaler& s);
+    void flush_accumulator();
+
+private:
+    void set_up();
+    void grey_pass(int k, bool first_pass);
+    void blend_pass();
+    void thickening_pass();
+    // The render area in drawing pixels, grown by margin and clipped.
+    IntRect effect_area(int margin) const;
+    bool skips(int code, bool literal) const;
+    void switch_row(int row);
+    void accumulate(int x, const RenderColour& c, std::uint32_t w);
+    bool vertical_accumulation_;
+    int accumulator_row_ = kNoRow;
+    int accumulator_width_ = 0;
+    std::vector<std::uint32_t> sums_[5];
+    int blend_limit_, thickening_limit_;
+    const DrawOneBitRLERunArray* grey_mask_;
+    bool effects_needed_ = false;
+    friend class DrawBlend;
+    friend class DrawThickLine;
+};

@@ -1,0 +1,595 @@
+#include "DrawingRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "ColourCodes.h"
+#include "ColourIndexSet.h"
+#include "DrawBlend.h"
+#include "DrawThickLine.h"
+#include "DrawingLayers.h"
+#include "PaletteLookupTable.h"
+#include "QORPixmap.h"
+#include "SpanScaler.h"
+
+namespace {
+inline int clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+
+// Scalers that carry the line-effect writer their runs go to.
+struct BlendScaler : FlatSpanScaler {
+    BlendScaler(const RatioTransform& t, const IntRect& d, const IntVector2& size, DrawBlend* b)
+        : FlatSpanScaler(t, d, size, false, &run_step, nullptr), blend(b) {}
+    static void run_step(FlatSpanScaler& s, int x0, int x1, int row, int code) {
+        static_cast<BlendScaler&>(s).blend->add_span(s, row, x0, x1, code);
+    }
+    DrawBlend* blend;
+};
+
+struct ThickScaler : GreySpanScaler {
+    ThickScaler(const RatioTransform& t, const IntRect& d, const IntVector2& size, const std::uint8_t* clamps,
+                DrawThickLine* l)
+        : GreySpanScaler(t, d, size, false, &constant_step, &literal_step, nullptr, 0, 0, clamps), line(l) {}
+    static void constant_step(GreySpanScaler& s, int x0, int x1, int row, int grey, int code) {
+        DrawThickLine* l = static_cast<ThickScaler&>(s).line;
+        if (code == l->code()) l->add_constant_run(s, row, x0, x1, grey);
+    }
+    static void literal_step(GreySpanScaler& s, int x0, int x1, int row, const std::uint8_t* greys, int code) {
+        DrawThickLine* l = static_cast<ThickScaler&>(s).line;
+        if (code == l->code()) l->draw_thickline_rnd(s, row, x0, x1, greys, s.clamp_table);
+    }
+    DrawThickLine* line;
+};
+
+void grey_constant_step(GreySpanScaler& s, int x0, int x1, int row, int grey, int code) {
+    s.renderer->constant_run(code, grey, row, x0, x1, s);
+}
+void grey_literal_step(GreySpanScaler& s, int x0, int x1, int row, const std::uint8_t* greys, int code) {
+    s.renderer->literal_run(code, greys, s.clamp_table, row, x0, x1, s);
+}
+
+RatioTransform shifted(RatioTransform t, int m) {
+    t.offset = IntVector2(t.offset.x + m, t.offset.y + m);
+    return t;
+}
+
+// Drawing rectangle r in destination pixels under t.
+IntRect forward_rect(const RatioTransform& t, const IntRect& r) {
+    const RealRatioTransform rt(t);
+    const Vector2 a = rt.forward(Vector2(r.min_x(), r.min_y()));
+    const Vector2 b = rt.forward(Vector2(r.max_x(), r.max_y()));
+    return IntRect(static_cast<int>(std::ceil(std::max(a.y, b.y))), static_cast<int>(std::floor(std::min(a.y, b.y))),
+                   static_cast<int>(std::floor(std::min(a.x, b.x))), static_cast<int>(std::ceil(std::max(a.x, b.x))));
+}
+
+IntRect intersect(const IntRect& a, const IntRect& b) {
+    const int x0 = std::max(a.min_x(), b.min_x()), x1 = std::min(a.max_x(), b.max_x());
+    const int y0 = std::max(a.min_y(), b.min_y()), y1 = std::min(a.max_y(), b.max_y());
+    if (x0 >= x1 || y0 >= y1) return IntRect(y0, y0, x0, x0);
+    return IntRect(y1, y0, x0, x1);
+}
+}  // namespace
+
+// ---- PixmapRenderer ----
+
+PixmapRenderer::PixmapRenderer(const DrawingLayers* drawing, const RatioTransform& t, const IntRect& area,
+                               QORPixmap* target, bool owned)
+    : DrawingRendererBase(drawing, t, area), target_(target), owned_(owned ? target : nullptr),
+      data_(target ? target->data() : nullptr), bytes_per_row_(target ? target->bytes_per_row() : 0),
+      width_(target ? target->width() : 0), height_(target ? target->height() : 0),
+      alpha_(target && target->has_alpha()) {
+    // Only 8-bit RGB and RGBA pixmaps are drawn into.
+    if (target && (target->bits_per_sample() != 8 || target->samples_per_pixel() < 3)) data_ = nullptr;
+    if (!data_) width_ = height_ = 0;
+    // Nothing outside the pixmap is ever touched.
+    area_ = intersect(area_, IntRect(height_, 0, 0, width_));
+}
+
+PixmapRenderer::~PixmapRenderer() { delete owned_; }
+
+int PixmapRenderer::bits_per_sample() const { return target_ ? target_->bits_per_sample() : 0; }
+int PixmapRenderer::colour_channels() const { return target_ ? static_cast<int>(target_->colour_channels()) : 0; }
+
+QORPixmap* PixmapRenderer::take_pixmap() {
+    QORPixmap* p = owned_;
+    owned_ = nullptr;
+    return p;
+}
+
+// ---- PaletteRenderer ----
+
+PaletteRenderer::PaletteRenderer(const DrawingLayers* drawing, const RatioTransform& t, const IntRect& area,
+                                 PaletteLookupSet* set, QORPixmap* target, bool owned)
+    : PixmapRenderer(drawing, t, area, target, owned), set_(set) {
+    int position = 0;
+    table_ = set_ ? set_->first(&position) : nullptr;
+    if (table_) background_ = premultiplied_colour(*table_, SysTransparent);
+    background_.a = 255;
+    bytes_per_pixel_ = target ? static_cast<int>(target->samples_per_pixel()) * target->bits_per_sample() / 8 : 0;
+}
+
+PaletteRenderer::~PaletteRenderer() { delete set_; }
+
+bool PaletteRenderer::select(int i) {
+    PaletteLookupTable* t = set_ ? set_->get(i) : nullptr;
+    if (!t) return false;
+    table_ = t;
+    look_.code = -1;
+    return true;
+}
+
+void PaletteRenderer::refresh(int code) const {
+    look_.code = code;
+    look_.straight = code == SysTransparent || !table_ ? background_ : straight_colour(*table_, code);
+    look_.kind = table_ ? table_->attribute_of(code).inq_kind() : 0;
+}
+
+RenderColour PaletteRenderer::premultiplied(int code) const {
+    if (code == SysTransparent || !table_) return background_;
+    return premultiplied_colour(*table_, code);
+}
+
+// ---- FlatDrawingRenderer ----
+
+FlatDrawingRenderer::FlatDrawingRenderer(const DrawingLayers* drawing, const RatioTransform& t, const IntRect& area,
+                                         PaletteLookupSet* set, QORPixmap* target, bool owned, bool pre_fill_primary,
+                                         bool registration_matte)
+    : PaletteRenderer(drawing, t, area, set, target, owned), pre_fill_primary_(pre_fill_primary),
+      registration_matte_(registration_matte) {}
+
+void FlatDrawingRenderer::initial_fill(bool fill, bool clear) {
+    if (table_) matte_ = premultiplied_colour(*table_, SysRegOver);
+    background_pending_ = fill;
+    opaque_spans_ = fill && !(alpha_ && clear);
+    if (!fill || !data_) return;
+    const std::size_t bytes = static_cast<std::size_t>(bytes_per_row_) * static_cast<std::size_t>(height_);
+    if (alpha_ && clear) {
+        std::memset(data_, 0, bytes);
+        background_pending_ = false;
+        return;
+    }
+    const RenderColour& b = background_;
+    const bool grey = b.r == b.g && b.g == b.b && (!alpha_ || b.r == 255);
+    if (grey) {
+        std::memset(data_, b.r, bytes);
+        background_pending_ = false;
+    }
+}
+
+void FlatDrawingRenderer::span_blend(int y, int x0, int x1, int r, int g, int b, int e) {
+    if (e <= 0 || x1 < x0) return;
+    std::uint8_t* p = row(y) + static_cast<std::ptrdiff_t>(x0) * bytes_per_pixel_;
+    const int n = x1 - x0 + 1;
+    if (!alpha_) {
+        const int f = 256 - e, sr = r * e, sg = g * e, sb = b * e;
+        for (int i = 0; i < n; ++i, p += 3) {
+            p[0] = static_cast<std::uint8_t>((sr + p[0] * f) / 256);
+            p[1] = static_cast<std::uint8_t>((sg + p[1] * f) / 256);
+            p[2] = static_cast<std::uint8_t>((sb + p[2] * f) / 256);
+        }
+    } else if (e < 255) {
+        const int f = 256 - e, sr = r * e / 255, sg = g * e / 255, sb = b * e / 255;
+        for (int i = 0; i < n; ++i, p += 4) {
+            p[0] = static_cast<std::uint8_t>(clamp255((p[0] * f >> 8) + sr));
+            p[1] = static_cast<std::uint8_t>(clamp255((p[1] * f >> 8) + sg));
+            p[2] = static_cast<std::uint8_t>(clamp255((p[2] * f >> 8) + sb));
+            p[3] = static_cast<std::uint8_t>(clamp255(p[3] + e - (e * p[3] >> 8)));
+        }
+    } else {
+        const std::uint8_t px[4] = {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                                    static_cast<std::uint8_t>(b), 255};
+        std::uint32_t word;
+        std::memcpy(&word, px, 4);
+        for (int i = 0; i < n; ++i, p += 4) std::memcpy(p, &word, 4);
+    }
+}
+
+void FlatDrawingRenderer::opaque_fill(int y, int x0, int x1, const RenderColour& c) {
+    if (x1 < x0) return;
+    std::uint8_t* p = row(y) + static_cast<std::ptrdiff_t>(x0) * bytes_per_pixel_;
+    const int n = x1 - x0 + 1;
+    if (alpha_) {
+        if (c.r == c.g && c.g == c.b && c.b == c.a) {
+            std::memset(p, c.r, static_cast<std::size_t>(n) * 4);
+            return;
+        }
+        const std::uint8_t px[4] = {static_cast<std::uint8_t>(c.r), static_cast<std::uint8_t>(c.g),
+                                    static_cast<std::uint8_t>(c.b), static_cast<std::uint8_t>(c.a)};
+        for (int i = 0; i < n; ++i, p += 4) std::memcpy(p, px, 4);
+        return;
+    }
+    const int f = 256 - c.a;
+    const int r = clamp255(c.r + (background_.r * f >> 8));
+    const int g = clamp255(c.g + (background_.g * f >> 8));
+    const int b = clamp255(c.b + (background_.b * f >> 8));
+    if (r == g && g == b) {
+        std::memset(p, r, static_cast<std::size_t>(n) * 3);
+        return;
+    }
+    for (int i = 0; i < n; ++i, p += 3) {
+        p[0] = static_cast<std::uint8_t>(r);
+        p[1] = static_cast<std::uint8_t>(g);
+        p[2] = static_cast<std::uint8_t>(b);
+    }
+}
+
+void FlatDrawingRenderer::flat_span(FlatSpanScaler& s, int x0, int x1, int row, int code) {
+    auto* self = static_cast<FlatDrawingRenderer*>(s.renderer);
+    if (!self->background_pending_ && code == SysTransparent) return;
+    if (row < self->area_.min_y() || row >= self->area_.max_y()) return;
+    const int d0 = s.dest_start(static_cast<std::uint16_t>(x0)), d1 = s.dest_end(static_cast<std::uint16_t>(x1));
+    const RenderColour c = self->straight(code);
+    if (self->opaque_spans_)
+        self->opaque_fill(row, d0, d1, {c.r * c.a / 255, c.g * c.a / 255, c.b * c.a / 255, c.a});
+    else
+        self->span_blend(row, d0, d1, c.r, c.g, c.b, c.a);
+}
+
+void FlatDrawingRenderer::matte_span(FlatSpanScaler& s, int x0, int x1, int row, int) {
+    auto* self = static_cast<FlatDrawingRenderer*>(s.renderer);
+    if (row < self->area_.min_y() || row >= self->area_.max_y()) return;
+    self->opaque_fill(row, s.dest_start(static_cast<std::uint16_t>(x0)), s.dest_end(static_cast<std::uint16_t>(x1)),
+                      self->matte_);
+}
+
+void FlatDrawingRenderer::flat_pass() {
+    if (!drawing_ || !data_ || area_.is_empty()) return;
+    const IntVector2 size(drawing_->width(), drawing_->height());
+    auto* self = static_cast<DrawingRenderer*>(this);
+    if (pre_fill_primary_ && select(0)) {
+        FlatSpanScaler s(transform_, area_, size, false, &flat_span, self);
+        drawing_->walk_fill(0, s);
+    }
+    if (registration_matte_ && select(0)) {
+        FlatSpanScaler s(transform_, area_, size, false, &matte_span, self);
+        drawing_->walk_matte(0, s);
+        if (set_->count() > 1 && drawing_->has_line_layer()) {
+            for (int k = 1; k < set_->count(); ++k) {
+                if (!select(k)) continue;
+                matte_ = premultiplied_colour(*table_, SysRegOver);
+                FlatSpanScaler m(transform_, area_, size, false, &matte_span, self);
+                drawing_->walk_matte(k, m);
+            }
+        }
+    }
+}
+
+void FlatDrawingRenderer::render() { flat_pass(); }
+
+// ---- DrawingRenderer ----
+
+DrawingRenderer::DrawingRenderer(const DrawingLayers* drawing, const RatioTransform& t, const IntRect& area,
+                                 PaletteLookupSet* set, QORPixmap* target, bool fill_background,
+                                 bool pre_fill_primary, bool registration_matte, bool vertical_accumulation,
+                                 int blend_limit, int thickening_limit, const DrawOneBitRLERunArray* grey_mask)
+    : FlatDrawingRenderer(drawing, t, area, set, target, false, pre_fill_primary, registration_matte),
+      vertical_accumulation_(vertical_accumulation), blend_limit_(blend_limit), thickening_limit_(thickening_limit),
+      grey_mask_(grey_mask) {
+    initial_fill(fill_background, true);
+    set_up();
+}
+
+namespace {
+QORPixmap* new_target(const IntVector2& size, bool with_alpha) {
+    auto* p = new QORPixmap(std::max(size.x, 0), std::max(size.y, 0), with_alpha ? 4u : 3u, 8, nullptr, false);
+    if (!p->data()) p->allocate_data();
+    return p;
+}
+}  // namespace
+
+DrawingRenderer::DrawingRenderer(const DrawingLayers* drawing, const RatioTransform& t, const IntVector2& size,
+                                 PaletteLookupSet* set, bool with_alpha, bool clear_alpha, bool pre_fill_primary,
+                                 bool registration_matte, bool vertical_accumulation, int blend_limit,
+                                 int thickening_limit, const DrawOneBitRLERunArray* grey_mask)
+    : FlatDrawingRenderer(drawing, t, IntRect(IntVector2(0, 0), size, 0), set, new_target(size, with_alpha), true,
+                          pre_fill_primary, registration_matte),
+      vertical_accumulation_(vertical_accumulation), blend_limit_(blend_limit), thickening_limit_(thickening_limit),
+      grey_mask_(grey_mask) {
+    initial_fill(true, clear_alpha);
+    set_up();
+}
+
+void DrawingRenderer::set_up() {
+    const bool reduce_x = std::abs(transform_.x_scale.num) < static_cast<std::int64_t>(transform_.x_scale.den);
+    const bool reduce_y = std::abs(transform_.y_scale.num) < static_cast<std::int64_t>(transform_.y_scale.den);
+    if (data_ && (reduce_x || (vertical_accumulation_ && reduce_y))) {
+        accumulator_width_ = width_;
+        for (auto& s : sums_) s.assign(static_cast<std::size_t>(width_), 0);
+    }
+    accumulator_row_ = kNoRow;
+    effects_needed_ = false;
+    if (drawing_ && set_ && set_->get(0)) {
+        const auto used = drawing_->used_colours();
+        effects_needed_ = used && !set_->get(0)->all_plain_colours(*used);
+    }
+}
+
+IntRect DrawingRenderer::visible_bounds(const DrawingLayers* drawing, const PaletteLookupTable* table,
+                                        bool without_transparent) {
+    if (!drawing) return IntRect();
+    const IntRect whole(drawing->height(), 0, 0, drawing->width());
+    if ((!table && !without_transparent) || drawing->fill_layer_count() == 0) return whole;
+    const auto used = drawing->used_colours();
+    if (!used) return whole;
+    ColourIndexSet shown;
+    for (ColourIndexSetIterator it(*used); it.valid(); it.next()) {
+        const int code = it.inq_code();
+        if (without_transparent) {
+            if (code != SysTransparent) shown.add(code, it.inq_value());
+            continue;
+        }
+        const VisualAttribute a = table->attribute_of(code);
+        if (std::lround(a.inq_colour().alpha() * 255.0) >= 1 || a.inq_kind() == 1) shown.add(code, a.inq_value());
+    }
+    if (shown.is_empty()) return IntRect();
+    return intersect(drawing->bounds_of(shown), whole);
+}
+
+bool DrawingRenderer::skips(int code, bool literal) const {
+    if (code == SysTransparent) return true;
+    if (blend_limit_ == 0 || !table_) return false;
+    const int kind = look(code).kind;
+    return literal ? kind != 0 : kind == 1;
+}
+
+void DrawingRenderer::switch_row(int row) {
+    if (row == accumulator_row_) return;
+    if (accumulator_row_ != kNoRow) flush_accumulator();
+    accumulator_row_ = row;
+}
+
+void DrawingRenderer::accumulate(int x, const RenderColour& c, std::uint32_t w) {
+    const auto i = static_cast<std::size_t>(x);
+    sums_[0][i] += static_cast<std::uint32_t>(c.r) * w;
+    sums_[1][i] += static_cast<std::uint32_t>(c.g) * w;
+    sums_[2][i] += static_cast<std::uint32_t>(c.b) * w;
+    sums_[3][i] += static_cast<std::uint32_t>(c.a) * w;
+    sums_[4][i] += w;
+}
+
+namespace {
+// x / e for x < 2^17 and e in 1..255, exact, as a multiply: ceil(2^40 / e)
+// errs by less than 2^-23 per unit, below the smallest fraction 1/255.
+struct Reciprocals {
+    std::uint64_t m[256] = {};
+    Reciprocals() {
+        for (std::uint64_t e = 1; e < 256; ++e) m[e] = ((std::uint64_t{1} << 40) + e - 1) / e;
+    }
+};
+const Reciprocals kReciprocals;
+inline int divide(int x, int e) {
+    return static_cast<int>((static_cast<std::uint64_t>(x) * kReciprocals.m[e]) >> 40);
+}
+
+// Straight (r, g, b) at alpha d over one pixel of an image with alpha.
+inline void over_alpha(std::uint8_t* p, int r, int g, int b, int d) {
+    const int D = p[3];
+    // The general rule reduced exactly for a clear and an opaque pixel,
+    // without its divisions by E.
+    if (D == 0) {
+        p[0] = static_cast<std::uint8_t>(r * d / 255);
+        p[1] = static_cast<std::uint8_t>(g * d / 255);
+        p[2] = static_cast<std::uint8_t>(b * d / 255);
+        p[3] = static_cast<std::uint8_t>(d);
+        return;
+    }
+    if (D == 255) {
+        const int f = 256 - d;
+        p[0] = static_cast<std::uint8_t>(clamp255((f * p[0] >> 8) + r * d / 255));
+        p[1] = static_cast<std::uint8_t>(clamp255((f * p[1] >> 8) + g * d / 255));
+        p[2] = static_cast<std::uint8_t>(clamp255((f * p[2] >> 8) + b * d / 255));
+        return;
+    }
+    const int E = clamp255(D + d - (d * D >> 8));
+    const int M = std::max(D, d);
+    const int f = 256 - d;
+    p[0] = static_cast<std::uint8_t>(clamp255(divide(M * ((f * p[0] >> 8) + r * d / 255), E)));
+    p[1] = static_cast<std::uint8_t>(clamp255(divide(M * ((f * p[1] >> 8) + g * d / 255), E)));
+    p[2] = static_cast<std::uint8_t>(clamp255(divide(M * ((f * p[2] >> 8) + b * d / 255), E)));
+    p[3] = static_cast<std::uint8_t>(M);
+}
+}  // namespace
+
+void DrawingRenderer::constant_run(int code, int coverage, int row, int x0, int x1, const SpanScaler& s) {
+    if (skips(code, false)) return;
+    if (row < area_.min_y() || row >= area_.max_y()) return;
+    const RenderColour c = straight(code);
+    const int d = coverage == 255 ? c.a : c.a * coverage / 255;
+    if (d == 0) return;
+    const int d0 = s.dest_start(static_cast<std::uint16_t>(x0)), d1 = s.dest_end(static_cast<std::uint16_t>(x1));
+    if (!accumulating()) {
+        if (d == 255 || !alpha_) {
+            span_blend(row, d0, d1, c.r, c.g, c.b, d);
+            return;
+        }
+        std::uint8_t* p = this->row(row) + static_cast<std::ptrdiff_t>(d0) * 4;
+        for (int x = d0; x <= d1; ++x, p += 4) over_alpha(p, c.r, c.g, c.b, d);
+        return;
+    }
+    switch_row(row);
+    RenderColour pm = c;
+    if (d < 255) pm = {c.r * d / 255, c.g * d / 255, c.b * d / 255, d};
+    pm.a = d;
+    for (int j = d0; j <= d1; ++j) {
+        const int lo = std::max(x0, s.src_start(static_cast<std::uint16_t>(j)));
+        const int hi = std::min(x1, s.src_start(static_cast<std::uint16_t>(j + 1)) - 1);
+        if (hi >= lo) accumulate(j, pm, static_cast<std::uint32_t>(hi - lo + 1));
+    }
+}
+
+void DrawingRenderer::literal_run(int code, const std::uint8_t* greys, const std::uint8_t* clamps, int row, int x0,
+                                  int x1, const SpanScaler& s) {
+    if (skips(code, true)) return;
+    if (row < area_.min_y() || row >= area_.max_y() || x1 < x0) return;
+    const RenderColour c = straight(code);
+    const int d0 = s.dest_start(static_cast<std::uint16_t>(x0)), d1 = s.dest_end(static_cast<std::uint16_t>(x1));
+    const int o = x1 - x0 + 1, m = d1 - d0 + 1;
+    if (m <= 0) return;
+    auto alpha_of = [&](int k) {
+        const int g = clamps ? clamps[greys[k]] : greys[k];
+        return g == 255 ? c.a : c.a * g / 255;
+    };
+    if (!accumulating()) {
+        std::uint8_t* p = this->row(row) + static_cast<std::ptrdiff_t>(d0) * bytes_per_pixel_;
+        for (int j = 0; j < m; ++j, p += bytes_per_pixel_) {
+            const int a = alpha_of(o == m ? j : static_cast<int>(static_cast<std::int64_t>(j) * o / m));
+            if (!alpha_) {
+                const int f = 256 - a;
+                p[0] = static_cast<std::uint8_t>((p[0] * f + a * c.r) / 256);
+                p[1] = static_cast<std::uint8_t>((p[1] * f + a * c.g) / 256);
+                p[2] = static_cast<std::uint8_t>((p[2] * f + a * c.b) / 256);
+            } else if (a == 255) {
+                p[0] = static_cast<std::uint8_t>(c.r);
+                p[1] = static_cast<std::uint8_t>(c.g);
+                p[2] = static_cast<std::uint8_t>(c.b);
+                p[3] = 255;
+            } else if (a > 0) {
+                over_alpha(p, c.r, c.g, c.b, a);
+            }
+        }
+        return;
+    }
+    switch_row(row);
+    for (int j = 0; j < m; ++j) {
+        const int first = static_cast<int>(static_cast<std::int64_t>(j) * o / m);
+        const int last = static_cast<int>(static_cast<std::int64_t>(j + 1) * o / m) - 1;
+        for (int k = first; k == first || k < last; ++k) {
+            const int a = alpha_of(k);
+            accumulate(d0 + j, {c.r * a / 255, c.g * a / 255, c.b * a / 255, a}, 1);
+        }
+    }
+}
+
+void DrawingRenderer::flush_accumulator() {
+    if (accumulator_row_ == kNoRow || !accumulating()) return;
+    std::uint8_t* p = row(accumulator_row_);
+    for (int x = 0; x < accumulator_width_; ++x, p += bytes_per_pixel_) {
+        const auto i = static_cast<std::size_t>(x);
+        const std::uint32_t n = sums_[4][i];
+        if (n == 0) continue;
+        const int A = static_cast<int>(sums_[3][i] / n);
+        if (alpha_) {
+            if (A <= 0) continue;
+            const int D = p[3];
+            const int E = clamp255(D + A - (A * D >> 8));
+            const int M = std::max(D, A);
+            for (int k = 0; k < 3; ++k)
+                p[k] = static_cast<std::uint8_t>(
+                    clamp255(M * ((p[k] * (256 - A) >> 8) + static_cast<int>(sums_[k][i] / n)) / E));
+            p[3] = static_cast<std::uint8_t>(M);
+        } else {
+            for (int k = 0; k < 3; ++k)
+                p[k] = static_cast<std::uint8_t>(clamp255(static_cast<int>(sums_[k][i] / n) + (p[k] * (256 - A) >> 8)));
+        }
+    }
+    for (auto& s : sums_) std::fill(s.begin(), s.end(), 0);
+}
+
+void DrawingRenderer::grey_pass(int k, bool first_pass) {
+    const IntVector2 size(drawing_->width(), drawing_->height());
+    const int level = drawing_->grey_level(k, halvings_for(size, transform_));
+    if (level < 0) return;
+    const RatioTransform t = RatioTransform::at_level(transform_, level, size);
+    GreySpanScaler s(t, area_, halved_size(level, size), vertical_accumulation_, &grey_constant_step,
+                     &grey_literal_step, this, 0, 0, drawing_->clamp_table(0));
+    drawing_->render_grey(k, s, level, grey_mask_, first_pass);
+}
+
+void DrawingRenderer::render() {
+    flat_pass();
+    if (drawing_ && data_ && !area_.is_empty()) {
+        const int layers = drawing_->grey_layer_count();
+        if (select(0)) apply_line_effects();
+        for (int k = 1; k < layers; ++k)
+            if (select(k)) grey_pass(k, true);
+        if (select(0) && layers > 0) grey_pass(0, false);
+        for (int k = 1; k < layers; ++k)
+            if (select(k)) grey_pass(k, false);
+    }
+    if (accumulating() && accumulator_row_ != kNoRow) flush_accumulator();
+    accumulator_row_ = kNoRow;
+}
+
+void DrawingRenderer::apply_line_effects() {
+    if (!effects_needed_ || !drawing_ || !data_ || area_.is_empty() || !table_) return;
+    if (blend_limit_ != 0) blend_pass();
+    if (thickening_limit_ != 0) thickening_pass();
+}
+
+IntRect DrawingRenderer::effect_area(int margin) const {
+    const RealRatioTransform rt(transform_);
+    const Vector2 a = rt.backward(Vector2(area_.min_x(), area_.min_y()));
+    const Vector2 b = rt.backward(Vector2(area_.max_x(), area_.max_y()));
+    IntRect r(static_cast<int>(std::ceil(std::max(a.y, b.y))), static_cast<int>(std::floor(std::min(a.y, b.y))),
+              static_cast<int>(std::floor(std::min(a.x, b.x))), static_cast<int>(std::ceil(std::max(a.x, b.x))));
+    r.inflate(margin);
+    return intersect(r, IntRect(drawing_->height(), 0, 0, drawing_->width()));
+}
+
+namespace {
+IntRect raised(IntRect r) {
+    r.set_min_x(std::max(r.min_x(), 0));
+    r.set_min_y(std::max(r.min_y(), 0));
+    return r;
+}
+}  // namespace
+
+void DrawingRenderer::blend_pass() {
+    double res = drawing_->resolution();
+    if (res < 1) res = 72;
+    const IntRect whole(drawing_->height(), 0, 0, drawing_->width());
+    const auto codes = drawing_->used_colours(1, whole);
+    if (!codes) return;
+    const double x_scale = static_cast<double>(transform_.x_scale.num) / transform_.x_scale.den;
+    for (ColourIndexSetIterator it(*codes); it.valid(); it.next()) {
+        const int code = it.inq_code();
+        const VisualAttribute a = table_->attribute_of(code);
+        if (a.inq_kind() != 1) continue;
+        double width = a.inq_value() * res;
+        if (blend_limit_ >= 0 && x_scale != 0) width = std::min(width, blend_limit_ / std::abs(x_scale));
+        const IntRect area = effect_area(static_cast<int>(std::ceil(width)));
+        if (area.is_empty()) continue;
+        double dest_width = std::abs(x_scale) * width;
+        if (blend_limit_ > 0) dest_width = std::min(dest_width, static_cast<double>(blend_limit_));
+        const int m = static_cast<int>(std::ceil(dest_width));
+        IntRect dest = forward_rect(transform_, area);
+        dest.translate(IntVector2(m, m));
+        DrawBlend blend(*this, dest_width, m);
+        BlendScaler s(shifted(transform_, m), raised(dest), IntVector2(drawing_->width(), drawing_->height()), &blend);
+        drawing_->walk_blend_paint(code, area, width, blend_limit_ < 0, s);
+        blend.finish();
+    }
+}
+
+void DrawingRenderer::thickening_pass() {
+    double res = drawing_->resolution();
+    if (res == -1) res = 100;
+    const IntVector2 size(drawing_->width(), drawing_->height());
+    const int level = drawing_->grey_level(0, halvings_for(size, transform_));
+    if (level < 0) return;
+    const IntRect whole(size.y, 0, 0, size.x);
+    const auto codes = drawing_->used_colours(1, whole);
+    if (!codes) return;
+    const double x_scale = std::abs(static_cast<double>(transform_.x_scale.num) / transform_.x_scale.den);
+    const RatioTransform reduced = RatioTransform::at_level(transform_, level, size);
+    for (ColourIndexSetIterator it(*codes); it.valid(); it.next()) {
+        const int code = it.inq_code();
+        const VisualAttribute a = table_->attribute_of(code);
+        const VisAttThickData* thick = a.data().inq_thick_data();
+        if (a.inq_kind() != 2 || !thick) continue;
+        const double width = thick->width() * res;
+        double dest_width = x_scale * width;
+        if (thickening_limit_ > 0) dest_width = std::min(dest_width, static_cast<double>(thickening_limit_));
+        const int m = static_cast<int>(std::ceil(dest_width));
+        IntRect dest = forward_rect(transform_, effect_area(static_cast<int>(std::ceil(width))));
+        dest.translate(IntVector2(m, m));
+        IntRect bounds = forward_rect(transform_, whole);
+        bounds.translate(IntVector2(m, m));
+        dest = intersect(raised(dest), bounds);
+        if (dest.is_empty()) continue;
+        DrawThickLine line(*this, dest_width, thick->sharpness(), code, m);
+        ThickScaler s(shifted(reduced, m), dest, halved_size(level, size), drawing_->clamp_table(0), &line);
+        drawing_->render_grey(0, s, level, grey_mask_, false);
+        line.finish();
+    }
+}

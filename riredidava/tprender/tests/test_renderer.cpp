@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+
+#include "ChangeManager.h"
+#include "ColourCodes.h"
+#include "DrawingRenderer.h"
+#include "PaletteLookupTable.h"
+#include "QORPixmap.h"
+#include "drawing_fixture.h"
+
+namespace {
+
+constexpr int kInk = 0x101, kRed = 0x102, kBlue = 0x103, kBlend = 0x104, kThick = 0x105, kWhite = 0x106;
+
+class Renderer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        models->set(0, system_pal_template());
+        models->set(1, &model);
+        palette.add_attribute_raw(1, VisualAttribute(QORColour(0.2, 0.4, 0.6)));
+        palette.add_attribute_raw(2, VisualAttribute(QORColour(1, 0, 0)));
+        palette.add_attribute_raw(3, VisualAttribute(QORColour(0, 0, 1)));
+        palette.add_attribute_raw(4, VisualAttribute(0.5f));
+        palette.add_attribute_raw(5, VisualAttribute(QORColour(0, 1, 0), 2.0f, 1.0f));
+        palette.add_attribute_raw(6, VisualAttribute(QORColour(1, 1, 1)));
+        table.add_palette(&palette, false);
+        system.add_attribute_raw(SysTransparent, VisualAttribute(QORColour(0, 0, 0)));
+        table.add_palette(&system, false);
+    }
+    void set_background(const QORColour& c) { system.set_attribute_raw(SysTransparent, VisualAttribute(c)); }
+    // A set of n copies of the fixture table.
+    PaletteLookupSet* tables(int n = 1) {
+        auto* s = new PaletteLookupSet(n, &table, 0, false);
+        for (int i = 1; i < n; ++i) s->set(i, &table, false);
+        return s;
+    }
+    static RatioTransform scale(int xn, int xd, int yn = 1, int yd = 1) {
+        return RatioTransform(Ratio(xn, xd), Ratio(yn, yd));
+    }
+    // Renderer row y, as bytes.
+    static std::vector<int> pixels(const QORPixmap& p, int y) {
+        const std::uint8_t* r = p.data() + static_cast<std::ptrdiff_t>(p.height() - 1 - y) * p.bytes_per_row();
+        return std::vector<int>(r, r + p.width() * p.samples_per_pixel());
+    }
+    QORPixmap* render(FixtureDrawing& d, const RatioTransform& t, IntVector2 size, bool alpha, bool clear,
+                      int blend_limit = -1, int thick_limit = -1) {
+        DrawingRenderer r(&d, t, size, tables(), alpha, clear, true, false, false, blend_limit, thick_limit, nullptr);
+        r.render();
+        return r.take_pixmap();
+    }
+
+    PalTemplate model;
+    PalPalette palette{nullptr, &model};
+    PalPalette system{nullptr, system_pal_template()};
+    PalTemplateTable* models = new PalTemplateTable();
+    PaletteLookupTable table{models, true};
+};
+
+TEST_F(Renderer, InitialFillAndFirstInk) {
+    struct Case {
+        const char* name;
+        bool alpha, clear;
+        QORColour background;
+        FixtureRun ink;
+        std::vector<int> want;  // row 0
+    };
+    const Case cases[] = {
+        {"clear RGBA", true, true, QORColour(0, 0, 0), {0, 0, kInk, 0}, {0, 0, 0, 0, 0, 0, 0, 0}},
+        {"opaque ink on RGBA", true, true, QORColour(0, 0, 0), {0, 0, kInk}, {51, 102, 153, 255, 0, 0, 0, 0}},
+        {"grey background", false, false, QORColour(0.5), {0, 0, kInk, 0}, {128, 128, 128, 128, 128, 128}},
+        {"white over black keeps 254", false, false, QORColour(0, 0, 0), {0, 1, kWhite},
+         {254, 254, 254, 254, 254, 254}},
+        {"transparent ink", false, false, QORColour(0, 0, 0), {0, 1, SysTransparent}, {0, 0, 0, 0, 0, 0}},
+        {"half cover on RGB", false, false, QORColour(0, 0, 0), {0, 0, kWhite, 128},
+         {(255 * 128) / 256, (255 * 128) / 256, (255 * 128) / 256, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        set_background(c.background);
+        FixtureDrawing d(2, 1);
+        d.greys.push_back({{0, {c.ink}}});
+        std::unique_ptr<QORPixmap> p(render(d, scale(1, 1), IntVector2(2, 1), c.alpha, c.clear));
+        EXPECT_EQ(pixels(*p, 0), c.want) << c.name;
+    }
+}
+
+TEST_F(Renderer, PartCoverOverPixelsWithAlpha) {
+    struct Case {
+        FixtureRun under, over;
+        std::vector<int> want;
+    };
+    const Case cases[] = {
+        {{0, 0, kWhite, 128, {128}}, {0, 0, kRed, 128, {128}}, {128, 42, 42, 128}},
+        {{0, 0, kWhite, 128}, {0, 0, kRed, 128}, {128, 42, 42, 128}},
+        {{0, 0, kWhite, 255}, {0, 0, kRed, 0, {128}}, {255, 127, 127, 255}},
+    };
+    for (const Case& c : cases) {
+        FixtureDrawing d(1, 1);
+        d.greys.push_back({{0, {c.under, c.over}}});
+        std::unique_ptr<QORPixmap> p(render(d, scale(1, 1), IntVector2(1, 1), true, true));
+        EXPECT_EQ(pixels(*p, 0), c.want);
+    }
+}
+
+TEST_F(Renderer, ColouredBackgroundIsPaintedOnlyUnderPaint) {
+    set_background(QORColour(0.0, 0.0, 1.0));
+    FixtureDrawing d(3, 1);
+    d.fills.push_back({{0, {{0, 0, SysTransparent}, {1, 1, kRed}}}});
+    auto* p = new QORPixmap(3, 1, 3u, 8, nullptr, false);
+    if (!p->data()) p->allocate_data();
+    std::memset(p->data(), 7, p->data_size());
+    {
+        DrawingRenderer r(&d, scale(1, 1), IntRect(1, 0, 0, 3), tables(), p, true, true, false, false, -1, -1, nullptr);
+        r.render();
+    }
+    EXPECT_EQ(pixels(*p, 0), (std::vector<int>{0, 0, 255, 255, 0, 0, 7, 7, 7}));
+    delete p;
+}
+
+TEST_F(Renderer, RegToInkAroundTheDrawingsOwnInk) {
+    // Own ink blue over the pixel; the reg-to layer has Reg Under and Reg
+    // Over ink there, drawn in its overridden colours.
+    const VisualAttribute reg(QORColour(1, 0, 0));
+    table.set_reg_over_under_override(&reg);
+    FixtureDrawing d(2, 1);
+    d.greys.push_back({{0, {{0, 0, kBlue, 128}, {1, 1, kBlue, 128}}}});
+    d.greys.push_back({{0, {{0, 0, SysRegUnder, 255}, {1, 1, SysRegOver, 255}}}});
+    DrawingRenderer r(&d, scale(1, 1), IntVector2(2, 1), tables(2), false, false, true, false, false, -1, -1, nullptr);
+    r.render();
+    std::unique_ptr<QORPixmap> p(r.take_pixmap());
+    const std::vector<int> got = pixels(*p, 0);
+    // Under: red first, then half blue over it. Over: half blue, then red.
+    EXPECT_EQ(got[0], (254 * 128) / 256);
+    EXPECT_EQ(got[2], (255 * 128) / 256);
+    EXPECT_EQ(got[3], 254);
+    EXPECT_EQ(got[5], (255 * 128) / 256 * 1 / 256);
+}
+
+TEST_F(Renderer, RegToCoverageUsesTheOwnClampTable) {
+    FixtureDrawing d(1, 1);
+    d.greys.push_back({});
+    d.greys.push_back({{0, {{0, 0, kWhite, 0, {100}}}}});
+    d.clamps.push_back(std::vector<std::uint8_t>(256, 255));
+    d.clamps.push_back(std::vector<std::uint8_t>(256, 0));
+    DrawingRenderer r(&d, scale(1, 1), IntVector2(1, 1), tables(2), false, false, true, false, false, -1, -1, nullptr);
+    r.render();
+    std::unique_ptr<QORPixmap> p(r.take_pixmap());
+    EXPECT_EQ(pixels(*p, 0), (std::vector<int>{254, 254, 254}));
+}
+
+TEST_F(Renderer, BlendLimitLeavesEffectPixelsOut) {
+    struct Case {
+        int code, limit;
+        bool literal;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {kBlend, 0, false, true},  {kBlend, 0, true, true},  {kBlend, 3, false, false},
+        {kBlend, 3, true, false},  {kThick, 3, false, true}, {kThick, 3, true, false},
+    };
+    for (const Case& c : cases) {
+        FixtureDrawing d(1, 1);
+        FixtureRun run{0, 0, c.code};
+        if (c.literal) run.greys = {255};
+        d.greys.push_back({{0, {run}}});
+        std::unique_ptr<QORPixmap> p(render(d, scale(1, 1), IntVector2(1, 1), true, true, c.limit, 0));
+        EXPECT_EQ(pixels(*p, 0)[3] != 0, c.drawn) << c.code << " " << c.limit << " " << c.literal;
+    }
+}
+
+TEST_F(Renderer, ReducingAveragesSourcePixels) {
+    FixtureDrawing d(4, 1);
+    d.greys.push_back({{0, {{0, 0, kRed}, {1, 1, kBlue}, {2, 3, kWhite}}}});
+    std::unique_ptr<QORPixmap> p(render(d, scale(1, 2), IntVector2(2, 1), true, true));
+    EXPECT_EQ(pixels(*p, 0), (std::vector<int>{127, 0, 127, 255, 255, 255, 255, 255}));
+    // Each group of four literal bytes takes its first three.
+    FixtureDrawing lit(8, 1);
+    lit.greys.push_back({{0, {{0, 7, kWhite, 0, {255, 255, 255, 0, 255, 0, 0, 255}}}}});
+    p.reset(render(lit, scale(1, 4), IntVector2(2, 1), true, true));
+    EXPECT_EQ(pixels(*p, 0), (std::vector<int>{255, 255, 255, 255, 85, 85, 85, 85}));
+}
+
+TEST_F(Renderer, ReducingOnlyInYDoesNotAccumulate) {
+    FixtureDrawing d(2, 4);
+    DrawingRenderer r(&d, scale(1, 1, 1, 2), IntVector2(2, 2), tables(), true, true, true, false, false, -1, -1,
+                      nullptr);
+    EXPECT_FALSE(r.accumulating());
+    DrawingRenderer v(&d, scale(1, 1, 1, 2), IntVector2(2, 2), tables(), true, true, true, false, true, -1, -1,
+                      nullptr);
+    EXPECT_TRUE(v.accumulating());
+}
+
+TEST_F(Renderer, MipLevelOfTheReduction) {
+    FixtureDrawing d(64, 64);
+    d.levels = 3;
+    d.greys.push_back({});
+    std::unique_ptr<QORPixmap> p(render(d, scale(1, 8, 1, 8), IntVector2(8, 8), true, true));
+    ASSERT_FALSE(d.rendered_levels.empty());
+    EXPECT_EQ(d.rendered_levels.back(), 2);
+}
+
+TEST_F(Renderer, VisibleBounds) {
+    FixtureDrawing d(10, 10);
+    const VisualAttribute clear(QORColour(0, 0, 0, 0.001, false));
+    palette.add_attribute_raw(7, clear);
+    d.fills.push_back({{1, {{2, 3, kRed}}}, {5, {{6, 6, SysTransparent}}}, {8, {{8, 8, 0x107}}}});
+    d.fills.push_back({{3, {{4, 4, kBlend}}}});
+    EXPECT_TRUE(DrawingRenderer::visible_bounds(nullptr, &table, false).is_empty());
+    EXPECT_EQ(DrawingRenderer::visible_bounds(&d, nullptr, false), IntRect(10, 0, 0, 10));
+    EXPECT_EQ(DrawingRenderer::visible_bounds(&d, nullptr, true), IntRect(9, 1, 2, 9));
+    // The blend grows by its value; the nearly clear colour does not count.
+    EXPECT_EQ(DrawingRenderer::visible_bounds(&d, &table, false), IntRect(6, 1, 2, 7));
+    FixtureDrawing bare(4, 3);
+    EXPECT_EQ(DrawingRenderer::visible_bounds(&bare, &table, true), IntRect(3, 0, 0, 4));
+}
+
+TEST_F(Renderer, BlendLineRampsBetweenItsPaints) {
+    FixtureDrawing d(20, 9);
+    d.fills.push_back({});
+    d.fills.push_back({{4, {{9, 10, kBlend}}}});
+    for (int y = 0; y < 9; ++y) d.blend_paint[y] = {{0, 9, kRed}, {10, 19, kBlue}};
+    d.resolution_ = 8;  // width 4
+    auto* p = new QORPixmap(20, 9, 4u, 8, nullptr, false);
+    if (!p->data()) p->allocate_data();
+    std::memset(p->data(), 0x5a, p->data_size());
+    {
+        DrawingRenderer r(&d, scale(1, 1), IntRect(9, 0, 2, 18), tables(), p, false, false, false, false, -1, -1,
+                          nullptr);
+        ASSERT_TRUE(r.effects_needed());
+        r.render();
+    }
+    const std::vector<int> row = pixels(*p, 4);
+    EXPECT_EQ(row[0], 0x5a);  // outside the render area
+    EXPECT_EQ(row[19 * 4], 0x5a);
+    EXPECT_EQ(row[2 * 4], 255);
+    for (int x = 3; x < 18; ++x) {
+        EXPECT_LE(row[x * 4], row[(x - 1) * 4]) << x;
+        EXPECT_GE(row[x * 4 + 2], row[(x - 1) * 4 + 2]) << x;
+    }
+    EXPECT_GT(row[9 * 4], 0);
+    EXPECT_GT(row[10 * 4 + 2], 0);
+    delete p;
+}
+
+TEST_F(Renderer, ThickLinesKeepTheirEdgesWhenEnlarged) {
+    FixtureDrawing d(4, 1);
+    d.fills.push_back({});
+    d.fills.push_back({{0, {{1, 1, kThick}}}});
+    d.greys.push_back({{0, {{0, 2, kThick, 0, {128, 255, 128}}}}});
+    d.resolution_ = 0.5;  // width 1 source pixel, 2 on the destination
+    std::unique_ptr<QORPixmap> p(render(d, scale(2, 1), IntVector2(8, 1), true, true, -1, -1));
+    const std::vector<int> row = pixels(*p, 0);
+    // The enlarged literal run covers pixels 0 to 5; its thickening spreads
+    // beyond them instead of being dropped.
+    for (int x : {6}) {
+        EXPECT_GT(row[x * 4 + 3], 0) << x;
+        EXPECT_GT(row[x * 4 + 1], 0) << x;
+        EXPECT_EQ(row[x * 4], 0) << x;
+    }
+}
+
+TEST_F(Renderer, OwnPixmapIsTakenOver) {
+    FixtureDrawing d(2, 2);
+    QORPixmap* p = nullptr;
+    {
+        DrawingRenderer r(&d, scale(1, 1), IntVector2(2, 2), tables(), false, false, true, false, false, -1, -1,
+                          nullptr);
+        EXPECT_EQ(r.colour_channels(), 3);
+        EXPECT_FALSE(r.has_alpha());
+        p = r.take_pixmap();
+        EXPECT_EQ(r.take_pixmap(), nullptr);
+    }
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->width(), 2);
+    delete p;
+}
+
+}  // namespace
