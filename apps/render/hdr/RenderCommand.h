@@ -1,0 +1,31 @@
+// The command-line render: reads its arguments, loads a scene folder and
+// writes a frame range through the scene render driver to TIFF or Targa files.
+#pragma once
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+struct RenderCommandOptions {
+    std::string scene;
+    // The frame file name with one run of '#' standing for the frame number,
+    // padded with zeros to the run's length.
+    std::string output;
+    int first_frame = 0;  // 0: the whole sheet
+    int last_frame = 0;
+    int width = 0;   // 0: 720
+    int height = 0;  // 0: from the camera's shape
+};
+
+// Fills options from the arguments (those after the program name); false with
+// a message in error when they are wrong.
+bool parse_render_arguments(const std::vector<std::string>& args, RenderCommandOptions& options, std::string& error);
+
+// The file name of the frame: the pattern's '#' run replaced by the number.
+std::string frame_file_name(const std::string& pattern, int frame);
+
+// The node libraries and bitmap providers a render needs; once per process.
+void render_command_start_up();
+
+// The whole program: progress and summary on out, messages on err. 0 on
+// success, 2 for bad arguments, 1 when the scene, range or output fails.
+int run_render_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -1,0 +1,199 @@
+// The command-line render: its arguments, and whole runs over a scene built
+// with the API and saved, whose written frames are compared with the driver's.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CNodeGraph.h"
+#include "CoverSheet.h"
+#include "ImageDataTestNodes.h"
+#include "QORPixmap.h"
+#include "QORScene.h"
+#include "RenderCommand.h"
+#include "RenderScene.h"
+#include "TempFolder.h"
+#include "XSheet.h"
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+TEST(RenderCommandArguments, GoodArgumentsFillTheOptions) {
+    struct Case {
+        Args args;
+        int first, last, width, height;
+    } cases[] = {
+        {{"scene", "out/f.####.tif"}, 0, 0, 0, 0},
+        {{"scene", "f.#.tga", "--frames", "3"}, 3, 3, 0, 0},
+        {{"--frames", "2-5", "scene", "f.#.TIFF"}, 2, 5, 0, 0},
+        {{"scene", "f.##.tif", "--size", "640"}, 0, 0, 640, 0},
+        {{"scene", "f.##.tif", "--size", "640x480", "--frames", "1-1"}, 1, 1, 640, 480},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        RenderCommandOptions o;
+        std::string error;
+        ASSERT_TRUE(parse_render_arguments(c.args, o, error)) << error;
+        EXPECT_EQ(o.scene, "scene");
+        EXPECT_EQ(o.first_frame, c.first);
+        EXPECT_EQ(o.last_frame, c.last);
+        EXPECT_EQ(o.width, c.width);
+        EXPECT_EQ(o.height, c.height);
+    }
+}
+
+TEST(RenderCommandArguments, BadArgumentsAreRefusedWithTheReason) {
+    struct Case {
+        Args args;
+        const char* message;
+    } cases[] = {
+        {{}, "A scene folder and an output pattern are needed."},
+        {{"scene"}, "A scene folder and an output pattern are needed."},
+        {{"scene", "a.#.tif", "b.#.tif"}, "A scene folder and an output pattern are needed."},
+        {{"scene", "a.#.tif", "--frames"}, "The option --frames needs a value."},
+        {{"scene", "a.#.tif", "--fast"}, "The option --fast is not known."},
+        {{"scene", "a.#.tif", "--frames", "0"}, "The frame range 0 is not valid"},
+        {{"scene", "a.#.tif", "--frames", "5-2"}, "The frame range 5-2 is not valid"},
+        {{"scene", "a.#.tif", "--frames", "1-"}, "The frame range 1- is not valid"},
+        {{"scene", "a.#.tif", "--frames", "-3"}, "The frame range -3 is not valid"},
+        {{"scene", "a.#.tif", "--frames", "x"}, "The frame range x is not valid"},
+        {{"scene", "a.#.tif", "--size", "0"}, "The size 0 is not valid"},
+        {{"scene", "a.#.tif", "--size", "640x"}, "The size 640x is not valid"},
+        {{"scene", "a.#.tif", "--size", "20000x10"}, "The size 20000x10 is not valid"},
+        {{"scene", "a.tif"}, "The output pattern a.tif needs one run of # for the frame number."},
+        {{"scene", "a#b#.tif"}, "The output pattern a#b#.tif needs one run of #"},
+        {{"scene", "f#/a.tif"}, "The output pattern f#/a.tif needs one run of #"},
+        {{"scene", "a.#.png"}, "The output pattern a.#.png must end in .tif, .tiff or .tga."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        RenderCommandOptions o;
+        std::string error;
+        EXPECT_FALSE(parse_render_arguments(c.args, o, error));
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        // The whole program says the same, with the usage, and exits 2.
+        std::ostringstream out, err;
+        EXPECT_EQ(run_render_command(c.args, out, err), 2);
+        EXPECT_NE(err.str().find(c.message), std::string::npos);
+        EXPECT_NE(err.str().find("Usage: kaldra-render"), std::string::npos);
+        EXPECT_EQ(out.str(), "");
+    }
+}
+
+TEST(RenderCommandArguments, FrameNumbersArePaddedToTheRun) {
+    EXPECT_EQ(frame_file_name("a.####.tif", 7), "a.0007.tif");
+    EXPECT_EQ(frame_file_name("a.#.tga", 123), "a.123.tga");
+    EXPECT_EQ(frame_file_name("d.1/x##y.tif", 5), "d.1/x05y.tif");
+}
+
+class RenderCommandRun : public testing::Test {
+protected:
+    void SetUp() override {
+        render_command_start_up();
+        // A flat red source as the graph's output over a 4:3 camera, three frames long.
+        scene.graph()->stop_type_checking();
+        scene.cover_sheet()->set_camera_ratio(4.0 / 3.0);
+        scene.xsheet()->adopt_frame_count(3);
+        auto* flat = imagetest::add_node<imagetest::FlatSource>(*scene.graph());
+        scene.graph()->set_output_node(flat);
+        scene_dir = dir.file("shot");
+        ASSERT_TRUE(scene.store(scene_dir.c_str(), QORScene::kText));
+        std::filesystem::create_directory(dir.file("out"));
+    }
+    int run(const Args& args) {
+        out.str("");
+        err.str("");
+        return run_render_command(args, out, err);
+    }
+    // The frame as the driver renders it from the scene in memory.
+    std::unique_ptr<QORPixmap> direct(int w, int h, int frame) {
+        RenderScene r(&scene, w, h, 1.0, 0, 0, 8, 0, false);
+        r.set_field_view();
+        return std::unique_ptr<QORPixmap>(r.render_frame(frame, nullptr, 1));
+    }
+    static void expect_same_pixels(const QORPixmap& file, const QORPixmap& want) {
+        ASSERT_EQ(file.width(), want.width());
+        ASSERT_EQ(file.height(), want.height());
+        ASSERT_EQ(file.samples_per_pixel(), want.samples_per_pixel());
+        int differing = 0, lit = 0;
+        for (int y = 0; y < want.height(); ++y)
+            for (int x = 0; x < want.width(); ++x) {
+                const unsigned char* a = file.pixel_address(x, y);
+                const unsigned char* b = want.pixel_address(x, y);
+                for (unsigned s = 0; s < want.samples_per_pixel(); ++s) {
+                    if (a[s] != b[s]) ++differing;
+                    if (b[s] != 0) ++lit;
+                }
+            }
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(lit, 0);  // the source shows: the comparison is not of two blank frames
+    }
+
+    TempFolder dir;
+    std::string scene_dir;
+    QORScene scene;
+    std::ostringstream out, err;
+};
+
+TEST_F(RenderCommandRun, TheWholeSheetIsWrittenAtTheCameraShape) {
+    const std::string pattern = dir.file("out/shot.####.tif");
+    ASSERT_EQ(run({scene_dir, pattern}), 0) << err.str();
+    EXPECT_EQ(err.str(), "");
+    for (int frame = 1; frame <= 3; ++frame) {
+        SCOPED_TRACE(frame);
+        const std::string file = frame_file_name(pattern, frame);
+        EXPECT_NE(out.str().find("frame " + std::to_string(frame) + ": "), std::string::npos);
+        EXPECT_NE(out.str().find(file), std::string::npos);
+        QORPixmap written{QORString(file.c_str())};
+        std::unique_ptr<QORPixmap> want = direct(720, 540, frame);
+        ASSERT_NE(want, nullptr);
+        expect_same_pixels(written, *want);
+    }
+    EXPECT_NE(out.str().find("3 frames rendered in "), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(frame_file_name(pattern, 4)));
+}
+
+TEST_F(RenderCommandRun, ARangeAndAWidthAreHonouredInTarga) {
+    const std::string pattern = dir.file("out/f.#.tga");
+    ASSERT_EQ(run({scene_dir, pattern, "--frames", "2-3", "--size", "360"}), 0) << err.str();
+    EXPECT_FALSE(std::filesystem::exists(frame_file_name(pattern, 1)));
+    for (int frame : {2, 3}) {
+        QORPixmap written{QORString(frame_file_name(pattern, frame).c_str())};
+        // The height follows the 4:3 camera.
+        std::unique_ptr<QORPixmap> want = direct(360, 270, frame);
+        ASSERT_NE(want, nullptr);
+        expect_same_pixels(written, *want);
+    }
+    EXPECT_NE(out.str().find("2 frames rendered in "), std::string::npos);
+}
+
+TEST_F(RenderCommandRun, FailuresExitWithAClearMessageAndWriteNothing) {
+    std::filesystem::create_directory(dir.file("empty"));
+    dir.write("notafolder", "x");
+    const std::string ok = dir.file("out/f.#.tif");
+    struct Case {
+        Args args;
+        std::string message;
+    } cases[] = {
+        {{dir.file("nothing"), ok}, "The scene folder " + dir.file("nothing") + " cannot be found."},
+        {{dir.file("empty"), ok}, "The scene folder " + dir.file("empty") + " cannot be read as a scene."},
+        {{scene_dir, ok, "--frames", "2-4"}, "The frames 2 to 4 lie outside the scene's sheet of 3 frames."},
+        {{scene_dir, dir.file("missing/f.#.tif")},
+         "The output folder " + dir.file("missing") + " does not exist or cannot be written."},
+        {{scene_dir, dir.file("notafolder/f.#.tif")},
+         "The output folder " + dir.file("notafolder") + " does not exist or cannot be written."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(run(c.args), 1);
+        EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+        EXPECT_EQ(out.str(), "");
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("out")));
+}
+
+}  // namespace
