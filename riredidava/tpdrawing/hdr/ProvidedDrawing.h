@@ -5,6 +5,7 @@
 #pragma once
 #include "QORObject.h"
 #include "QORString.h"
+#include "Vector.h"
 
 class ChangeManager;
 class PalTemplateTable;
@@ -23,6 +24,11 @@ public:
     virtual void add_reference_flags(int flags) = 0;
     // The models the drawing uses, or null.
     virtual const PalTemplateTable* model_table() const = 0;
+    // Size in pixels, and the origin and resolution of its bitmap alignment.
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+    virtual Vector2 alignment_origin() const = 0;
+    virtual double alignment_resolution() const = 0;
 };
 
 // The drawing factory's maker: a drawing for the reference bound to the change

@@ -37,6 +37,11 @@ public:
     QORString drawing_path() const override { return path_; }
     void add_reference_flags(int flags) override { flags_ |= flags; }
     const PalTemplateTable* model_table() const override { return nullptr; }
+    int width() const override { return 40; }
+    int height() const override { return 20; }
+    Vector2 alignment_origin() const override { return origin; }
+    double alignment_resolution() const override { return 120; }
+    Vector2 origin{0, 0};
 
     int flags_ = 0;
     int unloads = 0;
