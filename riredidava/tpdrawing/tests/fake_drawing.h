@@ -2,6 +2,7 @@
 // that answers for paths whose leaf does not start with "missing".
 #pragma once
 #include <atomic>
+#include <mutex>
 #include <string>
 
 #include "ObjectProvider.h"
@@ -24,8 +25,10 @@ public:
         if (entry_) entry_->add_bytes(-bytes_);
     }
     bool can_unload_layers() const override { return loaded_; }
-    // What drawing something does: its layers come back when needed.
+    // What drawing something does: its layers come back when needed. Two
+    // threads may hold the same drawing; its own state is guarded like the cache.
     void use() {
+        std::lock_guard<std::recursive_mutex> hold(ObjectProvider::cache_lock());
         if (loaded_) return;
         loaded_ = true;
         if (entry_) entry_->add_bytes(bytes_);

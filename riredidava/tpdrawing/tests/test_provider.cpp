@@ -143,12 +143,19 @@ TEST_F(DrawingProvider, ScrubbingUnloadsOnlyUnlockedLayers) {
 
 TEST(DrawingProviderThreads, TwoThreadsShareDrawings) {
     set_drawing_maker(&fake_drawing::make);
+    // A budget under two drawings, so that the cache evicts while both threads work.
+    ScopedDefault budget("*.SystemCacheSize", "1");
+    ObjectProvider::reread_budget();
+    fake_drawing::bytes_per_drawing = 600 * 1024;
     const int before = fake_drawing::alive;
     auto work = [](int seed) {
         for (int round = 0; round < 200; ++round) {
             const QORString p(("/provider-threads/" + std::to_string((round + seed) % 7)).c_str());
             const int id = drawing_id_for_path(p, seed);
-            if (ProvidedDrawing* d = lock_drawing(id)) (void)d->drawing_path();
+            if (auto* d = static_cast<fake_drawing::Drawing*>(lock_drawing(id))) {
+                d->use();
+                (void)d->drawing_path();
+            }
             unlock_drawing(id);
             (void)drawing_id_if_registered(p);
             release_drawing_path(p);
@@ -158,4 +165,7 @@ TEST(DrawingProviderThreads, TwoThreadsShareDrawings) {
     a.join();
     b.join();
     EXPECT_EQ(fake_drawing::alive, before) << "every drawing went with its last reference";
+    EXPECT_LE(ObjectProvider::bytes_in_use(), 1024 * 1024);
+    fake_drawing::bytes_per_drawing = 0;
+    ObjectProvider::reread_budget();
 }
