@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Dict.h"
 #include "DrawingNotes.h"
+#include "RegToGreyPath.h"
 #include "StreamRoundTrip.h"
 
 namespace {
@@ -36,5 +38,19 @@ TEST(FuzzSeeds, DrawingNoteSeedsWrittenByTheWriters) {
         const std::string ref = roundtrip::write_object(binary, &r);
         ASSERT_TRUE(roundtrip::read_object<DrawRefs>(ref).object);
         put(dir, "ref" + suffix, ref);
+    }
+}
+
+TEST(FuzzSeeds, TransformIndexSeedsWrittenByTheWriter) {
+    const char* root = std::getenv("KALDRA_FUZZ_SEEDS");
+    if (!root) GTEST_SKIP() << "KALDRA_FUZZ_SEEDS not set";
+    const std::string dir = std::string(root) + "/drawing_xforms";
+    QORStringintDict index;
+    index.set(transform_key(1, 0, 0, 1), 0);
+    index.set(transform_key(0, -1, 1, 0), 3);
+    for (bool binary : {false, true}) {
+        const std::string bytes = roundtrip::write_object(binary, &index);
+        ASSERT_TRUE(roundtrip::read_object<QORStringintDict>(bytes).object);
+        put(dir, std::string("xforms") + (binary ? ".bin" : ".txt"), bytes);
     }
 }
