@@ -12,6 +12,7 @@
 #include "DrawRegInfo.h"
 #include "HeaderIStream.h"
 #include "HeaderOStream.h"
+#include "ProcessEnv.h"
 #include "RegInfoArray.h"
 
 namespace {
@@ -50,6 +51,13 @@ std::unique_ptr<T> stored_and_read(const T& ob) {
     return back;
 }
 }  // namespace
+
+// Set up the process environment as the program does at start-up.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    static const char* argv[] = {"fuzz_registration", nullptr};
+    set_cmdline_args(1, argv);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
