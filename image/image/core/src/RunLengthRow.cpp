@@ -398,21 +398,19 @@ RunLengthRow::RunLengthRow(const RunLengthRow& a, const RunLengthRow& b, unsigne
         const int q = 2 * j;
         ra.load();
         rb.load();
-        if (ra.in_run() && rb.in_run() && ra.remaining() > 2 && rb.remaining() > 2) {
-            // Whole blocks inside both runs give one value: a run, not expanded.
-            const int blocks = std::min({ra.remaining(), rb.remaining(), in_width - q}) / 2;
-            if (blocks > 0) {
-                const unsigned char v = block_mean(ra.value(), ra.value(), rb.value(), rb.value(), s);
-                emit.run(blocks, v);
-                ra.skip_run(2 * blocks);
-                rb.skip_run(2 * blocks);
-                j += blocks;
-                continue;
-            }
-        }
-        if ((!ra.in_run() || !rb.in_run()) && ra.remaining() >= 2 && rb.remaining() >= 2) {
-            const int blocks = std::min({ra.remaining(), rb.remaining(), in_width - q}) / 2;
-            if (blocks > 0) {
+        const int m = std::min(ra.remaining(), rb.remaining());
+        if (m >= 2) {
+            const int blocks = std::min(m, in_width - q) / 2;
+            if (ra.in_run() && rb.in_run()) {
+                // Whole blocks inside both runs give one value: a run, not expanded.
+                if (m > 2 && blocks > 0) {
+                    emit.run(blocks, block_mean(ra.value(), ra.value(), rb.value(), rb.value(), s));
+                    ra.skip_run(2 * blocks);
+                    rb.skip_run(2 * blocks);
+                    j += blocks;
+                    continue;
+                }
+            } else if (blocks > 0) {
                 reduce_blocks(ra, rb, blocks, s, emit);
                 j += blocks;
                 continue;
