@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -389,5 +391,87 @@ TEST(RunLengthImages, StreamFormRoundTripsAndRefusesBadInput) {
             EXPECT_EQ(back, nullptr);
             EXPECT_NE(r.in.error(), 0);
         }
+    }
+}
+
+namespace {
+// A row made of random packets of every form, including neighbours the encoder
+// would merge (equal runs side by side, runs inside literals), so that blocks
+// straddle packet ends in every way.
+RunLengthRow random_packets(std::mt19937& rng, int width, unsigned char special) {
+    Bytes code;
+    int covered = 0;
+    while (covered < width) {
+        const int left = width - covered;
+        const unsigned kind = rng() % 6;
+        const unsigned char v = rng() % 3 == 0 ? special : static_cast<unsigned char>(rng() % 4 == 0 ? 255 : rng());
+        int n = 0;
+        if (kind == 0) {  // literal, now and then holding a run
+            n = std::min(left, 1 + static_cast<int>(rng() % 63));
+            code.push_back(static_cast<unsigned char>(n));
+            for (int i = 0; i < n; ++i) code.push_back(rng() % 3 == 0 ? v : static_cast<unsigned char>(rng()));
+        } else if (kind == 1) {  // short run
+            n = std::min(left, 1 + static_cast<int>(rng() % 63));
+            code.push_back(static_cast<unsigned char>(0x40 | n));
+            code.push_back(v);
+        } else if (kind <= 3) {  // run of background, often long, often odd
+            n = std::min(left, 1 + static_cast<int>(rng() % (kind == 2 ? 9 : 600)));
+            code.push_back(static_cast<unsigned char>(0x80 | (n >> 8)));
+            code.push_back(static_cast<unsigned char>(n & 0xFF));
+        } else {  // long-form run, of any length
+            n = std::min(left, 1 + static_cast<int>(rng() % 300));
+            code.push_back(static_cast<unsigned char>(0xC0 | (n >> 8)));
+            code.push_back(static_cast<unsigned char>(n & 0xFF));
+            code.push_back(v);
+        }
+        covered += n;
+    }
+    auto* bytes = new unsigned char[code.size() + 1];
+    std::copy(code.begin(), code.end(), bytes);
+    return RunLengthRow(0, width, bytes, true, static_cast<int>(code.size()));
+}
+
+// 64-bit FNV-1a, to pin the packet bytes of many reductions in one figure.
+void digest(uint64_t& h, const RunLengthRow& row) {
+    for (int i = 0; i < row.length(); ++i) h = (h ^ row.bytes()[i]) * 0x100000001b3ull;
+    h = (h ^ static_cast<uint64_t>(row.length())) * 0x100000001b3ull;
+}
+}  // namespace
+
+// The reduction's packet code is stored in level files: its bytes must not
+// change with the way it is computed. The figures were taken from the plain
+// block-by-block reduction; the decoded pixels are checked by definition too.
+TEST(RunLengthRows, HalfWidthReductionPacketBytesArePinned) {
+    struct Case {
+        unsigned seed;
+        unsigned char special;
+        int max_width;
+        uint64_t digest;
+    };
+    const Case cases[] = {
+        {1, 255, 64, 0xb7b83e8cc57bb17eull},
+        {2, 7, 64, 0x4118f9a82c44808full},
+        {3, 255, 3000, 0x75fc2d579b9e58ebull},
+        {4, 0, 3000, 0x85245f7c081c145eull},
+        {5, 255, 40000, 0xc4cdc7f56625cbb2ull},
+    };
+    for (const Case& c : cases) {
+        std::mt19937 rng(c.seed);
+        uint64_t h = 0xcbf29ce484222325ull;
+        for (int t = 0; t < 400; ++t) {
+            const int width = static_cast<int>(rng() % static_cast<unsigned>(c.max_width));
+            RunLengthRow a = random_packets(rng, width, c.special);
+            RunLengthRow b = random_packets(rng, width, c.special);
+            ASSERT_TRUE(a.is_well_formed() && b.is_well_formed());
+            RunLengthRow r(a, b, c.special);
+            ASSERT_TRUE(r.is_well_formed()) << "seed " << c.seed << " case " << t;
+            ASSERT_EQ(pixels_of(r), reference_reduction(pixels_of(a), pixels_of(b), c.special))
+                << "seed " << c.seed << " case " << t;
+            digest(h, r);
+            // The same rows as the encoder writes them.
+            RunLengthRow ea = encode(pixels_of(a)), eb = encode(pixels_of(b));
+            digest(h, RunLengthRow(ea, eb, c.special));
+        }
+        EXPECT_EQ(h, c.digest) << "seed " << c.seed << " digest 0x" << std::hex << h;
     }
 }

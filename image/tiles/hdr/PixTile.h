@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "PixOpReduce.h"
 #include "PixmapMipmap.h"
 #include "QORObject.h"
 #include "QORString.h"
@@ -186,6 +187,10 @@ protected:
     virtual bool prepare_flush() { return true; }
     // Fills a store made by reduce_by_half or reduce_levels from this one's tiles.
     void fill_reduced(PixTile* reduced, int n);
+    // reduce_levels for a kind of store: make(source, level, width, height)
+    // builds one of the kind, over the tile source when it is not null.
+    template <class Make>
+    PixTile* reduce_levels_with(int n, Make make);
     TileRecord* record_at(int x, int y);
 
     const PixOp* colour_conversion_ = nullptr;  // borrowed
@@ -219,3 +224,16 @@ private:
     uint32_t samples_per_pixel_ = 4;
     int bits_per_sample_ = 8;
 };
+
+template <class Make>
+PixTile* PixTile::reduce_levels_with(int n, Make make) {
+    if (!is_valid()) return nullptr;
+    if (n >= 16 || n < 0) return make(nullptr, level() + 1, 1, 1);
+    const int w = PixOpReduce::reduced_size(width(), n);
+    const int h = PixOpReduce::reduced_size(height(), n);
+    PixTile* made = make(tile_source(), level() + n, w, h);
+    if (made == nullptr) return nullptr;
+    made->set_geometry(dpi() / double(1 << n), pixel_aspect_ratio(), origin());
+    if (tile_source() == nullptr) fill_reduced(made, n);
+    return made;
+}

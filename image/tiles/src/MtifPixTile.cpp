@@ -161,15 +161,8 @@ bool MtifPixTile::load_file(const QORString& store_file) {
 PixTile* MtifPixTile::reduce_by_half() { return reduce_levels(1); }
 
 PixTile* MtifPixTile::reduce_levels(int n) {
-    if (!is_valid()) return nullptr;
-    if (n >= 16 || n < 0) return new (std::nothrow) MtifPixTile(1, 1, pixmap_type(), tile_size(), level() + 1);
-    const int w = PixOpReduce::reduced_size(width(), n);
-    const int h = PixOpReduce::reduced_size(height(), n);
-    MtifPixTile* made = tile_source() != nullptr
-                            ? new (std::nothrow) MtifPixTile(tile_source(), level() + n, w, h, pixmap_type(), tile_size())
-                            : new (std::nothrow) MtifPixTile(w, h, pixmap_type(), tile_size(), level() + n);
-    if (made == nullptr) return nullptr;
-    made->set_geometry(dpi() / double(1 << n), pixel_aspect_ratio(), origin());
-    if (tile_source() == nullptr) fill_reduced(made, n);
-    return made;
+    return reduce_levels_with(n, [this](TileSource* source, int level, int w, int h) -> PixTile* {
+        return source != nullptr ? new (std::nothrow) MtifPixTile(source, level, w, h, pixmap_type(), tile_size())
+                                 : new (std::nothrow) MtifPixTile(w, h, pixmap_type(), tile_size(), level);
+    });
 }

@@ -567,16 +567,10 @@ void PixTile::set_dpi_and_aspect(double dpi, double aspect) {
 PixTile* PixTile::reduce_by_half() { return reduce_levels(1); }
 
 PixTile* PixTile::reduce_levels(int n) {
-    if (!valid_) return nullptr;
-    if (n >= 16 || n < 0) return new (std::nothrow) PixTile(1, 1, type_, tile_size_);
-    const int w = PixOpReduce::reduced_size(width_, n);
-    const int h = PixOpReduce::reduced_size(height_, n);
-    PixTile* made = source_ != nullptr ? new (std::nothrow) PixTile(source_, level_ + n, w, h, type_, tile_size_)
-                                       : new (std::nothrow) PixTile(w, h, type_, tile_size_);
-    if (made == nullptr) return nullptr;
-    made->set_geometry(dpi_ / double(1 << n), pixel_aspect_ratio_, origin_);
-    if (source_ == nullptr) fill_reduced(made, n);
-    return made;
+    return reduce_levels_with(n, [this](TileSource* source, int level, int w, int h) -> PixTile* {
+        return source != nullptr ? new (std::nothrow) PixTile(source, level, w, h, type_, tile_size_)
+                                 : new (std::nothrow) PixTile(w, h, type_, tile_size_);
+    });
 }
 
 void PixTile::fill_reduced(PixTile* reduced, int n) {

@@ -265,15 +265,8 @@ bool TtifPixTile::release_write_handle() {
 PixTile* TtifPixTile::reduce_by_half() { return reduce_levels(1); }
 
 PixTile* TtifPixTile::reduce_levels(int n) {
-    if (!is_valid()) return nullptr;
-    if (n >= 16 || n < 0) return new (std::nothrow) TtifPixTile(1, 1, pixmap_type(), tile_size(), level() + 1);
-    const int w = PixOpReduce::reduced_size(width(), n);
-    const int h = PixOpReduce::reduced_size(height(), n);
-    TtifPixTile* made = tile_source() != nullptr
-                            ? new (std::nothrow) TtifPixTile(tile_source(), level() + n, w, h, pixmap_type(), tile_size())
-                            : new (std::nothrow) TtifPixTile(w, h, pixmap_type(), tile_size(), level() + n);
-    if (made == nullptr) return nullptr;
-    made->set_geometry(dpi() / double(1 << n), pixel_aspect_ratio(), origin());
-    if (tile_source() == nullptr) fill_reduced(made, n);
-    return made;
+    return reduce_levels_with(n, [this](TileSource* source, int level, int w, int h) -> PixTile* {
+        return source != nullptr ? new (std::nothrow) TtifPixTile(source, level, w, h, pixmap_type(), tile_size())
+                                 : new (std::nothrow) TtifPixTile(w, h, pixmap_type(), tile_size(), level);
+    });
 }

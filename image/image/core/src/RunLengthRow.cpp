@@ -19,25 +19,34 @@ size_t packet_bound(long long n) {
     return static_cast<size_t>(2 * n + 3 * (n / RUN_LENGTH_MAX_LONG + 2) + 8);
 }
 
-// Fixed room sized by packet_bound: the hot loops append without checks.
+// Fixed room sized by packet_bound: the hot loops append without checks. A
+// caller's scratch that is big enough saves the allocation.
 class PacketBuffer {
 public:
-    explicit PacketBuffer(long long pixels) : room_(packet_bound(pixels)) {
-        data_.reset(new (std::nothrow) unsigned char[room_]);
-        p_ = data_.get();
+    explicit PacketBuffer(long long pixels, unsigned char* scratch = nullptr, size_t scratch_size = 0)
+        : room_(packet_bound(pixels)) {
+        if (scratch != nullptr && room_ <= scratch_size) {
+            p_ = base_ = scratch;
+        } else {
+            data_.reset(new (std::nothrow) unsigned char[room_]);
+            p_ = base_ = data_.get();
+        }
     }
-    bool ok() const { return data_ != nullptr; }
+    bool ok() const { return base_ != nullptr; }
     void put(unsigned char c) { *p_++ = c; }
     void write(const unsigned char* bytes, int n) {
         std::memcpy(p_, bytes, static_cast<size_t>(n));
         p_ += n;
     }
-    int size() const { return static_cast<int>(p_ - data_.get()); }
-    const unsigned char* data() const { return data_.get(); }
+    // Leaves room for one byte to be filled in later.
+    unsigned char* hole() { return p_++; }
+    int size() const { return static_cast<int>(p_ - base_); }
+    const unsigned char* data() const { return base_; }
 
 private:
     size_t room_;
     std::unique_ptr<unsigned char[]> data_;
+    unsigned char* base_ = nullptr;
     unsigned char* p_ = nullptr;
 };
 
@@ -167,7 +176,9 @@ void encode_pixels(PacketBuffer& out, const unsigned char* px, ptrdiff_t step, i
     }
 }
 
-// Collects output pixels, merging equal runs and gathering literals.
+// Collects output pixels, merging equal runs and gathering literals. Literal
+// bytes go straight to the output behind a header filled in when the packet
+// closes.
 class PixelEmitter {
 public:
     explicit PixelEmitter(PacketBuffer& out) : out_(out) {}
@@ -180,8 +191,23 @@ public:
             }
             flush_run();
         }
-        literal_[literal_count_++] = v;
-        if (literal_count_ == RUN_LENGTH_MAX_SHORT) flush_literal();
+        literal_pixel(v);
+    }
+    // Pixels mean(0) .. mean(n - 1), as n calls of pixel().
+    template <class Mean>
+    void pixels(int n, Mean mean) {
+        int k = 0;
+        if (run_count_ > 0) {
+            while (k < n) {
+                const unsigned char v = mean(k);
+                if (v != run_value_) break;
+                ++run_count_;
+                ++k;
+            }
+            if (k == n) return;
+            flush_run();
+        }
+        for (; k < n; ++k) literal_pixel(mean(k));
     }
     void run(int n, unsigned char v) {
         if (n <= 0) return;
@@ -196,8 +222,13 @@ public:
     }
 
 private:
+    void literal_pixel(unsigned char v) {
+        if (literal_count_ == 0) header_ = out_.hole();
+        out_.put(v);
+        if (++literal_count_ == RUN_LENGTH_MAX_SHORT) flush_literal();
+    }
     void flush_literal() {
-        put_literal(out_, literal_count_, literal_);
+        if (literal_count_ > 0) *header_ = static_cast<unsigned char>(literal_count_);
         literal_count_ = 0;
     }
     void flush_run() {
@@ -205,7 +236,7 @@ private:
         run_count_ = 0;
     }
     PacketBuffer& out_;
-    unsigned char literal_[RUN_LENGTH_MAX_SHORT];
+    unsigned char* header_ = nullptr;
     int literal_count_ = 0;
     int run_count_ = 0;
     unsigned char run_value_ = 0;
@@ -279,11 +310,11 @@ inline void reduce_blocks(PacketReader& ra, PacketReader& rb, int blocks, unsign
     const unsigned char* pb = rb.literal();
     const unsigned va = ra.value(), vb = rb.value();
     if (pa != nullptr && pb != nullptr) {
-        for (int k = 0; k < blocks; ++k) emit.pixel(block_mean(pa[2 * k], pa[2 * k + 1], pb[2 * k], pb[2 * k + 1], s));
+        emit.pixels(blocks, [=](int k) { return block_mean(pa[2 * k], pa[2 * k + 1], pb[2 * k], pb[2 * k + 1], s); });
     } else if (pa != nullptr) {
-        for (int k = 0; k < blocks; ++k) emit.pixel(block_mean(pa[2 * k], pa[2 * k + 1], vb, vb, s));
+        emit.pixels(blocks, [=](int k) { return block_mean(pa[2 * k], pa[2 * k + 1], vb, vb, s); });
     } else {
-        for (int k = 0; k < blocks; ++k) emit.pixel(block_mean(va, va, pb[2 * k], pb[2 * k + 1], s));
+        emit.pixels(blocks, [=](int k) { return block_mean(va, va, pb[2 * k], pb[2 * k + 1], s); });
     }
     ra.advance(2 * blocks);
     rb.advance(2 * blocks);
@@ -352,7 +383,9 @@ RunLengthRow::RunLengthRow(const unsigned char* pixels, int count, int step) : w
 
 RunLengthRow::RunLengthRow(const RunLengthRow& a, const RunLengthRow& b, unsigned char special)
     : width_((a.width_ + 1) / 2) {
-    PacketBuffer out(width_);
+    // Most rows fit on the stack; only the exact packets are then allocated.
+    unsigned char scratch[16384];
+    PacketBuffer out(width_, scratch, sizeof scratch);
     if (!out.ok()) {
         width_ = 0;
         return;
@@ -365,21 +398,19 @@ RunLengthRow::RunLengthRow(const RunLengthRow& a, const RunLengthRow& b, unsigne
         const int q = 2 * j;
         ra.load();
         rb.load();
-        if (ra.in_run() && rb.in_run() && ra.remaining() > 2 && rb.remaining() > 2) {
-            // Whole blocks inside both runs give one value: a run, not expanded.
-            const int blocks = std::min({ra.remaining(), rb.remaining(), in_width - q}) / 2;
-            if (blocks > 0) {
-                const unsigned char v = block_mean(ra.value(), ra.value(), rb.value(), rb.value(), s);
-                emit.run(blocks, v);
-                ra.skip_run(2 * blocks);
-                rb.skip_run(2 * blocks);
-                j += blocks;
-                continue;
-            }
-        }
-        if ((!ra.in_run() || !rb.in_run()) && ra.remaining() >= 2 && rb.remaining() >= 2) {
-            const int blocks = std::min({ra.remaining(), rb.remaining(), in_width - q}) / 2;
-            if (blocks > 0) {
+        const int m = std::min(ra.remaining(), rb.remaining());
+        if (m >= 2) {
+            const int blocks = std::min(m, in_width - q) / 2;
+            if (ra.in_run() && rb.in_run()) {
+                // Whole blocks inside both runs give one value: a run, not expanded.
+                if (m > 2 && blocks > 0) {
+                    emit.run(blocks, block_mean(ra.value(), ra.value(), rb.value(), rb.value(), s));
+                    ra.skip_run(2 * blocks);
+                    rb.skip_run(2 * blocks);
+                    j += blocks;
+                    continue;
+                }
+            } else if (blocks > 0) {
                 reduce_blocks(ra, rb, blocks, s, emit);
                 j += blocks;
                 continue;

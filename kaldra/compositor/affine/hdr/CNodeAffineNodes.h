@@ -10,7 +10,7 @@ class OnOffSubColumn;
 
 // Turns and scales about Center, then moves by Move.
 class CNodeTransform : public CNodeAffineTransform {
-    AFFINE_NODE_DECLARE(CNodeTransform)
+    CNODE_DECLARE_LIBRARY_CLASS(CNodeTransform)
 public:
     CNodeTransform();
     CNodeTransform(const CNodeTransform& other) = default;
@@ -31,7 +31,7 @@ public:
 };
 
 class CNodeTranslate : public CNodeAffineTransform {
-    AFFINE_NODE_DECLARE(CNodeTranslate)
+    CNODE_DECLARE_LIBRARY_CLASS(CNodeTranslate)
 public:
     CNodeTranslate();
     // Without tracks, for members that build their own.
@@ -48,7 +48,7 @@ public:
 };
 
 class CNodeNSTranslate : public CNodeTranslate {
-    AFFINE_NODE_DECLARE(CNodeNSTranslate)
+    CNODE_DECLARE_LIBRARY_CLASS(CNodeNSTranslate)
 public:
     CNodeNSTranslate();
     CNodeNSTranslate(const CNodeNSTranslate& other) = default;
@@ -59,7 +59,7 @@ public:
 };
 
 class CNodeEWTranslate : public CNodeTranslate {
-    AFFINE_NODE_DECLARE(CNodeEWTranslate)
+    CNODE_DECLARE_LIBRARY_CLASS(CNodeEWTranslate)
 public:
     CNodeEWTranslate();
     CNodeEWTranslate(const CNodeEWTranslate& other) = default;
@@ -70,7 +70,7 @@ public:
 };
 
 class CNodeRotate : public CNodeAffineTransform {
-    AFFINE_NODE_DECLARE(CNodeRotate)
+    CNODE_DECLARE_LIBRARY_CLASS(CNodeRotate)
 public:
     CNodeRotate();
     CNodeRotate(const CNodeRotate& other) = default;
@@ -85,7 +85,7 @@ public:
 // Scales of both axes (CNodeScale), one axis (CNodeXScale, CNodeYScale) or
 // each axis by its own track (CNodeXYScale).
 class CNodeScale : public CNodeAffineTransform {
-    AFFINE_NODE_DECLARE(CNodeScale)
+    CNODE_DECLARE_LIBRARY_CLASS(CNodeScale)
 public:
     CNodeScale();
     CNodeScale(const CNodeScale& other) = default;
@@ -97,7 +97,7 @@ public:
 };
 
 class CNodeXScale : public CNodeAffineTransform {
-    AFFINE_NODE_DECLARE(CNodeXScale)
+    CNODE_DECLARE_LIBRARY_CLASS(CNodeXScale)
 public:
     CNodeXScale();
     CNodeXScale(const CNodeXScale& other) = default;
@@ -109,7 +109,7 @@ public:
 };
 
 class CNodeYScale : public CNodeAffineTransform {
-    AFFINE_NODE_DECLARE(CNodeYScale)
+    CNODE_DECLARE_LIBRARY_CLASS(CNodeYScale)
 public:
     CNodeYScale();
     CNodeYScale(const CNodeYScale& other) = default;
@@ -121,7 +121,7 @@ public:
 };
 
 class CNodeXYScale : public CNodeAffineTransform {
-    AFFINE_NODE_DECLARE(CNodeXYScale)
+    CNODE_DECLARE_LIBRARY_CLASS(CNodeXYScale)
 public:
     CNodeXYScale();
     CNodeXYScale(const CNodeXYScale& other) = default;
@@ -136,7 +136,7 @@ public:
 
 // Mirror images while their on/off track is on; a new node is on from frame 1.
 class CNodeHorFlip : public CNodeAffineTransform {
-    AFFINE_NODE_DECLARE(CNodeHorFlip)
+    CNODE_DECLARE_LIBRARY_CLASS(CNodeHorFlip)
 public:
     CNodeHorFlip();
     CNodeHorFlip(const CNodeHorFlip& other) = default;
@@ -150,7 +150,7 @@ public:
 };
 
 class CNodeVerFlip : public CNodeAffineTransform {
-    AFFINE_NODE_DECLARE(CNodeVerFlip)
+    CNODE_DECLARE_LIBRARY_CLASS(CNodeVerFlip)
 public:
     CNodeVerFlip();
     CNodeVerFlip(const CNodeVerFlip& other) = default;
@@ -165,7 +165,7 @@ public:
 
 // Rotate about the origin, scale along the axes, shear, then move.
 class CNodeShearTransform : public CNodeAffineTransform {
-    AFFINE_NODE_DECLARE(CNodeShearTransform)
+    CNODE_DECLARE_LIBRARY_CLASS(CNodeShearTransform)
 public:
     CNodeShearTransform();
     // Without tracks, for members that build their own.

@@ -3,22 +3,10 @@
 // the request passed upstream, so the source at the end of a chain draws once
 // through the product. CNodeImageAffineOp is the worker of every member.
 #pragma once
+#include "CNodeLibraryClass.h"
 #include "CNodeOp.h"
 #include "DWNode.h"
 #include "Matrix.h"
-
-// Members of a transform-node class whose descriptor the affine node library
-// makes and sets (null until the library is installed).
-#define AFFINE_NODE_DECLARE(X)                                                  \
-public:                                                                         \
-    static ClassDescriptor* descriptor();                                       \
-    static void set_descriptor(ClassDescriptor* d);                             \
-    static QORObject* read_function(QORIStream& in);                            \
-    const char* class_name() const override;                                    \
-    ClassDescriptor* class_descriptor() const override { return X::descriptor(); } \
-    void store_class_name(QOROStream& out) const override;                      \
-    int type_id() const override;                                               \
-private:
 
 class CNodeAffineTransform : public DWNode {
     QOR_DECLARE_CLASS(CNodeAffineTransform)

@@ -9,7 +9,7 @@ class MoveColumn;
 class NumericSubColumn;
 
 class CNodeCamera : public CNodeAffineTransform {
-    AFFINE_NODE_DECLARE(CNodeCamera)
+    CNODE_DECLARE_LIBRARY_CLASS(CNodeCamera)
 public:
     CNodeCamera();
     CNodeCamera(const CNodeCamera& other) = default;

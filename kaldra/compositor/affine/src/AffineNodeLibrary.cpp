@@ -5,14 +5,9 @@
 #include "CNodeAffineNodes.h"
 #include "CNodeCamera.h"
 #include "CNodeDescriptor.h"
+#include "CNodeLibraryClass.h"
 
 namespace {
-
-template <class T>
-CNode* make(CNodeGraph*, unsigned char* result) {
-    if (result != nullptr) *result = 0;
-    return new (std::nothrow) T;
-}
 
 struct Row {
     const char* name;
@@ -21,26 +16,34 @@ struct Row {
     int version;
     const char* menu;
     CNodeFactory factory;
-    void (*set_descriptor)(ClassDescriptor*);
+    void (*set_node_descriptor)(CNodeDescriptor*);
 };
 
 template <class T>
 constexpr Row row(const char* name, const char* base, int version, const char* menu) {
-    return Row{name, base, &T::read_function, version, menu, &make<T>, &T::set_descriptor};
+    return Row{name, base, &T::read_function, version, menu, &make_library_node<T>, &T::set_node_descriptor};
 }
 
 // The "Position" category, one input and one output of the variable type.
 constexpr int kPositionCategory = 10;
 constexpr int kVariableType = 2;
 
+// Set by the constructor before its first row, so that a call made during the
+// construction finds it.
+AffineNodeLibrary* installed_library = nullptr;
+
 }  // namespace
 
 AffineNodeLibrary& AffineNodeLibrary::install() {
-    static AffineNodeLibrary* const library = new AffineNodeLibrary;
-    return *library;
+    static NodeLibraryOnce once;
+    once.run([] { new AffineNodeLibrary; });
+    return *installed_library;
 }
 
+void affine_nodes_start_up() { AffineNodeLibrary::install(); }
+
 AffineNodeLibrary::AffineNodeLibrary() {
+    installed_library = this;
     static const Row rows[] = {
         row<CNodeTransform>("CNodeTransform", "CNodeAffineTransform", -1, "Transform"),
         row<CNodeCamera>("CNodeCamera", "CNodeAffineTransform", 95, "Camera"),
@@ -59,11 +62,8 @@ AffineNodeLibrary::AffineNodeLibrary() {
     for (const Row& r : rows) {
         auto* d = new (std::nothrow) CNodeDescriptor(r.name, r.base, r.read, r.version, nullptr, r.menu,
                                                      kPositionCategory, false, 1, 1, kVariableType, r.factory);
-        if (d == nullptr) continue;
-        add(d);
         // A class registered before keeps its first descriptor.
-        ClassDescriptor* global = ClassManager::instance()->inq_descriptor(r.name);
-        r.set_descriptor(global != nullptr ? global : d);
+        if (d != nullptr) r.set_node_descriptor(keep_library_descriptor(*this, d));
     }
     register_all();
 }

@@ -43,21 +43,3 @@ inline Matrix33 rotation33(double t) {
 inline Matrix33 translation33(double x, double y) { return Matrix33(1, 0, x, 0, 1, y, 0, 0, 1); }
 
 }  // namespace affine_tracks
-
-// The definitions AFFINE_NODE_DECLARE declares.
-#define AFFINE_NODE_DEFINE(X)                                                   \
-    namespace {                                                                 \
-    ClassDescriptor*& descriptor_slot_##X() {                                   \
-        static ClassDescriptor* d = nullptr;                                    \
-        return d;                                                               \
-    }                                                                           \
-    }                                                                           \
-    ClassDescriptor* X::descriptor() { return descriptor_slot_##X(); }          \
-    void X::set_descriptor(ClassDescriptor* d) { descriptor_slot_##X() = d; }   \
-    QORObject* X::read_function(QORIStream& in) { return new (std::nothrow) X(in); } \
-    const char* X::class_name() const { return #X; }                            \
-    void X::store_class_name(QOROStream& out) const { qor_write_plain(out, #X); } \
-    int X::type_id() const {                                                    \
-        static const int id = cdata_type_id(#X);                                \
-        return id;                                                              \
-    }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <new>
 
+#include "AffineNodeLibrary.h"
 #include "AffineTracks.h"
 #include "CData.h"
 #include "ClassManager.h"
@@ -13,18 +14,18 @@
 
 using namespace affine_tracks;
 
-AFFINE_NODE_DEFINE(CNodeTransform)
-AFFINE_NODE_DEFINE(CNodeTranslate)
-AFFINE_NODE_DEFINE(CNodeNSTranslate)
-AFFINE_NODE_DEFINE(CNodeEWTranslate)
-AFFINE_NODE_DEFINE(CNodeRotate)
-AFFINE_NODE_DEFINE(CNodeScale)
-AFFINE_NODE_DEFINE(CNodeXScale)
-AFFINE_NODE_DEFINE(CNodeYScale)
-AFFINE_NODE_DEFINE(CNodeXYScale)
-AFFINE_NODE_DEFINE(CNodeHorFlip)
-AFFINE_NODE_DEFINE(CNodeVerFlip)
-AFFINE_NODE_DEFINE(CNodeShearTransform)
+CNODE_DEFINE_LIBRARY_CLASS(CNodeTransform, affine_nodes_start_up)
+CNODE_DEFINE_LIBRARY_CLASS(CNodeTranslate, affine_nodes_start_up)
+CNODE_DEFINE_LIBRARY_CLASS(CNodeNSTranslate, affine_nodes_start_up)
+CNODE_DEFINE_LIBRARY_CLASS(CNodeEWTranslate, affine_nodes_start_up)
+CNODE_DEFINE_LIBRARY_CLASS(CNodeRotate, affine_nodes_start_up)
+CNODE_DEFINE_LIBRARY_CLASS(CNodeScale, affine_nodes_start_up)
+CNODE_DEFINE_LIBRARY_CLASS(CNodeXScale, affine_nodes_start_up)
+CNODE_DEFINE_LIBRARY_CLASS(CNodeYScale, affine_nodes_start_up)
+CNODE_DEFINE_LIBRARY_CLASS(CNodeXYScale, affine_nodes_start_up)
+CNODE_DEFINE_LIBRARY_CLASS(CNodeHorFlip, affine_nodes_start_up)
+CNODE_DEFINE_LIBRARY_CLASS(CNodeVerFlip, affine_nodes_start_up)
+CNODE_DEFINE_LIBRARY_CLASS(CNodeShearTransform, affine_nodes_start_up)
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "AffineNodeLibrary.h"
 #include "AffineTracks.h"
 #include "CData.h"
 #include "ClassManager.h"
@@ -13,7 +14,7 @@
 
 using namespace affine_tracks;
 
-AFFINE_NODE_DEFINE(CNodeCamera)
+CNODE_DEFINE_LIBRARY_CLASS(CNodeCamera, affine_nodes_start_up)
 
 CNodeCamera::CNodeCamera() {
     add_move_track(*this, 5);
