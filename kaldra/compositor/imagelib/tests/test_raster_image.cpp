@@ -7,7 +7,9 @@
 #include <sstream>
 #include <vector>
 
+#include "AffineTestSupport.h"
 #include "CDataImage.h"
+#include "CNodeAffineNodes.h"
 #include "CNodeEvaluation.h"
 #include "CNodeGraph.h"
 #include "CNodeRasterImage.h"
@@ -276,6 +278,25 @@ TEST_F(RasterImageTest, DrawsTheImageOfEachFrameThroughTheRequestsMatrix) {
     ASSERT_EQ(moved->height(), 2);
     EXPECT_EQ(at(*moved, 0, 0), (std::vector<int>{100, 100, 7, 255}));
     EXPECT_EQ(at(*moved, 3, 1), (std::vector<int>{103, 110, 7, 255}));
+
+    // Under a move node keyed 10 units right, the same pixels 10 units on.
+    unsigned char result = 1;
+    auto* move = static_cast<CNodeTranslate*>(
+        dynamic_cast<CNodeDescriptor*>(CNodeTranslate::descriptor())->make_node(nullptr, &result));
+    ASSERT_NE(move, nullptr);
+    move->add_to_graph(scene.graph());
+    key(move->move_track(), 1, 10, 0);
+    scene.graph()->connect(n->output_channel(0), move->input_channel(0), false);
+    scene.graph()->set_output_node(move);
+    const IntRect shifted(IntVector2(whole.inq_min().x + 10, whole.inq_min().y), 4, 2);
+    std::unique_ptr<QORPixmap> through = render(move, 1, Matrix44(), shifted);
+    std::unique_ptr<QORPixmap> direct = render(n, 1, Matrix44(), whole);
+    ASSERT_NE(through, nullptr);
+    ASSERT_NE(direct, nullptr);
+    ASSERT_EQ(through->width(), 4);
+    ASSERT_EQ(through->height(), 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(at(*through, x, y), at(*direct, x, y));
 
     // No cell at frame 0, and a region the image misses: nothing.
     EXPECT_EQ(render(n, 0, Matrix44(), whole), nullptr);
