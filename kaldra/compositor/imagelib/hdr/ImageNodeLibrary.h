@@ -17,6 +17,10 @@ private:
     ClassRegistrar* registrar_;  // owned; the descriptors outlive it
 };
 
+// Makes the scene's image assets register their files with the bitmap
+// providers of the raster image node's eight variants.
+void install_raster_image_provider_hooks();
+
 // Builds the library once, for the process, installing the affine node
 // library first; later calls return at once.
 void image_nodes_start_up();

@@ -3,6 +3,8 @@
 #include "CDataImage.h"
 #include "CNodeOp.h"
 #include "ClassManager.h"
+#include "StreamRoundTrip.h"
+#include "Vector.h"
 
 namespace {
 
@@ -39,4 +41,33 @@ std::unique_ptr<QORPixmap> pixel(uint32_t type, std::initializer_list<unsigned c
 
 std::vector<int> samples_of(const QORPixmap& p) {
     return std::vector<int>(p.data(), p.data() + p.samples_per_pixel());
+}
+
+std::string old_record(const char* name, int version, int extra_ints, const std::function<void(QOROStream&)>& more) {
+    return roundtrip::write(
+        false,
+        [=](QOROStream& o) {
+            roundtrip::Record rec(ClassManager::instance()->inq_descriptor(name), [=](QOROStream& s) {
+                s << 0;
+                if (version < 92) s << static_cast<const QORObject*>(nullptr);
+                s << static_cast<const QORObject*>(nullptr) << static_cast<const QORObject*>(nullptr);
+                s.store(Vector2(3, 4));
+                if (drawing_window_tags_present()) s << 0.0;
+                s << static_cast<long>(0);
+                for (int i = 0; i < extra_ints; ++i) s << 1000 + i;
+                if (more) more(s);
+            });
+            o << &rec << kSentinel;
+        },
+        version);
+}
+
+std::pair<std::unique_ptr<CNode>, int> read_then_sentinel(const std::string& bytes, const char* name) {
+    roundtrip::Reading r(bytes);
+    std::unique_ptr<QORObject> ob(r.in.read_object(ClassManager::instance()->inq_descriptor(name)));
+    int next = 0;
+    r.in >> next;
+    auto* node = dynamic_cast<CNode*>(ob.get());
+    if (node != nullptr) ob.release();
+    return {std::unique_ptr<CNode>(node), r.in.error() == 0 ? next : -1};
 }

@@ -139,41 +139,6 @@ TEST_F(ImageLibrary, RegistersTheTransformImageOperationsByExactClassName) {
         EXPECT_TRUE(descriptor_of(name)->handled_types().empty()) << name;
 }
 
-namespace {
-// An int after the object shows how much of the record the reader consumed.
-constexpr int kSentinel = 4242;
-
-// A node record of an old version (at most 101): the node and column parts of
-// that version, then the given number of extra ints.
-std::string old_record(const char* name, int version, int extra_ints) {
-    return roundtrip::write(
-        false,
-        [=](QOROStream& o) {
-            roundtrip::Record rec(ClassManager::instance()->inq_descriptor(name), [=](QOROStream& s) {
-                s << 0;
-                if (version < 92) s << static_cast<const QORObject*>(nullptr);
-                s << static_cast<const QORObject*>(nullptr) << static_cast<const QORObject*>(nullptr);
-                s.store(Vector2(3, 4));
-                if (drawing_window_tags_present()) s << 0.0;
-                s << static_cast<long>(0);
-                for (int i = 0; i < extra_ints; ++i) s << 1000 + i;
-            });
-            o << &rec << kSentinel;
-        },
-        version);
-}
-
-// The object read (null when it is not a node) and the int after it, -1 on an error.
-std::pair<std::unique_ptr<CNode>, int> read_then_sentinel(const std::string& bytes, const char* name) {
-    roundtrip::Reading r(bytes);
-    std::unique_ptr<QORObject> ob(r.in.read_object(ClassManager::instance()->inq_descriptor(name)));
-    int next = 0;
-    r.in >> next;
-    auto* node = dynamic_cast<CNode*>(ob.get());
-    if (node != nullptr) ob.release();
-    return {std::unique_ptr<CNode>(node), r.in.error() == 0 ? next : -1};
-}
-}  // namespace
 
 TEST_F(ImageLibrary, ReadsTheOldStreamLayouts) {
     struct Case {

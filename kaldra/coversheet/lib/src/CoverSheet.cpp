@@ -1,4 +1,5 @@
 #include "CoverSheet.h"
+#include "StreamRefs.h"
 
 #include "ClassDescriptor.h"
 #include "ClassManager.h"
@@ -18,29 +19,6 @@ namespace {
 // Frame-number tracks answer this type code.
 constexpr int kFrameNumberTrackType = 7;
 
-// An object reference that must be a fresh object of class T (null allowed
-// when null_ok); anything else sets the stream's error.
-template <class T>
-std::unique_ptr<T> read_owned(QORIStream& in, bool null_ok) {
-    QORObject* ob = in.read_object(T::descriptor());
-    if (in.error() != 0) return nullptr;
-    if (ob == nullptr) {
-        if (!null_ok) in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
-        return nullptr;
-    }
-    // A back reference belongs to whoever read it first.
-    if (in.last_read_was_back_reference()) {
-        in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
-        return nullptr;
-    }
-    auto* typed = dynamic_cast<T*>(ob);
-    if (typed == nullptr) {
-        delete ob;
-        in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
-        return nullptr;
-    }
-    return std::unique_ptr<T>(typed);
-}
 
 }  // namespace
 
@@ -62,18 +40,18 @@ CoverSheet::CoverSheet(QORIStream& in)
     for (auto& a : approvals_) a = std::make_unique<Approval>();
     for (auto& t : texts_) {
         if (in.error() != 0) return;
-        if (auto read = read_owned<QORString>(in, false)) t = std::move(read);
+        if (auto read = read_owned_unique<QORString>(in, false)) t = std::move(read);
     }
     for (auto& a : approvals_) {
         if (in.error() != 0) return;
-        if (auto read = read_owned<Approval>(in, false)) a = std::move(read);
+        if (auto read = read_owned_unique<Approval>(in, false)) a = std::move(read);
     }
     if (in.error() != 0) return;
     in >> camera_type_ >> frame_rate_ >> field_size_ >> camera_ratio_ >> length_unit_ >> field_chart_type_ >>
         field_chart_ratio_ >> chart_units_;
     if (in.version() > 130) in >> apeg_offset_;
     if (in.error() != 0) return;
-    if (in.version() > 141) trimmed_ = read_owned<TrimmedXSheetConverter>(in, true);
+    if (in.version() > 141) trimmed_ = read_owned_unique<TrimmedXSheetConverter>(in, true);
     if (in.error() != 0) return;
     MeasureUnits::instance().set_aspect(field_chart_ratio_);
 }

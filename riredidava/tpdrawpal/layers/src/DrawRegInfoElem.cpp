@@ -1,4 +1,5 @@
 #include "DrawRegInfoElem.h"
+#include "StreamRefs.h"
 
 #include "ClassDescriptor.h"
 #include "ClassManager.h"
@@ -17,23 +18,6 @@ constexpr int kMatrix33Version = 121;
 constexpr int kMatrix44Version = 115;
 constexpr int kSecondPathVersion = 117;
 
-// An object the reader owns, of class T; anything else fails the stream.
-template <class T>
-std::unique_ptr<T> read_owned(QORIStream& in) {
-    QORObject* ob = in.read_object(T::descriptor());
-    if (!ob) return nullptr;
-    if (in.last_read_was_back_reference()) {
-        collection_read_error(in);
-        return nullptr;
-    }
-    std::unique_ptr<QORObject> owned(ob);
-    if (!dynamic_cast<T*>(ob)) {
-        collection_read_error(in);
-        return nullptr;
-    }
-    owned.release();
-    return std::unique_ptr<T>(static_cast<T*>(ob));
-}
 }  // namespace
 
 void OwnedRegInfoElemTraits::read(QORIStream& in, DrawRegInfoElem*& slot) {
@@ -41,7 +25,7 @@ void OwnedRegInfoElemTraits::read(QORIStream& in, DrawRegInfoElem*& slot) {
     int flag = 0;
     in >> flag;
     if (flag == 0 || in.error() != 0) return;
-    slot = read_owned<DrawRegInfoElem>(in).release();
+    slot = read_owned_unique<DrawRegInfoElem>(in).release();
 }
 
 DrawRegInfoElem::DrawRegInfoElem(const QORString& path, bool flag, const Matrix33& transform,
@@ -53,23 +37,23 @@ DrawRegInfoElem::DrawRegInfoElem(const QORString& path, bool flag, const Matrix3
 
 DrawRegInfoElem::DrawRegInfoElem(QORIStream& in) : QORObject(in) {
     const int v = in.version();
-    if (auto p = read_owned<QORString>(in)) path_ = *p;
+    if (auto p = read_owned_unique<QORString>(in)) path_ = *p;
     int flag = 0;
     in >> flag;
     flag_ = flag != 0;
     if (in.error() != 0) return;
     if (v >= kMatrix33Version) {
-        if (auto m = read_owned<Matrix33>(in)) transform_ = *m;
+        if (auto m = read_owned_unique<Matrix33>(in)) transform_ = *m;
     } else if (v >= kMatrix44Version) {
         // The 2D affine part of a 4x4 matrix: rows and columns 0, 1 and 3.
-        if (auto m = read_owned<Matrix44>(in)) {
+        if (auto m = read_owned_unique<Matrix44>(in)) {
             static const int kPick[3] = {0, 1, 3};
             for (int r = 0; r < 3; ++r) {
                 for (int c = 0; c < 3; ++c) transform_.elem(r, c) = m->at(kPick[r], kPick[c]);
             }
         }
     } else {
-        read_owned<Vector2>(in);  // an offset these streams kept; the transform is the identity
+        read_owned_unique<Vector2>(in);  // an offset these streams kept; the transform is the identity
     }
     if (in.error() != 0) return;
     if (v < kSecondPathVersion) {
@@ -78,7 +62,7 @@ DrawRegInfoElem::DrawRegInfoElem(QORIStream& in) : QORObject(in) {
     }
     int has_second = 0;
     in >> has_second;
-    if (in.error() == 0 && has_second != 0) second_path_ = read_owned<QORString>(in);
+    if (in.error() == 0 && has_second != 0) second_path_ = read_owned_unique<QORString>(in);
 }
 
 DrawRegInfoElem::DrawRegInfoElem(const DrawRegInfoElem& other)

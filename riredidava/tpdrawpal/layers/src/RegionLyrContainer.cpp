@@ -1,4 +1,5 @@
 #include "RegionLyrContainer.h"
+#include "StreamRefs.h"
 
 #include "ClassDescriptor.h"
 #include "ClassManager.h"
@@ -18,27 +19,9 @@ namespace {
 constexpr int kRegionLayerVersion = 98;
 constexpr int kCountedVersion = 83;
 
-// An object the container will own: one the stream already handed to another
-// owner is refused.
-template <class T>
-std::unique_ptr<T> read_owned(QORIStream& in) {
-    QORObject* ob = in.read_object(T::descriptor());
-    if (!ob) return nullptr;
-    if (in.last_read_was_back_reference()) {
-        collection_read_error(in);
-        return nullptr;
-    }
-    std::unique_ptr<QORObject> owned(ob);
-    if (!dynamic_cast<T*>(ob)) {
-        collection_read_error(in);
-        return nullptr;
-    }
-    owned.release();
-    return std::unique_ptr<T>(static_cast<T*>(ob));
-}
 
 std::unique_ptr<DrawFillRLERunArray> fill_from(QORIStream& in) {
-    std::unique_ptr<RegionLayer> r = read_owned<RegionLayer>(in);
+    std::unique_ptr<RegionLayer> r = read_owned_unique<RegionLayer>(in);
     if (!r) return nullptr;
     auto fill = std::make_unique<DrawFillRLERunArray>(*r, true);
     fill->set_region_layer(std::move(r));
@@ -66,11 +49,11 @@ RegionLyrContainer::RegionLyrContainer(std::unique_ptr<DrawFillRLERunArray> old_
 RegionLyrContainer::RegionLyrContainer(QORIStream& in) : DirtyableOb(in) {
     const int v = in.version();
     if (v < kRegionLayerVersion) {
-        primary_ = read_owned<DrawFillRLERunArray>(in);
+        primary_ = read_owned_unique<DrawFillRLERunArray>(in);
         int count = 1;
         if (v >= kCountedVersion) in >> count;
         if (in.error() == 0 && count < 0) collection_read_error(in);
-        for (int i = 0; i < count && in.error() == 0; ++i) extras_.push_back(read_owned<DrawFillRLERunArray>(in));
+        for (int i = 0; i < count && in.error() == 0; ++i) extras_.push_back(read_owned_unique<DrawFillRLERunArray>(in));
     } else {
         primary_ = fill_from(in);
         int count = 0;

@@ -3,6 +3,8 @@
 // borrowed one must be an object read before. Anything else is bad data: the
 // stream gets its error and a stray object read here is freed.
 #pragma once
+#include <memory>
+
 #include "QORClass.h"
 #include "QORStream.h"
 
@@ -34,4 +36,13 @@ T* read_borrowed(QORIStream& in) {
     T* typed = dynamic_cast<T*>(ob);
     if (typed == nullptr) in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
     return typed;
+}
+
+// read_owned into a unique_ptr; a null reference is bad data too unless null_ok.
+template <class T>
+std::unique_ptr<T> read_owned_unique(QORIStream& in, bool null_ok = true) {
+    const bool clean = in.error() == 0;
+    std::unique_ptr<T> ob(read_owned<T>(in));
+    if (ob == nullptr && !null_ok && clean) in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
+    return ob;
 }
