@@ -103,7 +103,7 @@ constexpr Operation kOperations[] = {{"drawAt", 0},      {"compositeAt", 1}, {"c
 // Every registered pair and operation, over random pictures, placements,
 // source windows and clip rectangles: the engine gives exactly the pixels the
 // generic path gives for the same picture as DG_RGBA8 (whose visible colours
-// all have alpha above 0, where the Part's rules and the generic ones agree).
+// all have alpha above 0, where the run-length engine's rules and the generic ones agree).
 TEST(RunLengthEngines, AgreeWithTheGenericPathOnTheSamePicture) {
     dgt::Bytes rnd(77);
     int drawn = 0;
@@ -138,9 +138,9 @@ TEST(RunLengthEngines, AgreeWithTheGenericPathOnTheSamePicture) {
                         expected.bitmap().set_clip(cx, cy, cw, ch);
                         actual.bitmap().set_clip(cx, cy, cw, ch);
                     }
-                    // Scaled forms at whole enlargements, where the Part's column boundaries
+                    // Scaled forms at whole enlargements, where the run-length column boundaries
                     // and the generic nearest-pixel sampling meet (elsewhere they differ by
-                    // the Part's own rule: see ScaledFormsFollowTheColumnBoundaries).
+                    // the engine's own rule: see ScaledFormsFollowTheColumnBoundaries).
                     const double x = rnd.below(dw + w) - w + 1, y = rnd.below(dh + h) - h + 1;
                     const double sw = double(1 + rnd.below(4)) * runs.image->source_width();
                     const double sh = double(1 + rnd.below(4)) * runs.image->source_height();
