@@ -171,6 +171,18 @@ TEST_F(RenderCommandRun, ARangeAndAWidthAreHonouredInTarga) {
     EXPECT_NE(out.str().find("2 frames rendered in "), std::string::npos);
 }
 
+// Loading enters the scene folder; a relative output pattern still names the
+// folder it named when the command started.
+TEST_F(RenderCommandRun, ARelativeOutputPatternKeepsItsFolder) {
+    const auto started_in = std::filesystem::current_path();
+    std::filesystem::current_path(dir.file(""));
+    const int status = run({scene_dir, "out/rel.#.tif", "--frames", "1"});
+    std::filesystem::current_path(started_in);
+    ASSERT_EQ(status, 0) << err.str();
+    EXPECT_TRUE(std::filesystem::exists(dir.file("out/rel.1.tif")));
+    EXPECT_FALSE(std::filesystem::exists(scene_dir + "/out"));
+}
+
 TEST_F(RenderCommandRun, FailuresExitWithAClearMessageAndWriteNothing) {
     std::filesystem::create_directory(dir.file("empty"));
     dir.write("notafolder", "x");

@@ -163,6 +163,9 @@ int run_render_command(const std::vector<std::string>& args, std::ostream& out, 
         return 2;
     }
     std::error_code ec;
+    // Loading a scene makes its folder the working folder: a relative output
+    // pattern must name the folder it named when the command started.
+    if (const auto absolute = std::filesystem::absolute(o.output, ec); !ec) o.output = absolute.string();
     if (!std::filesystem::is_directory(o.scene, ec)) {
         err << text(QORMessage("render/SceneNotFound", MessageText(o.scene.c_str()))) << "\n";
         return 1;
