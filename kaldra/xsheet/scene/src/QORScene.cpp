@@ -256,6 +256,10 @@ bool QORScene::write_sections(Codec codec) {
     XSheetStoreController& c = controller();
     const QORString folder = c.root_path();
     each_watcher([&](SceneWatcher* w) { w->scene_saving(this, &c); });
+    // A node finds its column again on reading by the column id it stores.
+    ListWalker nodes(graph_->nodes());
+    while (nodes.next() != nullptr)
+        if (auto* node = dynamic_cast<XSNode*>(nodes.current())) node->remember_column_id();
 
     struct Section {
         const char* name;

@@ -130,7 +130,6 @@ protected:
         for (int f : {1, 5, 9}) track->insert_key_cell(track->new_key(), f);
         node->add_sub_column(0, track, "Size");
         node->add_to_graph(scene->graph());
-        node->remember_column_id();
         node->set_drawing_window_tag(5.0);
         scene->assets()->add(level_path.c_str(), kLevelAssets);
         scene->assets()->add("/shows/ep1/bg.tif", kImageAssets);
