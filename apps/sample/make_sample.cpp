@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <memory>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "RasterImageChooser.h"
 #include "RenderCommand.h"
 #include "XSheet.h"
+#include "QORLinkedList.h"
 
 namespace {
 
@@ -140,6 +142,8 @@ int main(int argc, char** argv) {
     key_move(camera->move_track(), 1, 0, 0);
     key_move(camera->move_track(), kFrames, 60, 30);
 
+    std::cerr << "debug: size track " << (void*)camera->size_track() << " width(1) " << camera->width_at(1)
+              << " width(12) " << camera->width_at(12) << "\n";
     graph.connect(disc->output_channel(0), move->input_channel(0), false);
     graph.connect(square->output_channel(0), turn->input_channel(0), false);
     // Layers meet at the camera's input, the first connected on top.
@@ -153,5 +157,18 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::cout << "sample scene written to " << folder << "\n";
+    {
+        std::unique_ptr<QORScene> back(QORScene::load(true, QORString(folder.c_str()), nullptr, 1));
+        ListWalker w(back->graph()->nodes());
+        while (w.next() != nullptr) {
+            if (auto* c = dynamic_cast<CNodeCamera*>(w.current())) {
+                auto* t = c->size_track();
+                std::cerr << "debug reload: size " << (void*)t << " class " << (t ? t->class_name() : "-") << " id "
+                          << (t ? t->id() : -1) << " width(1) " << c->width_at(1) << "\n";
+                for (int i = 0; i < 8; ++i)
+                    if (auto* s = c->get_sub_column(i)) std::cerr << "  track " << i << " " << s->class_name() << "\n";
+            }
+        }
+    }
     return 0;
 }
