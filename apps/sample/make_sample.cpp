@@ -24,6 +24,7 @@
 #include "QORStringSet.h"
 #include "RasterImageChooser.h"
 #include "RenderCommand.h"
+#include "RenderScene.h"
 #include "XSheet.h"
 #include "QORLinkedList.h"
 
@@ -152,6 +153,16 @@ int main(int argc, char** argv) {
     graph.connect(back->output_channel(0), camera->input_channel(0), false);
     graph.set_output_node(camera);
 
+    {
+        RenderScene r(&scene, 720, 540, 1.0, 0, 0, 8, 0, false);
+        r.set_field_view();
+        std::unique_ptr<QORPixmap> f(r.render_frame(1, nullptr, 1));
+        int lit = 0;
+        if (f)
+            for (int y = 0; y < f->height(); y += 7)
+                for (int x = 0; x < f->width(); x += 7) lit += f->pixel_address(x, y)[0] != 0;
+        std::cerr << "debug in-memory frame 1: " << (f ? f->width() : -1) << " lit " << lit << "\n";
+    }
     if (!scene.store(QORString(folder.c_str()), QORScene::kText)) {
         std::cerr << "kaldra-make-sample: cannot write the scene " << folder << "\n";
         return 1;
