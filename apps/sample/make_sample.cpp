@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
-#include <memory>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -24,9 +24,7 @@
 #include "QORStringSet.h"
 #include "RasterImageChooser.h"
 #include "RenderCommand.h"
-#include "RenderScene.h"
 #include "XSheet.h"
-#include "QORLinkedList.h"
 
 namespace {
 
@@ -100,7 +98,8 @@ int main(int argc, char** argv) {
         std::cerr << "usage: kaldra-make-sample SCENE_FOLDER\n";
         return 2;
     }
-    const std::string folder = argv[1];
+    // Absolute: saving enters the scene folder, and the levels' paths are stored.
+    const std::string folder = std::filesystem::absolute(argv[1]).string();
     const std::string levels = folder + ".levels";
     ::mkdir(levels.c_str(), 0755);
     const std::string bg = levels + "/bg.tif", ball = levels + "/ball.tif", box = levels + "/box.tif";
@@ -143,43 +142,18 @@ int main(int argc, char** argv) {
     key_move(camera->move_track(), 1, 0, 0);
     key_move(camera->move_track(), kFrames, 60, 30);
 
-    std::cerr << "debug: size track " << (void*)camera->size_track() << " width(1) " << camera->width_at(1)
-              << " width(12) " << camera->width_at(12) << "\n";
     graph.connect(disc->output_channel(0), move->input_channel(0), false);
     graph.connect(square->output_channel(0), turn->input_channel(0), false);
-    // Layers meet at the camera's input, the first connected on top.
-    graph.connect(move->output_channel(0), camera->input_channel(0), false);
-    graph.connect(turn->output_channel(0), camera->input_channel(0), false);
+    // Layers meet at the camera's input, each connection over the ones before.
     graph.connect(back->output_channel(0), camera->input_channel(0), false);
+    graph.connect(turn->output_channel(0), camera->input_channel(0), false);
+    graph.connect(move->output_channel(0), camera->input_channel(0), false);
     graph.set_output_node(camera);
 
-    {
-        RenderScene r(&scene, 720, 540, 1.0, 0, 0, 8, 0, false);
-        r.set_field_view();
-        std::unique_ptr<QORPixmap> f(r.render_frame(1, nullptr, 1));
-        int lit = 0;
-        if (f)
-            for (int y = 0; y < f->height(); y += 7)
-                for (int x = 0; x < f->width(); x += 7) lit += f->pixel_address(x, y)[0] != 0;
-        std::cerr << "debug in-memory frame 1: " << (f ? f->width() : -1) << " lit " << lit << "\n";
-    }
     if (!scene.store(QORString(folder.c_str()), QORScene::kText)) {
         std::cerr << "kaldra-make-sample: cannot write the scene " << folder << "\n";
         return 1;
     }
     std::cout << "sample scene written to " << folder << "\n";
-    {
-        std::unique_ptr<QORScene> back(QORScene::load(true, QORString(folder.c_str()), nullptr, 1));
-        ListWalker w(back->graph()->nodes());
-        while (w.next() != nullptr) {
-            if (auto* c = dynamic_cast<CNodeCamera*>(w.current())) {
-                auto* t = c->size_track();
-                std::cerr << "debug reload: size " << (void*)t << " class " << (t ? t->class_name() : "-") << " id "
-                          << (t ? t->id() : -1) << " width(1) " << c->width_at(1) << "\n";
-                for (int i = 0; i < 8; ++i)
-                    if (auto* s = c->get_sub_column(i)) std::cerr << "  track " << i << " " << s->class_name() << "\n";
-            }
-        }
-    }
     return 0;
 }

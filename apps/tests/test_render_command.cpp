@@ -16,6 +16,10 @@
 #include "RenderCommand.h"
 #include "RenderScene.h"
 #include "TempFolder.h"
+#include "CNodeRasterImage.h"
+#include "QORStringSet.h"
+#include "RasterImageChooser.h"
+#include "XSheet.h"
 #include "XSheet.h"
 
 namespace {
@@ -169,6 +173,44 @@ TEST_F(RenderCommandRun, ARangeAndAWidthAreHonouredInTarga) {
         expect_same_pixels(written, *want);
     }
     EXPECT_NE(out.str().find("2 frames rendered in "), std::string::npos);
+}
+
+// A raster level's cells bind to their files only in a scene loaded for
+// writing; a render of one loaded read-only drew nothing but the background.
+TEST_F(RenderCommandRun, RasterLevelsOfTheSavedSceneAreDrawn) {
+    struct OneFile : RasterImageChooser {
+        std::vector<QORString> choose_files(const QORStringSet&, bool) override { return {file}; }
+        void offer_lengthen(XSheet&, int, int) override {}
+        QORString file;
+    } chooser;
+    QORPixmap red(40, 40, QORPixmap::RGBA8);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+            unsigned char* q = red.pixel_address(x, y);
+            q[0] = 255, q[1] = 0, q[2] = 0, q[3] = 255;
+        }
+    const std::string image = dir.file("red.tif");
+    ASSERT_TRUE(red.write_file(image.c_str(), 0, 0.0, 0));
+    chooser.file = QORString(image.c_str());
+    QORScene level_scene;
+    level_scene.xsheet()->adopt_frame_count(1);
+    RasterImageChooser::install(&chooser);
+    unsigned char result = 1;
+    CNode* n = CNodeRasterImage::node_descriptor()->make_node(level_scene.graph(), &result);
+    RasterImageChooser::install(nullptr);
+    ASSERT_NE(n, nullptr);
+    n->add_to_graph(level_scene.graph());
+    level_scene.graph()->set_output_node(n);
+    const std::string level_dir = dir.file("level");
+    ASSERT_TRUE(level_scene.store(level_dir.c_str(), QORScene::kText));
+
+    const std::string pattern = dir.file("out/red.#.tif");
+    ASSERT_EQ(run({level_dir, pattern}), 0) << err.str();
+    QORPixmap written{QORString(frame_file_name(pattern, 1).c_str())};
+    ASSERT_GT(written.width(), 0);
+    const unsigned char* centre = written.pixel_address(written.width() / 2, written.height() / 2);
+    EXPECT_EQ(centre[0], 255);
+    EXPECT_EQ(centre[1], 0);
 }
 
 // Loading enters the scene folder; a relative output pattern still names the

@@ -177,7 +177,9 @@ int run_render_command(const std::vector<std::string>& args, std::ostream& out, 
     }
 
     render_command_start_up();
-    std::unique_ptr<QORScene> scene(QORScene::load(true, o.scene.c_str(), nullptr, 1));
+    // Not read-only: image cells bind to their files only in a writable sheet.
+    // The command never saves, and loading writes nothing.
+    std::unique_ptr<QORScene> scene(QORScene::load(false, o.scene.c_str(), nullptr, 1));
     if (!scene) {
         err << text(QORMessage("render/SceneUnreadable", MessageText(o.scene.c_str()))) << "\n";
         return 1;
