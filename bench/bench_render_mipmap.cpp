@@ -12,6 +12,7 @@
 
 #include "CDataImage.h"
 #include "PixmapMipmap.h"
+#include "bench_support.h"
 #include "QORPixmap.h"
 #include "Settings.h"
 
@@ -19,23 +20,9 @@ namespace {
 
 constexpr int kW = 1920, kH = 1080, kSrcW = 4000, kSrcH = 3000;
 
-QORPixmap* patterned_source() {
-    auto* p = new QORPixmap(kSrcW, kSrcH, QORPixmap::RGBA8);
-    for (int y = 0; y < kSrcH; ++y) {
-        unsigned char* r = p->row(y);
-        for (int x = 0; x < kSrcW; ++x) {
-            r[4 * x] = static_cast<unsigned char>(x);
-            r[4 * x + 1] = static_cast<unsigned char>(y);
-            r[4 * x + 2] = static_cast<unsigned char>(x ^ y);
-            r[4 * x + 3] = 255;
-        }
-    }
-    return p;
-}
-
 PixmapMipmap& shared_mipmap() {
     static PixmapMipmap* m = [] {
-        auto* mm = new PixmapMipmap(patterned_source(), true);
+        auto* mm = new PixmapMipmap(patterned_source(kSrcW, kSrcH), true);
         for (int k = 0; k < mm->level_count(); ++k) mm->level(k);  // levels made before timing
         return mm;
     }();

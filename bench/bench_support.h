@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "QORPixmap.h"
+
 inline void memcpy_peer(benchmark::State& state, size_t bytes) {
     std::vector<unsigned char> src(bytes, 0x5a), dst(bytes);
     for (auto _ : state) {
@@ -16,4 +18,20 @@ inline void memcpy_peer(benchmark::State& state, size_t bytes) {
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+
+// An opaque w x h RGBA picture of stripes and a checker of x ^ y, the source of
+// the mipmap and tile-store benchmarks (the caller owns it).
+inline QORPixmap* patterned_source(int w, int h) {
+    auto* p = new QORPixmap(w, h, QORPixmap::RGBA8);
+    for (int y = 0; y < h; ++y) {
+        unsigned char* r = p->row(y);
+        for (int x = 0; x < w; ++x) {
+            r[4 * x] = static_cast<unsigned char>(x);
+            r[4 * x + 1] = static_cast<unsigned char>(y);
+            r[4 * x + 2] = static_cast<unsigned char>(x ^ y);
+            r[4 * x + 3] = 255;
+        }
+    }
+    return p;
 }

@@ -11,6 +11,7 @@
 
 #include "PixelRows.h"
 #include "PixmapMipmap.h"
+#include "bench_support.h"
 #include "QORPixmap.h"
 #include "TempFolder.h"
 #include "TiledPixmapMipmap.h"
@@ -19,20 +20,6 @@ namespace {
 
 constexpr int kW = 1920, kH = 1080, kSrcW = 8000, kSrcH = 6000;
 
-QORPixmap* patterned_source() {
-    auto* p = new QORPixmap(kSrcW, kSrcH, QORPixmap::RGBA8);
-    for (int y = 0; y < kSrcH; ++y) {
-        unsigned char* r = p->row(y);
-        for (int x = 0; x < kSrcW; ++x) {
-            r[4 * x] = static_cast<unsigned char>(x);
-            r[4 * x + 1] = static_cast<unsigned char>(y);
-            r[4 * x + 2] = static_cast<unsigned char>(x ^ y);
-            r[4 * x + 3] = 255;
-        }
-    }
-    return p;
-}
-
 const TempFolder& folder() {
     static const TempFolder f(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "");
     return f;
@@ -40,7 +27,7 @@ const TempFolder& folder() {
 
 PixmapMipmap& memory_mipmap() {
     static PixmapMipmap* m = [] {
-        auto* mm = new PixmapMipmap(patterned_source(), true);
+        auto* mm = new PixmapMipmap(patterned_source(kSrcW, kSrcH), true);
         for (int k = 0; k < mm->level_count(); ++k) mm->level(k);
         return mm;
     }();

@@ -58,6 +58,10 @@ protected:
     // Tile sizes below 16 are written as 128: the grid follows while no tile exists.
     bool settle_tile_size();
     void set_file_level(int level);
+    // The body of the constructors that open a stored store; called from the
+    // most derived constructor, so that its own load_file runs.
+    void open_store(const QORString& path, int level, const PixOp* colour_conversion, int type_conversion, bool dim,
+                    bool strip_white);
 
     TiffHandle* write_handle_ = nullptr;  // owned while the level is being written
     TiffHandle* read_handle_ = nullptr;   // held only while loading

@@ -32,15 +32,7 @@ MtifPixTile::MtifPixTile(int width, int height, uint32_t type, int tile_size, in
 
 MtifPixTile::MtifPixTile(const QORString& store_file, int level, const PixOp* colour_conversion, int type_conversion,
                          bool dim, bool strip_white) {
-    colour_conversion_ = colour_conversion;
-    type_conversion_ = type_conversion;
-    dim_ = dim;
-    strip_white_ = strip_white;
-    set_file_level(level);
-    if (!load_file(store_file)) {
-        make_placeholder();
-        set_store(store_file, true);
-    }
+    open_store(store_file, level, colour_conversion, type_conversion, dim, strip_white);
 }
 
 MtifPixTile::MtifPixTile(TileSource* source, int level, const QORPixmap& pixmap, int tile_size)

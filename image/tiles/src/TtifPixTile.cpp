@@ -53,14 +53,19 @@ TtifPixTile::TtifPixTile(int width, int height, uint32_t type, int tile_size, in
 
 TtifPixTile::TtifPixTile(const QORString& directory, int level, const PixOp* colour_conversion, int type_conversion,
                          bool dim, bool strip_white) {
+    open_store(directory, level, colour_conversion, type_conversion, dim, strip_white);
+}
+
+void TtifPixTile::open_store(const QORString& path, int level, const PixOp* colour_conversion, int type_conversion,
+                             bool dim, bool strip_white) {
     colour_conversion_ = colour_conversion;
     type_conversion_ = type_conversion;
     dim_ = dim;
     strip_white_ = strip_white;
     set_file_level(level);
-    if (!load_file(directory)) {
+    if (!load_file(path)) {
         make_placeholder();
-        set_store(directory, true);
+        set_store(path, true);
     }
 }
 
