@@ -3,6 +3,8 @@
 #include "CDataDrawing.h"
 #include "CNodeInkPaint.h"
 #include "LevelDialogHooks.h"
+#include "PaletteRepoSceneWatcher.h"
+#include "QORScene.h"
 
 namespace {
 // The node-menu category "Ink&Paint".
@@ -15,6 +17,8 @@ InkPaintPlugin::InkPaintPlugin() {
                                                  CNodeInkPaint::kVersion, nullptr, "Ink&Paint", kInkPaintCategory,
                                                  false, 0, 1, kDataDrawing, &CNodeInkPaint::make_from_dialog);
     CNodeInkPaint::set_node_descriptor(keep_library_descriptor(*this, d));
+    // Kept for the process, like the scene's other watchers.
+    if (auto* watcher = new (std::nothrow) PaletteRepoSceneWatcher) QORScene::add_watcher(watcher);
     register_all();
     LevelDialogHooks::install(nullptr);
 }
