@@ -42,6 +42,10 @@ public:
     // (0, 0) to the size of the frame's drawing when it loads; else empty.
     BoundRect bounds_at(int frame) const;
     static BoundRect drawing_bounds(int drawing_id);
+    // The frame's drawing's bitmap alignment as the node's placement; identity
+    // without a drawing.
+    Matrix44 transform_at(int frame) override;
+    static Matrix44 drawing_matrix(int drawing_id);
 
     // The "Name" kept for the level folder; empty without a folder.
     QORString level_name() const;

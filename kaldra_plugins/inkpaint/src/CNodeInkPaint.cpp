@@ -1,8 +1,10 @@
 #include "CNodeInkPaint.h"
 
 #include "BaseSceneAsset.h"
+#include "BitmapAlignment.h"
 #include "CNodeGraph.h"
 #include "ChangeManager.h"
+#include "Drawing.h"
 #include "DrawingObjectProvider.h"
 #include "InkPaintPlugin.h"
 #include "LevelDialogHooks.h"
@@ -95,6 +97,15 @@ BoundRect CNodeInkPaint::drawing_bounds(int drawing_id) {
     LockedDrawing d(drawing_id);
     if (d.get() == nullptr) return BoundRect();
     return BoundRect(QORRectangle(Vector2(0, 0), Vector2(d.get()->width(), d.get()->height())));
+}
+
+Matrix44 CNodeInkPaint::transform_at(int frame) { return drawing_matrix(drawing_at(frame)); }
+
+Matrix44 CNodeInkPaint::drawing_matrix(int drawing_id) {
+    LockedDrawing d(drawing_id);
+    auto* drawing = dynamic_cast<Drawing*>(d.get());
+    const BitmapAlignment* alignment = drawing != nullptr ? drawing->inq_alignment() : nullptr;
+    return alignment != nullptr ? Matrix44(alignment->matrix(false)) : Matrix44();
 }
 
 QORString CNodeInkPaint::level_name() const {

@@ -2,7 +2,14 @@
 // new, damaged records, copies, the extent of a drawing and the menu's factory.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "BaseSceneAsset.h"
+#include "BitmapAlignment.h"
+#include "Drawing.h"
+#include "DrawingKind.h"
+#include "GrayscaleLayer.h"
+#include "QORPixmap.h"
 #include "CNodeChannel.h"
 #include "CNodeGraph.h"
 #include "CNodeInkPaint.h"
@@ -142,6 +149,39 @@ TEST(LevelNode, DrawingExtentIsItsSizeOrEmpty) {
     EXPECT_TRUE(CNodeInkPaint().bounds_at(1).is_empty());
     release_drawing_path(there);
     release_drawing_path(missing);
+}
+
+// The provider's maker hands out one drawing made in memory.
+Drawing*& handed_out() {
+    static Drawing* d = nullptr;
+    return d;
+}
+ProvidedDrawing* hand_out(const QORFileReference&, ChangeManager*) { return std::exchange(handed_out(), nullptr); }
+
+TEST(LevelNode, PlacementIsTheDrawingsAlignmentOrIdentity) {
+    TempFolder tmp;
+    const BitmapAlignment alignment(120, Vector2(5, 6), "seven", 0, 0, 0);
+    QORPixmap grey_pixels(4, 2, QORPixmap::GREY8);
+    std::fill(grey_pixels.data(), grey_pixels.data() + grey_pixels.data_size(), 200);
+    const QORString path((tmp.path + "/L/7").c_str());
+    handed_out() = create_drawing(new QORFileReference(path), alignment, GrayscaleLayer(grey_pixels, 0), {});
+    ASSERT_NE(handed_out(), nullptr);
+    const DrawingMaker saved = drawing_maker();
+    set_drawing_maker(&hand_out);
+    const int id = drawing_id_for_path(path, 0);
+    set_drawing_maker(saved);
+    ASSERT_GE(id, 0);
+    const Matrix44 expected(alignment.matrix(false));
+    const Matrix44 placed = CNodeInkPaint::drawing_matrix(id);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) EXPECT_DOUBLE_EQ(placed.at(r, c), expected.at(r, c)) << r << c;
+    EXPECT_DOUBLE_EQ(placed.at(0, 0), 0.5);  // 60 units an inch at 120 dots
+    EXPECT_DOUBLE_EQ(placed.at(0, 3), 5);
+    // A frame without a drawing, or no drawing, is placed as it stands.
+    for (const Matrix44& m : {CNodeInkPaint::drawing_matrix(-1), CNodeInkPaint().transform_at(1)})
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) EXPECT_EQ(m.at(r, c), r == c ? 1.0 : 0.0);
+    release_drawing_path(path);
 }
 
 // Hooks that hand out the levels of a list, one per call.
