@@ -8,6 +8,7 @@ class KeyCell;
 class PalPalette;
 class QORFileReference;
 class QORObject;
+class SubColumn;
 
 class ColumnUIServices {
 public:
@@ -19,6 +20,15 @@ public:
     // Closes the entry's window and clears it in the entry.
     virtual void close_palette_window(KaldraPalette& entry) = 0;
     virtual bool raise_palette_window(KaldraPalette& entry) = 0;
+
+    // Lengthens the exposure sheet of the column to the frame count as one
+    // undoable change; false when it was not lengthened.
+    virtual bool lengthen_sheet(SubColumn&, int) { return false; }
+    // Makes the position model i's choice of the key as one undoable change
+    // ("kalinkpaint/UndoSetNewPalette").
+    virtual void set_new_palette(KeyCell&, int, int) {}
+    // Redraws the views of the column.
+    virtual void refresh_column_views(SubColumn&) {}
 
     // The installed services (not owned), or null.
     static ColumnUIServices* installed();

@@ -13,6 +13,7 @@
 class BaseSceneAsset;
 class PalPalette;
 class PalTemplatePtrPaletteListPtrDict;
+class TemplatePaletteList;
 class QORAssetManager;
 
 class ModelPaletteList : public QORObject {
@@ -50,6 +51,10 @@ private:
     BaseSceneAsset* asset_ = nullptr;
     std::vector<QORString> palette_names_;
 };
+
+// The i-th palette list of a level, not counting the system and "Default
+// Ink" templates; null outside the lists.
+TemplatePaletteList* level_palette_list(const PalTemplatePtrPaletteListPtrDict& lists, int i);
 
 class LevelModelList : public QORObject {
     QOR_DECLARE_CLASS(LevelModelList)

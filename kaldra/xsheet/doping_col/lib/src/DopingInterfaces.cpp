@@ -1,5 +1,6 @@
 #include "DopingCellHost.h"
 #include "DopingDrawingAccess.h"
+#include "InkPaintLevel.h"
 
 namespace {
 
@@ -12,6 +13,7 @@ DopingDrawingAccess*& installed_access() {
 
 DopingCellHost::~DopingCellHost() = default;
 DopingDrawingAccess::~DopingDrawingAccess() = default;
+InkPaintLevel::~InkPaintLevel() = default;
 
 DopingDrawingAccess* doping_drawing_access() { return installed_access(); }
 

@@ -137,6 +137,16 @@ int ModelPaletteList::find_palette(const QORString& name) const {
     return -1;
 }
 
+TemplatePaletteList* level_palette_list(const PalTemplatePtrPaletteListPtrDict& lists, int i) {
+    if (i < 0) return nullptr;
+    int n = 0;
+    for (PaletteListDictIter it(lists, &built_in_models(), nullptr); it.more(); it.next()) {
+        if (it.list() == nullptr) continue;
+        if (n++ == i) return it.list();
+    }
+    return nullptr;
+}
+
 LevelModelList::LevelModelList(const PalTemplatePtrPaletteListPtrDict* palette_lists, QORAssetManager* assets,
                                const LevelModelList* previous) {
     if (palette_lists == nullptr) return;
