@@ -57,12 +57,12 @@ bool same_path(const QORFileReference& ref, const QORString& path) {
     return ref.local_path() == path || ref.universal_path() == path;
 }
 
-// The records of a list attribute, each with its number kept.
+// The records of a list attribute, each with its number kept, in the order
+// that rebuilds the list as it was (the last added is walked first).
 std::vector<FileReferenceRecord> records_of(const QORFileReferenceList* list) {
     std::vector<FileReferenceRecord> out;
     for (FileRefDictIter it(list); it.more(); it.next())
         if (it.entry()) out.push_back(*it.entry());
-    // The list is walked from its head, where the newest record sits.
     std::reverse(out.begin(), out.end());
     return out;
 }
@@ -275,8 +275,10 @@ bool DrawingList::find_reference_drawings(bool* models_replaced) {
         if (!d) continue;
         QORFileReference ref = drawing_reference(*d.get());
         std::unique_ptr<QORFileReferenceList> list(ref.referrers(models_key()));
-        for (const FileReferenceRecord& r : records_of(list.get()))
-            if (seen.insert(r.referrer.local_path().c_str()).second) models.push_back(r.referrer.local_path());
+        for (FileRefDictIter it(list.get()); it.more(); it.next()) {
+            const QORFileReference* m = it.value();
+            if (m && seen.insert(m->local_path().c_str()).second) models.push_back(m->local_path());
+        }
     }
     for (const QORString& path : models) {
         QORFileReference model(path, 0, false);

@@ -103,11 +103,13 @@ protected:
         return QORString(folder.file(leaf + ".drw").c_str());
     }
     QORString path(const std::string& leaf) const { return QORString(folder.file(leaf).c_str()); }
-    // A list attribute of references to the paths, saved on the owner.
+    // A list attribute of references to the paths, walked in that order, saved on the owner.
     static void set_list(const QORString& owner, const QORString& key, const std::vector<QORString>& paths) {
         QORFileReference ref(owner, 0, false);
         QORFileReferenceList list;
-        for (const QORString& p : paths) list.add(FileReferenceRecord(ref, QORFileReference(p, 0, false), key));
+        // Records are added at the head: the last added is the first walked.
+        for (auto p = paths.rbegin(); p != paths.rend(); ++p)
+            list.add(FileReferenceRecord(ref, QORFileReference(*p, 0, false), key));
         ref.set_referrers(key, &list);
         ASSERT_EQ(ref.save_side_data(), 0) << owner.c_str();
     }
@@ -117,7 +119,7 @@ protected:
         ref.revert();
         std::unique_ptr<QORFileReferenceList> list(ref.referrers(key));
         std::vector<std::string> out;
-        for (FileRefDictIter it(list.get()); it.more(); it.next()) out.insert(out.begin(), it.value()->local_path().c_str());
+        for (FileRefDictIter it(list.get()); it.more(); it.next()) out.push_back(it.value()->local_path().c_str());
         return out;
     }
     TempFolder folder;
