@@ -11,12 +11,12 @@
 #include "Change.h"
 #include "ChangeRecorder.h"
 #include "DrawingModels.h"
-#include "DrawingNameOrder.h"
 #include "DrawingObjectProvider.h"
 #include "FileReferenceCollections.h"
 #include "FileReplacementResolver.h"
 #include "FileUtils.h"
 #include "LevelAttributes.h"
+#include "NaturalNameOrder.h"
 #include "ObjectProvider.h"
 #include "ProvidedDrawing.h"
 #include "QORMessage.h"
@@ -230,8 +230,7 @@ void DrawingList::sort_by_name() {
     std::vector<std::pair<std::string, int>> items;
     items.reserve(static_cast<std::size_t>(ids_.size));
     for (int i = 0; i < ids_.size; ++i) items.emplace_back(listed_name(i).c_str(), ids_[i]);
-    std::stable_sort(items.begin(), items.end(),
-                     [](const auto& a, const auto& b) { return compare_drawing_names(a.first, b.first) < 0; });
+    stable_sort_by_name(items.begin(), items.end(), [](const auto& item) { return std::string_view(item.first); });
     for (std::size_t i = 0; i < items.size(); ++i) set_at(static_cast<int>(i), items[i].second);
 }
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "DrawingNameOrder.h"
+#include "NaturalNameOrder.h"
 #include "TempFolder.h"
 #include "UniqueDrawingPath.h"
 
@@ -11,7 +11,7 @@ namespace {
 
 int sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 
-TEST(DrawingNameOrder, ComparisonTable) {
+TEST(DrawingNameOrder, LevelsSortByTheSharedOrder) {
     struct Case {
         const char* a;
         const char* b;
@@ -38,8 +38,8 @@ TEST(DrawingNameOrder, ComparisonTable) {
         {"1x", "01y", -1},  // equal numbers, then the text after them
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(sign(compare_drawing_names(std::string_view(c.a), std::string_view(c.b))), c.order) << c.a << " vs " << c.b;
-        EXPECT_EQ(sign(compare_drawing_names(std::string_view(c.b), std::string_view(c.a))), -c.order) << c.b << " vs " << c.a;
+        EXPECT_EQ(sign(compare_names(c.a, c.b)), c.order) << c.a << " vs " << c.b;
+        EXPECT_EQ(sign(compare_names(c.b, c.a)), -c.order) << c.b << " vs " << c.a;
     }
 }
 
