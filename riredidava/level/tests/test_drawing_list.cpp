@@ -6,6 +6,7 @@
 
 #include "ChangeManager.h"
 #include "DrawingList.h"
+#include "DrawingListNameSource.h"
 #include "LevelAttributes.h"
 #include "level_fixture.h"
 
@@ -90,6 +91,10 @@ TEST_F(LevelDrawings, NamesAndNaturalOrder) {
     saved.revert();
     EXPECT_EQ(saved.lookup_attribute(name_key()), "L 11") << "the new name is on disk";
     EXPECT_EQ(l->name_at(9), "");
+    const DrawingListNameSource source(l.get());
+    EXPECT_EQ(source.count(), 5);
+    EXPECT_EQ(source.name_at(0), "L 1");
+    EXPECT_EQ(source.name_at(5), "");
 
     // A drawing the provider no longer holds sorts by the name "[Missing]".
     auto gone = level({"b"});
