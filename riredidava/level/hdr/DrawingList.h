@@ -15,6 +15,7 @@
 
 class ChangeManager;
 class ChangeRecorder;
+class Drawing;
 class ProvidedDrawing;
 
 class DrawingList : public DirtyableOb {
@@ -47,12 +48,22 @@ public:
     // Sets and saves it; 0 or the save's error code.
     int set_name_at(int index, const QORString& name);
 
-    // Registers the drawing at path (flags 1), loads it once, names it and
-    // inserts it; false with the list unchanged when it cannot be loaded or named.
-    bool add_drawing(int index, const QORString& name, const QORString& path);
+    // Without a drawing: registers the one at path (flags 1), loads it once,
+    // names it and inserts it. With one: moves it to path and saves it there
+    // first, the provider then taking it. False with the list unchanged when it
+    // cannot be loaded, saved or named (a given drawing is then deleted).
+    bool add_drawing(int index, const QORString& name, const QORString& path, Drawing* drawing = nullptr);
     // add_drawing at the unique drawing path of the name in the folder; false
     // for a name that cannot name a drawing.
-    bool add_new_drawing(int index, const QORString& name, const QORString& folder);
+    bool add_new_drawing(int index, const QORString& name, const QORString& folder, Drawing* drawing = nullptr);
+
+    // Saves every drawing (its fill work finished first), then releases the
+    // drawings taken out and deletes their files. False when a save or a
+    // removal failed.
+    bool flush();
+    // Reads every drawing's registration again. The file locator's stop is
+    // not asked: this system's locators have none.
+    void reload_registration();
 
     // The first index whose name ("[Missing]" for a drawing that cannot be had)
     // the predicate rejects, or count().

@@ -10,6 +10,8 @@
 #include "AlertHandler.h"
 #include "Change.h"
 #include "ChangeRecorder.h"
+#include "Drawing.h"
+#include "DrawingKind.h"
 #include "DrawingModels.h"
 #include "DrawingObjectProvider.h"
 #include "FileReferenceCollections.h"
@@ -33,7 +35,15 @@ ProvidedDrawing* held_drawing(int id) {
     return e ? dynamic_cast<ProvidedDrawing*>(e->object()) : nullptr;
 }
 
-DirtyableOb* as_dirtyable(ProvidedDrawing* d) { return dynamic_cast<DirtyableOb*>(d); }
+DirtyableOb* as_dirtyable(ProvidedDrawing* d) { return d; }
+
+// The drawing path an id's entry is keyed by; "" for no entry.
+QORString entry_path(int id) {
+    Guard guard(ObjectProvider::cache_lock());
+    if (id < 0 || id >= drawing_provider().entry_count()) return QORString("");
+    ProviderEntry* e = drawing_provider().entry_at(id);
+    return e ? drawing_provider().key_text(e->key()) : QORString("");
+}
 
 // Locks a drawing for one scope.
 class Locked {
@@ -178,9 +188,28 @@ int DrawingList::set_name_at(int index, const QORString& name) {
     return store_text_attribute(ref, name_key(), name);
 }
 
-bool DrawingList::add_drawing(int index, const QORString& name, const QORString& path) {
-    if (path.is_empty()) return false;
-    const int id = drawing_id_for_path(path, 1);
+bool DrawingList::add_drawing(int index, const QORString& name, const QORString& path, Drawing* drawing) {
+    if (path.is_empty()) {
+        delete drawing;
+        return false;
+    }
+    int id = -1;
+    if (drawing) {
+        drawing->relocate(path);
+        // A new drawing is on disk before the level names it.
+        if (!drawing->save()) {
+            delete drawing;
+            return false;
+        }
+        id = register_drawing_object(drawing);
+        if (id < 0) {
+            delete drawing;
+            release_drawing_path(path);
+            return false;
+        }
+    } else {
+        id = drawing_id_for_path(path, 1);
+    }
     if (id < 0) {
         // A failed registration keeps the reference it took; it is given back.
         release_drawing_path(path);
@@ -202,10 +231,35 @@ bool DrawingList::add_drawing(int index, const QORString& name, const QORString&
     return true;
 }
 
-bool DrawingList::add_new_drawing(int index, const QORString& name, const QORString& folder) {
+bool DrawingList::flush() {
+    bool ok = true;
+    for (int i = 0; i < ids_.size; ++i) {
+        Locked d(ids_[i]);
+        if (auto* drawing = dynamic_cast<Drawing*>(d.get())) ok = drawing->commit_fill() && ok;
+    }
+    for (int i = 0; i < removed_.size; ++i) {
+        const int id = removed_[i];
+        if (DirtyableOb* o = as_dirtyable(held_drawing(id))) o->remove_dependant(this);
+        // The path from the entry's key: a drawing that no longer loads still goes.
+        const QORString path = entry_path(id);
+        if (path.is_empty()) continue;
+        release_drawing_path(path);
+        if (!delete_drawing_files(path)) ok = false;
+    }
+    removed_.set_size(0);
+    return ok;
+}
+
+void DrawingList::reload_registration() {
+    for (int i = 0; i < ids_.size; ++i) {
+        Locked d(ids_[i]);
+        if (auto* drawing = dynamic_cast<Drawing*>(d.get())) drawing->load_reg_array(true);
+    }
+}
+
+bool DrawingList::add_new_drawing(int index, const QORString& name, const QORString& folder, Drawing* drawing) {
     const QORString path = unique_drawing_path(name, folder);
-    if (path.is_empty()) return false;
-    return add_drawing(index, name, path);
+    return add_drawing(index, name, path, drawing);
 }
 
 QORString DrawingList::listed_name(int index) const { return drawing_name(id_at(index)); }

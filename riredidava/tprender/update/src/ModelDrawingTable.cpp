@@ -1,5 +1,8 @@
 #include "ModelDrawingTable.h"
 
+#include "ClassDescriptor.h"
+#include "ClassManager.h"
+
 #include "PalTemplateTable.h"
 
 QOR_DEFINE_CLASS(DrawingAndRenderer, "QORObject", 55)
