@@ -205,3 +205,71 @@ TEST_F(DrawingModels, AttributeUsesAreClearedAfterAsking) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DrawingModels, FlushSavesAndDeletesWhatWasTakenOut) {
+    painted("a", 0x002, 0x001, 3);
+    painted("b", 0x002, 0x001, 3);
+    QORStringList paths;
+    paths.add(path("a.drw"));
+    paths.add(path("b.drw"));
+    std::unique_ptr<DrawingList> l(DrawingList::from_paths(paths, 0));
+    ASSERT_EQ(l->count(), 2);
+    Drawing* a = locked(l->id_at(0));
+    ASSERT_TRUE(a && a->load_fill_layers());
+    a->replace_colour(0x002, 0x005, 0x005, true, false);
+    EXPECT_TRUE(l->is_dirty()) << "a changed drawing makes its level dirty";
+    unlock_drawing(l->id_at(0));
+
+    EXPECT_TRUE(l->flush()) << "nothing taken out: only saves";
+    {
+        Drawing back(new QORFileReference(path("a.drw"), 0, false), nullptr);
+        ASSERT_TRUE(back.load_fill_layers());
+        EXPECT_EQ(back.fill_layer(0)->colour_of(0), 0x005);
+    }
+    const std::string b_fill = folder.file("b.drw/draw.fil");
+    ASSERT_TRUE(std::filesystem::exists(b_fill));
+    l->take_out(1);
+    EXPECT_TRUE(std::filesystem::exists(b_fill)) << "files go at the flush, not before";
+    EXPECT_TRUE(l->flush());
+    EXPECT_FALSE(std::filesystem::exists(b_fill));
+    EXPECT_EQ(l->removed_count(), 0);
+    EXPECT_EQ(l->count(), 1);
+
+    // A list gone leaves no pointer behind in its drawings.
+    const int kept = l->id_at(0);
+    l.reset();
+    Drawing* still = locked(kept);
+    ASSERT_TRUE(still);
+    still->set_dirty(true);
+    unlock_drawing(kept);
+}
+
+TEST_F(DrawingModels, ANewDrawingIsSavedWhereTheLevelPutsIt) {
+    using region_writers::region_layer;
+    DrawingList l(nullptr);
+    auto* fresh = new Drawing(new QORFileReference(path("scratch/new.drw"), 0, false), &history);
+    auto primary = region_layer(4, {{{4, 0}}}, {{0, 0x002}});
+    fresh->set_fill_layers(std::make_unique<RegionLyrContainer>(std::vector<RegionLayer*>{primary.get()}));
+    fresh->fill_layers()->set_dirty(true);
+    ASSERT_TRUE(l.add_new_drawing(0, "L 3", QORString(folder.path.c_str()), fresh));
+    ids.push_back(l.id_at(0));
+    EXPECT_TRUE(std::filesystem::exists(folder.file("L_3.drw/draw.fil")));
+    QORFileReference saved(path("L_3.drw"), 0, false);
+    saved.revert();
+    EXPECT_EQ(saved.lookup_attribute(name_key()), "L 3");
+    EXPECT_EQ(l.name_at(0), "L 3");
+    Drawing* d = locked(l.id_at(0));
+    EXPECT_EQ(d, fresh) << "the provider holds the drawing given";
+    unlock_drawing(l.id_at(0));
+
+    // A name that cannot name a drawing leaves nothing behind.
+    auto* refused = new Drawing(new QORFileReference(path("scratch/x.drw"), 0, false), &history);
+    EXPECT_FALSE(l.add_new_drawing(1, "..", QORString(folder.path.c_str()), refused));
+    EXPECT_EQ(l.count(), 1);
+    l.release_all();
+    ids.clear();
+}
+
+}  // namespace
