@@ -32,6 +32,7 @@ public:
     int count() const { return ids_.size; }
     // -1 outside 0 .. count() - 1.
     int id_at(int index) const;
+    // An index outside 0 .. count() inserts at the nearer end.
     void insert(int index, int id);
     void set_at(int index, int id);
     // Takes the drawing out of the level; its files go at the next flush.

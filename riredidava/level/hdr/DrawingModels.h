@@ -6,6 +6,8 @@
 #include "QORFileReference.h"
 #include "SlotInfo.h"
 
+class Drawing;
+class DrawingList;
 class PalTemplate;
 class ProvidedDrawing;
 
@@ -28,3 +30,11 @@ VisAttAbility attribute_usage(const PalTemplate* t, int index);
 // Clears the attribute from the layers where it is used but the abilities no
 // longer allow it: paint becomes Unpainted, lines Original Trace; undoable.
 void clear_attribute_usage(const PalTemplate* t, int index, const VisAttAbility& abilities);
+
+// Adds a drawing made from a scan to the level in the folder at index, named
+// the folder's "Name", a blank and the suffix, and saved there; it takes the
+// models of the level's first drawing (the second when it goes first), or the
+// folder itself when that is a colour model's. False when it could not be added
+// (the drawing is then deleted).
+bool add_scanned_drawing(QORFileReference& folder, DrawingList& list, int index, Drawing* scanned,
+                         const QORString& suffix, const LevelPaletteContext& context);

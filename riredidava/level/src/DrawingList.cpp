@@ -127,7 +127,8 @@ int DrawingList::id_at(int index) const { return index >= 0 && index < ids_.size
 
 void DrawingList::insert(int index, int id) {
     set_dirty(true);
-    ids_.insert_at(index, id);
+    // Past the end the array would grow with id 0, a real drawing's id: append.
+    ids_.insert_at(index < 0 ? 0 : (index > ids_.size ? ids_.size : index), id);
 }
 
 void DrawingList::set_at(int index, int id) {

@@ -7,6 +7,7 @@
 #include "ColModMap.h"
 #include "ColourCodes.h"
 #include "Drawing.h"
+#include "DrawingList.h"
 #include "DrawingObjectProvider.h"
 #include "FileReferenceCollections.h"
 #include "FillLayerView.h"
@@ -198,4 +199,25 @@ void clear_attribute_usage(const PalTemplate* t, int index, const VisAttAbility&
         const int c = models->code(t, index);
         d.replace_colour(c, paint ? SysUnpainted : c, ink ? SysOriginalTrace : c, true, true);
     });
+}
+
+bool add_scanned_drawing(QORFileReference& folder, DrawingList& list, int index, Drawing* scanned,
+                         const QORString& suffix, const LevelPaletteContext& context) {
+    if (!scanned) return false;
+    QORString name = folder.lookup_attribute(name_key());
+    if (name.is_null()) name = "";
+    name += " ";
+    name += suffix;
+    const int before = list.count();
+    if (!list.add_new_drawing(index, name, folder.local_path(), scanned)) return false;
+    const int at = index < 0 ? 0 : (index > before ? before : index);
+    const int id = list.id_at(at);
+    if (folder.local_path().extension() == ".crm") {
+        // A reference drawing kept in its model's folder uses that model.
+        add_model_to_drawing(id, folder, context);
+    } else if (list.count() > 1) {
+        copy_drawing_models(list.id_at(at == 0 ? 1 : 0), id, context);
+    }
+    resolve_drawing_models(id, context, true);
+    return true;
 }

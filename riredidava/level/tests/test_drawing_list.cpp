@@ -60,6 +60,14 @@ TEST_F(LevelDrawings, IdsAndEdits) {
     EXPECT_EQ(l->removed_count(), 1);
     l->insert(0, first);
     EXPECT_EQ(l->id_at(0), first);
+    // Outside the list an insert goes to the nearer end: no gap of made-up ids.
+    l->insert(9, 77);
+    l->insert(-3, 78);
+    EXPECT_EQ(l->count(), 4);
+    EXPECT_EQ(l->id_at(3), 77);
+    EXPECT_EQ(l->id_at(0), 78);
+    l->take_out(3);
+    l->take_out(0);
 
     ChangeManager cm(4);
     DrawingList recorded(&cm);

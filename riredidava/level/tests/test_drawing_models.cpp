@@ -273,3 +273,51 @@ TEST_F(DrawingModels, ANewDrawingIsSavedWhereTheLevelPutsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DrawingModels, ScannedDrawingsJoinTheLevelWithItsModels) {
+    using region_writers::region_layer;
+    auto scanned = [&] {
+        auto* d = new Drawing(new QORFileReference(path("scan/new.drw"), 0, false), &history);
+        auto primary = region_layer(4, {{{4, 0}}}, {{0, 0x002}});
+        d->set_fill_layers(std::make_unique<RegionLyrContainer>(std::vector<RegionLayer*>{primary.get()}));
+        d->fill_layers()->set_dirty(true);
+        return d;
+    };
+    std::filesystem::create_directories(folder.file("L"));
+    QORFileReference level(path("L"), 0, false);
+    ASSERT_EQ(store_text_attribute(level, name_key(), "Lev"), 0);
+    painted("L/Lev 1", 0x002, 0x001, 3);
+    set_list(path("L/Lev 1.drw"), models_key(), {path("m1.crm")});
+    QORStringList paths;
+    paths.add(path("L/Lev 1.drw"));
+    std::unique_ptr<DrawingList> l(DrawingList::from_paths(paths, 0));
+
+    for (int index : {0, 5}) {
+        const std::string suffix = index == 0 ? "0" : "2";
+        ASSERT_TRUE(add_scanned_drawing(level, *l, index, scanned(), suffix.c_str(), {})) << index;
+        const int at = index == 0 ? 0 : l->count() - 1;
+        EXPECT_EQ(l->name_at(at), ("Lev " + suffix).c_str());
+        const std::string dir = folder.file("L/Lev_" + suffix + ".drw");
+        EXPECT_TRUE(std::filesystem::exists(dir + "/draw.fil")) << "saved where the level keeps it";
+        EXPECT_EQ(list_paths(dir.c_str(), models_key()), (std::vector<std::string>{path("m1.crm").c_str()}))
+            << "the models of the level's first drawing (the second when it goes first)";
+        Drawing* d = locked(l->id_at(at));
+        ASSERT_TRUE(d && d->inq_models());
+        EXPECT_EQ(d->inq_models()->at(1), model("m1.crm"));
+        unlock_drawing(l->id_at(at));
+    }
+
+    // A reference drawing scanned into a model's folder uses that model.
+    QORFileReference m2(path("m2.crm"), 0, false);
+    ASSERT_EQ(store_text_attribute(m2, name_key(), "M2"), 0);
+    DrawingList refs(nullptr);
+    ASSERT_TRUE(add_scanned_drawing(m2, refs, 0, scanned(), "ref", {}));
+    EXPECT_EQ(list_paths(path("m2.crm/M2_ref.drw"), models_key()), (std::vector<std::string>{path("m2.crm").c_str()}));
+    EXPECT_FALSE(add_scanned_drawing(m2, refs, 0, nullptr, "x", {}));
+    refs.release_all();
+    l->release_all();
+}
+
+}  // namespace
