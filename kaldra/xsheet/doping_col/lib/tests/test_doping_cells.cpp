@@ -83,7 +83,7 @@ TEST(DopingCells, KeysHoldOrShowTheirFrameOnly) {
     EXPECT_FALSE(key->allows_interpolation(kKeyInterpolate));
     EXPECT_TRUE(key->allows_interpolation(kKeyHold));
     EXPECT_TRUE(key->allows_interpolation(kKeyOwnFrame));
-    EXPECT_EQ(key->cell_at_frame(5), key);
+    for (int f = 3; f < 8; ++f) EXPECT_EQ(key->cell_at_frame(f), key) << f;
     EXPECT_EQ(key->make_inbetween(1), nullptr);
 
     std::unique_ptr<BaseCell> copy(key->clone());

@@ -52,6 +52,8 @@ TEST(DopingStreams, RoundTripsNameButNotId) {
         EXPECT_TRUE(d->flag());
         EXPECT_EQ(*d->label(), "12a");
         EXPECT_EQ(back.object->frame(), 3);
+        // Written again, the read key gives the same bytes.
+        EXPECT_EQ(roundtrip::write_object(binary, back.object.get()), roundtrip::write_object(binary, key));
     }
 }
 
