@@ -21,8 +21,8 @@ void copy_drawing_models(int from, int to, const LevelPaletteContext& context);
 // The drawing's colour-model map has the slot in use.
 bool drawing_uses_model_slot(ProvidedDrawing& d, int slot);
 // Drops what the drawing resolved of its models, so that the next resolution
-// reads its "Models" list again.
-void forget_drawing_models(ProvidedDrawing& d);
+// reads its "Models" list again, and saves it.
+void forget_drawing_models(int id);
 
 // Whether any loaded drawing uses the attribute in its paint (first flag) or
 // its lines (second flag).

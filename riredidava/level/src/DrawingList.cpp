@@ -314,7 +314,7 @@ QORFileReference DrawingList::replace_model(const QORString& missing, bool* canc
             if (!changed) continue;
             const QORFileReferenceList rewritten = list_of(records);
             store_list_attribute(ref, models_key(), &rewritten);
-            forget_drawing_models(*d.get());
+            forget_drawing_models(ids_[i]);
         }
     }
     return QORFileReference(stop || taken.is_empty() ? missing : taken, 0, false);

@@ -48,10 +48,36 @@ std::vector<FileReferenceRecord> model_records(Drawing& d) {
     return out;
 }
 
-void release_models(const PalTemplateTable* table) {
+// n uses more (or less) of every model template of the table that has a file.
+void take_uses(const PalTemplateTable* table, int n, bool acquire) {
     if (!table) return;
-    for (PalTemplateTableIterator it(*table); it.valid(); it.next())
-        if (PalTemplate* t = it.current(); t && t->file()) release_template(QORFileReference(*t->file()));
+    for (PalTemplateTableIterator it(*table); it.valid(); it.next()) {
+        PalTemplate* t = it.current();
+        if (!t || !t->file()) continue;
+        const QORFileReference ref(*t->file());
+        for (int i = 0; i < n; ++i) {
+            if (acquire) acquire_template(ref);
+            else release_template(ref);
+        }
+    }
+}
+
+// The registrations of a drawing. Each took a use of every template of the
+// table the drawing had then, and its release gives one back for the table it
+// has then; a table swapped in between must carry as many uses.
+int registrations(int id) {
+    std::lock_guard<std::recursive_mutex> hold(ObjectProvider::cache_lock());
+    ProviderEntry* e = id >= 0 && id < drawing_provider().entry_count() ? drawing_provider().entry_at(id) : nullptr;
+    return e ? e->refs() : 0;
+}
+
+// Puts the table (owned) in place of the drawing's, moving the registrations'
+// uses over; the old table's own use goes with it.
+void swap_models(Drawing& d, int id, const PalTemplateTable* table) {
+    const int n = registrations(id);
+    take_uses(table, n, true);
+    take_uses(d.inq_models(), n + 1, false);
+    d.set_models(table, true);
 }
 
 MessageText name_of(Drawing& d) { return MessageText(d.inq_name()); }
@@ -105,8 +131,7 @@ void resolve_drawing_models(int id, const LevelPaletteContext& context, bool for
     }
     if (table->count() == 0) table->set(1, default_ink_template());
     table->set(0, system_pal_template());
-    release_models(d->inq_models());
-    d->set_models(table, true);
+    swap_models(*d.get(), id, table);
 }
 
 int add_model_to_drawing(int id, const QORFileReference& model, const LevelPaletteContext& context) {
@@ -150,11 +175,10 @@ bool drawing_uses_model_slot(ProvidedDrawing& p, int slot) {
     return map && map->model(slot) != ColModMap::kFree && map->flag(slot) != 0;
 }
 
-void forget_drawing_models(ProvidedDrawing& p) {
-    auto* d = dynamic_cast<Drawing*>(&p);
+void forget_drawing_models(int id) {
+    LockedDrawing d(id);
     if (!d) return;
-    release_models(d->inq_models());
-    d->set_models(nullptr, true);
+    swap_models(*d.get(), id, nullptr);
     d->save();
 }
 

@@ -15,6 +15,10 @@
 #include "DrawingModels.h"
 #include "LevelAttributes.h"
 #include "LevelPalettePolicy.h"
+#include "LevelPalettes.h"
+#include "ModelDrawingTable.h"
+#include "PalArrangeMap.h"
+#include "VisAttSelection.h"
 #include "level_fixture.h"
 
 namespace {
@@ -142,6 +146,21 @@ TEST_F(DrawingModels, ResolvingTheModelSlots) {
     unlock_drawing(id);
     resolve_drawing_models(id, {}, true);
     EXPECT_NE(locked(id)->inq_models(), nullptr);
+    unlock_drawing(id);
+}
+
+TEST_F(DrawingModels, ResolvedModelsStayLoadedWhileTheDrawingIsRegistered) {
+    const int id = painted("held", 0x002, 0x001, 3);
+    const QORString p = path("held.drw");
+    ASSERT_EQ(drawing_id_for_path(p, 0), id);  // a second holder, from before the models were known
+    set_list(p, models_key(), {path("m1.crm")});
+    resolve_drawing_models(id, {}, false);
+    const QORFileReference m1(path("m1.crm"), 0, false);
+    release_drawing_path(p);
+    EXPECT_GE(template_use_count(m1), 1) << "one holder left: its model must stay";
+    Drawing* d = locked(id);
+    ASSERT_TRUE(d && d->inq_models());
+    EXPECT_EQ(d->inq_models()->at(1)->file()->local_path(), path("m1.crm"));
     unlock_drawing(id);
 }
 
@@ -318,6 +337,79 @@ TEST_F(DrawingModels, ScannedDrawingsJoinTheLevelWithItsModels) {
     EXPECT_FALSE(add_scanned_drawing(m2, refs, 0, nullptr, "x", {}));
     refs.release_all();
     l->release_all();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DrawingModels, OpeningALevelIndexesTheDrawingsOfEachModel) {
+    std::filesystem::create_directories(folder.file("L"));
+    QORFileReference level(path("L"), 0, false);
+    // A model takes part through its palettes.
+    ASSERT_EQ(save_arrange_map(PalArrangeMap(4), path("m1.crm/palmap.arr")), 0);
+    ASSERT_EQ(save_palette(PalPalette(nullptr, nullptr), path("m1.crm/p.pal")), 0);
+    set_list(path("m1.crm"), palettes_key(), {path("m1.crm/p.pal")});
+    // a uses m1 through its map; b lists m1 but its map's flag is clear.
+    struct Made {
+        const char* leaf;
+        int flag;
+    };
+    QORStringList paths;
+    for (const Made& m : {Made{"L/a", 1}, Made{"L/b", 0}}) {
+        auto map = std::make_unique<ColModMap>();
+        map->set_slot(1, 1, m.flag);
+        painted(m.leaf, 0x103, 0x002, 3, std::move(map));
+        QORFileReference ref(path(std::string(m.leaf) + ".drw"), 0, false);
+        QORFileReferenceList models;
+        models.add(FileReferenceRecord(ref, QORFileReference(path("m1.crm"), 0, false), models_key()), 1);
+        ASSERT_EQ(store_list_attribute(ref, models_key(), &models), 0);
+        paths.add(path(std::string(m.leaf) + ".drw"));
+    }
+    DrawingList* list = nullptr;
+    PalTemplatePtrPaletteListPtrDict* set = nullptr;
+    PaletteLookupTable* lookup = nullptr;
+    ModelDrawingTable* index = nullptr;
+    open_level_palettes(level, paths, nullptr, nullptr, list, set, lookup, &index, true, {}, {}, false);
+    ASSERT_TRUE(list && lookup && index);
+    PalTemplate* m1 = model("m1.crm");
+    EXPECT_EQ(lookup->models()->at(1), m1);
+    const ModelDrawingList* drawings = index->list_for(m1);
+    ASSERT_TRUE(drawings);
+    ASSERT_EQ(drawings->count(), 1);
+    EXPECT_EQ(drawings->current_drawing_id(), drawing_id_if_registered(path("L/a.drw")));
+    const int a = drawings->current_drawing_id();
+    const int refs = drawing_provider().entry_at(a)->refs();
+    release_index_drawings(*index);
+    EXPECT_EQ(drawing_provider().entry_at(a)->refs(), refs - 1);
+    reregister_index_drawings(*index, 0);
+    EXPECT_EQ(drawing_provider().entry_at(a)->refs(), refs);
+    release_index_drawings(*index);
+
+    // A level whose first drawing names no model counts the default model.
+    painted("N/n", 0x002, 0x001, 3);
+    QORStringList plain;
+    plain.add(path("N/n.drw"));
+    DrawingList* plain_list = nullptr;
+    PaletteLookupTable* plain_lookup = nullptr;
+    PalTemplatePtrPaletteListPtrDict* plain_set = nullptr;
+    QORFileReference n(path("N"), 0, false);
+    open_level_palettes(n, plain, nullptr, nullptr, plain_list, plain_set, plain_lookup, nullptr, true, {}, {}, false);
+    ASSERT_TRUE(plain_lookup);
+    EXPECT_EQ(plain_lookup->models()->at(1), default_ink_template());
+    EXPECT_EQ(plain_lookup->primary_palette(1), default_palette());
+
+    for (PalTemplatePtrPaletteListPtrDict* s : {set, plain_set}) {
+        release_palette_lists(s);
+        delete_palette_list_dict(s);
+    }
+    delete index;
+    delete lookup;
+    delete plain_lookup;
+    for (DrawingList* l : {list, plain_list}) {
+        l->release_all();
+        delete l;
+    }
 }
 
 }  // namespace
