@@ -7,6 +7,8 @@
 #include "ChangeManager.h"
 #include "DrawingList.h"
 #include "DrawingListNameSource.h"
+#include "DrawingPtrDArray.h"
+#include "StreamRoundTrip.h"
 #include "LevelAttributes.h"
 #include "level_fixture.h"
 
@@ -203,6 +205,29 @@ TEST_F(LevelDrawings, FindingReferenceDrawings) {
         ASSERT_FALSE(asked.empty());
         EXPECT_EQ(asked[0], std::make_pair(std::string(ref_gone.c_str()), std::string("Find reference drawing")));
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DrawingPtrDArrayStreams, NullItemsAndCounts) {
+    DrawingPtrDArray array(0);
+    array.append(nullptr);
+    array.append(nullptr);
+    EXPECT_EQ(std::string(array.class_name()), "DrawingPtrDArray");
+    for (bool binary : {false, true}) {
+        auto back = roundtrip::round_trip<DrawingPtrDArray>(binary, &array);
+        ASSERT_TRUE(back.object);
+        EXPECT_EQ(back.error, 0);
+        EXPECT_EQ(back.object->size, 2);
+        EXPECT_EQ((*back.object)[1], nullptr);
+    }
+    roundtrip::Record bad(DrawingPtrDArray::descriptor(), [](QOROStream& o) {
+        o << 1;
+        o << 3;  // more items than slots
+    });
+    EXPECT_NE(roundtrip::read_object<DrawingPtrDArray>(roundtrip::write_object(true, &bad)).error, 0);
 }
 
 }  // namespace

@@ -104,4 +104,25 @@ TEST(ModelDrawingStreams, EntriesKeepNoFields) {
     }
 }
 
+TEST(ModelDrawingStreams, HostileCountsAreRefused) {
+    struct Case {
+        int allocated;
+        int size;
+    };
+    for (const Case& c : {Case{-1, 0}, Case{1, 2}, Case{1 << 30, 1}}) {
+        roundtrip::Record bad(DrawingAndRendererPtrDArray::descriptor(), [&](QOROStream& o) {
+            o << c.allocated;
+            o << c.size;
+            o << 0;
+        });
+        for (bool binary : {false, true}) {
+            auto back = roundtrip::read_object<DrawingAndRendererPtrDArray>(roundtrip::write_object(binary, &bad));
+            EXPECT_NE(back.error, 0) << c.allocated << "/" << c.size;
+            if (back.object) {
+                EXPECT_EQ(back.object->size, 0);
+            }
+        }
+    }
+}
+
 }  // namespace
