@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CommaLocale.h"
 #include "Dict.h"
 #include "DrawingMemberPath.h"
 #include "HeaderOStream.h"
@@ -27,9 +28,9 @@ const Matrix33 kQuarter(0, -1, 5, 1, 0, 7, 0, 0, 1);
 TEST(RegToGreyPath, KeysInTheCForm) {
     EXPECT_EQ(transform_key(1, 0, 0, 1), "1.00000,0.00000,0.00000,1.00000");
     EXPECT_EQ(transform_key(0, -1, 1, 0), "0.00000,-1.00000,1.00000,0.00000");
-    const char* was = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    ScopedCommaLocale comma;
+    if (!comma.active()) GTEST_SKIP() << "no locale with a decimal comma could be made";
     EXPECT_EQ(transform_key(0.5, 0, 0, 0.25), "0.50000,0.00000,0.00000,0.25000");
-    if (was) std::setlocale(LC_NUMERIC, "C");
 }
 
 TEST(RegToGreyPath, DrawingsAndTheirIndex) {

@@ -2,7 +2,7 @@
 // find a lost file itself and may refuse files, made by the factory of a
 // registered FileCheckerDescriptor.
 #pragma once
-#include "ClassDescriptor.h"
+#include "PluginFactoryDescriptor.h"
 #include "QORString.h"
 
 class FileChecker {
@@ -23,7 +23,7 @@ public:
 
 using FileCheckerFactory = FileChecker* (*)();
 
-class FileCheckerDescriptor : public ClassDescriptor {
+class FileCheckerDescriptor : public PluginFactoryDescriptor<FileChecker> {
     QOR_DECLARE_CLASS(FileCheckerDescriptor)
 public:
     FileCheckerDescriptor(const char* name, const char* base_name, QORReadFunction read_fn, int version,
@@ -32,13 +32,6 @@ public:
     explicit FileCheckerDescriptor(QORIStream& in);
     ~FileCheckerDescriptor() override;
 
-    // Takes the other's factory as well.
-    void set_read_function(ClassDescriptor* other) override;
-    // A new checker, or null. A descriptor without a factory loads its plug-in
-    // first, but only when it is the one registered under its name.
-    FileChecker* make_checker();
-    FileCheckerFactory factory() const { return factory_; }
-
-private:
-    FileCheckerFactory factory_ = nullptr;
+    // A new checker, or null.
+    FileChecker* make_checker() { return make(); }
 };

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstddef>
 
-#include "ClassDescriptor.h"
+#include "PluginFactoryDescriptor.h"
 #include "QORObject.h"
 #include "QORString.h"
 
@@ -43,7 +43,7 @@ public:
 
 using BatchRenderSubmitFactory = BatchRenderSubmit* (*)();
 
-class BatchRenderSubmitDescriptor : public ClassDescriptor {
+class BatchRenderSubmitDescriptor : public PluginFactoryDescriptor<BatchRenderSubmit> {
     QOR_DECLARE_CLASS(BatchRenderSubmitDescriptor)
 public:
     BatchRenderSubmitDescriptor(const char* name, const char* base_name, QORReadFunction read_fn, int version,
@@ -52,13 +52,6 @@ public:
     explicit BatchRenderSubmitDescriptor(QORIStream& in);
     ~BatchRenderSubmitDescriptor() override;
 
-    // Takes the other's factory as well.
-    void set_read_function(ClassDescriptor* other) override;
-    // A new submitter, or null. A descriptor without a factory loads its
-    // plug-in first, but only when it is the one registered under its name.
-    BatchRenderSubmit* make_submitter();
-    BatchRenderSubmitFactory factory() const { return factory_; }
-
-private:
-    BatchRenderSubmitFactory factory_ = nullptr;
+    // A new submitter, or null.
+    BatchRenderSubmit* make_submitter() { return make(); }
 };
