@@ -85,6 +85,7 @@ private:
     std::unique_ptr<DrawingImage> drawing_image_;
     std::vector<unsigned char> layer_flags_;
     IntRect bounds_;
+    IntRect level_bounds_;  // what the level table was made for
     int palette_stamp_ = 0;
     unsigned palette_mark_ = 0;
     int depth_code_;

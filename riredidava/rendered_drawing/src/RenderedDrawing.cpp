@@ -129,13 +129,22 @@ void RenderedDrawing::update_geometry() {
         const IntVector2 lo = bounds_.inq_min(), hi = bounds_.inq_max();
         if (scale > 0) extent_ = QORRectangle(Vector2(lo.x / scale, lo.y / scale), Vector2(hi.x / scale, hi.y / scale));
         placement_ = a->matrix(false);
+        const int w = std::max(bounds_.width(), 0), h = std::max(bounds_.height(), 0);
+        // Levels of an unchanged size stay: they still show what they showed.
+        const bool same = level_bounds_.min_x() == bounds_.min_x() && level_bounds_.min_y() == bounds_.min_y() &&
+                          level_bounds_.max_x() == bounds_.max_x() && level_bounds_.max_y() == bounds_.max_y();
+        if (levels_ && same) {
+            loaded_ = true;
+            return;
+        }
         drop_levels();
         if (levels_) {
             delete[] levels_;
             levels_ = nullptr;
         }
-        width_ = std::max(bounds_.width(), 0);
-        height_ = std::max(bounds_.height(), 0);
+        width_ = w;
+        height_ = h;
+        level_bounds_ = bounds_;
         type_ = depth_code_ == 16 ? QORPixmap::RGBA16 : QORPixmap::RGBA8;
         level_count_ = width_ > 0 && height_ > 0 ? level_count_for(width_, height_) : 1;
         levels_ = new (std::nothrow) QORPixmap*[static_cast<std::size_t>(level_count_)]();

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "DrawOneBitRLERunArray.h"
+#include "ImageOp.h"
+#include "OneBitDrawingImage.h"
 #include "image_fixture.h"
 
 namespace {
@@ -403,5 +406,44 @@ TEST_F(DrawingImageTest, EnabledLayersAndBounds) {
     EXPECT_EQ(pixel(*t, 0, 0), 0x07070707u);
     EXPECT_EQ(im->memory_size(-1), im->memory_size(0) + im->memory_size(1));
     EXPECT_GT(im->memory_size(1), 0);
+}
+}  // namespace
+
+namespace {
+using namespace fixture;
+
+TEST(OneBitDrawingImages, LineRunsBecomeBitsAndBothKindsConvertToBitmaps) {
+    DrawOneBitRLERunArray layer(12, 3, 0);
+    layer.line_row(0)->set_spans({{0, 2}, {9, 11}});
+    layer.line_row(2)->set_spans({{7, 8}});
+    OneBitDrawingImage image(layer);
+    ASSERT_TRUE(image.is_valid());
+    const std::vector<std::vector<int>> want = {{1, 1, 1, 0, 0, 0, 0, 0, 0, 1, 1, 1},
+                                                {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+                                                {0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0}};
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 12; ++x) EXPECT_EQ(image.bit_at(x, y), want[y][x]) << x << "," << y;
+
+    register_drawing_image_converters();
+    register_drawing_image_converters();  // once only
+    const QORImageDescriptor plain(QORImageDescriptor::KIND_BITMAP, QORImageDescriptor::RGB, 8, true, true);
+    std::unique_ptr<ImageOpImp> from_mask(find_converter(image.image_descriptor(), plain));
+    ASSERT_TRUE(from_mask);
+    std::unique_ptr<QORImage_VBC> bitmap(from_mask->apply_to_copy(&image));
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(bitmap->width(), 12);
+
+    Palettes pal;
+    ImageSource s(3, 1);
+    s.set_grey(0, {{0, 0, 255}});
+    s.set_fill(1, {{{3, 0}}}, {{0, kRed}});
+    auto set = pal.set(1);
+    DrawingImage im(s, *set, nullptr, false, true, false, false);
+    im.bind_colour_tables();
+    std::unique_ptr<ImageOpImp> from_drawing(find_converter(im.image_descriptor(), plain));
+    ASSERT_TRUE(from_drawing);
+    std::unique_ptr<QORImage_VBC> drawn(from_drawing->apply_to_copy(&im));
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(drawn->width(), 3);
 }
 }  // namespace

@@ -89,9 +89,9 @@ protected:
         return d;
     }
     // The entry's rendered drawing, inside the test's section.
-    RenderedDrawing* rendered(ProvidedSource* d, int flag, DrawingProvider& p) {
+    RenderedDrawing* rendered(ProvidedSource* d, int flag, DrawingProvider& p, PaletteLookupTable* table = nullptr) {
         const int id = register_source(d);
-        handle = find_or_add(p, id, &pal.table, flag);
+        handle = find_or_add(p, id, table ? table : &pal.table, flag);
         provider = &p;
         return rendered_drawing(p, handle);
     }
@@ -201,6 +201,46 @@ TEST_F(RenderedDrawingTest, ZeroSizedLevelIsReported) {
     err = stderr_of([&] { l = r->level(0); });
     EXPECT_EQ(l, nullptr);
     EXPECT_NE(err.find("Program error: zero sized image.\n"), std::string::npos) << err;
+}
+
+TEST_F(RenderedDrawingTest, RefreshDropsWhatAPaletteEditMadeStale) {
+    ChangeManager cm(10);
+    PalPalette edited(nullptr, &pal.model, &cm, nullptr);
+    edited.add_attribute_raw(1, VisualAttribute(QORColour(1, 0, 0)));
+    edited.add_attribute_raw(5, VisualAttribute(QORColour(0, 0, 0.5)));
+    PaletteLookupTable table(pal.models, false);
+    table.add_palette(&edited, false);
+    table.add_palette(&pal.system, false);
+    ProvidedSource* d = make("edited");
+    d->set_fill(0, std::vector<std::vector<RegionRun>>(24, {{40, 0}}), {{0, kRed}});
+    RenderedDrawing* r = rendered(d, 0, rendered_drawing_provider(), &table);
+    ASSERT_TRUE(r);
+    r->refresh();  // the first look sees every palette as new
+    ASSERT_TRUE(r->level(0));
+    r->refresh();
+    EXPECT_TRUE(r->existing_level(0)) << "nothing changed";
+    edited.set_attribute(1, VisualAttribute(QORColour(0, 1, 0)));
+    edited.recorder()->commit_unnamed();
+    r->refresh();
+    EXPECT_FALSE(r->existing_level(0));
+    EXPECT_EQ(rgba_at(r->level(0), 0, 2), packed(0, 1, 0)) << "the drawing image was built again";
+}
+
+TEST_F(RenderedDrawingTest, TransformedRenderingAndDetailedLevels) {
+    RenderedDrawing* r = rendered(make("placed"), 0, rendered_drawing_provider());
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->has_detailed_level());
+    // The unit square onto 20 x 12 pixels: the halved level, composited.
+    std::unique_ptr<QORPixmap> p(r->render_transformed(20, 12, Matrix33(20, 0, 0, 0, 12, 0, 0, 0, 1), false));
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(r->existing_level(1));
+    EXPECT_FALSE(r->existing_level(0));
+    EXPECT_EQ(rgba_at(p.get(), 2, 1), rgba_at(r->level(1), 2, 1));
+    r->set_edge_blend(true);
+    EXPECT_FALSE(r->existing_level(1)) << "the edge option drops the levels";
+    EXPECT_FALSE(r->has_detailed_level());
+    ASSERT_TRUE(r->level(0));
+    EXPECT_TRUE(r->has_detailed_level());
 }
 
 TEST_F(RenderedDrawingTest, DescribesItsEntryAndInvalidates) {
