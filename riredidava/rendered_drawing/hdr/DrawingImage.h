@@ -2,11 +2,13 @@
 // drawn or composited at any place, size or affine placement. It does not
 // render pixel by pixel: its paint and its ink (own and registered-to) are
 // re-encoded once as run-length layer images, each indexing a colour table
-// made from the drawing's palettes, and drawn one over the other.
+// made from the drawing's palettes, and drawn one over the other. Its
+// operations take turns between threads (the engine images keep per-call state).
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "DGDrawable.h"
@@ -115,4 +117,5 @@ private:
     IntRect bounds_;
     QORImageDescriptor descriptor_;
     int area_x_ = 0, area_y_ = 0, area_w_ = -1, area_h_ = -1;
+    std::recursive_mutex lock_;
 };

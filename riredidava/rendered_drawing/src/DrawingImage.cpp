@@ -388,6 +388,7 @@ void DrawingImage::bind(Layer& layer, const std::vector<std::uint32_t>& table) {
 }
 
 void DrawingImage::bind_colour_tables() {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
     if (paint_colours_) {
         const std::vector<std::uint32_t>& t = paint_colours_->finalise();
         if (layers_[0]) bind(*layers_[0], t);
@@ -405,6 +406,7 @@ void DrawingImage::bind_colour_tables() {
 }
 
 bool DrawingImage::set_line_colour(const QORColour& colour) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
     if (!line_colours_) return false;
     const QORColour c(colour, false);
     if (!line_colours_->set_colour_one(ColourTablePool::pack(c.red(), c.green(), c.blue(), c.alpha()))) return false;
@@ -436,14 +438,17 @@ DGImage* DrawingImage::layer_image(int i) const {
 }
 
 void DrawingImage::enable_layers(const unsigned char* flags) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
     for (int i = 0; i < layer_count(); ++i) enabled_[static_cast<std::size_t>(i)] = layer_built(i) && flags && flags[i];
 }
 
 void DrawingImage::enable_only(int i) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
     for (int j = 0; j < layer_count(); ++j) enabled_[static_cast<std::size_t>(j)] = j == i && layer_built(j);
 }
 
 int DrawingImage::set_source_rect(int x, int y, int w, int h) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
     area_x_ = x;
     area_y_ = y;
     area_w_ = w;
@@ -489,6 +494,7 @@ int DrawingImage::area_height() const {
 }
 
 int DrawingImage::drawAt(int x, int y, DGBitmap& dst) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
     int answer = 0;
     bool first = true;
     for (int i : drawing_order()) {
@@ -500,6 +506,7 @@ int DrawingImage::drawAt(int x, int y, DGBitmap& dst) {
 }
 
 int DrawingImage::compositeAt(int x, int y, DGBitmap& dst, bool replace) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
     int answer = 0;
     for (int i : drawing_order()) answer |= layer_image(i)->compositeAt(x, y, dst, i == 0 && replace);
     return answer;
@@ -513,6 +520,7 @@ std::unique_ptr<DGImage> DrawingImage::rasterise(int x, int y, int w, int h) {
 }
 
 int DrawingImage::scaled(double x, double y, double w, double h, DGBitmap& dst, bool draw, bool replace) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
     const std::vector<int> order = drawing_order();
     if (order.empty()) return 0;
     const int iw = static_cast<int>(w), ih = static_cast<int>(h);
@@ -587,6 +595,7 @@ int DrawingImage::compositeIn(double x, double y, double w, double h, DGBitmap& 
 }
 
 int DrawingImage::affine(const double* in, DGBitmap& dst, bool draw, bool replace) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
     const std::vector<int> order = drawing_order();
     if (order.size() <= 1) {
         if (order.empty()) return 0;
@@ -663,6 +672,7 @@ int DrawingImage::compositeAffine(double x0, double y0, double x1, double y1, do
 }
 
 int DrawingImage::transformed(const Matrix33& m, DGBitmap& dst, bool draw, bool replace) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
     const std::vector<int> order = drawing_order();
     if (order.empty()) return 0;
     if (order.size() == 1) {
