@@ -1,0 +1,3 @@
+#include "ServiceBase.h"
+
+ServiceBase::~ServiceBase() = default;
