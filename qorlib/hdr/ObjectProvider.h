@@ -2,7 +2,8 @@
 // transforms, scene data): entries named by byte keys, reached by integer
 // handles, kept alive by references and locks, and sharing one memory budget
 // ("SystemCacheSize", megabytes) across every provider of the process. Over the
-// budget, the least recently locked unlocked objects of all providers go first.
+// budget, the least recently locked unlocked objects of all providers go first;
+// finding them costs nothing for entries that hold no bytes.
 //
 // Every provider and the budget sit behind one process-wide recursive lock, so
 // they may be used from the background worker as well as the interface thread.
@@ -75,6 +76,11 @@ private:
     std::int64_t bytes_ = 0;
     // The eviction pass that last tried this entry (a pass tries an entry once).
     unsigned evict_pass_ = 0;
+    // Entries holding bytes, in order of last use, oldest first: eviction takes
+    // them from the front without looking at the others.
+    ProviderEntry* older_ = nullptr;
+    ProviderEntry* newer_ = nullptr;
+    bool charged_ = false;
 };
 
 class ObjectProvider : public QORObject {

@@ -214,6 +214,31 @@ TEST(ObjectProvider, EvictsTheOldestLocksDownToFiveSixthsOfTheBudget) {
     p.unlock_object(c);
 }
 
+TEST(ObjectProvider, BytesChargedLaterCountFromTheirLastLock) {
+    Budget budget("1");
+    const std::int64_t base = ObjectProvider::bytes_in_use();
+    BlobProvider p;
+    p.sizes["a"] = 0;
+    for (const char* k : {"b", "c", "d"}) p.sizes[k] = 300000;
+    // Hundreds of entries holding nothing take no part.
+    for (int i = 0; i < 300; ++i) {
+        const std::string k = "empty" + std::to_string(i);
+        p.sizes[k] = 0;
+        touch(p, k);
+    }
+    const int a = touch(p, "a");
+    const int b = touch(p, "b");
+    const int c = touch(p, "c");
+    // a takes its bytes after b and c, but was used before them.
+    p.entry_at(a)->add_bytes(300000);
+    const int d = touch(p, "d");
+    EXPECT_FALSE(p.has_object(a));
+    EXPECT_FALSE(p.has_object(b));
+    EXPECT_TRUE(p.has_object(c));
+    EXPECT_TRUE(p.has_object(d));
+    EXPECT_EQ(ObjectProvider::bytes_in_use() - base, 600000);
+}
+
 TEST(ObjectProvider, AtExactlyTheBudgetNothingIsEvicted) {
     Budget budget("1");
     const std::int64_t base = ObjectProvider::bytes_in_use();

@@ -20,6 +20,9 @@ struct ObjectProviderBudget {
     bool limit_read = false;
     bool evicting = false;
     unsigned pass = 0;
+    // The charged entries, oldest use first.
+    ProviderEntry* oldest = nullptr;
+    ProviderEntry* newest = nullptr;
 
     static ObjectProviderBudget& get() {
         static ObjectProviderBudget* b = new ObjectProviderBudget;
@@ -35,6 +38,37 @@ struct ObjectProviderBudget {
         // A negative size is as good as none: it would evict everything always.
         limit = megabytes > 0 ? megabytes * 1048576 : 0;
         target = static_cast<std::int64_t>(static_cast<double>(limit) * 0.8333333333333334);
+    }
+
+    void unlink(ProviderEntry& e) {
+        if (!e.charged_) return;
+        (e.older_ ? e.older_->newer_ : oldest) = e.newer_;
+        (e.newer_ ? e.newer_->older_ : newest) = e.older_;
+        e.older_ = e.newer_ = nullptr;
+        e.charged_ = false;
+    }
+
+    // In order of last use; a new use is nearly always the newest.
+    void link(ProviderEntry& e) {
+        ProviderEntry* after = newest;
+        while (after && after->last_use_ > e.last_use_) after = after->older_;
+        e.older_ = after;
+        e.newer_ = after ? after->newer_ : oldest;
+        (e.newer_ ? e.newer_->older_ : newest) = &e;
+        (after ? after->newer_ : oldest) = &e;
+        e.charged_ = true;
+    }
+
+    // Keeps the entry listed exactly while it holds bytes.
+    void sync(ProviderEntry& e) {
+        if (e.bytes_ > 0 && !e.charged_) link(e);
+        else if (e.bytes_ <= 0 && e.charged_) unlink(e);
+    }
+
+    void used(ProviderEntry& e) {
+        if (!e.charged_) return;
+        unlink(e);
+        link(e);
     }
 
     static bool evictable(const ProviderEntry& e) {
@@ -57,6 +91,7 @@ struct ObjectProviderBudget {
             e.bytes_ = 0;
             e.drop_pending_ = false;
         }
+        b.sync(e);
     }
 
     // Oldest lock first, until at most the target is in use. Each entry is tried
@@ -66,17 +101,14 @@ struct ObjectProviderBudget {
         evicting = true;
         const unsigned this_pass = ++pass;
         do {
-            ProviderEntry* oldest = nullptr;
-            for (ObjectProvider* p : providers) {
-                for (int i = 0; i < p->count_; ++i) {
-                    ProviderEntry* e = p->entries_[i];
-                    if (e->evict_pass_ == this_pass || !evictable(*e)) continue;
-                    if (oldest == nullptr || e->last_use_ < oldest->last_use_) oldest = e;
-                }
-            }
-            if (oldest == nullptr) break;
-            oldest->evict_pass_ = this_pass;
-            drop(*oldest, false);
+            // Dropping an object may release other entries, so the walk starts
+            // again from the oldest; the entries passed over are the locked ones
+            // and those tried already, not the whole cache.
+            ProviderEntry* e = oldest;
+            while (e && (e->evict_pass_ == this_pass || !evictable(*e))) e = e->newer_;
+            if (e == nullptr) break;
+            e->evict_pass_ = this_pass;
+            drop(*e, false);
         } while (in_use > target);
         evicting = false;
     }
@@ -96,6 +128,7 @@ void ProviderEntry::add_bytes(int n) {
     Guard guard(b.lock);
     bytes_ += n;
     b.in_use += n;
+    b.sync(*this);
     if (n <= 0) return;
     b.read_limit();
     if (b.limit <= 0 || b.in_use <= b.limit) return;
@@ -127,7 +160,10 @@ ObjectProvider::~ObjectProvider() {
     Guard guard(b.lock);
     b.providers.erase(std::remove(b.providers.begin(), b.providers.end(), this), b.providers.end());
     for (int i = 0; i < count_; ++i) ObjectProviderBudget::drop(*entries_[i], true);
-    for (int i = 0; i < count_; ++i) delete entries_[i];
+    for (int i = 0; i < count_; ++i) {
+        b.unlink(*entries_[i]);
+        delete entries_[i];
+    }
     delete[] entries_;
 }
 
@@ -224,11 +260,13 @@ QORObject* ObjectProvider::lock_object(int handle) {
     if (e == nullptr) return nullptr;
     if (e->refs_ <= 0) return e->object_;
     e->last_use_ = ++b.use_counter;
+    b.used(*e);
     ++e->locks_;
     if (e->object_ == nullptr) {
         // Bytes left from an object that is gone no longer count.
         b.in_use -= e->bytes_;
         e->bytes_ = 0;
+        b.sync(*e);
         QORObject* made = create_object(*e);
         if (made != e->object_) {
             QORObject* old = e->object_;

@@ -1,9 +1,10 @@
 // What the drawing object provider needs of a painted drawing: dropping and
 // reporting its layer data, recording its entry, its path, its file
-// reference's kind, and the colour models it uses. The drawing class proper
-// implements it; the drawing factory makes drawings through the hook below.
+// reference's kind, and the colour models it uses; dirty when it holds
+// unsaved changes. The painted drawing (Drawing) implements it; the drawing
+// factory makes drawings through the hook below.
 #pragma once
-#include "QORObject.h"
+#include "DirtyableOb.h"
 #include "QORString.h"
 #include "Vector.h"
 
@@ -12,7 +13,7 @@ class PalTemplateTable;
 class ProviderEntry;
 class QORFileReference;
 
-class ProvidedDrawing : public QORObject {
+class ProvidedDrawing : public DirtyableOb {
 public:
     // Drops the layer data that has no unsaved changes; the object stays.
     virtual void unload_layers() = 0;
@@ -35,4 +36,5 @@ public:
 // manager, or null when the path holds none.
 using DrawingMaker = ProvidedDrawing* (*)(const QORFileReference& reference, ChangeManager* manager);
 void set_drawing_maker(DrawingMaker maker);
+// The maker set, else the one of painted drawings.
 DrawingMaker drawing_maker();

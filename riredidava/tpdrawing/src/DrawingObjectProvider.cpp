@@ -5,6 +5,7 @@
 #include <string>
 
 #include "AlertHandler.h"
+#include "DrawingKind.h"
 #include "PalTemplate.h"
 #include "PalTemplateTable.h"
 #include "ProvidedDrawing.h"
@@ -33,7 +34,10 @@ void for_each_model(const ProvidedDrawing* d, bool acquire) {
 }  // namespace
 
 void set_drawing_maker(DrawingMaker m) { maker = m; }
-DrawingMaker drawing_maker() { return maker; }
+DrawingMaker drawing_maker() {
+    DrawingMaker m = maker;
+    return m ? m : &make_painted_drawing;
+}
 
 DrawingObjectProvider::~DrawingObjectProvider() = default;
 
@@ -136,7 +140,7 @@ std::unique_ptr<LiveEntryCursor> live_drawings() {
 ProvidedDrawing* load_drawing_for_provider(ProviderEntry& entry) {
     const QORString key = entry.provider()->key_text(entry.key());
     QORFileReference reference(key, 0, true);
-    DrawingMaker m = maker;
+    DrawingMaker m = drawing_maker();
     ProvidedDrawing* d = m ? m(reference, change_manager) : nullptr;
     if (!d) alert2(QORMessage("drawpal/MissingDrawing", MessageText(key)), QORMessage("drawpal/MissingDrawingTitle"));
     else d->set_provider_entry(&entry);

@@ -1,10 +1,14 @@
 // The registrations a drawing keeps in its older registration member: one
 // element per drawing or image whose grayscale it is registered to.
 #pragma once
+#include <functional>
 #include <memory>
 
 #include "DirtyableOb.h"
 #include "DrawRegInfoElem.h"
+
+class BitmapAlignment;
+class Matrix33;
 
 class DrawRegInfo : public DirtyableOb {
     QOR_DECLARE_CLASS(DrawRegInfo)
@@ -30,6 +34,14 @@ public:
     // Offers each missing referenced file to the file locator; a drawing keeps
     // its name in the level folder chosen, an image is replaced whole.
     void check_references();
+
+    // Recomputes each transform from the alignments, for members written
+    // before transforms were stored: checks the references, then sets each
+    // element's transform to the inverse of own's matrix times the referenced
+    // drawing's alignment matrix (moved by half a pixel), for the elements
+    // whose alignment matrix the lookup finds.
+    using AlignmentLookup = std::function<bool(const QORString& path, Matrix33& matrix)>;
+    void update_transforms(const BitmapAlignment& own, const AlignmentLookup& alignment_of);
 
     // Takes ownership of the element.
     void append(std::unique_ptr<DrawRegInfoElem> element);

@@ -1,5 +1,6 @@
 #include "DrawRegInfo.h"
 
+#include "BitmapAlignment.h"
 #include "ClassDescriptor.h"
 #include "ClassManager.h"
 #include "DrawingMemberPath.h"
@@ -73,4 +74,19 @@ void DrawRegInfo::check_references() {
 void DrawRegInfo::append(std::unique_ptr<DrawRegInfoElem> element) {
     elements_->append(element.release());
     set_dirty(true);
+}
+
+void DrawRegInfo::update_transforms(const BitmapAlignment& own, const AlignmentLookup& alignment_of) {
+    check_references();
+    const Matrix33 a = own.matrix(true);
+    for (int i = 0; i < count(); ++i) {
+        DrawRegInfoElem* e = element_at(i);
+        Matrix33 b;
+        if (!e || !alignment_of || !alignment_of(e->path(), b)) continue;
+        Matrix33 t = multiply(a, b);
+        t.elem(0, 2) += 0.5;
+        t.elem(1, 2) += 0.5;
+        e->set_transform(t);
+        set_dirty(true);
+    }
 }
