@@ -459,7 +459,8 @@ int DrawingImage::set_source_rect(int x, int y, int w, int h) {
 }
 
 void DrawingImage::use_bounds(bool on) {
-    if (on) set_source_rect(bounds_.min_x(), height() - bounds_.max_y(), bounds_.width(), bounds_.height());
+    // Bounds count rows like the layers, from the top.
+    if (on) set_source_rect(bounds_.min_x(), bounds_.min_y(), bounds_.width(), bounds_.height());
     else set_source_rect(0, 0, width(), height());
 }
 

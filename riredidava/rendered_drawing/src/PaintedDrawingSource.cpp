@@ -1,5 +1,4 @@
 // The painted drawing read as the source of drawing images and rendered drawings.
-#if __has_include("Drawing.h")
 #include "Drawing.h"
 
 #include "DrawFillRLERunArray.h"
@@ -45,4 +44,3 @@ std::unique_ptr<DrawingImageSource> painted_source(ProvidedDrawing& drawing) {
 // Rendered drawings read painted drawings from the start.
 const bool installed = (RenderedDrawing::set_source_adapter(&painted_source), true);
 }  // namespace
-#endif
