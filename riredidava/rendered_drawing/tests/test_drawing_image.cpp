@@ -265,6 +265,18 @@ TEST_F(DrawingImageTest, OutOfMemoryRetriesStopAtTheSmallestBuffer) {
     }
 }
 
+TEST_F(DrawingImageTest, TallNarrowLayersHoldTheirRowTable) {
+    // 1 x 20000: the smallest buffer (40960 bytes) is less than the row table.
+    ImageSource s(1, 20000);
+    s.set_grey(0, std::vector<std::vector<std::uint8_t>>(20000, std::vector<std::uint8_t>(1, 0)));
+    auto im = image(s, 1, false);
+    ASSERT_TRUE(im->layer_built(1));
+    const DecodedLayer d = decode_layer(*im->layer_image(1));
+    ASSERT_TRUE(d.sound);
+    EXPECT_EQ(d.row_table.size(), 20001u);
+    EXPECT_EQ(d.index[19999][0], 256u + 255u) << "the no-region black at full tone";
+}
+
 TEST_F(DrawingImageTest, GrayRenderingTakesTheLineColour) {
     ImageSource s(3, 1);
     s.set_grey(0, {{0, 0, 255}});

@@ -189,6 +189,22 @@ TEST_F(RenderedDrawingTest, DepthSixteenGivesSixteenBitLevels) {
     EXPECT_EQ(px[0], 65535);
 }
 
+TEST_F(RenderedDrawingTest, SixteenBitLevelsWithLineEffectsCompositeThePaintOnce) {
+    // A blend code in the renderer's view calls for the line effects, so the
+    // 16-bit level is built from the paint, the effects, then the ink alone.
+    ProvidedSource* d = make("effects");
+    FixtureDrawing::Rows rows;
+    for (int y = 0; y < 24; ++y) rows[y] = {FixtureRun(0, 39, kBlend)};
+    d->fixture().fills = {rows};
+    RenderedDrawing* r = rendered(d, 0, rendered_drawing_provider_16());
+    QORPixmap* l0 = r->level(0);
+    ASSERT_TRUE(l0);
+    ASSERT_EQ(l0->bits_per_sample(), 16);
+    std::uint16_t px[4];
+    std::memcpy(px, l0->data() + 2 * l0->bytes_per_row() + 8 * 30, 8);  // half blue paint, no ink
+    EXPECT_EQ(px[3], 128 * 257) << "the half-transparent paint is not laid twice";
+}
+
 TEST_F(RenderedDrawingTest, ZeroSizedLevelIsReported) {
     ProvidedSource* d = make("empty");
     d->set_fill(0, {}, {{0, SysTransparent}});
