@@ -1,8 +1,8 @@
 // What drawing images and rendered drawings read from a painted drawing: its
 // fill layers as region rows with their colour maps, its grayscale levels with
 // their tone tables, its size, models and alignment, and the renderer's view
-// of its layers. The painted drawing answers through an adapter; tests answer
-// with doubles.
+// of its layers. Rendered drawings read the painted drawing through it (and
+// any provided drawing that answers it, as test doubles do).
 #pragma once
 #include <cstdint>
 

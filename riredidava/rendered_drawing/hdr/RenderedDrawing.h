@@ -54,11 +54,6 @@ public:
     PaletteLookupTable* palettes() const { return palettes_.get(); }
     const Matrix33& placement() const { return placement_; }
 
-    // How a provided drawing is read: the drawing itself when it answers the
-    // source interface, else through the adapter installed here.
-    using SourceAdapter = std::unique_ptr<DrawingImageSource> (*)(ProvidedDrawing& drawing);
-    static void set_source_adapter(SourceAdapter adapter);
-
 private:
     class Locked;
     void build_palettes(DrawingImageSource& drawing);

@@ -1,7 +1,6 @@
 #include "RenderedDrawing.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -14,6 +13,7 @@
 #include "DrawingRenderer.h"
 #include "ObjectProvider.h"
 #include "PalPalette.h"
+#include "PaintedDrawingSource.h"
 #include "PaletteLookupTable.h"
 #include "PixOpConvertType.h"
 #include "PixOpEdgeBlend.h"
@@ -26,8 +26,6 @@
 
 namespace {
 constexpr const char* kSource = "\\riredidava\\rendered_drawing\\src\\RenderedDrawing";
-
-std::atomic<RenderedDrawing::SourceAdapter> g_adapter{nullptr};
 
 // The system palette every rendering puts in slot 0, made once.
 PalPalette* system_palette() {
@@ -57,8 +55,8 @@ public:
         if (!drawing_) return;
         source_ = dynamic_cast<DrawingImageSource*>(drawing_);
         if (!source_)
-            if (SourceAdapter a = g_adapter.load()) {
-                owned_ = a(*drawing_);
+            if (auto* painted = dynamic_cast<Drawing*>(drawing_)) {
+                owned_ = std::make_unique<PaintedDrawingSource>(*painted);
                 source_ = owned_.get();
             }
     }
@@ -77,12 +75,9 @@ private:
     std::unique_ptr<DrawingImageSource> owned_;
 };
 
-void RenderedDrawing::set_source_adapter(SourceAdapter adapter) { g_adapter.store(adapter); }
-
 QORString rendered_drawing_name(ProvidedDrawing& drawing) {
     if (auto* s = dynamic_cast<DrawingImageSource*>(&drawing)) return s->inq_name();
-    if (RenderedDrawing::SourceAdapter a = g_adapter.load())
-        if (std::unique_ptr<DrawingImageSource> s = a(drawing)) return s->inq_name();
+    if (auto* painted = dynamic_cast<Drawing*>(&drawing)) return painted->inq_name();
     return QORString("");
 }
 

@@ -205,6 +205,20 @@ TEST_F(RenderedDrawingTest, SixteenBitLevelsWithLineEffectsCompositeThePaintOnce
     EXPECT_EQ(px[3], 128 * 257) << "the half-transparent paint is not laid twice";
 }
 
+TEST_F(RenderedDrawingTest, PurgeDropsRenderingsOfDrawingsNoLongerLoaded) {
+    ProvidedSource* d = make("purged");
+    const QORString path = d->drawing_path();
+    RenderedDrawing* r = rendered(d, 0, rendered_drawing_provider());
+    ASSERT_TRUE(r && r->level(0));
+    provider->unlock_object(handle);
+    purge_unloaded(*provider);
+    EXPECT_TRUE(provider->has_object(handle)) << "its drawing is still loaded";
+    release_drawing_path(path);
+    purge_unloaded(*provider);
+    EXPECT_FALSE(provider->has_object(handle));
+    EXPECT_TRUE(rendered_drawing(*provider, handle)) << "made again, finding no drawing";
+}
+
 TEST_F(RenderedDrawingTest, ZeroSizedLevelIsReported) {
     ProvidedSource* d = make("empty");
     d->set_fill(0, {}, {{0, SysTransparent}});

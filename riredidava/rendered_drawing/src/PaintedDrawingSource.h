@@ -1,12 +1,11 @@
 // The painted drawing read as the source of drawing images and rendered drawings.
+#pragma once
 #include "Drawing.h"
 
 #include "DrawFillRLERunArray.h"
 #include "DrawingImageSource.h"
-#include "RenderedDrawing.h"
 #include "UCharLookUpTable.h"
 
-namespace {
 class PaintedDrawingSource : public DrawingImageSource {
 public:
     explicit PaintedDrawingSource(Drawing& d) : d_(d) {}
@@ -35,12 +34,3 @@ public:
 private:
     Drawing& d_;
 };
-
-std::unique_ptr<DrawingImageSource> painted_source(ProvidedDrawing& drawing) {
-    if (auto* d = dynamic_cast<Drawing*>(&drawing)) return std::make_unique<PaintedDrawingSource>(*d);
-    return nullptr;
-}
-
-// Rendered drawings read painted drawings from the start.
-const bool installed = (RenderedDrawing::set_source_adapter(&painted_source), true);
-}  // namespace
