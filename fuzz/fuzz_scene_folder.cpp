@@ -15,6 +15,7 @@
 
 #include "Column.h"
 #include "FileUtils.h"
+#include "InkPaintPlugin.h"
 #include "KeyCell.h"
 #include "LostFileCheck.h"
 #include "ProcessEnv.h"
@@ -43,6 +44,8 @@ std::string read_file(const std::string& name) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     static const char* argv[] = {"fuzz_scene_folder", nullptr};
     set_cmdline_args(1, argv);
+    // Sections may hold the plug-in's level nodes.
+    ink_paint_plugin_start_up();
     std::string pattern = std::string(temp_directory()) + "/fuzz-scene-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     folder = pattern + "/a.scene";

@@ -1,0 +1,74 @@
+// The ink-and-paint level node ("Ink&Paint"): no inputs, one output of drawing
+// data. It owns the level's column in the exposure sheet and the level's
+// loaded state: the level folder, whose "Drawings" list names the drawings,
+// and whether drawings changed and must be written back.
+#pragma once
+#include <memory>
+
+#include "CNodeLibraryClass.h"
+#include "DWNode.h"
+#include "QORString.h"
+#include "Rectangle.h"
+
+class BaseSceneAsset;
+class ChangeManager;
+class QORFileReference;
+
+class CNodeInkPaint : public DWNode {
+    CNODE_DECLARE_LIBRARY_CLASS(CNodeInkPaint)
+public:
+    // The stored class version; older streams carry extra values that are skipped.
+    static constexpr int kVersion = 139;
+
+    // A node without a level.
+    CNodeInkPaint();
+    // The node of a level: takes the folder; the asset (the scene's) names it.
+    CNodeInkPaint(QORFileReference* folder, BaseSceneAsset* asset, bool key_naming_pending);
+    // Same folder (a copy), the same drawings-changed mark; no key naming.
+    CNodeInkPaint(const CNodeInkPaint& other);
+    // The level is bound after the scene is read.
+    explicit CNodeInkPaint(QORIStream& in);
+    ~CNodeInkPaint() override;
+    QORObject* copy() const override { return new (std::nothrow) CNodeInkPaint(*this); }
+    void storer(QOROStream& out) const override;
+
+    CNodeOp* make_op(int output_index) override;
+    // The level folder's path; empty without one.
+    QORString source_description() const override;
+    bool is_level() const { return true; }
+
+    // The drawing-provider id of the frame's drawing, -1 for none.
+    int drawing_at(int frame) const;
+    // (0, 0) to the size of the frame's drawing when it loads; else empty.
+    BoundRect bounds_at(int frame) const;
+    static BoundRect drawing_bounds(int drawing_id);
+    // The frame's drawing's bitmap alignment as the node's placement; identity
+    // without a drawing.
+    Matrix44 transform_at(int frame) override;
+    static Matrix44 drawing_matrix(int drawing_id);
+
+    // The "Name" kept for the level folder; empty without a folder.
+    QORString level_name() const;
+
+    const QORFileReference* level_folder() const { return level_folder_.get(); }
+    bool drawings_changed() const { return drawings_changed_ != 0; }
+    void mark_drawings_changed() { drawings_changed_ = 1; }
+    // Clears the drawings-changed mark and invalidates the node and all below it.
+    void invalidate();
+    bool key_naming_pending() const { return key_naming_pending_ != 0; }
+    bool rebind_pending() const { return rebind_pending_ != 0; }
+
+    // The menu's factory: a level chosen through the installed level dialog
+    // hooks, entered in the scene's assets; null without hooks or a choice.
+    // more is set while further levels of the same choice follow.
+    static CNode* make_from_dialog(CNodeGraph* graph, unsigned char* more);
+
+    // The history handed to the level loader, 50 steps deep.
+    static ChangeManager& level_history();
+
+private:
+    std::unique_ptr<QORFileReference> level_folder_;
+    int drawings_changed_ = 0;
+    unsigned char key_naming_pending_ = 0;
+    unsigned char rebind_pending_ = 0;
+};
