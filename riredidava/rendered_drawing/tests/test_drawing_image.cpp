@@ -139,7 +139,7 @@ TEST_F(DrawingImageTest, LayersBuiltByFlagsAndEntries) {
     EXPECT_FALSE(image(u, 1, true, false)->layer_built(0));
 }
 
-// The reference: every pixel composed from the spec's rules on the literal rows.
+// The reference: every pixel composed by the engine's rules from the literal rows.
 std::uint8_t over(std::uint8_t s, std::uint8_t d, std::uint8_t a) {
     const double f = 1.0 - static_cast<double>(static_cast<float>(a) * 0.003921569f);
     return static_cast<std::uint8_t>(s + static_cast<int>(d * f + 0.5));
