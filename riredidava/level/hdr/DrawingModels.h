@@ -14,8 +14,9 @@ class ProvidedDrawing;
 // Gives the drawing a model table from its "Models" list and colour-model map
 // (the map rebuilt when lost) unless it has one and force is clear.
 void resolve_drawing_models(int id, const LevelPaletteContext& context, bool force);
-// Lists the model on the drawing and gives it the lowest free slot; that slot,
-// or 255 when the model was listed already or no slot is free.
+// Lists the model on the drawing (saving the list) and gives it the lowest
+// free slot; that slot, or 255 when the model was listed already, no slot is
+// free or the list could not be saved.
 int add_model_to_drawing(int id, const QORFileReference& model, const LevelPaletteContext& context);
 void copy_drawing_models(int from, int to, const LevelPaletteContext& context);
 // The drawing's colour-model map has the slot in use.

@@ -149,8 +149,12 @@ int add_model_to_drawing(int id, const QORFileReference& model, const LevelPalet
         if (!map) return 255;
         QORFileReference& ref = d->file_reference();
         const int number = ref.add_referrer(models_key(), model);
-        // The list is the drawing's record of its models: on disk at once.
-        ref.save_side_data();
+        // The list is the drawing's record of its models: on disk at once, or
+        // not taken at all.
+        if (ref.save_side_data() != 0) {
+            ref.remove_referrer(models_key(), model);
+            return 255;
+        }
         slot = map->add_model(number, 1);
         map->set_dirty(true);
     }

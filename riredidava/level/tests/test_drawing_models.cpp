@@ -177,6 +177,16 @@ TEST_F(DrawingModels, AddingAndCopyingModels) {
     EXPECT_EQ(d->inq_models()->at(2), model("m2.crm"));
     unlock_drawing(a);
 
+    // A list that cannot be saved is not taken.
+    const int blocked = painted("blocked", 0x002, 0x001, 3);
+    std::filesystem::create_directories(folder.file("blocked.drw/kvd/keep"));
+    EXPECT_EQ(add_model_to_drawing(blocked, m1, {}), 255);
+    Drawing* refused = locked(blocked);
+    ASSERT_TRUE(refused);
+    std::unique_ptr<QORFileReferenceList> left(refused->file_reference().referrers(models_key()));
+    EXPECT_TRUE(!left || left->count() == 0);
+    unlock_drawing(blocked);
+
     copy_drawing_models(a, b, {});
     Drawing* copy = locked(b);
     ASSERT_TRUE(copy && copy->inq_models());
