@@ -130,6 +130,35 @@ TEST_F(LevelPalettes, TheLevelsOwnPalettesComeFirst) {
     EXPECT_EQ(palettes->palette_at(0)->file()->kind() & 2, 2);
 }
 
+TEST_F(LevelPalettes, SecondaryPalettesOnlyWhenAsked) {
+    {
+        PalPalette p(nullptr, nullptr);
+        ASSERT_EQ(save_palette(p, path("m.crm/p3.pal")), 0);
+    }
+    set_list(model, secondary_palettes_key(), {path("m.crm/p3.pal")});
+    for (bool secondary : {false, true}) {
+        QORFileReference level_ref(path("L"), 0, false);
+        PalTemplatePtrPaletteListPtrDict* own_set = nullptr;
+        PaletteLookupTable* own_lookup = nullptr;
+        DrawingList* own_list = nullptr;
+        open_level_palettes(level_ref, paths, nullptr, nullptr, own_list, own_set, own_lookup, nullptr, true, {}, {},
+                            secondary);
+        TemplatePaletteList* l = own_set->find(model_template());
+        ASSERT_TRUE(l);
+        ASSERT_EQ(l->count(), secondary ? 3 : 2) << secondary;
+        if (secondary) {
+            EXPECT_EQ(l->palette_at(2)->kind(), PalPalette::kSecondary);
+        }
+        EXPECT_EQ(l->palette_at(0)->kind(), PalPalette::kPrimary);
+        EXPECT_EQ(own_lookup->primary_palette(1), l->palette_at(0)) << "the lookup takes a primary palette";
+        release_palette_lists(own_set);
+        delete_palette_list_dict(own_set);
+        delete own_lookup;
+        own_list->release_all();
+        delete own_list;
+    }
+}
+
 TEST(LevelPaletteCallbacks, EditFlagsAndAbilities) {
     LevelPaletteCallbacks& c = *level_palette_callbacks();
     level_test::RecordingAlerts alerts;
