@@ -35,8 +35,6 @@ ProvidedDrawing* held_drawing(int id) {
     return e ? dynamic_cast<ProvidedDrawing*>(e->object()) : nullptr;
 }
 
-DirtyableOb* as_dirtyable(ProvidedDrawing* d) { return d; }
-
 // The drawing path an id's entry is keyed by; "" for no entry.
 QORString entry_path(int id) {
     Guard guard(ObjectProvider::cache_lock());
@@ -82,9 +80,7 @@ QORFileReferenceList list_of(const std::vector<FileReferenceRecord>& records) {
     list.add_each(records);
     return list;
 }
-}  // namespace
 
-namespace {
 QORString name_or(int id, const char* absent) {
     Locked d(id);
     if (!d) return QORString(absent);
@@ -107,14 +103,14 @@ DrawingList::DrawingList(ChangeManager* cm) {
 DrawingList::DrawingList(const DrawingList& other) : DirtyableOb(), ids_(other.ids_) {
     if (ChangeManager* cm = other.change_manager()) recorder_ = std::make_unique<ChangeRecorder>(*cm);
     for (int i = 0; i < ids_.size; ++i)
-        if (DirtyableOb* d = as_dirtyable(held_drawing(ids_[i]))) d->add_dependant(this);
+        if (DirtyableOb* d = held_drawing(ids_[i])) d->add_dependant(this);
 }
 
 DrawingList::~DrawingList() {
     // A drawing outlives its lists: it must not keep a pointer to this one.
     for (const intDArray* ids : {&ids_, &removed_})
         for (int i = 0; i < ids->size; ++i)
-            if (DirtyableOb* d = as_dirtyable(held_drawing((*ids)[i]))) d->remove_dependant(this);
+            if (DirtyableOb* d = held_drawing((*ids)[i])) d->remove_dependant(this);
 }
 
 ChangeManager* DrawingList::change_manager() const { return recorder_ ? recorder_->manager() : nullptr; }
@@ -149,7 +145,7 @@ DrawingList* DrawingList::from_paths(const QORStringList& paths, int flags) {
     for (ListIterator it = paths.begin(); paths.more(it);) {
         const int id = drawing_id_for_path(paths.current(it), flags);
         if (id < 0) continue;
-        if (DirtyableOb* d = as_dirtyable(held_drawing(id))) d->add_dependant(list);
+        if (DirtyableOb* d = held_drawing(id)) d->add_dependant(list);
         list->ids_.append(id);
     }
     return list;
@@ -161,7 +157,7 @@ void DrawingList::release_all() {
         {
             Locked d(ids_[i]);
             if (!d) continue;
-            if (DirtyableOb* o = as_dirtyable(d.get())) o->remove_dependant(this);
+            if (DirtyableOb* o = d.get()) o->remove_dependant(this);
             path = d->drawing_path();
         }
         release_drawing_path(path);
@@ -227,7 +223,7 @@ bool DrawingList::add_drawing(int index, const QORString& name, const QORString&
         release_drawing_path(path);
         return false;
     }
-    if (DirtyableOb* o = as_dirtyable(held_drawing(id))) o->add_dependant(this);
+    if (DirtyableOb* o = held_drawing(id)) o->add_dependant(this);
     insert(index, id);
     return true;
 }
@@ -240,7 +236,7 @@ bool DrawingList::flush() {
     }
     for (int i = 0; i < removed_.size; ++i) {
         const int id = removed_[i];
-        if (DirtyableOb* o = as_dirtyable(held_drawing(id))) o->remove_dependant(this);
+        if (DirtyableOb* o = held_drawing(id)) o->remove_dependant(this);
         // The path from the entry's key: a drawing that no longer loads still goes.
         const QORString path = entry_path(id);
         if (path.is_empty()) continue;
