@@ -89,11 +89,11 @@ __attribute__((noinline)) void sample_at_border(const unsigned char* src, size_t
 
 // Maps whose rows are level and whose columns stay put (plain scaling and
 // moving): every row steps through the same columns, so the column positions,
-// indices and weights are found once. The same operations in the same order as
-// the row loop, so the same results.
+// indices and weights are found once, by the row loop's operations in its order.
 template <class T>
 struct ColumnTable {
-    std::vector<double> px, fx, gx;
+    std::vector<double> px;
+    std::vector<float> fx, gx;
     std::vector<int> x0;  // -1 where the pixel needs the border rule
     resample_avx2::Columns view() const { return {px.data(), fx.data(), gx.data(), x0.data()}; }
 };
@@ -115,8 +115,8 @@ bool build_column_table(ColumnTable<T>& cols, int w, double px, double sx, int W
         if (qx >= 0.0 && qx < double(w - 1)) {
             const int x0 = static_cast<int>(qx);
             cols.x0[size_t(x)] = x0;
-            cols.fx[size_t(x)] = qx - x0;
-            cols.gx[size_t(x)] = 1.0 - (qx - x0);
+            cols.fx[size_t(x)] = static_cast<float>(qx - x0);
+            cols.gx[size_t(x)] = static_cast<float>(1.0 - (qx - x0));
         } else {
             cols.x0[size_t(x)] = -1;
         }
