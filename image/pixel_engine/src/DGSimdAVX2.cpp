@@ -10,9 +10,11 @@
 namespace {
 
 // Eight pixels at a time where the processor has AVX2; the same arithmetic as
-// the SSE2 form. Swap: the source's red and blue trade places first.
-// Returns the pixels done.
-template <bool Swap>
+// the SSE2 form. Swap: the source's red and blue trade places first. Rows: the
+// pixel rows' rule, which keeps the source over a clear destination and
+// saturates the sum (d - round(d a / 255) is round(d (255 - a) / 255), there
+// being no ties). Returns the pixels done.
+template <bool Swap, bool Rows = false>
 int over_row_avx2(uint8_t* d, const uint8_t* s, int n) {
     int i = 0;
     const __m256i zero = _mm256_setzero_si256(), round = _mm256_set1_epi16(128), low = _mm256_set1_epi16(0xFF);
@@ -40,9 +42,15 @@ int over_row_avx2(uint8_t* d, const uint8_t* s, int n) {
         const __m256i thi = _mm256_add_epi16(_mm256_mullo_epi16(dhi, ahi), round);
         const __m256i mlo = _mm256_srli_epi16(_mm256_add_epi16(tlo, _mm256_srli_epi16(tlo, 8)), 8);
         const __m256i mhi = _mm256_srli_epi16(_mm256_add_epi16(thi, _mm256_srli_epi16(thi, 8)), 8);
-        const __m256i rlo = _mm256_and_si256(_mm256_add_epi16(slo, _mm256_sub_epi16(dlo, mlo)), low);
-        const __m256i rhi = _mm256_and_si256(_mm256_add_epi16(shi, _mm256_sub_epi16(dhi, mhi)), low);
-        __m256i r = _mm256_packus_epi16(rlo, rhi);
+        __m256i r;
+        if constexpr (Rows) {
+            r = _mm256_adds_epu8(sv, _mm256_packus_epi16(_mm256_sub_epi16(dlo, mlo), _mm256_sub_epi16(dhi, mhi)));
+            r = _mm256_blendv_epi8(r, sv, _mm256_cmpeq_epi32(_mm256_and_si256(dv, alpha), zero));
+        } else {
+            const __m256i rlo = _mm256_and_si256(_mm256_add_epi16(slo, _mm256_sub_epi16(dlo, mlo)), low);
+            const __m256i rhi = _mm256_and_si256(_mm256_add_epi16(shi, _mm256_sub_epi16(dhi, mhi)), low);
+            r = _mm256_packus_epi16(rlo, rhi);
+        }
         if (t_mask) r = _mm256_blendv_epi8(r, dv, transparent);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i), r);
     }
@@ -56,6 +64,8 @@ namespace dg_simd {
 int over_row_rgba8_avx2(uint8_t* d, const uint8_t* s, int n, bool swap_red_blue) {
     return swap_red_blue ? over_row_avx2<true>(d, s, n) : over_row_avx2<false>(d, s, n);
 }
+
+int over_row_rgba8_rows_avx2(uint8_t* d, const uint8_t* s, int n) { return over_row_avx2<false, true>(d, s, n); }
 
 }  // namespace dg_simd
 #endif

@@ -73,6 +73,37 @@ TEST(SimdLevels, RowOverMatchesThePlainLoopAtEveryLevel) {
     }
 }
 
+// Samples above their alpha are not premultiplied colour, but rows may hold
+// them: every level saturates the sum at the maximum as the plain loop does.
+TEST(SimdLevels, RowOverSaturatesSamplesAboveTheirAlphaAtEveryLevel) {
+    for (uint32_t n : {8u, 13u, 40u}) {
+        std::vector<uint8_t> s8(n * 4), d8(n * 4);
+        std::vector<uint16_t> s16(n * 4), d16(n * 4);
+        for (uint32_t i = 0; i < n * 4; ++i) {
+            const bool alpha = i % 4 == 3;
+            s8[i] = uint8_t(alpha ? 1 + i % 3 * 60 : 250 - i % 7);
+            d8[i] = uint8_t(alpha ? (i % 8 == 7 ? 0 : 255) : 200 + i % 50);
+            s16[i] = uint16_t(s8[i] * 257);
+            d16[i] = uint16_t(d8[i] * 257);
+        }
+        std::vector<uint8_t> e8;
+        std::vector<uint16_t> e16;
+        for (SimdLevel level : levels_here()) {
+            ScopedSimdLevel forced(level);
+            const auto g8 = composited(d8, s8, n);
+            const auto g16 = composited(d16, s16, n);
+            if (level == SimdLevel::NONE) {
+                e8 = g8;
+                e16 = g16;
+                continue;
+            }
+            EXPECT_EQ(g8, e8) << "level " << int(level) << " width " << n;
+            EXPECT_EQ(g16, e16) << "level " << int(level) << " width " << n;
+        }
+        EXPECT_EQ(e8[0], 255) << "width " << n;  // 250 + 200 (255 - 1) / 255, saturated
+    }
+}
+
 namespace {
 
 // A random premultiplied RGBA pixmap of the type.

@@ -10,6 +10,10 @@ namespace dg_simd {
 // first when asked: the same results as the plain loop.
 int over_row_rgba8_sse2(uint8_t* d, const uint8_t* s, int n, bool swap_red_blue);
 int over_row_rgba8_avx2(uint8_t* d, const uint8_t* s, int n, bool swap_red_blue);
+// The same over by the typed pixel rows' rule (their 8-bit RGBA rows use it):
+// the source where the destination alpha is 0, and sums saturating at 255 for
+// samples above their alpha.
+int over_row_rgba8_rows_avx2(uint8_t* d, const uint8_t* s, int n);
 // Two rows of DG_RGBA8 2x2 blocks averaged (sum >> 2), four pairs a step.
 int reduce_pairs_rgba8_sse2(const uint8_t* r0, const uint8_t* r1, int pairs, uint8_t* out);
 
