@@ -5,6 +5,7 @@
 #include "DGSimdLoops.h"
 
 #if defined(__AVX2__)
+#include <cstring>
 #include <immintrin.h>
 
 namespace {
@@ -57,9 +58,49 @@ int over_row_avx2(uint8_t* d, const uint8_t* s, int n) {
     return i;
 }
 
+// The sums of one sample: its 2 x 2 block's two rows as eight 32-bit lanes
+// each, times the block's weights spread over the channels, then the rows'
+// halves added: (tl a + tr b + bl c + br d) >> 15 in the low four lanes.
+inline __m128i smooth_sums(const uint8_t* base, intptr_t stride, int64_t u, int64_t v, const uint8_t* table) {
+    const int64_t k = ((v >> 9) & 127) * 128 + ((u >> 9) & 127);
+    // The block's left column and top row: the sample's own, or the one before
+    // it when the neighbour lies left or above.
+    const int64_t col = (u >> 16) - (((u >> 15) & 1) ^ 1), row = (v >> 16) - (((v >> 15) & 1) ^ 1);
+    const uint8_t* p = base + row * stride + col * 4;
+    const __m256i w = _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table + k * 16)));
+    const __m256i wt = _mm256_permutevar8x32_epi32(w, _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1));
+    const __m256i wb = _mm256_permutevar8x32_epi32(w, _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3));
+    const __m256i top = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    const __m256i bottom = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + stride)));
+    const __m256i sum = _mm256_add_epi32(_mm256_mullo_epi32(top, wt), _mm256_mullo_epi32(bottom, wb));
+    return _mm_srli_epi32(_mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1)), 15);
+}
+
 }  // namespace
 
 namespace dg_simd {
+
+int smooth_row_rgba8_avx2(uint8_t* out, const uint8_t* base, intptr_t stride, int64_t u, int64_t v, int64_t du,
+                          int64_t dv, int n, const void* block_weights) {
+    const auto* table = static_cast<const uint8_t*>(block_weights);
+    int i = 0;
+    for (; i + 2 <= n; i += 2, out += 8) {
+        const __m128i a = smooth_sums(base, stride, u, v, table);
+        const __m128i b = smooth_sums(base, stride, u + du, v + dv, table);
+        u += 2 * du;
+        v += 2 * dv;
+        const __m128i s16 = _mm_packus_epi32(a, b);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(s16, s16));
+    }
+    if (i < n) {
+        const __m128i a = smooth_sums(base, stride, u, v, table);
+        const __m128i s16 = _mm_packus_epi32(a, a);
+        const int word = _mm_cvtsi128_si32(_mm_packus_epi16(s16, s16));
+        std::memcpy(out, &word, 4);
+        ++i;
+    }
+    return i;
+}
 
 int over_row_rgba8_avx2(uint8_t* d, const uint8_t* s, int n, bool swap_red_blue) {
     return swap_red_blue ? over_row_avx2<true>(d, s, n) : over_row_avx2<false>(d, s, n);
