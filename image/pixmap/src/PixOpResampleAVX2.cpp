@@ -154,34 +154,27 @@ void resample_level_row_rgba_avx2(const unsigned char* src, size_t stride, int w
     const __m256 vfy = _mm256_set1_ps(static_cast<float>(fy)), vgy = _mm256_set1_ps(static_cast<float>(1.0 - fy));
     const T* row0 = reinterpret_cast<const T*>(src + size_t(y0) * stride);
     const T* row1 = reinterpret_cast<const T*>(src + size_t(y0 + 1) * stride);
-    const __m256i spread = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
-    // Weights across of pixels x and x + 1, each over its four lanes.
-    auto weights = [&](const float* table, int x) {
-        double two;
-        std::memcpy(&two, table + x, 8);
-        return _mm256_permutevar8x32_ps(_mm256_castpd_ps(_mm256_set1_pd(two)), spread);
-    };
-    auto pair_at = [&](int x, int xa, int xb) {
-        return blend2<T>(row0 + size_t(xa) * 4, row1 + size_t(xa) * 4, row0 + size_t(xb) * 4, row1 + size_t(xb) * 4,
-                         weights(cols.gx, x), weights(cols.fx, x), vgy, vfy);
-    };
-    for (int x = 0; x < W; ++x, out += 4) {
+    // One pixel by itself: the border rule, or the pair's arithmetic.
+    auto one = [&](int x) {
         const int x0 = cols.x0[x];
         if (x0 < 0) {
-            border(src, stride, w, h, cols.px[x], py, out);
-            continue;
-        }
-        // Four pixels a step while all four lie inside.
-        if (x + 4 <= W && (cols.x0[x + 1] | cols.x0[x + 2] | cols.x0[x + 3]) >= 0) {
-            const int xb = cols.x0[x + 1], xc = cols.x0[x + 2], xd = cols.x0[x + 3];
-            store4<T>(pair_at(x, x0, xb), pair_at(x + 2, xc, xd), out);
-            x += 3;
-            out += 12;
-            continue;
+            border(src, stride, w, h, cols.px[x], py, out + 4 * size_t(x));
+            return;
         }
         blend1<T>(row0 + size_t(x0) * 4, row1 + size_t(x0) * 4, _mm256_set1_ps(cols.gx[x]),
-                  _mm256_set1_ps(cols.fx[x]), vgy, vfy, out);
-    }
+                  _mm256_set1_ps(cols.fx[x]), vgy, vfy, out + 4 * size_t(x));
+    };
+    auto pair_at = [&](int x) {
+        const float* k = cols.pairs + size_t(x - cols.first) * 8;
+        const int xa = cols.x0[x], xb = cols.x0[x + 1];
+        return blend2<T>(row0 + size_t(xa) * 4, row1 + size_t(xa) * 4, row0 + size_t(xb) * 4, row1 + size_t(xb) * 4,
+                         _mm256_loadu_ps(k), _mm256_loadu_ps(k + 8), vgy, vfy);
+    };
+    int x = 0;
+    for (; x < cols.first; ++x) one(x);
+    // The run inside, four pixels a step.
+    for (; x + 4 <= cols.end; x += 4) store4<T>(pair_at(x), pair_at(x + 2), out + 4 * size_t(x));
+    for (; x < W; ++x) one(x);
 }
 
 }  // namespace

@@ -14,12 +14,16 @@ template <class T>
 using Border = void (*)(const unsigned char* src, size_t stride, int w, int h, double px, double py, T* out);
 
 // The columns of a level map, found once for all rows: x0 is -1 where the
-// pixel needs the border rule; fx and gx = 1 - fx its weights across.
+// pixel needs the border rule; fx and gx = 1 - fx its weights across. The
+// columns [first, end) all lie inside; pairs holds, for each pair of them from
+// first, gx of both pixels then fx of both, each four times.
 struct Columns {
     const double* px;
     const float* fx;
     const float* gx;
     const int* x0;
+    int first, end;
+    const float* pairs;
 };
 
 // One output row sampled from (px, py) in steps of (sx, sy).
