@@ -232,18 +232,25 @@ TEST(DrawingKindThreads, CreatingAndProvidingFromTwoThreads) {
     test_dirs::Folder f;
     const BitmapAlignment a(100, Vector2(0, 0), "new", 0, 0, 0);
     const GrayscaleLayer grey = flat_grey(8, 8, 90);
+    using region_writers::region_layer;
+    std::vector<region_writers::Pairs> rows(8, region_writers::Pairs{{4, 0}, {4, 1}});
+    auto regions = region_layer(8, rows, {{0, 0x300}, {1, 0}});
     set_drawing_maker(nullptr);
     for (int i = 0; i < 4; ++i) {
-        std::unique_ptr<Drawing> d(
-            create_drawing(new QORFileReference(QORString((f.dir + "/" + std::to_string(i)).c_str())), a, grey, {}));
+        std::unique_ptr<Drawing> d(create_drawing(
+            new QORFileReference(QORString((f.dir + "/" + std::to_string(i)).c_str())), a, grey, {regions.get()}));
         ASSERT_TRUE(d->save());
     }
     ScopedDefault budget("*.SystemCacheSize", "1");
     ObjectProvider::reread_budget();
     auto work = [&](int seed) {
+        // Region layers keep cursors as they are read: one per thread.
+        auto mine = region_layer(8, rows, {{0, 0x300}, {1, 0}});
+        const GrayscaleLayer my_grey = flat_grey(8, 8, 90);
         for (int round = 0; round < 40; ++round) {
             std::unique_ptr<Drawing> made(create_drawing(
-                new QORFileReference(QORString((f.dir + "/t" + std::to_string(seed)).c_str())), a, grey, {}));
+                new QORFileReference(QORString((f.dir + "/t" + std::to_string(seed)).c_str())), a, my_grey,
+                {mine.get()}));
             made->replace_colour(0, 1, 1, true, true);
             const QORString p((f.dir + "/" + std::to_string((round + seed) % 4)).c_str());
             const int id = drawing_id_for_path(p, 0);
@@ -255,7 +262,9 @@ TEST(DrawingKindThreads, CreatingAndProvidingFromTwoThreads) {
             }
             unlock_drawing(id);
             Drawing probe(new QORFileReference(p), nullptr);
-            (void)probe.model_slot_used(3);
+            // The fill header cache is shared by every drawing.
+            EXPECT_TRUE(probe.model_slot_used(3));
+            EXPECT_FALSE(probe.model_slot_used(4));
             release_drawing_path(p);
         }
     };
