@@ -36,8 +36,10 @@
 #include "RegInfoArray.h"
 #include "RegToGreyPath.h"
 #include "RegionLyrContainer.h"
+#include "ScanRecord.h"
 #include "Settings.h"
 #include "SpanScaler.h"
+#include "UCharLookUpTable.h"
 
 namespace {
 constexpr int kNoRegion = DrawFillRLERunArray::kNoRegion;
@@ -147,6 +149,24 @@ Drawing::Drawing(QORFileReference* path, ChangeManager* manager, const AlignInfo
         std::lock_guard<std::mutex> hold(drawing_recorder_lock());
         recorder_ = std::make_unique<ChangeRecorder>(*manager);
     }
+}
+
+Drawing::Drawing(ScanRecord*& scan, QORFileReference* path, ChangeManager* manager,
+                 const UCharLookUpTable* tone_table)
+    : Drawing(path, manager) {
+    if (!scan) return;
+    UCharLookUpTable table = tone_table ? *tone_table : UCharLookUpTable();
+    table.invert();
+    grayscale_.push_back(std::make_unique<GrayscaleHandle>(*scan, provider_entry_, table));
+    // The pyramid has taken the alignment's quarter turns into the image.
+    info_ = std::make_unique<DrawingInfo>(&scan->alignment(), scan->byte_1(), scan->byte_2(), scan->orientation(),
+                                          grayscale_[0]->inq_width(), grayscale_[0]->inq_height());
+    depend_on(info_.get());
+    info_->set_dirty(true);
+    delete scan;
+    scan = nullptr;
+    modified_ = true;
+    grey_unwritten_ = true;
 }
 
 std::mutex& drawing_recorder_lock() {
@@ -356,6 +376,8 @@ bool Drawing::load_reg_info(bool rebuild) {
             return false;
         }
         reg_info_ = std::move(info);
+        // Before the transforms change, so that the change reaches the drawing.
+        depend_on(reg_info_.get());
         if (in->version() < 115) {
             if (const BitmapAlignment* a = inq_alignment()) {
                 reg_info_->update_transforms(*a, [](const QORString& path, Matrix33& m) {
@@ -917,6 +939,8 @@ bool Drawing::write_members() {
             [&](QOROStream& o) { o << static_cast<const QORObject*>(colour_model_map_.get()); });
     if (reg_array_)
         put(reg_array_.get(), ".rgi", [&](QOROStream& o) { o << static_cast<const QORObject*>(reg_array_.get()); });
+    if (reg_info_)
+        put(reg_info_.get(), ".reg", [&](QOROStream& o) { o << static_cast<const QORObject*>(reg_info_.get()); });
     if (grey_unwritten_ && grayscale(0)) {
         const QORString gra = member(".gra");
         if (write_grayscale_member(gra, *grayscale(0)) == 0) {

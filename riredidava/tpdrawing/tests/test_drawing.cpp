@@ -439,5 +439,10 @@ TEST(PaintedDrawing, OldRegistrationTransformsComeFromTheAlignments) {
     expected.elem(1, 2) += 0.5;
     EXPECT_TRUE(info->element_at(0)->transform().equals_within(expected, 1e-9));
     EXPECT_FALSE(info->element_at(0)->transform().equals_within(Matrix33(), 1e-9));
-    EXPECT_TRUE(info->is_dirty()) << "recomputed transforms are saved";
+    EXPECT_TRUE(d.has_changes());
+    ASSERT_TRUE(d.save());
+    Drawing back(new QORFileReference(dir.path, 0, false), &history);
+    ASSERT_TRUE(back.inq_reg_info());
+    EXPECT_TRUE(back.inq_reg_info()->element_at(0)->transform().equals_within(expected, 1e-9))
+        << "recomputed transforms are saved in the newest form";
 }

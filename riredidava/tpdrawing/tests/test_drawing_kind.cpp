@@ -14,16 +14,21 @@
 #include "BitmapAlignment.h"
 #include "ChangeManager.h"
 #include "Drawing.h"
+#include "DrawingInfo.h"
 #include "DrawingKind.h"
 #include "DrawingMemberPath.h"
 #include "DrawingObjectProvider.h"
 #include "GrayscaleHandle.h"
 #include "GrayscaleLayer.h"
 #include "ObjectProvider.h"
+#include "PixmapDGImage.h"
 #include "QORMessage.h"
+#include "QORPixmap.h"
 #include "RegionLyrContainer.h"
 #include "RunLengthRow.h"
+#include "ScanRecord.h"
 #include "Settings.h"
+#include "UCharLookUpTable.h"
 #include "drawing_dir.h"
 
 namespace fs = std::filesystem;
@@ -272,4 +277,36 @@ TEST(DrawingKindThreads, CreatingAndProvidingFromTwoThreads) {
     t1.join();
     t2.join();
     ObjectProvider::reread_budget();
+}
+
+TEST(DrawingKind, DrawingFromAScanTakesTheScan) {
+    test_dirs::Folder f;
+    // Stored bottom row first: the picture's top row is row 1.
+    QORPixmap pixmap(3, 2, QORPixmap::GREY8);
+    const unsigned char top[3] = {1, 2, 3}, bottom[3] = {4, 5, 6};
+    std::copy(top, top + 3, pixmap.row(1));
+    std::copy(bottom, bottom + 3, pixmap.row(0));
+    auto* scan = new ScanRecord(std::make_unique<PixmapDGImage>(&pixmap), BitmapAlignment(60, Vector2(0, 0), "s", 0, 0, 0),
+                                4, 7, 9);
+    const QORString path((f.dir + "/S").c_str());
+    ChangeManager history(1);
+    UCharLookUpTable ramp(10, 200);
+    Drawing d(scan, new QORFileReference(path), &history, &ramp);
+    EXPECT_EQ(scan, nullptr) << "the record is taken";
+    EXPECT_TRUE(d.is_modified());
+    ASSERT_EQ(d.grayscale_count(), 1);
+    EXPECT_EQ(d.inq_width(), 3);
+    EXPECT_EQ(d.inq_height(), 2);
+    EXPECT_EQ(d.inq_info()->scan_byte_1(), 7);
+    EXPECT_EQ(d.inq_info()->scan_code(), 4);
+    ASSERT_TRUE(d.grayscale_clamps(0));
+    EXPECT_EQ((*d.grayscale_clamps(0))[0], 255 - ramp[0]) << "the tone table is the complement";
+    EXPECT_EQ((*d.grayscale_clamps(0))[200], 255 - ramp[200]);
+    ASSERT_TRUE(d.save());
+    Drawing back(new QORFileReference(path), &history);
+    ASSERT_TRUE(back.load_grayscale(0, 0));
+    EXPECT_EQ(back.grayscale(0)->level(0)->decoded_row(0), (std::vector<unsigned char>{1, 2, 3}));
+    ScanRecord* none = nullptr;
+    Drawing empty(none, new QORFileReference(path), &history, nullptr);
+    EXPECT_FALSE(empty.is_modified());
 }
