@@ -195,6 +195,8 @@ private:
     Drawing& self() const { return const_cast<Drawing&>(*this); }
     void depend_on(VDirtyableOb* member);
     void drop_grey_links();
+    // Grey entries 1 and up become the layers of the registration links.
+    void link_grey_layers();
     bool write_members();
 
     bool modified_ = false;

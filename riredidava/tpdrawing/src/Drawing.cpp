@@ -325,7 +325,7 @@ void Drawing::drop_grey_links() {
 }
 
 bool Drawing::load_reg_array(bool rebuild) {
-    if ((reg_array_ && !rebuild) || reg_array_tried_) return true;
+    if (reg_array_tried_) return true;
     bool result = true;
     if (!reg_array_) {
         auto in = open_member(member(".rgi"));
@@ -338,8 +338,18 @@ bool Drawing::load_reg_array(bool rebuild) {
         reg_array_ = std::move(array);
     }
     depend_on(reg_array_.get());
+    if (rebuild) {
+        reg_array_->bind_owner(path_.get());
+        reg_array_->check_references();
+    }
+    link_grey_layers();
+    reg_array_tried_ = true;
+    return result;
+}
+
+void Drawing::link_grey_layers() {
+    if (!reg_array_) return;
     reg_array_->bind_owner(path_.get());
-    if (rebuild) reg_array_->check_references();
     // Entries 1 and up follow the links; the own layer stays in place.
     std::unique_ptr<GrayscaleHandle> own = grayscale_.empty() ? nullptr : std::move(grayscale_[0]);
     grayscale_.clear();
@@ -361,8 +371,6 @@ bool Drawing::load_reg_array(bool rebuild) {
         grayscale_[static_cast<std::size_t>(k + 1)] = std::make_unique<GrayscaleHandle>(
             grey, provider_entry_, nullptr, nullptr, -1, stream_errors_.get(), &region, 255);
     }
-    reg_array_tried_ = true;
-    return result;
 }
 
 bool Drawing::load_reg_info(bool rebuild) {
@@ -699,7 +707,7 @@ void Drawing::set_reg_array(std::unique_ptr<RegInfoArray> array) {
     if (reg_array_) {
         depend_on(reg_array_.get());
         reg_array_->set_dirty(true);
-        load_reg_array(false);
+        link_grey_layers();
     }
 }
 
