@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "CNode.h"
+#include "CNodeChannel.h"
 #include "DopingLevelSupport.h"
 #include "KaldraPaletteRepo.h"
 #include "LevelModelList.h"
@@ -313,4 +315,77 @@ TEST(PaletteTrackModels, WithoutALevelTheKeysLoseTheirChoices) {
     EXPECT_EQ(track.models(), nullptr);
     EXPECT_EQ(track.model_count(), -1);
     EXPECT_EQ(track.palettes_at(1), nullptr);
+}
+
+// ---- finding the level along first inputs
+
+namespace {
+
+class WalkNode : public CNode {
+public:
+    explicit WalkNode(int inputs) {
+        set_inputs(new CNodeChannelSet(this, inputs));
+        set_outputs(new CNodeChannelSet(this, 1));
+    }
+    ~WalkNode() override {
+        for (CNodeConnection* c : made) delete c;
+    }
+    int type_id() const override { return 7; }
+    CNodeOp* make_op(int) override { return nullptr; }
+    QORString name() const override { return QORString("walk"); }
+    // A wire from the source's output into input i.
+    void wire_from(WalkNode& source, int i = 0) {
+        auto* c = new CNodeConnection(source.output_channel(0), input_channel(i));
+        input_channel(i)->add_connection(c);
+        made.push_back(c);
+    }
+    std::vector<CNodeConnection*> made;
+};
+
+class WalkLevel : public WalkNode, public InkPaintLevel {
+public:
+    WalkLevel() : WalkNode(0) {}
+};
+
+// A track whose column is shown by the given node.
+class NodeColumn : public SubColumn {
+public:
+    explicit NodeColumn(CNode* n) : node(n) {}
+    CNode* column_node() const override { return node; }
+    CNode* node;
+};
+
+class WalkingTrack : public PaletteSubColumn {
+public:
+    KaldraPaletteRepo* repository() const override { return nullptr; }
+};
+
+}  // namespace
+
+TEST(PaletteTrackModels, TheLevelIsFoundAlongTheLastWireOfFirstInputs) {
+    WalkLevel level;
+    WalkLevel other_level;
+    WalkNode plain(0), filter(1), mix(2), looping(1);
+    filter.wire_from(other_level);
+    filter.wire_from(level);     // the last wire of the first input is followed
+    mix.wire_from(plain, 1);      // second inputs are not
+    mix.wire_from(filter, 0);
+    looping.wire_from(looping);  // a node wired into itself has no level
+    struct Case {
+        const char* what;
+        CNode* start;
+        InkPaintLevel* found;
+    } cases[] = {
+        {"the level itself", &level, &level},
+        {"through two nodes", &mix, &level},
+        {"a chain ending elsewhere", &plain, nullptr},
+        {"a loop", &looping, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        NodeColumn column(c.start);
+        WalkingTrack track;
+        track.set_parent(&column);
+        EXPECT_EQ(track.level(), c.found);
+    }
 }
