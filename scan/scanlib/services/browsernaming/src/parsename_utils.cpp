@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr const char* kSource = "\\scan\\scanlib\\services\\browsernaming\\src\\parsename_utils";
+constexpr const char* kSource = "scan\\scanlib\\services\\browsernaming\\src\\parsename_utils";
 constexpr int kLetterZ = 'z';
 // A missing letter in letter arithmetic: the code before 'a'.
 constexpr int kNoLetterCode = 'a' - 1;

@@ -72,7 +72,7 @@ TEST(NameProposals, PositionOutsideTheListIsReported) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(insertion_name(names, d), "");
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  "\\scan\\scanlib\\services\\browsernaming\\src\\parsename_utils(185): "
+                  "scan\\scanlib\\services\\browsernaming\\src\\parsename_utils(185): "
                   "Invalid position for an attempted insertion.\n");
     }
 }
