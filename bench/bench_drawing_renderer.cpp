@@ -1,7 +1,8 @@
 // The grey pass of the drawing renderer on a 4000 x 3000 drawing of
 // anti-aliased strokes at 1:1, 1:3 and 1:8, beside pixman compositing a solid
 // colour OVER the destination through an a8 mask of the same coverage at the
-// destination size.
+// destination size. The levelled form offers the strokes at four levels, so
+// that reduced renderings walk a halved level as a painted drawing's would.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -51,6 +52,70 @@ StrokeDrawing& strokes() {
     return *s;
 }
 
+// The strokes drawn at each level's own size: level k has strokes every 40 / 2^k
+// pixels with edges and core halved likewise (at least one pixel each).
+class LevelledStrokes : public FixtureDrawing {
+public:
+    static constexpr int kLevels = 4;
+    LevelledStrokes() : FixtureDrawing(kW, kH) {
+        for (int k = 0; k < kLevels; ++k) {
+            const int step = 40 >> k, edge = std::max(8 >> k, 1), core = std::max(6 >> k, 1);
+            const int h = (kH + (1 << k) - 1) >> k, w = (kW + (1 << k) - 1) >> k;
+            FixtureDrawing::Rows rows;
+            for (int y = 0; y < h; ++y) {
+                std::vector<FixtureRun> runs;
+                for (int x = (y * 3) % step; x + 2 * edge + core <= w; x += step) {
+                    std::vector<std::uint8_t> a(static_cast<std::size_t>(edge)), b(static_cast<std::size_t>(edge));
+                    for (int i = 0; i < edge; ++i)
+                        a[static_cast<std::size_t>(i)] = b[static_cast<std::size_t>(edge - 1 - i)] =
+                            static_cast<std::uint8_t>(20 + 235 * i / edge);
+                    runs.push_back({x, x + edge - 1, kInk, 0, a});
+                    runs.push_back({x + edge, x + edge + core - 1, kInk, 255, {}});
+                    runs.push_back({x + edge + core, x + 2 * edge + core - 1, kInk, 0, b});
+                }
+                rows[y] = std::move(runs);
+            }
+            level_rows.push_back(std::move(rows));
+        }
+        greys.resize(1);
+    }
+    int grey_level(int, int halvings) const override { return std::min(halvings, kLevels - 1); }
+    void render_grey(int, GreySpanScaler& s, int level, const DrawOneBitRLERunArray*, bool first) const override {
+        if (first) return;
+        const FixtureDrawing::Rows& rows = level_rows[static_cast<std::size_t>(level)];
+        for (std::uint16_t y = s.inq_row(); y != SpanScaler::kNoRow; y = s.next_row()) {
+            const auto it = rows.find(y);
+            if (it == rows.end()) continue;
+            const int row = s.dest_row();
+            for (const FixtureRun& r : it->second) {
+                const int x0 = std::max<int>(r.x0, s.first_source_x());
+                const int x1 = std::min<int>(r.x1, s.source_x_limit() - 1);
+                if (x0 > x1) continue;
+                if (r.greys.empty()) s.constant_run(s, x0, x1, row, r.grey, r.code);
+                else s.literal_run(s, x0, x1, row, r.greys.data() + (x0 - r.x0), r.code);
+            }
+        }
+    }
+    std::vector<FixtureDrawing::Rows> level_rows;
+};
+
+void BM_GreyPassLevelled(benchmark::State& state) {
+    static LevelledStrokes* d = new LevelledStrokes();
+    StrokeDrawing& s = strokes();
+    const int f = static_cast<int>(state.range(0));
+    const int w = kW / f, h = kH / f;
+    QORPixmap target(w, h, 4u, 8, nullptr, false);
+    if (!target.data()) target.allocate_data();
+    const RatioTransform t(Ratio(1, f), Ratio(1, f));
+    for (auto _ : state) {
+        DrawingRenderer r(d, t, IntRect(h, 0, 0, w), new PaletteLookupSet(&s.table, false), &target, false, false,
+                          false, true, -1, -1, nullptr);
+        r.render();
+        benchmark::DoNotOptimize(target.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * w * h);
+}
+
 void BM_GreyPass(benchmark::State& state) {
     StrokeDrawing& s = strokes();
     const int d = static_cast<int>(state.range(0));
@@ -96,3 +161,4 @@ void BM_PixmanSolidOverA8(benchmark::State& state) {
 
 BENCHMARK(BM_GreyPass)->Name("DrawingRenderer/GreyPass")->Arg(1)->Arg(3)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PixmanSolidOverA8)->Name("DrawingRenderer/PixmanSolidOverA8Peer")->Arg(1)->Arg(3)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GreyPassLevelled)->Name("DrawingRenderer/GreyPassLevelled")->Arg(1)->Arg(3)->Arg(8)->Unit(benchmark::kMillisecond);

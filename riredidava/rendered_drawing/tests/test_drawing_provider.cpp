@@ -1,0 +1,292 @@
+// The Drawing Provider: keys by drawing, flag and palette versions, labelled
+// lock sections and their reports, and the rendered drawings it makes.
+#include <gtest/gtest.h>
+
+#include "ChangeManager.h"
+#include "ChangeRecorder.h"
+#include "DrawingProvider.h"
+#include "RenderedDrawing.h"
+#include "image_fixture.h"
+#include "provided_source.h"
+
+namespace {
+using namespace fixture;
+
+TEST(DrawingProviderKeys, KeysByDrawingFlagAndPaletteStamps) {
+    Palettes pal;
+    DrawingProviderSection section("KeysByDrawingFlagAndPaletteStamps");
+    DrawingProvider& p = rendered_drawing_provider();
+    EXPECT_EQ(drawing_provider_key(7, nullptr, 0).length(), 12);
+    const int a = find_or_add(p, 7, nullptr, 0);
+    EXPECT_EQ(find_or_add(p, 7, nullptr, 0), a);
+    EXPECT_NE(find_or_add(p, 7, nullptr, 1), a);
+    EXPECT_NE(find_or_add(p, 8, nullptr, 0), a);
+
+    ChangeManager cm(10);
+    PalPalette edited(nullptr, &pal.model, &cm, nullptr);
+    edited.add_attribute_raw(8, VisualAttribute(QORColour(0, 0, 0)));
+    PaletteLookupTable table(pal.models, false);
+    table.add_palette(&edited, false);
+    table.add_palette(&pal.system, false);
+    const ObjectProviderID k = drawing_provider_key(7, &table, 0);
+    DrawingProviderKey parts;
+    ASSERT_TRUE(read_drawing_provider_key(k, parts));
+    EXPECT_EQ(parts.palettes.size(), 2u);
+    EXPECT_EQ(k.length(), 12 + 2 * static_cast<int>(sizeof(void*) + 4));
+    const int before = find_or_add(p, 7, &table, 0);
+    EXPECT_EQ(find_or_add(p, 7, &table, 0), before);
+    edited.set_attribute(8, VisualAttribute(QORColour(1, 1, 1)));
+    edited.recorder()->commit_unnamed();
+    EXPECT_NE(find_or_add(p, 7, &table, 0), before) << "an edited palette makes a new entry";
+}
+
+TEST(DrawingProviderKeys, LockSectionsReportMismatchesAndAccessOutside) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<bool, const char*>> steps;  // (lock, label)
+        bool access_after;
+        std::string want;
+    };
+    const std::string mismatch = "Mismatched lock/unlocked calls to Drawing Provider\n";
+    const std::string outside = "Drawing Provider accessed while not locked\n";
+    const Case cases[] = {
+        {"paired", {{true, "A"}, {false, "A"}}, false, ""},
+        {"other label", {{true, "A"}, {false, "B"}}, false, mismatch},
+        {"nested", {{true, "Outer"}, {true, "Inner"}, {false, "Inner"}, {false, "Outer"}}, false, mismatch},
+        {"outside a section", {}, true, outside},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string err = stderr_of([&] {
+            for (const auto& [lock, label] : c.steps) lock ? drawing_provider_lock(label) : drawing_provider_unlock(label);
+            if (c.access_after) {
+                EXPECT_EQ(rendered_drawing_provider().depth_code(), 8);
+            }
+        });
+        EXPECT_EQ(err, c.want);
+        EXPECT_FALSE(drawing_provider_locked());
+    }
+    DrawingProviderSection s("depths");
+    EXPECT_EQ(rendered_drawing_provider_16().depth_code(), 16);
+}
+
+class RenderedDrawingTest : public ::testing::Test {
+protected:
+    // A 40 x 24 drawing: red paint on the left, half blue on the right, a band of ink.
+    ProvidedSource* make(const char* leaf, int w = 40, int h = 24) {
+        auto* d = new ProvidedSource(test_path(leaf), w, h);
+        std::vector<std::vector<RegionRun>> paint, ink;
+        std::vector<std::vector<std::uint8_t>> grey;
+        for (int y = 0; y < h; ++y) {
+            paint.push_back({{static_cast<std::uint16_t>(w / 2), 0}, {static_cast<std::uint16_t>(w - w / 2), 1}});
+            ink.push_back({{static_cast<std::uint16_t>(w), 0}});
+            grey.push_back(std::vector<std::uint8_t>(static_cast<std::size_t>(w), y >= 8 && y < 12 ? 0 : 255));
+        }
+        d->set_fill(0, paint, {{0, kRed}, {1, kHalfBlue}});
+        d->set_fill(1, ink, {{0, kInk}});
+        d->set_grey(0, grey);
+        d->models = pal.models;
+        return d;
+    }
+    // The entry's rendered drawing, inside the test's section.
+    RenderedDrawing* rendered(ProvidedSource* d, int flag, DrawingProvider& p, PaletteLookupTable* table = nullptr) {
+        const int id = register_source(d);
+        handle = find_or_add(p, id, table ? table : &pal.table, flag);
+        provider = &p;
+        return rendered_drawing(p, handle);
+    }
+    void TearDown() override {
+        if (provider) {
+            provider->unlock_object(handle);
+            provider->release(handle);
+        }
+    }
+    std::int64_t entry_bytes() { return provider->entry_at(handle)->bytes(); }
+
+    Palettes pal;
+    DrawingProviderSection section{"RenderedDrawingTest"};
+    DrawingProvider* provider = nullptr;
+    int handle = -1;
+};
+
+std::uint32_t rgba_at(QORPixmap* p, int x, int memory_row) {
+    std::uint32_t v;
+    std::memcpy(&v, p->data() + static_cast<std::ptrdiff_t>(memory_row) * p->bytes_per_row() + 4 * x, 4);
+    return v;
+}
+
+TEST_F(RenderedDrawingTest, LevelsAreHalvedFromFinerOnesAndCharged) {
+    RenderedDrawing* r = rendered(make("d"), 0, rendered_drawing_provider());
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->width(), 40);
+    const std::int64_t base = entry_bytes();
+    QORPixmap* one = r->level(1);
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->width(), 20);
+    EXPECT_EQ(entry_bytes(), base + 20 * 12 + r->drawing_image()->memory_size(-1));
+    const std::int64_t with_one = entry_bytes();
+    QORPixmap* three = r->level(3);
+    ASSERT_TRUE(three);
+    EXPECT_EQ(three->width(), 5);
+    EXPECT_TRUE(r->existing_level(2));
+    EXPECT_FALSE(r->existing_level(0));
+    EXPECT_EQ(entry_bytes(), with_one + 10 * 6 + 5 * 3);
+    // The same line colour keeps them; another drops them.
+    r->set_line_colour(QORColour(0, 0, 0, 1, false));
+    EXPECT_TRUE(r->existing_level(3));
+    r->set_line_colour(QORColour(1, 0, 0, 1, false));
+    EXPECT_FALSE(r->existing_level(3));
+    EXPECT_EQ(entry_bytes(), base + r->drawing_image()->memory_size(-1));
+}
+
+TEST_F(RenderedDrawingTest, RenderingFlagsSelectPaintAndLines) {
+    struct Case {
+        const char* name;
+        int flag;
+        std::uint32_t paint_pixel, ink_pixel;  // row 2 (paint only) and row 9 (ink), column 0
+    };
+    const std::uint32_t red = packed(1, 0, 0), ink = packed(0, 0, 0.5);
+    const Case cases[] = {
+        {"paint and lines", 0, red, ink},
+        {"lines only", 1, 0, ink},
+        {"paint only", 2, red, red},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RenderedDrawing* r = rendered(make(c.name), c.flag, rendered_drawing_provider());
+        QORPixmap* l0 = r->level(0);
+        ASSERT_TRUE(l0);
+        EXPECT_EQ(rgba_at(l0, 0, 2), c.paint_pixel);
+        EXPECT_EQ(rgba_at(l0, 0, 9), c.ink_pixel);
+        TearDown();
+        provider = nullptr;
+    }
+}
+
+TEST_F(RenderedDrawingTest, GrayRenderingUsesTheLineColourAfterARebuild) {
+    RenderedDrawing* r = rendered(make("g"), 0, rendered_drawing_provider());
+    r->set_painted(false);
+    r->set_line_colour(QORColour(0, 1, 0, 1, false));
+    QORPixmap* l0 = r->level(0);
+    ASSERT_TRUE(l0);
+    EXPECT_EQ(rgba_at(l0, 0, 9), packed(0, 1, 0));
+    EXPECT_EQ(rgba_at(l0, 0, 2), 0u) << "no paint";
+    r->set_painted(true);
+    r->set_painted(false);  // the drawing image is built again
+    EXPECT_EQ(rgba_at(r->level(0), 0, 9), packed(0, 1, 0));
+}
+
+TEST_F(RenderedDrawingTest, DepthSixteenGivesSixteenBitLevels) {
+    RenderedDrawing* r = rendered(make("deep"), 0, rendered_drawing_provider_16());
+    for (int k : {0, 2}) {
+        QORPixmap* l = r->level(k);
+        ASSERT_TRUE(l) << k;
+        EXPECT_EQ(l->bits_per_sample(), 16) << k;
+    }
+    std::uint16_t px[4];
+    std::memcpy(px, r->level(0)->data() + 2 * r->level(0)->bytes_per_row(), 8);
+    EXPECT_EQ(px[3], 65535);
+    EXPECT_EQ(px[0], 65535);
+}
+
+TEST_F(RenderedDrawingTest, SixteenBitLevelsWithLineEffectsCompositeThePaintOnce) {
+    // A blend code in the renderer's view calls for the line effects, so the
+    // 16-bit level is built from the paint, the effects, then the ink alone.
+    ProvidedSource* d = make("effects");
+    FixtureDrawing::Rows rows;
+    for (int y = 0; y < 24; ++y) rows[y] = {FixtureRun(0, 39, kBlend)};
+    d->fixture().fills = {rows};
+    RenderedDrawing* r = rendered(d, 0, rendered_drawing_provider_16());
+    QORPixmap* l0 = r->level(0);
+    ASSERT_TRUE(l0);
+    ASSERT_EQ(l0->bits_per_sample(), 16);
+    std::uint16_t px[4];
+    std::memcpy(px, l0->data() + 2 * l0->bytes_per_row() + 8 * 30, 8);  // half blue paint, no ink
+    EXPECT_EQ(px[3], 128 * 257) << "the half-transparent paint is not laid twice";
+}
+
+TEST_F(RenderedDrawingTest, PurgeDropsRenderingsOfDrawingsNoLongerLoaded) {
+    ProvidedSource* d = make("purged");
+    const QORString path = d->drawing_path();
+    RenderedDrawing* r = rendered(d, 0, rendered_drawing_provider());
+    ASSERT_TRUE(r && r->level(0));
+    provider->unlock_object(handle);
+    purge_unloaded(*provider);
+    EXPECT_TRUE(provider->has_object(handle)) << "its drawing is still loaded";
+    release_drawing_path(path);
+    purge_unloaded(*provider);
+    EXPECT_FALSE(provider->has_object(handle));
+    EXPECT_TRUE(rendered_drawing(*provider, handle)) << "made again, finding no drawing";
+}
+
+TEST_F(RenderedDrawingTest, ZeroSizedLevelIsReported) {
+    ProvidedSource* d = make("empty");
+    d->set_fill(0, {}, {{0, SysTransparent}});
+    d->set_fill(1, {}, {{0, SysTransparent}});
+    d->fixture().fills.assign(1, {});  // the renderer's view: paint that shows nowhere
+    RenderedDrawing* r = nullptr;
+    std::string err = stderr_of([&] { r = rendered(d, 0, rendered_drawing_provider()); });
+    ASSERT_TRUE(r);
+    QORPixmap* l = nullptr;
+    err = stderr_of([&] { l = r->level(0); });
+    EXPECT_EQ(l, nullptr);
+    EXPECT_NE(err.find("Program error: zero sized image.\n"), std::string::npos) << err;
+}
+
+TEST_F(RenderedDrawingTest, RefreshDropsWhatAPaletteEditMadeStale) {
+    ChangeManager cm(10);
+    PalPalette edited(nullptr, &pal.model, &cm, nullptr);
+    edited.add_attribute_raw(1, VisualAttribute(QORColour(1, 0, 0)));
+    edited.add_attribute_raw(5, VisualAttribute(QORColour(0, 0, 0.5)));
+    PaletteLookupTable table(pal.models, false);
+    table.add_palette(&edited, false);
+    table.add_palette(&pal.system, false);
+    ProvidedSource* d = make("edited");
+    d->set_fill(0, std::vector<std::vector<RegionRun>>(24, {{40, 0}}), {{0, kRed}});
+    RenderedDrawing* r = rendered(d, 0, rendered_drawing_provider(), &table);
+    ASSERT_TRUE(r);
+    r->refresh();  // the first look sees every palette as new
+    ASSERT_TRUE(r->level(0));
+    r->refresh();
+    EXPECT_TRUE(r->existing_level(0)) << "nothing changed";
+    edited.set_attribute(1, VisualAttribute(QORColour(0, 1, 0)));
+    edited.recorder()->commit_unnamed();
+    r->refresh();
+    EXPECT_FALSE(r->existing_level(0));
+    EXPECT_EQ(rgba_at(r->level(0), 0, 2), packed(0, 1, 0)) << "the drawing image was built again";
+}
+
+TEST_F(RenderedDrawingTest, TransformedRenderingAndDetailedLevels) {
+    RenderedDrawing* r = rendered(make("placed"), 0, rendered_drawing_provider());
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->has_detailed_level());
+    // The unit square onto 20 x 12 pixels: the halved level, composited.
+    std::unique_ptr<QORPixmap> p(r->render_transformed(20, 12, Matrix33(20, 0, 0, 0, 12, 0, 0, 0, 1), false));
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(r->existing_level(1));
+    EXPECT_FALSE(r->existing_level(0));
+    EXPECT_EQ(rgba_at(p.get(), 2, 1), rgba_at(r->level(1), 2, 1));
+    r->set_edge_blend(true);
+    EXPECT_FALSE(r->existing_level(1)) << "the edge option drops the levels";
+    EXPECT_FALSE(r->has_detailed_level());
+    ASSERT_TRUE(r->level(0));
+    EXPECT_TRUE(r->has_detailed_level());
+}
+
+TEST_F(RenderedDrawingTest, DescribesItsEntryAndInvalidates) {
+    ProvidedSource* d = make("named");
+    d->name = "A12";
+    RenderedDrawing* r = rendered(d, 0, rendered_drawing_provider());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(std::string(provider->key_text(provider->entry_at(handle)->key()).c_str()),
+              "A12 + some palettes (can't tell you which ones)");
+    ASSERT_TRUE(r->level(0));
+    DrawingProviderKey k;
+    ASSERT_TRUE(read_drawing_provider_key(provider->entry_at(handle)->key(), k));
+    invalidate_drawing(*provider, k.drawing_id);
+    EXPECT_TRUE(provider->has_object(handle)) << "in use: dropped when the use ends";
+    provider->unlock_object(handle);
+    EXPECT_FALSE(provider->has_object(handle));
+    EXPECT_TRUE(rendered_drawing(*provider, handle));
+}
+}  // namespace
