@@ -6,6 +6,7 @@
 #include "ChangeManager.h"
 #include "Drawing.h"
 #include "DrawingObjectProvider.h"
+#include "DrawingProvider.h"
 #include "InkPaintPlugin.h"
 #include "LevelDialogHooks.h"
 #include "ProvidedDrawing.h"
@@ -75,7 +76,12 @@ CNodeInkPaint::CNodeInkPaint(QORIStream& in) : DWNode(in) {
     }
 }
 
-CNodeInkPaint::~CNodeInkPaint() = default;
+CNodeInkPaint::~CNodeInkPaint() {
+    // Renderings of drawings that went with this level are dropped.
+    DrawingProviderSection section("CNodeInkPaint::~CNodeInkPaint");
+    purge_unloaded(rendered_drawing_provider());
+    purge_unloaded(rendered_drawing_provider_16());
+}
 
 void CNodeInkPaint::storer(QOROStream& out) const {
     out.note_version(kVersion);
