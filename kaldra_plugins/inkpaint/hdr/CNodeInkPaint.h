@@ -56,7 +56,6 @@ public:
     // Clears the drawings-changed mark and invalidates the node and all below it.
     void invalidate();
     bool key_naming_pending() const { return key_naming_pending_ != 0; }
-    bool rebind_pending() const { return rebind_pending_ != 0; }
 
     // The menu's factory: a level chosen through the installed level dialog
     // hooks, entered in the scene's assets; null without hooks or a choice.
@@ -70,5 +69,4 @@ private:
     std::unique_ptr<QORFileReference> level_folder_;
     int drawings_changed_ = 0;
     unsigned char key_naming_pending_ = 0;
-    unsigned char rebind_pending_ = 0;
 };

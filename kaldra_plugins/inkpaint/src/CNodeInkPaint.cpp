@@ -60,8 +60,7 @@ CNodeInkPaint::CNodeInkPaint(const CNodeInkPaint& other)
     : DWNode(other),
       level_folder_(other.level_folder_ != nullptr ? new (std::nothrow) QORFileReference(*other.level_folder_)
                                                    : nullptr),
-      drawings_changed_(other.drawings_changed_),
-      rebind_pending_(other.rebind_pending_) {}
+      drawings_changed_(other.drawings_changed_) {}
 
 CNodeInkPaint::CNodeInkPaint(QORIStream& in) : DWNode(in) {
     if (in.error() != 0) return;
