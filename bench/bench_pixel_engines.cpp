@@ -2,8 +2,10 @@
 // over into RGBA8 and BGRA8, a solid fill, an offset copy, a filtered affine draw
 // (17 degrees, scale 0.73) and a reduction by two, with memcpy of the frame as the
 // memory limit. Each case runs as Engine/<case>/kaldra and Engine/<case>/pixman;
-// both count the same bytes per second. Before timing, each case checks that the
-// two produce nearly the same pixels (so both do the same work). At exit the
+// both count the same bytes per second. pixman runs each case in a format where
+// it has its fast path: the over into BGRA against its BGRA into BGRA, the
+// affine draw in a8r8g8b8 on the same bytes. Before timing, each case checks
+// that the two produce nearly the same pixels (so both do the same work). At exit the
 // speed of each case relative to pixman is printed, from the wall time each
 // benchmark measured around its own timed loop (its last, longest run), in CPU
 // time of the benchmark's thread.
@@ -174,11 +176,19 @@ void kaldra_over(benchmark::State& state, int dst_type, const char* name) {
     timed(state, &ratios.kaldra[name], 3 * kFrame, [&] { src.compositeAt(0, 0, dst.bitmap()); });
 }
 
-void pixman_over(benchmark::State& state, pixman_format_code_t dst_format, const char* name) {
+// pixman's over of its own format into the same format, where it has its fast
+// paths: RGBA into RGBA, and for the engine's RGBA into BGRA the same frames in
+// BGRA into BGRA.
+void pixman_over(benchmark::State& state, pixman_format_code_t format, const char* name) {
     const Frames& f = frames();
-    PixmanImage ps(PIXMAN_a8b8g8r8, kW, kH), pd(dst_format, kW, kH);
-    std::memcpy(ps.bytes(), f.source.data(), kFrame);
-    std::memcpy(pd.bytes(), f.background.data(), kFrame);
+    PixmanImage ps(format, kW, kH), pd(format, kW, kH);
+    if (format == PIXMAN_a8r8g8b8) {
+        to_bgra(f.source.data(), ps.bytes(), kFrame);
+        to_bgra(f.background.data(), pd.bytes(), kFrame);
+    } else {
+        std::memcpy(ps.bytes(), f.source.data(), kFrame);
+        std::memcpy(pd.bytes(), f.background.data(), kFrame);
+    }
     timed(state, &ratios.pixman[name], 3 * kFrame, [&] {
         pixman_image_composite32(PIXMAN_OP_OVER, ps.image, nullptr, pd.image, 0, 0, 0, 0, 0, 0, kW, kH);
     });
@@ -269,6 +279,10 @@ pixman_transform_t inverse_transform() {
     return t;
 }
 
+// pixman's bilinear fetcher is fast for a8r8g8b8 alone; a bilinear copy treats
+// the four channels alike, so it runs on the RGBA bytes as they are.
+constexpr pixman_format_code_t kAffineFormat = PIXMAN_a8r8g8b8;
+
 void kaldra_affine(benchmark::State& state) {
     const Frames& f = frames();
     std::vector<uint8_t> src_bytes = f.source, dst_bytes(static_cast<size_t>(kFrame), 0);
@@ -277,7 +291,7 @@ void kaldra_affine(benchmark::State& state) {
     double p[6];
     corners(p);
     src.drawAffine(p[0], p[1], p[2], p[3], p[4], p[5], dst.bitmap());
-    PixmanImage ps(PIXMAN_a8b8g8r8, kW, kH), pd(PIXMAN_a8b8g8r8, kW, kH);
+    PixmanImage ps(kAffineFormat, kW, kH), pd(kAffineFormat, kW, kH);
     std::memcpy(ps.bytes(), f.source.data(), kFrame);
     pixman_transform_t t = inverse_transform();
     pixman_image_set_transform(ps.image, &t);
@@ -298,7 +312,7 @@ void kaldra_affine(benchmark::State& state) {
 
 void pixman_affine(benchmark::State& state) {
     const Frames& f = frames();
-    PixmanImage ps(PIXMAN_a8b8g8r8, kW, kH), pd(PIXMAN_a8b8g8r8, kW, kH);
+    PixmanImage ps(kAffineFormat, kW, kH), pd(kAffineFormat, kW, kH);
     std::memcpy(ps.bytes(), f.source.data(), kFrame);
     pixman_transform_t t = inverse_transform();
     pixman_image_set_transform(ps.image, &t);

@@ -1,16 +1,38 @@
 // Row arithmetic: premultiplied over of one 1920x1080 frame onto another, row
 // by row through the 8-bit and the 16-bit RGBA rows, beside memcpy of the same
-// bytes (the memory limit) and pixman's OVER of the same 8-bit frame.
+// bytes (the memory limit) and pixman's OVER of the same 8-bit frame. At exit
+// the speed of the 8-bit rows relative to pixman is printed (bytes per second of
+// thread CPU time over the composites alone, the last run of each).
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <vector>
 
 #include "PixelRows.h"
 
 namespace {
+
+struct Rates {
+    double rows = 0, pixman = 0;
+    ~Rates() {
+        if (rows <= 0 || pixman <= 0) return;
+        std::printf("\nRows over 8 bits relative to pixman's over (above 1 is faster): %.2f"
+                    "   (rows %.2f GB/s, pixman %.2f GB/s)\n",
+                    rows / pixman, rows / 1e9, pixman / 1e9);
+        std::fflush(stdout);
+    }
+};
+Rates rates;
+
+double thread_seconds() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec * 1e-9;
+}
 
 constexpr uint32_t kWidth = 1920;
 constexpr uint32_t kHeight = 1080;
@@ -34,13 +56,15 @@ std::vector<T> frame(uint32_t seed, uint32_t max) {
 }
 
 template <class T>
-void over_rows(benchmark::State& state, int bytes, uint32_t max) {
+void over_rows(benchmark::State& state, int bytes, uint32_t max, double* rate) {
     std::vector<T> src = frame<T>(1, max), dst0 = frame<T>(2, max), dst = dst0;
     const size_t row_samples = size_t(kWidth) * 4;
+    double seconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         dst = dst0;
         state.ResumeTiming();
+        const double start = thread_seconds();
         for (uint32_t y = 0; y < kHeight; ++y) {
             std::unique_ptr<QORPixelRow> d(
                 new_pixelrow(bytes, 4, kWidth, reinterpret_cast<unsigned char*>(dst.data() + y * row_samples)));
@@ -48,10 +72,13 @@ void over_rows(benchmark::State& state, int bytes, uint32_t max) {
                 new_pixelrow(bytes, 4, kWidth, reinterpret_cast<unsigned char*>(src.data() + y * row_samples)));
             d->composite(*s);
         }
+        seconds += thread_seconds() - start;
         benchmark::DoNotOptimize(dst.data());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(dst.size() * sizeof(T)));
+    const double bytes_done = double(state.iterations()) * double(dst.size() * sizeof(T));
+    state.SetBytesProcessed(int64_t(bytes_done));
+    if (rate && seconds > 0) *rate = bytes_done / seconds;
 }
 
 void memcpy_frame(benchmark::State& state, size_t bytes) {
@@ -65,8 +92,8 @@ void memcpy_frame(benchmark::State& state, size_t bytes) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
 
-void BM_over8(benchmark::State& state) { over_rows<uint8_t>(state, 1, 255); }
-void BM_over16(benchmark::State& state) { over_rows<uint16_t>(state, 2, 65535); }
+void BM_over8(benchmark::State& state) { over_rows<uint8_t>(state, 1, 255, &rates.rows); }
+void BM_over16(benchmark::State& state) { over_rows<uint16_t>(state, 2, 65535, nullptr); }
 void BM_memcpy8(benchmark::State& state) { memcpy_frame(state, size_t(kWidth) * kHeight * 4); }
 void BM_memcpy16(benchmark::State& state) { memcpy_frame(state, size_t(kWidth) * kHeight * 8); }
 
@@ -76,17 +103,22 @@ void BM_pixman_over8(benchmark::State& state) {
                                                  reinterpret_cast<uint32_t*>(src.data()), kWidth * 4);
     pixman_image_t* d = pixman_image_create_bits(PIXMAN_a8b8g8r8, kWidth, kHeight,
                                                  reinterpret_cast<uint32_t*>(dst.data()), kWidth * 4);
+    double seconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         dst = dst0;
         state.ResumeTiming();
+        const double start = thread_seconds();
         pixman_image_composite32(PIXMAN_OP_OVER, s, nullptr, d, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+        seconds += thread_seconds() - start;
         benchmark::DoNotOptimize(dst.data());
         benchmark::ClobberMemory();
     }
     pixman_image_unref(s);
     pixman_image_unref(d);
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(dst.size()));
+    const double bytes_done = double(state.iterations()) * double(dst.size());
+    state.SetBytesProcessed(int64_t(bytes_done));
+    if (seconds > 0) rates.pixman = bytes_done / seconds;
 }
 
 }  // namespace

@@ -14,8 +14,10 @@
 #include "DGImage.h"
 #include "DGOpEngine.h"
 #include "DGSampling.h"
+#include "DGSimdLoops.h"
 #include "DGTables.h"
 #include "Matrix.h"
+#include "SimdLevel.h"
 
 namespace dg_loops {
 
@@ -125,6 +127,19 @@ void affine(DGOpEngine& e, DGImageRecord& d, const double* p, const Wr& writer) 
 
 // ---- Smooth sampling (8-bit sources) ------------------------------------------------------------
 
+// The bilinear sample of the integer sampler at a position whose four taps all
+// lie inside.
+template <int C>
+inline void smooth_interior(const DGIntFilterWeights* weights, const uint8_t* base, intptr_t stride, int64_t u,
+                            int64_t v, uint8_t* out) {
+    const DGIntFilterWeights& w = weights[((v >> 9) & 127) * 128 + ((u >> 9) & 127)];
+    const intptr_t ox = ((u >> 15) & 1) ? C : -C, oy = ((v >> 15) & 1) ? stride : -stride;
+    const uint8_t* q = base + (v >> 16) * stride + (u >> 16) * C;
+    for (int c = 0; c < C; ++c)
+        out[c] = static_cast<uint8_t>(
+            (w.self * q[c] + w.x * q[c + ox] + w.y * q[c + oy] + w.diagonal * q[c + ox + oy]) >> 15);
+}
+
 // The bilinear sample of the integer sampler, computed inline where all four taps
 // lie inside, and by the shared sampler (which weights only the taps that exist)
 // near the edges. Safe for any position.
@@ -132,33 +147,61 @@ template <int C>
 inline bool smooth_sample(DGOpEngine& e, const uint8_t* base, intptr_t stride, int W, int H, int64_t u, int64_t v,
                           uint8_t* out) {
     if (u >= 65536 && v >= 65536 && (u >> 16) < W - 1 && (v >> 16) < H - 1) {
-        const DGIntFilterWeights& w = dg_int_filter_weights()[((v >> 9) & 127) * 128 + ((u >> 9) & 127)];
-        const intptr_t ox = ((u >> 15) & 1) ? C : -C, oy = ((v >> 15) & 1) ? stride : -stride;
-        const uint8_t* q = base + (v >> 16) * stride + (u >> 16) * C;
-        for (int c = 0; c < C; ++c)
-            out[c] = static_cast<uint8_t>(
-                (w.self * q[c] + w.x * q[c + ox] + w.y * q[c + oy] + w.diagonal * q[c + ox + oy]) >> 15);
+        smooth_interior<C>(dg_int_filter_weights(), base, stride, u, v, out);
         return true;
     }
     return dg_bilinear_sample_8(e, u, v, out);
 }
 
-// The bilinear sample composited over four destination bytes by its alpha.
-inline void smooth_composite(DGOpEngine& e, const uint8_t* base, intptr_t stride, int W, int H, int64_t u,
-                             int64_t v, uint8_t* dst, const uint8_t* product) {
-    if (u >= 65536 && v >= 65536 && (u >> 16) < W - 1 && (v >> 16) < H - 1) {
-        uint8_t f[4];
-        smooth_sample<4>(e, base, stride, W, H, u, v, f);
-        const uint8_t* T = product + (f[3] << 8);
-        for (int c = 0; c < 4; ++c) dst[c] = static_cast<uint8_t>(f[c] + T[dst[c]]);
+// The interior sample composited over four destination bytes by its alpha.
+inline void smooth_composite_interior(const DGIntFilterWeights* weights, const uint8_t* base, intptr_t stride,
+                                      int64_t u, int64_t v, uint8_t* dst, const uint8_t* product) {
+    uint8_t f[4];
+    smooth_interior<4>(weights, base, stride, u, v, f);
+    const uint8_t* T = product + (f[3] << 8);
+    for (int c = 0; c < 4; ++c) dst[c] = static_cast<uint8_t>(f[c] + T[dst[c]]);
+}
+
+// floor(a / b) for b > 0.
+inline int64_t floor_div(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// The columns [first, end) of [0, n) where lo <= p + i dp < hi: one interval,
+// p being linear in i. Narrows the interval given.
+inline void narrow_to(int64_t p, int64_t dp, int64_t lo, int64_t hi, int64_t& first, int64_t& end) {
+    if (dp == 0) {
+        if (p < lo || p >= hi) end = first;
         return;
     }
-    dg_bilinear_composite_8(e, u, v, dst);
+    int64_t a, b;
+    if (dp > 0) {
+        a = -floor_div(p - lo, dp);                       // ceil((lo - p) / dp)
+        b = -floor_div(p - hi, dp);                       // ceil((hi - p) / dp)
+    } else {
+        a = floor_div(p - hi, -dp) + 1;
+        b = floor_div(p - lo, -dp) + 1;
+    }
+    first = std::max(first, a);
+    end = std::min(end, b);
+    if (end < first) end = first;
+}
+
+// The pixels of a row from (u, v) stepping by (du, dv) whose position satisfies
+// ulo <= u < uhi and vlo <= v < vhi.
+inline void row_span(int64_t u, int64_t du, int64_t v, int64_t dv, int64_t ulo, int64_t uhi, int64_t vlo,
+                     int64_t vhi, int n, int& first, int& end) {
+    int64_t a = 0, b = n;
+    narrow_to(u, du, ulo, uhi, a, b);
+    narrow_to(v, dv, vlo, vhi, a, b);
+    first = static_cast<int>(a);
+    end = static_cast<int>(b);
 }
 
 // The smooth affine loop: every destination pixel of the area gets the smooth
 // sample at its source position (compositing it when Over), or stays as it was
-// where the sample's footprint misses the source.
+// where the sample's footprint misses the source. Each row is found once as
+// the span where the footprint meets the source and, within it, the span where
+// all four taps lie inside, which takes the inline sample (a vector loop for
+// drawn RGBA where the processor has AVX2); the rest take the edge rules.
 template <int C, bool Over>
 void smooth_affine(DGOpEngine& e, DGImageRecord& d, const double* p) {
     const DGImageRecord& s = e.source_record();
@@ -171,14 +214,45 @@ void smooth_affine(DGOpEngine& e, DGImageRecord& d, const double* p) {
     if (!e.has_row_table()) return;
     e.neighbours();
     const uint8_t* product = dg_product_table();
+    const DGIntFilterWeights* weights = dg_int_filter_weights();
+    const int64_t W = s.width, H = s.height;
+    const uint8_t* base = s.data;
+    const intptr_t stride = s.bytes_per_row;
+#if defined(__x86_64__)
+    const bool wide = C == 4 && !Over && simd_level() >= SimdLevel::AVX2;
+    const DGIntFilterWeights* blocks = wide ? dg_int_block_weights() : nullptr;
+#endif
     uint8_t* dp = d.cursor;
     for (int j = 0; j < ch; ++j, dp += d.bytes_per_row) {
-        int64_t u = st.u + j * st.dur, v = st.v + j * st.dvr;
-        uint8_t* q = dp;
-        for (int i = 0; i < cw; ++i, u += st.du, v += st.dv, q += C) {
-            if constexpr (Over) smooth_composite(e, s.data, s.bytes_per_row, s.width, s.height, u, v, q, product);
-            else smooth_sample<C>(e, s.data, s.bytes_per_row, s.width, s.height, u, v, q);
+        const int64_t u0 = st.u + j * st.dur, v0 = st.v + j * st.dvr;
+        int f0, f1, i0, i1;
+        row_span(u0, st.du, v0, st.dv, -65536, (W + 1) << 16, -65536, (H + 1) << 16, cw, f0, f1);
+        row_span(u0, st.du, v0, st.dv, 65536, (W - 1) << 16, 65536, (H - 1) << 16, cw, i0, i1);
+        if (i0 >= i1) i0 = i1 = f1;
+        i0 = std::max(i0, f0);
+        i1 = std::min(i1, f1);
+        auto edge = [&](int i) {
+            const int64_t u = u0 + i * st.du, v = v0 + i * st.dv;
+            uint8_t* q = dp + static_cast<intptr_t>(i) * C;
+            if constexpr (Over) dg_bilinear_composite_8(e, u, v, q);
+            else dg_bilinear_sample_8(e, u, v, q);
+        };
+        for (int i = f0; i < i0; ++i) edge(i);
+        int i = i0;
+#if defined(__x86_64__)
+        if (wide && i < i1) {
+            dg_simd::smooth_row_rgba8_avx2(dp + static_cast<intptr_t>(i) * 4, base, stride, u0 + i * st.du,
+                                           v0 + i * st.dv, st.du, st.dv, i1 - i, blocks);
+            i = i1;
         }
+#endif
+        for (; i < i1; ++i) {
+            const int64_t u = u0 + i * st.du, v = v0 + i * st.dv;
+            uint8_t* q = dp + static_cast<intptr_t>(i) * C;
+            if constexpr (Over) smooth_composite_interior(weights, base, stride, u, v, q, product);
+            else smooth_interior<C>(weights, base, stride, u, v, q);
+        }
+        for (int k = std::max(i1, f0); k < f1; ++k) edge(k);
     }
 }
 

@@ -5,14 +5,17 @@
 #include "DGSimdLoops.h"
 
 #if defined(__AVX2__)
+#include <cstring>
 #include <immintrin.h>
 
 namespace {
 
 // Eight pixels at a time where the processor has AVX2; the same arithmetic as
-// the SSE2 form. Swap: the source's red and blue trade places first.
-// Returns the pixels done.
-template <bool Swap>
+// the SSE2 form. Swap: the source's red and blue trade places first. Rows: the
+// pixel rows' rule, which keeps the source over a clear destination and
+// saturates the sum (d - round(d a / 255) is round(d (255 - a) / 255), there
+// being no ties). Returns the pixels done.
+template <bool Swap, bool Rows = false>
 int over_row_avx2(uint8_t* d, const uint8_t* s, int n) {
     int i = 0;
     const __m256i zero = _mm256_setzero_si256(), round = _mm256_set1_epi16(128), low = _mm256_set1_epi16(0xFF);
@@ -40,22 +43,70 @@ int over_row_avx2(uint8_t* d, const uint8_t* s, int n) {
         const __m256i thi = _mm256_add_epi16(_mm256_mullo_epi16(dhi, ahi), round);
         const __m256i mlo = _mm256_srli_epi16(_mm256_add_epi16(tlo, _mm256_srli_epi16(tlo, 8)), 8);
         const __m256i mhi = _mm256_srli_epi16(_mm256_add_epi16(thi, _mm256_srli_epi16(thi, 8)), 8);
-        const __m256i rlo = _mm256_and_si256(_mm256_add_epi16(slo, _mm256_sub_epi16(dlo, mlo)), low);
-        const __m256i rhi = _mm256_and_si256(_mm256_add_epi16(shi, _mm256_sub_epi16(dhi, mhi)), low);
-        __m256i r = _mm256_packus_epi16(rlo, rhi);
+        __m256i r;
+        if constexpr (Rows) {
+            r = _mm256_adds_epu8(sv, _mm256_packus_epi16(_mm256_sub_epi16(dlo, mlo), _mm256_sub_epi16(dhi, mhi)));
+            r = _mm256_blendv_epi8(r, sv, _mm256_cmpeq_epi32(_mm256_and_si256(dv, alpha), zero));
+        } else {
+            const __m256i rlo = _mm256_and_si256(_mm256_add_epi16(slo, _mm256_sub_epi16(dlo, mlo)), low);
+            const __m256i rhi = _mm256_and_si256(_mm256_add_epi16(shi, _mm256_sub_epi16(dhi, mhi)), low);
+            r = _mm256_packus_epi16(rlo, rhi);
+        }
         if (t_mask) r = _mm256_blendv_epi8(r, dv, transparent);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i), r);
     }
     return i;
 }
 
+// The sums of one sample: its 2 x 2 block's two rows as eight 32-bit lanes
+// each, times the block's weights spread over the channels, then the rows'
+// halves added: (tl a + tr b + bl c + br d) >> 15 in the low four lanes.
+inline __m128i smooth_sums(const uint8_t* base, intptr_t stride, int64_t u, int64_t v, const uint8_t* table) {
+    const int64_t k = ((v >> 9) & 127) * 128 + ((u >> 9) & 127);
+    // The block's left column and top row: the sample's own, or the one before
+    // it when the neighbour lies left or above.
+    const int64_t col = (u >> 16) - (((u >> 15) & 1) ^ 1), row = (v >> 16) - (((v >> 15) & 1) ^ 1);
+    const uint8_t* p = base + row * stride + col * 4;
+    const __m256i w = _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table + k * 16)));
+    const __m256i wt = _mm256_permutevar8x32_epi32(w, _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1));
+    const __m256i wb = _mm256_permutevar8x32_epi32(w, _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3));
+    const __m256i top = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    const __m256i bottom = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + stride)));
+    const __m256i sum = _mm256_add_epi32(_mm256_mullo_epi32(top, wt), _mm256_mullo_epi32(bottom, wb));
+    return _mm_srli_epi32(_mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1)), 15);
+}
+
 }  // namespace
 
 namespace dg_simd {
 
+int smooth_row_rgba8_avx2(uint8_t* out, const uint8_t* base, intptr_t stride, int64_t u, int64_t v, int64_t du,
+                          int64_t dv, int n, const void* block_weights) {
+    const auto* table = static_cast<const uint8_t*>(block_weights);
+    int i = 0;
+    for (; i + 2 <= n; i += 2, out += 8) {
+        const __m128i a = smooth_sums(base, stride, u, v, table);
+        const __m128i b = smooth_sums(base, stride, u + du, v + dv, table);
+        u += 2 * du;
+        v += 2 * dv;
+        const __m128i s16 = _mm_packus_epi32(a, b);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(s16, s16));
+    }
+    if (i < n) {
+        const __m128i a = smooth_sums(base, stride, u, v, table);
+        const __m128i s16 = _mm_packus_epi32(a, a);
+        const int word = _mm_cvtsi128_si32(_mm_packus_epi16(s16, s16));
+        std::memcpy(out, &word, 4);
+        ++i;
+    }
+    return i;
+}
+
 int over_row_rgba8_avx2(uint8_t* d, const uint8_t* s, int n, bool swap_red_blue) {
     return swap_red_blue ? over_row_avx2<true>(d, s, n) : over_row_avx2<false>(d, s, n);
 }
+
+int over_row_rgba8_rows_avx2(uint8_t* d, const uint8_t* s, int n) { return over_row_avx2<false, true>(d, s, n); }
 
 }  // namespace dg_simd
 #endif

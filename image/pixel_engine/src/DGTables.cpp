@@ -113,6 +113,26 @@ const uint32_t* dg_grey_table() {
 const DGFilterWeights* dg_filter_weights() { return weight_tables().f; }
 const DGIntFilterWeights* dg_int_filter_weights() { return weight_tables().i; }
 
+const DGIntFilterWeights* dg_int_block_weights() {
+    struct Table {
+        DGIntFilterWeights t[128 * 128];
+        Table() {
+            const DGIntFilterWeights* w = dg_int_filter_weights();
+            for (int k = 0; k < 128 * 128; ++k) {
+                const bool right = (k & 64) != 0, down = (k & (64 * 128)) != 0;
+                // The sample's row and its neighbour row, each left to right.
+                const int32_t own[2] = {right ? w[k].self : w[k].x, right ? w[k].x : w[k].self};
+                const int32_t other[2] = {right ? w[k].y : w[k].diagonal, right ? w[k].diagonal : w[k].y};
+                const int32_t* top = down ? own : other;
+                const int32_t* bottom = down ? other : own;
+                t[k] = {top[0], top[1], bottom[0], bottom[1]};
+            }
+        }
+    };
+    static const Table table;
+    return table.t;
+}
+
 const DGNeighbourSign (&dg_sign_table())[2][2] {
     static const DGNeighbourSign signs[2][2] = {{{-1, -1}, {1, -1}}, {{-1, 1}, {1, 1}}};
     return signs;

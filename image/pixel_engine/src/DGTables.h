@@ -52,6 +52,11 @@ struct DGIntFilterWeights {
 };
 const DGFilterWeights* dg_filter_weights();         // 16384 entries, [v * 128 + u]
 const DGIntFilterWeights* dg_int_filter_weights();  // the same x 32768
+// The integer weights in the order of the 2 x 2 block they fall on: top-left,
+// top-right, bottom-left, bottom-right, the block's left column being the
+// sample's own or the one before it as the neighbour lies right or left (bit 6
+// of the u index), its top row likewise (bit 6 of the v index). The same values.
+const DGIntFilterWeights* dg_int_block_weights();
 
 // Direction of the neighbours in pixels, [v in the lower half][u in the right half].
 struct DGNeighbourSign {

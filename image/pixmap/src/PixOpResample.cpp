@@ -89,13 +89,17 @@ __attribute__((noinline)) void sample_at_border(const unsigned char* src, size_t
 
 // Maps whose rows are level and whose columns stay put (plain scaling and
 // moving): every row steps through the same columns, so the column positions,
-// indices and weights are found once. The same operations in the same order as
-// the row loop, so the same results.
+// indices and weights are found once, by the row loop's operations in its order.
 template <class T>
 struct ColumnTable {
-    std::vector<double> px, fx, gx;
+    std::vector<double> px;
+    std::vector<float> fx, gx;
     std::vector<int> x0;  // -1 where the pixel needs the border rule
-    resample_avx2::Columns view() const { return {px.data(), fx.data(), gx.data(), x0.data()}; }
+    int first = 0, end = 0;  // the run of columns inside, and their weights by pairs
+    std::vector<float> pairs;
+    resample_avx2::Columns view() const {
+        return {px.data(), fx.data(), gx.data(), x0.data(), first, end, pairs.data()};
+    }
 };
 
 // The columns of a level map: positions from px by repeated addition of sx.
@@ -115,12 +119,30 @@ bool build_column_table(ColumnTable<T>& cols, int w, double px, double sx, int W
         if (qx >= 0.0 && qx < double(w - 1)) {
             const int x0 = static_cast<int>(qx);
             cols.x0[size_t(x)] = x0;
-            cols.fx[size_t(x)] = qx - x0;
-            cols.gx[size_t(x)] = 1.0 - (qx - x0);
+            cols.fx[size_t(x)] = static_cast<float>(qx - x0);
+            cols.gx[size_t(x)] = static_cast<float>(1.0 - (qx - x0));
         } else {
             cols.x0[size_t(x)] = -1;
         }
         px += sx;
+    }
+    // The positions are monotone, so the columns inside form one run.
+    while (cols.first < W && cols.x0[size_t(cols.first)] < 0) ++cols.first;
+    cols.end = cols.first;
+    while (cols.end < W && cols.x0[size_t(cols.end)] >= 0) ++cols.end;
+    try {
+        cols.pairs.resize(size_t(cols.end - cols.first) / 2 * 16);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (size_t k = 0; k < cols.pairs.size() / 16; ++k) {
+        const size_t x = size_t(cols.first) + 2 * k;
+        for (size_t c = 0; c < 4; ++c) {
+            cols.pairs[16 * k + c] = cols.gx[x];
+            cols.pairs[16 * k + 4 + c] = cols.gx[x + 1];
+            cols.pairs[16 * k + 8 + c] = cols.fx[x];
+            cols.pairs[16 * k + 12 + c] = cols.fx[x + 1];
+        }
     }
     return true;
 }

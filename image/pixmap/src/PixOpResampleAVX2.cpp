@@ -12,60 +12,132 @@ namespace {
 
 using namespace resample_avx2;
 
-// Four samples of a pixel as four doubles.
-template <class T>
-inline __m256d load4(const T* p) {
-    __m128i v;
-    if constexpr (sizeof(T) == 1) {
-        int32_t word;
-        std::memcpy(&word, p, 4);
-        v = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(word));
-    } else {
-        v = _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
-    }
-    return _mm256_cvtepi32_pd(v);
+// The two taps across (x0 and x0 + 1) of pixels a and b of one source row:
+// left holds a's left tap then b's, right their right taps, as floats.
+inline void load_taps(const uint8_t* a, const uint8_t* b, __m256& left, __m256& right) {
+    long long wa, wb;
+    std::memcpy(&wa, a, 8);
+    std::memcpy(&wb, b, 8);
+    const __m128i v = _mm_shuffle_epi32(_mm_set_epi64x(wb, wa), _MM_SHUFFLE(3, 1, 2, 0));
+    left = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(v));
+    right = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_unpackhi_epi64(v, v)));
 }
 
-// One RGBA pixel from the 2 x 2 neighbours at p (row y0) and q (row y0 + 1),
-// weighted (gx, fx) across and (gy, fy) down, rounded half up to the sample width.
+inline void load_taps(const uint16_t* a, const uint16_t* b, __m256& left, __m256& right) {
+    const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+    const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+    left = _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm_unpacklo_epi64(va, vb)));
+    right = _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm_unpackhi_epi64(va, vb)));
+}
+
+// The pixel pointers and weights of one interior sample.
 template <class T>
-inline void blend4(const T* p, const T* q, __m256d vgx, __m256d vfx, __m256d vgy, __m256d vfy, T* out) {
-    constexpr double kMax = sizeof(T) == 1 ? 255.0 : 65535.0;
-    const __m256d top = _mm256_add_pd(_mm256_mul_pd(vgx, load4(p)), _mm256_mul_pd(vfx, load4(p + 4)));
-    const __m256d bottom = _mm256_add_pd(_mm256_mul_pd(vgx, load4(q)), _mm256_mul_pd(vfx, load4(q + 4)));
-    const __m256d v = _mm256_add_pd(_mm256_mul_pd(vgy, top), _mm256_mul_pd(vfy, bottom));
-    const __m256d t = _mm256_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-    const __m256d up = _mm256_and_pd(_mm256_cmp_pd(_mm256_sub_pd(v, t), _mm256_set1_pd(0.5), _CMP_GE_OQ),
-                                     _mm256_set1_pd(1.0));
-    const __m128i r = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_add_pd(t, up), _mm256_set1_pd(kMax)));
+struct Tap {
+    const T* p;  // (x0, y0)
+    const T* q;  // (x0, y0 + 1)
+    float fx, gx, fy, gy;
+};
+
+// Pixels a and b, the plain loop's expression lane by lane:
+// gy (gx v00 + fx v10) + fy (gx v01 + fx v11), as integers rounded half up (the
+// file is built without fused multiply-add, so each product rounds). Adding 0.5
+// is exact below 2^22 except for values within 2^-25 of one half, which round
+// up: next to a tie, where single precision already may miss by 1.
+template <class T>
+inline __m256i blend2(const T* pa, const T* qa, const T* pb, const T* qb, __m256 gx, __m256 fx, __m256 gy,
+                      __m256 fy) {
+    __m256 l, r;
+    load_taps(pa, pb, l, r);
+    const __m256 top = _mm256_add_ps(_mm256_mul_ps(gx, l), _mm256_mul_ps(fx, r));
+    load_taps(qa, qb, l, r);
+    const __m256 bottom = _mm256_add_ps(_mm256_mul_ps(gx, l), _mm256_mul_ps(fx, r));
+    const __m256 v = _mm256_add_ps(_mm256_mul_ps(gy, top), _mm256_mul_ps(fy, bottom));
+    return _mm256_cvttps_epi32(_mm256_add_ps(v, _mm256_set1_ps(0.5f)));
+}
+
+// Two blended pixels to the sample width; the packs saturate at the maximum.
+template <class T>
+inline void store2(__m256i n, T* out) {
+    const __m128i s16 = _mm_packus_epi32(_mm256_castsi256_si128(n), _mm256_extracti128_si256(n, 1));
+    if constexpr (sizeof(T) == 1) _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(s16, s16));
+    else _mm_storeu_si128(reinterpret_cast<__m128i*>(out), s16);
+}
+
+// Four blended pixels, n0 holding the first two.
+template <class T>
+inline void store4(__m256i n0, __m256i n1, T* out) {
+    const __m256i s16 = _mm256_packus_epi32(n0, n1);  // pixels 0, 2 | 1, 3
     if constexpr (sizeof(T) == 1) {
-        const int32_t word = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(r, r), r));
-        std::memcpy(out, &word, 4);
+        const __m256i s8 = _mm256_packus_epi16(s16, s16);
+        const __m256i in_order = _mm256_permutevar8x32_epi32(s8, _mm256_setr_epi32(0, 4, 1, 5, 0, 4, 1, 5));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(in_order));
     } else {
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi32(r, r));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute4x64_epi64(s16, _MM_SHUFFLE(3, 1, 2, 0)));
     }
 }
 
-// The RGBA row with the four channels of a pixel in one vector: the same
-// operations in the same order as sample_at, so the same results (no fused
-// multiply-add in this target). Pixels at the border take the plain rule.
+inline __m256 pair(float a, float b) { return _mm256_set_m128(_mm_set1_ps(b), _mm_set1_ps(a)); }
+
+template <class T>
+inline void blend2(const Tap<T>& a, const Tap<T>& b, T* out) {
+    store2<T>(blend2<T>(a.p, a.q, b.p, b.q, pair(a.gx, b.gx), pair(a.fx, b.fx), pair(a.gy, b.gy), pair(a.fy, b.fy)),
+              out);
+}
+
+// One pixel through the pair's arithmetic.
+template <class T>
+inline void blend1(const T* p, const T* q, __m256 gx, __m256 fx, __m256 gy, __m256 fy, T* out) {
+    T both[8];
+    store2<T>(blend2<T>(p, q, p, q, gx, fx, gy, fy), both);
+    std::memcpy(out, both, 4 * sizeof(T));
+}
+
+template <class T>
+inline void blend1(const Tap<T>& a, T* out) {
+    blend1<T>(a.p, a.q, _mm256_set1_ps(a.gx), _mm256_set1_ps(a.fx), _mm256_set1_ps(a.gy), _mm256_set1_ps(a.fy), out);
+}
+
+// The sample at (px, py) when all four neighbours lie inside.
+template <class T>
+inline bool interior(const unsigned char* src, size_t stride, int w, int h, double px, double py, Tap<T>& t) {
+    const double qx = px - 0.5, qy = py - 0.5;
+    if (!(qx >= 0.0 && qx < double(w - 1) && qy >= 0.0 && qy < double(h - 1))) return false;
+    const int x0 = static_cast<int>(qx), y0 = static_cast<int>(qy);
+    const double fx = qx - x0, fy = qy - y0;
+    t.p = reinterpret_cast<const T*>(src + size_t(y0) * stride) + size_t(x0) * 4;
+    t.q = reinterpret_cast<const T*>(src + size_t(y0 + 1) * stride) + size_t(x0) * 4;
+    t.fx = static_cast<float>(fx);
+    t.gx = static_cast<float>(1.0 - fx);
+    t.fy = static_cast<float>(fy);
+    t.gy = static_cast<float>(1.0 - fy);
+    return true;
+}
+
 template <class T>
 void resample_row_rgba_avx2(const unsigned char* src, size_t stride, int w, int h, double px, double py, double sx,
                             double sy, int W, T* out, Border<T> border) {
-    for (int x = 0; x < W; ++x, out += 4) {
-        const double qx = px - 0.5, qy = py - 0.5;
-        if (qx >= 0.0 && qx < double(w - 1) && qy >= 0.0 && qy < double(h - 1)) {
-            const int x0 = static_cast<int>(qx), y0 = static_cast<int>(qy);
-            const double fx = qx - x0, fy = qy - y0;
-            const T* p = reinterpret_cast<const T*>(src + size_t(y0) * stride) + size_t(x0) * 4;
-            const T* q = reinterpret_cast<const T*>(src + size_t(y0 + 1) * stride) + size_t(x0) * 4;
-            blend4<T>(p, q, _mm256_set1_pd(1.0 - fx), _mm256_set1_pd(fx), _mm256_set1_pd(1.0 - fy),
-                      _mm256_set1_pd(fy), out);
-        } else {
-            border(src, stride, w, h, px, py, out);
-        }
+    int x = 0;
+    Tap<T> a, b;
+    for (; x + 2 <= W; x += 2, out += 8) {
+        const double ax = px, ay = py;
         px += sx;
         py += sy;
+        const double bx = px, by = py;
+        px += sx;
+        py += sy;
+        const bool ia = interior(src, stride, w, h, ax, ay, a), ib = interior(src, stride, w, h, bx, by, b);
+        if (ia && ib) {
+            blend2<T>(a, b, out);
+            continue;
+        }
+        if (ia) blend1<T>(a, out);
+        else border(src, stride, w, h, ax, ay, out);
+        if (ib) blend1<T>(b, out + 4);
+        else border(src, stride, w, h, bx, by, out + 4);
+    }
+    if (x < W) {
+        if (interior(src, stride, w, h, px, py, a)) blend1<T>(a, out);
+        else border(src, stride, w, h, px, py, out);
     }
 }
 
@@ -79,19 +151,30 @@ void resample_level_row_rgba_avx2(const unsigned char* src, size_t stride, int w
     }
     const int y0 = static_cast<int>(qy);
     const double fy = qy - y0;
-    const __m256d vfy = _mm256_set1_pd(fy), vgy = _mm256_set1_pd(1.0 - fy);
+    const __m256 vfy = _mm256_set1_ps(static_cast<float>(fy)), vgy = _mm256_set1_ps(static_cast<float>(1.0 - fy));
     const T* row0 = reinterpret_cast<const T*>(src + size_t(y0) * stride);
     const T* row1 = reinterpret_cast<const T*>(src + size_t(y0 + 1) * stride);
-    for (int x = 0; x < W; ++x, out += 4) {
+    // One pixel by itself: the border rule, or the pair's arithmetic.
+    auto one = [&](int x) {
         const int x0 = cols.x0[x];
         if (x0 < 0) {
-            border(src, stride, w, h, cols.px[x], py, out);
-            continue;
+            border(src, stride, w, h, cols.px[x], py, out + 4 * size_t(x));
+            return;
         }
-        const T* p = row0 + size_t(x0) * 4;
-        const T* q = row1 + size_t(x0) * 4;
-        blend4<T>(p, q, _mm256_broadcast_sd(&cols.gx[x]), _mm256_broadcast_sd(&cols.fx[x]), vgy, vfy, out);
-    }
+        blend1<T>(row0 + size_t(x0) * 4, row1 + size_t(x0) * 4, _mm256_set1_ps(cols.gx[x]),
+                  _mm256_set1_ps(cols.fx[x]), vgy, vfy, out + 4 * size_t(x));
+    };
+    auto pair_at = [&](int x) {
+        const float* k = cols.pairs + size_t(x - cols.first) * 8;
+        const int xa = cols.x0[x], xb = cols.x0[x + 1];
+        return blend2<T>(row0 + size_t(xa) * 4, row1 + size_t(xa) * 4, row0 + size_t(xb) * 4, row1 + size_t(xb) * 4,
+                         _mm256_loadu_ps(k), _mm256_loadu_ps(k + 8), vgy, vfy);
+    };
+    int x = 0;
+    for (; x < cols.first; ++x) one(x);
+    // The run inside, four pixels a step.
+    for (; x + 4 <= cols.end; x += 4) store4<T>(pair_at(x), pair_at(x + 2), out + 4 * size_t(x));
+    for (; x < W; ++x) one(x);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The AVX2 loops of the bilinear resampling of RGBA rows (PixOpResampleAVX2.cpp,
-// built for AVX2): the four channels of a pixel in one vector, the same
-// operations in the same order as the plain loop, so the same results. Pixels
-// at the border take the plain rule through the function given.
+// built for AVX2): two pixels of four channels in one vector of floats, blended
+// by the plain loop's expression in its order with the weights it finds in
+// double precision. Single precision moves a result by at most 1, and only
+// where the exact value lies next to a rounding tie. Pixels at the border take
+// the plain rule through the function given.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -12,12 +14,16 @@ template <class T>
 using Border = void (*)(const unsigned char* src, size_t stride, int w, int h, double px, double py, T* out);
 
 // The columns of a level map, found once for all rows: x0 is -1 where the
-// pixel needs the border rule.
+// pixel needs the border rule; fx and gx = 1 - fx its weights across. The
+// columns [first, end) all lie inside; pairs holds, for each pair of them from
+// first, gx of both pixels then fx of both, each four times.
 struct Columns {
     const double* px;
-    const double* fx;
-    const double* gx;
+    const float* fx;
+    const float* gx;
     const int* x0;
+    int first, end;
+    const float* pairs;
 };
 
 // One output row sampled from (px, py) in steps of (sx, sy).

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "DGSimdLoops.h"
 #include "PixelRows.h"
 #include "SimdLevel.h"
 
@@ -17,13 +18,21 @@ namespace pixel_rows {
 // alpha is 0, d where the source alpha is 0. The lanes give exactly the scalar
 // products: (t + (t >> 8)) >> 8 with t = x y + 128 is round(x y / 255), and
 // (v + 1 + (v >> 16)) >> 16 is floor(v / 65535) for every v up to 65535^2.
-// Both answer how many pixels they did; the caller finishes the rest.
+// Both answer how many pixels they did; the caller finishes the rest. Where the
+// processor has AVX2 the 8-bit rows take the engine's over row, eight pixels a
+// step, with this rule.
 uint32_t over_rgba8_sse2(uint8_t* d, const uint8_t* s, uint32_t n);
 uint32_t over_rgba16_sse2(uint16_t* d, const uint16_t* s, uint32_t n);
 
 inline uint32_t over_rgba8_wide(uint8_t* d, const uint8_t* s, uint32_t n) {
 #if defined(__x86_64__)
-    if (simd_level() >= SimdLevel::SSE2) return over_rgba8_sse2(d, s, n);
+    const SimdLevel level = simd_level();
+    uint32_t i = 0;
+    if (level >= SimdLevel::AVX2)
+        i = static_cast<uint32_t>(
+            dg_simd::over_row_rgba8_rows_avx2(d, s, static_cast<int>(std::min<uint32_t>(n, INT32_MAX))));
+    if (level >= SimdLevel::SSE2) i += over_rgba8_sse2(d + 4 * size_t(i), s + 4 * size_t(i), n - i);
+    return i;
 #endif
     (void)d;
     (void)s;

@@ -90,3 +90,46 @@ TEST(SimdLevels, ReduceByTwoMatchesThePlainLoopAtEveryLevel) {
         }
     }
 }
+
+// The smooth affine loops draw each row's inside span with the wide loop and
+// the edges and the footprint's fringe with the plain sampler: maps turned,
+// mirrored, reaching past every edge and lying wholly inside or outside give
+// the same bytes at every level, drawn and composited.
+TEST(SimdLevels, SmoothAffineMatchesThePlainLoopAtEveryLevel) {
+    struct Map {
+        const char* what;
+        double p[6];  // lower-left, upper-left, upper-right corners of the source
+    };
+    const Map maps[] = {
+        {"turned and shrunk", {9.3, 2.1, 4.2, 25.7, 31.8, 30.1}},
+        {"enlarged past every edge", {-12.5, -9.25, -12.5, 51.5, 63.75, 51.5}},
+        {"mirrored", {44.6, 3.3, 44.6, 33.9, 2.2, 33.9}},
+        {"upside down and turned", {40.1, 36.2, 45.3, 1.7, 3.9, -4.4}},
+        {"steep", {20.0, -5.0, 2.0, 44.0, 28.0, 47.0}},
+        {"wholly inside", {-60.0, -50.0, -60.0, 90.0, 110.0, 90.0}},
+        {"wholly outside", {70.0, 60.0, 70.0, 80.0, 90.0, 80.0}},
+    };
+    for (int sw : {1, 2, 37}) {
+        const int sh = sw == 37 ? 23 : 3;
+        DGImage src(DG_RGBA8, nullptr, sw, sh);
+        dgt::fill_premultiplied(src, uint32_t(sw));
+        for (const Map& m : maps) {
+            for (bool composite : {false, true}) {
+                std::vector<uint8_t> expected;
+                for (SimdLevel level : levels_here()) {
+                    ScopedSimdLevel forced(level);
+                    DGImage dst(DG_RGBA8, nullptr, 50, 40);
+                    dgt::fill_premultiplied(dst, 99);
+                    dst.bitmap().set_filtered(true);
+                    const double* p = m.p;
+                    if (composite) src.compositeAffine(p[0], p[1], p[2], p[3], p[4], p[5], dst.bitmap());
+                    else src.drawAffine(p[0], p[1], p[2], p[3], p[4], p[5], dst.bitmap());
+                    const std::vector<uint8_t> got = dgt::bytes_of(dst);
+                    if (level == SimdLevel::NONE) expected = got;
+                    else EXPECT_EQ(got, expected) << m.what << " source " << sw << " level " << int(level)
+                                                  << (composite ? " composited" : " drawn");
+                }
+            }
+        }
+    }
+}

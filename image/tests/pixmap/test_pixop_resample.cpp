@@ -11,6 +11,7 @@
 #include "PixOpResample.h"
 #include "PixOpRotate.h"
 #include "QORPixmap.h"
+#include "SimdLevel.h"
 #include "Vector.h"
 #include "pixmap_test_support.h"
 
@@ -123,7 +124,9 @@ TEST(PixOpResample, SixteenBitSamplesInterpolateAtFullWidth) {
 TEST(PixOpResample, FourSamplePixelsResampleLikeEachChannelAlone) {
     // Every channel of an RGBA resample equals the resample of that channel as
     // a grey image: for a warped quadrilateral and for a level scale, both
-    // reaching past the source's edges.
+    // reaching past the source's edges. On the plain loops: the RGBA vector
+    // loop blends in single precision and is held to them in SimdLevels.
+    ScopedSimdLevel plain(SimdLevel::NONE);
     struct Map {
         const char* name;
         Vector2 a, b, c, d;

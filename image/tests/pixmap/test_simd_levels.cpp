@@ -3,8 +3,11 @@
 // same bytes as with none.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "PixOpResample.h"
@@ -47,10 +50,6 @@ std::vector<T> composited(std::vector<T> dst, std::vector<T> src, uint32_t n) {
     return dst;
 }
 
-std::vector<unsigned char> bytes_of(const QORPixmap& p) {
-    return std::vector<unsigned char>(p.data(), p.data() + p.data_size());
-}
-
 }  // namespace
 
 TEST(SimdLevels, RowOverMatchesThePlainLoopAtEveryLevel) {
@@ -74,37 +73,125 @@ TEST(SimdLevels, RowOverMatchesThePlainLoopAtEveryLevel) {
     }
 }
 
-// Plain scaling takes the level-row loop, a turned map the general row loop;
-// both reach the border rule at the edges.
-TEST(SimdLevels, ResampleMatchesThePlainLoopAtEveryLevel) {
+// Samples above their alpha are not premultiplied colour, but rows may hold
+// them: every level saturates the sum at the maximum as the plain loop does.
+TEST(SimdLevels, RowOverSaturatesSamplesAboveTheirAlphaAtEveryLevel) {
+    for (uint32_t n : {8u, 13u, 40u}) {
+        std::vector<uint8_t> s8(n * 4), d8(n * 4);
+        std::vector<uint16_t> s16(n * 4), d16(n * 4);
+        for (uint32_t i = 0; i < n * 4; ++i) {
+            const bool alpha = i % 4 == 3;
+            s8[i] = uint8_t(alpha ? 1 + i % 3 * 60 : 250 - i % 7);
+            d8[i] = uint8_t(alpha ? (i % 8 == 7 ? 0 : 255) : 200 + i % 50);
+            s16[i] = uint16_t(s8[i] * 257);
+            d16[i] = uint16_t(d8[i] * 257);
+        }
+        std::vector<uint8_t> e8;
+        std::vector<uint16_t> e16;
+        for (SimdLevel level : levels_here()) {
+            ScopedSimdLevel forced(level);
+            const auto g8 = composited(d8, s8, n);
+            const auto g16 = composited(d16, s16, n);
+            if (level == SimdLevel::NONE) {
+                e8 = g8;
+                e16 = g16;
+                continue;
+            }
+            EXPECT_EQ(g8, e8) << "level " << int(level) << " width " << n;
+            EXPECT_EQ(g16, e16) << "level " << int(level) << " width " << n;
+        }
+        EXPECT_EQ(e8[0], 255) << "width " << n;  // 250 + 200 (255 - 1) / 255, saturated
+    }
+}
+
+namespace {
+
+// A random premultiplied RGBA pixmap of the type.
+QORPixmap random_rgba(int w, int h, uint32_t type, uint32_t seed) {
+    QORPixmap p(w, h, type);
+    const size_t pixels = size_t(w) * h;
+    if (type == QORPixmap::RGBA16) {
+        const auto v = premultiplied<uint16_t>(pixels, 65535, seed);
+        for (int y = 0; y < h; ++y) std::memcpy(p.row(y), v.data() + size_t(y) * w * 4, size_t(w) * 8);
+    } else {
+        const auto v = premultiplied<uint8_t>(pixels, 255, seed);
+        for (int y = 0; y < h; ++y) std::memcpy(p.row(y), v.data() + size_t(y) * w * 4, size_t(w) * 4);
+    }
+    return p;
+}
+
+std::vector<int> samples_of(const QORPixmap& p) {
+    std::vector<int> out;
+    const size_t n = size_t(p.width()) * p.height() * 4;
+    for (size_t i = 0; i < n; ++i) {
+        if (p.bits_per_sample() == 16) {
+            uint16_t v;
+            std::memcpy(&v, p.data() + 2 * i, 2);
+            out.push_back(v);
+        } else {
+            out.push_back(p.data()[i]);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// The vector loops blend in single precision: against the plain double loop
+// every sample stays within 1, and only a few differ (next to rounding ties);
+// where every weight is a multiple of 2^-8 nothing may differ. Plain scaling
+// takes the level-row loop, a turned map the general row loop; both reach the
+// border rule at the edges.
+TEST(SimdLevels, ResampleStaysWithinOneOfThePlainLoopAtEveryLevel) {
     struct Map {
         const char* what;
-        Vector2 a, b, c, d;
+        int w, h, W, H;
+        Vector2 a, b, c, d;  // the corners as fractions of the source's size
+        bool exact;          // weights are multiples of 2^-8
     };
     const Map maps[] = {
-        {"scaled", Vector2(0, 9), Vector2(13, 9), Vector2(0, 0), Vector2(13, 0)},
-        {"moved by a fraction", Vector2(0.3, 8.6), Vector2(12.7, 8.6), Vector2(0.3, 0.2), Vector2(12.7, 0.2)},
-        {"turned", Vector2(2, 9), Vector2(13, 6), Vector2(-1, 1), Vector2(10, -2)},
+        {"reduced by 3:2", 96, 54, 64, 36, {0, 1}, {1, 1}, {0, 0}, {1, 0}, true},
+        {"doubled", 40, 30, 80, 60, {0, 1}, {1, 1}, {0, 0}, {1, 0}, true},
+        {"odd reduction", 97, 61, 41, 29, {0, 1}, {1, 1}, {0, 0}, {1, 0}, false},
+        {"odd enlargement", 13, 9, 71, 37, {0, 1}, {1, 1}, {0, 0}, {1, 0}, false},
+        {"moved by a fraction", 50, 40, 50, 40, {0.013, 0.991}, {1.007, 0.991}, {0.013, -0.004}, {1.007, -0.004},
+         false},
+        {"partly outside", 33, 21, 47, 30, {-0.2, 1.15}, {1.1, 1.15}, {-0.2, -0.1}, {1.1, -0.1}, false},
+        {"turned", 64, 48, 57, 43, {0.15, 1.05}, {1.02, 0.8}, {-0.05, 0.1}, {0.85, -0.12}, false},
+        {"one column wide", 1, 20, 3, 30, {0, 1}, {1, 1}, {0, 0}, {1, 0}, false},
     };
     for (uint32_t type : {uint32_t(QORPixmap::RGBA8), uint32_t(QORPixmap::RGBA16)}) {
-        QORPixmap source(13, 9, type);
-        const bool wide = type == QORPixmap::RGBA16;
-        const size_t pixels = 13 * 9;
-        if (wide) {
-            const auto v = premultiplied<uint16_t>(pixels, 65535, 5);
-            for (int y = 0; y < 9; ++y) std::memcpy(source.row(y), v.data() + size_t(y) * 13 * 4, 13 * 8);
-        } else {
-            const auto v = premultiplied<uint8_t>(pixels, 255, 5);
-            for (int y = 0; y < 9; ++y) std::memcpy(source.row(y), v.data() + size_t(y) * 13 * 4, 13 * 4);
-        }
         for (const Map& m : maps) {
-            std::vector<unsigned char> expected;
-            for (SimdLevel level : levels_here()) {
-                ScopedSimdLevel forced(level);
-                std::unique_ptr<QORPixmap> out(PixOpResample(21, 17).apply(&source, m.a, m.b, m.c, m.d));
-                ASSERT_NE(out, nullptr);
-                if (level == SimdLevel::NONE) expected = bytes_of(*out);
-                else EXPECT_EQ(bytes_of(*out), expected) << m.what << " type " << type << " level " << int(level);
+            for (uint32_t seed : {5u, 77u}) {
+                QORPixmap source = random_rgba(m.w, m.h, type, seed);
+                auto at = [&](const Vector2& f) { return Vector2(f.x * m.w, f.y * m.h); };
+                std::vector<int> expected;
+                for (SimdLevel level : levels_here()) {
+                    ScopedSimdLevel forced(level);
+                    std::unique_ptr<QORPixmap> out(
+                        PixOpResample(m.W, m.H).apply(&source, at(m.a), at(m.b), at(m.c), at(m.d)));
+                    ASSERT_NE(out, nullptr);
+                    const std::vector<int> got = samples_of(*out);
+                    if (level == SimdLevel::NONE) {
+                        expected = got;
+                        continue;
+                    }
+                    size_t differing = 0;
+                    int largest = 0;
+                    for (size_t i = 0; i < got.size(); ++i) {
+                        const int e = std::abs(got[i] - expected[i]);
+                        largest = std::max(largest, e);
+                        differing += e != 0;
+                    }
+                    const std::string where = std::string(m.what) + (type == QORPixmap::RGBA16 ? " 16" : " 8") +
+                                              " bits, level " + std::to_string(int(level));
+                    EXPECT_LE(largest, 1) << where;
+                    if (m.exact) {
+                        EXPECT_EQ(differing, 0u) << where;
+                    }
+                    EXPECT_LE(double(differing), 0.005 * double(got.size())) << where << ": " << differing << " of "
+                                                                              << got.size();
+                }
             }
         }
     }

@@ -17,7 +17,8 @@ public:
     // Not asked by templates.
     virtual bool reserved_query(PalTemplate* t, int index, int value) = 0;
     virtual bool confirm_set_ability(PalTemplate* t, int index, const VisAttAbility& a) = 0;
-    virtual bool confirm_set_ability_erase(PalTemplate* t, int index, const VisAttAbility& a) = 0;
+    // May narrow a to what the slot can be given.
+    virtual bool confirm_set_ability_erase(PalTemplate* t, int index, VisAttAbility& a) = 0;
 };
 
 // Answers false to everything; shared by the built-in templates.

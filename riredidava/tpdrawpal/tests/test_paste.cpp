@@ -37,7 +37,7 @@ struct EditableModel : PalTemplateDelegate {
     bool confirm_delete(PalTemplate*, int) override { return true; }
     bool reserved_query(PalTemplate*, int, int) override { return false; }
     bool confirm_set_ability(PalTemplate*, int, const VisAttAbility&) override { return true; }
-    bool confirm_set_ability_erase(PalTemplate*, int, const VisAttAbility&) override { return true; }
+    bool confirm_set_ability_erase(PalTemplate*, int, VisAttAbility&) override { return true; }
 };
 
 // A palette with named slots placed on a grid of 6 columns.

@@ -89,7 +89,7 @@ public:
     bool confirm_delete(PalTemplate*, int) override { return false; }
     bool reserved_query(PalTemplate*, int, int) override { return false; }
     bool confirm_set_ability(PalTemplate*, int, const VisAttAbility&) override { return false; }
-    bool confirm_set_ability_erase(PalTemplate*, int, const VisAttAbility&) override { return false; }
+    bool confirm_set_ability_erase(PalTemplate*, int, VisAttAbility&) override { return false; }
 };
 
 // Every slot key of a template is a slot number, and a template has at most 256.
@@ -297,8 +297,9 @@ bool PalTemplate::request_set_ability(int number, const VisAttAbility& ability) 
 
 bool PalTemplate::request_set_ability_erase(int number, const VisAttAbility& ability) {
     if (!delegate_) return false;
-    const bool ok = delegate_->confirm_set_ability_erase(this, number & 0xff, ability);
-    if (ok) set_ability(number, ability);
+    VisAttAbility granted(ability);
+    const bool ok = delegate_->confirm_set_ability_erase(this, number & 0xff, granted);
+    if (ok) set_ability(number, granted);
     return ok;
 }
 

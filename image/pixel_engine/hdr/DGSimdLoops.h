@@ -2,6 +2,7 @@
 // set. Callers choose by simd_level() and finish the pixels left with their
 // plain loops; each answers how many pixels (or pairs) it did.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 namespace dg_simd {
@@ -10,6 +11,15 @@ namespace dg_simd {
 // first when asked: the same results as the plain loop.
 int over_row_rgba8_sse2(uint8_t* d, const uint8_t* s, int n, bool swap_red_blue);
 int over_row_rgba8_avx2(uint8_t* d, const uint8_t* s, int n, bool swap_red_blue);
+// The same over by the typed pixel rows' rule (their 8-bit RGBA rows use it):
+// the source where the destination alpha is 0, and sums saturating at 255 for
+// samples above their alpha.
+int over_row_rgba8_rows_avx2(uint8_t* d, const uint8_t* s, int n);
+// A row of n integer bilinear samples of a DG_RGBA8 source from 16.16 position
+// (u, v), stepping by (du, dv), every sample's four taps inside; block_weights
+// is the weight table in block order (16 bytes an entry). The plain loop's sums.
+int smooth_row_rgba8_avx2(uint8_t* out, const uint8_t* base, intptr_t stride, int64_t u, int64_t v, int64_t du,
+                          int64_t dv, int n, const void* block_weights);
 // Two rows of DG_RGBA8 2x2 blocks averaged (sum >> 2), four pairs a step.
 int reduce_pairs_rgba8_sse2(const uint8_t* r0, const uint8_t* r1, int pairs, uint8_t* out);
 

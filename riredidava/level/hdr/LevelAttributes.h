@@ -1,0 +1,24 @@
+// The side-data keys through which levels, drawings and colour models name one
+// another, and the writes of that side data, each saved atomically at once so
+// that a repair or a new name is never only in memory.
+#pragma once
+#include "QORFileReference.h"
+#include "QORString.h"
+
+// "Name": the display name of a model folder, level folder or drawing.
+const QORString& name_key();
+// "Models": a drawing's list of colour-model references.
+const QORString& models_key();
+// "Palettes" and "SecondaryPalettes": a model's palettes.
+const QORString& palettes_key();
+const QORString& secondary_palettes_key();
+// "SystemPalettes": a model's or level's system palettes.
+const QORString& system_palettes_key();
+// "Drawings": a model's reference drawings.
+const QORString& drawings_key();
+
+// Stores the list under the key and saves the side data; 0 or the save's error
+// code (the file on disk is then as it was).
+int store_list_attribute(QORFileReference& owner, const QORString& key, const QORFileReferenceList* list);
+// The same for a text attribute.
+int store_text_attribute(QORFileReference& owner, const QORString& key, const QORString& value);

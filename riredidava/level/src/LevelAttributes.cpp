@@ -1,0 +1,44 @@
+#include "LevelAttributes.h"
+
+namespace {
+const QORString& key(const char* text) {
+    // Interned for the process: the keys outlive every static that uses them.
+    return *new QORString(text);
+}
+int saved(QORFileReference& owner) { return owner.save_side_data(); }
+}  // namespace
+
+const QORString& name_key() {
+    static const QORString& k = key("Name");
+    return k;
+}
+const QORString& models_key() {
+    static const QORString& k = key("Models");
+    return k;
+}
+const QORString& palettes_key() {
+    static const QORString& k = key("Palettes");
+    return k;
+}
+const QORString& secondary_palettes_key() {
+    static const QORString& k = key("SecondaryPalettes");
+    return k;
+}
+const QORString& system_palettes_key() {
+    static const QORString& k = key("SystemPalettes");
+    return k;
+}
+const QORString& drawings_key() {
+    static const QORString& k = key("Drawings");
+    return k;
+}
+
+int store_list_attribute(QORFileReference& owner, const QORString& key, const QORFileReferenceList* list) {
+    owner.set_referrers(key, list);
+    return saved(owner);
+}
+
+int store_text_attribute(QORFileReference& owner, const QORString& key, const QORString& value) {
+    owner.set_attribute(key, value);
+    return saved(owner);
+}
