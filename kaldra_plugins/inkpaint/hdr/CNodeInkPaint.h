@@ -46,6 +46,10 @@ public:
     bool load_level();
     // Takes a new folder in place of the level it had and loads it.
     void set_level(QORFileReference* folder);
+    // Each drawing checks the files its registration refers to (a missing one
+    // is asked for); false unless loading is to stop, and at once when the
+    // "SkipLoadChecks" setting is on.
+    bool check_referenced_files();
     // With changed drawings, stores the folder's "Drawings" list from the
     // drawing list; then saves the drawings. False when a write failed (the
     // drawings stay marked changed).
@@ -79,6 +83,20 @@ public:
     // Clears the drawings-changed mark and invalidates the node and all below it.
     void invalidate();
     bool key_naming_pending() const { return key_naming_pending_ != 0; }
+
+    // The level members as they are, nothing copied: the level inspector swaps
+    // levels in and out with the pair. set_level_state replaces the members
+    // without deleting what they pointed to.
+    struct LevelState {
+        QORFileReference* folder = nullptr;
+        DrawingList* drawing_list = nullptr;
+        PalTemplatePtrPaletteListPtrDict* palette_lists = nullptr;
+        PaletteLookupTable* lookup = nullptr;
+        ModelDrawingTable* model_table = nullptr;
+        int drawings_changed = 0;
+    };
+    LevelState level_state() const;
+    void set_level_state(const LevelState& state);
 
     // The menu's factory: a level chosen through the installed level dialog
     // hooks, entered in the scene's assets; null without hooks or a choice.

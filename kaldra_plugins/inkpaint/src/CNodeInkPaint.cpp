@@ -21,6 +21,7 @@
 #include "QOROStream.h"
 #include "QORScene.h"
 #include "QORStringList.h"
+#include "Settings.h"
 #include "TemplatePaletteList.h"
 #include "XSheet.h"
 
@@ -63,6 +64,7 @@ CNodeInkPaint::CNodeInkPaint() = default;
 CNodeInkPaint::CNodeInkPaint(QORFileReference* folder, BaseSceneAsset*, bool key_naming_pending)
     : level_folder_(folder), key_naming_pending_(key_naming_pending ? 1 : 0) {
     load_level();
+    check_referenced_files();
 }
 
 CNodeInkPaint::CNodeInkPaint(const CNodeInkPaint& other)
@@ -146,6 +148,26 @@ void CNodeInkPaint::set_level(QORFileReference* folder) {
     level_folder_.reset(folder);
     drawings_changed_ = 0;
     load_level();
+}
+
+bool CNodeInkPaint::check_referenced_files() {
+    if (defaults_bool("SkipLoadChecks", false)) return false;
+    if (drawing_list_ != nullptr) drawing_list_->reload_registration();
+    return false;
+}
+
+CNodeInkPaint::LevelState CNodeInkPaint::level_state() const {
+    return LevelState{level_folder_.get(), drawing_list_, palette_lists_, lookup_, model_table_, drawings_changed_};
+}
+
+void CNodeInkPaint::set_level_state(const LevelState& state) {
+    (void)level_folder_.release();
+    level_folder_.reset(state.folder);
+    drawing_list_ = state.drawing_list;
+    palette_lists_ = state.palette_lists;
+    lookup_ = state.lookup;
+    model_table_ = state.model_table;
+    drawings_changed_ = state.drawings_changed;
 }
 
 bool CNodeInkPaint::flush_drawings(bool) {

@@ -59,6 +59,23 @@ TEST_F(LevelLoading, NodeOpensItsDrawingsAndPalettesAndCopiesShareThem) {
     EXPECT_TRUE(bare.flush_drawings(false));
 }
 
+TEST_F(LevelLoading, LevelsSwapInAndOutWhole) {
+    const QORString level = level_with_two();
+    CNodeInkPaint a(new QORFileReference(level), nullptr, false);
+    CNodeInkPaint b;
+    b.mark_drawings_changed();
+    const CNodeInkPaint::LevelState held = a.level_state();
+    a.set_level_state(b.level_state());
+    b.set_level_state(held);
+    EXPECT_EQ(a.drawing_list(), nullptr);
+    EXPECT_TRUE(a.drawings_changed());
+    EXPECT_EQ(a.source_description(), QORString(""));
+    ASSERT_NE(b.drawing_list(), nullptr);
+    EXPECT_EQ(b.drawing_list()->count(), 2);
+    EXPECT_EQ(b.source_description(), level);
+    EXPECT_FALSE(b.drawings_changed());
+}
+
 TEST_F(LevelLoading, ChangedDrawingsWriteTheListBackOrStayChanged) {
     const QORString level = level_with_two();
     CNodeInkPaint node(new QORFileReference(level), nullptr, false);
