@@ -8,7 +8,9 @@
 #include "CNodeInkPaint.h"
 #include "DrawingList.h"
 #include "DrawingObjectProvider.h"
+#include "InkPaintPlugin.h"
 #include "QORFileReference.h"
+#include "QORScene.h"
 #include "level_fixture.h"
 
 namespace {
@@ -99,6 +101,20 @@ TEST_F(LevelLoading, ChangedDrawingsWriteTheListBackOrStayChanged) {
     std::filesystem::remove_all(level.c_str());
     EXPECT_FALSE(node.flush_drawings(false));
     EXPECT_TRUE(node.drawings_changed());
+}
+
+TEST_F(LevelLoading, SavingTheSceneWritesTheLevelBack) {
+    ink_paint_plugin_start_up();
+    const QORString level = level_with_two();
+    QORScene scene;
+    auto* node = new CNodeInkPaint(new QORFileReference(level), nullptr, false);
+    node->create_channels();
+    node->add_to_graph(scene.graph());
+    listing_.reset();
+    node->mark_drawings_changed();
+    ASSERT_TRUE(scene.store(QORString(folder.file("s.scene").c_str())));
+    EXPECT_FALSE(node->drawings_changed());
+    EXPECT_EQ(stored_drawings(level), 2);
 }
 
 }  // namespace
