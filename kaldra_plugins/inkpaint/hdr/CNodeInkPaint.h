@@ -42,9 +42,11 @@ public:
     void storer(QOROStream& out) const override;
 
     // Reads the folder's "Drawings" list and opens the level's drawings and
-    // palettes; false (no failure) also for a node without a folder.
+    // palettes once its colour models pass their check; true (and no level)
+    // when they do not. False also for a node without a folder.
     bool load_level();
-    // Takes a new folder in place of the level it had and loads it.
+    // Takes a new folder in place of the level it had and loads it, whatever
+    // the check of its colour models answers (as the constructor does).
     void set_level(QORFileReference* folder);
     // Each drawing checks the files its registration refers to (a missing one
     // is asked for); false unless loading is to stop, and at once when the
@@ -109,6 +111,9 @@ public:
 private:
     // Gives up the level's uses and deletes its loaded state.
     void drop_level();
+    // load_level; with refuse_unchecked clear the level opens even when its
+    // colour models are refused.
+    bool open_level(bool refuse_unchecked);
 
     std::unique_ptr<QORFileReference> level_folder_;
     DrawingList* drawing_list_ = nullptr;                   // owned

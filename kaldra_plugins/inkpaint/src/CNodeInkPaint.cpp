@@ -12,6 +12,7 @@
 #include "LevelAttributes.h"
 #include "LevelPalettes.h"
 #include "LevelDialogHooks.h"
+#include "LevelModelCheck.h"
 #include "ModelDrawingTable.h"
 #include "PaletteLookupTable.h"
 #include "ProvidedDrawing.h"
@@ -63,7 +64,7 @@ CNodeInkPaint::CNodeInkPaint() = default;
 
 CNodeInkPaint::CNodeInkPaint(QORFileReference* folder, BaseSceneAsset*, bool key_naming_pending)
     : level_folder_(folder), key_naming_pending_(key_naming_pending ? 1 : 0) {
-    load_level();
+    open_level(false);
     check_referenced_files();
 }
 
@@ -129,13 +130,21 @@ void CNodeInkPaint::drop_level() {
     palette_lists_ = nullptr;
 }
 
-bool CNodeInkPaint::load_level() {
+bool CNodeInkPaint::load_level() { return open_level(true); }
+
+bool CNodeInkPaint::open_level(bool refuse_unchecked) {
     if (level_folder_ == nullptr) return false;
     drop_level();
     std::unique_ptr<QORFileReferenceList> drawings(level_folder_->referrers(drawings_key()));
     QORStringList paths;
     for (FileRefDictIter it(drawings.get()); it.more(); it.next())
         if (const QORFileReference* ref = it.value()) paths.add(ref->local_path());
+    drawing_list_ = DrawingList::from_paths(paths, 0);
+    if (drawing_list_ != nullptr && check_level_colour_models(*drawing_list_, 0, 0) && refuse_unchecked) {
+        // A refused level leaves no uses of its drawings behind.
+        drop_level();
+        return true;
+    }
     LevelPaletteContext context;
     context.cm = &level_history();
     open_level_palettes(*level_folder_, paths, nullptr, nullptr, drawing_list_, palette_lists_, lookup_, &model_table_,
@@ -147,7 +156,7 @@ void CNodeInkPaint::set_level(QORFileReference* folder) {
     drop_level();
     level_folder_.reset(folder);
     drawings_changed_ = 0;
-    load_level();
+    open_level(false);
 }
 
 bool CNodeInkPaint::check_referenced_files() {

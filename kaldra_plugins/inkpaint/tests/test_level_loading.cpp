@@ -9,6 +9,7 @@
 #include "DrawingList.h"
 #include "DrawingObjectProvider.h"
 #include "InkPaintPlugin.h"
+#include "LevelAttributes.h"
 #include "QORFileReference.h"
 #include "QORScene.h"
 #include "level_fixture.h"
@@ -59,6 +60,25 @@ TEST_F(LevelLoading, NodeOpensItsDrawingsAndPalettesAndCopiesShareThem) {
     EXPECT_FALSE(bare.load_level());
     EXPECT_EQ(bare.drawing_list(), nullptr);
     EXPECT_TRUE(bare.flush_drawings(false));
+}
+
+TEST_F(LevelLoading, RefusedColourModelsLeaveNoLevelOnReloading) {
+    const QORString level = level_with_two();
+    const QORString stale(folder.file("stale.crm").c_str());
+    std::filesystem::create_directories(stale.c_str());  // no "kvd": it needs an update
+    QORFileReferenceList models;
+    models.add(FileReferenceRecord(QORFileReference(drawing("A.lvl/A_1")), QORFileReference(stale), "Models"));
+    QORFileReference first(drawing("A.lvl/A_1"));
+    ASSERT_EQ(store_list_attribute(first, models_key(), &models), 0);
+    alerts.answer = 1;  // the update cannot be made; then "No" to a replacement
+    CNodeInkPaint node(new QORFileReference(level), nullptr, false);
+    // Made from the menu, the node opens its level whatever the answer.
+    ASSERT_NE(node.drawing_list(), nullptr);
+    alerts.texts.clear();
+    EXPECT_TRUE(node.load_level());
+    EXPECT_FALSE(alerts.texts.empty());
+    EXPECT_EQ(node.drawing_list(), nullptr);
+    EXPECT_EQ(node.palette_lists(), nullptr);
 }
 
 TEST_F(LevelLoading, LevelsSwapInAndOutWhole) {
