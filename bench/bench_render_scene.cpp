@@ -3,10 +3,12 @@
 // background and nine characters with transparent surroundings, each under a
 // move or a rotation and a move, keyed on every frame) seen through a camera
 // at one scene unit per output pixel. The pixman side composites each level
-// with its affine bilinear transform and over into a cleared RGBA frame, then
-// that frame over an opaque RGB one, as the driver does. Both count frames; at
-// exit the frames per second of each and the driver's speed relative to pixman
-// are printed, in CPU time of the benchmark's thread.
+// with its affine bilinear transform and over, over the box the level covers,
+// into a cleared frame, then that frame over an opaque one, as the driver does
+// (in pixman's own 32-bit layouts, those of its fast paths; the driver's frame
+// is RGB). Both count frames; at exit the frames per second of each and the
+// driver's speed relative to pixman are printed, in CPU time of the
+// benchmark's thread.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 #include <time.h>
@@ -45,10 +47,11 @@ constexpr Level kLevelSizes[kLevels] = {{1920, 1080, false}, {640, 480, true},  
                                         {800, 360, false},   {300, 300, true},  {560, 560, false}, {360, 640, true},
                                         {480, 320, false},   {700, 500, true}};
 
-// Where level i is at frame f (1..24): its move in scene units and its turn in degrees.
-void motion(int i, int f, double& x, double& y, double& degrees) {
+// Where level i is at frame f (1..24): its move in scene units and its turn in
+// degrees. The background pans by whole pixels, or by fractions of a pixel.
+void motion(bool fractional, int i, int f, double& x, double& y, double& degrees) {
     if (i == 0) {
-        x = 2.0 * f, y = -1.0 * f, degrees = 0;
+        x = (fractional ? 2.3 : 2.0) * f, y = (fractional ? -1.1 : -1.0) * f, degrees = 0;
         return;
     }
     const double t = (f - 1) / double(kFrames - 1), phase = i * 0.7;
@@ -83,7 +86,7 @@ struct SceneFixture {
     std::unique_ptr<QORScene> scene;
     bool ok = false;
 
-    SceneFixture() {
+    explicit SceneFixture(bool fractional) {
         render_command_start_up();
         QORScene made;
         made.cover_sheet()->set_camera_ratio(double(kW) / kH);
@@ -112,7 +115,7 @@ struct SceneFixture {
             build.connect(move, camera);
             for (int f = 1; f <= kFrames; ++f) {
                 double x, y, degrees;
-                motion(i, f, x, y, degrees);
+                motion(fractional, i, f, x, y, degrees);
                 SceneBuilder::key(move->move_track(), f, x, y);
                 if (turn != nullptr) SceneBuilder::key(turn->angle_track(), f, degrees);
             }
@@ -125,19 +128,26 @@ struct SceneFixture {
     }
 };
 
-SceneFixture& fixture() {
-    static SceneFixture* f = new SceneFixture;
-    return *f;
+SceneFixture& fixture(bool fractional) {
+    static SceneFixture* whole = new SceneFixture(false);
+    static SceneFixture* fraction = new SceneFixture(true);
+    return fractional ? *fraction : *whole;
 }
 
 struct Figures {
-    double render_fps = 0, pixman_fps = 0;
+    double render_fps[2] = {0, 0}, pixman_fps[2] = {0, 0};
     ~Figures() {
-        if (render_fps <= 0 || pixman_fps <= 0) return;
-        std::printf("\nScene render of %d frames at %dx%d, %d levels (thread CPU time)\n", kFrames, kW, kH, kLevels);
-        std::printf("  render driver %7.1f frames/s\n  pixman        %7.1f frames/s\n", render_fps, pixman_fps);
-        std::printf("  driver speed relative to pixman %.2f (pixman time / driver time; above 1 is faster)\n",
-                    render_fps / pixman_fps);
+        bool any = false;
+        for (int k = 0; k < 2; ++k) {
+            if (render_fps[k] <= 0 || pixman_fps[k] <= 0) continue;
+            if (!any)
+                std::printf("\nScene render of %d frames at %dx%d, %d levels (thread CPU time; ratio: pixman time / "
+                            "driver time, above 1 is faster)\n",
+                            kFrames, kW, kH, kLevels);
+            any = true;
+            std::printf("  background pan by %-9s driver %6.1f frames/s, pixman %6.1f frames/s, ratio %.2f\n",
+                        k ? "fractions" : "pixels", render_fps[k], pixman_fps[k], render_fps[k] / pixman_fps[k]);
+        }
         std::fflush(stdout);
     }
 };
@@ -162,7 +172,8 @@ void timed(benchmark::State& state, double* fps, Body body) {
 }
 
 void BM_RenderScene24Frames(benchmark::State& state) {
-    SceneFixture& f = fixture();
+    const bool fractional = state.range(0) != 0;
+    SceneFixture& f = fixture(fractional);
     if (!f.ok) {
         state.SkipWithError("the scene could not be built");
         return;
@@ -171,14 +182,15 @@ void BM_RenderScene24Frames(benchmark::State& state) {
     driver.set_field_view();
     // The levels' files are read once, before timing, as a player's cache holds them.
     delete driver.render_frame(1, nullptr, 1);
-    timed(state, &figures.render_fps, [&] {
+    timed(state, &figures.render_fps[fractional], [&] {
         for (int frame = 1; frame <= kFrames; ++frame) {
             std::unique_ptr<QORPixmap> p(driver.render_frame(frame, nullptr, 1));
             benchmark::DoNotOptimize(p.get());
         }
     });
 }
-BENCHMARK(BM_RenderScene24Frames)->Unit(benchmark::kMillisecond);
+// Argument 0: the background pans by whole pixels; 1: by fractions.
+BENCHMARK(BM_RenderScene24Frames)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Destination pixels (rows down) to the level's source pixels (rows down): the
 // inverse of source -> scene (one unit a pixel, the extent centred) -> turn ->
@@ -188,9 +200,9 @@ struct Box {
     int x, y, w, h;
 };
 
-bool level_transform(int i, int frame, const QORPixmap& p, pixman_transform_t& out, Box& box) {
+bool level_transform(bool fractional, int i, int frame, const QORPixmap& p, pixman_transform_t& out, Box& box) {
     double x, y, degrees;
-    motion(i, frame, x, y, degrees);
+    motion(fractional, i, frame, x, y, degrees);
     const QORRectangle e = p.extent();
     const double sx = e.width() / p.width(), sy = e.height() / p.height();
     pixman_f_transform_t f;
@@ -222,14 +234,15 @@ bool level_transform(int i, int frame, const QORPixmap& p, pixman_transform_t& o
 }
 
 void BM_PixmanScene24Frames(benchmark::State& state) {
-    SceneFixture& f = fixture();
+    const bool fractional = state.range(0) != 0;
+    SceneFixture& f = fixture(fractional);
     if (!f.ok) {
         state.SkipWithError("the scene could not be built");
         return;
     }
     std::vector<pixman_image_t*> sources;
     for (auto& p : f.pictures) {
-        pixman_image_t* s = pixman_image_create_bits(PIXMAN_a8b8g8r8, p->width(), p->height(),
+        pixman_image_t* s = pixman_image_create_bits(PIXMAN_a8r8g8b8, p->width(), p->height(),
                                                      reinterpret_cast<uint32_t*>(p->data()), p->width() * 4);
         pixman_image_set_filter(s, PIXMAN_FILTER_BILINEAR, nullptr, 0);
         sources.push_back(s);
@@ -238,15 +251,15 @@ void BM_PixmanScene24Frames(benchmark::State& state) {
     std::vector<std::vector<Box>> boxes(kFrames, std::vector<Box>(kLevels));
     for (int frame = 1; frame <= kFrames; ++frame)
         for (int i = 0; i < kLevels; ++i)
-            if (!level_transform(i, frame, *f.pictures[i], transforms[frame - 1][i], boxes[frame - 1][i])) {
+            if (!level_transform(fractional, i, frame, *f.pictures[i], transforms[frame - 1][i], boxes[frame - 1][i])) {
                 state.SkipWithError("a level's transform has no inverse");
                 return;
             }
     std::unique_ptr<uint32_t[]> stack(new uint32_t[size_t(kW) * kH]);
-    std::unique_ptr<uint8_t[]> frame_bits(new uint8_t[size_t(kW) * kH * 3]);
-    pixman_image_t* stack_image = pixman_image_create_bits(PIXMAN_a8b8g8r8, kW, kH, stack.get(), kW * 4);
+    std::unique_ptr<uint8_t[]> frame_bits(new uint8_t[size_t(kW) * kH * 4]);
+    pixman_image_t* stack_image = pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, stack.get(), kW * 4);
     pixman_image_t* frame_image =
-        pixman_image_create_bits(PIXMAN_b8g8r8, kW, kH, reinterpret_cast<uint32_t*>(frame_bits.get()), kW * 3);
+        pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, reinterpret_cast<uint32_t*>(frame_bits.get()), kW * 4);
     auto compose = [&](int frame) {
         std::memset(stack.get(), 0, size_t(kW) * kH * 4);
         for (int i = 0; i < kLevels; ++i) {
@@ -256,7 +269,7 @@ void BM_PixmanScene24Frames(benchmark::State& state) {
             pixman_image_composite32(PIXMAN_OP_OVER, sources[i], nullptr, stack_image, b.x, b.y, 0, 0, b.x, b.y, b.w,
                                      b.h);
         }
-        std::memset(frame_bits.get(), 0, size_t(kW) * kH * 3);
+        std::memset(frame_bits.get(), 0, size_t(kW) * kH * 4);
         pixman_image_composite32(PIXMAN_OP_OVER, stack_image, nullptr, frame_image, 0, 0, 0, 0, 0, 0, kW, kH);
     };
     // Both sides must draw the same frames: all but a few samples (where the
@@ -275,8 +288,9 @@ void BM_PixmanScene24Frames(benchmark::State& state) {
             int64_t far = 0;
             for (int y = 0; y < kH; ++y) {
                 const uint8_t* a = rendered->row(y);
-                const uint8_t* b = frame_bits.get() + size_t(y) * kW * 3;
-                for (int x = 0; x < kW * 3; ++x) far += std::abs(a[x] - b[x]) > 8;
+                const uint8_t* b = frame_bits.get() + size_t(y) * kW * 4;
+                for (int x = 0; x < kW; ++x)
+                    for (int c = 0; c < 3; ++c) far += std::abs(a[3 * x + c] - b[4 * x + c]) > 8;
             }
             if (far > int64_t(kW) * kH * 3 / 50) {
                 state.SkipWithError(("frame " + std::to_string(frame) + " differs from the driver's").c_str());
@@ -284,7 +298,7 @@ void BM_PixmanScene24Frames(benchmark::State& state) {
             }
         }
     }
-    timed(state, &figures.pixman_fps, [&] {
+    timed(state, &figures.pixman_fps[fractional], [&] {
         for (int frame = 1; frame <= kFrames; ++frame) {
             compose(frame);
             benchmark::DoNotOptimize(frame_bits.get());
@@ -294,6 +308,6 @@ void BM_PixmanScene24Frames(benchmark::State& state) {
     pixman_image_unref(stack_image);
     pixman_image_unref(frame_image);
 }
-BENCHMARK(BM_PixmanScene24Frames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PixmanScene24Frames)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
