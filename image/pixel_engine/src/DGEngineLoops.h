@@ -259,7 +259,7 @@ void smooth_affine(DGOpEngine& e, DGImageRecord& d, const double* p) {
     const uint8_t* base = s.data;
     const intptr_t stride = s.bytes_per_row;
 #if defined(__x86_64__)
-    const bool wide = C == 4 && !Over && simd_level() >= SimdLevel::AVX2;
+    const bool wide = C == 4 && simd_level() >= SimdLevel::AVX2;
     const DGIntFilterWeights* blocks = wide ? dg_int_block_weights() : nullptr;
 #endif
     uint8_t* dp = d.cursor;
@@ -281,8 +281,21 @@ void smooth_affine(DGOpEngine& e, DGImageRecord& d, const double* p) {
         int i = i0;
 #if defined(__x86_64__)
         if (wide && i < i1) {
-            dg_simd::smooth_row_rgba8_avx2(dp + static_cast<intptr_t>(i) * 4, base, stride, u0 + i * st.du,
-                                           v0 + i * st.dv, st.du, st.dv, i1 - i, blocks);
+            if constexpr (Over) {
+                // Sampled a batch at a time, then laid over with the row rule,
+                // which composites as the interior loop does.
+                constexpr int kBatch = 64;
+                alignas(32) uint8_t batch[4 * kBatch];
+                for (; i < i1; i += kBatch) {
+                    const int n = std::min(kBatch, i1 - i);
+                    dg_simd::smooth_row_rgba8_avx2(batch, base, stride, u0 + i * st.du, v0 + i * st.dv, st.du,
+                                                   st.dv, n, blocks);
+                    dg_over_row_rgba8(dp + static_cast<intptr_t>(i) * 4, batch, n, false);
+                }
+            } else {
+                dg_simd::smooth_row_rgba8_avx2(dp + static_cast<intptr_t>(i) * 4, base, stride, u0 + i * st.du,
+                                               v0 + i * st.dv, st.du, st.dv, i1 - i, blocks);
+            }
             i = i1;
         }
 #endif
