@@ -2,6 +2,7 @@
 
 #include "CDataDrawing.h"
 #include "CNodeInkPaint.h"
+#include "InkPaintDrawingAccess.h"
 #include "LevelDialogHooks.h"
 #include "PaletteRepoSceneWatcher.h"
 #include "QORScene.h"
@@ -17,6 +18,8 @@ InkPaintPlugin::InkPaintPlugin() {
                                                  CNodeInkPaint::kVersion, nullptr, "Ink&Paint", kInkPaintCategory,
                                                  false, 0, 1, kDataDrawing, &CNodeInkPaint::make_from_dialog);
     CNodeInkPaint::set_node_descriptor(keep_library_descriptor(*this, d));
+    static InkPaintDrawingAccess drawings;
+    set_doping_drawing_access(&drawings);
     // Kept for the process, like the scene's other watchers.
     if (auto* watcher = new (std::nothrow) PaletteRepoSceneWatcher) QORScene::add_watcher(watcher);
     register_all();
