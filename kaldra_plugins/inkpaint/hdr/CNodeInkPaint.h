@@ -8,6 +8,7 @@
 
 #include "CNodeLibraryClass.h"
 #include "DWNode.h"
+#include "InkPaintLevel.h"
 #include "QORString.h"
 #include "Rectangle.h"
 
@@ -17,9 +18,10 @@ class DrawingList;
 class ModelDrawingTable;
 class PalTemplatePtrPaletteListPtrDict;
 class PaletteLookupTable;
+class QORAssetManager;
 class QORFileReference;
 
-class CNodeInkPaint : public DWNode {
+class CNodeInkPaint : public DWNode, public InkPaintLevel {
     CNODE_DECLARE_LIBRARY_CLASS(CNodeInkPaint)
 public:
     // The stored class version; older streams carry extra values that are skipped.
@@ -62,7 +64,8 @@ public:
     QORString source_description() const override;
     bool is_level() const { return true; }
 
-    // The drawing-provider id of the frame's drawing, -1 for none.
+    // The drawing-provider id of the frame's drawing (its drawing column's),
+    // -1 for none.
     int drawing_at(int frame) const;
     // (0, 0) to the size of the frame's drawing when it loads; else empty.
     BoundRect bounds_at(int frame) const;
@@ -73,11 +76,22 @@ public:
     static Matrix44 drawing_matrix(int drawing_id);
 
     // The "Name" kept for the level folder; empty without a folder.
-    QORString level_name() const;
+    QORString level_name() const override;
+
+    // The level as its drawing and palette columns see it.
+    bool has_drawing_list() const override { return drawing_list_ != nullptr; }
+    QORString level_path() const override { return source_description(); }
+    int drawing_count() const override;
+    int drawing_id_at(int i) const override;
+    QORString drawing_name_at(int i) const override;
+    bool drawing_orientation_at(int i, int& orientation) const override;
+    bool create_drawing(int at, const QORString& name) override;
+    void unload_drawings() override;
+    QORAssetManager* scene_assets() const override;
 
     const QORFileReference* level_folder() const { return level_folder_.get(); }
     DrawingList* drawing_list() const { return drawing_list_; }
-    PalTemplatePtrPaletteListPtrDict* palette_lists() const { return palette_lists_; }
+    PalTemplatePtrPaletteListPtrDict* palette_lists() const override { return palette_lists_; }
     PaletteLookupTable* level_lookup() const { return lookup_; }
     ModelDrawingTable* model_drawing_table() const { return model_table_; }
     bool drawings_changed() const { return drawings_changed_ != 0; }

@@ -5,6 +5,7 @@
 #include "CNodeGraph.h"
 #include "ChangeManager.h"
 #include "Drawing.h"
+#include "DopingSubColumn.h"
 #include "DrawingList.h"
 #include "DrawingObjectProvider.h"
 #include "DrawingProvider.h"
@@ -206,8 +207,10 @@ QORString CNodeInkPaint::source_description() const {
     return level_folder_ != nullptr ? level_folder_->local_path() : QORString("");
 }
 
-// No frame names a drawing while the level has no drawing column.
-int CNodeInkPaint::drawing_at(int) const { return -1; }
+int CNodeInkPaint::drawing_at(int frame) const {
+    auto* track = dynamic_cast<DopingSubColumn*>(get_sub_column(1));
+    return track != nullptr ? track->drawing_at(frame) : -1;
+}
 
 BoundRect CNodeInkPaint::bounds_at(int frame) const { return drawing_bounds(drawing_at(frame)); }
 

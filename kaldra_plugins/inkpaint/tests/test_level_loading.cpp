@@ -6,12 +6,15 @@
 #include <memory>
 
 #include "CNodeInkPaint.h"
+#include "Column.h"
+#include "DopingSubColumn.h"
 #include "DrawingList.h"
 #include "DrawingObjectProvider.h"
 #include "InkPaintPlugin.h"
 #include "LevelAttributes.h"
 #include "QORFileReference.h"
 #include "QORScene.h"
+#include "XSheet.h"
 #include "level_fixture.h"
 
 namespace {
@@ -138,3 +141,27 @@ TEST_F(LevelLoading, SavingTheSceneWritesTheLevelBack) {
 }
 
 }  // namespace
+
+TEST_F(LevelLoading, DrawingColumnImportsTheLevelAndGivesEachFramesDrawing) {
+    const QORString level = level_with_two();
+    listing_->set_attribute("Name", "A");
+    CNodeInkPaint node(new QORFileReference(level), nullptr, false);
+    ASSERT_NE(node.drawing_list(), nullptr);
+    ASSERT_EQ(node.drawing_list()->set_name_at(0, QORString("A 1")), 0);
+    ASSERT_EQ(node.drawing_list()->set_name_at(1, QORString("A 3")), 0);
+    XSheet sheet;
+    Column* column = node.column();
+    ASSERT_TRUE(sheet.add_column(column, nullptr));
+    auto* track = new DopingSubColumn(true);
+    node.add_sub_column(1, track, QORString("Drawing"));
+    EXPECT_EQ(track->prefix(), "A");
+    ASSERT_NE(column->name(), nullptr);
+    EXPECT_EQ(*column->name(), "A");
+    const int first = node.drawing_list()->id_at(0);
+    const int second = node.drawing_list()->id_at(1);
+    EXPECT_EQ(node.drawing_at(1), first);
+    EXPECT_EQ(node.drawing_at(2), first);
+    EXPECT_EQ(node.drawing_at(3), second);
+    EXPECT_EQ(node.drawing_at(200), -1);
+    sheet.remove_column(column);
+}
