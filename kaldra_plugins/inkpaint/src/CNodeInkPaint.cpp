@@ -6,6 +6,7 @@
 #include "ChangeManager.h"
 #include "Drawing.h"
 #include "DopingSubColumn.h"
+#include "PaletteSubColumn.h"
 #include "DrawingList.h"
 #include "DrawingObjectProvider.h"
 #include "DrawingProvider.h"
@@ -63,10 +64,17 @@ void LevelDialogHooks::install(LevelDialogHooks* hooks) { hooks_slot() = hooks; 
 
 CNodeInkPaint::CNodeInkPaint() = default;
 
-CNodeInkPaint::CNodeInkPaint(QORFileReference* folder, BaseSceneAsset*, bool key_naming_pending)
+CNodeInkPaint::CNodeInkPaint(QORFileReference* folder, BaseSceneAsset* asset, bool key_naming_pending)
     : level_folder_(folder), key_naming_pending_(key_naming_pending ? 1 : 0) {
     open_level(false);
+    // The drawing track binds to the level (and imports its drawings) when the
+    // column joins a sheet.
+    auto* drawings = new DopingSubColumn(true);
+    add_sub_column(1, drawings, QORString("Drawing"));
+    add_sub_column(2, new PaletteSubColumn(), QORString("Palette"));
     check_referenced_files();
+    if (asset != nullptr) drawings->set_asset_index(asset->id());
+    drawings->find_all_drawings();
 }
 
 CNodeInkPaint::CNodeInkPaint(const CNodeInkPaint& other)

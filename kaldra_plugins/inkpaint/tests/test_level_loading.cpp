@@ -9,6 +9,7 @@
 #include "Column.h"
 #include "DopingSubColumn.h"
 #include "DrawingList.h"
+#include "PaletteSubColumn.h"
 #include "DrawingObjectProvider.h"
 #include "InkPaintPlugin.h"
 #include "LevelAttributes.h"
@@ -149,11 +150,17 @@ TEST_F(LevelLoading, DrawingColumnImportsTheLevelAndGivesEachFramesDrawing) {
     ASSERT_NE(node.drawing_list(), nullptr);
     ASSERT_EQ(node.drawing_list()->set_name_at(0, QORString("A 1")), 0);
     ASSERT_EQ(node.drawing_list()->set_name_at(1, QORString("A 3")), 0);
+    // The level's column holds its drawing and palette tracks.
+    auto* track = dynamic_cast<DopingSubColumn*>(node.get_sub_column(1));
+    ASSERT_NE(track, nullptr);
+    ASSERT_NE(dynamic_cast<PaletteSubColumn*>(node.get_sub_column(2)), nullptr);
+    EXPECT_EQ(*track->name(), "Drawing");
+    EXPECT_EQ(*node.get_sub_column(2)->name(), "Palette");
+    EXPECT_EQ(node.drawing_at(1), -1);
+    // Joining a sheet binds the drawing track and imports the level.
     XSheet sheet;
     Column* column = node.column();
     ASSERT_TRUE(sheet.add_column(column, nullptr));
-    auto* track = new DopingSubColumn(true);
-    node.add_sub_column(1, track, QORString("Drawing"));
     EXPECT_EQ(track->prefix(), "A");
     ASSERT_NE(column->name(), nullptr);
     EXPECT_EQ(*column->name(), "A");
