@@ -16,6 +16,9 @@
 namespace {
 inline int clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
+// A constant run's grey as coverage: through the clamp table, as literal runs' bytes are.
+inline int coverage(const GreySpanScaler& s, int grey) { return s.clamp_table ? s.clamp_table[grey & 255] : grey; }
+
 // Scalers that carry the line-effect writer their runs go to.
 struct BlendScaler : FlatSpanScaler {
     BlendScaler(const RatioTransform& t, const IntRect& d, const IntVector2& size, DrawBlend* b)
@@ -32,7 +35,7 @@ struct ThickScaler : GreySpanScaler {
         : GreySpanScaler(t, d, size, false, &constant_step, &literal_step, nullptr, 0, 0, clamps), line(l) {}
     static void constant_step(GreySpanScaler& s, int x0, int x1, int row, int grey, int code) {
         DrawThickLine* l = static_cast<ThickScaler&>(s).line;
-        if (code == l->code()) l->add_constant_run(s, row, x0, x1, grey);
+        if (code == l->code()) l->add_constant_run(s, row, x0, x1, coverage(s, grey));
     }
     static void literal_step(GreySpanScaler& s, int x0, int x1, int row, const std::uint8_t* greys, int code) {
         DrawThickLine* l = static_cast<ThickScaler&>(s).line;
@@ -42,7 +45,7 @@ struct ThickScaler : GreySpanScaler {
 };
 
 void grey_constant_step(GreySpanScaler& s, int x0, int x1, int row, int grey, int code) {
-    s.renderer->constant_run(code, grey, row, x0, x1, s);
+    s.renderer->constant_run(code, coverage(s, grey), row, x0, x1, s);
 }
 void grey_literal_step(GreySpanScaler& s, int x0, int x1, int row, const std::uint8_t* greys, int code) {
     s.renderer->literal_run(code, greys, s.clamp_table, row, x0, x1, s);
