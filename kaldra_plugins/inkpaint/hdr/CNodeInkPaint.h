@@ -7,11 +7,14 @@
 
 #include "CNodeLibraryClass.h"
 #include "DWNode.h"
+#include "QORColour.h"
 #include "QORString.h"
 #include "Rectangle.h"
 
 class BaseSceneAsset;
 class ChangeManager;
+class PalTemplatePtrPaletteListPtrDict;
+class PaletteSelectionList;
 class QORFileReference;
 
 class CNodeInkPaint : public DWNode {
@@ -38,7 +41,13 @@ public:
     bool is_level() const { return true; }
 
     // The drawing-provider id of the frame's drawing, -1 for none.
-    int drawing_at(int frame) const;
+    virtual int drawing_at(int frame) const;
+    // The palette column's choice at the frame, null without one; not owned.
+    virtual const PaletteSelectionList* palettes_at(int frame) const;
+    // The drawing column's line-test colour; all zero without one.
+    virtual QORColour colour_at() const;
+    // The palettes loaded with the level, null while none are; not owned.
+    virtual const PalTemplatePtrPaletteListPtrDict* palette_lists() const;
     // (0, 0) to the size of the frame's drawing when it loads; else empty.
     BoundRect bounds_at(int frame) const;
     static BoundRect drawing_bounds(int drawing_id);
@@ -62,6 +71,11 @@ public:
     // hooks, entered in the scene's assets; null without hooks or a choice.
     // more is set while further levels of the same choice follow.
     static CNode* make_from_dialog(CNodeGraph* graph, unsigned char* more);
+
+    // The level a factory makes of a chosen folder (taken) and its asset.
+    using LevelMaker = CNodeInkPaint* (*)(QORFileReference* folder, BaseSceneAsset* asset);
+    // A level chosen through the hooks in the given mode, made by make.
+    static CNode* make_chosen_level(CNodeGraph* graph, unsigned char* more, int mode, LevelMaker make);
 
     // The history handed to the level loader, 50 steps deep.
     static ChangeManager& level_history();

@@ -3,6 +3,7 @@
 #include "BaseSceneAsset.h"
 #include "BitmapAlignment.h"
 #include "CNodeGraph.h"
+#include "CNodeInkPaintOp.h"
 #include "ChangeManager.h"
 #include "Drawing.h"
 #include "DrawingObjectProvider.h"
@@ -82,7 +83,7 @@ void CNodeInkPaint::storer(QOROStream& out) const {
     DWNode::storer(out);
 }
 
-CNodeOp* CNodeInkPaint::make_op(int) { return nullptr; }
+CNodeOp* CNodeInkPaint::make_op(int) { return new (std::nothrow) CNodeInkPaintOp(this); }
 
 QORString CNodeInkPaint::source_description() const {
     return level_folder_ != nullptr ? level_folder_->local_path() : QORString("");
@@ -90,6 +91,11 @@ QORString CNodeInkPaint::source_description() const {
 
 // No frame names a drawing while the level has no drawing column.
 int CNodeInkPaint::drawing_at(int) const { return -1; }
+
+// Nor a palette column or loaded palettes yet.
+const PaletteSelectionList* CNodeInkPaint::palettes_at(int) const { return nullptr; }
+const PalTemplatePtrPaletteListPtrDict* CNodeInkPaint::palette_lists() const { return nullptr; }
+QORColour CNodeInkPaint::colour_at() const { return QORColour(); }
 
 BoundRect CNodeInkPaint::bounds_at(int frame) const { return drawing_bounds(drawing_at(frame)); }
 
@@ -120,6 +126,12 @@ void CNodeInkPaint::invalidate() {
 }
 
 CNode* CNodeInkPaint::make_from_dialog(CNodeGraph* graph, unsigned char* more) {
+    return make_chosen_level(graph, more, 0, [](QORFileReference* folder, BaseSceneAsset* asset) {
+        return new (std::nothrow) CNodeInkPaint(folder, asset, false);
+    });
+}
+
+CNode* CNodeInkPaint::make_chosen_level(CNodeGraph* graph, unsigned char* more, int mode, LevelMaker make) {
     const bool asked_more = more != nullptr;
     if (more != nullptr) *more = 0;
     LevelDialogHooks* hooks = LevelDialogHooks::installed();
@@ -129,13 +141,13 @@ CNode* CNodeInkPaint::make_from_dialog(CNodeGraph* graph, unsigned char* more) {
     QORString path;
     bool further = false;
     CNode* node = nullptr;
-    if (hooks->choose_level(folder, path, further, 0)) {
+    if (hooks->choose_level(folder, path, further, mode)) {
         XSheet* sheet = XSNode::sheet_of(graph);
         auto* scene = sheet != nullptr ? dynamic_cast<QORScene*>(sheet->scene()) : nullptr;
         QORAssetManager* assets = scene != nullptr ? scene->assets() : nullptr;
         BaseSceneAsset* asset =
             assets != nullptr ? assets->add_reference(QORFileReference(path, 0, true), kLevelAssets) : nullptr;
-        node = new (std::nothrow) CNodeInkPaint(folder, asset, false);
+        node = make(folder, asset);
         if (node == nullptr) delete folder;
     } else {
         delete folder;
