@@ -19,6 +19,9 @@
 #include "Matrix.h"
 #include "SimdLevel.h"
 
+// Premultiplied over of DG_RGBA8 rows (the format engines' row loop).
+void dg_over_row_rgba8(uint8_t* d, const uint8_t* s, int n, bool swap_red_blue);
+
 namespace dg_loops {
 
 enum Mode { kDraw = 0, kOver = 1, kPut = 2 };
@@ -196,6 +199,38 @@ inline void row_span(int64_t u, int64_t du, int64_t v, int64_t dv, int64_t ulo, 
     end = static_cast<int>(b);
 }
 
+// True when the map is a shift by whole pixels (no turn, no scale) whose sample
+// points all fall on source pixel centres, where the filter puts its whole
+// weight on the one pixel: every smooth sample is then that pixel.
+inline bool samples_on_pixel_centres(const DGAffineSetup& st) {
+    if (st.du != 65536 || st.dv != 0 || st.dur != 0 || (st.dvr != 65536 && st.dvr != -65536)) return false;
+    if ((st.u & 0xFFFF) != 0x8000 || (st.v & 0xFFFF) != 0x8000) return false;
+    const int centre = ((st.v >> 9) & 127) * 128 + ((st.u >> 9) & 127);
+    const DGIntFilterWeights& w = dg_int_filter_weights()[centre];
+    const DGFilterWeights& f = dg_filter_weights()[centre];
+    return w.self == 32768 && w.x == 0 && w.y == 0 && w.diagonal == 0 && f.self == 1.0f && f.x == 0.0f &&
+           f.y == 0.0f && f.diagonal == 0.0f;
+}
+
+// The smooth affine loop for samples on pixel centres: the source rows copied,
+// or composited over, straight; pixels off the source stay as they were.
+template <int C, bool Over>
+void smooth_shift(const DGImageRecord& s, DGImageRecord& d, const DGAffineSetup& st, int cw, int ch) {
+    const int64_t first_column = st.u >> 16;
+    const int i0 = static_cast<int>(std::clamp<int64_t>(-first_column, 0, cw));
+    const int i1 = static_cast<int>(std::clamp<int64_t>(s.width - first_column, 0, cw));
+    if (i1 <= i0) return;
+    uint8_t* dp = d.cursor;
+    for (int j = 0; j < ch; ++j, dp += d.bytes_per_row) {
+        const int64_t row = (st.v + j * st.dvr) >> 16;
+        if (row < 0 || row >= s.height) continue;
+        const uint8_t* sp = s.data + static_cast<intptr_t>(row) * s.bytes_per_row + (first_column + i0) * C;
+        uint8_t* q = dp + static_cast<intptr_t>(i0) * C;
+        if constexpr (Over && C == 4) dg_over_row_rgba8(q, sp, i1 - i0, false);
+        else std::memcpy(q, sp, static_cast<size_t>(i1 - i0) * C);
+    }
+}
+
 // The smooth affine loop: every destination pixel of the area gets the smooth
 // sample at its source position (compositing it when Over), or stays as it was
 // where the sample's footprint misses the source. Each row is found once as
@@ -204,6 +239,7 @@ inline void row_span(int64_t u, int64_t du, int64_t v, int64_t dv, int64_t ulo, 
 // drawn RGBA where the processor has AVX2); the rest take the edge rules.
 template <int C, bool Over>
 void smooth_affine(DGOpEngine& e, DGImageRecord& d, const double* p) {
+    static_assert(C == 4 || !Over, "smooth composites are of four channels");
     const DGImageRecord& s = e.source_record();
     const int cw = e.image().clipped_width(), ch = e.image().clipped_height();
     if (cw <= 0 || ch <= 0 || !s.data || !d.cursor || s.channels != C || d.bytes_per_pixel != C) return;
@@ -212,6 +248,10 @@ void smooth_affine(DGOpEngine& e, DGImageRecord& d, const double* p) {
     if (!st.valid) return;
     e.prepare();
     if (!e.has_row_table()) return;
+    if (samples_on_pixel_centres(st)) {
+        smooth_shift<C, Over>(s, d, st, cw, ch);
+        return;
+    }
     e.neighbours();
     const uint8_t* product = dg_product_table();
     const DGIntFilterWeights* weights = dg_int_filter_weights();
@@ -219,7 +259,7 @@ void smooth_affine(DGOpEngine& e, DGImageRecord& d, const double* p) {
     const uint8_t* base = s.data;
     const intptr_t stride = s.bytes_per_row;
 #if defined(__x86_64__)
-    const bool wide = C == 4 && !Over && simd_level() >= SimdLevel::AVX2;
+    const bool wide = C == 4 && simd_level() >= SimdLevel::AVX2;
     const DGIntFilterWeights* blocks = wide ? dg_int_block_weights() : nullptr;
 #endif
     uint8_t* dp = d.cursor;
@@ -241,8 +281,21 @@ void smooth_affine(DGOpEngine& e, DGImageRecord& d, const double* p) {
         int i = i0;
 #if defined(__x86_64__)
         if (wide && i < i1) {
-            dg_simd::smooth_row_rgba8_avx2(dp + static_cast<intptr_t>(i) * 4, base, stride, u0 + i * st.du,
-                                           v0 + i * st.dv, st.du, st.dv, i1 - i, blocks);
+            if constexpr (Over) {
+                // Sampled a batch at a time, then laid over with the row rule,
+                // which composites as the interior loop does.
+                constexpr int kBatch = 64;
+                alignas(32) uint8_t batch[4 * kBatch];
+                for (; i < i1; i += kBatch) {
+                    const int n = std::min(kBatch, i1 - i);
+                    dg_simd::smooth_row_rgba8_avx2(batch, base, stride, u0 + i * st.du, v0 + i * st.dv, st.du,
+                                                   st.dv, n, blocks);
+                    dg_over_row_rgba8(dp + static_cast<intptr_t>(i) * 4, batch, n, false);
+                }
+            } else {
+                dg_simd::smooth_row_rgba8_avx2(dp + static_cast<intptr_t>(i) * 4, base, stride, u0 + i * st.du,
+                                               v0 + i * st.dv, st.du, st.dv, i1 - i, blocks);
+            }
             i = i1;
         }
 #endif

@@ -17,10 +17,16 @@ constexpr int kChunk = 256;
 // The generic context: the source's pixel engine and a pixel engine over the
 // destination's memory (a temporary image carrying a copy of its record). Both
 // start at their record's cursor.
+// Values travel in their type's channel scale, so between an 8-bit and a
+// 16-bit type they are brought to the destination's: widened by x 257 (255
+// becomes 65535), narrowed to the high byte, as the pixmaps change depth.
+enum class Rescale { none, widen, narrow };
+
 struct Context {
     std::unique_ptr<DGOpEngine> source;
     std::unique_ptr<DGImage> target_image;
     std::unique_ptr<DGOpEngine> target;
+    Rescale rescale = Rescale::none;
 
     Context(DGImage& src, DGBitmap& dst) {
         source = src.make_pixel_engine();
@@ -29,8 +35,31 @@ struct Context {
         target_image->record() = rec;
         target_image->record().owns_data = 0;
         target = target_image->make_pixel_engine();
+        const int from = src.record().bits_per_channel, to = rec.bits_per_channel;
+        if (from == 8 && to == 16) rescale = Rescale::widen;
+        else if (from == 16 && to == 8) rescale = Rescale::narrow;
     }
     bool ok() const { return source && target; }
+
+    void to_target_scale(DGPixel* values, int n) const {
+        if (rescale == Rescale::none) return;
+        for (int k = 0; k < n; ++k) {
+            DGPixel& v = values[k];
+            if (rescale == Rescale::widen) v = DGPixel{v.r * 257, v.g * 257, v.b * 257, v.a * 257};
+            else v = DGPixel{v.r >> 8, v.g >> 8, v.b >> 8, v.a >> 8};
+        }
+    }
+    // Float values (filtered samples) the same; a narrowed value truncates to
+    // the high byte of its integer part when stored.
+    void to_target_scale(DGPixelF* values, const uint8_t* valid, int n) const {
+        if (rescale == Rescale::none) return;
+        const float f = rescale == Rescale::widen ? 257.0f : 1.0f / 256.0f;
+        for (int k = 0; k < n; ++k) {
+            if (valid != nullptr && !valid[k]) continue;
+            DGPixelF& v = values[k];
+            v = DGPixelF{v.r * f, v.g * f, v.b * f, v.a * f};
+        }
+    }
 };
 
 void put_row(DGPixelAccess& d, int mode, const DGPixel* values, const uint8_t* valid, int n) {
@@ -67,6 +96,7 @@ void placed(DGImage& source, DGBitmap& dst, int mode) {
         for (int i = 0; i < cw; i += kChunk) {
             const int n = std::min(kChunk, cw - i);
             c.source->read_n(values, n);
+            c.to_target_scale(values, n);
             put_row(*c.target, mode, values, nullptr, n);
         }
         c.source->next_row();
@@ -92,6 +122,7 @@ void scaled(DGImage& source, DGBitmap& dst, double x, double y, double w, double
         for (int i = 0; i < cw; i += kChunk) {
             const int n = std::min(kChunk, cw - i);
             c.source->get_in_row_n(columns.data() + i, n, values);
+            c.to_target_scale(values, n);
             put_row(*c.target, mode, values, nullptr, n);
         }
         c.target->next_row();
@@ -124,6 +155,7 @@ void affine(DGImage& source, DGBitmap& dst, const double* p, int mode) {
             }
             if (filtered) {
                 dg_sample_bilinear_f_n(*c.source, us, vs, n, fvalues, valid);
+                c.to_target_scale(fvalues, valid, n);
                 put_row_f(*c.target, mode, fvalues, valid, n);
             } else {
                 for (int k = 0; k < n; ++k) {
@@ -133,6 +165,7 @@ void affine(DGImage& source, DGBitmap& dst, const double* p, int mode) {
                     rows[k] = inside ? static_cast<int>(vs[k] >> 16) : 0;
                 }
                 c.source->get_n(xs, rows, n, values);
+                c.to_target_scale(values, n);
                 put_row(*c.target, mode, values, s.all_inside ? nullptr : valid, n);
             }
         }
@@ -214,6 +247,7 @@ void projective(DGImage& source, DGBitmap& dst, const Matrix33& m, int mode) {
                 for (int k = 0; k < n; ++k)
                     if (!valid[k]) xs[k] = rows[k] = 0;
                 c.source->get_n(xs, rows, n, values);
+                c.to_target_scale(values, n);
                 put_row(*c.target, mode, values, valid, n);
                 continue;
             }
@@ -225,6 +259,7 @@ void projective(DGImage& source, DGBitmap& dst, const Matrix33& m, int mode) {
                         valid[sampled[b]] = 1;
                     }
             }
+            c.to_target_scale(fvalues, valid, n);
             put_row_f(*c.target, mode, fvalues, valid, n);
         }
         c.target->next_row();

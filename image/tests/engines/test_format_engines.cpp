@@ -346,6 +346,56 @@ TEST(FormatSmooth, AffineAnywhereStaysInside) {
             }
 }
 
+// A smooth draw shifted by whole pixels samples pixel centres only: each pixel
+// is its source pixel, as the unfiltered placement gives (and, compositing, the
+// generic path), across every edge of a clipped destination.
+TEST(FormatSmooth, WholePixelShiftsGiveTheSourcePixels) {
+    struct Case {
+        int type;
+        bool composite;
+    } cases[] = {{DG_RGBA8, true}, {DG_RGBA8, false}, {DG_GREY8, false}};
+    const int offsets[] = {-6, -2, 0, 3, 8, 11};
+    for (const Case& c : cases)
+        for (int ox : offsets)
+            for (int oy : offsets) {
+                SCOPED_TRACE(testing::Message() << c.type << (c.composite ? " composite" : " draw") << " at " << ox
+                                                << "," << oy);
+                DGImage src(c.type, nullptr, 5, 4);
+                if (c.type == DG_RGBA8) dgt::fill_premultiplied(src, uint32_t(ox * 31 + oy));
+                else dgt::fill_bytes(src, uint32_t(ox * 31 + oy));
+                Guarded smooth(c.type, 9, 8), generic(c.type, 9, 8), placed(c.type, 9, 8);
+                for (Guarded* g : {&smooth, &generic, &placed}) {
+                    dgt::fill_bytes(*g->image, 77);
+                    g->image->bitmap().set_clip(1, 1, 7, 6);
+                }
+                smooth.image->bitmap().set_filtered(true);
+                generic.image->bitmap().set_filtered(true);
+                auto affine = [&](DGBitmap& d) {
+                    if (c.composite) src.compositeAffine(ox, oy, ox, oy + 4, ox + 5, oy + 4, d);
+                    else src.drawAffine(ox, oy, ox, oy + 4, ox + 5, oy + 4, d);
+                };
+                affine(smooth.image->bitmap());
+                {
+                    DGOpEngineBypass bypass;
+                    affine(generic.image->bitmap());
+                }
+                if (c.composite) src.compositeAt(ox, oy, placed.image->bitmap());
+                else src.drawAt(ox, oy, placed.image->bitmap());
+                ASSERT_TRUE(smooth.guards_intact());
+                auto first_difference = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+                    for (size_t i = 0; i < a.size(); ++i)
+                        if (a[i] != b[i]) return static_cast<int>(i);
+                    return -1;
+                };
+                EXPECT_EQ(first_difference(smooth.bytes(), placed.bytes()), -1);
+                // Drawing, the generic path also writes the ring just off the
+                // source, where the engines leave the destination.
+                if (c.composite) {
+                    EXPECT_EQ(first_difference(smooth.bytes(), generic.bytes()), -1);
+                }
+            }
+}
+
 // ---- Clipping ---------------------------------------------------------------------------------
 
 // Every kind-0 engine of these pairs against the generic path, placed across

@@ -16,6 +16,8 @@
 #include "Matrix.h"
 #include "dg_test_support.h"
 
+static void PrintTo(const DGPixel& p, std::ostream* os) { *os << "(" << p.r << ", " << p.g << ", " << p.b << ", " << p.a << ")"; }
+
 namespace {
 
 using Pixel = std::array<uint8_t, 4>;
@@ -585,6 +587,84 @@ TEST(GenericConvert, InPlaceToASmallerRasterHandsTheMemoryOn) {
             EXPECT_EQ((Pixel{q[0], q[1], q[2], 255}), e);
         }
 }
+
+// ---- Between 8- and 16-bit channel scales -------------------------------------------------------
+
+// Pixel (x, row) through the image's own pixel engine, in its channel scale.
+DGPixel engine_get(DGImage& image, int x, int row) {
+    std::unique_ptr<DGOpEngine> e = image.make_pixel_engine();
+    e->prepare();
+    DGPixel v;
+    e->get(x, row, v);
+    return v;
+}
+
+void engine_set(DGImage& image, int x, int row, const DGPixel& v) {
+    std::unique_ptr<DGOpEngine> e = image.make_pixel_engine();
+    e->prepare();
+    e->seek(x, row);
+    e->write(v);
+}
+
+TEST(GenericDepths, ValuesAreBroughtToTheDestinationsScale) {
+    // Each pair: a source pixel in its scale and what every kind of drawing
+    // (placed, scaled, filtered affine, converted) leaves in the destination.
+    struct Case {
+        const char* what;
+        int src, dst;
+        DGPixel in, out;
+    } cases[] = {
+        {"RGBA8 into RGBA16", DG_RGBA8, DG_RGBA16, {200, 100, 1, 255}, {51400, 25700, 257, 65535}},
+        {"RGBA8 into RGB16", DG_RGBA8, DG_RGB16, {255, 0, 128, 255}, {65535, 0, 32896, 65535}},
+        {"RGBA8 into ABGR16", DG_RGBA8, DG_ABGR16, {10, 20, 30, 255}, {2570, 5140, 7710, 65535}},
+        {"RGB8 into RGBA16", DG_RGB8, DG_RGBA16, {10, 20, 30, 255}, {2570, 5140, 7710, 65535}},
+        {"GREY8 into RGBA16", DG_GREY8, DG_RGBA16, {77, 77, 77, 255}, {19789, 19789, 19789, 65535}},
+        {"RGBA16 into RGBA8: the high byte", DG_RGBA16, DG_RGBA8, {51655, 25700, 255, 65535}, {201, 100, 0, 255}},
+        {"RGBA16 into RGB8", DG_RGBA16, DG_RGB8, {65535, 256, 511, 65535}, {255, 1, 1, 255}},
+        {"RGBA8 into RGBA8 as it was", DG_RGBA8, DG_RGBA8, {200, 100, 1, 255}, {200, 100, 1, 255}},
+        {"RGBA16 into RGBA16 as it was", DG_RGBA16, DG_RGBA16, {51400, 3, 1, 65535}, {51400, 3, 1, 65535}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DGImage src(c.src, nullptr, 3, 3);
+        for (int row = 0; row < 3; ++row)
+            for (int x = 0; x < 3; ++x) engine_set(src, x, row, c.in);
+        struct Drawing {
+            const char* how;
+            bool filtered;
+            int (*draw)(DGImage&, DGImage&);
+        } drawings[] = {
+            {"drawAt", false, [](DGImage& s, DGImage& d) { return s.drawAt(1, 1, d.bitmap()); }},
+            {"drawIn doubled", false, [](DGImage& s, DGImage& d) { return s.drawIn(1, 1, 6, 6, d.bitmap()); }},
+            {"filtered compositeAffine", true,
+             [](DGImage& s, DGImage& d) { return s.compositeAffine(1, 1, 1, 4, 4, 4, d.bitmap()); }},
+            {"drawAffine turned", false,
+             [](DGImage& s, DGImage& d) { return s.drawAffine(4, 1, 1, 1, 1, 4, d.bitmap()); }},
+        };
+        for (const Drawing& d : drawings) {
+            SCOPED_TRACE(d.how);
+            DGImage dst(c.dst, nullptr, 8, 8);
+            dst.bitmap().set_filtered(d.filtered);
+            EXPECT_EQ(d.draw(src, dst), 1);
+            EXPECT_EQ(engine_get(dst, 2, mrow(dst, 2)), c.out);
+        }
+        DGImage converted(c.dst, nullptr, 3, 3);
+        Capture no_engine_for_most_pairs;
+        EXPECT_EQ(src.convert(converted), 1);
+        no_engine_for_most_pairs.text();
+        EXPECT_EQ(engine_get(converted, 1, 1), c.out);
+    }
+}
+
+TEST(GenericDepths, AnEightBitCompositeBlendsOnTheSixteenBitScale) {
+    DGImage src(DG_RGBA8, nullptr, 1, 1), dst(DG_RGBA16, nullptr, 1, 1);
+    dgt::set_rgba(src, 0, 0, 64, 32, 0, 128);
+    engine_set(dst, 0, 0, DGPixel{65535, 65535, 65535, 65535});
+    EXPECT_EQ(src.compositeAt(0, 0, dst.bitmap()), 1);
+    // trunc((1 - a / 65535) x 65535 + value + 0.5), a = 128 x 257 = 32896.
+    EXPECT_EQ(engine_get(dst, 0, 0), (DGPixel{49087, 40863, 32639, 65535}));
+}
+
 
 TEST(GenericFailures, ReduceByNeedsAnEngine) {
     DGOpEngineBypass generic;  // the generic path has no reduction of its own

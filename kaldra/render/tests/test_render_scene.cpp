@@ -166,6 +166,50 @@ TEST_F(RenderSceneTest, ASourceLandsWhereItsTransformsAndTheCameraPutIt) {
     }
 }
 
+TEST_F(RenderSceneTest, EightBitLevelsKeepTheirValuesInASixteenBitFrame) {
+    // An 8-bit level moved off the frame's corner, so that its image is placed
+    // on the background; 16-bit frames show each value x 257.
+    auto* level = new QORPixmap(40, 20, QORPixmap::RGBA8);
+    level->set_colour(QORColour(200 / 255.0, 100 / 255.0, 50 / 255.0));
+    PixmapMipmap mipmap(level, true);
+    auto* source = imagetest::add_node<MipSource>(*scene.graph());
+    source->mipmap = &mipmap;
+    auto* camera = add<CNodeCamera>();
+    wire(source, camera);
+    scene.graph()->set_output_node(camera);
+    struct Case {
+        const char* what;
+        int bits;
+        bool keep_alpha;
+        uint32_t type;
+        std::vector<int> level, background;
+    } cases[] = {
+        {"8 bits", 8, false, QORPixmap::RGB8, {200, 100, 50}, {0, 0, 255}},
+        {"16 bits", 16, false, QORPixmap::RGB16, {51400, 25700, 12850}, {0, 0, 65535}},
+        {"16 bits with alpha", 16, true, QORPixmap::RGBA16, {51400, 25700, 12850, 65535}, {0, 0, 65535, 65535}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RenderScene r(&scene, 720, 540, 1.0, 0, 0, c.bits, 0, false);
+        r.set_background(QORColour(0.0, 0.0, 1.0));
+        r.set_keep_alpha(c.keep_alpha);
+        std::unique_ptr<QORPixmap> p = render(r);
+        ASSERT_NE(p, nullptr);
+        ASSERT_EQ(p->type(), c.type);
+        auto at = [&](int x, int y) {
+            std::vector<int> v;
+            for (unsigned s = 0; s < p->samples_per_pixel(); ++s)
+                v.push_back(c.bits == 16 ? reinterpret_cast<const uint16_t*>(p->pixel_address(x, y))[s]
+                                         : p->pixel_address(x, y)[s]);
+            return v;
+        };
+        EXPECT_EQ(at(362, 252), c.level);  // the level spans 360..400 x 250..270
+        EXPECT_EQ(at(397, 267), c.level);
+        EXPECT_EQ(at(357, 260), c.background);
+        EXPECT_EQ(at(380, 273), c.background);
+    }
+}
+
 TEST_F(RenderSceneTest, BarsAreClearedWhereTheOutputShapeDiffersFromTheCamera) {
     struct Case {
         const char* what;

@@ -1,7 +1,8 @@
 // The ink-and-paint level node ("Ink&Paint"): no inputs, one output of drawing
 // data. It owns the level's column in the exposure sheet and the level's
 // loaded state: the level folder, whose "Drawings" list names the drawings,
-// and whether drawings changed and must be written back.
+// the drawing list, the palette lists with their lookup table, the drawings by
+// colour model, and whether drawings changed and must be written back.
 #pragma once
 #include <memory>
 
@@ -13,7 +14,10 @@
 
 class BaseSceneAsset;
 class ChangeManager;
+class DrawingList;
+class ModelDrawingTable;
 class PalTemplatePtrPaletteListPtrDict;
+class PaletteLookupTable;
 class PaletteSelectionList;
 class QORFileReference;
 
@@ -25,15 +29,35 @@ public:
 
     // A node without a level.
     CNodeInkPaint();
-    // The node of a level: takes the folder; the asset (the scene's) names it.
+    // The node of a level: takes the folder and loads the level from it; the
+    // asset (the scene's) names it.
     CNodeInkPaint(QORFileReference* folder, BaseSceneAsset* asset, bool key_naming_pending);
-    // Same folder (a copy), the same drawings-changed mark; no key naming.
+    // Same folder (a copy), the same drawings and palettes (one more use of
+    // each), the same drawings-changed mark; no key naming.
     CNodeInkPaint(const CNodeInkPaint& other);
     // The level is bound after the scene is read.
     explicit CNodeInkPaint(QORIStream& in);
+    // Gives up its uses of the level's drawings and palettes.
     ~CNodeInkPaint() override;
     QORObject* copy() const override { return new (std::nothrow) CNodeInkPaint(*this); }
+    // Also writes the level back (flush_drawings).
     void storer(QOROStream& out) const override;
+
+    // Reads the folder's "Drawings" list and opens the level's drawings and
+    // palettes once its colour models pass their check; true (and no level)
+    // when they do not. False also for a node without a folder.
+    bool load_level();
+    // Takes a new folder in place of the level it had and loads it, whatever
+    // the check of its colour models answers (as the constructor does).
+    void set_level(QORFileReference* folder);
+    // Each drawing checks the files its registration refers to (a missing one
+    // is asked for); false unless loading is to stop, and at once when the
+    // "SkipLoadChecks" setting is on.
+    bool check_referenced_files();
+    // With changed drawings, stores the folder's "Drawings" list from the
+    // drawing list; then saves the drawings. False when a write failed (the
+    // drawings stay marked changed).
+    bool flush_drawings(bool partial);
 
     CNodeOp* make_op(int output_index) override;
     // The level folder's path; empty without one.
@@ -46,8 +70,6 @@ public:
     virtual const PaletteSelectionList* palettes_at(int frame) const;
     // The drawing column's line-test colour; all zero without one.
     virtual QORColour colour_at() const;
-    // The palettes loaded with the level, null while none are; not owned.
-    virtual const PalTemplatePtrPaletteListPtrDict* palette_lists() const;
     // (0, 0) to the size of the frame's drawing when it loads; else empty.
     BoundRect bounds_at(int frame) const;
     static BoundRect drawing_bounds(int drawing_id);
@@ -60,12 +82,29 @@ public:
     QORString level_name() const;
 
     const QORFileReference* level_folder() const { return level_folder_.get(); }
+    DrawingList* drawing_list() const { return drawing_list_; }
+    PalTemplatePtrPaletteListPtrDict* palette_lists() const { return palette_lists_; }
+    PaletteLookupTable* level_lookup() const { return lookup_; }
+    ModelDrawingTable* model_drawing_table() const { return model_table_; }
     bool drawings_changed() const { return drawings_changed_ != 0; }
     void mark_drawings_changed() { drawings_changed_ = 1; }
     // Clears the drawings-changed mark and invalidates the node and all below it.
     void invalidate();
     bool key_naming_pending() const { return key_naming_pending_ != 0; }
-    bool rebind_pending() const { return rebind_pending_ != 0; }
+
+    // The level members as they are, nothing copied: the level inspector swaps
+    // levels in and out with the pair. set_level_state replaces the members
+    // without deleting what they pointed to.
+    struct LevelState {
+        QORFileReference* folder = nullptr;
+        DrawingList* drawing_list = nullptr;
+        PalTemplatePtrPaletteListPtrDict* palette_lists = nullptr;
+        PaletteLookupTable* lookup = nullptr;
+        ModelDrawingTable* model_table = nullptr;
+        int drawings_changed = 0;
+    };
+    LevelState level_state() const;
+    void set_level_state(const LevelState& state);
 
     // The menu's factory: a level chosen through the installed level dialog
     // hooks, entered in the scene's assets; null without hooks or a choice.
@@ -81,8 +120,17 @@ public:
     static ChangeManager& level_history();
 
 private:
+    // Gives up the level's uses and deletes its loaded state.
+    void drop_level();
+    // load_level; with refuse_unchecked clear the level opens even when its
+    // colour models are refused.
+    bool open_level(bool refuse_unchecked);
+
     std::unique_ptr<QORFileReference> level_folder_;
+    DrawingList* drawing_list_ = nullptr;                   // owned
+    PalTemplatePtrPaletteListPtrDict* palette_lists_ = nullptr;  // owned
+    PaletteLookupTable* lookup_ = nullptr;                   // owned, with its model table
+    ModelDrawingTable* model_table_ = nullptr;               // owned
     int drawings_changed_ = 0;
     unsigned char key_naming_pending_ = 0;
-    unsigned char rebind_pending_ = 0;
 };

@@ -6,15 +6,25 @@
 #include "CNodeInkPaintOp.h"
 #include "ChangeManager.h"
 #include "Drawing.h"
+#include "DrawingList.h"
 #include "DrawingObjectProvider.h"
+#include "DrawingProvider.h"
 #include "InkPaintPlugin.h"
+#include "LevelAttributes.h"
+#include "LevelPalettes.h"
 #include "LevelDialogHooks.h"
+#include "LevelModelCheck.h"
+#include "ModelDrawingTable.h"
+#include "PaletteLookupTable.h"
 #include "ProvidedDrawing.h"
 #include "QORAssetManager.h"
 #include "QORFileReference.h"
 #include "QORIStream.h"
 #include "QOROStream.h"
 #include "QORScene.h"
+#include "QORStringList.h"
+#include "Settings.h"
+#include "TemplatePaletteList.h"
 #include "XSheet.h"
 
 CNODE_DEFINE_LIBRARY_CLASS(CNodeInkPaint, ink_paint_plugin_start_up)
@@ -54,14 +64,30 @@ void LevelDialogHooks::install(LevelDialogHooks* hooks) { hooks_slot() = hooks; 
 CNodeInkPaint::CNodeInkPaint() = default;
 
 CNodeInkPaint::CNodeInkPaint(QORFileReference* folder, BaseSceneAsset*, bool key_naming_pending)
-    : level_folder_(folder), key_naming_pending_(key_naming_pending ? 1 : 0) {}
+    : level_folder_(folder), key_naming_pending_(key_naming_pending ? 1 : 0) {
+    open_level(false);
+    check_referenced_files();
+}
 
 CNodeInkPaint::CNodeInkPaint(const CNodeInkPaint& other)
     : DWNode(other),
       level_folder_(other.level_folder_ != nullptr ? new (std::nothrow) QORFileReference(*other.level_folder_)
                                                    : nullptr),
-      drawings_changed_(other.drawings_changed_),
-      rebind_pending_(other.rebind_pending_) {}
+      drawings_changed_(other.drawings_changed_) {
+    if (other.drawing_list_ != nullptr) {
+        drawing_list_ = new (std::nothrow) DrawingList(*other.drawing_list_);
+        if (drawing_list_ != nullptr) drawing_list_->reregister_all(0);
+    }
+    if (other.palette_lists_ != nullptr) {
+        palette_lists_ = copy_palette_list_dict(*other.palette_lists_);
+        reacquire_palette_lists(palette_lists_);
+    }
+    // The lookup gets a model table of its own; the drawings by model point at
+    // the other's lookup, so a copy does without them.
+    if (other.lookup_ != nullptr && other.lookup_->models() != nullptr)
+        lookup_ = new (std::nothrow) PaletteLookupTable(*other.lookup_, new PalTemplateTable(*other.lookup_->models()),
+                                                         true);
+}
 
 CNodeInkPaint::CNodeInkPaint(QORIStream& in) : DWNode(in) {
     if (in.error() != 0) return;
@@ -76,11 +102,103 @@ CNodeInkPaint::CNodeInkPaint(QORIStream& in) : DWNode(in) {
     }
 }
 
-CNodeInkPaint::~CNodeInkPaint() = default;
+CNodeInkPaint::~CNodeInkPaint() {
+    drop_level();
+    // Renderings of drawings that went with this level are dropped.
+    DrawingProviderSection section("CNodeInkPaint::~CNodeInkPaint");
+    purge_unloaded(rendered_drawing_provider());
+    purge_unloaded(rendered_drawing_provider_16());
+}
 
 void CNodeInkPaint::storer(QOROStream& out) const {
     out.note_version(kVersion);
     DWNode::storer(out);
+    // Storing the node is when its level is written back.
+    const_cast<CNodeInkPaint*>(this)->flush_drawings(false);
+}
+
+void CNodeInkPaint::drop_level() {
+    if (model_table_ != nullptr) release_index_drawings(*model_table_);
+    if (drawing_list_ != nullptr) drawing_list_->release_all();
+    if (palette_lists_ != nullptr) release_palette_lists(palette_lists_);
+    delete model_table_;
+    model_table_ = nullptr;
+    delete lookup_;
+    lookup_ = nullptr;
+    delete drawing_list_;
+    drawing_list_ = nullptr;
+    if (palette_lists_ != nullptr) delete_palette_list_dict(palette_lists_);
+    palette_lists_ = nullptr;
+}
+
+bool CNodeInkPaint::load_level() { return open_level(true); }
+
+bool CNodeInkPaint::open_level(bool refuse_unchecked) {
+    if (level_folder_ == nullptr) return false;
+    drop_level();
+    std::unique_ptr<QORFileReferenceList> drawings(level_folder_->referrers(drawings_key()));
+    QORStringList paths;
+    for (FileRefDictIter it(drawings.get()); it.more(); it.next())
+        if (const QORFileReference* ref = it.value()) paths.add(ref->local_path());
+    drawing_list_ = DrawingList::from_paths(paths, 0);
+    if (drawing_list_ != nullptr && check_level_colour_models(*drawing_list_, 0, 0) && refuse_unchecked) {
+        // A refused level leaves no uses of its drawings behind.
+        drop_level();
+        return true;
+    }
+    LevelPaletteContext context;
+    context.cm = &level_history();
+    open_level_palettes(*level_folder_, paths, nullptr, nullptr, drawing_list_, palette_lists_, lookup_, &model_table_,
+                        true, context, LevelPaletteOptions(), false);
+    return false;
+}
+
+void CNodeInkPaint::set_level(QORFileReference* folder) {
+    drop_level();
+    level_folder_.reset(folder);
+    drawings_changed_ = 0;
+    open_level(false);
+}
+
+bool CNodeInkPaint::check_referenced_files() {
+    if (defaults_bool("SkipLoadChecks", false)) return false;
+    if (drawing_list_ != nullptr) drawing_list_->reload_registration();
+    return false;
+}
+
+CNodeInkPaint::LevelState CNodeInkPaint::level_state() const {
+    return LevelState{level_folder_.get(), drawing_list_, palette_lists_, lookup_, model_table_, drawings_changed_};
+}
+
+void CNodeInkPaint::set_level_state(const LevelState& state) {
+    (void)level_folder_.release();
+    level_folder_.reset(state.folder);
+    drawing_list_ = state.drawing_list;
+    palette_lists_ = state.palette_lists;
+    lookup_ = state.lookup;
+    model_table_ = state.model_table;
+    drawings_changed_ = state.drawings_changed;
+}
+
+bool CNodeInkPaint::flush_drawings(bool) {
+    if (level_folder_ == nullptr || drawing_list_ == nullptr) return true;
+    bool ok = true;
+    if (drawings_changed_ != 0) {
+        QORFileReferenceList list;
+        for (int i = 0; i < drawing_list_->count(); ++i) {
+            const int id = drawing_list_->id_at(i);
+            ProvidedDrawing* d = lock_drawing(id);
+            if (d != nullptr) list.add(FileReferenceRecord(*level_folder_, drawing_reference(*d), drawings_key()));
+            unlock_drawing(id);
+        }
+        if (store_list_attribute(*level_folder_, drawings_key(), &list) == 0) {
+            drawing_list_->set_dirty(false);
+            drawings_changed_ = 0;
+        } else {
+            ok = false;
+        }
+    }
+    return drawing_list_->flush() && ok;
 }
 
 CNodeOp* CNodeInkPaint::make_op(int) { return new (std::nothrow) CNodeInkPaintOp(this); }
@@ -92,9 +210,8 @@ QORString CNodeInkPaint::source_description() const {
 // No frame names a drawing while the level has no drawing column.
 int CNodeInkPaint::drawing_at(int) const { return -1; }
 
-// Nor a palette column or loaded palettes yet.
+// Nor a palette column.
 const PaletteSelectionList* CNodeInkPaint::palettes_at(int) const { return nullptr; }
-const PalTemplatePtrPaletteListPtrDict* CNodeInkPaint::palette_lists() const { return nullptr; }
 QORColour CNodeInkPaint::colour_at() const { return QORColour(); }
 
 BoundRect CNodeInkPaint::bounds_at(int frame) const { return drawing_bounds(drawing_at(frame)); }

@@ -3,11 +3,12 @@
 #include "CDataDrawing.h"
 #include "CDataDrawingToImageConvertor.h"
 #include "CNodeInkPaint.h"
+#include "CNodeGenericOp.h"
 #include "CNodeInkPaintTransformOps.h"
 #include "CNodeLevelKinds.h"
 #include "ChangeManager.h"
-#include "CNodeGenericOp.h"
 #include "DrawingObjectProvider.h"
+#include "InkPaintDrawingAccess.h"
 #include "OneBitDrawingImage.h"
 #include "LevelDialogHooks.h"
 #include "PaletteRepoSceneWatcher.h"
@@ -42,6 +43,8 @@ InkPaintPlugin::InkPaintPlugin() {
                                                  CNodeInkPaint::kVersion, nullptr, "Ink&Paint", kInkPaintCategory,
                                                  false, 0, 1, kDataDrawing, &CNodeInkPaint::make_from_dialog);
     CNodeInkPaint::set_node_descriptor(keep_library_descriptor(*this, d));
+    static InkPaintDrawingAccess drawings;
+    set_doping_drawing_access(&drawings);
     CNodeNewLevel::set_node_descriptor(level_descriptor<CNodeNewLevel>(*this, "CNodeNewLevel", -1, "Unscanned Level"));
     CNodeUnDopedLevel::set_node_descriptor(
         level_descriptor<CNodeUnDopedLevel>(*this, "CNodeUnDopedLevel", -1, "Undoped Level"));

@@ -15,6 +15,7 @@
 #include "CNodeInkPaint.h"
 #include "ClassManager.h"
 #include "DrawingObjectProvider.h"
+#include "DrawingProvider.h"
 #include "ImageLibTestSupport.h"
 #include "InkPaintPlugin.h"
 #include "LevelDialogHooks.h"
@@ -107,6 +108,13 @@ TEST(LevelNode, CopyKeepsTheLevelButNotKeyNaming) {
     EXPECT_FALSE(copy->key_naming_pending());
     copy->invalidate();
     EXPECT_FALSE(copy->drawings_changed());
+}
+
+TEST(LevelNode, GoingPurgesRenderingsInsideItsOwnLockSection) {
+    testing::internal::CaptureStderr();
+    { CNodeInkPaint node; }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(drawing_provider_locked());
 }
 
 TEST(LevelNode, LevelNameAndSourceComeFromTheFolder) {

@@ -3,6 +3,8 @@
 // table of model numbers they get, the lookup table built on it for rendering,
 // and the drawings of each model.
 #pragma once
+#include <vector>
+
 #include "LevelPaletteContext.h"
 #include "PaletteLookupTable.h"
 #include "TemplatePaletteList.h"
@@ -40,6 +42,9 @@ void collect_model_palettes(const DrawingList& list, PalTemplatePtrPaletteListPt
 
 // The system palette levels render with, made once for the process.
 PalPalette* level_system_palette();
+// The colour models the drawings' "Models" lists name, each once, in the
+// order first met.
+std::vector<QORString> level_model_paths(const DrawingList& list);
 
 // Every drawing the index holds, released (or registered again with the flags).
 void release_index_drawings(const ModelDrawingTable& index);

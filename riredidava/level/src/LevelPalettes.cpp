@@ -60,6 +60,16 @@ QORString path_of(int id) {
 }
 }  // namespace
 
+std::vector<QORString> level_model_paths(const DrawingList& list) {
+    std::vector<QORString> models;
+    std::set<std::string> seen;
+    for (int i = 0; i < list.count(); ++i) {
+        const QORString path = path_of(list.id_at(i));
+        if (!path.is_empty()) gather(models, seen, models_of(QORString(drawing_key_for_path(path).bytes())));
+    }
+    return models;
+}
+
 PalPalette* level_system_palette() {
     static PalPalette* p = make_system_palette(nullptr, true);
     return p;
@@ -68,15 +78,8 @@ PalPalette* level_system_palette() {
 void collect_model_palettes(const DrawingList& list, PalTemplatePtrPaletteListPtrDict*& set,
                             const PalTemplateTable& table, const LevelPaletteContext& context, bool secondary) {
     if (!set) set = make_palette_list_dict();
-    std::vector<QORString> models;
-    std::set<std::string> seen;
-    for (int i = 0; i < list.count(); ++i) {
-        const int id = list.id_at(i);
-        resolve_drawing_models(id, context, false);
-        const QORString path = path_of(id);
-        if (!path.is_empty()) gather(models, seen, models_of(QORString(drawing_key_for_path(path).bytes())));
-    }
-    for (const QORString& path : models) {
+    for (int i = 0; i < list.count(); ++i) resolve_drawing_models(list.id_at(i), context, false);
+    for (const QORString& path : level_model_paths(list)) {
         QORFileReference model(path, 0, false);
         PalTemplate* t = acquire_template(model, context.cm, context.dependant, callbacks_of(context));
         if (!t) continue;

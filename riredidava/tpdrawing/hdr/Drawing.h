@@ -35,6 +35,7 @@ class PalTemplateTable;
 class QORStreamErrManager;
 class RegInfoArray;
 class RegionLyrContainer;
+class ScanRecord;
 class UCharLookUpTable;
 struct GrayRowTable;
 
@@ -44,6 +45,11 @@ public:
     // manager when one is given.
     Drawing(QORFileReference* path, ChangeManager* manager, const AlignInfo* align = nullptr,
             const UCharLookUpTable* default_tone_table = nullptr);
+    // From a scan: the record is taken (the caller's pointer is cleared); the
+    // grey layer is built from it with the complement of the tone table (of
+    // the identity when null), and the drawing is modified. Without a record,
+    // as above.
+    Drawing(ScanRecord*& scan, QORFileReference* path, ChangeManager* manager, const UCharLookUpTable* tone_table);
     Drawing(const Drawing&) = delete;
     Drawing& operator=(const Drawing&) = delete;
     ~Drawing() override;
@@ -189,6 +195,8 @@ private:
     Drawing& self() const { return const_cast<Drawing&>(*this); }
     void depend_on(VDirtyableOb* member);
     void drop_grey_links();
+    // Grey entries 1 and up become the layers of the registration links.
+    void link_grey_layers();
     bool write_members();
 
     bool modified_ = false;

@@ -11,6 +11,7 @@ class BitmapAlignment;
 class ChangeManager;
 class Drawing;
 class GrayscaleLayer;
+class ProvidedDrawing;
 class QORFileReference;
 class RegionLayer;
 class UCharLookUpTable;
@@ -38,7 +39,6 @@ Drawing* open_drawing_with_flags(QORFileReference* reference, const AlignInfo* a
 Drawing* open_drawing(QORFileReference* reference, ChangeManager* manager);
 
 // The drawing object provider's maker of painted drawings (its default).
-class ProvidedDrawing;
 ProvidedDrawing* make_painted_drawing(const QORFileReference& reference, ChangeManager* manager);
 
 // Copies the members of the drawing at source (".lin", ".fil", ".tlc", ".gra",

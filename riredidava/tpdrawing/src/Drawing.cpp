@@ -36,8 +36,10 @@
 #include "RegInfoArray.h"
 #include "RegToGreyPath.h"
 #include "RegionLyrContainer.h"
+#include "ScanRecord.h"
 #include "Settings.h"
 #include "SpanScaler.h"
+#include "UCharLookUpTable.h"
 
 namespace {
 constexpr int kNoRegion = DrawFillRLERunArray::kNoRegion;
@@ -147,6 +149,24 @@ Drawing::Drawing(QORFileReference* path, ChangeManager* manager, const AlignInfo
         std::lock_guard<std::mutex> hold(drawing_recorder_lock());
         recorder_ = std::make_unique<ChangeRecorder>(*manager);
     }
+}
+
+Drawing::Drawing(ScanRecord*& scan, QORFileReference* path, ChangeManager* manager,
+                 const UCharLookUpTable* tone_table)
+    : Drawing(path, manager) {
+    if (!scan) return;
+    UCharLookUpTable table = tone_table ? *tone_table : UCharLookUpTable();
+    table.invert();
+    grayscale_.push_back(std::make_unique<GrayscaleHandle>(*scan, provider_entry_, table));
+    // The pyramid has taken the alignment's quarter turns into the image.
+    info_ = std::make_unique<DrawingInfo>(&scan->alignment(), scan->byte_1(), scan->byte_2(), scan->orientation(),
+                                          grayscale_[0]->inq_width(), grayscale_[0]->inq_height());
+    depend_on(info_.get());
+    info_->set_dirty(true);
+    delete scan;
+    scan = nullptr;
+    modified_ = true;
+    grey_unwritten_ = true;
 }
 
 std::mutex& drawing_recorder_lock() {
@@ -305,7 +325,7 @@ void Drawing::drop_grey_links() {
 }
 
 bool Drawing::load_reg_array(bool rebuild) {
-    if ((reg_array_ && !rebuild) || reg_array_tried_) return true;
+    if (reg_array_tried_) return true;
     bool result = true;
     if (!reg_array_) {
         auto in = open_member(member(".rgi"));
@@ -318,8 +338,18 @@ bool Drawing::load_reg_array(bool rebuild) {
         reg_array_ = std::move(array);
     }
     depend_on(reg_array_.get());
+    if (rebuild) {
+        reg_array_->bind_owner(path_.get());
+        reg_array_->check_references();
+    }
+    link_grey_layers();
+    reg_array_tried_ = true;
+    return result;
+}
+
+void Drawing::link_grey_layers() {
+    if (!reg_array_) return;
     reg_array_->bind_owner(path_.get());
-    if (rebuild) reg_array_->check_references();
     // Entries 1 and up follow the links; the own layer stays in place.
     std::unique_ptr<GrayscaleHandle> own = grayscale_.empty() ? nullptr : std::move(grayscale_[0]);
     grayscale_.clear();
@@ -341,8 +371,6 @@ bool Drawing::load_reg_array(bool rebuild) {
         grayscale_[static_cast<std::size_t>(k + 1)] = std::make_unique<GrayscaleHandle>(
             grey, provider_entry_, nullptr, nullptr, -1, stream_errors_.get(), &region, 255);
     }
-    reg_array_tried_ = true;
-    return result;
 }
 
 bool Drawing::load_reg_info(bool rebuild) {
@@ -356,6 +384,8 @@ bool Drawing::load_reg_info(bool rebuild) {
             return false;
         }
         reg_info_ = std::move(info);
+        // Before the transforms change, so that the change reaches the drawing.
+        depend_on(reg_info_.get());
         if (in->version() < 115) {
             if (const BitmapAlignment* a = inq_alignment()) {
                 reg_info_->update_transforms(*a, [](const QORString& path, Matrix33& m) {
@@ -677,7 +707,7 @@ void Drawing::set_reg_array(std::unique_ptr<RegInfoArray> array) {
     if (reg_array_) {
         depend_on(reg_array_.get());
         reg_array_->set_dirty(true);
-        load_reg_array(false);
+        link_grey_layers();
     }
 }
 
@@ -917,6 +947,8 @@ bool Drawing::write_members() {
             [&](QOROStream& o) { o << static_cast<const QORObject*>(colour_model_map_.get()); });
     if (reg_array_)
         put(reg_array_.get(), ".rgi", [&](QOROStream& o) { o << static_cast<const QORObject*>(reg_array_.get()); });
+    if (reg_info_)
+        put(reg_info_.get(), ".reg", [&](QOROStream& o) { o << static_cast<const QORObject*>(reg_info_.get()); });
     if (grey_unwritten_ && grayscale(0)) {
         const QORString gra = member(".gra");
         if (write_grayscale_member(gra, *grayscale(0)) == 0) {

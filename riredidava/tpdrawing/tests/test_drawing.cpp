@@ -29,6 +29,7 @@
 #include "HeaderOStream.h"
 #include "Matrix.h"
 #include "PalTemplate.h"
+#include "RegInfoArray.h"
 #include "RegionLyrContainer.h"
 #include "RunLengthRow.h"
 #include "Settings.h"
@@ -439,5 +440,42 @@ TEST(PaintedDrawing, OldRegistrationTransformsComeFromTheAlignments) {
     expected.elem(1, 2) += 0.5;
     EXPECT_TRUE(info->element_at(0)->transform().equals_within(expected, 1e-9));
     EXPECT_FALSE(info->element_at(0)->transform().equals_within(Matrix33(), 1e-9));
-    EXPECT_TRUE(info->is_dirty()) << "recomputed transforms are saved";
+    EXPECT_TRUE(d.has_changes());
+    ASSERT_TRUE(d.save());
+    Drawing back(new QORFileReference(dir.path, 0, false), &history);
+    ASSERT_TRUE(back.inq_reg_info());
+    EXPECT_TRUE(back.inq_reg_info()->element_at(0)->transform().equals_within(expected, 1e-9))
+        << "recomputed transforms are saved in the newest form";
+}
+
+TEST(PaintedDrawing, RegistrationLinksBringTheLinkedGreyLayers) {
+    set_drawing_maker(nullptr);
+    test_dirs::Drawing dir("A");
+    ChangeManager history(1);
+    const QORString other((dir.folder.dir + "/B").c_str());
+    ASSERT_TRUE(full_drawing(other, history)->save());
+    struct Case {
+        const char* name;
+        Matrix33 placement;
+        bool found;
+    } cases[] = {
+        {"as drawn: the linked drawing's own grey layer", Matrix33(), true},
+        {"turned, with no member made for the turn", Matrix33(0, -1, 0, 1, 0, 0, 0, 0, 1), false},
+    };
+    for (const Case& c : cases) {
+        auto d = full_drawing(dir.path, history);
+        auto links = std::make_unique<RegInfoArray>(&d->file_reference());
+        ASSERT_TRUE(links->add_entry(QORFileReference(QORString((dir.folder.dir + "/B.drw").c_str())), false,
+                                     c.placement, nullptr, -1));
+        testing::internal::CaptureStderr();
+        d->set_reg_array(std::move(links));
+        EXPECT_EQ(d->grey_layer_count(), 2) << c.name;
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(d->grayscale(1) != nullptr, c.found) << c.name;
+        const std::string warning = "Warning: The reg-to file '" + dir.folder.dir +
+                                    "/B.drw/drawx1.gra' is referenced but could not be found.\n";
+        EXPECT_EQ(err.find(warning) != std::string::npos, !c.found) << c.name << ": " << err;
+        ASSERT_TRUE(d->save());
+        EXPECT_TRUE(std::filesystem::exists(member_file(dir.path, ".rgi"))) << c.name;
+    }
 }

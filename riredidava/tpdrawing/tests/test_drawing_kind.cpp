@@ -14,16 +14,21 @@
 #include "BitmapAlignment.h"
 #include "ChangeManager.h"
 #include "Drawing.h"
+#include "DrawingInfo.h"
 #include "DrawingKind.h"
 #include "DrawingMemberPath.h"
 #include "DrawingObjectProvider.h"
 #include "GrayscaleHandle.h"
 #include "GrayscaleLayer.h"
 #include "ObjectProvider.h"
+#include "PixmapDGImage.h"
 #include "QORMessage.h"
+#include "QORPixmap.h"
 #include "RegionLyrContainer.h"
 #include "RunLengthRow.h"
+#include "ScanRecord.h"
 #include "Settings.h"
+#include "UCharLookUpTable.h"
 #include "drawing_dir.h"
 
 namespace fs = std::filesystem;
@@ -232,18 +237,25 @@ TEST(DrawingKindThreads, CreatingAndProvidingFromTwoThreads) {
     test_dirs::Folder f;
     const BitmapAlignment a(100, Vector2(0, 0), "new", 0, 0, 0);
     const GrayscaleLayer grey = flat_grey(8, 8, 90);
+    using region_writers::region_layer;
+    std::vector<region_writers::Pairs> rows(8, region_writers::Pairs{{4, 0}, {4, 1}});
+    auto regions = region_layer(8, rows, {{0, 0x300}, {1, 0}});
     set_drawing_maker(nullptr);
     for (int i = 0; i < 4; ++i) {
-        std::unique_ptr<Drawing> d(
-            create_drawing(new QORFileReference(QORString((f.dir + "/" + std::to_string(i)).c_str())), a, grey, {}));
+        std::unique_ptr<Drawing> d(create_drawing(
+            new QORFileReference(QORString((f.dir + "/" + std::to_string(i)).c_str())), a, grey, {regions.get()}));
         ASSERT_TRUE(d->save());
     }
     ScopedDefault budget("*.SystemCacheSize", "1");
     ObjectProvider::reread_budget();
     auto work = [&](int seed) {
+        // Region layers keep cursors as they are read: one per thread.
+        auto mine = region_layer(8, rows, {{0, 0x300}, {1, 0}});
+        const GrayscaleLayer my_grey = flat_grey(8, 8, 90);
         for (int round = 0; round < 40; ++round) {
             std::unique_ptr<Drawing> made(create_drawing(
-                new QORFileReference(QORString((f.dir + "/t" + std::to_string(seed)).c_str())), a, grey, {}));
+                new QORFileReference(QORString((f.dir + "/t" + std::to_string(seed)).c_str())), a, my_grey,
+                {mine.get()}));
             made->replace_colour(0, 1, 1, true, true);
             const QORString p((f.dir + "/" + std::to_string((round + seed) % 4)).c_str());
             const int id = drawing_id_for_path(p, 0);
@@ -255,7 +267,9 @@ TEST(DrawingKindThreads, CreatingAndProvidingFromTwoThreads) {
             }
             unlock_drawing(id);
             Drawing probe(new QORFileReference(p), nullptr);
-            (void)probe.model_slot_used(3);
+            // The fill header cache is shared by every drawing.
+            EXPECT_TRUE(probe.model_slot_used(3));
+            EXPECT_FALSE(probe.model_slot_used(4));
             release_drawing_path(p);
         }
     };
@@ -263,4 +277,36 @@ TEST(DrawingKindThreads, CreatingAndProvidingFromTwoThreads) {
     t1.join();
     t2.join();
     ObjectProvider::reread_budget();
+}
+
+TEST(DrawingKind, DrawingFromAScanTakesTheScan) {
+    test_dirs::Folder f;
+    // Stored bottom row first: the picture's top row is row 1.
+    QORPixmap pixmap(3, 2, QORPixmap::GREY8);
+    const unsigned char top[3] = {1, 2, 3}, bottom[3] = {4, 5, 6};
+    std::copy(top, top + 3, pixmap.row(1));
+    std::copy(bottom, bottom + 3, pixmap.row(0));
+    auto* scan = new ScanRecord(std::make_unique<PixmapDGImage>(&pixmap), BitmapAlignment(60, Vector2(0, 0), "s", 0, 0, 0),
+                                4, 7, 9);
+    const QORString path((f.dir + "/S").c_str());
+    ChangeManager history(1);
+    UCharLookUpTable ramp(10, 200);
+    Drawing d(scan, new QORFileReference(path), &history, &ramp);
+    EXPECT_EQ(scan, nullptr) << "the record is taken";
+    EXPECT_TRUE(d.is_modified());
+    ASSERT_EQ(d.grayscale_count(), 1);
+    EXPECT_EQ(d.inq_width(), 3);
+    EXPECT_EQ(d.inq_height(), 2);
+    EXPECT_EQ(d.inq_info()->scan_byte_1(), 7);
+    EXPECT_EQ(d.inq_info()->scan_code(), 4);
+    ASSERT_TRUE(d.grayscale_clamps(0));
+    EXPECT_EQ((*d.grayscale_clamps(0))[0], 255 - ramp[0]) << "the tone table is the complement";
+    EXPECT_EQ((*d.grayscale_clamps(0))[200], 255 - ramp[200]);
+    ASSERT_TRUE(d.save());
+    Drawing back(new QORFileReference(path), &history);
+    ASSERT_TRUE(back.load_grayscale(0, 0));
+    EXPECT_EQ(back.grayscale(0)->level(0)->decoded_row(0), (std::vector<unsigned char>{1, 2, 3}));
+    ScanRecord* none = nullptr;
+    Drawing empty(none, new QORFileReference(path), &history, nullptr);
+    EXPECT_FALSE(empty.is_modified());
 }

@@ -11,6 +11,7 @@ class IntRect;
 class ProviderEntry;
 class QORStreamErrManager;
 class QORString;
+class ScanRecord;
 
 class ClampedGreyLayer {
 public:
@@ -22,6 +23,9 @@ public:
                      unsigned char outside);
     // A pyramid over a copy of the layer; the inverted identity.
     ClampedGreyLayer(const GrayscaleLayer& source, ProviderEntry* entry);
+    // A pyramid built from the scan (which gives up its image), with a copy
+    // of the table as it is.
+    ClampedGreyLayer(ScanRecord& scan, ProviderEntry* entry, const UCharLookUpTable& table);
     ClampedGreyLayer(const ClampedGreyLayer&) = delete;
     ClampedGreyLayer& operator=(const ClampedGreyLayer&) = delete;
     ~ClampedGreyLayer();

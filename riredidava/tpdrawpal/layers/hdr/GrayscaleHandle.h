@@ -14,6 +14,7 @@ class GrayscaleLayer;
 class IntRect;
 class ProviderEntry;
 class QORStreamErrManager;
+class ScanRecord;
 class QORString;
 class UCharLookUpTable;
 struct GrayRowTable;
@@ -27,6 +28,9 @@ public:
                     const IntRect* region, unsigned char outside);
     // A source built in memory from a copy of the image.
     GrayscaleHandle(const GrayscaleLayer& image, ProviderEntry* entry);
+    // A source built in memory from the scan (which gives up its image), the
+    // table copied as its tone table.
+    GrayscaleHandle(ScanRecord& scan, ProviderEntry* entry, const UCharLookUpTable& table);
     GrayscaleHandle(const GrayscaleHandle&) = delete;
     GrayscaleHandle& operator=(const GrayscaleHandle&) = delete;
     ~GrayscaleHandle();

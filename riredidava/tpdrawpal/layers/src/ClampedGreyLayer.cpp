@@ -2,6 +2,7 @@
 
 #include "ClampHolder.h"
 #include "QORString.h"
+#include "ScanRecord.h"
 
 namespace {
 // Drawing members halve without a special value.
@@ -22,6 +23,9 @@ ClampedGreyLayer::ClampedGreyLayer(const QORString& path, ProviderEntry* entry, 
 
 ClampedGreyLayer::ClampedGreyLayer(const GrayscaleLayer& source, ProviderEntry* entry)
     : pyramid_(std::make_unique<GrayscalePyramid>(source, entry)), table_(inverted_identity()) {}
+
+ClampedGreyLayer::ClampedGreyLayer(ScanRecord& scan, ProviderEntry* entry, const UCharLookUpTable& table)
+    : pyramid_(std::make_unique<GrayscalePyramid>(scan, entry, kMemberHalving)), table_(table) {}
 
 ClampedGreyLayer::~ClampedGreyLayer() = default;
 

@@ -109,6 +109,9 @@ GrayscaleHandle::GrayscaleHandle(const QORString& path, ProviderEntry* entry, co
 GrayscaleHandle::GrayscaleHandle(const GrayscaleLayer& image, ProviderEntry* entry)
     : source_(std::make_unique<ClampedGreyLayer>(image, entry)), built_in_memory_(true) {}
 
+GrayscaleHandle::GrayscaleHandle(ScanRecord& scan, ProviderEntry* entry, const UCharLookUpTable& table)
+    : source_(std::make_unique<ClampedGreyLayer>(scan, entry, table)), built_in_memory_(true) {}
+
 GrayscaleHandle::~GrayscaleHandle() = default;
 
 int GrayscaleHandle::inq_width() const { return source_ ? source_->pyramid().width() : -1; }

@@ -97,6 +97,8 @@ TEST(PaletteRepository, NewPaletteNamesCountTheModelsNewFiles) {
         {{"New-3"}, {}, "New-1"},
         {{"New-4.bak.pal"}, {}, "New-5"},
         {{"new-9.pal", "New--3.pal"}, {}, "New-1"},
+        // A number past the integers gives the largest name, never a wrapped one.
+        {{"New-99999999999.pal"}, {}, "New-2147483647"},
     };
     for (const Case& c : cases) {
         Model m(c.primary, c.secondary);

@@ -1,0 +1,11 @@
+// The sample scene the README renders: three raster levels (a background and
+// two characters, as TIFF files beside the scene) under a move and a
+// rotation, seen through a moving camera over 24 frames, in the text codec.
+#pragma once
+#include <string>
+
+constexpr int kSampleFrames = 24;
+
+// Writes the levels into folder + ".levels" and the scene into folder; false
+// with the reason in error when something cannot be written.
+bool write_sample_scene(const std::string& folder, std::string& error);

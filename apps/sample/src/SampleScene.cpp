@@ -1,0 +1,92 @@
+#include "SampleScene.h"
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "CNodeAffineNodes.h"
+#include "CNodeCamera.h"
+#include "CNodeRasterImage.h"
+#include "QORPixmap.h"
+#include "QORScene.h"
+#include "RenderCommand.h"
+#include "SceneBuilder.h"
+#include "XSheet.h"
+
+namespace {
+
+// A w x h RGBA picture: a vertical gradient, or a disc or a square of colour on
+// transparency.
+bool write_level(const std::string& path, int w, int h, int kind) {
+    QORPixmap p(w, h, QORPixmap::RGBA8);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            unsigned char* q = p.pixel_address(x, y);
+            const double u = (x + 0.5) / w - 0.5, v = (y + 0.5) / h - 0.5;
+            if (kind == 0) {
+                q[0] = static_cast<unsigned char>(40 + 120 * y / h);
+                q[1] = static_cast<unsigned char>(90 + 100 * y / h);
+                q[2] = static_cast<unsigned char>(200 - 60 * y / h);
+                q[3] = 255;
+            } else {
+                const bool in = kind == 1 ? std::hypot(u, v) < 0.45 : std::fabs(u) < 0.4 && std::fabs(v) < 0.4;
+                q[0] = in ? (kind == 1 ? 230 : 250) : 0;
+                q[1] = in ? (kind == 1 ? 80 : 200) : 0;
+                q[2] = in ? (kind == 1 ? 60 : 40) : 0;
+                q[3] = in ? 255 : 0;
+            }
+        }
+    return p.write_file(path.c_str(), 0, 0.0, 0);
+}
+
+}  // namespace
+
+bool write_sample_scene(const std::string& scene_folder, std::string& error) {
+    // Absolute: saving enters the scene folder, and the levels' paths are stored.
+    const std::string folder = std::filesystem::absolute(scene_folder).string();
+    const std::string levels = folder + ".levels";
+    ::mkdir(levels.c_str(), 0755);
+    const std::string bg = levels + "/bg.tif", ball = levels + "/ball.tif", box = levels + "/box.tif";
+    if (!write_level(bg, 960, 720, 0) || !write_level(ball, 160, 160, 1) || !write_level(box, 120, 120, 2)) {
+        error = "cannot write the levels in " + levels;
+        return false;
+    }
+
+    render_command_start_up();
+    QORScene scene;
+    scene.xsheet()->adopt_frame_count(kSampleFrames);
+    SceneBuilder build(scene);
+    CNodeRasterImage* back = build.raster_level({bg});
+    CNodeRasterImage* disc = build.raster_level({ball});
+    CNodeRasterImage* square = build.raster_level({box});
+    auto* move = build.node<CNodeTranslate>();
+    auto* turn = build.node<CNodeRotate>();
+    auto* camera = build.node<CNodeCamera>();
+    if (back == nullptr || disc == nullptr || square == nullptr || move == nullptr || turn == nullptr ||
+        camera == nullptr) {
+        error = "the nodes could not be made";
+        return false;
+    }
+    SceneBuilder::key(move->move_track(), 1, -240, -60);
+    SceneBuilder::key(move->move_track(), kSampleFrames, 240, 60);
+    SceneBuilder::key(turn->angle_track(), 1, 0);
+    SceneBuilder::key(turn->angle_track(), kSampleFrames, 360);
+    SceneBuilder::key(camera->size_track(), 1, 720);
+    SceneBuilder::key(camera->move_track(), 1, 0, 0);
+    SceneBuilder::key(camera->move_track(), kSampleFrames, 60, 30);
+
+    build.connect(disc, move);
+    build.connect(square, turn);
+    // Layers meet at the camera's input, each connection over the ones before.
+    build.connect(back, camera);
+    build.connect(turn, camera);
+    build.connect(move, camera);
+    scene.graph()->set_output_node(camera);
+
+    if (!scene.store(QORString(folder.c_str()), QORScene::kText)) {
+        error = "cannot write the scene " + folder;
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,61 @@
+#include "SceneBuilder.h"
+
+#include "CNodeRasterImage.h"
+#include "MoveColumn.h"
+#include "NumericCellData.h"
+#include "NumericKeyCell.h"
+#include "NumericSubColumn.h"
+#include "QORScene.h"
+#include "QORStringSet.h"
+#include "RasterImageChooser.h"
+
+namespace {
+
+// Hands the raster image node the files of one level.
+class FileList : public RasterImageChooser {
+public:
+    std::vector<QORString> choose_files(const QORStringSet&, bool) override { return files; }
+    void offer_lengthen(XSheet&, int, int) override {}
+    std::vector<QORString> files;
+};
+
+}  // namespace
+
+SceneBuilder::SceneBuilder(QORScene& scene) : graph_(*scene.graph()) {}
+
+CNodeRasterImage* SceneBuilder::raster_level(const std::vector<std::string>& files) {
+    FileList chooser;
+    for (const std::string& f : files) chooser.files.emplace_back(f.c_str());
+    RasterImageChooser::install(&chooser);
+    unsigned char result = 1;
+    auto* n = static_cast<CNodeRasterImage*>(CNodeRasterImage::node_descriptor()->make_node(&graph_, &result));
+    RasterImageChooser::install(nullptr);
+    if (n != nullptr) n->add_to_graph(&graph_);
+    return n;
+}
+
+void SceneBuilder::connect(CNode* from, CNode* to) {
+    if (from != nullptr && to != nullptr) graph_.connect(from->output_channel(0), to->input_channel(0), false);
+}
+
+void SceneBuilder::key(SubColumn* track, int frame, double x, double y) {
+    if (auto* move = dynamic_cast<MoveColumn*>(track)) {
+        if (move->mode() == MoveColumn::kSeparate) {
+            key(move->find_sub_column(MoveColumn::kXId), frame, x);
+            key(move->find_sub_column(MoveColumn::kYId), frame, y);
+        } else {
+            key(move->find_sub_column(move->mode() == MoveColumn::kPath ? MoveColumn::kPathId : MoveColumn::kXYId),
+                frame, x, y);
+        }
+        return;
+    }
+    auto* t = dynamic_cast<NumericSubColumn*>(track);
+    if (t == nullptr) return;
+    auto* k = static_cast<NumericKeyCell*>(t->new_key());
+    if (k == nullptr) return;
+    k->set_data(k->make_data());
+    t->insert_key_cell(k, frame);
+    auto* d = static_cast<BaseNumericCellData*>(k->data());
+    d->set_component(0, x);
+    if (t->components() > 1) d->set_component(1, y);
+}

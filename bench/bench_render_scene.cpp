@@ -1,0 +1,313 @@
+// A whole scene rendered by the scene render driver beside the same composition
+// done directly with pixman: 24 frames at 1920x1080 of ten raster levels (a
+// background and nine characters with transparent surroundings, each under a
+// move or a rotation and a move, keyed on every frame) seen through a camera
+// at one scene unit per output pixel. The pixman side composites each level
+// with its affine bilinear transform and over, over the box the level covers,
+// into a cleared frame, then that frame over an opaque one, as the driver does
+// (in pixman's own 32-bit layouts, those of its fast paths; the driver's frame
+// is RGB). Both count frames; at exit the frames per second of each and the
+// driver's speed relative to pixman are printed, in CPU time of the
+// benchmark's thread.
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CNodeAffineNodes.h"
+#include "CNodeCamera.h"
+#include "CNodeRasterImage.h"
+#include "CoverSheet.h"
+#include "QORPixmap.h"
+#include "QORScene.h"
+#include "RenderCommand.h"
+#include "RenderScene.h"
+#include "SceneBuilder.h"
+#include "TempFolder.h"
+#include "XSheet.h"
+
+namespace {
+
+constexpr int kW = 1920, kH = 1080, kFrames = 24, kLevels = 10;
+constexpr double kPi = 3.141592653589793;
+
+struct Level {
+    int w, h;
+    bool turns;
+};
+// The background first, then the characters, bottom to top.
+constexpr Level kLevelSizes[kLevels] = {{1920, 1080, false}, {640, 480, true},  {500, 700, false}, {420, 420, true},
+                                        {800, 360, false},   {300, 300, true},  {560, 560, false}, {360, 640, true},
+                                        {480, 320, false},   {700, 500, true}};
+
+// Where level i is at frame f (1..24): its move in scene units and its turn in
+// degrees. The background pans by whole pixels, or by fractions of a pixel.
+void motion(bool fractional, int i, int f, double& x, double& y, double& degrees) {
+    if (i == 0) {
+        x = (fractional ? 2.3 : 2.0) * f, y = (fractional ? -1.1 : -1.0) * f, degrees = 0;
+        return;
+    }
+    const double t = (f - 1) / double(kFrames - 1), phase = i * 0.7;
+    x = std::cos(phase) * 600 + (i % 2 ? 1 : -1) * 300 * t;
+    y = std::sin(phase) * 300 - 150 * t;
+    degrees = kLevelSizes[i].turns ? (i * 20 + 90 * t) * (i % 4 == 1 ? 1 : -1) : 0;
+}
+
+// A premultiplied w x h RGBA picture: the background opaque, the characters an
+// ellipse of colour on transparency with a one-pixel soft rim.
+QORPixmap picture(int w, int h, int seed, bool background) {
+    QORPixmap p(w, h, QORPixmap::RGBA8);
+    for (int y = 0; y < h; ++y) {
+        unsigned char* q = p.row(y);
+        for (int x = 0; x < w; ++x, q += 4) {
+            const double u = (x + 0.5) / w - 0.5, v = (y + 0.5) / h - 0.5;
+            const double edge = (0.25 - (u * u + v * v)) * std::min(w, h) * 2;
+            const int a = background ? 255 : edge >= 1 ? 255 : edge <= 0 ? 0 : static_cast<int>(edge * 255);
+            q[0] = static_cast<unsigned char>(((x * 3 + seed * 40) & 255) * a / 255);
+            q[1] = static_cast<unsigned char>(((y * 2 + seed * 17) & 255) * a / 255);
+            q[2] = static_cast<unsigned char>(((x ^ y) & 255) * a / 255);
+            q[3] = static_cast<unsigned char>(a);
+        }
+    }
+    return p;
+}
+
+// The scene, saved with its level files and loaded again as the render command does.
+struct SceneFixture {
+    TempFolder dir;
+    std::vector<std::unique_ptr<QORPixmap>> pictures;
+    std::unique_ptr<QORScene> scene;
+    bool ok = false;
+
+    explicit SceneFixture(bool fractional) {
+        render_command_start_up();
+        QORScene made;
+        made.cover_sheet()->set_camera_ratio(double(kW) / kH);
+        made.xsheet()->adopt_frame_count(kFrames);
+        SceneBuilder build(made);
+        auto* camera = build.node<CNodeCamera>();
+        if (camera == nullptr) return;
+        SceneBuilder::key(camera->size_track(), 1, kW);  // one scene unit per output pixel
+        for (int i = 0; i < kLevels; ++i) {
+            const Level& l = kLevelSizes[i];
+            const std::string file = dir.file("level" + std::to_string(i) + ".tif");
+            if (!picture(l.w, l.h, i, i == 0).write_file(file.c_str(), 0, 0.0, 0)) return;
+            // Read back, with the placement and resolution the scene's levels get.
+            pictures.push_back(std::make_unique<QORPixmap>(QORString(file.c_str())));
+            if (pictures.back()->width() != l.w || pictures.back()->type() != QORPixmap::RGBA8) return;
+            CNode* level = build.raster_level({file});
+            auto* move = build.node<CNodeTranslate>();
+            if (level == nullptr || move == nullptr) return;
+            CNode* below = level;
+            CNodeRotate* turn = l.turns ? build.node<CNodeRotate>() : nullptr;
+            if (turn != nullptr) {
+                build.connect(level, turn);
+                below = turn;
+            }
+            build.connect(below, move);
+            build.connect(move, camera);
+            for (int f = 1; f <= kFrames; ++f) {
+                double x, y, degrees;
+                motion(fractional, i, f, x, y, degrees);
+                SceneBuilder::key(move->move_track(), f, x, y);
+                if (turn != nullptr) SceneBuilder::key(turn->angle_track(), f, degrees);
+            }
+        }
+        made.graph()->set_output_node(camera);
+        const std::string folder = dir.file("scene");
+        if (!made.store(folder.c_str(), QORScene::kText)) return;
+        scene.reset(QORScene::load(false, folder.c_str(), nullptr, 1));
+        ok = scene != nullptr;
+    }
+};
+
+SceneFixture& fixture(bool fractional) {
+    static SceneFixture* whole = new SceneFixture(false);
+    static SceneFixture* fraction = new SceneFixture(true);
+    return fractional ? *fraction : *whole;
+}
+
+struct Figures {
+    double render_fps[2] = {0, 0}, pixman_fps[2] = {0, 0};
+    ~Figures() {
+        bool any = false;
+        for (int k = 0; k < 2; ++k) {
+            if (render_fps[k] <= 0 || pixman_fps[k] <= 0) continue;
+            if (!any)
+                std::printf("\nScene render of %d frames at %dx%d, %d levels (thread CPU time; ratio: pixman time / "
+                            "driver time, above 1 is faster)\n",
+                            kFrames, kW, kH, kLevels);
+            any = true;
+            std::printf("  background pan by %-9s driver %6.1f frames/s, pixman %6.1f frames/s, ratio %.2f\n",
+                        k ? "fractions" : "pixels", render_fps[k], pixman_fps[k], render_fps[k] / pixman_fps[k]);
+        }
+        std::fflush(stdout);
+    }
+};
+Figures figures;
+
+double thread_seconds() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec * 1e-9;
+}
+
+template <class Body>
+void timed(benchmark::State& state, double* fps, Body body) {
+    const double start = thread_seconds();
+    for (auto _ : state) {
+        body();
+        benchmark::ClobberMemory();
+    }
+    const double seconds = thread_seconds() - start;
+    state.SetItemsProcessed(int64_t(state.iterations()) * kFrames);
+    if (seconds > 0) *fps = double(state.iterations()) * kFrames / seconds;
+}
+
+void BM_RenderScene24Frames(benchmark::State& state) {
+    const bool fractional = state.range(0) != 0;
+    SceneFixture& f = fixture(fractional);
+    if (!f.ok) {
+        state.SkipWithError("the scene could not be built");
+        return;
+    }
+    RenderScene driver(f.scene.get(), kW, kH, 1.0, 0, 0, 8, 0, false);
+    driver.set_field_view();
+    // The levels' files are read once, before timing, as a player's cache holds them.
+    delete driver.render_frame(1, nullptr, 1);
+    timed(state, &figures.render_fps[fractional], [&] {
+        for (int frame = 1; frame <= kFrames; ++frame) {
+            std::unique_ptr<QORPixmap> p(driver.render_frame(frame, nullptr, 1));
+            benchmark::DoNotOptimize(p.get());
+        }
+    });
+}
+// Argument 0: the background pans by whole pixels; 1: by fractions.
+BENCHMARK(BM_RenderScene24Frames)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Destination pixels (rows down) to the level's source pixels (rows down): the
+// inverse of source -> scene (one unit a pixel, the extent centred) -> turn ->
+// move -> output (the scene origin at the frame's centre, y up).
+// The destination box the level covers (with a pixel for the filter), clipped to the frame.
+struct Box {
+    int x, y, w, h;
+};
+
+bool level_transform(bool fractional, int i, int frame, const QORPixmap& p, pixman_transform_t& out, Box& box) {
+    double x, y, degrees;
+    motion(fractional, i, frame, x, y, degrees);
+    const QORRectangle e = p.extent();
+    const double sx = e.width() / p.width(), sy = e.height() / p.height();
+    pixman_f_transform_t f;
+    pixman_f_transform_init_identity(&f);
+    // Source rows down to scene units, y up.
+    pixman_f_transform_scale(&f, nullptr, sx, -sy);
+    pixman_f_transform_translate(&f, nullptr, e.min_x(), e.max_y());
+    const double a = degrees * kPi / 180;
+    pixman_f_transform_rotate(&f, nullptr, std::cos(a), std::sin(a));
+    pixman_f_transform_translate(&f, nullptr, x, y);
+    // Scene to output rows down.
+    pixman_f_transform_scale(&f, nullptr, 1, -1);
+    pixman_f_transform_translate(&f, nullptr, kW / 2.0, kH / 2.0);
+    double lo_x = kW, lo_y = kH, hi_x = 0, hi_y = 0;
+    const double corners[4][2] = {{0, 0}, {double(p.width()), 0}, {0, double(p.height())},
+                                  {double(p.width()), double(p.height())}};
+    for (const auto& c : corners) {
+        pixman_f_vector_t v = {{c[0], c[1], 1}};
+        pixman_f_transform_point_3d(&f, &v);
+        lo_x = std::min(lo_x, v.v[0]), hi_x = std::max(hi_x, v.v[0]);
+        lo_y = std::min(lo_y, v.v[1]), hi_y = std::max(hi_y, v.v[1]);
+    }
+    const int x0 = std::max(0, int(std::floor(lo_x)) - 1), y0 = std::max(0, int(std::floor(lo_y)) - 1);
+    const int x1 = std::min(kW, int(std::ceil(hi_x)) + 1), y1 = std::min(kH, int(std::ceil(hi_y)) + 1);
+    box = Box{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    pixman_f_transform_t inverse;
+    if (!pixman_f_transform_invert(&inverse, &f)) return false;
+    return pixman_transform_from_pixman_f_transform(&out, &inverse) != 0;
+}
+
+void BM_PixmanScene24Frames(benchmark::State& state) {
+    const bool fractional = state.range(0) != 0;
+    SceneFixture& f = fixture(fractional);
+    if (!f.ok) {
+        state.SkipWithError("the scene could not be built");
+        return;
+    }
+    std::vector<pixman_image_t*> sources;
+    for (auto& p : f.pictures) {
+        pixman_image_t* s = pixman_image_create_bits(PIXMAN_a8r8g8b8, p->width(), p->height(),
+                                                     reinterpret_cast<uint32_t*>(p->data()), p->width() * 4);
+        pixman_image_set_filter(s, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+        sources.push_back(s);
+    }
+    std::vector<std::vector<pixman_transform_t>> transforms(kFrames, std::vector<pixman_transform_t>(kLevels));
+    std::vector<std::vector<Box>> boxes(kFrames, std::vector<Box>(kLevels));
+    for (int frame = 1; frame <= kFrames; ++frame)
+        for (int i = 0; i < kLevels; ++i)
+            if (!level_transform(fractional, i, frame, *f.pictures[i], transforms[frame - 1][i], boxes[frame - 1][i])) {
+                state.SkipWithError("a level's transform has no inverse");
+                return;
+            }
+    std::unique_ptr<uint32_t[]> stack(new uint32_t[size_t(kW) * kH]);
+    std::unique_ptr<uint8_t[]> frame_bits(new uint8_t[size_t(kW) * kH * 4]);
+    pixman_image_t* stack_image = pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, stack.get(), kW * 4);
+    pixman_image_t* frame_image =
+        pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, reinterpret_cast<uint32_t*>(frame_bits.get()), kW * 4);
+    auto compose = [&](int frame) {
+        std::memset(stack.get(), 0, size_t(kW) * kH * 4);
+        for (int i = 0; i < kLevels; ++i) {
+            // Only the box the level covers, as a direct pipeline would.
+            const Box& b = boxes[frame - 1][i];
+            pixman_image_set_transform(sources[i], &transforms[frame - 1][i]);
+            pixman_image_composite32(PIXMAN_OP_OVER, sources[i], nullptr, stack_image, b.x, b.y, 0, 0, b.x, b.y, b.w,
+                                     b.h);
+        }
+        std::memset(frame_bits.get(), 0, size_t(kW) * kH * 4);
+        pixman_image_composite32(PIXMAN_OP_OVER, stack_image, nullptr, frame_image, 0, 0, 0, 0, 0, 0, kW, kH);
+    };
+    // Both sides must draw the same frames: all but a few samples (where the
+    // two filters round differently across the pictures' sharp steps) within
+    // 8 of each other.
+    {
+        RenderScene driver(f.scene.get(), kW, kH, 1.0, 0, 0, 8, 0, false);
+        driver.set_field_view();
+        for (int frame : {1, 12, 24}) {
+            std::unique_ptr<QORPixmap> rendered(driver.render_frame(frame, nullptr, 1));
+            compose(frame);
+            if (!rendered || rendered->type() != QORPixmap::RGB8) {
+                state.SkipWithError("the driver gave no RGB frame");
+                return;
+            }
+            int64_t far = 0;
+            for (int y = 0; y < kH; ++y) {
+                const uint8_t* a = rendered->row(y);
+                const uint8_t* b = frame_bits.get() + size_t(y) * kW * 4;
+                for (int x = 0; x < kW; ++x)
+                    for (int c = 0; c < 3; ++c) far += std::abs(a[3 * x + c] - b[4 * x + c]) > 8;
+            }
+            if (far > int64_t(kW) * kH * 3 / 50) {
+                state.SkipWithError(("frame " + std::to_string(frame) + " differs from the driver's").c_str());
+                return;
+            }
+        }
+    }
+    timed(state, &figures.pixman_fps[fractional], [&] {
+        for (int frame = 1; frame <= kFrames; ++frame) {
+            compose(frame);
+            benchmark::DoNotOptimize(frame_bits.get());
+        }
+    });
+    for (pixman_image_t* s : sources) pixman_image_unref(s);
+    pixman_image_unref(stack_image);
+    pixman_image_unref(frame_image);
+}
+BENCHMARK(BM_PixmanScene24Frames)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
