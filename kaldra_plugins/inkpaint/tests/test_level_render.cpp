@@ -137,6 +137,13 @@ Rendered render(CNode* node, const Matrix44& m, const BoundIntRect& region, bool
     return out;
 }
 
+// Every point onto the diagonal: the drawing covers a square but has no inside.
+Matrix44 onto_diagonal() {
+    Matrix44 m;
+    m.elem(0, 0) = m.elem(0, 1) = m.elem(1, 0) = m.elem(1, 1) = 2;
+    return m;
+}
+
 Matrix44 scale(double s, double tx = 0, double ty = 0) {
     Matrix44 m;
     m.elem(0, 0) = s;
@@ -199,7 +206,9 @@ TEST_F(LevelRender, ImagesAreTheRenderedDrawingAtEitherDepth) {
             return other().entry_count();
         }();
         // Two image pixels a drawing pixel's half unit: one to one.
-        Rendered r = render(level, scale(2), kWide, sixteen);
+        Rendered r;
+        const std::string errors = stderr_of([&] { r = render(level, scale(2), kWide, sixteen); });
+        EXPECT_EQ(errors, "") << "every provider access inside a matched lock section";
         ASSERT_NE(r.image, nullptr);
         EXPECT_EQ(r.image->type(), sixteen ? QORPixmap::RGBA16 : QORPixmap::RGBA8);
 
@@ -231,14 +240,17 @@ TEST_F(LevelRender, TheAreaIsOpaqueOnlyWhenEveryUsedColourIs) {
     } cases[] = {
         {"opaque red", kRed, scale(2), true},
         {"half-transparent blue", kHalfBlue, scale(2), false},
-        {"a placement that flattens the drawing", kRed, scale(0), false},
+        {"a placement that flattens the drawing", kRed, onto_diagonal(), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const int id = open_drawing(c.top);
         FixtureLevel* level = add_level(id);
-        const Rendered r = render(level, c.placement, kWide, false);
+        Rendered r;
+        const std::string errors = stderr_of([&] { r = render(level, c.placement, kWide, false); });
+        EXPECT_FALSE(r.region.is_empty());
         EXPECT_EQ(r.opaque, c.opaque);
+        EXPECT_EQ(errors, "") << "no program error, no unlocked provider access";
     }
 }
 
