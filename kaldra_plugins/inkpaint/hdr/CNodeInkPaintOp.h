@@ -16,7 +16,7 @@ public:
 
     // The frame's drawing and, once per data, its lookup table; the colour.
     void reset(CNode& node) override;
-    // The level's first palettes pushed in front, then the rendered drawing
+    // The level's first palettes added behind the chosen ones, then the rendered drawing
     // prepared in the provider of the requested depth.
     void copy_request_data_to_inputs() override;
     // The placement as it stands becomes the data's request transform.

@@ -98,7 +98,9 @@ void CNodeInkPaintOp::copy_request_data_to_inputs() {
         PalTemplate* t = models->at(m);
         if (t == nullptr || palette_lists_ == nullptr) continue;
         const TemplatePaletteList* list = palette_lists_->find(t);
-        if (list != nullptr && list->count() > 0) table->add_palette_front(m, list->palette_at(0));
+        // The front palette wins a lookup: the level's first palette goes
+        // behind the chosen ones, filling in only what they leave undefined.
+        if (list != nullptr && list->count() > 0) table->add_palette_back(m, list->palette_at(0));
     }
     DrawingProviderSection section(kRequestLabel);
     DrawingProvider& provider = out->sixteen_bit() ? rendered_drawing_provider_16() : rendered_drawing_provider();

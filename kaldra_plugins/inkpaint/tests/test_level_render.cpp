@@ -33,6 +33,8 @@
 #include "RegionLyrContainer.h"
 #include "RenderedDrawing.h"
 #include "StreamRoundTrip.h"
+#include "TemplatePaletteList.h"
+#include "PalPalette.h"
 #include "drawing_dir.h"
 #include "image_fixture.h"
 #include "region_writers.h"
@@ -191,6 +193,40 @@ TEST_F(LevelRender, TheOpNamesTheFramesDrawingAndBuildsItsLookupOnce) {
         e.prepare();
         EXPECT_EQ(d->lookup(), first);
     }
+}
+
+TEST_F(LevelRender, TheChosenPaletteWinsOverTheLevelsFirstPalette) {
+    const int id = open_drawing(kRed);
+    // The level's first palette colours index 1 green and index 6; the chosen
+    // one colours only index 1, red.
+    PalPalette first{nullptr, &pal.model};
+    first.add_attribute_raw(1, VisualAttribute(QORColour(0, 1, 0)));
+    first.add_attribute_raw(6, VisualAttribute(QORColour(0, 0, 1)));
+    PalPalette chosen{nullptr, &pal.model};
+    chosen.add_attribute_raw(1, VisualAttribute(QORColour(1, 0, 0)));
+    TemplatePaletteList list("Model");
+    list.add(&first);
+    list.add(&chosen);
+    PalTemplatePtrPaletteListPtrDict lists;
+    lists.set(&pal.model, &list);
+
+    auto* level = new FixtureLevel(id, &chosen);
+    level->create_channels();
+    graph.add_node(level);
+    CNodeInkPaint::LevelState state = level->level_state();
+    state.palette_lists = &lists;
+    level->set_level_state(state);
+    CNodeEvaluation e(kDataDrawing, level, 0);
+    auto* d = dynamic_cast<CDataDrawing*>(e.result_data());
+    ASSERT_NE(d, nullptr);
+    d->set_transform(1, false, false, 0, Matrix44(), kWide);
+    e.prepare();
+    ASSERT_NE(d->lookup(), nullptr);
+    EXPECT_EQ(d->lookup()->colour_of(0x101), QORColour(1, 0, 0)) << "the chosen palette";
+    EXPECT_EQ(d->lookup()->colour_of(0x106), QORColour(0, 0, 1)) << "the first palette fills in";
+    // The lists are the test's.
+    state.palette_lists = nullptr;
+    level->set_level_state(state);
 }
 
 TEST_F(LevelRender, ImagesAreTheRenderedDrawingAtEitherDepth) {
