@@ -267,6 +267,33 @@ TEST_F(LevelRender, ImagesAreTheRenderedDrawingAtEitherDepth) {
     }
 }
 
+TEST_F(LevelRender, SwitchingDepthReleasesTheEntryOfThePreviousDepth) {
+    FixtureLevel* level = add_level(open_drawing(kRed));
+    CNodeEvaluation e(kDataImage, level, 0);
+    auto* d = dynamic_cast<CDataImage*>(e.result_data());
+    ASSERT_NE(d, nullptr);
+    auto* converter = dynamic_cast<CDataDrawingToImageConvertor*>(e.root()->converter());
+    ASSERT_NE(converter, nullptr);
+    auto provider = [](int depth) -> DrawingProvider& {
+        return depth == 16 ? rendered_drawing_provider_16() : rendered_drawing_provider();
+    };
+    int held_depth = -1, held = -1;
+    // Each request finds the entry again: held once, whatever the depths before.
+    for (int depth : {8, 8, 16, 8}) {
+        SCOPED_TRACE(depth);
+        d->set_transform(1, false, depth == 16, 0, scale(2), kWide);
+        e.prepare();
+        e.generate(nullptr);
+        DrawingProviderSection s("test");
+        EXPECT_EQ(converter->entry_depth(), depth);
+        ASSERT_GE(converter->entry(), 0);
+        EXPECT_EQ(provider(depth).entry_at(converter->entry())->refs(), 1);
+        if (held >= 0 && held_depth != depth) EXPECT_EQ(provider(held_depth).entry_at(held)->refs(), 0) << "released at depth " << held_depth;
+        held_depth = depth;
+        held = converter->entry();
+    }
+}
+
 TEST_F(LevelRender, TheAreaIsOpaqueOnlyWhenEveryUsedColourIs) {
     struct Case {
         const char* what;
