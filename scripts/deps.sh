@@ -1,7 +1,8 @@
 # Debian packages the build and tests need; installed only when missing.
 KALDRA_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev
   libbenchmark-dev ccache libpixman-1-dev libtiff-dev libjpeg62-turbo-dev
-  libtiff-tools libjpeg-turbo-progs netpbm pkg-config)
+  libtiff-tools libjpeg-turbo-progs netpbm pkg-config
+  libcereal-dev libboost-serialization-dev)  # the last two: serialization peers of the benchmarks
 
 install_deps() {
   local missing=()

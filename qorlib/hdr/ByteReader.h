@@ -31,10 +31,10 @@ public:
     // Moves on to the next block of memory, clearing the error when there is one.
     virtual void next_block() {}
     virtual const char* data() const { return start_; }
-    virtual int size() const { return static_cast<int>(end_ - start_); }
+    virtual int size() const { return static_cast<int>(ready_end_ - start_); }
 
     // Bytes left in the current block.
-    int available() const { return static_cast<int>(end_ - current_); }
+    int available() const { return static_cast<int>(ready_end_ - ready_); }
 
 protected:
     // Reads [data, data + n) from its start with no error; the span stays.
@@ -44,8 +44,7 @@ private:
     void drop_span();
     ByteSpan* span_ = nullptr;
     bool owns_ = false;
+    // The current block is [start_, ready_end_); reads go on from ready_.
     const char* start_ = nullptr;
-    const char* current_ = nullptr;
-    const char* end_ = nullptr;
     int error_ = 0;
 };

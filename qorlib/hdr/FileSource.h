@@ -32,11 +32,11 @@ public:
 
 private:
     void refill();
+    int left() const { return static_cast<int>(ready_end_ - ready_); }
     int error_ = 0;
     int fd_ = -1;
     bool owns_fd_ = true;
     QORString name_;
+    // The buffered piece still to read is [ready_, ready_end_).
     std::unique_ptr<char[]> buffer_;
-    char* current_ = nullptr;
-    int left_ = 0;
 };

@@ -51,6 +51,7 @@ private:
     void fail() { source_.set_error_if_none(STREAM_BAD_READ_LZW_DUMMY_CHAR_ERROR); }
 
     ByteSource& source_;
+    const int* error_cell_;  // the compressed source's
     bool reset_when_full_;
     std::unique_ptr<std::uint16_t[]> prefix_;
     std::unique_ptr<std::uint16_t[]> length_;

@@ -1,9 +1,11 @@
 // The writer's table of objects already written in the current top-level object
 // write, by address, so that a second reference becomes a back reference.
 // Tables are pooled: encoders borrow one for their lifetime, and a table keeps
-// its bucket storage between uses, so opening a stream allocates nothing.
+// its slots between uses, so opening a stream allocates nothing.
 #pragma once
-#include <vector>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
 
 #include "QORObject.h"
 
@@ -11,17 +13,20 @@ class QORResourceArbitrator;
 
 class ObjectNumberingTable : public QORObject {
 public:
-    static constexpr int kBuckets = 1031;
-    static constexpr int kFirstBucketCapacity = 32;
+    // Slots a table starts with, and the most it keeps for the next use (16 MB).
+    static constexpr int kFirstCapacity = 1024;
+    static constexpr int kKeptCapacity = 1 << 20;
 
-    ObjectNumberingTable() = default;
+    ObjectNumberingTable();
     ObjectNumberingTable(const ObjectNumberingTable&) = delete;
     ObjectNumberingTable& operator=(const ObjectNumberingTable&) = delete;
     ~ObjectNumberingTable() override;
 
-    // The number of ob, or -1 when it is not in the table.
+    // The number of ob, or -1 when it is not in the table. An address entered
+    // twice answers its first number.
     int find(const void* ob) const;
-    // Enters ob under the next number and returns that number; -1 when memory ran out.
+    // Enters ob under the next number and returns that number; -1 when memory
+    // ran out (or ob is null).
     int enter(const void* ob);
     // Takes the entry of ob with that number out again; the number stays used.
     void remove(const void* ob, int number);
@@ -30,19 +35,45 @@ public:
 
     int next_number() const { return next_; }
     int entry_count() const { return entries_; }
+    int capacity() const { return static_cast<int>(mask_ + 1); }
 
     // The process-wide pool the encoders borrow from (created on first use).
     static QORResourceArbitrator& pool();
 
 private:
-    struct Entry {
+    // Open addressing, probing a few neighbours and then by a hashed jump. A slot is in use when its stamp is
+    // the table's current one, so clearing only moves the stamp on; a removed
+    // entry keeps its slot with a null address until the table is rebuilt.
+    struct Slot {
         const void* ob;
         int number;
+        std::uint32_t stamp;
     };
-    static int bucket_of(const void* ob);
-    std::vector<Entry> buckets_[kBuckets];
-    std::vector<int> used_buckets_;  // buckets entered since the last clear, so clear is cheap
-    bool listed_[kBuckets] = {};
+    std::size_t home_of(const void* ob) const;
+    // The slots an address may occupy, in order.
+    struct Probe {
+        static constexpr int kNeighbours = 4;
+        std::size_t at, jump, mask;
+        int count;
+        void next() { at = (at + (++count < kNeighbours ? 1 : jump)) & mask; }
+    };
+    Probe probe_of(const void* ob) const;
+    bool used(const Slot& s) const { return s.stamp == stamp_; }
+    // Allocates capacity slots (a power of two), all free; false when memory ran out.
+    bool allocate(std::size_t capacity);
+    // Moves the entries into new slots, dropping the marks of removed ones.
+    bool rehash(std::size_t capacity);
+    // Puts an entry in the first free slot of its probe sequence.
+    void place(const void* ob, int number);
+
+    struct FreeSlots {
+        void operator()(Slot* p) const { std::free(p); }
+    };
+    std::unique_ptr<Slot[], FreeSlots> slots_;
+    std::size_t mask_ = 0;
+    int shift_ = 64;
+    std::uint32_t stamp_ = 1;
     int next_ = 0;
     int entries_ = 0;
+    int occupied_ = 0;  // entries and marks of removed ones
 };

@@ -72,6 +72,29 @@ public:
     // One character; 0 once the source is in error.
     virtual void get(char& c);
     virtual int read(char* buffer, int n) = 0;
+
+    // Takes the next byte straight from the memory the source holds ready, when
+    // there is one, sparing a call per byte. Only while the stream's error is
+    // 0 (then it is the byte get would give); false sends the caller to get.
+    bool take_ready(char& c) {
+        if (ready_ == ready_end_) return false;
+        c = *ready_++;
+        return true;
+    }
+
+    // n bytes straight from memory the same way, when as many are ready.
+    bool take_ready(char* out, int n) {
+        if (ready_end_ - ready_ < n) return false;
+        for (int i = 0; i < n; ++i) out[i] = ready_[i];
+        ready_ += n;
+        return true;
+    }
+
+protected:
+    // [ready_, ready_end_): the bytes in memory that reads give next, for the
+    // sources that keep them there; empty for the others.
+    const char* ready_ = nullptr;
+    const char* ready_end_ = nullptr;
 };
 
 class ByteSink : public QORStream {

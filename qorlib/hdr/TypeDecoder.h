@@ -17,9 +17,9 @@ public:
     TypeDecoder& operator=(const TypeDecoder&) = delete;
 
     const char* name() const override;
-    void set_error(int code) override { *error_cell_ = code; }
-    int error() const override { return *error_cell_; }
-    int* error_ref() override { return error_cell_; }
+    void set_error(int code) final { *error_cell_ = code; }
+    int error() const final { return *error_cell_; }
+    int* error_ref() final { return error_cell_; }
     int tell() override { return -1; }
     int seek(int) override { return -1; }
     int copy_to(ByteSink& sink, int n) override;
@@ -61,6 +61,8 @@ protected:
     };
     ReadScope begin_read();
     QORObject* end_read(const ReadScope& scope, QORObject* result, bool created);
+    // Out of line: the message stays off the path of every read.
+    [[gnu::cold, gnu::noinline]] void report_too_deep();
 
     // Entry n + 1 when it exists and has not been freed, else null (n = -1 and
     // INT_MAX included).
@@ -75,6 +77,17 @@ protected:
     static ClassDescriptor* lookup_class(const char* name);
 
     void record_error(int code) { set_error_if_none(code); }
+    // The source's next byte: straight from its memory while there is no
+    // error, else through its get (0 once in error).
+    void source_get(char& c) {
+        if (*error_cell_ == 0 && source_->take_ready(c)) return;
+        source_->get(c);
+    }
+    // n bytes of the source the same way; answers the number read.
+    int source_read(char* buffer, int n) {
+        if (*error_cell_ == 0 && source_->take_ready(buffer, n)) return n;
+        return source_->read(buffer, n);
+    }
     void set_last_was_back_reference(bool on) { last_was_back_reference_ = on; }
 
     ByteSource* source_ = nullptr;

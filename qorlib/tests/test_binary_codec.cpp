@@ -132,6 +132,21 @@ TEST(BinaryCodec, RealsKeepThirtyTwoMantissaBits) {
     }
 }
 
+// Reals whose mantissa fits 32 bits come back exactly, out to both ends of
+// the exponent range, where the scaling leaves normal powers of two.
+TEST(BinaryCodec, RealsAtTheEndsOfTheExponentRange) {
+    const double values[] = {DBL_MIN, -DBL_MIN, std::ldexp(1.0, 1023), std::ldexp(1.5, 1023),
+                             std::ldexp(1.0, -1021), std::ldexp(1.0, -1023), std::ldexp(3.0, -1070),
+                             std::ldexp(1.0, -1074), std::ldexp(-0.75, -1000), std::ldexp(0.5, 1000)};
+    for (double v : values) {
+        Dec in(encoded<TypeEncBinary>([&](QOROStream& out) { out << v; }), 0);
+        double back = 0;
+        in.dec >> back;
+        EXPECT_EQ(back, v) << v;
+        EXPECT_EQ(in.dec.error(), 0) << v;
+    }
+}
+
 TEST(BinaryCodec, NonFiniteRealsAreWrittenAsOne) {
     testing::internal::CaptureStderr();
     std::string bytes = write_binary([](QOROStream& out) { out << std::nan("") << HUGE_VAL << -HUGE_VALF; });

@@ -190,6 +190,27 @@ TEST(LZWSource, TruncatedBodiesDeliverAPrefix) {
     }
 }
 
+// Reads gather many strings before copying them out: however large the read,
+// a body that breaks off delivers exactly what one get at a time delivers.
+TEST(LZWSource, BrokenBodiesDeliverTheSameWhateverTheReadSize) {
+    const std::string data = text_like(300000);
+    const LzwEncoded enc = lzw_test_encode(data, true);
+    std::string damaged = enc.bytes;
+    damaged[damaged.size() / 2] = '\xff';
+    damaged[damaged.size() / 2 + 1] = '\xff';
+    const std::string bodies[] = {enc.bytes, enc.bytes.substr(0, enc.bytes.size() / 2), damaged,
+                                  pack_codes({{10, 9}, {'a', 9}, {300, 9}})};
+    for (const std::string& body : bodies) {
+        int one_error = 0;
+        const std::string one_at_a_time = decode(body, 161, 0, &one_error);
+        for (int piece : {1, 7, 4096, 1 << 16, 1 << 20}) {
+            int error = 0;
+            EXPECT_EQ(decode(body, 161, piece, &error), one_at_a_time) << body.size() << " bytes, piece " << piece;
+            EXPECT_EQ(error, one_error) << body.size() << " bytes, piece " << piece;
+        }
+    }
+}
+
 TEST(LZWSource, OutputLimit) {
     const std::string data(100000, 'z');
     const LzwEncoded enc = lzw_test_encode(data, true);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ByteReader.h"
 #include "ClassManager.h"
@@ -398,6 +399,87 @@ TEST(ObjectStreams, StandardStreams) {
     ByteSink named_file("x");
     TypeEncTextNoSpc numbered(&named_file);
     EXPECT_TRUE(numbered.has_numbering_table());
+}
+
+// ---- the numbering table ----
+
+// Entries far past the first capacity (so the table grows several times), at
+// the strides objects lie at, then removals that leave holes in the runs.
+TEST(ObjectNumberingTableCases, GrowsAndRemovesWithoutLosingEntries) {
+    struct Case {
+        size_t stride;
+        int count;
+    };
+    const Case cases[] = {{8, 5000}, {16, 20000}, {48, 3000}, {4096, 3000}, {1, 70000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("stride " + std::to_string(c.stride) + ", count " + std::to_string(c.count));
+        std::vector<char> memory(c.stride * static_cast<size_t>(c.count));
+        auto at = [&](int i) { return static_cast<const void*>(memory.data() + c.stride * static_cast<size_t>(i)); };
+        ObjectNumberingTable table;
+        for (int i = 0; i < c.count; ++i) ASSERT_EQ(table.enter(at(i)), i);
+        EXPECT_GT(table.capacity(), 2 * c.count - 1);
+        for (int i = 0; i < c.count; ++i) ASSERT_EQ(table.find(at(i)), i);
+        for (int i = 0; i < c.count; i += 3) table.remove(at(i), i);
+        table.remove(at(1), 2);  // wrong number: stays
+        EXPECT_EQ(table.entry_count(), c.count - (c.count + 2) / 3);
+        EXPECT_EQ(table.next_number(), c.count);
+        for (int i = 0; i < c.count; ++i) ASSERT_EQ(table.find(at(i)), i % 3 == 0 ? -1 : i);
+        EXPECT_EQ(table.find(memory.data() + memory.size()), -1);
+        table.clear();
+        EXPECT_LE(table.capacity(), ObjectNumberingTable::kKeptCapacity);
+        for (int i = 0; i < c.count; i += 97) ASSERT_EQ(table.find(at(i)), -1);
+        EXPECT_EQ(table.enter(at(5)), 0);
+        EXPECT_EQ(table.find(at(5)), 0);
+    }
+}
+
+// An address entered again while its first entry is in (an object stored in
+// place while it is referenced): find answers the first number until that goes.
+TEST(ObjectNumberingTableCases, AddressEnteredTwiceAnswersItsFirstNumber) {
+    ObjectNumberingTable table;
+    int a = 0, b = 0;
+    EXPECT_EQ(table.enter(&a), 0);
+    EXPECT_EQ(table.enter(&b), 1);
+    EXPECT_EQ(table.enter(&a), 2);
+    EXPECT_EQ(table.find(&a), 0);
+    table.remove(&a, 2);
+    EXPECT_EQ(table.find(&a), 0);
+    EXPECT_EQ(table.enter(&a), 3);
+    table.remove(&a, 0);
+    EXPECT_EQ(table.find(&a), 3);
+    EXPECT_EQ(table.find(&b), 1);
+}
+
+// Objects stored in place enter and leave again at once: their marks must not
+// make the table grow without end nor hide the entries that stay.
+TEST(ObjectNumberingTableCases, EntriesThatComeAndGoDoNotFillTheTable) {
+    ObjectNumberingTable table;
+    std::vector<int> kept(300), passing(16);
+    for (int& k : kept) table.enter(&k);
+    for (int i = 0; i < 200000; ++i) {
+        int* p = &passing[static_cast<size_t>(i) % passing.size()];
+        const int n = table.enter(p);
+        ASSERT_GE(n, 0);
+        table.remove(p, n);
+    }
+    EXPECT_LE(table.capacity(), 4 * ObjectNumberingTable::kFirstCapacity);
+    EXPECT_EQ(table.entry_count(), 300);
+    for (size_t i = 0; i < kept.size(); ++i) ASSERT_EQ(table.find(&kept[i]), static_cast<int>(i));
+    for (int& p : passing) ASSERT_EQ(table.find(&p), -1);
+}
+
+// Many clears (each moving the table's stamp on) never bring an old entry back.
+TEST(ObjectNumberingTableCases, ClearedEntriesStayGone) {
+    ObjectNumberingTable table;
+    std::vector<int> objects(64);
+    for (int round = 0; round < 1000; ++round) {
+        const int k = round % 64;
+        ASSERT_EQ(table.find(&objects[k]), -1);
+        ASSERT_EQ(table.enter(&objects[k]), 0);
+        ASSERT_EQ(table.enter(&objects[(k + 1) % 64]), 1);
+        table.clear();
+    }
+    EXPECT_EQ(table.entry_count(), 0);
 }
 
 // ---- the numbering-table pool ----

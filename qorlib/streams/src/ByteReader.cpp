@@ -30,19 +30,19 @@ void ByteReader::attach(ByteSpan* span, bool owns) {
 
 void ByteReader::attach_range(const char* data, int n) {
     if (data == nullptr || n < 0) n = 0;
-    start_ = current_ = data;
-    end_ = data + n;
+    start_ = ready_ = data;
+    ready_end_ = data + n;
     error_ = 0;
 }
 
 int ByteReader::tell() {
     if (error_ != 0) return -1;
-    return static_cast<int>(current_ - start_);
+    return static_cast<int>(ready_ - start_);
 }
 
 int ByteReader::seek(int pos) {
-    if (pos >= 0 && pos <= end_ - start_) {
-        current_ = start_ + pos;
+    if (pos >= 0 && pos <= ready_end_ - start_) {
+        ready_ = start_ + pos;
         error_ = 0;
         return 0;
     }
@@ -54,12 +54,12 @@ void ByteReader::get(char& c) {
     c = 0;
     if (error_ != 0) return;
     // A chain may hold empty blocks: keep moving until one has a byte.
-    while (current_ == end_) {
+    while (ready_ == ready_end_) {
         error_ = STREAM_END_OF_FILE_ERROR;
         next_block();
         if (error_ != 0) return;
     }
-    c = *current_++;
+    c = *ready_++;
 }
 
 int ByteReader::read(char* buffer, int n) {
@@ -67,8 +67,8 @@ int ByteReader::read(char* buffer, int n) {
     while (done < n && error_ == 0) {
         const int k = std::min(n - done, available());
         if (k > 0) {
-            std::memcpy(buffer + done, current_, static_cast<size_t>(k));
-            current_ += k;
+            std::memcpy(buffer + done, ready_, static_cast<size_t>(k));
+            ready_ += k;
             done += k;
         }
         if (done < n) {
@@ -85,8 +85,8 @@ int ByteReader::copy_to(ByteSink& sink, int n) {
     while (done < n && error_ == 0 && sink.error() == 0) {
         const int k = std::min(n - done, available());
         if (k > 0) {
-            sink.write(current_, k);
-            current_ += k;
+            sink.write(ready_, k);
+            ready_ += k;
             done += k;
         }
         if (done < n) {

@@ -74,6 +74,12 @@ void ByteWriter::put(char c) {
 }
 
 int ByteWriter::write(const char* buffer, int n) {
+    // The encoders' tagged values are a few bytes each: copied here, not by a call.
+    if (n > 0 && n <= 16 && error_ == 0 && !closed_ && end_ - current_ >= n) {
+        for (int i = 0; i < n; ++i) current_[i] = buffer[i];
+        current_ += n;
+        return n;
+    }
     int done = 0;
     while (done < n && error_ == 0 && !closed_) {
         const int k = std::min(n - done, static_cast<int>(end_ - current_));

@@ -21,7 +21,7 @@ void flush_standard_output() {
 
 FileSource::FileSource(const char* path, std::FILE* open_stream)
     : name_(path), buffer_(new (std::nothrow) char[kBufferSize]) {
-    current_ = buffer_.get();
+    ready_ = ready_end_ = buffer_.get();
     if (!buffer_) {
         error_ = ENOMEM;
         return;
@@ -51,15 +51,13 @@ void FileSource::refill() {
     do {
         got = ::read(fd_, buffer_.get(), kBufferSize);
     } while (got < 0 && errno == EINTR);
-    current_ = buffer_.get();
+    ready_ = ready_end_ = buffer_.get();
     if (got < 0) {
-        left_ = 0;
         error_ = STREAM_BAD_READ_BASIC_OBJECT_ERROR;
     } else if (got == 0) {
-        left_ = 0;
         error_ = STREAM_END_OF_FILE_ERROR;
     } else {
-        left_ = static_cast<int>(got);
+        ready_end_ = ready_ + got;
         error_ = 0;
     }
 }
@@ -68,12 +66,11 @@ void FileSource::get(char& c) {
     if (fd_ == 0) flush_standard_output();
     c = 0;
     if (error_ != 0 || fd_ < 0) return;
-    if (left_ == 0) {
+    if (ready_ == ready_end_) {
         refill();
         if (error_ != 0) return;
     }
-    c = *current_++;
-    --left_;
+    c = *ready_++;
 }
 
 int FileSource::read(char* buffer, int n) {
@@ -85,14 +82,13 @@ int FileSource::read(char* buffer, int n) {
     }
     int done = 0;
     while (done < n) {
-        if (left_ == 0) {
+        if (ready_ == ready_end_) {
             refill();
             if (error_ != 0) break;
         }
-        const int k = std::min(n - done, left_);
-        std::memcpy(buffer + done, current_, static_cast<size_t>(k));
-        current_ += k;
-        left_ -= k;
+        const int k = std::min(n - done, left());
+        std::memcpy(buffer + done, ready_, static_cast<size_t>(k));
+        ready_ += k;
         done += k;
     }
     return done;
@@ -102,7 +98,7 @@ int FileSource::tell() {
     if (fd_ < 0) return -1;
     const off_t pos = ::lseek(fd_, 0, SEEK_CUR);
     if (pos < 0) return -1;
-    return static_cast<int>(pos - left_);
+    return static_cast<int>(pos - left());
 }
 
 int FileSource::seek(int pos) {
@@ -110,15 +106,13 @@ int FileSource::seek(int pos) {
     const int here = tell();
     if (here >= 0) {
         const long long delta = static_cast<long long>(pos) - here;
-        const long long offset = (current_ - buffer_.get()) + delta;
-        if (offset >= 0 && left_ - delta >= 0) {
-            current_ += delta;
-            left_ -= static_cast<int>(delta);
+        const long long offset = (ready_ - buffer_.get()) + delta;
+        if (offset >= 0 && left() - delta >= 0) {
+            ready_ += delta;
             return 0;
         }
     }
-    current_ = buffer_.get();
-    left_ = 0;
+    ready_ = ready_end_ = buffer_.get();
     if (pos < 0 || ::lseek(fd_, pos, SEEK_SET) < 0) {
         error_ = pos < 0 ? EINVAL : errno;
         return 1;

@@ -14,9 +14,14 @@ constexpr int kDummyFirstCode = 10;
 // No string is longer than the table has entries.
 constexpr int kMaxString = 65536;
 // Decoded bytes held for copying strings again; sliding keeps the newest
-// kHistoryKeep of them, and always the whole previous string.
-constexpr long long kHistorySize = 1 << 18;
-constexpr long long kHistoryKeep = 1 << 17;
+// kHistoryKeep of them, and always the whole previous string. A full table's
+// strings span about a megabyte of text output: held, they are copied rather
+// than rebuilt link by link.
+constexpr long long kHistorySize = 1 << 21;
+constexpr long long kHistoryKeep = 1 << 20;
+// Decoded bytes a read gathers before copying them out; with the longest
+// string after them they fit in what sliding keeps.
+constexpr long long kReadBatch = 1 << 16;
 // Strings are copied in 16-byte pieces, which may run this far past their end.
 constexpr int kCopySlack = 16;
 
@@ -24,6 +29,7 @@ constexpr int kCopySlack = 16;
 
 LZWSource::LZWSource(ByteSource& compressed, int version)
     : source_(compressed),
+      error_cell_(compressed.error_ref()),
       reset_when_full_(version >= 58),
       prefix_(new (std::nothrow) std::uint16_t[kTableSize]),
       length_(new (std::nothrow) std::uint16_t[kTableSize]),
@@ -57,8 +63,11 @@ LZWSource::~LZWSource() = default;
 int LZWSource::read_code(int n) {
     while (bit_count_ < n) {
         char byte = 0;
-        source_.get(byte);
-        if (source_.error() != 0) return -1;
+        // Straight from the source's memory while it has no error.
+        if (*error_cell_ != 0 || !source_.take_ready(byte)) {
+            source_.get(byte);
+            if (source_.error() != 0) return -1;
+        }
         bits_ |= static_cast<std::uint32_t>(static_cast<unsigned char>(byte)) << bit_count_;
         bit_count_ += 8;
     }
@@ -85,7 +94,7 @@ void LZWSource::walk_chain(int code, char* out, int length) const {
 
 void LZWSource::make_room() {
     if (head_ - base_ + kMaxString <= kHistorySize) return;
-    // Nothing waits for the reader when a code is decoded, so only old output goes.
+    // What waits for the reader (at most a read batch and one string) is kept.
     const long long keep_from = std::max(base_, std::min(out_, head_ - kHistoryKeep));
     std::memmove(history_.get(), history_.get() + (keep_from - base_), static_cast<size_t>(head_ - keep_from));
     base_ = keep_from;
@@ -177,15 +186,29 @@ int LZWSource::read(char* buffer, int n) {
     if (n <= 0 || !history_) return 0;
     int done = 0;
     while (done < n && source_.error() == 0) {
-        const long long waiting = head_ - out_;
-        if (waiting > 0) {
-            const int k = static_cast<int>(std::min<long long>(n - done, waiting));
+        if (head_ == out_) {
+            // Decodes what the call asks for (up to a batch the history always
+            // holds), then copies it at once. A failing code delivers what came
+            // before it, as decoding one string at a time would.
+            const long long wanted = std::min<long long>(n - done, kReadBatch);
+            bool failed = false;
+            while (head_ - out_ < wanted) {
+                if (!decode_one()) {
+                    failed = true;
+                    break;
+                }
+            }
+            const int k = static_cast<int>(std::min<long long>(n - done, head_ - out_));
             std::memcpy(buffer + done, history_.get() + (out_ - base_), static_cast<size_t>(k));
             out_ += k;
             done += k;
+            if (failed) break;
             continue;
         }
-        if (!decode_one()) break;
+        const int k = static_cast<int>(std::min<long long>(n - done, head_ - out_));
+        std::memcpy(buffer + done, history_.get() + (out_ - base_), static_cast<size_t>(k));
+        out_ += k;
+        done += k;
     }
     return done;
 }

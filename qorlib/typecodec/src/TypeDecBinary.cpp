@@ -1,8 +1,10 @@
 #include "TypeDecBinary.h"
 
+#include <bit>
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <new>
 #include <string>
 
@@ -32,14 +34,14 @@ TypeDecBinary::TypeDecBinary(ByteSource* source, int class_count)
       class_count_(class_count < 0 ? 0 : (class_count > kMaxClassCount ? kMaxClassCount : class_count)) {}
 
 void TypeDecBinary::get(char& c) {
-    source_->get(c);
+    source_get(c);
     if (error() != 0) {
         c = 0;
         return;
     }
     auto b = static_cast<unsigned char>(c);
     if (b == kEscapeByte) {
-        source_->get(c);
+        source_get(c);
         if (error() != 0) c = 0;
     } else if (b >= 0x80) {
         record_error(9997);  // a tagged value where a character belongs
@@ -64,7 +66,7 @@ int TypeDecBinary::read(char* buffer, int n) {
                 if (i + 1 < end) {
                     next = buffer[++i];
                 } else {
-                    source_->get(next);
+                    source_get(next);
                     if (error() != 0) break;
                 }
                 buffer[out++] = next;
@@ -81,29 +83,35 @@ int TypeDecBinary::read(char* buffer, int n) {
 
 bool TypeDecBinary::read_tag(unsigned char& tag) {
     char c = 0;
-    source_->get(c);
+    source_get(c);
     tag = static_cast<unsigned char>(c);
     return error() == 0;
 }
 
 bool TypeDecBinary::read_magnitude(unsigned char tag, int tag_bits, int max_bits, unsigned long long& magnitude) {
-    magnitude = (tag >> 1) & ((1u << tag_bits) - 1);
+    // Gathered in a local: through the reference, each group would wait on the last store.
+    unsigned long long value = (tag >> 1) & ((1u << tag_bits) - 1);
     int shift = tag_bits;
     unsigned last = tag;
     while ((last & 1) != 0) {
         char c = 0;
-        source_->get(c);
-        if (error() != 0) return false;
+        source_get(c);
+        if (error() != 0) {
+            magnitude = value;
+            return false;
+        }
         last = static_cast<unsigned char>(c);
         unsigned long long group = (last >> 1) & 127;
         // More groups than the value can have: the data is not a number.
         if (shift >= max_bits || (max_bits - shift < 7 && (group >> (max_bits - shift)) != 0)) {
+            magnitude = value;
             record_error(9997);
             return false;
         }
-        magnitude |= group << shift;
+        value |= group << shift;
         shift += 7;
     }
+    magnitude = value;
     return true;
 }
 
@@ -172,11 +180,14 @@ QORIStream& TypeDecBinary::operator>>(double& v) {
         return *this;
     }
     unsigned char bytes[4];
-    if (source_->read(reinterpret_cast<char*>(bytes), 4) != 4 || error() != 0) return *this;
+    if (source_read(reinterpret_cast<char*>(bytes), 4) != 4 || error() != 0) return *this;
     double mantissa = bytes[0] / 256.0 + bytes[1] / 65536.0 + bytes[2] / 16777216.0 + bytes[3] / 4294967296.0;
     if ((tag & 0x08) != 0) mantissa = -mantissa;
     int e = static_cast<int>(exponent);
-    double value = std::ldexp(mantissa, (tag & 0x10) != 0 ? -e : e);
+    if ((tag & 0x10) != 0) e = -e;
+    // Scaling by a normal power of two rounds once, as ldexp does: the same value.
+    double value = e >= -1022 && e <= 1023 ? mantissa * std::bit_cast<double>(std::uint64_t(e + 1023) << 52)
+                                           : std::ldexp(mantissa, e);
     if (!std::isfinite(value)) {
         record_error(9997);
         return *this;

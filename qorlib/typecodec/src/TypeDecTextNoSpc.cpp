@@ -65,7 +65,7 @@ void TypeDecTextNoSpc::get(char& c) {
         has_lookahead_ = false;
         return;
     }
-    source_->get(c);
+    source_get(c);
 }
 
 int TypeDecTextNoSpc::read(char* buffer, int n) {
@@ -93,7 +93,7 @@ int TypeDecTextNoSpc::read_token(char* buffer, int limit, bool check_overlong, b
     // White space is skipped in the source itself: a lookahead character is
     // always white space, or the first character of a token cut at its limit.
     do {
-        source_->get(c);
+        source_get(c);
     } while (error() == 0 && codec::is_space(c));
     if (error() != 0) {
         has_lookahead_ = false;
@@ -109,7 +109,7 @@ int TypeDecTextNoSpc::read_token(char* buffer, int limit, bool check_overlong, b
                 // and is kept as the lookahead either way.
                 int before = error();
                 char next = 0;
-                source_->get(next);
+                source_get(next);
                 if (error() != 0) {
                     set_error(before);  // the token ended with the data
                 } else {
@@ -122,7 +122,7 @@ int TypeDecTextNoSpc::read_token(char* buffer, int limit, bool check_overlong, b
             }
             break;
         }
-        source_->get(c);
+        source_get(c);
         if (error() != 0) break;
         if (codec::is_space(c)) {
             last_is_space = true;
@@ -257,9 +257,9 @@ QORIStream& TypeDecTextNoSpc::operator>>(ByteBuffer& block) {
         }
         has_lookahead_ = false;
         char pair[2];
-        source_->get(pair[0]);
-        if (error() == 0 && pair[0] == '\n') source_->get(pair[0]);
-        if (error() == 0) source_->get(pair[1]);
+        source_get(pair[0]);
+        if (error() == 0 && pair[0] == '\n') source_get(pair[0]);
+        if (error() == 0) source_get(pair[1]);
         if (error() != 0) break;
         int high = hex_value(pair[0]);
         int low = hex_value(pair[1]);

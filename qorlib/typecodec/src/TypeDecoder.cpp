@@ -77,6 +77,16 @@ QORObject* TypeDecoder::register_object(QORObject* ob) {
     return ob;
 }
 
+// Inlined: built in a call and read back whole, the small scope stalls the
+// loads of every read on stores that have not landed.
+[[gnu::always_inline]] inline TypeDecoder::ReadScope TypeDecoder::begin_read() {
+    ReadScope scope{!table_active_, registered_count(), ++nesting_ > kMaxNesting};
+    table_active_ = true;
+    if (scope.owns_table) made_.start();
+    if (scope.too_deep && error() == 0) report_too_deep();
+    return scope;
+}
+
 QORObject* TypeDecoder::read_object(ClassDescriptor* requested) {
     if (error() != 0) {
         set_last_was_back_reference(false);
@@ -93,16 +103,10 @@ QORObject* TypeDecoder::read_object(ClassDescriptor* requested) {
     return result;
 }
 
-TypeDecoder::ReadScope TypeDecoder::begin_read() {
-    ReadScope scope{!table_active_, registered_count(), ++nesting_ > kMaxNesting};
-    table_active_ = true;
-    if (scope.owns_table) made_.start();
-    if (scope.too_deep && error() == 0) {
-        codec::write_stderr(codec::task_name() + ": File nests objects more than " + std::to_string(kMaxNesting) +
-                            " deep\n");
-        record_error(9998);
-    }
-    return scope;
+void TypeDecoder::report_too_deep() {
+    codec::write_stderr(codec::task_name() + ": File nests objects more than " + std::to_string(kMaxNesting) +
+                        " deep\n");
+    record_error(9998);
 }
 
 QORObject* TypeDecoder::end_read(const ReadScope& scope, QORObject* result, bool created) {

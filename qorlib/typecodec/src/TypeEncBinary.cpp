@@ -1,6 +1,7 @@
 #include "TypeEncBinary.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "ByteBuffer.h"
@@ -80,14 +81,11 @@ QOROStream& TypeEncBinary::operator<<(double v) {
     unsigned char bytes[kTaggedRoom + 4];
     unsigned magnitude = exponent < 0 ? static_cast<unsigned>(-exponent) : static_cast<unsigned>(exponent);
     int n = encode(tag, 2, magnitude, bytes);
-    // The first 32 bits of the mantissa's magnitude, truncated.
-    double rest = std::fabs(mantissa);
-    for (int i = 0; i < 4; ++i) {
-        rest *= 256.0;
-        int byte = static_cast<int>(rest);
-        rest -= byte;
-        bytes[n++] = static_cast<unsigned char>(byte);
-    }
+    // The first 32 bits of the mantissa's magnitude, truncated, high byte
+    // first. Scaling by 2^32 is exact, so the truncation cuts the same bits as
+    // taking them off a byte at a time would.
+    const auto top = static_cast<std::uint32_t>(std::fabs(mantissa) * 4294967296.0);
+    for (int shift = 24; shift >= 0; shift -= 8) bytes[n++] = static_cast<unsigned char>(top >> shift);
     sink_->write(reinterpret_cast<const char*>(bytes), n);
     return *this;
 }

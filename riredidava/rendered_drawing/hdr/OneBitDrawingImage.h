@@ -7,8 +7,8 @@ class DrawOneBitRLERunArray;
 
 class OneBitDrawingImage : public MaskDGImage {
 public:
-    // The layer's line runs set their bits, rows in the engine's order (the
-    // layer's top row first).
+    // The layer's line runs set their bits; layer rows count up from the
+    // bottom, so memory row 0 holds the layer's last row.
     explicit OneBitDrawingImage(const DrawOneBitRLERunArray& layer);
 };
 

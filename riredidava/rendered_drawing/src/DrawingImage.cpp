@@ -224,8 +224,10 @@ std::unique_ptr<DrawingImage::Layer> DrawingImage::build_line_layer(DrawingImage
     const int no_region_colour = regions ? 0 : pool.append(0xFF000000u);
     RegionColours colours(map, numbers);
 
+    // Drawing rows count up from the bottom; the engine's memory row r (0 the
+    // top) holds drawing row H - 1 - r, so the top row is written first.
     for (int y = H - 1; y >= 0; --y) {
-        out.put_at(static_cast<std::size_t>(y) * 4, static_cast<std::uint32_t>(out.used()));
+        out.put_at(static_cast<std::size_t>(H - 1 - y) * 4, static_cast<std::uint32_t>(out.used()));
         // The region runs of the row (none past the fill layer: region -1).
         const RegionRun* run = nullptr;
         int runs_left = 0;
@@ -335,8 +337,8 @@ std::unique_ptr<DrawingImage::Layer> DrawingImage::build_paint_layer(DrawingImag
     if (!data) return nullptr;
     std::size_t at = (static_cast<std::size_t>(H) + 1) * 4;
     RegionColours colours(map, numbers);
-    for (int y = H - 1; y >= 0; --y) {
-        store32(data + static_cast<std::size_t>(y) * 4, static_cast<std::uint32_t>(at));
+    for (int y = H - 1; y >= 0; --y) {  // memory rows from the top, as the line layers
+        store32(data + static_cast<std::size_t>(H - 1 - y) * 4, static_cast<std::uint32_t>(at));
         const RegionRun* run = regions->first[static_cast<std::size_t>(y)];
         int covered = 0;
         for (int i = 0; i < regions->counts[static_cast<std::size_t>(y)] && covered < W; ++i, ++run) {
@@ -459,8 +461,8 @@ int DrawingImage::set_source_rect(int x, int y, int w, int h) {
 }
 
 void DrawingImage::use_bounds(bool on) {
-    // Bounds count rows like the layers, from the top.
-    if (on) set_source_rect(bounds_.min_x(), bounds_.min_y(), bounds_.width(), bounds_.height());
+    // Bounds count rows up from the bottom, the area memory rows down from the top.
+    if (on) set_source_rect(bounds_.min_x(), height() - bounds_.max_y(), bounds_.width(), bounds_.height());
     else set_source_rect(0, 0, width(), height());
 }
 

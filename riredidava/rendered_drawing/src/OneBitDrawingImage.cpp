@@ -19,7 +19,7 @@ OneBitDrawingImage::OneBitDrawingImage(const DrawOneBitRLERunArray& layer)
     for (int y = 0; y < H; ++y) {
         const DrawOneBitRLERunRow* row = layer.line_row(y);
         if (!row) continue;
-        unsigned char* out = bits + static_cast<std::ptrdiff_t>(y) * row_bytes();
+        unsigned char* out = bits + static_cast<std::ptrdiff_t>(H - 1 - y) * row_bytes();
         for (const auto& [x0, x1] : row->line_spans())
             for (int x = std::max(x0, 0); x <= std::min(x1, W - 1); ++x)
                 out[x >> 3] = static_cast<unsigned char>(out[x >> 3] | (0x80u >> (x & 7)));

@@ -1,6 +1,6 @@
 // A drawing for drawing images given as literal rows: gray pixel values per
-// grayscale entry (top row first), region numbers per fill layer and their
-// colour maps, with the renderer's view of the same picture.
+// grayscale entry and region numbers per fill layer (drawing row 0, the
+// bottom, first) with their colour maps, and a renderer's view of its own.
 #pragma once
 #include <algorithm>
 #include <cstdint>

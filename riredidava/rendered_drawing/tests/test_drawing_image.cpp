@@ -103,11 +103,13 @@ TEST_F(DrawingImageTest, PaintWordsAreLengthAndColourNumber) {
     ASSERT_TRUE(d.sound);
     ASSERT_EQ(d.type, DG_RUNS_FILL);
     ASSERT_EQ(d.row_table.size(), 3u);
-    ASSERT_EQ(d.rows[0].size(), 2u);
-    EXPECT_EQ(d.rows[0][0].length, 3);
-    EXPECT_EQ(d.rows[0][1].index, 0u) << "Transparent";
-    EXPECT_EQ(d.table[d.rows[0][0].index], packed(1, 0, 0));
-    EXPECT_EQ(d.table[d.rows[1][0].index], packed(0.2, 0.4, 1.0, 0.5));
+    // Memory row 0 (the top) holds drawing row 1.
+    const std::vector<LayerWord>& row0 = d.rows[1];
+    ASSERT_EQ(row0.size(), 2u);
+    EXPECT_EQ(row0[0].length, 3);
+    EXPECT_EQ(row0[1].index, 0u) << "Transparent";
+    EXPECT_EQ(d.table[row0[0].index], packed(1, 0, 0));
+    EXPECT_EQ(d.table[d.rows[0][0].index], packed(0.2, 0.4, 1.0, 0.5));
     EXPECT_EQ(packed(0.2, 0.4, 1.0, 0.5), 26u | (51u << 8) | (128u << 16) | (128u << 24)) << "halves round up";
 }
 
@@ -189,7 +191,7 @@ TEST_F(DrawingImageTest, DrawAtMatchesAReferenceRasteriser) {
                     o |= static_cast<std::uint32_t>(over((sh >> b) & 255, (want >> b) & 255, a)) << b;
                 want = a == 255 ? sh : o;
             }
-            EXPECT_EQ(pixel(*t, x, y), want) << "x " << x << " row " << y;
+            EXPECT_EQ(pixel(*t, x, H - 1 - y), want) << "x " << x << " drawing row " << y;
         }
 }
 
@@ -291,22 +293,43 @@ TEST_F(DrawingImageTest, GrayRenderingTakesTheLineColour) {
 }
 
 TEST_F(DrawingImageTest, RowsAreInTheEngineOrder) {
-    // Row 0 of the drawing (the top) lands on the target's top memory row.
+    // Drawing rows count up from the bottom: drawing row 0 is the target's
+    // last memory row, for the line and the paint layer, whole or bounded.
     ImageSource s(2, 3);
     s.set_grey(0, {{0, 0}, {255, 255}, {255, 255}});
-    s.set_fill(1, {{{2, 0}}, {{2, 0}}, {{2, 0}}}, {{0, kRed}});
-    s.set_fill(0, {{{2, 0}}, {{2, 1}}, {{2, 1}}}, {{0, kHalfBlue}, {1, kRed}});
+    s.set_fill(1, {{{2, 0}}, {{2, 0}}, {{2, 0}}}, {{0, kInk}});
+    s.set_fill(0, {{{2, 0}}, {{2, 1}}, {{2, 1}}}, {{0, kRed}, {1, kHalfBlue}});
     auto im = image(s);
     auto t = target(2, 3);
     im->drawAt(0, 0, t->bitmap());
-    EXPECT_EQ(pixel(*t, 0, 0), packed(1, 0, 0));
-    EXPECT_EQ(pixel(*t, 0, 2), packed(1, 0, 0));
-    ImageSource p(2, 3);
-    p.set_fill(0, {{{2, 0}}, {{2, 1}}, {{2, 1}}}, {{0, kHalfBlue}, {1, kRed}});
-    auto paint = image(p, 1, true, false);
-    paint->drawAt(0, 0, t->bitmap());
-    EXPECT_EQ(pixel(*t, 1, 0), packed(0.2, 0.4, 1.0, 0.5));
-    EXPECT_EQ(pixel(*t, 1, 1), packed(1, 0, 0));
+    EXPECT_EQ(pixel(*t, 0, 2), packed(0, 0, 0.5)) << "ink of drawing row 0";
+    EXPECT_EQ(pixel(*t, 0, 0), packed(0.2, 0.4, 1.0, 0.5));
+    const DecodedLayer lines = decode_layer(*im->layer_image(1));
+    ASSERT_TRUE(lines.sound);
+    EXPECT_EQ(lines.index[2][0], 256u + 255u) << "full tone in the last memory row";
+    EXPECT_EQ(lines.index[0][0], 0u);
+    auto paint = image(s, 1, true, false);
+    auto p = target(2, 3);
+    paint->drawAt(0, 0, p->bitmap());
+    EXPECT_EQ(pixel(*p, 1, 2), packed(1, 0, 0));
+    EXPECT_EQ(pixel(*p, 1, 1), packed(0.2, 0.4, 1.0, 0.5));
+    EXPECT_EQ(pixel(*p, 1, 0), packed(0.2, 0.4, 1.0, 0.5));
+
+    // Bounds of drawing rows 0 and 1 of a 2 x 4 drawing: the last two memory rows.
+    ImageSource b(2, 4);
+    b.set_fill(0, {{{2, 0}}, {{2, 1}}, {{2, 2}}, {{2, 2}}}, {{0, kRed}, {1, kHalfBlue}, {2, kClear}});
+    FixtureDrawing::Rows shown;  // the renderer's view, which gives the bounds
+    shown[0] = {FixtureRun(0, 1, kRed)};
+    shown[1] = {FixtureRun(0, 1, kHalfBlue)};
+    b.fixture().fills = {shown};
+    auto bounded = image(b, 1, true, false);
+    ASSERT_EQ(bounded->bounds().min_y(), 0);
+    ASSERT_EQ(bounded->bounds().max_y(), 2);
+    bounded->use_bounds(true);
+    auto q = target(2, 2);
+    bounded->drawAt(0, 0, q->bitmap());
+    EXPECT_EQ(pixel(*q, 0, 1), packed(1, 0, 0)) << "drawing row 0";
+    EXPECT_EQ(pixel(*q, 0, 0), packed(0.2, 0.4, 1.0, 0.5)) << "drawing row 1";
 }
 
 // A 64 x 48 drawing with paint and varied ink.
@@ -430,9 +453,10 @@ TEST(OneBitDrawingImages, LineRunsBecomeBitsAndBothKindsConvertToBitmaps) {
     layer.line_row(2)->set_spans({{7, 8}});
     OneBitDrawingImage image(layer);
     ASSERT_TRUE(image.is_valid());
-    const std::vector<std::vector<int>> want = {{1, 1, 1, 0, 0, 0, 0, 0, 0, 1, 1, 1},
+    // By memory row: layer row 0 is the last.
+    const std::vector<std::vector<int>> want = {{0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0},
                                                 {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-                                                {0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0}};
+                                                {1, 1, 1, 0, 0, 0, 0, 0, 0, 1, 1, 1}};
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 12; ++x) EXPECT_EQ(image.bit_at(x, y), want[y][x]) << x << "," << y;
 

@@ -72,7 +72,8 @@ TEST(DrawingProviderKeys, LockSectionsReportMismatchesAndAccessOutside) {
 
 class RenderedDrawingTest : public ::testing::Test {
 protected:
-    // A 40 x 24 drawing: red paint on the left, half blue on the right, a band of ink.
+    // A 40 x 24 drawing: red paint on the left, half blue on the right, a band
+    // of ink over drawing rows 8 to 11 (rows count up from the bottom).
     ProvidedSource* make(const char* leaf, int w = 40, int h = 24) {
         auto* d = new ProvidedSource(test_path(leaf), w, h);
         std::vector<std::vector<RegionRun>> paint, ink;
@@ -115,6 +116,9 @@ std::uint32_t rgba_at(QORPixmap* p, int x, int memory_row) {
     return v;
 }
 
+// Drawing row y of a level holding the whole drawing: memory row height - 1 - y.
+std::uint32_t rgba_at_row(QORPixmap* p, int x, int y) { return rgba_at(p, x, p->height() - 1 - y); }
+
 TEST_F(RenderedDrawingTest, LevelsAreHalvedFromFinerOnesAndCharged) {
     RenderedDrawing* r = rendered(make("d"), 0, rendered_drawing_provider());
     ASSERT_TRUE(r);
@@ -143,7 +147,7 @@ TEST_F(RenderedDrawingTest, RenderingFlagsSelectPaintAndLines) {
     struct Case {
         const char* name;
         int flag;
-        std::uint32_t paint_pixel, ink_pixel;  // row 2 (paint only) and row 9 (ink), column 0
+        std::uint32_t paint_pixel, ink_pixel;  // drawing row 2 (paint only) and row 9 (ink), column 0
     };
     const std::uint32_t red = packed(1, 0, 0), ink = packed(0, 0, 0.5);
     const Case cases[] = {
@@ -156,8 +160,8 @@ TEST_F(RenderedDrawingTest, RenderingFlagsSelectPaintAndLines) {
         RenderedDrawing* r = rendered(make(c.name), c.flag, rendered_drawing_provider());
         QORPixmap* l0 = r->level(0);
         ASSERT_TRUE(l0);
-        EXPECT_EQ(rgba_at(l0, 0, 2), c.paint_pixel);
-        EXPECT_EQ(rgba_at(l0, 0, 9), c.ink_pixel);
+        EXPECT_EQ(rgba_at_row(l0, 0, 2), c.paint_pixel);
+        EXPECT_EQ(rgba_at_row(l0, 0, 9), c.ink_pixel);
         TearDown();
         provider = nullptr;
     }
@@ -169,11 +173,11 @@ TEST_F(RenderedDrawingTest, GrayRenderingUsesTheLineColourAfterARebuild) {
     r->set_line_colour(QORColour(0, 1, 0, 1, false));
     QORPixmap* l0 = r->level(0);
     ASSERT_TRUE(l0);
-    EXPECT_EQ(rgba_at(l0, 0, 9), packed(0, 1, 0));
-    EXPECT_EQ(rgba_at(l0, 0, 2), 0u) << "no paint";
+    EXPECT_EQ(rgba_at_row(l0, 0, 9), packed(0, 1, 0));
+    EXPECT_EQ(rgba_at_row(l0, 0, 2), 0u) << "no paint";
     r->set_painted(true);
     r->set_painted(false);  // the drawing image is built again
-    EXPECT_EQ(rgba_at(r->level(0), 0, 9), packed(0, 1, 0));
+    EXPECT_EQ(rgba_at_row(r->level(0), 0, 9), packed(0, 1, 0));
 }
 
 TEST_F(RenderedDrawingTest, DepthSixteenGivesSixteenBitLevels) {

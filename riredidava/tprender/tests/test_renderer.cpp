@@ -149,6 +149,27 @@ TEST_F(Renderer, RegToCoverageUsesTheOwnClampTable) {
     EXPECT_EQ(pixels(*p, 0), (std::vector<int>{254, 254, 254}));
 }
 
+TEST_F(Renderer, ConstantAndLiteralRunsTakeCoverageThroughTheClampTable) {
+    // Scanned greys (255 paper) through the complemented table: one grey gives
+    // the same pixel whether the drawing hands it on as a run or a literal.
+    std::vector<std::uint8_t> complement(256);
+    for (int g = 0; g < 256; ++g) complement[static_cast<std::size_t>(g)] = static_cast<std::uint8_t>(255 - g);
+    for (const int grey : {0, 100, 254}) {
+        std::vector<int> got[2];
+        for (const bool literal : {false, true}) {
+            FixtureDrawing d(1, 1);
+            FixtureRun run{0, 0, kRed, grey};
+            if (literal) run.greys = {static_cast<std::uint8_t>(grey)};
+            d.greys.push_back({{0, {run}}});
+            d.clamps.push_back(complement);
+            std::unique_ptr<QORPixmap> p(render(d, scale(1, 1), IntVector2(1, 1), true, true));
+            got[literal] = pixels(*p, 0);
+        }
+        EXPECT_EQ(got[0], got[1]) << grey;
+        EXPECT_EQ(got[0][3], 255 - grey) << grey;
+    }
+}
+
 TEST_F(Renderer, BlendLimitLeavesEffectPixelsOut) {
     struct Case {
         int code, limit;

@@ -117,12 +117,9 @@ GrayscalePyramid::GrayscalePyramid(ScanRecord& scan, ProviderEntry* entry, unsig
         }
         t = 0;
         if (auto* runs = dynamic_cast<RunLengthImage*>(owned.get())) {
-            // Image rows count from the bottom, layer rows from the top.
+            // Image rows and layer rows both count up from the bottom.
             std::vector<std::unique_ptr<RunLengthRow>> rows;
-            for (int y = 0; y < runs->height(); ++y) {
-                RunLengthRow* r = runs->take_row(runs->height() - 1 - y);
-                rows.emplace_back(r);
-            }
+            for (int y = 0; y < runs->height(); ++y) rows.emplace_back(runs->take_row(y));
             set_level(0, std::make_unique<GrayscaleLayer>(runs->width(), runs->height(), std::move(rows)));
             owned.reset();
         }

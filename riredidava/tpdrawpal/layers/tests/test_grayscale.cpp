@@ -375,3 +375,24 @@ TEST(GrayscalePyramid, ScansAreTurnedByTheScannerAndTheAlignment) {
     EXPECT_EQ(p.level(0)->width(), 2);
     EXPECT_EQ(p.level(0)->height(), 3);
 }
+
+TEST(GrayscalePyramid, RunLengthAndPixmapScansOfOnePictureGiveOneLayer) {
+    // The picture's top row is 1, 2, 3: the pixmap's first memory row, the
+    // run-length image's last row (its rows count up from the bottom).
+    for (const int code : {4, 0, 3, 2}) {
+        QORPixmap pixmap(3, 2, QORPixmap::GREY8);
+        const unsigned char top[3] = {1, 2, 3}, bottom[3] = {4, 5, 6};
+        std::copy(top, top + 3, pixmap.row(0));
+        std::copy(bottom, bottom + 3, pixmap.row(1));
+        ScanRecord from_pixmap(std::make_unique<PixmapDGImage>(&pixmap), BitmapAlignment(), code);
+        GrayscalePyramid a(from_pixmap, nullptr, 255);
+        auto runs = std::make_unique<RunLengthImage>(3, 2);
+        runs->set_row(0, new RunLengthRow(bottom, 3, 1));
+        runs->set_row(1, new RunLengthRow(top, 3, 1));
+        ScanRecord from_runs(std::move(runs), BitmapAlignment(), code);
+        GrayscalePyramid b(from_runs, nullptr, 255);
+        ASSERT_EQ(a.best_loaded_level(0), 0) << code;
+        ASSERT_EQ(b.best_loaded_level(0), 0) << code;
+        EXPECT_EQ(gray_of(*b.level(0)), gray_of(*a.level(0))) << "scanner code " << code;
+    }
+}

@@ -74,7 +74,9 @@ SpanScaler::SpanScaler(const RatioTransform& t, const IntRect& dest, const IntVe
 
 int SpanScaler::dest_x(std::uint16_t x) const {
     if (x_den_ == 0) return static_cast<int>(x_offset_);
-    return static_cast<int>((static_cast<std::int64_t>(x >> level_) - x_phase_) * x_num_ / x_den_ + x_offset_);
+    const std::int64_t scaled = (static_cast<std::int64_t>(x >> level_) - x_phase_) * x_num_;
+    // Whole scales (1:1 above all) need no division.
+    return static_cast<int>((x_den_ == 1 ? scaled : scaled / x_den_) + x_offset_);
 }
 
 int SpanScaler::clamp_x(std::int64_t x) const {
