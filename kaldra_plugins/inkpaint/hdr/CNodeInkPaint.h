@@ -9,6 +9,7 @@
 #include "CNodeLibraryClass.h"
 #include "DWNode.h"
 #include "InkPaintLevel.h"
+#include "QORColour.h"
 #include "QORString.h"
 #include "Rectangle.h"
 
@@ -18,6 +19,7 @@ class DrawingList;
 class ModelDrawingTable;
 class PalTemplatePtrPaletteListPtrDict;
 class PaletteLookupTable;
+class PaletteSelectionList;
 class QORAssetManager;
 class QORFileReference;
 
@@ -66,7 +68,11 @@ public:
 
     // The drawing-provider id of the frame's drawing (its drawing column's),
     // -1 for none.
-    int drawing_at(int frame) const;
+    virtual int drawing_at(int frame) const;
+    // The palette column's choice at the frame, null without one; not owned.
+    virtual const PaletteSelectionList* palettes_at(int frame) const;
+    // The drawing column's line-test colour; all zero without one.
+    virtual QORColour colour_at() const;
     // (0, 0) to the size of the frame's drawing when it loads; else empty.
     BoundRect bounds_at(int frame) const;
     static BoundRect drawing_bounds(int drawing_id);
@@ -118,6 +124,11 @@ public:
     // hooks, entered in the scene's assets; null without hooks or a choice.
     // more is set while further levels of the same choice follow.
     static CNode* make_from_dialog(CNodeGraph* graph, unsigned char* more);
+
+    // The level a factory makes of a chosen folder (taken) and its asset.
+    using LevelMaker = CNodeInkPaint* (*)(QORFileReference* folder, BaseSceneAsset* asset);
+    // A level chosen through the hooks in the given mode, made by make.
+    static CNode* make_chosen_level(CNodeGraph* graph, unsigned char* more, int mode, LevelMaker make);
 
     // The history handed to the level loader, 50 steps deep.
     static ChangeManager& level_history();

@@ -1,7 +1,8 @@
 // The library object of the ink-and-paint plug-in: registers the drawing data
-// type, the plug-in's node types, the drawing access of doping cells and the
-// scene watcher of the palette repositories, then clears the level dialog hooks, which the interface half
-// installs after it. Built once, at start-up.
+// type and its conversion to image data, the plug-in's node types, the scene
+// watcher of the palette repositories, the history of loaded drawings and the
+// transform ops for drawing data, then clears the level dialog hooks, which
+// the interface half installs after it. Built once, at start-up.
 #pragma once
 #include "ClassManager.h"
 

@@ -3,6 +3,7 @@
 #include "BaseSceneAsset.h"
 #include "BitmapAlignment.h"
 #include "CNodeGraph.h"
+#include "CNodeInkPaintOp.h"
 #include "ChangeManager.h"
 #include "Drawing.h"
 #include "DopingSubColumn.h"
@@ -209,7 +210,7 @@ bool CNodeInkPaint::flush_drawings(bool) {
     return drawing_list_->flush() && ok;
 }
 
-CNodeOp* CNodeInkPaint::make_op(int) { return nullptr; }
+CNodeOp* CNodeInkPaint::make_op(int) { return new (std::nothrow) CNodeInkPaintOp(this); }
 
 QORString CNodeInkPaint::source_description() const {
     return level_folder_ != nullptr ? level_folder_->local_path() : QORString("");
@@ -218,6 +219,18 @@ QORString CNodeInkPaint::source_description() const {
 int CNodeInkPaint::drawing_at(int frame) const {
     auto* track = dynamic_cast<DopingSubColumn*>(get_sub_column(1));
     return track != nullptr ? track->drawing_at(frame) : -1;
+}
+
+// The palette track chooses; it makes a blend's palettes the first time a
+// frame between two keys is asked for.
+const PaletteSelectionList* CNodeInkPaint::palettes_at(int frame) const {
+    auto* track = dynamic_cast<PaletteSubColumn*>(get_sub_column(2));
+    return track != nullptr ? track->palettes_at(frame) : nullptr;
+}
+
+QORColour CNodeInkPaint::colour_at() const {
+    auto* track = dynamic_cast<DopingSubColumn*>(get_sub_column(1));
+    return track != nullptr ? track->colour_value() : QORColour();
 }
 
 BoundRect CNodeInkPaint::bounds_at(int frame) const { return drawing_bounds(drawing_at(frame)); }
@@ -249,6 +262,12 @@ void CNodeInkPaint::invalidate() {
 }
 
 CNode* CNodeInkPaint::make_from_dialog(CNodeGraph* graph, unsigned char* more) {
+    return make_chosen_level(graph, more, 0, [](QORFileReference* folder, BaseSceneAsset* asset) {
+        return new (std::nothrow) CNodeInkPaint(folder, asset, false);
+    });
+}
+
+CNode* CNodeInkPaint::make_chosen_level(CNodeGraph* graph, unsigned char* more, int mode, LevelMaker make) {
     const bool asked_more = more != nullptr;
     if (more != nullptr) *more = 0;
     LevelDialogHooks* hooks = LevelDialogHooks::installed();
@@ -258,13 +277,13 @@ CNode* CNodeInkPaint::make_from_dialog(CNodeGraph* graph, unsigned char* more) {
     QORString path;
     bool further = false;
     CNode* node = nullptr;
-    if (hooks->choose_level(folder, path, further, 0)) {
+    if (hooks->choose_level(folder, path, further, mode)) {
         XSheet* sheet = XSNode::sheet_of(graph);
         auto* scene = sheet != nullptr ? dynamic_cast<QORScene*>(sheet->scene()) : nullptr;
         QORAssetManager* assets = scene != nullptr ? scene->assets() : nullptr;
         BaseSceneAsset* asset =
             assets != nullptr ? assets->add_reference(QORFileReference(path, 0, true), kLevelAssets) : nullptr;
-        node = new (std::nothrow) CNodeInkPaint(folder, asset, false);
+        node = make(folder, asset);
         if (node == nullptr) delete folder;
     } else {
         delete folder;
