@@ -3,38 +3,21 @@
 // multiplied into the request that reaches the level, and the drawing is
 // rendered once, through the product, where it becomes pixels.
 #pragma once
-#include "CNodeGenericOp.h"
+#include "AffineWorkerOps.h"
 
-class ClassRegistrar;
-
-#define INK_PAINT_TRANSFORM_OP(X)                                                \
-    class X : public CNodeGenericOp {                                            \
-    public:                                                                      \
-        X() = default;                                                           \
-        explicit X(QORIStream& in) : CNodeGenericOp(in) {}                       \
-        ~X() override;                                                           \
-        static ClassDescriptor* descriptor();                                    \
-        static void set_descriptor(ClassDescriptor* d);                          \
-        static QORObject* read_function(QORIStream& in);                         \
-        const char* class_name() const override;                                 \
-        ClassDescriptor* class_descriptor() const override { return X::descriptor(); } \
-        void store_class_name(QOROStream& out) const override;                   \
-    };
-
-INK_PAINT_TRANSFORM_OP(CNodeInkPaintShearTransformOp)
-INK_PAINT_TRANSFORM_OP(CNodeInkPaintTransformOp)
-INK_PAINT_TRANSFORM_OP(CNodeInkPaintCameraOp)
-INK_PAINT_TRANSFORM_OP(CNodeInkPaintTranslateOp)
-INK_PAINT_TRANSFORM_OP(CNodeInkPaintNSTranslateOp)
-INK_PAINT_TRANSFORM_OP(CNodeInkPaintEWTranslateOp)
-INK_PAINT_TRANSFORM_OP(CNodeInkPaintRotateOp)
-INK_PAINT_TRANSFORM_OP(CNodeInkPaintScaleOp)
-INK_PAINT_TRANSFORM_OP(CNodeInkPaintXScaleOp)
-INK_PAINT_TRANSFORM_OP(CNodeInkPaintYScaleOp)
-INK_PAINT_TRANSFORM_OP(CNodeInkPaintXYScaleOp)
-INK_PAINT_TRANSFORM_OP(CNodeInkPaintHorFlipOp)
-INK_PAINT_TRANSFORM_OP(CNodeInkPaintVerFlipOp)
-#undef INK_PAINT_TRANSFORM_OP
+AFFINE_WORKER_OP(CNodeInkPaintShearTransformOp)
+AFFINE_WORKER_OP(CNodeInkPaintTransformOp)
+AFFINE_WORKER_OP(CNodeInkPaintCameraOp)
+AFFINE_WORKER_OP(CNodeInkPaintTranslateOp)
+AFFINE_WORKER_OP(CNodeInkPaintNSTranslateOp)
+AFFINE_WORKER_OP(CNodeInkPaintEWTranslateOp)
+AFFINE_WORKER_OP(CNodeInkPaintRotateOp)
+AFFINE_WORKER_OP(CNodeInkPaintScaleOp)
+AFFINE_WORKER_OP(CNodeInkPaintXScaleOp)
+AFFINE_WORKER_OP(CNodeInkPaintYScaleOp)
+AFFINE_WORKER_OP(CNodeInkPaintXYScaleOp)
+AFFINE_WORKER_OP(CNodeInkPaintHorFlipOp)
+AFFINE_WORKER_OP(CNodeInkPaintVerFlipOp)
 
 // Builds the thirteen descriptors, in order, into the plug-in's registrar.
 void register_ink_paint_transform_ops(ClassRegistrar& registrar);
