@@ -5,11 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <string>
-#include <unistd.h>
 
 #include "ChangeManager.h"
 #include "ColModMap.h"
@@ -21,6 +18,8 @@
 #include "QORFileReference.h"
 #include "RegInfoArray.h"
 
+#include "fuzz_scratch_folder.h"
+
 namespace {
 // The members an input can set, by the record's first byte modulo the count.
 const char* const kMembers[] = {"draw.inf", "draw.fil", "draw.lin", "draw.gra", "draw.rgi", "draw.reg",
@@ -29,31 +28,14 @@ const char* const kMembers[] = {"draw.inf", "draw.fil", "draw.lin", "draw.gra", 
 constexpr std::size_t kMemberCount = sizeof kMembers / sizeof kMembers[0];
 
 // One drawing folder per process, emptied for every input, removed at exit.
-struct DrawingDir {
-    DrawingDir() {
-        const char* tmp = std::getenv("TMPDIR");
-        root = std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz-drawing-XXXXXX";
-        if (!::mkdtemp(root.data())) std::abort();
-        std::filesystem::create_directories(root + "/d.drw");
-    }
-    ~DrawingDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    }
-    std::string root;
-};
-
 const std::string& root() {
-    static const DrawingDir dir;
-    return dir.root;
+    static const fuzz_scratch::Folder dir("drawing");
+    static const bool made = std::filesystem::create_directories(dir.path + "/d.drw");
+    (void)made;
+    return dir.path;
 }
 
-void put(const std::string& path, const std::uint8_t* data, std::size_t size) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
-}
+using fuzz_scratch::put;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

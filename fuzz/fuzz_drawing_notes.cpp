@@ -4,43 +4,25 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <string>
-#include <unistd.h>
 
 #include "DrawingAnnotations.h"
 #include "DrawingNotes.h"
 #include "QORString.h"
 
+#include "fuzz_scratch_folder.h"
+
 namespace {
 // One drawing folder per process, rewritten for every input, removed at exit.
-struct DrawingDir {
-    DrawingDir() {
-        const char* tmp = std::getenv("TMPDIR");
-        root = std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz-notes-XXXXXX";
-        if (!::mkdtemp(root.data())) std::abort();
-        std::filesystem::create_directories(root + "/d.drw");
-    }
-    ~DrawingDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    }
-    std::string root;
-};
-
 const std::string& root() {
-    static const DrawingDir dir;
-    return dir.root;
+    static const fuzz_scratch::Folder dir("notes");
+    static const bool made = std::filesystem::create_directories(dir.path + "/d.drw");
+    (void)made;
+    return dir.path;
 }
 
-void put(const std::string& path, const std::uint8_t* data, std::size_t size) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
-}
+using fuzz_scratch::put;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -4,16 +4,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <string>
-#include <unistd.h>
 
 #include "Matrix.h"
 #include "ProvidedDrawing.h"
 #include "QORFileReference.h"
 #include "RegToGreyPath.h"
+
+#include "fuzz_scratch_folder.h"
 
 namespace {
 struct Drawing : ProvidedDrawing {
@@ -32,25 +31,15 @@ struct Drawing : ProvidedDrawing {
 ProvidedDrawing* make(const QORFileReference&, ChangeManager*) { return new Drawing; }
 
 // One drawing folder per process, rewritten for every input, removed at exit.
-struct DrawingDir {
-    DrawingDir() {
-        const char* tmp = std::getenv("TMPDIR");
-        root = std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz-xforms-XXXXXX";
-        if (!::mkdtemp(root.data())) std::abort();
-        std::filesystem::create_directories(root + "/d.drw");
-        std::FILE* f = std::fopen((root + "/d.drw/draw.gra").c_str(), "wb");
-        if (f) std::fclose(f);
-    }
-    ~DrawingDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    }
-    std::string root;
-};
-
 const std::string& root() {
-    static const DrawingDir dir;
-    return dir.root;
+    static const fuzz_scratch::Folder dir("xforms");
+    static const bool made = [] {
+        std::filesystem::create_directories(dir.path + "/d.drw");
+        fuzz_scratch::put(dir.path + "/d.drw/draw.gra", nullptr, 0);
+        return true;
+    }();
+    (void)made;
+    return dir.path;
 }
 }  // namespace
 
@@ -58,10 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static std::streambuf* const quiet = std::cerr.rdbuf(nullptr);
     (void)quiet;
     set_drawing_maker(&make);
-    std::FILE* f = std::fopen((root() + "/d.drw/draw.xforms").c_str(), "wb");
-    if (!f) return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    fuzz_scratch::put(root() + "/d.drw/draw.xforms", data, size);
     const QORString drawing((root() + "/d").c_str());
     IntVector2 offset;
     for (const Matrix33& m : {Matrix33(), Matrix33(0, -1, 0, 1, 0, 0, 0, 0, 1)}) {

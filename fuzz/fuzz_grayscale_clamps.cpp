@@ -4,42 +4,24 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <string>
-#include <unistd.h>
 
 #include "ClampHolder.h"
 #include "QORString.h"
 
+#include "fuzz_scratch_folder.h"
+
 namespace {
 // One member file per process, rewritten for every input, removed at exit.
-struct MemberDir {
-    MemberDir() {
-        const char* tmp = std::getenv("TMPDIR");
-        path = std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz-clamps-XXXXXX";
-        if (!::mkdtemp(path.data())) std::abort();
-    }
-    ~MemberDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::string path;
-};
-
 const std::string& member_dir() {
-    static const MemberDir dir;
+    static const fuzz_scratch::Folder dir("clamps");
     return dir.path;
 }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string path = member_dir() + "/draw.lut";
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    fuzz_scratch::put(member_dir() + "/draw.lut", data, size);
     // The damage report goes to the C++ error stream; libFuzzer's own lines do not.
     static std::streambuf* const quiet = std::cerr.rdbuf(nullptr);
     (void)quiet;
