@@ -10,6 +10,7 @@
 #include "Drawing.h"
 #include "DrawingObjectProvider.h"
 #include "DrawingProvider.h"
+#include "LockedDrawing.h"
 #include "PaletteLookupTable.h"
 #include "ProgressMonitor.h"
 #include "ProvidedDrawing.h"
@@ -40,20 +41,6 @@ private:
     const char* label_;
 };
 
-class LockedDrawing {
-public:
-    explicit LockedDrawing(int id) : id_(id), drawing_(id >= 0 ? lock_drawing(id) : nullptr) {}
-    LockedDrawing(const LockedDrawing&) = delete;
-    LockedDrawing& operator=(const LockedDrawing&) = delete;
-    ~LockedDrawing() {
-        if (id_ >= 0) unlock_drawing(id_);
-    }
-    ProvidedDrawing* get() const { return drawing_; }
-
-private:
-    int id_;
-    ProvidedDrawing* drawing_;
-};
 
 bool has_content(const IntRect& r) { return r.width() > 0 && r.height() > 0; }
 

@@ -7,6 +7,7 @@
 #include "ChangeManager.h"
 #include "Drawing.h"
 #include "DopingSubColumn.h"
+#include "LockedDrawing.h"
 #include "PaletteSubColumn.h"
 #include "DrawingList.h"
 #include "DrawingObjectProvider.h"
@@ -42,21 +43,6 @@ LevelDialogHooks*& hooks_slot() {
     return hooks;
 }
 
-// The drawing locked for the object's life; null when it does not load.
-class LockedDrawing {
-public:
-    explicit LockedDrawing(int id) : id_(id), drawing_(id >= 0 ? lock_drawing(id) : nullptr) {}
-    LockedDrawing(const LockedDrawing&) = delete;
-    LockedDrawing& operator=(const LockedDrawing&) = delete;
-    ~LockedDrawing() {
-        if (id_ >= 0) unlock_drawing(id_);
-    }
-    ProvidedDrawing* get() const { return drawing_; }
-
-private:
-    int id_;
-    ProvidedDrawing* drawing_;
-};
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "DrawingObjectProvider.h"
 #include "DrawingProvider.h"
 #include "LevelModelList.h"
+#include "LockedDrawing.h"
 #include "PalPalette.h"
 #include "PalTemplateTable.h"
 #include "PaletteLookupTable.h"
@@ -19,21 +20,6 @@ namespace {
 
 constexpr const char* kRequestLabel = " CNodeInkPaintOp::copy_request_data_to_inputs";
 
-// The drawing locked for the object's life; null when it does not load.
-class LockedDrawing {
-public:
-    explicit LockedDrawing(int id) : id_(id), drawing_(id >= 0 ? lock_drawing(id) : nullptr) {}
-    LockedDrawing(const LockedDrawing&) = delete;
-    LockedDrawing& operator=(const LockedDrawing&) = delete;
-    ~LockedDrawing() {
-        if (id_ >= 0) unlock_drawing(id_);
-    }
-    ProvidedDrawing* get() const { return drawing_; }
-
-private:
-    int id_;
-    ProvidedDrawing* drawing_;
-};
 
 // The models every level shares are not among a level's own palette lists.
 bool built_in(const PalTemplate* t) { return t == system_pal_template() || t == default_ink_template(); }

@@ -3,26 +3,12 @@
 #include "BitmapAlignment.h"
 #include "Drawing.h"
 #include "DrawingObjectProvider.h"
+#include "LockedDrawing.h"
 #include "ObjectProvider.h"
 #include "QORFileReference.h"
 
 namespace {
 
-// The painted drawing behind an id, locked for the object's life.
-class LockedDrawing {
-public:
-    explicit LockedDrawing(int id) : id_(id), drawing_(id >= 0 ? dynamic_cast<Drawing*>(lock_drawing(id)) : nullptr) {}
-    LockedDrawing(const LockedDrawing&) = delete;
-    LockedDrawing& operator=(const LockedDrawing&) = delete;
-    ~LockedDrawing() {
-        if (id_ >= 0) unlock_drawing(id_);
-    }
-    Drawing* get() const { return drawing_; }
-
-private:
-    int id_;
-    Drawing* drawing_;
-};
 
 // The side data of the drawing's file, known by the id's path whether or not
 // the drawing loads; empty for an id the provider does not hold.
@@ -36,12 +22,12 @@ QORFileReference drawing_file(int id) {
 }  // namespace
 
 int InkPaintDrawingAccess::load_status(int id) {
-    LockedDrawing d(id);
+    LockedDrawingAs<Drawing> d(id);
     return d.get() != nullptr ? d.get()->load_status() : -1;
 }
 
 bool InkPaintDrawingAccess::read_pegging(int id, double& value) {
-    LockedDrawing d(id);
+    LockedDrawingAs<Drawing> d(id);
     const BitmapAlignment* a = d.get() != nullptr ? d.get()->inq_alignment() : nullptr;
     if (a == nullptr) return false;
     value = a->horizontal_offset();
@@ -49,7 +35,7 @@ bool InkPaintDrawingAccess::read_pegging(int id, double& value) {
 }
 
 bool InkPaintDrawingAccess::write_pegging(int id, double value) {
-    LockedDrawing d(id);
+    LockedDrawingAs<Drawing> d(id);
     const BitmapAlignment* a = d.get() != nullptr ? d.get()->inq_alignment() : nullptr;
     if (a == nullptr) return false;
     BitmapAlignment moved(*a);

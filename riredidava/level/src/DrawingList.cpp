@@ -18,6 +18,7 @@
 #include "FileReplacementResolver.h"
 #include "FileUtils.h"
 #include "LevelAttributes.h"
+#include "LockedDrawing.h"
 #include "NaturalNameOrder.h"
 #include "ObjectProvider.h"
 #include "ProvidedDrawing.h"
@@ -43,23 +44,6 @@ QORString entry_path(int id) {
     return e ? drawing_provider().key_text(e->key()) : QORString("");
 }
 
-// Locks a drawing for one scope.
-class Locked {
-public:
-    explicit Locked(int id) : id_(id), d_(lock_drawing(id)) {}
-    ~Locked() {
-        if (id_ >= 0) unlock_drawing(id_);
-    }
-    Locked(const Locked&) = delete;
-    Locked& operator=(const Locked&) = delete;
-    ProvidedDrawing* get() const { return d_; }
-    explicit operator bool() const { return d_ != nullptr; }
-    ProvidedDrawing* operator->() const { return d_; }
-
-private:
-    int id_;
-    ProvidedDrawing* d_;
-};
 
 bool same_path(const QORFileReference& ref, const QORString& path) {
     return ref.local_path() == path || ref.universal_path() == path;
@@ -82,7 +66,7 @@ QORFileReferenceList list_of(const std::vector<FileReferenceRecord>& records) {
 }
 
 QORString name_or(int id, const char* absent) {
-    Locked d(id);
+    LockedDrawing d(id);
     if (!d) return QORString(absent);
     QORFileReference ref = drawing_reference(*d.get());
     const QORString name = ref.lookup_attribute(name_key());
@@ -155,7 +139,7 @@ void DrawingList::release_all() {
     for (int i = 0; i < ids_.size; ++i) {
         QORString path;
         {
-            Locked d(ids_[i]);
+            LockedDrawing d(ids_[i]);
             if (!d) continue;
             if (DirtyableOb* o = d.get()) o->remove_dependant(this);
             path = d->drawing_path();
@@ -168,7 +152,7 @@ void DrawingList::reregister_all(int flags) {
     for (int i = 0; i < ids_.size; ++i) {
         QORString path;
         {
-            Locked d(ids_[i]);
+            LockedDrawing d(ids_[i]);
             if (!d) continue;
             path = d->drawing_path();
         }
@@ -179,7 +163,7 @@ void DrawingList::reregister_all(int flags) {
 QORString DrawingList::name_at(int index) const { return name_or(id_at(index), ""); }
 
 int DrawingList::set_name_at(int index, const QORString& name) {
-    Locked d(id_at(index));
+    LockedDrawing d(id_at(index));
     if (!d) return ENOENT;
     QORFileReference ref = drawing_reference(*d.get());
     return store_text_attribute(ref, name_key(), name);
@@ -231,7 +215,7 @@ bool DrawingList::add_drawing(int index, const QORString& name, const QORString&
 bool DrawingList::flush() {
     bool ok = true;
     for (int i = 0; i < ids_.size; ++i) {
-        Locked d(ids_[i]);
+        LockedDrawing d(ids_[i]);
         if (auto* drawing = dynamic_cast<Drawing*>(d.get())) ok = drawing->commit_fill() && ok;
     }
     for (int i = 0; i < removed_.size; ++i) {
@@ -249,7 +233,7 @@ bool DrawingList::flush() {
 
 void DrawingList::reload_registration() {
     for (int i = 0; i < ids_.size; ++i) {
-        Locked d(ids_[i]);
+        LockedDrawing d(ids_[i]);
         if (auto* drawing = dynamic_cast<Drawing*>(d.get())) drawing->load_reg_array(true);
     }
 }
@@ -296,7 +280,7 @@ QORFileReference DrawingList::replace_model(const QORString& missing, bool* canc
     }
     if (!taken.is_empty() && taken != missing) {
         for (int i = 0; i < ids_.size; ++i) {
-            Locked d(ids_[i]);
+            LockedDrawing d(ids_[i]);
             if (!d) continue;
             QORFileReference ref = drawing_reference(*d.get());
             std::unique_ptr<QORFileReferenceList> models(ref.referrers(models_key()));
@@ -321,7 +305,7 @@ bool DrawingList::find_reference_drawings(bool* models_replaced) {
     std::vector<QORString> models;
     std::set<std::string> seen;
     for (int i = 0; i < ids_.size; ++i) {
-        Locked d(ids_[i]);
+        LockedDrawing d(ids_[i]);
         if (!d) continue;
         QORFileReference ref = drawing_reference(*d.get());
         std::unique_ptr<QORFileReferenceList> list(ref.referrers(models_key()));

@@ -13,27 +13,13 @@
 #include "FillLayerView.h"
 #include "LevelAttributes.h"
 #include "LevelPalettePolicy.h"
+#include "LockedDrawing.h"
 #include "ObjectProvider.h"
 #include "PalTemplate.h"
 #include "PalTemplateTable.h"
 #include "QORMessage.h"
 
 namespace {
-// A painted drawing locked for one scope.
-class LockedDrawing {
-public:
-    explicit LockedDrawing(int id) : id_(id), d_(dynamic_cast<Drawing*>(lock_drawing(id))) {}
-    ~LockedDrawing() { unlock_drawing(id_); }
-    LockedDrawing(const LockedDrawing&) = delete;
-    LockedDrawing& operator=(const LockedDrawing&) = delete;
-    Drawing* operator->() const { return d_; }
-    Drawing* get() const { return d_; }
-    explicit operator bool() const { return d_ != nullptr; }
-
-private:
-    int id_;
-    Drawing* d_;
-};
 
 PalTemplateDelegate* callbacks_of(const LevelPaletteContext& c) {
     return c.callbacks ? c.callbacks : level_palette_callbacks();
@@ -107,7 +93,7 @@ ColModMap* rebuild_map(Drawing& d, const std::vector<FileReferenceRecord>& model
 }  // namespace
 
 void resolve_drawing_models(int id, const LevelPaletteContext& context, bool force) {
-    LockedDrawing d(id);
+    LockedDrawingAs<Drawing> d(id);
     if (!d || (d->inq_models() && !force)) return;
     const std::vector<FileReferenceRecord> models = model_records(*d.get());
     ColModMap* map = d->load_colour_model_map();
@@ -137,7 +123,7 @@ void resolve_drawing_models(int id, const LevelPaletteContext& context, bool for
 int add_model_to_drawing(int id, const QORFileReference& model, const LevelPaletteContext& context) {
     int slot = 255;
     {
-        LockedDrawing d(id);
+        LockedDrawingAs<Drawing> d(id);
         if (!d) return 255;
         for (const FileReferenceRecord& r : model_records(*d.get()))
             if (r.referrer.local_path() == model.local_path()) return 255;
@@ -165,7 +151,7 @@ int add_model_to_drawing(int id, const QORFileReference& model, const LevelPalet
 void copy_drawing_models(int from, int to, const LevelPaletteContext& context) {
     std::vector<FileReferenceRecord> models;
     {
-        LockedDrawing d(from);
+        LockedDrawingAs<Drawing> d(from);
         if (!d) return;
         models = model_records(*d.get());
     }
@@ -180,7 +166,7 @@ bool drawing_uses_model_slot(ProvidedDrawing& p, int slot) {
 }
 
 void forget_drawing_models(int id) {
-    LockedDrawing d(id);
+    LockedDrawingAs<Drawing> d(id);
     if (!d) return;
     swap_models(*d.get(), id, nullptr);
     d->save();
@@ -197,7 +183,7 @@ void each_loaded_drawing(F f) {
             if (drawing_provider().has_object(c->position())) ids.push_back(c->position());
     }
     for (int id : ids) {
-        LockedDrawing d(id);
+        LockedDrawingAs<Drawing> d(id);
         if (d) f(*d.get());
     }
 }
