@@ -37,35 +37,11 @@
 #include "PalPalette.h"
 #include "drawing_dir.h"
 #include "image_fixture.h"
+#include "painted_fixture.h"
 #include "region_writers.h"
 
 namespace {
 using namespace fixture;
-
-// 6 x 4 at 120 dots: paint of `top` over the top two rows and a colour of
-// alpha 0 below; ink over the first two pixels of the top row.
-std::unique_ptr<Drawing> painted(const QORString& path, ChangeManager& history, PalTemplateTable* models, int top) {
-    auto d = std::make_unique<Drawing>(new QORFileReference(path, 0, false), &history);
-    std::vector<std::unique_ptr<RunLengthRow>> rows;
-    for (int y = 0; y < 4; ++y) {
-        std::vector<unsigned char> g(6, 255);
-        if (y == 0) g[0] = g[1] = 0;
-        rows.push_back(std::make_unique<RunLengthRow>(g.data(), 6, 1));
-    }
-    d->set_own_grayscale(std::make_unique<GrayscaleHandle>(GrayscaleLayer(6, 4, std::move(rows)), nullptr));
-    BitmapAlignment a(120, Vector2(0, 0), "scan", 0, 0, 0);
-    auto info = std::make_unique<DrawingInfo>(&a, 128, 128, 4, 6, 4);
-    info->set_dirty(true);
-    d->set_info(std::move(info));
-    using region_writers::region_layer;
-    auto paint = region_layer(6, {{{6, 0}}, {{6, 0}}, {{6, 1}}, {{6, 1}}}, {{0, top}, {1, kClear}});
-    auto ink = region_layer(6, {{{6, 0}}, {{6, 0}}, {{6, 1}}, {{6, 1}}}, {{0, kInk}, {1, kClear}});
-    d->set_fill_layers(std::make_unique<RegionLyrContainer>(std::vector<RegionLayer*>{paint.get(), ink.get()}));
-    d->fill_layers()->set_dirty(true);
-    d->set_models(models, false);
-    d->set_dirty(true);
-    return d;
-}
 
 // A level whose frame 1 shows the drawing, coloured by the fixture's palette;
 // the other frames show none.
@@ -95,7 +71,7 @@ protected:
     int open_drawing(int top) {
         dirs.push_back(std::make_unique<test_dirs::Drawing>("level"));
         const QORString path = dirs.back()->path;
-        EXPECT_TRUE(painted(path, history, pal.models, top)->save());
+        EXPECT_TRUE(painted_drawing(path, history, pal.models, top)->save());
         set_drawing_maker(nullptr);
         const int id = drawing_id_for_path(path, 0);
         paths.push_back(path);

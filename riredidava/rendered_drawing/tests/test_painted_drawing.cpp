@@ -16,36 +16,12 @@
 #include "image_fixture.h"
 #include "provided_source.h"
 #include "drawing_dir.h"
+#include "painted_fixture.h"
 #include "region_writers.h"
 #include "../src/PaintedDrawingSource.h"
 
 namespace {
 using namespace fixture;
-
-// 6 x 4: red paint over drawing rows 0 and 1 (the bottom two) and a colour of
-// alpha 0 above; ink over the first two pixels of row 0.
-std::unique_ptr<Drawing> painted(const QORString& path, ChangeManager& history, PalTemplateTable* models) {
-    auto d = std::make_unique<Drawing>(new QORFileReference(path, 0, false), &history);
-    std::vector<std::unique_ptr<RunLengthRow>> rows;
-    for (int y = 0; y < 4; ++y) {
-        std::vector<unsigned char> g(6, 255);
-        if (y == 0) g[0] = g[1] = 0;
-        rows.push_back(std::make_unique<RunLengthRow>(g.data(), 6, 1));
-    }
-    d->set_own_grayscale(std::make_unique<GrayscaleHandle>(GrayscaleLayer(6, 4, std::move(rows)), nullptr));
-    BitmapAlignment a(120, Vector2(0, 0), "scan", 0, 0, 0);
-    auto info = std::make_unique<DrawingInfo>(&a, 128, 128, 4, 6, 4);
-    info->set_dirty(true);
-    d->set_info(std::move(info));
-    using region_writers::region_layer;
-    auto paint = region_layer(6, {{{6, 0}}, {{6, 0}}, {{6, 1}}, {{6, 1}}}, {{0, kRed}, {1, kClear}});
-    auto ink = region_layer(6, {{{6, 0}}, {{6, 0}}, {{6, 1}}, {{6, 1}}}, {{0, kInk}, {1, kClear}});
-    d->set_fill_layers(std::make_unique<RegionLyrContainer>(std::vector<RegionLayer*>{paint.get(), ink.get()}));
-    d->fill_layers()->set_dirty(true);
-    d->set_models(models, false);
-    d->set_dirty(true);
-    return d;
-}
 
 std::uint32_t at(QORPixmap* p, int x, int memory_row) {
     std::uint32_t v;
@@ -58,7 +34,7 @@ std::uint32_t at(QORPixmap* p, int x, int memory_row) {
 class PaintedDrawingRendering : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(painted(dir.path, history, pal.models)->save());
+        ASSERT_TRUE(painted_drawing(dir.path, history, pal.models, kRed)->save());
         set_drawing_maker(nullptr);
         id = drawing_id_for_path(dir.path, 0);
         ASSERT_GE(id, 0);

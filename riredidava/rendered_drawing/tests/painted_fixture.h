@@ -1,0 +1,45 @@
+// A small real painted drawing for the rendering tests: 6 x 4 at 120 dots,
+// paint of the given code over drawing rows 0 and 1 (the bottom two) and a
+// colour of alpha 0 above, ink over the first two pixels of row 0; every
+// member is dirty, so that save writes it.
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "BitmapAlignment.h"
+#include "ChangeManager.h"
+#include "Drawing.h"
+#include "DrawingInfo.h"
+#include "GrayscaleHandle.h"
+#include "QORFileReference.h"
+#include "RegionLyrContainer.h"
+#include "image_fixture.h"
+#include "region_writers.h"
+
+namespace fixture {
+
+inline std::unique_ptr<Drawing> painted_drawing(const QORString& path, ChangeManager& history,
+                                                PalTemplateTable* models, int paint_code) {
+    auto d = std::make_unique<Drawing>(new QORFileReference(path, 0, false), &history);
+    std::vector<std::unique_ptr<RunLengthRow>> rows;
+    for (int y = 0; y < 4; ++y) {
+        std::vector<unsigned char> g(6, 255);
+        if (y == 0) g[0] = g[1] = 0;
+        rows.push_back(std::make_unique<RunLengthRow>(g.data(), 6, 1));
+    }
+    d->set_own_grayscale(std::make_unique<GrayscaleHandle>(GrayscaleLayer(6, 4, std::move(rows)), nullptr));
+    BitmapAlignment a(120, Vector2(0, 0), "scan", 0, 0, 0);
+    auto info = std::make_unique<DrawingInfo>(&a, 128, 128, 4, 6, 4);
+    info->set_dirty(true);
+    d->set_info(std::move(info));
+    using region_writers::region_layer;
+    auto paint = region_layer(6, {{{6, 0}}, {{6, 0}}, {{6, 1}}, {{6, 1}}}, {{0, paint_code}, {1, kClear}});
+    auto ink = region_layer(6, {{{6, 0}}, {{6, 0}}, {{6, 1}}, {{6, 1}}}, {{0, kInk}, {1, kClear}});
+    d->set_fill_layers(std::make_unique<RegionLyrContainer>(std::vector<RegionLayer*>{paint.get(), ink.get()}));
+    d->fill_layers()->set_dirty(true);
+    d->set_models(models, false);
+    d->set_dirty(true);
+    return d;
+}
+
+}  // namespace fixture
