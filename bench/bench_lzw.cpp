@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "ByteReader.h"
 #include "LZWSource.h"
 #include "LzwTestEncoder.h"
@@ -39,12 +40,6 @@ struct Ratios {
     }
 };
 Ratios ratios;
-
-double thread_seconds() {
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + t.tv_nsec * 1e-9;
-}
 
 // Times the state's loop around body; keeps the best rate under slot when given.
 template <class Body>

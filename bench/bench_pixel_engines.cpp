@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "DGImage.h"
 #include "DGRegistry.h"
 
@@ -49,12 +50,6 @@ struct Ratios {
     }
 };
 Ratios ratios;
-
-double thread_seconds() {
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + t.tv_nsec * 1e-9;
-}
 
 // Times the state's loop around `body` (thread CPU time, as the counters do, so
 // that other load on the machine matters less) and records the rate under the

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_support.h"
 #include "PixelRows.h"
 
 namespace {
@@ -27,12 +28,6 @@ struct Rates {
     }
 };
 Rates rates;
-
-double thread_seconds() {
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + t.tv_nsec * 1e-9;
-}
 
 constexpr uint32_t kWidth = 1920;
 constexpr uint32_t kHeight = 1080;

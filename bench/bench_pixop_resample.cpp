@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_support.h"
 #include "PixOpResample.h"
 #include "QORPixmap.h"
 #include "Vector.h"
@@ -35,12 +36,6 @@ struct Rates {
     }
 };
 Rates rates;
-
-double thread_seconds() {
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + t.tv_nsec * 1e-9;
-}
 
 template <class Body>
 void timed(benchmark::State& state, double* slot, Body body) {

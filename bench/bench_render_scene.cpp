@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "CNodeAffineNodes.h"
 #include "CNodeCamera.h"
 #include "CNodeRasterImage.h"
@@ -152,12 +153,6 @@ struct Figures {
     }
 };
 Figures figures;
-
-double thread_seconds() {
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + t.tv_nsec * 1e-9;
-}
 
 template <class Body>
 void timed(benchmark::State& state, double* fps, Body body) {

@@ -34,6 +34,7 @@
 #include <boost/serialization/vector.hpp>
 #endif
 
+#include "bench_support.h"
 #include "ByteChain.h"
 #include "ByteReader.h"
 #include "HeaderIStream.h"
@@ -167,12 +168,6 @@ const std::string& stream_bytes(bool binary, Shape shape, int n = kObjects) {
 }
 
 // ---- the pairs printed at exit
-
-double thread_seconds() {
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + t.tv_nsec * 1e-9;
-}
 
 struct Ratios {
     std::map<std::string, double> rate;  // objects per second by side

@@ -6,9 +6,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "QORPixmap.h"
+
+// The calling thread's CPU time in seconds: the ratio pairs are timed by it, so
+// that other load on the machine matters less.
+inline double thread_seconds() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec * 1e-9;
+}
 
 inline void memcpy_peer(benchmark::State& state, size_t bytes) {
     std::vector<unsigned char> src(bytes, 0x5a), dst(bytes);
