@@ -502,6 +502,8 @@ TEST(Persistence, FailedReadLeavesNothingBehind) {
         {"text list without its closing brace", false, 161, "#QORLinkedList{\n0 1 " + counted + "\n"},
         {"list held by a list that does not own it", false, 161,
          "#QORLinkedList{\n0 2 #QORLinkedList{\n0 1 " + counted + "\n}\n"},
+        {"a link stored as an object of a list", false, 161,
+         "#QORLinkedList{\n0 1 #QORLinkOb{\n@-1 \n@-1 \n" + counted + "\n}\n}\n"},
         {"links of the older form, cut before the tail", false, 50,
          "#QORLinkedList{\n#QORLinkOb{\n@-1 \n@-1 \n" + counted + "\n}\n"},
         {"a link whose next link is cut", false, 50,

@@ -156,6 +156,12 @@ QORLinkedList::QORLinkedList(QORIStream& in) : QORObject(in) {
         for (int i = 0; i < n; ++i) {
             QORObject* ob = in.read_object(QORObject::descriptor());
             if (in.error() != 0) break;
+            // Links are a list's own structure, never its objects: one stored
+            // as an object would belong to no one.
+            if (dynamic_cast<QORLinkOb*>(ob) != nullptr) {
+                in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
+                break;
+            }
             tell_observer(this, ob, in);
             // An owning list may only own what it read itself: an object reached by
             // back reference already has an owner (possibly this list).
