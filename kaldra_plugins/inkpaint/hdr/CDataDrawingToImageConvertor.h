@@ -52,6 +52,10 @@ public:
     int entry_depth() const { return entry_depth_; }
     // Off for a caller that holds a provider lock section already.
     void set_use_provider_lock(bool on) { use_lock_ = on; }
+    // With the override on, the provider entry of the ink alone (ink set) or of
+    // the paint alone; the next acquire takes it.
+    void set_mode_override(bool on, bool ink) { entry_flag_ = on ? (ink ? 1 : 2) : 0; }
+    int entry_flag() const { return entry_flag_; }
 
 private:
     DrawingProvider& provider(int depth) const;
@@ -74,4 +78,5 @@ private:
     int previous_depth_ = -1;
     int entry_depth_ = 8;  // the provider the held entry came from
     bool use_lock_ = true;
+    int entry_flag_ = 0;  // 0 whole drawing, 1 ink only, 2 paint only
 };

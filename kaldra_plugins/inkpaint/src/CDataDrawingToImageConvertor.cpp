@@ -93,7 +93,7 @@ void CDataDrawingToImageConvertor::acquire_entry() {
     int found = -1;
     if (drawing_ >= 0) {
         LockedDrawing d(drawing_);
-        if (d.get() != nullptr) found = find_or_add(provider(depth_), drawing_, lookup_.get(), 0);
+        if (d.get() != nullptr) found = find_or_add(provider(depth_), drawing_, lookup_.get(), entry_flag_);
     }
     // Each find adds a reference; the one held before, perhaps at the previous
     // depth and so in the other provider, goes.

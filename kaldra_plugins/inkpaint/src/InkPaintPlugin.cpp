@@ -2,6 +2,8 @@
 
 #include "CDataDrawing.h"
 #include "CDataDrawingToImageConvertor.h"
+#include "CNodeAddTone.h"
+#include "CNodeIPSplit.h"
 #include "CNodeInkPaint.h"
 #include "CNodeGenericOp.h"
 #include "CNodeInkPaintTransformOps.h"
@@ -48,6 +50,18 @@ InkPaintPlugin::InkPaintPlugin() {
     CNodeNewLevel::set_node_descriptor(level_descriptor<CNodeNewLevel>(*this, "CNodeNewLevel", -1, "Unscanned Level"));
     CNodeUnDopedLevel::set_node_descriptor(
         level_descriptor<CNodeUnDopedLevel>(*this, "CNodeUnDopedLevel", -1, "Undoped Level"));
+    static const int tone_inputs[] = {kDataDrawing, kDataImage, kDataDrawing};
+    static const int tone_outputs[] = {kDataDrawing};
+    CNodeAddTone::set_node_descriptor(keep_library_descriptor(
+        *this, new (std::nothrow) CNodeDescriptor("CNodeAddTone", "DWNode", &CNodeAddTone::read_function, CNodeAddTone::kVersion, nullptr,
+                                                  "Add Tone", kInkPaintCategory, false, 3, 1, tone_inputs,
+                                                  tone_outputs, &make_library_node<CNodeAddTone>)));
+    static const int split_inputs[] = {kDataDrawing};
+    static const int split_outputs[] = {kDataImage, kDataImage};
+    CNodeIPSplit::set_node_descriptor(keep_library_descriptor(
+        *this, new (std::nothrow) CNodeDescriptor("CNodeIPSplit", "DWNode", &CNodeIPSplit::read_function, -1, nullptr,
+                                                  "Ink/Paint Split", kInkPaintCategory, false, 1, 2, split_inputs,
+                                                  split_outputs, &make_library_node<CNodeIPSplit>)));
     // Kept for the process, like the scene's other watchers.
     if (auto* watcher = new (std::nothrow) PaletteRepoSceneWatcher) QORScene::add_watcher(watcher);
     // The history bound to the drawings the provider loads, one step deep.

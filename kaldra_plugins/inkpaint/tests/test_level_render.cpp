@@ -11,6 +11,7 @@
 #include "CDataDrawing.h"
 #include "CDataDrawingToImageConvertor.h"
 #include "CDataImage.h"
+#include "CNodeAddTone.h"
 #include "CNodeAffineNodes.h"
 #include "CNodeEvaluation.h"
 #include "CNodeGenericOp.h"
@@ -26,6 +27,7 @@
 #include "DrawingObjectProvider.h"
 #include "DrawingProvider.h"
 #include "GrayscaleHandle.h"
+#include "ImageLibTestSupport.h"
 #include "InkPaintPlugin.h"
 #include "LevelModelList.h"
 #include "QORFileReference.h"
@@ -338,6 +340,57 @@ TEST_F(LevelRender, TransformNodesPlaceTheDrawingThroughTheirProduct) {
     ASSERT_NE(direct.image, nullptr);
     EXPECT_EQ(chained.region.rect(), direct.region.rect());
     EXPECT_TRUE(same_pixels(*chained.image, *direct.image));
+}
+
+// The character level's drawing, with the tone level's drawing and the
+// prepared matte as one layer pair when every input is there.
+TEST_F(LevelRender, AddToneLaysTheToneLevelAsOneLayerPairOverTheCharacter) {
+    const int character_id = open_drawing(kRed);
+    const int tone_id = open_drawing(kRed);
+    struct Case {
+        const char* what;
+        bool tone, matte;
+        int layers;
+    } cases[] = {{"all inputs", true, true, 1}, {"no matte", true, false, 0}, {"no tone level", false, true, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CNodeGraph g;
+        g.stop_type_checking();
+        auto* character = new FixtureLevel(character_id, &pal.palette);
+        character->create_channels();
+        g.add_node(character);
+        auto* tone = add_node<CNodeAddTone>(g);
+        tone->set_use_alpha(false);
+        g.connect(character->output_channel(0), tone->input_channel(CNodeAddTone::kCharacterLevel), false);
+        if (c.tone) {
+            auto* level = new FixtureLevel(tone_id, &pal.palette);
+            level->create_channels();
+            g.add_node(level);
+            g.connect(level->output_channel(0), tone->input_channel(CNodeAddTone::kToneLevel), false);
+        }
+        if (c.matte) {
+            auto* source = new PixmapSource;
+            source->pixmap = pixel(QORPixmap::RGBA8, {255, 255, 255, 255});
+            source->create_channels();
+            g.add_node(source);
+            g.connect(source->output_channel(0), tone->input_channel(CNodeAddTone::kToneMatte), false);
+        }
+        CNodeEvaluation e(kDataDrawing, tone, 0);
+        auto* d = dynamic_cast<CDataDrawing*>(e.result_data());
+        ASSERT_NE(d, nullptr);
+        d->set_transform(1, false, false, 0, Matrix44(), kWide);
+        e.prepare();
+        e.generate(nullptr);
+        EXPECT_EQ(d->drawing(), character_id);
+        ASSERT_EQ(d->drawing_layer_count(), c.layers);
+        EXPECT_EQ(d->image_layer_count(), c.layers);
+        if (c.layers == 0) continue;
+        EXPECT_EQ(d->layer_drawing(0), tone_id);
+        ASSERT_NE(d->layer_matte(0), nullptr);
+        EXPECT_EQ(d->layer_matte(0)->samples_per_pixel(), 1u);
+        // "Gray": white in the matte is no tone.
+        EXPECT_EQ(samples_of(*d->layer_matte(0)), std::vector<int>{0});
+    }
 }
 
 TEST(LevelRegistration, LevelKindsTransformOpsAndTheImageConversionAreRegistered) {
