@@ -16,6 +16,8 @@
 #include "DrawingObjectProvider.h"
 #include "DrawingProvider.h"
 #include "InkPaintPlugin.h"
+#include "LevelModelList.h"
+#include "PaletteSubColumn.h"
 #include "PixmapDGImage.h"
 #include "QORFileReference.h"
 #include "QORPixmap.h"
@@ -136,6 +138,15 @@ protected:
         EXPECT_EQ(node->drawing_list()->set_name_at(1, QORString("A 3")), 0);
         node->add_to_graph(scene->graph());
         EXPECT_GE(node->drawing_at(1), 0);
+        // A palette key at frame 1 chooses the fixture's palette for every frame.
+        auto* palettes = dynamic_cast<PaletteSubColumn*>(node->get_sub_column(2));
+        EXPECT_NE(palettes, nullptr);
+        if (palettes == nullptr) return scene;
+        auto* palette_key = static_cast<PaletteKeyCell*>(palettes->make_key_at(1));
+        auto* chosen = new PaletteSelectionList(1);
+        chosen->set_palette(0, &pal.palette, false);
+        palette_key->palette_data()->set_selection(chosen);
+        for (int f = 1; f <= 3; ++f) EXPECT_EQ(node->palettes_at(f), chosen) << f;
         unsigned char result = 1;
         auto* cam = static_cast<CNodeCamera*>(
             dynamic_cast<CNodeDescriptor*>(CNodeCamera::descriptor())->make_node(scene->graph(), &result));
