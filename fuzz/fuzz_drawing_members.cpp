@@ -28,12 +28,7 @@ const char* const kMembers[] = {"draw.inf", "draw.fil", "draw.lin", "draw.gra", 
 constexpr std::size_t kMemberCount = sizeof kMembers / sizeof kMembers[0];
 
 // One drawing folder per process, emptied for every input, removed at exit.
-const std::string& root() {
-    static const fuzz_scratch::Folder dir("drawing");
-    static const bool made = std::filesystem::create_directories(dir.path + "/d.drw");
-    (void)made;
-    return dir.path;
-}
+const std::string& root() { return fuzz_scratch::drawing_folder("drawing"); }
 
 using fuzz_scratch::put;
 }  // namespace

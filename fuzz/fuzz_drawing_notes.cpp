@@ -15,12 +15,7 @@
 
 namespace {
 // One drawing folder per process, rewritten for every input, removed at exit.
-const std::string& root() {
-    static const fuzz_scratch::Folder dir("notes");
-    static const bool made = std::filesystem::create_directories(dir.path + "/d.drw");
-    (void)made;
-    return dir.path;
-}
+const std::string& root() { return fuzz_scratch::drawing_folder("notes"); }
 
 using fuzz_scratch::put;
 }  // namespace

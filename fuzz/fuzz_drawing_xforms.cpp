@@ -32,14 +32,10 @@ ProvidedDrawing* make(const QORFileReference&, ChangeManager*) { return new Draw
 
 // One drawing folder per process, rewritten for every input, removed at exit.
 const std::string& root() {
-    static const fuzz_scratch::Folder dir("xforms");
-    static const bool made = [] {
-        std::filesystem::create_directories(dir.path + "/d.drw");
-        fuzz_scratch::put(dir.path + "/d.drw/draw.gra", nullptr, 0);
-        return true;
-    }();
+    static const std::string& dir = fuzz_scratch::drawing_folder("xforms");
+    static const bool made = (fuzz_scratch::put(dir + "/d.drw/draw.gra", nullptr, 0), true);
     (void)made;
-    return dir.path;
+    return dir;
 }
 }  // namespace
 

@@ -27,6 +27,14 @@ public:
     std::string path;
 };
 
+// The process's folder for the stem, holding an empty drawing folder "d.drw".
+inline const std::string& drawing_folder(const char* stem) {
+    static const Folder dir(stem);
+    static const bool made = std::filesystem::create_directories(dir.path + "/d.drw");
+    (void)made;
+    return dir.path;
+}
+
 // Replaces the file with the bytes (an empty file for none).
 inline void put(const std::string& file, const std::uint8_t* data, std::size_t size) {
     std::FILE* f = std::fopen(file.c_str(), "wb");

@@ -19,6 +19,22 @@ struct LineSteps {
     int n;
 };
 
+// One step along the line: the quotients, and a carry from each remainder.
+inline void step_along(const LineSteps& st, int& x, int& y, int& ax, int& ay) {
+    x += st.qx;
+    y += st.qy;
+    ax += st.rx;
+    ay += st.ry;
+    if (ax >= st.n) {
+        ax -= st.n;
+        ++x;
+    }
+    if (ay >= st.n) {
+        ay -= st.n;
+        ++y;
+    }
+}
+
 template <typename S, int Spp>
 inline void put(S* d, const S* s) {
     constexpr S kMax = static_cast<S>(~S(0));
@@ -45,7 +61,6 @@ inline void put(S* d, const S* s) {
 template <typename S, int Spp, int Filter>
 void lookup_line(const LineSource& src, const LineSteps& st, S* out, int count) {
     int x = st.x, y = st.y, ax = 0, ay = 0;
-    const int n = st.n;
     const unsigned char* base = src.data;
     const size_t bpr = src.bytes_per_row;
     const int xlast = (src.width - 1) * 4096, ylast = (src.height - 1) * 4096;
@@ -86,18 +101,7 @@ void lookup_line(const LineSource& src, const LineSteps& st, S* out, int count) 
                 else put<S, Spp>(out, v);
             }
         }
-        x += st.qx;
-        y += st.qy;
-        ax += st.rx;
-        ay += st.ry;
-        if (ax >= n) {
-            ax -= n;
-            ++x;
-        }
-        if (ay >= n) {
-            ay -= n;
-            ++y;
-        }
+        step_along(st, x, y, ax, ay);
     }
 }
 

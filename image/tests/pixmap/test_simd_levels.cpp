@@ -52,24 +52,33 @@ std::vector<T> composited(std::vector<T> dst, std::vector<T> src, uint32_t n) {
 
 }  // namespace
 
+// The rows composited at every level the processor has, each compared with
+// the plain loop's; the plain loop's 8-bit result.
+std::vector<uint8_t> composited_alike_at_every_level(const std::vector<uint8_t>& d8, const std::vector<uint8_t>& s8,
+                                                     const std::vector<uint16_t>& d16,
+                                                     const std::vector<uint16_t>& s16, uint32_t n) {
+    std::vector<uint8_t> e8;
+    std::vector<uint16_t> e16;
+    for (SimdLevel level : levels_here()) {
+        ScopedSimdLevel forced(level);
+        const auto g8 = composited(d8, s8, n);
+        const auto g16 = composited(d16, s16, n);
+        if (level == SimdLevel::NONE) {
+            e8 = g8;
+            e16 = g16;
+            continue;
+        }
+        EXPECT_EQ(g8, e8) << "level " << int(level) << " width " << n;
+        EXPECT_EQ(g16, e16) << "level " << int(level) << " width " << n;
+    }
+    return e8;
+}
+
 TEST(SimdLevels, RowOverMatchesThePlainLoopAtEveryLevel) {
     for (uint32_t n : {1u, 3u, 4u, 5u, 7u, 8u, 9u, 17u, 33u, 100u}) {
         const auto s8 = premultiplied<uint8_t>(n, 255, n), d8 = premultiplied<uint8_t>(n, 255, n + 99);
         const auto s16 = premultiplied<uint16_t>(n, 65535, n), d16 = premultiplied<uint16_t>(n, 65535, n + 99);
-        std::vector<uint8_t> e8;
-        std::vector<uint16_t> e16;
-        for (SimdLevel level : levels_here()) {
-            ScopedSimdLevel forced(level);
-            const auto g8 = composited(d8, s8, n);
-            const auto g16 = composited(d16, s16, n);
-            if (level == SimdLevel::NONE) {
-                e8 = g8;
-                e16 = g16;
-                continue;
-            }
-            EXPECT_EQ(g8, e8) << "level " << int(level) << " width " << n;
-            EXPECT_EQ(g16, e16) << "level " << int(level) << " width " << n;
-        }
+        composited_alike_at_every_level(d8, s8, d16, s16, n);
     }
 }
 
@@ -86,20 +95,7 @@ TEST(SimdLevels, RowOverSaturatesSamplesAboveTheirAlphaAtEveryLevel) {
             s16[i] = uint16_t(s8[i] * 257);
             d16[i] = uint16_t(d8[i] * 257);
         }
-        std::vector<uint8_t> e8;
-        std::vector<uint16_t> e16;
-        for (SimdLevel level : levels_here()) {
-            ScopedSimdLevel forced(level);
-            const auto g8 = composited(d8, s8, n);
-            const auto g16 = composited(d16, s16, n);
-            if (level == SimdLevel::NONE) {
-                e8 = g8;
-                e16 = g16;
-                continue;
-            }
-            EXPECT_EQ(g8, e8) << "level " << int(level) << " width " << n;
-            EXPECT_EQ(g16, e16) << "level " << int(level) << " width " << n;
-        }
+        const std::vector<uint8_t> e8 = composited_alike_at_every_level(d8, s8, d16, s16, n);
         EXPECT_EQ(e8[0], 255) << "width " << n;  // 250 + 200 (255 - 1) / 255, saturated
     }
 }

@@ -20,6 +20,7 @@ constexpr const char* kSource = "image/pixmap/src/PixTile";
 constexpr const char* kGenericSource = "image/pixmap/src/PixTile_image_Generic";
 
 using pixmap_image::LineSteps;
+using pixmap_image::step_along;
 
 // ceil of a count of steps, kept within -1 .. limit + 1.
 long steps_up(double v, long limit) {
@@ -99,18 +100,7 @@ void nearest_run(const QORPixmap& tile, const LineSteps& st, RunStart at, S* out
     for (int i = 0; i < count; ++i, out += 4) {
         const S* s = reinterpret_cast<const S*>(base + size_t(y >> 12) * bpr) + size_t(x >> 12) * Spp;
         pixmap_image::put<S, Spp>(out, s);
-        x += st.qx;
-        y += st.qy;
-        ax += st.rx;
-        ay += st.ry;
-        if (ax >= st.n) {
-            ax -= st.n;
-            ++x;
-        }
-        if (ay >= st.n) {
-            ay -= st.n;
-            ++y;
-        }
+        step_along(st, x, y, ax, ay);
     }
 }
 
@@ -231,18 +221,7 @@ void bilinear_pixels(PixTile& store, int tx, int ty, const QORPixmap& tile, cons
             out[2] = S(c[2]);
             out[3] = S(a);
         }
-        x += st.qx;
-        y += st.qy;
-        ax += st.rx;
-        ay += st.ry;
-        if (ax >= st.n) {
-            ax -= st.n;
-            ++x;
-        }
-        if (ay >= st.n) {
-            ay -= st.n;
-            ++y;
-        }
+        step_along(st, x, y, ax, ay);
     }
 }
 
