@@ -270,7 +270,10 @@ DrawingImage* RenderedDrawing::dg_image_for(DrawingImageSource& drawing, int w, 
     if (!palettes_) return nullptr;
     if (!drawing_image_) {
         const std::int64_t m = drawing.level_memory(0, 0);
-        if (defaults_bool("AlwaysUseDGDrawings", true) || !painted_ || m < 50000 || m < 4 * std::int64_t(w) * h)
+        // The renderer draws ink and paint together: an entry of one of them
+        // alone needs the drawing image's separate layers.
+        if (defaults_bool("AlwaysUseDGDrawings", true) || !painted_ || flag_ != 0 || m < 50000 ||
+            m < 4 * std::int64_t(w) * h)
             build_drawing_image(drawing);
     }
     if (!drawing_image_) return nullptr;
