@@ -320,6 +320,14 @@ DrawingImage* RenderedDrawing::drawing_image() {
     return drawing_image_.get();
 }
 
+DrawingImage* RenderedDrawing::cached_image(int width, int height) {
+    Locked d(drawing_id_);
+    if (!d.source()) return nullptr;
+    DrawingImage* dg = dg_image_for(*d.source(), width, height);
+    if (dg != nullptr && flag_ != 0) dg->enable_only(flag_ == 1 ? 1 : 0);
+    return dg;
+}
+
 QORPixmap* RenderedDrawing::render_transformed(int width, int height, const Matrix33& m, bool edge_flag) {
     if (!palettes_ || width <= 0 || height <= 0) return nullptr;
     const int across = static_cast<int>(std::lround(std::hypot(m.at(0, 0), m.at(1, 0))));
