@@ -16,7 +16,11 @@
 #include "DrawingObjectProvider.h"
 #include "DrawingProvider.h"
 #include "InkPaintPlugin.h"
+#include "LevelAttributes.h"
 #include "LevelModelList.h"
+#include "PalArrangeMap.h"
+#include "PalPalette.h"
+#include "PalTemplate.h"
 #include "PaletteSubColumn.h"
 #include "PixmapDGImage.h"
 #include "QORFileReference.h"
@@ -45,8 +49,26 @@ protected:
         set_drawing_maker(nullptr);
     }
 
-    // Level A listing two saved painted drawings, named "A 1" and "A 2".
+    // Colour model M on disk, whose one palette holds the fixture's colours:
+    // the level's palette track then has a model to choose for, in the scene
+    // and when the scene is read again.
+    QORString model_folder() {
+        std::filesystem::create_directories(folder.file("M.crm"));
+        PalTemplate t;
+        for (int i = 0; i < 10; ++i) t.put_info(i, PalLColInfo(QORString(i, 0), VisAttAbility(true, true)));
+        EXPECT_EQ(save_template(t, path("M.crm/ref_mod.nam")), 0);
+        EXPECT_EQ(save_arrange_map(PalArrangeMap(4), path("M.crm/palmap.arr")), 0);
+        EXPECT_EQ(save_palette(pal.palette, path("M.crm/p1.pal")), 0);
+        const QORString model = path("M.crm");
+        QORFileReference ref(model, 0, false);
+        EXPECT_EQ(store_text_attribute(ref, name_key(), "Model M"), 0);
+        set_list(model, palettes_key(), {path("M.crm/p1.pal")});
+        return model;
+    }
+
+    // Level A listing two saved painted drawings of model M, named "A 1" and "A 2".
     QORString level_folder() {
+        const QORString model = model_folder();
         const QORString level(folder.file("A.lvl").c_str());
         std::filesystem::create_directories(level.c_str());
         QORFileReference listing(level);
@@ -55,6 +77,7 @@ protected:
         for (int i = 0; i < 2; ++i) {
             const QORString path = drawing("A.lvl/A_" + std::to_string(i + 1));
             EXPECT_TRUE(painted_drawing(path, history, pal.models, tops[i])->save());
+            set_list(path, models_key(), {model});
             listing.add_referrer("Drawings", QORFileReference(path));
         }
         EXPECT_EQ(listing.save_side_data(), 0);
@@ -138,13 +161,14 @@ protected:
         EXPECT_EQ(node->drawing_list()->set_name_at(1, QORString("A 3")), 0);
         node->add_to_graph(scene->graph());
         EXPECT_GE(node->drawing_at(1), 0);
-        // A palette key at frame 1 chooses the fixture's palette for every frame.
+        // A palette key at frame 1 chooses model M's first palette, the
+        // fixture's colours, for every frame.
         auto* palettes = dynamic_cast<PaletteSubColumn*>(node->get_sub_column(2));
         EXPECT_NE(palettes, nullptr);
         if (palettes == nullptr) return scene;
         auto* palette_key = static_cast<PaletteKeyCell*>(palettes->make_key_at(1));
         auto* chosen = new PaletteSelectionList(1);
-        chosen->set_palette(0, &pal.palette, false);
+        chosen->set_selection(0, 0);
         palette_key->palette_data()->set_selection(chosen);
         for (int f = 1; f <= 3; ++f) EXPECT_EQ(node->palettes_at(f), chosen) << f;
         unsigned char result = 1;
@@ -168,10 +192,7 @@ TEST_F(LevelSceneRender, FramesAreTheRenderedDrawingOverTheBackground) {
     expect_frames(scene.get());
 }
 
-// Waits for the level node's binding after a scene load: nothing yet gives a
-// loaded node its level folder back (it is found through the level's scene
-// asset), so the reloaded frames show the background only.
-TEST_F(LevelSceneRender, DISABLED_FramesAreTheSameAfterSavingAndReloading) {
+TEST_F(LevelSceneRender, FramesAreTheSameAfterSavingAndReloading) {
     std::unique_ptr<QORScene> scene = scene_of_level();
     const std::string saved = folder.file("shot.scene");
     ASSERT_TRUE(scene->store(saved.c_str(), QORScene::kText));
