@@ -237,8 +237,11 @@ void CNodeInkPaint::added_to_graph() {
         // is read back.
         if (track != nullptr) track->take_relink();
         relink_level();
-        if (load_level()) return;
+        const bool refused = load_level();
+        // Refused, the level is gone: no key may keep a drawing of the level
+        // the copy was made from.
         if (track != nullptr) track->find_all_drawings();
+        if (refused) return;
     }
     enter_level_asset();
     if (PaletteSubColumn* palettes = palette_track()) palettes->sync_models();
