@@ -53,7 +53,8 @@ protected:
         return model;
     }
 
-    // Level A listing two saved painted drawings of model M, named "A 1" and "A 2".
+    // Level A listing two saved painted drawings of model M: A_1 painted red
+    // and A_2 half-transparent blue, A_2 first (the last listed is walked first).
     QORString level_folder() {
         const QORString model = model_folder();
         const QORString level(folder.file(level_leaf).c_str());
@@ -81,7 +82,7 @@ protected:
         EXPECT_NE(node->drawing_list(), nullptr);
         if (node->drawing_list() == nullptr) return scene;
         EXPECT_EQ(node->drawing_list()->count(), 2);
-        // Frames 1 and 2 show the red drawing, frame 3 the half-transparent one:
+        // Frames 1 and 2 show the half-transparent drawing, frame 3 the red one:
         // joining the scene's sheet imports the level by these names.
         EXPECT_EQ(node->drawing_list()->set_name_at(0, QORString("A 1")), 0);
         EXPECT_EQ(node->drawing_list()->set_name_at(1, QORString("A 3")), 0);
