@@ -18,6 +18,7 @@
 #include "PixOpConvertType.h"
 #include "PixOpImageOps.h"
 #include "PixOpMatteEffects.h"
+#include "PixModList.h"
 #include "PixmapDGImage.h"
 #include "ProgressMonitor.h"
 #include "ProvidedDrawing.h"
@@ -65,6 +66,17 @@ IntRect enclosing(const Vector2* p, int n) {
     r.set_max_x(static_cast<int>(std::ceil(x1)));
     r.set_max_y(static_cast<int>(std::ceil(y1)));
     return r;
+}
+
+bool alters(const PixModList* modifier) { return modifier != nullptr && !modifier->inq_identity(); }
+
+// The pixmap through the modifier: its result, the pixmap given deleted when
+// a new one came back; the pixmap given when none did.
+QORPixmap* modified(PixModList& modifier, QORPixmap* pixmap) {
+    QORPixmap* result = modifier.modify(pixmap);
+    if (result == nullptr) return pixmap;
+    if (result != pixmap) delete pixmap;
+    return result;
 }
 
 // The 2D part has no inverse: the drawing collapses to a line or a point.
@@ -235,7 +247,9 @@ DrawingImage* CDataDrawingToImageConvertor::cached_image(bool set_option, bool o
     return cached;
 }
 
-bool CDataDrawingToImageConvertor::changes_colours(const CDataDrawing&) { return false; }
+bool CDataDrawingToImageConvertor::changes_colours(const CDataDrawing& drawing) {
+    return alters(drawing.modifier());
+}
 
 QORPixmap* CDataDrawingToImageConvertor::render_pixmap(RenderedDrawing& r, const CDataDrawing& drawing) const {
     if (drawing.region().is_empty()) return nullptr;
@@ -288,14 +302,18 @@ QORPixmap* CDataDrawingToImageConvertor::draw_tone(const CDataDrawing& drawing, 
 
 QORPixmap* CDataDrawingToImageConvertor::apply_layers(const CDataDrawing& drawing, QORPixmap* result,
                                                       const IntRect& frame) {
-    if (result == nullptr || drawing.image_layer_count() == 0) return result;
+    if (result == nullptr) return nullptr;
+    if (alters(drawing.modifier())) result = modified(*drawing.modifier(), result);
+    if (drawing.image_layer_count() == 0) return result;
     const int w = result->width(), h = result->height();
     for (int i = 0; i < drawing.image_layer_count(); ++i) {
         QORPixmap* layer_matte = drawing.layer_matte(i);
         if (layer_matte == nullptr) continue;
         std::unique_ptr<QORPixmap> tone(draw_tone(drawing, i, w, h, frame));
+        if (tone != nullptr && alters(drawing.layer_modifier(i)))
+            tone.reset(modified(*drawing.layer_modifier(i), tone.release()));
         auto matte = std::make_unique<QORPixmap>(w, h, QORPixmap::GREY8);
-        if (tone == nullptr || matte->data() == nullptr) continue;
+        if (tone == nullptr || matte->data() == nullptr || tone->width() != w || tone->height() != h) continue;
         // Outside the matte's own area the layer's flag decides: all tone or none.
         std::memset(matte->data(), drawing.layer_invert(i) ? 255 : 0, matte->data_size());
         const BoundIntRect matte_area = drawing.layer_area(i);

@@ -442,12 +442,14 @@ protected:
         int width, height;
         IntVector2 corner;  // the matte area's minimum corner in image pixels
         bool flag;
+        bool invert = false;  // the layer's own colour change
     };
     struct Request {
         bool sixteen = false;
         int mode = 0;  // 0 the affine route
         int no_blend = 0;
         bool painted = true;
+        bool invert = false;  // a colour change of the drawing and its tones
     };
     PaletteLookupTable* lookup(int id) {
         PaletteSelectionList chosen(1);
@@ -469,9 +471,12 @@ protected:
             d.add_drawing_layer(t.drawing, lookup(t.drawing), d.transform());
             auto* m = new QORPixmap(t.width, t.height, QORPixmap::GREY8);
             std::memcpy(m->data(), t.matte.data(), t.matte.size());
+            const PixModPixOp invert(new PixOpInvert());
             d.add_image_layer(m, BoundIntRect(IntRect(t.corner, IntVector2(t.corner.x + t.width, t.corner.y + t.height), 0)),
-                              t.flag);
+                              t.invert ? &invert : nullptr, t.flag);
         }
+        // As a filter node downstream would: the drawing and every tone change.
+        if (q.invert) d.append_pixmod(PixModPixOp(new PixOpInvert()));
         converter.convert_immediate_data_to(d, image);
         converter.convert_generated_data_to(d, image, nullptr);
         Rendered out;
@@ -553,6 +558,61 @@ TEST_F(Conversion, AToneLayerCoversItsMatteAndOutsideItOnlyWithItsFlag) {
                         EXPECT_EQ(px(*r.image, x, y), (std::array<int, 4>{0, 0, 0, 0}))
                             << "no tone where the character is not";
                     }
+                }
+        }
+    }
+}
+
+// Colours inverted within their own coverage, as the inverting filter does.
+std::array<int, 4> inverted(std::array<int, 4> v) {
+    for (size_t c = 0; c < 3; ++c) v[c] = v[3] - v[c];
+    return v;
+}
+
+TEST_F(Conversion, ColourChangesApplyToTheDrawingAndToItsTones) {
+    const int character = open_holed();
+    const int tone = open_drawing(kHalfBlue);
+    struct Route {
+        const char* name;
+        Request request;
+    } routes[] = {{"levels, 8 bits", {false, 0, 1}},
+                  {"levels, 16 bits", {true, 0, 1}},
+                  {"off the affine route, 8 bits", {false, 1, 1}},
+                  {"off the affine route, 16 bits", {true, 1, 1}}};
+    struct Case {
+        const char* what;
+        bool drawing_change, tone_layer, layer_change;
+        bool character_inverted, tone_inverted;
+    } cases[] = {{"the drawing's change", true, false, false, true, false},
+                 {"a change after the tone was added", true, true, false, true, true},
+                 {"the tone level's own change", false, true, true, false, true}};
+    for (const Route& route : routes) {
+        SCOPED_TRACE(route.name);
+        const int M = route.request.sixteen ? 65535 : 255;
+        const Rendered under = convert(character, route.request);
+        Request alone = route.request;
+        alone.mode = 1;
+        const Rendered over = convert(tone, alone);
+        ASSERT_NE(under.image, nullptr);
+        ASSERT_NE(over.image, nullptr);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            Request q = route.request;
+            q.invert = c.drawing_change;
+            std::vector<Tone> layers;
+            if (c.tone_layer) layers.push_back({tone, std::vector<unsigned char>(6, 255), 3, 2, {0, 0}, true, c.layer_change});
+            const Rendered r = convert(character, q, layers);
+            ASSERT_NE(r.image, nullptr);
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < 6; ++x) {
+                    SCOPED_TRACE(testing::Message() << "pixel " << x << ", " << y);
+                    std::array<int, 4> want = px(*under.image, x, y);
+                    if (c.character_inverted) want = inverted(want);
+                    if (c.tone_layer) {
+                        const std::array<int, 4> t = px(*over.image, x, y);
+                        want = laid(c.tone_inverted ? inverted(t) : t, want, M);
+                    }
+                    EXPECT_EQ(px(*r.image, x, y), want);
                 }
         }
     }
