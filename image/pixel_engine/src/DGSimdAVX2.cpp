@@ -113,12 +113,12 @@ int over_literal_avx2(uint8_t* d, const uint32_t* block, uint8_t first, const ui
         _mm256_storeu_si256(q, over_words8(cv, _mm256_loadu_si256(q)));
     }
     if (i < n) {  // the last few through masked loads and stores
-        alignas(32) int cs[8] = {}, lanes[8] = {};
-        for (int k = i; k < n; ++k) cs[k - i] = colour(k), lanes[k - i] = -1;
-        const __m256i mask = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes));
+        const int left = n - i;
+        const auto tail = [&](int k) { return k < left ? colour(i + k) : 0; };
+        const __m256i cv = _mm256_setr_epi32(tail(0), tail(1), tail(2), tail(3), tail(4), tail(5), tail(6), 0);
+        const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(left), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
         int* q = reinterpret_cast<int*>(d + 4 * i);
-        const __m256i r = over_words8(_mm256_load_si256(reinterpret_cast<const __m256i*>(cs)), _mm256_maskload_epi32(q, mask));
-        _mm256_maskstore_epi32(q, mask, r);
+        _mm256_maskstore_epi32(q, mask, over_words8(cv, _mm256_maskload_epi32(q, mask)));
     }
     return n;
 }
