@@ -3,15 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "ColourCodes.h"
 #include "ColourIndexSet.h"
 #include "DrawBlend.h"
 #include "DrawThickLine.h"
 #include "DrawingLayers.h"
+#include "InkOver.h"
 #include "PaletteLookupTable.h"
 #include "QORPixmap.h"
 #include "SpanScaler.h"
@@ -354,79 +352,9 @@ void DrawingRenderer::accumulate(int x, const RenderColour& c, std::uint32_t w) 
 }
 
 namespace {
-// x / e for x < 2^17 and e in 1..255, exact, as a multiply: ceil(2^40 / e)
-// errs by less than 2^-23 per unit, below the smallest fraction 1/255.
-struct Reciprocals {
-    std::uint64_t m[256] = {};
-    Reciprocals() {
-        for (std::uint64_t e = 1; e < 256; ++e) m[e] = ((std::uint64_t{1} << 40) + e - 1) / e;
-    }
-};
-const Reciprocals kReciprocals;
-inline int divide(int x, int e) {
-    return static_cast<int>((static_cast<std::uint64_t>(x) * kReciprocals.m[e]) >> 40);
-}
-
-// Straight (r, g, b) at alpha d over one pixel of an image with alpha, given
-// as the colour premultiplied by d (r × d / 255 and so on). The pixel is read
-// and written whole, so that no byte store forces a reload; every value is
-// non-negative, so unsigned arithmetic gives the signed rule's results.
-inline void over_alpha_premultiplied(std::uint8_t* p, unsigned sr, unsigned sg, unsigned sb, unsigned d) {
-    std::uint8_t px[4];
-    std::memcpy(px, p, 4);
-    const unsigned D = px[3];
-    const auto low = [](unsigned v) { return static_cast<std::uint8_t>(v > 255 ? 255 : v); };
-    // The general rule reduced exactly for a clear and an opaque pixel,
-    // without its divisions by E.
-    if (D == 0) {
-        px[0] = static_cast<std::uint8_t>(sr);
-        px[1] = static_cast<std::uint8_t>(sg);
-        px[2] = static_cast<std::uint8_t>(sb);
-        px[3] = static_cast<std::uint8_t>(d);
-    } else if (D == 255) {
-        const unsigned f = 256 - d;
-        px[0] = low((f * px[0] >> 8) + sr);
-        px[1] = low((f * px[1] >> 8) + sg);
-        px[2] = low((f * px[2] >> 8) + sb);
-    } else {
-        const unsigned E = low(D + d - (d * D >> 8));
-        const unsigned M = std::max(D, d);
-        const unsigned f = 256 - d;
-#if defined(__SSE2__)
-        // The three channels at once in floats, which hold every step
-        // exactly: f × v < 2^17, the quotient by 256 is a power of two, and
-        // M × (...) / E <= 510 is rounded by less than 1/E from the true
-        // quotient, so truncation gives the integer division.
-        const __m128i zero = _mm_setzero_si128();
-        std::uint32_t word;
-        std::memcpy(&word, px, 4);
-        const __m128i v = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(word)), zero), zero);
-        const __m128 scaled = _mm_mul_ps(_mm_cvtepi32_ps(v), _mm_set1_ps(static_cast<float>(f) / 256.0f));
-        const __m128i sum = _mm_add_epi32(_mm_cvttps_epi32(scaled),
-                                          _mm_setr_epi32(static_cast<int>(sr), static_cast<int>(sg), static_cast<int>(sb), 0));
-        const __m128 q = _mm_div_ps(_mm_mul_ps(_mm_cvtepi32_ps(sum), _mm_set1_ps(static_cast<float>(M))),
-                                    _mm_set1_ps(static_cast<float>(E)));
-        const __m128i n = _mm_cvttps_epi32(q);
-        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(n, zero), zero);
-        word = static_cast<std::uint32_t>(_mm_cvtsi128_si32(bytes));
-        std::memcpy(px, &word, 4);
-#else
-        const std::uint64_t q = kReciprocals.m[E];
-        const auto part = [&](unsigned v, unsigned s) {
-            return low(static_cast<unsigned>((static_cast<std::uint64_t>(M * ((f * v >> 8) + s)) * q) >> 40));
-        };
-        px[0] = part(px[0], sr);
-        px[1] = part(px[1], sg);
-        px[2] = part(px[2], sb);
-#endif
-        px[3] = static_cast<std::uint8_t>(M);
-    }
-    std::memcpy(p, px, 4);
-}
-
 inline void over_alpha(std::uint8_t* p, int r, int g, int b, int d) {
     const unsigned u = static_cast<unsigned>(d);
-    over_alpha_premultiplied(p, static_cast<unsigned>(r) * u / 255, static_cast<unsigned>(g) * u / 255,
+    ink_over::pixel(p, static_cast<unsigned>(r) * u / 255, static_cast<unsigned>(g) * u / 255,
                              static_cast<unsigned>(b) * u / 255, u);
 }
 }  // namespace
@@ -443,8 +371,7 @@ void DrawingRenderer::constant_run(int code, int coverage, int row, int x0, int 
             span_blend(row, d0, d1, c.r, c.g, c.b, d);
             return;
         }
-        std::uint8_t* p = this->row(row) + static_cast<std::ptrdiff_t>(d0) * 4;
-        for (int x = d0; x <= d1; ++x, p += 4) over_alpha(p, c.r, c.g, c.b, d);
+        ink_over::constant(this->row(row) + static_cast<std::ptrdiff_t>(d0) * 4, d1 - d0 + 1, c, d);
         return;
     }
     switch_row(row);
@@ -475,25 +402,7 @@ void DrawingRenderer::literal_run(int code, const std::uint8_t* greys, const std
         if (alpha_ && o == m) {
             // One source pixel to each destination pixel, with alpha: the
             // common form, kept free of the general loop's tests.
-            const unsigned r = static_cast<unsigned>(c.r), g = static_cast<unsigned>(c.g),
-                           b = static_cast<unsigned>(c.b), ca = static_cast<unsigned>(c.a);
-            const std::uint8_t solid[4] = {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
-                                           static_cast<std::uint8_t>(b), 255};
-            const auto put = [&](std::uint8_t* q, unsigned a) {
-                if (a == 255) std::memcpy(q, solid, 4);
-                else if (a > 0) over_alpha_premultiplied(q, r * a / 255, g * a / 255, b * a / 255, a);
-            };
-            if (ca == 255) {  // an opaque colour: the alpha is the coverage itself
-                if (clamps)
-                    for (int j = 0; j < m; ++j, p += 4) put(p, clamps[greys[j]]);
-                else
-                    for (int j = 0; j < m; ++j, p += 4) put(p, greys[j]);
-            } else {
-                for (int j = 0; j < m; ++j, p += 4) {
-                    const unsigned v = clamps ? clamps[greys[j]] : greys[j];
-                    put(p, v == 255 ? ca : ca * v / 255);
-                }
-            }
+            ink_over::literal(p, greys, clamps, m, c);
             return;
         }
         for (int j = 0; j < m; ++j, p += bytes_per_pixel_) {
