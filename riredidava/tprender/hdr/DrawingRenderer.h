@@ -2,6 +2,7 @@
 // paint, the line effects, then the anti-aliased ink of the drawing and of
 // the drawings it registers to, averaged per destination pixel when reducing.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -149,10 +150,26 @@ private:
     bool skips(int code, bool literal) const;
     void switch_row(int row);
     void accumulate(int x, const RenderColour& c, std::uint32_t w);
+    void add_sums(int x, std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a, std::uint32_t w) {
+        Sums& s = sums_[static_cast<std::size_t>(x)];
+        s.r += r;
+        s.g += g;
+        s.b += b;
+        s.a += a;
+        s.w += w;
+        sums_lo_ = std::min(sums_lo_, x);
+        sums_hi_ = std::max(sums_hi_, x + 1);
+    }
     bool vertical_accumulation_;
     int accumulator_row_ = kNoRow;
     int accumulator_width_ = 0;
-    std::vector<std::uint32_t> sums_[5];
+    // Red, green, blue, alpha and weight summed for one pixel of the row;
+    // columns [sums_lo_, sums_hi_) hold all that was added since the flush.
+    struct Sums {
+        std::uint32_t r = 0, g = 0, b = 0, a = 0, w = 0;
+    };
+    std::vector<Sums> sums_;
+    int sums_lo_ = 0, sums_hi_ = 0;
     int blend_limit_, thickening_limit_;
     const DrawOneBitRLERunArray* grey_mask_;
     bool effects_needed_ = false;

@@ -9,6 +9,7 @@
 #include "DrawBlend.h"
 #include "DrawThickLine.h"
 #include "DrawingLayers.h"
+#include "ExactDivision.h"
 #include "InkOver.h"
 #include "PaletteLookupTable.h"
 #include "QORPixmap.h"
@@ -298,7 +299,9 @@ void DrawingRenderer::set_up() {
     const bool reduce_y = std::abs(transform_.y_scale.num) < static_cast<std::int64_t>(transform_.y_scale.den);
     if (data_ && (reduce_x || (vertical_accumulation_ && reduce_y))) {
         accumulator_width_ = width_;
-        for (auto& s : sums_) s.assign(static_cast<std::size_t>(width_), 0);
+        sums_.assign(static_cast<std::size_t>(width_), Sums{});
+        sums_lo_ = width_;
+        sums_hi_ = 0;
     }
     accumulator_row_ = kNoRow;
     effects_needed_ = false;
@@ -343,12 +346,8 @@ void DrawingRenderer::switch_row(int row) {
 }
 
 void DrawingRenderer::accumulate(int x, const RenderColour& c, std::uint32_t w) {
-    const auto i = static_cast<std::size_t>(x);
-    sums_[0][i] += static_cast<std::uint32_t>(c.r) * w;
-    sums_[1][i] += static_cast<std::uint32_t>(c.g) * w;
-    sums_[2][i] += static_cast<std::uint32_t>(c.b) * w;
-    sums_[3][i] += static_cast<std::uint32_t>(c.a) * w;
-    sums_[4][i] += w;
+    add_sums(x, static_cast<std::uint32_t>(c.r) * w, static_cast<std::uint32_t>(c.g) * w,
+             static_cast<std::uint32_t>(c.b) * w, static_cast<std::uint32_t>(c.a) * w, w);
 }
 
 namespace {
@@ -378,10 +377,13 @@ void DrawingRenderer::constant_run(int code, int coverage, int row, int x0, int 
     RenderColour pm = c;
     if (d < 255) pm = {c.r * d / 255, c.g * d / 255, c.b * d / 255, d};
     pm.a = d;
+    // Each pixel's source extent ends where the next one's starts.
+    int start = s.src_start(static_cast<std::uint16_t>(d0));
     for (int j = d0; j <= d1; ++j) {
-        const int lo = std::max(x0, s.src_start(static_cast<std::uint16_t>(j)));
-        const int hi = std::min(x1, s.src_start(static_cast<std::uint16_t>(j + 1)) - 1);
+        const int next = s.src_start(static_cast<std::uint16_t>(j + 1));
+        const int lo = std::max(x0, start), hi = std::min(x1, next - 1);
         if (hi >= lo) accumulate(j, pm, static_cast<std::uint32_t>(hi - lo + 1));
+        start = next;
     }
 }
 
@@ -424,39 +426,71 @@ void DrawingRenderer::literal_run(int code, const std::uint8_t* greys, const std
         return;
     }
     switch_row(row);
+    // Pixel j's group starts at j × o / m, stepped by the quotient and
+    // remainder of o / m; the sums of a group are added once.
+    const int step = o / m, rest = o % m;
+    int first = 0, remainder = 0;
     for (int j = 0; j < m; ++j) {
-        const int first = static_cast<int>(static_cast<std::int64_t>(j) * o / m);
-        const int last = static_cast<int>(static_cast<std::int64_t>(j + 1) * o / m) - 1;
-        for (int k = first; k == first || k < last; ++k) {
-            const int a = alpha_of(k);
-            accumulate(d0 + j, {c.r * a / 255, c.g * a / 255, c.b * a / 255, a}, 1);
+        int next = first + step;
+        remainder += rest;
+        if (remainder >= m) {
+            remainder -= m;
+            ++next;
         }
+        const int last = next - 1;
+        std::uint32_t r = 0, g = 0, b = 0, a = 0, w = 0;
+        for (int k = first; k == first || k < last; ++k, ++w) {
+            const int e = alpha_of(k);
+            r += static_cast<std::uint32_t>(c.r * e / 255);
+            g += static_cast<std::uint32_t>(c.g * e / 255);
+            b += static_cast<std::uint32_t>(c.b * e / 255);
+            a += static_cast<std::uint32_t>(e);
+        }
+        add_sums(d0 + j, r, g, b, a, w);
+        first = next;
     }
 }
 
 void DrawingRenderer::flush_accumulator() {
     if (accumulator_row_ == kNoRow || !accumulating()) return;
-    std::uint8_t* p = row(accumulator_row_);
-    for (int x = 0; x < accumulator_width_; ++x, p += bytes_per_pixel_) {
-        const auto i = static_cast<std::size_t>(x);
-        const std::uint32_t n = sums_[4][i];
+    std::uint8_t* const line = row(accumulator_row_);
+    // The weight mostly repeats along a row: its divisor is kept.
+    ExactDivisor by(1);
+    for (int x = sums_lo_; x < sums_hi_; ++x) {
+        const Sums& s = sums_[static_cast<std::size_t>(x)];
+        const std::uint32_t n = s.w;
         if (n == 0) continue;
-        const int A = static_cast<int>(sums_[3][i] / n);
+        if (n != by.divisor()) by = ExactDivisor(n);
+        const int A = static_cast<int>(by.divide(s.a));
+        const int C[3] = {static_cast<int>(by.divide(s.r)), static_cast<int>(by.divide(s.g)),
+                          static_cast<int>(by.divide(s.b))};
+        std::uint8_t* p = line + static_cast<std::ptrdiff_t>(x) * bytes_per_pixel_;
         if (alpha_) {
             if (A <= 0) continue;
-            const int D = p[3];
+            // The pixel is read and written as one word: byte stores read
+            // back whole would stall.
+            std::uint32_t word;
+            std::memcpy(&word, p, 4);
+            const int D = static_cast<int>(word >> 24);
             const int E = clamp255(D + A - (A * D >> 8));
             const int M = std::max(D, A);
-            for (int k = 0; k < 3; ++k)
-                p[k] = static_cast<std::uint8_t>(
-                    clamp255(M * ((p[k] * (256 - A) >> 8) + static_cast<int>(sums_[k][i] / n)) / E));
-            p[3] = static_cast<std::uint8_t>(M);
+            std::uint32_t out = static_cast<std::uint32_t>(M) << 24;
+            for (int k = 0; k < 3; ++k) {
+                const int v = M * ((static_cast<int>(word >> (8 * k) & 255) * (256 - A) >> 8) + C[k]);
+                // Averages of bytes keep v below 2^17; only wrapped sums go past.
+                const int q = v >= 0 && v < (1 << 17)
+                                  ? static_cast<int>(divide_by_byte(static_cast<std::uint32_t>(v), static_cast<std::uint32_t>(E)))
+                                  : v / E;
+                out |= static_cast<std::uint32_t>(clamp255(q)) << (8 * k);
+            }
+            std::memcpy(p, &out, 4);
         } else {
-            for (int k = 0; k < 3; ++k)
-                p[k] = static_cast<std::uint8_t>(clamp255(static_cast<int>(sums_[k][i] / n) + (p[k] * (256 - A) >> 8)));
+            for (int k = 0; k < 3; ++k) p[k] = static_cast<std::uint8_t>(clamp255(C[k] + (p[k] * (256 - A) >> 8)));
         }
     }
-    for (auto& s : sums_) std::fill(s.begin(), s.end(), 0);
+    if (sums_lo_ < sums_hi_) std::fill(sums_.begin() + sums_lo_, sums_.begin() + sums_hi_, Sums{});
+    sums_lo_ = accumulator_width_;
+    sums_hi_ = 0;
 }
 
 void DrawingRenderer::grey_pass(int k, bool first_pass) {

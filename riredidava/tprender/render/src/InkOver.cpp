@@ -6,16 +6,7 @@
 #include <immintrin.h>
 #endif
 
-namespace {
-// x / e for x < 2^17 and e in 1..255, exact, as a multiply: ceil(2^40 / e)
-// errs by less than 2^-23 per unit, below the smallest fraction 1/255.
-[[maybe_unused]] const struct Reciprocals {
-    std::uint64_t m[256] = {};
-    Reciprocals() {
-        for (std::uint64_t e = 1; e < 256; ++e) m[e] = ((std::uint64_t{1} << 40) + e - 1) / e;
-    }
-} kReciprocals;
-}  // namespace
+#include "ExactDivision.h"
 
 namespace ink_over {
 
@@ -62,10 +53,7 @@ void pixel(std::uint8_t* p, unsigned sr, unsigned sg, unsigned sb, unsigned d) {
         word = static_cast<std::uint32_t>(_mm_cvtsi128_si32(bytes));
         std::memcpy(px, &word, 4);
 #else
-        const std::uint64_t q = kReciprocals.m[E];
-        const auto part = [&](unsigned v, unsigned s) {
-            return low(static_cast<unsigned>((static_cast<std::uint64_t>(M * ((f * v >> 8) + s)) * q) >> 40));
-        };
+        const auto part = [&](unsigned v, unsigned s) { return low(divide_by_byte(M * ((f * v >> 8) + s), E)); };
         px[0] = part(px[0], sr);
         px[1] = part(px[1], sg);
         px[2] = part(px[2], sb);
