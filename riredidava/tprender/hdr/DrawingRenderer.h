@@ -7,9 +7,11 @@
 #include <memory>
 #include <vector>
 
+#include "CoverageSums.h"
 #include "IntRect.h"
 #include "RatioTransform.h"
 #include "RenderColour.h"
+#include "RowAverages.h"
 
 class DrawOneBitRLERunArray;
 class DrawingLayers;
@@ -151,7 +153,7 @@ private:
     void switch_row(int row);
     void accumulate(int x, const RenderColour& c, std::uint32_t w);
     void add_sums(int x, std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a, std::uint32_t w) {
-        Sums& s = sums_[static_cast<std::size_t>(x)];
+        PixelSums& s = sums_[static_cast<std::size_t>(x)];
         s.r += r;
         s.g += g;
         s.b += b;
@@ -163,13 +165,10 @@ private:
     bool vertical_accumulation_;
     int accumulator_row_ = kNoRow;
     int accumulator_width_ = 0;
-    // Red, green, blue, alpha and weight summed for one pixel of the row;
-    // columns [sums_lo_, sums_hi_) hold all that was added since the flush.
-    struct Sums {
-        std::uint32_t r = 0, g = 0, b = 0, a = 0, w = 0;
-    };
-    std::vector<Sums> sums_;
+    // Columns [sums_lo_, sums_hi_) hold all that was added since the flush.
+    std::vector<PixelSums> sums_;
     int sums_lo_ = 0, sums_hi_ = 0;
+    std::unique_ptr<CoverageSumTable> coverage_sums_;
     int blend_limit_, thickening_limit_;
     const DrawOneBitRLERunArray* grey_mask_;
     bool effects_needed_ = false;

@@ -13,6 +13,7 @@
 #include "InkOver.h"
 #include "PaletteLookupTable.h"
 #include "QORPixmap.h"
+#include "RowAverages.h"
 #include "SpanScaler.h"
 
 namespace {
@@ -299,9 +300,10 @@ void DrawingRenderer::set_up() {
     const bool reduce_y = std::abs(transform_.y_scale.num) < static_cast<std::int64_t>(transform_.y_scale.den);
     if (data_ && (reduce_x || (vertical_accumulation_ && reduce_y))) {
         accumulator_width_ = width_;
-        sums_.assign(static_cast<std::size_t>(width_), Sums{});
+        sums_.assign(static_cast<std::size_t>(width_), PixelSums{});
         sums_lo_ = width_;
         sums_hi_ = 0;
+        coverage_sums_ = std::make_unique<CoverageSumTable>();
     }
     accumulator_row_ = kNoRow;
     effects_needed_ = false;
@@ -428,6 +430,7 @@ void DrawingRenderer::literal_run(int code, const std::uint8_t* greys, const std
     switch_row(row);
     // Pixel j's group starts at j × o / m, stepped by the quotient and
     // remainder of o / m; the sums of a group are added once.
+    const std::uint64_t* adds = coverage_sums_->get(c, clamps);
     const int step = o / m, rest = o % m;
     int first = 0, remainder = 0;
     for (int j = 0; j < m; ++j) {
@@ -437,16 +440,19 @@ void DrawingRenderer::literal_run(int code, const std::uint8_t* greys, const std
             remainder -= m;
             ++next;
         }
-        const int last = next - 1;
-        std::uint32_t r = 0, g = 0, b = 0, a = 0, w = 0;
-        for (int k = first; k == first || k < last; ++k, ++w) {
-            const int e = alpha_of(k);
-            r += static_cast<std::uint32_t>(c.r * e / 255);
-            g += static_cast<std::uint32_t>(c.g * e / 255);
-            b += static_cast<std::uint32_t>(c.b * e / 255);
-            a += static_cast<std::uint32_t>(e);
+        // The group's first pixel, then those before its last.
+        const int end = std::max(first + 1, next - 1);
+        std::uint32_t r = 0, g = 0, b = 0, a = 0;
+        for (int k = first; k < end;) {
+            const int stop = std::min(end, k + CoverageSumTable::kMaxPixels);
+            std::uint64_t v = 0;
+            for (; k < stop; ++k) v += adds[greys[k]];
+            r += CoverageSumTable::red(v);
+            g += CoverageSumTable::green(v);
+            b += CoverageSumTable::blue(v);
+            a += CoverageSumTable::alpha(v);
         }
-        add_sums(d0 + j, r, g, b, a, w);
+        add_sums(d0 + j, r, g, b, a, static_cast<std::uint32_t>(end - first));
         first = next;
     }
 }
@@ -454,41 +460,23 @@ void DrawingRenderer::literal_run(int code, const std::uint8_t* greys, const std
 void DrawingRenderer::flush_accumulator() {
     if (accumulator_row_ == kNoRow || !accumulating()) return;
     std::uint8_t* const line = row(accumulator_row_);
-    // The weight mostly repeats along a row: its divisor is kept.
-    ExactDivisor by(1);
-    for (int x = sums_lo_; x < sums_hi_; ++x) {
-        const Sums& s = sums_[static_cast<std::size_t>(x)];
-        const std::uint32_t n = s.w;
-        if (n == 0) continue;
-        if (n != by.divisor()) by = ExactDivisor(n);
-        const int A = static_cast<int>(by.divide(s.a));
-        const int C[3] = {static_cast<int>(by.divide(s.r)), static_cast<int>(by.divide(s.g)),
-                          static_cast<int>(by.divide(s.b))};
-        std::uint8_t* p = line + static_cast<std::ptrdiff_t>(x) * bytes_per_pixel_;
-        if (alpha_) {
-            if (A <= 0) continue;
-            // The pixel is read and written as one word: byte stores read
-            // back whole would stall.
-            std::uint32_t word;
-            std::memcpy(&word, p, 4);
-            const int D = static_cast<int>(word >> 24);
-            const int E = clamp255(D + A - (A * D >> 8));
-            const int M = std::max(D, A);
-            std::uint32_t out = static_cast<std::uint32_t>(M) << 24;
-            for (int k = 0; k < 3; ++k) {
-                const int v = M * ((static_cast<int>(word >> (8 * k) & 255) * (256 - A) >> 8) + C[k]);
-                // Averages of bytes keep v below 2^17; only wrapped sums go past.
-                const int q = v >= 0 && v < (1 << 17)
-                                  ? static_cast<int>(divide_by_byte(static_cast<std::uint32_t>(v), static_cast<std::uint32_t>(E)))
-                                  : v / E;
-                out |= static_cast<std::uint32_t>(clamp255(q)) << (8 * k);
-            }
-            std::memcpy(p, &out, 4);
-        } else {
+    if (alpha_) {
+        row_averages::over_alpha(line, sums_.data(), sums_lo_, sums_hi_);
+    } else {
+        // The weight mostly repeats along a row: its divisor is kept.
+        ExactDivisor by(1);
+        for (int x = sums_lo_; x < sums_hi_; ++x) {
+            const PixelSums& s = sums_[static_cast<std::size_t>(x)];
+            if (s.w == 0) continue;
+            if (s.w != by.divisor()) by = ExactDivisor(s.w);
+            const int A = static_cast<int>(by.divide(s.a));
+            const int C[3] = {static_cast<int>(by.divide(s.r)), static_cast<int>(by.divide(s.g)),
+                              static_cast<int>(by.divide(s.b))};
+            std::uint8_t* p = line + static_cast<std::ptrdiff_t>(x) * 3;
             for (int k = 0; k < 3; ++k) p[k] = static_cast<std::uint8_t>(clamp255(C[k] + (p[k] * (256 - A) >> 8)));
         }
     }
-    if (sums_lo_ < sums_hi_) std::fill(sums_.begin() + sums_lo_, sums_.begin() + sums_hi_, Sums{});
+    if (sums_lo_ < sums_hi_) std::fill(sums_.begin() + sums_lo_, sums_.begin() + sums_hi_, PixelSums{});
     sums_lo_ = accumulator_width_;
     sums_hi_ = 0;
 }
