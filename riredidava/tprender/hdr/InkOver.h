@@ -25,8 +25,7 @@ void constant(std::uint8_t* p, int n, const RenderColour& c, int d);
 // ends its span with the narrower ones. The eight-pixel forms run only when
 // has_eight() (AVX2); without SSE2 every form is the plain one.
 bool has_eight();
-void literal_four(std::uint8_t* p, const std::uint8_t* greys, const std::uint8_t* clamps, int n,
-                  const RenderColour& c);
+void literal_four(std::uint8_t* p, const std::uint8_t* greys, const std::uint8_t* clamps, int n, const RenderColour& c);
 void literal_eight(std::uint8_t* p, const std::uint8_t* greys, const std::uint8_t* clamps, int n,
                    const RenderColour& c);
 void constant_four(std::uint8_t* p, int n, const RenderColour& c, int d);

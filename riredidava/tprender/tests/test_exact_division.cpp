@@ -19,7 +19,8 @@ TEST(ExactDivision, WeightDivisorGivesTruncatedQuotients) {
             for (const int d : {-1, 0, 1}) {
                 const std::int64_t x = static_cast<std::int64_t>(k * n) + d;
                 if (x < 0 || x > big) continue;
-                ASSERT_EQ(by.divide(static_cast<std::uint32_t>(x)), static_cast<std::uint32_t>(x) / n) << x << " / " << n;
+                ASSERT_EQ(by.divide(static_cast<std::uint32_t>(x)), static_cast<std::uint32_t>(x) / n)
+                    << x << " / " << n;
             }
         for (int i = 0; i < 20000; ++i) {
             const std::uint32_t x = static_cast<std::uint32_t>(rng());
@@ -27,7 +28,8 @@ TEST(ExactDivision, WeightDivisorGivesTruncatedQuotients) {
         }
     }
     for (int i = 0; i < 200000; ++i) {
-        const std::uint32_t n = 1 + static_cast<std::uint32_t>(rng()) % 4096, x = static_cast<std::uint32_t>(rng()) % (256 * n);
+        const std::uint32_t n = 1 + static_cast<std::uint32_t>(rng()) % 4096,
+                            x = static_cast<std::uint32_t>(rng()) % (256 * n);
         ASSERT_EQ(ExactDivisor(n).divide(x), x / n) << x << " / " << n;
     }
 }

@@ -29,9 +29,12 @@ struct Inputs {
     explicit Inputs(unsigned seed) : rng(seed) {}
     std::uint8_t byte() {
         switch (rng() % 4) {
-        case 0: return 0;
-        case 1: return 255;
-        default: return static_cast<std::uint8_t>(rng());
+            case 0:
+                return 0;
+            case 1:
+                return 255;
+            default:
+                return static_cast<std::uint8_t>(rng());
         }
     }
     std::vector<std::uint8_t> bytes(int n) {

@@ -23,10 +23,12 @@ TEST(RowAverages, FastFormMatchesThePlainRule) {
             // Sums at the ends of their range as well as inside it.
             const auto part = [&] {
                 switch (pick(4)) {
-                case 0: return std::uint32_t{0};
-                case 1: return 255 * s.w;
-                default:
-                    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(rng()) * (255ull * s.w + 1) >> 32);
+                    case 0:
+                        return std::uint32_t{0};
+                    case 1:
+                        return 255 * s.w;
+                    default:
+                        return static_cast<std::uint32_t>(static_cast<std::uint64_t>(rng()) * (255ull * s.w + 1) >> 32);
                 }
             };
             s.r = part();

@@ -44,8 +44,9 @@ void pixel(std::uint8_t* p, unsigned sr, unsigned sg, unsigned sb, unsigned d) {
         std::memcpy(&word, px, 4);
         const __m128i v = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(word)), zero), zero);
         const __m128 scaled = _mm_mul_ps(_mm_cvtepi32_ps(v), _mm_set1_ps(static_cast<float>(f) / 256.0f));
-        const __m128i sum = _mm_add_epi32(_mm_cvttps_epi32(scaled),
-                                          _mm_setr_epi32(static_cast<int>(sr), static_cast<int>(sg), static_cast<int>(sb), 0));
+        const __m128i sum =
+            _mm_add_epi32(_mm_cvttps_epi32(scaled),
+                          _mm_setr_epi32(static_cast<int>(sr), static_cast<int>(sg), static_cast<int>(sb), 0));
         const __m128 q = _mm_div_ps(_mm_mul_ps(_mm_cvtepi32_ps(sum), _mm_set1_ps(static_cast<float>(M))),
                                     _mm_set1_ps(static_cast<float>(E)));
         const __m128i n = _mm_cvttps_epi32(q);
@@ -72,8 +73,10 @@ void literal_plain(std::uint8_t* p, const std::uint8_t* greys, const std::uint8_
     for (int j = 0; j < n; ++j, p += 4) {
         const unsigned v = clamps ? clamps[greys[j]] : greys[j];
         const unsigned a = v == 255 ? ca : ca * v / 255;
-        if (a == 255) std::memcpy(p, solid, 4);
-        else if (a > 0) pixel(p, r * a / 255, g * a / 255, b * a / 255, a);
+        if (a == 255)
+            std::memcpy(p, solid, 4);
+        else if (a > 0)
+            pixel(p, r * a / 255, g * a / 255, b * a / 255, a);
     }
 }
 
@@ -87,7 +90,9 @@ void constant_plain(std::uint8_t* p, int n, const RenderColour& c, int d) {
 #if defined(__SSE2__)
 namespace {
 // x / 255 in each 16-bit lane, exact for x < 2^16.
-inline __m128i div255(__m128i x) { return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(static_cast<short>(0x8081))), 7); }
+inline __m128i div255(__m128i x) {
+    return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(static_cast<short>(0x8081))), 7);
+}
 
 // Four pixels at alphas a (32-bit lanes, 0..255) in straight colour (r, g, b)
 // given as 32-bit lanes of each: every lane gives the bytes pixel() would,
@@ -101,7 +106,8 @@ inline __m128i div255(__m128i x) { return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_
     // Products below 2^16 stay in the low halves of the lanes.
     const __m128i sr = div255(_mm_mullo_epi16(r, a)), sg = div255(_mm_mullo_epi16(g, a)),
                   sb = div255(_mm_mullo_epi16(b, a));
-    const __m128i E = _mm_min_epi16(_mm_sub_epi32(_mm_add_epi32(D, a), _mm_srli_epi32(_mm_mullo_epi16(a, D), 8)), bytes);
+    const __m128i E =
+        _mm_min_epi16(_mm_sub_epi32(_mm_add_epi32(D, a), _mm_srli_epi32(_mm_mullo_epi16(a, D), 8)), bytes);
     const __m128i M = _mm_max_epi16(D, a);
     const __m128i f = _mm_sub_epi32(_mm_set1_epi32(256), a);
     const __m128 Mf = _mm_cvtepi32_ps(M), Ef = _mm_cvtepi32_ps(E);
@@ -114,7 +120,8 @@ inline __m128i div255(__m128i x) { return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_
     const __m128i out_g = channel(_mm_and_si128(_mm_srli_epi32(px, 8), bytes), sg);
     const __m128i out_b = channel(_mm_srli_epi32(_mm_slli_epi32(px, 8), 24), sb);
     const auto pack = [](__m128i x, __m128i y, __m128i z, __m128i w) {
-        return _mm_or_si128(_mm_or_si128(x, _mm_slli_epi32(y, 8)), _mm_or_si128(_mm_slli_epi32(z, 16), _mm_slli_epi32(w, 24)));
+        return _mm_or_si128(_mm_or_si128(x, _mm_slli_epi32(y, 8)),
+                            _mm_or_si128(_mm_slli_epi32(z, 16), _mm_slli_epi32(w, 24)));
     };
     const auto pick = [](__m128i mask, __m128i yes, __m128i no) {
         return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
@@ -200,7 +207,7 @@ void literal_four(std::uint8_t* p, const std::uint8_t* greys, const std::uint8_t
 }
 
 [[gnu::target("avx2")]] void literal_eight(std::uint8_t* p, const std::uint8_t* greys, const std::uint8_t* clamps,
-                                          int n, const RenderColour& c) {
+                                           int n, const RenderColour& c) {
     const __m256i r = _mm256_set1_epi32(c.r), g = _mm256_set1_epi32(c.g), b = _mm256_set1_epi32(c.b),
                   ca = _mm256_set1_epi32(c.a);
     const bool opaque = c.a == 255;
@@ -215,8 +222,10 @@ void literal_four(std::uint8_t* p, const std::uint8_t* greys, const std::uint8_t
 }
 
 void literal(std::uint8_t* p, const std::uint8_t* greys, const std::uint8_t* clamps, int n, const RenderColour& c) {
-    if (n >= 8 && has_eight()) literal_eight(p, greys, clamps, n, c);
-    else literal_four(p, greys, clamps, n, c);
+    if (n >= 8 && has_eight())
+        literal_eight(p, greys, clamps, n, c);
+    else
+        literal_four(p, greys, clamps, n, c);
 }
 
 void constant_four(std::uint8_t* p, int n, const RenderColour& c, int d) {
@@ -235,8 +244,10 @@ void constant_four(std::uint8_t* p, int n, const RenderColour& c, int d) {
 }
 
 void constant(std::uint8_t* p, int n, const RenderColour& c, int d) {
-    if (n >= 8 && has_eight()) constant_eight(p, n, c, d);
-    else constant_four(p, n, c, d);
+    if (n >= 8 && has_eight())
+        constant_eight(p, n, c, d);
+    else
+        constant_four(p, n, c, d);
 }
 #else
 bool has_eight() { return false; }

@@ -30,9 +30,10 @@ inline void average_pixel(std::uint8_t* p, const PixelSums& s, const ExactDiviso
     for (int k = 0; k < 3; ++k) {
         const int v = M * ((static_cast<int>(word >> (8 * k) & 255) * (256 - A) >> 8) + C[k]);
         // Averages of bytes keep v below 2^17; only wrapped sums go past.
-        const int q = v >= 0 && v < (1 << 17)
-                          ? static_cast<int>(divide_by_byte(static_cast<std::uint32_t>(v), static_cast<std::uint32_t>(E)))
-                          : v / E;
+        const int q =
+            v >= 0 && v < (1 << 17)
+                ? static_cast<int>(divide_by_byte(static_cast<std::uint32_t>(v), static_cast<std::uint32_t>(E)))
+                : v / E;
         out |= static_cast<std::uint32_t>(clamp255(q)) << (8 * k);
     }
     std::memcpy(p, &out, 4);
@@ -71,8 +72,7 @@ void over_alpha(std::uint8_t* line, const PixelSums* sums, int lo, int hi) {
         }
         static_assert(offsetof(PixelSums, a) == 12, "red, green, blue and alpha sums make one vector");
         const __m128i sum = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&s));
-        const __m128i avg =
-            _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(sum), _mm_set1_ps(static_cast<float>(s.w))));
+        const __m128i avg = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(sum), _mm_set1_ps(static_cast<float>(s.w))));
         const int A = _mm_cvtsi128_si32(_mm_shuffle_epi32(avg, 0xff));
         if (A <= 0) continue;
         std::uint32_t word;
@@ -80,12 +80,14 @@ void over_alpha(std::uint8_t* line, const PixelSums* sums, int lo, int hi) {
         const int D = static_cast<int>(word >> 24);
         const int E = clamp255(D + A - (A * D >> 8));
         const int M = std::max(D, A);
-        const __m128i dst = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(word)), zero), zero);
+        const __m128i dst =
+            _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(word)), zero), zero);
         // dst × (256 − A) < 2^16 stays in the low halves of the lanes.
         const __m128i t = _mm_srli_epi32(_mm_mullo_epi16(dst, _mm_set1_epi32(256 - A)), 8);
         const __m128 v = _mm_mul_ps(_mm_cvtepi32_ps(_mm_add_epi32(t, avg)), _mm_set1_ps(static_cast<float>(M)));
         const __m128i q = _mm_cvttps_epi32(_mm_div_ps(v, _mm_set1_ps(static_cast<float>(E))));
-        const auto bytes = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(q, zero), zero)));
+        const auto bytes =
+            static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(q, zero), zero)));
         const std::uint32_t out = (bytes & 0xffffffu) | static_cast<std::uint32_t>(M) << 24;
         std::memcpy(p, &out, 4);
     }
