@@ -203,7 +203,7 @@ void literal_four(std::uint8_t* p, const std::uint8_t* greys, const std::uint8_t
         if (!opaque) a = div255(_mm_mullo_epi16(a, ca));
         four(p, a, r, g, b);
     }
-    literal_plain(p, greys + j, clamps, n - j, c);
+    if (j < n) literal_plain(p, greys + j, clamps, n - j, c);
 }
 
 [[gnu::target("avx2")]] void literal_eight(std::uint8_t* p, const std::uint8_t* greys, const std::uint8_t* clamps,
@@ -218,10 +218,12 @@ void literal_four(std::uint8_t* p, const std::uint8_t* greys, const std::uint8_t
         if (!opaque) a = div255_8(_mm256_mullo_epi16(a, ca));
         eight(p, a, r, g, b);
     }
-    literal_four(p, greys + j, clamps, n - j, c);
+    if (j < n) literal_four(p, greys + j, clamps, n - j, c);
 }
 
 void literal(std::uint8_t* p, const std::uint8_t* greys, const std::uint8_t* clamps, int n, const RenderColour& c) {
+    // Ink runs along a row: the pixels a few runs on are asked for now.
+    __builtin_prefetch(p + 1024, 1);
     if (n >= 8 && has_eight())
         literal_eight(p, greys, clamps, n, c);
     else
@@ -232,7 +234,7 @@ void constant_four(std::uint8_t* p, int n, const RenderColour& c, int d) {
     const __m128i r = _mm_set1_epi32(c.r), g = _mm_set1_epi32(c.g), b = _mm_set1_epi32(c.b), a = _mm_set1_epi32(d);
     int i = 0;
     for (; i + 4 <= n; i += 4, p += 16) four(p, a, r, g, b);
-    constant_plain(p, n - i, c, d);
+    if (i < n) constant_plain(p, n - i, c, d);
 }
 
 [[gnu::target("avx2")]] void constant_eight(std::uint8_t* p, int n, const RenderColour& c, int d) {
@@ -240,7 +242,7 @@ void constant_four(std::uint8_t* p, int n, const RenderColour& c, int d) {
                   a = _mm256_set1_epi32(d);
     int i = 0;
     for (; i + 8 <= n; i += 8, p += 32) eight(p, a, r, g, b);
-    constant_four(p, n - i, c, d);
+    if (i < n) constant_four(p, n - i, c, d);
 }
 
 void constant(std::uint8_t* p, int n, const RenderColour& c, int d) {
