@@ -356,7 +356,7 @@ namespace {
 inline void over_alpha(std::uint8_t* p, int r, int g, int b, int d) {
     const unsigned u = static_cast<unsigned>(d);
     ink_over::pixel(p, static_cast<unsigned>(r) * u / 255, static_cast<unsigned>(g) * u / 255,
-                             static_cast<unsigned>(b) * u / 255, u);
+                    static_cast<unsigned>(b) * u / 255, u);
 }
 }  // namespace
 
@@ -472,7 +472,7 @@ void DrawingRenderer::flush_accumulator() {
             const int A = static_cast<int>(by.divide(s.a));
             const int C[3] = {static_cast<int>(by.divide(s.r)), static_cast<int>(by.divide(s.g)),
                               static_cast<int>(by.divide(s.b))};
-            std::uint8_t* p = line + static_cast<std::ptrdiff_t>(x) * 3;
+            std::uint8_t* p = line + static_cast<std::ptrdiff_t>(x) * bytes_per_pixel_;
             for (int k = 0; k < 3; ++k) p[k] = static_cast<std::uint8_t>(clamp255(C[k] + (p[k] * (256 - A) >> 8)));
         }
     }
