@@ -151,7 +151,10 @@ private:
     IntRect effect_area(int margin) const;
     bool skips(int code, bool literal) const;
     void switch_row(int row);
-    void accumulate(int x, const RenderColour& c, std::uint32_t w);
+    void accumulate(int x, const RenderColour& c, std::uint32_t w) {
+        add_sums(x, static_cast<std::uint32_t>(c.r) * w, static_cast<std::uint32_t>(c.g) * w,
+                 static_cast<std::uint32_t>(c.b) * w, static_cast<std::uint32_t>(c.a) * w, w);
+    }
     void add_sums(int x, std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a, std::uint32_t w) {
         PixelSums& s = sums_[static_cast<std::size_t>(x)];
         s.r += r;

@@ -347,11 +347,6 @@ void DrawingRenderer::switch_row(int row) {
     accumulator_row_ = row;
 }
 
-void DrawingRenderer::accumulate(int x, const RenderColour& c, std::uint32_t w) {
-    add_sums(x, static_cast<std::uint32_t>(c.r) * w, static_cast<std::uint32_t>(c.g) * w,
-             static_cast<std::uint32_t>(c.b) * w, static_cast<std::uint32_t>(c.a) * w, w);
-}
-
 namespace {
 inline void over_alpha(std::uint8_t* p, int r, int g, int b, int d) {
     const unsigned u = static_cast<unsigned>(d);
