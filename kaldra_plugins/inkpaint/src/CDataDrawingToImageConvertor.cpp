@@ -180,6 +180,8 @@ bool CDataDrawingToImageConvertor::map_corners(const Matrix44& transform) {
 bool CDataDrawingToImageConvertor::opaque_inside(const CDataDrawing& drawing, const BoundIntRect& area,
                                                  const IntRect& content) {
     if (area.is_empty() || lookup_ == nullptr || !has_content(content)) return false;
+    // A colour change may lower alpha, and the palette colours cannot tell.
+    if (changes_colours(drawing)) return false;
     Matrix44 back = multiply(drawing.request_transform(), CNodeInkPaint::drawing_matrix(drawing_));
     // A placement that flattens the drawing has no inside to test.
     if (singular(back) || !back.invert()) return false;

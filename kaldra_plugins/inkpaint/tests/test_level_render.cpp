@@ -3,6 +3,7 @@
 // that wires them into the graph.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -41,6 +42,7 @@
 #include "PalPalette.h"
 #include "PixModList.h"
 #include "PixModPixOp.h"
+#include "PixOpApplyAlphaFactor.h"
 #include "PixOpInvert.h"
 #include "drawing_dir.h"
 #include "image_fixture.h"
@@ -450,6 +452,7 @@ protected:
         int no_blend = 0;
         bool painted = true;
         bool invert = false;  // a colour change of the drawing and its tones
+        double fade = 1.0;    // an alpha factor of the drawing below 1 fades it
     };
     PaletteLookupTable* lookup(int id) {
         PaletteSelectionList chosen(1);
@@ -477,6 +480,7 @@ protected:
         }
         // As a filter node downstream would: the drawing and every tone change.
         if (q.invert) d.append_pixmod(PixModPixOp(new PixOpInvert()));
+        if (q.fade < 1.0) d.append_pixmod(PixModPixOp(new PixOpApplyAlphaFactor(q.fade)));
         converter.convert_immediate_data_to(d, image);
         converter.convert_generated_data_to(d, image, nullptr);
         Rendered out;
@@ -778,4 +782,27 @@ TEST(LevelKinds, EachKindKeepsItsClassThroughStreamsAndCopies) {
         }
     }
 }
+// Opacity lets later stages skip what lies under the drawing, so a colour
+// change that fades an opaque drawing must not leave it marked opaque.
+TEST_F(Conversion, AColourChangeThatFadesTheDrawingIsNotOpaque) {
+    const int id = open_drawing(kRed);
+    struct Case {
+        const char* what;
+        double fade;
+        bool opaque;
+    } cases[] = {{"unchanged", 1.0, true}, {"faded to half", 0.5, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Request q;
+        q.fade = c.fade;
+        const Rendered r = convert(id, q);
+        ASSERT_NE(r.image, nullptr);
+        EXPECT_EQ(r.opaque, c.opaque);
+        int max_alpha = 0;
+        for (int y = 0; y < r.image->height(); ++y)
+            for (int x = 0; x < r.image->width(); ++x) max_alpha = std::max(max_alpha, px(*r.image, x, y)[3]);
+        EXPECT_EQ(max_alpha < 255, !c.opaque) << "the pixels agree with the flag";
+    }
+}
+
 }  // namespace
