@@ -15,6 +15,8 @@ public:
     ~CNodeInkPaintOp() override;
 
     // The frame's drawing and, once per data, its lookup table; the colour.
+    // Runs while the evaluation is prepared, on the thread that owns the
+    // scene: the sheet's tracks are read and blends made only here.
     void reset(CNode& node) override;
     // The level's first palettes added behind the chosen ones, then the rendered drawing
     // prepared in the provider of the requested depth.
