@@ -292,11 +292,12 @@ TEST_F(LevelSceneRenderThreads, WorkerRendersPreparedFramesWhileThisThreadRender
         }
         RenderJob job(driver, std::move(prepared));
         job.submit();
+        // No early return while the job runs: it uses the driver and the scene.
         for (int i = 0; i < 3; ++i) {
             EXPECT_NE(level->palettes_at(mine), nullptr);
             std::unique_ptr<QORPixmap> got(driver.render_frame(mine, nullptr, 1));
-            ASSERT_NE(got, nullptr);
-            EXPECT_TRUE(same(*got, *want[static_cast<std::size_t>(mine)])) << "frame " << mine << " here";
+            EXPECT_TRUE(got != nullptr && same(*got, *want[static_cast<std::size_t>(mine)]))
+                << "frame " << mine << " here";
         }
         job.wait();
         ASSERT_EQ(job.state(), Job::kDone);
