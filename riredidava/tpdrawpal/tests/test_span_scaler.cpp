@@ -7,8 +7,9 @@
 
 namespace {
 
-// The x mappings divide by multiplies where they can; over every source and
-// destination x they must give the truncated quotients of the transform.
+// The x mappings divide by multiplies where they can, and the stepped source
+// starts carry a remainder; over every source and destination x both must give
+// the truncated quotients of the transform.
 TEST(SpanScaler, XMappingsMatchTruncatedDivision) {
     struct Case {
         Ratio scale;
@@ -25,7 +26,7 @@ TEST(SpanScaler, XMappingsMatchTruncatedDivision) {
         {Ratio(-2, 3), 0, 1332, {2000, 8}, 1333},       // flipped
         {Ratio(1, 65535), 0, 0, {65535, 8}, 4},         // divisor near 16 bits
         {Ratio(65521, 65537), 30000, -9, {65535, 8}, 65000},  // products past 32 bits
-        {Ratio(5, 4), -40, 100, {1000, 8}, 1300},       // negative phase
+        {Ratio(5, 4), 3, -100, {1000, 8}, 1300},        // negative offset
     };
     for (const Case& c : cases) {
         RatioTransform t(c.scale, Ratio(1, 1));
@@ -49,6 +50,14 @@ TEST(SpanScaler, XMappingsMatchTruncatedDivision) {
             const std::int64_t v = (static_cast<std::int64_t>(x) - at.offset.x) * den / num + at.phase.x;
             ASSERT_EQ(s.src_start(u), static_cast<int>(std::max<std::int64_t>(0, v) << s.level()))
                 << c.scale.num << "/" << c.scale.den << " at " << x;
+        }
+        // Stepped from a few starts on, through the 16-bit wrap.
+        for (const std::uint16_t from : {0, 1, 999, 65000}) {
+            SpanScaler::SourceStarts starts(s, from);
+            ASSERT_EQ(starts.value(), s.src_start(from));
+            for (std::uint32_t x = from + 1u; x <= 0x10000u + 5u; ++x)
+                ASSERT_EQ(starts.next(), s.src_start(static_cast<std::uint16_t>(x)))
+                    << c.scale.num << "/" << c.scale.den << " from " << from << " at " << x;
         }
     }
 }

@@ -65,6 +65,10 @@ SpanScaler::SpanScaler(const RatioTransform& t, const IntRect& dest, const IntVe
     x_offset_ = at.offset.x;
     by_den_ = Quotient(x_den_);
     by_num_ = Quotient(x_num_);
+    if (x_num_ > 0) {
+        x_step_q_ = x_den_ / x_num_;
+        x_step_r_ = x_den_ % x_num_;
+    }
     dest_min_x_ = dest.min_x();
     dest_max_x_ = dest.max_x();
     source_width_ = source_size.x;
