@@ -98,7 +98,7 @@ inline int decode_row(const uint8_t* block, size_t size, size_t offset, int star
         const int64_t a = std::max<int64_t>(first, start), b = std::min<int64_t>(first + n, limit);
         if (a < b) emit(static_cast<int>(a), static_cast<int>(b - a), index);
     };
-    while (t < limit && pos <= size && size - pos >= 4) {
+    while (t < limit && pos + 4 <= size) {  // pos stays near 32 bits: no wrap
         const uint32_t w = load32(block + pos);
         if constexpr (Line) {
             const uint32_t n = (w >> kLineLengthShift) & kLineLengthMask;

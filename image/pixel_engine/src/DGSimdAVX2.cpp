@@ -97,7 +97,7 @@ inline __m256i over_words8(__m256i cv, __m256i dv) {
 namespace dg_simd {
 
 int over_literal_avx2(uint8_t* d, const uint32_t* block, uint8_t first, const uint8_t* bytes, int n) {
-    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i ones = _mm256_cmpeq_epi32(_mm256_setzero_si256(), _mm256_setzero_si256());
     const auto colour = [&](int i) { return static_cast<int>(block[i == 0 ? first : bytes[i - 1]]); };
     int i = 0;
     for (; i + 8 <= n; i += 8) {
@@ -110,7 +110,8 @@ int over_literal_avx2(uint8_t* d, const uint32_t* block, uint8_t first, const ui
         const __m256i cv = _mm256_i32gather_epi32(reinterpret_cast<const int*>(block), at, 4);
         if (_mm256_testz_si256(cv, cv)) continue;
         __m256i* q = reinterpret_cast<__m256i*>(d + 4 * i);
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(cv, alpha), alpha)) == -1) {
+        // Opaque: every alpha byte (each fourth) is 255.
+        if ((~static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(cv, ones))) & 0x88888888u) == 0) {
             _mm256_storeu_si256(q, cv);
             continue;
         }
