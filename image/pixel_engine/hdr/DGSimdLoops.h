@@ -19,6 +19,7 @@ int over_row_rgba8_rows_avx2(uint8_t* d, const uint8_t* s, int n);
 // pixel i takes colour block[first] (i = 0) or block[bytes[i - 1]], and each
 // pixel becomes c + d - round(d a / 255) per byte, modulo 256, whatever the
 // colour word holds (0 leaves the pixel, an opaque one replaces it). All n.
+// bytes[-1] must be readable (a run's word or its byte before `bytes`).
 int over_literal_sse2(uint8_t* d, const uint32_t* block, uint8_t first, const uint8_t* bytes, int n);
 int over_literal_avx2(uint8_t* d, const uint32_t* block, uint8_t first, const uint8_t* bytes, int n);
 // A row of n integer bilinear samples of a DG_RGBA8 source from 16.16 position

@@ -21,12 +21,24 @@ inline uint32_t load32(const uint8_t* p) {
     return v;
 }
 inline void store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
-// Four words a store where there are four.
+// Four words a store where there are four, sixteen a step, and the last few
+// by one store ending at the run's end (over words already written).
 inline void fill32(uint8_t* p, int n, uint32_t v) {
     const uint32_t four[4] = {v, v, v, v};
+    if (n < 4) {
+        for (int i = 0; i < n; ++i) store32(p + 4 * static_cast<intptr_t>(i), v);
+        return;
+    }
     int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        uint8_t* q = p + 4 * static_cast<intptr_t>(i);
+        std::memcpy(q, four, 16);
+        std::memcpy(q + 16, four, 16);
+        std::memcpy(q + 32, four, 16);
+        std::memcpy(q + 48, four, 16);
+    }
     for (; i + 4 <= n; i += 4) std::memcpy(p + 4 * static_cast<intptr_t>(i), four, 16);
-    for (; i < n; ++i) store32(p + 4 * static_cast<intptr_t>(i), v);
+    if (i < n) std::memcpy(p + 4 * (static_cast<intptr_t>(n) - 4), four, 16);
 }
 
 // Word layouts.
@@ -98,7 +110,7 @@ inline int decode_row(const uint8_t* block, size_t size, size_t offset, int star
         const int64_t a = std::max<int64_t>(first, start), b = std::min<int64_t>(first + n, limit);
         if (a < b) emit(static_cast<int>(a), static_cast<int>(b - a), index);
     };
-    while (t < limit && pos <= size && size - pos >= 4) {
+    while (t < limit && pos + 4 <= size) {  // pos stays near 32 bits: no wrap
         const uint32_t w = load32(block + pos);
         if constexpr (Line) {
             const uint32_t n = (w >> kLineLengthShift) & kLineLengthMask;

@@ -76,21 +76,20 @@ inline __m128i smooth_sums(const uint8_t* base, intptr_t stride, int64_t u, int6
     return _mm_srli_epi32(_mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1)), 15);
 }
 
-// Eight colour words over eight pixels: the SSE2 form's arithmetic.
+// Eight colour words over eight pixels, the SSE2 form's results: d - round(d a / 255)
+// is d - ((d a + 128) * 257 >> 16), never below 0, so the colour is added
+// bytewise (modulo 256) after packing.
 inline __m256i over_words8(__m256i cv, __m256i dv) {
-    const __m256i zero = _mm256_setzero_si256(), round = _mm256_set1_epi16(128), low = _mm256_set1_epi16(0xFF);
-    const __m256i spread = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
-                                            6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
-    const __m256i clo = _mm256_unpacklo_epi8(cv, zero), chi = _mm256_unpackhi_epi8(cv, zero);
+    const __m256i zero = _mm256_setzero_si256(), round = _mm256_set1_epi16(128), scale = _mm256_set1_epi16(257);
+    const __m256i alpha_lo = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1, 3, -1, 3, -1, 3,
+                                              -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
+    const __m256i alpha_hi = _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1, 11, -1,
+                                              11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
     const __m256i dlo = _mm256_unpacklo_epi8(dv, zero), dhi = _mm256_unpackhi_epi8(dv, zero);
-    const __m256i alo = _mm256_shuffle_epi8(clo, spread), ahi = _mm256_shuffle_epi8(chi, spread);
-    const __m256i tlo = _mm256_add_epi16(_mm256_mullo_epi16(dlo, alo), round);
-    const __m256i thi = _mm256_add_epi16(_mm256_mullo_epi16(dhi, ahi), round);
-    const __m256i mlo = _mm256_srli_epi16(_mm256_add_epi16(tlo, _mm256_srli_epi16(tlo, 8)), 8);
-    const __m256i mhi = _mm256_srli_epi16(_mm256_add_epi16(thi, _mm256_srli_epi16(thi, 8)), 8);
-    const __m256i rlo = _mm256_and_si256(_mm256_add_epi16(clo, _mm256_sub_epi16(dlo, mlo)), low);
-    const __m256i rhi = _mm256_and_si256(_mm256_add_epi16(chi, _mm256_sub_epi16(dhi, mhi)), low);
-    return _mm256_packus_epi16(rlo, rhi);
+    const __m256i alo = _mm256_shuffle_epi8(cv, alpha_lo), ahi = _mm256_shuffle_epi8(cv, alpha_hi);
+    const __m256i mlo = _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(dlo, alo), round), scale);
+    const __m256i mhi = _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(dhi, ahi), round), scale);
+    return _mm256_add_epi8(cv, _mm256_packus_epi16(_mm256_sub_epi16(dlo, mlo), _mm256_sub_epi16(dhi, mhi)));
 }
 
 }  // namespace
@@ -98,15 +97,21 @@ inline __m256i over_words8(__m256i cv, __m256i dv) {
 namespace dg_simd {
 
 int over_literal_avx2(uint8_t* d, const uint32_t* block, uint8_t first, const uint8_t* bytes, int n) {
-    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i ones = _mm256_cmpeq_epi32(_mm256_setzero_si256(), _mm256_setzero_si256());
     const auto colour = [&](int i) { return static_cast<int>(block[i == 0 ? first : bytes[i - 1]]); };
     int i = 0;
     for (; i + 8 <= n; i += 8) {
-        const __m256i cv = _mm256_setr_epi32(colour(i), colour(i + 1), colour(i + 2), colour(i + 3), colour(i + 4),
-                                             colour(i + 5), colour(i + 6), colour(i + 7));
+        // The eight indices are the bytes from bytes[i - 1] on (bytes[-1] lies
+        // in the run's own word), the first of them replaced by `first` at 0.
+        uint64_t eight;
+        std::memcpy(&eight, bytes + i - 1, 8);
+        if (i == 0) eight = (eight & ~uint64_t(0xFF)) | first;
+        const __m256i at = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(eight)));
+        const __m256i cv = _mm256_i32gather_epi32(reinterpret_cast<const int*>(block), at, 4);
         if (_mm256_testz_si256(cv, cv)) continue;
         __m256i* q = reinterpret_cast<__m256i*>(d + 4 * i);
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(cv, alpha), alpha)) == -1) {
+        // Opaque: every alpha byte (each fourth) is 255.
+        if ((~static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(cv, ones))) & 0x88888888u) == 0) {
             _mm256_storeu_si256(q, cv);
             continue;
         }

@@ -136,19 +136,23 @@ TEST(SimdLevels, SmoothAffineMatchesThePlainLoopAtEveryLevel) {
 }
 
 // Line rasters composited with their literal runs laid over by the wide loops:
-// tables of any words (0, transparent with colour, opaque, anything) whose
-// last block is cut short so that some literal runs reach colours the table
-// lacks, literal runs long and short, cut by source windows and clips, over
-// any destination bytes. Every placed form gives the same bytes at every level.
+// tables of any words (0, transparent with colour, opaque, anything; some blocks
+// all 0 or all opaque) whose last block is cut short so that some literal runs
+// reach colours the table lacks, literal runs long and short, cut by source
+// windows and clips, over any destination bytes. Every placed form gives the
+// same bytes at every level.
 TEST(SimdLevels, RunLengthLinesMatchThePlainLoopAtEveryLevel) {
     dgt::Bytes rnd(2024);
     for (int trial = 0; trial < 120; ++trial) {
         const int w = 1 + rnd.below(90), h = 1 + rnd.below(5);
         rlt::Block block;
         const int colours = 256 + rnd.below(600);  // index 256 on; the block of 512 or 768 may be short
+        // Some blocks of one kind, so that whole vectors of a run are clear or opaque.
+        int block_kind[4];
+        for (int& k : block_kind) k = rnd.below(3) == 0 ? 2 * rnd.below(2) : -1;
         for (int i = 0; i < colours; ++i) {
             const uint32_t r = rnd.next();
-            const int kind = rnd.below(6);
+            const int kind = block_kind[(i + 1) >> 8] >= 0 ? block_kind[(i + 1) >> 8] : rnd.below(6);
             block.colours.push_back(kind == 0   ? 0u
                                     : kind == 1 ? r & 0x00FFFFFFu
                                     : kind == 2 ? r | 0xFF000000u
