@@ -1,13 +1,15 @@
 // The drawing data of the scene graph (type 101, "I&P Drawing"): the request
 // of CDataImageBase plus the frame's drawing (a drawing-provider id), the
-// lookup table that colours it, and up to 16 pairs of drawing and image layers
-// that tone and split nodes attach before the data is turned into pixels.
+// lookup table that colours it, up to 16 pairs of drawing and image layers
+// that tone and split nodes attach, and the colour changes that effect nodes
+// append, all applied when the data is turned into pixels.
 #pragma once
 #include <memory>
 
 #include "CDataImageBase.h"
 #include "IntRect.h"
 #include "Matrix.h"
+#include "PixModList.h"
 #include "QORColour.h"
 
 class PaletteLookupTable;
@@ -35,8 +37,8 @@ public:
     // drawing layers are replaced). Image layers are not copied.
     void copy_description_to(CData& other) const override;
     // Into drawing data: drawing, lookup, request transform, colour, the two
-    // values, and copies of the image layers in place of the other's. Drawing
-    // layers are not touched.
+    // values, and copies of the image layers and of the modifier in place of
+    // the other's. Drawing layers are not touched.
     void pass_result_to(CData& other, ProgressMonitor* progress) override;
     void clear() override;
 
@@ -58,8 +60,18 @@ public:
     // reported, and the table deleted.
     bool add_drawing_layer(int id, PaletteLookupTable* table, const Matrix44& transform);
     // Appends an image layer and takes the pixmap; it pairs with the drawing
-    // layer of the same index. The 17th is refused as above.
-    bool add_image_layer(QORPixmap* matte, const BoundIntRect& area, bool invert);
+    // layer of the same index. Its colour change is a chain made from the
+    // modifier (none when null). The 17th is refused as above.
+    bool add_image_layer(QORPixmap* matte, const BoundIntRect& area, const PixMod* modifier, bool invert);
+
+    // The colour change of the whole drawing; null until one is appended.
+    PixModList* modifier() const { return modifier_.get(); }
+    // Appends the chain to the drawing's modifier (made on first use) and to
+    // that of every image layer, so that the tone laid over the drawing
+    // changes with it.
+    void append_modifier(const PixModList& list);
+    // append_modifier of a chain holding the one modifier.
+    void append_pixmod(const PixMod& pixmod);
 
     int drawing_layer_count() const { return drawing_layers_; }
     int image_layer_count() const { return image_layers_; }
@@ -70,6 +82,7 @@ public:
     QORPixmap* layer_matte(int i) const;
     BoundIntRect layer_area(int i) const;
     bool layer_invert(int i) const;
+    PixModList* layer_modifier(int i) const;
 
 private:
     static bool in_range(int i) { return i >= 0 && i < kMaxLayers; }
@@ -87,6 +100,8 @@ private:
     Matrix44 layer_transforms_[kMaxLayers];
     BoundIntRect layer_areas_[kMaxLayers];
     bool layer_inverts_[kMaxLayers] = {};
+    std::unique_ptr<PixModList> layer_modifiers_[kMaxLayers];
+    std::unique_ptr<PixModList> modifier_;
     QORColour colour_;
     double values_[2] = {0.0, 0.0};
 };

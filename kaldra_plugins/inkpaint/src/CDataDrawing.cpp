@@ -4,6 +4,7 @@
 #include <new>
 
 #include "PaletteLookupTable.h"
+#include "PixModList.h"
 #include "ProgramError.h"
 #include "QORPixmap.h"
 
@@ -14,6 +15,8 @@ CData* new_drawing_data() { return new (std::nothrow) CDataDrawing(); }
 PaletteLookupTable* copy_of(const PaletteLookupTable* t) {
     return t != nullptr ? new (std::nothrow) PaletteLookupTable(*t) : nullptr;
 }
+
+PixModList* copy_of(const PixModList* m) { return m != nullptr ? m->copy() : nullptr; }
 
 }  // namespace
 
@@ -70,8 +73,10 @@ void CDataDrawing::pass_result_to(CData& other, ProgressMonitor*) {
         o->layer_mattes_[i].reset(m != nullptr ? new (std::nothrow) QORPixmap(*m) : nullptr);
         o->layer_areas_[i] = layer_areas_[i];
         o->layer_inverts_[i] = layer_inverts_[i];
+        o->layer_modifiers_[i].reset(copy_of(layer_modifiers_[i].get()));
     }
     o->image_layers_ = image_layers_;
+    o->modifier_.reset(copy_of(modifier_.get()));
     o->values_[0] = values_[0];
     o->values_[1] = values_[1];
 }
@@ -91,6 +96,7 @@ void CDataDrawing::clear_image_layers() {
         layer_mattes_[i].reset();
         layer_areas_[i] = BoundIntRect();
         layer_inverts_[i] = false;
+        layer_modifiers_[i].reset();
     }
     image_layers_ = 0;
 }
@@ -103,6 +109,7 @@ void CDataDrawing::clear() {
     clear_image_layers();
     colour_ = QORColour();
     values_[0] = values_[1] = 0.0;
+    modifier_.reset();
 }
 
 bool CDataDrawing::add_drawing_layer(int id, PaletteLookupTable* table, const Matrix44& transform) {
@@ -119,7 +126,8 @@ bool CDataDrawing::add_drawing_layer(int id, PaletteLookupTable* table, const Ma
     return true;
 }
 
-bool CDataDrawing::add_image_layer(QORPixmap* matte, const BoundIntRect& area, bool invert) {
+bool CDataDrawing::add_image_layer(QORPixmap* matte, const BoundIntRect& area, const PixMod* modifier,
+                                   bool invert) {
     std::unique_ptr<QORPixmap> taken(matte);
     if (image_layers_ >= kMaxLayers) {
         program_error_stream("kaldra_plugins/inkpaint/src/CDataDrawing", __LINE__)
@@ -130,7 +138,27 @@ bool CDataDrawing::add_image_layer(QORPixmap* matte, const BoundIntRect& area, b
     layer_mattes_[i] = std::move(taken);
     layer_areas_[i] = area;
     layer_inverts_[i] = invert;
+    if (modifier != nullptr) {
+        layer_modifiers_[i].reset(new (std::nothrow) PixModList());
+        if (layer_modifiers_[i] != nullptr) layer_modifiers_[i]->append(*modifier);
+    }
     return true;
+}
+
+void CDataDrawing::append_modifier(const PixModList& list) {
+    // Each list gets its own copies of the elements (append copies).
+    const auto append_to = [&list](std::unique_ptr<PixModList>& m) {
+        if (m == nullptr) m.reset(new (std::nothrow) PixModList());
+        if (m != nullptr) m->append(list);
+    };
+    append_to(modifier_);
+    for (int i = 0; i < image_layers_; ++i) append_to(layer_modifiers_[i]);
+}
+
+void CDataDrawing::append_pixmod(const PixMod& pixmod) {
+    PixModList one;
+    one.append(pixmod);
+    append_modifier(one);
 }
 
 int CDataDrawing::layer_drawing(int i) const { return in_range(i) && i < drawing_layers_ ? layer_drawings_[i] : -1; }
@@ -152,3 +180,7 @@ BoundIntRect CDataDrawing::layer_area(int i) const {
 }
 
 bool CDataDrawing::layer_invert(int i) const { return in_range(i) && i < image_layers_ && layer_inverts_[i]; }
+
+PixModList* CDataDrawing::layer_modifier(int i) const {
+    return in_range(i) && i < image_layers_ ? layer_modifiers_[i].get() : nullptr;
+}

@@ -123,7 +123,7 @@ void CNodeAddToneOp::generate_data(ProgressMonitor* progress) {
         delete matte;
         return;
     }
-    out->add_image_layer(matte, matte_data->region(), invert_);
+    out->add_image_layer(matte, matte_data->region(), tone->modifier(), invert_);
 }
 
 void CNodeAddToneOp::disabled_init_data(ProgressMonitor*) {

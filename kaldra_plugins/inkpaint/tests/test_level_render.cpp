@@ -37,6 +37,9 @@
 #include "StreamRoundTrip.h"
 #include "TemplatePaletteList.h"
 #include "PalPalette.h"
+#include "PixModList.h"
+#include "PixModPixOp.h"
+#include "PixOpInvert.h"
 #include "drawing_dir.h"
 #include "image_fixture.h"
 #include "painted_fixture.h"
@@ -57,6 +60,22 @@ public:
 private:
     int id_;
     PaletteSelectionList selection_;
+};
+
+// The level's data comes with one colour change, as after a filter node.
+class InvertedLevel : public FixtureLevel {
+public:
+    using FixtureLevel::FixtureLevel;
+    CNodeOp* make_op(int) override {
+        struct Op : CNodeInkPaintOp {
+            using CNodeInkPaintOp::CNodeInkPaintOp;
+            void init_data(ProgressMonitor* progress) override {
+                CNodeInkPaintOp::init_data(progress);
+                if (auto* d = dynamic_cast<CDataDrawing*>(own_data())) d->append_pixmod(PixModPixOp(new PixOpInvert()));
+            }
+        };
+        return new Op(this);
+    }
 };
 
 class LevelRender : public testing::Test {
@@ -351,7 +370,11 @@ TEST_F(LevelRender, AddToneLaysTheToneLevelAsOneLayerPairOverTheCharacter) {
         const char* what;
         bool tone, matte;
         int layers;
-    } cases[] = {{"all inputs", true, true, 1}, {"no matte", true, false, 0}, {"no tone level", false, true, 0}};
+        bool tone_changed;
+    } cases[] = {{"all inputs", true, true, 1, false},
+                 {"tone level with a colour change", true, true, 1, true},
+                 {"no matte", true, false, 0, false},
+                 {"no tone level", false, true, 0, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CNodeGraph g;
@@ -363,7 +386,8 @@ TEST_F(LevelRender, AddToneLaysTheToneLevelAsOneLayerPairOverTheCharacter) {
         tone->set_use_alpha(false);
         g.connect(character->output_channel(0), tone->input_channel(CNodeAddTone::kCharacterLevel), false);
         if (c.tone) {
-            auto* level = new FixtureLevel(tone_id, &pal.palette);
+            auto* level = c.tone_changed ? new InvertedLevel(tone_id, &pal.palette)
+                                         : new FixtureLevel(tone_id, &pal.palette);
             level->create_channels();
             g.add_node(level);
             g.connect(level->output_channel(0), tone->input_channel(CNodeAddTone::kToneLevel), false);
@@ -390,6 +414,14 @@ TEST_F(LevelRender, AddToneLaysTheToneLevelAsOneLayerPairOverTheCharacter) {
         EXPECT_EQ(d->layer_matte(0)->samples_per_pixel(), 1u);
         // "Gray": white in the matte is no tone.
         EXPECT_EQ(samples_of(*d->layer_matte(0)), std::vector<int>{0});
+        // The tone level's colour change goes with its layer, not the drawing.
+        if (c.tone_changed) {
+            ASSERT_NE(d->layer_modifier(0), nullptr);
+            EXPECT_EQ(d->layer_modifier(0)->count(), 1);
+        } else {
+            EXPECT_EQ(d->layer_modifier(0), nullptr);
+        }
+        EXPECT_EQ(d->modifier(), nullptr);
     }
 }
 
