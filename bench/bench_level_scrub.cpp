@@ -204,6 +204,10 @@ LevelScene& fixture(bool tone) {
 struct Figures {
     double driver_seconds[2][2] = {}, pixman_seconds[2] = {};
     double driver_process[2][2] = {}, pixman_process[2] = {};
+    // The driver's frames by cost: a hit's (the quarter point), a miss's (the
+    // nine-tenths point) and how many cost over twice a hit's.
+    double hit_seconds[2][2] = {}, miss_seconds[2][2] = {};
+    int misses[2][2] = {};
     const char* pixman_note[2] = {"", ""};  // how the pixman frames were matched
     ~Figures() {
         bool any = false;
@@ -221,7 +225,8 @@ struct Figures {
                 const double p = pixman_seconds[t];
                 if (p > 0) std::printf(", pixman %6.2f ms/frame %6.1f frames/s, ratio %.3f%s", 1000 * p, 1 / p, p / d,
                                        pixman_note[t]);
-                std::printf("\n");
+                std::printf("\n                   frames: hit %7.2f ms, miss %7.2f ms, %d of %d over twice a hit\n",
+                            1000 * hit_seconds[b][t], 1000 * miss_seconds[b][t], misses[b][t], kScrub);
             }
         std::fflush(stdout);
     }
@@ -266,15 +271,25 @@ void BM_LevelScrub(benchmark::State& state) {
     RenderScene driver(&s.scene, kW, kH, 1.0, 0, 0, bits, 0, false);
     driver.set_field_view();
     driver.set_background(kBackground);
+    std::vector<double> costs(kScrub);
     auto scrub = [&] {
         for (int step = 0; step < kScrub; ++step) {
+            const double start = thread_seconds();
             std::unique_ptr<QORPixmap> p(driver.render_frame(scrub_frame(step), nullptr, 1));
             benchmark::DoNotOptimize(p.get());
+            costs[step] = thread_seconds() - start;
         }
     };
     // One scrub first, so that the cache holds what a scrub leaves in it.
     scrub();
-    timed(state, &figures.driver_seconds[bits == 16][tone], &figures.driver_process[bits == 16][tone], scrub);
+    const int b = bits == 16, t = tone;
+    timed(state, &figures.driver_seconds[b][t], &figures.driver_process[b][t], scrub);
+    std::vector<double> sorted = costs;
+    std::sort(sorted.begin(), sorted.end());
+    figures.hit_seconds[b][t] = sorted[kScrub / 4];
+    figures.miss_seconds[b][t] = sorted[kScrub * 9 / 10];
+    figures.misses[b][t] = int(std::count_if(costs.begin(), costs.end(), [&](double c) { return c > 2 * sorted[kScrub / 4]; }));
+    state.counters["misses"] = figures.misses[b][t];
     ObjectProvider::reread_budget();
 }
 // Arguments: 16 bits per sample (0 or 1), a tone layer (0 or 1).
