@@ -3,16 +3,19 @@
 // written model's palette, and what cannot be written is refused.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 
+#include "BaseSceneAsset.h"
 #include "CNodeCamera.h"
 #include "CNodeInkPaint.h"
 #include "ColourCodes.h"
 #include "CoverSheet.h"
 #include "DrawingList.h"
 #include "PaintedLevel.h"
+#include "QORAssetManager.h"
 #include "QORPixmap.h"
 #include "QORScene.h"
 #include "RenderCommand.h"
@@ -123,6 +126,17 @@ TEST_F(PaintedLevel, WhatCannotBeWrittenIsRefused) {
         EXPECT_FALSE(error.empty());
     }
     EXPECT_FALSE(write_colour_model(dir.file("taken/n.crm"), "N", {QORColour(1, 0, 0)}, error));
+}
+
+TEST_F(PaintedLevel, AFolderWithoutDrawingsGivesNoNodeAndNoAsset) {
+    std::filesystem::create_directories(dir.file("empty.lvl"));
+    QORScene scene;
+    SceneBuilder build(scene);
+    for (const char* leaf : {"empty.lvl", "missing.lvl"}) {
+        SCOPED_TRACE(leaf);
+        EXPECT_EQ(build.painted_level(dir.file(leaf)), nullptr);
+    }
+    EXPECT_TRUE(scene.assets()->assets(kLevelAssets).empty());
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include "SceneBuilder.h"
 
+#include <memory>
+
 #include "BaseSceneAsset.h"
 #include "CNodeInkPaint.h"
 #include "CNodeRasterImage.h"
 #include "DrawingList.h"
+#include "LevelAttributes.h"
 #include "MoveColumn.h"
 #include "NumericCellData.h"
 #include "NumericKeyCell.h"
@@ -41,6 +44,8 @@ CNodeRasterImage* SceneBuilder::raster_level(const std::vector<std::string>& fil
 
 CNodeInkPaint* SceneBuilder::painted_level(const std::string& folder) {
     const QORString path(folder.c_str());
+    const std::unique_ptr<QORFileReferenceList> listed(QORFileReference(path).referrers(drawings_key()));
+    if (listed == nullptr || listed->count() == 0) return nullptr;
     // The asset names the level, as a level chosen in the application is named.
     QORAssetManager* assets = scene_.assets();
     BaseSceneAsset* asset =
