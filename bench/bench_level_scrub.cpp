@@ -1,11 +1,12 @@
 // Scrubbing a painted level through the scene render driver beside pixman
 // compositing the same frames. The level (written by the drawing code, as the
 // sample scene's is) has 50 full-frame 1920x1080 drawings of a character
-// (three painted shapes inside anti-aliased ink lines) exposed on twos over a
+// (33 painted shapes inside anti-aliased ink lines) exposed on twos over a
 // sheet of 100 frames; the scrub runs forward, back and forward again, 300
 // frames, with the rendered-drawing cache on a budget of 256 MB, so that the
-// second frame of each drawing and the drawings just passed are cache hits
-// and the rest misses (the drawing read and rendered afresh). Variants: 8 or
+// second frame of each drawing and the drawings just passed can be cache hits
+// and the rest are misses (the drawing read and rendered afresh); the figures
+// give the spread of the frames' costs and what the cache held. Variants: 8 or
 // 16 bits per sample, and a tone layer (an Add Tone node laying one tone
 // drawing onto the character inside a matte image). The pixman side lays the
 // same pre-rendered drawing images (the rendered-drawing cache's own) OVER
@@ -100,14 +101,19 @@ PaintedPicture picture_of(const std::vector<Shape>& shapes, const std::vector<in
     return p;
 }
 
-// Drawing i of the character: a body, an arm swinging and a head over it.
+// Drawing i of the character: a body with 30 spots, an arm swinging and a
+// head over it, every shape inside its line.
 PaintedPicture character_drawing(int i) {
     const double a = 2 * 3.141592653589793 * i / kDrawings;
     const double x = 960 + 200 * std::sin(a);
-    return picture_of({{x, 450, 220, 300, 1},
-                       {x + 250 * std::cos(a), 500 + 100 * std::sin(a), 160, 50, 3},
-                       {x + 30 * std::cos(a), 820, 130, 130, 2}},
-                      {SysTransparent, painted_code(1), painted_code(2), painted_code(3)}, true);
+    std::vector<Shape> shapes = {{x, 450, 220, 300, 1}};
+    for (int k = 0; k < 30; ++k) {
+        const double r = 14 + k % 3 * 4;
+        shapes.push_back({x + 150 * std::cos(k * 2.4 + a), 450 + 220 * std::sin(k * 1.7), r, r, 2 + k % 2});
+    }
+    shapes.push_back({x + 250 * std::cos(a), 500 + 100 * std::sin(a), 160, 50, 3});
+    shapes.push_back({x + 30 * std::cos(a), 820, 130, 130, 2});
+    return picture_of(shapes, {SysTransparent, painted_code(1), painted_code(2), painted_code(3)}, true);
 }
 
 // The tone level's one drawing: a translucent shadow over the character's lower right.
@@ -204,10 +210,9 @@ LevelScene& fixture(bool tone) {
 struct Figures {
     double driver_seconds[2][2] = {}, pixman_seconds[2] = {};
     double driver_process[2][2] = {}, pixman_process[2] = {};
-    // The driver's frames by cost: a hit's (the quarter point), a miss's (the
-    // nine-tenths point) and how many cost over twice a hit's.
-    double hit_seconds[2][2] = {}, miss_seconds[2][2] = {};
-    int misses[2][2] = {};
+    // The driver's frames by cost: the quarter and nine-tenths points.
+    double quarter_seconds[2][2] = {}, ninety_seconds[2][2] = {};
+    double cache_mb[2][2] = {};
     const char* pixman_note[2] = {"", ""};  // how the pixman frames were matched
     ~Figures() {
         bool any = false;
@@ -225,8 +230,10 @@ struct Figures {
                 const double p = pixman_seconds[t];
                 if (p > 0) std::printf(", pixman %6.2f ms/frame %6.1f frames/s, ratio %.3f%s", 1000 * p, 1 / p, p / d,
                                        pixman_note[t]);
-                std::printf("\n                   frames: hit %7.2f ms, miss %7.2f ms, %d of %d over twice a hit\n",
-                            1000 * hit_seconds[b][t], 1000 * miss_seconds[b][t], misses[b][t], kScrub);
+                std::printf("\n                   frames: a quarter under %.2f ms, nine tenths under %.2f ms; the "
+                            "cache holds %.0f MB after the scrub (the level's renderings take %.0f MB)\n",
+                            1000 * quarter_seconds[b][t], 1000 * ninety_seconds[b][t], cache_mb[b][t],
+                            double(kDrawings) * kW * kH * (b ? 8 : 4) / 1048576);
             }
         std::fflush(stdout);
     }
@@ -286,10 +293,12 @@ void BM_LevelScrub(benchmark::State& state) {
     timed(state, &figures.driver_seconds[b][t], &figures.driver_process[b][t], scrub);
     std::vector<double> sorted = costs;
     std::sort(sorted.begin(), sorted.end());
-    figures.hit_seconds[b][t] = sorted[kScrub / 4];
-    figures.miss_seconds[b][t] = sorted[kScrub * 9 / 10];
-    figures.misses[b][t] = int(std::count_if(costs.begin(), costs.end(), [&](double c) { return c > 2 * sorted[kScrub / 4]; }));
-    state.counters["misses"] = figures.misses[b][t];
+    figures.quarter_seconds[b][t] = sorted[kScrub / 4];
+    figures.ninety_seconds[b][t] = sorted[kScrub * 9 / 10];
+    // Against what the level's renderings take at this depth: what the cache
+    // kept of them between frames.
+    figures.cache_mb[b][t] = double(ObjectProvider::bytes_in_use()) / 1048576;
+    state.counters["cache_MB"] = figures.cache_mb[b][t];
     ObjectProvider::reread_budget();
 }
 // Arguments: 16 bits per sample (0 or 1), a tone layer (0 or 1).
