@@ -15,6 +15,12 @@ int over_row_rgba8_avx2(uint8_t* d, const uint8_t* s, int n, bool swap_red_blue)
 // the source where the destination alpha is 0, and sums saturating at 255 for
 // samples above their alpha.
 int over_row_rgba8_rows_avx2(uint8_t* d, const uint8_t* s, int n);
+// A literal run of a run-length raster laid over n DG_RGBA8 or DG_BGRA8 pixels:
+// pixel i takes colour block[first] (i = 0) or block[bytes[i - 1]], and each
+// pixel becomes c + d - round(d a / 255) per byte, modulo 256, whatever the
+// colour word holds (0 leaves the pixel, an opaque one replaces it). All n.
+int over_literal_sse2(uint8_t* d, const uint32_t* block, uint8_t first, const uint8_t* bytes, int n);
+int over_literal_avx2(uint8_t* d, const uint32_t* block, uint8_t first, const uint8_t* bytes, int n);
 // A row of n integer bilinear samples of a DG_RGBA8 source from 16.16 position
 // (u, v), stepping by (du, dv), every sample's four taps inside; block_weights
 // is the weight table in block order (16 bytes an entry). The plain loop's sums.

@@ -21,8 +21,12 @@ inline uint32_t load32(const uint8_t* p) {
     return v;
 }
 inline void store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+// Four words a store where there are four.
 inline void fill32(uint8_t* p, int n, uint32_t v) {
-    for (int i = 0; i < n; ++i) store32(p + 4 * static_cast<intptr_t>(i), v);
+    const uint32_t four[4] = {v, v, v, v};
+    int i = 0;
+    for (; i + 4 <= n; i += 4) std::memcpy(p + 4 * static_cast<intptr_t>(i), four, 16);
+    for (; i < n; ++i) store32(p + 4 * static_cast<intptr_t>(i), v);
 }
 
 // Word layouts.
@@ -48,6 +52,10 @@ public:
         if (index - 1u >= count_ - 1u) return false;
         colour = table_[index];
         return true;
+    }
+    // The 256 entries from `high` (a multiple of 256) when all are visible, else null.
+    const uint32_t* block(uint32_t high) const {
+        return high != 0 && high + 255u < count_ ? table_ + high : nullptr;
     }
 
 private:
@@ -75,11 +83,15 @@ inline bool row_stream(const DGImageRecord& record, int row, size_t& offset) {
 }
 
 // Decodes one row stream from `offset`, calling emit(column, n, index) for the
-// runs of the source columns [start, limit) in order (each column once). Returns
-// the first column the stream did not reach: limit, or less when the stream is
-// malformed (a run of length 0, a run cut by the end of the block).
-template <bool Line, class Emit>
-inline int decode_row(const uint8_t* block, size_t size, size_t offset, int start, int limit, Emit&& emit) {
+// runs of the source columns [start, limit) in order (each column once), and
+// literal(column, n, word, bytes, k) for the n visible columns of a DG_RUNS_LINE
+// literal word from its column k on (column k's index is the word's own for
+// k == 0, else its high bits with bytes[k - 1]). Returns the first column the
+// stream did not reach: limit, or less when the stream is malformed (a run of
+// length 0, a run cut by the end of the block).
+template <bool Line, class Emit, class Literal>
+inline int decode_row(const uint8_t* block, size_t size, size_t offset, int start, int limit, Emit&& emit,
+                      Literal&& literal) {
     int64_t t = 0;
     size_t pos = offset;
     const auto run = [&](int64_t first, int64_t n, uint32_t index) {
@@ -97,13 +109,10 @@ inline int decode_row(const uint8_t* block, size_t size, size_t offset, int star
             } else {
                 const size_t bytes = 4 + 4 * ((size_t(n) - 1 + 3) / 4);
                 if (size - pos < bytes) break;
-                const uint8_t* extra = block + pos + 4;
-                const uint32_t high = w & kLineHighIndexMask;
                 const int64_t first = std::max<int64_t>(t, start), end = std::min<int64_t>(t + n, limit);
-                for (int64_t c = first; c < end; ++c) {
-                    const int64_t k = c - t;
-                    emit(static_cast<int>(c), 1, k == 0 ? (w & kLineIndexMask) : (high | extra[k - 1]));
-                }
+                if (first < end)
+                    literal(static_cast<int>(first), static_cast<int>(end - first), w, block + pos + 4,
+                            static_cast<int>(first - t));
                 pos += bytes;
             }
             t += n;
@@ -116,6 +125,26 @@ inline int decode_row(const uint8_t* block, size_t size, size_t offset, int star
         }
     }
     return static_cast<int>(std::min<int64_t>(t, limit));
+}
+
+// Calls f(i, index) for the n columns of a DG_RUNS_LINE literal word from its
+// column k0 on.
+template <class F>
+inline void each_of_literal(uint32_t w, const uint8_t* extra, int k0, int n, F&& f) {
+    const uint32_t high = w & kLineHighIndexMask;
+    for (int i = 0; i < n; ++i) {
+        const int k = k0 + i;
+        f(i, k == 0 ? (w & kLineIndexMask) : (high | extra[k - 1]));
+    }
+}
+
+// decode_row with each column of a literal word emitted on its own.
+template <bool Line, class Emit>
+inline int decode_row(const uint8_t* block, size_t size, size_t offset, int start, int limit, Emit&& emit) {
+    const auto each = [&](int column, int n, uint32_t w, const uint8_t* extra, int k0) {
+        each_of_literal(w, extra, k0, n, [&](int i, uint32_t index) { emit(column + i, 1, index); });
+    };
+    return decode_row<Line>(block, size, offset, start, limit, emit, each);
 }
 
 }  // namespace dg_runs

@@ -1,7 +1,8 @@
 // Operation engines of the run-length rasters of painted drawings (DG_RUNS_LINE,
 // DG_RUNS_FILL) into DG_RGBA8 and DG_BGRA8: placed and scaled draw, composite
 // and replace. The colour table is brought into the destination's order once
-// per call; runs are then written as runs of 32-bit words, and the scaled forms
+// per call; runs are then written as runs of 32-bit words (a literal run laid
+// over by a vector loop where the SIMD level allows), and the scaled forms
 // spread each run over a precomputed span of destination columns.
 #include <algorithm>
 #include <cmath>
@@ -13,7 +14,9 @@
 #include "DGRegistry.h"
 #include "DGRunLength.h"
 #include "DGSampling.h"
+#include "DGSimdLoops.h"
 #include "DGTables.h"
+#include "SimdLevel.h"
 
 namespace {
 
@@ -55,6 +58,18 @@ struct Painter {
     }
 };
 
+// The vector loop laying a literal run over pixels by Painter<kOver>'s rule, or
+// null where there is none (or none is to be used).
+using OverLiteral = int (*)(uint8_t*, const uint32_t*, uint8_t, const uint8_t*, int);
+OverLiteral over_literal_loop() {
+#if defined(__x86_64__)
+    const SimdLevel level = simd_level();
+    if (level >= SimdLevel::AVX2) return &dg_simd::over_literal_avx2;
+    if (level >= SimdLevel::SSE2) return &dg_simd::over_literal_sse2;
+#endif
+    return nullptr;
+}
+
 template <int Source, bool Bgra>
 class RunLengthEngine final : public DGPixelEngine<Source> {
 public:
@@ -86,14 +101,25 @@ private:
         const Colours colours = dg_runs::ordered_colours(s, Bgra);
         const Painter<M> painter{colours, dg_product_table()};
         const size_t size = static_cast<size_t>(std::max<int64_t>(s.size_bytes, 0));
+        OverLiteral over_literal = nullptr;
+        if constexpr (kLine && M == kOver) over_literal = over_literal_loop();
         for (int j = 0; j < rows; ++j) {
             uint8_t* out = d.cursor + static_cast<intptr_t>(j) * d.bytes_per_row;
+            const auto run = [&](int c, int n, uint32_t i) { painter.paint(out + 4 * static_cast<intptr_t>(c - x0), n, i); };
+            // A literal word whose colours are all visible goes over at once.
+            const auto literal = [&](int c, int n, uint32_t w, const uint8_t* extra, int k0) {
+                uint8_t* p = out + 4 * static_cast<intptr_t>(c - x0);
+                if (const uint32_t* block = colours.block(w & dg_runs::kLineHighIndexMask)) {
+                    over_literal(p, block, k0 == 0 ? static_cast<uint8_t>(w) : extra[k0 - 1], extra + k0, n);
+                    return;
+                }
+                dg_runs::each_of_literal(w, extra, k0, n, [&](int i, uint32_t index) { painter.paint(p + 4 * i, 1, index); });
+            };
             size_t offset;
             int reached = x0;
             if (dg_runs::row_stream(s, y0 + j, offset))
-                reached = dg_runs::decode_row<kLine>(s.data, size, offset, x0, x1, [&](int c, int n, uint32_t i) {
-                    painter.paint(out + 4 * static_cast<intptr_t>(c - x0), n, i);
-                });
+                reached = over_literal ? dg_runs::decode_row<kLine>(s.data, size, offset, x0, x1, run, literal)
+                                     : dg_runs::decode_row<kLine>(s.data, size, offset, x0, x1, run);
             reached = std::max(reached, x0);
             if (M == kDraw && reached < x1) dg_runs::fill32(out + 4 * static_cast<intptr_t>(reached - x0), x1 - reached, 0);
         }

@@ -76,9 +76,52 @@ inline __m128i smooth_sums(const uint8_t* base, intptr_t stride, int64_t u, int6
     return _mm_srli_epi32(_mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1)), 15);
 }
 
+// Eight colour words over eight pixels: the SSE2 form's arithmetic.
+inline __m256i over_words8(__m256i cv, __m256i dv) {
+    const __m256i zero = _mm256_setzero_si256(), round = _mm256_set1_epi16(128), low = _mm256_set1_epi16(0xFF);
+    const __m256i spread = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
+                                            6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+    const __m256i clo = _mm256_unpacklo_epi8(cv, zero), chi = _mm256_unpackhi_epi8(cv, zero);
+    const __m256i dlo = _mm256_unpacklo_epi8(dv, zero), dhi = _mm256_unpackhi_epi8(dv, zero);
+    const __m256i alo = _mm256_shuffle_epi8(clo, spread), ahi = _mm256_shuffle_epi8(chi, spread);
+    const __m256i tlo = _mm256_add_epi16(_mm256_mullo_epi16(dlo, alo), round);
+    const __m256i thi = _mm256_add_epi16(_mm256_mullo_epi16(dhi, ahi), round);
+    const __m256i mlo = _mm256_srli_epi16(_mm256_add_epi16(tlo, _mm256_srli_epi16(tlo, 8)), 8);
+    const __m256i mhi = _mm256_srli_epi16(_mm256_add_epi16(thi, _mm256_srli_epi16(thi, 8)), 8);
+    const __m256i rlo = _mm256_and_si256(_mm256_add_epi16(clo, _mm256_sub_epi16(dlo, mlo)), low);
+    const __m256i rhi = _mm256_and_si256(_mm256_add_epi16(chi, _mm256_sub_epi16(dhi, mhi)), low);
+    return _mm256_packus_epi16(rlo, rhi);
+}
+
 }  // namespace
 
 namespace dg_simd {
+
+int over_literal_avx2(uint8_t* d, const uint32_t* block, uint8_t first, const uint8_t* bytes, int n) {
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const auto colour = [&](int i) { return static_cast<int>(block[i == 0 ? first : bytes[i - 1]]); };
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i cv = _mm256_setr_epi32(colour(i), colour(i + 1), colour(i + 2), colour(i + 3), colour(i + 4),
+                                             colour(i + 5), colour(i + 6), colour(i + 7));
+        if (_mm256_testz_si256(cv, cv)) continue;
+        __m256i* q = reinterpret_cast<__m256i*>(d + 4 * i);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(cv, alpha), alpha)) == -1) {
+            _mm256_storeu_si256(q, cv);
+            continue;
+        }
+        _mm256_storeu_si256(q, over_words8(cv, _mm256_loadu_si256(q)));
+    }
+    if (i < n) {  // the last few through masked loads and stores
+        const int left = n - i;
+        const auto tail = [&](int k) { return k < left ? colour(i + k) : 0; };
+        const __m256i cv = _mm256_setr_epi32(tail(0), tail(1), tail(2), tail(3), tail(4), tail(5), tail(6), 0);
+        const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(left), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        int* q = reinterpret_cast<int*>(d + 4 * i);
+        _mm256_maskstore_epi32(q, mask, over_words8(cv, _mm256_maskload_epi32(q, mask)));
+    }
+    return n;
+}
 
 int smooth_row_rgba8_avx2(uint8_t* out, const uint8_t* base, intptr_t stride, int64_t u, int64_t v, int64_t du,
                           int64_t dv, int n, const void* block_weights) {

@@ -2,6 +2,7 @@
 #include "DGSimdLoops.h"
 
 #if defined(__SSE2__)
+#include <cstring>
 #include <emmintrin.h>
 
 namespace {
@@ -45,9 +46,52 @@ int over_row_sse2(uint8_t* d, const uint8_t* s, int n) {
     return i;
 }
 
+// Four colour words over four pixels; words of 0 leave their pixels.
+inline __m128i over_words4(__m128i cv, __m128i dv) {
+    const __m128i zero = _mm_setzero_si128(), round = _mm_set1_epi16(128), low = _mm_set1_epi16(0xFF);
+    __m128i out[2];
+    for (int h = 0; h < 2; ++h) {
+        const __m128i c16 = h ? _mm_unpackhi_epi8(cv, zero) : _mm_unpacklo_epi8(cv, zero);
+        const __m128i d16 = h ? _mm_unpackhi_epi8(dv, zero) : _mm_unpacklo_epi8(dv, zero);
+        const __m128i a16 = _mm_shufflehi_epi16(_mm_shufflelo_epi16(c16, 0xFF), 0xFF);
+        const __m128i t = _mm_add_epi16(_mm_mullo_epi16(d16, a16), round);
+        const __m128i m = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+        out[h] = _mm_and_si128(_mm_add_epi16(c16, _mm_sub_epi16(d16, m)), low);
+    }
+    return _mm_packus_epi16(out[0], out[1]);
+}
+
 }  // namespace
 
 namespace dg_simd {
+
+int over_literal_sse2(uint8_t* d, const uint32_t* block, uint8_t first, const uint8_t* bytes, int n) {
+    const __m128i zero = _mm_setzero_si128(), alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const auto colour = [&](int i) { return static_cast<int>(block[i == 0 ? first : bytes[i - 1]]); };
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i cv = _mm_setr_epi32(colour(i), colour(i + 1), colour(i + 2), colour(i + 3));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(cv, zero)) == 0xFFFF) continue;
+        __m128i* q = reinterpret_cast<__m128i*>(d + 4 * i);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(cv, alpha), alpha)) == 0xFFFF) {
+            _mm_storeu_si128(q, cv);
+            continue;
+        }
+        _mm_storeu_si128(q, over_words4(cv, _mm_loadu_si128(q)));
+    }
+    if (i < n) {  // the last few through a full-width copy
+        int cs[4] = {};
+        uint32_t ds[4] = {};
+        for (int k = i; k < n; ++k) cs[k - i] = colour(k);
+        const size_t bytes_left = 4 * static_cast<size_t>(n - i);
+        std::memcpy(ds, d + 4 * i, bytes_left);
+        const __m128i r = over_words4(_mm_setr_epi32(cs[0], cs[1], cs[2], cs[3]),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(ds)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(ds), r);
+        std::memcpy(d + 4 * i, ds, bytes_left);
+    }
+    return n;
+}
 
 int over_row_rgba8_sse2(uint8_t* d, const uint8_t* s, int n, bool swap_red_blue) {
     return swap_red_blue ? over_row_sse2<true>(d, s, n) : over_row_sse2<false>(d, s, n);

@@ -11,6 +11,7 @@
 #include "DGImage.h"
 #include "SimdLevel.h"
 #include "dg_test_support.h"
+#include "test_run_length_builders.h"
 
 namespace {
 
@@ -130,6 +131,67 @@ TEST(SimdLevels, SmoothAffineMatchesThePlainLoopAtEveryLevel) {
                                                   << (composite ? " composited" : " drawn");
                 }
             }
+        }
+    }
+}
+
+// Line rasters composited with their literal runs laid over by the wide loops:
+// tables of any words (0, transparent with colour, opaque, anything) whose
+// last block is cut short so that some literal runs reach colours the table
+// lacks, literal runs long and short, cut by source windows and clips, over
+// any destination bytes. Every placed form gives the same bytes at every level.
+TEST(SimdLevels, RunLengthLinesMatchThePlainLoopAtEveryLevel) {
+    dgt::Bytes rnd(2024);
+    for (int trial = 0; trial < 120; ++trial) {
+        const int w = 1 + rnd.below(90), h = 1 + rnd.below(5);
+        rlt::Block block;
+        const int colours = 256 + rnd.below(600);  // index 256 on; the block of 512 or 768 may be short
+        for (int i = 0; i < colours; ++i) {
+            const uint32_t r = rnd.next();
+            const int kind = rnd.below(6);
+            block.colours.push_back(kind == 0   ? 0u
+                                    : kind == 1 ? r & 0x00FFFFFFu
+                                    : kind == 2 ? r | 0xFF000000u
+                                    : kind == 3 ? rlt::premultiplied_word(r)
+                                                : r);
+        }
+        block.bgra = rnd.below(2) == 0;
+        for (int row = 0; row < h; ++row) {
+            std::vector<uint32_t> words;
+            for (int x = 0; x < w;) {
+                const int n = std::min(w - x, 1 + rnd.below(rnd.below(3) == 0 ? 70 : 12));
+                const uint32_t high = static_cast<uint32_t>(rnd.below(colours / 256 + 2)) << 8;
+                if (rnd.below(3) != 0) {
+                    std::vector<uint32_t> indices;
+                    for (int k = 0; k < n; ++k) indices.push_back(high | static_cast<uint32_t>(rnd.below(256)));
+                    const std::vector<uint32_t> run = rlt::line_literal(indices);
+                    words.insert(words.end(), run.begin(), run.end());
+                } else {
+                    words.push_back(rlt::line_fill(static_cast<uint32_t>(n), high | static_cast<uint32_t>(rnd.below(256))));
+                }
+                x += n;
+            }
+            block.rows.push_back(words);
+        }
+        const bool window = rnd.below(2) == 0;
+        const int sx = rnd.below(w), sw = 1 + rnd.below(w - sx);
+        const int dw = 1 + rnd.below(100), dh = 1 + rnd.below(7);
+        const int x = rnd.below(dw + w) - w + 1, y = rnd.below(dh + h) - h + 1;
+        const int dst_type = rnd.below(2) == 0 ? DG_RGBA8 : DG_BGRA8;
+        const int kind = rnd.below(3);  // drawAt, compositeAt, compositeAt replace
+        const uint32_t background = rnd.next();
+        std::vector<uint8_t> expected;
+        for (SimdLevel level : levels_here()) {
+            ScopedSimdLevel forced(level);
+            rlt::RunImage runs(DG_RUNS_LINE, w, h, block.words());  // afresh: drawing converts the table
+            if (window) runs.image->set_source_rect(sx, 0, sw, h);
+            DGImage dst(dst_type, nullptr, dw, dh);
+            dgt::fill_bytes(dst, background);
+            if (kind == 0) runs.image->drawAt(x, y, dst.bitmap());
+            else runs.image->compositeAt(x, y, dst.bitmap(), kind == 2);
+            const std::vector<uint8_t> got = dgt::bytes_of(dst);
+            if (level == SimdLevel::NONE) expected = got;
+            else ASSERT_EQ(got, expected) << "trial " << trial << " level " << int(level) << " kind " << kind;
         }
     }
 }

@@ -15,11 +15,13 @@
 
 class BaseSceneAsset;
 class ChangeManager;
+class DopingSubColumn;
 class DrawingList;
 class ModelDrawingTable;
 class PalTemplatePtrPaletteListPtrDict;
 class PaletteLookupTable;
 class PaletteSelectionList;
+class PaletteSubColumn;
 class QORAssetManager;
 class QORFileReference;
 
@@ -32,10 +34,13 @@ public:
     // A node without a level.
     CNodeInkPaint();
     // The node of a level: takes the folder and loads the level from it; the
-    // asset (the scene's) names it.
-    CNodeInkPaint(QORFileReference* folder, BaseSceneAsset* asset, bool key_naming_pending);
+    // asset (the scene's) names it. An undoped level's drawing track starts
+    // without keys.
+    CNodeInkPaint(QORFileReference* folder, BaseSceneAsset* asset, bool key_naming_pending, bool doped = true);
     // Same folder (a copy), the same drawings and palettes (one more use of
-    // each), the same drawings-changed mark; no key naming.
+    // each), the same drawings-changed mark; no key naming. The level is bound
+    // again from the copied track's remembered folder when the copy joins a
+    // graph.
     CNodeInkPaint(const CNodeInkPaint& other);
     // The level is bound after the scene is read.
     explicit CNodeInkPaint(QORIStream& in);
@@ -44,6 +49,20 @@ public:
     QORObject* copy() const override { return new (std::nothrow) CNodeInkPaint(*this); }
     // Also writes the level back (flush_drawings).
     void storer(QOROStream& out) const override;
+
+    // After a scene is read: finds the level through the scene asset its
+    // drawing track names and opens it, then every key finds its drawing.
+    // True (the load stops) when the asset is given up, or the level's colour
+    // models or referenced files are refused.
+    bool bind_to_owner() override;
+    // After every node is bound: the palette track takes up the level's models
+    // and, once after a load, enters its keys' palettes in the repository.
+    void refresh() override;
+    // A copy binds its level again here. A level not yet among the scene's
+    // assets is entered there, so that the scene finds it when read again.
+    void added_to_graph() override;
+    // The palette track's label; empty without one.
+    QORString description() const override;
 
     // Reads the folder's "Drawings" list and opens the level's drawings and
     // palettes once its colour models pass their check; true (and no level)
@@ -56,10 +75,17 @@ public:
     // is asked for); false unless loading is to stop, and at once when the
     // "SkipLoadChecks" setting is on.
     bool check_referenced_files();
-    // With changed drawings, stores the folder's "Drawings" list from the
-    // drawing list; then saves the drawings. False when a write failed (the
-    // drawings stay marked changed).
+    // Unless partial, first makes the drawings that keys name but the level
+    // lacks. With changed or new drawings, stores the folder's "Drawings" list
+    // from the drawing list; then saves the drawings. False when a write failed
+    // (the drawings stay marked changed).
     bool flush_drawings(bool partial);
+    // A new level asset for the folder the drawing track remembers, which
+    // becomes the level folder and the track's asset.
+    void relink_level() override;
+    // Whether the graph's scene was opened reduced.
+    bool reduced_open() const override;
+    bool rebind_pending() const { return rebind_pending_ != 0; }
 
     CNodeOp* make_op(int output_index) override;
     // The level folder's path; empty without one.
@@ -139,6 +165,11 @@ private:
     // load_level; with refuse_unchecked clear the level opens even when its
     // colour models are refused.
     bool open_level(bool refuse_unchecked);
+    DopingSubColumn* drawing_track() const;
+    PaletteSubColumn* palette_track() const;
+    // Enters the level folder in the scene's level assets unless the drawing
+    // track's asset already is that folder.
+    void enter_level_asset();
 
     std::unique_ptr<QORFileReference> level_folder_;
     DrawingList* drawing_list_ = nullptr;                   // owned
@@ -147,4 +178,8 @@ private:
     ModelDrawingTable* model_table_ = nullptr;               // owned
     int drawings_changed_ = 0;
     unsigned char key_naming_pending_ = 0;
+    unsigned char rebind_pending_ = 0;
+    // Set by a load: the read keys' palettes are not yet entered in the
+    // repository (keys made later enter their own).
+    bool retain_pending_ = false;
 };

@@ -24,7 +24,9 @@ class CNodeUnDopedLevel : public CNodeInkPaint {
     CNODE_DECLARE_LIBRARY_CLASS(CNodeUnDopedLevel)
 public:
     CNodeUnDopedLevel() = default;
-    CNodeUnDopedLevel(QORFileReference* folder, BaseSceneAsset* asset) : CNodeInkPaint(folder, asset, false) {}
+    // Its drawing track starts without keys: the level's drawings are not
+    // exposed until cells name them.
+    CNodeUnDopedLevel(QORFileReference* folder, BaseSceneAsset* asset) : CNodeInkPaint(folder, asset, false, false) {}
     CNodeUnDopedLevel(const CNodeUnDopedLevel& other) = default;
     explicit CNodeUnDopedLevel(QORIStream& in) : CNodeInkPaint(in) {}
     ~CNodeUnDopedLevel() override;

@@ -4,6 +4,8 @@
 #pragma once
 #include "QORString.h"
 
+class DopingSubColumn;
+class DrawingList;
 class QORFileReference;
 
 class LevelDialogHooks {
@@ -16,6 +18,9 @@ public:
     // caller's) and path; more is set while further levels of the same choice
     // follow. False when none was chosen.
     virtual bool choose_level(QORFileReference*& folder, QORString& path, bool& more, int mode) = 0;
+    // Sets up how new keys of a level's drawing track are named, asking the
+    // user when ask is set; true when set up. Hooks without key naming do nothing.
+    virtual bool set_up_key_naming(DopingSubColumn&, DrawingList&, bool) { return false; }
 
     // The installed hooks (not owned), or null.
     static LevelDialogHooks* installed();

@@ -5,6 +5,7 @@
 #include "CNodeGraph.h"
 #include "CNodeInkPaintOp.h"
 #include "ChangeManager.h"
+#include "ColourModelUpdate.h"
 #include "Drawing.h"
 #include "DopingSubColumn.h"
 #include "LockedDrawing.h"
@@ -51,12 +52,12 @@ void LevelDialogHooks::install(LevelDialogHooks* hooks) { hooks_slot() = hooks; 
 
 CNodeInkPaint::CNodeInkPaint() = default;
 
-CNodeInkPaint::CNodeInkPaint(QORFileReference* folder, BaseSceneAsset* asset, bool key_naming_pending)
+CNodeInkPaint::CNodeInkPaint(QORFileReference* folder, BaseSceneAsset* asset, bool key_naming_pending, bool doped)
     : level_folder_(folder), key_naming_pending_(key_naming_pending ? 1 : 0) {
     open_level(false);
-    // The drawing track binds to the level (and imports its drawings) when the
-    // column joins a sheet.
-    auto* drawings = new DopingSubColumn(true);
+    // The drawing track binds to the level (and imports a doped level's
+    // drawings) when the column joins a sheet.
+    auto* drawings = new DopingSubColumn(doped);
     add_sub_column(1, drawings, QORString("Drawing"));
     add_sub_column(2, new PaletteSubColumn(), QORString("Palette"));
     check_referenced_files();
@@ -82,6 +83,9 @@ CNodeInkPaint::CNodeInkPaint(const CNodeInkPaint& other)
     if (other.lookup_ != nullptr && other.lookup_->models() != nullptr)
         lookup_ = new (std::nothrow) PaletteLookupTable(*other.lookup_, new PalTemplateTable(*other.lookup_->models()),
                                                          true);
+    // The copied track remembers the folder the copy is to be bound to.
+    DopingSubColumn* track = drawing_track();
+    rebind_pending_ = track != nullptr && track->relink() ? 1 : 0;
 }
 
 CNodeInkPaint::CNodeInkPaint(QORIStream& in) : DWNode(in) {
@@ -175,10 +179,120 @@ void CNodeInkPaint::set_level_state(const LevelState& state) {
     drawings_changed_ = state.drawings_changed;
 }
 
-bool CNodeInkPaint::flush_drawings(bool) {
+DopingSubColumn* CNodeInkPaint::drawing_track() const { return dynamic_cast<DopingSubColumn*>(get_sub_column(1)); }
+
+PaletteSubColumn* CNodeInkPaint::palette_track() const {
+    return dynamic_cast<PaletteSubColumn*>(get_sub_column(2));
+}
+
+bool CNodeInkPaint::reduced_open() const { return graph() != nullptr && graph()->reduced_open(); }
+
+bool CNodeInkPaint::bind_to_owner() {
+    if (DWNode::bind_to_owner()) return true;
+    if (get_sub_column(2) == nullptr) add_sub_column(2, new PaletteSubColumn(), QORString("Palette"));
+    DopingSubColumn* track = drawing_track();
+    rebind_pending_ = track != nullptr && track->relink() ? 1 : 0;
+    retain_pending_ = true;
+    const bool reduced = reduced_open();
+    if (rebind_pending_ == 0 && !reduced && track != nullptr) {
+        QORAssetManager* assets = scene_assets();
+        BaseSceneAsset* asset = assets != nullptr ? assets->asset_for(track->asset_index(), kLevelAssets) : nullptr;
+        if (asset != nullptr) {
+            // The asset's check may ask for a moved level; giving it up stops the load.
+            if (asset->check()) return true;
+            drop_level();
+            level_folder_ = std::make_unique<QORFileReference>(asset->file().local_path());
+            if (check_colour_model_update(*level_folder_, 0, 0)) return true;
+            if (load_level()) return true;
+            if (check_referenced_files()) return true;
+        }
+    }
+    if (!reduced && track != nullptr) {
+        // Finding the keys' drawings while loading is no change to the sheet.
+        const bool quiet = track->quiet();
+        track->set_quiet(true);
+        track->find_all_drawings();
+        track->set_quiet(quiet);
+    }
+    return false;
+}
+
+void CNodeInkPaint::refresh() {
+    PaletteSubColumn* palettes = palette_track();
+    if (reduced_open() || palettes == nullptr) return;
+    palettes->resolve_models();
+    palettes->sync_models();
+    // The graph refreshes twice after a load; the read keys' palettes are
+    // counted in the repository once.
+    if (retain_pending_) palettes->retain_all();
+    retain_pending_ = false;
+}
+
+void CNodeInkPaint::added_to_graph() {
+    DWNode::added_to_graph();
+    if (rebind_pending_ != 0) {
+        rebind_pending_ = 0;
+        DopingSubColumn* track = drawing_track();
+        // Bound here, the copy must not be bound again from the track when it
+        // is read back.
+        if (track != nullptr) track->take_relink();
+        relink_level();
+        const bool refused = load_level();
+        // Refused, the level is gone: no key may keep a drawing of the level
+        // the copy was made from.
+        if (track != nullptr) track->find_all_drawings();
+        if (refused) return;
+    }
+    enter_level_asset();
+    if (PaletteSubColumn* palettes = palette_track()) palettes->sync_models();
+    if (key_naming_pending_ != 0) {
+        if (LevelDialogHooks* hooks = LevelDialogHooks::installed())
+            if (DopingSubColumn* track = drawing_track())
+                if (drawing_list_ != nullptr) hooks->set_up_key_naming(*track, *drawing_list_, true);
+        key_naming_pending_ = 0;
+    }
+}
+
+void CNodeInkPaint::enter_level_asset() {
+    DopingSubColumn* track = drawing_track();
+    QORAssetManager* assets = scene_assets();
+    if (level_folder_ == nullptr || track == nullptr || assets == nullptr) return;
+    const BaseSceneAsset* present = assets->asset_for(track->asset_index(), kLevelAssets);
+    if (present != nullptr && present->file().local_path() == level_folder_->local_path()) return;
+    if (BaseSceneAsset* asset = assets->add_reference(QORFileReference(level_folder_->local_path(), 0, true),
+                                                      kLevelAssets))
+        track->set_asset_index(asset->id());
+}
+
+void CNodeInkPaint::relink_level() {
+    DopingSubColumn* track = drawing_track();
+    if (track == nullptr || track->stored_path().is_null() || track->stored_path().is_empty()) return;
+    QORString path = track->stored_path();
+    QORAssetManager* assets = scene_assets();
+    BaseSceneAsset* asset =
+        assets != nullptr ? assets->add_reference(QORFileReference(path, 0, true), kLevelAssets) : nullptr;
+    // The track names the new asset, so that the scene finds this level again
+    // when it is read.
+    if (asset != nullptr) {
+        path = asset->file().local_path();
+        track->set_asset_index(asset->id());
+    }
+    drop_level();
+    level_folder_ = std::make_unique<QORFileReference>(path);
+}
+
+QORString CNodeInkPaint::description() const {
+    PaletteSubColumn* palettes = palette_track();
+    return palettes != nullptr ? palettes->palette_label() : QORString("");
+}
+
+bool CNodeInkPaint::flush_drawings(bool partial) {
     if (level_folder_ == nullptr || drawing_list_ == nullptr) return true;
     bool ok = true;
-    if (drawings_changed_ != 0) {
+    bool created = false;
+    if (!partial)
+        if (DopingSubColumn* track = drawing_track()) created = track->create_missing_drawings();
+    if (created || drawings_changed_ != 0) {
         QORFileReferenceList list;
         for (int i = 0; i < drawing_list_->count(); ++i) {
             const int id = drawing_list_->id_at(i);

@@ -1,5 +1,7 @@
 // The level node as its drawing and palette columns see it: the drawing list
 // in order, each drawing locked while it is read.
+#include <memory>
+
 #include "CNodeInkPaint.h"
 #include "Drawing.h"
 #include "DrawingInfo.h"
@@ -9,6 +11,7 @@
 #include "ProvidedDrawing.h"
 #include "QORFileReference.h"
 #include "QORScene.h"
+#include "UniqueDrawingPath.h"
 #include "XSheet.h"
 
 int CNodeInkPaint::drawing_count() const { return drawing_list_ != nullptr ? drawing_list_->count() : 0; }
@@ -31,7 +34,15 @@ bool CNodeInkPaint::drawing_orientation_at(int i, int& orientation) const {
 
 bool CNodeInkPaint::create_drawing(int at, const QORString& name) {
     if (drawing_list_ == nullptr || level_folder_ == nullptr) return false;
-    if (!drawing_list_->add_new_drawing(at, name, level_folder_->local_path())) return false;
+    // A blank drawing, saved in the level folder under a path made from the
+    // name; the list takes it (and deletes it when it cannot be added).
+    const QORString path = unique_drawing_path(name, level_folder_->local_path());
+    if (path.is_empty()) return false;
+    auto reference = std::make_unique<QORFileReference>(path, 0, false);
+    auto* blank = new (std::nothrow) Drawing(reference.get(), &level_history());
+    if (blank == nullptr) return false;
+    (void)reference.release();  // the drawing's now
+    if (!drawing_list_->add_new_drawing(at, name, level_folder_->local_path(), blank)) return false;
     mark_drawings_changed();
     return true;
 }

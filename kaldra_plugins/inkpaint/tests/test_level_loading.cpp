@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "CNodeInkPaint.h"
+#include "CNodeLevelKinds.h"
 #include "Column.h"
 #include "DopingSubColumn.h"
 #include "DrawingList.h"
@@ -13,6 +16,7 @@
 #include "DrawingObjectProvider.h"
 #include "InkPaintPlugin.h"
 #include "LevelAttributes.h"
+#include "LevelDialogHooks.h"
 #include "QORFileReference.h"
 #include "QORScene.h"
 #include "XSheet.h"
@@ -171,4 +175,67 @@ TEST_F(LevelLoading, DrawingColumnImportsTheLevelAndGivesEachFramesDrawing) {
     EXPECT_EQ(node.drawing_at(3), second);
     EXPECT_EQ(node.drawing_at(200), -1);
     sheet.remove_column(column);
+}
+
+TEST_F(LevelLoading, OnlyADopedLevelsTrackImportsItsDrawings) {
+    const QORString level = level_with_two();
+    listing_->set_attribute("Name", "A");
+    struct Case {
+        const char* what;
+        std::function<CNodeInkPaint*(QORFileReference*)> make;
+        bool doped;
+    } cases[] = {
+        {"ink and paint", [](QORFileReference* f) { return new CNodeInkPaint(f, nullptr, false); }, true},
+        {"undoped", [](QORFileReference* f) -> CNodeInkPaint* { return new CNodeUnDopedLevel(f, nullptr); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<CNodeInkPaint> node(c.make(new QORFileReference(level)));
+        ASSERT_NE(node->drawing_list(), nullptr);
+        ASSERT_EQ(node->drawing_list()->set_name_at(0, QORString("A 1")), 0);
+        XSheet sheet;
+        Column* column = node->column();
+        ASSERT_TRUE(sheet.add_column(column, nullptr));
+        auto* track = dynamic_cast<DopingSubColumn*>(node->get_sub_column(1));
+        ASSERT_NE(track, nullptr);
+        EXPECT_EQ(track->doped(), c.doped);
+        // The track is bound to the level either way; only a doped one has keys.
+        EXPECT_EQ(track->prefix(), "A");
+        EXPECT_EQ(node->drawing_at(1) >= 0, c.doped);
+        sheet.remove_column(column);
+    }
+}
+
+namespace {
+// Hooks that record the key naming set-ups asked of them.
+struct KeyNamingHooks : LevelDialogHooks {
+    void begin() override {}
+    void end() override {}
+    bool choose_level(QORFileReference*&, QORString&, bool&, int) override { return false; }
+    bool set_up_key_naming(DopingSubColumn&, DrawingList&, bool ask) override {
+        asks.push_back(ask);
+        return true;
+    }
+    std::vector<bool> asks;
+};
+}  // namespace
+
+TEST_F(LevelLoading, KeyNamingIsSetUpOnceWhenTheLevelFirstJoinsAGraph) {
+    ink_paint_plugin_start_up();
+    const QORString level = level_with_two();
+    KeyNamingHooks hooks;
+    for (bool installed : {true, false}) {
+        SCOPED_TRACE(installed);
+        LevelDialogHooks::install(installed ? &hooks : nullptr);
+        QORScene scene;
+        auto* node = new CNodeInkPaint(new QORFileReference(level), nullptr, true);
+        node->create_channels();
+        node->add_to_graph(scene.graph());
+        EXPECT_FALSE(node->key_naming_pending());
+        // Joining again asks nothing more.
+        node->remove_from_graph();
+        node->add_to_graph(scene.graph());
+    }
+    LevelDialogHooks::install(nullptr);
+    EXPECT_EQ(hooks.asks, std::vector<bool>{true});
 }

@@ -3,30 +3,18 @@
 // over the background, before and after the scene is saved and loaded again.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 
-#include "AffineTestSupport.h"
-#include "CNodeCamera.h"
-#include "CNodeGraph.h"
 #include "CNodeInkPaint.h"
 #include "CNodeInkPaintOp.h"
-#include "Column.h"
-#include "DrawingList.h"
 #include "DrawingObjectProvider.h"
 #include "DrawingProvider.h"
-#include "InkPaintPlugin.h"
-#include "LevelModelList.h"
-#include "PaletteSubColumn.h"
 #include "PixmapDGImage.h"
-#include "QORFileReference.h"
 #include "QORPixmap.h"
 #include "QORScene.h"
 #include "RenderScene.h"
 #include "RenderedDrawing.h"
-#include "XSheet.h"
-#include "level_fixture.h"
-#include "painted_fixture.h"
+#include "level_scene_fixture.h"
 
 namespace {
 using namespace fixture;
@@ -36,31 +24,8 @@ using namespace fixture;
 constexpr int kW = 64, kH = 48;
 const QORColour kBackground(0.25, 0.5, 0.75);
 
-class LevelSceneRender : public level_test::LevelTest {
+class LevelSceneRender : public LevelSceneTest {
 protected:
-    void SetUp() override {
-        LevelTest::SetUp();
-        install_affine_for_tests();
-        ink_paint_plugin_start_up();
-        set_drawing_maker(nullptr);
-    }
-
-    // Level A listing two saved painted drawings, named "A 1" and "A 2".
-    QORString level_folder() {
-        const QORString level(folder.file("A.lvl").c_str());
-        std::filesystem::create_directories(level.c_str());
-        QORFileReference listing(level);
-        listing.set_attribute("Name", "A");
-        const int tops[] = {kRed, kHalfBlue};
-        for (int i = 0; i < 2; ++i) {
-            const QORString path = drawing("A.lvl/A_" + std::to_string(i + 1));
-            EXPECT_TRUE(painted_drawing(path, history, pal.models, tops[i])->save());
-            listing.add_referrer("Drawings", QORFileReference(path));
-        }
-        EXPECT_EQ(listing.save_side_data(), 0);
-        return level;
-    }
-
     // The frame composed directly: the rendered drawing of the frame's drawing,
     // coloured as the level colours it, over the background.
     std::unique_ptr<QORPixmap> composed(CNodeInkPaint* level, int frame) {
@@ -90,10 +55,7 @@ protected:
     // Every frame rendered through the scene's output node equals the direct
     // composition, and the drawings show.
     void expect_frames(QORScene* scene) {
-        CNodeInkPaint* level = nullptr;
-        ListWalker w(scene->graph()->nodes());
-        while (w.next() != nullptr)
-            if (auto* l = dynamic_cast<CNodeInkPaint*>(w.current())) level = l;
+        CNodeInkPaint* level = level_in(*scene);
         ASSERT_NE(level, nullptr);
         RenderScene driver(scene, kW, kH, 1.0, 0, 0, 8, 0, false);
         driver.set_field_view();
@@ -121,46 +83,6 @@ protected:
             EXPECT_GT(lit, 0) << "the drawing shows";
         }
     }
-
-    // Level A in a scene whose camera, 32 units wide, is the output node.
-    std::unique_ptr<QORScene> scene_of_level() {
-        const QORString level = level_folder();
-        auto scene = std::make_unique<QORScene>();
-        scene->xsheet()->adopt_frame_count(3);
-        auto* node = new CNodeInkPaint(new QORFileReference(level), nullptr, false);
-        node->create_channels();
-        EXPECT_NE(node->drawing_list(), nullptr);
-        if (node->drawing_list() == nullptr) return scene;
-        EXPECT_EQ(node->drawing_list()->count(), 2);
-        // Frames 1 and 2 show the red drawing, frame 3 the half-transparent one:
-        // joining the scene's sheet imports the level by these names.
-        EXPECT_EQ(node->drawing_list()->set_name_at(0, QORString("A 1")), 0);
-        EXPECT_EQ(node->drawing_list()->set_name_at(1, QORString("A 3")), 0);
-        node->add_to_graph(scene->graph());
-        EXPECT_GE(node->drawing_at(1), 0);
-        // A palette key at frame 1 chooses the fixture's palette for every frame.
-        auto* palettes = dynamic_cast<PaletteSubColumn*>(node->get_sub_column(2));
-        EXPECT_NE(palettes, nullptr);
-        if (palettes == nullptr) return scene;
-        auto* palette_key = static_cast<PaletteKeyCell*>(palettes->make_key_at(1));
-        auto* chosen = new PaletteSelectionList(1);
-        chosen->set_palette(0, &pal.palette, false);
-        palette_key->palette_data()->set_selection(chosen);
-        for (int f = 1; f <= 3; ++f) EXPECT_EQ(node->palettes_at(f), chosen) << f;
-        unsigned char result = 1;
-        auto* cam = static_cast<CNodeCamera*>(
-            dynamic_cast<CNodeDescriptor*>(CNodeCamera::descriptor())->make_node(scene->graph(), &result));
-        EXPECT_NE(cam, nullptr);
-        if (cam == nullptr) return scene;
-        cam->add_to_graph(scene->graph());
-        for (int f = 1; f <= 3; ++f) key(cam->size_track(), f, 32);
-        scene->graph()->connect(node->output_channel(0), cam->input_channel(0), false);
-        scene->graph()->set_output_node(cam);
-        return scene;
-    }
-
-    Palettes pal;
-    ChangeManager history{1};
 };
 
 TEST_F(LevelSceneRender, FramesAreTheRenderedDrawingOverTheBackground) {
@@ -168,10 +90,7 @@ TEST_F(LevelSceneRender, FramesAreTheRenderedDrawingOverTheBackground) {
     expect_frames(scene.get());
 }
 
-// Waits for the level node's binding after a scene load: nothing yet gives a
-// loaded node its level folder back (it is found through the level's scene
-// asset), so the reloaded frames show the background only.
-TEST_F(LevelSceneRender, DISABLED_FramesAreTheSameAfterSavingAndReloading) {
+TEST_F(LevelSceneRender, FramesAreTheSameAfterSavingAndReloading) {
     std::unique_ptr<QORScene> scene = scene_of_level();
     const std::string saved = folder.file("shot.scene");
     ASSERT_TRUE(scene->store(saved.c_str(), QORScene::kText));

@@ -51,6 +51,7 @@ public:
 
     // Every layer in the drawing order: the enabled ones other than layer 1,
     // then layer 1 on top; the first drawn, the later ones composited over.
+    // Into DG_RGBA8 and DG_BGRA8 targets a band of rows (256 KB) at a time.
     int drawAt(int x, int y, DGBitmap& dst) override;
     // Into a filtered target more than one and a half times smaller than the
     // image, reduced by halvings through strips of at most 128 KB.
@@ -106,6 +107,8 @@ private:
     int area_height() const;
     // The enabled layers drawn at (x, y) into a new DG_RGBA8 image of w x h.
     std::unique_ptr<DGImage> rasterise(int x, int y, int w, int h);
+    // The enabled layers drawn (the first) or composited at (x, y).
+    int placed(int x, int y, DGBitmap& dst, bool draw, bool replace);
     int scaled(double x, double y, double w, double h, DGBitmap& dst, bool draw, bool replace);
     int affine(const double* p, DGBitmap& dst, bool draw, bool replace);
     int transformed(const Matrix33& m, DGBitmap& dst, bool draw, bool replace);

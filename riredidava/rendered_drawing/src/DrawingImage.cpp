@@ -27,6 +27,7 @@ constexpr std::size_t kSlack = 4096;
 constexpr int kMaxRun = 4095;
 constexpr std::uint16_t kNoRegion = 0xFFFF;
 constexpr int kStripBytes = 131072;
+constexpr int kBandBytes = 262144;
 
 std::atomic<DrawingImage::Allocator> g_allocator{&std::malloc};
 
@@ -496,24 +497,37 @@ int DrawingImage::area_height() const {
     return std::clamp(std::min(area_y_ + area_h_, h) - std::clamp(area_y_, 0, h), 0, h);
 }
 
-int DrawingImage::drawAt(int x, int y, DGBitmap& dst) {
+int DrawingImage::placed(int x, int y, DGBitmap& dst, bool draw, bool replace) {
     std::lock_guard<std::recursive_mutex> hold(lock_);
+    const std::vector<int> order = drawing_order();
+    const auto layers = [&] {
+        int answer = 0;
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            DGImage& im = *layer_image(order[k]);
+            answer |= draw && k == 0 ? im.drawAt(x, y, dst) : im.compositeAt(x, y, dst, !draw && order[k] == 0 && replace);
+        }
+        return answer;
+    };
+    // The layers' engines work pixel by pixel on these targets, so the target
+    // can be taken in bands of rows, each still in the cache when the next
+    // layer goes over it.
+    const int type = dst.record().type;
+    const int cx = dst.clip_x(), cy = dst.clip_y(), cw = dst.clip_width(), ch = dst.clip_height();
+    const int band = std::max(kBandBytes / (4 * std::max(cw, 1)), 1);
+    if (order.size() < 2 || (type != DG_RGBA8 && type != DG_BGRA8) || dst.filtered() || cw <= 0 || ch <= band)
+        return layers();
     int answer = 0;
-    bool first = true;
-    for (int i : drawing_order()) {
-        DGImage& im = *layer_image(i);
-        answer |= first ? im.drawAt(x, y, dst) : im.compositeAt(x, y, dst, false);
-        first = false;
+    for (int b = cy; b < cy + ch; b += band) {
+        dst.set_clip(cx, b, cw, std::min(band, cy + ch - b));
+        answer |= layers();
     }
+    dst.set_clip(cx, cy, cw, ch);
     return answer;
 }
 
-int DrawingImage::compositeAt(int x, int y, DGBitmap& dst, bool replace) {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
-    int answer = 0;
-    for (int i : drawing_order()) answer |= layer_image(i)->compositeAt(x, y, dst, i == 0 && replace);
-    return answer;
-}
+int DrawingImage::drawAt(int x, int y, DGBitmap& dst) { return placed(x, y, dst, true, false); }
+
+int DrawingImage::compositeAt(int x, int y, DGBitmap& dst, bool replace) { return placed(x, y, dst, false, replace); }
 
 std::unique_ptr<DGImage> DrawingImage::rasterise(int x, int y, int w, int h) {
     auto image = std::make_unique<DGImage>(DG_RGBA8, nullptr, w, h);

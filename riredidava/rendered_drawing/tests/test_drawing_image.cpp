@@ -393,6 +393,45 @@ TEST_F(DrawingImageTest, ReducedDrawingMatchesTheFullDrawingHalved) {
     EXPECT_EQ(off, 0);
 }
 
+// A target wider and taller than one band of rows is drawn band by band: the
+// same bytes as the layers drawn whole one after the other, at any placement
+// and clip, and the target's clip is left as it was.
+TEST_F(DrawingImageTest, BandedDrawingMatchesTheLayersDrawnWhole) {
+    ImageSource s = busy(2100, 45);
+    auto im = image(s);
+    ASSERT_TRUE(im->layer_enabled(0) && im->layer_enabled(1));
+    struct Case {
+        const char* name;
+        int type;
+        int op;  // 0 drawAt, 1 compositeAt, 2 compositeAt replace
+        int x, y;
+        bool clipped;
+    };
+    const Case cases[] = {
+        {"drawn whole", DG_RGBA8, 0, 0, 0, false},       {"drawn shifted", DG_RGBA8, 0, -30, 7, false},
+        {"drawn clipped", DG_BGRA8, 0, 25, -12, true},   {"composited", DG_RGBA8, 1, 0, 0, false},
+        {"composited clipped", DG_BGRA8, 1, -5, 3, true}, {"replaced shifted", DG_RGBA8, 2, 11, -20, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DGImage banded(c.type, nullptr, 2100, 45), whole(c.type, nullptr, 2100, 45);
+        for (DGImage* t : {&banded, &whole}) {
+            for (std::int64_t i = 0; i < t->record().size_bytes; ++i)
+                t->record().data[i] = static_cast<std::uint8_t>(i * 7 + i / 4000);
+            if (c.clipped) t->bitmap().set_clip(50, 3, 2040, 40);
+        }
+        if (c.op == 0) EXPECT_NE(im->drawAt(c.x, c.y, banded.bitmap()), 0);
+        else EXPECT_NE(im->compositeAt(c.x, c.y, banded.bitmap(), c.op == 2), 0);
+        if (c.op == 0) im->layer_image(0)->drawAt(c.x, c.y, whole.bitmap());
+        else im->layer_image(0)->compositeAt(c.x, c.y, whole.bitmap(), c.op == 2);
+        im->layer_image(1)->compositeAt(c.x, c.y, whole.bitmap(), false);
+        const DGBitmap& b = banded.bitmap();
+        EXPECT_EQ(std::vector<int>({b.clip_x(), b.clip_y(), b.clip_width(), b.clip_height()}),
+                  c.clipped ? std::vector<int>({50, 3, 2040, 40}) : std::vector<int>({0, 0, 2100, 45}));
+        EXPECT_EQ(0, std::memcmp(banded.record().data, whole.record().data, static_cast<std::size_t>(whole.record().size_bytes)));
+    }
+}
+
 TEST_F(DrawingImageTest, AffinePlacements) {
     ImageSource s = busy();
     auto im = image(s);

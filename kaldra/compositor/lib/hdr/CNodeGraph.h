@@ -82,9 +82,15 @@ public:
     // Set for the graph of a scene opened read-only.
     bool read_only() const { return read_only_; }
     void set_read_only(bool r) { read_only_ = r; }
+    // Set while a scene is opened in its reduced mode: nodes then skip
+    // loading their media and rebuilding what they show.
+    bool reduced_open() const { return reduced_open_; }
+    void set_reduced_open(bool r) { reduced_open_ = r; }
 
-    // The load step: binds every node to its owner, then checks the types of
-    // the whole graph. True on failure.
+    // The load step: binds every node to its owner, checks the types of the
+    // whole graph, then refreshes every node in two passes (a node may look at
+    // others refreshed in the first). True on failure, and then nothing after
+    // the failing bind runs.
     bool bind_to_scene(QORObject* scene);
 
     bool is_upstream_of_output(const CNode* node) const;
@@ -147,6 +153,7 @@ private:
     bool type_checking_ = true;
     bool load_option_ = false;
     bool read_only_ = false;
+    bool reduced_open_ = false;
     MessageText* default_message_ = nullptr;
     CNode* last_changed_ = nullptr;
 };

@@ -305,6 +305,7 @@ bool CNodeGraph::bind_to_scene(QORObject* scene) {
     pass.prepare();
     pass.set_apply(true);
     pass.run();
+    for (int i = 0; i < 2; ++i) refresh();
     return false;
 }
 

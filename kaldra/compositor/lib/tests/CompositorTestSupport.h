@@ -69,11 +69,16 @@ public:
     QORString name() const override { return label; }
     CNodeOp* make_op(int output_index) override;
     bool bind_to_owner() override { return fail_bind; }
+    // Each refresh enters the node's label in the log, when there is one.
+    void refresh() override {
+        if (refresh_log != nullptr) refresh_log->push_back(label.c_str());
+    }
     bool accepts_input_connection(int i) const override {
         return accepts_several ? input_channel(i) != nullptr : CNode::accepts_input_connection(i);
     }
     QORString label;
     bool fail_bind = false;
+    std::vector<std::string>* refresh_log = nullptr;
     bool always = false;         // its op always evaluates
     bool accepts_several = false;
 };

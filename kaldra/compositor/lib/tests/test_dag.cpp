@@ -184,6 +184,21 @@ TEST(CNodeGraphChecks, BindingFailureSkipsTheTypeCheck) {
     EXPECT_EQ(affine->resolved_types()->at(0), 101);
 }
 
+TEST(CNodeGraphChecks, BindingRefreshesEveryNodeTwiceOnlyWhenAllBound) {
+    CNodeGraph g;
+    auto* a = add<TestSource>(g, "a");
+    auto* b = add<TestFilter>(g, "b");
+    std::vector<std::string> log;
+    a->refresh_log = b->refresh_log = &log;
+    b->fail_bind = true;
+    EXPECT_TRUE(g.bind_to_scene(nullptr));
+    EXPECT_TRUE(log.empty());
+    b->fail_bind = false;
+    EXPECT_FALSE(g.bind_to_scene(nullptr));
+    // The first pass is over before the second begins.
+    EXPECT_EQ(log, (std::vector<std::string>{"a", "b", "a", "b"}));
+}
+
 TEST(CNodeGraph, ConnectRefusesWhatTheCheckRefuses) {
     CNodeGraph g;
     auto* s = add<TestSource>(g, "s");

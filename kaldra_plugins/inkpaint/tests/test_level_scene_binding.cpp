@@ -1,0 +1,191 @@
+// Level nodes of scenes that are saved and read again: a read node finds its
+// level through the scene asset its drawing track names, copies bind their
+// level again in the scene they join, the read keys' palettes are counted
+// once, and saving makes the drawings that keys name but the level lacks.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "BaseSceneAsset.h"
+#include "DopingSubColumn.h"
+#include "KaldraPaletteRepo.h"
+#include "PaletteRepoRegistry.h"
+#include "QORAssetManager.h"
+#include "level_scene_fixture.h"
+
+namespace {
+
+class LevelSceneBinding : public LevelSceneTest {
+protected:
+    // The scene stored in a folder of the name; the folder.
+    std::string saved(QORScene& scene, const std::string& name) {
+        const std::string to = folder.file(name);
+        EXPECT_TRUE(scene.store(to.c_str(), QORScene::kText));
+        return to;
+    }
+    // The scene in the folder; null when the reading failed.
+    static std::unique_ptr<QORScene> read_back(const std::string& saved) {
+        return std::unique_ptr<QORScene>(QORScene::load(false, saved.c_str(), nullptr, 1));
+    }
+    std::unique_ptr<QORScene> saved_and_read(QORScene& scene, const std::string& name) {
+        return read_back(saved(scene, name));
+    }
+    static DopingSubColumn* drawing_track(CNodeInkPaint* level) {
+        return dynamic_cast<DopingSubColumn*>(level->get_sub_column(1));
+    }
+    // The "Drawings" records a fresh reference reads from disk.
+    static int stored_drawings(const QORString& level) {
+        QORFileReference fresh(level);
+        fresh.revert();
+        std::unique_ptr<QORFileReferenceList> l(fresh.referrers("Drawings"));
+        return l != nullptr ? l->count() : 0;
+    }
+};
+
+TEST_F(LevelSceneBinding, ReadingStopsWhenTheLevelIsGivenUpOrRefused) {
+    const QORString stale(folder.file("stale.crm").c_str());
+    std::filesystem::create_directories(stale.c_str());  // no "kvd": it needs an update
+    struct Case {
+        const char* what;
+        std::function<void(const QORString& level)> spoil;
+        bool read;
+    } cases[] = {
+        {"level in place", [](const QORString&) {}, true},
+        {"level folder gone", [](const QORString& level) { std::filesystem::remove_all(level.c_str()); }, false},
+        {"colour model refused",
+         [&](const QORString& level) {
+             for (const char* leaf : {"/A_1.drw", "/A_2.drw"}) set_list(level + leaf, models_key(), {stale});
+             alerts.answer = 1;  // the update cannot be made; then "No" to a replacement
+         },
+         false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        level_leaf = "A" + std::to_string(n) + ".lvl";
+        std::unique_ptr<QORScene> scene = scene_of_level();
+        const QORString level = level_in(*scene)->source_description();
+        const std::string stored = saved(*scene, "s" + std::to_string(n++) + ".scene");
+        c.spoil(level);
+        std::unique_ptr<QORScene> back_scene = read_back(stored);
+        ASSERT_EQ(back_scene != nullptr, c.read);
+        if (!c.read) continue;
+        CNodeInkPaint* back = level_in(*back_scene);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->source_description(), level);
+        ASSERT_NE(back->drawing_list(), nullptr);
+        EXPECT_EQ(back->drawing_list()->count(), 2);
+        EXPECT_GE(back->drawing_at(1), 0);
+    }
+}
+
+TEST_F(LevelSceneBinding, AReducedOpeningLeavesTheLevelUnbound) {
+    std::unique_ptr<QORScene> scene = scene_of_level();
+    CNodeInkPaint* level = level_in(*scene);
+    ASSERT_NE(level, nullptr);
+    for (bool reduced : {true, false}) {
+        SCOPED_TRACE(reduced);
+        level->set_level(nullptr);
+        scene->graph()->set_reduced_open(reduced);
+        EXPECT_FALSE(level->bind_to_owner());
+        EXPECT_EQ(level->drawing_list() != nullptr, !reduced);
+    }
+}
+
+TEST_F(LevelSceneBinding, ACopyBindsItsLevelInItsSceneAndComesBackWithIt) {
+    std::unique_ptr<QORScene> scene = scene_of_level();
+    CNodeInkPaint* original = level_in(*scene);
+    ASSERT_NE(original, nullptr);
+    const QORString level = original->source_description();
+    // The level made through the code was entered in its scene's assets once.
+    EXPECT_EQ(scene->assets()->assets(kLevelAssets).size(), 1u);
+
+    // In the other scene the first level asset is another level's.
+    QORScene other;
+    other.xsheet()->adopt_frame_count(3);
+    ASSERT_NE(other.assets()->add(QORString(folder.file("Other.lvl").c_str()), kLevelAssets), nullptr);
+    auto* copy = static_cast<CNodeInkPaint*>(original->copy());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->rebind_pending());
+    copy->add_to_graph(other.graph());
+    EXPECT_FALSE(copy->rebind_pending());
+    DopingSubColumn* track = drawing_track(copy);
+    ASSERT_NE(track, nullptr);
+    EXPECT_FALSE(track->relink());
+    const BaseSceneAsset* asset = other.assets()->asset_for(track->asset_index(), kLevelAssets);
+    ASSERT_NE(asset, nullptr);
+    EXPECT_EQ(asset->file().local_path(), level);
+    EXPECT_EQ(other.assets()->assets(kLevelAssets).size(), 2u) << "the level is entered once";
+    EXPECT_EQ(copy->source_description(), level);
+    EXPECT_EQ(copy->drawing_at(1), original->drawing_at(1));
+
+    std::unique_ptr<QORScene> read = saved_and_read(other, "other.scene");
+    ASSERT_NE(read, nullptr);
+    CNodeInkPaint* back = level_in(*read);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->source_description(), level);
+    EXPECT_EQ(back->drawing_at(1), original->drawing_at(1));
+}
+
+TEST_F(LevelSceneBinding, ACopyWhoseLevelIsRefusedShowsNoDrawing) {
+    std::unique_ptr<QORScene> scene = scene_of_level();
+    CNodeInkPaint* original = level_in(*scene);
+    ASSERT_NE(original, nullptr);
+    ASSERT_GE(original->drawing_at(1), 0);
+    const QORString stale(folder.file("stale.crm").c_str());
+    std::filesystem::create_directories(stale.c_str());  // no "kvd": it needs an update
+    for (const char* leaf : {"/A_1.drw", "/A_2.drw"})
+        set_list(original->source_description() + leaf, models_key(), {stale});
+    alerts.answer = 1;  // the update cannot be made; then "No" to a replacement
+    QORScene other;
+    other.xsheet()->adopt_frame_count(3);
+    auto* copy = static_cast<CNodeInkPaint*>(original->copy());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->drawing_at(1), original->drawing_at(1));
+    copy->add_to_graph(other.graph());
+    EXPECT_EQ(copy->drawing_list(), nullptr);
+    for (int f = 1; f <= 3; ++f) EXPECT_EQ(copy->drawing_at(f), -1) << f;
+}
+
+TEST_F(LevelSceneBinding, ReadKeysCountTheirPalettesOnce) {
+    std::unique_ptr<QORScene> scene = scene_of_level();
+    std::unique_ptr<QORScene> read = saved_and_read(*scene, "s.scene");
+    ASSERT_NE(read, nullptr);
+    CNodeInkPaint* back = level_in(*read);
+    ASSERT_NE(back, nullptr);
+    auto* palettes = dynamic_cast<PaletteSubColumn*>(back->get_sub_column(2));
+    ASSERT_NE(palettes, nullptr);
+    ASSERT_EQ(palettes->model_count(), 1);
+    KaldraPaletteRepo* repo = PaletteRepoRegistry::instance().find(read.get());
+    ASSERT_NE(repo, nullptr);
+    KaldraPaletteFolder* model = repo->folder(palettes->model_key(0));
+    ASSERT_NE(model, nullptr);
+    ASSERT_NE(model->entry(0), nullptr);
+    // One key chooses the palette, although the graph refreshes every node twice.
+    EXPECT_EQ(model->entry(0)->use_count(), 1);
+}
+
+TEST_F(LevelSceneBinding, SavingMakesTheDrawingsKeysNameButTheLevelLacks) {
+    std::unique_ptr<QORScene> scene = scene_of_level();
+    CNodeInkPaint* level = level_in(*scene);
+    ASSERT_NE(level, nullptr);
+    // A key at frame 2 between keys 1 and 3 names drawing 2, which the level lacks.
+    ASSERT_NE(drawing_track(level)->make_key_at(2), nullptr);
+    EXPECT_EQ(level->drawing_at(2), -1);
+    std::unique_ptr<QORScene> read = saved_and_read(*scene, "s.scene");
+    const int made = level->drawing_at(2);
+    EXPECT_GE(made, 0);
+    EXPECT_NE(made, level->drawing_at(1));
+    EXPECT_NE(made, level->drawing_at(3));
+    EXPECT_EQ(stored_drawings(level->source_description()), 3);
+    ASSERT_NE(read, nullptr);
+    CNodeInkPaint* back = level_in(*read);
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(back->drawing_list(), nullptr);
+    EXPECT_EQ(back->drawing_list()->count(), 3);
+    EXPECT_EQ(back->drawing_at(2), made);
+}
+
+}  // namespace
