@@ -2,13 +2,16 @@
 // paint, the line effects, then the anti-aliased ink of the drawing and of
 // the drawings it registers to, averaged per destination pixel when reducing.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "CoverageSums.h"
 #include "IntRect.h"
 #include "RatioTransform.h"
 #include "RenderColour.h"
+#include "RowAverages.h"
 
 class DrawOneBitRLERunArray;
 class DrawingLayers;
@@ -148,11 +151,27 @@ private:
     IntRect effect_area(int margin) const;
     bool skips(int code, bool literal) const;
     void switch_row(int row);
-    void accumulate(int x, const RenderColour& c, std::uint32_t w);
+    void accumulate(int x, const RenderColour& c, std::uint32_t w) {
+        add_sums(x, static_cast<std::uint32_t>(c.r) * w, static_cast<std::uint32_t>(c.g) * w,
+                 static_cast<std::uint32_t>(c.b) * w, static_cast<std::uint32_t>(c.a) * w, w);
+    }
+    void add_sums(int x, std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a, std::uint32_t w) {
+        PixelSums& s = sums_[static_cast<std::size_t>(x)];
+        s.r += r;
+        s.g += g;
+        s.b += b;
+        s.a += a;
+        s.w += w;
+        sums_lo_ = std::min(sums_lo_, x);
+        sums_hi_ = std::max(sums_hi_, x + 1);
+    }
     bool vertical_accumulation_;
     int accumulator_row_ = kNoRow;
     int accumulator_width_ = 0;
-    std::vector<std::uint32_t> sums_[5];
+    // Columns [sums_lo_, sums_hi_) hold all that was added since the flush.
+    std::vector<PixelSums> sums_;
+    int sums_lo_ = 0, sums_hi_ = 0;
+    std::unique_ptr<CoverageSumTable> coverage_sums_;
     int blend_limit_, thickening_limit_;
     const DrawOneBitRLERunArray* grey_mask_;
     bool effects_needed_ = false;

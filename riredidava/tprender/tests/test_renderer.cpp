@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <random>
 
 #include "ChangeManager.h"
 #include "ColourCodes.h"
 #include "DrawingRenderer.h"
 #include "PaletteLookupTable.h"
 #include "QORPixmap.h"
+#include "RenderColour.h"
+#include "SpanScaler.h"
 #include "drawing_fixture.h"
 
 namespace {
@@ -200,6 +204,101 @@ TEST_F(Renderer, ReducingAveragesSourcePixels) {
     lit.greys.push_back({{0, {{0, 7, kWhite, 0, {255, 255, 255, 0, 255, 0, 0, 255}}}}});
     p.reset(render(lit, scale(1, 4), IntVector2(2, 1), true, true));
     EXPECT_EQ(pixels(*p, 0), (std::vector<int>{255, 255, 255, 255, 85, 85, 85, 85}));
+}
+
+// Random rows reduced in x onto pixels of any bytes, against the averaging
+// rules worked through directly: each constant run adds its colour over the
+// source pixels of each destination pixel, each literal pixel group its first
+// pixel and those before its last, then the row's averages go over.
+TEST_F(Renderer, ReducedRowsFollowTheAveragingRules) {
+    std::mt19937 rng(24);
+    const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const int codes[] = {kInk, kRed, kBlue, kWhite};
+    const std::pair<int, int> scales[] = {{1, 2}, {1, 3}, {2, 5}, {3, 8}, {1, 7}, {5, 6}};
+    for (int trial = 0; trial < 400; ++trial) {
+        const auto [num, den] = scales[pick(static_cast<int>(std::size(scales)))];
+        const int w = 1 + pick(80), dw = std::max(1, w * num / den);
+        const bool alpha = trial % 2 == 0;
+        FixtureDrawing d(w, 1);
+        std::vector<FixtureRun> runs;
+        for (int x = pick(3); x < w; x += pick(3)) {
+            const int x1 = std::min(w - 1, x + pick(12));
+            const int grey = pick(3) == 0 ? 255 : pick(256);
+            std::vector<std::uint8_t> greys;
+            if (pick(2))
+                for (int i = x; i <= x1; ++i)
+                    greys.push_back(static_cast<std::uint8_t>(pick(3) == 0 ? 255 : pick(256)));
+            runs.push_back({x, x1, codes[pick(4)], grey, greys});
+            x = x1 + 1;
+        }
+        d.greys.push_back({{0, runs}});
+        auto* p = new QORPixmap(dw, 1, alpha ? 4u : 3u, 8, nullptr, false);
+        if (!p->data()) p->allocate_data();
+        for (std::size_t i = 0; i < p->data_size(); ++i)
+            p->data()[i] = static_cast<std::uint8_t>(pick(3) == 0 ? 255 : pick(256));
+        std::vector<int> want = pixels(*p, 0);
+
+        const RatioTransform t = scale(num, den);
+        const IntRect area(1, 0, 0, dw);
+        GreySpanScaler s(t, area, IntVector2(w, 1), false, nullptr, nullptr, nullptr, 0, 0, nullptr);
+        std::vector<std::array<std::uint32_t, 5>> sums(static_cast<std::size_t>(dw));
+        const auto add = [&](int j, const RenderColour& c, int a, std::uint32_t n) {
+            const std::array<int, 3> pm = a < 255 ? std::array<int, 3>{c.r * a / 255, c.g * a / 255, c.b * a / 255}
+                                                  : std::array<int, 3>{c.r, c.g, c.b};
+            auto& e = sums[static_cast<std::size_t>(j)];
+            for (int k = 0; k < 3; ++k)
+                e[static_cast<std::size_t>(k)] += static_cast<std::uint32_t>(pm[static_cast<std::size_t>(k)]) * n;
+            e[3] += static_cast<std::uint32_t>(a) * n;
+            e[4] += n;
+        };
+        for (const FixtureRun& r : runs) {
+            const int x0 = std::max<int>(r.x0, s.first_source_x()), x1 = std::min<int>(r.x1, s.source_x_limit() - 1);
+            if (x0 > x1) continue;
+            const RenderColour c = straight_colour(table, r.code);
+            const int d0 = s.dest_start(static_cast<std::uint16_t>(x0)),
+                      d1 = s.dest_end(static_cast<std::uint16_t>(x1));
+            if (r.greys.empty()) {
+                if (r.grey == 0) continue;
+                for (int j = d0; j <= d1; ++j) {
+                    const int lo = std::max(x0, s.src_start(static_cast<std::uint16_t>(j)));
+                    const int hi = std::min(x1, s.src_start(static_cast<std::uint16_t>(j + 1)) - 1);
+                    if (hi >= lo) add(j, c, r.grey, static_cast<std::uint32_t>(hi - lo + 1));
+                }
+                continue;
+            }
+            const int o = x1 - x0 + 1, m = d1 - d0 + 1;
+            for (int j = 0; j < m; ++j) {
+                const int first = j * o / m, last = (j + 1) * o / m - 1;
+                for (int k = first; k == first || k < last; ++k)
+                    add(d0 + j, c, r.greys[static_cast<std::size_t>(x0 - r.x0 + k)], 1);
+            }
+        }
+        const int bpp = alpha ? 4 : 3;
+        for (int x = 0; x < dw; ++x) {
+            const auto& e = sums[static_cast<std::size_t>(x)];
+            if (e[4] == 0) continue;
+            int* px = want.data() + x * bpp;
+            const int A = static_cast<int>(e[3] / e[4]);
+            const auto clamp = [](int v) { return std::clamp(v, 0, 255); };
+            if (!alpha) {
+                for (int k = 0; k < 3; ++k)
+                    px[k] = clamp(static_cast<int>(e[static_cast<std::size_t>(k)] / e[4]) + (px[k] * (256 - A) >> 8));
+                continue;
+            }
+            if (A == 0) continue;
+            const int D = px[3], E = clamp(D + A - (A * D >> 8)), M = std::max(D, A);
+            for (int k = 0; k < 3; ++k)
+                px[k] =
+                    clamp(M * ((px[k] * (256 - A) >> 8) + static_cast<int>(e[static_cast<std::size_t>(k)] / e[4])) / E);
+            px[3] = M;
+        }
+        {
+            DrawingRenderer r(&d, t, area, tables(), p, false, false, false, false, -1, -1, nullptr);
+            r.render();
+        }
+        ASSERT_EQ(pixels(*p, 0), want) << "trial " << trial << ": " << w << " pixels at " << num << "/" << den;
+        delete p;
+    }
 }
 
 TEST_F(Renderer, ReducingOnlyInYDoesNotAccumulate) {

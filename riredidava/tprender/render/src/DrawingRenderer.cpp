@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "ColourCodes.h"
 #include "ColourIndexSet.h"
 #include "DrawBlend.h"
 #include "DrawThickLine.h"
 #include "DrawingLayers.h"
+#include "ExactDivision.h"
+#include "InkOver.h"
 #include "PaletteLookupTable.h"
 #include "QORPixmap.h"
+#include "RowAverages.h"
 #include "SpanScaler.h"
 
 namespace {
@@ -300,7 +300,10 @@ void DrawingRenderer::set_up() {
     const bool reduce_y = std::abs(transform_.y_scale.num) < static_cast<std::int64_t>(transform_.y_scale.den);
     if (data_ && (reduce_x || (vertical_accumulation_ && reduce_y))) {
         accumulator_width_ = width_;
-        for (auto& s : sums_) s.assign(static_cast<std::size_t>(width_), 0);
+        sums_.assign(static_cast<std::size_t>(width_), PixelSums{});
+        sums_lo_ = width_;
+        sums_hi_ = 0;
+        coverage_sums_ = std::make_unique<CoverageSumTable>();
     }
     accumulator_row_ = kNoRow;
     effects_needed_ = false;
@@ -344,90 +347,11 @@ void DrawingRenderer::switch_row(int row) {
     accumulator_row_ = row;
 }
 
-void DrawingRenderer::accumulate(int x, const RenderColour& c, std::uint32_t w) {
-    const auto i = static_cast<std::size_t>(x);
-    sums_[0][i] += static_cast<std::uint32_t>(c.r) * w;
-    sums_[1][i] += static_cast<std::uint32_t>(c.g) * w;
-    sums_[2][i] += static_cast<std::uint32_t>(c.b) * w;
-    sums_[3][i] += static_cast<std::uint32_t>(c.a) * w;
-    sums_[4][i] += w;
-}
-
 namespace {
-// x / e for x < 2^17 and e in 1..255, exact, as a multiply: ceil(2^40 / e)
-// errs by less than 2^-23 per unit, below the smallest fraction 1/255.
-struct Reciprocals {
-    std::uint64_t m[256] = {};
-    Reciprocals() {
-        for (std::uint64_t e = 1; e < 256; ++e) m[e] = ((std::uint64_t{1} << 40) + e - 1) / e;
-    }
-};
-const Reciprocals kReciprocals;
-inline int divide(int x, int e) {
-    return static_cast<int>((static_cast<std::uint64_t>(x) * kReciprocals.m[e]) >> 40);
-}
-
-// Straight (r, g, b) at alpha d over one pixel of an image with alpha, given
-// as the colour premultiplied by d (r × d / 255 and so on). The pixel is read
-// and written whole, so that no byte store forces a reload; every value is
-// non-negative, so unsigned arithmetic gives the signed rule's results.
-inline void over_alpha_premultiplied(std::uint8_t* p, unsigned sr, unsigned sg, unsigned sb, unsigned d) {
-    std::uint8_t px[4];
-    std::memcpy(px, p, 4);
-    const unsigned D = px[3];
-    const auto low = [](unsigned v) { return static_cast<std::uint8_t>(v > 255 ? 255 : v); };
-    // The general rule reduced exactly for a clear and an opaque pixel,
-    // without its divisions by E.
-    if (D == 0) {
-        px[0] = static_cast<std::uint8_t>(sr);
-        px[1] = static_cast<std::uint8_t>(sg);
-        px[2] = static_cast<std::uint8_t>(sb);
-        px[3] = static_cast<std::uint8_t>(d);
-    } else if (D == 255) {
-        const unsigned f = 256 - d;
-        px[0] = low((f * px[0] >> 8) + sr);
-        px[1] = low((f * px[1] >> 8) + sg);
-        px[2] = low((f * px[2] >> 8) + sb);
-    } else {
-        const unsigned E = low(D + d - (d * D >> 8));
-        const unsigned M = std::max(D, d);
-        const unsigned f = 256 - d;
-#if defined(__SSE2__)
-        // The three channels at once in floats, which hold every step
-        // exactly: f × v < 2^17, the quotient by 256 is a power of two, and
-        // M × (...) / E <= 510 is rounded by less than 1/E from the true
-        // quotient, so truncation gives the integer division.
-        const __m128i zero = _mm_setzero_si128();
-        std::uint32_t word;
-        std::memcpy(&word, px, 4);
-        const __m128i v = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(word)), zero), zero);
-        const __m128 scaled = _mm_mul_ps(_mm_cvtepi32_ps(v), _mm_set1_ps(static_cast<float>(f) / 256.0f));
-        const __m128i sum = _mm_add_epi32(_mm_cvttps_epi32(scaled),
-                                          _mm_setr_epi32(static_cast<int>(sr), static_cast<int>(sg), static_cast<int>(sb), 0));
-        const __m128 q = _mm_div_ps(_mm_mul_ps(_mm_cvtepi32_ps(sum), _mm_set1_ps(static_cast<float>(M))),
-                                    _mm_set1_ps(static_cast<float>(E)));
-        const __m128i n = _mm_cvttps_epi32(q);
-        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(n, zero), zero);
-        word = static_cast<std::uint32_t>(_mm_cvtsi128_si32(bytes));
-        std::memcpy(px, &word, 4);
-#else
-        const std::uint64_t q = kReciprocals.m[E];
-        const auto part = [&](unsigned v, unsigned s) {
-            return low(static_cast<unsigned>((static_cast<std::uint64_t>(M * ((f * v >> 8) + s)) * q) >> 40));
-        };
-        px[0] = part(px[0], sr);
-        px[1] = part(px[1], sg);
-        px[2] = part(px[2], sb);
-#endif
-        px[3] = static_cast<std::uint8_t>(M);
-    }
-    std::memcpy(p, px, 4);
-}
-
 inline void over_alpha(std::uint8_t* p, int r, int g, int b, int d) {
     const unsigned u = static_cast<unsigned>(d);
-    over_alpha_premultiplied(p, static_cast<unsigned>(r) * u / 255, static_cast<unsigned>(g) * u / 255,
-                             static_cast<unsigned>(b) * u / 255, u);
+    ink_over::pixel(p, static_cast<unsigned>(r) * u / 255, static_cast<unsigned>(g) * u / 255,
+                    static_cast<unsigned>(b) * u / 255, u);
 }
 }  // namespace
 
@@ -443,18 +367,20 @@ void DrawingRenderer::constant_run(int code, int coverage, int row, int x0, int 
             span_blend(row, d0, d1, c.r, c.g, c.b, d);
             return;
         }
-        std::uint8_t* p = this->row(row) + static_cast<std::ptrdiff_t>(d0) * 4;
-        for (int x = d0; x <= d1; ++x, p += 4) over_alpha(p, c.r, c.g, c.b, d);
+        ink_over::constant(this->row(row) + static_cast<std::ptrdiff_t>(d0) * 4, d1 - d0 + 1, c, d);
         return;
     }
     switch_row(row);
     RenderColour pm = c;
     if (d < 255) pm = {c.r * d / 255, c.g * d / 255, c.b * d / 255, d};
     pm.a = d;
+    // Each pixel's source extent ends where the next one's starts.
+    int start = s.src_start(static_cast<std::uint16_t>(d0));
     for (int j = d0; j <= d1; ++j) {
-        const int lo = std::max(x0, s.src_start(static_cast<std::uint16_t>(j)));
-        const int hi = std::min(x1, s.src_start(static_cast<std::uint16_t>(j + 1)) - 1);
+        const int next = s.src_start(static_cast<std::uint16_t>(j + 1));
+        const int lo = std::max(x0, start), hi = std::min(x1, next - 1);
         if (hi >= lo) accumulate(j, pm, static_cast<std::uint32_t>(hi - lo + 1));
+        start = next;
     }
 }
 
@@ -475,25 +401,7 @@ void DrawingRenderer::literal_run(int code, const std::uint8_t* greys, const std
         if (alpha_ && o == m) {
             // One source pixel to each destination pixel, with alpha: the
             // common form, kept free of the general loop's tests.
-            const unsigned r = static_cast<unsigned>(c.r), g = static_cast<unsigned>(c.g),
-                           b = static_cast<unsigned>(c.b), ca = static_cast<unsigned>(c.a);
-            const std::uint8_t solid[4] = {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
-                                           static_cast<std::uint8_t>(b), 255};
-            const auto put = [&](std::uint8_t* q, unsigned a) {
-                if (a == 255) std::memcpy(q, solid, 4);
-                else if (a > 0) over_alpha_premultiplied(q, r * a / 255, g * a / 255, b * a / 255, a);
-            };
-            if (ca == 255) {  // an opaque colour: the alpha is the coverage itself
-                if (clamps)
-                    for (int j = 0; j < m; ++j, p += 4) put(p, clamps[greys[j]]);
-                else
-                    for (int j = 0; j < m; ++j, p += 4) put(p, greys[j]);
-            } else {
-                for (int j = 0; j < m; ++j, p += 4) {
-                    const unsigned v = clamps ? clamps[greys[j]] : greys[j];
-                    put(p, v == 255 ? ca : ca * v / 255);
-                }
-            }
+            ink_over::literal(p, greys, clamps, m, c);
             return;
         }
         for (int j = 0; j < m; ++j, p += bytes_per_pixel_) {
@@ -515,39 +423,57 @@ void DrawingRenderer::literal_run(int code, const std::uint8_t* greys, const std
         return;
     }
     switch_row(row);
+    // Pixel j's group starts at j × o / m, stepped by the quotient and
+    // remainder of o / m; the sums of a group are added once.
+    const std::uint64_t* adds = coverage_sums_->get(c, clamps);
+    const int step = o / m, rest = o % m;
+    int first = 0, remainder = 0;
     for (int j = 0; j < m; ++j) {
-        const int first = static_cast<int>(static_cast<std::int64_t>(j) * o / m);
-        const int last = static_cast<int>(static_cast<std::int64_t>(j + 1) * o / m) - 1;
-        for (int k = first; k == first || k < last; ++k) {
-            const int a = alpha_of(k);
-            accumulate(d0 + j, {c.r * a / 255, c.g * a / 255, c.b * a / 255, a}, 1);
+        int next = first + step;
+        remainder += rest;
+        if (remainder >= m) {
+            remainder -= m;
+            ++next;
         }
+        // The group's first pixel, then those before its last.
+        const int end = std::max(first + 1, next - 1);
+        std::uint32_t r = 0, g = 0, b = 0, a = 0;
+        for (int k = first; k < end;) {
+            const int stop = std::min(end, k + CoverageSumTable::kMaxPixels);
+            std::uint64_t v = 0;
+            for (; k < stop; ++k) v += adds[greys[k]];
+            r += CoverageSumTable::red(v);
+            g += CoverageSumTable::green(v);
+            b += CoverageSumTable::blue(v);
+            a += CoverageSumTable::alpha(v);
+        }
+        add_sums(d0 + j, r, g, b, a, static_cast<std::uint32_t>(end - first));
+        first = next;
     }
 }
 
 void DrawingRenderer::flush_accumulator() {
     if (accumulator_row_ == kNoRow || !accumulating()) return;
-    std::uint8_t* p = row(accumulator_row_);
-    for (int x = 0; x < accumulator_width_; ++x, p += bytes_per_pixel_) {
-        const auto i = static_cast<std::size_t>(x);
-        const std::uint32_t n = sums_[4][i];
-        if (n == 0) continue;
-        const int A = static_cast<int>(sums_[3][i] / n);
-        if (alpha_) {
-            if (A <= 0) continue;
-            const int D = p[3];
-            const int E = clamp255(D + A - (A * D >> 8));
-            const int M = std::max(D, A);
-            for (int k = 0; k < 3; ++k)
-                p[k] = static_cast<std::uint8_t>(
-                    clamp255(M * ((p[k] * (256 - A) >> 8) + static_cast<int>(sums_[k][i] / n)) / E));
-            p[3] = static_cast<std::uint8_t>(M);
-        } else {
-            for (int k = 0; k < 3; ++k)
-                p[k] = static_cast<std::uint8_t>(clamp255(static_cast<int>(sums_[k][i] / n) + (p[k] * (256 - A) >> 8)));
+    std::uint8_t* const line = row(accumulator_row_);
+    if (alpha_) {
+        row_averages::over_alpha(line, sums_.data(), sums_lo_, sums_hi_);
+    } else {
+        // The weight mostly repeats along a row: its divisor is kept.
+        ExactDivisor by(1);
+        for (int x = sums_lo_; x < sums_hi_; ++x) {
+            const PixelSums& s = sums_[static_cast<std::size_t>(x)];
+            if (s.w == 0) continue;
+            if (s.w != by.divisor()) by = ExactDivisor(s.w);
+            const int A = static_cast<int>(by.divide(s.a));
+            const int C[3] = {static_cast<int>(by.divide(s.r)), static_cast<int>(by.divide(s.g)),
+                              static_cast<int>(by.divide(s.b))};
+            std::uint8_t* p = line + static_cast<std::ptrdiff_t>(x) * bytes_per_pixel_;
+            for (int k = 0; k < 3; ++k) p[k] = static_cast<std::uint8_t>(clamp255(C[k] + (p[k] * (256 - A) >> 8)));
         }
     }
-    for (auto& s : sums_) std::fill(s.begin(), s.end(), 0);
+    if (sums_lo_ < sums_hi_) std::fill(sums_.begin() + sums_lo_, sums_.begin() + sums_hi_, PixelSums{});
+    sums_lo_ = accumulator_width_;
+    sums_hi_ = 0;
 }
 
 void DrawingRenderer::grey_pass(int k, bool first_pass) {
