@@ -12,8 +12,10 @@
 
 class CDataDrawing;
 class CDataImage;
+class DrawingImage;
 class DrawingProvider;
 class PaletteLookupTable;
+class QORPixmap;
 class RenderedDrawing;
 
 class CDataDrawingToImageConvertor : public CDataConvertor {
@@ -44,6 +46,9 @@ public:
     void reset();
     // The palettes the held rendered drawing uses; null without one.
     PaletteLookupTable* lookup_in_use();
+    // The held rendered drawing's drawing image (made when missing), its
+    // painted option set first when asked; null without content.
+    DrawingImage* cached_image(bool set_option, bool option);
     // The drawing's corners mapped into image space, in the order (0, h), (w, h), (w, 0), (0, 0).
     const Vector2* drawing_corners() const { return drawing_corners_; }
     const Vector2* content_corners() const { return content_corners_; }
@@ -62,7 +67,22 @@ private:
     // Maps the corners of the drawing and its content through the transform
     // times the drawing's alignment; false without a loadable drawing.
     bool map_corners(const Matrix44& transform);
-    void generate(CDataDrawing& drawing, CDataImage& image);
+    // Draws the held rendered drawing, with the data's layers, into the pixmap
+    // of the image data the context designates: through its levels for an
+    // affine request, else its drawing image or a pixmap of width x height.
+    void generate(CDataDrawing& drawing, CDataImage& image, int width, int height);
+    // The drawing through its content corners into a new pixmap of the
+    // data's area, at the rendered drawing's depth; null for an empty area.
+    QORPixmap* render_pixmap(RenderedDrawing& r, const CDataDrawing& drawing) const;
+    // The tone layers laid over the pixmap, which covers the frame's
+    // rectangle; the pixmap to use from then on.
+    static QORPixmap* apply_layers(const CDataDrawing& drawing, QORPixmap* result, const IntRect& frame);
+    // Drawing layer i coloured by its own lookup, placed in a new transparent
+    // 8-bit pixmap of width x height covering the frame; null without memory.
+    static QORPixmap* draw_tone(const CDataDrawing& drawing, int i, int width, int height, const IntRect& frame);
+    // Whether the data carries a colour modification to apply as the drawing
+    // becomes pixels.
+    static bool changes_colours(const CDataDrawing& drawing);
     // The held rendered drawing, locked; unlock with unlock_rendered.
     RenderedDrawing* rendered();
     void unlock_rendered();

@@ -1,17 +1,25 @@
 #include "CDataDrawingToImageConvertor.h"
 
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "CDataDrawing.h"
 #include "CDataImage.h"
+#include "CNodeEvaluation.h"
 #include "CNodeInkPaint.h"
 #include "ColourIndexSet.h"
 #include "Drawing.h"
+#include "DrawingImage.h"
 #include "DrawingObjectProvider.h"
 #include "DrawingProvider.h"
 #include "LockedDrawing.h"
 #include "PaletteLookupTable.h"
+#include "PixOpConvertType.h"
+#include "PixOpImageOps.h"
+#include "PixOpMatteEffects.h"
+#include "PixModList.h"
+#include "PixmapDGImage.h"
 #include "ProgressMonitor.h"
 #include "ProvidedDrawing.h"
 #include "QORPixmap.h"
@@ -60,6 +68,17 @@ IntRect enclosing(const Vector2* p, int n) {
     return r;
 }
 
+bool alters(const PixModList* modifier) { return modifier != nullptr && !modifier->inq_identity(); }
+
+// The pixmap through the modifier: its result, the pixmap given deleted when
+// a new one came back; the pixmap given when none did.
+QORPixmap* modified(PixModList& modifier, QORPixmap* pixmap) {
+    QORPixmap* result = modifier.modify(pixmap);
+    if (result == nullptr) return pixmap;
+    if (result != pixmap) delete pixmap;
+    return result;
+}
+
 // The 2D part has no inverse: the drawing collapses to a line or a point.
 bool singular(const Matrix44& m) {
     const double det = m.at(0, 0) * m.at(1, 1) - m.at(0, 1) * m.at(1, 0);
@@ -72,7 +91,8 @@ CDataDrawingToImageConvertor::CDataDrawingToImageConvertor(CNodeOp* context) : c
 
 CDataDrawingToImageConvertor::~CDataDrawingToImageConvertor() {
     if (entry_ >= 0) {
-        OptionalSection section(true, kDestructorLabel);
+        // A caller holding its own section deletes the converter inside it.
+        OptionalSection section(use_lock_, kDestructorLabel);
         provider(entry_depth_).release(entry_);
     }
 }
@@ -160,6 +180,8 @@ bool CDataDrawingToImageConvertor::map_corners(const Matrix44& transform) {
 bool CDataDrawingToImageConvertor::opaque_inside(const CDataDrawing& drawing, const BoundIntRect& area,
                                                  const IntRect& content) {
     if (area.is_empty() || lookup_ == nullptr || !has_content(content)) return false;
+    // A colour change may lower alpha, and the palette colours cannot tell.
+    if (changes_colours(drawing)) return false;
     Matrix44 back = multiply(drawing.request_transform(), CNodeInkPaint::drawing_matrix(drawing_));
     // A placement that flattens the drawing has no inside to test.
     if (singular(back) || !back.invert()) return false;
@@ -190,6 +212,7 @@ void CDataDrawingToImageConvertor::convert_immediate_data_to(CData& data, CData&
     acquire_entry();
     IntRect bounds;
     if (RenderedDrawing* r = rendered()) {
+        r->set_painted(drawing->producer_option());
         bounds = r->bounds();
         unlock_rendered();
     }
@@ -210,27 +233,168 @@ void CDataDrawingToImageConvertor::convert_generated_data_to(CData& data, CData&
     auto* image = dynamic_cast<CDataImage*>(&requested);
     if (drawing == nullptr || image == nullptr || drawing->region().is_empty()) return;
     OptionalSection section(use_lock_, kGeneratedLabel);
-    generate(*drawing, *image);
+    const IntRect& area = drawing->region().rect();
+    generate(*drawing, *image, area.width(), area.height());
 }
 
-void CDataDrawingToImageConvertor::generate(CDataDrawing& drawing, CDataImage& image) {
+DrawingImage* CDataDrawingToImageConvertor::cached_image(bool set_option, bool option) {
+    RenderedDrawing* r = rendered();
+    if (r == nullptr) return nullptr;
+    DrawingImage* cached = nullptr;
+    if (has_content(r->bounds())) {
+        if (set_option) r->set_painted(option);
+        cached = r->drawing_image();
+    }
+    unlock_rendered();
+    return cached;
+}
+
+bool CDataDrawingToImageConvertor::changes_colours(const CDataDrawing& drawing) {
+    return alters(drawing.modifier());
+}
+
+QORPixmap* CDataDrawingToImageConvertor::render_pixmap(RenderedDrawing& r, const CDataDrawing& drawing) const {
+    if (drawing.region().is_empty()) return nullptr;
+    const IntRect& area = drawing.region().rect();
+    const Vector2 origin(area.min_x(), area.min_y());
+    // The image's unit square: bottom-left at the origin, across to the
+    // bottom-right corner, up to the top-left one.
+    const Vector2 o = content_corners_[3] - origin, u = content_corners_[2] - content_corners_[3],
+                  v = content_corners_[0] - content_corners_[3];
+    const Matrix33 placement(u.x, v.x, o.x, u.y, v.y, o.y, 0, 0, 1);
+    // Off the affine route the drawing is placed without smoothing.
+    return r.render_transformed(area.width(), area.height(), placement, false);
+}
+
+QORPixmap* CDataDrawingToImageConvertor::draw_tone(const CDataDrawing& drawing, int i, int width, int height,
+                                                   const IntRect& frame) {
+    auto* tone = new (std::nothrow) QORPixmap(width, height, QORPixmap::RGBA8);
+    if (tone == nullptr || tone->data() == nullptr) {
+        delete tone;
+        return nullptr;
+    }
+    std::memset(tone->data(), 0, tone->data_size());
+    const int id = drawing.layer_drawing(i);
+    LockedDrawing locked(id);
+    if (locked.get() == nullptr) return tone;
+    // The tone level's rendering of its own palettes: its drawing image is
+    // made once and kept for the frames that follow.
+    DrawingProvider& tones = rendered_drawing_provider();
+    const int entry = find_or_add(tones, id, drawing.layer_lookup(i), 0);
+    if (entry < 0) return tone;
+    if (RenderedDrawing* r = rendered_drawing(tones, entry)) {
+        if (DrawingImage* image = r->drawing_image()) {
+            // The drawing image shows the drawing's bounds: place those.
+            const IntRect& b = image->bounds();
+            const Matrix44 m = multiply(drawing.layer_transform(i), CNodeInkPaint::drawing_matrix(id));
+            const Vector2 origin(frame.min_x(), frame.min_y());
+            const Vector2 p0 = project_point(m, Vector2(b.min_x(), b.min_y())) - origin;
+            const Vector2 p1 = project_point(m, Vector2(b.min_x(), b.max_y())) - origin;
+            const Vector2 p2 = project_point(m, Vector2(b.max_x(), b.max_y())) - origin;
+            if (has_content(b)) {
+                PixmapDGImage target(tone);
+                image->compositeAffine(p0.x, p0.y, p1.x, p1.y, p2.x, p2.y, target.bitmap());
+            }
+        }
+        tones.unlock_object(entry);
+    }
+    tones.release(entry);
+    return tone;
+}
+
+QORPixmap* CDataDrawingToImageConvertor::apply_layers(const CDataDrawing& drawing, QORPixmap* result,
+                                                      const IntRect& frame) {
+    if (result == nullptr) return nullptr;
+    if (alters(drawing.modifier())) result = modified(*drawing.modifier(), result);
+    if (drawing.image_layer_count() == 0) return result;
+    const int w = result->width(), h = result->height();
+    for (int i = 0; i < drawing.image_layer_count(); ++i) {
+        QORPixmap* layer_matte = drawing.layer_matte(i);
+        if (layer_matte == nullptr) continue;
+        std::unique_ptr<QORPixmap> tone(draw_tone(drawing, i, w, h, frame));
+        if (tone != nullptr && alters(drawing.layer_modifier(i)))
+            tone.reset(modified(*drawing.layer_modifier(i), tone.release()));
+        auto matte = std::make_unique<QORPixmap>(w, h, QORPixmap::GREY8);
+        if (tone == nullptr || matte->data() == nullptr || tone->width() != w || tone->height() != h) continue;
+        // Outside the matte's own area the layer's flag decides: all tone or none.
+        std::memset(matte->data(), drawing.layer_invert(i) ? 255 : 0, matte->data_size());
+        const BoundIntRect matte_area = drawing.layer_area(i);
+        if (!matte_area.is_empty()) {
+            const IntRect& area = matte_area.rect();
+            PixOpImageOps::copy_rect(matte.get(), layer_matte, 0, 0, area.min_x() - frame.min_x(),
+                                     frame.max_y() - area.max_y(), layer_matte->width(), layer_matte->height());
+        }
+        {
+            PixmapDGImage by(matte.get()), into(tone.get());
+            by.matte_at(0, 0, into.bitmap(), true);
+        }
+        if (result->bits_per_sample() == 16 && !PixOpConvertType(4, 16, false, true).apply_in_place(tone.get()))
+            continue;
+        PixOpMatteEffects(tone.get()).apply(result);
+    }
+    return result;
+}
+
+void CDataDrawingToImageConvertor::generate(CDataDrawing& drawing, CDataImage& image, int width, int height) {
     if (image.region().is_empty() || drawing_ < 0 || entry_ < 0) return;
     LockedDrawing locked(drawing_);
     RenderedDrawing* r = rendered();
     if (r == nullptr) return;
-    if (has_content(r->bounds()) && r->width() > 0 && r->height() > 0) {
+    CData* designated = context_ != nullptr ? context_->find_data(kDataImage) : nullptr;
+    auto* target = dynamic_cast<CDataImage*>(designated);
+    if (target == nullptr) target = &image;
+    if (has_content(r->bounds()) && r->width() > 0 && r->height() > 0 && !target->region().is_empty()) {
+        const bool sixteen = image.sixteen_bit();
+        const bool affine = image.no_smooth() == 0;
+        const bool layered = drawing.image_layer_count() > 0 || changes_colours(drawing);
         r->set_line_colour(drawing.colour());
-        CData* designated = context_ != nullptr ? context_->find_data(kDataImage) : nullptr;
-        auto* target = dynamic_cast<CDataImage*>(designated);
-        if (target == nullptr) target = &image;
-        if (!target->region().is_empty()) {
-            const IntRect& t = target->region().rect();
-            const Vector2 origin(t.min_x(), t.min_y());
-            Vector2 relative[4];
-            for (int i = 0; i < 4; ++i) relative[i] = content_corners_[i] - origin;
-            QORPixmap* pixels = target->target_for_region(image.sixteen_bit() ? QORPixmap::RGBA16 : QORPixmap::RGBA8);
-            if (pixels != nullptr) image.render_mipmap(*r, relative, pixels);
+        const IntRect& t = target->region().rect();
+        const Vector2 origin(t.min_x(), t.min_y());
+        Vector2 relative[4];
+        for (int i = 0; i < 4; ++i) relative[i] = content_corners_[i] - origin;
+        QORPixmap* pixels = target->target_for_region(sixteen ? QORPixmap::RGBA16 : QORPixmap::RGBA8);
+        DrawingImage* cached = nullptr;
+        if (pixels == nullptr) {
+            // Nothing to draw into: the target could not be made.
+        } else if (affine) {
+            r->set_edge_blend(image.no_blend() == 0);
+            r->refresh();
+            if (layered) {
+                std::unique_ptr<QORPixmap> scratch(new (std::nothrow) QORPixmap(pixels->width(), pixels->height(),
+                                                                                pixels->type()));
+                if (scratch != nullptr && scratch->data() != nullptr) {
+                    std::memset(scratch->data(), 0, scratch->data_size());
+                    image.render_mipmap(*r, relative, scratch.get());
+                    scratch.reset(apply_layers(drawing, scratch.release(), t));
+                    image.composite_image(scratch.get(), pixels);
+                }
+            } else {
+                image.render_mipmap(*r, relative, pixels);
+            }
+        } else if (!sixteen && !layered && (cached = r->cached_image(width, height)) != nullptr) {
+            image.draw_image_affine(*cached, relative, pixels);
+        } else {
+            r->set_edge_blend(image.no_blend() == 0);
+            r->refresh();
+            std::unique_ptr<QORPixmap> drawn(render_pixmap(*r, drawing));
+            const IntRect& area = drawing.region().rect();
+            if (drawn != nullptr) drawn.reset(apply_layers(drawing, drawn.release(), area));
+            if (drawn != nullptr && sixteen && drawn->bits_per_sample() != 16 &&
+                !PixOpConvertType(static_cast<int>(drawn->samples_per_pixel()), 16, false, true)
+                     .apply_in_place(drawn.get()))
+                drawn.reset();
+            if (drawn != nullptr) {
+                const IntVector2 offset(area.min_x() - t.min_x(), t.max_y() - area.max_y());
+                if (offset.x == 0 && offset.y == 0) {
+                    image.composite_image(drawn.get(), pixels);
+                } else {
+                    PixOpImageOps::composite(pixels, drawn.get(), offset);
+                    image.update_in_place_mark();
+                }
+            }
         }
+        CNodeEvaluation* e = context_ != nullptr ? context_->evaluation() : nullptr;
+        if (e != nullptr && e->mode() == 0) r->refresh();
     }
     unlock_rendered();
 }

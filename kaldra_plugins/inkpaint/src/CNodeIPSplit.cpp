@@ -61,14 +61,16 @@ void CNodeIPSplitOp::generate_data(ProgressMonitor* progress) {
     CData* in = connected() ? input(0)->data() : nullptr;
     auto* drawing = dynamic_cast<CDataDrawing*>(in);
     if (out != nullptr && drawing != nullptr && converter_ != nullptr) {
-        if (mode() != 0) {
+        if (out->no_smooth() != 0) {
             converter_->convert_generated_data_to(*drawing, *out, progress);
         } else {
             CDataImage scratch;
             scratch.copy_request_from(*out);
             scratch.set_region_and_opacity(out->region(), out->opaque());
             converter_->convert_generated_data_to(*drawing, scratch, progress);
-            out->set_image(scratch.take_image());
+            // The converter may have drawn straight into the output: only an
+            // image of the temporary's own replaces what the output holds.
+            if (QORPixmap* image = scratch.take_image()) out->set_image(image);
         }
     }
     converter_.reset();

@@ -3,6 +3,8 @@
 // that wires them into the graph.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 
@@ -17,6 +19,7 @@
 #include "CNodeGenericOp.h"
 #include "CNodeGraph.h"
 #include "CNodeInkPaint.h"
+#include "CNodeIPSplit.h"
 #include "CNodeInkPaintOp.h"
 #include "CNodeInkPaintTransformOps.h"
 #include "CNodeLevelKinds.h"
@@ -39,6 +42,7 @@
 #include "PalPalette.h"
 #include "PixModList.h"
 #include "PixModPixOp.h"
+#include "PixOpApplyAlphaFactor.h"
 #include "PixOpInvert.h"
 #include "drawing_dir.h"
 #include "image_fixture.h"
@@ -89,10 +93,12 @@ protected:
         for (const QORString& p : paths) release_drawing_path(p);
     }
     // A saved painted drawing opened through the provider.
-    int open_drawing(int top) {
+    int open_drawing(int top, const std::vector<region_writers::Pairs>& paint_rows = {}) {
         dirs.push_back(std::make_unique<test_dirs::Drawing>("level"));
         const QORString path = dirs.back()->path;
-        EXPECT_TRUE(painted_drawing(path, history, pal.models, top)->save());
+        EXPECT_TRUE((paint_rows.empty() ? painted_drawing(path, history, pal.models, top)
+                                        : painted_drawing(path, history, pal.models, paint_rows, {{0, top}, {1, kClear}}))
+                        ->save());
         set_drawing_maker(nullptr);
         const int id = drawing_id_for_path(path, 0);
         paths.push_back(path);
@@ -102,6 +108,8 @@ protected:
         }
         return id;
     }
+    // Paint with a hole: red, alpha 0, red across the bottom two rows.
+    int open_holed() { return open_drawing(kRed, {{{2, 0}, {2, 1}, {2, 0}}, {{2, 0}, {2, 1}, {2, 0}}, {{6, 1}}, {{6, 1}}}); }
     FixtureLevel* add_level(int id) {
         auto* level = new FixtureLevel(id, &pal.palette);
         level->create_channels();
@@ -127,7 +135,7 @@ Rendered render(CNode* node, const Matrix44& m, const BoundIntRect& region, bool
     CNodeEvaluation e(kDataImage, node, 0);
     auto* d = dynamic_cast<CDataImage*>(e.result_data());
     if (d == nullptr) return out;
-    d->set_transform(frame, false, sixteen, 0, m, region);
+    d->set_transform(frame, true, sixteen, 0, m, region);
     e.prepare();
     e.generate(nullptr);
     out.region = d->region();
@@ -278,7 +286,7 @@ TEST_F(LevelRender, SwitchingDepthReleasesTheEntryOfThePreviousDepth) {
     // Each request finds the entry again: held once, whatever the depths before.
     for (int depth : {8, 8, 16, 8}) {
         SCOPED_TRACE(depth);
-        d->set_transform(1, false, depth == 16, 0, scale(2), kWide);
+        d->set_transform(1, true, depth == 16, 0, scale(2), kWide);
         e.prepare();
         e.generate(nullptr);
         DrawingProviderSection s("test");
@@ -425,6 +433,282 @@ TEST_F(LevelRender, AddToneLaysTheToneLevelAsOneLayerPairOverTheCharacter) {
     }
 }
 
+// One drawing-data frame converted to image data by a converter of its own,
+// as a level op and an image input would: the drawing at the one-to-one
+// placement, coloured by the fixture's palette, with any tone layer pairs.
+class Conversion : public LevelRender {
+protected:
+    struct Tone {
+        int drawing;
+        std::vector<unsigned char> matte;  // 8-bit coverage, rows from the top
+        int width, height;
+        IntVector2 corner;  // the matte area's minimum corner in image pixels
+        bool flag;
+        bool invert = false;  // the layer's own colour change
+    };
+    struct Request {
+        bool sixteen = false;
+        int mode = 0;  // 0 the affine route
+        int no_blend = 0;
+        bool painted = true;
+        bool invert = false;  // a colour change of the drawing and its tones
+        double fade = 1.0;    // an alpha factor of the drawing below 1 fades it
+    };
+    PaletteLookupTable* lookup(int id) {
+        PaletteSelectionList chosen(1);
+        chosen.set_palette(0, &pal.palette, false);
+        return CNodeInkPaintOp::build_lookup(id, &chosen, nullptr);
+    }
+    Rendered convert(int id, const Request& q, const std::vector<Tone>& tones = {}) {
+        CDataDrawing d;
+        d.set_drawing(id);
+        d.set_lookup(lookup(id));
+        d.set_colour(QORColour(0, 0, 1));
+        CDataImage image;
+        image.set_transform(1, q.painted, q.sixteen, q.mode, scale(2), kWide);
+        image.set_no_blend(q.no_blend);
+        CDataDrawingToImageConvertor converter(nullptr);
+        converter.convert_request_data_from(d, image);
+        d.set_request_transform(d.transform());
+        for (const Tone& t : tones) {
+            d.add_drawing_layer(t.drawing, lookup(t.drawing), d.transform());
+            auto* m = new QORPixmap(t.width, t.height, QORPixmap::GREY8);
+            std::memcpy(m->data(), t.matte.data(), t.matte.size());
+            const PixModPixOp invert(new PixOpInvert());
+            d.add_image_layer(m, BoundIntRect(IntRect(t.corner, IntVector2(t.corner.x + t.width, t.corner.y + t.height), 0)),
+                              t.invert ? &invert : nullptr, t.flag);
+        }
+        // As a filter node downstream would: the drawing and every tone change.
+        if (q.invert) d.append_pixmod(PixModPixOp(new PixOpInvert()));
+        if (q.fade < 1.0) d.append_pixmod(PixModPixOp(new PixOpApplyAlphaFactor(q.fade)));
+        converter.convert_immediate_data_to(d, image);
+        converter.convert_generated_data_to(d, image, nullptr);
+        Rendered out;
+        out.region = image.region();
+        out.opaque = image.opaque();
+        out.image.reset(image.take_image());
+        return out;
+    }
+};
+
+// Pixel x of memory row y, 4 samples of the pixmap's depth.
+std::array<int, 4> px(const QORPixmap& p, int x, int y) {
+    std::array<int, 4> v{};
+    for (int c = 0; c < 4; ++c)
+        v[static_cast<size_t>(c)] = p.bits_per_sample() == 16
+                                        ? reinterpret_cast<const uint16_t*>(p.row(y))[4 * x + c]
+                                        : p.row(y)[4 * x + c];
+    return v;
+}
+
+// A tone pixel laid over a character pixel: where both alphas (c under, d
+// of the tone) are there, each colour becomes (tone c + under (M - d)) / M.
+std::array<int, 4> laid(const std::array<int, 4>& tone, const std::array<int, 4>& under, int M) {
+    std::array<int, 4> v = under;
+    if (under[3] == 0 || tone[3] == 0) return v;
+    for (size_t c = 0; c < 3; ++c)
+        v[c] = static_cast<int>((int64_t(tone[c]) * under[3] + int64_t(under[c]) * (M - tone[3])) / M);
+    return v;
+}
+
+TEST_F(Conversion, AToneLayerCoversItsMatteAndOutsideItOnlyWithItsFlag) {
+    const int character = open_holed();
+    // Half-transparent tone paint over the bottom rows, its own ink at the bottom left.
+    const int tone = open_drawing(kHalfBlue);
+    struct Route {
+        const char* name;
+        Request request;
+    } routes[] = {{"levels, 8 bits", {false, 0, 1}},
+                  {"levels, 16 bits", {true, 0, 1}},
+                  {"render, 8 bits", {false, 1, 1}},
+                  {"render, 16 bits", {true, 1, 1}}};
+    // A matte over the left half of the 6 x 2 image; T marks the columns the
+    // tone covers (the hole in columns 2 and 3 takes none).
+    struct Case {
+        const char* what;
+        unsigned char coverage;
+        bool flag;
+        const char* toned;
+    } cases[] = {{"full matte, flag clear", 255, false, "TTT..."},
+                 {"full matte, flag set", 255, true, "TTTTTT"},
+                 {"empty matte, flag set", 0, true, "...TTT"},
+                 {"empty matte, flag clear", 0, false, "......"}};
+    for (const Route& route : routes) {
+        SCOPED_TRACE(route.name);
+        const int M = route.request.sixteen ? 65535 : 255;
+        const Rendered under = convert(character, route.request);
+        // The tone drawn alone, as its drawing image draws it.
+        Request alone = route.request;
+        alone.mode = 1;
+        const Rendered over = convert(tone, alone);
+        ASSERT_NE(under.image, nullptr);
+        ASSERT_NE(over.image, nullptr);
+        ASSERT_EQ(under.region.rect(), over.region.rect()) << "both drawings cover the same 6 x 2 pixels";
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            const Tone layer{tone, std::vector<unsigned char>(6, c.coverage), 3, 2, IntVector2(0, 0), c.flag};
+            const Rendered r = convert(character, route.request, {layer});
+            ASSERT_NE(r.image, nullptr);
+            ASSERT_EQ(r.image->width(), 6);
+            ASSERT_EQ(r.image->height(), 2);
+            EXPECT_EQ(r.region.rect(), under.region.rect());
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < 6; ++x) {
+                    SCOPED_TRACE(testing::Message() << "pixel " << x << ", " << y);
+                    const std::array<int, 4> u = px(*under.image, x, y);
+                    const std::array<int, 4> want = c.toned[x] == 'T' ? laid(px(*over.image, x, y), u, M) : u;
+                    EXPECT_EQ(px(*r.image, x, y), want);
+                    if (x == 2 || x == 3) {
+                        EXPECT_EQ(px(*r.image, x, y), (std::array<int, 4>{0, 0, 0, 0}))
+                            << "no tone where the character is not";
+                    }
+                }
+        }
+    }
+}
+
+// Colours inverted within their own coverage, as the inverting filter does.
+std::array<int, 4> inverted(std::array<int, 4> v) {
+    for (size_t c = 0; c < 3; ++c) v[c] = v[3] - v[c];
+    return v;
+}
+
+TEST_F(Conversion, ColourChangesApplyToTheDrawingAndToItsTones) {
+    const int character = open_holed();
+    const int tone = open_drawing(kHalfBlue);
+    struct Route {
+        const char* name;
+        Request request;
+    } routes[] = {{"levels, 8 bits", {false, 0, 1}},
+                  {"levels, 16 bits", {true, 0, 1}},
+                  {"off the affine route, 8 bits", {false, 1, 1}},
+                  {"off the affine route, 16 bits", {true, 1, 1}}};
+    struct Case {
+        const char* what;
+        bool drawing_change, tone_layer, layer_change;
+        bool character_inverted, tone_inverted;
+    } cases[] = {{"the drawing's change", true, false, false, true, false},
+                 {"a change after the tone was added", true, true, false, true, true},
+                 {"the tone level's own change", false, true, true, false, true}};
+    for (const Route& route : routes) {
+        SCOPED_TRACE(route.name);
+        const int M = route.request.sixteen ? 65535 : 255;
+        const Rendered under = convert(character, route.request);
+        Request alone = route.request;
+        alone.mode = 1;
+        const Rendered over = convert(tone, alone);
+        ASSERT_NE(under.image, nullptr);
+        ASSERT_NE(over.image, nullptr);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            Request q = route.request;
+            q.invert = c.drawing_change;
+            std::vector<Tone> layers;
+            if (c.tone_layer) layers.push_back({tone, std::vector<unsigned char>(6, 255), 3, 2, {0, 0}, true, c.layer_change});
+            const Rendered r = convert(character, q, layers);
+            ASSERT_NE(r.image, nullptr);
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < 6; ++x) {
+                    SCOPED_TRACE(testing::Message() << "pixel " << x << ", " << y);
+                    std::array<int, 4> want = px(*under.image, x, y);
+                    if (c.character_inverted) want = inverted(want);
+                    if (c.tone_layer) {
+                        const std::array<int, 4> t = px(*over.image, x, y);
+                        want = laid(c.tone_inverted ? inverted(t) : t, want, M);
+                    }
+                    EXPECT_EQ(px(*r.image, x, y), want);
+                }
+        }
+    }
+}
+
+TEST_F(Conversion, AToneMatteLiesAtItsOwnArea) {
+    const int character = open_holed();
+    const int tone = open_drawing(kInk, {{{6, 0}}, {{6, 0}}, {{6, 0}}, {{6, 0}}});
+    const Rendered under = convert(character, {});
+    ASSERT_NE(under.image, nullptr);
+    // One covering pixel at image (5, 1): the top right, memory row 0.
+    const Tone layer{tone, {255}, 1, 1, IntVector2(5, 1), false};
+    const Rendered r = convert(character, {}, {layer});
+    ASSERT_NE(r.image, nullptr);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 6; ++x) {
+            SCOPED_TRACE(testing::Message() << "pixel " << x << ", " << y);
+            const bool toned = x == 5 && y == 0;
+            EXPECT_EQ(px(*r.image, x, y) != px(*under.image, x, y), toned);
+        }
+    EXPECT_EQ(px(*r.image, 5, 0), (std::array<int, 4>{0, 0, 128, 255})) << "the opaque tone ink replaces the red";
+}
+
+TEST_F(Conversion, TheDrawingImageShortcutGivesTheRenderedPixels) {
+    // Without layers an 8-bit request off the affine route draws the drawing
+    // image straight into the target; a layer that covers nothing sends the
+    // same request through a rendered pixmap instead.
+    const int character = open_holed();
+    const int tone = open_drawing(kRed);
+    for (int top : {kRed, kHalfBlue}) {
+        SCOPED_TRACE(top);
+        const int id = top == kRed ? character : open_drawing(top);
+        const Request q{false, 1, 1};
+        const Rendered shortcut = convert(id, q);
+        const Rendered rendered = convert(id, q, {Tone{tone, {0}, 1, 1, IntVector2(0, 0), false}});
+        ASSERT_NE(shortcut.image, nullptr);
+        ASSERT_NE(rendered.image, nullptr);
+        EXPECT_EQ(shortcut.region.rect(), rendered.region.rect());
+        EXPECT_TRUE(same_pixels(*shortcut.image, *rendered.image));
+    }
+}
+
+TEST_F(Conversion, TheFirstOptionChoosesPaintOrLinesInTheColumnColour) {
+    const int id = open_drawing(kRed);
+    struct Case {
+        bool painted;
+        std::array<int, 4> ink, paint;  // bottom row, columns 0 and 4
+    } cases[] = {{true, {0, 0, 128, 255}, {255, 0, 0, 255}}, {false, {0, 0, 255, 255}, {0, 0, 0, 0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.painted);
+        Request q;
+        q.painted = c.painted;
+        const Rendered r = convert(id, q);
+        ASSERT_NE(r.image, nullptr);
+        const int bottom = r.image->height() - 1;
+        EXPECT_EQ(px(*r.image, 0, bottom), c.ink);
+        EXPECT_EQ(px(*r.image, 4, bottom), c.paint);
+    }
+}
+
+TEST_F(LevelRender, SplitOutputsHoldOnlyTheInkOrOnlyThePaint) {
+    FixtureLevel* level = add_level(open_drawing(kRed));
+    auto* split = add_node<CNodeIPSplit>(graph);
+    graph.connect(level->output_channel(0), split->input_channel(0), false);
+    const std::array<int, 4> none{0, 0, 0, 0}, ink{0, 0, 128, 255}, red{255, 0, 0, 255};
+    struct Case {
+        int output;
+        std::array<int, 4> under_ink, paint;  // bottom row, columns 0 and 4
+    } cases[] = {{CNodeIPSplit::kInk, ink, none}, {CNodeIPSplit::kPaint, red, red}};
+    for (int mode : {0, 1}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << ", output " << c.output);
+            CNodeEvaluation e(kDataImage, split, c.output);
+            auto* d = dynamic_cast<CDataImage*>(e.result_data());
+            ASSERT_NE(d, nullptr);
+            d->set_transform(1, true, false, mode, scale(2), kWide);
+            d->set_no_blend(1);
+            const std::string errors = stderr_of([&] {
+                e.prepare();
+                e.generate(nullptr);
+            });
+            EXPECT_EQ(errors, "");
+            std::unique_ptr<QORPixmap> p(d->take_image());
+            ASSERT_NE(p, nullptr);
+            const int bottom = p->height() - 1;
+            EXPECT_EQ(px(*p, 0, bottom), c.under_ink);
+            EXPECT_EQ(px(*p, 4, bottom), c.paint);
+            EXPECT_EQ(px(*p, 4, 0), c.paint);
+        }
+    }
+}
+
 TEST(LevelRegistration, LevelKindsTransformOpsAndTheImageConversionAreRegistered) {
     ink_paint_plugin_start_up();
     struct Kind {
@@ -498,4 +782,27 @@ TEST(LevelKinds, EachKindKeepsItsClassThroughStreamsAndCopies) {
         }
     }
 }
+// Opacity lets later stages skip what lies under the drawing, so a colour
+// change that fades an opaque drawing must not leave it marked opaque.
+TEST_F(Conversion, AColourChangeThatFadesTheDrawingIsNotOpaque) {
+    const int id = open_drawing(kRed);
+    struct Case {
+        const char* what;
+        double fade;
+        bool opaque;
+    } cases[] = {{"unchanged", 1.0, true}, {"faded to half", 0.5, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Request q;
+        q.fade = c.fade;
+        const Rendered r = convert(id, q);
+        ASSERT_NE(r.image, nullptr);
+        EXPECT_EQ(r.opaque, c.opaque);
+        int max_alpha = 0;
+        for (int y = 0; y < r.image->height(); ++y)
+            for (int x = 0; x < r.image->width(); ++x) max_alpha = std::max(max_alpha, px(*r.image, x, y)[3]);
+        EXPECT_EQ(max_alpha < 255, !c.opaque) << "the pixels agree with the flag";
+    }
+}
+
 }  // namespace

@@ -36,6 +36,11 @@ public:
     // from the level that suits the placement's width; null without palettes.
     QORPixmap* render_transformed(int width, int height, const Matrix33& placement, bool edge_flag);
     DrawingImage* drawing_image();
+    // The drawing image the levels of a width x height showing are made from,
+    // for drawing straight into a target instead of through a level; only the
+    // ink or only the paint for entries of one of them. Null without palettes
+    // or when such a level goes through the renderer.
+    DrawingImage* cached_image(int width, int height);
 
     void set_painted(bool on);
     void set_line_colour(const QORColour& colour);

@@ -270,7 +270,10 @@ DrawingImage* RenderedDrawing::dg_image_for(DrawingImageSource& drawing, int w, 
     if (!palettes_) return nullptr;
     if (!drawing_image_) {
         const std::int64_t m = drawing.level_memory(0, 0);
-        if (defaults_bool("AlwaysUseDGDrawings", true) || !painted_ || m < 50000 || m < 4 * std::int64_t(w) * h)
+        // The renderer draws ink and paint together: an entry of one of them
+        // alone needs the drawing image's separate layers.
+        if (defaults_bool("AlwaysUseDGDrawings", true) || !painted_ || flag_ != 0 || m < 50000 ||
+            m < 4 * std::int64_t(w) * h)
             build_drawing_image(drawing);
     }
     if (!drawing_image_) return nullptr;
@@ -315,6 +318,14 @@ DrawingImage* RenderedDrawing::drawing_image() {
     if (drawing_image_ && (!painted_ || layer_flags_.empty() || !layer_flags_[0]))
         drawing_image_->set_line_colour(line_colour_);
     return drawing_image_.get();
+}
+
+DrawingImage* RenderedDrawing::cached_image(int width, int height) {
+    Locked d(drawing_id_);
+    if (!d.source()) return nullptr;
+    DrawingImage* dg = dg_image_for(*d.source(), width, height);
+    if (dg != nullptr && flag_ != 0) dg->enable_only(flag_ == 1 ? 1 : 0);
+    return dg;
 }
 
 QORPixmap* RenderedDrawing::render_transformed(int width, int height, const Matrix33& m, bool edge_flag) {

@@ -1,7 +1,8 @@
 // A small real painted drawing for the rendering tests: 6 x 4 at 120 dots,
 // paint of the given code over drawing rows 0 and 1 (the bottom two) and a
 // colour of alpha 0 above, ink over the first two pixels of row 0; every
-// member is dirty, so that save writes it.
+// member is dirty, so that save writes it. The general form takes the paint
+// layer's rows (length, region) and its regions' colours.
 #pragma once
 #include <memory>
 #include <vector>
@@ -19,7 +20,9 @@
 namespace fixture {
 
 inline std::unique_ptr<Drawing> painted_drawing(const QORString& path, ChangeManager& history,
-                                                PalTemplateTable* models, int paint_code) {
+                                                PalTemplateTable* models,
+                                                const std::vector<region_writers::Pairs>& paint_rows,
+                                                const std::vector<std::pair<int, int>>& paint_regions) {
     auto d = std::make_unique<Drawing>(new QORFileReference(path, 0, false), &history);
     std::vector<std::unique_ptr<RunLengthRow>> rows;
     for (int y = 0; y < 4; ++y) {
@@ -33,13 +36,19 @@ inline std::unique_ptr<Drawing> painted_drawing(const QORString& path, ChangeMan
     info->set_dirty(true);
     d->set_info(std::move(info));
     using region_writers::region_layer;
-    auto paint = region_layer(6, {{{6, 0}}, {{6, 0}}, {{6, 1}}, {{6, 1}}}, {{0, paint_code}, {1, kClear}});
+    auto paint = region_layer(6, paint_rows, paint_regions);
     auto ink = region_layer(6, {{{6, 0}}, {{6, 0}}, {{6, 1}}, {{6, 1}}}, {{0, kInk}, {1, kClear}});
     d->set_fill_layers(std::make_unique<RegionLyrContainer>(std::vector<RegionLayer*>{paint.get(), ink.get()}));
     d->fill_layers()->set_dirty(true);
     d->set_models(models, false);
     d->set_dirty(true);
     return d;
+}
+
+inline std::unique_ptr<Drawing> painted_drawing(const QORString& path, ChangeManager& history,
+                                                PalTemplateTable* models, int paint_code) {
+    return painted_drawing(path, history, models, {{{6, 0}}, {{6, 0}}, {{6, 1}}, {{6, 1}}},
+                           {{0, paint_code}, {1, kClear}});
 }
 
 }  // namespace fixture

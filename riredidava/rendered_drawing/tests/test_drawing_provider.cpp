@@ -6,6 +6,7 @@
 #include "ChangeRecorder.h"
 #include "DrawingProvider.h"
 #include "RenderedDrawing.h"
+#include "Settings.h"
 #include "image_fixture.h"
 #include "provided_source.h"
 
@@ -164,6 +165,74 @@ TEST_F(RenderedDrawingTest, RenderingFlagsSelectPaintAndLines) {
         EXPECT_EQ(rgba_at_row(l0, 0, 9), c.ink_pixel);
         TearDown();
         provider = nullptr;
+    }
+}
+
+// The ink-alone and paint-alone entries must hold only their part whichever
+// way the level is made: through the drawing image, through the renderer (a
+// large drawing with "AlwaysUseDGDrawings" off, at a level much smaller than
+// the tones), or with the renderer's line effects at 16 bits.
+TEST_F(RenderedDrawingTest, RenderingFlagsHoldOnEveryRoute) {
+    struct Route {
+        const char* name;
+        bool renderer;  // else the drawing image
+        bool effects;
+        bool sixteen;
+    } routes[] = {{"drawing image", false, false, false},
+                  {"drawing image, 16 bits with line effects", false, true, true},
+                  {"renderer", true, false, false},
+                  {"renderer, 16 bits", true, false, true}};
+    constexpr int kSize = 256, kBand0 = 96, kBand1 = 160;  // ink over drawing rows [96, 160)
+    ScopedDefault always("*.AlwaysUseDGDrawings", "0");
+    for (const Route& route : routes) {
+        SCOPED_TRACE(route.name);
+        const int level = route.renderer ? 2 : 0;
+        // Drawing rows of the level: paint alone, and the middle of the ink band.
+        const int paint_row = 4 >> level, ink_row = (kBand0 + kBand1) / 2 >> level;
+        std::uint64_t pixels[3][2] = {};  // by flag: (paint row, ink row)
+        for (int flag : {0, 1, 2}) {
+            SCOPED_TRACE(flag);
+            auto* d = new ProvidedSource(test_path((std::string(route.name) + std::to_string(flag)).c_str()), kSize,
+                                         kSize);
+            std::vector<std::vector<RegionRun>> paint(kSize, {{kSize, 0}}), ink(kSize, {{kSize, 0}});
+            std::vector<std::vector<std::uint8_t>> grey;
+            FixtureDrawing::Rows fill_rows, grey_rows;
+            for (int y = 0; y < kSize; ++y) {
+                const bool inked = y >= kBand0 && y < kBand1;
+                grey.push_back(std::vector<std::uint8_t>(kSize, inked ? 0 : 255));
+                fill_rows[y] = {FixtureRun(0, kSize - 1, kRed)};
+                if (inked) grey_rows[y] = {FixtureRun(0, kSize - 1, kInk)};  // full cover
+            }
+            d->set_fill(0, paint, {{0, kRed}});
+            d->set_fill(1, ink, {{0, kInk}});
+            // Literal rows: tones large enough to be worth the renderer.
+            d->set_grey(0, grey, {}, true);
+            d->models = pal.models;
+            d->fixture().fills = {fill_rows};
+            d->fixture().greys = {grey_rows};
+            if (route.effects) d->fixture().fills[0][0] = {FixtureRun(0, kSize - 1, kBlend)};
+            RenderedDrawing* r = rendered(d, flag, route.sixteen ? rendered_drawing_provider_16()
+                                                                 : rendered_drawing_provider());
+            ASSERT_TRUE(r);
+            QORPixmap* l = r->level(level);
+            ASSERT_TRUE(l);
+            EXPECT_EQ(l->bits_per_sample(), route.sixteen ? 16 : 8);
+            const int bytes = route.sixteen ? 8 : 4;
+            for (int i = 0; i < 2; ++i) {
+                const int row = l->height() - 1 - (i == 0 ? paint_row : ink_row);
+                std::memcpy(&pixels[flag][i], l->data() + static_cast<std::ptrdiff_t>(row) * l->bytes_per_row(),
+                            static_cast<std::size_t>(bytes));
+            }
+            TearDown();
+            provider = nullptr;
+        }
+        const std::uint64_t paint = pixels[0][0], inked = pixels[0][1];
+        ASSERT_NE(paint, 0u);
+        ASSERT_NE(inked, paint);
+        EXPECT_EQ(pixels[1][0], 0u) << "the ink alone has no paint";
+        EXPECT_EQ(pixels[1][1], inked) << "the ink alone keeps the ink";
+        EXPECT_EQ(pixels[2][0], paint) << "the paint alone keeps the paint";
+        EXPECT_EQ(pixels[2][1], paint) << "the paint alone has no ink";
     }
 }
 
