@@ -4,13 +4,16 @@
 // from the camera's.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "IntRect.h"
 #include "Matrix.h"
 #include "QORColour.h"
 #include "QORObject.h"
 
+class CDataImage;
 class CNode;
+class CNodeEvaluation;
 class ProgressMonitor;
 class QORPixmap;
 class QORScene;
@@ -41,6 +44,18 @@ public:
     // asks to stop, or when the frame cannot be allocated; a graph that yields
     // no image gives a background frame.
     QORPixmap* render_frame(int frame, ProgressMonitor* progress, int prepare_flag);
+
+    // render_frame in two halves, for renders run on the job queue's worker.
+    class PreparedFrame;
+    // The half that reads the scene, on the thread that owns it: the frame's
+    // evaluation is built and every node takes what it needs for the frame
+    // (drawings, palettes and their blends, tracks, the camera). Null when
+    // render_frame would give null before rendering.
+    std::unique_ptr<PreparedFrame> prepare_frame(int frame);
+    // The other half, on any thread: the pixels are made through the drawing
+    // and image providers only. The scene and this driver must not change
+    // until it returns. A prepared frame renders once; null the second time.
+    QORPixmap* render_prepared(PreparedFrame& prepared, ProgressMonitor* progress);
 
     void set_keep_alpha(bool keep) { keep_alpha_ = keep; }
     bool keep_alpha() const { return keep_alpha_; }
@@ -76,7 +91,8 @@ private:
     BoundIntRect requested_bounds() const;
     // A width x height frame of the background colour; null when it cannot be made.
     QORPixmap* background_frame() const;
-    void letterbox(QORPixmap& p) const;
+    // Bars across the parts of the output outside a camera of that shape.
+    void letterbox(QORPixmap& p, double camera_aspect) const;
 
     bool transform_flag_ = true;
     bool keep_alpha_ = false;
@@ -98,4 +114,22 @@ private:
     int32_t tile_rows_ = 1;
     int32_t tile_column_ = 0;
     int32_t tile_row_ = 0;
+};
+
+class RenderScene::PreparedFrame {
+public:
+    PreparedFrame(const PreparedFrame&) = delete;
+    PreparedFrame& operator=(const PreparedFrame&) = delete;
+    ~PreparedFrame();
+    int frame() const { return frame_; }
+
+private:
+    friend class RenderScene;
+    PreparedFrame() = default;
+
+    std::unique_ptr<CNodeEvaluation> evaluation_;
+    CDataImage* data_ = nullptr;  // the evaluation's result; null when it has none
+    double camera_aspect_ = 1.0;
+    int frame_ = 0;
+    bool rendered_ = false;
 };

@@ -138,9 +138,9 @@ QORPixmap* RenderScene::background_frame() const {
     return p.release();
 }
 
-void RenderScene::letterbox(QORPixmap& p) const {
+void RenderScene::letterbox(QORPixmap& p, double camera_aspect) const {
     const double k = output_aspect_ratio();
-    const double i = camera_aspect_ratio();
+    const double i = camera_aspect;
     const size_t pixel_bytes = static_cast<size_t>(p.samples_per_pixel()) * p.bits_per_sample() / 8;
     if (k - i > kAspectTolerance) {
         const double picture = height_ * i / pixel_aspect_ratio_;
@@ -164,21 +164,41 @@ void RenderScene::letterbox(QORPixmap& p) const {
     }
 }
 
+RenderScene::PreparedFrame::~PreparedFrame() = default;
+
 QORPixmap* RenderScene::render_frame(int frame, ProgressMonitor* progress, int) {
+    std::unique_ptr<PreparedFrame> prepared = prepare_frame(frame);
+    return prepared != nullptr ? render_prepared(*prepared, progress) : nullptr;
+}
+
+std::unique_ptr<RenderScene::PreparedFrame> RenderScene::prepare_frame(int frame) {
     CNode* node = output_node_;
     if (node == nullptr && scene_ != nullptr && scene_->graph() != nullptr) node = scene_->graph()->output_node();
     if (node == nullptr || width_ < 1 || height_ < 1) return nullptr;
 
-    const BoundIntRect requested = requested_bounds();
-    auto evaluation = std::make_unique<CNodeEvaluation>(CDataImage::info()->number(), node, 0);
-    evaluation->set_mode(evaluation_flag_ ? 0 : 2);
-    auto* data = dynamic_cast<CDataImage*>(evaluation->result_data());
+    std::unique_ptr<PreparedFrame> prepared(new PreparedFrame);
+    prepared->frame_ = frame;
+    prepared->camera_aspect_ = camera_aspect_ratio();
+    prepared->evaluation_ = std::make_unique<CNodeEvaluation>(CDataImage::info()->number(), node, 0);
+    CNodeEvaluation& evaluation = *prepared->evaluation_;
+    evaluation.set_mode(evaluation_flag_ ? 0 : 2);
+    prepared->data_ = dynamic_cast<CDataImage*>(evaluation.result_data());
+    if (prepared->data_ != nullptr) {
+        prepared->data_->set_transform(frame, transform_flag_, bits_per_sample_ == 16, image_mode_, view_,
+                                       requested_bounds());
+        evaluation.prepare();
+    }
+    return prepared;
+}
+
+QORPixmap* RenderScene::render_prepared(PreparedFrame& prepared, ProgressMonitor* progress) {
+    if (prepared.rendered_) return nullptr;
+    prepared.rendered_ = true;
+    CDataImage* data = prepared.data_;
     std::unique_ptr<QORPixmap> image;
     BoundIntRect bounds;
     if (data != nullptr) {
-        data->set_transform(frame, transform_flag_, bits_per_sample_ == 16, image_mode_, view_, requested);
-        evaluation->prepare();
-        evaluation->generate(progress);
+        prepared.evaluation_->generate(progress);
         if (progress != nullptr && progress->poll(100)) return nullptr;
         bounds = data->region();
         image.reset(data->take_image());
@@ -203,10 +223,10 @@ QORPixmap* RenderScene::render_frame(int frame, ProgressMonitor* progress, int) 
         if (out == nullptr) return nullptr;
     }
 
-    const double aspect = camera_aspect_ratio();
+    const double aspect = prepared.camera_aspect_;
     const double half = camera_field_width() / 2;
     out->set_origin(Vector2(-half, -half / aspect));
     out->set_dpi_and_aspect(width_ * kSceneUnitsPerInch / camera_field_width(), pixel_aspect_ratio_);
-    if (!no_letterbox_) letterbox(*out);
+    if (!no_letterbox_) letterbox(*out, aspect);
     return out;
 }

@@ -404,6 +404,30 @@ TEST_F(RenderSceneTest, NothingToRenderOrACancelGivesNull) {
     EXPECT_EQ(samples(*p, 3, 3), (std::vector<int>{0, 255, 0}));
 }
 
+// The halves of a render, as the job worker runs them: the frame prepared,
+// then rendered once, alike to render_frame.
+TEST_F(RenderSceneTest, APreparedFrameRendersOnceAsRenderFrameDoes) {
+    RenderScene r(&scene, 72, 54, 1.0, 0, 0, 8, 0, false);
+    r.set_field_view();
+    EXPECT_EQ(r.prepare_frame(1), nullptr);  // the graph has no output node
+    FlatSource* flat = white_over_camera(36, 54);
+    flat->colour = QORColour(1.0, 0.0, 0.0, 1.0, true);
+    std::unique_ptr<RenderScene::PreparedFrame> prepared = r.prepare_frame(2);
+    ASSERT_NE(prepared, nullptr);
+    EXPECT_EQ(prepared->frame(), 2);
+    std::unique_ptr<QORPixmap> got(r.render_prepared(*prepared, nullptr));
+    std::unique_ptr<QORPixmap> want = render(r, 2);
+    ASSERT_NE(got, nullptr);
+    ASSERT_NE(want, nullptr);
+    ASSERT_EQ(got->type(), want->type());
+    for (int y : {0, 27, 53})
+        for (int x : {0, 35, 36, 71}) EXPECT_EQ(samples(*got, x, y), samples(*want, x, y)) << x << ", " << y;
+    EXPECT_EQ(samples(*got, 3, 3), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(got->origin().x, want->origin().x);
+    EXPECT_EQ(got->origin().y, want->origin().y);
+    EXPECT_EQ(r.render_prepared(*prepared, nullptr), nullptr);
+}
+
 TEST(RenderSceneStream, StoresTheSizeAndReadsTheRestAsDefaults) {
     for (bool binary : {false, true}) {
         SCOPED_TRACE(binary ? "binary" : "text");

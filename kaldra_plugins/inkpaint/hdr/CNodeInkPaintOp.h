@@ -3,8 +3,12 @@
 // the level's palette lists, and readies its rendered form in the Drawing
 // Provider of the requested depth so that the conversion to pixels finds it.
 #pragma once
+#include <utility>
+#include <vector>
+
 #include "CNodeOp.h"
 
+class PalPalette;
 class PaletteSelectionList;
 class PalTemplatePtrPaletteListPtrDict;
 class PaletteLookupTable;
@@ -15,9 +19,11 @@ public:
     ~CNodeInkPaintOp() override;
 
     // The frame's drawing and, once per data, its lookup table; the colour.
+    // Runs while the evaluation is prepared, on the thread that owns the
+    // scene: the sheet's tracks are read and blends made only here.
     void reset(CNode& node) override;
-    // The level's first palettes added behind the chosen ones, then the rendered drawing
-    // prepared in the provider of the requested depth.
+    // The level's first palettes (found by reset) added behind the chosen ones,
+    // then the rendered drawing prepared in the provider of the requested depth.
     void copy_request_data_to_inputs() override;
     // The placement as it stands becomes the data's request transform.
     void init_data(ProgressMonitor* progress) override;
@@ -29,5 +35,6 @@ public:
                                             const PalTemplatePtrPaletteListPtrDict* lists);
 
 private:
-    const PalTemplatePtrPaletteListPtrDict* palette_lists_ = nullptr;
+    // By model number of the frame's drawing, the level's first palette.
+    std::vector<std::pair<int, PalPalette*>> behind_;
 };

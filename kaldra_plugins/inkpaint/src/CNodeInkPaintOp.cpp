@@ -63,13 +63,22 @@ void CNodeInkPaintOp::reset(CNode& node) {
     if (level == nullptr || out == nullptr) return;
     const int frame = out->frame();
     const int id = level->drawing_at(frame);
-    palette_lists_ = level->palette_lists();
+    const PalTemplatePtrPaletteListPtrDict* lists = level->palette_lists();
     // Data evaluated again keeps the table it has.
     if (out->lookup() == nullptr) {
         out->set_drawing(id);
-        if (id >= 0) out->set_lookup(build_lookup(id, level->palettes_at(frame), palette_lists_));
+        if (id >= 0) out->set_lookup(build_lookup(id, level->palettes_at(frame), lists));
     }
     out->set_colour(level->colour_at());
+    // The level's first palettes are found here, so that requests passed on
+    // again while generating read nothing of the level.
+    behind_.clear();
+    const PalTemplateTable* models = out->lookup() != nullptr ? out->lookup()->models() : nullptr;
+    for (int m = 0; models != nullptr && lists != nullptr && m < 256; ++m) {
+        PalTemplate* t = models->at(m);
+        const TemplatePaletteList* list = t != nullptr ? lists->find(t) : nullptr;
+        if (list != nullptr && list->count() > 0) behind_.emplace_back(m, list->palette_at(0));
+    }
 }
 
 void CNodeInkPaintOp::copy_request_data_to_inputs() {
@@ -79,15 +88,9 @@ void CNodeInkPaintOp::copy_request_data_to_inputs() {
     const int id = out->drawing();
     LockedDrawing d(id);
     if (d.get() == nullptr) return;
-    const PalTemplateTable* models = table->models();
-    for (int m = 0; models != nullptr && m < 256; ++m) {
-        PalTemplate* t = models->at(m);
-        if (t == nullptr || palette_lists_ == nullptr) continue;
-        const TemplatePaletteList* list = palette_lists_->find(t);
-        // The front palette wins a lookup: the level's first palette goes
-        // behind the chosen ones, filling in only what they leave undefined.
-        if (list != nullptr && list->count() > 0) table->add_palette_back(m, list->palette_at(0));
-    }
+    // The front palette wins a lookup: the level's first palette goes behind
+    // the chosen ones, filling in only what they leave undefined.
+    for (const auto& [m, p] : behind_) table->add_palette_back(m, p);
     DrawingProviderSection section(kRequestLabel);
     DrawingProvider& provider = out->sixteen_bit() ? rendered_drawing_provider_16() : rendered_drawing_provider();
     const int entry = find_or_add(provider, id, table, 0);

@@ -3,12 +3,24 @@
 // over the background, before and after the scene is saved and loaded again.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "CNodeInkPaint.h"
 #include "CNodeInkPaintOp.h"
 #include "DrawingObjectProvider.h"
 #include "DrawingProvider.h"
+#include "InkPaintPlugin.h"
+#include "JobQueue.h"
+#include "KeyCell.h"
+#include "LevelModelList.h"
+#include "LockedDrawing.h"
+#include "PalPalette.h"
+#include "PaletteSubColumn.h"
 #include "PixmapDGImage.h"
 #include "QORPixmap.h"
 #include "QORScene.h"
@@ -68,7 +80,7 @@ protected:
             std::unique_ptr<QORPixmap> want = composed(level, frame);
             std::unique_ptr<QORPixmap> blank = std::make_unique<QORPixmap>(kW, kH, QORPixmap::RGB8);
             blank->set_colour(kBackground);
-            int differing = 0, first_x = -1, first_y = -1, lit = 0;
+            int differing = 0, first_x = -1, first_y = -1, lit = 0, coloured = 0;
             for (int y = 0; y < kH; ++y)
                 for (int x = 0; x < kW; ++x) {
                     const unsigned char* a = got->pixel_address(x, y);
@@ -77,10 +89,15 @@ protected:
                     if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2]) {
                         if (differing++ == 0) first_x = x, first_y = y;
                     }
-                    if (b[0] != c[0] || b[1] != c[1] || b[2] != c[2]) ++lit;
+                    if (b[0] != c[0] || b[1] != c[1] || b[2] != c[2]) {
+                        ++lit;
+                        if (b[0] != 0 || b[1] != 0 || b[2] != 0) ++coloured;
+                    }
                 }
             EXPECT_EQ(differing, 0) << "first at " << first_x << ", " << first_y;
             EXPECT_GT(lit, 0) << "the drawing shows";
+            // Black is what a colour missing from the lookup gives.
+            EXPECT_GT(coloured, 0) << "in its palette's colours";
         }
     }
 };
@@ -97,6 +114,126 @@ TEST_F(LevelSceneRender, FramesAreTheSameAfterSavingAndReloading) {
     std::unique_ptr<QORScene> loaded(QORScene::load(false, saved.c_str(), nullptr, 1));
     ASSERT_NE(loaded, nullptr);
     expect_frames(loaded.get());
+}
+
+// Renders handed to the job queue's worker, as the interface hands them: each
+// frame prepared on this thread, then rendered on the worker while this thread
+// renders another frame and asks for its palettes, making a blend the first
+// time a frame between palette keys is asked for.
+class LevelSceneRenderThreads : public LevelSceneRender {
+protected:
+    // Renders prepared frames on the worker.
+    class RenderJob : public Job {
+    public:
+        RenderJob(RenderScene& driver, std::vector<std::unique_ptr<RenderScene::PreparedFrame>> frames)
+            : driver_(driver), frames_(std::move(frames)) {}
+        void run() override {
+            for (auto& f : frames_) made_.emplace_back(driver_.render_prepared(*f, nullptr));
+        }
+        void wait() const {
+            while (state() != kDone && state() != kCancelled) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        // In the order of the frames; read once wait has returned.
+        const std::vector<std::unique_ptr<QORPixmap>>& made() const { return made_; }
+
+    private:
+        RenderScene& driver_;
+        std::vector<std::unique_ptr<RenderScene::PreparedFrame>> frames_;
+        std::vector<std::unique_ptr<QORPixmap>> made_;
+    };
+
+    // A palette of the model for the drawing's codes 1 to 5: paint, the
+    // half-transparent paint, a blend attribute, a clear colour and the ink.
+    static std::unique_ptr<PalPalette> palette(PalTemplate* model, const QORColour& paint, const QORColour& ink) {
+        auto p = std::make_unique<PalPalette>(nullptr, model);
+        p->add_attribute_raw(1, VisualAttribute(paint));
+        p->add_attribute_raw(2, VisualAttribute(QORColour(paint.red(), paint.green(), paint.blue(), 0.5, false)));
+        p->add_attribute_raw(3, VisualAttribute(0.5f));
+        p->add_attribute_raw(4, VisualAttribute(QORColour(0, 1, 0, 0, false)));
+        p->add_attribute_raw(5, VisualAttribute(ink));
+        return p;
+    }
+
+    // Level A's scene with palette keys at frames 1 and 3 choosing palettes of
+    // the drawings' own model; the first key interpolates, so frame 2 shows a
+    // blend of the two.
+    std::unique_ptr<QORScene> scene_with_blend() {
+        std::unique_ptr<QORScene> scene = scene_of_level();
+        level = level_in(*scene);
+        if (level == nullptr) return scene;
+        track = dynamic_cast<PaletteSubColumn*>(level->get_sub_column(2));
+        auto* first_key = track != nullptr ? dynamic_cast<PaletteKeyCell*>(track->first_key_cell()) : nullptr;
+        if (first_key == nullptr) return scene;
+        PalTemplate* model = nullptr;
+        {
+            LockedDrawing d(level->drawing_at(1));
+            if (d.get() != nullptr && d.get()->model_table() != nullptr) model = d.get()->model_table()->at(1);
+        }
+        if (model == nullptr) return scene;
+        first = palette(model, QORColour(1, 0, 0), QORColour(0, 0, 0.5));
+        second = palette(model, QORColour(0, 1, 0), QORColour(0.5, 0, 0));
+        auto* second_key = static_cast<PaletteKeyCell*>(track->make_key_at(3));
+        first_key->palette_data()->selection()->set_palette(0, first.get(), false);
+        second_key->palette_data()->selection()->set_palette(0, second.get(), false);
+        first_key->set_interpolation_mode(kKeyInterpolate);
+        return scene;
+    }
+
+    static bool same(const QORPixmap& a, const QORPixmap& b) {
+        if (a.width() != b.width() || a.height() != b.height() || a.type() != b.type()) return false;
+        const std::size_t row = static_cast<std::size_t>(a.width()) * a.samples_per_pixel() * a.bits_per_sample() / 8;
+        for (int y = 0; y < a.height(); ++y)
+            if (std::memcmp(a.pixel_address(0, y), b.pixel_address(0, y), row) != 0) return false;
+        return true;
+    }
+
+    std::unique_ptr<PalPalette> first, second;
+    CNodeInkPaint* level = nullptr;
+    PaletteSubColumn* track = nullptr;
+};
+
+TEST_F(LevelSceneRenderThreads, WorkerRendersPreparedFramesWhileThisThreadRendersAndBlends) {
+    std::unique_ptr<QORScene> scene = scene_with_blend();
+    ASSERT_NE(level, nullptr);
+    ASSERT_NE(track, nullptr);
+    ASSERT_EQ(track->cell_state_at(2), kStateInbetween);
+    RenderScene driver(scene.get(), kW, kH, 1.0, 0, 0, 8, 0, false);
+    driver.set_field_view();
+    driver.set_background(kBackground);
+    std::vector<std::unique_ptr<QORPixmap>> want(4);
+    for (int f = 1; f <= 3; ++f) want[static_cast<std::size_t>(f)] = composed(level, f);
+    ASSERT_FALSE(same(*want[1], *want[2])) << "frame 2 shows the blend, not the first key's palette";
+    for (int round = 0; round < 9; ++round) {
+        SCOPED_TRACE(round);
+        // As after an edit of a key's palette: the blends are made again.
+        track->flush_all_inbetweens();
+        const int mine = 1 + round % 3;
+        std::vector<int> theirs;
+        std::vector<std::unique_ptr<RenderScene::PreparedFrame>> prepared;
+        for (int f = 1; f <= 3; ++f) {
+            if (f == mine) continue;
+            theirs.push_back(f);
+            prepared.push_back(driver.prepare_frame(f));
+            ASSERT_NE(prepared.back(), nullptr);
+        }
+        RenderJob job(driver, std::move(prepared));
+        job.submit();
+        // No early return while the job runs: it uses the driver and the scene.
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NE(level->palettes_at(mine), nullptr);
+            std::unique_ptr<QORPixmap> got(driver.render_frame(mine, nullptr, 1));
+            EXPECT_TRUE(got != nullptr && same(*got, *want[static_cast<std::size_t>(mine)]))
+                << "frame " << mine << " here";
+        }
+        job.wait();
+        ASSERT_EQ(job.state(), Job::kDone);
+        ASSERT_EQ(job.made().size(), theirs.size());
+        for (std::size_t i = 0; i < theirs.size(); ++i) {
+            ASSERT_NE(job.made()[i], nullptr);
+            EXPECT_TRUE(same(*job.made()[i], *want[static_cast<std::size_t>(theirs[i])]))
+                << "frame " << theirs[i] << " on the worker";
+        }
+    }
 }
 
 }  // namespace

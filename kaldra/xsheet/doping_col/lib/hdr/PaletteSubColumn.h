@@ -121,6 +121,9 @@ public:
     void mark_assets_used() override;
 
     // The chosen palettes at the frame: a key's own, or the blend between keys.
+    // On the thread that owns the sheet only: the first ask for a frame
+    // between keys makes its blend, and every lookup moves the track's cursor.
+    // Renders ask while their evaluation is prepared, never while generating.
     PaletteSelectionList* palettes_at(int frame);
     // The label the sheet shows: the first key's palette names.
     QORString palette_label();
