@@ -3,9 +3,15 @@
 // colour OVER the destination through an a8 mask of the same coverage at the
 // destination size. The levelled form offers the strokes at four levels, so
 // that reduced renderings walk a halved level as a painted drawing's would.
+// Reduced renderings read every source run, so their fair peer is pixman
+// boxing down the mask the renderer reads (the whole drawing, or the level
+// the levelled form walks) through separable convolution: the pixman here
+// does FILTER_GOOD as bilinear, which skips source pixels when reducing.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -157,8 +163,61 @@ void BM_PixmanSolidOverA8(benchmark::State& state) {
     pixman_image_unref(pd);
     state.SetItemsProcessed(int64_t(state.iterations()) * w * h);
 }
+
+// The strokes' coverage at level k, as LevelledStrokes draws them.
+std::vector<std::uint8_t> level_mask(int k, int w, int h, int stride) {
+    const int step = 40 >> k, edge = std::max(8 >> k, 1), core = std::max(6 >> k, 1);
+    std::vector<std::uint8_t> mask(static_cast<std::size_t>(stride) * h, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = (y * 3) % step; x + 2 * edge + core <= w; x += step)
+            for (int i = 0; i < edge; ++i) {
+                const auto a = static_cast<std::uint8_t>(20 + 235 * i / edge);
+                mask[static_cast<std::size_t>(y) * stride + x + i] = a;
+                mask[static_cast<std::size_t>(y) * stride + x + 2 * edge + core - 1 - i] = a;
+                for (int c = 0; c < core && i == 0; ++c) mask[static_cast<std::size_t>(y) * stride + x + edge + c] = 255;
+            }
+    return mask;
+}
+
+// Solid OVER through the a8 mask of the drawing (levelled: of the level the
+// renderer walks), boxed down to the destination by the mask's transform.
+void pixman_box_scaled(benchmark::State& state, bool levelled) {
+    const int f = static_cast<int>(state.range(0));
+    const int w = kW / f, h = kH / f;
+    const RatioTransform t(Ratio(1, f), Ratio(1, f));
+    const int k = levelled ? std::min(halvings_for(IntVector2(kW, kH), t), LevelledStrokes::kLevels - 1) : 0;
+    const int sw = (kW + (1 << k) - 1) >> k, sh = (kH + (1 << k) - 1) >> k, stride = (sw + 3) & ~3;
+    std::vector<std::uint8_t> mask = level_mask(k, sw, sh, stride);
+    std::vector<std::uint32_t> dst(static_cast<std::size_t>(w) * h, 0);
+    pixman_image_t* pm =
+        pixman_image_create_bits(PIXMAN_a8, sw, sh, reinterpret_cast<std::uint32_t*>(mask.data()), stride);
+    const pixman_fixed_t scale = pixman_double_to_fixed(static_cast<double>(f) / (1 << k));
+    pixman_transform_t m;
+    pixman_transform_init_scale(&m, scale, scale);
+    pixman_image_set_transform(pm, &m);
+    int n = 0;
+    pixman_fixed_t* params = pixman_filter_create_separable_convolution(
+        &n, scale, scale, PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, 1, 1);
+    pixman_image_set_filter(pm, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params, n);
+    std::free(params);
+    pixman_image_t* pd = pixman_image_create_bits(PIXMAN_a8b8g8r8, w, h, dst.data(), w * 4);
+    const pixman_color_t c = {0x1a1a, 0x3333, 0x4d4d, 0xffff};
+    pixman_image_t* ps = pixman_image_create_solid_fill(&c);
+    for (auto _ : state) {
+        pixman_image_composite32(PIXMAN_OP_OVER, ps, pm, pd, 0, 0, 0, 0, 0, 0, w, h);
+        benchmark::DoNotOptimize(dst.data());
+    }
+    pixman_image_unref(ps);
+    pixman_image_unref(pm);
+    pixman_image_unref(pd);
+    state.SetItemsProcessed(int64_t(state.iterations()) * w * h);
+}
+void BM_PixmanBoxScaled(benchmark::State& state) { pixman_box_scaled(state, false); }
+void BM_PixmanBoxScaledLevel(benchmark::State& state) { pixman_box_scaled(state, true); }
 }  // namespace
 
 BENCHMARK(BM_GreyPass)->Name("DrawingRenderer/GreyPass")->Arg(1)->Arg(3)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PixmanSolidOverA8)->Name("DrawingRenderer/PixmanSolidOverA8Peer")->Arg(1)->Arg(3)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GreyPassLevelled)->Name("DrawingRenderer/GreyPassLevelled")->Arg(1)->Arg(3)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PixmanBoxScaled)->Name("DrawingRenderer/PixmanBoxScaledPeer")->Arg(3)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PixmanBoxScaledLevel)->Name("DrawingRenderer/PixmanBoxScaledLevelPeer")->Arg(3)->Arg(8)->Unit(benchmark::kMillisecond);

@@ -3,8 +3,10 @@
 // through the exact rational transform restated for the coarsest level that
 // still covers the destination.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 
+#include "ExactDivision.h"
 #include "IntRect.h"
 #include "RatioTransform.h"
 
@@ -28,11 +30,62 @@ public:
     SpanScaler(const RatioTransform& t, const IntRect& dest, const IntVector2& source_size, bool accumulate);
     virtual ~SpanScaler() = default;
 
-    int dest_x(std::uint16_t x) const;
-    int dest_start(std::uint16_t x) const;
-    int dest_end(std::uint16_t x) const;
-    int src_start(std::uint16_t x) const;
+    // Called for every run and, when reducing, every pixel: kept inline and
+    // dividing by multiplies.
+    [[gnu::always_inline]] int dest_x(std::uint16_t x) const {
+        if (x_den_ == 0) return static_cast<int>(x_offset_);
+        const std::int64_t scaled = (static_cast<std::int64_t>(x >> level_) - x_phase_) * x_num_;
+        // Whole scales (1:1 above all) need no division.
+        return static_cast<int>((x_den_ == 1 ? scaled : by_den_.divide(scaled)) + x_offset_);
+    }
+    [[gnu::always_inline]] int dest_start(std::uint16_t x) const { return clamp_x(dest_x(x)); }
+    [[gnu::always_inline]] int dest_end(std::uint16_t x) const {
+        return clamp_x(x_den_ < x_num_ ? dest_x(static_cast<std::uint16_t>(x + 1)) - 1 : dest_x(x));
+    }
+    [[gnu::always_inline]] int src_start(std::uint16_t x) const {
+        if (x_num_ == 0) return 0;
+        const std::int64_t v = by_num_.divide((static_cast<std::int64_t>(x) - x_offset_) * x_den_) + x_phase_;
+        return static_cast<int>(std::max<std::int64_t>(0, v) << level_);
+    }
     int src_end(std::uint16_t x) const;
+
+    // src_start of x, x + 1, ... in turn, stepping the quotient and remainder
+    // where the numerator grows from zero or above.
+    class SourceStarts {
+    public:
+        SourceStarts(const SpanScaler& s, std::uint16_t x) : s_(s), x_(x) {
+            const std::int64_t n = (static_cast<std::int64_t>(x) - s.x_offset_) * s.x_den_;
+            stepped_ = s.x_num_ > 0 && s.x_den_ >= 0 && n >= 0;
+            if (!stepped_) {
+                value_ = s.src_start(x);
+                return;
+            }
+            q_ = s.by_num_.divide(n);
+            r_ = n - q_ * s.x_num_;
+            value_ = start();
+        }
+        int value() const { return value_; }
+        int next() {
+            // Past 16 bits x wraps as the callers' casts do.
+            if (++x_ > 0xffff || !stepped_) return value_ = s_.src_start(static_cast<std::uint16_t>(x_));
+            q_ += s_.x_step_q_;
+            r_ += s_.x_step_r_;
+            if (r_ >= s_.x_num_) {
+                r_ -= s_.x_num_;
+                ++q_;
+            }
+            return value_ = start();
+        }
+
+    private:
+        int start() const { return static_cast<int>(std::max<std::int64_t>(0, q_ + s_.x_phase_) << s_.level_); }
+
+        const SpanScaler& s_;
+        std::int64_t x_;
+        int value_ = 0;
+        bool stepped_ = false;
+        std::int64_t q_ = 0, r_ = 0;
+    };
     std::uint16_t inq_row() const;
     std::uint16_t next_row();
     std::uint16_t dest_row() const;
@@ -44,7 +97,27 @@ public:
     const IntRect& dest_rect() const { return dest_; }
 
 private:
-    int clamp_x(std::int64_t x) const;
+    // n / d truncated towards zero, by a multiply when n and |d| fit 32 bits.
+    class Quotient {
+    public:
+        explicit Quotient(std::int64_t d)
+            : d_(d), exact_(d != 0 && (d < 0 ? -d : d) <= 0xffffffff), negative_(d < 0),
+              by_(static_cast<std::uint32_t>(exact_ ? (d < 0 ? -d : d) : 1)) {}
+        std::int64_t divide(std::int64_t n) const {
+            if (!exact_ || static_cast<std::uint64_t>(n) > 0xffffffffu) return n / d_;
+            const std::int64_t q = by_.divide(static_cast<std::uint32_t>(n));
+            return negative_ ? -q : q;
+        }
+
+    private:
+        std::int64_t d_;
+        bool exact_, negative_;
+        ExactDivisor by_;
+    };
+
+    int clamp_x(std::int64_t x) const {
+        return static_cast<int>(std::clamp<std::int64_t>(x, dest_min_x_, std::max(dest_min_x_, dest_max_x_ - 1)));
+    }
     int src_end_unlimited(std::uint16_t x) const;
 
     IntRect dest_;
@@ -55,6 +128,8 @@ private:
     int rows_per_position_ = 1;
     int last_source_row_ = 0;
     std::int64_t x_num_ = 1, x_den_ = 1, x_phase_ = 0, x_offset_ = 0;
+    Quotient by_den_{1}, by_num_{1};
+    std::int64_t x_step_q_ = 0, x_step_r_ = 0;  // x_den_ / x_num_ and its remainder
     int dest_min_x_ = 0, dest_max_x_ = 0;
     std::uint16_t first_src_x_ = 0;
     std::uint16_t src_x_limit_ = 0;

@@ -63,6 +63,12 @@ SpanScaler::SpanScaler(const RatioTransform& t, const IntRect& dest, const IntVe
     x_den_ = at.x_scale.den;
     x_phase_ = at.phase.x;
     x_offset_ = at.offset.x;
+    by_den_ = Quotient(x_den_);
+    by_num_ = Quotient(x_num_);
+    if (x_num_ > 0) {
+        x_step_q_ = x_den_ / x_num_;
+        x_step_r_ = x_den_ % x_num_;
+    }
     dest_min_x_ = dest.min_x();
     dest_max_x_ = dest.max_x();
     source_width_ = source_size.x;
@@ -70,30 +76,6 @@ SpanScaler::SpanScaler(const RatioTransform& t, const IntRect& dest, const IntVe
     first_src_x_ = static_cast<std::uint16_t>(src_start(static_cast<std::uint16_t>(dest_min_x_)));
     src_x_limit_ = static_cast<std::uint16_t>(
         std::min(src_end_unlimited(static_cast<std::uint16_t>(dest_max_x_)), source_width_));
-}
-
-int SpanScaler::dest_x(std::uint16_t x) const {
-    if (x_den_ == 0) return static_cast<int>(x_offset_);
-    const std::int64_t scaled = (static_cast<std::int64_t>(x >> level_) - x_phase_) * x_num_;
-    // Whole scales (1:1 above all) need no division.
-    return static_cast<int>((x_den_ == 1 ? scaled : scaled / x_den_) + x_offset_);
-}
-
-int SpanScaler::clamp_x(std::int64_t x) const {
-    return static_cast<int>(std::clamp<std::int64_t>(x, dest_min_x_, std::max(dest_min_x_, dest_max_x_ - 1)));
-}
-
-int SpanScaler::dest_start(std::uint16_t x) const { return clamp_x(dest_x(x)); }
-
-int SpanScaler::dest_end(std::uint16_t x) const {
-    const int d = x_den_ < x_num_ ? dest_x(static_cast<std::uint16_t>(x + 1)) - 1 : dest_x(x);
-    return clamp_x(d);
-}
-
-int SpanScaler::src_start(std::uint16_t x) const {
-    if (x_num_ == 0) return 0;
-    const std::int64_t v = (static_cast<std::int64_t>(x) - x_offset_) * x_den_ / x_num_ + x_phase_;
-    return static_cast<int>(std::max<std::int64_t>(0, v) << level_);
 }
 
 int SpanScaler::src_end_unlimited(std::uint16_t x) const {

@@ -375,9 +375,10 @@ void DrawingRenderer::constant_run(int code, int coverage, int row, int x0, int 
     if (d < 255) pm = {c.r * d / 255, c.g * d / 255, c.b * d / 255, d};
     pm.a = d;
     // Each pixel's source extent ends where the next one's starts.
-    int start = s.src_start(static_cast<std::uint16_t>(d0));
+    SpanScaler::SourceStarts starts(s, static_cast<std::uint16_t>(d0));
+    int start = starts.value();
     for (int j = d0; j <= d1; ++j) {
-        const int next = s.src_start(static_cast<std::uint16_t>(j + 1));
+        const int next = starts.next();
         const int lo = std::max(x0, start), hi = std::min(x1, next - 1);
         if (hi >= lo) accumulate(j, pm, static_cast<std::uint32_t>(hi - lo + 1));
         start = next;

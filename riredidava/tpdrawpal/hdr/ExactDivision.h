@@ -1,4 +1,4 @@
-// Integer divisions of the renderer's averaging done as multiplies, giving
+// Integer divisions of the renderer's scaling and averaging done as multiplies, giving
 // exactly the truncated quotients: by a weight that repeats along a row, and
 // by a blend's combined alpha.
 #pragma once
