@@ -125,6 +125,21 @@ protected:
         return out;
     }
 
+    // Writes the sample scene and renders it with the render command; the
+    // frames' file pattern, empty when either failed.
+    std::string render_sample() {
+        const std::string folder = dir.file("sample.scene");
+        std::string error;
+        EXPECT_TRUE(write_sample_scene(folder, error)) << error;
+        std::filesystem::create_directory(dir.file("out"));
+        const std::string pattern = dir.file("out/sample.####.tif");
+        std::ostringstream out, err;
+        const int status = run_render_command({folder, pattern}, out, err);
+        EXPECT_EQ(status, 0) << err.str();
+        EXPECT_NE(out.str().find(std::to_string(kSampleFrames) + " frames rendered in "), std::string::npos);
+        return error.empty() && status == 0 ? pattern : std::string();
+    }
+
     TempFolder dir;
 };
 
@@ -205,14 +220,8 @@ TEST_F(SceneEndToEnd, ASavedAndReloadedSceneRendersAsTheDirectComposition) {
 }
 
 TEST_F(SceneEndToEnd, TheSampleSceneRendersEveryFrame) {
-    const std::string folder = dir.file("sample.scene");
-    std::string error;
-    ASSERT_TRUE(write_sample_scene(folder, error)) << error;
-    std::filesystem::create_directory(dir.file("out"));
-    const std::string pattern = dir.file("out/sample.####.tif");
-    std::ostringstream out, err;
-    ASSERT_EQ(run_render_command({folder, pattern}, out, err), 0) << err.str();
-    EXPECT_NE(out.str().find(std::to_string(kSampleFrames) + " frames rendered in "), std::string::npos);
+    const std::string pattern = render_sample();
+    ASSERT_FALSE(pattern.empty());
     std::vector<unsigned char> previous;
     for (int frame = 1; frame <= kSampleFrames; ++frame) {
         SCOPED_TRACE(frame);
@@ -227,6 +236,34 @@ TEST_F(SceneEndToEnd, TheSampleSceneRendersEveryFrame) {
         previous = pixels;
     }
     EXPECT_FALSE(std::filesystem::exists(frame_file_name(pattern, kSampleFrames + 1)));
+}
+
+// Waits for the level node's binding after a scene load: the render command
+// loads the saved sample, whose painted level shows only once a loaded level
+// node finds its level folder again.
+TEST_F(SceneEndToEnd, DISABLED_TheSamplesPaintedLevelShowsInEveryFrameAndFalls) {
+    const std::string pattern = render_sample();
+    ASSERT_FALSE(pattern.empty());
+    double first_row = 0, last_row = 0;
+    for (int frame = 1; frame <= kSampleFrames; ++frame) {
+        SCOPED_TRACE(frame);
+        QORPixmap written{QORString(frame_file_name(pattern, frame).c_str())};
+        ASSERT_EQ(written.width(), 720);
+        // The ball's paint colour, left of the centre, falling from drawing to drawing.
+        int ball = 0;
+        double rows = 0, columns = 0;
+        for (int y = 0; y < 540; ++y)
+            for (int x = 0; x < 720; ++x) {
+                const unsigned char* q = written.pixel_address(x, y);
+                if (std::abs(q[0] - 242) <= 10 && std::abs(q[1] - 140) <= 10 && std::abs(q[2] - 26) <= 10)
+                    ++ball, rows += y, columns += x;
+            }
+        ASSERT_GT(ball, 4000) << "the painted ball shows";
+        EXPECT_LT(columns / ball, 360);
+        if (frame == 1) first_row = rows / ball;
+        last_row = rows / ball;
+    }
+    EXPECT_GT(last_row - first_row, 100) << "the ball's drawings are timed over the frames";
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "ColourManagedBitmapProvider.h"
 #include "ColourManager.h"
 #include "ImageNodeLibrary.h"
+#include "InkPaintPlugin.h"
 #include "QORCamera.h"
 #include "QORMessage.h"
 #include "QORPixmap.h"
@@ -149,6 +150,7 @@ void render_command_start_up() {
         register_categories(true);
         image_nodes_start_up();
         structural_nodes_start_up();
+        ink_paint_plugin_start_up();
         if (ColourManager* manager = ColourManager::instance()) install_bitmap_providers(*manager);
         return true;
     }();

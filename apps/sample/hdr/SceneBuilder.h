@@ -1,6 +1,7 @@
 // Builds a scene through the API, for the programs and benchmarks that make
-// scenes of their own: raster levels from image files, nodes of a class added
-// to the graph, keys on their tracks and connections.
+// scenes of their own: raster levels from image files, painted levels from
+// level folders, nodes of a class added to the graph, keys on their tracks and
+// connections.
 #pragma once
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "NumericSubColumn.h"
 
 class CNode;
+class CNodeInkPaint;
 class CNodeRasterImage;
 class QORScene;
 
@@ -21,6 +23,10 @@ public:
     // A raster image node with one cell per file from frame 1, in the graph;
     // null when it cannot be made.
     CNodeRasterImage* raster_level(const std::vector<std::string>& files);
+    // The ink-and-paint level node of a level folder, entered in the scene's
+    // assets and in the graph; its drawing column exposes each drawing from
+    // the frame its name gives. Null when the level has no drawings.
+    CNodeInkPaint* painted_level(const std::string& folder);
     // A node of the class, in the graph; null when it cannot be made.
     template <class T>
     T* node() {
@@ -32,12 +38,13 @@ public:
     }
     // The output of from into the input of to; connections into one input
     // stack, each over the ones before.
-    void connect(CNode* from, CNode* to);
+    void connect(CNode* from, CNode* to, int input = 0);
 
     // A key at the frame: (x, y) on a move column (on the tracks its mode
     // gives) or a two-component track, x on a one-component track.
     static void key(SubColumn* track, int frame, double x, double y = 0.0);
 
 private:
+    QORScene& scene_;
     CNodeGraph& graph_;
 };

@@ -2,12 +2,17 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <vector>
 
 #include "CNodeAffineNodes.h"
 #include "CNodeCamera.h"
+#include "CNodeInkPaint.h"
 #include "CNodeRasterImage.h"
+#include "ColourCodes.h"
+#include "PaintedLevel.h"
 #include "QORPixmap.h"
 #include "QORScene.h"
 #include "RenderCommand.h"
@@ -40,6 +45,34 @@ bool write_level(const std::string& path, int w, int h, int kind) {
     return p.write_file(path.c_str(), 0, 0.0, 0);
 }
 
+// The painted ball: kBallDrawings drawings of 200 x 200, one every four
+// frames, a disc of paint with a highlight, falling and squashing, inside an
+// anti-aliased ink ring; transparent around it.
+constexpr int kBallSize = 200, kBallDrawings = kSampleFrames / 4;
+
+PaintedPicture ball_drawing(int i) {
+    PaintedPicture p;
+    p.width = p.height = kBallSize;
+    p.line.assign(kBallSize * kBallSize, 255);
+    p.region.assign(kBallSize * kBallSize, 0);
+    p.region_codes = {SysTransparent, painted_code(1), painted_code(2)};
+    p.ink_code = painted_code(3);
+    const double t = i / double(kBallDrawings - 1);
+    const double rx = 60 + 20 * t * t, ry = 60 - 20 * t * t;  // wider and flatter as it lands
+    const double cx = 100, cy = ry + 10 + 110 * (1 - t * t);   // rows count up from the bottom
+    for (int y = 0; y < kBallSize; ++y)
+        for (int x = 0; x < kBallSize; ++x) {
+            const double u = (x + 0.5 - cx) / rx, v = (y + 0.5 - cy) / ry;
+            const double r = std::sqrt(u * u + v * v);
+            const std::size_t at = static_cast<std::size_t>(y) * kBallSize + x;
+            if (r < 1) p.region[at] = std::hypot(u + 0.35, v - 0.35) < 0.3 ? 2 : 1;
+            // A ring about four pixels wide, its edges soft.
+            const double off = std::fabs(r - 1) * std::min(rx, ry);
+            if (off < 3) p.line[at] = static_cast<unsigned char>(off < 2 ? 0 : 255 * (off - 2));
+        }
+    return p;
+}
+
 }  // namespace
 
 bool write_sample_scene(const std::string& scene_folder, std::string& error) {
@@ -52,6 +85,14 @@ bool write_sample_scene(const std::string& scene_folder, std::string& error) {
         error = "cannot write the levels in " + levels;
         return false;
     }
+    const std::string model = levels + "/sample.crm", painted = levels + "/ball.lvl";
+    std::vector<int> exposed;
+    for (int i = 0; i < kBallDrawings; ++i) exposed.push_back(1 + 4 * i);
+    // One unit a pixel (60 dots), the drawing's bottom-left corner left of the centre.
+    if (!write_colour_model(model, "Sample", {QORColour(0.95, 0.55, 0.1), QORColour(1, 0.9, 0.6), QORColour(0.1, 0.05, 0.2)},
+                            error) ||
+        !write_painted_level(painted, "Ball", model, exposed, ball_drawing, 60, kSampleBallX, kSampleBallY, error))
+        return false;
 
     render_command_start_up();
     QORScene scene;
@@ -60,11 +101,12 @@ bool write_sample_scene(const std::string& scene_folder, std::string& error) {
     CNodeRasterImage* back = build.raster_level({bg});
     CNodeRasterImage* disc = build.raster_level({ball});
     CNodeRasterImage* square = build.raster_level({box});
+    CNodeInkPaint* painted_ball = build.painted_level(painted);
     auto* move = build.node<CNodeTranslate>();
     auto* turn = build.node<CNodeRotate>();
     auto* camera = build.node<CNodeCamera>();
-    if (back == nullptr || disc == nullptr || square == nullptr || move == nullptr || turn == nullptr ||
-        camera == nullptr) {
+    if (back == nullptr || disc == nullptr || square == nullptr || painted_ball == nullptr || move == nullptr ||
+        turn == nullptr || camera == nullptr) {
         error = "the nodes could not be made";
         return false;
     }
@@ -82,6 +124,7 @@ bool write_sample_scene(const std::string& scene_folder, std::string& error) {
     build.connect(back, camera);
     build.connect(turn, camera);
     build.connect(move, camera);
+    build.connect(painted_ball, camera);
     scene.graph()->set_output_node(camera);
 
     if (!scene.store(QORString(folder.c_str()), QORScene::kText)) {

@@ -1,10 +1,18 @@
 #include "SceneBuilder.h"
 
+#include <memory>
+
+#include "BaseSceneAsset.h"
+#include "CNodeInkPaint.h"
 #include "CNodeRasterImage.h"
+#include "DrawingList.h"
+#include "LevelAttributes.h"
 #include "MoveColumn.h"
 #include "NumericCellData.h"
 #include "NumericKeyCell.h"
 #include "NumericSubColumn.h"
+#include "QORAssetManager.h"
+#include "QORFileReference.h"
 #include "QORScene.h"
 #include "QORStringSet.h"
 #include "RasterImageChooser.h"
@@ -21,7 +29,7 @@ public:
 
 }  // namespace
 
-SceneBuilder::SceneBuilder(QORScene& scene) : graph_(*scene.graph()) {}
+SceneBuilder::SceneBuilder(QORScene& scene) : scene_(scene), graph_(*scene.graph()) {}
 
 CNodeRasterImage* SceneBuilder::raster_level(const std::vector<std::string>& files) {
     FileList chooser;
@@ -34,8 +42,26 @@ CNodeRasterImage* SceneBuilder::raster_level(const std::vector<std::string>& fil
     return n;
 }
 
-void SceneBuilder::connect(CNode* from, CNode* to) {
-    if (from != nullptr && to != nullptr) graph_.connect(from->output_channel(0), to->input_channel(0), false);
+CNodeInkPaint* SceneBuilder::painted_level(const std::string& folder) {
+    const QORString path(folder.c_str());
+    const std::unique_ptr<QORFileReferenceList> listed(QORFileReference(path).referrers(drawings_key()));
+    if (listed == nullptr || listed->count() == 0) return nullptr;
+    // The asset names the level, as a level chosen in the application is named.
+    QORAssetManager* assets = scene_.assets();
+    BaseSceneAsset* asset =
+        assets != nullptr ? assets->add_reference(QORFileReference(path, 0, true), kLevelAssets) : nullptr;
+    auto* n = new CNodeInkPaint(new QORFileReference(path), asset, false);
+    if (n->drawing_list() == nullptr || n->drawing_list()->count() == 0) {
+        delete n;
+        return nullptr;
+    }
+    n->create_channels();
+    n->add_to_graph(&graph_);
+    return n;
+}
+
+void SceneBuilder::connect(CNode* from, CNode* to, int input) {
+    if (from != nullptr && to != nullptr) graph_.connect(from->output_channel(0), to->input_channel(input), false);
 }
 
 void SceneBuilder::key(SubColumn* track, int frame, double x, double y) {
