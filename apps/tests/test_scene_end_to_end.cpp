@@ -238,9 +238,9 @@ TEST_F(SceneEndToEnd, TheSampleSceneRendersEveryFrame) {
     EXPECT_FALSE(std::filesystem::exists(frame_file_name(pattern, kSampleFrames + 1)));
 }
 
-// Waits for the level node's binding after a scene load: the render command
-// loads the saved sample, whose painted level shows only once a loaded level
-// node finds its level folder again.
+// Kept disabled: once the render command has loaded the saved sample, its
+// level node has its folder, drawings and palettes back, yet the ball does not
+// reach the frames.
 TEST_F(SceneEndToEnd, DISABLED_TheSamplesPaintedLevelShowsInEveryFrameAndFalls) {
     const std::string pattern = render_sample();
     ASSERT_FALSE(pattern.empty());
