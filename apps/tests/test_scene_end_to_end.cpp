@@ -238,10 +238,9 @@ TEST_F(SceneEndToEnd, TheSampleSceneRendersEveryFrame) {
     EXPECT_FALSE(std::filesystem::exists(frame_file_name(pattern, kSampleFrames + 1)));
 }
 
-// Kept disabled: once the render command has loaded the saved sample, its
-// level node has its folder, drawings and palettes back, yet the ball does not
-// reach the frames.
-TEST_F(SceneEndToEnd, DISABLED_TheSamplesPaintedLevelShowsInEveryFrameAndFalls) {
+// The ball is the last of four layers at the camera, the raster ones drawn
+// straight into the camera's image.
+TEST_F(SceneEndToEnd, TheSamplesPaintedLevelShowsInEveryFrameAndFalls) {
     const std::string pattern = render_sample();
     ASSERT_FALSE(pattern.empty());
     double first_row = 0, last_row = 0;

@@ -353,7 +353,13 @@ bool CNodeOp::upstream_bypassed() const {
 
 CData* CNodeOp::find_data_downstream(int type) const {
     const CNodeOp* consumer = parent_input_ != nullptr ? parent_input_->consumer() : nullptr;
-    if (requested_ == nullptr && (data_ == nullptr || !data_->flag()) && consumer != nullptr &&
+    // A satisfied converter lets the consumer pass its sources through (as
+    // upstream_bypassed counts it), so what it converts to goes downstream too:
+    // kept in its own requested data, it would be dropped beside sources that
+    // drew in place.
+    const bool converted_through =
+        requested_ != nullptr && converter_ != nullptr && converter_->is_satisfied() && requested_->type() == type;
+    if ((requested_ == nullptr || converted_through) && (data_ == nullptr || !data_->flag()) && consumer != nullptr &&
         consumer->upstream_bypassed() && consumer->transparent_when_isolating()) {
         if (CData* d = consumer->find_data_downstream(type)) return d;
     }
