@@ -138,19 +138,10 @@ void BM_GreyPass(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * w * h);
 }
 
-void BM_PixmanSolidOverA8(benchmark::State& state) {
-    const int d = static_cast<int>(state.range(0));
-    const int w = kW / d, h = kH / d;
-    const int stride = (w + 3) & ~3;
-    std::vector<std::uint8_t> mask(static_cast<std::size_t>(stride) * h, 0);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const int p = (x * d + y * d * 3) % 40;
-            mask[static_cast<std::size_t>(y) * stride + x] =
-                static_cast<std::uint8_t>(p < 8 ? 30 * p + 20 : p < 14 ? 255 : p < 22 ? 30 * (21 - p) + 20 : 0);
-        }
+// Times pixman laying a solid OVER a w x h a8b8g8r8 destination through the
+// mask, which it takes.
+void time_solid_over(benchmark::State& state, pixman_image_t* pm, int w, int h) {
     std::vector<std::uint32_t> dst(static_cast<std::size_t>(w) * h, 0);
-    pixman_image_t* pm = pixman_image_create_bits(PIXMAN_a8, w, h, reinterpret_cast<std::uint32_t*>(mask.data()), stride);
     pixman_image_t* pd = pixman_image_create_bits(PIXMAN_a8b8g8r8, w, h, dst.data(), w * 4);
     const pixman_color_t c = {0x1a1a, 0x3333, 0x4d4d, 0xffff};
     pixman_image_t* ps = pixman_image_create_solid_fill(&c);
@@ -162,6 +153,21 @@ void BM_PixmanSolidOverA8(benchmark::State& state) {
     pixman_image_unref(pm);
     pixman_image_unref(pd);
     state.SetItemsProcessed(int64_t(state.iterations()) * w * h);
+}
+
+void BM_PixmanSolidOverA8(benchmark::State& state) {
+    const int d = static_cast<int>(state.range(0));
+    const int w = kW / d, h = kH / d;
+    const int stride = (w + 3) & ~3;
+    std::vector<std::uint8_t> mask(static_cast<std::size_t>(stride) * h, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int p = (x * d + y * d * 3) % 40;
+            mask[static_cast<std::size_t>(y) * stride + x] =
+                static_cast<std::uint8_t>(p < 8 ? 30 * p + 20 : p < 14 ? 255 : p < 22 ? 30 * (21 - p) + 20 : 0);
+        }
+    pixman_image_t* pm = pixman_image_create_bits(PIXMAN_a8, w, h, reinterpret_cast<std::uint32_t*>(mask.data()), stride);
+    time_solid_over(state, pm, w, h);
 }
 
 // The strokes' coverage at level k, as LevelledStrokes draws them.
@@ -188,7 +194,6 @@ void pixman_box_scaled(benchmark::State& state, bool levelled) {
     const int k = levelled ? std::min(halvings_for(IntVector2(kW, kH), t), LevelledStrokes::kLevels - 1) : 0;
     const int sw = (kW + (1 << k) - 1) >> k, sh = (kH + (1 << k) - 1) >> k, stride = (sw + 3) & ~3;
     std::vector<std::uint8_t> mask = level_mask(k, sw, sh, stride);
-    std::vector<std::uint32_t> dst(static_cast<std::size_t>(w) * h, 0);
     pixman_image_t* pm =
         pixman_image_create_bits(PIXMAN_a8, sw, sh, reinterpret_cast<std::uint32_t*>(mask.data()), stride);
     const pixman_fixed_t scale = pixman_double_to_fixed(static_cast<double>(f) / (1 << k));
@@ -200,17 +205,7 @@ void pixman_box_scaled(benchmark::State& state, bool levelled) {
         &n, scale, scale, PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, 1, 1);
     pixman_image_set_filter(pm, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params, n);
     std::free(params);
-    pixman_image_t* pd = pixman_image_create_bits(PIXMAN_a8b8g8r8, w, h, dst.data(), w * 4);
-    const pixman_color_t c = {0x1a1a, 0x3333, 0x4d4d, 0xffff};
-    pixman_image_t* ps = pixman_image_create_solid_fill(&c);
-    for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_OVER, ps, pm, pd, 0, 0, 0, 0, 0, 0, w, h);
-        benchmark::DoNotOptimize(dst.data());
-    }
-    pixman_image_unref(ps);
-    pixman_image_unref(pm);
-    pixman_image_unref(pd);
-    state.SetItemsProcessed(int64_t(state.iterations()) * w * h);
+    time_solid_over(state, pm, w, h);
 }
 void BM_PixmanBoxScaled(benchmark::State& state) { pixman_box_scaled(state, false); }
 void BM_PixmanBoxScaledLevel(benchmark::State& state) { pixman_box_scaled(state, true); }

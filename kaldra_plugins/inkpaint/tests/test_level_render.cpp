@@ -454,6 +454,18 @@ protected:
         bool invert = false;  // a colour change of the drawing and its tones
         double fade = 1.0;    // an alpha factor of the drawing below 1 fades it
     };
+    // Through the levels on the affine route, or rendered off it, at either depth.
+    struct Route {
+        const char* name;
+        Request request;
+    };
+    static const std::array<Route, 4>& routes() {
+        static const std::array<Route, 4> all = {{{"levels, 8 bits", {false, 0, 1}},
+                                                  {"levels, 16 bits", {true, 0, 1}},
+                                                  {"off the affine route, 8 bits", {false, 1, 1}},
+                                                  {"off the affine route, 16 bits", {true, 1, 1}}}};
+        return all;
+    }
     PaletteLookupTable* lookup(int id) {
         PaletteSelectionList chosen(1);
         chosen.set_palette(0, &pal.palette, false);
@@ -515,13 +527,6 @@ TEST_F(Conversion, AToneLayerCoversItsMatteAndOutsideItOnlyWithItsFlag) {
     const int character = open_holed();
     // Half-transparent tone paint over the bottom rows, its own ink at the bottom left.
     const int tone = open_drawing(kHalfBlue);
-    struct Route {
-        const char* name;
-        Request request;
-    } routes[] = {{"levels, 8 bits", {false, 0, 1}},
-                  {"levels, 16 bits", {true, 0, 1}},
-                  {"render, 8 bits", {false, 1, 1}},
-                  {"render, 16 bits", {true, 1, 1}}};
     // A matte over the left half of the 6 x 2 image; T marks the columns the
     // tone covers (the hole in columns 2 and 3 takes none).
     struct Case {
@@ -533,7 +538,7 @@ TEST_F(Conversion, AToneLayerCoversItsMatteAndOutsideItOnlyWithItsFlag) {
                  {"full matte, flag set", 255, true, "TTTTTT"},
                  {"empty matte, flag set", 0, true, "...TTT"},
                  {"empty matte, flag clear", 0, false, "......"}};
-    for (const Route& route : routes) {
+    for (const Route& route : routes()) {
         SCOPED_TRACE(route.name);
         const int M = route.request.sixteen ? 65535 : 255;
         const Rendered under = convert(character, route.request);
@@ -576,13 +581,6 @@ std::array<int, 4> inverted(std::array<int, 4> v) {
 TEST_F(Conversion, ColourChangesApplyToTheDrawingAndToItsTones) {
     const int character = open_holed();
     const int tone = open_drawing(kHalfBlue);
-    struct Route {
-        const char* name;
-        Request request;
-    } routes[] = {{"levels, 8 bits", {false, 0, 1}},
-                  {"levels, 16 bits", {true, 0, 1}},
-                  {"off the affine route, 8 bits", {false, 1, 1}},
-                  {"off the affine route, 16 bits", {true, 1, 1}}};
     struct Case {
         const char* what;
         bool drawing_change, tone_layer, layer_change;
@@ -590,7 +588,7 @@ TEST_F(Conversion, ColourChangesApplyToTheDrawingAndToItsTones) {
     } cases[] = {{"the drawing's change", true, false, false, true, false},
                  {"a change after the tone was added", true, true, false, true, true},
                  {"the tone level's own change", false, true, true, false, true}};
-    for (const Route& route : routes) {
+    for (const Route& route : routes()) {
         SCOPED_TRACE(route.name);
         const int M = route.request.sixteen ? 65535 : 255;
         const Rendered under = convert(character, route.request);
