@@ -1,0 +1,205 @@
+// What the scene rendering tests of levels share: a level folder of two saved
+// painted drawings, exposed on frames 1 to 3 of a scene with a palette key
+// choosing the fixture's palette, a camera 32 units wide as the output node,
+// and the frame composed directly from the rendered-drawing provider for
+// comparison with the frame the scene renders.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "AffineTestSupport.h"
+#include "CNodeCamera.h"
+#include "CNodeGraph.h"
+#include "CNodeInkPaint.h"
+#include "CNodeInkPaintOp.h"
+#include "Column.h"
+#include "DrawingList.h"
+#include "DrawingObjectProvider.h"
+#include "DrawingProvider.h"
+#include "InkPaintPlugin.h"
+#include "LevelModelList.h"
+#include "PaletteSubColumn.h"
+#include "PixmapDGImage.h"
+#include "QORFileReference.h"
+#include "QORPixmap.h"
+#include "QORScene.h"
+#include "RenderScene.h"
+#include "RenderedDrawing.h"
+#include "XSheet.h"
+#include "level_fixture.h"
+#include "painted_fixture.h"
+
+namespace level_scene {
+
+// 64 x 48 output of a camera 32 units wide: two output pixels a scene unit,
+// one a drawing pixel.
+constexpr int kW = 64, kH = 48;
+inline const QORColour kBackground(0.25, 0.5, 0.75);
+
+// The palettes chosen at a frame.
+using Choice = std::function<const PaletteSelectionList*(int frame)>;
+
+class LevelSceneTest : public level_test::LevelTest {
+protected:
+    void SetUp() override {
+        LevelTest::SetUp();
+        install_affine_for_tests();
+        ink_paint_plugin_start_up();
+        set_drawing_maker(nullptr);
+    }
+
+    // Level A listing two saved painted drawings, named "A 1" and "A 2".
+    QORString level_folder() {
+        using namespace fixture;
+        const QORString level(folder.file("A.lvl").c_str());
+        std::filesystem::create_directories(level.c_str());
+        QORFileReference listing(level);
+        listing.set_attribute("Name", "A");
+        const int tops[] = {kRed, kHalfBlue};
+        for (int i = 0; i < 2; ++i) {
+            const QORString path = drawing("A.lvl/A_" + std::to_string(i + 1));
+            EXPECT_TRUE(painted_drawing(path, history, pal.models, tops[i])->save());
+            listing.add_referrer("Drawings", QORFileReference(path));
+        }
+        EXPECT_EQ(listing.save_side_data(), 0);
+        return level;
+    }
+
+    // The frame composed directly: the rendered drawing of the frame's drawing,
+    // coloured by the chosen palettes in front of the level's, over the background.
+    static std::unique_ptr<QORPixmap> composed(CNodeInkPaint* level, int frame, const PaletteSelectionList* chosen) {
+        auto out = std::make_unique<QORPixmap>(kW, kH, QORPixmap::RGB8);
+        out->set_colour(kBackground);
+        const int id = level->drawing_at(frame);
+        if (id < 0) return out;
+        std::unique_ptr<PaletteLookupTable> table(CNodeInkPaintOp::build_lookup(id, chosen, level->palette_lists()));
+        DrawingProviderSection s("test");
+        DrawingProvider& p = rendered_drawing_provider();
+        const int h = find_or_add(p, id, table.get(), 0);
+        RenderedDrawing* rd = rendered_drawing(p, h);
+        if (rd != nullptr && rd->level(0) != nullptr) {
+            const IntRect b = rd->bounds();
+            PixmapDGImage under(out.get());
+            PixmapDGImage over(rd->level(0));
+            over.compositeAt(kW / 2 + b.min_x(), kH / 2 + b.min_y(), under.bitmap());
+        }
+        if (h >= 0) {
+            p.unlock_object(h);
+            p.release(h);
+        }
+        return out;
+    }
+
+    // The scene's (last) level node.
+    static CNodeInkPaint* level_of(QORScene* scene) {
+        CNodeInkPaint* level = nullptr;
+        ListWalker w(scene->graph()->nodes());
+        while (w.next() != nullptr)
+            if (auto* l = dynamic_cast<CNodeInkPaint*>(w.current())) level = l;
+        return level;
+    }
+
+    // How many pixels of two frames differ.
+    static int differing_pixels(const QORPixmap& a, const QORPixmap& b, int* first_x = nullptr, int* first_y = nullptr) {
+        int differing = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const unsigned char* p = a.pixel_address(x, y);
+                const unsigned char* q = b.pixel_address(x, y);
+                if (p[0] == q[0] && p[1] == q[1] && p[2] == q[2]) continue;
+                if (differing++ == 0 && first_x != nullptr && first_y != nullptr) *first_x = x, *first_y = y;
+            }
+        return differing;
+    }
+
+    // Every frame rendered through the scene's output node equals the direct
+    // composition with the palettes chosen (the level's own by default), and
+    // the drawings show.
+    void expect_frames(QORScene* scene, const Choice& chosen = nullptr) {
+        CNodeInkPaint* level = level_of(scene);
+        ASSERT_NE(level, nullptr);
+        RenderScene driver(scene, kW, kH, 1.0, 0, 0, 8, 0, false);
+        driver.set_field_view();
+        driver.set_background(kBackground);
+        QORPixmap blank(kW, kH, QORPixmap::RGB8);
+        blank.set_colour(kBackground);
+        for (int frame = 1; frame <= 3; ++frame) {
+            SCOPED_TRACE(frame);
+            std::unique_ptr<QORPixmap> got(driver.render_frame(frame, nullptr, 1));
+            ASSERT_NE(got, nullptr);
+            ASSERT_EQ(got->type(), QORPixmap::RGB8);
+            std::unique_ptr<QORPixmap> want =
+                composed(level, frame, chosen ? chosen(frame) : level->palettes_at(frame));
+            int x = -1, y = -1;
+            EXPECT_EQ(differing_pixels(*got, *want, &x, &y), 0) << "first at " << x << ", " << y;
+            EXPECT_GT(differing_pixels(*want, blank), 0) << "the drawing shows";
+        }
+    }
+
+    // Level A in the scene; frames 1 and 2 show the red drawing, frame 3 the
+    // half-transparent one, and a palette key at frame 1 chooses the fixture's
+    // palette for every frame. Null when it cannot be made.
+    CNodeInkPaint* add_level(QORScene& scene) {
+        const QORString level = level_folder();
+        scene.xsheet()->adopt_frame_count(3);
+        auto* node = new CNodeInkPaint(new QORFileReference(level), nullptr, false);
+        node->create_channels();
+        EXPECT_NE(node->drawing_list(), nullptr);
+        if (node->drawing_list() == nullptr) {
+            delete node;
+            return nullptr;
+        }
+        EXPECT_EQ(node->drawing_list()->count(), 2);
+        // Joining the scene's sheet imports the level by these names.
+        EXPECT_EQ(node->drawing_list()->set_name_at(0, QORString("A 1")), 0);
+        EXPECT_EQ(node->drawing_list()->set_name_at(1, QORString("A 3")), 0);
+        node->add_to_graph(scene.graph());
+        EXPECT_GE(node->drawing_at(1), 0);
+        auto* palettes = dynamic_cast<PaletteSubColumn*>(node->get_sub_column(2));
+        EXPECT_NE(palettes, nullptr);
+        if (palettes == nullptr) return nullptr;
+        const PaletteSelectionList* chosen = choose_palette(*palettes, 1, &pal.palette);
+        for (int f = 1; f <= 3; ++f) EXPECT_EQ(node->palettes_at(f), chosen) << f;
+        return node;
+    }
+
+    // A key at the frame choosing the palette (not owned) for the first model.
+    static PaletteSelectionList* choose_palette(PaletteSubColumn& track, int frame, PalPalette* palette) {
+        auto* key = static_cast<PaletteKeyCell*>(track.make_key_at(frame));
+        auto* chosen = new PaletteSelectionList(1);
+        chosen->set_palette(0, palette, false);
+        key->palette_data()->set_selection(chosen);
+        return chosen;
+    }
+
+    // A camera 32 units wide on frames 1 to 3, the scene's output node.
+    static CNodeCamera* add_camera(QORScene& scene) {
+        unsigned char result = 1;
+        auto* cam = static_cast<CNodeCamera*>(
+            dynamic_cast<CNodeDescriptor*>(CNodeCamera::descriptor())->make_node(scene.graph(), &result));
+        EXPECT_NE(cam, nullptr);
+        if (cam == nullptr) return nullptr;
+        cam->add_to_graph(scene.graph());
+        for (int f = 1; f <= 3; ++f) key(cam->size_track(), f, 32);
+        scene.graph()->set_output_node(cam);
+        return cam;
+    }
+
+    // Level A straight into the camera.
+    std::unique_ptr<QORScene> scene_of_level() {
+        auto scene = std::make_unique<QORScene>();
+        CNodeInkPaint* level = add_level(*scene);
+        CNodeCamera* cam = level != nullptr ? add_camera(*scene) : nullptr;
+        if (cam != nullptr) scene->graph()->connect(level->output_channel(0), cam->input_channel(0), false);
+        return scene;
+    }
+
+    fixture::Palettes pal;
+    ChangeManager history{1};
+};
+
+}  // namespace level_scene
