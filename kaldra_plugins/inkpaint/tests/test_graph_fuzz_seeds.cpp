@@ -143,4 +143,21 @@ TEST(GraphFuzzSeeds, PluginNodeGraphsOldAndNewReadBackWhole) {
     }
 }
 
+// Old lists are chains of links, each read inside the one before: a record
+// failing in the first link's element must take the links after it along
+// (the sanitizer tree sees any left behind).
+TEST(GraphFuzzSeeds, DamagedOldGraphGivesAnErrorAndLeavesNothing) {
+    ink_paint_plugin_start_up();
+    for (int version : {100, 90}) {
+        SCOPED_TRACE(version);
+        std::string bytes = old_graph(false, version);
+        const size_t at = bytes.find("7 dropped");
+        ASSERT_NE(at, std::string::npos);
+        bytes.replace(at, 1, ";");
+        roundtrip::ReadBack<CNodeGraph> back = roundtrip::read_object<CNodeGraph>(bytes);
+        EXPECT_NE(back.error, 0);
+        EXPECT_EQ(back.object, nullptr);
+    }
+}
+
 }  // namespace

@@ -43,6 +43,18 @@ QORLinkOb::QORLinkOb(QORIStream& in) : QORObject(in) {
     prev_ = dynamic_cast<QORLinkOb*>(in.read_object(QORLinkOb::descriptor()));
     object_ = in.read_object(QORObject::descriptor());
     tell_observer(this, object_, in);
+    if (in.error() == 0) return;
+    // The links after this one were made by its read and only it holds them:
+    // a reader that takes apart what it read itself knows nothing of links.
+    // Each is deleted once; the stream reader sees them gone.
+    for (QORLinkOb* l = next_; l != nullptr;) {
+        QORLinkOb* after = l->next_;
+        l->next_ = nullptr;
+        delete l;
+        l = after;
+    }
+    next_ = nullptr;
+    prev_ = nullptr;
 }
 
 QORLinkOb::~QORLinkOb() = default;
