@@ -51,9 +51,13 @@ std::string current_graph(bool binary) {
     return roundtrip::write_object(binary, &graph);
 }
 
+// Writes the head and tail of an old list's chain.
+using ChainEnds = std::function<void(QOROStream&, const QORLinkedList&)>;
+
 // The node records of a stream of that version (at most 101), without
-// channels, in a graph of that version's form.
-std::string old_graph(bool binary, int version) {
+// channels, in a graph of that version's form; ends, when given, writes the
+// chain's ends in place of the list's own.
+std::string old_graph(bool binary, int version, const ChainEnds& ends = nullptr) {
     auto node = [&](const char* name, std::function<void(QOROStream&)> tail) {
         return std::make_unique<roundtrip::Record>(ClassManager::instance()->inq_descriptor(name),
                                                    [version, tail](QOROStream& s) {
@@ -83,7 +87,12 @@ std::string old_graph(bool binary, int version) {
     for (const auto& n : nodes) list.append(n.get());
     // Lists of these versions are stored as their chain of links.
     roundtrip::Record chain(QORLinkedList::descriptor(), [&](QOROStream& s) {
-        s << 0 << static_cast<const QORObject*>(list.head()) << static_cast<const QORObject*>(list.tail());
+        s << 0;
+        if (ends) {
+            ends(s, list);
+            return;
+        }
+        s << static_cast<const QORObject*>(list.head()) << static_cast<const QORObject*>(list.tail());
     });
     roundtrip::Record graph(CNodeGraph::descriptor(), [&](QOROStream& s) {
         if (version < 92) {
@@ -143,20 +152,51 @@ TEST(GraphFuzzSeeds, PluginNodeGraphsOldAndNewReadBackWhole) {
     }
 }
 
-// Old lists are chains of links, each read inside the one before: a record
-// failing in the first link's element must take the links after it along
-// (the sanitizer tree sees any left behind).
+// Old lists are chains of links, each read inside the one before, and the
+// tail a back reference to the last. Links that a damaged chain leaves outside
+// it must go with the failed read (the sanitizer tree sees any left behind).
 TEST(GraphFuzzSeeds, DamagedOldGraphGivesAnErrorAndLeavesNothing) {
     ink_paint_plugin_start_up();
-    for (int version : {100, 90}) {
-        SCOPED_TRACE(version);
-        std::string bytes = old_graph(false, version);
-        const size_t at = bytes.find("7 dropped");
-        ASSERT_NE(at, std::string::npos);
-        bytes.replace(at, 1, ";");
-        roundtrip::ReadBack<CNodeGraph> back = roundtrip::read_object<CNodeGraph>(bytes);
-        EXPECT_NE(back.error, 0);
-        EXPECT_EQ(back.object, nullptr);
+    auto stray_link = [](QOROStream& s) {
+        s << static_cast<const QORObject*>(nullptr) << static_cast<const QORObject*>(nullptr)
+          << static_cast<const QORObject*>(nullptr);
+    };
+    roundtrip::Record stray(QORLinkOb::descriptor(), stray_link);
+    // A head link whose link before is a new link, not one read before it.
+    roundtrip::Record new_before(QORLinkOb::descriptor(), [&](QOROStream& s) {
+        s << static_cast<const QORObject*>(nullptr) << static_cast<const QORObject*>(&stray)
+          << static_cast<const QORObject*>(nullptr);
+    });
+    struct Case {
+        const char* what;
+        ChainEnds ends;
+        const char* damaged;  // a token of the text made bad, or null
+    } cases[] = {
+        {"a record failing in the first link's element", nullptr, "7 dropped"},
+        {"a tail link of its own",
+         [&](QOROStream& s, const QORLinkedList& list) {
+             s << static_cast<const QORObject*>(list.head()) << static_cast<const QORObject*>(&stray);
+         },
+         nullptr},
+        {"a new link named as the link before",
+         [&](QOROStream& s, const QORLinkedList&) {
+             s << static_cast<const QORObject*>(&new_before) << static_cast<const QORObject*>(&new_before);
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        for (int version : {100, 90}) {
+            SCOPED_TRACE(std::string(c.what) + " " + std::to_string(version));
+            std::string bytes = old_graph(false, version, c.ends);
+            if (c.damaged != nullptr) {
+                const size_t at = bytes.find(c.damaged);
+                ASSERT_NE(at, std::string::npos);
+                bytes.replace(at, 1, ";");
+            }
+            roundtrip::ReadBack<CNodeGraph> back = roundtrip::read_object<CNodeGraph>(bytes);
+            EXPECT_NE(back.error, 0);
+            EXPECT_EQ(back.object, nullptr);
+        }
     }
 }
 

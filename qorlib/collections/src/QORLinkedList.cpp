@@ -11,6 +11,17 @@ QOR_DEFINE_CLASS(QORLinkedList, "QORObject", 105)
 namespace {
 thread_local QORListReadObserver* list_read_observer = nullptr;
 
+// A link read whole, with the links after it that its read made: nothing else
+// holds them, and a reader that takes apart what it read itself knows nothing
+// of links. Each is deleted once; the stream reader sees them gone.
+void delete_read_links(QORLinkOb* l) {
+    while (l != nullptr) {
+        QORLinkOb* after = l->next();
+        delete l;
+        l = after;
+    }
+}
+
 void tell_observer(const QORObject* holder, QORObject* ob, const QORIStream& in) {
     if (list_read_observer != nullptr && ob != nullptr) {
         list_read_observer->element_read(holder, ob, in.last_read_was_back_reference());
@@ -40,19 +51,19 @@ QORLinkOb::QORLinkOb(QORIStream& in) : QORObject(in) {
         in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
         return;
     }
+    // The link before was read before this one, so it can only be a back reference.
     prev_ = dynamic_cast<QORLinkOb*>(in.read_object(QORLinkOb::descriptor()));
-    object_ = in.read_object(QORObject::descriptor());
-    tell_observer(this, object_, in);
-    if (in.error() == 0) return;
-    // The links after this one were made by its read and only it holds them:
-    // a reader that takes apart what it read itself knows nothing of links.
-    // Each is deleted once; the stream reader sees them gone.
-    for (QORLinkOb* l = next_; l != nullptr;) {
-        QORLinkOb* after = l->next_;
-        l->next_ = nullptr;
-        delete l;
-        l = after;
+    if (prev_ != nullptr && !in.last_read_was_back_reference()) {
+        delete_read_links(prev_);
+        prev_ = nullptr;
+        in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
     }
+    if (in.error() == 0) {
+        object_ = in.read_object(QORObject::descriptor());
+        tell_observer(this, object_, in);
+    }
+    if (in.error() == 0) return;
+    delete_read_links(next_);
     next_ = nullptr;
     prev_ = nullptr;
 }
@@ -195,12 +206,21 @@ bool QORLinkedList::read_chain(QORIStream& in) {
     const bool shared = h != nullptr && in.last_read_was_back_reference();
     auto* head = dynamic_cast<QORLinkOb*>(h);
     auto* tail = dynamic_cast<QORLinkOb*>(in.read_object(QORLinkOb::descriptor()));
+    const bool tail_shared = tail != nullptr && in.last_read_was_back_reference();
     if (shared) {
+        if (tail != nullptr && !tail_shared) delete_read_links(tail);
         in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
         return false;
     }
     head_ = head;
-    if (!repair_chain(tail)) in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
+    const bool sound = repair_chain(tail);
+    // A tail read anew, outside the chain, has no other holder.
+    if (tail != nullptr && !tail_shared) {
+        bool in_chain = false;
+        for (const QORLinkOb* l = head_; l != nullptr && !in_chain; l = l->next_) in_chain = l == tail;
+        if (!in_chain) delete_read_links(tail);
+    }
+    if (!sound) in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
     return in.error() == 0;
 }
 
