@@ -162,6 +162,8 @@ public:
     // A list that does not own its elements is destroyed while the observer
     // is installed (a failed read drops what it read so far).
     virtual void list_dropped(const QORLinkedList& list);
+    // A link of the old layout is deleted by the failed read that made it.
+    virtual void link_dropped(const QORLinkOb& link);
 };
 // Installs the observer for this thread (null for none); returns the previous one.
 QORListReadObserver* set_list_read_observer(QORListReadObserver* observer);

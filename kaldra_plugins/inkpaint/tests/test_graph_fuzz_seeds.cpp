@@ -56,8 +56,8 @@ using ChainEnds = std::function<void(QOROStream&, const QORLinkedList&)>;
 
 // The node records of a stream of that version (at most 101), without
 // channels, in a graph of that version's form; ends, when given, writes the
-// chain's ends in place of the list's own.
-std::string old_graph(bool binary, int version, const ChainEnds& ends = nullptr) {
+// chain's ends in place of the list's own, and extra is one more element.
+std::string old_graph(bool binary, int version, const ChainEnds& ends = nullptr, const QORObject* extra = nullptr) {
     auto node = [&](const char* name, std::function<void(QOROStream&)> tail) {
         return std::make_unique<roundtrip::Record>(ClassManager::instance()->inq_descriptor(name),
                                                    [version, tail](QOROStream& s) {
@@ -85,6 +85,7 @@ std::string old_graph(bool binary, int version, const ChainEnds& ends = nullptr)
     nodes.push_back(node("CNodeIPSplit", nullptr));
     QORLinkedList list(false);
     for (const auto& n : nodes) list.append(n.get());
+    if (extra != nullptr) list.append(const_cast<QORObject*>(extra));
     // Lists of these versions are stored as their chain of links.
     roundtrip::Record chain(QORLinkedList::descriptor(), [&](QOROStream& s) {
         s << 0;
@@ -167,27 +168,30 @@ TEST(GraphFuzzSeeds, DamagedOldGraphGivesAnErrorAndLeavesNothing) {
         s << static_cast<const QORObject*>(nullptr) << static_cast<const QORObject*>(&stray)
           << static_cast<const QORObject*>(nullptr);
     });
+    QORString stranger("no node");
     struct Case {
         const char* what;
         ChainEnds ends;
         const char* damaged;  // a token of the text made bad, or null
+        const QORObject* extra;
     } cases[] = {
-        {"a record failing in the first link's element", nullptr, "7 dropped"},
+        {"a record failing in the first link's element", nullptr, "7 dropped", nullptr},
+        {"a record failing after an element of another class", nullptr, "7 dropped", &stranger},
         {"a tail link of its own",
          [&](QOROStream& s, const QORLinkedList& list) {
              s << static_cast<const QORObject*>(list.head()) << static_cast<const QORObject*>(&stray);
          },
-         nullptr},
+         nullptr, nullptr},
         {"a new link named as the link before",
          [&](QOROStream& s, const QORLinkedList&) {
              s << static_cast<const QORObject*>(&new_before) << static_cast<const QORObject*>(&new_before);
          },
-         nullptr},
+         nullptr, nullptr},
     };
     for (const Case& c : cases) {
         for (int version : {100, 90}) {
             SCOPED_TRACE(std::string(c.what) + " " + std::to_string(version));
-            std::string bytes = old_graph(false, version, c.ends);
+            std::string bytes = old_graph(false, version, c.ends, c.extra);
             if (c.damaged != nullptr) {
                 const size_t at = bytes.find(c.damaged);
                 ASSERT_NE(at, std::string::npos);

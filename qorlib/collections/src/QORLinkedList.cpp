@@ -17,6 +17,7 @@ thread_local QORListReadObserver* list_read_observer = nullptr;
 void delete_read_links(QORLinkOb* l) {
     while (l != nullptr) {
         QORLinkOb* after = l->next();
+        if (list_read_observer != nullptr) list_read_observer->link_dropped(*l);
         delete l;
         l = after;
     }
@@ -31,6 +32,7 @@ void tell_observer(const QORObject* holder, QORObject* ob, const QORIStream& in)
 
 QORListReadObserver::~QORListReadObserver() = default;
 void QORListReadObserver::list_dropped(const QORLinkedList&) {}
+void QORListReadObserver::link_dropped(const QORLinkOb&) {}
 
 QORListReadObserver* set_list_read_observer(QORListReadObserver* observer) {
     QORListReadObserver* previous = list_read_observer;
