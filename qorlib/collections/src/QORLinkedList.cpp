@@ -11,18 +11,6 @@ QOR_DEFINE_CLASS(QORLinkedList, "QORObject", 105)
 namespace {
 thread_local QORListReadObserver* list_read_observer = nullptr;
 
-// A link read whole, with the links after it that its read made: nothing else
-// holds them, and a reader that takes apart what it read itself knows nothing
-// of links. Each is deleted once; the stream reader sees them gone.
-void delete_read_links(QORLinkOb* l) {
-    while (l != nullptr) {
-        QORLinkOb* after = l->next();
-        if (list_read_observer != nullptr) list_read_observer->link_dropped(*l);
-        delete l;
-        l = after;
-    }
-}
-
 void tell_observer(const QORObject* holder, QORObject* ob, const QORIStream& in) {
     if (list_read_observer != nullptr && ob != nullptr) {
         list_read_observer->element_read(holder, ob, in.last_read_was_back_reference());
@@ -42,7 +30,7 @@ QORListReadObserver* set_list_read_observer(QORListReadObserver* observer) {
 
 // ---- QORLinkOb ----
 
-QORLinkOb::QORLinkOb(QORIStream& in) : QORObject(in) {
+QORLinkOb::QORLinkOb(QORIStream& in) : QORObject(in), from_read_(true) {
     // The links of the head-and-tail form restore their chain through these
     // references and back references.
     next_ = dynamic_cast<QORLinkOb*>(in.read_object(QORLinkOb::descriptor()));
@@ -56,7 +44,7 @@ QORLinkOb::QORLinkOb(QORIStream& in) : QORObject(in) {
     // The link before was read before this one, so it can only be a back reference.
     prev_ = dynamic_cast<QORLinkOb*>(in.read_object(QORLinkOb::descriptor()));
     if (prev_ != nullptr && !in.last_read_was_back_reference()) {
-        delete_read_links(prev_);
+        delete prev_;
         prev_ = nullptr;
         in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
     }
@@ -64,13 +52,18 @@ QORLinkOb::QORLinkOb(QORIStream& in) : QORObject(in) {
         object_ = in.read_object(QORObject::descriptor());
         tell_observer(this, object_, in);
     }
-    if (in.error() == 0) return;
-    delete_read_links(next_);
-    next_ = nullptr;
-    prev_ = nullptr;
 }
 
-QORLinkOb::~QORLinkOb() = default;
+QORLinkOb::~QORLinkOb() {
+    if (!from_read_) return;
+    // A failed read deletes the link it made; nothing else holds the links
+    // read after it, and a reader that takes apart what it read itself knows
+    // nothing of links. Each goes once; the stream reader sees them gone.
+    if (list_read_observer != nullptr) list_read_observer->link_dropped(*this);
+    QORLinkOb* after = next_;
+    next_ = nullptr;
+    delete after;
+}
 
 void QORLinkOb::storer(QOROStream& out) const {
     QORObject::storer(out);
@@ -209,19 +202,20 @@ bool QORLinkedList::read_chain(QORIStream& in) {
     auto* head = dynamic_cast<QORLinkOb*>(h);
     auto* tail = dynamic_cast<QORLinkOb*>(in.read_object(QORLinkOb::descriptor()));
     const bool tail_shared = tail != nullptr && in.last_read_was_back_reference();
+    // A tail read anew, outside the chain, has no other holder.
+    auto drop_stray_tail = [&] {
+        if (tail != nullptr && !tail_shared && tail->from_read_) delete tail;
+    };
     if (shared) {
-        if (tail != nullptr && !tail_shared) delete_read_links(tail);
+        drop_stray_tail();
         in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
         return false;
     }
     head_ = head;
     const bool sound = repair_chain(tail);
-    // A tail read anew, outside the chain, has no other holder.
-    if (tail != nullptr && !tail_shared) {
-        bool in_chain = false;
-        for (const QORLinkOb* l = head_; l != nullptr && !in_chain; l = l->next_) in_chain = l == tail;
-        if (!in_chain) delete_read_links(tail);
-    }
+    // The list holds the chain from here on.
+    for (QORLinkOb* l = head_; l != nullptr; l = l->next_) l->from_read_ = false;
+    drop_stray_tail();
     if (!sound) in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
     return in.error() == 0;
 }
