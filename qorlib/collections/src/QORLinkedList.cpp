@@ -50,6 +50,12 @@ QORLinkOb::QORLinkOb(QORIStream& in) : QORObject(in), from_read_(true) {
     }
     if (in.error() == 0) {
         object_ = in.read_object(QORObject::descriptor());
+        // Links are a list's own structure, never its objects (an owning
+        // list would delete one twice).
+        if (dynamic_cast<QORLinkOb*>(object_) != nullptr) {
+            object_ = nullptr;
+            in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
+        }
         tell_observer(this, object_, in);
     }
 }
