@@ -12,6 +12,7 @@
 #include "CNodeGraph.h"
 #include "HeaderIStream.h"
 #include "HeaderOStream.h"
+#include "InkPaintPlugin.h"
 #include "ProcessEnv.h"
 #include "fuzz_graph_nodes.h"
 
@@ -20,6 +21,8 @@ FUZZ_GRAPH_NODES_DEFINE
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     static const char* argv[] = {"fuzz_node_graph", nullptr};
     set_cmdline_args(1, argv);
+    // The plug-in's node classes, so that graphs holding them are read.
+    ink_paint_plugin_start_up();
     return 0;
 }
 

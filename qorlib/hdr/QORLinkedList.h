@@ -11,7 +11,8 @@ class QORLinkOb : public QORObject {
 public:
     explicit QORLinkOb(QORObject* ob = nullptr) : object_(ob) {}
     explicit QORLinkOb(QORIStream& in);
-    // Never deletes the object.
+    // Never deletes the object; a link read whose list never took it deletes
+    // the links after it.
     ~QORLinkOb() override;
     void storer(QOROStream& out) const override;
 
@@ -34,6 +35,9 @@ private:
     QORLinkOb* next_ = nullptr;  // toward the tail
     QORLinkOb* prev_ = nullptr;  // toward the head
     QORObject* object_ = nullptr;
+    // Read from a stream and not yet in a list's chain: the links after it are
+    // then its own, and go with it.
+    bool from_read_ = false;
 };
 
 // Walks a list; must not outlive it, and links taken out by any other path
@@ -162,6 +166,8 @@ public:
     // A list that does not own its elements is destroyed while the observer
     // is installed (a failed read drops what it read so far).
     virtual void list_dropped(const QORLinkedList& list);
+    // A link of the old layout is deleted by the failed read that made it.
+    virtual void link_dropped(const QORLinkOb& link);
 };
 // Installs the observer for this thread (null for none); returns the previous one.
 QORListReadObserver* set_list_read_observer(QORListReadObserver* observer);

@@ -5,6 +5,7 @@
 #include "CNodeAddTone.h"
 #include "CNodeIPSplit.h"
 #include "CNodeInkPaint.h"
+#include "CNodePalette.h"
 #include "CNodeGenericOp.h"
 #include "CNodeInkPaintTransformOps.h"
 #include "CNodeLevelKinds.h"
@@ -50,6 +51,10 @@ InkPaintPlugin::InkPaintPlugin() {
     CNodeNewLevel::set_node_descriptor(level_descriptor<CNodeNewLevel>(*this, "CNodeNewLevel", -1, "Unscanned Level"));
     CNodeUnDopedLevel::set_node_descriptor(
         level_descriptor<CNodeUnDopedLevel>(*this, "CNodeUnDopedLevel", -1, "Undoped Level"));
+    CNodePalette::set_node_descriptor(keep_library_descriptor(
+        *this, new (std::nothrow) CNodeDescriptor("CNodePalette", "DWNode", &CNodePalette::read_function, 95, nullptr,
+                                                  "Palette", kInkPaintCategory, false, 1, 1, kDataDrawing,
+                                                  &make_library_node<CNodePalette>)));
     static const int tone_inputs[] = {kDataDrawing, kDataImage, kDataDrawing};
     static const int tone_outputs[] = {kDataDrawing};
     CNodeAddTone::set_node_descriptor(keep_library_descriptor(

@@ -1,10 +1,12 @@
 // What the tests of level nodes in scenes share: level A of two painted
 // drawings of colour model M, both on disk, in a scene whose camera, 32 units
-// wide, is the output node.
+// wide, is the output node; and the frame composed directly from the
+// rendered-drawing provider, to compare with the frame the scene renders.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,8 +14,10 @@
 #include "CNodeCamera.h"
 #include "CNodeGraph.h"
 #include "CNodeInkPaint.h"
+#include "CNodeInkPaintOp.h"
 #include "Column.h"
 #include "DrawingList.h"
+#include "DrawingProvider.h"
 #include "InkPaintPlugin.h"
 #include "LevelAttributes.h"
 #include "LevelModelList.h"
@@ -21,11 +25,20 @@
 #include "PalPalette.h"
 #include "PalTemplate.h"
 #include "PaletteSubColumn.h"
+#include "PixmapDGImage.h"
 #include "QORFileReference.h"
+#include "QORPixmap.h"
 #include "QORScene.h"
+#include "RenderScene.h"
+#include "RenderedDrawing.h"
 #include "XSheet.h"
 #include "level_fixture.h"
 #include "painted_fixture.h"
+
+// 64 x 48 output of a camera 32 units wide: two output pixels a scene unit,
+// one a drawing pixel.
+inline constexpr int kW = 64, kH = 48;
+inline const QORColour kBackground(0.25, 0.5, 0.75);
 
 class LevelSceneTest : public level_test::LevelTest {
 protected:
@@ -72,44 +85,152 @@ protected:
         return level;
     }
 
-    // Level A in a scene whose camera, 32 units wide, is the output node.
-    std::unique_ptr<QORScene> scene_of_level() {
+    // Level A in the scene; frames 1 and 2 show the half-transparent drawing,
+    // frame 3 the red one, and a palette key at frame 1 chooses model M's first
+    // palette, the fixture's colours, for every frame. Null when it cannot be made.
+    CNodeInkPaint* add_level(QORScene& scene) {
         const QORString level = level_folder();
-        auto scene = std::make_unique<QORScene>();
-        scene->xsheet()->adopt_frame_count(3);
+        scene.xsheet()->adopt_frame_count(3);
         auto* node = new CNodeInkPaint(new QORFileReference(level), nullptr, false);
         node->create_channels();
         EXPECT_NE(node->drawing_list(), nullptr);
-        if (node->drawing_list() == nullptr) return scene;
+        if (node->drawing_list() == nullptr) {
+            delete node;
+            return nullptr;
+        }
         EXPECT_EQ(node->drawing_list()->count(), 2);
-        // Frames 1 and 2 show the half-transparent drawing, frame 3 the red one:
-        // joining the scene's sheet imports the level by these names.
+        // Joining the scene's sheet imports the level by these names.
         EXPECT_EQ(node->drawing_list()->set_name_at(0, QORString("A 1")), 0);
         EXPECT_EQ(node->drawing_list()->set_name_at(1, QORString("A 3")), 0);
-        node->add_to_graph(scene->graph());
+        node->add_to_graph(scene.graph());
         EXPECT_GE(node->drawing_at(1), 0);
-        // A palette key at frame 1 chooses model M's first palette, the
-        // fixture's colours, for every frame.
         auto* palettes = dynamic_cast<PaletteSubColumn*>(node->get_sub_column(2));
         EXPECT_NE(palettes, nullptr);
-        if (palettes == nullptr) return scene;
-        auto* palette_key = static_cast<PaletteKeyCell*>(palettes->make_key_at(1));
+        if (palettes == nullptr) return nullptr;
         auto* chosen = new PaletteSelectionList(1);
         chosen->set_selection(0, 0);
-        palette_key->palette_data()->set_selection(chosen);
+        choose(*palettes, 1, chosen);
         for (int f = 1; f <= 3; ++f) EXPECT_EQ(node->palettes_at(f), chosen) << f;
+        return node;
+    }
+
+    // A key at the frame with the selection (taken).
+    static void choose(PaletteSubColumn& track, int frame, PaletteSelectionList* chosen) {
+        auto* key = static_cast<PaletteKeyCell*>(track.make_key_at(frame));
+        key->palette_data()->set_selection(chosen);
+    }
+    // A key at the frame choosing the palette (not owned) for the first model.
+    static PaletteSelectionList* choose_palette(PaletteSubColumn& track, int frame, PalPalette* palette) {
+        auto* chosen = new PaletteSelectionList(1);
+        chosen->set_palette(0, palette, false);
+        choose(track, frame, chosen);
+        return chosen;
+    }
+
+    // A camera 32 units wide on frames 1 to 3, the scene's output node.
+    static CNodeCamera* add_camera(QORScene& scene) {
         unsigned char result = 1;
         auto* cam = static_cast<CNodeCamera*>(
-            dynamic_cast<CNodeDescriptor*>(CNodeCamera::descriptor())->make_node(scene->graph(), &result));
+            dynamic_cast<CNodeDescriptor*>(CNodeCamera::descriptor())->make_node(scene.graph(), &result));
         EXPECT_NE(cam, nullptr);
-        if (cam == nullptr) return scene;
-        cam->add_to_graph(scene->graph());
+        if (cam == nullptr) return nullptr;
+        cam->add_to_graph(scene.graph());
         for (int f = 1; f <= 3; ++f) key(cam->size_track(), f, 32);
-        scene->graph()->connect(node->output_channel(0), cam->input_channel(0), false);
-        scene->graph()->set_output_node(cam);
+        scene.graph()->set_output_node(cam);
+        return cam;
+    }
+
+    // Level A straight into the camera.
+    std::unique_ptr<QORScene> scene_of_level() {
+        auto scene = std::make_unique<QORScene>();
+        CNodeInkPaint* level = add_level(*scene);
+        CNodeCamera* cam = level != nullptr ? add_camera(*scene) : nullptr;
+        if (cam != nullptr) scene->graph()->connect(level->output_channel(0), cam->input_channel(0), false);
         return scene;
     }
 
+    // The frame composed directly: the rendered drawing of the frame's drawing,
+    // coloured by the chosen palettes in front of the level's, over the background.
+    static std::unique_ptr<QORPixmap> composed(CNodeInkPaint* level, int frame, const PaletteSelectionList* chosen) {
+        auto out = std::make_unique<QORPixmap>(kW, kH, QORPixmap::RGB8);
+        out->set_colour(kBackground);
+        const int id = level->drawing_at(frame);
+        if (id < 0) return out;
+        std::unique_ptr<PaletteLookupTable> table(CNodeInkPaintOp::build_lookup(id, chosen, level->palette_lists()));
+        DrawingProviderSection s("test");
+        DrawingProvider& p = rendered_drawing_provider();
+        const int h = find_or_add(p, id, table.get(), 0);
+        RenderedDrawing* rd = rendered_drawing(p, h);
+        if (rd != nullptr && rd->level(0) != nullptr) {
+            const IntRect b = rd->bounds();
+            PixmapDGImage under(out.get());
+            PixmapDGImage over(rd->level(0));
+            over.compositeAt(kW / 2 + b.min_x(), kH / 2 + b.min_y(), under.bitmap());
+        }
+        if (h >= 0) {
+            p.unlock_object(h);
+            p.release(h);
+        }
+        return out;
+    }
+
+    // How many pixels of two frames differ.
+    static int differing_pixels(const QORPixmap& a, const QORPixmap& b, int* first_x = nullptr, int* first_y = nullptr) {
+        int differing = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const unsigned char* p = a.pixel_address(x, y);
+                const unsigned char* q = b.pixel_address(x, y);
+                if (p[0] == q[0] && p[1] == q[1] && p[2] == q[2]) continue;
+                if (differing++ == 0 && first_x != nullptr && first_y != nullptr) *first_x = x, *first_y = y;
+            }
+        return differing;
+    }
+
+    // The palettes chosen at a frame.
+    using Choice = std::function<const PaletteSelectionList*(int frame)>;
+
+    // Every frame rendered through the scene's output node equals the direct
+    // composition with the palettes chosen (the level's own by default), and
+    // the drawings show in their palettes' colours.
+    void expect_frames(QORScene* scene, const Choice& chosen = nullptr) {
+        CNodeInkPaint* level = level_in(*scene);
+        ASSERT_NE(level, nullptr);
+        RenderScene driver(scene, kW, kH, 1.0, 0, 0, 8, 0, false);
+        driver.set_field_view();
+        driver.set_background(kBackground);
+        QORPixmap blank(kW, kH, QORPixmap::RGB8);
+        blank.set_colour(kBackground);
+        QORPixmap black(kW, kH, QORPixmap::RGB8);
+        black.set_colour(QORColour(0, 0, 0));
+        for (int frame = 1; frame <= 3; ++frame) {
+            SCOPED_TRACE(frame);
+            std::unique_ptr<QORPixmap> got(driver.render_frame(frame, nullptr, 1));
+            ASSERT_NE(got, nullptr);
+            ASSERT_EQ(got->type(), QORPixmap::RGB8);
+            std::unique_ptr<QORPixmap> want = composed(level, frame, chosen ? chosen(frame) : level->palettes_at(frame));
+            int x = -1, y = -1;
+            EXPECT_EQ(differing_pixels(*got, *want, &x, &y), 0) << "first at " << x << ", " << y;
+            const int lit = differing_pixels(*want, blank);
+            EXPECT_GT(lit, 0) << "the drawing shows";
+            // Black is what a colour missing from the lookup gives.
+            EXPECT_GT(lit - (kW * kH - differing_pixels(*want, black)), 0) << "in its palettes' colours";
+        }
+    }
+
+    // The scene stored in a folder of the name; the folder.
+    std::string saved(QORScene& scene, const std::string& name) {
+        const std::string to = folder.file(name);
+        EXPECT_TRUE(scene.store(to.c_str(), QORScene::kText));
+        return to;
+    }
+    // The scene in the folder; null when the reading failed.
+    static std::unique_ptr<QORScene> read_back(const std::string& saved) {
+        return std::unique_ptr<QORScene>(QORScene::load(false, saved.c_str(), nullptr, 1));
+    }
+    std::unique_ptr<QORScene> saved_and_read(QORScene& scene, const std::string& name) {
+        return read_back(saved(scene, name));
+    }
     // The scene's level node (the last of the graph); null without one.
     static CNodeInkPaint* level_in(const QORScene& scene) {
         CNodeInkPaint* level = nullptr;

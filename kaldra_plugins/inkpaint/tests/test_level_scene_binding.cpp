@@ -19,19 +19,6 @@ namespace {
 
 class LevelSceneBinding : public LevelSceneTest {
 protected:
-    // The scene stored in a folder of the name; the folder.
-    std::string saved(QORScene& scene, const std::string& name) {
-        const std::string to = folder.file(name);
-        EXPECT_TRUE(scene.store(to.c_str(), QORScene::kText));
-        return to;
-    }
-    // The scene in the folder; null when the reading failed.
-    static std::unique_ptr<QORScene> read_back(const std::string& saved) {
-        return std::unique_ptr<QORScene>(QORScene::load(false, saved.c_str(), nullptr, 1));
-    }
-    std::unique_ptr<QORScene> saved_and_read(QORScene& scene, const std::string& name) {
-        return read_back(saved(scene, name));
-    }
     static DopingSubColumn* drawing_track(CNodeInkPaint* level) {
         return dynamic_cast<DopingSubColumn*>(level->get_sub_column(1));
     }

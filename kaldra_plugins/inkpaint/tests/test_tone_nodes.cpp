@@ -1,5 +1,6 @@
-// Add Tone and Ink/Paint Split nodes: registration, stored forms, labels, the
-// tone matte's preparation and the split's choice of provider entry.
+// Add Tone and Ink/Paint Split nodes: registration (with the Palette node),
+// stored forms, labels, the tone matte's preparation and the split's choice of
+// provider entry.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +9,7 @@
 #include "CNodeAddTone.h"
 #include "CNodeChannel.h"
 #include "CNodeIPSplit.h"
+#include "CNodePalette.h"
 #include "ClassManager.h"
 #include "ImageLibTestSupport.h"
 #include "InkPaintPlugin.h"
@@ -26,6 +28,7 @@ TEST(ToneNodes, RegisterInTheInkAndPaintCategoryWithTheirChannelTypes) {
         const char* menu;
         std::vector<int> inputs, outputs;
     } cases[] = {
+        {CNodePalette::node_descriptor(), "CNodePalette", "Palette", {kDataDrawing}, {kDataDrawing}},
         {CNodeAddTone::node_descriptor(), "CNodeAddTone", "Add Tone", {kDataDrawing, kDataImage, kDataDrawing},
          {kDataDrawing}},
         {CNodeIPSplit::node_descriptor(), "CNodeIPSplit", "Ink/Paint Split", {kDataDrawing}, {kDataImage, kDataImage}},

@@ -20,6 +20,7 @@ void tell_observer(const QORObject* holder, QORObject* ob, const QORIStream& in)
 
 QORListReadObserver::~QORListReadObserver() = default;
 void QORListReadObserver::list_dropped(const QORLinkedList&) {}
+void QORListReadObserver::link_dropped(const QORLinkOb&) {}
 
 QORListReadObserver* set_list_read_observer(QORListReadObserver* observer) {
     QORListReadObserver* previous = list_read_observer;
@@ -29,7 +30,7 @@ QORListReadObserver* set_list_read_observer(QORListReadObserver* observer) {
 
 // ---- QORLinkOb ----
 
-QORLinkOb::QORLinkOb(QORIStream& in) : QORObject(in) {
+QORLinkOb::QORLinkOb(QORIStream& in) : QORObject(in), from_read_(true) {
     // The links of the head-and-tail form restore their chain through these
     // references and back references.
     next_ = dynamic_cast<QORLinkOb*>(in.read_object(QORLinkOb::descriptor()));
@@ -40,12 +41,35 @@ QORLinkOb::QORLinkOb(QORIStream& in) : QORObject(in) {
         in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
         return;
     }
+    // The link before was read before this one, so it can only be a back reference.
     prev_ = dynamic_cast<QORLinkOb*>(in.read_object(QORLinkOb::descriptor()));
-    object_ = in.read_object(QORObject::descriptor());
-    tell_observer(this, object_, in);
+    if (prev_ != nullptr && !in.last_read_was_back_reference()) {
+        delete prev_;
+        prev_ = nullptr;
+        in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
+    }
+    if (in.error() == 0) {
+        object_ = in.read_object(QORObject::descriptor());
+        // Links are a list's own structure, never its objects (an owning
+        // list would delete one twice).
+        if (dynamic_cast<QORLinkOb*>(object_) != nullptr) {
+            object_ = nullptr;
+            in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
+        }
+        tell_observer(this, object_, in);
+    }
 }
 
-QORLinkOb::~QORLinkOb() = default;
+QORLinkOb::~QORLinkOb() {
+    if (!from_read_) return;
+    // A failed read deletes the link it made; nothing else holds the links
+    // read after it, and a reader that takes apart what it read itself knows
+    // nothing of links. Each goes once; the stream reader sees them gone.
+    if (list_read_observer != nullptr) list_read_observer->link_dropped(*this);
+    QORLinkOb* after = next_;
+    next_ = nullptr;
+    delete after;
+}
 
 void QORLinkOb::storer(QOROStream& out) const {
     QORObject::storer(out);
@@ -183,12 +207,22 @@ bool QORLinkedList::read_chain(QORIStream& in) {
     const bool shared = h != nullptr && in.last_read_was_back_reference();
     auto* head = dynamic_cast<QORLinkOb*>(h);
     auto* tail = dynamic_cast<QORLinkOb*>(in.read_object(QORLinkOb::descriptor()));
+    const bool tail_shared = tail != nullptr && in.last_read_was_back_reference();
+    // A tail read anew, outside the chain, has no other holder.
+    auto drop_stray_tail = [&] {
+        if (tail != nullptr && !tail_shared && tail->from_read_) delete tail;
+    };
     if (shared) {
+        drop_stray_tail();
         in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
         return false;
     }
     head_ = head;
-    if (!repair_chain(tail)) in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
+    const bool sound = repair_chain(tail);
+    // The list holds the chain from here on.
+    for (QORLinkOb* l = head_; l != nullptr; l = l->next_) l->from_read_ = false;
+    drop_stray_tail();
+    if (!sound) in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
     return in.error() == 0;
 }
 

@@ -43,17 +43,21 @@ std::vector<int> samples_of(const QORPixmap& p) {
     return std::vector<int>(p.data(), p.data() + p.samples_per_pixel());
 }
 
+void store_old_node_part(QOROStream& s, int version) {
+    s << 0;
+    if (version < 92) s << static_cast<const QORObject*>(nullptr);
+    s << static_cast<const QORObject*>(nullptr) << static_cast<const QORObject*>(nullptr);
+    s.store(Vector2(3, 4));
+    if (drawing_window_tags_present()) s << 0.0;
+    s << static_cast<long>(0);
+}
+
 std::string old_record(const char* name, int version, int extra_ints, const std::function<void(QOROStream&)>& more) {
     return roundtrip::write(
         false,
         [=](QOROStream& o) {
             roundtrip::Record rec(ClassManager::instance()->inq_descriptor(name), [=](QOROStream& s) {
-                s << 0;
-                if (version < 92) s << static_cast<const QORObject*>(nullptr);
-                s << static_cast<const QORObject*>(nullptr) << static_cast<const QORObject*>(nullptr);
-                s.store(Vector2(3, 4));
-                if (drawing_window_tags_present()) s << 0.0;
-                s << static_cast<long>(0);
+                store_old_node_part(s, version);
                 for (int i = 0; i < extra_ints; ++i) s << 1000 + i;
                 if (more) more(s);
             });

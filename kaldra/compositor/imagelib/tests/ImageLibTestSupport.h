@@ -32,6 +32,9 @@ std::vector<int> samples_of(const QORPixmap& p);
 // An int after the object shows how much of the record the reader consumed.
 constexpr int kSentinel = 4242;
 
+// The node and column parts of a node record of an old version (at most 101),
+// without channels.
+void store_old_node_part(QOROStream& s, int version);
 // A node record of an old version (at most 101): the node and column parts of
 // that version, then the given number of extra ints, then what more writes.
 std::string old_record(const char* name, int version, int extra_ints,

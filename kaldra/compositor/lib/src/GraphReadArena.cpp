@@ -39,6 +39,13 @@ void GraphReadArena::list_dropped(const QORLinkedList& list) {
     }
 }
 
+void GraphReadArena::link_dropped(const QORLinkOb& link) {
+    if (destroying_) return;
+    auto it = fresh_.find(link.object());
+    if (it != fresh_.end() && it->second == &link && tracked_.count(link.object()) == 0)
+        strangers_.insert(link.object());
+}
+
 void GraphReadArena::destroy_all() {
     destroying_ = true;
     // A stranger that is a list gives up what it held: the elements it read

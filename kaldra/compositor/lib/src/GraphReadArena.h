@@ -43,6 +43,8 @@ public:
     void element_read(const QORObject* holder, QORObject* ob, bool back_reference) override;
     // Elements that only the dropped list held become strangers.
     void list_dropped(const QORLinkedList& list) override;
+    // So does the element that only the dropped link held.
+    void link_dropped(const QORLinkOb& link) override;
     // Marks an object whose read constructor is running: nothing may adopt it
     // yet, since a failure inside its read deletes it.
     class Reading {
