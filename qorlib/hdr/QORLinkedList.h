@@ -38,6 +38,8 @@ private:
     // Read from a stream and not yet in a list's chain: the links after it are
     // then its own, and go with it.
     bool from_read_ = false;
+    // Its object was read as a back reference: something else holds it.
+    bool object_shared_ = false;
 };
 
 // Walks a list; must not outlive it, and links taken out by any other path

@@ -50,6 +50,7 @@ QORLinkOb::QORLinkOb(QORIStream& in) : QORObject(in), from_read_(true) {
     }
     if (in.error() == 0) {
         object_ = in.read_object(QORObject::descriptor());
+        object_shared_ = object_ != nullptr && in.last_read_was_back_reference();
         // Links are a list's own structure, never its objects (an owning
         // list would delete one twice).
         if (dynamic_cast<QORLinkOb*>(object_) != nullptr) {
@@ -218,7 +219,15 @@ bool QORLinkedList::read_chain(QORIStream& in) {
         return false;
     }
     head_ = head;
-    const bool sound = repair_chain(tail);
+    bool sound = repair_chain(tail);
+    // An owning list may only own what it read itself, as in the counted form:
+    // an object reached by back reference (the object being read, say) is
+    // someone else's, and deleting it with the list would free it twice.
+    for (QORLinkOb* l = head_; owns_ && l != nullptr; l = l->next_)
+        if (l->object_shared_) {
+            l->object_ = nullptr;
+            sound = false;
+        }
     // The list holds the chain from here on.
     for (QORLinkOb* l = head_; l != nullptr; l = l->next_) l->from_read_ = false;
     drop_stray_tail();
