@@ -114,6 +114,10 @@ private:
     int32_t tile_rows_ = 1;
     int32_t tile_column_ = 0;
     int32_t tile_row_ = 0;
+    // The frame render_frame rendered last, kept until the next one has
+    // rendered: what the two share (a drawing held over frames, say) stays
+    // cached in the providers instead of being dropped and made again.
+    std::unique_ptr<PreparedFrame> last_frame_;
 };
 
 class RenderScene::PreparedFrame {

@@ -69,6 +69,7 @@ RenderScene::RenderScene(QORIStream& in) : QORObject(in), background_() {
 }
 
 RenderScene::~RenderScene() {
+    last_frame_.reset();
     if (owns_scene_) delete scene_;
 }
 
@@ -168,7 +169,9 @@ RenderScene::PreparedFrame::~PreparedFrame() = default;
 
 QORPixmap* RenderScene::render_frame(int frame, ProgressMonitor* progress, int) {
     std::unique_ptr<PreparedFrame> prepared = prepare_frame(frame);
-    return prepared != nullptr ? render_prepared(*prepared, progress) : nullptr;
+    QORPixmap* out = prepared != nullptr ? render_prepared(*prepared, progress) : nullptr;
+    last_frame_ = std::move(prepared);
+    return out;
 }
 
 std::unique_ptr<RenderScene::PreparedFrame> RenderScene::prepare_frame(int frame) {

@@ -47,6 +47,27 @@ TEST_F(LevelSceneRender, FramesAreTheSameAfterSavingAndReloading) {
     expect_frames(loaded.get());
 }
 
+// The rendered drawings a frame made stay cached until the next frame has
+// rendered, so that a drawing held over two frames is rendered once.
+TEST_F(LevelSceneRender, ALastFramesRenderedDrawingsStayForTheNext) {
+    std::unique_ptr<QORScene> scene = scene_of_level();
+    auto rendered_objects = [] {
+        DrawingProviderSection s("test");
+        DrawingProvider& p = rendered_drawing_provider();
+        int n = 0;
+        for (int h = 0; h < p.entry_count(); ++h) n += p.has_object(h) ? 1 : 0;
+        return n;
+    };
+    {
+        RenderScene driver(scene.get(), kW, kH, 1.0, 0, 0, 8, 0, false);
+        driver.set_field_view();
+        std::unique_ptr<QORPixmap> first(driver.render_frame(1, nullptr, 1));
+        ASSERT_NE(first, nullptr);
+        EXPECT_GE(rendered_objects(), 1) << "frame 1's drawing, for frame 2";
+    }
+    EXPECT_EQ(rendered_objects(), 0) << "the driver gone, nothing holds them";
+}
+
 // Renders handed to the job queue's worker, as the interface hands them: each
 // frame prepared on this thread, then rendered on the worker while this thread
 // renders another frame and asks for its palettes, making a blend the first
