@@ -46,3 +46,21 @@ std::unique_ptr<T> read_owned_unique(QORIStream& in, bool null_ok = true) {
     if (ob == nullptr && !null_ok && clean) in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
     return ob;
 }
+
+// An object whose value the reader copies, read here or before: one read here
+// goes into keep (later back references may name it), a back reference stays
+// its owner's. Null for none; a wrong class is bad data.
+template <class T>
+T* read_value(QORIStream& in, std::unique_ptr<QORObject>& keep) {
+    QORObject* ob = in.read_object(T::descriptor());
+    if (ob == nullptr) return nullptr;
+    const bool shared = in.last_read_was_back_reference();
+    T* typed = dynamic_cast<T*>(ob);
+    if (typed == nullptr) {
+        if (!shared) delete ob;
+        in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
+        return nullptr;
+    }
+    if (!shared) keep.reset(ob);
+    return typed;
+}

@@ -8,9 +8,6 @@
 #include "DrawingList.h"
 #include "LevelAttributes.h"
 #include "MoveColumn.h"
-#include "NumericCellData.h"
-#include "NumericKeyCell.h"
-#include "NumericSubColumn.h"
 #include "QORAssetManager.h"
 #include "QORFileReference.h"
 #include "QORScene.h"
@@ -64,24 +61,4 @@ void SceneBuilder::connect(CNode* from, CNode* to, int input) {
     if (from != nullptr && to != nullptr) graph_.connect(from->output_channel(0), to->input_channel(input), false);
 }
 
-void SceneBuilder::key(SubColumn* track, int frame, double x, double y) {
-    if (auto* move = dynamic_cast<MoveColumn*>(track)) {
-        if (move->mode() == MoveColumn::kSeparate) {
-            key(move->find_sub_column(MoveColumn::kXId), frame, x);
-            key(move->find_sub_column(MoveColumn::kYId), frame, y);
-        } else {
-            key(move->find_sub_column(move->mode() == MoveColumn::kPath ? MoveColumn::kPathId : MoveColumn::kXYId),
-                frame, x, y);
-        }
-        return;
-    }
-    auto* t = dynamic_cast<NumericSubColumn*>(track);
-    if (t == nullptr) return;
-    auto* k = static_cast<NumericKeyCell*>(t->new_key());
-    if (k == nullptr) return;
-    k->set_data(k->make_data());
-    t->insert_key_cell(k, frame);
-    auto* d = static_cast<BaseNumericCellData*>(k->data());
-    d->set_component(0, x);
-    if (t->components() > 1) d->set_component(1, y);
-}
+void SceneBuilder::key(SubColumn* track, int frame, double x, double y) { key_position(track, frame, x, y); }

@@ -331,15 +331,6 @@ TEST_F(LevelRender, AFrameWithoutADrawingCoversNothing) {
     EXPECT_EQ(r.image, nullptr);
 }
 
-template <class T>
-T* add_node(CNodeGraph& g) {
-    unsigned char result = 1;
-    auto* d = dynamic_cast<CNodeDescriptor*>(T::descriptor());
-    auto* n = static_cast<T*>(d->make_node(nullptr, &result));
-    g.add_node(n);
-    return n;
-}
-
 TEST_F(LevelRender, TransformNodesPlaceTheDrawingThroughTheirProduct) {
     const int id = open_drawing(kRed);
     FixtureLevel* level = add_level(id);

@@ -7,6 +7,9 @@
 #include "AffineNodeLibrary.h"
 #include "CDataImage.h"
 #include "CNodeCategory.h"
+#include "CNodeGraph.h"
+#include "CNodeDescriptor.h"
+#include "CNodeGenericOp.h"
 #include "CNodeImageAffineOps.h"
 #include "ClassManager.h"
 #include "MoveColumn.h"
@@ -27,25 +30,18 @@ inline void install_affine_for_tests() {
     (void)done;
 }
 
+// A node of the class made by its descriptor and added to the graph.
+template <class T>
+T* add_node(CNodeGraph& g) {
+    unsigned char result = 1;
+    auto* d = dynamic_cast<CNodeDescriptor*>(T::descriptor());
+    auto* n = static_cast<T*>(d->make_node(nullptr, &result));
+    g.add_node(n);
+    return n;
+}
+
 // A key at the frame: (x, y) for a two-component track, x for one of one; a
 // move column keys its position, on whichever tracks its mode gives.
 inline void key(SubColumn* track, int frame, double x, double y = 0.0) {
-    if (auto* move = dynamic_cast<MoveColumn*>(track)) {
-        if (move->mode() == MoveColumn::kSeparate) {
-            key(move->find_sub_column(MoveColumn::kXId), frame, x);
-            key(move->find_sub_column(MoveColumn::kYId), frame, y);
-        } else {
-            key(move->find_sub_column(move->mode() == MoveColumn::kPath ? MoveColumn::kPathId : MoveColumn::kXYId),
-                frame, x, y);
-        }
-        return;
-    }
-    auto* t = dynamic_cast<NumericSubColumn*>(track);
-    ASSERT_NE(t, nullptr);
-    auto* k = static_cast<NumericKeyCell*>(t->new_key());
-    k->set_data(k->make_data());
-    t->insert_key_cell(k, frame);
-    auto* d = static_cast<BaseNumericCellData*>(k->data());
-    d->set_component(0, x);
-    if (t->components() > 1) d->set_component(1, y);
+    ASSERT_TRUE(key_position(track, frame, x, y));
 }

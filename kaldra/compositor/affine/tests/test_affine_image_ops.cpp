@@ -87,15 +87,6 @@ CNODE_DEFINE_CLASS_COMMON(QuadSource, "CNode", -1, "Quad", 30, false, 0, 1, 100,
 
 namespace {
 
-template <class T>
-T* add(CNodeGraph& g) {
-    unsigned char result = 1;
-    auto* d = dynamic_cast<CNodeDescriptor*>(T::descriptor());
-    auto* n = static_cast<T*>(d->make_node(nullptr, &result));
-    g.add_node(n);
-    return n;
-}
-
 void wire(CNodeGraph& g, CNode* a, CNode* b) { g.connect(a->output_channel(0), b->input_channel(0), false); }
 
 // Evaluates the node's output for frame 1 over the region; the result image.
@@ -114,7 +105,7 @@ protected:
     void SetUp() override {
         install();
         g.stop_type_checking();
-        source = add<QuadSource>(g);
+        source = add_node<QuadSource>(g);
     }
     CNodeGraph g;
     QuadSource* source = nullptr;
@@ -130,9 +121,9 @@ TEST_F(AffineImageOps, AChainMultipliesNearestTheSourceFirst) {
         SCOPED_TRACE(c.what);
         CNodeGraph graph;
         graph.stop_type_checking();
-        auto* src = add<QuadSource>(graph);
-        auto* scale = add<CNodeScale>(graph);
-        auto* move = add<CNodeTranslate>(graph);
+        auto* src = add_node<QuadSource>(graph);
+        auto* scale = add_node<CNodeScale>(graph);
+        auto* move = add_node<CNodeTranslate>(graph);
         key(scale->scale_track(), 1, 2);
         key(move->move_track(), 1, 10, 0);
         CNode* first = c.scale_first ? static_cast<CNode*>(scale) : move;
@@ -147,8 +138,8 @@ TEST_F(AffineImageOps, AChainMultipliesNearestTheSourceFirst) {
 }
 
 TEST_F(AffineImageOps, TwoScalesGiveTheSourceOneRequestFourTimesAsLarge) {
-    auto* a = add<CNodeScale>(g);
-    auto* b = add<CNodeScale>(g);
+    auto* a = add_node<CNodeScale>(g);
+    auto* b = add_node<CNodeScale>(g);
     key(a->scale_track(), 1, 2);
     key(b->scale_track(), 1, 2);
     wire(g, source, a);
@@ -166,8 +157,8 @@ TEST_F(AffineImageOps, TwoScalesGiveTheSourceOneRequestFourTimesAsLarge) {
 }
 
 TEST_F(AffineImageOps, AFlipDrawsTheSourceMirroredOnce) {
-    auto* flip = add<CNodeHorFlip>(g);
-    auto* move = add<CNodeTranslate>(g);
+    auto* flip = add_node<CNodeHorFlip>(g);
+    auto* move = add_node<CNodeTranslate>(g);
     key(move->move_track(), 1, 4, 0);  // back into the region after the flip
     wire(g, source, flip);
     wire(g, flip, move);

@@ -152,6 +152,9 @@ public:
     CNode* showing_node() const;
 
 protected:
+    // Places a key made for frame f: when f is an in-between of p, the timing
+    // curve is split there; then inserted, taking p's interpolation mode.
+    void place_new_key(KeyCell* key, KeyCell* p, int f, bool inbetween);
     // Hears of changed frames after the node has.
     virtual void frames_changed(int, int) {}
     // New key and sub-column ids count from here.

@@ -150,7 +150,12 @@ KeyCell* SubColumn::make_key_at(int f) {
     } else {
         key->set_data(key->make_data());
     }
-    if (cell_state_at(f) == kStateInbetween && p && p->fairing()) {
+    place_new_key(key, p, f, cell_state_at(f) == kStateInbetween);
+    return key;
+}
+
+void SubColumn::place_new_key(KeyCell* key, KeyCell* p, int f, bool inbetween) {
+    if (inbetween && p != nullptr && p->fairing() != nullptr) {
         key->set_fairing(p->fairing()->split_at(f - p->frame()));
         p->flush_inbetweens();
         key->flush_inbetweens();
@@ -158,8 +163,7 @@ KeyCell* SubColumn::make_key_at(int f) {
         key->changed();
     }
     insert_key_cell(key, f);
-    if (p) key->set_interpolation_mode(p->interpolation_mode());
-    return key;
+    if (p != nullptr) key->set_interpolation_mode(p->interpolation_mode());
 }
 
 void SubColumn::insert_key_cell(KeyCell* key, int f) {

@@ -3,6 +3,7 @@
 // tracks, or a direction and a distance, chosen by its mode.
 #pragma once
 #include "Column.h"
+#include "SubColumn.h"
 #include "SubColPrefs.h"
 #include "Vector.h"
 
@@ -48,6 +49,11 @@ private:
 
     int mode_ = kSeparate;
 };
+
+// A key at the frame: (x, y) on a two-component track, x on one of one; a move
+// column keys its position on whichever tracks its mode gives. False when the
+// track takes no numeric key.
+bool key_position(SubColumn* track, int frame, double x, double y = 0.0);
 
 // The display settings of a move column: its mode and its tracks' settings.
 class MoveSubColPrefs : public SubColPrefs {

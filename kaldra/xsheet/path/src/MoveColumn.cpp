@@ -8,6 +8,8 @@
 #include "ClassDescriptor.h"
 #include "ClassManager.h"
 #include "NumberedList.h"
+#include "NumericCellData.h"
+#include "NumericKeyCell.h"
 #include "NumericSubColumn.h"
 #include "PathNumericColumnPolicy.h"
 #include "PathSubColumn.h"
@@ -223,4 +225,25 @@ void MoveSubColPrefs::add_track_prefs(SubColPrefs* prefs, int i) {
 
 const SubColPrefs* MoveSubColPrefs::track_prefs(int i) const {
     return dynamic_cast<const SubColPrefs*>(track_prefs_->find(i));
+}
+
+bool key_position(SubColumn* track, int frame, double x, double y) {
+    if (auto* move = dynamic_cast<MoveColumn*>(track)) {
+        if (move->mode() == MoveColumn::kSeparate)
+            return key_position(move->find_sub_column(MoveColumn::kXId), frame, x) &&
+                   key_position(move->find_sub_column(MoveColumn::kYId), frame, y);
+        return key_position(
+            move->find_sub_column(move->mode() == MoveColumn::kPath ? MoveColumn::kPathId : MoveColumn::kXYId), frame,
+            x, y);
+    }
+    auto* t = dynamic_cast<NumericSubColumn*>(track);
+    if (t == nullptr) return false;
+    auto* k = static_cast<NumericKeyCell*>(t->new_key());
+    if (k == nullptr) return false;
+    k->set_data(k->make_data());
+    t->insert_key_cell(k, frame);
+    auto* d = static_cast<BaseNumericCellData*>(k->data());
+    d->set_component(0, x);
+    if (t->components() > 1) d->set_component(1, y);
+    return true;
 }

@@ -1,4 +1,5 @@
 #include "DopingSubColumn.h"
+#include "StreamRefs.h"
 
 #include <algorithm>
 #include <charconv>
@@ -155,18 +156,9 @@ DopingSubColumn::DopingSubColumn(QORIStream& in) : SubColumn(in) {
         if (!read_string(in, stored_path_)) return;
     }
     if (v >= kColourVersion && in.error() == 0) {
-        QORObject* ob = in.read_object(QORColour::descriptor());
-        if (ob != nullptr) {
-            const bool shared = in.last_read_was_back_reference();
-            auto* c = dynamic_cast<QORColour*>(ob);
-            if (c == nullptr) {
-                if (!shared) delete ob;
-                in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
-                return;
-            }
-            colour_ = *c;
-            if (!shared) read_colour_.reset(ob);
-        }
+        const QORColour* c = read_value<QORColour>(in, read_colour_);
+        if (in.error() != 0) return;
+        if (c != nullptr) colour_ = *c;
     }
 }
 

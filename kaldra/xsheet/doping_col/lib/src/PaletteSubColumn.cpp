@@ -1,4 +1,5 @@
 #include "PaletteSubColumn.h"
+#include "StreamRefs.h"
 
 #include <new>
 #include <set>
@@ -253,18 +254,9 @@ PaletteSubColumn::PaletteSubColumn(QORIStream& in) : SubColumn(in) {
     }
     label_ = QORString("Unknown");
     if (v >= kLabelVersion && in.error() == 0) {
-        QORObject* ob = in.read_object(QORString::descriptor());
-        if (ob != nullptr) {
-            auto* text = dynamic_cast<QORString*>(ob);
-            const bool shared = in.last_read_was_back_reference();
-            if (text == nullptr) {
-                if (!shared) delete ob;
-                in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
-                return;
-            }
-            label_ = *text;
-            if (!shared) read_label_.reset(ob);
-        }
+        const QORString* text = read_value<QORString>(in, read_label_);
+        if (in.error() != 0) return;
+        if (text != nullptr) label_ = *text;
         label_valid_ = 1;
     }
     if (in.error() != 0 || models_ == nullptr) return;
@@ -326,15 +318,7 @@ KeyCell* PaletteSubColumn::make_key_at(int f) {
             s->set_selection(i, s->selection(i));
         }
     }
-    if (inbetween && p != nullptr && p->fairing() != nullptr) {
-        key->set_fairing(p->fairing()->split_at(f - p->frame()));
-        p->flush_inbetweens();
-        key->flush_inbetweens();
-        p->changed();
-        key->changed();
-    }
-    insert_key_cell(key, f);
-    if (p != nullptr) key->set_interpolation_mode(p->interpolation_mode());
+    place_new_key(key, p, f, inbetween);
     if (key->stored_data() == nullptr) key->set_data(key->make_data());
     if (inbetween) {
         for (int i = 0; i < static_cast<int>(made.size()); ++i)
