@@ -4,7 +4,9 @@
 #include <cmath>
 #include <memory>
 
+#include "DGEngineLoops.h"
 #include "DGOpEngine.h"
+#include "DGPixelEngine.h"
 #include "DGSampling.h"
 #include "Matrix.h"
 
@@ -85,6 +87,42 @@ int64_t fixed_position(double v) {
     return static_cast<int64_t>(std::clamp(v, -limit, limit));
 }
 
+// The filtered affine loop for a shift by whole pixels whose samples fall on
+// pixel centres: each sample is its pixel, read straight along the row instead
+// of through the bilinear taps (the values and validity are the sampler's: the
+// ring of a pixel round the source samples clear, as its footprint meets the
+// source with no weight, and beyond it nothing is sampled).
+void shifted(Context& c, const DGAffineSetup& s, int W, int H, int cw, int ch, int mode) {
+    const int64_t first = s.u >> 16;
+    uint8_t valid[kChunk];
+    DGPixel values[kChunk];
+    DGPixelF fvalues[kChunk];
+    for (int j = 0; j < ch; ++j) {
+        const int64_t row = (s.v + j * s.dvr) >> 16;
+        const bool row_in = row >= 0 && row < H, row_near = row >= -1 && row <= H;
+        for (int i = 0; i < cw; i += kChunk) {
+            const int n = std::min(kChunk, cw - i);
+            const int64_t col0 = first + i;
+            // The chunk's columns inside the source: k in [a, b).
+            const int a = static_cast<int>(std::clamp<int64_t>(-col0, 0, n));
+            const int b = static_cast<int>(std::clamp<int64_t>(W - col0, 0, n));
+            for (int k = 0; k < n; ++k) {
+                const int64_t col = col0 + k;
+                valid[k] = row_near && col >= -1 && col <= W ? 1 : 0;
+                fvalues[k] = DGPixelF{};
+            }
+            if (row_in && b > a) {
+                c.source->seek(static_cast<int>(col0 + a), static_cast<int>(row));
+                c.source->read_n(values, b - a);
+                for (int k = a; k < b; ++k) fvalues[k] = dg_float_pixel(values[k - a]);
+            }
+            c.to_target_scale(fvalues, valid, n);
+            put_row_f(*c.target, mode, fvalues, valid, n);
+        }
+        c.target->next_row();
+    }
+}
+
 }  // namespace
 
 void placed(DGImage& source, DGBitmap& dst, int mode) {
@@ -140,6 +178,10 @@ void affine(DGImage& source, DGBitmap& dst, const double* p, int mode) {
     if (!c.ok()) return;
     c.source->prepare();
     const bool filtered = (drec.flags & DG_FILTERED) != 0;
+    if (filtered && c.source->has_row_table() && dg_loops::samples_on_pixel_centres(s)) {
+        shifted(c, s, W, H, cw, ch, mode);
+        return;
+    }
     int64_t us[kChunk], vs[kChunk];
     int xs[kChunk], rows[kChunk];
     uint8_t valid[kChunk];

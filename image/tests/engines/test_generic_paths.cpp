@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -455,6 +456,54 @@ TEST(GenericFiltered, WholePixelOffsetReproducesTheSourceAndClearsTheRing) {
                 EXPECT_TRUE(untouched(dst, x, row)) << x << "," << y;
             }
         }
+}
+
+// A filtered shift by whole pixels reads its pixels straight: what it lays
+// down is the unfiltered placement's, with the clear ring when drawing, for
+// each depth pair (widened, narrowed, alpha or none) and offsets that put the
+// source across every edge of the destination.
+TEST(GenericFiltered, WholePixelShiftsMatchThePlacementAtEveryDepth) {
+    DGOpEngineBypass generic;
+    const int pairs[][2] = {{DG_RGBA16, DG_RGBA16}, {DG_RGBA8, DG_RGBA16}, {DG_RGBA16, DG_RGBA8},
+                            {DG_RGB16, DG_RGBA16},  {DG_RGB8, DG_RGBA8},   {DG_RGBA8, DG_RGBA8}};
+    const int offsets[] = {-6, -1, 0, 3, 7};
+    constexpr int kW = 9, kH = 8, kSw = 5, kSh = 4;
+    for (const auto& pair : pairs)
+        for (int mode = 0; mode < 3; ++mode)
+            for (int ox : offsets)
+                for (int oy : offsets) {
+                    SCOPED_TRACE(testing::Message() << pair[0] << " into " << pair[1] << " mode " << mode << " at "
+                                                    << ox << "," << oy);
+                    DGImage src(pair[0], nullptr, kSw, kSh), shifted(pair[1], nullptr, kW, kH),
+                        placed(pair[1], nullptr, kW, kH);
+                    dgt::fill_bytes(src, uint32_t(ox * 31 + oy * 7 + mode + 1));
+                    // Some pixels clear and some opaque, so both short cuts of the blend are taken.
+                    const int alpha_bytes = src.record().bits_per_channel == 16 ? 2 : 1;
+                    if (src.record().channels == 4)
+                        for (int row = 0; row < kSh; ++row)
+                            for (int x = 0; x < kSw; x += 2)
+                                std::memset(dgt::at(src, x, row) + 3 * alpha_bytes, (x + row) % 4 == 0 ? 0 : 0xFF,
+                                            alpha_bytes);
+                    dgt::fill_bytes(shifted, 99);
+                    dgt::fill_bytes(placed, 99);
+                    shifted.bitmap().set_filtered(true);
+                    if (mode == 0) {
+                        src.drawAffine(ox, oy, ox, oy + kSh, ox + kSw, oy + kSh, shifted.bitmap());
+                        src.drawAt(ox, oy, placed.bitmap());
+                        // The ring just off the source is written clear.
+                        for (int y = oy - 1; y <= oy + kSh; ++y)
+                            for (int x = ox - 1; x <= ox + kSw; ++x) {
+                                const bool ring = x < ox || x >= ox + kSw || y < oy || y >= oy + kSh;
+                                if (ring && x >= 0 && x < kW && y >= 0 && y < kH)
+                                    std::memset(dgt::at(placed, x, mrow(placed, y)), 0,
+                                                size_t(placed.record().bytes_per_pixel));
+                            }
+                    } else {
+                        src.compositeAffine(ox, oy, ox, oy + kSh, ox + kSw, oy + kSh, shifted.bitmap(), mode == 2);
+                        src.compositeAt(ox, oy, placed.bitmap(), mode == 2);
+                    }
+                    EXPECT_EQ(dgt::bytes_of(shifted), dgt::bytes_of(placed));
+                }
 }
 
 TEST(GenericFiltered, HalfPixelShiftAveragesNeighbourPairs) {
