@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "DGEngineLoops.h"
@@ -87,16 +88,48 @@ int64_t fixed_position(double v) {
     return static_cast<int64_t>(std::clamp(v, -limit, limit));
 }
 
+// Between two DG_RGBA16 images, a run laid over or put straight from memory:
+// the pixel engine's own blend, with its clear and opaque pixels taken at once.
+bool direct_rgba16(const Context& c, DGImage& src, int mode) {
+    return (mode == over || mode == put) && c.rescale == Rescale::none && src.record().type == DG_RGBA16 &&
+           c.target_image->record().type == DG_RGBA16;
+}
+
+void rgba16_run(uint8_t* d, const uint8_t* s, int n, int mode) {
+    for (int i = 0; i < n; ++i, d += 8, s += 8) {
+        const int a = dg_load16(s + 6);
+        if (a == 0) continue;
+        if (a == 65535 || mode == put) {
+            std::memcpy(d, s, 8);
+            continue;
+        }
+        DGPixelEngine<DG_RGBA16>::blend_rgba(d, DGPixel{dg_load16(s), dg_load16(s + 2), dg_load16(s + 4), a},
+                                             static_cast<float>(a));
+    }
+}
+
 // The filtered affine loop for a shift by whole pixels whose samples fall on
 // pixel centres: each sample is its pixel, read straight along the row instead
 // of through the bilinear taps (the values and validity are the sampler's: the
 // ring of a pixel round the source samples clear, as its footprint meets the
 // source with no weight, and beyond it nothing is sampled).
-void shifted(Context& c, const DGAffineSetup& s, int W, int H, int cw, int ch, int mode) {
+void shifted(Context& c, const DGAffineSetup& s, int W, int H, int cw, int ch, int mode, bool direct) {
     const int64_t first = s.u >> 16;
     uint8_t valid[kChunk];
     DGPixel values[kChunk];
     DGPixelF fvalues[kChunk];
+    if (direct) {
+        // Clear samples (the ring) change nothing over or put: only the source's columns are visited.
+        const int i0 = static_cast<int>(std::clamp<int64_t>(-first, 0, cw));
+        const int i1 = static_cast<int>(std::clamp<int64_t>(W - first, 0, cw));
+        for (int j = 0; j < ch; ++j, c.target->next_row()) {
+            const int64_t row = (s.v + j * s.dvr) >> 16;
+            if (row < 0 || row >= H || i1 <= i0) continue;
+            rgba16_run(c.target->pixel_position() + static_cast<intptr_t>(i0) * 8,
+                       c.source->row_address(static_cast<int>(row)) + (first + i0) * 8, i1 - i0, mode);
+        }
+        return;
+    }
     for (int j = 0; j < ch; ++j) {
         const int64_t row = (s.v + j * s.dvr) >> 16;
         const bool row_in = row >= 0 && row < H, row_near = row >= -1 && row <= H;
@@ -129,6 +162,11 @@ void placed(DGImage& source, DGBitmap& dst, int mode) {
     Context c(source, dst);
     if (!c.ok()) return;
     const int cw = source.clipped_width(), ch = source.clipped_height();
+    if (direct_rgba16(c, source, mode) && cw > 0) {
+        for (int j = 0; j < ch; ++j, c.source->next_row(), c.target->next_row())
+            rgba16_run(c.target->pixel_position(), c.source->pixel_position(), cw, mode);
+        return;
+    }
     DGPixel values[kChunk];
     for (int j = 0; j < ch; ++j) {
         for (int i = 0; i < cw; i += kChunk) {
@@ -179,7 +217,7 @@ void affine(DGImage& source, DGBitmap& dst, const double* p, int mode) {
     c.source->prepare();
     const bool filtered = (drec.flags & DG_FILTERED) != 0;
     if (filtered && c.source->has_row_table() && dg_loops::samples_on_pixel_centres(s)) {
-        shifted(c, s, W, H, cw, ch, mode);
+        shifted(c, s, W, H, cw, ch, mode, direct_rgba16(c, source, mode));
         return;
     }
     int64_t us[kChunk], vs[kChunk];
