@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "PixOpAddNoise16.h"
+#include "PixelRowOps.h"
 #include "ProgramError.h"
 #include "QORPixmap.h"
 
@@ -88,9 +89,11 @@ bool PixOpConvertType::convert_samples(const unsigned char* src, size_t src_row_
         if (src_bits == dst_bits) {
             std::memcpy(d, s, dst_row);
         } else if (src_bits == 8) {  // to 16
-            for (size_t i = 0; i < n; ++i) store16(d + 2 * i, static_cast<uint16_t>(s[i] * 257u));
+            for (size_t i = pixel_rows::widen_samples_wide(d, s, n); i < n; ++i)
+                store16(d + 2 * i, static_cast<uint16_t>(s[i] * 257u));
         } else if (src_bits == 16) {  // to 8
-            for (size_t i = 0; i < n; ++i) d[i] = static_cast<unsigned char>(load16(s + 2 * i) >> 8);
+            for (size_t i = pixel_rows::narrow_samples_wide(d, s, n); i < n; ++i)
+                d[i] = static_cast<unsigned char>(load16(s + 2 * i) >> 8);
         } else if (src_bits == 4) {
             for (size_t i = 0; i < n; ++i) {
                 const unsigned v = (i & 1) ? (s[i >> 1] & 0x0Fu) : (s[i >> 1] >> 4);

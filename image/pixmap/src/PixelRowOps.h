@@ -4,6 +4,7 @@
 #pragma once
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -43,6 +44,31 @@ inline uint32_t over_rgba8_wide(uint8_t* d, const uint8_t* s, uint32_t n) {
 inline uint32_t over_rgba16_wide(uint16_t* d, const uint16_t* s, uint32_t n) {
 #if defined(__x86_64__)
     if (simd_level() >= SimdLevel::SSE2) return over_rgba16_sse2(d, s, n);
+#endif
+    (void)d;
+    (void)s;
+    (void)n;
+    return 0;
+}
+
+// Samples changing depth along a row of n: 8 to 16 bits (times 257) and 16 to
+// 8 (the high byte), sixteen a step; both answer how many they did.
+size_t widen_samples_sse2(unsigned char* d, const unsigned char* s, size_t n);
+size_t narrow_samples_sse2(unsigned char* d, const unsigned char* s, size_t n);
+
+inline size_t widen_samples_wide(unsigned char* d, const unsigned char* s, size_t n) {
+#if defined(__x86_64__)
+    if (simd_level() >= SimdLevel::SSE2) return widen_samples_sse2(d, s, n);
+#endif
+    (void)d;
+    (void)s;
+    (void)n;
+    return 0;
+}
+
+inline size_t narrow_samples_wide(unsigned char* d, const unsigned char* s, size_t n) {
+#if defined(__x86_64__)
+    if (simd_level() >= SimdLevel::SSE2) return narrow_samples_sse2(d, s, n);
 #endif
     (void)d;
     (void)s;

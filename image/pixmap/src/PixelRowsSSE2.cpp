@@ -1,4 +1,5 @@
 // The SSE2 loops of the typed pixel rows, built for SSE2 alone (see SimdLevel.h).
+#include <cstddef>
 #include <cstdint>
 
 #if defined(__SSE2__)
@@ -8,6 +9,8 @@ namespace pixel_rows {
 
 uint32_t over_rgba8_sse2(uint8_t* d, const uint8_t* s, uint32_t n);
 uint32_t over_rgba16_sse2(uint16_t* d, const uint16_t* s, uint32_t n);
+size_t widen_samples_sse2(unsigned char* d, const unsigned char* s, size_t n);
+size_t narrow_samples_sse2(unsigned char* d, const unsigned char* s, size_t n);
 
 uint32_t over_rgba8_sse2(uint8_t* d, const uint8_t* s, uint32_t n) {
     const __m128i zero = _mm_setzero_si128();
@@ -59,6 +62,28 @@ uint32_t over_rgba16_sse2(uint16_t* d, const uint16_t* s, uint32_t n) {
         r = _mm_or_si128(_mm_and_si128(dst_clear, sv), _mm_andnot_si128(dst_clear, r));
         r = _mm_or_si128(_mm_and_si128(src_clear, dv), _mm_andnot_si128(src_clear, r));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), r);
+    }
+    return i;
+}
+
+// Each byte beside itself is the sample times 257, in little-endian words.
+size_t widen_samples_sse2(unsigned char* d, const unsigned char* s, size_t n) {
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 2 * i), _mm_unpacklo_epi8(v, v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 2 * i + 16), _mm_unpackhi_epi8(v, v));
+    }
+    return i;
+}
+
+// The high byte of each little-endian word.
+size_t narrow_samples_sse2(unsigned char* d, const unsigned char* s, size_t n) {
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i lo = _mm_srli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * i)), 8);
+        const __m128i hi = _mm_srli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * i + 16)), 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(lo, hi));
     }
     return i;
 }

@@ -51,6 +51,29 @@ TEST(PixOpConvertType, PackedSamplesWiden) {
     }
 }
 
+// Rows of every length to past two vector steps, each sample widened to
+// itself times 257 and narrowed back to its high byte.
+TEST(PixOpConvertType, EightAndSixteenBitRowsOfEveryLength) {
+    for (int w = 1; w <= 40; ++w) {
+        SCOPED_TRACE(w);
+        std::vector<int> bytes, widened, words, narrowed;
+        for (int i = 0; i < 2 * 3 * w; ++i) {
+            const int b = (i * 97 + w * 31) & 255;
+            bytes.push_back(b);
+            widened.push_back(b * 257);
+            const int word = (i * 40503 + w * 977) & 0xFFFF;
+            words.push_back(word);
+            narrowed.push_back(word >> 8);
+        }
+        auto up = make_pixmap(w, 2, QORPixmap::RGB8, bytes);
+        ASSERT_TRUE(PixOpConvertType(3, 16, false, false).apply_in_place(up.get()));
+        EXPECT_EQ(samples_of(*up), widened);
+        auto down = make_pixmap(w, 2, QORPixmap::RGB16, words);
+        ASSERT_TRUE(PixOpConvertType(3, 8, false, false).apply_in_place(down.get()));
+        EXPECT_EQ(samples_of(*down), narrowed);
+    }
+}
+
 TEST(PixOpConvertType, TwoBitSamplesWiden) {
     QORPixmap p(1, 1, QORPixmap::GREY8);
     stderr_of([&] { p.reset(5, 2, 1, 2, 0); });  // no pixmap type has 2 bits
