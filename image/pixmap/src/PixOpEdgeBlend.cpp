@@ -1,10 +1,12 @@
 #include "PixOpEdgeBlend.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <new>
 #include <vector>
 
+#include "PixelRowOps.h"
 #include "ProgramError.h"
 #include "QORPixmap.h"
 
@@ -49,41 +51,50 @@ bool PixOpEdgeBlend::apply_in_place(QORPixmap* pixmap) {
         return false;
     }
     if (w < 3 || h < 3) return true;
-    // Pixels are compared in an untouched copy, so blends do not feed each other.
-    std::vector<uint32_t> copy;
+    // Pixels are compared as they were, so blends do not feed each other: the
+    // rows above, at and below the one being blended are kept untouched.
+    std::vector<uint32_t> kept;
     try {
-        copy.resize(size_t(w) * size_t(h));
+        kept.resize(size_t(w) * 3);
     } catch (...) {
         return false;
     }
-    for (int y = 0; y < h; ++y) std::memcpy(&copy[size_t(y) * w], pixmap->row(y), size_t(w) * 4);
+    auto slot = [&](int y) { return &kept[size_t(y % 3) * w]; };
+    std::memcpy(slot(0), pixmap->row(0), size_t(w) * 4);
+    std::memcpy(slot(1), pixmap->row(1), size_t(w) * 4);
     const auto& table = classes();
-    const ptrdiff_t W = w;
-    const ptrdiff_t around[8] = {-W - 1, -W, -W + 1, -1, 1, W - 1, W, W + 1};
     for (int y = 1; y < h - 1; ++y) {
+        const uint32_t *above = slot(y - 1), *at = slot(y);
+        uint32_t* below = slot(y + 1);
+        std::memcpy(below, pixmap->row(y + 1), size_t(w) * 4);
         unsigned char* out = pixmap->row(y);
-        for (int x = 1; x < w - 1; ++x) {
-            const uint32_t* p = &copy[size_t(y) * w + x];
-            const uint32_t centre = *p;
-            uint32_t other = centre;
-            unsigned pattern = 0;
-            bool two = true;
-            for (int k = 0; k < 8 && two; ++k) {
-                const uint32_t v = p[around[k]];
-                pattern <<= 1;
-                if (v == centre) {
-                    pattern |= 1;
-                } else if (other == centre) {
-                    other = v;
-                } else if (v != other) {
-                    two = false;
+        for (int x = 1; x < w - 1;) {
+            // Pixels whose eight neighbours all match them keep their colour.
+            x = static_cast<int>(pixel_rows::skip_uniform_wide(above, at, below, x, w - 1));
+            for (const int end = std::min(x + 4, w - 1); x < end; ++x) {
+                const uint32_t centre = at[x];
+                const uint32_t around[8] = {above[x - 1], above[x], above[x + 1], at[x - 1],
+                                            at[x + 1],    below[x - 1], below[x], below[x + 1]};
+                uint32_t other = centre;
+                unsigned pattern = 0;
+                bool two = true;
+                for (int k = 0; k < 8 && two; ++k) {
+                    const uint32_t v = around[k];
+                    pattern <<= 1;
+                    if (v == centre) {
+                        pattern |= 1;
+                    } else if (other == centre) {
+                        other = v;
+                    } else if (v != other) {
+                        two = false;
+                    }
                 }
+                if (!two) continue;
+                const int cls = table[pattern];
+                if (cls == 0) continue;
+                const uint32_t v = blended(centre, other, cls == 1 ? 512 : 1024);
+                std::memcpy(out + size_t(x) * 4, &v, 4);
             }
-            if (!two) continue;
-            const int cls = table[pattern];
-            if (cls == 0) continue;
-            const uint32_t v = blended(centre, other, cls == 1 ? 512 : 1024);
-            std::memcpy(out + size_t(x) * 4, &v, 4);
         }
     }
     return true;

@@ -76,6 +76,24 @@ inline size_t narrow_samples_wide(unsigned char* d, const unsigned char* s, size
     return 0;
 }
 
+// From pixel x of the middle of three rows of 32-bit pixels, the first of a
+// block of four, before end, not all of whose pixels match their eight
+// neighbours (end, or x itself where there is no vector loop). The pixels
+// from x - 1 to end of each row are read.
+size_t skip_uniform_sse2(const uint32_t* above, const uint32_t* at, const uint32_t* below, size_t x, size_t end);
+
+inline size_t skip_uniform_wide(const uint32_t* above, const uint32_t* at, const uint32_t* below, size_t x,
+                                size_t end) {
+#if defined(__x86_64__)
+    if (simd_level() >= SimdLevel::SSE2) return skip_uniform_sse2(above, at, below, x, end);
+#endif
+    (void)above;
+    (void)at;
+    (void)below;
+    (void)end;
+    return x;
+}
+
 struct Depth8 {
     using T = uint8_t;
     static constexpr uint32_t M = 255;

@@ -5,12 +5,15 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 
+#include <initializer_list>
+
 namespace pixel_rows {
 
 uint32_t over_rgba8_sse2(uint8_t* d, const uint8_t* s, uint32_t n);
 uint32_t over_rgba16_sse2(uint16_t* d, const uint16_t* s, uint32_t n);
 size_t widen_samples_sse2(unsigned char* d, const unsigned char* s, size_t n);
 size_t narrow_samples_sse2(unsigned char* d, const unsigned char* s, size_t n);
+size_t skip_uniform_sse2(const uint32_t* above, const uint32_t* at, const uint32_t* below, size_t x, size_t end);
 
 uint32_t over_rgba8_sse2(uint8_t* d, const uint8_t* s, uint32_t n) {
     const __m128i zero = _mm_setzero_si128();
@@ -86,6 +89,21 @@ size_t narrow_samples_sse2(unsigned char* d, const unsigned char* s, size_t n) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(lo, hi));
     }
     return i;
+}
+
+size_t skip_uniform_sse2(const uint32_t* above, const uint32_t* at, const uint32_t* below, size_t x, size_t end) {
+    auto load = [](const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    for (; x + 4 <= end; x += 4) {
+        const __m128i c = load(at + x);
+        __m128i same = _mm_and_si128(_mm_cmpeq_epi32(c, load(at + x - 1)), _mm_cmpeq_epi32(c, load(at + x + 1)));
+        for (const uint32_t* r : {above, below}) {
+            same = _mm_and_si128(same, _mm_cmpeq_epi32(c, load(r + x - 1)));
+            same = _mm_and_si128(same, _mm_cmpeq_epi32(c, load(r + x)));
+            same = _mm_and_si128(same, _mm_cmpeq_epi32(c, load(r + x + 1)));
+        }
+        if (_mm_movemask_epi8(same) != 0xFFFF) break;
+    }
+    return x;
 }
 
 }  // namespace pixel_rows

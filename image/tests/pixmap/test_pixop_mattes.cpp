@@ -130,6 +130,49 @@ TEST(PixOpEdgeBlend, BlendsOnlyTwoColourCornerAndDiagonalPatterns) {
     EXPECT_TRUE(contains(err, "Program error - unsupported image type.\n")) << err;
 }
 
+// Over a larger picture (flat areas, staircase and diagonal edges between two
+// colours, a speckled patch) each pixel becomes what its own 3 x 3
+// neighbourhood, blended alone, makes of its centre: blends across the
+// picture never see each other's results.
+TEST(PixOpEdgeBlend, EachPixelIsDecidedOnItsUntouchedNeighbours) {
+    constexpr int W = 37, H = 19;
+    const int A = 20, B = 200, D = 120;
+    auto colour = [&](int x, int y) {
+        if (x > 26 && y > 10) return (x * 7 + y * 13) % 3 == 0 ? D : A;  // speckled
+        if (y < 4) return A;                                               // flat
+        return x + 2 * y < 30 ? B : (x - y) % 9 == 0 ? D : A;             // staircase and lines
+    };
+    std::vector<int> bytes;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            for (int k = 0; k < 4; ++k) bytes.push_back((colour(x, y) + 11 * k) & 255);
+    auto img = make(W, H, QORPixmap::RGBA8, bytes);
+    ASSERT_TRUE(PixOpEdgeBlend().apply_in_place(img.get()));
+    const std::vector<int> got = samples(*img);
+    int changed = 0;
+    for (int y = 1; y < H - 1; ++y)
+        for (int x = 1; x < W - 1; ++x) {
+            std::vector<int> window;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    for (int k = 0; k < 4; ++k) window.push_back(bytes[(size_t(y + dy) * W + x + dx) * 4 + k]);
+            auto alone = make(3, 3, QORPixmap::RGBA8, window);
+            ASSERT_TRUE(PixOpEdgeBlend().apply_in_place(alone.get()));
+            const std::vector<int> want = samples(*alone);
+            for (int k = 0; k < 4; ++k) {
+                const int at = (y * W + x) * 4 + k;
+                ASSERT_EQ(got[size_t(at)], want[size_t(16 + k)]) << x << "," << y;
+                changed += got[size_t(at)] != bytes[size_t(at)];
+            }
+        }
+    EXPECT_GT(changed, 20);
+    for (int x = 0; x < W; ++x)
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(got[size_t(x * 4 + k)], bytes[size_t(x * 4 + k)]);
+            EXPECT_EQ(got[size_t(((H - 1) * W + x) * 4 + k)], bytes[size_t(((H - 1) * W + x) * 4 + k)]);
+        }
+}
+
 TEST(PixOpEdgeBlend, PatternClassesHoldTheirMirrorImages) {
     // Bits from the top: up-left, up, up-right, left, right, down-left, down, down-right.
     auto mirror_lr = [](unsigned p) {
