@@ -88,24 +88,34 @@ int64_t fixed_position(double v) {
     return static_cast<int64_t>(std::clamp(v, -limit, limit));
 }
 
-// Between two DG_RGBA16 images, a run laid over or put straight from memory:
-// the pixel engine's own blend, with its clear and opaque pixels taken at once.
+// From DG_RGBA16 into DG_RGBA16 or DG_RGB16, a run laid over or put straight
+// from memory: the destination engine's own blend, with its clear and opaque
+// pixels taken at once.
 bool direct_rgba16(const Context& c, DGImage& src, int mode) {
+    const int to = c.target_image->record().type;
     return (mode == over || mode == put) && c.rescale == Rescale::none && src.record().type == DG_RGBA16 &&
-           c.target_image->record().type == DG_RGBA16;
+           (to == DG_RGBA16 || to == DG_RGB16);
 }
 
-void rgba16_run(uint8_t* d, const uint8_t* s, int n, int mode) {
-    for (int i = 0; i < n; ++i, d += 8, s += 8) {
+template <int To>
+void rgba16_run_into(uint8_t* d, const uint8_t* s, int n, int mode) {
+    constexpr int kBytes = To == DG_RGBA16 ? 8 : 6;
+    for (int i = 0; i < n; ++i, d += kBytes, s += 8) {
         const int a = dg_load16(s + 6);
         if (a == 0) continue;
         if (a == 65535 || mode == put) {
-            std::memcpy(d, s, 8);
+            std::memcpy(d, s, kBytes);
             continue;
         }
-        DGPixelEngine<DG_RGBA16>::blend_rgba(d, DGPixel{dg_load16(s), dg_load16(s + 2), dg_load16(s + 4), a},
-                                             static_cast<float>(a));
+        const DGPixel v{dg_load16(s), dg_load16(s + 2), dg_load16(s + 4), a};
+        if constexpr (To == DG_RGBA16) DGPixelEngine<DG_RGBA16>::blend_rgba(d, v, static_cast<float>(a));
+        else DGPixelEngine<DG_RGB16>::blend_t(d, v, a);
     }
+}
+
+void rgba16_run(const Context& c, uint8_t* d, const uint8_t* s, int n, int mode) {
+    if (c.target_image->record().type == DG_RGBA16) rgba16_run_into<DG_RGBA16>(d, s, n, mode);
+    else rgba16_run_into<DG_RGB16>(d, s, n, mode);
 }
 
 // The filtered affine loop for a shift by whole pixels whose samples fall on
@@ -125,7 +135,8 @@ void shifted(Context& c, const DGAffineSetup& s, int W, int H, int cw, int ch, i
         for (int j = 0; j < ch; ++j, c.target->next_row()) {
             const int64_t row = (s.v + j * s.dvr) >> 16;
             if (row < 0 || row >= H || i1 <= i0) continue;
-            rgba16_run(c.target->pixel_position() + static_cast<intptr_t>(i0) * 8,
+            const intptr_t skip = static_cast<intptr_t>(i0) * c.target_image->record().bytes_per_pixel;
+            rgba16_run(c, c.target->pixel_position() + skip,
                        c.source->row_address(static_cast<int>(row)) + (first + i0) * 8, i1 - i0, mode);
         }
         return;
@@ -164,7 +175,7 @@ void placed(DGImage& source, DGBitmap& dst, int mode) {
     const int cw = source.clipped_width(), ch = source.clipped_height();
     if (direct_rgba16(c, source, mode) && cw > 0) {
         for (int j = 0; j < ch; ++j, c.source->next_row(), c.target->next_row())
-            rgba16_run(c.target->pixel_position(), c.source->pixel_position(), cw, mode);
+            rgba16_run(c, c.target->pixel_position(), c.source->pixel_position(), cw, mode);
         return;
     }
     DGPixel values[kChunk];

@@ -464,8 +464,9 @@ TEST(GenericFiltered, WholePixelOffsetReproducesTheSourceAndClearsTheRing) {
 // source across every edge of the destination.
 TEST(GenericFiltered, WholePixelShiftsMatchThePlacementAtEveryDepth) {
     DGOpEngineBypass generic;
-    const int pairs[][2] = {{DG_RGBA16, DG_RGBA16}, {DG_RGBA8, DG_RGBA16}, {DG_RGBA16, DG_RGBA8},
-                            {DG_RGB16, DG_RGBA16},  {DG_RGB8, DG_RGBA8},   {DG_RGBA8, DG_RGBA8}};
+    const int pairs[][2] = {{DG_RGBA16, DG_RGBA16}, {DG_RGBA16, DG_RGB16}, {DG_RGBA8, DG_RGBA16},
+                            {DG_RGBA16, DG_RGBA8},  {DG_RGB16, DG_RGBA16}, {DG_RGB8, DG_RGBA8},
+                            {DG_RGBA8, DG_RGBA8}};
     const int offsets[] = {-6, -1, 0, 3, 7};
     constexpr int kW = 9, kH = 8, kSw = 5, kSh = 4;
     for (const auto& pair : pairs)
@@ -506,40 +507,41 @@ TEST(GenericFiltered, WholePixelShiftsMatchThePlacementAtEveryDepth) {
                 }
 }
 
-// Placing 16-bit RGBA over or onto 16-bit RGBA works on whole runs: each pixel
-// must still be what the destination's one-pixel slot makes of it, for clear,
-// opaque, partial and over-bright (colour above alpha) pixels alike.
+// Placing 16-bit RGBA over or onto 16-bit RGBA or RGB works on whole runs:
+// each pixel must still be what the destination's one-pixel slot makes of it,
+// for clear, opaque, partial and over-bright (colour above alpha) pixels alike.
 TEST(GenericPlaced, Rgba16RunsMatchTheOnePixelSlots) {
     DGOpEngineBypass generic;
     constexpr int kW = 37, kH = 5;
-    for (bool replace : {false, true}) {
-        SCOPED_TRACE(replace ? "put" : "over");
-        DGImage src(DG_RGBA16, nullptr, kW, kH), run(DG_RGBA16, nullptr, kW + 4, kH + 2),
-            slots(DG_RGBA16, nullptr, kW + 4, kH + 2);
-        dgt::fill_bytes(src, 5);
-        dgt::fill_bytes(run, 6);
-        dgt::fill_bytes(slots, 6);
-        dgt::Bytes pick(7);
-        for (int row = 0; row < kH; ++row)
-            for (int x = 0; x < kW; ++x) {
-                // Clear, opaque, just short of either, or anything.
-                const int k = pick.below(5), alphas[] = {0, 65535, 1 + pick.below(300), 65534 - pick.below(300)};
-                if (k < 4) dgt::set_word16(src, x, row, 3, alphas[k]);
-            }
-        src.compositeAt(2, 1, run.bitmap(), replace);
-        std::unique_ptr<DGOpEngine> from = src.make_pixel_engine(), into = slots.make_pixel_engine();
-        from->prepare();
-        into->prepare();
-        for (int row = 0; row < kH; ++row)
-            for (int x = 0; x < kW; ++x) {
-                DGPixel v;
-                from->get(x, row, v);
-                into->seek(x + 2, row + 1);  // memory rows: the bottom row of the destination is left
-                if (replace) into->put(v);
-                else into->over(v);
-            }
-        EXPECT_EQ(dgt::bytes_of(run), dgt::bytes_of(slots));
-    }
+    for (int type : {DG_RGBA16, DG_RGB16})
+        for (bool replace : {false, true}) {
+            SCOPED_TRACE(testing::Message() << type << (replace ? " put" : " over"));
+            DGImage src(DG_RGBA16, nullptr, kW, kH), run(type, nullptr, kW + 4, kH + 2),
+                slots(type, nullptr, kW + 4, kH + 2);
+            dgt::fill_bytes(src, 5);
+            dgt::fill_bytes(run, 6);
+            dgt::fill_bytes(slots, 6);
+            dgt::Bytes pick(7);
+            for (int row = 0; row < kH; ++row)
+                for (int x = 0; x < kW; ++x) {
+                    // Clear, opaque, just short of either, or anything.
+                    const int k = pick.below(5), alphas[] = {0, 65535, 1 + pick.below(300), 65534 - pick.below(300)};
+                    if (k < 4) dgt::set_word16(src, x, row, 3, alphas[k]);
+                }
+            src.compositeAt(2, 1, run.bitmap(), replace);
+            std::unique_ptr<DGOpEngine> from = src.make_pixel_engine(), into = slots.make_pixel_engine();
+            from->prepare();
+            into->prepare();
+            for (int row = 0; row < kH; ++row)
+                for (int x = 0; x < kW; ++x) {
+                    DGPixel v;
+                    from->get(x, row, v);
+                    into->seek(x + 2, row + 1);  // memory rows: the bottom row of the destination is left
+                    if (replace) into->put(v);
+                    else into->over(v);
+                }
+            EXPECT_EQ(dgt::bytes_of(run), dgt::bytes_of(slots));
+        }
 }
 
 TEST(GenericFiltered, HalfPixelShiftAveragesNeighbourPairs) {
