@@ -352,6 +352,7 @@ void CDataDrawingToImageConvertor::generate(CDataDrawing& drawing, CDataImage& i
         const Vector2 origin(t.min_x(), t.min_y());
         Vector2 relative[4];
         for (int i = 0; i < 4; ++i) relative[i] = content_corners_[i] - origin;
+        const bool fresh = target->image() == nullptr;  // made clear below
         QORPixmap* pixels = target->target_for_region(sixteen ? QORPixmap::RGBA16 : QORPixmap::RGBA8);
         DrawingImage* cached = nullptr;
         if (pixels == nullptr) {
@@ -359,7 +360,12 @@ void CDataDrawingToImageConvertor::generate(CDataDrawing& drawing, CDataImage& i
         } else if (affine) {
             r->set_edge_blend(image.no_blend() == 0);
             r->refresh();
-            if (layered) {
+            if (layered && fresh && !changes_colours(drawing)) {
+                // Over a clear target the drawing and then its tones, laid only inside its shape,
+                // leave what laying them apart and then over the target would.
+                image.render_mipmap(*r, relative, pixels);
+                apply_layers(drawing, pixels, t);
+            } else if (layered) {
                 std::unique_ptr<QORPixmap> scratch(new (std::nothrow) QORPixmap(pixels->width(), pixels->height(),
                                                                                 pixels->type()));
                 if (scratch != nullptr && scratch->data() != nullptr) {

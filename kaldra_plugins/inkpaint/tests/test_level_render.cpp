@@ -444,6 +444,7 @@ protected:
         bool painted = true;
         bool invert = false;  // a colour change of the drawing and its tones
         double fade = 1.0;    // an alpha factor of the drawing below 1 fades it
+        bool drawn_into = false;  // the target image made before the drawing is drawn into it
     };
     // Through the levels on the affine route, or rendered off it, at either depth.
     struct Route {
@@ -485,6 +486,7 @@ protected:
         if (q.invert) d.append_pixmod(PixModPixOp(new PixOpInvert()));
         if (q.fade < 1.0) d.append_pixmod(PixModPixOp(new PixOpApplyAlphaFactor(q.fade)));
         converter.convert_immediate_data_to(d, image);
+        if (q.drawn_into) image.target_for_region(q.sixteen ? QORPixmap::RGBA16 : QORPixmap::RGBA8);
         converter.convert_generated_data_to(d, image, nullptr);
         Rendered out;
         out.region = image.region();
@@ -559,6 +561,13 @@ TEST_F(Conversion, AToneLayerCoversItsMatteAndOutsideItOnlyWithItsFlag) {
                             << "no tone where the character is not";
                     }
                 }
+            // Into an image already there (another level's, here clear) the layers are laid apart first.
+            Request into = route.request;
+            into.drawn_into = true;
+            const Rendered again = convert(character, into, {layer});
+            ASSERT_NE(again.image, nullptr);
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < 6; ++x) EXPECT_EQ(px(*again.image, x, y), px(*r.image, x, y)) << x << ", " << y;
         }
     }
 }
