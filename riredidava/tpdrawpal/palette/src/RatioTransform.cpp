@@ -33,12 +33,23 @@ void RatioTransform::set_scale(const IntVector2& s, const IntVector2& d) {
     y_scale.set(d.y, s.y);
 }
 
+namespace {
+
+// The phase of p within whole steps of den source units (0 to den - 1, also
+// left of the origin: steps are counted down), and q less those steps' num
+// destination units, wrapped to an int.
+void anchor(std::int64_t p, std::int64_t q, const Ratio& r, int& phase, int& offset) {
+    const std::int64_t den = r.den, steps = p >= 0 ? p / den : -((-p + den - 1) / den);
+    phase = static_cast<int>(p - steps * den);
+    offset = static_cast<int>(static_cast<std::uint32_t>(q - steps * r.num));
+}
+
+}  // namespace
+
 RatioTransform RatioTransform::from_points(const Ratio& x, const Ratio& y, const IntVector2& p, const IntVector2& q) {
     RatioTransform t(x, y);
-    const auto px = static_cast<std::uint32_t>(p.x);
-    const auto py = static_cast<std::uint32_t>(p.y);
-    t.phase = IntVector2(static_cast<int>(px % x.den), static_cast<int>(py % y.den));
-    t.offset = IntVector2(q.x - static_cast<int>(px / x.den) * x.num, q.y - static_cast<int>(py / y.den) * y.num);
+    anchor(p.x, q.x, x, t.phase.x, t.offset.x);
+    anchor(p.y, q.y, y, t.phase.y, t.offset.y);
     return t;
 }
 
