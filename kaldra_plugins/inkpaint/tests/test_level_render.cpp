@@ -301,6 +301,26 @@ TEST_F(LevelRender, SwitchingDepthReleasesTheEntryOfThePreviousDepth) {
     }
 }
 
+// An evaluation kept for the next frame, the level itself its root, shows
+// that frame's drawing (here none) and not what the last frame left.
+TEST_F(LevelRender, AReusedEvaluationShowsEachFramesOwnDrawing) {
+    FixtureLevel* level = add_level(open_drawing(kRed));
+    CNodeEvaluation e(kDataImage, level, 0);
+    auto* d = dynamic_cast<CDataImage*>(e.result_data());
+    ASSERT_NE(d, nullptr);
+    for (int frame : {1, 2, 1}) {
+        SCOPED_TRACE(frame);
+        d->set_transform(frame, true, false, 0, scale(2), kWide);
+        e.prepare();
+        e.generate(nullptr);
+        if (frame == 1) {
+            ASSERT_NE(d->image(), nullptr);
+        } else {
+            EXPECT_EQ(d->image(), nullptr) << "no drawing at frame 2";
+        }
+    }
+}
+
 TEST_F(LevelRender, TheAreaIsOpaqueOnlyWhenEveryUsedColourIs) {
     struct Case {
         const char* what;

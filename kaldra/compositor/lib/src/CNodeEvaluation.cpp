@@ -124,7 +124,17 @@ void CNodeEvaluation::prepare() {
     for (QORLinkOb* l = ops_.tail(); l != nullptr; l = l->prev()) {
         auto* op = static_cast<CNodeOp*>(l->object());
         op->inputs_->clear_merged();
-        if (op == root_) continue;
+        if (op == root_) {
+            // The caller's request stays (on the data the root converts to, where it has one, which
+            // its own data's request is made from again); only the last result goes.
+            if (op->requested_ != nullptr) {
+                op->data_->clear();
+                op->requested_->release_result();
+            } else {
+                op->data_->release_result();
+            }
+            continue;
+        }
         op->data_->clear();
         if (op->requested_ != nullptr) op->requested_->clear();
     }
