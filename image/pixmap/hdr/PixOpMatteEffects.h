@@ -11,7 +11,8 @@ public:
     explicit PixOpMatteEffects(QORPixmap* matte) : matte_(matte) {}
 
     // False, nothing changed ("Invalid image types."), unless the matte and the
-    // destination exist, have one size and are both 8-bit or both 16-bit RGBA.
+    // destination exist, have one size and are both 8-bit or both 16-bit RGBA;
+    // an 8-bit matte over a 16-bit destination is laid as if widened first.
     bool apply(QORPixmap* destination) const;
 
     QORPixmap* matte() const { return matte_; }

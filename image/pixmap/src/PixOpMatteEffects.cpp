@@ -9,16 +9,18 @@ namespace {
 
 constexpr const char* kSource = "image/pixmap/src/PixOpMatteEffects";
 
-template <class T, uint64_t M>
+// The matte's samples (of type Q) are brought to the destination's scale by
+// Widen: an 8-bit matte over a 16-bit pixmap as if converted first.
+template <class T, uint64_t M, class Q = T, uint64_t Widen = 1>
 void lay_over(QORPixmap& d, const QORPixmap& m) {
     for (int y = 0; y < d.height(); ++y) {
         T* p = reinterpret_cast<T*>(d.row(y));
-        const T* q = reinterpret_cast<const T*>(m.row(y));
+        const Q* q = reinterpret_cast<const Q*>(m.row(y));
         for (int x = 0; x < d.width(); ++x, p += 4, q += 4) {
-            const uint64_t A = p[3], a = q[3];
+            const uint64_t A = p[3], a = q[3] * Widen;
             if (A == 0 || a == 0) continue;
             for (int c = 0; c < 3; ++c) {
-                const uint64_t v = (q[c] * A + p[c] * (M - a)) / M;
+                const uint64_t v = (q[c] * Widen * A + p[c] * (M - a)) / M;
                 p[c] = static_cast<T>(v > M ? M : v);
             }
         }
@@ -35,14 +37,17 @@ bool rows_hold(const QORPixmap& p) {
 bool PixOpMatteEffects::apply(QORPixmap* destination) const {
     const bool present = destination != nullptr && matte_ != nullptr && destination->ensure_loaded() &&
                          matte_->ensure_loaded();
-    const uint32_t t = present ? destination->type() : 0;
+    const uint32_t t = present ? destination->type() : 0, mt = present ? matte_->type() : 0;
+    const bool widened = t == QORPixmap::RGBA16 && mt == QORPixmap::RGBA8;
     if (!present || destination->width() != matte_->width() || destination->height() != matte_->height() ||
-        t != matte_->type() || (t != QORPixmap::RGBA8 && t != QORPixmap::RGBA16) || !rows_hold(*destination) ||
+        (t != mt && !widened) || (t != QORPixmap::RGBA8 && t != QORPixmap::RGBA16) || !rows_hold(*destination) ||
         !rows_hold(*matte_)) {
         program_error_stream(kSource, __LINE__) << "Invalid image types.\n";
         return false;
     }
-    if (t == QORPixmap::RGBA8)
+    if (widened)
+        lay_over<uint16_t, 65535, uint8_t, 257>(*destination, *matte_);
+    else if (t == QORPixmap::RGBA8)
         lay_over<uint8_t, 255>(*destination, *matte_);
     else
         lay_over<uint16_t, 65535>(*destination, *matte_);

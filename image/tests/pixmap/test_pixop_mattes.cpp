@@ -89,12 +89,27 @@ TEST(PixOpMatteEffects, MatteLaidInsideTheDestinationsShape) {
     // (m x 65535 + d x 32767) / 65535.
     EXPECT_EQ(samples(*d16), (std::vector<int>{34999, 9999, 29999, 65535}));
 
+    // An 8-bit matte over a 16-bit destination: as the matte widened first (each sample x 257).
+    const std::vector<int> under16 = {10000, 20000, 30000, 65535, 0, 0, 0, 0, 5000, 6000, 7000, 40000,
+                                      65535, 1, 2, 65535, 9, 8, 7, 6};
+    const std::vector<int> matte8 = {200, 100, 50, 255, 9, 9, 9, 255, 255, 0, 100, 128, 3, 2, 1, 0, 7, 7, 7, 1};
+    std::vector<int> widened;
+    for (int v : matte8) widened.push_back(v * 257);
+    auto direct = make(5, 1, QORPixmap::RGBA16, under16), converted = make(5, 1, QORPixmap::RGBA16, under16);
+    auto narrow = make(5, 1, QORPixmap::RGBA8, matte8), wide_matte = make(5, 1, QORPixmap::RGBA16, widened);
+    ASSERT_TRUE(PixOpMatteEffects(narrow.get()).apply(direct.get()));
+    ASSERT_TRUE(PixOpMatteEffects(wide_matte.get()).apply(converted.get()));
+    EXPECT_EQ(samples(*direct), samples(*converted));
+    EXPECT_NE(samples(*direct), under16);
+
     auto other_size = make(3, 1, QORPixmap::RGBA8, std::vector<int>(12, 1));
     auto rgb = make(4, 1, QORPixmap::RGB8, std::vector<int>(12, 1));
+    auto sixteen = make(4, 1, QORPixmap::RGBA16, std::vector<int>(16, 1));
     const std::string err = stderr_of([&] {
         EXPECT_FALSE(PixOpMatteEffects(other_size.get()).apply(dst.get()));
         EXPECT_FALSE(PixOpMatteEffects(rgb.get()).apply(dst.get()));
         EXPECT_FALSE(PixOpMatteEffects(nullptr).apply(dst.get()));
+        EXPECT_FALSE(PixOpMatteEffects(sixteen.get()).apply(dst.get())) << "a 16-bit matte over 8 bits";
     });
     EXPECT_TRUE(contains(err, "Invalid image types.\n")) << err;
 }

@@ -328,7 +328,9 @@ QORPixmap* CDataDrawingToImageConvertor::apply_layers(const CDataDrawing& drawin
             PixmapDGImage by(matte.get()), into(tone.get());
             by.matte_at(0, 0, into.bitmap(), true);
         }
-        if (result->bits_per_sample() == 16 && !PixOpConvertType(4, 16, false, true).apply_in_place(tone.get()))
+        // An 8-bit RGBA tone is laid over a 16-bit drawing widened as it goes; any other is converted first.
+        if (result->bits_per_sample() == 16 && tone->type() != QORPixmap::RGBA8 &&
+            !PixOpConvertType(4, 16, false, true).apply_in_place(tone.get()))
             continue;
         PixOpMatteEffects(tone.get()).apply(result);
     }
