@@ -217,6 +217,7 @@ struct Rows {
     }
 
     static void fill_span(T* p, uint32_t from, uint32_t to, const T* pattern) {
+        if (to <= from) return;
         bool same = true;
         const auto* bytes = reinterpret_cast<const unsigned char*>(pattern);
         for (size_t i = 1; i < P * sizeof(T); ++i) same = same && bytes[i] == bytes[0];
@@ -225,9 +226,13 @@ struct Rows {
                         static_cast<size_t>(to - from) * P * sizeof(T));
             return;
         }
+        // One block of pixels laid sample by sample, then copied along: the block stays in cache.
         T* q = p + static_cast<size_t>(from) * P;
-        for (uint32_t i = from; i < to; ++i, q += P)
-            for (int k = 0; k < P; ++k) q[k] = pattern[k];
+        const size_t total = static_cast<size_t>(to - from) * P, block = std::min<size_t>(total, 2048 * P);
+        for (size_t i = 0; i < block; i += P)
+            for (int k = 0; k < P; ++k) q[i + k] = pattern[k];
+        for (size_t done = block; done < total; done += block)
+            std::memcpy(q + done, q, std::min(block, total - done) * sizeof(T));
     }
 
     static void fill(T* p, uint32_t n, const RGBAPixel16& v) {

@@ -100,21 +100,25 @@ TEST(PixmapSetColour, FillsEveryLayoutThroughOneRow) {
         {QORPixmap::RGBA8, {128, 0, 0, 128}}, {QORPixmap::RGB8, {128, 0, 0}},
         {QORPixmap::GREY_ALPHA8, {(5u * 32768 >> 12), 128}}, {QORPixmap::RGBA16, {32768, 0, 0, 32768}},
         {QORPixmap::GREY16, {5u * 32768 >> 4}}, {QORPixmap::ABGR8, {128, 0, 0, 128}},  // stored as given
+        {QORPixmap::RGB16, {32768, 0, 0}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.type);
-        QORPixmap p(3, 5, c.type);
-        p.set_colour(half_red);
-        const size_t n = c.pixel.size();
-        for (int y = 0; y < 5; ++y)
-            for (int x = 0; x < 3; ++x) {
-                const unsigned char* at = p.pixel_address(x, y);
-                for (size_t i = 0; i < n; ++i) {
-                    const uint32_t got = p.bits_per_sample() == 16 ? words_of(at, n)[i] : at[i];
-                    ASSERT_EQ(got, c.pixel[i]) << x << "," << y << " sample " << i;
+    // Small, and long enough that the fill is copied along in blocks with a part block at the end.
+    const int sizes[][2] = {{3, 5}, {2049, 3}, {4103, 1}};
+    for (const Case& c : cases)
+        for (const auto& size : sizes) {
+            SCOPED_TRACE(testing::Message() << c.type << " " << size[0] << "x" << size[1]);
+            QORPixmap p(size[0], size[1], c.type);
+            p.set_colour(half_red);
+            const size_t n = c.pixel.size();
+            for (int y = 0; y < size[1]; ++y)
+                for (int x = 0; x < size[0]; ++x) {
+                    const unsigned char* at = p.pixel_address(x, y);
+                    for (size_t i = 0; i < n; ++i) {
+                        const uint32_t got = p.bits_per_sample() == 16 ? words_of(at, n)[i] : at[i];
+                        ASSERT_EQ(got, c.pixel[i]) << x << "," << y << " sample " << i;
+                    }
                 }
-            }
-    }
+        }
 }
 
 TEST(PixmapSetColour, ZeroColourClearsAnyTypeOthersNeedEightOrSixteenBits) {
