@@ -173,7 +173,7 @@ void placed(DGImage& source, DGBitmap& dst, int mode) {
     Context c(source, dst);
     if (!c.ok()) return;
     const int cw = source.clipped_width(), ch = source.clipped_height();
-    if (direct_rgba16(c, source, mode) && cw > 0) {
+    if (direct_rgba16(c, source, mode) && cw > 0 && c.source->pixel_position() && c.target->pixel_position()) {
         for (int j = 0; j < ch; ++j, c.source->next_row(), c.target->next_row())
             rgba16_run(c, c.target->pixel_position(), c.source->pixel_position(), cw, mode);
         return;
