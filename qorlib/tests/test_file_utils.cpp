@@ -4,6 +4,7 @@
 #include "FileUtils.h"
 #include "QORLinkedList.h"
 #include "support/TempFolder.h"
+#include "support/Unprivileged.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -435,11 +436,12 @@ TEST_F(FileUtilsTest, AtomicSaveInStepsReplacesOnlyOnCommit) {
 }
 
 TEST_F(FileUtilsTest, AtomicSaveIntoAFolderWithoutWriteAccessFails) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
     fs::create_directory(path("locked"));
     write("locked/doc", "old");
-    ::chmod(path("locked").c_str(), 0500);
-    EXPECT_EQ(save_file_atomically(path("locked/doc").c_str(), "new", 3), EACCES);
+    ::chmod(root.c_str(), 0755);
+    if (!unprivileged_can_reach(root)) GTEST_SKIP() << "the temporary folder is closed to other users";
+    ::chmod(path("locked").c_str(), 0555);
+    EXPECT_TRUE(as_unprivileged([&] { return save_file_atomically(path("locked/doc").c_str(), "new", 3) == EACCES; }));
     ::chmod(path("locked").c_str(), 0700);
     EXPECT_EQ(read("locked/doc"), "old");
 }

@@ -12,6 +12,7 @@
 #include "QORFileReference.h"
 #include "QORMessage.h"
 #include "Settings.h"
+#include "Unprivileged.h"
 #include "drawing_dir.h"
 
 namespace {
@@ -117,15 +118,15 @@ TEST(ColourModelUpdate, MissingFolderIsReportedAndPasses) {
 
 TEST(ColourModelUpdate, ReadOnlyFolderIsRejectedWithoutTheQuestion) {
     Folder f("ro", kOld, nullptr);
+    ::chmod(f.scratch.dir.c_str(), 0755);
+    if (!unprivileged_can_reach(f.scratch.dir)) GTEST_SKIP() << "the temporary folder is closed to other users";
     ::chmod(f.path.c_str(), 0555);
-    if (::access(f.path.c_str(), W_OK) == 0) {
-        ::chmod(f.path.c_str(), 0755);
-        GTEST_SKIP() << "permissions do not bind this user";
-    }
-    Answering alerts(1);
-    ScopedAlertHandler scope(&alerts);
-    EXPECT_TRUE(check_colour_model_update(*f.ref, 0, 0));
+    const std::string expected = msg("drawpal/NeedsUpdate", "drawpal/Level", f.path);
+    // Only the notice that the level needs an update: no question, as nothing may be written.
+    EXPECT_TRUE(as_unprivileged([&] {
+        Answering alerts(1);
+        ScopedAlertHandler scope(&alerts);
+        return check_colour_model_update(*f.ref, 0, 0) && alerts.texts == std::vector<std::string>{expected};
+    }));
     ::chmod(f.path.c_str(), 0755);
-    ASSERT_EQ(alerts.texts.size(), 1u);
-    EXPECT_EQ(alerts.texts[0], msg("drawpal/NeedsUpdate", "drawpal/Level", f.path));
 }
