@@ -7,13 +7,28 @@
 
 namespace {
 
+// Four premultiplied pixels over four: c + d - round(d a / 255) per byte, modulo
+// 256 (words of 0 leave their pixels).
+inline __m128i over_words4(__m128i cv, __m128i dv) {
+    const __m128i zero = _mm_setzero_si128(), round = _mm_set1_epi16(128), low = _mm_set1_epi16(0xFF);
+    __m128i out[2];
+    for (int h = 0; h < 2; ++h) {
+        const __m128i c16 = h ? _mm_unpackhi_epi8(cv, zero) : _mm_unpacklo_epi8(cv, zero);
+        const __m128i d16 = h ? _mm_unpackhi_epi8(dv, zero) : _mm_unpacklo_epi8(dv, zero);
+        const __m128i a16 = _mm_shufflehi_epi16(_mm_shufflelo_epi16(c16, 0xFF), 0xFF);
+        const __m128i t = _mm_add_epi16(_mm_mullo_epi16(d16, a16), round);
+        const __m128i m = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+        out[h] = _mm_and_si128(_mm_add_epi16(c16, _mm_sub_epi16(d16, m)), low);
+    }
+    return _mm_packus_epi16(out[0], out[1]);
+}
+
 // Four pixels at a time. Swap: the source's red and blue trade places first.
 // Returns the pixels done.
 template <bool Swap>
 int over_row_sse2(uint8_t* d, const uint8_t* s, int n) {
     int i = 0;
-    const __m128i zero = _mm_setzero_si128(), round = _mm_set1_epi16(128), low = _mm_set1_epi16(0xFF);
-    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i zero = _mm_setzero_si128(), alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     const __m128i middle = _mm_set1_epi32(static_cast<int>(0xFF00FF00u)), first = _mm_set1_epi32(0xFF);
     for (; i + 4 <= n; i += 4) {
         __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i));
@@ -30,35 +45,11 @@ int over_row_sse2(uint8_t* d, const uint8_t* s, int n) {
             continue;
         }
         const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * i));
-        __m128i out[2];
-        for (int h = 0; h < 2; ++h) {
-            const __m128i s16 = h ? _mm_unpackhi_epi8(sv, zero) : _mm_unpacklo_epi8(sv, zero);
-            const __m128i d16 = h ? _mm_unpackhi_epi8(dv, zero) : _mm_unpacklo_epi8(dv, zero);
-            const __m128i a16 = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);
-            const __m128i t = _mm_add_epi16(_mm_mullo_epi16(d16, a16), round);
-            const __m128i m = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
-            out[h] = _mm_and_si128(_mm_add_epi16(s16, _mm_sub_epi16(d16, m)), low);
-        }
-        __m128i r = _mm_packus_epi16(out[0], out[1]);
+        __m128i r = over_words4(sv, dv);
         if (t_mask) r = _mm_or_si128(_mm_and_si128(transparent, dv), _mm_andnot_si128(transparent, r));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), r);
     }
     return i;
-}
-
-// Four colour words over four pixels; words of 0 leave their pixels.
-inline __m128i over_words4(__m128i cv, __m128i dv) {
-    const __m128i zero = _mm_setzero_si128(), round = _mm_set1_epi16(128), low = _mm_set1_epi16(0xFF);
-    __m128i out[2];
-    for (int h = 0; h < 2; ++h) {
-        const __m128i c16 = h ? _mm_unpackhi_epi8(cv, zero) : _mm_unpacklo_epi8(cv, zero);
-        const __m128i d16 = h ? _mm_unpackhi_epi8(dv, zero) : _mm_unpacklo_epi8(dv, zero);
-        const __m128i a16 = _mm_shufflehi_epi16(_mm_shufflelo_epi16(c16, 0xFF), 0xFF);
-        const __m128i t = _mm_add_epi16(_mm_mullo_epi16(d16, a16), round);
-        const __m128i m = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
-        out[h] = _mm_and_si128(_mm_add_epi16(c16, _mm_sub_epi16(d16, m)), low);
-    }
-    return _mm_packus_epi16(out[0], out[1]);
 }
 
 }  // namespace

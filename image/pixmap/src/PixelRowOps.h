@@ -41,14 +41,20 @@ inline uint32_t over_rgba8_wide(uint8_t* d, const uint8_t* s, uint32_t n) {
     return 0;
 }
 
-inline uint32_t over_rgba16_wide(uint16_t* d, const uint16_t* s, uint32_t n) {
+// The SSE2 loop's answer where the processor has SSE2 (and KALDRA_NO_SIMD is
+// not set), else what the plain loop starts from.
+template <class R, class Loop>
+inline R sse2_or(R plain, Loop sse2_loop) {
 #if defined(__x86_64__)
-    if (simd_level() >= SimdLevel::SSE2) return over_rgba16_sse2(d, s, n);
+    if (simd_level() >= SimdLevel::SSE2) return sse2_loop();
+#else
+    (void)sse2_loop;
 #endif
-    (void)d;
-    (void)s;
-    (void)n;
-    return 0;
+    return plain;
+}
+
+inline uint32_t over_rgba16_wide(uint16_t* d, const uint16_t* s, uint32_t n) {
+    return sse2_or<uint32_t>(0, [&] { return over_rgba16_sse2(d, s, n); });
 }
 
 // Samples changing depth along a row of n: 8 to 16 bits (times 257) and 16 to
@@ -57,23 +63,11 @@ size_t widen_samples_sse2(unsigned char* d, const unsigned char* s, size_t n);
 size_t narrow_samples_sse2(unsigned char* d, const unsigned char* s, size_t n);
 
 inline size_t widen_samples_wide(unsigned char* d, const unsigned char* s, size_t n) {
-#if defined(__x86_64__)
-    if (simd_level() >= SimdLevel::SSE2) return widen_samples_sse2(d, s, n);
-#endif
-    (void)d;
-    (void)s;
-    (void)n;
-    return 0;
+    return sse2_or<size_t>(0, [&] { return widen_samples_sse2(d, s, n); });
 }
 
 inline size_t narrow_samples_wide(unsigned char* d, const unsigned char* s, size_t n) {
-#if defined(__x86_64__)
-    if (simd_level() >= SimdLevel::SSE2) return narrow_samples_sse2(d, s, n);
-#endif
-    (void)d;
-    (void)s;
-    (void)n;
-    return 0;
+    return sse2_or<size_t>(0, [&] { return narrow_samples_sse2(d, s, n); });
 }
 
 // From pixel x of the middle of three rows of 32-bit pixels, the first of a
@@ -84,14 +78,7 @@ size_t skip_uniform_sse2(const uint32_t* above, const uint32_t* at, const uint32
 
 inline size_t skip_uniform_wide(const uint32_t* above, const uint32_t* at, const uint32_t* below, size_t x,
                                 size_t end) {
-#if defined(__x86_64__)
-    if (simd_level() >= SimdLevel::SSE2) return skip_uniform_sse2(above, at, below, x, end);
-#endif
-    (void)above;
-    (void)at;
-    (void)below;
-    (void)end;
-    return x;
+    return sse2_or<size_t>(x, [&] { return skip_uniform_sse2(above, at, below, x, end); });
 }
 
 struct Depth8 {

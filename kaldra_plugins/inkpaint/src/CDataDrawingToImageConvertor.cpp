@@ -305,7 +305,7 @@ QORPixmap* CDataDrawingToImageConvertor::draw_tone(const CDataDrawing& drawing, 
 QORPixmap* CDataDrawingToImageConvertor::apply_layers(const CDataDrawing& drawing, QORPixmap* result,
                                                       const IntRect& frame) {
     if (result == nullptr) return nullptr;
-    if (alters(drawing.modifier())) result = modified(*drawing.modifier(), result);
+    if (changes_colours(drawing)) result = modified(*drawing.modifier(), result);
     if (drawing.image_layer_count() == 0) return result;
     const int w = result->width(), h = result->height();
     for (int i = 0; i < drawing.image_layer_count(); ++i) {

@@ -514,6 +514,12 @@ protected:
         out.image.reset(image.take_image());
         return out;
     }
+    // A tone drawn alone, as its drawing image draws it (off the affine route).
+    Rendered tone_alone(int tone, const Request& q) {
+        Request alone = q;
+        alone.mode = 1;
+        return convert(tone, alone);
+    }
 };
 
 // Pixel x of memory row y, 4 samples of the pixmap's depth.
@@ -554,11 +560,7 @@ TEST_F(Conversion, AToneLayerCoversItsMatteAndOutsideItOnlyWithItsFlag) {
     for (const Route& route : routes()) {
         SCOPED_TRACE(route.name);
         const int M = route.request.sixteen ? 65535 : 255;
-        const Rendered under = convert(character, route.request);
-        // The tone drawn alone, as its drawing image draws it.
-        Request alone = route.request;
-        alone.mode = 1;
-        const Rendered over = convert(tone, alone);
+        const Rendered under = convert(character, route.request), over = tone_alone(tone, route.request);
         ASSERT_NE(under.image, nullptr);
         ASSERT_NE(over.image, nullptr);
         ASSERT_EQ(under.region.rect(), over.region.rect()) << "both drawings cover the same 6 x 2 pixels";
@@ -611,10 +613,7 @@ TEST_F(Conversion, ColourChangesApplyToTheDrawingAndToItsTones) {
     for (const Route& route : routes()) {
         SCOPED_TRACE(route.name);
         const int M = route.request.sixteen ? 65535 : 255;
-        const Rendered under = convert(character, route.request);
-        Request alone = route.request;
-        alone.mode = 1;
-        const Rendered over = convert(tone, alone);
+        const Rendered under = convert(character, route.request), over = tone_alone(tone, route.request);
         ASSERT_NE(under.image, nullptr);
         ASSERT_NE(over.image, nullptr);
         for (const Case& c : cases) {
@@ -674,6 +673,30 @@ TEST_F(Conversion, TheDrawingImageShortcutGivesTheRenderedPixels) {
         ASSERT_NE(rendered.image, nullptr);
         EXPECT_EQ(shortcut.region.rect(), rendered.region.rect());
         EXPECT_TRUE(same_pixels(*shortcut.image, *rendered.image));
+    }
+}
+
+// The held entry's drawing image, its painted option set first when asked;
+// none before an entry is held.
+TEST_F(Conversion, TheConverterOffersTheHeldDrawingsImage) {
+    CDataDrawingToImageConvertor converter(nullptr);
+    EXPECT_EQ(converter.cached_image(true, true), nullptr);
+    const int id = open_drawing(kRed);
+    converter.set_drawing(id);
+    converter.set_lookup(lookup(id));
+    converter.acquire_entry();
+    ASSERT_GE(converter.entry(), 0);
+    DrawingImage* plain = converter.cached_image(false, false);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(converter.cached_image(false, true), plain) << "made once, then kept";
+    for (bool painted : {false, true}) {
+        SCOPED_TRACE(painted);
+        EXPECT_NE(converter.cached_image(true, painted), nullptr);
+        DrawingProviderSection section("test");
+        RenderedDrawing* r = rendered_drawing(rendered_drawing_provider(), converter.entry());
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->painted(), painted);
+        rendered_drawing_provider().unlock_object(converter.entry());
     }
 }
 

@@ -43,16 +43,12 @@ PaletteCellData* palette_data_of(BaseCell* cell) {
 // since another object owns it. Null (error set) for an object of another class.
 template <class T>
 T* read_owned_copy(QORIStream& in) {
-    QORObject* ob = in.read_object(T::descriptor());
-    if (ob == nullptr) return nullptr;
-    const bool shared = in.last_read_was_back_reference();
-    auto* typed = dynamic_cast<T*>(ob);
-    if (typed == nullptr) {
-        if (!shared) delete ob;
-        in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
-        return nullptr;
-    }
-    return shared ? new (std::nothrow) T(*typed) : typed;
+    std::unique_ptr<QORObject> read_here;
+    T* typed = read_value<T>(in, read_here);
+    if (typed == nullptr) return nullptr;
+    if (read_here == nullptr) return new (std::nothrow) T(*typed);  // another object owns it
+    read_here.release();  // typed is that object: the caller takes it
+    return typed;
 }
 
 }  // namespace
