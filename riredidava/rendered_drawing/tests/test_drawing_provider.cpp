@@ -278,6 +278,58 @@ TEST_F(RenderedDrawingTest, SixteenBitLevelsWithLineEffectsCompositeThePaintOnce
     EXPECT_EQ(px[3], 128 * 257) << "the half-transparent paint is not laid twice";
 }
 
+TEST_F(RenderedDrawingTest, BlendLinesAgreeAtEightAndSixteenBits) {
+    // A blend line on the ink (fill layer 1) between the red and the half
+    // blue paint over drawing rows 14 to 20, 4 pixels wide: the 16-bit level
+    // takes its line effects in 16 bits and must show the same ramp.
+    struct Level {
+        int width = 0, height = 0, bits = 0;
+        std::vector<int> samples;  // drawing row y, from the bottom, first
+        int at(int x, int y, int k) const { return samples[static_cast<std::size_t>((y * width + x) * 4 + k)]; }
+    } levels[2];
+    for (int i = 0; i < 2; ++i) {
+        const bool sixteen = i == 1;
+        SCOPED_TRACE(sixteen);
+        ProvidedSource* d = make(sixteen ? "blend16" : "blend8");
+        FixtureDrawing& f = d->fixture();
+        FixtureDrawing::Rows paint;
+        for (int y = 0; y < 24; ++y) paint[y] = {FixtureRun(0, 19, kRed), FixtureRun(20, 39, kHalfBlue)};
+        f.fills = {paint, {{17, {FixtureRun(19, 20, kBlend)}}}};
+        for (int y = 14; y <= 20; ++y) f.blend_paint[y] = {FixtureRun(0, 19, kRed), FixtureRun(20, 39, kHalfBlue)};
+        f.resolution_ = 8;
+        RenderedDrawing* r = rendered(d, 0, sixteen ? rendered_drawing_provider_16() : rendered_drawing_provider());
+        ASSERT_TRUE(r);
+        QORPixmap* l = r->level(0);
+        ASSERT_TRUE(l);
+        Level& v = levels[i];
+        v.width = l->width();
+        v.height = l->height();
+        v.bits = l->bits_per_sample();
+        for (int y = 0; y < v.height; ++y) {
+            const std::uint8_t* row = l->data() + static_cast<std::ptrdiff_t>(v.height - 1 - y) * l->bytes_per_row();
+            for (int s = 0; s < 4 * v.width; ++s) {
+                std::uint16_t wide = 0;
+                if (sixteen) std::memcpy(&wide, row + 2 * s, 2);
+                v.samples.push_back(sixteen ? wide : row[s]);
+            }
+        }
+        TearDown();
+        provider = nullptr;
+    }
+    const Level &l8 = levels[0], &l16 = levels[1];
+    ASSERT_EQ(l16.bits, 16);
+    ASSERT_EQ(l8.width, 40);
+    ASSERT_EQ(l8.height, 24);
+    ASSERT_EQ(l8.samples.size(), l16.samples.size());
+    // Around the boundary the paint mixes: redder to the left, bluer to the right.
+    for (int x = 17; x < 23; ++x) {
+        EXPECT_LT(l8.at(x, 17, 0), l8.at(x - 1, 17, 0)) << x;
+        EXPECT_GT(l8.at(x, 17, 2), l8.at(x - 1, 17, 2)) << x;
+    }
+    for (std::size_t i = 0; i < l8.samples.size(); ++i)
+        EXPECT_NEAR(l16.samples[i], l8.samples[i] * 257, 257) << "sample " << i;
+}
+
 TEST_F(RenderedDrawingTest, PurgeDropsRenderingsOfDrawingsNoLongerLoaded) {
     ProvidedSource* d = make("purged");
     const QORString path = d->drawing_path();

@@ -15,8 +15,11 @@ public:
     void finish();
 
 private:
+    // The pixel layouts the finished rows are written over.
+    enum class Layout { Rgb8, Rgba8, Rgba16, Other };
     void write_row(int y, const std::uint16_t* out);
     DrawingRenderer& renderer_;
+    Layout layout_;
     SincKernel kernel_;
     BlendStripSet strips_;
     int margin_;

@@ -1,5 +1,6 @@
 // The thickening of one ink colour: its coverage spread by the kernel as grey
-// runs arrive, amplified by the line's gain and composited row by row.
+// runs arrive, amplified by the line's gain and composited row by row through
+// the pixmap's pixel rows, at its own sample depth.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -32,4 +33,7 @@ private:
     ThickLineGain gain_;
     int margin_;
     std::vector<std::uint8_t> buffer_;
+    // The output row: straight RGBA at the pixmap's sample depth.
+    int sample_bytes_;
+    std::vector<std::uint8_t> pixels_;
 };

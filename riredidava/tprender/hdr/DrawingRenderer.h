@@ -61,6 +61,9 @@ protected:
     std::ptrdiff_t bytes_per_row_;
     int width_, height_;
     bool alpha_;
+    // The flat and grey passes draw 8-bit RGB and RGBA only; the line effects
+    // write through row writers of their own, 16-bit RGBA among them.
+    bool drawable_;
 };
 
 class PaletteRenderer : public PixmapRenderer {

@@ -16,7 +16,8 @@
 
 namespace {
 
-constexpr int kInk = 0x101, kRed = 0x102, kBlue = 0x103, kBlend = 0x104, kThick = 0x105, kWhite = 0x106;
+constexpr int kInk = 0x101, kRed = 0x102, kBlue = 0x103, kBlend = 0x104, kThick = 0x105, kWhite = 0x106,
+              kSoftThick = 0x107;
 
 class Renderer : public ::testing::Test {
 protected:
@@ -29,6 +30,7 @@ protected:
         palette.add_attribute_raw(4, VisualAttribute(0.5f));
         palette.add_attribute_raw(5, VisualAttribute(QORColour(0, 1, 0), 2.0f, 1.0f));
         palette.add_attribute_raw(6, VisualAttribute(QORColour(1, 1, 1)));
+        palette.add_attribute_raw(7, VisualAttribute(QORColour(0.4, 0.6, 0.8), 2.0f, 1.0f));
         table.add_palette(&palette, false);
         system.add_attribute_raw(SysTransparent, VisualAttribute(QORColour(0, 0, 0)));
         table.add_palette(&system, false);
@@ -47,6 +49,39 @@ protected:
     static std::vector<int> pixels(const QORPixmap& p, int y) {
         const std::uint8_t* r = p.data() + static_cast<std::ptrdiff_t>(p.height() - 1 - y) * p.bytes_per_row();
         return std::vector<int>(r, r + p.width() * p.samples_per_pixel());
+    }
+    // Renderer row y of an 8- or 16-bit pixmap, as samples.
+    static std::vector<int> samples(const QORPixmap& p, int y) {
+        const std::uint8_t* r = p.data() + static_cast<std::ptrdiff_t>(p.height() - 1 - y) * p.bytes_per_row();
+        const int n = p.width() * static_cast<int>(p.samples_per_pixel());
+        if (p.bits_per_sample() != 16) return std::vector<int>(r, r + n);
+        std::vector<std::uint16_t> v(static_cast<std::size_t>(n));
+        std::memcpy(v.data(), r, v.size() * 2);
+        return std::vector<int>(v.begin(), v.end());
+    }
+    // A w x h pixmap of the given depth whose every row holds `row` (8-bit
+    // samples, widened × 257 at 16 bits).
+    static std::unique_ptr<QORPixmap> filled(int w, int h, unsigned samples, int bits, const std::vector<int>& row) {
+        auto p = std::make_unique<QORPixmap>(w, h, samples, bits, nullptr, false);
+        if (!p->data()) p->allocate_data();
+        for (int y = 0; y < h; ++y) {
+            std::uint8_t* r = p->data() + static_cast<std::ptrdiff_t>(y) * p->bytes_per_row();
+            for (std::size_t i = 0; i < row.size(); ++i) {
+                if (bits == 16) {
+                    const auto v = static_cast<std::uint16_t>(row[i] * 257);
+                    std::memcpy(r + 2 * i, &v, 2);
+                } else {
+                    r[i] = static_cast<std::uint8_t>(row[i]);
+                }
+            }
+        }
+        return p;
+    }
+    // Only the line effects into p, as the rendered-drawing cache runs them.
+    void line_effects(FixtureDrawing& d, QORPixmap& p) {
+        DrawingRenderer r(&d, scale(1, 1), IntRect(p.height(), 0, 0, p.width()), tables(), &p, false, false, false,
+                          false, -1, -1, nullptr);
+        r.apply_line_effects();
     }
     QORPixmap* render(FixtureDrawing& d, const RatioTransform& t, IntVector2 size, bool alpha, bool clear,
                       int blend_limit = -1, int thick_limit = -1) {
@@ -377,6 +412,162 @@ TEST_F(Renderer, ThickLinesKeepTheirEdgesWhenEnlarged) {
         EXPECT_GT(row[x * 4 + 3], 0) << x;
         EXPECT_GT(row[x * 4 + 1], 0) << x;
         EXPECT_EQ(row[x * 4], 0) << x;
+    }
+}
+
+// Red paint on [0, 10), blue on [10, 20) on every row, a blend line between
+// them on row 4; resolution 5 makes the blend 2.5 pixels wide.
+FixtureDrawing blend_drawing() {
+    FixtureDrawing d(20, 9);
+    d.fills.push_back({});
+    d.fills.push_back({{4, {{9, 10, kBlend}}}});
+    for (int y = 0; y < 9; ++y) d.blend_paint[y] = {{0, 9, kRed}, {10, 19, kBlue}};
+    d.resolution_ = 5;
+    return d;
+}
+
+// One soft thick line (0.4, 0.6, 0.8 thickened 2 pixels, sharpness 1) on row
+// 2 of a 12 x 5 drawing: a literal run of coverage over x = 2 .. 7.
+FixtureDrawing thick_drawing() {
+    FixtureDrawing d(12, 5);
+    d.fills.push_back({});
+    d.fills.push_back({{2, {{0, 11, kSoftThick}}}});
+    d.greys.push_back({{2, {{2, 7, kSoftThick, 0, {60, 200, 255, 255, 100, 30}}}}});
+    return d;
+}
+
+// Opaque (200, 100, 50), premultiplied half (64, 32, 16, 128) and one clear pixel.
+std::vector<int> thick_ground() {
+    std::vector<int> row;
+    for (int x = 0; x < 12; ++x) {
+        const std::array<int, 4> px = x < 6    ? std::array<int, 4>{200, 100, 50, 255}
+                                      : x == 7 ? std::array<int, 4>{0, 0, 0, 0}
+                                               : std::array<int, 4>{64, 32, 16, 128};
+        row.insert(row.end(), px.begin(), px.end());
+    }
+    return row;
+}
+
+TEST_F(Renderer, BlendRowsArePinnedAtEightAndSixteenBits) {
+    // Width 2.5: radius 2, side taps round(32768 sin(pi i / 2.5) / (pi i / 2.5))
+    // = 13549, 4186, normalised by 32768 + 2 (13549 + 4186) to
+    // 2570, 8318, 10990, 8318, 2570. Red's run [0, 10) through the box kernel
+    // and the same rows above and below give coverage 21873, 30193, 32766 x 6,
+    // 30193, 21873, 10883, 2567 over x = 0 .. 11; blue's is its mirror from 8.
+    // Where both meet each channel adds 65535 x ((m x 32768 / l) & 65535) >> 15.
+    const std::vector<std::array<int, 4>> mixed16 = {
+        {60399, 0, 5133, 65532}, {43761, 0, 21771, 65532}, {21771, 0, 43761, 65532}, {5133, 0, 60399, 65532}};
+    for (int bits : {8, 16}) {
+        SCOPED_TRACE(bits);
+        FixtureDrawing d = blend_drawing();
+        std::unique_ptr<QORPixmap> p = filled(20, 9, 4, bits, std::vector<int>(80, 0x5a));
+        line_effects(d, *p);
+        std::vector<int> want;
+        const int full = bits == 16 ? 65535 : 255;
+        for (int x = 0; x < 20; ++x) {
+            std::array<int, 4> px = x < 8 ? std::array<int, 4>{full, 0, 0, full} : std::array<int, 4>{0, 0, full, full};
+            if (x >= 8 && x < 12) {
+                px = mixed16[static_cast<std::size_t>(x - 8)];
+                if (bits == 8)
+                    for (int& v : px) v >>= 8;  // the high byte
+            }
+            want.insert(want.end(), px.begin(), px.end());
+        }
+        EXPECT_EQ(samples(*p, 4), want);
+    }
+}
+
+TEST_F(Renderer, ThickRowsArePinnedAtEightAndSixteenBits) {
+    // Width 2: radius 2, taps 0, 9176, 14414, 9176, 0; the gain 2 x 2 gives
+    // G = 131072, T = 8192. Row 2 alone has ink, so its coverage is the centre
+    // tap times the horizontal sums 0, 2159, 10587, 22639, 30786, 27188, 15907,
+    // 5293, 1079: 0, 949, 4657, 9958, 13542, 11959, 6997, 2328, 474, and the
+    // alpha (255 at h >= T, else ((h G >> 15) & 65535) 255 >> 15) is
+    // 0, 29, 144, 255, 255, 255, 217, 72, 14, 0, 0, 0.
+    // 8 bits: s = round(c a / 255), then min(255, s + round(d (255 - a) / 255))
+    // (s itself over the clear pixel); one rounded division would give
+    // 68 at x = 1 (blue), 96 at x = 6 (red), 39 at x = 8 (green).
+    const std::vector<int> want8 = {200, 100, 50,  255, 189, 106, 67, 255, 145, 130, 137, 255, 102, 153, 204, 255,
+                                    102, 153, 204, 255, 102, 153, 204, 255, 97, 135, 176, 236, 29,  43,  58,  72,
+                                    66,  38,  26,  135, 64,  32,  16,  128, 64, 32,  16,  128, 64,  32,  16,  128};
+    // 16 bits, every 8-bit value times 257: s = c a / 65535, then
+    // min(65535, s + d (65535 - a) / 65535), both truncated.
+    const std::vector<int> want16 = {
+        51400, 25700, 12850, 65535, 48535, 27248, 17350, 65535, 37177, 33391, 35199, 65535, 26214, 39321, 52428, 65535,
+        26214, 39321, 52428, 65535, 26214, 39321, 52428, 65535, 24758, 34686, 45227, 60671, 7401,  11102, 14803, 18504,
+        16983, 9930,  6764,  34687, 16448, 8224,  4112,  32896, 16448, 8224,  4112,  32896, 16448, 8224,  4112,  32896};
+    for (int bits : {8, 16}) {
+        SCOPED_TRACE(bits);
+        FixtureDrawing d = thick_drawing();
+        std::unique_ptr<QORPixmap> p = filled(12, 5, 4, bits, thick_ground());
+        line_effects(d, *p);
+        EXPECT_EQ(samples(*p, 2), bits == 16 ? want16 : want8);
+        EXPECT_EQ(samples(*p, 0), samples(*filled(12, 5, 4, bits, thick_ground()), 0)) << "beyond the kernel";
+    }
+}
+
+TEST_F(Renderer, LineEffectsAgreeAtEightAndSixteenBits) {
+    // Blend lines and a thick line across them, over varied premultiplied paint.
+    FixtureDrawing d(20, 9);
+    d.fills.push_back({});
+    d.fills.push_back({{4, {{9, 10, kBlend}}}, {6, {{0, 19, kSoftThick}}}});
+    for (int y = 0; y < 9; ++y) d.blend_paint[y] = {{0, 6, kRed}, {7, 13, SysTransparent}, {14, 19, kBlue}};
+    d.greys.push_back({{6, {{0, 19, kSoftThick, 0, {0, 9, 40, 90, 128, 170, 200, 240, 255, 255,
+                                                    255, 230, 180, 140, 100, 70, 45, 20, 5, 0}}}},
+                       {3, {{3, 15, kSoftThick, 150}}}});
+    d.resolution_ = 8;
+    std::mt19937 random(7);
+    std::vector<int> ground;
+    for (int x = 0; x < 20; ++x) {
+        const int a = static_cast<int>(random() % 256);
+        for (int k = 0; k < 3; ++k) ground.push_back(static_cast<int>(random() % static_cast<unsigned>(a + 1)));
+        ground.push_back(a);
+    }
+    std::unique_ptr<QORPixmap> p8 = filled(20, 9, 4, 8, ground), p16 = filled(20, 9, 4, 16, ground);
+    line_effects(d, *p8);
+    line_effects(d, *p16);
+    int changed = 0;
+    for (int y = 0; y < 9; ++y) {
+        const std::vector<int> a = samples(*p8, y), b = samples(*p16, y);
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            EXPECT_NEAR(b[i], a[i] * 257, 257) << "row " << y << " sample " << i;
+            changed += a[i] != ground[i];
+        }
+    }
+    EXPECT_GT(changed, 100) << "the effects drew";
+}
+
+TEST_F(Renderer, PixmapsTheWritersCannotTakeAreReported) {
+    struct Case {
+        const char* name;
+        unsigned samples;
+        int bits;
+        bool full_render, thick;  // else only the blend's line effects
+        const char* report;
+    };
+    const Case cases[] = {
+        {"whole drawing at 16 bits", 4, 16, true, false, "riredidava\\tprender\\render\\src\\DrawingRenderer("},
+        {"blend into 16-bit RGB", 3, 16, false, false, "riredidava\\tprender\\render\\src\\DrawBlend(209): Program error.\n"},
+        {"blend into 8-bit grey", 1, 8, false, false, "riredidava\\tprender\\render\\src\\DrawBlend(209): Program error.\n"},
+        {"thick line into 8-bit grey and alpha", 2, 8, false, true, "XAPixelRow8("},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FixtureDrawing d = c.thick ? thick_drawing() : blend_drawing();
+        std::unique_ptr<QORPixmap> p =
+            filled(d.width(), d.height(), c.samples, c.bits, std::vector<int>(d.width() * c.samples, 0x33));
+        const std::vector<std::uint8_t> before(p->data(), p->data() + p->data_size());
+        testing::internal::CaptureStderr();
+        {
+            DrawingRenderer r(&d, scale(1, 1), IntRect(p->height(), 0, 0, p->width()), tables(), p.get(), false,
+                              true, false, false, -1, -1, nullptr);
+            if (c.full_render) r.render();
+            else r.apply_line_effects();
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(c.report), std::string::npos) << said;
+        EXPECT_NE(said.find("Program error.\n"), std::string::npos) << said;
+        EXPECT_EQ(std::vector<std::uint8_t>(p->data(), p->data() + p->data_size()), before);
     }
 }
 

@@ -1,14 +1,19 @@
 #include "DrawThickLine.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 
 #include "DrawingRenderer.h"
 #include "PaletteLookupTable.h"
+#include "PixelRows.h"
+#include "QORPixmap.h"
 #include "SpanScaler.h"
 
 DrawThickLine::DrawThickLine(DrawingRenderer& renderer, double width, double sharpness, int code, int margin)
     : renderer_(renderer), code_(code), kernel_(width), table_(kernel_), strip_(code, kernel_, renderer.width_),
-      gain_(width, sharpness), margin_(margin) {
+      gain_(width, sharpness), margin_(margin),
+      sample_bytes_(renderer.target_ && renderer.target_->bits_per_sample() == 16 ? 2 : 1) {
     row_ = -kernel_.radius() - 1;
 }
 
@@ -70,22 +75,46 @@ void DrawThickLine::write_row(int y) {
     strip_.vertical_convolution();
     const RowAccumulator& out = strip_.output();
     if (out.empty()) return;
-    const RenderColour c = renderer_.straight(code_);
     const IntRect& area = renderer_.area_;
-    const int bpp = renderer_.bytes_per_pixel_;
-    std::uint8_t* row = renderer_.row(y);
     const int x0 = std::max(out.lo(), area.min_x()), x1 = std::min(out.hi(), area.max_x());
-    for (int x = x0; x < x1; ++x) {
-        const std::uint32_t h = out.at(x);
-        if (h == 0) continue;
-        const int a = gain_.alpha(h, c.a);
-        if (a == 0) continue;
-        std::uint8_t* p = row + static_cast<std::ptrdiff_t>(x) * bpp;
-        // Straight colour at alpha a over the pixel (premultiplied with alpha).
-        const int f = 255 - a;
-        p[0] = static_cast<std::uint8_t>((c.r * a + p[0] * f + 127) / 255);
-        p[1] = static_cast<std::uint8_t>((c.g * a + p[1] * f + 127) / 255);
-        p[2] = static_cast<std::uint8_t>((c.b * a + p[2] * f + 127) / 255);
-        if (bpp == 4) p[3] = static_cast<std::uint8_t>(a + (p[3] * f + 127) / 255);
+    if (x0 >= x1) return;
+    const RenderColour c = renderer_.straight(code_);
+    const int n = x1 - x0;
+    pixels_.resize(static_cast<std::size_t>(n) * 4 * static_cast<std::size_t>(sample_bytes_));
+    bool any = false;
+    if (sample_bytes_ == 2) {
+        // 8-bit values widened to 16 bits (v × 257).
+        const std::uint16_t colour[3] = {static_cast<std::uint16_t>(c.r * 257), static_cast<std::uint16_t>(c.g * 257),
+                                         static_cast<std::uint16_t>(c.b * 257)};
+        for (int i = 0; i < n; ++i) {
+            const std::uint32_t h = out.at(x0 + i);
+            const int a = h ? gain_.alpha(h, c.a) : 0;
+            const std::uint16_t px[4] = {colour[0], colour[1], colour[2], static_cast<std::uint16_t>(a * 257)};
+            std::memcpy(pixels_.data() + static_cast<std::size_t>(i) * 8, px, 8);
+            any |= a != 0;
+        }
+    } else {
+        std::uint8_t* q = pixels_.data();
+        for (int i = 0; i < n; ++i, q += 4) {
+            const std::uint32_t h = out.at(x0 + i);
+            const int a = h ? gain_.alpha(h, c.a) : 0;
+            q[0] = static_cast<std::uint8_t>(c.r);
+            q[1] = static_cast<std::uint8_t>(c.g);
+            q[2] = static_cast<std::uint8_t>(c.b);
+            q[3] = static_cast<std::uint8_t>(a);
+            any |= a != 0;
+        }
     }
+    if (!any) return;
+    // The pixel rows premultiply the straight row, then lay it over the
+    // pixmap's row (which carries alpha when the pixmap has it); a pixmap
+    // layout they cannot take is reported by them.
+    QORPixmap& target = *renderer_.target_;
+    const std::unique_ptr<QORPixelRow> source(
+        new_pixelrow(sample_bytes_, 4, static_cast<std::uint32_t>(n), pixels_.data()));
+    const std::unique_ptr<QORPixelRow> dest(target.new_pixel_row(renderer_.height_ - 1 - y, x0, n));
+    if (!source || !dest) return;
+    source->set_premultiplied(false);
+    if (renderer_.alpha_) dest->set_premultiplied(true);
+    dest->composite(0, static_cast<std::uint32_t>(n), *source);
 }

@@ -12,11 +12,14 @@
 #include "ExactDivision.h"
 #include "InkOver.h"
 #include "PaletteLookupTable.h"
+#include "ProgramError.h"
 #include "QORPixmap.h"
 #include "RowAverages.h"
 #include "SpanScaler.h"
 
 namespace {
+constexpr const char* kSource = "riredidava\\tprender\\render\\src\\DrawingRenderer";
+
 inline int clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
 // A constant run's grey as coverage: through the clamp table, as literal runs' bytes are.
@@ -83,9 +86,8 @@ PixmapRenderer::PixmapRenderer(const DrawingLayers* drawing, const RatioTransfor
     : DrawingRendererBase(drawing, t, area), target_(target), owned_(owned ? target : nullptr),
       data_(target ? target->data() : nullptr), bytes_per_row_(target ? target->bytes_per_row() : 0),
       width_(target ? target->width() : 0), height_(target ? target->height() : 0),
-      alpha_(target && target->has_alpha()) {
-    // Only 8-bit RGB and RGBA pixmaps are drawn into.
-    if (target && (target->bits_per_sample() != 8 || target->samples_per_pixel() < 3)) data_ = nullptr;
+      alpha_(target && target->has_alpha()),
+      drawable_(data_ && target->bits_per_sample() == 8 && target->samples_per_pixel() >= 3) {
     if (!data_) width_ = height_ = 0;
     // Nothing outside the pixmap is ever touched.
     area_ = intersect(area_, IntRect(height_, 0, 0, width_));
@@ -147,7 +149,7 @@ void FlatDrawingRenderer::initial_fill(bool fill, bool clear) {
     if (table_) matte_ = premultiplied_colour(*table_, SysRegOver);
     background_pending_ = fill;
     opaque_spans_ = fill && !(alpha_ && clear);
-    if (!fill || !data_) return;
+    if (!fill || !drawable_) return;
     const std::size_t bytes = static_cast<std::size_t>(bytes_per_row_) * static_cast<std::size_t>(height_);
     if (alpha_ && clear) {
         std::memset(data_, 0, bytes);
@@ -239,7 +241,7 @@ void FlatDrawingRenderer::matte_span(FlatSpanScaler& s, int x0, int x1, int row,
 }
 
 void FlatDrawingRenderer::flat_pass() {
-    if (!drawing_ || !data_ || area_.is_empty()) return;
+    if (!drawing_ || !drawable_ || area_.is_empty()) return;
     const IntVector2 size(drawing_->width(), drawing_->height());
     auto* self = static_cast<DrawingRenderer*>(this);
     if (pre_fill_primary_ && select(0)) {
@@ -298,7 +300,7 @@ DrawingRenderer::DrawingRenderer(const DrawingLayers* drawing, const RatioTransf
 void DrawingRenderer::set_up() {
     const bool reduce_x = std::abs(transform_.x_scale.num) < static_cast<std::int64_t>(transform_.x_scale.den);
     const bool reduce_y = std::abs(transform_.y_scale.num) < static_cast<std::int64_t>(transform_.y_scale.den);
-    if (data_ && (reduce_x || (vertical_accumulation_ && reduce_y))) {
+    if (drawable_ && (reduce_x || (vertical_accumulation_ && reduce_y))) {
         accumulator_width_ = width_;
         sums_.assign(static_cast<std::size_t>(width_), PixelSums{});
         sums_lo_ = width_;
@@ -488,8 +490,14 @@ void DrawingRenderer::grey_pass(int k, bool first_pass) {
 }
 
 void DrawingRenderer::render() {
+    if (data_ && !drawable_) {
+        // Only the line effects can go into this pixmap: a caller asking for
+        // the whole drawing has mistaken its target.
+        program_error_stream(kSource, __LINE__) << "Program error.\n";
+        return;
+    }
     flat_pass();
-    if (drawing_ && data_ && !area_.is_empty()) {
+    if (drawing_ && drawable_ && !area_.is_empty()) {
         const int layers = drawing_->grey_layer_count();
         if (select(0)) apply_line_effects();
         for (int k = 1; k < layers; ++k)

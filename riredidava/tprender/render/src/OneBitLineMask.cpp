@@ -2,6 +2,12 @@
 
 #include <algorithm>
 
+#include "ProgramError.h"
+
+namespace {
+constexpr const char* kSource = "riredidava\\tprender\\render\\src\\OneBitLineMask";
+}
+
 void OneBitLineMask::add(int a, int b, bool set) {
     if (a >= b) return;
     std::vector<int> out;
@@ -25,7 +31,11 @@ void OneBitLineMask::add(int a, int b, bool set) {
             if (std::max(s, b) < e) out.insert(out.end(), {std::max(s, b), e});
         }
     }
-    if (!placed) out.insert(out.end(), {a, b});
+    if (!placed) {
+        // Appended after the last pair: an odd list would pair [a, b) wrongly.
+        if (out.size() % 2 != 0) program_error_stream(kSource, 89) << "Program error.\n";
+        out.insert(out.end(), {a, b});
+    }
     bounds_.swap(out);
 }
 
