@@ -68,28 +68,52 @@ void box_average(const std::uint8_t* src, int sw, int sh, std::ptrdiff_t src_str
     }
 }
 
-void box_average_integer(const std::uint8_t* src, std::ptrdiff_t src_stride, std::uint8_t* dst, int dw, int dh,
-                         std::ptrdiff_t dst_stride, int channels, int f) {
-    const int row = dw * f * channels;
+namespace {
+template <int Channels>
+void box_rows(const std::uint8_t* src, std::ptrdiff_t src_stride, std::uint8_t* dst, int dw, int dh,
+              std::ptrdiff_t dst_stride, int f) {
+    const int row = dw * f * Channels;
     std::vector<std::uint32_t> acc(static_cast<std::size_t>(row));
     const std::uint32_t area = std::uint32_t(f) * std::uint32_t(f);
     // A division by the area as a multiply and a shift, exact for sums up to 255 * area.
     const std::uint64_t reciprocal = ((std::uint64_t(1) << 32) + area - 1) / area;
     for (int y = 0; y < dh; ++y) {
-        std::fill(acc.begin(), acc.end(), 0u);
-        for (int k = 0; k < f; ++k) {
-            const std::uint8_t* s = src + (std::ptrdiff_t(y) * f + k) * src_stride;
-            std::uint32_t* a = acc.data();
+        const std::uint8_t* s0 = src + std::ptrdiff_t(y) * f * src_stride;
+        std::uint32_t* a = acc.data();
+        for (int x = 0; x < row; ++x) a[x] = s0[x];
+        for (int k = 1; k < f; ++k) {
+            const std::uint8_t* s = s0 + k * src_stride;
             for (int x = 0; x < row; ++x) a[x] += s[x];
         }
         std::uint8_t* d = dst + std::ptrdiff_t(y) * dst_stride;
-        for (int x = 0; x < dw; ++x)
-            for (int c = 0; c < channels; ++c) {
-                std::uint32_t sum = area / 2;
-                const std::uint32_t* a = acc.data() + std::ptrdiff_t(x) * f * channels + c;
-                for (int k = 0; k < f; ++k) sum += a[k * channels];
-                d[x * channels + c] = static_cast<std::uint8_t>((sum * reciprocal) >> 32);
-            }
+        for (int x = 0; x < dw; ++x) {
+            std::uint32_t sum[Channels];
+            for (int c = 0; c < Channels; ++c) sum[c] = area / 2;
+            const std::uint32_t* p = a + std::ptrdiff_t(x) * f * Channels;
+            for (int k = 0; k < f; ++k)
+                for (int c = 0; c < Channels; ++c) sum[c] += p[k * Channels + c];
+            for (int c = 0; c < Channels; ++c)
+                d[x * Channels + c] = static_cast<std::uint8_t>((sum[c] * reciprocal) >> 32);
+        }
+    }
+}
+}  // namespace
+
+void box_average_integer(const std::uint8_t* src, std::ptrdiff_t src_stride, std::uint8_t* dst, int dw, int dh,
+                         std::ptrdiff_t dst_stride, int channels, int f) {
+    if (channels == 4) box_rows<4>(src, src_stride, dst, dw, dh, dst_stride, f);
+    else if (channels == 1) box_rows<1>(src, src_stride, dst, dw, dh, dst_stride, f);
+    else {
+        // Any other count of channels, plainly.
+        for (int c = 0; c < channels; ++c)
+            for (int y = 0; y < dh; ++y)
+                for (int x = 0; x < dw; ++x) {
+                    std::uint32_t sum = std::uint32_t(f) * f / 2;
+                    for (int j = 0; j < f; ++j)
+                        for (int i = 0; i < f; ++i)
+                            sum += src[(std::ptrdiff_t(y) * f + j) * src_stride + (std::ptrdiff_t(x) * f + i) * channels + c];
+                    dst[y * dst_stride + x * channels + c] = static_cast<std::uint8_t>(sum / (std::uint32_t(f) * f));
+                }
     }
 }
 
