@@ -1,10 +1,19 @@
 // Drawing images of a 4000 x 3000 drawing (paint regions and anti-aliased
 // strokes): encoding the layers, drawAt at 1:1 and drawIn with strip
-// reduction at 1:3 and 1:8, beside pixman compositing the same picture, held
-// as a premultiplied RGBA image of the destination size, OVER the destination.
+// reduction at 1:3 and 1:8. Peers, from the same drawing drawn once before
+// timing as a premultiplied RGBA picture:
+//   PixmanOverPeer: pixman compositing the picture, drawn at the destination
+//     size, OVER the destination (the fair peer at 1:1; reduced, only the
+//     composite, a floor);
+//   ReduceOverPeer: the fair peer of drawIn: the full-size picture reduced to
+//     the destination by a plain box average (built -O3), then composited
+//     OVER it by pixman; its distance from drawIn's pixels is shown.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -12,6 +21,7 @@
 #include "DGImage.h"
 #include "DrawingImage.h"
 #include "PaletteLookupTable.h"
+#include "bench_support.h"
 #include "image_source.h"
 
 namespace {
@@ -120,8 +130,57 @@ void BM_PixmanOver(benchmark::State& state) {
     pixman_image_unref(pd);
     state.SetItemsProcessed(int64_t(state.iterations()) * w * h);
 }
+
+// The drawing drawn once at full size; each iteration boxes it down to the
+// destination and composites the result OVER it.
+void BM_ReduceOver(benchmark::State& state) {
+    BenchDrawing& d = drawing();
+    const int s = static_cast<int>(state.range(0));
+    const int w = kW / s, h = kH / s;
+    DGImage picture(DG_RGBA8, nullptr, kW, kH);
+    DGImage ours(DG_RGBA8, nullptr, w, h);
+    {
+        auto im = d.image();
+        im->drawAt(0, 0, picture.bitmap());
+        ours.bitmap().set_filtered(true);
+        im->drawIn(0, 0, w, h, ours.bitmap());
+    }
+    const auto* full = static_cast<const std::uint8_t*>(picture.record().data);
+    const std::ptrdiff_t full_stride = picture.record().bytes_per_row;
+    std::vector<std::uint32_t> reduced(static_cast<std::size_t>(w) * h);
+    auto* small = reinterpret_cast<std::uint8_t*>(reduced.data());
+    auto reduce = [&] { box_average_integer(full, full_stride, small, w, h, std::ptrdiff_t(w) * 4, 4, s); };
+    reduce();
+    // How far drawIn's reduction is from the box average: shown, not enforced.
+    {
+        const auto* o = static_cast<const std::uint8_t*>(ours.record().data);
+        const std::ptrdiff_t o_stride = ours.record().bytes_per_row;
+        double sum = 0;
+        int largest = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < 4 * w; ++x) {
+                const int e = std::abs(int(o[y * o_stride + x]) - int(small[std::ptrdiff_t(y) * w * 4 + x]));
+                sum += e;
+                largest = std::max(largest, e);
+            }
+        state.counters["mean_apart"] = sum / (4.0 * w * h);
+        state.counters["most_apart"] = largest;
+    }
+    std::vector<std::uint32_t> dst(static_cast<std::size_t>(w) * h, 0xFF808080u);
+    pixman_image_t* ps = pixman_image_create_bits(PIXMAN_a8b8g8r8, w, h, reduced.data(), w * 4);
+    pixman_image_t* pd = pixman_image_create_bits(PIXMAN_a8b8g8r8, w, h, dst.data(), w * 4);
+    for (auto _ : state) {
+        reduce();
+        pixman_image_composite32(PIXMAN_OP_OVER, ps, nullptr, pd, 0, 0, 0, 0, 0, 0, w, h);
+        benchmark::DoNotOptimize(dst.data());
+    }
+    pixman_image_unref(ps);
+    pixman_image_unref(pd);
+    state.SetItemsProcessed(int64_t(state.iterations()) * w * h);
+}
 }  // namespace
 
 BENCHMARK(BM_Encode)->Name("DrawingImage/Encode")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Draw)->Name("DrawingImage/Draw")->Arg(1)->Arg(3)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PixmanOver)->Name("DrawingImage/PixmanOverPeer")->Arg(1)->Arg(3)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReduceOver)->Name("DrawingImage/ReduceOverPeer")->Arg(3)->Arg(8)->Unit(benchmark::kMillisecond);

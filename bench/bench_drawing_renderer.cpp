@@ -1,16 +1,26 @@
 // The grey pass of the drawing renderer on a 4000 x 3000 drawing of
-// anti-aliased strokes at 1:1, 1:3 and 1:8, beside pixman compositing a solid
-// colour OVER the destination through an a8 mask of the same coverage at the
-// destination size. The levelled form offers the strokes at four levels, so
-// that reduced renderings walk a halved level as a painted drawing's would.
-// Reduced renderings read every source run, so their fair peer is pixman
-// boxing down the mask the renderer reads (the whole drawing, or the level
-// the levelled form walks) through separable convolution: the pixman here
-// does FILTER_GOOD as bilinear, which skips source pixels when reducing.
+// anti-aliased strokes at 1:1, 1:3 and 1:8. The levelled form offers the
+// strokes at four levels, so that reduced renderings walk a halved level as a
+// painted drawing's would. The drawings hand the renderer their runs from flat
+// arrays made before timing, so that the fixture's own walk costs next to
+// nothing. Peers, all laying a solid colour OVER an a8b8g8r8 destination
+// through an a8 mask of the strokes' coverage with pixman:
+//   PixmanSolidOverA8Peer: the mask already at the destination size (the fair
+//     peer at 1:1; at 1:3 and 1:8 only the composite, a floor);
+//   BoxAverageOverPeer, BoxAverageOverLevelPeer: the fair peers of reduced
+//     renderings, which read every source run: a plain box average (built -O3)
+//     of the whole drawing's mask, or of the level the levelled form walks,
+//     down to the destination, then the OVER through it;
+//   PixmanConvolutionBoxPeer, PixmanConvolutionBoxLevelPeer: pixman boxing the
+//     same mask down itself through separable convolution, its slow general
+//     path (FILTER_GOOD here is bilinear, which skips source pixels).
+// The box peers show how far their coverage is from the renderer's (counters).
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -19,24 +29,100 @@
 #include "DrawingRenderer.h"
 #include "PaletteLookupTable.h"
 #include "QORPixmap.h"
+#include "bench_support.h"
 #include "drawing_fixture.h"
 
 namespace {
 constexpr int kW = 4000, kH = 3000;
 constexpr int kInk = 0x101;
 
-// Strokes every 40 pixels: an 8-pixel literal edge, a 6-pixel core, an edge.
-struct StrokeDrawing {
-    FixtureDrawing drawing{kW, kH};
+// The grey runs of a drawing at each of its levels, laid flat row by row
+// before timing; the renderer walks them as a painted drawing's layers.
+class FlatStrokes : public FixtureDrawing {
+public:
+    struct Run {
+        int x0, x1, code, grey;
+        const std::uint8_t* greys;  // literal runs when not null
+    };
+    struct Level {
+        std::vector<std::size_t> first;  // the row's first run; one more entry than rows
+        std::vector<Run> runs;
+    };
+    FlatStrokes() : FixtureDrawing(kW, kH) { greys.resize(1); }
+    // The level's runs, kept in level_rows; flattened once all are in.
+    void add_level(FixtureDrawing::Rows rows) { level_rows.push_back(std::move(rows)); }
+    void flatten() {
+        for (std::size_t k = 0; k < level_rows.size(); ++k) {
+            Level l;
+            const int h = (kH + (1 << k) - 1) >> k;
+            for (int y = 0; y < h; ++y) {
+                l.first.push_back(l.runs.size());
+                const auto it = level_rows[k].find(y);
+                if (it != level_rows[k].end())
+                    for (const FixtureRun& r : it->second)
+                        l.runs.push_back({r.x0, r.x1, r.code, r.grey, r.greys.empty() ? nullptr : r.greys.data()});
+            }
+            l.first.push_back(l.runs.size());
+            flat.push_back(std::move(l));
+        }
+    }
+    int grey_level(int, int halvings) const override {
+        return std::min(halvings, static_cast<int>(flat.size()) - 1);
+    }
+    void render_grey(int, GreySpanScaler& s, int level, const DrawOneBitRLERunArray*, bool first) const override {
+        if (first) return;  // no runs under the paint
+        const Level& l = flat[static_cast<std::size_t>(level)];
+        const int rows = static_cast<int>(l.first.size()) - 1;
+        for (std::uint16_t y = s.inq_row(); y != SpanScaler::kNoRow; y = s.next_row()) {
+            if (y >= rows) continue;
+            const int row = s.dest_row();
+            const int lo = s.first_source_x(), hi = s.source_x_limit() - 1;
+            for (std::size_t i = l.first[y], end = l.first[y + 1]; i < end; ++i) {
+                const Run& r = l.runs[i];
+                const int x0 = std::max(r.x0, lo), x1 = std::min(r.x1, hi);
+                if (x0 > x1) continue;
+                if (r.greys == nullptr) s.constant_run(s, x0, x1, row, r.grey, r.code);
+                else s.literal_run(s, x0, x1, row, r.greys + (x0 - r.x0), r.code);
+            }
+        }
+    }
+    // The coverage of level k as an a8 mask of the level's size, rows of the given stride.
+    std::vector<std::uint8_t> mask(int k, int stride) const {
+        const int h = (kH + (1 << k) - 1) >> k;
+        std::vector<std::uint8_t> m(static_cast<std::size_t>(stride) * h, 0);
+        for (const auto& [y, runs] : level_rows[static_cast<std::size_t>(k)])
+            for (const FixtureRun& r : runs)
+                for (int x = r.x0; x <= r.x1; ++x)
+                    m[static_cast<std::size_t>(y) * stride + x] =
+                        static_cast<std::uint8_t>(r.greys.empty() ? r.grey : r.greys[x - r.x0]);
+        return m;
+    }
+    std::vector<FixtureDrawing::Rows> level_rows;
+    std::vector<Level> flat;
+};
+
+// The palette the ink's code is coloured by.
+struct StrokePalette {
     PalTemplate model;
     PalPalette palette{nullptr, &model};
     PalTemplateTable* models = new PalTemplateTable();
     PaletteLookupTable table{models, true};
-    StrokeDrawing() {
+    StrokePalette() {
         models->set(0, system_pal_template());
         models->set(1, &model);
         palette.add_attribute_raw(1, VisualAttribute(QORColour(0.1, 0.2, 0.3)));
         table.add_palette(&palette, false);
+    }
+};
+StrokePalette& palette() {
+    static StrokePalette* p = new StrokePalette();
+    return *p;
+}
+
+// Strokes every 40 pixels: an 8-pixel literal edge, a 6-pixel core, an edge.
+FlatStrokes& strokes() {
+    static FlatStrokes* s = [] {
+        auto* d = new FlatStrokes();
         FixtureDrawing::Rows rows;
         for (int y = 0; y < kH; ++y) {
             std::vector<FixtureRun> runs;
@@ -49,21 +135,19 @@ struct StrokeDrawing {
             }
             rows[y] = std::move(runs);
         }
-        drawing.greys.push_back(std::move(rows));
-    }
-};
-
-StrokeDrawing& strokes() {
-    static StrokeDrawing* s = new StrokeDrawing();
+        d->add_level(std::move(rows));
+        d->flatten();
+        return d;
+    }();
     return *s;
 }
 
 // The strokes drawn at each level's own size: level k has strokes every 40 / 2^k
 // pixels with edges and core halved likewise (at least one pixel each).
-class LevelledStrokes : public FixtureDrawing {
-public:
-    static constexpr int kLevels = 4;
-    LevelledStrokes() : FixtureDrawing(kW, kH) {
+constexpr int kLevels = 4;
+FlatStrokes& levelled() {
+    static FlatStrokes* s = [] {
+        auto* d = new FlatStrokes();
         for (int k = 0; k < kLevels; ++k) {
             const int step = 40 >> k, edge = std::max(8 >> k, 1), core = std::max(6 >> k, 1);
             const int h = (kH + (1 << k) - 1) >> k, w = (kW + (1 << k) - 1) >> k;
@@ -81,71 +165,49 @@ public:
                 }
                 rows[y] = std::move(runs);
             }
-            level_rows.push_back(std::move(rows));
+            d->add_level(std::move(rows));
         }
-        greys.resize(1);
-    }
-    int grey_level(int, int halvings) const override { return std::min(halvings, kLevels - 1); }
-    void render_grey(int, GreySpanScaler& s, int level, const DrawOneBitRLERunArray*, bool first) const override {
-        if (first) return;
-        const FixtureDrawing::Rows& rows = level_rows[static_cast<std::size_t>(level)];
-        for (std::uint16_t y = s.inq_row(); y != SpanScaler::kNoRow; y = s.next_row()) {
-            const auto it = rows.find(y);
-            if (it == rows.end()) continue;
-            const int row = s.dest_row();
-            for (const FixtureRun& r : it->second) {
-                const int x0 = std::max<int>(r.x0, s.first_source_x());
-                const int x1 = std::min<int>(r.x1, s.source_x_limit() - 1);
-                if (x0 > x1) continue;
-                if (r.greys.empty()) s.constant_run(s, x0, x1, row, r.grey, r.code);
-                else s.literal_run(s, x0, x1, row, r.greys.data() + (x0 - r.x0), r.code);
-            }
-        }
-    }
-    std::vector<FixtureDrawing::Rows> level_rows;
-};
+        d->flatten();
+        return d;
+    }();
+    return *s;
+}
 
-void BM_GreyPassLevelled(benchmark::State& state) {
-    static LevelledStrokes* d = new LevelledStrokes();
-    StrokeDrawing& s = strokes();
+// One rendering of the drawing at 1:f into the target.
+void render(FlatStrokes& d, int f, QORPixmap& target) {
+    const int w = kW / f, h = kH / f;
+    const RatioTransform t(Ratio(1, f), Ratio(1, f));
+    DrawingRenderer r(&d, t, IntRect(h, 0, 0, w), new PaletteLookupSet(&palette().table, false), &target, false,
+                      false, false, true, -1, -1, nullptr);
+    r.render();
+}
+
+void grey_pass(benchmark::State& state, FlatStrokes& d) {
     const int f = static_cast<int>(state.range(0));
     const int w = kW / f, h = kH / f;
     QORPixmap target(w, h, 4u, 8, nullptr, false);
     if (!target.data()) target.allocate_data();
-    const RatioTransform t(Ratio(1, f), Ratio(1, f));
     for (auto _ : state) {
-        DrawingRenderer r(d, t, IntRect(h, 0, 0, w), new PaletteLookupSet(&s.table, false), &target, false, false,
-                          false, true, -1, -1, nullptr);
-        r.render();
+        render(d, f, target);
         benchmark::DoNotOptimize(target.data());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * w * h);
 }
+void BM_GreyPass(benchmark::State& state) { grey_pass(state, strokes()); }
+void BM_GreyPassLevelled(benchmark::State& state) { grey_pass(state, levelled()); }
 
-void BM_GreyPass(benchmark::State& state) {
-    StrokeDrawing& s = strokes();
-    const int d = static_cast<int>(state.range(0));
-    const int w = kW / d, h = kH / d;
-    QORPixmap target(w, h, 4u, 8, nullptr, false);
-    if (!target.data()) target.allocate_data();
-    const RatioTransform t(Ratio(1, d), Ratio(1, d));
-    for (auto _ : state) {
-        DrawingRenderer r(&s.drawing, t, IntRect(h, 0, 0, w), new PaletteLookupSet(&s.table, false), &target, false,
-                          false, false, true, -1, -1, nullptr);
-        r.render();
-        benchmark::DoNotOptimize(target.data());
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * w * h);
-}
+const pixman_color_t kInkColour = {0x1a1a, 0x3333, 0x4d4d, 0xffff};
 
 // Times pixman laying a solid OVER a w x h a8b8g8r8 destination through the
-// mask, which it takes.
-void time_solid_over(benchmark::State& state, pixman_image_t* pm, int w, int h) {
+// mask, which it takes; before() runs first in each iteration (the peer's own
+// work on the mask).
+template <class Before>
+void time_solid_over(benchmark::State& state, pixman_image_t* pm, int w, int h, Before before) {
     std::vector<std::uint32_t> dst(static_cast<std::size_t>(w) * h, 0);
     pixman_image_t* pd = pixman_image_create_bits(PIXMAN_a8b8g8r8, w, h, dst.data(), w * 4);
-    const pixman_color_t c = {0x1a1a, 0x3333, 0x4d4d, 0xffff};
-    pixman_image_t* ps = pixman_image_create_solid_fill(&c);
+    pixman_image_t* ps = pixman_image_create_solid_fill(&kInkColour);
     for (auto _ : state) {
+        before();
         pixman_image_composite32(PIXMAN_OP_OVER, ps, pm, pd, 0, 0, 0, 0, 0, 0, w, h);
         benchmark::DoNotOptimize(dst.data());
     }
@@ -153,6 +215,9 @@ void time_solid_over(benchmark::State& state, pixman_image_t* pm, int w, int h) 
     pixman_image_unref(pm);
     pixman_image_unref(pd);
     state.SetItemsProcessed(int64_t(state.iterations()) * w * h);
+}
+void time_solid_over(benchmark::State& state, pixman_image_t* pm, int w, int h) {
+    time_solid_over(state, pm, w, h, [] {});
 }
 
 void BM_PixmanSolidOverA8(benchmark::State& state) {
@@ -170,30 +235,75 @@ void BM_PixmanSolidOverA8(benchmark::State& state) {
     time_solid_over(state, pm, w, h);
 }
 
-// The strokes' coverage at level k, as LevelledStrokes draws them.
-std::vector<std::uint8_t> level_mask(int k, int w, int h, int stride) {
-    const int step = 40 >> k, edge = std::max(8 >> k, 1), core = std::max(6 >> k, 1);
-    std::vector<std::uint8_t> mask(static_cast<std::size_t>(stride) * h, 0);
-    for (int y = 0; y < h; ++y)
-        for (int x = (y * 3) % step; x + 2 * edge + core <= w; x += step)
-            for (int i = 0; i < edge; ++i) {
-                const auto a = static_cast<std::uint8_t>(20 + 235 * i / edge);
-                mask[static_cast<std::size_t>(y) * stride + x + i] = a;
-                mask[static_cast<std::size_t>(y) * stride + x + 2 * edge + core - 1 - i] = a;
-                for (int c = 0; c < core && i == 0; ++c) mask[static_cast<std::size_t>(y) * stride + x + edge + c] = 255;
-            }
-    return mask;
+// The level of the drawing the renderer walks at 1:f: 0 for the plain drawing.
+int walked_level(const FlatStrokes& d, int f) {
+    const RatioTransform t(Ratio(1, f), Ratio(1, f));
+    return d.grey_level(0, halvings_for(IntVector2(kW, kH), t));
 }
 
-// Solid OVER through the a8 mask of the drawing (levelled: of the level the
-// renderer walks), boxed down to the destination by the mask's transform.
-void pixman_box_scaled(benchmark::State& state, bool levelled) {
+// How far the peer's coverage is from the renderer's: the alpha of a w x h
+// rendering against the peer's a8 mask of the destination size.
+struct Apart {
+    int largest = 0;
+    double mean = 0;
+};
+Apart apart(FlatStrokes& d, int f, const std::uint8_t* peer, int stride) {
+    const int w = kW / f, h = kH / f;
+    QORPixmap target(w, h, 4u, 8, nullptr, false);
+    if (!target.data()) target.allocate_data();
+    std::memset(target.data(), 0, static_cast<std::size_t>(target.bytes_per_row()) * h);
+    render(d, f, target);
+    Apart a;
+    double sum = 0;
+    for (int y = 0; y < h; ++y) {
+        // The renderer's rows run up from the bottom.
+        const unsigned char* r = target.row(h - 1 - y);
+        for (int x = 0; x < w; ++x) {
+            const int e = std::abs(int(r[4 * x + 3]) - int(peer[static_cast<std::size_t>(y) * stride + x]));
+            a.largest = std::max(a.largest, e);
+            sum += e;
+        }
+    }
+    a.mean = sum / (double(w) * h);
+    return a;
+}
+
+// Solid OVER through the box average of the mask the renderer reads (the
+// drawing, or the level the levelled form walks) down to the destination.
+void box_average_over(benchmark::State& state, FlatStrokes& d) {
     const int f = static_cast<int>(state.range(0));
     const int w = kW / f, h = kH / f;
-    const RatioTransform t(Ratio(1, f), Ratio(1, f));
-    const int k = levelled ? std::min(halvings_for(IntVector2(kW, kH), t), LevelledStrokes::kLevels - 1) : 0;
+    const int k = walked_level(d, f);
     const int sw = (kW + (1 << k) - 1) >> k, sh = (kH + (1 << k) - 1) >> k, stride = (sw + 3) & ~3;
-    std::vector<std::uint8_t> mask = level_mask(k, sw, sh, stride);
+    const std::vector<std::uint8_t> mask = d.mask(k, stride);
+    const int dstride = (w + 3) & ~3;
+    std::vector<std::uint8_t> reduced(static_cast<std::size_t>(dstride) * h, 0);
+    // Level pixels a destination pixel: a whole factor takes the plain path.
+    const double factor = double(f) / (1 << k);
+    const int whole = factor == std::floor(factor) ? static_cast<int>(factor) : 0;
+    auto reduce = [&] {
+        if (whole > 0) box_average_integer(mask.data(), stride, reduced.data(), w, h, dstride, 1, whole);
+        else box_average(mask.data(), sw, sh, stride, reduced.data(), w, h, dstride, 1, factor);
+    };
+    reduce();
+    const Apart a = apart(d, f, reduced.data(), dstride);
+    // Shown, not enforced: the renderer's reduction is not a plain box average.
+    state.counters["coverage_mean_apart"] = a.mean;
+    state.counters["coverage_most_apart"] = a.largest;
+    pixman_image_t* pm =
+        pixman_image_create_bits(PIXMAN_a8, w, h, reinterpret_cast<std::uint32_t*>(reduced.data()), dstride);
+    time_solid_over(state, pm, w, h, reduce);
+}
+void BM_BoxAverageOver(benchmark::State& state) { box_average_over(state, strokes()); }
+void BM_BoxAverageOverLevel(benchmark::State& state) { box_average_over(state, levelled()); }
+
+// Solid OVER through the same mask, boxed down by pixman's separable convolution.
+void pixman_convolution_box(benchmark::State& state, FlatStrokes& d) {
+    const int f = static_cast<int>(state.range(0));
+    const int w = kW / f, h = kH / f;
+    const int k = walked_level(d, f);
+    const int sw = (kW + (1 << k) - 1) >> k, sh = (kH + (1 << k) - 1) >> k, stride = (sw + 3) & ~3;
+    std::vector<std::uint8_t> mask = d.mask(k, stride);
     pixman_image_t* pm =
         pixman_image_create_bits(PIXMAN_a8, sw, sh, reinterpret_cast<std::uint32_t*>(mask.data()), stride);
     const pixman_fixed_t scale = pixman_double_to_fixed(static_cast<double>(f) / (1 << k));
@@ -207,12 +317,14 @@ void pixman_box_scaled(benchmark::State& state, bool levelled) {
     std::free(params);
     time_solid_over(state, pm, w, h);
 }
-void BM_PixmanBoxScaled(benchmark::State& state) { pixman_box_scaled(state, false); }
-void BM_PixmanBoxScaledLevel(benchmark::State& state) { pixman_box_scaled(state, true); }
+void BM_PixmanConvolutionBox(benchmark::State& state) { pixman_convolution_box(state, strokes()); }
+void BM_PixmanConvolutionBoxLevel(benchmark::State& state) { pixman_convolution_box(state, levelled()); }
 }  // namespace
 
 BENCHMARK(BM_GreyPass)->Name("DrawingRenderer/GreyPass")->Arg(1)->Arg(3)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PixmanSolidOverA8)->Name("DrawingRenderer/PixmanSolidOverA8Peer")->Arg(1)->Arg(3)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoxAverageOver)->Name("DrawingRenderer/BoxAverageOverPeer")->Arg(3)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PixmanConvolutionBox)->Name("DrawingRenderer/PixmanConvolutionBoxPeer")->Arg(3)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GreyPassLevelled)->Name("DrawingRenderer/GreyPassLevelled")->Arg(1)->Arg(3)->Arg(8)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PixmanBoxScaled)->Name("DrawingRenderer/PixmanBoxScaledPeer")->Arg(3)->Arg(8)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PixmanBoxScaledLevel)->Name("DrawingRenderer/PixmanBoxScaledLevelPeer")->Arg(3)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoxAverageOverLevel)->Name("DrawingRenderer/BoxAverageOverLevelPeer")->Arg(3)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PixmanConvolutionBoxLevel)->Name("DrawingRenderer/PixmanConvolutionBoxLevelPeer")->Arg(3)->Arg(8)->Unit(benchmark::kMillisecond);

@@ -8,18 +8,29 @@
 // and the rest are misses (the drawing read and rendered afresh); the figures
 // give the spread of the frames' costs and what the cache held. Variants: 8 or
 // 16 bits per sample, and a tone layer (an Add Tone node laying one tone
-// drawing onto the character inside a matte image). The pixman side lays the
-// same pre-rendered drawing images (the rendered-drawing cache's own) OVER
-// the background at the same placement, in its fastest form (8-bit, integer
-// placement), the tone ATOP the character inside the matte first when the
-// driver lays it. At exit: CPU time per frame, frames per second and the
-// driver's speed relative to pixman, in CPU time of the benchmark's thread
-// (and of the whole process, beside it).
+// drawing onto the character inside a matte image). After timing, one more
+// scrub notes which frames found their drawing in the cache.
+// Peers, over the same drawings cut to the box of their pixels that are not
+// clear, at the same placement:
+//   PixmanLevelScrub (the fair peer, at the driver's depth): where the driver
+//     hit the cache, only the composite; where it missed, the drawing rendered
+//     first as the grey-pass peer renders (its paint looked up from the region
+//     of each pixel, its ink laid as a solid OVER through the line coverage,
+//     pixman's at 8 bits, plain loops built -O3 at 16), then the composite.
+//     The composite: background, then the drawing OVER it (8 bits: pixman,
+//     integer placement; 16 bits: a plain 16-bit over loop), the tone ATOP the
+//     character inside the matte first when the driver lays it.
+//   PixmanLevelScrubHits: every frame a hit, at 8 bits (a floor at 16).
+// Before timing, both renderings of the drawings and both sides' frames are
+// checked to match. At exit: CPU time per frame, frames per second and the
+// driver's speed relative to the peers, in CPU time of the benchmark's thread
+// (and of the whole process, beside it), and per frame kind.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -208,11 +219,16 @@ LevelScene& fixture(bool tone) {
 
 // Figures by variant: [bits 8/16][tone].
 struct Figures {
-    double driver_seconds[2][2] = {}, pixman_seconds[2] = {};
-    double driver_process[2][2] = {}, pixman_process[2] = {};
+    double driver_seconds[2][2] = {}, peer_seconds[2][2] = {}, hits_seconds[2] = {};
+    double driver_process[2][2] = {}, peer_process[2][2] = {}, hits_process[2] = {};
     // The driver's frames by cost: the quarter and nine-tenths points.
     double quarter_seconds[2][2] = {}, ninety_seconds[2][2] = {};
     double cache_mb[2][2] = {};
+    // Which scrub steps missed the cache, and the mean cost of a hit and of a
+    // miss on each side (the driver's from the scrub that noted them).
+    std::vector<bool> misses[2][2];
+    int provider_hits[2][2] = {};  // frames whose rendering the provider held before the frame
+    double driver_hit[2][2] = {}, driver_miss[2][2] = {}, peer_hit[2][2] = {}, peer_miss[2][2] = {};
     const char* pixman_note[2] = {"", ""};  // how the pixman frames were matched
     ~Figures() {
         bool any = false;
@@ -221,15 +237,26 @@ struct Figures {
                 const double d = driver_seconds[b][t];
                 if (d <= 0) continue;
                 if (!any)
-                    std::printf("\nScrubbing %d frames of a %dx%d painted level (thread CPU time; ratio: pixman "
+                    std::printf("\nScrubbing %d frames of a %dx%d painted level (thread CPU time; ratio: peer "
                                 "time / driver time, above 1 is faster; goal 24 frames/s)\n",
                                 kScrub, kW, kH);
                 any = true;
-                std::printf("  %2d bits%-7s driver %7.2f ms/frame %6.1f frames/s (process %7.2f ms/frame)",
-                            b ? 16 : 8, t ? ", tone" : "", 1000 * d, 1 / d, 1000 * driver_process[b][t]);
-                const double p = pixman_seconds[t];
-                if (p > 0) std::printf(", pixman %6.2f ms/frame %6.1f frames/s, ratio %.3f%s", 1000 * p, 1 / p, p / d,
-                                       pixman_note[t]);
+                std::printf("  %2d bits%-7s driver %7.2f ms/frame %6.1f frames/s (process %7.2f ms/frame)", b ? 16 : 8,
+                            t ? ", tone" : "", 1000 * d, 1 / d, 1000 * driver_process[b][t]);
+                const double p = peer_seconds[b][t];
+                if (p > 0) std::printf(", peer %6.2f ms/frame, ratio %.3f%s", 1000 * p, p / d, pixman_note[t]);
+                const double h = hits_seconds[t];
+                if (h > 0) std::printf(", all hits at 8 bits %6.2f ms/frame, ratio %.3f", 1000 * h, h / d);
+                int missed = 0;
+                for (bool m : misses[b][t]) missed += m;
+                if (!misses[b][t].empty())
+                    std::printf("\n                   %d of %d frames miss a cache of the budget (the provider "
+                                "held the rendering for %d); a hit: driver %.2f ms, peer %.2f ms (ratio %.3f); a "
+                                "miss: driver %.2f ms, peer %.2f ms (ratio %.3f)",
+                                missed, kScrub, provider_hits[b][t], 1000 * driver_hit[b][t], 1000 * peer_hit[b][t],
+                                driver_hit[b][t] > 0 ? peer_hit[b][t] / driver_hit[b][t] : 0.0,
+                                1000 * driver_miss[b][t], 1000 * peer_miss[b][t],
+                                driver_miss[b][t] > 0 ? peer_miss[b][t] / driver_miss[b][t] : 0.0);
                 std::printf("\n                   frames: a quarter under %.2f ms, nine tenths under %.2f ms; the "
                             "cache holds %.0f MB after the scrub (the level's renderings take %.0f MB)\n",
                             1000 * quarter_seconds[b][t], 1000 * ninety_seconds[b][t], cache_mb[b][t],
@@ -265,6 +292,79 @@ void timed(benchmark::State& state, double* per_frame, double* process_per_frame
     state.counters["ms_process_cpu_per_frame"] = 1000 * *process_per_frame;
 }
 
+// The mean of the costs of the steps that missed (or hit) the cache.
+double mean_of(const std::vector<double>& costs, const std::vector<bool>& misses, bool missed) {
+    double sum = 0;
+    int n = 0;
+    for (int i = 0; i < kScrub; ++i)
+        if (misses[size_t(i)] == missed) sum += costs[size_t(i)], ++n;
+    return n > 0 ? sum / n : 0;
+}
+
+// The steps of a scrub that a cache of the budget holding whole renderings of
+// the drawings (full frame, at the depth), least recently used out first,
+// would miss once a scrub has filled it: the frames the peer renders afresh.
+std::vector<bool> budget_misses(int bits) {
+    const double rendering = double(kW) * kH * (bits == 16 ? 8 : 4);
+    const size_t room = static_cast<size_t>(std::atof(kBudget) * 1048576 / rendering);
+    std::vector<int> held;  // most recent last
+    std::vector<bool> misses(kScrub);
+    for (int pass = 0; pass < 2; ++pass)
+        for (int step = 0; step < kScrub; ++step) {
+            const int d = (scrub_frame(step) - 1) / 2;
+            const auto it = std::find(held.begin(), held.end(), d);
+            misses[size_t(step)] = it == held.end();
+            if (it != held.end()) held.erase(it);
+            held.push_back(d);
+            if (held.size() > room) held.erase(held.begin());
+        }
+    return misses;
+}
+
+// The cache keys of the character's drawings at its palettes, by drawing.
+std::vector<ObjectProviderID> drawing_keys(CNodeInkPaint& level) {
+    std::vector<ObjectProviderID> keys;
+    for (int i = 0; i < kDrawings; ++i) {
+        const int frame = 1 + 2 * i, id = level.drawing_at(frame);
+        std::unique_ptr<PaletteLookupTable> table(
+            CNodeInkPaintOp::build_lookup(id, level.palettes_at(frame), level.palette_lists()));
+        keys.push_back(drawing_provider_key(id, table.get(), 0));
+    }
+    return keys;
+}
+
+// Whether the provider of the depth holds a rendered drawing for the key (without touching the entry).
+bool cached(int bits, const ObjectProviderID& key) {
+    DrawingProviderSection section("level scrub look-up");
+    DrawingProvider& p = bits == 16 ? rendered_drawing_provider_16() : rendered_drawing_provider();
+    for (int h = 0; h < p.entry_count(); ++h)
+        if (const ProviderEntry* e = p.entry_at(h); e != nullptr && e->key().equals(key)) return e->object() != nullptr;
+    return false;
+}
+
+// One scrub through the driver, noting before each frame whether its drawing is
+// in the cache, and the frame's cost.
+void noted_scrub(RenderScene& driver, LevelScene& s, int bits, std::vector<bool>& misses, std::vector<double>& costs) {
+    const std::vector<ObjectProviderID> keys = drawing_keys(*s.character);
+    misses.assign(kScrub, false);
+    costs.assign(kScrub, 0);
+    for (int step = 0; step < kScrub; ++step) {
+        const int frame = scrub_frame(step);
+        misses[size_t(step)] = !cached(bits, keys[size_t((frame - 1) / 2)]);
+        const double start = thread_seconds();
+        std::unique_ptr<QORPixmap> f(driver.render_frame(frame, nullptr, 1));
+        benchmark::DoNotOptimize(f.get());
+        costs[size_t(step)] = thread_seconds() - start;
+    }
+}
+
+RenderScene* new_driver(LevelScene& s, int bits) {
+    auto* driver = new RenderScene(&s.scene, kW, kH, 1.0, 0, 0, bits, 0, false);
+    driver->set_field_view();
+    driver->set_background(kBackground);
+    return driver;
+}
+
 void BM_LevelScrub(benchmark::State& state) {
     const int bits = state.range(0) != 0 ? 16 : 8;
     const bool tone = state.range(1) != 0;
@@ -275,9 +375,8 @@ void BM_LevelScrub(benchmark::State& state) {
     }
     ScopedDefault budget("*.SystemCacheSize", kBudget);
     ObjectProvider::reread_budget();
-    RenderScene driver(&s.scene, kW, kH, 1.0, 0, 0, bits, 0, false);
-    driver.set_field_view();
-    driver.set_background(kBackground);
+    std::unique_ptr<RenderScene> owned(new_driver(s, bits));
+    RenderScene& driver = *owned;
     std::vector<double> costs(kScrub);
     auto scrub = [&] {
         for (int step = 0; step < kScrub; ++step) {
@@ -299,6 +398,18 @@ void BM_LevelScrub(benchmark::State& state) {
     // kept of them between frames.
     figures.cache_mb[b][t] = double(ObjectProvider::bytes_in_use()) / 1048576;
     state.counters["cache_MB"] = figures.cache_mb[b][t];
+    // One more scrub, untimed, noting which frames found their rendering in
+    // the provider, and the cost of the frames the budget's cache would hit
+    // and of those it would miss.
+    std::vector<bool> provider_misses;
+    noted_scrub(driver, s, bits, provider_misses, costs);
+    figures.misses[b][t] = budget_misses(bits);
+    figures.driver_hit[b][t] = mean_of(costs, figures.misses[b][t], false);
+    figures.driver_miss[b][t] = mean_of(costs, figures.misses[b][t], true);
+    int found = 0;
+    for (bool m : provider_misses) found += !m;
+    figures.provider_hits[b][t] = found;
+    state.counters["provider_hits"] = found;
     ObjectProvider::reread_budget();
 }
 // Arguments: 16 bits per sample (0 or 1), a tone layer (0 or 1).
@@ -309,13 +420,21 @@ BENCHMARK(BM_LevelScrub)
     ->Unit(benchmark::kMillisecond);
 
 // A premultiplied RGBA picture in pixman's byte order, rows down, and where
-// its top-left pixel goes in the frame.
+// its top-left pixel goes in the frame; at 16 bits, its samples widened.
 struct Placed {
     std::vector<uint32_t> pixels;
+    std::vector<uint64_t> wide;
     int x = 0, y = 0, w = 0, h = 0;
     pixman_image_t* image = nullptr;
     ~Placed() {
         if (image != nullptr) pixman_image_unref(image);
+    }
+    uint16_t* wide_samples() { return reinterpret_cast<uint16_t*>(wide.data()); }
+    void widen() {
+        wide.resize(pixels.size());
+        const auto* b = reinterpret_cast<const unsigned char*>(pixels.data());
+        uint16_t* d = wide_samples();
+        for (size_t i = 0; i < 4 * pixels.size(); ++i) d[i] = static_cast<uint16_t>(b[i] * 257);
     }
 };
 
@@ -356,13 +475,66 @@ bool pre_render(CNodeInkPaint& level, int frame, Placed& out) {
     return ok;
 }
 
-// How far the driver's frame is from pixman's: samples more than 2 apart.
-int64_t far_samples(const QORPixmap& got, const std::vector<uint32_t>& frame) {
+// A drawing as the miss peer reads it, over its placed box (rows down): the
+// paint region of each pixel and the ink's coverage (a8, rows of a stride of 4).
+struct Source {
+    std::vector<uint16_t> region;
+    std::vector<uint8_t> ink;
+    int stride = 0;
+    pixman_image_t* mask = nullptr;
+    ~Source() {
+        if (mask != nullptr) pixman_image_unref(mask);
+    }
+};
+
+// The colours the miss peer paints with, read off the cache's renderings:
+// each region's where no line crosses it, the ink's where the line is full.
+struct Colours {
+    std::vector<uint32_t> paint;  // by region, premultiplied, pixman's byte order
+    std::vector<uint64_t> wide;   // the same widened
+    uint32_t ink = 0;
+    bool ink_found = false;
+    pixman_image_t* solid = nullptr;
+    uint16_t ink_wide[4] = {};
+    ~Colours() {
+        if (solid != nullptr) pixman_image_unref(solid);
+    }
+};
+
+uint64_t widened(uint32_t p) {
+    uint64_t w = 0;
+    for (int c = 0; c < 4; ++c) w |= uint64_t(((p >> (8 * c)) & 255) * 257) << (16 * c);
+    return w;
+}
+
+// The picture's planes over the placed box: picture rows run up from the bottom.
+void cut(const PaintedPicture& picture, const Placed& d, Source& out, Colours& colours) {
+    out.stride = (d.w + 3) & ~3;
+    out.region.assign(size_t(d.w) * d.h, 0);
+    out.ink.assign(size_t(out.stride) * d.h, 0);
+    if (colours.paint.size() < picture.region_codes.size()) colours.paint.resize(picture.region_codes.size(), 0);
+    std::vector<bool> seen(colours.paint.size(), false);
+    for (int r = 0; r < d.h; ++r)
+        for (int x = 0; x < d.w; ++x) {
+            const size_t at = size_t(kH - 1 - (d.y + r)) * kW + size_t(d.x + x);
+            const uint16_t region = picture.region[at];
+            const unsigned char line = picture.line[at];
+            out.region[size_t(r) * d.w + x] = region;
+            out.ink[size_t(r) * out.stride + x] = static_cast<uint8_t>(255 - line);
+            const uint32_t p = d.pixels[size_t(r) * d.w + x];
+            if (line == 255 && region < seen.size() && !seen[region]) colours.paint[region] = p, seen[region] = true;
+            if (line == 0 && !colours.ink_found) colours.ink = p, colours.ink_found = true;
+        }
+    out.mask = pixman_image_create_bits(PIXMAN_a8, d.w, d.h, reinterpret_cast<uint32_t*>(out.ink.data()), out.stride);
+}
+
+// How far the driver's frame is from the peer's: samples more than 2 apart.
+// The peer's frame: four bytes a pixel, or four 16-bit samples when wide.
+int64_t far_samples(const QORPixmap& got, const void* frame, bool frame_wide) {
     int64_t far = 0;
     const bool wide = got.bits_per_sample() == 16;
     for (int y = 0; y < kH; ++y) {
         const unsigned char* a = got.row(y);
-        const auto* b = reinterpret_cast<const unsigned char*>(&frame[size_t(y) * kW]);
         for (int x = 0; x < kW; ++x)
             for (int c = 0; c < 3; ++c) {
                 int v = a[3 * x + c];
@@ -371,102 +543,239 @@ int64_t far_samples(const QORPixmap& got, const std::vector<uint32_t>& frame) {
                     std::memcpy(&w, a + 2 * (3 * x + c), 2);
                     v = (w + 128) / 257;
                 }
-                far += std::abs(v - b[4 * x + c]) > 2;
+                const size_t at = (size_t(y) * kW + x) * 4 + c;
+                const int u = frame_wide ? (static_cast<const uint16_t*>(frame)[at] + 128) / 257
+                                         : static_cast<const unsigned char*>(frame)[at];
+                far += std::abs(v - u) > 2;
             }
     }
     return far;
 }
 
-void BM_PixmanLevelScrub(benchmark::State& state) {
-    const bool tone = state.range(0) != 0;
+// The peer side: every drawing placed and cut before timing.
+class ScrubPeer {
+public:
+    ScrubPeer(LevelScene& s, int bits, bool tone) : s_(s), wide_(bits == 16), tone_(tone) {}
+    ~ScrubPeer() {
+        if (matte_ != nullptr) pixman_image_unref(matte_);
+        if (frame_ != nullptr) pixman_image_unref(frame_);
+    }
+
+    bool prepare(std::string& error) {
+        for (int i = 0; i < kDrawings; ++i) {
+            drawings_[size_t(i)] = std::make_unique<Placed>();
+            Placed& d = *drawings_[size_t(i)];
+            if (!pre_render(*s_.character, 1 + 2 * i, d)) {
+                error = "a drawing could not be rendered";
+                return false;
+            }
+            cut(character_drawing(i), d, sources_[size_t(i)], colours_);
+            if (wide_) d.widen();
+        }
+        if (!colours_.ink_found) {
+            error = "no pixel shows the ink alone";
+            return false;
+        }
+        colours_.wide.clear();
+        for (uint32_t p : colours_.paint) colours_.wide.push_back(widened(p));
+        const uint64_t ink = widened(colours_.ink);
+        for (int c = 0; c < 4; ++c) colours_.ink_wide[c] = static_cast<uint16_t>(ink >> (16 * c));
+        const pixman_color_t solid = {colours_.ink_wide[0], colours_.ink_wide[1], colours_.ink_wide[2],
+                                      colours_.ink_wide[3]};
+        colours_.solid = pixman_image_create_solid_fill(&solid);
+        // The peer's own rendering of every drawing must be the cache's, within rounding.
+        for (int i = 0; i < kDrawings; ++i) {
+            Placed& d = *drawings_[size_t(i)];
+            const std::vector<uint32_t> kept = d.pixels;
+            const std::vector<uint64_t> kept_wide = d.wide;
+            render(i);
+            int64_t far = 0;
+            const auto* a = reinterpret_cast<const unsigned char*>(kept.data());
+            const auto* b = reinterpret_cast<const unsigned char*>(d.pixels.data());
+            const uint16_t* w = d.wide_samples();
+            for (size_t k = 0; k < 4 * kept.size(); ++k)
+                far += std::abs(int(a[k]) - (wide_ ? (w[k] + 128) / 257 : int(b[k]))) > 2;
+            if (far > int64_t(kept.size()) * 4 / 200) {
+                error = "the peer's rendering of drawing " + std::to_string(i + 1) + " differs from the cache's in " +
+                        std::to_string(far) + " samples";
+                return false;
+            }
+            if (wide_) d.wide = kept_wide;
+            else d.pixels = kept;
+        }
+        if (tone_) {
+            if (!pre_render(*s_.tone, 1, shade_)) {
+                error = "the tone drawing could not be rendered";
+                return false;
+            }
+            matte_bits_.assign(size_t(kW) * kH, 0);
+            matte_cover_.assign(size_t(kW) * kH, 0);
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kMatteEdge; ++x)
+                    matte_bits_[size_t(y) * kW + x] = 0xFFFFFFFFu, matte_cover_[size_t(y) * kW + x] = 255;
+            matte_ = pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, matte_bits_.data(), kW * 4);
+            if (wide_) {
+                // The tone over the whole frame, clear outside its box.
+                shade_wide_.assign(size_t(kW) * kH, 0);
+                shade_.widen();
+                for (int r = 0; r < shade_.h; ++r)
+                    std::memcpy(&shade_wide_[size_t(shade_.y + r) * kW + shade_.x], &shade_.wide[size_t(r) * shade_.w],
+                                size_t(shade_.w) * 8);
+            }
+        }
+        frame_bits_.resize(size_t(kW) * kH);
+        frame_wide_.resize(size_t(kW) * kH);
+        work_.resize(size_t(kW) * kH);
+        frame_ = pixman_image_create_bits(PIXMAN_x8b8g8r8, kW, kH, frame_bits_.data(), kW * 4);
+        background_ = 0xFF000000u | uint32_t(std::lround(kBackground.blue() * 255)) << 16 |
+                      uint32_t(std::lround(kBackground.green() * 255)) << 8 |
+                      uint32_t(std::lround(kBackground.red() * 255));
+        background_wide_ = uint64_t(65535) << 48 | uint64_t(std::lround(kBackground.blue() * 65535)) << 32 |
+                           uint64_t(std::lround(kBackground.green() * 65535)) << 16 |
+                           uint64_t(std::lround(kBackground.red() * 65535));
+        return true;
+    }
+
+    // Drawing i rendered afresh into its placed picture: the paint by region,
+    // the ink OVER it through its coverage.
+    void render(int i) {
+        Placed& d = *drawings_[size_t(i)];
+        const Source& src = sources_[size_t(i)];
+        if (wide_) {
+            lookup_rows64(src.region.data(), d.w, colours_.wide.data(), d.wide.data(), d.w, d.w, d.h);
+            solid_over16_rows(colours_.ink_wide, src.ink.data(), src.stride, d.wide_samples(), 4 * d.w, d.w, d.h);
+            return;
+        }
+        lookup_rows32(src.region.data(), d.w, colours_.paint.data(), d.pixels.data(), d.w, d.w, d.h);
+        pixman_image_composite32(PIXMAN_OP_OVER, colours_.solid, src.mask, d.image, 0, 0, 0, 0, 0, 0, d.w, d.h);
+    }
+
+    // The frame: the background, then the drawing shown at the sheet frame over it.
+    void compose(int sheet_frame) {
+        Placed& d = *drawings_[size_t((sheet_frame - 1) / 2)];
+        if (wide_) {
+            fill64(frame_wide_.data(), frame_wide_.size(), background_wide_);
+            uint16_t* at = reinterpret_cast<uint16_t*>(frame_wide_.data() + size_t(d.y) * kW + d.x);
+            if (lay_tone) {
+                const size_t from = size_t(d.y) * kW + d.x;
+                tone_atop_over16_rows(d.wide_samples(), 4 * d.w, reinterpret_cast<const uint16_t*>(&shade_wide_[from]),
+                                      4 * kW, &matte_cover_[from], kW, at, 4 * kW, d.w, d.h);
+            } else {
+                over16_rows(d.wide_samples(), 4 * d.w, at, 4 * kW, d.w, d.h);
+            }
+            return;
+        }
+        pixman_fill(frame_bits_.data(), kW, 32, 0, 0, kW, kH, background_);
+        if (lay_tone) {
+            // The character copied aside, the tone laid on it inside the matte.
+            pixman_image_t* w = pixman_image_create_bits(PIXMAN_a8b8g8r8, d.w, d.h, work_.data(), d.w * 4);
+            pixman_image_composite32(PIXMAN_OP_SRC, d.image, nullptr, w, 0, 0, 0, 0, 0, 0, d.w, d.h);
+            pixman_image_composite32(PIXMAN_OP_ATOP, shade_.image, matte_, w, d.x - shade_.x, d.y - shade_.y, d.x, d.y,
+                                     0, 0, d.w, d.h);
+            pixman_image_composite32(PIXMAN_OP_OVER, w, nullptr, frame_, 0, 0, 0, 0, d.x, d.y, d.w, d.h);
+            pixman_image_unref(w);
+            return;
+        }
+        pixman_image_composite32(PIXMAN_OP_OVER, d.image, nullptr, frame_, 0, 0, 0, 0, d.x, d.y, d.w, d.h);
+    }
+    const void* frame() const { return wide_ ? static_cast<const void*>(frame_wide_.data()) : frame_bits_.data(); }
+    bool wide() const { return wide_; }
+
+    bool lay_tone = false;
+
+private:
+    LevelScene& s_;
+    bool wide_, tone_;
+    std::vector<std::unique_ptr<Placed>> drawings_ = std::vector<std::unique_ptr<Placed>>(kDrawings);
+    std::vector<Source> sources_ = std::vector<Source>(kDrawings);
+    Colours colours_;
+    Placed shade_;
+    std::vector<uint32_t> matte_bits_;
+    std::vector<uint8_t> matte_cover_;
+    std::vector<uint64_t> shade_wide_;
+    pixman_image_t* matte_ = nullptr;
+    std::vector<uint32_t> frame_bits_, work_;
+    std::vector<uint64_t> frame_wide_;
+    pixman_image_t* frame_ = nullptr;
+    uint32_t background_ = 0;
+    uint64_t background_wide_ = 0;
+};
+
+// The peer at the depth given, every frame a hit or as the driver's scrub hits.
+void peer_scrub(benchmark::State& state, int bits, bool tone, bool all_hits) {
     LevelScene& s = fixture(tone);
     if (!s.ok) {
         state.SkipWithError("the scene could not be built");
         return;
     }
-    std::vector<std::unique_ptr<Placed>> drawings(kDrawings);
-    for (int i = 0; i < kDrawings; ++i) {
-        drawings[i] = std::make_unique<Placed>();
-        if (!pre_render(*s.character, 1 + 2 * i, *drawings[i])) {
-            state.SkipWithError("a drawing could not be rendered");
-            return;
-        }
+    ScrubPeer peer(s, bits, tone);
+    std::string error;
+    if (!peer.prepare(error)) {
+        state.SkipWithError(error.c_str());
+        return;
     }
-    Placed shade;
-    std::vector<uint32_t> matte_bits;
-    pixman_image_t* matte = nullptr;
-    if (tone) {
-        if (!pre_render(*s.tone, 1, shade)) {
-            state.SkipWithError("the tone drawing could not be rendered");
-            return;
-        }
-        matte_bits.assign(size_t(kW) * kH, 0);
-        for (int y = 0; y < kH; ++y)
-            for (int x = 0; x < kMatteEdge; ++x) matte_bits[size_t(y) * kW + x] = 0xFFFFFFFFu;
-        matte = pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, matte_bits.data(), kW * 4);
-    }
-    std::vector<uint32_t> frame_bits(size_t(kW) * kH), work(size_t(kW) * kH);
-    pixman_image_t* frame = pixman_image_create_bits(PIXMAN_x8b8g8r8, kW, kH, frame_bits.data(), kW * 4);
-    const uint32_t background = 0xFF000000u | uint32_t(std::lround(kBackground.blue() * 255)) << 16 |
-                                uint32_t(std::lround(kBackground.green() * 255)) << 8 |
-                                uint32_t(std::lround(kBackground.red() * 255));
-    bool lay_tone = tone;
-    auto compose = [&](int sheet_frame) {
-        Placed& d = *drawings[(sheet_frame - 1) / 2];
-        pixman_fill(frame_bits.data(), kW, 32, 0, 0, kW, kH, background);
-        pixman_image_t* top = d.image;
-        if (lay_tone) {
-            // The character copied aside, the tone laid on it inside the matte.
-            pixman_image_t* w = pixman_image_create_bits(PIXMAN_a8b8g8r8, d.w, d.h, work.data(), d.w * 4);
-            pixman_image_composite32(PIXMAN_OP_SRC, d.image, nullptr, w, 0, 0, 0, 0, 0, 0, d.w, d.h);
-            pixman_image_composite32(PIXMAN_OP_ATOP, shade.image, matte, w, d.x - shade.x, d.y - shade.y, d.x, d.y,
-                                     0, 0, d.w, d.h);
-            pixman_image_composite32(PIXMAN_OP_OVER, w, nullptr, frame, 0, 0, 0, 0, d.x, d.y, d.w, d.h);
-            pixman_image_unref(w);
-            return;
-        }
-        pixman_image_composite32(PIXMAN_OP_OVER, top, nullptr, frame, 0, 0, 0, 0, d.x, d.y, d.w, d.h);
-    };
+    peer.lay_tone = tone;
     // Both sides must draw the same frames: all but a few samples (at the
     // drawings' soft edges) within 2 of each other. A driver that does not
-    // lay the tone yet is matched by frames without it, and said so.
-    for (int bits : {8, 16}) {
-        RenderScene driver(&s.scene, kW, kH, 1.0, 0, 0, bits, 0, false);
-        driver.set_field_view();
-        driver.set_background(kBackground);
+    // lay the tone yet is matched by frames without it, and said so. The 8-bit
+    // peer is checked against the driver at both depths.
+    for (int b : all_hits ? std::vector<int>{8, 16} : std::vector<int>{bits}) {
+        std::unique_ptr<RenderScene> driver(new_driver(s, b));
         for (int f : {1, 38, 99}) {
-            std::unique_ptr<QORPixmap> got(driver.render_frame(f, nullptr, 1));
-            if (!got || got->samples_per_pixel() != 3 || got->bits_per_sample() != bits) {
+            std::unique_ptr<QORPixmap> got(driver->render_frame(f, nullptr, 1));
+            if (!got || got->samples_per_pixel() != 3 || got->bits_per_sample() != b) {
                 state.SkipWithError("the driver gave no RGB frame of its depth");
                 return;
             }
-            compose(f);
-            int64_t far = far_samples(*got, frame_bits);
-            if (far > int64_t(kW) * kH * 3 / 1000 && lay_tone) {
-                lay_tone = false;
-                compose(f);
-                far = far_samples(*got, frame_bits);
-                figures.pixman_note[1] = " (the driver lays no tone: pixman neither)";
+            peer.compose(f);
+            int64_t far = far_samples(*got, peer.frame(), peer.wide());
+            if (far > int64_t(kW) * kH * 3 / 1000 && peer.lay_tone) {
+                peer.lay_tone = false;
+                peer.compose(f);
+                far = far_samples(*got, peer.frame(), peer.wide());
+                figures.pixman_note[1] = " (the driver lays no tone: the peer neither)";
             }
             if (far > int64_t(kW) * kH * 3 / 1000) {
-                state.SkipWithError(("frame " + std::to_string(f) + " at " + std::to_string(bits) +
-                                     " bits differs from the driver's in " +
-                                     std::to_string(far) + " samples")
+                state.SkipWithError(("frame " + std::to_string(f) + " at " + std::to_string(b) +
+                                     " bits differs from the driver's in " + std::to_string(far) + " samples")
                                         .c_str());
                 return;
             }
         }
     }
-    if (lay_tone) figures.pixman_note[1] = " (the tone laid ATOP inside the matte)";
-    timed(state, &figures.pixman_seconds[tone], &figures.pixman_process[tone], [&] {
-        for (int step = 0; step < kScrub; ++step) {
-            compose(scrub_frame(step));
-            benchmark::DoNotOptimize(frame_bits.data());
-        }
-    });
-    if (matte != nullptr) pixman_image_unref(matte);
-    pixman_image_unref(frame);
+    if (peer.lay_tone) figures.pixman_note[1] = " (the tone laid ATOP inside the matte)";
+    const std::vector<bool> misses = all_hits ? std::vector<bool>(kScrub, false) : budget_misses(bits);
+    std::vector<double> costs(kScrub);
+    const int b = bits == 16;
+    timed(state, all_hits ? &figures.hits_seconds[tone] : &figures.peer_seconds[b][tone],
+          all_hits ? &figures.hits_process[tone] : &figures.peer_process[b][tone], [&] {
+              for (int step = 0; step < kScrub; ++step) {
+                  const double start = thread_seconds();
+                  const int frame = scrub_frame(step);
+                  if (misses[size_t(step)]) peer.render((frame - 1) / 2);
+                  peer.compose(frame);
+                  benchmark::DoNotOptimize(peer.frame());
+                  costs[size_t(step)] = thread_seconds() - start;
+              }
+          });
+    if (!all_hits) {
+        figures.peer_hit[b][tone] = mean_of(costs, misses, false);
+        figures.peer_miss[b][tone] = mean_of(costs, misses, true);
+        int missed = 0;
+        for (bool m : misses) missed += m;
+        state.counters["misses"] = missed;
+    }
 }
-BENCHMARK(BM_PixmanLevelScrub)->Arg(0)->Arg(1)->ArgName("tone")->Unit(benchmark::kMillisecond);
+
+void BM_PixmanLevelScrub(benchmark::State& state) {
+    peer_scrub(state, state.range(0) != 0 ? 16 : 8, state.range(1) != 0, false);
+}
+BENCHMARK(BM_PixmanLevelScrub)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"bits16", "tone"})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_PixmanLevelScrubHits(benchmark::State& state) { peer_scrub(state, 8, state.range(0) != 0, true); }
+BENCHMARK(BM_PixmanLevelScrubHits)->Arg(0)->Arg(1)->ArgName("tone")->Unit(benchmark::kMillisecond);
 
 }  // namespace

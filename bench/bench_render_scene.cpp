@@ -2,13 +2,16 @@
 // done directly with pixman: 24 frames at 1920x1080 of ten raster levels (a
 // background and nine characters with transparent surroundings, each under a
 // move or a rotation and a move, keyed on every frame) seen through a camera
-// at one scene unit per output pixel. The pixman side composites each level
-// with its affine bilinear transform and over, over the box the level covers,
-// into a cleared frame, then that frame over an opaque one, as the driver does
-// (in pixman's own 32-bit layouts, those of its fast paths; the driver's frame
-// is RGB). Both count frames; at exit the frames per second of each and the
-// driver's speed relative to pixman are printed, in CPU time of the
-// benchmark's thread.
+// at one scene unit per output pixel. The pixman peer is the direct pipeline:
+// the background laid SRC with its affine bilinear transform over the whole
+// frame (clearing what it leaves uncovered), then each character OVER it with
+// its own, over the box the level covers (in pixman's own 32-bit layouts,
+// those of its fast paths; the driver's frame is RGB). A second pixman entry
+// keeps the driver's structure (the levels into a cleared stack, the stack
+// over a cleared frame: three passes more), to show what the structure costs.
+// All count frames; at exit the frames per second of each and the driver's
+// speed relative to the direct pipeline (and to the stacked one) are printed,
+// in CPU time of the benchmark's thread.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 #include <time.h>
@@ -136,7 +139,7 @@ SceneFixture& fixture(bool fractional) {
 }
 
 struct Figures {
-    double render_fps[2] = {0, 0}, pixman_fps[2] = {0, 0};
+    double render_fps[2] = {0, 0}, pixman_fps[2] = {0, 0}, stacked_fps[2] = {0, 0};
     ~Figures() {
         bool any = false;
         for (int k = 0; k < 2; ++k) {
@@ -146,8 +149,11 @@ struct Figures {
                             "driver time, above 1 is faster)\n",
                             kFrames, kW, kH, kLevels);
             any = true;
-            std::printf("  background pan by %-9s driver %6.1f frames/s, pixman %6.1f frames/s, ratio %.2f\n",
+            std::printf("  background pan by %-9s driver %6.1f frames/s, pixman direct %6.1f frames/s, ratio %.2f",
                         k ? "fractions" : "pixels", render_fps[k], pixman_fps[k], render_fps[k] / pixman_fps[k]);
+            if (stacked_fps[k] > 0)
+                std::printf("; pixman stacked %6.1f frames/s, ratio %.2f", stacked_fps[k], render_fps[k] / stacked_fps[k]);
+            std::printf("\n");
         }
         std::fflush(stdout);
     }
@@ -228,81 +234,132 @@ bool level_transform(bool fractional, int i, int frame, const QORPixmap& p, pixm
     return pixman_transform_from_pixman_f_transform(&out, &inverse) != 0;
 }
 
-void BM_PixmanScene24Frames(benchmark::State& state) {
+// The pixman peers over the fixture's pictures, transforms and boxes, each
+// frame into an x8r8g8b8 frame; checked against the driver's frames first.
+class PixmanScene {
+public:
+    explicit PixmanScene(SceneFixture& f) : fixture_(f) {}
+    ~PixmanScene() {
+        for (pixman_image_t* s : sources_) pixman_image_unref(s);
+        if (stack_image_ != nullptr) pixman_image_unref(stack_image_);
+        if (frame_image_ != nullptr) pixman_image_unref(frame_image_);
+    }
+    // False with the reason in error when the transforms or the frames do not match the driver's.
+    bool prepare(bool fractional, std::string& error) {
+        for (auto& p : fixture_.pictures) {
+            pixman_image_t* s = pixman_image_create_bits(PIXMAN_a8r8g8b8, p->width(), p->height(),
+                                                         reinterpret_cast<uint32_t*>(p->data()), p->width() * 4);
+            pixman_image_set_filter(s, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+            sources_.push_back(s);
+        }
+        for (int frame = 1; frame <= kFrames; ++frame)
+            for (int i = 0; i < kLevels; ++i)
+                if (!level_transform(fractional, i, frame, *fixture_.pictures[i], transforms_[frame - 1][i],
+                                     boxes_[frame - 1][i])) {
+                    error = "a level's transform has no inverse";
+                    return false;
+                }
+        frame_image_ = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, reinterpret_cast<uint32_t*>(frame_bits_.get()),
+                                                kW * 4);
+        stack_image_ = pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, stack_.get(), kW * 4);
+        // Both sides must draw the same frames: all but a few samples (where the
+        // two filters round differently across the pictures' sharp steps) within
+        // 8 of each other; the two pixman pipelines within rounding of each other.
+        RenderScene driver(fixture_.scene.get(), kW, kH, 1.0, 0, 0, 8, 0, false);
+        driver.set_field_view();
+        std::vector<uint8_t> stacked(size_t(kW) * kH * 4);
+        for (int frame : {1, 12, 24}) {
+            std::unique_ptr<QORPixmap> rendered(driver.render_frame(frame, nullptr, 1));
+            if (!rendered || rendered->type() != QORPixmap::RGB8) {
+                error = "the driver gave no RGB frame";
+                return false;
+            }
+            compose_stacked(frame);
+            std::memcpy(stacked.data(), frame_bits_.get(), stacked.size());
+            compose_direct(frame);
+            int64_t far = 0, apart = 0;
+            for (int y = 0; y < kH; ++y) {
+                const uint8_t* a = rendered->row(y);
+                const uint8_t* b = frame_bits_.get() + size_t(y) * kW * 4;
+                const uint8_t* c = stacked.data() + size_t(y) * kW * 4;
+                for (int x = 0; x < kW; ++x)
+                    for (int k = 0; k < 3; ++k) {
+                        far += std::abs(a[3 * x + k] - b[4 * x + k]) > 8;
+                        apart += std::abs(c[4 * x + k] - b[4 * x + k]) > 2;
+                    }
+            }
+            if (far > int64_t(kW) * kH * 3 / 50 || apart > int64_t(kW) * kH * 3 / 1000) {
+                error = "frame " + std::to_string(frame) + " differs from the driver's";
+                return false;
+            }
+        }
+        return true;
+    }
+    // The background SRC over the whole frame (clear where it does not reach),
+    // then each character OVER it, over the box it covers.
+    void compose_direct(int frame) {
+        for (int i = 0; i < kLevels; ++i) {
+            pixman_image_set_transform(sources_[i], &transforms_[frame - 1][i]);
+            if (i == 0) {
+                pixman_image_composite32(PIXMAN_OP_SRC, sources_[0], nullptr, frame_image_, 0, 0, 0, 0, 0, 0, kW, kH);
+                continue;
+            }
+            const Box& b = boxes_[frame - 1][i];
+            pixman_image_composite32(PIXMAN_OP_OVER, sources_[i], nullptr, frame_image_, b.x, b.y, 0, 0, b.x, b.y,
+                                     b.w, b.h);
+        }
+    }
+    // The driver's structure: every level OVER a cleared stack, the stack OVER a cleared frame.
+    void compose_stacked(int frame) {
+        std::memset(stack_.get(), 0, size_t(kW) * kH * 4);
+        for (int i = 0; i < kLevels; ++i) {
+            // Only the box the level covers, as a direct pipeline would.
+            const Box& b = boxes_[frame - 1][i];
+            pixman_image_set_transform(sources_[i], &transforms_[frame - 1][i]);
+            pixman_image_composite32(PIXMAN_OP_OVER, sources_[i], nullptr, stack_image_, b.x, b.y, 0, 0, b.x, b.y,
+                                     b.w, b.h);
+        }
+        std::memset(frame_bits_.get(), 0, size_t(kW) * kH * 4);
+        pixman_image_composite32(PIXMAN_OP_OVER, stack_image_, nullptr, frame_image_, 0, 0, 0, 0, 0, 0, kW, kH);
+    }
+    const uint8_t* frame_bits() const { return frame_bits_.get(); }
+
+private:
+    SceneFixture& fixture_;
+    std::vector<pixman_image_t*> sources_;
+    std::vector<std::vector<pixman_transform_t>> transforms_ =
+        std::vector<std::vector<pixman_transform_t>>(kFrames, std::vector<pixman_transform_t>(kLevels));
+    std::vector<std::vector<Box>> boxes_ = std::vector<std::vector<Box>>(kFrames, std::vector<Box>(kLevels));
+    std::unique_ptr<uint32_t[]> stack_{new uint32_t[size_t(kW) * kH]};
+    std::unique_ptr<uint8_t[]> frame_bits_{new uint8_t[size_t(kW) * kH * 4]};
+    pixman_image_t* stack_image_ = nullptr;
+    pixman_image_t* frame_image_ = nullptr;
+};
+
+void pixman_scene(benchmark::State& state, bool stacked) {
     const bool fractional = state.range(0) != 0;
     SceneFixture& f = fixture(fractional);
     if (!f.ok) {
         state.SkipWithError("the scene could not be built");
         return;
     }
-    std::vector<pixman_image_t*> sources;
-    for (auto& p : f.pictures) {
-        pixman_image_t* s = pixman_image_create_bits(PIXMAN_a8r8g8b8, p->width(), p->height(),
-                                                     reinterpret_cast<uint32_t*>(p->data()), p->width() * 4);
-        pixman_image_set_filter(s, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-        sources.push_back(s);
+    PixmanScene peer(f);
+    std::string error;
+    if (!peer.prepare(fractional, error)) {
+        state.SkipWithError(error.c_str());
+        return;
     }
-    std::vector<std::vector<pixman_transform_t>> transforms(kFrames, std::vector<pixman_transform_t>(kLevels));
-    std::vector<std::vector<Box>> boxes(kFrames, std::vector<Box>(kLevels));
-    for (int frame = 1; frame <= kFrames; ++frame)
-        for (int i = 0; i < kLevels; ++i)
-            if (!level_transform(fractional, i, frame, *f.pictures[i], transforms[frame - 1][i], boxes[frame - 1][i])) {
-                state.SkipWithError("a level's transform has no inverse");
-                return;
-            }
-    std::unique_ptr<uint32_t[]> stack(new uint32_t[size_t(kW) * kH]);
-    std::unique_ptr<uint8_t[]> frame_bits(new uint8_t[size_t(kW) * kH * 4]);
-    pixman_image_t* stack_image = pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, stack.get(), kW * 4);
-    pixman_image_t* frame_image =
-        pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, reinterpret_cast<uint32_t*>(frame_bits.get()), kW * 4);
-    auto compose = [&](int frame) {
-        std::memset(stack.get(), 0, size_t(kW) * kH * 4);
-        for (int i = 0; i < kLevels; ++i) {
-            // Only the box the level covers, as a direct pipeline would.
-            const Box& b = boxes[frame - 1][i];
-            pixman_image_set_transform(sources[i], &transforms[frame - 1][i]);
-            pixman_image_composite32(PIXMAN_OP_OVER, sources[i], nullptr, stack_image, b.x, b.y, 0, 0, b.x, b.y, b.w,
-                                     b.h);
-        }
-        std::memset(frame_bits.get(), 0, size_t(kW) * kH * 4);
-        pixman_image_composite32(PIXMAN_OP_OVER, stack_image, nullptr, frame_image, 0, 0, 0, 0, 0, 0, kW, kH);
-    };
-    // Both sides must draw the same frames: all but a few samples (where the
-    // two filters round differently across the pictures' sharp steps) within
-    // 8 of each other.
-    {
-        RenderScene driver(f.scene.get(), kW, kH, 1.0, 0, 0, 8, 0, false);
-        driver.set_field_view();
-        for (int frame : {1, 12, 24}) {
-            std::unique_ptr<QORPixmap> rendered(driver.render_frame(frame, nullptr, 1));
-            compose(frame);
-            if (!rendered || rendered->type() != QORPixmap::RGB8) {
-                state.SkipWithError("the driver gave no RGB frame");
-                return;
-            }
-            int64_t far = 0;
-            for (int y = 0; y < kH; ++y) {
-                const uint8_t* a = rendered->row(y);
-                const uint8_t* b = frame_bits.get() + size_t(y) * kW * 4;
-                for (int x = 0; x < kW; ++x)
-                    for (int c = 0; c < 3; ++c) far += std::abs(a[3 * x + c] - b[4 * x + c]) > 8;
-            }
-            if (far > int64_t(kW) * kH * 3 / 50) {
-                state.SkipWithError(("frame " + std::to_string(frame) + " differs from the driver's").c_str());
-                return;
-            }
-        }
-    }
-    timed(state, &figures.pixman_fps[fractional], [&] {
+    timed(state, stacked ? &figures.stacked_fps[fractional] : &figures.pixman_fps[fractional], [&] {
         for (int frame = 1; frame <= kFrames; ++frame) {
-            compose(frame);
-            benchmark::DoNotOptimize(frame_bits.get());
+            if (stacked) peer.compose_stacked(frame);
+            else peer.compose_direct(frame);
+            benchmark::DoNotOptimize(peer.frame_bits());
         }
     });
-    for (pixman_image_t* s : sources) pixman_image_unref(s);
-    pixman_image_unref(stack_image);
-    pixman_image_unref(frame_image);
 }
+void BM_PixmanScene24Frames(benchmark::State& state) { pixman_scene(state, false); }
+void BM_PixmanStackedScene24Frames(benchmark::State& state) { pixman_scene(state, true); }
 BENCHMARK(BM_PixmanScene24Frames)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PixmanStackedScene24Frames)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The memcpy peer the pixel and file benchmarks are read against: one copy of
-// a buffer of the given size per iteration, bytes counted once.
+// What the benchmarks share: the memcpy peer the pixel and file benchmarks are
+// read against, the thread clock the ratio pairs are timed by, a patterned
+// source, and the plain loops of the fair peers.
 #pragma once
 #include <benchmark/benchmark.h>
 
@@ -19,6 +20,7 @@ inline double thread_seconds() {
     return double(t.tv_sec) + t.tv_nsec * 1e-9;
 }
 
+// One copy of a buffer of the given size per iteration, bytes counted once.
 inline void memcpy_peer(benchmark::State& state, size_t bytes) {
     std::vector<unsigned char> src(bytes, 0x5a), dst(bytes);
     for (auto _ : state) {
@@ -44,3 +46,31 @@ inline QORPixmap* patterned_source(int w, int h) {
     }
     return p;
 }
+
+// ---- Plain loops of the fair peers (bench_peer_kernels.cpp, built -O3)
+
+// The area-weighted box average of a sw x sh picture of `channels` bytes a
+// pixel into dw x dh, each destination pixel `factor` (at most 16) source
+// pixels across and down.
+void box_average(const std::uint8_t* src, int sw, int sh, std::ptrdiff_t src_stride, std::uint8_t* dst, int dw, int dh,
+                 std::ptrdiff_t dst_stride, int channels, double factor);
+// The same for a whole factor f: each destination pixel the rounded mean of f x f source pixels.
+void box_average_integer(const std::uint8_t* src, std::ptrdiff_t src_stride, std::uint8_t* dst, int dw, int dh,
+                         std::ptrdiff_t dst_stride, int channels, int f);
+// 16-bit premultiplied RGBA (four samples a pixel; strides in samples).
+void fill64(std::uint64_t* dst, std::size_t n, std::uint64_t value);
+// dst = src OVER dst.
+void over16_rows(const std::uint16_t* src, std::ptrdiff_t src_stride, std::uint16_t* dst, std::ptrdiff_t dst_stride,
+                 int w, int h);
+// The tone inside the matte's coverage ATOP the character, the result OVER dst, in one pass.
+void tone_atop_over16_rows(const std::uint16_t* character, std::ptrdiff_t character_stride, const std::uint16_t* tone,
+                           std::ptrdiff_t tone_stride, const std::uint8_t* matte, std::ptrdiff_t matte_stride,
+                           std::uint16_t* dst, std::ptrdiff_t dst_stride, int w, int h);
+// A solid premultiplied colour through 8-bit coverage OVER dst.
+void solid_over16_rows(const std::uint16_t colour[4], const std::uint8_t* coverage, std::ptrdiff_t coverage_stride,
+                       std::uint16_t* dst, std::ptrdiff_t dst_stride, int w, int h);
+// Each pixel the table's entry for its index (strides in elements).
+void lookup_rows32(const std::uint16_t* index, std::ptrdiff_t index_stride, const std::uint32_t* table, std::uint32_t* dst,
+                   std::ptrdiff_t dst_stride, int w, int h);
+void lookup_rows64(const std::uint16_t* index, std::ptrdiff_t index_stride, const std::uint64_t* table, std::uint64_t* dst,
+                   std::ptrdiff_t dst_stride, int w, int h);
