@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr const char* kSource = "image/tiles/src/TtifPixTile";
+constexpr const char* kSource = "image/pixmap/src/TtifPixTile";
 constexpr int kMaxSide = 1 << 20;
 
 void append_fixed(std::string& out, double v, int precision) {
