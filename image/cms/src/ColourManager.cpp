@@ -17,7 +17,7 @@
 #include "QORPixmap.h"
 
 namespace {
-constexpr const char* kSource = "image/cms/src/ColourManager";
+constexpr const char* kSource = "\\image\\cms\\src\\ColourManager";
 
 std::mutex& instance_lock() {
     static std::mutex m;

@@ -76,3 +76,9 @@ QORString tile_file_name_mtif(const QORString& file, int level, int x, int y);
 QORString tile_file_name_split(const QORString& name, int* level, int* row, int* column);
 // The same, with "<level>.tiff" added to the part before the separator.
 QORString tile_file_name_level_tiff(const QORString& name, int* level, int* row, int* column);
+
+// The quality a JPEG-compressed directory was written with. libtiff keeps the
+// quality only in memory (reading it back gives its default), so it is found
+// from the luminance quantisation table the directory stores: the quality 1 to
+// 100 whose libjpeg table that is. 0 when the directory holds no such table.
+int tiff_jpeg_quality(TIFF* tif);

@@ -85,6 +85,10 @@ public:
     int level_height(int k) const;
     int level_for_width(int w) const;
     int level_for_size(int w, int h) const;
+    // The level for a line's step: the footprint (level-0 pixels per step,
+    // rounded) halved while above 1, at most to the last level; -1 when the
+    // footprint is not a number.
+    int level_for_step(const Vector2& step) const;
     QORPixmap* pixmap_for_size(int w, int h) { return level(level_for_size(w, h)); }
     // Premultiplied, trilinear between levels when minifying (scale > 1); the
     // point is in level-0 pixel units.

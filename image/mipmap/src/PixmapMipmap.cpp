@@ -183,15 +183,25 @@ int PixmapMipmap::level_for_size(int w, int h) const {
     return k;
 }
 
-bool PixmapMipmap::render_line(QORPixelRow* row, const Vector2& start, const Vector2& step, int filter) {
-    if (level_count_ <= 0) return false;
-    // The number of level-0 pixels one destination pixel spans picks the level.
-    long f = std::lround(std::hypot(width_ * step.x, height_ * step.y));
+int PixmapMipmap::level_for_step(const Vector2& step) const {
+    const double footprint = std::hypot(width_ * step.x, height_ * step.y);
+    if (std::isnan(footprint)) return -1;
+    // Rounded only where a long holds it: a larger footprint (infinite too)
+    // halves past the last level all the same.
+    long f = footprint < 0x1p62 ? std::lround(footprint) : 1L << 62;
     int k = 0;
     while (f > 1 && k < level_count_ - 1) {
         f >>= 1;
         ++k;
     }
+    return k;
+}
+
+bool PixmapMipmap::render_line(QORPixelRow* row, const Vector2& start, const Vector2& step, int filter) {
+    if (level_count_ <= 0) return false;
+    // The number of level-0 pixels one destination pixel spans picks the level.
+    const int k = level_for_step(step);
+    if (k < 0) return false;
     QORPixmap* p = level(k);
     if (!p || !p->ensure_loaded() || p->width() <= 0 || p->height() <= 0) return false;
     if (k == 0) return p->render_line(row, start, step, filter);

@@ -109,7 +109,7 @@ TEST(PixmapMipmap, RenderLineDrawsFromTheLevelOfTheFootprint) {
     struct Case {
         double footprint;
         int level;
-    } cases[] = {{1, 0}, {1.4, 0}, {2, 1}, {3, 1}, {5, 2}, {4000, 9}};
+    } cases[] = {{1, 0}, {1.4, 0}, {2, 1}, {3, 1}, {5, 2}, {4000, 9}, {1e20, 9}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.footprint);
         PixmapMipmap m(solid(640, 480, QORPixmap::RGBA8, 0), true);

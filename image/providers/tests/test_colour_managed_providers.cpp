@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ColourManagedBitmapProvider.h"
 #include "ColourManager.h"
@@ -49,4 +50,46 @@ TEST(ColourManagedBitmapProvider, InstalledForEveryCombinationOnce) {
     EXPECT_EQ(m->level(0)->width(), 8);
     managed->unlock_object(h);
     managed->release(h);
+}
+
+// Without a colour-management module the operation applies only the inverse
+// display gamma: under gamma 2 each sample v becomes 255 * sqrt(v / 255).
+TEST(ColourManagedBitmapProvider, ImagesReadThroughTheInverseGamma) {
+    ColourManager* manager = ColourManager::instance();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_EQ(manager->status(), 0);
+    testing::internal::CaptureStderr();
+    install_bitmap_providers(*manager);
+    testing::internal::GetCapturedStderr();
+    BitmapProvider* managed = BitmapProvider::for_variant(8, false, false);
+    ASSERT_NE(dynamic_cast<ColourManagedBitmapProvider*>(managed), nullptr);
+    TempFolder dir;
+    const unsigned char samples[] = {0, 64, 128, 200, 255, 0};
+    struct Case {
+        double gamma;
+        const char* leaf;
+        unsigned char out[6];
+    } cases[] = {
+        {1.0, "plain.tiff", {0, 64, 128, 200, 255, 0}},
+        {2.0, "gamma2.tiff", {0, 128, 181, 226, 255, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gamma);
+        manager->set_gamma(c.gamma);
+        QORPixmap p(2, 1, QORPixmap::RGB8);
+        std::memcpy(p.row(0), samples, sizeof samples);
+        const std::string path = dir.file(c.leaf);
+        ASSERT_TRUE(p.write_file(path.c_str(), 0, 0, 0));
+        const int h = managed->acquire(QORString(path.c_str()));
+        PixmapMipmap* m = managed->lock_mipmap(h);
+        ASSERT_NE(m, nullptr);
+        QORPixmap* level0 = m->level(0);
+        ASSERT_TRUE(level0 != nullptr && level0->ensure_loaded());
+        ASSERT_EQ(level0->type(), QORPixmap::RGB8);
+        EXPECT_EQ(std::vector<unsigned char>(level0->row(0), level0->row(0) + 6),
+                  std::vector<unsigned char>(c.out, c.out + 6));
+        managed->unlock_object(h);
+        managed->release(h);
+    }
+    manager->set_gamma(1.0);
 }

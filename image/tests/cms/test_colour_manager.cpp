@@ -210,7 +210,7 @@ TEST_F(ColourManagement, GammaIsAcceptedWithinItsRange) {
         testing::internal::CaptureStderr();
         m.set_gamma(c.g);
         const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(err, c.accepted ? "" : "image/cms/src/ColourManager(236): Program error.\n");
+        EXPECT_EQ(err, c.accepted ? "" : "\\image\\cms\\src\\ColourManager(236): Program error.\n");
         EXPECT_DOUBLE_EQ(m.gamma(), c.accepted ? c.g : 1.0);
         EXPECT_EQ(m.gamma_active(), c.active);
     }
@@ -238,7 +238,7 @@ TEST_F(ColourManagement, OneManagerIsInstalled) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(ColourManager::install(&second));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "image/cms/src/ColourManager(87): Program error : ColourManager already set.\n");
+              "\\image\\cms\\src\\ColourManager(87): Program error : ColourManager already set.\n");
     EXPECT_EQ(ColourManager::instance(), first);
 }
 

@@ -178,6 +178,12 @@ TEST(BmpReader, PixelsStartAtTheFileOffset) {
         b.offset = offset;
         return b;
     };
+    // The alpha variant: four masks, the fourth byte straight alpha.
+    auto alpha_bit_fields = [](std::initializer_list<uint32_t> masks) {
+        Bmp b = make(32, 2, 1, {1, 2, 3, 128, 4, 5, 6, 255}, {}, 6);
+        b.between = words(masks);
+        return b;
+    };
     const Case cases[] = {
         {"table larger than colours used", larger_table, pixels_of({colour(1), colour(0)}), 0},
         {"padding before the pixels", padded, pixels_of({{3, 2, 1, 255}}), 0},
@@ -188,6 +194,12 @@ TEST(BmpReader, PixelsStartAtTheFileOffset) {
          pixels_of({{3, 2, 1, 255}, {6, 5, 4, 255}}), 0},
         {"32-bit bit fields red and blue swapped", bit_fields({0xFF, 0xFF00, 0xFF0000}), {}, 5},
         {"32-bit bit fields of 10 bits", bit_fields({0x3FF00000, 0xFFC00, 0x3FF}), {}, 5},
+        {"32-bit alpha bit fields", alpha_bit_fields({0xFF0000, 0xFF00, 0xFF, 0xFF000000}),
+         pixels_of({{2, 1, 1, 128}, {6, 5, 4, 255}}), 0},
+        {"32-bit alpha bit fields, alpha first", alpha_bit_fields({0xFF000000, 0xFF0000, 0xFF00, 0xFF}), {}, 5},
+        {"32-bit alpha bit fields red and blue swapped", alpha_bit_fields({0xFF, 0xFF00, 0xFF0000, 0xFF000000}), {},
+         5},
+        {"32-bit alpha bit fields, masks cut short", alpha_bit_fields({0xFF0000, 0xFF00, 0xFF}), {}, 5},
     };
     TempFolder dir;
     for (const Case& c : cases) {

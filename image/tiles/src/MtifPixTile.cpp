@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr const char* kSource = "image/tiles/src/MtifPixTile";
+constexpr const char* kSource = "image/pixmap/src/MtifPixTile";
 
 QORString side_file_of(const QORString& store_file) {
     return QORString((std::string(store_file.c_str()) + ".ali").c_str());

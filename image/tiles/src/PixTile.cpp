@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr const char* kSource = "image/tiles/src/PixTile";
+constexpr const char* kSource = "image/pixmap/src/PixTile";
 // Bounds of a store described by a file: every count stays far from overflow.
 constexpr int kMaxSide = 1 << 20;
 constexpr int kMaxTileSize = 1 << 16;

@@ -318,12 +318,8 @@ bool TiledPixmapMipmap::has_alpha() {
 
 bool TiledPixmapMipmap::render_line(QORPixelRow* row, const Vector2& start, const Vector2& step, int filter) {
     if (!valid_ || level_count_ <= 0) return false;
-    long f = std::lround(std::hypot(width_ * step.x, height_ * step.y));
-    int i = 0;
-    while (f >= 2 && i < level_count_ - 1) {
-        f >>= 1;
-        ++i;
-    }
+    const int i = level_for_step(step);
+    if (i < 0) return false;
     const int lw = level_width(i), lh = level_height(i);
     if (lw < 1 && lh < 1) return false;
     const double scale = std::ldexp(1.0, -i);

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr const char* kSource = "image/tiles/src/TtifPixTile";
+constexpr const char* kSource = "image/pixmap/src/TtifPixTile";
 constexpr int kMaxSide = 1 << 20;
 
 void append_fixed(std::string& out, double v, int precision) {
@@ -202,7 +202,12 @@ bool TtifPixTile::take_description(TIFF* tif, bool side_file, const QORString& n
     TIFFGetField(tif, TIFFTAG_XRESOLUTION, &x_resolution);
     TIFFGetField(tif, TIFFTAG_YRESOLUTION, &y_resolution);
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &codec);
-    if (codec == COMPRESSION_JPEG) TIFFGetField(tif, TIFFTAG_JPEGQUALITY, &jpeg_quality);
+    if (codec == COMPRESSION_JPEG) {
+        // The quality tag is libtiff's own default on reading: the stored
+        // tables tell the quality the level was written with.
+        jpeg_quality = tiff_jpeg_quality(tif);
+        if (jpeg_quality == 0) TIFFGetField(tif, TIFFTAG_JPEGQUALITY, &jpeg_quality);
+    }
     // What no store writes is no store: sizes drive the grid and every tile.
     if (image_width < 1 || image_length < 1 || image_width > uint32_t(kMaxSide) || image_length > uint32_t(kMaxSide) ||
         tile_width < 1 || tile_width > (1u << 16) || tile_width != tile_length || samples < 1 || samples > 4 ||

@@ -13,6 +13,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "IntRect.h"
@@ -471,8 +472,7 @@ TEST(TtifPixTile, JpegLevelAndMissingSideFile) {
     TtifPixTile jpeg(q(d), 0, nullptr, 0, false, false);
     ASSERT_TRUE(jpeg.is_valid());
     EXPECT_EQ(jpeg.compression(), 3);
-    // libtiff keeps no JPEG quality in the file: what it answers is its default.
-    EXPECT_FLOAT_EQ(jpeg.quality(), 75.0f);
+    EXPECT_FLOAT_EQ(jpeg.quality(), 80.0f);
     std::unique_ptr<QORPixmap> whole(jpeg.make_pixmap());
     ASSERT_NE(whole, nullptr);
     // Without its side file a level takes its geometry from the TIFF's resolution.
@@ -555,6 +555,75 @@ TEST(MtifPixTile, JpegLevelsReadBackClose) {
                 worst = std::max(worst, std::abs(got->row(y)[i] - expected[size_t(l)]->row(y)[i]));
         EXPECT_LE(worst, 12) << "level " << l;
     }
+}
+
+// The stored quantisation table of a JPEG level, as libtiff reads it back.
+template <class Store>
+std::string jpeg_tables(const std::string& where, int level) {
+    const std::string file = std::is_same_v<Store, MtifPixTile> ? where : where + "/" + std::to_string(level) + ".tiff";
+    TIFF* t = tifftest::open_silently(file, "r");
+    if (t == nullptr) return "";
+    uint32_t n = 0;
+    const void* data = nullptr;
+    std::string tables;
+    if (TIFFSetDirectory(t, tdir_t(std::is_same_v<Store, MtifPixTile> ? level : 0)) &&
+        TIFFGetField(t, TIFFTAG_JPEGTABLES, &n, &data) && data != nullptr)
+        tables.assign(static_cast<const char*>(data), n);
+    TIFFClose(t);
+    return tables;
+}
+
+// A JPEG level keeps its quality through a save, a reload and a save of what
+// was reloaded, at its own compression and quality.
+template <class Store>
+void check_jpeg_quality_kept(TempFolder& dir, const char* ending) {
+    for (const float quality : {5.0f, 40.0f, 80.0f, 100.0f}) {
+        SCOPED_TRACE(quality);
+        const std::string name = std::to_string(int(quality));
+        const std::string a = dir.file("a" + name + ending), b = dir.file("b" + name + ending);
+        if constexpr (std::is_same_v<Store, TtifPixTile>) {
+            std::filesystem::create_directory(a);
+            std::filesystem::create_directory(b);
+        }
+        auto source = picture(40, 30, QORPixmap::RGB8);
+        {
+            Store store(source.get(), false, 16, 0);
+            ASSERT_TRUE(store.attach_level(q(a), 3, quality, 0));
+            ASSERT_TRUE(store.flush());
+            ASSERT_TRUE(store.release_write_handle());
+        }
+        Store back(q(a), 0, nullptr, 0, false, false);
+        ASSERT_TRUE(back.is_valid());
+        EXPECT_EQ(back.compression(), 3);
+        EXPECT_FLOAT_EQ(back.quality(), quality);
+        std::unique_ptr<QORPixmap> pixels(back.make_pixmap());
+        ASSERT_NE(pixels, nullptr);
+        {
+            Store again(pixels.get(), false, 16, 0);
+            ASSERT_TRUE(again.attach_level(q(b), back.compression(), back.quality(), 0));
+            ASSERT_TRUE(again.flush());
+            ASSERT_TRUE(again.release_write_handle());
+        }
+        Store twice(q(b), 0, nullptr, 0, false, false);
+        ASSERT_TRUE(twice.is_valid());
+        EXPECT_FLOAT_EQ(twice.quality(), quality);
+        const std::string tables = jpeg_tables<Store>(a, 0);
+        EXPECT_FALSE(tables.empty());
+        EXPECT_TRUE(jpeg_tables<Store>(b, 0) == tables) << "the second save has other quantisation tables";
+    }
+}
+
+TEST(TiledTiffStores, JpegQualitySurvivesSaveReloadSave) {
+    TempFolder dir;
+    // libjpeg warns of tables too coarse for baseline JPEG at quality 5.
+    quiet_stderr_of([&] {
+        SCOPED_TRACE("ttif");
+        check_jpeg_quality_kept<TtifPixTile>(dir, ".ttif");
+    });
+    quiet_stderr_of([&] {
+        SCOPED_TRACE("mtif");
+        check_jpeg_quality_kept<MtifPixTile>(dir, ".mtif");
+    });
 }
 
 // Each file keeps its own count of directories written: two stores written

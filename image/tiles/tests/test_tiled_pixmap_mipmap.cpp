@@ -3,6 +3,7 @@
 // reading it back at every level.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -140,6 +141,13 @@ TEST(TiledPixmapMipmap, DrawsFromTilesAsFromTheWholeImage) {
             }
         }
     }
+    // A footprint too large for any integer still draws from the last level; one
+    // that is not a number draws nothing.
+    RGBAPixelRow8 last(1), huge(1);
+    ASSERT_TRUE(tiled->render_line(&last, Vector2(0.3, 0.6), Vector2(1e6, 0.0), 0));
+    ASSERT_TRUE(tiled->render_line(&huge, Vector2(0.3, 0.6), Vector2(1e30, 0.0), 0));
+    EXPECT_EQ(std::memcmp(huge.pixel(0), last.pixel(0), 4), 0);
+    EXPECT_FALSE(tiled->render_line(&huge, Vector2(0.3, 0.6), Vector2(std::nan(""), 0.0), 0));
     // A footprint of 4 draws from level 2, from its tiles: no level pixmap made.
     EXPECT_NE(tiled->existing_level_tiles(2), nullptr);
     EXPECT_EQ(tiled->existing_level(2), nullptr);

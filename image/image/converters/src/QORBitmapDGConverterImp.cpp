@@ -7,7 +7,7 @@
 #include "QORBitmapHelperFunctions.h"
 
 namespace {
-constexpr const char* kSource = "image/image/converters/src/QORBitmapDGConverterImp";
+constexpr const char* kSource = "\\image\\image\\converters\\src\\QORBitmapDGConverterImp";
 using Desc = QORImageDescriptor;
 }  // namespace
 

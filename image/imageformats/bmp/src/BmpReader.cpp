@@ -27,7 +27,7 @@ namespace {
 
 constexpr int kHeadersSize = 14 + 40;
 constexpr long kBitFields = 3;
-constexpr long kMaskBytes = 12;
+constexpr long kAlphaBitFields = 6;
 // Images up to this many pixels may be allocated whatever the file's length;
 // larger ones only when the pixel block could encode them.
 constexpr uint64_t kAlwaysAllowedPixels = uint64_t(1) << 22;
@@ -213,9 +213,12 @@ void BmpReader::read(QORPixmap* pixmap, bool header_only) {
     long table_bytes = 0;
     if (bits <= 8) table_bytes = 4 * (colours_used != 0 ? colours_used : (1L << bits));
     // Bit-field compression of 32-bit pixels puts the red, green and blue
-    // masks after the header; only the plain byte positions are read.
-    const bool bit_fields = bits == 32 && compression == kBitFields;
-    const long table_end = kHeadersSize + (bit_fields ? kMaskBytes : 0) + table_bytes;
+    // masks after the header, and alpha's too for its alpha variant; only the
+    // plain byte positions are read.
+    const bool alpha_bit_fields = bits == 32 && compression == kAlphaBitFields;
+    const bool bit_fields = (bits == 32 && compression == kBitFields) || alpha_bit_fields;
+    const long mask_bytes = alpha_bit_fields ? 16 : bit_fields ? 12 : 0;
+    const long table_end = kHeadersSize + mask_bytes + table_bytes;
     if (colours_used < 0 || file_size < table_end) {
         report_error(name, PIXMAP_READ_FAILED);
         return;
@@ -225,7 +228,8 @@ void BmpReader::read(QORPixmap* pixmap, bool header_only) {
         const long red = in.read_u32();
         const long green = in.read_u32();
         const long blue = in.read_u32();
-        if (red != 0x00FF0000 || green != 0x0000FF00 || blue != 0x000000FF) {
+        const long alpha = alpha_bit_fields ? in.read_u32() : 0xFF000000L;
+        if (red != 0x00FF0000 || green != 0x0000FF00 || blue != 0x000000FF || alpha != 0xFF000000L) {
             report_error(name, PIXMAP_UNSUPPORTED_TYPE);
             return;
         }

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr const char* kSource = "image/imageformats/lib/src/TileProvider";
+constexpr const char* kSource = "image/pixmap/src/TileProvider";
 
 // Through the tile writers for the tiled stores' virtual names, else as an image file.
 bool write_tile(QORPixmap* pixmap, const QORString& name, int compression, float quality, int flag) {

@@ -18,7 +18,7 @@
 #include "TiffFile.h"
 
 namespace {
-constexpr const char* kSource = "image/imageformats/tiff/src/TiffUtil";
+constexpr const char* kSource = "image/pixmap/src/TiffUtil";
 }
 
 // One file opened through the cache. A write entry writes a new file beside its

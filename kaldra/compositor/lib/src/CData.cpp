@@ -10,8 +10,8 @@
 #include "TypeCheck.h"
 
 namespace {
-constexpr const char* kSource = "\\kaldra\\compositor\\lib\\src\\CData";
-constexpr const char* kTypeIdSource = "\\kaldra\\compositor\\lib\\src\\typeid";
+constexpr const char* kSource = "kaldra/compositor/lib/src/CData";
+constexpr const char* kTypeIdSource = "kaldra/compositor/lib/src/typeid";
 
 void unimplemented(int line) { program_error_stream(kSource, line) << "Program error.\n"; }
 

@@ -10,7 +10,7 @@
 #include "ReadLists.h"
 
 namespace {
-constexpr const char* kSource = "\\kaldra\\compositor\\lib\\src\\CNodeChannel";
+constexpr const char* kSource = "kaldra/compositor/lib/src/CNodeChannel";
 constexpr int kMaxStoredChannels = 4096;
 }  // namespace
 

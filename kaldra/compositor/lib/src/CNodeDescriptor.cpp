@@ -5,7 +5,7 @@
 #include "QORClass.h"
 
 namespace {
-constexpr const char* kSource = "\\kaldra\\compositor\\lib\\src\\CNodeDescriptor";
+constexpr const char* kSource = "kaldra/compositor/lib/src/CNodeDescriptor";
 // More channels than any node type has: a larger stored count is a damaged stream.
 constexpr int kMaxStoredChannels = 4096;
 }  // namespace

@@ -13,7 +13,7 @@
 #include "ReadLists.h"
 
 namespace {
-constexpr const char* kSource = "\\kaldra\\compositor\\lib\\src\\CNodeGraph";
+constexpr const char* kSource = "kaldra/compositor/lib/src/CNodeGraph";
 
 template <class F>
 void for_each_node(const QORLinkedList& nodes, F f) {

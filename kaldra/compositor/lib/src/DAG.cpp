@@ -8,7 +8,7 @@
 #include "ProgramError.h"
 
 namespace {
-constexpr const char* kSource = "\\kaldra\\compositor\\lib\\src\\DAGOpChannel";
+constexpr const char* kSource = "kaldra/compositor/lib/src/DAGOpChannel";
 }
 
 // DAGOpChannel

@@ -9,7 +9,7 @@
 #include "ProgramError.h"
 
 namespace {
-constexpr const char* kSource = "\\kaldra\\compositor\\lib\\src\\StandInCNode";
+constexpr const char* kSource = "kaldra/compositor/lib/src/StandInCNode";
 }
 
 StandInCNode::StandInCNode(CNodeDescriptor* descriptor) : descriptor_(descriptor) {}

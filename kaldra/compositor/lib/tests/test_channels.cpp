@@ -53,7 +53,7 @@ TEST(CNodeChannel, ConnectionsAndRemovalOfAStranger) {
     EXPECT_EQ(c->index_of_connection(&z), -1);
     CaptureStderr();
     c->remove_connection(&z);
-    EXPECT_EQ(GetCapturedStderr(), "\\kaldra\\compositor\\lib\\src\\CNodeChannel(188): Program error.\n");
+    EXPECT_EQ(GetCapturedStderr(), "kaldra/compositor/lib/src/CNodeChannel(188): Program error.\n");
     EXPECT_EQ(c->connection_count(), 2);
     c->remove_connection(&a);
     c->remove_connection(&b);

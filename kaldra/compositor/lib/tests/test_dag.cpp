@@ -75,7 +75,7 @@ TEST(DAG, RemovingAnAbsentWireReportsBothEnds) {
     DAG dag(g);
     CaptureStderr();
     dag.remove_connection(stranger);
-    const std::string line = "\\kaldra\\compositor\\lib\\src\\DAGOpChannel(163): Program error.\n";
+    const std::string line = "kaldra/compositor/lib/src/DAGOpChannel(163): Program error.\n";
     EXPECT_EQ(GetCapturedStderr(), line + line);
     EXPECT_EQ(dag.op_of(a)->output(0)->connection_count(), 0);
     CNodeConnection* real = wire(g, a, b);

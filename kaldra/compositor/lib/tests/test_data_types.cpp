@@ -72,7 +72,7 @@ TEST(CDataTypeIds, SecondRequestWarnsAndKeepsThePosition) {
     CaptureStderr();
     EXPECT_EQ(cdata_type_id("CNodeTypeIdProbe"), first);
     EXPECT_EQ(GetCapturedStderr(),
-              "\\kaldra\\compositor\\lib\\src\\typeid(52): Warning: cdata type 'CNodeTypeIdProbe'already registered.\n");
+              "kaldra/compositor/lib/src/typeid(52): Warning: cdata type 'CNodeTypeIdProbe'already registered.\n");
     // Node classes ask once: the same id every time, no warning.
     TestSource a;
     CaptureStderr();
@@ -120,7 +120,7 @@ TEST(CData, CombinationDefaultsReportTheirLine) {
         CaptureStderr();
         c.call();
         EXPECT_EQ(GetCapturedStderr(),
-                  "\\kaldra\\compositor\\lib\\src\\CData(" + std::to_string(c.line) + "): Program error.\n")
+                  "kaldra/compositor/lib/src/CData(" + std::to_string(c.line) + "): Program error.\n")
             << c.what;
     }
     CaptureStderr();

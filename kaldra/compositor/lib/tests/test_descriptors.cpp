@@ -50,7 +50,7 @@ TEST(CNodeDescriptor, MakesNodesWithTheirChannels) {
     CaptureStderr();
     EXPECT_EQ(TestNoFactory::node_descriptor()->make_node(nullptr, &result), nullptr);
     EXPECT_EQ(GetCapturedStderr(),
-              "\\kaldra\\compositor\\lib\\src\\CNodeDescriptor(246): Can not make new node (null function): "
+              "kaldra/compositor/lib/src/CNodeDescriptor(246): Can not make new node (null function): "
               "TestNoFactory.\n");
 }
 

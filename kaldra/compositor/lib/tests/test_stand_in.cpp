@@ -35,7 +35,7 @@ TEST(StandInCNode, IsNeverEvaluated) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(node->make_op(0), nullptr);
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  "\\kaldra\\compositor\\lib\\src\\StandInCNode(99): Program error.\n");
+                  "kaldra/compositor/lib/src/StandInCNode(99): Program error.\n");
     }
 }
 
