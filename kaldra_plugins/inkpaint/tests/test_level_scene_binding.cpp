@@ -205,22 +205,23 @@ TEST_F(LevelSceneBinding, ACopySharesTheDrawingsByModelByUseCount) {
         ProviderEntry* e = drawing_provider().entry_at(id);
         return e != nullptr ? e->refs() : 0;
     };
-    std::vector<int> alone;
-    for (const DrawingAndRenderer* e : entries) alone.push_back(uses(e->drawing_id()));
+    std::vector<int> ids, alone;
+    for (const DrawingAndRenderer* e : entries) ids.push_back(e->drawing_id());
+    for (int id : ids) alone.push_back(uses(id));
 
     std::unique_ptr<CNodeInkPaint> copy(static_cast<CNodeInkPaint*>(original->copy()));
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->model_drawing_table(), table);
-    for (std::size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(uses(entries[i]->drawing_id()), 2 * alone[i]) << i;
+    for (std::size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(uses(ids[i]), 2 * alone[i]) << i;
     original.reset();
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        EXPECT_EQ(uses(entries[i]->drawing_id()), alone[i]) << i;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        EXPECT_EQ(uses(ids[i]), alone[i]) << i;
         // The lookup is read: it must have outlived the original.
         ASSERT_NE(entries[i]->table(), nullptr);
         EXPECT_EQ(entries[i]->table()->models(), table->models()) << i;
     }
-    copy.reset();
-    for (const DrawingAndRenderer* e : entries) EXPECT_EQ(uses(e->drawing_id()), 0);
+    copy.reset();  // the table and its entries go with the last holder
+    for (int id : ids) EXPECT_EQ(uses(id), 0);
 }
 
 TEST_F(LevelSceneBinding, ReadKeysCountTheirPalettesOnce) {
