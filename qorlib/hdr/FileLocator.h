@@ -21,6 +21,9 @@ public:
     virtual QORString check(const QORString& path, const QORString& prompt, bool* missing);
     // Whether any path was substituted since the locator was installed.
     virtual bool replaced_any();
+    // Whether the user chose to stop the load; loaders that walk many files
+    // ask after each. The default never stops.
+    virtual bool stop_requested();
 };
 
 // The installed locator, or the default one when none is.

@@ -38,9 +38,10 @@ public:
     // without keys.
     CNodeInkPaint(QORFileReference* folder, BaseSceneAsset* asset, bool key_naming_pending, bool doped = true);
     // Same folder (a copy), the same drawings and palettes (one more use of
-    // each), the same drawings-changed mark; no key naming. The level is bound
-    // again from the copied track's remembered folder when the copy joins a
-    // graph.
+    // each), the same model drawing table (shared, with one more use of each
+    // of its drawings), the same drawings-changed mark; no key naming. The
+    // level is bound again from the copied track's remembered folder when the
+    // copy joins a graph.
     CNodeInkPaint(const CNodeInkPaint& other);
     // The level is bound after the scene is read.
     explicit CNodeInkPaint(QORIStream& in);
@@ -71,8 +72,9 @@ public:
     // Takes a new folder in place of the level it had and loads it, whatever
     // the check of its colour models answers (as the constructor does).
     void set_level(QORFileReference* folder);
-    // Each drawing checks the files its registration refers to (a missing one
-    // is asked for); false unless loading is to stop, and at once when the
+    // Each drawing in turn checks the files its registration refers to (a
+    // missing one is asked for); true, at once, when the file locator answers
+    // after a drawing that the load is to stop. False when the
     // "SkipLoadChecks" setting is on.
     bool check_referenced_files();
     // Unless partial, first makes the drawings that keys name but the level
@@ -124,8 +126,8 @@ public:
     const QORFileReference* level_folder() const { return level_folder_.get(); }
     DrawingList* drawing_list() const { return drawing_list_; }
     PalTemplatePtrPaletteListPtrDict* palette_lists() const override { return palette_lists_; }
-    PaletteLookupTable* level_lookup() const { return lookup_; }
-    ModelDrawingTable* model_drawing_table() const { return model_table_; }
+    PaletteLookupTable* level_lookup() const { return lookup_.get(); }
+    ModelDrawingTable* model_drawing_table() const { return model_table_.get(); }
     bool drawings_changed() const { return drawings_changed_ != 0; }
     void mark_drawings_changed() { drawings_changed_ = 1; }
     // Clears the drawings-changed mark and invalidates the node and all below it.
@@ -134,13 +136,14 @@ public:
 
     // The level members as they are, nothing copied: the level inspector swaps
     // levels in and out with the pair. set_level_state replaces the members
-    // without deleting what they pointed to.
+    // without deleting what they pointed to; the lookup and the model drawing
+    // table, shared with copies of the node, are shared with the record too.
     struct LevelState {
         QORFileReference* folder = nullptr;
         DrawingList* drawing_list = nullptr;
         PalTemplatePtrPaletteListPtrDict* palette_lists = nullptr;
-        PaletteLookupTable* lookup = nullptr;
-        ModelDrawingTable* model_table = nullptr;
+        std::shared_ptr<PaletteLookupTable> lookup;
+        std::shared_ptr<ModelDrawingTable> model_table;
         int drawings_changed = 0;
     };
     LevelState level_state() const;
@@ -174,8 +177,10 @@ private:
     std::unique_ptr<QORFileReference> level_folder_;
     DrawingList* drawing_list_ = nullptr;                   // owned
     PalTemplatePtrPaletteListPtrDict* palette_lists_ = nullptr;  // owned
-    PaletteLookupTable* lookup_ = nullptr;                   // owned, with its model table
-    ModelDrawingTable* model_table_ = nullptr;               // owned
+    std::shared_ptr<PaletteLookupTable> lookup_;             // with its model table
+    // Shared by the node and its copies; it keeps alive the lookup its
+    // entries point at. Each holder has its own use of every drawing in it.
+    std::shared_ptr<ModelDrawingTable> model_table_;
     int drawings_changed_ = 0;
     unsigned char key_naming_pending_ = 0;
     unsigned char rebind_pending_ = 0;

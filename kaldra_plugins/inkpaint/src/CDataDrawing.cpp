@@ -22,7 +22,7 @@ PixModList* copy_of(const PixModList* m) { return m != nullptr ? m->copy() : nul
 
 CDataTypeInfo* CDataDrawing::info() {
     static CDataTypeInfo* const record =
-        new CDataTypeInfo("CDataDrawing", "I&P Drawing", kDataDrawing, &new_drawing_data, false, false);
+        new CDataTypeInfo("CDataDrawing", "I&P Drawing", kDataDrawing, &new_drawing_data, false, false, true);
     return record;
 }
 

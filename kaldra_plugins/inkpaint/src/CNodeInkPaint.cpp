@@ -44,6 +44,13 @@ LevelDialogHooks*& hooks_slot() {
     return hooks;
 }
 
+// The table (taken) shared, keeping alive the lookup its entries point at.
+std::shared_ptr<ModelDrawingTable> shared_model_table(ModelDrawingTable* table,
+                                                      std::shared_ptr<PaletteLookupTable> lookup) {
+    if (table == nullptr) return nullptr;
+    return std::shared_ptr<ModelDrawingTable>(table, [lookup = std::move(lookup)](ModelDrawingTable* t) { delete t; });
+}
+
 
 }  // namespace
 
@@ -78,11 +85,14 @@ CNodeInkPaint::CNodeInkPaint(const CNodeInkPaint& other)
         palette_lists_ = copy_palette_list_dict(*other.palette_lists_);
         reacquire_palette_lists(palette_lists_);
     }
-    // The lookup gets a model table of its own; the drawings by model point at
-    // the other's lookup, so a copy does without them.
+    // The lookup gets a model table of its own.
     if (other.lookup_ != nullptr && other.lookup_->models() != nullptr)
-        lookup_ = new (std::nothrow) PaletteLookupTable(*other.lookup_, new PalTemplateTable(*other.lookup_->models()),
-                                                         true);
+        lookup_.reset(new (std::nothrow)
+                          PaletteLookupTable(*other.lookup_, new PalTemplateTable(*other.lookup_->models()), true));
+    // The drawings by model are shared (their entries point at the other's
+    // lookup, which the table keeps); the copy holds its own use of each.
+    model_table_ = other.model_table_;
+    if (model_table_ != nullptr) reregister_index_drawings(*model_table_, 0);
     // The copied track remembers the folder the copy is to be bound to.
     DopingSubColumn* track = drawing_track();
     rebind_pending_ = track != nullptr && track->relink() ? 1 : 0;
@@ -120,10 +130,8 @@ void CNodeInkPaint::drop_level() {
     if (model_table_ != nullptr) release_index_drawings(*model_table_);
     if (drawing_list_ != nullptr) drawing_list_->release_all();
     if (palette_lists_ != nullptr) release_palette_lists(palette_lists_);
-    delete model_table_;
-    model_table_ = nullptr;
-    delete lookup_;
-    lookup_ = nullptr;
+    model_table_.reset();
+    lookup_.reset();
     delete drawing_list_;
     drawing_list_ = nullptr;
     if (palette_lists_ != nullptr) delete_palette_list_dict(palette_lists_);
@@ -147,8 +155,12 @@ bool CNodeInkPaint::open_level(bool refuse_unchecked) {
     }
     LevelPaletteContext context;
     context.cm = &level_history();
-    open_level_palettes(*level_folder_, paths, nullptr, nullptr, drawing_list_, palette_lists_, lookup_, &model_table_,
-                        true, context, LevelPaletteOptions(), false);
+    PaletteLookupTable* lookup = nullptr;
+    ModelDrawingTable* table = nullptr;
+    open_level_palettes(*level_folder_, paths, nullptr, nullptr, drawing_list_, palette_lists_, lookup, &table, true,
+                        context, LevelPaletteOptions(), false);
+    lookup_.reset(lookup);
+    model_table_ = shared_model_table(table, lookup_);
     return false;
 }
 
@@ -161,8 +173,10 @@ void CNodeInkPaint::set_level(QORFileReference* folder) {
 
 bool CNodeInkPaint::check_referenced_files() {
     if (defaults_bool("SkipLoadChecks", false)) return false;
-    if (drawing_list_ != nullptr) drawing_list_->reload_registration();
-    return false;
+    // The locator is asked after each drawing whether the user chose to stop.
+    bool stopped = false;
+    if (drawing_list_ != nullptr) drawing_list_->reload_registration(&stopped);
+    return stopped;
 }
 
 CNodeInkPaint::LevelState CNodeInkPaint::level_state() const {

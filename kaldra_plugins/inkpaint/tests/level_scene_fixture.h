@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "AffineTestSupport.h"
 #include "CNodeCamera.h"
@@ -59,10 +60,18 @@ protected:
         EXPECT_EQ(save_template(t, path("M.crm/ref_mod.nam")), 0);
         EXPECT_EQ(save_arrange_map(PalArrangeMap(4), path("M.crm/palmap.arr")), 0);
         EXPECT_EQ(save_palette(pal.palette, path("M.crm/p1.pal")), 0);
+        std::vector<QORString> palettes{path("M.crm/p1.pal")};
+        for (std::size_t i = 0; i < more_palettes.size(); ++i) {
+            const std::string n = std::to_string(i + 2);
+            palettes.push_back(path("M.crm/p" + n + ".pal"));
+            EXPECT_EQ(save_palette(*more_palettes[i], palettes.back()), 0);
+            QORFileReference file(palettes.back(), 0, false);
+            EXPECT_EQ(store_text_attribute(file, name_key(), ("Palette " + n).c_str()), 0);
+        }
         const QORString model = path("M.crm");
         QORFileReference ref(model, 0, false);
         EXPECT_EQ(store_text_attribute(ref, name_key(), "Model M"), 0);
-        set_list(model, palettes_key(), {path("M.crm/p1.pal")});
+        set_list(model, palettes_key(), palettes);
         return model;
     }
 
@@ -241,6 +250,8 @@ protected:
     }
 
     fixture::Palettes pal;
+    // Further palettes of model M (not owned), saved and listed after the first.
+    std::vector<const PalPalette*> more_palettes;
     ChangeManager history{1};
     // The level folder's name in the test's folder.
     std::string level_leaf = "A.lvl";

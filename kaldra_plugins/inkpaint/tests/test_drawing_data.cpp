@@ -61,6 +61,7 @@ TEST(DrawingData, NewDataIsClearAndTypeRecordIsShared) {
     EXPECT_EQ(info->number(), 101);
     EXPECT_FALSE(info->several_connections());
     EXPECT_FALSE(info->spreads_wire_ends());
+    EXPECT_TRUE(info->flag_c());
     std::unique_ptr<CData> made(info->factory()());
     ASSERT_NE(dynamic_cast<CDataDrawing*>(made.get()), nullptr);
     EXPECT_EQ(static_cast<CDataDrawing*>(made.get())->drawing(), -1);

@@ -10,9 +10,14 @@
 
 #include "BaseSceneAsset.h"
 #include "DopingSubColumn.h"
+#include "DrawingObjectProvider.h"
+#include "FileLocator.h"
 #include "KaldraPaletteRepo.h"
+#include "ModelDrawingTable.h"
+#include "ObjectProvider.h"
 #include "PaletteRepoRegistry.h"
 #include "QORAssetManager.h"
+#include "Settings.h"
 #include "level_scene_fixture.h"
 
 namespace {
@@ -31,6 +36,50 @@ protected:
     }
 };
 
+// A locator whose user chooses to stop the load at the given ask (0: never).
+class StoppingLocator : public FileLocator {
+public:
+    explicit StoppingLocator(int stop_at, int* asked = nullptr) : stop_at_(stop_at), asked_(asked) {}
+    bool stop_requested() override {
+        ++count_;
+        if (asked_ != nullptr) *asked_ = count_;
+        return count_ == stop_at_;
+    }
+
+private:
+    int stop_at_;
+    int* asked_;
+    int count_ = 0;
+};
+
+TEST_F(LevelSceneBinding, ReferencedFilesAreCheckedUntilTheUserStops) {
+    std::unique_ptr<QORScene> scene = scene_of_level();
+    CNodeInkPaint* level = level_in(*scene);
+    ASSERT_NE(level, nullptr);
+    ASSERT_EQ(level->drawing_list()->count(), 2);
+    struct Case {
+        const char* what;
+        int stop_at;
+        bool skip_checks;
+        bool stops;
+        int asked;
+    } cases[] = {
+        {"never stopped: asked after each drawing", 0, false, false, 2},
+        {"stopped after the first drawing", 1, false, true, 1},
+        {"stopped after the last drawing", 2, false, true, 2},
+        {"checks skipped: nothing asked", 1, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedDefault skip("*.SkipLoadChecks", c.skip_checks ? "1" : "0");
+        int asked = 0;
+        install_file_locator(new StoppingLocator(c.stop_at, &asked));
+        EXPECT_EQ(level->check_referenced_files(), c.stops);
+        EXPECT_EQ(asked, c.asked);
+        remove_file_locator();
+    }
+}
+
 TEST_F(LevelSceneBinding, ReadingStopsWhenTheLevelIsGivenUpOrRefused) {
     const QORString stale(folder.file("stale.crm").c_str());
     std::filesystem::create_directories(stale.c_str());  // no "kvd": it needs an update
@@ -38,6 +87,7 @@ TEST_F(LevelSceneBinding, ReadingStopsWhenTheLevelIsGivenUpOrRefused) {
         const char* what;
         std::function<void(const QORString& level)> spoil;
         bool read;
+        bool user_stops = false;  // at the first drawing's referenced files
     } cases[] = {
         {"level in place", [](const QORString&) {}, true},
         {"level folder gone", [](const QORString& level) { std::filesystem::remove_all(level.c_str()); }, false},
@@ -47,6 +97,7 @@ TEST_F(LevelSceneBinding, ReadingStopsWhenTheLevelIsGivenUpOrRefused) {
              alerts.answer = 1;  // the update cannot be made; then "No" to a replacement
          },
          false},
+        {"user stops the load", [](const QORString&) {}, false, true},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -56,7 +107,9 @@ TEST_F(LevelSceneBinding, ReadingStopsWhenTheLevelIsGivenUpOrRefused) {
         const QORString level = level_in(*scene)->source_description();
         const std::string stored = saved(*scene, "s" + std::to_string(n++) + ".scene");
         c.spoil(level);
-        std::unique_ptr<QORScene> back_scene = read_back(stored);
+        // The load installs the locator for its length and deletes it.
+        std::unique_ptr<QORScene> back_scene(
+            QORScene::load(false, stored.c_str(), c.user_stops ? new StoppingLocator(1) : nullptr, 1));
         ASSERT_EQ(back_scene != nullptr, c.read);
         if (!c.read) continue;
         CNodeInkPaint* back = level_in(*back_scene);
@@ -134,6 +187,41 @@ TEST_F(LevelSceneBinding, ACopyWhoseLevelIsRefusedShowsNoDrawing) {
     copy->add_to_graph(other.graph());
     EXPECT_EQ(copy->drawing_list(), nullptr);
     for (int f = 1; f <= 3; ++f) EXPECT_EQ(copy->drawing_at(f), -1) << f;
+}
+
+// A copy shares its original's drawings by colour model: the one table, with
+// a use of each of its drawings for each holder, and the lookup its entries
+// point at stays with the table when the original goes.
+TEST_F(LevelSceneBinding, ACopySharesTheDrawingsByModelByUseCount) {
+    auto original = std::make_unique<CNodeInkPaint>(new QORFileReference(level_folder()), nullptr, false);
+    ModelDrawingTable* table = original->model_drawing_table();
+    ASSERT_NE(table, nullptr);
+    std::vector<const DrawingAndRenderer*> entries;
+    for (int m = 0; m < table->count(); ++m)
+        if (const ModelDrawingList* l = table->list_at(m))
+            for (int i = 0; i < l->count(); ++i) entries.push_back(l->entry_at(i));
+    ASSERT_FALSE(entries.empty()) << "the drawings of model M";
+    auto uses = [](int id) {
+        ProviderEntry* e = drawing_provider().entry_at(id);
+        return e != nullptr ? e->refs() : 0;
+    };
+    std::vector<int> ids, alone;
+    for (const DrawingAndRenderer* e : entries) ids.push_back(e->drawing_id());
+    for (int id : ids) alone.push_back(uses(id));
+
+    std::unique_ptr<CNodeInkPaint> copy(static_cast<CNodeInkPaint*>(original->copy()));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->model_drawing_table(), table);
+    for (std::size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(uses(ids[i]), 2 * alone[i]) << i;
+    original.reset();
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        EXPECT_EQ(uses(ids[i]), alone[i]) << i;
+        // The lookup is read: it must have outlived the original.
+        ASSERT_NE(entries[i]->table(), nullptr);
+        EXPECT_EQ(entries[i]->table()->models(), table->models()) << i;
+    }
+    copy.reset();  // the table and its entries go with the last holder
+    for (int id : ids) EXPECT_EQ(uses(id), 0);
 }
 
 TEST_F(LevelSceneBinding, ReadKeysCountTheirPalettesOnce) {

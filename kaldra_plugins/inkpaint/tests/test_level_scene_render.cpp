@@ -38,13 +38,73 @@ TEST_F(LevelSceneRender, FramesAreTheRenderedDrawingOverTheBackground) {
     expect_frames(scene.get());
 }
 
+// Frames 1 to 3 of the scene as its output node renders them.
+std::vector<std::unique_ptr<QORPixmap>> rendered_frames(QORScene* scene) {
+    RenderScene driver(scene, kW, kH, 1.0, 0, 0, 8, 0, false);
+    driver.set_field_view();
+    driver.set_background(kBackground);
+    std::vector<std::unique_ptr<QORPixmap>> frames;
+    for (int f = 1; f <= 3; ++f) frames.emplace_back(driver.render_frame(f, nullptr, 1));
+    return frames;
+}
+
+// The frames the saved scene renders once read again are those it rendered
+// before it was saved: the first key's palette holds over frame 1, the
+// second palette, chosen by a key at frame 3, shows there, and frame 2 is the
+// blend of the two, in RGB or in HSV.
 TEST_F(LevelSceneRender, FramesAreTheSameAfterSavingAndReloading) {
-    std::unique_ptr<QORScene> scene = scene_of_level();
-    const std::string saved = folder.file("shot.scene");
-    ASSERT_TRUE(scene->store(saved.c_str(), QORScene::kText));
-    std::unique_ptr<QORScene> loaded(QORScene::load(false, saved.c_str(), nullptr, 1));
-    ASSERT_NE(loaded, nullptr);
-    expect_frames(loaded.get());
+    // Model M's second palette: other paint, half-transparent paint and ink,
+    // far in hue from the first palette's, so that the two blends differ.
+    PalPalette night(nullptr, &pal.model);
+    night.add_attribute_raw(1, VisualAttribute(QORColour(0, 0.6, 0.3)));
+    night.add_attribute_raw(2, VisualAttribute(QORColour(1.0, 0.8, 0.2, 0.5, false)));
+    night.add_attribute_raw(3, VisualAttribute(0.5f));
+    night.add_attribute_raw(4, VisualAttribute(QORColour(0, 1, 0, 0, false)));
+    night.add_attribute_raw(5, VisualAttribute(QORColour(0.5, 0, 0)));
+    more_palettes = {&night};
+    std::vector<std::unique_ptr<QORPixmap>> blends;
+    for (bool hsv : {false, true}) {
+        SCOPED_TRACE(hsv ? "HSV" : "RGB");
+        level_leaf = hsv ? "H.lvl" : "R.lvl";
+        std::unique_ptr<QORScene> scene = scene_of_level();
+        CNodeInkPaint* level = level_in(*scene);
+        ASSERT_NE(level, nullptr);
+        auto* track = dynamic_cast<PaletteSubColumn*>(level->get_sub_column(2));
+        ASSERT_NE(track, nullptr);
+        auto* second = new PaletteSelectionList(1);
+        second->set_selection(0, 1);
+        choose(*track, 3, second);
+        track->first_key_cell()->set_interpolation_mode(kKeyInterpolate);
+        track->set_hsv(hsv);
+        ASSERT_EQ(track->cell_state_at(2), kStateInbetween);
+        expect_frames(scene.get());
+        std::vector<std::unique_ptr<QORPixmap>> before = rendered_frames(scene.get());
+        for (const auto& f : before) ASSERT_NE(f, nullptr);
+        EXPECT_GT(differing_pixels(*before[0], *composed(level, 1, level->palettes_at(3))), 0)
+            << "frame 1 is not in the second palette";
+        EXPECT_EQ(differing_pixels(*before[2], *composed(level, 3, second)), 0) << "frame 3 is";
+        EXPECT_GT(differing_pixels(*before[0], *before[1]), 0) << "frame 2 is a blend, not the first palette";
+        EXPECT_GT(differing_pixels(*before[1], *composed(level, 2, second)), 0) << "nor the second";
+
+        std::unique_ptr<QORScene> loaded = saved_and_read(*scene, hsv ? "hsv.scene" : "rgb.scene");
+        ASSERT_NE(loaded, nullptr);
+        CNodeInkPaint* back = level_in(*loaded);
+        ASSERT_NE(back, nullptr);
+        auto* back_track = dynamic_cast<PaletteSubColumn*>(back->get_sub_column(2));
+        ASSERT_NE(back_track, nullptr);
+        EXPECT_EQ(back_track->hsv(), hsv);
+        std::vector<std::unique_ptr<QORPixmap>> after = rendered_frames(loaded.get());
+        for (int f = 1; f <= 3; ++f) {
+            SCOPED_TRACE(f);
+            const auto i = static_cast<std::size_t>(f - 1);
+            ASSERT_NE(after[i], nullptr);
+            int x = -1, y = -1;
+            EXPECT_EQ(differing_pixels(*after[i], *before[i], &x, &y), 0) << "first at " << x << ", " << y;
+        }
+        blends.push_back(std::move(before[1]));
+    }
+    ASSERT_EQ(blends.size(), 2u);
+    EXPECT_GT(differing_pixels(*blends[0], *blends[1]), 0) << "an HSV blend is not the RGB one";
 }
 
 // The rendered drawings a frame made stay cached until the next frame has

@@ -42,6 +42,8 @@ QORString FileLocator::check(const QORString& path, const QORString& prompt, boo
 
 bool FileLocator::replaced_any() { return false; }
 
+bool FileLocator::stop_requested() { return false; }
+
 FileLocator* current_file_locator() { return installed() ? installed() : &default_locator(); }
 
 void install_file_locator(FileLocator* locator) {

@@ -62,9 +62,10 @@ public:
     // drawings taken out and deletes their files. False when a save or a
     // removal failed.
     bool flush();
-    // Reads every drawing's registration again. The file locator's stop is
-    // not asked: this system's locators have none.
-    void reload_registration();
+    // Reads every drawing's registration again, in order. With stopped given,
+    // the file locator is asked after each drawing whether the user chose to
+    // stop; when so, *stopped is set and the walk ends there.
+    void reload_registration(bool* stopped = nullptr);
 
     // The first index whose name ("[Missing]" for a drawing that cannot be had)
     // the predicate rejects, or count().

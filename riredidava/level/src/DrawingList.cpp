@@ -14,6 +14,7 @@
 #include "DrawingKind.h"
 #include "DrawingModels.h"
 #include "DrawingObjectProvider.h"
+#include "FileLocator.h"
 #include "FileReferenceCollections.h"
 #include "FileReplacementResolver.h"
 #include "FileUtils.h"
@@ -231,10 +232,16 @@ bool DrawingList::flush() {
     return ok;
 }
 
-void DrawingList::reload_registration() {
+void DrawingList::reload_registration(bool* stopped) {
     for (int i = 0; i < ids_.size; ++i) {
-        LockedDrawing d(ids_[i]);
-        if (auto* drawing = dynamic_cast<Drawing*>(d.get())) drawing->load_reg_array(true);
+        {
+            LockedDrawing d(ids_[i]);
+            if (auto* drawing = dynamic_cast<Drawing*>(d.get())) drawing->load_reg_array(true);
+        }
+        if (stopped != nullptr && current_file_locator()->stop_requested()) {
+            *stopped = true;
+            return;
+        }
     }
 }
 

@@ -44,6 +44,26 @@ private:
     int n_ = 0;
 };
 
+// A model's list as the dictionary's bucket list streams it: the list is not
+// an object and is not written (a read entry has none); compared by identity.
+struct PaletteListPtrTraits : UnstoredTraits<TemplatePaletteList*> {
+    static constexpr bool never_equal = false;
+    static bool equal(const TemplatePaletteList* a, const TemplatePaletteList* b) { return a == b; }
+};
+
+extern template class AssocESList<PalTemplate*, TemplatePaletteList*, 51, ElementTraits<PalTemplate*>,
+                                  PaletteListPtrTraits>;
+
+// The registered bucket list of model-to-list associations. Its stream form
+// is the count, then per entry the model only: a presence flag and, when
+// set, the model as a typed object.
+class PalTemplatePtrPaletteListPtrAssocESList
+    : public AssocESList<PalTemplate*, TemplatePaletteList*, 51, ElementTraits<PalTemplate*>, PaletteListPtrTraits> {
+    QOR_DECLARE_CLASS(PalTemplatePtrPaletteListPtrAssocESList)
+public:
+    using AssocESList::AssocESList;
+};
+
 // Colour model to its palette list. Walks follow the order in which the models
 // were entered, so that model positions agree from run to run.
 class PalTemplatePtrPaletteListPtrDict : public QORObject {

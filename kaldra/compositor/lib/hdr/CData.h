@@ -32,7 +32,7 @@ class CDataTypeInfo : public QORObject {
 public:
     // Joins the process-wide list of data types and the generic-op registry.
     CDataTypeInfo(const char* class_name, const char* display_name, int number, CDataFactory factory,
-                  bool several_connections, bool spread_wire_ends);
+                  bool several_connections, bool spread_wire_ends, bool flag_c = false);
     CDataTypeInfo(const CDataTypeInfo&) = delete;
     CDataTypeInfo& operator=(const CDataTypeInfo&) = delete;
 
@@ -44,6 +44,9 @@ public:
     bool several_connections() const { return flag_a_; }
     // Flag B: wires ending on one input of this type are spread along it.
     bool spreads_wire_ends() const { return flag_b_; }
+    // Flag C: the third flag of a type's registration, kept as registered
+    // (set for drawing-like data); nothing in the registry reads it yet.
+    bool flag_c() const { return flag_c_; }
 
     // The accepted types in order of registration (the zero-terminated array's
     // entries); empty when none.
@@ -66,6 +69,7 @@ private:
     CDataFactory factory_;
     bool flag_a_;
     bool flag_b_;
+    bool flag_c_;
     mutable std::mutex accepted_lock_;
     int* accepted_ = nullptr;  // zero-terminated; null until the first pair
 };

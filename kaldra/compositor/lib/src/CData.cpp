@@ -37,13 +37,14 @@ TypeIdList& type_id_list() {
 }  // namespace
 
 CDataTypeInfo::CDataTypeInfo(const char* class_name, const char* display_name, int number,
-                             CDataFactory factory, bool several_connections, bool spread_wire_ends)
+                             CDataFactory factory, bool several_connections, bool spread_wire_ends, bool flag_c)
     : class_name_(class_name),
       display_name_(display_name),
       number_(number),
       factory_(factory),
       flag_a_(several_connections),
-      flag_b_(spread_wire_ends) {
+      flag_b_(spread_wire_ends),
+      flag_c_(flag_c) {
     {
         DataTypeList& list = data_type_list();
         std::lock_guard<std::mutex> g(list.lock);

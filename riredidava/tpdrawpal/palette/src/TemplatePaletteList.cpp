@@ -8,7 +8,10 @@
 #include "FileUtils.h"
 #include "QORMessage.h"
 
+template class AssocESList<PalTemplate*, TemplatePaletteList*, 51, ElementTraits<PalTemplate*>, PaletteListPtrTraits>;
+
 QOR_DEFINE_CLASS(PalTemplatePtrPaletteListPtrDict, "QORObject", 75)
+QOR_DEFINE_CLASS(PalTemplatePtrPaletteListPtrAssocESList, "QORObject", 75)
 
 void TemplatePaletteList::add(PalPalette* p) {
     if (p && !contains(p)) palettes_.append(p);

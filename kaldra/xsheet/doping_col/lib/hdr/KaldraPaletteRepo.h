@@ -131,7 +131,8 @@ public:
     // Removes the first palette of the name other than the model's first.
     void remove_palette(const QORString& key, const QORString& name);
     void retain(const QORString& key, int index);
-    // Closes the palette's window when its last use goes.
+    // Closes the palette's window when its last use goes. A release of an
+    // unused palette is a program error and leaves the count at 0.
     void release(const QORString& key, int index);
     void palette_added(const QORString& key, PalPalette* palette);
     void palette_edited(const QORString& key, int index);

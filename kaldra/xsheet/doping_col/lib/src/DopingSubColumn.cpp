@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,30 @@ constexpr int kOldOrientation = 1;
 bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 QORString decimal(long long v) { return QORString(std::to_string(v).c_str()); }
+
+// Whether the name can name a drawing file of the level folder. A name that
+// cannot (it came from outside: a stored key, a name list, a lip-sync track)
+// is reported on one line of the error stream, its control characters,
+// quotes and backslashes escaped, so that the report stays one line.
+bool takes_drawing_name(const QORString& name) {
+    if (is_safe_drawing_name(name)) return true;
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string shown;
+    const char* text = name.c_str() != nullptr ? name.c_str() : "";
+    for (const char* p = text; *p != '\0'; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c < 32 || c == 127) {
+            shown += "\\x";
+            shown += kHex[c >> 4];
+            shown += kHex[c & 15];
+        } else {
+            if (c == '"' || c == '\\') shown += '\\';
+            shown += static_cast<char>(c);
+        }
+    }
+    std::cerr << "Drawing name left out, it cannot name a drawing file: \"" << shown << "\"\n";
+    return false;
+}
 
 // The leaf of a folder path without its extension.
 QORString level_leaf_name(const QORString& path) {
@@ -307,7 +332,7 @@ void DopingSubColumn::import_drawings(const DrawingNameSource& names) {
     for (int i = 0; i < count; ++i) {
         const QORString name = name_body(names.name_at(i));
         // A name that could never name a drawing file is not taken in.
-        if (!is_safe_drawing_name(name)) continue;
+        if (!takes_drawing_name(name)) continue;
         const DrawingPlace place = drawing_place(name);
         items.push_back({name, place.frame, place.letter});
     }
@@ -419,7 +444,7 @@ bool DopingSubColumn::create_missing_drawings() {
         find_drawing(*d);
         if (d->drawing_id() != -1) continue;
         // Only a name that can be a file of the level folder becomes a drawing.
-        if (!is_safe_drawing_name(d->drawing_name())) continue;
+        if (!takes_drawing_name(d->drawing_name())) continue;
         const double pegging = d->pegging();
         const QORString key = prefix_ + " " + d->drawing_name();
         const int n = l->drawing_count();
@@ -444,7 +469,7 @@ int DopingSubColumn::compare_names(const QORString& a, const QORString& b) { ret
 
 void DopingSubColumn::set_text_at(const QORString& name, int frame) {
     // A lip-sync key names a drawing that may later be made from it.
-    if (!is_safe_drawing_name(name)) return;
+    if (!takes_drawing_name(name)) return;
     KeyCell* key = find_key(frame);
     if (key == nullptr || key->frame() != frame) {
         if (!can_add_key(frame)) return;

@@ -313,6 +313,14 @@ void KaldraPaletteRepo::release(const QORString& key, int index) {
     KaldraPaletteFolder* f = folder(key);
     KaldraPalette* e = f != nullptr ? f->entry(index) : nullptr;
     if (e == nullptr) return;
+    if (e->use_count() <= 0) {
+        // A release without its retain: some holder let go twice. The count
+        // stays at 0, so that the next retain counts again from there.
+        program_error_stream("kaldra/xsheet/doping_col/lib/src/KaldraPaletteRepo", __LINE__)
+            << "Program error: palette " << index << " of model '" << (key.c_str() != nullptr ? key.c_str() : "")
+            << "' released more often than retained.\n";
+        return;
+    }
     e->set_use_count(e->use_count() - 1);
     if (e->use_count() == 0) e->close_window();
 }

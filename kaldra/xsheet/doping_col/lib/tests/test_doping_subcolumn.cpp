@@ -31,6 +31,18 @@ void import_names(LevelTrack& track, const std::vector<std::string>& names) {
     track.import_drawings(StringListNames(list, false));
 }
 
+// The report line of a drawing name left out, the name as shown.
+std::string left_out(const std::string& shown) {
+    return "Drawing name left out, it cannot name a drawing file: \"" + shown + "\"\n";
+}
+
+template <class F>
+std::string stderr_of(F&& f) {
+    testing::internal::CaptureStderr();
+    f();
+    return testing::internal::GetCapturedStderr();
+}
+
 }  // namespace
 
 TEST(DopingImport, NamesPlaceKeysByTheirNumbers) {
@@ -39,6 +51,7 @@ TEST(DopingImport, NamesPlaceKeysByTheirNumbers) {
         std::vector<std::string> names;
         std::vector<int> frames;
         std::vector<std::string> keys;
+        std::string reported = "";
     } cases[] = {
         {"numbers", {"1", "2", "4"}, {1, 2, 4}, {"1", "2", "4"}},
         {"letters follow their number", {"3", "3a", "3b"}, {3, 4, 5}, {"3", "3a", "3b"}},
@@ -48,13 +61,18 @@ TEST(DopingImport, NamesPlaceKeysByTheirNumbers) {
         {"upper-case letter is no letter", {"3B", "3"}, {3, 4}, {"3B", "3"}},
         {"prefix before a blank is dropped", {"Level 7a"}, {7}, {"7a"}},
         {"number too large for an int", {"99999999999", "2"}, {1, 2}, {"99999999999", "2"}},
-        {"names no file can carry are left out", {"1", "../2", "3", ""}, {1, 3}, {"1", "3"}},
+        {"names no file can carry are left out, one line each",
+         {"1", "../2", "3", "", "a\\b", "..", "4\n5", "x/\"y"},
+         {1, 3},
+         {"1", "3"},
+         left_out("../2") + left_out("") + left_out("a\\\\b") + left_out("..") + left_out("4\\x0a5") +
+             left_out("x/\\\"y")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         FakeLevel level;
         LevelTrack track(&level, 10);
-        import_names(track, c.names);
+        EXPECT_EQ(stderr_of([&] { import_names(track, c.names); }), c.reported);
         EXPECT_EQ(track.key_frames_list(), c.frames);
         EXPECT_EQ(track.key_names(), c.keys);
     }
@@ -223,7 +241,7 @@ TEST(DopingTrack, MissingDrawingsAreMadeInNameOrderWithTheirPegging) {
     track.set_text_at(QORString("12"), 12);
     static_cast<DopingCellData*>(track.find_key(12)->stored_data())->set_drawing_name(QORString("a/b"));
     access.loadable[500] = 0.0;
-    EXPECT_TRUE(track.create_missing_drawings());
+    EXPECT_EQ(stderr_of([&] { EXPECT_TRUE(track.create_missing_drawings()); }), left_out("a/b"));
     EXPECT_EQ(level.created, (std::vector<std::string>{"A 3"}));
     ASSERT_EQ(level.drawings.size(), 3u);
     EXPECT_EQ(level.drawings[1].name, "A 3");
@@ -239,7 +257,7 @@ TEST(DopingTrack, LipSyncKeysHoldAndCheckTheirNames) {
     track.set_prefix(QORString("A"));
     track.set_text_at(QORString("2"), 5);
     track.set_text_at(QORString("3"), 5);
-    track.set_text_at(QORString("../3"), 7);
+    EXPECT_EQ(stderr_of([&] { track.set_text_at(QORString("../3"), 7); }), left_out("../3"));
     EXPECT_EQ(track.key_frames_list(), (std::vector<int>{5}));
     EXPECT_EQ(track.find_key(5)->interpolation_mode(), kKeyHold);
     EXPECT_EQ(track.drawing_at(5), 103);

@@ -195,13 +195,29 @@ TEST(PaletteRepository, LastReleaseClosesTheWindow) {
     m.repo.open_window(m.key, 0, nullptr);  // raised, not opened again
     EXPECT_EQ(ui.windows.opened, 1);
     EXPECT_EQ(ui.windows.raised, 2);
+    // A release beyond the retains is a program error; the count stays at 0.
     struct Step {
-        int index, closed;
-    } steps[] = {{-1, 0}, {5, 0}, {0, 0}, {0, 1}, {0, 1}};
+        int index, closed, uses;
+        bool error;
+    } steps[] = {{-1, 0, 2, false}, {5, 0, 2, false}, {0, 0, 1, false}, {0, 1, 0, false}, {0, 1, 0, true}};
     for (const Step& s : steps) {
+        testing::internal::CaptureStderr();
         m.repo.release(m.key, s.index);
+        const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(ui.windows.closed, s.closed) << s.index;
+        EXPECT_EQ(m.repo.folder(m.key)->entry(0)->use_count(), s.uses) << s.index;
+        const std::string line = "Program error: palette 0 of model '" + std::string(m.key.c_str()) +
+                                 "' released more often than retained.\n";
+        if (s.error) {
+            EXPECT_EQ(err.rfind("kaldra/xsheet/doping_col/lib/src/KaldraPaletteRepo(", 0), 0u) << err;
+            EXPECT_TRUE(err.ends_with("): " + line)) << err;
+        } else {
+            EXPECT_EQ(err, "") << s.index;
+        }
     }
+    m.repo.retain(m.key, 0);
+    EXPECT_EQ(m.repo.folder(m.key)->entry(0)->use_count(), 1) << "counted again from 0";
+    m.repo.release(m.key, 0);
     // Deleting the entry closes an open window too.
     m.repo.open_window(m.key, 0, nullptr);
     m.repo.add_model("/other.crm");
