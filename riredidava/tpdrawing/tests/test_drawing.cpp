@@ -645,3 +645,24 @@ TEST(PaintedDrawing, RegistrationLinksBringTheLinkedGreyLayers) {
         EXPECT_TRUE(std::filesystem::exists(member_file(dir.path, ".rgi"))) << c.name;
     }
 }
+
+TEST(PaintedDrawing, ADamagedLinkedGreyLayerIsReportedAsItsDrawing) {
+    test_dirs::Drawing dir("A");
+    ChangeManager history(1);
+    const QORString other((dir.folder.dir + "/B").c_str());
+    ASSERT_TRUE(full_drawing(other, history)->save());
+    put_file(member_file(other, ".gra"), "@");
+    auto d = full_drawing(dir.path, history);
+    auto links = std::make_unique<RegInfoArray>(&d->file_reference());
+    ASSERT_TRUE(links->add_entry(QORFileReference(QORString((dir.folder.dir + "/B.drw").c_str())), false, Matrix33(),
+                                 nullptr, -1));
+    RecordingAlerts alerts;
+    ScopedAlertHandler scope(&alerts);
+    d->set_reg_array(std::move(links));
+    EXPECT_EQ(d->grey_layer_count(), 2);
+    EXPECT_EQ(d->level_image(0, 1), nullptr);
+    // Each drawing that reads B reports it: the linking one, and B itself when
+    // its size is taken for the placement.
+    ASSERT_FALSE(alerts.texts.empty());
+    for (const std::string& t : alerts.texts) EXPECT_EQ(t, missing_drawing_text(other));
+}
