@@ -1,6 +1,7 @@
 // The side-data keys through which levels, drawings and colour models name one
-// another, and the writes of that side data, each saved atomically at once so
-// that a repair or a new name is never only in memory.
+// another, the writes of that side data, each saved atomically at once so that
+// a repair or a new name is never only in memory, and the report of side data
+// lost to a damaged file.
 #pragma once
 #include "QORFileReference.h"
 #include "QORString.h"
@@ -22,3 +23,8 @@ const QORString& drawings_key();
 int store_list_attribute(QORFileReference& owner, const QORString& key, const QORFileReferenceList* list);
 // The same for a text attribute.
 int store_text_attribute(QORFileReference& owner, const QORString& key, const QORString& value);
+
+// Alerts that the side file of owner is there but cannot be read, and answers
+// whether it did. Nothing of such a file is kept, so its lists and attributes
+// would otherwise be lost without a word.
+bool report_damaged_side_data(const QORFileReference& owner);

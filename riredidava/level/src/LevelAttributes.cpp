@@ -1,5 +1,9 @@
 #include "LevelAttributes.h"
 
+#include "AlertHandler.h"
+#include "QORMessage.h"
+#include "QORStream.h"
+
 namespace {
 const QORString& key(const char* text) {
     // Interned for the process: the keys outlive every static that uses them.
@@ -41,4 +45,17 @@ int store_list_attribute(QORFileReference& owner, const QORString& key, const QO
 int store_text_attribute(QORFileReference& owner, const QORString& key, const QORString& value) {
     owner.set_attribute(key, value);
     return saved(owner);
+}
+
+bool report_damaged_side_data(const QORFileReference& owner) {
+    // A reference of its own reads the file unless its side data is held
+    // already, which a damaged file never leaves behind; the owner's may have
+    // been copied from one loaded before and so never have read it.
+    QORFileReference probe(owner.local_path(), owner.kind(), false);
+    (void)probe.lookup_attribute(name_key());
+    if (!probe.side_file_damaged()) return false;
+    QORMessage text("stream/ReadingError", MessageText(owner.side_file_path()));
+    QORStream::stream_error_text(STREAM_BAD_READ_BASIC_OBJECT_ERROR, text);
+    alert(text);
+    return true;
 }

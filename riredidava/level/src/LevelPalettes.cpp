@@ -111,14 +111,16 @@ void open_level_palettes(QORFileReference& level_folder, const QORStringList& dr
                          DrawingList*& list, PalTemplatePtrPaletteListPtrDict*& set, PaletteLookupTable*& lookup,
                          ModelDrawingTable** index, bool include_system, const LevelPaletteContext& context,
                          const LevelPaletteOptions& options, bool secondary) {
+    // A damaged attribute file leaves the level without its drawings, palettes and name.
+    const QORString level_name = level_folder.lookup_attribute(name_key());
+    report_damaged_side_data(level_folder);
     if (!list) {
         list = DrawingList::from_paths(drawing_paths, options.registration_flags);
         list->find_reference_drawings(nullptr);
     }
     for (int i = 0; i < list->count(); ++i) resolve_drawing_models(list->id_at(i), context, false);
 
-    TemplatePaletteList* own =
-        load_list(palettes, level_folder.lookup_attribute(name_key()), options.edit_mark, context, PalPalette::kPrimary);
+    TemplatePaletteList* own = load_list(palettes, level_name, options.edit_mark, context, PalPalette::kPrimary);
     if (!set) set = make_palette_list_dict();
     if (include_system) add_palette(*set, level_system_palette(), &kSystemName);
 

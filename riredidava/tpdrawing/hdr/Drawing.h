@@ -1,7 +1,8 @@
 // A painted drawing in memory: the members of its drawing directory X.drw,
 // each read on first use and kept until the drawing object provider unloads
-// it; a missing member is an ordinary state answered with defaults. What was
-// changed is written back, member by member, by save.
+// it; a missing member is an ordinary state answered with defaults, while one
+// that is there but cannot be read is reported as an unreadable drawing. What
+// was changed is written back, member by member, by save.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -29,6 +30,7 @@ class DrawingInfo;
 class FillLayerView;
 class GrayscaleHandle;
 class GrayscaleLayer;
+class HeaderIStream;
 class NoteContainer;
 class DrawRefs;
 class PalTemplateTable;
@@ -95,6 +97,8 @@ public:
     void set_used_model_slots(const std::uint8_t bits[32]);
     void rebuild_used_model_slots();
     const std::uint8_t* used_model_slots() const { return used_model_slots_; }
+    // The two bytes read in front of the line layer (180 and 254 until read).
+    const std::uint8_t* line_header() const { return line_header_; }
     std::unique_ptr<ColourIndexSet> used_colour_set();
 
     QORString inq_name();
@@ -198,6 +202,22 @@ private:
     // Grey entries 1 and up become the layers of the registration links.
     void link_grey_layers();
     bool write_members();
+
+    // A member's stream, or null: silently when the member is absent or was
+    // found damaged before, after a report when it is there but cannot be opened.
+    std::unique_ptr<HeaderIStream> open_member(const char* extension);
+    bool member_damaged(const char* extension) const;
+    // Whether reading the member failed: a stream error, or no object where one
+    // belongs. A failure is reported and the member is not opened again until
+    // the drawing is wholly unloaded.
+    bool read_failed(HeaderIStream& in, const char* extension, bool object_read);
+    void report_damaged(const char* extension, HeaderIStream* in);
+    // Reports the first grey layer that is there but could not be read.
+    void check_grey_layers();
+
+    unsigned damaged_members_ = 0;
+    bool damage_reported_ = false;
+    bool grey_damage_reported_ = false;
 
     bool modified_ = false;
     std::unique_ptr<DrawOneBitRLERunArray> line_layer_;

@@ -47,3 +47,6 @@ std::unique_ptr<LiveEntryCursor> live_drawings();
 // The loader behind create: a drawing through the drawing maker, or null after
 // the alert "drawpal/MissingDrawing".
 ProvidedDrawing* load_drawing_for_provider(ProviderEntry& entry);
+// The alert "drawpal/MissingDrawing" of a drawing that is missing or cannot be
+// read, naming the drawing by its key.
+void report_missing_drawing(const QORString& path);

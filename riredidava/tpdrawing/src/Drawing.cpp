@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <mutex>
 #include <string>
@@ -24,6 +25,7 @@
 #include "DrawingLayerView.h"
 #include "DrawingMemberPath.h"
 #include "DrawingNotes.h"
+#include "DrawingObjectProvider.h"
 #include "FileUtils.h"
 #include "GrayscaleHandle.h"
 #include "GrayscaleLayer.h"
@@ -62,12 +64,58 @@ std::unique_ptr<T> read_object_of(HeaderIStream& in) {
     return std::unique_ptr<T>(typed);
 }
 
-// An open member stream, or null when the member cannot be opened.
-std::unique_ptr<HeaderIStream> open_member(const QORString& path) {
-    if (!file_exists(path) || is_directory(path)) return nullptr;
-    auto in = std::make_unique<HeaderIStream>(path.c_str());
-    if (in->error() != 0) return nullptr;
-    return in;
+// The members whose damage is remembered, one bit each.
+unsigned member_bit(const char* extension) {
+    static const char* const kMembers[] = {".lin", ".fil", ".tlc", ".inf", ".reg", ".rgi", ".cmm", ".vec"};
+    for (unsigned i = 0; i < sizeof kMembers / sizeof kMembers[0]; ++i)
+        if (std::strcmp(kMembers[i], extension) == 0) return 1u << i;
+    return 0;
+}
+
+// Whether the next field of a binary member starts with an integer's tag. Our
+// earlier writer stored the header bytes of ".lin" and ".fil" as integers; a
+// stored byte never starts that way (the binary codec writes a byte below 0x80
+// as it is and any other behind the escape 0xFF), so the test cannot mistake
+// one form for the other. Text members were never written in that form.
+bool stored_as_integers(HeaderIStream& in) {
+    if (in.mode() != HeaderIStream::kBinary || in.error() != 0) return false;
+    ByteSource* source = in.source();
+    const int at = source->tell();
+    if (at < 0) return false;
+    char c = 0;
+    source->get(c);
+    if (in.error() != 0) return false;  // the field is missing: the read fails
+    source->seek(at);
+    return (static_cast<unsigned char>(c) & 0xE0) == 0x80;
+}
+
+// n header bytes of a member, read as the bytes they are.
+void read_member_bytes(HeaderIStream& in, std::uint8_t* out, int n) {
+    const bool integers = stored_as_integers(in);
+    for (int i = 0; i < n && in.error() == 0; ++i) {
+        if (integers) {
+            int v = 0;
+            in >> v;
+            if (v < 0 || v > 255) in.set_error_if_none(STREAM_BAD_READ_BASIC_TYPE_ERROR);
+            out[i] = static_cast<std::uint8_t>(v);
+        } else {
+            char c = 0;
+            in.get(c);
+            out[i] = static_cast<std::uint8_t>(c);
+        }
+    }
+}
+
+void write_member_bytes(QOROStream& out, const std::uint8_t* bytes, int n) {
+    for (int i = 0; i < n; ++i) out.put(static_cast<char>(bytes[i]));
+}
+
+// The header of a ".fil" member from version 100: the painted flag and the
+// bitmap of the model slots used.
+void read_fill_header(HeaderIStream& in, int& painted, std::uint8_t bits[32]) {
+    painted = 0;
+    in >> painted;
+    read_member_bytes(in, bits, 32);
 }
 
 // Member files written in the newest form: the version is fixed so that the
@@ -204,19 +252,59 @@ GrayscaleHandle* Drawing::grayscale(int index) const {
 
 // ---- loading ----
 
+std::unique_ptr<HeaderIStream> Drawing::open_member(const char* extension) {
+    if (member_damaged(extension)) return nullptr;
+    const QORString path = member(extension);
+    if (!file_exists(path) || is_directory(path)) return nullptr;
+    auto in = std::make_unique<HeaderIStream>(path.c_str());
+    if (in->error() == 0) return in;
+    report_damaged(extension, in.get());
+    return nullptr;
+}
+
+bool Drawing::member_damaged(const char* extension) const { return (damaged_members_ & member_bit(extension)) != 0; }
+
+bool Drawing::read_failed(HeaderIStream& in, const char* extension, bool object_read) {
+    if (in.error() == 0 && object_read) return false;
+    report_damaged(extension, &in);
+    return true;
+}
+
+void Drawing::report_damaged(const char* extension, HeaderIStream* in) {
+    damaged_members_ |= member_bit(extension);
+    // The stream's own report of its error, then that of the drawing, once.
+    if (in) in->check_error();
+    if (damage_reported_) return;
+    damage_reported_ = true;
+    report_missing_drawing(inq_path());
+}
+
+void Drawing::check_grey_layers() {
+    if (grey_damage_reported_ || stream_errors_->error() == 0) return;
+    for (std::size_t k = 0; k < grayscale_.size(); ++k) {
+        ClampedGreyLayer* source = grayscale_[k] ? grayscale_[k]->source() : nullptr;
+        if (!source || source->pyramid().readable() || !file_exists(source->pyramid().path())) continue;
+        // Further grey layers are not read after an error: one report is all.
+        grey_damage_reported_ = true;
+        const RegInfoEntry* link = k > 0 && reg_array_ && static_cast<int>(k) <= reg_array_->count()
+                                       ? &reg_array_->entry(static_cast<int>(k) - 1)
+                                       : nullptr;
+        if (link && link->reg_to()) report_missing_drawing(link->reg_to()->local_path());
+        else report_damaged(".gra", nullptr);
+        return;
+    }
+}
+
 bool Drawing::load_line_layer() {
     if (fill_checked_ && !fill_exists_) return false;
     if (line_layer_) return true;
-    auto in = open_member(member(".lin"));
+    auto in = open_member(".lin");
     if (!in) return false;
-    if (in->version() > 99) {
-        int a = 0, b = 0;
-        *in >> a >> b;
-        line_header_[0] = static_cast<std::uint8_t>(a);
-        line_header_[1] = static_cast<std::uint8_t>(b);
-    }
+    std::uint8_t header[2] = {line_header_[0], line_header_[1]};
+    if (in->version() > 99) read_member_bytes(*in, header, 2);
     auto layer = read_object_of<DrawOneBitRLERunArray>(*in);
-    if (in->check_error() || !layer) return false;
+    if (read_failed(*in, ".lin", layer != nullptr)) return false;
+    std::copy(header, header + 2, line_header_);
     line_layer_ = std::move(layer);
     return true;
 }
@@ -224,26 +312,23 @@ bool Drawing::load_line_layer() {
 bool Drawing::load_fill_layers() {
     if (fill_checked_ && !fill_exists_) return false;
     if (fill_layers_) return true;
-    auto in = open_member(member(".fil"));
+    auto in = open_member(".fil");
     if (!in) {
         fill_checked_ = painted_known_ = true;
-        fill_exists_ = painted_ = false;
+        painted_ = false;
+        // A damaged member is still there: the drawing was inked.
+        fill_exists_ = member_damaged(".fil");
         return false;
     }
     fill_checked_ = fill_exists_ = true;
     const int version = in->version();
     if (version > 99) {
         int painted = 0;
-        *in >> painted;
-        for (std::uint8_t& b : used_model_slots_) {
-            int v = 0;
-            *in >> v;
-            b = static_cast<std::uint8_t>(v);
-        }
+        read_fill_header(*in, painted, used_model_slots_);
     }
     if (version >= 72) {
         auto layers = read_object_of<RegionLyrContainer>(*in);
-        if (in->check_error() || !layers) return false;
+        if (read_failed(*in, ".fil", layers != nullptr)) return false;
         fill_layers_ = std::move(layers);
         depend_on(fill_layers_.get());
         return true;
@@ -251,17 +336,23 @@ bool Drawing::load_fill_layers() {
     // Fills older than region layers are converted with the old anti-aliased
     // fill and the grey layer's level 0.
     auto old_fill = read_object_of<DrawFillRLERunArray>(*in);
-    if (in->check_error() || !old_fill) return false;
+    if (read_failed(*in, ".fil", old_fill != nullptr)) return false;
     ClampedGreyLayer source(member(".gra"), provider_entry_, nullptr, align_info_, nullptr, 0, stream_errors_.get(),
                             255);
-    if (stream_errors_->error() != 0) return false;
+    if (stream_errors_->error() != 0) {
+        if (!grey_damage_reported_ && file_exists(source.pyramid().path())) {
+            grey_damage_reported_ = true;
+            report_damaged(".gra", nullptr);
+        }
+        return false;
+    }
     GrayscaleLayer* level = source.pyramid().level(0);
     if (!level) return false;
     bool tlc_read = false;
     std::unique_ptr<DrawBeautyFillRLERunArray> old_values;
-    if (auto tlc = open_member(member(".tlc"))) {
+    if (auto tlc = open_member(".tlc")) {
         old_values = read_object_of<DrawBeautyFillRLERunArray>(*tlc);
-        tlc_read = !tlc->check_error() && old_values;
+        tlc_read = !read_failed(*tlc, ".tlc", old_values != nullptr);
     }
     if (!old_values) old_values = std::make_unique<DrawBeautyFillRLERunArray>(level->width(), level->height());
     DrawOneBitRLERunArray mask(level->width(), level->height(), 1);
@@ -276,9 +367,9 @@ bool Drawing::load_info() {
     bool result = false;
     if (info_) {
         result = true;
-    } else if (auto in = open_member(member(".inf"))) {
+    } else if (auto in = open_member(".inf")) {
         info_ = read_object_of<DrawingInfo>(*in);
-        result = !in->check_error() && info_;
+        result = !read_failed(*in, ".inf", info_ != nullptr);
         if (!result) info_.reset();
         if (info_) depend_on(info_.get());
     } else {
@@ -317,6 +408,7 @@ bool Drawing::load_grayscale(int level, int index) {
     GrayscaleHandle* h = grayscale(index);
     if (h && level >= 0 && stream_errors_->error() == 0) h->load_level(level, stream_errors_.get());
     if (grayscale_.empty()) grayscale_.clear();
+    check_grey_layers();
     return grayscale(index) != nullptr;
 }
 
@@ -328,10 +420,10 @@ bool Drawing::load_reg_array(bool rebuild) {
     if (reg_array_tried_) return true;
     bool result = true;
     if (!reg_array_) {
-        auto in = open_member(member(".rgi"));
+        auto in = open_member(".rgi");
         std::unique_ptr<RegInfoArray> array;
         if (in) array = read_object_of<RegInfoArray>(*in);
-        if (!in || !array || in->check_error()) {
+        if (!in || read_failed(*in, ".rgi", array != nullptr)) {
             reg_array_tried_ = true;
             return false;
         }
@@ -371,15 +463,16 @@ void Drawing::link_grey_layers() {
         grayscale_[static_cast<std::size_t>(k + 1)] = std::make_unique<GrayscaleHandle>(
             grey, provider_entry_, nullptr, nullptr, -1, stream_errors_.get(), &region, 255);
     }
+    check_grey_layers();
 }
 
 bool Drawing::load_reg_info(bool rebuild) {
     if ((reg_info_ && !rebuild) || reg_info_tried_) return true;
     if (!reg_info_) {
-        auto in = open_member(member(".reg"));
+        auto in = open_member(".reg");
         std::unique_ptr<DrawRegInfo> info;
         if (in) info = read_object_of<DrawRegInfo>(*in);
-        if (!in || !info || in->check_error()) {
+        if (!in || read_failed(*in, ".reg", info != nullptr)) {
             reg_info_tried_ = true;
             return false;
         }
@@ -406,9 +499,9 @@ bool Drawing::load_reg_info(bool rebuild) {
 
 ColModMap* Drawing::load_colour_model_map() {
     if (!colour_model_map_ && !cmm_tried_) {
-        if (auto in = open_member(member(".cmm"))) {
+        if (auto in = open_member(".cmm")) {
             auto map = read_object_of<ColModMap>(*in);
-            if (!in->check_error() && map) set_colour_model_map(std::move(map));
+            if (!read_failed(*in, ".cmm", map != nullptr)) set_colour_model_map(std::move(map));
         }
         cmm_tried_ = true;
     }
@@ -417,10 +510,11 @@ ColModMap* Drawing::load_colour_model_map() {
 
 QORObject* Drawing::load_vector() {
     if (!vector_ && !vector_tried_) {
-        if (auto in = open_member(member(".vec"))) {
+        if (auto in = open_member(".vec")) {
             QORObject* ob = in->read_object(nullptr);
             std::unique_ptr<QORObject> owned(ob && !in->last_read_was_back_reference() ? ob : nullptr);
-            if (!in->check_error() && owned) set_vector(std::move(owned));
+            // Any object will do, and a stored null is no damage.
+            if (!read_failed(*in, ".vec", true) && owned) set_vector(std::move(owned));
         }
         vector_tried_ = true;
         vector_replaced_ = false;
@@ -472,10 +566,10 @@ bool Drawing::inq_painted() {
     if (fill_layers_) return inq_unpainted_count() == 0;
     if (painted_known_) return painted_;
     if (fill_checked_ && !fill_exists_) return false;
-    auto in = open_member(member(".fil"));
+    auto in = open_member(".fil");
     fill_checked_ = true;
     if (!in) {
-        fill_exists_ = false;
+        fill_exists_ = member_damaged(".fil");
         painted_known_ = true;
         painted_ = false;
         return false;
@@ -485,7 +579,7 @@ bool Drawing::inq_painted() {
     if (in->version() > 99) {
         int painted = 0;
         *in >> painted;
-        painted_ = in->error() == 0 && painted != 0;
+        painted_ = !read_failed(*in, ".fil", true) && painted != 0;
         painted_known_ = true;
     }
     return painted_;
@@ -586,19 +680,18 @@ bool Drawing::model_slot_used(int slot) {
     }
     const QORString fil = member(".fil");
     SlotCache& cache = slot_cache();
-    std::lock_guard<std::mutex> hold(cache.lock);
-    if (cache.valid && cache.path == fil) return bit_set(cache.bits, slot);
-    auto in = open_member(fil);
+    {
+        std::lock_guard<std::mutex> hold(cache.lock);
+        if (cache.valid && cache.path == fil) return bit_set(cache.bits, slot);
+    }
+    // Read outside the lock: a damaged member is reported.
+    auto in = open_member(".fil");
     if (!in || in->version() < 100) return false;
     int painted = 0;
-    *in >> painted;
-    std::uint8_t bits[32];
-    for (std::uint8_t& b : bits) {
-        int v = 0;
-        *in >> v;
-        b = static_cast<std::uint8_t>(v);
-    }
-    if (in->error() != 0) return false;
+    std::uint8_t bits[32] = {};
+    read_fill_header(*in, painted, bits);
+    if (read_failed(*in, ".fil", true)) return false;
+    std::lock_guard<std::mutex> hold(cache.lock);
     std::copy(bits, bits + 32, cache.bits);
     cache.path = fil;
     cache.valid = true;
@@ -862,6 +955,9 @@ void Drawing::unload_all() {
     if (colour_model_map_ && !colour_model_map_->is_dirty()) colour_model_map_.reset();
     if (!vector_replaced_) vector_.reset();
     reg_array_tried_ = cmm_tried_ = vector_tried_ = clamps_known_ = clamps_tried_ = false;
+    // Read afresh: a damaged member is tried, and reported, again.
+    damaged_members_ = 0;
+    damage_reported_ = false;
 }
 
 bool Drawing::clear_line_and_fill() {
@@ -924,7 +1020,7 @@ bool Drawing::write_members() {
         }
         put(fill_layers_.get(), ".fil", [&](QOROStream& o) {
             o << (painted_ ? 1 : 0);
-            for (std::uint8_t b : used_model_slots_) o << static_cast<int>(b);
+            write_member_bytes(o, used_model_slots_, 32);
             o << static_cast<const QORObject*>(fill_layers_.get());
         });
         if (!fill_layers_->is_dirty()) {
@@ -937,7 +1033,7 @@ bool Drawing::write_members() {
     // The line layer has no flag of its own: it follows the drawing's.
     if (line_layer_ && (is_dirty() || modified_)) {
         if (!write_member(member(".lin"), [&](QOROStream& o) {
-                o << static_cast<int>(line_header_[0]) << static_cast<int>(line_header_[1]);
+                write_member_bytes(o, line_header_, 2);
                 o << static_cast<const QORObject*>(line_layer_.get());
             }))
             ok = false;

@@ -142,7 +142,12 @@ ProvidedDrawing* load_drawing_for_provider(ProviderEntry& entry) {
     QORFileReference reference(key, 0, true);
     DrawingMaker m = drawing_maker();
     ProvidedDrawing* d = m ? m(reference, change_manager) : nullptr;
-    if (!d) alert2(QORMessage("drawpal/MissingDrawing", MessageText(key)), QORMessage("drawpal/MissingDrawingTitle"));
+    if (!d) report_missing_drawing(key);
     else d->set_provider_entry(&entry);
     return d;
+}
+
+void report_missing_drawing(const QORString& path) {
+    const QORString key(drawing_key_for_path(path).bytes());
+    alert2(QORMessage("drawpal/MissingDrawing", MessageText(key)), QORMessage("drawpal/MissingDrawingTitle"));
 }

@@ -224,6 +224,172 @@ TEST(PaintedDrawing, ModelSlotsFromTheFillHeader) {
     EXPECT_FALSE(d.model_slot_used(8));
 }
 
+namespace {
+// Member files laid out byte by byte: the stream header ("@QOR-BIN:" with the
+// version and the class count, then the empty index table; or "@QOR-ASCII:"),
+// the member's own header fields, then the layer's record.
+std::string s(const char* bytes, std::size_t n) { return std::string(bytes, n); }
+
+// A 4 x 3 line layer whose row 1 is set at x 1 and 2: its bounds (0, 0, 4, 3)
+// and the runs of each row, alternating off and on.
+const std::string kLineBodyBinary = s("\x80\x80\x88\x86\x88\x82\x84\x82\x88", 9);
+const std::string kLineBodyText = "0 0 4 3 4 1 2 1 4 \n}\n";
+
+// Header bytes 7 and 200: a byte that the binary codec writes as it is and one
+// that it writes behind the escape 0xFF.
+const std::string kLinBinary = s("@QOR-BIN:100\n1\n\x80", 16) + s("\x07\xff\xc8", 3) + "#" +
+                               s("\x80\xab\x02", 3) + "DrawOneBitRLERunArray" + kLineBodyBinary + "}";
+const std::string kLinText = "@QOR-ASCII:100\n0 " + s("\x07\xc8", 2) + "#DrawOneBitRLERunArray{\n" + kLineBodyText;
+
+// Painted flag 1, slots 0 and 9 used (bytes 0x80 and 0x40, then 30 zeros), and
+// a container with one 2 x 1 region layer: one run of 2 pixels of region 0,
+// coloured 7, with no linked regions.
+const std::string kFilBinary = s("@QOR-BIN:100\n3\n\x80", 16) + "\x82" + s("\xff\x80\x40", 3) + std::string(30, '\0') +
+                               "#" + s("\x80\xa5\x02", 3) + "RegionLyrContainer" + "#" + s("\x82\xb6", 2) +
+                               "RegionLayer" + s("\x84\x82\x80\x84\xf4\x02\x00", 7) + "#" + s("\x84\xa9\x02", 3) +
+                               "DrawRegionLColourMap" + s("\x80\x82\xf2\x07\x80\x80\xf0", 7) + "}}" +
+                               s("\x80", 1) + "}";
+
+void put_file(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+struct RecordingAlerts : AlertHandler {
+    std::vector<std::string> texts;
+    int show(const QORMessage* m, const QORMessage*, const QORMessage*, const QORMessage*,
+             const QORMessage*) override {
+        texts.push_back(m ? m->text.c_str() : "");
+        return 1;
+    }
+    int count(const std::string& text) const { return static_cast<int>(std::count(texts.begin(), texts.end(), text)); }
+};
+
+std::string missing_drawing_text(const QORString& path) {
+    return QORMessage("drawpal/MissingDrawing", MessageText(QORString(drawing_key_for_path(path).bytes()))).text.c_str();
+}
+}  // namespace
+
+TEST(PaintedDrawing, HeaderBytesOfHandLaidMembersRead) {
+    ChangeManager history(1);
+    for (const auto& [name, lin] : {std::pair{"binary", kLinBinary}, std::pair{"text", kLinText}}) {
+        test_dirs::Drawing dir("H");
+        put_file(member_file(dir.path, ".lin"), lin);
+        Drawing d(new QORFileReference(dir.path, 0, false), &history);
+        ASSERT_TRUE(d.load_line_layer()) << name;
+        EXPECT_EQ(d.line_header()[0], 7) << name;
+        EXPECT_EQ(d.line_header()[1], 200) << name;
+        EXPECT_EQ(d.line_layer()->line_row(1)->line_spans(), (std::vector<std::pair<int, int>>{{1, 2}})) << name;
+    }
+    test_dirs::Drawing dir("H");
+    put_file(member_file(dir.path, ".fil"), kFilBinary);
+    Drawing d(new QORFileReference(dir.path, 0, false), &history);
+    std::vector<int> used;
+    for (int slot = 0; slot < 256; ++slot)
+        if (d.model_slot_used(slot)) used.push_back(slot);
+    EXPECT_EQ(used, (std::vector<int>{0, 9})) << "from the header, before the layers are read";
+    EXPECT_TRUE(d.inq_painted());
+    ASSERT_TRUE(d.load_fill_layers());
+    EXPECT_EQ(d.used_model_slots()[0], 0x80);
+    EXPECT_EQ(d.used_model_slots()[1], 0x40);
+    ASSERT_TRUE(d.has_fill_layer(0));
+    EXPECT_EQ(d.fill_layer(0)->colour_of(0), 7);
+}
+
+TEST(PaintedDrawing, HeaderBytesAreStoredAsBytesAndEarlierIntegerHeadersStillRead) {
+    test_dirs::Drawing dir("B");
+    ChangeManager history(1);
+    ASSERT_TRUE(full_drawing(dir.path, history)->save());
+    // The default line header 180, 254 and the slots 0, 1 and 9 (bytes 0xc0, 0x40).
+    EXPECT_NE(bytes_of(member_file(dir.path, ".lin")).find(s("\xff\xb4\xff\xfe#", 5)), std::string::npos);
+    EXPECT_NE(bytes_of(member_file(dir.path, ".fil")).find(s("\xff\xc0\x40", 3) + std::string(30, '\0') + "#"),
+              std::string::npos);
+
+    // Our earlier writer stored the same fields as integers.
+    test_dirs::Drawing old("O");
+    auto line = std::make_unique<DrawOneBitRLERunArray>(4, 3, 0);
+    line->line_row(1)->paint_span(1, 2, 1, &rle_replace);
+    put_member(old.path, ".lin", 161, [&](QOROStream& o) {
+        o << 180 << 254;
+        o << static_cast<const QORObject*>(line.get());
+    });
+    const auto layers = fills(0x905, 0x107);
+    put_member(old.path, ".fil", 161, [&](QOROStream& o) {
+        o << 1;
+        for (int i = 0; i < 32; ++i) o << (i == 1 ? 0x40 : 0);
+        o << static_cast<const QORObject*>(layers.get());
+    });
+    RecordingAlerts alerts;
+    ScopedAlertHandler scope(&alerts);
+    Drawing d(new QORFileReference(old.path, 0, false), &history);
+    EXPECT_TRUE(d.model_slot_used(9));
+    EXPECT_FALSE(d.model_slot_used(1));
+    EXPECT_TRUE(d.inq_painted());
+    ASSERT_TRUE(d.load_line_layer());
+    EXPECT_EQ(d.line_header()[0], 180);
+    EXPECT_EQ(d.line_header()[1], 254);
+    ASSERT_TRUE(d.load_fill_layers());
+    EXPECT_EQ(d.fill_layer(0)->colour_of(1), 0x107);
+    EXPECT_TRUE(alerts.texts.empty());
+}
+
+TEST(PaintedDrawing, MembersThatCannotBeReadAreReported) {
+    ChangeManager history(1);
+    struct Member {
+        const char* ext;
+        bool header_only;  // the query reads no more than the member's first fields
+        std::function<bool(Drawing&)> query;  // false when the member did not load
+    };
+    const std::vector<Member> members = {
+        {".lin", false, [](Drawing& d) { return d.load_line_layer(); }},
+        {".fil", false, [](Drawing& d) { return d.load_fill_layers(); }},
+        {".fil", true, [](Drawing& d) { return d.model_slot_used(9); }},
+        {".fil", true, [](Drawing& d) { return d.inq_painted(); }},
+        {".gra", false, [](Drawing& d) { return d.level_image(0, 0) != nullptr; }},
+        {".inf", false, [](Drawing& d) { return d.inq_alignment() && d.inq_alignment()->dpi() == 120; }},
+        {".cmm", false, [](Drawing& d) { return d.load_colour_model_map() != nullptr; }},
+    };
+    test_dirs::Drawing sound("S");
+    ASSERT_TRUE(full_drawing(sound.path, history)->save());
+    const std::string sound_dir = member_file(sound.path, nullptr);
+    enum Damage { kDeleted, kEmpty, kOneByte, kHalf, kOtherObject };
+    for (const Member& m : members) {
+        for (Damage damage : {kDeleted, kEmpty, kOneByte, kHalf, kOtherObject}) {
+            test_dirs::Drawing dir("D");
+            const std::string stem = member_file(dir.path, nullptr);
+            std::filesystem::copy(sound_dir.substr(0, sound_dir.rfind('/')), stem.substr(0, stem.rfind('/')),
+                                  std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+            const std::string file = member_file(dir.path, m.ext);
+            const std::string whole = bytes_of(file);
+            ASSERT_FALSE(whole.empty()) << m.ext;
+            if (damage == kDeleted) std::filesystem::remove(file);
+            if (damage == kEmpty) put_file(file, "");
+            if (damage == kOneByte) put_file(file, whole.substr(0, 1));
+            if (damage == kHalf) put_file(file, whole.substr(0, whole.size() / 2));
+            if (damage == kOtherObject) {
+                const ColModMap other;
+                const auto line = std::make_unique<DrawOneBitRLERunArray>(2, 2, 0);
+                const QORObject* ob = std::string(m.ext) == ".cmm" ? static_cast<const QORObject*>(line.get()) : &other;
+                put_member(dir.path, m.ext, 161, [&](QOROStream& o) { o << ob; });
+            }
+            const std::string what = std::string(m.ext) + " damage " + std::to_string(damage);
+            RecordingAlerts alerts;
+            ScopedAlertHandler scope(&alerts);
+            testing::internal::CaptureStderr();
+            Drawing d(new QORFileReference(dir.path, 0, false), &history);
+            const bool loaded = m.query(d);
+            m.query(d);
+            testing::internal::GetCapturedStderr();
+            const int reports = alerts.count(missing_drawing_text(dir.path));
+            if (damage == kDeleted || (damage == kHalf && m.header_only)) {
+                EXPECT_EQ(reports, 0) << what << ": an absent member, or one whose damage lies beyond what is read";
+                continue;
+            }
+            EXPECT_FALSE(loaded) << what;
+            EXPECT_EQ(reports, 1) << what << ": reported once however often it is asked for";
+        }
+    }
+}
+
 TEST(PaintedDrawing, FailedSaveKeepsTheFileAndTheChange) {
     test_dirs::Drawing dir("F");
     ChangeManager history(1);
@@ -478,4 +644,25 @@ TEST(PaintedDrawing, RegistrationLinksBringTheLinkedGreyLayers) {
         ASSERT_TRUE(d->save());
         EXPECT_TRUE(std::filesystem::exists(member_file(dir.path, ".rgi"))) << c.name;
     }
+}
+
+TEST(PaintedDrawing, ADamagedLinkedGreyLayerIsReportedAsItsDrawing) {
+    test_dirs::Drawing dir("A");
+    ChangeManager history(1);
+    const QORString other((dir.folder.dir + "/B").c_str());
+    ASSERT_TRUE(full_drawing(other, history)->save());
+    put_file(member_file(other, ".gra"), "@");
+    auto d = full_drawing(dir.path, history);
+    auto links = std::make_unique<RegInfoArray>(&d->file_reference());
+    ASSERT_TRUE(links->add_entry(QORFileReference(QORString((dir.folder.dir + "/B.drw").c_str())), false, Matrix33(),
+                                 nullptr, -1));
+    RecordingAlerts alerts;
+    ScopedAlertHandler scope(&alerts);
+    d->set_reg_array(std::move(links));
+    EXPECT_EQ(d->grey_layer_count(), 2);
+    EXPECT_EQ(d->level_image(0, 1), nullptr);
+    // Each drawing that reads B reports it: the linking one, and B itself when
+    // its size is taken for the placement.
+    ASSERT_FALSE(alerts.texts.empty());
+    for (const std::string& t : alerts.texts) EXPECT_EQ(t, missing_drawing_text(other));
 }

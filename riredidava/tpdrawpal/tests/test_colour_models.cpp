@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "AlertHandler.h"
 #include "ChangeManager.h"
 #include "ChangeRecorder.h"
 #include "ColourCodes.h"
 #include "HeaderIStream.h"
 #include "PalTemplateTable.h"
+#include "QORMessage.h"
 #include "fixture_files.h"
 
 namespace {
@@ -128,6 +133,53 @@ TEST_F(TemplateRegistry, SharedByUseCount) {
     release_template(model);  // unregistered: nothing
     EXPECT_EQ(acquire_template(QORFileReference(path("none.crm"))), nullptr);
     EXPECT_EQ(acquire_template(QORFileReference()), nullptr);
+}
+
+TEST_F(TemplateRegistry, TemplateFilesThatCannotBeReadAreReportedOnce) {
+    struct RecordingAlerts : AlertHandler {
+        std::vector<std::string> texts;
+        int show(const QORMessage* m, const QORMessage*, const QORMessage*, const QORMessage*,
+                 const QORMessage*) override {
+            texts.push_back(m ? m->text.c_str() : "");
+            return 1;
+        }
+    };
+    PalTemplate src;
+    src.put_info(4, PalLColInfo("four", VisAttAbility(true, true)));
+    ASSERT_EQ(save_template(src, path("whole.nam")), 0);
+    const std::string whole = read_text(path("whole.nam"));
+    const struct {
+        const char* name;
+        std::string bytes;  // "-": no file
+        bool reported;
+    } cases[] = {
+        {"absent", "-", false},
+        {"empty", "", true},
+        {"one byte", whole.substr(0, 1), true},
+        {"cut in half", whole.substr(0, whole.size() / 2), true},
+        {"a null object", "@QOR-ASCII:161\n0 @-1\n", true},
+    };
+    for (const auto& c : cases) {
+        const QORString file = path((std::string(c.name) + ".crm/ref_mod.nam").c_str());
+        std::filesystem::create_directories(dir_ / (std::string(c.name) + ".crm"));
+        if (c.bytes != "-") write_text(file, c.bytes);
+        const QORFileReference model(path((std::string(c.name) + ".crm").c_str()));
+        RecordingAlerts alerts;
+        ScopedAlertHandler scope(&alerts);
+        EXPECT_EQ(acquire_template(model), nullptr) << c.name;
+        EXPECT_EQ(acquire_template(model), nullptr) << c.name;
+        ASSERT_EQ(alerts.texts.size(), c.reported ? 1u : 0u) << c.name << ": once, however often it is asked for";
+        if (!c.reported) continue;
+        EXPECT_EQ(alerts.texts[0].rfind(QORMessage("stream/ReadingError", MessageText(file)).text.c_str(), 0), 0u)
+            << alerts.texts[0];
+        // Once repaired it loads, and a later damage is reported again.
+        write_text(file, whole);
+        ASSERT_NE(acquire_template(model), nullptr) << c.name;
+        release_template(model);
+        write_text(file, "");
+        EXPECT_EQ(acquire_template(model), nullptr);
+        EXPECT_EQ(alerts.texts.size(), 2u) << c.name;
+    }
 }
 
 TEST(PalLColSet, ValuesOrderAndStream) {

@@ -1,10 +1,14 @@
 #include "PalTemplate.h"
 
+#include <memory>
 #include <mutex>
+#include <set>
+#include <string>
 
 #include "ChangeManager.h"
 #include "ChangeRecorder.h"
 #include "ElementTraits.h"
+#include "FileUtils.h"
 #include "HeaderIStream.h"
 #include "HeaderOStream.h"
 #include "NamedObjectRegistry.h"
@@ -126,6 +130,12 @@ std::recursive_mutex& registry_lock() {
 NamedObjectRegistry& template_registry() {
     static NamedObjectRegistry* r = new NamedObjectRegistry();
     return *r;
+}
+
+// Template files that are there but could not be read, already reported.
+std::set<std::string>& damaged_templates() {
+    static std::set<std::string>* d = new std::set<std::string>;
+    return *d;
 }
 
 QORString registry_key(const QORFileReference& model) {
@@ -348,22 +358,32 @@ PalTemplate* acquire_template(const QORFileReference& model, ChangeManager* cm, 
                               PalTemplateDelegate* delegate) {
     const QORString key = registry_key(model);
     if (key.is_empty()) return nullptr;
-    std::lock_guard<std::recursive_mutex> hold(registry_lock());
-    if (QORObject* ob = template_registry().acquire(key)) return static_cast<PalTemplate*>(ob);
-    HeaderIStream in(key.c_str());
-    if (in.error() != 0) return nullptr;
-    QORObject* ob = in.read_object(PalTemplate::descriptor());
-    auto* t = dynamic_cast<PalTemplate*>(ob);
-    if (!t || in.error() != 0 || in.last_read_was_back_reference()) {
-        if (!in.last_read_was_back_reference()) delete ob;
-        return nullptr;
+    std::unique_ptr<HeaderIStream> damaged;
+    {
+        std::lock_guard<std::recursive_mutex> hold(registry_lock());
+        if (QORObject* ob = template_registry().acquire(key)) return static_cast<PalTemplate*>(ob);
+        // A missing template file is the caller's to handle.
+        if (!file_exists(key) || is_directory(key)) return nullptr;
+        auto in = std::make_unique<HeaderIStream>(key.c_str());
+        QORObject* ob = in->error() == 0 ? in->read_object(PalTemplate::descriptor()) : nullptr;
+        auto* t = dynamic_cast<PalTemplate*>(ob);
+        if (t && in->error() == 0 && !in->last_read_was_back_reference()) {
+            damaged_templates().erase(key.c_str());
+            t->set_file(model);
+            if (cm) t->bind_change_manager(cm);
+            if (dependant) t->add_dependant(dependant);
+            if (delegate) t->set_delegate(delegate);
+            template_registry().add(key, t);
+            return t;
+        }
+        if (!in->last_read_was_back_reference()) delete ob;
+        // Reported once: every drawing of a level may ask for the same model.
+        if (!damaged_templates().insert(key.c_str()).second) return nullptr;
+        if (in->error() == 0) in->set_error(STREAM_BAD_READ_QOROBJECT_ERROR);
+        damaged = std::move(in);
     }
-    t->set_file(model);
-    if (cm) t->bind_change_manager(cm);
-    if (dependant) t->add_dependant(dependant);
-    if (delegate) t->set_delegate(delegate);
-    template_registry().add(key, t);
-    return t;
+    damaged->check_error();
+    return nullptr;
 }
 
 void release_template(const QORFileReference& model) {
