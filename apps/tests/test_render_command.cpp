@@ -2,6 +2,9 @@
 // with the API and saved, whose written frames are compared with the driver's.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -20,7 +23,6 @@
 #include "QORStringSet.h"
 #include "RasterImageChooser.h"
 #include "XSheet.h"
-#include "XSheet.h"
 
 namespace {
 
@@ -36,6 +38,10 @@ TEST(RenderCommandArguments, GoodArgumentsFillTheOptions) {
         {{"--frames", "2-5", "scene", "f.#.TIFF"}, 2, 5, 0, 0},
         {{"scene", "f.##.tif", "--size", "640"}, 0, 0, 640, 0},
         {{"scene", "f.##.tif", "--size", "640x480", "--frames", "1-1"}, 1, 1, 640, 480},
+        // Extensions in any case.
+        {{"scene", "f.#.Tif"}, 0, 0, 0, 0},
+        {{"scene", "f.#.TGA"}, 0, 0, 0, 0},
+        {{"scene", "f.#.tIfF"}, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -85,6 +91,27 @@ TEST(RenderCommandArguments, BadArgumentsAreRefusedWithTheReason) {
         EXPECT_NE(err.str().find(c.message), std::string::npos);
         EXPECT_NE(err.str().find("Usage: kaldra-render"), std::string::npos);
         EXPECT_EQ(out.str(), "");
+    }
+}
+
+TEST(RenderCommandArguments, HelpAndVersionAreAnsweredOnTheOutput) {
+    struct Case {
+        Args args;
+        const char* shown;
+    } cases[] = {
+        {{"--help"}, "Usage: kaldra-render SCENE_FOLDER OUTPUT_PATTERN"},
+        {{"-h"}, "Usage: kaldra-render SCENE_FOLDER OUTPUT_PATTERN"},
+        // Wherever it stands, and whatever else is wrong.
+        {{"scene", "--frames", "x", "-h"}, "Usage: kaldra-render"},
+        {{"nothing", "a.tif", "--help"}, "Usage: kaldra-render"},
+        {{"--version"}, "kaldra-render 0."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        std::ostringstream out, err;
+        EXPECT_EQ(run_render_command(c.args, out, err), 0);
+        EXPECT_EQ(out.str().rfind(c.shown, 0), 0u) << out.str();
+        EXPECT_EQ(err.str(), "");
     }
 }
 
@@ -175,9 +202,9 @@ TEST_F(RenderCommandRun, ARangeAndAWidthAreHonouredInTarga) {
     EXPECT_NE(out.str().find("2 frames rendered in "), std::string::npos);
 }
 
-// A raster level's cells bind to their files only in a scene loaded for
-// writing; a render of one loaded read-only drew nothing but the background.
-TEST_F(RenderCommandRun, RasterLevelsOfTheSavedSceneAreDrawn) {
+// A saved scene of one frame of a raster level of image, a red square; empty
+// when it cannot be made.
+std::string raster_scene(const std::string& image) {
     struct OneFile : RasterImageChooser {
         std::vector<QORString> choose_files(const QORStringSet&, bool) override { return {file}; }
         void offer_lengthen(XSheet&, int, int) override {}
@@ -189,8 +216,7 @@ TEST_F(RenderCommandRun, RasterLevelsOfTheSavedSceneAreDrawn) {
             unsigned char* q = red.pixel_address(x, y);
             q[0] = 255, q[1] = 0, q[2] = 0, q[3] = 255;
         }
-    const std::string image = dir.file("red.tif");
-    ASSERT_TRUE(red.write_file(image.c_str(), 0, 0.0, 0));
+    if (!red.write_file(image.c_str(), 0, 0.0, 0)) return "";
     chooser.file = QORString(image.c_str());
     QORScene level_scene;
     level_scene.xsheet()->adopt_frame_count(1);
@@ -198,11 +224,18 @@ TEST_F(RenderCommandRun, RasterLevelsOfTheSavedSceneAreDrawn) {
     unsigned char result = 1;
     CNode* n = CNodeRasterImage::node_descriptor()->make_node(level_scene.graph(), &result);
     RasterImageChooser::install(nullptr);
-    ASSERT_NE(n, nullptr);
+    if (n == nullptr) return "";
     n->add_to_graph(level_scene.graph());
     level_scene.graph()->set_output_node(n);
-    const std::string level_dir = dir.file("level");
-    ASSERT_TRUE(level_scene.store(level_dir.c_str(), QORScene::kText));
+    const std::string level_dir = image + ".scene";
+    return level_scene.store(level_dir.c_str(), QORScene::kText) ? level_dir : "";
+}
+
+// A raster level's cells bind to their files only in a scene loaded for
+// writing; a render of one loaded read-only drew nothing but the background.
+TEST_F(RenderCommandRun, RasterLevelsOfTheSavedSceneAreDrawn) {
+    const std::string level_dir = raster_scene(dir.file("red.tif"));
+    ASSERT_FALSE(level_dir.empty());
 
     const std::string pattern = dir.file("out/red.#.tif");
     ASSERT_EQ(run({level_dir, pattern}), 0) << err.str();
@@ -225,6 +258,120 @@ TEST_F(RenderCommandRun, ARelativeOutputPatternKeepsItsFolder) {
     EXPECT_FALSE(std::filesystem::exists(scene_dir + "/out"));
 }
 
+// The frame files take the names given, whatever the case of their extension,
+// and only they are left in the folder.
+TEST_F(RenderCommandRun, FramesKeepTheNamesGiven) {
+    struct Case {
+        const char* pattern;
+        bool tiff;
+    } cases[] = {{"a.#.TIF", true}, {"b.#.Tif", true}, {"c.#.TIFF", true}, {"d.#.tiff", true}, {"e.#.TGA", false}};
+    std::vector<std::string> want;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        const std::string pattern = dir.file("out/") + c.pattern;
+        ASSERT_EQ(run({scene_dir, pattern, "--frames", "2", "--size", "64"}), 0) << err.str();
+        const std::string file = frame_file_name(pattern, 2);
+        EXPECT_NE(out.str().find("frame 2: "), std::string::npos);
+        EXPECT_NE(out.str().find(file), std::string::npos);
+        const std::string bytes = TempFolder::contents(file);
+        ASSERT_GE(bytes.size(), 4u);
+        const std::string magic = bytes.substr(0, 4);
+        EXPECT_EQ(magic == std::string("II*\0", 4) || magic == std::string("MM\0*", 4), c.tiff);
+        want.push_back(frame_file_name(c.pattern, 2));
+    }
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.file("out")))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, want);
+}
+
+// What a killed run left in the output folder is swept: its own hidden
+// staging folders, of processes that are gone, holding only frames. Nothing
+// else, whatever its name.
+TEST_F(RenderCommandRun, StagingFoldersOfKilledRunsAreSweptAndNothingElse) {
+    const std::string out_dir = dir.file("out");
+    struct Entry {
+        std::string name;
+        std::vector<std::string> files;  // what the folder holds
+        bool is_file, swept;             // is_file: a plain file of that name
+    } made[] = {
+        {".kaldra-render-999999999-aB3dE9", {"frame.tif", ".frame.tif.tmp-Xy12Zw"}, false, true},
+        {".kaldra-render-999999998-Qwerty", {}, false, true},
+        {".kaldra-render-999999997-Tga123", {"frame.tga"}, false, true},
+        // A run still going: this very process.
+        {".kaldra-render-" + std::to_string(::getpid()) + "-Alive1", {"frame.tif"}, false, false},
+        // A folder holding anything but frames is not ours to empty.
+        {".kaldra-render-999999996-Mine12", {"frame.tif", "notes.txt"}, false, false},
+        {".kaldra-render-999999995-abcdef", {}, true, false},
+        {".kaldra-render-999999994-short", {}, false, false},
+        {".kaldra-render-12x-abcdef", {}, false, false},
+        {".kaldra-render--abcdef", {}, false, false},
+        {"kaldra-render-999999993-abcdef", {}, false, false},
+        {".f.0001.tif.tmp-abcdef", {}, true, false},
+    };
+    for (const Entry& e : made) {
+        const std::string path = out_dir + "/" + e.name;
+        if (e.is_file) {
+            dir.write("out/" + e.name, "user data");
+            continue;
+        }
+        std::filesystem::create_directory(path);
+        for (const std::string& f : e.files) dir.write("out/" + e.name + "/" + f, "x");
+    }
+    ASSERT_EQ(run({scene_dir, out_dir + "/f.#.tif", "--frames", "1", "--size", "32"}), 0) << err.str();
+    for (const Entry& e : made) {
+        SCOPED_TRACE(e.name);
+        EXPECT_EQ(std::filesystem::exists(out_dir + "/" + e.name), !e.swept);
+        if (!e.swept) {
+            for (const std::string& f : e.files) EXPECT_TRUE(std::filesystem::exists(out_dir + "/" + e.name + "/" + f));
+        }
+    }
+    EXPECT_TRUE(std::filesystem::exists(out_dir + "/f.1.tif"));
+}
+
+// Every message, with its cause, goes to the error stream; nothing reaches the
+// process's standard output, and no text meant for developers reaches the user.
+TEST_F(RenderCommandRun, ADamagedSceneIsReportedWithItsCauseOnTheErrorStream) {
+    const std::string graph = TempFolder::contents(scene_dir + "/Graph");
+    ASSERT_FALSE(graph.empty());
+    const size_t class_at = graph.find("#CNode", 1);
+    ASSERT_NE(class_at, std::string::npos);
+    std::string unknown = graph, bad_delimiter = graph;
+    unknown.replace(class_at + 1, 5, "Nonesuch");
+    bad_delimiter[class_at] = '!';
+    const std::string image = dir.file("lost.tif");
+    const std::string lost = raster_scene(image);
+    ASSERT_FALSE(lost.empty());
+    ASSERT_TRUE(std::filesystem::remove(image));
+    struct Case {
+        std::string what, scene, graph, cause;
+    } cases[] = {
+        {"truncated", dir.file("truncated"), graph.substr(0, graph.size() / 2),
+         "The end of the file was reached before all of its contents were read."},
+        {"unknown class", dir.file("unknown"), unknown, "The file contains a kind of object that this program does not know."},
+        {"bad delimiter", dir.file("delimiter"), bad_delimiter, "The file contains an object that cannot be read"},
+        {"missing file", lost, "", "The file " + image + " that the scene uses cannot be found."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.graph.empty()) {
+            std::filesystem::copy(scene_dir, c.scene);
+            dir.write(c.scene.substr(dir.file("").size()) + "/Graph", c.graph);
+        }
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(run({c.scene, dir.file("out/f.#.tif")}), 1);
+        const std::string stdout_text = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(stdout_text, "");
+        EXPECT_EQ(out.str(), "");
+        EXPECT_NE(err.str().find(c.cause), std::string::npos) << err.str();
+        EXPECT_NE(err.str().find("The scene folder " + c.scene + " cannot be read as a scene."), std::string::npos);
+        for (const char* developers : {"delimeter", "set_cmdline_args", "Alert: ", "***"})
+            EXPECT_EQ(err.str().find(developers), std::string::npos) << err.str();
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("out")));
+}
+
 TEST_F(RenderCommandRun, FailuresExitWithAClearMessageAndWriteNothing) {
     std::filesystem::create_directory(dir.file("empty"));
     dir.write("notafolder", "x");
@@ -235,6 +382,7 @@ TEST_F(RenderCommandRun, FailuresExitWithAClearMessageAndWriteNothing) {
     } cases[] = {
         {{dir.file("nothing"), ok}, "The scene folder " + dir.file("nothing") + " cannot be found."},
         {{dir.file("empty"), ok}, "The scene folder " + dir.file("empty") + " cannot be read as a scene."},
+        {{dir.file("notafolder"), ok}, "The scene " + dir.file("notafolder") + " is not a folder"},
         {{scene_dir, ok, "--frames", "2-4"}, "The frames 2 to 4 lie outside the scene's sheet of 3 frames."},
         {{scene_dir, dir.file("missing/f.#.tif")},
          "The output folder " + dir.file("missing") + " does not exist or cannot be written."},

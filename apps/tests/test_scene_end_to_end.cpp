@@ -259,6 +259,28 @@ TEST_F(SceneEndToEnd, TheSamplesPaintedLevelShowsInEveryFrameAndFalls) {
             }
         ASSERT_GT(ball, 4000) << "the painted ball shows";
         EXPECT_LT(columns / ball, 360);
+        // Whole: its ink ring closes over the paint, above the middle of the
+        // ball and below it, and is not cut off at the drawing's edge.
+        const int middle = static_cast<int>(columns / ball);
+        auto paint = [&](int y) {
+            const unsigned char* q = written.pixel_address(middle, y);
+            return std::abs(q[0] - 242) <= 10 && std::abs(q[1] - 140) <= 10 && std::abs(q[2] - 26) <= 10;
+        };
+        auto ink = [&](int y) {
+            const unsigned char* q = written.pixel_address(middle, y);
+            return std::abs(q[0] - 26) <= 10 && std::abs(q[1] - 13) <= 10 && std::abs(q[2] - 51) <= 10;
+        };
+        int top = 0, bottom = 539;
+        while (top < 540 && !paint(top)) ++top;
+        while (bottom >= 0 && !paint(bottom)) --bottom;
+        ASSERT_LT(top, bottom);
+        bool ink_above = false, ink_below = false;
+        for (int d = 1; d <= 6; ++d) {
+            ink_above = ink_above || (top - d >= 0 && ink(top - d));
+            ink_below = ink_below || (bottom + d < 540 && ink(bottom + d));
+        }
+        EXPECT_TRUE(ink_above) << "the ball is cut at row " << top;
+        EXPECT_TRUE(ink_below) << "the ball is cut at row " << bottom;
         if (frame == 1) first_row = rows / ball;
         last_row = rows / ball;
     }

@@ -34,6 +34,21 @@ private:
     AlertHandler* saved_;
 };
 
+// For programs run without anyone to answer (a command in a script, a pipe
+// that never closes): shows each alert on the stream, never reads input, and
+// answers every question with its declining choice (the one reading as
+// "base/Cancel", "base/No" or "base/Ignore"; the first when none does),
+// writing the answer after the choices.
+class UnattendedAlertHandler : public AlertHandler {
+public:
+    explicit UnattendedAlertHandler(std::ostream& out) : out_(out) {}
+    int show(const QORMessage* message, const QORMessage* title, const QORMessage* first,
+             const QORMessage* second, const QORMessage* third) override;
+
+private:
+    std::ostream& out_;
+};
+
 void alert(const QORMessage& message);
 void alert2(const QORMessage& message, const QORMessage& title);
 void alert3(const QORMessage& message, const QORMessage& title, const QORMessage& first);

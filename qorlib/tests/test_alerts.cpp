@@ -112,3 +112,38 @@ TEST_F(ConsoleAlerts, InstalledHandlersTakeAlertsUntilRestored) {
     EXPECT_EQ(outer.calls, (std::vector<std::string>{"m|t|a|b|c|", "after|-|-|-|-|"}));
     EXPECT_EQ(out.str(), "Alert: console\n");
 }
+
+// A command with no one to answer: every question gets its declining choice at
+// once, and question and answer are written out; standard input is never read.
+TEST(UnattendedAlerts, QuestionsGetTheirDecliningChoiceWithoutReading) {
+    std::ostringstream err;
+    UnattendedAlertHandler unattended(err);
+    ScopedAlertHandler installed(&unattended);
+    const QORMessage cancel("base/Cancel"), no("base/No"), yes("base/Yes"), ok("base/OK"), update("base/Update");
+    const QORMessage ignore("base/Ignore");
+    struct Case {
+        const QORMessage* first;
+        const QORMessage* second;
+        const QORMessage* third;
+        int choice;
+        const char* shown;
+    } cases[] = {
+        {&update, &cancel, nullptr, 0, "T: M\n  --> Update [1], Cancel [2] > 2 (unattended)\n"},
+        {&no, &yes, nullptr, 1, "T: M\n  --> No [1], Yes [2] > 1 (unattended)\n"},
+        {&update, &ignore, nullptr, 0, "T: M\n  --> Update [1], Ignore [2] > 2 (unattended)\n"},
+        {&update, &yes, &cancel, -1, "T: M\n  --> Update [1], Yes [2], Cancel [3] > 3 (unattended)\n"},
+        // Nothing to decline: the console's own answer when input ends.
+        {&ok, &yes, nullptr, 1, "T: M\n  --> OK [1], Yes [2] > 1 (unattended)\n"},
+    };
+    for (const Case& c : cases) {
+        err.str("");
+        const int got = c.third ? alert5(text("M"), text("T"), *c.first, *c.second, *c.third)
+                                : alert_choice3(text("M"), text("T"), *c.first, *c.second);
+        EXPECT_EQ(got, c.choice) << c.shown;
+        EXPECT_EQ(err.str(), c.shown);
+    }
+    err.str("");
+    alert(text("just a message"));
+    alert3(text("msg"), text("title"), text("Quit"));
+    EXPECT_EQ(err.str(), "just a message\ntitle: msg\n");
+}

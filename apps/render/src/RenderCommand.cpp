@@ -9,17 +9,28 @@
 #include <memory>
 #include <ostream>
 
+#include "AlertHandler.h"
 #include "CNodeCategory.h"
 #include "ColourManagedBitmapProvider.h"
 #include "ColourManager.h"
+#include "FileLocator.h"
+#include "FileUtils.h"
+#include "FrameStaging.h"
 #include "ImageNodeLibrary.h"
 #include "InkPaintPlugin.h"
+#include "LibraryChatter.h"
+#include "ProcessEnv.h"
 #include "QORCamera.h"
 #include "QORMessage.h"
 #include "QORPixmap.h"
 #include "QORScene.h"
+#include "RenderInterrupt.h"
 #include "RenderScene.h"
 #include "StructuralNodeLibrary.h"
+
+#ifndef KALDRA_RENDER_VERSION
+#define KALDRA_RENDER_VERSION "0"
+#endif
 
 namespace {
 
@@ -75,19 +86,80 @@ bool hash_run(const std::string& pattern, size_t& start, size_t& length) {
     return true;
 }
 
-bool known_extension(const std::string& pattern) {
-    for (const char* ext : {".tif", ".TIF", ".tiff", ".TIFF", ".tga", ".TGA"}) {
-        const std::string e(ext);
-        if (pattern.size() > e.size() && pattern.compare(pattern.size() - e.size(), e.size(), e) == 0) return true;
+// Whether the pattern ends in the extension (given in lower case), in any case.
+bool ends_in(const std::string& pattern, const char* ext) {
+    const size_t n = std::char_traits<char>::length(ext);
+    if (pattern.size() <= n) return false;
+    for (size_t i = 0; i < n; ++i) {
+        char c = pattern[pattern.size() - n + i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != ext[i]) return false;
     }
-    return false;
+    return true;
 }
+
+bool known_extension(const std::string& pattern) {
+    return ends_in(pattern, ".tif") || ends_in(pattern, ".tiff") || ends_in(pattern, ".tga");
+}
+
+// The catalogue cannot say that its own files are missing, and ends the
+// process at its first lookup when they are: so they are looked for first.
+bool data_folder_complete(std::ostream& err) {
+    const std::string folder = data_directory();
+    for (const char* file : {"kuvra.msg", "render.msg"}) {
+        const std::string path = folder + "/" + file;
+        if (::access(path.c_str(), R_OK) != 0) {
+            err << "kaldra-render: the data folder " << folder << " lacks " << file
+                << "; it must lie beside the program, as the build leaves it.\n";
+            return false;
+        }
+    }
+    return true;
+}
+
+// Names each file the scene uses but that is not there; the load goes on
+// without it, and fails if it cannot.
+class ReportingLocator : public FileLocator {
+public:
+    explicit ReportingLocator(std::ostream& err) : err_(err) {}
+    QORString locate(const QORString& path, const QORString&, bool* missing) override {
+        err_ << text(QORMessage("render/MissingFile", MessageText(path))) << "\n";
+        if (missing) *missing = true;
+        return "";
+    }
+    QORString check(const QORString& path, const QORString& prompt, bool* missing) override {
+        return file_exists(path) ? path : locate(path, prompt, missing);
+    }
+
+private:
+    std::ostream& err_;
+};
+
+// The command line the libraries' messages name the program by.
+void record_command_line(const std::vector<std::string>& args) {
+    std::vector<const char*> argv{"kaldra-render"};
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    set_cmdline_args(static_cast<int>(argv.size()), argv.data());
+}
+
+int render(const RenderCommandOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace
 
 bool parse_render_arguments(const std::vector<std::string>& args, RenderCommandOptions& options,
                             std::string& error) {
     options = RenderCommandOptions();
+    // Asking for help is answered whatever else the line holds.
+    for (const std::string& a : args) {
+        if (a == "--help" || a == "-h") {
+            options.help = true;
+            return true;
+        }
+        if (a == "--version") {
+            options.version = true;
+            return true;
+        }
+    }
     std::vector<std::string> positional;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -158,18 +230,47 @@ void render_command_start_up() {
 }
 
 int run_render_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    // Every message of the run goes through diag, on err's buffer: err may be
+    // std::cerr, which the libraries' program errors are kept off.
+    std::ostream diag(err.rdbuf());
+    record_command_line(args);
+    if (!data_folder_complete(diag)) return 1;
+    // No one answers: a question read from standard input would wait for ever.
+    UnattendedAlertHandler unattended(diag);
+    ScopedAlertHandler installed(&unattended);
+
     RenderCommandOptions o;
     std::string error;
     if (!parse_render_arguments(args, o, error)) {
-        err << error << "\n" << text(QORMessage("render/Usage")) << "\n";
+        diag << error << "\n" << text(QORMessage("render/Usage")) << "\n";
         return 2;
     }
+    if (o.help) {
+        out << text(QORMessage("render/Usage")) << std::endl;
+        return 0;
+    }
+    if (o.version) {
+        out << "kaldra-render " KALDRA_RENDER_VERSION << std::endl;
+        return 0;
+    }
+    const int status = render(o, out, diag);
+    diag.flush();
+    return status;
+}
+
+namespace {
+
+int render(const RenderCommandOptions& options, std::ostream& out, std::ostream& err) {
+    RenderCommandOptions o = options;
     std::error_code ec;
     // Loading a scene makes its folder the working folder: a relative output
     // pattern must name the folder it named when the command started.
     if (const auto absolute = std::filesystem::absolute(o.output, ec); !ec) o.output = absolute.string();
     if (!std::filesystem::is_directory(o.scene, ec)) {
-        err << text(QORMessage("render/SceneNotFound", MessageText(o.scene.c_str()))) << "\n";
+        const bool file = std::filesystem::exists(o.scene, ec);
+        err << text(QORMessage(file ? "render/SceneNotAFolder" : "render/SceneNotFound",
+                               MessageText(o.scene.c_str())))
+            << "\n";
         return 1;
     }
     const std::string folder = folder_of(o.output);
@@ -179,9 +280,14 @@ int run_render_command(const std::vector<std::string>& args, std::ostream& out, 
     }
 
     render_command_start_up();
-    // Not read-only: image cells bind to their files only in a writable sheet.
-    // The command never saves, and loading writes nothing.
-    std::unique_ptr<QORScene> scene(QORScene::load(false, o.scene.c_str(), nullptr, 1));
+    RenderInterrupt interrupt;
+    std::unique_ptr<QORScene> scene;
+    {
+        LibraryChatter quiet;
+        // Not read-only: image cells bind to their files only in a writable
+        // sheet. The command never saves, and loading writes nothing.
+        scene.reset(QORScene::load(false, o.scene.c_str(), new ReportingLocator(err), 1));
+    }
     if (!scene) {
         err << text(QORMessage("render/SceneUnreadable", MessageText(o.scene.c_str()))) << "\n";
         return 1;
@@ -212,26 +318,52 @@ int run_render_command(const std::vector<std::string>& args, std::ostream& out, 
     RenderScene driver(scene.get(), width, height, 1.0, 0, 0, 8, 0, false);
     driver.set_field_view();
 
+    // Each frame is written in a hidden folder of this run and then takes its
+    // name, so that a stop leaves no partial frame; folders of runs that were
+    // killed are swept first.
+    FrameStaging::sweep(folder);
+    FrameStaging staging;
+    if (!staging.open(folder, ends_in(o.output, ".tga"))) {
+        err << text(QORMessage("render/OutputFolder", MessageText(folder.c_str()))) << "\n";
+        return 1;
+    }
+
     using clock = std::chrono::steady_clock;
     const clock::time_point all = clock::now();
-    for (int frame = first; frame <= last; ++frame) {
+    int written = 0;
+    for (int frame = first; frame <= last && interrupt.signal_number() == 0; ++frame) {
         const clock::time_point start = clock::now();
-        std::unique_ptr<QORPixmap> image(driver.render_frame(frame, nullptr, 1));
+        const std::string file = frame_file_name(o.output, frame);
+        std::unique_ptr<QORPixmap> image;
+        bool stored = false;
+        {
+            LibraryChatter quiet;
+            image.reset(driver.render_frame(frame, &interrupt, 1));
+            stored = image && interrupt.signal_number() == 0 &&
+                     image->write_file(staging.frame_path().c_str(), 1, 0.0, 0);
+        }
+        if (interrupt.signal_number() != 0) break;
         if (!image) {
             err << text(QORMessage("render/RenderFailed", MessageText(std::to_string(frame).c_str()))) << "\n";
             return 1;
         }
-        const std::string file = frame_file_name(o.output, frame);
-        if (!image->write_file(file.c_str(), 1, 0.0, 0)) {
+        if (!stored || !staging.commit(file)) {
             err << text(QORMessage("render/WriteFailed", MessageText(std::to_string(frame).c_str()),
                                    MessageText(file.c_str())))
                 << "\n";
             return 1;
         }
+        ++written;
         const double ms = std::chrono::duration<double, std::milli>(clock::now() - start).count();
         out << text(QORMessage("render/FrameDone", MessageText(std::to_string(frame).c_str()),
                                MessageText(number(ms, 1).c_str()), MessageText(file.c_str())))
             << std::endl;
+    }
+    if (const int signal = interrupt.signal_number(); signal != 0) {
+        err << text(QORMessage("render/Stopped", MessageText(std::to_string(written).c_str()),
+                               MessageText(std::to_string(last - first + 1).c_str())))
+            << "\n";
+        return 128 + signal;
     }
     const double secs = std::chrono::duration<double>(clock::now() - all).count();
     const int count = last - first + 1;
@@ -241,3 +373,5 @@ int run_render_command(const std::vector<std::string>& args, std::ostream& out, 
         << std::endl;
     return 0;
 }
+
+}  // namespace

@@ -9,7 +9,7 @@
 constexpr int kSampleFrames = 24;
 
 // The painted level's place in the scene: the bottom-left corner of its
-// 200 x 200 drawings, at one scene unit a drawing pixel.
+// 200 x 250 drawings, at one scene unit a drawing pixel.
 constexpr double kSampleBallX = -320, kSampleBallY = -250;
 
 // Writes the levels into folder + ".levels" and the scene into folder; false

@@ -45,26 +45,28 @@ bool write_level(const std::string& path, int w, int h, int kind) {
     return p.write_file(path.c_str(), 0, 0.0, 0);
 }
 
-// The painted ball: kBallDrawings drawings of 200 x 200, one every four
-// frames, a disc of paint with a highlight, falling and squashing, inside an
-// anti-aliased ink ring; transparent around it.
-constexpr int kBallSize = 200, kBallDrawings = kSampleFrames / 4;
+// The painted ball: kBallDrawings drawings of kBallWidth x kBallHeight, one
+// every four frames, a disc of paint with a highlight, falling and squashing,
+// inside an anti-aliased ink ring; transparent around it. The canvas holds the
+// ball whole at the top of its fall, ring included.
+constexpr int kBallWidth = 200, kBallHeight = 250, kBallDrawings = kSampleFrames / 4;
 
 PaintedPicture ball_drawing(int i) {
     PaintedPicture p;
-    p.width = p.height = kBallSize;
-    p.line.assign(kBallSize * kBallSize, 255);
-    p.region.assign(kBallSize * kBallSize, 0);
+    p.width = kBallWidth;
+    p.height = kBallHeight;
+    p.line.assign(kBallWidth * kBallHeight, 255);
+    p.region.assign(kBallWidth * kBallHeight, 0);
     p.region_codes = {SysTransparent, painted_code(1), painted_code(2)};
     p.ink_code = painted_code(3);
     const double t = i / double(kBallDrawings - 1);
     const double rx = 60 + 20 * t * t, ry = 60 - 20 * t * t;  // wider and flatter as it lands
     const double cx = 100, cy = ry + 10 + 110 * (1 - t * t);   // rows count up from the bottom
-    for (int y = 0; y < kBallSize; ++y)
-        for (int x = 0; x < kBallSize; ++x) {
+    for (int y = 0; y < kBallHeight; ++y)
+        for (int x = 0; x < kBallWidth; ++x) {
             const double u = (x + 0.5 - cx) / rx, v = (y + 0.5 - cy) / ry;
             const double r = std::sqrt(u * u + v * v);
-            const std::size_t at = static_cast<std::size_t>(y) * kBallSize + x;
+            const std::size_t at = static_cast<std::size_t>(y) * kBallWidth + x;
             if (r < 1) p.region[at] = std::hypot(u + 0.35, v - 0.35) < 0.3 ? 2 : 1;
             // A ring about four pixels wide, its edges soft.
             const double off = std::fabs(r - 1) * std::min(rx, ry);

@@ -1,7 +1,9 @@
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "AlertHandler.h"
+#include "MessageCatalogue.h"
 #include "QORMessage.h"
 
 namespace {
@@ -10,6 +12,23 @@ std::ostream* console_out = nullptr;
 std::istream* console_in = nullptr;
 
 const char* text_of(const QORMessage* m) { return m ? m->text.c_str() : ""; }
+
+// "A [1], B [2]" and ", C [3]" when there is a third choice.
+void write_choices(std::ostream& out, const QORMessage& first, const QORMessage& second, const QORMessage* third) {
+    out << first.text.c_str() << " [1], " << second.text.c_str() << " [2]";
+    if (third) out << ", " << third->text.c_str() << " [3]";
+}
+
+// Whether the choice turns the question down, by the catalogue's words for it.
+// Looked up quietly: a domain not loaded yet is no reason for a report.
+bool declines(const QORMessage* choice) {
+    if (!choice) return false;
+    for (const char* key : {"base/Cancel", "base/No", "base/Ignore"}) {
+        const std::unique_ptr<MessageText> word(message_lookup(key));
+        if (word && word->text == choice->text) return true;
+    }
+    return false;
+}
 
 int console_alert(const QORMessage* message, const QORMessage* title, const QORMessage* first,
                   const QORMessage* second, const QORMessage* third) {
@@ -20,8 +39,8 @@ int console_alert(const QORMessage* message, const QORMessage* title, const QORM
         out.flush();
         return 1;
     }
-    out << "\a\a  --> " << first->text.c_str() << " [1], " << second->text.c_str() << " [2]";
-    if (third) out << ", " << third->text.c_str() << " [3]";
+    out << "\a\a  --> ";
+    write_choices(out, *first, *second, third);
     out << " >";
     out.flush();
     // The answer is the first character of the line; the rest of the line goes
@@ -40,6 +59,29 @@ int show(const QORMessage* message, const QORMessage* title, const QORMessage* f
 }
 
 }  // namespace
+
+int UnattendedAlertHandler::show(const QORMessage* message, const QORMessage* title, const QORMessage* first,
+                                 const QORMessage* second, const QORMessage* third) {
+    if (title) out_ << title->text.c_str() << ": ";
+    out_ << text_of(message) << "\n";
+    if (!first || !second) {
+        out_.flush();
+        return 1;
+    }
+    // The number the choice has at the console.
+    int typed = 1;
+    if (!declines(first)) {
+        if (declines(second))
+            typed = 2;
+        else if (declines(third))
+            typed = 3;
+    }
+    out_ << "  --> ";
+    write_choices(out_, *first, *second, third);
+    out_ << " > " << typed << " (unattended)\n";
+    out_.flush();
+    return typed == 1 ? 1 : typed == 2 ? 0 : -1;
+}
 
 AlertHandler*& current_alert_handler() {
     static AlertHandler* handler = nullptr;

@@ -1,0 +1,103 @@
+#include "FrameStaging.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr char kPrefix[] = ".kaldra-render-";
+
+// ".kaldra-render-<pid>-XXXXXX", as mkdtemp makes it: the pid, or 0 when the
+// name is not of that form.
+long staging_pid(const char* name) {
+    const size_t prefix = sizeof kPrefix - 1;
+    if (std::strncmp(name, kPrefix, prefix) != 0) return 0;
+    const char* p = name + prefix;
+    long pid = 0;
+    int digits = 0;
+    for (; *p >= '0' && *p <= '9' && digits < 10; ++p, ++digits) pid = pid * 10 + (*p - '0');
+    if (digits == 0 || *p != '-') return 0;
+    ++p;
+    for (int i = 0; i < 6; ++i, ++p) {
+        const char c = *p;
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return 0;
+    }
+    return *p == '\0' ? pid : 0;
+}
+
+// The frame and the writers' own temporaries of it ("." + name + ".tmp-XXXXXX").
+bool staged_name(const char* name) {
+    for (const char* frame : {"frame.tif", "frame.tga"}) {
+        if (std::strcmp(name, frame) == 0) return true;
+        const size_t n = std::strlen(frame);
+        if (name[0] == '.' && std::strncmp(name + 1, frame, n) == 0 && std::strncmp(name + 1 + n, ".tmp-", 5) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Removes a staging folder that holds nothing but a frame and the writers'
+// temporaries of it: those, then the folder. One holding anything else is left
+// whole.
+bool remove_staging(const std::string& folder) {
+    std::vector<std::string> files;
+    DIR* d = ::opendir(folder.c_str());
+    if (d == nullptr) return false;
+    bool ours = true;
+    while (const dirent* e = ::readdir(d)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+        const std::string path = folder + "/" + e->d_name;
+        struct stat st {};
+        if (!staged_name(e->d_name) || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            ours = false;
+            break;
+        }
+        files.push_back(path);
+    }
+    ::closedir(d);
+    if (!ours) return false;
+    for (const std::string& f : files) ::unlink(f.c_str());
+    return ::rmdir(folder.c_str()) == 0;
+}
+
+}  // namespace
+
+FrameStaging::~FrameStaging() {
+    if (!folder_.empty()) remove_staging(folder_);
+}
+
+bool FrameStaging::open(const std::string& output_folder, bool targa) {
+    std::string name = output_folder + "/" + kPrefix + std::to_string(::getpid()) + "-XXXXXX";
+    if (::mkdtemp(name.data()) == nullptr) return false;
+    folder_ = name;
+    frame_ = folder_ + (targa ? "/frame.tga" : "/frame.tif");
+    return true;
+}
+
+bool FrameStaging::commit(const std::string& name) const { return ::rename(frame_.c_str(), name.c_str()) == 0; }
+
+int FrameStaging::sweep(const std::string& output_folder) {
+    DIR* d = ::opendir(output_folder.c_str());
+    if (d == nullptr) return 0;
+    int removed = 0;
+    while (const dirent* e = ::readdir(d)) {
+        const long pid = staging_pid(e->d_name);
+        if (pid <= 0 || pid == ::getpid()) continue;
+        const std::string path = output_folder + "/" + e->d_name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        // Only a run that is gone: a pid still in use may be a render writing now.
+        const bool gone = pid > 0x7fffffffL || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
+        if (!gone) continue;
+        if (remove_staging(path)) ++removed;
+    }
+    ::closedir(d);
+    return removed;
+}
