@@ -2,27 +2,21 @@
 // outer stream's version, its index table and the level streams it points at,
 // whole and cut to a region. The reads must finish; every level a pyramid
 // answers must be the size its place gives and decode within its rows.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "GrayscalePyramid.h"
 #include "QORStreamErrManager.h"
 
+#include "fuzz_scratch_folder.h"
+
 namespace {
-// One file named with the member's extension, rewritten for each input.
+// One file named with the member's extension, rewritten for each input, in a
+// folder of the process's own that goes at exit.
 const std::string& file_path() {
-    static const std::string path = [] {
-        char name[] = "/tmp/fuzz_gra_XXXXXX.gra";
-        const int fd = ::mkstemps(name, 4);
-        if (fd >= 0) ::close(fd);
-        return std::string(fd >= 0 ? name : "");
-    }();
+    static const fuzz_scratch::Folder dir("gra");
+    static const std::string path = dir.path + "/draw.gra";
     return path;
 }
 
@@ -42,11 +36,8 @@ void check(GrayscalePyramid& p) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > (1u << 16) || file_path().empty()) return 0;
-    FILE* f = std::fopen(file_path().c_str(), "wb");
-    if (!f) return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    if (size > (1u << 16)) return 0;
+    fuzz_scratch::put(file_path(), data, size);
     const QORString path(file_path().c_str());
     {
         QORStreamErrManager errors;

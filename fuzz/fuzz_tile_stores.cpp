@@ -3,9 +3,6 @@
 // .mtif level. The first byte chooses the kind and the level, the next two a
 // tile; the rest is the file. A store either loads and hands out whole tiles of
 // its own size, or is the invalid placeholder; nothing stays open afterwards.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -19,16 +16,14 @@
 #include "TiffUtil.h"
 #include "TtifPixTile.h"
 #include "fuzz_file_input.h"
+#include "fuzz_scratch_folder.h"
 
 namespace {
 
+// The process's own folder of stores, removed at exit.
 const std::string& folder() {
-    static const std::string made = [] {
-        std::string pattern = "/tmp/fuzz-stores-XXXXXX";
-        const char* got = ::mkdtemp(pattern.data());
-        return std::string(got ? got : "");
-    }();
-    return made;
+    static const fuzz_scratch::Folder dir("stores");
+    return dir.path;
 }
 
 void put(const std::string& path, const std::uint8_t* data, std::size_t size) {
@@ -39,7 +34,7 @@ void put(const std::string& path, const std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 3 || size > (1u << 16) || folder().empty()) return 0;
+    if (size < 3 || size > (1u << 16)) return 0;
     const int kind = data[0] % 3;
     const int level = (data[0] / 3) & 3;
     const int x = data[1] & 7, y = data[2] & 7;

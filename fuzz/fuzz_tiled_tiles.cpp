@@ -2,34 +2,32 @@
 // the MTIF and TTIF tile readers: the first bytes choose the reader and the
 // tile, the rest is the container. Every read ends with a tile or an error
 // code, and no container stays open in the cache afterwards.
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "MtifReader.h"
 #include "TiffUtil.h"
 #include "TtifReader.h"
 #include "fuzz_file_input.h"
+#include "fuzz_scratch_folder.h"
 
 namespace {
 
+// The process's own folder of containers, removed at exit.
 const std::string& folder() {
-    static const std::string made = [] {
-        std::string pattern = "/tmp/fuzz-tiled-XXXXXX";
-        const char* got = ::mkdtemp(pattern.data());
-        return std::string(got ? got : "");
-    }();
-    return made;
+    static const fuzz_scratch::Folder dir("tiled");
+    return dir.path;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 4 || size > (1u << 16) || folder().empty()) return 0;
+    if (size < 4 || size > (1u << 16)) return 0;
     const bool mtif = (data[0] & 1) != 0;
     const int level = (data[0] >> 1) & 3;
     const int row = data[1] & 7;

@@ -48,6 +48,9 @@ int copy_file(const QORString& source, const QORString& destination);
 int file_rename(const QORString& old_path, const QORString& new_path);
 int remove_file(const QORString& path);       // a file (not a directory)
 int remove_directory(const QORString& path);  // an empty directory
+// Flushes a folder's entries to disk (fsync), so that renames and removals in
+// it survive a crash.
+int sync_directory(const QORString& path);
 
 // Atomic save: the writer receives a descriptor of a new file made with mkstemp in
 // the destination's folder and returns true on success. The file is then flushed

@@ -354,6 +354,14 @@ TEST_F(FileUtilsTest, RemoveFileAndRemoveDirectory) {
     EXPECT_EQ(read("full/keep"), "k");
 }
 
+TEST_F(FileUtilsTest, SyncDirectoryFlushesAFolderAndReportsTheRest) {
+    fs::create_directory(path("d"));
+    write("f", "x");
+    EXPECT_EQ(sync_directory(path("d").c_str()), 0);
+    EXPECT_EQ(sync_directory(path("f").c_str()), ENOTDIR);
+    EXPECT_EQ(sync_directory(path("absent").c_str()), ENOENT);
+}
+
 // ---------------------------------------------------------------- atomic save
 
 TEST_F(FileUtilsTest, AtomicSaveWritesANewFileAndReplacesAnOldOne) {

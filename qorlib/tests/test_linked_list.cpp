@@ -7,6 +7,7 @@
 #include "QORLinkedList.h"
 #include "QORStream.h"
 #include "QORString.h"
+#include "ReadObjectTracker.h"
 #include "fake_streams.h"
 #include "support/StreamRoundTrip.h"
 
@@ -392,5 +393,54 @@ TEST_F(LinkedList, ReadObserverHearsEachElementAndEveryDroppedList) {
         delete element;
         EXPECT_EQ(set_list_read_observer(previous), &observer);
         QORLinkedList quiet(false);  // no observer: nothing told
+    }
+}
+
+namespace {
+struct DroppedLinks : QORListReadObserver {
+    void element_read(const QORObject*, QORObject*, bool) override {}
+    void link_dropped(const QORLinkOb& link) override { dropped.push_back(&link); }
+    std::vector<const QORLinkOb*> dropped;
+};
+}  // namespace
+
+// A link stored where an object belongs is refused. One read anew has no other
+// holder and goes with the failed read, even under a reader that keeps what
+// it read; one reached by back reference is left to its holder.
+TEST_F(LinkedList, ALinkReadAsAnElementIsRefusedAndFreedOnce) {
+    QORLinkOb inner;
+    QORLinkOb holds_a_link(&inner);
+    QORLinkOb holds_itself;
+    holds_itself.set_object(&holds_itself);
+    QORLinkedList counted(false);
+    counted.append(&inner);
+    struct Case {
+        const char* what;
+        const QORObject* written;
+        ClassDescriptor* read_as;
+        size_t links_dropped;  // the links the failed read made, each once
+    } cases[] = {
+        {"old form, a new link as the object", &holds_a_link, QORLinkOb::descriptor(), 2},
+        {"old form, itself as the object", &holds_itself, QORLinkOb::descriptor(), 1},
+        {"counted form, a new link as an element", &counted, QORLinkedList::descriptor(), 1},
+    };
+    for (const Case& c : cases) {
+        for (bool binary : {false, true}) {
+            for (bool held : {false, true}) {
+                const std::string bytes = roundtrip::write_object(binary, c.written);
+                DroppedLinks observer;
+                QORListReadObserver* previous = set_list_read_observer(&observer);
+                roundtrip::Reading r(bytes);
+                std::unique_ptr<QORObject> ob;
+                {
+                    std::unique_ptr<ReadObjectTracker::Hold> hold(held ? new ReadObjectTracker::Hold : nullptr);
+                    ob.reset(r.in.read_object(c.read_as));
+                }
+                set_list_read_observer(previous);
+                EXPECT_EQ(ob, nullptr) << c.what;
+                EXPECT_EQ(r.in.error(), STREAM_BAD_READ_QOROBJECT_ERROR) << c.what;
+                EXPECT_EQ(observer.dropped.size(), c.links_dropped) << c.what << " binary " << binary << " held " << held;
+            }
+        }
     }
 }

@@ -52,9 +52,12 @@ QORLinkOb::QORLinkOb(QORIStream& in) : QORObject(in), from_read_(true) {
         object_ = in.read_object(QORObject::descriptor());
         object_shared_ = object_ != nullptr && in.last_read_was_back_reference();
         // Links are a list's own structure, never its objects (an owning
-        // list would delete one twice).
-        if (dynamic_cast<QORLinkOb*>(object_) != nullptr) {
+        // list would delete one twice). One read just now has no other
+        // holder and goes; one reached by back reference stays its holder's.
+        if (auto* link = dynamic_cast<QORLinkOb*>(object_)) {
+            if (!object_shared_) delete link;
             object_ = nullptr;
+            object_shared_ = false;
             in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
         }
         tell_observer(this, object_, in);
@@ -182,8 +185,9 @@ QORLinkedList::QORLinkedList(QORIStream& in) : QORObject(in) {
             QORObject* ob = in.read_object(QORObject::descriptor());
             if (in.error() != 0) break;
             // Links are a list's own structure, never its objects: one stored
-            // as an object would belong to no one.
-            if (dynamic_cast<QORLinkOb*>(ob) != nullptr) {
+            // as an object would belong to no one, so one read just now goes.
+            if (auto* link = dynamic_cast<QORLinkOb*>(ob)) {
+                if (!in.last_read_was_back_reference()) delete link;
                 in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
                 break;
             }

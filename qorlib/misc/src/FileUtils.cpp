@@ -64,14 +64,6 @@ bool write_all(int fd, const void* data, std::size_t size) {
     return true;
 }
 
-void sync_folder(const std::string& folder) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 // The new file beside path that an atomic save writes. mode < 0: keep the old
 // file's permission bits, or 0666 less the umask for a new file.
 int begin_atomic_save(const std::string& given, int mode, PendingSave& save) {
@@ -155,7 +147,7 @@ int commit_atomic_save(PendingSave& save) {
         abort_atomic_save(save);
         return result;
     }
-    sync_folder(native_folder(save.path));
+    sync_directory(QORString(native_folder(save.path).c_str()));
     save = PendingSave();
     return 0;
 }
@@ -369,6 +361,16 @@ int file_rename(const QORString& old_path, const QORString& new_path) {
 int remove_file(const QORString& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
 
 int remove_directory(const QORString& path) { return ::rmdir(path.c_str()) == 0 ? 0 : errno; }
+
+int sync_directory(const QORString& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return errno;
+    }
+    const int result = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return result;
+}
 
 int save_file_atomically(const QORString& path, const std::function<bool(int fd)>& writer) {
     if (!writer) {

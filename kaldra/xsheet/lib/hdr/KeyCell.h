@@ -55,7 +55,8 @@ public:
     int mode() const { return mode_; }
     int step() const { return step_; }
     Fairing* fairing() const { return fairing_; }
-    BaseCellList* inbetweens() const { return inbetweens_; }
+    // The in-betweens made so far under the mid-frame setting now in force.
+    BaseCellList* inbetweens() const;
 
     // The mode in effect: interpolation without a next key holds.
     int interpolation_mode() const;
@@ -69,17 +70,22 @@ public:
     bool is_middle_inbetween(int k) const;
 
 protected:
-    // The cache of in-between cells by offset from the key.
+    // The cache of in-between cells by offset from the key, for the mid-frame
+    // setting now in force.
     BaseCell* inbetween_at(int k);
     void add_inbetween(BaseCell* cell);
 
 private:
     int natural_length() const;
+    // The cache for the mid-frame setting now in force, made when asked.
+    BaseCellList*& inbetween_cache() const;
 
     SubColumn* subcolumn_ = nullptr;
     int length_ = 0;
     int hold_length_ = -1;
-    BaseCellList* inbetweens_ = nullptr;
+    // A cell is timed, and its value computed, under one mid-frame setting:
+    // those made on whole frames ([0]) and on mid frames ([1]) are kept apart.
+    mutable BaseCellList* inbetweens_[2] = {nullptr, nullptr};
     int mode_ = kKeyHold;
     Fairing* fairing_ = nullptr;
     int step_ = 1;

@@ -51,7 +51,7 @@ KeyCell::KeyCell(QORIStream& in) : BaseCell(in) {
 }
 
 KeyCell::~KeyCell() {
-    delete inbetweens_;
+    for (BaseCellList* cache : inbetweens_) delete cache;
     delete fairing_;
 }
 
@@ -112,19 +112,28 @@ BaseCell* KeyCell::cell_at_frame(int f) {
     if (f > frame() + length_) return nullptr;
     if (mode != kKeyInterpolate || next() == nullptr) return mode == kKeyHold ? this : nullptr;
     const int k = f - frame();
-    if (inbetweens_ == nullptr) inbetweens_ = new BaseCellList();
-    if (BaseCell* c = inbetweens_->at(k)) return c;
+    if (BaseCell* c = inbetween_at(k)) return c;
     BaseCell* c = make_inbetween(k);
-    if (c) inbetweens_->insert(c);
+    add_inbetween(c);
     return c;
 }
 
-BaseCell* KeyCell::inbetween_at(int k) { return inbetweens_ ? inbetweens_->at(k) : nullptr; }
+BaseCellList*& KeyCell::inbetween_cache() const { return inbetweens_[fairing_mid_frame() ? 1 : 0]; }
+
+BaseCellList* KeyCell::inbetweens() const {
+    BaseCellList*& cache = inbetween_cache();
+    if (cache == nullptr) cache = new BaseCellList();
+    return cache;
+}
+
+BaseCell* KeyCell::inbetween_at(int k) {
+    BaseCellList* cache = inbetween_cache();
+    return cache ? cache->at(k) : nullptr;
+}
 
 void KeyCell::add_inbetween(BaseCell* cell) {
     if (cell == nullptr) return;
-    if (inbetweens_ == nullptr) inbetweens_ = new BaseCellList();
-    inbetweens_->insert(cell);
+    inbetweens()->insert(cell);
 }
 
 BaseCell* KeyCell::make_inbetween(int k) { return new InbetweenCell(this, k); }
@@ -151,7 +160,8 @@ void KeyCell::retime() {
 }
 
 void KeyCell::flush_inbetweens() {
-    if (inbetweens_) inbetweens_->delete_all();
+    for (BaseCellList* cache : inbetweens_)
+        if (cache) cache->delete_all();
     if (length_ > 0 && subcolumn_) subcolumn_->changed_range(frame() + 1, frame() + length_);
 }
 

@@ -217,6 +217,8 @@ double NumericSubColumn::value_unbuffered(int component, int frame) {
         const bool mid = fairing_mid_frame();
         set_fairing_mid_frame(false);
         fresh.reset(key->make_inbetween(frame - key->frame()));
+        // Its value too: a linked key reads its source under the setting.
+        if (fresh) fresh->data();
         set_fairing_mid_frame(mid);
         cell = fresh.get();
     } else if (mode == kKeyHold) {

@@ -733,3 +733,53 @@ TEST(NumericRatioLinks, TracksLeavingTheSheetLoseTheirFollowers) {
 }
 
 }  // namespace
+
+namespace {
+// Sets the mid-frame setting for a scope; it is process-wide.
+struct MidFrame {
+    explicit MidFrame(bool on) { set_fairing_mid_frame(on); }
+    ~MidFrame() { set_fairing_mid_frame(false); }
+};
+}  // namespace
+
+// Mid frames are timed half a frame on. A cell made under one setting is never
+// shown under the other, whichever comes first; the unbuffered value is always
+// the whole frame's, a linked key's reading of its source included.
+TEST(NumericTracks, InbetweensAreKeptApartByTheMidFrameSetting) {
+    // At frame 6 of runs from frame 1 to 11, the timing is 0.5 on whole frames
+    // and 0.55 on mid frames.
+    struct Expected {
+        double plain, source, follower;
+    };
+    // A linked key (ratio 0.5, offset -1) before an unlinked key of 40, with
+    // its source rising from 10 to 30: offset and ratio blend towards 40 - 30.
+    auto follower = [](double f, double source) { return (1 - f) * -1.0 + f * 10.0 + 0.5 * source; };
+    const Expected whole{5.0, 20.0, follower(0.5, 20.0)};
+    const Expected mid{5.5, 21.0, follower(0.55, 21.0)};
+    for (bool mid_first : {false, true}) {
+        Sized<NumericSubColumn> t(50);
+        t.set_keys_interpolate(true);
+        add_key(t, 1, 0.0);
+        add_key(t, 11, 10.0, kKeyHold);
+        LinkedSheet s;
+        static_cast<KeyCell*>(s.source->keys().head())->set_interpolation_mode(kKeyInterpolate);
+        delete s.source->remove_key_cell(static_cast<KeyCell*>(s.source->keys().at(20)));
+        add_key(*s.source, 11, 30.0, kKeyHold);
+        s.key->set_interpolation_mode(kKeyInterpolate);
+        s.link->apply();
+        NumericKeyCell* next = add_key(*s.follower, 11, 40.0, kKeyHold);
+        next->set_ratio_linked(false);
+        data_of(next)->set_component(0, 40.0);
+        for (int round = 0; round < 4; ++round) {
+            const bool on = (round % 2 == 0) == mid_first;
+            const Expected& e = on ? mid : whole;
+            MidFrame setting(on);
+            SCOPED_TRACE(testing::Message() << "mid first " << mid_first << " round " << round);
+            EXPECT_NEAR(t.value(0, 6), e.plain, 1e-9);
+            EXPECT_NEAR(s.source->value(0, 6), e.source, 1e-9);
+            EXPECT_NEAR(s.follower->value(0, 6), e.follower, 1e-9);
+            EXPECT_NEAR(t.value_unbuffered(0, 6), whole.plain, 1e-9);
+            EXPECT_NEAR(s.follower->value_unbuffered(0, 6), whole.follower, 1e-9);
+        }
+    }
+}

@@ -48,9 +48,11 @@ public:
     enum Codec { kText = 0, kBinary = 1 };
     // Writes the scene into the folder at path (made when missing): the
     // "XSheet", "CoverSheet" and "Graph" sections and the asset lists in the
-    // folder's side data. Every file is written beside the old one and the
-    // new files replace the old ones only once all are written, so a failed
-    // save leaves the folder as it was. True on success.
+    // folder's side data. Every file is written beside the old one; once all
+    // are written they replace the old ones, which are kept aside until every
+    // new one is in place and put back when any step fails, so a failed save
+    // leaves the folder as it was. Other files of the folder are never
+    // touched. True on success.
     bool store(const QORString& path, Codec codec = kText);
 
     // True on failure.

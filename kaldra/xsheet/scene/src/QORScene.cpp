@@ -23,6 +23,7 @@
 #include "QORLinkedList.h"
 #include "QORMessage.h"
 #include "RasterSeqSubColumn.h"
+#include "SceneFileOps.h"
 #include "SceneWatcher.h"
 #include "XSNode.h"
 #include "XSheet.h"
@@ -104,18 +105,6 @@ T* read_section(const char* name) {
     return root;
 }
 
-// One file of a save: written under a name of its own beside the file it replaces.
-struct StagedFile {
-    QORString final_path;
-    QORString staged_path;
-};
-
-QORString staged_name(const QORString& folder, const char* name) {
-    QORString p(folder);
-    p.add_path_component(QORString(".") + name + ".saving");
-    return p;
-}
-
 bool is_regular_or_absent(const QORString& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return true;
@@ -128,6 +117,71 @@ bool same_folder(const QORString& a, const QORString& b) {
     struct stat sa {}, sb {};
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
+}
+
+// One file of a save: written under a name of its own beside the section it
+// replaces, whose old file is kept aside under a third name until every new
+// section is in place.
+struct StagedFile {
+    const char* name;
+    QORString final_path;
+    QORString staged_path;
+    QORString kept_path;
+    bool kept = false;    // the old section is under kept_path
+    bool placed = false;  // the new section is under final_path
+};
+
+QORString beside(const QORString& folder, const char* name, const char* suffix) {
+    QORString p(folder);
+    p.add_path_component(QORString(".") + name + suffix);
+    return p;
+}
+
+// Puts the staged sections in place, one after the other, each old one kept
+// aside. A failure at any step puts every old section back and takes out new
+// ones that had none before, so the folder holds the old scene or the new one,
+// never a mixture; nothing else in the folder is touched. True when the new
+// scene is in place.
+bool replace_sections(XSheetStoreController& c, const QORString& folder, std::vector<StagedFile>& staged) {
+    const SceneFileOps& ops = scene_file_ops();
+    bool ok = true;
+    for (StagedFile& f : staged) {
+        if (file_exists(f.final_path)) {
+            if (ops.rename(f.final_path, f.kept_path) != 0) {
+                ok = false;
+            } else {
+                f.kept = true;
+            }
+        }
+        if (ok && ops.rename(f.staged_path, f.final_path) != 0) ok = false;
+        if (!ok) {
+            c.report_failure(QORMessage("xsheetsc/CantWriteFile", MessageText(f.name)));
+            break;
+        }
+        f.placed = true;
+    }
+    // The renames must reach the disk before the old sections go.
+    if (ok && ops.sync_folder(folder) != 0) {
+        c.report_failure(QORMessage("xsheetsc/CantWriteFile", MessageText(folder)));
+        ok = false;
+    }
+    if (ok) {
+        // A kept file that cannot go is only a stale copy beside the new scene.
+        for (StagedFile& f : staged)
+            if (f.kept && ops.remove(f.kept_path) == 0) f.kept = false;
+        return true;
+    }
+    for (auto f = staged.rbegin(); f != staged.rend(); ++f) {
+        if (f->kept) {
+            // Over the new section, when it is in place: the old one is back at once.
+            if (ops.rename(f->kept_path, f->final_path) == 0) f->kept = f->placed = false;
+        } else if (f->placed && ops.remove(f->final_path) == 0) {
+            f->placed = false;
+        }
+        if (is_regular_or_absent(f->staged_path) && file_exists(f->staged_path)) ops.remove(f->staged_path);
+    }
+    ops.sync_folder(folder);
+    return false;
 }
 
 }  // namespace
@@ -272,7 +326,7 @@ bool QORScene::write_sections(Codec codec) {
     std::vector<StagedFile> staged;
     bool ok = true;
     for (const Section& s : sections) {
-        StagedFile f{folder, staged_name(folder, s.name)};
+        StagedFile f{s.name, folder, beside(folder, s.name, ".saving"), beside(folder, s.name, ".previous")};
         f.final_path.add_path_component(s.name);
         // Only files are replaced: a folder or link under a section's name stays.
         if (!is_regular_or_absent(f.final_path)) {
@@ -281,8 +335,9 @@ bool QORScene::write_sections(Codec codec) {
             break;
         }
         // A link under the new file's name would be written through, perhaps
-        // outside the folder: only a plain file or nothing may be there.
-        int error = is_regular_or_absent(f.staged_path) ? 0 : EEXIST;
+        // outside the folder: only a plain file or nothing may be there. The
+        // same for the name the old section is kept under.
+        int error = is_regular_or_absent(f.staged_path) && is_regular_or_absent(f.kept_path) ? 0 : EEXIST;
         if (error != 0) {
         } else if (s.root != nullptr) {
             std::unique_ptr<HeaderOStream> out;
@@ -303,13 +358,12 @@ bool QORScene::write_sections(Codec codec) {
         }
         staged.push_back(f);
     }
-    // Every new file is there: they replace the old ones.
-    for (const StagedFile& f : staged) {
-        if (ok && file_rename(f.staged_path, f.final_path) != 0) {
-            c.report_failure(QORMessage("xsheetsc/CantRenameNonFile", MessageText(f.final_path.leaf_name())));
-            ok = false;
-        }
-        if (!ok && is_regular_or_absent(f.staged_path) && file_exists(f.staged_path)) remove_file(f.staged_path);
+    // Every new file is there, each flushed to disk as it closed: they replace the old ones.
+    if (ok) {
+        ok = replace_sections(c, folder, staged);
+    } else {
+        for (const StagedFile& f : staged)
+            if (is_regular_or_absent(f.staged_path) && file_exists(f.staged_path)) remove_file(f.staged_path);
     }
     each_watcher([&](SceneWatcher* w) { w->scene_saved(this, &c); });
     return ok;

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "QORCamera.h"
 #include "QORMessage.h"
 #include "QORScene.h"
+#include "SceneFileOps.h"
 #include "SceneWatcher.h"
 #include "StreamRoundTrip.h"
 #include "SubColumn.h"
@@ -363,6 +365,123 @@ TEST_F(SceneTest, AFailedSaveLeavesThePreviousSceneLoadable) {
     ASSERT_NE(now, nullptr);
     EXPECT_EQ(only_node(*now)->first_sub_column()->last_key_frame(), 20);
     EXPECT_NE(now->assets()->asset_for(1, kLevelAssets), nullptr);
+}
+
+// File operations of a save that fail at one chosen call, counting from 0.
+struct FailingFileOps {
+    static inline int calls = 0;
+    static inline int fail_at = -1;
+    static inline bool failed = false;
+    static int step(int result) {
+        if (calls++ != fail_at) return result;
+        failed = true;
+        return EIO;
+    }
+    static int rename(const QORString& from, const QORString& to) {
+        return step(0) != 0 ? EIO : file_rename(from, to);
+    }
+    static int remove(const QORString& path) { return step(0) != 0 ? EIO : remove_file(path); }
+    static int sync_folder(const QORString& folder) { return step(0) != 0 ? EIO : sync_directory(folder); }
+    static constexpr SceneFileOps ops{&rename, &remove, &sync_folder};
+
+    explicit FailingFileOps(int at) : previous_(set_scene_file_ops(&ops)) {
+        calls = 0;
+        fail_at = at;
+        failed = false;
+    }
+    ~FailingFileOps() { set_scene_file_ops(previous_); }
+    FailingFileOps(const FailingFileOps&) = delete;
+    FailingFileOps& operator=(const FailingFileOps&) = delete;
+
+private:
+    const SceneFileOps* previous_;
+};
+
+// Every entry of a folder, sub-folders included, with the bytes of its files.
+std::map<std::string, std::string> folder_entries(const std::string& dir) {
+    std::map<std::string, std::string> entries;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+        const std::string name = e.path().string().substr(dir.size() + 1);
+        entries[name] = e.is_regular_file() ? TempFolder::contents(e.path().string()) : "<folder>";
+    }
+    return entries;
+}
+
+TEST_F(SceneTest, ASaveFailingAtAnyStepLeavesTheOldSceneOrTheNew) {
+    // The new scene: the sample with a key more and an asset more.
+    std::unique_ptr<QORScene> scene = sample_scene();
+    SubColumn* track = only_node(*scene)->first_sub_column();
+    track->insert_key_cell(track->new_key(), 20);
+    scene->assets()->add("/shows/ep1/b.drw", kLevelAssets);
+    ASSERT_TRUE(scene->store(folder("expected.scene").c_str()));
+    const auto new_sections = section_bytes(folder("expected.scene"));
+
+    struct Start {
+        const char* what;
+        bool old_scene;  // else only the user's files
+    } starts[] = {{"over a scene", true}, {"into a folder of other files", false}};
+    for (const Start& start : starts) {
+        const std::string dir = folder(start.old_scene ? "old.scene" : "other.scene");
+        if (start.old_scene) {
+            ASSERT_TRUE(sample_scene()->store(dir.c_str()));
+        } else {
+            ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+        }
+        // The folder holds more than the sections: none of it may go.
+        std::filesystem::create_directories(dir + "/levels");
+        std::ofstream(dir + "/levels/a.lvl") << "level";
+        std::ofstream(dir + "/notes.txt") << "the user's";
+        const auto before = folder_entries(dir);
+        int steps = 0;
+        for (int at = 0;; ++at) {
+            SCOPED_TRACE(testing::Message() << start.what << ", failing at step " << at);
+            alerts_.shown.clear();
+            bool saved = false;
+            bool injected = false;
+            {
+                FailingFileOps failing(at);
+                saved = scene->store(dir.c_str());
+                injected = FailingFileOps::failed;
+                steps = FailingFileOps::calls;
+            }
+            const auto now = folder_entries(dir);
+            if (saved) {
+                EXPECT_TRUE(alerts_.shown.empty());
+                auto expected = before;
+                for (const char* s : kSectionFiles) expected[s] = new_sections.at(s);
+                // Only an old section kept aside that could not be removed may be left beside.
+                auto seen = now;
+                std::erase_if(seen, [&](const auto& e) { return injected && e.first.ends_with(".previous"); });
+                EXPECT_EQ(seen, expected);
+            } else {
+                EXPECT_TRUE(injected);
+                EXPECT_EQ(alerts_.shown.size(), 1u);
+                EXPECT_EQ(now, before);
+            }
+            EXPECT_FALSE(controller().is_failed());
+            // The folder reads as the scene that the result names.
+            testing::internal::CaptureStdout();
+            std::unique_ptr<QORScene> back(QORScene::load(false, dir.c_str(), nullptr, 1));
+            testing::internal::GetCapturedStdout();
+            if (saved || start.old_scene) {
+                ASSERT_NE(back, nullptr);
+                EXPECT_EQ(only_node(*back)->first_sub_column()->last_key_frame(), saved ? 20 : 9);
+            } else {
+                EXPECT_EQ(back, nullptr);
+            }
+            if (!injected) break;
+            // Back to the start for the next step.
+            if (saved) {
+                for (const auto& [name, bytes] : now)
+                    if (before.count(name) == 0) std::filesystem::remove(dir + "/" + name);
+                for (const auto& [name, bytes] : before) std::ofstream(dir + "/" + name, std::ios::binary) << bytes;
+            }
+            ASSERT_EQ(folder_entries(dir), before);
+        }
+        // Each section is put in place (and an old one kept aside), the folder
+        // flushed, and what was kept removed.
+        EXPECT_EQ(steps, start.old_scene ? 13 : 5) << start.what;
+    }
 }
 
 TEST_F(SceneTest, WatchersSeeEveryStepInOrder) {
