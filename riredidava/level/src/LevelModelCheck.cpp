@@ -26,7 +26,7 @@ bool check_level_colour_models(DrawingList& list, int first, int second) {
         const int answer = alert_choice3(QORMessage("drawpal/ReplaceModelQuestion", MessageText(refused)),
                                          QORMessage("drawpal/ReplaceModel"), QORMessage("base/No"),
                                          QORMessage("base/Yes"));
-        if (answer != 2) return true;
+        if (answer != 0) return true;  // 0: the second button, "base/Yes"
         bool cancelled = false;
         const QORFileReference taken = list.replace_model(refused, &cancelled);
         // A replacement that names the refused model again would ask forever.

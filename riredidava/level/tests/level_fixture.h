@@ -57,7 +57,7 @@ inline ProvidedDrawing* make(const QORFileReference& ref, ChangeManager*) {
 
 struct RecordingAlerts : AlertHandler {
     std::vector<std::string> texts, titles;
-    int answer = 1;
+    int answer = 1;  // as a real handler answers: 1 the first button, 0 the second, -1 the third
     int show(const QORMessage* m, const QORMessage* t, const QORMessage*, const QORMessage*,
              const QORMessage*) override {
         texts.push_back(m ? m->text.c_str() : "");

@@ -51,7 +51,7 @@ TEST_F(LevelModelCheck, UsableModelsPassWithoutAQuestion) {
 TEST_F(LevelModelCheck, AModelThatCannotBeUsedIsOfferedForReplacement) {
     struct Case {
         const char* what;
-        int answer;  // to every alert: 1 the first button, 2 the second
+        int answer;  // to every alert: 1 the first button, 0 the second
         bool replacement;
         bool refused;
         std::vector<std::string> asked;  // message keys, in order
@@ -60,9 +60,9 @@ TEST_F(LevelModelCheck, AModelThatCannotBeUsedIsOfferedForReplacement) {
         // Update refused by the system, then No: the level is refused.
         {"update then no", 1, false, true, {"drawpal/UpdateRequired", "drawpal/ReplaceModelQuestion"}},
         // Cancel, then Yes with a usable replacement: checked again, and passes.
-        {"cancel then yes", 2, true, false, {"drawpal/UpdateRequired", "drawpal/ReplaceModelQuestion"}},
+        {"cancel then yes", 0, true, false, {"drawpal/UpdateRequired", "drawpal/ReplaceModelQuestion"}},
         // Yes, but the resolver is cancelled: refused, with the lost-model notice.
-        {"yes, no replacement", 2, false, true,
+        {"yes, no replacement", 0, false, true,
          {"drawpal/UpdateRequired", "drawpal/ReplaceModelQuestion", "drawpal/ModelNotFound"}},
     };
     for (const Case& c : cases) {

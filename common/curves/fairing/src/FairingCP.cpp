@@ -26,6 +26,6 @@ void FairingCP::storer(QOROStream& out) const {
 Vector2 FairingCP::inq_tang(int which) const {
     if (which == 1) return in_handle;
     if (which == 2) return out_handle;
-    program_error_stream(__FILE__, __LINE__) << "Invalid index in FairingCP::inq_tang\n";
+    program_error_stream("common/curves/fairing/src/FairingCP", __LINE__) << "Invalid index in FairingCP::inq_tang\n";
     return point;
 }

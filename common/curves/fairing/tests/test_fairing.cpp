@@ -212,6 +212,8 @@ TEST(Fairing, PickingAndNotifications) {
     const Vector2 fallback = cp.inq_tang(3);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("Invalid index in FairingCP::inq_tang\n"), std::string::npos);
+    // The source is named as in the tree, whichever folder the program was built in.
+    EXPECT_EQ(err.rfind("common/curves/fairing/src/FairingCP(", 0), 0u) << err;
     EXPECT_EQ(fallback.x, 1.0);
     EXPECT_EQ(cp.inq_tang(1).x, 3.0);
     EXPECT_EQ(cp.inq_tang(2).y, 6.0);

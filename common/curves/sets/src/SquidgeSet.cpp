@@ -36,7 +36,7 @@ void SetSelectList::rebuild(SquidgeSet& set) {
                 } else if (e->kind() == 1) {
                     beads_.append(e);
                 } else {
-                    program_error_stream(__FILE__, __LINE__) << "Invalid BeadKnotType in SetSelectList\n";
+                    program_error_stream("common/curves/sets/src/SquidgeSet", __LINE__) << "Invalid BeadKnotType in SetSelectList\n";
                 }
             }
             e = e->next_along();

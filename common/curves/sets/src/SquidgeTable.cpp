@@ -41,14 +41,14 @@ bool SquidgeTable::store(Table t, long id, long set_id, QORObject* ob) {
 
 long SquidgeTable::add_new(Table t, long set_id, QORObject* ob, const char* error_text) {
     const long id = static_cast<long>(static_cast<int>(tables_[t]->largest_first_key() + 1u));
-    if (!store(t, id, set_id, ob)) program_error_stream(__FILE__, __LINE__) << error_text << "\n";
+    if (!store(t, id, set_id, ob)) program_error_stream("common/curves/sets/src/SquidgeTable", __LINE__) << error_text << "\n";
     return id;
 }
 
 long SquidgeTable::add_new_set(SquidgeSet* set) {
     const long id = static_cast<long>(static_cast<int>(tables_[kSets]->largest_second_key() + 1u));
     if (!store(kSets, set_key_, id, set))
-        program_error_stream(__FILE__, __LINE__) << "Error in add_new_set\n";
+        program_error_stream("common/curves/sets/src/SquidgeTable", __LINE__) << "Error in add_new_set\n";
     return id;
 }
 

@@ -21,12 +21,12 @@ Bead::Bead(QORIStream& in) : BaseBeadKnot(in) {
     in >> t_;
     if (in.error() != 0) return;
     if (t_ < 0.0) {
-        program_error_stream(__FILE__, __LINE__) << "Parameter < 0.0 in Bead load function - CHANGED TO 0.0\n";
-        program_error_stream(__FILE__, __LINE__) << "Parameter was " << t_ << "\n";
+        program_error_stream("common/curves/squidges/src/Bead", __LINE__) << "Parameter < 0.0 in Bead load function - CHANGED TO 0.0\n";
+        program_error_stream("common/curves/squidges/src/Bead", __LINE__) << "Parameter was " << t_ << "\n";
         t_ = 0.0;
     } else if (t_ > 1.0) {
-        program_error_stream(__FILE__, __LINE__) << "Parameter > 1.0 in Bead load function - CHANGED TO 1.0\n";
-        program_error_stream(__FILE__, __LINE__) << "Parameter was " << t_ << "\n";
+        program_error_stream("common/curves/squidges/src/Bead", __LINE__) << "Parameter > 1.0 in Bead load function - CHANGED TO 1.0\n";
+        program_error_stream("common/curves/squidges/src/Bead", __LINE__) << "Parameter was " << t_ << "\n";
         t_ = 1.0;
     }
     refresh();
@@ -178,7 +178,7 @@ void BeadList::append_unchecked(Bead* b) {
 
 void BeadList::insert(Bead* b) {
     if (b->t_ < 0.0 || b->t_ > 1.0) {
-        program_error_stream(__FILE__, __LINE__) << "Bad parameter in BeadList::insert\n";
+        program_error_stream("common/curves/squidges/src/Bead", __LINE__) << "Bad parameter in BeadList::insert\n";
     } else if (head_ == nullptr) {
         b->prev_ = b->next_ = nullptr;
         head_ = tail_ = b;

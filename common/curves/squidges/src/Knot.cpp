@@ -15,7 +15,7 @@ QOR_DEFINE_CLASS(Knot, "BaseBeadKnot", 55)
 
 namespace {
 
-void report_invalid(const char* text) { program_error_stream(__FILE__, __LINE__) << text; }
+void report_invalid(const char* text) { program_error_stream("common/curves/squidges/src/Knot", __LINE__) << text; }
 
 void read_vector_in_place(QORIStream& in, Vector2& v) {
     v.~Vector2();

@@ -14,7 +14,7 @@ QOR_DEFINE_CLASS(Squidge, "QORObject", 55)
 
 namespace {
 
-void report(const char* text) { program_error_stream(__FILE__, __LINE__) << text; }
+void report(const char* text) { program_error_stream("common/curves/squidges/src/Squidge", __LINE__) << text; }
 
 bool finite(const Vector2& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 

@@ -63,7 +63,7 @@ double Squidge::distance_along(const CurvePosition& from_in, const CurvePosition
     Knot* r = from.knot->next();
     for (int steps = 0; r != to.knot; ++steps) {
         if (r == nullptr || steps > limit) {
-            program_error_stream(__FILE__, __LINE__) << "Invalid data passed to Squidge::distance_along\n";
+            program_error_stream("common/curves/squidges/src/SquidgeWalks", __LINE__) << "Invalid data passed to Squidge::distance_along\n";
             return -1.0;
         }
         sum += segment_length(r, 0.0, 1.0);
