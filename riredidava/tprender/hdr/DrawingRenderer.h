@@ -154,6 +154,12 @@ private:
     IntRect effect_area(int margin) const;
     bool skips(int code, bool literal) const;
     void switch_row(int row);
+    // The pass scaler's x mapping laid out as tables, so that reducing runs
+    // look their pixels up instead of dividing for each.
+    void map_x(const SpanScaler& s);
+    bool mapped(const SpanScaler& s, int x0, int x1) const {
+        return &s == mapped_ && x0 >= 0 && x1 < static_cast<int>(dest_starts_.size());
+    }
     void accumulate(int x, const RenderColour& c, std::uint32_t w) {
         add_sums(x, static_cast<std::uint32_t>(c.r) * w, static_cast<std::uint32_t>(c.g) * w,
                  static_cast<std::uint32_t>(c.b) * w, static_cast<std::uint32_t>(c.a) * w, w);
@@ -175,6 +181,10 @@ private:
     std::vector<PixelSums> sums_;
     int sums_lo_ = 0, sums_hi_ = 0;
     std::unique_ptr<CoverageSumTable> coverage_sums_;
+    // For the scaler mapped_: dest_start and dest_end of each source x below
+    // its limit, and the source start of each destination x up to the width.
+    const SpanScaler* mapped_ = nullptr;
+    std::vector<int> dest_starts_, dest_ends_, source_starts_;
     int blend_limit_, thickening_limit_;
     const DrawOneBitRLERunArray* grey_mask_;
     bool effects_needed_ = false;

@@ -363,7 +363,9 @@ void DrawingRenderer::constant_run(int code, int coverage, int row, int x0, int 
     const RenderColour c = straight(code);
     const int d = coverage == 255 ? c.a : c.a * coverage / 255;
     if (d == 0) return;
-    const int d0 = s.dest_start(static_cast<std::uint16_t>(x0)), d1 = s.dest_end(static_cast<std::uint16_t>(x1));
+    const bool table = mapped(s, x0, x1);
+    const int d0 = table ? dest_starts_[static_cast<std::size_t>(x0)] : s.dest_start(static_cast<std::uint16_t>(x0));
+    const int d1 = table ? dest_ends_[static_cast<std::size_t>(x1)] : s.dest_end(static_cast<std::uint16_t>(x1));
     if (!accumulating()) {
         if (d == 255 || !alpha_) {
             span_blend(row, d0, d1, c.r, c.g, c.b, d);
@@ -377,6 +379,24 @@ void DrawingRenderer::constant_run(int code, int coverage, int row, int x0, int 
     if (d < 255) pm = {c.r * d / 255, c.g * d / 255, c.b * d / 255, d};
     pm.a = d;
     // Each pixel's source extent ends where the next one's starts.
+    if (table && d1 < static_cast<int>(source_starts_.size()) - 1) {
+        const int* starts = source_starts_.data();
+        for (int j = d0; j <= d1; ++j) {
+            const int lo = std::max(x0, starts[j]), hi = std::min(x1, starts[j + 1] - 1);
+            if (hi < lo) continue;
+            const auto w = static_cast<std::uint32_t>(hi - lo + 1);
+            PixelSums& p = sums_[static_cast<std::size_t>(j)];
+            p.r += static_cast<std::uint32_t>(pm.r) * w;
+            p.g += static_cast<std::uint32_t>(pm.g) * w;
+            p.b += static_cast<std::uint32_t>(pm.b) * w;
+            p.a += static_cast<std::uint32_t>(pm.a) * w;
+            p.w += w;
+        }
+        // Columns of the span left without weight are skipped by the flush.
+        sums_lo_ = std::min(sums_lo_, d0);
+        sums_hi_ = std::max(sums_hi_, d1 + 1);
+        return;
+    }
     SpanScaler::SourceStarts starts(s, static_cast<std::uint16_t>(d0));
     int start = starts.value();
     for (int j = d0; j <= d1; ++j) {
@@ -392,7 +412,9 @@ void DrawingRenderer::literal_run(int code, const std::uint8_t* greys, const std
     if (skips(code, true)) return;
     if (row < area_.min_y() || row >= area_.max_y() || x1 < x0) return;
     const RenderColour c = straight(code);
-    const int d0 = s.dest_start(static_cast<std::uint16_t>(x0)), d1 = s.dest_end(static_cast<std::uint16_t>(x1));
+    const bool table = mapped(s, x0, x1);
+    const int d0 = table ? dest_starts_[static_cast<std::size_t>(x0)] : s.dest_start(static_cast<std::uint16_t>(x0));
+    const int d1 = table ? dest_ends_[static_cast<std::size_t>(x1)] : s.dest_end(static_cast<std::uint16_t>(x1));
     const int o = x1 - x0 + 1, m = d1 - d0 + 1;
     if (m <= 0) return;
     auto alpha_of = [&](int k) {
@@ -429,7 +451,12 @@ void DrawingRenderer::literal_run(int code, const std::uint8_t* greys, const std
     // Pixel j's group starts at j × o / m, stepped by the quotient and
     // remainder of o / m; the sums of a group are added once.
     const std::uint64_t* adds = coverage_sums_->get(c, clamps);
-    const int step = o / m, rest = o % m;
+    // Run and pixel counts are at most 2^16: small pixel counts divide by a multiply.
+    const int step = m <= 255 ? static_cast<int>(divide_by_byte(static_cast<std::uint32_t>(o),
+                                                                static_cast<std::uint32_t>(m)))
+                              : o / m;
+    const int rest = o - step * m;
+    PixelSums* out = sums_.data() + d0;
     int first = 0, remainder = 0;
     for (int j = 0; j < m; ++j) {
         int next = first + step;
@@ -443,16 +470,46 @@ void DrawingRenderer::literal_run(int code, const std::uint8_t* greys, const std
         std::uint32_t r = 0, g = 0, b = 0, a = 0;
         for (int k = first; k < end;) {
             const int stop = std::min(end, k + CoverageSumTable::kMaxPixels);
-            std::uint64_t v = 0;
-            for (; k < stop; ++k) v += adds[greys[k]];
-            r += CoverageSumTable::red(v);
-            g += CoverageSumTable::green(v);
-            b += CoverageSumTable::blue(v);
-            a += CoverageSumTable::alpha(v);
+            // Two chains of adds, so that a group's loads overlap.
+            std::uint64_t v = 0, u = 0;
+            for (; k + 1 < stop; k += 2) {
+                v += adds[greys[k]];
+                u += adds[greys[k + 1]];
+            }
+            if (k < stop) v += adds[greys[k++]];
+            // Each chain holds at most half a group's entries, within its 16-bit fields.
+            r += CoverageSumTable::red(v) + CoverageSumTable::red(u);
+            g += CoverageSumTable::green(v) + CoverageSumTable::green(u);
+            b += CoverageSumTable::blue(v) + CoverageSumTable::blue(u);
+            a += CoverageSumTable::alpha(v) + CoverageSumTable::alpha(u);
         }
-        add_sums(d0 + j, r, g, b, a, static_cast<std::uint32_t>(end - first));
+        PixelSums& p = out[j];
+        p.r += r;
+        p.g += g;
+        p.b += b;
+        p.a += a;
+        p.w += static_cast<std::uint32_t>(end - first);
         first = next;
     }
+    sums_lo_ = std::min(sums_lo_, d0);
+    sums_hi_ = std::max(sums_hi_, d1 + 1);
+}
+
+void DrawingRenderer::map_x(const SpanScaler& s) {
+    mapped_ = nullptr;
+    const int limit = s.source_x_limit();
+    if (!accumulating() || width_ >= 0xffff) return;
+    dest_starts_.resize(static_cast<std::size_t>(limit));
+    dest_ends_.resize(static_cast<std::size_t>(limit));
+    for (int x = 0; x < limit; ++x) {
+        dest_starts_[static_cast<std::size_t>(x)] = s.dest_start(static_cast<std::uint16_t>(x));
+        dest_ends_[static_cast<std::size_t>(x)] = s.dest_end(static_cast<std::uint16_t>(x));
+    }
+    source_starts_.resize(static_cast<std::size_t>(width_) + 1);
+    SpanScaler::SourceStarts starts(s, 0);
+    source_starts_[0] = starts.value();
+    for (int j = 1; j <= width_; ++j) source_starts_[static_cast<std::size_t>(j)] = starts.next();
+    mapped_ = &s;
 }
 
 void DrawingRenderer::flush_accumulator() {
@@ -486,7 +543,9 @@ void DrawingRenderer::grey_pass(int k, bool first_pass) {
     const RatioTransform t = RatioTransform::at_level(transform_, level, size);
     GreySpanScaler s(t, area_, halved_size(level, size), vertical_accumulation_, &grey_constant_step,
                      &grey_literal_step, this, 0, 0, drawing_->clamp_table(0));
+    map_x(s);
     drawing_->render_grey(k, s, level, grey_mask_, first_pass);
+    mapped_ = nullptr;
 }
 
 void DrawingRenderer::render() {
