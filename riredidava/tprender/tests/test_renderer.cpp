@@ -336,6 +336,77 @@ TEST_F(Renderer, ReducedRowsFollowTheAveragingRules) {
     }
 }
 
+// Hands the renderer its runs through a copy of the pass's scaler, whose x
+// mapping the renderer has not laid out: each run maps its pixels itself.
+class SelfMappedDrawing : public FixtureDrawing {
+public:
+    using FixtureDrawing::FixtureDrawing;
+    void render_grey(int k, GreySpanScaler& s, int level, const DrawOneBitRLERunArray* mask,
+                     bool first) const override {
+        GreySpanScaler copy(s);
+        FixtureDrawing::render_grey(k, copy, level, mask, first);
+    }
+};
+
+TEST_F(Renderer, ReducedRunsLookedUpMatchRunsMappedThemselves) {
+    std::mt19937 rng(31);
+    const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const int codes[] = {kInk, kRed, kBlue, kWhite};
+    // x and y scales: reductions, a reduction in y only, one past a halving.
+    const std::array<int, 4> scales[] = {{1, 3, 1, 3}, {1, 8, 1, 8}, {2, 5, 1, 2}, {3, 8, 3, 8},
+                                         {1, 1, 1, 4}, {5, 6, 1, 1}, {1, 2, 2, 1}, {1, 7, 1, 5}};
+    for (int trial = 0; trial < 200; ++trial) {
+        const auto [xn, xd, yn, yd] = scales[pick(static_cast<int>(std::size(scales)))];
+        const int w = 1 + pick(150), h = 1 + pick(12);
+        const int dw = std::max(1, w * xn / xd), dh = std::max(1, h * yn / yd);
+        FixtureDrawing::Rows rows;
+        for (int y = 0; y < h; ++y)
+            for (int x = pick(3); x < w; x += pick(3)) {
+                const int x1 = std::min(w - 1, x + pick(20));
+                std::vector<std::uint8_t> greys;
+                if (pick(2))
+                    for (int i = x; i <= x1; ++i)
+                        greys.push_back(static_cast<std::uint8_t>(pick(3) == 0 ? 255 : pick(256)));
+                rows[y].push_back({x, x1, codes[pick(4)], pick(3) == 0 ? 255 : pick(256), greys});
+                x = x1 + 1;
+            }
+        std::vector<std::uint8_t> clamps;
+        if (pick(3) == 0)
+            for (int g = 0; g < 256; ++g) clamps.push_back(static_cast<std::uint8_t>(pick(256)));
+        FixtureDrawing looked_up(w, h);
+        SelfMappedDrawing mapped(w, h);
+        for (FixtureDrawing* d : {&looked_up, static_cast<FixtureDrawing*>(&mapped)}) {
+            d->greys.push_back(rows);
+            d->clamps.push_back(clamps);
+            d->levels = 1 + pick(3);
+        }
+        mapped.levels = looked_up.levels;
+        const bool alpha = pick(2) == 0, vertical = pick(2) == 0;
+        // A part of the pixmap, so that runs fall outside the area's columns too.
+        const int ax = pick(dw), ay = pick(dh);
+        const IntRect area(ay + 1 + pick(dh - ay), ay, ax, ax + 1 + pick(dw - ax));
+        std::vector<std::uint8_t> start;
+        std::vector<std::vector<int>> got[2];
+        for (int i = 0; i < 2; ++i) {
+            QORPixmap p(dw, dh, alpha ? 4u : 3u, 8, nullptr, false);
+            if (!p.data()) p.allocate_data();
+            if (i == 0)
+                for (std::size_t b = 0; b < p.data_size(); ++b)
+                    start.push_back(static_cast<std::uint8_t>(pick(3) == 0 ? 255 : pick(256)));
+            std::memcpy(p.data(), start.data(), start.size());
+            {
+                DrawingRenderer r(i == 0 ? &looked_up : static_cast<FixtureDrawing*>(&mapped),
+                                  scale(xn, xd, yn, yd), area, tables(), &p, false, false, false, vertical, -1, -1,
+                                  nullptr);
+                r.render();
+            }
+            for (int y = 0; y < dh; ++y) got[i].push_back(pixels(p, y));
+        }
+        ASSERT_EQ(got[0], got[1]) << "trial " << trial << ": " << w << " x " << h << " at " << xn << "/" << xd
+                                  << " by " << yn << "/" << yd << (vertical ? ", accumulating rows" : "");
+    }
+}
+
 TEST_F(Renderer, ReducingOnlyInYDoesNotAccumulate) {
     FixtureDrawing d(2, 4);
     DrawingRenderer r(&d, scale(1, 1, 1, 2), IntVector2(2, 2), tables(), true, true, true, false, false, -1, -1,
