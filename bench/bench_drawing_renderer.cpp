@@ -52,6 +52,13 @@ public:
     // The level's runs, kept in level_rows; flattened once all are in.
     void add_level(FixtureDrawing::Rows rows) { level_rows.push_back(std::move(rows)); }
     void flatten() {
+        // The literal runs' bytes lie in one block, row after row, as a
+        // drawing's encoded rows hold them.
+        std::size_t bytes = 0;
+        for (const FixtureDrawing::Rows& rows : level_rows)
+            for (const auto& [y, runs] : rows)
+                for (const FixtureRun& r : runs) bytes += r.greys.size();
+        tones.reserve(bytes);
         for (std::size_t k = 0; k < level_rows.size(); ++k) {
             Level l;
             const int h = (kH + (1 << k) - 1) >> k;
@@ -59,8 +66,14 @@ public:
                 l.first.push_back(l.runs.size());
                 const auto it = level_rows[k].find(y);
                 if (it != level_rows[k].end())
-                    for (const FixtureRun& r : it->second)
-                        l.runs.push_back({r.x0, r.x1, r.code, r.grey, r.greys.empty() ? nullptr : r.greys.data()});
+                    for (const FixtureRun& r : it->second) {
+                        const std::uint8_t* g = nullptr;
+                        if (!r.greys.empty()) {
+                            g = tones.data() + tones.size();
+                            tones.insert(tones.end(), r.greys.begin(), r.greys.end());
+                        }
+                        l.runs.push_back({r.x0, r.x1, r.code, r.grey, g});
+                    }
             }
             l.first.push_back(l.runs.size());
             flat.push_back(std::move(l));
@@ -99,6 +112,7 @@ public:
     }
     std::vector<FixtureDrawing::Rows> level_rows;
     std::vector<Level> flat;
+    std::vector<std::uint8_t> tones;  // reserved whole before the runs point into it
 };
 
 // The palette the ink's code is coloured by.

@@ -477,11 +477,12 @@ void DrawingRenderer::literal_run(int code, const std::uint8_t* greys, const std
                 u += adds[greys[k + 1]];
             }
             if (k < stop) v += adds[greys[k++]];
-            // Each chain holds at most half a group's entries, within its 16-bit fields.
-            r += CoverageSumTable::red(v) + CoverageSumTable::red(u);
-            g += CoverageSumTable::green(v) + CoverageSumTable::green(u);
-            b += CoverageSumTable::blue(v) + CoverageSumTable::blue(u);
-            a += CoverageSumTable::alpha(v) + CoverageSumTable::alpha(u);
+            // Both chains together hold at most kMaxPixels entries: no field carries.
+            v += u;
+            r += CoverageSumTable::red(v);
+            g += CoverageSumTable::green(v);
+            b += CoverageSumTable::blue(v);
+            a += CoverageSumTable::alpha(v);
         }
         PixelSums& p = out[j];
         p.r += r;
