@@ -215,7 +215,9 @@ int smooth_shift_row_rgba8_avx2(uint8_t* out, const uint8_t* base, intptr_t stri
     const uint8_t* bottom = top + stride;
     int i = 0;
     for (; i + 8 <= n; i += 8, out += 32) {
-        const auto at = [&](const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 4 * i)); };
+        const auto at = [&](const uint8_t* p) {
+            return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 4 * i));
+        };
         const __m256i t0 = at(top), t1 = at(top + 4), b0 = at(bottom), b1 = at(bottom + 4);
         // Each channel's left and right taps side by side, weighted and summed.
         const __m256i tlo = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(t0, t1), wx);

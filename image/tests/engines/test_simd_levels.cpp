@@ -85,7 +85,8 @@ TEST(SimdLevels, OverIntoRgbRowsMatchesThePlainLoopAtEveryLevel) {
         const int h = 3;
         DGImage src(DG_RGBA8, nullptr, w, h);
         const std::vector<uint8_t> pixels = premultiplied_pixels(w * h, uint32_t(w));
-        for (int row = 0; row < h; ++row) std::memcpy(dgt::at(src, 0, row), &pixels[size_t(row) * w * 4], size_t(w) * 4);
+        for (int row = 0; row < h; ++row)
+            std::memcpy(dgt::at(src, 0, row), &pixels[size_t(row) * w * 4], size_t(w) * 4);
         for (const Place at : {Place{0, 0}, Place{1, 1}, Place{-3, -1}, Place{5, 2}}) {
             std::vector<uint8_t> expected;
             for (SimdLevel level : levels_here()) {
