@@ -15,6 +15,8 @@ int over_row_rgba8_avx2(uint8_t* d, const uint8_t* s, int n, bool swap_red_blue)
 // the source where the destination alpha is 0, and sums saturating at 255 for
 // samples above their alpha.
 int over_row_rgba8_rows_avx2(uint8_t* d, const uint8_t* s, int n);
+// The same over of DG_RGBA8 pixels into three-byte R, G, B pixels.
+int over_row_rgb_avx2(uint8_t* d, const uint8_t* s, int n);
 // A literal run of a run-length raster laid over n DG_RGBA8 or DG_BGRA8 pixels:
 // pixel i takes colour block[first] (i = 0) or block[bytes[i - 1]], and each
 // pixel becomes c + d - round(d a / 255) per byte, modulo 256, whatever the
@@ -27,6 +29,9 @@ int over_literal_avx2(uint8_t* d, const uint32_t* block, uint8_t first, const ui
 // is the weight table in block order (16 bytes an entry). The plain loop's sums.
 int smooth_row_rgba8_avx2(uint8_t* out, const uint8_t* base, intptr_t stride, int64_t u, int64_t v, int64_t du,
                           int64_t dv, int n, const void* block_weights);
+// The same samples along a row that steps by exactly one source pixel (du one
+// pixel, dv 0), where every sample shares its weights: eight at a time.
+int smooth_shift_row_rgba8_avx2(uint8_t* out, const uint8_t* base, intptr_t stride, int64_t u, int64_t v, int n);
 // Two rows of DG_RGBA8 2x2 blocks averaged (sum >> 2), four pairs a step.
 int reduce_pairs_rgba8_sse2(const uint8_t* r0, const uint8_t* r1, int pairs, uint8_t* out);
 

@@ -281,6 +281,14 @@ void smooth_affine(DGOpEngine& e, DGImageRecord& d, const double* p) {
         int i = i0;
 #if defined(__x86_64__)
         if (wide && i < i1) {
+            // A row stepping by one whole source pixel shares one set of weights.
+            const bool shift = st.du == 65536 && st.dv == 0;
+            const auto sample = [&](uint8_t* out, int from, int n) {
+                const int64_t u = u0 + from * st.du, v = v0 + from * st.dv;
+                const int done = shift ? dg_simd::smooth_shift_row_rgba8_avx2(out, base, stride, u, v, n) : 0;
+                dg_simd::smooth_row_rgba8_avx2(out + 4 * done, base, stride, u + done * st.du, v + done * st.dv,
+                                               st.du, st.dv, n - done, blocks);
+            };
             if constexpr (Over) {
                 // Sampled a batch at a time, then laid over with the row rule,
                 // which composites as the interior loop does.
@@ -288,13 +296,11 @@ void smooth_affine(DGOpEngine& e, DGImageRecord& d, const double* p) {
                 alignas(32) uint8_t batch[4 * kBatch];
                 for (; i < i1; i += kBatch) {
                     const int n = std::min(kBatch, i1 - i);
-                    dg_simd::smooth_row_rgba8_avx2(batch, base, stride, u0 + i * st.du, v0 + i * st.dv, st.du,
-                                                   st.dv, n, blocks);
+                    sample(batch, i, n);
                     dg_over_row_rgba8(dp + static_cast<intptr_t>(i) * 4, batch, n, false);
                 }
             } else {
-                dg_simd::smooth_row_rgba8_avx2(dp + static_cast<intptr_t>(i) * 4, base, stride, u0 + i * st.du,
-                                               v0 + i * st.dv, st.du, st.dv, i1 - i, blocks);
+                sample(dp + static_cast<intptr_t>(i) * 4, i, i1 - i);
             }
             i = i1;
         }

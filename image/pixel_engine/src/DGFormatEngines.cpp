@@ -107,6 +107,14 @@ class OpEngine_1000_1003 final : public FormatEngine<OpEngine_1000_1003, DG_RGBA
 public:
     explicit OpEngine_1000_1003(DGImage& image) : FormatEngine(image) {}
     auto writer(const DGImageRecord&) const { return PixelWriter<RgbaToRgb<0, 1, 2>, 3>{{dg_product_table()}}; }
+    void compositeAt(DGImageRecord& d) override {
+        const DGImageRecord& s = record_;
+        const int cw = image().clipped_width(), ch = image().clipped_height();
+        if (cw <= 0 || ch <= 0 || !s.cursor || !d.cursor) return;
+        const uint8_t* sp = s.cursor;
+        uint8_t* dp = d.cursor;
+        for (int j = 0; j < ch; ++j, sp += s.bytes_per_row, dp += d.bytes_per_row) dg_over_row_rgba8_rgb8(dp, sp, cw);
+    }
 };
 
 class OpEngine_1000_1004 final : public FormatEngine<OpEngine_1000_1004, DG_RGBA8, kPlacedAndScaled> {
@@ -225,6 +233,15 @@ DGOpEngine* make(DGImage& image) {
 void dg_over_row_rgba8(uint8_t* d, const uint8_t* s, int n, bool swap_red_blue) {
     if (swap_red_blue) over_row<true>(d, s, n);
     else over_row<false>(d, s, n);
+}
+
+void dg_over_row_rgba8_rgb8(uint8_t* d, const uint8_t* s, int n) {
+    int i = 0;
+#if defined(__x86_64__)
+    if (simd_level() >= SimdLevel::AVX2) i = dg_simd::over_row_rgb_avx2(d, s, n);
+#endif
+    const RgbaToRgb<0, 1, 2> rule{dg_product_table()};
+    for (; i < n; ++i) rule.over(d + 3 * i, s + 4 * i);
 }
 
 DGOpEngine* dg_make_engine_1000_1000(DGImage& source) { return make<OpEngine_1000_1000>(source); }

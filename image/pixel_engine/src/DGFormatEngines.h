@@ -179,6 +179,9 @@ DGOpEngine* dg_make_engine_1017_1005(DGImage& source);
 // DG_BGRA8 destination).
 void dg_over_row_rgba8(uint8_t* d, const uint8_t* s, int n, bool swap_red_blue);
 
+// The same over of n DG_RGBA8 source pixels into the three-byte R, G, B row d.
+void dg_over_row_rgba8_rgb8(uint8_t* d, const uint8_t* s, int n);
+
 // n copies of the 32-bit word (in memory order) from p.
 void dg_fill_words(uint8_t* p, int64_t n, uint32_t word);
 

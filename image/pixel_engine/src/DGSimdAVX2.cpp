@@ -10,18 +10,43 @@
 
 namespace {
 
+// Eight premultiplied source pixels over eight destination pixels, the SSE2
+// form's arithmetic: s + d - round(d a / 255) per byte (modulo 256), or with
+// Rows the pixel rows' rule, which keeps the source over a clear destination
+// and saturates the sum (d - round(d a / 255) is round(d (255 - a) / 255),
+// there being no ties). Alpha-0 source pixels are left to the caller.
+template <bool Rows>
+inline __m256i over8(__m256i sv, __m256i dv) {
+    const __m256i zero = _mm256_setzero_si256(), round = _mm256_set1_epi16(128), low = _mm256_set1_epi16(0xFF);
+    const __m256i spread = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
+                                            6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+    const __m256i slo = _mm256_unpacklo_epi8(sv, zero), shi = _mm256_unpackhi_epi8(sv, zero);
+    const __m256i dlo = _mm256_unpacklo_epi8(dv, zero), dhi = _mm256_unpackhi_epi8(dv, zero);
+    const __m256i alo = _mm256_shuffle_epi8(slo, spread), ahi = _mm256_shuffle_epi8(shi, spread);
+    const __m256i tlo = _mm256_add_epi16(_mm256_mullo_epi16(dlo, alo), round);
+    const __m256i thi = _mm256_add_epi16(_mm256_mullo_epi16(dhi, ahi), round);
+    const __m256i mlo = _mm256_srli_epi16(_mm256_add_epi16(tlo, _mm256_srli_epi16(tlo, 8)), 8);
+    const __m256i mhi = _mm256_srli_epi16(_mm256_add_epi16(thi, _mm256_srli_epi16(thi, 8)), 8);
+    if constexpr (Rows) {
+        const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+        const __m256i r =
+            _mm256_adds_epu8(sv, _mm256_packus_epi16(_mm256_sub_epi16(dlo, mlo), _mm256_sub_epi16(dhi, mhi)));
+        return _mm256_blendv_epi8(r, sv, _mm256_cmpeq_epi32(_mm256_and_si256(dv, alpha), zero));
+    } else {
+        const __m256i rlo = _mm256_and_si256(_mm256_add_epi16(slo, _mm256_sub_epi16(dlo, mlo)), low);
+        const __m256i rhi = _mm256_and_si256(_mm256_add_epi16(shi, _mm256_sub_epi16(dhi, mhi)), low);
+        return _mm256_packus_epi16(rlo, rhi);
+    }
+}
+
 // Eight pixels at a time where the processor has AVX2; the same arithmetic as
 // the SSE2 form. Swap: the source's red and blue trade places first. Rows: the
-// pixel rows' rule, which keeps the source over a clear destination and
-// saturates the sum (d - round(d a / 255) is round(d (255 - a) / 255), there
-// being no ties). Returns the pixels done.
+// pixel rows' rule. Returns the pixels done.
 template <bool Swap, bool Rows = false>
 int over_row_avx2(uint8_t* d, const uint8_t* s, int n) {
     int i = 0;
-    const __m256i zero = _mm256_setzero_si256(), round = _mm256_set1_epi16(128), low = _mm256_set1_epi16(0xFF);
+    const __m256i zero = _mm256_setzero_si256();
     const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-    const __m256i spread = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
-                                            6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
     const __m256i swap = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15, 2, 1, 0, 3, 6, 5, 4,
                                           7, 10, 9, 8, 11, 14, 13, 12, 15);
     for (; i + 8 <= n; i += 8) {
@@ -36,24 +61,48 @@ int over_row_avx2(uint8_t* d, const uint8_t* s, int n) {
             continue;
         }
         const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 4 * i));
-        const __m256i slo = _mm256_unpacklo_epi8(sv, zero), shi = _mm256_unpackhi_epi8(sv, zero);
-        const __m256i dlo = _mm256_unpacklo_epi8(dv, zero), dhi = _mm256_unpackhi_epi8(dv, zero);
-        const __m256i alo = _mm256_shuffle_epi8(slo, spread), ahi = _mm256_shuffle_epi8(shi, spread);
-        const __m256i tlo = _mm256_add_epi16(_mm256_mullo_epi16(dlo, alo), round);
-        const __m256i thi = _mm256_add_epi16(_mm256_mullo_epi16(dhi, ahi), round);
-        const __m256i mlo = _mm256_srli_epi16(_mm256_add_epi16(tlo, _mm256_srli_epi16(tlo, 8)), 8);
-        const __m256i mhi = _mm256_srli_epi16(_mm256_add_epi16(thi, _mm256_srli_epi16(thi, 8)), 8);
-        __m256i r;
-        if constexpr (Rows) {
-            r = _mm256_adds_epu8(sv, _mm256_packus_epi16(_mm256_sub_epi16(dlo, mlo), _mm256_sub_epi16(dhi, mhi)));
-            r = _mm256_blendv_epi8(r, sv, _mm256_cmpeq_epi32(_mm256_and_si256(dv, alpha), zero));
-        } else {
-            const __m256i rlo = _mm256_and_si256(_mm256_add_epi16(slo, _mm256_sub_epi16(dlo, mlo)), low);
-            const __m256i rhi = _mm256_and_si256(_mm256_add_epi16(shi, _mm256_sub_epi16(dhi, mhi)), low);
-            r = _mm256_packus_epi16(rlo, rhi);
-        }
+        __m256i r = over8<Rows>(sv, dv);
         if (t_mask) r = _mm256_blendv_epi8(r, dv, transparent);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i), r);
+    }
+    return i;
+}
+
+// Eight DG_RGBA8 source pixels over eight three-byte pixels (R, G, B): the
+// destination widened to words (its pixels 0-3 from the first 16 bytes, 4-7
+// from bytes 8-23, so nothing past the 24 is read), laid over as the 4-byte
+// rows are and narrowed again. Returns the pixels done.
+int over_rgb_avx2(uint8_t* d, const uint8_t* s, int n) {
+    int i = 0;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i widen = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 4, 5, 6, -1, 7, 8, 9,
+                                           -1, 10, 11, 12, -1, 13, 14, 15, -1);
+    const __m256i narrow = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6,
+                                            8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    for (; i + 8 <= n; i += 8) {
+        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * i));
+        const __m256i sa = _mm256_and_si256(sv, alpha);
+        const __m256i transparent = _mm256_cmpeq_epi32(sa, zero);
+        const int t_mask = _mm256_movemask_epi8(transparent);
+        if (t_mask == -1) continue;
+        uint8_t* q = d + 3 * i;
+        __m256i r = sv;
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(sa, alpha)) != -1) {
+            const __m256i dv = _mm256_shuffle_epi8(
+                _mm256_setr_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)),
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 8))),
+                widen);
+            r = over8<false>(sv, dv);
+            if (t_mask) r = _mm256_blendv_epi8(r, dv, transparent);
+        }
+        r = _mm256_shuffle_epi8(r, narrow);
+        const __m128i lo = _mm256_castsi256_si128(r), hi = _mm256_extracti128_si256(r, 1);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(q), lo);
+        const int lo_tail = _mm_extract_epi32(lo, 2), hi_tail = _mm_extract_epi32(hi, 2);
+        std::memcpy(q + 8, &lo_tail, 4);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(q + 12), hi);
+        std::memcpy(q + 20, &hi_tail, 4);
     }
     return i;
 }
@@ -150,11 +199,48 @@ int smooth_row_rgba8_avx2(uint8_t* out, const uint8_t* base, intptr_t stride, in
     return i;
 }
 
+int smooth_shift_row_rgba8_avx2(uint8_t* out, const uint8_t* base, intptr_t stride, int64_t u, int64_t v, int n) {
+    // Every sample has the fractions of the first, so the block weights of the
+    // table, 2 x (128 - fx | fx) x (128 - fy | fy) over 32768, split into a
+    // horizontal pass of byte weights and a vertical one: the same sums over
+    // 16384, exactly. A column weight of 128 (fx = 0) does not fit a signed
+    // byte: it is halved, and the row weights doubled.
+    const int64_t bu = u - 32768, bv = v - 32768;
+    const int fx = static_cast<int>((bu >> 9) & 127), fy = static_cast<int>((bv >> 9) & 127);
+    int wl = 128 - fx, wt = 128 - fy, wb = fy;
+    if (fx == 0) wl = 64, wt *= 2, wb *= 2;
+    const __m256i wx = _mm256_set1_epi16(static_cast<int16_t>(wl | (fx << 8)));
+    const __m256i wy = _mm256_set1_epi32(wt | (wb << 16));
+    const uint8_t* top = base + (bv >> 16) * stride + (bu >> 16) * 4;
+    const uint8_t* bottom = top + stride;
+    int i = 0;
+    for (; i + 8 <= n; i += 8, out += 32) {
+        const auto at = [&](const uint8_t* p) {
+            return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 4 * i));
+        };
+        const __m256i t0 = at(top), t1 = at(top + 4), b0 = at(bottom), b1 = at(bottom + 4);
+        // Each channel's left and right taps side by side, weighted and summed.
+        const __m256i tlo = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(t0, t1), wx);
+        const __m256i thi = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(t0, t1), wx);
+        const __m256i blo = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(b0, b1), wx);
+        const __m256i bhi = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(b0, b1), wx);
+        // Then each channel's top and bottom sums, weighted by rows.
+        const auto down = [&](__m256i tb) { return _mm256_srli_epi32(_mm256_madd_epi16(tb, wy), 14); };
+        const __m256i r0 = down(_mm256_unpacklo_epi16(tlo, blo)), r1 = down(_mm256_unpackhi_epi16(tlo, blo));
+        const __m256i r2 = down(_mm256_unpacklo_epi16(thi, bhi)), r3 = down(_mm256_unpackhi_epi16(thi, bhi));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                            _mm256_packus_epi16(_mm256_packus_epi32(r0, r1), _mm256_packus_epi32(r2, r3)));
+    }
+    return i;
+}
+
 int over_row_rgba8_avx2(uint8_t* d, const uint8_t* s, int n, bool swap_red_blue) {
     return swap_red_blue ? over_row_avx2<true>(d, s, n) : over_row_avx2<false>(d, s, n);
 }
 
 int over_row_rgba8_rows_avx2(uint8_t* d, const uint8_t* s, int n) { return over_row_avx2<false, true>(d, s, n); }
+
+int over_row_rgb_avx2(uint8_t* d, const uint8_t* s, int n) { return over_rgb_avx2(d, s, n); }
 
 }  // namespace dg_simd
 #endif

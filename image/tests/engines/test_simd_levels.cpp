@@ -74,6 +74,35 @@ TEST(SimdLevels, OverRowsMatchThePlainLoopAtEveryLevel) {
     }
 }
 
+// RGBA placed over three-byte RGB rows: every branch of the wide loop (blocks
+// clear, opaque and mixed), tails, placements off any alignment and clipped on
+// every side give the same bytes at every level.
+TEST(SimdLevels, OverIntoRgbRowsMatchesThePlainLoopAtEveryLevel) {
+    struct Place {
+        int x, y;
+    };
+    for (int w : {1, 7, 8, 9, 16, 17, 31, 33, 67}) {
+        const int h = 3;
+        DGImage src(DG_RGBA8, nullptr, w, h);
+        const std::vector<uint8_t> pixels = premultiplied_pixels(w * h, uint32_t(w));
+        for (int row = 0; row < h; ++row)
+            std::memcpy(dgt::at(src, 0, row), &pixels[size_t(row) * w * 4], size_t(w) * 4);
+        for (const Place at : {Place{0, 0}, Place{1, 1}, Place{-3, -1}, Place{5, 2}}) {
+            std::vector<uint8_t> expected;
+            for (SimdLevel level : levels_here()) {
+                ScopedSimdLevel forced(level);
+                DGImage dst(DG_RGB8, nullptr, w + 4, h + 1);
+                dgt::fill_bytes(dst, uint32_t(w) * 3 + 1);
+                ASSERT_EQ(src.compositeAt(at.x, at.y, dst.bitmap()), 1);
+                const std::vector<uint8_t> got = dgt::bytes_of(dst);
+                if (level == SimdLevel::NONE) expected = got;
+                else EXPECT_EQ(got, expected) << "level " << int(level) << " width " << w << " at " << at.x << ", "
+                                              << at.y;
+            }
+        }
+    }
+}
+
 TEST(SimdLevels, ReduceByTwoMatchesThePlainLoopAtEveryLevel) {
     for (int w : {8, 9, 16, 19, 33, 70}) {
         const int h = 5, dw = (w + 1) / 2, dh = (h + 1) / 2;
@@ -109,6 +138,13 @@ TEST(SimdLevels, SmoothAffineMatchesThePlainLoopAtEveryLevel) {
         {"steep", {20.0, -5.0, 2.0, 44.0, 28.0, 47.0}},
         {"wholly inside", {-60.0, -50.0, -60.0, 90.0, 110.0, 90.0}},
         {"wholly outside", {70.0, 60.0, 70.0, 80.0, 90.0, 80.0}},
+        // Shifts by fractions of a pixel (every sample of a row shares its
+        // weights), among them no fraction across or none down.
+        {"shifted by fractions", {5.3, 4.6, 5.3, 27.6, 42.3, 27.6}},
+        {"shifted by a fraction down", {5.0, 4.7, 5.0, 27.7, 42.0, 27.7}},
+        {"shifted by a fraction across", {5.8, 4.0, 5.8, 27.0, 42.8, 27.0}},
+        {"shifted by fractions past the edges", {-3.45, -2.2, -3.45, 20.8, 33.55, 20.8}},
+        {"shifted by fractions and mirrored", {42.3, 4.6, 42.3, 27.6, 5.3, 27.6}},
     };
     for (int sw : {1, 2, 37}) {
         const int sh = sw == 37 ? 23 : 3;
