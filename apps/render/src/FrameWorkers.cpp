@@ -161,7 +161,8 @@ bool FrameWorkers::take_report(Worker& w, Report& report) {
     report.signal = h.signal;
     report.ms = h.ms;
     report.messages = std::move(text);
-    w.owed += count_;
+    // A worker ends at its first frame not written.
+    w.owed = report.outcome == FrameOutcome::written ? w.owed + count_ : last_ + 1;
     return true;
 }
 

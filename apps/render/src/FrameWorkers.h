@@ -40,7 +40,8 @@ public:
     // be started.
     bool start(int n, int first, int last, const FrameStaging& staging, std::ostream& err, const RenderOne& render);
     // The next report, waiting at most timeout_ms; false when none came. A
-    // worker that ends before reporting a frame it owes reports it failed.
+    // worker ends at its first frame not written; one that ends before
+    // reporting a frame it owes reports that frame failed.
     bool next(Report& report, int timeout_ms);
     // The staging slot the frame is written in.
     int slot_of(int frame) const;
