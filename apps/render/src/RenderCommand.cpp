@@ -383,34 +383,47 @@ int render(const RenderCommandOptions& options, std::ostream& out, std::ostream&
 
     using clock = std::chrono::steady_clock;
     const clock::time_point all = clock::now();
-    FrameWorkers workers;
-    if (jobs > 1 && workers.start(jobs, first, last, staging, err, render_one)) {
-        // Reports come as the workers finish; frames take their names in order.
-        std::map<int, FrameWorkers::Report> ready;
-        for (int frame = first; frame <= last && !stopped();) {
-            const auto it = ready.find(frame);
-            if (it == ready.end()) {
-                FrameWorkers::Report report;
-                if (workers.next(report, 100)) ready[report.frame] = std::move(report);
-                continue;
-            }
-            const FrameWorkers::Report report = std::move(it->second);
-            ready.erase(it);
-            err << report.messages;
-            // A worker stopped by a signal the run did not get (one sent to it alone) stops the run.
-            if (report.outcome == FrameOutcome::stopped && interrupt.signal_number() == 0)
-                worker_signal = report.signal != 0 ? report.signal : SIGTERM;
-            if (!finish(frame, report.outcome, workers.slot_of(frame), report.ms)) break;
-            workers.release(frame);
-            ++frame;
-        }
-        workers.stop();
-    } else {
-        for (int frame = first; frame <= last && !stopped(); ++frame) {
+    int next = first;
+    // Frames up to end, here, one after another; false when the run ends.
+    auto one_by_one = [&](int end) {
+        for (; next <= end; ++next) {
+            if (stopped()) return false;
             const clock::time_point start = clock::now();
-            const FrameOutcome outcome = render_one(frame, staging.frame_path());
-            if (!finish(frame, outcome, 0, std::chrono::duration<double, std::milli>(clock::now() - start).count()))
-                break;
+            const FrameOutcome outcome = render_one(next, staging.frame_path());
+            if (!finish(next, outcome, 0, std::chrono::duration<double, std::milli>(clock::now() - start).count()))
+                return false;
+        }
+        return true;
+    };
+    // The first frame is rendered here even when there are workers: what it
+    // reads and caches, they then share instead of each reading it again.
+    bool going = one_by_one(jobs > 1 ? first : last);
+    FrameWorkers workers;
+    if (going && next <= last) {
+        const int n = std::min(jobs, last - next + 1);
+        if (n > 1 && workers.start(n, next, last, staging, err, render_one)) {
+            // Reports come as the workers finish; frames take their names in order.
+            std::map<int, FrameWorkers::Report> ready;
+            while (next <= last && !stopped()) {
+                const auto it = ready.find(next);
+                if (it == ready.end()) {
+                    FrameWorkers::Report report;
+                    if (workers.next(report, 100)) ready[report.frame] = std::move(report);
+                    continue;
+                }
+                const FrameWorkers::Report report = std::move(it->second);
+                ready.erase(it);
+                err << report.messages;
+                // A worker stopped by a signal the run did not get (one sent to it alone) stops the run.
+                if (report.outcome == FrameOutcome::stopped && interrupt.signal_number() == 0)
+                    worker_signal = report.signal != 0 ? report.signal : SIGTERM;
+                if (!finish(next, report.outcome, workers.slot_of(next), report.ms)) break;
+                workers.release(next);
+                ++next;
+            }
+            workers.stop();
+        } else {
+            one_by_one(last);
         }
     }
     if (failed) return 1;
