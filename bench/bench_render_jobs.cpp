@@ -40,7 +40,7 @@ long high_water_kb(pid_t pid) {
 }
 
 // One run of kaldra-render over the scene with the given jobs, its output
-// thrown away; false when it did not end well. peak_kb: the largest resident
+// thrown away; false unless it ended well with every frame written. peak_kb: the largest resident
 // size of the command or any of its workers; cpu: the seconds of processor
 // time they took together.
 bool render(const std::string& scene, const std::string& out, int jobs, int frames, long& peak_kb, double& cpu) {
@@ -49,7 +49,8 @@ bool render(const std::string& scene, const std::string& out, int jobs, int fram
     std::filesystem::create_directory(out, ec);
     const std::string program = std::string(program_folder_text()) + "/kaldra-render";
     std::vector<std::string> args{program, scene, out + "/f.####.tif", "--jobs", std::to_string(jobs),
-                                  "--frames", "1-" + std::to_string(frames)};
+                                  "--frames", "1-" + std::to_string(frames), "--size",
+                                  std::to_string(kTenLevelWidth) + "x" + std::to_string(kTenLevelHeight)};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -76,6 +77,9 @@ bool render(const std::string& scene, const std::string& out, int jobs, int fram
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (ended != pid) return false;
+    int written = 0;
+    for (const auto& e : std::filesystem::directory_iterator(out, ec)) written += e.path().filename().string()[0] == 'f';
+    if (written != frames) return false;
     cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -91,6 +95,7 @@ struct Figures {
     std::map<int, double> fps;            // by jobs
     std::map<int, double> cpu_ms;         // processor time a frame, by jobs
     std::map<std::pair<int, int>, long> peak_kb;  // by jobs and frames
+    std::map<std::pair<int, int>, double> long_fps;
     std::string load_before, load_after;  // 1, 5 and 15 minute load averages
     ~Figures() {
         if (fps.empty() && peak_kb.empty()) return;
@@ -106,16 +111,26 @@ struct Figures {
             std::printf("\n");
         }
         for (const auto& [run, kb] : peak_kb)
-            std::printf("  peak resident memory over %3d frames of 240 at %d job%s: %.1f MB\n", run.second, run.first,
-                        run.first == 1 ? "" : "s", kb / 1024.0);
+            std::printf("  peak resident memory over %3d frames of 240 at %d job%s: %.1f MB (%.1f frames/s)\n",
+                        run.second, run.first, run.first == 1 ? "" : "s", kb / 1024.0, long_fps[run]);
         std::fflush(stdout);
     }
 };
 Figures figures;
 
+// The scenes live to the end of the process, as the libraries they use; only
+// their folders are removed.
+struct Scenes {
+    std::map<int, TenLevelScene*> made;
+    ~Scenes() {
+        std::error_code ec;
+        for (const auto& [frames, s] : made) std::filesystem::remove_all(s->dir.file(""), ec);
+    }
+};
+
 TenLevelScene& scene(int frames) {
-    static std::map<int, TenLevelScene*> made;
-    TenLevelScene*& s = made[frames];
+    static Scenes scenes;
+    TenLevelScene*& s = scenes.made[frames];
     if (s == nullptr) s = new TenLevelScene(false, frames);
     return *s;
 }
@@ -159,13 +174,16 @@ void BM_RenderCommandMemory(benchmark::State& state) {
     if (figures.load_before.empty()) figures.load_before = load_average();
     const std::string out = s.dir.file("out");
     long peak = 0;
-    double cpu = 0;
+    double cpu = 0, seconds = 0;
     for (auto _ : state) {
-        if (!render(s.folder, out, jobs, 24, peak, cpu)) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!render(s.folder, out, jobs, frames, peak, cpu)) {
             state.SkipWithError("the render command failed");
             return;
         }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
+    if (seconds > 0) figures.long_fps[{jobs, frames}] = frames / seconds;
     state.counters["peak_MB"] = peak / 1024.0;
     figures.peak_kb[{jobs, frames}] = peak;
 }
