@@ -13,6 +13,7 @@
 #include <ostream>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -25,11 +26,12 @@ namespace {
 using Report = FrameWorkers::Report;
 
 // Each frame's file holds its number; frame `dies` ends its worker at once,
-// frame `fails` cannot be rendered, frame `hangs` never ends, deaf to SIGTERM
-// as a node that never asks whether to stop.
-FrameWorkers::RenderOne frames_where(int dies, int fails, int hangs, std::ostream& err) {
+// frame `throws` throws, frame `fails` cannot be rendered, frame `hangs` never
+// ends, deaf to SIGTERM as a node that never asks whether to stop.
+FrameWorkers::RenderOne frames_where(int dies, int throws, int fails, int hangs, std::ostream& err) {
     return [=, &err](int frame, const std::string& path) {
         if (frame == dies) ::_exit(3);
+        if (frame == throws) throw std::runtime_error("thrown in a worker");
         if (frame == hangs) ::signal(SIGTERM, SIG_IGN);
         while (frame == hangs) ::pause();
         err << "about " << frame << "\n";
@@ -71,7 +73,7 @@ TEST(FrameWorkers, EveryFrameIsReportedOnceFromItsSlot) {
         ASSERT_TRUE(staging.open(dir.file(""), false, 2 * c.jobs));
         std::ostringstream err;
         FrameWorkers workers;
-        ASSERT_TRUE(workers.start(c.jobs, c.first, c.last, staging, err, frames_where(0, 0, 0, err)));
+        ASSERT_TRUE(workers.start(c.jobs, c.first, c.last, staging, err, frames_where(0, 0, 0, 0, err)));
         bool all_read = false;
         const std::vector<Report> reports = run(workers, staging, c.last - c.first + 1, all_read);
         workers.stop();
@@ -96,8 +98,8 @@ TEST(FrameWorkers, AWorkerThatDiesOrFailsCostsItsFrame) {
     std::ostringstream err;
     FrameWorkers workers;
     // Three workers over 1..9: frame 4 (the first's second) kills its worker,
-    // frame 6 (the third's second) fails.
-    ASSERT_TRUE(workers.start(3, 1, 9, staging, err, frames_where(4, 6, 0, err)));
+    // frame 8 (the second's third) throws, frame 6 (the third's second) fails.
+    ASSERT_TRUE(workers.start(3, 1, 9, staging, err, frames_where(4, 8, 6, 0, err)));
     bool all_read = false;
     const std::vector<Report> reports = run(workers, staging, 7, all_read);
     // No more come: each failing worker has ended.
@@ -108,8 +110,8 @@ TEST(FrameWorkers, AWorkerThatDiesOrFailsCostsItsFrame) {
     std::set<int> failed, written;
     for (const Report& r : reports) (r.outcome == FrameOutcome::written ? written : failed).insert(r.frame);
     // A worker ends at its first frame not written; the frames after it are not reported.
-    EXPECT_EQ(failed, (std::set<int>{4, 6}));
-    EXPECT_EQ(written, (std::set<int>{1, 2, 3, 5, 8}));
+    EXPECT_EQ(failed, (std::set<int>{4, 6, 8}));
+    EXPECT_EQ(written, (std::set<int>{1, 2, 3, 5}));
 }
 
 TEST(FrameWorkers, StoppingEndsWorkersThatDoNotEnd) {
@@ -118,7 +120,7 @@ TEST(FrameWorkers, StoppingEndsWorkersThatDoNotEnd) {
     ASSERT_TRUE(staging.open(dir.file(""), false, 4));
     std::ostringstream err;
     FrameWorkers workers;
-    ASSERT_TRUE(workers.start(2, 1, 4, staging, err, frames_where(0, 0, 2, err)));
+    ASSERT_TRUE(workers.start(2, 1, 4, staging, err, frames_where(0, 0, 0, 2, err)));
     Report r;
     while (!workers.next(r, 100)) {
     }

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cstring>
+#include <cstdio>
 #include <ostream>
 #include <sstream>
 #include <thread>
@@ -102,25 +102,32 @@ void FrameWorkers::work(int index, int channel, const FrameStaging& staging, std
     // The other workers' channels: held here, they would keep them open after
     // the parent closes them.
     for (const Worker& w : workers_) ::close(w.channel);
-    // The messages go to the parent with each frame, which shows them in order.
-    std::stringbuf said;
-    err.rdbuf(&said);
-    int frame = first_ + index;
-    for (int i = 0; frame <= last_; ++i, frame += count_) {
-        // The slot's earlier frame must have been given its name.
-        char released = 0;
-        if (i >= 2 && !receive_all(channel, &released, 1)) ::_exit(0);
-        const auto start = std::chrono::steady_clock::now();
-        const FrameOutcome outcome = render(frame, staging.frame_path(2 * index + i % 2));
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        err.flush();
-        const std::string text = said.str();
-        said.str("");
-        Header h{frame, static_cast<std::int32_t>(outcome), RenderInterrupt::signal_number(),
-                 static_cast<std::uint32_t>(text.size()), ms};
-        std::string message(reinterpret_cast<const char*>(&h), sizeof h);
-        message += text;
-        if (!send_all(channel, message.data(), message.size()) || outcome != FrameOutcome::written) ::_exit(0);
+    // Nothing may unwind out of here: the callers above are the parent's, and
+    // would go on in this process as if it were the parent. A worker that
+    // ends without its report costs its frame.
+    try {
+        // The messages go to the parent with each frame, which shows them in order.
+        std::stringbuf said;
+        err.rdbuf(&said);
+        int frame = first_ + index;
+        for (int i = 0; frame <= last_; ++i, frame += count_) {
+            // The slot's earlier frame must have been given its name.
+            char released = 0;
+            if (i >= 2 && !receive_all(channel, &released, 1)) ::_exit(0);
+            const auto start = std::chrono::steady_clock::now();
+            const FrameOutcome outcome = render(frame, staging.frame_path(2 * index + i % 2));
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            err.flush();
+            const std::string text = said.str();
+            said.str("");
+            Header h{frame, static_cast<std::int32_t>(outcome), RenderInterrupt::signal_number(),
+                     static_cast<std::uint32_t>(text.size()), ms};
+            std::string message(reinterpret_cast<const char*>(&h), sizeof h);
+            message += text;
+            if (!send_all(channel, message.data(), message.size()) || outcome != FrameOutcome::written) ::_exit(0);
+        }
+    } catch (...) {
+        ::_exit(1);
     }
     ::_exit(0);
 }
