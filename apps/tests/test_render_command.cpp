@@ -18,6 +18,7 @@
 #include "QORScene.h"
 #include "RenderCommand.h"
 #include "RenderScene.h"
+#include "SampleScene.h"
 #include "TempFolder.h"
 #include "CNodeRasterImage.h"
 #include "QORStringSet.h"
@@ -31,17 +32,19 @@ using Args = std::vector<std::string>;
 TEST(RenderCommandArguments, GoodArgumentsFillTheOptions) {
     struct Case {
         Args args;
-        int first, last, width, height;
+        int first, last, width, height, jobs;
     } cases[] = {
-        {{"scene", "out/f.####.tif"}, 0, 0, 0, 0},
-        {{"scene", "f.#.tga", "--frames", "3"}, 3, 3, 0, 0},
-        {{"--frames", "2-5", "scene", "f.#.TIFF"}, 2, 5, 0, 0},
-        {{"scene", "f.##.tif", "--size", "640"}, 0, 0, 640, 0},
-        {{"scene", "f.##.tif", "--size", "640x480", "--frames", "1-1"}, 1, 1, 640, 480},
+        {{"scene", "out/f.####.tif"}, 0, 0, 0, 0, 0},
+        {{"scene", "f.#.tga", "--frames", "3"}, 3, 3, 0, 0, 0},
+        {{"--frames", "2-5", "scene", "f.#.TIFF"}, 2, 5, 0, 0, 0},
+        {{"scene", "f.##.tif", "--size", "640"}, 0, 0, 640, 0, 0},
+        {{"scene", "f.##.tif", "--size", "640x480", "--frames", "1-1"}, 1, 1, 640, 480, 0},
+        {{"scene", "f.#.tif", "--jobs", "3"}, 0, 0, 0, 0, 3},
+        {{"--jobs", "1", "scene", "f.#.tif", "--jobs", "256"}, 0, 0, 0, 0, 256},
         // Extensions in any case.
-        {{"scene", "f.#.Tif"}, 0, 0, 0, 0},
-        {{"scene", "f.#.TGA"}, 0, 0, 0, 0},
-        {{"scene", "f.#.tIfF"}, 0, 0, 0, 0},
+        {{"scene", "f.#.Tif"}, 0, 0, 0, 0, 0},
+        {{"scene", "f.#.TGA"}, 0, 0, 0, 0, 0},
+        {{"scene", "f.#.tIfF"}, 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -53,6 +56,7 @@ TEST(RenderCommandArguments, GoodArgumentsFillTheOptions) {
         EXPECT_EQ(o.last_frame, c.last);
         EXPECT_EQ(o.width, c.width);
         EXPECT_EQ(o.height, c.height);
+        EXPECT_EQ(o.jobs, c.jobs);
     }
 }
 
@@ -74,6 +78,13 @@ TEST(RenderCommandArguments, BadArgumentsAreRefusedWithTheReason) {
         {{"scene", "a.#.tif", "--size", "0"}, "The size 0 is not valid"},
         {{"scene", "a.#.tif", "--size", "640x"}, "The size 640x is not valid"},
         {{"scene", "a.#.tif", "--size", "20000x10"}, "The size 20000x10 is not valid"},
+        {{"scene", "a.#.tif", "--jobs"}, "The option --jobs needs a value."},
+        {{"scene", "a.#.tif", "--jobs", "0"}, "The job count 0 is not valid: give a whole number from 1 to 256."},
+        {{"scene", "a.#.tif", "--jobs", "-2"}, "The job count -2 is not valid"},
+        {{"scene", "a.#.tif", "--jobs", "two"}, "The job count two is not valid"},
+        {{"scene", "a.#.tif", "--jobs", "1.5"}, "The job count 1.5 is not valid"},
+        {{"scene", "a.#.tif", "--jobs", "257"}, "The job count 257 is not valid"},
+        {{"scene", "a.#.tif", "--jobs", ""}, "The job count  is not valid"},
         {{"scene", "a.tif"}, "The output pattern a.tif needs one run of # for the frame number."},
         {{"scene", "a#b#.tif"}, "The output pattern a#b#.tif needs one run of #"},
         {{"scene", "f#/a.tif"}, "The output pattern f#/a.tif needs one run of #"},
@@ -299,6 +310,10 @@ TEST_F(RenderCommandRun, StagingFoldersOfKilledRunsAreSweptAndNothingElse) {
         {".kaldra-render-999999999-aB3dE9", {"frame.tif", ".frame.tif.tmp-Xy12Zw"}, false, true},
         {".kaldra-render-999999998-Qwerty", {}, false, true},
         {".kaldra-render-999999997-Tga123", {"frame.tga"}, false, true},
+        // The slots of a run that rendered frames side by side.
+        {".kaldra-render-999999992-Slots1", {"frame-3.tif", ".frame-11.tif.tmp-Ab12Cd", "frame.tif"}, false, true},
+        {".kaldra-render-999999991-Slots2", {"frame-x.tif"}, false, false},
+        {".kaldra-render-999999990-Slots3", {"frame-.tga"}, false, false},
         // A run still going: this very process.
         {".kaldra-render-" + std::to_string(::getpid()) + "-Alive1", {"frame.tif"}, false, false},
         // A folder holding anything but frames is not ours to empty.
@@ -370,6 +385,82 @@ TEST_F(RenderCommandRun, ADamagedSceneIsReportedWithItsCauseOnTheErrorStream) {
             EXPECT_EQ(err.str().find(developers), std::string::npos) << err.str();
     }
     EXPECT_TRUE(std::filesystem::is_empty(dir.file("out")));
+}
+
+// Entries of a folder, names only, hidden ones included.
+std::vector<std::string> entries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The frame numbers of the progress lines, in the order they were printed.
+std::vector<int> frames_reported(const std::string& out) {
+    std::vector<int> frames;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("frame ", 0) == 0) frames.push_back(std::stoi(line.substr(6)));
+    return frames;
+}
+
+// Frames rendered side by side are the bytes one process writes, and are
+// named and reported in frame order, however the frames fall to the workers.
+TEST_F(RenderCommandRun, FramesRenderedSideBySideAreTheSequentialFrames) {
+    const std::string sample = dir.file("sample.scene");
+    std::string error;
+    ASSERT_TRUE(write_sample_scene(sample, error)) << error;
+    const std::string reference = dir.file("out/one.##.tga");
+    ASSERT_EQ(run({sample, reference, "--size", "96", "--jobs", "1"}), 0) << err.str();
+    std::vector<std::string> want;
+    for (int frame = 1; frame <= kSampleFrames; ++frame) want.push_back(TempFolder::contents(frame_file_name(reference, frame)));
+    // The sample moves: frames given to the wrong number would differ.
+    ASSERT_NE(want[0], want[kSampleFrames - 1]);
+    struct Case {
+        const char* jobs;
+        int first, last;
+    } cases[] = {{"2", 1, kSampleFrames}, {"3", 1, kSampleFrames}, {"5", 1, kSampleFrames}, {"4", 3, 9}, {"8", 7, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.jobs << " jobs, frames " << c.first << "-" << c.last);
+        const std::string folder = dir.file("out/" + std::string(c.jobs) + "-" + std::to_string(c.first));
+        std::filesystem::create_directory(folder);
+        const std::string pattern = folder + "/f.##.tga";
+        const std::string range = std::to_string(c.first) + "-" + std::to_string(c.last);
+        ASSERT_EQ(run({sample, pattern, "--size", "96", "--jobs", c.jobs, "--frames", range}), 0) << err.str();
+        EXPECT_EQ(err.str(), "");
+        std::vector<int> order, names;
+        std::vector<std::string> files;
+        for (int frame = c.first; frame <= c.last; ++frame) {
+            order.push_back(frame);
+            files.push_back(frame_file_name("f.##.tga", frame));
+            EXPECT_EQ(TempFolder::contents(frame_file_name(pattern, frame)), want[frame - 1]) << "frame " << frame;
+        }
+        EXPECT_EQ(frames_reported(out.str()), order);
+        // Nothing else is left: no slot of the workers.
+        EXPECT_EQ(entries(folder), files);
+        EXPECT_NE(out.str().find(std::to_string(c.last - c.first + 1) + " frames rendered in "), std::string::npos);
+    }
+}
+
+// A frame that cannot take its name ends the run there, with the frames
+// before it written, whatever the number of jobs: none after it is named,
+// and no worker's slot is left.
+TEST_F(RenderCommandRun, AFrameThatCannotBeWrittenEndsTheRunAsInOneProcess) {
+    const std::string folder = dir.file("out");
+    const std::string pattern = folder + "/f.#.tif";
+    const std::string blocked = frame_file_name(pattern, 2);
+    for (const char* jobs : {"1", "2", "3"}) {
+        SCOPED_TRACE(jobs);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(blocked);
+        dir.write("out/f.2.tif/kept", "user data");
+        EXPECT_EQ(run({scene_dir, pattern, "--size", "32", "--jobs", jobs}), 1);
+        EXPECT_NE(err.str().find("Frame 2 could not be written to " + blocked + "."), std::string::npos) << err.str();
+        EXPECT_EQ(frames_reported(out.str()), std::vector<int>{1});
+        EXPECT_EQ(out.str().find("frames rendered"), std::string::npos);
+        EXPECT_EQ(entries(folder), (std::vector<std::string>{"f.1.tif", "f.2.tif"}));
+        EXPECT_EQ(entries(blocked), std::vector<std::string>{"kept"});
+    }
 }
 
 TEST_F(RenderCommandRun, FailuresExitWithAClearMessageAndWriteNothing) {

@@ -157,23 +157,43 @@ TEST_F(RenderProgram, AQuestionIsAnsweredWithoutWaitingForInput) {
     EXPECT_TRUE(entries(dir.file("out")).empty());
 }
 
-// Either signal stops the run between frames: the frames written stay, under
-// their names, and nothing of the frame in progress is left.
+// The processes whose command line holds the text, other than this one.
+int processes_naming(const std::string& text) {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos || name == std::to_string(::getpid())) continue;
+        std::string cmdline = TempFolder::contents(e.path().string() + "/cmdline");
+        std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
+        if (cmdline.find(text) != std::string::npos) ++n;
+    }
+    return n;
+}
+
+// Either signal stops the run between frames, one process or several: the
+// frames written stay, under their names, nothing of the frames in progress
+// is left, and no worker goes on.
 TEST_F(RenderProgram, ASignalStopsTheRunAndSaysHowManyFramesWereWritten) {
     const std::string scene_dir = sample_scene();
-    for (int number : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(number);
+    struct Case {
+        int number;
+        Args jobs;
+    } cases[] = {{SIGINT, {}}, {SIGTERM, {}}, {SIGTERM, {"--jobs", "1"}}, {SIGINT, {"--jobs", "3"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.number << " " << testing::PrintToString(c.jobs));
         const std::string out = dir.file("out");
         for (const std::string& name : entries(out)) std::filesystem::remove(out + "/" + name);
         // Large frames, so that the signal comes while there are frames to go.
-        Program run(render_program(), {scene_dir, out + "/s.####.tif", "--size", "2400"}, dir);
+        Args args{scene_dir, out + "/s.####.tif", "--size", "2400"};
+        args.insert(args.end(), c.jobs.begin(), c.jobs.end());
+        Program run(render_program(), args, dir);
         ASSERT_TRUE(run.started());
         const auto until = std::chrono::steady_clock::now() + 60s;
         while (!std::filesystem::exists(out + "/s.0001.tif") && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(5ms);
-        run.signal(number);
+        run.signal(c.number);
         ASSERT_TRUE(run.wait());
-        EXPECT_EQ(run.exit_status(), 128 + number);
+        EXPECT_EQ(run.exit_status(), 128 + c.number);
         const std::vector<std::string> left = entries(out);
         ASSERT_FALSE(left.empty());
         ASSERT_LT(left.size(), size_t{kSampleFrames});
@@ -182,6 +202,7 @@ TEST_F(RenderProgram, ASignalStopsTheRunAndSaysHowManyFramesWereWritten) {
         const std::string said = "Stopped by a signal: " + std::to_string(left.size()) + " of " + std::to_string(kSampleFrames) + " frames written";
         EXPECT_NE(run.err().find(said), std::string::npos) << run.err();
         EXPECT_EQ(run.out().find("frames rendered"), std::string::npos);
+        EXPECT_EQ(processes_naming(out + "/s.####.tif"), 0);
     }
 }
 

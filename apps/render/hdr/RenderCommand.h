@@ -1,5 +1,6 @@
 // The command-line render: reads its arguments, loads a scene folder and
-// writes a frame range through the scene render driver to TIFF or Targa files.
+// writes a frame range through the scene render driver to TIFF or Targa files,
+// several frames at once by worker processes, each frame named in order.
 // It runs unattended: questions get their declining answer, and every message
 // for the user goes to the error stream.
 #pragma once
@@ -16,6 +17,7 @@ struct RenderCommandOptions {
     int last_frame = 0;
     int width = 0;   // 0: 720
     int height = 0;  // 0: from the camera's shape
+    int jobs = 0;    // frames rendered side by side, each by its own process; 0: one a core
     bool help = false;     // --help or -h: print the usage, render nothing
     bool version = false;  // --version
 };

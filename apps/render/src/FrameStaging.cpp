@@ -32,15 +32,25 @@ long staging_pid(const char* name) {
     return *p == '\0' ? pid : 0;
 }
 
-// The frame and the writers' own temporaries of it ("." + name + ".tmp-XXXXXX").
+// "frame.tif" or "frame.tga", or a further slot's "frame-<n>" of either.
+bool frame_name(const char* name, size_t length) {
+    if (length < 9 || std::strncmp(name, "frame", 5) != 0) return false;
+    const char* ext = name + length - 4;
+    if (std::strncmp(ext, ".tif", 4) != 0 && std::strncmp(ext, ".tga", 4) != 0) return false;
+    const char* p = name + 5;
+    if (p == ext) return true;
+    if (*p++ != '-' || p == ext) return false;
+    for (; p < ext; ++p)
+        if (*p < '0' || *p > '9') return false;
+    return true;
+}
+
+// A frame and the writers' own temporaries of it ("." + name + ".tmp-XXXXXX").
 bool staged_name(const char* name) {
-    for (const char* frame : {"frame.tif", "frame.tga"}) {
-        if (std::strcmp(name, frame) == 0) return true;
-        const size_t n = std::strlen(frame);
-        if (name[0] == '.' && std::strncmp(name + 1, frame, n) == 0 && std::strncmp(name + 1 + n, ".tmp-", 5) == 0)
-            return true;
-    }
-    return false;
+    if (frame_name(name, std::strlen(name))) return true;
+    if (name[0] != '.') return false;
+    const char* tmp = std::strstr(name, ".tmp-");
+    return tmp != nullptr && frame_name(name + 1, static_cast<size_t>(tmp - name - 1));
 }
 
 // Removes a staging folder that holds nothing but a frame and the writers'
@@ -73,15 +83,19 @@ FrameStaging::~FrameStaging() {
     if (!folder_.empty()) remove_staging(folder_);
 }
 
-bool FrameStaging::open(const std::string& output_folder, bool targa) {
+bool FrameStaging::open(const std::string& output_folder, bool targa, int slots) {
     std::string name = output_folder + "/" + kPrefix + std::to_string(::getpid()) + "-XXXXXX";
     if (::mkdtemp(name.data()) == nullptr) return false;
     folder_ = name;
-    frame_ = folder_ + (targa ? "/frame.tga" : "/frame.tif");
+    const char* ext = targa ? ".tga" : ".tif";
+    frames_.assign(1, folder_ + "/frame" + ext);
+    for (int slot = 1; slot < slots; ++slot) frames_.push_back(folder_ + "/frame-" + std::to_string(slot) + ext);
     return true;
 }
 
-bool FrameStaging::commit(const std::string& name) const { return ::rename(frame_.c_str(), name.c_str()) == 0; }
+bool FrameStaging::commit(const std::string& name, int slot) const {
+    return ::rename(frames_[slot].c_str(), name.c_str()) == 0;
+}
 
 int FrameStaging::sweep(const std::string& output_folder) {
     DIR* d = ::opendir(output_folder.c_str());

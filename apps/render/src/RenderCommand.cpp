@@ -2,10 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <ostream>
 
@@ -16,6 +19,7 @@
 #include "FileLocator.h"
 #include "FileUtils.h"
 #include "FrameStaging.h"
+#include "FrameWorkers.h"
 #include "ImageNodeLibrary.h"
 #include "InkPaintPlugin.h"
 #include "LibraryChatter.h"
@@ -37,6 +41,7 @@ namespace {
 constexpr int kDefaultWidth = 720;
 constexpr int kMaxSide = 16384;
 constexpr int kMaxFrame = 1000000;
+constexpr int kMaxJobs = 256;
 
 std::string text(const QORMessage& m) { return m.text.c_str(); }
 std::string number(double v, int decimals) {
@@ -163,14 +168,19 @@ bool parse_render_arguments(const std::vector<std::string>& args, RenderCommandO
     std::vector<std::string> positional;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--frames" || a == "--size") {
+        if (a == "--frames" || a == "--size" || a == "--jobs") {
             if (i + 1 >= args.size()) {
                 error = text(QORMessage("render/MissingValue", MessageText(a.c_str())));
                 return false;
             }
             const std::string& v = args[++i];
             bool two = false;
-            if (a == "--frames") {
+            if (a == "--jobs") {
+                if (!parse_count(v, kMaxJobs, options.jobs)) {
+                    error = text(QORMessage("render/BadJobs", MessageText(v.c_str())));
+                    return false;
+                }
+            } else if (a == "--frames") {
                 if (!parse_pair(v, '-', kMaxFrame, options.first_frame, options.last_frame, two) ||
                     (two && options.last_frame < options.first_frame)) {
                     error = text(QORMessage("render/BadFrames", MessageText(v.c_str())));
@@ -318,55 +328,112 @@ int render(const RenderCommandOptions& options, std::ostream& out, std::ostream&
     RenderScene driver(scene.get(), width, height, 1.0, 0, 0, 8, 0, false);
     driver.set_field_view();
 
+    const int count = last - first + 1;
+    int jobs = o.jobs;
+    if (jobs == 0) jobs = static_cast<int>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
+    jobs = std::min(jobs, count);
+
     // Each frame is written in a hidden folder of this run and then takes its
     // name, so that a stop leaves no partial frame; folders of runs that were
     // killed are swept first.
     FrameStaging::sweep(folder);
     FrameStaging staging;
-    if (!staging.open(folder, ends_in(o.output, ".tga"))) {
+    if (!staging.open(folder, ends_in(o.output, ".tga"), jobs > 1 ? 2 * jobs : 1)) {
         err << text(QORMessage("render/OutputFolder", MessageText(folder.c_str()))) << "\n";
         return 1;
     }
 
-    using clock = std::chrono::steady_clock;
-    const clock::time_point all = clock::now();
-    int written = 0;
-    for (int frame = first; frame <= last && interrupt.signal_number() == 0; ++frame) {
-        const clock::time_point start = clock::now();
+    int written = 0, worker_signal = 0;
+    bool failed = false;
+    auto stopped = [&] { return interrupt.signal_number() != 0 || worker_signal != 0; };
+    // Gives a frame written into the slot its name and says so, frame by
+    // frame in order; false when the run ends there.
+    auto finish = [&](int frame, FrameOutcome outcome, int slot, double ms) {
         const std::string file = frame_file_name(o.output, frame);
+        if (outcome == FrameOutcome::written && !staging.commit(file, slot)) outcome = FrameOutcome::write_failed;
+        if (outcome == FrameOutcome::stopped) return false;
+        if (outcome == FrameOutcome::render_failed || outcome == FrameOutcome::write_failed) {
+            err << (outcome == FrameOutcome::render_failed
+                        ? text(QORMessage("render/RenderFailed", MessageText(std::to_string(frame).c_str())))
+                        : text(QORMessage("render/WriteFailed", MessageText(std::to_string(frame).c_str()),
+                                          MessageText(file.c_str()))))
+                << "\n";
+            failed = true;
+            return false;
+        }
+        ++written;
+        out << text(QORMessage("render/FrameDone", MessageText(std::to_string(frame).c_str()),
+                               MessageText(number(ms, 1).c_str()), MessageText(file.c_str())))
+            << std::endl;
+        return true;
+    };
+    // The one way a frame is made, here or in a worker.
+    auto render_one = [&](int frame, const std::string& path) {
         std::unique_ptr<QORPixmap> image;
         bool stored = false;
         {
             LibraryChatter quiet;
             image.reset(driver.render_frame(frame, &interrupt, 1));
-            stored = image && interrupt.signal_number() == 0 &&
-                     image->write_file(staging.frame_path().c_str(), 1, 0.0, 0);
+            stored = image && interrupt.signal_number() == 0 && image->write_file(path.c_str(), 1, 0.0, 0);
         }
-        if (interrupt.signal_number() != 0) break;
-        if (!image) {
-            err << text(QORMessage("render/RenderFailed", MessageText(std::to_string(frame).c_str()))) << "\n";
-            return 1;
+        if (interrupt.signal_number() != 0) return FrameOutcome::stopped;
+        if (!image) return FrameOutcome::render_failed;
+        return stored ? FrameOutcome::written : FrameOutcome::write_failed;
+    };
+
+    using clock = std::chrono::steady_clock;
+    const clock::time_point all = clock::now();
+    int next = first;
+    // Frames up to end, here, one after another; false when the run ends.
+    auto one_by_one = [&](int end) {
+        for (; next <= end; ++next) {
+            if (stopped()) return false;
+            const clock::time_point start = clock::now();
+            const FrameOutcome outcome = render_one(next, staging.frame_path());
+            if (!finish(next, outcome, 0, std::chrono::duration<double, std::milli>(clock::now() - start).count()))
+                return false;
         }
-        if (!stored || !staging.commit(file)) {
-            err << text(QORMessage("render/WriteFailed", MessageText(std::to_string(frame).c_str()),
-                                   MessageText(file.c_str())))
-                << "\n";
-            return 1;
+        return true;
+    };
+    // The first frame is rendered here even when there are workers: what it
+    // reads and caches, they then share instead of each reading it again.
+    bool going = one_by_one(jobs > 1 ? first : last);
+    FrameWorkers workers;
+    if (going && next <= last) {
+        const int n = std::min(jobs, last - next + 1);
+        if (n > 1 && workers.start(n, next, last, staging, err, render_one)) {
+            // Reports come as the workers finish; frames take their names in order.
+            std::map<int, FrameWorkers::Report> ready;
+            while (next <= last && !stopped()) {
+                const auto it = ready.find(next);
+                if (it == ready.end()) {
+                    FrameWorkers::Report report;
+                    if (workers.next(report, 100)) ready[report.frame] = std::move(report);
+                    continue;
+                }
+                const FrameWorkers::Report report = std::move(it->second);
+                ready.erase(it);
+                err << report.messages;
+                // A worker stopped by a signal the run did not get (one sent to it alone) stops the run.
+                if (report.outcome == FrameOutcome::stopped && interrupt.signal_number() == 0)
+                    worker_signal = report.signal != 0 ? report.signal : SIGTERM;
+                if (!finish(next, report.outcome, workers.slot_of(next), report.ms)) break;
+                workers.release(next);
+                ++next;
+            }
+            workers.stop();
+        } else {
+            one_by_one(last);
         }
-        ++written;
-        const double ms = std::chrono::duration<double, std::milli>(clock::now() - start).count();
-        out << text(QORMessage("render/FrameDone", MessageText(std::to_string(frame).c_str()),
-                               MessageText(number(ms, 1).c_str()), MessageText(file.c_str())))
-            << std::endl;
     }
-    if (const int signal = interrupt.signal_number(); signal != 0) {
+    if (failed) return 1;
+    if (const int signal = interrupt.signal_number() != 0 ? interrupt.signal_number() : worker_signal; signal != 0) {
         err << text(QORMessage("render/Stopped", MessageText(std::to_string(written).c_str()),
-                               MessageText(std::to_string(last - first + 1).c_str())))
+                               MessageText(std::to_string(count).c_str())))
             << "\n";
         return 128 + signal;
     }
     const double secs = std::chrono::duration<double>(clock::now() - all).count();
-    const int count = last - first + 1;
     out << text(QORMessage("render/Summary", MessageText(std::to_string(count).c_str()),
                            MessageText(number(secs, 2).c_str()),
                            MessageText(number(secs > 0 ? count / secs : 0.0, 1).c_str())))
