@@ -283,6 +283,8 @@ TEST_F(LevelRender, SwitchingDepthReleasesTheEntryOfThePreviousDepth) {
         return depth == 16 ? rendered_drawing_provider_16() : rendered_drawing_provider();
     };
     int held_depth = -1, held = -1;
+    // The provider's own reference, which keeps a rendering between frames.
+    constexpr int kCacheOwn = 1;
     // Each request finds the entry again: held once, whatever the depths before.
     for (int depth : {8, 8, 16, 8}) {
         SCOPED_TRACE(depth);
@@ -292,9 +294,9 @@ TEST_F(LevelRender, SwitchingDepthReleasesTheEntryOfThePreviousDepth) {
         DrawingProviderSection s("test");
         EXPECT_EQ(converter->entry_depth(), depth);
         ASSERT_GE(converter->entry(), 0);
-        EXPECT_EQ(provider(depth).entry_at(converter->entry())->refs(), 1);
+        EXPECT_EQ(provider(depth).entry_at(converter->entry())->refs(), kCacheOwn + 1);
         if (held >= 0 && held_depth != depth) {
-            EXPECT_EQ(provider(held_depth).entry_at(held)->refs(), 0) << "released at depth " << held_depth;
+            EXPECT_EQ(provider(held_depth).entry_at(held)->refs(), kCacheOwn) << "released at depth " << held_depth;
         }
         held_depth = depth;
         held = converter->entry();
