@@ -160,6 +160,66 @@ TEST_F(LevelSceneRender, RenderedDrawingsStayForLaterFramesUntilInvalidated) {
     EXPECT_EQ(cached(3), nullptr);
 }
 
+// A frame whose drawing's rendering is cached touches only the part of the
+// frame the drawing shows in; it is the frame rendered afresh, byte for byte,
+// at both depths. The drawings show paint in a small block and two pixels of
+// line, in a rendering as wide as their ink layer.
+TEST_F(LevelSceneRender, FramesFromCachedRenderingsAreTheFramesRenderedAfresh) {
+    make_drawing = [this](const QORString& path, int paint_code) {
+        std::vector<region_writers::Pairs> rows;
+        for (int y = 0; y < 24; ++y)
+            rows.push_back(y >= 2 && y < 6 ? region_writers::Pairs{{10, 1}, {6, 0}, {24, 1}}
+                                           : region_writers::Pairs{{40, 1}});
+        return fixture::painted_drawing(path, history, pal.models, rows, {{0, paint_code}, {1, kClear}}, 40, 24);
+    };
+    std::unique_ptr<QORScene> scene = scene_of_level();
+    CNodeInkPaint* level = level_in(*scene);
+    ASSERT_NE(level, nullptr);
+    const int drawings[] = {level->drawing_at(1), level->drawing_at(3)};
+    auto same = [](const QORPixmap& a, const QORPixmap& b) {
+        if (a.width() != b.width() || a.height() != b.height() || a.type() != b.type()) return false;
+        const std::size_t row = static_cast<std::size_t>(a.width()) * a.samples_per_pixel() * a.bits_per_sample() / 8;
+        for (int y = 0; y < a.height(); ++y)
+            if (std::memcmp(a.pixel_address(0, y), b.pixel_address(0, y), row) != 0) return false;
+        return true;
+    };
+    for (int bits : {8, 16}) {
+        SCOPED_TRACE(bits);
+        RenderScene driver(scene.get(), kW, kH, 1.0, 0, 0, bits, 0, false);
+        driver.set_field_view();
+        driver.set_background(kBackground);
+        for (int frame : {1, 3}) {
+            SCOPED_TRACE(frame);
+            {
+                DrawingProviderSection s("test");
+                for (int id : drawings) {
+                    invalidate_drawing(rendered_drawing_provider(), id);
+                    invalidate_drawing(rendered_drawing_provider_16(), id);
+                }
+            }
+            std::unique_ptr<QORPixmap> afresh(driver.render_frame(frame, nullptr, 1));
+            std::unique_ptr<QORPixmap> cached(driver.render_frame(frame, nullptr, 1));
+            ASSERT_TRUE(afresh && cached);
+            EXPECT_EQ(cached->bits_per_sample(), bits);
+            EXPECT_TRUE(same(*afresh, *cached));
+            // The cached rendering shows in less than its bounds: the second
+            // frame did touch less.
+            DrawingProviderSection s("test");
+            DrawingProvider& p = bits == 16 ? rendered_drawing_provider_16() : rendered_drawing_provider();
+            bool narrower = false;
+            for (int h = 0; h < p.entry_count(); ++h) {
+                DrawingProviderKey k;
+                auto* r = dynamic_cast<RenderedDrawing*>(p.entry_at(h)->object());
+                if (r != nullptr && read_drawing_provider_key(p.entry_at(h)->key(), k) &&
+                    k.drawing_id == level->drawing_at(frame) && k.flag == 0 && r->existing_level(0) != nullptr)
+                    narrower = r->shown_bounds().width() < r->bounds().width() ||
+                               r->shown_bounds().height() < r->bounds().height();
+            }
+            EXPECT_TRUE(narrower);
+        }
+    }
+}
+
 // Renders handed to the job queue's worker, as the interface hands them: each
 // frame prepared on this thread, then rendered on the worker while this thread
 // renders another frame and asks for its palettes, making a blend the first
