@@ -321,36 +321,38 @@ std::vector<bool> budget_misses(int bits) {
     return misses;
 }
 
-// The cache keys of the character's drawings at its palettes, by drawing.
-std::vector<ObjectProviderID> drawing_keys(CNodeInkPaint& level) {
-    std::vector<ObjectProviderID> keys;
-    for (int i = 0; i < kDrawings; ++i) {
-        const int frame = 1 + 2 * i, id = level.drawing_at(frame);
-        std::unique_ptr<PaletteLookupTable> table(
-            CNodeInkPaintOp::build_lookup(id, level.palettes_at(frame), level.palette_lists()));
-        keys.push_back(drawing_provider_key(id, table.get(), 0));
-    }
-    return keys;
+// The character's drawings, by drawing.
+std::vector<int> drawing_ids(CNodeInkPaint& level) {
+    std::vector<int> ids;
+    for (int i = 0; i < kDrawings; ++i) ids.push_back(level.drawing_at(1 + 2 * i));
+    return ids;
 }
 
-// Whether the provider of the depth holds a rendered drawing for the key (without touching the entry).
-bool cached(int bits, const ObjectProviderID& key) {
+// Whether the provider of the depth holds a rendered drawing of the drawing in
+// full colour (without touching the entry). The level's op keys its entries by
+// its own table, with the level's palette behind the chosen one.
+bool cached(int bits, int drawing_id) {
     DrawingProviderSection section("level scrub look-up");
     DrawingProvider& p = bits == 16 ? rendered_drawing_provider_16() : rendered_drawing_provider();
-    for (int h = 0; h < p.entry_count(); ++h)
-        if (const ProviderEntry* e = p.entry_at(h); e != nullptr && e->key().equals(key)) return e->object() != nullptr;
+    for (int h = 0; h < p.entry_count(); ++h) {
+        const ProviderEntry* e = p.entry_at(h);
+        DrawingProviderKey k;
+        if (e != nullptr && e->object() != nullptr && read_drawing_provider_key(e->key(), k) &&
+            k.drawing_id == drawing_id && k.flag == 0)
+            return true;
+    }
     return false;
 }
 
 // One scrub through the driver, noting before each frame whether its drawing is
 // in the cache, and the frame's cost.
 void noted_scrub(RenderScene& driver, LevelScene& s, int bits, std::vector<bool>& misses, std::vector<double>& costs) {
-    const std::vector<ObjectProviderID> keys = drawing_keys(*s.character);
+    const std::vector<int> ids = drawing_ids(*s.character);
     misses.assign(kScrub, false);
     costs.assign(kScrub, 0);
     for (int step = 0; step < kScrub; ++step) {
         const int frame = scrub_frame(step);
-        misses[size_t(step)] = !cached(bits, keys[size_t((frame - 1) / 2)]);
+        misses[size_t(step)] = !cached(bits, ids[size_t((frame - 1) / 2)]);
         const double start = thread_seconds();
         std::unique_ptr<QORPixmap> f(driver.render_frame(frame, nullptr, 1));
         benchmark::DoNotOptimize(f.get());

@@ -67,6 +67,9 @@ private:
     // Maps the corners of the drawing and its content through the transform
     // times the drawing's alignment; false without a loadable drawing.
     bool map_corners(const Matrix44& transform);
+    // Where the part shown of the drawing (drawing pixels, found in the given
+    // level) lands in the image under the transform, widened for smoothing.
+    BoundIntRect shown_area(const Matrix44& transform, const IntRect& shown, int level, const IntRect& bounds) const;
     // Draws the held rendered drawing, with the data's layers, into the pixmap
     // of the image data the context designates: through its levels for an
     // affine request, else its drawing image or a pixmap of width x height.

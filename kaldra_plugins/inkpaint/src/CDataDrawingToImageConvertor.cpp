@@ -1,5 +1,6 @@
 #include "CDataDrawingToImageConvertor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -60,12 +61,10 @@ IntRect enclosing(const Vector2* p, int n) {
         y0 = std::min(y0, p[i].y);
         y1 = std::max(y1, p[i].y);
     }
-    IntRect r;
-    r.set_min_x(static_cast<int>(std::floor(x0)));
-    r.set_min_y(static_cast<int>(std::floor(y0)));
-    r.set_max_x(static_cast<int>(std::ceil(x1)));
-    r.set_max_y(static_cast<int>(std::ceil(y1)));
-    return r;
+    // Corner by corner: setting one side of an empty rectangle alone would
+    // reorder it against the origin.
+    return IntRect(IntVector2(static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0))),
+                   IntVector2(static_cast<int>(std::ceil(x1)), static_cast<int>(std::ceil(y1))), 0);
 }
 
 bool alters(const PixModList* modifier) { return modifier != nullptr && !modifier->inq_identity(); }
@@ -177,6 +176,26 @@ bool CDataDrawingToImageConvertor::map_corners(const Matrix44& transform) {
     return true;
 }
 
+BoundIntRect CDataDrawingToImageConvertor::shown_area(const Matrix44& transform, const IntRect& shown, int level,
+                                                      const IntRect& bounds) const {
+    // Smoothing reaches a level pixel or two past what shows, in the level
+    // drawn (at most a few times coarser than the finest) and in the target.
+    const int pad = 4 << std::min(level, 20);
+    const IntRect wide(IntVector2(std::max(bounds.min_x(), shown.min_x() - pad),
+                                  std::max(bounds.min_y(), shown.min_y() - pad)),
+                       IntVector2(std::min(bounds.max_x(), shown.max_x() + pad),
+                                  std::min(bounds.max_y(), shown.max_y() + pad)),
+                       0);
+    const Matrix44 m = multiply(transform, CNodeInkPaint::drawing_matrix(drawing_));
+    const Vector2 corners[4] = {project_point(m, Vector2(wide.min_x(), wide.min_y())),
+                                project_point(m, Vector2(wide.max_x(), wide.min_y())),
+                                project_point(m, Vector2(wide.min_x(), wide.max_y())),
+                                project_point(m, Vector2(wide.max_x(), wide.max_y()))};
+    const IntRect r = enclosing(corners, 4);
+    return BoundIntRect(
+        IntRect(IntVector2(r.min_x() - 2, r.min_y() - 2), IntVector2(r.max_x() + 2, r.max_y() + 2), 0));
+}
+
 bool CDataDrawingToImageConvertor::opaque_inside(const CDataDrawing& drawing, const BoundIntRect& area,
                                                  const IntRect& content) {
     if (area.is_empty() || lookup_ == nullptr || !has_content(content)) return false;
@@ -210,14 +229,31 @@ void CDataDrawingToImageConvertor::convert_immediate_data_to(CData& data, CData&
     set_drawing(drawing->drawing());
     set_lookup(drawing->lookup() != nullptr ? new (std::nothrow) PaletteLookupTable(*drawing->lookup()) : nullptr);
     acquire_entry();
-    IntRect bounds;
+    IntRect bounds, shown;
+    int finest = 0;
+    // Smoothed placement sets the options below before drawing; set now, they
+    // leave the cached levels as the drawing will find them.
+    const bool affine = image->no_smooth() == 0;
     if (RenderedDrawing* r = rendered()) {
         r->set_painted(drawing->producer_option());
+        if (affine) {
+            r->set_line_colour(drawing->colour());
+            r->set_edge_blend(image->no_blend() == 0);
+            r->refresh();
+            shown = r->shown_bounds();
+            while (finest < r->level_count() && r->existing_level(finest) == nullptr) ++finest;
+        }
         bounds = r->bounds();
         unlock_rendered();
     }
     if (map_corners(drawing->request_transform())) {
-        const BoundIntRect covered(enclosing(content_corners_, 4));
+        BoundIntRect covered(enclosing(content_corners_, 4));
+        // Outside what its levels show the drawing is clear: the image there
+        // would only be cleared, drawn clear and composited clear.
+        if (affine && has_content(bounds) && !(shown == bounds)) {
+            if (has_content(shown)) covered.intersect(shown_area(drawing->request_transform(), shown, finest, bounds));
+            else covered = BoundIntRect();
+        }
         const BoundIntRect area = drawing->region().intersection(covered);
         drawing->set_region_and_opacity(area, opaque_inside(*drawing, area, bounds));
     } else {

@@ -86,13 +86,18 @@ protected:
         const int tops[] = {fixture::kRed, fixture::kHalfBlue};
         for (int i = 0; i < 2; ++i) {
             const QORString path = drawing(level_leaf + "/A_" + std::to_string(i + 1));
-            EXPECT_TRUE(fixture::painted_drawing(path, history, pal.models, tops[i])->save());
+            EXPECT_TRUE((make_drawing ? make_drawing(path, tops[i])
+                                      : fixture::painted_drawing(path, history, pal.models, tops[i]))
+                            ->save());
             set_list(path, models_key(), {model});
             listing.add_referrer("Drawings", QORFileReference(path));
         }
         EXPECT_EQ(listing.save_side_data(), 0);
         return level;
     }
+
+    // When set, makes level A's drawings (path, paint code) in place of the fixture's.
+    std::function<std::unique_ptr<Drawing>(const QORString& path, int paint_code)> make_drawing;
 
     // Level A in the scene; frames 1 and 2 show the half-transparent drawing,
     // frame 3 the red one, and a palette key at frame 1 chooses model M's first

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "AffineTestSupport.h"
 #include "BitmapAlignment.h"
@@ -92,12 +93,14 @@ protected:
     void TearDown() override {
         for (const QORString& p : paths) release_drawing_path(p);
     }
-    // A saved painted drawing opened through the provider.
-    int open_drawing(int top, const std::vector<region_writers::Pairs>& paint_rows = {}) {
+    // A saved painted drawing opened through the provider; paint rows of a
+    // drawing of w x h pixels.
+    int open_drawing(int top, const std::vector<region_writers::Pairs>& paint_rows = {}, int w = 6, int h = 4) {
         dirs.push_back(std::make_unique<test_dirs::Drawing>("level"));
         const QORString path = dirs.back()->path;
-        EXPECT_TRUE((paint_rows.empty() ? painted_drawing(path, history, pal.models, top)
-                                        : painted_drawing(path, history, pal.models, paint_rows, {{0, top}, {1, kClear}}))
+        EXPECT_TRUE((paint_rows.empty()
+                         ? painted_drawing(path, history, pal.models, top)
+                         : painted_drawing(path, history, pal.models, paint_rows, {{0, top}, {1, kClear}}, w, h))
                         ->save());
         set_drawing_maker(nullptr);
         const int id = drawing_id_for_path(path, 0);
@@ -283,6 +286,8 @@ TEST_F(LevelRender, SwitchingDepthReleasesTheEntryOfThePreviousDepth) {
         return depth == 16 ? rendered_drawing_provider_16() : rendered_drawing_provider();
     };
     int held_depth = -1, held = -1;
+    // The provider's own reference, which keeps a rendering between frames.
+    constexpr int kCacheOwn = 1;
     // Each request finds the entry again: held once, whatever the depths before.
     for (int depth : {8, 8, 16, 8}) {
         SCOPED_TRACE(depth);
@@ -292,9 +297,9 @@ TEST_F(LevelRender, SwitchingDepthReleasesTheEntryOfThePreviousDepth) {
         DrawingProviderSection s("test");
         EXPECT_EQ(converter->entry_depth(), depth);
         ASSERT_GE(converter->entry(), 0);
-        EXPECT_EQ(provider(depth).entry_at(converter->entry())->refs(), 1);
+        EXPECT_EQ(provider(depth).entry_at(converter->entry())->refs(), kCacheOwn + 1);
         if (held >= 0 && held_depth != depth) {
-            EXPECT_EQ(provider(held_depth).entry_at(held)->refs(), 0) << "released at depth " << held_depth;
+            EXPECT_EQ(provider(held_depth).entry_at(held)->refs(), kCacheOwn) << "released at depth " << held_depth;
         }
         held_depth = depth;
         held = converter->entry();
@@ -540,6 +545,49 @@ std::array<int, 4> laid(const std::array<int, 4>& tone, const std::array<int, 4>
     for (size_t c = 0; c < 3; ++c)
         v[c] = static_cast<int>((int64_t(tone[c]) * under[3] + int64_t(under[c]) * (M - tone[3])) / M);
     return v;
+}
+
+// Once a drawing's rendering is cached, its image covers only where the
+// rendering shows anything, and is the image rendered afresh there and clear
+// elsewhere, with and without a tone, at both depths.
+TEST_F(Conversion, ACachedRenderingCoversOnlyWhereItShowsAndDrawsAsAfresh) {
+    // A 40 x 24 drawing: paint in a block of rows 3 and 4, its ink line over
+    // two pixels of row 0, clear elsewhere under an ink colour as wide as it.
+    std::vector<region_writers::Pairs> rows(24, region_writers::Pairs{{40, 1}});
+    rows[3] = rows[4] = region_writers::Pairs{{12, 1}, {8, 0}, {20, 1}};
+    const int character = open_drawing(kRed, rows, 40, 24);
+    const Tone tone{open_drawing(kHalfBlue), std::vector<unsigned char>(48 * 16, 255), 48, 16, IntVector2(0, 0), false};
+    for (const bool sixteen : {false, true})
+        for (const bool toned : {false, true}) {
+            SCOPED_TRACE(std::string(sixteen ? "16 bits" : "8 bits") + (toned ? ", tone" : ""));
+            Request q;
+            q.sixteen = sixteen;
+            q.no_blend = 1;
+            const std::vector<Tone> tones = toned ? std::vector<Tone>{tone} : std::vector<Tone>{};
+            {
+                DrawingProviderSection s("test");
+                invalidate_drawing(rendered_drawing_provider(), character);
+                invalidate_drawing(rendered_drawing_provider_16(), character);
+            }
+            const Rendered afresh = convert(character, q, tones);
+            const Rendered cached = convert(character, q, tones);
+            ASSERT_TRUE(afresh.image && cached.image);
+            ASSERT_FALSE(afresh.region.is_empty() || cached.region.is_empty());
+            const IntRect& a = afresh.region.rect();
+            const IntRect& c = cached.region.rect();
+            EXPECT_LT(c.width() * c.height(), a.width() * a.height()) << "the cached one covers less";
+            ASSERT_TRUE(a.min_x() <= c.min_x() && c.max_x() <= a.max_x() && a.min_y() <= c.min_y() &&
+                        c.max_y() <= a.max_y());
+            int differing = 0;
+            for (int y = 0; y < a.height(); ++y)      // memory rows of the fresh image
+                for (int x = 0; x < a.width(); ++x) {
+                    const int cx = x + a.min_x() - c.min_x(), cy = y + c.max_y() - a.max_y();
+                    std::array<int, 4> want{};
+                    if (cx >= 0 && cx < c.width() && cy >= 0 && cy < c.height()) want = px(*cached.image, cx, cy);
+                    differing += px(*afresh.image, x, y) != want;
+                }
+            EXPECT_EQ(differing, 0);
+        }
 }
 
 TEST_F(Conversion, AToneLayerCoversItsMatteAndOutsideItOnlyWithItsFlag) {

@@ -107,25 +107,117 @@ TEST_F(LevelSceneRender, FramesAreTheSameAfterSavingAndReloading) {
     EXPECT_GT(differing_pixels(*blends[0], *blends[1]), 0) << "an HSV blend is not the RGB one";
 }
 
-// The rendered drawings a frame made stay cached until the next frame has
-// rendered, so that a drawing held over two frames is rendered once.
-TEST_F(LevelSceneRender, ALastFramesRenderedDrawingsStayForTheNext) {
+// The rendered drawings a frame made stay cached for the frames after it, even
+// for another driver: a drawing shown again is not rendered again, until its
+// drawing is invalidated.
+TEST_F(LevelSceneRender, RenderedDrawingsStayForLaterFramesUntilInvalidated) {
     std::unique_ptr<QORScene> scene = scene_of_level();
-    auto rendered_objects = [] {
+    CNodeInkPaint* level = level_in(*scene);
+    ASSERT_NE(level, nullptr);
+    // The cached rendering of the frame's drawing (flag 0, any palettes), with
+    // its level 0 made; null when none.
+    auto cached = [&](int frame) -> const RenderedDrawing* {
+        const int id = level->drawing_at(frame);
         DrawingProviderSection s("test");
         DrawingProvider& p = rendered_drawing_provider();
-        int n = 0;
-        for (int h = 0; h < p.entry_count(); ++h) n += p.has_object(h) ? 1 : 0;
-        return n;
+        for (int h = 0; h < p.entry_count(); ++h) {
+            const ProviderEntry* e = p.entry_at(h);
+            DrawingProviderKey k;
+            if (e == nullptr || !read_drawing_provider_key(e->key(), k) || k.drawing_id != id || k.flag != 0) continue;
+            const auto* r = dynamic_cast<const RenderedDrawing*>(e->object());
+            if (r != nullptr && r->existing_level(0) != nullptr) return r;
+        }
+        return nullptr;
     };
+    const RenderedDrawing* first = nullptr;
     {
         RenderScene driver(scene.get(), kW, kH, 1.0, 0, 0, 8, 0, false);
         driver.set_field_view();
-        std::unique_ptr<QORPixmap> first(driver.render_frame(1, nullptr, 1));
-        ASSERT_NE(first, nullptr);
-        EXPECT_GE(rendered_objects(), 1) << "frame 1's drawing, for frame 2";
+        std::unique_ptr<QORPixmap> one(driver.render_frame(1, nullptr, 1));
+        ASSERT_NE(one, nullptr);
+        first = cached(1);
+        EXPECT_NE(first, nullptr) << "frame 1's drawing, for frame 2";
+        std::unique_ptr<QORPixmap> three(driver.render_frame(3, nullptr, 1));
+        ASSERT_NE(three, nullptr);
+        EXPECT_NE(cached(3), nullptr);
+        EXPECT_EQ(cached(1), first) << "frame 3 showed another drawing";
     }
-    EXPECT_EQ(rendered_objects(), 0) << "the driver gone, nothing holds them";
+    EXPECT_EQ(cached(1), first) << "the driver gone, the cache keeps them";
+    RenderScene driver(scene.get(), kW, kH, 1.0, 0, 0, 8, 0, false);
+    driver.set_field_view();
+    driver.set_background(kBackground);
+    std::unique_ptr<QORPixmap> again(driver.render_frame(2, nullptr, 1));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(cached(2), first) << "shown again, not rendered again";
+    EXPECT_EQ(differing_pixels(*again, *composed(level, 2, level->palettes_at(2))), 0);
+    // Invalidating the drawings drops what was made of them.
+    for (int f : {1, 3}) {
+        const int id = level->drawing_at(f);
+        DrawingProviderSection s("test");
+        invalidate_drawing(rendered_drawing_provider(), id);
+    }
+    EXPECT_EQ(cached(1), nullptr);
+    EXPECT_EQ(cached(3), nullptr);
+}
+
+// A frame whose drawing's rendering is cached touches only the part of the
+// frame the drawing shows in; it is the frame rendered afresh, byte for byte,
+// at both depths. The drawings show paint in a small block and two pixels of
+// line, in a rendering as wide as their ink layer.
+TEST_F(LevelSceneRender, FramesFromCachedRenderingsAreTheFramesRenderedAfresh) {
+    make_drawing = [this](const QORString& path, int paint_code) {
+        std::vector<region_writers::Pairs> rows;
+        for (int y = 0; y < 24; ++y)
+            rows.push_back(y >= 2 && y < 6 ? region_writers::Pairs{{10, 1}, {6, 0}, {24, 1}}
+                                           : region_writers::Pairs{{40, 1}});
+        return fixture::painted_drawing(path, history, pal.models, rows, {{0, paint_code}, {1, kClear}}, 40, 24);
+    };
+    std::unique_ptr<QORScene> scene = scene_of_level();
+    CNodeInkPaint* level = level_in(*scene);
+    ASSERT_NE(level, nullptr);
+    const int drawings[] = {level->drawing_at(1), level->drawing_at(3)};
+    auto same = [](const QORPixmap& a, const QORPixmap& b) {
+        if (a.width() != b.width() || a.height() != b.height() || a.type() != b.type()) return false;
+        const std::size_t row = static_cast<std::size_t>(a.width()) * a.samples_per_pixel() * a.bits_per_sample() / 8;
+        for (int y = 0; y < a.height(); ++y)
+            if (std::memcmp(a.pixel_address(0, y), b.pixel_address(0, y), row) != 0) return false;
+        return true;
+    };
+    for (int bits : {8, 16}) {
+        SCOPED_TRACE(bits);
+        RenderScene driver(scene.get(), kW, kH, 1.0, 0, 0, bits, 0, false);
+        driver.set_field_view();
+        driver.set_background(kBackground);
+        for (int frame : {1, 3}) {
+            SCOPED_TRACE(frame);
+            {
+                DrawingProviderSection s("test");
+                for (int id : drawings) {
+                    invalidate_drawing(rendered_drawing_provider(), id);
+                    invalidate_drawing(rendered_drawing_provider_16(), id);
+                }
+            }
+            std::unique_ptr<QORPixmap> afresh(driver.render_frame(frame, nullptr, 1));
+            std::unique_ptr<QORPixmap> cached(driver.render_frame(frame, nullptr, 1));
+            ASSERT_TRUE(afresh && cached);
+            EXPECT_EQ(cached->bits_per_sample(), bits);
+            EXPECT_TRUE(same(*afresh, *cached));
+            // The cached rendering shows in less than its bounds: the second
+            // frame did touch less.
+            DrawingProviderSection s("test");
+            DrawingProvider& p = bits == 16 ? rendered_drawing_provider_16() : rendered_drawing_provider();
+            bool narrower = false;
+            for (int h = 0; h < p.entry_count(); ++h) {
+                DrawingProviderKey k;
+                auto* r = dynamic_cast<RenderedDrawing*>(p.entry_at(h)->object());
+                if (r != nullptr && read_drawing_provider_key(p.entry_at(h)->key(), k) &&
+                    k.drawing_id == level->drawing_at(frame) && k.flag == 0 && r->existing_level(0) != nullptr)
+                    narrower = r->shown_bounds().width() < r->bounds().width() ||
+                               r->shown_bounds().height() < r->bounds().height();
+            }
+            EXPECT_TRUE(narrower);
+        }
+    }
 }
 
 // Renders handed to the job queue's worker, as the interface hands them: each

@@ -17,7 +17,10 @@ class RenderedDrawing;
 class DrawingProvider : public ObjectProvider {
 public:
     explicit DrawingProvider(int depth_code) : depth_code_(depth_code) {}
-    // A new rendered drawing for the entry, at the provider's depth.
+    // A new rendered drawing for the entry, at the provider's depth. The
+    // provider takes a reference to the entry the first time, so that the
+    // rendering outlives its callers' uses (a frame's evaluation) and goes only
+    // when the budget evicts it, its drawing is purged or it is invalidated.
     QORObject* create_object(ProviderEntry& entry) override;
     // The drawing's name and a note that palettes are part of the key.
     QORString key_text(const ObjectProviderID& key) override;
@@ -25,6 +28,8 @@ public:
 
 private:
     int depth_code_;
+    // By handle: whether the provider holds its own reference to the entry.
+    std::vector<bool> held_;
 };
 
 // The parts of an entry's key.

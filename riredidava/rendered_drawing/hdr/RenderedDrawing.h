@@ -50,6 +50,10 @@ public:
     // The painted rendering's palettes become a copy of the table.
     void replace_palettes(const PaletteLookupTable& table, bool copy_palettes);
     IntRect bounds() const { return bounds_; }
+    // The part of bounds() in which the finest cached level shows anything
+    // (alpha above 0), to whole pixels of that level: outside it every level
+    // is clear. bounds() while no level is cached; empty when nothing shows.
+    IntRect shown_bounds();
     bool has_detailed_level() const;
 
     bool painted() const { return painted_; }
@@ -86,6 +90,9 @@ private:
     std::vector<unsigned char> layer_flags_;
     IntRect bounds_;
     IntRect level_bounds_;  // what the level table was made for
+    // shown_bounds() as found in this level (null: not looked for).
+    const QORPixmap* shown_level_ = nullptr;
+    IntRect shown_;
     int palette_stamp_ = 0;
     unsigned palette_mark_ = 0;
     int depth_code_;

@@ -89,7 +89,19 @@ bool read_drawing_provider_key(const ObjectProviderID& key, DrawingProviderKey& 
     return true;
 }
 
-QORObject* DrawingProvider::create_object(ProviderEntry& entry) { return new RenderedDrawing(entry, depth_code_); }
+QORObject* DrawingProvider::create_object(ProviderEntry& entry) {
+    // The entry's handle is its position; the lock held by lock_object keeps it.
+    for (int h = entry_count() - 1; h >= 0; --h) {
+        if (entry_at(h) != &entry) continue;
+        if (held_.size() <= static_cast<std::size_t>(h)) held_.resize(static_cast<std::size_t>(h) + 1, false);
+        if (!held_[static_cast<std::size_t>(h)]) {
+            held_[static_cast<std::size_t>(h)] = true;
+            add_ref(h);
+        }
+        break;
+    }
+    return new RenderedDrawing(entry, depth_code_);
+}
 
 QORString DrawingProvider::key_text(const ObjectProviderID& key) {
     DrawingProviderKey k;

@@ -150,6 +150,7 @@ void RenderedDrawing::update_geometry() {
 }
 
 void RenderedDrawing::drop_levels() {
+    shown_level_ = nullptr;
     if (!levels_) return;
     for (int k = 0; k < level_count_; ++k)
         if (levels_[k]) {
@@ -157,6 +158,52 @@ void RenderedDrawing::drop_levels() {
             delete levels_[k];
             levels_[k] = nullptr;
         }
+}
+
+namespace {
+// The columns [*x0, *x1) and memory rows [*y0, *y1) of the pixels whose alpha is
+// above 0; x0 >= x1 when none.
+template <class Sample>
+void shown_box(const QORPixmap& p, int* x0, int* x1, int* y0, int* y1) {
+    const int w = p.width(), h = p.height();
+    *x0 = w, *x1 = 0, *y0 = h, *y1 = 0;
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const Sample*>(p.row(y));
+        int a = 0;
+        while (a < w && row[4 * a + 3] == 0) ++a;
+        if (a == w) continue;
+        int b = w;
+        while (row[4 * (b - 1) + 3] == 0) --b;
+        *x0 = std::min(*x0, a), *x1 = std::max(*x1, b);
+        *y0 = std::min(*y0, y), *y1 = y + 1;
+    }
+}
+}  // namespace
+
+IntRect RenderedDrawing::shown_bounds() {
+    int k = 0;
+    while (levels_ && k < level_count_ && !levels_[k]) ++k;
+    if (!levels_ || k == level_count_) return bounds_;
+    const QORPixmap* p = levels_[k];
+    if (p == shown_level_) return shown_;
+    shown_level_ = p;
+    if (p->samples_per_pixel() != 4 || (p->bits_per_sample() != 8 && p->bits_per_sample() != 16)) {
+        shown_ = bounds_;
+        return shown_;
+    }
+    int x0, x1, y0, y1;
+    if (p->bits_per_sample() == 16) shown_box<std::uint16_t>(*p, &x0, &x1, &y0, &y1);
+    else shown_box<std::uint8_t>(*p, &x0, &x1, &y0, &y1);
+    if (x0 >= x1) {
+        shown_ = IntRect();
+        return shown_;
+    }
+    // A level pixel covers 2^k level-0 pixels each way; memory rows run down
+    // from the top of bounds.
+    const int s = 1 << k;
+    shown_ = IntRect(IntVector2(bounds_.min_x() + x0 * s, std::max(bounds_.min_y(), bounds_.max_y() - y1 * s)),
+                     IntVector2(std::min(bounds_.max_x(), bounds_.min_x() + x1 * s), bounds_.max_y() - y0 * s), 0);
+    return shown_;
 }
 
 QORPixmap* RenderedDrawing::level(int k) {
@@ -261,6 +308,7 @@ void RenderedDrawing::render_level(int k) {
         result = to_depth(renderer.take_pixmap());
     }
     if (!result) return;
+    if (levels_[k] == shown_level_) shown_level_ = nullptr;
     delete levels_[k];
     levels_[k] = result;
     charge(area_of(result));

@@ -2,6 +2,9 @@
 // lock sections and their reports, and the rendered drawings it makes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "ChangeManager.h"
 #include "ChangeRecorder.h"
 #include "DrawingProvider.h"
@@ -413,5 +416,50 @@ TEST_F(RenderedDrawingTest, DescribesItsEntryAndInvalidates) {
     provider->unlock_object(handle);
     EXPECT_FALSE(provider->has_object(handle));
     EXPECT_TRUE(rendered_drawing(*provider, handle));
+}
+
+// A rendering outlives the uses that made it: the drawing shown again finds it
+// made, until the budget needs its room (the least recently used goes first).
+TEST_F(RenderedDrawingTest, RenderingsStayBetweenUsesWithinTheBudget) {
+    struct Case {
+        const char* budget;  // megabytes
+        bool first_kept;
+    };
+    // Each rendering is charged by the pixels of its level 0, 577,600: two fit
+    // in 64 MB, not in 1.
+    for (const Case& c : {Case{"64", true}, Case{"1", false}}) {
+        SCOPED_TRACE(c.budget);
+        {
+            ScopedDefault budget("*.SystemCacheSize", c.budget);
+            ObjectProvider::reread_budget();
+            DrawingProvider& p = rendered_drawing_provider();
+            int handles[2];
+            const QORObject* made[2];
+            for (int i = 0; i < 2; ++i) {
+                const std::string leaf = std::string(i == 0 ? "first" : "second") + c.budget;
+                handles[i] = find_or_add(p, register_source(make(leaf.c_str(), 760, 760)), &pal.table, 0);
+                RenderedDrawing* r = rendered_drawing(p, handles[i]);
+                ASSERT_TRUE(r && r->level(0));
+                made[i] = r;
+                p.unlock_object(handles[i]);
+                p.release(handles[i]);
+            }
+            EXPECT_LE(ObjectProvider::bytes_in_use(), std::int64_t(std::atoi(c.budget)) * 1048576);
+            EXPECT_TRUE(p.has_object(handles[1])) << "the latest use stays";
+            EXPECT_EQ(p.has_object(handles[0]), c.first_kept);
+            // Shown again: the same rendering, its level already made.
+            for (int i = 0; i < 2; ++i) {
+                if (i == 0 && !c.first_kept) continue;
+                const int again = p.acquire(p.entry_at(handles[i])->key());
+                EXPECT_EQ(again, handles[i]);
+                RenderedDrawing* r = rendered_drawing(p, again);
+                EXPECT_EQ(r, made[i]);
+                EXPECT_TRUE(r && r->existing_level(0)) << "not rendered again";
+                p.unlock_object(again);
+                p.release(again);
+            }
+        }
+        ObjectProvider::reread_budget();
+    }
 }
 }  // namespace

@@ -17,7 +17,7 @@ public:
     PaletteLookupTable(PalTemplateTable* models, bool owns_models);
     // Same model table (not owned), same palettes, copied overrides; stamps restart.
     PaletteLookupTable(const PaletteLookupTable& other);
-    // Palettes re-entered by model (copies when copy_palettes, then owned).
+    // Palettes re-entered by model in the source's order (copies when copy_palettes, then owned).
     PaletteLookupTable(const PaletteLookupTable& source, bool copy_palettes);
     // The source's lists moved to the models' numbers in a new table.
     PaletteLookupTable(const PaletteLookupTable& source, PalTemplateTable* models, bool owns_models);

@@ -38,7 +38,7 @@ PaletteLookupTable::PaletteLookupTable(const PaletteLookupTable& source, bool co
     : models_(source.models_), owns_models_(false), owns_palettes_(copy_palettes) {
     for (int i = 0; i < 256; ++i) {
         if (!source.lists_[i]) continue;
-        each(*source.lists_[i], [&](PalPalette* p) { add_palette(copy_palettes ? new PalPalette(*p, true) : p, true); });
+        each(*source.lists_[i], [&](PalPalette* p) { add_palette(copy_palettes ? new PalPalette(*p, true) : p, false); });
     }
 }
 
