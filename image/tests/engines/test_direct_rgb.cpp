@@ -120,7 +120,7 @@ TEST(ColourEngines, MatchGenericPath) {
                     else dgt::fill_bytes(src, 101);
                     if (sub_rect) src.set_source_rect(2, 1, 7, 5);
                     const dtest::Outcome o = dtest::run_both(
-                        src, p.destination, DW, DH, [&](DGImage& s, DGBitmap& d) { op(s, d, at.x, at.y); }, 7);
+                        src, p.destination, DW, DH, [&, &op = op](DGImage& s, DGBitmap& d) { op(s, d, at.x, at.y); }, 7);
                     ASSERT_EQ(dtest::first_difference(o.engine, o.generic), -1);
                     ASSERT_TRUE(o.guards);
                     if (o.engine != o.before) ++changed;

@@ -130,7 +130,7 @@ TEST(SolidEngine, MatchesGenericPathForColourDestinations) {
                     DGImage solid(DG_SOLID, nullptr, 7, 5);
                     solid.bitmap().set_fill_colour(colour);
                     const dtest::Outcome o = dtest::run_both(
-                        solid, type, 17, 12, [&](DGImage& s, DGBitmap& d) { op(s, d, at.x, at.y); }, 11);
+                        solid, type, 17, 12, [&, &op = op](DGImage& s, DGBitmap& d) { op(s, d, at.x, at.y); }, 11);
                     ASSERT_EQ(dtest::first_difference(o.engine, o.generic), -1);
                     ASSERT_TRUE(o.guards);
                     if (o.engine != o.before) ++changed;

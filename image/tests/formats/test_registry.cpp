@@ -350,7 +350,9 @@ TEST(PixmapRegistry, FindReaderByExactExtension) {
         // The reader came from that descriptor's factory: the same class.
         std::unique_ptr<QORPixmapReader> direct(const_cast<QORPixmapReaderDescriptor*>(d)->make_reader(c.file));
         ASSERT_NE(direct, nullptr);
-        EXPECT_EQ(typeid(*r), typeid(*direct));
+        const QORPixmapReader& made = *r;
+        const QORPixmapReader& direct_made = *direct;
+        EXPECT_EQ(typeid(made), typeid(direct_made));
     }
 }
 

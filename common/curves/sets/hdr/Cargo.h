@@ -88,7 +88,7 @@ public:
 
     void bead_refreshed() override { update(); }
     // Places the three transforms of this attachment and of its neighbours'.
-    void update();
+    void update() override;
 
     SetKnot* knot() const { return knot_; }
     void clear_knot() { knot_ = nullptr; }
