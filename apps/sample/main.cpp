@@ -4,9 +4,19 @@
 
 #include "SampleScene.h"
 
+namespace {
+const char kUsage[] = "usage: kaldra-make-sample SCENE_FOLDER\n";
+}
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: kaldra-make-sample SCENE_FOLDER\n";
+    const std::string first = argc > 1 ? argv[1] : "";
+    if (argc == 2 && (first == "--help" || first == "-h")) {
+        std::cout << kUsage;
+        return 0;
+    }
+    // An option is never taken for a folder name: a mistyped one would leave a scene named after it.
+    if (argc != 2 || first.empty() || first[0] == '-') {
+        std::cerr << kUsage;
         return 2;
     }
     std::string error;

@@ -102,6 +102,35 @@ std::vector<std::string> entries(const std::string& folder) {
     return names;
 }
 
+// The sample writer takes no option for its folder: help is answered, other
+// options are refused, and neither leaves a folder named after the option.
+TEST(SampleProgram, OptionsAreNeverTakenForTheFolder) {
+    struct Case {
+        Args args;
+        int status;
+        bool usage_on_output;
+    };
+    const std::vector<Case> cases = {
+        {{"--help"}, 0, true}, {{"-h"}, 0, true}, {{"--frames"}, 2, false}, {{}, 2, false}, {{"a", "b"}, 2, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? std::string("(none)") : c.args[0]);
+        TempFolder dir;
+        const std::string program = std::string(program_folder_text()) + "/kaldra-make-sample";
+        const std::string cwd = std::filesystem::current_path().string();
+        std::filesystem::current_path(dir.path);
+        Program p(program, c.args, dir);
+        ASSERT_TRUE(p.started());
+        ASSERT_TRUE(p.wait());
+        std::filesystem::current_path(cwd);
+        EXPECT_EQ(p.exit_status(), c.status);
+        EXPECT_EQ(p.out().find("usage: kaldra-make-sample") == 0, c.usage_on_output) << p.out();
+        if (!c.usage_on_output) {
+            EXPECT_EQ(p.err().find("usage: kaldra-make-sample"), 0u) << p.err();
+        }
+        EXPECT_EQ(entries(dir.path), (std::vector<std::string>{"stderr.txt", "stdout.txt"}));
+    }
+}
+
 class RenderProgram : public testing::Test {
 protected:
     void SetUp() override {
