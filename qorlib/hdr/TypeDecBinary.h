@@ -9,7 +9,7 @@
 
 class ClassDescriptor;
 
-class TypeDecBinary : public TypeDecoder {
+class TypeDecBinary final : public TypeDecoder {
 public:
     // class_count: the writer's number of registered classes, from the header;
     // record class indexes must lie below it.
@@ -39,10 +39,29 @@ private:
         ClassDescriptor* descriptor = nullptr;
         int derives_from_index = -1;  // the last requested class it was found to derive from
     };
+    // Where a value's bytes come from: the source's memory, parsed in place
+    // (a value that is not wholly there, or is bad, is read again one byte at
+    // a time), or the source one byte at a time, which records what is wrong.
+    struct InPlace;
+    struct OneByOne;
+    enum class Decoded { kDone, kEnded, kBad };
+    template <class Bytes>
+    static Decoded decode_magnitude(Bytes& in, unsigned tag, int tag_bits, int max_bits,
+                                    unsigned long long& magnitude);
+    template <class Bytes>
+    static Decoded decode_integer(Bytes& in, long long lowest, long long highest, long long& v);
+    template <class Bytes>
+    static Decoded decode_real(Bytes& in, double& v);
     // Reads the continuation bytes of a tagged value whose tag is already read.
     bool read_magnitude(unsigned char tag, int tag_bits, int max_bits, unsigned long long& magnitude);
     bool read_tag(unsigned char& tag);
     bool read_integer(long long lowest, long long highest, long long& v);
+    // What the in-place reads leave: the value read again one byte at a time.
+    [[gnu::noinline]] bool read_integer_slowly(long long lowest, long long highest, long long& v);
+    [[gnu::noinline]] void read_real_slowly(double& v);
+    [[gnu::noinline]] void get_slowly(char& c);
+    // The outcome of a value read one byte at a time; kBad records 9997.
+    bool settle(Decoded outcome);
     // A length whose tag, masked, is tag_low.
     bool read_length(unsigned char tag_low, unsigned char tag_mask, int tag_bits, int& length);
     // A string of at most capacity - 1 characters into buffer; false when longer
