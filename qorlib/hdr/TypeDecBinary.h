@@ -67,7 +67,16 @@ private:
     // A string of at most capacity - 1 characters into buffer; false when longer
     // (the buffer is then empty) or on an error.
     bool read_string_into(char* buffer, std::size_t capacity, int& length, bool& too_long);
+    // The entry of a record's class index; null with error 9998 when the index
+    // lies outside the header's class count.
     ClassEntry* class_entry(int index);
+    [[gnu::noinline]] ClassEntry* new_class_entry(int index);
+    // The first record of a class: its name, looked up; null with the error set
+    // when it cannot be read or names no class.
+    [[gnu::noinline]] ClassDescriptor* read_class_name(ClassEntry& entry);
+    // Whether the entry's class derives from r (then remembered); else 9998.
+    [[gnu::noinline]] bool accept_class(ClassEntry& entry, ClassDescriptor* r);
+    QORObject* read_class_record(ClassDescriptor* r);
 
     std::vector<ClassEntry> classes_;
     int class_count_;

@@ -355,89 +355,99 @@ QORIStream& TypeDecBinary::operator>>(ByteBuffer& block) {
 }
 
 TypeDecBinary::ClassEntry* TypeDecBinary::class_entry(int index) {
-    if (index < 0 || index >= class_count_) return nullptr;
-    auto i = static_cast<size_t>(index);
-    if (i >= classes_.size()) {
+    if (index >= 0 && static_cast<size_t>(index) < classes_.size()) return &classes_[static_cast<size_t>(index)];
+    return new_class_entry(index);
+}
+
+TypeDecBinary::ClassEntry* TypeDecBinary::new_class_entry(int index) {
+    if (index >= 0 && index < class_count_) {
         try {
-            classes_.resize(i + 1);
+            classes_.resize(static_cast<size_t>(index) + 1);
+            return &classes_[static_cast<size_t>(index)];
         } catch (const std::bad_alloc&) {
-            return nullptr;
         }
     }
-    return &classes_[i];
+    codec::write_stderr(codec::task_name() + ": File contains class index " + std::to_string(index) +
+                        " outside its class count " + std::to_string(class_count_) + "\n");
+    record_error(9998);
+    return nullptr;
+}
+
+ClassDescriptor* TypeDecBinary::read_class_name(ClassEntry& entry) {
+    char name[kClassNameBuffer] = "";
+    int length = 0;
+    bool too_long = false;
+    if (read_string_into(name, kClassNameBuffer, length, too_long)) {
+        if (ClassDescriptor* d = lookup_class(name)) {
+            entry.descriptor = d;
+            entry.derives_from_index = -1;
+        }
+    } else if (too_long) {
+        codec::write_stderr(codec::task_name() + ": File contains a class name of " + std::to_string(length) +
+                            " characters\n");
+        record_error(9998);
+    }
+    if (error() == 0 && entry.descriptor == nullptr) {
+        codec::write_stderr(codec::task_name() + ": File contains unrecognised class, " + name + "\n");
+        record_error(10004);
+    }
+    return error() == 0 ? entry.descriptor : nullptr;
+}
+
+bool TypeDecBinary::accept_class(ClassEntry& entry, ClassDescriptor* r) {
+    ClassDescriptor* d = entry.descriptor;
+    if (derives_from(d, r)) {
+        entry.derives_from_index = r->index();
+        return true;
+    }
+    codec::write_stderr(codec::task_name() + ": File contains class, " + d->name().c_str() + ", that is not a " +
+                        "sub-class of requested class, " + r->name().c_str() + "\n");
+    record_error(9998);
+    return false;
+}
+
+QORObject* TypeDecBinary::read_class_record(ClassDescriptor* r) {
+    int index = -1;
+    *this >> index;
+    if (error() != 0) return nullptr;
+    ClassEntry* entry = class_entry(index);
+    if (entry == nullptr) return nullptr;
+    // Only the first record of a class carries its name.
+    ClassDescriptor* d = entry->descriptor;
+    if (d == nullptr && (d = read_class_name(*entry)) == nullptr) return nullptr;
+    if (d->index() != r->index() && entry->derives_from_index != r->index() && !accept_class(*entry, r))
+        return nullptr;
+    QORObject* result = d->read_object(*this);
+    if (error() == 0) {
+        // The closing '}'. A stream may end without it.
+        char c = 0;
+        get(c);
+        if (error() != 0) set_error(0);
+    }
+    return result;
 }
 
 QORObject* TypeDecBinary::read_record(char c, ClassDescriptor* r, bool& back_reference_read) {
-    QORObject* result = nullptr;
-    if (error() != 0) {
-        // The data ended or was not a delimiter; the source's error says which.
-    } else if (c == '*') {
-        // null
-    } else if (c == '@') {
+    // With an error, the data ended or was not a delimiter; the source's error says which.
+    if (error() != 0) return nullptr;
+    if (c == '#') return read_class_record(r);
+    if (c == '*') return nullptr;
+    if (c == '@') {
         int n = 0;
         *this >> n;
-        if (error() == 0) {
-            result = back_reference(n);
-            if (result == nullptr) {
-                program_error_stream(kSource, 529) << codec::task_name() << "Loading pointer to an unknown object\n";
-                record_error(9998);
-            } else {
-                result = accept_back_reference(result, r);
-                back_reference_read = result != nullptr;
-            }
-        }
-    } else if (c == '#') {
-        int index = -1;
-        *this >> index;
-        ClassEntry* entry = error() == 0 ? class_entry(index) : nullptr;
-        if (error() == 0 && entry == nullptr) {
-            codec::write_stderr(codec::task_name() + ": File contains class index " + std::to_string(index) +
-                                " outside its class count " + std::to_string(class_count_) + "\n");
+        if (error() != 0) return nullptr;
+        QORObject* result = back_reference(n);
+        if (result == nullptr) {
+            program_error_stream(kSource, 529) << codec::task_name() << "Loading pointer to an unknown object\n";
             record_error(9998);
+            return nullptr;
         }
-        // Not zero-filled: only the first record of a class reads a name into it.
-        char name[kClassNameBuffer];
-        name[0] = '\0';
-        if (entry != nullptr && entry->descriptor == nullptr) {
-            int length = 0;
-            bool too_long = false;
-            if (read_string_into(name, kClassNameBuffer, length, too_long)) {
-                if (ClassDescriptor* d = lookup_class(name)) {
-                    entry->descriptor = d;
-                    entry->derives_from_index = -1;
-                }
-            } else if (too_long) {
-                codec::write_stderr(codec::task_name() + ": File contains a class name of " + std::to_string(length) +
-                                    " characters\n");
-                record_error(9998);
-            }
-        }
-        ClassDescriptor* d = entry != nullptr ? entry->descriptor : nullptr;
-        if (error() == 0 && d == nullptr) {
-            codec::write_stderr(codec::task_name() + ": File contains unrecognised class, " + name + "\n");
-            record_error(10004);
-        }
-        if (error() == 0 && d->index() != r->index() && entry->derives_from_index != r->index()) {
-            if (derives_from(d, r)) {
-                entry->derives_from_index = r->index();
-            } else {
-                codec::write_stderr(codec::task_name() + ": File contains class, " + d->name().c_str() +
-                                    ", that is not a " + "sub-class of requested class, " + r->name().c_str() + "\n");
-                record_error(9998);
-            }
-        }
-        if (error() == 0) {
-            result = d->read_object(*this);
-            if (error() == 0) {
-                // The closing '}'. A stream may end without it.
-                get(c);
-                if (error() != 0) set_error(0);
-            }
-        }
-    } else {
-        program_error_stream(kSource, 539)
-            << codec::task_name() << ": Unrecognised delimeter '" << c << "' read from file\n";
-        record_error(9998);
+        result = accept_back_reference(result, r);
+        back_reference_read = result != nullptr;
+        return result;
     }
-    return result;
+    program_error_stream(kSource, 539) << codec::task_name() << ": Unrecognised delimeter '" << c
+                                       << "' read from file\n";
+    record_error(9998);
+    return nullptr;
 }
