@@ -61,6 +61,8 @@ protected:
     };
     ReadScope begin_read();
     QORObject* end_read(const ReadScope& scope, QORObject* result, bool created);
+    // What end_read does after an error or for the call that made the table.
+    [[gnu::noinline]] QORObject* finish_read(const ReadScope& scope, QORObject* result, bool created);
     // Out of line: the message stays off the path of every read.
     [[gnu::cold, gnu::noinline]] void report_too_deep();
 
