@@ -406,11 +406,10 @@ bool TypeDecBinary::accept_class(ClassEntry& entry, ClassDescriptor* r) {
     return false;
 }
 
-QORObject* TypeDecBinary::read_class_record(ClassDescriptor* r) {
-    int index = -1;
-    *this >> index;
-    if (error() != 0) return nullptr;
-    ClassEntry* entry = class_entry(index);
+[[gnu::always_inline]] inline QORObject* TypeDecBinary::read_class_record(ClassDescriptor* r) {
+    long long index = -1;
+    if (!read_integer(INT_MIN, INT_MAX, index)) return nullptr;
+    ClassEntry* entry = class_entry(static_cast<int>(index));
     if (entry == nullptr) return nullptr;
     // Only the first record of a class carries its name.
     ClassDescriptor* d = entry->descriptor;
