@@ -20,7 +20,7 @@ public:
     void get(char& c) override;
     int read(char* buffer, int n) override;
 
-    QORObject* read_record(char c, ClassDescriptor* r, bool& back_reference_read) override;
+    QORObject* read_record(ClassDescriptor* r, bool& back_reference_read) override;
     using QORIStream::operator>>;
     QORIStream& operator>>(ByteBuffer& block) override;
     // The string into the caller's buffer, ended by a NUL.

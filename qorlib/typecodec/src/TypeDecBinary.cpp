@@ -426,7 +426,9 @@ bool TypeDecBinary::accept_class(ClassEntry& entry, ClassDescriptor* r) {
     return result;
 }
 
-QORObject* TypeDecBinary::read_record(char c, ClassDescriptor* r, bool& back_reference_read) {
+QORObject* TypeDecBinary::read_record(ClassDescriptor* r, bool& back_reference_read) {
+    char c = 0;
+    get(c);
     // With an error, the data ended or was not a delimiter; the source's error says which.
     if (error() != 0) return nullptr;
     if (c == '#') return read_class_record(r);

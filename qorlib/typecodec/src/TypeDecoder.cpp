@@ -134,9 +134,7 @@ QORObject* TypeDecoder::read_object(ClassDescriptor* requested) {
     ClassDescriptor* r = root_descriptor_if_null(requested);
     ReadScope scope = begin_read();
     bool back_reference_read = false;
-    char c = 0;
-    if (!scope.too_deep) get(c);
-    QORObject* result = read_record(c, r, back_reference_read);
+    QORObject* result = scope.too_deep ? nullptr : read_record(r, back_reference_read);
     result = end_read(scope, result, !back_reference_read);
     set_last_was_back_reference(back_reference_read && result != nullptr);
     return result;
