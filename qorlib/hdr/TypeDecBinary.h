@@ -9,7 +9,7 @@
 
 class ClassDescriptor;
 
-class TypeDecBinary final : public TypeDecoder {
+class TypeDecBinary : public TypeDecoder {
 public:
     // class_count: the writer's number of registered classes, from the header;
     // record class indexes must lie below it.
@@ -17,18 +17,19 @@ public:
 
     void drop_lookahead() override { has_lookahead_ = false; }
     int lookahead_count() const override { return 0; }
-    void get(char& c) override;
+    // Final, as are the value reads: the decoder's own calls of them are direct.
+    void get(char& c) final;
     int read(char* buffer, int n) override;
 
-    QORObject* read_record(ClassDescriptor* r, bool& back_reference_read) override;
+    QORObject* read_record(ClassDescriptor* r, bool& back_reference_read) final;
     using QORIStream::operator>>;
     QORIStream& operator>>(ByteBuffer& block) override;
     // The string into the caller's buffer, ended by a NUL.
     QORIStream& read_cstring(char* buffer, std::size_t capacity) override;
-    QORIStream& operator>>(float& v) override;
-    QORIStream& operator>>(double& v) override;
-    QORIStream& operator>>(long& v) override;
-    QORIStream& operator>>(int& v) override;
+    QORIStream& operator>>(float& v) final;
+    QORIStream& operator>>(double& v) final;
+    QORIStream& operator>>(long& v) final;
+    QORIStream& operator>>(int& v) final;
 
     int class_count() const { return class_count_; }
     // The largest class count a header may give.
