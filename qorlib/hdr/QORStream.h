@@ -90,6 +90,13 @@ public:
         return true;
     }
 
+    // The bytes held ready, for a decoder that parses a whole value in place
+    // and then passes it with skip_ready (to a point within them). Only while
+    // the stream's error is 0, as take_ready.
+    const unsigned char* ready_bytes() const { return reinterpret_cast<const unsigned char*>(ready_); }
+    const unsigned char* ready_bytes_end() const { return reinterpret_cast<const unsigned char*>(ready_end_); }
+    void skip_ready(const unsigned char* to) { ready_ = reinterpret_cast<const char*>(to); }
+
 protected:
     // [ready_, ready_end_): the bytes in memory that reads give next, for the
     // sources that keep them there; empty for the others.

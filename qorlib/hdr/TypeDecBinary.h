@@ -17,18 +17,19 @@ public:
 
     void drop_lookahead() override { has_lookahead_ = false; }
     int lookahead_count() const override { return 0; }
-    void get(char& c) override;
+    // Final, as are the value reads: the decoder's own calls of them are direct.
+    void get(char& c) final;
     int read(char* buffer, int n) override;
 
-    QORObject* read_record(char c, ClassDescriptor* r, bool& back_reference_read) override;
+    QORObject* read_record(ClassDescriptor* r, bool& back_reference_read) final;
     using QORIStream::operator>>;
     QORIStream& operator>>(ByteBuffer& block) override;
     // The string into the caller's buffer, ended by a NUL.
     QORIStream& read_cstring(char* buffer, std::size_t capacity) override;
-    QORIStream& operator>>(float& v) override;
-    QORIStream& operator>>(double& v) override;
-    QORIStream& operator>>(long& v) override;
-    QORIStream& operator>>(int& v) override;
+    QORIStream& operator>>(float& v) final;
+    QORIStream& operator>>(double& v) final;
+    QORIStream& operator>>(long& v) final;
+    QORIStream& operator>>(int& v) final;
 
     int class_count() const { return class_count_; }
     // The largest class count a header may give.
@@ -39,16 +40,44 @@ private:
         ClassDescriptor* descriptor = nullptr;
         int derives_from_index = -1;  // the last requested class it was found to derive from
     };
+    // Where a value's bytes come from: the source's memory, parsed in place
+    // (a value that is not wholly there, or is bad, is read again one byte at
+    // a time), or the source one byte at a time, which records what is wrong.
+    struct InPlace;
+    struct OneByOne;
+    enum class Decoded { kDone, kEnded, kBad };
+    template <class Bytes>
+    static Decoded decode_magnitude(Bytes& in, unsigned tag, int tag_bits, int max_bits,
+                                    unsigned long long& magnitude);
+    template <class Bytes>
+    static Decoded decode_integer(Bytes& in, long long lowest, long long highest, long long& v);
+    template <class Bytes>
+    static Decoded decode_real(Bytes& in, double& v);
     // Reads the continuation bytes of a tagged value whose tag is already read.
     bool read_magnitude(unsigned char tag, int tag_bits, int max_bits, unsigned long long& magnitude);
     bool read_tag(unsigned char& tag);
     bool read_integer(long long lowest, long long highest, long long& v);
+    // What the in-place reads leave: the value read again one byte at a time.
+    [[gnu::noinline]] bool read_integer_slowly(long long lowest, long long highest, long long& v);
+    [[gnu::noinline]] void read_real_slowly(double& v);
+    [[gnu::noinline]] void get_slowly(char& c);
+    // The outcome of a value read one byte at a time; kBad records 9997.
+    bool settle(Decoded outcome);
     // A length whose tag, masked, is tag_low.
     bool read_length(unsigned char tag_low, unsigned char tag_mask, int tag_bits, int& length);
     // A string of at most capacity - 1 characters into buffer; false when longer
     // (the buffer is then empty) or on an error.
     bool read_string_into(char* buffer, std::size_t capacity, int& length, bool& too_long);
+    // The entry of a record's class index; null with error 9998 when the index
+    // lies outside the header's class count.
     ClassEntry* class_entry(int index);
+    [[gnu::noinline]] ClassEntry* new_class_entry(int index);
+    // The first record of a class: its name, looked up; null with the error set
+    // when it cannot be read or names no class.
+    [[gnu::noinline]] ClassDescriptor* read_class_name(ClassEntry& entry);
+    // Whether the entry's class derives from r (then remembered); else 9998.
+    [[gnu::noinline]] bool accept_class(ClassEntry& entry, ClassDescriptor* r);
+    QORObject* read_class_record(ClassDescriptor* r);
 
     std::vector<ClassEntry> classes_;
     int class_count_;

@@ -15,7 +15,7 @@ public:
     void get(char& c) override;
     int read(char* buffer, int n) override;
 
-    QORObject* read_record(char c, ClassDescriptor* r, bool& back_reference_read) override;
+    QORObject* read_record(ClassDescriptor* r, bool& back_reference_read) override;
     using QORIStream::operator>>;
     QORIStream& operator>>(ByteBuffer& block) override;
     // A token into the caller's buffer. With max_string_length set (for this one

@@ -45,10 +45,11 @@ public:
     int registered_count() const { return static_cast<int>(back_refs_.size()) - 1; }
 
 protected:
-    // The record after its first character c (not read when the stream is in
-    // error: c is then 0), as an object of class r or one deriving from it.
-    // back_reference_read: the answer is an object read earlier.
-    virtual QORObject* read_record(char c, ClassDescriptor* r, bool& back_reference_read) = 0;
+    // The record from its first character, as an object of class r or one
+    // deriving from it. back_reference_read: the answer is an object read
+    // earlier. One call reads the delimiter and what follows it, sparing a
+    // virtual get per record.
+    virtual QORObject* read_record(ClassDescriptor* r, bool& back_reference_read) = 0;
 
     // Brackets one read_object call. begin answers whether this call made the
     // back-reference table; end frees it then. With the stream in error, end
@@ -61,6 +62,8 @@ protected:
     };
     ReadScope begin_read();
     QORObject* end_read(const ReadScope& scope, QORObject* result, bool created);
+    // What end_read does after an error or for the call that made the table.
+    [[gnu::noinline]] QORObject* finish_read(const ReadScope& scope, QORObject* result, bool created);
     // Out of line: the message stays off the path of every read.
     [[gnu::cold, gnu::noinline]] void report_too_deep();
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ByteBuffer.h"
+#include "ByteChain.h"
 #include "TypeDecBinary.h"
 #include "TypeDecTextNoSpc.h"
 #include "TypeEncBinary.h"
@@ -113,6 +114,82 @@ TEST(BinaryCodec, ValuesReadBack) {
     for (int i = 0; i < 9; ++i) EXPECT_EQ(back.data()[i], 0xF0 + i);
     EXPECT_EQ(std::string(chars, 4), std::string("x\xE9\xFFz", 4));
     EXPECT_EQ(c, '\x80');
+}
+
+// Values are decoded in place while wholly in the source's current block and
+// byte by byte otherwise: for every block size, each value must come back
+// whole, and a bad value must still be refused wherever a block ends in it.
+TEST(BinaryCodec, ValuesSplitAcrossBlocks) {
+    const int ints[] = {0, 5, 16, -1, -8, 1000, INT_MAX, INT_MIN, 123456789};
+    const long longs[] = {LONG_MAX, LONG_MIN, 1L << 40};
+    // Exact in 32 mantissa bits, so that they come back unchanged; the last
+    // two lie beyond the exponents a power of two can be built for directly.
+    const double reals[] = {0.0, -0.75, 2.5, 123.25, std::ldexp(0.75, 1000), std::ldexp(-0.5, -1060),
+                            std::ldexp(0.5, 1024)};
+    for (int block = 1; block <= 7; ++block) {
+        ChainWriter sink(block, block);
+        {
+            TypeEncBinary out(&sink);
+            for (int v : ints) {
+                out << v;
+                out.put('c');
+            }
+            for (long v : longs) out << v;
+            for (double v : reals) out << v;
+        }
+        sink.close();
+        ChainReader reader(sink.first_block(), false);
+        TypeDecBinary in(&reader, 0);
+        for (int v : ints) {
+            int back = 7;
+            char c = 0;
+            in >> back;
+            in.get(c);
+            EXPECT_EQ(back, v) << "blocks of " << block;
+            EXPECT_EQ(c, 'c') << "blocks of " << block;
+        }
+        for (long v : longs) {
+            long back = 7;
+            in >> back;
+            EXPECT_EQ(back, v) << "blocks of " << block;
+        }
+        for (double v : reals) {
+            double back = 7;
+            in >> back;
+            EXPECT_EQ(back, v) << "blocks of " << block;
+        }
+        EXPECT_EQ(in.error(), 0) << "blocks of " << block;
+    }
+    struct Bad {
+        const char* what;
+        const char* bytes;
+        bool real;
+        int error;
+    } bad[] = {
+        {"int above INT_MAX", "81 FF FF FF FF 02", false, 9997},
+        {"continuation never ends", "81 FF FF FF FF FF FF FF FF FF FF FF FF 02", false, 9997},
+        {"int cut short", "81 FF", false, -1},
+        {"real exponent too large", "C1 FF 7E 80 00 00 00", true, 9997},
+        {"real mantissa cut short", "C2 80 00", true, -1},
+    };
+    for (const Bad& c : bad) {
+        for (int block = 1; block <= 4; ++block) {
+            ChainWriter sink(block, block);
+            const std::string bytes = unhex(c.bytes);
+            sink.write(bytes.data(), static_cast<int>(bytes.size()));
+            sink.close();
+            ChainReader reader(sink.first_block(), false);
+            TypeDecBinary in(&reader, 0);
+            int i = 7;
+            double d = 7;
+            if (c.real)
+                in >> d;
+            else
+                in >> i;
+            EXPECT_EQ(c.real ? d : i, 0) << c.what << ", blocks of " << block;
+            EXPECT_EQ(in.error(), c.error) << c.what << ", blocks of " << block;
+        }
+    }
 }
 
 TEST(BinaryCodec, RealsKeepThirtyTwoMantissaBits) {

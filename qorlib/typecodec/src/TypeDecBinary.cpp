@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -34,6 +35,19 @@ TypeDecBinary::TypeDecBinary(ByteSource* source, int class_count)
       class_count_(class_count < 0 ? 0 : (class_count > kMaxClassCount ? kMaxClassCount : class_count)) {}
 
 void TypeDecBinary::get(char& c) {
+    // A plain character straight from memory: the common case.
+    if (error() == 0) {
+        const unsigned char* p = source_->ready_bytes();
+        if (p != source_->ready_bytes_end() && *p < 0x80) {
+            c = static_cast<char>(*p);
+            source_->skip_ready(p + 1);
+            return;
+        }
+    }
+    get_slowly(c);
+}
+
+void TypeDecBinary::get_slowly(char& c) {
     source_get(c);
     if (error() != 0) {
         c = 0;
@@ -81,6 +95,39 @@ int TypeDecBinary::read(char* buffer, int n) {
     return done;
 }
 
+struct TypeDecBinary::InPlace {
+    const unsigned char* p;
+    const unsigned char* end;
+    bool next(unsigned& b) {
+        if (p == end) return false;
+        b = *p++;
+        return true;
+    }
+    bool take4(unsigned char* out) {
+        if (end - p < 4) return false;
+        std::memcpy(out, p, 4);
+        p += 4;
+        return true;
+    }
+};
+
+struct TypeDecBinary::OneByOne {
+    TypeDecBinary& d;
+    bool next(unsigned& b) {
+        char c = 0;
+        d.source_get(c);
+        if (d.error() != 0) return false;
+        b = static_cast<unsigned char>(c);
+        return true;
+    }
+    bool take4(unsigned char* out) { return d.source_read(reinterpret_cast<char*>(out), 4) == 4 && d.error() == 0; }
+};
+
+bool TypeDecBinary::settle(Decoded outcome) {
+    if (outcome == Decoded::kBad) record_error(9997);
+    return outcome == Decoded::kDone;
+}
+
 bool TypeDecBinary::read_tag(unsigned char& tag) {
     char c = 0;
     source_get(c);
@@ -88,38 +135,40 @@ bool TypeDecBinary::read_tag(unsigned char& tag) {
     return error() == 0;
 }
 
-bool TypeDecBinary::read_magnitude(unsigned char tag, int tag_bits, int max_bits, unsigned long long& magnitude) {
+template <class Bytes>
+[[gnu::always_inline]] inline TypeDecBinary::Decoded TypeDecBinary::decode_magnitude(Bytes& in, unsigned tag, int tag_bits, int max_bits,
+                                                       unsigned long long& magnitude) {
     // Gathered in a local: through the reference, each group would wait on the last store.
     unsigned long long value = (tag >> 1) & ((1u << tag_bits) - 1);
     int shift = tag_bits;
     unsigned last = tag;
     while ((last & 1) != 0) {
-        char c = 0;
-        source_get(c);
-        if (error() != 0) {
+        if (!in.next(last)) {
             magnitude = value;
-            return false;
+            return Decoded::kEnded;
         }
-        last = static_cast<unsigned char>(c);
         unsigned long long group = (last >> 1) & 127;
         // More groups than the value can have: the data is not a number.
         if (shift >= max_bits || (max_bits - shift < 7 && (group >> (max_bits - shift)) != 0)) {
             magnitude = value;
-            record_error(9997);
-            return false;
+            return Decoded::kBad;
         }
         value |= group << shift;
         shift += 7;
     }
     magnitude = value;
-    return true;
+    return Decoded::kDone;
 }
 
-bool TypeDecBinary::read_integer(long long lowest, long long highest, long long& v) {
-    v = 0;
-    if (error() != 0) return false;
-    unsigned char tag = 0;
-    if (!read_tag(tag)) return false;
+bool TypeDecBinary::read_magnitude(unsigned char tag, int tag_bits, int max_bits, unsigned long long& magnitude) {
+    OneByOne in{*this};
+    return settle(decode_magnitude(in, tag, tag_bits, max_bits, magnitude));
+}
+
+template <class Bytes>
+[[gnu::always_inline]] inline TypeDecBinary::Decoded TypeDecBinary::decode_integer(Bytes& in, long long lowest, long long highest, long long& v) {
+    unsigned tag = 0;
+    if (!in.next(tag)) return Decoded::kEnded;
     bool negative;
     int tag_bits;
     if ((tag & 0xE0) == kIntegerTag) {
@@ -129,25 +178,36 @@ bool TypeDecBinary::read_integer(long long lowest, long long highest, long long&
         negative = true;
         tag_bits = 3;
     } else {
-        record_error(9997);
-        return false;
+        return Decoded::kBad;
     }
     unsigned long long magnitude = 0;
-    if (!read_magnitude(tag, tag_bits, 64, magnitude)) return false;
+    Decoded got = decode_magnitude(in, tag, tag_bits, 64, magnitude);
+    if (got != Decoded::kDone) return got;
     if (!negative) {
-        if (magnitude > static_cast<unsigned long long>(highest)) {
-            record_error(9997);
-            return false;
-        }
+        if (magnitude > static_cast<unsigned long long>(highest)) return Decoded::kBad;
         v = static_cast<long long>(magnitude);
     } else {
-        if (magnitude > 0ULL - static_cast<unsigned long long>(lowest)) {
-            record_error(9997);
-            return false;
-        }
+        if (magnitude > 0ULL - static_cast<unsigned long long>(lowest)) return Decoded::kBad;
         v = static_cast<long long>(0ULL - magnitude);
     }
-    return true;
+    return Decoded::kDone;
+}
+
+bool TypeDecBinary::read_integer_slowly(long long lowest, long long highest, long long& v) {
+    v = 0;
+    OneByOne slow{*this};
+    return settle(decode_integer(slow, lowest, highest, v));
+}
+
+[[gnu::always_inline]] inline bool TypeDecBinary::read_integer(long long lowest, long long highest, long long& v) {
+    v = 0;
+    if (error() != 0) return false;
+    InPlace fast{source_->ready_bytes(), source_->ready_bytes_end()};
+    if (decode_integer(fast, lowest, highest, v) == Decoded::kDone) {
+        source_->skip_ready(fast.p);
+        return true;
+    }
+    return read_integer_slowly(lowest, highest, v);
 }
 
 QORIStream& TypeDecBinary::operator>>(int& v) {
@@ -164,36 +224,52 @@ QORIStream& TypeDecBinary::operator>>(long& v) {
     return *this;
 }
 
-QORIStream& TypeDecBinary::operator>>(double& v) {
-    v = 0;
-    if (error() != 0) return *this;
-    unsigned char tag = 0;
-    if (!read_tag(tag)) return *this;
-    if ((tag & 0xE0) != kRealTag) {
-        record_error(9997);
-        return *this;
-    }
+template <class Bytes>
+[[gnu::always_inline]] inline TypeDecBinary::Decoded TypeDecBinary::decode_real(Bytes& in, double& v) {
+    unsigned tag = 0;
+    if (!in.next(tag)) return Decoded::kEnded;
+    if ((tag & 0xE0) != kRealTag) return Decoded::kBad;
     unsigned long long exponent = 0;
-    if (!read_magnitude(tag, 2, 16, exponent)) return *this;
-    if (exponent > kLargestExponent) {
-        record_error(9997);
-        return *this;
-    }
+    Decoded got = decode_magnitude(in, tag, 2, 16, exponent);
+    if (got != Decoded::kDone) return got;
+    if (exponent > kLargestExponent) return Decoded::kBad;
     unsigned char bytes[4];
-    if (source_read(reinterpret_cast<char*>(bytes), 4) != 4 || error() != 0) return *this;
-    double mantissa = bytes[0] / 256.0 + bytes[1] / 65536.0 + bytes[2] / 16777216.0 + bytes[3] / 4294967296.0;
+    // Short of its mantissa: the source's error says why.
+    if (!in.take4(bytes)) return Decoded::kEnded;
+    // The 32 mantissa bits as one integer scaled by 2^-32: exactly the sum of
+    // each byte's fraction, with one conversion instead of four.
+    const std::uint32_t bits = (std::uint32_t(bytes[0]) << 24) | (std::uint32_t(bytes[1]) << 16) |
+                               (std::uint32_t(bytes[2]) << 8) | std::uint32_t(bytes[3]);
+    double mantissa = static_cast<double>(bits) * 0x1p-32;
     if ((tag & 0x08) != 0) mantissa = -mantissa;
     int e = static_cast<int>(exponent);
     if ((tag & 0x10) != 0) e = -e;
     // Scaling by a normal power of two rounds once, as ldexp does: the same value.
     double value = e >= -1022 && e <= 1023 ? mantissa * std::bit_cast<double>(std::uint64_t(e + 1023) << 52)
                                            : std::ldexp(mantissa, e);
-    if (!std::isfinite(value)) {
-        record_error(9997);
+    if (!std::isfinite(value)) return Decoded::kBad;
+    v = value;
+    return Decoded::kDone;
+}
+
+QORIStream& TypeDecBinary::operator>>(double& v) {
+    v = 0;
+    if (error() != 0) return *this;
+    double value = 0;
+    InPlace fast{source_->ready_bytes(), source_->ready_bytes_end()};
+    if (decode_real(fast, value) == Decoded::kDone) {
+        source_->skip_ready(fast.p);
+        v = value;
         return *this;
     }
-    v = value;
+    read_real_slowly(v);
     return *this;
+}
+
+void TypeDecBinary::read_real_slowly(double& v) {
+    double value = 0;
+    OneByOne slow{*this};
+    if (settle(decode_real(slow, value))) v = value;
 }
 
 QORIStream& TypeDecBinary::operator>>(float& v) {
@@ -279,87 +355,100 @@ QORIStream& TypeDecBinary::operator>>(ByteBuffer& block) {
 }
 
 TypeDecBinary::ClassEntry* TypeDecBinary::class_entry(int index) {
-    if (index < 0 || index >= class_count_) return nullptr;
-    auto i = static_cast<size_t>(index);
-    if (i >= classes_.size()) {
-        try {
-            classes_.resize(i + 1);
-        } catch (const std::bad_alloc&) {
-            return nullptr;
-        }
-    }
-    return &classes_[i];
+    if (index >= 0 && static_cast<size_t>(index) < classes_.size()) return &classes_[static_cast<size_t>(index)];
+    return new_class_entry(index);
 }
 
-QORObject* TypeDecBinary::read_record(char c, ClassDescriptor* r, bool& back_reference_read) {
-    QORObject* result = nullptr;
-    if (error() != 0) {
-        // The data ended or was not a delimiter; the source's error says which.
-    } else if (c == '*') {
-        // null
-    } else if (c == '@') {
-        int n = 0;
-        *this >> n;
-        if (error() == 0) {
-            result = back_reference(n);
-            if (result == nullptr) {
-                program_error_stream(kSource, 529) << codec::task_name() << "Loading pointer to an unknown object\n";
-                record_error(9998);
-            } else {
-                result = accept_back_reference(result, r);
-                back_reference_read = result != nullptr;
-            }
+TypeDecBinary::ClassEntry* TypeDecBinary::new_class_entry(int index) {
+    if (index >= 0 && index < class_count_) {
+        try {
+            classes_.resize(static_cast<size_t>(index) + 1);
+            return &classes_[static_cast<size_t>(index)];
+        } catch (const std::bad_alloc&) {
         }
-    } else if (c == '#') {
-        int index = -1;
-        *this >> index;
-        ClassEntry* entry = error() == 0 ? class_entry(index) : nullptr;
-        if (error() == 0 && entry == nullptr) {
-            codec::write_stderr(codec::task_name() + ": File contains class index " + std::to_string(index) +
-                                " outside its class count " + std::to_string(class_count_) + "\n");
-            record_error(9998);
+    }
+    codec::write_stderr(codec::task_name() + ": File contains class index " + std::to_string(index) +
+                        " outside its class count " + std::to_string(class_count_) + "\n");
+    record_error(9998);
+    return nullptr;
+}
+
+ClassDescriptor* TypeDecBinary::read_class_name(ClassEntry& entry) {
+    char name[kClassNameBuffer] = "";
+    int length = 0;
+    bool too_long = false;
+    if (read_string_into(name, kClassNameBuffer, length, too_long)) {
+        if (ClassDescriptor* d = lookup_class(name)) {
+            entry.descriptor = d;
+            entry.derives_from_index = -1;
         }
-        char name[kClassNameBuffer] = "";
-        if (entry != nullptr && entry->descriptor == nullptr) {
-            int length = 0;
-            bool too_long = false;
-            if (read_string_into(name, kClassNameBuffer, length, too_long)) {
-                if (ClassDescriptor* d = lookup_class(name)) {
-                    entry->descriptor = d;
-                    entry->derives_from_index = -1;
-                }
-            } else if (too_long) {
-                codec::write_stderr(codec::task_name() + ": File contains a class name of " + std::to_string(length) +
-                                    " characters\n");
-                record_error(9998);
-            }
-        }
-        ClassDescriptor* d = entry != nullptr ? entry->descriptor : nullptr;
-        if (error() == 0 && d == nullptr) {
-            codec::write_stderr(codec::task_name() + ": File contains unrecognised class, " + name + "\n");
-            record_error(10004);
-        }
-        if (error() == 0 && d->index() != r->index() && entry->derives_from_index != r->index()) {
-            if (derives_from(d, r)) {
-                entry->derives_from_index = r->index();
-            } else {
-                codec::write_stderr(codec::task_name() + ": File contains class, " + d->name().c_str() +
-                                    ", that is not a " + "sub-class of requested class, " + r->name().c_str() + "\n");
-                record_error(9998);
-            }
-        }
-        if (error() == 0) {
-            result = d->read_object(*this);
-            if (error() == 0) {
-                // The closing '}'. A stream may end without it.
-                get(c);
-                if (error() != 0) set_error(0);
-            }
-        }
-    } else {
-        program_error_stream(kSource, 539)
-            << codec::task_name() << ": Unrecognised delimeter '" << c << "' read from file\n";
+    } else if (too_long) {
+        codec::write_stderr(codec::task_name() + ": File contains a class name of " + std::to_string(length) +
+                            " characters\n");
         record_error(9998);
     }
+    if (error() == 0 && entry.descriptor == nullptr) {
+        codec::write_stderr(codec::task_name() + ": File contains unrecognised class, " + name + "\n");
+        record_error(10004);
+    }
+    return error() == 0 ? entry.descriptor : nullptr;
+}
+
+bool TypeDecBinary::accept_class(ClassEntry& entry, ClassDescriptor* r) {
+    ClassDescriptor* d = entry.descriptor;
+    if (derives_from(d, r)) {
+        entry.derives_from_index = r->index();
+        return true;
+    }
+    codec::write_stderr(codec::task_name() + ": File contains class, " + d->name().c_str() + ", that is not a " +
+                        "sub-class of requested class, " + r->name().c_str() + "\n");
+    record_error(9998);
+    return false;
+}
+
+[[gnu::always_inline]] inline QORObject* TypeDecBinary::read_class_record(ClassDescriptor* r) {
+    long long index = -1;
+    if (!read_integer(INT_MIN, INT_MAX, index)) return nullptr;
+    ClassEntry* entry = class_entry(static_cast<int>(index));
+    if (entry == nullptr) return nullptr;
+    // Only the first record of a class carries its name.
+    ClassDescriptor* d = entry->descriptor;
+    if (d == nullptr && (d = read_class_name(*entry)) == nullptr) return nullptr;
+    if (d->index() != r->index() && entry->derives_from_index != r->index() && !accept_class(*entry, r))
+        return nullptr;
+    QORObject* result = d->read_object(*this);
+    if (error() == 0) {
+        // The closing '}'. A stream may end without it.
+        char c = 0;
+        get(c);
+        if (error() != 0) set_error(0);
+    }
     return result;
+}
+
+QORObject* TypeDecBinary::read_record(ClassDescriptor* r, bool& back_reference_read) {
+    char c = 0;
+    get(c);
+    // With an error, the data ended or was not a delimiter; the source's error says which.
+    if (error() != 0) return nullptr;
+    if (c == '#') return read_class_record(r);
+    if (c == '*') return nullptr;
+    if (c == '@') {
+        int n = 0;
+        *this >> n;
+        if (error() != 0) return nullptr;
+        QORObject* result = back_reference(n);
+        if (result == nullptr) {
+            program_error_stream(kSource, 529) << codec::task_name() << "Loading pointer to an unknown object\n";
+            record_error(9998);
+            return nullptr;
+        }
+        result = accept_back_reference(result, r);
+        back_reference_read = result != nullptr;
+        return result;
+    }
+    program_error_stream(kSource, 539) << codec::task_name() << ": Unrecognised delimeter '" << c
+                                       << "' read from file\n";
+    record_error(9998);
+    return nullptr;
 }

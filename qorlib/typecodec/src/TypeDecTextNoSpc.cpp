@@ -273,7 +273,9 @@ QORIStream& TypeDecTextNoSpc::operator>>(ByteBuffer& block) {
     return *this;
 }
 
-QORObject* TypeDecTextNoSpc::read_record(char c, ClassDescriptor* r, bool& back_reference_read) {
+QORObject* TypeDecTextNoSpc::read_record(ClassDescriptor* r, bool& back_reference_read) {
+    char c = 0;
+    get(c);
     QORObject* result = nullptr;
     if (error() != 0) {
         // The data ended: nothing to report beyond the source's error.

@@ -87,30 +87,21 @@ QORObject* TypeDecoder::register_object(QORObject* ob) {
     return scope;
 }
 
-QORObject* TypeDecoder::read_object(ClassDescriptor* requested) {
-    if (error() != 0) {
-        set_last_was_back_reference(false);
-        return nullptr;
-    }
-    ClassDescriptor* r = root_descriptor_if_null(requested);
-    ReadScope scope = begin_read();
-    bool back_reference_read = false;
-    char c = 0;
-    if (!scope.too_deep) get(c);
-    QORObject* result = read_record(c, r, back_reference_read);
-    result = end_read(scope, result, !back_reference_read);
-    set_last_was_back_reference(back_reference_read && result != nullptr);
-    return result;
-}
-
 void TypeDecoder::report_too_deep() {
     codec::write_stderr(codec::task_name() + ": File nests objects more than " + std::to_string(kMaxNesting) +
                         " deep\n");
     record_error(9998);
 }
 
-QORObject* TypeDecoder::end_read(const ReadScope& scope, QORObject* result, bool created) {
+[[gnu::always_inline]] inline QORObject* TypeDecoder::end_read(const ReadScope& scope, QORObject* result,
+                                                                bool created) {
     --nesting_;
+    // A nested record read well, the common case: nothing to undo or free.
+    if (error() == 0 && !scope.owns_table) return result;
+    return finish_read(scope, result, created);
+}
+
+QORObject* TypeDecoder::finish_read(const ReadScope& scope, QORObject* result, bool created) {
     if (error() != 0) {
         // No partial objects, at every level: the reader above receives null,
         // so it never holds half an object. Nor is anything this call made left
@@ -132,6 +123,20 @@ QORObject* TypeDecoder::end_read(const ReadScope& scope, QORObject* result, bool
         table_active_ = false;
         made_.stop();
     }
+    return result;
+}
+
+QORObject* TypeDecoder::read_object(ClassDescriptor* requested) {
+    if (error() != 0) {
+        set_last_was_back_reference(false);
+        return nullptr;
+    }
+    ClassDescriptor* r = root_descriptor_if_null(requested);
+    ReadScope scope = begin_read();
+    bool back_reference_read = false;
+    QORObject* result = scope.too_deep ? nullptr : read_record(r, back_reference_read);
+    result = end_read(scope, result, !back_reference_read);
+    set_last_was_back_reference(back_reference_read && result != nullptr);
     return result;
 }
 
