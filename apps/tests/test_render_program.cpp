@@ -116,12 +116,17 @@ TEST(SampleProgram, OptionsAreNeverTakenForTheFolder) {
         SCOPED_TRACE(c.args.empty() ? std::string("(none)") : c.args[0]);
         TempFolder dir;
         const std::string program = std::string(program_folder_text()) + "/kaldra-make-sample";
-        const std::string cwd = std::filesystem::current_path().string();
+        // The program starts in the test's folder (the working folder may be
+        // one an earlier case has removed: then the programs' folder is ours).
+        std::error_code ec;
+        std::filesystem::path cwd = std::filesystem::current_path(ec);
+        if (ec) cwd = program_folder_text();
         std::filesystem::current_path(dir.path);
         Program p(program, c.args, dir);
-        ASSERT_TRUE(p.started());
-        ASSERT_TRUE(p.wait());
+        const bool started = p.started(), ended = started && p.wait();
         std::filesystem::current_path(cwd);
+        ASSERT_TRUE(started);
+        ASSERT_TRUE(ended);
         EXPECT_EQ(p.exit_status(), c.status);
         EXPECT_EQ(p.out().find("usage: kaldra-make-sample") == 0, c.usage_on_output) << p.out();
         if (!c.usage_on_output) {
