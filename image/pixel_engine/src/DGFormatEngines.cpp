@@ -108,12 +108,7 @@ public:
     explicit OpEngine_1000_1003(DGImage& image) : FormatEngine(image) {}
     auto writer(const DGImageRecord&) const { return PixelWriter<RgbaToRgb<0, 1, 2>, 3>{{dg_product_table()}}; }
     void compositeAt(DGImageRecord& d) override {
-        const DGImageRecord& s = record_;
-        const int cw = image().clipped_width(), ch = image().clipped_height();
-        if (cw <= 0 || ch <= 0 || !s.cursor || !d.cursor) return;
-        const uint8_t* sp = s.cursor;
-        uint8_t* dp = d.cursor;
-        for (int j = 0; j < ch; ++j, sp += s.bytes_per_row, dp += d.bytes_per_row) dg_over_row_rgba8_rgb8(dp, sp, cw);
+        over_rows(d, [](uint8_t* dp, const uint8_t* sp, int n) { dg_over_row_rgba8_rgb8(dp, sp, n); });
     }
 };
 
@@ -134,12 +129,7 @@ public:
 
     void drawAt(DGImageRecord& d) override { copy_rows(*this, d, 4); }
     void compositeAt(DGImageRecord& d) override {
-        const DGImageRecord& s = record_;
-        const int cw = image().clipped_width(), ch = image().clipped_height();
-        if (cw <= 0 || ch <= 0 || !s.cursor || !d.cursor) return;
-        const uint8_t* sp = s.cursor;
-        uint8_t* dp = d.cursor;
-        for (int j = 0; j < ch; ++j, sp += s.bytes_per_row, dp += d.bytes_per_row) dg_over_row_rgba8(dp, sp, cw, false);
+        over_rows(d, [](uint8_t* dp, const uint8_t* sp, int n) { dg_over_row_rgba8(dp, sp, n, false); });
     }
     void drawTransformed(DGImageRecord& d, const Matrix33& m) override { dg_loops::projective<false>(*this, d, m); }
     void matteAt(DGImageRecord& d, int keep) override { dg_matte_8(record_, 3, d, keep != 0); }

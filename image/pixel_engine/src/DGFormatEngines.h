@@ -142,6 +142,16 @@ public:
 
 protected:
     Self& self() { return static_cast<Self&>(*this); }
+    // The placed source laid over the destination row by row through one row loop.
+    template <class RowOver>
+    void over_rows(DGImageRecord& d, RowOver over) {
+        const DGImageRecord& s = this->record_;
+        const int cw = this->image().clipped_width(), ch = this->image().clipped_height();
+        if (cw <= 0 || ch <= 0 || !s.cursor || !d.cursor) return;
+        const uint8_t* sp = s.cursor;
+        uint8_t* dp = d.cursor;
+        for (int j = 0; j < ch; ++j, sp += s.bytes_per_row, dp += d.bytes_per_row) over(dp, sp, cw);
+    }
     template <unsigned Bit, int M>
     void at(DGImageRecord& d) {
         if constexpr ((Ops & Bit) != 0) dg_loops::direct<M, SBPP>(*this, d, self().writer(d));

@@ -15,19 +15,11 @@
 #include "QORScene.h"
 #include "TempFolder.h"
 #include "TemplatePaletteList.h"
+#include "RecordingAlerts.h"
 
 namespace {
 
 // The texts of the alerts shown.
-class RecordingAlerts : public AlertHandler {
-public:
-    int show(const QORMessage* message, const QORMessage*, const QORMessage*, const QORMessage*,
-             const QORMessage*) override {
-        texts.push_back(message != nullptr && message->text.c_str() != nullptr ? message->text.c_str() : "");
-        return 1;
-    }
-    std::vector<std::string> texts;
-};
 
 TEST(ScenePalettes, EachSceneHasItsRepositoryForItsLife) {
     ink_paint_plugin_start_up();

@@ -21,6 +21,7 @@
 #include "QORFileReference.h"
 #include "QORMessage.h"
 #include "TempFolder.h"
+#include "RecordingAlerts.h"
 
 inline void PrintTo(const QORString& s, std::ostream* os) { *os << '"' << s.c_str() << '"'; }
 
@@ -55,16 +56,7 @@ inline ProvidedDrawing* make(const QORFileReference& ref, ChangeManager*) {
     return new Drawing(key);
 }
 
-struct RecordingAlerts : AlertHandler {
-    std::vector<std::string> texts, titles;
-    int answer = 1;  // as a real handler answers: 1 the first button, 0 the second, -1 the third
-    int show(const QORMessage* m, const QORMessage* t, const QORMessage*, const QORMessage*,
-             const QORMessage*) override {
-        texts.push_back(m ? m->text.c_str() : "");
-        titles.push_back(t ? t->text.c_str() : "");
-        return answer;
-    }
-};
+using ::RecordingAlerts;
 
 // Answers each question with the next scripted path; "" with cancel for the
 // end of the script or a null entry.

@@ -35,6 +35,7 @@
 #include "Settings.h"
 #include "SpanScaler.h"
 #include "drawing_dir.h"
+#include "RecordingAlerts.h"
 
 namespace {
 using Gray = std::vector<std::vector<int>>;
@@ -254,15 +255,6 @@ void put_file(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-struct RecordingAlerts : AlertHandler {
-    std::vector<std::string> texts;
-    int show(const QORMessage* m, const QORMessage*, const QORMessage*, const QORMessage*,
-             const QORMessage*) override {
-        texts.push_back(m ? m->text.c_str() : "");
-        return 1;
-    }
-    int count(const std::string& text) const { return static_cast<int>(std::count(texts.begin(), texts.end(), text)); }
-};
 
 std::string missing_drawing_text(const QORString& path) {
     return QORMessage("drawpal/MissingDrawing", MessageText(QORString(drawing_key_for_path(path).bytes()))).text.c_str();

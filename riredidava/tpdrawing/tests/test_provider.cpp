@@ -9,17 +9,9 @@
 #include "QORMessage.h"
 #include "Settings.h"
 #include "fake_drawing.h"
+#include "RecordingAlerts.h"
 
 namespace {
-struct RecordingAlerts : AlertHandler {
-    std::vector<std::string> texts, titles;
-    int show(const QORMessage* m, const QORMessage* t, const QORMessage*, const QORMessage*,
-             const QORMessage*) override {
-        texts.push_back(m ? m->text.c_str() : "");
-        titles.push_back(t ? t->text.c_str() : "");
-        return 1;
-    }
-};
 
 class DrawingProvider : public ::testing::Test {
 protected:

@@ -11,6 +11,7 @@
 #include "PalTemplateTable.h"
 #include "QORMessage.h"
 #include "fixture_files.h"
+#include "RecordingAlerts.h"
 
 namespace {
 
@@ -136,15 +137,7 @@ TEST_F(TemplateRegistry, SharedByUseCount) {
 }
 
 TEST_F(TemplateRegistry, TemplateFilesThatCannotBeReadAreReportedOnce) {
-    struct RecordingAlerts : AlertHandler {
-        std::vector<std::string> texts;
-        int show(const QORMessage* m, const QORMessage*, const QORMessage*, const QORMessage*,
-                 const QORMessage*) override {
-            texts.push_back(m ? m->text.c_str() : "");
-            return 1;
-        }
-    };
-    PalTemplate src;
+        PalTemplate src;
     src.put_info(4, PalLColInfo("four", VisAttAbility(true, true)));
     ASSERT_EQ(save_template(src, path("whole.nam")), 0);
     const std::string whole = read_text(path("whole.nam"));

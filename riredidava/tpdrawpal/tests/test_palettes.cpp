@@ -15,17 +15,10 @@
 #include "TemplatePaletteList.h"
 #include "VisAttSelection.h"
 #include "fixture_files.h"
+#include "RecordingAlerts.h"
 
 namespace {
 
-struct RecordingAlerts : AlertHandler {
-    std::vector<std::string> texts;
-    int show(const QORMessage* m, const QORMessage*, const QORMessage*, const QORMessage*,
-             const QORMessage*) override {
-        texts.push_back(m ? m->text.c_str() : "");
-        return 0;
-    }
-};
 
 class SwapRedBlue : public ColourConverter {
 public:
@@ -411,6 +404,7 @@ class PaletteLists : public ModelFolder {};
 
 TEST_F(PaletteLists, DuplicateNamesMissingFilesAndCreation) {
     RecordingAlerts alerts;
+    alerts.answer = 0;
     ScopedAlertHandler scope(&alerts);
     QORFileReference model = model_ref();
     QORFileReferenceList refs;
