@@ -200,16 +200,20 @@ TEST_F(JobQueueThreads, AJobInTheQueueIsNotQueuedTwice) {
 
 TEST_F(JobQueueThreads, AJobThatReadsCancelledNeverRuns) {
     // Cancels race with the worker taking jobs: whatever the timing, a job
-    // whose cancel left it cancelled has not run and never will.
+    // whose cancel left it cancelled has not run and never will. The cancelled
+    // jobs are gated, so one the worker has started cannot end (and read as
+    // cancelled) between its cancel and the look at its state.
     constexpr int kJobs = 400;
     std::vector<TestJob*> all;
     std::vector<int> after_cancel(kJobs, -1);
-    for (int i = 0; i < kJobs; ++i) all.push_back(make(i));
+    for (int i = 0; i < kJobs; ++i) all.push_back(make(i, i % 2 == 1));
     for (int i = 0; i < kJobs; ++i) {
-        all[static_cast<size_t>(i)]->submit();
+        TestJob* j = all[static_cast<size_t>(i)];
+        j->submit();
         if (i % 2 == 1) {
-            all[static_cast<size_t>(i)]->cancel();
-            after_cancel[static_cast<size_t>(i)] = all[static_cast<size_t>(i)]->state();
+            j->cancel();
+            after_cancel[static_cast<size_t>(i)] = j->state();
+            j->open();
         }
     }
     ASSERT_TRUE(eventually([&] {
