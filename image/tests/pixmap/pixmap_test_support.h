@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "CapturedStderr.h"
 #include "AlertHandler.h"
 #include "QORMessage.h"
 
@@ -26,13 +27,6 @@ private:
     ScopedAlertHandler scope_;
 };
 
-// What f writes to the program-error stream (standard error).
-template <class F>
-std::string stderr_of(F&& f) {
-    testing::internal::CaptureStderr();
-    f();
-    return testing::internal::GetCapturedStderr();
-}
 
 inline bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "CapturedStderr.h"
 #include "ColourCodes.h"
 #include "ColourTablePool.h"
 #include "DGImage.h"
@@ -62,10 +63,4 @@ inline std::uint32_t pixel(DGImage& t, int x, int row) {
     return v;
 }
 
-template <class F>
-std::string stderr_of(F&& f) {
-    testing::internal::CaptureStderr();
-    f();
-    return testing::internal::GetCapturedStderr();
-}
 }  // namespace fixture

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "CapturedStderr.h"
 #include "AffineTestSupport.h"
 #include "BitmapProvider.h"
 #include "CData.h"
@@ -49,11 +50,6 @@ namespace {
 
 QORString q(const std::string& s) { return QORString(s.c_str()); }
 
-std::string stderr_of(const std::function<void()>& f) {
-    testing::internal::CaptureStderr();
-    f();
-    return testing::internal::GetCapturedStderr();
-}
 
 // The text from the first program-error report on ("<source>(<line>): ",
 // after whatever else was written before it), its line read as "#" unless

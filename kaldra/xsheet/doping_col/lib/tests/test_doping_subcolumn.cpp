@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "CapturedStderr.h"
 #include "DopingLevelSupport.h"
 #include "DopingTestSupport.h"
 #include "IntBuffer.h"
@@ -36,12 +37,6 @@ std::string left_out(const std::string& shown) {
     return "Drawing name left out, it cannot name a drawing file: \"" + shown + "\"\n";
 }
 
-template <class F>
-std::string stderr_of(F&& f) {
-    testing::internal::CaptureStderr();
-    f();
-    return testing::internal::GetCapturedStderr();
-}
 
 }  // namespace
 
