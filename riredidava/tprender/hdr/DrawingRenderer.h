@@ -16,6 +16,7 @@
 class DrawOneBitRLERunArray;
 class DrawingLayers;
 class FlatSpanScaler;
+class GreySpanScaler;
 class SpanScaler;
 class PaletteLookupSet;
 class PaletteLookupTable;
@@ -157,6 +158,12 @@ private:
     // The pass scaler's x mapping laid out as tables, so that reducing runs
     // look their pixels up instead of dividing for each.
     void map_x(const SpanScaler& s);
+    // The run steps of a reducing pass whose x mapping is laid out: the
+    // general steps' work less what repeats from run to run, the code's
+    // colour and coverage sums above all. Runs the tables do not cover take
+    // the general steps.
+    static void reduced_constant_step(GreySpanScaler& s, int x0, int x1, int row, int grey, int code);
+    static void reduced_literal_step(GreySpanScaler& s, int x0, int x1, int row, const std::uint8_t* greys, int code);
     bool mapped(const SpanScaler& s, int x0, int x1) const {
         return &s == mapped_ && x0 >= 0 && x1 < static_cast<int>(dest_starts_.size());
     }
@@ -185,6 +192,19 @@ private:
     // its limit, and the source start of each destination x up to the width.
     const SpanScaler* mapped_ = nullptr;
     std::vector<int> dest_starts_, dest_ends_, source_starts_;
+    // What the last code (and coverage) of the reduced steps' runs adds; a
+    // code of -1 looks the next one up.
+    struct ReducedConstant {
+        int code = -1, coverage = -1;
+        bool skip = true;
+        RenderColour pm;
+    } reduced_constant_;
+    struct ReducedLiteral {
+        int code = -1;
+        const std::uint8_t* clamps = nullptr;
+        bool skip = true;
+        const std::uint64_t* adds = nullptr;
+    } reduced_literal_;
     int blend_limit_, thickening_limit_;
     const DrawOneBitRLERunArray* grey_mask_;
     bool effects_needed_ = false;

@@ -496,6 +496,109 @@ void DrawingRenderer::literal_run(int code, const std::uint8_t* greys, const std
     sums_hi_ = std::max(sums_hi_, d1 + 1);
 }
 
+void DrawingRenderer::reduced_constant_step(GreySpanScaler& s, int x0, int x1, int row, int grey, int code) {
+    DrawingRenderer& r = *s.renderer;
+    const int cover = coverage(s, grey);
+    if (!r.mapped(s, x0, x1)) {
+        r.constant_run(code, cover, row, x0, x1, s);
+        return;
+    }
+    if (row < r.area_.min_y() || row >= r.area_.max_y()) return;
+    ReducedConstant& k = r.reduced_constant_;
+    if (code != k.code || cover != k.coverage) {
+        k.code = code;
+        k.coverage = cover;
+        k.skip = r.skips(code, false);
+        if (!k.skip) {
+            const RenderColour c = r.straight(code);
+            const int d = cover == 255 ? c.a : c.a * cover / 255;
+            k.skip = d == 0;
+            k.pm = c;
+            if (d < 255) k.pm = {c.r * d / 255, c.g * d / 255, c.b * d / 255, d};
+            k.pm.a = d;
+        }
+    }
+    if (k.skip) return;
+    const int d0 = r.dest_starts_[static_cast<std::size_t>(x0)], d1 = r.dest_ends_[static_cast<std::size_t>(x1)];
+    if (d1 >= static_cast<int>(r.source_starts_.size()) - 1) {
+        r.constant_run(code, cover, row, x0, x1, s);
+        return;
+    }
+    r.switch_row(row);
+    const RenderColour pm = k.pm;
+    const int* starts = r.source_starts_.data();
+    PixelSums* sums = r.sums_.data();
+    // Each pixel's source extent ends where the next one's starts.
+    for (int j = d0; j <= d1; ++j) {
+        const int lo = std::max(x0, starts[j]), hi = std::min(x1, starts[j + 1] - 1);
+        if (hi < lo) continue;
+        const auto w = static_cast<std::uint32_t>(hi - lo + 1);
+        PixelSums& p = sums[j];
+        p.r += static_cast<std::uint32_t>(pm.r) * w;
+        p.g += static_cast<std::uint32_t>(pm.g) * w;
+        p.b += static_cast<std::uint32_t>(pm.b) * w;
+        p.a += static_cast<std::uint32_t>(pm.a) * w;
+        p.w += w;
+    }
+    r.sums_lo_ = std::min(r.sums_lo_, d0);
+    r.sums_hi_ = std::max(r.sums_hi_, d1 + 1);
+}
+
+void DrawingRenderer::reduced_literal_step(GreySpanScaler& s, int x0, int x1, int row, const std::uint8_t* greys,
+                                           int code) {
+    DrawingRenderer& r = *s.renderer;
+    const int o = x1 - x0 + 1;
+    // Past kMaxPixels a group's sums could carry between the fields.
+    if (!r.mapped(s, x0, x1) || o > CoverageSumTable::kMaxPixels) {
+        // The general step may put another colour where the kept sums are.
+        r.reduced_literal_ = {};
+        r.literal_run(code, greys, s.clamp_table, row, x0, x1, s);
+        return;
+    }
+    if (row < r.area_.min_y() || row >= r.area_.max_y() || o <= 0) return;
+    ReducedLiteral& k = r.reduced_literal_;
+    if (code != k.code || s.clamp_table != k.clamps) {
+        k.code = code;
+        k.clamps = s.clamp_table;
+        k.skip = r.skips(code, true);
+        if (!k.skip) k.adds = r.coverage_sums_->get(r.straight(code), s.clamp_table);
+    }
+    if (k.skip) return;
+    const int d0 = r.dest_starts_[static_cast<std::size_t>(x0)], d1 = r.dest_ends_[static_cast<std::size_t>(x1)];
+    const int m = d1 - d0 + 1;
+    if (m <= 0) return;
+    r.switch_row(row);
+    // Pixel j's group starts at j × o / m, as in the general step; each group
+    // adds its first pixel and those before its last, in one word.
+    const std::uint64_t* adds = k.adds;
+    const int step = m <= 255 ? static_cast<int>(divide_by_byte(static_cast<std::uint32_t>(o),
+                                                                static_cast<std::uint32_t>(m)))
+                              : o / m;
+    const int rest = o - step * m;
+    PixelSums* out = r.sums_.data() + d0;
+    int first = 0, remainder = 0;
+    for (int j = 0; j < m; ++j) {
+        int next = first + step;
+        remainder += rest;
+        if (remainder >= m) {
+            remainder -= m;
+            ++next;
+        }
+        const int end = std::max(first + 1, next - 1);
+        std::uint64_t v = adds[greys[first]];
+        for (int i = first + 1; i < end; ++i) v += adds[greys[i]];
+        PixelSums& p = out[j];
+        p.r += CoverageSumTable::red(v);
+        p.g += CoverageSumTable::green(v);
+        p.b += CoverageSumTable::blue(v);
+        p.a += CoverageSumTable::alpha(v);
+        p.w += static_cast<std::uint32_t>(end - first);
+        first = next;
+    }
+    r.sums_lo_ = std::min(r.sums_lo_, d0);
+    r.sums_hi_ = std::max(r.sums_hi_, d1 + 1);
+}
+
 void DrawingRenderer::map_x(const SpanScaler& s) {
     mapped_ = nullptr;
     const int limit = s.source_x_limit();
@@ -545,6 +648,12 @@ void DrawingRenderer::grey_pass(int k, bool first_pass) {
     GreySpanScaler s(t, area_, halved_size(level, size), vertical_accumulation_, &grey_constant_step,
                      &grey_literal_step, this, 0, 0, drawing_->clamp_table(0));
     map_x(s);
+    if (mapped_ == &s) {
+        s.constant_run = &reduced_constant_step;
+        s.literal_run = &reduced_literal_step;
+        reduced_constant_ = {};
+        reduced_literal_ = {};
+    }
     drawing_->render_grey(k, s, level, grey_mask_, first_pass);
     mapped_ = nullptr;
 }
