@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "DGOpEngine.h"
 #include "DGTables.h"
@@ -397,10 +400,59 @@ int64_t block_sum(const uint8_t* p, int rows, int columns, int stride, int chann
     return sum;
 }
 
+// Adds n bytes of a row to 16-bit column sums.
+void add_row(uint16_t* sums, const uint8_t* row, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+        __m128i* s = reinterpret_cast<__m128i*>(sums + i);
+        _mm_storeu_si128(s, _mm_add_epi16(_mm_loadu_si128(s), _mm_unpacklo_epi8(b, zero)));
+        _mm_storeu_si128(s + 1, _mm_add_epi16(_mm_loadu_si128(s + 1), _mm_unpackhi_epi8(b, zero)));
+    }
+#endif
+    for (; i < n; ++i) sums[i] = static_cast<uint16_t>(sums[i] + row[i]);
+}
+
+// The band's blocks from its column sums: the rows are added down each byte
+// column first, a chunk of whole blocks at a time, then across each block.
+// The sums are those of block_sum in another order. Up to 2^8 rows, so that a
+// column's sum of bytes fits 16 bits.
+constexpr int kChunkBytes = 4096;
+void reduce_band_by_columns(const uint8_t* src, int pixels, int stride, int channels, int k, uint8_t* out) {
+    const int B = 1 << k, block = B * channels;
+    const int blocks_per_chunk = kChunkBytes / block;
+    uint16_t sums[kChunkBytes];
+    const int blocks = (pixels + B - 1) / B;
+    for (int first = 0; first < blocks; first += blocks_per_chunk) {
+        const int count = std::min(blocks_per_chunk, blocks - first);
+        const int x0 = first * B, x1 = std::min(pixels, (first + count) * B);
+        const int n = (x1 - x0) * channels;
+        const uint8_t* p = src + static_cast<intptr_t>(x0) * channels;
+        std::memset(sums, 0, static_cast<size_t>(n) * sizeof sums[0]);
+        for (int r = 0; r < B; ++r, p += stride) add_row(sums, p, n);
+        for (int b = 0; b < count; ++b) {
+            const int columns = std::min(B, x1 - (x0 + b * B));
+            const uint16_t* q = sums + b * block;
+            uint8_t* o = out + static_cast<intptr_t>(first + b) * channels;
+            for (int c = 0; c < channels; ++c) {
+                uint32_t sum = 0;
+                for (int i = 0; i < columns; ++i) sum += q[i * channels + c];
+                o[c] = static_cast<uint8_t>(columns == B ? sum >> (2 * k) : (sum >> k) / static_cast<uint32_t>(columns));
+            }
+        }
+    }
+}
+
 }  // namespace
 
 void dg_reduce_band(const uint8_t* src, int pixels, int stride, int channels, int k, uint8_t* out) {
     if (k < 1 || k > 30 || pixels <= 0 || channels <= 0) return;
+    if (k <= 8 && (channels << k) <= kChunkBytes) {
+        reduce_band_by_columns(src, pixels, stride, channels, k, out);
+        return;
+    }
     const int B = 1 << k, full = pixels / B, rest = pixels % B;
     for (int p = 0; p < full; ++p)
         for (int c = 0; c < channels; ++c)

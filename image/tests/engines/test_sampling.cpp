@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "DGImage.h"
@@ -279,6 +280,40 @@ TEST(DGReductionKernels, BandsAndRows) {
     dg_smooth_rows_by_two(one_row, 1, 4, 1, smooth);
     EXPECT_EQ(smooth[0], 20);
     EXPECT_EQ(smooth[3], 120);
+}
+
+// Bands of random bytes against each block's sum worked out directly: blocks
+// of every size the column sums take and the largest, partial last blocks,
+// rows wider than one chunk of columns, padded strides.
+TEST(DGReductionKernels, BandsMatchTheirBlockSums) {
+    std::mt19937 rng(7);
+    struct Case {
+        int pixels, channels, k;
+    };
+    const Case cases[] = {{1, 4, 1}, {7, 4, 1}, {1100, 4, 1}, {1027, 4, 2}, {33, 3, 2}, {301, 4, 3},
+                          {9, 1, 3}, {37, 2, 4}, {260, 4, 4}, {300, 4, 8}, {5, 4, 8}, {3, 1, 9}};
+    for (const Case& c : cases) {
+        const int B = 1 << c.k, stride = c.pixels * c.channels + 5;
+        std::vector<uint8_t> src(static_cast<size_t>(stride) * B);
+        for (uint8_t& b : src) b = static_cast<uint8_t>(rng() % 3 == 0 ? 255 : rng() % 256);
+        const int blocks = (c.pixels + B - 1) / B;
+        std::vector<uint8_t> want(static_cast<size_t>(blocks) * c.channels), got(want.size() + 1, 0xAB);
+        for (int b = 0; b < blocks; ++b) {
+            const int columns = std::min(B, c.pixels - b * B);
+            for (int ch = 0; ch < c.channels; ++ch) {
+                int64_t sum = 0;
+                for (int r = 0; r < B; ++r)
+                    for (int i = 0; i < columns; ++i)
+                        sum += src[static_cast<size_t>(r) * stride + (b * B + i) * c.channels + ch];
+                want[static_cast<size_t>(b * c.channels + ch)] =
+                    static_cast<uint8_t>(columns == B ? sum >> (2 * c.k) : (sum >> c.k) / columns);
+            }
+        }
+        dg_reduce_band(src.data(), c.pixels, stride, c.channels, c.k, got.data());
+        EXPECT_EQ(got.back(), 0xAB) << c.pixels << " pixels by 2^" << c.k;
+        got.pop_back();
+        EXPECT_EQ(got, want) << c.pixels << " pixels of " << c.channels << " channels by 2^" << c.k;
+    }
 }
 
 TEST(DGColourTableSwap, ExchangesRedAndBlueOnceAndRecordsTheOrder) {
