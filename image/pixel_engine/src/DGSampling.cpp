@@ -432,7 +432,25 @@ void reduce_band_by_columns(const uint8_t* src, int pixels, int stride, int chan
         const uint8_t* p = src + static_cast<intptr_t>(x0) * channels;
         std::memset(sums, 0, static_cast<size_t>(n) * sizeof sums[0]);
         for (int r = 0; r < B; ++r, p += stride) add_row(sums, p, n);
-        for (int b = 0; b < count; ++b) {
+        int b = 0;
+#if defined(__SSE2__)
+        if (channels == 4) {
+            // The four channels of a whole block at once, in 32-bit lanes.
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i shift = _mm_cvtsi32_si128(2 * k);
+            for (; b < count && (x0 + (b + 1) * B) <= x1; ++b) {
+                const uint16_t* q = sums + b * block;
+                __m128i sum = zero;
+                for (int i = 0; i < B; ++i)
+                    sum = _mm_add_epi32(
+                        sum, _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + 4 * i)), zero));
+                const __m128i v = _mm_srl_epi32(sum, shift);
+                const int word = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(v, zero), zero));
+                std::memcpy(out + static_cast<intptr_t>(first + b) * 4, &word, 4);
+            }
+        }
+#endif
+        for (; b < count; ++b) {
             const int columns = std::min(B, x1 - (x0 + b * B));
             const uint16_t* q = sums + b * block;
             uint8_t* o = out + static_cast<intptr_t>(first + b) * channels;
