@@ -400,7 +400,8 @@ int64_t block_sum(const uint8_t* p, int rows, int columns, int stride, int chann
     return sum;
 }
 
-// Adds n bytes of a row to 16-bit column sums.
+// Adds n bytes of a row to 16-bit column sums, or starts them with it.
+template <bool kFirst>
 void add_row(uint16_t* sums, const uint8_t* row, int n) {
     int i = 0;
 #if defined(__SSE2__)
@@ -408,11 +409,12 @@ void add_row(uint16_t* sums, const uint8_t* row, int n) {
     for (; i + 16 <= n; i += 16) {
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
         __m128i* s = reinterpret_cast<__m128i*>(sums + i);
-        _mm_storeu_si128(s, _mm_add_epi16(_mm_loadu_si128(s), _mm_unpacklo_epi8(b, zero)));
-        _mm_storeu_si128(s + 1, _mm_add_epi16(_mm_loadu_si128(s + 1), _mm_unpackhi_epi8(b, zero)));
+        const __m128i lo = _mm_unpacklo_epi8(b, zero), hi = _mm_unpackhi_epi8(b, zero);
+        _mm_storeu_si128(s, kFirst ? lo : _mm_add_epi16(_mm_loadu_si128(s), lo));
+        _mm_storeu_si128(s + 1, kFirst ? hi : _mm_add_epi16(_mm_loadu_si128(s + 1), hi));
     }
 #endif
-    for (; i < n; ++i) sums[i] = static_cast<uint16_t>(sums[i] + row[i]);
+    for (; i < n; ++i) sums[i] = static_cast<uint16_t>((kFirst ? 0 : sums[i]) + row[i]);
 }
 
 // The band's blocks from its column sums: the rows are added down each byte
@@ -430,8 +432,8 @@ void reduce_band_by_columns(const uint8_t* src, int pixels, int stride, int chan
         const int x0 = first * B, x1 = std::min(pixels, (first + count) * B);
         const int n = (x1 - x0) * channels;
         const uint8_t* p = src + static_cast<intptr_t>(x0) * channels;
-        std::memset(sums, 0, static_cast<size_t>(n) * sizeof sums[0]);
-        for (int r = 0; r < B; ++r, p += stride) add_row(sums, p, n);
+        add_row<true>(sums, p, n);
+        for (int r = 1; r < B; ++r) add_row<false>(sums, p + static_cast<intptr_t>(r) * stride, n);
         int b = 0;
 #if defined(__SSE2__)
         if (channels == 4) {
