@@ -602,7 +602,8 @@ void DrawingRenderer::reduced_literal_step(GreySpanScaler& s, int x0, int x1, in
 void DrawingRenderer::map_x(const SpanScaler& s) {
     mapped_ = nullptr;
     const int limit = s.source_x_limit();
-    if (!accumulating() || width_ >= 0xffff) return;
+    // Runs drawn straight look up their pixels' extents too.
+    if (width_ >= 0xffff) return;
     dest_starts_.resize(static_cast<std::size_t>(limit));
     dest_ends_.resize(static_cast<std::size_t>(limit));
     for (int x = 0; x < limit; ++x) {
@@ -648,7 +649,7 @@ void DrawingRenderer::grey_pass(int k, bool first_pass) {
     GreySpanScaler s(t, area_, halved_size(level, size), vertical_accumulation_, &grey_constant_step,
                      &grey_literal_step, this, 0, 0, drawing_->clamp_table(0));
     map_x(s);
-    if (mapped_ == &s) {
+    if (mapped_ == &s && accumulating()) {
         s.constant_run = &reduced_constant_step;
         s.literal_run = &reduced_literal_step;
         reduced_constant_ = {};
