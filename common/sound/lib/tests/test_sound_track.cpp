@@ -485,3 +485,49 @@ TEST(SoundMixing, AFormatThatCannotBeConvertedIsSkipped) {
     // The skipped track's region stays silent and still counts.
     EXPECT_EQ(sample16(buffer.get(), 0), 400);
 }
+
+TEST(SoundMixing, TheCommonFormatIsOneThatHoldsTogether) {
+    // Mono 16-bit at 44.1 kHz and stereo 8-bit at 22.05 kHz: the largest of each
+    // field alone would give stereo 16-bit with a block of 2 bytes.
+    MixFixture f;
+    WavShape a, b;
+    a.channels = 1;
+    a.rate = 44100;
+    a.data = dc(441, 1, 16, 0);
+    b.bits = 8;
+    b.data = dc(220, 2, 8, 128);
+    f.add(a);
+    f.add(b);
+    WaveFormat format;
+    std::unique_ptr<std::uint8_t[]> buffer;
+    std::int64_t length = 0;
+    mix_sound_tracks(f.tracks, 1, 1, 25, format, buffer, length);
+    EXPECT_EQ(format.channels, 2);
+    EXPECT_EQ(format.bits_per_sample, 16);
+    EXPECT_EQ(format.block_align, 4);
+    EXPECT_EQ(format.average_bytes_per_second, 176400u);
+    EXPECT_EQ(length, 1764 * 4);
+}
+
+TEST(SoundMixing, LeadingSilenceKeepsItsTimeAcrossRates) {
+    // A track starting a second in, at 8 kHz, mixed at 12 kHz: the second of
+    // silence is 12 000 sample frames of the mix (whole rate ratios would give 8000).
+    MixFixture f;
+    WavShape slow, fast;
+    slow.channels = fast.channels = 1;
+    slow.rate = 8000;
+    slow.data = dc(8000, 1, 16, 2000);
+    fast.rate = 12000;
+    fast.data = dc(10, 1, 16, 0);
+    f.add(slow, 1.0f);
+    f.add(fast);
+    WaveFormat format;
+    std::unique_ptr<std::uint8_t[]> buffer;
+    std::int64_t length = 0;
+    mix_sound_tracks(f.tracks, 1, 48, 24, format, buffer, length);
+    ASSERT_EQ(format.samples_per_second, 12000u);
+    ASSERT_EQ(length, 2 * 12000 * 2);
+    EXPECT_EQ(sample16(buffer.get(), 11999), 0);
+    EXPECT_EQ(sample16(buffer.get(), 12000), 1000);
+    EXPECT_EQ(sample16(buffer.get(), 23990), 1000);
+}
