@@ -16,6 +16,7 @@
 #include "AVIMovieWriter.h"
 #include "QORLinkedList.h"
 #include "QORPixmap.h"
+#include "SampleMemory.h"
 #include "SoundTrack.h"
 #include "TempFolder.h"
 #include "WavFile.h"
@@ -74,7 +75,8 @@ void BM_read_sndfile(benchmark::State& state) {
             state.SkipWithError("sf_open failed");
             break;
         }
-        std::unique_ptr<std::uint8_t[]> data(new std::uint8_t[f.bytes + 1]);
+        // The same buffer our reader reads into, so that only the reading differs.
+        std::unique_ptr<std::uint8_t[]> data = new_sample_buffer(f.bytes + 1);
         if (sf_read_raw(s, data.get(), static_cast<sf_count_t>(f.bytes)) != static_cast<sf_count_t>(f.bytes))
             state.SkipWithError("short read");
         sf_close(s);
@@ -123,18 +125,21 @@ void BM_mix_soxr(benchmark::State& state) {
     MixFixture& f = mix_fixture();
     const std::size_t frames = std::size_t(kMixBytes) / 4;
     for (auto _ : state) {
-        std::vector<std::int16_t> raised(frames * 2);
+        // Buffers of the kind the mixer uses, so that only the work differs.
+        auto raised_bytes = new_sample_buffer(frames * 4);
+        auto* raised = reinterpret_cast<std::int16_t*>(raised_bytes.get());
         soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
         soxr_quality_spec_t q = soxr_quality_spec(SOXR_QQ, 0);
         std::size_t done = 0;
-        soxr_oneshot(22050, 44100, 2, f.track(3)->samples(), frames / 2, nullptr, raised.data(), frames, &done, &io, &q,
+        soxr_oneshot(22050, 44100, 2, f.track(3)->samples(), frames / 2, nullptr, raised, frames, &done, &io, &q,
                      nullptr);
-        std::unique_ptr<std::int16_t[]> out(new std::int16_t[frames * 2]);
+        auto out_bytes = new_sample_buffer(frames * 4);
+        auto* out = reinterpret_cast<std::int16_t*>(out_bytes.get());
         const auto* a = reinterpret_cast<const std::int16_t*>(f.track(0)->samples());
         const auto* b = reinterpret_cast<const std::int16_t*>(f.track(1)->samples());
         const auto* c = reinterpret_cast<const std::int16_t*>(f.track(2)->samples());
         for (std::size_t i = 0; i < frames * 2; ++i) out[i] = static_cast<std::int16_t>((a[i] + b[i] + c[i] + raised[i]) / 4);
-        benchmark::DoNotOptimize(out.get());
+        benchmark::DoNotOptimize(out);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kMixBytes);
 }

@@ -54,6 +54,27 @@ std::uint64_t copy_same(const std::uint8_t* in, std::uint64_t in_size, std::uint
     return n;
 }
 
+// 16-bit frames of one channel count to another rate: the common case of
+// mixing, a loop of its own. Same interpolation as the general path.
+std::uint64_t resample16(const std::int16_t* in, std::uint64_t frames_in, int channels, std::uint64_t rin,
+                         std::uint64_t rout, std::uint64_t frames_out, std::uint8_t* out_bytes) {
+    auto* out = reinterpret_cast<std::int16_t*>(out_bytes);
+    const std::uint64_t whole = rin / rout, part = rin % rout;
+    std::uint64_t i = 0, frac = 0;
+    for (std::uint64_t j = 0; j < frames_out; ++j) {
+        const std::uint64_t k = std::min(i + 1, frames_in - 1);
+        for (int c = 0; c < channels; ++c) {
+            const std::int64_t x0 = in[i * channels + c], x1 = in[k * channels + c];
+            out[j * channels + c] = static_cast<std::int16_t>(x0 + (x1 - x0) * static_cast<std::int64_t>(frac) /
+                                                                       static_cast<std::int64_t>(rout));
+        }
+        i += whole;
+        frac += part;
+        if (frac >= rout) frac -= rout, ++i;
+    }
+    return frames_out * static_cast<std::uint64_t>(channels) * 2;
+}
+
 }  // namespace
 
 int pcm_convert_check(const WaveFormat& from, const WaveFormat& to) {
@@ -97,24 +118,33 @@ std::uint64_t pcm_convert(const WaveFormat& from, const std::uint8_t* in, std::u
         return n * aout;
     }
 
-    // Output frame j sits at source position j * rin / rout, in 32.32 fixed point.
-    const std::uint64_t step = (static_cast<std::uint64_t>(from.samples_per_second) << 32) / to.samples_per_second;
-    const std::uint64_t frames_out = std::min(frames_cap, (frames_in * to.samples_per_second) / from.samples_per_second);
-    std::uint64_t pos = 0;
+    const std::uint64_t rin = from.samples_per_second, rout = to.samples_per_second;
+    const std::uint64_t frames_out = std::min(frames_cap, frames_in * rout / rin);
+    if (bin == 2 && bout == 2 && cin == cout)
+        return resample16(reinterpret_cast<const std::int16_t*>(in), frames_in, cin, rin, rout, frames_out, out);
+
+    // Output frame j sits at source position j * rin / rout: whole frames i
+    // and the remainder frac of rout, kept exactly.
+    const std::uint64_t whole = rin / rout, part = rin % rout;
+    std::uint64_t i = 0, frac = 0;
     std::uint64_t loaded = ~0ull;
-    for (std::uint64_t j = 0; j < frames_out; ++j, pos += step) {
-        const std::uint64_t i = pos >> 32;
+    for (std::uint64_t j = 0; j < frames_out; ++j) {
         if (i != loaded) {
             frame(i, a.data(), ma.data());
             frame(std::min(i + 1, frames_in - 1), b.data(), mb.data());
             loaded = i;
         }
-        const std::int64_t t = static_cast<std::int64_t>((pos >> 16) & 0xffff);
         std::uint8_t* q = out + j * aout;
         for (int c = 0; c < cout; ++c) {
             const std::int64_t x0 = ma[static_cast<std::size_t>(c)], x1 = mb[static_cast<std::size_t>(c)];
-            store(q + c * bout, bout, static_cast<std::int32_t>(x0 + (((x1 - x0) * t) >> 16)));
+            __extension__ using wide = __int128;
+            const auto step = static_cast<std::int64_t>(static_cast<wide>(x1 - x0) * static_cast<wide>(frac) /
+                                                        static_cast<wide>(rout));
+            store(q + c * bout, bout, static_cast<std::int32_t>(x0 + step));
         }
+        i += whole;
+        frac += part;
+        if (frac >= rout) frac -= rout, ++i;
     }
     return frames_out * aout;
 }

@@ -7,13 +7,46 @@
 #include <vector>
 
 #include "PcmConverter.h"
+#include "SampleMemory.h"
 #include "SoundTrack.h"
 
 namespace {
 
-// Averages n regions of len bytes each into out.
+// Averages n regions of len bytes each into out. Whole-number division by
+// a count known at compile time becomes a multiply, so the common counts
+// have loops of their own.
+template <int N>
+void average16(const std::uint8_t* regions, std::int64_t len, std::uint8_t* out) {
+    const std::int64_t count = len / 2;
+    const std::int16_t* r[N];
+    for (int k = 0; k < N; ++k) r[k] = reinterpret_cast<const std::int16_t*>(regions + k * len);
+    auto* o = reinterpret_cast<std::int16_t*>(out);
+    for (std::int64_t i = 0; i < count; ++i) {
+        int sum = 0;
+        for (int k = 0; k < N; ++k) sum += r[k][i];
+        o[i] = static_cast<std::int16_t>(sum / N);
+    }
+}
+
+template <int N>
+void average8(const std::uint8_t* regions, std::int64_t len, std::uint8_t* out) {
+    for (std::int64_t i = 0; i < len; ++i) {
+        unsigned sum = 0;
+        for (int k = 0; k < N; ++k) sum += regions[k * len + i];
+        out[i] = static_cast<std::uint8_t>(sum / N);
+    }
+}
+
 void average_regions(const std::uint8_t* regions, int n, std::int64_t len, int bits, std::uint8_t* out) {
-    if (bits == 8) {
+    if (bits == 16 && n >= 2 && n <= 4) {
+        if (n == 2) average16<2>(regions, len, out);
+        if (n == 3) average16<3>(regions, len, out);
+        if (n == 4) average16<4>(regions, len, out);
+    } else if (bits == 8 && n >= 2 && n <= 4) {
+        if (n == 2) average8<2>(regions, len, out);
+        if (n == 3) average8<3>(regions, len, out);
+        if (n == 4) average8<4>(regions, len, out);
+    } else if (bits == 8) {
         for (std::int64_t i = 0; i < len; ++i) {
             unsigned sum = 0;
             for (int r = 0; r < n; ++r) sum += regions[r * len + i];
@@ -74,9 +107,11 @@ void mix_sound_tracks(const QORLinkedList& tracks, unsigned first, unsigned last
     // Whole sample frames, so that every region keeps its alignment.
     const std::int64_t len = frames * rate / frames_per_second * format.block_align;
     if (len <= 0) return;
-    std::unique_ptr<std::uint8_t[]> all(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(len * n)]);
+    std::unique_ptr<std::uint8_t[]> all = new_sample_buffer(static_cast<std::size_t>(len * n));
     if (all == nullptr) return;
-    std::memset(all.get(), format.silence_byte(), static_cast<std::size_t>(len * n));
+    // Silence wherever no track writes; each region's written bytes are known
+    // once it is converted, so no byte is filled twice.
+    const std::uint8_t silence = format.silence_byte();
 
     std::int64_t region = 0;
     for (SoundTrack* t : list) {
@@ -97,17 +132,21 @@ void mix_sound_tracks(const QORLinkedList& tracks, unsigned first, unsigned last
                 std::cerr << pcm_convert_error_text(e);
                 continue;
             }
-            pcm_convert(from, data, static_cast<std::uint64_t>(got), format, all.get() + region + dst,
-                        static_cast<std::uint64_t>(len - dst));
+            std::uint8_t* r = all.get() + region;
+            const std::int64_t written = static_cast<std::int64_t>(pcm_convert(
+                from, data, static_cast<std::uint64_t>(got), format, r + dst, static_cast<std::uint64_t>(len - dst)));
+            std::memset(r, silence, static_cast<std::size_t>(dst));
+            std::memset(r + dst + written, silence, static_cast<std::size_t>(len - dst - written));
             region += len;
         }
     }
+    std::memset(all.get() + region, silence, static_cast<std::size_t>(len * n - region));
     length = len;
     if (n < 2) {
         buffer = std::move(all);
         return;
     }
-    buffer.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(len)]);
+    buffer = new_sample_buffer(static_cast<std::size_t>(len));
     if (buffer == nullptr) {
         length = 0;
         return;

@@ -12,6 +12,7 @@
 #include "FileUtils.h"
 #include "QORString.h"
 #include "RiffBytes.h"
+#include "SampleMemory.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ WavError read_wav_file(const char* path, WavInfo& info, std::unique_ptr<std::uin
                      [fd](std::uint64_t offset, void* buffer, std::size_t n) { return pread_all(fd, offset, buffer, n); },
                      info);
         if (e == WavError::kNone) {
-            data.reset(new (std::nothrow) std::uint8_t[std::size_t{info.data_size} + 1]);
+            data = new_sample_buffer(std::size_t{info.data_size} + 1);
             if (data == nullptr || !pread_all(fd, info.data_offset, data.get(), info.data_size)) {
                 data.reset();
                 e = WavError::kOpen;
