@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "AVIMovieReader.h"
+#include "AVIMovieWriter.h"
+#include "CapturedStderr.h"
+#include "QORLinkedList.h"
+#include "QORPixmap.h"
+#include "Settings.h"
+#include "SoundTestSupport.h"
+#include "SoundTrack.h"
+#include "TempFolder.h"
+
+using namespace soundtest;
+
+namespace {
+
+// A frame whose pixel (x, y) is (x, y, frame, 255) in RGBA.
+std::unique_ptr<QORPixmap> frame(int w, int h, int n) {
+    auto p = std::make_unique<QORPixmap>(w, h, QORPixmap::RGBA8);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            unsigned char* q = p->pixel_address(x, y);
+            q[0] = static_cast<unsigned char>(x), q[1] = static_cast<unsigned char>(y);
+            q[2] = static_cast<unsigned char>(n), q[3] = 255;
+        }
+    return p;
+}
+
+// What ffprobe reads of a movie, by "stream:key"; empty when it is not installed.
+std::map<std::string, std::string> probe(const std::string& path) {
+    std::map<std::string, std::string> out;
+    if (!std::filesystem::exists("/usr/bin/ffprobe")) return out;
+    auto run = [&](const std::string& what, const std::string& prefix) {
+        const std::string cmd = "/usr/bin/ffprobe -v error " + what + " -of default=nw=1 '" + path + "' 2>&1";
+        FILE* f = ::popen(cmd.c_str(), "r");
+        char line[512];
+        std::int64_t bytes = 0;
+        while (f != nullptr && std::fgets(line, sizeof line, f) != nullptr) {
+            std::string s(line);
+            while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+            const auto eq = s.find('=');
+            if (eq == std::string::npos) {
+                out["error"] += s;
+                continue;
+            }
+            if (s.compare(0, eq, "size") == 0)
+                bytes += std::stoll(s.substr(eq + 1));
+            else
+                out[prefix + s.substr(0, eq)] = s.substr(eq + 1);
+        }
+        if (f != nullptr) ::pclose(f);
+        if (bytes > 0) out[prefix + "bytes"] = std::to_string(bytes);
+    };
+    run("-count_frames -select_streams v:0 -show_entries stream=width,height,nb_read_frames,codec_name,r_frame_rate", "v:");
+    run("-select_streams a:0 -show_entries stream=sample_rate,channels,codec_name -show_entries packet=size", "a:");
+    return out;
+}
+
+struct Movie {
+    AVIMovieInfo info;
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+};
+
+Movie read_movie(const std::string& path) {
+    Movie m;
+    m.error = read_avi_file(path.c_str(), m.info, m.bytes);
+    return m;
+}
+
+}  // namespace
+
+TEST(AVIMovieWriter, SettingsGiveQualityAndHandler) {
+    struct Case {
+        const char* compression;
+        const char* codec;
+        int quality;
+        const char* handler;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"0", nullptr, 1, "MSVC", "Invalid quality setting\n"},
+        {"150", nullptr, 10000, "MSVC", "Invalid quality setting\n"},
+        {"75", nullptr, 7500, "MSVC", ""},
+        {"99999999", "CVID", 10000, "CVID", "Invalid quality setting\n"},
+        {"50", "XVID", 5000, "XVID",
+         "Invald codec: 'XVID'\nMovie frames are written as uncompressed 32-bit bitmaps whatever the codec.\n"},
+        {"50", "AB", 5000, "AB\0\0",
+         "Invald codec: 'AB'\nMovie frames are written as uncompressed 32-bit bitmaps whatever the codec.\n"},
+    };
+    TempFolder dir;
+    auto sample = frame(8, 4, 0);
+    for (const Case& c : cases) {
+        ScopedDefault q(QORString("*.AVICompression"), QORString(c.compression));
+        AVIMovieWriter w;
+        const std::string err = stderr_of([&] {
+            EXPECT_TRUE(w.begin(QORString(dir.file("m.avi").c_str()), *sample, 24, c.codec));
+        });
+        EXPECT_EQ(err, c.err) << c.compression;
+        EXPECT_EQ(w.options().quality, c.quality) << c.compression;
+        std::uint32_t handler;
+        std::memcpy(&handler, c.handler, 4);
+        EXPECT_EQ(w.options().handler, handler) << c.compression;
+        EXPECT_EQ(w.options().flags, 8u);
+        EXPECT_TRUE(w.close());
+    }
+}
+
+TEST(AVIMovieWriter, FramesAreBottomUpBlueGreenRedAlpha) {
+    auto p = frame(384, 288, 7);
+    const std::vector<std::uint8_t> b = AVIMovieWriter::packed_bitmap(*p);
+    ASSERT_EQ(b.size(), 40u + 288u * 1536u);
+    const std::uint32_t expect[] = {40, 384, 288};
+    for (int i = 0; i < 3; ++i) {
+        std::uint32_t v;
+        std::memcpy(&v, b.data() + 4 * i, 4);
+        EXPECT_EQ(v, expect[i]);
+    }
+    EXPECT_EQ(b[14], 32);  // bits per pixel
+    EXPECT_EQ(b[16], 0);   // uncompressed
+    // First stored row is the bottom row (y = 287); pixel x = 5 as B, G, R, A.
+    const std::uint8_t* px = b.data() + 40 + 5 * 4;
+    EXPECT_EQ(px[0], 7);
+    EXPECT_EQ(px[1], 287 & 0xff);
+    EXPECT_EQ(px[2], 5);
+    EXPECT_EQ(px[3], 255);
+    EXPECT_EQ(b[40 + 287 * 1536 + 1], 0);  // the last row is the top one
+}
+
+TEST(AVIMovieWriter, AMovieWithSoundReadsBackWhole) {
+    TempFolder dir;
+    WavShape w;
+    w.rate = 44100;
+    w.data = dc(44100 * 3, 2, 16, 300);
+    SoundTrack track(dir.write("s.wav", wav(w)).c_str());
+    ASSERT_TRUE(track.is_loaded());
+    const std::string path = dir.file("movie.avi");
+    AVIMovieWriter writer;
+    auto sample = frame(64, 48, 0);
+    ASSERT_TRUE(writer.begin(QORString(path.c_str()), *sample, 24, "MSVC"));
+    for (int i = 0; i < 48; ++i) ASSERT_TRUE(writer.add_frame(*frame(64, 48, i)));
+    EXPECT_EQ(writer.frame_counter(), 48);
+    writer.add_sound(track, 1, 49);
+    EXPECT_FALSE(std::filesystem::exists(path)) << "the file appears when it is whole";
+    ASSERT_TRUE(writer.close());
+
+    Movie m = read_movie(path);
+    ASSERT_EQ(m.error, "");
+    EXPECT_EQ(m.info.riff_count, 1);
+    EXPECT_EQ(m.info.width, 64);
+    EXPECT_EQ(m.info.height, 48);
+    EXPECT_EQ(m.info.bit_count, 32);
+    EXPECT_EQ(m.info.video_rate, 24u);
+    EXPECT_EQ(m.info.video_scale, 1u);
+    EXPECT_EQ(m.info.video_length, 48u);
+    EXPECT_EQ(m.info.total_frames, 48u);
+    ASSERT_EQ(m.info.frames.size(), 48u);
+    EXPECT_EQ(m.info.old_index_entries, 48 + static_cast<int>(m.info.sound.size()));
+    EXPECT_EQ(m.info.standard_index_frames, 48);
+    // Frame 10's bottom-left pixel.
+    EXPECT_EQ(m.bytes[m.info.frames[10].offset], 10);
+    ASSERT_TRUE(m.info.has_audio);
+    EXPECT_EQ(m.info.audio_scale, 4u);
+    EXPECT_EQ(m.info.audio_rate, 44100u * 4);
+    EXPECT_EQ(m.info.audio_sample_size, 4u);
+    EXPECT_EQ(m.info.sound_bytes, 352800u);  // frames 1..48 at 24 fps: two seconds
+    EXPECT_EQ(m.info.audio_length, 352800u / 4);
+
+    auto p = probe(path);
+    if (p.empty()) GTEST_SKIP() << "ffprobe is not installed";
+    EXPECT_EQ(p["error"], "");
+    EXPECT_EQ(p["v:nb_read_frames"], "48");
+    EXPECT_EQ(p["v:width"], "64");
+    EXPECT_EQ(p["v:height"], "48");
+    EXPECT_EQ(p["v:r_frame_rate"], "24/1");
+    EXPECT_EQ(p["a:sample_rate"], "44100");
+    EXPECT_EQ(p["a:channels"], "2");
+    EXPECT_EQ(p["a:bytes"], "352800");
+}
+
+TEST(AVIMovieWriter, SoundIsPaddedWithSilence) {
+    struct Case {
+        const char* name;
+        unsigned bits, rate;
+        int frames;     // of sound
+        float offset;
+        std::int64_t lead;  // silent bytes before the sound
+        std::uint8_t silence;
+    };
+    const Case cases[] = {
+        {"16-bit, starting a second in", 16, 11025, 11025 * 3, 1.0f, 22050, 0},
+        {"8-bit, shorter than the range", 8, 8000, 4000, 0.0f, 0, 128},
+    };
+    for (const Case& c : cases) {
+        TempFolder dir;
+        WavShape w;
+        w.channels = 1;
+        w.bits = c.bits;
+        w.rate = c.rate;
+        w.data = dc(c.frames, 1, c.bits, c.bits == 8 ? 200 : 0x0505);
+        SoundTrack track(dir.write("s.wav", wav(w)).c_str());
+        track.set_offset(c.offset);
+        const std::string path = dir.file("m.avi");
+        AVIMovieWriter writer;
+        auto sample = frame(16, 16, 0);
+        ASSERT_TRUE(writer.begin(QORString(path.c_str()), *sample, 24, nullptr));
+        for (int i = 0; i < 48; ++i) writer.add_frame(*frame(16, 16, i));
+        writer.add_sound(track, 1, 49);
+        ASSERT_TRUE(writer.close());
+        Movie m = read_movie(path);
+        ASSERT_EQ(m.error, "") << c.name;
+        std::string sound;
+        for (const auto& ch : m.info.sound) sound.append(reinterpret_cast<const char*>(&m.bytes[ch.offset]), ch.size);
+        const std::size_t expected = 2 * c.rate * (c.bits / 8);
+        ASSERT_EQ(sound.size(), expected) << c.name;
+        const std::size_t end = static_cast<std::size_t>(c.lead) + w.data.size();
+        for (std::size_t i : {std::size_t{0}, static_cast<std::size_t>(c.lead) - 1, static_cast<std::size_t>(c.lead),
+                              std::min(end, expected) - 1, std::min(end, expected), expected - 1}) {
+            if (i >= expected || (c.lead == 0 && i == static_cast<std::size_t>(-1))) continue;
+            const bool silent = i < static_cast<std::size_t>(c.lead) || i >= end;
+            EXPECT_EQ(static_cast<std::uint8_t>(sound[i]), silent ? c.silence : static_cast<std::uint8_t>(w.data[0]))
+                << c.name << " byte " << i;
+        }
+        auto p = probe(path);
+        if (!p.empty()) {
+            EXPECT_EQ(p["a:bytes"], std::to_string(expected)) << c.name;
+            EXPECT_EQ(p["v:nb_read_frames"], "48") << c.name;
+        }
+    }
+}
+
+TEST(AVIMovieWriter, MixedTracksMakeOneStream) {
+    TempFolder dir;
+    WavShape a, b;
+    a.rate = b.rate = 22050;
+    a.data = dc(22050, 2, 16, 1000);
+    b.channels = 1;
+    b.bits = 8;
+    b.rate = 11025;
+    b.data = dc(11025, 1, 8, 128);
+    QORLinkedList tracks(true);
+    tracks.append(new SoundTrack(dir.write("a.wav", wav(a)).c_str()));
+    tracks.append(new SoundTrack(dir.write("b.wav", wav(b)).c_str()));
+    const std::string path = dir.file("m.avi");
+    AVIMovieWriter writer;
+    auto sample = frame(16, 16, 0);
+    ASSERT_TRUE(writer.begin(QORString(path.c_str()), *sample, 24, nullptr));
+    for (int i = 0; i < 24; ++i) writer.add_frame(*frame(16, 16, i));
+    writer.add_sounds(tracks, 1, 25);
+    ASSERT_TRUE(writer.close());
+    Movie m = read_movie(path);
+    ASSERT_EQ(m.error, "");
+    EXPECT_EQ(m.info.audio_format.channels, 2);
+    EXPECT_EQ(m.info.audio_format.samples_per_second, 22050u);
+    EXPECT_EQ(m.info.sound_bytes, 88200u);
+    std::int16_t first;
+    std::memcpy(&first, &m.bytes[m.info.sound[0].offset], 2);
+    EXPECT_EQ(first, 500);
+    auto p = probe(path);
+    if (!p.empty()) {
+        EXPECT_EQ(p["a:bytes"], "88200");
+    }
+}
+
+TEST(AVIMovieWriter, LongMoviesGoOnInOpenDMLLists) {
+    TempFolder dir;
+    WavShape w;
+    w.rate = 8000;
+    w.channels = 1;
+    w.data = dc(8000 * 10, 1, 16, 77);
+    SoundTrack track(dir.write("s.wav", wav(w)).c_str());
+    const std::string path = dir.file("long.avi");
+    AVIMovieWriter writer;
+    writer.set_riff_limit(100 * 1024);  // about eight frames of 64 x 48 a list
+    auto sample = frame(64, 48, 0);
+    ASSERT_TRUE(writer.begin(QORString(path.c_str()), *sample, 25, nullptr));
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(writer.add_frame(*frame(64, 48, i)));
+    writer.add_sound(track, 1, 101);
+    ASSERT_TRUE(writer.close());
+    Movie m = read_movie(path);
+    ASSERT_EQ(m.error, "");
+    EXPECT_GT(m.info.riff_count, 10);
+    // One entry per list holding frames; the sound may fill a list of its own.
+    EXPECT_LE(m.info.super_index_entries, m.info.riff_count);
+    EXPECT_GE(m.info.super_index_entries, m.info.riff_count - 1);
+    ASSERT_EQ(m.info.frames.size(), 100u);
+    EXPECT_EQ(m.info.standard_index_frames, 100);
+    EXPECT_EQ(m.info.total_frames, 100u);
+    EXPECT_LT(m.info.old_index_entries, 100);  // the old index covers the first list only
+    for (int i : {0, 57, 99}) EXPECT_EQ(m.bytes[m.info.frames[i].offset], i);
+    EXPECT_EQ(m.info.sound_bytes, 4u * 8000 * 2);
+    auto p = probe(path);
+    if (p.empty()) GTEST_SKIP() << "ffprobe is not installed";
+    EXPECT_EQ(p["error"], "");
+    EXPECT_EQ(p["v:nb_read_frames"], "100");
+    EXPECT_EQ(p["a:bytes"], std::to_string(4 * 8000 * 2));
+}
+
+TEST(AVIMovieWriter, AMovieThatCannotBeginWritesNothing) {
+    TempFolder dir;
+    auto sample = frame(16, 16, 0);
+    struct Case {
+        const char* name;
+        std::string path;
+        int rate;
+        int width;
+    };
+    const Case cases[] = {
+        {"no such folder", dir.file("none/m.avi"), 24, 16},
+        {"a folder in the way", dir.path, 24, 16},
+        {"no frame rate", dir.file("m.avi"), 0, 16},
+        {"an empty sample", dir.file("m.avi"), 24, 0},
+    };
+    for (const Case& c : cases) {
+        AVIMovieWriter w;
+        auto s = c.width > 0 ? frame(c.width, 16, 0) : std::make_unique<QORPixmap>(0, 0, QORPixmap::RGBA8);
+        EXPECT_FALSE(w.begin(QORString(c.path.c_str()), *s, c.rate, nullptr)) << c.name;
+        EXPECT_FALSE(w.add_frame(*sample)) << c.name;
+        EXPECT_EQ(w.frame_counter(), -1);
+        EXPECT_FALSE(w.close()) << c.name;
+        EXPECT_EQ(dir.entry_count(), 0) << c.name;
+    }
+    // A frame of another size is refused; the movie goes on.
+    AVIMovieWriter w;
+    ASSERT_TRUE(w.begin(QORString(dir.file("m.avi").c_str()), *sample, 24, nullptr));
+    EXPECT_FALSE(w.add_frame(*frame(8, 8, 0)));
+    EXPECT_TRUE(w.add_frame(*sample));
+    EXPECT_TRUE(w.close());
+    EXPECT_EQ(read_movie(dir.file("m.avi")).info.frames.size(), 1u);
+}
