@@ -3,6 +3,8 @@
 // the output row (flat colour, colour ramp or image row) with no masks or
 // fragments.
 #pragma once
+#include <memory>
+
 #include "Imager.h"
 #include "QORPixelRow.h"
 
@@ -23,5 +25,6 @@ public:
 
 private:
     // The matte row for the current row; false when the span is to be left alone.
-    bool matte_row(const QORPixelRow*& row) const;
+    bool matte_row(const QORPixelRow*& row);
+    std::unique_ptr<QORPixelRow> matte_scratch_;
 };

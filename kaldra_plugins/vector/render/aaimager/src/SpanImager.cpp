@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "EdgeClip.h"
+#include "PixelRows.h"
 #include "FillOutlinePrimitive.h"
 #include "QuadPrimitive.h"
 
@@ -306,11 +307,27 @@ bool SpanImager::render_row(QORPixelRow& row) {
     return stepped;
 }
 
-bool SpanImager::matte_row(const QORPixelRow*& row) const {
+bool SpanImager::matte_row(const QORPixelRow*& row) {
     row = nullptr;
     if (!matte_) return true;
     row = matte_->matte_row(row_);
-    return row || !matte_invert_;
+    if (!row) return !matte_invert_;
+    // The row operations take a matte of the output's own depth.
+    const bool out16 = output_row_->bytes_per_sample() == 2, m16 = row->row_type() != 0;
+    if (out16 == m16) return true;
+    const uint32_t n = row->width();
+    if (!matte_scratch_ || matte_scratch_->width() != n || matte_scratch_->bytes_per_sample() != (out16 ? 2 : 1))
+        matte_scratch_.reset(new_pixelrow(out16 ? 2 : 1, 1, n, nullptr));
+    if (!matte_scratch_) return false;
+    for (uint32_t i = 0; i < n; ++i) {
+        const unsigned char* p = row->pixel(i);
+        if (out16)
+            *reinterpret_cast<uint16_t*>(matte_scratch_->pixel(i)) = static_cast<uint16_t>(p[0] * 257);
+        else
+            matte_scratch_->pixel(i)[0] = static_cast<unsigned char>(*reinterpret_cast<const uint16_t*>(p) >> 8);
+    }
+    row = matte_scratch_.get();
+    return true;
 }
 
 void SpanImager::fill_span(int start, int end, const RGBAPixel16& colour) {
