@@ -25,4 +25,10 @@ uint8_t subline_mask(const EdgeCell& cell);
 uint8_t subline_range(int first, int last);
 // The mask of the whole sub-rows named by the bits of v.
 CoverageMask row_expansion(uint8_t v);
-inline int coverage_count(CoverageMask m) { return __builtin_popcountll(m); }
+// The set samples (0 to 64), counted in parallel within the word.
+inline int coverage_count(CoverageMask m) {
+    m = m - ((m >> 1) & 0x5555555555555555ull);
+    m = (m & 0x3333333333333333ull) + ((m >> 2) & 0x3333333333333333ull);
+    m = (m + (m >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<int>((m * 0x0101010101010101ull) >> 56);
+}

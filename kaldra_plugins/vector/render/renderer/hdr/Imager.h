@@ -3,6 +3,8 @@
 // the primitives and walks them down the image one row at a time.
 #pragma once
 #include <list>
+#include <map>
+#include <set>
 #include <memory>
 
 #include "ImagePrimitive.h"
@@ -65,6 +67,8 @@ protected:
     int row_ = 0;
 };
 
+// Primitives keep their painting order by a key; those that start further down
+// wait by first row, so a row walks only the primitives that reach it.
 class ListImager : public Imager {
 public:
     using Imager::Imager;
@@ -73,10 +77,15 @@ public:
     // Culled primitives are deleted, stroke pieces decomposed and deleted; the
     // rest go after the insertion position (moving it on) or at the end.
     void add_primitive(ImagePrimitive* p) override;
-    size_t primitive_count() const { return list_.size(); }
+    size_t primitive_count() const { return started_.size() + pending_.size(); }
 
 protected:
-    using List = std::list<std::unique_ptr<ImagePrimitive>>;
+    struct Entry {
+        double key;
+        int first_row;
+        std::unique_ptr<ImagePrimitive> p;
+    };
+    using List = std::list<Entry>;
     // The first call's pass over primitives that begin above row 0.
     void make_early_scanners();
     // A stop request deletes every primitive; true when one came.
@@ -84,9 +93,18 @@ protected:
     // Makes scanners at first rows and steps every primitive reaching the row;
     // true when at least one was stepped.
     bool walk_row();
-    void clear_primitives() { list_.clear(); insert_at_ = list_.end(); }
+    void clear_primitives();
 
-    List list_;
-    List::iterator insert_at_ = list_.end();
+private:
+    void start_pending();
+    double key_after(double k) const;
+
+    List started_;
+    std::multimap<int, Entry> pending_;
+    std::set<double> pending_keys_;
+    double last_key_ = 0.0;
+    double insert_key_ = 0.0;
     bool have_insert_ = false;
+    List::iterator walking_;
+    bool in_walk_ = false;
 };

@@ -1,6 +1,8 @@
 #include "Imager.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "PixelRows.h"
 #include "ProgramError.h"
@@ -57,7 +59,26 @@ int Imager::outcode(const Vector2& p) const {
     return code;
 }
 
-ListImager::~ListImager() = default;
+ListImager::~ListImager() { clear_primitives(); }
+
+void ListImager::clear_primitives() {
+    started_.clear();
+    pending_.clear();
+    pending_keys_.clear();
+    have_insert_ = false;
+}
+
+double ListImager::key_after(double k) const {
+    double next = k + 1.0;
+    auto pk = pending_keys_.upper_bound(k);
+    if (pk != pending_keys_.end()) next = std::min(next, *pk);
+    for (auto it = started_.begin(); it != started_.end(); ++it)
+        if (it->key > k) {
+            next = std::min(next, it->key);
+            break;
+        }
+    return next;
+}
 
 void ListImager::add_primitive(ImagePrimitive* p) {
     if (!p) return;
@@ -68,21 +89,50 @@ void ListImager::add_primitive(ImagePrimitive* p) {
         p->decompose(*this);
         return;
     }
+    double key;
     if (have_insert_) {
-        insert_at_ = list_.insert(std::next(insert_at_), std::move(owned));
+        key = 0.5 * (insert_key_ + key_after(insert_key_));
+        insert_key_ = key;
     } else {
-        list_.push_back(std::move(owned));
+        key = last_key_ + 1.0;
+    }
+    last_key_ = std::max(last_key_, key);
+    const int f = p->first_row();
+    if (in_walk_ && f <= row_) {
+        // The walk in progress reaches it after the primitive being stepped.
+        auto at = std::next(walking_);
+        while (at != started_.end() && at->key < key) ++at;
+        started_.insert(at, Entry{key, f, std::move(owned)});
+        return;
+    }
+    pending_.emplace(f, Entry{key, f, std::move(owned)});
+    pending_keys_.insert(key);
+}
+
+void ListImager::start_pending() {
+    if (pending_.empty() || pending_.begin()->first > row_) return;
+    std::vector<Entry> starting;
+    while (!pending_.empty() && pending_.begin()->first <= row_) {
+        auto node = pending_.extract(pending_.begin());
+        pending_keys_.erase(node.mapped().key);
+        starting.push_back(std::move(node.mapped()));
+    }
+    std::sort(starting.begin(), starting.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    auto at = started_.begin();
+    for (Entry& e : starting) {
+        while (at != started_.end() && at->key < e.key) ++at;
+        started_.insert(at, std::move(e));
     }
 }
 
 void ListImager::make_early_scanners() {
-    for (auto it = list_.begin(); it != list_.end();) {
-        if ((*it)->first_row() < 0) {
-            insert_at_ = it;
+    start_pending();
+    for (auto it = started_.begin(); it != started_.end();) {
+        if (it->first_row < 0) {
+            insert_key_ = it->key;
             have_insert_ = true;
-            if (!make_scanner(**it)) {
-                if (insert_at_ == it) have_insert_ = false;
-                it = list_.erase(it);
+            if (!make_scanner(*it->p)) {
+                it = started_.erase(it);
                 continue;
             }
         }
@@ -94,25 +144,22 @@ void ListImager::make_early_scanners() {
 bool ListImager::stop_requested() {
     if (!settings_ || !settings_->monitor || !settings_->monitor->should_stop()) return false;
     clear_primitives();
-    have_insert_ = false;
     return true;
 }
 
 bool ListImager::walk_row() {
+    start_pending();
     bool stepped = false;
-    for (auto it = list_.begin(); it != list_.end();) {
-        ImagePrimitive& p = **it;
-        const int f = p.first_row();
-        if (f > row_) {
-            ++it;
-            continue;
-        }
+    in_walk_ = true;
+    for (auto it = started_.begin(); it != started_.end();) {
+        walking_ = it;
+        ImagePrimitive& p = *it->p;
+        const int f = it->first_row;
         if (f == row_ && !p.scanner && p.kind() != kExternalScanner) {
-            insert_at_ = it;
+            insert_key_ = it->key;
             have_insert_ = true;
             if (!make_scanner(p)) {
-                if (insert_at_ == it) have_insert_ = false;
-                it = list_.erase(it);
+                it = started_.erase(it);
                 continue;
             }
         }
@@ -126,13 +173,9 @@ bool ListImager::walk_row() {
             more = false;
         }
         stepped = true;
-        if (!more) {
-            if (have_insert_ && insert_at_ == it) have_insert_ = false;
-            it = list_.erase(it);
-        } else {
-            ++it;
-        }
+        it = more ? std::next(it) : started_.erase(it);
     }
+    in_walk_ = false;
     have_insert_ = false;
     return stepped;
 }
