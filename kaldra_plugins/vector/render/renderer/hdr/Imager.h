@@ -3,8 +3,7 @@
 // the primitives and walks them down the image one row at a time.
 #pragma once
 #include <list>
-#include <map>
-#include <set>
+#include <vector>
 #include <memory>
 
 #include "ImagePrimitive.h"
@@ -77,7 +76,7 @@ public:
     // Culled primitives are deleted, stroke pieces decomposed and deleted; the
     // rest go after the insertion position (moving it on) or at the end.
     void add_primitive(ImagePrimitive* p) override;
-    size_t primitive_count() const { return started_.size() + pending_.size(); }
+    size_t primitive_count() const { return started_.size() + pending_.size() - pending_next_; }
 
 protected:
     struct Entry {
@@ -100,8 +99,10 @@ private:
     double key_after(double k) const;
 
     List started_;
-    std::multimap<int, Entry> pending_;
-    std::set<double> pending_keys_;
+    // Waiting primitives; from pending_next_ on, sorted by first row and key once sorted.
+    std::vector<Entry> pending_;
+    size_t pending_next_ = 0;
+    bool pending_sorted_ = true;
     double last_key_ = 0.0;
     double insert_key_ = 0.0;
     bool have_insert_ = false;

@@ -64,14 +64,15 @@ ListImager::~ListImager() { clear_primitives(); }
 void ListImager::clear_primitives() {
     started_.clear();
     pending_.clear();
-    pending_keys_.clear();
+    pending_next_ = 0;
+    pending_sorted_ = true;
     have_insert_ = false;
 }
 
 double ListImager::key_after(double k) const {
     double next = k + 1.0;
-    auto pk = pending_keys_.upper_bound(k);
-    if (pk != pending_keys_.end()) next = std::min(next, *pk);
+    for (size_t i = pending_next_; i < pending_.size(); ++i)
+        if (pending_[i].key > k) next = std::min(next, pending_[i].key);
     for (auto it = started_.begin(); it != started_.end(); ++it)
         if (it->key > k) {
             next = std::min(next, it->key);
@@ -105,23 +106,32 @@ void ListImager::add_primitive(ImagePrimitive* p) {
         started_.insert(at, Entry{key, f, std::move(owned)});
         return;
     }
-    pending_.emplace(f, Entry{key, f, std::move(owned)});
-    pending_keys_.insert(key);
+    pending_.push_back(Entry{key, f, std::move(owned)});
+    pending_sorted_ = false;
 }
 
 void ListImager::start_pending() {
-    if (pending_.empty() || pending_.begin()->first > row_) return;
-    std::vector<Entry> starting;
-    while (!pending_.empty() && pending_.begin()->first <= row_) {
-        auto node = pending_.extract(pending_.begin());
-        pending_keys_.erase(node.mapped().key);
-        starting.push_back(std::move(node.mapped()));
+    if (!pending_sorted_) {
+        pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(pending_next_));
+        pending_next_ = 0;
+        std::sort(pending_.begin(), pending_.end(), [](const Entry& a, const Entry& b) {
+            return a.first_row != b.first_row ? a.first_row < b.first_row : a.key < b.key;
+        });
+        pending_sorted_ = true;
     }
-    std::sort(starting.begin(), starting.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    if (pending_next_ == pending_.size() || pending_[pending_next_].first_row > row_) return;
+    const size_t from = pending_next_;
+    while (pending_next_ < pending_.size() && pending_[pending_next_].first_row <= row_) ++pending_next_;
+    std::sort(pending_.begin() + static_cast<std::ptrdiff_t>(from), pending_.begin() + static_cast<std::ptrdiff_t>(pending_next_),
+              [](const Entry& a, const Entry& b) { return a.key < b.key; });
     auto at = started_.begin();
-    for (Entry& e : starting) {
-        while (at != started_.end() && at->key < e.key) ++at;
-        started_.insert(at, std::move(e));
+    for (size_t i = from; i < pending_next_; ++i) {
+        while (at != started_.end() && at->key < pending_[i].key) ++at;
+        started_.insert(at, std::move(pending_[i]));
+    }
+    if (pending_next_ == pending_.size()) {
+        pending_.clear();
+        pending_next_ = 0;
     }
 }
 
