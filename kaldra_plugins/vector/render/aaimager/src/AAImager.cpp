@@ -129,7 +129,8 @@ void AAImager::deposit_full_span(int x0, int x1, RGBAPixel16 colour) {
         for (int x = x0; x < x1; ++x) deposit_full(x, colour);
         return;
     }
-    if (colour.alpha == 65535) {
+    // A clean row has no fragments yet: nothing lies in front of the row's pixels.
+    if (colour.alpha == 65535 || row_clean_) {
         if (!row_clean_) std::fill(heads_.begin() + x0, heads_.begin() + x1, nullptr);
         output_row_->composite(static_cast<uint32_t>(x0), static_cast<uint32_t>(x1), colour);
         return;
