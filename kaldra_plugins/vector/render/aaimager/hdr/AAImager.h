@@ -1,0 +1,45 @@
+// The anti-aliased imager: renders a frame's primitives one row at a time,
+// collecting partly covered pixels as fragments with 8x8 coverage masks and
+// resolving each pixel's fragments into one colour at the end of the row.
+// Everything a render changes (pool, heads, matte, row) lives in the imager,
+// so renders on different threads do not meet.
+#pragma once
+#include <vector>
+
+#include "FragmentPool.h"
+#include "Imager.h"
+
+class AAImager : public ListImager {
+public:
+    explicit AAImager(const ImagerSettings* settings);
+    ~AAImager() override;
+
+    void image_row_span(int start, int end, QORPixelRow& row) override;
+    bool render_row(QORPixelRow& row) override;
+    double resolution() const override { return 0.125; }
+    void composite_row_span(int start, int end, QORPixelRow& source, int mode) override;
+    bool make_scanner(ImagePrimitive& p) override;
+
+    // x within 0..width-1; the colours are straight.
+    void deposit_partial(int x, CoverageMask mask, RGBAPixel16 colour);
+    void deposit_full(int x, RGBAPixel16 colour);
+    // deposit_full over [x0, x1), the same pixel by pixel, in runs where it can.
+    void deposit_full_span(int x0, int x1, RGBAPixel16 colour);
+
+    // The colour of a fragment list over the samples m (never empty).
+    static RGBAPixel16 resolve(const Fragment* f, CoverageMask m);
+    const FragmentPool& pool() const { return pool_; }
+
+private:
+    void apply_matte(int x, RGBAPixel16& colour) const;
+    void flush(int x);
+    void write_opaque(int x, const RGBAPixel16& c);
+
+    std::vector<Fragment*> heads_;
+    FragmentPool pool_;
+    bool row_clean_ = false;
+    const QORPixelRow* matte_row_ = nullptr;
+    bool matte_row_known_ = false;
+    unsigned char* out8_ = nullptr;
+    uint16_t* out16_ = nullptr;
+};

@@ -1,0 +1,63 @@
+// The anti-aliased imager's scanners: the fill scanner of outline sets (edge
+// table bucketed by first row, active edges cut into edge cells, a fill line
+// per row) and the quadrilateral scanner, which walks a quad's four edges the
+// same way and shades it per column.
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "CellGeometry.h"
+#include "FillLines.h"
+#include "ImagePrimitive.h"
+
+class AAImager;
+
+// One straight piece in 24.8 fixed point, upper end first.
+struct EdgeRecord {
+    int x0, y0, x1, y1;
+    int direction;  // +1 downwards in outline order, -1 upwards (and horizontal)
+    int sub;
+};
+
+// The edges of one primitive, rows top..bottom, and the row loop over them.
+class FillCore {
+public:
+    FillCore(AAImager& imager, double min_x, double min_y, double max_x, double max_y);
+    // A piece in pixels; parts far off the image are cut (above, below) or laid
+    // along a column just outside it (left, right), which changes no pixel.
+    void add_piece(double ax, double ay, double bx, double by, int sub);
+    void set_line(std::unique_ptr<FillLine> line) { line_ = std::move(line); }
+    // Renders the current row; false once the last row is done.
+    bool step(const RGBAPixel16& colour, const RGBAPixel16* column_colours);
+    int left() const { return left_; }
+    int right() const { return right_; }
+    int top() const { return top_; }
+    int bottom() const { return bottom_; }
+
+private:
+    struct ActiveEdge {
+        EdgeRecord e;
+        CellLine line;
+        int state = 0;
+        int first = 0, last = 0;
+        double xtop = 0, xbot = 0, dx = 0;
+    };
+    void add_record(EdgeRecord e);
+    void add_clipped(double ax, double ay, double bx, double by, int sub);
+    void emit(ActiveEdge& a, int r);
+    void run_cells(const ActiveEdge& a, int r, int xa, int xb, uint8_t byte, bool side_first_entry);
+    void middle(const ActiveEdge& a, int r, int xa, int xb, uint8_t byte, bool last_row);
+    EdgeCell side_cell_first(const ActiveEdge& a, int r, int xt, int c0, bool right) const;
+    EdgeCell side_cell_last(const ActiveEdge& a, int r, int xb, int c1, bool right) const;
+    int side_height(const ActiveEdge& a, int r, double xs) const;
+
+    AAImager& imager_;
+    int left_, top_, right_, bottom_;
+    double clip_x0_, clip_x1_, clip_y0_, clip_y1_;
+    std::vector<std::vector<EdgeRecord>> buckets_;
+    std::vector<ActiveEdge> active_;
+    std::unique_ptr<FillLine> line_;
+};
+
+std::unique_ptr<Scanner> make_aa_fill_scanner(AAImager& imager, ImagePrimitive& p);
+std::unique_ptr<Scanner> make_aa_quad_scanner(AAImager& imager, ImagePrimitive& p);

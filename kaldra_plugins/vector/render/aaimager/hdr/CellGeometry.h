@@ -1,0 +1,80 @@
+// How a straight edge in 24.8 fixed point crosses the pixel cells of a row:
+// its line (CellLine), the classification of one cell into an EdgeCell (side
+// first or top first), the columns a horizontal run covers, and the trace of
+// the cells between an edge's entry and exit cells in one row.
+#pragma once
+#include <cmath>
+
+#include "CoverageMasks.h"
+
+inline int round_fixed(double v) { return static_cast<int>(std::lround(v)); }
+
+struct CellLine {
+    // a x + b y + c = 0 in pixels.
+    double a = 0, b = 0, c = 0;
+    bool horizontal = false;
+    bool vertical = false;
+
+    CellLine() = default;
+    CellLine(int px, int py, int qx, int qy);
+    // The line's x at height y and y at abscissa x (pixels); callers keep off the flagged cases.
+    double x_at(double y) const { return -(b * y + c) / a; }
+    double y_at(double x) const { return -(a * x + c) / b; }
+};
+
+// The cell of the line at row r, column c; false when the line gives none there.
+bool classify_side_first(const CellLine& line, int r, int c, EdgeCell& out);
+bool classify_top_first(const CellLine& line, int r, int c, EdgeCell& out);
+
+// Columns of the run from fixed-point x0 to x1: a point on a column boundary
+// belongs to the cell the run moves into.
+inline void cell_span(int x0, int x1, int& c0, int& c1) {
+    if (x1 > x0) {
+        c0 = x0 >> 8;
+        c1 = (x1 - 1) >> 8;
+    } else if (x1 < x0) {
+        c0 = (x0 - 1) >> 8;
+        c1 = x1 >> 8;
+    } else {
+        c0 = c1 = x0 >> 8;
+    }
+}
+
+// Emits e0 at c0, the side-to-side cells between (heights stepping linearly
+// from e0's exit to e1's entry), then e1 at c1, through sink(column, cell).
+template <class Sink>
+void trace_row(int c0, EdgeCell e0, int c1, EdgeCell e1, Sink&& sink) {
+    if (c0 == c1) {
+        sink(c0, e0);
+        return;
+    }
+    const int side_kind = c0 < c1 ? 3 : 4;
+    const int other = c0 < c1 ? 4 : 3;
+    auto turn = [&](EdgeCell& e) {
+        if (e.kind == other) {
+            const int t = e.entry;
+            e.entry = e.exit;
+            e.exit = t;
+            e.kind = side_kind;
+        }
+    };
+    turn(e0);
+    turn(e1);
+    sink(c0, e0);
+    const int dir = c0 < c1 ? 1 : -1;
+    const int n = (c1 - c0) * dir - 1;
+    if (n > 0) {
+        const double start = e0.exit / 256.0;
+        const double step = (e1.entry - e0.exit) / 256.0 / n;
+        int prev = e0.exit;
+        for (int k = 1; k <= n; ++k) {
+            EdgeCell m;
+            m.kind = side_kind;
+            m.entry = prev;
+            m.exit = k == n ? e1.entry : round_fixed((start + k * step) * 256.0);
+            sink(c0 + dir * k, m);
+            prev = m.exit;
+        }
+    }
+    sink(c1, e1);
+}

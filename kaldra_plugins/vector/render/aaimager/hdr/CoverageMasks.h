@@ -1,0 +1,34 @@
+// Coverage masks of the anti-aliased imager: 64 samples on an 8x8 grid per
+// pixel, byte k of the 64-bit value holding sub-row k (k = 0 at the top) with
+// column 0 in its most significant bit, so the low and high 32-bit halves are
+// sub-rows 0-3 and 4-7. EdgeCell says how one straight edge crosses one pixel;
+// the tables here turn a cell into the samples on its smaller-x side.
+#pragma once
+#include <cstdint>
+
+using CoverageMask = uint64_t;
+constexpr CoverageMask kFullMask = ~CoverageMask{0};
+
+// kind 0..6 (top-left, top-bottom, top-right, left-right, right-left,
+// left-bottom, right-bottom); entry and exit in 1/256 pixel, 0..256.
+struct EdgeCell {
+    int kind = 0;
+    int entry = 0;
+    int exit = 0;
+};
+
+// The table mask of a cell; a kind outside 0..6 reports "Mask error\n" and is empty.
+CoverageMask amask_lookup(const EdgeCell& cell);
+// The sub-rows an edge spans inside a cell; "Mask error\n" and 0 for a bad kind.
+uint8_t subline_mask(const EdgeCell& cell);
+// Bits first..last (0 when last < first), both in 0..7.
+uint8_t subline_range(int first, int last);
+// The mask of the whole sub-rows named by the bits of v.
+CoverageMask row_expansion(uint8_t v);
+// The set samples (0 to 64), counted in parallel within the word.
+inline int coverage_count(CoverageMask m) {
+    m = m - ((m >> 1) & 0x5555555555555555ull);
+    m = (m & 0x3333333333333333ull) + ((m >> 2) & 0x3333333333333333ull);
+    m = (m + (m >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<int>((m * 0x0101010101010101ull) >> 56);
+}

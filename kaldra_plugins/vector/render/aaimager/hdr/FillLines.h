@@ -1,0 +1,94 @@
+// The per-row accumulators that turn the edge cells of a fill outline set into
+// per-pixel coverage: EOFillLine (even-odd) and ZeroFillLine (non-zero
+// winding), both combining sub-outlines by exclusive or, union or intersection,
+// each optionally inverted. One line serves a scanner for all its rows.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "CoverageMasks.h"
+#include "QORPixelRow.h"
+
+class AAImager;
+
+struct SubFillSpec {
+    int composition = 0;  // 0 exclusive or, 1 union, 2 intersection
+    bool invert = false;
+};
+
+class FillLine {
+public:
+    FillLine(AAImager& imager, int width, const std::vector<SubFillSpec>& subs);
+    virtual ~FillLine() = default;
+    // Starts a row over columns left..right (clipped to the image).
+    virtual void clear_span(int left, int right) = 0;
+    // w is the winding change (+1 or -1); the even-odd line ignores it.
+    virtual void add_cell(int sub, int x, const EdgeCell& cell, uint8_t edge_byte, int w) = 0;
+    virtual void render(RGBAPixel16 colour) = 0;
+    // Per-column colours for the next render (shaded quads), indexed by x - left; null for one colour.
+    void set_column_colours(const RGBAPixel16* colours) { column_colours_ = colours; }
+
+protected:
+    // Combined over the sub-fills by their compositions and inversions.
+    uint8_t combine_bytes(const uint8_t* bytes) const;
+    CoverageMask combine_masks(const CoverageMask* masks) const;
+    void deposit(int x, CoverageMask m, const RGBAPixel16& colour);
+    void deposit_run(int x0, int x1, uint8_t p, const RGBAPixel16& colour);
+    void touch(int x);
+    void sort_touched();
+
+    AAImager& imager_;
+    int width_;
+    std::vector<SubFillSpec> subs_;
+    int left_ = 0, right_ = -1;
+    std::vector<int> touched_;
+    std::vector<uint8_t> line_has_;  // per column of the span
+    const RGBAPixel16* column_colours_ = nullptr;
+    bool simple_ = false;  // one sub-fill, not inverted
+};
+
+class EOFillLine : public FillLine {
+public:
+    EOFillLine(AAImager& imager, int width, const std::vector<SubFillSpec>& subs, int span_left, int span_right);
+    void clear_span(int left, int right) override;
+    void add_cell(int sub, int x, const EdgeCell& cell, uint8_t edge_byte, int w) override;
+    void render(RGBAPixel16 colour) override;
+
+private:
+    // Sub-fill s at column x - base_: index s * span_width_ + (x - base_).
+    size_t at(int s, int x) const { return static_cast<size_t>(s) * span_width_ + static_cast<size_t>(x - base_); }
+    int base_, span_width_;
+    std::vector<CoverageMask> masks_;
+    std::vector<uint8_t> has_, bytes_, parity_;
+};
+
+class ZeroFillLine : public FillLine {
+public:
+    ZeroFillLine(AAImager& imager, int width, const std::vector<SubFillSpec>& subs, int span_left, int span_right);
+    void clear_span(int left, int right) override;
+    void add_cell(int sub, int x, const EdgeCell& cell, uint8_t edge_byte, int w) override;
+    void render(RGBAPixel16 colour) override;
+
+private:
+    struct Node {
+        CoverageMask mask;
+        uint8_t byte;
+        int w;
+        int sub;
+        int next;
+    };
+    // 32-bit counters: a pile of same-direction crossings must never wrap to 0.
+    struct Counts {
+        int32_t running[8];
+        int32_t diff[8][9];  // column 8: a change that reaches only the running counter
+    };
+    uint8_t nonzero_byte(int s) const;
+    int base_, span_width_;
+    std::vector<int> heads_;
+    std::vector<Node> nodes_;
+    std::vector<Counts> counts_;
+    std::vector<uint8_t> sub_bytes_;
+    std::vector<CoverageMask> sub_masks_;
+    std::vector<uint8_t> sub_touched_;
+};

@@ -1,0 +1,41 @@
+// The fragments of the anti-aliased imager's row (a colour and the samples it
+// covers, in per-pixel lists front to back) and the pool they come from: blocks
+// of 10000 reused every row, growing to the high-water mark and reported on
+// standard output when they grow. One pool per render.
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "CoverageMasks.h"
+#include "QORPixelRow.h"
+
+struct Fragment {
+    RGBAPixel16 colour;
+    CoverageMask mask = 0;
+    Fragment* next = nullptr;
+};
+
+class FragmentPool {
+public:
+    static constexpr int kBlockSize = 10000;
+    FragmentPool();
+    Fragment* add(const RGBAPixel16& colour, CoverageMask mask, Fragment* next) {
+        if (index_ == kBlockSize) next_block();
+        Fragment* f = &blocks_[current_][static_cast<size_t>(index_++)];
+        f->colour = colour;
+        f->mask = mask;
+        f->next = next;
+        return f;
+    }
+    void reset() {
+        current_ = 0;
+        index_ = 0;
+    }
+    int block_count() const { return static_cast<int>(blocks_.size()); }
+
+private:
+    void next_block();
+    std::vector<std::unique_ptr<Fragment[]>> blocks_;
+    size_t current_ = 0;
+    int index_ = 0;
+};

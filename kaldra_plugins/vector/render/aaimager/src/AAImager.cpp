@@ -1,0 +1,238 @@
+#include "AAImager.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "AAScanners.h"
+#include "PixelRows.h"
+#include "ProgramError.h"
+
+namespace {
+constexpr const char* kSource = "kaldra_plugins/vector/render/aaimager/src/AAImager";
+}
+
+AAImager::AAImager(const ImagerSettings* settings) : ListImager(settings) {
+    heads_.assign(static_cast<size_t>(std::max(0, width())), nullptr);
+}
+
+AAImager::~AAImager() { clear_primitives(); }
+
+bool AAImager::make_scanner(ImagePrimitive& p) {
+    switch (p.kind()) {
+        case kFlatQuad:
+        case kShadedQuad:
+            p.scanner = make_aa_quad_scanner(*this, p);
+            return p.scanner != nullptr;
+        case kFillOutline:
+            p.scanner = make_aa_fill_scanner(*this, p);
+            return p.scanner != nullptr;
+        case kExternalScanner:
+            return true;
+        default:
+            p.decompose(*this);
+            return false;
+    }
+}
+
+bool AAImager::render_row(QORPixelRow& row) {
+    output_row_ = &row;
+    out8_ = nullptr;
+    out16_ = nullptr;
+    if (row.row_type() == 3) out8_ = row.pixel(0);
+    if (row.row_type() == 7) out16_ = reinterpret_cast<uint16_t*>(row.pixel(0));
+    matte_row_known_ = false;
+    if (row_ == 0) make_early_scanners();
+    if (!stop_requested()) {
+        if (!row_clean_) {
+            pool_.reset();
+            std::fill(heads_.begin(), heads_.end(), nullptr);
+            row_clean_ = true;
+        }
+        if (walk_row()) row_clean_ = false;
+        if (!row_clean_) {
+            const int w = std::min<int>(width(), static_cast<int>(row.width()));
+            for (int x = 0; x < w; ++x)
+                if (heads_[static_cast<size_t>(x)]) row.composite(static_cast<uint32_t>(x), resolve(heads_[static_cast<size_t>(x)], kFullMask));
+        }
+    }
+    ++row_;
+    return !row_clean_;
+}
+
+void AAImager::apply_matte(int x, RGBAPixel16& colour) const {
+    if (!matte_) return;
+    if (!matte_row_known_) {
+        auto* self = const_cast<AAImager*>(this);
+        self->matte_row_ = matte_->matte_row(row_);
+        self->matte_row_known_ = true;
+    }
+    if (!matte_row_) {
+        if (matte_invert_) colour.alpha = 0;
+        return;
+    }
+    if (x < 0 || static_cast<uint32_t>(x) >= matte_row_->width()) return;
+    const bool eight = matte_row_->row_type() == 0;
+    const uint32_t full = eight ? 255 : 65535, s = eight ? 8 : 16;
+    const unsigned char* p = matte_row_->pixel(static_cast<uint32_t>(x));
+    const uint32_t m = eight ? p[0] : *reinterpret_cast<const uint16_t*>(p);
+    const uint32_t a = colour.alpha;
+    if (!matte_invert_) {
+        if (m == full) return;
+        colour.alpha = m == 0 ? 0 : static_cast<uint16_t>((m * a) >> s);
+    } else {
+        if (m == 0) return;
+        colour.alpha = m == full ? 0 : static_cast<uint16_t>(((full - m) * a) >> s);
+    }
+}
+
+void AAImager::write_opaque(int x, const RGBAPixel16& c) {
+    if (out8_) {
+        unsigned char* p = out8_ + 4 * static_cast<size_t>(x);
+        p[0] = static_cast<unsigned char>(c.red >> 8);
+        p[1] = static_cast<unsigned char>(c.green >> 8);
+        p[2] = static_cast<unsigned char>(c.blue >> 8);
+        p[3] = 255;
+    } else if (out16_) {
+        uint16_t* p = out16_ + 4 * static_cast<size_t>(x);
+        p[0] = c.red;
+        p[1] = c.green;
+        p[2] = c.blue;
+        p[3] = 65535;
+    } else {
+        output_row_->composite(static_cast<uint32_t>(x), c);
+    }
+}
+
+void AAImager::deposit_partial(int x, CoverageMask mask, RGBAPixel16 colour) {
+    apply_matte(x, colour);
+    row_clean_ = false;
+    Fragment*& head = heads_[static_cast<size_t>(x)];
+    head = pool_.add(colour, mask, head);
+}
+
+void AAImager::deposit_full(int x, RGBAPixel16 colour) {
+    apply_matte(x, colour);
+    Fragment*& head = heads_[static_cast<size_t>(x)];
+    if (colour.alpha == 65535) {
+        head = nullptr;
+        write_opaque(x, colour);
+    } else if (head) {
+        head = pool_.add(colour, kFullMask, head);
+    } else {
+        output_row_->composite(static_cast<uint32_t>(x), colour);
+    }
+}
+
+void AAImager::deposit_full_span(int x0, int x1, RGBAPixel16 colour) {
+    if (x1 <= x0) return;
+    if (matte_) {
+        for (int x = x0; x < x1; ++x) deposit_full(x, colour);
+        return;
+    }
+    // A clean row has no fragments yet: nothing lies in front of the row's pixels.
+    if (colour.alpha == 65535 || row_clean_) {
+        if (!row_clean_) std::fill(heads_.begin() + x0, heads_.begin() + x1, nullptr);
+        output_row_->composite(static_cast<uint32_t>(x0), static_cast<uint32_t>(x1), colour);
+        return;
+    }
+    int run = x0;
+    for (int x = x0; x < x1; ++x) {
+        Fragment*& head = heads_[static_cast<size_t>(x)];
+        if (!head) continue;
+        if (run < x) output_row_->composite(static_cast<uint32_t>(run), static_cast<uint32_t>(x), colour);
+        head = pool_.add(colour, kFullMask, head);
+        run = x + 1;
+    }
+    if (run < x1) output_row_->composite(static_cast<uint32_t>(run), static_cast<uint32_t>(x1), colour);
+}
+
+RGBAPixel16 AAImager::resolve(const Fragment* f, CoverageMask m) {
+    const CoverageMask covered = m & f->mask, uncovered = m & ~f->mask;
+    RGBAPixel16 cov = f->colour;
+    if (f->colour.alpha != 65535 && f->next && covered)
+        cov = RGBAPixel16::over(resolve(f->next, covered), f->colour);
+    RGBAPixel16 unc;
+    if (f->next && uncovered) unc = resolve(f->next, uncovered);
+    const uint64_t n = static_cast<uint64_t>(coverage_count(covered)), u = static_cast<uint64_t>(coverage_count(uncovered));
+    const uint64_t t = n + u;
+    RGBAPixel16 out;
+    out.alpha = static_cast<uint16_t>(((n * 65536 / t) * cov.alpha + (u * 65536 / t) * unc.alpha) >> 16);
+    const uint64_t wc = (cov.alpha * n) >> 8, wu = (unc.alpha * u) >> 8;
+    if (wc > 0 && wu > 0) {
+        const uint64_t fc = (wc << 16) / (wc + wu), fu = (wu << 16) / (wc + wu);
+        out.red = static_cast<uint16_t>((cov.red * fc + unc.red * fu) >> 16);
+        out.green = static_cast<uint16_t>((cov.green * fc + unc.green * fu) >> 16);
+        out.blue = static_cast<uint16_t>((cov.blue * fc + unc.blue * fu) >> 16);
+    } else if (wc > 0) {
+        out.red = cov.red;
+        out.green = cov.green;
+        out.blue = cov.blue;
+    } else if (wu > 0) {
+        out.red = unc.red;
+        out.green = unc.green;
+        out.blue = unc.blue;
+    }
+    return out;
+}
+
+void AAImager::flush(int x) {
+    Fragment*& head = heads_[static_cast<size_t>(x)];
+    if (!head) return;
+    output_row_->composite(static_cast<uint32_t>(x), resolve(head, kFullMask));
+    head = nullptr;
+}
+
+void AAImager::image_row_span(int start, int end, QORPixelRow& src) {
+    if (!output_row_) return;
+    const int type = src.row_type();
+    if (type != 3 && type != 7) {
+        program_error_stream(kSource, 174) << "Program error.\n";
+        return;
+    }
+    const bool eight = type == 3;
+    const uint32_t full = eight ? 255 : 65535;
+    start = std::max(start, 0);
+    end = std::min({end, width(), static_cast<int>(src.width())});
+    const bool pre = src.is_premultiplied();
+    for (int x = start; x < end; ++x) {
+        const unsigned char* p = src.pixel(static_cast<uint32_t>(x));
+        uint32_t c[4];
+        for (int k = 0; k < 4; ++k) c[k] = eight ? p[k] : reinterpret_cast<const uint16_t*>(p)[k];
+        const uint32_t a = c[3];
+        if (a == 0) continue;
+        RGBAPixel16 col;
+        uint16_t* ch[3] = {&col.red, &col.green, &col.blue};
+        if (a == full) {
+            for (int k = 0; k < 3; ++k) *ch[k] = static_cast<uint16_t>(eight ? c[k] * 257 : c[k]);
+            col.alpha = 65535;
+            heads_[static_cast<size_t>(x)] = nullptr;
+            write_opaque(x, col);
+            continue;
+        }
+        for (int k = 0; k < 3; ++k) {
+            uint32_t v = pre ? std::min<uint32_t>(full, c[k] * full / a) : c[k];
+            *ch[k] = static_cast<uint16_t>(eight ? v * 257 : v);
+        }
+        col.alpha = static_cast<uint16_t>(eight ? a * 257 : a);
+        Fragment*& head = heads_[static_cast<size_t>(x)];
+        if (head) {
+            head = pool_.add(col, kFullMask, head);
+            row_clean_ = false;
+        } else {
+            output_row_->composite(static_cast<uint32_t>(x), col);
+        }
+    }
+}
+
+void AAImager::composite_row_span(int start, int end, QORPixelRow& source, int mode) {
+    if (!output_row_) return;
+    start = std::max(start, 0);
+    end = std::min(end, width());
+    if (!row_clean_)
+        for (int x = start; x < end; ++x) flush(x);
+    if (end <= start) return;
+    if (mode == 0)
+        output_row_->composite(static_cast<uint32_t>(start), static_cast<uint32_t>(end), source);
+    else
+        output_row_->blend(static_cast<uint32_t>(start), static_cast<uint32_t>(end), source, mode, 1.0);
+}

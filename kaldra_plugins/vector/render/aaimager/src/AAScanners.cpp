@@ -1,0 +1,351 @@
+#include "AAScanners.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "AAImager.h"
+#include "EdgeClip.h"
+#include "FillOutlinePrimitive.h"
+#include "QuadPrimitive.h"
+
+namespace {
+constexpr double kMargin = 16.0;
+
+int clamp_int(double v, double lo, double hi) {
+    if (!(v > lo)) v = lo;
+    if (v > hi) v = hi;
+    return static_cast<int>(std::floor(v));
+}
+
+int fixed(double v) { return round_fixed(v * 256.0); }
+}  // namespace
+
+FillCore::FillCore(AAImager& imager, double min_x, double min_y, double max_x, double max_y) : imager_(imager) {
+    const double lim = 1e8;
+    left_ = clamp_int(min_x, -lim, lim);
+    right_ = clamp_int(max_x, -lim, lim) + 1;
+    top_ = std::max(clamp_int(min_y, -lim, lim), 0);
+    bottom_ = std::min(clamp_int(max_y, -lim, lim) + 1, imager.height() - 1);
+    clip_x0_ = -kMargin;
+    clip_x1_ = imager.width() + kMargin;
+    clip_y0_ = -kMargin;
+    clip_y1_ = imager.height() + kMargin;
+    if (bottom_ >= top_) buckets_.resize(static_cast<size_t>(bottom_ - top_ + 1));
+}
+
+void FillCore::add_piece(double ax, double ay, double bx, double by, int sub) {
+    clip_piece(ClipBox{clip_x0_, clip_y0_, clip_x1_, clip_y1_}, ax, ay, bx, by,
+               [&](double px, double py, double qx, double qy) { add_clipped(px, py, qx, qy, sub); });
+}
+
+void FillCore::add_clipped(double ax, double ay, double bx, double by, int sub) {
+    EdgeRecord e;
+    int x0 = fixed(ax), y0 = fixed(ay), x1 = fixed(bx), y1 = fixed(by);
+    e.sub = sub;
+    if (y1 > y0) {
+        e.direction = 1;
+    } else {
+        e.direction = -1;
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+    }
+    e.x0 = x0;
+    e.y0 = y0;
+    e.x1 = x1;
+    e.y1 = y1;
+    add_record(e);
+}
+
+void FillCore::add_record(EdgeRecord e) {
+    if (buckets_.empty()) return;
+    int f = ((e.y0 - 240) >> 8) + 1;
+    const int l = (e.y1 - 16) >> 8;
+    if (l < top_ || f > bottom_) return;
+    if (f < top_) {
+        // Starts above the first row: begin it at that row's top.
+        const int yt = top_ * 256;
+        if (e.y1 != e.y0) e.x0 = round_fixed(e.x0 + (double)(e.x1 - e.x0) * (yt - e.y0) / (e.y1 - e.y0));
+        e.y0 = yt;
+        f = top_;
+    }
+    buckets_[static_cast<size_t>(f - top_)].push_back(e);
+}
+
+int FillCore::side_height(const ActiveEdge& a, int r, double xs) const {
+    double h = (a.line.y_at(xs) - r) * 256.0;
+    h = std::clamp(h, -1e6, 1e6);
+    return round_fixed(h);
+}
+
+EdgeCell FillCore::side_cell_first(const ActiveEdge& a, int r, int xt, int c0, bool right) const {
+    EdgeCell e;
+    e.kind = right ? 2 : 0;
+    e.entry = xt - 256 * c0;
+    e.exit = side_height(a, r, right ? c0 + 1.0 : static_cast<double>(c0));
+    return e;
+}
+
+EdgeCell FillCore::side_cell_last(const ActiveEdge& a, int r, int xb, int c1, bool right) const {
+    EdgeCell e;
+    e.kind = right ? 5 : 6;
+    e.entry = side_height(a, r, right ? static_cast<double>(c1) : c1 + 1.0);
+    e.exit = xb - 256 * c1;
+    return e;
+}
+
+// Cells from fixed-point xa to xb in row r: one cell top first; else the end
+// cells side first (or the entry as a cell leaving the row's top side).
+void FillCore::run_cells(const ActiveEdge& a, int r, int xa, int xb, uint8_t byte, bool top_entry) {
+    int c0, c1;
+    cell_span(xa, xb, c0, c1);
+    const int sub = a.e.sub, w = a.e.direction;
+    FillLine& line = *line_;
+    auto sink = [&](int x, const EdgeCell& cell) { line.add_cell(sub, x, cell, byte, w); };
+    EdgeCell e0, e1;
+    if (c0 == c1) {
+        if (classify_top_first(a.line, r, c0, e0)) sink(c0, e0);
+        return;
+    }
+    if (top_entry)
+        e0 = side_cell_first(a, r, xa, c0, c1 > c0);
+    else if (!classify_side_first(a.line, r, c0, e0))
+        return;
+    if (!classify_side_first(a.line, r, c1, e1)) return;
+    trace_row(c0, e0, c1, e1, sink);
+}
+
+void FillCore::middle(const ActiveEdge& a, int r, int xt, int xb, uint8_t byte, bool) {
+    int c0, c1;
+    cell_span(xt, xb, c0, c1);
+    const int sub = a.e.sub, w = a.e.direction;
+    FillLine& line = *line_;
+    auto sink = [&](int x, const EdgeCell& cell) { line.add_cell(sub, x, cell, byte, w); };
+    if (c0 == c1) {
+        EdgeCell e;
+        e.kind = 1;
+        e.entry = xt - 256 * c0;
+        e.exit = xb - 256 * c0;
+        sink(c0, e);
+        return;
+    }
+    const bool right = c1 > c0;
+    trace_row(c0, side_cell_first(a, r, xt, c0, right), c1, side_cell_last(a, r, xb, c1, right), sink);
+}
+
+void FillCore::emit(ActiveEdge& a, int r) {
+    const EdgeRecord& e = a.e;
+    if (a.state == 2) return;
+    if (a.state == 0) {
+        a.first = ((e.y0 - 240) >> 8) + 1;
+        a.last = (e.y1 - 16) >> 8;
+        a.line = CellLine(e.x0, e.y0, e.x1, e.y1);
+        if (a.first > a.last) {
+            a.state = 2;
+            return;
+        }
+        if (a.first == a.last) {
+            a.state = 2;
+            const int s0 = ((e.y0 + 16) >> 5) & 7, s1 = ((e.y1 - 16) >> 5) & 7;
+            if (s1 < s0) return;
+            const uint8_t byte = subline_range(s0, s1);
+            const int xa = (e.y0 >> 8) < r ? fixed(a.line.x_at(r)) : e.x0;
+            const int xb = (e.y1 >> 8) > r ? fixed(a.line.x_at(r + 1.0)) : e.x1;
+            run_cells(a, r, xa, xb, byte, false);
+            return;
+        }
+        a.state = 1;
+        a.dx = a.line.horizontal ? 0.0 : -a.line.b / a.line.a;
+        a.xbot = a.line.horizontal ? 0.0 : a.line.x_at(r + 1.0);
+        if ((e.y0 >> 8) < r) {
+            a.xtop = a.xbot - a.dx;
+            middle(a, r, fixed(a.xtop), fixed(a.xbot), 255, false);
+        } else {
+            run_cells(a, r, e.x0, fixed(a.xbot), subline_range(((e.y0 + 16) >> 5) & 7, 7), false);
+        }
+        return;
+    }
+    if (r < a.last) {
+        middle(a, r, fixed(a.xtop), fixed(a.xbot), 255, false);
+        return;
+    }
+    a.state = 2;
+    if ((e.y1 >> 8) > r) {
+        middle(a, r, fixed(a.xtop), fixed(a.xbot), 255, true);
+        return;
+    }
+    run_cells(a, r, fixed(a.xtop), e.x1, subline_range(0, ((e.y1 - 16) >> 5) & 7), true);
+}
+
+bool FillCore::step(const RGBAPixel16& colour, const RGBAPixel16* column_colours) {
+    const int r = imager_.current_row();
+    if (buckets_.empty() || r > bottom_) return false;
+    line_->clear_span(left_, right_);
+    if (r >= top_) {
+        std::vector<EdgeRecord>& b = buckets_[static_cast<size_t>(r - top_)];
+        for (const EdgeRecord& e : b) {
+            ActiveEdge a;
+            a.e = e;
+            active_.push_back(a);
+        }
+        std::vector<EdgeRecord>().swap(b);
+    }
+    for (ActiveEdge& a : active_) emit(a, r);
+    size_t kept = 0;
+    for (size_t i = 0; i < active_.size(); ++i) {
+        ActiveEdge& a = active_[i];
+        a.xtop = a.xbot;
+        a.xbot += a.dx;
+        if (a.state != 2) active_[kept++] = a;
+    }
+    active_.resize(kept);
+    line_->set_column_colours(column_colours);
+    line_->render(colour);
+    return r < bottom_;
+}
+
+namespace {
+std::unique_ptr<FillLine> make_line(AAImager& imager, bool non_zero, const std::vector<SubFillSpec>& specs, int l,
+                                    int r) {
+    if (non_zero) return std::make_unique<ZeroFillLine>(imager, imager.width(), specs, l, r);
+    return std::make_unique<EOFillLine>(imager, imager.width(), specs, l, r);
+}
+
+class AAFillScanner : public Scanner {
+public:
+    AAFillScanner(AAImager& imager, FillOutlinePrimitive& p)
+        : imager_(imager), p_(p), core_(imager, p.bounds.min_x(), p.bounds.min_y(), p.bounds.max_x(), p.bounds.max_y()) {
+        std::vector<SubFillSpec> specs;
+        for (size_t s = 0; s < p.subs.size(); ++s) {
+            SubFillSpec spec;
+            spec.composition = p.subs[s].composition;
+            spec.invert = p.subs[s].invert;
+            specs.push_back(spec);
+            for (const auto& piece : p.subs[s].pieces)
+                for (size_t i = 1; i < piece.size(); ++i)
+                    core_.add_piece(piece[i - 1].x, piece[i - 1].y, piece[i].x, piece[i].y, static_cast<int>(s));
+        }
+        core_.set_line(make_line(imager, p.non_zero, specs, core_.left(), core_.right()));
+        colour_ = colour16_of(p.colour, p.opacity);
+    }
+    bool step() override {
+        imager_.set_matte(p_.matte, p_.invert != 0);
+        return core_.step(colour_, nullptr);
+    }
+
+private:
+    AAImager& imager_;
+    FillOutlinePrimitive& p_;
+    FillCore core_;
+    RGBAPixel16 colour_;
+};
+
+struct Shade {
+    double r, g, b, a;
+};
+
+Shade shade_of(const QuadPrimitive& q, int i) {
+    return {q.colour[i].red, q.colour[i].green, q.colour[i].blue, q.opacity[i].opacity};
+}
+
+Shade mix(const Shade& s, const Shade& t, double u) {
+    return {s.r + (t.r - s.r) * u, s.g + (t.g - s.g) * u, s.b + (t.b - s.b) * u, s.a + (t.a - s.a) * u};
+}
+
+// Quads held to this many pixels about the image keep their fixed-point cells in range.
+constexpr double kQuadLimit = 1 << 20;
+
+class AAQuadScanner : public Scanner {
+public:
+    AAQuadScanner(AAImager& imager, QuadPrimitive& q) : imager_(imager), q_(q), core_(make_core(imager, q, c_)) {
+        for (int i = 0; i < 4; ++i) core_.add_piece(c_[i].x, c_[i].y, c_[(i + 1) % 4].x, c_[(i + 1) % 4].y, 0);
+        core_.set_line(make_line(imager, false, {SubFillSpec()}, core_.left(), core_.right()));
+        colour_ = colour16_of(q.colour[0], q.opacity[0]);
+    }
+    bool step() override {
+        imager_.set_matte(q_.matte, q_.invert != 0);
+        if (q_.kind() != kShadedQuad) return core_.step(colour_, nullptr);
+        shade_row();
+        return core_.step(colour_, columns_.data());
+    }
+
+private:
+    static FillCore make_core(AAImager& imager, const QuadPrimitive& q, Vector2* c) {
+        for (int i = 0; i < 4; ++i) {
+            c[i].x = std::clamp(q.corner[i].x, -kQuadLimit, kQuadLimit);
+            c[i].y = std::clamp(q.corner[i].y, -kQuadLimit, kQuadLimit);
+        }
+        const QORRectangle b(c[0], c[1], c[2], c[3]);
+        return FillCore(imager, b.min_x(), b.min_y(), b.max_x(), b.max_y());
+    }
+
+    // The boundary's crossings of the row's centre line, with their shades,
+    // and the shade stepped across between them.
+    void shade_row() {
+        const int l = std::max(core_.left(), 0), r = std::min(core_.right(), imager_.width() - 1);
+        columns_.resize(static_cast<size_t>(std::max(0, r - l + 1)));
+        if (columns_.empty()) return;
+        const double y = imager_.current_row() + 0.5;
+        double x0 = 0, x1 = 0;
+        Shade s0{}, s1{};
+        bool any = false;
+        const double ymin = c_[q_.top].y, ymax = c_[q_.bottom].y;
+        if (ymax - ymin < 1.0 || y < ymin || y > ymax) {
+            // Within one row (or the centre line misses it): from the leftmost corner to the rightmost.
+            int lo = 0, hi = 0;
+            for (int i = 1; i < 4; ++i) {
+                if (c_[i].x < c_[lo].x) lo = i;
+                if (c_[i].x > c_[hi].x) hi = i;
+            }
+            x0 = c_[lo].x;
+            x1 = c_[hi].x;
+            s0 = shade_of(q_, lo);
+            s1 = shade_of(q_, hi);
+            any = true;
+        } else {
+            for (int i = 0; i < 4; ++i) {
+                const Vector2 &p = c_[i], &t = c_[(i + 1) % 4];
+                if ((p.y - y) * (t.y - y) > 0 || p.y == t.y) continue;
+                const double u = (y - p.y) / (t.y - p.y);
+                const double x = p.x + (t.x - p.x) * u;
+                const Shade s = mix(shade_of(q_, i), shade_of(q_, (i + 1) % 4), u);
+                if (!any) {
+                    x0 = x1 = x;
+                    s0 = s1 = s;
+                    any = true;
+                } else if (x < x0) {
+                    x0 = x;
+                    s0 = s;
+                } else if (x > x1) {
+                    x1 = x;
+                    s1 = s;
+                }
+            }
+        }
+        const double w = x1 - x0;
+        for (int x = l; x <= r; ++x) {
+            Shade s = s0;
+            if (std::fabs(w) >= 1.0) s = mix(s0, s1, (x + 0.5 - x0) / w);
+            columns_[static_cast<size_t>(x - l)] = RGBAPixel16::from_doubles(s.r, s.g, s.b, s.a);
+        }
+    }
+
+    AAImager& imager_;
+    QuadPrimitive& q_;
+    Vector2 c_[4];
+    FillCore core_;
+    RGBAPixel16 colour_;
+    std::vector<RGBAPixel16> columns_;
+};
+}  // namespace
+
+std::unique_ptr<Scanner> make_aa_fill_scanner(AAImager& imager, ImagePrimitive& p) {
+    auto* f = dynamic_cast<FillOutlinePrimitive*>(&p);
+    if (!f) return nullptr;
+    return std::make_unique<AAFillScanner>(imager, *f);
+}
+
+std::unique_ptr<Scanner> make_aa_quad_scanner(AAImager& imager, ImagePrimitive& p) {
+    auto* q = dynamic_cast<QuadPrimitive*>(&p);
+    if (!q) return nullptr;
+    return std::make_unique<AAQuadScanner>(imager, *q);
+}

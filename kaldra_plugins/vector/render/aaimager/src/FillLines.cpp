@@ -1,0 +1,289 @@
+#include "FillLines.h"
+
+#include <algorithm>
+
+#include "AAImager.h"
+#include "ProgramError.h"
+
+namespace {
+constexpr const char* kSource = "kaldra_plugins/vector/render/aaimager/src/FillLines";
+}
+
+FillLine::FillLine(AAImager& imager, int width, const std::vector<SubFillSpec>& subs)
+    : imager_(imager), width_(width), subs_(subs) {
+    if (subs_.empty()) subs_.push_back(SubFillSpec());
+    simple_ = subs_.size() == 1 && !subs_[0].invert;
+}
+
+uint8_t FillLine::combine_bytes(const uint8_t* bytes) const {
+    uint8_t v = subs_[0].invert ? static_cast<uint8_t>(~bytes[0]) : bytes[0];
+    for (size_t s = 1; s < subs_.size(); ++s) {
+        const uint8_t b = subs_[s].invert ? static_cast<uint8_t>(~bytes[s]) : bytes[s];
+        switch (subs_[s].composition) {
+            case 0: v ^= b; break;
+            case 1: v |= b; break;
+            case 2: v &= b; break;
+            default: program_error_stream(kSource, 27) << "invalid fill composition type\n"; break;
+        }
+    }
+    return v;
+}
+
+CoverageMask FillLine::combine_masks(const CoverageMask* masks) const {
+    CoverageMask v = subs_[0].invert ? ~masks[0] : masks[0];
+    for (size_t s = 1; s < subs_.size(); ++s) {
+        const CoverageMask b = subs_[s].invert ? ~masks[s] : masks[s];
+        switch (subs_[s].composition) {
+            case 0: v ^= b; break;
+            case 1: v |= b; break;
+            case 2: v &= b; break;
+            default: break;  // reported with the bytes of the same pixel
+        }
+    }
+    return v;
+}
+
+void FillLine::deposit(int x, CoverageMask m, const RGBAPixel16& colour) {
+    if (!m) return;
+    const RGBAPixel16& c = column_colours_ ? column_colours_[x - left_] : colour;
+    if (m == kFullMask)
+        imager_.deposit_full(x, c);
+    else
+        imager_.deposit_partial(x, m, c);
+}
+
+void FillLine::deposit_run(int x0, int x1, uint8_t p, const RGBAPixel16& colour) {
+    if (p == 0 || x1 <= x0) return;
+    if (p == 255 && !column_colours_) {
+        imager_.deposit_full_span(x0, x1, colour);
+        return;
+    }
+    const CoverageMask m = row_expansion(p);
+    for (int x = x0; x < x1; ++x) deposit(x, m, colour);
+}
+
+void FillLine::touch(int x) {
+    uint8_t& h = line_has_[static_cast<size_t>(x - left_)];
+    if (!h) {
+        h = 1;
+        touched_.push_back(x);
+    }
+}
+
+void FillLine::sort_touched() {
+    if (touched_.size() < 24) {
+        for (size_t i = 1; i < touched_.size(); ++i) {
+            const int v = touched_[i];
+            size_t j = i;
+            for (; j > 0 && touched_[j - 1] > v; --j) touched_[j] = touched_[j - 1];
+            touched_[j] = v;
+        }
+    } else {
+        std::sort(touched_.begin(), touched_.end());
+    }
+}
+
+namespace {
+void clip_span(int& l, int& r, int width) {
+    l = std::max(l, 0);
+    r = std::min(r, width - 1);
+}
+}  // namespace
+
+EOFillLine::EOFillLine(AAImager& imager, int width, const std::vector<SubFillSpec>& subs, int span_left,
+                       int span_right)
+    : FillLine(imager, width, subs) {
+    clip_span(span_left, span_right, width);
+    base_ = span_left;
+    span_width_ = std::max(0, span_right - span_left + 1);
+    const size_t n = subs_.size() * static_cast<size_t>(span_width_);
+    masks_.assign(n, 0);
+    has_.assign(n, 0);
+    bytes_.assign(n, 0);
+    parity_.assign(subs_.size(), 0);
+    line_has_.assign(static_cast<size_t>(span_width_), 0);
+}
+
+void EOFillLine::clear_span(int left, int right) {
+    clip_span(left, right, width_);
+    left_ = std::max(left, base_);
+    right_ = std::min(right, base_ + span_width_ - 1);
+    for (int x : touched_) {
+        line_has_[static_cast<size_t>(x - base_)] = 0;
+        for (size_t s = 0; s < subs_.size(); ++s) has_[at(static_cast<int>(s), x)] = 0;
+    }
+    touched_.clear();
+    std::fill(parity_.begin(), parity_.end(), 0);
+    left_ = base_;
+}
+
+void EOFillLine::add_cell(int sub, int x, const EdgeCell& cell, uint8_t edge_byte, int) {
+    if (x >= width_ || sub < 0 || sub >= static_cast<int>(subs_.size())) return;
+    const uint8_t byte = subline_mask(cell) & edge_byte;
+    if (x < left_ || x < 0) {
+        parity_[static_cast<size_t>(sub)] ^= byte;
+        return;
+    }
+    if (x > right_) return;  // right of the fill's own box: flips nothing visible
+    const CoverageMask m = ~amask_lookup(cell) & row_expansion(byte);
+    const size_t i = at(sub, x);
+    if (has_[i]) {
+        masks_[i] ^= m;
+        bytes_[i] ^= byte;
+    } else {
+        masks_[i] = m;
+        bytes_[i] = byte;
+        has_[i] = 1;
+    }
+    touch(x);
+}
+
+void EOFillLine::render(RGBAPixel16 colour) {
+    sort_touched();
+    const size_t ns = subs_.size();
+    uint8_t p = simple_ ? parity_[0] : combine_bytes(parity_.data());
+    int cur = left_;
+    CoverageMask sub_masks[1];
+    std::vector<CoverageMask> many;
+    if (!simple_) many.resize(ns);
+    for (int x : touched_) {
+        deposit_run(cur, x, p, colour);
+        if (simple_) {
+            const size_t i = at(0, x);
+            const CoverageMask m = row_expansion(parity_[0]) ^ masks_[i];
+            parity_[0] ^= bytes_[i];
+            p = parity_[0];
+            deposit(x, m, colour);
+        } else {
+            for (size_t s = 0; s < ns; ++s) {
+                const size_t i = at(static_cast<int>(s), x);
+                CoverageMask m = row_expansion(parity_[s]);
+                if (has_[i]) {
+                    m ^= masks_[i];
+                    parity_[s] ^= bytes_[i];
+                }
+                many[s] = m;
+            }
+            const CoverageMask m = combine_masks(many.data());
+            p = combine_bytes(parity_.data());
+            deposit(x, m, colour);
+        }
+        cur = x + 1;
+    }
+    (void)sub_masks;
+    deposit_run(cur, right_ + 1, p, colour);
+}
+
+ZeroFillLine::ZeroFillLine(AAImager& imager, int width, const std::vector<SubFillSpec>& subs, int span_left,
+                           int span_right)
+    : FillLine(imager, width, subs) {
+    clip_span(span_left, span_right, width);
+    base_ = span_left;
+    span_width_ = std::max(0, span_right - span_left + 1);
+    heads_.assign(static_cast<size_t>(span_width_), -1);
+    line_has_.assign(static_cast<size_t>(span_width_), 0);
+    counts_.assign(subs_.size(), Counts{});
+    sub_bytes_.assign(subs_.size(), 0);
+    sub_masks_.assign(subs_.size(), 0);
+    sub_touched_.assign(subs_.size(), 0);
+}
+
+void ZeroFillLine::clear_span(int, int) {
+    left_ = base_;
+    right_ = base_ + span_width_ - 1;
+    for (int x : touched_) {
+        heads_[static_cast<size_t>(x - base_)] = -1;
+        line_has_[static_cast<size_t>(x - base_)] = 0;
+    }
+    touched_.clear();
+    nodes_.clear();
+    for (Counts& c : counts_) c = Counts{};
+}
+
+void ZeroFillLine::add_cell(int sub, int x, const EdgeCell& cell, uint8_t edge_byte, int w) {
+    if (x >= width_ || sub < 0 || sub >= static_cast<int>(subs_.size())) return;
+    const uint8_t byte = subline_mask(cell) & edge_byte;
+    if (x < left_ || x < 0) {
+        Counts& c = counts_[static_cast<size_t>(sub)];
+        for (int k = 0; k < 8; ++k)
+            if (byte & (1 << k)) c.running[k] += w;
+        return;
+    }
+    if (x > right_) return;
+    const CoverageMask m = ~amask_lookup(cell) & row_expansion(byte);
+    int& head = heads_[static_cast<size_t>(x - base_)];
+    nodes_.push_back(Node{m, byte, w, sub, head});
+    head = static_cast<int>(nodes_.size() - 1);
+    touch(x);
+}
+
+uint8_t ZeroFillLine::nonzero_byte(int s) const {
+    const Counts& c = counts_[static_cast<size_t>(s)];
+    uint8_t b = 0;
+    for (int k = 0; k < 8; ++k)
+        if (c.running[k] != 0) b = static_cast<uint8_t>(b | (1u << k));
+    return b;
+}
+
+void ZeroFillLine::render(RGBAPixel16 colour) {
+    sort_touched();
+    const int ns = static_cast<int>(subs_.size());
+    for (int s = 0; s < ns; ++s) sub_bytes_[static_cast<size_t>(s)] = nonzero_byte(s);
+    uint8_t p = simple_ ? sub_bytes_[0] : combine_bytes(sub_bytes_.data());
+    int cur = left_;
+    for (int x : touched_) {
+        deposit_run(cur, x, p, colour);
+        cur = x + 1;
+        const int first = heads_[static_cast<size_t>(x - base_)];
+        const Node& n0 = nodes_[static_cast<size_t>(first)];
+        if (n0.next < 0) {
+            const CoverageMask o = row_expansion(p);
+            Counts& c = counts_[static_cast<size_t>(n0.sub)];
+            for (int k = 0; k < 8; ++k)
+                if (n0.byte & (1 << k)) c.running[k] += n0.w;
+            sub_bytes_[static_cast<size_t>(n0.sub)] = nonzero_byte(n0.sub);
+            p = simple_ ? sub_bytes_[0] : combine_bytes(sub_bytes_.data());
+            const CoverageMask e = row_expansion(p);
+            deposit(x, (o & ~n0.mask) | (e & n0.mask), colour);
+            continue;
+        }
+        for (int i = first; i >= 0; i = nodes_[static_cast<size_t>(i)].next) {
+            const Node& n = nodes_[static_cast<size_t>(i)];
+            Counts& c = counts_[static_cast<size_t>(n.sub)];
+            sub_touched_[static_cast<size_t>(n.sub)] = 1;
+            for (int k = 0; k < 8; ++k) {
+                if (!(n.byte & (1 << k))) continue;
+                const unsigned row = static_cast<unsigned>((n.mask >> (8 * k)) & 0xFF);
+                // Column 0 is the byte's top bit.
+                const int col = row ? __builtin_clz(row) - 24 : 8;
+                c.diff[k][col] += n.w;
+            }
+        }
+        for (int s = 0; s < ns; ++s) {
+            if (!sub_touched_[static_cast<size_t>(s)]) {
+                sub_masks_[static_cast<size_t>(s)] = row_expansion(sub_bytes_[static_cast<size_t>(s)]);
+                continue;
+            }
+            sub_touched_[static_cast<size_t>(s)] = 0;
+            Counts& c = counts_[static_cast<size_t>(s)];
+            CoverageMask m = 0;
+            for (int k = 0; k < 8; ++k) {
+                int32_t t = c.running[k];
+                for (int col = 0; col < 8; ++col) {
+                    t += c.diff[k][col];
+                    c.diff[k][col] = 0;
+                    if (t != 0) m |= CoverageMask{1} << (8 * k + 7 - col);
+                }
+                t += c.diff[k][8];
+                c.diff[k][8] = 0;
+                c.running[k] = t;
+            }
+            sub_masks_[static_cast<size_t>(s)] = m;
+            sub_bytes_[static_cast<size_t>(s)] = nonzero_byte(s);
+        }
+        const CoverageMask m = simple_ ? sub_masks_[0] : combine_masks(sub_masks_.data());
+        p = simple_ ? sub_bytes_[0] : combine_bytes(sub_bytes_.data());
+        deposit(x, m, colour);
+    }
+    deposit_run(cur, right_ + 1, p, colour);
+}

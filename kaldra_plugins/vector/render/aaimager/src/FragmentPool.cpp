@@ -1,0 +1,15 @@
+#include "FragmentPool.h"
+
+#include <iostream>
+
+FragmentPool::FragmentPool() { blocks_.emplace_back(new Fragment[kBlockSize]); }
+
+void FragmentPool::next_block() {
+    ++current_;
+    if (current_ == blocks_.size()) {
+        blocks_.emplace_back(new Fragment[kBlockSize]);
+        // The report's figure is the historical block size, not this build's.
+        std::cout << blocks_.size() * 200000 << "bytes in fragment pool.\n";
+    }
+    index_ = 0;
+}

@@ -1,0 +1,381 @@
+#include "SpanImager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "EdgeClip.h"
+#include "PixelRows.h"
+#include "FillOutlinePrimitive.h"
+#include "QuadPrimitive.h"
+
+namespace {
+int round_half(double v) {
+    if (!(v > -1e9)) return -1000000000;
+    if (v > 1e9) return 1000000000;
+    return static_cast<int>(std::lround(v));
+}
+
+struct Shade {
+    double r = 0, g = 0, b = 0, a = 0;
+    Shade operator+(const Shade& o) const { return {r + o.r, g + o.g, b + o.b, a + o.a}; }
+    Shade operator-(const Shade& o) const { return {r - o.r, g - o.g, b - o.b, a - o.a}; }
+    Shade operator*(double k) const { return {r * k, g * k, b * k, a * k}; }
+    RGBAPixel16 colour() const { return RGBAPixel16::from_doubles(r, g, b, a); }
+};
+
+class SpanQuadScanner : public Scanner {
+public:
+    SpanQuadScanner(SpanImager& imager, QuadPrimitive& q) : imager_(imager), q_(q) {
+        constexpr double lim = 1 << 20;
+        for (int i = 0; i < 4; ++i) {
+            c_[i].x = std::clamp(q.corner[i].x, -lim, lim);
+            c_[i].y = std::clamp(q.corner[i].y, -lim, lim);
+            s_[i] = {q.colour[i].red, q.colour[i].green, q.colour[i].blue, q.opacity[i].opacity};
+        }
+    }
+
+    bool step() override {
+        imager_.set_matte(q_.matte, q_.invert != 0);
+        const int r = imager_.current_row();
+        if (first_) {
+            if (r < round_half(c_[q_.top].y)) return true;
+            first_ = false;
+            for (int k = 0; k < 2; ++k) {
+                chain_[k].start = q_.top;
+                chain_[k].end = next(k, q_.top);
+                if (!settle(k, r + 0.5)) return false;
+            }
+        }
+        emit(r);
+        for (int k = 0; k < 2; ++k) {
+            chain_[k].x += chain_[k].dx;
+            chain_[k].shade = chain_[k].shade + chain_[k].dshade;
+            if (!settle(k, r + 1.5)) return false;
+        }
+        return true;
+    }
+
+private:
+    struct Chain {
+        int start = 0, end = 0;
+        double x = 0, dx = 0;
+        Shade shade, dshade;
+    };
+    static int next(int k, int i) { return k == 0 ? (i + 3) % 4 : (i + 1) % 4; }
+
+    // Moves chain k on while the centre line lies below its edge's end, then
+    // sets its values there; false when the boundary ends or turns upwards.
+    bool settle(int k, double centre) {
+        Chain& ch = chain_[k];
+        bool moved = false;
+        while (centre > c_[ch.end].y) {
+            const int s = ch.end, e = next(k, ch.end);
+            if (c_[e].y < c_[s].y || e == q_.top) return false;
+            ch.start = s;
+            ch.end = e;
+            moved = true;
+        }
+        if (moved || !set_) setup(k, centre);
+        return true;
+    }
+
+    void setup(int k, double centre) {
+        Chain& ch = chain_[k];
+        const Vector2 &p = c_[ch.start], &q = c_[ch.end];
+        const double h = q.y - p.y;
+        const double t = h > 1e-12 ? (centre - p.y) / h : 0.0;
+        ch.x = p.x + (q.x - p.x) * t;
+        ch.dx = h > 1e-12 ? (q.x - p.x) / h : 0.0;
+        ch.shade = s_[ch.start] + (s_[ch.end] - s_[ch.start]) * t;
+        ch.dshade = h > 1e-12 ? (s_[ch.end] - s_[ch.start]) * (1.0 / h) : Shade{};
+        if (k == 1) set_ = true;
+    }
+
+    void emit(int) {
+        const int w = imager_.width();
+        const int x0 = round_half(chain_[0].x), x1 = round_half(chain_[1].x);
+        const int s = std::max(x0, 0), e = std::min(x1, w);
+        if (e <= s) return;
+        if (q_.kind() == kFlatQuad) {
+            imager_.fill_span(s, e, RGBAPixel16::from_doubles(s_[0].r, s_[0].g, s_[0].b, s_[0].a));
+            return;
+        }
+        const double span = chain_[1].x - chain_[0].x;
+        const Shade step = std::fabs(span) > 1e-12 ? (chain_[1].shade - chain_[0].shade) * (1.0 / span) : Shade{};
+        const Shade start = chain_[0].shade + step * (x0 - chain_[0].x) + step * (s - x0);
+        const Shade end = start + step * (e - s);
+        RGBARamp16 ramp(start.colour(), end.colour(), e - s);
+        imager_.ramp_span(s, e, ramp);
+    }
+
+    SpanImager& imager_;
+    QuadPrimitive& q_;
+    Vector2 c_[4];
+    Shade s_[4];
+    Chain chain_[2];
+    bool first_ = true;
+    bool set_ = false;
+};
+
+class SpanFillScanner : public Scanner {
+public:
+    SpanFillScanner(SpanImager& imager, FillOutlinePrimitive& p) : imager_(imager), p_(p) {
+        const double lim = 1e8;
+        auto fl = [&](double v) { return static_cast<int>(std::floor(std::clamp(v, -lim, lim))); };
+        top_ = std::max(fl(p.bounds.min_y()), 0);
+        bottom_ = std::min(fl(p.bounds.max_y()) + 1, imager.height() - 1);
+        if (bottom_ >= top_) buckets_.resize(static_cast<size_t>(bottom_ - top_ + 1));
+        const ClipBox box{-16.0, -16.0, imager.width() + 16.0, imager.height() + 16.0};
+        for (size_t s = 0; s < p.subs.size(); ++s) {
+            Sub sub;
+            sub.composition = p.subs[s].composition;
+            sub.invert = p.subs[s].invert;
+            sub.non_zero = p.subs[s].fill_rule == 1;
+            subs_.push_back(sub);
+            for (const auto& piece : p.subs[s].pieces)
+                for (size_t i = 1; i < piece.size(); ++i)
+                    clip_piece(box, piece[i - 1].x, piece[i - 1].y, piece[i].x, piece[i].y,
+                               [&](double ax, double ay, double bx, double by) { add(ax, ay, bx, by, static_cast<int>(s)); });
+        }
+        colour_ = colour16_of(p.colour, p.opacity);
+    }
+
+    bool step() override {
+        imager_.set_matte(p_.matte, p_.invert != 0);
+        const int r = imager_.current_row();
+        if (buckets_.empty() || r > bottom_) return false;
+        if (r >= top_) {
+            auto& b = buckets_[static_cast<size_t>(r - top_)];
+            active_.insert(active_.end(), b.begin(), b.end());
+            std::vector<Edge>().swap(b);
+        }
+        crossings_.clear();
+        for (Sub& s : subs_) s.count = 0;
+        size_t kept = 0;
+        for (size_t i = 0; i < active_.size(); ++i) {
+            Edge& e = active_[i];
+            if (e.state == 0) {
+                e.first = (e.y0 + 128) >> 8;
+                e.end = (e.y1 + 128) >> 8;
+                const double h = (e.y1 - e.y0) / 256.0;
+                e.dx = h > 0 ? (e.x1 - e.x0) / 256.0 / h : 0.0;
+                e.x = e.x0 / 256.0 + (r + 0.5 - e.y0 / 256.0) * e.dx;
+                e.state = e.first == e.end ? 2 : 1;
+            }
+            if (e.state == 1) {
+                if (r >= e.end)
+                    e.state = 2;
+                else if (r >= e.first)
+                    cross(e.sub, round_half(e.x), e.direction);
+            }
+            e.x += e.dx;
+            if (e.state != 2) active_[kept++] = e;
+        }
+        active_.resize(kept);
+        render();
+        return r < bottom_;
+    }
+
+private:
+    struct Edge {
+        int x0, y0, x1, y1, direction, sub;
+        int state = 0, first = 0, end = 0;
+        double x = 0, dx = 0;
+    };
+    struct Sub {
+        int composition = 0;
+        bool invert = false;
+        bool non_zero = false;
+        int count = 0;
+    };
+    struct Crossing {
+        int x, sub, direction;
+    };
+
+    void add(double ax, double ay, double bx, double by, int sub) {
+        Edge e{};
+        int x0 = static_cast<int>(std::lround(ax * 256)), y0 = static_cast<int>(std::lround(ay * 256));
+        int x1 = static_cast<int>(std::lround(bx * 256)), y1 = static_cast<int>(std::lround(by * 256));
+        e.direction = y1 > y0 ? 1 : -1;
+        if (e.direction < 0) {
+            std::swap(x0, x1);
+            std::swap(y0, y1);
+        }
+        e.x0 = x0; e.y0 = y0; e.x1 = x1; e.y1 = y1; e.sub = sub;
+        int f = ((y0 - 240) >> 8) + 1;
+        const int l = (y1 - 16) >> 8;
+        if (l < top_ || f > bottom_) return;
+        if (f < top_) {
+            const int yt = top_ * 256;
+            if (e.y1 != e.y0) e.x0 = static_cast<int>(std::lround(e.x0 + double(e.x1 - e.x0) * (yt - e.y0) / (e.y1 - e.y0)));
+            e.y0 = yt;
+            f = top_;
+        }
+        buckets_[static_cast<size_t>(f - top_)].push_back(e);
+    }
+
+    void apply(int sub, int direction) {
+        Sub& s = subs_[static_cast<size_t>(sub)];
+        s.count = s.non_zero ? s.count + direction : (s.count + direction) & 1;
+    }
+
+    void cross(int sub, int x, int direction) {
+        if (x >= imager_.width()) return;
+        if (x < 0) {
+            apply(sub, direction);
+            return;
+        }
+        auto it = std::find_if(crossings_.begin(), crossings_.end(), [&](const Crossing& c) { return c.x >= x; });
+        crossings_.insert(it, Crossing{x, sub, direction});
+    }
+
+    bool inside() const {
+        bool v = false;
+        for (const Sub& s : subs_) {
+            const bool b = (s.count != 0) != s.invert;
+            switch (s.composition) {
+                case 0: v = v != b; break;
+                case 1: v = v || b; break;
+                case 2: v = v && b; break;
+                default: break;
+            }
+        }
+        return v;
+    }
+
+    void render() {
+        const int w = imager_.width();
+        int from = 0;
+        bool in = inside();
+        size_t i = 0;
+        while (i < crossings_.size()) {
+            const int x = crossings_[i].x;
+            if (in) imager_.fill_span(from, x, colour_);
+            while (i < crossings_.size() && crossings_[i].x == x) {
+                apply(crossings_[i].sub, crossings_[i].direction);
+                ++i;
+            }
+            in = inside();
+            from = x;
+        }
+        if (in) imager_.fill_span(from, w, colour_);
+    }
+
+    SpanImager& imager_;
+    FillOutlinePrimitive& p_;
+    int top_ = 0, bottom_ = -1;
+    std::vector<std::vector<Edge>> buckets_;
+    std::vector<Edge> active_;
+    std::vector<Sub> subs_;
+    std::vector<Crossing> crossings_;
+    RGBAPixel16 colour_;
+};
+}  // namespace
+
+SpanImager::~SpanImager() { clear_primitives(); }
+
+bool SpanImager::make_scanner(ImagePrimitive& p) {
+    switch (p.kind()) {
+        case kFlatQuad:
+        case kShadedQuad:
+            if (auto* q = dynamic_cast<QuadPrimitive*>(&p)) {
+                p.scanner = std::make_unique<SpanQuadScanner>(*this, *q);
+                return true;
+            }
+            return false;
+        case kFillOutline:
+            if (auto* f = dynamic_cast<FillOutlinePrimitive*>(&p)) {
+                p.scanner = std::make_unique<SpanFillScanner>(*this, *f);
+                return true;
+            }
+            return false;
+        case kExternalScanner:
+            return true;
+        default:
+            p.decompose(*this);
+            return false;
+    }
+}
+
+bool SpanImager::render_row(QORPixelRow& row) {
+    output_row_ = &row;
+    if (row_ == 0) make_early_scanners();
+    bool stepped = false;
+    if (!stop_requested()) stepped = walk_row();
+    ++row_;
+    return stepped;
+}
+
+bool SpanImager::matte_row(const QORPixelRow*& row) {
+    row = nullptr;
+    if (!matte_) return true;
+    row = matte_->matte_row(row_);
+    if (!row) return !matte_invert_;
+    // The row operations take a matte of the output's own depth.
+    const bool out16 = output_row_->bytes_per_sample() == 2, m16 = row->row_type() != 0;
+    if (out16 == m16) return true;
+    const uint32_t n = row->width();
+    if (!matte_scratch_ || matte_scratch_->width() != n || matte_scratch_->bytes_per_sample() != (out16 ? 2 : 1))
+        matte_scratch_.reset(new_pixelrow(out16 ? 2 : 1, 1, n, nullptr));
+    if (!matte_scratch_) return false;
+    for (uint32_t i = 0; i < n; ++i) {
+        const unsigned char* p = row->pixel(i);
+        if (out16)
+            *reinterpret_cast<uint16_t*>(matte_scratch_->pixel(i)) = static_cast<uint16_t>(p[0] * 257);
+        else
+            matte_scratch_->pixel(i)[0] = static_cast<unsigned char>(*reinterpret_cast<const uint16_t*>(p) >> 8);
+    }
+    row = matte_scratch_.get();
+    return true;
+}
+
+void SpanImager::fill_span(int start, int end, const RGBAPixel16& colour) {
+    if (!output_row_) return;
+    start = std::max(start, 0);
+    end = std::min(end, width());
+    if (end <= start) return;
+    const QORPixelRow* m;
+    if (!matte_row(m)) return;
+    if (m)
+        output_row_->composite_masked(uint32_t(start), uint32_t(end), colour, *m, matte_invert_);
+    else
+        output_row_->composite(uint32_t(start), uint32_t(end), colour);
+}
+
+void SpanImager::ramp_span(int start, int end, RGBARamp16& ramp) {
+    if (!output_row_) return;
+    start = std::max(start, 0);
+    end = std::min(end, width());
+    if (end <= start) return;
+    const QORPixelRow* m;
+    if (!matte_row(m)) return;
+    if (m)
+        output_row_->composite_masked(uint32_t(start), uint32_t(end), ramp, *m, matte_invert_);
+    else
+        output_row_->composite(uint32_t(start), uint32_t(end), ramp);
+}
+
+void SpanImager::image_row_span(int start, int end, QORPixelRow& source) {
+    if (!output_row_) return;
+    start = std::max(start, 0);
+    end = std::min(end, width());
+    if (end <= start) return;
+    const QORPixelRow* m;
+    if (!matte_row(m)) return;
+    if (m)
+        output_row_->composite_masked(uint32_t(start), uint32_t(end), source, *m, matte_invert_);
+    else
+        output_row_->composite(uint32_t(start), uint32_t(end), source);
+}
+
+void SpanImager::composite_row_span(int start, int end, QORPixelRow& source, int mode) {
+    if (!output_row_) return;
+    start = std::max(start, 0);
+    end = std::min(end, width());
+    if (end <= start) return;
+    if (mode == 0)
+        output_row_->composite(uint32_t(start), uint32_t(end), source);
+    else
+        output_row_->blend(uint32_t(start), uint32_t(end), source, mode, 1.0);
+}

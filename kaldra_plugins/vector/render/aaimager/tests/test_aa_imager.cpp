@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "AAImager.h"
+#include "ImagerTestSupport.h"
+
+using namespace imager_test;
+
+namespace {
+
+// A primitive whose own step does what the test asks, on row `row`.
+class Probe : public ImagePrimitive {
+public:
+    Probe(int row, std::function<void(int)> f) : row_(row), f_(std::move(f)) {}
+    int kind() const override { return kExternalScanner; }
+    int first_row() const override { return row_; }
+    bool step_self() override {
+        f_(step_++);
+        return step_ < 2;
+    }
+
+private:
+    int row_;
+    int step_ = 0;
+    std::function<void(int)> f_;
+};
+
+constexpr CoverageMask kLeftHalf = 0xF0F0F0F0F0F0F0F0ull;
+
+TEST(AAImagerQuads, SquareCoversItsPixelsExactly) {
+    for (bool sixteen : {true, false}) {
+        Frame f = render(5, 5, true, sixteen, [](ImagerDriver& d) { d.add_primitive(flat_quad(rect(1, 1, 3, 3))); });
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 5; ++x) {
+                const bool in = x >= 1 && x <= 2 && y >= 1 && y <= 2;
+                EXPECT_EQ(f.at(x, y).alpha, in ? 65535 : 0) << x << "," << y << " sixteen " << sixteen;
+            }
+    }
+}
+
+TEST(AAImagerQuads, HalfPixelShiftCoversCornersAQuarter) {
+    Frame f16 = render(5, 5, true, true, [](ImagerDriver& d) { d.add_primitive(flat_quad(rect(1.5, 1.5, 3.5, 3.5))); });
+    Frame f8 = render(5, 5, true, false, [](ImagerDriver& d) { d.add_primitive(flat_quad(rect(1.5, 1.5, 3.5, 3.5))); });
+    for (auto [x, y] : {std::pair{1, 1}, {3, 1}, {1, 3}, {3, 3}}) {
+        EXPECT_EQ(f16.at(x, y).alpha, 16383) << x << "," << y;
+        EXPECT_EQ(f8.at(x, y).alpha >> 8, 63) << x << "," << y;
+    }
+    EXPECT_EQ(f16.at(2, 2).alpha, 65535);
+    EXPECT_EQ(f16.at(2, 1).alpha, 32767);  // an edge pixel: half its samples
+}
+
+TEST(AAImagerQuads, ShadedQuadStepsItsColourAcrossTheRow) {
+    const Vector2 c[4] = {Vector2(0, 0), Vector2(8, 0), Vector2(8, 2), Vector2(0, 2)};
+    const ColourValue cs[4] = {ColourValue(1, 0, 0), ColourValue(0, 0, 1), ColourValue(0, 0, 1), ColourValue(1, 0, 0)};
+    const OpacityValue os[4] = {OpacityValue(1), OpacityValue(1), OpacityValue(1), OpacityValue(1)};
+    Frame f = render(8, 2, true, true, [&](ImagerDriver& d) { d.add_primitive(new QuadPrimitive(kShadedQuad, c, cs, os)); });
+    for (int x = 0; x < 8; ++x) {
+        EXPECT_NEAR(f.at(x, 0).red / 65535.0, 1.0 - (x + 0.5) / 8, 1e-3) << x;
+        EXPECT_NEAR(f.at(x, 0).blue / 65535.0, (x + 0.5) / 8, 1e-3) << x;
+    }
+    // Narrower than a pixel: chain 0's colour throughout.
+    const Vector2 thin[4] = {Vector2(2.2, 0), Vector2(2.7, 0), Vector2(2.7, 2), Vector2(2.2, 2)};
+    Frame g = render(4, 2, true, true, [&](ImagerDriver& d) { d.add_primitive(new QuadPrimitive(kShadedQuad, thin, cs, os)); });
+    EXPECT_EQ(g.at(2, 0).red, 65535);
+    EXPECT_EQ(g.at(2, 0).blue, 0);
+}
+
+TEST(AAImagerFragments, TwoOpaqueHalvesAverageBySamples) {
+    Fragment blue{RGBAPixel16(0, 0, 65535, 65535), ~kLeftHalf, nullptr};
+    Fragment red{RGBAPixel16(65535, 0, 0, 65535), kLeftHalf, &blue};
+    const RGBAPixel16 c = AAImager::resolve(&red, kFullMask);
+    EXPECT_EQ(c.alpha, 65535);
+    EXPECT_EQ(c.red, 32767);
+    EXPECT_EQ(c.blue, 32767);
+    // A translucent front fragment lies over what it covers.
+    Fragment grey{RGBAPixel16(0, 65535, 0, 32768), kFullMask, &red};
+    const RGBAPixel16 g = AAImager::resolve(&grey, kFullMask);
+    EXPECT_EQ(g.alpha, 65535);
+    EXPECT_NEAR(g.green, 32768, 2);
+}
+
+TEST(AAImagerFragments, FullDepositsGoStraightToTheRowOrInFront) {
+    ImagerSettings s(4, 1, 1, 1.0, 1);
+    AAImager im(&s);
+    std::unique_ptr<QORPixelRow> row(new_rgba_pixelrow(2, 4));
+    row->set_premultiplied(false);
+    row->clear();
+    uint16_t at_once = 1, before_resolve = 1;
+    im.add_primitive(new Probe(0, [&](int step) {
+        if (step) return;
+        im.deposit_full(0, RGBAPixel16(65535, 0, 0, 32768));  // no fragments: into the row at once
+        at_once = reinterpret_cast<uint16_t*>(row->pixel(0))[3];
+        im.deposit_partial(1, kLeftHalf, RGBAPixel16(0, 0, 65535, 65535));
+        im.deposit_full(1, RGBAPixel16(65535, 0, 0, 32768));  // in front of the fragment
+        before_resolve = reinterpret_cast<uint16_t*>(row->pixel(1))[3];
+    }));
+    EXPECT_TRUE(im.render_row(*row));
+    EXPECT_EQ(at_once, 32768);
+    EXPECT_EQ(before_resolve, 0);
+    const uint16_t* p1 = reinterpret_cast<uint16_t*>(row->pixel(1));
+    EXPECT_GT(p1[0], 0);  // red in front
+    EXPECT_GT(p1[2], 0);  // blue behind, half the pixel
+    EXPECT_LT(p1[3], 65535);
+}
+
+TEST(AAImagerFragments, PoolGrowthIsReportedOnceAndReused) {
+    ImagerSettings s(4, 2, 1, 1.0, 1);
+    AAImager im(&s);
+    im.add_primitive(new Probe(0, [&](int step) {
+        if (step > 1) return;
+        for (int i = 0; i < 10001; ++i) im.deposit_partial(i % 4, 1, RGBAPixel16(1, 1, 1, 1));
+    }));
+    std::unique_ptr<QORPixelRow> row(new_rgba_pixelrow(2, 4));
+    testing::internal::CaptureStdout();
+    im.render_row(*row);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "400000bytes in fragment pool.\n");
+    testing::internal::CaptureStdout();
+    im.render_row(*row);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(im.pool().block_count(), 2);
+}
+
+class StopAt : public RenderMonitor {
+public:
+    explicit StopAt(int row) : row_(row) {}
+    // Stops from row `row` on (row_done comes first, once per row).
+    bool should_stop() override { return rows_ > row_; }
+    void row_done() override { ++rows_; }
+
+private:
+    int row_;
+    int rows_ = 0;
+};
+
+TEST(AAImagerRows, StopRequestLeavesLaterRowsAndDropsPrimitives) {
+    for (bool aa : {true, false}) {
+        StopAt stop(2);
+        ImagerDriver* seen = nullptr;
+        Frame f = render(4, 6, aa, true, [&](ImagerDriver& d) {
+            d.add_primitive(polygon(rect(0, 0, 4, 6)));
+            seen = &d;
+        }, 0.0, &stop);
+        (void)seen;
+        for (int y = 0; y < 6; ++y) EXPECT_EQ(f.at(1, y).alpha, y < 2 ? 65535 : 0) << y << " aa " << aa;
+    }
+    ImagerSettings s(4, 6, 1, 1.0, 1);
+    StopAt stop(0);
+    s.monitor = &stop;
+    AAImager im(&s);
+    im.add_primitive(polygon(rect(0, 0, 4, 6)));
+    std::unique_ptr<QORPixelRow> row(new_rgba_pixelrow(2, 4));
+    stop.row_done();
+    stop.row_done();
+    im.render_row(*row);
+    EXPECT_EQ(im.primitive_count(), 0u);
+}
+
+class OneRowMatte : public ImagerMatte {
+public:
+    explicit OneRowMatte(uint8_t v) : row_(new_pixelrow(1, 1, 4, nullptr)) { row_->pixel(0)[0] = v, row_->pixel(1)[0] = v, row_->pixel(2)[0] = v, row_->pixel(3)[0] = v; }
+    const QORPixelRow* matte_row(int) const override { return row_.get(); }
+
+private:
+    std::unique_ptr<QORPixelRow> row_;
+};
+
+TEST(AAImagerRows, MatteRemovesOrKeepsDeposits) {
+    struct Case {
+        uint8_t value;
+        int invert;
+        uint16_t alpha;
+    } cases[] = {{0, 0, 0}, {0, 1, 65535}, {255, 0, 65535}, {255, 1, 0}, {128, 0, 32767}};
+    for (const Case& c : cases) {
+        OneRowMatte matte(c.value);
+        for (bool aa : {true, false}) {
+            Frame f = render(4, 1, aa, true, [&](ImagerDriver& d) {
+                FillOutlinePrimitive* p = polygon(rect(0, 0, 4, 1));
+                p->matte = &matte;
+                p->invert = c.invert;
+                d.add_primitive(p);
+            });
+            EXPECT_NEAR(f.at(1, 0).alpha, c.alpha, aa ? 0 : 300) << int(c.value) << " " << c.invert << " aa " << aa;
+        }
+    }
+}
+
+TEST(AAImagerRows, PrimitiveAboveTheImageIsSteppedOnTheFirstRow) {
+    Frame f = render(4, 4, true, true, [](ImagerDriver& d) { d.add_primitive(polygon(rect(0, -3, 4, 2))); });
+    EXPECT_EQ(f.at(0, 0).alpha, 65535);
+    EXPECT_EQ(f.at(0, 1).alpha, 65535);
+    EXPECT_EQ(f.at(0, 2).alpha, 0);
+}
+
+TEST(AAImagerRows, PrimitiveReachedWithoutScannerIsDeleted) {
+    for (bool aa : {true, false}) {
+        ImagerSettings s(4, 4, aa ? 1 : 0, 1.0, 1);
+        ImagerDriver d(s, 0.0);
+        Imager& im = d.imager();
+        // Added during row 2, with its first row already behind.
+        d.add_primitive(new Probe(2, [&](int step) {
+            if (step == 0) im.add_primitive(polygon(rect(0, 0, 4, 4)));
+        }));
+        std::unique_ptr<QORPixelRow> row(new_rgba_pixelrow(2, 4));
+        for (int y = 0; y < 4; ++y) {
+            row->clear();
+            d.render_row(*row);
+            if (y == 3) {
+                EXPECT_EQ(reinterpret_cast<uint16_t*>(row->pixel(0))[3], 0);
+            }
+        }
+        EXPECT_EQ(static_cast<ListImager&>(im).primitive_count(), 0u);
+    }
+}
+
+}  // namespace

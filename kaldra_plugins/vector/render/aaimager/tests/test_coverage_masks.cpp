@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include "CapturedStderr.h"
+#include "CellGeometry.h"
+#include "CoverageMasks.h"
+
+namespace {
+
+// Sample (column c, sub-row r) of a mask.
+bool sample(CoverageMask m, int c, int r) { return (m >> (8 * r + 7 - c)) & 1; }
+
+TEST(CoverageMasks, TableMasksOfKnownEdges) {
+    // A vertical edge through the middle keeps the left four columns.
+    EXPECT_EQ(amask_lookup(EdgeCell{1, 128, 128}), 0xF0F0F0F0F0F0F0F0ull);
+    // The diagonal from the top-left to the bottom-right corner keeps the samples below it.
+    const CoverageMask lower = amask_lookup(EdgeCell{3, 0, 256});
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c) EXPECT_EQ(sample(lower, c, r), r >= c) << c << "," << r;
+    // The degenerate corners.
+    EXPECT_EQ(amask_lookup(EdgeCell{0, 0, 0}), 0u);
+    EXPECT_EQ(amask_lookup(EdgeCell{2, 256, 0}), kFullMask);
+    EXPECT_EQ(amask_lookup(EdgeCell{5, 256, 0}), 0u);
+    EXPECT_EQ(amask_lookup(EdgeCell{6, 256, 256}), kFullMask);
+}
+
+TEST(CoverageMasks, SubRowsOfCells) {
+    struct Case {
+        EdgeCell cell;
+        uint8_t byte;
+    } cases[] = {
+        {{3, 0, 256}, 0xFF}, {{3, 100, 120}, 0x08}, {{1, 10, 200}, 0xFF},
+        {{0, 100, 100}, 0x07},  // exit at y 100/256: sub-rows 0..2
+        {{5, 200, 40}, 0xC0},   // enters the left side at 200/256: sub-rows 6..7
+        {{4, 250, 250}, 0x00},  // starts below the last sample row
+    };
+    for (const Case& c : cases) EXPECT_EQ(subline_mask(c.cell), c.byte) << c.cell.kind << " " << c.cell.entry;
+    EXPECT_EQ(subline_range(2, 5), 0x3C);
+    EXPECT_EQ(subline_range(5, 2), 0);
+}
+
+TEST(CoverageMasks, BadKindIsAMaskError) {
+    CoverageMask m = 1;
+    std::string err = stderr_of([&] { m = amask_lookup(EdgeCell{7, 0, 0}); });
+    EXPECT_EQ(m, 0u);
+    EXPECT_NE(err.find("Mask error\n"), std::string::npos);
+    uint8_t b = 1;
+    err = stderr_of([&] { b = subline_mask(EdgeCell{-1, 0, 0}); });
+    EXPECT_EQ(b, 0);
+    EXPECT_NE(err.find("Mask error\n"), std::string::npos);
+}
+
+TEST(CoverageMasks, RowExpansionAndCount) {
+    EXPECT_EQ(row_expansion(0x01), 0xFFull);
+    EXPECT_EQ(row_expansion(0x81), 0xFF000000000000FFull);
+    EXPECT_EQ(coverage_count(row_expansion(0x0F) & 0xF0F0F0F0F0F0F0F0ull), 16);
+}
+
+TEST(CellGeometry, ClassifiesCrossings) {
+    struct Case {
+        int px, py, qx, qy;  // 1/256 pixel
+        bool side_first;
+        EdgeCell expect;
+    } cases[] = {
+        // vertical through the middle of cell (0, 0)
+        {128, -256, 128, 512, true, {1, 128, 128}},
+        // horizontal at a quarter
+        {-256, 64, 512, 64, true, {3, 64, 64}},
+        // falling diagonal corner to corner
+        {0, 0, 256, 256, true, {3, 0, 256}},
+        // rising to the right: right side is higher
+        {0, 256, 256, 0, true, {4, 0, 256}},
+        // steep, within the top and bottom
+        {64, 0, 192, 256, false, {1, 64, 192}},
+    };
+    for (const Case& c : cases) {
+        EdgeCell e;
+        const CellLine l(c.px, c.py, c.qx, c.qy);
+        ASSERT_TRUE(c.side_first ? classify_side_first(l, 0, 0, e) : classify_top_first(l, 0, 0, e));
+        EXPECT_EQ(e.kind, c.expect.kind);
+        EXPECT_EQ(e.entry, c.expect.entry);
+        EXPECT_EQ(e.exit, c.expect.exit);
+    }
+    EdgeCell e;
+    EXPECT_FALSE(classify_side_first(CellLine(600, 0, 600, 256), 0, 0, e));  // misses the cell
+    EXPECT_FALSE(classify_side_first(CellLine(5, 5, 5, 5), 0, 0, e));        // no line at all
+}
+
+TEST(CellGeometry, CellSpanOwnsBoundariesTowardsTheRun) {
+    int c0, c1;
+    cell_span(256, 512, c0, c1);  // right, ending on a boundary: its cell is on the left
+    EXPECT_EQ(c0, 1);
+    EXPECT_EQ(c1, 1);
+    cell_span(512, 256, c0, c1);  // left, starting on a boundary
+    EXPECT_EQ(c0, 1);
+    EXPECT_EQ(c1, 1);
+    cell_span(-10, 300, c0, c1);
+    EXPECT_EQ(c0, -1);
+    EXPECT_EQ(c1, 1);
+}
+
+TEST(CellGeometry, TraceStepsHeightsAcrossTheRow) {
+    std::vector<std::pair<int, EdgeCell>> got;
+    trace_row(0, EdgeCell{2, 0, 64}, 4, EdgeCell{5, 192, 256}, [&](int x, const EdgeCell& c) { got.push_back({x, c}); });
+    ASSERT_EQ(got.size(), 5u);
+    EXPECT_EQ(got[1].second.kind, 3);
+    EXPECT_EQ(got[1].second.entry, 64);
+    EXPECT_EQ(got[1].second.exit, 107);  // 64 + 128/3
+    EXPECT_EQ(got[3].second.exit, 192);
+    got.clear();
+    // Moving left, a side-to-side end cell turns into kind 4.
+    trace_row(3, EdgeCell{3, 10, 20}, 1, EdgeCell{6, 30, 100}, [&](int x, const EdgeCell& c) { got.push_back({x, c}); });
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].second.kind, 4);
+    EXPECT_EQ(got[0].second.entry, 20);
+    EXPECT_EQ(got[1].first, 2);
+    EXPECT_EQ(got[1].second.kind, 4);
+}
+
+}  // namespace

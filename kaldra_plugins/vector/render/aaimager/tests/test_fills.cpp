@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "AAImager.h"
+#include "AAScanners.h"
+#include "CapturedStderr.h"
+#include "ImagerTestSupport.h"
+
+using namespace imager_test;
+
+namespace {
+
+TEST(AAFills, SquareCoversItsPixelsFully) {
+    for (bool nz : {false, true}) {
+        Frame f = render(8, 8, true, true, [&](ImagerDriver& d) { d.add_primitive(polygon(rect(2, 2, 6, 6), nz)); });
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const bool in = x >= 2 && x <= 5 && y >= 2 && y <= 5;
+                EXPECT_EQ(f.at(x, y).alpha, in ? 65535 : 0) << x << "," << y << " non-zero " << nz;
+            }
+    }
+}
+
+// Records the sub-row bytes the edges hand to the line.
+class RecordingLine : public FillLine {
+public:
+    RecordingLine(AAImager& im) : FillLine(im, im.width(), {SubFillSpec()}) {}
+    void clear_span(int, int) override {}
+    void add_cell(int, int, const EdgeCell& cell, uint8_t byte, int) override {
+        bytes.push_back(static_cast<uint8_t>(subline_mask(cell) & byte));
+        edge_bytes.push_back(byte);
+    }
+    void render(RGBAPixel16) override {}
+    std::vector<uint8_t> bytes, edge_bytes;
+};
+
+TEST(AAFills, ShortEdgesCarryTheirSubRows) {
+    struct Case {
+        double y0, y1;
+        uint8_t byte;
+    } cases[] = {{2.10, 2.90, 0x7E}, {2.05, 2.95, 0xFF}, {2.40, 2.45, 0x08}, {2.40, 2.42, 0x00}};
+    for (const Case& c : cases) {
+        std::unique_ptr<QORPixelRow> row(new_rgba_pixelrow(2, 8));
+        ImagerSettings s2(8, 8, 1, 1.0, 1);
+        AAImager at2(&s2);
+        FillCore core2(at2, 3, c.y0, 3.5, c.y1);
+        auto line2 = std::make_unique<RecordingLine>(at2);
+        RecordingLine* rec2 = line2.get();
+        core2.set_line(std::move(line2));
+        core2.add_piece(3.0, c.y0, 3.5, c.y1, 0);
+        struct Stepper : ImagePrimitive {
+            FillCore* core;
+            int kind() const override { return kExternalScanner; }
+            int first_row() const override { return 2; }
+            bool step_self() override { return core->step(RGBAPixel16(), nullptr); }
+        };
+        auto* st = new Stepper;
+        st->core = &core2;
+        at2.add_primitive(st);
+        for (int y = 0; y < 3; ++y) at2.render_row(*row);
+        // Shorter than the sub-row rounding: no cells at all.
+        EXPECT_EQ(rec2->edge_bytes.empty(), c.byte == 0) << c.y0;
+        for (uint8_t b : rec2->edge_bytes) EXPECT_EQ(b, c.byte) << c.y0 << " to " << c.y1;
+    }
+}
+
+TEST(AAFills, RulesAndCompositions) {
+    const std::vector<Vector2> a = rect(1, 1, 5, 5), b = rect(3, 3, 7, 7);
+    struct Case {
+        const char* name;
+        std::vector<Sub> subs;
+        bool non_zero;
+        double overlap, only_a, only_b;
+    } cases[] = {
+        {"one outline even-odd", {{a}, {b}}, false, 0, 1, 1},
+        {"one outline non-zero", {{a}, {b}}, true, 1, 1, 1},
+        {"union", {{a}, {b, 1}}, false, 1, 1, 1},
+        {"intersection", {{a}, {b, 2}}, false, 1, 0, 0},
+        {"cut out", {{a}, {b, 2, true}}, false, 0, 1, 0},
+        {"cut out non-zero", {{a}, {b, 2, true}}, true, 0, 1, 0},
+        {"inverted first", {{a, 0, true}}, false, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        // "One outline" cases put both squares in one sub-outline.
+        FillOutlinePrimitive* p;
+        if (std::string(c.name).rfind("one outline", 0) == 0) {
+            p = outline_set({{a}}, c.non_zero);
+            std::vector<Vector2> closed = b;
+            closed.push_back(b.front());
+            p->subs[0].pieces.push_back(closed);
+            p->finish();
+        } else {
+            p = outline_set(c.subs, c.non_zero);
+        }
+        for (bool aa : {true, false}) {
+            FillOutlinePrimitive* q = new FillOutlinePrimitive();
+            q->subs = p->subs;
+            q->non_zero = p->non_zero;
+            q->finish();
+            Frame f = render(8, 8, aa, true, [&](ImagerDriver& d) { d.add_primitive(q); });
+            EXPECT_EQ(f.alpha(3, 3), c.overlap) << c.name << " aa " << aa;
+            EXPECT_EQ(f.alpha(1, 1), c.only_a) << c.name << " aa " << aa;
+            if (std::string(c.name) != "inverted first") {
+                EXPECT_EQ(f.alpha(6, 6), c.only_b) << c.name << " aa " << aa;
+            }
+        }
+        delete p;
+    }
+}
+
+TEST(AAFills, BadCompositionIsReportedAndLeftOut) {
+    std::string err = stderr_of([] {
+        Frame f = render(8, 8, true, true, [](ImagerDriver& d) {
+            d.add_primitive(outline_set({{rect(1, 1, 5, 5)}, {rect(3, 3, 7, 7), 9}}, false));
+        });
+        EXPECT_EQ(f.alpha(1, 1), 1.0);
+        EXPECT_EQ(f.alpha(6, 6), 0.0);
+    });
+    EXPECT_NE(err.find("invalid fill composition type\n"), std::string::npos);
+}
+
+TEST(AAFills, ManySameDirectionCrossingsLeaveNoHole) {
+    for (int copies : {256, 300}) {
+        Frame f = render(8, 8, true, true, [&](ImagerDriver& d) {
+            FillOutlinePrimitive* p = polygon(rect(1, 1, 7, 7), true);
+            for (int i = 1; i < copies; ++i) p->subs[0].pieces.push_back(p->subs[0].pieces[0]);
+            p->finish();
+            d.add_primitive(p);
+        });
+        EXPECT_EQ(f.alpha(4, 4), 1.0) << copies;
+        EXPECT_NEAR(f.alpha(1, 4), 1.0, 1e-9) << copies;
+    }
+}
+
+TEST(AAFills, HostileCoordinatesAreCulledOrHeld) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        std::vector<Vector2> points;
+        double centre;
+    } cases[] = {
+        {{Vector2(1, 1), Vector2(nan, 3), Vector2(1, 6)}, 0},
+        {{Vector2(1, 1), Vector2(inf, 3), Vector2(1, 6)}, 0},
+        {{Vector2(-1e30, -1e30), Vector2(1e30, -1e30), Vector2(0, 1e30)}, 1},
+        {{Vector2(-1e30, 4), Vector2(1e30, 4), Vector2(1e30, 1e9), Vector2(-1e30, 1e9)}, 1},
+    };
+    for (const Case& c : cases)
+        for (bool aa : {true, false})
+            for (bool nz : {false, true}) {
+                Frame f = render(8, 8, aa, false, [&](ImagerDriver& d) { d.add_primitive(polygon(c.points, nz)); });
+                EXPECT_NEAR(f.alpha(4, 5), c.centre, 1e-9) << aa << nz;
+                EXPECT_NEAR(f.alpha(0, 7), c.centre, 1e-9) << aa << nz;
+            }
+    // A quad with a huge corner renders without trouble; one with a NaN corner not at all.
+    for (bool aa : {true, false}) {
+        Frame f = render(8, 8, aa, true, [](ImagerDriver& d) {
+            d.add_primitive(flat_quad({Vector2(1, 1), Vector2(1e30, 1), Vector2(1e30, 3), Vector2(1, 3)}));
+            d.add_primitive(flat_quad({Vector2(0, 5), Vector2(std::nan(""), 5), Vector2(4, 7), Vector2(0, 7)}));
+        });
+        EXPECT_EQ(f.alpha(5, 2), 1.0) << aa;
+        EXPECT_EQ(f.alpha(1, 6), 0.0) << aa;
+    }
+}
+
+TEST(AAFills, OutlineAboveTheImageRendersAsIfUnclipped) {
+    const std::vector<Vector2> tri = {Vector2(1.3, -7.7), Vector2(14.2, 3.1), Vector2(4.6, 12.9)};
+    std::vector<Vector2> shifted;
+    for (const Vector2& p : tri) shifted.push_back(Vector2(p.x, p.y + 10));
+    for (bool nz : {false, true}) {
+        Frame clipped = render(16, 16, true, true, [&](ImagerDriver& d) { d.add_primitive(polygon(tri, nz)); });
+        Frame whole = render(16, 26, true, true, [&](ImagerDriver& d) { d.add_primitive(polygon(shifted, nz)); });
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) EXPECT_NEAR(clipped.alpha(x, y), whole.alpha(x, y + 10), 2.0 / 64) << x << "," << y;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+// Coverage against independent references over random simple polygons: the
+// exact area of the polygon inside each pixel (clipped in double), and for the
+// point-sampled imager the point-in-polygon test at pixel centres.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "ImagerTestSupport.h"
+
+using namespace imager_test;
+
+namespace {
+
+struct P {
+    double x, y;
+};
+
+// Sutherland-Hodgman against one half-plane: keep where keep(p) >= 0.
+template <class F>
+std::vector<P> clip(const std::vector<P>& in, F side) {
+    std::vector<P> out;
+    for (size_t i = 0; i < in.size(); ++i) {
+        const P a = in[i], b = in[(i + 1) % in.size()];
+        const double da = side(a), db = side(b);
+        if (da >= 0) out.push_back(a);
+        if ((da >= 0) != (db >= 0)) {
+            const double t = da / (da - db);
+            out.push_back({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t});
+        }
+    }
+    return out;
+}
+
+double area(const std::vector<P>& p) {
+    double s = 0;
+    for (size_t i = 0; i < p.size(); ++i) {
+        const P a = p[i], b = p[(i + 1) % p.size()];
+        s += a.x * b.y - b.x * a.y;
+    }
+    return std::fabs(s) / 2;
+}
+
+double pixel_area(const std::vector<P>& poly, int px, int py) {
+    std::vector<P> c = clip(poly, [&](P p) { return p.x - px; });
+    c = clip(c, [&](P p) { return px + 1 - p.x; });
+    c = clip(c, [&](P p) { return p.y - py; });
+    c = clip(c, [&](P p) { return py + 1 - p.y; });
+    return c.size() < 3 ? 0.0 : area(c);
+}
+
+// A star-shaped polygon about a random centre: simple, so both rules agree.
+std::vector<P> random_polygon(std::mt19937& rng, int w, int h) {
+    std::uniform_real_distribution<double> u(0, 1);
+    const double cx = u(rng) * w, cy = u(rng) * h, r = 3 + u(rng) * 0.4 * std::min(w, h);
+    const int n = 3 + static_cast<int>(u(rng) * 12);
+    std::vector<double> angles;
+    for (int i = 0; i < n; ++i) angles.push_back(u(rng) * 2 * M_PI);
+    std::sort(angles.begin(), angles.end());
+    std::vector<P> poly;
+    for (double a : angles) {
+        const double rr = r * (0.3 + 0.7 * u(rng));
+        // On the 1/256 grid, the imagers' fixed point: the reference sees the same polygon.
+        poly.push_back({std::round((cx + rr * std::cos(a)) * 256) / 256, std::round((cy + rr * std::sin(a)) * 256) / 256});
+    }
+    return poly;
+}
+
+std::vector<Vector2> vectors(const std::vector<P>& p) {
+    std::vector<Vector2> v;
+    for (const P& q : p) v.push_back(Vector2(q.x, q.y));
+    return v;
+}
+
+TEST(ReferenceCoverage, AntiAliasedMatchesExactArea) {
+    std::mt19937 rng(20261216);
+    const int w = 40, h = 30;
+    for (int round = 0; round < 60; ++round) {
+        const std::vector<P> poly = random_polygon(rng, w, h);
+        double perimeter = 0, total = 0;
+        for (size_t i = 0; i < poly.size(); ++i) {
+            const P a = poly[i], b = poly[(i + 1) % poly.size()];
+            perimeter += std::hypot(b.x - a.x, b.y - a.y);
+        }
+        for (bool nz : {false, true})
+            for (bool sixteen : {true, false}) {
+                Frame f = render(w, h, true, sixteen, [&](ImagerDriver& d) { d.add_primitive(polygon(vectors(poly), nz)); });
+                double sum = 0, ref_sum = 0, worst = 0;
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        const double ref = pixel_area(poly, x, y);
+                        sum += f.alpha(x, y);
+                        ref_sum += ref;
+                        worst = std::max(worst, std::fabs(f.alpha(x, y) - ref));
+                    }
+                total = ref_sum;
+                EXPECT_NEAR(sum, ref_sum, perimeter / 8) << "round " << round << " nz " << nz << " 16 " << sixteen;
+                // One pixel's samples miss its exact area by at most about two sample rows.
+                EXPECT_LT(worst, 0.27) << "round " << round << " nz " << nz << " 16 " << sixteen;
+            }
+        (void)total;
+    }
+}
+
+// Winding at a point, with the half-open rule on y.
+int winding(const std::vector<P>& poly, double x, double y) {
+    int wn = 0;
+    for (size_t i = 0; i < poly.size(); ++i) {
+        const P a = poly[i], b = poly[(i + 1) % poly.size()];
+        if ((a.y <= y) == (b.y <= y)) continue;
+        const double xc = a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y);
+        if (xc < x) wn += b.y > a.y ? 1 : -1;
+    }
+    return wn;
+}
+
+// How far the centre lies from the nearest crossing of its row, in pixels.
+double crossing_distance(const std::vector<P>& poly, double x, double y) {
+    double best = 1e9;
+    for (size_t i = 0; i < poly.size(); ++i) {
+        const P a = poly[i], b = poly[(i + 1) % poly.size()];
+        if (std::min(a.y, b.y) - 0.01 > y || std::max(a.y, b.y) + 0.01 < y) continue;
+        if (std::fabs(std::fabs(a.y - y) - 0) < 0.01 || std::fabs(b.y - y) < 0.01) return 0;
+        const double xc = a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y);
+        best = std::min(best, std::fabs(xc - x));
+    }
+    return best;
+}
+
+TEST(ReferenceCoverage, PointSampledMatchesPointInPolygon) {
+    std::mt19937 rng(1216);
+    const int w = 40, h = 30;
+    int mismatches = 0, unclear = 0;
+    for (int round = 0; round < 60; ++round) {
+        const std::vector<P> poly = random_polygon(rng, w, h);
+        for (bool nz : {false, true}) {
+            Frame f = render(w, h, false, true, [&](ImagerDriver& d) { d.add_primitive(polygon(vectors(poly), nz)); });
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const bool in = winding(poly, x + 0.5, y + 0.5) != 0;
+                    if ((f.at(x, y).alpha != 0) == in) continue;
+                    // Only a centre on an edge or a vertex may go either way.
+                    if (crossing_distance(poly, x + 0.5, y + 0.5) < 0.01) {
+                        ++unclear;
+                        continue;
+                    }
+                    ++mismatches;
+                    ADD_FAILURE() << "round " << round << " pixel " << x << "," << y << " nz " << nz;
+                }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    RecordProperty("unclear", unclear);
+}
+
+}  // namespace

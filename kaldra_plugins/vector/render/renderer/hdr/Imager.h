@@ -1,0 +1,111 @@
+// The row-by-row rasteriser interface of vector paint (Imager: settings, view
+// transform, visible area, current matte and row) and ListImager, which keeps
+// the primitives and walks them down the image one row at a time.
+#pragma once
+#include <list>
+#include <vector>
+#include <memory>
+
+#include "ImagePrimitive.h"
+#include "ImagerSettings.h"
+#include "Matrix.h"
+#include "Rectangle.h"
+#include "Vector.h"
+
+class QORPixelRow;
+
+class Imager {
+public:
+    Imager() = default;
+    explicit Imager(const ImagerSettings* settings);
+    Imager(const Imager&) = delete;
+    Imager& operator=(const Imager&) = delete;
+    virtual ~Imager();
+
+    // The defaults report "Program error." and do nothing (render_row: false).
+    virtual void image_row_span(int start, int end, QORPixelRow& row);
+    virtual void add_primitive(ImagePrimitive* p) = 0;
+    virtual bool render_row(QORPixelRow& row);
+    virtual double resolution() const { return 1.0; }
+    virtual void composite_row_span(int start, int end, QORPixelRow& source, int mode);
+    // False when the primitive was decomposed instead.
+    virtual bool make_scanner(ImagePrimitive& p) = 0;
+
+    void set_view_matrix(const Matrix33& m);
+    const Matrix33& view_matrix() const { return view_; }
+    // The flattening tolerance in paint units.
+    double object_resolution() const { return resolution() * units_per_pixel_; }
+    // An RGBA row of the settings' depth: count pixels, or the width when count <= 0.
+    std::unique_ptr<QORPixelRow> make_row(int count) const;
+    // Bits 1 (x < 0), 2 (x >= width), 4 (y < 0), 8 (y >= height) of a pixel position.
+    int outcode(const Vector2& p) const;
+
+    const ImagerSettings* settings() const { return settings_; }
+    int width() const { return settings_ ? settings_->width : 0; }
+    int height() const { return settings_ ? settings_->height : 0; }
+    bool sixteen_bit() const { return settings_ && settings_->sixteen_bit; }
+    double units_per_pixel() const { return units_per_pixel_; }
+    const QORRectangle& visible_area() const { return visible_; }
+    void set_matte(const ImagerMatte* matte, bool invert) {
+        matte_ = matte;
+        matte_invert_ = invert;
+    }
+    const ImagerMatte* matte() const { return matte_; }
+    bool matte_invert() const { return matte_invert_; }
+    QORPixelRow* output_row() const { return output_row_; }
+    int current_row() const { return row_; }
+
+protected:
+    const ImagerSettings* settings_ = nullptr;
+    Matrix33 view_;
+    double units_per_pixel_ = 1.0;
+    QORRectangle visible_{Vector2(-1e10, -1e10), Vector2(1e10, 1e10)};
+    const ImagerMatte* matte_ = nullptr;
+    bool matte_invert_ = true;
+    QORPixelRow* output_row_ = nullptr;
+    int row_ = 0;
+};
+
+// Primitives keep their painting order by a key; those that start further down
+// wait by first row, so a row walks only the primitives that reach it.
+class ListImager : public Imager {
+public:
+    using Imager::Imager;
+    ~ListImager() override;
+
+    // Culled primitives are deleted, stroke pieces decomposed and deleted; the
+    // rest go after the insertion position (moving it on) or at the end.
+    void add_primitive(ImagePrimitive* p) override;
+    size_t primitive_count() const { return started_.size() + pending_.size() - pending_next_; }
+
+protected:
+    struct Entry {
+        double key;
+        int first_row;
+        std::unique_ptr<ImagePrimitive> p;
+    };
+    using List = std::list<Entry>;
+    // The first call's pass over primitives that begin above row 0.
+    void make_early_scanners();
+    // A stop request deletes every primitive; true when one came.
+    bool stop_requested();
+    // Makes scanners at first rows and steps every primitive reaching the row;
+    // true when at least one was stepped.
+    bool walk_row();
+    void clear_primitives();
+
+private:
+    void start_pending();
+    double key_after(double k) const;
+
+    List started_;
+    // Waiting primitives; from pending_next_ on, sorted by first row and key once sorted.
+    std::vector<Entry> pending_;
+    size_t pending_next_ = 0;
+    bool pending_sorted_ = true;
+    double last_key_ = 0.0;
+    double insert_key_ = 0.0;
+    bool have_insert_ = false;
+    List::iterator walking_;
+    bool in_walk_ = false;
+};

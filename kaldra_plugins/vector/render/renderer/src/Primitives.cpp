@@ -1,0 +1,87 @@
+#include <algorithm>
+#include <cmath>
+
+#include "FillOutlinePrimitive.h"
+#include "Imager.h"
+#include "QuadPrimitive.h"
+
+namespace {
+// Row numbers of far-off paint stay well inside int range.
+int floor_row(double y) {
+    if (!(y > -1e8)) return -100000000;
+    if (y > 1e8) return 100000000;
+    return static_cast<int>(std::floor(y));
+}
+
+bool box_culled(const Imager& imager, const QORRectangle& b) {
+    const int a = imager.outcode(b.inq_min()), c = imager.outcode(b.inq_max());
+    return (a & c) != 0;
+}
+}  // namespace
+
+FillOutlinePrimitive::FillOutlinePrimitive(const std::vector<Vector2>& points, const ColourValue& c,
+                                           const OpacityValue& o, bool nz)
+    : colour(c), opacity(o), non_zero(nz) {
+    SubOutline s;
+    s.pieces.push_back(points);
+    if (!points.empty()) s.pieces.back().push_back(points.front());
+    s.fill_rule = nz ? 1 : 0;
+    subs.push_back(std::move(s));
+    finish();
+}
+
+void FillOutlinePrimitive::finish() {
+    bool any = false;
+    finite = true;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    for (const SubOutline& s : subs)
+        for (const auto& piece : s.pieces)
+            for (const Vector2& p : piece) {
+                if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+                    finite = false;
+                    continue;
+                }
+                if (!any) {
+                    x0 = x1 = p.x;
+                    y0 = y1 = p.y;
+                    any = true;
+                }
+                x0 = std::min(x0, p.x);
+                x1 = std::max(x1, p.x);
+                y0 = std::min(y0, p.y);
+                y1 = std::max(y1, p.y);
+            }
+    bounds = QORRectangle(Vector2(x0, y0), Vector2(x1, y1));
+}
+
+bool FillOutlinePrimitive::is_culled(const Imager& imager) const { return !finite || box_culled(imager, bounds); }
+
+int FillOutlinePrimitive::first_row() const { return floor_row(bounds.min_y()); }
+
+std::vector<Vector2> to_pixels(const Matrix33& view, const std::vector<Vector2>& points) {
+    std::vector<Vector2> out;
+    out.reserve(points.size());
+    for (const Vector2& p : points) out.push_back(transform_point(view, p));
+    return out;
+}
+
+QuadPrimitive::QuadPrimitive(int kind, const Vector2 corners[4], const ColourValue colours[4],
+                             const OpacityValue opacities[4])
+    : kind_(kind) {
+    for (int i = 0; i < 4; ++i) {
+        corner[i] = corners[i];
+        colour[i] = colours[i];
+        opacity[i] = opacities[i];
+        if (!std::isfinite(corner[i].x) || !std::isfinite(corner[i].y)) finite = false;
+    }
+    for (int i = 1; i < 4; ++i) {
+        if (corner[i].y < corner[top].y) top = i;
+        if (corner[i].y > corner[bottom].y) bottom = i;
+    }
+}
+
+bool QuadPrimitive::is_culled(const Imager& imager) const {
+    return !finite || box_culled(imager, QORRectangle(corner[0], corner[1], corner[2], corner[3]));
+}
+
+int QuadPrimitive::first_row() const { return floor_row(corner[top].y); }

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include "CapturedStderr.h"
+#include "FillOutlinePrimitive.h"
+#include "Imager.h"
+#include "RendererDefaults.h"
+#include "ShadeValue.h"
+#include "StreamRoundTrip.h"
+
+namespace {
+
+TEST(ShadeValues, StreamAsFixedPointInts) {
+    for (bool binary : {false, true}) {
+        ColourValue c(0.5, 0.25, 1.0);
+        auto back = roundtrip::round_trip<ColourValue>(binary, &c);
+        ASSERT_TRUE(back.object) << binary;
+        EXPECT_EQ(back.object->red, 0.5);
+        EXPECT_EQ(back.object->green, 0.25);
+        EXPECT_EQ(back.object->blue, 1.0);
+        OpacityValue o(0.1);
+        auto ob = roundtrip::round_trip<OpacityValue>(binary, &o);
+        ASSERT_TRUE(ob.object) << binary;
+        EXPECT_EQ(ob.object->opacity, 410 / 4096.0);
+    }
+    // The ints themselves, as the text form shows them.
+    ColourValue c(0.5, 0.25, 1.0);
+    const std::string text = roundtrip::write_object(false, &c);
+    EXPECT_NE(text.find("2048"), std::string::npos) << text;
+    EXPECT_NE(text.find("1024"), std::string::npos) << text;
+    EXPECT_NE(text.find("4096"), std::string::npos) << text;
+    OpacityValue o(0.1);
+    EXPECT_NE(roundtrip::write_object(false, &o).find("410"), std::string::npos);
+}
+
+class TestImager : public ListImager {
+public:
+    using ListImager::ListImager;
+    bool make_scanner(ImagePrimitive&) override { return true; }
+    bool walk() { return walk_row(); }
+};
+
+struct Counted : ImagePrimitive {
+    Counted(int kind, bool culled, int* deleted, int* decomposed)
+        : kind_(kind), culled_(culled), deleted_(deleted), decomposed_(decomposed) {}
+    ~Counted() override { ++*deleted_; }
+    int kind() const override { return kind_; }
+    bool is_culled(const Imager&) const override { return culled_; }
+    int first_row() const override { return 0; }
+    void decompose(Imager&) override { ++*decomposed_; }
+    int kind_;
+    bool culled_;
+    int* deleted_;
+    int* decomposed_;
+};
+
+TEST(ImagerBase, AddPrimitiveCullsDecomposesOrKeeps) {
+    ImagerSettings s(10, 10, 1, 1.0, 0);
+    int deleted = 0, decomposed = 0;
+    {
+        TestImager im(&s);
+        im.add_primitive(new Counted(6, true, &deleted, &decomposed));
+        EXPECT_EQ(deleted, 1);
+        im.add_primitive(new Counted(1, false, &deleted, &decomposed));
+        EXPECT_EQ(decomposed, 1);
+        EXPECT_EQ(deleted, 2);
+        im.add_primitive(new Counted(3, false, &deleted, &decomposed));
+        EXPECT_EQ(im.primitive_count(), 1u);
+    }
+    EXPECT_EQ(deleted, 3);  // the imager deletes what is still listed
+}
+
+TEST(ImagerBase, OutcodesAndView) {
+    ImagerSettings s(100, 50, 1, 1.0, 0);
+    TestImager im(&s);
+    struct Case {
+        double x, y;
+        int code;
+    } cases[] = {{99.5, 10, 0}, {100, 10, 2}, {-0.1, 10, 1}, {10, -1, 4}, {10, 50, 8}, {-1, 60, 9}};
+    for (const Case& c : cases) EXPECT_EQ(im.outcode(Vector2(c.x, c.y)), c.code) << c.x << "," << c.y;
+    Matrix33 m;
+    m.set_scale(Vector2(2, 2));
+    im.set_view_matrix(m);
+    EXPECT_DOUBLE_EQ(im.units_per_pixel(), 0.5);
+    EXPECT_DOUBLE_EQ(im.visible_area().max_x(), 50);
+    EXPECT_DOUBLE_EQ(im.visible_area().max_y(), 25);
+    TestImager none;
+    EXPECT_EQ(none.visible_area().max_x(), 1e10);
+}
+
+TEST(ImagerBase, UnsupportedOperationsAreProgramErrors) {
+    TestImager im;
+    std::unique_ptr<QORPixelRow> row(im.make_row(4));
+    bool answer = true;
+    const std::string err = stderr_of([&] {
+        answer = im.Imager::render_row(*row);
+        im.Imager::image_row_span(0, 1, *row);
+    });
+    EXPECT_FALSE(answer);
+    EXPECT_NE(err.find("Program error.\n"), std::string::npos);
+}
+
+TEST(Flattening, FlatnessTestAndSplit) {
+    const Vector2 line[4] = {Vector2(0, 0), Vector2(1, 0.1), Vector2(2, -0.1), Vector2(3, 0)};
+    double len = 0;
+    EXPECT_TRUE(bezier_is_flat(line, 1.0, &len));
+    EXPECT_DOUBLE_EQ(len, 3.0);
+    const Vector2 bent[4] = {Vector2(0, 0), Vector2(0, 5), Vector2(3, 5), Vector2(3, 0)};
+    EXPECT_FALSE(bezier_is_flat(bent, 1.0, &len));
+    Vector2 a[4], b[4];
+    split_bezier(bent, a, b);
+    // Legs 5, 3, 5: t = 6.5 / 13 = 0.5, the curve's middle.
+    EXPECT_DOUBLE_EQ(a[3].x, 1.5);
+    EXPECT_DOUBLE_EQ(a[3].y, 3.75);
+    EXPECT_EQ(b[3].x, 3.0);
+    const Vector2 dot[4] = {Vector2(1, 1), Vector2(1, 1), Vector2(1, 1), Vector2(1, 1)};
+    split_bezier(dot, a, b);
+    EXPECT_EQ(a[3].x, 1.0);
+}
+
+}  // namespace
