@@ -1,6 +1,8 @@
 // The menu model on a QMenuBar: each item is a QAction whose data is its
 // command identifier.
 #pragma once
+#include <functional>
+
 #include "MenuModel.h"
 
 class QAction;
@@ -10,6 +12,8 @@ class QMenuBar;
 class QtMenuModel : public MenuModel {
 public:
     explicit QtMenuModel(QMenuBar* bar) : bar_(bar) {}
+    // Told of every item this model inserts (to connect it).
+    void set_on_insert(std::function<void(QAction*)> fn) { on_insert_ = std::move(fn); }
     int menu_count() const override;
     std::string menu_title(int menu) const override;
     int item_count(int menu) const override;
@@ -29,4 +33,5 @@ public:
 
 private:
     QMenuBar* bar_;
+    std::function<void(QAction*)> on_insert_;
 };

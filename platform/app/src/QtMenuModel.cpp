@@ -59,6 +59,7 @@ bool QtMenuModel::insert_item(int m, int pos, int id, const std::string& text, b
     a->setSeparator(separator);
     a->setData(id);
     menu->insertAction(before, a);
+    if (on_insert_ && !separator) on_insert_(a);
     return true;
 }
 
