@@ -115,7 +115,11 @@ void QORApp::add_window(QORWindow* w) {
     windows_.push_back(w);
 }
 
-void QORApp::remove_window(QORWindow* w) { std::erase(windows_, w); }
+void QORApp::remove_window(QORWindow* w) {
+    std::erase(windows_, w);
+    if (QORApp_PBC::active_window() == w) QORApp_PBC::set_active_window(nullptr);
+    if (current_window() == w) set_current_window(nullptr);
+}
 
 StatusPanes* QORApp::main_status() const { return frame_ ? &frame_->status_panes() : nullptr; }
 

@@ -11,9 +11,11 @@ QORWindow::QORWindow() {
 
 QORWindow::~QORWindow() {
     if (WindowHost* host = window_host()) {
+        // Out of the list first: a subclass has already destroyed its platform
+        // window, which finding the active window would look at.
+        host->remove_window(this);
         if (host->active_window() == this) host->set_active_window(nullptr);
         if (host->current_window() == this) host->set_current_window(nullptr);
-        host->remove_window(this);
     }
 }
 
