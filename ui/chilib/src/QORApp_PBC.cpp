@@ -35,7 +35,7 @@ QORString app_prefs_folder(bool create) {
 
 }  // namespace
 
-QORApp_PBC::QORApp_PBC() = default;
+QORApp_PBC::QORApp_PBC() : registry_(&WindowRegistry::instance()) {}
 
 QORApp_PBC::~QORApp_PBC() {
     if (global_) {
@@ -57,7 +57,6 @@ void QORApp_PBC::initialise() {
         global_ = true;
         window_host() = this;
     }
-    registry_ = &WindowRegistry::instance();
     // A missing or unreadable mapping gives an empty one whose default is the
     // program folder.
     const QORString path = exts_mapping_path(false);
@@ -95,13 +94,15 @@ void QORApp_PBC::run_periodic_hook() {
     --running;
 }
 
-void QORApp_PBC::set_updates_pending(bool on) { WindowRegistry::instance().set_updates_pending(on); }
-bool QORApp_PBC::updates_pending() const { return WindowRegistry::instance().updates_pending(); }
+void QORApp_PBC::set_updates_pending(bool on) { registry_->set_updates_pending(on); }
+bool QORApp_PBC::updates_pending() const { return registry_->updates_pending(); }
 
 void QORApp_PBC::update_all_windows() {
     before_update_hook();
-    WindowRegistry::instance().update_all();
-    DynamicMenuManager::instance().refresh([this](int id) {
+    registry_->update_all();
+    DynamicMenuManager& menus = DynamicMenuManager::instance();
+    if (!menus.ready()) return;
+    menus.refresh([this](int id) {
         const QORAppCommand* c = find_command(command_code_for_id(id));
         return !c || c->is_enabled();
     });

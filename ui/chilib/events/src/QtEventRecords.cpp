@@ -11,8 +11,11 @@ KeyStroke key_stroke_from_qt(const QKeyEvent& e) {
                 : e.type() == QEvent::KeyRelease ? (alt ? KeyStroke::kSysKeyUp : KeyStroke::kKeyUp)
                                                  : KeyStroke::kOther;
     s.key = e.key();
-    const QByteArray text = e.text().toLatin1();
-    s.character = text.isEmpty() ? 0 : static_cast<unsigned char>(text[0]);
+    // The first character as one byte (no conversion of the whole text: this
+    // runs for every key message).
+    const QString text = e.text();
+    const char16_t c = text.isEmpty() ? 0 : text.front().unicode();
+    s.character = c < 256 ? c : '?';
     s.keypad = e.modifiers() & Qt::KeypadModifier;
     switch (e.key()) {
     case Qt::Key_Left:

@@ -29,6 +29,7 @@ void WindowRegistry::update_all() {
     updating_ = true;
     removed_.clear();
     for (const auto& list : lists_) {
+        if (list.empty()) continue;
         // A copy, so that an update may open or close windows; what is
         // removed meanwhile (often deleted) is skipped.
         const std::vector<QORObject*> walk = list;
