@@ -61,7 +61,7 @@ public:
     StatusPanes* main_status() const override;
 
     // FrameClient.
-    int command_code_for_id(int id) override { return QORApp_PBC::command_code_for_id(id); }
+    int command_code_for_id(int id) const override { return QORApp_PBC::command_code_for_id(id); }
     void do_command(int code) override { QORApp_PBC::do_command(code); }
     bool command_enabled(int code) override;
     bool may_quit() override { return QORApp_PBC::may_quit(); }

@@ -6,7 +6,7 @@
 class FrameClient {
 public:
     virtual ~FrameClient() = default;
-    virtual int command_code_for_id(int id) = 0;
+    virtual int command_code_for_id(int id) const = 0;
     virtual void do_command(int code) = 0;
     // Whether the command object of a code (if any) is enabled.
     virtual bool command_enabled(int code) = 0;

@@ -27,7 +27,7 @@ struct FakeClient : FrameClient {
     bool quit_allowed = false;
     int quits = 0;
     std::vector<bool> pending;
-    int command_code_for_id(int id) override {
+    int command_code_for_id(int id) const override {
         for (const auto& [i, c] : main_command_pairs())
             if (i == id) return c;
         return id >= 56000 && id <= 56999 ? id - 54000 : -1;

@@ -202,6 +202,8 @@ struct TestController : WindowController {
     ToolLog log;
     std::vector<int> actions;
     bool toggle = false;
+    // The tool goes while the log it writes to is still there.
+    ~TestController() override { set_tool(nullptr); }
     GraphicTool* create_tool(int id) override { return id >= 1 && id <= 9 ? new FakeGraphicTool(id, &log) : nullptr; }
     void do_action(int id) override { actions.push_back(id); }
     bool toggle_state(int) override { return toggle = !toggle; }
@@ -320,8 +322,8 @@ TEST(ToolTable, ActionsTogglesKeysAndCommands) {
 }
 
 TEST(ToolTable, CapsLockSetsThePreciseCursor) {
+    TestWindow w;  // outlives the controller that points at it
     TestController c;
-    TestWindow w;
     c.set_window(&w);
     w.set_controller(&c);
     auto caps = modifiers(held_keys::kCapsLock);
