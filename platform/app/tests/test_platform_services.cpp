@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QEvent>
+#include <QFontInfo>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -67,6 +69,15 @@ TEST(QtApplicationPump, SentEventsAreClassifiedOnceAndIdleIsReported) {
     EXPECT_GE(l.triggers, 2);  // the hand-over arrives as a trigger
     EXPECT_GE(l.idles, 1);
     EXPECT_EQ(l.open, 0);
+}
+
+TEST(QtTestSetUp, OffscreenWithThePinnedFont) {
+    test_app();
+    EXPECT_EQ(QGuiApplication::platformName(), "offscreen");
+    EXPECT_EQ(QFontInfo(QApplication::font()).family(), "Liberation Sans");
+    EXPECT_EQ(QApplication::font().pointSize(), 8);
+    QWidget w;
+    EXPECT_EQ(w.logicalDpiY(), 96);
 }
 
 TEST(ShellUrl, OnlyLocalFilesAndCheckedUrls) {

@@ -256,6 +256,12 @@ TEST(MessagePump, UpdateRules) {
     app.set_updates_pending(false);
 }
 
+TEST(AppMessages, KeysAreInTheCatalogue) {
+    for (const char* key : {"chilib/URLOpenFail", "chilib/NoWebCGIScript", "chilib/FatalAbort", "chilib/FatalAbortTitle",
+                            "base/TrueColourReq", "base/CantMakePrefsDir"})
+        EXPECT_EQ(text_of(key).find("[Unknown"), std::string::npos) << key;
+}
+
 TEST(DisplayProbe, FewerThan24BitsAlerts) {
     FakePlatformApp platform;
     QORApp app(&platform);
