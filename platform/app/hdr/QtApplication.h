@@ -1,0 +1,39 @@
+// The Qt application object of the toolkit: classifies every event taken from
+// the event loop for the pump listener, reports idle time from the event
+// dispatcher, and receives work handed over from other threads through a
+// wake-up descriptor and a lock-guarded queue.
+#pragma once
+#include <QApplication>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+#include "PlatformApp.h"
+
+class QSocketNotifier;
+
+class QtApplication : public QApplication, public PlatformApp {
+public:
+    // argc must outlive the object, as QApplication requires.
+    QtApplication(int& argc, char** argv);
+    ~QtApplication() override;
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    void set_pump_listener(PumpListener* listener) override { listener_ = listener; }
+    int run() override;
+    void post_quit(int code) override;
+    void beep() override;
+    void post_to_ui(std::function<void()> fn) override;
+
+    // Runs the work handed over so far (the notifier's handler; tests call it).
+    void run_posted();
+
+private:
+    PumpListener* listener_ = nullptr;
+    int depth_ = 0;
+    int wake_fd_ = -1;
+    QSocketNotifier* wake_ = nullptr;
+    std::mutex posted_lock_;
+    std::deque<std::function<void()>> posted_;
+};

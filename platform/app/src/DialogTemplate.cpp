@@ -1,0 +1,74 @@
+#include "DialogTemplate.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+QRect dialog_units_to_pixels(int x, int y, int w, int h) {
+    return QRect(x * 6 / 4, y * 13 / 8, w * 6 / 4, h * 13 / 8);
+}
+
+RealisedDialog::RealisedDialog(const DialogTemplate& t, QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QString::fromUtf8(t.title));
+    const QRect size = dialog_units_to_pixels(0, 0, t.w, t.h);
+    setFixedSize(size.width(), size.height());
+    for (const DialogItem& it : t.items) {
+        const QString text = QString::fromUtf8(it.text ? it.text : "");
+        QWidget* w = nullptr;
+        switch (it.kind) {
+        case DialogItemKind::kButton:
+        case DialogItemKind::kDefaultButton: {
+            auto* b = new QPushButton(text, this);
+            b->setDefault(it.kind == DialogItemKind::kDefaultButton);
+            b->setAutoDefault(false);
+            const int id = it.id;
+            QObject::connect(b, &QPushButton::clicked, this, [this, id] { done(id); });
+            w = b;
+            break;
+        }
+        case DialogItemKind::kStatic: w = new QLabel(text, this); break;
+        case DialogItemKind::kEdit: w = new QLineEdit(text, this); break;
+        case DialogItemKind::kListBox: {
+            auto* l = new QListWidget(this);
+            QObject::connect(l, &QListWidget::itemDoubleClicked, this, [this] { done(dialog_results::kOK); });
+            w = l;
+            break;
+        }
+        case DialogItemKind::kCheckBox: w = new QCheckBox(text, this); break;
+        case DialogItemKind::kGroupBox: w = new QGroupBox(text, this); break;
+        }
+        w->setGeometry(dialog_units_to_pixels(it.x, it.y, it.w, it.h));
+        items_[it.id] = w;
+    }
+}
+
+QWidget* RealisedDialog::item(int id) const {
+    auto it = items_.find(id);
+    return it == items_.end() ? nullptr : it->second;
+}
+
+namespace {
+
+// QDialog's reject (Escape, the close box) answers 0; the toolkit's answer
+// for Escape is the Cancel id.
+class ExecRunner : public DialogRunner {
+public:
+    int run_modal(RealisedDialog& d) override {
+        const int r = d.exec();
+        return r == QDialog::Rejected ? dialog_results::kCancel : r;
+    }
+};
+
+DialogRunner* installed_runner = nullptr;
+
+}  // namespace
+
+DialogRunner& dialog_runner() {
+    static ExecRunner exec_runner;
+    return installed_runner ? *installed_runner : exec_runner;
+}
+
+void set_dialog_runner(DialogRunner* r) { installed_runner = r; }

@@ -1,0 +1,56 @@
+#include "QtMdiHost.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+std::vector<QMdiSubWindow*> QtMdiHost::visible_children() const {
+    std::vector<QMdiSubWindow*> out;
+    const QList<QMdiSubWindow*> list = area_->subWindowList(QMdiArea::StackingOrder);
+    // Qt lists the bottom-most first.
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        if ((*it)->isVisible()) out.push_back(*it);
+    }
+    return out;
+}
+
+std::vector<std::string> QtMdiHost::visible_titles() const {
+    std::vector<std::string> out;
+    for (QMdiSubWindow* w : visible_children()) out.push_back(w->windowTitle().toStdString());
+    return out;
+}
+
+bool QtMdiHost::activate_visible(int k) {
+    std::vector<QMdiSubWindow*> list = visible_children();
+    if (k < 0 || k >= static_cast<int>(list.size())) return false;
+    QMdiSubWindow* w = list[k];
+    bool any_maximised = false;
+    for (QMdiSubWindow* c : list) any_maximised = any_maximised || c->isMaximized();
+    if (!any_maximised && w->isMinimized()) w->showNormal();
+    area_->setActiveSubWindow(w);
+    return true;
+}
+
+void QtMdiHost::cascade() { area_->cascadeSubWindows(); }
+void QtMdiHost::tile_horizontally() { tile(true); }
+void QtMdiHost::tile_vertically() { tile(false); }
+
+void QtMdiHost::tile(bool horizontally) {
+    std::vector<QMdiSubWindow*> list;
+    for (QMdiSubWindow* w : visible_children()) {
+        if (!w->isMinimized()) list.push_back(w);
+    }
+    if (list.empty()) return;
+    const QRect r = area_->viewport()->rect();
+    const int n = static_cast<int>(list.size());
+    for (int i = 0; i < n; ++i) {
+        QMdiSubWindow* w = list[i];  // the topmost takes the first place
+        if (w->isMaximized()) w->showNormal();
+        if (horizontally) {
+            const int y0 = r.height() * i / n, y1 = r.height() * (i + 1) / n;
+            w->setGeometry(0, y0, r.width(), y1 - y0);
+        } else {
+            const int x0 = r.width() * i / n, x1 = r.width() * (i + 1) / n;
+            w->setGeometry(x0, 0, x1 - x0, r.height());
+        }
+    }
+}

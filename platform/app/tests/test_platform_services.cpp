@@ -1,0 +1,209 @@
+// The Qt services of the platform layer, on the offscreen platform.
+#include <gtest/gtest.h>
+
+#include <QEvent>
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QUrl>
+
+#include "DialogTemplate.h"
+#include "PlatformApp.h"
+#include "QtApplication.h"
+#include "QtKeyboardState.h"
+#include "QtMdiHost.h"
+#include "QtMenuModel.h"
+#include "QtTestEnv.h"
+#include "QtWindowPrimitives.h"
+#include "ShellOpener.h"
+
+TEST(PumpClassification, EventTypes) {
+    struct Case {
+        int type;
+        PumpEventKind kind;
+    } cases[] = {
+        {QEvent::MouseButtonPress, PumpEventKind::kTrigger}, {QEvent::MouseMove, PumpEventKind::kTrigger},
+        {QEvent::MouseButtonDblClick, PumpEventKind::kTrigger}, {QEvent::Wheel, PumpEventKind::kTrigger},
+        {QEvent::KeyPress, PumpEventKind::kTrigger},         {QEvent::KeyRelease, PumpEventKind::kTrigger},
+        {QEvent::Move, PumpEventKind::kTrigger},             {QEvent::Resize, PumpEventKind::kTrigger},
+        {command_event_type(), PumpEventKind::kTrigger},     {QEvent::SockAct, PumpEventKind::kTrigger},
+        {QEvent::Paint, PumpEventKind::kPaint},              {QEvent::UpdateRequest, PumpEventKind::kPaint},
+        {QEvent::Timer, PumpEventKind::kOther},              {QEvent::DeferredDelete, PumpEventKind::kOther},
+        {QEvent::MetaCall, PumpEventKind::kOther},
+    };
+    for (const Case& c : cases) EXPECT_EQ(classify_event_type(c.type), c.kind) << c.type;
+}
+
+// Counts what the pump listener is told.
+struct CountingListener : PumpListener {
+    int triggers = 0, paints = 0, others = 0, idles = 0, open = 0;
+    void before_dispatch(PumpEventKind) override { ++open; }
+    void after_dispatch(PumpEventKind k) override {
+        --open;
+        (k == PumpEventKind::kTrigger ? triggers : k == PumpEventKind::kPaint ? paints : others)++;
+    }
+    void idle() override { ++idles; }
+};
+
+TEST(QtApplicationPump, SentEventsAreClassifiedOnceAndIdleIsReported) {
+    CountingListener l;
+    test_app().set_pump_listener(&l);
+    QWidget parent;
+    auto* child = new QLabel("x", &parent);
+    // A key event ignored by the child propagates to the parent: one dispatch.
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    QApplication::sendEvent(child, &key);
+    EXPECT_EQ(l.triggers, 1);
+    bool ran = false;
+    test_app().post_to_ui([&] { ran = true; });
+    pump_events_for(50);
+    test_app().set_pump_listener(nullptr);
+    EXPECT_TRUE(ran);
+    EXPECT_GE(l.triggers, 2);  // the hand-over arrives as a trigger
+    EXPECT_GE(l.idles, 1);
+    EXPECT_EQ(l.open, 0);
+}
+
+TEST(QtTestSetUp, OffscreenWithThePinnedFont) {
+    test_app();
+    EXPECT_EQ(QGuiApplication::platformName(), "offscreen");
+    EXPECT_EQ(QFontInfo(QApplication::font()).family(), "Liberation Sans");
+    EXPECT_EQ(QApplication::font().pointSize(), 8);
+    QWidget w;
+    EXPECT_EQ(w.logicalDpiY(), 96);
+}
+
+TEST(ShellUrl, OnlyLocalFilesAndCheckedUrls) {
+    EXPECT_EQ(url_for_shell("/tmp/a b.html"), QUrl::fromLocalFile("/tmp/a b.html"));
+    EXPECT_EQ(url_for_shell("file:/opt/kaldra/manual/Intro.html").toLocalFile(), "/opt/kaldra/manual/Intro.html");
+    EXPECT_EQ(url_for_shell("https://example.org/cgi?app=Kaldra&action=a%20b").host(), "example.org");
+    EXPECT_TRUE(url_for_shell("http://example.org/x").isValid());
+    EXPECT_TRUE(url_for_shell("relative/movie.avi").isLocalFile());
+    // Refused: nothing that a desktop could run or that names no file or host.
+    for (const char* bad : {"", "javascript:alert(1)", "smb://host/share", "http:///nohost", "file:", "shell:cmd",
+                            "https://exa mple.org/"})
+        EXPECT_FALSE(url_for_shell(bad).isValid()) << bad;
+}
+
+TEST(DialogTemplates, ItemsPlacedByTheDialogUnitRule) {
+    EXPECT_EQ(dialog_units_to_pixels(8, 16, 50, 14), QRect(12, 26, 75, 22));
+    DialogTemplate t{7, "Sample", 100, 40,
+                     {{1, DialogItemKind::kDefaultButton, "OK", 4, 4, 40, 14, 0},
+                      {2, DialogItemKind::kButton, "Cancel", 50, 4, 40, 14, 0},
+                      {1001, DialogItemKind::kListBox, nullptr, 4, 20, 90, 16, 0}}};
+    RealisedDialog d(t);
+    EXPECT_EQ(d.windowTitle(), "Sample");
+    EXPECT_EQ(d.size(), QSize(150, 65));
+    ASSERT_NE(d.item_as<QPushButton>(2), nullptr);
+    EXPECT_EQ(d.item(2)->geometry(), dialog_units_to_pixels(50, 4, 40, 14));
+    EXPECT_TRUE(d.item_as<QPushButton>(1)->isDefault());
+    EXPECT_EQ(d.item(99), nullptr);
+    d.open();
+    d.item_as<QPushButton>(2)->click();
+    EXPECT_EQ(d.result(), 2);
+    d.open();
+    auto* list = d.item_as<QListWidget>(1001);
+    list->addItem("one");
+    emit list->itemDoubleClicked(list->item(0));
+    EXPECT_EQ(d.result(), dialog_results::kOK);
+}
+
+TEST(QtKeyboard, AltSidesAndHeldLocksFromScanCodes) {
+    QtKeyboardState kb;
+    QWidget w;
+    using namespace held_keys;
+    struct Step {
+        bool press;
+        int key;
+        unsigned scan;
+        int held;
+    } steps[] = {
+        {true, Qt::Key_Alt, QtKeyboardState::kLeftAltScanCode, kLeftAlt},
+        {true, Qt::Key_Alt, QtKeyboardState::kRightAltScanCode, kLeftAlt | kRightAlt},
+        {false, Qt::Key_Alt, QtKeyboardState::kLeftAltScanCode, kRightAlt},
+        {false, Qt::Key_Alt, QtKeyboardState::kRightAltScanCode, 0},
+        {true, Qt::Key_AltGr, 0, kRightAlt},
+        {false, Qt::Key_AltGr, 0, 0},
+        {true, Qt::Key_CapsLock, 66, kCapsLock},
+        {true, Qt::Key_ScrollLock, 78, kCapsLock | kScrollLock},
+        {false, Qt::Key_CapsLock, 66, kScrollLock},
+        {false, Qt::Key_ScrollLock, 78, 0},
+        {true, Qt::Key_NumLock, 77, kNumLock},
+        {false, Qt::Key_NumLock, 77, 0},
+        {true, Qt::Key_Shift, 50, kShift},
+        {false, Qt::Key_Shift, 50, 0},
+    };
+    for (const Step& s : steps) {
+        QtKeyboardState::send_key(&w, s.press, s.key, s.scan);
+        EXPECT_EQ(kb.held(), s.held) << s.key << (s.press ? " down" : " up");
+    }
+    // One press and release of each lock turned it on.
+    EXPECT_TRUE(kb.caps_lock_on());
+    EXPECT_TRUE(kb.num_lock_on());
+    QtKeyboardState::send_key(&w, true, Qt::Key_A, 38, Qt::ControlModifier, "\x01");
+    EXPECT_EQ(kb.held(), kControl);
+}
+
+TEST(QtMenus, InsertRemoveRenameByIdentifier) {
+    QMainWindow frame;
+    frame.menuBar()->addMenu("&File")->addAction("&Open")->setData(57601);
+    frame.menuBar()->addMenu("&Edit");
+    QtMenuModel m(frame.menuBar());
+    ASSERT_EQ(m.menu_count(), 2);
+    EXPECT_EQ(m.menu_title(1), "&Edit");
+    EXPECT_TRUE(m.insert_item(0, 0, 56000, "First", false));
+    EXPECT_TRUE(m.insert_item(0, 99, 56001, "", true));
+    EXPECT_FALSE(m.insert_item(5, 0, 56002, "x", false));
+    EXPECT_EQ(m.item_count(0), 3);
+    EXPECT_EQ(m.item_id(0, 0), 56000);
+    EXPECT_EQ(m.item_id(0, 1), 57601);
+    EXPECT_EQ(m.item_id(0, 2), 56001);
+    EXPECT_EQ(m.item_id(0, 3), -1);
+    EXPECT_TRUE(m.rename_item(56000, "Renamed"));
+    EXPECT_EQ(m.item_text(0, 0), "Renamed");
+    m.set_enabled(56000, false);
+    EXPECT_FALSE(m.is_enabled(56000));
+    EXPECT_TRUE(m.remove_item(56000));
+    EXPECT_FALSE(m.remove_item(56000));
+    m.truncate(0, 1);
+    EXPECT_EQ(m.item_count(0), 1);
+}
+
+TEST(QtMdi, StackingOrderActivationAndTiling) {
+    QMainWindow frame;
+    auto* area = new QMdiArea;
+    frame.setCentralWidget(area);
+    frame.resize(600, 400);
+    frame.show();
+    std::vector<QMdiSubWindow*> subs;
+    for (const char* t : {"A", "B", "C"}) {
+        QMdiSubWindow* s = area->addSubWindow(new QWidget);
+        s->setWindowTitle(t);
+        s->show();
+        subs.push_back(s);
+    }
+    subs[1]->hide();
+    QtMdiHost host(area);
+    EXPECT_EQ(host.visible_titles(), (std::vector<std::string>{"C", "A"}));
+    EXPECT_TRUE(host.activate_visible(1));
+    EXPECT_EQ(area->activeSubWindow(), subs[0]);
+    EXPECT_EQ(host.visible_titles().front(), "A");
+    EXPECT_FALSE(host.activate_visible(2));
+    host.tile_vertically();
+    const QRect vp = area->viewport()->rect();
+    EXPECT_EQ(subs[0]->geometry(), QRect(0, 0, vp.width() / 2, vp.height()));
+    host.tile_horizontally();
+    EXPECT_EQ(subs[2]->geometry().y(), vp.height() / 2);
+    QtWindowPrimitives prim(subs[2]);
+    prim.set_placement(WindowRect{10, 20, 200, 100});
+    EXPECT_EQ(prim.placement(), (WindowRect{10, 20, 200, 100}));
+    prim.set_title("Renamed");
+    EXPECT_EQ(subs[2]->windowTitle(), "Renamed");
+}

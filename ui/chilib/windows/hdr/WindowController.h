@@ -1,0 +1,43 @@
+// A tool controller with a toolbar: a key table maps each button's command
+// identifier to an action, a tool or a toggle, and keeps its checked and
+// enabled state.
+#pragma once
+#include <vector>
+
+#include "ToolController.h"
+
+// A window family's toolbar: resource name, button and row counts, and one
+// (target, command identifier, kind) triple per button.
+struct ToolbarDescription {
+    const char* resource;
+    int buttons;
+    int rows;
+    const int (*triples)[3];
+};
+
+class WindowController : public ToolController {
+public:
+    enum Kind { kAction = 0, kTool = 1, kToggle = 2 };
+    struct KeyRecord {
+        int command_id;
+        int target;
+        int kind;
+        bool checked = false;
+        bool enabled = true;
+    };
+
+    void set_key_table(const ToolbarDescription* description);
+    const std::vector<KeyRecord>& key_table() const { return keys_; }
+
+    void set_enabled_item(int id, bool enabled) override;
+    void set_checked(int id, bool checked) override;
+    void update_cursor_self() override;
+
+    void show_toolbar_state();
+    // Runs the record's action, tool or toggle; false when no record has the id.
+    bool handle_command(int command_id);
+    bool button_state(int command_id, bool& checked, bool& enabled) const;
+
+private:
+    std::vector<KeyRecord> keys_;
+};

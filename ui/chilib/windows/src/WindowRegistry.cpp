@@ -1,0 +1,44 @@
+#include "WindowRegistry.h"
+
+#include <algorithm>
+
+#include "QORObject.h"
+
+WindowRegistry& WindowRegistry::instance() {
+    static WindowRegistry registry;
+    return registry;
+}
+
+void WindowRegistry::insert(List list, QORObject* object) {
+    if (!object || contains(list, object)) return;
+    lists_[list].push_back(object);
+}
+
+void WindowRegistry::remove(QORObject* object) {
+    for (auto& list : lists_) list.erase(std::remove(list.begin(), list.end(), object), list.end());
+    if (updating_) removed_.push_back(object);
+}
+
+bool WindowRegistry::contains(List list, const QORObject* object) const {
+    const auto& l = lists_[list];
+    return std::find(l.begin(), l.end(), object) != l.end();
+}
+
+void WindowRegistry::update_all() {
+    if (updating_) return;
+    updating_ = true;
+    removed_.clear();
+    for (const auto& list : lists_) {
+        if (list.empty()) continue;
+        // A copy, so that an update may open or close windows; what is
+        // removed meanwhile (often deleted) is skipped.
+        const std::vector<QORObject*> walk = list;
+        for (QORObject* object : walk) {
+            if (!removed_.empty() && std::find(removed_.begin(), removed_.end(), object) != removed_.end())
+                continue;
+            object->update();
+        }
+    }
+    removed_.clear();
+    updating_ = false;
+}
