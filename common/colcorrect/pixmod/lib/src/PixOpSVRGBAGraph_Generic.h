@@ -1,0 +1,105 @@
+// The per-pixel work of PixOpSVRGBAGraph for one sample size: the pixel's
+// channels ordered, its saturation and value through their tables, the
+// channels rebuilt and passed through their own tables. 8-bit pixmaps divide
+// and multiply through the shared byte tables, 16-bit ones in integers.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "ByteTables.h"
+#include "QORPixmap.h"
+
+namespace svrgba {
+
+template <class T>
+struct Tables {
+    const T* saturation;
+    const T* brightness;
+    const T* red;
+    const T* green;
+    const T* blue;
+    const T* opacity;
+};
+
+// Indices of the largest, middle and smallest of three, by strict comparisons.
+inline void order(uint32_t r, uint32_t g, uint32_t b, int& imax, int& imid, int& imin) {
+    if (r < g) {
+        if (g < b) {
+            imax = 2; imid = 1; imin = 0;
+        } else {
+            imax = 1;
+            if (r < b) { imid = 2; imin = 0; } else { imid = 0; imin = 2; }
+        }
+    } else {
+        if (r < b) {
+            imax = 2; imid = 0; imin = 1;
+        } else {
+            imax = 0;
+            if (g < b) { imid = 2; imin = 1; } else { imid = 1; imin = 2; }
+        }
+    }
+}
+
+struct Bytes {
+    static constexpr uint32_t kMax = 255;
+    const unsigned char* p = byte_product_table();
+    const unsigned char* q = byte_quotient_table();
+    uint32_t product(uint32_t x, uint32_t y) const { return p[(x << 8) | y]; }
+    uint32_t quotient(uint32_t x, uint32_t y) const { return q[(x << 8) | y]; }
+};
+
+struct Words {
+    static constexpr uint32_t kMax = 65535;
+    uint32_t product(uint32_t x, uint32_t y) const { return x * y / kMax; }
+    uint32_t quotient(uint32_t x, uint32_t y) const {
+        if (y == 0) return 0;
+        const uint32_t v = x * kMax / y;
+        return v < kMax ? v : kMax;
+    }
+};
+
+template <class T, class Arith, bool Alpha>
+void run(const QORPixmap& src, QORPixmap& dst, const Tables<T>& t) {
+    const Arith m;
+    constexpr uint32_t M = Arith::kMax;
+    constexpr int kSpp = Alpha ? 4 : 3;
+    for (int y = 0; y < src.height(); ++y) {
+        const T* in = reinterpret_cast<const T*>(src.row(y));
+        T* out = reinterpret_cast<T*>(dst.row(y));
+        const T* end = in + static_cast<size_t>(src.width()) * kSpp;
+        for (; in != end; in += kSpp, out += kSpp) {
+            uint32_t c[3] = {in[0], in[1], in[2]};
+            uint32_t a = 0;
+            if constexpr (Alpha) {
+                a = in[3];
+                c[0] = m.quotient(c[0], a);
+                c[1] = m.quotient(c[1], a);
+                c[2] = m.quotient(c[2], a);
+            }
+            int imax, imid, imin;
+            order(c[0], c[1], c[2], imax, imid, imin);
+            const uint32_t max = c[imax], mid = c[imid], min = c[imin];
+            const uint32_t s = m.quotient(max - min, max);
+            const uint32_t f = m.quotient(max - mid, max - min);
+            const uint32_t s2 = t.saturation[s];
+            const uint32_t v2 = t.brightness[max];
+            c[imax] = v2;
+            c[imin] = m.product(v2, M - s2);
+            c[imid] = m.product(v2, M - m.product(s2, f));
+            const uint32_t r = t.red[c[0]], g = t.green[c[1]], b = t.blue[c[2]];
+            if constexpr (Alpha) {
+                const uint32_t a2 = t.opacity[a];
+                out[0] = static_cast<T>(m.product(r, a2));
+                out[1] = static_cast<T>(m.product(g, a2));
+                out[2] = static_cast<T>(m.product(b, a2));
+                out[3] = static_cast<T>(a2);
+            } else {
+                out[0] = static_cast<T>(r);
+                out[1] = static_cast<T>(g);
+                out[2] = static_cast<T>(b);
+            }
+        }
+    }
+}
+
+}  // namespace svrgba
