@@ -1,0 +1,145 @@
+// The curve modifier and its lookup-table operation.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "CapturedStderr.h"
+#include "ColourGraph.h"
+#include "PixModSVRGBAGraph.h"
+#include "PixOpSVRGBAGraph.h"
+#include "QORPixmap.h"
+
+namespace {
+
+template <class T>
+std::unique_ptr<QORPixmap> row_of(uint32_t type, const std::vector<T>& samples) {
+    uint32_t spp = 0;
+    int bits = 0;
+    QORPixmap::layout_of(type, &spp, &bits);
+    auto p = std::make_unique<QORPixmap>(static_cast<int>(samples.size() / spp), 1, type);
+    std::memcpy(p->data(), samples.data(), samples.size() * sizeof(T));
+    return p;
+}
+
+template <class T>
+std::vector<T> samples_of(const QORPixmap& p) {
+    const T* d = reinterpret_cast<const T*>(p.row(0));
+    return std::vector<T>(d, d + static_cast<size_t>(p.width()) * p.samples_per_pixel());
+}
+
+using Bytes = std::vector<uint8_t>;
+using Words = std::vector<uint16_t>;
+
+TEST(SVRGBAGraph, DefaultIsIdentityYetMakesANewPixmap) {
+    PixModSVRGBAGraph m;
+    EXPECT_TRUE(m.inq_identity());
+    EXPECT_EQ(m.inq_parameter(), 1.0f);
+    const Bytes in{0, 0, 0, 255, 255, 255, 10, 200, 30, 128, 128, 0};
+    auto p = row_of<uint8_t>(QORPixmap::RGB8, in);
+    p->set_dpi_and_aspect(144, 2.0);
+    std::unique_ptr<QORPixmap> r(m.modify(p.get()));
+    ASSERT_NE(r, nullptr);
+    EXPECT_NE(r.get(), p.get());
+    EXPECT_EQ(r->type(), QORPixmap::RGB8);
+    EXPECT_EQ(r->dpi(), 60.0);  // the defaults, not the source's
+    const Bytes out = samples_of<uint8_t>(*r);
+    // Extremes and greys survive the integer round trip exactly.
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + 6), Bytes(in.begin(), in.begin() + 6));
+    for (size_t i = 6; i < in.size(); ++i) EXPECT_NEAR(out[i], in[i], 2) << i;
+}
+
+TEST(SVRGBAGraph, SaturationDownToGrey) {
+    PixModSVRGBAGraph m;
+    m.set_saturation_change(-100);
+    EXPECT_FALSE(m.inq_identity());
+    for (uint32_t type : {QORPixmap::RGB8, QORPixmap::RGBA8}) {
+        auto p = row_of<uint8_t>(type, type == QORPixmap::RGB8 ? Bytes{10, 200, 30, 90, 20, 250}
+                                                               : Bytes{10, 100, 30, 128, 250, 0, 40, 255});
+        std::unique_ptr<QORPixmap> r(m.modify(p.get()));
+        const Bytes out = samples_of<uint8_t>(*r);
+        const size_t spp = r->samples_per_pixel();
+        for (size_t i = 0; i < out.size(); i += spp) {
+            EXPECT_EQ(out[i], out[i + 1]) << type << " " << i;
+            EXPECT_EQ(out[i], out[i + 2]) << type << " " << i;
+        }
+    }
+    auto p = row_of<uint16_t>(QORPixmap::RGB16, Words{1000, 60000, 30000});
+    std::unique_ptr<QORPixmap> r(m.modify(p.get()));
+    EXPECT_EQ(samples_of<uint16_t>(*r), (Words{60000, 60000, 60000}));
+}
+
+TEST(SVRGBAGraph, SixteenBitAlphaZeroIsTransparentBlack) {
+    PixModSVRGBAGraph m;
+    auto p = row_of<uint16_t>(QORPixmap::RGBA16, Words{500, 600, 700, 0, 65535, 0, 0, 65535});
+    std::unique_ptr<QORPixmap> r(m.modify(p.get()));
+    EXPECT_EQ(samples_of<uint16_t>(*r), (Words{0, 0, 0, 0, 65535, 0, 0, 65535}));
+}
+
+TEST(SVRGBAGraph, CurvesShapeTheChannels) {
+    PixModSVRGBAGraph m;
+    ColourGraph half;
+    half.set_straight_line(0.5);
+    m.set_red_curve(half);
+    ColourGraph zero;
+    zero.set_high(0.0);
+    zero.set_low(0.0);
+    m.set_opacity_curve(zero);
+    auto p = row_of<uint8_t>(QORPixmap::RGB8, Bytes{255, 255, 255});
+    std::unique_ptr<QORPixmap> r(m.modify(p.get()));
+    EXPECT_EQ(samples_of<uint8_t>(*r), (Bytes{128, 255, 255}));
+    auto q = row_of<uint8_t>(QORPixmap::RGBA8, Bytes{255, 255, 255, 255});
+    std::unique_ptr<QORPixmap> rq(m.modify(q.get()));
+    EXPECT_EQ(samples_of<uint8_t>(*rq), (Bytes{0, 0, 0, 0}));
+    // The tables were dropped: a later edit is seen.
+    m.set_red_curve(ColourGraph());
+    std::unique_ptr<QORPixmap> again(m.modify(p.get()));
+    EXPECT_EQ(samples_of<uint8_t>(*again), (Bytes{255, 255, 255}));
+}
+
+TEST(SVRGBAGraph, OtherTypesAreReportedAndCopied) {
+    PixModSVRGBAGraph m;
+    auto p = row_of<uint8_t>(QORPixmap::GREY_ALPHA8, Bytes{10, 20});
+    std::unique_ptr<QORPixmap> r;
+    const std::string err = stderr_of([&] { r.reset(m.modify(p.get())); });
+    EXPECT_NE(err.find("Unsupported image type.\n"), std::string::npos);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(samples_of<uint8_t>(*r), (Bytes{10, 20}));
+}
+
+TEST(SVRGBAGraph, CopiesTakeANewParameter) {
+    PixModSVRGBAGraph m;
+    m.set_parameter(0.5f);
+    m.set_saturation_change(20);
+    std::unique_ptr<PixModSVRGBAGraph> c(m.copy());
+    EXPECT_EQ(c->inq_parameter(), 1.0f);
+    EXPECT_TRUE(c->inq_equal(m));  // the parameter is not compared
+    EXPECT_FALSE(m.inq_can_merge(PixModSVRGBAGraph()));
+    std::unique_ptr<PixMod> merged(m.merged_with(PixMod()));
+    EXPECT_EQ(merged->inq_kind(), PixMod::kSVRGBAGraph);
+}
+
+TEST(SVRGBAGraph, ColoursFollowTheCurves) {
+    PixModSVRGBAGraph m;
+    ColourGraph half;
+    half.set_straight_line(0.5);
+    m.set_brightness_curve(half);
+    // Straight (0.8, 0.4, 0): the value 0.8 halves to 0.4, the hue and saturation stay.
+    const QORColour c = m.modify_colour(QORColour(0.4, 0.2, 0.0, 0.5, true));
+    EXPECT_TRUE(c.is_premultiplied());
+    EXPECT_NEAR(c.alpha(), 0.5, 1e-6);
+    EXPECT_NEAR(c.red(), 0.2, 1e-5);
+    EXPECT_NEAR(c.green(), 0.1, 1e-5);
+    EXPECT_NEAR(c.blue(), 0.0, 1e-6);
+}
+
+TEST(SVRGBAGraph, OperationWithoutCurvesGivesNothing) {
+    PixOpSVRGBAGraph op(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    auto p = row_of<uint8_t>(QORPixmap::RGB8, Bytes{1, 2, 3});
+    EXPECT_EQ(op.apply(p.get()), nullptr);
+    EXPECT_EQ(op.apply(nullptr), nullptr);
+}
+
+}  // namespace
