@@ -8,6 +8,7 @@
 #include "ColourGraph.h"
 #include "QORColour.h"
 
+class CDataImage;
 class PixMod;
 
 class CNodeCCorrectorOp : public CNodeOp {
@@ -21,6 +22,10 @@ public:
 
     // A new modifier (the caller's) for the mode; null for an unknown mode.
     PixMod* make_pixmod() const;
+    // Takes the image from one data and gives the other the corrected one, or
+    // the image itself when the modifier gives none; the taken image is
+    // deleted only when the result is another pixmap.
+    static void correct_image(PixMod& modifier, CDataImage& from, CDataImage& to);
 
     double factor = 0.0;
     int rgb_contrast = 0;

@@ -119,6 +119,20 @@ PixMod* CNodeCCorrectorOp::make_pixmod() const {
     }
 }
 
+void CNodeCCorrectorOp::correct_image(PixMod& modifier, CDataImage& from, CDataImage& to) {
+    QORPixmap* image = from.take_image();
+    if (image == nullptr) return;
+    QORPixmap* result = modifier.modify(image);
+    // A modifier that worked in place gives the image itself back; one that
+    // cannot work at the image's depth gives none, and the image goes on.
+    if (result == nullptr) {
+        to.set_image(image);
+        return;
+    }
+    if (result != image) delete image;
+    to.set_image(result);
+}
+
 void CNodeCCorrectorOp::generate_data(ProgressMonitor* progress) {
     CData* in = input(0) != nullptr ? input(0)->data() : nullptr;
     CData* out = own_data();
@@ -133,18 +147,7 @@ void CNodeCCorrectorOp::generate_data(ProgressMonitor* progress) {
         case kDataImage: {
             auto* from = dynamic_cast<CDataImage*>(in);
             auto* to = dynamic_cast<CDataImage*>(out);
-            if (from == nullptr || to == nullptr) return;
-            QORPixmap* image = from->take_image();
-            if (image == nullptr) return;
-            QORPixmap* result = modifier->modify(image);
-            // A modifier that worked in place gives the image itself back; one
-            // that could not work gives none, and the image goes on unchanged.
-            if (result == nullptr) {
-                to->set_image(image);
-            } else {
-                if (result != image) delete image;
-                to->set_image(result);
-            }
+            if (from != nullptr && to != nullptr) correct_image(*modifier, *from, *to);
             break;
         }
         case kDataDrawing: {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <memory>
 
 #include "BuiltinPluginProvider.h"
@@ -130,6 +132,43 @@ TEST(CorrectorNode, EachModeBuildsItsModifier) {
 
     op.mode = 4;
     EXPECT_EQ(op.make_pixmod(), nullptr);
+}
+
+}  // namespace
+
+#include "CDataImage.h"
+#include "PixModPixOp.h"
+#include "PixOpInvert.h"
+#include "QORPixmap.h"
+
+namespace {
+
+TEST(CorrectorNode, ImageResultsAndWhatIsDeleted) {
+    struct Case {
+        const char* name;
+        std::function<PixMod*()> make;
+        uint32_t type;
+        bool same_pixmap;  // the output holds the taken image itself
+        unsigned char first;
+    } cases[] = {
+        {"new pixmap", [] { return new PixModSVRGBAGraph(); }, QORPixmap::RGBA8, false, 200},
+        {"in place", [] { return new PixModPixOp(new PixOpInvert()); }, QORPixmap::RGB8, true, 55},
+        {"no result at 4 bits", [] { return new PixModTint(); }, QORPixmap::RGB4, true, 200},
+    };
+    for (const Case& c : cases) {
+        CDataImage from, to;
+        auto* p = new QORPixmap(2, 1, c.type);
+        std::memset(p->data(), 200, p->data_size());
+        from.set_image(p);
+        std::unique_ptr<PixMod> m(c.make());
+        CNodeCCorrectorOp::correct_image(*m, from, to);
+        EXPECT_EQ(from.image(), nullptr) << c.name;
+        ASSERT_NE(to.image(), nullptr) << c.name;
+        EXPECT_EQ(to.image() == p, c.same_pixmap) << c.name;
+        EXPECT_EQ(to.image()->type(), c.type) << c.name;
+        EXPECT_EQ(to.image()->width(), 2);
+        if (c.type != QORPixmap::RGB4) EXPECT_EQ(to.image()->data()[0], c.first) << c.name;
+    }
 }
 
 }  // namespace
