@@ -1,8 +1,10 @@
 #include "PixModHSVBlackWhite.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <new>
+#include <vector>
 
 #include "ClassDescriptor.h"
 #include "ClassManager.h"
@@ -21,10 +23,44 @@ float limited(float x) {
     return x < 1.0f ? x : 1.0f;
 }
 
+// 8-bit pixels without alpha: the saturation is a function of the largest and
+// smallest sample and the value of the largest, so both adjustments come from
+// tables made with the same single-precision steps.
+void adjust_straight_bytes(const PixModHSVBlackWhite& mod, const QORPixmap& src, QORPixmap& dst) {
+    const float inv = static_cast<float>(1.0 / 255);
+    std::vector<float> saturation(256 * 256, 0.0f), value(256);
+    for (int max = 0; max < 256; ++max) {
+        const float fmax = max * inv;
+        for (int min = 0; min <= max; ++min) {
+            float s = max == 0 ? 0.0f : (fmax - min * inv) / fmax, v = fmax;
+            mod.adjust(s, v);
+            saturation[static_cast<size_t>(max) * 256 + static_cast<size_t>(min)] = s;
+            if (min == 0) value[static_cast<size_t>(max)] = v;
+        }
+    }
+    pixmod_frame::for_each_pixel<uint8_t>(src, dst, [&](const uint8_t* in, uint8_t* out) {
+        float h = 0, s = 0, v = 0, r = 0, g = 0, b = 0;
+        convert_rgb_to_hsv(in[0] * inv, in[1] * inv, in[2] * inv, &h, &s, &v);
+        const uint8_t hi = std::max(in[0], std::max(in[1], in[2])), lo = std::min(in[0], std::min(in[1], in[2]));
+        s = saturation[static_cast<size_t>(hi) * 256 + lo];
+        v = value[hi];
+        convert_hsv_to_rgb(h, s, v, &r, &g, &b);
+        out[0] = static_cast<uint8_t>(pixmod_frame::rounded_sample(r * 255.0f, 255));
+        out[1] = static_cast<uint8_t>(pixmod_frame::rounded_sample(g * 255.0f, 255));
+        out[2] = static_cast<uint8_t>(pixmod_frame::rounded_sample(b * 255.0f, 255));
+    });
+}
+
 template <class T, uint32_t M>
 void adjust_pixels(const PixModHSVBlackWhite& mod, const QORPixmap& src, QORPixmap& dst) {
     const float inv = static_cast<float>(1.0 / M);
     const float fm = static_cast<float>(M);
+    if constexpr (M == 255) {
+        if (!src.has_alpha()) {
+            adjust_straight_bytes(mod, src, dst);
+            return;
+        }
+    }
     if (!src.has_alpha()) {
         pixmod_frame::for_each_pixel<T>(src, dst, [&](const T* in, T* out) {
             float h = 0, s = 0, v = 0, r = 0, g = 0, b = 0;
@@ -87,8 +123,10 @@ void PixModHSVBlackWhite::storer(QOROStream& out) const {
 PixModHSVBlackWhite* PixModHSVBlackWhite::copy() const { return new (std::nothrow) PixModHSVBlackWhite(*this); }
 
 void PixModHSVBlackWhite::adjust(float& s, float& v) const {
-    s = limited(std::pow(s, exponents_[kSaturation]) * adjustments_[kSaturation][kGain]);
-    v = limited(std::pow(v, exponents_[kValue]) * adjustments_[kValue][kGain]);
+    // x^1 is x exactly: the power is skipped where no gamma applies.
+    const float es = exponents_[kSaturation], ev = exponents_[kValue];
+    s = limited((es == 1.0f ? s : std::pow(s, es)) * adjustments_[kSaturation][kGain]);
+    v = limited((ev == 1.0f ? v : std::pow(v, ev)) * adjustments_[kValue][kGain]);
 }
 
 QORPixmap* PixModHSVBlackWhite::process(QORPixmap* pixmap) {

@@ -40,20 +40,47 @@ inline void order(uint32_t r, uint32_t g, uint32_t b, int& imax, int& imid, int&
     }
 }
 
+// floor(x * y / 255) for 8-bit x and y, exactly the shared product table's
+// entry, without its memory traffic.
+inline uint32_t product_255(uint32_t x, uint32_t y) {
+    const uint32_t n = x * y;
+    return (n + 1 + (n >> 8)) >> 8;
+}
+
 struct Bytes {
     static constexpr uint32_t kMax = 255;
-    const unsigned char* p = byte_product_table();
     const unsigned char* q = byte_quotient_table();
-    uint32_t product(uint32_t x, uint32_t y) const { return p[(x << 8) | y]; }
+    uint32_t product(uint32_t x, uint32_t y) const { return product_255(x, y); }
     uint32_t quotient(uint32_t x, uint32_t y) const { return q[(x << 8) | y]; }
 };
 
+// floor(n / d) for n < 2^32 and 0 < d < 2^16 by one multiplication: with
+// m = floor(2^48 / d) + 1 the error of n * m / 2^48 is below n / 2^48, which
+// is below 1 / d, the least distance of n / d from the next integer above.
+struct Reciprocals {
+    uint64_t m[65536];
+    Reciprocals() {
+        m[0] = 0;
+        for (uint32_t d = 1; d < 65536; ++d) m[d] = (uint64_t(1) << 48) / d + 1;
+    }
+    uint32_t divide(uint32_t n, uint32_t d) const {
+        return static_cast<uint32_t>((static_cast<unsigned __int128>(n) * m[d]) >> 48);
+    }
+};
+
+// Built once for the process (static initialisation is thread-safe).
+inline const Reciprocals& reciprocals() {
+    static const Reciprocals r;
+    return r;
+}
+
 struct Words {
     static constexpr uint32_t kMax = 65535;
+    const Reciprocals& r = reciprocals();
     uint32_t product(uint32_t x, uint32_t y) const { return x * y / kMax; }
     uint32_t quotient(uint32_t x, uint32_t y) const {
         if (y == 0) return 0;
-        const uint32_t v = x * kMax / y;
+        const uint32_t v = r.divide(x * kMax, y);
         return v < kMax ? v : kMax;
     }
 };
@@ -72,9 +99,12 @@ void run(const QORPixmap& src, QORPixmap& dst, const Tables<T>& t) {
             uint32_t a = 0;
             if constexpr (Alpha) {
                 a = in[3];
-                c[0] = m.quotient(c[0], a);
-                c[1] = m.quotient(c[1], a);
-                c[2] = m.quotient(c[2], a);
+                // An opaque pixel is its own straight colour.
+                if (a != M) {
+                    c[0] = m.quotient(c[0], a);
+                    c[1] = m.quotient(c[1], a);
+                    c[2] = m.quotient(c[2], a);
+                }
             }
             int imax, imid, imin;
             order(c[0], c[1], c[2], imax, imid, imin);

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <cmath>
+#include <tuple>
 #include <vector>
 
 #include "PixModHSVBlackWhite.h"
@@ -267,6 +269,35 @@ TEST(ColourModifiers, ChainAppliesInTurn) {
     std::unique_ptr<QORPixmap> both(b->modify(step.get()));
     std::unique_ptr<QORPixmap> r(chain->modify(p.get()));
     EXPECT_EQ(samples_of<uint8_t>(*r), samples_of<uint8_t>(*both));
+}
+
+}  // namespace
+
+#include "hsv_rgb_conversion.h"
+
+namespace {
+
+// The 8-bit path takes its adjustments from tables: the same as the steps
+// pixel by pixel.
+TEST(HSVBlackWhite, TablesGiveThePixelByPixelResult) {
+    for (auto [channel, adjustment, a] : {std::tuple{0, 0, 0.4f}, std::tuple{1, 0, -0.7f}, std::tuple{0, 1, 0.3f}}) {
+        auto m = hsv(channel, adjustment, a);
+        Bytes in;
+        for (int r = 0; r < 256; r += 15)
+            for (int g = 0; g < 256; g += 17)
+                for (int b = 0; b < 256; b += 51) in.insert(in.end(), {uint8_t(r), uint8_t(g), uint8_t(b)});
+        const Bytes out = modified(*m, QORPixmap::RGB8, in);
+        const float inv = static_cast<float>(1.0 / 255);
+        for (size_t i = 0; i < in.size(); i += 3) {
+            float h, s, v, r, g, b;
+            convert_rgb_to_hsv(in[i] * inv, in[i + 1] * inv, in[i + 2] * inv, &h, &s, &v);
+            m->adjust(s, v);
+            convert_hsv_to_rgb(h, s, v, &r, &g, &b);
+            ASSERT_EQ(out[i], std::lround(r * 255.0f)) << i;
+            ASSERT_EQ(out[i + 1], std::lround(g * 255.0f)) << i;
+            ASSERT_EQ(out[i + 2], std::lround(b * 255.0f)) << i;
+        }
+    }
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ namespace {
 constexpr int kSampleStep = 51;
 constexpr int kSamples = 65535 / kSampleStep + 1;  // 1286, the last at 65535
 // More points than any edited curve has; a larger count is damage.
-constexpr int kMaxStoredPoints = 1 << 16;
+constexpr int kMaxStoredPoints = 4096;
 
 void report_too_few(int n) {
     program_error_stream("Graph", 0) << "Graph with " << n << " points made the identity line\n";
