@@ -27,9 +27,10 @@ void report_too_few(int n) {
 }
 
 // 0 and below give 0, 1 and above the maximum; half away from zero between.
+// A curve of damaged points can give no number: that is 0 too.
 template <int Max>
 long sample_of(double v) {
-    if (v <= 0.0) return 0;
+    if (!(v > 0.0)) return 0;
     if (v >= 1.0) return Max;
     return std::lround(Max * v);
 }
