@@ -310,19 +310,15 @@ TEST(GraphThreads, TablesBuiltOnceFromManyThreads) {
 
 namespace {
 
-TEST(GraphStreams, DamagedPointsGiveTablesInRange) {
-    const double nan = std::nan("");
-    roundtrip::Record record(Graph::descriptor(), [nan](QOROStream& o) {
-        o << 2 << 0 << 0.0 << nan << 0.0 << 0.0 << nan << 1e300;
-        o << 0 << 1.0 << 1.0 << 0.5 << -1e300 << 1.0 << 1.0;
-    });
-    auto back = roundtrip::round_trip<Graph>(true, &record);
-    ASSERT_NE(back.object, nullptr);
-    const uint8_t* t8 = back.object->table_8bit();
-    const uint16_t* t16 = back.object->table_16bit();
-    ASSERT_NE(t8, nullptr);
-    ASSERT_NE(t16, nullptr);
-    EXPECT_EQ(t16[0], 0);  // no number reads as 0
+TEST(Graph, PointsThatGiveNoNumberReadAsZeroInTheTables) {
+    Graph g;
+    g.get_cp(0)->point.y = std::nan("");
+    g.get_cp(0)->out_tangent.y = 1e300;
+    g.changed();
+    ASSERT_NE(g.table_8bit(), nullptr);
+    ASSERT_NE(g.table_16bit(), nullptr);
+    EXPECT_EQ(g.table_8bit()[0], 0);
+    EXPECT_EQ(g.table_16bit()[0], 0);
 }
 
 }  // namespace
