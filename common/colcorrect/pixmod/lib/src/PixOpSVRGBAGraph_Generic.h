@@ -3,6 +3,7 @@
 // channels rebuilt and passed through their own tables. 8-bit pixmaps divide
 // and multiply through the shared byte tables, 16-bit ones in integers.
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -106,16 +107,19 @@ void run(const QORPixmap& src, QORPixmap& dst, const Tables<T>& t) {
                     c[2] = m.quotient(c[2], a);
                 }
             }
-            int imax, imid, imin;
-            order(c[0], c[1], c[2], imax, imid, imin);
-            const uint32_t max = c[imax], mid = c[imid], min = c[imin];
+            // Which channel counts as largest, middle or smallest matters only
+            // among equal samples, and equal samples come out equal: the
+            // channels are mapped by value, without branches.
+            const uint32_t max = std::max(c[0], std::max(c[1], c[2]));
+            const uint32_t min = std::min(c[0], std::min(c[1], c[2]));
+            const uint32_t mid = c[0] + c[1] + c[2] - max - min;
             const uint32_t s = m.quotient(max - min, max);
             const uint32_t f = m.quotient(max - mid, max - min);
             const uint32_t s2 = t.saturation[s];
             const uint32_t v2 = t.brightness[max];
-            c[imax] = v2;
-            c[imin] = m.product(v2, M - s2);
-            c[imid] = m.product(v2, M - m.product(s2, f));
+            const uint32_t min2 = m.product(v2, M - s2);
+            const uint32_t mid2 = m.product(v2, M - m.product(s2, f));
+            for (uint32_t& x : c) x = x == max ? v2 : x == min ? min2 : mid2;
             const uint32_t r = t.red[c[0]], g = t.green[c[1]], b = t.blue[c[2]];
             if constexpr (Alpha) {
                 const uint32_t a2 = t.opacity[a];

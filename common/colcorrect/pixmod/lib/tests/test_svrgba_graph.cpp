@@ -165,3 +165,56 @@ TEST(SVRGBAGraph, FastArithmeticEqualsTheDefinitions) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pixel steps as written: channels ordered by strict comparisons, each
+// rebuilt value given back to the channel it came from.
+void reference_pixel(const uint8_t* in, uint8_t* out, const svrgba::Tables<uint8_t>& t) {
+    const unsigned char* P = byte_product_table();
+    const unsigned char* Q = byte_quotient_table();
+    const uint32_t a = in[3];
+    uint32_t c[3] = {Q[in[0] * 256 + a], Q[in[1] * 256 + a], Q[in[2] * 256 + a]};
+    int imax, imid, imin;
+    svrgba::order(c[0], c[1], c[2], imax, imid, imin);
+    const uint32_t max = c[imax], mid = c[imid], min = c[imin];
+    const uint32_t s = Q[(max - min) * 256 + max], f = Q[(max - mid) * 256 + (max - min)];
+    const uint32_t s2 = t.saturation[s], v2 = t.brightness[max];
+    c[imax] = v2;
+    c[imin] = P[v2 * 256 + (255 - s2)];
+    c[imid] = P[v2 * 256 + (255 - P[s2 * 256 + f])];
+    const uint32_t a2 = t.opacity[a];
+    out[0] = P[t.red[c[0]] * 256 + a2];
+    out[1] = P[t.green[c[1]] * 256 + a2];
+    out[2] = P[t.blue[c[2]] * 256 + a2];
+    out[3] = static_cast<uint8_t>(a2);
+}
+
+TEST(SVRGBAGraph, EightBitPixelsFollowTheStepsAsWritten) {
+    ColourGraph lift, red, alpha;
+    lift.insert_cp(0, 0.4)->point.y = 0.55;
+    red.set_straight_line(0.7);
+    alpha.set_low(0.1);
+    Graph saturation;
+    saturation.set_straight_line(0.6);
+    ColourGraph plain;
+    PixOpSVRGBAGraph op(&saturation, &lift, &red, &plain, &plain, &alpha);
+    Bytes in;
+    for (int a : {0, 1, 77, 200, 255})
+        for (int r = 0; r <= a; r += 23)
+            for (int g = 0; g <= a; g += 29)
+                for (int b : {0, r, g, a / 2, a}) in.insert(in.end(), {uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a)});
+    auto p = row_of<uint8_t>(QORPixmap::RGBA8, in);
+    std::unique_ptr<QORPixmap> r(op.apply(p.get()));
+    ASSERT_NE(r, nullptr);
+    const Bytes out = samples_of<uint8_t>(*r);
+    const svrgba::Tables<uint8_t> t{saturation.table_8bit(), lift.table_8bit(), red.table_8bit(),
+                                    plain.table_8bit(),      plain.table_8bit(), alpha.table_8bit()};
+    for (size_t i = 0; i < in.size(); i += 4) {
+        uint8_t want[4];
+        reference_pixel(&in[i], want, t);
+        ASSERT_EQ(Bytes(out.begin() + long(i), out.begin() + long(i) + 4), Bytes(want, want + 4)) << i;
+    }
+}
+
+}  // namespace
