@@ -13,11 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "CCorrectorSubColumn.h"
 #include "CNodeAffineNodes.h"
+#include "CNodeCCorrector.h"
 #include "CNodeCamera.h"
 #include "CNodeRasterImage.h"
 #include "CoverSheet.h"
 #include "Matrix.h"
+#include "PixModTint.h"
 #include "PixmapDGImage.h"
 #include "QORPixmap.h"
 #include "QORScene.h"
@@ -240,21 +243,47 @@ TEST_F(SceneEndToEnd, TheSampleSceneRendersEveryFrame) {
 
 // The ball is the last of four layers at the camera, the raster ones drawn
 // straight into the camera's image.
+// The ball goes through the sample's "Col Corr" node, which tints it more
+// from frame to frame: its colours are looked for as the node's tint makes them.
 TEST_F(SceneEndToEnd, TheSamplesPaintedLevelShowsInEveryFrameAndFalls) {
     const std::string pattern = render_sample();
     ASSERT_FALSE(pattern.empty());
+    std::unique_ptr<QORScene> scene(QORScene::load(false, dir.file("sample.scene").c_str(), nullptr, 1));
+    ASSERT_NE(scene, nullptr);
+    CCorrectorSubColumn* tint_track = nullptr;
+    ListWalker nodes(scene->graph()->nodes());
+    while (nodes.next() != nullptr)
+        if (auto* n = dynamic_cast<CNodeCCorrector*>(nodes.current())) tint_track = n->track();
+    ASSERT_NE(tint_track, nullptr);
+    ASSERT_EQ(tint_track->mode(), CCorrectorSubColumn::kTint);
+    EXPECT_NE(tint_track->factor_at(1), tint_track->factor_at(kSampleFrames)) << "keyed to change";
     double first_row = 0, last_row = 0;
     for (int frame = 1; frame <= kSampleFrames; ++frame) {
         SCOPED_TRACE(frame);
         QORPixmap written{QORString(frame_file_name(pattern, frame).c_str())};
         ASSERT_EQ(written.width(), 720);
+        PixModTint tint;
+        tint.set_tint(tint_track->tint_colour_at(frame));
+        tint.set_preserve_contrast(tint_track->preserve_contrast_at(frame));
+        tint.set_parameter(static_cast<float>(tint_track->factor_at(frame)));
+        // An opaque colour of the drawing as the node makes it.
+        auto tinted = [&tint](int r, int g, int b) {
+            QORPixmap one(1, 1, QORPixmap::RGBA8);
+            unsigned char* q = one.data();
+            q[0] = static_cast<unsigned char>(r), q[1] = static_cast<unsigned char>(g);
+            q[2] = static_cast<unsigned char>(b), q[3] = 255;
+            std::unique_ptr<QORPixmap> out(tint.modify(&one));
+            return std::array<int, 3>{out->data()[0], out->data()[1], out->data()[2]};
+        };
+        const std::array<int, 3> paint_colour = tinted(242, 140, 26), ink_colour = tinted(26, 13, 51);
         // The ball's paint colour, left of the centre, falling from drawing to drawing.
         int ball = 0;
         double rows = 0, columns = 0;
         for (int y = 0; y < 540; ++y)
             for (int x = 0; x < 720; ++x) {
                 const unsigned char* q = written.pixel_address(x, y);
-                if (std::abs(q[0] - 242) <= 10 && std::abs(q[1] - 140) <= 10 && std::abs(q[2] - 26) <= 10)
+                if (std::abs(q[0] - paint_colour[0]) <= 10 && std::abs(q[1] - paint_colour[1]) <= 10 &&
+                    std::abs(q[2] - paint_colour[2]) <= 10)
                     ++ball, rows += y, columns += x;
             }
         ASSERT_GT(ball, 4000) << "the painted ball shows";
@@ -264,11 +293,13 @@ TEST_F(SceneEndToEnd, TheSamplesPaintedLevelShowsInEveryFrameAndFalls) {
         const int middle = static_cast<int>(columns / ball);
         auto paint = [&](int y) {
             const unsigned char* q = written.pixel_address(middle, y);
-            return std::abs(q[0] - 242) <= 10 && std::abs(q[1] - 140) <= 10 && std::abs(q[2] - 26) <= 10;
+            return std::abs(q[0] - paint_colour[0]) <= 10 && std::abs(q[1] - paint_colour[1]) <= 10 &&
+                   std::abs(q[2] - paint_colour[2]) <= 10;
         };
         auto ink = [&](int y) {
             const unsigned char* q = written.pixel_address(middle, y);
-            return std::abs(q[0] - 26) <= 10 && std::abs(q[1] - 13) <= 10 && std::abs(q[2] - 51) <= 10;
+            return std::abs(q[0] - ink_colour[0]) <= 10 && std::abs(q[1] - ink_colour[1]) <= 10 &&
+                   std::abs(q[2] - ink_colour[2]) <= 10;
         };
         int top = 0, bottom = 539;
         while (top < 540 && !paint(top)) ++top;

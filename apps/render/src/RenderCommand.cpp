@@ -14,6 +14,7 @@
 
 #include "AlertHandler.h"
 #include "CNodeCategory.h"
+#include "ColCorrectLibrary.h"
 #include "ColourManagedBitmapProvider.h"
 #include "ColourManager.h"
 #include "FileLocator.h"
@@ -233,6 +234,7 @@ void render_command_start_up() {
         image_nodes_start_up();
         structural_nodes_start_up();
         ink_paint_plugin_start_up();
+        colcorrect_plugin_start_up();
         if (ColourManager* manager = ColourManager::instance()) install_bitmap_providers(*manager);
         return true;
     }();

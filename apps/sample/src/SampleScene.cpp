@@ -7,10 +7,14 @@
 #include <filesystem>
 #include <vector>
 
+#include "CCorrectorCellData.h"
+#include "CCorrectorSubColumn.h"
 #include "CNodeAffineNodes.h"
+#include "CNodeCCorrector.h"
 #include "CNodeCamera.h"
 #include "CNodeInkPaint.h"
 #include "CNodeRasterImage.h"
+#include "KeyCell.h"
 #include "ColourCodes.h"
 #include "PaintedLevel.h"
 #include "QORPixmap.h"
@@ -107,8 +111,9 @@ bool write_sample_scene(const std::string& scene_folder, std::string& error) {
     auto* move = build.node<CNodeTranslate>();
     auto* turn = build.node<CNodeRotate>();
     auto* camera = build.node<CNodeCamera>();
+    auto* dusk = build.node<CNodeCCorrector>();
     if (back == nullptr || disc == nullptr || square == nullptr || painted_ball == nullptr || move == nullptr ||
-        turn == nullptr || camera == nullptr) {
+        turn == nullptr || camera == nullptr || dusk == nullptr || dusk->track() == nullptr) {
         error = "the nodes could not be made";
         return false;
     }
@@ -120,13 +125,26 @@ bool write_sample_scene(const std::string& scene_folder, std::string& error) {
     SceneBuilder::key(camera->move_track(), 1, 0, 0);
     SceneBuilder::key(camera->move_track(), kSampleFrames, 60, 30);
 
+    // The painted ball tinted towards dusk blue over the shot, keeping its shading.
+    CCorrectorSubColumn* tint = dusk->track();
+    tint->set_mode(CCorrectorSubColumn::kTint);
+    for (auto [frame, amount] : {std::pair{1, 0.0}, std::pair{kSampleFrames, 0.6}}) {
+        auto* data = dynamic_cast<CCorrectorCellData*>(tint->make_key_at(frame)->data());
+        if (data == nullptr) continue;
+        data->factor = amount;
+        data->tint_colour = QORColour(0.3, 0.4, 1.0, 1.0, false);
+        data->preserve_contrast = true;
+        data->changed();
+    }
+
     build.connect(disc, move);
     build.connect(square, turn);
     // Layers meet at the camera's input, each connection over the ones before.
     build.connect(back, camera);
     build.connect(turn, camera);
     build.connect(move, camera);
-    build.connect(painted_ball, camera);
+    build.connect(painted_ball, dusk);
+    build.connect(dusk, camera);
     scene.graph()->set_output_node(camera);
 
     if (!scene.store(QORString(folder.c_str()), QORScene::kText)) {

@@ -91,3 +91,69 @@ TEST(PixModStreams, ChainKeepsOnlyModifiersOfItsOwn) {
 }
 
 }  // namespace
+
+#include "PixModHSVBlackWhite.h"
+#include "PixModRGBBlackWhite.h"
+#include "PixModSVRGBAGraph.h"
+#include "PixModTint.h"
+
+namespace {
+
+TEST(PixModStreams, CorrectionsRoundTrip) {
+    for (bool binary : {false, true}) {
+        PixModRGBBlackWhite rgb;
+        rgb.set_point_flag(1, PixModRGBBlackWhite::kWhite, true);
+        rgb.set_parameter(-0.25f);
+        auto rb = roundtrip::round_trip<PixModRGBBlackWhite>(binary, &rgb);
+        ASSERT_NE(rb.object, nullptr) << binary;
+        EXPECT_TRUE(rb.object->inq_equal(rgb));
+
+        PixModHSVBlackWhite hsv;
+        hsv.set_point_flag(PixModHSVBlackWhite::kValue, PixModHSVBlackWhite::kGamma, true);
+        hsv.set_parameter(0.5f);
+        auto hb = roundtrip::round_trip<PixModHSVBlackWhite>(binary, &hsv);
+        ASSERT_NE(hb.object, nullptr);
+        EXPECT_TRUE(hb.object->inq_equal(hsv));
+        EXPECT_FLOAT_EQ(hb.object->inq_exponent(PixModHSVBlackWhite::kValue), 0.5f);
+
+        PixModTint tint;
+        tint.set_tint(QORColour(0.25, 0.5, 0.75, 1.0, false));
+        tint.set_preserve_contrast(false);
+        tint.set_parameter(0.5f);
+        auto tb = roundtrip::round_trip<PixModTint>(binary, &tint);
+        ASSERT_NE(tb.object, nullptr);
+        EXPECT_TRUE(tb.object->inq_equal(tint));
+
+        PixModSVRGBAGraph graph;
+        graph.set_parameter(0.5f);
+        graph.set_saturation_change(-30);
+        ColourGraph c;
+        c.set_straight_line(0.5);
+        graph.set_green_curve(c);
+        auto gb = roundtrip::round_trip<PixModSVRGBAGraph>(binary, &graph);
+        ASSERT_NE(gb.object, nullptr);
+        EXPECT_EQ(gb.error, 0);
+        EXPECT_EQ(gb.object->inq_parameter(), 0.5f);
+        EXPECT_EQ(gb.object->saturation_change(), -30);
+        EXPECT_NEAR(gb.object->green_curve().value(1.0), 0.5, 1e-6);
+
+        PixModList chain(rgb, tint);
+        auto lb = roundtrip::round_trip<PixModList>(binary, &chain);
+        ASSERT_NE(lb.object, nullptr);
+        EXPECT_TRUE(lb.object->inq_equal(chain));
+    }
+}
+
+TEST(PixModStreams, TintBeforeTheContrastFlagPreservesContrast) {
+    roundtrip::Record record(PixModTint::descriptor(), [](QOROStream& o) {
+        o << 0.5f;
+        o.store(QORColour(1.0, 0.0, 0.0, 1.0, false));
+    });
+    auto back = roundtrip::round_trip<PixModTint>(true, &record, 100);
+    ASSERT_NE(back.object, nullptr);
+    EXPECT_EQ(back.error, 0);
+    EXPECT_TRUE(back.object->preserve_contrast());
+    EXPECT_FLOAT_EQ(back.object->tint().red(), 1.0f);
+}
+
+}  // namespace
