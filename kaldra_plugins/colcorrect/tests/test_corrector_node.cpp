@@ -167,7 +167,9 @@ TEST(CorrectorNode, ImageResultsAndWhatIsDeleted) {
         EXPECT_EQ(to.image() == p, c.same_pixmap) << c.name;
         EXPECT_EQ(to.image()->type(), c.type) << c.name;
         EXPECT_EQ(to.image()->width(), 2);
-        if (c.type != QORPixmap::RGB4) EXPECT_EQ(to.image()->data()[0], c.first) << c.name;
+        if (c.type != QORPixmap::RGB4) {
+            EXPECT_EQ(to.image()->data()[0], c.first) << c.name;
+        }
     }
 }
 
