@@ -2,6 +2,7 @@
 #include <QMdiSubWindow>
 
 #include "AlertHandler.h"
+#include "CommandToolBar.h"
 #include "DynamicMenuManager.h"
 #include "MainMenu.h"
 #include "QORApp.h"
@@ -11,9 +12,11 @@
 #include "QtWindowPrimitives.h"
 #include "ScreenInfo.h"
 #include "ShellOpener.h"
+#include "ToolkitServices.h"
 
 QORApp::QORApp(PlatformApp* platform) : platform_(platform) {
     if (platform_) platform_->set_pump_listener(this);
+    install_toolkit_services();
 }
 
 QORApp::~QORApp() {
@@ -33,6 +36,7 @@ bool QORApp::create_main_frame(const QORString& menu_name) {
     menu_name_ = menu_name;
     if (no_frame_) return false;
     frame_ = std::make_unique<QORFrameWin>(this, QString::fromUtf8(app_name().c_str()));
+    attach_toolkit_services(frame_.get());
     start_periodic_timer();
     DynamicMenuManager::instance().set_ready(&frame_->menu_model());
     frame_->showMaximized();
@@ -151,6 +155,7 @@ int QORApp::on_idle(int count) {
     if (frame_) {
         frame_->rebuild_window_menu();
         frame_->refresh_indicators();
+        CommandToolBar::idle_update_all();
     }
     return 0;
 }

@@ -11,15 +11,22 @@
 #include <filesystem>
 
 #include "AppTestSupport.h"
+#include "CommandToolBar.h"
+#include "FakeGraphicTool.h"
 #include "FakeShellOpener.h"
 #include "QORApp.h"
+#include "QORCursor.h"
 #include "QORFrameWin.h"
 #include "QORMessage.h"
+#include "QORTimer.h"
 #include "QORWindow.h"
 #include "QtApplication.h"
 #include "QtTestEnv.h"
 #include "QtWindowPrimitives.h"
 #include "Settings.h"
+#include "TimerHost.h"
+#include "WindowController.h"
+#include "WindowCursors.h"
 
 namespace {
 
@@ -99,6 +106,45 @@ TEST_F(AppFrame, MaximisedFrameWithElevenMenusAndTheWindowList) {
     EXPECT_EQ(window_menu->actions()[13]->text(), "&Windows...");
     windows.clear();
     EXPECT_TRUE(app.windows().empty());
+}
+
+// Timers, window cursors and a family's toolbar, built beside the window
+// classes, reach the application's frame once it exists.
+TEST_F(AppFrame, TimersCursorsAndToolbarsRunOnTheFrame) {
+    QORApp app(&test_app());
+    start(app);
+    ASSERT_NE(timer_host(), nullptr);
+    EXPECT_TRUE(timer_host()->has_main_frame());
+    int fired = 0;
+    QORTimer timer([](void* n) { return ++*static_cast<int*>(n); }, &fired);
+    ASSERT_TRUE(timer.start(0.005));
+    pump_events_for(60);
+    timer.stop();
+    EXPECT_GT(fired, 0);
+
+    ASSERT_NE(window_cursor_hooks().cursor_for_type, nullptr);
+    EXPECT_EQ(window_cursor_hooks().cursor_for_type(4), cursor_for_type(4));
+    TestMdiWindow window(*app.main_frame(), "Cursor", Qt::white);
+    apply_window_cursor(window.platform_window(), cursor_for_type(4));
+    EXPECT_EQ(cursor_for_type(4)->window(), window.sub());
+
+    // A controller's key table drives its family's bar, created in the frame.
+    static const ToolbarButton buttons[] = {{2, 50072, 1}, {17, 50075, 0}};
+    static const ToolbarDescription family = {"IDR_CND_MP_TOOLBAR", 2, 1, buttons};
+    struct Controller : WindowController {
+        ToolLog log;
+        ~Controller() override { set_tool(nullptr); }
+        GraphicTool* create_tool(int id) override { return new FakeGraphicTool(id, &log); }
+    } controller;
+    controller.set_key_table(&family);
+    CommandToolBar bar(nullptr, &family, false);
+    ASSERT_TRUE(bar.create(nullptr));
+    controller.set_toolbar(&bar);
+    controller.select_tool(2);
+    controller.show_toolbar_state();
+    EXPECT_TRUE(bar.action_at(0)->isChecked());
+    controller.set_enabled_item(17, false);
+    EXPECT_FALSE(bar.action_at(1)->isEnabled());
 }
 
 TEST_F(AppFrame, CloseAskedAndRefusedKeepsRunning) {

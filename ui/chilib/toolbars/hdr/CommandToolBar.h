@@ -4,23 +4,24 @@
 #pragma once
 #include "ToolbarController.h"
 #include "ToolbarDescription.h"
+#include "ToolbarPeer.h"
 
+#include <QMainWindow>
 #include <QPoint>
 #include <QPointer>
+#include <QToolBar>
+#include <QWidget>
 
 #include <memory>
 #include <vector>
 
 class QAction;
-class QMainWindow;
-class QToolBar;
-class QWidget;
 class ToolbarReleaseFilter;
 
-class CommandToolBar {
+class CommandToolBar : public ToolbarPeer {
 public:
     CommandToolBar(const ToolbarController* controller, const ToolbarDescription* description, bool start_floating);
-    ~CommandToolBar();
+    ~CommandToolBar() override;
     CommandToolBar(const CommandToolBar&) = delete;
     CommandToolBar& operator=(const CommandToolBar&) = delete;
 
@@ -31,6 +32,14 @@ public:
     // Each button with a record takes its checked state and is enabled when the
     // record is and the controller is active; null disables every button.
     void show_states(const ToolbarController* controller);
+
+    // What a window controller tells its family's bar: a tool or action's
+    // button checked or enabled at once, every button off while the controller
+    // is inactive, and the states of its whole key table.
+    void set_checked(int id, bool checked) override;
+    void set_enabled(int id, bool enabled) override;
+    void set_active(bool active) override;
+    void show_states(const WindowController& controller) override;
     // Asks the family's active window for its states; unanswered, every button
     // is disabled.
     void idle_update();

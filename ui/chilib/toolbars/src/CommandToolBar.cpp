@@ -1,6 +1,7 @@
 #include "CommandToolBar.h"
 
 #include "FileUtils.h"
+#include "WindowController.h"
 
 #include <QAction>
 #include <QEvent>
@@ -176,6 +177,42 @@ void CommandToolBar::show_states(const ToolbarController* controller) {
         action->setChecked(checked);
         action->setEnabled(enabled && controller->is_active());
     }
+}
+
+namespace {
+
+// A window controller's key table as the bar reads it.
+class WindowControllerButtons : public ToolbarController {
+public:
+    explicit WindowControllerButtons(const WindowController& c) : c_(c) {}
+    bool button_state(int command, bool* checked, bool* enabled) const override {
+        return c_.button_state(command, *checked, *enabled);
+    }
+    bool is_active() const override { return c_.is_active(); }
+
+private:
+    const WindowController& c_;
+};
+
+}  // namespace
+
+void CommandToolBar::show_states(const WindowController& controller) {
+    const WindowControllerButtons buttons(controller);
+    show_states(&buttons);
+}
+
+void CommandToolBar::set_checked(int id, bool checked) {
+    for (std::size_t i = 0; i < actions_.size(); ++i)
+        if (actions_[i] != nullptr && description_->buttons[i].target == id) actions_[i]->setChecked(checked);
+}
+
+void CommandToolBar::set_enabled(int id, bool enabled) {
+    for (std::size_t i = 0; i < actions_.size(); ++i)
+        if (actions_[i] != nullptr && description_->buttons[i].target == id) actions_[i]->setEnabled(enabled);
+}
+
+void CommandToolBar::set_active(bool active) {
+    if (!active) show_states(static_cast<const ToolbarController*>(nullptr));
 }
 
 void CommandToolBar::idle_update() {

@@ -5,15 +5,8 @@
 #include <vector>
 
 #include "ToolController.h"
+#include "ToolbarDescription.h"
 
-// A window family's toolbar: resource name, button and row counts, and one
-// (target, command identifier, kind) triple per button.
-struct ToolbarDescription {
-    const char* resource;
-    int buttons;
-    int rows;
-    const int (*triples)[3];
-};
 
 class WindowController : public ToolController {
 public:

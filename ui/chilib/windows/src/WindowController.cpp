@@ -6,8 +6,11 @@
 
 void WindowController::set_key_table(const ToolbarDescription* d) {
     keys_.clear();
-    if (!d || !d->triples) return;
-    for (int i = 0; i < d->buttons; ++i) keys_.push_back(KeyRecord{d->triples[i][1], d->triples[i][0], d->triples[i][2]});
+    if (!d || !d->buttons) return;
+    for (int i = 0; i < d->button_count; ++i) {
+        const ToolbarButton& b = d->buttons[i];
+        keys_.push_back(KeyRecord{b.command, b.target, b.kind});
+    }
 }
 
 void WindowController::set_enabled_item(int id, bool on) {

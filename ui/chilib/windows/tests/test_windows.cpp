@@ -281,8 +281,8 @@ TEST(ToolTable, ActionsTogglesKeysAndCommands) {
     FakeHost host;
     ScopedHost scoped(&host);
     TestController c;
-    static const int triples[][3] = {{-1, -1, 0}, {2, 50072, 1}, {17, 50075, 0}, {8, 50080, 2}};
-    const ToolbarDescription d{"IDR_TEST_TOOLBAR", 4, 2, triples};
+    static const ToolbarButton buttons[] = {{-1, -1, 0}, {2, 50072, 1}, {17, 50075, 0}, {8, 50080, 2}};
+    const ToolbarDescription d{"IDR_TEST_TOOLBAR", 4, 2, buttons};
     c.set_key_table(&d);
     c.select_tool(1);
     EXPECT_TRUE(c.handle_command(50072));
