@@ -765,6 +765,7 @@ void DrawingRenderer::direct_row(GreySpanScaler& s, int row, const GreyRun* runs
     std::uint8_t* const line = r.row(row);
     const bool alpha = r.alpha_;
     const int bytes_per_pixel = r.bytes_per_pixel_;
+    const bool eight = ink_over::has_eight();
     // The last code's colour and whether its runs are skipped.
     int code = -1;
     bool skip_constant = true, skip_literal = true;
@@ -789,7 +790,11 @@ void DrawingRenderer::direct_row(GreySpanScaler& s, int row, const GreyRun* runs
             const int o = x1 - x0 + 1, m = d1 - d0 + 1;
             if (m <= 0) continue;
             if (alpha && o == m) {
-                ink_over::literal(line + static_cast<std::ptrdiff_t>(d0) * 4, run.greys, s.clamp_table, m, c);
+                // ink_over::literal's choice, with the processor's asked once a row.
+                std::uint8_t* p = line + static_cast<std::ptrdiff_t>(d0) * 4;
+                __builtin_prefetch(p + 1024, 1);
+                if (m >= 8 && eight) ink_over::literal_eight(p, run.greys, s.clamp_table, m, c);
+                else ink_over::literal_four(p, run.greys, s.clamp_table, m, c);
                 continue;
             }
             r.literal_run(code, run.greys, s.clamp_table, row, x0, x1, s);
@@ -799,7 +804,15 @@ void DrawingRenderer::direct_row(GreySpanScaler& s, int row, const GreyRun* runs
         const int cover = coverage(s, run.grey);
         const int d = cover == 255 ? c.a : c.a * cover / 255;
         if (d == 0) continue;
-        if (d == 255 || !alpha)
+        if (d == 255 && alpha) {
+            // Opaque ink with alpha: the pixels are the colour, as span_blend writes them.
+            const std::uint8_t px[4] = {static_cast<std::uint8_t>(c.r), static_cast<std::uint8_t>(c.g),
+                                        static_cast<std::uint8_t>(c.b), 255};
+            std::uint32_t word;
+            std::memcpy(&word, px, 4);
+            std::uint8_t* p = line + static_cast<std::ptrdiff_t>(d0) * 4;
+            for (int j = d0; j <= d1; ++j, p += 4) std::memcpy(p, &word, 4);
+        } else if (d == 255 || !alpha)
             r.span_blend(row, d0, d1, c.r, c.g, c.b, d);
         else
             ink_over::constant(line + static_cast<std::ptrdiff_t>(d0) * bytes_per_pixel, d1 - d0 + 1, c, d);
