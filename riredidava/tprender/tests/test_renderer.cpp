@@ -411,8 +411,9 @@ TEST_F(Renderer, RowsHandedOverWholeMatchRunsHandedOverOneByOne) {
     std::mt19937 rng(47);
     const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     const int codes[] = {kInk, kRed, kBlue, kWhite};
-    const std::array<int, 4> scales[] = {{1, 1, 1, 1}, {1, 3, 1, 3}, {1, 8, 1, 8},
-                                         {3, 8, 3, 8}, {2, 5, 1, 2}, {1, 1, 1, 4}};
+    // Whole scales and reductions; one enlarging in x while reducing in y.
+    const std::array<int, 4> scales[] = {{1, 1, 1, 1}, {1, 3, 1, 3}, {1, 8, 1, 8}, {3, 8, 3, 8},
+                                         {2, 5, 1, 2}, {1, 1, 1, 4}, {2, 1, 1, 2}};
     for (const auto& [xn, xd, yn, yd] : scales)
         for (int trial = 0; trial < 40; ++trial) {
             // Many short runs, so that most start and end inside a pixel's

@@ -626,6 +626,35 @@ inline void add_group(PixelSums& p, const std::uint64_t* adds, const std::uint8_
 }
 }  // namespace
 
+namespace {
+// The groups of short literal runs laid out once: for o pixels onto m, the
+// first pixel and the end of each group, found by the steps of the run step.
+struct GroupTable {
+    static constexpr int kMost = 16;
+    std::uint8_t bounds[kMost + 1][kMost + 1][kMost][2] = {};
+    constexpr GroupTable() {
+        for (int o = 1; o <= kMost; ++o)
+            for (int m = 1; m <= o; ++m) {
+                const int step = o / m, rest = o - step * m;
+                int first = 0, remainder = 0;
+                for (int j = 0; j < m; ++j) {
+                    int next = first + step;
+                    remainder += rest;
+                    if (remainder >= m) {
+                        remainder -= m;
+                        ++next;
+                    }
+                    bounds[o][m][j][0] = static_cast<std::uint8_t>(first);
+                    bounds[o][m][j][1] = static_cast<std::uint8_t>(std::max(first + 1, next - 1));
+                    first = next;
+                }
+            }
+    }
+    const std::uint8_t (*of(int o, int m) const)[2] { return bounds[o][m]; }
+};
+constexpr GroupTable groups;
+}  // namespace
+
 void DrawingRenderer::reduced_row(GreySpanScaler& s, int row, const GreyRun* runs, std::size_t n) {
     DrawingRenderer& r = *s.renderer;
     if (&s != r.mapped_) {
@@ -679,6 +708,9 @@ void DrawingRenderer::reduced_row(GreySpanScaler& s, int row, const GreyRun* run
             // its first pixel and those before its last.
             if (m == 1) {
                 add_group(out[0], adds, greys, 0, std::max(1, o - 1));
+            } else if (o <= GroupTable::kMost && m <= o) {
+                const std::uint8_t(*g)[2] = groups.of(o, m);
+                for (int j = 0; j < m; ++j) add_group(out[j], adds, greys, g[j][0], g[j][1]);
             } else {
                 const int step = m <= 255 ? static_cast<int>(divide_by_byte(static_cast<std::uint32_t>(o),
                                                                             static_cast<std::uint32_t>(m)))
