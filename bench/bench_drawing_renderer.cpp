@@ -90,17 +90,19 @@ public:
             if (y >= rows) continue;
             const int row = s.dest_row();
             const int lo = s.first_source_x(), hi = s.source_x_limit() - 1;
-            row_runs.clear();
-            for (std::size_t i = l.first[y], end = l.first[y + 1]; i < end; ++i) {
+            const std::size_t first = l.first[y], end = l.first[y + 1];
+            if (row_runs.size() < end - first) row_runs.resize(end - first);
+            GreyRun* out = row_runs.data();
+            for (std::size_t i = first; i < end; ++i) {
                 const Run& r = l.runs[i];
                 const int x0 = std::max(r.x0, lo), x1 = std::min(r.x1, hi);
                 if (x0 > x1) continue;
-                row_runs.push_back({x0, x1, r.grey, r.code, r.greys ? r.greys + (x0 - r.x0) : nullptr});
+                *out++ = {x0, x1, r.grey, r.code, r.greys ? r.greys + (x0 - r.x0) : nullptr};
             }
-            s.hand_over(row, row_runs.data(), row_runs.size());
+            s.hand_over(row, row_runs.data(), static_cast<std::size_t>(out - row_runs.data()));
         }
     }
-    // The runs of the row being handed over (kept to keep its room).
+    // Room for the runs of the row being handed over.
     mutable std::vector<GreyRun> row_runs;
     // The coverage of level k as an a8 mask of the level's size, rows of the given stride.
     std::vector<std::uint8_t> mask(int k, int stride) const {
