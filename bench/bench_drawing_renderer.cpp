@@ -2,8 +2,8 @@
 // anti-aliased strokes at 1:1, 1:3 and 1:8. The levelled form offers the
 // strokes at four levels, so that reduced renderings walk a halved level as a
 // painted drawing's would. The drawings hand the renderer their runs from flat
-// arrays made before timing, so that the fixture's own walk costs next to
-// nothing. Peers, all laying a solid colour OVER an a8b8g8r8 destination
+// arrays made before timing, each row's runs clipped and handed over in one
+// call, so that the fixture's own walk costs next to nothing. Peers, all laying a solid colour OVER an a8b8g8r8 destination
 // through an a8 mask of the strokes' coverage with pixman:
 //   PixmanSolidOverA8Peer: the mask already at the destination size (the fair
 //     peer at 1:1; at 1:3 and 1:8 only the composite, a floor);
@@ -90,15 +90,20 @@ public:
             if (y >= rows) continue;
             const int row = s.dest_row();
             const int lo = s.first_source_x(), hi = s.source_x_limit() - 1;
-            for (std::size_t i = l.first[y], end = l.first[y + 1]; i < end; ++i) {
+            const std::size_t first = l.first[y], end = l.first[y + 1];
+            if (row_runs.size() < end - first) row_runs.resize(end - first);
+            GreyRun* out = row_runs.data();
+            for (std::size_t i = first; i < end; ++i) {
                 const Run& r = l.runs[i];
                 const int x0 = std::max(r.x0, lo), x1 = std::min(r.x1, hi);
                 if (x0 > x1) continue;
-                if (r.greys == nullptr) s.constant_run(s, x0, x1, row, r.grey, r.code);
-                else s.literal_run(s, x0, x1, row, r.greys + (x0 - r.x0), r.code);
+                *out++ = {x0, x1, r.grey, r.code, r.greys ? r.greys + (x0 - r.x0) : nullptr};
             }
+            s.hand_over(row, row_runs.data(), static_cast<std::size_t>(out - row_runs.data()));
         }
     }
+    // Room for the runs of the row being handed over.
+    mutable std::vector<GreyRun> row_runs;
     // The coverage of level k as an a8 mask of the level's size, rows of the given stride.
     std::vector<std::uint8_t> mask(int k, int stride) const {
         const int h = (kH + (1 << k) - 1) >> k;

@@ -1149,6 +1149,7 @@ void Drawing::render_grey(int k, GreySpanScaler& s, int level, const DrawOneBitR
     DrawFillRLERunArray* fill = self().fill_layer(k + 1);
     if (k > 0 && !fill) return;
     const int shift = std::clamp(level, 0, 15);
+    std::vector<GreyRun> runs;
     each_row(s, grey->height(), [&](int y, int row, int a, int b) {
         const std::vector<unsigned char> tones = grey->decoded_row(y);
         const int fy = y << shift;
@@ -1180,11 +1181,13 @@ void Drawing::render_grey(int k, GreySpanScaler& s, int level, const DrawOneBitR
                 const unsigned char* t = tones.data() + x;
                 bool constant = true;
                 for (int i = x + 1; i <= e && constant; ++i) constant = tones[static_cast<std::size_t>(i)] == t[0];
-                if (constant) s.constant_run(s, x, e, row, t[0], code);
-                else s.literal_run(s, x, e, row, t, code);
+                runs.push_back({x, e, t[0], code, constant ? nullptr : t});
             }
             x = e + 1;
         }
+        // The row's tones stay until its runs are handed over.
+        s.hand_over(row, runs.data(), runs.size());
+        runs.clear();
     });
 }
 

@@ -4,6 +4,7 @@
 // still covers the destination.
 #pragma once
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "ExactDivision.h"
@@ -138,18 +139,43 @@ private:
 
 class DrawingRenderer;
 
+// One run of a grey row as a layer walk hands it over: inclusive source x,
+// clipped to the scaler's range, and the run's colour code.
+struct GreyRun {
+    int x0, x1;
+    int grey;                   // constant runs
+    int code;
+    const std::uint8_t* greys;  // literal runs (the byte of x0 first); null for constant ones
+};
+
 // The forms that the layer walks hand their runs to.
 class GreySpanScaler : public SpanScaler {
 public:
     using ConstantRun = void (*)(GreySpanScaler& s, int x0, int x1, int row, int grey, int code);
     using LiteralRun = void (*)(GreySpanScaler& s, int x0, int x1, int row, const std::uint8_t* greys, int code);
+    // A whole row's runs, in the order the walk found them.
+    using RowRuns = void (*)(GreySpanScaler& s, int row, const GreyRun* runs, std::size_t n);
     GreySpanScaler(const RatioTransform& t, const IntRect& dest, const IntVector2& source_size, bool accumulate,
                    ConstantRun c, LiteralRun l, DrawingRenderer* r, std::uint8_t b0, std::uint8_t b1,
                    const std::uint8_t* clamps)
         : SpanScaler(t, dest, source_size, accumulate),
           constant_run(c), literal_run(l), renderer(r), byte0(b0), byte1(b1), clamp_table(clamps) {}
+    // Hands a row's runs on in one call where the scaler takes whole rows
+    // (one call a row instead of one a run), else run by run.
+    void hand_over(int row, const GreyRun* runs, std::size_t n) {
+        if (row_runs) {
+            row_runs(*this, row, runs, n);
+            return;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            const GreyRun& r = runs[i];
+            if (r.greys) literal_run(*this, r.x0, r.x1, row, r.greys, r.code);
+            else constant_run(*this, r.x0, r.x1, row, r.grey, r.code);
+        }
+    }
     ConstantRun constant_run;
     LiteralRun literal_run;
+    RowRuns row_runs = nullptr;
     DrawingRenderer* renderer;
     std::uint8_t byte0, byte1;
     const std::uint8_t* clamp_table;

@@ -2,7 +2,8 @@
 // colour codes its fill layers use, and walks of its fill, line and grey
 // layers through a span scaler. The painted drawing implements it. Walks visit
 // the scaler's rows and hand on runs (inclusive source x, destination row)
-// clipped to its source x range.
+// clipped to its source x range; grey walks a row's runs at once through the
+// scaler's hand_over.
 #pragma once
 #include <cstdint>
 #include <memory>

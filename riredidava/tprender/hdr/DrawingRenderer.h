@@ -3,6 +3,7 @@
 // the drawings it registers to, averaged per destination pixel when reducing.
 #pragma once
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -17,6 +18,7 @@ class DrawOneBitRLERunArray;
 class DrawingLayers;
 class FlatSpanScaler;
 class GreySpanScaler;
+struct GreyRun;
 class SpanScaler;
 class PaletteLookupSet;
 class PaletteLookupTable;
@@ -164,6 +166,13 @@ private:
     // the general steps.
     static void reduced_constant_step(GreySpanScaler& s, int x0, int x1, int row, int grey, int code);
     static void reduced_literal_step(GreySpanScaler& s, int x0, int x1, int row, const std::uint8_t* greys, int code);
+    // The same steps over a whole row's runs in one loop, the row's checks
+    // and its columns' bounds taken once.
+    static void reduced_row(GreySpanScaler& s, int row, const GreyRun* runs, std::size_t n);
+    // A row's runs drawn straight (not accumulating) through the laid-out
+    // mapping: the code's colour kept along the row, each run's pixels
+    // handed to the ink steps.
+    static void direct_row(GreySpanScaler& s, int row, const GreyRun* runs, std::size_t n);
     bool mapped(const SpanScaler& s, int x0, int x1) const {
         return &s == mapped_ && x0 >= 0 && x1 < static_cast<int>(dest_starts_.size());
     }

@@ -72,11 +72,27 @@ public:
     void render_grey(int k, GreySpanScaler& s, int level, const DrawOneBitRLERunArray*, bool first) const override {
         rendered_levels.push_back(level);
         if (k >= grey_layer_count()) return;
-        walk(greys[k], s, [&](const FixtureRun& r, int x0, int x1, int row) {
-            if ((r.code == SysRegUnder) != first) return;
-            if (r.greys.empty()) s.constant_run(s, x0, x1, row, r.grey, r.code);
-            else s.literal_run(s, x0, x1, row, r.greys.data() + (x0 - r.x0), r.code);
-        });
+        std::vector<GreyRun> row_runs;
+        int runs_row = 0;
+        walk(
+            greys[k], s,
+            [&](const FixtureRun& r, int x0, int x1, int row) {
+                if ((r.code == SysRegUnder) != first) return;
+                const std::uint8_t* g = r.greys.empty() ? nullptr : r.greys.data() + (x0 - r.x0);
+                if (whole_rows) {
+                    row_runs.push_back({x0, x1, r.grey, r.code, g});
+                    runs_row = row;
+                } else if (g) {
+                    s.literal_run(s, x0, x1, row, g, r.code);
+                } else {
+                    s.constant_run(s, x0, x1, row, r.grey, r.code);
+                }
+            },
+            [&] {
+                if (row_runs.empty()) return;
+                s.hand_over(runs_row, row_runs.data(), row_runs.size());
+                row_runs.clear();
+            });
     }
     void walk_blend_paint(int, const IntRect&, double, bool, FlatSpanScaler& s) const override {
         walk(blend_paint, s, [&](const FixtureRun& r, int x0, int x1, int row) { s.run(s, x0, x1, row, r.code); });
@@ -89,10 +105,13 @@ public:
     int levels = 1;
     double resolution_ = 1;
     mutable std::vector<int> rendered_levels;
+    // Grey rows are handed over whole rather than run by run.
+    bool whole_rows = false;
 
 private:
-    template <class F>
-    void walk(const Rows& rows, SpanScaler& s, F f) const {
+    // f for each run clipped to the scaler, row_end after each row's runs.
+    template <class F, class E = void (*)()>
+    void walk(const Rows& rows, SpanScaler& s, F f, E row_end = [] {}) const {
         for (std::uint16_t y = s.inq_row(); y != SpanScaler::kNoRow; y = s.next_row()) {
             const auto it = rows.find(y);
             if (it == rows.end()) continue;
@@ -102,6 +121,7 @@ private:
                 const int x1 = std::min<int>(r.x1, s.source_x_limit() - 1);
                 if (x0 <= x1) f(r, x0, x1, row);
             }
+            row_end();
         }
     }
     int w_, h_;

@@ -407,6 +407,70 @@ TEST_F(Renderer, ReducedRunsLookedUpMatchRunsMappedThemselves) {
     }
 }
 
+TEST_F(Renderer, RowsHandedOverWholeMatchRunsHandedOverOneByOne) {
+    std::mt19937 rng(47);
+    const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const int codes[] = {kInk, kRed, kBlue, kWhite};
+    // Whole scales and reductions; one enlarging in x while reducing in y.
+    const std::array<int, 4> scales[] = {{1, 1, 1, 1}, {1, 3, 1, 3}, {1, 8, 1, 8}, {3, 8, 3, 8},
+                                         {2, 5, 1, 2}, {1, 1, 1, 4}, {2, 1, 1, 2}};
+    for (const auto& [xn, xd, yn, yd] : scales)
+        for (int trial = 0; trial < 40; ++trial) {
+            // Many short runs, so that most start and end inside a pixel's
+            // group; now and then one longer than a group's sums can take.
+            const int w = 1 + pick(pick(4) == 0 ? 700 : 120), h = 1 + pick(10);
+            const int dw = std::max(1, w * xn / xd), dh = std::max(1, h * yn / yd);
+            FixtureDrawing::Rows rows;
+            for (int y = 0; y < h; ++y)
+                for (int x = pick(3); x < w; x += pick(3)) {
+                    const int x1 = std::min(w - 1, x + (pick(40) == 0 ? 300 + pick(200) : pick(4)));
+                    std::vector<std::uint8_t> greys;
+                    if (pick(2))
+                        for (int i = x; i <= x1; ++i)
+                            greys.push_back(static_cast<std::uint8_t>(pick(3) == 0 ? 255 : pick(256)));
+                    rows[y].push_back({x, x1, codes[pick(4)], pick(3) == 0 ? 255 : pick(256), greys});
+                    x = x1 + 1;
+                }
+            std::vector<std::uint8_t> clamps;
+            if (pick(3) == 0)
+                for (int g = 0; g < 256; ++g) clamps.push_back(static_cast<std::uint8_t>(pick(256)));
+            // Run by run; whole rows; whole rows through a copy of the scaler.
+            FixtureDrawing by_run(w, h), whole(w, h);
+            SelfMappedDrawing copied(w, h);
+            FixtureDrawing* drawings[] = {&by_run, &whole, &copied};
+            const int levels = 1 + pick(3);
+            for (FixtureDrawing* d : drawings) {
+                d->greys.push_back(rows);
+                d->clamps.push_back(clamps);
+                d->levels = levels;
+                d->whole_rows = d != &by_run;
+            }
+            const bool alpha = pick(2) == 0, vertical = pick(2) == 0;
+            const int ax = pick(dw), ay = pick(dh);
+            const IntRect area(ay + 1 + pick(dh - ay), ay, ax, ax + 1 + pick(dw - ax));
+            std::vector<std::uint8_t> start;
+            std::vector<std::vector<int>> got[3];
+            for (int i = 0; i < 3; ++i) {
+                QORPixmap p(dw, dh, alpha ? 4u : 3u, 8, nullptr, false);
+                if (!p.data()) p.allocate_data();
+                if (i == 0)
+                    for (std::size_t b = 0; b < p.data_size(); ++b)
+                        start.push_back(static_cast<std::uint8_t>(pick(3) == 0 ? 255 : pick(256)));
+                std::memcpy(p.data(), start.data(), start.size());
+                {
+                    DrawingRenderer r(drawings[i], scale(xn, xd, yn, yd), area, tables(), &p, false, false, false,
+                                      vertical, -1, -1, nullptr);
+                    r.render();
+                }
+                for (int y = 0; y < dh; ++y) got[i].push_back(pixels(p, y));
+            }
+            for (int i = 1; i < 3; ++i)
+                ASSERT_EQ(got[0], got[i]) << (i == 1 ? "whole rows" : "whole rows, copied scaler") << ", trial "
+                                          << trial << ": " << w << " x " << h << " at " << xn << "/" << xd
+                                          << " by " << yn << "/" << yd << (vertical ? ", accumulating rows" : "");
+        }
+}
+
 TEST_F(Renderer, ReducingOnlyInYDoesNotAccumulate) {
     FixtureDrawing d(2, 4);
     DrawingRenderer r(&d, scale(1, 1, 1, 2), IntVector2(2, 2), tables(), true, true, true, false, false, -1, -1,

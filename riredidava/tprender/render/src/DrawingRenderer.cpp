@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "ColourCodes.h"
 #include "ColourIndexSet.h"
@@ -599,6 +603,254 @@ void DrawingRenderer::reduced_literal_step(GreySpanScaler& s, int x0, int x1, in
     r.sums_hi_ = std::max(r.sums_hi_, d1 + 1);
 }
 
+namespace {
+// The sums of coverage bytes [first, end) of a literal run (at most
+// kMaxPixels, so that no field carries) into p.
+inline void add_group(PixelSums& p, const std::uint64_t* adds, const std::uint8_t* greys, int first, int end) {
+    std::uint64_t v = adds[greys[first]];
+    for (int i = first + 1; i < end; ++i) v += adds[greys[i]];
+#if defined(__SSE2__)
+    // The four 16-bit fields widened to the four 32-bit sums, which lie in
+    // the same order, in one add.
+    static_assert(offsetof(PixelSums, g) == 4 && offsetof(PixelSums, b) == 8 && offsetof(PixelSums, a) == 12);
+    auto* rgba = reinterpret_cast<__m128i*>(&p.r);
+    const __m128i wide = _mm_unpacklo_epi16(_mm_cvtsi64_si128(static_cast<long long>(v)), _mm_setzero_si128());
+    _mm_storeu_si128(rgba, _mm_add_epi32(_mm_loadu_si128(rgba), wide));
+#else
+    p.r += CoverageSumTable::red(v);
+    p.g += CoverageSumTable::green(v);
+    p.b += CoverageSumTable::blue(v);
+    p.a += CoverageSumTable::alpha(v);
+#endif
+    p.w += static_cast<std::uint32_t>(end - first);
+}
+}  // namespace
+
+namespace {
+// The groups of short literal runs laid out once: for o pixels onto m, the
+// first pixel and the end of each group, found by the steps of the run step.
+struct GroupTable {
+    static constexpr int kMost = 16;
+    std::uint8_t bounds[kMost + 1][kMost + 1][kMost][2] = {};
+    constexpr GroupTable() {
+        for (int o = 1; o <= kMost; ++o)
+            for (int m = 1; m <= o; ++m) {
+                const int step = o / m, rest = o - step * m;
+                int first = 0, remainder = 0;
+                for (int j = 0; j < m; ++j) {
+                    int next = first + step;
+                    remainder += rest;
+                    if (remainder >= m) {
+                        remainder -= m;
+                        ++next;
+                    }
+                    bounds[o][m][j][0] = static_cast<std::uint8_t>(first);
+                    bounds[o][m][j][1] = static_cast<std::uint8_t>(std::max(first + 1, next - 1));
+                    first = next;
+                }
+            }
+    }
+    const std::uint8_t (*of(int o, int m) const)[2] { return bounds[o][m]; }
+};
+constexpr GroupTable groups;
+}  // namespace
+
+void DrawingRenderer::reduced_row(GreySpanScaler& s, int row, const GreyRun* runs, std::size_t n) {
+    DrawingRenderer& r = *s.renderer;
+    if (&s != r.mapped_) {
+        // A copy of the pass's scaler: its runs map their pixels themselves.
+        for (std::size_t i = 0; i < n; ++i) {
+            const GreyRun& run = runs[i];
+            if (run.greys) reduced_literal_step(s, run.x0, run.x1, row, run.greys, run.code);
+            else reduced_constant_step(s, run.x0, run.x1, row, run.grey, run.code);
+        }
+        return;
+    }
+    if (row < r.area_.min_y() || row >= r.area_.max_y()) return;
+    const int limit = static_cast<int>(r.dest_starts_.size());
+    const int width = static_cast<int>(r.source_starts_.size()) - 1;
+    const int* const dest_starts = r.dest_starts_.data();
+    const int* const dest_ends = r.dest_ends_.data();
+    const int* const starts = r.source_starts_.data();
+    PixelSums* const sums = r.sums_.data();
+    // The row is switched to when its first sums go in, as the run steps do.
+    bool switched = false;
+    int lo = r.accumulator_width_, hi = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const GreyRun& run = runs[i];
+        const int x0 = run.x0, x1 = run.x1;
+        if (run.greys) {
+            const int o = x1 - x0 + 1;
+            if (x0 < 0 || x1 >= limit || o > CoverageSumTable::kMaxPixels) {
+                reduced_literal_step(s, x0, x1, row, run.greys, run.code);
+                continue;
+            }
+            if (o <= 0) continue;
+            ReducedLiteral& k = r.reduced_literal_;
+            if (run.code != k.code || s.clamp_table != k.clamps) {
+                k.code = run.code;
+                k.clamps = s.clamp_table;
+                k.skip = r.skips(run.code, true);
+                if (!k.skip) k.adds = r.coverage_sums_->get(r.straight(run.code), s.clamp_table);
+            }
+            if (k.skip) continue;
+            const int d0 = dest_starts[x0], d1 = dest_ends[x1];
+            const int m = d1 - d0 + 1;
+            if (m <= 0) continue;
+            if (!switched) {
+                r.switch_row(row);
+                switched = true;
+            }
+            const std::uint64_t* adds = k.adds;
+            const std::uint8_t* greys = run.greys;
+            PixelSums* out = sums + d0;
+            // Groups as in the run step: pixel j's starts at j × o / m and adds
+            // its first pixel and those before its last.
+            if (m == 1) {
+                add_group(out[0], adds, greys, 0, std::max(1, o - 1));
+            } else if (o <= GroupTable::kMost && m <= o) {
+                const std::uint8_t(*g)[2] = groups.of(o, m);
+                for (int j = 0; j < m; ++j) add_group(out[j], adds, greys, g[j][0], g[j][1]);
+            } else {
+                const int step = m <= 255 ? static_cast<int>(divide_by_byte(static_cast<std::uint32_t>(o),
+                                                                            static_cast<std::uint32_t>(m)))
+                                          : o / m;
+                const int rest = o - step * m;
+                int first = 0, remainder = 0;
+                for (int j = 0; j < m; ++j) {
+                    int next = first + step;
+                    remainder += rest;
+                    if (remainder >= m) {
+                        remainder -= m;
+                        ++next;
+                    }
+                    add_group(out[j], adds, greys, first, std::max(first + 1, next - 1));
+                    first = next;
+                }
+            }
+            lo = std::min(lo, d0);
+            hi = std::max(hi, d1 + 1);
+            continue;
+        }
+        if (x0 < 0 || x1 >= limit) {
+            reduced_constant_step(s, x0, x1, row, run.grey, run.code);
+            continue;
+        }
+        const int cover = coverage(s, run.grey);
+        ReducedConstant& k = r.reduced_constant_;
+        if (run.code != k.code || cover != k.coverage) {
+            k.code = run.code;
+            k.coverage = cover;
+            k.skip = r.skips(run.code, false);
+            if (!k.skip) {
+                const RenderColour c = r.straight(run.code);
+                const int d = cover == 255 ? c.a : c.a * cover / 255;
+                k.skip = d == 0;
+                k.pm = c;
+                if (d < 255) k.pm = {c.r * d / 255, c.g * d / 255, c.b * d / 255, d};
+                k.pm.a = d;
+            }
+        }
+        if (k.skip) continue;
+        const int d0 = dest_starts[x0], d1 = dest_ends[x1];
+        if (d1 >= width) {
+            r.constant_run(run.code, cover, row, x0, x1, s);
+            continue;
+        }
+        if (!switched) {
+            r.switch_row(row);
+            switched = true;
+        }
+        const RenderColour pm = k.pm;
+        for (int j = d0; j <= d1; ++j) {
+            const int a = std::max(x0, starts[j]), b = std::min(x1, starts[j + 1] - 1);
+            if (b < a) continue;
+            const auto w = static_cast<std::uint32_t>(b - a + 1);
+            PixelSums& p = sums[j];
+            p.r += static_cast<std::uint32_t>(pm.r) * w;
+            p.g += static_cast<std::uint32_t>(pm.g) * w;
+            p.b += static_cast<std::uint32_t>(pm.b) * w;
+            p.a += static_cast<std::uint32_t>(pm.a) * w;
+            p.w += w;
+        }
+        lo = std::min(lo, d0);
+        hi = std::max(hi, d1 + 1);
+    }
+    r.sums_lo_ = std::min(r.sums_lo_, lo);
+    r.sums_hi_ = std::max(r.sums_hi_, hi);
+}
+
+void DrawingRenderer::direct_row(GreySpanScaler& s, int row, const GreyRun* runs, std::size_t n) {
+    DrawingRenderer& r = *s.renderer;
+    if (&s != r.mapped_) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const GreyRun& run = runs[i];
+            if (run.greys) grey_literal_step(s, run.x0, run.x1, row, run.greys, run.code);
+            else grey_constant_step(s, run.x0, run.x1, row, run.grey, run.code);
+        }
+        return;
+    }
+    if (row < r.area_.min_y() || row >= r.area_.max_y()) return;
+    const int limit = static_cast<int>(r.dest_starts_.size());
+    const int* const dest_starts = r.dest_starts_.data();
+    const int* const dest_ends = r.dest_ends_.data();
+    std::uint8_t* const line = r.row(row);
+    const bool alpha = r.alpha_;
+    const int bytes_per_pixel = r.bytes_per_pixel_;
+    const bool eight = ink_over::has_eight();
+    // The last code's colour and whether its runs are skipped.
+    int code = -1;
+    bool skip_constant = true, skip_literal = true;
+    RenderColour c;
+    for (std::size_t i = 0; i < n; ++i) {
+        const GreyRun& run = runs[i];
+        const int x0 = run.x0, x1 = run.x1;
+        if (x0 < 0 || x1 >= limit || x1 < x0) {
+            if (run.greys) grey_literal_step(s, x0, x1, row, run.greys, run.code);
+            else grey_constant_step(s, x0, x1, row, run.grey, run.code);
+            continue;
+        }
+        if (run.code != code) {
+            code = run.code;
+            skip_constant = r.skips(code, false);
+            skip_literal = r.skips(code, true);
+            c = r.straight(code);
+        }
+        const int d0 = dest_starts[x0], d1 = dest_ends[x1];
+        if (run.greys) {
+            if (skip_literal) continue;
+            const int o = x1 - x0 + 1, m = d1 - d0 + 1;
+            if (m <= 0) continue;
+            if (alpha && o == m) {
+                // ink_over::literal's choice, with the processor's asked once a row.
+                std::uint8_t* p = line + static_cast<std::ptrdiff_t>(d0) * 4;
+                __builtin_prefetch(p + 1024, 1);
+                if (m >= 8 && eight) ink_over::literal_eight(p, run.greys, s.clamp_table, m, c);
+                else ink_over::literal_four(p, run.greys, s.clamp_table, m, c);
+                continue;
+            }
+            r.literal_run(code, run.greys, s.clamp_table, row, x0, x1, s);
+            continue;
+        }
+        if (skip_constant) continue;
+        const int cover = coverage(s, run.grey);
+        const int d = cover == 255 ? c.a : c.a * cover / 255;
+        if (d == 0) continue;
+        if (d == 255 && alpha) {
+            // Opaque ink with alpha: the pixels are the colour, as span_blend writes them.
+            const std::uint8_t px[4] = {static_cast<std::uint8_t>(c.r), static_cast<std::uint8_t>(c.g),
+                                        static_cast<std::uint8_t>(c.b), 255};
+            std::uint32_t word;
+            std::memcpy(&word, px, 4);
+            std::uint8_t* p = line + static_cast<std::ptrdiff_t>(d0) * 4;
+            for (int j = d0; j <= d1; ++j, p += 4) std::memcpy(p, &word, 4);
+        } else if (d == 255 || !alpha)
+            r.span_blend(row, d0, d1, c.r, c.g, c.b, d);
+        else
+            ink_over::constant(line + static_cast<std::ptrdiff_t>(d0) * bytes_per_pixel, d1 - d0 + 1, c, d);
+    }
+}
+
 void DrawingRenderer::map_x(const SpanScaler& s) {
     mapped_ = nullptr;
     const int limit = s.source_x_limit();
@@ -652,8 +904,11 @@ void DrawingRenderer::grey_pass(int k, bool first_pass) {
     if (mapped_ == &s && accumulating()) {
         s.constant_run = &reduced_constant_step;
         s.literal_run = &reduced_literal_step;
+        s.row_runs = &reduced_row;
         reduced_constant_ = {};
         reduced_literal_ = {};
+    } else if (mapped_ == &s) {
+        s.row_runs = &direct_row;
     }
     drawing_->render_grey(k, s, level, grey_mask_, first_pass);
     mapped_ = nullptr;

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstring>
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "ExactDivision.h"
@@ -54,11 +54,72 @@ void over_alpha_plain(std::uint8_t* line, const PixelSums* sums, int lo, int hi)
 }
 
 #if defined(__SSE2__)
+namespace {
+void over_alpha_four(std::uint8_t* line, const PixelSums* sums, int lo, int hi);
+
+// The steps of over_alpha_eight; lambdas would not take the target.
+#define KALDRA_AVX2 [[gnu::target("avx2"), gnu::always_inline]] inline
+// The truncated averages of sums word k (0 red ... 3 alpha) of eight pixels.
+KALDRA_AVX2 __m256i average_8(const int* s, int k, __m256i at, __m256 wf) {
+    return _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(_mm256_i32gather_epi32(s + k, at, 4)), wf));
+}
+// Channel k of eight pixels px under averages avg, placed in its byte.
+KALDRA_AVX2 __m256i channel_8(__m256i px, int k, __m256i avg, __m256i f, __m256 Mf, __m256 Ef) {
+    const __m256i zero = _mm256_setzero_si256(), bytes = _mm256_set1_epi32(255);
+    const __m256i dst = _mm256_and_si256(_mm256_srli_epi32(px, 8 * k), bytes);
+    // As over_alpha_four: 16-bit products, dst × (256 − A) < 2^16.
+    const __m256i t = _mm256_srli_epi32(_mm256_mullo_epi16(dst, f), 8);
+    const __m256 v = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(t, avg)), Mf);
+    const __m256i q = _mm256_cvttps_epi32(_mm256_div_ps(v, Ef));
+    return _mm256_slli_epi32(_mm256_min_epi32(_mm256_max_epi32(q, zero), bytes), 8 * k);
+}
+#undef KALDRA_AVX2
+
+// Eight pixels at a time by the steps of over_alpha_four, lane by lane;
+// blocks with a weight past 2^16 and the row's last few pixels take those.
+[[gnu::target("avx2")]] void over_alpha_eight(std::uint8_t* line, const PixelSums* sums, int lo, int hi) {
+    static_assert(sizeof(PixelSums) == 20 && offsetof(PixelSums, w) == 16, "sums of five words");
+    const __m256i at = _mm256_setr_epi32(0, 5, 10, 15, 20, 25, 30, 35);
+    const __m256i zero = _mm256_setzero_si256(), bytes = _mm256_set1_epi32(255);
+    int x = lo;
+    for (; x + 8 <= hi; x += 8) {
+        const auto* s = reinterpret_cast<const int*>(sums + x);
+        const __m256i w = _mm256_i32gather_epi32(s + 4, at, 4);
+        const __m256i none = _mm256_cmpeq_epi32(w, zero);
+        if (_mm256_movemask_epi8(none) == -1) continue;
+        if (_mm256_movemask_epi8(_mm256_cmpgt_epi32(w, _mm256_set1_epi32(0xffff))) != 0) {
+            over_alpha_four(line, sums, x, x + 8);
+            continue;
+        }
+        const __m256 wf = _mm256_cvtepi32_ps(w);
+        const __m256i A = average_8(s, 3, at, wf);
+        auto* p = reinterpret_cast<__m256i*>(line + static_cast<std::ptrdiff_t>(x) * 4);
+        const __m256i px = _mm256_loadu_si256(p);
+        const __m256i D = _mm256_srli_epi32(px, 24);
+        const __m256i E = _mm256_max_epi32(
+            _mm256_min_epi32(_mm256_sub_epi32(_mm256_add_epi32(D, A), _mm256_srli_epi32(_mm256_mullo_epi32(A, D), 8)),
+                             bytes),
+            zero);
+        const __m256i M = _mm256_max_epi32(D, A);
+        const __m256i f = _mm256_sub_epi32(_mm256_set1_epi32(256), A);
+        const __m256 Mf = _mm256_cvtepi32_ps(M), Ef = _mm256_cvtepi32_ps(E);
+        const __m256i out =
+            _mm256_or_si256(_mm256_or_si256(channel_8(px, 0, average_8(s, 0, at, wf), f, Mf, Ef),
+                                            channel_8(px, 1, average_8(s, 1, at, wf), f, Mf, Ef)),
+                            _mm256_or_si256(channel_8(px, 2, average_8(s, 2, at, wf), f, Mf, Ef),
+                                            _mm256_slli_epi32(M, 24)));
+        // Pixels without weight or with no average alpha are left.
+        const __m256i keep = _mm256_or_si256(none, _mm256_cmpgt_epi32(_mm256_set1_epi32(1), A));
+        _mm256_storeu_si256(p, _mm256_blendv_epi8(out, px, keep));
+    }
+    if (x < hi) over_alpha_four(line, sums, x, hi);
+}
+
 // Below 2^16 units of weight the sums are below 2^24 and held exactly in
 // floats; each quotient is below 256 and rounded by less than the 1/N that
 // separates it from the next integer, so truncation gives the integer
 // division, and M × (...) / E is exact as in the ink rule.
-void over_alpha(std::uint8_t* line, const PixelSums* sums, int lo, int hi) {
+void over_alpha_four(std::uint8_t* line, const PixelSums* sums, int lo, int hi) {
     const __m128i zero = _mm_setzero_si128();
     ExactDivisor by(1);
     for (int x = lo; x < hi; ++x) {
@@ -91,6 +152,13 @@ void over_alpha(std::uint8_t* line, const PixelSums* sums, int lo, int hi) {
         const std::uint32_t out = (bytes & 0xffffffu) | static_cast<std::uint32_t>(M) << 24;
         std::memcpy(p, &out, 4);
     }
+}
+}  // namespace
+
+void over_alpha(std::uint8_t* line, const PixelSums* sums, int lo, int hi) {
+    static const bool eight = __builtin_cpu_supports("avx2");
+    if (eight) over_alpha_eight(line, sums, lo, hi);
+    else over_alpha_four(line, sums, lo, hi);
 }
 #else
 void over_alpha(std::uint8_t* line, const PixelSums* sums, int lo, int hi) { over_alpha_plain(line, sums, lo, hi); }
