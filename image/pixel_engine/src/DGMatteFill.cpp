@@ -1,5 +1,6 @@
 // Mattes, the power-of-two reduction of DG_RGBA8 and the solid-colour fills.
 #include <algorithm>
+#include <cstring>
 #include <cwchar>
 #include <new>
 
@@ -26,6 +27,13 @@ void dg_matte_8(const DGImageRecord& s, int matte_byte, DGImageRecord& d, bool k
         for (int x = 0; x < s.width; ++x, m += sp, q += 4) {
             const uint32_t f = keep ? *m : 255u - *m;
             if (f == 255) continue;
+            uint32_t pixel;
+            std::memcpy(&pixel, q, 4);
+            if (pixel == 0) continue;  // clear stays clear
+            if (f == 0) {
+                std::memset(q, 0, 4);
+                continue;
+            }
             for (int c = 0; c < 4; ++c) q[c] = static_cast<uint8_t>(q[c] * f / 255u);
         }
     }

@@ -453,7 +453,7 @@ TEST(FormatMatte, ScalesTheDestinationByTheMatte) {
         {DG_GREY8, DG_RGBA8, 0, true, 90, 0},         {DG_GREY8, DG_BGRA8, 51, false, 255, 204},
         {DG_GREY8, DG_ABGR8, 0, true, 13, 0},         {DG_RGBA16, DG_RGBA16, 32768, true, 65535, 32767},
         {DG_RGBA16, DG_RGBA16, 32768, true, 1001, 500}, {DG_GREY16, DG_RGBA16, 65535, false, 4000, 0},
-        {DG_GREY16, DG_RGBA16, 0, false, 4000, 4000}};
+        {DG_GREY16, DG_RGBA16, 0, false, 4000, 4000}, {DG_GREY8, DG_RGBA8, 128, true, 0, 0}};
     for (const Case& c : cases) {
         DGImage src(c.src_type, nullptr, 3, 2), dst(c.dst_type, nullptr, 3, 2);
         const int sb = src.record().bytes_per_pixel, db = dst.record().bytes_per_pixel;
