@@ -25,6 +25,13 @@ void dg_matte_8(const DGImageRecord& s, int matte_byte, DGImageRecord& d, bool k
         const uint8_t* m = s.data + static_cast<intptr_t>(row) * s.bytes_per_row + matte_byte;
         uint8_t* q = d.data + static_cast<intptr_t>(row) * d.bytes_per_row;
         for (int x = 0; x < s.width; ++x, m += sp, q += 4) {
+            // A grey matte's runs that keep everything, eight pixels at a time.
+            if (sp == 1) {
+                const uint64_t all = keep ? ~uint64_t(0) : 0;
+                uint64_t eight;
+                while (x + 8 <= s.width && (std::memcpy(&eight, m, 8), eight == all)) x += 8, m += 8, q += 32;
+                if (x >= s.width) break;
+            }
             const uint32_t f = keep ? *m : 255u - *m;
             if (f == 255) continue;
             uint32_t pixel;

@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "PixOpPixels.h"
 
@@ -27,6 +30,16 @@ void copy_alpha_rgba8(const QORPixmap& src, QORPixmap& dst) {
         const uint8_t* s = src.row(y);
         uint8_t* d = dst.row(y);
         size_t x = 0;
+#if defined(__SSE2__)
+        // Sixteen pixels a step: each alpha shifted down its lane, then packed to bytes.
+        for (; x + 16 <= w; x += 16) {
+            __m128i v[4];
+            for (int k = 0; k < 4; ++k)
+                v[k] = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * x + 16 * k)), 24);
+            const __m128i lo = _mm_packs_epi32(v[0], v[1]), hi = _mm_packs_epi32(v[2], v[3]);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_packus_epi16(lo, hi));
+        }
+#endif
         for (; x + 4 <= w; x += 4) {
             uint32_t p[4];
             std::memcpy(p, s + 4 * x, 16);

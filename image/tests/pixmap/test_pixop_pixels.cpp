@@ -235,6 +235,12 @@ TEST(PixOpPerPixel, StoredParameters) {
 }
 
 TEST(PixOpExtractAlpha, AlphaAsGreyWithTheSourceGeometry) {
+    // A row of 37 pixels: sixteen at a time, four at a time and one at a time.
+    std::vector<int> row, row_alpha;
+    for (int i = 0; i < 37; ++i) {
+        row.insert(row.end(), {i, 2 * i, 255 - i, i * 7 % 256});
+        row_alpha.push_back(i * 7 % 256);
+    }
     struct Case {
         uint32_t type;
         std::vector<int> in;
@@ -250,6 +256,7 @@ TEST(PixOpExtractAlpha, AlphaAsGreyWithTheSourceGeometry) {
         // A row longer than the four pixels taken at a time, with a pixel over.
         {QORPixmap::RGBA8, {1, 2, 3, 10, 4, 5, 6, 0, 7, 8, 9, 255, 1, 1, 1, 30, 2, 2, 2, 31}, QORPixmap::GREY8,
          {10, 0, 255, 30, 31}, 5},
+        {QORPixmap::RGBA8, row, QORPixmap::GREY8, row_alpha, 37},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
