@@ -9,9 +9,6 @@ namespace {
 
 constexpr const char* kSource = "image/pixmap/src/PixOpMatteEffects";
 
-// Whether the four 8-bit RGBA pixels at q all have alpha 0.
-bool clear4(const uint8_t* q) { return (q[3] | q[7] | q[11] | q[15]) == 0; }
-
 // The matte's samples (of type Q) are brought to the destination's scale by
 // Widen: an 8-bit matte over a 16-bit pixmap as if converted first. U holds
 // the sums (32 bits are enough at 8 bits and cheaper to divide).
@@ -21,11 +18,6 @@ void lay_over(QORPixmap& d, const QORPixmap& m) {
         T* p = reinterpret_cast<T*>(d.row(y));
         const Q* q = reinterpret_cast<const Q*>(m.row(y));
         for (int x = 0; x < d.width(); ++x, p += 4, q += 4) {
-            if constexpr (sizeof(Q) == 1) {
-                // Four clear matte pixels at a time leave the destination as it is.
-                while (x + 4 <= d.width() && clear4(q)) x += 4, p += 4 * 4, q += 4 * 4;
-                if (x >= d.width()) break;
-            }
             const U A = p[3], a = U(q[3] * Widen);
             if (A == 0 || a == 0) continue;
             for (int c = 0; c < 3; ++c) {
