@@ -63,6 +63,12 @@
 #include "XSheet.h"
 #include "bench_support.h"
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
+
 namespace {
 
 constexpr int kW = 1920, kH = 1080, kSheet = 100, kDrawings = 50, kScrub = 300;
@@ -278,11 +284,14 @@ template <class Body>
 void timed(benchmark::State& state, double* per_frame, double* process_per_frame, Body body) {
     const double start = thread_seconds(), process_start = process_seconds();
     int64_t frames = 0;
+    // Under callgrind --collect-atstart=no, only the timed scrubs are counted.
+    CALLGRIND_TOGGLE_COLLECT;
     for (auto _ : state) {
         body();
         frames += kScrub;
         benchmark::ClobberMemory();
     }
+    CALLGRIND_TOGGLE_COLLECT;
     const double seconds = thread_seconds() - start, process = process_seconds() - process_start;
     state.SetItemsProcessed(frames);
     if (frames == 0) return;

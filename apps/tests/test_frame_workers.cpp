@@ -65,12 +65,14 @@ std::vector<Report> run(FrameWorkers& workers, const FrameStaging& staging, int 
 TEST(FrameWorkers, EveryFrameIsReportedOnceFromItsSlot) {
     struct Case {
         int jobs, first, last;
-    } cases[] = {{1, 1, 5}, {2, 1, 7}, {3, 4, 12}, {4, 2, 3}};
+        int slots = 0;  // staging's slots; 0: two a worker
+    } cases[] = {{1, 1, 5}, {2, 1, 7}, {3, 4, 12}, {4, 2, 3}, {2, 1, 13, 8}, {3, 2, 16, 10}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.jobs << " jobs, frames " << c.first << "-" << c.last);
+        SCOPED_TRACE(testing::Message() << c.jobs << " jobs, frames " << c.first << "-" << c.last << ", slots "
+                                        << c.slots);
         TempFolder dir;
         FrameStaging staging;
-        ASSERT_TRUE(staging.open(dir.file(""), false, 2 * c.jobs));
+        ASSERT_TRUE(staging.open(dir.file(""), false, c.slots != 0 ? c.slots : 2 * c.jobs));
         std::ostringstream err;
         FrameWorkers workers;
         ASSERT_TRUE(workers.start(c.jobs, c.first, c.last, staging, err, frames_where(0, 0, 0, 0, err)));

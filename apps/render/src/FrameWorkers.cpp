@@ -72,6 +72,7 @@ bool FrameWorkers::start(int n, int first, int last, const FrameStaging& staging
     first_ = first;
     last_ = last;
     count_ = n;
+    depth_ = staging.slots() / n;
     // What is buffered now must be written once, by this process.
     err.flush();
     std::fflush(nullptr);
@@ -113,9 +114,9 @@ void FrameWorkers::work(int index, int channel, const FrameStaging& staging, std
         for (int i = 0; frame <= last_; ++i, frame += count_) {
             // The slot's earlier frame must have been given its name.
             char released = 0;
-            if (i >= 2 && !receive_all(channel, &released, 1)) ::_exit(0);
+            if (i >= depth_ && !receive_all(channel, &released, 1)) ::_exit(0);
             const auto start = std::chrono::steady_clock::now();
-            const FrameOutcome outcome = render(frame, staging.frame_path(2 * index + i % 2));
+            const FrameOutcome outcome = render(frame, staging.frame_path(depth_ * index + i % depth_));
             const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             err.flush();
             const std::string text = said.str();
@@ -134,7 +135,7 @@ void FrameWorkers::work(int index, int channel, const FrameStaging& staging, std
 
 int FrameWorkers::slot_of(int frame) const {
     const int j = frame - first_;
-    return 2 * (j % count_) + (j / count_) % 2;
+    return depth_ * (j % count_) + (j / count_) % depth_;
 }
 
 void FrameWorkers::release(int frame) {

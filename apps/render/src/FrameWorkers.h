@@ -33,8 +33,9 @@ public:
     FrameWorkers& operator=(const FrameWorkers&) = delete;
     ~FrameWorkers() { stop(); }
 
-    // Starts n workers over frames first..last, each with two of staging's
-    // slots (it must have 2n). Each worker's messages on err are taken into
+    // Starts n workers over frames first..last, each with an equal share of
+    // staging's slots (it must have at least 2n; more let a worker run further
+    // ahead of a slower one before it waits for its frames' naming). Each worker's messages on err are taken into
     // its reports. False, with no worker left, when the process has other
     // threads (a worker would inherit their locks but not them) or one cannot
     // be started.
@@ -62,5 +63,6 @@ private:
     bool take_report(Worker& w, Report& report);
 
     int first_ = 0, last_ = 0, count_ = 1;
+    int depth_ = 2;  // staging slots a worker has: frames it may run ahead of the naming
     std::vector<Worker> workers_;
 };

@@ -340,7 +340,9 @@ int render(const RenderCommandOptions& options, std::ostream& out, std::ostream&
     // killed are swept first.
     FrameStaging::sweep(folder);
     FrameStaging staging;
-    if (!staging.open(folder, ends_in(o.output, ".tga"), jobs > 1 ? 2 * jobs : 1)) {
+    // Four slots a worker: a frame that takes longer than its neighbours
+    // holds the others back only once they are four frames ahead.
+    if (!staging.open(folder, ends_in(o.output, ".tga"), jobs > 1 ? 4 * jobs : 1)) {
         err << text(QORMessage("render/OutputFolder", MessageText(folder.c_str()))) << "\n";
         return 1;
     }

@@ -1,5 +1,6 @@
 // Mattes, the power-of-two reduction of DG_RGBA8 and the solid-colour fills.
 #include <algorithm>
+#include <cstring>
 #include <cwchar>
 #include <new>
 
@@ -24,8 +25,22 @@ void dg_matte_8(const DGImageRecord& s, int matte_byte, DGImageRecord& d, bool k
         const uint8_t* m = s.data + static_cast<intptr_t>(row) * s.bytes_per_row + matte_byte;
         uint8_t* q = d.data + static_cast<intptr_t>(row) * d.bytes_per_row;
         for (int x = 0; x < s.width; ++x, m += sp, q += 4) {
+            // A grey matte's runs that keep everything, eight pixels at a time.
+            if (sp == 1) {
+                const uint64_t all = keep ? ~uint64_t(0) : 0;
+                uint64_t eight;
+                while (x + 8 <= s.width && (std::memcpy(&eight, m, 8), eight == all)) x += 8, m += 8, q += 32;
+                if (x >= s.width) break;
+            }
             const uint32_t f = keep ? *m : 255u - *m;
             if (f == 255) continue;
+            uint32_t pixel;
+            std::memcpy(&pixel, q, 4);
+            if (pixel == 0) continue;  // clear stays clear
+            if (f == 0) {
+                std::memset(q, 0, 4);
+                continue;
+            }
             for (int c = 0; c < 4; ++c) q[c] = static_cast<uint8_t>(q[c] * f / 255u);
         }
     }

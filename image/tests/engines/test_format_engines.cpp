@@ -453,7 +453,7 @@ TEST(FormatMatte, ScalesTheDestinationByTheMatte) {
         {DG_GREY8, DG_RGBA8, 0, true, 90, 0},         {DG_GREY8, DG_BGRA8, 51, false, 255, 204},
         {DG_GREY8, DG_ABGR8, 0, true, 13, 0},         {DG_RGBA16, DG_RGBA16, 32768, true, 65535, 32767},
         {DG_RGBA16, DG_RGBA16, 32768, true, 1001, 500}, {DG_GREY16, DG_RGBA16, 65535, false, 4000, 0},
-        {DG_GREY16, DG_RGBA16, 0, false, 4000, 4000}};
+        {DG_GREY16, DG_RGBA16, 0, false, 4000, 4000}, {DG_GREY8, DG_RGBA8, 128, true, 0, 0}};
     for (const Case& c : cases) {
         DGImage src(c.src_type, nullptr, 3, 2), dst(c.dst_type, nullptr, 3, 2);
         const int sb = src.record().bytes_per_pixel, db = dst.record().bytes_per_pixel;
@@ -473,6 +473,33 @@ TEST(FormatMatte, ScalesTheDestinationByTheMatte) {
                 const int got = wide ? dgt::word16(dst, i % 3, i / 3, ch) : dst.record().data[i * db + ch];
                 ASSERT_EQ(got, c.expected) << c.src_type << "->" << c.dst_type << " matte " << c.matte;
             }
+    }
+}
+
+// A grey matte over a long row, with runs of full cover of every length about
+// the eight pixels looked at together, gives what each pixel matted alone gives.
+TEST(FormatMatte, ARowGivesWhatItsPixelsGiveAlone) {
+    const int w = 29;
+    for (bool keep : {true, false}) {
+        SCOPED_TRACE(keep);
+        DGImage src(DG_GREY8, nullptr, w, 1), dst(DG_RGBA8, nullptr, w, 1);
+        for (int x = 0; x < w; ++x) {
+            const bool full = (x >= 2 && x < 11) || (x >= 12 && x < 19) || x >= 21;
+            src.record().data[x] = uint8_t(full == keep ? 255 : (x * 37) % 256);
+            for (int ch = 0; ch < 4; ++ch) dst.record().data[4 * x + ch] = uint8_t(x % 4 == 0 ? 0 : 90 + 5 * x + ch);
+        }
+        std::vector<uint8_t> alone;
+        for (int x = 0; x < w; ++x) {
+            DGImage s1(DG_GREY8, nullptr, 1, 1), d1(DG_RGBA8, nullptr, 1, 1);
+            s1.record().data[0] = src.record().data[x];
+            std::memcpy(d1.record().data, dst.record().data + 4 * x, 4);
+            s1.matteAt(0, 0, d1.bitmap(), keep);
+            alone.insert(alone.end(), d1.record().data, d1.record().data + 4);
+        }
+        const std::vector<uint8_t> before = dgt::bytes_of(dst);
+        src.matteAt(0, 0, dst.bitmap(), keep);
+        EXPECT_EQ(dgt::bytes_of(dst), alone);
+        EXPECT_NE(dgt::bytes_of(dst), before);
     }
 }
 

@@ -114,6 +114,30 @@ TEST(PixOpMatteEffects, MatteLaidInsideTheDestinationsShape) {
     EXPECT_TRUE(contains(err, "Invalid image types.\n")) << err;
 }
 
+// A long row, with runs of clear matte of every length about the four pixels
+// looked at together, gives what each pixel laid alone gives.
+TEST(PixOpMatteEffects, ARowGivesWhatItsPixelsGiveAlone) {
+    const int w = 23;
+    std::vector<int> under, over;
+    for (int x = 0; x < w; ++x) {
+        under.insert(under.end(), {x * 11 % 256, 200 - x, x * 3, x % 5 == 0 ? 0 : 255 - x});
+        const bool clear = (x >= 1 && x < 6) || (x >= 9 && x < 13) || x >= 19;
+        over.insert(over.end(), {255 - x, x * 7, 100, clear ? 0 : 128 + x});
+    }
+    auto dst = make(w, 1, QORPixmap::RGBA8, under);
+    auto matte = make(w, 1, QORPixmap::RGBA8, over);
+    ASSERT_TRUE(PixOpMatteEffects(matte.get()).apply(dst.get()));
+    std::vector<int> alone;
+    for (int x = 0; x < w; ++x) {
+        auto d = make(1, 1, QORPixmap::RGBA8, std::vector<int>(under.begin() + 4 * x, under.begin() + 4 * x + 4));
+        auto m = make(1, 1, QORPixmap::RGBA8, std::vector<int>(over.begin() + 4 * x, over.begin() + 4 * x + 4));
+        ASSERT_TRUE(PixOpMatteEffects(m.get()).apply(d.get()));
+        for (int v : samples(*d)) alone.push_back(v);
+    }
+    EXPECT_EQ(samples(*dst), alone);
+    EXPECT_NE(samples(*dst), under);
+}
+
 TEST(PixOpEdgeBlend, BlendsOnlyTwoColourCornerAndDiagonalPatterns) {
     const int C = 10, O = 250, X = 90;
     struct Case {

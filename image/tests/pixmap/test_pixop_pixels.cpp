@@ -235,21 +235,32 @@ TEST(PixOpPerPixel, StoredParameters) {
 }
 
 TEST(PixOpExtractAlpha, AlphaAsGreyWithTheSourceGeometry) {
+    // A row of 37 pixels: sixteen at a time, four at a time and one at a time.
+    std::vector<int> row, row_alpha;
+    for (int i = 0; i < 37; ++i) {
+        row.insert(row.end(), {i, 2 * i, 255 - i, i * 7 % 256});
+        row_alpha.push_back(i * 7 % 256);
+    }
     struct Case {
         uint32_t type;
         std::vector<int> in;
         uint32_t out_type;
         std::vector<int> out;
+        int w = 2;
     } cases[] = {
         {QORPixmap::RGB8, {1, 2, 3, 4, 5, 6}, QORPixmap::GREY8, {255, 255}},
         {QORPixmap::RGB16, {1, 2, 3, 4, 5, 6}, QORPixmap::GREY16, {65535, 65535}},
         {QORPixmap::RGBA8, {1, 2, 3, 40, 5, 6, 7, 80}, QORPixmap::GREY8, {40, 80}},
         {QORPixmap::GREY_ALPHA16, {1, 4000, 2, 9000}, QORPixmap::GREY16, {4000, 9000}},
         {QORPixmap::ABGR8, {40, 1, 2, 3, 80, 5, 6, 7}, QORPixmap::GREY8, {40, 80}},
+        // A row longer than the four pixels taken at a time, with a pixel over.
+        {QORPixmap::RGBA8, {1, 2, 3, 10, 4, 5, 6, 0, 7, 8, 9, 255, 1, 1, 1, 30, 2, 2, 2, 31}, QORPixmap::GREY8,
+         {10, 0, 255, 30, 31}, 5},
+        {QORPixmap::RGBA8, row, QORPixmap::GREY8, row_alpha, 37},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
-        auto p = make_pixmap(2, 1, c.type, c.in);
+        auto p = make_pixmap(c.w, 1, c.type, c.in);
         p->set_dpi_and_aspect(90.0, 1.5);
         p->set_origin(Vector2(3.0, -4.0));
         std::unique_ptr<QORPixmap> a(PixOpExtractAlpha().apply(p.get()));

@@ -391,7 +391,9 @@ void CDataDrawingToImageConvertor::generate(CDataDrawing& drawing, CDataImage& i
         Vector2 relative[4];
         for (int i = 0; i < 4; ++i) relative[i] = content_corners_[i] - origin;
         const bool fresh = target->image() == nullptr;  // made clear below
-        QORPixmap* pixels = target->target_for_region(sixteen ? QORPixmap::RGBA16 : QORPixmap::RGBA8);
+        // A fresh target the affine route draws straight into is left unset for it.
+        const bool unset = fresh && affine && !changes_colours(drawing);
+        QORPixmap* pixels = target->target_for_region(sixteen ? QORPixmap::RGBA16 : QORPixmap::RGBA8, !unset);
         DrawingImage* cached = nullptr;
         if (pixels == nullptr) {
             // Nothing to draw into: the target could not be made.
@@ -401,7 +403,7 @@ void CDataDrawingToImageConvertor::generate(CDataDrawing& drawing, CDataImage& i
             if (layered && fresh && !changes_colours(drawing)) {
                 // Over a clear target the drawing and then its tones, laid only inside its shape,
                 // leave what laying them apart and then over the target would.
-                image.render_mipmap(*r, relative, pixels);
+                image.render_mipmap(*r, relative, pixels, unset);
                 apply_layers(drawing, pixels, t);
             } else if (layered) {
                 std::unique_ptr<QORPixmap> scratch(new (std::nothrow) QORPixmap(pixels->width(), pixels->height(),
@@ -413,7 +415,7 @@ void CDataDrawingToImageConvertor::generate(CDataDrawing& drawing, CDataImage& i
                     image.composite_image(scratch.get(), pixels);
                 }
             } else {
-                image.render_mipmap(*r, relative, pixels);
+                image.render_mipmap(*r, relative, pixels, unset);
             }
         } else if (!sixteen && !layered && (cached = r->cached_image(width, height)) != nullptr) {
             image.draw_image_affine(*cached, relative, pixels);

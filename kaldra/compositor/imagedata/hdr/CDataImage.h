@@ -42,14 +42,18 @@ public:
     void update_in_place_mark() { in_place_ = image_ == nullptr; }
 
     // The pixmap producers draw into (made transparent black when there is
-    // none), its origin at minus the region's minimum corner; it stays owned here.
-    QORPixmap* target_for_region(uint32_t pixmap_type);
+    // none, or left unset when clear is false: the caller then writes every
+    // pixel), its origin at minus the region's minimum corner; it stays owned here.
+    QORPixmap* target_for_region(uint32_t pixmap_type, bool clear = true);
     // A new pixmap of the region filled with the colour, owned here.
     QORPixmap* fill_region(const QORColour& colour, uint32_t pixmap_type);
     // The mipmap drawn through its image's corners (target pixels, y up: top-left,
     // top-right, bottom-right, bottom-left) into the target, from the level
-    // nearest the drawn size, blending two levels where that is allowed.
-    void render_mipmap(PixmapMipmap& mipmap, const Vector2 corners[4], QORPixmap* target);
+    // nearest the drawn size, blending two levels where that is allowed. A
+    // target whose pixels are unset ends as if it had been transparent black:
+    // a level placed whole at integer pixels is copied in, the rest cleared.
+    void render_mipmap(PixmapMipmap& mipmap, const Vector2 corners[4], QORPixmap* target,
+                       bool target_unset = false);
     // The same into a new image of the region, corners in output raster units.
     void render_mipmap_into_new(PixmapMipmap& mipmap, const Vector2 corners[4]);
     // An engine image drawn through its corners (as render_mipmap) into the target.

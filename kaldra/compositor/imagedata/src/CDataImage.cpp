@@ -42,6 +42,47 @@ int clamp_to(double v, int size) {
 int region_width(const BoundIntRect& r) { return r.rect().max_x() - r.rect().min_x(); }
 int region_height(const BoundIntRect& r) { return r.rect().max_y() - r.rect().min_y(); }
 
+bool at(const Vector2& p, double x, double y) { return p.x == x && p.y == y; }
+
+bool holds_width(const QORPixmap& p) {
+    return p.data() != nullptr &&
+           uint64_t(p.bytes_per_row()) >= uint64_t(p.width()) * p.samples_per_pixel() * (p.bits_per_sample() / 8);
+}
+
+// Where the corners (target pixels, y up: top-left, top-right, bottom-right,
+// bottom-left) put the source unscaled and upright at whole pixels, the source
+// copied there and every other target pixel cleared; false (target untouched)
+// for any other placement or a different pixel type.
+bool copy_placed(QORPixmap& source, const Vector2 corners[4], QORPixmap& target) {
+    const double left = corners[3].x, bottom = corners[3].y;
+    const double w = source.width(), h = source.height();
+    if (source.type() != target.type() || source.samples_per_pixel() != 4 ||
+        (source.bits_per_sample() != 8 && source.bits_per_sample() != 16) || !holds_width(source) ||
+        !holds_width(target) || left != std::floor(left) || bottom != std::floor(bottom) ||
+        std::fabs(left) > 1e9 || std::fabs(bottom) > 1e9 || !at(corners[0], left, bottom + h) ||
+        !at(corners[1], left + w, bottom + h) || !at(corners[2], left + w, bottom))
+        return false;
+    const int64_t th = target.height(), tw = target.width();
+    // Target rows run down: the source's top row lands on this one.
+    const int64_t top = th - (int64_t(bottom) + source.height()), x = int64_t(left);
+    const int64_t r0 = std::clamp<int64_t>(top, 0, th), r1 = std::clamp<int64_t>(top + source.height(), r0, th);
+    const int64_t c0 = std::clamp<int64_t>(x, 0, tw), c1 = std::clamp<int64_t>(x + source.width(), c0, tw);
+    const size_t pixel = size_t(target.samples_per_pixel()) * size_t(target.bits_per_sample() / 8);
+    const size_t row_bytes = size_t(tw) * pixel;
+    for (int64_t r = 0; r < th; ++r) {
+        unsigned char* row = target.row(int(r));
+        if (r < r0 || r >= r1 || c1 == c0) {
+            std::memset(row, 0, row_bytes);
+            continue;
+        }
+        std::memset(row, 0, size_t(c0) * pixel);
+        std::memcpy(row + size_t(c0) * pixel, source.row(int(r - top)) + size_t(c0 - x) * pixel,
+                    size_t(c1 - c0) * pixel);
+        std::memset(row + size_t(c1) * pixel, 0, size_t(tw - c1) * pixel);
+    }
+    return true;
+}
+
 // Composites the source through its bottom-left, top-left and top-right corners.
 void composite_affine(DGDrawable& source, const Vector2 corners[4], DGBitmap& destination) {
     source.compositeAffine(corners[3].x, corners[3].y, corners[0].x, corners[0].y, corners[1].x, corners[1].y,
@@ -161,7 +202,7 @@ void CDataImage::set_image(QORPixmap* pixmap) {
     image_ = pixmap;
 }
 
-QORPixmap* CDataImage::target_for_region(uint32_t pixmap_type) {
+QORPixmap* CDataImage::target_for_region(uint32_t pixmap_type, bool clear) {
     const int w = region_width(region_), h = region_height(region_);
     if (image_ == nullptr) {
         if (region_.is_empty() || w <= 0 || h <= 0) return nullptr;
@@ -170,7 +211,7 @@ QORPixmap* CDataImage::target_for_region(uint32_t pixmap_type) {
             delete p;
             return nullptr;
         }
-        clear_pixels(p);
+        if (clear) clear_pixels(p);
         image_ = p;
     }
     image_->set_origin(Vector2(-region_.rect().min_x(), -region_.rect().min_y()));
@@ -193,8 +234,13 @@ QORPixmap* CDataImage::fill_region(const QORColour& colour, uint32_t pixmap_type
     return p;
 }
 
-void CDataImage::render_mipmap(PixmapMipmap& mipmap, const Vector2 corners[4], QORPixmap* target) {
-    if (target == nullptr || mipmap.level_count() <= 0) return;
+void CDataImage::render_mipmap(PixmapMipmap& mipmap, const Vector2 corners[4], QORPixmap* target,
+                               bool target_unset) {
+    if (target == nullptr) return;
+    if (mipmap.level_count() <= 0) {
+        if (target_unset) clear_pixels(target);
+        return;
+    }
     const int v = whole_pixels((corners[1] - corners[0]).length());
     const int w = whole_pixels((corners[2] - corners[1]).length());
     const int level = mipmap.level_for_size(v, w);
@@ -218,7 +264,17 @@ void CDataImage::render_mipmap(PixmapMipmap& mipmap, const Vector2 corners[4], Q
     } else {
         drawn = mipmap.pixmap_for_size(v, w);
     }
-    if (drawn == nullptr) return;
+    if (drawn == nullptr) {
+        if (target_unset) clear_pixels(target);
+        return;
+    }
+    // Over transparent black a composite leaves the source's pixels: a copy
+    // when the level lands whole on integer pixels.
+    if (target_unset && !blend && copy_placed(*drawn, corners, *target)) {
+        update_in_place_mark();
+        return;
+    }
+    if (target_unset) clear_pixels(target);
     if (!blend) {
         PixmapDGImage destination(target);
         destination.set_flag(no_smooth_ == 0);

@@ -443,6 +443,54 @@ TEST_F(ImageDataResult, RenderMipmapMatchesTheEngineDrawing) {
     }
 }
 
+// A target left unset ends as a cleared one would, whatever it held before:
+// copied where the level lands whole on integer pixels, drawn elsewhere.
+TEST_F(ImageDataResult, UnsetTargetEndsAsAClearedOne) {
+    ScopedDefault layer("*.Use2.1RenderingLayer", "0");
+    PixmapMipmap::forget_settings();
+    auto* source = new QORPixmap(20, 14, QORPixmap::RGBA8);
+    for (int y = 0; y < 14; ++y)
+        for (int x = 0; x < 20; ++x) {
+            unsigned char* q = source->pixel_address(x, y);
+            const int a = (x * 13 + y * 7) % 256;
+            q[0] = static_cast<unsigned char>(a * x / 20);
+            q[1] = static_cast<unsigned char>(a * y / 14);
+            q[2] = static_cast<unsigned char>(a / 3);
+            q[3] = static_cast<unsigned char>(a);
+        }
+    PixmapMipmap m(source, true);
+    struct Case {
+        const char* what;
+        double x, y, w, h;
+        int no_smooth;
+    } cases[] = {
+        {"whole pixels inside", 5, 3, 20, 14, 0},
+        {"whole pixels off the left and bottom", -6, -4, 20, 14, 0},
+        {"whole pixels off the right and top", 24, 15, 20, 14, 1},
+        {"wholly outside", 40, 3, 20, 14, 0},
+        {"half a pixel over", 5.5, 3, 20, 14, 0},
+        {"enlarged", 2, 1, 30, 21, 0},
+        {"reduced to level 1", 3, 2, 10, 7, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Vector2 corners[4] = {Vector2(c.x, c.y + c.h), Vector2(c.x + c.w, c.y + c.h), Vector2(c.x + c.w, c.y),
+                                    Vector2(c.x, c.y)};
+        CDataImage cleared, unset;
+        cleared.set_transform(1, false, false, c.no_smooth, Matrix44(), rect(0, 0, 32, 24));
+        unset.set_transform(1, false, false, c.no_smooth, Matrix44(), rect(0, 0, 32, 24));
+        QORPixmap* expected = cleared.target_for_region(QORPixmap::RGBA8);
+        QORPixmap* got = unset.target_for_region(QORPixmap::RGBA8, false);
+        ASSERT_NE(expected, nullptr);
+        ASSERT_NE(got, nullptr);
+        std::memset(got->data(), 0xA7, got->data_size());  // what a reused buffer might hold
+        cleared.render_mipmap(m, corners, expected);
+        unset.render_mipmap(m, corners, got, true);
+        EXPECT_EQ(std::memcmp(got->data(), expected->data(), expected->data_size()), 0);
+    }
+    PixmapMipmap::forget_settings();
+}
+
 // The main road: an image file, its mipmap drawn by a source through the
 // request, handed on by a pass-through root, taken and written to a file.
 TEST_F(ImageDataResult, FileToMipmapToResultToFile) {

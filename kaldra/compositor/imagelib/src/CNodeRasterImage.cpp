@@ -321,6 +321,7 @@ void CNodeRasterImageOp::generate_data(ProgressMonitor*) {
     const Vector2 origin(target->region().rect().inq_min().x, target->region().rect().inq_min().y);
     Vector2 relative[4];
     for (int i = 0; i < 4; ++i) relative[i] = corners_[i] - origin;
-    QORPixmap* pixels = target->target_for_region(d->sixteen_bit() ? QORPixmap::RGBA16 : QORPixmap::RGBA8);
-    if (pixels != nullptr) d->render_mipmap(*m, relative, pixels);
+    const bool fresh = target->image() == nullptr;
+    QORPixmap* pixels = target->target_for_region(d->sixteen_bit() ? QORPixmap::RGBA16 : QORPixmap::RGBA8, !fresh);
+    if (pixels != nullptr) d->render_mipmap(*m, relative, pixels, fresh);
 }
