@@ -1,5 +1,5 @@
 // The order node's library object: registers the "Order" node type. Built once,
-// at start-up, from its slot of the built-in plug-ins.
+// at start-up, from its slot of the built-in plug-ins, like its interface half.
 #pragma once
 #include "ClassManager.h"
 
@@ -13,5 +13,9 @@ public:
 
 // Builds the library once, for the process; later calls return at once.
 void order_plugin_start_up();
-// Fills the order library's slot of the built-in plug-ins.
+// The interface half, run with the other interface registrars: the cell view
+// by key-cell class, a fresh inspector, and the hook that tells the window and
+// the inspector of changed orderings.
+void register_order_interface();
+// Fills the order library's and its interface's slots of the built-in plug-ins.
 bool register_order_plugin();

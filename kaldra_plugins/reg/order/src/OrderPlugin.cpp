@@ -3,6 +3,9 @@
 #include "BuiltinPluginProvider.h"
 #include "CNodeLibraryClass.h"
 #include "CNodeOrder.h"
+#include "OrderColumn.h"
+#include "OrderInspector.h"
+#include "OrderKeyCellView.h"
 
 OrderPlugin::OrderPlugin() {
     CNodeOrder::set_node_descriptor(keep_library_descriptor(
@@ -20,8 +23,34 @@ void order_plugin_start_up() {
 }
 
 bool register_order_plugin() {
-    return register_builtin_plugin(BuiltinPlugin::OrderLibrary, [] {
+    const bool library = register_builtin_plugin(BuiltinPlugin::OrderLibrary, [] {
         order_plugin_start_up();
         return true;
     });
+    const bool ui = register_builtin_plugin(BuiltinPlugin::OrderUiRegistrar, [] {
+        register_order_interface();
+        return true;
+    });
+    return library && ui;
+}
+
+namespace {
+
+// Redraws the cell's view and asks the inspector to refresh.
+class OrderRedrawHook : public OrderChangeHook {
+public:
+    void ordering_changed(OrderCellData&) override { OrderInspector::instance().set_needs_refresh(true); }
+};
+
+}  // namespace
+
+void register_order_interface() {
+    OrderInspector::reset_instance();
+    static bool views_registered = false;
+    if (!views_registered) {
+        register_key_cell_view("OrderKeyCell", [](KeyCell* cell) -> KeyCellView* { return new OrderKeyCellView(cell); });
+        views_registered = true;
+    }
+    static OrderRedrawHook hook;
+    OrderChangeHook::install(&hook);
 }
