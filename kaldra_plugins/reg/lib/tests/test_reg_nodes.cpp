@@ -251,19 +251,22 @@ TEST(RegisterTo, LevelTracksMarkTheRegistrationOutOfDateOnce) {
     }
 }
 
-TEST(RegisterTo, DeletedNodeLeavesNoWatcherBehind) {
-    OnOffSubColumn track;
-    {
-        auto node = std::make_unique<CNodeReg2>();
-        node->add_sub_column(2, new OnOffSubColumn(), QORString("spare"));
-        // A watcher on a track the node does not own, to see it leave.
-        QORStringDArray one(1);
-        node->set_names(one);
-        node->rebuild_level_watchers();
-        EXPECT_EQ(node->level_watcher_count(), 1);
-    }
-    track.invalidate_all();  // nothing left to call
-    SUCCEED();
+TEST(RegisterTo, ADeletedNodeLeavesNoWatcherOnTheTracksThatStay) {
+    XSheet sheet;
+    auto* node = new CNodeReg2();
+    node->create_channels();
+    Column* column = node->column();
+    sheet.add_column(column, nullptr);
+    auto* track = new OnOffSubColumn();
+    node->add_sub_column(2, track, QORString("X"));
+    node->set_names(names_of({"X"}));
+    node->rebuild_level_watchers();
+    ASSERT_EQ(track->watchers().size(), 1u);
+    node->rebuild_level_watchers();
+    EXPECT_EQ(track->watchers().size(), 1u) << "a rebuild replaces the watchers";
+    delete node;  // the column stays with the sheet
+    EXPECT_TRUE(track->watchers().empty());
+    track->invalidate_all();  // reaches no watcher of the deleted node
 }
 
 TEST(RegisterTo, RoundTripAndCopyKeepTypesAndState) {
