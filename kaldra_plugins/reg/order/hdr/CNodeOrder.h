@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "CNodeLibraryClass.h"
-#include "CNodeOp.h"
+#include "CNodePassOp.h"
 #include "DArray.h"
 #include "DWNode.h"
 
@@ -29,27 +29,38 @@ public:
     void upstream_changed() override;
     // After reading: the track points at the names again.
     void owner_bound() override;
+    // The type check passes its inputs' type through.
+    bool is_structural() const override { return true; }
 
     // The display names of the connections, with record as one recorded change
     // and a remap of the keys; otherwise set directly.
     void update_names(bool record);
     void set_names(const QORStringDArray& names);
     const QORStringDArray& names() const { return *names_; }
-    OrderSubColumn* order_track() const;
+    // The "Order" track; null without a column.
+    OrderSubColumn* order_track() const { return column() != nullptr ? track_ : nullptr; }
 
     static constexpr int kVersion = -1;
 
 private:
+    void find_track();
+
     std::unique_ptr<QORStringDArray> names_;
+    // Looked up once per binding: the op asks for it at every frame.
+    OrderSubColumn* track_ = nullptr;
 };
 
-class CNodeOrderOp : public CNodeOp {
+// A structural node's worker: requests and results pass through the merged input.
+class CNodeOrderOp : public CNodePassOp {
 public:
-    explicit CNodeOrderOp(CNode* node) : CNodeOp(node) {}
+    explicit CNodeOrderOp(CNodeOrder* node) : CNodePassOp(node), order_(node) {}
     ~CNodeOrderOp() override;
     // Puts input 0's connections in the order of the track at the frame asked for.
     void reset(CNode& node) override;
     bool default_true_op_query() const override { return true; }
+
+private:
+    CNodeOrder* order_;
 };
 
 // The name shown for the source of one connection: the node reached by

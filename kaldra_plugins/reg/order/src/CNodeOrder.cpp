@@ -47,11 +47,15 @@ QORString order_input_name(const CNode* node) {
 
 CNodeOrder::CNodeOrder() : names_(std::make_unique<QORStringDArray>(0)) {
     add_sub_column(1, new OrderSubColumn(), QORString("Order"));
+    find_track();
     update_names(false);
 }
 
+void CNodeOrder::find_track() { track_ = dynamic_cast<OrderSubColumn*>(first_sub_column()); }
+
 CNodeOrder::CNodeOrder(const CNodeOrder& other)
     : DWNode(other), names_(std::make_unique<QORStringDArray>(*other.names_)) {
+    find_track();
     if (OrderSubColumn* track = order_track()) track->set_names(names_.get());
 }
 
@@ -78,14 +82,13 @@ void CNodeOrder::upstream_changed() { update_names(false); }
 
 void CNodeOrder::owner_bound() {
     DWNode::owner_bound();
+    find_track();
     if (OrderSubColumn* track = order_track()) {
         track->set_names(names_.get());
         // Orderings stored for other inputs than the names say become the identity.
         track->repair_keys();
     }
 }
-
-OrderSubColumn* CNodeOrder::order_track() const { return dynamic_cast<OrderSubColumn*>(first_sub_column()); }
 
 void CNodeOrder::set_names(const QORStringDArray& names) {
     if (&names != names_.get()) names_ = std::make_unique<QORStringDArray>(names);
@@ -112,11 +115,19 @@ void CNodeOrder::update_names(bool record) {
 CNodeOrderOp::~CNodeOrderOp() = default;
 
 void CNodeOrderOp::reset(CNode& node) {
-    auto* order = dynamic_cast<CNodeOrder*>(&node);
-    const CNodeChannel* in = node.input_channel(0);
-    if (order == nullptr || in == nullptr || in->connection_count() < 2 || input(0) == nullptr) return;
+    CNodeOrder* order = &node == order_ ? order_ : dynamic_cast<CNodeOrder*>(&node);
+    // The op's input lists one source per connection of channel 0.
+    OpInput* in0 = input(0);
+    if (order == nullptr || in0 == nullptr || in0->count() < 2) return;
     const CData* request = own_data() != nullptr ? own_data() : data();
     OrderSubColumn* track = order->order_track();
     if (request == nullptr || track == nullptr) return;
-    input(0)->set_order(*track->ordering_at(request->frame()).indexes_in_order(), false);
+    const QOROrdering& ordering = track->ordering_at(request->frame());
+    // Most frames keep the order in force: compare before building the list.
+    const IntBuffer* current = in0->order();
+    const int n = ordering.count();
+    bool same = current != nullptr ? static_cast<int>(current->length) == n : true;
+    for (int p = 0; same && p < n; ++p) same = (current != nullptr ? current->at(p) : p) == ordering.at(p);
+    if (same) return;
+    in0->set_order(*ordering.indexes_in_order(), false);
 }

@@ -31,6 +31,7 @@ TEST(OrderNode, DescriptorAndTrack) {
     EXPECT_EQ(s.track()->type_code(), 2002);
     EXPECT_EQ(s.key_at(3)->type_code(), 2002);
     EXPECT_EQ(s.node->names().size, 0);
+    EXPECT_TRUE(s.node->is_structural()) << "its type follows its inputs";
 }
 
 TEST(OrderNode, ConnectionsNameTheInputsAndRemapTheKeys) {
