@@ -147,8 +147,9 @@ TEST(RegNodes, RegRenameKeepsLinksByNameAndReportsLostOnes) {
 TEST(RegNodes, WritingAnUnsavedRegistrationWarnsOncePerNode) {
     RecordingAlerts alerts;
     ScopedAlertHandler guard(&alerts);
+    // Unconnected: a node read alone would hold the sources it was wired to.
     RegNodeScene<CNodeReg> s;
-    s.wire(s.add("A"), 0);
+    s.node->set_names(names_of({"A"}));
     const std::string clean = roundtrip::write_object(true, s.node);
     EXPECT_TRUE(alerts.texts.empty());
     s.node->reg_track()->set_modified(true);

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "CNodeLibraryClass.h"
-#include "CNodePassOp.h"
+#include "CNodeOp.h"
 #include "DArray.h"
 #include "DWNode.h"
 
@@ -50,10 +50,9 @@ private:
     OrderSubColumn* track_ = nullptr;
 };
 
-// A structural node's worker: requests and results pass through the merged input.
-class CNodeOrderOp : public CNodePassOp {
+class CNodeOrderOp : public CNodeOp {
 public:
-    explicit CNodeOrderOp(CNodeOrder* node) : CNodePassOp(node), order_(node) {}
+    explicit CNodeOrderOp(CNodeOrder* node) : CNodeOp(node), order_(node) {}
     ~CNodeOrderOp() override;
     // Puts input 0's connections in the order of the track at the frame asked for.
     void reset(CNode& node) override;

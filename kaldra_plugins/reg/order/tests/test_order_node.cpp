@@ -139,9 +139,12 @@ TEST(OrderNode, OneConnectionIsLeftAsItIs) {
 }
 
 TEST(OrderNode, NamesAndCellsRoundTrip) {
+    // Unconnected: a node read alone would hold the sources it was wired to.
     OrderScene s;
-    for (const char* n : {"A", "B"}) s.wire(s.source(n));
-    s.key_at(1)->set_ordering_with_undo(ordering_of({1, 0}));
+    QORStringDArray names(2);
+    names.elements[0] = QORString("A");
+    names.elements[1] = QORString("B");
+    s.node->set_names(names);
     for (bool binary : {false, true}) {
         auto back = roundtrip::round_trip<CNodeOrder>(binary, s.node);
         ASSERT_EQ(back.error, 0) << binary;
