@@ -47,3 +47,8 @@ bool register_reg_plugin() {
         return true;
     });
 }
+
+namespace {
+// The library joins the built-in plug-ins at program start.
+[[maybe_unused]] const bool reg_slot_filled = register_reg_plugin();
+}  // namespace

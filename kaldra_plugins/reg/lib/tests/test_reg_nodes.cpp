@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "BuiltinPluginProvider.h"
 #include "CNodeReg.h"
 #include "CNodeReg2.h"
 #include "CNodeRegMatte.h"
@@ -96,6 +97,7 @@ TEST(RegNodes, Descriptors) {
     }
     EXPECT_NE(ClassManager::instance()->inq_descriptor("CNodeRegBase"), nullptr);
     EXPECT_NE(find_data_type(kDataDrawing), nullptr);
+    EXPECT_NE(BuiltinPluginTable::instance().at(BuiltinPlugin::RegistrationLibrary), nullptr);
 }
 
 TEST(RegNodes, InputsAreNamedAfterTheirLeaves) {

@@ -54,3 +54,8 @@ void register_order_interface() {
     static OrderRedrawHook hook;
     OrderChangeHook::install(&hook);
 }
+
+namespace {
+// The library and its interface half join the built-in plug-ins at program start.
+[[maybe_unused]] const bool order_slots_filled = register_order_plugin();
+}  // namespace
