@@ -2,7 +2,11 @@
 // chain, each fed by its own source) evaluated for 1,000 frames, building the
 // evaluation for every frame as the renderer does, and with one evaluation kept
 // and requested again as a view does. The work per node is a few adds, so the
-// figure is the graph machinery's own cost per node per frame.
+// figure is the graph machinery's own cost per node per frame. A second graph
+// chains 200 order nodes, each merging two connections in the order its track
+// gives, over 1,000 frames, beside the same chain of null nodes: the tracks'
+// per-frame cost. (The registration nodes' channels carry drawings and images,
+// which this data does not stand in for.)
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -14,6 +18,10 @@
 #include "CNodeEvaluation.h"
 #include "CNodeGraph.h"
 #include "CNodeOp.h"
+#include "CNodeNullTransform.h"
+#include "CNodeOrder.h"
+#include "OrderColumn.h"
+#include "OrderPlugin.h"
 #include "QORClass.h"
 
 namespace {
@@ -151,4 +159,123 @@ void BM_GraphEvaluationKept(benchmark::State& state) {
     report(state);
 }
 BENCHMARK(BM_GraphEvaluationKept)->Unit(benchmark::kMillisecond);
+
+// Data whose connections merge: the merged request is the largest one asked,
+// the merged value the sum of the connections' values in their order.
+constexpr int kMergeType = 901;
+constexpr int kStack = 200;
+
+class MergeData : public CData {
+public:
+    CDataTypeInfo* type_info() const override { return info(); }
+    int type() const override { return kMergeType; }
+    int frame() const override { return request; }
+    void copy_request_from(const CData& other) override { request = other.frame(); }
+    void init_merged(OpInput& input, ProgressMonitor*) override {
+        for (int i = 0; i < input.count(); ++i)
+            if (CData* d = input.connection_data(i)) request = d->frame() > request ? d->frame() : request;
+    }
+    void generate_merged(OpInput& input, ProgressMonitor*) override {
+        value = 0;
+        for (int i = 0; i < input.count(); ++i)
+            if (auto* d = static_cast<MergeData*>(input.connection_data(i))) value += d->value;
+    }
+    void pass_result_to(CData& other, ProgressMonitor*) override { static_cast<MergeData&>(other).value = value; }
+    void reset_request() override { request = -1; }
+    void release_result() override { value = 0; }
+    static CDataTypeInfo* info() {
+        static CDataTypeInfo* record =
+            new CDataTypeInfo("CDataMergeBench", "Merge bench", kMergeType,
+                              [] { return static_cast<CData*>(new MergeData); }, true, false);
+        return record;
+    }
+    int request = -1;
+    long value = 0;
+};
+
+class MergeSourceOp : public CNodeOp {
+public:
+    using CNodeOp::CNodeOp;
+    void init_data(ProgressMonitor*) override {}
+    void generate_data(ProgressMonitor*) override {
+        auto* mine = static_cast<MergeData*>(own_data());
+        mine->value = mine->request;
+    }
+};
+
+class MergeSourceNode : public CNode {
+    CNODE_DECLARE_CLASS(MergeSourceNode)
+public:
+    MergeSourceNode() = default;
+    explicit MergeSourceNode(QORIStream& in) : CNode(in) {}
+    QORString name() const override { return "source"; }
+    CNodeOp* make_op(int) override { return new MergeSourceOp(this); }
+};
+}  // namespace
+
+CNODE_DEFINE_CLASS_COMMON(MergeSourceNode, "CNode", -1, "Merge source", 0, true, 0, 1, kMergeType,
+                          &make<MergeSourceNode>)
+
+namespace {
+// A chain of kStack nodes, each taking the one before and its own source on
+// channel 0: order nodes, whose tracks swap the two connections from frame 500
+// on, or null nodes.
+struct StackGraph {
+    explicit StackGraph(bool ordering) {
+        MergeData::info();
+        order_plugin_start_up();
+        unsigned char result = 0;
+        CNode* previous = MergeSourceNode::node_descriptor()->make_node(&graph, &result);
+        graph.add_node(previous);
+        for (int i = 0; i < kStack; ++i) {
+            CNodeDescriptor* d = ordering ? CNodeOrder::node_descriptor() : CNodeNullTransform::node_descriptor();
+            CNode* node = d->make_node(&graph, &result);
+            CNode* source = MergeSourceNode::node_descriptor()->make_node(&graph, &result);
+            graph.add_node(node);
+            graph.add_node(source);
+            graph.connect(previous->output_channel(0), node->input_channel(0), true);
+            graph.connect(source->output_channel(0), node->input_channel(0), true);
+            if (auto* order = dynamic_cast<CNodeOrder*>(node)) {
+                OrderSubColumn* track = order->order_track();
+                auto* key = dynamic_cast<OrderKeyCell*>(track->make_key_at(500));
+                QOROrdering swapped(2);
+                swapped.move(1, 0);
+                key->order_data()->set_ordering(swapped);
+            }
+            previous = node;
+        }
+        graph.set_output_node(previous);
+    }
+    CNodeGraph graph;
+};
+
+void stack_frames(benchmark::State& state, bool ordering) {
+    StackGraph g(ordering);
+    CNodeEvaluation e(kMergeType, g.graph.output_node(), 0);
+    auto* result = dynamic_cast<MergeData*>(e.result_data());
+    if (result == nullptr) {
+        state.SkipWithError("no evaluation");
+        return;
+    }
+    for (auto _ : state) {
+        for (int frame = 0; frame < kFrames; ++frame) {
+            result->request = frame;
+            e.prepare();
+            e.generate(nullptr);
+            // Every source gives the frame once.
+            if (result->value != static_cast<long>(frame) * (kStack + 1)) {
+                state.SkipWithError("wrong result");
+                return;
+            }
+        }
+    }
+    state.counters["node_frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * kFrames * kStack,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_GraphEvaluationOrderNodes(benchmark::State& state) { stack_frames(state, true); }
+BENCHMARK(BM_GraphEvaluationOrderNodes)->Unit(benchmark::kMillisecond);
+
+void BM_GraphEvaluationNullNodes(benchmark::State& state) { stack_frames(state, false); }
+BENCHMARK(BM_GraphEvaluationNullNodes)->Unit(benchmark::kMillisecond);
 }  // namespace

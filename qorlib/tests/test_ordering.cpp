@@ -109,6 +109,9 @@ TEST(QOROrdering, ReorderForNewNames) {
     cases.push_back({"equal new names go together", {1, 0}, names({"A", "B"}), names({"A", "B", "A"}), {1, 0, 2}});
     cases.push_back({"removed names drop out", {2, 1, 0}, names({"A", "B", "C"}), names({"A", "C"}), {1, 0}});
     cases.push_back({"to no names", {0, 1}, names({"A", "B"}), names({}), {}});
+    cases.push_back({"a new name above the lowest kept index goes last", {2, 0, 1}, names({"A", "B", "C"}),
+                     names({"B", "C", "D", "A"}), {1, 3, 0, 2}});
+    cases.push_back({"a new name below every kept index goes first", {0}, names({"X"}), names({"Y", "X"}), {0, 1}});
     for (Case& c : cases) {
         QOROrdering o = ordering_of(c.shown);
         o.reorder_for(c.old_names, c.new_names);

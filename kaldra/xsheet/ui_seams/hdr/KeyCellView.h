@@ -1,0 +1,52 @@
+// The exposure-sheet window's view of one key cell, and the registry of view
+// factories by key-cell class name through which the window makes them.
+#pragma once
+#include "CellPainter.h"
+#include "QORColour.h"
+#include "QORString.h"
+
+class KeyCell;
+class KeyCellInspector;
+
+class KeyCellView {
+public:
+    explicit KeyCellView(KeyCell* cell) : cell_(cell) {}
+    KeyCellView(const KeyCellView&) = delete;
+    KeyCellView& operator=(const KeyCellView&) = delete;
+    virtual ~KeyCellView() = default;
+
+    virtual bool selected() const { return selected_; }
+    // The box, then the contents.
+    virtual void draw(const CellRect& r, CellPainter& painter);
+    // The standard contents: nothing here; the window's own views draw the text.
+    virtual void draw_standard_contents(const CellRect&, CellPainter&) {}
+    virtual bool is_empty() const { return false; }
+    // Whether the cell is edited as text in place.
+    virtual bool begins_text_edit() const { return true; }
+    virtual int preferred_width() const { return 0; }
+    virtual void draw_box(const CellRect& r, CellPainter& painter);
+    virtual QORColour colour_for(int state, bool selected) const;
+    // The inspector back-end of the cell; none by default.
+    virtual KeyCellInspector* inspector() const { return nullptr; }
+
+    KeyCell* cell() const { return cell_; }
+    void set_selected(bool s) { selected_ = s; }
+    bool shown() const { return shown_; }
+    void set_shown(bool s) { shown_ = s; }
+
+protected:
+    // The contents of the view's own kind; the base draws the standard ones.
+    virtual void draw_contents(const CellRect& r, CellPainter& painter) { draw_standard_contents(r, painter); }
+
+private:
+    KeyCell* cell_;
+    bool selected_ = false;
+    bool shown_ = true;
+};
+
+using KeyCellViewFactory = KeyCellView* (*)(KeyCell* cell);
+
+// Registers (or replaces) the factory of a key-cell class; false for a null name.
+bool register_key_cell_view(const char* key_cell_class, KeyCellViewFactory factory);
+// A new view from the factory registered under the cell's class name; null for none.
+KeyCellView* make_key_cell_view(KeyCell* cell);

@@ -1,0 +1,72 @@
+// What the registration nodes share: the registration interface that the op,
+// the inspectors and the save into drawings use, the naming of inputs through
+// the nodes upstream, the placement of an input's source, and the warning on
+// writing a registration that is not saved into its drawings.
+#pragma once
+#include <vector>
+
+#include "DArray.h"
+#include "DWNode.h"
+#include "Matrix.h"
+#include "ReggingLinks.h"
+
+class CNodeConnection;
+class CNodeRegMatte;
+class QOROrdering;
+
+class CNodeRegBase : public DWNode {
+public:
+    CNodeRegBase() = default;
+    CNodeRegBase(const CNodeRegBase& other) : DWNode(other) {}
+    explicit CNodeRegBase(QORIStream& in) : DWNode(in) {}
+    ~CNodeRegBase() override;
+    // Warns (once per node written) when the registration is not saved.
+    void storer(QOROStream& out) const override;
+
+    static ClassDescriptor* descriptor();
+    const char* class_name() const override { return "CNodeRegBase"; }
+    ClassDescriptor* class_descriptor() const override { return descriptor(); }
+
+    virtual bool is_not_saved_mark() const = 0;
+    // Links whose ends are not inputs go; the key at the frame is re-timed.
+    virtual void prune_links(ReggingLinks& links, int frame) = 0;
+    virtual const QOROrdering& ordering_at(int frame) = 0;
+    virtual ReggingLinks links_at(int frame) = 0;
+    virtual std::vector<int> input_types() const = 0;
+    virtual std::vector<bool> composite_flags() const = 0;
+    virtual int drawing_input_count() const = 0;
+    virtual void set_names(const QORStringDArray& names) = 0;
+    virtual void set_modified_mark(bool flag) = 0;
+    virtual void change_input_type(int i, int type) = 0;
+    virtual void change_composite(int i, bool flag) = 0;
+    virtual bool is_reg_to_node() const = 0;
+    virtual const QORStringDArray& names() const = 0;
+    virtual bool not_saved() const = 0;
+    virtual void set_not_saved(bool flag) = 0;
+    virtual void check_not_saved() = 0;
+
+    // Connections over all channels, channel 0 first.
+    int input_connection_count() const;
+    CNodeConnection* input_connection(int i) const;
+    int channel_connection_count(int channel) const;
+    // The leaf found first upstream of connection i (the direct node when the
+    // search finds none, null without one), with its display name and the
+    // matte node met on the way.
+    CNode* input_source(int i, QORString* name, CNodeRegMatte** matte) const;
+    // The placement of input i's source relative to the node, inverted on request.
+    Matrix44 chain_transform(int i, int frame, bool invert) const;
+    // Frames changed upstream: the registration may be out of date.
+    void frames_changed(int first, int last) override;
+    // At least one input and one output connection.
+    bool is_fully_connected() const override;
+
+    bool saving() const { return saving_; }
+    void set_saving(bool s) { saving_ = s; }
+
+protected:
+    // The display names of inputs first to first + count - 1.
+    QORStringDArray input_names(int first, int count) const;
+
+private:
+    bool saving_ = false;
+};

@@ -1,0 +1,167 @@
+#include "CNodeReg.h"
+
+#include <new>
+#include <string>
+
+#include "AlertHandler.h"
+#include "CNodeOp.h"
+#include "OrderColumn.h"
+#include "QORIStream.h"
+#include "QORMessage.h"
+#include "QOROStream.h"
+#include "RegColumn.h"
+#include "RegNamesChange.h"
+#include "RegPlugin.h"
+#include "SheetChanges.h"
+
+CNODE_DEFINE_LIBRARY_CLASS(CNodeReg, reg_plugin_start_up)
+
+namespace {
+
+class RegEditWatcher : public SubColumnWatcher {
+public:
+    RegEditWatcher(SubColumn* sub, CNodeReg* node) : SubColumnWatcher(sub, next_column_watcher_id(), nullptr), node_(node) {}
+    void frames_changed(int, int) override { node_->registration_edited(); }
+
+private:
+    CNodeReg* node_;
+};
+
+std::unique_ptr<QORStringDArray> read_names(QORIStream& in) {
+    auto* read = dynamic_cast<QORStringDArray*>(in.read_object(QORStringDArray::descriptor()));
+    if (read != nullptr && !in.last_read_was_back_reference()) return std::unique_ptr<QORStringDArray>(read);
+    return std::make_unique<QORStringDArray>(read != nullptr ? *read : QORStringDArray(0));
+}
+
+}  // namespace
+
+CNodeReg::CNodeReg() : names_(std::make_unique<QORStringDArray>(0)) {
+    add_sub_column(1, new RegSubColumn(0, 0), QORString("Reg"));
+    add_sub_column(2, new OrderSubColumn(), QORString("Order"));
+    set_names(*names_);
+    attach_watcher();
+}
+
+CNodeReg::CNodeReg(const CNodeReg& other)
+    : CNodeRegBase(other), names_(std::make_unique<QORStringDArray>(*other.names_)), not_saved_(other.not_saved_) {
+    set_names(*names_);
+    attach_watcher();
+}
+
+CNodeReg::CNodeReg(QORIStream& in) : CNodeRegBase(in) {
+    names_ = read_names(in);
+    int flag = 1;
+    in >> flag;
+    not_saved_ = flag != 0;
+}
+
+CNodeReg::~CNodeReg() = default;
+
+void CNodeReg::storer(QOROStream& out) const {
+    CNodeRegBase::storer(out);
+    out << static_cast<const QORObject*>(names_.get());
+    out << (is_not_saved_mark() ? 1 : 0);
+}
+
+CNodeOp* CNodeReg::make_op(int) { return new (std::nothrow) CNodeOp(this); }
+
+MessageText CNodeReg::input_channel_label(int input_index) const {
+    switch (input_index) {
+        case 0: return QORMessage("regnode/ChannelDrawingsAndBG");
+        case 1: return QORMessage("regnode/ChannelOLAndFX");
+        default: return MessageText();
+    }
+}
+
+RegSubColumn* CNodeReg::reg_track() const { return dynamic_cast<RegSubColumn*>(get_sub_column(1)); }
+OrderSubColumn* CNodeReg::order_track() const { return dynamic_cast<OrderSubColumn*>(get_sub_column(2)); }
+
+void CNodeReg::attach_watcher() {
+    watcher_.reset();
+    if (RegSubColumn* track = reg_track()) {
+        watcher_ = std::make_unique<RegEditWatcher>(track, this);
+        track->add_watcher(watcher_.get());
+    }
+}
+
+void CNodeReg::owner_bound() {
+    CNodeRegBase::owner_bound();
+    if (RegSubColumn* track = reg_track()) {
+        track->set_modified(not_saved_);
+        set_names(*names_);
+        // Links and orderings stored for other inputs than the names say are dropped.
+        track->drop_bad_links(names_->size);
+        if (OrderSubColumn* order = order_track()) order->repair_keys();
+    }
+    attach_watcher();
+}
+
+bool CNodeReg::is_not_saved_mark() const { return reg_track() != nullptr && reg_track()->modified(); }
+
+void CNodeReg::prune_links(ReggingLinks& links, int frame) {
+    if (!links.drop_out_of_range(input_connection_count())) return;
+    if (RegSubColumn* track = reg_track()) {
+        if (KeyCell* key = track->find_key(frame)) key->update_length();
+        track->set_modified(true);
+    }
+}
+
+const QOROrdering& CNodeReg::ordering_at(int frame) {
+    static const QOROrdering none(0);
+    return order_track() != nullptr ? order_track()->ordering_at(frame) : none;
+}
+
+ReggingLinks CNodeReg::links_at(int frame) {
+    return reg_track() != nullptr ? ReggingLinks(reg_track()->links_at(frame)) : ReggingLinks();
+}
+
+std::vector<int> CNodeReg::input_types() const {
+    return reg_track() != nullptr ? reg_track()->input_types() : std::vector<int>{};
+}
+
+std::vector<bool> CNodeReg::composite_flags() const {
+    return reg_track() != nullptr ? reg_track()->composite_flags() : std::vector<bool>{};
+}
+
+void CNodeReg::set_names(const QORStringDArray& names) {
+    if (&names != names_.get()) names_ = std::make_unique<QORStringDArray>(names);
+    if (OrderSubColumn* order = order_track()) order->set_names(names_.get());
+    if (RegSubColumn* track = reg_track()) track->set_names(names_.get());
+}
+
+void CNodeReg::set_modified_mark(bool flag) {
+    if (RegSubColumn* track = reg_track()) track->set_modified(flag);
+}
+
+void CNodeReg::change_input_type(int i, int type) {
+    if (RegSubColumn* track = reg_track()) track->change_input_type(i, type);
+}
+
+void CNodeReg::change_composite(int i, bool flag) {
+    if (RegSubColumn* track = reg_track()) track->change_composite(i, flag);
+}
+
+void CNodeReg::registration_edited() {
+    not_saved_ = true;
+    if (RegSubColumn* track = reg_track()) track->set_modified(true);
+}
+
+void CNodeReg::update_names(bool record) {
+    QORStringDArray fresh = input_names(0, input_connection_count());
+    if (!record) {
+        set_names(fresh);
+        return;
+    }
+    const QORStringDArray before(*names_);
+    auto* change = new RegNamesChange(this, before, fresh);
+    change->toggle();
+    file_track_change(reg_track(), change);
+    if (OrderSubColumn* order = order_track()) order->remap_keys(before, fresh);
+    const int lost = reg_track() != nullptr ? reg_track()->rename(before, fresh, channel_connection_count(0)) : 0;
+    if (lost == 1) {
+        alert(QORMessage("regnode/LinksDeleted", QORMessage("regnode/OneKeyCell")));
+    } else if (lost > 1) {
+        const QORMessage many("regnode/ManyKeyCells", MessageText(std::to_string(lost).c_str()));
+        alert(QORMessage("regnode/LinksDeleted", many));
+    }
+}

@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BuiltinPluginProvider.h"
+#include "CNodeReg.h"
+#include "CNodeReg2.h"
+#include "CNodeRegMatte.h"
+#include "ChangeManager.h"
+#include "ChangeRecorder.h"
+#include "ClassManager.h"
+#include "Column.h"
+#include "CompositorTestSupport.h"
+#include "OrderColumn.h"
+#include "QORColour.h"
+#include "RecordingAlerts.h"
+#include "RegColumn.h"
+#include "RegPlugin.h"
+#include "SampleSubColumn.h"
+#include "StreamRoundTrip.h"
+#include "XSheet.h"
+
+namespace {
+
+using testsupport::TestFilter;
+using testsupport::TestSource;
+
+QORStringDArray names_of(std::initializer_list<const char*> list) {
+    QORStringDArray a(static_cast<int>(list.size()));
+    int i = 0;
+    for (const char* n : list) a.elements[i++] = QORString(n);
+    return a;
+}
+
+std::vector<std::string> texts(const QORStringDArray& names) {
+    std::vector<std::string> v;
+    for (int i = 0; i < names.size; ++i) v.emplace_back(names.elements[i].c_str());
+    return v;
+}
+
+// A registration node of type T in a sheet with an undo history.
+template <class T>
+struct RegNodeScene {
+    RegNodeScene() : recorder(manager) {
+        testsupport::register_test_data_types();
+        reg_plugin_start_up();
+        graph.stop_type_checking();
+        sheet.set_recorder(&recorder);
+        unsigned char result = 1;
+        node = static_cast<T*>(T::node_descriptor()->make_node(nullptr, &result));
+        sheet.add_column(node->column(), nullptr);
+        graph.add_node(node);
+    }
+    ~RegNodeScene() { sheet.set_recorder(nullptr); }
+    template <class N = TestSource>
+    N* add(const char* label) {
+        auto* n = new N();
+        n->label = QORString(label);
+        n->create_channels();
+        graph.add_node(n);
+        return n;
+    }
+    void wire(CNode* from, CNode* to, int channel) {
+        graph.connect(from->output_channel(0), to->input_channel(channel), true);
+    }
+    void wire(CNode* from, int channel) { wire(from, node, channel); }
+
+    ChangeManager manager{20};
+    ChangeRecorder recorder;
+    XSheet sheet;
+    CNodeGraph graph;
+    T* node;
+};
+
+TEST(RegNodes, Descriptors) {
+    reg_plugin_start_up();
+    const struct {
+        CNodeDescriptor* d;
+        const char* menu;
+        int inputs;
+        bool flag;
+    } rows[] = {
+            {CNodeReg::node_descriptor(), "Reg", 2, true},
+            {CNodeReg2::node_descriptor(), "Register To", 3, false},
+            {CNodeRegMatte::node_descriptor(), "Reg Matte", 2, false},
+    };
+    for (const auto& r : rows) {
+        ASSERT_NE(r.d, nullptr) << r.menu;
+        EXPECT_EQ(r.d->menu_name(), QORString(r.menu));
+        EXPECT_EQ(r.d->category(), 41) << r.menu;
+        EXPECT_EQ(r.d->input_count(), r.inputs) << r.menu;
+        EXPECT_EQ(r.d->output_count(), 1) << r.menu;
+        EXPECT_EQ(r.d->hidden(), r.flag) << r.menu;
+        EXPECT_EQ(ClassManager::instance()->inq_descriptor(r.d->name().c_str()), r.d) << r.menu;
+    }
+    EXPECT_NE(ClassManager::instance()->inq_descriptor("CNodeRegBase"), nullptr);
+    EXPECT_NE(find_data_type(kDataDrawing), nullptr);
+    EXPECT_NE(BuiltinPluginTable::instance().at(BuiltinPlugin::RegistrationLibrary), nullptr);
+}
+
+TEST(RegNodes, InputsAreNamedAfterTheirLeaves) {
+    RegNodeScene<CNodeReg> s;
+    // level -> transform -> node: "level via transform".
+    auto* transform = s.add<TestFilter>("transform");
+    s.wire(s.add("level"), transform, 0);
+    s.wire(transform, 0);
+    // drawing and matte -> reg matte -> node: only the drawing side counts.
+    unsigned char result = 1;
+    CNode* matte = CNodeRegMatte::node_descriptor()->make_node(nullptr, &result);
+    s.graph.add_node(matte);
+    s.wire(s.add("drawing"), matte, 0);
+    s.wire(s.add("matte image"), matte, 1);
+    s.wire(matte, 0);
+    s.wire(s.add("overlay"), 1);
+    const std::vector<std::string> expected = {"level via transform", "drawing via ", "overlay"};
+    std::vector<std::string> got = texts(s.node->names());
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0], expected[0]);
+    EXPECT_EQ(got[1].rfind("drawing", 0), 0u) << got[1];
+    EXPECT_EQ(got[1].find("matte image"), std::string::npos) << got[1];
+    EXPECT_EQ(got[2], expected[2]);
+    QORString none;
+    EXPECT_EQ(s.node->input_source(9, &none, nullptr), nullptr);
+    EXPECT_EQ(none, QORString("(no node)"));
+    EXPECT_EQ(s.node->drawing_input_count(), 2);
+    EXPECT_EQ(s.node->input_types(), (std::vector<int>{0, 0, 3}));
+}
+
+TEST(RegNodes, RegRenameKeepsLinksByNameAndReportsLostOnes) {
+    RecordingAlerts alerts;
+    ScopedAlertHandler guard(&alerts);
+    RegNodeScene<CNodeReg> s;
+    s.wire(s.add("A"), 0);
+    s.wire(s.add("B"), 0);
+    auto* key = dynamic_cast<RegKeyCell*>(s.node->reg_track()->make_key_at(1));
+    key->reg_data()->add_link_with_undo(1, 0);
+    EXPECT_TRUE(s.node->not_saved()) << "the watcher heard of the edit";
+    s.wire(s.add("C"), 0);
+    EXPECT_TRUE(s.node->links_at(1).has_link(1, 0));
+    EXPECT_TRUE(alerts.texts.empty());
+    s.graph.disconnect(s.node->input_channel(0)->connection(0), true);
+    EXPECT_EQ(s.node->links_at(1).count(), 0);
+    ASSERT_EQ(alerts.texts.size(), 1u);
+    EXPECT_NE(alerts.texts[0].find(QORMessage("regnode/OneKeyCell").text.c_str()), std::string::npos);
+}
+
+TEST(RegNodes, WritingAnUnsavedRegistrationWarnsOncePerNode) {
+    RecordingAlerts alerts;
+    ScopedAlertHandler guard(&alerts);
+    // Unconnected: a node read alone would hold the sources it was wired to.
+    RegNodeScene<CNodeReg> s;
+    s.node->set_names(names_of({"A"}));
+    const std::string clean = roundtrip::write_object(true, s.node);
+    EXPECT_TRUE(alerts.texts.empty());
+    s.node->reg_track()->set_modified(true);
+    const std::string written = roundtrip::write_object(true, s.node);
+    EXPECT_FALSE(written.empty()) << "the node is still written";
+    ASSERT_EQ(alerts.texts.size(), 1u);
+    EXPECT_EQ(alerts.titles[0], std::string(QORMessage("base/Warning").text.c_str()));
+    EXPECT_EQ(alerts.texts[0].find("[Unknown:"), std::string::npos);
+    auto back = roundtrip::round_trip<CNodeReg>(true, s.node);
+    ASSERT_EQ(back.error, 0);
+    ASSERT_NE(back.object, nullptr);
+    EXPECT_TRUE(back.object->not_saved());
+    EXPECT_EQ(texts(back.object->names()), (std::vector<std::string>{"A"}));
+}
+
+TEST(RegNodes, ChainTransformAndItsInverseCancel) {
+    RegNodeScene<CNodeReg> s;
+    s.wire(s.add("A"), 0);
+    const Matrix44 m = multiply(s.node->chain_transform(0, 1, false), s.node->chain_transform(0, 1, true));
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) EXPECT_NEAR(m.at(r, c), r == c ? 1.0 : 0.0, 1e-12) << r << c;
+}
+
+TEST(RegisterTo, LayerNamesLinksAndTheSingleRegisteredDrawing) {
+    RegNodeScene<CNodeReg2> s;
+    s.wire(s.add("X"), 1);
+    s.wire(s.add("Y"), 1);
+    EXPECT_EQ(texts(s.node->names()), (std::vector<std::string>{"Reg level", "X", "Y"})) << "channel 0 empty";
+    EXPECT_EQ(s.node->links_at(1).count(), 0);
+    s.wire(s.add("R"), 0);
+    EXPECT_EQ(texts(s.node->names()), (std::vector<std::string>{"Reg level R", "X", "Y"}));
+    EXPECT_FALSE(s.node->accepts_input_connection(0)) << "one registered drawing";
+    EXPECT_TRUE(s.node->accepts_input_connection(1));
+    EXPECT_EQ(s.node->composite_flags(), (std::vector<bool>{true, false, false})) << "one flag per layer";
+    // Input 2's track shows a cell at frame 4: R is registered to it there.
+    auto* track = new OnOffSubColumn();
+    s.node->add_sub_column(3, track, QORString("Y"));
+    track->make_key_at(4)->set_hold_length(1);
+    const ReggingLinks links = s.node->links_at(4);
+    ASSERT_EQ(links.count(), 1);
+    EXPECT_TRUE(links.has_link(2, 0));
+    EXPECT_EQ(s.node->links_at(9).count(), 0);
+}
+
+TEST(RegisterTo, TypeChangesAreRecordedAndUndone) {
+    RegNodeScene<CNodeReg2> s;
+    for (const char* n : {"A", "B"}) s.wire(s.add(n), 1);
+    s.manager.clear();
+    int invalidated = 0;
+    struct Counter : SubColumnWatcher {
+        Counter(SubColumn* sub, int* n) : SubColumnWatcher(sub, next_column_watcher_id(), nullptr), n_(n) {}
+        void frames_changed(int, int) override { ++*n_; }
+        int* n_;
+    } counter(s.node->order_track(), &invalidated);
+    s.node->order_track()->add_watcher(&counter);
+
+    s.node->change_input_type(2, 0);
+    EXPECT_EQ(invalidated, 0) << "the same type builds nothing";
+    EXPECT_FALSE(s.manager.is_recording());
+    s.node->change_input_type(2, 1);
+    EXPECT_EQ(s.node->input_types()[2], 1);
+    EXPECT_GT(invalidated, 0);
+    EXPECT_TRUE(s.manager.is_recording());
+    s.recorder.commit_unnamed();
+    s.manager.undo();
+    EXPECT_EQ(s.node->input_types()[2], 0);
+    s.manager.redo();
+    EXPECT_EQ(s.node->input_types()[2], 1);
+    const int before = invalidated;
+    s.node->set_input_type(0, 3);
+    EXPECT_EQ(s.node->input_types()[0], 0) << "level 0 stays an ink-and-paint drawing";
+    EXPECT_EQ(invalidated, before);
+}
+
+TEST(RegisterTo, LevelTracksMarkTheRegistrationOutOfDateOnce) {
+    for (bool whole : {false, true}) {
+        RegNodeScene<CNodeReg2> s;
+        s.wire(s.add("R"), 0);
+        s.wire(s.add("X"), 1);
+        auto* track = new OnOffSubColumn();
+        s.node->add_sub_column(2, track, QORString("X"));
+        s.node->rebuild_level_watchers();
+        EXPECT_EQ(s.node->level_watcher_count(), 1);
+        s.manager.clear();
+        ASSERT_FALSE(s.node->not_saved());
+        if (whole) {
+            track->invalidate_all();
+        } else {
+            track->make_key_at(3);
+        }
+        EXPECT_TRUE(s.node->not_saved()) << whole;
+        EXPECT_TRUE(s.manager.is_recording()) << whole;
+        ASSERT_NE(s.node->column()->colour(), nullptr);
+        EXPECT_NEAR(s.node->column()->colour()->red(), 2.0 / 3, 1e-6);
+        s.recorder.commit_unnamed();
+        track->changed_at(5);
+        EXPECT_FALSE(s.manager.is_recording()) << "already out of date: nothing recorded";
+        s.manager.undo();
+        EXPECT_FALSE(s.node->not_saved()) << whole;
+    }
+}
+
+TEST(RegisterTo, ADeletedNodeLeavesNoWatcherOnTheTracksThatStay) {
+    XSheet sheet;
+    auto* node = new CNodeReg2();
+    node->create_channels();
+    Column* column = node->column();
+    sheet.add_column(column, nullptr);
+    auto* track = new OnOffSubColumn();
+    node->add_sub_column(2, track, QORString("X"));
+    node->set_names(names_of({"X"}));
+    node->rebuild_level_watchers();
+    ASSERT_EQ(track->watchers().size(), 1u);
+    node->rebuild_level_watchers();
+    EXPECT_EQ(track->watchers().size(), 1u) << "a rebuild replaces the watchers";
+    delete node;  // the column stays with the sheet
+    EXPECT_TRUE(track->watchers().empty());
+    track->invalidate_all();  // reaches no watcher of the deleted node
+}
+
+TEST(RegisterTo, RoundTripAndCopyKeepTypesAndState) {
+    RegNodeScene<CNodeReg2> s;
+    for (const char* n : {"A", "B"}) s.wire(s.add(n), 1);
+    s.node->change_input_type(2, 3);
+    // Nodes are written with their column in a sheet.
+    RegNodeScene<CNodeReg2> loose;
+    loose.node->set_names(names_of({"A", "B"}));
+    loose.node->set_input_type(2, 3);
+    for (bool binary : {false, true}) {
+        auto back = roundtrip::round_trip<CNodeReg2>(binary, loose.node);
+        ASSERT_EQ(back.error, 0) << binary;
+        ASSERT_NE(back.object, nullptr);
+        EXPECT_EQ(texts(back.object->names()), (std::vector<std::string>{"Reg level", "A", "B"}));
+        EXPECT_EQ(back.object->input_types(), (std::vector<int>{0, 0, 3}));
+        EXPECT_EQ(back.object->not_saved(), loose.node->not_saved());
+    }
+    s.node->set_not_saved(true);
+    std::unique_ptr<QORObject> copy(s.node->copy());
+    auto* twin = dynamic_cast<CNodeReg2*>(copy.get());
+    ASSERT_NE(twin, nullptr);
+    EXPECT_TRUE(twin->not_saved());
+}
+
+}  // namespace
