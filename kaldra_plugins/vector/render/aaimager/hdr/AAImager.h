@@ -8,6 +8,7 @@
 
 #include "FragmentPool.h"
 #include "Imager.h"
+#include "MaskRow.h"
 
 class AAImager : public ListImager {
 public:
@@ -26,6 +27,12 @@ public:
     // deposit_full over [x0, x1), the same pixel by pixel, in runs where it can.
     void deposit_full_span(int x0, int x1, RGBAPixel16 colour);
 
+    // The pixels of an image row from column first_x on, through the mask row
+    // (positioned at first_x), with a 16-bit opacity.
+    void deposit_masked_image_row(const QORPixelRow& source, int first_x, uint16_t opacity);
+    // Filled by the quadrilateral scanners, one row of one primitive at a time.
+    MaskRow& mask_row() { return mask_row_; }
+
     // The colour of a fragment list over the samples m (never empty).
     static RGBAPixel16 resolve(const Fragment* f, CoverageMask m);
     const FragmentPool& pool() const { return pool_; }
@@ -35,6 +42,7 @@ private:
     void flush(int x);
     void write_opaque(int x, const RGBAPixel16& c);
 
+    MaskRow mask_row_;
     std::vector<Fragment*> heads_;
     FragmentPool pool_;
     bool row_clean_ = false;

@@ -11,7 +11,7 @@ namespace {
 constexpr const char* kSource = "kaldra_plugins/vector/render/aaimager/src/AAImager";
 }
 
-AAImager::AAImager(const ImagerSettings* settings) : ListImager(settings) {
+AAImager::AAImager(const ImagerSettings* settings) : ListImager(settings), mask_row_(width()) {
     heads_.assign(static_cast<size_t>(std::max(0, width())), nullptr);
 }
 
@@ -21,6 +21,7 @@ bool AAImager::make_scanner(ImagePrimitive& p) {
     switch (p.kind()) {
         case kFlatQuad:
         case kShadedQuad:
+        case kImageQuad:
             p.scanner = make_aa_quad_scanner(*this, p);
             return p.scanner != nullptr;
         case kFillOutline:
@@ -235,4 +236,41 @@ void AAImager::composite_row_span(int start, int end, QORPixelRow& source, int m
         output_row_->composite(static_cast<uint32_t>(start), static_cast<uint32_t>(end), source);
     else
         output_row_->blend(static_cast<uint32_t>(start), static_cast<uint32_t>(end), source, mode, 1.0);
+}
+
+void AAImager::deposit_masked_image_row(const QORPixelRow& src, int first_x, uint16_t opacity) {
+    if (!output_row_) return;
+    const int type = src.row_type();
+    if (type != 3 && type != 7) {
+        program_error_stream(kSource, 240) << "Program error.\n";
+        return;
+    }
+    const bool eight = type == 3, pre = src.is_premultiplied();
+    const uint32_t full = eight ? 255 : 65535;
+    const int n = static_cast<int>(src.width()), w = width();
+    for (int x = first_x; x < w; ++x) {
+        if (x >= 0 && x - first_x < n) {
+            const unsigned char* p = src.pixel(static_cast<uint32_t>(x - first_x));
+            uint32_t c[4];
+            for (int k = 0; k < 4; ++k) c[k] = eight ? p[k] : reinterpret_cast<const uint16_t*>(p)[k];
+            const uint32_t a = c[3];
+            if (a != 0) {
+                RGBAPixel16 col;
+                uint16_t* ch[3] = {&col.red, &col.green, &col.blue};
+                for (int k = 0; k < 3; ++k) {
+                    const uint32_t v = a != full && pre ? std::min<uint32_t>(full, c[k] * full / a) : c[k];
+                    *ch[k] = static_cast<uint16_t>(eight ? v * 257 : v);
+                }
+                col.alpha = a == full ? opacity : static_cast<uint16_t>(uint64_t{opacity} * a / full);
+                if (col.alpha) {
+                    CoverageMask m;
+                    if (mask_row_.current(m))
+                        deposit_full(x, col);
+                    else if (m)
+                        deposit_partial(x, m, col);
+                }
+            }
+        }
+        if (!mask_row_.advance()) break;
+    }
 }
