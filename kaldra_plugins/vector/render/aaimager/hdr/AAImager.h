@@ -41,6 +41,9 @@ private:
     void apply_matte(int x, RGBAPixel16& colour) const;
     void flush(int x);
     void write_opaque(int x, const RGBAPixel16& c);
+    // The straight colour over output pixels [x0, x1).
+    void composite_span(int x0, int x1, const RGBAPixel16& c);
+    void composite_pixel(int x, const RGBAPixel16& c) { composite_span(x, x + 1, c); }
 
     MaskRow mask_row_;
     std::vector<Fragment*> heads_;

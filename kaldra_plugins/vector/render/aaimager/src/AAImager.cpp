@@ -6,6 +6,7 @@
 #include "AAScanners.h"
 #include "PixelRows.h"
 #include "ProgramError.h"
+#include "StraightRows.h"
 
 namespace {
 constexpr const char* kSource = "kaldra_plugins/vector/render/aaimager/src/AAImager";
@@ -39,8 +40,11 @@ bool AAImager::render_row(QORPixelRow& row) {
     output_row_ = &row;
     out8_ = nullptr;
     out16_ = nullptr;
-    if (row.row_type() == 3) out8_ = row.pixel(0);
-    if (row.row_type() == 7) out16_ = reinterpret_cast<uint16_t*>(row.pixel(0));
+    // Rows as wide as the image are written directly.
+    if (static_cast<int>(row.width()) >= width()) {
+        if (row.row_type() == 3) out8_ = row.pixel(0);
+        if (row.row_type() == 7) out16_ = reinterpret_cast<uint16_t*>(row.pixel(0));
+    }
     matte_row_known_ = false;
     if (row_ == 0) make_early_scanners();
     if (!stop_requested()) {
@@ -53,7 +57,7 @@ bool AAImager::render_row(QORPixelRow& row) {
         if (!row_clean_) {
             const int w = std::min<int>(width(), static_cast<int>(row.width()));
             for (int x = 0; x < w; ++x)
-                if (heads_[static_cast<size_t>(x)]) row.composite(static_cast<uint32_t>(x), resolve(heads_[static_cast<size_t>(x)], kFullMask));
+                if (heads_[static_cast<size_t>(x)]) composite_pixel(x, resolve(heads_[static_cast<size_t>(x)], kFullMask));
         }
     }
     ++row_;
@@ -104,6 +108,13 @@ void AAImager::write_opaque(int x, const RGBAPixel16& c) {
     }
 }
 
+void AAImager::composite_span(int x0, int x1, const RGBAPixel16& c) {
+    if (out8_)
+        composite_straight8(out8_, x0, x1, c);
+    else
+        output_row_->composite(static_cast<uint32_t>(x0), static_cast<uint32_t>(x1), c);
+}
+
 void AAImager::deposit_partial(int x, CoverageMask mask, RGBAPixel16 colour) {
     apply_matte(x, colour);
     row_clean_ = false;
@@ -120,7 +131,7 @@ void AAImager::deposit_full(int x, RGBAPixel16 colour) {
     } else if (head) {
         head = pool_.add(colour, kFullMask, head);
     } else {
-        output_row_->composite(static_cast<uint32_t>(x), colour);
+        composite_pixel(x, colour);
     }
 }
 
@@ -133,18 +144,18 @@ void AAImager::deposit_full_span(int x0, int x1, RGBAPixel16 colour) {
     // A clean row has no fragments yet: nothing lies in front of the row's pixels.
     if (colour.alpha == 65535 || row_clean_) {
         if (!row_clean_) std::fill(heads_.begin() + x0, heads_.begin() + x1, nullptr);
-        output_row_->composite(static_cast<uint32_t>(x0), static_cast<uint32_t>(x1), colour);
+        composite_span(x0, x1, colour);
         return;
     }
     int run = x0;
     for (int x = x0; x < x1; ++x) {
         Fragment*& head = heads_[static_cast<size_t>(x)];
         if (!head) continue;
-        if (run < x) output_row_->composite(static_cast<uint32_t>(run), static_cast<uint32_t>(x), colour);
+        if (run < x) composite_span(run, x, colour);
         head = pool_.add(colour, kFullMask, head);
         run = x + 1;
     }
-    if (run < x1) output_row_->composite(static_cast<uint32_t>(run), static_cast<uint32_t>(x1), colour);
+    if (run < x1) composite_span(run, x1, colour);
 }
 
 RGBAPixel16 AAImager::resolve(const Fragment* f, CoverageMask m) {
@@ -179,7 +190,7 @@ RGBAPixel16 AAImager::resolve(const Fragment* f, CoverageMask m) {
 void AAImager::flush(int x) {
     Fragment*& head = heads_[static_cast<size_t>(x)];
     if (!head) return;
-    output_row_->composite(static_cast<uint32_t>(x), resolve(head, kFullMask));
+    composite_pixel(x, resolve(head, kFullMask));
     head = nullptr;
 }
 
@@ -220,7 +231,7 @@ void AAImager::image_row_span(int start, int end, QORPixelRow& src) {
             head = pool_.add(col, kFullMask, head);
             row_clean_ = false;
         } else {
-            output_row_->composite(static_cast<uint32_t>(x), col);
+            composite_pixel(x, col);
         }
     }
 }

@@ -9,6 +9,7 @@
 #include "FillOutlinePrimitive.h"
 #include "ImageQuadPrimitive.h"
 #include "QuadPrimitive.h"
+#include "StraightRows.h"
 
 namespace {
 int round_half(double v) {
@@ -391,6 +392,8 @@ void SpanImager::fill_span(int start, int end, const RGBAPixel16& colour) {
     if (!matte_row(m)) return;
     if (m)
         output_row_->composite_masked(uint32_t(start), uint32_t(end), colour, *m, matte_invert_);
+    else if (output_row_->row_type() == 3 && static_cast<int>(output_row_->width()) >= end)
+        composite_straight8(output_row_->pixel(0), start, end, colour);
     else
         output_row_->composite(uint32_t(start), uint32_t(end), colour);
 }

@@ -1,0 +1,33 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+
+#include "PixelRows.h"
+#include "StraightRows.h"
+
+namespace {
+
+// Every destination alpha under every colour alpha, random channels: the
+// imagers' compositing gives what the row's own composite gives.
+TEST(StraightRows, CompositeMatchesTheRowOwn) {
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> byte(0, 255);
+    const uint32_t n = 256;
+    std::unique_ptr<QORPixelRow> ours(new_rgba_pixelrow(1, n)), theirs(new_rgba_pixelrow(1, n));
+    for (int a = 0; a < 256; ++a) {
+        for (uint32_t i = 0; i < n; ++i) {
+            unsigned char px[4] = {uint8_t(byte(rng)), uint8_t(byte(rng)), uint8_t(byte(rng)), uint8_t(i)};
+            std::memcpy(ours->pixel(i), px, 4);
+            std::memcpy(theirs->pixel(i), px, 4);
+        }
+        const RGBAPixel16 c(uint16_t(byte(rng) * 257), uint16_t(byte(rng) * 257), uint16_t(byte(rng) * 257),
+                            uint16_t(a * 257 + byte(rng)));
+        composite_straight8(ours->pixel(0), 0, int(n), c);
+        theirs->composite(0, n, c);
+        ASSERT_EQ(0, std::memcmp(ours->pixel(0), theirs->pixel(0), 4 * n)) << "alpha " << a;
+    }
+}
+
+}  // namespace
