@@ -38,6 +38,18 @@ public:
     const FragmentPool& pool() const { return pool_; }
 
 private:
+    // A pixel's fragment list is its head when its bit in has_ is set, else empty.
+    Fragment* head(int x) const {
+        return (has_[static_cast<size_t>(x >> 6)] >> (x & 63) & 1) ? heads_[static_cast<size_t>(x)] : nullptr;
+    }
+    void set_head(int x, Fragment* f) {
+        heads_[static_cast<size_t>(x)] = f;
+        has_[static_cast<size_t>(x >> 6)] |= uint64_t{1} << (x & 63);
+    }
+    void drop_head(int x) { has_[static_cast<size_t>(x >> 6)] &= ~(uint64_t{1} << (x & 63)); }
+    void drop_heads(int x0, int x1);
+    // The first pixel in [x, end) with fragments, or end.
+    int next_head(int x, int end) const;
     void apply_matte(int x, RGBAPixel16& colour) const;
     void flush(int x);
     void write_opaque(int x, const RGBAPixel16& c);
@@ -47,6 +59,7 @@ private:
 
     MaskRow mask_row_;
     std::vector<Fragment*> heads_;
+    std::vector<uint64_t> has_;
     FragmentPool pool_;
     bool row_clean_ = false;
     const QORPixelRow* matte_row_ = nullptr;

@@ -9,7 +9,14 @@
 
 #include "CoverageMasks.h"
 
-inline int round_fixed(double v) { return static_cast<int>(std::lround(v)); }
+// Half away from zero, as lround, inline: the fraction v - trunc(v) is exact.
+// Values beyond int range (never made by the scanners) are held to it, NaN is 0.
+inline int round_fixed(double v) {
+    if (!(v > -2147483648.0 && v < 2147483647.0)) return v > 0 ? INT_MAX : (v < 0 ? INT_MIN : 0);
+    const long long t = static_cast<long long>(v);
+    const double f = v - static_cast<double>(t);
+    return static_cast<int>(t + (f >= 0.5) - (f <= -0.5));
+}
 
 struct CellLine {
     // a x + b y + c = 0 in pixels.

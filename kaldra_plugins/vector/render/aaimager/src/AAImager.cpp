@@ -14,6 +14,7 @@ constexpr const char* kSource = "kaldra_plugins/vector/render/aaimager/src/AAIma
 
 AAImager::AAImager(const ImagerSettings* settings) : ListImager(settings), mask_row_(width()) {
     heads_.assign(static_cast<size_t>(std::max(0, width())), nullptr);
+    has_.assign(static_cast<size_t>(std::max(0, width())) / 64 + 1, 0);
 }
 
 AAImager::~AAImager() { clear_primitives(); }
@@ -50,14 +51,14 @@ bool AAImager::render_row(QORPixelRow& row) {
     if (!stop_requested()) {
         if (!row_clean_) {
             pool_.reset();
-            std::fill(heads_.begin(), heads_.end(), nullptr);
+            std::fill(has_.begin(), has_.end(), 0);
             row_clean_ = true;
         }
         if (walk_row()) row_clean_ = false;
         if (!row_clean_) {
             const int w = std::min<int>(width(), static_cast<int>(row.width()));
-            for (int x = 0; x < w; ++x)
-                if (heads_[static_cast<size_t>(x)]) composite_pixel(x, resolve(heads_[static_cast<size_t>(x)], kFullMask));
+            for (int x = next_head(0, w); x < w; x = next_head(x + 1, w))
+                composite_pixel(x, resolve(heads_[static_cast<size_t>(x)], kFullMask));
         }
     }
     ++row_;
@@ -118,18 +119,16 @@ void AAImager::composite_span(int x0, int x1, const RGBAPixel16& c) {
 void AAImager::deposit_partial(int x, CoverageMask mask, RGBAPixel16 colour) {
     apply_matte(x, colour);
     row_clean_ = false;
-    Fragment*& head = heads_[static_cast<size_t>(x)];
-    head = pool_.add(colour, mask, head);
+    set_head(x, pool_.add(colour, mask, head(x)));
 }
 
 void AAImager::deposit_full(int x, RGBAPixel16 colour) {
     apply_matte(x, colour);
-    Fragment*& head = heads_[static_cast<size_t>(x)];
     if (colour.alpha == 65535) {
-        head = nullptr;
+        drop_head(x);
         write_opaque(x, colour);
-    } else if (head) {
-        head = pool_.add(colour, kFullMask, head);
+    } else if (Fragment* h = head(x)) {
+        heads_[static_cast<size_t>(x)] = pool_.add(colour, kFullMask, h);
     } else {
         composite_pixel(x, colour);
     }
@@ -143,16 +142,15 @@ void AAImager::deposit_full_span(int x0, int x1, RGBAPixel16 colour) {
     }
     // A clean row has no fragments yet: nothing lies in front of the row's pixels.
     if (colour.alpha == 65535 || row_clean_) {
-        if (!row_clean_) std::fill(heads_.begin() + x0, heads_.begin() + x1, nullptr);
+        if (!row_clean_) drop_heads(x0, x1);
         composite_span(x0, x1, colour);
         return;
     }
+    // Runs between the pixels with fragments go straight into the row.
     int run = x0;
-    for (int x = x0; x < x1; ++x) {
-        Fragment*& head = heads_[static_cast<size_t>(x)];
-        if (!head) continue;
+    for (int x = next_head(x0, x1); x < x1; x = next_head(x + 1, x1)) {
         if (run < x) composite_span(run, x, colour);
-        head = pool_.add(colour, kFullMask, head);
+        heads_[static_cast<size_t>(x)] = pool_.add(colour, kFullMask, heads_[static_cast<size_t>(x)]);
         run = x + 1;
     }
     if (run < x1) composite_span(run, x1, colour);
@@ -188,10 +186,10 @@ RGBAPixel16 AAImager::resolve(const Fragment* f, CoverageMask m) {
 }
 
 void AAImager::flush(int x) {
-    Fragment*& head = heads_[static_cast<size_t>(x)];
-    if (!head) return;
-    composite_pixel(x, resolve(head, kFullMask));
-    head = nullptr;
+    Fragment* h = head(x);
+    if (!h) return;
+    composite_pixel(x, resolve(h, kFullMask));
+    drop_head(x);
 }
 
 void AAImager::image_row_span(int start, int end, QORPixelRow& src) {
@@ -217,7 +215,7 @@ void AAImager::image_row_span(int start, int end, QORPixelRow& src) {
         if (a == full) {
             for (int k = 0; k < 3; ++k) *ch[k] = static_cast<uint16_t>(eight ? c[k] * 257 : c[k]);
             col.alpha = 65535;
-            heads_[static_cast<size_t>(x)] = nullptr;
+            drop_head(x);
             write_opaque(x, col);
             continue;
         }
@@ -226,9 +224,8 @@ void AAImager::image_row_span(int start, int end, QORPixelRow& src) {
             *ch[k] = static_cast<uint16_t>(eight ? v * 257 : v);
         }
         col.alpha = static_cast<uint16_t>(eight ? a * 257 : a);
-        Fragment*& head = heads_[static_cast<size_t>(x)];
-        if (head) {
-            head = pool_.add(col, kFullMask, head);
+        if (Fragment* h = head(x)) {
+            heads_[static_cast<size_t>(x)] = pool_.add(col, kFullMask, h);
             row_clean_ = false;
         } else {
             composite_pixel(x, col);
@@ -283,5 +280,23 @@ void AAImager::deposit_masked_image_row(const QORPixelRow& src, int first_x, uin
             }
         }
         if (!mask_row_.advance()) break;
+    }
+}
+
+int AAImager::next_head(int x, int end) const {
+    while (x < end) {
+        const uint64_t w = has_[static_cast<size_t>(x >> 6)] >> (x & 63);
+        if (w) return std::min(end, x + __builtin_ctzll(w));
+        x = (x | 63) + 1;
+    }
+    return end;
+}
+
+void AAImager::drop_heads(int x0, int x1) {
+    while (x0 < x1) {
+        const int n = std::min(x1, (x0 | 63) + 1) - x0;
+        const uint64_t bits = (n == 64 ? ~uint64_t{0} : ((uint64_t{1} << n) - 1)) << (x0 & 63);
+        has_[static_cast<size_t>(x0 >> 6)] &= ~bits;
+        x0 += n;
     }
 }
