@@ -50,7 +50,10 @@ private:
     void drop_heads(int x0, int x1);
     // The first pixel in [x, end) with fragments, or end.
     int next_head(int x, int end) const;
-    void apply_matte(int x, RGBAPixel16& colour) const;
+    void apply_matte(int x, RGBAPixel16& colour) const {
+        if (matte_) apply_matte_row(x, colour);
+    }
+    void apply_matte_row(int x, RGBAPixel16& colour) const;
     void flush(int x);
     void write_opaque(int x, const RGBAPixel16& c);
     // The straight colour over output pixels [x0, x1).

@@ -65,8 +65,7 @@ bool AAImager::render_row(QORPixelRow& row) {
     return !row_clean_;
 }
 
-void AAImager::apply_matte(int x, RGBAPixel16& colour) const {
-    if (!matte_) return;
+void AAImager::apply_matte_row(int x, RGBAPixel16& colour) const {
     if (!matte_row_known_) {
         auto* self = const_cast<AAImager*>(this);
         self->matte_row_ = matte_->matte_row(row_);
