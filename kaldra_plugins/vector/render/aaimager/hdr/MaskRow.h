@@ -20,7 +20,21 @@ public:
         empty_[0] = empty_[1] = true;
     }
     // Columns outside 0..width-1 only widen the chain's range.
-    void store(int chain, int x, const EdgeCell& cell);
+    void store(int k, int x, const EdgeCell& cell) {
+        const CoverageMask m = k == 0 ? ~amask_lookup(cell) : amask_lookup(cell);
+        const bool visible = static_cast<unsigned>(x) < static_cast<unsigned>(width_);
+        CoverageMask* masks = masks_[k].data();
+        if (empty_[k]) {
+            empty_[k] = false;
+            first_[k] = last_[k] = x;
+        } else if (x >= first_[k] && x <= last_[k]) {
+            if (visible) masks[x] &= m;
+            return;
+        } else {
+            widen(k, x);
+        }
+        if (visible) masks[x] = m;
+    }
 
     // Positions at chain 0's first column.
     void start();
@@ -67,6 +81,9 @@ public:
     }
 
 private:
+    // Moves the range of chain k out to x.
+    void widen(int k, int x);
+
     int width_;
     std::vector<CoverageMask> masks_[2];
     bool empty_[2] = {true, true};

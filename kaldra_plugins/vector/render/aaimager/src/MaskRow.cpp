@@ -6,27 +6,14 @@ MaskRow::MaskRow(int width) : width_(std::max(width, 0)) {
     for (auto& m : masks_) m.assign(static_cast<size_t>(width_), 0);
 }
 
-void MaskRow::store(int k, int x, const EdgeCell& cell) {
-    const CoverageMask m = k == 0 ? ~amask_lookup(cell) : amask_lookup(cell);
-    const bool visible = x >= 0 && x < width_;
-    CoverageMask* masks = masks_[k].data();
-    if (empty_[k]) {
-        empty_[k] = false;
-        first_[k] = last_[k] = x;
-        if (visible) masks[x] = m;
-        return;
-    }
-    if (x >= first_[k] && x <= last_[k]) {
-        if (visible) masks[x] &= m;
-        return;
-    }
+void MaskRow::widen(int k, int x) {
     // Columns skipped while widening (a cell the classification rejected)
     // limit nothing; the cells beside them do.
+    CoverageMask* masks = masks_[k].data();
     const int from = x < first_[k] ? x + 1 : last_[k] + 1, to = x < first_[k] ? first_[k] - 1 : x - 1;
     for (int c = std::max(from, 0); c <= std::min(to, width_ - 1); ++c) masks[c] = kFullMask;
     if (x < first_[k]) first_[k] = x;
     if (x > last_[k]) last_[k] = x;
-    if (visible) masks[x] = m;
 }
 
 void MaskRow::start() {
