@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "CellGeometry.h"
 #include "EdgeClip.h"
 #include "PixelRows.h"
 #include "FillOutlinePrimitive.h"
@@ -15,7 +16,7 @@ namespace {
 int round_half(double v) {
     if (!(v > -1e9)) return -1000000000;
     if (v > 1e9) return 1000000000;
-    return static_cast<int>(std::lround(v));
+    return round_fixed(v);
 }
 
 struct Shade {
@@ -36,6 +37,7 @@ public:
             c_[i].y = std::clamp(q.corner[i].y, -lim, lim);
             s_[i] = {q.colour[i].red, q.colour[i].green, q.colour[i].blue, q.opacity[i].opacity};
         }
+        flat_ = s_[0].colour();
     }
 
     bool step() override {
@@ -113,7 +115,7 @@ private:
         const int s = std::max(x0, 0), e = std::min(x1, w);
         if (e <= s) return;
         if (q_.kind() == kFlatQuad) {
-            imager_.fill_span(s, e, RGBAPixel16::from_doubles(s_[0].r, s_[0].g, s_[0].b, s_[0].a));
+            imager_.fill_span(s, e, flat_);
             return;
         }
         const double span = chain_[1].x - chain_[0].x;
@@ -165,6 +167,7 @@ private:
     std::unique_ptr<QORPixelRow> row_;
     Vector2 c_[4];
     Shade s_[4];
+    RGBAPixel16 flat_;
     Chain chain_[2];
     bool first_ = true;
     bool set_ = false;
