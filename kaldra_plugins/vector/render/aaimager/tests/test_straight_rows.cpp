@@ -14,11 +14,11 @@ namespace {
 TEST(StraightRows, CompositeMatchesTheRowOwn) {
     std::mt19937 rng(7);
     std::uniform_int_distribution<int> byte(0, 255);
-    const uint32_t n = 256;
+    const uint32_t n = 257;  // odd: pairs of pixels and a last one
     std::unique_ptr<QORPixelRow> ours(new_rgba_pixelrow(1, n)), theirs(new_rgba_pixelrow(1, n));
     for (int a = 0; a < 256; ++a) {
         for (uint32_t i = 0; i < n; ++i) {
-            unsigned char px[4] = {uint8_t(byte(rng)), uint8_t(byte(rng)), uint8_t(byte(rng)), uint8_t(i)};
+            unsigned char px[4] = {uint8_t(byte(rng)), uint8_t(byte(rng)), uint8_t(byte(rng)), uint8_t(i % 256)};
             std::memcpy(ours->pixel(i), px, 4);
             std::memcpy(theirs->pixel(i), px, 4);
         }
