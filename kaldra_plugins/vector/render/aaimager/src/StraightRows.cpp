@@ -6,6 +6,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define KALDRA_STRAIGHT_AVX2 1
+#endif
 
 namespace {
 // floor(2^32 / d) + 1: (n * r[d]) >> 32 is n / d, truncated, for n below 2^16.
@@ -76,6 +80,53 @@ size_t composite_pairs(unsigned char* p, size_t n, const uint32_t* c, uint32_t a
 }  // namespace
 #endif
 
+#if defined(KALDRA_STRAIGHT_AVX2)
+namespace {
+__attribute__((target("avx2"))) inline __m256i mul8y(__m256i x, __m256i y) {
+    const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(x, y), _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+}
+
+// composite_pairs four pixels at a time, where the processor has AVX2; each
+// 128-bit half holds two pixels as there.
+__attribute__((target("avx2"))) size_t composite_quads(unsigned char* p, size_t n, const uint32_t* c, uint32_t a) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i cv = _mm256_setr_epi16(short(c[0]), short(c[1]), short(c[2]), short(a), short(c[0]), short(c[1]),
+                                         short(c[2]), short(a), short(c[0]), short(c[1]), short(c[2]), short(a),
+                                         short(c[0]), short(c[1]), short(c[2]), short(a));
+    const __m256i av = _mm256_set1_epi16(short(a)), iav = _mm256_set1_epi16(short(255 - a));
+    const __m256i cav = _mm256_mullo_epi16(cv, av);
+    const __m256i full = _mm256_set1_epi16(255);
+    const __m256i alpha_lanes = _mm256_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1);
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        unsigned char* q = p + 4 * i;
+        const __m256i d = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)));
+        const __m256i A = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(d, 0xFF), 0xFF);
+        const __m256i num = _mm256_add_epi16(_mm256_mullo_epi16(mul8y(d, A), iav), cav);
+        const __m256i na = _mm256_add_epi16(av, mul8y(A, iav));
+        const __m256 lo = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_unpacklo_epi16(num, zero)),
+                                        _mm256_cvtepi32_ps(_mm256_unpacklo_epi16(na, zero)));
+        const __m256 hi = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_unpackhi_epi16(num, zero)),
+                                        _mm256_cvtepi32_ps(_mm256_unpackhi_epi16(na, zero)));
+        __m256i general = _mm256_packs_epi32(_mm256_cvttps_epi32(lo), _mm256_cvttps_epi32(hi));
+        general = _mm256_min_epi16(general, full);
+        general = _mm256_blendv_epi8(general, _mm256_min_epi16(na, full), alpha_lanes);
+        const __m256i up = _mm256_cmpgt_epi16(cv, d);
+        const __m256i m = mul8y(av, _mm256_sub_epi16(_mm256_max_epi16(cv, d), _mm256_min_epi16(cv, d)));
+        __m256i opaque = _mm256_blendv_epi8(_mm256_sub_epi16(d, m), _mm256_add_epi16(d, m), up);
+        opaque = _mm256_blendv_epi8(opaque, full, alpha_lanes);
+        const __m256i out = _mm256_blendv_epi8(general, opaque, _mm256_cmpeq_epi16(A, full));
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(out, out), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q), _mm256_castsi256_si128(packed));
+    }
+    return i;
+}
+
+const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+}  // namespace
+#endif
+
 void composite_straight8(unsigned char* samples, int from, int to, const RGBAPixel16& colour) {
     if (to <= from) return;
     const uint32_t a = colour.alpha >> 8;
@@ -92,10 +143,13 @@ void composite_straight8(unsigned char* samples, int from, int to, const RGBAPix
     const uint32_t ca[3] = {c[0] * a, c[1] * a, c[2] * a};
     const uint64_t* r = kReciprocals.r;
     size_t i = 0;
-#if defined(__SSE2__)
-    i = composite_pairs(p, n, c, a);
-    p += 4 * i;
+#if defined(KALDRA_STRAIGHT_AVX2)
+    if (kHaveAvx2) i = composite_quads(p, n, c, a);
 #endif
+#if defined(__SSE2__)
+    i += composite_pairs(p + 4 * i, n - i, c, a);
+#endif
+    p += 4 * i;
     for (; i < n; ++i, p += 4) {
         const uint32_t A = p[3];
         if (A == 0) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -24,7 +25,9 @@ TEST(StraightRows, CompositeMatchesTheRowOwn) {
         }
         const RGBAPixel16 c(uint16_t(byte(rng) * 257), uint16_t(byte(rng) * 257), uint16_t(byte(rng) * 257),
                             uint16_t(a * 257 + byte(rng)));
-        composite_straight8(ours->pixel(0), 0, int(n), c);
+        // Spans of every length from 1 up: the wide paths and their remainders.
+        for (int from = 0, len = 1; from < int(n); from += len, ++len)
+            composite_straight8(ours->pixel(0), from, std::min(int(n), from + len), c);
         theirs->composite(0, n, c);
         ASSERT_EQ(0, std::memcmp(ours->pixel(0), theirs->pixel(0), 4 * n)) << "alpha " << a;
     }
