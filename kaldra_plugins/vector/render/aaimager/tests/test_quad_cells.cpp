@@ -101,6 +101,16 @@ TEST(AAQuadCells, QuadWithinOneRowShadesCornerToCorner) {
     }
 }
 
+TEST(AAQuadCells, ShadedQuadAboveTheImageShadesRowZeroAtItsCentre) {
+    // Black at y = -4 to white at y = 4: row 0's centre line (y = 0.5) lies 4.5 / 8 of the way down.
+    const Vector2 c[4] = {Vector2(0, -4), Vector2(4, -4), Vector2(4, 4), Vector2(0, 4)};
+    const ColourValue black(0, 0, 0), white(1, 1, 1);
+    const ColourValue cs[4] = {black, black, white, white};
+    const OpacityValue os[4] = {OpacityValue(1), OpacityValue(1), OpacityValue(1), OpacityValue(1)};
+    Frame f = render(4, 4, true, true, [&](ImagerDriver& d) { d.add_primitive(new QuadPrimitive(kShadedQuad, c, cs, os)); });
+    for (int y = 0; y < 4; ++y) EXPECT_EQ(f.at(1, y).red, RGBAPixel16::from_unit((y + 4.5) / 8)) << y;
+}
+
 TEST(AAQuadCells, BoundaryTurningUpwardsEndsTheQuad) {
     // Chain 1 runs down to (5, 3), then up to (4, 1): the row it turns in and all below stay empty.
     const std::vector<Vector2> c = {Vector2(1, 0), Vector2(5, 3), Vector2(4, 1), Vector2(0, 4)};
