@@ -1,6 +1,7 @@
 // Compositing a straight colour over a straight 8-bit RGBA row, the imagers'
-// hot path: the same results as the row's own composite, with the division by
-// the new alpha taken from a reciprocal table.
+// hot path: the same results as the row's own composite, several pixels at a
+// time (SSE2, AVX2 where present), the division by the new alpha exact in
+// single precision or through a reciprocal table.
 #pragma once
 #include <cstdint>
 
