@@ -8,6 +8,7 @@
 
 #include "FragmentPool.h"
 #include "Imager.h"
+#include "MaskRow.h"
 
 class AAImager : public ListImager {
 public:
@@ -26,16 +27,42 @@ public:
     // deposit_full over [x0, x1), the same pixel by pixel, in runs where it can.
     void deposit_full_span(int x0, int x1, RGBAPixel16 colour);
 
+    // The pixels of an image row from column first_x on, through the mask row
+    // (positioned at first_x), with a 16-bit opacity.
+    void deposit_masked_image_row(const QORPixelRow& source, int first_x, uint16_t opacity);
+    // Filled by the quadrilateral scanners, one row of one primitive at a time.
+    MaskRow& mask_row() { return mask_row_; }
+
     // The colour of a fragment list over the samples m (never empty).
     static RGBAPixel16 resolve(const Fragment* f, CoverageMask m);
     const FragmentPool& pool() const { return pool_; }
 
 private:
-    void apply_matte(int x, RGBAPixel16& colour) const;
+    // A pixel's fragment list is its head when its bit in has_ is set, else empty.
+    Fragment* head(int x) const {
+        return (has_[static_cast<size_t>(x >> 6)] >> (x & 63) & 1) ? heads_[static_cast<size_t>(x)] : nullptr;
+    }
+    void set_head(int x, Fragment* f) {
+        heads_[static_cast<size_t>(x)] = f;
+        has_[static_cast<size_t>(x >> 6)] |= uint64_t{1} << (x & 63);
+    }
+    void drop_head(int x) { has_[static_cast<size_t>(x >> 6)] &= ~(uint64_t{1} << (x & 63)); }
+    void drop_heads(int x0, int x1);
+    // The first pixel in [x, end) with fragments, or end.
+    int next_head(int x, int end) const;
+    void apply_matte(int x, RGBAPixel16& colour) const {
+        if (matte_) apply_matte_row(x, colour);
+    }
+    void apply_matte_row(int x, RGBAPixel16& colour) const;
     void flush(int x);
     void write_opaque(int x, const RGBAPixel16& c);
+    // The straight colour over output pixels [x0, x1).
+    void composite_span(int x0, int x1, const RGBAPixel16& c);
+    void composite_pixel(int x, const RGBAPixel16& c) { composite_span(x, x + 1, c); }
 
+    MaskRow mask_row_;
     std::vector<Fragment*> heads_;
+    std::vector<uint64_t> has_;
     FragmentPool pool_;
     bool row_clean_ = false;
     const QORPixelRow* matte_row_ = nullptr;

@@ -1,7 +1,7 @@
 // The anti-aliased imager's scanners: the fill scanner of outline sets (edge
 // table bucketed by first row, active edges cut into edge cells, a fill line
-// per row) and the quadrilateral scanner, which walks a quad's four edges the
-// same way and shades it per column.
+// per row) and the factory of the quadrilateral scanners (two boundary chains
+// cut into a mask row), which live in their own file.
 #pragma once
 #include <memory>
 #include <vector>

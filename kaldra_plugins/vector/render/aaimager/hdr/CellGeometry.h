@@ -3,11 +3,20 @@
 // first or top first), the columns a horizontal run covers, and the trace of
 // the cells between an edge's entry and exit cells in one row.
 #pragma once
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "CoverageMasks.h"
 
-inline int round_fixed(double v) { return static_cast<int>(std::lround(v)); }
+// Half away from zero, as lround, inline: the fraction v - trunc(v) is exact.
+// Values beyond int range (never made by the scanners) are held to it, NaN is 0.
+inline int round_fixed(double v) {
+    if (!(v > -2147483648.0 && v < 2147483647.0)) return v > 0 ? INT_MAX : (v < 0 ? INT_MIN : 0);
+    const long long t = static_cast<long long>(v);
+    const double f = v - static_cast<double>(t);
+    return static_cast<int>(t + (f >= 0.5) - (f <= -0.5));
+}
 
 struct CellLine {
     // a x + b y + c = 0 in pixels.
@@ -42,8 +51,9 @@ inline void cell_span(int x0, int x1, int& c0, int& c1) {
 
 // Emits e0 at c0, the side-to-side cells between (heights stepping linearly
 // from e0's exit to e1's entry), then e1 at c1, through sink(column, cell).
+// Of the cells between, only those in columns lo..hi are emitted.
 template <class Sink>
-void trace_row(int c0, EdgeCell e0, int c1, EdgeCell e1, Sink&& sink) {
+void trace_row_within(int c0, EdgeCell e0, int c1, EdgeCell e1, int lo, int hi, Sink&& sink) {
     if (c0 == c1) {
         sink(c0, e0);
         return;
@@ -66,15 +76,32 @@ void trace_row(int c0, EdgeCell e0, int c1, EdgeCell e1, Sink&& sink) {
     if (n > 0) {
         const double start = e0.exit / 256.0;
         const double step = (e1.entry - e0.exit) / 256.0 / n;
-        int prev = e0.exit;
-        for (int k = 1; k <= n; ++k) {
-            EdgeCell m;
-            m.kind = side_kind;
-            m.entry = prev;
-            m.exit = k == n ? e1.entry : round_fixed((start + k * step) * 256.0);
-            sink(c0 + dir * k, m);
-            prev = m.exit;
+        auto exit_of = [&](int k) { return k == n ? e1.entry : round_fixed((start + k * step) * 256.0); };
+        // The k-th cell between lies in column c0 + dir * k.
+        int k0 = 1, k1 = n;
+        if (dir > 0) {
+            k0 = std::max(k0, lo - c0);
+            k1 = std::min(k1, hi - c0);
+        } else {
+            k0 = std::max(k0, c0 - hi);
+            k1 = std::min(k1, c0 - lo);
+        }
+        if (k0 <= k1) {
+            int prev = k0 == 1 ? e0.exit : exit_of(k0 - 1);
+            for (int k = k0; k <= k1; ++k) {
+                EdgeCell m;
+                m.kind = side_kind;
+                m.entry = prev;
+                m.exit = exit_of(k);
+                sink(c0 + dir * k, m);
+                prev = m.exit;
+            }
         }
     }
     sink(c1, e1);
+}
+
+template <class Sink>
+void trace_row(int c0, EdgeCell e0, int c1, EdgeCell e1, Sink&& sink) {
+    trace_row_within(c0, e0, c1, e1, INT_MIN / 2, INT_MAX / 2, sink);
 }

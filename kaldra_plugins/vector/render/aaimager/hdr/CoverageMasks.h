@@ -17,8 +17,23 @@ struct EdgeCell {
     int exit = 0;
 };
 
+namespace coverage_tables {
+// [kind][entry / 16][exit / 16], built before main and read-only afterwards.
+extern const CoverageMask (&amask)[7][17][17];
+CoverageMask mask_error();
+// Positions outside 0..256 (never made by the scanners) are held to the table.
+inline int index_of(int v) {
+    const int i = (v * 16) >> 8;
+    return i < 0 ? 0 : (i > 16 ? 16 : i);
+}
+}  // namespace coverage_tables
+
 // The table mask of a cell; a kind outside 0..6 reports "Mask error\n" and is empty.
-CoverageMask amask_lookup(const EdgeCell& cell);
+inline CoverageMask amask_lookup(const EdgeCell& cell) {
+    using namespace coverage_tables;
+    if (static_cast<unsigned>(cell.kind) > 6) return mask_error();
+    return amask[cell.kind][index_of(cell.entry)][index_of(cell.exit)];
+}
 // The sub-rows an edge spans inside a cell; "Mask error\n" and 0 for a bad kind.
 uint8_t subline_mask(const EdgeCell& cell);
 // Bits first..last (0 when last < first), both in 0..7.

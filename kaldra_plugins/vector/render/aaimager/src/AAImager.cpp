@@ -6,13 +6,15 @@
 #include "AAScanners.h"
 #include "PixelRows.h"
 #include "ProgramError.h"
+#include "StraightRows.h"
 
 namespace {
 constexpr const char* kSource = "kaldra_plugins/vector/render/aaimager/src/AAImager";
 }
 
-AAImager::AAImager(const ImagerSettings* settings) : ListImager(settings) {
+AAImager::AAImager(const ImagerSettings* settings) : ListImager(settings), mask_row_(width()) {
     heads_.assign(static_cast<size_t>(std::max(0, width())), nullptr);
+    has_.assign(static_cast<size_t>(std::max(0, width())) / 64 + 1, 0);
 }
 
 AAImager::~AAImager() { clear_primitives(); }
@@ -21,6 +23,7 @@ bool AAImager::make_scanner(ImagePrimitive& p) {
     switch (p.kind()) {
         case kFlatQuad:
         case kShadedQuad:
+        case kImageQuad:
             p.scanner = make_aa_quad_scanner(*this, p);
             return p.scanner != nullptr;
         case kFillOutline:
@@ -38,29 +41,31 @@ bool AAImager::render_row(QORPixelRow& row) {
     output_row_ = &row;
     out8_ = nullptr;
     out16_ = nullptr;
-    if (row.row_type() == 3) out8_ = row.pixel(0);
-    if (row.row_type() == 7) out16_ = reinterpret_cast<uint16_t*>(row.pixel(0));
+    // Rows as wide as the image are written directly.
+    if (static_cast<int>(row.width()) >= width()) {
+        if (row.row_type() == 3) out8_ = row.pixel(0);
+        if (row.row_type() == 7) out16_ = reinterpret_cast<uint16_t*>(row.pixel(0));
+    }
     matte_row_known_ = false;
     if (row_ == 0) make_early_scanners();
     if (!stop_requested()) {
         if (!row_clean_) {
             pool_.reset();
-            std::fill(heads_.begin(), heads_.end(), nullptr);
+            std::fill(has_.begin(), has_.end(), 0);
             row_clean_ = true;
         }
         if (walk_row()) row_clean_ = false;
         if (!row_clean_) {
             const int w = std::min<int>(width(), static_cast<int>(row.width()));
-            for (int x = 0; x < w; ++x)
-                if (heads_[static_cast<size_t>(x)]) row.composite(static_cast<uint32_t>(x), resolve(heads_[static_cast<size_t>(x)], kFullMask));
+            for (int x = next_head(0, w); x < w; x = next_head(x + 1, w))
+                composite_pixel(x, resolve(heads_[static_cast<size_t>(x)], kFullMask));
         }
     }
     ++row_;
     return !row_clean_;
 }
 
-void AAImager::apply_matte(int x, RGBAPixel16& colour) const {
-    if (!matte_) return;
+void AAImager::apply_matte_row(int x, RGBAPixel16& colour) const {
     if (!matte_row_known_) {
         auto* self = const_cast<AAImager*>(this);
         self->matte_row_ = matte_->matte_row(row_);
@@ -103,23 +108,28 @@ void AAImager::write_opaque(int x, const RGBAPixel16& c) {
     }
 }
 
+void AAImager::composite_span(int x0, int x1, const RGBAPixel16& c) {
+    if (out8_)
+        composite_straight8(out8_, x0, x1, c);
+    else
+        output_row_->composite(static_cast<uint32_t>(x0), static_cast<uint32_t>(x1), c);
+}
+
 void AAImager::deposit_partial(int x, CoverageMask mask, RGBAPixel16 colour) {
     apply_matte(x, colour);
     row_clean_ = false;
-    Fragment*& head = heads_[static_cast<size_t>(x)];
-    head = pool_.add(colour, mask, head);
+    set_head(x, pool_.add(colour, mask, head(x)));
 }
 
 void AAImager::deposit_full(int x, RGBAPixel16 colour) {
     apply_matte(x, colour);
-    Fragment*& head = heads_[static_cast<size_t>(x)];
     if (colour.alpha == 65535) {
-        head = nullptr;
+        drop_head(x);
         write_opaque(x, colour);
-    } else if (head) {
-        head = pool_.add(colour, kFullMask, head);
+    } else if (Fragment* h = head(x)) {
+        heads_[static_cast<size_t>(x)] = pool_.add(colour, kFullMask, h);
     } else {
-        output_row_->composite(static_cast<uint32_t>(x), colour);
+        composite_pixel(x, colour);
     }
 }
 
@@ -131,19 +141,18 @@ void AAImager::deposit_full_span(int x0, int x1, RGBAPixel16 colour) {
     }
     // A clean row has no fragments yet: nothing lies in front of the row's pixels.
     if (colour.alpha == 65535 || row_clean_) {
-        if (!row_clean_) std::fill(heads_.begin() + x0, heads_.begin() + x1, nullptr);
-        output_row_->composite(static_cast<uint32_t>(x0), static_cast<uint32_t>(x1), colour);
+        if (!row_clean_) drop_heads(x0, x1);
+        composite_span(x0, x1, colour);
         return;
     }
+    // Runs between the pixels with fragments go straight into the row.
     int run = x0;
-    for (int x = x0; x < x1; ++x) {
-        Fragment*& head = heads_[static_cast<size_t>(x)];
-        if (!head) continue;
-        if (run < x) output_row_->composite(static_cast<uint32_t>(run), static_cast<uint32_t>(x), colour);
-        head = pool_.add(colour, kFullMask, head);
+    for (int x = next_head(x0, x1); x < x1; x = next_head(x + 1, x1)) {
+        if (run < x) composite_span(run, x, colour);
+        heads_[static_cast<size_t>(x)] = pool_.add(colour, kFullMask, heads_[static_cast<size_t>(x)]);
         run = x + 1;
     }
-    if (run < x1) output_row_->composite(static_cast<uint32_t>(run), static_cast<uint32_t>(x1), colour);
+    if (run < x1) composite_span(run, x1, colour);
 }
 
 RGBAPixel16 AAImager::resolve(const Fragment* f, CoverageMask m) {
@@ -176,10 +185,10 @@ RGBAPixel16 AAImager::resolve(const Fragment* f, CoverageMask m) {
 }
 
 void AAImager::flush(int x) {
-    Fragment*& head = heads_[static_cast<size_t>(x)];
-    if (!head) return;
-    output_row_->composite(static_cast<uint32_t>(x), resolve(head, kFullMask));
-    head = nullptr;
+    Fragment* h = head(x);
+    if (!h) return;
+    composite_pixel(x, resolve(h, kFullMask));
+    drop_head(x);
 }
 
 void AAImager::image_row_span(int start, int end, QORPixelRow& src) {
@@ -205,7 +214,7 @@ void AAImager::image_row_span(int start, int end, QORPixelRow& src) {
         if (a == full) {
             for (int k = 0; k < 3; ++k) *ch[k] = static_cast<uint16_t>(eight ? c[k] * 257 : c[k]);
             col.alpha = 65535;
-            heads_[static_cast<size_t>(x)] = nullptr;
+            drop_head(x);
             write_opaque(x, col);
             continue;
         }
@@ -214,12 +223,11 @@ void AAImager::image_row_span(int start, int end, QORPixelRow& src) {
             *ch[k] = static_cast<uint16_t>(eight ? v * 257 : v);
         }
         col.alpha = static_cast<uint16_t>(eight ? a * 257 : a);
-        Fragment*& head = heads_[static_cast<size_t>(x)];
-        if (head) {
-            head = pool_.add(col, kFullMask, head);
+        if (Fragment* h = head(x)) {
+            heads_[static_cast<size_t>(x)] = pool_.add(col, kFullMask, h);
             row_clean_ = false;
         } else {
-            output_row_->composite(static_cast<uint32_t>(x), col);
+            composite_pixel(x, col);
         }
     }
 }
@@ -235,4 +243,59 @@ void AAImager::composite_row_span(int start, int end, QORPixelRow& source, int m
         output_row_->composite(static_cast<uint32_t>(start), static_cast<uint32_t>(end), source);
     else
         output_row_->blend(static_cast<uint32_t>(start), static_cast<uint32_t>(end), source, mode, 1.0);
+}
+
+void AAImager::deposit_masked_image_row(const QORPixelRow& src, int first_x, uint16_t opacity) {
+    if (!output_row_) return;
+    const int type = src.row_type();
+    if (type != 3 && type != 7) {
+        program_error_stream(kSource, 240) << "Program error.\n";
+        return;
+    }
+    const bool eight = type == 3, pre = src.is_premultiplied();
+    const uint32_t full = eight ? 255 : 65535;
+    const int n = static_cast<int>(src.width()), w = width();
+    for (int x = first_x; x < w; ++x) {
+        if (x >= 0 && x - first_x < n) {
+            const unsigned char* p = src.pixel(static_cast<uint32_t>(x - first_x));
+            uint32_t c[4];
+            for (int k = 0; k < 4; ++k) c[k] = eight ? p[k] : reinterpret_cast<const uint16_t*>(p)[k];
+            const uint32_t a = c[3];
+            if (a != 0) {
+                RGBAPixel16 col;
+                uint16_t* ch[3] = {&col.red, &col.green, &col.blue};
+                for (int k = 0; k < 3; ++k) {
+                    const uint32_t v = a != full && pre ? std::min<uint32_t>(full, c[k] * full / a) : c[k];
+                    *ch[k] = static_cast<uint16_t>(eight ? v * 257 : v);
+                }
+                col.alpha = a == full ? opacity : static_cast<uint16_t>(uint64_t{opacity} * a / full);
+                if (col.alpha) {
+                    CoverageMask m;
+                    if (mask_row_.current(m))
+                        deposit_full(x, col);
+                    else if (m)
+                        deposit_partial(x, m, col);
+                }
+            }
+        }
+        if (!mask_row_.advance()) break;
+    }
+}
+
+int AAImager::next_head(int x, int end) const {
+    while (x < end) {
+        const uint64_t w = has_[static_cast<size_t>(x >> 6)] >> (x & 63);
+        if (w) return std::min(end, x + __builtin_ctzll(w));
+        x = (x | 63) + 1;
+    }
+    return end;
+}
+
+void AAImager::drop_heads(int x0, int x1) {
+    while (x0 < x1) {
+        const int n = std::min(x1, (x0 | 63) + 1) - x0;
+        const uint64_t bits = (n == 64 ? ~uint64_t{0} : ((uint64_t{1} << n) - 1)) << (x0 & 63);
+        has_[static_cast<size_t>(x0 >> 6)] &= ~bits;
+        x0 += n;
+    }
 }

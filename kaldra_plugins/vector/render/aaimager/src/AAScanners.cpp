@@ -6,7 +6,6 @@
 #include "AAImager.h"
 #include "EdgeClip.h"
 #include "FillOutlinePrimitive.h"
-#include "QuadPrimitive.h"
 
 namespace {
 constexpr double kMargin = 16.0;
@@ -239,113 +238,10 @@ private:
     RGBAPixel16 colour_;
 };
 
-struct Shade {
-    double r, g, b, a;
-};
-
-Shade shade_of(const QuadPrimitive& q, int i) {
-    return {q.colour[i].red, q.colour[i].green, q.colour[i].blue, q.opacity[i].opacity};
-}
-
-Shade mix(const Shade& s, const Shade& t, double u) {
-    return {s.r + (t.r - s.r) * u, s.g + (t.g - s.g) * u, s.b + (t.b - s.b) * u, s.a + (t.a - s.a) * u};
-}
-
-// Quads held to this many pixels about the image keep their fixed-point cells in range.
-constexpr double kQuadLimit = 1 << 20;
-
-class AAQuadScanner : public Scanner {
-public:
-    AAQuadScanner(AAImager& imager, QuadPrimitive& q) : imager_(imager), q_(q), core_(make_core(imager, q, c_)) {
-        for (int i = 0; i < 4; ++i) core_.add_piece(c_[i].x, c_[i].y, c_[(i + 1) % 4].x, c_[(i + 1) % 4].y, 0);
-        core_.set_line(make_line(imager, false, {SubFillSpec()}, core_.left(), core_.right()));
-        colour_ = colour16_of(q.colour[0], q.opacity[0]);
-    }
-    bool step() override {
-        imager_.set_matte(q_.matte, q_.invert != 0);
-        if (q_.kind() != kShadedQuad) return core_.step(colour_, nullptr);
-        shade_row();
-        return core_.step(colour_, columns_.data());
-    }
-
-private:
-    static FillCore make_core(AAImager& imager, const QuadPrimitive& q, Vector2* c) {
-        for (int i = 0; i < 4; ++i) {
-            c[i].x = std::clamp(q.corner[i].x, -kQuadLimit, kQuadLimit);
-            c[i].y = std::clamp(q.corner[i].y, -kQuadLimit, kQuadLimit);
-        }
-        const QORRectangle b(c[0], c[1], c[2], c[3]);
-        return FillCore(imager, b.min_x(), b.min_y(), b.max_x(), b.max_y());
-    }
-
-    // The boundary's crossings of the row's centre line, with their shades,
-    // and the shade stepped across between them.
-    void shade_row() {
-        const int l = std::max(core_.left(), 0), r = std::min(core_.right(), imager_.width() - 1);
-        columns_.resize(static_cast<size_t>(std::max(0, r - l + 1)));
-        if (columns_.empty()) return;
-        const double y = imager_.current_row() + 0.5;
-        double x0 = 0, x1 = 0;
-        Shade s0{}, s1{};
-        bool any = false;
-        const double ymin = c_[q_.top].y, ymax = c_[q_.bottom].y;
-        if (ymax - ymin < 1.0 || y < ymin || y > ymax) {
-            // Within one row (or the centre line misses it): from the leftmost corner to the rightmost.
-            int lo = 0, hi = 0;
-            for (int i = 1; i < 4; ++i) {
-                if (c_[i].x < c_[lo].x) lo = i;
-                if (c_[i].x > c_[hi].x) hi = i;
-            }
-            x0 = c_[lo].x;
-            x1 = c_[hi].x;
-            s0 = shade_of(q_, lo);
-            s1 = shade_of(q_, hi);
-            any = true;
-        } else {
-            for (int i = 0; i < 4; ++i) {
-                const Vector2 &p = c_[i], &t = c_[(i + 1) % 4];
-                if ((p.y - y) * (t.y - y) > 0 || p.y == t.y) continue;
-                const double u = (y - p.y) / (t.y - p.y);
-                const double x = p.x + (t.x - p.x) * u;
-                const Shade s = mix(shade_of(q_, i), shade_of(q_, (i + 1) % 4), u);
-                if (!any) {
-                    x0 = x1 = x;
-                    s0 = s1 = s;
-                    any = true;
-                } else if (x < x0) {
-                    x0 = x;
-                    s0 = s;
-                } else if (x > x1) {
-                    x1 = x;
-                    s1 = s;
-                }
-            }
-        }
-        const double w = x1 - x0;
-        for (int x = l; x <= r; ++x) {
-            Shade s = s0;
-            if (std::fabs(w) >= 1.0) s = mix(s0, s1, (x + 0.5 - x0) / w);
-            columns_[static_cast<size_t>(x - l)] = RGBAPixel16::from_doubles(s.r, s.g, s.b, s.a);
-        }
-    }
-
-    AAImager& imager_;
-    QuadPrimitive& q_;
-    Vector2 c_[4];
-    FillCore core_;
-    RGBAPixel16 colour_;
-    std::vector<RGBAPixel16> columns_;
-};
 }  // namespace
 
 std::unique_ptr<Scanner> make_aa_fill_scanner(AAImager& imager, ImagePrimitive& p) {
     auto* f = dynamic_cast<FillOutlinePrimitive*>(&p);
     if (!f) return nullptr;
     return std::make_unique<AAFillScanner>(imager, *f);
-}
-
-std::unique_ptr<Scanner> make_aa_quad_scanner(AAImager& imager, ImagePrimitive& p) {
-    auto* q = dynamic_cast<QuadPrimitive*>(&p);
-    if (!q) return nullptr;
-    return std::make_unique<AAQuadScanner>(imager, *q);
 }

@@ -59,20 +59,16 @@ const Tables& tables() {
     return t;
 }
 
-// Positions outside 0..256 (never made by the scanners) are held to the table.
-int index_of(int v) {
-    const int i = (v * 16) >> 8;
-    return i < 0 ? 0 : (i > 16 ? 16 : i);
-}
 }  // namespace
 
-CoverageMask amask_lookup(const EdgeCell& cell) {
-    if (cell.kind < 0 || cell.kind > 6) {
-        program_error_stream(kSource, 66) << "Mask error\n";
-        return 0;
-    }
-    return tables().amask[cell.kind][index_of(cell.entry)][index_of(cell.exit)];
+namespace coverage_tables {
+const CoverageMask (&amask)[7][17][17] = tables().amask;
+
+CoverageMask mask_error() {
+    program_error_stream(kSource, 66) << "Mask error\n";
+    return 0;
 }
+}  // namespace coverage_tables
 
 uint8_t subline_range(int first, int last) {
     if (first < 0) first = 0;

@@ -4,16 +4,19 @@
 #include <cmath>
 #include <vector>
 
+#include "CellGeometry.h"
 #include "EdgeClip.h"
 #include "PixelRows.h"
 #include "FillOutlinePrimitive.h"
+#include "ImageQuadPrimitive.h"
 #include "QuadPrimitive.h"
+#include "StraightRows.h"
 
 namespace {
 int round_half(double v) {
     if (!(v > -1e9)) return -1000000000;
     if (v > 1e9) return 1000000000;
-    return static_cast<int>(std::lround(v));
+    return round_fixed(v);
 }
 
 struct Shade {
@@ -26,13 +29,15 @@ struct Shade {
 
 class SpanQuadScanner : public Scanner {
 public:
-    SpanQuadScanner(SpanImager& imager, QuadPrimitive& q) : imager_(imager), q_(q) {
+    SpanQuadScanner(SpanImager& imager, QuadPrimitive& q)
+        : imager_(imager), q_(q), image_(q.kind() == kImageQuad ? dynamic_cast<ImageQuadPrimitive*>(&q) : nullptr) {
         constexpr double lim = 1 << 20;
         for (int i = 0; i < 4; ++i) {
             c_[i].x = std::clamp(q.corner[i].x, -lim, lim);
             c_[i].y = std::clamp(q.corner[i].y, -lim, lim);
             s_[i] = {q.colour[i].red, q.colour[i].green, q.colour[i].blue, q.opacity[i].opacity};
         }
+        flat_ = s_[0].colour();
     }
 
     bool step() override {
@@ -51,6 +56,7 @@ public:
         for (int k = 0; k < 2; ++k) {
             chain_[k].x += chain_[k].dx;
             chain_[k].shade = chain_[k].shade + chain_[k].dshade;
+            chain_[k].pos = chain_[k].pos + chain_[k].dpos;
             if (!settle(k, r + 1.5)) return false;
         }
         return true;
@@ -61,6 +67,7 @@ private:
         int start = 0, end = 0;
         double x = 0, dx = 0;
         Shade shade, dshade;
+        Vector2 pos, dpos;  // image position (kind 5)
     };
     static int next(int k, int i) { return k == 0 ? (i + 3) % 4 : (i + 1) % 4; }
 
@@ -89,6 +96,16 @@ private:
         ch.dx = h > 1e-12 ? (q.x - p.x) / h : 0.0;
         ch.shade = s_[ch.start] + (s_[ch.end] - s_[ch.start]) * t;
         ch.dshade = h > 1e-12 ? (s_[ch.end] - s_[ch.start]) * (1.0 / h) : Shade{};
+        if (image_) {
+            const Vector2 &a = image_->image_position[ch.start], &b = image_->image_position[ch.end];
+            if (h < 1e-6) {
+                ch.pos = a;
+                ch.dpos = b - a;
+            } else {
+                ch.pos = a + (b - a) * t;
+                ch.dpos = (b - a) / h;
+            }
+        }
         if (k == 1) set_ = true;
     }
 
@@ -98,10 +115,14 @@ private:
         const int s = std::max(x0, 0), e = std::min(x1, w);
         if (e <= s) return;
         if (q_.kind() == kFlatQuad) {
-            imager_.fill_span(s, e, RGBAPixel16::from_doubles(s_[0].r, s_[0].g, s_[0].b, s_[0].a));
+            imager_.fill_span(s, e, flat_);
             return;
         }
         const double span = chain_[1].x - chain_[0].x;
+        if (q_.kind() == kImageQuad) {
+            emit_image(s, e, x0, span);
+            return;
+        }
         const Shade step = std::fabs(span) > 1e-12 ? (chain_[1].shade - chain_[0].shade) * (1.0 / span) : Shade{};
         const Shade start = chain_[0].shade + step * (x0 - chain_[0].x) + step * (s - x0);
         const Shade end = start + step * (e - s);
@@ -109,10 +130,44 @@ private:
         imager_.ramp_span(s, e, ramp);
     }
 
+    // The image source's samples for columns s..e-1, scaled by the opacity
+    // and composited as a premultiplied row.
+    void emit_image(int s, int e, int x0, double span) {
+        if (!image_ || !image_->source) return;
+        const bool sixteen = imager_.sixteen_bit();
+        const uint32_t full = sixteen ? 65536 : 256;
+        const long m = std::lround(image_->image_opacity * full);
+        if (m <= 0) return;
+        const Vector2 step = std::fabs(span) > 1e-12 ? (chain_[1].pos - chain_[0].pos) / span : Vector2(0, 0);
+        const Vector2 start = chain_[0].pos + step * (x0 - chain_[0].x) + step * static_cast<double>(s - x0);
+        if (!row_) row_ = imager_.make_row(0);
+        std::unique_ptr<QORPixelRow> span_row(row_ ? new_pixelrow_span(*row_, uint32_t(s), uint32_t(e)) : nullptr);
+        if (!span_row || !image_->source->fill_row(*span_row, start, step, 0)) return;
+        if (m < static_cast<long>(full)) {
+            const uint32_t k = static_cast<uint32_t>(m);
+            for (int x = s; x < e; ++x) {
+                unsigned char* p = row_->pixel(uint32_t(x));
+                for (int c = 0; c < 4; ++c) {
+                    if (sixteen) {
+                        uint16_t* q = reinterpret_cast<uint16_t*>(p) + c;
+                        *q = static_cast<uint16_t>((k * *q) >> 16);
+                    } else {
+                        p[c] = static_cast<unsigned char>((k * p[c]) >> 8);
+                    }
+                }
+            }
+        }
+        row_->set_premultiplied(true);
+        imager_.image_row_span(s, e, *row_);
+    }
+
     SpanImager& imager_;
     QuadPrimitive& q_;
+    ImageQuadPrimitive* image_;
+    std::unique_ptr<QORPixelRow> row_;
     Vector2 c_[4];
     Shade s_[4];
+    RGBAPixel16 flat_;
     Chain chain_[2];
     bool first_ = true;
     bool set_ = false;
@@ -279,6 +334,7 @@ bool SpanImager::make_scanner(ImagePrimitive& p) {
     switch (p.kind()) {
         case kFlatQuad:
         case kShadedQuad:
+        case kImageQuad:
             if (auto* q = dynamic_cast<QuadPrimitive*>(&p)) {
                 p.scanner = std::make_unique<SpanQuadScanner>(*this, *q);
                 return true;
@@ -339,6 +395,8 @@ void SpanImager::fill_span(int start, int end, const RGBAPixel16& colour) {
     if (!matte_row(m)) return;
     if (m)
         output_row_->composite_masked(uint32_t(start), uint32_t(end), colour, *m, matte_invert_);
+    else if (output_row_->row_type() == 3 && static_cast<int>(output_row_->width()) >= end)
+        composite_straight8(output_row_->pixel(0), start, end, colour);
     else
         output_row_->composite(uint32_t(start), uint32_t(end), colour);
 }

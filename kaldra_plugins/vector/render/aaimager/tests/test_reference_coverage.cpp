@@ -102,6 +102,53 @@ TEST(ReferenceCoverage, AntiAliasedMatchesExactArea) {
     }
 }
 
+// A convex quadrilateral, clockwise on the screen: a rotated rectangle or
+// four points at increasing angles about a centre, on the 1/256 grid.
+std::vector<P> random_quad(std::mt19937& rng, int w, int h) {
+    std::uniform_real_distribution<double> u(0, 1);
+    const double cx = u(rng) * w, cy = u(rng) * h;
+    std::vector<P> q;
+    if (u(rng) < 0.5) {
+        const double a = u(rng) * 2 * M_PI, l = 0.3 + u(rng) * 20, t = 0.3 + u(rng) * 6;
+        const double dx = std::cos(a), dy = std::sin(a);
+        q = {{cx, cy}, {cx + dx * l, cy + dy * l}, {cx + dx * l - dy * t, cy + dy * l + dx * t}, {cx - dy * t, cy + dx * t}};
+    } else {
+        const double a0 = u(rng) * 2 * M_PI;
+        for (int i = 0; i < 4; ++i) {
+            const double a = a0 + (i + 0.8 * u(rng)) * M_PI / 2, r = 1 + u(rng) * 12;
+            q.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+        }
+    }
+    for (P& p : q) p = {std::round(p.x * 256) / 256, std::round(p.y * 256) / 256};
+    for (int i = 0; i < 4; ++i) {
+        const P a = q[size_t(i)], b = q[size_t((i + 1) % 4)], c = q[size_t((i + 2) % 4)];
+        if ((b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x) < 0) return random_quad(rng, w, h);  // not convex
+    }
+    return q;
+}
+
+TEST(ReferenceCoverage, QuadsMatchExactArea) {
+    std::mt19937 rng(16122026);
+    const int w = 40, h = 30;
+    for (int round = 0; round < 200; ++round) {
+        const std::vector<P> quad = random_quad(rng, w, h);
+        double perimeter = 0;
+        for (size_t i = 0; i < 4; ++i)
+            perimeter += std::hypot(quad[(i + 1) % 4].x - quad[i].x, quad[(i + 1) % 4].y - quad[i].y);
+        Frame f = render(w, h, true, true, [&](ImagerDriver& d) { d.add_primitive(flat_quad(vectors(quad))); });
+        double sum = 0, ref_sum = 0, worst = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double ref = pixel_area(quad, x, y);
+                sum += f.alpha(x, y);
+                ref_sum += ref;
+                worst = std::max(worst, std::fabs(f.alpha(x, y) - ref));
+            }
+        EXPECT_NEAR(sum, ref_sum, perimeter / 8 + 0.1) << "round " << round;
+        EXPECT_LT(worst, 0.27) << "round " << round;
+    }
+}
+
 // Winding at a point, with the half-open rule on y.
 int winding(const std::vector<P>& poly, double x, double y) {
     int wn = 0;

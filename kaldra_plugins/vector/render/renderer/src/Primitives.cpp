@@ -3,6 +3,7 @@
 
 #include "FillOutlinePrimitive.h"
 #include "Imager.h"
+#include "ImageQuadPrimitive.h"
 #include "QuadPrimitive.h"
 
 namespace {
@@ -85,3 +86,14 @@ bool QuadPrimitive::is_culled(const Imager& imager) const {
 }
 
 int QuadPrimitive::first_row() const { return floor_row(corner[top].y); }
+
+namespace {
+const ColourValue kNoColours[4];
+const OpacityValue kNoOpacities[4];
+}  // namespace
+
+ImageQuadPrimitive::ImageQuadPrimitive(const Vector2 corners[4], const Vector2 image_positions[4], double opacity,
+                                       ImageRowSource* s)
+    : QuadPrimitive(kImageQuad, corners, kNoColours, kNoOpacities), image_opacity(opacity), source(s) {
+    for (int i = 0; i < 4; ++i) image_position[i] = image_positions[i];
+}

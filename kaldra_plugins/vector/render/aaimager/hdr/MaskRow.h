@@ -1,0 +1,94 @@
+// The per-row masks of a convex primitive's two boundaries: chain 0 (the left
+// boundary, whose cells are inverted so that the inside is set) and chain 1
+// (the right boundary), each over the columns it touched this row, read back
+// left to right as chain 0's masks, full coverage between the chains, the AND
+// where they overlap and chain 1's masks. One per anti-aliased imager, reused
+// by every quadrilateral, since a primitive's row is emitted before the next
+// primitive's row is built.
+#pragma once
+#include <algorithm>
+#include <vector>
+
+#include "CoverageMasks.h"
+
+class MaskRow {
+public:
+    explicit MaskRow(int width);
+
+    // Both chains empty.
+    void reset() {
+        empty_[0] = empty_[1] = true;
+    }
+    // Columns outside 0..width-1 only widen the chain's range.
+    void store(int k, int x, const EdgeCell& cell) {
+        const CoverageMask m = k == 0 ? ~amask_lookup(cell) : amask_lookup(cell);
+        const bool visible = static_cast<unsigned>(x) < static_cast<unsigned>(width_);
+        CoverageMask* masks = masks_[k].data();
+        if (empty_[k]) {
+            empty_[k] = false;
+            first_[k] = last_[k] = x;
+        } else if (x >= first_[k] && x <= last_[k]) {
+            if (visible) masks[x] &= m;
+            return;
+        } else {
+            widen(k, x);
+        }
+        if (visible) masks[x] = m;
+    }
+
+    // Positions at chain 0's first column.
+    void start();
+    // Positions at column x at or right of chain 0's first column, as if
+    // advanced there column by column.
+    void start_at(int x);
+    // The mask at the position; true (and the full mask) between the chains.
+    bool current(CoverageMask& mask) const;
+    // On one column; false past chain 1's last column.
+    bool advance();
+    int position() const { return pos_; }
+
+    bool empty(int chain) const { return empty_[chain]; }
+    int first(int chain) const { return first_[chain]; }
+    int last(int chain) const { return last_[chain]; }
+    int width() const { return width_; }
+
+    // Chain k's mask at x, with what lies outside its range taken as the
+    // boundary's side: left of chain 0 and right of chain 1 empty, else full.
+    CoverageMask chain_mask(int k, int x) const {
+        if (x < first_[k]) return k == 0 ? 0 : kFullMask;
+        if (x > last_[k]) return k == 0 ? kFullMask : 0;
+        return masks_[k][static_cast<size_t>(x)];
+    }
+
+    // Walks the columns from max(chain 0's first column, 0) as start and
+    // advance would, calling partial(x, mask) for the chains' cells and
+    // full(x0, x1) for the runs strictly between the chains, up to the width.
+    template <class Partial, class Full>
+    void emit(Partial&& partial, Full&& full) const {
+        const int f0 = first_[0], l0 = last_[0], f1 = first_[1], l1 = last_[1];
+        const int end = std::min(std::max(f0, l1), width_ - 1);
+        int x = std::max(f0, 0);
+        while (x <= end) {
+            if (x > l0 && x < f1) {
+                const int stop = std::min(f1 - 1, end);
+                full(x, stop + 1);
+                x = stop + 1;
+                continue;
+            }
+            partial(x, chain_mask(0, x) & chain_mask(1, x));
+            ++x;
+        }
+    }
+
+private:
+    // Moves the range of chain k out to x.
+    void widen(int k, int x);
+
+    int width_;
+    std::vector<CoverageMask> masks_[2];
+    bool empty_[2] = {true, true};
+    int first_[2] = {0, 0};
+    int last_[2] = {-1, -1};
+    int pos_ = 0;
+    int state_ = 0;
+};

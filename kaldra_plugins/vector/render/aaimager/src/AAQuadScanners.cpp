@@ -1,0 +1,460 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "AAImager.h"
+#include "AAScanners.h"
+#include "ImageQuadPrimitive.h"
+#include "MaskRow.h"
+
+namespace {
+// Corners held to this many pixels about the image keep their fixed-point cells in range.
+constexpr double kQuadLimit = 1 << 20;
+
+struct FixedPoint {
+    int x, y;
+};
+
+int fixed(double v) { return round_fixed(v * 256.0); }
+
+// The height (1/256 pixel) at which an edge crossing a row from xt to an xb
+// |span| away meets a cell side d away from xt, d keeping its low 24 bits.
+int side_height(int d, int span) {
+    return static_cast<int>((static_cast<uint32_t>(d & 0xFFFFFF) * 256u) / static_cast<uint32_t>(span));
+}
+
+EdgeCell make_cell(int kind, int entry, int exit) {
+    EdgeCell e;
+    e.kind = kind;
+    e.entry = entry;
+    e.exit = exit;
+    return e;
+}
+
+// The first cell of a crossing that enters at the row's top at xt, heading for xb.
+EdgeCell entry_cell(int xt, int xb, int c0) {
+    if (xb > xt) return make_cell(2, xt - 256 * c0, side_height(256 * (c0 + 1) - xt, xb - xt));
+    return make_cell(0, xt - 256 * c0, side_height(xt - 256 * c0, xt - xb));
+}
+
+// Walks a convex quadrilateral down the image: its left boundary (chain 0,
+// corners taken backwards from the top one) and its right boundary (chain 1,
+// forwards) cut into edge cells row by row into the imager's mask row, which
+// emit_row then reads across. The kinds differ in what they deposit.
+class AAQuadScanner : public Scanner {
+public:
+    AAQuadScanner(AAImager& imager, QuadPrimitive& q) : imager_(imager), q_(q), width_(imager.width()) {}
+
+    bool step() override {
+        imager_.set_matte(q_.matte, q_.invert != 0);
+        const int r = imager_.current_row();
+        mask_ = &imager_.mask_row();
+        mask_->reset();
+        if (first_) {
+            set_up(r);
+            if (chain_[0].produced || chain_[1].produced) {
+                if (chain_[0].bottom || chain_[1].bottom) single_row_values();
+                emit_row();
+                first_ = false;
+            }
+        } else {
+            row_step(0, r);
+            row_step(1, r);
+            emit_row();
+        }
+        return !(chain_[0].bottom || chain_[1].bottom || chain_[0].ended || chain_[1].ended);
+    }
+
+protected:
+    struct Chain {
+        int s = 0, t = 0;  // corner indices of the current edge
+        CellLine line;
+        double x = 0;   // at the top of the row being cut
+        double dx = 0;  // per row
+        double xc = 0;  // at the centre line of the row being emitted
+        bool produced = false, bottom = false, ended = false, pending = false;
+    };
+
+    // Values of chain k at offset (pixels, from its edge's start) down an edge of the given height.
+    virtual void start_chain_values(int k, double offset, double height) = 0;
+    virtual void advance_chain_values(int k) = 0;
+    // A quadrilateral within its first row: chain 0 takes the corner of least x, chain 1 the greatest.
+    virtual void single_row_values() {
+        int lo = 0, hi = 0;
+        for (int i = 1; i < 4; ++i) {
+            if (c_[i].x < c_[lo].x) lo = i;
+            if (c_[i].x > c_[hi].x) hi = i;
+        }
+        chain_[0].xc = c_[lo].x;
+        chain_[1].xc = c_[hi].x;
+        single_row_corners(lo, hi);
+    }
+    virtual void single_row_corners(int, int) {}
+    // Deposits the row's columns, the mask row filled and the frame checked.
+    virtual void deposit_row() = 0;
+
+    void emit_row() {
+        if (chain_[0].ended || chain_[1].ended) return;
+        if (mask_->empty(0) || mask_->empty(1) || mask_->last(1) < 0) return;
+        if (mask_->first(0) >= width_) return;
+        deposit_row();
+    }
+
+    // The mask row deposited with one colour per column.
+    template <class ColourAt>
+    void deposit_masks(ColourAt&& colour_at) {
+        mask_->emit(
+            [&](int x, CoverageMask m) {
+                if (m) imager_.deposit_partial(x, m, colour_at(x));
+            },
+            [&](int x0, int x1) {
+                for (int x = x0; x < x1; ++x) imager_.deposit_full(x, colour_at(x));
+            });
+    }
+
+    AAImager& imager_;
+    QuadPrimitive& q_;
+    MaskRow* mask_ = nullptr;
+    int width_;
+    Vector2 c_[4];
+    FixedPoint f_[4];
+    Chain chain_[2];
+    bool first_ = true;
+
+private:
+    static int next(int k, int i) { return k == 0 ? (i + 3) & 3 : (i + 1) & 3; }
+
+    void store(int k, int x, const EdgeCell& cell) { mask_->store(k, x, cell); }
+    void trace(int k, int c0, const EdgeCell& e0, int c1, const EdgeCell& e1) {
+        trace_row_within(c0, e0, c1, e1, -1, width_, [&](int x, const EdgeCell& e) { store(k, x, e); });
+    }
+
+    void set_up(int r) {
+        for (int i = 0; i < 4; ++i) {
+            c_[i].x = std::clamp(q_.corner[i].x, -kQuadLimit, kQuadLimit);
+            c_[i].y = std::clamp(q_.corner[i].y, -kQuadLimit, kQuadLimit);
+        }
+        // A long, nearly horizontal edge straddling a row boundary becomes horizontal.
+        for (int i = 1; i < 4; ++i) {
+            const double y = c_[i].y, yp = c_[i - 1].y;
+            const double t = std::trunc(y);
+            if ((t == std::trunc(yp + 1) || t == std::trunc(yp - 1)) && std::fabs(y - yp) < 0.1 &&
+                std::fabs(c_[i].x - c_[i - 1].x) > 100)
+                c_[i].y = yp;
+        }
+        for (int i = 0; i < 4; ++i) f_[i] = {fixed(c_[i].x), fixed(c_[i].y)};
+        const int top = q_.top;
+        if (f_[top].y < 0) {
+            for (int k = 0; k < 2; ++k) {
+                Chain& ch = chain_[k];
+                ch = Chain();
+                ch.s = top;
+                ch.t = next(k, top);
+                while (f_[ch.t].y < 0) {
+                    ch.s = ch.t;
+                    ch.t = next(k, ch.t);
+                    if (ch.t == top) {
+                        ch.ended = true;
+                        break;
+                    }
+                }
+                if (ch.ended) continue;
+                ch.produced = true;
+                ch.line = line_of(ch);
+                set_row_top(ch, 0);
+                // Centre values a row back: the row step moves them onto row 0.
+                set_centre(k, -1);
+                row_step(k, r);
+            }
+            return;
+        }
+        for (int k = 0; k < 2; ++k) {
+            chain_[k] = Chain();
+            chain_[k].s = top;
+            chain_[k].t = next(k, top);
+            walk(k, r);
+        }
+    }
+
+    CellLine line_of(const Chain& ch) const {
+        return CellLine(f_[ch.s].x, f_[ch.s].y, f_[ch.t].x, f_[ch.t].y);
+    }
+
+    void set_row_top(Chain& ch, int row) {
+        ch.x = ch.line.horizontal ? 0.0 : ch.line.x_at(row);
+        ch.dx = ch.line.horizontal ? 0.0 : -ch.line.b / ch.line.a;
+    }
+
+    // Chain k's values at the centre line of the given row.
+    void set_centre(int k, int row) {
+        Chain& ch = chain_[k];
+        const double y = row + 0.5;
+        ch.xc = ch.line.horizontal ? f_[ch.s].x / 256.0 : ch.line.x_at(y);
+        start_chain_values(k, y - f_[ch.s].y / 256.0, (f_[ch.t].y - f_[ch.s].y) / 256.0);
+    }
+
+    // Onto the next edge; false when the chain reached the bottom or turns upwards.
+    bool next_edge(int k) {
+        Chain& ch = chain_[k];
+        const int old_t = ch.t;
+        ch.s = ch.t;
+        ch.t = next(k, ch.t);
+        if (old_t == q_.bottom) {
+            ch.bottom = true;
+            return false;
+        }
+        if (f_[ch.t].y < f_[ch.s].y) {
+            ch.ended = true;
+            return false;
+        }
+        return true;
+    }
+
+    // The edges of chain k from its start corner within row r; true when it
+    // leaves an edge that continues below the row (its centre values set).
+    bool walk(int k, int r) {
+        Chain& ch = chain_[k];
+        for (;;) {
+            const FixedPoint &S = f_[ch.s], &T = f_[ch.t];
+            if (r < (S.y >> 8)) {
+                ch.pending = true;
+                if (first_) {
+                    ch.line = line_of(ch);
+                    set_row_top(ch, r + 1);
+                    set_centre(k, r + 1);
+                }
+                return false;
+            }
+            ch.produced = true;
+            ch.line = line_of(ch);
+            if (r < ((T.y - 1) >> 8)) {
+                set_row_top(ch, r + 1);
+                corner_to_row_bottom(k, r);
+                set_centre(k, r);
+                return true;
+            }
+            corner_to_corner(k, r);
+            if (!next_edge(k)) return false;
+        }
+    }
+
+    void row_step(int k, int r) {
+        Chain& ch = chain_[k];
+        if (ch.bottom || ch.ended) return;
+        bool continued = false;
+        if (ch.pending) {
+            ch.pending = false;
+            continued = walk(k, r);
+        } else if (f_[ch.t].y <= (r + 1) * 256) {
+            row_top_to_corner(k, r);
+            if (next_edge(k)) continued = walk(k, r);
+        } else {
+            whole_row(k, r);
+            ch.x += ch.dx;
+        }
+        if (!continued) {
+            ch.xc += ch.dx;
+            advance_chain_values(k);
+        }
+    }
+
+    // The edge crosses the whole row, from the top at x to the bottom at x + dx.
+    void whole_row(int k, int) {
+        const Chain& ch = chain_[k];
+        const int xt = fixed(ch.x), xb = fixed(ch.x + ch.dx);
+        int c0, c1;
+        cell_span(xt, xb, c0, c1);
+        if (c0 == c1) {
+            store(k, c0, make_cell(1, xt - 256 * c0, xb - 256 * c0));
+            return;
+        }
+        const EdgeCell e1 = xb > xt ? make_cell(5, side_height(256 * c1 - xt, xb - xt), xb - 256 * c1)
+                                    : make_cell(6, side_height(xt - 256 * (c1 + 1), xt - xb), xb - 256 * c1);
+        trace(k, c0, entry_cell(xt, xb, c0), c1, e1);
+    }
+
+    void corner_to_row_bottom(int k, int r) {
+        const Chain& ch = chain_[k];
+        const FixedPoint& S = f_[ch.s];
+        int c0, c1;
+        cell_span(S.x, fixed(ch.x), c0, c1);
+        EdgeCell e0, e1;
+        if (!classify_side_first(ch.line, r, c0, e0)) return;
+        if (c0 == c1) {
+            store(k, c0, e0);
+            return;
+        }
+        if (!classify_side_first(ch.line, r, c1, e1)) return;
+        trace(k, c0, e0, c1, e1);
+    }
+
+    void corner_to_corner(int k, int r) {
+        const Chain& ch = chain_[k];
+        if (ch.line.horizontal && ch.line.vertical) return;
+        const FixedPoint &S = f_[ch.s], &T = f_[ch.t];
+        int c0, c1;
+        cell_span(S.x, T.x, c0, c1);
+        EdgeCell e0, e1;
+        if (!classify_side_first(ch.line, r, c0, e0)) return;
+        if (c0 != c1 && !classify_side_first(ch.line, r, c1, e1)) return;
+        if (T.x < S.x) {
+            auto turn = [](EdgeCell& e) {
+                if (e.kind == 3) e = make_cell(4, e.exit, e.entry);
+            };
+            turn(e0);
+            turn(e1);
+        }
+        if (c0 == c1)
+            store(k, c0, e0);
+        else
+            trace(k, c0, e0, c1, e1);
+    }
+
+    void row_top_to_corner(int k, int r) {
+        const Chain& ch = chain_[k];
+        const FixedPoint& T = f_[ch.t];
+        const int xt = fixed(ch.x), xb = fixed(ch.x + ch.dx);
+        if ((T.x < xt && T.x < xb) || (T.x > xt && T.x > xb)) return;
+        int c0, c1;
+        cell_span(xt, T.x, c0, c1);
+        EdgeCell e1;
+        if (!classify_side_first(ch.line, r, c1, e1)) return;
+        if (c0 == c1) {
+            store(k, c1, e1);
+            return;
+        }
+        trace(k, c0, entry_cell(xt, xb, c0), c1, e1);
+    }
+};
+
+class AAFlatQuadScanner : public AAQuadScanner {
+public:
+    AAFlatQuadScanner(AAImager& imager, QuadPrimitive& q)
+        : AAQuadScanner(imager, q), colour_(colour16_of(q.colour[0], q.opacity[0])) {}
+
+protected:
+    void start_chain_values(int, double, double) override {}
+    void advance_chain_values(int) override {}
+    void deposit_row() override {
+        const RGBAPixel16 c = colour_;
+        mask_->emit(
+            [&](int x, CoverageMask m) {
+                if (m) imager_.deposit_partial(x, m, c);
+            },
+            [&](int x0, int x1) { imager_.deposit_full_span(x0, x1, c); });
+    }
+
+private:
+    RGBAPixel16 colour_;
+};
+
+// Colour and opacity per corner, interpolated down the chains at the centre
+// line and across the row between them.
+class AAShadedQuadScanner : public AAQuadScanner {
+public:
+    using AAQuadScanner::AAQuadScanner;
+
+protected:
+    struct Shade {
+        double v[4] = {0, 0, 0, 0};
+    };
+    Shade corner_shade(int i) const {
+        return {{q_.colour[i].red, q_.colour[i].green, q_.colour[i].blue, q_.opacity[i].opacity}};
+    }
+    void start_chain_values(int k, double offset, double height) override {
+        const Shade s = corner_shade(chain_[k].s), t = corner_shade(chain_[k].t);
+        for (int i = 0; i < 4; ++i) {
+            if (height < 1e-6) {
+                value_[k].v[i] = t.v[i];
+                step_[k].v[i] = 0;
+            } else {
+                step_[k].v[i] = (t.v[i] - s.v[i]) / height;
+                value_[k].v[i] = s.v[i] + step_[k].v[i] * offset;
+            }
+        }
+    }
+    void advance_chain_values(int k) override {
+        for (int i = 0; i < 4; ++i) value_[k].v[i] += step_[k].v[i];
+    }
+    void single_row_corners(int lo, int hi) override {
+        value_[0] = corner_shade(lo);
+        value_[1] = corner_shade(hi);
+    }
+    void deposit_row() override {
+        const double x0 = chain_[0].xc, w = chain_[1].xc - x0;
+        Shade step;
+        if (std::fabs(w) >= 1)
+            for (int i = 0; i < 4; ++i) step.v[i] = (value_[1].v[i] - value_[0].v[i]) / w;
+        const Shade base = value_[0];
+        deposit_masks([&](int x) {
+            const double u = std::fabs(w) >= 1 ? x + 0.5 - x0 : 0.0;
+            return RGBAPixel16::from_doubles(base.v[0] + step.v[0] * u, base.v[1] + step.v[1] * u,
+                                             base.v[2] + step.v[2] * u, base.v[3] + step.v[3] * u);
+        });
+    }
+
+private:
+    Shade value_[2], step_[2];
+};
+
+// An image position per corner, interpolated like the shades; the row's
+// pixels come from the image source and are deposited through the mask row.
+class AAImageQuadScanner : public AAQuadScanner {
+public:
+    AAImageQuadScanner(AAImager& imager, ImageQuadPrimitive& q) : AAQuadScanner(imager, q), iq_(q) {}
+
+protected:
+    void start_chain_values(int k, double offset, double height) override {
+        const Vector2 s = iq_.image_position[chain_[k].s], t = iq_.image_position[chain_[k].t];
+        if (height < 1e-6) {
+            pos_[k] = s;
+            step_[k] = t - s;
+        } else {
+            step_[k] = (t - s) / height;
+            pos_[k] = s + step_[k] * offset;
+        }
+    }
+    void advance_chain_values(int k) override { pos_[k] = pos_[k] + step_[k]; }
+    void single_row_corners(int lo, int hi) override {
+        pos_[0] = iq_.image_position[lo];
+        pos_[1] = iq_.image_position[hi];
+    }
+    void deposit_row() override {
+        if (!iq_.source) return;
+        const long o = std::lround(iq_.image_opacity * 65535.0);
+        const uint16_t opacity = static_cast<uint16_t>(o & 0xFFFF);
+        if (!opacity) return;
+        const int first = mask_->first(0);
+        const double x0 = chain_[0].xc, w = chain_[1].xc - x0;
+        Vector2 step = pos_[1] - pos_[0], start = pos_[0];
+        if (std::fabs(w) >= 1) {
+            step = step / w;
+            start = pos_[0] + step * (first + 0.5 - x0);
+        }
+        const int from = std::max(first, 0), to = std::min(mask_->last(1), width_ - 1);
+        if (to < from) return;
+        if (first < 0) start = start + step * static_cast<double>(-first);
+        if (!row_ || static_cast<int>(row_->width()) != to - from + 1) row_ = imager_.make_row(to - from + 1);
+        if (!row_ || !iq_.source->fill_row(*row_, start, step, 1)) return;
+        mask_->start_at(from);
+        imager_.deposit_masked_image_row(*row_, from, opacity);
+    }
+
+private:
+    ImageQuadPrimitive& iq_;
+    Vector2 pos_[2], step_[2];
+    std::unique_ptr<QORPixelRow> row_;
+};
+}  // namespace
+
+std::unique_ptr<Scanner> make_aa_quad_scanner(AAImager& imager, ImagePrimitive& p) {
+    if (p.kind() == kImageQuad) {
+        auto* iq = dynamic_cast<ImageQuadPrimitive*>(&p);
+        if (!iq) return nullptr;
+        return std::make_unique<AAImageQuadScanner>(imager, *iq);
+    }
+    auto* q = dynamic_cast<QuadPrimitive*>(&p);
+    if (!q) return nullptr;
+    if (p.kind() == kShadedQuad) return std::make_unique<AAShadedQuadScanner>(imager, *q);
+    return std::make_unique<AAFlatQuadScanner>(imager, *q);
+}

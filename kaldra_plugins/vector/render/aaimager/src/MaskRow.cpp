@@ -1,0 +1,66 @@
+#include "MaskRow.h"
+
+#include <algorithm>
+
+MaskRow::MaskRow(int width) : width_(std::max(width, 0)) {
+    for (auto& m : masks_) m.assign(static_cast<size_t>(width_), 0);
+}
+
+void MaskRow::widen(int k, int x) {
+    // Columns skipped while widening (a cell the classification rejected)
+    // limit nothing; the cells beside them do.
+    CoverageMask* masks = masks_[k].data();
+    const int from = x < first_[k] ? x + 1 : last_[k] + 1, to = x < first_[k] ? first_[k] - 1 : x - 1;
+    for (int c = std::max(from, 0); c <= std::min(to, width_ - 1); ++c) masks[c] = kFullMask;
+    if (x < first_[k]) first_[k] = x;
+    if (x > last_[k]) last_[k] = x;
+}
+
+void MaskRow::start() {
+    pos_ = first_[0];
+    state_ = pos_ < first_[1] ? 0 : 2;
+}
+
+void MaskRow::start_at(int x) {
+    start();
+    if (x <= pos_) return;
+    pos_ = x;
+    if (x < first_[1])
+        state_ = x <= last_[0] ? 0 : 1;
+    else
+        state_ = x <= last_[0] ? 2 : 3;
+}
+
+bool MaskRow::current(CoverageMask& mask) const {
+    if (pos_ < 0 || pos_ >= width_) {
+        mask = 0;
+        return false;
+    }
+    switch (state_) {
+        case 0: mask = chain_mask(0, pos_); return false;
+        case 1: mask = kFullMask; return true;
+        case 2: mask = chain_mask(0, pos_) & chain_mask(1, pos_); return false;
+        default: mask = chain_mask(1, pos_); return false;
+    }
+}
+
+bool MaskRow::advance() {
+    const int p = ++pos_;
+    switch (state_) {
+        case 0:
+            if (p > last_[0])
+                state_ = p < first_[1] ? 1 : 3;
+            else if (p >= first_[1])
+                state_ = 2;
+            return true;
+        case 1:
+            if (p >= first_[1]) state_ = 3;
+            return true;
+        case 2:
+            if (p > last_[1]) return false;
+            if (p > last_[0]) state_ = 3;
+            return true;
+        default:
+            return p <= last_[1];
+    }
+}

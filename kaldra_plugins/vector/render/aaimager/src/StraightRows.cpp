@@ -1,0 +1,175 @@
+#include "StraightRows.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define KALDRA_STRAIGHT_AVX2 1
+#endif
+
+namespace {
+// floor(2^32 / d) + 1: (n * r[d]) >> 32 is n / d, truncated, for n below 2^16.
+struct Reciprocals {
+    uint64_t r[256];
+    Reciprocals() {
+        r[0] = 0;
+        for (uint64_t d = 1; d < 256; ++d) r[d] = (uint64_t{1} << 32) / d + 1;
+    }
+};
+const Reciprocals kReciprocals;
+
+// round(x * y / 255).
+inline uint32_t mul8(uint32_t x, uint32_t y) {
+    const uint32_t t = x * y + 128;
+    return (t + (t >> 8)) >> 8;
+}
+}  // namespace
+
+#if defined(__SSE2__)
+namespace {
+// round(x * y / 255) in 16-bit lanes (x * y + 128 stays below 65536).
+inline __m128i mul8x(__m128i x, __m128i y) {
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, y), _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+
+// Two pixels at a time, 16-bit lanes r g b a r g b a, by the same rules as
+// the scalar loop. Under a translucent pixel the new value is
+// floor((mul8(d, A) (255 - a) + c a) / (a + mul8(A, 255 - a))), which for a
+// clear pixel (A = 0) gives c and a as well; the quotient is taken in single
+// precision, exact here since the numerator is below 2^16 and the divisor at
+// most 255, so a quotient short of an integer stays more than 1/255 short.
+// Under an opaque pixel the value moves towards c by mul8(a, |c - d|).
+size_t composite_pairs(unsigned char* p, size_t n, const uint32_t* c, uint32_t a) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i cv = _mm_set_epi16(short(a), short(c[2]), short(c[1]), short(c[0]), short(a), short(c[2]), short(c[1]), short(c[0]));
+    const __m128i av = _mm_set1_epi16(short(a)), iav = _mm_set1_epi16(short(255 - a));
+    const __m128i cav = _mm_mullo_epi16(cv, av);
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i alpha_lanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    size_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        unsigned char* q = p + 4 * i;
+        const __m128i d = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)), zero);
+        // Each pixel's alpha in its four lanes.
+        const __m128i A = _mm_shufflehi_epi16(_mm_shufflelo_epi16(d, 0xFF), 0xFF);
+        const __m128i num = _mm_add_epi16(_mm_mullo_epi16(mul8x(d, A), iav), cav);
+        const __m128i na = _mm_add_epi16(av, mul8x(A, iav));
+        const __m128 lo = _mm_div_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(num, zero)), _mm_cvtepi32_ps(_mm_unpacklo_epi16(na, zero)));
+        const __m128 hi = _mm_div_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(num, zero)), _mm_cvtepi32_ps(_mm_unpackhi_epi16(na, zero)));
+        __m128i general = _mm_packs_epi32(_mm_cvttps_epi32(lo), _mm_cvttps_epi32(hi));
+        general = _mm_min_epi16(general, full);
+        // The alpha lanes take the new alpha itself.
+        general = _mm_or_si128(_mm_andnot_si128(alpha_lanes, general), _mm_and_si128(alpha_lanes, _mm_min_epi16(na, full)));
+        // Opaque destinations: towards c, alpha staying 255.
+        const __m128i up = _mm_cmpgt_epi16(cv, d);
+        const __m128i diff = _mm_sub_epi16(_mm_max_epi16(cv, d), _mm_min_epi16(cv, d));
+        const __m128i m = mul8x(av, diff);
+        __m128i opaque = _mm_or_si128(_mm_and_si128(up, _mm_add_epi16(d, m)), _mm_andnot_si128(up, _mm_sub_epi16(d, m)));
+        opaque = _mm_or_si128(_mm_andnot_si128(alpha_lanes, opaque), _mm_and_si128(alpha_lanes, full));
+        const __m128i is_opaque = _mm_cmpeq_epi16(A, full);
+        const __m128i out = _mm_or_si128(_mm_and_si128(is_opaque, opaque), _mm_andnot_si128(is_opaque, general));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(q), _mm_packus_epi16(out, out));
+    }
+    return i;
+}
+}  // namespace
+#endif
+
+#if defined(KALDRA_STRAIGHT_AVX2)
+namespace {
+__attribute__((target("avx2"))) inline __m256i mul8y(__m256i x, __m256i y) {
+    const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(x, y), _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+}
+
+// composite_pairs four pixels at a time, where the processor has AVX2; each
+// 128-bit half holds two pixels as there.
+__attribute__((target("avx2"))) size_t composite_quads(unsigned char* p, size_t n, const uint32_t* c, uint32_t a) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i cv = _mm256_setr_epi16(short(c[0]), short(c[1]), short(c[2]), short(a), short(c[0]), short(c[1]),
+                                         short(c[2]), short(a), short(c[0]), short(c[1]), short(c[2]), short(a),
+                                         short(c[0]), short(c[1]), short(c[2]), short(a));
+    const __m256i av = _mm256_set1_epi16(short(a)), iav = _mm256_set1_epi16(short(255 - a));
+    const __m256i cav = _mm256_mullo_epi16(cv, av);
+    const __m256i full = _mm256_set1_epi16(255);
+    const __m256i alpha_lanes = _mm256_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1);
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        unsigned char* q = p + 4 * i;
+        const __m256i d = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)));
+        const __m256i A = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(d, 0xFF), 0xFF);
+        const __m256i num = _mm256_add_epi16(_mm256_mullo_epi16(mul8y(d, A), iav), cav);
+        const __m256i na = _mm256_add_epi16(av, mul8y(A, iav));
+        const __m256 lo = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_unpacklo_epi16(num, zero)),
+                                        _mm256_cvtepi32_ps(_mm256_unpacklo_epi16(na, zero)));
+        const __m256 hi = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_unpackhi_epi16(num, zero)),
+                                        _mm256_cvtepi32_ps(_mm256_unpackhi_epi16(na, zero)));
+        __m256i general = _mm256_packs_epi32(_mm256_cvttps_epi32(lo), _mm256_cvttps_epi32(hi));
+        general = _mm256_min_epi16(general, full);
+        general = _mm256_blendv_epi8(general, _mm256_min_epi16(na, full), alpha_lanes);
+        const __m256i up = _mm256_cmpgt_epi16(cv, d);
+        const __m256i m = mul8y(av, _mm256_sub_epi16(_mm256_max_epi16(cv, d), _mm256_min_epi16(cv, d)));
+        __m256i opaque = _mm256_blendv_epi8(_mm256_sub_epi16(d, m), _mm256_add_epi16(d, m), up);
+        opaque = _mm256_blendv_epi8(opaque, full, alpha_lanes);
+        const __m256i out = _mm256_blendv_epi8(general, opaque, _mm256_cmpeq_epi16(A, full));
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(out, out), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q), _mm256_castsi256_si128(packed));
+    }
+    return i;
+}
+
+const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+}  // namespace
+#endif
+
+void composite_straight8(unsigned char* samples, int from, int to, const RGBAPixel16& colour) {
+    if (to <= from) return;
+    const uint32_t a = colour.alpha >> 8;
+    const uint32_t c[3] = {uint32_t(colour.red >> 8), uint32_t(colour.green >> 8), uint32_t(colour.blue >> 8)};
+    unsigned char* p = samples + 4 * static_cast<size_t>(from);
+    const size_t n = static_cast<size_t>(to - from);
+    if (a == 0) return;
+    if (a == 255) {
+        const uint32_t v = c[0] | c[1] << 8 | c[2] << 16 | 0xFFu << 24;
+        for (size_t i = 0; i < n; ++i) std::memcpy(p + 4 * i, &v, 4);
+        return;
+    }
+    const uint32_t ia = 255 - a;
+    const uint32_t ca[3] = {c[0] * a, c[1] * a, c[2] * a};
+    const uint64_t* r = kReciprocals.r;
+    size_t i = 0;
+#if defined(KALDRA_STRAIGHT_AVX2)
+    if (kHaveAvx2) i = composite_quads(p, n, c, a);
+#endif
+#if defined(__SSE2__)
+    i += composite_pairs(p + 4 * i, n - i, c, a);
+#endif
+    p += 4 * i;
+    for (; i < n; ++i, p += 4) {
+        const uint32_t A = p[3];
+        if (A == 0) {
+            p[0] = static_cast<unsigned char>(c[0]);
+            p[1] = static_cast<unsigned char>(c[1]);
+            p[2] = static_cast<unsigned char>(c[2]);
+            p[3] = static_cast<unsigned char>(a);
+        } else if (A == 255) {
+            for (int k = 0; k < 3; ++k) {
+                const uint32_t d = p[k];
+                p[k] = static_cast<unsigned char>(d < c[k] ? d + mul8(a, c[k] - d) : d - mul8(a, d - c[k]));
+            }
+        } else {
+            const uint32_t na = std::min<uint32_t>(255, a + mul8(A, ia));
+            const uint64_t q = r[na];
+            for (int k = 0; k < 3; ++k) {
+                const uint32_t num = mul8(p[k], A) * ia + ca[k];
+                p[k] = static_cast<unsigned char>(std::min<uint64_t>(255, (num * q) >> 32));
+            }
+            p[3] = static_cast<unsigned char>(na);
+        }
+    }
+}

@@ -1,0 +1,176 @@
+// The quadrilateral scanners cell by cell: per-pixel sample counts of small
+// quads (their edge cells through the mask tables, the chains' masks ANDed
+// where they meet), and the mask row's walk across a row.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "ImagerTestSupport.h"
+#include "MaskRow.h"
+
+using namespace imager_test;
+
+namespace {
+
+// The samples of an opaque white quad over a clear pixel: alpha is n * 65535 / 64, truncated.
+int samples(const Frame& f, int x, int y) { return static_cast<int>(std::lround(f.at(x, y).alpha * 64.0 / 65535.0)); }
+
+std::vector<std::string> sample_grid(const Frame& f) {
+    std::vector<std::string> g;
+    for (int y = 0; y < f.height; ++y) {
+        std::string s;
+        for (int x = 0; x < f.width; ++x) {
+            char b[8];
+            snprintf(b, sizeof b, "%3d", samples(f, x, y));
+            s += b;
+        }
+        g.push_back(s);
+    }
+    return g;
+}
+
+TEST(AAQuadCells, SampleCountsFollowTheEdgeCells) {
+    struct Case {
+        const char* name;
+        int kind;
+        std::vector<Vector2> corners;
+        int w, h;
+        std::vector<std::string> counts;
+    } cases[] = {
+        // Corners a quarter, edges half, the middle whole.
+        {"axis-aligned", kFlatQuad, rect(1.5, 1.5, 3.5, 3.5), 5, 5,
+         {"  0  0  0  0  0", "  0 16 32 16  0", "  0 32 64 32  0", "  0 16 32 16  0", "  0  0  0  0  0"}},
+        // Diagonals through the sample grid, which sits towards the top left:
+        // falling edges on the right keep their diagonal samples, the left
+        // chain's inverted cells lose theirs.
+        {"diamond", kFlatQuad, {Vector2(2, 0), Vector2(4, 2), Vector2(2, 4), Vector2(0, 2)}, 4, 4,
+         {"  0 28 36  0", " 28 64 64 36", " 28 64 64 36", "  0 28 36  0"}},
+        {"rotated", kFlatQuad, {Vector2(1.3, 0.4), Vector2(4.6, 1.7), Vector2(3.9, 3.5), Vector2(0.6, 2.2)}, 5, 4,
+         {"  0 25  9  0  0", "  8 63 64 47 16", "  6 35 60 64 19", "  0  0  2 21  1"}},
+        // A quarter pixel wide: both chains in one column, their masks ANDed.
+        {"narrow", kFlatQuad, rect(1.25, 0.5, 1.5, 2.5), 3, 3, {"  0  8  0", "  0 16  0", "  0  8  0"}},
+        {"narrow slanted", kFlatQuad, {Vector2(1.1, 0.2), Vector2(1.4, 0.2), Vector2(2.9, 3.8), Vector2(2.6, 3.8)}, 4, 4,
+         {"  0 15  0  0", "  0 19  2  0", "  0  1 16  0", "  0  0 16  0"}},
+        {"sub-pixel", kFlatQuad, {Vector2(1.2, 1.25), Vector2(1.7, 1.3), Vector2(1.6, 1.7), Vector2(1.25, 1.6)}, 3, 3,
+         {"  0  0  0", "  0 10  0", "  0  0  0"}},
+        // Starting above the image: the chains begin on the edges that cross row 0.
+        {"above the image", kFlatQuad, {Vector2(1.5, -3.0), Vector2(3.5, 0.5), Vector2(2.5, 2.5), Vector2(0.5, 1.5)}, 4, 3,
+         {" 18 64 64 25", " 18 60 62  6", "  0  4 18  0"}},
+        // Shading changes the colour, not the cells.
+        {"shaded", kShadedQuad, {Vector2(2, 0), Vector2(4, 2), Vector2(2, 4), Vector2(0, 2)}, 4, 4,
+         {"  0 28 36  0", " 28 64 64 36", " 28 64 64 36", "  0 28 36  0"}},
+    };
+    for (const Case& c : cases) {
+        const ColourValue white(1, 1, 1), black(0, 0, 0);
+        const ColourValue cs[4] = {white, black, white, black};
+        const OpacityValue os[4] = {OpacityValue(1), OpacityValue(1), OpacityValue(1), OpacityValue(1)};
+        Frame f = render(c.w, c.h, true, true, [&](ImagerDriver& d) {
+            d.add_primitive(new QuadPrimitive(c.kind, c.corners.data(), cs, os));
+        });
+        EXPECT_EQ(sample_grid(f), c.counts) << c.name;
+    }
+}
+
+TEST(AAQuadCells, LongNearlyHorizontalEdgeIsLevelledFirst) {
+    // The top edge runs from y 10.93 to 11.02 over 200 pixels; levelled at
+    // 10.93, row 10 keeps its bottom sample row to the right end.
+    const std::vector<Vector2> c = {Vector2(10, 10.93), Vector2(210, 11.02), Vector2(210, 13), Vector2(10, 13)};
+    Frame f = render(220, 14, true, true, [&](ImagerDriver& d) { d.add_primitive(flat_quad(c)); });
+    for (int x : {11, 100, 205}) {
+        EXPECT_EQ(samples(f, x, 10), 8) << x;
+        EXPECT_EQ(samples(f, x, 11), 64) << x;
+    }
+    // Short edges are left as they are.
+    const std::vector<Vector2> s = {Vector2(10, 10.93), Vector2(60, 11.02), Vector2(60, 13), Vector2(10, 13)};
+    Frame g = render(70, 14, true, true, [&](ImagerDriver& d) { d.add_primitive(flat_quad(s)); });
+    EXPECT_EQ(samples(g, 11, 10), 8);
+    EXPECT_EQ(samples(g, 58, 10), 0);
+}
+
+TEST(AAQuadCells, QuadWithinOneRowShadesCornerToCorner) {
+    const Vector2 c[4] = {Vector2(0.2, 2.1), Vector2(7.8, 2.2), Vector2(7.7, 2.8), Vector2(0.3, 2.7)};
+    const ColourValue cs[4] = {ColourValue(1, 0, 0), ColourValue(0, 0, 1), ColourValue(0, 0, 1), ColourValue(1, 0, 0)};
+    const OpacityValue os[4] = {OpacityValue(1), OpacityValue(1), OpacityValue(1), OpacityValue(1)};
+    Frame f = render(8, 4, true, true, [&](ImagerDriver& d) { d.add_primitive(new QuadPrimitive(kShadedQuad, c, cs, os)); });
+    for (int x = 1; x < 7; ++x) {
+        const double t = (x + 0.5 - 0.2) / 7.6;
+        EXPECT_EQ(f.at(x, 2).red, RGBAPixel16::from_unit(1 - t)) << x;
+        EXPECT_EQ(f.at(x, 2).blue, RGBAPixel16::from_unit(t)) << x;
+    }
+}
+
+TEST(AAQuadCells, ShadedQuadAboveTheImageShadesRowZeroAtItsCentre) {
+    // Black at y = -4 to white at y = 4: row 0's centre line (y = 0.5) lies 4.5 / 8 of the way down.
+    const Vector2 c[4] = {Vector2(0, -4), Vector2(4, -4), Vector2(4, 4), Vector2(0, 4)};
+    const ColourValue black(0, 0, 0), white(1, 1, 1);
+    const ColourValue cs[4] = {black, black, white, white};
+    const OpacityValue os[4] = {OpacityValue(1), OpacityValue(1), OpacityValue(1), OpacityValue(1)};
+    Frame f = render(4, 4, true, true, [&](ImagerDriver& d) { d.add_primitive(new QuadPrimitive(kShadedQuad, c, cs, os)); });
+    for (int y = 0; y < 4; ++y) EXPECT_EQ(f.at(1, y).red, RGBAPixel16::from_unit((y + 4.5) / 8)) << y;
+}
+
+TEST(AAQuadCells, BoundaryTurningUpwardsEndsTheQuad) {
+    // Chain 1 runs down to (5, 3), then up to (4, 1): the row it turns in and all below stay empty.
+    const std::vector<Vector2> c = {Vector2(1, 0), Vector2(5, 3), Vector2(4, 1), Vector2(0, 4)};
+    Frame f = render(6, 6, true, true, [&](ImagerDriver& d) { d.add_primitive(flat_quad(c)); });
+    for (int y = 0; y < 6; ++y) {
+        int row = 0;
+        for (int x = 0; x < 6; ++x) row += samples(f, x, y);
+        EXPECT_EQ(row > 0, y < 2) << y;
+    }
+}
+
+// One chain's cell: a vertical edge crossing the cell at x = entry / 256.
+EdgeCell vertical_at(int e) {
+    EdgeCell c;
+    c.kind = 1;
+    c.entry = c.exit = e;
+    return c;
+}
+
+constexpr CoverageMask kLeftHalf = 0xF0F0F0F0F0F0F0F0ull, kLeftQuarter = 0xC0C0C0C0C0C0C0C0ull;
+
+TEST(AAQuadCells, MaskRowWalksLeftChainGapAndRightChain) {
+    struct Store {
+        int chain, x, entry;
+    };
+    const CoverageMask R = ~kLeftHalf, L = kLeftQuarter, F = kFullMask;
+    struct Case {
+        const char* name;
+        std::vector<Store> stores;
+        std::vector<std::pair<int, CoverageMask>> walk;  // column, mask (F between the chains)
+    } cases[] = {
+        {"apart", {{0, 1, 128}, {0, 2, 128}, {1, 5, 64}}, {{1, R}, {2, R}, {3, F}, {4, F}, {5, L}}},
+        {"touching", {{0, 1, 128}, {1, 2, 64}}, {{1, R}, {2, L}}},
+        {"overlapping", {{0, 1, 128}, {0, 2, 128}, {1, 2, 64}, {1, 3, 64}}, {{1, R}, {2, R & L}, {3, L}}},
+        {"one column", {{0, 2, 128}, {1, 2, 64}}, {{2, R & L}}},
+        // A second cell in a column ANDs; a skipped column limits nothing.
+        {"anded and gap", {{0, 1, 128}, {0, 1, 64}, {0, 3, 128}, {1, 4, 64}}, {{1, R & ~L}, {2, F}, {3, R}, {4, L}}},
+        // Off the image: the range moves, the columns are not walked.
+        {"clipped", {{0, -3, 128}, {0, -2, 128}, {1, 7, 64}, {1, 9, 64}}, {{0, F}, {1, F}, {2, F}, {3, F}, {4, F}, {5, F}}},
+    };
+    for (const Case& c : cases) {
+        MaskRow row(6);
+        row.reset();
+        for (const Store& s : c.stores) row.store(s.chain, s.x, vertical_at(s.entry));
+        std::vector<std::pair<int, CoverageMask>> walked, emitted;
+        row.start_at(0);
+        do {
+            if (row.position() >= row.width()) break;
+            CoverageMask m;
+            const bool full = row.current(m);
+            walked.emplace_back(row.position(), full ? F : m);
+            EXPECT_EQ(full, m == F && row.position() > row.last(0) && row.position() < row.first(1)) << c.name;
+        } while (row.advance());
+        row.emit([&](int x, CoverageMask m) { emitted.emplace_back(x, m); },
+                 [&](int x0, int x1) {
+                     for (int x = x0; x < x1; ++x) emitted.emplace_back(x, F);
+                 });
+        EXPECT_EQ(walked, c.walk) << c.name;
+        EXPECT_EQ(emitted, c.walk) << c.name;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,36 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <random>
+
+#include "PixelRows.h"
+#include "StraightRows.h"
+
+namespace {
+
+// Every destination alpha under every colour alpha, random channels: the
+// imagers' compositing gives what the row's own composite gives.
+TEST(StraightRows, CompositeMatchesTheRowOwn) {
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> byte(0, 255);
+    const uint32_t n = 257;  // odd: pairs of pixels and a last one
+    std::unique_ptr<QORPixelRow> ours(new_rgba_pixelrow(1, n)), theirs(new_rgba_pixelrow(1, n));
+    for (int a = 0; a < 256; ++a) {
+        for (uint32_t i = 0; i < n; ++i) {
+            unsigned char px[4] = {uint8_t(byte(rng)), uint8_t(byte(rng)), uint8_t(byte(rng)), uint8_t(i % 256)};
+            std::memcpy(ours->pixel(i), px, 4);
+            std::memcpy(theirs->pixel(i), px, 4);
+        }
+        const RGBAPixel16 c(uint16_t(byte(rng) * 257), uint16_t(byte(rng) * 257), uint16_t(byte(rng) * 257),
+                            uint16_t(a * 257 + byte(rng)));
+        // Spans of every length from 1 up: the wide paths and their remainders.
+        for (int from = 0, len = 1; from < int(n); from += len, ++len)
+            composite_straight8(ours->pixel(0), from, std::min(int(n), from + len), c);
+        theirs->composite(0, n, c);
+        ASSERT_EQ(0, std::memcmp(ours->pixel(0), theirs->pixel(0), 4 * n)) << "alpha " << a;
+    }
+}
+
+}  // namespace
