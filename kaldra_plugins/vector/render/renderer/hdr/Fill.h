@@ -40,6 +40,8 @@ public:
     // the curves; the fill holds the list.
     void set_holders(QORLinkedList* list) { holders_ = list; }
     QORLinkedList* holders() const { return holders_; }
+    // Takes every holder off its curve and deletes it, then the list.
+    void release_holders();
 
     int curve_count() const { return static_cast<int>(curves_.size()); }
     bool has_curve_array() const { return has_curves_; }

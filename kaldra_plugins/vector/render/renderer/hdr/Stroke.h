@@ -76,6 +76,8 @@ public:
     int valid() const { return valid_; }
     SquidgeCargo* curve_holder() const { return curve_holder_; }
     void set_curve_holder(SquidgeCargo* c) { curve_holder_ = c; }
+    // Takes the curve holder and every bead's cargo off the curve and deletes them.
+    void release_cargo();
 
 private:
     void read_beads(QORIStream& in);

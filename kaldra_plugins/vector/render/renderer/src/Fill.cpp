@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "Cargo.h"
 #include "ElementTraits.h"
 #include "QORClass.h"
 #include "QORColour.h"
@@ -94,7 +95,21 @@ void Fill::read_curves(QORIStream& in) {
     }
 }
 
-Fill::~Fill() = default;
+Fill::~Fill() { release_holders(); }
+
+void Fill::release_holders() {
+    QORLinkedList* h = holders_;
+    holders_ = nullptr;
+    if (h == nullptr) return;
+    for (QORLinkOb* l = h->head(); l != nullptr; l = l->next()) {
+        auto* c = dynamic_cast<SquidgeCargo*>(l->object());
+        if (c == nullptr) continue;
+        if (c->squidge() != nullptr) c->squidge()->remove_cargo(c);
+        delete c;
+    }
+    h->clear();
+    delete h;
+}
 
 void Fill::storer(QOROStream& out) const {
     PaintOb::storer(out);

@@ -169,7 +169,25 @@ void Stroke::read_beads(QORIStream& in) {
     }
 }
 
-Stroke::~Stroke() { delete_beads(); }
+Stroke::~Stroke() {
+    release_cargo();
+    delete_beads();
+}
+
+void Stroke::release_cargo() {
+    if (SquidgeCargo* h = curve_holder_) {
+        curve_holder_ = nullptr;
+        if (h->squidge() != nullptr) h->squidge()->remove_cargo(h);
+        delete h;
+    }
+    for (StrokeBead* b = first_; b != nullptr; b = b->next()) {
+        BeadCargo* c = b->cargo();
+        if (c == nullptr) continue;
+        b->set_cargo(nullptr);
+        if (c->bead() != nullptr) c->bead()->release_cargo(c);
+        delete c;
+    }
+}
 
 void Stroke::delete_beads() {
     StrokeBead* b = first_;
