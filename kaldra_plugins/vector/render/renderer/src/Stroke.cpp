@@ -10,6 +10,7 @@
 #include "QORClass.h"
 #include "RendererDefaults.h"
 #include "SetElements.h"
+#include "Knot.h"
 #include "SetSquidge.h"
 #include "StreamRefs.h"
 
@@ -527,4 +528,181 @@ void Stroke::reposition_bead(StrokeBead* b, bool force) {
         }
     }
     invalidate();
+}
+
+void Stroke::fix_bead_order() {
+    const SetSquidge* c = curve();
+    if (c == nullptr || first_ == last_) return;
+    std::vector<StrokeBead*> beads;
+    for (StrokeBead* b = first_; b != nullptr; b = b->next()) beads.push_back(b);
+    int answer = 0;
+    bool same = true;
+    for (size_t i = 0; i + 1 < beads.size() && same; ++i) {
+        const int a = c->compare_elements(beads[i]->bead(), beads[i + 1]->bead());
+        if (i == 0) answer = a;
+        same = a == answer;
+    }
+    if (same && answer != (forward() ? -1 : 1)) return;
+    for (StrokeBead* b : beads) reposition_bead(b, false);
+}
+
+void Stroke::set_italic(bool on) {
+    set_flag(kItalic, on);
+    invalidate_kind(kAngle);
+    notify_changed();
+}
+
+Knot* Stroke::next_knot(Knot* k) const {
+    if (k == nullptr) return nullptr;
+    return forward() ? k->next() : k->prev();
+}
+
+namespace {
+bool short_vector(const Vector2& v) { return v.x * v.x + v.y * v.y < 1e-6; }
+
+Vector2 away_backward(Knot* k) {
+    const Vector2 p = k->point();
+    Vector2 d = k->in_handle() - p;
+    if (!short_vector(d) || k->prev() == nullptr) return d;
+    d = k->prev()->out_handle() - p;
+    if (!short_vector(d)) return d;
+    return k->prev()->point() - p;
+}
+
+Vector2 away_forward(Knot* k) {
+    const Vector2 p = k->point();
+    Vector2 d = k->out_handle() - p;
+    if (!short_vector(d) || k->next() == nullptr) return d;
+    d = k->next()->in_handle() - p;
+    if (!short_vector(d)) return d;
+    return k->next()->point() - p;
+}
+}  // namespace
+
+Vector2 Stroke::backward_direction(Knot* k) const {
+    if (k == nullptr) return Vector2();
+    return forward() ? away_backward(k) : away_forward(k);
+}
+
+Vector2 Stroke::forward_direction(Knot* k) const {
+    if (k == nullptr) return Vector2();
+    return forward() ? away_forward(k) : away_backward(k);
+}
+
+void Stroke::invalidate_kind(int kind) {
+    valid_ &= ~kind;
+    if ((kind & kWidths) != 0) valid_ &= ~kBounds;
+}
+
+void Stroke::refresh(int kind) {
+    if (kPaintCacheStamp != valid_stamp_) {
+        invalidate();
+        valid_stamp_ = kPaintCacheStamp;
+    }
+    if ((valid_ & kind) == kind) return;
+    // Marked first: the beads' getters ask again while the values are filled in.
+    valid_ |= kind;
+    switch (kind) {
+        case kWidths:
+        case kColour:
+        case kOpacity:
+        case kAngle:
+            fill_in(kind);
+            break;
+        case kBounds:
+            compute_bounds();
+            break;
+        case kSpans:
+            compute_spans();
+            break;
+        default:
+            program_error_stream(kSource, __LINE__) << "Program error\n";
+            break;
+    }
+}
+
+StrokeBead* Stroke::wrap_next(StrokeBead* b) const {
+    if (b->next() != nullptr) return b->next();
+    return closed() && b != first_ ? first_ : nullptr;
+}
+
+void Stroke::fill_in(int k) {
+    StrokeBead* s = first_;
+    while (s != nullptr && (s->flags() & k) == 0) s = s->next();
+    if (s == nullptr) {
+        for (StrokeBead* b = first_; b != nullptr; b = b->next()) b->set_default(k);
+        return;
+    }
+    StrokeBead* q = s;
+    StrokeBead* last_key = s;
+    std::vector<std::pair<StrokeBead*, double>> between;
+    double sum = 0.0;
+    int guard = 0;
+    for (StrokeBead* b = s; b != nullptr && guard < kMaxSteps; ++guard) {
+        sum += b->span_length();
+        StrokeBead* n = wrap_next(b);
+        if (n == nullptr) break;
+        if ((n->flags() & k) != 0) {
+            const double d = sum;
+            for (auto& [x, g] : between) x->interpolate(q, n, d > 1e-6 ? g / d : 0.0, d, k);
+            between.clear();
+            sum = 0.0;
+            q = n;
+            last_key = n;
+            if (n == s) break;  // round a closed stroke
+        } else {
+            if (n == s) break;
+            between.emplace_back(n, sum);
+        }
+        b = n;
+    }
+    if (closed()) return;
+    for (StrokeBead* b = first_; b != nullptr && b != s; b = b->next()) b->copy_from_key(s, k);
+    for (StrokeBead* b = last_key->next(); b != nullptr; b = b->next()) b->copy_from_key(last_key, k);
+}
+
+void Stroke::compute_bounds() {
+    const SetSquidge* c = curve();
+    if (c == nullptr) {
+        bounds_ = QORRectangle();
+        return;
+    }
+    double m = 0.0;
+    if (first_ != last_ || closed()) {
+        for (StrokeBead* b = first_; b != nullptr; b = b->next()) {
+            StrokeBead* n = b->next();
+            double span = 0.0;
+            if (n == nullptr) {
+                if (!closed()) break;
+                n = first_;
+                span = c->total_length();
+            } else {
+                span = b->span_length();
+            }
+            m = std::max(m, Extent::max_offset(b->world_extent(), n->world_extent(), span));
+        }
+    } else if (first_ != nullptr) {
+        const Extent e = first_->world_extent();
+        m = std::max(std::fabs(e.left), std::fabs(e.right));
+    }
+    if (corner() == kMiter) m *= std::sqrt(kMiterLimit * kMiterLimit + 1.0);
+    bounds_ = c->bounding_box();
+    bounds_.inflate(m);
+}
+
+void Stroke::compute_spans() {
+    const SetSquidge* c = curve();
+    for (StrokeBead* b = first_; b != nullptr; b = b->next()) {
+        StrokeBead* n = wrap_next(b);
+        if (n == nullptr || c == nullptr) {
+            b->set_span_length(0.0);
+            continue;
+        }
+        double d = c->distance_between(b->bead(), n->bead(), forward() ? 1 : -1);
+        if (d < 0.0) {
+            program_error_stream(kSource, __LINE__) << "Program error.\n";
+            d = 0.0;
+        }
+        b->set_span_length(d);
+    }
 }
