@@ -694,7 +694,10 @@ void Stroke::compute_spans() {
     const SetSquidge* c = curve();
     for (StrokeBead* b = first_; b != nullptr; b = b->next()) {
         StrokeBead* n = wrap_next(b);
-        if (n == nullptr || c == nullptr) {
+        // Beads whose curve bead is gone, or lies on another curve, span nothing.
+        if (n == nullptr || c == nullptr || b->bead() == nullptr || n->bead() == nullptr ||
+            b->bead()->knot() == nullptr || n->bead()->knot() == nullptr || b->bead()->knot()->squidge() != c ||
+            n->bead()->knot()->squidge() != c) {
             b->set_span_length(0.0);
             continue;
         }

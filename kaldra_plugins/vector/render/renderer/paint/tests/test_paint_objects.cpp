@@ -380,8 +380,10 @@ TEST(Strokes, SecondBeadOnAClosedCurveTakesTheShorterWay) {
         ASSERT_TRUE(s.add_bead(new StrokeBead(bead_on(*sq, c.knot, 0.0))));
         EXPECT_EQ(s.forward(), c.forward) << c.knot;
         EXPECT_EQ(s.bead_count(), 2);
-        EXPECT_FALSE(s.add_bead(new StrokeBead(s.last_bead()->bead()))) << "one bead per curve bead";
-        // The refused bead is the caller's.
+        // One bead per curve bead: the refused bead stays the caller's.
+        StrokeBead twice(s.last_bead()->bead());
+        EXPECT_FALSE(s.add_bead(&twice));
+        EXPECT_EQ(twice.stroke(), nullptr);
     }
 }
 
