@@ -3,10 +3,13 @@
 // profiles, in every stored version the header names. What is read is copied,
 // interpolated, merged, measured, attached and detached, and written back in
 // both codecs; every input must finish with no crash or leak.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iostream>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "ByteReader.h"
 #include "ByteWriter.h"
@@ -79,6 +82,29 @@ void exercise(QORObject* ob) {
     write_back(ob);
 }
 
+// The objects a top-level list reads itself: a list that says it does not own
+// them leaves them to its reader.
+struct TopLevelReads : QORListReadObserver {
+    TopLevelReads() : outer(set_list_read_observer(this)) {}
+    ~TopLevelReads() override { set_list_read_observer(outer); }
+    void element_read(const QORObject* holder, QORObject* ob, bool back_reference) override {
+        if (ob != nullptr && !back_reference) fresh.push_back({holder, ob});
+    }
+    void free_unowned(QORObject* top) {
+        auto* list = dynamic_cast<QORLinkedList*>(top);
+        if (list == nullptr || list->owns()) return;
+        std::vector<QORObject*> doomed;
+        for (const auto& [holder, ob] : fresh)
+            if (holder == list && list->find_link(ob) != nullptr &&
+                std::find(doomed.begin(), doomed.end(), ob) == doomed.end())
+                doomed.push_back(ob);
+        list->clear();
+        for (QORObject* ob : doomed) delete ob;
+    }
+    std::vector<std::pair<const QORObject*, QORObject*>> fresh;
+    QORListReadObserver* outer;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -89,9 +115,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ByteReader reader(data, static_cast<int>(size));
     HeaderIStream in(&reader, false);
     for (int i = 0; i < 4 && in.error() == 0; ++i) {
+        TopLevelReads reads;
         std::unique_ptr<QORObject> ob(in.read_object(QORObject::descriptor()));
         if (ob == nullptr) break;
         exercise(ob.get());
+        reads.free_unowned(ob.get());
     }
     return 0;
 }
