@@ -1,5 +1,6 @@
 #include "PaintOrdering.h"
 
+#include <unordered_set>
 #include <vector>
 
 #include "PaintOb.h"
@@ -54,12 +55,8 @@ PaintOrdering::PaintOrdering(QORIStream& in) : PaintOrdering(in, OrderingReads()
 // The elements are checked before any walk treats them as paint.
 PaintOrdering::PaintOrdering(QORIStream& in, OrderingReads&& reads)
     : QORObject(in), order_((reads.list_ = &order_, in)) {
-    const std::vector<QORObject*> fresh = reads.fresh;
-    auto is_fresh = [&fresh](const QORObject* ob) {
-        for (QORObject* f : fresh)
-            if (f == ob) return true;
-        return false;
-    };
+    const std::unordered_set<const QORObject*> fresh(reads.fresh.begin(), reads.fresh.end());
+    auto is_fresh = [&fresh](const QORObject* ob) { return fresh.count(ob) != 0; };
     // Paint read here has no other owner: the list keeps it even when the stored
     // flag says it does not own (nothing else in the stream could).
     bool bad = in.error() != 0;

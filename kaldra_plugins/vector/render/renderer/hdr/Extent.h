@@ -29,6 +29,8 @@ public:
     Extent(const Extent&) = default;
     Extent& operator=(const Extent&) = default;
     explicit Extent(QORIStream& in);
+    // Reads an embedded extent into this one.
+    void read_in_place(QORIStream& in);
     void storer(QOROStream& out) const override;
     QORObject* copy() const override { return new Extent(*this); }
 

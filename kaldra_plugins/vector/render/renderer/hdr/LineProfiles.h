@@ -66,6 +66,9 @@ public:
     bool operator!=(const RegionProfile& o) const { return !(*this == o); }
     // Keeps the first n intervals.
     void truncate(int n);
+    // Reads an embedded profile into this one (the stream's embedded form),
+    // falling back to one interval of fallback when the body is damaged.
+    void read_in_place(QORIStream& in, const Value& fallback);
 
 protected:
     RegionProfile(QORIStream& in, const Value& fallback) : LProfile(in) { read_body(in, fallback); }

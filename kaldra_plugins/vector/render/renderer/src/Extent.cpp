@@ -72,6 +72,11 @@ Extent::Extent(const Extent& a, const Extent& b, double s, double h) {
 
 Extent::Extent(QORIStream& in) : QORObject(in) { in >> left >> right >> left_slope >> right_slope >> angle; }
 
+void Extent::read_in_place(QORIStream& in) {
+    in.register_object(this);
+    in >> left >> right >> left_slope >> right_slope >> angle;
+}
+
 void Extent::storer(QOROStream& out) const {
     QORObject::storer(out);
     out << left << right << left_slope << right_slope << angle;

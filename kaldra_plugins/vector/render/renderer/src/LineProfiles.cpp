@@ -218,8 +218,6 @@ bool RegionProfile<R>::operator==(const RegionProfile& o) const {
 
 template <class R>
 void RegionProfile<R>::read_body(QORIStream& in, const Value& fallback) {
-    // Until the body proves sound the profile is the fallback.
-    *this = RegionProfile(fallback);
     if (!read_breakpoints(in)) {
         *this = RegionProfile(fallback);
         return;
@@ -240,6 +238,12 @@ void RegionProfile<R>::read_body(QORIStream& in, const Value& fallback) {
         return;
     }
     regions_ = std::move(regions);
+}
+
+template <class R>
+void RegionProfile<R>::read_in_place(QORIStream& in, const Value& fallback) {
+    in.register_object(this);
+    read_body(in, fallback);
 }
 
 template <class R>

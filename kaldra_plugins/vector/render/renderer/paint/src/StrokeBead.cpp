@@ -83,15 +83,18 @@ StrokeBead::StrokeBead(const StrokeBead& o)
       opacity_(o.opacity_),
       id_(o.id_) {}
 
-StrokeBead::StrokeBead(QORIStream& in)
-    : QORObject(in), colour_(ColourValue(0.0, 0.0, 0.0)), opacity_(OpacityValue(1.0)) {
+StrokeBead::StrokeBead(QORIStream& in) : QORObject(in) {
     if (g_reads != nullptr) g_reads->made.push_back(this);
     const int v = in.version();
     // The curve bead belongs to the curve set read before.
     bead_ = read_borrowed<Bead>(in);
     in >> flags_;
     if (v >= 41) in >> changed_;
-    if (in.error() != 0) return;
+    if (in.error() != 0) {
+        colour_ = ColourLProfile(ColourValue(0.0, 0.0, 0.0));
+        opacity_ = OpacityLProfile(OpacityValue(1.0));
+        return;
+    }
     if (v >= 1 || (flags_ & 8) != 0) in >> id_;
     bool has_extent, has_colour, has_opacity;
     if (v < 1) {
@@ -106,10 +109,17 @@ StrokeBead::StrokeBead(QORIStream& in)
         has_colour = (flags_ & 2) != 0;
         has_opacity = (flags_ & 4) != 0;
     }
+    if (in.error() == 0 && has_extent) extent_.read_in_place(in);
+    // Profiles not stored are one flat black region and full opacity.
+    if (in.error() == 0 && has_colour)
+        colour_.read_in_place(in, ColourValue(0.0, 0.0, 0.0));
+    else
+        colour_ = ColourLProfile(ColourValue(0.0, 0.0, 0.0));
+    if (in.error() == 0 && has_opacity)
+        opacity_.read_in_place(in, OpacityValue(1.0));
+    else
+        opacity_ = OpacityLProfile(OpacityValue(1.0));
     if (in.error() != 0) return;
-    if (has_extent) extent_ = Extent(in);
-    if (has_colour && in.error() == 0) colour_ = ColourLProfile(in);
-    if (has_opacity && in.error() == 0) opacity_ = OpacityLProfile(in);
     if (v < 41) changed_ = 87;
     if (v < 50) {
         flags_ |= kCurveUnits;
