@@ -2,9 +2,8 @@
 // [0, 1] into intervals, each carrying a region. LProfile owns the
 // breakpoints; ColourLProfile and OpacityLProfile add one region per interval.
 #pragma once
-#include <vector>
-
 #include "Regions.h"
+#include "SmallArray.h"
 
 class LProfile : public QORObject {
     QOR_DECLARE_CLASS(LProfile)
@@ -38,7 +37,7 @@ protected:
     void reverse_breakpoints();
 
     int count_ = 0;
-    std::vector<double> breakpoints_;
+    SmallArray<double, 5> breakpoints_;
 };
 
 template <class R>
@@ -76,7 +75,7 @@ protected:
     // default profile of fallback and sets the stream's error.
     void read_body(QORIStream& in, const Value& fallback);
     void write_body(QOROStream& out) const;
-    std::vector<R> regions_;
+    SmallArray<R, 4> regions_;
 };
 
 class ColourLProfile : public RegionProfile<ColourRegion> {

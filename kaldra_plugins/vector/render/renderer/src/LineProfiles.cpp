@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "ElementTraits.h"
 #include "QORClass.h"
@@ -95,7 +96,7 @@ bool LProfile::read_breakpoints(QORIStream& in) {
         return false;
     }
     count_ = n;
-    breakpoints_ = std::move(values);
+    breakpoints_.assign(values.data(), values.data() + values.size());
     return true;
 }
 
@@ -237,7 +238,7 @@ void RegionProfile<R>::read_body(QORIStream& in, const Value& fallback) {
         *this = RegionProfile(fallback);
         return;
     }
-    regions_ = std::move(regions);
+    regions_.assign(regions.data(), regions.data() + regions.size());
 }
 
 template <class R>
