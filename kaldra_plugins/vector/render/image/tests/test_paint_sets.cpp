@@ -1,0 +1,316 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "CapturedStderr.h"
+#include "Fill.h"
+#include "PaintCargo.h"
+#include "PaintSet.h"
+#include "PaintTestSupport.h"
+#include "PaintWatchers.h"
+#include "Stroke.h"
+
+namespace {
+
+using namespace painttest;
+
+// Paint objects named by letter, in a set that owns them.
+struct Lettered {
+    explicit Lettered(const std::string& letters, const std::string& selected = "") {
+        set.set_owns_paint(true);
+        for (char c : letters) {
+            auto* s = new Stroke;
+            s->set_label(c);
+            if (selected.find(c) != std::string::npos) s->select();
+            set.add_paint(s);
+        }
+    }
+    // Front to back.
+    std::string order() {
+        std::string out;
+        OrderingIterator it(set.ordering()->order());
+        while (PaintOb* p = it.next()) out += static_cast<char>(p->label());
+        return out;
+    }
+    PaintSet set;
+};
+
+struct CountingWatcher : OrderingWatcher {
+    explicit CountingWatcher(int* n) : n_(n) {}
+    void order_changed(PaintOrdering*) override { ++*n_; }
+    int* n_;
+};
+
+TEST(PaintOrderings, InsertAndMovesOfTheSelection) {
+    // Insertion puts new paint at the front: added A..E read E..A from the front.
+    struct Case {
+        const char* what;
+        const char* front_to_back;
+        const char* selected;
+        bool (PaintOrdering::*move)();
+        const char* after;
+    } cases[] = {
+        {"to the front", "ABCD", "BD", &PaintOrdering::move_selected_to_front, "BDAC"},
+        {"to the front, head selected too", "ABCD", "ABD", &PaintOrdering::move_selected_to_front, "BDAC"},
+        {"to the back", "ABCD", "AC", &PaintOrdering::move_selected_to_back, "BDAC"},
+        {"one step forward", "ABCDE", "CE", &PaintOrdering::move_selected_forward, "ACEBD"},
+        {"one step back", "ABCDE", "AC", &PaintOrdering::move_selected_backward, "BDACE"},
+        {"nothing selected", "ABC", "", &PaintOrdering::move_selected_to_front, "ABC"},
+    };
+    for (const Case& c : cases) {
+        std::string added(c.front_to_back);
+        std::reverse(added.begin(), added.end());
+        Lettered l(added, c.selected);
+        ASSERT_EQ(l.order(), c.front_to_back) << c.what;
+        int changes = 0;
+        l.set.ordering()->add_watcher(new CountingWatcher(&changes));
+        const bool moved = (l.set.ordering()->*c.move)();
+        EXPECT_EQ(l.order(), c.after) << c.what;
+        EXPECT_EQ(moved, std::string(c.front_to_back) != c.after) << c.what;
+        EXPECT_EQ(changes, moved ? 1 : 0) << c.what;
+    }
+}
+
+TEST(PaintSets, NumberingAndLookups) {
+    PaintSet set;
+    set.set_owns_paint(true);
+    set.set_numbering(1);
+    set.set_stored_flag(true);
+    for (int i = 0; i < 3; ++i) set.add_paint(new Stroke);
+    EXPECT_EQ(set.find_paint(1)->label(), 1);
+    EXPECT_EQ(set.find_paint(3), set.ordering()->at(0));
+    EXPECT_EQ(set.find_paint(4), nullptr);
+    for (bool binary : {false, true}) {
+        auto back = roundtrip::round_trip<PaintSet>(binary, &set);
+        ASSERT_TRUE(back.object) << binary;
+        EXPECT_EQ(back.error, 0);
+        EXPECT_EQ(back.object->last_label(), 3);
+        EXPECT_EQ(back.object->numbering(), 1);
+        EXPECT_TRUE(back.object->stored_flag());
+        ASSERT_EQ(back.object->ordering()->count(), 3);
+        EXPECT_EQ(back.object->ordering()->at(2)->label(), 1);
+        EXPECT_EQ(back.object->ordering()->at(0)->owner(), back.object.get());
+        back.object->add_paint(new Stroke);
+        EXPECT_EQ(back.object->find_paint(4)->label(), 4);
+    }
+    // A copy shares the paint, in the same order, with its own ordering.
+    PaintSet copy(set);
+    EXPECT_NE(copy.ordering(), set.ordering());
+    EXPECT_EQ(copy.ordering()->at(0), set.ordering()->at(0));
+    PaintOb* removed = copy.remove_paint(copy.ordering()->at(0));
+    ASSERT_NE(removed, nullptr);
+    EXPECT_EQ(removed->owner(), nullptr);
+    EXPECT_EQ(copy.remove_paint(removed), nullptr);
+    EXPECT_EQ(set.ordering()->count(), 3);
+}
+
+TEST(PaintSets, WithoutAnOrdering) {
+    struct Bare : BasePaintSet {
+        BasePaintSet* clone() const override { return new Bare; }
+        void add_paint(PaintOb*) override {}
+        PaintOb* remove_paint(PaintOb*) override { return nullptr; }
+    } bare;
+    std::unique_ptr<PaintSetIterator> it;
+    const std::string err = stderr_of([&] { it.reset(bare.order_iterator()); });
+    EXPECT_NE(err.find("order iterator invoked on null order\n"), std::string::npos) << err;
+    EXPECT_EQ(it->next(), nullptr);
+    EXPECT_EQ(bare.find_paint(1), nullptr);
+}
+
+TEST(PaintSets, ResolveAllDropsPaintWithoutCurves) {
+    CurveSet cs;
+    SetSquidge* a = cs.add({{0, 0}, {1, 0}, {1, 1}}, true);
+    cs.register_ids();
+    PaintSet set;
+    set.set_owns_paint(true);
+    set.add_paint(new Fill(1, &a, ColourValue(), OpacityValue(1.0)));
+    set.add_paint(new Stroke);
+    // A frame set without a number changes nothing.
+    SquidgeSet unnumbered;
+    EXPECT_FALSE(set.resolve_all(&unnumbered, &cs.table));
+    EXPECT_EQ(set.ordering()->count(), 2);
+    EXPECT_TRUE(set.resolve_all(cs.set, &cs.table));
+    ASSERT_EQ(set.ordering()->count(), 1);  // the stroke had no bead
+    EXPECT_EQ(set.ordering()->at(0)->paint_type(), 1);
+}
+
+int cargo_count(const SetSquidge* c) { return c->cargo_list() != nullptr ? c->cargo_list()->count() : 0; }
+
+struct AttachedStroke {
+    AttachedStroke() {
+        curve = cs.add({{0, 0}, {4, 0}, {8, 0}});
+        stroke = new Stroke;
+        first = new StrokeBead(bead_on(*curve, 0, 0.5));
+        second = new StrokeBead(bead_on(*curve, 1, 0.5));
+        stroke->add_bead(first);
+        stroke->add_bead(second);
+        first->set_extent(Extent(-1, 2, 0, 0));
+        set.set_owns_paint(true);
+        set.add_paint(stroke);
+        set.add_paint(new Fill(1, &curve, ColourValue(), OpacityValue(1.0)));
+        set.attach();
+    }
+    ~AttachedStroke() { set.detach(); }
+    CurveSet cs;
+    SetSquidge* curve;
+    Stroke* stroke;
+    StrokeBead* first;
+    StrokeBead* second;
+    PaintSet set;
+};
+
+TEST(PaintAttachment, AttachingTwiceKeepsOneCargoEach) {
+    AttachedStroke a;
+    a.set.attach();
+    EXPECT_EQ(cargo_count(a.curve), 2);  // the stroke's holder and the fill's
+    auto* fill = dynamic_cast<Fill*>(a.set.ordering()->at(0));
+    ASSERT_NE(fill, nullptr);
+    EXPECT_EQ(fill->holders()->count(), 1);
+    auto* sb = dynamic_cast<SetBead*>(a.first->bead());
+    ASSERT_NE(sb, nullptr);
+    auto* cargo = dynamic_cast<StrokeBeadCargo*>(sb->cargo());
+    ASSERT_NE(cargo, nullptr);
+    EXPECT_EQ(cargo->stroke_bead(), a.first);
+    EXPECT_STREQ(cargo->class_name(), "BeadCargo");
+    a.set.detach();
+    EXPECT_EQ(cargo_count(a.curve), 0);
+    EXPECT_EQ(sb->cargo(), nullptr);
+    EXPECT_EQ(fill->holders(), nullptr);
+}
+
+TEST(PaintAttachment, AutoScaleFollowsTheTransformDeterminant) {
+    struct Case {
+        const char* what;
+        Matrix33 m;
+        double left, right;
+        bool touched;
+    } cases[] = {
+        {"scale (2, 1)", Matrix33(2, 0, 0, 0, 1, 0, 0, 0, 1), -2, 4, true},
+        {"mirror", Matrix33(-1, 0, 0, 0, 1, 0, 0, 0, 1), -2, 1, true},
+        {"rotation", Matrix33(0, -1, 0, 1, 0, 0, 0, 0, 1), -1, 2, false},
+    };
+    for (const Case& c : cases) {
+        AttachedStroke a;
+        auto* sb = dynamic_cast<SetBead*>(a.first->bead());
+        sb->cargo()->transformed(c.m);
+        EXPECT_DOUBLE_EQ(a.first->left(), c.left) << c.what;
+        EXPECT_DOUBLE_EQ(a.first->right(), c.right) << c.what;
+        EXPECT_EQ(a.set.touched(), c.touched) << c.what;
+    }
+    AttachedStroke off;
+    off.stroke->clear_flag(paint_flags::kAutoScale);
+    dynamic_cast<SetBead*>(off.first->bead())->cargo()->transformed(Matrix33(2, 0, 0, 0, 1, 0, 0, 0, 1));
+    EXPECT_DOUBLE_EQ(off.first->left(), -1.0);
+}
+
+struct RecordingObserver : BeadCargoObserver {
+    void bead_going(StrokeBead*) override { ++beads_gone; }
+    void stroke_empty(Stroke*) override { ++strokes_emptied; }
+    int beads_gone = 0;
+    int strokes_emptied = 0;
+};
+
+TEST(PaintAttachment, DeletingCurveBeadsAndCurves) {
+    RecordingObserver observer;
+    BeadCargoObserver* old = set_bead_cargo_observer(&observer);
+    {
+        AttachedStroke a;
+        Bead* b = a.first->bead();
+        b->knot()->beads()->remove(b);
+        delete b;
+        EXPECT_EQ(observer.beads_gone, 1);
+        EXPECT_EQ(a.stroke->bead_count(), 1);
+        EXPECT_EQ(a.stroke->first_bead(), a.second);
+        EXPECT_NE(a.stroke->flags() & paint_flags::kModified, 0u);
+        Bead* c = a.second->bead();
+        c->knot()->beads()->remove(c);
+        delete c;
+        EXPECT_EQ(observer.strokes_emptied, 1);
+        EXPECT_EQ(a.stroke->curve_holder(), nullptr);
+        EXPECT_EQ(cargo_count(a.curve), 1);  // the fill's is left
+    }
+    {
+        // A curve that goes away leaves the fill without curves or holders.
+        AttachedStroke a;
+        auto* fill = dynamic_cast<Fill*>(a.set.ordering()->at(0));
+        a.set.detach();
+        a.set.ordering()->remove(a.stroke);
+        delete a.stroke;
+        a.set.attach();
+        a.cs.set->remove_squidge(a.curve);
+        delete a.curve;
+        EXPECT_EQ(fill->curve_count(), 0);
+        EXPECT_EQ(fill->id_count(), 0);
+        EXPECT_EQ(fill->holders(), nullptr);
+    }
+    set_bead_cargo_observer(old);
+}
+
+TEST(PaintSets, WholeSetRoundTripsWithItsCurves) {
+    AttachedStroke a;
+    a.first->set_colour_profile(ColourLProfile(ColourValue(0.5, 0.25, 0.0)));
+    a.set.set_name(QORString("drawing"));
+    for (bool binary : {false, true}) {
+        const std::string bytes = write_together(binary, {a.cs.set, &a.set});
+        // Profiles and extents are embedded in their beads, their regions named.
+        for (const char* name : {"PaintSet", "PaintOrdering", "Fill", "Stroke", "StrokeBead", "ColourRegion"})
+            EXPECT_NE(bytes.find(name), std::string::npos) << name;
+        auto back = roundtrip::read_object<QORLinkedList>(bytes);
+        ASSERT_TRUE(back.object) << binary;
+        ASSERT_EQ(back.error, 0) << binary;
+        auto* set = dynamic_cast<PaintSet*>(back.object->at(1));
+        ASSERT_NE(set, nullptr);
+        EXPECT_STREQ(set->name().text(), "drawing");
+        auto* stroke = dynamic_cast<Stroke*>(set->ordering()->at(1));
+        ASSERT_NE(stroke, nullptr);
+        ASSERT_EQ(stroke->bead_count(), 2);
+        EXPECT_EQ(stroke->first_bead()->stroke(), stroke);
+        EXPECT_EQ(stroke->last_bead()->prev(), stroke->first_bead());
+        EXPECT_NE(stroke->curve(), nullptr);
+        EXPECT_DOUBLE_EQ(stroke->first_bead()->colour_profile().region(0).start.green, 0.25);
+        EXPECT_EQ(stroke->owner(), set);
+        auto* fill = dynamic_cast<Fill*>(set->ordering()->at(0));
+        ASSERT_NE(fill, nullptr);
+        EXPECT_EQ(fill->curve(0), stroke->curve());
+        EXPECT_EQ(roundtrip::write_object(binary, back.object.get()), bytes) << binary;
+    }
+}
+
+TEST(PaintSets, DamagedOrderingsAreRefused) {
+    ColourValue stray(0.5, 0.5, 0.5);
+    struct Case {
+        const char* what;
+        std::function<void(QOROStream&)> body;
+    } cases[] = {
+        {"an ordering holding no paint", [&](QOROStream& o) {
+             o << 1 << 1 << static_cast<const QORObject*>(&stray);
+         }},
+        {"a negative count", [](QOROStream& o) { o << 1 << -3; }},
+        {"a count beyond the stream", [](QOROStream& o) { o << 1 << 1000000; }},
+    };
+    for (const Case& c : cases) {
+        for (bool binary : {false, true}) {
+            Record ordering(PaintOrdering::descriptor(), [&](QOROStream& o) {
+                Record list(QORLinkedList::descriptor(), c.body);
+                o.store(list);
+            });
+            auto back = roundtrip::read_object<PaintOrdering>(roundtrip::write_object(binary, &ordering));
+            EXPECT_NE(back.error, 0) << c.what;
+            if (back.object) {
+                EXPECT_EQ(back.object->count(), 0) << c.what;
+            }
+        }
+    }
+    // Paint read in a list that says it does not own it is kept by the ordering.
+    Stroke s;
+    Record unowned(PaintOrdering::descriptor(), [&](QOROStream& o) {
+        Record list(QORLinkedList::descriptor(), [&](QOROStream& l) { l << 0 << 1 << static_cast<const QORObject*>(&s); });
+        o.store(list);
+    });
+    auto back = roundtrip::read_object<PaintOrdering>(roundtrip::write_object(true, &unowned));
+    ASSERT_TRUE(back.object);
+    EXPECT_EQ(back.error, 0);
+    EXPECT_TRUE(back.object->order().owns());
+}
+
+}  // namespace

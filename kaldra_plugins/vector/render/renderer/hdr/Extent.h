@@ -1,0 +1,53 @@
+// The shape of a stroke at one bead: its two edge offsets from the curve, their
+// slopes along the curve and the cross-section angle; and the cubic of one
+// edge between two beads.
+#pragma once
+#include "QORObject.h"
+
+// c3 s^3 + c2 s^2 + c1 s + c0 over the span fraction s.
+struct WidthCubic {
+    double c0 = 0, c1 = 0, c2 = 0, c3 = 0;
+    double at(double s) const { return c0 + s * (c1 + s * (c2 + s * c3)); }
+    // Largest |p| at 0, 1 and the turning points strictly inside (0, 1).
+    double max_abs() const;
+    // Roots of p'(s) = x: their number (0 to 2), written to roots.
+    int solve_slope(double x, double roots[2]) const;
+    // The piece from a to b, run over [0, 1].
+    void reparameterise(double a, double b);
+    // The Hermite cubic from w0 (tangent m0) to w1 (tangent m1).
+    static WidthCubic hermite(double w0, double m0, double w1, double m1);
+};
+
+class Extent : public QORObject {
+    QOR_DECLARE_CLASS(Extent)
+public:
+    Extent() = default;
+    Extent(double l, double r, double ls = 0, double rs = 0, double a = 0)
+        : left(l), right(r), left_slope(ls), right_slope(rs), angle(a) {}
+    // The Hermite blend of a and b at fraction s over a span of length h.
+    Extent(const Extent& a, const Extent& b, double s, double h);
+    Extent(const Extent&) = default;
+    Extent& operator=(const Extent&) = default;
+    explicit Extent(QORIStream& in);
+    // Reads an embedded extent into this one.
+    void read_in_place(QORIStream& in);
+    void storer(QOROStream& out) const override;
+    QORObject* copy() const override { return new Extent(*this); }
+
+    double width() const;
+    void copy_widths(const Extent& o) {
+        left = o.left;
+        right = o.right;
+        left_slope = o.left_slope;
+        right_slope = o.right_slope;
+    }
+    void copy_angle(const Extent& o) { angle = o.angle; }
+    Extent& operator+=(const Extent& o);
+    Extent& operator-=(const Extent& o);
+    Extent& operator*=(double f);
+    // The same stroke walked the other way.
+    void reverse();
+    static double max_offset(const Extent& a, const Extent& b, double h);
+
+    double left = 0, right = 0, left_slope = 0, right_slope = 0, angle = 0;
+};

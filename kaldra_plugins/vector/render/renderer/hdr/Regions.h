@@ -1,0 +1,101 @@
+// The content of one interval of a line profile: a start value and a slope
+// across the interval, flagged flat when constant; ColourRegion and
+// OpacityRegion share their arithmetic through RegionOf.
+#pragma once
+#include "QORObject.h"
+#include "ShadeArithmetic.h"
+
+class QORRegion : public QORObject {
+    QOR_DECLARE_CLASS(QORRegion)
+public:
+    QORRegion() = default;
+    explicit QORRegion(QORIStream& in);
+    void storer(QOROStream& out) const override;
+
+    bool flat = true;
+};
+
+template <class V>
+class RegionOf : public QORRegion {
+public:
+    RegionOf() = default;
+    RegionOf(const V& s, const V& e) : start(s), delta(e - s) { recompute_flat(); }
+    explicit RegionOf(QORIStream& in);
+    void storer(QOROStream& out) const override;
+
+    V start_value() const { return start; }
+    V end_value() const { return start + delta; }
+    V value_at(double u) const { return flat ? start : start + delta * u; }
+    // Keeps the end value.
+    void set_start(const V& v) {
+        delta = delta + (start - v);
+        start = v;
+        recompute_flat();
+    }
+    void set_end(const V& v) {
+        delta = v - start;
+        recompute_flat();
+    }
+    void reverse() {
+        if (flat) return;
+        start = start + delta;
+        delta = -delta;
+    }
+    void add(const RegionOf& r);
+    void subtract(const RegionOf& r);
+    void scale(double f) {
+        start = start * f;
+        if (!flat) {
+            delta = delta * f;
+            recompute_flat();
+        }
+    }
+    void recompute_flat() { flat = shade_is_small(delta); }
+
+    V start;
+    V delta = V() * 0.0;
+};
+
+class ColourRegion : public RegionOf<ColourValue> {
+    QOR_DECLARE_CLASS(ColourRegion)
+public:
+    using RegionOf::RegionOf;
+    ColourRegion() = default;
+    explicit ColourRegion(QORIStream& in) : RegionOf(in) {}
+    QORObject* copy() const override { return new ColourRegion(*this); }
+};
+
+class OpacityRegion : public RegionOf<OpacityValue> {
+    QOR_DECLARE_CLASS(OpacityRegion)
+public:
+    using RegionOf::RegionOf;
+    OpacityRegion() { start.opacity = 0.0; }
+    explicit OpacityRegion(QORIStream& in) : RegionOf(in) {}
+    QORObject* copy() const override { return new OpacityRegion(*this); }
+};
+
+template <class V>
+void RegionOf<V>::add(const RegionOf& r) {
+    start = start + r.start;
+    if (r.flat) return;
+    if (flat) {
+        delta = r.delta;
+        flat = false;
+    } else {
+        delta = delta + r.delta;
+        recompute_flat();
+    }
+}
+
+template <class V>
+void RegionOf<V>::subtract(const RegionOf& r) {
+    start = start - r.start;
+    if (r.flat) return;
+    if (flat) {
+        delta = -r.delta;
+        flat = false;
+    } else {
+        delta = delta - r.delta;
+        recompute_flat();
+    }
+}

@@ -1,0 +1,35 @@
+// Component-wise arithmetic on colour and opacity values, as profiles and
+// regions blend them, with the tolerance tests that decide flatness.
+#pragma once
+#include <cmath>
+
+#include "ShadeValue.h"
+
+inline ColourValue operator+(const ColourValue& a, const ColourValue& b) {
+    return ColourValue(a.red + b.red, a.green + b.green, a.blue + b.blue);
+}
+inline ColourValue operator-(const ColourValue& a, const ColourValue& b) {
+    return ColourValue(a.red - b.red, a.green - b.green, a.blue - b.blue);
+}
+inline ColourValue operator-(const ColourValue& a) { return ColourValue(-a.red, -a.green, -a.blue); }
+inline ColourValue operator*(const ColourValue& a, double f) { return ColourValue(a.red * f, a.green * f, a.blue * f); }
+inline ColourValue operator*(double f, const ColourValue& a) { return a * f; }
+inline ColourValue operator*(const ColourValue& a, const OpacityValue& o) { return a * o.opacity; }
+inline ColourValue operator*(const OpacityValue& o, const ColourValue& a) { return a * o.opacity; }
+
+inline OpacityValue operator+(const OpacityValue& a, const OpacityValue& b) { return OpacityValue(a.opacity + b.opacity); }
+inline OpacityValue operator-(const OpacityValue& a, const OpacityValue& b) { return OpacityValue(a.opacity - b.opacity); }
+inline OpacityValue operator-(const OpacityValue& a) { return OpacityValue(-a.opacity); }
+inline OpacityValue operator*(const OpacityValue& a, const OpacityValue& b) { return OpacityValue(a.opacity * b.opacity); }
+inline OpacityValue operator*(const OpacityValue& a, double f) { return OpacityValue(a.opacity * f); }
+inline OpacityValue operator*(double f, const OpacityValue& a) { return OpacityValue(a.opacity * f); }
+
+// Every component strictly below tolerance in absolute value.
+inline bool shade_is_small(const ColourValue& v, double tol = 1e-6) {
+    return std::fabs(v.red) < tol && std::fabs(v.green) < tol && std::fabs(v.blue) < tol;
+}
+inline bool shade_is_small(const OpacityValue& v, double tol = 1e-6) { return std::fabs(v.opacity) < tol; }
+template <class V>
+bool shade_near(const V& a, const V& b, double tol = 1e-6) {
+    return shade_is_small(a - b, tol);
+}

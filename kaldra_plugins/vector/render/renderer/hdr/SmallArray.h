@@ -1,0 +1,125 @@
+// A growable array that keeps up to N elements inside itself: line profiles
+// have a few intervals, and a stroke copied every frame should not allocate
+// for each of its profiles.
+#pragma once
+#include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <utility>
+
+template <class T, std::size_t N>
+class SmallArray {
+public:
+    SmallArray() = default;
+    SmallArray(const SmallArray& o) { assign(o.begin(), o.end()); }
+    SmallArray(SmallArray&& o) noexcept { take(o); }
+    SmallArray& operator=(const SmallArray& o) {
+        if (this != &o) assign(o.begin(), o.end());
+        return *this;
+    }
+    SmallArray& operator=(SmallArray&& o) noexcept {
+        if (this != &o) {
+            release();
+            take(o);
+        }
+        return *this;
+    }
+    ~SmallArray() { release(); }
+
+    T* data() { return data_; }
+    const T* data() const { return data_; }
+    T* begin() { return data_; }
+    T* end() { return data_ + size_; }
+    const T* begin() const { return data_; }
+    const T* end() const { return data_ + size_; }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    T& operator[](std::size_t i) { return data_[i]; }
+    const T& operator[](std::size_t i) const { return data_[i]; }
+    T& front() { return data_[0]; }
+    T& back() { return data_[size_ - 1]; }
+    const T& front() const { return data_[0]; }
+    const T& back() const { return data_[size_ - 1]; }
+
+    void clear() {
+        std::destroy(begin(), end());
+        size_ = 0;
+    }
+    void reserve(std::size_t n) {
+        if (n <= capacity_) return;
+        T* fresh = static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t(alignof(T))));
+        std::uninitialized_move(begin(), end(), fresh);
+        std::destroy(begin(), end());
+        free_heap();
+        data_ = fresh;
+        capacity_ = n;
+    }
+    template <class It>
+    void assign(It first, It last) {
+        clear();
+        reserve(static_cast<std::size_t>(last - first));
+        std::uninitialized_copy(first, last, data_);
+        size_ = static_cast<std::size_t>(last - first);
+    }
+    void assign(std::size_t n, const T& v) {
+        clear();
+        reserve(n);
+        std::uninitialized_fill_n(data_, n, v);
+        size_ = n;
+    }
+    void push_back(const T& v) {
+        if (size_ == capacity_) reserve(capacity_ * 2);
+        new (data_ + size_) T(v);
+        ++size_;
+    }
+    void insert(T* pos, const T& v) {
+        const std::size_t at = static_cast<std::size_t>(pos - data_);
+        const T copy(v);
+        push_back(copy);
+        std::rotate(data_ + at, data_ + size_ - 1, data_ + size_);
+    }
+    void erase(T* pos) {
+        std::move(pos + 1, end(), pos);
+        std::destroy_at(data_ + size_ - 1);
+        --size_;
+    }
+    void resize(std::size_t n) {
+        while (size_ > n) std::destroy_at(data_ + --size_);
+        reserve(n);
+        while (size_ < n) new (data_ + size_++) T();
+    }
+
+private:
+    T* inline_data() { return std::launder(reinterpret_cast<T*>(storage_)); }
+    void free_heap() {
+        if (data_ != inline_data()) ::operator delete(data_, std::align_val_t(alignof(T)));
+    }
+    void release() {
+        std::destroy(begin(), end());
+        free_heap();
+        data_ = inline_data();
+        size_ = 0;
+        capacity_ = N;
+    }
+    // Leaves o empty and inline.
+    void take(SmallArray& o) {
+        if (o.data_ != o.inline_data()) {
+            data_ = o.data_;
+            size_ = o.size_;
+            capacity_ = o.capacity_;
+        } else {
+            std::uninitialized_move(o.begin(), o.end(), data_);
+            size_ = o.size_;
+            std::destroy(o.begin(), o.end());
+        }
+        o.data_ = o.inline_data();
+        o.size_ = 0;
+        o.capacity_ = N;
+    }
+
+    alignas(T) unsigned char storage_[N * sizeof(T)];
+    T* data_ = inline_data();
+    std::size_t size_ = 0;
+    std::size_t capacity_ = N;
+};

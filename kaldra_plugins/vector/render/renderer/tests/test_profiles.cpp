@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Extent.h"
+#include "LineProfiles.h"
+#include "Regions.h"
+#include "StreamRoundTrip.h"
+
+namespace {
+
+using roundtrip::Record;
+
+const ColourValue kBlack(0, 0, 0), kWhite(1, 1, 1);
+
+ColourLProfile black_to_white() {
+    const double b[2] = {0.0, 1.0};
+    const ColourRegion r(kBlack, kWhite);
+    return ColourLProfile(1, b, &r);
+}
+
+ColourLProfile with_breakpoints(std::initializer_list<double> bps) {
+    std::vector<double> b(bps);
+    std::vector<ColourRegion> r;
+    for (size_t i = 0; i + 1 < b.size(); ++i) r.emplace_back(ColourValue(b[i], 0, 0), ColourValue(b[i + 1], 0, 0));
+    return ColourLProfile(static_cast<int>(r.size()), b.data(), r.data());
+}
+
+TEST(Regions, FlatnessFollowsTheDelta) {
+    struct Case {
+        double end_blue;
+        bool flat;
+    } cases[] = {{0.2, true}, {0.2000005, true}, {0.2000015, false}};
+    for (const Case& c : cases) {
+        ColourRegion r(ColourValue(0.2, 0.2, 0.2), ColourValue(0.2, 0.2, c.end_blue));
+        EXPECT_EQ(r.flat, c.flat) << c.end_blue;
+    }
+    ColourRegion ramp(kBlack, kWhite);
+    EXPECT_DOUBLE_EQ(ramp.value_at(0.5).green, 0.5);
+    ColourRegion flat(kWhite, kWhite);
+    for (double u : {-1.0, 0.3, 2.0}) EXPECT_DOUBLE_EQ(flat.value_at(u).red, 1.0) << u;
+    // set_start keeps the end value.
+    ramp.set_start(kWhite);
+    EXPECT_TRUE(ramp.flat);
+    EXPECT_DOUBLE_EQ(ramp.end_value().blue, 1.0);
+}
+
+TEST(Regions, ReverseAddSubtractScale) {
+    ColourRegion ramp(ColourValue(0.1, 0.2, 0.3), ColourValue(0.5, 0.2, 0.9));
+    ColourRegion twice = ramp;
+    twice.reverse();
+    EXPECT_DOUBLE_EQ(twice.start.red, 0.5);
+    twice.reverse();
+    EXPECT_DOUBLE_EQ(twice.start.red, ramp.start.red);
+    EXPECT_DOUBLE_EQ(twice.delta.blue, ramp.delta.blue);
+    ColourRegion flat(kWhite, kWhite);
+    flat.reverse();
+    EXPECT_DOUBLE_EQ(flat.start.red, 1.0);
+
+    OpacityRegion f(OpacityValue(0.5), OpacityValue(0.5));
+    const OpacityRegion s(OpacityValue(0.0), OpacityValue(0.25));
+    OpacityRegion sum = f;
+    sum.add(s);
+    EXPECT_FALSE(sum.flat);
+    EXPECT_DOUBLE_EQ(sum.delta.opacity, 0.25);
+    OpacityRegion diff = f;
+    diff.subtract(s);
+    EXPECT_FALSE(diff.flat);
+    EXPECT_DOUBLE_EQ(diff.delta.opacity, -0.25);
+    OpacityRegion zero = s;
+    zero.scale(0.0);
+    EXPECT_TRUE(zero.flat);
+    EXPECT_DOUBLE_EQ(zero.start.opacity, 0.0);
+}
+
+TEST(Regions, StreamInFixedPoint) {
+    for (bool binary : {false, true}) {
+        ColourRegion r(ColourValue(0.3, 0.5, 0.0), ColourValue(0.3, 0.5, 1.0));
+        auto back = roundtrip::round_trip<ColourRegion>(binary, &r);
+        ASSERT_TRUE(back.object) << binary;
+        EXPECT_EQ(back.object->start.red, 1229 / 4096.0);
+        EXPECT_FALSE(back.object->flat);
+        EXPECT_EQ(back.object->delta.blue, 1.0);
+        OpacityRegion o(OpacityValue(0.3), OpacityValue(0.3));
+        auto ob = roundtrip::round_trip<OpacityRegion>(binary, &o);
+        ASSERT_TRUE(ob.object);
+        EXPECT_TRUE(ob.object->flat);
+        EXPECT_EQ(ob.object->start.opacity, 1229 / 4096.0);
+    }
+    // The flag is taken as stored, any non-zero value meaning flat.
+    Record stored(ColourRegion::descriptor(), [](QOROStream& o) {
+        o << 7;
+        ColourValue s(0.5, 0.5, 0.5), d(0.25, 0, 0);
+        o.store(s);
+        o.store(d);
+    });
+    auto back = roundtrip::read_object<ColourRegion>(roundtrip::write_object(false, &stored));
+    ASSERT_TRUE(back.object);
+    EXPECT_TRUE(back.object->flat);
+    EXPECT_EQ(back.object->delta.red, 0.25);
+}
+
+TEST(Extents, HermiteBlendAndOffsets) {
+    const Extent a(-1, 2, 0.5, -0.25, 0.2), b(-3, 1, 0.1, 0.3, -0.4);
+    const Extent at0(a, b, 0.0, 5.0), at1(a, b, 1.0, 5.0);
+    EXPECT_DOUBLE_EQ(at0.left, a.left);
+    EXPECT_DOUBLE_EQ(at0.right_slope, a.right_slope);
+    EXPECT_DOUBLE_EQ(at0.angle, a.angle);
+    EXPECT_NEAR(at1.left, b.left, 1e-12);
+    EXPECT_NEAR(at1.left_slope, b.left_slope, 1e-12);
+    EXPECT_NEAR(at1.angle, b.angle, 1e-12);
+    const Extent c(-2, 2), mid(c, c, 0.37, 10.0);
+    EXPECT_DOUBLE_EQ(mid.left, -2.0);
+    EXPECT_DOUBLE_EQ(mid.right, 2.0);
+    EXPECT_DOUBLE_EQ(Extent::max_offset(c, Extent(-1, 3), 1.0), 3.0);
+
+    Extent r(-1, 2, 0.5, 0.0, 0.3);
+    r.reverse();
+    EXPECT_DOUBLE_EQ(r.left, -2.0);
+    EXPECT_DOUBLE_EQ(r.right, 1.0);
+    EXPECT_DOUBLE_EQ(r.left_slope, 0.0);
+    EXPECT_DOUBLE_EQ(r.right_slope, -0.5);
+    EXPECT_DOUBLE_EQ(r.angle, -0.3);
+    r.reverse();
+    EXPECT_DOUBLE_EQ(r.left, -1.0);
+    EXPECT_DOUBLE_EQ(r.left_slope, 0.5);
+    EXPECT_DOUBLE_EQ(r.width(), 3.0);
+}
+
+TEST(Extents, WidthCubics) {
+    WidthCubic c;
+    c.c3 = 1.0;
+    c.c2 = -1.5;
+    double roots[2];
+    ASSERT_EQ(c.solve_slope(0.0, roots), 2);
+    EXPECT_DOUBLE_EQ(roots[0], 1.0);
+    EXPECT_DOUBLE_EQ(roots[1], 0.0);
+    // A turning point inside the span counts: s^3 - 1.5 s^2 turns at 1 (the end)
+    // and 0; -4 s^2 + 4 s peaks at 0.5 with 1.
+    WidthCubic bump;
+    bump.c2 = -4.0;
+    bump.c1 = 4.0;
+    EXPECT_DOUBLE_EQ(bump.max_abs(), 1.0);
+    WidthCubic q = bump;
+    q.reparameterise(0.5, 1.0);
+    for (double s : {0.0, 0.3, 1.0}) EXPECT_NEAR(q.at(s), bump.at(0.5 + 0.5 * s), 1e-12) << s;
+}
+
+TEST(LineProfiles, StreamBreakpointsWithoutTheClosingOne) {
+    for (bool binary : {false, true}) {
+        Record stored(ColourLProfile::descriptor(), [](QOROStream& o) {
+            o << 2 << 0.0 << 0.4;
+            ColourRegion a(kBlack, kWhite), b(kWhite, kWhite);
+            o << static_cast<const QORObject*>(&a) << static_cast<const QORObject*>(&b);
+        });
+        const std::string bytes = roundtrip::write_object(binary, &stored);
+        auto back = roundtrip::read_object<ColourLProfile>(bytes);
+        ASSERT_TRUE(back.object) << binary;
+        EXPECT_EQ(back.error, 0);
+        ASSERT_EQ(back.object->count(), 2);
+        EXPECT_EQ(back.object->breakpoint(0), 0.0);
+        EXPECT_NEAR(back.object->breakpoint(1), 0.4, 1e-9);
+        EXPECT_EQ(back.object->breakpoint(2), 1.0);
+        EXPECT_FALSE(back.object->region(0).flat);
+        // Written back: the same bytes.
+        EXPECT_EQ(roundtrip::write_object(binary, back.object.get()), bytes) << binary;
+    }
+    OpacityLProfile o(OpacityValue(0.5));
+    auto back = roundtrip::round_trip<OpacityLProfile>(true, &o);
+    ASSERT_TRUE(back.object);
+    EXPECT_TRUE(*back.object == o);
+}
+
+TEST(LineProfiles, DamagedStreamsAreRefused) {
+    struct Case {
+        const char* what;
+        std::function<void(QOROStream&)> body;
+    } cases[] = {
+        {"negative count", [](QOROStream& o) { o << -1; }},
+        {"zero count", [](QOROStream& o) { o << 0; }},
+        {"count beyond the stream", [](QOROStream& o) { o << 2000000000 << 0.0; }},
+        {"breakpoints out of order", [](QOROStream& o) {
+             ColourRegion r(kBlack, kBlack);
+             o << 2 << 0.0 << 1.5 << static_cast<const QORObject*>(&r) << static_cast<const QORObject*>(&r);
+         }},
+        {"region of another class", [](QOROStream& o) {
+             OpacityRegion r(OpacityValue(1), OpacityValue(1));
+             o << 1 << 0.0 << static_cast<const QORObject*>(&r);
+         }},
+        {"missing region", [](QOROStream& o) { o << 1 << 0.0 << static_cast<const QORObject*>(nullptr); }},
+    };
+    for (const Case& c : cases) {
+        for (bool binary : {false, true}) {
+            Record stored(ColourLProfile::descriptor(), c.body);
+            auto back = roundtrip::read_object<ColourLProfile>(roundtrip::write_object(binary, &stored));
+            EXPECT_NE(back.error, 0) << c.what;
+            // Whatever is handed back is a usable one-interval profile.
+            if (back.object) {
+                EXPECT_EQ(back.object->count(), 1) << c.what;
+            }
+        }
+    }
+}
+
+TEST(LineProfiles, SegmentsSplitMergeAndReverse) {
+    const ColourLProfile one(kWhite);
+    for (double t : {-1.0, 0.0, 0.5, 1.0, 2.0}) EXPECT_EQ(one.find_segment(t), 0) << t;
+    const ColourLProfile doubled = with_breakpoints({0, 0.5, 0.5, 1});
+    EXPECT_EQ(doubled.find_segment(0.5), 2);
+    EXPECT_EQ(doubled.find_segment(-0.1), 0);
+    EXPECT_EQ(doubled.find_segment(1.0), 2);
+
+    ColourLProfile p = black_to_white();
+    p.split_at(0.25);
+    ASSERT_EQ(p.count(), 2);
+    EXPECT_DOUBLE_EQ(p.breakpoint(1), 0.25);
+    EXPECT_DOUBLE_EQ(p.region(0).end_value().red, 0.25);
+    EXPECT_DOUBLE_EQ(p.region(1).start_value().red, 0.25);
+    EXPECT_DOUBLE_EQ(p.region(1).end_value().red, 1.0);
+    p.merge_segments(0);
+    EXPECT_TRUE(p == black_to_white());
+
+    ColourLProfile flat(kWhite);
+    flat.split_at(0.6);
+    EXPECT_TRUE(flat.region(0).flat);
+    EXPECT_TRUE(flat.region(1).flat);
+    EXPECT_DOUBLE_EQ(flat.region(1).start.green, 1.0);
+
+    ColourLProfile r = with_breakpoints({0, 0.2, 0.7, 1});
+    const ColourLProfile orig = r;
+    r.reverse();
+    EXPECT_DOUBLE_EQ(r.breakpoint(1), 0.3);
+    EXPECT_NEAR(r.value_at(0.1).red, orig.value_at(0.9).red, 1e-12);
+    EXPECT_FALSE(r == orig);
+    r.reverse();
+    EXPECT_TRUE(r == orig);
+}
+
+TEST(LineProfiles, AlignKeepsValues) {
+    ColourLProfile a = with_breakpoints({0, 0.5, 1}), b = with_breakpoints({0, 0.3, 1});
+    const ColourLProfile a0 = a, b0 = b;
+    align(a, b);
+    for (const ColourLProfile* p : {&a, &b}) {
+        ASSERT_EQ(p->count(), 3);
+        EXPECT_DOUBLE_EQ(p->breakpoint(1), 0.3);
+        EXPECT_DOUBLE_EQ(p->breakpoint(2), 0.5);
+    }
+    for (int i = 0; i <= 100; ++i) {
+        const double t = i / 100.0;
+        EXPECT_NEAR(a.value_at(t).red, a0.value_at(t).red, 1e-12) << t;
+        EXPECT_NEAR(b.value_at(t).red, b0.value_at(t).red, 1e-12) << t;
+    }
+}
+
+TEST(LineProfiles, ArithmeticAndEquality) {
+    ColourLProfile p = with_breakpoints({0, 0.4, 1});
+    const ColourLProfile orig = p;
+    p += p;
+    for (double t : {0.1, 0.5, 0.9}) EXPECT_NEAR(p.value_at(t).red, 2 * orig.value_at(t).red, 1e-12) << t;
+    p -= p;
+    ASSERT_EQ(p.count(), 2);
+    EXPECT_DOUBLE_EQ(p.breakpoint(1), 0.4);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(p.region(i).flat);
+        EXPECT_DOUBLE_EQ(p.region(i).start.red, 0.0);
+    }
+    // Sums of profiles with other breakpoints take the union of both.
+    ColourLProfile s = black_to_white();
+    s += with_breakpoints({0, 0.5, 1});
+    EXPECT_EQ(s.count(), 2);
+    EXPECT_NEAR(s.value_at(0.75).red, 0.75 + 0.75, 1e-12);
+
+    ColourLProfile near = orig;
+    near = ColourLProfile(orig);
+    ColourRegion r0 = orig.region(0);
+    r0.start.red += 1e-7;
+    const ColourRegion regions[2] = {r0, orig.region(1)};
+    const ColourLProfile nudged(2, orig.breakpoints(), regions);
+    EXPECT_TRUE(nudged == orig);
+    EXPECT_FALSE(black_to_white() == orig);
+}
+
+}  // namespace
