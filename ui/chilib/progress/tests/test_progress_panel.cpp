@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <vector>
 
@@ -119,5 +121,31 @@ TEST(ProgressPanel, ThrottledPumpingStillAnswersStop) {
     EXPECT_EQ(f.pumps, 1);
     panel.press_stop();
     EXPECT_TRUE(panel.poll(100));
+    panel.stop();
+}
+
+TEST(ProgressPanel, PollDeliversAClickOnStopButNoOtherInput) {
+    ProgressPanel::Services services = ProgressPanel::platform_services();
+    services.pump_interval_ms = 0;
+    ProgressPanel panel(services);
+    panel.start(0.0f);
+    panel.dialog().show();
+    QPushButton other("elsewhere");
+    other.show();
+    int other_clicks = 0;
+    QObject::connect(&other, &QPushButton::clicked, [&] { ++other_clicks; });
+    auto post_click = [](QWidget* w) {
+        const QPointF at(w->width() / 2.0, w->height() / 2.0);
+        const QPointF global = w->mapToGlobal(at);
+        QCoreApplication::postEvent(
+            w, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(
+            w, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    };
+    post_click(&other);
+    EXPECT_FALSE(panel.poll(0));
+    EXPECT_EQ(other_clicks, 0) << "input for other windows is dropped while the operation runs";
+    post_click(panel.dialog().item(1000));
+    EXPECT_TRUE(panel.poll(1));
     panel.stop();
 }
