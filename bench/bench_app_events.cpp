@@ -5,6 +5,7 @@
 // 500 windows by the registry.
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
@@ -29,7 +30,9 @@ QtApplication& bench_app() {
     static int argc = 1;
     static char name[] = "kaldra_bench";
     static char* argv[] = {name, nullptr};
+    // One application object per process: another benchmark may have made it.
     static QtApplication* app = [] {
+        if (auto* made = dynamic_cast<QtApplication*>(QCoreApplication::instance())) return made;
         if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
         return new QtApplication(argc, argv);
     }();

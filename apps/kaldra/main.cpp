@@ -8,7 +8,10 @@
 #include <iostream>
 #include <sstream>
 
+#include "AlertPanel.h"
 #include "FrameClient.h"
+#include "InfoWindow.h"
+#include "LostFileReplacer.h"
 #include "ProcessEnv.h"
 #include "QORApp.h"
 #include "QORFrameWin.h"
@@ -32,6 +35,13 @@ public:
         else
             std::cout << "command " << code << "\n";
     }
+    void show_about(const AboutInfo& about) override {
+        static InfoWindow* info = new InfoWindow;
+        info->set_name_line(QString::fromUtf8(about.app_name.c_str()));
+        info->set_version_line(QString::fromUtf8(about.product.c_str()));
+        info->set_date_line(QString::fromUtf8(about.build.c_str()));
+        info->run();
+    }
 };
 
 }  // namespace
@@ -45,6 +55,9 @@ int main(int argc, char** argv) {
     QORApp_PBC::set_app_name("Kaldra");
     set_task_name("Kaldra");
     KaldraShell app(&qt);
+    // Alerts come up as dialogs, and lost files are asked for, from here on.
+    install_alert_panel_handler();
+    install_lost_file_replacer();
     if (!app.create_main_frame("IDR_KALDRA_MENU")) return 1;
     app.finish_start_up();
     app.after_init();

@@ -49,6 +49,10 @@ private:
     std::ostream& out_;
 };
 
+// Whether a choice turns the question down: its text is the catalogue's
+// "base/Cancel", "base/No" or "base/Ignore". False for null.
+bool alert_choice_declines(const QORMessage* choice);
+
 void alert(const QORMessage& message);
 void alert2(const QORMessage& message, const QORMessage& title);
 void alert3(const QORMessage& message, const QORMessage& title, const QORMessage& first);

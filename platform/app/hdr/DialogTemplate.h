@@ -15,6 +15,7 @@ enum class DialogItemKind {
     kListBox,        // a double click ends the dialog as the OK button (id 1) does
     kCheckBox,
     kGroupBox,
+    kMessageEdit,    // read-only, several lines: the text of a message
 };
 
 struct DialogItem {

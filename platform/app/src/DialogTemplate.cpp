@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 QRect dialog_units_to_pixels(int x, int y, int w, int h) {
@@ -39,6 +40,12 @@ RealisedDialog::RealisedDialog(const DialogTemplate& t, QWidget* parent) : QDial
         }
         case DialogItemKind::kCheckBox: w = new QCheckBox(text, this); break;
         case DialogItemKind::kGroupBox: w = new QGroupBox(text, this); break;
+        case DialogItemKind::kMessageEdit: {
+            auto* e = new QPlainTextEdit(text, this);
+            e->setReadOnly(true);
+            w = e;
+            break;
+        }
         }
         w->setGeometry(dialog_units_to_pixels(it.x, it.y, it.w, it.h));
         items_[it.id] = w;

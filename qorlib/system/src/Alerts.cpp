@@ -19,16 +19,7 @@ void write_choices(std::ostream& out, const QORMessage& first, const QORMessage&
     if (third) out << ", " << third->text.c_str() << " [3]";
 }
 
-// Whether the choice turns the question down, by the catalogue's words for it.
-// Looked up quietly: a domain not loaded yet is no reason for a report.
-bool declines(const QORMessage* choice) {
-    if (!choice) return false;
-    for (const char* key : {"base/Cancel", "base/No", "base/Ignore"}) {
-        const std::unique_ptr<MessageText> word(message_lookup(key));
-        if (word && word->text == choice->text) return true;
-    }
-    return false;
-}
+bool declines(const QORMessage* choice) { return alert_choice_declines(choice); }
 
 int console_alert(const QORMessage* message, const QORMessage* title, const QORMessage* first,
                   const QORMessage* second, const QORMessage* third) {
@@ -81,6 +72,17 @@ int UnattendedAlertHandler::show(const QORMessage* message, const QORMessage* ti
     out_ << " > " << typed << " (unattended)\n";
     out_.flush();
     return typed == 1 ? 1 : typed == 2 ? 0 : -1;
+}
+
+// By the catalogue's words, looked up quietly: a domain not loaded yet is no
+// reason for a report.
+bool alert_choice_declines(const QORMessage* choice) {
+    if (!choice) return false;
+    for (const char* key : {"base/Cancel", "base/No", "base/Ignore"}) {
+        const std::unique_ptr<MessageText> word(message_lookup(key));
+        if (word && word->text == choice->text) return true;
+    }
+    return false;
 }
 
 AlertHandler*& current_alert_handler() {
