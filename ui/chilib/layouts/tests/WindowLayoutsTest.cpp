@@ -2,11 +2,17 @@
 
 #include <sys/stat.h>
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
 #include "CapturedStderr.h"
 #include "FakeLayoutFrame.h"
 #include "FakeScreenInfo.h"
 #include "FakeWindowPrimitives.h"
 #include "FileUtils.h"
+#include "QORFrameWin.h"
+#include "QtLayoutFrame.h"
+#include "QtWindowPrimitives.h"
 #include "QORWindow.h"
 #include "RecordingAlerts.h"
 #include "StreamRoundTrip.h"
@@ -319,4 +325,54 @@ TEST(WindowLayoutFiles, SavedLoadedAndRefused) {
     WindowLayoutManager m(std::make_unique<QORWindowLayouts>());
     EXPECT_FALSE(m.save());
     WindowLayoutManager::set_folder_source(nullptr, "UnnamedNTApp");
+}
+
+namespace {
+struct NoClient : FrameClient {
+    int command_code_for_id(int id) const override { return id; }
+    void do_command(int) override {}
+    bool command_enabled(int) override { return true; }
+    bool may_quit() override { return false; }
+    void quit() override {}
+    void set_updates_pending(bool) override {}
+    void on_activate_app(bool) override {}
+};
+}  // namespace
+
+TEST(WindowLayoutQtFrame, PlacesTheFrameAndReadsTheStackingOrder) {
+    NoClient client;
+    QORFrameWin frame(&client, "Kaldra");
+    QtLayoutFrame seam(&frame);
+    seam.show_normal_at({40, 30, 700, 500});
+    EXPECT_FALSE(seam.is_maximised());
+    EXPECT_EQ(seam.window_rect().width, 700);
+    EXPECT_EQ(seam.window_rect().height, 500);
+    EXPECT_GT(seam.client_width(), 0);
+    EXPECT_LT(seam.client_height(), 500);  // menus and the status bar take their share
+
+    QMdiSubWindow* low = frame.mdi_area()->addSubWindow(new QWidget);
+    QMdiSubWindow* high = frame.mdi_area()->addSubWindow(new QWidget);
+    QMdiSubWindow* hidden = frame.mdi_area()->addSubWindow(new QWidget);
+    low->show();
+    high->show();
+    high->raise();
+    QtWindowPrimitives a(low), b(high), c(hidden);
+    const std::vector<const WindowPrimitives*> order = seam.stacking_order({&a, &b, &c});
+    EXPECT_EQ(order, (std::vector<const WindowPrimitives*>{&b, &a}));
+    seam.show_maximised();
+    EXPECT_TRUE(frame.windowState() & Qt::WindowMaximized);
+}
+
+TEST(WindowLayoutManagerSets, HandlersBeyondGroupThreeAreNotKept) {
+    struct Handler : LayoutGroupHandler {
+        ExtendedLayoutInfo* make_extended_info(const QORString&, QORWindow*) override { return nullptr; }
+        QORWindow* choose_window(const ExtendedLayoutInfo&, QORWindow* w) override { return w; }
+    } handler;
+    Desk d;
+    for (int group : {-1, 4, 9, 10}) {
+        EXPECT_EQ(d.manager.set_group_handler(group, &handler), group);
+        EXPECT_EQ(d.manager.group_handler(group), nullptr) << group;
+    }
+    d.manager.set_group_handler(3, &handler);
+    EXPECT_EQ(d.manager.group_handler(3), &handler);
 }
