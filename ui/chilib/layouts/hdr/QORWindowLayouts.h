@@ -3,6 +3,7 @@
 // stacking order of the windows (topmost first) and the client size recorded
 // when the set was last stored or recalled (not saved).
 #pragma once
+#include <memory>
 #include <vector>
 
 #include "Dictionary.h"
@@ -64,4 +65,6 @@ private:
         std::vector<QORString> order;
     };
     Set sets_[kSets];
+    // Entries a damaged stream gave that were taken out of their dictionary.
+    std::vector<std::unique_ptr<QORObject>> dropped_;
 };

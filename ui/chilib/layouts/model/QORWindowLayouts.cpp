@@ -16,9 +16,10 @@ namespace {
 constexpr unsigned kBuckets = 256;
 
 // Keeps only entries, and values, met for the first time, whose value is a
-// layout: anything shared with another entry or set, or of another class,
-// belongs elsewhere and is dropped from the dictionary without being deleted.
-void keep_distinct_layouts(QORStringDictionary& d, std::unordered_set<const QORObject*>& seen) {
+// layout: a value shared with another entry or set, or of another class,
+// belongs elsewhere and is dropped without being deleted.
+void keep_distinct_layouts(QORStringDictionary& d, std::unordered_set<const QORObject*>& seen,
+                           std::vector<std::unique_ptr<QORObject>>& own_dropped) {
     for (unsigned i = 0; i < d.bucket_count(); ++i) {
         QORLinkedList* list = d.bucket(i);
         if (!list) continue;
@@ -26,8 +27,13 @@ void keep_distinct_layouts(QORStringDictionary& d, std::unordered_set<const QORO
             QORLinkOb* following = link->next();
             auto* e = static_cast<QORStringAssocEntry*>(link->object());
             const bool fresh = seen.insert(e).second;
-            if (!fresh || !dynamic_cast<QORWindowLayout*>(e->value) || !seen.insert(e->value).second)
+            if (!fresh || !dynamic_cast<QORWindowLayout*>(e->value) || !seen.insert(e->value).second) {
                 delete list->unlink(link);
+                // An entry met for the first time is this dictionary's own. It
+                // is kept until the end, since later records of the stream may
+                // still refer to it; deleting an entry leaves its value alone.
+                if (fresh) own_dropped.emplace_back(e);
+            }
             link = following;
         }
     }
@@ -50,7 +56,7 @@ QORWindowLayouts::QORWindowLayouts(QORIStream& in) : QORObject(in) {
             }
         }
         if (!s.layouts) s.layouts = new QORStringDictionary(kBuckets);
-        keep_distinct_layouts(*s.layouts, seen);
+        keep_distinct_layouts(*s.layouts, seen, dropped_);
     }
     if (in.error() != 0 || in.version() < kFrameVersion) return;
     for (Set& s : sets_) {
