@@ -10,6 +10,7 @@
 #include "PlatformApp.h"
 #include "QORApp_PBC.h"
 
+class LayoutFrame;
 class QORFrameWin;
 class ScreenInfo;
 
@@ -83,6 +84,7 @@ public:
 private:
     PlatformApp* platform_;
     std::unique_ptr<QORFrameWin> frame_;
+    std::unique_ptr<LayoutFrame> layout_frame_;
     std::vector<QORWindow*> windows_;
     QORString menu_name_;
     bool no_frame_ = false;

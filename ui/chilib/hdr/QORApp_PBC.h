@@ -13,6 +13,7 @@
 #include "WindowHost.h"
 
 class GraphicKeyEvent;
+class QORPrefs_PBC;
 class QORStringSetToString;
 class WindowRegistry;
 
@@ -48,7 +49,10 @@ public:
     virtual void initialise();
     virtual void start_periodic_timer();
     virtual void after_init() { load_prefs(); }
-    virtual void load_prefs() {}
+    // Reads the ".pref" file when it exists; a readable one replaces the
+    // preferences held before.
+    virtual void load_prefs();
+    QORPrefs_PBC* prefs() const { return prefs_.get(); }
     virtual void set_updates_pending(bool on);
     virtual bool updates_pending() const;
     // Brings every registered object up to date, then the dynamic items' state.
@@ -133,6 +137,7 @@ private:
     QORWindow* current_ = nullptr;
     QORWindow* active_ = nullptr;
     std::unique_ptr<QORStringSetToString> mapping_;
+    std::unique_ptr<QORPrefs_PBC> prefs_;
     std::unique_ptr<InputFallbackHandler> fallback_;
     std::unique_ptr<AboutInfo> about_;
     CommandIdTable id_table_;

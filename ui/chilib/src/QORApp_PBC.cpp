@@ -8,8 +8,10 @@
 #include "ProcessEnv.h"
 #include "ProgramError.h"
 #include "QORMessage.h"
+#include "QORPrefs.h"
 #include "QORStringSet.h"
 #include "Settings.h"
+#include "WindowLayoutManager.h"
 #include "WindowRegistry.h"
 
 namespace {
@@ -69,6 +71,8 @@ void QORApp_PBC::initialise() {
         }
     }
     if (!mapping_) mapping_ = std::make_unique<QORStringSetToString>(program_folder());
+    // The window layouts live in the same folder.
+    WindowLayoutManager::set_folder_source(&app_prefs_folder, app_name());
     fallback_ = std::make_unique<InputFallbackHandler>();
     commands_.clear();
     next_code_ = kFirstDynamicCode;
@@ -170,6 +174,20 @@ QORString QORApp_PBC::prefs_path(bool create) {
     folder.add_path_component(app_name() + ".pref");
     prefs_path_ = folder;
     return prefs_path_;
+}
+
+void QORApp_PBC::load_prefs() {
+    const QORString path = prefs_path(false);
+    if (path.is_empty() || !file_exists(path)) return;
+    HeaderIStream in(path.c_str());
+    if (in.error() != 0) return;
+    QORObject* ob = in.read_object(QORPrefs::descriptor());
+    auto* prefs = dynamic_cast<QORPrefs_PBC*>(ob);
+    if (in.error() == 0 && prefs) {
+        prefs_.reset(prefs);
+    } else if (!in.last_read_was_back_reference()) {
+        delete ob;
+    }
 }
 
 QORString QORApp_PBC::exts_mapping_path(bool create) {

@@ -9,10 +9,12 @@
 #include "QORFrameWin.h"
 #include "QORMessage.h"
 #include "QORWindow.h"
+#include "QtLayoutFrame.h"
 #include "QtWindowPrimitives.h"
 #include "ScreenInfo.h"
 #include "ShellOpener.h"
 #include "ToolkitServices.h"
+#include "WindowLayoutManager.h"
 
 QORApp::QORApp(PlatformApp* platform) : platform_(platform) {
     if (platform_) platform_->set_pump_listener(this);
@@ -23,6 +25,7 @@ QORApp::~QORApp() {
     if (platform_) platform_->set_pump_listener(nullptr);
     // The menu model goes with the frame.
     if (frame_) DynamicMenuManager::instance().set_ready(nullptr);
+    if (layout_frame_) window_layout_manager().attach(nullptr, nullptr);
     frame_.reset();
 }
 
@@ -39,7 +42,10 @@ bool QORApp::create_main_frame(const QORString& menu_name) {
     attach_toolkit_services(frame_.get());
     start_periodic_timer();
     DynamicMenuManager::instance().set_ready(&frame_->menu_model());
-    frame_->showMaximized();
+    // Placed as layout set 0 says (maximised when nothing is stored).
+    layout_frame_ = std::make_unique<QtLayoutFrame>(frame_.get());
+    window_layout_manager().attach(layout_frame_.get(), &qt_screen_info());
+    window_layout_manager().restore_frame(0);
     return true;
 }
 

@@ -1,0 +1,40 @@
+#include "QtLayoutFrame.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include "QORFrameWin.h"
+#include "QtWindowPrimitives.h"
+
+WindowRect QtLayoutFrame::window_rect() const {
+    const QRect r = frame_->frameGeometry();
+    return {r.x(), r.y(), r.width(), r.height()};
+}
+
+int QtLayoutFrame::client_width() const { return frame_->mdi_area()->viewport()->width(); }
+int QtLayoutFrame::client_height() const { return frame_->mdi_area()->viewport()->height(); }
+bool QtLayoutFrame::is_maximised() const { return frame_->isMaximized(); }
+void QtLayoutFrame::show_maximised() { frame_->showMaximized(); }
+
+void QtLayoutFrame::show_normal_at(const WindowRect& r) {
+    frame_->showNormal();
+    frame_->move(r.x, r.y);
+    // The rectangle is the outer one; the border is the frame's own.
+    const QSize border = frame_->frameGeometry().size() - frame_->geometry().size();
+    frame_->resize(std::max(1, r.width - border.width()), std::max(1, r.height - border.height()));
+}
+
+std::vector<const WindowPrimitives*> QtLayoutFrame::stacking_order(
+    const std::vector<const WindowPrimitives*>& children) const {
+    std::vector<const WindowPrimitives*> top_down;
+    const QList<QMdiSubWindow*> subs = frame_->mdi_area()->subWindowList(QMdiArea::StackingOrder);
+    // Qt lists the topmost last.
+    for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
+        if (!(*it)->isVisible()) continue;
+        for (const WindowPrimitives* c : children) {
+            auto* q = dynamic_cast<const QtWindowPrimitives*>(c);
+            if (q && q->widget() == *it) top_down.push_back(c);
+        }
+    }
+    return top_down;
+}
