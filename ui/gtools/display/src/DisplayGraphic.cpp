@@ -89,6 +89,7 @@ void DisplayGraphicList::insert_ordered(DisplayGraphic* g, Before before) {
 
 void DisplayGraphicList::remove(DisplayGraphic* g) {
     if (!g || !contains(g)) return;
+    if (canvas_) canvas_->deselect(g);
     unlink(g);
     delete g;
 }
