@@ -48,8 +48,11 @@ public:
     // "word a b c" with each number in the shortest form.
     static std::string line(const char* word, std::initializer_list<double> values);
 
-private:
+    // The base's world forms, hidden by the overrides above.
+    using GraphicCanvasPainter::set_colour;
     using GraphicCanvasPainter::string_show;
+
+private:
     void note(const std::string& s) { calls.push_back(s); }
     float line_width_ = 1.0f;
 };

@@ -114,6 +114,8 @@ private:
     // Nudges a whole-number corner off the pixel edge.
     void nudged_device_point(double x, double y, double& dx, double& dy);
     QORRectangle visible_device_rect();
+    // The whole-pixel part of the device rectangle that shows; false when none.
+    bool visible_part(const QORRectangle& target, QORRectangle& part);
 
     void* print_context_ = nullptr;
     GraphicCanvas* canvas_;

@@ -1,5 +1,6 @@
 #include "GraphicCanvasPainter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -36,13 +37,27 @@ GraphicCanvasPainter::TemporaryObserver& GraphicCanvasPainter::temporary_observe
 
 QORRectangle GraphicCanvasPainter::visible_device_rect() { return world_to_canvas_rect(inq_world_rect()); }
 
+bool GraphicCanvasPainter::visible_part(const QORRectangle& target, QORRectangle& part) {
+    const QORRectangle visible = visible_device_rect();
+    if (!target.overlaps(visible)) return false;
+    const QORRectangle c = target.intersection(visible);
+    // Whole pixels: a temporary placed at a fraction of a pixel would shift
+    // the picture against the pixels it was resampled for. Still inside the
+    // visible area, whose whole pixels bound it.
+    const double x0 = std::max(std::floor(c.min_x()), std::ceil(visible.min_x()));
+    const double y0 = std::max(std::floor(c.min_y()), std::ceil(visible.min_y()));
+    const double x1 = std::min(std::ceil(c.max_x()), std::floor(visible.max_x()));
+    const double y1 = std::min(std::ceil(c.max_y()), std::floor(visible.max_y()));
+    if (!(x1 - x0 >= 1.0) || !(y1 - y0 >= 1.0)) return false;
+    part = QORRectangle(Vector2(x0, y0), Vector2(x1, y1));
+    return true;
+}
+
 void GraphicCanvasPainter::draw_image_scaled(double x, double y, double w, double h, QORPixmap& image, int mode) {
     const QORRectangle target(Vector2(x, y), Vector2(x + w, y + h));
-    const QORRectangle visible = visible_device_rect();
-    if (!target.overlaps(visible)) return;
-    const QORRectangle c = target.intersection(visible);
+    QORRectangle c;
+    if (!visible_part(target, c) || !image.ensure_loaded()) return;
     const int cw = truncated(c.width()), ch = truncated(c.height());
-    if (cw <= 0 || ch <= 0 || !image.ensure_loaded()) return;
     std::unique_ptr<QORPixmap> t = temporary_for(image, cw, ch);
     if (!t) return;
     {
@@ -56,11 +71,9 @@ void GraphicCanvasPainter::draw_image_scaled(double x, double y, double w, doubl
 
 void GraphicCanvasPainter::draw_image_transformed(QORPixmap& image, const Vector2 corners[4], int mode) {
     const QORRectangle bounds(corners[0], corners[1], corners[2], corners[3]);
-    const QORRectangle visible = visible_device_rect();
-    if (!bounds.overlaps(visible)) return;
-    const QORRectangle c = bounds.intersection(visible);
+    QORRectangle c;
+    if (!visible_part(bounds, c) || !image.ensure_loaded()) return;
     const int cw = truncated(c.width()), ch = truncated(c.height());
-    if (cw <= 0 || ch <= 0 || !image.ensure_loaded()) return;
     std::unique_ptr<QORPixmap> t = temporary_for(image, cw, ch);
     if (!t) return;
     {
