@@ -6,6 +6,8 @@
 // visible part of the target.
 #pragma once
 #include <cstddef>
+#include <memory>
+#include <vector>
 
 #include "IntRect.h"
 #include "Rectangle.h"
@@ -117,7 +119,13 @@ private:
     // The whole-pixel part of the device rectangle that shows; false when none.
     bool visible_part(const QORRectangle& target, QORRectangle& part);
 
+    // A pixmap of the source's type over w x h pixels of the scratch buffer,
+    // cleared (transparent with alpha, else white) when asked; null when the
+    // type has no layout.
+    std::unique_ptr<QORPixmap> temporary_for(const QORPixmap& source, int w, int h, bool clear);
+
     void* print_context_ = nullptr;
     GraphicCanvas* canvas_;
     QORRectangle drawing_area_;
+    std::vector<unsigned char> scratch_;
 };

@@ -16,19 +16,30 @@
 namespace {
 int truncated(double v) { return static_cast<int>(v); }
 
-// A pixmap of the source's type over the area, cleared to transparent when it
-// has alpha and to white otherwise; null when it cannot be had.
-std::unique_ptr<QORPixmap> temporary_for(const QORPixmap& source, int w, int h) {
-    auto t = std::make_unique<QORPixmap>(w, h, source.type());
-    if (!t->data()) return nullptr;
-    std::memset(t->data(), t->has_alpha() ? 0 : 0xFF, static_cast<std::size_t>(t->bytes_per_row()) * h);
-    if (GraphicCanvasPainter::TemporaryObserver o = GraphicCanvasPainter::temporary_observer())
-        o(w, h, static_cast<std::size_t>(t->bytes_per_row()) * h);
-    return t;
-}
 }  // namespace
 
 GraphicCanvasPainter::~GraphicCanvasPainter() = default;
+
+std::unique_ptr<QORPixmap> GraphicCanvasPainter::temporary_for(const QORPixmap& source, int w, int h, bool clear) {
+    // The pixels live in a buffer the painter keeps between placements, so
+    // that a redraw does not map fresh pages for every image; it never grows
+    // past the largest visible area drawn.
+    uint32_t samples = 0;
+    int bits = 0;
+    if (!QORPixmap::layout_of(source.type(), &samples, &bits)) return nullptr;
+    const std::size_t row = (static_cast<std::size_t>(bits) * samples * static_cast<std::size_t>(w) + 7) / 8;
+    const std::size_t bytes = row * static_cast<std::size_t>(h);
+    if (scratch_.size() < bytes) {
+        scratch_.clear();
+        scratch_.shrink_to_fit();
+        scratch_.resize(bytes);
+    }
+    auto t = std::make_unique<QORPixmap>(w, h, source.type(), scratch_.data(), false);
+    if (!t->data()) return nullptr;
+    if (clear) std::memset(t->data(), t->has_alpha() ? 0 : 0xFF, bytes);
+    if (TemporaryObserver o = temporary_observer()) o(w, h, bytes);
+    return t;
+}
 
 GraphicCanvasPainter::TemporaryObserver& GraphicCanvasPainter::temporary_observer() {
     static TemporaryObserver observer = nullptr;
@@ -58,7 +69,11 @@ void GraphicCanvasPainter::draw_image_scaled(double x, double y, double w, doubl
     QORRectangle c;
     if (!visible_part(target, c) || !image.ensure_loaded()) return;
     const int cw = truncated(c.width()), ch = truncated(c.height());
-    std::unique_ptr<QORPixmap> t = temporary_for(image, cw, ch);
+    // The drawing writes every pixel the target covers: only edge pixels
+    // that it leaves need clearing.
+    const bool covered = target.min_x() <= c.min_x() && target.max_x() >= c.max_x() &&
+                         target.min_y() <= c.min_y() && target.max_y() >= c.max_y();
+    std::unique_ptr<QORPixmap> t = temporary_for(image, cw, ch, !covered);
     if (!t) return;
     {
         PixmapDGImage source(&image);
@@ -74,7 +89,7 @@ void GraphicCanvasPainter::draw_image_transformed(QORPixmap& image, const Vector
     QORRectangle c;
     if (!visible_part(bounds, c) || !image.ensure_loaded()) return;
     const int cw = truncated(c.width()), ch = truncated(c.height());
-    std::unique_ptr<QORPixmap> t = temporary_for(image, cw, ch);
+    std::unique_ptr<QORPixmap> t = temporary_for(image, cw, ch, true);
     if (!t) return;
     {
         PixmapDGImage source(&image);
