@@ -46,6 +46,25 @@ TEST_F(Canvas, MapsWorldToDeviceAndBack) {
     EXPECT_DOUBLE_EQ(c.inq_pick_tolerance_squared(), 6.5);
 }
 
+TEST_F(Canvas, FitsAWorldRectangleCentred) {
+    struct Case {
+        QORRectangle world;
+        Vector2 origin;
+        double scale;
+    } cases[] = {
+        {QORRectangle(Vector2(0, 0), Vector2(100, 100)), {-16.6666667, 0}, 3},  // height limits: 300 / 100
+        {QORRectangle(Vector2(10, 10), Vector2(210, 20)), {10, -60}, 2},        // width limits: 400 / 200
+        {QORRectangle(Vector2(5, 5), Vector2(5, 50)), {0, 0}, 1},               // no area: unchanged
+    };
+    for (const Case& k : cases) {
+        TestCanvas c;
+        c.fit_world_rect(k.world);
+        EXPECT_NEAR(c.inq_origin().x, k.origin.x, 1e-6);
+        EXPECT_NEAR(c.inq_origin().y, k.origin.y, 1e-6);
+        EXPECT_DOUBLE_EQ(c.inq_scale(), k.scale);
+    }
+}
+
 TEST_F(Canvas, SmallViewChangesQueueNothing) {
     struct Case {
         double dx, dy, scale;

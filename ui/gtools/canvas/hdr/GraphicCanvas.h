@@ -129,6 +129,9 @@ public:
     // Changes up to 0.0001 are ignored.
     void set_scale(double scale);
     double inq_scale() const { return scale_; }
+    // Sets the view so that the world rectangle fills the visible area at the
+    // smaller of its two scales, centred; a rectangle without area is ignored.
+    void fit_world_rect(const QORRectangle& world);
     Vector2 inq_origin() const { return {origin_x_, origin_y_}; }
 
     void select(DisplayGraphic* g);

@@ -1,5 +1,6 @@
 #include "GraphicCanvas.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "CanvasFillGraphic.h"
@@ -205,6 +206,15 @@ void GraphicCanvas::set_scale(double scale) {
         scale_ = scale;
         damage();
     }
+}
+
+void GraphicCanvas::fit_world_rect(const QORRectangle& world) {
+    const QORRectangle device = inq_device_rect();
+    if (!(world.width() > 0.0) || !(world.height() > 0.0)) return;
+    const double scale = std::min(device.width() / world.width(), device.height() / world.height());
+    if (!(scale > 0.0) || !std::isfinite(scale)) return;
+    const Vector2 centre = world.centre();
+    set_view(centre.x - device.width() / (2.0 * scale), centre.y - device.height() / (2.0 * scale), scale, false);
 }
 
 double GraphicCanvas::inq_pick_tolerance_squared() const { return 26.0 / (scale_ * scale_); }
