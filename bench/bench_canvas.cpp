@@ -1,7 +1,7 @@
 // Canvas image placement: a 2048 x 1556 pixmap (8 and 16 bits a sample)
 // placed into a 1600 x 1000 surface at zoom 0.5, 1 and 4 through the painter
-// base and the pixel engine (resampled into a temporary of the visible part,
-// then composited), beside QPainter::drawImage without smoothing between
+// base's placement and the pixel engine (at 1 composited straight, otherwise
+// resampled into a temporary of the visible part, then composited), beside QPainter::drawImage without smoothing between
 // premultiplied ARGB32 images, Qt's fastest raster path. And the redraw
 // queue: 10,000 damages over 100 canvases, then one flush.
 #include <benchmark/benchmark.h>
@@ -104,7 +104,7 @@ void place_through_painter(benchmark::State& state, bool wide) {
     BenchCanvas canvas(kSurfaceW, kSurfaceH, &surface);
     const QRectF t = target_for(zoom_of(state));
     for (auto _ : state) {
-        canvas.inq_painter()->draw_image_scaled(t.x(), t.y(), t.width(), t.height(), *src, 0);
+        canvas.inq_painter()->draw_image_in_rect(*src, QORRectangle(Vector2(t.x(), t.y()), t.width(), t.height()), 0);
         benchmark::DoNotOptimize(surface.data());
         benchmark::ClobberMemory();
     }
