@@ -64,13 +64,13 @@ struct EventMix {
 
 struct CountingTool : GraphicTool {
     long calls = 0;
-    void button_down(GraphicEvent&) override { ++calls; }
+    void press(GraphicEvent&) override { ++calls; }
     void drag(GraphicEvent&) override { ++calls; }
-    void button_up(GraphicEvent&) override { ++calls; }
+    void release(GraphicEvent&) override { ++calls; }
     void move(GraphicEvent&) override { ++calls; }
     bool key_down(GraphicKeyEvent&) override { return ++calls > 0; }
     bool key_up(GraphicKeyEvent&) override { return ++calls > 0; }
-    void modifier_change(GraphicKeyEvent&) override { ++calls; }
+    void modifiers_changed(GraphicKeyEvent&) override { ++calls; }
 };
 
 struct BenchController : WindowController {

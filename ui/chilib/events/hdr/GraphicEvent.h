@@ -30,4 +30,6 @@ public:
     void set_from_mouse(const PointerState& state, const Vector2& position, int kind, int held);
     const Vector2& inq_position() const { return position; }
     GraphicCanvas* inq_canvas() const { return canvas; }
+    // The canvas of pointer and key events (kinds 1 to 7), else null.
+    static GraphicCanvas* canvas_of(const GraphicEvent& e) { return e.kind >= 1 && e.kind <= 7 ? e.canvas : nullptr; }
 };

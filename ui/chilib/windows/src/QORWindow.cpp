@@ -51,7 +51,7 @@ void QORWindow::update_cursor() {
         return;
     }
     const GraphicTool* tool = controller() ? controller()->tool() : nullptr;
-    apply_window_cursor(platform_, tool ? tool->cursor() : nullptr);
+    apply_window_cursor(platform_, tool ? tool->inq_cursor() : nullptr);
 }
 
 void QORWindow::show_no_activate() {

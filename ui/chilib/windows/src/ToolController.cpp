@@ -94,7 +94,7 @@ void ToolController::button_down(GraphicEvent& e) {
         const int t = tool_for(kMiddleRow, e.modifiers);
         if (t != current_id_) select_tool(t);
     }
-    if (tool_) tool_->button_down(e);
+    if (tool_) tool_->press(e);
 }
 
 void ToolController::drag(GraphicEvent& e) {
@@ -108,7 +108,7 @@ void ToolController::button_up(GraphicEvent& e) {
     last_modifiers_ = e.modifiers;
     const bool middle = e.button == GraphicEvent::kMiddle;
     if (middle && !middle_switching_) return;
-    if (tool_) tool_->button_up(e);
+    if (tool_) tool_->release(e);
     if (middle) {
         // The base tool comes back.
         const int t = tool_for(kLeftRow, last_modifiers_);
@@ -176,7 +176,7 @@ void ToolController::set_middle_button_tool(int id) {
 }
 
 void ToolController::forward_key(GraphicKeyEvent& e) {
-    if (enabled_ && tool_) tool_->modifier_change(e);
+    if (enabled_ && tool_) tool_->modifiers_changed(e);
 }
 
 void ToolController::refresh() {

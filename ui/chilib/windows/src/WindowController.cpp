@@ -25,7 +25,7 @@ void WindowController::set_checked(int id, bool on) {
     ToolController::set_checked(id, on);
 }
 
-void WindowController::update_cursor_self() { apply_window_cursor(view(), tool() ? tool()->cursor() : nullptr); }
+void WindowController::update_cursor_self() { apply_window_cursor(view(), tool() ? tool()->inq_cursor() : nullptr); }
 
 void WindowController::show_toolbar_state() {
     if (toolbar()) toolbar()->show_states(*this);

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "CanvasRedrawQueue.h"
 #include "FakeGraphicTool.h"
 #include "FakeMdiHost.h"
 #include "FakeWindowPrimitives.h"
@@ -43,6 +42,12 @@ struct TestWindow : QORWindow {
         if (update_log) update_log->push_back(label);
         if (during) during();
     }
+};
+
+// A late-list object like the canvas redraw queue: counts its flushes.
+struct CountingLateList : QORObject {
+    int flushes = 0;
+    void update() override { ++flushes; }
 };
 
 struct FakeHost : WindowHost {
@@ -114,7 +119,7 @@ TEST_F(Registry, WindowDestroyedDuringTheWalkIsNotCalled) {
 
 TEST_F(Registry, ReentrantUpdateReturnsAtOnceAndLateListFlushes) {
     FakeSceneSession scene;
-    FakeCanvasRedrawQueue queue;
+    CountingLateList queue;
     TestWindow w("w");
     reg.insert(WindowRegistry::kModel, &scene);
     reg.insert(WindowRegistry::kLate, &queue);

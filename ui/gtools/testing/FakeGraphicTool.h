@@ -20,15 +20,15 @@ public:
 
     void activate(ToolController&) override { note("activate"); }
     void deactivate(ToolController&) override { note("deactivate"); }
-    void button_down(GraphicEvent&) override { note("down"); }
+    void press(GraphicEvent&) override { note("down"); }
     void drag(GraphicEvent&) override { note("drag"); }
-    void button_up(GraphicEvent&) override { note("up"); }
+    void release(GraphicEvent&) override { note("up"); }
     void move(GraphicEvent&) override { note("move"); }
     void wheel(GraphicEvent&) override { note("wheel"); }
     void leave() override { note("leave"); }
     bool key_down(GraphicKeyEvent&) override { note("key_down"); return handles_keys; }
     bool key_up(GraphicKeyEvent&) override { note("key_up"); return handles_keys; }
-    void modifier_change(GraphicKeyEvent&) override { note("modifiers"); }
+    void modifiers_changed(GraphicKeyEvent&) override { note("modifiers"); }
     void refresh() override { note("refresh"); }
 
 private:
