@@ -49,7 +49,9 @@ private:
     QWidget* source_;
 };
 
-// Makes a widget a drop site whose drag events go to the handler (not owned;
-// it must outlive the widget or be removed with remove_drop_site).
+// Makes a widget a drop site whose drag events go to the handler (not owned).
+// A handler that goes before its widgets takes itself off with
+// remove_drop_handler.
 void install_drop_site(QWidget* widget, DropHandler* handler);
 void remove_drop_site(QWidget* widget);
+void remove_drop_handler(DropHandler* handler);

@@ -3,6 +3,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QWidget>
+#include <vector>
 
 #include "ClipboardService.h"
 #include "DragService.h"
@@ -60,9 +61,19 @@ int key_state_of(const QDropEvent& e) {
 }
 
 // Turns a widget's drag events into calls of its handler.
+class DropSiteFilter;
+std::vector<DropSiteFilter*>& live_filters() {
+    static std::vector<DropSiteFilter*> filters;
+    return filters;
+}
+
 class DropSiteFilter : public QObject {
 public:
-    DropSiteFilter(QWidget* widget, DropHandler* handler) : QObject(widget), handler_(handler) {}
+    DropSiteFilter(QWidget* widget, DropHandler* handler) : QObject(widget), handler_(handler) {
+        live_filters().push_back(this);
+    }
+    ~DropSiteFilter() override { std::erase(live_filters(), this); }
+    DropHandler* handler() const { return handler_; }
     bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
             case QEvent::DragEnter:
@@ -119,6 +130,16 @@ void install_drop_site(QWidget* widget, DropHandler* handler) {
     remove_drop_site(widget);
     widget->setAcceptDrops(true);
     widget->installEventFilter(new DropSiteFilter(widget, handler));
+}
+
+void remove_drop_handler(DropHandler* handler) {
+    std::vector<DropSiteFilter*> doomed;
+    for (DropSiteFilter* f : live_filters())
+        if (f->handler() == handler) doomed.push_back(f);
+    for (DropSiteFilter* f : doomed) {
+        if (auto* w = qobject_cast<QWidget*>(f->parent())) w->setAcceptDrops(false);
+        delete f;
+    }
 }
 
 void remove_drop_site(QWidget* widget) {

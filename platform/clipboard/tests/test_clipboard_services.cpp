@@ -108,3 +108,23 @@ TEST(QtDragRunner, NothingToDragIsNoDrag) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QtDropSite, HandlerLeavingTakesItsSitesAlong) {
+    QWidget a, b;
+    RecordingHandler h, other;
+    install_drop_site(&a, &h);
+    install_drop_site(&b, &other);
+    remove_drop_handler(&h);
+    EXPECT_FALSE(a.acceptDrops());
+    EXPECT_TRUE(b.acceptDrops());
+    EXPECT_TRUE(a.findChildren<QObject*>().isEmpty());
+    {
+        QWidget gone;
+        install_drop_site(&gone, &h);
+    }
+    remove_drop_handler(&h);  // its widget went first: nothing left to touch
+}
+
+}  // namespace
