@@ -15,6 +15,7 @@
 #include "Diagnostics.h"
 #include "Dict.h"
 #include "MessageCatalogue.h"
+#include "NoLibraryLoads.h"
 #include "ProcessEnv.h"
 #include "QORClass.h"
 #include "QORDLL.h"

@@ -1,4 +1,5 @@
 #include "QORClass.h"
+#include "NoLibraryLoads.h"
 
 #if __has_include("QORDLL.h")
 #include "QORDLL.h"

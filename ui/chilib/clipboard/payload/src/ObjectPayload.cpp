@@ -7,6 +7,7 @@
 #include "ByteChain.h"
 #include "ByteReader.h"
 #include "ClassDescriptor.h"
+#include "NoLibraryLoads.h"
 #include "ClassManager.h"
 #include "HeaderIStream.h"
 #include "HeaderOStream.h"
