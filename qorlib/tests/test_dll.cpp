@@ -15,6 +15,7 @@
 #include "Diagnostics.h"
 #include "Dict.h"
 #include "MessageCatalogue.h"
+#include "NoLibraryLoads.h"
 #include "ProcessEnv.h"
 #include "QORClass.h"
 #include "QORDLL.h"
@@ -327,6 +328,31 @@ TEST_F(PluginLoading, WithoutTheInterfaceOnlyTheCoreIsLoaded) {
     EXPECT_EQ(loaded_library(dir + "/testplug_ui.so"), nullptr);
     EXPECT_TRUE(logged.empty());
     ::dlclose(core);
+}
+
+// Data from other processes reads under NoLibraryLoads: a class whose plug-in
+// is not loaded yet gives no object and leaves the library alone.
+TEST_F(PluginLoading, NoLibraryLoadsKeepsReadsFromLoadingThePlugin) {
+    set_interactive(false);
+    const std::string dir = install_testplug();
+    auto rec = record_for(dir);
+    ClassDescriptor lazy("LazyPluginClass", "QORObject", nullptr, 100, nullptr);
+    lazy.set_dll(rec.get());
+    fake::IStream in({});
+    testing::internal::CaptureStderr();
+    {
+        NoLibraryLoads guard;
+        EXPECT_TRUE(NoLibraryLoads::active());
+        EXPECT_EQ(lazy.read_object(in), nullptr);
+    }
+    EXPECT_FALSE(NoLibraryLoads::active());
+    EXPECT_FALSE(rec->loaded());
+    EXPECT_EQ(loaded_library(dir + "/testplug.so"), nullptr);
+    in.set_error(0);
+    lazy.read_object(in);
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(rec->loaded());
+    if (void* core = loaded_library(dir + "/testplug.so")) ::dlclose(core);
 }
 
 TEST_F(PluginLoading, InteractiveLoadsBothOnceAndAgainAnswersLoaded) {

@@ -1,4 +1,5 @@
 #include "QORClass.h"
+#include "NoLibraryLoads.h"
 
 #if __has_include("QORDLL.h")
 #include "QORDLL.h"
@@ -66,8 +67,16 @@ bool ClassDescriptor::is_derived_from(const QORString& name) const {
     return false;
 }
 
+namespace {
+thread_local int no_library_loads = 0;
+}
+
+NoLibraryLoads::NoLibraryLoads() { ++no_library_loads; }
+NoLibraryLoads::~NoLibraryLoads() { --no_library_loads; }
+bool NoLibraryLoads::active() { return no_library_loads > 0; }
+
 QORObject* ClassDescriptor::read_object(QORIStream& in) {
-    if (read_fn_ == nullptr) load_dll();
+    if (read_fn_ == nullptr && !NoLibraryLoads::active()) load_dll();
     if (read_fn_ != nullptr) return read_fn_(in);
     in.set_error_if_none(STREAM_DLL_LOAD_ERROR);
     program_error_stream(kSource, 202)
