@@ -38,10 +38,14 @@ inline QORPixmap* result_for(const QORPixmap& src) {
     return r;
 }
 
-// Rounded half away from zero and kept within 0..max.
+// Rounded half away from zero and kept within 0..max, as std::lround rounds:
+// below max (at most 65535) the fraction v - trunc(v) is exact in a float,
+// so comparing it with one half decides as lround does, without its call.
 inline uint32_t rounded_sample(float v, uint32_t max) {
-    const long n = std::lround(v);
-    return n <= 0 ? 0u : n >= static_cast<long>(max) ? max : static_cast<uint32_t>(n);
+    if (!(v > 0.0f)) return 0u;
+    if (!(v < static_cast<float>(max))) return max;
+    const uint32_t n = static_cast<uint32_t>(v);
+    return v - static_cast<float>(n) >= 0.5f ? n + 1 : n;
 }
 
 // Every pixel of src into dst (same size and type), samples of type T, by
