@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 
 #include "ByteTables.h"
 #include "PixelMemo.h"
@@ -146,9 +148,82 @@ void run(const QORPixmap& src, QORPixmap& dst, const Tables<T>& t) {
     }
 }
 
-// The same result, each repeated colour looked up instead of computed again.
+// The 8-bit steps with what depends on few inputs tabled once per call: the
+// new value, smallest sample and saturation by (largest, smallest) sample,
+// and for opaque pixels the colour curves with their opacity applied. The
+// same integers as Pixel, fewer steps per colour.
+template <bool Alpha>
+struct TabledBytes {
+    const Tables<uint8_t>& t;
+    std::unique_ptr<uint32_t[]> sv;  // [max * 256 + min]: V' | min' << 8 | S' << 16
+    uint8_t opaque[3][256];
+    const Bytes m{};
+
+    explicit TabledBytes(const Tables<uint8_t>& tables)
+        : t(tables), sv(new (std::nothrow) uint32_t[256 * 256]) {
+        if (sv == nullptr) return;
+        for (uint32_t max = 0; max < 256; ++max) {
+            const uint32_t v2 = t.brightness[max];
+            for (uint32_t min = 0; min <= max; ++min) {
+                const uint32_t s2 = t.saturation[m.quotient(max - min, max)];
+                sv[max * 256 + min] = v2 | m.product(v2, 255 - s2) << 8 | s2 << 16;
+            }
+        }
+        const uint32_t a2 = t.opacity[255];
+        for (uint32_t x = 0; x < 256; ++x) {
+            opaque[0][x] = static_cast<uint8_t>(m.product(t.red[x], a2));
+            opaque[1][x] = static_cast<uint8_t>(m.product(t.green[x], a2));
+            opaque[2][x] = static_cast<uint8_t>(m.product(t.blue[x], a2));
+        }
+    }
+
+    void operator()(const uint8_t* in, uint8_t* out) const {
+        uint32_t c[3] = {in[0], in[1], in[2]};
+        const uint32_t a = Alpha ? in[3] : 255;
+        if (a != 255) {
+            c[0] = m.quotient(c[0], a);
+            c[1] = m.quotient(c[1], a);
+            c[2] = m.quotient(c[2], a);
+        }
+        const uint32_t max = std::max(c[0], std::max(c[1], c[2]));
+        const uint32_t min = std::min(c[0], std::min(c[1], c[2]));
+        const uint32_t mid = c[0] + c[1] + c[2] - max - min;
+        const uint32_t e = sv[max * 256 + min];
+        const uint32_t v2 = e & 255, min2 = (e >> 8) & 255, s2 = e >> 16;
+        const uint32_t mid2 = m.product(v2, 255 - m.product(s2, m.quotient(max - mid, max - min)));
+        for (uint32_t& x : c) x = x == max ? v2 : x == min ? min2 : mid2;
+        if constexpr (Alpha) {
+            if (a == 255) {
+                out[0] = opaque[0][c[0]];
+                out[1] = opaque[1][c[1]];
+                out[2] = opaque[2][c[2]];
+                out[3] = t.opacity[255];
+                return;
+            }
+            const uint32_t a2 = t.opacity[a];
+            out[0] = static_cast<uint8_t>(m.product(t.red[c[0]], a2));
+            out[1] = static_cast<uint8_t>(m.product(t.green[c[1]], a2));
+            out[2] = static_cast<uint8_t>(m.product(t.blue[c[2]], a2));
+            out[3] = static_cast<uint8_t>(a2);
+        } else {
+            out[0] = t.red[c[0]];
+            out[1] = t.green[c[1]];
+            out[2] = t.blue[c[2]];
+        }
+    }
+};
+
+// The same result as run, each repeated colour looked up instead of computed
+// again (and at 8 bits each new one through TabledBytes).
 template <class T, class Arith, bool Alpha>
 void run_remembered(const QORPixmap& src, QORPixmap& dst, const Tables<T>& t) {
+    if constexpr (sizeof(T) == 1) {
+        const TabledBytes<Alpha> tabled(t);
+        if (tabled.sv != nullptr) {
+            pixel_memo::for_each_pixel<T, Alpha ? 4 : 3>(src, dst, tabled);
+            return;
+        }
+    }
     pixel_memo::for_each_pixel<T, Alpha ? 4 : 3>(src, dst, Pixel<T, Arith, Alpha>{t});
 }
 
