@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <new>
 
+#include <sys/mman.h>
+
 #include "QORPixmap.h"
 
 namespace pixmod_frame {
@@ -25,6 +27,17 @@ inline bool changes(const QORPixmap* p) {
 
 inline QORPixmap* unchanged_copy(const QORPixmap* p) { return p != nullptr ? new (std::nothrow) QORPixmap(*p) : nullptr; }
 
+// Asks for large pages under a big result before its first write: a frame of
+// tens of megabytes otherwise costs thousands of page faults per call. Only a
+// hint; nothing changes when the system declines it.
+inline void prefer_large_pages(QORPixmap& p) {
+    constexpr uintptr_t kLarge = uintptr_t(2) << 20;
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(p.data());
+    const uintptr_t end = begin + p.data_size();
+    const uintptr_t first = (begin + kLarge - 1) & ~(kLarge - 1), last = end & ~(kLarge - 1);
+    if (p.data() != nullptr && last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
 // A pixmap of the source's size and type, its resolution, aspect ratio 1;
 // null when it cannot be had.
 inline QORPixmap* result_for(const QORPixmap& src) {
@@ -35,6 +48,7 @@ inline QORPixmap* result_for(const QORPixmap& src) {
         return nullptr;
     }
     r->set_dpi_and_aspect(src.dpi(), 1.0);
+    prefer_large_pages(*r);
     return r;
 }
 

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "Graph.h"
+#include "PixModFrame.h"
 #include "PixOpSVRGBAGraph_Generic.h"
 #include "ProgramError.h"
 #include "QORPixmap.h"
@@ -17,6 +18,7 @@ QORPixmap* new_result(const QORPixmap& src) {
         delete r;
         r = nullptr;
     }
+    if (r != nullptr) pixmod_frame::prefer_large_pages(*r);
     return r;
 }
 
