@@ -130,6 +130,7 @@ void BM_HSV8(benchmark::State& state) {
 
 void BM_Memcpy8(benchmark::State& state) { memcpy_peer(state, size_t(kPixels) * 4); }
 void BM_Memcpy16(benchmark::State& state) { memcpy_peer(state, size_t(kPixels) * 8); }
+void BM_MemcpyRGB8(benchmark::State& state) { memcpy_peer(state, size_t(kPixels) * 3); }
 
 #if KALDRA_BENCH_OPENCV
 void BM_CvLUT8(benchmark::State& state) {
@@ -207,3 +208,4 @@ BENCHMARK(BM_HSV8)->Name("ColourCorrect/HSV_RGB8_4K")->Unit(benchmark::kMillisec
 #if KALDRA_BENCH_OPENCV
 BENCHMARK(BM_CvHSV8)->Name("ColourCorrect/cvtColorHSV_RGB8_4K")->Unit(benchmark::kMillisecond);
 #endif
+BENCHMARK(BM_MemcpyRGB8)->Name("ColourCorrect/Memcpy_RGB8_4K")->Unit(benchmark::kMillisecond);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <new>
 
+#include <sys/mman.h>
+
 #include "QORPixmap.h"
 
 namespace pixmod_frame {
@@ -25,6 +27,17 @@ inline bool changes(const QORPixmap* p) {
 
 inline QORPixmap* unchanged_copy(const QORPixmap* p) { return p != nullptr ? new (std::nothrow) QORPixmap(*p) : nullptr; }
 
+// Asks for large pages under a big result before its first write: a frame of
+// tens of megabytes otherwise costs thousands of page faults per call. Only a
+// hint; nothing changes when the system declines it.
+inline void prefer_large_pages(QORPixmap& p) {
+    constexpr uintptr_t kLarge = uintptr_t(2) << 20;
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(p.data());
+    const uintptr_t end = begin + p.data_size();
+    const uintptr_t first = (begin + kLarge - 1) & ~(kLarge - 1), last = end & ~(kLarge - 1);
+    if (p.data() != nullptr && last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
 // A pixmap of the source's size and type, its resolution, aspect ratio 1;
 // null when it cannot be had.
 inline QORPixmap* result_for(const QORPixmap& src) {
@@ -35,13 +48,18 @@ inline QORPixmap* result_for(const QORPixmap& src) {
         return nullptr;
     }
     r->set_dpi_and_aspect(src.dpi(), 1.0);
+    prefer_large_pages(*r);
     return r;
 }
 
-// Rounded half away from zero and kept within 0..max.
+// Rounded half away from zero and kept within 0..max, as std::lround rounds:
+// below max (at most 65535) the fraction v - trunc(v) is exact in a float,
+// so comparing it with one half decides as lround does, without its call.
 inline uint32_t rounded_sample(float v, uint32_t max) {
-    const long n = std::lround(v);
-    return n <= 0 ? 0u : n >= static_cast<long>(max) ? max : static_cast<uint32_t>(n);
+    if (!(v > 0.0f)) return 0u;
+    if (!(v < static_cast<float>(max))) return max;
+    const uint32_t n = static_cast<uint32_t>(v);
+    return v - static_cast<float>(n) >= 0.5f ? n + 1 : n;
 }
 
 // Every pixel of src into dst (same size and type), samples of type T, by

@@ -9,6 +9,7 @@
 #include "ClassDescriptor.h"
 #include "ClassManager.h"
 #include "PixModFrame.h"
+#include "PixelMemo.h"
 #include "QORIStream.h"
 #include "QOROStream.h"
 #include "QORPixmap.h"
@@ -38,7 +39,7 @@ void adjust_straight_bytes(const PixModHSVBlackWhite& mod, const QORPixmap& src,
             if (min == 0) value[static_cast<size_t>(max)] = v;
         }
     }
-    pixmod_frame::for_each_pixel<uint8_t>(src, dst, [&](const uint8_t* in, uint8_t* out) {
+    pixel_memo::for_each_pixel<uint8_t, 3>(src, dst, [&](const uint8_t* in, uint8_t* out) {
         float h = 0, s = 0, v = 0, r = 0, g = 0, b = 0;
         convert_rgb_to_hsv(in[0] * inv, in[1] * inv, in[2] * inv, &h, &s, &v);
         const uint8_t hi = std::max(in[0], std::max(in[1], in[2])), lo = std::min(in[0], std::min(in[1], in[2]));
@@ -62,7 +63,7 @@ void adjust_pixels(const PixModHSVBlackWhite& mod, const QORPixmap& src, QORPixm
         }
     }
     if (!src.has_alpha()) {
-        pixmod_frame::for_each_pixel<T>(src, dst, [&](const T* in, T* out) {
+        pixel_memo::for_each_pixel<T, 3>(src, dst, [&](const T* in, T* out) {
             float h = 0, s = 0, v = 0, r = 0, g = 0, b = 0;
             convert_rgb_to_hsv(in[0] * inv, in[1] * inv, in[2] * inv, &h, &s, &v);
             mod.adjust(s, v);
@@ -73,7 +74,7 @@ void adjust_pixels(const PixModHSVBlackWhite& mod, const QORPixmap& src, QORPixm
         });
         return;
     }
-    pixmod_frame::for_each_pixel<T>(src, dst, [&](const T* in, T* out) {
+    pixel_memo::for_each_pixel<T, 4>(src, dst, [&](const T* in, T* out) {
         const T a = in[3];
         out[3] = a;
         if (a == 0) {

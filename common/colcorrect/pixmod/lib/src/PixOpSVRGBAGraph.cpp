@@ -3,6 +3,7 @@
 #include <new>
 
 #include "Graph.h"
+#include "PixModFrame.h"
 #include "PixOpSVRGBAGraph_Generic.h"
 #include "ProgramError.h"
 #include "QORPixmap.h"
@@ -17,6 +18,7 @@ QORPixmap* new_result(const QORPixmap& src) {
         delete r;
         r = nullptr;
     }
+    if (r != nullptr) pixmod_frame::prefer_large_pages(*r);
     return r;
 }
 
@@ -53,9 +55,9 @@ QORPixmap* PixOpSVRGBAGraph::apply(QORPixmap* pixmap) {
             return nullptr;
         }
         if (alpha)
-            svrgba::run<uint8_t, svrgba::Bytes, true>(*pixmap, *r, t);
+            svrgba::run_remembered<uint8_t, svrgba::Bytes, true>(*pixmap, *r, t);
         else
-            svrgba::run<uint8_t, svrgba::Bytes, false>(*pixmap, *r, t);
+            svrgba::run_remembered<uint8_t, svrgba::Bytes, false>(*pixmap, *r, t);
     } else {
         const svrgba::Tables<uint16_t> t{saturation_->table_16bit(), brightness_->table_16bit(),
                                          red_->table_16bit(),        green_->table_16bit(),
@@ -65,9 +67,9 @@ QORPixmap* PixOpSVRGBAGraph::apply(QORPixmap* pixmap) {
             return nullptr;
         }
         if (alpha)
-            svrgba::run<uint16_t, svrgba::Words, true>(*pixmap, *r, t);
+            svrgba::run_remembered<uint16_t, svrgba::Words, true>(*pixmap, *r, t);
         else
-            svrgba::run<uint16_t, svrgba::Words, false>(*pixmap, *r, t);
+            svrgba::run_remembered<uint16_t, svrgba::Words, false>(*pixmap, *r, t);
     }
     return r;
 }

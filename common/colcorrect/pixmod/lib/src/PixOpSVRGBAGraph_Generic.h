@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 
 #include "ByteTables.h"
+#include "PixelMemo.h"
 #include "QORPixmap.h"
 
 namespace svrgba {
@@ -86,54 +89,142 @@ struct Words {
     }
 };
 
+// One pixel through the tables.
+template <class T, class Arith, bool Alpha>
+struct Pixel {
+    const Tables<T>& t;
+    const Arith m{};
+
+    void operator()(const T* in, T* out) const {
+        constexpr uint32_t M = Arith::kMax;
+        uint32_t c[3] = {in[0], in[1], in[2]};
+        uint32_t a = 0;
+        if constexpr (Alpha) {
+            a = in[3];
+            // An opaque pixel is its own straight colour.
+            if (a != M) {
+                c[0] = m.quotient(c[0], a);
+                c[1] = m.quotient(c[1], a);
+                c[2] = m.quotient(c[2], a);
+            }
+        }
+        // Which channel counts as largest, middle or smallest matters only
+        // among equal samples, and equal samples come out equal: the
+        // channels are mapped by value, without branches.
+        const uint32_t max = std::max(c[0], std::max(c[1], c[2]));
+        const uint32_t min = std::min(c[0], std::min(c[1], c[2]));
+        const uint32_t mid = c[0] + c[1] + c[2] - max - min;
+        const uint32_t s = m.quotient(max - min, max);
+        const uint32_t f = m.quotient(max - mid, max - min);
+        const uint32_t s2 = t.saturation[s];
+        const uint32_t v2 = t.brightness[max];
+        const uint32_t min2 = m.product(v2, M - s2);
+        const uint32_t mid2 = m.product(v2, M - m.product(s2, f));
+        for (uint32_t& x : c) x = x == max ? v2 : x == min ? min2 : mid2;
+        const uint32_t r = t.red[c[0]], g = t.green[c[1]], b = t.blue[c[2]];
+        if constexpr (Alpha) {
+            const uint32_t a2 = t.opacity[a];
+            out[0] = static_cast<T>(m.product(r, a2));
+            out[1] = static_cast<T>(m.product(g, a2));
+            out[2] = static_cast<T>(m.product(b, a2));
+            out[3] = static_cast<T>(a2);
+        } else {
+            out[0] = static_cast<T>(r);
+            out[1] = static_cast<T>(g);
+            out[2] = static_cast<T>(b);
+        }
+    }
+};
+
+// Every pixel computed in turn.
 template <class T, class Arith, bool Alpha>
 void run(const QORPixmap& src, QORPixmap& dst, const Tables<T>& t) {
-    const Arith m;
-    constexpr uint32_t M = Arith::kMax;
     constexpr int kSpp = Alpha ? 4 : 3;
+    const Pixel<T, Arith, Alpha> pixel{t};
     for (int y = 0; y < src.height(); ++y) {
         const T* in = reinterpret_cast<const T*>(src.row(y));
         T* out = reinterpret_cast<T*>(dst.row(y));
-        const T* end = in + static_cast<size_t>(src.width()) * kSpp;
-        for (; in != end; in += kSpp, out += kSpp) {
-            uint32_t c[3] = {in[0], in[1], in[2]};
-            uint32_t a = 0;
-            if constexpr (Alpha) {
-                a = in[3];
-                // An opaque pixel is its own straight colour.
-                if (a != M) {
-                    c[0] = m.quotient(c[0], a);
-                    c[1] = m.quotient(c[1], a);
-                    c[2] = m.quotient(c[2], a);
-                }
-            }
-            // Which channel counts as largest, middle or smallest matters only
-            // among equal samples, and equal samples come out equal: the
-            // channels are mapped by value, without branches.
-            const uint32_t max = std::max(c[0], std::max(c[1], c[2]));
-            const uint32_t min = std::min(c[0], std::min(c[1], c[2]));
-            const uint32_t mid = c[0] + c[1] + c[2] - max - min;
-            const uint32_t s = m.quotient(max - min, max);
-            const uint32_t f = m.quotient(max - mid, max - min);
-            const uint32_t s2 = t.saturation[s];
+        for (int x = 0; x < src.width(); ++x, in += kSpp, out += kSpp) pixel(in, out);
+    }
+}
+
+// The 8-bit steps with what depends on few inputs tabled once per call: the
+// new value, smallest sample and saturation by (largest, smallest) sample,
+// and for opaque pixels the colour curves with their opacity applied. The
+// same integers as Pixel, fewer steps per colour.
+template <bool Alpha>
+struct TabledBytes {
+    const Tables<uint8_t>& t;
+    std::unique_ptr<uint32_t[]> sv;  // [max * 256 + min]: V' | min' << 8 | S' << 16
+    uint8_t opaque[3][256];
+    const Bytes m{};
+
+    explicit TabledBytes(const Tables<uint8_t>& tables)
+        : t(tables), sv(new (std::nothrow) uint32_t[256 * 256]) {
+        if (sv == nullptr) return;
+        for (uint32_t max = 0; max < 256; ++max) {
             const uint32_t v2 = t.brightness[max];
-            const uint32_t min2 = m.product(v2, M - s2);
-            const uint32_t mid2 = m.product(v2, M - m.product(s2, f));
-            for (uint32_t& x : c) x = x == max ? v2 : x == min ? min2 : mid2;
-            const uint32_t r = t.red[c[0]], g = t.green[c[1]], b = t.blue[c[2]];
-            if constexpr (Alpha) {
-                const uint32_t a2 = t.opacity[a];
-                out[0] = static_cast<T>(m.product(r, a2));
-                out[1] = static_cast<T>(m.product(g, a2));
-                out[2] = static_cast<T>(m.product(b, a2));
-                out[3] = static_cast<T>(a2);
-            } else {
-                out[0] = static_cast<T>(r);
-                out[1] = static_cast<T>(g);
-                out[2] = static_cast<T>(b);
+            for (uint32_t min = 0; min <= max; ++min) {
+                const uint32_t s2 = t.saturation[m.quotient(max - min, max)];
+                sv[max * 256 + min] = v2 | m.product(v2, 255 - s2) << 8 | s2 << 16;
             }
         }
+        const uint32_t a2 = t.opacity[255];
+        for (uint32_t x = 0; x < 256; ++x) {
+            opaque[0][x] = static_cast<uint8_t>(m.product(t.red[x], a2));
+            opaque[1][x] = static_cast<uint8_t>(m.product(t.green[x], a2));
+            opaque[2][x] = static_cast<uint8_t>(m.product(t.blue[x], a2));
+        }
     }
+
+    void operator()(const uint8_t* in, uint8_t* out) const {
+        uint32_t c[3] = {in[0], in[1], in[2]};
+        const uint32_t a = Alpha ? in[3] : 255;
+        if (a != 255) {
+            c[0] = m.quotient(c[0], a);
+            c[1] = m.quotient(c[1], a);
+            c[2] = m.quotient(c[2], a);
+        }
+        const uint32_t max = std::max(c[0], std::max(c[1], c[2]));
+        const uint32_t min = std::min(c[0], std::min(c[1], c[2]));
+        const uint32_t mid = c[0] + c[1] + c[2] - max - min;
+        const uint32_t e = sv[max * 256 + min];
+        const uint32_t v2 = e & 255, min2 = (e >> 8) & 255, s2 = e >> 16;
+        const uint32_t mid2 = m.product(v2, 255 - m.product(s2, m.quotient(max - mid, max - min)));
+        for (uint32_t& x : c) x = x == max ? v2 : x == min ? min2 : mid2;
+        if constexpr (Alpha) {
+            if (a == 255) {
+                out[0] = opaque[0][c[0]];
+                out[1] = opaque[1][c[1]];
+                out[2] = opaque[2][c[2]];
+                out[3] = t.opacity[255];
+                return;
+            }
+            const uint32_t a2 = t.opacity[a];
+            out[0] = static_cast<uint8_t>(m.product(t.red[c[0]], a2));
+            out[1] = static_cast<uint8_t>(m.product(t.green[c[1]], a2));
+            out[2] = static_cast<uint8_t>(m.product(t.blue[c[2]], a2));
+            out[3] = static_cast<uint8_t>(a2);
+        } else {
+            out[0] = t.red[c[0]];
+            out[1] = t.green[c[1]];
+            out[2] = t.blue[c[2]];
+        }
+    }
+};
+
+// The same result as run, each repeated colour looked up instead of computed
+// again (and at 8 bits each new one through TabledBytes).
+template <class T, class Arith, bool Alpha>
+void run_remembered(const QORPixmap& src, QORPixmap& dst, const Tables<T>& t) {
+    if constexpr (sizeof(T) == 1) {
+        const TabledBytes<Alpha> tabled(t);
+        if (tabled.sv != nullptr) {
+            pixel_memo::for_each_pixel<T, Alpha ? 4 : 3>(src, dst, tabled);
+            return;
+        }
+    }
+    pixel_memo::for_each_pixel<T, Alpha ? 4 : 3>(src, dst, Pixel<T, Arith, Alpha>{t});
 }
 
 }  // namespace svrgba

@@ -301,3 +301,82 @@ TEST(HSVBlackWhite, TablesGiveThePixelByPixelResult) {
 }
 
 }  // namespace
+
+#include "PixModTestSupport.h"
+
+namespace {
+
+// One pixel by the HSV steps as written: straight colour, conversions, the
+// adjustment, samples rounded half away from zero.
+template <class T>
+void hsv_reference(const PixModHSVBlackWhite& m, const T* in, T* out, int spp, uint32_t max) {
+    float scale = static_cast<float>(max), r = 0, g = 0, b = 0, h = 0, s = 0, v = 0;
+    if (spp == 4) {
+        out[3] = in[3];
+        if (in[3] == 0) {
+            std::copy(in, in + 3, out);
+            return;
+        }
+        scale = static_cast<float>(in[3]);
+        convert_rgb_to_hsv(in[0] / scale, in[1] / scale, in[2] / scale, &h, &s, &v);
+    } else {
+        const float inv = static_cast<float>(1.0 / max);
+        convert_rgb_to_hsv(in[0] * inv, in[1] * inv, in[2] * inv, &h, &s, &v);
+    }
+    m.adjust(s, v);
+    convert_hsv_to_rgb(h, s, v, &r, &g, &b);
+    const float rgb[3] = {r, g, b};
+    for (int k = 0; k < 3; ++k) out[k] = static_cast<T>(std::clamp(std::lround(rgb[k] * scale), 0L, long(max)));
+}
+
+template <class T>
+bool equals_reference(const PixModHSVBlackWhite& m, const QORPixmap& src, const QORPixmap& got) {
+    const int spp = static_cast<int>(src.samples_per_pixel());
+    const uint32_t max = sizeof(T) == 1 ? 255u : 65535u;
+    for (int y = 0; y < src.height(); ++y) {
+        const T* in = reinterpret_cast<const T*>(src.row(y));
+        const T* out = reinterpret_cast<const T*>(got.row(y));
+        for (int x = 0; x < src.width(); ++x, in += spp, out += spp) {
+            T want[4] = {};
+            hsv_reference(m, in, want, spp, max);
+            if (!std::equal(want, want + spp, out)) {
+                ADD_FAILURE() << "pixel " << x << "," << y;
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Over a dense sample of colours (2^20 at 8 bits without alpha), colours
+// remembered from earlier pixels and tabled adjustments come out as the steps
+// give them, at both depths, with and without alpha.
+TEST(HSVBlackWhite, EveryPathGivesTheStepsResult) {
+    using H = PixModHSVBlackWhite;
+    struct Setting {
+        std::vector<std::pair<int, int>> flags;
+        float a;
+    } settings[] = {
+        {{{H::kSaturation, H::kGamma}}, 0.4f},
+        {{{H::kValue, H::kGamma}, {H::kSaturation, H::kGain}}, -0.7f},
+        {{{H::kValue, H::kGain}}, 0.3f},
+        {{{H::kSaturation, H::kGamma}, {H::kValue, H::kGamma}, {H::kValue, H::kGain}}, 1.0f},
+    };
+    for (const Setting& s : settings) {
+        H m;
+        for (auto [c, adj] : s.flags) m.set_point_flag(c, adj, true);
+        m.set_parameter(s.a);
+        for (uint32_t type : {QORPixmap::RGB8, QORPixmap::RGBA8, QORPixmap::RGB16, QORPixmap::RGBA16}) {
+            const int w = type == QORPixmap::RGB8 ? 1024 : 1021, h = type == QORPixmap::RGB8 ? 1024 : 300;
+            auto src = pixmodtest::scattered_colours(type, w, h, type + 11);
+            std::unique_ptr<QORPixmap> got(m.modify(src.get()));
+            ASSERT_NE(got, nullptr);
+            if (src->bits_per_sample() == 8)
+                EXPECT_TRUE(equals_reference<uint8_t>(m, *src, *got)) << "type " << type << ", a " << s.a;
+            else
+                EXPECT_TRUE(equals_reference<uint16_t>(m, *src, *got)) << "type " << type << ", a " << s.a;
+        }
+    }
+}
+
+}  // namespace

@@ -218,3 +218,64 @@ TEST(SVRGBAGraph, EightBitPixelsFollowTheStepsAsWritten) {
 }
 
 }  // namespace
+
+#include "PixModTestSupport.h"
+
+namespace {
+
+// Colours looked up from earlier pixels come out as computed pixel by pixel,
+// at both depths, with and without alpha, whatever the curves.
+TEST(SVRGBAGraph, RememberedColoursEqualComputedOnes) {
+    ColourGraph lift, red, alpha, plain, inverted;
+    lift.insert_cp(0, 0.4)->point.y = 0.55;
+    red.set_straight_line(0.7);
+    alpha.set_low(0.1);
+    inverted.set_high(0.0);
+    inverted.set_low(1.0);
+    Graph grey, less, more;
+    grey.set_straight_line(0.0);
+    less.set_straight_line(0.8);
+    more.set_straight_line(1.6);
+    struct Setting {
+        const char* name;
+        const Graph *saturation, *brightness, *r, *g, *b, *a;
+    } settings[] = {
+        {"lifted value, lower red", &less, &lift, &red, &plain, &plain, &plain},
+        {"more saturation, curved opacity", &more, &plain, &plain, &lift, &inverted, &alpha},
+        {"grey, inverted blue", &grey, &lift, &plain, &plain, &inverted, &lift},
+    };
+    for (const Setting& s : settings) {
+        const svrgba::Tables<uint8_t> t8{s.saturation->table_8bit(), s.brightness->table_8bit(), s.r->table_8bit(),
+                                         s.g->table_8bit(),          s.b->table_8bit(),          s.a->table_8bit()};
+        const svrgba::Tables<uint16_t> t16{s.saturation->table_16bit(), s.brightness->table_16bit(),
+                                           s.r->table_16bit(),          s.g->table_16bit(),
+                                           s.b->table_16bit(),          s.a->table_16bit()};
+        for (uint32_t type : {QORPixmap::RGBA8, QORPixmap::RGB8, QORPixmap::RGBA16, QORPixmap::RGB16}) {
+            const int h = type == QORPixmap::RGBA16 ? 300 : 200;  // room for every 16-bit value at four alphas
+            auto src = pixmodtest::scattered_colours(type, 1021, h, type + 7);
+            QORPixmap computed(src->width(), src->height(), type), remembered(src->width(), src->height(), type);
+            switch (type) {
+                case QORPixmap::RGBA8:
+                    svrgba::run<uint8_t, svrgba::Bytes, true>(*src, computed, t8);
+                    svrgba::run_remembered<uint8_t, svrgba::Bytes, true>(*src, remembered, t8);
+                    break;
+                case QORPixmap::RGB8:
+                    svrgba::run<uint8_t, svrgba::Bytes, false>(*src, computed, t8);
+                    svrgba::run_remembered<uint8_t, svrgba::Bytes, false>(*src, remembered, t8);
+                    break;
+                case QORPixmap::RGBA16:
+                    svrgba::run<uint16_t, svrgba::Words, true>(*src, computed, t16);
+                    svrgba::run_remembered<uint16_t, svrgba::Words, true>(*src, remembered, t16);
+                    break;
+                default:
+                    svrgba::run<uint16_t, svrgba::Words, false>(*src, computed, t16);
+                    svrgba::run_remembered<uint16_t, svrgba::Words, false>(*src, remembered, t16);
+                    break;
+            }
+            const auto [x, y] = pixmodtest::first_difference(computed, remembered);
+            EXPECT_EQ(x, -1) << s.name << ", type " << type << ", at " << x << "," << y;
+        }
+    }
+}
+
+}  // namespace
