@@ -15,6 +15,7 @@
 #include "QORPixmap.h"
 #include "RegBlurKernel.h"
 #include "RegPlugin.h"
+#include "StreamRoundTrip.h"
 
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
@@ -293,4 +294,24 @@ TEST(RegBlur, NodeRadiusInOutputPixels) {
     EXPECT_EQ(blur->radius_at(1), 0.0);
     static_cast<BaseNumericCellData*>(key->data())->set_component(0, 2.5);
     EXPECT_EQ(blur->radius_at(1), 2.5);
+}
+
+TEST(RegBlur, NodeReadsBackWithoutItsColumn) {
+    reg_plugin_start_up();
+    unsigned char result = 1;
+    std::unique_ptr<CNode> node(CNodeRegBlur::node_descriptor()->make_node(nullptr, &result));
+    auto* blur = static_cast<CNodeRegBlur*>(node.get());
+    auto* track = static_cast<NumericSubColumn*>(blur->get_sub_column(1));
+    auto* key = static_cast<NumericKeyCell*>(track->new_key());
+    key->set_data(key->make_data());
+    track->insert_key_cell(key, 1);
+    static_cast<BaseNumericCellData*>(key->data())->set_component(0, 3.5);
+    for (bool binary : {true, false}) {
+        auto back = roundtrip::round_trip<CNodeRegBlur>(binary, blur);
+        ASSERT_EQ(back.error, 0) << binary;
+        ASSERT_NE(back.object, nullptr) << binary;
+        // The sheet keeps the column: until it is bound the radius is 0.
+        EXPECT_EQ(back.object->radius_at(1), 0.0) << binary;
+        EXPECT_EQ(blur->radius_at(1), 3.5);
+    }
 }
