@@ -36,16 +36,6 @@ void normalise_table(std::vector<std::uint32_t>& t) {
     for (std::uint32_t& w : t) w = static_cast<std::uint32_t>(static_cast<std::uint64_t>(w) * RegBlurKernel::kOne / s);
 }
 
-// Advances a run counter of equal values by one value.
-inline void advance(std::uint32_t& run, std::uint8_t& last, std::uint8_t v) {
-    if (v == last) {
-        if (run < 0x7fffffffu) ++run;
-    } else {
-        run = 1;
-        last = v;
-    }
-}
-
 }  // namespace
 
 std::uint8_t reg_blur_renormalised(std::uint64_t acc, int n, int k) {
@@ -95,6 +85,7 @@ void RegBlurKernel::horizontal(const std::uint8_t* src, std::uint8_t* dst, int w
     const size_t stride = static_cast<size_t>(w) * 4;
     const int taps = 2 * rx_ + 1;
     std::vector<std::uint32_t> acc(stride);
+    std::vector<std::uint8_t> change(stride);
     auto border = [&](const std::uint8_t* s, std::uint8_t* d, int x) {
         for (int c = 0; c < 4; ++c) {
             std::uint64_t a = 0;
@@ -137,22 +128,27 @@ void RegBlurKernel::horizontal(const std::uint8_t* src, std::uint8_t* dst, int w
             const std::uint8_t* p = s + static_cast<size_t>(x0 - rx_ + t) * 4;
             for (size_t i = 0; i < n; ++i) a[i] += static_cast<std::uint32_t>(p[i]) * wt;
         }
-        // A window of equal values keeps its value.
-        std::uint32_t run[4];
-        std::uint8_t last[4];
-        for (int c = 0; c < 4; ++c) {
-            run[c] = 1;
-            last[c] = s[c];
-            for (int t = 0; t < taps; ++t) advance(run[c], last[c], s[static_cast<size_t>(t) * 4 + static_cast<size_t>(c)]);
+        // A window of equal values keeps its value: no change between
+        // neighbours at pixels x - rx + 1 .. x + rx, found by or-ing the
+        // change flags over windows doubling in length.
+        const size_t all = static_cast<size_t>(w) * 4;
+        std::uint8_t* ch = change.data();
+        std::fill(ch, ch + 4, std::uint8_t(0));
+        for (size_t i = 4; i < all; ++i) ch[i] = s[i] != s[i - 4] ? 1 : 0;
+        const int span = 2 * rx_;
+        int len = 1;
+        while (len * 2 <= span) {
+            const size_t step = static_cast<size_t>(len) * 4;
+            for (size_t i = 0; i + step < all; ++i) ch[i] |= ch[i + step];
+            len *= 2;
         }
-        for (int x = x0; x < x1; ++x) {
-            const std::uint8_t* in = s + static_cast<size_t>(x + rx_) * 4;
-            std::uint8_t* out = d + static_cast<size_t>(x) * 4;
-            const std::uint32_t* ax = a + static_cast<size_t>(x - x0) * 4;
-            for (int c = 0; c < 4; ++c) {
-                advance(run[c], last[c], in[c]);
-                if (run[c] < static_cast<std::uint32_t>(taps)) out[c] = static_cast<std::uint8_t>(std::min<std::uint32_t>(ax[c] >> 15, 255));
-            }
+        const size_t rest = static_cast<size_t>(span - len) * 4;
+        std::uint8_t* out = d + static_cast<size_t>(x0) * 4;
+        const std::uint8_t* flags = ch + static_cast<size_t>(x0 - rx_ + 1) * 4;
+        for (size_t i = 0; i < n; ++i) {
+            const bool moved = span > 0 && (flags[i] | flags[i + rest]) != 0;
+            const std::uint32_t v = std::min<std::uint32_t>(a[i] >> 15, 255);
+            out[i] = moved ? static_cast<std::uint8_t>(v) : out[i];
         }
     }
 }
@@ -171,12 +167,14 @@ void RegBlurKernel::vertical(const std::uint8_t* src, std::uint8_t* dst, int w, 
     const size_t off = static_cast<size_t>(xa) * 4;
     const size_t n = static_cast<size_t>(xb - xa) * 4;
     std::vector<std::uint32_t> run(n, 1);
+    const auto cap = static_cast<std::uint32_t>(taps);
     std::vector<std::uint8_t> last(src + off, src + off + n);
     auto step = [&](const std::uint8_t* row) {
         const std::uint8_t* p = row + off;
+        // Counted up to the window's length only: that is all the test needs.
         for (size_t i = 0; i < n; ++i) {
-            const bool same = p[i] == last[i];
-            run[i] = same ? (run[i] < 0x7fffffffu ? run[i] + 1 : run[i]) : 1;
+            const std::uint32_t up = std::min(run[i] + 1, cap);
+            run[i] = p[i] == last[i] ? up : 1u;
             last[i] = p[i];
         }
     };
@@ -198,8 +196,10 @@ void RegBlurKernel::vertical(const std::uint8_t* src, std::uint8_t* dst, int w, 
         }
         std::uint8_t* d = dst + static_cast<size_t>(y) * stride + off;
         const auto limit = static_cast<std::uint32_t>(taps);
-        for (size_t i = 0; i < n; ++i)
-            if (run[i] < limit) d[i] = static_cast<std::uint8_t>(std::min<std::uint32_t>(a[i] >> 15, 255));
+        for (size_t i = 0; i < n; ++i) {
+            const std::uint32_t v = std::min<std::uint32_t>(a[i] >> 15, 255);
+            d[i] = run[i] < limit ? static_cast<std::uint8_t>(v) : d[i];
+        }
     }
 }
 
