@@ -52,6 +52,7 @@ std::vector<std::uint8_t> reference_pass(const RegBlurKernel& k, const std::vect
                 std::uint64_t acc = 0;
                 int outside = 0;
                 bool equal = true;
+                int first = -1;
                 for (int t = 0; t <= 2 * rx; ++t) {
                     const int X = x - rx + t;
                     if (X < 0 || X >= w) {
@@ -59,7 +60,8 @@ std::vector<std::uint8_t> reference_pass(const RegBlurKernel& k, const std::vect
                         continue;
                     }
                     acc += std::uint64_t(s(src, X, y, c)) * k.x_weights()[t];
-                    equal = equal && s(src, X, y, c) == s(src, x - rx, y, c);
+                    if (first < 0) first = s(src, X, y, c);
+                    equal = equal && s(src, X, y, c) == first;
                 }
                 if (interior && equal) continue;
                 if (!interior && ry < y && y < h - ry && x > rx && x < w - rx - 1) continue;
