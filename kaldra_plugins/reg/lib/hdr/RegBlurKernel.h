@@ -13,7 +13,8 @@ class RegBlurKernel {
 public:
     static constexpr std::uint32_t kOne = 32768;  // 1.0 in Q15
 
-    // Radii and ramp are rounded up; a ramp of F fades over F entries.
+    // Radii and ramp are rounded up (radii to at most 1024 pixels); a ramp of
+    // F fades over F entries.
     RegBlurKernel(double rx, double ry, double ramp);
 
     // A new 8-bit RGBA pixmap (the caller's): the image blurred without

@@ -13,6 +13,7 @@
 namespace {
 
 constexpr double kPi = 3.141592653589793;
+constexpr int kMaxRadius = 1024;
 
 bool aborted_now(ProgressMonitor* abort) { return abort != nullptr && abort->poll(0); }
 
@@ -47,9 +48,11 @@ std::uint8_t reg_blur_renormalised(std::uint64_t acc, int n, int k) {
 }
 
 RegBlurKernel::RegBlurKernel(double rx_in, double ry_in, double ramp) {
+    // The radius track allows 1e10; a kernel that wide could not be held, and
+    // past the cap it reaches beyond any canvas the op makes.
     auto up = [](double v) {
         if (!(v > 0.0)) return 0;
-        return v >= 1e6 ? 1000000 : static_cast<int>(std::ceil(v));
+        return v >= kMaxRadius ? kMaxRadius : static_cast<int>(std::ceil(v));
     };
     rx_ = up(rx_in);
     ry_ = up(ry_in);

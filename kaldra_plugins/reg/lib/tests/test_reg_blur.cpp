@@ -94,6 +94,7 @@ TEST(RegBlur, KernelSetUp) {
             {0.2, 2.0, 2, 1, 2, 3},
             {0, 0, 0.5, 0, 0, 2},
             {3, 0, 0, 3, 0, 0},
+            {1e10, 0, 0, 1024, 0, 0},  // the track's maximum: capped, not allocated
     };
     for (const auto& r : rows) {
         RegBlurKernel k(r.rx, r.ry, r.ramp);
