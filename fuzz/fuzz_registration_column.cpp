@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as the records of the registration and order columns:
 // the first byte picks the class (the registration track, its link arrays and
-// links, the registration and order nodes, the order track), the rest is a
-// header stream. Whatever the bytes, reading must fail cleanly or give an
+// links, the registration, reg blur and order nodes, the order track), the
+// rest is a header stream. Whatever the bytes, reading must fail cleanly or give an
 // object that is then bound to a small set of inputs, remapped to another and
 // queried: no link, ordering or count read may reach past the inputs.
 #include <cstddef>
@@ -14,6 +14,7 @@
 #include "CNodeOrder.h"
 #include "CNodeReg.h"
 #include "CNodeReg2.h"
+#include "CNodeRegBlur.h"
 #include "CNodeRegMatte.h"
 #include "HeaderIStream.h"
 #include "OrderColumn.h"
@@ -97,6 +98,14 @@ void exercise_node(CNode* node) {
         (void)reg->composite_flags();
     }
     if (auto* order = dynamic_cast<CNodeOrder*>(node)) order->update_names(true);
+    if (auto* blur = dynamic_cast<CNodeRegBlur*>(node)) {
+        for (int f = -1; f < 4; ++f) {
+            double h = 0.0, v = 0.0;
+            Matrix44 m;
+            m.set_scale(Vector2(1.0 + f, 2.0));
+            CNodeRegBlurOp::radii_for(blur->radius_at(f), m, h, v);
+        }
+    }
     node->refresh();
 }
 
@@ -114,7 +123,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > (1u << 20)) return 0;
     ByteReader reader(reinterpret_cast<const char*>(data + 1), static_cast<int>(size - 1));
     HeaderIStream in(&reader, false);
-    switch (data[0] % 8) {
+    // The top eight values of the first byte read a reg blur node.
+    const int pick = data[0] >= 0xf8 ? 8 : data[0] % 8;
+    switch (pick) {
         case 0: {
             std::unique_ptr<QORObject> ob(in.read_object(RegSubColumn::descriptor()));
             if (auto* t = dynamic_cast<RegSubColumn*>(ob.get())) exercise_reg_track(*t);
@@ -135,10 +146,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         }
         default: {
-            ClassDescriptor* d = data[0] % 8 == 4   ? CNodeReg::descriptor()
-                                 : data[0] % 8 == 5 ? CNodeReg2::descriptor()
-                                 : data[0] % 8 == 6 ? CNodeRegMatte::descriptor()
-                                                    : CNodeOrder::descriptor();
+            ClassDescriptor* d = pick == 4   ? CNodeReg::descriptor()
+                                 : pick == 5 ? CNodeReg2::descriptor()
+                                 : pick == 6 ? CNodeRegMatte::descriptor()
+                                 : pick == 8 ? CNodeRegBlur::descriptor()
+                                             : CNodeOrder::descriptor();
             QORObject* ob = in.read_object(d);
             if (auto* node = dynamic_cast<CNode*>(ob)) {
                 if (in.error() == 0) {

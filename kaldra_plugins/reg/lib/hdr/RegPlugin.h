@@ -1,7 +1,7 @@
 // The registration plug-in's library object: makes sure the painted-drawing
-// data type is registered, then registers the "Reg", "Register To" and "Reg
-// Matte" node types and the plain class of their shared base. Built once, at
-// start-up, from its slot of the built-in plug-ins.
+// data type is registered, then registers the "Reg", "Register To", "Reg
+// Matte" and "Reg Blur" node types and the plain class of their shared base.
+// Built once, at start-up, from its slot of the built-in plug-ins.
 #pragma once
 #include "ClassManager.h"
 

@@ -5,6 +5,7 @@
 #include "CNodeLibraryClass.h"
 #include "CNodeReg.h"
 #include "CNodeReg2.h"
+#include "CNodeRegBlur.h"
 #include "CNodeRegMatte.h"
 
 namespace {
@@ -31,6 +32,11 @@ RegPlugin::RegPlugin() {
                                                   nullptr, "Reg Matte", kRegCategory, false, 2, 1, reg_inputs,
                                                   drawing_output, &make_library_node<CNodeRegMatte>)));
     CNodeRegBase::descriptor();
+    static const int drawing_input[] = {kDataDrawing};
+    CNodeRegBlur::set_node_descriptor(keep_library_descriptor(
+        *this, new (std::nothrow) CNodeDescriptor("CNodeRegBlur", "DWNode", &CNodeRegBlur::read_function,
+                                                  CNodeRegBlur::kVersion, nullptr, "Reg Blur", kRegCategory, false, 1,
+                                                  1, drawing_input, drawing_output, &make_library_node<CNodeRegBlur>)));
     register_all();
 }
 

@@ -7,6 +7,7 @@
 #include "BuiltinPluginProvider.h"
 #include "CNodeReg.h"
 #include "CNodeReg2.h"
+#include "CNodeRegBlur.h"
 #include "CNodeRegMatte.h"
 #include "ChangeManager.h"
 #include "ChangeRecorder.h"
@@ -85,6 +86,7 @@ TEST(RegNodes, Descriptors) {
             {CNodeReg::node_descriptor(), "Reg", 2, true},
             {CNodeReg2::node_descriptor(), "Register To", 3, false},
             {CNodeRegMatte::node_descriptor(), "Reg Matte", 2, false},
+            {CNodeRegBlur::node_descriptor(), "Reg Blur", 1, false},
     };
     for (const auto& r : rows) {
         ASSERT_NE(r.d, nullptr) << r.menu;

@@ -1,0 +1,325 @@
+#include "RegCompositor.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <new>
+#include <utility>
+
+#include "MaskDGImage.h"
+#include "PixOpEdgeBlend.h"
+#include "ProgressMonitor.h"
+#include "QOROrdering.h"
+#include "QORPixmap.h"
+#include "RegBlurKernel.h"
+
+namespace regcanvas {
+
+QORPixmap* make(int width, int height) {
+    auto* p = new (std::nothrow) QORPixmap(width, height, QORPixmap::RGBA8);
+    if (p == nullptr) return nullptr;
+    if (p->data() == nullptr) {
+        delete p;
+        return nullptr;
+    }
+    clear(*p);
+    return p;
+}
+
+void clear(QORPixmap& p) {
+    if (p.data() != nullptr) std::memset(p.data(), 0, p.data_size());
+}
+
+namespace {
+inline std::uint8_t mul255(unsigned v, unsigned a) { return static_cast<std::uint8_t>(v * a / 255u); }
+bool same_size(const QORPixmap& a, const QORPixmap& b) { return a.width() == b.width() && a.height() == b.height(); }
+}  // namespace
+
+void over(const QORPixmap& src, QORPixmap& dst) {
+    if (!same_size(src, dst)) return;
+    for (int y = 0; y < dst.height(); ++y) {
+        const std::uint8_t* s = src.row(y);
+        std::uint8_t* d = dst.row(y);
+        for (int x = 0; x < dst.width(); ++x, s += 4, d += 4) {
+            const unsigned keep = 255u - s[3];
+            if (keep == 255u) continue;
+            for (int c = 0; c < 4; ++c)
+                d[c] = static_cast<std::uint8_t>(std::min(255u, s[c] + (d[c] * keep + 127u) / 255u));
+        }
+    }
+}
+
+void atop(const QORPixmap& src, QORPixmap& dst) {
+    if (!same_size(src, dst)) return;
+    for (int y = 0; y < dst.height(); ++y) {
+        const std::uint8_t* s = src.row(y);
+        std::uint8_t* d = dst.row(y);
+        for (int x = 0; x < dst.width(); ++x, s += 4, d += 4) {
+            const unsigned da = d[3];
+            const unsigned keep = 255u - s[3];
+            for (int c = 0; c < 3; ++c)
+                d[c] = static_cast<std::uint8_t>(std::min(da, (s[c] * da + d[c] * keep + 127u) / 255u));
+        }
+    }
+}
+
+void apply_matte(QORPixmap& canvas, const MaskDGImage& matte, bool keep) {
+    if (matte.width() != canvas.width() || matte.height() != canvas.height()) return;
+    for (int y = 0; y < canvas.height(); ++y) {
+        std::uint8_t* d = canvas.row(y);
+        const std::uint8_t* bits = matte.bits() + static_cast<size_t>(y) * static_cast<size_t>(matte.row_bytes());
+        for (int x = 0; x < canvas.width(); ++x, d += 4) {
+            const bool set = ((bits[x >> 3] >> (7 - (x & 7))) & 1) != 0;
+            if (set != keep) std::memset(d, 0, 4);
+        }
+    }
+}
+
+void apply_alpha(QORPixmap& canvas, const QORPixmap& matte, bool keep) {
+    if (!same_size(canvas, matte)) return;
+    for (int y = 0; y < canvas.height(); ++y) {
+        std::uint8_t* d = canvas.row(y);
+        const std::uint8_t* m = matte.row(y);
+        for (int x = 0; x < canvas.width(); ++x, d += 4, m += 4) {
+            const unsigned a = keep ? m[3] : 255u - m[3];
+            if (a == 255u) continue;
+            for (int c = 0; c < 4; ++c) d[c] = mul255(d[c], a);
+        }
+    }
+}
+
+void opaque_bits(const QORPixmap& canvas, MaskDGImage& out) {
+    if (out.width() != canvas.width() || out.height() != canvas.height()) return;
+    std::memset(out.bits(), 0, static_cast<size_t>(out.row_bytes()) * static_cast<size_t>(out.height()));
+    for (int y = 0; y < canvas.height(); ++y) {
+        const std::uint8_t* s = canvas.row(y);
+        for (int x = 0; x < canvas.width(); ++x)
+            if (s[x * 4 + 3] == 255) out.set_bit(x, y);
+    }
+}
+
+}  // namespace regcanvas
+
+namespace {
+
+using Mask = std::unique_ptr<MaskDGImage>;
+using Canvas = std::unique_ptr<QORPixmap>;
+using Pair = std::pair<int, int>;  // (source, target)
+
+bool stop(ProgressMonitor* abort) { return abort != nullptr && abort->poll(0); }
+
+// The state of one pass: the mattes per link and coverage per target.
+struct Pass {
+    const std::vector<RegCompositeInput>& in;
+    const QOROrdering& order;
+    const ReggingLinks& links;
+    int w, h;
+    std::map<Pair, Mask> over, under, paint, overlay;
+    std::map<int, Mask> cover;
+    std::map<int, Canvas> saved;
+
+    RegLayerSource* src(int i) const { return in[static_cast<size_t>(i)].source; }
+    int type(int i) const { return in[static_cast<size_t>(i)].type; }
+    bool above(int a, int b) const { return order.position_of(a) < order.position_of(b); }
+    MaskDGImage* find(std::map<Pair, Mask>& m, int a, int g) const {
+        auto it = m.find({a, g});
+        return it != m.end() ? it->second.get() : nullptr;
+    }
+};
+
+// The style's runs of the source's matte layer claim what the target has left.
+Mask claim(RegLayerSource& s, int fill_layer, RegLayerSource::MatteStyle style, MaskDGImage& cover, int w, int h) {
+    auto m = std::make_unique<MaskDGImage>(w, h, false);
+    if (!s.style_matte(fill_layer, style, *m)) return nullptr;
+    m->intersect(cover);
+    cover.subtract(*m);
+    return m;
+}
+
+}  // namespace
+
+QORPixmap* RegCompositor::composite(const std::vector<RegCompositeInput>& inputs, const QOROrdering& ordering,
+                                    const ReggingLinks& links, ProgressMonitor* abort) {
+    const int t = static_cast<int>(inputs.size());
+    if (t == 0 || ordering.count() != t || width_ <= 0 || height_ <= 0) return nullptr;
+    for (int p = 0; p < t; ++p)
+        if (ordering.at(p) < 0 || ordering.at(p) >= t) return nullptr;
+    Pass pass{inputs, ordering, links, width_, height_, {}, {}, {}, {}, {}, {}};
+    const int w = width_, h = height_;
+    for (int j = 0; j < t; ++j)
+        if (links.is_target(j)) pass.cover[j] = std::make_unique<MaskDGImage>(w, h, true);
+
+    // Mattes, top of the order first: the higher drawing claims first.
+    for (int p = 0; p < t; ++p) {
+        const int y = ordering.at(p);
+        RegLayerSource* s = pass.src(y);
+        if (pass.type(y) != kRegInk || s == nullptr || !links.is_registered(y)) continue;
+        for (int j = 0; j < t; ++j) {
+            if (j == y || !links.has_link(j, y)) continue;
+            const int layer = links.target_rank(j, y) + 1;
+            MaskDGImage& cover = *pass.cover[j];
+            if (Mask m = claim(*s, layer, RegLayerSource::kRegOver, cover, w, h)) {
+                pass.over[{y, j}] = std::move(m);
+            } else {
+                pass.over[{y, j}] = std::make_unique<MaskDGImage>(w, h, false);
+            }
+            if (Mask m = claim(*s, layer, RegLayerSource::kRegUnder, cover, w, h)) pass.under[{y, j}] = std::move(m);
+            if (stop(abort)) return nullptr;
+            if (Mask m = claim(*s, layer, RegLayerSource::kRegPaint, cover, w, h)) pass.paint[{y, j}] = std::move(m);
+            if (stop(abort)) return nullptr;
+        }
+    }
+
+    Canvas result(regcanvas::make(w, h));
+    Canvas layer(regcanvas::make(w, h));
+    Canvas scratch(regcanvas::make(w, h));
+    if (!result || !layer || !scratch) return nullptr;
+
+    // Overlay targets: their opaque pixels go back to them, and the drawings'
+    // over mattes keep that part apart.
+    for (int j = 0; j < t; ++j) {
+        if (pass.type(j) != kRegOverlay || !links.is_target(j) || pass.src(j) == nullptr) continue;
+        regcanvas::clear(*scratch);
+        pass.src(j)->draw(0, *scratch);
+        MaskDGImage opaque(w, h, false);
+        regcanvas::opaque_bits(*scratch, opaque);
+        pass.cover[j]->unite(opaque);
+        for (int l = 0; l < t; ++l) {
+            MaskDGImage* o = pass.find(pass.over, l, j);
+            if (o == nullptr) continue;
+            auto part = std::make_unique<MaskDGImage>(*o, false);
+            part->intersect(opaque);
+            o->subtract(opaque);
+            pass.overlay[{l, j}] = std::move(part);
+        }
+    }
+
+    // g's picture under or over a drawing: its saved target image, else its ink.
+    auto put_target = [&](int g) {
+        regcanvas::clear(*scratch);
+        auto it = pass.saved.find(g);
+        if (it != pass.saved.end() && it->second) {
+            regcanvas::over(*it->second, *scratch);
+        } else if (RegLayerSource* gs = pass.src(g)) {
+            gs->draw(1, *scratch);
+        }
+    };
+
+    for (int p = t - 1; p >= 0; --p) {
+        if (stop(abort)) return nullptr;
+        const int a = ordering.at(p);
+        const RegCompositeInput& in = inputs[static_cast<size_t>(a)];
+        const bool target = links.is_target(a);
+        if (!in.composite && !(in.type == kRegInk && target)) continue;
+        RegLayerSource* s = in.source;
+        if (s == nullptr) continue;
+        if (in.type == kRegOverlay) {
+            regcanvas::clear(*scratch);
+            s->draw(0, *scratch);
+            if (target) regcanvas::apply_matte(*scratch, *pass.cover[a], true);
+            regcanvas::over(*scratch, *result);
+            continue;
+        }
+        if (in.type != kRegInk) continue;
+        regcanvas::clear(*layer);
+        if (!s->has_layers()) continue;
+        s->draw(0, *layer);
+        if (edge_blend_) PixOpEdgeBlend().apply_in_place(layer.get());
+        if (s->has_modifier()) s->apply_modifier(*layer);
+        // Under: what the drawing lets show of the targets below it.
+        for (int q = t - 1; q >= 0; --q) {
+            const int g = ordering.at(q);
+            MaskDGImage* u = g != a ? pass.find(pass.under, a, g) : nullptr;
+            if (u == nullptr || !pass.above(a, g)) continue;
+            put_target(g);
+            regcanvas::apply_matte(*scratch, *u, true);
+            regcanvas::over(*scratch, *layer);
+        }
+        // The ink; a target's only where no drawing claimed it.
+        if (target || s->has_modifier()) {
+            regcanvas::clear(*scratch);
+            s->draw(1, *scratch);
+            if (target) regcanvas::apply_matte(*scratch, *pass.cover[a], true);
+            if (s->has_modifier()) s->apply_modifier(*scratch);
+            regcanvas::over(*scratch, *layer);
+        } else {
+            s->draw(1, *layer);
+        }
+        // Effects right above colour the drawing where it is opaque.
+        if (p > 0 && pass.type(ordering.at(p - 1)) == kRegFx) {
+            Canvas fx(regcanvas::make(w, h));
+            if (!fx) return nullptr;
+            for (int q = p - 1; q >= 0 && pass.type(ordering.at(q)) == kRegFx; --q)
+                if (RegLayerSource* e = pass.src(ordering.at(q))) e->draw(0, *fx);
+            regcanvas::atop(*fx, *layer);
+            if (target) {
+                Canvas keep(regcanvas::make(w, h));
+                if (!keep) return nullptr;
+                s->draw(1, *keep);
+                regcanvas::atop(*fx, *keep);
+                pass.saved[a] = std::move(keep);
+            }
+        }
+        // The reg blur: horizontal radius alone, or vertical when registered.
+        if (stop(abort)) return nullptr;
+        const double bh = s->blur_horizontal();
+        const double bv = s->blur_vertical();
+        if (bh > 0.0 || (bv > 0.0 && links.is_registered(a))) {
+            MaskDGImage lines(w, h, false);
+            for (int i = 0; i < t; ++i) {
+                if (!links.has_link(i, a)) continue;
+                MaskDGImage part(w, h, false);
+                if (s->style_matte(links.target_rank(i, a) + 1, RegLayerSource::kRegOver, part)) lines.unite(part);
+            }
+            const double ramp = ramp_factor_ * (bh + bv) * scale_ * 0.5;
+            RegBlurKernel kernel(bh * scale_, bv * scale_, ramp);
+            if (QORPixmap* blurred = kernel.apply(*layer, lines, abort)) layer.reset(blurred);
+            if (stop(abort)) return nullptr;
+        }
+        // Over: the targets below show through where the drawing claims them.
+        for (int q = t - 1; q >= 0; --q) {
+            const int g = ordering.at(q);
+            MaskDGImage* o = g != a ? pass.find(pass.over, a, g) : nullptr;
+            if (o == nullptr || !pass.above(a, g)) continue;
+            const int k = links.target_rank(g, a);
+            switch (pass.type(g)) {
+                case kRegInk:
+                    put_target(g);
+                    regcanvas::apply_matte(*scratch, *o, true);
+                    regcanvas::over(*scratch, *layer);
+                    break;
+                case kRegLines:
+                    regcanvas::clear(*scratch);
+                    s->draw(k + 1, *scratch);
+                    regcanvas::apply_alpha(*layer, *scratch, false);
+                    break;
+                case kRegOverlay:
+                    regcanvas::clear(*scratch);
+                    if (RegLayerSource* gs = pass.src(g)) gs->draw(0, *scratch);
+                    regcanvas::apply_matte(*scratch, *o, true);
+                    regcanvas::over(*scratch, *layer);
+                    if (MaskDGImage* part = pass.find(pass.overlay, a, g)) {
+                        regcanvas::clear(*scratch);
+                        s->draw(k + 1, *scratch);
+                        regcanvas::apply_matte(*scratch, *part, true);
+                        regcanvas::apply_alpha(*layer, *scratch, false);
+                    }
+                    break;
+                default:
+                    break;
+            }
+            if (stop(abort)) return nullptr;
+        }
+        for (int g = 0; g < t; ++g) {
+            MaskDGImage* m = g != a ? pass.find(pass.paint, a, g) : nullptr;
+            if (m == nullptr) continue;
+            regcanvas::clear(*scratch);
+            s->draw(links.target_rank(g, a) + 1, *scratch);
+            if (s->has_modifier()) s->apply_modifier(*scratch);
+            regcanvas::apply_matte(*scratch, *m, true);
+            regcanvas::over(*scratch, *layer);
+        }
+        if (in.composite) regcanvas::over(*layer, *result);
+    }
+    return result.release();
+}
