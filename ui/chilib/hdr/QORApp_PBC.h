@@ -12,6 +12,7 @@
 #include "QORString.h"
 #include "WindowHost.h"
 
+class DynamicMenuManager;
 class GraphicKeyEvent;
 class QORStringSetToString;
 class WindowRegistry;
@@ -130,6 +131,7 @@ private:
     std::map<int, QORAppCommand*> commands_;
     int next_code_ = kFirstDynamicCode;
     WindowRegistry* registry_ = nullptr;
+    DynamicMenuManager* menus_ = nullptr;
     QORWindow* current_ = nullptr;
     QORWindow* active_ = nullptr;
     std::unique_ptr<QORStringSetToString> mapping_;
