@@ -12,6 +12,15 @@
 
 class QSocketNotifier;
 
+// Sees every event the application delivers, before it is delivered, at every
+// depth of sending: cheaper than an application-wide event filter, which Qt
+// runs through its filter machinery for each event.
+class EventObserver {
+public:
+    virtual ~EventObserver() = default;
+    virtual void observe(QObject* receiver, QEvent* event) = 0;
+};
+
 class QtApplication : public QApplication, public PlatformApp {
 public:
     // argc must outlive the object, as QApplication requires.
@@ -21,6 +30,9 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 
     void set_pump_listener(PumpListener* listener) override { listener_ = listener; }
+    // One observer (null for none).
+    void set_event_observer(EventObserver* observer) { observer_ = observer; }
+    EventObserver* event_observer() const { return observer_; }
     int run() override;
     void post_quit(int code) override;
     void beep() override;
@@ -31,6 +43,7 @@ public:
 
 private:
     PumpListener* listener_ = nullptr;
+    EventObserver* observer_ = nullptr;
     int depth_ = 0;
     int wake_fd_ = -1;
     QSocketNotifier* wake_ = nullptr;

@@ -1,6 +1,7 @@
 // The keyboard state on Qt. Qt tells neither left from right Alt nor whether a
 // lock key is held, so the state is kept from the key events themselves, seen
-// by an application-wide filter before any widget: the X keyboard's scan codes
+// by the application before any widget (as its event observer, or through an
+// application-wide filter under another application class): the X keyboard's scan codes
 // tell the two Alt keys apart (AltGr counts as right Alt), and lock keys are
 // held from their press to their release. Tests drive it with synthetic key
 // events carrying scan codes (send_key), the same path real input takes.
@@ -8,10 +9,11 @@
 #include <QObject>
 
 #include "KeyboardState.h"
+#include "QtApplication.h"
 
 class QWidget;
 
-class QtKeyboardState : public QObject, public KeyboardState {
+class QtKeyboardState : public QObject, public KeyboardState, public EventObserver {
 public:
     // X keyboard scan codes of the two Alt keys.
     static constexpr unsigned kLeftAltScanCode = 64, kRightAltScanCode = 108;
@@ -24,6 +26,7 @@ public:
     bool num_lock_on() const override { return num_on_; }
 
     bool eventFilter(QObject* target, QEvent* event) override;
+    void observe(QObject* receiver, QEvent* event) override;
     // The filter's work for one key event.
     void observe_key(bool press, int qt_key, unsigned scan_code, bool auto_repeat, int qt_modifiers);
 

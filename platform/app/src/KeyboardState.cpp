@@ -17,14 +17,18 @@ public:
     bool num_lock_on() const override { return false; }
 };
 
+QtKeyboardState* qt_state = nullptr;
+
 }  // namespace
 
 KeyboardState& keyboard_state() {
+    // Asked for every input event: the common case is two tests.
     if (installed) return *installed;
+    if (qt_state) return *qt_state;
     if (qApp) {
         // Made with the application, so that it sees every key event.
-        static QtKeyboardState* qt = new QtKeyboardState;
-        return *qt;
+        qt_state = new QtKeyboardState;
+        return *qt_state;
     }
     static NoKeyboard none;
     return none;
@@ -33,27 +37,39 @@ KeyboardState& keyboard_state() {
 void set_keyboard_state(KeyboardState* state) { installed = state; }
 
 QtKeyboardState::QtKeyboardState() {
-    if (qApp) {
+    if (auto* app = dynamic_cast<QtApplication*>(qApp))
+        app->set_event_observer(this);
+    else if (qApp)
         qApp->installEventFilter(this);
-    }
 }
 
 QtKeyboardState::~QtKeyboardState() {
-    if (qApp) qApp->removeEventFilter(this);
+    if (auto* app = dynamic_cast<QtApplication*>(qApp)) {
+        if (app->event_observer() == this) app->set_event_observer(nullptr);
+    } else if (qApp) {
+        qApp->removeEventFilter(this);
+    }
 }
 
 int QtKeyboardState::held() const { return tracked_ | shift_ctrl_; }
 
 bool QtKeyboardState::eventFilter(QObject* target, QEvent* event) {
+    observe(target, event);
+    return false;
+}
+
+void QtKeyboardState::observe(QObject* target, QEvent* event) {
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
         // A key event reaches the filter once per receiver it propagates to;
         // only the first delivery (to a widget, not its window) counts.
+        // The modifiers as delivered (QKeyEvent::modifiers adjusts them for
+        // a modifier key, which observe_key decides by the key anyway).
         auto* k = static_cast<QKeyEvent*>(event);
         if (target->isWidgetType())
             observe_key(event->type() == QEvent::KeyPress, k->key(), k->nativeScanCode(), k->isAutoRepeat(),
-                        static_cast<int>(k->modifiers()));
+                        static_cast<int>(k->QInputEvent::modifiers()));
         break;
     }
     case QEvent::MouseButtonPress:
@@ -73,7 +89,6 @@ bool QtKeyboardState::eventFilter(QObject* target, QEvent* event) {
     default:
         break;
     }
-    return false;
 }
 
 void QtKeyboardState::observe_key(bool press, int key, unsigned scan, bool repeat, int mods) {

@@ -2,29 +2,31 @@
 
 #include <QEvent>
 
-PumpEventKind classify_event_type(int type) {
-    if (type == command_event_type()) return PumpEventKind::kTrigger;
-    switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::SockAct:  // work handed over from another thread
-        return PumpEventKind::kTrigger;
-    case QEvent::Paint:
-    case QEvent::UpdateRequest:
-    case QEvent::Expose:
-        return PumpEventKind::kPaint;
-    default:
-        return PumpEventKind::kOther;
+namespace {
+
+// Qt's own event types are all below 256; registered ones (the command
+// events) lie above. One look-up per event instead of a chain of tests.
+constexpr int kTableSize = 256;
+
+struct KindTable {
+    PumpEventKind kinds[kTableSize] = {};
+    constexpr KindTable() {
+        for (int t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                      QEvent::MouseMove, QEvent::Wheel, QEvent::KeyPress, QEvent::KeyRelease,
+                      QEvent::ShortcutOverride, QEvent::Shortcut, QEvent::Move, QEvent::Resize,
+                      QEvent::SockAct})  // SockAct: work handed over from another thread
+            kinds[t] = PumpEventKind::kTrigger;
+        for (int t : {QEvent::Paint, QEvent::UpdateRequest, QEvent::Expose}) kinds[t] = PumpEventKind::kPaint;
     }
+};
+constexpr KindTable kKinds;
+static_assert(QEvent::Expose < kTableSize && QEvent::Shortcut < kTableSize && QEvent::UpdateRequest < kTableSize);
+
+}  // namespace
+
+PumpEventKind classify_event_type(int type) {
+    if (static_cast<unsigned>(type) < static_cast<unsigned>(kTableSize)) return kKinds.kinds[type];
+    return type == command_event_type() ? PumpEventKind::kTrigger : PumpEventKind::kOther;
 }
 
 int command_event_type() {

@@ -36,21 +36,17 @@ QtApplication::~QtApplication() {
 }
 
 bool QtApplication::notify(QObject* receiver, QEvent* event) {
-    if (!listener_ || depth_ > 0) {
-        ++depth_;
-        bool r = QApplication::notify(receiver, event);
-        --depth_;
-        return r;
-    }
+    if (observer_) observer_->observe(receiver, event);
     // An event taken from the loop: events sent while it is dispatched (its
     // propagation to parents, paints inside an update request) are not counted
     // again.
-    PumpEventKind kind = classify_event_type(event->type());
-    listener_->before_dispatch(kind);
+    PumpListener* const listener = depth_ == 0 ? listener_ : nullptr;
+    const PumpEventKind kind = listener ? classify_event_type(event->type()) : PumpEventKind::kOther;
+    if (listener) listener->before_dispatch(kind);
     ++depth_;
-    bool r = QApplication::notify(receiver, event);
+    const bool r = QApplication::notify(receiver, event);
     --depth_;
-    listener_->after_dispatch(kind);
+    if (listener) listener->after_dispatch(kind);
     return r;
 }
 

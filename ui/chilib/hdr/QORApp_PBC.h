@@ -12,17 +12,25 @@
 #include "QORString.h"
 #include "WindowHost.h"
 
+class DynamicMenuManager;
 class GraphicKeyEvent;
 class QORPrefs_PBC;
 class QORStringSetToString;
 class WindowRegistry;
 
-// Where keyboard input that no window handled ends up; this one declines all.
+// Where keyboard input that no window handled ends up; each operation says
+// whether it handled its argument. This one declines all.
 class InputFallbackHandler {
 public:
     virtual ~InputFallbackHandler() = default;
+    // What graphic windows pass on.
     virtual bool unhandled_key_event(GraphicKeyEvent&) { return false; }
     virtual bool unhandled_key_code(int) { return false; }
+    // Key releases, modifier changes and characters; no window passes these
+    // on yet.
+    virtual bool unhandled_key_up(GraphicKeyEvent&) { return false; }
+    virtual bool unhandled_modifier_change(GraphicKeyEvent&) { return false; }
+    virtual bool unhandled_character(int) { return false; }
 };
 
 // The About box's record.
@@ -118,8 +126,18 @@ public:
     // "%" and two lower-case hexadecimal digits.
     static QORString escape_for_url(const QORString& text);
 
-    bool forward_key_event(GraphicKeyEvent& e) { return fallback_ && fallback_->unhandled_key_event(e); }
-    bool forward_key_code(int code) { return fallback_ && fallback_->unhandled_key_code(code); }
+    // Keyboard input that no window handled goes to the fallback handler;
+    // each answers what the handler answers (false once it is gone at quit).
+    virtual bool forward_key_event(GraphicKeyEvent& e) { return fallback_ && fallback_->unhandled_key_event(e); }
+    virtual bool forward_key_code(int code) { return fallback_ && fallback_->unhandled_key_code(code); }
+    virtual bool forward_key_up(GraphicKeyEvent& e) { return fallback_ && fallback_->unhandled_key_up(e); }
+    virtual bool forward_modifier_change(GraphicKeyEvent& e) {
+        return fallback_ && fallback_->unhandled_modifier_change(e);
+    }
+    virtual bool forward_character(int character) { return fallback_ && fallback_->unhandled_character(character); }
+    // Replaces the handler made at initialisation (null for none).
+    void set_input_fallback(std::unique_ptr<InputFallbackHandler> handler) { fallback_ = std::move(handler); }
+    InputFallbackHandler* input_fallback() const { return fallback_.get(); }
 
     // How the periodic timer is started (the timer module fills it in):
     // seconds, then the callback it runs on the user-interface thread.
@@ -134,6 +152,7 @@ private:
     std::map<int, QORAppCommand*> commands_;
     int next_code_ = kFirstDynamicCode;
     WindowRegistry* registry_ = nullptr;
+    DynamicMenuManager* menus_ = nullptr;
     QORWindow* current_ = nullptr;
     QORWindow* active_ = nullptr;
     std::unique_ptr<QORStringSetToString> mapping_;

@@ -37,7 +37,7 @@ QORString app_prefs_folder(bool create) {
 
 }  // namespace
 
-QORApp_PBC::QORApp_PBC() : registry_(&WindowRegistry::instance()) {}
+QORApp_PBC::QORApp_PBC() : registry_(&WindowRegistry::instance()), menus_(&DynamicMenuManager::instance()) {}
 
 QORApp_PBC::~QORApp_PBC() {
     if (global_) {
@@ -104,7 +104,7 @@ bool QORApp_PBC::updates_pending() const { return registry_->updates_pending(); 
 void QORApp_PBC::update_all_windows() {
     before_update_hook();
     registry_->update_all();
-    DynamicMenuManager& menus = DynamicMenuManager::instance();
+    DynamicMenuManager& menus = *menus_;
     if (!menus.ready()) return;
     menus.refresh([this](int id) {
         const QORAppCommand* c = find_command(command_code_for_id(id));

@@ -140,14 +140,15 @@ bool QORApp::command_enabled(int code) {
 
 void QORApp::before_dispatch(PumpEventKind kind) {
     // Looked at before dispatch, as the pump peeks at the next message.
-    trigger_seen_ = updates_pending() && kind == PumpEventKind::kTrigger;
-    paint_seen_ = updates_pending() && kind == PumpEventKind::kPaint;
+    const bool pending = kind != PumpEventKind::kOther && updates_pending();
+    trigger_seen_ = pending && kind == PumpEventKind::kTrigger;
+    paint_seen_ = pending && kind == PumpEventKind::kPaint;
 }
 
 void QORApp::after_dispatch(PumpEventKind kind) {
     if (kind == PumpEventKind::kTrigger) idle_count_ = 0;
     // A paint brings windows up to date only when a canvas painted.
-    if (updates_pending() && (trigger_seen_ || (paint_seen_ && canvas_painted_))) {
+    if ((trigger_seen_ || (paint_seen_ && canvas_painted_)) && updates_pending()) {
         update_all_windows();
         canvas_painted_ = false;
     }

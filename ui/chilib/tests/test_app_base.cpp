@@ -11,6 +11,7 @@
 #include "FakePlatformApp.h"
 #include "FakeScreenInfo.h"
 #include "FileUtils.h"
+#include "GraphicKeyEvent.h"
 #include "MainMenu.h"
 #include "ProcessEnv.h"
 #include "QORApp.h"
@@ -218,6 +219,47 @@ TEST(AppObject, PeriodicHookNeverReenters) {
     tick();
     tick();
     EXPECT_EQ(app.calls, 2);
+}
+
+TEST(AppObject, InputFallbackGetsWhatNoWindowHandled) {
+    // Answers true for what it was told to take, and records every call.
+    struct Recording : InputFallbackHandler {
+        int takes = 0;  // which operation answers true
+        std::vector<std::string> calls;
+        bool note(int op, const char* what) {
+            calls.push_back(what);
+            return op == takes;
+        }
+        bool unhandled_key_event(GraphicKeyEvent&) override { return note(0, "key"); }
+        bool unhandled_key_code(int) override { return note(1, "code"); }
+        bool unhandled_key_up(GraphicKeyEvent&) override { return note(2, "up"); }
+        bool unhandled_modifier_change(GraphicKeyEvent&) override { return note(3, "modifiers"); }
+        bool unhandled_character(int) override { return note(4, "character"); }
+    };
+    PortableApp app;
+    GraphicKeyEvent e;
+    auto answers = [&] {
+        return std::vector<bool>{app.forward_key_event(e), app.forward_key_code(65), app.forward_key_up(e),
+                                 app.forward_modifier_change(e), app.forward_character('a')};
+    };
+    const std::vector<bool> none(5, false);
+    EXPECT_EQ(answers(), none);  // before initialisation: no handler
+    app.initialise();
+    ASSERT_NE(app.input_fallback(), nullptr);
+    EXPECT_EQ(answers(), none);  // the only implementation declines all five
+    for (int op = 0; op < 5; ++op) {
+        auto handler = std::make_unique<Recording>();
+        handler->takes = op;
+        Recording* seen = handler.get();
+        app.set_input_fallback(std::move(handler));
+        std::vector<bool> expected = none;
+        expected[op] = true;
+        EXPECT_EQ(answers(), expected) << op;
+        EXPECT_EQ(seen->calls, (std::vector<std::string>{"key", "code", "up", "modifiers", "character"}));
+    }
+    app.quit();
+    EXPECT_EQ(app.input_fallback(), nullptr);
+    EXPECT_EQ(answers(), none);
 }
 
 TEST(MessagePump, UpdateRules) {

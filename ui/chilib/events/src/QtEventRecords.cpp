@@ -4,19 +4,29 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
+namespace {
+
+// The event's text without copying it (a copy costs two atomic operations on
+// every key message): QKeyEvent keeps it in a protected member.
+struct KeyEventText : QKeyEvent {
+    static const QString& of(const QKeyEvent& e) { return e.*(&KeyEventText::m_text); }
+};
+
+}  // namespace
+
 KeyStroke key_stroke_from_qt(const QKeyEvent& e) {
     KeyStroke s;
-    const bool alt = e.modifiers() & Qt::AltModifier;
+    const Qt::KeyboardModifiers mods = e.modifiers();
+    const bool alt = mods & Qt::AltModifier;
     s.message = e.type() == QEvent::KeyPress     ? (alt ? KeyStroke::kSysKeyDown : KeyStroke::kKeyDown)
                 : e.type() == QEvent::KeyRelease ? (alt ? KeyStroke::kSysKeyUp : KeyStroke::kKeyUp)
                                                  : KeyStroke::kOther;
     s.key = e.key();
-    // The first character as one byte (no conversion of the whole text: this
-    // runs for every key message).
-    const QString text = e.text();
+    // The first character as one byte.
+    const QString& text = KeyEventText::of(e);
     const char16_t c = text.isEmpty() ? 0 : text.front().unicode();
     s.character = c < 256 ? c : '?';
-    s.keypad = e.modifiers() & Qt::KeypadModifier;
+    s.keypad = mods & Qt::KeypadModifier;
     switch (e.key()) {
     case Qt::Key_Left:
     case Qt::Key_Right:

@@ -8,8 +8,12 @@
 #include "QORWindow_PBC.h"
 
 class QORWindow : public QORWindow_PBC {
+    QOR_DECLARE_CLASS(QORWindow)
 public:
     QORWindow();
+    // Stored after the platform-free part: the status text and a reserved int.
+    explicit QORWindow(QORIStream& in);
+    void storer(QOROStream& out) const override;
     ~QORWindow() override;
 
     WindowRect placement() const override;
@@ -48,6 +52,7 @@ public:
 
 private:
     QORString status_text_;
+    int reserved_ = 0;
     WindowPrimitives* platform_ = nullptr;
     std::unique_ptr<StatusPanes> own_status_;
 };

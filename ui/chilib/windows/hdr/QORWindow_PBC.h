@@ -9,8 +9,13 @@
 class ToolController;
 
 class QORWindow_PBC : public QORObject {
+    QOR_DECLARE_CLASS(QORWindow_PBC)
 public:
     QORWindow_PBC();
+    // Its stored form: the name, the instance id and the layout group (the
+    // controller and the two flags belong to the running window).
+    explicit QORWindow_PBC(QORIStream& in);
+    void storer(QOROStream& out) const override;
     ~QORWindow_PBC() override;
     QORWindow_PBC(const QORWindow_PBC&) = delete;
     QORWindow_PBC& operator=(const QORWindow_PBC&) = delete;

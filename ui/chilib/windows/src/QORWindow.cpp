@@ -1,12 +1,26 @@
 #include "QORWindow.h"
 
 #include "GraphicTool.h"
+#include "QORClass.h"
 #include "ToolController.h"
 #include "WindowCursors.h"
 #include "WindowHost.h"
 
+QOR_DEFINE_ABSTRACT_CLASS(QORWindow, "QORWindow_PBC", 80)
+
 QORWindow::QORWindow() {
     if (WindowHost* host = window_host()) host->add_window(this);
+}
+
+QORWindow::QORWindow(QORIStream& in) : QORWindow_PBC(in), status_text_(in) {
+    in >> reserved_;
+    if (WindowHost* host = window_host()) host->add_window(this);
+}
+
+void QORWindow::storer(QOROStream& out) const {
+    QORWindow_PBC::storer(out);
+    out.store(status_text_);
+    out << reserved_;
 }
 
 QORWindow::~QORWindow() {

@@ -1,9 +1,24 @@
 #include "QORWindow_PBC.h"
 
+#include "QORClass.h"
+
 #include "ToolController.h"
 #include "WindowRegistry.h"
 
+QOR_DEFINE_ABSTRACT_CLASS(QORWindow_PBC, "QORObject", 80)
+
 QORWindow_PBC::QORWindow_PBC() { WindowRegistry::instance().insert(WindowRegistry::kWindows, this); }
+
+QORWindow_PBC::QORWindow_PBC(QORIStream& in) : QORObject(in), name(in) {
+    in >> instance_id >> layout_group;
+    WindowRegistry::instance().insert(WindowRegistry::kWindows, this);
+}
+
+void QORWindow_PBC::storer(QOROStream& out) const {
+    QORObject::storer(out);
+    out.store(name);
+    out << instance_id << layout_group;
+}
 
 QORWindow_PBC::~QORWindow_PBC() { WindowRegistry::instance().remove(this); }
 

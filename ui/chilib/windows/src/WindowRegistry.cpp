@@ -24,16 +24,16 @@ bool WindowRegistry::contains(List list, const QORObject* object) const {
     return std::find(l.begin(), l.end(), object) != l.end();
 }
 
-void WindowRegistry::update_all() {
-    if (updating_) return;
+void WindowRegistry::walk_all() {
     updating_ = true;
     removed_.clear();
     for (const auto& list : lists_) {
         if (list.empty()) continue;
         // A copy, so that an update may open or close windows; what is
-        // removed meanwhile (often deleted) is skipped.
-        const std::vector<QORObject*> walk = list;
-        for (QORObject* object : walk) {
+        // removed meanwhile (often deleted) is skipped. The copy's buffer is
+        // kept between walks (there is only one walk at a time).
+        walk_.assign(list.begin(), list.end());
+        for (QORObject* object : walk_) {
             if (!removed_.empty() && std::find(removed_.begin(), removed_.end(), object) != removed_.end())
                 continue;
             object->update();
