@@ -1,0 +1,36 @@
+// The program's application object: the start-up sequence, the replay and
+// print set-up commands in front of the scene commands, and the exit.
+#pragma once
+#include "SceneController.h"
+
+// The start-up work that belongs to other subsystems, in the order the
+// application calls it; tests record it.
+class KaldraStartupSteps {
+public:
+    virtual ~KaldraStartupSteps() = default;
+    virtual void create_plugin_list() {}
+    virtual void register_node_types(bool) {}
+    virtual void construct_registrars() {}
+    virtual void load_accelerators(const char*) {}
+    // An empty text when colour management started.
+    virtual QORString start_colour_management(bool) { return QORString(); }
+    virtual void finish_colour_management() {}
+    virtual void probe_display() {}
+};
+
+class KaldraApp : public SceneController {
+public:
+    explicit KaldraApp(PlatformApp* platform = current_platform_app(), KaldraStartupSteps* steps = nullptr);
+    ~KaldraApp() override;
+
+    // The start-up sequence; false when the main frame could not be made.
+    bool init_instance();
+    void after_init() override;
+    void do_command(int code) override;
+    // Ends the process with code 0 once everyone agreed to quit.
+    void exit_app();
+
+private:
+    KaldraStartupSteps default_steps_;
+    KaldraStartupSteps* steps_;
+};

@@ -1,0 +1,77 @@
+// The application level that owns the open scenes: makes new scenes from the
+// template, opens scene folders (read-only when asked), saves them, closes
+// them after asking about unsaved changes, keeps the current window set and
+// runs the scene commands behind the read-only filter.
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "QORApp.h"
+#include "SceneSession.h"
+
+class QORObject;
+class QORScene;
+class SceneWindowSet;
+
+class SceneController : public QORApp {
+public:
+    static constexpr const char* kSceneType = "kuvra/scene";
+
+    explicit SceneController(PlatformApp* platform = current_platform_app());
+    ~SceneController() override;
+
+    // No current set; one window set per scene.
+    void reset();
+    void after_init() override;
+    void do_command(int code) override;
+    bool command_enabled(int code) override;
+    // The quit listeners, then every open scene, then the base.
+    bool may_quit() override;
+    bool open_document(const QORString& path) override;
+
+    bool new_scene();
+    void open_scenes(bool read_only);
+    bool open_scene(bool read_only, const QORString& path, bool tracker_check);
+    // Save: a scene without a path is saved as. False when nothing was stored.
+    bool save_current_scene(bool ask_path);
+    bool close_current_scene();
+    bool close_scene(SceneWindowSet* set, bool release);
+    bool may_close_scene(SceneWindowSet* set, const char* key);
+    virtual void set_current_window_set(SceneWindowSet* set);
+    bool new_document(const char* type);
+    bool open_document(const QORString& path, const char* type);
+    void close_document(const QORString& path, const char* type);
+
+    void add_scene_list_listener(QORObject* l) { scene_list_listeners_.push_back(l); }
+    void notify_scene_list_listeners();
+    // Asked before quitting: false keeps the program running.
+    using QuitListener = std::function<bool(const char* key)>;
+    void add_quit_listener(QuitListener l) { quit_listeners_.push_back(std::move(l)); }
+
+    SceneWindowSet* scene_window_set() const { return current_; }
+    QORScene* current_scene() const;
+    const std::vector<SceneWindowSet*>& window_sets() const { return sets_; }
+
+    // The template: "FR" and "Action" columns, a camera feeding the rostrum.
+    static QORScene* new_scene_document();
+
+protected:
+    // The file requesters (tests answer them): the chosen paths, empty when
+    // cancelled; the path to save as, empty when cancelled.
+    virtual std::vector<QORString> choose_open_paths(const QORString& title);
+    virtual QORString choose_save_path(const QORString& current);
+
+private:
+    // Brought up to date before the windows.
+    class Session : public SceneSession {
+    public:
+        void update() override {}
+    };
+    void show_scene(QORScene* scene, bool is_new);
+    SceneWindowSet* current_ = nullptr;
+    std::vector<SceneWindowSet*> sets_;
+    std::vector<QORObject*> scene_list_listeners_;
+    std::vector<QuitListener> quit_listeners_;
+    Session session_;
+    bool one_set_per_scene_ = true;
+};

@@ -1,0 +1,264 @@
+#include "SceneController.h"
+
+#include <algorithm>
+
+#include "AlertHandler.h"
+#include "CNodeCamera.h"
+#include "CNodeDescriptor.h"
+#include "CNodeGraph.h"
+#include "CNodeRostrum.h"
+#include "Column.h"
+#include "FileRequester.h"
+#include "FileUtils.h"
+#include "FrameNumberSubColumn.h"
+#include "KaldraCommands.h"
+#include "NotesSubColumn.h"
+#include "ProductionTracker.h"
+#include "QORMessage.h"
+#include "QORScene.h"
+#include "QORStringSet.h"
+#include "SceneWindowSet.h"
+#include "WindowRegistry.h"
+#include "XSheet.h"
+
+namespace {
+
+template <class T>
+T* make_node(CNodeGraph* graph) {
+    unsigned char result = 1;
+    auto* d = dynamic_cast<CNodeDescriptor*>(T::descriptor());
+    auto* n = d ? dynamic_cast<T*>(d->make_node(graph, &result)) : nullptr;
+    if (n) n->add_to_graph(graph);
+    return n;
+}
+
+Column* named_column(const char* name, SubColumn* sub) {
+    auto* c = new Column;
+    c->set_name(name);
+    sub->set_name(name);
+    c->add_sub_column(sub, nullptr);
+    return c;
+}
+
+bool ends_with_scene(const QORString& path) {
+    const std::string p = path.c_str();
+    return p.size() > 6 && p.compare(p.size() - 6, 6, ".scene") == 0;
+}
+
+}  // namespace
+
+SceneController::SceneController(PlatformApp* platform) : QORApp(platform) {
+    WindowRegistry::instance().insert(WindowRegistry::kModel, &session_);
+}
+
+SceneController::~SceneController() {
+    WindowRegistry::instance().remove(&session_);
+    for (SceneWindowSet* set : sets_) {
+        QORScene* scene = set->scene();
+        set->release_listeners();
+        delete set;
+        delete scene;
+    }
+}
+
+void SceneController::reset() {
+    current_ = nullptr;
+    one_set_per_scene_ = true;
+}
+
+void SceneController::after_init() {
+    QORApp::after_init();
+    ProductionTracker::instance().init();
+}
+
+QORScene* SceneController::current_scene() const { return current_ ? current_->scene() : nullptr; }
+
+QORScene* SceneController::new_scene_document() {
+    auto* scene = new QORScene;
+    if (XSheet* xs = scene->xsheet()) {
+        Column* fr = named_column("FR", new FrameNumberSubColumn);
+        xs->add_column(fr, nullptr);
+        xs->add_column(named_column("Action", new NotesSubColumn), fr);
+    }
+    if (CNodeGraph* graph = scene->graph()) {
+        CNodeRostrum* rostrum = make_node<CNodeRostrum>(graph);
+        CNodeCamera* camera = make_node<CNodeCamera>(graph);
+        if (rostrum) graph->set_output_node(rostrum);
+        if (camera) camera->set_position(Vector2(0, -2 * camera->get_height()));
+        if (rostrum && camera) graph->connect(camera->output_channel(0), rostrum->input_channel(0), false);
+    }
+    return scene;
+}
+
+void SceneController::show_scene(QORScene* scene, bool is_new) {
+    auto* set = new SceneWindowSet(scene, nullptr);
+    sets_.push_back(set);
+    set->xsheet_window().to_front();
+    set_current_window_set(set);
+    if (is_new) scene->clear_modified();
+    set->update_titles();
+}
+
+bool SceneController::new_scene() {
+    set_wait_cursor(true);
+    show_scene(new_scene_document(), true);
+    set_wait_cursor(false);
+    return true;
+}
+
+std::vector<QORString> SceneController::choose_open_paths(const QORString& title) {
+    std::vector<QORString> paths;
+    FileRequester requester(title);
+    requester.set_file_type("scene");
+    requester.set_multiple(true);
+    static const char* const kTypes[] = {"scene", "pt", nullptr};
+    if (!requester.choose_type_list(kTypes)) return paths;
+    while (requester.next_path()) paths.push_back(requester.current_path());
+    return paths;
+}
+
+QORString SceneController::choose_save_path(const QORString& current) {
+    SaveFileRequester requester("Save Scene As");
+    requester.set_file_type("scene");
+    const QORString leaf = current.leaf_name();
+    if (!requester.run_single(nullptr, leaf.c_str()[0] ? leaf.c_str() : "Untitled.scene")) return QORString();
+    return requester.first_selected_path();
+}
+
+void SceneController::open_scenes(bool read_only) {
+    const QORString title = read_only ? "Open Scene READ ONLY" : "Open Scene";
+    for (const QORString& path : choose_open_paths(title)) {
+        set_wait_cursor(true);
+        open_scene(read_only, path, true);
+        set_wait_cursor(false);
+    }
+}
+
+bool SceneController::open_scene(bool read_only, const QORString& path, bool tracker_check) {
+    if (tracker_check && !ProductionTracker::instance().check_out(path, kSceneType)) return false;
+    QORScene* scene = QORScene::load(read_only, path, nullptr, 1);
+    if (!scene) {
+        alert(QORMessage("kaldraapp/FailedToLoad", path.leaf_name()));
+        return false;
+    }
+    show_scene(scene, false);
+    return true;
+}
+
+bool SceneController::save_current_scene(bool ask_path) {
+    QORScene* scene = current_scene();
+    if (!scene || scene->read_only()) return false;
+    QORString path = scene->name();
+    if (ask_path || !path.c_str()[0]) {
+        path = choose_save_path(path);
+        if (!path.c_str()[0]) return false;
+        if (!ends_with_scene(path)) path = (std::string(path.c_str()) + ".scene").c_str();
+    }
+    // A failed store keeps the old path and the modified flag.
+    if (!scene->store(path)) {
+        alert(QORMessage("kaldraapp/FailedToSave", path.leaf_name()));
+        return false;
+    }
+    scene->set_name(path);
+    scene->clear_modified();
+    current_->update_titles();
+    return true;
+}
+
+bool SceneController::close_current_scene() { return current_ && close_scene(current_, true); }
+
+bool SceneController::close_scene(SceneWindowSet* set, bool release) {
+    if (!set) return false;
+    QORScene* scene = set->scene();
+    if (scene && !scene->read_only() && !may_close_scene(set, "kaldraapp/ClosingScene")) return false;
+    if (release && scene) ProductionTracker::instance().release(scene->name());
+    sets_.erase(std::remove(sets_.begin(), sets_.end(), set), sets_.end());
+    set->release_listeners();
+    const bool was_current = set == current_;
+    delete set;
+    if (was_current) {
+        current_ = nullptr;
+        SceneWindowSet* next = sets_.empty() ? nullptr : sets_.front();
+        if (next) next->xsheet_window().to_front();
+        set_current_window_set(next);
+    }
+    delete scene;
+    notify_scene_list_listeners();
+    return true;
+}
+
+bool SceneController::may_close_scene(SceneWindowSet* set, const char* key) {
+    if (!set || !set->scene() || !set->scene()->is_modified()) return true;
+    QORString name = set->scene()->name().leaf_name();
+    if (!name.c_str()[0]) name = "Untitled";
+    // Only the first choice discards: Escape and closing the box keep the scene.
+    return alert_choice3(QORMessage("kaldraapp/DiscardChangesTo", name), QORMessage(key),
+                         QORMessage("kaldraapp/DiscardChanges"), QORMessage("base/Cancel")) == 1;
+}
+
+void SceneController::set_current_window_set(SceneWindowSet* set) {
+    current_ = set;
+    set_updates_pending(true);
+}
+
+bool SceneController::new_document(const char* type) {
+    if (!type || std::string(type) != kSceneType) return false;
+    return new_scene();
+}
+
+bool SceneController::open_document(const QORString& path, const char* type) {
+    if (!type || std::string(type) != kSceneType) return false;
+    if (!ends_with_scene(path) || !file_exists(path.c_str())) return false;
+    return open_scene(false, path, false);
+}
+
+bool SceneController::open_document(const QORString& path) { return QORApp::open_document(path); }
+
+void SceneController::close_document(const QORString& path, const char* type) {
+    if (!type || std::string(type) != kSceneType) return;
+    for (SceneWindowSet* set : sets_)
+        if (set->scene() && set->scene()->name() == path) {
+            close_scene(set, false);
+            return;
+        }
+}
+
+void SceneController::notify_scene_list_listeners() {
+    const auto copy = scene_list_listeners_;
+    for (QORObject* l : copy) l->update();
+}
+
+bool SceneController::may_quit() {
+    for (const QuitListener& l : quit_listeners_)
+        if (!l("kaldraapp/Quitting")) return false;
+    // Unsaved scenes are asked too, so that quitting never drops changes.
+    for (SceneWindowSet* set : sets_)
+        if (!may_close_scene(set, "kaldraapp/Quitting")) return false;
+    return QORApp::may_quit();
+}
+
+bool SceneController::command_enabled(int code) {
+    if (current_scene() && current_scene()->read_only() && !read_only_allows(code)) return false;
+    return QORApp::command_enabled(code);
+}
+
+void SceneController::do_command(int code) {
+    if (current_scene() && current_scene()->read_only() && !read_only_allows(code)) return;
+    SceneWindowSet* ws = current_;
+    switch (code) {
+    case 101: open_scenes(false); return;
+    case 102: save_current_scene(false); return;
+    case 103: save_current_scene(true); return;
+    case 105: close_current_scene(); return;
+    case 106: new_scene(); return;
+    case 108: open_scenes(true); return;
+    case 110: if (ws) ws->minimise_windows(); return;
+    case 111: if (ws) ws->show_hidden_windows(); return;
+    case 201: if (ws) ws->drawing_window().to_front(); return;
+    case 203: if (ws) ws->graph_window().to_front(); return;
+    case 205: if (ws) ws->xsheet_window().to_front(); return;
+    case 206: if (ws) ws->cover_sheet_window().to_front(); return;
+    case 760: ProductionTracker::instance().show_status(); return;
+    default: QORApp::do_command(code); return;
+    }
+}

@@ -1,0 +1,328 @@
+// The application shell offscreen: the command table and read-only filter,
+// scenes opened, saved and closed with the discard question, window-set
+// titles and frame listeners, exit, and the tracker without a client.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "AlertHandler.h"
+#include "CNodeCamera.h"
+#include "CNodeGraph.h"
+#include "CNodeRostrum.h"
+#include "FileUtils.h"
+#include "FrameClient.h"
+#include "KaldraApp.h"
+#include "KaldraCommands.h"
+#include "ProductionTracker.h"
+#include "QORMessage.h"
+#include "QORScene.h"
+#include "QtTestEnv.h"
+#include "RecordingAlerts.h"
+#include "SceneWindowSet.h"
+#include "Settings.h"
+#include "TempFolder.h"
+#include "WindowRegistry.h"
+
+namespace {
+
+// The application with its requesters answered from lists.
+class TestApp : public KaldraApp {
+public:
+    using KaldraApp::KaldraApp;
+    std::vector<QORString> open_answer;
+    QORString save_answer;
+    int open_asked = 0;
+    std::vector<int> base_codes;
+
+protected:
+    std::vector<QORString> choose_open_paths(const QORString& title) override {
+        ++open_asked;
+        last_title = title.c_str();
+        return open_answer;
+    }
+    QORString choose_save_path(const QORString&) override { return save_answer; }
+
+public:
+    std::string last_title;
+};
+
+struct ShellTest : ::testing::Test {
+    TestApp app;
+    RecordingAlerts alerts;
+    ScopedAlertHandler scoped{&alerts};
+    TempFolder dir;
+
+    // A stored scene folder from the template.
+    std::string stored_scene(const std::string& name) {
+        QORScene* s = SceneController::new_scene_document();
+        const std::string path = dir.file(name);
+        EXPECT_TRUE(s->store(path.c_str()));
+        delete s;
+        return path;
+    }
+};
+
+TEST(KaldraCommands, IdentifiersGiveTheirCodes) {
+    CommandIdTable table;
+    table.merge(kaldra_command_pairs());
+    const std::pair<int, int> cases[] = {
+        {57600, 106}, {57601, 101}, {51111, 108}, {57607, -1},   {51001, 107}, {57643, 301}, {51100, 520},
+        {51109, 529}, {4040, 760},  {4057, 616},  {57666, 51077}, {56123, 2123}, {12345, -1}, {51084, 207},
+    };
+    for (const auto& [id, code] : cases) EXPECT_EQ(table.code_for(id), code) << id;
+    const CommandIdTable::Pair* p = kaldra_command_pairs();
+    while (p->first != -1) ++p;
+    EXPECT_EQ(p->second, -1);
+}
+
+TEST(KaldraCommands, ReadOnlyFilter) {
+    for (int code : {102, 103, 112, 114, 117, 119, 201, 202, 204, 350, 701, 761})
+        EXPECT_FALSE(read_only_allows(code)) << code;
+    for (int code : {101, 105, 106, 107, 108, 120, 203, 205, 206, 301, 302, 320, 324, 520, 529, 717, 724, 728,
+                     731, 739, 760, 51073, 51075, 51078})
+        EXPECT_TRUE(read_only_allows(code)) << code;
+}
+
+TEST_F(ShellTest, NewSceneIsTheUnmodifiedTemplate) {
+    app.do_command(106);
+    QORScene* s = app.current_scene();
+    ASSERT_NE(s, nullptr);
+    EXPECT_FALSE(s->is_modified());
+    auto* rostrum = dynamic_cast<CNodeRostrum*>(s->graph()->output_node());
+    ASSERT_NE(rostrum, nullptr);
+    SceneWindowSet* ws = app.scene_window_set();
+    EXPECT_STREQ(ws->xsheet_window().title.c_str(), "XSheet - Untitled");
+    EXPECT_STREQ(ws->graph_window().title.c_str(), "Scene Graph - Untitled");
+    EXPECT_EQ(ws->current_frame(), 0);
+}
+
+TEST_F(ShellTest, OpenSeveralWithABadOneAlertsAndOpensTheOthers) {
+    const std::string a = stored_scene("a.scene");
+    app.open_answer = {a.c_str(), dir.file("missing.scene").c_str(), a.c_str()};
+    app.do_command(101);
+    EXPECT_EQ(app.last_title, "Open Scene");
+    // The reader reports the missing folder too.
+    EXPECT_EQ(alerts.count(QORMessage("kaldraapp/FailedToLoad", "missing.scene").text.c_str()), 1);
+    // The same path twice: two window sets, two scenes.
+    ASSERT_EQ(app.window_sets().size(), 2u);
+    EXPECT_NE(app.window_sets()[0]->scene(), app.window_sets()[1]->scene());
+    EXPECT_STREQ(app.scene_window_set()->xsheet_window().title.c_str(), "XSheet - a");
+    // Closing the current one makes the first opened current.
+    SceneWindowSet* first = app.window_sets()[0];
+    app.do_command(105);
+    EXPECT_EQ(app.scene_window_set(), first);
+}
+
+TEST_F(ShellTest, ReadOnlySceneFiltersCommandsAndClosesWithoutAsking) {
+    const std::string a = stored_scene("r.scene");
+    app.open_answer = {a.c_str()};
+    app.do_command(108);
+    EXPECT_EQ(app.last_title, "Open Scene READ ONLY");
+    ASSERT_NE(app.current_scene(), nullptr);
+    EXPECT_TRUE(app.current_scene()->read_only());
+    EXPECT_STREQ(app.scene_window_set()->xsheet_window().title.c_str(), "(READ ONLY) XSheet - r");
+    app.save_answer = dir.file("copy.scene").c_str();
+    app.do_command(103);  // filtered: nothing stored
+    EXPECT_FALSE(is_directory(dir.file("copy.scene").c_str()));
+    const int raised = app.scene_window_set()->xsheet_window().raised;
+    app.do_command(205);
+    EXPECT_EQ(app.scene_window_set()->xsheet_window().raised, raised + 1);
+    app.current_scene()->mark_modified();
+    app.do_command(105);
+    EXPECT_EQ(app.current_scene(), nullptr);
+    EXPECT_TRUE(alerts.texts.empty());
+}
+
+TEST_F(ShellTest, CloseAsksAboutChangesAndOnlyTheFirstChoiceDiscards) {
+    app.do_command(106);
+    app.current_scene()->mark_modified();
+    for (int answer : {0, -1}) {  // Cancel, and Escape or closing the box
+        alerts.answer = answer;
+        app.do_command(105);
+        ASSERT_NE(app.current_scene(), nullptr) << answer;
+    }
+    EXPECT_EQ(alerts.texts.back(), QORMessage("kaldraapp/DiscardChangesTo", "Untitled").text.c_str());
+    EXPECT_EQ(alerts.titles.back(), QORMessage("kaldraapp/ClosingScene").text.c_str());
+    alerts.answer = 1;
+    app.do_command(105);
+    EXPECT_EQ(app.current_scene(), nullptr);
+    EXPECT_FALSE(app.close_current_scene());  // none left
+}
+
+TEST_F(ShellTest, SaveAsStoresAndAFailedSaveKeepsPathAndModifiedFlag) {
+    app.do_command(106);
+    QORScene* s = app.current_scene();
+    s->mark_modified();
+    app.save_answer = dir.file("saved").c_str();  // the suffix is added
+    app.do_command(102);                          // no path yet: saved as
+    EXPECT_TRUE(is_directory(dir.file("saved.scene").c_str()));
+    EXPECT_FALSE(s->is_modified());
+    EXPECT_STREQ(app.scene_window_set()->xsheet_window().title.c_str(), "XSheet - saved");
+    // A folder that cannot be written.
+    const std::string blocked = dir.file("blocked");
+    ASSERT_EQ(::mkdir(blocked.c_str(), 0555), 0);
+    if (::access(blocked.c_str(), W_OK) == 0) GTEST_SKIP() << "running as root";
+    s->mark_modified();
+    app.save_answer = (blocked + "/x.scene").c_str();
+    app.do_command(103);
+    ASSERT_EQ(alerts.texts.size(), 1u);
+    EXPECT_TRUE(s->is_modified());
+    EXPECT_STREQ(s->name().c_str(), dir.file("saved.scene").c_str());
+}
+
+TEST_F(ShellTest, QuitAsksListenersThenEveryOpenScene) {
+    std::vector<std::string> asked;
+    bool listener_agrees = false;
+    app.add_quit_listener([&](const char* key) {
+        asked.push_back(key);
+        return listener_agrees;
+    });
+    app.do_command(106);
+    app.current_scene()->mark_modified();
+    EXPECT_FALSE(app.may_quit());
+    EXPECT_TRUE(alerts.texts.empty());  // the listener refused first
+    listener_agrees = true;
+    alerts.answer = 0;
+    EXPECT_FALSE(app.may_quit());
+    EXPECT_EQ(alerts.titles.back(), QORMessage("kaldraapp/Quitting").text.c_str());
+    EXPECT_EQ(asked, (std::vector<std::string>{"kaldraapp/Quitting", "kaldraapp/Quitting"}));
+}
+
+TEST_F(ShellTest, OpenDocumentWantsAnExistingSceneFolder) {
+    const std::string a = stored_scene("d.scene");
+    EXPECT_FALSE(app.open_document(dir.file("d.scn").c_str(), SceneController::kSceneType));
+    EXPECT_FALSE(app.open_document(dir.file("none.scene").c_str(), SceneController::kSceneType));
+    EXPECT_FALSE(app.open_document(a.c_str(), "other/type"));
+    EXPECT_TRUE(app.open_document(a.c_str(), SceneController::kSceneType));
+    app.close_document("elsewhere.scene", SceneController::kSceneType);
+    EXPECT_EQ(app.window_sets().size(), 1u);
+    app.close_document(a.c_str(), SceneController::kSceneType);
+    EXPECT_TRUE(app.window_sets().empty());
+}
+
+struct RecordingListener : SceneFrameListener {
+    using SceneFrameListener::SceneFrameListener;
+    std::vector<int> frames;
+    void frame_changed(int f) override { frames.push_back(f); }
+};
+
+TEST(SceneWindowSet, FrameListenersAndTitles) {
+    QORScene scene;
+    SceneWindowSet set(&scene, nullptr);
+    RecordingListener a(&set), b(&set);
+    set.set_current_frame(0, true, true);  // the present frame: nobody told
+    set.set_current_frame(4, true, true);
+    EXPECT_EQ(a.frames, std::vector<int>{4});
+    EXPECT_EQ(b.frames, std::vector<int>{4});
+    set.release_listeners();
+    EXPECT_EQ(a.window_set(), nullptr);
+    EXPECT_EQ(set.listener_count(), 0);
+
+    scene.set_name("/x/shot.scene");
+    set.cover_sheet_window();
+    set.update_titles();
+    EXPECT_STREQ(set.xsheet_window().title.c_str(), "XSheet - shot");
+    EXPECT_STREQ(set.cover_sheet_window().title.c_str(), "Cover Sheet - shot");
+    EXPECT_STREQ(set.drawing_window().title.c_str(), "Drawing Window - shot");
+    set.xsheet_window().visible = false;
+    set.minimise_windows();
+    EXPECT_FALSE(set.xsheet_window().minimised);
+    EXPECT_TRUE(set.graph_window().minimised);
+    set.show_hidden_windows();
+    EXPECT_TRUE(set.xsheet_window().visible);
+    EXPECT_TRUE(set.graph_window().minimised);  // visible though minimised
+}
+
+TEST(ProductionTracker, WithoutAClient) {
+    RecordingAlerts alerts;
+    ScopedAlertHandler scoped(&alerts);
+    ProductionTracker& t = ProductionTracker::instance();
+    t.show_status();
+    EXPECT_EQ(alerts.texts.back(), QORMessage("tracker/NotAvail", QORMessage("tracker/NoInit")).text.c_str());
+    t.init();
+    t.show_status();
+    EXPECT_EQ(alerts.texts.back(), QORMessage("tracker/NotAvail", QORMessage("tracker/NotIncluded")).text.c_str());
+    EXPECT_EQ(alerts.titles.back(), QORMessage("tracker/StatusTitle").text.c_str());
+    EXPECT_TRUE(t.check_out("/a.scene", SceneController::kSceneType));
+
+    {
+        ScopedDefault unset("*.PMfoo", "xyz_17263_ekd");
+        EXPECT_EQ(t.setting("foo"), nullptr);
+    }
+    {
+        ScopedDefault set("*.PMfoo", "bar");
+        EXPECT_STREQ(t.setting("foo"), "bar");
+    }
+
+    struct Case {
+        int flags, answer, result;
+        const char* title;
+    };
+    const Case cases[] = {{4, 1, 1, "Error"},    {4 | 1, 0, 3, "Warning"}, {8 | 2, 1, 0, "Information"},
+                          {8 | 3, 0, 2, "Question"}, {12, 1, 0, "Error"},   {12, 0, 2, "Error"},
+                          {12, -1, 3, "Error"},   {0, 1, 1, "Error"}};
+    for (const Case& c : cases) {
+        alerts.answer = c.answer;
+        EXPECT_EQ(t.message_box("m", c.flags), c.result) << c.flags;
+        EXPECT_EQ(alerts.titles.back(), c.title);
+    }
+}
+
+// Start-up runs the other subsystems' steps in order and alerts a colour
+// management failure without stopping.
+struct RecordingSteps : KaldraStartupSteps {
+    std::vector<std::string> log;
+    QORString cms_error;
+    void create_plugin_list() override { log.push_back("plugins"); }
+    void register_node_types(bool f) override { log.push_back(f ? "types true" : "types false"); }
+    void construct_registrars() override { log.push_back("registrars"); }
+    void load_accelerators(const char* n) override { log.push_back(n); }
+    QORString start_colour_management(bool) override {
+        log.push_back("cms");
+        return cms_error;
+    }
+    void finish_colour_management() override { log.push_back("cms done"); }
+    void probe_display() override { log.push_back("probe"); }
+};
+
+TEST(KaldraAppStartup, StepsInOrderAndColourFailureAlerts) {
+    RecordingAlerts alerts;
+    ScopedAlertHandler scoped(&alerts);
+    TempFolder home;
+    RecordingSteps steps;
+    steps.cms_error = "no profile";
+    KaldraApp app(current_platform_app(), &steps);
+    EXPECT_TRUE(app.init_instance());
+    EXPECT_STREQ(QORApp_PBC::app_name().c_str(), "Kaldra");
+    EXPECT_EQ(steps.log, (std::vector<std::string>{"plugins", "types true", "registrars", "IDR_KALDRA_ACCELERATOR",
+                                                    "cms", "cms done", "probe"}));
+    ASSERT_EQ(alerts.texts.size(), 1u);
+    EXPECT_EQ(alerts.texts[0], QORMessage("kaldraapp/CMSFailed", "no profile").text.c_str());
+    EXPECT_STREQ(ProductionTracker::instance().status_key(), "tracker/NotIncluded");
+    EXPECT_EQ(app.command_code_for_id(51084), 207);
+    EXPECT_TRUE(WindowRegistry::instance().count(WindowRegistry::kModel) >= 1);
+}
+
+TEST(KaldraAppExit, RefusedQuitKeepsRunningAndAgreedQuitExitsZero) {
+    RecordingAlerts alerts;
+    ScopedAlertHandler scoped(&alerts);
+    KaldraApp app;
+    static std::vector<int> exits;
+    exits.clear();
+    ProcessExit saved = process_exit();
+    process_exit() = [](int code) { exits.push_back(code); };
+    bool agree = false;
+    app.add_quit_listener([&](const char*) { return agree; });
+    app.do_command(107);
+    EXPECT_TRUE(exits.empty());
+    agree = true;
+    app.do_command(107);
+    EXPECT_EQ(exits, std::vector<int>{0});
+    process_exit() = saved;
+}
+
+}  // namespace
