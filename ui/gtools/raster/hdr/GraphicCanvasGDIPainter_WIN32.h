@@ -1,0 +1,78 @@
+// The raster painter of window canvases: the painter's primitives drawn with
+// a QPainter on the delegate's current image (device y upwards), one path
+// kept open until a fill or stroke ends it, pens, brushes and fonts made
+// again only when they change, and pixmaps written by the pixel engine
+// straight into the image's memory.
+#pragma once
+#include <QBrush>
+#include <QColor>
+#include <QFont>
+#include <QPainterPath>
+#include <QPen>
+
+#include "GraphicCanvasPainter.h"
+
+class GraphicCanvasGDIDelegate_WIN32;
+class QPainter;
+
+class GraphicCanvasGDIPainter_WIN32 : public GraphicCanvasPainter {
+public:
+    explicit GraphicCanvasGDIPainter_WIN32(GraphicCanvas* canvas);
+    ~GraphicCanvasGDIPainter_WIN32() override;
+
+    void device_fill_rectangle(double x, double y, double w, double h) override;
+    void set_colour(double r, double g, double b) override;
+    void device_move_to(double x, double y) override;
+    void device_line_to(double x, double y) override;
+    void device_curve_to(double x1, double y1, double x2, double y2, double x3, double y3) override;
+    void string_show(double x, double y, const QORString& text) override;
+    void draw_image(double x, double y, QORPixmap& image, int mode) override;
+    void arc_to(double cx, double cy, double radius, double start, double end) override;
+    void arc(double cx, double cy, double radius, double start, double end) override;
+    void close_path() override;
+    void fill_path() override;
+    void fill_path_even_odd() override;
+    void stroke_path() override;
+    void flush() override {}
+    void set_line_width(float w) override;
+    void inq_line_width(float& w) override { w = line_width_; }
+    void set_clip_rect(int x, int y, int w, int h) override;
+    void clear_clip_rect() override;
+    void begin_blend(double factor) override;
+    void end_blend() override { blending_ = false; }
+
+    virtual QPainter* inq_dc();
+    // A painter on the current surface with the mapping set; false when the
+    // delegate cannot give one.
+    virtual bool get_dc();
+
+    void set_delegate(GraphicCanvasGDIDelegate_WIN32* d) { delegate_ = d; }
+    // Font, pen and brush are selected again on the next text and colour.
+    void mark_dirty();
+    // A new painter starts with an empty path.
+    void begin_path() { path_ = QPainterPath(); }
+    // The text face; 9-point Arial at 96 dots per inch until set.
+    void set_text_font(const QFont& font);
+    const QFont& text_font() const { return text_font_; }
+
+    // How often a pen and brush were made; unchanged colours make none.
+    int pens_made() const { return pens_made_; }
+    QRgb colour() const { return colour_; }
+
+private:
+    void end_and_draw(bool fill, Qt::FillRule rule);
+    void make_pen();
+
+    QRgb colour_ = qRgb(0, 0, 0);
+    QPen pen_;
+    QBrush brush_;
+    QFont text_font_;
+    bool font_changed_ = true;
+    float line_width_ = 1.0f;
+    bool blending_ = false;
+    double blend_factor_ = 1.0;
+    bool colour_dirty_ = true;
+    GraphicCanvasGDIDelegate_WIN32* delegate_ = nullptr;
+    QPainterPath path_;
+    int pens_made_ = 0;
+};

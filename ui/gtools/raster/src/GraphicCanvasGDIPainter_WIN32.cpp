@@ -1,0 +1,196 @@
+#include "GraphicCanvasGDIPainter_WIN32.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "GraphicCanvas.h"
+#include "GraphicCanvasGDIDelegate_WIN32.h"
+#include "PixmapDGImage.h"
+#include "QORPixmap.h"
+#include "QORString.h"
+
+namespace {
+// A point font of the given size at 96 dots per inch, as the canvases measure.
+QFont point_font(const char* family, double points) {
+    QFont f(QString::fromLatin1(family));
+    f.setPixelSize(std::max(1, int(std::lround(int(points * 10) * 96.0 / 720.0))));
+    f.setStyleStrategy(QFont::NoAntialias);
+    return f;
+}
+}  // namespace
+
+GraphicCanvasGDIPainter_WIN32::GraphicCanvasGDIPainter_WIN32(GraphicCanvas* canvas)
+    : GraphicCanvasPainter(canvas), text_font_(point_font("Liberation Sans", 9)) {}
+
+GraphicCanvasGDIPainter_WIN32::~GraphicCanvasGDIPainter_WIN32() = default;
+
+QPainter* GraphicCanvasGDIPainter_WIN32::inq_dc() { return delegate_ ? delegate_->inq_dc() : nullptr; }
+
+bool GraphicCanvasGDIPainter_WIN32::get_dc() {
+    if (!delegate_ || !delegate_->get_dc()) return false;
+    return delegate_->inq_dc() != nullptr;
+}
+
+void GraphicCanvasGDIPainter_WIN32::mark_dirty() {
+    font_changed_ = true;
+    colour_dirty_ = true;
+}
+
+void GraphicCanvasGDIPainter_WIN32::set_text_font(const QFont& font) {
+    text_font_ = font;
+    font_changed_ = true;
+}
+
+void GraphicCanvasGDIPainter_WIN32::make_pen() {
+    pen_ = QPen(QColor(colour_), int(line_width_), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    ++pens_made_;
+}
+
+void GraphicCanvasGDIPainter_WIN32::device_fill_rectangle(double x, double y, double w, double h) {
+    if (!get_dc()) return;
+    const int l = int(x), r = int(x + w), b = int(y), t = int(y + h);
+    inq_dc()->fillRect(QRect(std::min(l, r), std::min(b, t), std::abs(r - l), std::abs(t - b)), QColor(colour_));
+}
+
+void GraphicCanvasGDIPainter_WIN32::set_colour(double r, double g, double b) {
+    auto byte = [](double v) { return std::clamp(int(v * 255), 0, 255); };
+    const QRgb c = qRgb(byte(r), byte(g), byte(b));
+    if (c == colour_ && !colour_dirty_) return;
+    colour_ = c;
+    // A new painter marks the colour dirty: take it first, so that the pen
+    // made now is the one it keeps.
+    if (!get_dc()) return;
+    colour_dirty_ = false;
+    brush_ = QBrush(QColor(c));
+    make_pen();
+}
+
+void GraphicCanvasGDIPainter_WIN32::device_move_to(double x, double y) {
+    if (!get_dc()) return;
+    path_.moveTo(int(x), int(y));
+}
+
+void GraphicCanvasGDIPainter_WIN32::device_line_to(double x, double y) {
+    if (!get_dc()) return;
+    path_.lineTo(int(x), int(y));
+}
+
+void GraphicCanvasGDIPainter_WIN32::device_curve_to(double x1, double y1, double x2, double y2, double x3,
+                                                    double y3) {
+    if (!get_dc()) return;
+    path_.cubicTo(int(x1), int(y1), int(x2), int(y2), int(x3), int(y3));
+}
+
+void GraphicCanvasGDIPainter_WIN32::arc_to(double cx, double cy, double radius, double start, double end) {
+    GraphicCanvas* c = inq_canvas();
+    if (c) c->world_to_canvas(cx, cy);
+    const int r = int(radius * (c ? c->inq_scale() : 1.0) + 0.5);
+    if (!get_dc()) return;
+    // Angles count anticlockwise with y upwards; the path's own run with y down.
+    path_.arcTo(QRectF(int(cx) - r, int(cy) - r, 2.0 * r, 2.0 * r), -start, -(end - start));
+}
+
+void GraphicCanvasGDIPainter_WIN32::arc(double cx, double cy, double radius, double start, double end) {
+    if (!get_dc()) return;
+    const double a = start * M_PI / 180.0;
+    device_move_to(cx + radius * std::cos(a), cy + radius * std::sin(a));
+    const int r = int(radius + 0.5);
+    path_.arcTo(QRectF(int(cx) - r, int(cy) - r, 2.0 * r, 2.0 * r), -start, -(end - start));
+}
+
+void GraphicCanvasGDIPainter_WIN32::close_path() { path_.closeSubpath(); }
+
+void GraphicCanvasGDIPainter_WIN32::end_and_draw(bool fill, Qt::FillRule rule) {
+    if (!get_dc()) return;
+    QPainter* dc = inq_dc();
+    if (colour_dirty_) set_colour(qRed(colour_) / 255.0, qGreen(colour_) / 255.0, qBlue(colour_) / 255.0);
+    if (!path_.isEmpty()) {
+        if (fill) {
+            path_.setFillRule(rule);
+            dc->fillPath(path_, brush_);
+        } else {
+            dc->strokePath(path_, pen_);
+        }
+    }
+    path_ = QPainterPath();
+}
+
+void GraphicCanvasGDIPainter_WIN32::fill_path() { end_and_draw(true, Qt::WindingFill); }
+void GraphicCanvasGDIPainter_WIN32::fill_path_even_odd() { end_and_draw(true, Qt::OddEvenFill); }
+void GraphicCanvasGDIPainter_WIN32::stroke_path() { end_and_draw(false, Qt::WindingFill); }
+
+void GraphicCanvasGDIPainter_WIN32::set_line_width(float w) {
+    if (!get_dc()) return;
+    line_width_ = w;
+    make_pen();
+}
+
+void GraphicCanvasGDIPainter_WIN32::string_show(double x, double y, const QORString& text) {
+    if (text.length() == 0 || !get_dc()) return;
+    QPainter* dc = inq_dc();
+    font_changed_ = false;
+    // Pending lines are drawn before the text.
+    end_and_draw(false, Qt::WindingFill);
+    GraphicCanvas* c = inq_canvas();
+    if (c) c->world_to_canvas(x, y);
+    const QFontMetricsF metrics(text_font_);
+    y += metrics.height();
+    // Text stays upright: drawn without the flip, its top-left at (x, y).
+    const double h = dc->device() ? dc->device()->height() : 0;
+    dc->save();
+    dc->resetTransform();
+    dc->setFont(text_font_);
+    dc->setPen(QColor(colour_));
+    dc->drawText(QPointF(int(x), int(h - int(y)) + metrics.ascent()), QString::fromUtf8(text.c_str()));
+    dc->restore();
+}
+
+void GraphicCanvasGDIPainter_WIN32::draw_image(double x, double y, QORPixmap& image, int mode) {
+    if (!delegate_) return;
+    QORPixmap* source = &image;
+    std::unique_ptr<QORPixmap> narrowed, with_alpha;
+    if (source->bits_per_sample() == 16) {
+        narrowed.reset(source->converted_to(QORPixmap::type_for(4, 8)));
+        if (!narrowed) return;
+        source = narrowed.get();
+    }
+    if (blending_) {
+        const uint32_t spp = source->samples_per_pixel();
+        const uint32_t to = spp == 1 ? 2 : spp == 3 ? 4 : spp;
+        with_alpha.reset(source->converted_to(QORPixmap::type_for(to, 8)));
+        if (!with_alpha || !with_alpha->data()) return;
+        source = with_alpha.get();
+        const int stride = int(to);
+        for (int row = 0; row < source->height(); ++row) {
+            unsigned char* p = source->row(row);
+            for (int i = 0; i < source->width(); ++i)
+                p[i * stride + stride - 1] = static_cast<unsigned char>(p[i * stride + stride - 1] * blend_factor_);
+        }
+    }
+    if (!delegate_->lock()) return;
+    DGBitmap* into = delegate_->locked_bitmap();
+    if (!into) return;
+    PixmapDGImage wrapped(source);
+    const int px = int(std::floor(x)), py = int(std::floor(y));
+    if (mode) wrapped.compositeAt(px, py, *into);
+    else wrapped.drawAt(px, py, *into);
+}
+
+void GraphicCanvasGDIPainter_WIN32::set_clip_rect(int x, int y, int w, int h) {
+    if (!get_dc()) return;
+    delegate_->set_clip(x, y, w, h);
+    inq_dc()->setClipRect(delegate_->clip());
+}
+
+void GraphicCanvasGDIPainter_WIN32::clear_clip_rect() {
+    if (!get_dc()) return;
+    delegate_->reset_clip();
+    inq_dc()->setClipping(false);
+}
+
+void GraphicCanvasGDIPainter_WIN32::begin_blend(double factor) {
+    blending_ = true;
+    blend_factor_ = factor;
+}

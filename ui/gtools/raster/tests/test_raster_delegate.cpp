@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <vector>
+
+#include "CanvasScreen.h"
+#include "DGTypes.h"
+#include "GraphicCanvasGDIDelegate_WIN32.h"
+#include "GraphicCanvasGDIPainter_WIN32.h"
+#include "QORPixmap.h"
+#include "QORString.h"
+#include "Rectangle.h"
+#include "TestCanvas.h"
+
+namespace {
+
+struct RecordingScreen : CanvasScreen {
+    std::vector<QRect> shown;
+    QImage screen;
+    void present(const QImage& surface, const QRect& r) override {
+        shown.push_back(r);
+        if (screen.size() != surface.size()) screen = QImage(surface.size(), surface.format());
+        QPainter p(&screen);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(r.topLeft(), surface, r);
+    }
+};
+
+// A 100 x 80 canvas whose delegate draws into images.
+struct Raster : ::testing::Test {
+    TestCanvas canvas{100, 80};
+    RecordingScreen screen;
+    GraphicCanvasGDIDelegate_WIN32 delegate{&canvas, &screen};
+    GraphicCanvasGDIPainter_WIN32& painter() {
+        return *static_cast<GraphicCanvasGDIPainter_WIN32*>(delegate.inq_painter(false));
+    }
+    // The pixel at device (x, y), y up.
+    QRgb at(const QImage& image, int x, int y) { return image.pixel(x, image.height() - 1 - y) & 0xFFFFFF; }
+    int ink(const QImage& image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) n += (image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+        return n;
+    }
+};
+
+constexpr QRgb kBlack = 0x000000;
+constexpr QRgb kWhite = 0xFFFFFF;
+
+TEST(RasterFormat, SurfaceFormatsGiveTheEngineCodes) {
+    struct Case {
+        QImage::Format format;
+        bool ok;
+        int type, layout, bits, channels, bytes, red_shift, green_shift, blue_shift;
+    };
+    const Case cases[] = {
+        {QImage::Format_RGB16, true, DG_RGB565_5, 2, 5, 3, 2, 11, 6, 0},
+        {QImage::Format_RGB555, true, DG_RGB555, 2, 5, 3, 2, 10, 5, 0},
+        {QImage::Format_RGBA8888, true, DG_RGBA8, 1, 8, 4, 4, 0, 0, 0},
+        {QImage::Format_RGB32, true, DG_BGRA8, 3, 8, 4, 4, 0, 0, 0},
+        {QImage::Format_ARGB32, true, DG_BGRA8, 3, 8, 4, 4, 0, 0, 0},
+        {QImage::Format_RGB888, true, DG_RGB8, 0, 8, 3, 3, 0, 0, 0},
+        {QImage::Format_BGR888, true, DG_BGR8, 2, 8, 3, 3, 0, 0, 0},
+        {QImage::Format_Indexed8, false, 0, 0, 0, 0, 0, 0, 0, 0},
+        {QImage::Format_Grayscale8, false, 0, 0, 0, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.format));
+        DGImageRecord r;
+        ASSERT_EQ(GraphicCanvasGDIDelegate_WIN32::describe_format(c.format, r), c.ok);
+        if (!c.ok) continue;
+        EXPECT_EQ(r.type, c.type);
+        EXPECT_EQ(r.layout, c.layout);
+        EXPECT_EQ(r.bits_per_channel, c.bits);
+        EXPECT_EQ(r.channels, c.channels);
+        EXPECT_EQ(r.bytes_per_pixel, c.bytes);
+        EXPECT_EQ(r.red_shift, c.red_shift);
+        EXPECT_EQ(r.green_shift, c.green_shift);
+        EXPECT_EQ(r.blue_shift, c.blue_shift);
+    }
+}
+
+TEST(RasterFormat, EightBitDisplayFailsAndIsTriedAgainOnEachRedraw) {
+    TestCanvas canvas(40, 30);
+    RecordingScreen screen;
+    GraphicCanvasGDIDelegate_WIN32 delegate(&canvas, &screen, QImage::Format_Indexed8);
+    EXPECT_FALSE(delegate.is_ready());
+    EXPECT_FALSE(delegate.is_ready());
+    EXPECT_EQ(delegate.surface_builds(), 2);
+    EXPECT_FALSE(delegate.get_dc());
+}
+
+TEST_F(Raster, FillRulesOfASelfIntersectingStar) {
+    const double star[5][2] = {{50, 75}, {79, 10}, {5, 52}, {95, 52}, {21, 10}};
+    for (bool even_odd : {false, true}) {
+        SCOPED_TRACE(even_odd);
+        ASSERT_TRUE(delegate.is_ready());
+        painter().set_colour(0, 0, 0);
+        painter().device_move_to(star[0][0], star[0][1]);
+        for (int i = 1; i < 5; ++i) painter().device_line_to(star[i][0], star[i][1]);
+        painter().close_path();
+        if (even_odd) painter().fill_path_even_odd();
+        else painter().fill_path();
+        delegate.show_rect(QORRectangle());
+        EXPECT_EQ(at(delegate.back(), 50, 40), even_odd ? kWhite : kBlack);
+        EXPECT_EQ(at(delegate.back(), 50, 65), kBlack);  // a point of the star is filled either way
+        delegate.back().fill(Qt::white);
+    }
+}
+
+TEST_F(Raster, DiscSymbolCoversAFewPixels) {
+    ASSERT_TRUE(delegate.is_ready());
+    painter().set_colour(0, 0, 0);
+    painter().draw_symbol(50, 40, 'b');
+    delegate.show_rect(QORRectangle());
+    const int n = ink(delegate.back());
+    EXPECT_GE(n, 4);
+    EXPECT_LE(n, 16);
+    EXPECT_EQ(at(delegate.back(), 50, 40), kBlack);
+}
+
+TEST_F(Raster, TextIsUprightWithItsInkAboveTheGivenPoint) {
+    ASSERT_TRUE(delegate.is_ready());
+    painter().set_colour(0, 0, 0);
+    painter().string_show(10, 20, QORString("T"));
+    delegate.show_rect(QORRectangle());
+    const QImage& b = delegate.back();
+    int top = -1, bottom = 1000;
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 100; ++x)
+            if (at(b, x, y) != kWhite) {
+                top = std::max(top, y);
+                bottom = std::min(bottom, y);
+            }
+    ASSERT_GE(top, 0);
+    EXPECT_GE(bottom, 20);
+    EXPECT_LE(top, 20 + 14);
+    // A "T" has its bar at the top: the top row holds more ink than the bottom one.
+    int top_ink = 0, bottom_ink = 0;
+    for (int x = 0; x < 100; ++x) {
+        top_ink += at(b, x, top) != kWhite;
+        bottom_ink += at(b, x, bottom) != kWhite;
+    }
+    EXPECT_GT(top_ink, bottom_ink);
+}
+
+TEST_F(Raster, PendingLinesAreDrawnBeforeText) {
+    ASSERT_TRUE(delegate.is_ready());
+    painter().set_colour(0, 0, 0);
+    painter().device_move_to(0, 5);
+    painter().device_line_to(99, 5);
+    painter().string_show(10, 40, QORString("x"));
+    int rows = 0;
+    for (int y = 0; y < 80; ++y) rows += at(delegate.back(), 60, y) == kBlack;
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(at(delegate.back(), 60, 4), kBlack);
+}
+
+TEST_F(Raster, UnchangedColourMakesNoPenUntilANewPainterIsOpened) {
+    ASSERT_TRUE(delegate.is_ready());
+    painter().set_colour(1, 0, 0);
+    const int made = painter().pens_made();
+    painter().set_colour(1, 0, 0);
+    EXPECT_EQ(painter().pens_made(), made);
+    const int opened = delegate.dcs_opened();
+    ASSERT_TRUE(delegate.lock());  // ends the painter
+    ASSERT_TRUE(delegate.get_dc());
+    EXPECT_EQ(delegate.dcs_opened(), opened + 1);
+    painter().set_colour(1, 0, 0);
+    EXPECT_EQ(painter().pens_made(), made + 1);
+}
+
+TEST_F(Raster, ClipLimitsPathsAndPixmaps) {
+    ASSERT_TRUE(delegate.is_ready());
+    painter().set_colour(0, 0, 0);
+    painter().set_clip_rect(10, 10, 20, 20);
+    painter().device_fill_rectangle(0, 0, 100, 80);
+    EXPECT_EQ(at(delegate.back(), 15, 15), kBlack);
+    EXPECT_EQ(at(delegate.back(), 5, 15), kWhite);
+    EXPECT_EQ(at(delegate.back(), 15, 35), kWhite);
+
+    QORPixmap red(30, 30, QORPixmap::type_for(3, 8));
+    ASSERT_TRUE(red.allocate_data());
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 30; ++x) {
+            unsigned char* p = red.row(y) + 3 * x;
+            p[0] = 255, p[1] = 0, p[2] = 0;
+        }
+    painter().set_clip_rect(50, 10, 10, 10);
+    painter().draw_image(45, 5, red, 0);
+    delegate.show_rect(QORRectangle());
+    EXPECT_EQ(at(delegate.back(), 55, 15), 0xFF0000u);
+    EXPECT_EQ(at(delegate.back(), 47, 15), kWhite);
+    EXPECT_EQ(at(delegate.back(), 55, 25), kWhite);
+}
+
+TEST_F(Raster, PixmapLandsWithItsLowerLeftAtThePoint) {
+    ASSERT_TRUE(delegate.is_ready());
+    QORPixmap dot(2, 2, QORPixmap::type_for(3, 8));
+    ASSERT_TRUE(dot.allocate_data());
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x) {
+            unsigned char* p = dot.row(y) + 3 * x;
+            p[0] = 0, p[1] = 0, p[2] = 255;
+        }
+    painter().draw_image(20, 30, dot, 1);
+    EXPECT_EQ(at(delegate.back(), 20, 30), 0x0000FFu);
+    EXPECT_EQ(at(delegate.back(), 21, 31), 0x0000FFu);
+    EXPECT_EQ(at(delegate.back(), 20, 32), kWhite);
+    EXPECT_EQ(at(delegate.back(), 20, 29), kWhite);
+}
+
+TEST_F(Raster, RedrawShowsWhatWasDrawnOrTheWholeClientForAnEmptyRectangle) {
+    ASSERT_TRUE(delegate.is_ready());
+    delegate.show_rect(QORRectangle(Vector2(0, 0), Vector2(10, 10)));
+    EXPECT_TRUE(screen.shown.empty());  // nothing was drawn
+
+    ASSERT_TRUE(delegate.is_ready());
+    painter().device_fill_rectangle(0, 0, 10, 10);
+    delegate.show_rect(QORRectangle(Vector2(0, 0), Vector2(10, 10)));
+    ASSERT_EQ(screen.shown.size(), 1u);
+    EXPECT_EQ(screen.shown[0], QRect(0, 70, 10, 10));
+
+    ASSERT_TRUE(delegate.is_ready());
+    painter().device_fill_rectangle(0, 0, 10, 10);
+    delegate.show_rect(QORRectangle());
+    ASSERT_EQ(screen.shown.size(), 2u);
+    EXPECT_EQ(screen.shown[1], QRect(0, 0, 100, 80));
+    // A show outside a redraw does nothing.
+    delegate.show_rect(QORRectangle());
+    EXPECT_EQ(screen.shown.size(), 2u);
+}
+
+TEST_F(Raster, TransientDrawingGoesToTheOverlayAndLeavesWithTheNextRedraw) {
+    ASSERT_TRUE(delegate.is_ready());
+    painter().set_colour(0, 0, 1);
+    painter().device_fill_rectangle(0, 0, 100, 80);
+    delegate.show_rect(QORRectangle());
+
+    ASSERT_TRUE(delegate.is_ready());
+    const BoundRect area(QORRectangle(Vector2(20, 20), Vector2(40, 40)));
+    delegate.set_drawing(true, &area);
+    EXPECT_EQ(delegate.overlay_state(), 1);
+    EXPECT_EQ(at(delegate.overlay(), 30, 30), 0x0000FFu);  // copied from the back image
+    painter().set_colour(1, 0, 0);
+    painter().device_fill_rectangle(25, 25, 10, 10);
+    delegate.set_drawing(false, nullptr);
+    EXPECT_EQ(delegate.overlay_state(), 2);
+    delegate.show_rect(QORRectangle());
+    ASSERT_EQ(screen.shown.size(), 2u);
+    EXPECT_EQ(screen.shown[1], QRect(20, 40, 20, 20));  // the overlay rectangle only
+    EXPECT_EQ(at(screen.screen, 30, 30), 0xFF0000u);
+    EXPECT_EQ(at(delegate.back(), 30, 30), 0x0000FFu);  // the scene is untouched
+
+    // The next redraw draws on the back image again.
+    ASSERT_TRUE(delegate.is_ready());
+    EXPECT_EQ(delegate.overlay_state(), 0);
+    painter().device_fill_rectangle(25, 25, 1, 1);
+    delegate.show_rect(QORRectangle());
+    EXPECT_EQ(at(screen.screen, 30, 30), 0x0000FFu);
+}
+
+TEST_F(Raster, MissingOverlayFailsPaintersAndLocksWithoutTouchingIt) {
+    delegate.set_refuse_overlay(true);
+    ASSERT_TRUE(delegate.is_ready());
+    delegate.set_drawing(true, nullptr);
+    EXPECT_EQ(delegate.overlay_state(), 1);
+    EXPECT_FALSE(delegate.get_dc());
+    EXPECT_FALSE(delegate.lock());
+    painter().device_fill_rectangle(0, 0, 10, 10);  // draws nothing, does not crash
+    delegate.set_drawing(false, nullptr);
+    delegate.show_rect(QORRectangle());
+    EXPECT_TRUE(screen.shown.empty());
+}
+
+TEST_F(Raster, ResizeRebuildsTheSurfacesAtTheNewSize) {
+    ASSERT_TRUE(delegate.is_ready());
+    const BoundRect whole(QORRectangle(Vector2(0, 0), Vector2(100, 80)));
+    delegate.set_drawing(true, &whole);
+    delegate.show_rect(QORRectangle());
+    const int builds = delegate.surface_builds();
+    canvas.set_device_rect(QORRectangle(Vector2(0, 0), Vector2(60, 50)));
+    delegate.set_device_rect(QORRectangle(Vector2(0, 0), Vector2(60, 50)));
+    ASSERT_TRUE(delegate.is_ready());
+    EXPECT_EQ(delegate.surface_builds(), builds + 1);
+    EXPECT_EQ(delegate.back().size(), QSize(60, 50));
+    EXPECT_TRUE(delegate.overlay().isNull());  // made again on first use, at the new size
+    delegate.set_drawing(true, nullptr);
+    EXPECT_EQ(delegate.overlay().size(), QSize(60, 50));
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+#include "CanvasHostWidget.h"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include "GraphicEvent.h"
+#include "WindowGraphicCanvas.h"
+
+CanvasHostWidget::CanvasHostWidget(QWidget* parent) : QWidget(parent) {
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+CanvasHostWidget::~CanvasHostWidget() {
+    if (canvas_) canvas_->set_window(nullptr);
+}
+
+void CanvasHostWidget::set_graphic_canvas(WindowGraphicCanvas* canvas) {
+    if (canvas_ && canvas_ != canvas) canvas_->set_window(nullptr);
+    canvas_ = canvas;
+    if (canvas_) canvas_->set_window(this);
+}
+
+void CanvasHostWidget::present(const QImage& surface, const QRect& r) {
+    if (front_.size() != size()) {
+        front_ = QImage(size(), QImage::Format_RGB32);
+        front_.fill(Qt::white);
+    }
+    QPainter p(&front_);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(r.topLeft(), surface, r);
+    p.end();
+    requested_ += r;
+    update(r);
+}
+
+void CanvasHostWidget::paintEvent(QPaintEvent* e) {
+    // Only what the canvas did not ask for (first show, uncover) damages it:
+    // a paint it asked for blits, so one damage gives one redraw.
+    const bool asked = !requested_.isEmpty() && requested_.contains(e->rect());
+    requested_ -= e->region();
+    QPainter p(this);
+    if (!front_.isNull()) p.drawImage(e->rect().topLeft(), front_, e->rect());
+    else p.fillRect(e->rect(), Qt::white);
+    if (!asked && canvas_) {
+        ++exposes_;
+        canvas_->damage();
+    }
+}
+
+void CanvasHostWidget::resizeEvent(QResizeEvent*) {
+    if (!canvas_) return;
+    const QORRectangle r(Vector2(0, 0), Vector2(width(), height()));
+    canvas_->set_device_rect(r);
+    canvas_->size_changed();
+    canvas_->resized(r);
+    canvas_->damage();
+}
+
+void CanvasHostWidget::pointer(QMouseEvent* e, int kind, int clicks) {
+    if (!canvas_) return;
+    PointerState s;
+    const Qt::MouseButtons b = e->buttons();
+    s.left = b & Qt::LeftButton;
+    s.middle = b & Qt::MiddleButton;
+    s.shift = e->modifiers() & Qt::ShiftModifier;
+    s.control = e->modifiers() & Qt::ControlModifier;
+    if (kind == GraphicEvent::kButtonUp) {
+        // The released button names the event, though it is no longer held.
+        s.left = s.left || e->button() == Qt::LeftButton;
+        s.middle = s.middle || e->button() == Qt::MiddleButton;
+    }
+    const QPointF q = e->position();
+    GraphicEvent ev;
+    ev.canvas = canvas_;
+    ev.set_from_mouse(s, Vector2(int(q.x()), height() - int(q.y())), kind, 0);
+    ev.click_count = clicks;
+    switch (kind) {
+    case GraphicEvent::kButtonDown: canvas_->pointer_pressed(ev); break;
+    case GraphicEvent::kDrag: canvas_->pointer_dragged(ev); break;
+    case GraphicEvent::kButtonUp: canvas_->pointer_released(ev); break;
+    default: canvas_->pointer_moved(ev); break;
+    }
+}
+
+void CanvasHostWidget::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton || e->button() == Qt::MiddleButton) pointer(e, GraphicEvent::kButtonDown, 1);
+}
+
+void CanvasHostWidget::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton || e->button() == Qt::MiddleButton) pointer(e, GraphicEvent::kButtonDown, 2);
+}
+
+void CanvasHostWidget::mouseMoveEvent(QMouseEvent* e) {
+    const bool held = e->buttons() & (Qt::LeftButton | Qt::MiddleButton);
+    pointer(e, held ? GraphicEvent::kDrag : GraphicEvent::kMove, 1);
+}
+
+void CanvasHostWidget::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton || e->button() == Qt::MiddleButton) pointer(e, GraphicEvent::kButtonUp, 1);
+}
+
+void CanvasHostWidget::wheelEvent(QWheelEvent* e) {
+    if (!canvas_) return;
+    PointerState s;
+    s.wheel_delta = e->angleDelta().y();
+    GraphicEvent ev;
+    ev.canvas = canvas_;
+    const QPointF q = e->position();
+    ev.set_from_mouse(s, Vector2(int(q.x()), height() - int(q.y())), GraphicEvent::kWheel, 0);
+    ev.wheel_delta = s.wheel_delta;
+    canvas_->wheel_turned(ev);
+}
+
+void CanvasHostWidget::leaveEvent(QEvent*) {
+    if (canvas_) canvas_->pointer_left();
+}

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <vector>
+
+#include "CanvasDelegateChoice.h"
+#include "CanvasHostWidget.h"
+#include "CanvasRedrawQueue.h"
+#include "GraphicCanvasGDIDelegate_WIN32.h"
+#include "GraphicEvent.h"
+#include "QtTestEnv.h"
+#include "WindowGraphicCanvas.h"
+
+namespace {
+
+// Records what reaches it and counts its redraws.
+struct ProbeCanvas : WindowGraphicCanvas {
+    std::vector<GraphicEvent> events;
+    int redraws = 0;
+    void pointer_pressed(GraphicEvent& e) override { events.push_back(e); }
+    void pointer_released(GraphicEvent& e) override { events.push_back(e); }
+    void wheel_turned(GraphicEvent& e) override { events.push_back(e); }
+    void draw_rect(const QORRectangle& r) override {
+        ++redraws;
+        WindowGraphicCanvas::draw_rect(r);
+    }
+};
+
+TEST(CanvasDelegateChoice, FlagsAndSurveyChooseTheDelegate) {
+    struct Case {
+        int flags;
+        bool force_gdi;
+        int double_level;
+        CanvasDelegateKind kind;
+    };
+    const Case cases[] = {
+        {9, false, 1, CanvasDelegateKind::Raster},
+        {0x20, false, 1, CanvasDelegateKind::OpenGL},
+        {0x20 | 8, false, 1, CanvasDelegateKind::OpenGL},
+        {0x20 | 8, true, 1, CanvasDelegateKind::Raster},
+        {0x22, false, 1, CanvasDelegateKind::OpenGL},
+        {0x10 | 2, false, 1, CanvasDelegateKind::Raster},
+        {0x10 | 2, false, 2, CanvasDelegateKind::OpenGL},
+        {0x10, false, 2, CanvasDelegateKind::Raster},  // single-buffered level stays 1
+        {0, false, 1, CanvasDelegateKind::OpenGL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        PixelFormatSurvey s;
+        s.double_level = c.double_level;
+        EXPECT_EQ(choose_canvas_delegate(c.flags, c.force_gdi, s), c.kind);
+    }
+}
+
+TEST(CanvasDelegateChoice, SurveyRunsOnceAndIsFixed) {
+    pixel_format_survey_needed() = true;
+    pixel_format_survey().double_level = 2;
+    ProbeCanvas a, b;
+    std::unique_ptr<GraphicCanvasDelegate> da(make_canvas_delegate(&a, false));
+    EXPECT_FALSE(pixel_format_survey_needed());
+    EXPECT_EQ(pixel_format_survey().double_level, 1);  // the fixed rule, not the machine
+    pixel_format_survey().double_level = 2;
+    std::unique_ptr<GraphicCanvasDelegate> db(make_canvas_delegate(&b, false));
+    EXPECT_EQ(pixel_format_survey().double_level, 2);  // not surveyed again
+    // Without an OpenGL module, a canvas asking for it draws with the raster delegate.
+    b.set_flags(0x22);
+    std::unique_ptr<GraphicCanvasDelegate> dc(make_canvas_delegate(&b, false));
+    EXPECT_NE(dynamic_cast<GraphicCanvasGDIDelegate_WIN32*>(dc.get()), nullptr);
+    pixel_format_survey() = PixelFormatSurvey();
+}
+
+TEST(WindowGraphicCanvas, DeviceSizeIsPositiveAndMissedWorldShowsEmpty) {
+    ProbeCanvas c;
+    c.set_device_rect(QORRectangle(-50.0, 0.0, 0.0, -80.0));  // not normalised: negative size
+    EXPECT_EQ(c.inq_device_rect().width(), 80);
+    EXPECT_EQ(c.inq_device_rect().height(), 50);
+    EXPECT_EQ(c.inq_device_size_rect(), QORRectangle(Vector2(0, 0), Vector2(80, 50)));
+    EXPECT_FALSE(c.is_ready());  // no delegate
+    EXPECT_EQ(c.inq_painter(), nullptr);
+}
+
+TEST(CanvasHostWidget, PointerInputArrivesWithDeviceYUpwards) {
+    ProbeCanvas c;
+    CanvasHostWidget w;
+    w.resize(300, 200);
+    w.set_graphic_canvas(&c);
+    c.attach(nullptr);
+    QTest::mousePress(&w, Qt::LeftButton, Qt::NoModifier, QPoint(10, 30));
+    QTest::mouseRelease(&w, Qt::LeftButton, Qt::NoModifier, QPoint(10, 30));
+    QWheelEvent wheel(QPointF(5, 5), w.mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&w, &wheel);
+    ASSERT_EQ(c.events.size(), 3u);
+    EXPECT_EQ(c.events[0].kind, GraphicEvent::kButtonDown);
+    EXPECT_EQ(c.events[0].position.x, 10);
+    EXPECT_EQ(c.events[0].position.y, 170);
+    EXPECT_EQ(c.events[1].kind, GraphicEvent::kButtonUp);
+    EXPECT_EQ(c.events[1].button, GraphicEvent::kLeft);
+    EXPECT_EQ(c.events[2].kind, GraphicEvent::kWheel);
+    EXPECT_EQ(c.events[2].wheel_delta, -120);
+}
+
+TEST(CanvasHostWidget, OneExposeGivesOneRedrawAndItsOwnPaintsOnlyBlit) {
+    ProbeCanvas c;
+    CanvasHostWidget w;
+    w.resize(120, 90);
+    w.set_graphic_canvas(&c);
+    c.attach(nullptr);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    for (int i = 0; i < 5; ++i) {
+        CanvasRedrawQueue::instance().flush();
+        pump_events_for(20);
+    }
+    EXPECT_EQ(c.redraws, 1);
+    EXPECT_EQ(w.exposes(), 1);
+    // The white background reached the front image.
+    EXPECT_EQ(w.front().pixel(60, 45) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+}  // namespace
