@@ -78,6 +78,8 @@ public:
         minimum_ = lo;
         maximum_ = hi;
     }
+    // For nodes whose tracks start elsewhere than the kind's default.
+    void set_defaults(const Vector& v) { defaults_ = v; }
 
 protected:
     void set_minimum(const Vector& v) { minimum_ = v; }

@@ -1,0 +1,227 @@
+#include "MultiplaneNodes.h"
+
+#include <cmath>
+#include <new>
+
+#include "CDataImage.h"
+#include "CDataMultiPlane.h"
+#include "Column.h"
+#include "MultiplanePlugin.h"
+#include "NumericSubColumn.h"
+
+CNODE_DEFINE_LIBRARY_CLASS(CNodeDepth, multiplane_plugin_start_up)
+CNODE_DEFINE_LIBRARY_CLASS(CNodeMPCamera, multiplane_plugin_start_up)
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+NumericSubColumn* numeric(const XSNode& node, int number) {
+    return dynamic_cast<NumericSubColumn*>(node.get_sub_column(number));
+}
+
+double value_of(const XSNode& node, int number, int frame) {
+    NumericSubColumn* t = numeric(node, number);
+    return t != nullptr ? t->value(0, frame) : 0.0;
+}
+
+template <class Track>
+Track* ranged(double lo, double hi, double initial) {
+    auto* t = new Track();
+    t->set_limits(Vector(1, lo), Vector(1, hi));
+    t->set_defaults(Vector(1, initial));
+    return t;
+}
+
+}  // namespace
+
+// ---- CNodeDepth ----
+
+CNodeDepth::CNodeDepth() {
+    auto* depth = ranged<NumericXSubColumn>(-1e10, 1e10, 0.0);
+    depth->set_measure_type(2);
+    add_sub_column(1, depth, "Depth");
+}
+
+CNodeDepth::~CNodeDepth() = default;
+
+CNodeOp* CNodeDepth::make_op(int) { return new (std::nothrow) CNodeDepthOp(this); }
+NumericSubColumn* CNodeDepth::depth_track() const { return numeric(*this, 1); }
+double CNodeDepth::depth_at(int frame) const { return value_of(*this, 1, frame); }
+
+Matrix44 CNodeDepth::layer_transform_at(int frame) const {
+    Matrix44 m;
+    m.elem(2, 3) = depth_at(frame);
+    return m;
+}
+
+// ---- CNodeMPCamera ----
+
+CNodeMPCamera::CNodeMPCamera() {
+    auto* depth = ranged<NumericXSubColumn>(-1e10, 1e10, -kMultiplaneFieldWidth / 2);
+    depth->set_measure_type(2);
+    add_sub_column(1, depth, "Depth");
+    add_sub_column(2, ranged<AngleSubColumn>(-179, -1, -90), "Lens Angle");
+    add_sub_column(4, ranged<NumericXSubColumn>(-1e10, 1e10, 0), "E/W");
+    add_sub_column(5, ranged<NumericYSubColumn>(-1e10, 1e10, 0), "N/S");
+    add_sub_column(6, ranged<AngleSubColumn>(-1e10, 1e10, 0), "Angle");
+}
+
+CNodeMPCamera::~CNodeMPCamera() = default;
+
+bool CNodeMPCamera::bind_to_owner() {
+    if (DWNode::bind_to_owner()) return true;
+    if (SubColumn* old = get_sub_column(3); old != nullptr && column() != nullptr) {
+        column()->remove_sub_column(old);
+        delete old;
+    }
+    return false;
+}
+
+CNodeOp* CNodeMPCamera::make_op(int) { return new (std::nothrow) CNodeMPCameraOp(this); }
+NumericSubColumn* CNodeMPCamera::depth_track() const { return numeric(*this, 1); }
+NumericSubColumn* CNodeMPCamera::lens_angle_track() const { return numeric(*this, 2); }
+NumericSubColumn* CNodeMPCamera::east_track() const { return numeric(*this, 4); }
+NumericSubColumn* CNodeMPCamera::north_track() const { return numeric(*this, 5); }
+NumericSubColumn* CNodeMPCamera::angle_track() const { return numeric(*this, 6); }
+double CNodeMPCamera::depth_at(int frame) const { return value_of(*this, 1, frame); }
+double CNodeMPCamera::lens_angle_at(int frame) const { return value_of(*this, 2, frame) * kPi / 180.0; }
+double CNodeMPCamera::east_at(int frame) const { return value_of(*this, 4, frame); }
+double CNodeMPCamera::north_at(int frame) const { return value_of(*this, 5, frame); }
+double CNodeMPCamera::angle_at(int frame) const { return value_of(*this, 6, frame) * kPi / 180.0; }
+
+double CNodeMPCamera::focal_distance_at(int frame) const {
+    return kMultiplaneFieldWidth / (2.0 * std::tan(-lens_angle_at(frame) / 2.0));
+}
+
+Matrix44 CNodeMPCamera::camera_transform_at(int frame) const {
+    const double f = focal_distance_at(frame);
+    Matrix44 txy, tz, rot, p;
+    txy.elem(0, 3) = -east_at(frame);
+    txy.elem(1, 3) = -north_at(frame);
+    tz.elem(2, 3) = -(f + depth_at(frame));
+    const double r = angle_at(frame), c = std::cos(r), s = std::sin(r);
+    rot.elem(0, 0) = c;
+    rot.elem(0, 1) = -s;
+    rot.elem(1, 0) = s;
+    rot.elem(1, 1) = c;
+    p.elem(3, 2) = 1.0 / f;
+    return multiply(multiply(multiply(p, rot), tz), txy);
+}
+
+// ---- CNodeDepthOp ----
+
+CNodeDepthOp::~CNodeDepthOp() = default;
+
+void CNodeDepthOp::reset(CNode& node) {
+    auto* depth = dynamic_cast<CNodeDepth*>(&node);
+    const CData* d = own_data();
+    if (depth == nullptr || d == nullptr) return;
+    depth_ = depth->depth_at(d->frame());
+    layer_transform_ = depth->layer_transform_at(d->frame());
+}
+
+void CNodeDepthOp::copy_request_data_to_inputs() {
+    auto* out = dynamic_cast<CDataMultiPlane*>(own_data());
+    CData* in = input(0) != nullptr ? input(0)->data() : nullptr;
+    if (out == nullptr) return;
+    out->clear_layers();
+    if (in == nullptr) return;
+    in->reset_request();
+    // At or in front of the camera plane: nothing to ask for.
+    if (!(depth_ > static_cast<double>(out->camera_depth()))) return;
+    out->multiply_matrix(layer_transform_);
+    out->set_layer_depth(depth_);
+    in->copy_request_from(*out);
+}
+
+void CNodeDepthOp::disabled_copy_request_data_to_inputs() {
+    if (mode() == 2) {
+        copy_request_data_to_inputs();
+    } else {
+        CNodeOp::copy_request_data_to_inputs();
+    }
+}
+
+void CNodeDepthOp::init_data(ProgressMonitor*) {
+    auto* out = dynamic_cast<CDataMultiPlane*>(own_data());
+    auto* in = dynamic_cast<CDataImageBase*>(input(0) != nullptr ? input(0)->data() : nullptr);
+    if (out == nullptr) return;
+    if (in == nullptr || in->region().is_empty()) {
+        out->reset_request();
+        return;
+    }
+    // The layer belongs to the operation that feeds the camera: the last of the
+    // chain of multiplane outputs below this one.
+    CNodeOp* source = this;
+    for (int hops = 0; hops < 100000; ++hops) {
+        OpInput* parent = source->parent_input();
+        CNodeOp* down = parent != nullptr ? parent->consumer() : nullptr;
+        if (down == nullptr || down->own_data() == nullptr || down->own_data()->type() != kDataMultiPlane) break;
+        source = down;
+    }
+    out->add_layer(in, depth_, source);
+}
+
+// ---- CNodeMPCameraOp ----
+
+CNodeMPCameraOp::~CNodeMPCameraOp() = default;
+
+void CNodeMPCameraOp::reset(CNode& node) {
+    auto* camera = dynamic_cast<CNodeMPCamera*>(&node);
+    const CData* d = own_data();
+    if (camera == nullptr || d == nullptr) return;
+    camera_depth_ = camera->depth_at(d->frame());
+    camera_transform_ = camera->camera_transform_at(d->frame());
+    // Back to the graph's order: the sort of this frame decides again.
+    OpInput* in = input(0);
+    if (in != nullptr && in->order() != nullptr) {
+        IntBuffer identity;
+        for (int i = 0; i < in->count(); ++i) identity.append(i);
+        in->set_order(identity, false);
+    }
+}
+
+void CNodeMPCameraOp::copy_request_data_to_inputs() {
+    auto* q = dynamic_cast<CDataMultiPlane*>(input(0) != nullptr ? input(0)->data() : nullptr);
+    if (q == nullptr || own_data() == nullptr) return;
+    q->reset_request();
+    q->copy_request_from(*own_data());
+    q->multiply_matrix(camera_transform_);
+    q->set_camera_depth(camera_depth_);
+}
+
+void CNodeMPCameraOp::init_data(ProgressMonitor*) {
+    OpInput* in = input(0);
+    auto* q = dynamic_cast<CDataMultiPlane*>(in != nullptr ? in->data() : nullptr);
+    if (q == nullptr) return;
+    q->sort_layers();
+    std::vector<MultiPlaneLayer>& layers = q->layers();
+    bool all_found = true;
+    for (int i = 0; i < in->count(); ++i) {
+        // The connection's place in the graph, whatever order is in force.
+        const int natural = in->order() != nullptr ? in->order()->at(i) : i;
+        bool found = false;
+        for (MultiPlaneLayer& l : layers) {
+            if (l.source == in->source(i)) {
+                l.input_index = natural;
+                found = true;
+                break;
+            }
+        }
+        all_found = all_found && found;
+    }
+    if (!all_found || in->count() < 2) return;
+    IntBuffer nearest_first;
+    for (auto l = layers.rbegin(); l != layers.rend(); ++l) nearest_first.append(l->input_index);
+    in->set_order(nearest_first, false);
+}
+
+void CNodeMPCameraOp::generate_data(ProgressMonitor* progress) {
+    auto* p = dynamic_cast<CDataImage*>(own_data());
+    auto* q = dynamic_cast<CDataMultiPlane*>(input(0) != nullptr ? input(0)->data() : nullptr);
+    if (p == nullptr || q == nullptr || p->region().is_empty()) return;
+    for (const MultiPlaneLayer& l : q->layers()) {
+        if (l.data != nullptr) p->merge_result_from(*l.data, progress);
+    }
+}
