@@ -25,6 +25,9 @@ public:
         std::function<bool(const std::string& path)> open;
         // Shows each frame as it reaches the movie (the thumbnail); may be empty.
         std::function<void(const QORPixmap& frame)> show;
+        // Told true before the first frame renders and false after the last;
+        // may be empty.
+        std::function<void(bool running)> running;
     };
 
     ReplayMovie(QORScene* scene, Services services, std::unique_ptr<ReplayFrameSource> source = nullptr);

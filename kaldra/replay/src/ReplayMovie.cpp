@@ -61,7 +61,9 @@ std::string ReplayMovie::generate() {
             return "";
         }
     }
+    if (services_.running) services_.running(true);
     render_range();
+    if (services_.running) services_.running(false);
     add_sound();
     const bool written = writer_->close();
     writer_->exit_library();

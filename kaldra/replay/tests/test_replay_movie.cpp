@@ -67,6 +67,7 @@ struct Generation {
             return open_works;
         };
         sv.show = [this](const QORPixmap&) { ++shown; };
+        sv.running = [this](bool on) { running.push_back(on); };
         auto m = std::make_unique<ReplayMovie>(&scene, sv, std::make_unique<CountingFrameSource>(log));
         m->set_size_preset(6);  // 160 x 120
         return m;
@@ -80,6 +81,7 @@ struct Generation {
     bool open_works = true;
     std::string offered;
     int shown = 0;
+    std::vector<bool> running;
 };
 
 AVIMovieInfo read_back(const std::string& path) {
@@ -149,6 +151,7 @@ TEST(ReplayMovie, AfterStopTheSoundIsCutToTheFramesWritten) {
     // Three frames at 24 fps of 8000 Hz 16-bit mono: 1000 sample frames.
     EXPECT_EQ(info.sound_bytes, 2000u);
     EXPECT_EQ(g.opened.size(), 1u) << "a stopped movie is still opened";
+    EXPECT_EQ(g.running, (std::vector<bool>{true, false})) << "the progress panel comes down";
     auto p = probe(path);
     if (p.empty()) GTEST_SKIP() << "ffprobe is not installed";
     EXPECT_EQ(p["v:nb_read_frames"], "3");
@@ -173,6 +176,7 @@ TEST(ReplayMovie, NothingIsRenderedWithoutAMovieToWrite) {
         EXPECT_EQ(movie->generate(), "");
         EXPECT_TRUE(g.log.rendered.empty());
         EXPECT_TRUE(g.opened.empty());
+        EXPECT_TRUE(g.running.empty());
         EXPECT_EQ(alerts.texts.size(), c.cancel ? 0u : 1u);
         EXPECT_TRUE(std::filesystem::is_empty(g.dir.path));
     }
