@@ -50,3 +50,35 @@ TEST(ReplayThumbnail, ANewFrameIsQueuedAndDrawn) {
 }
 
 }  // namespace
+
+#include "FakeShellOpener.h"
+#include "ReplayPlatform.h"
+
+namespace {
+
+TEST(ReplayPlatform, TheMovieGoesToTheShellAndEachFrameToTheThumbnail) {
+    TestCanvas canvas(400, 300);
+    auto* thumbnail = new ReplayThumbnail;  // the canvas's
+    canvas.add_graphic(thumbnail);
+    ReplayMovie::Services services = replay_platform_services(thumbnail);
+    ASSERT_NE(services.progress, nullptr);
+
+    FakeShellOpener shell;
+    ScopedShellOpener scoped(&shell);
+    for (bool works : {true, false}) {
+        shell.succeed = works;
+        EXPECT_EQ(services.open("/tmp/m.avi"), works);
+    }
+    EXPECT_EQ(shell.opened, (std::vector<std::string>{"/tmp/m.avi", "/tmp/m.avi"}));
+
+    QORPixmap frame(32, 24, QORPixmap::RGBA8);
+    frame.set_colour(QORColour(0.0, 1.0, 0.0));
+    canvas.painter().calls.clear();
+    services.show(frame);
+    ASSERT_NE(thumbnail->pixmap(), nullptr);
+    EXPECT_NE(thumbnail->pixmap(), &frame) << "the thumbnail keeps its own copy";
+    EXPECT_EQ(thumbnail->pixmap()->width(), 32);
+    EXPECT_FALSE(canvas.painter().calls_of("image").empty()) << "drawn at once, not at the next idle";
+}
+
+}  // namespace
