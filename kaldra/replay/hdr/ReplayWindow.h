@@ -16,6 +16,7 @@ class ReplayWindow {
 public:
     static constexpr int kCustomPreset = 12;
     static constexpr int kMaxSamples = 25;
+    static constexpr int kMaxSide = 65536;
 
     // The source renders the scene's frames; null renders through the scene
     // render driver.
@@ -26,6 +27,7 @@ public:
 
     // Preset n - 1 of the size table; the last keeps the size and makes it editable.
     void set_size_preset(int n);
+    // Truncated, within 0..kMaxSide.
     void set_width(double x);
     void set_height(double x);
     void set_fast(bool on);

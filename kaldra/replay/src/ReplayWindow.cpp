@@ -20,6 +20,13 @@ constexpr Preset kPresets[ReplayWindow::kCustomPreset] = {
     {720, 576}, {368, 288}, {176, 144}, {720, 480}, {368, 240}, {176, 120},
 };
 
+// A size typed into the panel, truncated; out-of-range values (and NaN) are
+// held to what a frame can be rather than cast past int.
+int size_from(double x) {
+    if (!(x > 0.0)) return 0;
+    return x >= ReplayWindow::kMaxSide ? ReplayWindow::kMaxSide : static_cast<int>(x);
+}
+
 }  // namespace
 
 ReplayWindow::ReplayWindow(QORScene* scene, std::unique_ptr<ReplayFrameSource> source)
@@ -60,12 +67,12 @@ void ReplayWindow::set_size_preset(int n) {
 }
 
 void ReplayWindow::set_width(double x) {
-    width_ = static_cast<int>(x);
+    width_ = size_from(x);
     setup_renderer();
 }
 
 void ReplayWindow::set_height(double x) {
-    height_ = static_cast<int>(x);
+    height_ = size_from(x);
     setup_renderer();
 }
 

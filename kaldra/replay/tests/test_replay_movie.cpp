@@ -34,7 +34,11 @@ class CountingProgress : public ProgressMonitor {
 public:
     int polls = 0;
     int stop_at = 0;
-    bool poll(int) override { return ++polls == stop_at || (stop_at > 0 && polls > stop_at); }
+    std::vector<int> positions;
+    bool poll(int position) override {
+        positions.push_back(position);
+        return ++polls == stop_at || (stop_at > 0 && polls > stop_at);
+    }
 };
 
 struct Generation {
@@ -156,6 +160,16 @@ TEST(ReplayMovie, AfterStopTheSoundIsCutToTheFramesWritten) {
     if (p.empty()) GTEST_SKIP() << "ffprobe is not installed";
     EXPECT_EQ(p["v:nb_read_frames"], "3");
     EXPECT_EQ(p["a:bytes"], "2000");
+}
+
+TEST(ReplayMovie, TheProgressFollowsTheFrames) {
+    Generation g(8);
+    auto movie = g.movie(g.dir.file("p.avi"));
+    ASSERT_TRUE(movie->set_start(5));
+    movie->set_samples(2);  // frames 5 and 7, each twice
+    EXPECT_NE(movie->generate(), "");
+    // While each frame renders, then as each of its copies reaches the movie.
+    EXPECT_EQ(g.progress.positions, (std::vector<int>{0, 0, 0, 50, 50, 50}));
 }
 
 TEST(ReplayMovie, NothingIsRenderedWithoutAMovieToWrite) {

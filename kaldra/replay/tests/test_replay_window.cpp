@@ -2,6 +2,7 @@
 // rules, the samples step, held frames, size presets and the letterbox fit.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -141,6 +142,11 @@ TEST(ReplayWindow, PresetsSetTheSizeAndCustomKeepsIt) {
     EXPECT_TRUE(f.replay->custom_size());
     EXPECT_EQ(f.replay->width(), 720) << "Custom Size keeps the size shown before";
     EXPECT_EQ(f.replay->height(), 480);
+    const double typed[][2] = {{100.9, 100}, {-5, 0}, {1e12, ReplayWindow::kMaxSide}, {std::numeric_limits<double>::quiet_NaN(), 0}};
+    for (const auto& t : typed) {
+        f.replay->set_height(t[0]);
+        EXPECT_EQ(f.replay->height(), static_cast<int>(t[1])) << t[0];
+    }
     f.replay->set_width(100.9);
     EXPECT_EQ(f.replay->width(), 100);
     f.replay->set_size_preset(20);
