@@ -10,6 +10,7 @@
 #include "AVIMovieReader.h"
 #include "AVIMovieWriter.h"
 #include "CapturedStderr.h"
+#include "MovieProbe.h"
 #include "QORLinkedList.h"
 #include "QORPixmap.h"
 #include "Settings.h"
@@ -31,36 +32,6 @@ std::unique_ptr<QORPixmap> frame(int w, int h, int n) {
             q[2] = static_cast<unsigned char>(n), q[3] = 255;
         }
     return p;
-}
-
-// What ffprobe reads of a movie, by "stream:key"; empty when it is not installed.
-std::map<std::string, std::string> probe(const std::string& path) {
-    std::map<std::string, std::string> out;
-    if (!std::filesystem::exists("/usr/bin/ffprobe")) return out;
-    auto run = [&](const std::string& what, const std::string& prefix) {
-        const std::string cmd = "/usr/bin/ffprobe -v error " + what + " -of default=nw=1 '" + path + "' 2>&1";
-        FILE* f = ::popen(cmd.c_str(), "r");
-        char line[512];
-        std::int64_t bytes = 0;
-        while (f != nullptr && std::fgets(line, sizeof line, f) != nullptr) {
-            std::string s(line);
-            while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-            const auto eq = s.find('=');
-            if (eq == std::string::npos) {
-                out["error"] += s;
-                continue;
-            }
-            if (s.compare(0, eq, "size") == 0)
-                bytes += std::stoll(s.substr(eq + 1));
-            else
-                out[prefix + s.substr(0, eq)] = s.substr(eq + 1);
-        }
-        if (f != nullptr) ::pclose(f);
-        if (bytes > 0) out[prefix + "bytes"] = std::to_string(bytes);
-    };
-    run("-count_frames -select_streams v:0 -show_entries stream=width,height,nb_read_frames,codec_name,r_frame_rate", "v:");
-    run("-select_streams a:0 -show_entries stream=sample_rate,channels,codec_name -show_entries packet=size", "a:");
-    return out;
 }
 
 struct Movie {

@@ -1,0 +1,41 @@
+// Where the replay's pictures come from: one frame of the scene at a time, the
+// camera's shape, and whether the sheet shows the same at two frames.
+// SceneFrameSource renders through the scene render driver, each frame on the
+// job queue's worker while the calling thread keeps waiting by pumping.
+#pragma once
+#include <functional>
+#include <memory>
+
+class QORPixmap;
+class QORScene;
+class RenderScene;
+
+class ReplayFrameSource {
+public:
+    virtual ~ReplayFrameSource() = default;
+    // Builds the renderer for frames of this size; the flags are passed on.
+    virtual void set_up(int width, int height, bool fast, bool restrict_mode, int bits_per_sample) = 0;
+    // The frame at full sheet frame f (the caller's), or null when it could not
+    // be rendered. wait is called over and over while the frame is made.
+    virtual QORPixmap* render(int full_frame, const std::function<void()>& wait) = 0;
+    // The camera's width over height.
+    virtual double aspect() const = 0;
+    // True when every column shows the same cells at full frames a and b.
+    virtual bool unchanged(int a, int b) const = 0;
+};
+
+class SceneFrameSource : public ReplayFrameSource {
+public:
+    explicit SceneFrameSource(QORScene* scene);
+    ~SceneFrameSource() override;
+    void set_up(int width, int height, bool fast, bool restrict_mode, int bits_per_sample) override;
+    // The scene is read on this thread; the pixels are made on the worker.
+    QORPixmap* render(int full_frame, const std::function<void()>& wait) override;
+    double aspect() const override;
+    bool unchanged(int a, int b) const override;
+    RenderScene* renderer() const { return renderer_.get(); }
+
+private:
+    QORScene* scene_;
+    std::unique_ptr<RenderScene> renderer_;
+};

@@ -1,0 +1,178 @@
+#include "ReplayWindow.h"
+
+#include <algorithm>
+
+#include "CoverSheet.h"
+#include "PixOpImageOps.h"
+#include "QORPixmap.h"
+#include "QORScene.h"
+#include "ReplayFrameSource.h"
+#include "TrimmedXSheetConverter.h"
+#include "XSheet.h"
+
+namespace {
+
+struct Preset {
+    int width, height;
+};
+constexpr Preset kPresets[ReplayWindow::kCustomPreset] = {
+    {768, 576}, {384, 288}, {192, 144}, {640, 480}, {320, 240}, {160, 120},
+    {720, 576}, {368, 288}, {176, 144}, {720, 480}, {368, 240}, {176, 120},
+};
+
+// A size typed into the panel, truncated; out-of-range values (and NaN) are
+// held to what a frame can be rather than cast past int.
+int size_from(double x) {
+    if (!(x > 0.0)) return 0;
+    return x >= ReplayWindow::kMaxSide ? ReplayWindow::kMaxSide : static_cast<int>(x);
+}
+
+}  // namespace
+
+ReplayWindow::ReplayWindow(QORScene* scene, std::unique_ptr<ReplayFrameSource> source)
+    : scene_(scene), source_(std::move(source)) {
+    if (source_ == nullptr) source_ = std::make_unique<SceneFrameSource>(scene_);
+    reset_range(false);
+    setup_renderer();
+}
+
+ReplayWindow::~ReplayWindow() = default;
+
+int ReplayWindow::to_full(int t) const {
+    const CoverSheet* cover = scene_ != nullptr ? scene_->cover_sheet() : nullptr;
+    return t + (cover != nullptr ? cover->trim_start() : 0);
+}
+
+int ReplayWindow::to_trimmed(int f) const {
+    const CoverSheet* cover = scene_ != nullptr ? scene_->cover_sheet() : nullptr;
+    return f - (cover != nullptr ? cover->trim_start() : 0);
+}
+
+int ReplayWindow::trimmed_frame_count() const {
+    if (scene_ == nullptr || scene_->xsheet() == nullptr) return 0;
+    const CoverSheet* cover = scene_->cover_sheet();
+    const int trims = cover != nullptr ? cover->trim_start() + cover->trim_end() : 0;
+    return std::max(0, scene_->xsheet()->frame_count() - trims);
+}
+
+void ReplayWindow::set_size_preset(int n) {
+    const int index = n - 1;
+    preset_index_ = index;
+    custom_size_ = index == kCustomPreset;
+    if (index >= 0 && index < kCustomPreset) {
+        width_ = kPresets[index].width;
+        height_ = kPresets[index].height;
+    }
+    setup_renderer();
+}
+
+void ReplayWindow::set_width(double x) {
+    width_ = size_from(x);
+    setup_renderer();
+}
+
+void ReplayWindow::set_height(double x) {
+    height_ = size_from(x);
+    setup_renderer();
+}
+
+void ReplayWindow::set_fast(bool on) {
+    fast_ = on;
+    setup_renderer();
+}
+
+void ReplayWindow::set_restrict(bool on) {
+    restrict_ = on;
+    setup_renderer();
+}
+
+void ReplayWindow::set_bits_per_sample(int n) {
+    bits_per_sample_ = n == 16 ? 16 : 8;
+    setup_renderer();
+}
+
+void ReplayWindow::set_samples(int n) { samples_ = n > 0 ? std::min(n, kMaxSamples) : 1; }
+
+bool ReplayWindow::set_start(int t) {
+    const int f = to_full(t);
+    if (scene_ == nullptr || f < 1 || f > scene_->xsheet()->frame_count()) return false;
+    start_ = t;
+    reset_range(false);
+    return true;
+}
+
+bool ReplayWindow::set_finish(int t) {
+    const int f = to_full(t);
+    if (scene_ == nullptr || f < 0 || f > scene_->xsheet()->frame_count()) return false;
+    finish_ = t;
+    reset_range(false);
+    return true;
+}
+
+void ReplayWindow::reset_range(bool force) {
+    const int n = trimmed_frame_count();
+    if (start_ <= 0 || start_ > n || force) start_ = 1;
+    if (finish_ > n || force) finish_ = n;
+    current_ = 1;
+}
+
+void ReplayWindow::range_from_keys() {
+    if (scene_ == nullptr || scene_->xsheet() == nullptr) return;
+    int first = 1, last = 1;
+    scene_->xsheet()->widen_key_range(first, last);
+    start_ = to_trimmed(first);
+    finish_ = to_trimmed(last);
+    reset_range(false);
+}
+
+void ReplayWindow::setup_renderer() {
+    letterbox_ = false;
+    fitted_width_ = width_;
+    fitted_height_ = height_;
+    letterbox_offset_ = IntVector2(0, 0);
+    aspect_ = static_cast<float>(source_->aspect());
+    if (!(aspect_ > 0.0f)) aspect_ = 1.0f;
+    if (static_cast<float>(fitted_width_) >= static_cast<float>(fitted_height_) * aspect_)
+        fitted_width_ = static_cast<int>(static_cast<float>(height_) * aspect_);
+    else
+        fitted_height_ = static_cast<int>(static_cast<float>(width_) / aspect_);
+    if (fitted_width_ != width_ || fitted_height_ != height_) {
+        letterbox_ = true;
+        letterbox_offset_ = IntVector2((width_ - fitted_width_) / 2, (height_ - fitted_height_) / 2);
+    }
+    source_->set_up(fitted_width_, fitted_height_, fast_, restrict_, bits_per_sample_);
+}
+
+std::unique_ptr<QORPixmap> ReplayWindow::render_frame(int full_frame) {
+    std::unique_ptr<QORPixmap> p(source_->render(full_frame, [this] { wait_for_frame(); }));
+    if (p == nullptr) return nullptr;
+    if (p->type() != QORPixmap::RGBA8) {
+        std::unique_ptr<QORPixmap> rgba(p->converted_to(QORPixmap::RGBA8));
+        if (rgba == nullptr) return nullptr;
+        p = std::move(rgba);
+    }
+    if (!letterbox_) return p;
+    auto boxed = std::make_unique<QORPixmap>(width_, height_, QORPixmap::RGBA8);
+    if (boxed->data() == nullptr) return nullptr;
+    boxed->set_colour(QORColour(0.0, 0.0, 0.0, 1.0, true));
+    PixOpImageOps::composite(boxed.get(), p.get(), letterbox_offset_);
+    return boxed;
+}
+
+void ReplayWindow::render_range() {
+    stop_requested_ = false;
+    current_ = start_;
+    std::unique_ptr<QORPixmap> held;
+    while (current_ <= finish_ && !stop_requested_) {
+        const int f = to_full(current_);
+        if (held == nullptr) held = render_frame(f);
+        if (held != nullptr) {
+            for (int i = 1; i < samples_; ++i) add_frame(std::make_unique<QORPixmap>(*held));
+            if (source_->unchanged(f, to_full(current_ + samples_)))
+                add_frame(std::make_unique<QORPixmap>(*held));
+            else
+                add_frame(std::move(held));
+        }
+        current_ += samples_;
+    }
+}
