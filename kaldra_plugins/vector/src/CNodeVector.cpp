@@ -91,10 +91,7 @@ PaintFrame* CNodeVector::paint_at(int frame, FrameSet* set) {
     if (shown == nullptr) return nullptr;
     auto* made = new (std::nothrow) PaintFrame(*shown, set);
     if (made == nullptr) return nullptr;
-    made->for_each_paint([set](PaintOb* ob) {
-        // Copied paint still points at the stored drawing's curves: without a
-        // drawing at this frame it must name none.
-        if (set == nullptr) ob->drop_curves();
+    made->for_each_paint([](PaintOb* ob) {
         if (ob->paint_type() == 0)
             if (auto* s = dynamic_cast<Stroke*>(ob)) s->fix_bead_order();
     });

@@ -113,7 +113,7 @@ TEST(VectorNode, PreparedFramesAreFreshCopiesOrNothing) {
             ASSERT_NE(f, nullptr);
             EXPECT_EQ(f->curve(0)->set(), out.frame_set);
         } else if (c.paint) {
-            // Without curves the paint is kept but names none of another drawing's.
+            // Without curves the paint is kept, naming none of another drawing's.
             ASSERT_EQ(out.paint->count(), 1);
             auto* f = dynamic_cast<Fill*>(out.paint->paint_by_label(1));
             ASSERT_NE(f, nullptr);

@@ -212,7 +212,7 @@ TEST(PaintTables, OrderingsAreRebuiltByLabel) {
     for (double x : {0.0, 10.0, 20.0}) list.add_paint(fill_on(square(set, x)));
     // Front to back: 3, 2, 1.
     PaintFrame copy(list);
-    copy.remove_paint(copy.paint_by_label(2));
+    delete copy.remove_paint(copy.paint_by_label(2));
     PaintLabelOrdering rebuilt;
     rebuilt.copy_from(order, &copy);
     ASSERT_EQ(rebuilt.count(), 2);
