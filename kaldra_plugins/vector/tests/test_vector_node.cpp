@@ -103,7 +103,9 @@ TEST(VectorNode, PreparedFramesAreFreshCopiesOrNothing) {
         EXPECT_EQ(out.frame_set != nullptr, c.curves);
         EXPECT_EQ(out.paint != nullptr, c.paint);
         EXPECT_EQ(out.ordering != nullptr, c.paint);
-        if (c.curves) EXPECT_NE(out.frame_set, node->curves()->frame_set_at(c.frame));
+        if (c.curves) {
+            EXPECT_NE(out.frame_set, node->curves()->frame_set_at(c.frame));
+        }
         if (c.frame < 4) {
             ASSERT_NE(out.paint, nullptr);
             EXPECT_EQ(out.paint->count(), 1);
