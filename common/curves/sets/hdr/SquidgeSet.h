@@ -114,6 +114,7 @@ private:
     void settle_read(QORIStream& in, PendingReads& reads);
 
     QORLinkedList squidges_;  // of SetSquidge, deleted by the set
+    mutable QORLinkedList stored_curves_;  // what the storer writes; not owning
     GroupList* groups_ = nullptr;
     QORLinkedList* watchers_ = nullptr;  // owned, with its watchers
     SetSelectList* select_list_ = nullptr;

@@ -276,11 +276,12 @@ SquidgeSet::~SquidgeSet() {
 void SquidgeSet::storer(QOROStream& out) const {
     QORObject::storer(out);
     // The curves go out as a list that does not own them: a grouped curve can
-    // be written first inside its group entry.
-    QORLinkedList curves(false);
-    for (QORLinkOb* l = squidges_.head(); l != nullptr; l = l->next()) curves.append(l->object());
-    out << static_cast<const QORObject*>(&curves);
-    curves.set_owns(false);
+    // be written first inside its group entry. The list lives with the set, so
+    // that two sets written in one object never share its address.
+    stored_curves_.clear();
+    stored_curves_.set_owns(false);
+    for (QORLinkOb* l = squidges_.head(); l != nullptr; l = l->next()) stored_curves_.append(l->object());
+    out << static_cast<const QORObject*>(&stored_curves_);
     out << id_;
     out << static_cast<const QORObject*>(groups_);
 }

@@ -148,6 +148,31 @@ TEST(SquidgeSets, RoundTripKeepsCurvesAndIds) {
     }
 }
 
+TEST(SquidgeSets, SetsWrittenInOneObjectKeepTheirOwnCurves) {
+    // Two sets inside one list: each must come back with its own curves.
+    std::unique_ptr<SquidgeSet> a(two_curve_set());
+    std::unique_ptr<SquidgeSet> b(two_curve_set());
+    curve_of(*b, 0)->translate(Vector2(100, 0));
+    QORLinkedList both(false);
+    both.append(a.get());
+    both.append(b.get());
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary);
+        auto back = roundtrip::round_trip<QORLinkedList>(binary, &both);
+        ASSERT_NE(back.object, nullptr);
+        EXPECT_EQ(back.error, 0);
+        ASSERT_EQ(back.object->count(), 2);
+        back.object->set_owns(true);
+        auto* ra = dynamic_cast<SquidgeSet*>(back.object->at(0));
+        auto* rb = dynamic_cast<SquidgeSet*>(back.object->at(1));
+        ASSERT_NE(ra, nullptr);
+        ASSERT_NE(rb, nullptr);
+        ASSERT_EQ(rb->squidges().count(), 2);
+        EXPECT_LT(curvetest::deviation(*curve_of(*b, 0), *curve_of(*rb, 0)), 1e-6);
+        EXPECT_NE(curve_of(*ra, 0), curve_of(*rb, 0));
+    }
+}
+
 TEST(SquidgeSets, DamagedSetsFailCleanly) {
     Knot plain(Vector2(0, 0));
     auto* not_curves = new QORLinkedList(true);

@@ -30,14 +30,18 @@ PaintOb::PaintOb(QORIStream& in) : QORObject(in) {
     label_ = static_cast<int>(label);
     flags_ = static_cast<unsigned>(flags);
     changed_ = static_cast<unsigned>(changed);
-    // A delegate is written inside its paint object and names it back; anything
-    // else has another owner or none, and is refused.
+    // A delegate is written inside its paint object and names it back, or it
+    // is the delegate being read around this object, still without paint,
+    // which binds the object itself; anything else has another owner or none,
+    // and is refused.
     QORObject* d = in.read_object(QORObject::descriptor());
     if (d != nullptr) {
         const bool shared = in.last_read_was_back_reference();
         auto* del = dynamic_cast<PaintObDelegate*>(d);
         if (!shared && del != nullptr && del->stored_paint() == this) {
             delegate_ = del;
+        } else if (shared && del != nullptr && del->stored_paint() == nullptr) {
+            // Bound by the delegate once this object is read.
         } else {
             if (!shared) {
                 if (del != nullptr) del->forget_paint();

@@ -1,0 +1,158 @@
+#include "CNodeVector.h"
+
+#include <new>
+
+#include "CDataVector.h"
+#include "CurveSubColumn.h"
+#include "FrameSet.h"
+#include "PaintLabelOrdering.h"
+#include "PaintList.h"
+#include "PaintSubColumn.h"
+#include "QORIStream.h"
+#include "QOROStream.h"
+#include "QORString.h"
+#include "Stroke.h"
+#include "VectorColumn.h"
+#include "VectorPluginLibrary.h"
+
+CNODE_DEFINE_LIBRARY_CLASS(CNodeVector, vector_plugin_start_up)
+
+namespace {
+// The colour index of the node menu's "Image" category.
+constexpr int kImageCategoryColour = 4;
+}  // namespace
+
+CNodeVector::CNodeVector() : DWNode(new VectorColumn) {
+    Column* c = column();
+    if (c == nullptr) return;
+    if (c->header_cell() == nullptr) c->make_header_cells();
+    c->set_name(QORString("Vector"));
+    c->set_category(kImageCategoryColour);
+    curves_ = new CurveSubColumn;
+    add_sub_column(0, curves_, QORString("Curves"));
+    curve_id_ = curves_->id();
+    paint_ = new PaintSubColumn;
+    add_sub_column(0, paint_, QORString("Paint"));
+    paint_id_ = paint_->id();
+}
+
+CNodeVector::CNodeVector(const CNodeVector& other)
+    : DWNode(other), curve_id_(other.curve_id_), paint_id_(other.paint_id_) {
+    bind_tracks();
+}
+
+CNodeVector::CNodeVector(QORIStream& in) : DWNode(in) {
+    if (in.error() == 0) in >> curve_id_ >> paint_id_;
+    bind_tracks();
+}
+
+CNodeVector::~CNodeVector() = default;
+
+void CNodeVector::storer(QOROStream& out) const {
+    DWNode::storer(out);
+    out << curve_id_ << paint_id_;
+}
+
+void CNodeVector::bind_tracks() {
+    Column* c = column();
+    curves_ = c != nullptr ? dynamic_cast<CurveSubColumn*>(c->find_sub_column(curve_id_)) : nullptr;
+    paint_ = c != nullptr ? dynamic_cast<PaintSubColumn*>(c->find_sub_column(paint_id_)) : nullptr;
+}
+
+bool CNodeVector::bind_to_owner() {
+    const bool r = DWNode::bind_to_owner();
+    if (column() != nullptr) bind_tracks();
+    return r;
+}
+
+CurveSubColumn* CNodeVector::curves() {
+    if (curves_ == nullptr) bind_tracks();
+    return curves_;
+}
+
+PaintSubColumn* CNodeVector::paint_track() {
+    if (paint_ == nullptr) bind_tracks();
+    return paint_;
+}
+
+CNodeOp* CNodeVector::make_op(int) { return new (std::nothrow) CNodeVectorOp(this); }
+
+FrameSet* CNodeVector::frame_set_at(int frame) {
+    CurveSubColumn* c = curves();
+    if (c == nullptr || c->cell_state_at(frame) == kStateEmpty) return nullptr;
+    FrameSet* shown = c->frame_set_at(frame);
+    return shown != nullptr ? new (std::nothrow) FrameSet(*shown) : nullptr;
+}
+
+PaintFrame* CNodeVector::paint_at(int frame, FrameSet* set) {
+    PaintSubColumn* p = paint_track();
+    if (p == nullptr || p->cell_state_at(frame) == kStateEmpty) return nullptr;
+    PaintFrame* shown = p->paint_at(frame);
+    if (shown == nullptr) return nullptr;
+    auto* made = new (std::nothrow) PaintFrame(*shown, set);
+    if (made == nullptr) return nullptr;
+    made->for_each_paint([](PaintOb* ob) {
+        if (ob->paint_type() == 0)
+            if (auto* s = dynamic_cast<Stroke*>(ob)) s->fix_bead_order();
+    });
+    return made;
+}
+
+PaintLabelOrdering* CNodeVector::ordering_at(int frame, PaintFrame* paint) {
+    PaintSubColumn* p = paint_track();
+    if (p == nullptr || p->cell_state_at(frame) == kStateEmpty) return nullptr;
+    auto* made = new (std::nothrow) PaintLabelOrdering;
+    if (made == nullptr) return nullptr;
+    if (PaintLabelOrdering* shown = p->ordering_at(frame)) made->copy_from(*shown, paint);
+    return made;
+}
+
+QORRectangle CNodeVector::extent_at(int frame) {
+    QORRectangle box;
+    bool any = false;
+    auto widen = [&](const QORRectangle& r) {
+        box = any ? box.united(r) : r;
+        any = true;
+    };
+    if (CurveSubColumn* c = curves(); c != nullptr && c->cell_state_at(frame) != kStateEmpty)
+        if (FrameSet* s = c->frame_set_at(frame); s != nullptr && !s->squidges().is_empty()) widen(s->bounding_box());
+    if (PaintSubColumn* p = paint_track(); p != nullptr && p->cell_state_at(frame) != kStateEmpty)
+        if (PaintFrame* f = p->paint_at(frame)) f->for_each_paint([&](PaintOb* ob) { widen(ob->bounds()); });
+    return box;
+}
+
+// ---- CNodeVectorOp ----
+
+CNodeVectorOp::CNodeVectorOp(CNode* node) : CNodeOp(node) {}
+
+CNodeVectorOp::~CNodeVectorOp() {
+    // The paint holds cargo on the curves: it goes first.
+    paint_.reset();
+    ordering_.reset();
+    frame_set_.reset();
+}
+
+void CNodeVectorOp::reset(CNode& node) {
+    auto* out = dynamic_cast<CDataVector*>(own_data());
+    auto* v = dynamic_cast<CNodeVector*>(&node);
+    if (out != nullptr && v != nullptr) prepare(*v, out->frame(), *out);
+}
+
+void CNodeVectorOp::prepare(CNodeVector& node, int frame, CDataVector& out) {
+    out.frame_set = nullptr;
+    out.paint = nullptr;
+    out.ordering = nullptr;
+    paint_.reset();
+    ordering_.reset();
+    frame_set_.reset();
+    frame_set_.reset(node.frame_set_at(frame));
+    paint_.reset(node.paint_at(frame, frame_set_.get()));
+    ordering_.reset(node.ordering_at(frame, paint_.get()));
+    if (paint_ != nullptr) {
+        paint_->attach_all();
+        paint_->set_ordering(ordering_.get());
+    }
+    out.frame_set = frame_set_.get();
+    out.paint = paint_.get();
+    out.ordering = ordering_.get();
+}

@@ -1,0 +1,38 @@
+#include "VectorPluginLibrary.h"
+
+#include <new>
+
+#include "BuiltinPluginProvider.h"
+#include "CDataVector.h"
+#include "CNodeDescriptor.h"
+#include "CNodeLibraryClass.h"
+#include "CNodeVector.h"
+
+namespace {
+
+// The node menu's "Image" category.
+constexpr int kImageCategory = 30;
+
+[[maybe_unused]] const bool slot_filled = register_builtin_plugin(BuiltinPlugin::VectorLibrary, [] {
+    vector_plugin_start_up();
+    return true;
+});
+
+}  // namespace
+
+VectorPluginLibrary::VectorPluginLibrary(bool flag) {
+    register_vector_data_type();
+    auto* node = new (std::nothrow) CNodeDescriptor("CNodeVector", "DWNode", &CNodeVector::read_function, -1, nullptr,
+                                                    "Vector", kImageCategory, flag, 0, 1, kDataVector,
+                                                    &make_library_node<CNodeVector>);
+    CNodeVector::set_node_descriptor(keep_library_descriptor(*this, node));
+    register_all();
+}
+
+VectorPluginLibrary::~VectorPluginLibrary() = default;
+
+void vector_plugin_start_up() {
+    static NodeLibraryOnce once;
+    // Kept for the process: its descriptors are the registered ones.
+    once.run([] { static VectorPluginLibrary library(false); });
+}
