@@ -78,6 +78,7 @@ public:
         minimum_ = lo;
         maximum_ = hi;
     }
+    void set_defaults(const Vector& v) { defaults_ = v; }
 
 protected:
     void set_minimum(const Vector& v) { minimum_ = v; }
