@@ -1,0 +1,124 @@
+// The sinc blur: its taps, and its output against a plain separable
+// convolution with the same integer taps and a zero border.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <numeric>
+#include <vector>
+
+#include "IntRect.h"
+#include "ProgressMonitor.h"
+#include "QORPixmap.h"
+#include "SincBlur.h"
+
+namespace {
+
+TEST(SincBlur, Taps) {
+    struct Case {
+        double radius;
+        size_t taps;
+    } cases[] = {{0.0, 1}, {0.5, 1}, {1.0, 3}, {3.0, 7}, {7.9, 15}, {16.0, 33}};
+    for (const Case& c : cases) {
+        const std::vector<uint16_t> k = SincBlur::kernel(c.radius);
+        ASSERT_EQ(k.size(), c.taps) << c.radius;
+        EXPECT_EQ(std::accumulate(k.begin(), k.end(), 0u), 32768u) << c.radius;
+        for (size_t i = 0; i < k.size(); ++i) EXPECT_EQ(k[i], k[k.size() - 1 - i]) << c.radius;
+    }
+    EXPECT_EQ(SincBlur::kernel(0.5)[0], 32768);
+    EXPECT_EQ(SincBlur::kernel(3.0)[0], 0);  // sin(pi) at distance 3
+}
+
+// An opaque RGBA pixmap with varied colour (so premultiplication is exact).
+template <typename T>
+QORPixmap* pattern(int w, int h) {
+    auto* p = new QORPixmap(w, h, sizeof(T) == 2 ? QORPixmap::RGBA16 : QORPixmap::RGBA8);
+    const unsigned max = sizeof(T) == 2 ? 65535 : 255;
+    for (int y = 0; y < h; ++y) {
+        T* r = reinterpret_cast<T*>(p->row(y));
+        for (int x = 0; x < w; ++x) {
+            for (int c = 0; c < 3; ++c) r[x * 4 + c] = static_cast<T>((x * 37 + y * 91 + c * 53) * 7919 % (max + 1));
+            r[x * 4 + 3] = static_cast<T>(max);
+        }
+    }
+    return p;
+}
+
+// The two passes written out directly: source rows top-down, rect y up.
+template <typename T>
+std::vector<T> reference(const QORPixmap& src, double rx, double ry, const IntRect& rect) {
+    const std::vector<uint16_t> kx = SincBlur::kernel(rx), ky = SincBlur::kernel(ry);
+    const int hx = int(kx.size() / 2), hy = int(ky.size() / 2), w = rect.width(), h = rect.height();
+    auto at = [&](int x, int y, int c) -> uint32_t {
+        if (x < 0 || y < 0 || x >= src.width() || y >= src.height()) return 0;
+        return reinterpret_cast<const T*>(src.row(y))[x * 4 + c];
+    };
+    auto horizontal = [&](int sy, int x, int c) -> uint32_t {
+        uint32_t s = 0;
+        for (int k = 0; k < int(kx.size()); ++k) s += kx[size_t(k)] * at(rect.min_x() + x - hx + k, sy, c);
+        return (s + 16384) >> 15;
+    };
+    std::vector<T> out(size_t(w * h * 4));
+    for (int j = 0; j < h; ++j) {
+        const int sy = src.height() - rect.max_y() + j;
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 4; ++c) {
+                uint32_t s = 0;
+                for (int k = 0; k < int(ky.size()); ++k) {
+                    const int y = sy - hy + k;
+                    if (y >= 0 && y < src.height()) s += ky[size_t(k)] * horizontal(y, x, c);
+                }
+                out[size_t((j * w + x) * 4 + c)] = static_cast<T>((s + 16384) >> 15);
+            }
+    }
+    return out;
+}
+
+template <typename T>
+void expect_matches_reference(double rx, double ry, const IntRect& rect) {
+    std::unique_ptr<QORPixmap> src(pattern<T>(12, 9));
+    const std::vector<T> want = reference<T>(*src, rx, ry, rect);
+    SincBlur blur(src.get(), rx, ry, rect);
+    std::unique_ptr<QORPixmap> got(blur.run(nullptr));
+    ASSERT_NE(got, nullptr);
+    ASSERT_EQ(got->width(), rect.width());
+    ASSERT_EQ(got->height(), rect.height());
+    ASSERT_EQ(got->bits_per_sample(), int(sizeof(T) * 8));
+    int bad = 0;
+    for (int j = 0; j < rect.height(); ++j)
+        for (int i = 0; i < rect.width() * 4; ++i)
+            if (reinterpret_cast<const T*>(got->row(j))[i] != want[size_t(j * rect.width() * 4 + i)]) ++bad;
+    EXPECT_EQ(bad, 0) << rx << " " << ry;
+}
+
+TEST(SincBlur, MatchesSeparableReference) {
+    // Inside, beyond every edge by 10 columns, and off the top and bottom.
+    const IntRect rects[] = {IntRect(9, 0, 0, 12), IntRect(9, 0, -10, 22), IntRect(12, -3, 2, 5)};
+    const double radii[][2] = {{0.5, 0.5}, {1.0, 3.0}, {3.0, 1.0}, {4.7, 2.2}};
+    for (const IntRect& r : rects)
+        for (const auto& rad : radii) {
+            expect_matches_reference<uint8_t>(rad[0], rad[1], r);
+            expect_matches_reference<uint16_t>(rad[0], rad[1], r);
+        }
+}
+
+class CancelAfter : public ProgressMonitor {
+public:
+    explicit CancelAfter(int n) : left_(n) {}
+    bool poll(int) override { return left_-- <= 0; }
+
+private:
+    int left_;
+};
+
+TEST(SincBlur, CancelledRunGivesThePartlyFilledResult) {
+    std::unique_ptr<QORPixmap> src(pattern<uint8_t>(4, 4));
+    SincBlur blur(src.get(), 1.5, 1.5, IntRect(4, 0, 0, 4));
+    CancelAfter cancel(2);
+    std::unique_ptr<QORPixmap> got(blur.run(&cancel));
+    ASSERT_NE(got, nullptr);
+    EXPECT_NE(got->row(1)[3], 0);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(got->row(2)[i], 0) << i;
+}
+
+}  // namespace
