@@ -1,40 +1,36 @@
-// The program: the application with its main frame. Commands that no module
-// serves yet are printed, so that every menu item and accelerator shows that
-// it reaches its code.
+// The program: the application object with its main frame, its command table
+// and scene commands.
 //
 // --run-ids=<id>,<id>,... posts those menu or accelerator identifiers once the
 // frame is up, as if chosen (for scripted runs and the program's own tests).
+#include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <sstream>
+#include <string>
 
 #include "AlertPanel.h"
-#include "FrameClient.h"
 #include "InfoWindow.h"
+#include "KaldraApp.h"
 #include "LostFileReplacer.h"
 #include "ProcessEnv.h"
-#include "QORApp.h"
 #include "QORFrameWin.h"
 #include "QtApplication.h"
 #include "ScreenInfo.h"
-#include "Settings.h"
 
 namespace {
 
-class KaldraShell : public QORApp {
+// The display probe needs the real screen.
+class ProgramSteps : public KaldraStartupSteps {
 public:
-    using QORApp::QORApp;
-    void do_command(int code) override {
-        if (code == 107) {  // Exit: the same way as closing the frame
-            if (main_frame()) main_frame()->close_request();
-            return;
-        }
-        const bool base_handles = find_command(code) || (code >= 51073 && code <= 51078);
-        if (base_handles)
-            QORApp::do_command(code);
-        else
-            std::cout << "command " << code << "\n";
+    QORApp* app = nullptr;
+    void probe_display() override {
+        if (app) app->probe_display(qt_screen_info());
     }
+};
+
+class KaldraProgram : public KaldraApp {
+public:
+    using KaldraApp::KaldraApp;
     void show_about(const AboutInfo& about) override {
         static InfoWindow* info = new InfoWindow;
         info->set_name_line(QString::fromUtf8(about.app_name.c_str()));
@@ -52,16 +48,13 @@ int main(int argc, char** argv) {
         if (std::strncmp(argv[i], "--run-ids=", 10) == 0) run_ids = argv[i] + 10;
     set_cmdline_args(argc, argv);
     QtApplication qt(argc, argv);
-    QORApp_PBC::set_app_name("Kaldra");
-    set_task_name("Kaldra");
-    KaldraShell app(&qt);
+    ProgramSteps steps;
+    KaldraProgram app(&qt, &steps);
+    steps.app = &app;
     // Alerts come up as dialogs, and lost files are asked for, from here on.
     install_alert_panel_handler();
     install_lost_file_replacer();
-    if (!app.create_main_frame("IDR_KALDRA_MENU")) return 1;
-    app.finish_start_up();
-    app.after_init();
-    app.probe_display(qt_screen_info());
+    if (!app.init_instance()) return 1;
     std::istringstream ids(run_ids);
     for (std::string id; std::getline(ids, id, ',');)
         if (!id.empty()) app.main_frame()->post_command(std::atoi(id.c_str()));

@@ -38,8 +38,10 @@ TEST(KaldraProgram, MenuAndAcceleratorIdsReachCodesAndExitQuitsWithZero) {
     const ProgramRun r = run_program("--run-ids=51084,51103,57643,51001", home);
     ASSERT_TRUE(WIFEXITED(r.status));
     EXPECT_EQ(WEXITSTATUS(r.status), 0);
-    // Written to a buffered stream and still there: the quit flushed it.
-    EXPECT_EQ(r.out, "command 207\ncommand 523\ncommand 301\n");
+    // Every code has its handler now: replay and Undo have nothing to act on
+    // and layout 3 is not stored, so nothing is printed.
+    EXPECT_EQ(r.out, "");
+    // Written by a preference stream and there after the exit: the quit flushed it.
     std::ifstream mapping(home.path + "/kaldra/Kaldra/Kaldra.exts_to_path_mapping");
     EXPECT_TRUE(mapping.good());
 }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -162,14 +163,15 @@ TEST_F(ShellTest, SaveAsStoresAndAFailedSaveKeepsPathAndModifiedFlag) {
     EXPECT_TRUE(is_directory(dir.file("saved.scene").c_str()));
     EXPECT_FALSE(s->is_modified());
     EXPECT_STREQ(app.scene_window_set()->xsheet_window().title.c_str(), "XSheet - saved");
-    // A folder that cannot be written.
-    const std::string blocked = dir.file("blocked");
-    ASSERT_EQ(::mkdir(blocked.c_str(), 0555), 0);
-    if (::access(blocked.c_str(), W_OK) == 0) GTEST_SKIP() << "running as root";
+    // A parent that is a regular file: no user, root included, can store there.
+    const std::string blocked = dir.file("plain-file");
+    { std::FILE* f = std::fopen(blocked.c_str(), "w"); ASSERT_NE(f, nullptr); std::fclose(f); }
     s->mark_modified();
     app.save_answer = (blocked + "/x.scene").c_str();
     app.do_command(103);
-    ASSERT_EQ(alerts.texts.size(), 1u);
+    // The store says why; the controller says the scene stays open unsaved.
+    ASSERT_EQ(alerts.texts.size(), 2u);
+    EXPECT_EQ(alerts.texts.back(), QORMessage("kaldraapp/FailedToSave", QORString("x.scene")).text.c_str());
     EXPECT_TRUE(s->is_modified());
     EXPECT_STREQ(s->name().c_str(), dir.file("saved.scene").c_str());
 }
