@@ -19,6 +19,7 @@ class GraphicEvent;
 class GraphicKeyEvent;
 class GraphicTool;
 class QORColour;
+class QORTimer_PBC;
 class QORWindow;
 class ToolController;
 
@@ -152,6 +153,16 @@ public:
     // Display graphics first, then the grid; the graphic that snapped the
     // point, or null. Shift or right Alt turns snapping off.
     DisplayGraphic* snap_point(Vector2& point, int modifiers);
+    // With Shift held and a tool that constrains drags, moves the position
+    // (device) onto the horizontal, vertical or diagonal through the press
+    // point; whether it moved.
+    bool constrain_drag(GraphicEvent& e) const;
+    // Moves the view just far enough that the position (world) lies on the
+    // visible area's edge; whether the view moved.
+    virtual bool auto_scroll(const GraphicEvent& e);
+    // The program-wide repeat of a drag held outside its view.
+    static QORTimer_PBC* repeat_timer();
+    static const GraphicEvent* kept_drag();
 
     bool inq_full_redraw() const { return full_redraw_; }
     void set_full_redraw(bool on) { full_redraw_ = on; }
@@ -187,6 +198,7 @@ private:
     static constexpr std::size_t kViewHistory = 10;
 
     void to_world(GraphicEvent& e) const;
+    static void forget_repeat(GraphicCanvas* canvas);
 
     ToolController* event_handler_ = nullptr;
     CanvasClient* client_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "CanvasFillGraphic.h"
 #include "CanvasRedrawQueue.h"
@@ -12,6 +13,7 @@
 #include "GraphicTool.h"
 #include "KeyboardState.h"
 #include "QORColour.h"
+#include "QORTimer.h"
 #include "QORWindow.h"
 #include "ToolController.h"
 
@@ -26,6 +28,7 @@ GraphicCanvas::GraphicCanvas() : display_list_(this), name_("GraphicCanvas") {
 }
 
 GraphicCanvas::~GraphicCanvas() {
+    forget_repeat(this);
     CanvasRedrawQueue::instance().remove(this);
     delete grid_;
     grid_ = nullptr;
@@ -55,23 +58,116 @@ void GraphicCanvas::set_drawing(bool, const BoundRect*) {}
 
 void GraphicCanvas::to_world(GraphicEvent& e) const { e.position = canvas_to_world(e.position); }
 
+namespace {
+// One repeat timer and one kept drag for the whole program: the last drag
+// that left its view, re-sent while the pointer stays outside.
+QORTimer* g_repeat_timer = nullptr;
+GraphicCanvas* g_repeat_canvas = nullptr;
+GraphicEvent* g_kept_drag = nullptr;
+
+void stop_repeat_timer() {
+    delete g_repeat_timer;
+    g_repeat_timer = nullptr;
+    g_repeat_canvas = nullptr;
+}
+
+void drop_kept_drag() {
+    delete g_kept_drag;
+    g_kept_drag = nullptr;
+}
+
+int repeat_drag(void*) {
+    if (!g_repeat_canvas || !g_kept_drag) return 0;
+    // A copy: the drag may drop the kept event while it runs.
+    GraphicEvent e = *g_kept_drag;
+    g_repeat_canvas->pointer_dragged(e);
+    return 1;
+}
+}  // namespace
+
+QORTimer_PBC* GraphicCanvas::repeat_timer() { return g_repeat_timer; }
+const GraphicEvent* GraphicCanvas::kept_drag() { return g_kept_drag; }
+
+void GraphicCanvas::forget_repeat(GraphicCanvas* canvas) {
+    // No timer call and no kept drag may reach a canvas once it is gone.
+    if (g_repeat_canvas == canvas) stop_repeat_timer();
+    if (g_kept_drag && g_kept_drag->canvas == canvas) drop_kept_drag();
+}
+
 void GraphicCanvas::pointer_pressed(GraphicEvent& e) {
-    pointer_down_ = true;
     press_point_ = e.position;
-    record_world_rect();
     to_world(e);
     if (ToolController* h = inq_event_handler()) h->button_down(e);
+    pointer_down_ = true;
+    record_world_rect();
 }
 
 void GraphicCanvas::pointer_dragged(GraphicEvent& e) {
+    if (!pointer_down_) return;
+    constrain_drag(e);
+    const Vector2 device = e.position;
     to_world(e);
+    if (!auto_scroll(e)) {
+        stop_repeat_timer();
+        drop_kept_drag();
+    } else {
+        if (!g_repeat_timer) {
+            g_repeat_timer = new QORTimer(repeat_drag, nullptr);
+            g_repeat_timer->start(0.3333);
+        }
+        g_repeat_canvas = this;
+        if (g_kept_drag != &e) {
+            delete g_kept_drag;
+            g_kept_drag = new GraphicEvent(e);
+        }
+        g_kept_drag->position = device;
+    }
     if (ToolController* h = inq_event_handler()) h->drag(e);
+    CanvasRedrawQueue::instance().flush();
 }
 
 void GraphicCanvas::pointer_released(GraphicEvent& e) {
-    pointer_down_ = false;
+    stop_repeat_timer();
+    if (!pointer_down_) return;
+    constrain_drag(e);
     to_world(e);
+    auto_scroll(e);
+    pointer_down_ = false;
     if (ToolController* h = inq_event_handler()) h->button_up(e);
+}
+
+bool GraphicCanvas::constrain_drag(GraphicEvent& e) const {
+    if (!(e.modifiers & 1)) return false;
+    ToolController* h = inq_event_handler();
+    GraphicTool* tool = h ? h->tool() : nullptr;
+    if (!tool || !tool->constrains_drags()) return false;
+    const Vector2 d(e.position.x - press_point_.x, e.position.y - press_point_.y);
+    double a = std::atan2(d.y, d.x) * 180.0 / std::numbers::pi;
+    if (a < 0) a += 180.0;
+    switch (int(a / 45.0 + 0.5)) {
+    case 1: e.position = Vector2(press_point_.x + d.x, press_point_.y + d.x); break;
+    case 2: e.position = Vector2(press_point_.x, e.position.y); break;
+    case 3: e.position = Vector2(press_point_.x + d.x, press_point_.y - d.x); break;
+    default: e.position = Vector2(e.position.x, press_point_.y); break;
+    }
+    return true;
+}
+
+bool GraphicCanvas::auto_scroll(const GraphicEvent& e) {
+    if (!auto_scroll_) return false;
+    const QORRectangle w = inq_world_rect();
+    const Vector2 p = e.position;
+    if (w.contains(p)) return false;
+    double dx = 0, dy = 0;
+    if (p.x <= w.min_x()) dx = p.x - w.min_x();
+    else if (p.x >= w.max_x()) dx = p.x - w.max_x();
+    if (p.y <= w.min_y()) dy = p.y - w.min_y();
+    else if (p.y >= w.max_y()) dy = p.y - w.max_y();
+    will_auto_scroll(Vector2(dx, dy));
+    if (dx == 0 && dy == 0) return false;
+    set_origin(origin_x_ + dx, origin_y_ + dy);
+    auto_scrolled(Vector2(w.min_x() + dx, w.min_y() + dy));
+    return true;
 }
 
 void GraphicCanvas::pointer_moved(GraphicEvent& e) {

@@ -11,6 +11,10 @@
 
 class WindowGraphicCanvas;
 
+// Registers "GraphicCanvasHWND" with the widget factory once per run; later
+// calls answer the first result.
+bool register_canvas_window_class();
+
 class CanvasHostWidget : public QWidget, public CanvasScreen {
 public:
     explicit CanvasHostWidget(QWidget* parent = nullptr);
@@ -24,6 +28,8 @@ public:
     const QImage& front() const { return front_; }
     // How often a paint damaged the canvas.
     int exposes() const { return exposes_; }
+    // The one host whose pointer leave is watched, program-wide.
+    static CanvasHostWidget* tracked();
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -34,9 +40,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
     void leaveEvent(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
 
 private:
     void pointer(QMouseEvent* e, int kind, int clicks);
+    // Whether the canvas took the key.
+    bool key(QKeyEvent* e);
 
     WindowGraphicCanvas* canvas_ = nullptr;
     QImage front_;

@@ -1,19 +1,38 @@
 #include "CanvasHostWidget.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
 #include "GraphicEvent.h"
+#include "GraphicKeyEvent.h"
+#include "KeyboardState.h"
+#include "QtEventRecords.h"
+#include "WidgetClasses.h"
 #include "WindowGraphicCanvas.h"
+
+namespace {
+CanvasHostWidget* g_tracked = nullptr;
+}  // namespace
+
+bool register_canvas_window_class() {
+    static const bool registered = register_widget_class(
+        QStringLiteral("GraphicCanvasHWND"), [](QWidget* parent) -> QWidget* { return new CanvasHostWidget(parent); });
+    return registered;
+}
+
+CanvasHostWidget* CanvasHostWidget::tracked() { return g_tracked; }
 
 CanvasHostWidget::CanvasHostWidget(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::ClickFocus);
 }
 
 CanvasHostWidget::~CanvasHostWidget() {
+    if (g_tracked == this) g_tracked = nullptr;
     if (canvas_) canvas_->set_window(nullptr);
 }
 
@@ -96,6 +115,8 @@ void CanvasHostWidget::mouseDoubleClickEvent(QMouseEvent* e) {
 void CanvasHostWidget::mouseMoveEvent(QMouseEvent* e) {
     const bool held = e->buttons() & (Qt::LeftButton | Qt::MiddleButton);
     pointer(e, held ? GraphicEvent::kDrag : GraphicEvent::kMove, 1);
+    // One host is watched for the pointer leaving; entering another moves it.
+    if (canvas_ && g_tracked != this) g_tracked = this;
 }
 
 void CanvasHostWidget::mouseReleaseEvent(QMouseEvent* e) {
@@ -115,5 +136,28 @@ void CanvasHostWidget::wheelEvent(QWheelEvent* e) {
 }
 
 void CanvasHostWidget::leaveEvent(QEvent*) {
-    if (canvas_) canvas_->pointer_left();
+    if (!canvas_) return;
+    if (g_tracked == this) g_tracked = nullptr;
+    canvas_->pointer_left();
+}
+
+bool CanvasHostWidget::key(QKeyEvent* e) {
+    if (!canvas_) return false;
+    GraphicKeyEvent ev;
+    ev.canvas = canvas_;
+    const int kind = ev.translate(key_stroke_from_qt(*e), keyboard_state().held());
+    switch (kind) {
+    case GraphicKeyEvent::kKeyDown: return canvas_->key_pressed(ev);
+    case GraphicKeyEvent::kKeyUp: return canvas_->key_released(ev);
+    case GraphicKeyEvent::kModifiersChanged: canvas_->modifiers_changed(ev); return false;
+    default: return true;  // an unknown kind is dropped
+    }
+}
+
+void CanvasHostWidget::keyPressEvent(QKeyEvent* e) {
+    if (!key(e)) QWidget::keyPressEvent(e);
+}
+
+void CanvasHostWidget::keyReleaseEvent(QKeyEvent* e) {
+    if (!key(e)) QWidget::keyReleaseEvent(e);
 }

@@ -8,6 +8,8 @@
 #include "CanvasRedrawQueue.h"
 #include "GraphicCanvasGDIDelegate_WIN32.h"
 #include "GraphicEvent.h"
+#include "GraphicKeyEvent.h"
+#include "WidgetClasses.h"
 #include "QtTestEnv.h"
 #include "WindowGraphicCanvas.h"
 
@@ -20,6 +22,19 @@ struct ProbeCanvas : WindowGraphicCanvas {
     void pointer_pressed(GraphicEvent& e) override { events.push_back(e); }
     void pointer_released(GraphicEvent& e) override { events.push_back(e); }
     void wheel_turned(GraphicEvent& e) override { events.push_back(e); }
+    void pointer_moved(GraphicEvent& e) override { events.push_back(e); }
+    void pointer_left() override { ++leaves; }
+    bool key_pressed(GraphicKeyEvent& e) override {
+        keys.push_back(e);
+        return takes_keys;
+    }
+    bool key_released(GraphicKeyEvent& e) override {
+        keys.push_back(e);
+        return takes_keys;
+    }
+    int leaves = 0;
+    std::vector<GraphicKeyEvent> keys;
+    bool takes_keys = true;
     void draw_rect(const QORRectangle& r) override {
         ++redraws;
         WindowGraphicCanvas::draw_rect(r);
@@ -116,6 +131,74 @@ TEST(CanvasHostWidget, OneExposeGivesOneRedrawAndItsOwnPaintsOnlyBlit) {
     EXPECT_EQ(w.exposes(), 1);
     // The white background reached the front image.
     EXPECT_EQ(w.front().pixel(60, 45) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+void move_pointer(QWidget& w, QPoint at) {
+    QMouseEvent e(QEvent::MouseMove, QPointF(at), w.mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(&w, &e);
+}
+
+void leave(QWidget& w) {
+    QEvent e(QEvent::Leave);
+    QApplication::sendEvent(&w, &e);
+}
+
+TEST(CanvasHostWidget, LeaveTrackingFollowsThePointerAcrossCanvases) {
+    ProbeCanvas ca, cb;
+    CanvasHostWidget a, b;
+    a.resize(100, 100);
+    b.resize(100, 100);
+    a.set_graphic_canvas(&ca);
+    b.set_graphic_canvas(&cb);
+    move_pointer(a, QPoint(5, 5));
+    EXPECT_EQ(CanvasHostWidget::tracked(), &a);
+    move_pointer(b, QPoint(5, 5));
+    EXPECT_EQ(CanvasHostWidget::tracked(), &b);
+    ASSERT_EQ(ca.events.size(), 1u);
+    EXPECT_EQ(ca.events[0].kind, GraphicEvent::kMove);
+    // A leave of the host no longer watched still reaches its canvas.
+    leave(a);
+    EXPECT_EQ(ca.leaves, 1);
+    EXPECT_EQ(CanvasHostWidget::tracked(), &b);
+    leave(b);
+    EXPECT_EQ(cb.leaves, 1);
+    EXPECT_EQ(CanvasHostWidget::tracked(), nullptr);
+    move_pointer(a, QPoint(5, 5));
+    a.set_graphic_canvas(nullptr);
+}
+
+TEST(CanvasHostWidget, TrackedHostIsForgottenWhenDestroyed) {
+    ProbeCanvas c;
+    {
+        CanvasHostWidget w;
+        w.set_graphic_canvas(&c);
+        move_pointer(w, QPoint(1, 1));
+        EXPECT_EQ(CanvasHostWidget::tracked(), &w);
+    }
+    EXPECT_EQ(CanvasHostWidget::tracked(), nullptr);
+}
+
+TEST(CanvasHostWidget, KeysReachTheCanvasAsKeyEvents) {
+    ProbeCanvas c;
+    CanvasHostWidget w;
+    w.set_graphic_canvas(&c);
+    QTest::keyPress(&w, Qt::Key_Left);
+    QTest::keyRelease(&w, Qt::Key_Left);
+    ASSERT_EQ(c.keys.size(), 2u);
+    EXPECT_EQ(c.keys[0].kind, GraphicKeyEvent::kKeyDown);
+    EXPECT_EQ(c.keys[0].key_code, 20);
+    EXPECT_EQ(c.keys[1].kind, GraphicKeyEvent::kKeyUp);
+    EXPECT_EQ(c.keys[0].canvas, &c);
+}
+
+TEST(CanvasHostWidget, FormsMakeCanvasControlsByClassName) {
+    EXPECT_TRUE(register_canvas_window_class());
+    EXPECT_TRUE(register_canvas_window_class());  // the first answer again
+    QWidget form;
+    std::unique_ptr<QWidget> control(make_widget_of_class(QStringLiteral("GraphicCanvasHWND"), &form));
+    EXPECT_NE(dynamic_cast<CanvasHostWidget*>(control.get()), nullptr);
+    EXPECT_EQ(control->parentWidget(), &form);
 }
 
 }  // namespace
