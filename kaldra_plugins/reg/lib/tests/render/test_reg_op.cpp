@@ -1,5 +1,6 @@
-// The registration op in an evaluation: its reduction factor and the empty,
-// balanced output of a node without inputs.
+// The registration op in an evaluation: its reduction factor, its output at
+// either working scale, the empty output of a mismatched ordering, and its
+// drawing-provider sections left balanced.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,10 +10,10 @@
 #include "CNodeGraph.h"
 #include "CNodeReg.h"
 #include "CNodeRegOp.h"
-#include "CompositorTestSupport.h"
 #include "DrawingProvider.h"
 #include "ImageDataTestNodes.h"
 #include "QORPixmap.h"
+#include "RegColumn.h"
 #include "RegPlugin.h"
 
 namespace {
@@ -35,7 +36,7 @@ TEST(RegOp, ReductionFactor) {
 
 struct OpScene {
     OpScene() {
-        testsupport::register_test_data_types();
+        CDataImage::info();
         reg_plugin_start_up();
         graph.stop_type_checking();
         unsigned char result = 1;
@@ -51,6 +52,10 @@ struct OpScene {
         f->covers = covers;
         graph.connect(f->output_channel(0), node->input_channel(1), true);
         node->update_names(false);
+        // A new image input comes in as an effect, not composited.
+        const int i = static_cast<int>(node->input_types().size()) - 1;
+        node->change_input_type(i, kRegOverlay);
+        node->change_composite(i, true);
         return f;
     }
     std::unique_ptr<QORPixmap> render(int mode, const BoundIntRect& region) {
@@ -65,6 +70,26 @@ struct OpScene {
     CNodeGraph graph;
     CNodeReg* node = nullptr;
 };
+
+TEST(RegOp, OverlaysStackAtEitherScaleWithBalancedSections) {
+    for (int mode : {1, 0}) {
+        SCOPED_TRACE(mode);
+        OpScene s;
+        s.overlay(QORColour(1.0, 0.0, 0.0, 1.0, true), IntRect(IntVector2(0, 0), 4, 8));
+        testing::internal::CaptureStderr();
+        std::unique_ptr<QORPixmap> out = s.render(mode, BoundIntRect(IntRect(IntVector2(0, 0), 8, 8)));
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.find("Mismatched lock/unlocked calls to Drawing Provider"), std::string::npos) << err;
+        EXPECT_FALSE(drawing_provider_locked());
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(out->width(), 8);
+        EXPECT_EQ(out->height(), 8);
+        // The overlay covers the left half, opaque red; the right half stays clear.
+        EXPECT_EQ(out->row(4)[4 * 1 + 0], 255);
+        EXPECT_EQ(out->row(4)[4 * 1 + 3], 255);
+        EXPECT_EQ(out->row(4)[4 * 6 + 3], 0);
+    }
+}
 
 TEST(RegOp, NoInputsGiveAnEmptyOutput) {
     OpScene s;
