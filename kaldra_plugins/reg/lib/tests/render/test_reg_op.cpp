@@ -46,7 +46,8 @@ struct OpScene {
         auto* sink = imagetest::add_node<imagetest::Layers>(graph);
         graph.connect(node->output_channel(0), sink->input_channel(0), false);
     }
-    imagetest::FlatSource* overlay(const QORColour& colour, const IntRect& covers) {
+    imagetest::FlatSource* overlay(const QORColour& colour, const IntRect& covers, int type = kRegOverlay,
+                                   bool composite = true) {
         auto* f = imagetest::add_node<imagetest::FlatSource>(graph);
         f->colour = colour;
         f->covers = covers;
@@ -54,8 +55,8 @@ struct OpScene {
         node->update_names(false);
         // A new image input comes in as an effect, not composited.
         const int i = static_cast<int>(node->input_types().size()) - 1;
-        node->change_input_type(i, kRegOverlay);
-        node->change_composite(i, true);
+        node->change_input_type(i, type);
+        node->change_composite(i, composite);
         return f;
     }
     std::unique_ptr<QORPixmap> render(int mode, const BoundIntRect& region) {
@@ -88,6 +89,27 @@ TEST(RegOp, OverlaysStackAtEitherScaleWithBalancedSections) {
         EXPECT_EQ(out->row(4)[4 * 1 + 0], 255);
         EXPECT_EQ(out->row(4)[4 * 1 + 3], 255);
         EXPECT_EQ(out->row(4)[4 * 6 + 3], 0);
+    }
+}
+
+TEST(RegOp, AnImageInputShowsOnlyAsACompositedOverlay) {
+    struct Case {
+        int type;
+        bool composite;
+        int alpha;
+    } cases[] = {
+        {kRegOverlay, true, 255},
+        {kRegOverlay, false, 0},  // composite flag clear: not drawn
+        {kRegEffect, true, 0},    // an effect colours drawings only, never the result
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << " " << c.composite);
+        OpScene s;
+        s.overlay(QORColour(0.0, 0.0, 1.0, 1.0, true), IntRect(IntVector2(0, 0), 8, 8), c.type, c.composite);
+        std::unique_ptr<QORPixmap> out = s.render(1, BoundIntRect(IntRect(IntVector2(0, 0), 8, 8)));
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(out->row(3)[4 * 3 + 3], c.alpha);
+        EXPECT_FALSE(drawing_provider_locked());
     }
 }
 
