@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "CNodeRegOp.h"
 #include "AlertHandler.h"
 #include "CNodeOp.h"
 #include "OrderColumn.h"
@@ -63,7 +64,7 @@ void CNodeReg::storer(QOROStream& out) const {
     out << (is_not_saved_mark() ? 1 : 0);
 }
 
-CNodeOp* CNodeReg::make_op(int) { return new (std::nothrow) CNodeOp(this); }
+CNodeOp* CNodeReg::make_op(int) { return new (std::nothrow) CNodeRegOp(this); }
 
 MessageText CNodeReg::input_channel_label(int input_index) const {
     switch (input_index) {

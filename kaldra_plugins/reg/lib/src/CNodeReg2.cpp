@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "CNodeRegOp.h"
 #include "CNodeChannel.h"
 #include "CNodeOp.h"
 #include "Change.h"
@@ -110,7 +111,7 @@ void CNodeReg2::storer(QOROStream& out) const {
     out << (not_saved_ ? 1 : 0);
 }
 
-CNodeOp* CNodeReg2::make_op(int) { return new (std::nothrow) CNodeOp(this); }
+CNodeOp* CNodeReg2::make_op(int) { return new (std::nothrow) CNodeRegOp(this); }
 
 bool CNodeReg2::accepts_input_connection(int input_index) const {
     if (input_channel(input_index) == nullptr) return false;

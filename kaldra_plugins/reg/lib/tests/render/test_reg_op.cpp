@@ -1,0 +1,123 @@
+// The registration op in an evaluation: its reduction factor, its output at
+// either working scale, the empty output of a mismatched ordering, and its
+// drawing-provider sections left balanced.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "CDataImage.h"
+#include "CNodeEvaluation.h"
+#include "CNodeGraph.h"
+#include "CNodeReg.h"
+#include "CNodeRegOp.h"
+#include "DrawingProvider.h"
+#include "ImageDataTestNodes.h"
+#include "QORPixmap.h"
+#include "RegColumn.h"
+#include "RegPlugin.h"
+
+namespace {
+
+TEST(RegOp, ReductionFactor) {
+    struct Case {
+        int w, h;
+        Vector2 p0, p1, p2;
+        int expected;
+    } cases[] = {
+        {100, 100, {0, 0}, {0, 100}, {100, 100}, 1},   // shown at its size
+        {100, 100, {0, 0}, {0, 25}, {50, 25}, 2},      // the smaller quotient wins
+        {100, 100, {0, 0}, {0, 10}, {10, 10}, 10},
+        {100, 100, {0, 0}, {0, 400}, {400, 400}, 1},   // enlarged: never below 1
+        {100, 100, {0, 0}, {0, 0.5}, {30, 0.5}, 1},    // a side truncated to 0
+        {100, 100, {0, 0}, {0, 20}, {0.9, 20}, 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CNodeRegOp::reduction(c.w, c.h, c.p0, c.p1, c.p2), c.expected);
+}
+
+struct OpScene {
+    OpScene() {
+        CDataImage::info();
+        reg_plugin_start_up();
+        graph.stop_type_checking();
+        unsigned char result = 1;
+        node = static_cast<CNodeReg*>(CNodeReg::node_descriptor()->make_node(nullptr, &result));
+        graph.add_node(node);
+        // A consumer downstream: a node without an output is not evaluated.
+        auto* sink = imagetest::add_node<imagetest::Layers>(graph);
+        graph.connect(node->output_channel(0), sink->input_channel(0), false);
+    }
+    imagetest::FlatSource* overlay(const QORColour& colour, const IntRect& covers, int type = kRegOverlay,
+                                   bool composite = true) {
+        auto* f = imagetest::add_node<imagetest::FlatSource>(graph);
+        f->colour = colour;
+        f->covers = covers;
+        graph.connect(f->output_channel(0), node->input_channel(1), true);
+        node->update_names(false);
+        // A new image input comes in as an effect, not composited.
+        const int i = static_cast<int>(node->input_types().size()) - 1;
+        node->change_input_type(i, type);
+        node->change_composite(i, composite);
+        return f;
+    }
+    std::unique_ptr<QORPixmap> render(int mode, const BoundIntRect& region) {
+        CNodeEvaluation e(kDataImage, node, 0);
+        auto* d = dynamic_cast<CDataImage*>(e.result_data());
+        if (d == nullptr) return nullptr;
+        d->set_transform(1, true, false, mode, Matrix44(), region);
+        e.prepare();
+        e.generate(nullptr);
+        return std::unique_ptr<QORPixmap>(d->take_image());
+    }
+    CNodeGraph graph;
+    CNodeReg* node = nullptr;
+};
+
+TEST(RegOp, OverlaysStackAtEitherScaleWithBalancedSections) {
+    for (int mode : {1, 0}) {
+        SCOPED_TRACE(mode);
+        OpScene s;
+        s.overlay(QORColour(1.0, 0.0, 0.0, 1.0, true), IntRect(IntVector2(0, 0), 4, 8));
+        testing::internal::CaptureStderr();
+        std::unique_ptr<QORPixmap> out = s.render(mode, BoundIntRect(IntRect(IntVector2(0, 0), 8, 8)));
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.find("Mismatched lock/unlocked calls to Drawing Provider"), std::string::npos) << err;
+        EXPECT_FALSE(drawing_provider_locked());
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(out->width(), 8);
+        EXPECT_EQ(out->height(), 8);
+        // The overlay covers the left half, opaque red; the right half stays clear.
+        EXPECT_EQ(out->row(4)[4 * 1 + 0], 255);
+        EXPECT_EQ(out->row(4)[4 * 1 + 3], 255);
+        EXPECT_EQ(out->row(4)[4 * 6 + 3], 0);
+    }
+}
+
+TEST(RegOp, AnImageInputShowsOnlyAsACompositedOverlay) {
+    struct Case {
+        int type;
+        bool composite;
+        int alpha;
+    } cases[] = {
+        {kRegOverlay, true, 255},
+        {kRegOverlay, false, 0},  // composite flag clear: not drawn
+        {kRegEffect, true, 0},    // an effect colours drawings only, never the result
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << " " << c.composite);
+        OpScene s;
+        s.overlay(QORColour(0.0, 0.0, 1.0, 1.0, true), IntRect(IntVector2(0, 0), 8, 8), c.type, c.composite);
+        std::unique_ptr<QORPixmap> out = s.render(1, BoundIntRect(IntRect(IntVector2(0, 0), 8, 8)));
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(out->row(3)[4 * 3 + 3], c.alpha);
+        EXPECT_FALSE(drawing_provider_locked());
+    }
+}
+
+TEST(RegOp, NoInputsGiveAnEmptyOutput) {
+    OpScene s;
+    std::unique_ptr<QORPixmap> out = s.render(1, BoundIntRect(IntRect(IntVector2(0, 0), 8, 8)));
+    EXPECT_EQ(out, nullptr);
+    EXPECT_FALSE(drawing_provider_locked());
+}
+
+}  // namespace
