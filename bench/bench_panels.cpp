@@ -90,6 +90,8 @@ void BM_PanelRealise60(benchmark::State& state) {
         host.attach_panel("", kLayout, &client);
         benchmark::DoNotOptimize(client.peer());
         host.detach_panel(&client, true);
+        // The events a running application would have dispatched by now.
+        QCoreApplication::sendPostedEvents();
     }
     state.SetItemsProcessed(state.iterations() * kControls);
 }
@@ -104,6 +106,7 @@ void BM_UicSetupUi60(benchmark::State& state) {
         ui.setupUi(form);
         benchmark::DoNotOptimize(ui.c1060);
         delete form;
+        QCoreApplication::sendPostedEvents();
     }
     state.SetItemsProcessed(state.iterations() * kControls);
 }

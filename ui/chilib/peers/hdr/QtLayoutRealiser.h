@@ -1,6 +1,6 @@
 // Makes the Qt control of each layout item inside a host's widget, in layout
-// order, into a new Qt peer; every control but canvases gets the panel font
-// and each gets one edge rule in the peer's resizer.
+// order, into a new Qt peer; every control but canvases has the panel font
+// (through the host's widget) and each gets one edge rule in the peer's resizer.
 #pragma once
 #include <memory>
 

@@ -1,5 +1,6 @@
 #include "QtLayoutRealiser.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -30,7 +31,9 @@ QPixmap find_bitmap(const QString& name) {
 
 QtLayoutRealiser::QtLayoutRealiser(PanelHostWindow* host, QWidget* parent)
     : parent_(parent), peer_(std::make_unique<QtPanelPeer>(host, parent)) {
-    (void)panel_font();  // made by the first realiser, kept for the process
+    // The controls take the font from the widget that parents them: one font
+    // change for the host rather than one per control.
+    if (parent_ != nullptr && !(parent_->font() == panel_font())) parent_->setFont(panel_font());
 }
 
 void QtLayoutRealiser::place(QWidget* w, int id, const QORRectangle& rect, int anchor, int h_mode, int v_mode,
@@ -38,8 +41,10 @@ void QtLayoutRealiser::place(QWidget* w, int id, const QORRectangle& rect, int a
     const int left = static_cast<int>(rect.min_x()), top = static_cast<int>(rect.min_y());
     const int right = static_cast<int>(rect.max_x()), bottom = static_cast<int>(rect.max_y());
     w->setGeometry(left, top, right - left, bottom - top);
-    if (font) w->setFont(panel_font());
-    w->show();
+    // A canvas keeps the application's font.
+    if (!font) w->setFont(QApplication::font());
+    // Shown with the parent, or at once when the parent is showing already.
+    if (parent_ != nullptr && parent_->isVisible()) w->show();
     peer_->add_control(id, w, anchor, h_mode, v_mode);
 }
 

@@ -3,6 +3,7 @@
 // with every item kind renders.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -296,6 +297,14 @@ TEST_F(QtPeers, OperationsReachTheirControlsAndUnknownIdsDoNothing) {
 }
 
 TEST_F(QtPeers, EveryControlButCanvasesUsesThePanelFontAndGetsOneRule) {
+    // Realised again under another application font, which canvases keep.
+    host.detach_panel(&client, false);
+    const QFont app_font = QApplication::font();
+    QApplication::setFont(QFont("Liberation Serif", 11));
+    host.widget.setFont(QApplication::font());
+    ASSERT_TRUE(host.attach_panel("", kLayout, &client));
+    peer = static_cast<QtPanelPeer*>(client.peer());
+    QApplication::setFont(app_font);
     EXPECT_EQ(peer->control_count(), 19);
     ASSERT_NE(peer->resizer(), nullptr);
     EXPECT_EQ(peer->resizer()->rule_count(), 19);
