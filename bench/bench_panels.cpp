@@ -16,6 +16,7 @@
 #include "PanelClient.h"
 #include "PanelHostWindow.h"
 #include "QtApplication.h"
+#include "QtControlGeometry.h"
 #include "QtLayoutRealiser.h"
 #include "ui_panel60.h"
 

@@ -9,7 +9,7 @@
 
 #include "ControlResizer.h"
 #include "PanelPeer.h"
-#include "QtControlGeometry.h"
+#include "PanelControlGeometry.h"
 
 class QtPanelPeer : public PanelPeer {
 public:
@@ -71,7 +71,7 @@ private:
     void set_slider_tick_frequency(int id, int frequency);
     void set_slider_position(int id, int position);
 
-    QtControlGeometry geometry_;
+    PanelControlGeometry geometry_;
     std::unique_ptr<ControlResizer> resizer_;
     // In creation order; a control its parent destroyed first is skipped.
     std::vector<QPointer<QWidget>> controls_;

@@ -48,7 +48,7 @@ void QtPanelPeer::set_radio_group(QWidget* button, int first_id, int size, int i
 void QtPanelPeer::destroy_controls() {
     for (auto& c : controls_) delete c.data();
     controls_.clear();
-    geometry_ = QtControlGeometry(geometry_.owner());
+    geometry_.clear();
     resizer_.reset();
 }
 
