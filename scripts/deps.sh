@@ -2,7 +2,7 @@
 KALDRA_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev
   libbenchmark-dev ccache libpixman-1-dev libtiff-dev libjpeg62-turbo-dev
   libtiff-tools libjpeg-turbo-progs netpbm pkg-config
-  qt6-base-dev fonts-liberation  # the window toolkit; a metric-stable font for its tests
+  qt6-base-dev qt6-base-dev-tools fonts-liberation  # the window toolkit (uic for a benchmark form); a metric-stable font for its tests
   libcereal-dev libboost-serialization-dev  # serialization peers of the benchmarks
   libagg-dev libcairo2-dev libopencv-core-dev libopencv-imgproc-dev libvips-dev  # raster and pixel peers of the benchmarks
   libsndfile1-dev libsoxr-dev ffmpeg)  # sound peers of the benchmarks; ffprobe checks the movies the tests write

@@ -1,0 +1,78 @@
+// The Qt peer of a realised panel: it owns the panel's Qt controls inside the
+// host's widget and their resizer, carries out the panel operations on them
+// by control id, and receives their events.
+#pragma once
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "ControlResizer.h"
+#include "PanelPeer.h"
+#include "PanelControlGeometry.h"
+
+class QtPanelPeer : public PanelPeer {
+public:
+    // parent: the host's widget, which parents the controls.
+    QtPanelPeer(PanelHostWindow* host, QWidget* parent);
+    ~QtPanelPeer() override;
+
+    QWidget* parent_widget() const { return geometry_.owner(); }
+    // Null once detached.
+    ControlResizer* resizer() const { return resizer_.get(); }
+    QWidget* control(int id) const { return geometry_.control(id); }
+    int control_count() const { return static_cast<int>(controls_.size()); }
+
+    // Used by the realiser: enters the control under its id with one edge
+    // rule for it.
+    void add_control(int id, QWidget* control, int anchor, int h_mode, int v_mode);
+    // The group of the radio button with that id: its first id, size (on the
+    // first button; -1 on members) and index.
+    static void set_radio_group(QWidget* button, int first_id, int size, int index);
+
+    void list_add(int id, const QORString& text, int data) override;
+    void list_clear(int id) override;
+    void list_select(int id, int index) override;
+    int list_selection(int id, int* data) override;
+    void multi_list_deselect_all(int id) override;
+    void multi_list_select(int id, int index) override;
+    int multi_list_selection(int id, int max, int* indices, int* data) override;
+    void set_static_text(int id, const QORString& text) override;
+    void set_frame_label(int id, const QORString& text) override;
+    void set_button_label(int id, const QORString& text) override;
+    void set_radio_label(int id, const QORString& text) override;
+    void set_radio_selection(int first_id, int index) override;
+    void set_real_text(int id, double value, int decimals) override;
+    void set_integer_text(int id, int value) override;
+    void set_edit_text(int id, const QORString& text) override;
+    void set_h_slider_range(int id, int min, int max) override;
+    void set_h_slider_tick_frequency(int id, int frequency) override;
+    void set_h_slider_position(int id, int position) override;
+    void set_v_slider_range(int id, int min, int max) override;
+    void set_v_slider_tick_frequency(int id, int frequency) override;
+    void set_v_slider_position(int id, int position) override;
+    void set_tick_box_label(int id, const QORString& text) override;
+    void set_tick_box(int id, bool checked) override;
+    void combo_add(int id, const QORString& text, int data) override;
+    void combo_clear(int id) override;
+    void combo_select(int id, int index) override;
+    int combo_selection(int id, int* data) override;
+    void set_colour(int id, const QORColour& colour) override;
+    void enable(int id, bool on) override;
+    void show(int id, bool on) override;
+    GraphicCanvas* graphic_canvas(int id) override;
+
+protected:
+    void destroy_controls() override;
+
+private:
+    void set_text(int id, const QORString& text);
+    void set_slider_range(int id, int min, int max);
+    void set_slider_tick_frequency(int id, int frequency);
+    void set_slider_position(int id, int position);
+
+    PanelControlGeometry geometry_;
+    std::unique_ptr<ControlResizer> resizer_;
+    // In creation order; a control its parent destroyed first is skipped.
+    std::vector<QPointer<QWidget>> controls_;
+};
