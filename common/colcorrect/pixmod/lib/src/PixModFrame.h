@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <new>
 
-#include <sys/mman.h>
+#include "HugePages.h"
 
 #include "QORPixmap.h"
 
@@ -27,16 +27,8 @@ inline bool changes(const QORPixmap* p) {
 
 inline QORPixmap* unchanged_copy(const QORPixmap* p) { return p != nullptr ? new (std::nothrow) QORPixmap(*p) : nullptr; }
 
-// Asks for large pages under a big result before its first write: a frame of
-// tens of megabytes otherwise costs thousands of page faults per call. Only a
-// hint; nothing changes when the system declines it.
-inline void prefer_large_pages(QORPixmap& p) {
-    constexpr uintptr_t kLarge = uintptr_t(2) << 20;
-    const uintptr_t begin = reinterpret_cast<uintptr_t>(p.data());
-    const uintptr_t end = begin + p.data_size();
-    const uintptr_t first = (begin + kLarge - 1) & ~(kLarge - 1), last = end & ~(kLarge - 1);
-    if (p.data() != nullptr && last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-}
+// A big result is backed by huge pages before its first write.
+inline void prefer_large_pages(QORPixmap& p) { advise_huge_pages(p.data(), p.data_size()); }
 
 // A pixmap of the source's size and type, its resolution, aspect ratio 1;
 // null when it cannot be had.
