@@ -28,7 +28,7 @@ public:
     void add_piece(double ax, double ay, double bx, double by, int sub);
     void set_line(std::unique_ptr<FillLine> line) { line_ = std::move(line); }
     // Renders the current row; false once the last row is done.
-    bool step(const RGBAPixel16& colour, const RGBAPixel16* column_colours);
+    bool step(const RGBAPixel16& colour);
     int left() const { return left_; }
     int right() const { return right_; }
     int top() const { return top_; }

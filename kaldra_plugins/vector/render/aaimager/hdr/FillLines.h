@@ -26,8 +26,6 @@ public:
     // w is the winding change (+1 or -1); the even-odd line ignores it.
     virtual void add_cell(int sub, int x, const EdgeCell& cell, uint8_t edge_byte, int w) = 0;
     virtual void render(RGBAPixel16 colour) = 0;
-    // Per-column colours for the next render (shaded quads), indexed by x - left; null for one colour.
-    void set_column_colours(const RGBAPixel16* colours) { column_colours_ = colours; }
 
 protected:
     // Combined over the sub-fills by their compositions and inversions.
@@ -44,7 +42,6 @@ protected:
     int left_ = 0, right_ = -1;
     std::vector<int> touched_;
     std::vector<uint8_t> line_has_;  // per column of the span
-    const RGBAPixel16* column_colours_ = nullptr;
     bool simple_ = false;  // one sub-fill, not inverted
 };
 

@@ -175,7 +175,7 @@ void FillCore::emit(ActiveEdge& a, int r) {
     run_cells(a, r, fixed(a.xtop), e.x1, subline_range(0, ((e.y1 - 16) >> 5) & 7), true);
 }
 
-bool FillCore::step(const RGBAPixel16& colour, const RGBAPixel16* column_colours) {
+bool FillCore::step(const RGBAPixel16& colour) {
     const int r = imager_.current_row();
     if (buckets_.empty() || r > bottom_) return false;
     line_->clear_span(left_, right_);
@@ -197,7 +197,6 @@ bool FillCore::step(const RGBAPixel16& colour, const RGBAPixel16* column_colours
         if (a.state != 2) active_[kept++] = a;
     }
     active_.resize(kept);
-    line_->set_column_colours(column_colours);
     line_->render(colour);
     return r < bottom_;
 }
@@ -228,7 +227,7 @@ public:
     }
     bool step() override {
         imager_.set_matte(p_.matte, p_.invert != 0);
-        return core_.step(colour_, nullptr);
+        return core_.step(colour_);
     }
 
 private:

@@ -45,16 +45,15 @@ CoverageMask FillLine::combine_masks(const CoverageMask* masks) const {
 
 void FillLine::deposit(int x, CoverageMask m, const RGBAPixel16& colour) {
     if (!m) return;
-    const RGBAPixel16& c = column_colours_ ? column_colours_[x - left_] : colour;
     if (m == kFullMask)
-        imager_.deposit_full(x, c);
+        imager_.deposit_full(x, colour);
     else
-        imager_.deposit_partial(x, m, c);
+        imager_.deposit_partial(x, m, colour);
 }
 
 void FillLine::deposit_run(int x0, int x1, uint8_t p, const RGBAPixel16& colour) {
     if (p == 0 || x1 <= x0) return;
-    if (p == 255 && !column_colours_) {
+    if (p == 255) {
         imager_.deposit_full_span(x0, x1, colour);
         return;
     }

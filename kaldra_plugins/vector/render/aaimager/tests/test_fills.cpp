@@ -54,7 +54,7 @@ TEST(AAFills, ShortEdgesCarryTheirSubRows) {
             FillCore* core;
             int kind() const override { return kExternalScanner; }
             int first_row() const override { return 2; }
-            bool step_self() override { return core->step(RGBAPixel16(), nullptr); }
+            bool step_self() override { return core->step(RGBAPixel16()); }
         };
         auto* st = new Stepper;
         st->core = &core2;
