@@ -81,6 +81,29 @@ void request_both_again(CNodeOp& op, CDataImage& p, CDataImage& q, const BoundIn
     op.request_input_again(1, progress);
 }
 
+// Both images laid on canvases of one area (a missing one leaves its canvas
+// clear), then combined into the first; takes both images, gives the first
+// canvas or null.
+template <class Combine>
+QORPixmap* combine_on_canvases(QORPixmap* a, const BoundIntRect& ra, QORPixmap* b, const BoundIntRect& rb,
+                               const BoundIntRect& area, Combine combine) {
+    const bool sixteen = sixteen_bit(a, b);
+    QORPixmap* c1 = new_canvas(area.rect(), sixteen);
+    QORPixmap* c2 = new_canvas(area.rect(), sixteen);
+    if (c1 != nullptr && c2 != nullptr) {
+        draw_into(c1, area.rect(), a, ra.rect());
+        draw_into(c2, area.rect(), b, rb.rect());
+        combine(c1, c2);
+    } else {
+        delete c1;
+        c1 = nullptr;
+    }
+    delete c2;
+    delete a;
+    delete b;
+    return c1;
+}
+
 }  // namespace
 
 // ---- the union rule ----
@@ -117,21 +140,7 @@ QORPixmap* QORNodeImgPairOp::combine_images(QORPixmap* a, const BoundIntRect& ra
         delete b;
         return a;
     }
-    const bool sixteen = sixteen_bit(a, b);
-    QORPixmap* c1 = new_canvas(u.rect(), sixteen);
-    QORPixmap* c2 = new_canvas(u.rect(), sixteen);
-    if (c1 != nullptr && c2 != nullptr) {
-        if (a != nullptr) draw_into(c1, u.rect(), a, ra.rect());
-        if (b != nullptr) draw_into(c2, u.rect(), b, rb.rect());
-        combine(c1, c2);
-    } else {
-        delete c1;
-        c1 = nullptr;
-    }
-    delete c2;
-    delete a;
-    delete b;
-    return c1;
+    return combine_on_canvases(a, ra, b, rb, u, [this](QORPixmap* c1, QORPixmap* c2) { combine(c1, c2); });
 }
 
 void QORNodeImgPairOp::generate_data(ProgressMonitor*) {
@@ -188,21 +197,8 @@ QORPixmap* QORNodeImgMulOp::multiply_images(QORPixmap* a, const BoundIntRect& ra
         delete b;
         return a;
     }
-    const bool sixteen = sixteen_bit(a, b);
-    QORPixmap* c1 = new_canvas(i.rect(), sixteen);
-    QORPixmap* c2 = new_canvas(i.rect(), sixteen);
-    if (c1 != nullptr && c2 != nullptr) {
-        draw_into(c1, i.rect(), a, ra.rect());
-        draw_into(c2, i.rect(), b, rb.rect());
-        PixOpImgMul(c2).apply_in_place(c1);
-    } else {
-        delete c1;
-        c1 = nullptr;
-    }
-    delete c2;
-    delete a;
-    delete b;
-    return c1;
+    return combine_on_canvases(a, ra, b, rb, i,
+                               [](QORPixmap* c1, QORPixmap* c2) { PixOpImgMul(c2).apply_in_place(c1); });
 }
 
 void QORNodeImgMulOp::generate_data(ProgressMonitor*) {
