@@ -104,6 +104,14 @@ void NodeGlyphBody::attach(GraphicCanvas* canvas) {
     const bool texts = draw_mode() == 1 || draw_mode() == 4;
     size_y(texts);
     layout_x(texts);
+    if (texts && !shown_label().is_empty()) {
+        // The name wraps within the box's width, which only the pass above
+        // settles (the width does not depend on the wrapped name): wrap again
+        // so that a box has the same size however often it is laid out.
+        y_extent_ = 10.0;
+        size_y(true);
+        layout_x(true);
+    }
 }
 
 void NodeGlyphBody::size_y(bool with_texts) {
