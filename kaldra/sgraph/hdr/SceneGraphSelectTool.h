@@ -45,6 +45,10 @@ public:
     // The status hint for the modifier bits.
     static const char* hint_key(int modifiers);
     void show_hint(int modifiers);
+    // For drags that a glyph runs itself (a wire out of a channel): the
+    // origin of the drag offset, and the pointer that moves it.
+    void set_drag_origin(const Vector2& origin) { last_position_ = origin; }
+    void track_pointer(const Vector2& p) { drag_offset_ = p - last_position_; }
     void set_no_snap(bool on) { no_snap_ = on; }
     bool no_snap() const { return no_snap_; }
 

@@ -214,6 +214,8 @@ void SceneGraphSelectTool::drag_targets(GraphicEvent&) {
 void SceneGraphSelectTool::drag(GraphicEvent& e) {
     if (canvas_ == nullptr) return;
     drag_offset_ = e.position - last_position_;
+    // Nothing drags until the pointer leaves the pick tolerance of the press.
+    if (pressed_ && !band_active_ && !moved_beyond_tolerance(press_position_, e.position)) return;
     if (pressed_ && !band_active_ && !group_click_) begin_drag();
     canvas_->damage();
     if (band_active_) {
