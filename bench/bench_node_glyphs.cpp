@@ -6,10 +6,8 @@
 // the fonts made (one per face and size is the goal).
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
-#include <cstdlib>
 #include <memory>
 #include <random>
 #include <vector>
@@ -25,6 +23,7 @@
 #include "SceneGraphGlyphManager.h"
 #include "SceneGraphSelectTool.h"
 #include "TestCanvas.h"
+#include "bench_qt_app.h"
 
 // A node with three inputs and an output.
 class BenchGlyphNode : public CNode {
@@ -46,16 +45,6 @@ CNODE_DEFINE_CLASS_COMMON(BenchGlyphNode, "CNode", -1, "Bench", 20, false, 3, 1,
 namespace {
 
 constexpr int kNodes = 1000, kColumns = 40;
-
-void ensure_app() {
-    if (QCoreApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "kaldra_bench";
-    static char* argv[] = {name, nullptr};
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QApplication* app = new QApplication(argc, argv);
-    (void)app;
-}
 
 struct GlyphScene {
     GlyphScene() {
@@ -85,7 +74,7 @@ std::vector<Vector2> pointer_path() {
 }
 
 void BM_NodeGlyphHover(benchmark::State& state) {
-    ensure_app();
+    ensure_offscreen_app();
     GlyphScene scene;
     SceneGraphSelectTool tool(&scene.canvas, &scene.manager);
     const std::vector<Vector2> path = pointer_path();
@@ -103,7 +92,7 @@ void BM_NodeGlyphHover(benchmark::State& state) {
 BENCHMARK(BM_NodeGlyphHover)->Unit(benchmark::kMicrosecond);
 
 void BM_QGraphicsSceneItemAt(benchmark::State& state) {
-    ensure_app();
+    ensure_offscreen_app();
     GlyphScene scene;  // for the same rectangles
     QGraphicsScene peer;
     peer.setItemIndexMethod(QGraphicsScene::BspTreeIndex);
@@ -132,7 +121,7 @@ void BM_QGraphicsSceneItemAt(benchmark::State& state) {
 BENCHMARK(BM_QGraphicsSceneItemAt)->Unit(benchmark::kMicrosecond);
 
 void BM_NodeBodyLayout(benchmark::State& state) {
-    ensure_app();
+    ensure_offscreen_app();
     GlyphScene scene;
     for (auto _ : state) {
         for (NodeGlyph* g : scene.glyphs) g->relayout();

@@ -30,6 +30,13 @@ BoundRect span(std::initializer_list<const CNodeChannel*> channels) {
     return r;
 }
 
+// The glyph's bounds and its node's box at the other position.
+BoundRect moved_area(NodeGlyph& g, const Vector2& position) {
+    QORRectangle moved = g.node()->box_rect();
+    moved.translate(position);
+    return BoundRect(g.bounds().united(moved));
+}
+
 void damage(SceneGraphGlyphManager* m) {
     if (m != nullptr && m->canvas() != nullptr) m->canvas()->damage();
 }
@@ -93,9 +100,7 @@ void NodeInsertChange::apply() {
 
 NodeMoveChange::NodeMoveChange(NodeGlyph* glyph, const Vector2& position)
     : Change(true), node_(glyph->node()), position_(position) {
-    QORRectangle moved = node_->box_rect();
-    moved.translate(position);
-    set_union(new RectChangeUnion(BoundRect(glyph->bounds().united(moved))));
+    set_union(new RectChangeUnion(moved_area(*glyph, position)));
 }
 
 void NodeMoveChange::exchange() {
@@ -115,9 +120,7 @@ void NodeMoveChange::exchange() {
 
 NodeResizeChange::NodeResizeChange(NodeGlyph* glyph, const Vector2& position, double extent)
     : Change(true), node_(glyph->node()), position_(position), extent_(extent) {
-    QORRectangle moved = node_->box_rect();
-    moved.translate(position);
-    set_union(new RectChangeUnion(BoundRect(glyph->bounds().united(moved))));
+    set_union(new RectChangeUnion(moved_area(*glyph, position)));
 }
 
 void NodeResizeChange::exchange() {
