@@ -12,5 +12,9 @@ CNode* factory(CNodeGraph*, unsigned char* more) {
 }  // namespace
 
 CNODE_DEFINE_CLASS_COMMON(TestBlank, "CNode", -1, "", 20, false, 0, 0, 100, &factory<TestBlank>)
+CNODE_DEFINE_CLASS_COMMON(CNodeUniversalMacro, "CNode", -1, "Macro", 1, false, 1, 1, 100,
+                          &factory<CNodeUniversalMacro>)
+CNODE_DEFINE_CLASS_COMMON(CNodeUniversalReceiver, "CNode", -1, "Receiver", 1, false, 1, 1, 100,
+                          &factory<CNodeUniversalReceiver>)
 
 }  // namespace sgtest

@@ -20,6 +20,21 @@ public:
     explicit TestBlank(QORIStream& in) : TestNodeBase(in) {}
 };
 
+// Stand-ins named as the macro node and the universal receiver, whose
+// names the glyphs treat specially.
+class CNodeUniversalMacro : public testsupport::TestNodeBase {
+    CNODE_DECLARE_CLASS(CNodeUniversalMacro)
+public:
+    CNodeUniversalMacro() = default;
+    explicit CNodeUniversalMacro(QORIStream& in) : TestNodeBase(in) {}
+};
+class CNodeUniversalReceiver : public testsupport::TestNodeBase {
+    CNODE_DECLARE_CLASS(CNodeUniversalReceiver)
+public:
+    CNodeUniversalReceiver() = default;
+    explicit CNodeUniversalReceiver(QORIStream& in) : TestNodeBase(in) {}
+};
+
 // A glyph manager whose view level and lock the test sets.
 class TestManager : public SceneGraphGlyphManager {
 public:

@@ -205,7 +205,9 @@ TEST(SceneGraphSelectTool, HintsAndCursorsFollowTheKeyTables) {
     };
     for (const auto& c : cursors) {
         EXPECT_EQ(SceneGraphSelectTool::cursor_name(c.state, false) == nullptr, c.open == nullptr) << c.state;
-        if (c.open) EXPECT_STREQ(SceneGraphSelectTool::cursor_name(c.state, false), c.open);
+        if (c.open) {
+            EXPECT_STREQ(SceneGraphSelectTool::cursor_name(c.state, false), c.open);
+        }
         EXPECT_EQ(SceneGraphSelectTool::cursor_name(c.state, true) == nullptr, c.locked == nullptr) << c.state;
     }
     Edited s;
@@ -283,6 +285,16 @@ TEST(ConnectionDrag, RefusalsAndSnapping) {
     const Vector2 snapped = to->wire_end(ok.target_slot(), true) + e->node()->position();
     EXPECT_EQ(ok.end().x, snapped.x);
     EXPECT_EQ(ok.end().y, snapped.y);
+    // A universal receiver is fed by its transmitter: its input never snaps.
+    NodeGlyph* r = s.add<sgtest::CNodeUniversalReceiver>("r", {400, 80});
+    CNodeChannel* rin = r->node()->input_channel(0);
+    ConnectionDrag fed(&s.manager, rin, centre(rin), centre(rin), nullptr);
+    s.tool.set_drag_origin(centre(rin));
+    s.tool.track_pointer(centre(from));
+    fed.drag(s.tool);
+    EXPECT_TRUE(fed.target_seen());
+    EXPECT_FALSE(fed.accepted());
+    EXPECT_EQ(fed.end().x, centre(from).x);
     // In the overview the wire does not follow the pointer.
     s.manager.level = 3;
     ConnectionDrag still(&s.manager, from, centre(from), centre(from), nullptr);

@@ -74,6 +74,14 @@ TEST(NodeGlyphBody, WidthRules) {
     EXPECT_EQ(plain->label_height(), 0.0);
     NodeGlyphBody* named = s.add<TestFilter>("some name")->body();
     EXPECT_GT(named->y_extent(), named->title_height());
+    // A macro's name widens its box to fit on one line; other names wrap.
+    const char* long_name = "a macro name far wider than the box";
+    NodeGlyphBody* macro = s.add<sgtest::CNodeUniversalMacro>(long_name)->body();
+    EXPECT_GE(macro->x_extent(), NodeGlyphBody::label_font().inq_string_width(long_name, &s.canvas) + 6 * macro->margin());
+    EXPECT_DOUBLE_EQ(macro->label_height(), NodeGlyphBody::label_font().inq_height(&s.canvas) + 2 * macro->margin());
+    NodeGlyphBody* wrapped = s.add<TestFilter>(long_name)->body();
+    EXPECT_EQ(wrapped->x_extent(), 47 - 2);
+    EXPECT_GT(wrapped->label_height(), 2 * NodeGlyphBody::label_font().inq_height(&s.canvas));
     // Channel weights: 15 a connection on an input taking several, never below 25.
     NodeGlyph* mix = s.add<TestMix>("mix");
     const CNodeChannel& in = *mix->node()->input_channel(0);
