@@ -15,7 +15,7 @@
 #include "LayoutBuilder.h"
 #include "PanelClient.h"
 #include "PanelHostWindow.h"
-#include "QtApplication.h"
+#include "bench_qt_app.h"
 #include "QtControlGeometry.h"
 #include "QtLayoutRealiser.h"
 #include "ui_panel60.h"
@@ -25,15 +25,7 @@ namespace {
 constexpr int kControls = 60, kColumns = 6, kResizes = 1000;
 const char* kLayout = "BenchPanel60";
 
-void ensure_app() {
-    if (QCoreApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "kaldra_bench";
-    static char* argv[] = {name, nullptr};
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QtApplication* app = new QtApplication(argc, argv);
-    (void)app;
-}
+void ensure_app() { ensure_offscreen_app(); }
 
 // The same ten kinds in the same places as panel60.ui.
 void register_layout() {

@@ -10,22 +10,14 @@
 #include <vector>
 
 #include "ProgressPanel.h"
-#include "QtApplication.h"
+#include "bench_qt_app.h"
 #include "bench_support.h"
 
 namespace {
 
 constexpr int kRows = 1080, kWidth = 1920;
 
-void ensure_app() {
-    if (QCoreApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "kaldra_bench";
-    static char* argv[] = {name, nullptr};
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QtApplication* app = new QtApplication(argc, argv);
-    (void)app;
-}
+void ensure_app() { ensure_offscreen_app(); }
 
 // src over dst with src's alpha, one row.
 void blend_row(const uint8_t* src, uint8_t* dst) {

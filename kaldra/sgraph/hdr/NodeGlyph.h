@@ -1,0 +1,88 @@
+// The glyph that shows one scene-graph node: made per node class, it keeps
+// the node's shown position, its bounds and damage extent, draws through its
+// body, hit-tests the node's channels, selects the node (with or without its
+// upstream tree) and answers cursors and tooltips.
+#pragma once
+#include "SceneGraphGlyph.h"
+#include "QORString.h"
+
+class CNode;
+class CNodeChannel;
+class CNodeChannelSet;
+class ConnectionDrag;
+class NodeGlyphBody;
+class NodeResizeDrag;
+
+class NodeGlyph : public SceneGraphGlyph {
+public:
+    static constexpr int kDisplayId = 29;
+
+    // Registers with the node and makes the body of the node's class.
+    NodeGlyph(CNode* node, SceneGraphGlyphManager* manager);
+    ~NodeGlyph() override;
+
+    void update() override;
+    void attached() override;
+    int inq_id() override { return kDisplayId; }
+    QORRectangle inq_bounds_rect() const override;
+    bool takes_double_click() override { return connection_drag_ == nullptr; }
+    bool accepts_delete() override { return false; }
+
+    void draw_on(GraphicCanvasPainter& painter) override;
+    int kind_id() const override { return NodeGlyph::static_kind_id(); }
+    int mouse_down(const GraphicEvent& e) override;
+    Vector2 drag_start(const Vector2& p) override;
+    void drag(SceneGraphSelectTool& tool) override;
+    BoundRect drop(SceneGraphSelectTool& tool) override;
+    bool hit(const QORRectangle& band) const override;
+    bool is_selected() const override;
+    void set_selected(bool s) override;
+    void set_selected_with_upstream(bool s) override;
+    bool allows_group_operations() const override { return !click_pending_; }
+    BoundRect toggle_selection_with_upstream() override;
+    int cursor_for(const GraphicEvent& e) override;
+    QORMessage tooltip(const GraphicEvent& e) override;
+    void after_move() override;
+    void set_highlight(GraphicCanvasPainter& painter, bool h) override;
+    bool is_hidden() const override;
+
+    virtual void on_selected() {}
+    virtual void on_deselected() {}
+
+    static int static_kind_id();
+
+    CNode* node() const { return node_; }
+    NodeGlyphBody* body() const { return body_; }
+    const Vector2& position() const { return position_; }
+    void sync_position();
+    // The body lays itself out on the canvas, then the glyph counts as moved.
+    void relayout();
+    void bring_into_view();
+    void clear_channel_marks();
+    // The index of the channel at a point relative to the glyph, or -1.
+    int channel_at(const CNodeChannelSet* set, const Vector2& local) const;
+    bool auto_layout_enabled() const;
+    double body_extent() const;
+    void set_requested_extent(double x);
+    void move_to(const Vector2& p);
+    void recompute_bounds();
+    // The canvas pick radius: the square root of its squared tolerance.
+    double pick_radius() const;
+    bool keep_selected() const { return keep_selected_; }
+    void set_keep_selected(bool on) { keep_selected_ = on; }
+    ConnectionDrag* connection_drag() const { return connection_drag_; }
+    const QORString& shown_name() const { return shown_name_; }
+
+private:
+    CNode* node_;
+    Vector2 position_;
+    CNodeChannel* pending_channel_ = nullptr;
+    int pending_index_ = 0;
+    ConnectionDrag* connection_drag_ = nullptr;
+    NodeResizeDrag* resize_drag_ = nullptr;
+    bool click_pending_ = false;
+    NodeGlyphBody* body_ = nullptr;
+    QORString shown_name_;
+    bool keep_selected_ = false;
+};
+

@@ -1,0 +1,31 @@
+// The node and channel questions of the scene-graph glyphs, answered from
+// the scene-graph core's fields.
+#pragma once
+#include "CNode.h"
+#include "CNodeChannel.h"
+#include "QORString.h"
+#include "Rectangle.h"
+
+namespace sgraph {
+
+// Channels shown: none while a set is hidden.
+inline int visible_input_count(const CNode& n) { return n.input_count(); }
+inline int visible_output_count(const CNode& n) { return n.output_count(); }
+// Hidden inside a collapsed group.
+inline bool is_hidden(const CNode& n) { return n.in_group(); }
+// The core keeps no collapsed-group state yet.
+inline bool is_collapsed_group(const CNode&) { return false; }
+inline bool has_macro_channel(const CNode& n) { return n.has_flagged_channel(); }
+inline bool is_macro_channel(const CNodeChannel& c) { return c.flagged(); }
+inline bool accepts_many(const CNodeChannel& c) { return c.spreads_wire_ends(); }
+inline double min_channel_size(const CNode& n) { return n.channel_pitch(); }
+QORString class_menu_name(const CNode& n);
+// Extra text after the menu name in a box's title; the core has none.
+inline QORString label(const CNode&) { return QORString(); }
+bool is_class(const CNode& n, const char* name);
+int category_colour_index(const CNode& n);
+// The box, extended by 8 on the input side when inputs show and by 8 on the
+// output side when outputs show.
+QORRectangle channel_box_rect(const CNode& n);
+
+}  // namespace sgraph

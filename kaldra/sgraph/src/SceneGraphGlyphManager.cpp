@@ -1,0 +1,72 @@
+#include "SceneGraphGlyphManager.h"
+
+#include "CNode.h"
+#include "CNodeCategory.h"
+#include "CNodeGraph.h"
+#include "GraphicCanvas.h"
+#include "NodeGlyph.h"
+#include "NodeQueries.h"
+#include "SceneGraphColours.h"
+
+SceneGraphColours& SceneGraphColours::instance() {
+    static SceneGraphColours* c = new SceneGraphColours;
+    return *c;
+}
+
+SceneGraphGlyphManager::~SceneGraphGlyphManager() = default;
+
+int SceneGraphGlyphManager::view_level() const {
+    const int n = canvas_ != nullptr ? canvas_->inq_view_level(0) : 0;
+    return n >= 1 && n <= 3 ? n : 1;
+}
+
+bool SceneGraphGlyphManager::graph_locked() const { return graph_ != nullptr && graph_->read_only(); }
+
+const SceneGraphColours& SceneGraphGlyphManager::colours() const { return SceneGraphColours::instance(); }
+
+BoundRect SceneGraphGlyphManager::graph_extent() const {
+    BoundRect r;
+    if (canvas_ == nullptr) return r;
+    for (DisplayGraphic* g = canvas_->inq_display_list().first(); g != nullptr; g = g->next()) {
+        if (auto* n = dynamic_cast<NodeGlyph*>(g)) r.unite(BoundRect(n->bounds()));
+    }
+    return r;
+}
+
+void SceneGraphGlyphManager::refresh_node(CNode* node) {
+    auto* g = node != nullptr ? static_cast<NodeGlyph*>(node->graph_glyph()) : nullptr;
+    if (g == nullptr) return;
+    g->after_move();
+    g->relayout();
+    g->damage();
+}
+
+void SceneGraphGlyphManager::refresh_status() {
+    if (pending_.is_empty()) return;
+    show_status(pending_);
+    pending_ = QORMessage(nullptr);
+}
+
+namespace sgraph {
+
+QORString class_menu_name(const CNode& n) {
+    if (const CNodeDescriptor* d = n.node_class_descriptor()) return d->menu_name();
+    return QORString(n.class_name());
+}
+
+bool is_class(const CNode& n, const char* name) { return QORString(n.class_name()) == QORString(name); }
+
+int category_colour_index(const CNode& n) {
+    const CNodeDescriptor* d = n.node_class_descriptor();
+    const CNodeCategory* c = find_category(d != nullptr ? d->category() : 0);
+    return c != nullptr ? c->colour_index : 7;
+}
+
+QORRectangle channel_box_rect(const CNode& n) {
+    QORRectangle r = n.box_rect();
+    if (visible_input_count(n) > 0) r.set_min_y(r.min_y() - 8.0);
+    if (visible_output_count(n) > 0) r.set_max_y(r.max_y() + 8.0);
+    return r;
+}
+
+}  // namespace sgraph

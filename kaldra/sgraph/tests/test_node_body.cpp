@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "CanvasRedrawQueue.h"
+#include "QORFont.h"
+#include "RecordingPainter.h"
+#include "SgraphTestSupport.h"
+
+using namespace testsupport;
+using sgtest::Scene;
+
+namespace {
+
+std::string colour_line(double r, double g, double b) { return RecordingPainter::line("colour", {r, g, b}); }
+
+// The device rectangles filled in one colour.
+int fills_in(const std::vector<std::string>& calls, const std::string& colour) {
+    int n = 0;
+    for (std::size_t i = 0; i + 1 < calls.size(); ++i) {
+        if (calls[i] != colour) continue;
+        for (std::size_t j = i + 1; j < calls.size() && calls[j].rfind("colour", 0) != 0; ++j)
+            n += calls[j].rfind("fill", 0) == 0;
+    }
+    return n;
+}
+
+}  // namespace
+
+// Box sizes decide where automatic layout puts nodes, and scenes store
+// those positions: these are kept values at the pinned fonts and 96 dpi.
+TEST(NodeGlyphBody, BoxSizesOfAFixedSetOfNodes) {
+    struct Case {
+        const char* kind;
+        const char* name;
+        int inputs, outputs;
+        double x, y;  // the node's extents, 2 added
+    };
+    const Case cases[] = {
+        {"filter", "Filter", 0, 0, 45, 18},
+        {"filter", "Filter", 1, 1, 47, 18},
+        {"filter", "a longer node name that wraps", 1, 1, 47, 94},
+        {"mix", "Mix", 2, 1, 52, 18},
+        {"mix", "m", 3, 1, 77, 34},
+        {"mix", "m", 6, 2, 152, 34},
+        {"blank", "", 0, 0, 45, 18},
+        {"source", "Source", 0, 4, 100, 18},
+    };
+    Scene s;
+    for (const Case& c : cases) {
+        NodeGlyph* g = nullptr;
+        const std::string kind = c.kind;
+        if (kind == "filter") g = s.add<TestFilter>(c.name, {}, c.inputs, c.outputs);
+        else if (kind == "mix") g = s.add<TestMix>(c.name, {}, c.inputs, c.outputs);
+        else if (kind == "source") g = s.add<TestSource>(c.name, {}, c.inputs, c.outputs);
+        else g = s.add<sgtest::TestBlank>(c.name, {}, c.inputs, c.outputs);
+        EXPECT_EQ(g->node()->get_height(), c.x) << c.kind << " " << c.name << " " << c.inputs << "/" << c.outputs;
+        EXPECT_EQ(g->node()->get_width(), c.y) << c.kind << " " << c.name << " " << c.inputs << "/" << c.outputs;
+        // Laying out again changes nothing: a wrapped name wraps within the
+        // box's settled width from the first layout on.
+        g->relayout();
+        EXPECT_EQ(g->node()->get_height(), c.x) << c.name;
+        EXPECT_EQ(g->node()->get_width(), c.y) << c.name;
+    }
+}
+
+TEST(NodeGlyphBody, WidthRules) {
+    Scene s;
+    // No channels and an empty title: the minimum.
+    EXPECT_EQ(s.add<sgtest::TestBlank>("")->body()->x_extent(), 45.0);
+    // A name equal to the class menu name shows no line under the title.
+    NodeGlyphBody* plain = s.add<TestFilter>("Filter")->body();
+    EXPECT_DOUBLE_EQ(plain->y_extent(), plain->title_height());
+    EXPECT_EQ(plain->label_height(), 0.0);
+    NodeGlyphBody* named = s.add<TestFilter>("some name")->body();
+    EXPECT_GT(named->y_extent(), named->title_height());
+    // A macro's name widens its box to fit on one line; other names wrap.
+    const char* long_name = "a macro name far wider than the box";
+    NodeGlyphBody* macro = s.add<sgtest::CNodeUniversalMacro>(long_name)->body();
+    EXPECT_GE(macro->x_extent(), NodeGlyphBody::label_font().inq_string_width(long_name, &s.canvas) + 6 * macro->margin());
+    EXPECT_DOUBLE_EQ(macro->label_height(), NodeGlyphBody::label_font().inq_height(&s.canvas) + 2 * macro->margin());
+    NodeGlyphBody* wrapped = s.add<TestFilter>(long_name)->body();
+    EXPECT_EQ(wrapped->x_extent(), 47 - 2);
+    EXPECT_GT(wrapped->label_height(), 2 * NodeGlyphBody::label_font().inq_height(&s.canvas));
+    // Channel weights: 15 a connection on an input taking several, never below 25.
+    NodeGlyph* mix = s.add<TestMix>("mix");
+    const CNodeChannel& in = *mix->node()->input_channel(0);
+    EXPECT_EQ(mix->body()->channel_weight(in), 25.0);
+}
+
+TEST(NodeGlyphBody, ResizeKeepsTheOppositeEdgeAndTheMinimum) {
+    Scene s;
+    NodeGlyph* g = s.add<TestFilter>("Filter", {100, 0});
+    NodeGlyphBody& b = *g->body();
+    const double x0 = b.x_extent();
+    const double high_edge = 100 + x0 / 2;
+    b.set_resize_mode(1);  // the low-x edge follows the pointer
+    b.resize_to(100 - x0 / 2 - 40);
+    EXPECT_DOUBLE_EQ(b.x_extent(), x0 + 40);
+    EXPECT_DOUBLE_EQ(g->position().x + b.x_extent() / 2, high_edge);
+    b.resize_to(high_edge - 5);  // below the minimum: unchanged
+    EXPECT_DOUBLE_EQ(b.x_extent(), x0 + 40);
+    EXPECT_DOUBLE_EQ(g->position().x + b.x_extent() / 2, high_edge);
+    // Handles lie within the pick radius of either edge, inside the box's y extent.
+    EXPECT_EQ(b.resize_handle_at({-b.x_extent() / 2 + 1, 0}), 1);
+    EXPECT_EQ(b.resize_handle_at({b.x_extent() / 2 - 1, 0}), 2);
+    EXPECT_EQ(b.resize_handle_at({0, 0}), 0);
+    EXPECT_EQ(b.resize_handle_at({b.x_extent() / 2, b.y_extent()}), 0);
+}
+
+TEST(NodeGlyphBody, LevelsOfDetailAndChannelColours) {
+    Scene s;
+    NodeGlyph* g = s.add<TestMix>("mix");
+    g->node()->input_channel(0)->set_marked(true);
+    RecordingPainter& p = s.canvas.painter();
+    const std::string second = colour_line(15 / 255.0, 15 / 255.0, 15 / 255.0);
+    const std::string marked = colour_line(15 / 255.0, 79 / 255.0, 1.0);
+    struct Case {
+        int level;
+        bool channels, text;
+    };
+    for (const Case c : {Case{1, true, true}, Case{2, true, false}, Case{3, false, false}}) {
+        s.manager.level = c.level;
+        g->relayout();
+        p.calls.clear();
+        g->draw(s.canvas.inq_world_rect());
+        EXPECT_EQ(fills_in(p.calls, marked) == 1, c.channels) << c.level;
+        EXPECT_EQ(fills_in(p.calls, second) == 1, c.channels) << c.level;
+        EXPECT_EQ(!p.calls_of("text").empty() || !p.calls_of("string").empty(), c.text) << c.level;
+    }
+}
+
+TEST(NodeGlyphBody, FontsAreSharedByAllBodies) {
+    Scene s;
+    for (int i = 0; i < 50; ++i) s.add<TestFilter>("f", {i * 60.0, 0});
+    EXPECT_EQ(NodeGlyphBody::fonts_made(), 2);
+}
