@@ -33,6 +33,7 @@ struct RectGraphic : DisplayGraphic {
     void draw(const QORRectangle&) override {}
     void attached() override {}
     double hit_distance(const Vector2& p, int, bool repeat) override {
+        if (!repeat) chosen = false;
         if (repeat && chosen) return -1.0;
         return bounds().distance_squared_to(p);
     }
