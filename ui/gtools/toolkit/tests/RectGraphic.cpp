@@ -1,8 +1,17 @@
 #include "ToolkitFixture.h"
+#include "GraphicCanvasPainter.h"
 #include "GraphicTool.h"
+#include "QORColour.h"
 #include "TransformOb.h"
 
 int RectGraphic::deleted = 0;
+
+void RectGraphic::draw(const QORRectangle&) {
+    GraphicCanvasPainter* p = inq_painter();
+    if (!p) return;
+    p->set_colour(is_selected() ? QORColour(0.0, 0.0, 1.0) : QORColour(1.0, 0.0, 0.0));
+    p->fill_rectangle_rect(bounds());
+}
 
 void RectGraphic::apply_tool_move(GraphicTool& t) {
     ++moves;

@@ -30,7 +30,8 @@ struct RectGraphic : DisplayGraphic {
     bool chosen = false;         // picked at the last press: misses while repeating
     int moves = 0, finished = 0, deselections = 0;
 
-    void draw(const QORRectangle&) override {}
+    // Red, or blue while selected.
+    void draw(const QORRectangle&) override;
     void attached() override {}
     double hit_distance(const Vector2& p, int, bool repeat) override {
         if (!repeat) chosen = false;
