@@ -1,6 +1,7 @@
 #include "GraphicSelectionTool.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "DisplayGraphic.h"
 #include "GraphicCanvas.h"
@@ -106,6 +107,7 @@ BoundRect GraphicSelectionTool::selection_bounds(const GraphicCanvas& c) {
 DisplayGraphic* GraphicSelectionTool::hit_test(GraphicCanvas& c) {
     const double t = c.inq_pick_tolerance_squared();
     candidates_.clear();
+    const std::unordered_set<const DisplayGraphic*> selected(c.inq_selection().begin(), c.inq_selection().end());
     if (!single_pick_) {
         DisplayGraphic* nearest = nullptr;
         DisplayGraphic* nearest_selected = nullptr;
@@ -118,7 +120,7 @@ DisplayGraphic* GraphicSelectionTool::hit_test(GraphicCanvas& c) {
                 nearest = g;
                 best = d;
             }
-            if (c.is_selected(g) && (!nearest_selected || d < best_selected)) {
+            if (!selected.empty() && (!nearest_selected || d < best_selected) && selected.count(g)) {
                 nearest_selected = g;
                 best_selected = d;
             }
@@ -153,7 +155,7 @@ DisplayGraphic* GraphicSelectionTool::hit_test(GraphicCanvas& c) {
     DisplayGraphic* best = nullptr;
     double best_d = t;
     for (DisplayGraphic* g = c.inq_display_list().first(); g; g = g->next()) {
-        if (!repeat_pick_ && c.is_selected(g)) continue;
+        if (!repeat_pick_ && selected.count(g)) continue;
         const double d = g->hit_distance(press_point_, pick_kind_, repeat_pick_);
         if (d >= 0.0 && d < best_d) {
             best = g;
@@ -277,11 +279,14 @@ void GraphicSelectionTool::drag(GraphicEvent& e) {
 
 void GraphicSelectionTool::select_in_rect(GraphicCanvas& c, const QORRectangle& r, const GraphicEvent& e) {
     const bool shift = e.modifiers & held_keys::kShift;
+    // Asking the canvas would scan its selection once for every graphic.
+    std::unordered_set<const DisplayGraphic*> selected(c.inq_selection().begin(), c.inq_selection().end());
     for (DisplayGraphic* g = c.inq_display_list().first(); g; g = g->next()) {
         const bool on = g->select_in_rect(shift, r, pick_kind_);
-        if (on && !c.is_selected(g))
+        const bool was = selected.count(g) != 0;
+        if (on && !was)
             c.select(g);
-        else if (!on && c.is_selected(g))
+        else if (!on && was)
             c.deselect(g);
     }
 }
