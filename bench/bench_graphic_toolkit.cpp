@@ -16,21 +16,12 @@
 #include "GraphicSelectionTool.h"
 #include "QtApplication.h"
 #include "TestCanvas.h"
+#include "bench_support.h"
 
 namespace {
 
 constexpr int kSide = 100;
 constexpr double kStep = 10.0, kSize = 8.0;
-
-void ensure_app() {
-    if (QCoreApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "kaldra_bench";
-    static char* argv[] = {name, nullptr};
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QtApplication* app = new QtApplication(argc, argv);
-    (void)app;
-}
 
 struct Square : DisplayGraphic {
     explicit Square(const QORRectangle& r) { bounds() = r; }
@@ -75,7 +66,7 @@ struct Grid {
 };
 
 struct Scene {
-    bool app = (ensure_app(), true);  // before the scene
+    bool app = (ensure_bench_app(), true);  // before the scene
     QGraphicsScene scene;
     Scene() {
         scene.setItemIndexMethod(QGraphicsScene::BspTreeIndex);

@@ -19,21 +19,12 @@
 #include "QtControlGeometry.h"
 #include "QtLayoutRealiser.h"
 #include "ui_panel60.h"
+#include "bench_support.h"
 
 namespace {
 
 constexpr int kControls = 60, kColumns = 6, kResizes = 1000;
 const char* kLayout = "BenchPanel60";
-
-void ensure_app() {
-    if (QCoreApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "kaldra_bench";
-    static char* argv[] = {name, nullptr};
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QtApplication* app = new QtApplication(argc, argv);
-    (void)app;
-}
 
 // The same ten kinds in the same places as panel60.ui.
 void register_layout() {
@@ -83,7 +74,7 @@ protected:
 };
 
 void BM_PanelRealise60(benchmark::State& state) {
-    ensure_app();
+    ensure_bench_app();
     register_layout();
     Host host;
     for (auto _ : state) {
@@ -99,7 +90,7 @@ void BM_PanelRealise60(benchmark::State& state) {
 BENCHMARK(BM_PanelRealise60)->Unit(benchmark::kMicrosecond);
 
 void BM_UicSetupUi60(benchmark::State& state) {
-    ensure_app();
+    ensure_bench_app();
     QWidget parent;
     for (auto _ : state) {
         auto* form = new QWidget(&parent);
@@ -117,7 +108,7 @@ BENCHMARK(BM_UicSetupUi60)->Unit(benchmark::kMicrosecond);
 QSize size_at(int k) { return {660 + (k % 97), 300 + (k % 41)}; }
 
 void BM_PanelResize1000_ControlResizer(benchmark::State& state) {
-    ensure_app();
+    ensure_bench_app();
     register_layout();
     Host host;
     PanelClient client;
@@ -135,7 +126,7 @@ void BM_PanelResize1000_ControlResizer(benchmark::State& state) {
 BENCHMARK(BM_PanelResize1000_ControlResizer)->Unit(benchmark::kMillisecond);
 
 void BM_PanelResize1000_Flex(benchmark::State& state) {
-    ensure_app();
+    ensure_bench_app();
     register_layout();
     Host host;
     PanelClient client;
@@ -165,7 +156,7 @@ void BM_PanelResize1000_Flex(benchmark::State& state) {
 BENCHMARK(BM_PanelResize1000_Flex)->Unit(benchmark::kMillisecond);
 
 void BM_PanelResize1000_QGridLayout(benchmark::State& state) {
-    ensure_app();
+    ensure_bench_app();
     QWidget parent;
     parent.resize(660, 300);
     auto* form = new QWidget(&parent);

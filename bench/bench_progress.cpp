@@ -17,16 +17,6 @@ namespace {
 
 constexpr int kRows = 1080, kWidth = 1920;
 
-void ensure_app() {
-    if (QCoreApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "kaldra_bench";
-    static char* argv[] = {name, nullptr};
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QtApplication* app = new QtApplication(argc, argv);
-    (void)app;
-}
-
 // src over dst with src's alpha, one row.
 void blend_row(const uint8_t* src, uint8_t* dst) {
     for (int x = 0; x < kWidth; ++x) {
@@ -50,7 +40,7 @@ double render_frame(const std::vector<uint8_t>& src, std::vector<uint8_t>& dst, 
 }
 
 void BM_ProgressPollPerRow(benchmark::State& state) {
-    ensure_app();
+    ensure_bench_app();
     std::vector<uint8_t> src(size_t(16) * kWidth * 4), dst(size_t(kRows) * kWidth * 4, 40);
     for (size_t i = 0; i < src.size(); ++i) src[i] = uint8_t(i * 37 + 11);
     ProgressPanel panel;

@@ -19,6 +19,13 @@ GraphicCanvas* canvas_of(ToolController& controller) {
     return w ? w->canvas() : nullptr;
 }
 
+// A band cut short is repainted away.
+void drop_band(std::unique_ptr<RubberBand>& band, ToolController& controller) {
+    if (band)
+        if (GraphicCanvas* c = canvas_of(controller)) c->damage();
+    band.reset();
+}
+
 // Starts or drags the band; the band the tool owns is made at the press.
 void band_event(std::unique_ptr<RubberBand>& band, const GraphicEvent& e) {
     if (e.kind == GraphicEvent::kButtonDown) {
@@ -98,9 +105,7 @@ void GraphicZoomTool::activate(ToolController& controller) {
 }
 
 void GraphicZoomTool::deactivate(ToolController& controller) {
-    if (band_)
-        if (GraphicCanvas* c = canvas_of(controller)) c->damage();
-    band_.reset();
+    drop_band(band_, controller);
     show_status_text(QORMessage(nullptr));
 }
 
@@ -141,8 +146,4 @@ void GraphicZoomOutTool::release(GraphicEvent& e) {
     c->damage();
 }
 
-void GraphicZoomOutTool::deactivate(ToolController& controller) {
-    if (band_)
-        if (GraphicCanvas* c = canvas_of(controller)) c->damage();
-    band_.reset();
-}
+void GraphicZoomOutTool::deactivate(ToolController& controller) { drop_band(band_, controller); }

@@ -9,14 +9,13 @@
 
 #include "CanvasRedrawQueue.h"
 #include "DisplayGraphic.h"
-#include "FakeMdiHost.h"
 #include "GraphicClipboard.h"
 #include "GraphicEvent.h"
 #include "GraphicToolkit.h"
 #include "GraphicWindow.h"
 #include "RecordingAlerts.h"
+#include "StatusWindowHost.h"
 #include "TestCanvas.h"
-#include "WindowHost.h"
 
 // A rectangle: hit inside or near its edge, picked in a band it lies in,
 // left on the clipboard as a copy of itself.
@@ -63,21 +62,7 @@ struct TestGraphicWindow : GraphicWindow {
     GraphicCanvas* canvas() const override { return shown; }
 };
 
-// The window host the status text goes to.
-struct ToolkitHost : WindowHost {
-    QORWindow* active = nullptr;
-    FakeStatusPanes status;
-    void set_current_window(QORWindow*) override {}
-    QORWindow* current_window() const override { return nullptr; }
-    void set_active_window(QORWindow* w) override { active = w; }
-    QORWindow* active_window() const override { return active; }
-    void add_window(QORWindow*) override {}
-    void remove_window(QORWindow* w) override {
-        if (active == w) active = nullptr;
-    }
-    bool in_drag() const override { return false; }
-    StatusPanes* main_status() const override { return const_cast<FakeStatusPanes*>(&status); }
-};
+using ToolkitHost = StatusWindowHost;
 
 class ToolkitTest : public ::testing::Test {
 protected:
