@@ -26,6 +26,15 @@ void drop_band(std::unique_ptr<RubberBand>& band, ToolController& controller) {
     band.reset();
 }
 
+// Ends the band at the release and gives its rectangle; false without a band.
+bool finish_band(std::unique_ptr<RubberBand>& band, const GraphicEvent& e, QORRectangle& r) {
+    if (!band || !GraphicEvent::canvas_of(e)) return false;
+    band->finish(e);
+    r = band->result().rect();
+    band.reset();
+    return true;
+}
+
 // Starts or drags the band; the band the tool owns is made at the press.
 void band_event(std::unique_ptr<RubberBand>& band, const GraphicEvent& e) {
     if (e.kind == GraphicEvent::kButtonDown) {
@@ -73,11 +82,9 @@ void GraphicZoomTool::show_limit_cursor(GraphicCanvas& c) {
 }
 
 void GraphicZoomTool::release(GraphicEvent& e) {
+    QORRectangle r;
+    if (!finish_band(band_, e, r)) return;
     GraphicCanvas* c = GraphicEvent::canvas_of(e);
-    if (!band_ || !c) return;
-    band_->finish(e);
-    const QORRectangle r = band_->result().rect();
-    band_.reset();
     const double s = c->inq_scale();
     if (s >= kMaxScale) {
         c->damage();
@@ -127,11 +134,9 @@ void GraphicZoomOutTool::drag(GraphicEvent& e) {
 }
 
 void GraphicZoomOutTool::release(GraphicEvent& e) {
+    QORRectangle r;
+    if (!finish_band(band_, e, r)) return;
     GraphicCanvas* c = GraphicEvent::canvas_of(e);
-    if (!band_ || !c) return;
-    band_->finish(e);
-    const QORRectangle r = band_->result().rect();
-    band_.reset();
     const double s = c->inq_scale();
     const Vector2 o = c->inq_origin(), centre = r.centre();
     const QORRectangle d = c->inq_device_rect();
