@@ -23,7 +23,7 @@
 #include "SceneGraphGlyphManager.h"
 #include "SceneGraphSelectTool.h"
 #include "TestCanvas.h"
-#include "bench_qt_app.h"
+#include "bench_support.h"
 
 // A node with three inputs and an output.
 class BenchGlyphNode : public CNode {
@@ -74,7 +74,7 @@ std::vector<Vector2> pointer_path() {
 }
 
 void BM_NodeGlyphHover(benchmark::State& state) {
-    ensure_offscreen_app();
+    ensure_bench_app();
     GlyphScene scene;
     SceneGraphSelectTool tool(&scene.canvas, &scene.manager);
     const std::vector<Vector2> path = pointer_path();
@@ -92,7 +92,7 @@ void BM_NodeGlyphHover(benchmark::State& state) {
 BENCHMARK(BM_NodeGlyphHover)->Unit(benchmark::kMicrosecond);
 
 void BM_QGraphicsSceneItemAt(benchmark::State& state) {
-    ensure_offscreen_app();
+    ensure_bench_app();
     GlyphScene scene;  // for the same rectangles
     QGraphicsScene peer;
     peer.setItemIndexMethod(QGraphicsScene::BspTreeIndex);
@@ -121,7 +121,7 @@ void BM_QGraphicsSceneItemAt(benchmark::State& state) {
 BENCHMARK(BM_QGraphicsSceneItemAt)->Unit(benchmark::kMicrosecond);
 
 void BM_NodeBodyLayout(benchmark::State& state) {
-    ensure_offscreen_app();
+    ensure_bench_app();
     GlyphScene scene;
     for (auto _ : state) {
         for (NodeGlyph* g : scene.glyphs) g->relayout();

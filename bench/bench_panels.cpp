@@ -15,17 +15,15 @@
 #include "LayoutBuilder.h"
 #include "PanelClient.h"
 #include "PanelHostWindow.h"
-#include "bench_qt_app.h"
 #include "QtControlGeometry.h"
 #include "QtLayoutRealiser.h"
 #include "ui_panel60.h"
+#include "bench_support.h"
 
 namespace {
 
 constexpr int kControls = 60, kColumns = 6, kResizes = 1000;
 const char* kLayout = "BenchPanel60";
-
-void ensure_app() { ensure_offscreen_app(); }
 
 // The same ten kinds in the same places as panel60.ui.
 void register_layout() {
@@ -75,7 +73,7 @@ protected:
 };
 
 void BM_PanelRealise60(benchmark::State& state) {
-    ensure_app();
+    ensure_bench_app();
     register_layout();
     Host host;
     for (auto _ : state) {
@@ -91,7 +89,7 @@ void BM_PanelRealise60(benchmark::State& state) {
 BENCHMARK(BM_PanelRealise60)->Unit(benchmark::kMicrosecond);
 
 void BM_UicSetupUi60(benchmark::State& state) {
-    ensure_app();
+    ensure_bench_app();
     QWidget parent;
     for (auto _ : state) {
         auto* form = new QWidget(&parent);
@@ -109,7 +107,7 @@ BENCHMARK(BM_UicSetupUi60)->Unit(benchmark::kMicrosecond);
 QSize size_at(int k) { return {660 + (k % 97), 300 + (k % 41)}; }
 
 void BM_PanelResize1000_ControlResizer(benchmark::State& state) {
-    ensure_app();
+    ensure_bench_app();
     register_layout();
     Host host;
     PanelClient client;
@@ -127,7 +125,7 @@ void BM_PanelResize1000_ControlResizer(benchmark::State& state) {
 BENCHMARK(BM_PanelResize1000_ControlResizer)->Unit(benchmark::kMillisecond);
 
 void BM_PanelResize1000_Flex(benchmark::State& state) {
-    ensure_app();
+    ensure_bench_app();
     register_layout();
     Host host;
     PanelClient client;
@@ -157,7 +155,7 @@ void BM_PanelResize1000_Flex(benchmark::State& state) {
 BENCHMARK(BM_PanelResize1000_Flex)->Unit(benchmark::kMillisecond);
 
 void BM_PanelResize1000_QGridLayout(benchmark::State& state) {
-    ensure_app();
+    ensure_bench_app();
     QWidget parent;
     parent.resize(660, 300);
     auto* form = new QWidget(&parent);

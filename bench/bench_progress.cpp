@@ -10,14 +10,11 @@
 #include <vector>
 
 #include "ProgressPanel.h"
-#include "bench_qt_app.h"
 #include "bench_support.h"
 
 namespace {
 
 constexpr int kRows = 1080, kWidth = 1920;
-
-void ensure_app() { ensure_offscreen_app(); }
 
 // src over dst with src's alpha, one row.
 void blend_row(const uint8_t* src, uint8_t* dst) {
@@ -42,7 +39,7 @@ double render_frame(const std::vector<uint8_t>& src, std::vector<uint8_t>& dst, 
 }
 
 void BM_ProgressPollPerRow(benchmark::State& state) {
-    ensure_app();
+    ensure_bench_app();
     std::vector<uint8_t> src(size_t(16) * kWidth * 4), dst(size_t(kRows) * kWidth * 4, 40);
     for (size_t i = 0; i < src.size(); ++i) src[i] = uint8_t(i * 37 + 11);
     ProgressPanel panel;

@@ -1,6 +1,7 @@
 // What the benchmarks share: the memcpy peer the pixel and file benchmarks are
 // read against, the thread clock the ratio pairs are timed by, a patterned
-// source, and the plain loops of the fair peers.
+// source, the one Qt application of the widget benchmarks, and the plain
+// loops of the fair peers.
 #pragma once
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,10 @@
 #include <vector>
 
 #include "QORPixmap.h"
+
+// Makes the program's Qt application on first use (offscreen unless a
+// platform is set); later calls do nothing.
+void ensure_bench_app();
 
 // The calling thread's CPU time in seconds: the ratio pairs are timed by it, so
 // that other load on the machine matters less.

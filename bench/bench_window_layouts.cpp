@@ -18,19 +18,11 @@
 #include "QtApplication.h"
 #include "QtWindowPrimitives.h"
 #include "WindowLayoutManager.h"
+#include "bench_support.h"
 
 namespace {
 
 constexpr int kWindows = 60;
-
-void ensure_app() {
-    static int argc = 1;
-    static char name[] = "kaldra_bench";
-    static char* argv[] = {name, nullptr};
-    if (QCoreApplication::instance()) return;
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    new QtApplication(argc, argv);
-}
 
 class BenchWindow : public QORWindow {
 public:
@@ -90,7 +82,7 @@ struct Desk {
 
 Desk& desk() {
     static Desk* d = [] {
-        ensure_app();
+        ensure_bench_app();
         return new Desk;
     }();
     return *d;

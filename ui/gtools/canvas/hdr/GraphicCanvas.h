@@ -5,12 +5,14 @@
 // canvas redraw queue. Window canvases bind it to a window and a painter.
 #pragma once
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "DisplayGraphic.h"
 #include "QORObject.h"
 #include "QORString.h"
 #include "Rectangle.h"
+#include "ScrollBinder.h"
 #include "Vector.h"
 
 class DisplayGrid;
@@ -160,6 +162,12 @@ public:
     // Moves the view just far enough that the position (world) lies on the
     // visible area's edge; whether the view moved.
     virtual bool auto_scroll(const GraphicEvent& e);
+    // Taken over; each deletes both earlier binders. The scroller is kept in
+    // step with the view at every redraw, the custom one by its owner.
+    void set_scroller(ScrollBinder* scroller);
+    void set_custom_scroller(ScrollBinder* scroller);
+    ScrollBinder* inq_scroller() const { return scroller_.get(); }
+    ScrollBinder* inq_custom_scroller() const { return custom_scroller_.get(); }
     // The program-wide repeat of a drag held outside its view.
     static QORTimer_PBC* repeat_timer();
     static const GraphicEvent* kept_drag();
@@ -204,6 +212,8 @@ private:
     CanvasClient* client_ = nullptr;
     DisplayGraphicList display_list_;
     GraphicCanvasPainter* painter_ = nullptr;
+    std::unique_ptr<ScrollBinder> scroller_;
+    std::unique_ptr<ScrollBinder> custom_scroller_;
     std::deque<View> history_;
     bool being_redrawn_ = false;
     std::vector<DisplayGraphic*> selection_;

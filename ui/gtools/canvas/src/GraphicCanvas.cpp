@@ -34,6 +34,8 @@ GraphicCanvas::~GraphicCanvas() {
     grid_ = nullptr;
     selection_.clear();
     display_list_.clear();
+    scroller_.reset();
+    custom_scroller_.reset();
     delete painter_;
     painter_ = nullptr;
     delete background_;
@@ -205,6 +207,7 @@ void GraphicCanvas::draw_rect(const QORRectangle& r) {
     const QORRectangle visible = inq_world_rect();
     if (!area.is_empty() && r.overlaps(visible)) {
         const QORRectangle a = full_redraw_ ? visible : r.intersection(visible);
+        if (scroller_) scroller_->update_scroll_bars();
         if (grid_) grid_->update_spacing();
         draw_background(a);
         draw_graphics(a);
@@ -284,6 +287,18 @@ bool GraphicCanvas::previous_view() {
 }
 
 void GraphicCanvas::clear_view_history() { history_.clear(); }
+
+void GraphicCanvas::set_scroller(ScrollBinder* scroller) {
+    if (scroller && scroller == scroller_.get()) return;
+    custom_scroller_.reset();
+    scroller_.reset(scroller);
+}
+
+void GraphicCanvas::set_custom_scroller(ScrollBinder* scroller) {
+    if (scroller && scroller == custom_scroller_.get()) return;
+    scroller_.reset();
+    custom_scroller_.reset(scroller);
+}
 
 void GraphicCanvas::set_origin(double x, double y) {
     const double tol = 0.001 / scale_;

@@ -10,6 +10,7 @@
 #include "GraphicTool.h"
 #include "QORWindow.h"
 #include "RubberBand.h"
+#include "StatusWindowHost.h"
 #include "TestCanvas.h"
 #include "WindowCursors.h"
 #include "WindowHost.h"
@@ -18,21 +19,7 @@ static bool operator==(const Vector2& a, const Vector2& b) { return a.x == b.x &
 
 namespace {
 
-// An application with one active window whose status bar is watched.
-struct StatusHost : WindowHost {
-    QORWindow* active = nullptr;
-    FakeStatusPanes status;
-    void set_current_window(QORWindow*) override {}
-    QORWindow* current_window() const override { return nullptr; }
-    void set_active_window(QORWindow* w) override { active = w; }
-    QORWindow* active_window() const override { return active; }
-    void add_window(QORWindow*) override {}
-    void remove_window(QORWindow* w) override {
-        if (active == w) active = nullptr;
-    }
-    bool in_drag() const override { return false; }
-    StatusPanes* main_status() const override { return const_cast<FakeStatusPanes*>(&status); }
-};
+using StatusHost = StatusWindowHost;
 
 class Tools : public ::testing::Test {
 protected:

@@ -1,12 +1,10 @@
-// The one Qt application the widget and font benchmarks need, made on first
-// use on the offscreen platform unless another is asked for.
-#pragma once
 #include <QCoreApplication>
 #include <cstdlib>
 
 #include "QtApplication.h"
+#include "bench_support.h"
 
-inline void ensure_offscreen_app() {
+void ensure_bench_app() {
     if (QCoreApplication::instance()) return;
     static int argc = 1;
     static char name[] = "kaldra_bench";
