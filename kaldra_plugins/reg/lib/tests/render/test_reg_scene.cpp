@@ -1,0 +1,250 @@
+// Registered painted levels in a scene: a registration node over two levels,
+// the upper one registered to the lower, renders every frame as the layers
+// composed by hand (the lower level's lines show above the upper level only
+// where its "Reg Over" matte claims them), before and after the scene is
+// stored and read back, and on the job worker and this thread at once.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CNodeReg.h"
+#include "ColourCodes.h"
+#include "JobQueue.h"
+#include "RegColumn.h"
+#include "RegPlugin.h"
+#include "level_scene_fixture.h"
+
+namespace {
+using namespace fixture;
+
+constexpr int kDW = 16, kDH = 8;
+// Drawing columns below this are claimed by the upper level's "Reg Over".
+constexpr int kClaimed = 8;
+
+class RegScene : public LevelSceneTest {
+protected:
+    void SetUp() override {
+        LevelSceneTest::SetUp();
+        reg_plugin_start_up();
+        // Level A (upper): paint all over, no lines, "Reg Over" on its left
+        // half in the matte layer of its first target. Level B (lower): clear
+        // paint, lines at both ends of its bottom row.
+        make_drawing = [this](const QORString& path, int paint_code) {
+            const bool upper = std::string(path.c_str()).find("/A.lvl/") != std::string::npos;
+            std::vector<region_writers::Pairs> full(kDH, region_writers::Pairs{{kDW, 0}});
+            auto d = painted_drawing(path, history, pal.models, full, {{0, upper ? paint_code : kClear}}, kDW, kDH);
+            std::vector<std::unique_ptr<RunLengthRow>> rows;
+            for (int y = 0; y < kDH; ++y) {
+                std::vector<unsigned char> g(kDW, 255);
+                if (!upper && y == 0) g[0] = g[1] = g[kDW - 2] = g[kDW - 1] = 0;
+                rows.push_back(std::make_unique<RunLengthRow>(g.data(), kDW, 1));
+            }
+            d->set_own_grayscale(std::make_unique<GrayscaleHandle>(GrayscaleLayer(kDW, kDH, std::move(rows)), nullptr));
+            if (upper) {
+                auto paint = region_writers::region_layer(kDW, full, {{0, paint_code}});
+                std::vector<region_writers::Pairs> ink_rows(kDH, region_writers::Pairs{{kDW, 0}});
+                auto ink = region_writers::region_layer(kDW, ink_rows, {{0, kClear}});
+                std::vector<region_writers::Pairs> halves(kDH, region_writers::Pairs{{kClaimed, 0}, {kDW - kClaimed, 1}});
+                auto matte = region_writers::region_layer(kDW, halves, {{0, SysRegOver}, {1, SysUnpainted}});
+                d->set_fill_layers(std::make_unique<RegionLyrContainer>(
+                    std::vector<RegionLayer*>{paint.get(), ink.get(), matte.get()}));
+                d->fill_layers()->set_dirty(true);
+            }
+            return d;
+        };
+    }
+
+    // Levels A and B into a registration node (A input 0, on top), A
+    // registered to B from frame 1, into the camera.
+    std::unique_ptr<QORScene> registered_scene() {
+        auto scene = std::make_unique<QORScene>();
+        level_leaf = "A.lvl";
+        CNodeInkPaint* a = add_level(*scene);
+        level_leaf = "B.lvl";
+        CNodeInkPaint* b = add_level(*scene);
+        CNodeCamera* cam = a != nullptr && b != nullptr ? add_camera(*scene) : nullptr;
+        if (cam == nullptr) return nullptr;
+        unsigned char result = 1;
+        auto* reg = static_cast<CNodeReg*>(CNodeReg::node_descriptor()->make_node(scene->graph(), &result));
+        if (reg == nullptr) return nullptr;
+        reg->add_to_graph(scene->graph());
+        scene->graph()->connect(a->output_channel(0), reg->input_channel(0), true);
+        scene->graph()->connect(b->output_channel(0), reg->input_channel(0), true);
+        scene->graph()->connect(reg->output_channel(0), cam->input_channel(0), false);
+        EXPECT_EQ(reg->names().size, 2);
+        for (int i = 0; i < 2; ++i) {
+            reg->change_input_type(i, kRegInkPaint);
+            reg->change_composite(i, true);
+        }
+        RegSubColumn* track = reg->reg_track();
+        EXPECT_NE(track, nullptr);
+        if (track == nullptr) return nullptr;
+        auto* key = dynamic_cast<RegKeyCell*>(track->make_key_at(1));
+        EXPECT_NE(key, nullptr);
+        if (key == nullptr) return nullptr;
+        ReggingLinks links;
+        links.add_link(1, 0);
+        key->reg_data()->set_links(links);
+        return scene;
+    }
+
+    static CNodeInkPaint* level_named(const QORScene& scene, const char* leaf) {
+        ListWalker w(scene.graph()->nodes());
+        while (w.next() != nullptr)
+            if (auto* l = dynamic_cast<CNodeInkPaint*>(w.current()))
+                if (std::string(l->source_description().c_str()).find(leaf) != std::string::npos) return l;
+        return nullptr;
+    }
+
+    // The rendered drawing of the level's frame composited over the frame;
+    // with claimed_only, only its columns under the claimed half of the upper drawing.
+    static void compose(QORPixmap& out, CNodeInkPaint* level, int frame, bool claimed_only) {
+        const int id = level->drawing_at(frame);
+        ASSERT_GE(id, 0);
+        std::unique_ptr<PaletteLookupTable> table(
+            CNodeInkPaintOp::build_lookup(id, level->palettes_at(frame), level->palette_lists()));
+        DrawingProviderSection s("test");
+        DrawingProvider& p = rendered_drawing_provider();
+        const int h = find_or_add(p, id, table.get(), 0);
+        RenderedDrawing* rd = rendered_drawing(p, h);
+        if (rd != nullptr && rd->level(0) != nullptr) {
+            const IntRect b = rd->bounds();
+            QORPixmap layer(*rd->level(0));
+            if (claimed_only)
+                for (int y = 0; y < layer.height(); ++y)
+                    for (int x = 0; x < layer.width(); ++x)
+                        if (b.min_x() + x >= kClaimed) std::memset(layer.pixel_address(x, y), 0, 4);
+            PixmapDGImage under(&out);
+            PixmapDGImage over(&layer);
+            over.compositeAt(kW / 2 + b.min_x(), kH / 2 + b.min_y(), under.bitmap());
+        }
+        if (h >= 0) {
+            p.unlock_object(h);
+            p.release(h);
+        }
+    }
+
+    // B, then A over it, then B's lines again where A claims them.
+    static std::unique_ptr<QORPixmap> reference(const QORScene& scene, int frame) {
+        auto out = std::make_unique<QORPixmap>(kW, kH, QORPixmap::RGB8);
+        out->set_colour(kBackground);
+        CNodeInkPaint* a = level_named(scene, "A.lvl");
+        CNodeInkPaint* b = level_named(scene, "B.lvl");
+        EXPECT_NE(a, nullptr);
+        EXPECT_NE(b, nullptr);
+        if (a == nullptr || b == nullptr) return out;
+        compose(*out, b, frame, false);
+        compose(*out, a, frame, false);
+        compose(*out, b, frame, true);
+        return out;
+    }
+
+    // Every frame as the reference, the lines of B lit on the claimed side
+    // only; the frames rendered, in order.
+    std::vector<std::unique_ptr<QORPixmap>> expect_registered_frames(QORScene* scene) {
+        std::vector<std::unique_ptr<QORPixmap>> frames;
+        RenderScene driver(scene, kW, kH, 1.0, 0, 0, 8, 0, false);
+        driver.set_field_view();
+        driver.set_background(kBackground);
+        for (int frame = 1; frame <= 3; ++frame) {
+            SCOPED_TRACE(frame);
+            testing::internal::CaptureStderr();
+            std::unique_ptr<QORPixmap> got(driver.render_frame(frame, nullptr, 1));
+            const std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(err.find("Mismatched lock/unlocked calls to Drawing Provider"), std::string::npos) << err;
+            EXPECT_FALSE(drawing_provider_locked());
+            if (got == nullptr) {
+                ADD_FAILURE() << "no frame";
+                frames.emplace_back();
+                continue;
+            }
+            std::unique_ptr<QORPixmap> want = reference(*scene, frame);
+            int x = -1, y = -1;
+            EXPECT_EQ(differing_pixels(*got, *want, &x, &y), 0) << "first at " << x << ", " << y;
+            // The claimed lines show over A; the others stay under it.
+            auto out = std::make_unique<QORPixmap>(kW, kH, QORPixmap::RGB8);
+            out->set_colour(kBackground);
+            CNodeInkPaint* a = level_named(*scene, "A.lvl");
+            if (a != nullptr) compose(*out, a, frame, false);
+            EXPECT_GT(differing_pixels(*want, *out), 0) << "B's claimed lines show";
+            frames.push_back(std::move(got));
+        }
+        return frames;
+    }
+};
+
+TEST_F(RegScene, RegisteredLevelsRenderAsTheirLayersComposedBeforeAndAfterReading) {
+    std::unique_ptr<QORScene> scene = registered_scene();
+    ASSERT_NE(scene, nullptr);
+    expect_registered_frames(scene.get());
+    std::unique_ptr<QORScene> back = saved_and_read(*scene, "reg.scene");
+    ASSERT_NE(back, nullptr);
+    expect_registered_frames(back.get());
+}
+
+// Frames prepared here and rendered on the job queue's worker while this
+// thread renders another are the frames rendered alone.
+class RenderJob : public Job {
+public:
+    RenderJob(RenderScene& driver, std::vector<std::unique_ptr<RenderScene::PreparedFrame>> frames)
+        : driver_(driver), frames_(std::move(frames)) {}
+    void run() override {
+        for (auto& f : frames_) made_.emplace_back(driver_.render_prepared(*f, nullptr));
+    }
+    void wait() const {
+        while (state() != kDone && state() != kCancelled) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const std::vector<std::unique_ptr<QORPixmap>>& made() const { return made_; }
+
+private:
+    RenderScene& driver_;
+    std::vector<std::unique_ptr<RenderScene::PreparedFrame>> frames_;
+    std::vector<std::unique_ptr<QORPixmap>> made_;
+};
+
+TEST_F(RegScene, RegistrationRenderThreads) {
+    std::unique_ptr<QORScene> scene = registered_scene();
+    ASSERT_NE(scene, nullptr);
+    std::vector<std::unique_ptr<QORPixmap>> alone = expect_registered_frames(scene.get());
+    ASSERT_EQ(alone.size(), 3u);
+    for (const auto& f : alone) ASSERT_NE(f, nullptr);
+    RenderScene driver(scene.get(), kW, kH, 1.0, 0, 0, 8, 0, false);
+    driver.set_field_view();
+    driver.set_background(kBackground);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const int mine = 1 + round;
+        std::vector<int> theirs;
+        std::vector<std::unique_ptr<RenderScene::PreparedFrame>> prepared;
+        for (int f = 1; f <= 3; ++f) {
+            if (f == mine) continue;
+            theirs.push_back(f);
+            prepared.push_back(driver.prepare_frame(f));
+            ASSERT_NE(prepared.back(), nullptr);
+        }
+        RenderJob job(driver, std::move(prepared));
+        job.submit();
+        // No early return while the job runs: it uses the driver and the scene.
+        for (int i = 0; i < 3; ++i) {
+            std::unique_ptr<QORPixmap> got(driver.render_frame(mine, nullptr, 1));
+            EXPECT_TRUE(got != nullptr && differing_pixels(*got, *alone[static_cast<size_t>(mine - 1)]) == 0)
+                << "frame " << mine << " here";
+        }
+        job.wait();
+        ASSERT_EQ(job.state(), Job::kDone);
+        ASSERT_EQ(job.made().size(), theirs.size());
+        for (size_t i = 0; i < theirs.size(); ++i) {
+            ASSERT_NE(job.made()[i], nullptr);
+            EXPECT_EQ(differing_pixels(*job.made()[i], *alone[static_cast<size_t>(theirs[i] - 1)]), 0)
+                << "frame " << theirs[i] << " on the worker";
+        }
+    }
+    EXPECT_FALSE(drawing_provider_locked());
+}
+
+}  // namespace
