@@ -8,6 +8,7 @@
 #include "DArray.h"
 #include "DWNode.h"
 #include "Matrix.h"
+#include "RegInfoUpdate.h"
 #include "ReggingLinks.h"
 
 class CNodeConnection;
@@ -63,10 +64,30 @@ public:
     bool saving() const { return saving_; }
     void set_saving(bool s) { saving_ = s; }
 
+    // Per input, per drawing of its level, the registration variants the
+    // frames of the order track need, in the order first needed (no drawings
+    // for inputs that are not ink-and-paint levels); false after reporting
+    // why the registration cannot be saved.
+    bool compute_registration_updates(std::vector<std::vector<RegInfoUpdates>>& out);
+    // "Save Reg into Drawings": the registrations written into the drawings
+    // and their numbered copies, after asking when ask is set and something
+    // changes. False when nothing was written or a drawing failed (reported).
+    bool save_registration(bool ask);
+    // The 4x4 placement as the 2D transform of a registration entry.
+    static Matrix33 entry_matrix(const Matrix44& m);
+
+    // The tables of the last computation: per frame f (row f - 1) and input,
+    // the drawing's index in its level (-1 for none) and the variant used.
+    int variant_count() const { return static_cast<int>(variant_index_.size()); }
+    int variant_index(int frame, int input) const;
+    int variant_choice(int frame, int input) const;
+
 protected:
     // The display names of inputs first to first + count - 1.
     QORStringDArray input_names(int first, int count) const;
 
 private:
     bool saving_ = false;
+    std::vector<std::vector<int>> variant_index_;
+    std::vector<std::vector<int>> variant_choice_;
 };

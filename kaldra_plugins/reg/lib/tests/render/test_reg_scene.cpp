@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -15,6 +17,8 @@
 #include "CNodeReg.h"
 #include "ColourCodes.h"
 #include "JobQueue.h"
+#include "LockedDrawing.h"
+#include "RegInfoUpdate.h"
 #include "RegColumn.h"
 #include "RegPlugin.h"
 #include "level_scene_fixture.h"
@@ -245,6 +249,140 @@ TEST_F(RegScene, RegistrationRenderThreads) {
         }
     }
     EXPECT_FALSE(drawing_provider_locked());
+}
+
+// The index of the drawing the level shows at the frame.
+int index_at(CNodeInkPaint& level, int frame) {
+    for (int k = 0; k < level.drawing_count(); ++k)
+        if (level.drawing_id_at(k) == level.drawing_at(frame)) return k;
+    return -1;
+}
+
+QORString path_at(CNodeInkPaint& level, int frame) {
+    LockedDrawing d(level.drawing_at(frame));
+    return d ? d->drawing_path() : QORString();
+}
+
+class RegSave : public RegScene {
+protected:
+    // The registered scene with the link dropped at frame 2 only: A's drawing of
+    // frames 1 and 2 needs two registrations.
+    void SetUp() override {
+        RegScene::SetUp();
+        scene = registered_scene();
+        ASSERT_NE(scene, nullptr);
+        ListWalker w(scene->graph()->nodes());
+        while (w.next() != nullptr)
+            if (auto* r = dynamic_cast<CNodeReg*>(w.current())) reg = r;
+        ASSERT_NE(reg, nullptr);
+        auto* key = dynamic_cast<RegKeyCell*>(reg->reg_track()->make_key_at(2));
+        ASSERT_NE(key, nullptr);
+        key->reg_data()->set_links(ReggingLinks());
+        auto* back = dynamic_cast<RegKeyCell*>(reg->reg_track()->make_key_at(3));
+        ASSERT_NE(back, nullptr);
+        ReggingLinks links;
+        links.add_link(1, 0);
+        back->reg_data()->set_links(links);
+        alerts.texts.clear();
+        a = level_named(*scene, "A.lvl");
+        b = level_named(*scene, "B.lvl");
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        ASSERT_EQ(a->drawing_at(1), a->drawing_at(2));
+        ASSERT_NE(a->drawing_at(1), a->drawing_at(3));
+    }
+    // The registration array on disk of the drawing at path.
+    static std::unique_ptr<RegInfoArray> stored_array(const QORString& path) {
+        Drawing d(new QORFileReference(path, 0, false), nullptr);
+        if (!d.load_reg_array(false) || d.inq_reg_array() == nullptr) return nullptr;
+        return std::make_unique<RegInfoArray>(*d.inq_reg_array());
+    }
+    std::unique_ptr<QORScene> scene;
+    CNodeReg* reg = nullptr;
+    CNodeInkPaint* a = nullptr;
+    CNodeInkPaint* b = nullptr;
+};
+
+TEST_F(RegSave, EveryRegistrationADrawingNeedsIsOneVariant) {
+    std::vector<std::vector<RegInfoUpdates>> updates;
+    ASSERT_TRUE(reg->compute_registration_updates(updates));
+    ASSERT_EQ(updates.size(), 2u);
+    const int twice = index_at(*a, 1), once = index_at(*a, 3);
+    ASSERT_EQ(updates[0].size(), 2u);
+    const RegInfoUpdates& two = updates[0][static_cast<size_t>(twice)];
+    ASSERT_EQ(two.size(), 2u) << "linked at frame 1, not at frame 2";
+    EXPECT_EQ(two[0]->computed().count(), 1);
+    EXPECT_EQ(two[1]->computed().count(), 0);
+    const std::string own = path_at(*a, 1).c_str();
+    const std::string copy = two[1]->file().local_path().c_str();
+    EXPECT_EQ(copy, own.substr(0, own.size() - 4) + "+1.drw");
+    const RegInfoUpdates& one = updates[0][static_cast<size_t>(once)];
+    ASSERT_EQ(one.size(), 1u);
+    ASSERT_EQ(one[0]->computed().count(), 1);
+    const RegInfoEntry& e = one[0]->computed().entry(0);
+    ASSERT_NE(e.reg_to(), nullptr);
+    EXPECT_EQ(std::string(e.reg_to()->local_path().c_str()), std::string(path_at(*b, 3).c_str()));
+    EXPECT_FALSE(e.flag()) << "B is ink and paint, not background lines";
+    EXPECT_TRUE(one[0]->differs()) << "nothing saved yet";
+    for (const auto& row : updates[1]) {
+        // B is registered to nothing: one variant, empty, for a drawing it shows.
+        EXPECT_LE(row.size(), 1u);
+        for (const auto& u : row) EXPECT_EQ(u->computed().count(), 0);
+    }
+    const int choices[] = {0, 1, 0};
+    for (int f = 1; f <= 3; ++f) EXPECT_EQ(reg->variant_choice(f, 0), choices[f - 1]) << f;
+    EXPECT_TRUE(alerts.texts.empty());
+}
+
+TEST_F(RegSave, SavingAsksThenWritesTheDrawingsAndTheirCopies) {
+    const QORString own = path_at(*a, 1), other = path_at(*a, 3);
+    const QORString copy = RegInfoUpdate::variant_path(own, 1);
+    alerts.answer = 0;  // "Don't Save"
+    EXPECT_FALSE(reg->save_registration(true));
+    ASSERT_EQ(alerts.texts.size(), 1u);
+    EXPECT_EQ(alerts.texts[0].rfind("Saving the registration of ", 0), 0u) << alerts.texts[0];
+    EXPECT_FALSE(std::filesystem::exists(copy.c_str())) << "nothing written";
+    EXPECT_EQ(stored_array(other), nullptr);
+
+    alerts.answer = 1;
+    reg->set_not_saved(true);
+    EXPECT_TRUE(reg->save_registration(true));
+    EXPECT_FALSE(reg->not_saved());
+    EXPECT_FALSE(reg->saving());
+    std::unique_ptr<RegInfoArray> saved = stored_array(other);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->count(), 1);
+    std::unique_ptr<RegInfoArray> first = stored_array(own);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->count(), 1);
+    ASSERT_TRUE(std::filesystem::exists(copy.c_str()));
+    std::unique_ptr<RegInfoArray> copied = stored_array(copy);
+    EXPECT_TRUE(copied == nullptr || copied->count() == 0);
+    // Saved: a second computation finds nothing to change in the drawings.
+    std::vector<std::vector<RegInfoUpdates>> again;
+    ASSERT_TRUE(reg->compute_registration_updates(again));
+    EXPECT_FALSE(again[0][static_cast<size_t>(index_at(*a, 3))][0]->differs());
+}
+
+TEST_F(RegSave, ACopyThatCannotBeWrittenIsReportedAndLeavesTheDiskAlone) {
+    const QORString copy = RegInfoUpdate::variant_path(path_at(*a, 1), 1);
+    {
+        std::ofstream blocker(copy.c_str());
+        blocker << "in the way";
+    }
+    EXPECT_FALSE(reg->save_registration(false));
+    EXPECT_EQ(alerts.count(QORMessage("regnode/CantSaveDrawing", MessageText(copy)).text.c_str()), 1);
+    std::ifstream in(copy.c_str());
+    std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, "in the way");
+}
+
+TEST_F(RegSave, InputsThatAreNotLevelsOfTheirKindStopTheSave) {
+    reg->change_input_type(1, kRegOverlay);
+    std::vector<std::vector<RegInfoUpdates>> updates;
+    EXPECT_FALSE(reg->compute_registration_updates(updates));
+    ASSERT_EQ(alerts.texts.size(), 1u);
+    EXPECT_NE(alerts.texts[0].find("is not a background or overlay image"), std::string::npos) << alerts.texts[0];
 }
 
 }  // namespace
