@@ -3,15 +3,17 @@
 // the nodes upstream, the placement of an input's source, and the warning on
 // writing a registration that is not saved into its drawings.
 #pragma once
+#include <memory>
 #include <vector>
 
 #include "DArray.h"
 #include "DWNode.h"
 #include "Matrix.h"
-#include "RegInfoUpdate.h"
 #include "ReggingLinks.h"
 
 class CNodeConnection;
+class RegInfoUpdate;
+using RegInfoUpdates = std::vector<std::unique_ptr<RegInfoUpdate>>;
 class CNodeRegMatte;
 class QOROrdering;
 
@@ -38,7 +40,8 @@ public:
     virtual int drawing_input_count() const = 0;
     virtual void set_names(const QORStringDArray& names) = 0;
     virtual void set_modified_mark(bool flag) = 0;
-    virtual void change_input_type(int i, int type) = 0;
+    // The number of key cells that lost links.
+    virtual int change_input_type(int i, int type) = 0;
     virtual void change_composite(int i, bool flag) = 0;
     virtual bool is_reg_to_node() const = 0;
     virtual const QORStringDArray& names() const = 0;

@@ -13,6 +13,7 @@
 #include "DrawingObjectProvider.h"
 #include "LockedDrawing.h"
 #include "QORMessage.h"
+#include "RegInfoUpdate.h"
 #include "SubColumn.h"
 
 namespace {
