@@ -1,7 +1,12 @@
 // The registration inspectors and track views: the node page's rows, kinds
-// and alerts, the key-cell page's links, and the track's views.
+// and alerts, the key-cell page's links (and the page itself in a panel
+// window), and the track's views.
 #include <gtest/gtest.h>
 
+#include <QListWidget>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,10 +17,14 @@
 #include "ChangeRecorder.h"
 #include "CompositorTestSupport.h"
 #include "FakeCellPainter.h"
+#include "PanelFormWindow.h"
+#include "QtPanelPeer.h"
+#include "QtTestEnv.h"
 #include "QORMessage.h"
 #include "RecordingAlerts.h"
 #include "RegColumn.h"
 #include "RegKeyCellInspector.h"
+#include "RegKeyCellPanel.h"
 #include "RegNodeColumnUI.h"
 #include "RegPlugin.h"
 #include "RegTrackViews.h"
@@ -255,6 +264,61 @@ TEST(RegTrackViews, AKeyWithoutLinksReadsEmptyAndEditsMarkTheTrack) {
     s.node->reg_track()->set_modified(false);
     track->user_edit_hook();
     EXPECT_TRUE(s.node->reg_track()->modified());
+}
+
+// The key cell's page in a panel window, offscreen: the lists show the
+// track's inputs and the cell's links, and Add Link and Remove Link edit them.
+TEST(RegKeyCellPanel, ThePageShowsAndEditsTheCellsLinks) {
+    test_app();
+    RegUi s;
+    s.input("C", 0);
+    auto* k = dynamic_cast<RegKeyCell*>(s.node->reg_track()->make_key_at(1));
+    ASSERT_NE(k, nullptr);
+    cells_shown() = {k};
+    RegKeyCellInspector& inspector = RegKeyCellInspector::instance();
+    inspector.refresh();
+    RegKeyCellPanel::register_layout();
+    RegKeyCellPanel panel(inspector);
+    std::unique_ptr<PanelFormWindow> w(make_panel_window(nullptr));
+    ASSERT_TRUE(w->attach_panel("Reg Key Cell", RegKeyCellPanel::kLayout, &panel));
+    w->frame()->show();
+    pump_events_for(0);
+    auto* peer = static_cast<QtPanelPeer*>(panel.peer());
+    auto list = [&](int id) { return qobject_cast<QListWidget*>(peer->control(id)); };
+    auto rows = [&](int id) {
+        std::vector<std::string> v;
+        for (int i = 0; i < list(id)->count(); ++i) v.push_back(list(id)->item(i)->text().toStdString());
+        return v;
+    };
+    ASSERT_NE(list(RegKeyCellPanel::kRegList), nullptr);
+    const std::vector<std::string> inputs = rows(RegKeyCellPanel::kRegList);
+    EXPECT_EQ(inputs, rows(RegKeyCellPanel::kRegToList));
+    EXPECT_EQ(inputs, (std::vector<std::string>{"A", "C", "B"}));
+    EXPECT_TRUE(rows(RegKeyCellPanel::kLinksList).empty());
+    QWidget* add = peer->control(RegKeyCellPanel::kAddLink);
+    ASSERT_NE(add, nullptr);
+    EXPECT_FALSE(add->isEnabled());
+
+    // "Reg" C, "Reg To" A: A is registered to C.
+    list(RegKeyCellPanel::kRegList)->setCurrentRow(1);
+    list(RegKeyCellPanel::kRegToList)->setCurrentRow(0);
+    pump_events_for(0);
+    EXPECT_TRUE(add->isEnabled());
+    QTest::mouseClick(add, Qt::LeftButton);
+    pump_events_for(0);
+    EXPECT_EQ(rows(RegKeyCellPanel::kLinksList), (std::vector<std::string>{"A to C"}));
+    EXPECT_TRUE(k->reg_data()->links().has_link(1, 0));
+    EXPECT_FALSE(add->isEnabled()) << "the link exists already";
+
+    list(RegKeyCellPanel::kLinksList)->setCurrentRow(0);
+    pump_events_for(0);
+    QWidget* remove = peer->control(RegKeyCellPanel::kRemoveLink);
+    ASSERT_TRUE(remove != nullptr && remove->isEnabled());
+    QTest::mouseClick(remove, Qt::LeftButton);
+    pump_events_for(0);
+    EXPECT_TRUE(rows(RegKeyCellPanel::kLinksList).empty());
+    EXPECT_EQ(k->reg_data()->links().count(), 0);
+    w->detach_panel(&panel, false);
 }
 
 }  // namespace

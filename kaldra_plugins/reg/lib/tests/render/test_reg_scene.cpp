@@ -211,7 +211,9 @@ private:
     std::vector<std::unique_ptr<QORPixmap>> made_;
 };
 
-TEST_F(RegScene, RegistrationRenderThreads) {
+class RegistrationRenderThreads : public RegScene {};
+
+TEST_F(RegistrationRenderThreads, TheWorkerAndThisThreadRenderTheFramesRenderedAlone) {
     std::unique_ptr<QORScene> scene = registered_scene();
     ASSERT_NE(scene, nullptr);
     std::vector<std::unique_ptr<QORPixmap>> alone = expect_registered_frames(scene.get());
