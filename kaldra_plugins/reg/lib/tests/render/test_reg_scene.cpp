@@ -108,29 +108,13 @@ protected:
     // The rendered drawing of the level's frame composited over the frame;
     // with claimed_only, only its columns under the claimed half of the upper drawing.
     static void compose(QORPixmap& out, CNodeInkPaint* level, int frame, bool claimed_only) {
-        const int id = level->drawing_at(frame);
-        ASSERT_GE(id, 0);
-        std::unique_ptr<PaletteLookupTable> table(
-            CNodeInkPaintOp::build_lookup(id, level->palettes_at(frame), level->palette_lists()));
-        DrawingProviderSection s("test");
-        DrawingProvider& p = rendered_drawing_provider();
-        const int h = find_or_add(p, id, table.get(), 0);
-        RenderedDrawing* rd = rendered_drawing(p, h);
-        if (rd != nullptr && rd->level(0) != nullptr) {
-            const IntRect b = rd->bounds();
-            QORPixmap layer(*rd->level(0));
-            if (claimed_only)
-                for (int y = 0; y < layer.height(); ++y)
-                    for (int x = 0; x < layer.width(); ++x)
-                        if (b.min_x() + x >= kClaimed) std::memset(layer.pixel_address(x, y), 0, 4);
-            PixmapDGImage under(&out);
-            PixmapDGImage over(&layer);
-            over.compositeAt(kW / 2 + b.min_x(), kH / 2 + b.min_y(), under.bitmap());
-        }
-        if (h >= 0) {
-            p.unlock_object(h);
-            p.release(h);
-        }
+        ASSERT_GE(level->drawing_at(frame), 0);
+        if (!claimed_only) return composite_drawing(out, level, frame, level->palettes_at(frame));
+        composite_drawing(out, level, frame, level->palettes_at(frame), [](QORPixmap& layer, const IntRect& b) {
+            for (int y = 0; y < layer.height(); ++y)
+                for (int x = 0; x < layer.width(); ++x)
+                    if (b.min_x() + x >= kClaimed) std::memset(layer.pixel_address(x, y), 0, 4);
+        });
     }
 
     // B, then A over it, then B's lines again where A claims them.
@@ -193,24 +177,6 @@ TEST_F(RegScene, RegisteredLevelsRenderAsTheirLayersComposedBeforeAndAfterReadin
 
 // Frames prepared here and rendered on the job queue's worker while this
 // thread renders another are the frames rendered alone.
-class RenderJob : public Job {
-public:
-    RenderJob(RenderScene& driver, std::vector<std::unique_ptr<RenderScene::PreparedFrame>> frames)
-        : driver_(driver), frames_(std::move(frames)) {}
-    void run() override {
-        for (auto& f : frames_) made_.emplace_back(driver_.render_prepared(*f, nullptr));
-    }
-    void wait() const {
-        while (state() != kDone && state() != kCancelled) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    const std::vector<std::unique_ptr<QORPixmap>>& made() const { return made_; }
-
-private:
-    RenderScene& driver_;
-    std::vector<std::unique_ptr<RenderScene::PreparedFrame>> frames_;
-    std::vector<std::unique_ptr<QORPixmap>> made_;
-};
-
 class RegistrationRenderThreads : public RegScene {};
 
 TEST_F(RegistrationRenderThreads, TheWorkerAndThisThreadRenderTheFramesRenderedAlone) {
