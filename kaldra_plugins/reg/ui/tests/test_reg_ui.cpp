@@ -3,6 +3,8 @@
 // window), and the track's views.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QListWidget>
 #include <QMdiSubWindow>
 #include <QTest>
@@ -26,6 +28,7 @@
 #include "RegKeyCellInspector.h"
 #include "RegKeyCellPanel.h"
 #include "RegNodeColumnUI.h"
+#include "RegNodePanel.h"
 #include "RegPlugin.h"
 #include "RegTrackViews.h"
 #include "XSheet.h"
@@ -318,6 +321,61 @@ TEST(RegKeyCellPanel, ThePageShowsAndEditsTheCellsLinks) {
     pump_events_for(0);
     EXPECT_TRUE(rows(RegKeyCellPanel::kLinksList).empty());
     EXPECT_EQ(k->reg_data()->links().count(), 0);
+    w->detach_panel(&panel, false);
+}
+
+// The node's page in a panel window, offscreen: its rows, the kinds offered
+// for the selected input, a kind change answered by the links-deleted alert,
+// and the Enabled/Disabled choice.
+TEST(RegNodePanel, ThePageShowsTheInputsAndChangesTheirKinds) {
+    test_app();
+    RegUi s;
+    s.input("C", 0);  // input 1
+    auto* k = dynamic_cast<RegKeyCell*>(s.node->reg_track()->make_key_at(1));
+    ASSERT_NE(k, nullptr);
+    ReggingLinks links;
+    links.add_link(1, 0);  // A registered to C
+    k->reg_data()->set_links(links);
+    RegNodeColumnUI& page = RegNodeColumnUI::instance();
+    page.refresh();
+    RegNodePanel::register_layout();
+    RegNodePanel panel(page);
+    std::unique_ptr<PanelFormWindow> w(make_panel_window(nullptr));
+    ASSERT_TRUE(w->attach_panel("Reg Node", RegNodePanel::kLayout, &panel));
+    w->frame()->show();
+    pump_events_for(0);
+    auto* peer = static_cast<QtPanelPeer*>(panel.peer());
+    auto* rows = qobject_cast<QListWidget*>(peer->control(RegNodePanel::kInputs));
+    auto* combo = qobject_cast<QComboBox*>(peer->control(RegNodePanel::kType));
+    ASSERT_NE(rows, nullptr);
+    ASSERT_NE(combo, nullptr);
+    ASSERT_EQ(rows->count(), 3);
+    EXPECT_EQ(rows->item(0)->text().toStdString(), "A: Ink&Paint : [ON]");
+    EXPECT_FALSE(combo->isEnabled()) << "no row selected";
+    auto* enabled = qobject_cast<QAbstractButton*>(peer->control(RegNodePanel::kEnabled));
+    ASSERT_NE(enabled, nullptr);
+    EXPECT_TRUE(enabled->isChecked());
+
+    rows->setCurrentRow(0);
+    pump_events_for(0);
+    ASSERT_TRUE(combo->isEnabled());
+    ASSERT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->itemText(1).toStdString(), "BG Lines");
+    // Background lines are never registered: A's one link goes, and the alert says where.
+    combo->setCurrentIndex(1);
+    emit combo->activated(1);  // as the user's choice
+    pump_events_for(0);
+    EXPECT_EQ(s.node->input_types()[0], kRegBGLines);
+    EXPECT_EQ(rows->item(0)->text().toStdString(), "A: BG lines : [ON]");
+    ASSERT_EQ(s.alerts.texts.size(), 1u);
+    EXPECT_EQ(s.alerts.texts[0],
+              QORMessage("regnode/LinksDeleted", QORMessage("regnode/OneKeyCell")).text.c_str());
+    EXPECT_EQ(k->reg_data()->links().count(), 0);
+    auto* disabled = qobject_cast<QAbstractButton*>(peer->control(RegNodePanel::kDisabled));
+    ASSERT_NE(disabled, nullptr);
+    QTest::mouseClick(disabled, Qt::LeftButton);
+    pump_events_for(0);
+    EXPECT_TRUE(s.node->disabled());
     w->detach_panel(&panel, false);
 }
 
