@@ -1,14 +1,17 @@
 // What the tests of level nodes in scenes share: level A of two painted
 // drawings of colour model M, both on disk, in a scene whose camera, 32 units
 // wide, is the output node; and the frame composed directly from the
-// rendered-drawing provider, to compare with the frame the scene renders.
+// rendered-drawing provider, to compare with the frame the scene renders;
+// and a job rendering prepared frames on the worker.
 #pragma once
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AffineTestSupport.h"
@@ -20,6 +23,7 @@
 #include "DrawingList.h"
 #include "DrawingProvider.h"
 #include "InkPaintPlugin.h"
+#include "JobQueue.h"
 #include "LevelAttributes.h"
 #include "LevelModelList.h"
 #include "PalArrangeMap.h"
@@ -40,6 +44,26 @@
 // one a drawing pixel.
 inline constexpr int kW = 64, kH = 48;
 inline const QORColour kBackground(0.25, 0.5, 0.75);
+
+// Renders prepared frames on the job queue's worker.
+class RenderJob : public Job {
+public:
+    RenderJob(RenderScene& driver, std::vector<std::unique_ptr<RenderScene::PreparedFrame>> frames)
+        : driver_(driver), frames_(std::move(frames)) {}
+    void run() override {
+        for (auto& f : frames_) made_.emplace_back(driver_.render_prepared(*f, nullptr));
+    }
+    void wait() const {
+        while (state() != kDone && state() != kCancelled) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // In the order of the frames; read once wait has returned.
+    const std::vector<std::unique_ptr<QORPixmap>>& made() const { return made_; }
+
+private:
+    RenderScene& driver_;
+    std::vector<std::unique_ptr<RenderScene::PreparedFrame>> frames_;
+    std::vector<std::unique_ptr<QORPixmap>> made_;
+};
 
 class LevelSceneTest : public level_test::LevelTest {
 protected:
@@ -168,8 +192,15 @@ protected:
     static std::unique_ptr<QORPixmap> composed(CNodeInkPaint* level, int frame, const PaletteSelectionList* chosen) {
         auto out = std::make_unique<QORPixmap>(kW, kH, QORPixmap::RGB8);
         out->set_colour(kBackground);
+        composite_drawing(*out, level, frame, chosen);
+        return out;
+    }
+    // The rendered drawing of the level's frame composited over the frame;
+    // the edit, when given, changes a copy of the rendering (its bounds given) first.
+    static void composite_drawing(QORPixmap& out, CNodeInkPaint* level, int frame, const PaletteSelectionList* chosen,
+                                  const std::function<void(QORPixmap&, const IntRect&)>& edit = nullptr) {
         const int id = level->drawing_at(frame);
-        if (id < 0) return out;
+        if (id < 0) return;
         std::unique_ptr<PaletteLookupTable> table(CNodeInkPaintOp::build_lookup(id, chosen, level->palette_lists()));
         DrawingProviderSection s("test");
         DrawingProvider& p = rendered_drawing_provider();
@@ -177,15 +208,16 @@ protected:
         RenderedDrawing* rd = rendered_drawing(p, h);
         if (rd != nullptr && rd->level(0) != nullptr) {
             const IntRect b = rd->bounds();
-            PixmapDGImage under(out.get());
-            PixmapDGImage over(rd->level(0));
+            QORPixmap copy(*rd->level(0));
+            if (edit) edit(copy, b);
+            PixmapDGImage under(&out);
+            PixmapDGImage over(edit ? &copy : rd->level(0));
             over.compositeAt(kW / 2 + b.min_x(), kH / 2 + b.min_y(), under.bitmap());
         }
         if (h >= 0) {
             p.unlock_object(h);
             p.release(h);
         }
-        return out;
     }
 
     // How many pixels of two frames differ.

@@ -226,26 +226,6 @@ TEST_F(LevelSceneRender, FramesFromCachedRenderingsAreTheFramesRenderedAfresh) {
 // time a frame between palette keys is asked for.
 class LevelSceneRenderThreads : public LevelSceneRender {
 protected:
-    // Renders prepared frames on the worker.
-    class RenderJob : public Job {
-    public:
-        RenderJob(RenderScene& driver, std::vector<std::unique_ptr<RenderScene::PreparedFrame>> frames)
-            : driver_(driver), frames_(std::move(frames)) {}
-        void run() override {
-            for (auto& f : frames_) made_.emplace_back(driver_.render_prepared(*f, nullptr));
-        }
-        void wait() const {
-            while (state() != kDone && state() != kCancelled) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        // In the order of the frames; read once wait has returned.
-        const std::vector<std::unique_ptr<QORPixmap>>& made() const { return made_; }
-
-    private:
-        RenderScene& driver_;
-        std::vector<std::unique_ptr<RenderScene::PreparedFrame>> frames_;
-        std::vector<std::unique_ptr<QORPixmap>> made_;
-    };
-
     // A palette of the model for the drawing's codes 1 to 5: paint, the
     // half-transparent paint, a blend attribute, a clear colour and the ink.
     static std::unique_ptr<PalPalette> palette(PalTemplate* model, const QORColour& paint, const QORColour& ink) {

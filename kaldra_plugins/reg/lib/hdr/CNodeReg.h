@@ -38,7 +38,7 @@ public:
     int drawing_input_count() const override { return channel_connection_count(0); }
     void set_names(const QORStringDArray& names) override;
     void set_modified_mark(bool flag) override;
-    void change_input_type(int i, int type) override;
+    int change_input_type(int i, int type) override;
     void change_composite(int i, bool flag) override;
     bool is_reg_to_node() const override { return false; }
     const QORStringDArray& names() const override { return *names_; }

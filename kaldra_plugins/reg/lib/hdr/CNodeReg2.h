@@ -69,7 +69,8 @@ public:
     void set_names(const QORStringDArray& names) override;
     void set_modified_mark(bool) override { set_not_saved(true); }
     // Recorded with the sheet; level 0 is always an ink-and-paint drawing.
-    void change_input_type(int level, int type) override;
+    // Links live in no key cell of this node: always 0.
+    int change_input_type(int level, int type) override;
     void change_composite(int, bool) override {}
     bool is_reg_to_node() const override { return true; }
     const QORStringDArray& names() const override { return *layer_names_; }

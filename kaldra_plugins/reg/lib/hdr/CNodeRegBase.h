@@ -3,6 +3,7 @@
 // the nodes upstream, the placement of an input's source, and the warning on
 // writing a registration that is not saved into its drawings.
 #pragma once
+#include <memory>
 #include <vector>
 
 #include "DArray.h"
@@ -11,6 +12,8 @@
 #include "ReggingLinks.h"
 
 class CNodeConnection;
+class RegInfoUpdate;
+using RegInfoUpdates = std::vector<std::unique_ptr<RegInfoUpdate>>;
 class CNodeRegMatte;
 class QOROrdering;
 
@@ -37,7 +40,8 @@ public:
     virtual int drawing_input_count() const = 0;
     virtual void set_names(const QORStringDArray& names) = 0;
     virtual void set_modified_mark(bool flag) = 0;
-    virtual void change_input_type(int i, int type) = 0;
+    // The number of key cells that lost links.
+    virtual int change_input_type(int i, int type) = 0;
     virtual void change_composite(int i, bool flag) = 0;
     virtual bool is_reg_to_node() const = 0;
     virtual const QORStringDArray& names() const = 0;
@@ -63,10 +67,30 @@ public:
     bool saving() const { return saving_; }
     void set_saving(bool s) { saving_ = s; }
 
+    // Per input, per drawing of its level, the registration variants the
+    // frames of the order track need, in the order first needed (no drawings
+    // for inputs that are not ink-and-paint levels); false after reporting
+    // why the registration cannot be saved.
+    bool compute_registration_updates(std::vector<std::vector<RegInfoUpdates>>& out);
+    // "Save Reg into Drawings": the registrations written into the drawings
+    // and their numbered copies, after asking when ask is set and something
+    // changes. False when nothing was written or a drawing failed (reported).
+    bool save_registration(bool ask);
+    // The 4x4 placement as the 2D transform of a registration entry.
+    static Matrix33 entry_matrix(const Matrix44& m);
+
+    // The tables of the last computation: per frame f (row f - 1) and input,
+    // the drawing's index in its level (-1 for none) and the variant used.
+    int variant_count() const { return static_cast<int>(variant_index_.size()); }
+    int variant_index(int frame, int input) const;
+    int variant_choice(int frame, int input) const;
+
 protected:
     // The display names of inputs first to first + count - 1.
     QORStringDArray input_names(int first, int count) const;
 
 private:
     bool saving_ = false;
+    std::vector<std::vector<int>> variant_index_;
+    std::vector<std::vector<int>> variant_choice_;
 };

@@ -24,7 +24,8 @@ public:
 
     bool has_layers() const override { return image_ != nullptr; }
     void draw(int layer, QORPixmap& canvas) override;
-    // Style selections of fill layers are not drawn yet: no matte.
+    // The style's runs of the fill layer within the drawing's bounds, placed
+    // like the layers.
     bool style_matte(int fill_layer, MatteStyle style, MaskDGImage& out) override;
     bool has_modifier() const override;
     void apply_modifier(QORPixmap& canvas) override;

@@ -134,8 +134,9 @@ void CNodeReg::set_modified_mark(bool flag) {
     if (RegSubColumn* track = reg_track()) track->set_modified(flag);
 }
 
-void CNodeReg::change_input_type(int i, int type) {
-    if (RegSubColumn* track = reg_track()) track->change_input_type(i, type);
+int CNodeReg::change_input_type(int i, int type) {
+    RegSubColumn* track = reg_track();
+    return track != nullptr ? track->change_input_type(i, type) : 0;
 }
 
 void CNodeReg::change_composite(int i, bool flag) {

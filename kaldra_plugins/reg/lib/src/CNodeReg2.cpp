@@ -212,13 +212,14 @@ void CNodeReg2::set_names(const QORStringDArray& names) {
     rebuild_layer_names();
 }
 
-void CNodeReg2::change_input_type(int level, int type) {
-    if (level < 0 || level >= static_cast<int>(layer_types_.size())) return;
+int CNodeReg2::change_input_type(int level, int type) {
+    if (level < 0 || level >= static_cast<int>(layer_types_.size())) return 0;
     const int stored = layer_types_[static_cast<size_t>(level)];
-    if (stored == type) return;
+    if (stored == type) return 0;
     auto* change = new Reg2InputTypeChange(this, level, stored, type);
     change->toggle();
     file_track_change(order_track(), change);
+    return 0;
 }
 
 void CNodeReg2::set_input_type(int level, int type) {

@@ -119,6 +119,9 @@ void CNodeRegOp::make_converters(CData& request) {
     converters_.clear();
     for (int i = 0; i < m_; ++i) {
         converters_.push_back(std::make_unique<CDataDrawingToImageConvertor>(this));
+        // Used only inside the op's own sections: a section of its own would
+        // end the op's and leave its label unmatched.
+        converters_.back()->set_use_provider_lock(false);
         if (CData* d = input_data(i)) converters_.back()->convert_request_data_from(*d, request);
     }
     for (int c = 0; c < drawing_channels(); ++c) {

@@ -1,0 +1,254 @@
+// Saving a registration into the drawings: the variants every drawing needs
+// over the order track, the question, and the drawings and copies written.
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "AlertHandler.h"
+#include "CNodeInkPaint.h"
+#include "CNodeRegBase.h"
+#include "CNodeGraph.h"
+#include "Drawing.h"
+#include "DrawingObjectProvider.h"
+#include "LockedDrawing.h"
+#include "QORMessage.h"
+#include "RegInfoUpdate.h"
+#include "SubColumn.h"
+
+namespace {
+
+constexpr int kInk = 0, kLines = 1, kOverlay = 2, kEffect = 3;
+
+bool is_raster_node(const CNode* n) { return n != nullptr && std::strcmp(n->class_name(), "CNodeRasterImage") == 0; }
+
+// The drawing an ink-and-paint input shows at a frame.
+struct Shown {
+    int index = -1;
+    QORString path;
+};
+
+Shown shown_at(CNodeInkPaint& level, int frame) {
+    Shown s;
+    const int id = level.drawing_at(frame);
+    if (id < 0) return s;
+    for (int k = 0; k < level.drawing_count(); ++k)
+        if (level.drawing_id_at(k) == id) {
+            s.index = k;
+            break;
+        }
+    if (s.index < 0) return s;
+    LockedDrawing d(id);
+    if (d) s.path = d->drawing_path();
+    return s;
+}
+
+MessageText count_of(int n, const QORString& first) {
+    if (n == 1) return QORMessage("regnode/OneDrawing", MessageText(first));
+    MessageText count;
+    count.append_int(n);
+    return QORMessage("regnode/ManyDrawings", count);
+}
+
+// The computed array written into the drawing held by the reference: its
+// "RegTo" and "RegMatte" records registered with it.
+bool write_into(Drawing& d, const RegInfoArray& computed) {
+    auto array = std::make_unique<RegInfoArray>(&d.file_reference());
+    for (int e = 0; e < computed.count(); ++e) {
+        const RegInfoEntry& entry = computed.entry(e);
+        if (entry.reg_to() == nullptr) continue;
+        if (!array->add_entry(*entry.reg_to(), entry.flag(), entry.matrix(), entry.reg_matte(),
+                              entry.reg_matte_index()))
+            return false;
+    }
+    d.set_reg_array(std::move(array));
+    return d.save() && d.file_reference().save_side_data() == 0;
+}
+
+}  // namespace
+
+Matrix33 CNodeRegBase::entry_matrix(const Matrix44& placement) {
+    Matrix44 m = placement;
+    const int rc[3] = {0, 1, 3};
+    Matrix33 out;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) out.elem(r, c) = m.elem(rc[r], rc[c]);
+    out.elem(2, 2) = 1.0;
+    const double m32 = m.elem(3, 2);
+    if (std::fabs(m32) >= 1e-6) {
+        const double f = (1.0 / m32) / (1.0 / m32 + m.elem(2, 3));
+        out = multiply(out, Matrix33(f, 0, 0, 0, f, 0, 0, 0, 1));
+    }
+    return out;
+}
+
+int CNodeRegBase::variant_index(int frame, int input) const {
+    if (frame < 1 || frame > variant_count()) return -1;
+    const auto& row = variant_index_[static_cast<size_t>(frame - 1)];
+    return input >= 0 && input < static_cast<int>(row.size()) ? row[static_cast<size_t>(input)] : -1;
+}
+
+int CNodeRegBase::variant_choice(int frame, int input) const {
+    if (frame < 1 || frame > static_cast<int>(variant_choice_.size())) return -1;
+    const auto& row = variant_choice_[static_cast<size_t>(frame - 1)];
+    return input >= 0 && input < static_cast<int>(row.size()) ? row[static_cast<size_t>(input)] : -1;
+}
+
+bool CNodeRegBase::compute_registration_updates(std::vector<std::vector<RegInfoUpdates>>& out) {
+    out.clear();
+    variant_index_.clear();
+    variant_choice_.clear();
+    const int t = input_connection_count();
+    const std::vector<int> types = input_types();
+    auto type_of = [&](int i) { return i < static_cast<int>(types.size()) ? types[static_cast<size_t>(i)] : kInk; };
+    std::vector<CNodeInkPaint*> levels(static_cast<size_t>(t), nullptr);
+    int missing = 0;
+    QORString missing_name;
+    for (int i = 0; i < t; ++i) {
+        QORString leaf_name;
+        CNode* leaf = input_source(i, &leaf_name, nullptr);
+        const int type = type_of(i);
+        if ((type == kOverlay || type == kEffect) && !is_raster_node(leaf)) {
+            alert(QORMessage("regnode/CantSaveBadBGNode", MessageText(name()), MessageText(leaf_name)));
+            return false;
+        }
+        if (type == kInk || type == kLines) {
+            auto* level = dynamic_cast<CNodeInkPaint*>(leaf);
+            if (level == nullptr) {
+                alert(QORMessage("regnode/CantSaveBadIPNode", MessageText(name()), MessageText(leaf_name)));
+                return false;
+            }
+            if (level->drawing_list() == nullptr) {
+                ++missing;
+                missing_name = leaf_name;
+            }
+            levels[static_cast<size_t>(i)] = level;
+        }
+    }
+    if (missing > 0) {
+        MessageText which = QORMessage("regnode/MissingLevel", MessageText(missing_name));
+        if (missing > 1) {
+            MessageText count;
+            count.append_int(missing);
+            which = QORMessage("regnode/ManyMissingLevels", count);
+        }
+        alert(QORMessage("regnode/CantSaveReg", MessageText(name()), which));
+        return false;
+    }
+
+    out.resize(static_cast<size_t>(t));
+    for (int i = 0; i < t; ++i)
+        if (CNodeInkPaint* level = levels[static_cast<size_t>(i)])
+            out[static_cast<size_t>(i)].resize(static_cast<size_t>(std::max(0, level->drawing_count())));
+    const SubColumn* order = get_sub_column(1);
+    const int frames = order != nullptr ? order->frame_count() : 0;
+    variant_index_.assign(static_cast<size_t>(std::max(0, frames)), std::vector<int>(static_cast<size_t>(t), -1));
+    variant_choice_ = variant_index_;
+    for (int f = 1; f <= frames; ++f) {
+        std::vector<Shown> shown(static_cast<size_t>(t));
+        std::vector<Matrix44> chain(static_cast<size_t>(t)), inverse(static_cast<size_t>(t));
+        for (int i = 0; i < t; ++i) {
+            if (CNodeInkPaint* level = levels[static_cast<size_t>(i)]) shown[static_cast<size_t>(i)] = shown_at(*level, f);
+            chain[static_cast<size_t>(i)] = chain_transform(i, f, false);
+            inverse[static_cast<size_t>(i)] = chain_transform(i, f, true);
+            variant_index_[static_cast<size_t>(f - 1)][static_cast<size_t>(i)] = shown[static_cast<size_t>(i)].index;
+        }
+        ReggingLinks links = links_at(f);
+        prune_links(links, f);
+        std::vector<RegInfoArray> arrays(static_cast<size_t>(t));
+        for (int l = 0; l < links.count(); ++l) {
+            const RegDescriptor& link = links.link_at(l);
+            if (link.from < 0 || link.from >= t || link.to < 0 || link.to >= t) continue;
+            const Shown& from = shown[static_cast<size_t>(link.from)];
+            const Shown& to = shown[static_cast<size_t>(link.to)];
+            if (from.index < 0 || to.index < 0 || to.path.is_empty()) continue;
+            const Matrix33 m =
+                entry_matrix(multiply(inverse[static_cast<size_t>(link.from)], chain[static_cast<size_t>(link.to)]));
+            QORFileReference target(to.path, 0, false);
+            arrays[static_cast<size_t>(link.from)].add_entry(target, type_of(link.to) == kLines, m, nullptr, -1);
+        }
+        for (int i = 0; i < t; ++i) {
+            const Shown& s = shown[static_cast<size_t>(i)];
+            if (type_of(i) != kInk || s.index < 0 || levels[static_cast<size_t>(i)] == nullptr) continue;
+            RegInfoUpdates& variants = out[static_cast<size_t>(i)][static_cast<size_t>(s.index)];
+            int v = 0;
+            while (v < static_cast<int>(variants.size()) && !variants[static_cast<size_t>(v)]->matches(arrays[static_cast<size_t>(i)])) ++v;
+            if (v == static_cast<int>(variants.size())) {
+                auto* file = new QORFileReference(RegInfoUpdate::variant_path(s.path, v), 0, false);
+                variants.push_back(std::make_unique<RegInfoUpdate>(file, arrays[static_cast<size_t>(i)], s.index));
+            }
+            variant_choice_[static_cast<size_t>(f - 1)][static_cast<size_t>(i)] = v;
+        }
+    }
+    return true;
+}
+
+bool CNodeRegBase::save_registration(bool ask) {
+    std::vector<std::vector<RegInfoUpdates>> updates;
+    if (!compute_registration_updates(updates)) return false;
+    set_saving(true);
+    int changed = 0, copied = 0, copies = 0;
+    QORString first_changed, first_copied;
+    const std::vector<int> types = input_types();
+    for (size_t i = 0; i < updates.size(); ++i) {
+        if (i >= types.size() || types[i] != kInk) continue;
+        for (const RegInfoUpdates& variants : updates[i]) {
+            if (variants.size() > 1) {
+                if (copied++ == 0) first_copied = variants[0]->file().local_path();
+                copies += static_cast<int>(variants.size()) - 1;
+            }
+            if (!variants.empty() && variants[0]->differs_and_present())
+                if (changed++ == 0) first_changed = variants[0]->file().local_path();
+        }
+    }
+    bool write = true;
+    if (ask && (changed > 0 || copied > 0)) {
+        MessageText text = QORMessage("regnode/SavingWill", MessageText(name()));
+        if (changed > 0) text += QORMessage("regnode/RemoveProc", count_of(changed, first_changed));
+        if (changed > 0 && copied > 0) text += QORMessage("regnode/And");
+        if (copied > 0) {
+            MessageText n;
+            n.append_int(copies);
+            const MessageText dup = copies == 1 ? MessageText(QORMessage("regnode/DupCopy"))
+                                                : MessageText(QORMessage("regnode/DupCopies", n));
+            text += QORMessage("regnode/MakeCopies", dup, count_of(copied, first_copied));
+        }
+        text.append(".");
+        QORMessage message(nullptr);
+        message.text = text.text;
+        write = alert_choice3(message, QORMessage("base/Alert"), QORMessage("base/OK"),
+                              QORMessage("regnode/DontSaveReg")) == 1;
+    }
+    bool ok = write;
+    for (size_t i = 0; write && i < updates.size(); ++i) {
+        if (i >= types.size() || types[i] != kInk) continue;
+        for (const RegInfoUpdates& variants : updates[i]) {
+            for (size_t v = 0; v < variants.size(); ++v) {
+                const RegInfoUpdate& u = *variants[v];
+                const QORString own = variants[0]->file().local_path();
+                bool written = false;
+                if (v == 0) {
+                    const int id = drawing_id_if_registered(own);
+                    LockedDrawingAs<Drawing> d(id);
+                    written = d && (!u.differs() || write_into(*d.get(), u.computed()));
+                } else {
+                    // A copy: the drawing read afresh, every member moved to the copy's path.
+                    Drawing copy(new QORFileReference(own, 0, false), nullptr);
+                    copy.load_all();
+                    copy.relocate(u.file().local_path());
+                    written = write_into(copy, u.computed());
+                }
+                if (!written) {
+                    alert(QORMessage("regnode/CantSaveDrawing", MessageText(u.file().local_path())));
+                    ok = false;
+                }
+            }
+        }
+    }
+    variant_index_.clear();
+    variant_choice_.clear();
+    if (ok) set_not_saved(false);
+    set_saving(false);
+    if (graph() != nullptr) graph()->frames_changed(true);
+    return ok;
+}

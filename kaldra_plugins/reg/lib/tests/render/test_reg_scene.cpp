@@ -1,0 +1,356 @@
+// Registered painted levels in a scene: a registration node over two levels,
+// the upper one registered to the lower, renders every frame as the layers
+// composed by hand (the lower level's lines show above the upper level only
+// where its "Reg Over" matte claims them), before and after the scene is
+// stored and read back, and on the job worker and this thread at once.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CNodeReg.h"
+#include "ColourCodes.h"
+#include "JobQueue.h"
+#include "LockedDrawing.h"
+#include "RegInfoUpdate.h"
+#include "RegColumn.h"
+#include "RegPlugin.h"
+#include "level_scene_fixture.h"
+
+namespace {
+using namespace fixture;
+
+constexpr int kDW = 16, kDH = 8;
+// Drawing columns below this are claimed by the upper level's "Reg Over".
+constexpr int kClaimed = 8;
+
+class RegScene : public LevelSceneTest {
+protected:
+    void SetUp() override {
+        LevelSceneTest::SetUp();
+        reg_plugin_start_up();
+        // Level A (upper): paint all over, no lines, "Reg Over" on its left
+        // half in the matte layer of its first target. Level B (lower): clear
+        // paint, lines at both ends of its bottom row.
+        make_drawing = [this](const QORString& path, int paint_code) {
+            const bool upper = std::string(path.c_str()).find("/A.lvl/") != std::string::npos;
+            std::vector<region_writers::Pairs> full(kDH, region_writers::Pairs{{kDW, 0}});
+            auto d = painted_drawing(path, history, pal.models, full, {{0, upper ? paint_code : kClear}}, kDW, kDH);
+            std::vector<std::unique_ptr<RunLengthRow>> rows;
+            for (int y = 0; y < kDH; ++y) {
+                std::vector<unsigned char> g(kDW, 255);
+                if (!upper && y == 0) g[0] = g[1] = g[kDW - 2] = g[kDW - 1] = 0;
+                rows.push_back(std::make_unique<RunLengthRow>(g.data(), kDW, 1));
+            }
+            d->set_own_grayscale(std::make_unique<GrayscaleHandle>(GrayscaleLayer(kDW, kDH, std::move(rows)), nullptr));
+            if (upper) {
+                auto paint = region_writers::region_layer(kDW, full, {{0, paint_code}});
+                std::vector<region_writers::Pairs> ink_rows(kDH, region_writers::Pairs{{kDW, 0}});
+                auto ink = region_writers::region_layer(kDW, ink_rows, {{0, kClear}});
+                std::vector<region_writers::Pairs> halves(kDH, region_writers::Pairs{{kClaimed, 0}, {kDW - kClaimed, 1}});
+                auto matte = region_writers::region_layer(kDW, halves, {{0, SysRegOver}, {1, SysUnpainted}});
+                d->set_fill_layers(std::make_unique<RegionLyrContainer>(
+                    std::vector<RegionLayer*>{paint.get(), ink.get(), matte.get()}));
+                d->fill_layers()->set_dirty(true);
+            }
+            return d;
+        };
+    }
+
+    // Levels A and B into a registration node (A input 0, on top), A
+    // registered to B from frame 1, into the camera.
+    std::unique_ptr<QORScene> registered_scene() {
+        auto scene = std::make_unique<QORScene>();
+        level_leaf = "A.lvl";
+        CNodeInkPaint* a = add_level(*scene);
+        level_leaf = "B.lvl";
+        CNodeInkPaint* b = add_level(*scene);
+        CNodeCamera* cam = a != nullptr && b != nullptr ? add_camera(*scene) : nullptr;
+        if (cam == nullptr) return nullptr;
+        unsigned char result = 1;
+        auto* reg = static_cast<CNodeReg*>(CNodeReg::node_descriptor()->make_node(scene->graph(), &result));
+        if (reg == nullptr) return nullptr;
+        reg->add_to_graph(scene->graph());
+        scene->graph()->connect(a->output_channel(0), reg->input_channel(0), true);
+        scene->graph()->connect(b->output_channel(0), reg->input_channel(0), true);
+        scene->graph()->connect(reg->output_channel(0), cam->input_channel(0), false);
+        EXPECT_EQ(reg->names().size, 2);
+        for (int i = 0; i < 2; ++i) {
+            reg->change_input_type(i, kRegInkPaint);
+            reg->change_composite(i, true);
+        }
+        RegSubColumn* track = reg->reg_track();
+        EXPECT_NE(track, nullptr);
+        if (track == nullptr) return nullptr;
+        auto* key = dynamic_cast<RegKeyCell*>(track->make_key_at(1));
+        EXPECT_NE(key, nullptr);
+        if (key == nullptr) return nullptr;
+        ReggingLinks links;
+        links.add_link(1, 0);
+        key->reg_data()->set_links(links);
+        return scene;
+    }
+
+    static CNodeInkPaint* level_named(const QORScene& scene, const char* leaf) {
+        ListWalker w(scene.graph()->nodes());
+        while (w.next() != nullptr)
+            if (auto* l = dynamic_cast<CNodeInkPaint*>(w.current()))
+                if (std::string(l->source_description().c_str()).find(leaf) != std::string::npos) return l;
+        return nullptr;
+    }
+
+    // The rendered drawing of the level's frame composited over the frame;
+    // with claimed_only, only its columns under the claimed half of the upper drawing.
+    static void compose(QORPixmap& out, CNodeInkPaint* level, int frame, bool claimed_only) {
+        ASSERT_GE(level->drawing_at(frame), 0);
+        if (!claimed_only) return composite_drawing(out, level, frame, level->palettes_at(frame));
+        composite_drawing(out, level, frame, level->palettes_at(frame), [](QORPixmap& layer, const IntRect& b) {
+            for (int y = 0; y < layer.height(); ++y)
+                for (int x = 0; x < layer.width(); ++x)
+                    if (b.min_x() + x >= kClaimed) std::memset(layer.pixel_address(x, y), 0, 4);
+        });
+    }
+
+    // B, then A over it, then B's lines again where A claims them.
+    static std::unique_ptr<QORPixmap> reference(const QORScene& scene, int frame) {
+        auto out = std::make_unique<QORPixmap>(kW, kH, QORPixmap::RGB8);
+        out->set_colour(kBackground);
+        CNodeInkPaint* a = level_named(scene, "A.lvl");
+        CNodeInkPaint* b = level_named(scene, "B.lvl");
+        EXPECT_NE(a, nullptr);
+        EXPECT_NE(b, nullptr);
+        if (a == nullptr || b == nullptr) return out;
+        compose(*out, b, frame, false);
+        compose(*out, a, frame, false);
+        compose(*out, b, frame, true);
+        return out;
+    }
+
+    // Every frame as the reference, the lines of B lit on the claimed side
+    // only; the frames rendered, in order.
+    std::vector<std::unique_ptr<QORPixmap>> expect_registered_frames(QORScene* scene) {
+        std::vector<std::unique_ptr<QORPixmap>> frames;
+        RenderScene driver(scene, kW, kH, 1.0, 0, 0, 8, 0, false);
+        driver.set_field_view();
+        driver.set_background(kBackground);
+        for (int frame = 1; frame <= 3; ++frame) {
+            SCOPED_TRACE(frame);
+            testing::internal::CaptureStderr();
+            std::unique_ptr<QORPixmap> got(driver.render_frame(frame, nullptr, 1));
+            const std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(err.find("Mismatched lock/unlocked calls to Drawing Provider"), std::string::npos) << err;
+            EXPECT_FALSE(drawing_provider_locked());
+            if (got == nullptr) {
+                ADD_FAILURE() << "no frame";
+                frames.emplace_back();
+                continue;
+            }
+            std::unique_ptr<QORPixmap> want = reference(*scene, frame);
+            int x = -1, y = -1;
+            EXPECT_EQ(differing_pixels(*got, *want, &x, &y), 0) << "first at " << x << ", " << y;
+            // The claimed lines show over A; the others stay under it.
+            auto out = std::make_unique<QORPixmap>(kW, kH, QORPixmap::RGB8);
+            out->set_colour(kBackground);
+            CNodeInkPaint* a = level_named(*scene, "A.lvl");
+            if (a != nullptr) compose(*out, a, frame, false);
+            EXPECT_GT(differing_pixels(*want, *out), 0) << "B's claimed lines show";
+            frames.push_back(std::move(got));
+        }
+        return frames;
+    }
+};
+
+TEST_F(RegScene, RegisteredLevelsRenderAsTheirLayersComposedBeforeAndAfterReading) {
+    std::unique_ptr<QORScene> scene = registered_scene();
+    ASSERT_NE(scene, nullptr);
+    expect_registered_frames(scene.get());
+    std::unique_ptr<QORScene> back = saved_and_read(*scene, "reg.scene");
+    ASSERT_NE(back, nullptr);
+    expect_registered_frames(back.get());
+}
+
+// Frames prepared here and rendered on the job queue's worker while this
+// thread renders another are the frames rendered alone.
+class RegistrationRenderThreads : public RegScene {};
+
+TEST_F(RegistrationRenderThreads, TheWorkerAndThisThreadRenderTheFramesRenderedAlone) {
+    std::unique_ptr<QORScene> scene = registered_scene();
+    ASSERT_NE(scene, nullptr);
+    std::vector<std::unique_ptr<QORPixmap>> alone = expect_registered_frames(scene.get());
+    ASSERT_EQ(alone.size(), 3u);
+    for (const auto& f : alone) ASSERT_NE(f, nullptr);
+    RenderScene driver(scene.get(), kW, kH, 1.0, 0, 0, 8, 0, false);
+    driver.set_field_view();
+    driver.set_background(kBackground);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const int mine = 1 + round;
+        std::vector<int> theirs;
+        std::vector<std::unique_ptr<RenderScene::PreparedFrame>> prepared;
+        for (int f = 1; f <= 3; ++f) {
+            if (f == mine) continue;
+            theirs.push_back(f);
+            prepared.push_back(driver.prepare_frame(f));
+            ASSERT_NE(prepared.back(), nullptr);
+        }
+        RenderJob job(driver, std::move(prepared));
+        job.submit();
+        // No early return while the job runs: it uses the driver and the scene.
+        for (int i = 0; i < 3; ++i) {
+            std::unique_ptr<QORPixmap> got(driver.render_frame(mine, nullptr, 1));
+            EXPECT_TRUE(got != nullptr && differing_pixels(*got, *alone[static_cast<size_t>(mine - 1)]) == 0)
+                << "frame " << mine << " here";
+        }
+        job.wait();
+        ASSERT_EQ(job.state(), Job::kDone);
+        ASSERT_EQ(job.made().size(), theirs.size());
+        for (size_t i = 0; i < theirs.size(); ++i) {
+            ASSERT_NE(job.made()[i], nullptr);
+            EXPECT_EQ(differing_pixels(*job.made()[i], *alone[static_cast<size_t>(theirs[i] - 1)]), 0)
+                << "frame " << theirs[i] << " on the worker";
+        }
+    }
+    EXPECT_FALSE(drawing_provider_locked());
+}
+
+// The index of the drawing the level shows at the frame.
+int index_at(CNodeInkPaint& level, int frame) {
+    for (int k = 0; k < level.drawing_count(); ++k)
+        if (level.drawing_id_at(k) == level.drawing_at(frame)) return k;
+    return -1;
+}
+
+QORString path_at(CNodeInkPaint& level, int frame) {
+    LockedDrawing d(level.drawing_at(frame));
+    return d ? d->drawing_path() : QORString();
+}
+
+class RegSave : public RegScene {
+protected:
+    // The registered scene with the link dropped at frame 2 only: A's drawing of
+    // frames 1 and 2 needs two registrations.
+    void SetUp() override {
+        RegScene::SetUp();
+        scene = registered_scene();
+        ASSERT_NE(scene, nullptr);
+        ListWalker w(scene->graph()->nodes());
+        while (w.next() != nullptr)
+            if (auto* r = dynamic_cast<CNodeReg*>(w.current())) reg = r;
+        ASSERT_NE(reg, nullptr);
+        auto* key = dynamic_cast<RegKeyCell*>(reg->reg_track()->make_key_at(2));
+        ASSERT_NE(key, nullptr);
+        key->reg_data()->set_links(ReggingLinks());
+        auto* back = dynamic_cast<RegKeyCell*>(reg->reg_track()->make_key_at(3));
+        ASSERT_NE(back, nullptr);
+        ReggingLinks links;
+        links.add_link(1, 0);
+        back->reg_data()->set_links(links);
+        alerts.texts.clear();
+        a = level_named(*scene, "A.lvl");
+        b = level_named(*scene, "B.lvl");
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        ASSERT_EQ(a->drawing_at(1), a->drawing_at(2));
+        ASSERT_NE(a->drawing_at(1), a->drawing_at(3));
+    }
+    // The registration array on disk of the drawing at path.
+    static std::unique_ptr<RegInfoArray> stored_array(const QORString& path) {
+        Drawing d(new QORFileReference(path, 0, false), nullptr);
+        if (!d.load_reg_array(false) || d.inq_reg_array() == nullptr) return nullptr;
+        return std::make_unique<RegInfoArray>(*d.inq_reg_array());
+    }
+    std::unique_ptr<QORScene> scene;
+    CNodeReg* reg = nullptr;
+    CNodeInkPaint* a = nullptr;
+    CNodeInkPaint* b = nullptr;
+};
+
+TEST_F(RegSave, EveryRegistrationADrawingNeedsIsOneVariant) {
+    std::vector<std::vector<RegInfoUpdates>> updates;
+    ASSERT_TRUE(reg->compute_registration_updates(updates));
+    ASSERT_EQ(updates.size(), 2u);
+    const int twice = index_at(*a, 1), once = index_at(*a, 3);
+    ASSERT_EQ(updates[0].size(), 2u);
+    const RegInfoUpdates& two = updates[0][static_cast<size_t>(twice)];
+    ASSERT_EQ(two.size(), 2u) << "linked at frame 1, not at frame 2";
+    EXPECT_EQ(two[0]->computed().count(), 1);
+    EXPECT_EQ(two[1]->computed().count(), 0);
+    const std::string own = path_at(*a, 1).c_str();
+    const std::string copy = two[1]->file().local_path().c_str();
+    EXPECT_EQ(copy, own.substr(0, own.size() - 4) + "+1.drw");
+    const RegInfoUpdates& one = updates[0][static_cast<size_t>(once)];
+    ASSERT_EQ(one.size(), 1u);
+    ASSERT_EQ(one[0]->computed().count(), 1);
+    const RegInfoEntry& e = one[0]->computed().entry(0);
+    ASSERT_NE(e.reg_to(), nullptr);
+    EXPECT_EQ(std::string(e.reg_to()->local_path().c_str()), std::string(path_at(*b, 3).c_str()));
+    EXPECT_FALSE(e.flag()) << "B is ink and paint, not background lines";
+    EXPECT_TRUE(one[0]->differs()) << "nothing saved yet";
+    for (const auto& row : updates[1]) {
+        // B is registered to nothing: one variant, empty, for a drawing it shows.
+        EXPECT_LE(row.size(), 1u);
+        for (const auto& u : row) EXPECT_EQ(u->computed().count(), 0);
+    }
+    const int choices[] = {0, 1, 0};
+    for (int f = 1; f <= 3; ++f) EXPECT_EQ(reg->variant_choice(f, 0), choices[f - 1]) << f;
+    EXPECT_TRUE(alerts.texts.empty());
+}
+
+TEST_F(RegSave, SavingAsksThenWritesTheDrawingsAndTheirCopies) {
+    const QORString own = path_at(*a, 1), other = path_at(*a, 3);
+    const QORString copy = RegInfoUpdate::variant_path(own, 1);
+    alerts.answer = 0;  // "Don't Save"
+    EXPECT_FALSE(reg->save_registration(true));
+    ASSERT_EQ(alerts.texts.size(), 1u);
+    EXPECT_EQ(alerts.texts[0].rfind("Saving the registration of ", 0), 0u) << alerts.texts[0];
+    EXPECT_FALSE(std::filesystem::exists(copy.c_str())) << "nothing written";
+    EXPECT_EQ(stored_array(other), nullptr);
+
+    alerts.answer = 1;
+    reg->set_not_saved(true);
+    EXPECT_TRUE(reg->save_registration(true));
+    EXPECT_FALSE(reg->not_saved());
+    EXPECT_FALSE(reg->saving());
+    std::unique_ptr<RegInfoArray> saved = stored_array(other);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->count(), 1);
+    std::unique_ptr<RegInfoArray> first = stored_array(own);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->count(), 1);
+    ASSERT_TRUE(std::filesystem::exists(copy.c_str()));
+    std::unique_ptr<RegInfoArray> copied = stored_array(copy);
+    EXPECT_TRUE(copied == nullptr || copied->count() == 0);
+    // Saved: a second computation finds nothing to change in the drawings.
+    std::vector<std::vector<RegInfoUpdates>> again;
+    ASSERT_TRUE(reg->compute_registration_updates(again));
+    EXPECT_FALSE(again[0][static_cast<size_t>(index_at(*a, 3))][0]->differs());
+}
+
+TEST_F(RegSave, ACopyThatCannotBeWrittenIsReportedAndLeavesTheDiskAlone) {
+    const QORString copy = RegInfoUpdate::variant_path(path_at(*a, 1), 1);
+    {
+        std::ofstream blocker(copy.c_str());
+        blocker << "in the way";
+    }
+    EXPECT_FALSE(reg->save_registration(false));
+    EXPECT_EQ(alerts.count(QORMessage("regnode/CantSaveDrawing", MessageText(copy)).text.c_str()), 1);
+    std::ifstream in(copy.c_str());
+    std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, "in the way");
+}
+
+TEST_F(RegSave, InputsThatAreNotLevelsOfTheirKindStopTheSave) {
+    reg->change_input_type(1, kRegOverlay);
+    std::vector<std::vector<RegInfoUpdates>> updates;
+    EXPECT_FALSE(reg->compute_registration_updates(updates));
+    ASSERT_EQ(alerts.texts.size(), 1u);
+    EXPECT_NE(alerts.texts[0].find("is not a background or overlay image"), std::string::npos) << alerts.texts[0];
+}
+
+}  // namespace

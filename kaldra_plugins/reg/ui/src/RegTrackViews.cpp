@@ -1,0 +1,30 @@
+#include "RegTrackViews.h"
+
+#include "RegColumn.h"
+#include "RegKeyCellInspector.h"
+
+bool RegKeyCellView::is_empty() const {
+    auto* key = dynamic_cast<RegKeyCell*>(cell());
+    RegCellData* data = key != nullptr ? key->reg_data() : nullptr;
+    return data == nullptr || data->links().count() == 0;
+}
+
+KeyCellInspector* RegKeyCellView::inspector() const { return &RegKeyCellInspector::instance(); }
+
+void RegKeyCellView::draw_contents(const CellRect& r, CellPainter& painter) {
+    // The base has drawn the box (a line across it when empty).
+    if (shown()) draw_standard_contents(r, painter);
+}
+
+void RegSubColumnView::user_edit_hook() {
+    if (auto* track = dynamic_cast<RegSubColumn*>(this->track())) track->mark_modified(true);
+}
+
+void reg_register_ui() {
+    RegKeyCellInspector::reset_instance();
+    static bool views_registered = false;
+    if (views_registered) return;
+    views_registered = true;
+    register_key_cell_view("RegKeyCell", [](KeyCell* c) -> KeyCellView* { return new RegKeyCellView(c); });
+    register_subcolumn_view("RegSubColumn", [](SubColumn* t) -> SubColumnView* { return new RegSubColumnView(t); });
+}
