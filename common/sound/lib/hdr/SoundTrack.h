@@ -134,6 +134,11 @@ public:
     // other sound files into WAV files.
     static const char* converter_setting() { return "SoundConverter"; }
 
+    // Told of every track about to be deleted, while it is still whole, so
+    // that whatever plays it stops first.
+    using ReleaseHook = void (*)(SoundTrack* track);
+    static void set_release_hook(ReleaseHook hook);
+
 private:
     bool open_sound(const QORString& path);
     bool read_wave_file(const QORString& path);

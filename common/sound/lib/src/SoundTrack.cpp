@@ -183,7 +183,15 @@ SoundTrack::SoundTrack(const char* path) {
 
 SoundTrack::SoundTrack(QORIStream& in) : SoundTrack_PBC(in) {}
 
-SoundTrack::~SoundTrack() = default;
+namespace {
+SoundTrack::ReleaseHook g_release_hook = nullptr;
+}  // namespace
+
+void SoundTrack::set_release_hook(ReleaseHook hook) { g_release_hook = hook; }
+
+SoundTrack::~SoundTrack() {
+    if (g_release_hook != nullptr) g_release_hook(this);
+}
 
 SoundTrack* SoundTrack::load(const QORString& path) {
     if (path.extension() != ".sndtrk") {
