@@ -358,3 +358,10 @@ void SoundTrack::samples_for_range(double frames_per_second, double first_frame,
         length = data_size_;
     }
 }
+
+bool read_phoneme_pairs(const QORString& path, std::vector<PhonemePair>& pairs) {
+    std::string text;
+    if (!read_text_file(path.c_str(), text)) return false;
+    each_phoneme_pair(text, [&](const QORString& symbol, double ms) { pairs.push_back({symbol, ms}); });
+    return true;
+}
