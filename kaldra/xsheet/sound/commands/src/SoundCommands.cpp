@@ -61,6 +61,7 @@ void load_sound(SoundCommandWindow& window) {
             continue;
         }
         auto* column = new Column();
+        column->make_header_cells();
         QORString name = path.leaf_name();
         name.replace_extension(QORString(""));
         column->set_name(name);

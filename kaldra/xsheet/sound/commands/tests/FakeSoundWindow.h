@@ -97,10 +97,7 @@ struct FakeSoundWindow : SoundCommandWindow {
     LipSyncColumn* selected_column() override { return selected; }
     std::vector<QORString> choose_sound_files() override { return files; }
     QORString find_in_search_path(const QORString&) override { return QORString(""); }
-    void add_column(Column* column) override {
-        column->make_header_cells();
-        xsheet.add_column(column, nullptr);
-    }
+    void add_column(Column* column) override { xsheet.add_column(column, nullptr); }
     void add_sub_column(Column* column, SubColumn* track) override { column->add_sub_column(track, nullptr); }
     void clear_selection() override { selected_columns.clear(); }
     void select_column(Column* column) override { selected_columns.push_back(column); }
