@@ -18,8 +18,10 @@ std::uint8_t silence_of(const AudioSinkFormat& f) { return f.bits <= 8 ? 128 : 0
 
 DirectSoundPlayer::DirectSoundPlayer(SoundTrack* track) : SoundPlayer(track) {}
 
+// A player deleted while it plays leaves the playing count as it found it.
 DirectSoundPlayer::~DirectSoundPlayer() {
-    if (sink_) sink_->stop();
+    stop();
+    close_device();
 }
 
 const char* DirectSoundPlayer::error_key(AudioSinkError e) {

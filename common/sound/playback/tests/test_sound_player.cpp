@@ -146,6 +146,15 @@ TEST(SoundPlayer, PausedRefillWritesNothing) {
     EXPECT_EQ(p.refill(), 1);
     EXPECT_EQ(p.read_position(), read + p.chunk_bytes());
     p.stop();
+
+    // A player deleted while it plays no longer counts.
+    const int before = playing_count();
+    {
+        DirectSoundPlayer q(track.get());
+        q.play();
+        EXPECT_EQ(playing_count(), before + 1);
+    }
+    EXPECT_EQ(playing_count(), before);
 }
 
 TEST(SoundPlayer, VolumeInHundredthsOfADecibelReachesTheSink) {
