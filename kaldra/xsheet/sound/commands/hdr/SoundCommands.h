@@ -30,7 +30,7 @@ private:
     SoundWindowLookup lookup_;
 };
 
-// One command for each of 712, 713, 714 and 732; the app keeps them for its life.
+// One command for each of 712, 713, 714 and 732, kept for the program's life.
 void register_sound_commands(QORApp_PBC& app, SoundWindowLookup lookup);
 
 void load_sound(SoundCommandWindow& window);

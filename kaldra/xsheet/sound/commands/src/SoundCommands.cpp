@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "AlertHandler.h"
 #include "FileUtils.h"
@@ -45,9 +46,11 @@ void SoundCommand::execute(QORApp_PBC& app) {
 }
 
 void register_sound_commands(QORApp_PBC& app, SoundWindowLookup lookup) {
+    // The application does not own its command objects: they live here.
+    static std::vector<std::unique_ptr<SoundCommand>> commands;
     for (int code : {712, 713, 714, 732}) {
-        auto* command = new SoundCommand(code, lookup);
-        if (!app.register_command(command, code)) delete command;
+        auto command = std::make_unique<SoundCommand>(code, lookup);
+        if (app.register_command(command.get(), code)) commands.push_back(std::move(command));
     }
 }
 
