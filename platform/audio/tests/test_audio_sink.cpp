@@ -54,12 +54,22 @@ TEST(NullAudioSink, ThreadedSinkReadsAtTheByteRate) {
     ASSERT_EQ(sink.open({8000, 1, 8}), AudioSinkError::kNone);
     AudioLoopBuffer b(8000, 128);
     b.write(0, nullptr, 8000, 128);
+    const auto begin = std::chrono::steady_clock::now();
     ASSERT_EQ(sink.start(&b), AudioSinkError::kNone);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto before_stop = std::chrono::steady_clock::now();
     sink.stop();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    const double waited = std::chrono::duration<double>(before_stop - begin).count();
     const auto read = b.bytes_read();
-    EXPECT_GT(read, 800);   // at least 0.1 s of a 0.2 s wait
-    EXPECT_LT(read, 4000);  // and not far past it
+    // The sink keeps to the byte rate however late its thread wakes.
+    EXPECT_GE(read, static_cast<std::int64_t>((waited - 0.1) * 8000)) << waited;
+    EXPECT_LE(read, static_cast<std::int64_t>(seconds * 8000) + 1) << seconds;
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(b.bytes_read(), read);  // nothing read once stopped
+}
+
+TEST(AudioSink, WithoutAQtApplicationTheProgramGetsTheNullSink) {
+    std::unique_ptr<AudioSink> sink = make_audio_sink();
+    EXPECT_NE(dynamic_cast<NullAudioSink*>(sink.get()), nullptr);
 }
