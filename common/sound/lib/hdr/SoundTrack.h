@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "QORLinkedList.h"
 #include "QORObject.h"
@@ -134,6 +135,11 @@ public:
     // other sound files into WAV files.
     static const char* converter_setting() { return "SoundConverter"; }
 
+    // Told of every track about to be deleted, while it is still whole, so
+    // that whatever plays it stops first.
+    using ReleaseHook = void (*)(SoundTrack* track);
+    static void set_release_hook(ReleaseHook hook);
+
 private:
     bool open_sound(const QORString& path);
     bool read_wave_file(const QORString& path);
@@ -158,3 +164,13 @@ private:
 // buffer is null (length 0) when there is nothing to mix.
 void mix_sound_tracks(const QORLinkedList& tracks, unsigned first, unsigned last, int frames_per_second,
                       WaveFormat& format, std::unique_ptr<std::uint8_t[]>& buffer, std::int64_t& length);
+
+// One "symbol milliseconds" pair of a phoneme file.
+struct PhonemePair {
+    QORString symbol;
+    double milliseconds;
+};
+
+// The pairs of a phoneme file, read with the same bounds as a track's marks
+// (file size, symbol length); false when the file does not open.
+bool read_phoneme_pairs(const QORString& path, std::vector<PhonemePair>& pairs);

@@ -183,7 +183,15 @@ SoundTrack::SoundTrack(const char* path) {
 
 SoundTrack::SoundTrack(QORIStream& in) : SoundTrack_PBC(in) {}
 
-SoundTrack::~SoundTrack() = default;
+namespace {
+SoundTrack::ReleaseHook g_release_hook = nullptr;
+}  // namespace
+
+void SoundTrack::set_release_hook(ReleaseHook hook) { g_release_hook = hook; }
+
+SoundTrack::~SoundTrack() {
+    if (g_release_hook != nullptr) g_release_hook(this);
+}
 
 SoundTrack* SoundTrack::load(const QORString& path) {
     if (path.extension() != ".sndtrk") {
@@ -349,4 +357,11 @@ void SoundTrack::samples_for_range(double frames_per_second, double first_frame,
         data = bytes;
         length = data_size_;
     }
+}
+
+bool read_phoneme_pairs(const QORString& path, std::vector<PhonemePair>& pairs) {
+    std::string text;
+    if (!read_text_file(path.c_str(), text)) return false;
+    each_phoneme_pair(text, [&](const QORString& symbol, double ms) { pairs.push_back({symbol, ms}); });
+    return true;
 }

@@ -1,0 +1,13 @@
+// Lip-sync: a sound track's phoneme breakdown written into a drawing column
+// as key cells, one drawing per mouth shape, over a frame range.
+#pragma once
+
+class LipSyncColumn;
+class PhoneToKeyMap;
+class SoundTrack;
+
+// Writes the exposures of frames first .. last (full numbers) from the
+// track's phoneme file at frames_per_second. False (nothing written) when the
+// track has no phoneme file or it does not open, both told on stderr.
+bool apply_phoneme_breakdown(SoundTrack* track, LipSyncColumn& column, const PhoneToKeyMap& map, int first, int last,
+                             double frames_per_second);
