@@ -80,8 +80,12 @@ public:
     void put_layout(const PanelLayout& snapshot);
 
     // Every panel built from the current layout rebuilds its controls, keeping
-    // its window, title and callbacks.
-    void update_panels();
+    // its window, title and callbacks (with only_without_rules, only the panels
+    // whose controls have no resizing rules to move them by).
+    void update_panels(bool only_without_rules = false);
+    // After a change of rectangles or the initial size: the panels' controls
+    // move through their resizing rules; panels without them are rebuilt.
+    void follow_geometry_in_panels();
 
 private:
     class Alive;

@@ -15,6 +15,7 @@
 #include "PanelFormWindow.h"
 #include "PanelHostWindow.h"
 #include "PanelPeer.h"
+#include "QtPanelPeer.h"
 
 using namespace layout_window_ids;
 
@@ -146,7 +147,7 @@ std::vector<LayoutItem*> LayoutEditor::selected_items() const {
 
 // ---- panels built from the layout ----
 
-void LayoutEditor::update_panels() {
+void LayoutEditor::update_panels(bool only_without_rules) {
     if (current_ == nullptr) return;
     // Rebuilding changes the users: walk a copy, and only peers still there.
     const std::vector<PanelPeer*> users = current_->users();
@@ -156,10 +157,44 @@ void LayoutEditor::update_panels() {
         PanelHostWindow* host = peer->host();
         PanelClient* client = peer->client();
         if (host == nullptr || client == nullptr || client == this) continue;
+        if (only_without_rules && dynamic_cast<QtPanelPeer*>(peer) != nullptr &&
+            dynamic_cast<QtPanelPeer*>(peer)->resizer() != nullptr)
+            continue;
         const QORString window_name = host->layout_name();
         host->detach_panel(client, true);
         host->attach_panel(window_name, current_->name(), client);
     }
+}
+
+namespace {
+// Moves a Qt panel's controls to the items' rectangles through their resizing
+// rules and makes the initial size the reference; false for a panel without
+// rules (it must be rebuilt instead).
+bool follow_geometry(PanelPeer* peer, const PanelLayout& layout) {
+    auto* qt = dynamic_cast<QtPanelPeer*>(peer);
+    ControlResizer* resizer = qt != nullptr ? qt->resizer() : nullptr;
+    if (resizer == nullptr) return false;
+    for (int i = 0; i < layout.item_count(); ++i) {
+        const LayoutItem* item = layout.item_at(i);
+        const QORRectangle& r = item->rect();
+        ResizeRule* rule = resizer->rule_for(item->id());
+        if (rule != nullptr) rule->move_control(item->id(), ResizeBox{r.min_x(), r.min_y(), r.max_x(), r.max_y()});
+    }
+    resizer->measure_with_size(static_cast<int>(layout.initial_size().x), static_cast<int>(layout.initial_size().y));
+    // The window may be larger than the reference: place the controls for its size.
+    resizer->apply();
+    if (qt->parent_widget() != nullptr) qt->parent_widget()->update();
+    return true;
+}
+}  // namespace
+
+void LayoutEditor::follow_geometry_in_panels() {
+    if (current_ == nullptr) return;
+    const std::vector<PanelPeer*> users = current_->users();
+    bool all = true;
+    for (PanelPeer* peer : users)
+        if (peer->client() != this && !follow_geometry(peer, *current_)) all = false;
+    if (!all) update_panels(true);
 }
 
 void LayoutEditor::relabel_panels(const LayoutItem& item) {
@@ -234,7 +269,7 @@ void LayoutEditor::move_selection(double dx, double dy, bool record) {
         set_rect(*item, r);
     }
     refresh_glyphs();
-    update_panels();
+    follow_geometry_in_panels();
     if (record) record_edit();
 }
 
@@ -243,7 +278,7 @@ void LayoutEditor::resize_bounds(double dw, double dh) {
     const Vector2 s = current_->initial_size();
     current_->set_initial_size(Vector2(std::max(1.0, s.x + dw), std::max(1.0, s.y + dh)));
     refresh_glyphs();
-    update_panels();
+    follow_geometry_in_panels();
 }
 
 void LayoutEditor::apply_to_selection(Command command, int mode) {
@@ -269,7 +304,11 @@ void LayoutEditor::apply_to_selection(Command command, int mode) {
     }
     refresh_glyphs();
     refresh_properties();
-    update_panels();
+    // New modes need new rules: those panels are rebuilt.
+    if (command == kHorizontalMode || command == kVerticalMode)
+        update_panels();
+    else
+        follow_geometry_in_panels();
     record_edit();
 }
 
@@ -286,7 +325,7 @@ void LayoutEditor::space_selection(bool across) {
         at = (across ? r.max_x() : r.max_y()) + gap;
     }
     refresh_glyphs();
-    update_panels();
+    follow_geometry_in_panels();
 }
 
 void LayoutEditor::delete_selection() {

@@ -94,6 +94,14 @@ TEST(LayoutEditorWindow, OpensOnceAndEditsAnOpenPanel) {
     auto* button = qobject_cast<QAbstractButton*>(static_cast<QtPanelPeer*>(client.peer())->control(1002));
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text(), "Go");
+    // A nudge moves the open panel's control in place, without rebuilding it.
+    const QRect was = button->geometry();
+    GraphicKeyEvent right;
+    right.kind = GraphicKeyEvent::kKeyDown;
+    right.key_code = 21;
+    editor->work_area()->key_pressed(right);
+    EXPECT_EQ(static_cast<QtPanelPeer*>(client.peer())->control(1002), button);
+    EXPECT_EQ(button->geometry(), was.translated(1, 0));
 
     // The application's idle work would flush the canvases' repaints.
     editor->work_area()->damage();
