@@ -45,9 +45,11 @@ struct EditorParts {
     // The work area, when the window's view came without a canvas of its own.
     std::unique_ptr<WindowGraphicCanvas> canvas;
 };
+// The editor stays open until the process ends: never torn down, since its
+// window and canvas would outlive the application object at exit.
 EditorParts& parts() {
-    static EditorParts p;
-    return p;
+    static EditorParts* p = new EditorParts;
+    return *p;
 }
 
 // Builders open the editor once "LayoutEditting" is on.
