@@ -6,18 +6,12 @@
 
 #include <QCoreApplication>
 #include <QWidget>
-#include <cstdlib>
-#include <memory>
 
-#include "FakeWindowPrimitives.h"
-#include "LayoutBuilder.h"
 #include "LayoutEditor.h"
 #include "LayoutEditorIds.h"
 #include "LayoutRegistry.h"
 #include "PanelClient.h"
-#include "PanelHostWindow.h"
-#include "QtApplication.h"
-#include "QtLayoutRealiser.h"
+#include "bench_panel_support.h"
 #include "ui_panel100.h"
 
 namespace {
@@ -25,110 +19,63 @@ namespace {
 constexpr int kControls = 100, kColumns = 10, kWindows = 3;
 const char* kLayout = "BenchEditedPanel100";
 
-void ensure_app() {
-    if (QCoreApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "kaldra_bench";
-    static char* argv[] = {name, nullptr};
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QtApplication* app = new QtApplication(argc, argv);
-    (void)app;
-}
-
-// The ten kinds of panel100.ui in its places.
+// panel100.ui: the ten kinds in rows of ten.
 void register_layout() {
     static bool done = false;
     if (done) return;
     done = true;
-    LayoutBuilder b(kLayout);
-    const QORString values[] = {"Red", "Green", "Blue"};
-    for (int i = 0; i < kControls; ++i) {
-        const int id = 1001 + i;
-        const QORString name(("C" + std::to_string(id)).c_str());
-        const QORString label(("Item " + std::to_string(i)).c_str());
-        switch (i % 10) {
-            case 0: b.add_button(id, name, label); break;
-            case 1: b.add_frame(id, name, label); break;
-            case 2: b.add_tickbox(id, name, label); break;
-            case 3: b.add_radiobutton(id, name, label, 1); break;
-            case 4: b.add_static_text(id, name, label); break;
-            case 5: b.add_edit_text(id, name, 0); break;
-            case 6: b.add_edit_text(id, name, 3); break;
-            case 7: b.add_list(id, name, true); break;
-            case 8: b.add_combo(id, name, 3, values); break;
-            default: b.add_h_slider(id, name); break;
-        }
-        b.add_resizing(id, (i % kColumns) * 110, (i / kColumns) * 30, 100, 24, -1, 0, 0, true);
-    }
-    b.define_initial_size(1100, 300);
-    b.release_layout();
+    register_grid_layout(kLayout, kControls, kColumns, 0, 0);
 }
 
-struct Window : PanelHostWindow {
-    FakeWindowPrimitives prim;
-    QWidget widget;
-    Window() {
-        set_platform_window(&prim);
-        widget.resize(1100, 300);
+// The layout open in three windows and current in the editor, its first item selected.
+struct EditedInThreeWindows {
+    // The application comes before the windows' widgets.
+    bool app = (ensure_bench_app(), true);
+    BenchPanelHost windows[kWindows] = {{1100, 300}, {1100, 300}, {1100, 300}};
+    PanelClient clients[kWindows];
+    LayoutEditor editor;
+    PanelLayout* layout = nullptr;
+    EditedInThreeWindows() {
+        register_layout();
+        for (int i = 0; i < kWindows; ++i) windows[i].attach_panel("", kLayout, &clients[i]);
+        editor.on_list_select(layout_window_ids::kLayoutList, layout_registry().index_of(kLayout));
+        layout = layout_registry().find(kLayout);
+        layout->item_at(0)->selected = true;
     }
-    GraphicCanvas* canvas() const override { return nullptr; }
-    void panel_attached(PanelPeer* peer) override {
-        static_cast<QtPanelPeer*>(peer)->resizer()->measure_with_size(1100, 300);
+    ~EditedInThreeWindows() {
+        layout->item_at(0)->selected = false;
+        for (int i = 0; i < kWindows; ++i) windows[i].detach_panel(&clients[i], true);
     }
-    void* host_wnd() const override { return const_cast<QWidget*>(&widget); }
-
-protected:
-    std::unique_ptr<PanelRealiser> make_realiser() override { return std::make_unique<QtLayoutRealiser>(this, &widget); }
 };
 
 void BM_LayoutEditorNudge100In3Windows(benchmark::State& state) {
-    ensure_app();
-    register_layout();
-    Window windows[kWindows];
-    PanelClient clients[kWindows];
-    for (int i = 0; i < kWindows; ++i) windows[i].attach_panel("", kLayout, &clients[i]);
-    LayoutEditor editor;
-    editor.on_list_select(layout_window_ids::kLayoutList, layout_registry().index_of(kLayout));
-    PanelLayout* layout = layout_registry().find(kLayout);
-    layout->item_at(0)->selected = true;
+    EditedInThreeWindows edited;
     double step = 1;
     for (auto _ : state) {
         // An arrow key: the selected item moves and every window follows.
-        editor.move_selection(step, 0, false);
+        edited.editor.move_selection(step, 0, false);
         step = -step;
         QCoreApplication::sendPostedEvents();
     }
-    layout->item_at(0)->selected = false;
-    for (int i = 0; i < kWindows; ++i) windows[i].detach_panel(&clients[i], true);
     state.SetItemsProcessed(state.iterations() * kControls * kWindows);
 }
 BENCHMARK(BM_LayoutEditorNudge100In3Windows)->Unit(benchmark::kMillisecond);
 
 void BM_LayoutEditorRebuild100In3Windows(benchmark::State& state) {
-    ensure_app();
-    register_layout();
-    Window windows[kWindows];
-    PanelClient clients[kWindows];
-    for (int i = 0; i < kWindows; ++i) windows[i].attach_panel("", kLayout, &clients[i]);
-    LayoutEditor editor;
-    editor.on_list_select(layout_window_ids::kLayoutList, layout_registry().index_of(kLayout));
-    PanelLayout* layout = layout_registry().find(kLayout);
-    layout->item_at(0)->selected = true;
+    EditedInThreeWindows edited;
     int entry = 1;
     for (auto _ : state) {
         // The horizontal mode drop: recorded for undo, every window re-realised.
-        editor.on_combo(layout_window_ids::kHorizDrop, entry);
+        edited.editor.on_combo(layout_window_ids::kHorizDrop, entry);
         entry = 1 - entry;
         QCoreApplication::sendPostedEvents();
     }
-    layout->item_at(0)->selected = false;
-    for (int i = 0; i < kWindows; ++i) windows[i].detach_panel(&clients[i], true);
     state.SetItemsProcessed(state.iterations() * kControls * kWindows);
 }
 BENCHMARK(BM_LayoutEditorRebuild100In3Windows)->Unit(benchmark::kMillisecond);
 
 void BM_UicSetupUi100In3Windows(benchmark::State& state) {
-    ensure_app();
+    ensure_bench_app();
     QWidget parents[kWindows];
     QWidget* forms[kWindows] = {};
     for (auto _ : state) {
