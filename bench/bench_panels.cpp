@@ -17,6 +17,7 @@
 #include "PanelHostWindow.h"
 #include "QtControlGeometry.h"
 #include "QtLayoutRealiser.h"
+#include "bench_panel_support.h"
 #include "ui_panel60.h"
 #include "bench_support.h"
 
@@ -25,51 +26,17 @@ namespace {
 constexpr int kControls = 60, kColumns = 6, kResizes = 1000;
 const char* kLayout = "BenchPanel60";
 
-// The same ten kinds in the same places as panel60.ui.
+// The same ten kinds in the same places as panel60.ui; each follows the grid
+// cell it starts in: stretched across and down.
 void register_layout() {
     static bool done = false;
     if (done) return;
     done = true;
-    LayoutBuilder b(kLayout);
-    const QORString values[] = {"Red", "Green", "Blue"};
-    for (int i = 0; i < kControls; ++i) {
-        const int id = 1001 + i;
-        const QORString name(("C" + std::to_string(id)).c_str());
-        const QORString label(("Item " + std::to_string(i)).c_str());
-        switch (i % 10) {
-            case 0: b.add_button(id, name, label); break;
-            case 1: b.add_frame(id, name, label); break;
-            case 2: b.add_tickbox(id, name, label); break;
-            case 3: b.add_radiobutton(id, name, label, 1); break;
-            case 4: b.add_static_text(id, name, label); break;
-            case 5: b.add_edit_text(id, name, 0); break;
-            case 6: b.add_edit_text(id, name, 3); break;
-            case 7: b.add_list(id, name, true); break;
-            case 8: b.add_combo(id, name, 3, values); break;
-            default: b.add_h_slider(id, name); break;
-        }
-        // Each follows the grid cell it starts in: stretched across and down.
-        b.add_resizing(id, (i % kColumns) * 110, (i / kColumns) * 30, 100, 24, -1, 3, 3, true);
-    }
-    b.define_initial_size(660, 300);
-    b.release_layout();
+    register_grid_layout(kLayout, kControls, kColumns, 3, 3);
 }
 
-struct Host : PanelHostWindow {
-    FakeWindowPrimitives prim;
-    QWidget widget;
-    Host() {
-        set_platform_window(&prim);
-        widget.resize(660, 300);
-    }
-    GraphicCanvas* canvas() const override { return nullptr; }
-    void panel_attached(PanelPeer* peer) override {
-        static_cast<QtPanelPeer*>(peer)->resizer()->measure_with_size(660, 300);
-    }
-    void* host_wnd() const override { return const_cast<QWidget*>(&widget); }
-
-protected:
-    std::unique_ptr<PanelRealiser> make_realiser() override { return std::make_unique<QtLayoutRealiser>(this, &widget); }
+struct Host : BenchPanelHost {
+    Host() : BenchPanelHost(660, 300) {}
 };
 
 void BM_PanelRealise60(benchmark::State& state) {

@@ -178,6 +178,8 @@ public:
     int count() const { return static_cast<int>(values_.size()); }
     // Null when there are no values.
     const QORString* values() const { return values_.empty() ? nullptr : values_.data(); }
+    // Replaces the values, as the constructor takes them.
+    void set_values(int count, const QORString* values);
 
 private:
     std::vector<QORString> values_;

@@ -22,6 +22,8 @@ public:
     // name is refused with a program-error report and false.
     bool replace(const PanelLayout& snapshot);
     int count() const { return static_cast<int>(layouts_.size()); }
+    // The layout at that position, or null.
+    PanelLayout* at(int i) const { return i >= 0 && i < count() ? layouts_[static_cast<size_t>(i)].get() : nullptr; }
 
 private:
     std::vector<std::unique_ptr<PanelLayout>> layouts_;

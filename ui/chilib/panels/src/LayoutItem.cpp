@@ -67,7 +67,10 @@ void ListItem::realise(LayoutRealiser& r) const {
     r.make_list(id(), label(), rect(), anchor_id(), h_mode(), v_mode(), single_select);
 }
 
-ComboItem::ComboItem(int count, const QORString* values) {
+ComboItem::ComboItem(int count, const QORString* values) { set_values(count, values); }
+
+void ComboItem::set_values(int count, const QORString* values) {
+    values_.clear();
     if (count > 0 && values != nullptr) values_.assign(values, values + count);
 }
 
