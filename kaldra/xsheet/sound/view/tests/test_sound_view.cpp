@@ -24,63 +24,11 @@
 #include "TestCanvas.h"
 #include "WaveformGraphic.h"
 #include "XSheet.h"
+#include "SoundViewTestSupport.h"
 
 using namespace soundtest;
 
 namespace {
-
-std::map<const XSheet*, CoverSheet*>& covers() {
-    static std::map<const XSheet*, CoverSheet*> m;
-    return m;
-}
-
-// A sheet at a frame rate with an undo history and one sound column of a WAV
-// file (and its phoneme file when given), shown by a view on a test canvas.
-struct ViewScene {
-    ViewScene(const WavShape& shape, const std::string& phonemes = "", int fps = 24) {
-        FrameNumberSubColumn::set_cover_sheet_lookup([](const XSheet& s) -> const CoverSheet* {
-            auto it = covers().find(&s);
-            return it != covers().end() ? it->second : nullptr;
-        });
-        cover.set_frame_rate(fps);
-        covers()[&sheet] = &cover;
-        sheet.set_recorder(&recorder);
-        auto* column = new Column();
-        column->make_header_cells();
-        sheet.add_column(column, nullptr);
-        sound = new SoundSubColumn(QORString(dir.write("voice.wav", wav(shape)).c_str()));
-        column->add_sub_column(sound, nullptr);
-        if (!phonemes.empty() && sound->track() != nullptr) {
-            dir.write("voice.phn", phonemes);
-            sound->track()->set_phoneme_file_name(QORString("voice.phn"));
-        }
-        view = std::make_unique<SoundSubColumnView>(sound);
-        view->set_canvas(&canvas);
-    }
-    ~ViewScene() {
-        view.reset();
-        sheet.set_recorder(nullptr);
-        covers().erase(&sheet);
-    }
-    SoundTrack& track() { return *sound->track(); }
-    std::vector<std::string> mark_list() {
-        std::vector<std::string> out;
-        for (QORLinkOb* l = track().phonemes()->head(); l != nullptr; l = l->next()) {
-            auto* m = static_cast<PhonemeMark*>(l->object());
-            out.push_back(std::string(m->name().c_str()) + "@" + std::to_string(int(std::lround(m->start() * 1000))));
-        }
-        return out;
-    }
-
-    TempFolder dir;
-    ChangeManager history{20};
-    ChangeRecorder recorder{history};
-    XSheet sheet;
-    CoverSheet cover;
-    SoundSubColumn* sound = nullptr;
-    TestCanvas canvas{400, 2000};
-    std::unique_ptr<SoundSubColumnView> view;
-};
 
 WavShape mono8(int frames, int value) {
     WavShape w;
