@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "AlertHandler.h"
@@ -103,29 +104,46 @@ bool WaveformGraphic::envelope(double first_second, int count, double width, std
     const double k_scale = (width / 2) / largest;
     const double sound_start = first_second - track_->offset();
 
-    for (int i = 0; i < count; ++i) {
-        std::int64_t k0 = static_cast<std::int64_t>(std::floor((sound_start + i / scale_) * rate));
-        std::int64_t k1 = static_cast<std::int64_t>(std::floor((sound_start + (i + 1) / scale_) * rate));
-        if (k1 <= k0) k1 = k0 + 1;  // more pixels than samples: one sample each
-        if (k1 <= 0) continue;
-        if (k0 >= frames) break;
-        k0 = std::max<std::int64_t>(k0, 0);
-        k1 = std::min(k1, frames);
-        std::int32_t lo = std::numeric_limits<std::int32_t>::max();
-        std::int32_t hi = std::numeric_limits<std::int32_t>::min();
-        const std::uint8_t* p = data + k0 * stride;
-        for (std::int64_t k = k0; k < k1; ++k, p += stride) {
-            std::int32_t v = signed_of(width_bytes, raw_at(p, width_bytes));
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
+    // One pass per pixel over its frames, the sample width fixed per loop.
+    auto run = [&](auto read) {
+        for (int i = 0; i < count; ++i) {
+            std::int64_t k0 = static_cast<std::int64_t>(std::floor((sound_start + i / scale_) * rate));
+            std::int64_t k1 = static_cast<std::int64_t>(std::floor((sound_start + (i + 1) / scale_) * rate));
+            if (k1 <= k0) k1 = k0 + 1;  // more pixels than samples: one sample each
+            if (k1 <= 0) continue;
+            if (k0 >= frames) break;
+            k0 = std::max<std::int64_t>(k0, 0);
+            k1 = std::min(k1, frames);
+            std::int32_t lo = std::numeric_limits<std::int32_t>::max();
+            std::int32_t hi = std::numeric_limits<std::int32_t>::min();
+            const std::uint8_t* p = data + k0 * stride;
             if (stereo) {
-                v = signed_of(width_bytes, raw_at(p + bps, width_bytes));
-                lo = std::min(lo, v);
-                hi = std::max(hi, v);
+                for (std::int64_t k = k0; k < k1; ++k, p += stride) {
+                    const std::int32_t a = read(p), b = read(p + bps);
+                    lo = std::min(lo, std::min(a, b));
+                    hi = std::max(hi, std::max(a, b));
+                }
+            } else {
+                for (std::int64_t k = k0; k < k1; ++k, p += stride) {
+                    const std::int32_t a = read(p);
+                    lo = std::min(lo, a);
+                    hi = std::max(hi, a);
+                }
             }
+            out[i].min = static_cast<float>(centre + lo * k_scale);
+            out[i].max = static_cast<float>(centre + hi * k_scale);
         }
-        out[i].min = static_cast<float>(centre + lo * k_scale);
-        out[i].max = static_cast<float>(centre + hi * k_scale);
+    };
+    switch (width_bytes) {
+    case 1: run([](const std::uint8_t* p) { return std::int32_t{*p} - 128; }); break;
+    case 2:
+        run([](const std::uint8_t* p) {
+            std::int16_t v;
+            std::memcpy(&v, p, 2);
+            return std::int32_t{v};
+        });
+        break;
+    default: run([width_bytes](const std::uint8_t* p) { return signed_of(width_bytes, raw_at(p, width_bytes)); }); break;
     }
     return true;
 }
