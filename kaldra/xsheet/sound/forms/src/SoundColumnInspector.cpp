@@ -38,6 +38,22 @@ void playback_ended() {
     }
 }
 
+// Hands the done change to the column's sheet (a column outside a sheet keeps
+// no history) and remembers the sheet for the commit.
+void file_change(SoundSubColumn* column, Change* change, std::set<XSheet*>& sheets) {
+    change->apply();
+    if (auto* sheet = dynamic_cast<XSheet*>(column->xsheet())) {
+        sheet->add_change(change);
+        sheets.insert(sheet);
+    } else {
+        delete change;
+    }
+}
+
+void commit_all(const std::set<XSheet*>& sheets) {
+    for (XSheet* s : sheets) s->commit_changes(QORMessage("xsheet/UndoSetSoundOffset"));
+}
+
 }  // namespace
 
 void MFCSoundColumnInspector::register_layout() {
@@ -184,18 +200,10 @@ void SoundColumnInspector::offset_entered(const QORString& text) {
     const double frames = std::atof(text.c_str());
     std::set<XSheet*> sheets;
     for (SoundSubColumnView* v : views_) {
-        SoundSubColumn* c = v->column();
-        auto* change = new SoundOffsetChange(c, frames);
-        change->apply();
-        if (auto* sheet = dynamic_cast<XSheet*>(c->xsheet())) {
-            sheet->add_change(change);
-            sheets.insert(sheet);
-        } else {
-            delete change;
-        }
+        file_change(v->column(), new SoundOffsetChange(v->column(), frames), sheets);
         v->repaint();
     }
-    for (XSheet* s : sheets) s->commit_changes(QORMessage("xsheet/UndoSetSoundOffset"));
+    commit_all(sheets);
     update(views_);
 }
 
@@ -203,17 +211,9 @@ void SoundColumnInspector::mute_clicked(bool checked) {
     std::set<XSheet*> sheets;
     for (SoundSubColumnView* v : views_) {
         SoundSubColumn* c = v->column();
-        if (c->mute() == checked) continue;
-        auto* change = new SoundMuteChange(c, checked);
-        change->apply();
-        if (auto* sheet = dynamic_cast<XSheet*>(c->xsheet())) {
-            sheet->add_change(change);
-            sheets.insert(sheet);
-        } else {
-            delete change;
-        }
+        if (c->mute() != checked) file_change(c, new SoundMuteChange(c, checked), sheets);
     }
-    for (XSheet* s : sheets) s->commit_changes(QORMessage("xsheet/UndoSetSoundOffset"));
+    commit_all(sheets);
     update(views_);
 }
 
