@@ -32,6 +32,8 @@ public:
     void set_height(double x);
     void set_fast(bool on);
     void set_restrict(bool on);
+    // The camera's view, or the drawing window's current view.
+    void set_camera_view(bool on);
     void set_bits_per_sample(int n);
     void set_samples(int n);
     void set_sound_off(bool off) { sound_off_ = off; }
@@ -63,6 +65,9 @@ public:
     IntVector2 letterbox_offset() const { return letterbox_offset_; }
     float aspect() const { return aspect_; }
     int samples() const { return samples_; }
+    bool fast() const { return fast_; }
+    bool restricted() const { return restrict_; }
+    bool camera_view() const { return camera_view_; }
     bool custom_size() const { return custom_size_; }
     int preset_index() const { return preset_index_; }
     bool sound_off() const { return sound_off_; }
@@ -92,6 +97,7 @@ private:
     float aspect_ = 1.0f;
     bool fast_ = false;
     bool restrict_ = false;
+    bool camera_view_ = true;
     bool stop_requested_ = false;
     bool custom_size_ = false;
     int preset_index_ = 1;

@@ -81,6 +81,11 @@ void ReplayWindow::set_fast(bool on) {
     setup_renderer();
 }
 
+void ReplayWindow::set_camera_view(bool on) {
+    camera_view_ = on;
+    setup_renderer();
+}
+
 void ReplayWindow::set_restrict(bool on) {
     restrict_ = on;
     setup_renderer();

@@ -21,6 +21,10 @@ public:
     QORString key_name(int group) const;
     void set_key_name(int group, const QORString& name);
 
+    // The map a mapping file holds; null when it holds none.
+    static PhoneToKeyMap* read(const QORString& path);
+    bool write(const QORString& path) const;
+
 private:
     QORString names_[phonemes::kGroups];
 };

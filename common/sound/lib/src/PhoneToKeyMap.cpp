@@ -1,11 +1,13 @@
 #include "PhoneToKeyMap.h"
 
+#include <memory>
 #include <string>
 
 #include "ClassDescriptor.h"
 #include "ClassManager.h"
 #include "QORIStream.h"
 #include "QOROStream.h"
+#include "SoundObjectFiles.h"
 
 QOR_DEFINE_CLASS(PhoneToKeyMap, "DirtyableOb", PhoneToKeyMap::kVersion)
 
@@ -52,3 +54,12 @@ QORString PhoneToKeyMap::key_name(int group) const {
 void PhoneToKeyMap::set_key_name(int group, const QORString& name) {
     if (group >= 0 && group < phonemes::kGroups) names_[group] = name;
 }
+
+PhoneToKeyMap* PhoneToKeyMap::read(const QORString& path) {
+    std::unique_ptr<QORObject> ob(read_object_file(path, PhoneToKeyMap::descriptor()));
+    auto* map = dynamic_cast<PhoneToKeyMap*>(ob.get());
+    if (map != nullptr) ob.release();
+    return map;
+}
+
+bool PhoneToKeyMap::write(const QORString& path) const { return write_object_file(path, *this); }

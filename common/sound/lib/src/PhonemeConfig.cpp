@@ -11,6 +11,7 @@
 #include "ProgramError.h"
 #include "QORIStream.h"
 #include "QOROStream.h"
+#include "SoundObjectFiles.h"
 
 QOR_DEFINE_CLASS(PhonemeConfig, "QORObject", PhonemeConfig::kVersion)
 
@@ -110,25 +111,10 @@ bool PhonemeConfig::save() const {
     return save_to(path);
 }
 
-bool PhonemeConfig::save_to(const QORString& path) const {
-    QOROFileStream out(path.c_str());
-    if (out.error() != 0) return false;
-    out << static_cast<const QORObject*>(this);
-    const bool ok = out.error() == 0;
-    out.close();
-    return ok && out.error() == 0;
-}
+bool PhonemeConfig::save_to(const QORString& path) const { return write_object_file(path, *this); }
 
 PhonemeConfig* PhonemeConfig::read(const QORString& path) {
-    if (path.is_empty() || access_path(path, 4) != 0 || !is_directory(path.dir_name()) || is_directory(path))
-        return nullptr;
-    HeaderIStream in(path.c_str());
-    if (in.error() != 0) return nullptr;
-    std::unique_ptr<QORObject> ob(in.read_object(PhonemeConfig::descriptor()));
-    if (in.error() != 0 || in.last_read_was_back_reference()) {
-        if (in.last_read_was_back_reference()) ob.release();
-        return nullptr;
-    }
+    std::unique_ptr<QORObject> ob(read_object_file(path, PhonemeConfig::descriptor()));
     auto* config = dynamic_cast<PhonemeConfig*>(ob.get());
     if (config != nullptr) ob.release();
     return config;
