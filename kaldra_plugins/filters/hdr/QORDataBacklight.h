@@ -18,6 +18,8 @@ public:
     CDataTypeInfo* type_info() const override { return register_type(); }
     int type() const override { return kType; }
 
+    // The connections in their order: each laid onto those before it.
+    IntBuffer* input_order(OpInput& input) const override;
     void merge_result_from(CData& source, ProgressMonitor* progress) override;
     // As image data; into lighting data also the exposure and mode.
     void pass_result_to(CData& other, ProgressMonitor* progress) override;

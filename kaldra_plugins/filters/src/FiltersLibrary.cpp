@@ -4,6 +4,8 @@
 
 #include "BuiltinPluginProvider.h"
 #include "CData.h"
+#include "CDataDrawing.h"
+#include "CDataImage.h"
 #include "CNodeBlur.h"
 #include "CNodeDescriptor.h"
 #include "CNodeGenericOp.h"
@@ -58,6 +60,9 @@ void add_generic_op(ClassRegistrar& registrar, const char* name, const char* nod
 }  // namespace
 
 void filters_register_node_types(ClassRegistrar& r) {
+    // The data types the filters take and give.
+    CDataImage::info();
+    CDataDrawing::info();
     add_node<CNodeMatte>(r, "CNodeMatte", "DWNode", -1, "Matte", kMattes, false, 2, kDataImage);
     add_node<CNodePositiveMatte>(r, "CNodePositiveMatte", "CNodeMatte", -1, "Positive Matte", kMattes, true, 2,
                                  kDataImage);

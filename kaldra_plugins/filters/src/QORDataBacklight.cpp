@@ -4,6 +4,8 @@
 
 #include "CDataDrawingToImageConvertor.h"
 #include "CNodeGenericOp.h"
+#include "CNodeOp.h"
+#include "IntBuffer.h"
 #include "LightingOp.h"
 #include "PixOpPremultiply.h"
 #include "QORPixmap.h"
@@ -58,6 +60,13 @@ CDataTypeInfo* QORDataBacklight::register_type() {
     static CDataTypeInfo* const record =
         new CDataTypeInfo("QORDataBacklight", "Backlight Image", kType, &new_backlight_data, true, false, true);
     return record;
+}
+
+IntBuffer* QORDataBacklight::input_order(OpInput& input) const {
+    auto* order = new (std::nothrow) IntBuffer;
+    if (order == nullptr) return nullptr;
+    for (int i = 0; i < input.count(); ++i) order->append(i);
+    return order;
 }
 
 void QORDataBacklight::merge_result_from(CData& source, ProgressMonitor* progress) {
