@@ -143,8 +143,10 @@ void CNodeBlurOp::reset(CNode& node) {
 }
 
 void CNodeBlurOp::copy_request_data_to_inputs() {
+    // The disabled variants call back into these; their defaults are what a
+    // disabled single-input node does.
     if (geometry_.negligible()) {
-        CNodeOp::disabled_copy_request_data_to_inputs();
+        CNodeOp::copy_request_data_to_inputs();
         return;
     }
     CDataImage* in = image_data(input(0));
@@ -160,7 +162,11 @@ void CNodeBlurOp::copy_request_data_to_inputs() {
 
 void CNodeBlurOp::init_data(ProgressMonitor* progress) {
     if (geometry_.negligible()) {
-        CNodeOp::disabled_init_data(progress);
+        if (types_match()) {
+            CNodeOp::disabled_init_data(progress);
+        } else {
+            CNodeOp::init_data(progress);
+        }
         return;
     }
     auto* out = dynamic_cast<CDataImageBase*>(own_data());
@@ -183,7 +189,11 @@ void CNodeBlurOp::init_data(ProgressMonitor* progress) {
 
 void CNodeBlurOp::generate_data(ProgressMonitor* progress) {
     if (geometry_.negligible()) {
-        CNodeOp::disabled_generate_data(progress);
+        if (types_match()) {
+            CNodeOp::disabled_generate_data(progress);
+        } else {
+            CNodeOp::generate_data(progress);
+        }
         return;
     }
     auto* out = dynamic_cast<CDataImage*>(own_data());
