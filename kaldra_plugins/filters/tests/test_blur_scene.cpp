@@ -1,7 +1,8 @@
 // Two images through Add and a Blur node in a graph give what the same
 // operations give applied directly: the blur asks its input for the working
 // region through the reduction and resamples once, at 8 and 16 bits; radius 0
-// and a singular view pass the sum through.
+// and a singular view pass the sum through. One graph also renders on several
+// threads at once.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ArithmeticLibrary.h"
@@ -185,6 +187,34 @@ TEST(BlurScene, SingularViewReportsOnceAndPassesTheSumUnblurred) {
     // Nothing was blurred: the sources' pixels went through Add alone.
     ASSERT_NE(got, nullptr);
     EXPECT_EQ(got->width(), 4);
+}
+
+// One graph, its nodes shared, evaluated on four threads at once, each with
+// its own evaluation: every thread gets what one thread alone gets.
+TEST(FiltersThreads, OneBlurGraphOnSeveralThreads) {
+    Scene s(60.0);
+    Matrix44 view;
+    view.set_scale(Vector2(1.5, 1.5));
+    const IntRect out(30, -10, -20, 25);
+    const std::unique_ptr<QORPixmap> alone = s.render(view, out, true);
+    ASSERT_NE(alone, nullptr);
+    std::vector<std::unique_ptr<QORPixmap>> got(4);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < got.size(); ++i)
+        threads.emplace_back([&, i] {
+            CNodeEvaluation e(kDataImage, s.blur, 0);
+            auto* d = dynamic_cast<CDataImage*>(e.result_data());
+            if (d == nullptr) return;
+            d->set_transform(1, false, true, 0, view, BoundIntRect(out));
+            e.prepare();
+            e.generate(nullptr);
+            got[i].reset(d->take_image());
+        });
+    for (std::thread& t : threads) t.join();
+    for (const auto& p : got) {
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(same(*p, *alone));
+    }
 }
 
 }  // namespace
