@@ -14,9 +14,8 @@ namespace {
 // Beyond this the window already covers any row a pixmap can hold.
 constexpr double kMaxHalfWindow = 1 << 30;
 
-template <typename T>
+template <typename T, int spp>
 void blur_rows(const QORPixmap& src, QORPixmap& out, const IntRect& rect, int r) {
-    const int spp = static_cast<int>(src.samples_per_pixel());
     const int sw = src.width(), sh = src.height(), w = rect.width();
     const double scale = 1.0 / (2.0 * r + 1.0);
     const int64_t x0 = rect.min_x();
@@ -28,7 +27,7 @@ void blur_rows(const QORPixmap& src, QORPixmap& out, const IntRect& rect, int r)
             continue;
         }
         const T* s = reinterpret_cast<const T*>(src.row(sy));
-        uint64_t sum[4] = {0, 0, 0, 0};
+        uint64_t sum[spp] = {};
         const int64_t first = std::max<int64_t>(0, x0 - r), last = std::min<int64_t>(sw, x0 + r);
         for (int64_t x = first; x < last; ++x)
             for (int c = 0; c < spp; ++c) sum[c] += s[x * spp + c];
@@ -37,10 +36,21 @@ void blur_rows(const QORPixmap& src, QORPixmap& out, const IntRect& rect, int r)
             const int64_t add = x + r, sub = x - r;
             if (add >= 0 && add < sw)
                 for (int c = 0; c < spp; ++c) sum[c] += s[add * spp + c];
-            for (int c = 0; c < spp; ++c) o[i * spp + c] = static_cast<T>(std::floor(double(sum[c]) * scale + 0.5));
+            // The sums are never negative: truncating after adding a half rounds.
+            for (int c = 0; c < spp; ++c) o[i * spp + c] = static_cast<T>(double(sum[c]) * scale + 0.5);
             if (sub >= 0 && sub < sw)
                 for (int c = 0; c < spp; ++c) sum[c] -= s[sub * spp + c];
         }
+    }
+}
+
+template <typename T>
+void blur_rows_any(const QORPixmap& src, QORPixmap& out, const IntRect& rect, int r) {
+    switch (src.samples_per_pixel()) {
+        case 1: blur_rows<T, 1>(src, out, rect, r); break;
+        case 2: blur_rows<T, 2>(src, out, rect, r); break;
+        case 3: blur_rows<T, 3>(src, out, rect, r); break;
+        default: blur_rows<T, 4>(src, out, rect, r); break;
     }
 }
 
@@ -64,8 +74,8 @@ QORPixmap* PixOpBoxBlur::apply(QORPixmap* pixmap) {
     if (out == nullptr || !out->allocate_data() || out->data() == nullptr) return nullptr;
     const int r = half_window(radius_);
     if (bits == 16)
-        blur_rows<uint16_t>(*pixmap, *out, rect_, r);
+        blur_rows_any<uint16_t>(*pixmap, *out, rect_, r);
     else
-        blur_rows<uint8_t>(*pixmap, *out, rect_, r);
+        blur_rows_any<uint8_t>(*pixmap, *out, rect_, r);
     return out.release();
 }
