@@ -16,6 +16,7 @@
 #include "IntRect.h"
 #include "NumericSubColumn.h"
 #include "QORPixmap.h"
+#include "opaque_pattern.h"
 #include "SincBlur.h"
 
 namespace {
@@ -92,21 +93,6 @@ TEST(BlurGeometry, RegionsMapToWorkingAndBack) {
     EXPECT_TRUE(back.contains_rect(out));
 }
 
-// An opaque pattern (premultiplying leaves it as it is).
-template <typename T>
-QORPixmap* pattern(int w, int h) {
-    auto* p = new QORPixmap(w, h, sizeof(T) == 2 ? QORPixmap::RGBA16 : QORPixmap::RGBA8);
-    const unsigned max = sizeof(T) == 2 ? 65535 : 255;
-    for (int y = 0; y < h; ++y) {
-        T* r = reinterpret_cast<T*>(p->row(y));
-        for (int x = 0; x < w; ++x) {
-            for (int c = 0; c < 3; ++c) r[x * 4 + c] = static_cast<T>((x * 31 + y * 17 + c * 101) * 613 % (max + 1));
-            r[x * 4 + 3] = static_cast<T>(max);
-        }
-    }
-    return p;
-}
-
 // Output pixel (x, y) (output raster, y up) of the unreduced blur, as the two
 // passes of taps over the input pixmap whose bottom-left is at `in_min`.
 template <typename T>
@@ -143,7 +129,7 @@ void expect_unreduced_matches(double radius) {
     IntRect in_rect = g.to_working(out);
     in_rect.inflate_by_vector(g.margin);
     in_rect.set_max_x(in_rect.max_x() - 5);  // the input need not cover the request
-    auto* in = pattern<T>(in_rect.width(), in_rect.height());
+    auto* in = opaque_pattern<T>(in_rect.width(), in_rect.height());
     std::unique_ptr<QORPixmap> copy(new QORPixmap(*in));
     const std::vector<T> want = reference<T>(*copy, in_rect.inq_min(), g, out);
     std::unique_ptr<QORPixmap> got(g.blur(in, in_rect, out, nullptr));
