@@ -45,9 +45,42 @@ QORPixmap* SincBlur::run(ProgressMonitor* cancel) {
     return nullptr;
 }
 
+namespace {
+
+// One source row filtered horizontally into out (the rectangle's width), with
+// the pixel's samples unrolled.
+template <typename T, int N>
+void filter_row(const T* s, int sw, int min_x, int out_w, const std::vector<uint16_t>& kx, T* out) {
+    const int taps = int(kx.size()), hx = taps / 2;
+    for (int x = 0; x < out_w; ++x) {
+        const int first = min_x + x - hx;
+        const int k0 = std::max(0, -first), k1 = std::min(taps, sw - first);
+        uint32_t sum[N] = {};
+        const T* p = s + ptrdiff_t(first) * N;
+        for (int k = k0; k < k1; ++k) {
+            const uint32_t w = kx[size_t(k)];
+            for (int c = 0; c < N; ++c) sum[c] += w * p[k * N + c];
+        }
+        for (int c = 0; c < N; ++c) out[x * N + c] = static_cast<T>((sum[c] + 16384) >> 15);
+    }
+}
+
+template <typename T>
+void filter_row_any(const T* s, int spp, int sw, int min_x, int out_w, const std::vector<uint16_t>& kx, T* out) {
+    switch (spp) {
+        case 1: filter_row<T, 1>(s, sw, min_x, out_w, kx, out); break;
+        case 2: filter_row<T, 2>(s, sw, min_x, out_w, kx, out); break;
+        case 3: filter_row<T, 3>(s, sw, min_x, out_w, kx, out); break;
+        default: filter_row<T, 4>(s, sw, min_x, out_w, kx, out); break;
+    }
+}
+
+}  // namespace
+
 template <typename T>
 QORPixmap* SincBlur::run_typed(ProgressMonitor* cancel) {
     const int spp = static_cast<int>(source_->samples_per_pixel());
+    if (spp < 1 || spp > 4) return nullptr;
     result_.reset(new (std::nothrow) QORPixmap(rect_.width(), rect_.height(), source_->type()));
     if (result_ == nullptr || result_->data() == nullptr) return nullptr;
     std::memset(result_->data(), 0, result_->data_size());
@@ -55,40 +88,33 @@ QORPixmap* SincBlur::run_typed(ProgressMonitor* cancel) {
 
     const int sw = source_->width(), sh = source_->height();
     const int out_w = rect_.width(), n = out_w * spp;
-    const int hx = int(kernel_x_.size() / 2), hy = int(kernel_y_.size() / 2);
+    const int hy = int(kernel_y_.size() / 2);
     // Horizontally filtered source rows, made when first needed and dropped
     // once no later output row reaches them.
     std::vector<std::unique_ptr<T[]>> filtered(size_t(std::max(sh, 0)));
-    auto filter_row = [&](int sy) {
-        auto row = std::unique_ptr<T[]>(new (std::nothrow) T[size_t(n)]);
-        if (row == nullptr) return row;
-        const T* s = reinterpret_cast<const T*>(source_->row(sy));
-        for (int x = 0; x < out_w; ++x) {
-            const int first = rect_.min_x() + x - hx;
-            const int k0 = std::max(0, -first), k1 = std::min(int(kernel_x_.size()), sw - first);
-            for (int c = 0; c < spp; ++c) {
-                uint32_t sum = 0;
-                for (int k = k0; k < k1; ++k) sum += uint32_t(kernel_x_[size_t(k)]) * s[(first + k) * spp + c];
-                row[size_t(x * spp + c)] = static_cast<T>((sum + 16384) >> 15);
-            }
-        }
-        return row;
-    };
+    std::vector<uint32_t> acc(static_cast<size_t>(n));
     int next_row = sh - rect_.max_y();
     for (int j = 0; j < rect_.height(); ++j, ++next_row) {
         if (cancel != nullptr && cancel->poll(0)) break;
         T* out = reinterpret_cast<T*>(result_->row(j));
-        for (int sy = std::max(0, next_row - hy); sy <= std::min(sh - 1, next_row + hy); ++sy)
-            if (filtered[size_t(sy)] == nullptr) filtered[size_t(sy)] = filter_row(sy);
-        for (int i = 0; i < n; ++i) {
-            uint32_t sum = 0;
-            for (int k = 0; k < int(kernel_y_.size()); ++k) {
-                const int sy = next_row - hy + k;
-                if (sy < 0 || sy >= sh || filtered[size_t(sy)] == nullptr) continue;
-                sum += uint32_t(kernel_y_[size_t(k)]) * filtered[size_t(sy)][size_t(i)];
-            }
-            out[i] = static_cast<T>((sum + 16384) >> 15);
+        for (int sy = std::max(0, next_row - hy); sy <= std::min(sh - 1, next_row + hy); ++sy) {
+            if (filtered[size_t(sy)] != nullptr) continue;
+            filtered[size_t(sy)].reset(new (std::nothrow) T[size_t(n)]);
+            if (filtered[size_t(sy)] != nullptr)
+                filter_row_any<T>(reinterpret_cast<const T*>(source_->row(sy)), spp, sw, rect_.min_x(), out_w,
+                                  kernel_x_, filtered[size_t(sy)].get());
         }
+        // Tap by tap over the whole row, so the inner loop runs straight.
+        std::fill(acc.begin(), acc.end(), 0u);
+        for (int k = 0; k < int(kernel_y_.size()); ++k) {
+            const int sy = next_row - hy + k;
+            if (sy < 0 || sy >= sh || filtered[size_t(sy)] == nullptr) continue;
+            const uint32_t w = kernel_y_[size_t(k)];
+            const T* f = filtered[size_t(sy)].get();
+            uint32_t* a = acc.data();
+            for (int i = 0; i < n; ++i) a[i] += w * f[i];
+        }
+        for (int i = 0; i < n; ++i) out[i] = static_cast<T>((acc[size_t(i)] + 16384) >> 15);
         const int done = next_row - hy;
         if (done >= 0 && done < sh) filtered[size_t(done)].reset();
     }

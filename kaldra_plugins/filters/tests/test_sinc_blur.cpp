@@ -10,6 +10,7 @@
 #include "IntRect.h"
 #include "ProgressMonitor.h"
 #include "QORPixmap.h"
+#include "opaque_pattern.h"
 #include "SincBlur.h"
 
 namespace {
@@ -27,21 +28,6 @@ TEST(SincBlur, Taps) {
     }
     EXPECT_EQ(SincBlur::kernel(0.5)[0], 32768);
     EXPECT_EQ(SincBlur::kernel(3.0)[0], 0);  // sin(pi) at distance 3
-}
-
-// An opaque RGBA pixmap with varied colour (so premultiplication is exact).
-template <typename T>
-QORPixmap* pattern(int w, int h) {
-    auto* p = new QORPixmap(w, h, sizeof(T) == 2 ? QORPixmap::RGBA16 : QORPixmap::RGBA8);
-    const unsigned max = sizeof(T) == 2 ? 65535 : 255;
-    for (int y = 0; y < h; ++y) {
-        T* r = reinterpret_cast<T*>(p->row(y));
-        for (int x = 0; x < w; ++x) {
-            for (int c = 0; c < 3; ++c) r[x * 4 + c] = static_cast<T>((x * 37 + y * 91 + c * 53) * 7919 % (max + 1));
-            r[x * 4 + 3] = static_cast<T>(max);
-        }
-    }
-    return p;
 }
 
 // The two passes written out directly: source rows top-down, rect y up.
@@ -76,7 +62,7 @@ std::vector<T> reference(const QORPixmap& src, double rx, double ry, const IntRe
 
 template <typename T>
 void expect_matches_reference(double rx, double ry, const IntRect& rect) {
-    std::unique_ptr<QORPixmap> src(pattern<T>(12, 9));
+    std::unique_ptr<QORPixmap> src(opaque_pattern<T>(12, 9));
     const std::vector<T> want = reference<T>(*src, rx, ry, rect);
     SincBlur blur(src.get(), rx, ry, rect);
     std::unique_ptr<QORPixmap> got(blur.run(nullptr));
@@ -112,7 +98,7 @@ private:
 };
 
 TEST(SincBlur, CancelledRunGivesThePartlyFilledResult) {
-    std::unique_ptr<QORPixmap> src(pattern<uint8_t>(4, 4));
+    std::unique_ptr<QORPixmap> src(opaque_pattern<uint8_t>(4, 4));
     SincBlur blur(src.get(), 1.5, 1.5, IntRect(4, 0, 0, 4));
     CancelAfter cancel(2);
     std::unique_ptr<QORPixmap> got(blur.run(&cancel));

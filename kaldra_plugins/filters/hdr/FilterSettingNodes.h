@@ -1,0 +1,115 @@
+// The filter node types that keep settings outside their tracks, with their
+// stream forms: the mattes (inversion and source), opacity, TV gamut (system,
+// fix method, flag colour), exposure and lighting (the lighting mode) and
+// motion blur (the first sample's rule). Until their rendering arrives each
+// hands its first input on unchanged.
+#pragma once
+#include "CNodeLibraryClass.h"
+#include "DWNode.h"
+#include "QORColour.h"
+
+class CNodeMatte : public DWNode {
+    CNODE_DECLARE_LIBRARY_CLASS(CNodeMatte)
+public:
+    CNodeMatte() = default;
+    CNodeMatte(const CNodeMatte& other) = default;
+    explicit CNodeMatte(QORIStream& in);
+    ~CNodeMatte() override;
+    void storer(QOROStream& out) const override;
+    QORObject* copy() const override { return new (std::nothrow) CNodeMatte(*this); }
+    CNodeOp* make_op(int output_index) override;
+
+    bool invert = false;
+    bool use_alpha = true;
+};
+
+class CNodePositiveMatte : public CNodeMatte {
+    CNODE_DECLARE_LIBRARY_CLASS(CNodePositiveMatte)
+public:
+    CNodePositiveMatte() = default;
+    CNodePositiveMatte(const CNodePositiveMatte& other) = default;
+    explicit CNodePositiveMatte(QORIStream& in) : CNodeMatte(in) {}
+    ~CNodePositiveMatte() override;
+    QORObject* copy() const override { return new (std::nothrow) CNodePositiveMatte(*this); }
+};
+
+class CNodeNegativeMatte : public CNodeMatte {
+    CNODE_DECLARE_LIBRARY_CLASS(CNodeNegativeMatte)
+public:
+    CNodeNegativeMatte() = default;
+    CNodeNegativeMatte(const CNodeNegativeMatte& other) = default;
+    explicit CNodeNegativeMatte(QORIStream& in) : CNodeMatte(in) {}
+    ~CNodeNegativeMatte() override;
+    QORObject* copy() const override { return new (std::nothrow) CNodeNegativeMatte(*this); }
+};
+
+class CNodeOpacity : public DWNode {
+    CNODE_DECLARE_LIBRARY_CLASS(CNodeOpacity)
+public:
+    CNodeOpacity() = default;
+    CNodeOpacity(const CNodeOpacity& other) = default;
+    // A stream older than version 95 carries one more value, dropped.
+    explicit CNodeOpacity(QORIStream& in);
+    ~CNodeOpacity() override;
+    void storer(QOROStream& out) const override;
+    QORObject* copy() const override { return new (std::nothrow) CNodeOpacity(*this); }
+    CNodeOp* make_op(int output_index) override;
+};
+
+class QORNodeTVGamut : public DWNode {
+    CNODE_DECLARE_LIBRARY_CLASS(QORNodeTVGamut)
+public:
+    QORNodeTVGamut() = default;
+    QORNodeTVGamut(const QORNodeTVGamut& other) = default;
+    explicit QORNodeTVGamut(QORIStream& in);
+    ~QORNodeTVGamut() override;
+    void storer(QOROStream& out) const override;
+    QORObject* copy() const override { return new (std::nothrow) QORNodeTVGamut(*this); }
+    CNodeOp* make_op(int output_index) override;
+
+    int system = 1;
+    int fix_by = 2;
+    QORColour flag_colour{1.0, 0.0, 1.0, 1.0, false};
+};
+
+class QORNodeExposure : public DWNode {
+    CNODE_DECLARE_LIBRARY_CLASS(QORNodeExposure)
+public:
+    QORNodeExposure() = default;
+    QORNodeExposure(const QORNodeExposure& other) = default;
+    explicit QORNodeExposure(QORIStream& in);
+    ~QORNodeExposure() override;
+    void storer(QOROStream& out) const override;
+    QORObject* copy() const override { return new (std::nothrow) QORNodeExposure(*this); }
+    CNodeOp* make_op(int output_index) override;
+
+    // 0 none, 1 backlight, 2 ambient, 3 highlight, 4 alt-backlight.
+    int lighting_mode = 4;
+};
+
+class QORNodeBacklight : public QORNodeExposure {
+    CNODE_DECLARE_LIBRARY_CLASS(QORNodeBacklight)
+public:
+    QORNodeBacklight() = default;
+    QORNodeBacklight(const QORNodeBacklight& other) = default;
+    explicit QORNodeBacklight(QORIStream& in) : QORNodeExposure(in) {}
+    ~QORNodeBacklight() override;
+    QORObject* copy() const override { return new (std::nothrow) QORNodeBacklight(*this); }
+};
+
+class QORNodeMotionBlur : public DWNode {
+    CNODE_DECLARE_LIBRARY_CLASS(QORNodeMotionBlur)
+public:
+    static constexpr int kVersion = 151;
+
+    QORNodeMotionBlur() = default;
+    QORNodeMotionBlur(const QORNodeMotionBlur& other) = default;
+    explicit QORNodeMotionBlur(QORIStream& in);
+    ~QORNodeMotionBlur() override;
+    void storer(QOROStream& out) const override;
+    QORObject* copy() const override { return new (std::nothrow) QORNodeMotionBlur(*this); }
+    CNodeOp* make_op(int output_index) override;
+
+    // True: the first sampled frame blurs as the second; false: not at all.
+    bool first_sample_blur = true;
+};

@@ -1,0 +1,12 @@
+#include "FiltersGenericOps.h"
+
+#include "QOROStream.h"
+
+AFFINE_WORKER_OP_DEFINE(CNodeImageTintOp)
+AFFINE_WORKER_OP_DEFINE(CNodeDrawingTintOp)
+AFFINE_WORKER_OP_DEFINE(QORNodeImageContrastOp)
+AFFINE_WORKER_OP_DEFINE(QORNodeDrawingContrastOp)
+AFFINE_WORKER_OP_DEFINE(QORNodeImageToMonoOp)
+AFFINE_WORKER_OP_DEFINE(QORNodeDrawingToMonoOp)
+AFFINE_WORKER_OP_DEFINE(QORNodeImageGammaOp)
+AFFINE_WORKER_OP_DEFINE(QORNodeDrawingGammaOp)
