@@ -18,28 +18,11 @@
 #include "StreamRoundTrip.h"
 #include "VectorColumn.h"
 #include "VectorPluginLibrary.h"
+#include "VectorTestSupport.h"
 
 namespace {
 
-// A node whose level shows a red square on frames 1 to 3.
-std::unique_ptr<CNodeVector> square_level() {
-    auto node = std::make_unique<CNodeVector>();
-    node->column()->adopt_frame_count(10);
-    node->curves()->make_key_at(1);
-    FrameSet* set = node->curves()->frame_set_at(1);
-    auto* s = static_cast<FrameSquidge*>(set->new_set_curve());
-    for (Vector2 p : {Vector2(0, 0), Vector2(10, 0), Vector2(10, 10), Vector2(0, 10)}) s->append(s->make_knot(p, p, p));
-    s->set_closed();
-    set->add_squidge(s);
-    node->paint_track()->make_key_at(1);
-    SetSquidge* on[] = {s};
-    node->paint_track()->paint_at(1)->add_paint(new Fill(1, on, ColourValue(1, 0, 0), OpacityValue(1)));
-    KeyCell* empty = node->curves()->make_key_at(4);
-    empty->set_data(new CurveCellData(nullptr));
-    empty->set_interpolation_mode(kKeyOwnFrame);
-    node->paint_track()->make_key_at(4)->set_interpolation_mode(kKeyOwnFrame);
-    return node;
-}
+using vector_test::square_level;
 
 TEST(VectorNode, RegisteredAsAnImageSourceOfVectorData) {
     EXPECT_NE(BuiltinPluginTable::instance().at(BuiltinPlugin::VectorLibrary), nullptr);
