@@ -59,7 +59,9 @@ void VectorImageConverter::convert_immediate_data_to(CData& data, CData& request
         widen(vector->frame_set->bounding_box());
     if (vector->paint != nullptr) vector->paint->for_each_paint([&](PaintOb* ob) { widen(ob->bounds()); });
     BoundIntRect area;
-    if (any) area = covered_pixels(vector->transform(), box).intersection(vector->region());
+    // The op's own start (with no inputs to merge) leaves the vector data's
+    // bounds empty; the image data still holds the request.
+    if (any) area = covered_pixels(image->transform(), box).intersection(image->region());
     vector->set_region_and_opacity(area, false);
     image->set_region_and_opacity(area, false);
 }
