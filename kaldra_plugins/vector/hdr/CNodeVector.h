@@ -46,6 +46,8 @@ public:
     // that cannot be opened or read, or holds no curve set, is reported through
     // the stream's alert; false then.
     static bool read_vec_file(const char* path, FrameSet& into);
+    // The same from an open stream; the stream keeps any error for its caller.
+    static bool read_vec_stream(QORIStream& in, FrameSet& into);
 
     CurveSubColumn* curves();
     PaintSubColumn* paint_track();

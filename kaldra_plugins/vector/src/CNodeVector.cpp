@@ -86,23 +86,26 @@ bool CNodeVector::read_vec_file(const char* path, FrameSet& into) {
         in.check_error();
         return false;
     }
+    const bool read = read_vec_stream(in, into);
+    return !in.check_error() && read;
+}
+
+bool CNodeVector::read_vec_stream(QORIStream& in, FrameSet& into) {
+    if (in.error() != 0) return false;
     QORObject* ob = in.read_object(SquidgeSet::descriptor());
-    auto* read = dynamic_cast<SquidgeSet*>(ob);
+    std::unique_ptr<SquidgeSet> read(dynamic_cast<SquidgeSet*>(ob));
     if (read == nullptr) {
         // A file of another class is as unreadable as a damaged one.
-        if (!in.last_read_was_back_reference()) delete ob;
+        if (ob != nullptr && !in.last_read_was_back_reference()) delete ob;
         in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
-    }
-    if (in.check_error()) {
-        delete read;
         return false;
     }
+    if (in.error() != 0) return false;
     // Curves of the file's kind become curves of the level's drawing.
     std::vector<SetSquidge*> taken;
     for (QORLinkOb* l = read->squidges().head(); l != nullptr; l = l->next())
         if (auto* s = dynamic_cast<SetSquidge*>(l->object())) taken.push_back(s);
     for (SetSquidge* s : taken) into.add_squidge(into.make_set_curve(*s));
-    delete read;
     return true;
 }
 
