@@ -17,8 +17,12 @@ public:
     void convert_request_data_from(CData& data, CData& requested) override;
     // The covered pixels, within the request, into both data; empty clears the vector data.
     void convert_immediate_data_to(CData& data, CData& requested) override;
-    // The paint rendered into the image data; an abort leaves it without an image.
+    // The paint rendered into the image data; an abort leaves it without an image. Drawn
+    // into the consumer's image instead when the consumer designates one.
     void convert_generated_data_to(CData& data, CData& requested, ProgressMonitor* progress) override;
+    // Always: vector data is drawn whatever the frame holds, so a consumer
+    // may let this source draw into its image.
+    bool is_satisfied() const override { return true; }
 
     // The 3x3 view from level points to pixels of an area whose top-left is
     // (min_x, max_y), through the placement.

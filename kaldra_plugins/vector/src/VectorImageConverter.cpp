@@ -10,6 +10,7 @@
 #include "ImagerDriver.h"
 #include "PaintList.h"
 #include "PaintOb.h"
+#include "PixOpImageOps.h"
 #include "ProgressMonitor.h"
 #include "QORColour.h"
 #include "QORPixmap.h"
@@ -131,6 +132,20 @@ void VectorImageConverter::convert_generated_data_to(CData& data, CData& request
     if (stopped()) {
         image->release_result();
         return;
+    }
+    // A consumer that lets its sources draw straight into its image (stacked
+    // layers at one input) designates that image: the frame goes over what is
+    // drawn there already, and this data holds none of its own.
+    auto* target = op_ != nullptr ? dynamic_cast<CDataImage*>(op_->find_data(kDataImage)) : nullptr;
+    if (target != nullptr && target != image && !target->region().is_empty()) {
+        QORPixmap* into = target->target_for_region(sixteen ? QORPixmap::RGBA16 : QORPixmap::RGBA8);
+        if (into != nullptr) {
+            const IntRect& t = target->region().rect();
+            PixOpImageOps::composite(into, pixmap.get(), IntVector2(r.min_x() - t.min_x(), t.max_y() - r.max_y()));
+            image->release_result();
+            image->update_in_place_mark();
+            return;
+        }
     }
     image->set_image(pixmap.release());
 }
