@@ -212,7 +212,11 @@ private:
     std::unique_ptr<RenderScene::PreparedFrame> frame_;
 };
 
-TEST_F(VectorScenes, VectorLevelThreadsRenderPreparedFramesOnTheWorker) {
+// Frames prepared here (the tracks read, the in-betweens made) render on the
+// job worker while the next frames are prepared.
+using VectorLevelThreads = VectorScenes;
+
+TEST_F(VectorLevelThreads, PreparedFramesRenderOnTheWorkerWhileTheNextArePrepared) {
     std::unique_ptr<QORScene> scene = level_scene();
     CNodeVector* level = level_in(*scene);
     ASSERT_NE(level, nullptr);
