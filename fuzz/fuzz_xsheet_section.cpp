@@ -9,11 +9,14 @@
 #include "HeaderIStream.h"
 #include "LZWSource.h"
 #include "ProcessEnv.h"
+#include "VectorPluginLibrary.h"
 #include "XSheet.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     static const char* argv[] = {"fuzz_xsheet_section", nullptr};
     set_cmdline_args(1, argv);
+    // Vector columns and their tracks read with their plug-in registered.
+    vector_plugin_start_up();
     return 0;
 }
 

@@ -1,8 +1,9 @@
 // The sample scene the README renders: three raster levels (a background and
 // two characters, as TIFF files beside the scene) under a move and a
 // rotation, and a painted level (a ball of six drawings on fours, with its
-// colour model, written by the drawing code), seen through a moving camera
-// over 24 frames, in the text codec.
+// colour model, written by the drawing code), under a vector level (a filled
+// shape in-betweened between two keys), seen through a moving camera over 24
+// frames, in the text codec. The vector plug-in is started for the scene.
 #pragma once
 #include <string>
 

@@ -14,6 +14,14 @@
 #include "CNodeCamera.h"
 #include "CNodeInkPaint.h"
 #include "CNodeRasterImage.h"
+#include "CNodeVector.h"
+#include "CurveSubColumn.h"
+#include "Fill.h"
+#include "FrameSet.h"
+#include "PaintList.h"
+#include "PaintSubColumn.h"
+#include "SetSquidge.h"
+#include "VectorPluginLibrary.h"
 #include "KeyCell.h"
 #include "ColourCodes.h"
 #include "PaintedLevel.h"
@@ -79,6 +87,59 @@ PaintedPicture ball_drawing(int i) {
     return p;
 }
 
+// The vector level: a rounded four-pointed shape of translucent teal, keyed at
+// the first frame and, moved, turned and stretched, at the last; the frames
+// between are in-betweens of the two keys' curves.
+void key_vector_shape(CNodeVector& level) {
+    CurveSubColumn* curves = level.curves();
+    PaintSubColumn* paint = level.paint_track();
+    if (curves == nullptr || paint == nullptr) return;
+    curves->make_key_at(1);
+    paint->make_key_at(1);
+    FrameSet* first = curves->frame_set_at(1);
+    PaintFrame* laid = paint->paint_at(1);
+    if (first == nullptr || laid == nullptr) return;
+    SetSquidge* shape = first->new_set_curve();
+    // Points at the compass directions, each with handles along the curve,
+    // drawn in towards the centre for the pointed look.
+    const Vector2 centre(170, 110);
+    const double r = 70, h = 25;
+    const Vector2 dir[4] = {Vector2(1, 0), Vector2(0, 1), Vector2(-1, 0), Vector2(0, -1)};
+    for (int i = 0; i < 4; ++i) {
+        const Vector2 d = dir[i], t(-d.y, d.x);
+        const Vector2 p(centre.x + r * d.x, centre.y + r * d.y);
+        shape->append(shape->make_knot(p, Vector2(p.x - h * t.x - 30 * d.x, p.y - h * t.y - 30 * d.y),
+                                       Vector2(p.x + h * t.x - 30 * d.x, p.y + h * t.y - 30 * d.y)));
+    }
+    shape->set_closed();
+    first->add_squidge(shape);
+    SetSquidge* on[] = {shape};
+    laid->add_paint(new Fill(1, on, ColourValue(0.15, 0.75, 0.7), OpacityValue(0.8)));
+    // The last key starts as a copy of the first, so it has the same curve.
+    curves->make_key_at(kSampleFrames);
+    paint->make_key_at(kSampleFrames);
+    curves->first_key_cell()->set_interpolation_mode(kKeyInterpolate);
+    paint->first_key_cell()->set_interpolation_mode(kKeyInterpolate);
+    FrameSet* last = curves->frame_set_at(kSampleFrames);
+    auto* moved = last != nullptr && last->squidges().head() != nullptr
+                      ? dynamic_cast<SetSquidge*>(last->squidges().head()->object())
+                      : nullptr;
+    if (moved == nullptr) return;
+    // A quarter turn less a little, twice as wide, a step to the right and down.
+    const double a = 1.2, c = std::cos(a), sn = std::sin(a);
+    auto place = [&](const Vector2& p) {
+        const double x = (p.x - centre.x) * 1.6, y = (p.y - centre.y) * 0.8;
+        return Vector2(centre.x + 60 + c * x - sn * y, centre.y - 80 + sn * x + c * y);
+    };
+    Knot* k = moved->head();
+    for (int i = 0; i < 4 && k != nullptr; ++i, k = k->next()) {
+        const Vector2 p = place(k->point()), in = place(k->in_handle()), out = place(k->out_handle());
+        k->move_to(p);
+        k->set_in_handle(in);
+        k->set_out_handle(out);
+    }
+}
+
 }  // namespace
 
 bool write_sample_scene(const std::string& scene_folder, std::string& error) {
@@ -101,6 +162,7 @@ bool write_sample_scene(const std::string& scene_folder, std::string& error) {
         return false;
 
     render_command_start_up();
+    vector_plugin_start_up();
     QORScene scene;
     scene.xsheet()->adopt_frame_count(kSampleFrames);
     SceneBuilder build(scene);
@@ -112,8 +174,9 @@ bool write_sample_scene(const std::string& scene_folder, std::string& error) {
     auto* turn = build.node<CNodeRotate>();
     auto* camera = build.node<CNodeCamera>();
     auto* dusk = build.node<CNodeCCorrector>();
+    auto* shape = build.node<CNodeVector>();
     if (back == nullptr || disc == nullptr || square == nullptr || painted_ball == nullptr || move == nullptr ||
-        turn == nullptr || camera == nullptr || dusk == nullptr || dusk->track() == nullptr) {
+        turn == nullptr || camera == nullptr || dusk == nullptr || dusk->track() == nullptr || shape == nullptr) {
         error = "the nodes could not be made";
         return false;
     }
@@ -145,6 +208,8 @@ bool write_sample_scene(const std::string& scene_folder, std::string& error) {
     build.connect(move, camera);
     build.connect(painted_ball, dusk);
     build.connect(dusk, camera);
+    key_vector_shape(*shape);
+    build.connect(shape, camera);
     scene.graph()->set_output_node(camera);
 
     if (!scene.store(QORString(folder.c_str()), QORScene::kText)) {

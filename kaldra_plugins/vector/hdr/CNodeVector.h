@@ -15,6 +15,7 @@ class FrameSet;
 class PaintFrame;
 class PaintLabelOrdering;
 class PaintSubColumn;
+class QORStringSet;
 
 class CNodeVector : public DWNode {
     CNODE_DECLARE_LIBRARY_CLASS(CNodeVector)
@@ -22,6 +23,10 @@ public:
     // A "Vector" column with its two tracks.
     CNodeVector();
     CNodeVector(const CNodeVector& other);
+    // A level of the files, the i-th keyed at frame i: ".vec" files are read as
+    // curve sets, others go through the installed import service. Files that
+    // fail are reported as alerts and leave their drawing empty.
+    CNodeVector(const QORStringSet& files, const QORString& level_name);
     explicit CNodeVector(QORIStream& in);
     ~CNodeVector() override;
     void storer(QOROStream& out) const override;
@@ -36,6 +41,13 @@ public:
     PaintLabelOrdering* ordering_at(int frame, PaintFrame* paint);
     // The stored curves' and paint's bounds at the frame.
     QORRectangle extent_at(int frame);
+
+    // Moves the curves of the vector level file at path into the set. A file
+    // that cannot be opened or read, or holds no curve set, is reported through
+    // the stream's alert; false then.
+    static bool read_vec_file(const char* path, FrameSet& into);
+    // The same from an open stream; the stream keeps any error for its caller.
+    static bool read_vec_stream(QORIStream& in, FrameSet& into);
 
     CurveSubColumn* curves();
     PaintSubColumn* paint_track();

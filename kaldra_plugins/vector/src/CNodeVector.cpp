@@ -1,10 +1,17 @@
 #include "CNodeVector.h"
 
 #include <new>
+#include <string>
+#include <vector>
 
 #include "CDataVector.h"
 #include "CurveSubColumn.h"
+#include "AlertHandler.h"
 #include "FrameSet.h"
+#include "HeaderIStream.h"
+#include "QORMessage.h"
+#include "QORStringSet.h"
+#include "SetSquidge.h"
 #include "PaintLabelOrdering.h"
 #include "PaintList.h"
 #include "PaintSubColumn.h"
@@ -13,6 +20,7 @@
 #include "QORString.h"
 #include "Stroke.h"
 #include "VectorColumn.h"
+#include "VectorImportService.h"
 #include "VectorPluginLibrary.h"
 
 CNODE_DEFINE_LIBRARY_CLASS(CNodeVector, vector_plugin_start_up)
@@ -34,6 +42,71 @@ CNodeVector::CNodeVector() : DWNode(new VectorColumn) {
     paint_ = new PaintSubColumn;
     add_sub_column(0, paint_, QORString("Paint"));
     paint_id_ = paint_->id();
+}
+
+CNodeVector::CNodeVector(const QORStringSet& files, const QORString& level_name) : CNodeVector() {
+    CurveSubColumn* c = curves();
+    PaintSubColumn* p = paint_track();
+    if (c == nullptr || p == nullptr) return;
+    // Keys made last to first start empty: a key made after an earlier one
+    // would begin as a copy of the drawing held from it.
+    for (int frame = files.count(); frame >= 1; --frame) {
+        c->make_key_at(frame);
+        p->make_key_at(frame);
+    }
+    for (int i = 0; i < files.count(); ++i) {
+        const char* path = files.at(i);
+        const int frame = i + 1;
+        FrameSet* set = c->frame_set_at(frame);
+        PaintFrame* paint = p->paint_at(frame);
+        if (set == nullptr || paint == nullptr || path == nullptr) continue;
+        const std::string name(path);
+        const size_t slash = name.find_last_of('/');
+        const size_t dot = name.find_last_of('.');
+        const bool vec = dot != std::string::npos && (slash == std::string::npos || dot > slash) &&
+                         name.compare(dot, std::string::npos, ".vec") == 0;
+        if (vec) {
+            read_vec_file(path, *set);
+            continue;
+        }
+        const QORString error = VectorImportService::installed().import_file(path, *set, *paint);
+        set->link_to_table(c->table());
+        if (error.c_str() != nullptr && error.c_str()[0] != 0) {
+            QORMessage m(nullptr);
+            m.text = error;
+            alert(m);
+        }
+    }
+    if (Column* col = column()) col->set_name(level_name);
+}
+
+bool CNodeVector::read_vec_file(const char* path, FrameSet& into) {
+    HeaderIStream in(path);
+    if (in.error() != 0) {
+        in.check_error();
+        return false;
+    }
+    const bool read = read_vec_stream(in, into);
+    return !in.check_error() && read;
+}
+
+bool CNodeVector::read_vec_stream(QORIStream& in, FrameSet& into) {
+    if (in.error() != 0) return false;
+    QORObject* ob = in.read_object(SquidgeSet::descriptor());
+    std::unique_ptr<SquidgeSet> read(dynamic_cast<SquidgeSet*>(ob));
+    if (read == nullptr) {
+        // A file of another class is as unreadable as a damaged one.
+        if (ob != nullptr && !in.last_read_was_back_reference()) delete ob;
+        in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
+        return false;
+    }
+    if (in.error() != 0) return false;
+    // Curves of the file's kind become curves of the level's drawing.
+    std::vector<SetSquidge*> taken;
+    for (QORLinkOb* l = read->squidges().head(); l != nullptr; l = l->next())
+        if (auto* s = dynamic_cast<SetSquidge*>(l->object())) taken.push_back(s);
+    for (SetSquidge* s : taken) into.add_squidge(into.make_set_curve(*s));
+    return true;
 }
 
 CNodeVector::CNodeVector(const CNodeVector& other)

@@ -6,12 +6,21 @@
 #include "CDataVector.h"
 #include "CNodeDescriptor.h"
 #include "CNodeLibraryClass.h"
+#include "CNodeGenericOp.h"
 #include "CNodeVector.h"
+#include "VectorImageConverter.h"
 
 namespace {
 
 // The node menu's "Image" category.
 constexpr int kImageCategory = 30;
+
+// Vector data stands in where image data is asked for, rendered by the converter.
+class VectorImageCompat : public CDataTypeCompat {
+public:
+    VectorImageCompat() : CDataTypeCompat(kDataVector, kDataImage) {}
+    CDataConvertor* make_converter(CNodeOp& op) override { return new (std::nothrow) VectorImageConverter(&op); }
+};
 
 [[maybe_unused]] const bool slot_filled = register_builtin_plugin(BuiltinPlugin::VectorLibrary, [] {
     vector_plugin_start_up();
@@ -22,6 +31,8 @@ constexpr int kImageCategory = 30;
 
 VectorPluginLibrary::VectorPluginLibrary(bool flag) {
     register_vector_data_type();
+    // Kept for the process: the registry holds the pair. The library itself is made once.
+    (void)new (std::nothrow) VectorImageCompat;
     auto* node = new (std::nothrow) CNodeDescriptor("CNodeVector", "DWNode", &CNodeVector::read_function, -1, nullptr,
                                                     "Vector", kImageCategory, flag, 0, 1, kDataVector,
                                                     &make_library_node<CNodeVector>);

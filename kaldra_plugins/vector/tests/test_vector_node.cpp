@@ -2,9 +2,18 @@
 // its op prepares.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 
+#include "AlertHandler.h"
 #include "BuiltinPluginProvider.h"
+#include "HeaderOStream.h"
+#include "QORMessage.h"
+#include "QORStringSet.h"
+#include "VectorImportService.h"
 #include "CDataVector.h"
 #include "CNodeDescriptor.h"
 #include "CNodeVector.h"
@@ -18,28 +27,11 @@
 #include "StreamRoundTrip.h"
 #include "VectorColumn.h"
 #include "VectorPluginLibrary.h"
+#include "VectorTestSupport.h"
 
 namespace {
 
-// A node whose level shows a red square on frames 1 to 3.
-std::unique_ptr<CNodeVector> square_level() {
-    auto node = std::make_unique<CNodeVector>();
-    node->column()->adopt_frame_count(10);
-    node->curves()->make_key_at(1);
-    FrameSet* set = node->curves()->frame_set_at(1);
-    auto* s = static_cast<FrameSquidge*>(set->new_set_curve());
-    for (Vector2 p : {Vector2(0, 0), Vector2(10, 0), Vector2(10, 10), Vector2(0, 10)}) s->append(s->make_knot(p, p, p));
-    s->set_closed();
-    set->add_squidge(s);
-    node->paint_track()->make_key_at(1);
-    SetSquidge* on[] = {s};
-    node->paint_track()->paint_at(1)->add_paint(new Fill(1, on, ColourValue(1, 0, 0), OpacityValue(1)));
-    KeyCell* empty = node->curves()->make_key_at(4);
-    empty->set_data(new CurveCellData(nullptr));
-    empty->set_interpolation_mode(kKeyOwnFrame);
-    node->paint_track()->make_key_at(4)->set_interpolation_mode(kKeyOwnFrame);
-    return node;
-}
+using vector_test::square_level;
 
 TEST(VectorNode, RegisteredAsAnImageSourceOfVectorData) {
     EXPECT_NE(BuiltinPluginTable::instance().at(BuiltinPlugin::VectorLibrary), nullptr);
@@ -127,4 +119,115 @@ TEST(VectorNode, PreparedFramesAreFreshCopiesOrNothing) {
     EXPECT_GT(node->extent_at(1).width(), 9.0);
 }
 
+// Answers every alert, keeping the texts.
+class RecordingAlerts : public AlertHandler {
+public:
+    int show(const QORMessage* message, const QORMessage*, const QORMessage*, const QORMessage*,
+             const QORMessage*) override {
+        texts.emplace_back(message != nullptr && message->text.c_str() != nullptr ? message->text.c_str() : "");
+        return 1;
+    }
+    std::vector<std::string> texts;
+};
+
+// Keeps the paths it is asked to import and fails those it is told to.
+class RecordingImporter : public VectorImportService {
+public:
+    bool choose_files(QORStringSet&) override { return false; }
+    void ask_text(QORString&, QORString&, int&, int) override {}
+    QORString import_file(const char* path, FrameSet& curves, PaintList&) override {
+        paths.emplace_back(path);
+        if (std::string(path).find("bad") != std::string::npos) return QORString("cannot import");
+        vector_test::polygon_curve(&curves, vector_test::square(0, 0, 5));
+        return QORString("");
+    }
+    std::vector<std::string> paths;
+};
+
+class LevelFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string t = (std::filesystem::temp_directory_path() / "vec-files-XXXXXX").string();
+        ASSERT_NE(mkdtemp(t.data()), nullptr);
+        dir_ = t;
+        saved_ = VectorImportService::install(&importer_);
+    }
+    void TearDown() override {
+        VectorImportService::install(saved_);
+        std::filesystem::remove_all(dir_);
+    }
+    // A level file of curves with the given number of knots each.
+    std::string curves_file(const char* name, const std::vector<int>& knots) {
+        const std::string path = dir_ + "/" + name;
+        SquidgeSet set;
+        for (int n : knots) {
+            SetSquidge* s = set.new_set_curve();
+            for (int i = 0; i < n; ++i) s->append(s->make_knot(Vector2(i, i * i)));
+            set.add_squidge(s);
+        }
+        BinaryOStream out(path.c_str());
+        out << static_cast<const QORObject*>(&set);
+        return path;
+    }
+    std::string other_file(const char* name) {
+        const std::string path = dir_ + "/" + name;
+        QORStringSet set("not curves");
+        QOROFileStream out(path.c_str());
+        out << static_cast<const QORObject*>(&set);
+        return path;
+    }
+    std::string text_file(const char* name, const char* text) {
+        const std::string path = dir_ + "/" + name;
+        std::ofstream(path) << text;
+        return path;
+    }
+    static int curves_at(CNodeVector& node, int frame) {
+        FrameSet* s = node.curves()->frame_set_at(frame);
+        return s != nullptr ? s->squidges().count() : -1;
+    }
+
+    std::string dir_;
+    RecordingImporter importer_;
+    VectorImportService* saved_ = nullptr;
+};
+
+TEST_F(LevelFiles, EachFileKeysItsFrameAndOnlyLowerCaseVecIsReadAsCurves) {
+    QORStringSet files;
+    files.add(curves_file("a.vec", {3}).c_str());
+    files.add(curves_file("b.vec", {2, 4}).c_str());
+    files.add(text_file("C.VEC", "anything").c_str());
+    RecordingAlerts alerts;
+    ScopedAlertHandler scope(&alerts);
+    CNodeVector node(files, QORString("Level"));
+    EXPECT_STREQ(node.column()->name()->c_str(), "Level");
+    for (int f = 1; f <= 3; ++f) {
+        EXPECT_EQ(node.curves()->cell_state_at(f), node.curves()->cell_state_at(1)) << f;
+        EXPECT_NE(node.paint_track()->paint_at(f), nullptr) << f;
+    }
+    EXPECT_EQ(curves_at(node, 1), 1);
+    EXPECT_EQ(curves_at(node, 2), 2);
+    ASSERT_EQ(importer_.paths.size(), 1u);
+    EXPECT_NE(importer_.paths[0].find("C.VEC"), std::string::npos);
+    EXPECT_EQ(curves_at(node, 3), 1);
+    EXPECT_TRUE(alerts.texts.empty());
+}
+
+TEST_F(LevelFiles, FilesThatFailAreReportedAndTheLevelIsStillMade) {
+    const std::string cases[] = {dir_ + "/missing.vec", other_file("other.vec"), text_file("junk.vec", "junk"),
+                                 text_file("bad.eps", "")};
+    QORStringSet files;
+    for (const std::string& c : cases) files.add(c.c_str());
+    files.add(curves_file("good.vec", {2}).c_str());
+    RecordingAlerts alerts;
+    ScopedAlertHandler scope(&alerts);
+    CNodeVector node(files, QORString("Level"));
+    // One alert per failing file; the good one after them is read all the same.
+    ASSERT_EQ(alerts.texts.size(), 4u);
+    EXPECT_NE(alerts.texts[0].find("missing.vec"), std::string::npos) << alerts.texts[0];
+    EXPECT_EQ(alerts.texts[3], "cannot import");
+    for (int f = 1; f <= 4; ++f) EXPECT_EQ(curves_at(node, f), 0) << f;
+    EXPECT_EQ(curves_at(node, 5), 1);
+}
+
 }  // namespace
+

@@ -22,7 +22,11 @@ CurveSubColumn::CurveSubColumn(const CurveSubColumn& other)
     relink_all();
 }
 
-CurveSubColumn::CurveSubColumn(QORIStream& in) : SubColumn(in), table_(std::make_unique<SquidgeTable>()) {}
+// Read keys join the table at once: an in-between needs its later key's curves
+// by number before that key is ever shown.
+CurveSubColumn::CurveSubColumn(QORIStream& in) : SubColumn(in), table_(std::make_unique<SquidgeTable>()) {
+    if (in.error() == 0) relink_all();
+}
 
 CurveSubColumn::~CurveSubColumn() {
     // The cells' curves leave the table before it goes.

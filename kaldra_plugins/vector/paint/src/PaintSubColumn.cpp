@@ -23,6 +23,9 @@ PaintSubColumn::PaintSubColumn(const PaintSubColumn& other)
 
 PaintSubColumn::PaintSubColumn(QORIStream& in) : SubColumn(in), table_(std::make_unique<PaintTable>()) {
     if (in.error() == 0 && in.version() >= kModeVersion) in >> mode_;
+    // Read keys join the table at once: an in-between finds its later key's
+    // paint by label before that key is ever shown.
+    if (in.error() == 0) relink_all();
 }
 
 PaintSubColumn::~PaintSubColumn() {

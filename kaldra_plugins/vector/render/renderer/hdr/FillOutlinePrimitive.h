@@ -41,5 +41,11 @@ public:
     bool finite = true;
 };
 
+// Appends the cubic's points after its first, flattened to the tolerance (in the
+// cubic's units) by splitting half way along the control polygon; answers the
+// sum of the accepted chords. Splitting stops at a fixed depth, so a curve with
+// points that are not finite ends in a bounded number of points.
+double flatten_cubic(const Vector2 cubic[4], double tolerance, std::vector<Vector2>& piece);
+
 // Points of paint space mapped through a view matrix into pixels.
 std::vector<Vector2> to_pixels(const Matrix33& view, const std::vector<Vector2>& points);

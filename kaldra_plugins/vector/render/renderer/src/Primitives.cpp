@@ -5,6 +5,7 @@
 #include "Imager.h"
 #include "ImageQuadPrimitive.h"
 #include "QuadPrimitive.h"
+#include "RendererDefaults.h"
 
 namespace {
 // Row numbers of far-off paint stay well inside int range.
@@ -58,6 +59,27 @@ void FillOutlinePrimitive::finish() {
 bool FillOutlinePrimitive::is_culled(const Imager& imager) const { return !finite || box_culled(imager, bounds); }
 
 int FillOutlinePrimitive::first_row() const { return floor_row(bounds.min_y()); }
+
+namespace {
+// Deep enough for a curve spanning far beyond any image at an eighth of a pixel.
+constexpr int kMaxFlattenDepth = 20;
+
+double flatten_into(const Vector2 c[4], double tolerance, std::vector<Vector2>& piece, int depth) {
+    double chord = 0.0;
+    if (depth >= kMaxFlattenDepth || bezier_is_flat(c, tolerance, &chord)) {
+        piece.push_back(c[3]);
+        return depth >= kMaxFlattenDepth ? c[0].distance_to(c[3]) : chord;
+    }
+    Vector2 first[4], second[4];
+    split_bezier(c, first, second);
+    const double a = flatten_into(first, tolerance, piece, depth + 1);
+    return a + flatten_into(second, tolerance, piece, depth + 1);
+}
+}  // namespace
+
+double flatten_cubic(const Vector2 cubic[4], double tolerance, std::vector<Vector2>& piece) {
+    return flatten_into(cubic, tolerance, piece, 0);
+}
 
 std::vector<Vector2> to_pixels(const Matrix33& view, const std::vector<Vector2>& points) {
     std::vector<Vector2> out;

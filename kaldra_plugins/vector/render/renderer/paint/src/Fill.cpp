@@ -4,6 +4,8 @@
 #include <iostream>
 
 #include "Cargo.h"
+#include "FillOutlinePrimitive.h"
+#include "Imager.h"
 #include "ElementTraits.h"
 #include "QORClass.h"
 #include "QORColour.h"
@@ -121,9 +123,44 @@ void Fill::storer(QOROStream& out) const {
     for (long id : ids_) out << id;
 }
 
-void Fill::image(Imager&) {
-    if ((flags_ & kOn) == 0) return;
-    // The fill outline primitive is built by the fill renderer.
+void Fill::image(Imager& imager) {
+    if ((flags_ & kOn) == 0 || curves_.empty()) return;
+    const Matrix33& view = imager.view_matrix();
+    const double tolerance = imager.resolution();
+    // One sub-outline over every curve: with the even-odd rule an inner curve is a hole.
+    SubOutline sub;
+    sub.composition = 1;
+    sub.fill_rule = winding() ? 1 : 0;
+    for (SetSquidge* c : curves_) {
+        if (c == nullptr || c->head() == nullptr) continue;
+        Knot* first = c->head();
+        Knot* k = first;
+        do {
+            Knot* n = k->next();
+            if (n == nullptr) {
+                // An open curve closes straight back to its start.
+                sub.pieces.push_back({transform_point(view, k->point()), transform_point(view, first->point())});
+                break;
+            }
+            const Vector2 cubic[4] = {transform_point(view, k->point()), transform_point(view, k->out_handle()),
+                                      transform_point(view, n->in_handle()), transform_point(view, n->point())};
+            std::vector<Vector2> piece{cubic[0]};
+            flatten_cubic(cubic, tolerance, piece);
+            sub.pieces.push_back(std::move(piece));
+            k = n;
+        } while (k != first);
+    }
+    if (sub.pieces.empty()) return;
+    auto* p = new (std::nothrow) FillOutlinePrimitive();
+    if (p == nullptr) return;
+    p->add_sub_outline(std::move(sub));
+    p->colour = colour_;
+    p->opacity = opacity_;
+    p->non_zero = winding();
+    p->finish();
+    p->matte = imager.matte();
+    p->invert = imager.matte_invert() ? 1 : 0;
+    imager.add_primitive(p);
 }
 
 QORRectangle Fill::bounds() {
