@@ -7,6 +7,7 @@ KALDRA_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev lib
   libagg-dev libcairo2-dev libopencv-core-dev libopencv-imgproc-dev libvips-dev  # raster and pixel peers of the benchmarks
   libsndfile1-dev libsoxr-dev ffmpeg  # sound peers of the benchmarks; ffprobe checks the movies the tests write
   qt6-multimedia-dev  # the audio sink that plays sound columns
+  libfreetype-dev  # glyph outlines of text levels
   xvfb xauth  # a display for the sample run on machines without one
   qt6-qpa-plugins libqt6printsupport6 fonts-liberation2 poppler-utils)  # printing canvases to PDF, checked by pdfinfo and pdftoppm
 
