@@ -13,25 +13,31 @@
 #include <ostream>
 
 #include "AlertHandler.h"
+#include "ArithmeticLibrary.h"
 #include "CNodeCategory.h"
 #include "ColCorrectLibrary.h"
 #include "ColourManagedBitmapProvider.h"
 #include "ColourManager.h"
 #include "FileLocator.h"
 #include "FileUtils.h"
+#include "FiltersLibrary.h"
 #include "FrameStaging.h"
 #include "FrameWorkers.h"
 #include "ImageNodeLibrary.h"
 #include "InkPaintPlugin.h"
 #include "LibraryChatter.h"
+#include "MultiplanePlugin.h"
+#include "OrderPlugin.h"
 #include "ProcessEnv.h"
 #include "QORCamera.h"
 #include "QORMessage.h"
 #include "QORPixmap.h"
 #include "QORScene.h"
 #include "RenderInterrupt.h"
+#include "RegPlugin.h"
 #include "RenderScene.h"
 #include "StructuralNodeLibrary.h"
+#include "VectorPluginLibrary.h"
 
 #ifndef KALDRA_RENDER_VERSION
 #define KALDRA_RENDER_VERSION "0"
@@ -235,6 +241,12 @@ void render_command_start_up() {
         structural_nodes_start_up();
         ink_paint_plugin_start_up();
         colcorrect_plugin_start_up();
+        arithmetic_plugin_start_up();
+        filters_plugin_start_up();
+        vector_plugin_start_up();
+        order_plugin_start_up();
+        reg_plugin_start_up();
+        multiplane_plugin_start_up();
         if (ColourManager* manager = ColourManager::instance()) install_bitmap_providers(*manager);
         return true;
     }();
