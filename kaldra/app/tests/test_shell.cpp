@@ -11,12 +11,16 @@
 #include <vector>
 
 #include "AlertHandler.h"
+#include "ChangeManager.h"
+#include "ChangeRecorder.h"
+#include "FakeMenuModel.h"
 #include "CNodeCamera.h"
 #include "CNodeGraph.h"
 #include "CNodeRostrum.h"
 #include "FileUtils.h"
 #include "FrameClient.h"
 #include "KaldraApp.h"
+#include "KaldraColourPrefs.h"
 #include "KaldraCommands.h"
 #include "ProductionTracker.h"
 #include "QORMessage.h"
@@ -204,6 +208,88 @@ TEST_F(ShellTest, OpenDocumentWantsAnExistingSceneFolder) {
     EXPECT_EQ(app.window_sets().size(), 1u);
     app.close_document(a.c_str(), SceneController::kSceneType);
     EXPECT_TRUE(app.window_sets().empty());
+}
+
+namespace {
+struct Flip : Change {
+    int& value;
+    explicit Flip(int& v) : value(v) { value = 1; }
+    void apply() override { value = 1; }
+    void revert() override { value = 0; }
+};
+}  // namespace
+
+// The Edit menu's items follow the shared history: disabled with an empty
+// group name, then naming the group that undo or redo would act on.
+TEST_F(ShellTest, UndoRedoItemsFollowTheHistory) {
+    FakeMenuModel menu;
+    menu.menus.push_back({"Edit", {}});
+    menu.insert_item(0, 0, 57643, "Undo", false);
+    menu.insert_item(0, 1, 57644, "Redo", false);
+    auto item = [&](int pos) { return menu.menus[0].items[pos]; };
+    const std::string undo_empty = QORMessage("base/NTMenuUndo", "").text.c_str();
+
+    ASSERT_TRUE(app.new_scene());
+    app.scene_window_set()->xsheet_window().edited = false;
+    app.do_command(301);  // nothing to undo: only the edited marker
+    EXPECT_TRUE(app.scene_window_set()->xsheet_window().edited);
+    app.on_update_undo(menu);
+    app.on_update_redo(menu);
+    EXPECT_FALSE(item(0).enabled);
+    EXPECT_EQ(item(0).text, undo_empty);
+    EXPECT_FALSE(item(1).enabled);
+
+    int value = 0;
+    {
+        ChangeRecorder recorder(SceneController::app_change_manager());
+        recorder.add_change(new Flip(value));
+        QORMessage name(nullptr);
+        name.text = "Add Column";
+        ASSERT_TRUE(recorder.commit(name));
+        app.on_update_undo(menu);
+        EXPECT_TRUE(item(0).enabled);
+        EXPECT_EQ(item(0).text, QORMessage("base/NTMenuUndo", "Add Column").text.c_str());
+        app.do_command(301);
+        EXPECT_EQ(value, 0);
+        app.on_update_undo(menu);
+        app.on_update_redo(menu);
+        EXPECT_FALSE(item(0).enabled);
+        EXPECT_TRUE(item(1).enabled);
+        EXPECT_EQ(item(1).text, QORMessage("base/NTMenuRedo", "Add Column").text.c_str());
+        app.do_command(302);
+        EXPECT_EQ(value, 1);
+    }
+    SceneController::app_change_manager().clear();
+}
+
+// Alt+0 to Alt+9 restore layouts 0 to 9; a layout the manager lacks gives the
+// default arrangement of the current window set, and nothing without a scene.
+TEST_F(ShellTest, LayoutCodesRestoreOrArrangeTheCurrentSet) {
+    WindowLayoutShotbox& box = KaldraColourPrefs::instance().layout_shotbox();
+    EXPECT_FALSE(box.restore(7)) << "no scene, no stored layout";
+    ASSERT_TRUE(app.new_scene());
+    SceneWindowSet& set = *app.scene_window_set();
+    for (int code : {520, 527}) {
+        set.xsheet_window().raised = 0;
+        app.do_command(code);
+        EXPECT_EQ(set.xsheet_window().raised, 1) << code;
+    }
+    struct Case {
+        SceneWindow* w;
+        double x, y, width, height;
+    };
+    const double W = 1000, H = 800;
+    SceneController::apply_default_arrangement(set, W, H);
+    const Case cases[] = {{&set.xsheet_window(), 500, 0, 500, 640},
+                          {&set.graph_window(), 0, 400, 500, 400},
+                          {&set.drawing_window(), 0, 0, 500, 400}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.w->x, c.x) << c.w->title.c_str();
+        EXPECT_EQ(c.w->y, c.y) << c.w->title.c_str();
+        EXPECT_EQ(c.w->width, c.width) << c.w->title.c_str();
+        EXPECT_EQ(c.w->height, c.height) << c.w->title.c_str();
+        EXPECT_TRUE(c.w->visible);
+    }
 }
 
 struct RecordingListener : SceneFrameListener {
