@@ -67,6 +67,7 @@ SceneController::SceneController(PlatformApp* platform) : QORApp(platform) {
 
 SceneController::~SceneController() {
     WindowLayoutShotbox::set_hooks(nullptr, nullptr, nullptr);
+    if (ProductionTracker::instance().application() == this) ProductionTracker::instance().set_application(nullptr);
     plugin_window_.reset();
     WindowRegistry::instance().remove(&session_);
     for (SceneWindowSet* set : sets_) {
@@ -84,7 +85,7 @@ void SceneController::reset() {
 
 void SceneController::after_init() {
     QORApp::after_init();
-    ProductionTracker::instance().init();
+    ProductionTracker::instance().init(this);
 }
 
 QORScene* SceneController::current_scene() const { return current_ ? current_->scene() : nullptr; }

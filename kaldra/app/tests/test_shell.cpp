@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -358,6 +360,109 @@ TEST(ProductionTracker, WithoutAClient) {
         EXPECT_EQ(t.message_box("m", c.flags), c.result) << c.flags;
         EXPECT_EQ(alerts.titles.back(), c.title);
     }
+}
+
+namespace {
+// A client answering check-outs from a table of identifiers by path leaf.
+struct FakeClient : TrackerClient {
+    std::map<std::string, int> ids;
+    std::vector<std::string> log;
+    bool* shut = nullptr;
+    void shutdown() override {
+        if (shut) *shut = true;
+    }
+    const char* status_text() override { return "3 scenes checked out"; }
+    int check_out(const char* path, const char* type, int flag) override {
+        const std::string p = path;
+        log.push_back("out " + p.substr(p.rfind('/') + 1) + " " + type + " " + std::to_string(flag));
+        auto it = ids.find(p.substr(p.rfind('/') + 1));
+        return it == ids.end() ? 0 : it->second;
+    }
+    void release(int id) override { log.push_back("release " + std::to_string(id)); }
+};
+}  // namespace
+
+// With a client: its identifiers are kept by path, a refusal stops the scene
+// from opening, and closing releases the identifier.
+TEST_F(ShellTest, TrackerClientChecksOutAndReleases) {
+    ProductionTracker& t = ProductionTracker::instance();
+    t.init(&app);
+    bool shut = false;
+    auto owned = std::make_unique<FakeClient>();
+    FakeClient* client = owned.get();
+    client->shut = &shut;
+    client->ids = {{"kept.scene", 7}, {"refused.scene", -1}};
+    t.attach_client(std::move(owned));
+
+    const std::string kept = stored_scene("kept.scene");
+    const std::string refused = stored_scene("refused.scene");
+    const std::string plain = stored_scene("plain.scene");
+    EXPECT_TRUE(app.open_scene(false, kept.c_str(), true));
+    EXPECT_FALSE(app.open_scene(false, refused.c_str(), true));
+    EXPECT_TRUE(app.open_scene(false, plain.c_str(), true));
+    EXPECT_EQ(app.window_sets().size(), 2u);
+    EXPECT_EQ(t.document_id(kept.c_str()), 7);
+    EXPECT_EQ(t.document_id(plain.c_str()), 0) << "identifier 0 is not recorded";
+
+    t.show_status();
+    EXPECT_EQ(alerts.texts.back(), QORMessage("tracker/Working", "3 scenes checked out").text.c_str());
+
+    // Closing the kept scene releases 7; the plain one has nothing to release.
+    app.set_current_window_set(app.window_sets().front());
+    EXPECT_TRUE(app.close_current_scene());
+    EXPECT_TRUE(app.close_current_scene());
+    EXPECT_EQ(client->log, (std::vector<std::string>{"out kept.scene kuvra/scene 1", "out refused.scene kuvra/scene 1",
+                                                      "out plain.scene kuvra/scene 1", "release 7"}));
+    EXPECT_EQ(t.document_id(kept.c_str()), 0);
+
+    t.reset();
+    EXPECT_TRUE(shut);
+}
+
+// The host table as a client calls it: documents opened by absolute path or
+// made new, closed by identifier, and the message texts.
+TEST_F(ShellTest, TrackerHostOperations) {
+    ProductionTracker& t = ProductionTracker::instance();
+    t.init(&app);
+    const TrackerHostTable* host = t.host_table();
+    const std::string scene = stored_scene("shot.scene");
+    const std::string other = dir.write("notes.txt", "text");
+
+    struct Case {
+        const char* path;
+        bool result;
+        size_t sets;  // window sets open afterwards
+        int recorded;
+    };
+    const Case cases[] = {
+        {scene.c_str(), true, 1, 4},       // an existing scene opens
+        {"shot.scene", true, 2, 0},        // relative: a new scene, never the file
+        {other.c_str(), false, 2, 0},      // exists but is no scene: refused, not recorded
+        {"/no/such/x.scene", true, 3, 0},  // missing: a new scene
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(host->open_document(4, c.path, SceneController::kSceneType), c.result) << c.path;
+        EXPECT_EQ(app.window_sets().size(), c.sets) << c.path;
+        EXPECT_EQ(t.document_id(c.path), c.recorded) << c.path;
+    }
+    EXPECT_FALSE(host->open_document(4, scene.c_str(), "other/type"));
+
+    host->close_document(4, scene.c_str(), SceneController::kSceneType);
+    EXPECT_EQ(app.window_sets().size(), 2u);
+    EXPECT_EQ(t.document_id(scene.c_str()), 0);
+
+    EXPECT_STREQ(host->message("Hello"), QORMessage("prodman/Hello").text.c_str());
+    EXPECT_STREQ(host->message2("Hello", "a", "b"), QORMessage("prodman/Hello", "a", "b").text.c_str());
+    EXPECT_STREQ(host->message3("Hello", "a", nullptr, "c"), QORMessage("prodman/Hello", "a", "", "c").text.c_str());
+    alerts.answer = 1;
+    EXPECT_EQ(host->message_box("m", 8 | 3), 0);
+    EXPECT_EQ(alerts.titles.back(), "Question");
+    host->busy(true);
+    EXPECT_TRUE(app.wait_cursor_on());
+    host->busy(false);
+    ScopedDefault set("*.PMserver", "prod-1");
+    EXPECT_STREQ(host->setting("server"), "prod-1");
+    t.reset();
 }
 
 // Start-up runs the other subsystems' steps in order and alerts a colour
