@@ -1,7 +1,12 @@
 // The program's application object: the start-up sequence, the replay and
 // print set-up commands in front of the scene commands, and the exit.
 #pragma once
+#include <memory>
+
 #include "SceneController.h"
+
+class MenuModel;
+class PreferencesDialog;
 
 // The start-up work that belongs to other subsystems, in the order the
 // application calls it; tests record it.
@@ -29,8 +34,16 @@ public:
     void do_command(int code) override;
     // Ends the process with code 0 once everyone agreed to quit.
     void exit_app();
+    // Made on first use; every call shows it on top.
+    void show_preferences() override;
+    PreferencesDialog* preferences_dialog() const { return preferences_.get(); }
+    // The Undo (Redo) item enabled by the history's answer, its text naming the group.
+    void on_update_undo(MenuModel& menu);
+    void on_update_redo(MenuModel& menu);
+    void before_update_hook() override;
 
 private:
     KaldraStartupSteps default_steps_;
     KaldraStartupSteps* steps_;
+    std::unique_ptr<PreferencesDialog> preferences_;
 };

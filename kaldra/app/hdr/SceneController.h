@@ -9,6 +9,10 @@
 #include "QORApp.h"
 #include "SceneSession.h"
 
+class ChangeManager;
+class PanelFormWindow;
+class PluginInfoController;
+class QORMessage;
 class QORObject;
 class QORScene;
 class SceneWindowSet;
@@ -42,6 +46,28 @@ public:
     bool open_document(const QORString& path, const char* type);
     void close_document(const QORString& path, const char* type);
 
+    // The Preferences dialog; nothing at this level.
+    virtual void show_preferences() {}
+    // The plug-in information window, made and filled on first use, then shown.
+    void show_plugin_info();
+    PanelFormWindow* plugin_info_window() const { return plugin_window_.get(); }
+
+    // The undo history every open scene shares (depth 40).
+    static ChangeManager& app_change_manager();
+    // Parameter 0 of a given message gets the group's name.
+    bool can_undo(QORMessage* message);
+    bool can_redo(QORMessage* message);
+    // Then the current XSheet window shows it was edited.
+    void undo();
+    void redo();
+
+    // Layout n of the window-layout manager, or when it has none and a scene
+    // is open, the default arrangement of the current window set.
+    bool restore_layout(int n);
+    // The XSheet on the right, the drawing window above the scene graph on
+    // the left, in a client area of width by height.
+    static void apply_default_arrangement(SceneWindowSet& set, double width, double height);
+
     void add_scene_list_listener(QORObject* l) { scene_list_listeners_.push_back(l); }
     void notify_scene_list_listeners();
     // Asked before quitting: false keeps the program running.
@@ -73,5 +99,7 @@ private:
     std::vector<QORObject*> scene_list_listeners_;
     std::vector<QuitListener> quit_listeners_;
     Session session_;
+    std::unique_ptr<PluginInfoController> plugin_info_;
+    std::unique_ptr<PanelFormWindow> plugin_window_;  // detaches before its controller goes
     bool one_set_per_scene_ = true;
 };

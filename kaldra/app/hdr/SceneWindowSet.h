@@ -18,6 +18,12 @@ struct SceneWindow {
     bool minimised = false;
     bool edited = false;  // the exposure sheet's " (Edited)" marker
     int raised = 0;       // times brought to the front
+    double x = 0, y = 0, width = 0, height = 0;  // placement in the frame's client area
+    // Placed and shown on top, without being activated.
+    void place(double left, double top, double w, double h) {
+        x = left, y = top, width = w, height = h;
+        to_front();
+    }
     void to_front() {
         visible = true;
         minimised = false;

@@ -2,7 +2,11 @@
 
 #include "AlertHandler.h"
 #include "FrameClient.h"
+#include "KaldraColourPrefs.h"
 #include "KaldraCommands.h"
+#include "MenuModel.h"
+#include "PreferencesDialog.h"
+#include "QORFrameWin.h"
 #include "QORMessage.h"
 #include "Settings.h"
 #include "StartupListeners.h"
@@ -11,6 +15,38 @@ KaldraApp::KaldraApp(PlatformApp* platform, KaldraStartupSteps* steps)
     : SceneController(platform), steps_(steps ? steps : &default_steps_) {}
 
 KaldraApp::~KaldraApp() = default;
+
+namespace {
+constexpr int kUndoItem = 57643;
+constexpr int kRedoItem = 57644;
+
+void update_item(MenuModel& menu, int id, const char* key, bool (SceneController::*ask)(QORMessage*),
+                 SceneController& app) {
+    QORMessage text(key);
+    menu.set_enabled(id, (app.*ask)(&text));
+    menu.rename_item(id, text.text.c_str() ? text.text.c_str() : "");
+}
+}  // namespace
+
+void KaldraApp::on_update_undo(MenuModel& menu) {
+    update_item(menu, kUndoItem, "base/NTMenuUndo", &SceneController::can_undo, *this);
+}
+
+void KaldraApp::on_update_redo(MenuModel& menu) {
+    update_item(menu, kRedoItem, "base/NTMenuRedo", &SceneController::can_redo, *this);
+}
+
+void KaldraApp::before_update_hook() {
+    if (!main_frame()) return;
+    on_update_undo(main_frame()->menu_model());
+    on_update_redo(main_frame()->menu_model());
+}
+
+void KaldraApp::show_preferences() {
+    if (!preferences_) preferences_ = std::make_unique<PreferencesDialog>(KaldraColourPrefs::instance());
+    preferences_->show();
+    preferences_->raise();
+}
 
 bool KaldraApp::init_instance() {
     QORApp_PBC::set_app_name("Kaldra");

@@ -1,8 +1,10 @@
 #include "SceneController.h"
 
+#include <QMdiSubWindow>
 #include <algorithm>
 
 #include "AlertHandler.h"
+#include "ChangeManager.h"
 #include "CNodeCamera.h"
 #include "CNodeDescriptor.h"
 #include "CNodeGraph.h"
@@ -11,13 +13,19 @@
 #include "FileRequester.h"
 #include "FileUtils.h"
 #include "FrameNumberSubColumn.h"
+#include "KaldraColourPrefs.h"
+#include "LayoutFrame.h"
 #include "KaldraCommands.h"
+#include "PanelFormWindow.h"
+#include "PluginInfoController.h"
 #include "NotesSubColumn.h"
 #include "ProductionTracker.h"
 #include "QORMessage.h"
 #include "QORScene.h"
 #include "QORStringSet.h"
 #include "SceneWindowSet.h"
+#include "QORFrameWin.h"
+#include "WindowLayoutManager.h"
 #include "WindowRegistry.h"
 #include "XSheet.h"
 
@@ -49,9 +57,18 @@ bool ends_with_scene(const QORString& path) {
 
 SceneController::SceneController(PlatformApp* platform) : QORApp(platform) {
     WindowRegistry::instance().insert(WindowRegistry::kModel, &session_);
+    WindowLayoutShotbox::set_hooks(
+        [](int n) {
+            window_layout_manager().store_set(n);
+            return true;
+        },
+        [this](int n) { return restore_layout(n); }, [] { window_layout_manager().save(); });
 }
 
 SceneController::~SceneController() {
+    WindowLayoutShotbox::set_hooks(nullptr, nullptr, nullptr);
+    if (ProductionTracker::instance().application() == this) ProductionTracker::instance().set_application(nullptr);
+    plugin_window_.reset();
     WindowRegistry::instance().remove(&session_);
     for (SceneWindowSet* set : sets_) {
         QORScene* scene = set->scene();
@@ -68,7 +85,7 @@ void SceneController::reset() {
 
 void SceneController::after_init() {
     QORApp::after_init();
-    ProductionTracker::instance().init();
+    ProductionTracker::instance().init(this);
 }
 
 QORScene* SceneController::current_scene() const { return current_ ? current_->scene() : nullptr; }
@@ -258,7 +275,65 @@ void SceneController::do_command(int code) {
     case 203: if (ws) ws->graph_window().to_front(); return;
     case 205: if (ws) ws->xsheet_window().to_front(); return;
     case 206: if (ws) ws->cover_sheet_window().to_front(); return;
+    case 112: show_preferences(); return;
+    case 301: undo(); return;
+    case 302: redo(); return;
     case 760: ProductionTracker::instance().show_status(); return;
-    default: QORApp::do_command(code); return;
+    case 761: show_plugin_info(); return;
+    default:
+        if (code >= 520 && code <= 529) {
+            KaldraColourPrefs::instance().layout_shotbox().restore(code == 520 ? -1 : code - 520);
+            return;
+        }
+        QORApp::do_command(code);
+        return;
     }
+}
+
+void SceneController::show_plugin_info() {
+    if (!plugin_window_) {
+        auto controller = std::make_unique<PluginInfoController>();
+        PanelFormWindow* w = PluginInfoController::make_window(main_frame() ? main_frame()->mdi_area() : nullptr,
+                                                               controller.get());
+        if (!w) return;
+        plugin_info_ = std::move(controller);
+        plugin_window_.reset(w);
+    }
+    if (QMdiSubWindow* f = plugin_window_->frame()) {
+        f->show();
+        f->raise();
+    }
+}
+
+ChangeManager& SceneController::app_change_manager() {
+    static ChangeManager manager(40);
+    return manager;
+}
+
+bool SceneController::can_undo(QORMessage* message) { return app_change_manager().can_undo(message); }
+bool SceneController::can_redo(QORMessage* message) { return app_change_manager().can_redo(message); }
+
+void SceneController::undo() {
+    app_change_manager().undo();
+    if (current_) current_->xsheet_window().edited = true;
+}
+
+void SceneController::redo() {
+    app_change_manager().redo();
+    if (current_) current_->xsheet_window().edited = true;
+}
+
+bool SceneController::restore_layout(int n) {
+    WindowLayoutManager& manager = window_layout_manager();
+    if (manager.recall_set(n)) return true;
+    if (!current_) return false;
+    const LayoutFrame* frame = manager.frame();
+    apply_default_arrangement(*current_, frame ? frame->client_width() : 0.0, frame ? frame->client_height() : 0.0);
+    return true;
+}
+
+void SceneController::apply_default_arrangement(SceneWindowSet& set, double w, double h) {
+    set.xsheet_window().place(0.5 * w, 0.0, 0.5 * w, 0.8 * h);
+    set.graph_window().place(0.0, 0.5 * h, 0.5 * w, 0.5 * h);
+    set.drawing_window().place(0.0, 0.0, 0.5 * w, 0.5 * h);
 }

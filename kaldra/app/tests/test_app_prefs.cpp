@@ -56,3 +56,61 @@ TEST(AppPrefs, LightenedColoursMoveAFifthTowardsWhite) {
     EXPECT_EQ(prefs.colour_at(1, true), QORColour(0.2, 0.2, 0.2));
     EXPECT_EQ(prefs.colour_at(11, false), QORColour());
 }
+
+namespace {
+// Colour n of the fixtures: red n/20, then 0.5, 0.25, opaque.
+QORColour fixture_colour(int n) { return QORColour(n / 20.0, 0.5, 0.25); }
+
+std::string fixture_colours(int families) {
+    std::string text;
+    char buf[64];
+    auto add = [&](int n) {
+        std::snprintf(buf, sizeof buf, "%f 0.500000 0.250000 1.000000 ", n / 20.0);
+        text += buf;
+    };
+    for (int n = 0; n < families; ++n) add(n);
+    add(KaldraColourPrefs::kSelectedColumns);
+    add(KaldraColourPrefs::kSelectedFrames);
+    return text;
+}
+}  // namespace
+
+// Older colour files as their versions wrote them: eight family colours from
+// 92 on, the layout shotbox after 101, auto column order after 102, option 2
+// from 112 and option 3 only after 113. What a version lacks takes its
+// default, and colour 8 of an eight-colour file stays transparent black.
+TEST(AppPrefs, OlderColourFileVersions) {
+    const std::string shotbox = "#WindowLayoutShotbox{\n0 \n}\n";
+    struct Case {
+        int version;
+        std::string tail;  // after the colours
+        bool auto_order, option2, option3;
+    };
+    const Case cases[] = {
+        {92, "\n", true, false, false},
+        {101, "\n", true, false, false},
+        {112, shotbox + "0 1 \n", false, true, false},
+        {113, shotbox + "1 1 \n", true, true, false},
+        {142, shotbox + "0 0 1 \n", false, false, true},
+    };
+    TempFolder dir;
+    for (const Case& c : cases) {
+        const int families = c.version >= 142 ? 9 : 8;
+        const std::string bytes = "@QOR-ASCII:" + std::to_string(c.version) + "\n0 #KaldraColourPrefs{\n" +
+                                  fixture_colours(families) + c.tail + "}\n";
+        const std::string path = dir.write("v" + std::to_string(c.version), bytes);
+        auto prefs = KaldraColourPrefs::read_file(path.c_str());
+        ASSERT_TRUE(prefs) << c.version;
+        for (int n = 0; n < families; ++n) EXPECT_EQ(prefs->colour_at(n, false), fixture_colour(n)) << c.version << " " << n;
+        if (families == 8) {
+            EXPECT_EQ(prefs->colour_at(8, false), QORColour()) << c.version;
+        }
+        EXPECT_EQ(prefs->selected_columns_colour(), fixture_colour(9)) << c.version;
+        EXPECT_EQ(prefs->selected_frames_colour(), fixture_colour(10)) << c.version;
+        EXPECT_EQ(prefs->auto_column_order(), c.auto_order) << c.version;
+        EXPECT_EQ(prefs->option2(), c.option2) << c.version;
+        EXPECT_EQ(prefs->option3(), c.option3) << c.version;
+        EXPECT_FALSE(prefs->modified()) << c.version;
+        EXPECT_EQ(prefs->layout_shotbox().list().count(), 0) << c.version;
+    }
+}

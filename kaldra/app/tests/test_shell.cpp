@@ -7,16 +7,22 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "AlertHandler.h"
+#include "ChangeManager.h"
+#include "ChangeRecorder.h"
+#include "FakeMenuModel.h"
 #include "CNodeCamera.h"
 #include "CNodeGraph.h"
 #include "CNodeRostrum.h"
 #include "FileUtils.h"
 #include "FrameClient.h"
 #include "KaldraApp.h"
+#include "KaldraColourPrefs.h"
 #include "KaldraCommands.h"
 #include "ProductionTracker.h"
 #include "QORMessage.h"
@@ -206,6 +212,88 @@ TEST_F(ShellTest, OpenDocumentWantsAnExistingSceneFolder) {
     EXPECT_TRUE(app.window_sets().empty());
 }
 
+namespace {
+struct Flip : Change {
+    int& value;
+    explicit Flip(int& v) : value(v) { value = 1; }
+    void apply() override { value = 1; }
+    void revert() override { value = 0; }
+};
+}  // namespace
+
+// The Edit menu's items follow the shared history: disabled with an empty
+// group name, then naming the group that undo or redo would act on.
+TEST_F(ShellTest, UndoRedoItemsFollowTheHistory) {
+    FakeMenuModel menu;
+    menu.menus.push_back({"Edit", {}});
+    menu.insert_item(0, 0, 57643, "Undo", false);
+    menu.insert_item(0, 1, 57644, "Redo", false);
+    auto item = [&](int pos) { return menu.menus[0].items[pos]; };
+    const std::string undo_empty = QORMessage("base/NTMenuUndo", "").text.c_str();
+
+    ASSERT_TRUE(app.new_scene());
+    app.scene_window_set()->xsheet_window().edited = false;
+    app.do_command(301);  // nothing to undo: only the edited marker
+    EXPECT_TRUE(app.scene_window_set()->xsheet_window().edited);
+    app.on_update_undo(menu);
+    app.on_update_redo(menu);
+    EXPECT_FALSE(item(0).enabled);
+    EXPECT_EQ(item(0).text, undo_empty);
+    EXPECT_FALSE(item(1).enabled);
+
+    int value = 0;
+    {
+        ChangeRecorder recorder(SceneController::app_change_manager());
+        recorder.add_change(new Flip(value));
+        QORMessage name(nullptr);
+        name.text = "Add Column";
+        ASSERT_TRUE(recorder.commit(name));
+        app.on_update_undo(menu);
+        EXPECT_TRUE(item(0).enabled);
+        EXPECT_EQ(item(0).text, QORMessage("base/NTMenuUndo", "Add Column").text.c_str());
+        app.do_command(301);
+        EXPECT_EQ(value, 0);
+        app.on_update_undo(menu);
+        app.on_update_redo(menu);
+        EXPECT_FALSE(item(0).enabled);
+        EXPECT_TRUE(item(1).enabled);
+        EXPECT_EQ(item(1).text, QORMessage("base/NTMenuRedo", "Add Column").text.c_str());
+        app.do_command(302);
+        EXPECT_EQ(value, 1);
+    }
+    SceneController::app_change_manager().clear();
+}
+
+// Alt+0 to Alt+9 restore layouts 0 to 9; a layout the manager lacks gives the
+// default arrangement of the current window set, and nothing without a scene.
+TEST_F(ShellTest, LayoutCodesRestoreOrArrangeTheCurrentSet) {
+    WindowLayoutShotbox& box = KaldraColourPrefs::instance().layout_shotbox();
+    EXPECT_FALSE(box.restore(7)) << "no scene, no stored layout";
+    ASSERT_TRUE(app.new_scene());
+    SceneWindowSet& set = *app.scene_window_set();
+    for (int code : {520, 527}) {
+        set.xsheet_window().raised = 0;
+        app.do_command(code);
+        EXPECT_EQ(set.xsheet_window().raised, 1) << code;
+    }
+    struct Case {
+        SceneWindow* w;
+        double x, y, width, height;
+    };
+    const double W = 1000, H = 800;
+    SceneController::apply_default_arrangement(set, W, H);
+    const Case cases[] = {{&set.xsheet_window(), 500, 0, 500, 640},
+                          {&set.graph_window(), 0, 400, 500, 400},
+                          {&set.drawing_window(), 0, 0, 500, 400}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.w->x, c.x) << c.w->title.c_str();
+        EXPECT_EQ(c.w->y, c.y) << c.w->title.c_str();
+        EXPECT_EQ(c.w->width, c.width) << c.w->title.c_str();
+        EXPECT_EQ(c.w->height, c.height) << c.w->title.c_str();
+        EXPECT_TRUE(c.w->visible);
+    }
+}
+
 struct RecordingListener : SceneFrameListener {
     using SceneFrameListener::SceneFrameListener;
     std::vector<int> frames;
@@ -272,6 +360,109 @@ TEST(ProductionTracker, WithoutAClient) {
         EXPECT_EQ(t.message_box("m", c.flags), c.result) << c.flags;
         EXPECT_EQ(alerts.titles.back(), c.title);
     }
+}
+
+namespace {
+// A client answering check-outs from a table of identifiers by path leaf.
+struct FakeClient : TrackerClient {
+    std::map<std::string, int> ids;
+    std::vector<std::string> log;
+    bool* shut = nullptr;
+    void shutdown() override {
+        if (shut) *shut = true;
+    }
+    const char* status_text() override { return "3 scenes checked out"; }
+    int check_out(const char* path, const char* type, int flag) override {
+        const std::string p = path;
+        log.push_back("out " + p.substr(p.rfind('/') + 1) + " " + type + " " + std::to_string(flag));
+        auto it = ids.find(p.substr(p.rfind('/') + 1));
+        return it == ids.end() ? 0 : it->second;
+    }
+    void release(int id) override { log.push_back("release " + std::to_string(id)); }
+};
+}  // namespace
+
+// With a client: its identifiers are kept by path, a refusal stops the scene
+// from opening, and closing releases the identifier.
+TEST_F(ShellTest, TrackerClientChecksOutAndReleases) {
+    ProductionTracker& t = ProductionTracker::instance();
+    t.init(&app);
+    bool shut = false;
+    auto owned = std::make_unique<FakeClient>();
+    FakeClient* client = owned.get();
+    client->shut = &shut;
+    client->ids = {{"kept.scene", 7}, {"refused.scene", -1}};
+    t.attach_client(std::move(owned));
+
+    const std::string kept = stored_scene("kept.scene");
+    const std::string refused = stored_scene("refused.scene");
+    const std::string plain = stored_scene("plain.scene");
+    EXPECT_TRUE(app.open_scene(false, kept.c_str(), true));
+    EXPECT_FALSE(app.open_scene(false, refused.c_str(), true));
+    EXPECT_TRUE(app.open_scene(false, plain.c_str(), true));
+    EXPECT_EQ(app.window_sets().size(), 2u);
+    EXPECT_EQ(t.document_id(kept.c_str()), 7);
+    EXPECT_EQ(t.document_id(plain.c_str()), 0) << "identifier 0 is not recorded";
+
+    t.show_status();
+    EXPECT_EQ(alerts.texts.back(), QORMessage("tracker/Working", "3 scenes checked out").text.c_str());
+
+    // Closing the kept scene releases 7; the plain one has nothing to release.
+    app.set_current_window_set(app.window_sets().front());
+    EXPECT_TRUE(app.close_current_scene());
+    EXPECT_TRUE(app.close_current_scene());
+    EXPECT_EQ(client->log, (std::vector<std::string>{"out kept.scene kuvra/scene 1", "out refused.scene kuvra/scene 1",
+                                                      "out plain.scene kuvra/scene 1", "release 7"}));
+    EXPECT_EQ(t.document_id(kept.c_str()), 0);
+
+    t.reset();
+    EXPECT_TRUE(shut);
+}
+
+// The host table as a client calls it: documents opened by absolute path or
+// made new, closed by identifier, and the message texts.
+TEST_F(ShellTest, TrackerHostOperations) {
+    ProductionTracker& t = ProductionTracker::instance();
+    t.init(&app);
+    const TrackerHostTable* host = t.host_table();
+    const std::string scene = stored_scene("shot.scene");
+    const std::string other = dir.write("notes.txt", "text");
+
+    struct Case {
+        const char* path;
+        bool result;
+        size_t sets;  // window sets open afterwards
+        int recorded;
+    };
+    const Case cases[] = {
+        {scene.c_str(), true, 1, 4},       // an existing scene opens
+        {"shot.scene", true, 2, 0},        // relative: a new scene, never the file
+        {other.c_str(), false, 2, 0},      // exists but is no scene: refused, not recorded
+        {"/no/such/x.scene", true, 3, 0},  // missing: a new scene
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(host->open_document(4, c.path, SceneController::kSceneType), c.result) << c.path;
+        EXPECT_EQ(app.window_sets().size(), c.sets) << c.path;
+        EXPECT_EQ(t.document_id(c.path), c.recorded) << c.path;
+    }
+    EXPECT_FALSE(host->open_document(4, scene.c_str(), "other/type"));
+
+    host->close_document(4, scene.c_str(), SceneController::kSceneType);
+    EXPECT_EQ(app.window_sets().size(), 2u);
+    EXPECT_EQ(t.document_id(scene.c_str()), 0);
+
+    EXPECT_STREQ(host->message("Hello"), QORMessage("prodman/Hello").text.c_str());
+    EXPECT_STREQ(host->message2("Hello", "a", "b"), QORMessage("prodman/Hello", "a", "b").text.c_str());
+    EXPECT_STREQ(host->message3("Hello", "a", nullptr, "c"), QORMessage("prodman/Hello", "a", "", "c").text.c_str());
+    alerts.answer = 1;
+    EXPECT_EQ(host->message_box("m", 8 | 3), 0);
+    EXPECT_EQ(alerts.titles.back(), "Question");
+    host->busy(true);
+    EXPECT_TRUE(app.wait_cursor_on());
+    host->busy(false);
+    ScopedDefault set("*.PMserver", "prod-1");
+    EXPECT_STREQ(host->setting("server"), "prod-1");
+    t.reset();
 }
 
 // Start-up runs the other subsystems' steps in order and alerts a colour
