@@ -31,24 +31,6 @@ public:
     std::vector<QORString> files;
 };
 
-class RenderJob : public Job {
-public:
-    RenderJob(RenderScene& driver, std::vector<std::unique_ptr<RenderScene::PreparedFrame>> frames)
-        : driver_(driver), frames_(std::move(frames)) {}
-    void run() override {
-        for (auto& f : frames_) made_.emplace_back(driver_.render_prepared(*f, nullptr));
-    }
-    void wait() const {
-        while (state() != kDone && state() != kCancelled) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    const std::vector<std::unique_ptr<QORPixmap>>& made() const { return made_; }
-
-private:
-    RenderScene& driver_;
-    std::vector<std::unique_ptr<RenderScene::PreparedFrame>> frames_;
-    std::vector<std::unique_ptr<QORPixmap>> made_;
-};
-
 bool same(const QORPixmap& a, const QORPixmap& b) {
     if (a.width() != b.width() || a.height() != b.height() || a.type() != b.type()) return false;
     const std::size_t row = static_cast<std::size_t>(a.width()) * a.samples_per_pixel() * a.bits_per_sample() / 8;
