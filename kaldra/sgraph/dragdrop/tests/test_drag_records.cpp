@@ -21,6 +21,13 @@ std::string field_text(const DragRecord& record, const char* name) {
     return std::string(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length));
 }
 
+// A copy of the value with one change made to it.
+template <class T, class Change>
+T changed(T value, Change change) {
+    change(value);
+    return value;
+}
+
 }  // namespace
 
 TEST(DragRecord, FieldsAreCopiedReplacedLastAndClearedWithTheirNames) {
@@ -95,11 +102,7 @@ TEST(DragRecord, DropsNameOnlyALiveViewOfThisProcessesLatestDrag) {
     int third_view = 0;
     EXPECT_NE(views.add(&third_view), closed);
 
-    auto with = [&current](auto change) {
-        NodeDragToken t = current;
-        change(t);
-        return t;
-    };
+    auto with = [&current](auto change) { return changed(current, change); };
     const struct {
         const char* name;
         NodeDragToken token;
@@ -142,11 +145,7 @@ TEST(DragRecord, PayloadsThatAreNotOneTokenAreMalformed) {
     const PayloadBytes good = make_param_node_payload(source.fill(views.add(&live), "CNodeFoo", 1));
     ASSERT_EQ(good.size(), 4 + kNodeDragTokenBytes);
 
-    auto edited = [&good](auto change) {
-        PayloadBytes b = good;
-        change(b);
-        return b;
-    };
+    auto edited = [&good](auto change) { return changed(good, change); };
     const struct {
         const char* name;
         PayloadBytes bytes;
