@@ -3,11 +3,15 @@
 // (a drag block with its length prefix, or clipboard bytes with the trailing
 // zero the clipboard adds); the rest is the payload. Whatever the bytes, the
 // reader must give nothing or one object of a class derived from the base,
-// never a crash, a hang, a read outside the payload or a library load.
+// never a crash, a hang, a read outside the payload or a library load. A drag
+// block is also read as a node drag's token: one that reads must write back
+// to the same bytes, and the drop check must refuse it or name a live view.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
 #include "ClassDescriptor.h"
+#include "NodeDragCheck.h"
 #include "ObjectPayload.h"
 
 namespace {
@@ -25,6 +29,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool drag = (choice & 0x20) != 0;
     PayloadBytes bytes;
     if (drag) {
+        if (auto token = read_param_node_payload(data + 1, size - 1)) {
+            const PayloadBytes again = make_param_node_payload(*token);
+            if (again.size() != size - 1 || !std::equal(again.begin(), again.end(), data + 1)) __builtin_trap();
+        }
+        static DragRecord record;
+        static LiveViewRegistry views;
+        static int live = 0;
+        if (views.count() == 0) views.add(&live);
+        void* view = nullptr;
+        const NodeDragRefusal refusal = check_param_node_payload(data + 1, size - 1, record, views, view);
+        if ((refusal == NodeDragRefusal::kNone) != (view == &live)) __builtin_trap();
         auto inner = drag_block_bytes(data + 1, size - 1);
         if (!inner) return 0;
         bytes = *inner;

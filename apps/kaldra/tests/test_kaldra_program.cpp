@@ -1,12 +1,17 @@
 // The program itself: started without a display, commands reach their codes
-// and Exit quits with code 0 after flushing what was written.
+// and Exit quits with code 0 after flushing what was written; the scene of the
+// command line (or the bundled sample) is opened, and a screenshot run saves
+// the main window and quits.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "TempFolder.h"
 
@@ -15,20 +20,49 @@ namespace {
 struct ProgramRun {
     int status = -1;
     std::string out;
+    std::string err;
 };
 
-ProgramRun run_program(const std::string& args, const TempFolder& home) {
-    const std::string out = home.file("stdout.txt");
-    const std::string cmd = "QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME='" + home.path + "' timeout 60 '" +
-                            KALDRA_PROGRAM + "' " + args + " > '" + out + "' 2>/dev/null";
-    ProgramRun r;
-    r.status = std::system(cmd.c_str());
-    std::ifstream in(out);
+std::string file_text(const std::string& path) {
+    std::ifstream in(path);
     std::stringstream s;
     s << in.rdbuf();
-    r.out = s.str();
+    return s.str();
+}
+
+// Runs in the home folder, which holds the preferences and the data folder.
+ProgramRun run_program(const std::string& args, const TempFolder& home) {
+    const std::string out = home.file("stdout.txt"), err = home.file("stderr.txt");
+    const std::string cmd = "cd '" + home.path + "' && QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME='" + home.path +
+                            "' XDG_DATA_HOME='" + home.file("data") + "' timeout 60 '" + KALDRA_PROGRAM + "' " +
+                            args + " > '" + out + "' 2> '" + err + "'";
+    ProgramRun r;
+    r.status = std::system(cmd.c_str());
+    r.out = file_text(out);
+    r.err = file_text(err);
     return r;
 }
+
+int exit_code(const ProgramRun& r) { return WIFEXITED(r.status) ? WEXITSTATUS(r.status) : -1; }
+
+// The width and height of a PNG file; 0 x 0 when it is not one.
+std::pair<int, int> png_size(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> b(24);
+    if (!in.read(reinterpret_cast<char*>(b.data()), 24)) return {0, 0};
+    if (b[0] != 0x89 || b[1] != 'P' || b[2] != 'N' || b[3] != 'G' || std::string(b.begin() + 12, b.begin() + 16) != "IHDR")
+        return {0, 0};
+    auto be32 = [&b](int at) { return (b[at] << 24) | (b[at + 1] << 16) | (b[at + 2] << 8) | b[at + 3]; };
+    return {be32(16), be32(20)};
+}
+
+long long modified_ns(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return -1;
+    return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+}
+
+const char kFailedToLoad[] = "could not be read.";
 
 }  // namespace
 
@@ -44,4 +78,59 @@ TEST(KaldraProgram, MenuAndAcceleratorIdsReachCodesAndExitQuitsWithZero) {
     // Written by a preference stream and there after the exit: the quit flushed it.
     std::ifstream mapping(home.path + "/kaldra/Kaldra/Kaldra.exts_to_path_mapping");
     EXPECT_TRUE(mapping.good());
+}
+
+// The sample scene is written into the data folder when it is missing, opened,
+// and left alone by the next run; a scene named on the command line is opened
+// the same way; a scene that cannot be read alerts (unattended: on standard
+// error) and the program stays up to take its screenshot. The screenshot's
+// relative name is taken in the starting folder, though reading a scene moves
+// the working folder.
+TEST(KaldraProgram, ScreenshotRunOpensTheSampleOrTheNamedScene) {
+    TempFolder home;
+    const std::string sample = home.file("data/kaldra/sample.scene");
+
+    ProgramRun r = run_program("--screenshot first.png", home);
+    EXPECT_EQ(exit_code(r), 0) << r.err;
+    EXPECT_EQ(r.err.find(kFailedToLoad), std::string::npos) << r.err;
+    ASSERT_TRUE(std::filesystem::is_directory(sample));
+    EXPECT_TRUE(std::filesystem::is_directory(sample + ".levels"));
+    const auto [w, h] = png_size(home.file("first.png"));
+    EXPECT_GT(w, 0);
+    EXPECT_GT(h, 0);
+    const long long written = modified_ns(sample + "/Graph");
+    ASSERT_GT(written, 0);
+
+    struct Case {
+        std::string args, shot;
+        bool alerts;
+    } cases[] = {
+        {"--screenshot again.png", "again.png", false},
+        {"'" + sample + "' --screenshot named.png", "named.png", false},
+        {"--screenshot missing.png '" + home.file("missing.scene") + "'", "missing.png", true},
+        {"'" + home.path + "' --screenshot not-a-scene.png", "not-a-scene.png", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        r = run_program(c.args, home);
+        EXPECT_EQ(exit_code(r), 0) << r.err;
+        EXPECT_EQ(r.err.find(kFailedToLoad) != std::string::npos, c.alerts) << r.err;
+        EXPECT_GT(png_size(home.file(c.shot)).first, 0);
+    }
+    EXPECT_NE(r.err.find("The scene " + std::filesystem::path(home.path).filename().string() + " could not be read."),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(modified_ns(sample + "/Graph"), written);
+}
+
+TEST(KaldraProgram, BadCommandLinesAreRefusedWithTheUsage) {
+    TempFolder home;
+    for (const char* args : {"--nonsense", "--screenshot", "a.scene b.scene"}) {
+        SCOPED_TRACE(args);
+        const ProgramRun r = run_program(args, home);
+        EXPECT_EQ(exit_code(r), 2);
+        EXPECT_NE(r.err.find("usage: kaldra"), std::string::npos) << r.err;
+    }
+    // Nothing was started: no sample scene was written.
+    EXPECT_FALSE(std::filesystem::exists(home.file("data")));
 }
