@@ -5,8 +5,7 @@
 #include <QDialog>
 #include <cstdint>
 
-#include "FlexLayout.h"
-#include "QtControlGeometry.h"
+#include "FlexControls.h"
 
 class FlexDialog : public QDialog {
 public:
@@ -14,9 +13,9 @@ public:
     explicit FlexDialog(QWidget* parent = nullptr, std::intptr_t commit_data = 0);
 
     // Enters a control under its id (the Apply button under kApplyId).
-    void set_control(int id, QWidget* control) { geometry_.add(id, control); }
+    void set_control(int id, QWidget* control) { controls_.set_control(id, control); }
     void add_rule(int id, const FlexRule& horizontal, const FlexRule& vertical) {
-        layout_.add_rule(id, horizontal, vertical);
+        controls_.add_rule(id, horizontal, vertical);
     }
     // Takes the data from the controls; false keeps the dialog as it is.
     virtual bool save_data() { return true; }
@@ -30,15 +29,14 @@ public:
     void apply_pressed();
     void ok_pressed();
 
-    FlexLayout& flex_layout() { return layout_; }
+    FlexLayout& flex_layout() { return controls_.flex_layout(); }
 
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QtControlGeometry geometry_;
-    FlexLayout layout_;
+    FlexControls controls_;
     bool initialised_ = false;
     bool apply_enabled_ = false;
     std::intptr_t commit_data_;

@@ -69,6 +69,6 @@ private:
 };
 
 // A new canvas window with the client's panel attached; the client is handed
-// the window's canvas.
+// the window's canvas, and the canvas's window controller becomes the window's.
 PanelCanvasWindow* make_canvas_window(const QORString& window_name, const QORString& layout_name,
                                       PanelClient* client, QMdiArea* area = nullptr);

@@ -4,13 +4,13 @@
 #include <QShowEvent>
 
 FlexDialog::FlexDialog(QWidget* parent, std::intptr_t commit_data)
-    : QDialog(parent), geometry_(this), layout_(&geometry_), commit_data_(commit_data) {
+    : QDialog(parent), controls_(this), commit_data_(commit_data) {
     setSizeGripEnabled(true);
 }
 
 void FlexDialog::enable_apply(bool on) {
     apply_enabled_ = on;
-    if (QWidget* apply = geometry_.control(kApplyId)) apply->setEnabled(on);
+    if (QWidget* apply = controls_.control(kApplyId)) apply->setEnabled(on);
 }
 
 void FlexDialog::apply_pressed() {
@@ -26,13 +26,11 @@ void FlexDialog::showEvent(QShowEvent* event) {
     if (initialised_) return;
     initialised_ = true;
     setMinimumSize(size());
-    layout_.set_reference_size(width(), height());
+    controls_.set_reference_size(size());
     enable_apply(false);
 }
 
 void FlexDialog::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
-    if (isMinimized() || !initialised_) return;
-    layout_.follow(event->size().width(), event->size().height());
-    update();
+    if (initialised_ && controls_.follow(event->size())) update();
 }

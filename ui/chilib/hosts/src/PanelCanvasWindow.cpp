@@ -8,6 +8,7 @@
 #include <QStatusBar>
 
 #include "ControlResizer.h"
+#include "GraphicCanvas.h"
 #include "NoCloseBars.h"
 #include "PanelClient.h"
 #include "PanelControls.h"
@@ -15,6 +16,7 @@
 #include "QtLayoutRealiser.h"
 #include "QtWindowPrimitives.h"
 #include "WidgetClasses.h"
+#include "WindowController.h"
 #include "WindowLayoutManager.h"
 
 void PanelBarView::set_resizer(ControlResizer* resizer) {
@@ -118,6 +120,12 @@ PanelCanvasWindow* make_canvas_window(const QORString& window_name, const QORStr
                                       PanelClient* client, QMdiArea* area) {
     auto* w = new PanelCanvasWindow(area);
     w->attach_panel(window_name, layout_name, client);
-    if (client) client->canvas_attached(w->canvas());
+    GraphicCanvas* canvas = w->canvas();
+    if (client) client->canvas_attached(canvas);
+    // The canvas's own controller (or its window's) becomes the window's.
+    if (auto* controller = canvas ? dynamic_cast<WindowController*>(canvas->inq_event_handler()) : nullptr) {
+        w->set_controller(controller);
+        controller->set_window(w);
+    }
     return w;
 }

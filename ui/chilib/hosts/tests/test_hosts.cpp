@@ -12,12 +12,16 @@
 #include "ControlResizer.h"
 #include "LayoutBuilder.h"
 #include "NoCloseBars.h"
+#include "PanelControls.h"
 #include "PanelCanvasWindow.h"
 #include "PanelClient.h"
 #include "PanelFormWindow.h"
 #include "PanelPropertyPage.h"
 #include "QtPanelPeer.h"
 #include "QtTestEnv.h"
+#include "TestCanvas.h"
+#include "WidgetClasses.h"
+#include "WindowController.h"
 
 namespace {
 
@@ -172,6 +176,47 @@ TEST_F(Hosts, FloatingBarsHaveNoCloseBox) {
     dock->setFeatures(dock->features() | QDockWidget::DockWidgetClosable);
     dock->setFloating(true);
     EXPECT_FALSE(dock->has_close_box());
+}
+
+struct CanvasController : WindowController {
+    GraphicTool* create_tool(int) override { return nullptr; }
+};
+
+// A canvas control, made only while a test asks for it, whose canvas carries
+// its own controller.
+bool fake_canvases = false;
+CanvasController* fake_controller = nullptr;
+struct FakeCanvasControl : QWidget, PanelCanvasControl {
+    using QWidget::QWidget;
+    void make_canvas(bool, bool) override {
+        canvas_ = std::make_unique<TestCanvas>();
+        canvas_->set_event_handler(fake_controller);
+    }
+    GraphicCanvas* canvas() const override { return canvas_.get(); }
+    std::unique_ptr<TestCanvas> canvas_;
+};
+
+QWidget* make_fake_canvas(QWidget* parent) { return fake_canvases ? new FakeCanvasControl(parent) : nullptr; }
+
+TEST_F(Hosts, CanvasWindowTakesItsCanvasController) {
+    static const bool registered = register_widget_class(QStringLiteral("GraphicCanvasHWND"), make_fake_canvas);
+    ASSERT_TRUE(registered);
+    fake_canvases = true;
+    struct Reset {
+        ~Reset() { fake_canvases = false, fake_controller = nullptr; }
+    } reset;
+    for (bool with_controller : {false, true}) {
+        SCOPED_TRACE(with_controller);
+        CanvasController controller;
+        fake_controller = with_controller ? &controller : nullptr;
+        Client client;
+        std::unique_ptr<PanelCanvasWindow> w(make_canvas_window("HostsCanvasController", kLayout, &client, area));
+        ASSERT_NE(w->canvas(), nullptr);
+        EXPECT_EQ(client.canvas, w->canvas());
+        EXPECT_EQ(w->controller(), fake_controller);
+        EXPECT_EQ(controller.window(), with_controller ? w.get() : nullptr);
+        w->set_controller(nullptr);
+    }
 }
 
 }  // namespace

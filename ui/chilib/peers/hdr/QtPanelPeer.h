@@ -27,7 +27,7 @@ public:
     // rule for it.
     void add_control(int id, QWidget* control, int anchor, int h_mode, int v_mode);
     // The group of the radio button with that id: its first id, size (on the
-    // first button; -1 on members) and index.
+    // first button; -1 on members) and index. The first button keeps the size.
     static void set_radio_group(QWidget* button, int first_id, int size, int index);
 
     void list_add(int id, const QORString& text, int data) override;

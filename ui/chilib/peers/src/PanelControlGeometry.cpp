@@ -53,10 +53,15 @@ bool PanelControlGeometry::control_rect(int id, WindowRect& r) const {
 bool PanelControlGeometry::move_control(int id, const WindowRect& r) {
     QWidget* c = control(id);
     if (!c) return false;
-    QPoint at(r.x, r.y);
-    if (c->parentWidget() && c->parentWidget() != owner_) at = c->parentWidget()->mapFrom(owner_, at);
-    c->setGeometry(at.x(), at.y(), std::max(0, r.width), std::max(0, r.height));
-    c->update();
+    QRect target(r.x, r.y, std::max(0, r.width), std::max(0, r.height));
+    QWidget* parent = c->parentWidget();
+    if (parent && parent != owner_) target.moveTopLeft(parent->mapFrom(owner_, target.topLeft()));
+    // A moved or resized widget is repainted by Qt itself; one left in place
+    // is asked to repaint.
+    if (target == c->geometry())
+        c->update();
+    else
+        c->setGeometry(target);
     return true;
 }
 

@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
-#include <cstdio>
 
 #include "PanelControls.h"
 #include "PanelFont.h"
@@ -84,12 +83,8 @@ void QtLayoutRealiser::make_radiobutton(int id, const QORString& label, const QO
     auto* r = new QRadioButton(qs(label), parent_);
     r->setAutoExclusive(false);  // the peer keeps the group
     QtPanelPeer::set_radio_group(r, group_id, group_size, member);
-    std::printf("Creating radio buttons %d %d %d %d \n", id, group_id, group_size, member);
     QtPanelPeer* peer = peer_.get();
-    QObject::connect(r, &QRadioButton::clicked, r, [peer, id, group_id, group_size, member] {
-        std::printf("Clicked radio buttons %d %d %d %d \n", id, group_id, group_size, member);
-        peer->radio_selected(group_id, member);
-    });
+    QObject::connect(r, &QRadioButton::clicked, r, [peer, group_id, member] { peer->radio_selected(group_id, member); });
     place(r, id, rect, anchor, h_mode, v_mode);
 }
 

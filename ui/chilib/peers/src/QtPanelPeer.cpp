@@ -16,9 +16,7 @@
 #include "ResizeRule.h"
 
 namespace {
-const char* const kFirstId = "qor_radio_first";
 const char* const kGroupSize = "qor_radio_size";
-const char* const kGroupIndex = "qor_radio_index";
 
 QString qs(const QORString& s) { return QString::fromUtf8(s.c_str()); }
 
@@ -40,9 +38,10 @@ void QtPanelPeer::add_control(int id, QWidget* control, int anchor, int h_mode, 
 }
 
 void QtPanelPeer::set_radio_group(QWidget* button, int first_id, int size, int index) {
-    button->setProperty(kFirstId, first_id);
-    button->setProperty(kGroupSize, size);
-    button->setProperty(kGroupIndex, index);
+    (void)first_id, (void)index;
+    // Only a group's first button is asked for its size; a property by name
+    // costs a search of the class's properties, so members carry none.
+    if (size >= 0) button->setProperty(kGroupSize, size);
 }
 
 void QtPanelPeer::destroy_controls() {

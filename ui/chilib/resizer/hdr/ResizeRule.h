@@ -24,6 +24,13 @@ public:
     virtual void apply() = 0;
 
     void set_owner(ControlGeometry* owner) { owner_ = owner; }
+    // apply, with the owner's client rectangle read once by the caller for
+    // every rule of a pass (rules move controls, never the owner).
+    void apply_within(const ResizeBox& client) {
+        client_ = &client;
+        apply();
+        client_ = nullptr;
+    }
     int anchor_id() const { return anchor_; }
     int control_id() const { return control_; }
 
@@ -37,6 +44,9 @@ protected:
     ControlGeometry* owner_ = nullptr;
     int anchor_;
     int control_;
+
+private:
+    const ResizeBox* client_ = nullptr;
 };
 
 class EdgeResizeRule : public ResizeRule {

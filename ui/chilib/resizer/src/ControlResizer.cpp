@@ -38,8 +38,13 @@ void ControlResizer::measure_with_size(int width, int height) {
 }
 
 void ControlResizer::apply() {
-    if (!measured_) return;
-    for (auto& rule : rules_) rule->apply();
+    if (!measured_ || rules_.empty()) return;
+    if (!owner_) {
+        for (auto& rule : rules_) rule->apply();
+        return;
+    }
+    const ResizeBox client{0, 0, static_cast<double>(owner_->client_width()), static_cast<double>(owner_->client_height())};
+    for (auto& rule : rules_) rule->apply_within(client);
 }
 
 ResizeRule* ControlResizer::rule_for(int id) const {

@@ -5,9 +5,12 @@
 
 namespace {
 
+// Truncates towards zero into +-1e6; not a number or an infinity is 0.
 int trunc_int(double v) {
+    constexpr double kLimit = 1.0e6;
+    if (v >= -kLimit && v <= kLimit) return static_cast<int>(v);  // the usual case, NaN fails both
     if (!std::isfinite(v)) return 0;
-    return static_cast<int>(std::clamp(v, -1.0e6, 1.0e6));
+    return v > 0 ? static_cast<int>(kLimit) : -static_cast<int>(kLimit);
 }
 
 ResizeBox box_of(const WindowRect& r) {
@@ -19,7 +22,10 @@ ResizeBox box_of(const WindowRect& r) {
 
 ResizeBox ResizeRule::control_rect(int id) const {
     if (!owner_) return {};
-    if (id == kOwner) return {0, 0, static_cast<double>(owner_->client_width()), static_cast<double>(owner_->client_height())};
+    if (id == kOwner) {
+        if (client_) return *client_;
+        return {0, 0, static_cast<double>(owner_->client_width()), static_cast<double>(owner_->client_height())};
+    }
     WindowRect r;
     if (!owner_->control_rect(id, r)) return {};
     return box_of(r);

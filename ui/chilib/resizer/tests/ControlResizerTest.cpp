@@ -168,3 +168,18 @@ TEST(ControlResizerQt, WidgetsFollowTheirOwner) {
     WindowRect none;
     EXPECT_FALSE(g.control_rect(6, none));
 }
+
+TEST(ControlResizerRules, FarOffsetsAreHeldWithinAMillionPixels) {
+    struct Case {
+        int x;
+        int expected;
+    };
+    for (const Case& c : {Case{999'999, 999'999}, Case{1'500'000, 1'000'000}, Case{-2'000'000, -1'000'000}}) {
+        Page p;
+        p.g.controls[2] = {c.x, 50, 40, 20};
+        p.r.add_rule(new EdgeResizeRule(-1, 2, 0, 0));
+        p.r.measure_with_size(400, 300);
+        p.grow(401, 300);
+        EXPECT_EQ(p.g.controls[2].x, c.expected) << c.x;
+    }
+}
