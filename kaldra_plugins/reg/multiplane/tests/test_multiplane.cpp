@@ -115,6 +115,21 @@ struct Layer {
     unsigned char colour;
 };
 
+// A square source under a depth node per layer, each feeding the camera.
+void add_layers(CNodeGraph& g, CNodeMPCamera* camera, const std::vector<Layer>& layers) {
+    for (const Layer& l : layers) {
+        auto* source = new SquareSource();
+        source->create_channels();
+        source->half = l.half;
+        source->colour = l.colour;
+        g.add_node(source);
+        auto* depth = add_node<CNodeDepth>(g);
+        set_value(depth->depth_track(), l.depth);
+        g.connect(source->output_channel(0), depth->input_channel(0), false);
+        g.connect(depth->output_channel(0), camera->input_channel(0), false);
+    }
+}
+
 const IntRect kRegion(IntVector2(-24, -24), 48, 48);
 
 std::unique_ptr<QORPixmap> render(CNode* node) {
@@ -190,17 +205,7 @@ TEST(Multiplane, LayersRenderFarthestFirstThroughTheCamera) {
         set_value(camera->lens_angle_track(), -c.lens_degrees);
         set_value(camera->east_track(), c.east);
         set_value(camera->north_track(), c.north);
-        for (const Layer& l : c.layers) {
-            auto* source = new SquareSource();
-            source->create_channels();
-            source->half = l.half;
-            source->colour = l.colour;
-            g.add_node(source);
-            auto* depth = add_node<CNodeDepth>(g);
-            set_value(depth->depth_track(), l.depth);
-            g.connect(source->output_channel(0), depth->input_channel(0), false);
-            g.connect(depth->output_channel(0), camera->input_channel(0), false);
-        }
+        add_layers(g, camera, c.layers);
         // Twice: the order set by the first frame's sort must not leak into the second.
         for (int pass = 0; pass < 2; ++pass) {
             std::unique_ptr<QORPixmap> out = render(camera);
@@ -316,17 +321,7 @@ TEST(MultiplaneThreads, OneFrameOnSeveralWorkers) {
     g.stop_type_checking();
     auto* camera = add_node<CNodeMPCamera>(g);
     set_value(camera->east_track(), 3);
-    for (const Layer& l : layers) {
-        auto* source = new SquareSource();
-        source->create_channels();
-        source->half = l.half;
-        source->colour = l.colour;
-        g.add_node(source);
-        auto* depth = add_node<CNodeDepth>(g);
-        set_value(depth->depth_track(), l.depth);
-        g.connect(source->output_channel(0), depth->input_channel(0), false);
-        g.connect(depth->output_channel(0), camera->input_channel(0), false);
-    }
+    add_layers(g, camera, layers);
     const std::vector<int> alone = pixels(render(camera).get());
     ASSERT_EQ(alone, reference(layers, -360, 90, 3, 0));
     constexpr int kWorkers = 4;

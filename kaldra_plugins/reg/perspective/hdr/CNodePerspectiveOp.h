@@ -37,3 +37,5 @@ private:
 bool map_rect_through(const Matrix44& m, const IntRect& r, const IntRect& bound, IntRect& out);
 // Rows and columns 0, 1 and 3: the plane homography of a 4x4 placement.
 Matrix33 plane_homography(const Matrix44& m);
+// The homography as a placement acting on (x, y, 0, 1).
+Matrix44 placement_of(const Matrix33& h);

@@ -26,15 +26,6 @@ IntRect square_bound(int half) { return IntRect(IntVector2(-half, -half), IntVec
 
 Matrix33 translation(double x, double y) { return Matrix33(1, 0, x, 0, 1, y, 0, 0, 1); }
 
-// The homography as a placement acting on (x, y, 0, 1).
-Matrix44 lift(const Matrix33& h) {
-    static constexpr int kIndex[] = {0, 1, 3};
-    Matrix44 m;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) m.elem(kIndex[i], kIndex[j]) = h.at(i, j);
-    return m;
-}
-
 }  // namespace
 
 bool map_rect_through(const Matrix44& m, const IntRect& r, const IntRect& bound, IntRect& out) {
@@ -63,6 +54,14 @@ bool map_rect_through(const Matrix44& m, const IntRect& r, const IntRect& bound,
 Matrix33 plane_homography(const Matrix44& m) {
     return Matrix33(m.at(0, 0), m.at(0, 1), m.at(0, 3), m.at(1, 0), m.at(1, 1), m.at(1, 3), m.at(3, 0), m.at(3, 1),
                     m.at(3, 3));
+}
+
+Matrix44 placement_of(const Matrix33& h) {
+    static constexpr int kIndex[] = {0, 1, 3};
+    Matrix44 m;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) m.elem(kIndex[i], kIndex[j]) = h.at(i, j);
+    return m;
 }
 
 CNodePerspectiveOp::CNodePerspectiveOp(CNodePerspective* node) : CNodeOp(node) {}
@@ -97,7 +96,7 @@ void CNodePerspectiveOp::copy_request_data_to_inputs() {
         return;
     }
     IntRect area;
-    if (!map_rect_through(lift(inverse), out->region().rect(), square_bound(kOpenBound), area)) {
+    if (!map_rect_through(placement_of(inverse), out->region().rect(), square_bound(kOpenBound), area)) {
         // Part of the output sees the horizon, so the source is unbounded: ask
         // for no more than the capped square around the origin.
         area = square_bound(kRequestCap);

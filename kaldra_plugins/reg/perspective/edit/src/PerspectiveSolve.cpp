@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "BezierGeometry.h"
+#include "CNodePerspectiveOp.h"
 
 namespace {
 
@@ -14,14 +15,6 @@ double half_turn_range(double a) {
     while (a > kPi / 2) a -= kPi;
     while (a <= -kPi / 2) a += kPi;
     return a;
-}
-
-Matrix44 lift(const Matrix33& h) {
-    static constexpr int kIndex[] = {0, 1, 3};
-    Matrix44 m;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) m.elem(kIndex[i], kIndex[j]) = h.at(i, j);
-    return m;
 }
 
 }  // namespace
@@ -51,7 +44,7 @@ bool solve_matrix(const QORRectangle& reference, const Quad& q, Matrix44& out) {
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
             if (!std::isfinite(m.at(i, j))) return false;
-    out = lift(m);
+    out = placement_of(m);
     return true;
 }
 
