@@ -28,6 +28,7 @@
 #include "LibraryChatter.h"
 #include "MultiplanePlugin.h"
 #include "OrderPlugin.h"
+#include "PerspectivePlugin.h"
 #include "ProcessEnv.h"
 #include "QORCamera.h"
 #include "QORMessage.h"
@@ -247,6 +248,7 @@ void render_command_start_up() {
         order_plugin_start_up();
         reg_plugin_start_up();
         multiplane_plugin_start_up();
+        perspective_plugin_start_up();
         if (ColourManager* manager = ColourManager::instance()) install_bitmap_providers(*manager);
         return true;
     }();

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "CDataImage.h"
@@ -33,7 +35,7 @@ public:
     CNodeOp* make_op(int) override;
     double half = 1.0;
     unsigned char colour = 0;
-    int requests = 0;
+    std::atomic<int> requests{0};
 };
 
 // Pixel (px, py) of a region's pixmap, row 0 at its top, has its centre here.
@@ -113,6 +115,21 @@ struct Layer {
     unsigned char colour;
 };
 
+// A square source under a depth node per layer, each feeding the camera.
+void add_layers(CNodeGraph& g, CNodeMPCamera* camera, const std::vector<Layer>& layers) {
+    for (const Layer& l : layers) {
+        auto* source = new SquareSource();
+        source->create_channels();
+        source->half = l.half;
+        source->colour = l.colour;
+        g.add_node(source);
+        auto* depth = add_node<CNodeDepth>(g);
+        set_value(depth->depth_track(), l.depth);
+        g.connect(source->output_channel(0), depth->input_channel(0), false);
+        g.connect(depth->output_channel(0), camera->input_channel(0), false);
+    }
+}
+
 const IntRect kRegion(IntVector2(-24, -24), 48, 48);
 
 std::unique_ptr<QORPixmap> render(CNode* node) {
@@ -188,17 +205,7 @@ TEST(Multiplane, LayersRenderFarthestFirstThroughTheCamera) {
         set_value(camera->lens_angle_track(), -c.lens_degrees);
         set_value(camera->east_track(), c.east);
         set_value(camera->north_track(), c.north);
-        for (const Layer& l : c.layers) {
-            auto* source = new SquareSource();
-            source->create_channels();
-            source->half = l.half;
-            source->colour = l.colour;
-            g.add_node(source);
-            auto* depth = add_node<CNodeDepth>(g);
-            set_value(depth->depth_track(), l.depth);
-            g.connect(source->output_channel(0), depth->input_channel(0), false);
-            g.connect(depth->output_channel(0), camera->input_channel(0), false);
-        }
+        add_layers(g, camera, c.layers);
         // Twice: the order set by the first frame's sort must not leak into the second.
         for (int pass = 0; pass < 2; ++pass) {
             std::unique_ptr<QORPixmap> out = render(camera);
@@ -303,6 +310,28 @@ TEST(Multiplane, DescriptorsTracksAndData) {
     EXPECT_EQ(data.layers()[2].data, &c);
     std::unique_ptr<CData> made(create_data(103));
     EXPECT_NE(dynamic_cast<CDataMultiPlane*>(made.get()), nullptr);
+}
+
+// One frame rendered by several workers at once, each with its own
+// evaluation of the same graph, equals the frame rendered alone.
+TEST(MultiplaneThreads, OneFrameOnSeveralWorkers) {
+    install();
+    const std::vector<Layer> layers = {{-180, 2, 10}, {360, 30, 20}, {0, 8, 30}, {0, 5, 40}};
+    CNodeGraph g;
+    g.stop_type_checking();
+    auto* camera = add_node<CNodeMPCamera>(g);
+    set_value(camera->east_track(), 3);
+    add_layers(g, camera, layers);
+    const std::vector<int> alone = pixels(render(camera).get());
+    ASSERT_EQ(alone, reference(layers, -360, 90, 3, 0));
+    constexpr int kWorkers = 4;
+    std::vector<std::vector<int>> got(kWorkers);
+    std::vector<std::thread> workers;
+    for (int w = 1; w < kWorkers; ++w)
+        workers.emplace_back([&, w] { got[static_cast<size_t>(w)] = pixels(render(camera).get()); });
+    got[0] = pixels(render(camera).get());
+    for (std::thread& t : workers) t.join();
+    for (int w = 0; w < kWorkers; ++w) EXPECT_EQ(got[static_cast<size_t>(w)], alone) << "worker " << w;
 }
 
 }  // namespace
