@@ -116,7 +116,10 @@ SegmentPiece::SegmentPiece(Imager& imager, Stroke& s, StrokeRenderContext& conte
     curve_[3] = bezier_at(seg, t1);
     curve_[1] = curve_[0] + m0 * (1.0 / 3.0);
     curve_[2] = curve_[3] - m1 * (1.0 / 3.0);
-    if (m0.length_squared() + m1.length_squared() <= 1e-12) return;
+    // Handles lying on their points give zero end tangents on a straight segment
+    // of real length: only a sub-curve that also has no chord is degenerate.
+    if (m0.length_squared() + m1.length_squared() <= 1e-12 && (curve_[3] - curve_[0]).length_squared() <= 1e-12)
+        return;
     const double e = imager.object_resolution();
     flattener_ = std::make_unique<CurveFlattener>(curve_, e, context_);
     length = flattener_->total();
