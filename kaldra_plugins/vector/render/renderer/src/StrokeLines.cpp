@@ -8,8 +8,9 @@
 
 namespace {
 constexpr const char* kSource = "kaldra_plugins/vector/render/renderer/src/StrokeLines";
-// Flattening has no tolerance-driven limit; this only bounds points that are not finite.
-constexpr int kFlattenGuard = 48;
+// Enough for a curve 4^20 times its tolerance; beyond it (far-off or hostile
+// points) the pieces stay straight, so a flattening ends in at most 2^20 points.
+constexpr int kFlattenGuard = 20;
 
 bool degenerate(const Vector2& v) { return v.length_squared() < 1e-6; }
 

@@ -59,11 +59,16 @@ TEST(CurveFlattener, ZeroLengthGivesZeroFractionsEndingAtOne) {
     EXPECT_EQ(f.total(), 0.0);
 }
 
-TEST(CurveFlattener, NonFiniteControlPointsEnd) {
-    const Vector2 p[4] = {{0, 0}, {1e308, -1e308}, {NAN, 0}, {1, 1}};
-    StrokeRenderContext ctx;
-    CurveFlattener f(p, 1e-9, ctx);
-    EXPECT_GE(f.count(), 2);
+TEST(CurveFlattener, NonFiniteAndFarOffControlPointsEnd) {
+    const Vector2 cases[][4] = {{{0, 0}, {1e308, -1e308}, {NAN, 0}, {1, 1}},
+                                {{0, 0}, {0, 1e30}, {1e30, 1e30}, {1e30, 0}}};
+    for (const auto& p : cases) {
+        StrokeRenderContext ctx;
+        CurveFlattener f(p, 1e-3, ctx);
+        EXPECT_GE(f.count(), 2);
+        EXPECT_LE(f.count(), (1 << 20) + 1);
+        EXPECT_EQ(f.fraction(f.count() - 1), 1.0);
+    }
 }
 
 struct Samples {

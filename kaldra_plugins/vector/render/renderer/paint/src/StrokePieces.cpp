@@ -15,6 +15,8 @@
 namespace {
 constexpr const char* kSource = "kaldra_plugins/vector/render/renderer/paint/src/StrokePieces";
 constexpr double kPi = 3.14159265358979323846;
+// Round corners and caps of widths far beyond the resolution take no more steps than this.
+constexpr int kMaxArcSteps = 1024;
 
 Vector2 turned(const Vector2& v, double a) {
     const double c = std::cos(a), s = std::sin(a);
@@ -221,7 +223,10 @@ void CornerPiece::prepare(Imager& imager) {
         close_angles(in_angle_, out_angle_);
         const double wide = std::max(std::fabs(w1_), std::fabs(w2_));
         steps_ = 1;
-        if (e < wide) steps_ = static_cast<int>(std::round(std::fabs(out_angle_ - in_angle_) / (2.0 * std::acos((wide - e) / wide)))) + 1;
+        if (e < wide) {
+            const double n = std::round(std::fabs(out_angle_ - in_angle_) / (2.0 * std::acos((wide - e) / wide)));
+            steps_ = n < kMaxArcSteps ? static_cast<int>(n) + 1 : kMaxArcSteps;
+        }
         step_ = 1.0 / steps_;
     } else if (style_ == kMiter) {
         const Vector2 d0(std::cos(in_angle_), std::sin(in_angle_)), d1(std::cos(out_angle_), std::sin(out_angle_));
@@ -321,7 +326,7 @@ void CapPiece::prepare(Imager& imager) {
     const double res = imager.object_resolution();
     double h = 1.0;
     if (g >= res && g > 0.0) h = (kPi / 2.0) / (2.0 * std::acos((g - res) / g));
-    step_ = h > 0.0 && std::isfinite(h) ? 1.0 / h : 1.0;
+    step_ = h > 0.0 && std::isfinite(h) ? std::max(1.0 / h, 1.0 / kMaxArcSteps) : 1.0;
     const ColourLProfile& c = bead_->colour_profile();
     const OpacityLProfile& o = bead_->opacity_profile();
     table = std::make_unique<PieceProfileTable>(c, c, o, o);

@@ -99,9 +99,11 @@ TEST(StrokeCorners, RoundStepsFollowTheResolution) {
     struct Case {
         double scale;  // pixels per unit: the object resolution is its inverse
         int steps;
-    } cases[] = {{8.0, 6}, {0.1, 1}, {0.05, 1}};
+        double half_width;
+    } cases[] = {{8.0, 6, 10}, {0.1, 1, 10}, {0.05, 1, 10}, {1.0, 1024, 1e12}};
     for (const Case& c : cases) {
-        StrokedCurve sc({{0, 0}, {20, 0}, {20, 20}}, {{0, 0.5, -10, 10}, {1, 0.5, -10, 10}});
+        const double w = c.half_width;
+        StrokedCurve sc({{0, 0}, {20, 0}, {20, 20}}, {{0, 0.5, -w, w}, {1, 0.5, -w, w}});
         NullImager im(c.scale);
         StrokeRenderContext ctx;
         StrokePieceList pieces = prepared_pieces(*sc.stroke, im, ctx);
