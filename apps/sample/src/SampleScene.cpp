@@ -21,6 +21,7 @@
 #include "PaintList.h"
 #include "PaintSubColumn.h"
 #include "SetSquidge.h"
+#include "Stroke.h"
 #include "VectorPluginLibrary.h"
 #include "KeyCell.h"
 #include "ColourCodes.h"
@@ -115,6 +116,19 @@ void key_vector_shape(CNodeVector& level) {
     first->add_squidge(shape);
     SetSquidge* on[] = {shape};
     laid->add_paint(new Fill(1, on, ColourValue(0.15, 0.75, 0.7), OpacityValue(0.8)));
+    // Its outline: a closed stroke, dark on the inner edge and pale on the outer.
+    auto* outline = new Stroke;
+    const double bp[2] = {0.0, 1.0};
+    const ColourRegion shade(ColourValue(0.05, 0.2, 0.3), ColourValue(0.8, 1.0, 0.95));
+    for (Knot* k : {shape->head(), shape->head()->next()->next()}) {
+        auto* b = new StrokeBead(k->add_bead_at(0.0));
+        outline->add_bead(b);
+        b->set_left(-6.0);
+        b->set_right(6.0);
+        b->set_colour_profile(ColourLProfile(1, bp, &shade));
+    }
+    outline->set_flag(paint_flags::kClosed, true);
+    laid->add_paint(outline);
     // The last key starts as a copy of the first, so it has the same curve.
     curves->make_key_at(kSampleFrames);
     paint->make_key_at(kSampleFrames);

@@ -10,9 +10,11 @@
 #include "QORClass.h"
 #include "RendererDefaults.h"
 #include "SetElements.h"
+#include "Imager.h"
 #include "Knot.h"
 #include "SetSquidge.h"
 #include "StreamRefs.h"
+#include "StrokePieces.h"
 
 QOR_DEFINE_CLASS(Stroke, "PaintOb", 46)
 
@@ -216,11 +218,21 @@ bool Stroke::curve_is_closed() const {
     return c != nullptr && c->closed();
 }
 
-void Stroke::image(Imager&) {
+void Stroke::image(Imager& imager) {
     if (first_ == nullptr || (flags_ & kOn) == 0) return;
     const SetSquidge* c = curve();
     if (c == nullptr || !c->paint_flag()) return;
-    // Stroke pieces are built by the stroke renderer.
+    // Tolerances and depth belong to this render alone.
+    StrokeRenderContext context;
+    StrokePieceList pieces;
+    if (!split_stroke(*this, imager, context, pieces)) return;
+    // Every piece is prepared before any is imaged: preparation reads the neighbours.
+    for (auto& p : pieces) p->prepare(imager);
+    for (auto& p : pieces) {
+        if (p->is_empty()) continue;
+        p->next = p->previous = nullptr;
+        imager.add_primitive(p.release());
+    }
 }
 
 QORRectangle Stroke::bounds() {

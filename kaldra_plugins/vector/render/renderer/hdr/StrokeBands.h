@@ -1,0 +1,53 @@
+// Cuts the stretch of a stroke between two cross-sections into one quad per
+// profile band and hands the quads to an imager; cross-sections that cross each
+// other give two triangles per band meeting at the crossing.
+#pragma once
+#include "PieceProfileTable.h"
+#include "QuadPrimitive.h"
+
+class Imager;
+
+// A flat (kind 3) or shaded (kind 4) quad whose corners are reordered so that
+// their shoelace sum is not negative (colours and opacities follow); null when
+// out of memory.
+QuadPrimitive* make_band_quad(int kind, const Vector2 corners[4], const ColourValue colours[4],
+                              const OpacityValue opacities[4]);
+
+class StrokeBands {
+public:
+    // The quads take this matte and invert flag.
+    void set_matte(const ImagerMatte* m, int invert) {
+        matte_ = m;
+        invert_ = invert;
+    }
+    // Emits the bands between start cross-section s0-s1 and end e0-e1; the
+    // table holds the profiles at the start (previous) and at the end (current).
+    void emit(Imager& sink, const PieceProfileTable& table, const Vector2& s0, const Vector2& s1,
+              const Vector2& e0, const Vector2& e1);
+
+    // The steps of emit, in order.
+    void detect_twist(const PieceProfileTable& table, const Vector2& s0, const Vector2& s1, const Vector2& e0,
+                      const Vector2& e1);
+    void begin_bands(const Vector2& s0, const Vector2& e0);
+    void set_band(const PieceProfileTable& table, int k, const Vector2& p, const Vector2& q);
+    void emit_band(Imager& sink);
+
+    bool twisted() const { return twist_; }
+    const Vector2& crossing() const { return x_; }
+
+private:
+    void add(Imager& sink, const Vector2 c[4], const ColourValue col[4], const OpacityValue op[4]);
+
+    const ImagerMatte* matte_ = nullptr;
+    int invert_ = 1;
+    Vector2 c_[4];
+    int band_ = 0;
+    ColourValue colour_[4];
+    OpacityValue opacity_[4];
+    bool constant_ = false;
+    bool twist_ = false;
+    Vector2 x_;
+    int k1_ = 0, k2_ = 0;
+    ColourValue x_colour_start_, x_colour_end_;
+    OpacityValue x_opacity_start_, x_opacity_end_;
+};

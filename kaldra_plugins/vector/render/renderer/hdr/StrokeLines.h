@@ -1,0 +1,78 @@
+// Where a stroke walk takes its samples: CurveFlattener cuts one cubic into
+// straight pieces within a tolerance, StrokeLines refines a straight piece until
+// both stroke edges can be drawn straight across it. Their tolerances and the
+// recursion depth live in a StrokeRenderContext, one per render, so renders on
+// different threads do not share them.
+#pragma once
+#include <vector>
+
+#include "Extent.h"
+#include "Vector.h"
+
+struct StrokeRenderContext {
+    double flatness_tolerance = 1.0;
+    double width_tolerance = 1.0;
+    int depth = 0;
+};
+
+class CurveFlattener {
+public:
+    // Flattens p0..p3 at once; the tolerance becomes the context's flatness tolerance.
+    CurveFlattener(const Vector2 segment[4], double tolerance, StrokeRenderContext& context);
+
+    // Entry 0; rewinds the cursor to 1.
+    void first(Vector2& point, Vector2& direction);
+    // The entry at the cursor, moving it on; false past the last.
+    bool next(Vector2& point, Vector2& direction, double& fraction);
+
+    int count() const { return static_cast<int>(points_.size()); }
+    double total() const { return total_; }
+    const Vector2& point(int i) const { return points_[static_cast<size_t>(i)]; }
+    const Vector2& direction(int i) const { return directions_[static_cast<size_t>(i)]; }
+    double fraction(int i) const { return fractions_[static_cast<size_t>(i)]; }
+
+private:
+    void flatten(const Vector2 s[4], int depth);
+
+    std::vector<Vector2> points_;
+    std::vector<Vector2> directions_;
+    std::vector<double> fractions_;
+    double total_ = 0.0;
+    int cursor_ = 0;
+    StrokeRenderContext& context_;
+};
+
+class StrokeLines {
+public:
+    static constexpr int kDepthLimit = 21;
+
+    // The tolerance becomes the context's width tolerance.
+    StrokeLines(double tolerance, StrokeRenderContext& context);
+
+    // Samples the straight piece from points[0] to points[1] (parameters
+    // params[0] to params[1] of the width cubics); the samples are the ends of the
+    // accepted pieces, the last being the piece's end.
+    void build(const Vector2 points[2], const Vector2 directions[2], const WidthCubic& left,
+               const WidthCubic& right, const double params[2]);
+    bool next(Vector2& point, Vector2& direction, double& param);
+    int sample_count() const { return static_cast<int>(points_.size()); }
+    double max_width() const { return max_width_; }
+
+private:
+    struct Segment {
+        Vector2 p0, p1, d0, d1;
+        double t0, t1;
+        double l0, l1, r0, r1;  // edge widths at t0 and t1
+    };
+    void subdivide(const Segment& s, int m);
+    bool edge_passes(const WidthCubic& c, double t0, double t1, double w0, double w1) const;
+
+    std::vector<Vector2> points_;
+    std::vector<Vector2> directions_;
+    std::vector<double> params_;
+    WidthCubic left_, right_;
+    double max_width_ = 0.0;
+    int cursor_ = 0;
+    bool limit_reported_ = false;
+    StrokeRenderContext& context_;
+};

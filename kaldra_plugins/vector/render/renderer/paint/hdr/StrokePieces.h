@@ -1,0 +1,148 @@
+// The pieces a stroke is imaged as: segment pieces along the curve between
+// beads and knots, corner pieces at sharp knots and cap pieces at open ends.
+// Each walks a run of cross-sections and emits the band quads between them
+// when the imager takes it.
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "Extent.h"
+#include "ImagePrimitive.h"
+#include "PieceProfileTable.h"
+#include "StrokeBands.h"
+#include "StrokeLines.h"
+#include "Vector.h"
+
+class Imager;
+class Knot;
+class Stroke;
+class StrokeBead;
+
+class StrokePiece : public ImagePrimitive {
+public:
+    StrokePiece(Imager& imager, Stroke& stroke, StrokeRenderContext& context);
+
+    int first_row() const override { return -1; }
+    bool is_culled(const Imager&) const override { return false; }
+    void decompose(Imager& imager) override;
+
+    virtual void prepare(Imager& imager) = 0;
+    virtual bool is_empty() const { return !table; }
+    // The cross-section at the start, in image coordinates.
+    virtual void first_section(Imager& imager, Vector2& first, Vector2& second) = 0;
+    // The next cross-section; answers its parameter (1 or more at the last).
+    virtual double next_section(Imager& imager, Vector2& first, Vector2& second) = 0;
+    // The bead where a segment piece starts or ends (or a cap's), else null.
+    virtual StrokeBead* start_key() const { return nullptr; }
+    virtual StrokeBead* end_key() const { return nullptr; }
+
+    Stroke* stroke;
+    StrokePiece* next = nullptr;
+    StrokePiece* previous = nullptr;
+    std::unique_ptr<PieceProfileTable> table;
+    double length = 0.0;
+
+protected:
+    // The key beads before and after this piece, with the curve lengths between
+    // them and this piece; false when either is missing.
+    bool key_beads(StrokeBead*& a, double& before, StrokeBead*& b, double& after) const;
+    void map(Imager& imager, const Vector2& p, const Vector2& d, double w1, double w2, Vector2& first,
+             Vector2& second) const;
+
+    StrokeRenderContext& context_;
+    StrokeBands bands_;
+};
+
+class SegmentPiece : public StrokePiece {
+public:
+    SegmentPiece(Imager& imager, Stroke& stroke, StrokeRenderContext& context, Knot* knot, StrokeBead* start,
+                 StrokeBead* end, double t0, double t1);
+    int kind() const override { return kStrokePiece2; }
+    void prepare(Imager& imager) override;
+    bool is_empty() const override { return !flattener_ || !table; }
+    void first_section(Imager& imager, Vector2& first, Vector2& second) override;
+    double next_section(Imager& imager, Vector2& first, Vector2& second) override;
+    StrokeBead* start_key() const override { return start_; }
+    StrokeBead* end_key() const override { return end_; }
+
+    Knot* knot() const { return knot_; }
+    double t0() const { return t0_; }
+    double t1() const { return t1_; }
+    int pen_mode() const { return pen_mode_; }
+
+private:
+    void build_lines(int piece);
+    void section_at(Imager& imager, const Vector2& p, const Vector2& travel, double s, Vector2& first,
+                    Vector2& second) const;
+
+    Knot* knot_;
+    StrokeBead* start_;
+    StrokeBead* end_;
+    double t0_, t1_;
+    Vector2 curve_[4];  // the sub-curve over s in [0, 1]
+    std::unique_ptr<CurveFlattener> flattener_;
+    std::unique_ptr<StrokeLines> lines_;
+    int line_piece_ = 0;  // the flattener piece the lines were built over
+    WidthCubic first_edge_, second_edge_;
+    int pen_mode_ = 0;
+    double pen0_ = 0.0, pen1_ = 0.0;
+};
+
+class CornerPiece : public StrokePiece {
+public:
+    enum Style { kBevel, kRound, kMiter };
+    CornerPiece(Imager& imager, Stroke& stroke, StrokeRenderContext& context, Knot* knot, Style style);
+    int kind() const override { return kStrokePiece1; }
+    void prepare(Imager& imager) override;
+    void first_section(Imager& imager, Vector2& first, Vector2& second) override;
+    double next_section(Imager& imager, Vector2& first, Vector2& second) override { return corner_section(imager, first, second); }
+    double corner_section(Imager& imager, Vector2& first, Vector2& second);
+
+    Knot* knot() const { return knot_; }
+    Style style() const { return style_; }
+    int steps() const { return steps_; }
+    bool clipped() const { return clipped_; }
+
+private:
+    Knot* knot_;
+    Style style_;
+    Vector2 point_;
+    double w1_ = 0.0, w2_ = 0.0;
+    double in_angle_ = 0.0, out_angle_ = 0.0;
+    double param_ = 0.0, step_ = 1.0;
+    int steps_ = 1;
+    int section_ = 0;
+    bool clipped_ = false;
+    Vector2 miter_[2][2];  // the tip cross-section, or the two clipped ones
+};
+
+class CapPiece : public StrokePiece {
+public:
+    CapPiece(Imager& imager, Stroke& stroke, StrokeRenderContext& context, StrokeBead* bead, bool is_start, int code);
+    int kind() const override { return kStrokePiece0; }
+    bool is_culled(const Imager& imager) const override;
+    void prepare(Imager& imager) override;
+    void first_section(Imager& imager, Vector2& first, Vector2& second) override;
+    double next_section(Imager& imager, Vector2& first, Vector2& second) override;
+    StrokeBead* start_key() const override { return bead_; }
+    StrokeBead* end_key() const override { return bead_; }
+
+    bool is_start() const { return start_; }
+    double step() const { return step_; }
+
+private:
+    void section(Imager& imager, Vector2& first, Vector2& second) const;
+
+    StrokeBead* bead_;
+    bool start_;
+    int code_;
+    Vector2 edge_[2], outer_[2];
+    double u_ = 0.0, step_ = 1.0;
+    bool prepared_ = false;
+};
+
+using StrokePieceList = std::vector<std::unique_ptr<StrokePiece>>;
+
+// The stroke's pieces in order, linked; false (with the report written and no
+// pieces) when the stroke cannot be walked along its curve.
+bool split_stroke(Stroke& stroke, Imager& imager, StrokeRenderContext& context, StrokePieceList& pieces);

@@ -1,0 +1,466 @@
+#include "StrokePieces.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "Bead.h"
+#include "Imager.h"
+#include "Knot.h"
+#include "Matrix.h"
+#include "ProgramError.h"
+#include "Stroke.h"
+#include "StrokeBead.h"
+
+namespace {
+constexpr const char* kSource = "kaldra_plugins/vector/render/renderer/paint/src/StrokePieces";
+constexpr double kPi = 3.14159265358979323846;
+// Round corners and caps of widths far beyond the resolution take no more steps than this.
+constexpr int kMaxArcSteps = 1024;
+
+Vector2 turned(const Vector2& v, double a) {
+    const double c = std::cos(a), s = std::sin(a);
+    return Vector2(c * v.x - s * v.y, s * v.x + c * v.y);
+}
+
+// Brings two angles within pi of each other by taking 2 pi off the larger.
+void close_angles(double& a, double& b) {
+    if (a > b + kPi)
+        a -= 2.0 * kPi;
+    else if (b > a + kPi)
+        b -= 2.0 * kPi;
+}
+
+Vector2 bezier_at(const Vector2 p[4], double t) {
+    const double u = 1.0 - t;
+    return p[0] * (u * u * u) + p[1] * (3.0 * u * u * t) + p[2] * (3.0 * u * t * t) + p[3] * (t * t * t);
+}
+
+Vector2 bezier_slope(const Vector2 p[4], double t) {
+    const double u = 1.0 - t;
+    return ((p[1] - p[0]) * (u * u) + (p[2] - p[1]) * (2.0 * u * t) + (p[3] - p[2]) * (t * t)) * 3.0;
+}
+
+template <class P>
+P blend(const P& a, const P& b, double f) {
+    P x(a);
+    x *= 1.0 - f;
+    P y(b);
+    y *= f;
+    x += y;
+    return x;
+}
+
+double pen_angle(StrokeBead* b, bool italic) {
+    const double a = b->world_extent().angle;
+    return italic ? b->absolute_angle(a) : a;
+}
+
+std::unique_ptr<PieceProfileTable> table_of(StrokeBead* a, StrokeBead* b, double f0, double f1) {
+    const ColourLProfile ca = a->colour_profile(), cb = b->colour_profile();
+    const OpacityLProfile oa = a->opacity_profile(), ob = b->opacity_profile();
+    return std::make_unique<PieceProfileTable>(blend(ca, cb, f0), blend(ca, cb, f1), blend(oa, ob, f0),
+                                               blend(oa, ob, f1));
+}
+}  // namespace
+
+StrokePiece::StrokePiece(Imager& imager, Stroke& s, StrokeRenderContext& context) : stroke(&s), context_(context) {
+    matte = imager.matte();
+    invert = imager.matte_invert() ? 1 : 0;
+    bands_.set_matte(matte, invert);
+}
+
+bool StrokePiece::key_beads(StrokeBead*& a, double& before, StrokeBead*& b, double& after) const {
+    a = b = nullptr;
+    before = after = 0.0;
+    for (const StrokePiece* p = this; p != nullptr; p = p->previous) {
+        if (p != this) before += p->length;
+        if ((a = p->start_key()) != nullptr) break;
+    }
+    for (const StrokePiece* p = this; p != nullptr; p = p->next) {
+        if (p != this) after += p->length;
+        if ((b = p->end_key()) != nullptr) break;
+    }
+    return a != nullptr && b != nullptr;
+}
+
+void StrokePiece::map(Imager& imager, const Vector2& p, const Vector2& d, double w1, double w2, Vector2& first,
+                      Vector2& second) const {
+    first = transform_point(imager.view_matrix(), p + d * w1);
+    second = transform_point(imager.view_matrix(), p + d * w2);
+}
+
+void StrokePiece::decompose(Imager& imager) {
+    if (is_empty()) return;
+    Vector2 s0, s1, e0, e1;
+    table->sample(0.0);
+    first_section(imager, s0, s1);
+    for (;;) {
+        const double s = next_section(imager, e0, e1);
+        table->sample(std::min(s, 1.0));
+        bands_.emit(imager, *table, s0, s1, e0, e1);
+        if (!(s < 1.0)) break;
+        s0 = e0;
+        s1 = e1;
+    }
+}
+
+// Segment pieces.
+
+SegmentPiece::SegmentPiece(Imager& imager, Stroke& s, StrokeRenderContext& context, Knot* knot, StrokeBead* start,
+                           StrokeBead* end, double t0, double t1)
+    : StrokePiece(imager, s, context), knot_(knot), start_(start), end_(end), t0_(t0), t1_(t1) {
+    Vector2 seg[4];
+    knot->segment_points(seg);
+    const double d = t1 - t0;
+    const Vector2 m0 = bezier_slope(seg, t0) * d, m1 = bezier_slope(seg, t1) * d;
+    curve_[0] = bezier_at(seg, t0);
+    curve_[3] = bezier_at(seg, t1);
+    curve_[1] = curve_[0] + m0 * (1.0 / 3.0);
+    curve_[2] = curve_[3] - m1 * (1.0 / 3.0);
+    // Handles lying on their points give zero end tangents on a straight segment
+    // of real length: only a sub-curve that also has no chord is degenerate.
+    if (m0.length_squared() + m1.length_squared() <= 1e-12 && (curve_[3] - curve_[0]).length_squared() <= 1e-12)
+        return;
+    const double e = imager.object_resolution();
+    flattener_ = std::make_unique<CurveFlattener>(curve_, e, context_);
+    length = flattener_->total();
+    if (length >= 1e-12)
+        lines_ = std::make_unique<StrokeLines>(e, context_);
+    else
+        flattener_.reset();
+}
+
+void SegmentPiece::prepare(Imager&) {
+    if (!flattener_) return;
+    StrokeBead *a = nullptr, *b = nullptr;
+    double before = 0.0, after = 0.0;
+    if (!key_beads(a, before, b, after)) return;
+    double h = before + length + after;
+    if (h < 1e-12) h = 1.0;
+    const double f0 = before / h, f1 = (before + length) / h;
+    const Extent ea = a->world_extent(), eb = b->world_extent();
+    first_edge_ = WidthCubic::hermite(ea.left, h * ea.left_slope, eb.left, h * eb.left_slope);
+    second_edge_ = WidthCubic::hermite(ea.right, h * ea.right_slope, eb.right, h * eb.right_slope);
+    first_edge_.reparameterise(f0, f1);
+    second_edge_.reparameterise(f0, f1);
+    const bool italic = stroke->italic();
+    double pa = pen_angle(a, italic), pb = pen_angle(b, italic);
+    close_angles(pa, pb);
+    pen0_ = pa + (pb - pa) * f0;
+    pen1_ = pa + (pb - pa) * f1;
+    pen_mode_ = italic ? 2 : (std::fabs(pen0_) > 1e-12 || std::fabs(pen1_) > 1e-12 ? 1 : 0);
+    table = table_of(a, b, f0, f1);
+}
+
+void SegmentPiece::build_lines(int piece) {
+    line_piece_ = piece;
+    const Vector2 pts[2] = {flattener_->point(piece - 1), flattener_->point(piece)};
+    const Vector2 dirs[2] = {flattener_->direction(piece - 1), flattener_->direction(piece)};
+    const double params[2] = {flattener_->fraction(piece - 1), flattener_->fraction(piece)};
+    lines_->build(pts, dirs, first_edge_, second_edge_, params);
+}
+
+void SegmentPiece::section_at(Imager& imager, const Vector2& p, const Vector2& travel, double s, Vector2& first,
+                              Vector2& second) const {
+    Vector2 d(travel.y, -travel.x);
+    const double pen = pen0_ + (pen1_ - pen0_) * s;
+    if (pen_mode_ == 1)
+        d = turned(d, pen);
+    else if (pen_mode_ == 2)
+        d = Vector2(std::cos(pen), std::sin(pen));
+    map(imager, p, d, first_edge_.at(s), second_edge_.at(s), first, second);
+}
+
+void SegmentPiece::first_section(Imager& imager, Vector2& first, Vector2& second) {
+    Vector2 p, d;
+    flattener_->first(p, d);
+    build_lines(1);
+    section_at(imager, p, d, 0.0, first, second);
+}
+
+double SegmentPiece::next_section(Imager& imager, Vector2& first, Vector2& second) {
+    Vector2 p, d;
+    double s = 1.0;
+    while (!lines_->next(p, d, s)) {
+        if (line_piece_ + 1 >= flattener_->count()) return 1.0;
+        build_lines(line_piece_ + 1);
+    }
+    section_at(imager, p, d, s, first, second);
+    return s;
+}
+
+// Corner pieces.
+
+CornerPiece::CornerPiece(Imager& imager, Stroke& s, StrokeRenderContext& context, Knot* knot, Style style)
+    : StrokePiece(imager, s, context), knot_(knot), style_(style) {}
+
+void CornerPiece::prepare(Imager& imager) {
+    point_ = knot_->point();
+    const Vector2 back = stroke->backward_direction(knot_), fwd = stroke->forward_direction(knot_);
+    in_angle_ = std::atan2(back.x, -back.y);
+    out_angle_ = std::atan2(-fwd.x, fwd.y);
+    StrokeBead *a = nullptr, *b = nullptr;
+    double before = 0.0, after = 0.0;
+    if (!key_beads(a, before, b, after)) return;
+    double sum = before + after;
+    const bool short_sum = !(sum > 1e-6);
+    if (sum < 1e-6) sum = 1.0;
+    const double f = before / sum;
+    const Extent ea = a->world_extent(), eb = b->world_extent();
+    w1_ = WidthCubic::hermite(ea.left, sum * ea.left_slope, eb.left, sum * eb.left_slope).at(f);
+    w2_ = WidthCubic::hermite(ea.right, sum * ea.right_slope, eb.right, sum * eb.right_slope).at(f);
+    double pa = pen_angle(a, false), pb = pen_angle(b, false);
+    close_angles(pa, pb);
+    const double pen = pa + (pb - pa) * f;
+    in_angle_ += pen;
+    out_angle_ += pen;
+    if (!(std::fabs(w1_ - w2_) > 1e-6)) return;
+    const double tf = short_sum ? 0.0 : f;
+    table = table_of(a, b, tf, tf);
+    const double e = imager.object_resolution();
+    if (style_ == kRound) {
+        close_angles(in_angle_, out_angle_);
+        const double wide = std::max(std::fabs(w1_), std::fabs(w2_));
+        steps_ = 1;
+        if (e < wide) {
+            const double n = std::round(std::fabs(out_angle_ - in_angle_) / (2.0 * std::acos((wide - e) / wide)));
+            steps_ = n < kMaxArcSteps ? static_cast<int>(n) + 1 : kMaxArcSteps;
+        }
+        step_ = 1.0 / steps_;
+    } else if (style_ == kMiter) {
+        const Vector2 d0(std::cos(in_angle_), std::sin(in_angle_)), d1(std::cos(out_angle_), std::sin(out_angle_));
+        const Vector2 L0 = point_ + d0 * w1_, R0 = point_ + d0 * w2_, L1 = point_ + d1 * w1_, R1 = point_ + d1 * w2_;
+        const Vector2 tin = (Vector2() - back).normalised(), tback = fwd.normalised() * -1.0;
+        const bool left_wider = std::fabs(w1_) >= std::fabs(w2_);
+        const double wide = left_wider ? w1_ : w2_, narrow = left_wider ? w2_ : w1_;
+        const Vector2 &p0 = left_wider ? L0 : R0, &p1 = left_wider ? L1 : R1;
+        // The incoming edge line through p0 along travel meets the outgoing one through p1 against travel.
+        const double c = tin.x * tback.y - tin.y * tback.x;
+        Vector2 tip;
+        if (std::fabs(c) <= 1e-6) {
+            tip = (p0 + p1) * 0.5;
+        } else {
+            const Vector2 q = p1 - p0;
+            const double k = (q.x * tback.y - q.y * tback.x) / c;
+            tip = p0 + tin * k;
+        }
+        const double ratio = wide != 0.0 ? narrow / wide : 0.0;
+        const Vector2 other = point_ + (tip - point_) * ratio;
+        Vector2 lt = left_wider ? tip : other, rt = left_wider ? other : tip;
+        // The outer edge lies outside the turn.
+        const double turn = d0.dot(tback);
+        const double wl = w1_, wr = w2_;
+        const bool outer_left = (turn > 0.0) == (wl > wr);
+        const double outer = outer_left ? wl : wr, inner = outer_left ? wr : wl;
+        const double m = Stroke::kMiterLimit * std::fabs(outer);
+        const Vector2& outer0 = outer_left ? L0 : R0;
+        const Vector2& outer1 = outer_left ? L1 : R1;
+        const Vector2& outer_tip = outer_left ? lt : rt;
+        const bool sign_ok = (turn > 0.0 && outer > 1e-6) || (turn < 0.0 && outer < -1e-6);
+        clipped_ = sign_ok && outer_tip.distance_to(outer0) > m;
+        if (clipped_) {
+            const Vector2 a0 = outer0 + tin * m, a1 = outer1 + tback * m;
+            const double r = std::fabs(outer) >= 1e-6 ? inner / outer : 1.0;
+            const Vector2 b0 = point_ + (a0 - point_) * r, b1 = point_ + (a1 - point_) * r;
+            miter_[0][0] = outer_left ? a0 : b0;
+            miter_[0][1] = outer_left ? b0 : a0;
+            miter_[1][0] = outer_left ? a1 : b1;
+            miter_[1][1] = outer_left ? b1 : a1;
+        } else {
+            miter_[0][0] = lt;
+            miter_[0][1] = rt;
+        }
+    }
+}
+
+void CornerPiece::first_section(Imager& imager, Vector2& first, Vector2& second) {
+    param_ = 0.0;
+    section_ = 0;
+    map(imager, point_, Vector2(std::cos(in_angle_), std::sin(in_angle_)), w1_, w2_, first, second);
+}
+
+double CornerPiece::corner_section(Imager& imager, Vector2& first, Vector2& second) {
+    auto at = [&](double angle) { map(imager, point_, Vector2(std::cos(angle), std::sin(angle)), w1_, w2_, first, second); };
+    switch (style_) {
+        case kBevel:
+            at(out_angle_);
+            return 1.0;
+        case kRound:
+            param_ += step_;
+            if (param_ > 0.999999) param_ = 1.0;
+            at(in_angle_ + (out_angle_ - in_angle_) * param_);
+            return param_;
+        case kMiter:
+            if (section_ == 0 || (section_ == 1 && clipped_)) {
+                const Matrix33& v = imager.view_matrix();
+                first = transform_point(v, miter_[section_][0]);
+                second = transform_point(v, miter_[section_][1]);
+                ++section_;
+                return 0.0;
+            }
+            at(out_angle_);
+            return 1.0;
+    }
+    return 1.0;
+}
+
+// Cap pieces.
+
+CapPiece::CapPiece(Imager& imager, Stroke& s, StrokeRenderContext& context, StrokeBead* bead, bool is_start, int code)
+    : StrokePiece(imager, s, context), bead_(bead), start_(is_start), code_(code) {
+    prepare(imager);
+}
+
+void CapPiece::prepare(Imager& imager) {
+    if (prepared_) return;
+    prepared_ = true;
+    Vector2 t = bead_->tangent();
+    if (start_) t = t * -1.0;
+    bead_->edge_points(edge_[0], edge_[1]);
+    const Extent e = bead_->world_extent();
+    const double g = e.width();
+    const Vector2 q = t * (g / 2.0);
+    outer_[0] = edge_[0] + turned(q, std::atan2(-e.left_slope, 1.0));
+    outer_[1] = edge_[1] + turned(q, std::atan2(-e.right_slope, 1.0));
+    const double res = imager.object_resolution();
+    double h = 1.0;
+    if (g >= res && g > 0.0) h = (kPi / 2.0) / (2.0 * std::acos((g - res) / g));
+    step_ = h > 0.0 && std::isfinite(h) ? std::max(1.0 / h, 1.0 / kMaxArcSteps) : 1.0;
+    const ColourLProfile& c = bead_->colour_profile();
+    const OpacityLProfile& o = bead_->opacity_profile();
+    table = std::make_unique<PieceProfileTable>(c, c, o, o);
+}
+
+bool CapPiece::is_culled(const Imager& imager) const {
+    const Matrix33& v = imager.view_matrix();
+    int all = ~0;
+    for (const Vector2& p : {edge_[0], edge_[1], outer_[0], outer_[1]}) all &= imager.outcode(transform_point(v, p));
+    return all != 0;
+}
+
+void CapPiece::section(Imager& imager, Vector2& first, Vector2& second) const {
+    const double x = start_ ? std::sin((1.0 - u_) * kPi / 2.0) : std::sin(u_ * kPi / 2.0);
+    Vector2 a = edge_[0] + (outer_[0] - edge_[0]) * x, b = edge_[1] + (outer_[1] - edge_[1]) * x;
+    if (code_ == 1) {
+        const Vector2 m = (a + b) * 0.5;
+        const double r = std::sqrt(std::max(0.0, 1.0 - x * x));
+        a = m + (a - m) * r;
+        b = m + (b - m) * r;
+    }
+    const Matrix33& v = imager.view_matrix();
+    first = transform_point(v, a);
+    second = transform_point(v, b);
+}
+
+void CapPiece::first_section(Imager& imager, Vector2& first, Vector2& second) {
+    u_ = 0.0;
+    section(imager, first, second);
+}
+
+double CapPiece::next_section(Imager& imager, Vector2& first, Vector2& second) {
+    u_ = code_ == 1 ? std::min(1.0, u_ + step_) : 1.0;
+    section(imager, first, second);
+    return u_;
+}
+
+// Splitting.
+
+namespace {
+bool sharp(Knot* k) {
+    if (k->corner()) return true;
+    const Vector2 p = k->point();
+    return (k->in_handle() - p).length_squared() < 1e-6 && (k->out_handle() - p).length_squared() < 1e-6;
+}
+
+struct Splitter {
+    Stroke& s;
+    Imager& imager;
+    StrokeRenderContext& ctx;
+    StrokePieceList& out;
+
+    void add(StrokePiece* p) {
+        if (p == nullptr) return;
+        if (!out.empty()) {
+            out.back()->next = p;
+            p->previous = out.back().get();
+        }
+        out.emplace_back(p);
+    }
+    void cap(StrokeBead* b, bool start) {
+        const int code = static_cast<int>(s.field(start ? paint_flags::kStartCapShift : paint_flags::kEndCapShift));
+        if (code == 1 || code == 2) add(new (std::nothrow) CapPiece(imager, s, ctx, b, start, code));
+    }
+    void corner(Knot* g) {
+        if (s.italic() || !sharp(g)) return;
+        switch (s.corner()) {
+            case Stroke::kBevel: add(new (std::nothrow) CornerPiece(imager, s, ctx, g, CornerPiece::kBevel)); break;
+            case Stroke::kRoundCorner: add(new (std::nothrow) CornerPiece(imager, s, ctx, g, CornerPiece::kRound)); break;
+            case Stroke::kMiter: add(new (std::nothrow) CornerPiece(imager, s, ctx, g, CornerPiece::kMiter)); break;
+            default: break;
+        }
+    }
+    void segment(Knot* k, StrokeBead* a, StrokeBead* b, double t0, double t1) {
+        add(new (std::nothrow) SegmentPiece(imager, s, ctx, k, a, b, t0, t1));
+    }
+    bool fail(int line, const char* text) {
+        program_error_stream(kSource, line) << text;
+        out.clear();
+        return false;
+    }
+};
+}  // namespace
+
+bool split_stroke(Stroke& s, Imager& imager, StrokeRenderContext& ctx, StrokePieceList& pieces) {
+    pieces.clear();
+    Splitter sp{s, imager, ctx, pieces};
+    StrokeBead* first = s.first_bead();
+    if (first == nullptr) return false;
+    const bool closed = s.curve_is_closed() && s.closed();
+    const bool fwd = s.forward();
+    const bool single = first->next() == nullptr;
+    if (!closed) sp.cap(first, true);
+    for (StrokeBead* b = first; b != nullptr; b = b->next()) {
+        StrokeBead* n = b->next();
+        if (n == nullptr) {
+            if (!closed) {
+                sp.cap(b, false);
+                return true;
+            }
+            n = first;
+        }
+        if (b->bead() == nullptr || n->bead() == nullptr || b->bead()->knot() == nullptr ||
+            n->bead()->knot() == nullptr)
+            return sp.fail(__LINE__, "Bad stroke or curve.\n");
+        Knot* kb = b->bead()->knot();
+        Knot* kn = n->bead()->knot();
+        const double ub = b->bead()->t(), un = n->bead()->t();
+        const bool around = (closed && single) || (fwd ? ub > un : ub < un);
+        if (kb == kn && !around) {
+            sp.segment(kb, b, n, ub, un);
+            if (n == first) return true;
+            continue;
+        }
+        sp.segment(kb, b, nullptr, ub, fwd ? 1.0 : 0.0);
+        Knot* f = s.next_knot(kb);
+        if (f == nullptr) return sp.fail(__LINE__, "Bad stroke or curve.\n");
+        Knot* g = fwd ? f : kb;
+        for (;;) {
+            sp.corner(g);
+            Knot* after = s.next_knot(f);
+            if (f == kn) break;
+            if (f == kb || after == nullptr) return sp.fail(__LINE__, "Missing bead!\n");
+            sp.segment(f, nullptr, nullptr, fwd ? 0.0 : 1.0, fwd ? 1.0 : 0.0);
+            if (fwd) {
+                g = after;
+                f = after;
+            } else {
+                g = f;
+                f = after;
+            }
+        }
+        sp.segment(kn, nullptr, n, fwd ? 0.0 : 1.0, un);
+        if (n == first) return true;
+    }
+    return true;
+}

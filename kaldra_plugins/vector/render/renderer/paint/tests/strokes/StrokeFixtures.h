@@ -1,0 +1,67 @@
+// Strokes on small straight curves for the stroke rendering tests, and the
+// pieces a stroke splits into.
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "Imager.h"
+#include "PaintTestSupport.h"
+#include "Stroke.h"
+#include "StrokePieces.h"
+
+namespace stroketest {
+
+struct BeadSpec {
+    int knot;
+    double t;
+    double left = -1.0, right = 1.0;
+};
+
+struct StrokeOptions {
+    unsigned start_cap = 0, end_cap = 0;
+    int corner = Stroke::kRoundCorner;
+    bool closed = false;
+    bool italic = false;
+};
+
+// A curve of straight segments with a stroke on it; the curve set outlives the stroke.
+struct StrokedCurve {
+    StrokedCurve(const std::vector<Vector2>& points, const std::vector<BeadSpec>& beads, StrokeOptions o = {},
+                 bool closed_curve = false) {
+        curve = curves.add(points, closed_curve);
+        stroke = std::make_unique<Stroke>();
+        for (const BeadSpec& b : beads) {
+            auto* sb = new StrokeBead(painttest::bead_on(*curve, b.knot, b.t));
+            stroke->add_bead(sb);
+            sb->set_left(b.left);
+            sb->set_right(b.right);
+        }
+        stroke->set_field(paint_flags::kStartCapShift, o.start_cap);
+        stroke->set_field(paint_flags::kEndCapShift, o.end_cap);
+        stroke->set_field(paint_flags::kCornerShift, static_cast<unsigned>(o.corner));
+        stroke->set_flag(paint_flags::kClosed, o.closed);
+        if (o.italic) stroke->set_italic(true);
+    }
+    painttest::CurveSet curves;
+    SetSquidge* curve = nullptr;
+    std::unique_ptr<Stroke> stroke;
+};
+
+// Takes nothing: for splitting and preparing pieces outside a render.
+class NullImager : public ListImager {
+public:
+    explicit NullImager(double scale = 1.0) : ListImager(&settings_) {
+        set_view_matrix(Matrix33(scale, 0, 0, 0, scale, 0, 0, 0, 1));
+    }
+    bool make_scanner(ImagePrimitive&) override { return true; }
+    ImagerSettings settings_{64, 64, 1, 1.0, 0};
+};
+
+inline StrokePieceList prepared_pieces(Stroke& s, Imager& imager, StrokeRenderContext& context) {
+    StrokePieceList pieces;
+    if (split_stroke(s, imager, context, pieces))
+        for (auto& p : pieces) p->prepare(imager);
+    return pieces;
+}
+
+}  // namespace stroketest

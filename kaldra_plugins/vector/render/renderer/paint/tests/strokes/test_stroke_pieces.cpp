@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "CapturedStderr.h"
+#include "StrokeFixtures.h"
+
+using namespace stroketest;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Kinds in order: 'C' cap, 'K' corner, 'S' segment.
+std::string sequence(const StrokePieceList& pieces) {
+    std::string s;
+    for (const auto& p : pieces) s += p->kind() == kStrokePiece0 ? 'C' : p->kind() == kStrokePiece1 ? 'K' : 'S';
+    return s;
+}
+
+TEST(StrokeSplit, PieceSequences) {
+    const std::vector<Vector2> line{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    struct Case {
+        const char* name;
+        std::vector<BeadSpec> beads;
+        StrokeOptions options;
+        bool closed_curve;
+        const char* expected;
+    } cases[] = {
+        {"two beads on one segment, butt caps", {{0, 0.2}, {0, 0.8}}, {}, false, "S"},
+        {"round caps", {{0, 0.2}, {0, 0.8}}, {1, 1}, false, "CSC"},
+        {"projecting start cap only", {{0, 0.2}, {0, 0.8}}, {2, 0}, false, "CS"},
+        {"across two sharp knots", {{0, 0.5}, {2, 0.5}}, {}, false, "SKSKS"},
+        {"butt corners", {{0, 0.5}, {2, 0.5}}, {0, 0, Stroke::kButtCorner}, false, "SSS"},
+        {"italic passes corners", {{0, 0.5}, {2, 0.5}}, {0, 0, Stroke::kMiter, false, true}, false, "SSS"},
+        {"closed, one bead, three knots", {{0, 0.5}}, {0, 0, Stroke::kBevel, true}, true, "SKSKSKS"},
+        {"closed flag on an open curve keeps caps", {{0, 0.2}, {0, 0.8}}, {1, 1, 0, true}, false, "CSC"},
+    };
+    for (const Case& c : cases) {
+        std::vector<Vector2> pts = line;
+        if (c.closed_curve) pts.pop_back();
+        StrokedCurve sc(pts, c.beads, c.options, c.closed_curve);
+        NullImager im;
+        StrokeRenderContext ctx;
+        StrokePieceList pieces = prepared_pieces(*sc.stroke, im, ctx);
+        EXPECT_EQ(sequence(pieces), c.expected) << c.name;
+    }
+}
+
+TEST(StrokeSplit, ClosedStrokeRunsFromTheBeadAroundToIt) {
+    StrokedCurve sc({{0, 0}, {10, 0}, {10, 10}}, {{0, 0.5}}, {0, 0, Stroke::kBevel, true}, true);
+    NullImager im;
+    StrokeRenderContext ctx;
+    StrokePieceList pieces = prepared_pieces(*sc.stroke, im, ctx);
+    ASSERT_EQ(pieces.size(), 7u);
+    auto* first = dynamic_cast<SegmentPiece*>(pieces[0].get());
+    auto* last = dynamic_cast<SegmentPiece*>(pieces[6].get());
+    ASSERT_TRUE(first && last);
+    EXPECT_EQ(first->t0(), 0.5);
+    EXPECT_EQ(first->t1(), 1.0);
+    EXPECT_EQ(last->t0(), 0.0);
+    EXPECT_EQ(last->t1(), 0.5);
+    EXPECT_EQ(first->knot(), last->knot());
+    const Knot* corners[3] = {painttest::knot_of(*sc.curve, 1), painttest::knot_of(*sc.curve, 2),
+                              painttest::knot_of(*sc.curve, 0)};
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(dynamic_cast<CornerPiece*>(pieces[size_t(1 + 2 * i)].get())->knot(), corners[i]);
+}
+
+TEST(StrokeSplit, BrokenWalksReportAndMakeNoPieces) {
+    struct Case {
+        const char* name;
+        std::vector<Vector2> points;
+        std::vector<BeadSpec> beads;
+        const char* message;
+    } cases[] = {
+        // Backward from the first knot: there is no knot before it.
+        {"runs off the start", {{0, 0}, {10, 0}}, {{0, 0.5}, {0, 0.8}}, "Bad stroke or curve.\n"},
+        // Forward from the middle knot past the end, never meeting the bead on the first.
+        {"never meets its bead", {{0, 0}, {10, 0}, {20, 0}}, {{1, 0.5}, {0, 0.5}}, "Missing bead!\n"},
+    };
+    for (const Case& c : cases) {
+        StrokedCurve sc(c.points, c.beads);
+        sc.stroke->set_flag(paint_flags::kForward, !sc.stroke->forward());
+        NullImager im;
+        StrokeRenderContext ctx;
+        StrokePieceList pieces;
+        bool ok = true;
+        const std::string err = stderr_of([&] { ok = split_stroke(*sc.stroke, im, ctx, pieces); });
+        EXPECT_FALSE(ok) << c.name;
+        EXPECT_TRUE(pieces.empty()) << c.name;
+        ASSERT_GE(err.size(), std::string(c.message).size()) << c.name;
+        EXPECT_EQ(err.substr(err.size() - std::string(c.message).size()), c.message) << c.name;
+        EXPECT_NE(err.find("kaldra_plugins/vector/render/renderer/paint/src/StrokePieces("), std::string::npos) << err;
+    }
+}
+
+TEST(StrokeCorners, RoundStepsFollowTheResolution) {
+    struct Case {
+        double scale;  // pixels per unit: the object resolution is its inverse
+        int steps;
+        double half_width;
+    } cases[] = {{8.0, 6, 10}, {0.1, 1, 10}, {0.05, 1, 10}, {1.0, 1024, 1e12}};
+    for (const Case& c : cases) {
+        const double w = c.half_width;
+        StrokedCurve sc({{0, 0}, {20, 0}, {20, 20}}, {{0, 0.5, -w, w}, {1, 0.5, -w, w}});
+        NullImager im(c.scale);
+        StrokeRenderContext ctx;
+        StrokePieceList pieces = prepared_pieces(*sc.stroke, im, ctx);
+        ASSERT_EQ(sequence(pieces), "SKS");
+        auto* k = dynamic_cast<CornerPiece*>(pieces[1].get());
+        EXPECT_EQ(k->steps(), c.steps) << c.scale;
+        EXPECT_FALSE(k->is_empty());
+    }
+}
+
+TEST(StrokeCorners, EqualEdgesDrawNothingAndSharpMitersClip) {
+    {
+        StrokedCurve sc({{0, 0}, {20, 0}, {20, 20}}, {{0, 0.5, 1, 1}, {1, 0.5, 1, 1}});
+        NullImager im;
+        StrokeRenderContext ctx;
+        StrokePieceList pieces = prepared_pieces(*sc.stroke, im, ctx);
+        ASSERT_EQ(sequence(pieces), "SKS");
+        EXPECT_TRUE(pieces[1]->is_empty());
+    }
+    struct Case {
+        double turn_degrees;
+        bool clipped;
+    } cases[] = {{170.0, true}, {-170.0, true}, {90.0, false}, {30.0, false}};
+    for (const Case& c : cases) {
+        const double a = c.turn_degrees * kPi / 180.0;
+        const Vector2 k2(20 + 20 * std::cos(a), 20 * std::sin(a));
+        StrokedCurve sc({{0, 0}, {20, 0}, k2}, {{0, 0.5, -0.5, 0.5}, {1, 0.5, -0.5, 0.5}},
+                        {0, 0, Stroke::kMiter});
+        NullImager im;
+        StrokeRenderContext ctx;
+        StrokePieceList pieces = prepared_pieces(*sc.stroke, im, ctx);
+        ASSERT_EQ(sequence(pieces), "SKS") << c.turn_degrees;
+        EXPECT_EQ(dynamic_cast<CornerPiece*>(pieces[1].get())->clipped(), c.clipped) << c.turn_degrees;
+    }
+}
+
+}  // namespace

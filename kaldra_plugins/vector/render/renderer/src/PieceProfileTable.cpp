@@ -1,0 +1,114 @@
+#include "PieceProfileTable.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr double kEps = 1e-6;
+}
+
+PieceProfileTable::PieceProfileTable(const ColourLProfile& c0, const ColourLProfile& c1, const OpacityLProfile& o0,
+                                     const OpacityLProfile& o1) {
+    // Merge the four breakpoint lists; the first profile wins ties.
+    const LProfile* profiles[4] = {&c0, &c1, &o0, &o1};
+    int cursor[4] = {0, 0, 0, 0};
+    breakpoints_.push_back(0.0);
+    for (;;) {
+        int best = -1;
+        double v = 0.0;
+        for (int i = 0; i < 4; ++i) {
+            if (cursor[i] > profiles[i]->count()) continue;
+            const double b = profiles[i]->breakpoint(cursor[i]);
+            if (best < 0 || b < v) {
+                best = i;
+                v = b;
+            }
+        }
+        if (best < 0 || !(v <= 0.999999)) break;
+        if (v > breakpoints_.back() + kEps) breakpoints_.push_back(v);
+        ++cursor[best];
+    }
+    breakpoints_.push_back(1.0);
+    resample(c0, at_first_.colours);
+    resample(o0, at_first_.opacities);
+    resample(c1, at_second_.colours);
+    resample(o1, at_second_.opacities);
+    const size_t n = breakpoints_.size() - 1;
+    difference_ = at_second_;
+    constant_.assign(n, 0);
+    for (size_t k = 0; k < n; ++k) {
+        difference_.colours[k].subtract(at_first_.colours[k]);
+        difference_.opacities[k].subtract(at_first_.opacities[k]);
+        const ColourRegion &ca = at_first_.colours[k], &cb = at_second_.colours[k];
+        const OpacityRegion &oa = at_first_.opacities[k], &ob = at_second_.opacities[k];
+        constant_[k] = ca.flat && cb.flat && oa.flat && ob.flat && shade_near(ca.start, cb.start) &&
+                       shade_near(oa.start, ob.start);
+    }
+    current_ = at_first_;
+    previous_ = at_first_;
+}
+
+template <class P, class R>
+void PieceProfileTable::resample(const P& profile, std::vector<R>& out) const {
+    const size_t bands = breakpoints_.size() - 1;
+    out.clear();
+    out.reserve(bands);
+    const int n = profile.count();
+    if (n <= 0) {
+        out.assign(bands, R());
+        return;
+    }
+    int i = 0;
+    double start = profile.breakpoint(0), end = profile.breakpoint(1), u_prev = 0.0;
+    for (size_t k = 0; k < bands; ++k) {
+        const double b = breakpoints_[k + 1];
+        double u0 = u_prev;
+        if (b > end + kEps) {
+            // Move on to the interval that reaches b, passing over empty ones.
+            while (i + 1 < n) {
+                ++i;
+                start = end;
+                end = profile.breakpoint(i + 1);
+                if (end > start && !(end < b - kEps)) break;
+            }
+            u0 = 0.0;
+        }
+        const double width = end - start;
+        double u1 = width > 0.0 ? (b - start) / width : 1.0;
+        u1 = std::clamp(u1, 0.0, 1.0);
+        out.push_back(profile.sub_region(i, u0, u1));
+        u_prev = u1;
+    }
+}
+
+int PieceProfileTable::band_at(double x) const {
+    const int last = band_count() - 1;
+    for (int k = 0; k < last; ++k)
+        if (x <= breakpoints_[static_cast<size_t>(k) + 1]) return k;
+    return std::max(last, 0);
+}
+
+void PieceProfileTable::sample(double s) {
+    std::swap(previous_, current_);
+    const size_t n = difference_.colours.size();
+    for (size_t k = 0; k < n; ++k) {
+        ColourRegion c = difference_.colours[k];
+        c.scale(s);
+        c.add(at_first_.colours[k]);
+        current_.colours[k] = c;
+        OpacityRegion o = difference_.opacities[k];
+        o.scale(s);
+        o.add(at_first_.opacities[k]);
+        current_.opacities[k] = o;
+    }
+}
+
+ColourLProfile PieceProfileTable::current_colour_profile(double s) {
+    sample(s);
+    return ColourLProfile(band_count(), breakpoints_.data(), current_.colours.data());
+}
+
+OpacityLProfile PieceProfileTable::current_opacity_profile(double s) {
+    sample(s);
+    return OpacityLProfile(band_count(), breakpoints_.data(), current_.opacities.data());
+}

@@ -1,0 +1,137 @@
+#include "StrokeBands.h"
+
+#include <cmath>
+#include <new>
+
+#include "Imager.h"
+
+QuadPrimitive* make_band_quad(int kind, const Vector2 corners[4], const ColourValue colours[4],
+                              const OpacityValue opacities[4]) {
+    double sum = 0.0;
+    for (int i = 0; i < 4; ++i) {
+        const Vector2 &a = corners[i], &b = corners[(i + 1) % 4];
+        sum += a.x * b.y - b.x * a.y;
+    }
+    if (sum >= 0.0 || std::isnan(sum)) return new (std::nothrow) QuadPrimitive(kind, corners, colours, opacities);
+    const Vector2 c[4] = {corners[3], corners[2], corners[1], corners[0]};
+    const ColourValue col[4] = {colours[3], colours[2], colours[1], colours[0]};
+    const OpacityValue op[4] = {opacities[3], opacities[2], opacities[1], opacities[0]};
+    return new (std::nothrow) QuadPrimitive(kind, c, col, op);
+}
+
+namespace {
+double local(const PieceProfileTable& t, int k, double x) {
+    const double a = t.breakpoint(k), b = t.breakpoint(k + 1);
+    return b > a ? (x - a) / (b - a) : 0.0;
+}
+}  // namespace
+
+void StrokeBands::emit(Imager& sink, const PieceProfileTable& table, const Vector2& s0, const Vector2& s1,
+                       const Vector2& e0, const Vector2& e1) {
+    detect_twist(table, s0, s1, e0, e1);
+    begin_bands(s0, e0);
+    const int n = table.band_count();
+    for (int k = 0; k < n; ++k) {
+        const double f = table.breakpoint(k + 1);
+        set_band(table, k, s0 + (s1 - s0) * f, e0 + (e1 - e0) * f);
+        emit_band(sink);
+    }
+}
+
+void StrokeBands::detect_twist(const PieceProfileTable& t, const Vector2& s0, const Vector2& s1, const Vector2& e0,
+                               const Vector2& e1) {
+    twist_ = false;
+    const Vector2 D = s1 - s0, F = e1 - e0, QP = e0 - s0;
+    const double c = F.y * D.x - D.y * F.x;
+    if (!(std::fabs(c) >= 1e-6)) return;
+    const double s = (F.y * QP.x - F.x * QP.y) / c;
+    const double u = (QP.x * D.y - QP.y * D.x) / c;
+    if (!(s > 0.0 && s < 1.0 && u > 0.0 && u < 1.0)) return;
+    twist_ = true;
+    x_ = s0 + D * s;
+    k1_ = t.band_at(s);
+    k2_ = t.band_at(u);
+    const double l1 = local(t, k1_, s), l2 = local(t, k2_, u);
+    x_colour_start_ = t.previous_colour(k1_).value_at(l1);
+    x_opacity_start_ = t.previous_opacity(k1_).value_at(l1);
+    x_colour_end_ = t.current_colour(k2_).value_at(l2);
+    x_opacity_end_ = t.current_opacity(k2_).value_at(l2);
+}
+
+void StrokeBands::begin_bands(const Vector2& s0, const Vector2& e0) {
+    c_[3] = s0;
+    c_[2] = e0;
+}
+
+void StrokeBands::set_band(const PieceProfileTable& t, int k, const Vector2& p, const Vector2& q) {
+    c_[0] = c_[3];
+    c_[1] = c_[2];
+    c_[3] = p;
+    c_[2] = q;
+    band_ = k;
+    constant_ = t.constant(k);
+    if (constant_) {
+        for (int i = 0; i < 4; ++i) {
+            colour_[i] = t.current_colour(k).start_value();
+            opacity_[i] = t.current_opacity(k).start_value();
+        }
+        return;
+    }
+    colour_[0] = t.previous_colour(k).start_value();
+    colour_[1] = t.current_colour(k).start_value();
+    colour_[2] = t.current_colour(k).end_value();
+    colour_[3] = t.previous_colour(k).end_value();
+    opacity_[0] = t.previous_opacity(k).start_value();
+    opacity_[1] = t.current_opacity(k).start_value();
+    opacity_[2] = t.current_opacity(k).end_value();
+    opacity_[3] = t.previous_opacity(k).end_value();
+}
+
+void StrokeBands::add(Imager& sink, const Vector2 c[4], const ColourValue col[4], const OpacityValue op[4]) {
+    QuadPrimitive* q = constant_ ? make_band_quad(kFlatQuad, c, colour_, opacity_)
+                                 : make_band_quad(kShadedQuad, c, col, op);
+    if (q == nullptr) return;
+    q->matte = matte_;
+    q->invert = invert_;
+    sink.add_primitive(q);
+}
+
+void StrokeBands::emit_band(Imager& sink) {
+    if (!twist_) {
+        add(sink, c_, colour_, opacity_);
+        return;
+    }
+    const int k = band_;
+    if (k <= k1_ && k <= k2_) {
+        Vector2 c[4] = {c_[0], c_[1], c_[2], c_[3]};
+        ColourValue col[4] = {colour_[0], colour_[1], colour_[2], colour_[3]};
+        OpacityValue op[4] = {opacity_[0], opacity_[1], opacity_[2], opacity_[3]};
+        if (k >= k2_) {
+            c[2] = x_;
+            col[2] = x_colour_end_;
+            op[2] = x_opacity_end_;
+        }
+        if (k >= k1_) {
+            c[3] = x_;
+            col[3] = x_colour_start_;
+            op[3] = x_opacity_start_;
+        }
+        add(sink, c, col, op);
+    }
+    if (k >= k1_ && k >= k2_) {
+        Vector2 c[4] = {c_[0], c_[1], c_[2], c_[3]};
+        ColourValue col[4] = {colour_[0], colour_[1], colour_[2], colour_[3]};
+        OpacityValue op[4] = {opacity_[0], opacity_[1], opacity_[2], opacity_[3]};
+        if (k1_ >= k) {
+            c[0] = x_;
+            col[0] = x_colour_start_;
+            op[0] = x_opacity_start_;
+        }
+        if (k2_ >= k) {
+            c[1] = x_;
+            col[1] = x_colour_end_;
+            op[1] = x_opacity_end_;
+        }
+        add(sink, c, col, op);
+    }
+}

@@ -1,0 +1,160 @@
+#include "StrokeLines.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ProgramError.h"
+#include "RendererDefaults.h"
+
+namespace {
+constexpr const char* kSource = "kaldra_plugins/vector/render/renderer/src/StrokeLines";
+// Enough for a curve 4^20 times its tolerance; beyond it (far-off or hostile
+// points) the pieces stay straight, so a flattening ends in at most 2^20 points.
+constexpr int kFlattenGuard = 20;
+
+bool degenerate(const Vector2& v) { return v.length_squared() < 1e-6; }
+
+Vector2 first_direction(const Vector2& a, const Vector2& b, const Vector2& c) {
+    if (!degenerate(a)) return a.normalised();
+    if (!degenerate(b)) return b.normalised();
+    return c.normalised();
+}
+}  // namespace
+
+CurveFlattener::CurveFlattener(const Vector2 s[4], double tolerance, StrokeRenderContext& context)
+    : context_(context) {
+    points_.reserve(16);
+    directions_.reserve(16);
+    fractions_.reserve(16);
+    context_.flatness_tolerance = tolerance;
+    points_.push_back(s[0]);
+    directions_.push_back(first_direction(s[1] - s[0], s[2] - s[0], s[3] - s[0]));
+    fractions_.push_back(0.0);
+    flatten(s, 0);
+    const size_t n = points_.size();
+    if (total_ <= 1e-12) {
+        // No length to share out: every cut stays at the start but the last.
+        std::fill(fractions_.begin(), fractions_.end(), 0.0);
+    } else {
+        double sum = 0.0;
+        for (size_t i = 1; i + 1 < n; ++i) {
+            sum += fractions_[i];
+            fractions_[i] = sum / total_;
+        }
+    }
+    if (n > 1) fractions_[n - 1] = 1.0;
+}
+
+void CurveFlattener::flatten(const Vector2 s[4], int depth) {
+    double chord = 0.0;
+    const bool flat = bezier_is_flat(s, context_.flatness_tolerance, &chord);
+    if (flat || depth >= kFlattenGuard) {
+        if (!flat) chord = s[0].distance_to(s[3]);
+        points_.push_back(s[3]);
+        directions_.push_back(first_direction(s[3] - s[2], s[3] - s[1], s[3] - s[0]));
+        fractions_.push_back(chord);
+        total_ += chord;
+        return;
+    }
+    Vector2 a[4], b[4];
+    split_bezier(s, a, b);
+    flatten(a, depth + 1);
+    flatten(b, depth + 1);
+}
+
+void CurveFlattener::first(Vector2& point, Vector2& direction) {
+    point = points_[0];
+    direction = directions_[0];
+    cursor_ = 1;
+}
+
+bool CurveFlattener::next(Vector2& point, Vector2& direction, double& fraction) {
+    if (cursor_ >= count()) return false;
+    const size_t i = static_cast<size_t>(cursor_++);
+    point = points_[i];
+    direction = directions_[i];
+    fraction = fractions_[i];
+    return true;
+}
+
+StrokeLines::StrokeLines(double tolerance, StrokeRenderContext& context) : context_(context) {
+    points_.reserve(32);
+    directions_.reserve(32);
+    params_.reserve(32);
+    context_.width_tolerance = tolerance;
+}
+
+void StrokeLines::build(const Vector2 points[2], const Vector2 directions[2], const WidthCubic& left,
+                        const WidthCubic& right, const double params[2]) {
+    left_ = left;
+    right_ = right;
+    Segment s{points[0], points[1], directions[0], directions[1], params[0], params[1],
+              left.at(params[0]), left.at(params[1]), right.at(params[0]), right.at(params[1])};
+    max_width_ = std::max(std::max(std::fabs(s.l0), std::fabs(s.r0)), std::max(std::fabs(s.l1), std::fabs(s.r1)));
+    context_.depth = 0;
+    limit_reported_ = false;
+    points_.clear();
+    directions_.clear();
+    params_.clear();
+    subdivide(s, 0);
+    cursor_ = 0;
+}
+
+bool StrokeLines::edge_passes(const WidthCubic& c, double t0, double t1, double w0, double w1) const {
+    if (t1 == t0) return true;
+    const double b = (w1 - w0) / (t1 - t0);
+    double roots[2];
+    const int n = c.solve_slope(b, roots);
+    const double lo = std::min(t0, t1), hi = std::max(t0, t1);
+    for (int i = 0; i < n; ++i) {
+        const double r = roots[i];
+        if (r > lo && r < hi && std::fabs(c.at(r) - (w0 + (r - t0) * b)) > context_.width_tolerance) return false;
+    }
+    return true;
+}
+
+void StrokeLines::subdivide(const Segment& s, int m) {
+    ++context_.depth;
+    bool accept = true;
+    if (context_.depth >= kDepthLimit) {
+        // Once per build: a piece that cannot be approximated hits the limit on every branch.
+        if (!limit_reported_) program_error_stream(kSource, 242) << "Depth limit exceeded" << '\n';
+        limit_reported_ = true;
+    } else {
+        if (m == 0) {
+            if ((1.0 - s.d0.dot(s.d1)) * max_width_ > context_.width_tolerance)
+                accept = false;
+            else
+                m = 1;
+        }
+        if (accept && m == 1) {
+            if (!edge_passes(left_, s.t0, s.t1, s.l0, s.l1))
+                accept = false;
+            else
+                m = 2;
+        }
+        if (accept && m == 2 && !edge_passes(right_, s.t0, s.t1, s.r0, s.r1)) accept = false;
+    }
+    if (accept) {
+        points_.push_back(s.p1);
+        directions_.push_back(s.d1);
+        params_.push_back(s.t1);
+    } else {
+        const double tm = 0.5 * (s.t0 + s.t1);
+        const Vector2 pm = (s.p0 + s.p1) * 0.5;
+        const Vector2 dm = (s.d0 + s.d1).normalised();
+        const double lm = left_.at(tm), rm = right_.at(tm);
+        subdivide(Segment{s.p0, pm, s.d0, dm, s.t0, tm, s.l0, lm, s.r0, rm}, m);
+        subdivide(Segment{pm, s.p1, dm, s.d1, tm, s.t1, lm, s.l1, rm, s.r1}, m);
+    }
+    --context_.depth;
+}
+
+bool StrokeLines::next(Vector2& point, Vector2& direction, double& param) {
+    if (cursor_ >= sample_count()) return false;
+    const size_t i = static_cast<size_t>(cursor_++);
+    point = points_[i];
+    direction = directions_[i];
+    param = params_[i];
+    return true;
+}

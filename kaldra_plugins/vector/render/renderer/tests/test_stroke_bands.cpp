@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "Imager.h"
+#include "PieceProfileTable.h"
+#include "StrokeBands.h"
+
+namespace {
+
+ColourLProfile colours(const std::vector<double>& bp, const std::vector<ColourRegion>& r) {
+    return ColourLProfile(static_cast<int>(r.size()), bp.data(), r.data());
+}
+const ColourValue kBlack(0, 0, 0), kWhite(1, 1, 1), kGrey(0.5, 0.5, 0.5);
+const OpacityLProfile kOpaque(OpacityValue(1.0));
+
+TEST(PieceProfileTables, MergedBreakpoints) {
+    struct Case {
+        const char* name;
+        std::vector<double> first, second;  // inner breakpoints of the two colour profiles
+        std::vector<double> merged;
+    } cases[] = {
+        {"one region each", {}, {}, {0.0, 1.0}},
+        {"within 1e-6 merge", {0.3}, {0.3000005}, {0.0, 0.3, 1.0}},
+        {"0.002 apart stay", {0.3}, {0.302}, {0.0, 0.3, 0.302, 1.0}},
+        {"near the end ignored", {0.9999995}, {}, {0.0, 1.0}},
+        {"interleaved", {0.25, 0.75}, {0.5}, {0.0, 0.25, 0.5, 0.75, 1.0}},
+    };
+    for (const Case& c : cases) {
+        auto profile = [](const std::vector<double>& inner) {
+            std::vector<double> bp{0.0};
+            bp.insert(bp.end(), inner.begin(), inner.end());
+            bp.push_back(1.0);
+            std::vector<ColourRegion> r(bp.size() - 1, ColourRegion(kGrey, kGrey));
+            return colours(bp, r);
+        };
+        PieceProfileTable t(profile(c.first), profile(c.second), kOpaque, kOpaque);
+        ASSERT_EQ(t.band_count() + 1, static_cast<int>(c.merged.size())) << c.name;
+        for (size_t i = 0; i < c.merged.size(); ++i) EXPECT_EQ(t.breakpoint(static_cast<int>(i)), c.merged[i]) << c.name;
+    }
+}
+
+TEST(PieceProfileTables, ResamplesBlendsAndFindsConstantBands) {
+    // First bead: black to white over the whole width; second: flat grey split at 0.5.
+    const ColourLProfile ramp = colours({0.0, 1.0}, {ColourRegion(kBlack, kWhite)});
+    const ColourLProfile grey = colours({0.0, 0.5, 1.0}, {ColourRegion(kGrey, kGrey), ColourRegion(kGrey, kGrey)});
+    PieceProfileTable t(ramp, grey, kOpaque, kOpaque);
+    ASSERT_EQ(t.band_count(), 2);
+    EXPECT_FALSE(t.constant(0));
+    t.sample(0.0);
+    EXPECT_DOUBLE_EQ(t.current_colour(0).start_value().red, 0.0);
+    EXPECT_DOUBLE_EQ(t.current_colour(0).end_value().red, 0.5);
+    EXPECT_DOUBLE_EQ(t.current_colour(1).start_value().red, 0.5);
+    EXPECT_DOUBLE_EQ(t.current_colour(1).end_value().red, 1.0);
+    t.sample(1.0);
+    EXPECT_DOUBLE_EQ(t.previous_colour(1).end_value().red, 1.0);
+    EXPECT_DOUBLE_EQ(t.current_colour(1).end_value().red, 0.5);
+    EXPECT_TRUE(t.current_colour(1).flat);
+    const ColourLProfile half = t.current_colour_profile(0.5);
+    EXPECT_DOUBLE_EQ(half.value_at(1.0).red, 0.75);
+
+    PieceProfileTable same(grey, grey, kOpaque, kOpaque);
+    EXPECT_TRUE(same.constant(0));
+    EXPECT_TRUE(same.constant(1));
+    PieceProfileTable faded(grey, grey, kOpaque, OpacityLProfile(OpacityValue(0.5)));
+    EXPECT_FALSE(faded.constant(0));
+    EXPECT_EQ(same.band_at(0.5), 0);
+    EXPECT_EQ(same.band_at(0.5000001), 1);
+    EXPECT_EQ(same.band_at(7.0), 1);
+}
+
+// Keeps what it is given.
+class QuadSink : public ListImager {
+public:
+    QuadSink() : ListImager(&settings_) {}
+    bool make_scanner(ImagePrimitive&) override { return true; }
+    void add_primitive(ImagePrimitive* p) override { quads.emplace_back(dynamic_cast<QuadPrimitive*>(p)); }
+    ImagerSettings settings_{16, 16, 1, 1.0, 0};
+    std::vector<std::unique_ptr<QuadPrimitive>> quads;
+};
+
+double shoelace(const QuadPrimitive& q) {
+    double s = 0.0;
+    for (int i = 0; i < 4; ++i) s += q.corner[i].x * q.corner[(i + 1) % 4].y - q.corner[(i + 1) % 4].x * q.corner[i].y;
+    return s;
+}
+
+bool has_corner(const QuadPrimitive& q, const Vector2& p) {
+    for (const Vector2& c : q.corner)
+        if (c.distance_to(p) < 1e-12) return true;
+    return false;
+}
+
+TEST(StrokeBands, QuadsAreStoredWithANonNegativeShoelaceSum) {
+    const Vector2 clockwise[4] = {{0, 0}, {0, 2}, {2, 2}, {2, 0}};
+    const ColourValue col[4] = {kBlack, kGrey, kWhite, kGrey};
+    const OpacityValue op[4] = {OpacityValue(0.1), OpacityValue(0.2), OpacityValue(0.3), OpacityValue(0.4)};
+    std::unique_ptr<QuadPrimitive> q(make_band_quad(kShadedQuad, clockwise, col, op));
+    ASSERT_TRUE(q);
+    EXPECT_GE(shoelace(*q), 0.0);
+    EXPECT_EQ(q->corner[0].x, 2.0);
+    EXPECT_EQ(q->corner[0].y, 0.0);
+    // Values move with their corners.
+    EXPECT_EQ(q->opacity[0].opacity, 0.4);
+    EXPECT_EQ(q->colour[1].red, 1.0);
+}
+
+TEST(StrokeBands, ARampGivesOneShadedQuadDarkOnTheFirstEdge) {
+    const ColourLProfile ramp = colours({0.0, 1.0}, {ColourRegion(kBlack, kWhite)});
+    PieceProfileTable t(ramp, ramp, kOpaque, kOpaque);
+    t.sample(0.0);
+    t.sample(1.0);
+    QuadSink sink;
+    StrokeBands b;
+    b.emit(sink, t, Vector2(0, 0), Vector2(0, 4), Vector2(8, 0), Vector2(8, 4));
+    ASSERT_EQ(sink.quads.size(), 1u);
+    const QuadPrimitive& q = *sink.quads[0];
+    EXPECT_EQ(q.kind(), kShadedQuad);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(q.colour[i].red, q.corner[i].y == 0.0 ? 0.0 : 1.0) << i;
+}
+
+TEST(StrokeBands, CrossedSectionsGiveTwoTriangles) {
+    const ColourLProfile grey(kGrey);
+    PieceProfileTable t(grey, grey, kOpaque, kOpaque);
+    t.sample(0.0);
+    t.sample(1.0);
+    const Vector2 s0(0, 0), s1(2, 2), e0(0, 2), e1(2, 0);
+    QuadSink sink;
+    StrokeBands b;
+    b.emit(sink, t, s0, s1, e0, e1);
+    ASSERT_TRUE(b.twisted());
+    EXPECT_NEAR(b.crossing().x, 1.0, 1e-12);
+    EXPECT_NEAR(b.crossing().y, 1.0, 1e-12);
+    ASSERT_EQ(sink.quads.size(), 2u);
+    const Vector2 x(1, 1);
+    EXPECT_TRUE(has_corner(*sink.quads[0], s0) && has_corner(*sink.quads[0], e0) && has_corner(*sink.quads[0], x));
+    EXPECT_TRUE(has_corner(*sink.quads[1], e1) && has_corner(*sink.quads[1], s1) && has_corner(*sink.quads[1], x));
+    for (const auto& q : sink.quads) EXPECT_EQ(q->kind(), kFlatQuad);
+
+    // Parallel sections never twist.
+    QuadSink straight;
+    b.emit(straight, t, Vector2(0, 0), Vector2(0, 2), Vector2(3, 0), Vector2(3, 2));
+    EXPECT_FALSE(b.twisted());
+    EXPECT_EQ(straight.quads.size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "CapturedStderr.h"
+#include "StrokeLines.h"
+
+namespace {
+
+struct FlattenCase {
+    const char* name;
+    Vector2 p[4];
+    int count;  // -1: more than two
+    Vector2 start_direction;
+};
+
+TEST(CurveFlattener, PointsDirectionsAndFractions) {
+    const FlattenCase cases[] = {
+        {"straight", {{0, 0}, {1, 0}, {2, 0}, {3, 0}}, 2, {1, 0}},
+        {"first handle on its point", {{0, 0}, {0, 0}, {0, 2}, {3, 3}}, -1, {0, 1}},
+        {"both handles on the start", {{0, 0}, {0, 0}, {0, 0}, {0, 4}}, 2, {0, 1}},
+        {"curved", {{0, 0}, {0, 10}, {10, 10}, {10, 0}}, -1, {0, 1}},
+    };
+    for (const FlattenCase& c : cases) {
+        StrokeRenderContext ctx;
+        CurveFlattener f(c.p, 0.1, ctx);
+        EXPECT_EQ(ctx.flatness_tolerance, 0.1) << c.name;
+        if (c.count > 0)
+            EXPECT_EQ(f.count(), c.count) << c.name;
+        else
+            EXPECT_GT(f.count(), 2) << c.name;
+        Vector2 p, d;
+        f.first(p, d);
+        EXPECT_EQ(p.x, c.p[0].x) << c.name;
+        EXPECT_NEAR(d.x, c.start_direction.x, 1e-12) << c.name;
+        EXPECT_NEAR(d.y, c.start_direction.y, 1e-12) << c.name;
+        double last = 0.0, fr = 0.0;
+        int n = 1;
+        while (f.next(p, d, fr)) {
+            EXPECT_GE(fr, last) << c.name;
+            EXPECT_NEAR(d.length(), 1.0, 1e-9) << c.name;
+            last = fr;
+            ++n;
+        }
+        EXPECT_EQ(n, f.count()) << c.name;
+        EXPECT_EQ(last, 1.0) << c.name;
+        EXPECT_EQ(p.x, c.p[3].x) << c.name;
+        EXPECT_EQ(p.y, c.p[3].y) << c.name;
+    }
+}
+
+TEST(CurveFlattener, ZeroLengthGivesZeroFractionsEndingAtOne) {
+    const Vector2 p[4] = {{5, 5}, {5, 5}, {5, 5}, {5, 5}};
+    StrokeRenderContext ctx;
+    CurveFlattener f(p, 0.1, ctx);
+    ASSERT_GE(f.count(), 2);
+    for (int i = 0; i + 1 < f.count(); ++i) EXPECT_EQ(f.fraction(i), 0.0) << i;
+    EXPECT_EQ(f.fraction(f.count() - 1), 1.0);
+    EXPECT_EQ(f.total(), 0.0);
+}
+
+TEST(CurveFlattener, NonFiniteAndFarOffControlPointsEnd) {
+    const Vector2 cases[][4] = {{{0, 0}, {1e308, -1e308}, {NAN, 0}, {1, 1}},
+                                {{0, 0}, {0, 1e30}, {1e30, 1e30}, {1e30, 0}}};
+    for (const auto& p : cases) {
+        StrokeRenderContext ctx;
+        CurveFlattener f(p, 1e-3, ctx);
+        EXPECT_GE(f.count(), 2);
+        EXPECT_LE(f.count(), (1 << 20) + 1);
+        EXPECT_EQ(f.fraction(f.count() - 1), 1.0);
+    }
+}
+
+struct Samples {
+    std::vector<Vector2> points, directions;
+    std::vector<double> params;
+};
+
+Samples run(StrokeLines& s) {
+    Samples out;
+    Vector2 p, d;
+    double t;
+    while (s.next(p, d, t)) {
+        out.points.push_back(p);
+        out.directions.push_back(d);
+        out.params.push_back(t);
+    }
+    return out;
+}
+
+WidthCubic constant(double w) {
+    WidthCubic c;
+    c.c0 = w;
+    return c;
+}
+
+TEST(StrokeLines, ConstantWidthsAndEqualDirectionsGiveOneSample) {
+    StrokeRenderContext ctx;
+    StrokeLines s(0.1, ctx);
+    EXPECT_EQ(ctx.width_tolerance, 0.1);
+    const Vector2 p[2] = {{0, 0}, {10, 0}}, d[2] = {{1, 0}, {1, 0}};
+    const double t[2] = {0.0, 1.0};
+    s.build(p, d, constant(-5), constant(5), t);
+    const Samples out = run(s);
+    ASSERT_EQ(out.points.size(), 1u);
+    EXPECT_EQ(out.points[0].x, 10.0);
+    EXPECT_EQ(out.params[0], 1.0);
+    EXPECT_EQ(s.max_width(), 5.0);
+}
+
+TEST(StrokeLines, TurnsAndBulgesSplitWithinTheTolerance) {
+    StrokeRenderContext ctx;
+    StrokeLines s(0.1, ctx);
+    {
+        // A quarter turn at width 10: every accepted piece turns by 1 - cos <= 0.01.
+        const Vector2 p[2] = {{0, 0}, {10, 10}}, d[2] = {{1, 0}, {0, 1}};
+        const double t[2] = {0.0, 1.0};
+        s.build(p, d, constant(-10), constant(10), t);
+        const Samples out = run(s);
+        ASSERT_GT(out.points.size(), 1u);
+        Vector2 prev = d[0];
+        for (size_t i = 0; i < out.points.size(); ++i) {
+            EXPECT_LE((1.0 - prev.dot(out.directions[i])) * 10.0, 0.1 + 1e-12) << i;
+            prev = out.directions[i];
+        }
+        EXPECT_EQ(out.params.back(), 1.0);
+        EXPECT_EQ(out.points.back().y, 10.0);
+    }
+    {
+        // Equal end widths with a bulge of 1.5 between them.
+        WidthCubic bulge = WidthCubic::hermite(2.0, 6.0, 2.0, -6.0);
+        const Vector2 p[2] = {{0, 0}, {10, 0}}, d[2] = {{1, 0}, {1, 0}};
+        const double t[2] = {0.0, 1.0};
+        s.build(p, d, constant(0), bulge, t);
+        const Samples out = run(s);
+        ASSERT_GT(out.points.size(), 2u);
+        double t0 = 0.0;
+        for (double t1 : out.params) {
+            // The chord of each accepted piece stays within the tolerance of the cubic.
+            for (int k = 1; k < 8; ++k) {
+                const double r = t0 + (t1 - t0) * k / 8.0;
+                const double chord = bulge.at(t0) + (bulge.at(t1) - bulge.at(t0)) * (r - t0) / (t1 - t0);
+                EXPECT_LE(std::fabs(bulge.at(r) - chord), 0.1 + 1e-9) << r;
+            }
+            t0 = t1;
+        }
+        EXPECT_EQ(out.params.back(), 1.0);
+    }
+}
+
+TEST(StrokeLines, DepthLimitReportsOnceAndStillEndsAtTheEnd) {
+    StrokeRenderContext ctx;
+    StrokeLines s(0.0, ctx);
+    const Vector2 p[2] = {{0, 0}, {4, 0}}, d[2] = {{1, 0}, {1, 0}};
+    const double t[2] = {0.25, 0.75};
+    const WidthCubic bulge = WidthCubic::hermite(1.0, 3.0, 1.0, -3.0);
+    std::string err = stderr_of([&] { s.build(p, d, bulge, constant(1), t); });
+    const Samples out = run(s);
+    EXPECT_EQ(out.params.back(), 0.75);
+    EXPECT_EQ(out.points.back().x, 4.0);
+    EXPECT_EQ(out.points.size(), size_t{1} << (StrokeLines::kDepthLimit - 1));
+    EXPECT_EQ(err, "kaldra_plugins/vector/render/renderer/src/StrokeLines(242): Depth limit exceeded\n")
+        << err;
+    EXPECT_EQ(ctx.depth, 0);
+}
+
+}  // namespace
