@@ -141,7 +141,7 @@ void GraphicCanvas::pointer_released(GraphicEvent& e) {
 bool GraphicCanvas::constrain_drag(GraphicEvent& e) const {
     if (!(e.modifiers & 1)) return false;
     ToolController* h = inq_event_handler();
-    GraphicTool* tool = h ? h->tool() : nullptr;
+    GraphicTool* tool = GraphicTool::of(h);
     if (!tool || !tool->constrains_drags()) return false;
     const Vector2 d(e.position.x - press_point_.x, e.position.y - press_point_.y);
     double a = std::atan2(d.y, d.x) * 180.0 / std::numbers::pi;
@@ -215,7 +215,7 @@ void GraphicCanvas::draw_rect(const QORRectangle& r) {
     pending_area_.unite(device_bound_rect_from_world(area));
 
     ToolController* handler = inq_event_handler();
-    GraphicTool* tool = handler ? handler->tool() : nullptr;
+    GraphicTool* tool = GraphicTool::of(handler);
     if (!tool || !painter_) {
         clear_overlay();
         return;
@@ -244,7 +244,7 @@ void GraphicCanvas::draw_background(const QORRectangle& r) {
 
 void GraphicCanvas::draw_graphics(const QORRectangle& r) {
     ToolController* handler = inq_event_handler();
-    GraphicTool* tool = handler ? handler->tool() : nullptr;
+    GraphicTool* tool = GraphicTool::of(handler);
     for (DisplayGraphic* g = display_list_.first(); g; g = g->next()) {
         if (g->draws_in_passes()) {
             g->draw_pass(r, tool, true);
