@@ -102,7 +102,8 @@ void draw_with_painter(GraphicCanvasGDIPainter_WIN32& p) {
 }
 
 // The same list with QPainter on an RGB32 image, y flipped, no antialiasing,
-// pens and brushes set only where they change.
+// pens, brushes and fonts set only where the kind of drawing or the colour
+// changes (each link is a stroke then a fill, so those switch per link).
 void draw_with_qpainter(QImage& image, const QFont& font) {
     const Frame& f = frame();
     QPainter p(&image);
@@ -110,29 +111,29 @@ void draw_with_qpainter(QImage& image, const QFont& font) {
     p.fillRect(QRect(0, 0, kFrameW, kFrameH), Qt::white);
     auto rgb = [](const double* c) { return QColor(int(c[0] * 255), int(c[1] * 255), int(c[2] * 255)); };
     int colour = -1;
-    QBrush brush;
+    p.setPen(Qt::NoPen);
     for (const Node& n : f.nodes) {
         if (n.colour != colour) {
             colour = n.colour;
-            brush = QBrush(rgb(kColours[colour]));
+            p.setBrush(rgb(kColours[colour]));
         }
         QPainterPath path;
         path.addRect(n.x, n.y, n.w, n.h);
-        p.fillPath(path, brush);
+        p.drawPath(path);
     }
-    const QPen black(Qt::black, 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(QPen(Qt::black, 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.setFont(font);
     const QFontMetricsF metrics(font);
+    const QTransform flip = p.transform();
     for (const Node& n : f.nodes) {
         QPainterPath path;
         path.addRect(n.x, n.y, n.w, n.h);
-        p.strokePath(path, black);
-        p.save();
+        p.drawPath(path);
         p.resetTransform();
-        p.setFont(font);
-        p.setPen(Qt::black);
         p.drawText(QPointF(n.x + 6, kFrameH - (n.y + 14 + int(metrics.height())) + metrics.ascent()),
                    QString::fromUtf8(n.label.c_str()));
-        p.restore();
+        p.setTransform(flip);
     }
     const QColor blue(51, 76, 178);
     const QPen link(blue, 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
@@ -142,14 +143,23 @@ void draw_with_qpainter(QImage& image, const QFont& font) {
         QPainterPath curve;
         curve.moveTo(l.x0, l.y0);
         curve.cubicTo(mx, l.y0, mx, l.y1, l.x1, l.y1);
-        p.strokePath(curve, link);
+        p.setPen(link);
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(curve);
         QPainterPath disc;
         disc.addEllipse(QPointF(l.x0, l.y0), 3, 3);
-        p.fillPath(disc, port);
+        p.setPen(Qt::NoPen);
+        p.setBrush(port);
+        p.drawPath(disc);
     }
-    p.setPen(Qt::NoPen);
+    // The disc symbol: a filled circle path in the whole-pixel box of radius 2
+    // that the painter's symbol uses.
     p.setBrush(QColor(204, 25, 25));
-    for (const Node& n : f.nodes) p.drawEllipse(QPointF(n.x + n.w, n.y + n.h), 1.5, 1.5);
+    for (const Node& n : f.nodes) {
+        QPainterPath disc;
+        disc.addEllipse(QRectF(n.x + n.w - 2, n.y + n.h - 2, 4, 4));
+        p.drawPath(disc);
+    }
 }
 
 // A null screen: the frame benchmark measures drawing only.
