@@ -16,6 +16,7 @@
 #include "QORTimer.h"
 #include "QORWindow.h"
 #include "ToolController.h"
+#include "WindowHost.h"
 
 namespace {
 bool always_before(DisplayGraphic*, DisplayGraphic*) { return true; }
@@ -29,6 +30,9 @@ GraphicCanvas::GraphicCanvas() : display_list_(this), name_("GraphicCanvas") {
 
 GraphicCanvas::~GraphicCanvas() {
     forget_repeat(this);
+    // A canvas that goes mid-drag gets no release: the application must not
+    // stay in a drag that refuses every action.
+    if (pointer_down_) set_app_pointer_down(false);
     CanvasRedrawQueue::instance().remove(this);
     delete grid_;
     grid_ = nullptr;
@@ -96,10 +100,20 @@ void GraphicCanvas::forget_repeat(GraphicCanvas* canvas) {
     if (g_kept_drag && g_kept_drag->canvas == canvas) drop_kept_drag();
 }
 
+void GraphicCanvas::set_app_pointer_down(bool on) {
+    if (WindowHost* host = window_host()) host->set_in_drag(on);
+}
+
 void GraphicCanvas::pointer_pressed(GraphicEvent& e) {
     press_point_ = e.position;
     to_world(e);
-    if (ToolController* h = inq_event_handler()) h->button_down(e);
+    if (ToolController* h = inq_event_handler()) {
+        // The first press of a double click set the flag; the handler sees
+        // the second one as a fresh press.
+        if (e.click_count == 2) set_app_pointer_down(false);
+        h->button_down(e);
+    }
+    set_app_pointer_down(true);
     pointer_down_ = true;
     record_world_rect();
 }
@@ -134,6 +148,7 @@ void GraphicCanvas::pointer_released(GraphicEvent& e) {
     constrain_drag(e);
     to_world(e);
     auto_scroll(e);
+    set_app_pointer_down(false);
     pointer_down_ = false;
     if (ToolController* h = inq_event_handler()) h->button_up(e);
 }
