@@ -56,7 +56,7 @@ public:
     void remove_window(QORWindow* w) override;
     const std::vector<QORWindow*>& windows() const { return windows_; }
     bool in_drag() const override { return drag_; }
-    void set_in_drag(bool on) { drag_ = on; }
+    void set_in_drag(bool on) override { drag_ = on; }
     void set_canvas_painted() { canvas_painted_ = true; }
     bool canvas_painted() const { return canvas_painted_; }
     StatusPanes* main_status() const override;

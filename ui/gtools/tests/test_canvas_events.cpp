@@ -12,6 +12,7 @@
 #include "QORTimer.h"
 #include "TestCanvas.h"
 #include "ToolController.h"
+#include "StatusWindowHost.h"
 
 namespace {
 
@@ -164,6 +165,50 @@ TEST_F(CanvasEvents, DestroyedCanvasLeavesNoTimerBehind) {
     }
     EXPECT_EQ(GraphicCanvas::repeat_timer(), nullptr);
     EXPECT_EQ(GraphicCanvas::kept_drag(), nullptr);
+}
+
+// The application's pointer-down flag around presses and releases.
+struct DragFlagHost : StatusWindowHost {
+    bool drag = false;
+    bool in_drag() const override { return drag; }
+    void set_in_drag(bool on) override { drag = on; }
+};
+
+struct PressTool : GraphicTool {
+    std::vector<bool> flag_at_press;
+    void press(GraphicEvent&) override { flag_at_press.push_back(window_host()->in_drag()); }
+};
+
+TEST_F(CanvasEvents, PressesSetTheApplicationsPointerDownFlag) {
+    DragFlagHost host;
+    WindowHost* before = window_host();
+    window_host() = &host;
+    Handler h;
+    {
+        ScrollingCanvas c;
+        c.set_event_handler(&h);
+        auto* tool = new PressTool;
+        c.set_tool(tool);
+        GraphicEvent press = event(c, GraphicEvent::kButtonDown, {100, 100});
+        c.pointer_pressed(press);
+        EXPECT_TRUE(host.drag);
+        // The second press of a double click reaches the tool with the flag
+        // cleared, as if it were a fresh press; the flag is set after it.
+        GraphicEvent second = event(c, GraphicEvent::kButtonDown, {100, 100});
+        second.click_count = 2;
+        c.pointer_pressed(second);
+        EXPECT_TRUE(host.drag);
+        GraphicEvent up = event(c, GraphicEvent::kButtonUp, {100, 100});
+        c.pointer_released(up);
+        EXPECT_FALSE(host.drag);
+        EXPECT_EQ(tool->flag_at_press, (std::vector<bool>{false, false}));
+        // A canvas destroyed mid-drag leaves the application out of the drag.
+        c.pointer_pressed(press);
+        ASSERT_TRUE(host.drag);
+        c.set_event_handler(nullptr);
+    }
+    EXPECT_FALSE(host.drag);
+    window_host() = before;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The work area's window controller: the 15 buttons of "IDR_LAYOUT_TOOLBAR"
 // select its tools, and the keys go to the editor.
 #pragma once
+#include "GraphicTool.h"
 #include "ToolbarDescription.h"
 #include "WindowController.h"
 

@@ -46,7 +46,7 @@ public:
 
     // Shows the bar as a palette centred under the screen point; negative
     // coordinates reuse the last point. A visible docked bar is left alone.
-    bool pop_up_at(int x, int y);
+    bool pop_up_at(int x, int y) override;
     bool pop_up_again() { return pop_up_at(-1, -1); }
     // A mouse button went up over the palette: a popped-up bar goes back.
     void mouse_released();

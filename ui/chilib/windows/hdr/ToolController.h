@@ -7,7 +7,7 @@
 #include "GraphicEvent.h"
 #include "GraphicKeyEvent.h"
 
-class GraphicTool;
+class ControllerTool;
 class QORWindow_PBC;
 class ToolbarPeer;
 class WindowPrimitives;
@@ -48,7 +48,7 @@ public:
 
     // -1 turns middle-button switching off; any other id turns it on.
     virtual void set_middle_button_tool(int id);
-    virtual GraphicTool* create_tool(int id) = 0;
+    virtual ControllerTool* create_tool(int id) = 0;
     virtual void do_action(int) {}
     // The toggle's new state.
     virtual bool toggle_state(int) { return false; }
@@ -69,7 +69,7 @@ public:
     virtual void update_cursor_self() {}
     // Deactivates and deletes the previous tool, activates the new one (when
     // enabled) and updates the cursor.
-    virtual void set_tool(GraphicTool* tool);
+    virtual void set_tool(ControllerTool* tool);
     virtual void set_checked(int id, bool checked);
 
     void set_tool_entry(int row, int column, int id) { table_[row][column] = id; }
@@ -79,7 +79,7 @@ public:
     int tool_for(int row, int modifiers) const;
     static int column_for(int modifiers);
 
-    GraphicTool* tool() const { return tool_; }
+    ControllerTool* tool() const { return tool_; }
     int current_tool_id() const { return current_id_; }
     int last_modifiers() const { return last_modifiers_; }
     void set_toolbar(ToolbarPeer* peer) { peer_ = peer; }
@@ -89,7 +89,7 @@ protected:
     static bool in_drag();
 
 private:
-    GraphicTool* tool_ = nullptr;
+    ControllerTool* tool_ = nullptr;
     WindowPrimitives* view_ = nullptr;
     QORWindow_PBC* window_ = nullptr;
     bool enabled_ = true, active_ = true;

@@ -14,4 +14,7 @@ public:
     virtual void set_active(bool active) = 0;
     // Shows the button states the controller keeps.
     virtual void show_states(const WindowController& controller) = 0;
+    // Shows the bar floating at the screen point (a visible docked bar stays
+    // where it is); false when it cannot be shown.
+    virtual bool pop_up_at(int, int) { return false; }
 };

@@ -17,6 +17,8 @@ public:
     virtual void remove_window(QORWindow* w) = 0;
     // A mouse button went down on a canvas and has not come up.
     virtual bool in_drag() const = 0;
+    // Canvases set it on a press and clear it on the release.
+    virtual void set_in_drag(bool) {}
     // The main frame's status bar; null before the frame exists.
     virtual StatusPanes* main_status() const = 0;
 };

@@ -1,6 +1,6 @@
 #include "QORWindow.h"
 
-#include "GraphicTool.h"
+#include "ControllerTool.h"
 #include "QORClass.h"
 #include "ToolController.h"
 #include "WindowCursors.h"
@@ -64,7 +64,7 @@ void QORWindow::update_cursor() {
         apply_window_cursor(platform_, shared_cursor(4));
         return;
     }
-    const GraphicTool* tool = controller() ? controller()->tool() : nullptr;
+    const ControllerTool* tool = controller() ? controller()->tool() : nullptr;
     apply_window_cursor(platform_, tool ? tool->inq_cursor() : nullptr);
 }
 

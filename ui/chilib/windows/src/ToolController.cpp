@@ -1,6 +1,6 @@
 #include "ToolController.h"
 
-#include "GraphicTool.h"
+#include "ControllerTool.h"
 #include "KeyboardState.h"
 #include "QORWindow_PBC.h"
 #include "ToolbarPeer.h"
@@ -36,7 +36,7 @@ int ToolController::tool_for(int row, int modifiers) const {
 
 bool ToolController::select_tool(int id) {
     if (!enabled_) return false;
-    GraphicTool* t = create_tool(id);
+    ControllerTool* t = create_tool(id);
     if (!t) return false;
     const int previous = current_id_;
     set_tool(t);
@@ -194,7 +194,7 @@ GraphicEvent* ToolController::scratch_event() {
     return scratch_.get();
 }
 
-void ToolController::set_tool(GraphicTool* t) {
+void ToolController::set_tool(ControllerTool* t) {
     if (tool_ && tool_ != t) {
         if (enabled_) tool_->deactivate(*this);
         delete tool_;

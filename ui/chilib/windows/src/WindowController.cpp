@@ -1,6 +1,6 @@
 #include "WindowController.h"
 
-#include "GraphicTool.h"
+#include "ControllerTool.h"
 #include "ToolbarPeer.h"
 #include "WindowCursors.h"
 

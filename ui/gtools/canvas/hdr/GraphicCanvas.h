@@ -199,6 +199,8 @@ protected:
     void store_use_overlay(bool on) { use_overlay_ = on; }
 
 private:
+    // The application's pointer-down flag, when there is an application.
+    static void set_app_pointer_down(bool on);
     friend class GraphicCanvasSelectionIt;
     struct View {
         double x, y, scale;

@@ -16,6 +16,7 @@
 #include "QORTimer.h"
 #include "QORWindow.h"
 #include "ToolController.h"
+#include "WindowHost.h"
 
 namespace {
 bool always_before(DisplayGraphic*, DisplayGraphic*) { return true; }
@@ -29,6 +30,9 @@ GraphicCanvas::GraphicCanvas() : display_list_(this), name_("GraphicCanvas") {
 
 GraphicCanvas::~GraphicCanvas() {
     forget_repeat(this);
+    // A canvas that goes mid-drag gets no release: the application must not
+    // stay in a drag that refuses every action.
+    if (pointer_down_) set_app_pointer_down(false);
     CanvasRedrawQueue::instance().remove(this);
     delete grid_;
     grid_ = nullptr;
@@ -96,10 +100,20 @@ void GraphicCanvas::forget_repeat(GraphicCanvas* canvas) {
     if (g_kept_drag && g_kept_drag->canvas == canvas) drop_kept_drag();
 }
 
+void GraphicCanvas::set_app_pointer_down(bool on) {
+    if (WindowHost* host = window_host()) host->set_in_drag(on);
+}
+
 void GraphicCanvas::pointer_pressed(GraphicEvent& e) {
     press_point_ = e.position;
     to_world(e);
-    if (ToolController* h = inq_event_handler()) h->button_down(e);
+    if (ToolController* h = inq_event_handler()) {
+        // The first press of a double click set the flag; the handler sees
+        // the second one as a fresh press.
+        if (e.click_count == 2) set_app_pointer_down(false);
+        h->button_down(e);
+    }
+    set_app_pointer_down(true);
     pointer_down_ = true;
     record_world_rect();
 }
@@ -134,6 +148,7 @@ void GraphicCanvas::pointer_released(GraphicEvent& e) {
     constrain_drag(e);
     to_world(e);
     auto_scroll(e);
+    set_app_pointer_down(false);
     pointer_down_ = false;
     if (ToolController* h = inq_event_handler()) h->button_up(e);
 }
@@ -141,7 +156,7 @@ void GraphicCanvas::pointer_released(GraphicEvent& e) {
 bool GraphicCanvas::constrain_drag(GraphicEvent& e) const {
     if (!(e.modifiers & 1)) return false;
     ToolController* h = inq_event_handler();
-    GraphicTool* tool = h ? h->tool() : nullptr;
+    GraphicTool* tool = GraphicTool::of(h);
     if (!tool || !tool->constrains_drags()) return false;
     const Vector2 d(e.position.x - press_point_.x, e.position.y - press_point_.y);
     double a = std::atan2(d.y, d.x) * 180.0 / std::numbers::pi;
@@ -215,7 +230,7 @@ void GraphicCanvas::draw_rect(const QORRectangle& r) {
     pending_area_.unite(device_bound_rect_from_world(area));
 
     ToolController* handler = inq_event_handler();
-    GraphicTool* tool = handler ? handler->tool() : nullptr;
+    GraphicTool* tool = GraphicTool::of(handler);
     if (!tool || !painter_) {
         clear_overlay();
         return;
@@ -244,7 +259,7 @@ void GraphicCanvas::draw_background(const QORRectangle& r) {
 
 void GraphicCanvas::draw_graphics(const QORRectangle& r) {
     ToolController* handler = inq_event_handler();
-    GraphicTool* tool = handler ? handler->tool() : nullptr;
+    GraphicTool* tool = GraphicTool::of(handler);
     for (DisplayGraphic* g = display_list_.first(); g; g = g->next()) {
         if (g->draws_in_passes()) {
             g->draw_pass(r, tool, true);

@@ -68,6 +68,9 @@ private:
     QBrush brush_;
     QFont text_font_;
     bool font_changed_ = true;
+    double text_height_ = 0.0, text_ascent_ = 0.0;
+    // What the QPainter holds for paths: nothing known, the pen or the brush.
+    enum Held { kHeldNothing, kHeldPen, kHeldBrush } held_ = kHeldNothing;
     float line_width_ = 1.0f;
     bool blending_ = false;
     double blend_factor_ = 1.0;

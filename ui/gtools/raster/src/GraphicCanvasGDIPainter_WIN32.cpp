@@ -36,6 +36,7 @@ bool GraphicCanvasGDIPainter_WIN32::get_dc() {
 void GraphicCanvasGDIPainter_WIN32::mark_dirty() {
     font_changed_ = true;
     colour_dirty_ = true;
+    held_ = kHeldNothing;
 }
 
 void GraphicCanvasGDIPainter_WIN32::set_text_font(const QFont& font) {
@@ -46,6 +47,7 @@ void GraphicCanvasGDIPainter_WIN32::set_text_font(const QFont& font) {
 void GraphicCanvasGDIPainter_WIN32::make_pen() {
     pen_ = QPen(QColor(colour_), int(line_width_), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     ++pens_made_;
+    held_ = kHeldNothing;
 }
 
 void GraphicCanvasGDIPainter_WIN32::device_fill_rectangle(double x, double y, double w, double h) {
@@ -107,12 +109,21 @@ void GraphicCanvasGDIPainter_WIN32::end_and_draw(bool fill, Qt::FillRule rule) {
     QPainter* dc = inq_dc();
     if (colour_dirty_) set_colour(qRed(colour_) / 255.0, qGreen(colour_) / 255.0, qBlue(colour_) / 255.0);
     if (!path_.isEmpty()) {
+        // The painter's pen and brush are changed only when the kind of
+        // drawing or the colour changed since the last path.
         if (fill) {
             path_.setFillRule(rule);
-            dc->fillPath(path_, brush_);
-        } else {
-            dc->strokePath(path_, pen_);
+            if (held_ != kHeldBrush) {
+                dc->setPen(Qt::NoPen);
+                dc->setBrush(brush_);
+                held_ = kHeldBrush;
+            }
+        } else if (held_ != kHeldPen) {
+            dc->setPen(pen_);
+            dc->setBrush(Qt::NoBrush);
+            held_ = kHeldPen;
         }
+        dc->drawPath(path_);
     }
     path_ = QPainterPath();
 }
@@ -130,21 +141,31 @@ void GraphicCanvasGDIPainter_WIN32::set_line_width(float w) {
 void GraphicCanvasGDIPainter_WIN32::string_show(double x, double y, const QORString& text) {
     if (text.length() == 0 || !get_dc()) return;
     QPainter* dc = inq_dc();
-    font_changed_ = false;
     // Pending lines are drawn before the text.
     end_and_draw(false, Qt::WindingFill);
+    // The font and its metrics are set again only when the face or the
+    // painter changed; the text pen only when the colour did.
+    if (font_changed_) {
+        dc->setFont(text_font_);
+        const QFontMetricsF metrics(text_font_);
+        text_height_ = metrics.height();
+        text_ascent_ = metrics.ascent();
+        font_changed_ = false;
+    }
+    const QPen& held = dc->pen();
+    if (held.style() != Qt::SolidLine || held.color().rgb() != (colour_ | 0xFF000000u) || held.widthF() > 1.0) {
+        dc->setPen(QColor(colour_));
+        held_ = kHeldNothing;
+    }
     GraphicCanvas* c = inq_canvas();
     if (c) c->world_to_canvas(x, y);
-    const QFontMetricsF metrics(text_font_);
-    y += metrics.height();
+    y += text_height_;
     // Text stays upright: drawn without the flip, its top-left at (x, y).
     const double h = dc->device() ? dc->device()->height() : 0;
-    dc->save();
+    const QTransform flip = dc->transform();
     dc->resetTransform();
-    dc->setFont(text_font_);
-    dc->setPen(QColor(colour_));
-    dc->drawText(QPointF(int(x), int(h - int(y)) + metrics.ascent()), QString::fromUtf8(text.c_str()));
-    dc->restore();
+    dc->drawText(QPointF(int(x), int(h - int(y)) + text_ascent_), QString::fromUtf8(text.c_str()));
+    dc->setTransform(flip);
 }
 
 void GraphicCanvasGDIPainter_WIN32::draw_image(double x, double y, QORPixmap& image, int mode) {
@@ -180,8 +201,12 @@ void GraphicCanvasGDIPainter_WIN32::draw_image(double x, double y, QORPixmap& im
 
 void GraphicCanvasGDIPainter_WIN32::set_clip_rect(int x, int y, int w, int h) {
     if (!get_dc()) return;
+    const QRect before = delegate_->clip();
     delegate_->set_clip(x, y, w, h);
-    inq_dc()->setClipRect(delegate_->clip());
+    QPainter* dc = inq_dc();
+    // An unchanged clip is not set again.
+    if (dc->hasClipping() && delegate_->clip() == before) return;
+    dc->setClipRect(delegate_->clip());
 }
 
 void GraphicCanvasGDIPainter_WIN32::clear_clip_rect() {

@@ -3,6 +3,7 @@
 // selection and clipboard commands those windows share. Derived toolkits
 // handle their own ids first and pass the rest here.
 #pragma once
+#include "GraphicTool.h"
 #include "WindowController.h"
 
 class GraphicCanvas;
@@ -33,6 +34,8 @@ public:
     virtual void select_default_tool() { select_tool(kSelectTool); }
     GraphicTool* create_tool(int id) override { return make_tool(id); }
     virtual GraphicTool* make_tool(int id);
+    // The current tool; the toolkit makes only graphic tools.
+    GraphicTool* tool() const { return GraphicTool::of(this); }
     void do_action(int id) override;
     bool key_down_hook(GraphicKeyEvent& e) override { return handle_key(e); }
     // Delete and Backspace delete the selection after asking.

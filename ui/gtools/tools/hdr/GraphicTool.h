@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "ControllerTool.h"
 #include "Rectangle.h"
 #include "Vector.h"
 
@@ -15,18 +16,16 @@ class QORMessage;
 class ToolController;
 class TransformOb;
 
-class GraphicTool {
+class GraphicTool : public ControllerTool {
 public:
     GraphicTool();
-    GraphicTool(const GraphicTool&) = delete;
-    GraphicTool& operator=(const GraphicTool&) = delete;
 
     // Snaps the world point in place to the anchor or a display graphic;
     // false (the point maybe moved by the grid alone) when neither took it.
     virtual bool snap(Vector2& point, const GraphicEvent& e);
     virtual bool snap_to_anchor(Vector2& point, const GraphicEvent& e);
     virtual bool snap_to_graphic(Vector2& point, const GraphicEvent& e);
-    virtual ~GraphicTool();
+    ~GraphicTool() override;
     // Shift-drags are held to horizontal, vertical and diagonal directions.
     virtual bool constrains_drags() { return true; }
     // The point moved by the tool's current drag; unmoved here.
@@ -37,26 +36,29 @@ public:
     virtual BoundRect overlay_bounds() { return BoundRect(); }
     virtual void draw_overlay(GraphicCanvasPainter&) {}
     virtual bool has_overlay() { return false; }
-    virtual void press(GraphicEvent&) {}
-    virtual void drag(GraphicEvent&) {}
-    virtual void release(GraphicEvent&) {}
-    virtual void move(GraphicEvent&) {}
-    virtual void wheel(GraphicEvent&) {}
-    virtual void leave() {}
-    virtual void activate(ToolController&) {}
-    virtual void deactivate(ToolController&) {}
+    void press(GraphicEvent&) override {}
+    void drag(GraphicEvent&) override {}
+    void release(GraphicEvent&) override {}
+    void move(GraphicEvent&) override {}
+    void wheel(GraphicEvent&) override {}
+    void leave() override {}
+    void activate(ToolController&) override {}
+    void deactivate(ToolController&) override {}
     virtual void controller_changed(ToolController&) {}
     // Snapping follows the right Alt key: held, it is off.
-    virtual void modifiers_changed(GraphicKeyEvent& e);
-    virtual bool key_down(GraphicKeyEvent&) { return false; }
-    virtual bool key_up(GraphicKeyEvent&) { return false; }
+    void modifiers_changed(GraphicKeyEvent& e) override;
+    bool key_down(GraphicKeyEvent&) override { return false; }
+    bool key_up(GraphicKeyEvent&) override { return false; }
     // Null shows the arrow.
-    virtual const QORCursor* inq_cursor() const { return cursor_; }
-    virtual void refresh() {}
+    const QORCursor* inq_cursor() const override { return cursor_; }
+    void refresh() override {}
     // Tools that no toolkit made answer no number.
     virtual int inq_tool_id() const { return kNoToolId; }
 
     static constexpr int kNoToolId = static_cast<int>(0xFFFF0000u);
+
+    // The controller's current tool when it is a graphic tool, else null.
+    static GraphicTool* of(const ToolController* controller);
 
     // Null selects the cursor of type 0.
     void set_cursor(const QORCursor* cursor);

@@ -6,12 +6,15 @@
 #include "KeyboardState.h"
 #include "QORMessage.h"
 #include "QORWindow.h"
+#include "ToolController.h"
 #include "WindowCursors.h"
 #include "WindowHost.h"
 
 GraphicTool::GraphicTool() : cursor_(shared_cursor(0)), anchor_(0.0, 0.0) {}
 
 GraphicTool::~GraphicTool() = default;
+
+GraphicTool* GraphicTool::of(const ToolController* c) { return c ? dynamic_cast<GraphicTool*>(c->tool()) : nullptr; }
 
 bool GraphicTool::snap(Vector2& p, const GraphicEvent& e) {
     bool r = false;

@@ -42,6 +42,8 @@ protected:
     void leaveEvent(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
+    // The right button shows the canvas controller's toolbar at the pointer.
+    void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
     void pointer(QMouseEvent* e, int kind, int clicks);

@@ -1,5 +1,6 @@
 #include "CanvasHostWidget.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -10,6 +11,8 @@
 #include "GraphicKeyEvent.h"
 #include "KeyboardState.h"
 #include "QtEventRecords.h"
+#include "ToolController.h"
+#include "ToolbarPeer.h"
 #include "WidgetClasses.h"
 #include "WindowGraphicCanvas.h"
 
@@ -160,4 +163,15 @@ void CanvasHostWidget::keyPressEvent(QKeyEvent* e) {
 
 void CanvasHostWidget::keyReleaseEvent(QKeyEvent* e) {
     if (!key(e)) QWidget::keyReleaseEvent(e);
+}
+
+void CanvasHostWidget::contextMenuEvent(QContextMenuEvent* e) {
+    ToolController* handler = canvas_ ? canvas_->inq_event_handler() : nullptr;
+    ToolbarPeer* bar = handler ? handler->toolbar() : nullptr;
+    if (!bar) {
+        e->ignore();
+        return;
+    }
+    bar->pop_up_at(e->globalPos().x(), e->globalPos().y());
+    e->accept();
 }

@@ -11,6 +11,8 @@
 #include "GraphicKeyEvent.h"
 #include "WidgetClasses.h"
 #include "QtTestEnv.h"
+#include "ToolController.h"
+#include "ToolbarPeer.h"
 #include "WindowGraphicCanvas.h"
 
 namespace {
@@ -199,6 +201,45 @@ TEST(CanvasHostWidget, FormsMakeCanvasControlsByClassName) {
     std::unique_ptr<QWidget> control(make_widget_of_class(QStringLiteral("GraphicCanvasHWND"), &form));
     EXPECT_NE(dynamic_cast<CanvasHostWidget*>(control.get()), nullptr);
     EXPECT_EQ(control->parentWidget(), &form);
+}
+
+// Notes where it was asked to pop up.
+struct PopUpBar : ToolbarPeer {
+    std::vector<QPoint> pops;
+    void set_checked(int, bool) override {}
+    void set_enabled(int, bool) override {}
+    void set_active(bool) override {}
+    void show_states(const WindowController&) override {}
+    bool pop_up_at(int x, int y) override {
+        pops.emplace_back(x, y);
+        return true;
+    }
+};
+
+struct BarHandler : ToolController {
+    ControllerTool* create_tool(int) override { return nullptr; }
+};
+
+TEST(CanvasHostWidget, RightButtonPopsTheControllersToolbarAtThePointer) {
+    ProbeCanvas c;
+    CanvasHostWidget w;
+    w.resize(100, 100);
+    w.set_graphic_canvas(&c);
+    BarHandler handler;
+    c.set_event_handler(&handler);
+    auto menu = [&w] {
+        QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(10, 20), QPoint(310, 420));
+        QApplication::sendEvent(&w, &e);
+        return e.isAccepted();
+    };
+    // Without a toolbar the menu event goes on to the parent.
+    EXPECT_FALSE(menu());
+    PopUpBar bar;
+    handler.set_toolbar(&bar);
+    EXPECT_TRUE(menu());
+    EXPECT_EQ(bar.pops, (std::vector<QPoint>{QPoint(310, 420)}));
+    EXPECT_TRUE(c.events.empty());  // the right button is no pointer event
+    c.set_event_handler(nullptr);
 }
 
 }  // namespace
