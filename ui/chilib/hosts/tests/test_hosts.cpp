@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "ControlResizer.h"
+#include "GraphicTool.h"
 #include "LayoutBuilder.h"
 #include "NoCloseBars.h"
 #include "PanelControls.h"

@@ -4,6 +4,7 @@
 #pragma once
 
 class GraphicEvent;
+class GraphicTool;
 class GraphicKeyEvent;
 class QORCursor;
 class ToolController;
@@ -30,4 +31,7 @@ public:
     // Null shows the arrow.
     virtual const QORCursor* inq_cursor() const = 0;
     virtual void refresh() = 0;
+    // The canvas toolkit's own tools answer themselves, so that its canvases
+    // find them without a cast that would need the tools' library.
+    virtual GraphicTool* as_graphic_tool() { return nullptr; }
 };

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "ControllerTool.h"
+#include "ToolController.h"
 #include "Rectangle.h"
 #include "Vector.h"
 
@@ -58,7 +59,11 @@ public:
     static constexpr int kNoToolId = static_cast<int>(0xFFFF0000u);
 
     // The controller's current tool when it is a graphic tool, else null.
-    static GraphicTool* of(const ToolController* controller);
+    static GraphicTool* of(const ToolController* controller) {
+        ControllerTool* t = controller ? controller->tool() : nullptr;
+        return t ? t->as_graphic_tool() : nullptr;
+    }
+    GraphicTool* as_graphic_tool() override { return this; }
 
     // Null selects the cursor of type 0.
     void set_cursor(const QORCursor* cursor);

@@ -14,8 +14,6 @@ GraphicTool::GraphicTool() : cursor_(shared_cursor(0)), anchor_(0.0, 0.0) {}
 
 GraphicTool::~GraphicTool() = default;
 
-GraphicTool* GraphicTool::of(const ToolController* c) { return c ? dynamic_cast<GraphicTool*>(c->tool()) : nullptr; }
-
 bool GraphicTool::snap(Vector2& p, const GraphicEvent& e) {
     bool r = false;
     if (snapping_ && !(e.modifiers & held_keys::kRightAlt)) {
