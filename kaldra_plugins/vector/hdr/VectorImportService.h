@@ -18,6 +18,9 @@ public:
     virtual void ask_text(QORString& text, QORString& font, int& size, int flag) = 0;
     // Imports one file into the drawing; an error message, empty on success.
     virtual QORString import_file(const char* path, FrameSet& curves, PaintList& paint) = 0;
+    // Imports a PostScript program held in memory, named name in messages;
+    // by default through the PostScript interpreter, with no file written.
+    virtual QORString import_program(const char* program, const char* name, FrameSet& curves, PaintList& paint);
 
     // The installed service; the default one when none was installed.
     static VectorImportService& installed();

@@ -20,3 +20,10 @@ VectorImportService* VectorImportService::install(VectorImportService* service) 
 QORString DefaultVectorImportService::import_file(const char* path, FrameSet& curves, PaintList& paint) {
     return QORString(eps_import_message(path, curves, paint).c_str());
 }
+
+QORString VectorImportService::import_program(const char* program, const char* name, FrameSet& curves,
+                                              PaintList& paint) {
+    return QORString(eps_import_program_message(program != nullptr ? program : "", name != nullptr ? name : "",
+                                                curves, paint)
+                         .c_str());
+}

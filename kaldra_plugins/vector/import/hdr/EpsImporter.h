@@ -32,3 +32,6 @@ private:
 // The default import service's answer for a file: empty on success, else the
 // text to show the user.
 std::string eps_import_message(const char* path, FrameSet& curves, PaintList& paint);
+// The same for a program held in memory, named name in the message.
+std::string eps_import_program_message(const std::string& program, const std::string& name, FrameSet& curves,
+                                       PaintList& paint);

@@ -68,3 +68,11 @@ std::string eps_import_message(const char* path, FrameSet& curves, PaintList& pa
     if (error.empty()) return error;
     return text_of(QORMessage("vector/PostscriptError", path != nullptr ? path : "", error.c_str()));
 }
+
+std::string eps_import_program_message(const std::string& program, const std::string& name, FrameSet& curves,
+                                       PaintList& paint) {
+    EpsImporter importer(&curves, &paint);
+    const std::string error = importer.import_text(program, name);
+    if (error.empty()) return error;
+    return text_of(QORMessage("vector/PostscriptError", name.c_str(), error.c_str()));
+}
