@@ -13,6 +13,7 @@
 #include "EpsImportDevice.h"
 #include "EpsImporter.h"
 #include "FrameSet.h"
+#include "../kaldra_plugins/vector/import/tests/FakeInterpreter.h"
 #include "PaintList.h"
 #include "PaintTable.h"
 #include "fuzz_scratch_folder.h"
@@ -28,37 +29,10 @@ struct Bytes {
     double coord() { return (static_cast<int>(byte() | byte() << 8) - 32768) / 64.0; }
 };
 
-struct FuzzPath : PsPath {
-    std::vector<std::pair<int, std::array<Vector2, 3>>> els;
-    bool painted_flag = false, changed_flag = false;
-    int element(size_t i, Vector2 p[3]) const override {
-        if (i >= els.size()) return kPsPathEnd;
-        for (int k = 0; k < 3; ++k) p[k] = els[i].second[static_cast<size_t>(k)];
-        return els[i].first;
-    }
-    bool painted() const override { return painted_flag; }
-    bool changed() const override { return changed_flag; }
-};
-
-struct FuzzState : PsGState {
-    double r = 0, g = 0, b = 0, width = 1;
-    float scale = 1;
-    int cap = 0, join = 0;
-    void colour_rgb(double& rr, double& gg, double& bb) const override {
-        rr = r;
-        gg = g;
-        bb = b;
-    }
-    double line_width() const override { return width; }
-    float line_width_scale() const override { return scale; }
-    int line_cap() const override { return cap; }
-    int line_join() const override { return join; }
-};
-
 void drive(VectorDevice& dev, const std::string& program) {
     Bytes in{program};
-    FuzzPath path;
-    FuzzState gs;
+    ps_fake::Path path;
+    ps_fake::GState gs;
     static const int kKinds[] = {kPsMoveTo, kPsLineTo, kPsCurveTo, kPsClosePath, 7};
     for (int steps = 0; in.more() && steps < 4000; ++steps) {
         const unsigned op = in.byte();
@@ -69,7 +43,7 @@ void drive(VectorDevice& dev, const std::string& program) {
             const int kind = kKinds[in.byte() % 5];
             std::array<Vector2, 3> p{Vector2(in.coord(), in.coord()), Vector2(in.coord(), in.coord()),
                                      Vector2(in.coord(), in.coord())};
-            if (path.els.size() < 512) path.els.emplace_back(kind, p);
+            if (path.elements.size() < 512) path.elements.emplace_back(kind, p);
             path.changed_flag = true;
             break;
         }
@@ -108,7 +82,7 @@ void drive(VectorDevice& dev, const std::string& program) {
             break;
         }
         default:
-            path.els.clear();
+            path.elements.clear();
             path.changed_flag = true;
             break;
         }

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "ColourStrip.h"
+#include "ProfileColourStrip.h"
 #include "ProfileKnots.h"
 #include "QORPixmap.h"
 
@@ -128,7 +128,7 @@ TEST(ProfileKnots, DraggingOffRemovesAllButTheLastKnot) {
 
 TEST(ColourStrips, BitmapsRegionsAndDrops) {
     const ColourLProfile two = colour_profile({0, 0.5, 1}, {{kBlack, kWhite}, {kRed, kBlue}});
-    auto pm = ColourStrip::build_bitmap(two, 100, 3);
+    auto pm = ProfileColourStrip::build_bitmap(two, 100, 3);
     ASSERT_NE(pm, nullptr);
     const unsigned char* row = pm->data() + 2 * pm->bytes_per_row();
     EXPECT_EQ(row[0], 0);
@@ -140,15 +140,15 @@ TEST(ColourStrips, BitmapsRegionsAndDrops) {
     // A region narrower than a pixel writes one pixel of its end colour; the
     // rest stays the background grey.
     const ColourLProfile thin = colour_profile({0, 0.001, 0.002}, {{kBlack, kBlack}, {kRed, kBlue}});
-    auto t = ColourStrip::build_bitmap(thin, 100, 1);
+    auto t = ProfileColourStrip::build_bitmap(thin, 100, 1);
     EXPECT_EQ(t->data()[0], 0);
     EXPECT_EQ(t->data()[2], 255);  // the second region's end, blue, over the first
     EXPECT_EQ(t->data()[3], 170);
-    EXPECT_EQ(ColourStrip::build_bitmap(two, 0, 5), nullptr);
+    EXPECT_EQ(ProfileColourStrip::build_bitmap(two, 0, 5), nullptr);
 
     Editor e;
     e.colour = two;
-    ColourStrip strip(QORRectangle(Vector2(10, 0), Vector2(110, 8)), &e);
+    ProfileColourStrip strip(QORRectangle(Vector2(10, 0), Vector2(110, 8)), &e);
     EXPECT_EQ(strip.region_at(Vector2(40, 4)), 0);
     EXPECT_EQ(strip.region_at(Vector2(70, 4)), 1);
     struct Canvas : StripCanvas {

@@ -1,6 +1,8 @@
 // Records kept only so that files holding them read and write again.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "AlignmentData.h"
@@ -15,6 +17,33 @@ namespace {
 
 void points(QOROStream& o, double base) {
     for (int i = 0; i < 4; ++i) o.store(Vector2(base + i, base - i));
+}
+
+// Two copies of the record read in turn: the second shows that the reading
+// of the first stopped where it should.
+struct TwoReads {
+    std::unique_ptr<QORObject> first, second;
+    std::string err;
+    int error = 0;
+};
+
+TwoReads read_twice(bool binary, ClassDescriptor* d, const std::function<void(QOROStream&)>& body, int version) {
+    roundtrip::Record rec(d, body);
+    const std::string bytes = roundtrip::write(
+        binary,
+        [&](QOROStream& o) {
+            o << static_cast<const QORObject*>(&rec);
+            o << static_cast<const QORObject*>(&rec);
+        },
+        version);
+    roundtrip::Reading r(bytes);
+    TwoReads out;
+    out.err = stderr_of([&] {
+        out.first.reset(r.in.read_object(d));
+        out.second.reset(r.in.read_object(d));
+    });
+    out.error = r.in.error();
+    return out;
 }
 
 TEST(AlignmentRecords, EveryLayoutReads) {
@@ -39,25 +68,12 @@ TEST(AlignmentRecords, EveryLayoutReads) {
     for (bool binary : {false, true}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (binary ? " binary" : " text"));
-            roundtrip::Record rec(AlignmentData::descriptor(), c.body);
-            // A trailing object shows where the reading stopped.
-            const std::string bytes = roundtrip::write(
-                binary,
-                [&](QOROStream& o) {
-                    o << static_cast<const QORObject*>(&rec);
-                    o << static_cast<const QORObject*>(&rec);
-                },
-                c.version);
-            roundtrip::Reading r(bytes);
-            std::unique_ptr<QORObject> first, second;
-            const std::string err = stderr_of([&] {
-                first.reset(r.in.read_object(AlignmentData::descriptor()));
-                second.reset(r.in.read_object(AlignmentData::descriptor()));
-            });
-            auto* a = dynamic_cast<AlignmentData*>(first.get());
+            TwoReads r = read_twice(binary, AlignmentData::descriptor(), c.body, c.version);
+            const std::string& err = r.err;
+            auto* a = dynamic_cast<AlignmentData*>(r.first.get());
             ASSERT_NE(a, nullptr);
-            EXPECT_EQ(r.in.error(), 0);
-            EXPECT_NE(dynamic_cast<AlignmentData*>(second.get()), nullptr);
+            EXPECT_EQ(r.error, 0);
+            EXPECT_NE(dynamic_cast<AlignmentData*>(r.second.get()), nullptr);
             EXPECT_STREQ(a->name.c_str(), "al");
             EXPECT_TRUE(a->flag);
             EXPECT_EQ(a->index, -1);
@@ -73,6 +89,7 @@ TEST(AlignmentRecords, EveryLayoutReads) {
             if (c.kept) {
                 // Written back as read.
                 const std::string again = roundtrip::write_object(binary, a, c.version);
+                roundtrip::Record rec(AlignmentData::descriptor(), c.body);
                 const std::string orig = roundtrip::write_object(binary, &rec, c.version);
                 EXPECT_EQ(again, orig);
             }
@@ -132,24 +149,12 @@ TEST(RenderRectangles, OlderLayouts) {
     for (bool binary : {false, true}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (binary ? " binary" : " text"));
-            roundtrip::Record rec(RenderRectangle::descriptor(), c.body);
-            const std::string bytes = roundtrip::write(
-                binary,
-                [&](QOROStream& o) {
-                    o << static_cast<const QORObject*>(&rec);
-                    o << static_cast<const QORObject*>(&rec);
-                },
-                c.version);
-            roundtrip::Reading r(bytes);
-            std::unique_ptr<QORObject> first, second;
-            const std::string err = stderr_of([&] {
-                first.reset(r.in.read_object(RenderRectangle::descriptor()));
-                second.reset(r.in.read_object(RenderRectangle::descriptor()));
-            });
-            auto* rr = dynamic_cast<RenderRectangle*>(first.get());
+            TwoReads r = read_twice(binary, RenderRectangle::descriptor(), c.body, c.version);
+            const std::string& err = r.err;
+            auto* rr = dynamic_cast<RenderRectangle*>(r.first.get());
             ASSERT_NE(rr, nullptr);
-            EXPECT_EQ(r.in.error(), 0);
-            EXPECT_NE(dynamic_cast<RenderRectangle*>(second.get()), nullptr);
+            EXPECT_EQ(r.error, 0);
+            EXPECT_NE(dynamic_cast<RenderRectangle*>(r.second.get()), nullptr);
             ASSERT_NE(rr->file_format(), nullptr);
             EXPECT_EQ(rr->file_format()->format_code(), c.format_code);
             if (c.option >= 0) {

@@ -1,6 +1,7 @@
-// The colour strip of the colour profile editor: the edited profile drawn as
-// a horizontal gradient, where a click picks a region and a dropped colour
-// replaces the profile. Drawing goes through StripCanvas.
+// The colour strip of the colour profile editor (named apart from the line
+// effects' strips): the edited profile as a horizontal gradient, where a
+// click picks a region and a dropped colour replaces the profile. Drawing
+// goes through StripCanvas.
 #pragma once
 #include <memory>
 
@@ -16,12 +17,12 @@ public:
     virtual void draw_pixmap(const QORPixmap& pixmap, double x, double y) = 0;
 };
 
-class ColourStrip {
+class ProfileColourStrip {
 public:
-    ColourStrip(const QORRectangle& rect, ProfileEditor* editor);
-    ~ColourStrip();
-    ColourStrip(const ColourStrip&) = delete;
-    ColourStrip& operator=(const ColourStrip&) = delete;
+    ProfileColourStrip(const QORRectangle& rect, ProfileEditor* editor);
+    ~ProfileColourStrip();
+    ProfileColourStrip(const ProfileColourStrip&) = delete;
+    ProfileColourStrip& operator=(const ProfileColourStrip&) = delete;
 
     void draw(StripCanvas& canvas);
     // The profile region under the point; 0 without a profile.

@@ -1,4 +1,4 @@
-#include "ColourStrip.h"
+#include "ProfileColourStrip.h"
 
 #include <cmath>
 #include <cstring>
@@ -23,15 +23,15 @@ void put(unsigned char* row, int column, int width, const ColourValue& c) {
 
 }  // namespace
 
-ColourStrip::ColourStrip(const QORRectangle& rect, ProfileEditor* editor) : rect_(rect), editor_(editor) {
+ProfileColourStrip::ProfileColourStrip(const QORRectangle& rect, ProfileEditor* editor) : rect_(rect), editor_(editor) {
     seen_active_ = editor_ != nullptr && editor_->active();
 }
 
-ColourStrip::~ColourStrip() = default;
+ProfileColourStrip::~ProfileColourStrip() = default;
 
-void ColourStrip::drop_bitmap() { bitmap_.reset(); }
+void ProfileColourStrip::drop_bitmap() { bitmap_.reset(); }
 
-std::unique_ptr<QORPixmap> ColourStrip::build_bitmap(const ColourLProfile& p, int width, int height) {
+std::unique_ptr<QORPixmap> ProfileColourStrip::build_bitmap(const ColourLProfile& p, int width, int height) {
     if (width <= 0 || height <= 0) return nullptr;
     auto pm = std::make_unique<QORPixmap>(width, height, 3u, 8, nullptr, false);
     if (pm->data() == nullptr) return nullptr;
@@ -63,7 +63,7 @@ std::unique_ptr<QORPixmap> ColourStrip::build_bitmap(const ColourLProfile& p, in
     return pm;
 }
 
-void ColourStrip::draw(StripCanvas& canvas) {
+void ProfileColourStrip::draw(StripCanvas& canvas) {
     const bool active = editor_ != nullptr && editor_->active();
     if (active != seen_active_) bitmap_.reset();
     seen_active_ = active;
@@ -75,13 +75,13 @@ void ColourStrip::draw(StripCanvas& canvas) {
     if (bitmap_ != nullptr) canvas.draw_pixmap(*bitmap_, rect_.inq_min().x, rect_.inq_min().y);
 }
 
-int ColourStrip::region_at(const Vector2& point) const {
+int ProfileColourStrip::region_at(const Vector2& point) const {
     ColourLProfile* p = editor_ != nullptr ? editor_->colour_profile() : nullptr;
     if (p == nullptr || rect_.width() == 0) return 0;
     return p->find_segment((point.x - rect_.inq_min().x) / rect_.width());
 }
 
-void ColourStrip::drop_colour(const ColourValue& c) {
+void ProfileColourStrip::drop_colour(const ColourValue& c) {
     ColourLProfile* p = editor_ != nullptr ? editor_->colour_profile() : nullptr;
     if (p == nullptr) return;
     *p = ColourLProfile(ColourValue(c.red, c.green, c.blue));
