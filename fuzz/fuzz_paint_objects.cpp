@@ -1,6 +1,7 @@
 // Reads arbitrary bytes as an object stream of paint: a paint set (alone, or
 // in a list after the curve set it lies on), paint objects, stroke beads and
-// profiles, in every stored version the header names. What is read is copied,
+// profiles, alignment data and render rectangles, in every stored version the
+// header names. What is read is copied,
 // interpolated, merged, measured, attached and detached, and written back in
 // both codecs; every input must finish with no crash or leak.
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "AlignmentData.h"
 #include "ByteReader.h"
 #include "ByteWriter.h"
 #include "Fill.h"
@@ -18,6 +20,7 @@
 #include "HeaderOStream.h"
 #include "PaintSet.h"
 #include "QORLinkedList.h"
+#include "RenderRectangle.h"
 #include "Stroke.h"
 
 namespace {
@@ -73,6 +76,10 @@ void exercise(QORObject* ob) {
         exercise_set(s);
     } else if (auto* p = dynamic_cast<PaintOb*>(ob)) {
         exercise_paint(p);
+    } else if (auto* r = dynamic_cast<RenderRectangle*>(ob)) {
+        (void)r->aspect();
+        (void)r->resolution();
+        r->set_file_format(r->first_setting, r->second_setting);
     } else if (auto* l = dynamic_cast<QORLinkedList*>(ob)) {
         for (QORLinkOb* link = l->head(); link != nullptr; link = link->next()) {
             if (auto* s = dynamic_cast<PaintSet*>(link->object())) exercise_set(s);

@@ -1,5 +1,7 @@
 #include "VectorImportService.h"
 
+#include "EpsImporter.h"
+
 #include <atomic>
 #include <string>
 
@@ -15,7 +17,13 @@ VectorImportService& VectorImportService::installed() {
 
 VectorImportService* VectorImportService::install(VectorImportService* service) { return g_service.exchange(service); }
 
-QORString DefaultVectorImportService::import_file(const char* path, FrameSet&, PaintList&) {
-    const std::string text = std::string("The file ") + (path != nullptr ? path : "") + " could not be imported.";
-    return QORString(text.c_str());
+QORString DefaultVectorImportService::import_file(const char* path, FrameSet& curves, PaintList& paint) {
+    return QORString(eps_import_message(path, curves, paint).c_str());
+}
+
+QORString VectorImportService::import_program(const char* program, const char* name, FrameSet& curves,
+                                              PaintList& paint) {
+    return QORString(eps_import_program_message(program != nullptr ? program : "", name != nullptr ? name : "",
+                                                curves, paint)
+                         .c_str());
 }

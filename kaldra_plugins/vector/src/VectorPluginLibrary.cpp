@@ -9,6 +9,7 @@
 #include "CNodeGenericOp.h"
 #include "CNodeVector.h"
 #include "VectorImageConverter.h"
+#include "VectorNodeTypes.h"
 
 namespace {
 
@@ -37,6 +38,18 @@ VectorPluginLibrary::VectorPluginLibrary(bool flag) {
                                                     "Vector", kImageCategory, flag, 0, 1, kDataVector,
                                                     &make_library_node<CNodeVector>);
     CNodeVector::set_node_descriptor(keep_library_descriptor(*this, node));
+    auto describe = [&](const char* name, QORReadFunction read, const char* menu, CNodeFactory make) {
+        auto* d = new (std::nothrow) CNodeDescriptor(name, "DWNode", read, -1, nullptr, menu, kImageCategory, flag, 0,
+                                                     1, kDataVector, make);
+        return keep_library_descriptor(*this, d);
+    };
+    CNodeFileVector::set_node_descriptor(
+        describe("CNodeFileVector", &CNodeFileVector::read_function, "EPS Import", &make_eps_import_node));
+    CNodeTextVector::set_node_descriptor(
+        describe("CNodeTextVector", &CNodeTextVector::read_function, "Text Vector (PS)", &make_ps_text_node));
+    CNodeTrueTypeTextVector::set_node_descriptor(describe("CNodeTrueTypeTextVector",
+                                                          &CNodeTrueTypeTextVector::read_function,
+                                                          "Text Vector (TT)", &make_truetype_text_node));
     register_all();
 }
 

@@ -1,9 +1,12 @@
 // Builds small vector levels for the node and rendering tests: a closed
-// square of four knots with a fill on it, keyed at the frames asked for.
+// square of four knots with a fill on it, keyed at the frames asked for; and
+// a level's frame 1 converted to an image.
 #pragma once
 #include <memory>
 #include <vector>
 
+#include "CDataImage.h"
+#include "CDataVector.h"
 #include "CNodeVector.h"
 #include "CurveSubColumn.h"
 #include "Column.h"
@@ -12,6 +15,8 @@
 #include "FrameSet.h"
 #include "PaintList.h"
 #include "PaintSubColumn.h"
+#include "ProgressMonitor.h"
+#include "VectorImageConverter.h"
 
 namespace vector_test {
 
@@ -50,6 +55,28 @@ inline std::unique_ptr<CNodeVector> square_level() {
     empty->set_interpolation_mode(kKeyOwnFrame);
     node->paint_track()->make_key_at(4)->set_interpolation_mode(kKeyOwnFrame);
     return node;
+}
+
+struct Converted {
+    std::unique_ptr<CDataImage> image;
+    BoundIntRect area;
+};
+
+// Frame 1 of the level converted at identity placement into a request of (-50,-50)-(50,50).
+inline Converted convert(CNodeVector& node, int mode, bool sixteen, ProgressMonitor* progress = nullptr) {
+    CNodeVectorOp op(&node);
+    CDataVector vector;
+    Converted out;
+    out.image = std::make_unique<CDataImage>();
+    out.image->set_transform(1, false, sixteen, mode, Matrix44(),
+                             BoundIntRect(IntRect(IntVector2(-50, -50), IntVector2(50, 50), 0)));
+    VectorImageConverter converter(&op);
+    converter.convert_request_data_from(vector, *out.image);
+    op.prepare(node, vector.frame(), vector);
+    converter.convert_immediate_data_to(vector, *out.image);
+    out.area = out.image->region();
+    converter.convert_generated_data_to(vector, *out.image, progress);
+    return out;
 }
 
 }  // namespace vector_test

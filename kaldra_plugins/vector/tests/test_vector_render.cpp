@@ -142,28 +142,6 @@ private:
     int left_;
 };
 
-struct Converted {
-    std::unique_ptr<CDataImage> image;
-    BoundIntRect area;
-};
-
-// Frame 1 of the level converted at identity placement into a request of (-50,-50)-(50,50).
-Converted convert(CNodeVector& node, int mode, bool sixteen, ProgressMonitor* progress = nullptr) {
-    CNodeVectorOp op(&node);
-    CDataVector vector;
-    Converted out;
-    out.image = std::make_unique<CDataImage>();
-    out.image->set_transform(1, false, sixteen, mode, Matrix44(),
-                             BoundIntRect(IntRect(IntVector2(-50, -50), IntVector2(50, 50), 0)));
-    VectorImageConverter converter(&op);
-    converter.convert_request_data_from(vector, *out.image);
-    op.prepare(node, vector.frame(), vector);
-    converter.convert_immediate_data_to(vector, *out.image);
-    out.area = out.image->region();
-    converter.convert_generated_data_to(vector, *out.image, progress);
-    return out;
-}
-
 uint8_t alpha8(const QORPixmap& p, int x, int y) { return p.row(y)[x * 4 + 3]; }
 
 TEST(VectorImageConversion, WholePixelSquareFillsItsPixmapOpaque) {
