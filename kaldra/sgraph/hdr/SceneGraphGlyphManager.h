@@ -3,6 +3,7 @@
 // and the wire glyphs it keeps. The scene-graph window implements it; this
 // base answers for a bare canvas (tests and tools without a window).
 #pragma once
+#include "QORColour.h"
 #include "QORMessage.h"
 #include "Rectangle.h"
 
@@ -28,11 +29,19 @@ public:
     virtual int view_level() const;
     virtual bool full_detail() const { return full_detail_; }
     void set_full_detail(bool on) { full_detail_ = on; }
+    // Set while a sheet is printed: page borders give crop marks and the
+    // caption, or the outline of the visible area.
+    bool sheet_label() const { return sheet_label_; }
+    bool outline() const { return outline_; }
+    void set_sheet_label(bool on) { sheet_label_ = on; }
+    void set_outline(bool on) { outline_ = on; }
     virtual bool auto_layout_enabled() const { return false; }
     virtual void auto_layout() {}
     // The graph is read-only: connection cursors give way to the arrow.
     virtual bool graph_locked() const;
     virtual const SceneGraphColours& colours() const;
+    // The colour of ordinary wires.
+    virtual QORColour wire_colour() const { return QORColour(1.0, 0.0, 0.0); }
     // The number of nodes of the graph with a glyph that a fixed node can fold.
     virtual int count_foldable_sources() const { return 0; }
     // The world bounds of every node glyph on the canvas; empty without any.
@@ -62,6 +71,8 @@ private:
     CNodeGraph* graph_;
     GraphicCanvas* canvas_;
     bool full_detail_ = false;
+    bool sheet_label_ = false;
+    bool outline_ = false;
     QORMessage pending_{nullptr};
     MessageText status_;
 };

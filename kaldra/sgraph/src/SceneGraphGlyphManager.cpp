@@ -54,6 +54,16 @@ QORString class_menu_name(const CNode& n) {
     return QORString(n.class_name());
 }
 
+const CNode* visible_representative(const CNode* n) {
+    // A bounded walk: a group chain read from a file may loop.
+    for (int i = 0; n != nullptr && is_hidden(*n) && i < 1000; ++i) {
+        const CNode* g = n->get_group_node();
+        if (g == nullptr) break;
+        n = g;
+    }
+    return n;
+}
+
 bool is_class(const CNode& n, const char* name) { return QORString(n.class_name()) == QORString(name); }
 
 int category_colour_index(const CNode& n) {
