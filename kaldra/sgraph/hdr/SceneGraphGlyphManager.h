@@ -24,6 +24,7 @@ public:
     CNodeGraph* graph() const { return graph_; }
     GraphicCanvas* canvas() const { return canvas_; }
     void set_canvas(GraphicCanvas* canvas) { canvas_ = canvas; }
+    void set_shown_graph(CNodeGraph* graph) { graph_ = graph; }
 
     // 1 full size, 2 reduced, 3 overview.
     virtual int view_level() const;
