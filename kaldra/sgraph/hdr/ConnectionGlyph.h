@@ -50,6 +50,8 @@ public:
     void update_end_points();
     // Within the tolerance of the segment between the two ends.
     bool near(const Vector2& p, double tolerance) const;
+    // The connection that took over this wire (a rerouted wire is a new object).
+    void set_connection(CNodeConnection* c) { connection_ = c; }
     // Gives the connection up without touching it (its wire is being torn down).
     void forget_connection() { connection_ = nullptr; }
     // Cancels a wire-end drag in progress; true when there was one.

@@ -169,7 +169,12 @@ CNode* SceneGraphWindow::add_node(const CNode* prototype, const Vector2& positio
     CNodeDescriptor* d = prototype != nullptr ? prototype->node_class_descriptor() : nullptr;
     if (g == nullptr || d == nullptr) return nullptr;
     DisplayGrid* grid = canvas_->inq_grid();
-    Vector2 at = grid != nullptr ? grid->snap(position) : position;
+    // The canvas grid's own spacing, whatever the view's scale.
+    const Vector2 spacing = grid != nullptr ? grid->inq_spacing() : Vector2(8, 8);
+    auto snap = [&](const Vector2& p) {
+        return Vector2(std::round(p.x / spacing.x) * spacing.x, std::round(p.y / spacing.y) * spacing.y);
+    };
+    Vector2 at = snap(position);
     int added = 0;
     CNode* last = nullptr;
     const char* step_names[] = {"scenegraph/UndoAddNode", "scenegraph/UndoAddNodes"};
@@ -197,7 +202,7 @@ CNode* SceneGraphWindow::add_node(const CNode* prototype, const Vector2& positio
         last = n;
         canvas_->damage();
         at.x += n->box_rect().height() + 16.0;
-        if (grid != nullptr) at = grid->snap(at);
+        at = snap(at);
     } while (more != 0);
     if (added > 0 && !sgraph::is_class(*prototype, "CNodeUniversalMacro")) {
         if (host_ != nullptr) host_->paste_done();
