@@ -19,7 +19,10 @@
 #include "QORClass.h"
 #include "QtTestEnv.h"
 #include "RecordingAlerts.h"
+#include "QORScene.h"
 #include "SceneGraphWindow.h"
+#include "SceneSetGraphWindow.h"
+#include "SceneWindowSet.h"
 #include "SgraphTestSupport.h"
 
 using namespace testsupport;
@@ -318,4 +321,42 @@ TEST_F(Shown, PictureShowsEachBoxInItsCategoryColourAndEveryWire) {
         EXPECT_DOUBLE_EQ(w->target_end().y, to.y);
         for (double t : {0.25, 0.5, 0.75}) EXPECT_TRUE(near_colour(image, from.lerp(to, t), 0xFF0000)) << t;
     }
+}
+
+TEST(SceneSetGraphWindow, AnOpenedSceneShowsItsGraphAndClosingCancelsAWireDrag) {
+    test_app();
+    register_test_data_types();
+    SceneSetGraphWindow::install();
+    QORScene scene;
+    ASSERT_NE(scene.graph(), nullptr);
+    CNode* a = add<TestSource>(*scene.graph(), "a");
+    CNode* b = add<TestFilter>(*scene.graph(), "b");
+    b->set_position({0, 200});
+    wire(*scene.graph(), a, b);
+    scene.graph()->set_output_node(b);
+    {
+        SceneWindowSet set(&scene, "shot");
+        auto* view = dynamic_cast<SceneSetGraphWindow*>(set.graph_view());
+        ASSERT_NE(view, nullptr);
+        SceneGraphWindow& w = view->window();
+        EXPECT_EQ(std::string(w.title().c_str()), "Scene Graph - shot");
+        ASSERT_NE(b->graph_glyph(), nullptr);
+        auto* wire_glyph = static_cast<ConnectionGlyph*>(b->input_channel(0)->connection(0)->graph_glyph());
+        ASSERT_NE(wire_glyph, nullptr);
+        // Grab the wire just off its target end and pull it away.
+        const Vector2 d = wire_glyph->source_end() - wire_glyph->target_end();
+        GraphicEvent e;
+        e.kind = GraphicEvent::kButtonDown;
+        e.canvas = &w.canvas_view();
+        e.position = wire_glyph->target_end() + d * (14.0 / d.length());
+        w.select_tool()->press(e);
+        e.kind = GraphicEvent::kDrag;
+        e.position = {150, 100};
+        w.select_tool()->drag(e);
+        set.detach_scene();
+        EXPECT_EQ(b->graph_glyph(), nullptr);
+        EXPECT_EQ(b->input_channel(0)->connection_count(), 1);
+        EXPECT_EQ(b->input_channel(0)->connection(0)->graph_glyph(), nullptr);
+    }
+    set_scene_graph_window_maker(nullptr);
 }
