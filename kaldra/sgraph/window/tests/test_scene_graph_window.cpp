@@ -7,6 +7,7 @@
 #include <QTest>
 #include <chrono>
 #include <cstdio>
+#include <limits>
 
 #include "AlertHandler.h"
 #include "CanvasHostWidget.h"
@@ -359,4 +360,18 @@ TEST(SceneSetGraphWindow, AnOpenedSceneShowsItsGraphAndClosingCancelsAWireDrag) 
         EXPECT_EQ(b->input_channel(0)->connection(0)->graph_glyph(), nullptr);
     }
     set_scene_graph_window_maker(nullptr);
+}
+
+TEST_F(Shown, HostileNodePositionsGiveABoundedPageGrid) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    node<TestSource>("far", {-1e30, 1e30});
+    node<TestSource>("nan", {nan, nan});
+    graph.set_output_node(node<TestFilter>("out", {0, 0}));
+    window->set_graph(nullptr, &graph);
+    const auto start = std::chrono::steady_clock::now();
+    window->show_page_borders(true);
+    picture();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LE(window->page_grid()->columns(), PageGrid::kMaxPagesAlong);
+    EXPECT_LE(window->page_grid()->rows(), PageGrid::kMaxPagesAlong);
 }
