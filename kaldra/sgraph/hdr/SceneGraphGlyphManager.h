@@ -49,9 +49,9 @@ public:
     virtual BoundRect graph_extent() const;
 
     // The wire glyph of a connection: made and put on the canvas, or taken
-    // off it. The window's connection glyphs live behind these.
-    virtual void add_wire_glyph(CNodeConnection*) {}
-    virtual void remove_wire_glyph(CNodeConnection*) {}
+    // off it and deleted before its connection goes.
+    virtual void add_wire_glyph(CNodeConnection* c);
+    virtual void remove_wire_glyph(CNodeConnection* c);
     // Lays out again and repaints the glyph of a node (after a rewiring).
     virtual void refresh_node(CNode* node);
     // The ordering test of the window's display list; null appends.

@@ -3,6 +3,7 @@
 #include "CNode.h"
 #include "CNodeCategory.h"
 #include "CNodeGraph.h"
+#include "ConnectionGlyph.h"
 #include "GraphicCanvas.h"
 #include "NodeGlyph.h"
 #include "NodeQueries.h"
@@ -39,6 +40,25 @@ void SceneGraphGlyphManager::refresh_node(CNode* node) {
     g->after_move();
     g->relayout();
     g->damage();
+}
+
+void SceneGraphGlyphManager::add_wire_glyph(CNodeConnection* c) {
+    if (c == nullptr || c->graph_glyph() != nullptr || canvas_ == nullptr) return;
+    canvas_->add_graphic(new ConnectionGlyph(c, this));
+}
+
+void SceneGraphGlyphManager::remove_wire_glyph(CNodeConnection* c) {
+    auto* g = c != nullptr ? static_cast<ConnectionGlyph*>(c->graph_glyph()) : nullptr;
+    if (g == nullptr) return;
+    c->set_graph_glyph(nullptr);
+    g->forget_connection();
+    if (GraphicCanvas* canvas = g->inq_canvas()) {
+        g->damage();
+        canvas->deselect(g);
+        canvas->remove_graphic(g);
+    } else {
+        delete g;
+    }
 }
 
 void SceneGraphGlyphManager::refresh_status() {

@@ -173,6 +173,7 @@ TEST(ConnectionGlyph, DroppingAnEndOnNothingBreaksTheWireAsOneStep) {
     s.history.undo();
     ASSERT_EQ(in->connection_count(), 1);
     EXPECT_EQ(in->connection(0)->source(), a->node()->output_channel(0));
+    EXPECT_NE(in->connection(0)->graph_glyph(), nullptr);
 }
 
 TEST(ConnectionGlyph, CancellingADragLeavesTheWire) {

@@ -60,8 +60,6 @@ public:
     // SceneGraphGlyphManager
     bool graph_locked() const override;
     QORColour wire_colour() const override;
-    void add_wire_glyph(CNodeConnection* c) override;
-    void remove_wire_glyph(CNodeConnection* c) override;
     Before glyph_order() const override;
     void update_window() override;
 

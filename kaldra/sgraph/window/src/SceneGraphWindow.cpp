@@ -128,20 +128,6 @@ void SceneGraphWindow::insert_node_glyph(NodeGlyph* g) {
 
 SceneGraphGlyphManager::Before SceneGraphWindow::glyph_order() const { return node_goes_after; }
 
-void SceneGraphWindow::add_wire_glyph(CNodeConnection* c) {
-    if (c == nullptr || c->graph_glyph() != nullptr) return;
-    canvas_->add_graphic(new ConnectionGlyph(c, this));
-}
-
-void SceneGraphWindow::remove_wire_glyph(CNodeConnection* c) {
-    auto* g = c != nullptr ? static_cast<ConnectionGlyph*>(c->graph_glyph()) : nullptr;
-    if (g == nullptr) return;
-    g->damage();
-    canvas_->deselect(g);
-    canvas_->remove_graphic(g);
-    c->set_graph_glyph(nullptr);
-}
-
 void SceneGraphWindow::record(Change* change) {
     change->toggle();
     if (graph() != nullptr) graph()->add_change(change);
