@@ -31,6 +31,20 @@ struct SceneWindow {
     }
 };
 
+class SceneWindowSet;
+
+// The set's scene-graph window, made by the library that has one (none in
+// programs without it): shown for each attached scene, closed with it.
+class SceneGraphWindowSeam {
+public:
+    virtual ~SceneGraphWindowSeam() = default;
+    virtual void show_scene(SceneWindowSet& set) = 0;
+    // Lets the scene go; a wire drag in progress is cancelled.
+    virtual void close() = 0;
+};
+using SceneGraphWindowMaker = SceneGraphWindowSeam* (*)();
+void set_scene_graph_window_maker(SceneGraphWindowMaker maker);
+
 class SceneWindowSet : public QORObject {
 public:
     SceneWindowSet(QORScene* scene, const char* name);
@@ -51,6 +65,8 @@ public:
     SceneWindow& xsheet_window() { return xsheet_; }
     SceneWindow& drawing_window() { return drawing_; }
     SceneWindow& graph_window() { return graph_; }
+    // Null when no maker is installed or no scene was attached.
+    SceneGraphWindowSeam* graph_view() const { return graph_view_.get(); }
     // Made on request when missing.
     SceneWindow& cover_sheet_window();
     bool has_cover_sheet_window() const { return cover_ != nullptr; }
@@ -70,6 +86,7 @@ private:
     QORScene* scene_ = nullptr;
     SceneWindow xsheet_, drawing_, graph_;
     std::unique_ptr<SceneWindow> cover_;
+    std::unique_ptr<SceneGraphWindowSeam> graph_view_;
     int frame_ = 1;
     std::vector<SceneFrameListener*> listeners_;
 };

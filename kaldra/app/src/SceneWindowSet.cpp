@@ -5,18 +5,32 @@
 #include "QORScene.h"
 #include "Settings.h"
 
+namespace {
+SceneGraphWindowMaker& graph_window_maker() {
+    static SceneGraphWindowMaker maker = nullptr;
+    return maker;
+}
+}  // namespace
+
+void set_scene_graph_window_maker(SceneGraphWindowMaker maker) { graph_window_maker() = maker; }
+
 SceneWindowSet::SceneWindowSet(QORScene* scene, const char* name) { attach_scene(scene, name); }
 
-SceneWindowSet::~SceneWindowSet() = default;
+SceneWindowSet::~SceneWindowSet() {
+    if (graph_view_) graph_view_->close();
+}
 
 void SceneWindowSet::attach_scene(QORScene* scene, const char* name) {
     scene_ = scene;
     name_ = (name && *name) ? name : "Untitled";
     frame_ = 0;
     if (!cover_) cover_ = std::make_unique<SceneWindow>();
+    if (scene_ != nullptr && !graph_view_ && graph_window_maker() != nullptr) graph_view_.reset(graph_window_maker()());
+    if (scene_ != nullptr && graph_view_) graph_view_->show_scene(*this);
 }
 
 void SceneWindowSet::detach_scene() {
+    if (graph_view_) graph_view_->close();
     name_ = "Untitled";
     scene_ = nullptr;
 }

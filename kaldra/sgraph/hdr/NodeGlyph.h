@@ -48,6 +48,8 @@ public:
 
     virtual void on_selected() {}
     virtual void on_deselected() {}
+    // Before a wire of a macro member is rerouted or broken.
+    virtual void split_macro() {}
 
     static int static_kind_id();
 

@@ -15,6 +15,12 @@ inline int visible_output_count(const CNode& n) { return n.output_count(); }
 inline bool is_hidden(const CNode& n) { return n.in_group(); }
 // The core keeps no collapsed-group state yet.
 inline bool is_collapsed_group(const CNode&) { return false; }
+// The size of the wire-end markers; 1 or less makes the ends fixed.
+inline double connection_marker_size(const CNode&) { return 8.0; }
+// A node whose body folds its source; the core has none.
+inline bool is_fixed(const CNode&) { return false; }
+// The node, or for a hidden node the group it collapsed into, followed upwards.
+const CNode* visible_representative(const CNode* n);
 inline bool has_macro_channel(const CNode& n) { return n.has_flagged_channel(); }
 inline bool is_macro_channel(const CNodeChannel& c) { return c.flagged(); }
 inline bool accepts_many(const CNodeChannel& c) { return c.spreads_wire_ends(); }

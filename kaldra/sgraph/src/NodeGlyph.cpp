@@ -117,7 +117,9 @@ QORRectangle NodeGlyph::inq_bounds_rect() const {
 
 void NodeGlyph::draw_on(GraphicCanvasPainter& painter) {
     clear_moved();
-    if (painter.drawing_area().overlaps(bounds())) body_->draw(painter, highlighted());
+    // A position read from a file may not be a number: nothing to draw then.
+    const bool placed = std::isfinite(position_.x) && std::isfinite(position_.y);
+    if (placed && painter.drawing_area().overlaps(bounds())) body_->draw(painter, highlighted());
     if (connection_drag_ != nullptr && !highlighted()) connection_drag_->draw(painter);
 }
 

@@ -1,5 +1,7 @@
 #include "SceneGraphChanges.h"
 
+#include "ConnectionGlyph.h"
+
 #include "CNode.h"
 #include "CNodeChannel.h"
 #include "CNodeGraph.h"
@@ -235,6 +237,7 @@ void ConnectionRerouteChange::exchange() {
     delete c;
     auto* moved = target_moves ? new CNodeConnection(other, to_) : new CNodeConnection(to_, other);
     moved->set_graph_glyph(glyph);
+    if (auto* wire = dynamic_cast<ConnectionGlyph*>(static_cast<DisplayGraphic*>(glyph))) wire->set_connection(moved);
     to_->add_connection(moved, to_index_);
     other->add_connection(moved, other_index);
     CNode* new_source = moved->source()->node();

@@ -3,6 +3,7 @@
 #include "CNode.h"
 #include "CNodeCategory.h"
 #include "CNodeGraph.h"
+#include "ConnectionGlyph.h"
 #include "GraphicCanvas.h"
 #include "NodeGlyph.h"
 #include "NodeQueries.h"
@@ -41,6 +42,25 @@ void SceneGraphGlyphManager::refresh_node(CNode* node) {
     g->damage();
 }
 
+void SceneGraphGlyphManager::add_wire_glyph(CNodeConnection* c) {
+    if (c == nullptr || c->graph_glyph() != nullptr || canvas_ == nullptr) return;
+    canvas_->add_graphic(new ConnectionGlyph(c, this));
+}
+
+void SceneGraphGlyphManager::remove_wire_glyph(CNodeConnection* c) {
+    auto* g = c != nullptr ? static_cast<ConnectionGlyph*>(c->graph_glyph()) : nullptr;
+    if (g == nullptr) return;
+    c->set_graph_glyph(nullptr);
+    g->forget_connection();
+    if (GraphicCanvas* canvas = g->inq_canvas()) {
+        g->damage();
+        canvas->deselect(g);
+        canvas->remove_graphic(g);
+    } else {
+        delete g;
+    }
+}
+
 void SceneGraphGlyphManager::refresh_status() {
     if (pending_.is_empty()) return;
     show_status(pending_);
@@ -52,6 +72,16 @@ namespace sgraph {
 QORString class_menu_name(const CNode& n) {
     if (const CNodeDescriptor* d = n.node_class_descriptor()) return d->menu_name();
     return QORString(n.class_name());
+}
+
+const CNode* visible_representative(const CNode* n) {
+    // A bounded walk: a group chain read from a file may loop.
+    for (int i = 0; n != nullptr && is_hidden(*n) && i < 1000; ++i) {
+        const CNode* g = n->get_group_node();
+        if (g == nullptr) break;
+        n = g;
+    }
+    return n;
 }
 
 bool is_class(const CNode& n, const char* name) { return QORString(n.class_name()) == QORString(name); }

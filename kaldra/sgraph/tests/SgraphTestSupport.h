@@ -3,10 +3,14 @@
 #pragma once
 #include <memory>
 
+#include "ChangeManager.h"
+#include "ChangeRecorder.h"
 #include "CompositorTestSupport.h"
+#include "GraphicEvent.h"
 #include "NodeGlyph.h"
 #include "NodeGlyphBody.h"
 #include "NodeGlyphRegistry.h"
+#include "SceneGraphSelectTool.h"
 #include "SceneGraphGlyphManager.h"
 #include "TestCanvas.h"
 
@@ -27,6 +31,12 @@ class CNodeUniversalMacro : public testsupport::TestNodeBase {
 public:
     CNodeUniversalMacro() = default;
     explicit CNodeUniversalMacro(QORIStream& in) : TestNodeBase(in) {}
+};
+class CNodeUniversalTransmitter : public testsupport::TestNodeBase {
+    CNODE_DECLARE_CLASS(CNodeUniversalTransmitter)
+public:
+    CNodeUniversalTransmitter() = default;
+    explicit CNodeUniversalTransmitter(QORIStream& in) : TestNodeBase(in) {}
 };
 class CNodeUniversalReceiver : public testsupport::TestNodeBase {
     CNODE_DECLARE_CLASS(CNodeUniversalReceiver)
@@ -65,6 +75,41 @@ struct Scene {
         NodeGlyph* g = make_node_glyph(QORString(n->class_name()), n, &manager);
         canvas.add_graphic(g);
         return g;
+    }
+};
+
+// A scene whose graph records its changes, with the select tool.
+struct Edited : Scene {
+    Edited() { graph.set_change_recorder(&recorder); }
+    ~Edited() { graph.set_change_recorder(nullptr); }
+    ChangeManager history{20};
+    ChangeRecorder recorder{history};
+    SceneGraphSelectTool tool{&canvas, &manager};
+
+    GraphicEvent event(int kind, Vector2 at, int modifiers = 0, int clicks = 1) {
+        GraphicEvent e;
+        e.kind = kind;
+        e.position = at;
+        e.modifiers = modifiers;
+        e.click_count = clicks;
+        e.canvas = &canvas;
+        return e;
+    }
+    void click(Vector2 at, int modifiers = 0) {
+        GraphicEvent p = event(GraphicEvent::kButtonDown, at, modifiers);
+        tool.press(p);
+        GraphicEvent r = event(GraphicEvent::kButtonUp, at, modifiers);
+        tool.release(r);
+    }
+    void drag(Vector2 from, Vector2 to, int modifiers = 0) {
+        GraphicEvent p = event(GraphicEvent::kButtonDown, from, modifiers);
+        tool.press(p);
+        GraphicEvent d = event(GraphicEvent::kDrag, (from + to) * 0.5, modifiers);
+        tool.drag(d);
+        d.position = to;
+        tool.drag(d);
+        GraphicEvent r = event(GraphicEvent::kButtonUp, to, modifiers);
+        tool.release(r);
     }
 };
 

@@ -11,43 +11,10 @@
 #include "ViewLevelGlyph.h"
 
 using namespace testsupport;
+using sgtest::Edited;
 using sgtest::Scene;
 
 namespace {
-
-struct Edited : Scene {
-    Edited() { graph.set_change_recorder(&recorder); }
-    ~Edited() { graph.set_change_recorder(nullptr); }
-    ChangeManager history{20};
-    ChangeRecorder recorder{history};
-    SceneGraphSelectTool tool{&canvas, &manager};
-
-    GraphicEvent event(int kind, Vector2 at, int modifiers = 0, int clicks = 1) {
-        GraphicEvent e;
-        e.kind = kind;
-        e.position = at;
-        e.modifiers = modifiers;
-        e.click_count = clicks;
-        e.canvas = &canvas;
-        return e;
-    }
-    void click(Vector2 at, int modifiers = 0) {
-        GraphicEvent p = event(GraphicEvent::kButtonDown, at, modifiers);
-        tool.press(p);
-        GraphicEvent r = event(GraphicEvent::kButtonUp, at, modifiers);
-        tool.release(r);
-    }
-    void drag(Vector2 from, Vector2 to, int modifiers = 0) {
-        GraphicEvent p = event(GraphicEvent::kButtonDown, from, modifiers);
-        tool.press(p);
-        GraphicEvent d = event(GraphicEvent::kDrag, (from + to) * 0.5, modifiers);
-        tool.drag(d);
-        d.position = to;
-        tool.drag(d);
-        GraphicEvent r = event(GraphicEvent::kButtonUp, to, modifiers);
-        tool.release(r);
-    }
-};
 
 Vector2 at(const NodeGlyph* g) { return g->node()->position(); }
 

@@ -1,0 +1,83 @@
+// The scene-graph window: shows one scene's node graph as node and wire
+// glyphs on a node-graph canvas in its own widget, adds nodes where they are
+// dropped, removes them with their wires bridged, and shows the print page
+// borders. Every edit is one named undo step in the graph's history.
+#pragma once
+#include <memory>
+
+#include "PageGrid.h"
+#include "QORString.h"
+#include "SceneGraphGlyphManager.h"
+
+class CanvasHostWidget;
+class Change;
+class CNodeConnection;
+class NodeGlyph;
+class NodeGraphCanvas;
+class PageGridGlyph;
+class SceneGraphHost;
+class SceneGraphSelectTool;
+class ToolController;
+
+class SceneGraphWindow : public SceneGraphGlyphManager, public PageGridClient {
+public:
+    SceneGraphWindow();
+    ~SceneGraphWindow() override;
+
+    // Shows the graph: a glyph per node not hidden in a group (and the output
+    // node always), then a wire glyph per connection behind them.
+    void set_graph(SceneGraphHost* host, CNodeGraph* graph);
+    // Lets the graph go: no glyph of it stays on the canvas.
+    void detach_graph();
+    SceneGraphHost* host() const { return host_; }
+
+    // Adds the nodes the prototype's class makes at the point (snapped to the
+    // grid), one undo step; the last node made, or null.
+    CNode* add_node(const CNode* prototype, const Vector2& position);
+    void add_node_to_graph(CNode* node);
+    // Removes the node, joining its upstream to its downstream where the
+    // types allow; connections into universal receivers are broken.
+    void remove_node(CNode* node);
+    // Whether a new node of this kind must land on a connection.
+    virtual bool needs_connection(const CNode&) const { return false; }
+    // A connection under the point that would take the node, or null.
+    CNodeConnection* find_insertable_connection(const CNode& node, const Vector2& position) const;
+
+    int set_view_level(int level);
+    void show_page_borders(bool on);
+    bool page_borders_shown() const { return show_page_borders_; }
+    PageGrid* page_grid() const { return page_grid_.get(); }
+    void reset_view(bool jump);
+    void set_title(const QORString& text);
+    const QORString& title() const { return title_; }
+    // Ends a wire drag in progress without a change (the window is closing).
+    bool cancel_drags();
+
+    NodeGraphCanvas& canvas_view() const { return *canvas_; }
+    CanvasHostWidget* widget() const { return widget_.get(); }
+    SceneGraphSelectTool* select_tool() const { return tool_; }
+
+    // SceneGraphGlyphManager
+    bool graph_locked() const override;
+    QORColour wire_colour() const override;
+    Before glyph_order() const override;
+    void update_window() override;
+
+    // PageGridClient
+    BoundRect node_area() const override;
+    QORString scene_name() const override;
+
+private:
+    void insert_node_glyph(NodeGlyph* g);
+    void record(Change* change);
+
+    std::unique_ptr<NodeGraphCanvas> canvas_;
+    std::unique_ptr<CanvasHostWidget> widget_;
+    std::unique_ptr<ToolController> controller_;
+    SceneGraphSelectTool* tool_ = nullptr;
+    SceneGraphHost* host_ = nullptr;
+    std::unique_ptr<PageGrid> page_grid_;
+    std::unique_ptr<PageGridGlyph> page_glyph_;
+    bool show_page_borders_ = false;
+    QORString title_;
+};

@@ -1,0 +1,28 @@
+// The scene-graph window of a scene window set: the window and the scene's
+// host, made through the window set's seam, showing the scene's graph.
+#pragma once
+#include <memory>
+
+#include "SceneWindowSet.h"
+
+class SceneGraphHost;
+class SceneGraphWindow;
+
+class SceneSetGraphWindow : public SceneGraphWindowSeam {
+public:
+    SceneSetGraphWindow();
+    ~SceneSetGraphWindow() override;
+
+    void show_scene(SceneWindowSet& set) override;
+    void close() override;
+
+    SceneGraphWindow& window() const { return *window_; }
+    SceneGraphHost* host() const { return host_.get(); }
+
+    // Installs the maker in the window sets; the library does it at start-up.
+    static void install();
+
+private:
+    std::unique_ptr<SceneGraphHost> host_;
+    std::unique_ptr<SceneGraphWindow> window_;
+};

@@ -1,0 +1,312 @@
+#include "SceneGraphWindow.h"
+
+#include <cmath>
+#include <vector>
+
+#include "AlertHandler.h"
+#include "CanvasHostWidget.h"
+#include "CNode.h"
+#include "CNodeChannel.h"
+#include "CNodeDescriptor.h"
+#include "CNodeGraph.h"
+#include "ConnectionGlyph.h"
+#include "DisplayGrid.h"
+#include "GraphicToolkit.h"
+#include "NodeGlyph.h"
+#include "NodeGlyphRegistry.h"
+#include "NodeGraphCanvas.h"
+#include "NodeQueries.h"
+#include "PageGridGlyph.h"
+#include "QORMessage.h"
+#include "SceneGraphChanges.h"
+#include "SceneGraphHost.h"
+#include "SceneGraphSelectTool.h"
+#include "ToolController.h"
+
+namespace {
+
+// The select tool is the window's one tool until the scene-graph toolkit comes.
+struct SelectOnly : ToolController {
+    GraphicTool* create_tool(int) override { return nullptr; }
+};
+
+// Node glyphs go before the run of wires at the end of the display list.
+bool node_goes_after(DisplayGraphic* r, DisplayGraphic*) { return dynamic_cast<ConnectionGlyph*>(r) == nullptr; }
+
+template <class F>
+void for_each_node(const CNodeGraph& g, F f) {
+    ListWalker w(g.nodes());
+    while (w.next() != nullptr) f(static_cast<CNode*>(w.current()));
+}
+
+QORLinkedList connections_of(const CNode& n, bool inputs) {
+    QORLinkedList list(false);
+    if (inputs)
+        n.input_connections(list);
+    else
+        n.output_connections(list);
+    return list;
+}
+
+std::vector<CNodeConnection*> as_vector(const QORLinkedList& list) {
+    std::vector<CNodeConnection*> v;
+    ListWalker w(list);
+    while (w.next() != nullptr) v.push_back(static_cast<CNodeConnection*>(w.current()));
+    return v;
+}
+
+}  // namespace
+
+SceneGraphWindow::SceneGraphWindow()
+    : SceneGraphGlyphManager(nullptr, nullptr),
+      canvas_(std::make_unique<NodeGraphCanvas>()),
+      widget_(std::make_unique<CanvasHostWidget>()),
+      controller_(std::make_unique<SelectOnly>()) {
+    set_canvas(canvas_.get());
+    widget_->resize(800, 600);
+    widget_->set_graphic_canvas(canvas_.get());
+    canvas_->attach(nullptr);
+    canvas_->set_manager(this);
+    canvas_->set_event_handler(controller_.get());
+    if (DisplayGrid* grid = canvas_->inq_grid()) {
+        grid->set_spacing(Vector2(8, 8));
+        grid->set_major_interval(4);
+    }
+    reset_view(true);
+    set_title(QORString("Scene Graph"));
+}
+
+SceneGraphWindow::~SceneGraphWindow() {
+    detach_graph();
+    canvas_->set_event_handler(nullptr);
+    widget_->set_graphic_canvas(nullptr);
+}
+
+void SceneGraphWindow::set_graph(SceneGraphHost* host, CNodeGraph* graph) {
+    detach_graph();
+    if (graph == nullptr) return;
+    host_ = host;
+    set_shown_graph(graph);
+    tool_ = new SceneGraphSelectTool(canvas_.get(), this);
+    canvas_->set_tool(tool_);
+    page_grid_ = std::make_unique<PageGrid>(this);
+    page_glyph_ = std::make_unique<PageGridGlyph>(page_grid_.get(), this);
+
+    CNode* output = graph->output_node();
+    for_each_node(*graph, [&](CNode* n) {
+        if (sgraph::is_hidden(*n) && n != output) return;
+        if (NodeGlyph* g = make_node_glyph(QORString(n->class_name()), n, this)) insert_node_glyph(g);
+    });
+    for_each_node(*graph, [&](CNode* n) {
+        for (CNodeConnection* c : as_vector(connections_of(*n, false))) add_wire_glyph(c);
+    });
+    if (NodeGlyph* focus = output != nullptr ? static_cast<NodeGlyph*>(output->graph_glyph()) : nullptr)
+        canvas_->scroll_to_show(*focus);
+    set_view_level(1);
+    canvas_->damage();
+}
+
+void SceneGraphWindow::detach_graph() {
+    if (graph() == nullptr) return;
+    cancel_drags();
+    canvas_->clear_selection();
+    if (page_glyph_ != nullptr && page_glyph_->inq_canvas() != nullptr) canvas_->inq_display_list().unlink(page_glyph_.get());
+    canvas_->set_tool(nullptr);
+    tool_ = nullptr;
+    canvas_->clear_graphics();
+    page_glyph_.reset();
+    page_grid_.reset();
+    show_page_borders_ = false;
+    set_shown_graph(nullptr);
+    host_ = nullptr;
+}
+
+void SceneGraphWindow::insert_node_glyph(NodeGlyph* g) {
+    canvas_->inq_display_list().insert_ordered(g, node_goes_after);
+    g->attached();
+}
+
+SceneGraphGlyphManager::Before SceneGraphWindow::glyph_order() const { return node_goes_after; }
+
+void SceneGraphWindow::record(Change* change) {
+    change->toggle();
+    if (graph() != nullptr) graph()->add_change(change);
+    else delete change;
+}
+
+void SceneGraphWindow::add_node_to_graph(CNode* node) {
+    if (host_ != nullptr) host_->column_node_added(graph(), node);
+    record(new NodeInsertChange(this, node, true));
+    if (node->get_group_node() != nullptr && sgraph::is_hidden(*node) && host_ != nullptr)
+        host_->hide_grouped_column(node);
+}
+
+CNodeConnection* SceneGraphWindow::find_insertable_connection(const CNode&, const Vector2& position) const {
+    const double tolerance = std::sqrt(canvas_->inq_pick_tolerance_squared());
+    for (DisplayGraphic* d = canvas_->inq_display_list().first(); d != nullptr; d = d->next()) {
+        auto* w = dynamic_cast<ConnectionGlyph*>(d);
+        if (w != nullptr && !w->is_hidden() && w->near(position, tolerance)) return w->connection();
+    }
+    return nullptr;
+}
+
+CNode* SceneGraphWindow::add_node(const CNode* prototype, const Vector2& position) {
+    CNodeGraph* g = graph();
+    CNodeDescriptor* d = prototype != nullptr ? prototype->node_class_descriptor() : nullptr;
+    if (g == nullptr || d == nullptr) return nullptr;
+    DisplayGrid* grid = canvas_->inq_grid();
+    // The canvas grid's own spacing, whatever the view's scale.
+    const Vector2 spacing = grid != nullptr ? grid->inq_spacing() : Vector2(8, 8);
+    auto snap = [&](const Vector2& p) {
+        return Vector2(std::round(p.x / spacing.x) * spacing.x, std::round(p.y / spacing.y) * spacing.y);
+    };
+    Vector2 at = snap(position);
+    int added = 0;
+    CNode* last = nullptr;
+    const char* step_names[] = {"scenegraph/UndoAddNode", "scenegraph/UndoAddNodes"};
+    unsigned char more = 0;
+    do {
+        more = 0;
+        CNode* n = d->make_node(g, &more);
+        if (n == nullptr) break;
+        n->set_position(at);
+        n->set_flag_bits(4);
+        if (needs_connection(*n)) {
+            g->add_node(n);
+            CNodeConnection* c = find_insertable_connection(*n, at);
+            g->remove_node(n);
+            if (c == nullptr) {
+                // The nodes already placed by this drop stay, as their own step.
+                if (added > 0) g->commit_changes(QORMessage(step_names[added > 1]).text);
+                alert(QORMessage("scenegraph/MustDropOntoConnection"));
+                delete n;
+                return nullptr;
+            }
+        }
+        add_node_to_graph(n);
+        ++added;
+        last = n;
+        canvas_->damage();
+        at.x += n->box_rect().height() + 16.0;
+        at = snap(at);
+    } while (more != 0);
+    if (added > 0 && !sgraph::is_class(*prototype, "CNodeUniversalMacro")) {
+        if (host_ != nullptr) host_->paste_done();
+        g->commit_changes(QORMessage(step_names[added > 1]).text);
+    }
+    return last;
+}
+
+void SceneGraphWindow::remove_node(CNode* node) {
+    CNodeGraph* g = graph();
+    if (g == nullptr || node == nullptr) return;
+    if (sgraph::has_macro_channel(*node) && host_ != nullptr) host_->dissolve_macro(node);
+    const std::vector<CNodeConnection*> inputs = as_vector(connections_of(*node, true));
+    std::vector<CNodeConnection*> outputs;
+    for (CNodeConnection* o : as_vector(connections_of(*node, false))) {
+        CNode* consumer = o->target()->node();
+        if (consumer != nullptr && sgraph::is_class(*consumer, "CNodeUniversalReceiver")) {
+            record(new ConnectionChange(this, o->source(), o->source()->index_of_connection(o), o->target(),
+                                        o->target()->index_of_connection(o), false, false));
+        } else {
+            outputs.push_back(o);
+        }
+    }
+    for (CNodeConnection* o : outputs) {
+        CNodeChannel* from = o->source();
+        CNodeChannel* r = o->target();
+        const int a = from->index_of_connection(o);
+        int b = r->index_of_connection(o);
+        bool rerouted = false;
+        for (CNodeConnection* i : inputs) {
+            CNodeChannel* p = i->source();
+            if (!rerouted) {
+                if (!g->connects_without_loop(p, r)) continue;
+                record(new ConnectionRerouteChange(this, from, a, p, p->index_of_connection(i), true));
+                rerouted = true;
+            } else if (g->check_connection(p, r) && g->connects_without_loop(p, r)) {
+                record(new ConnectionChange(this, p, -1, r, ++b, true, true));
+            }
+        }
+    }
+    for (bool in : {true, false}) {
+        for (CNodeConnection* c : as_vector(connections_of(*node, in)))
+            record(new ConnectionChange(this, c->source(), c->source()->index_of_connection(c), c->target(),
+                                        c->target()->index_of_connection(c), false, false));
+    }
+    record(new NodeInsertChange(this, node, false));
+}
+
+int SceneGraphWindow::set_view_level(int level) {
+    const int reached = canvas_->set_level(level);
+    canvas_->damage();
+    return reached;
+}
+
+void SceneGraphWindow::show_page_borders(bool on) {
+    show_page_borders_ = on;
+    if (page_glyph_ == nullptr) return;
+    const bool shown = page_glyph_->inq_canvas() != nullptr;
+    if (on && !shown) {
+        page_grid_->compute();
+        canvas_->inq_display_list().push_front(page_glyph_.get());
+        page_glyph_->attached();
+    } else if (!on && shown) {
+        canvas_->inq_display_list().unlink(page_glyph_.get());
+    }
+    canvas_->damage();
+}
+
+void SceneGraphWindow::reset_view(bool jump) {
+    const QORRectangle r = canvas_->inq_device_rect();
+    const double w = r.width(), h = r.height();
+    set_graphic_home_view(-w / 2, -h, 1.0);
+    if (!jump) return;
+    canvas_->clear_view_history();
+    canvas_->set_origin(-w / 2, -h);
+    canvas_->set_scale(1.0);
+}
+
+void SceneGraphWindow::set_title(const QORString& text) {
+    QORString t = text;
+    if (host_ != nullptr && host_->title_shows_scene()) {
+        t = QORString("Scene Graph - ");
+        t += text;
+    }
+    if (t == title_) return;
+    title_ = t;
+    widget_->setWindowTitle(QString::fromUtf8(title_.c_str()));
+}
+
+bool SceneGraphWindow::cancel_drags() {
+    bool any = false;
+    for (DisplayGraphic* d = canvas_->inq_display_list().first(); d != nullptr; d = d->next())
+        if (auto* w = dynamic_cast<ConnectionGlyph*>(d)) any = w->cancel_drag() || any;
+    return any;
+}
+
+bool SceneGraphWindow::graph_locked() const {
+    return SceneGraphGlyphManager::graph_locked() || (host_ != nullptr && !host_->graph_is_editable());
+}
+
+QORColour SceneGraphWindow::wire_colour() const {
+    return host_ != nullptr ? host_->highlight_colour() : QORColour(1.0, 0.0, 0.0);
+}
+
+void SceneGraphWindow::update_window() {
+    if (host_ != nullptr) host_->paste_done();
+}
+
+BoundRect SceneGraphWindow::node_area() const {
+    BoundRect r;
+    if (graph() == nullptr) return r;
+    for_each_node(*graph(), [&](CNode* n) {
+        if (auto* g = static_cast<NodeGlyph*>(n->graph_glyph()))
+            r.unite(BoundRect(g->bounds()));
+        else
+            r.unite(BoundRect(sgraph::channel_box_rect(*n)));
+    });
+    return r;
+}
+
+QORString SceneGraphWindow::scene_name() const { return host_ != nullptr ? host_->scene_name() : QORString(); }
