@@ -1,16 +1,17 @@
-// The filter node types without settings of their own: their stream form is
-// the node's. Until their rendering arrives each hands its first input on
-// unchanged (alpha extract and threshold, matte over, the directional blurs,
-// chroma key).
+// The filter node types whose stream form is the node's: silhouette (the
+// input's alpha on opaque black), alpha threshold ("Threshold"), chroma key
+// ("Color", "Tolerance", "Threshold"), matte over and the directional blurs.
 #pragma once
 #include "CNodeLibraryClass.h"
+#include "CNodeOp.h"
 #include "DWNode.h"
+#include "QORColour.h"
 
-#define FILTER_SHELL_NODE(X, BASE)                                                 \
+#define FILTER_PLAIN_NODE(X, BASE)                                                 \
     class X : public BASE {                                                        \
         CNODE_DECLARE_LIBRARY_CLASS(X)                                             \
     public:                                                                        \
-        X() = default;                                                             \
+        X();                                                                       \
         X(const X& other) = default;                                               \
         explicit X(QORIStream& in) : BASE(in) {}                                   \
         ~X() override;                                                             \
@@ -18,11 +19,42 @@
         CNodeOp* make_op(int output_index) override;                               \
     };
 
-FILTER_SHELL_NODE(CNodeAlphaExtract, DWNode)
-FILTER_SHELL_NODE(CNodeAlphaThreshold, DWNode)
-FILTER_SHELL_NODE(CNodeMatteOver, DWNode)
-FILTER_SHELL_NODE(QORNodeDirBlur, DWNode)
-FILTER_SHELL_NODE(QORNodeUniDirBlur, QORNodeDirBlur)
-FILTER_SHELL_NODE(QORNodeChromaKey, DWNode)
+FILTER_PLAIN_NODE(CNodeAlphaExtract, DWNode)
+FILTER_PLAIN_NODE(CNodeAlphaThreshold, DWNode)
+FILTER_PLAIN_NODE(CNodeMatteOver, DWNode)
+FILTER_PLAIN_NODE(QORNodeDirBlur, DWNode)
+FILTER_PLAIN_NODE(QORNodeUniDirBlur, QORNodeDirBlur)
+FILTER_PLAIN_NODE(QORNodeChromaKey, DWNode)
 
-#undef FILTER_SHELL_NODE
+#undef FILTER_PLAIN_NODE
+
+// A black silhouette carrying the input's alpha (opaque without alpha), at
+// the input's sample width.
+class CNodeAlphaExtractOp : public CNodeOp {
+public:
+    using CNodeOp::CNodeOp;
+    void generate_data(ProgressMonitor* progress) override;
+};
+
+class CNodeAlphaThresholdOp : public CNodeOp {
+public:
+    using CNodeOp::CNodeOp;
+    void reset(CNode& node) override;
+    void generate_data(ProgressMonitor* progress) override;
+    double threshold() const { return threshold_; }
+
+private:
+    double threshold_ = 0.5;
+};
+
+class QORNodeChromaKeyOp : public CNodeOp {
+public:
+    using CNodeOp::CNodeOp;
+    void reset(CNode& node) override;
+    void generate_data(ProgressMonitor* progress) override;
+
+private:
+    QORColour key_colour_{0.5, 0.5, 0.5, 1.0, false};
+    double tolerance_ = 0.0;
+    double threshold_ = 0.5;
+};

@@ -4,7 +4,10 @@
 // motion blur (the first sample's rule). Until their rendering arrives each
 // hands its first input on unchanged.
 #pragma once
+#include <memory>
+
 #include "CNodeLibraryClass.h"
+#include "CNodeOp.h"
 #include "DWNode.h"
 #include "QORColour.h"
 
@@ -59,13 +62,17 @@ public:
 class QORNodeTVGamut : public DWNode {
     CNODE_DECLARE_LIBRARY_CLASS(QORNodeTVGamut)
 public:
-    QORNodeTVGamut() = default;
+    // System, method and flag colour from the settings "TVGamutSystem",
+    // "TVGamutFixBy" and "TVGamutColour".
+    QORNodeTVGamut();
     QORNodeTVGamut(const QORNodeTVGamut& other) = default;
     explicit QORNodeTVGamut(QORIStream& in);
     ~QORNodeTVGamut() override;
     void storer(QOROStream& out) const override;
     QORObject* copy() const override { return new (std::nothrow) QORNodeTVGamut(*this); }
     CNodeOp* make_op(int output_index) override;
+    // "PAL" or "NTSC", then " (lum.)", " (sat.)" or " (flag)".
+    QORString description() const override;
 
     int system = 1;
     int fix_by = 2;
@@ -75,7 +82,8 @@ public:
 class QORNodeExposure : public DWNode {
     CNODE_DECLARE_LIBRARY_CLASS(QORNodeExposure)
 public:
-    QORNodeExposure() = default;
+    // With its "Exposure" track.
+    QORNodeExposure();
     QORNodeExposure(const QORNodeExposure& other) = default;
     explicit QORNodeExposure(QORIStream& in);
     ~QORNodeExposure() override;
@@ -85,6 +93,39 @@ public:
 
     // 0 none, 1 backlight, 2 ambient, 3 highlight, 4 alt-backlight.
     int lighting_mode = 4;
+};
+
+// Prints the system and method on standard output at every generation, then
+// corrects or flags the out-of-gamut pixels of the input image in place.
+class QORNodeTVGamutOp : public CNodeOp {
+public:
+    using CNodeOp::CNodeOp;
+    void reset(CNode& node) override;
+    void generate_data(ProgressMonitor* progress) override;
+
+private:
+    int system_ = 1;
+    int fix_by_ = 2;
+    std::unique_ptr<QORColour> flag_colour_;
+};
+
+// The input image handed over as lighting data with the node's mode and the
+// exposure at the frame (both recorded even without input).
+class QORNodeExposureOp : public CNodeOp {
+public:
+    using CNodeOp::CNodeOp;
+    void reset(CNode& node) override;
+    void generate_data(ProgressMonitor* progress) override;
+    // Its output is of another type than its input.
+    bool bypassed_when_isolating() const override { return false; }
+    bool transparent_when_isolating() const override { return false; }
+
+    double exposure() const { return exposure_; }
+    int lighting_mode() const { return lighting_mode_; }
+
+protected:
+    double exposure_ = 0.0;
+    int lighting_mode_ = 0;
 };
 
 class QORNodeBacklight : public QORNodeExposure {

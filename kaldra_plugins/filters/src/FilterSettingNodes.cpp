@@ -1,12 +1,20 @@
 #include "FilterSettingNodes.h"
 
+#include <cstdio>
 #include <memory>
 #include <new>
 
+#include "CDataImage.h"
 #include "CNodeOp.h"
 #include "FiltersLibrary.h"
 #include "QORIStream.h"
 #include "QOROStream.h"
+#include "FilterTracks.h"
+#include "NumericSubColumn.h"
+#include "PixOpVideoSafe.h"
+#include "QORDataBacklight.h"
+#include "QORString.h"
+#include "Settings.h"
 #include "StreamRefs.h"
 
 namespace {
@@ -77,6 +85,11 @@ FILTER_PASS_THROUGH_OP(CNodeOpacity)
 
 CNODE_DEFINE_LIBRARY_CLASS(QORNodeTVGamut, filters_plugin_start_up)
 
+QORNodeTVGamut::QORNodeTVGamut()
+    : system(defaults_int(QORString("TVGamutSystem"), 1)),
+      fix_by(defaults_int(QORString("TVGamutFixBy"), 2)),
+      flag_colour(defaults_colour(QORString("TVGamutColour"), QORColour(1.0, 0.0, 1.0, 1.0, false))) {}
+
 QORNodeTVGamut::QORNodeTVGamut(QORIStream& in) : DWNode(in) {
     system = read_int(in, system);
     fix_by = read_int(in, fix_by);
@@ -92,12 +105,47 @@ void QORNodeTVGamut::storer(QOROStream& out) const {
     out << system << fix_by << &flag_colour;
 }
 
-FILTER_PASS_THROUGH_OP(QORNodeTVGamut)
+CNodeOp* QORNodeTVGamut::make_op(int) { return new (std::nothrow) QORNodeTVGamutOp(this); }
+
+QORString QORNodeTVGamut::description() const {
+    QORString text(system == 1 ? "PAL" : "NTSC");
+    return text + (fix_by == 0 ? " (lum.)" : fix_by == 1 ? " (sat.)" : " (flag)");
+}
+
+void QORNodeTVGamutOp::reset(CNode& node) {
+    flag_colour_.reset();
+    auto* n = dynamic_cast<QORNodeTVGamut*>(&node);
+    if (n == nullptr) return;
+    system_ = n->system;
+    fix_by_ = n->fix_by;
+    if (fix_by_ == 2) flag_colour_.reset(new (std::nothrow) QORColour(n->flag_colour));
+}
+
+void QORNodeTVGamutOp::generate_data(ProgressMonitor*) {
+    std::fputs(system_ == 1 ? "Doing gamut op in PAL space. Fixing by " : "Doing gamut op in NTSC space. Fixing by ",
+               stdout);
+    std::fputs(fix_by_ == 1 ? "saturation\n" : fix_by_ == 0 ? "luminance\n" : "flagging\n", stdout);
+    CData* in_data = input(0) != nullptr ? input(0)->data() : nullptr;
+    auto* in = dynamic_cast<CDataImage*>(in_data);
+    auto* out = dynamic_cast<CDataImage*>(own_data());
+    if (in == nullptr || out == nullptr) return;
+    QORPixmap* image = in->take_image();
+    // A fix_by other than 0 and 1 always has a flag colour.
+    if (image != nullptr)
+        PixOpVideoSafe(system_ == 1 ? 1 : 0, fix_by_ == 1 ? 1 : 0, flag_colour_.get()).apply_in_place(image);
+    out->set_image(image);
+}
 
 // ---- exposure and lighting ----
 
 CNODE_DEFINE_LIBRARY_CLASS(QORNodeExposure, filters_plugin_start_up)
 CNODE_DEFINE_LIBRARY_CLASS(QORNodeBacklight, filters_plugin_start_up)
+
+QORNodeExposure::QORNodeExposure() {
+    auto* exposure = new ScaleSubColumn();
+    exposure->set_defaults(Vector(1, 0.0));
+    add_sub_column(1, exposure, QORString("Exposure"));
+}
 
 QORNodeExposure::QORNodeExposure(QORIStream& in) : DWNode(in) {
     (void)read_int(in, kExposureFormat);
@@ -112,7 +160,24 @@ void QORNodeExposure::storer(QOROStream& out) const {
     out << kExposureFormat << lighting_mode;
 }
 
-FILTER_PASS_THROUGH_OP(QORNodeExposure)
+CNodeOp* QORNodeExposure::make_op(int) { return new (std::nothrow) QORNodeExposureOp(this); }
+
+void QORNodeExposureOp::reset(CNode& node) {
+    auto* n = dynamic_cast<QORNodeExposure*>(&node);
+    const CData* out = own_data();
+    if (n == nullptr || out == nullptr) return;
+    exposure_ = track_value(*n, 1, out->frame(), 0.0);
+    lighting_mode_ = n->lighting_mode;
+}
+
+void QORNodeExposureOp::generate_data(ProgressMonitor* progress) {
+    auto* out = dynamic_cast<QORDataBacklight*>(own_data());
+    if (out == nullptr) return;
+    CData* in = input(0) != nullptr ? input(0)->data() : nullptr;
+    if (in != nullptr) in->pass_result_to(*out, progress);
+    out->lighting_mode = lighting_mode_;
+    out->exposure = exposure_;
+}
 
 // ---- motion blur ----
 
