@@ -21,12 +21,24 @@
 
 FILTER_PLAIN_NODE(CNodeAlphaExtract, DWNode)
 FILTER_PLAIN_NODE(CNodeAlphaThreshold, DWNode)
-FILTER_PLAIN_NODE(CNodeMatteOver, DWNode)
 FILTER_PLAIN_NODE(QORNodeDirBlur, DWNode)
 FILTER_PLAIN_NODE(QORNodeUniDirBlur, QORNodeDirBlur)
 FILTER_PLAIN_NODE(QORNodeChromaKey, DWNode)
 
 #undef FILTER_PLAIN_NODE
+
+// Three inputs: the upper image, the matte, the lower image.
+class CNodeMatteOver : public DWNode {
+    CNODE_DECLARE_LIBRARY_CLASS(CNodeMatteOver)
+public:
+    CNodeMatteOver() = default;
+    CNodeMatteOver(const CNodeMatteOver& other) = default;
+    explicit CNodeMatteOver(QORIStream& in) : DWNode(in) {}
+    ~CNodeMatteOver() override;
+    QORObject* copy() const override { return new (std::nothrow) CNodeMatteOver(*this); }
+    CNodeOp* make_op(int output_index) override;
+    MessageText input_channel_label(int input_index) const override;
+};
 
 // A black silhouette carrying the input's alpha (opaque without alpha), at
 // the input's sample width.

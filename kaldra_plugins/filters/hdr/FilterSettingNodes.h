@@ -14,13 +14,19 @@
 class CNodeMatte : public DWNode {
     CNODE_DECLARE_LIBRARY_CLASS(CNodeMatte)
 public:
+    // Alpha mode.
     CNodeMatte() = default;
+    // A grey mode, inverted or not.
+    explicit CNodeMatte(bool inverted) : invert(inverted), use_alpha(false) {}
     CNodeMatte(const CNodeMatte& other) = default;
     explicit CNodeMatte(QORIStream& in);
     ~CNodeMatte() override;
     void storer(QOROStream& out) const override;
     QORObject* copy() const override { return new (std::nothrow) CNodeMatte(*this); }
     CNodeOp* make_op(int output_index) override;
+    // "Alpha", "Gray", "Inv Alpha" or "Inv Gray".
+    QORString description() const override;
+    MessageText input_channel_label(int input_index) const override;
 
     bool invert = false;
     bool use_alpha = true;
@@ -29,7 +35,7 @@ public:
 class CNodePositiveMatte : public CNodeMatte {
     CNODE_DECLARE_LIBRARY_CLASS(CNodePositiveMatte)
 public:
-    CNodePositiveMatte() = default;
+    CNodePositiveMatte() : CNodeMatte(false) {}
     CNodePositiveMatte(const CNodePositiveMatte& other) = default;
     explicit CNodePositiveMatte(QORIStream& in) : CNodeMatte(in) {}
     ~CNodePositiveMatte() override;
@@ -39,7 +45,7 @@ public:
 class CNodeNegativeMatte : public CNodeMatte {
     CNODE_DECLARE_LIBRARY_CLASS(CNodeNegativeMatte)
 public:
-    CNodeNegativeMatte() = default;
+    CNodeNegativeMatte() : CNodeMatte(true) {}
     CNodeNegativeMatte(const CNodeNegativeMatte& other) = default;
     explicit CNodeNegativeMatte(QORIStream& in) : CNodeMatte(in) {}
     ~CNodeNegativeMatte() override;
@@ -49,7 +55,8 @@ public:
 class CNodeOpacity : public DWNode {
     CNODE_DECLARE_LIBRARY_CLASS(CNodeOpacity)
 public:
-    CNodeOpacity() = default;
+    // With its "Opacity" track.
+    CNodeOpacity();
     CNodeOpacity(const CNodeOpacity& other) = default;
     // A stream older than version 95 carries one more value, dropped.
     explicit CNodeOpacity(QORIStream& in);

@@ -7,6 +7,8 @@
 #include "CDataImage.h"
 #include "FilterTracks.h"
 #include "FiltersLibrary.h"
+#include "MatteOps.h"
+#include "QORMessage.h"
 #include "NumericSubColumn.h"
 #include "ColourSubColumn.h"
 #include "PixOpAlphaThreshold.h"
@@ -27,13 +29,18 @@ CDataImage* image_of(OpInput* in) { return in != nullptr ? dynamic_cast<CDataIma
 
 FILTER_NODE_DEFINE(CNodeAlphaExtract, CNodeAlphaExtractOp)
 FILTER_NODE_DEFINE(CNodeAlphaThreshold, CNodeAlphaThresholdOp)
-FILTER_NODE_DEFINE(CNodeMatteOver, CNodeOp)
+FILTER_NODE_DEFINE(CNodeMatteOver, CNodeMatteOverOp)
 FILTER_NODE_DEFINE(QORNodeDirBlur, CNodeOp)
 FILTER_NODE_DEFINE(QORNodeUniDirBlur, CNodeOp)
 FILTER_NODE_DEFINE(QORNodeChromaKey, QORNodeChromaKeyOp)
 
 CNodeAlphaExtract::CNodeAlphaExtract() = default;
-CNodeMatteOver::CNodeMatteOver() = default;
+MessageText CNodeMatteOver::input_channel_label(int i) const {
+    if (i == 0) return QORMessage("filters/ChannelUpperImage").text;
+    if (i == 1) return QORMessage("filters/ChannelMatte").text;
+    if (i == 2) return QORMessage("filters/ChannelLowerImage").text;
+    return MessageText();
+}
 QORNodeDirBlur::QORNodeDirBlur() = default;
 QORNodeUniDirBlur::QORNodeUniDirBlur() = default;
 

@@ -10,6 +10,8 @@
 #include "QORIStream.h"
 #include "QOROStream.h"
 #include "FilterTracks.h"
+#include "MatteOps.h"
+#include "QORMessage.h"
 #include "NumericSubColumn.h"
 #include "PixOpVideoSafe.h"
 #include "QORDataBacklight.h"
@@ -62,11 +64,28 @@ void CNodeMatte::storer(QOROStream& out) const {
     out << kMatteFormat << static_cast<int>(invert) << static_cast<int>(use_alpha);
 }
 
-FILTER_PASS_THROUGH_OP(CNodeMatte)
+CNodeOp* CNodeMatte::make_op(int) { return new (std::nothrow) CNodeMatteOp(this); }
+
+QORString CNodeMatte::description() const {
+    if (use_alpha) return QORString(invert ? "Inv Alpha" : "Alpha");
+    return QORString(invert ? "Inv Gray" : "Gray");
+}
+
+MessageText CNodeMatte::input_channel_label(int i) const {
+    if (i == 0) return QORMessage("filters/ChannelImage").text;
+    if (i == 1) return QORMessage("filters/ChannelMatte").text;
+    return MessageText();
+}
 
 // ---- opacity ----
 
 CNODE_DEFINE_LIBRARY_CLASS(CNodeOpacity, filters_plugin_start_up)
+
+CNodeOpacity::CNodeOpacity() {
+    auto* opacity = new ScaleSubColumn();
+    opacity->set_limits(opacity->minimum(), Vector(1, 1.0));
+    add_sub_column(1, opacity, QORString("Opacity"));
+}
 
 CNodeOpacity::CNodeOpacity(QORIStream& in) : DWNode(in) {
     if (in.error() == 0 && in.version() < kVersion95) (void)read_int(in, 0);
@@ -79,7 +98,7 @@ void CNodeOpacity::storer(QOROStream& out) const {
     DWNode::storer(out);
 }
 
-FILTER_PASS_THROUGH_OP(CNodeOpacity)
+CNodeOp* CNodeOpacity::make_op(int) { return new (std::nothrow) CNodeOpacityOp(this); }
 
 // ---- TV gamut ----
 
