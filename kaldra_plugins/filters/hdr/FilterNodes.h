@@ -21,11 +21,35 @@
 
 FILTER_PLAIN_NODE(CNodeAlphaExtract, DWNode)
 FILTER_PLAIN_NODE(CNodeAlphaThreshold, DWNode)
-FILTER_PLAIN_NODE(QORNodeDirBlur, DWNode)
-FILTER_PLAIN_NODE(QORNodeUniDirBlur, QORNodeDirBlur)
 FILTER_PLAIN_NODE(QORNodeChromaKey, DWNode)
 
 #undef FILTER_PLAIN_NODE
+
+// "Bi Dir Blur": both ways along "Direction" by "Radius" (scene units).
+class QORNodeDirBlur : public DWNode {
+    CNODE_DECLARE_LIBRARY_CLASS(QORNodeDirBlur)
+public:
+    QORNodeDirBlur();
+    QORNodeDirBlur(const QORNodeDirBlur& other) = default;
+    explicit QORNodeDirBlur(QORIStream& in) : DWNode(in) {}
+    ~QORNodeDirBlur() override;
+    QORObject* copy() const override { return new (std::nothrow) QORNodeDirBlur(*this); }
+    CNodeOp* make_op(int output_index) override;
+    // The radius, " @", the direction; empty when both are.
+    QORString description() const override;
+};
+
+// "Dir Blur": one way only.
+class QORNodeUniDirBlur : public QORNodeDirBlur {
+    CNODE_DECLARE_LIBRARY_CLASS(QORNodeUniDirBlur)
+public:
+    QORNodeUniDirBlur() = default;
+    QORNodeUniDirBlur(const QORNodeUniDirBlur& other) = default;
+    explicit QORNodeUniDirBlur(QORIStream& in) : QORNodeDirBlur(in) {}
+    ~QORNodeUniDirBlur() override;
+    QORObject* copy() const override { return new (std::nothrow) QORNodeUniDirBlur(*this); }
+    CNodeOp* make_op(int output_index) override;
+};
 
 // Three inputs: the upper image, the matte, the lower image.
 class CNodeMatteOver : public DWNode {

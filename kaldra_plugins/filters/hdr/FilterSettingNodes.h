@@ -150,13 +150,16 @@ class QORNodeMotionBlur : public DWNode {
 public:
     static constexpr int kVersion = 151;
 
-    QORNodeMotionBlur() = default;
+    // With its "Trail" and "Sample" tracks.
+    QORNodeMotionBlur();
     QORNodeMotionBlur(const QORNodeMotionBlur& other) = default;
     explicit QORNodeMotionBlur(QORIStream& in);
     ~QORNodeMotionBlur() override;
     void storer(QOROStream& out) const override;
     QORObject* copy() const override { return new (std::nothrow) QORNodeMotionBlur(*this); }
     CNodeOp* make_op(int output_index) override;
+    // Nodes stored before the "Sample" track existed gain it.
+    bool bind_to_owner() override;
 
     // True: the first sampled frame blurs as the second; false: not at all.
     bool first_sample_blur = true;

@@ -6,6 +6,7 @@
 
 #include "CDataImage.h"
 #include "FilterTracks.h"
+#include "DirBlurOps.h"
 #include "FiltersLibrary.h"
 #include "MatteOps.h"
 #include "QORMessage.h"
@@ -17,6 +18,8 @@
 #include "QORString.h"
 
 namespace {
+
+constexpr int kSceneUnits = 6;
 
 CDataImage* image_of(OpInput* in) { return in != nullptr ? dynamic_cast<CDataImage*>(in->data()) : nullptr; }
 
@@ -30,8 +33,6 @@ CDataImage* image_of(OpInput* in) { return in != nullptr ? dynamic_cast<CDataIma
 FILTER_NODE_DEFINE(CNodeAlphaExtract, CNodeAlphaExtractOp)
 FILTER_NODE_DEFINE(CNodeAlphaThreshold, CNodeAlphaThresholdOp)
 FILTER_NODE_DEFINE(CNodeMatteOver, CNodeMatteOverOp)
-FILTER_NODE_DEFINE(QORNodeDirBlur, CNodeOp)
-FILTER_NODE_DEFINE(QORNodeUniDirBlur, CNodeOp)
 FILTER_NODE_DEFINE(QORNodeChromaKey, QORNodeChromaKeyOp)
 
 CNodeAlphaExtract::CNodeAlphaExtract() = default;
@@ -41,8 +42,29 @@ MessageText CNodeMatteOver::input_channel_label(int i) const {
     if (i == 2) return QORMessage("filters/ChannelLowerImage").text;
     return MessageText();
 }
-QORNodeDirBlur::QORNodeDirBlur() = default;
-QORNodeUniDirBlur::QORNodeUniDirBlur() = default;
+// ---- directional blurs ----
+
+CNODE_DEFINE_LIBRARY_CLASS(QORNodeDirBlur, filters_plugin_start_up)
+CNODE_DEFINE_LIBRARY_CLASS(QORNodeUniDirBlur, filters_plugin_start_up)
+
+QORNodeDirBlur::QORNodeDirBlur() {
+    auto* radius = new NumericSubColumn(1);
+    radius->set_measure_type(kSceneUnits);
+    radius->set_limits(Vector(1, 0.0), radius->maximum());
+    add_sub_column(1, radius, QORString("Radius"));
+    add_sub_column(2, new AngleSubColumn(), QORString("Direction"));
+}
+
+QORNodeDirBlur::~QORNodeDirBlur() = default;
+QORNodeUniDirBlur::~QORNodeUniDirBlur() = default;
+
+CNodeOp* QORNodeDirBlur::make_op(int) { return new (std::nothrow) QORNodeDirBlurOp(this, false); }
+CNodeOp* QORNodeUniDirBlur::make_op(int) { return new (std::nothrow) QORNodeDirBlurOp(this, true); }
+
+QORString QORNodeDirBlur::description() const {
+    const QORString text = track_title(*this, 1) + " @" + track_title(*this, 2);
+    return text == QORString(" @") ? QORString("") : text;
+}
 
 CNodeAlphaThreshold::CNodeAlphaThreshold() {
     auto* t = new ScaleSubColumn();

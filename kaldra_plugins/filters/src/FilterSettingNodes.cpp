@@ -10,7 +10,9 @@
 #include "QORIStream.h"
 #include "QOROStream.h"
 #include "FilterTracks.h"
+#include "DirBlurOps.h"
 #include "MatteOps.h"
+#include "SampleSubColumn.h"
 #include "QORMessage.h"
 #include "NumericSubColumn.h"
 #include "PixOpVideoSafe.h"
@@ -31,9 +33,6 @@ int read_int(QORIStream& in, int fallback) {
     return in.error() == 0 ? v : fallback;
 }
 }  // namespace
-
-#define FILTER_PASS_THROUGH_OP(X) \
-    CNodeOp* X::make_op(int) { return new (std::nothrow) CNodeOp(this); }
 
 // ---- mattes ----
 
@@ -202,6 +201,20 @@ void QORNodeExposureOp::generate_data(ProgressMonitor* progress) {
 
 CNODE_DEFINE_LIBRARY_CLASS(QORNodeMotionBlur, filters_plugin_start_up)
 
+QORNodeMotionBlur::QORNodeMotionBlur() {
+    auto* trail = new ScaleSubColumn();
+    trail->set_defaults(Vector(1, 0.0));
+    add_sub_column(1, trail, QORString("Trail"));
+    add_sub_column(2, new SampleSubColumn(), QORString("Sample"));
+}
+
+bool QORNodeMotionBlur::bind_to_owner() {
+    const bool result = DWNode::bind_to_owner();
+    if (column() != nullptr && get_sub_column(2) == nullptr)
+        add_sub_column(2, new SampleSubColumn(), QORString("Sample"));
+    return result;
+}
+
 QORNodeMotionBlur::QORNodeMotionBlur(QORIStream& in) : DWNode(in) {
     first_sample_blur = read_int(in, 1) != 0;
 }
@@ -214,4 +227,4 @@ void QORNodeMotionBlur::storer(QOROStream& out) const {
     out << static_cast<int>(first_sample_blur);
 }
 
-FILTER_PASS_THROUGH_OP(QORNodeMotionBlur)
+CNodeOp* QORNodeMotionBlur::make_op(int) { return new (std::nothrow) QORNodeMotionBlurOp(this); }
