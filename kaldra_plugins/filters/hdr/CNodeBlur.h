@@ -43,8 +43,10 @@ struct BlurGeometry {
 
     // From a radius in scene units, the output's view matrix and its render
     // mode word (0: working radius up to 16 pixels, else 4). False, with no
-    // blur, when the matrix cannot be inverted.
+    // blur, when the matrix cannot be inverted: reported at the caller's
+    // program-error source and line.
     bool set(double radius, const Matrix44& view, int render_mode);
+    bool set(double radius, const Matrix44& view, int render_mode, const char* source, int line);
     // Too small to do anything: the node then acts as disabled.
     bool negligible() const { return radius_px.length() < 0.0001; }
     bool reduced() const { return scale.x != 1.0 || scale.y != 1.0; }

@@ -138,11 +138,17 @@ protected:
 class QORNodeBacklight : public QORNodeExposure {
     CNODE_DECLARE_LIBRARY_CLASS(QORNodeBacklight)
 public:
-    QORNodeBacklight() = default;
+    // After "Exposure": "Blur" (scene units), "Color" and "Factor" (the tint).
+    QORNodeBacklight();
     QORNodeBacklight(const QORNodeBacklight& other) = default;
     explicit QORNodeBacklight(QORIStream& in) : QORNodeExposure(in) {}
     ~QORNodeBacklight() override;
     QORObject* copy() const override { return new (std::nothrow) QORNodeBacklight(*this); }
+    CNodeOp* make_op(int output_index) override;
+    // 0 when negative.
+    double blur_at(int frame) const;
+    QORColour colour_at(int frame) const;
+    double factor_at(int frame) const;
 };
 
 class QORNodeMotionBlur : public DWNode {

@@ -58,12 +58,16 @@ double CNodeBlur::radius_at(int frame) {
 // ---- geometry ----
 
 bool BlurGeometry::set(double radius, const Matrix44& view, int render_mode) {
+    return set(radius, view, render_mode, kSource, kInvertLine);
+}
+
+bool BlurGeometry::set(double radius, const Matrix44& view, int render_mode, const char* source, int line) {
     *this = BlurGeometry();
     max_radius = render_mode <= 0 ? 16.0 : 4.0;
     const double r = std::isfinite(radius) && radius > 0.0 ? radius : 0.0;
     Matrix44 inverse = view;
     if (!inverse.invert()) {
-        program_error_stream(kSource, kInvertLine) << "Failed to invert view matrix.\n";
+        program_error_stream(source, line) << "Failed to invert view matrix.\n";
         return false;
     }
     const Vector2 o = project_point(inverse, Vector2(0, 0));
