@@ -19,8 +19,9 @@ namespace {
 
 CDataImage* image_of(OpInput* in) { return in != nullptr ? dynamic_cast<CDataImage*>(in->data()) : nullptr; }
 
-// Widest blur, in pixels, that keeps the input request's arithmetic in range.
-constexpr double kMaxLength = 1 << 20;
+// Longest blur, in pixels: the input is asked for this much wider on both
+// sides, so an extreme radius from a track must not size that request.
+constexpr double kMaxLength = 4096.0;
 
 int whole_pixels(double length) { return static_cast<int>(std::ceil(length)); }
 

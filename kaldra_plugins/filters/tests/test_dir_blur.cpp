@@ -35,11 +35,13 @@ public:
 
 class DotSourceOp : public CNodeOp {
 public:
+    static inline int asked_width = 0;
     using CNodeOp::CNodeOp;
     void generate_data(ProgressMonitor*) override {
         auto* d = dynamic_cast<CDataImage*>(own_data());
         if (d == nullptr || d->region().is_empty()) return;
         const IntRect& r = d->region().rect();
+        asked_width = r.width();
         Matrix44 inverse = d->transform();
         inverse.invert();
         auto* p = new QORPixmap(r.width(), r.height(), QORPixmap::RGBA8);
@@ -155,6 +157,16 @@ TEST(DirBlur, StreakLengthDirectionAndSide) {
         EXPECT_EQ(got->height(), 16);
         EXPECT_EQ(lit(*got), c.want);
     }
+}
+
+TEST(DirBlur, AnExtremeRadiusAsksForABoundedInput) {
+    filters_plugin_start_up();
+    auto* n = make<QORNodeDirBlur>();
+    set_track(*n, 1, 1e12);
+    set_track(*n, 2, 90.0);
+    const std::unique_ptr<QORPixmap> got = render({n});
+    ASSERT_NE(got, nullptr);
+    EXPECT_LE(DotSourceOp::asked_width, 16 + 2 * 4096);
 }
 
 TEST(MotionBlur, FollowsTheMovesOfTheTransformsAfterIt) {
