@@ -16,9 +16,14 @@ constexpr int kUnsupportedLine = 76;
 template <class T>
 void PixOpChromaKey::key_row(T* p, int width, double full) const {
     const double kr = key_.red(), kg = key_.green(), kb = key_.blue();
+    // Far pixels are told apart in the premultiplied domain, without a
+    // division or root; the margin leaves the boundary to the exact test.
+    const double reject = tolerance_ > 0.0 ? 3.0 * tolerance_ * tolerance_ * (1.0 + 1e-9) : 0.0;
     for (int x = 0; x < width; ++x, p += 4) {
         const double a = p[3];
         if (a == 0) continue;
+        const double er = p[0] - kr * a, eg = p[1] - kg * a, eb = p[2] - kb * a;
+        if (er * er + eg * eg + eb * eb >= reject * a * a) continue;
         double r = p[0] / a, g = p[1] / a, b = p[2] / a;
         const double d = std::sqrt(((r - kr) * (r - kr) + (g - kg) * (g - kg) + (b - kb) * (b - kb)) / 3.0);
         if (!(d < tolerance_)) continue;
