@@ -54,6 +54,10 @@ struct BlurGeometry {
     IntRect to_output(const IntRect& r) const;
     // Output raster to working raster.
     Matrix44 reduce() const;
+    // The input asked for the working raster and region of a non-empty output request.
+    void request_input(CDataImageBase& input, const CDataImageBase& output) const;
+    // The output region the input's region gives, within the requested one.
+    BoundIntRect output_region(const BoundIntRect& input, const BoundIntRect& requested) const;
     // The blurred output region from the input's pixmap over its region
     // (consumed); when reduced, resampled back to the output's size. Null when
     // the blur could not be made.

@@ -1,10 +1,12 @@
-// The parameter tracks of the filter nodes: making them with the node's limits
-// and reading them at a frame, safe against a track missing from an old or
-// damaged record.
+// What the filter nodes share: making their parameter tracks with the node's
+// limits, reading them at a frame (safe against a track missing from an old
+// or damaged record), and their ops' image inputs.
 #pragma once
 #include "QORColour.h"
 #include "QORString.h"
 
+class CDataImage;
+class OpInput;
 class ScaleSubColumn;
 class XSNode;
 
@@ -17,3 +19,6 @@ double track_value(const XSNode& node, int id, int frame, double fallback);
 QORColour track_colour(const XSNode& node, int id, int frame);
 // The value text of track id; "" without one.
 QORString track_title(const XSNode& node, int id);
+
+// The image data of an op input; null without input or data of another kind.
+CDataImage* image_of(OpInput* input);

@@ -17,8 +17,6 @@
 
 namespace {
 
-CDataImage* image_of(OpInput* in) { return in != nullptr ? dynamic_cast<CDataImage*>(in->data()) : nullptr; }
-
 // Longest blur, in pixels: the input is asked for this much wider on both
 // sides, so an extreme radius from a track must not size that request.
 constexpr double kMaxLength = 4096.0;

@@ -21,8 +21,6 @@ namespace {
 
 constexpr int kSceneUnits = 6;
 
-CDataImage* image_of(OpInput* in) { return in != nullptr ? dynamic_cast<CDataImage*>(in->data()) : nullptr; }
-
 }  // namespace
 
 #define FILTER_NODE_DEFINE(X, OP)                                                  \

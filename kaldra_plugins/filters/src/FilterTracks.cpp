@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "CDataImage.h"
+#include "CNodeOp.h"
 #include "ColourSubColumn.h"
 #include "NumericSubColumn.h"
 #include "XSNode.h"
@@ -29,4 +31,8 @@ QORColour track_colour(const XSNode& node, int id, int frame) {
 QORString track_title(const XSNode& node, int id) {
     SubColumn* t = node.get_sub_column(id);
     return t != nullptr ? t->title() : QORString("");
+}
+
+CDataImage* image_of(OpInput* input) {
+    return input != nullptr ? dynamic_cast<CDataImage*>(input->data()) : nullptr;
 }

@@ -18,8 +18,6 @@ namespace {
 // Below this an opacity shows in 16 bits.
 constexpr double kFullOpacity = 65535.0 / 65536.0;
 
-CDataImage* image_of(OpInput* in) { return in != nullptr ? dynamic_cast<CDataImage*>(in->data()) : nullptr; }
-
 // Where a's pixels start inside b's (areas y up, rows down).
 IntVector2 offset_in(const BoundIntRect& a, const BoundIntRect& b) {
     return IntVector2(a.rect().min_x() - b.rect().min_x(), b.rect().max_y() - a.rect().max_y());

@@ -17,8 +17,6 @@ constexpr const char* kSource = "\\kaldra_plugins\\filters\\lib\\src\\QORNodeBac
 constexpr int kInvertLine = 381;
 constexpr int kSceneUnits = 6;
 
-CDataImage* image_of(OpInput* in) { return in != nullptr ? dynamic_cast<CDataImage*>(in->data()) : nullptr; }
-
 }  // namespace
 
 // ---- the node's tracks ----
@@ -67,10 +65,7 @@ void QORNodeBacklightOp::copy_request_data_to_inputs() {
     if (in == nullptr || out == nullptr) return;
     in->copy_request_from(*out);
     if (out->region().is_empty() || geometry_.negligible()) return;
-    IntRect rect = geometry_.to_working(out->region().rect());
-    rect.inflate_by_vector(geometry_.margin);
-    in->set_matrix(multiply(geometry_.reduce(), out->transform()));
-    in->set_region(BoundIntRect(rect));
+    geometry_.request_input(*in, *out);
 }
 
 void QORNodeBacklightOp::init_data(ProgressMonitor*) {
@@ -85,14 +80,8 @@ void QORNodeBacklightOp::init_data(ProgressMonitor*) {
         out->set_region_and_opacity(in->region().intersection(out->region()), in->opaque());
         return;
     }
-    BoundIntRect r = in->region();
-    if (!r.is_empty()) {
-        IntRect w = r.rect();
-        w.inflate_by_vector(geometry_.margin);
-        r = BoundIntRect(geometry_.to_output(w));
-    }
     // A blurred light fades at its edges.
-    out->set_region_and_opacity(r.intersection(out->region()), false);
+    out->set_region_and_opacity(geometry_.output_region(in->region(), out->region()), false);
 }
 
 void QORNodeBacklightOp::generate_data(ProgressMonitor* progress) {
