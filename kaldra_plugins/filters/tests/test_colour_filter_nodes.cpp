@@ -61,10 +61,11 @@ TEST(ColourFilterNodes, EachNodeGivesItsOperationAppliedDirectly) {
     filters_plugin_start_up();
     const struct {
         const char* name;
+        bool identity;  // the parameters leave the fixture as it is
         std::function<CNode*()> node;
         std::function<void(QORPixmap*)> direct;
     } cases[] = {
-        {"tint",
+        {"tint", false,
          [] {
              auto* n = make<CNodeTint>();
              set_colour_track(*n, 1, QORColour(1.0, 0.5, 0.0, 1.0, false));
@@ -72,8 +73,8 @@ TEST(ColourFilterNodes, EachNodeGivesItsOperationAppliedDirectly) {
              return n;
          },
          [](QORPixmap* p) { PixOpTint(QORColour(1.0, 0.5, 0.0, 1.0, false), 0.6).apply_in_place(p); }},
-        {"tint factor 0", [] { return make<CNodeTint>(); }, [](QORPixmap*) {}},
-        {"contrast",
+        {"tint factor 0", true, [] { return make<CNodeTint>(); }, [](QORPixmap*) {}},
+        {"contrast", false,
          [] {
              auto* n = make<QORNodeContrast>();
              set_track(*n, 1, 0.4);
@@ -81,7 +82,7 @@ TEST(ColourFilterNodes, EachNodeGivesItsOperationAppliedDirectly) {
              return n;
          },
          [](QORPixmap* p) { PixOpSoftContrast(0.15, 0.35).apply_in_place(p); }},
-        {"contrast capped",
+        {"contrast capped", false,
          [] {
              auto* n = make<QORNodeContrast>();
              set_track(*n, 1, 0.9);
@@ -89,25 +90,25 @@ TEST(ColourFilterNodes, EachNodeGivesItsOperationAppliedDirectly) {
              return n;
          },
          [](QORPixmap* p) { PixOpSoftContrast(0.6, 0.0).apply_in_place(p); }},
-        {"contrast identity", [] { return make<QORNodeContrast>(); }, [](QORPixmap*) {}},
-        {"gamma",
+        {"contrast identity", true, [] { return make<QORNodeContrast>(); }, [](QORPixmap*) {}},
+        {"gamma", false,
          [] {
              auto* n = make<QORNodeGamma>();
              set_track(*n, 1, 2.0);
              return n;
          },
          [](QORPixmap* p) { PixOpGamma(0.5).apply_in_place(p); }},
-        {"gamma 1", [] { return make<QORNodeGamma>(); }, [](QORPixmap*) {}},
-        {"monochrome", [] { return make<QORNodeToMono>(); },
+        {"gamma 1", true, [] { return make<QORNodeGamma>(); }, [](QORPixmap*) {}},
+        {"monochrome", false, [] { return make<QORNodeToMono>(); },
          [](QORPixmap* p) { PixOpTint(QORColour(1.0, 1.0, 1.0, 1.0, false), 1.0).apply_in_place(p); }},
-        {"alpha threshold",
+        {"alpha threshold", false,
          [] {
              auto* n = make<CNodeAlphaThreshold>();
              set_track(*n, 1, 0.5);
              return n;
          },
          [](QORPixmap* p) { PixOpAlphaThreshold(0.5).apply_in_place(p); }},
-        {"chroma key",
+        {"chroma key", false,
          [] {
              auto* n = make<QORNodeChromaKey>();
              set_colour_track(*n, 1, kGreen);
@@ -116,7 +117,7 @@ TEST(ColourFilterNodes, EachNodeGivesItsOperationAppliedDirectly) {
              return n;
          },
          [](QORPixmap* p) { PixOpChromaKey(kGreen, 0.5, 0.5).apply(p, nullptr); }},
-        {"TV gamut flag",
+        {"TV gamut flag", false,
          [] {
              auto* n = make<QORNodeTVGamut>();
              n->system = 1;
@@ -128,7 +129,7 @@ TEST(ColourFilterNodes, EachNodeGivesItsOperationAppliedDirectly) {
              const QORColour flag(1.0, 0.0, 1.0, 1.0, false);
              PixOpVideoSafe(1, 0, &flag).apply_in_place(p);
          }},
-        {"TV gamut NTSC saturation",
+        {"TV gamut NTSC saturation", false,
          [] {
              auto* n = make<QORNodeTVGamut>();
              n->system = 2;
@@ -136,7 +137,7 @@ TEST(ColourFilterNodes, EachNodeGivesItsOperationAppliedDirectly) {
              return n;
          },
          [](QORPixmap* p) { PixOpVideoSafe(0, 1).apply_in_place(p); }},
-        {"silhouette", [] { return make<CNodeAlphaExtract>(); },
+        {"silhouette", false, [] { return make<CNodeAlphaExtract>(); },
          [](QORPixmap* p) {
              for (int y = 0; y < p->height(); ++y)
                  for (int x = 0; x < p->width(); ++x)
@@ -156,9 +157,7 @@ TEST(ColourFilterNodes, EachNodeGivesItsOperationAppliedDirectly) {
         c.direct(want.get());
         EXPECT_EQ(got->type(), want->type());
         EXPECT_EQ(all_samples(*got), all_samples(*want));
-        const bool identity = std::string(c.name).find_first_of("01") != std::string::npos ||
-                              std::string(c.name).find("identity") != std::string::npos;
-        EXPECT_NE(all_samples(*got) == all_samples(*in), !identity) << "whether the node changes the fixture";
+        EXPECT_EQ(all_samples(*got) == all_samples(*in), c.identity) << "whether the node changes the fixture";
     }
 }
 
