@@ -43,8 +43,10 @@ struct BlurGeometry {
 
     // From a radius in scene units, the output's view matrix and its render
     // mode word (0: working radius up to 16 pixels, else 4). False, with no
-    // blur, when the matrix cannot be inverted.
+    // blur, when the matrix cannot be inverted: reported at the caller's
+    // program-error source and line.
     bool set(double radius, const Matrix44& view, int render_mode);
+    bool set(double radius, const Matrix44& view, int render_mode, const char* source, int line);
     // Too small to do anything: the node then acts as disabled.
     bool negligible() const { return radius_px.length() < 0.0001; }
     bool reduced() const { return scale.x != 1.0 || scale.y != 1.0; }
@@ -52,6 +54,10 @@ struct BlurGeometry {
     IntRect to_output(const IntRect& r) const;
     // Output raster to working raster.
     Matrix44 reduce() const;
+    // The input asked for the working raster and region of a non-empty output request.
+    void request_input(CDataImageBase& input, const CDataImageBase& output) const;
+    // The output region the input's region gives, within the requested one.
+    BoundIntRect output_region(const BoundIntRect& input, const BoundIntRect& requested) const;
     // The blurred output region from the input's pixmap over its region
     // (consumed); when reduced, resampled back to the output's size. Null when
     // the blur could not be made.

@@ -58,12 +58,16 @@ double CNodeBlur::radius_at(int frame) {
 // ---- geometry ----
 
 bool BlurGeometry::set(double radius, const Matrix44& view, int render_mode) {
+    return set(radius, view, render_mode, kSource, kInvertLine);
+}
+
+bool BlurGeometry::set(double radius, const Matrix44& view, int render_mode, const char* source, int line) {
     *this = BlurGeometry();
     max_radius = render_mode <= 0 ? 16.0 : 4.0;
     const double r = std::isfinite(radius) && radius > 0.0 ? radius : 0.0;
     Matrix44 inverse = view;
     if (!inverse.invert()) {
-        program_error_stream(kSource, kInvertLine) << "Failed to invert view matrix.\n";
+        program_error_stream(source, line) << "Failed to invert view matrix.\n";
         return false;
     }
     const Vector2 o = project_point(inverse, Vector2(0, 0));
@@ -106,6 +110,23 @@ Matrix44 BlurGeometry::reduce() const {
     s.set_scale(scale);
     t.set_translation(margin_full);
     return multiply(s, t);
+}
+
+void BlurGeometry::request_input(CDataImageBase& input, const CDataImageBase& output) const {
+    IntRect rect = to_working(output.region().rect());
+    rect.inflate_by_vector(margin);
+    input.set_matrix(multiply(reduce(), output.transform()));
+    input.set_region(BoundIntRect(rect));
+}
+
+BoundIntRect BlurGeometry::output_region(const BoundIntRect& input, const BoundIntRect& requested) const {
+    BoundIntRect r = input;
+    if (!r.is_empty()) {
+        IntRect w = r.rect();
+        w.inflate_by_vector(margin);
+        r = BoundIntRect(to_output(w));
+    }
+    return r.intersection(requested);
 }
 
 QORPixmap* BlurGeometry::blur(QORPixmap* input, const IntRect& input_region, const IntRect& output_region,
@@ -154,10 +175,7 @@ void CNodeBlurOp::copy_request_data_to_inputs() {
     if (in == nullptr || out == nullptr) return;
     in->copy_request_from(*out);
     if (out->region().is_empty()) return;
-    IntRect rect = geometry_.to_working(out->region().rect());
-    rect.inflate_by_vector(geometry_.margin);
-    in->set_matrix(multiply(geometry_.reduce(), out->transform()));
-    in->set_region(BoundIntRect(rect));
+    geometry_.request_input(*in, *out);
 }
 
 void CNodeBlurOp::init_data(ProgressMonitor* progress) {
@@ -176,15 +194,8 @@ void CNodeBlurOp::init_data(ProgressMonitor* progress) {
         out->set_region(BoundIntRect());
         return;
     }
-    const BoundIntRect requested = out->region();
-    BoundIntRect r = in->region();
-    if (!r.is_empty()) {
-        IntRect w = r.rect();
-        w.inflate_by_vector(geometry_.margin);
-        r = BoundIntRect(geometry_.to_output(w));
-    }
     // Blurred edges fade out, so the result is never opaque.
-    out->set_region_and_opacity(r.intersection(requested), false);
+    out->set_region_and_opacity(geometry_.output_region(in->region(), out->region()), false);
 }
 
 void CNodeBlurOp::generate_data(ProgressMonitor* progress) {

@@ -1,12 +1,24 @@
 #include "FilterSettingNodes.h"
 
+#include <cstdio>
 #include <memory>
 #include <new>
 
+#include "CDataImage.h"
 #include "CNodeOp.h"
 #include "FiltersLibrary.h"
 #include "QORIStream.h"
 #include "QOROStream.h"
+#include "FilterTracks.h"
+#include "DirBlurOps.h"
+#include "MatteOps.h"
+#include "SampleSubColumn.h"
+#include "QORMessage.h"
+#include "NumericSubColumn.h"
+#include "PixOpVideoSafe.h"
+#include "QORDataBacklight.h"
+#include "QORString.h"
+#include "Settings.h"
 #include "StreamRefs.h"
 
 namespace {
@@ -21,9 +33,6 @@ int read_int(QORIStream& in, int fallback) {
     return in.error() == 0 ? v : fallback;
 }
 }  // namespace
-
-#define FILTER_PASS_THROUGH_OP(X) \
-    CNodeOp* X::make_op(int) { return new (std::nothrow) CNodeOp(this); }
 
 // ---- mattes ----
 
@@ -54,11 +63,28 @@ void CNodeMatte::storer(QOROStream& out) const {
     out << kMatteFormat << static_cast<int>(invert) << static_cast<int>(use_alpha);
 }
 
-FILTER_PASS_THROUGH_OP(CNodeMatte)
+CNodeOp* CNodeMatte::make_op(int) { return new (std::nothrow) CNodeMatteOp(this); }
+
+QORString CNodeMatte::description() const {
+    if (use_alpha) return QORString(invert ? "Inv Alpha" : "Alpha");
+    return QORString(invert ? "Inv Gray" : "Gray");
+}
+
+MessageText CNodeMatte::input_channel_label(int i) const {
+    if (i == 0) return QORMessage("filters/ChannelImage").text;
+    if (i == 1) return QORMessage("filters/ChannelMatte").text;
+    return MessageText();
+}
 
 // ---- opacity ----
 
 CNODE_DEFINE_LIBRARY_CLASS(CNodeOpacity, filters_plugin_start_up)
+
+CNodeOpacity::CNodeOpacity() {
+    auto* opacity = new ScaleSubColumn();
+    opacity->set_limits(opacity->minimum(), Vector(1, 1.0));
+    add_sub_column(1, opacity, QORString("Opacity"));
+}
 
 CNodeOpacity::CNodeOpacity(QORIStream& in) : DWNode(in) {
     if (in.error() == 0 && in.version() < kVersion95) (void)read_int(in, 0);
@@ -71,11 +97,16 @@ void CNodeOpacity::storer(QOROStream& out) const {
     DWNode::storer(out);
 }
 
-FILTER_PASS_THROUGH_OP(CNodeOpacity)
+CNodeOp* CNodeOpacity::make_op(int) { return new (std::nothrow) CNodeOpacityOp(this); }
 
 // ---- TV gamut ----
 
 CNODE_DEFINE_LIBRARY_CLASS(QORNodeTVGamut, filters_plugin_start_up)
+
+QORNodeTVGamut::QORNodeTVGamut()
+    : system(defaults_int(QORString("TVGamutSystem"), 1)),
+      fix_by(defaults_int(QORString("TVGamutFixBy"), 2)),
+      flag_colour(defaults_colour(QORString("TVGamutColour"), QORColour(1.0, 0.0, 1.0, 1.0, false))) {}
 
 QORNodeTVGamut::QORNodeTVGamut(QORIStream& in) : DWNode(in) {
     system = read_int(in, system);
@@ -92,12 +123,47 @@ void QORNodeTVGamut::storer(QOROStream& out) const {
     out << system << fix_by << &flag_colour;
 }
 
-FILTER_PASS_THROUGH_OP(QORNodeTVGamut)
+CNodeOp* QORNodeTVGamut::make_op(int) { return new (std::nothrow) QORNodeTVGamutOp(this); }
+
+QORString QORNodeTVGamut::description() const {
+    QORString text(system == 1 ? "PAL" : "NTSC");
+    return text + (fix_by == 0 ? " (lum.)" : fix_by == 1 ? " (sat.)" : " (flag)");
+}
+
+void QORNodeTVGamutOp::reset(CNode& node) {
+    flag_colour_.reset();
+    auto* n = dynamic_cast<QORNodeTVGamut*>(&node);
+    if (n == nullptr) return;
+    system_ = n->system;
+    fix_by_ = n->fix_by;
+    if (fix_by_ == 2) flag_colour_.reset(new (std::nothrow) QORColour(n->flag_colour));
+}
+
+void QORNodeTVGamutOp::generate_data(ProgressMonitor*) {
+    std::fputs(system_ == 1 ? "Doing gamut op in PAL space. Fixing by " : "Doing gamut op in NTSC space. Fixing by ",
+               stdout);
+    std::fputs(fix_by_ == 1 ? "saturation\n" : fix_by_ == 0 ? "luminance\n" : "flagging\n", stdout);
+    CData* in_data = input(0) != nullptr ? input(0)->data() : nullptr;
+    auto* in = dynamic_cast<CDataImage*>(in_data);
+    auto* out = dynamic_cast<CDataImage*>(own_data());
+    if (in == nullptr || out == nullptr) return;
+    QORPixmap* image = in->take_image();
+    // A fix_by other than 0 and 1 always has a flag colour.
+    if (image != nullptr)
+        PixOpVideoSafe(system_ == 1 ? 1 : 0, fix_by_ == 1 ? 1 : 0, flag_colour_.get()).apply_in_place(image);
+    out->set_image(image);
+}
 
 // ---- exposure and lighting ----
 
 CNODE_DEFINE_LIBRARY_CLASS(QORNodeExposure, filters_plugin_start_up)
 CNODE_DEFINE_LIBRARY_CLASS(QORNodeBacklight, filters_plugin_start_up)
+
+QORNodeExposure::QORNodeExposure() {
+    auto* exposure = new ScaleSubColumn();
+    exposure->set_defaults(Vector(1, 0.0));
+    add_sub_column(1, exposure, QORString("Exposure"));
+}
 
 QORNodeExposure::QORNodeExposure(QORIStream& in) : DWNode(in) {
     (void)read_int(in, kExposureFormat);
@@ -112,11 +178,42 @@ void QORNodeExposure::storer(QOROStream& out) const {
     out << kExposureFormat << lighting_mode;
 }
 
-FILTER_PASS_THROUGH_OP(QORNodeExposure)
+CNodeOp* QORNodeExposure::make_op(int) { return new (std::nothrow) QORNodeExposureOp(this); }
+
+void QORNodeExposureOp::reset(CNode& node) {
+    auto* n = dynamic_cast<QORNodeExposure*>(&node);
+    const CData* out = own_data();
+    if (n == nullptr || out == nullptr) return;
+    exposure_ = track_value(*n, 1, out->frame(), 0.0);
+    lighting_mode_ = n->lighting_mode;
+}
+
+void QORNodeExposureOp::generate_data(ProgressMonitor* progress) {
+    auto* out = dynamic_cast<QORDataBacklight*>(own_data());
+    if (out == nullptr) return;
+    CData* in = input(0) != nullptr ? input(0)->data() : nullptr;
+    if (in != nullptr) in->pass_result_to(*out, progress);
+    out->lighting_mode = lighting_mode_;
+    out->exposure = exposure_;
+}
 
 // ---- motion blur ----
 
 CNODE_DEFINE_LIBRARY_CLASS(QORNodeMotionBlur, filters_plugin_start_up)
+
+QORNodeMotionBlur::QORNodeMotionBlur() {
+    auto* trail = new ScaleSubColumn();
+    trail->set_defaults(Vector(1, 0.0));
+    add_sub_column(1, trail, QORString("Trail"));
+    add_sub_column(2, new SampleSubColumn(), QORString("Sample"));
+}
+
+bool QORNodeMotionBlur::bind_to_owner() {
+    const bool result = DWNode::bind_to_owner();
+    if (column() != nullptr && get_sub_column(2) == nullptr)
+        add_sub_column(2, new SampleSubColumn(), QORString("Sample"));
+    return result;
+}
 
 QORNodeMotionBlur::QORNodeMotionBlur(QORIStream& in) : DWNode(in) {
     first_sample_blur = read_int(in, 1) != 0;
@@ -130,4 +227,4 @@ void QORNodeMotionBlur::storer(QOROStream& out) const {
     out << static_cast<int>(first_sample_blur);
 }
 
-FILTER_PASS_THROUGH_OP(QORNodeMotionBlur)
+CNodeOp* QORNodeMotionBlur::make_op(int) { return new (std::nothrow) QORNodeMotionBlurOp(this); }

@@ -14,6 +14,7 @@
 #include "FilterPixelNodes.h"
 #include "FilterSettingNodes.h"
 #include "FiltersGenericOps.h"
+#include "LightingTransformOps.h"
 #include "QORDataBacklight.h"
 #include "QORNodeBLComposite.h"
 
@@ -105,6 +106,8 @@ void filters_register_node_types(ClassRegistrar& r) {
     add_generic_op<QORNodeDrawingToMonoOp>(r, "QORNodeDrawingToMonoOp", "QORNodeToMono", kDataDrawing);
     add_generic_op<QORNodeImageGammaOp>(r, "QORNodeImageGammaOp", "QORNodeGamma", kDataImage);
     add_generic_op<QORNodeDrawingGammaOp>(r, "QORNodeDrawingGammaOp", "QORNodeGamma", kDataDrawing);
+
+    register_lighting_transform_ops(r);
 }
 
 FiltersLibrary::FiltersLibrary() {

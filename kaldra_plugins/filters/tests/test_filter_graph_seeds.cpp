@@ -1,11 +1,13 @@
 // A graph holding every filter node type, its settings away from their
 // defaults, chained into a Blur, reads back whole in text and binary; with
 // KALDRA_FUZZ_SEEDS set to the corpus folder it is also written as seeds of
-// the filter-node fuzz target.
+// the filter-node fuzz target. Nodes read from records of older forms, which
+// carry none of the parameter tracks, render on a small frame.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -13,6 +15,8 @@
 
 #include "CNodeBlur.h"
 #include "CNodeChannel.h"
+#include "ImageLibTestSupport.h"
+#include "filter_graph.h"
 #include "CNodeGraph.h"
 #include "FilterSettingNodes.h"
 #include "FiltersLibrary.h"
@@ -72,6 +76,45 @@ TEST(FilterGraphSeeds, EveryFilterNodeReadsBackInAGraph) {
         if (root == nullptr) continue;
         std::filesystem::create_directories(dir);
         std::ofstream(dir + "/filter_graph" + (binary ? "_binary" : "_text"), std::ios::binary) << bytes;
+    }
+}
+
+TEST(FilterGraphSeeds, OlderRecordsWithoutTracksRenderOnASmallFrame) {
+    filters_plugin_start_up();
+    const struct {
+        const char* name;
+        int version;
+        int extra;
+        std::function<void(QOROStream&)> more;
+    } cases[] = {
+        {"CNodeTint", 90, 2, nullptr},          {"CNodeOpacity", 90, 1, nullptr},
+        {"QORNodeContrast", 90, 0, nullptr},    {"QORNodeGamma", 90, 0, nullptr},
+        {"QORNodeToMono", 90, 0, nullptr},      {"QORNodeChromaKey", 90, 0, nullptr},
+        {"CNodeAlphaThreshold", 90, 0, nullptr}, {"CNodeAlphaExtract", 90, 0, nullptr},
+        {"QORNodeDirBlur", 90, 0, nullptr},     {"QORNodeUniDirBlur", 90, 0, nullptr},
+        {"CNodeMatte", 90, 0, [](QOROStream& s) { s << 1; }},
+        {"CNodeMatte", 100, 0, [](QOROStream& s) { s << 2 << 1 << 0; }},
+        {"QORNodeTVGamut", 100, 0,
+         [](QOROStream& s) {
+             const QORColour flag(0.0, 1.0, 0.0, 1.0, false);
+             s << 7 << -3 << &flag;
+         }},
+        {"QORNodeMotionBlur", 100, 0, [](QOROStream& s) { s << 0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.version));
+        auto [node, next] = read_then_sentinel(old_record(c.name, c.version, c.extra, c.more), c.name);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(next, kSentinel);
+        OneInputChain chain(node.release());
+        testing::internal::CaptureStdout();
+        const std::unique_ptr<QORPixmap> got = chain.render(*pixel(QORPixmap::RGBA8, {64, 128, 32, 255}));
+        (void)testing::internal::GetCapturedStdout();
+        // Whatever the node made of the pixel, it is the one pixel or nothing.
+        if (got != nullptr) {
+            EXPECT_EQ(got->width(), 1);
+            EXPECT_EQ(got->height(), 1);
+        }
     }
 }
 

@@ -1,0 +1,31 @@
+// Keys a premultiplied RGBA pixmap against a colour: pixels near the key turn
+// transparent, a soft band around them keeps part of its alpha and loses the
+// key colour's spill in proportion, pixels far from it are untouched.
+#pragma once
+#include "QORColour.h"
+
+class ProgressMonitor;
+class QORPixmap;
+
+class PixOpChromaKey {
+public:
+    // Pixels at a distance of tolerance or more are untouched; nearer than
+    // tolerance x threshold they become transparent black.
+    PixOpChromaKey(const QORColour& key, double tolerance, double threshold)
+        : key_(key), tolerance_(tolerance), inner_(tolerance * threshold) {}
+
+    // In place, row by row, polling cancel before each row. Four samples of 8
+    // or 16 bits only; any other layout is reported and left alone.
+    void apply(QORPixmap* pixmap, ProgressMonitor* cancel) const;
+
+    double tolerance() const { return tolerance_; }
+    double inner() const { return inner_; }
+
+private:
+    template <class T>
+    void key_row(T* p, int width, double full) const;
+
+    QORColour key_;
+    double tolerance_;
+    double inner_;
+};
