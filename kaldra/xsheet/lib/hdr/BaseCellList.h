@@ -1,6 +1,8 @@
 // The frame-ordered list of cells a track keeps (keys or header cells), with
 // the cursor that makes lookups of nearby frames cheap, and its iterator.
 #pragma once
+#include <atomic>
+
 #include "QORObject.h"
 
 class BaseCell;
@@ -36,14 +38,16 @@ public:
 
     BaseCell* head() const { return head_; }
     BaseCell* tail() const { return tail_; }
-    BaseCell* cursor() const { return cursor_; }
+    BaseCell* cursor() const { return cursor_.load(std::memory_order_relaxed); }
     int count() const;
     bool is_empty() const { return head_ == nullptr; }
 
 private:
     BaseCell* head_ = nullptr;
     BaseCell* tail_ = nullptr;
-    BaseCell* cursor_ = nullptr;
+    // Only a hint where the last look-up ended: renders on several threads read
+    // one track at once, each moving it, and any cell of the list will do.
+    std::atomic<BaseCell*> cursor_{nullptr};
 };
 
 // Walks a list from head to tail as they were when the walk reached them:

@@ -65,21 +65,22 @@ int BaseCellList::count() const {
 BaseCell* BaseCellList::find(int f) {
     if (head_ == nullptr || head_->frame() > f) return nullptr;
     if (tail_->frame() < f) return tail_;
-    BaseCell* c = cursor_ ? cursor_ : head_;
+    BaseCell* c = cursor_.load(std::memory_order_relaxed);
+    if (c == nullptr) c = head_;
     if (c->frame() < f) {
         while (c->next_ && c->next_->frame() <= f) c = c->next_;
     } else if (c->frame() > f) {
         while (c && c->frame() > f) c = c->previous_;
         if (c == nullptr) return nullptr;
     }
-    cursor_ = c;
+    cursor_.store(c, std::memory_order_relaxed);
     return c;
 }
 
 BaseCell* BaseCellList::find_before(int f) {
     BaseCell* c = find(f);
     if (c && c->frame() == f) c = c->previous_;
-    cursor_ = c;
+    cursor_.store(c, std::memory_order_relaxed);
     return c;
 }
 
@@ -111,7 +112,7 @@ void BaseCellList::insert(BaseCell* cell) {
         head_->previous_ = cell;
         head_ = cell;
     }
-    cursor_ = cell;
+    cursor_.store(cell, std::memory_order_relaxed);
 }
 
 void BaseCellList::insert_at(BaseCell* cell, int f) {
@@ -123,13 +124,14 @@ BaseCell* BaseCellList::remove(BaseCell* cell) {
     if (cell->previous_) cell->previous_->next_ = cell->next_; else if (head_ == cell) head_ = cell->next_;
     if (cell->next_) cell->next_->previous_ = cell->previous_; else if (tail_ == cell) tail_ = cell->previous_;
     cell->next_ = cell->previous_ = nullptr;
-    if (cursor_ == cell) cursor_ = nullptr;
+    if (cursor_.load(std::memory_order_relaxed) == cell) cursor_.store(nullptr, std::memory_order_relaxed);
     return cell;
 }
 
 void BaseCellList::delete_all() {
     BaseCell* c = head_;
-    head_ = tail_ = cursor_ = nullptr;
+    head_ = tail_ = nullptr;
+    cursor_.store(nullptr, std::memory_order_relaxed);
     while (c) {
         BaseCell* next = c->next_;
         delete c;
