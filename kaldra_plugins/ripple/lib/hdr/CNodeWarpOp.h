@@ -19,8 +19,6 @@ public:
     ~CNodeWarpOp() override;
     void reset(CNode& node) override;
     void copy_request_data_to_inputs() override;
-    // A disabled node asks for its input as it is asked itself.
-    void disabled_copy_request_data_to_inputs() override { CNodeOp::copy_request_data_to_inputs(); }
     void init_data(ProgressMonitor* progress) override;
     void generate_data(ProgressMonitor* progress) override;
 
