@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 #include "CDataImage.h"
@@ -175,6 +176,31 @@ TEST(GradientNodes, NodeOutputIsItsRenderingOfTheDefaultCorners) {
         EXPECT_EQ(region, IntRect(50, -50, -50, 50)) << c.menu;
         std::unique_ptr<QORPixmap> want(QORNodeGradientOp::render(c.corners, m, region, false, nullptr));
         EXPECT_EQ(bytes(*got), bytes(*want)) << c.menu;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Gradients evaluated on several threads at once, the first of them possibly
+// starting the plug-in, give what one evaluation alone gives.
+TEST(GradientNodeThreads, ConcurrentEvaluationsMatchOneEvaluation) {
+    const Matrix44 m = multiply(scale(0.05), rotation(20.0));
+    auto render = [&](int k) {
+        CNodeDescriptor* type = k % 2 == 0 ? QORNodeGradient2::node_descriptor() : QORNodeGradient4::node_descriptor();
+        IntRect region;
+        std::unique_ptr<QORPixmap> p = evaluate(type->make_node(nullptr, nullptr), m, IntRect(30, -30, -30, 30), &region);
+        return p != nullptr ? bytes(*p) : std::vector<unsigned char>();
+    };
+    constexpr int kRenders = 6;
+    std::vector<std::vector<unsigned char>> got(kRenders);
+    std::vector<std::thread> threads;
+    for (int k = 0; k < kRenders; ++k) threads.emplace_back([&, k] { got[static_cast<size_t>(k)] = render(k); });
+    for (auto& t : threads) t.join();
+    for (int k = 0; k < kRenders; ++k) {
+        EXPECT_FALSE(got[static_cast<size_t>(k)].empty()) << k;
+        EXPECT_EQ(got[static_cast<size_t>(k)], render(k)) << k;
     }
 }
 

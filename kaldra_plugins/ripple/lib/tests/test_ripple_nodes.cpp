@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CDataImage.h"
@@ -326,6 +327,38 @@ TEST(CNodeWarpOp, EachNodeRendersItsMapOnItsInput) {
             }
             EXPECT_GT(moved, 0) << "the ripple displaces pixels";
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Each render builds its own map and tables: renders on several threads at
+// once give what one render alone gives.
+TEST(RippleNodeThreads, ConcurrentRendersMatchOneRender) {
+    ripple_plugin_start_up();
+    CNodeDescriptor* types[] = {CNodeRipple1D::node_descriptor(), CNodeRipple2D::node_descriptor(),
+                                CNodeRippleRadial::node_descriptor()};
+    const IntRect asked(12, -12, -12, 12);
+    auto render = [&](int k) {
+        Chain ch(new_node(types[k % 3]));
+        set_track_default(ch.node, 1, 15.0 + k % 3);
+        set_track_default(ch.node, 3, 0.5 + 0.25 * (k % 3));
+        Outcome r = ch.run(k % 2, asked);
+        std::vector<unsigned char> bytes;
+        if (r.image != nullptr) bytes.assign(r.image->data(), r.image->data() + r.image->data_size());
+        return bytes;
+    };
+    constexpr int kRenders = 6;
+    std::vector<std::vector<unsigned char>> want(kRenders), got(kRenders);
+    for (int k = 0; k < kRenders; ++k) want[static_cast<size_t>(k)] = render(k);
+    std::vector<std::thread> threads;
+    for (int k = 0; k < kRenders; ++k) threads.emplace_back([&, k] { got[static_cast<size_t>(k)] = render(k); });
+    for (auto& t : threads) t.join();
+    for (int k = 0; k < kRenders; ++k) {
+        EXPECT_FALSE(want[static_cast<size_t>(k)].empty()) << k;
+        EXPECT_EQ(got[static_cast<size_t>(k)], want[static_cast<size_t>(k)]) << k;
     }
 }
 
