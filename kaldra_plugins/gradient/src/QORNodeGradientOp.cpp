@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <type_traits>
+#include <utility>
 
 #include "CDataImage.h"
 #include "GradientNodes.h"
@@ -45,6 +47,35 @@ struct Writer {
     }
 };
 
+// The columns [xa, xb) of a row whose node-space u starts at u0 and steps by
+// du that fall inside the square.
+void span_inside(double u0, double du, int width, int& xa, int& xb) {
+    auto inside = [&](int x) {
+        const double u = u0 + x * du;
+        return u >= -kH && u < kH;
+    };
+    if (du == 0.0) {
+        xa = 0;
+        xb = inside(0) ? width : 0;
+        return;
+    }
+    double a = (-kH - u0) / du, b = (kH - u0) / du;
+    if (du < 0.0) std::swap(a, b);
+    xa = static_cast<int>(std::clamp(std::floor(a) - 1.0, 0.0, static_cast<double>(width)));
+    xb = static_cast<int>(std::clamp(std::ceil(b) + 1.0, 0.0, static_cast<double>(width)));
+    while (xa < xb && !inside(xa)) ++xa;
+    while (xb > xa && !inside(xb - 1)) --xb;
+}
+
+// count copies of one pixel, as whole words the compiler can store in runs.
+template <class Sample>
+void fill_pixels(Sample* out, const Sample px[4], int count) {
+    using Word = std::conditional_t<sizeof(Sample) == 1, uint32_t, uint64_t>;
+    Word word;
+    std::memcpy(&word, px, sizeof word);
+    for (int i = 0; i < count; ++i) std::memcpy(out + 4 * static_cast<size_t>(i), &word, sizeof word);
+}
+
 template <class Sample>
 void fill_rows(QORPixmap& p, const double c[4][4], bool vertical, bool horizontal, const Matrix44& inverse,
                const IntRect& r, double max, ProgressMonitor* progress) {
@@ -69,23 +100,32 @@ void fill_rows(QORPixmap& p, const double c[4][4], bool vertical, bool horizonta
     };
     // A vertical blend whose rows keep one node-space v has one colour a row.
     const bool row_constant = vertical && dx.y == 0.0;
+    const size_t row_bytes = static_cast<size_t>(width) * 4 * sizeof(Sample);
     for (int y = r.min_y(); y < r.max_y(); ++y) {
-        if (progress != nullptr && progress->poll(0)) return;
+        if (progress != nullptr && progress->poll(0)) {
+            // The rows not reached stay transparent.
+            for (; y < r.max_y(); ++y) std::memset(p.row(r.max_y() - 1 - y), 0, row_bytes);
+            return;
+        }
+        // Rows are cleared while in cache rather than in a pass of their own.
         auto* row = reinterpret_cast<Sample*>(p.row(r.max_y() - 1 - y));
         const double k = y - r.min_y();
         double u = start.x + k * dy.x;
         double v = start.y + k * dy.y;
         if (row_constant) {
-            if (!(v >= -kH && v < kH)) continue;
+            int xa = 0, xb = 0;
+            if (v >= -kH && v < kH) span_inside(u, dx.x, width, xa, xb);
+            std::memset(row, 0, static_cast<size_t>(xa) * 4 * sizeof(Sample));
+            std::memset(row + 4 * static_cast<size_t>(xb), 0, static_cast<size_t>(width - xb) * 4 * sizeof(Sample));
+            if (xa >= xb) continue;
             double ch[4];
             Sample px[4];
             channels(0.0, (kH - v - 1.0) / kSpan, ch);
             w.pack(ch, px);
-            for (int x = 0; x < width; ++x, u += dx.x) {
-                if (u >= -kH && u < kH) std::memcpy(row + 4 * x, px, sizeof px);
-            }
+            fill_pixels(row + 4 * static_cast<size_t>(xa), px, xb - xa);
             continue;
         }
+        std::memset(row, 0, row_bytes);
         for (int x = 0; x < width; ++x, u += dx.x, v += dx.y) {
             if (!(u >= -kH && u < kH && v >= -kH && v < kH)) continue;
             double ch[4];
@@ -140,10 +180,12 @@ QORPixmap* QORNodeGradientOp::render(const QORColour corners[4], const Matrix44&
         p->set_colour(corners[0]);
         return p;
     }
-    std::memset(p->data(), 0, p->data_size());
     Matrix44 inverse = m;
     // An unplaceable square covers nothing.
-    if (!inverse.invert()) return p;
+    if (!inverse.invert()) {
+        std::memset(p->data(), 0, p->data_size());
+        return p;
+    }
     const double max = sixteen ? 65535.0 : 255.0;
     double c[4][4];
     for (int k = 0; k < 4; ++k) corner_ints(corners[k], max, c[k]);

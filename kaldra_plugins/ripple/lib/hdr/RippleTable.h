@@ -6,6 +6,13 @@
 #include <memory>
 #include <vector>
 
+// The four sample indices around a phase and the fraction between the middle
+// two, for a table of n samples whose index scale is scale per unit of x.
+struct PeriodicTaps {
+    int i[4];
+    double g;
+};
+
 class RippleTable {
 public:
     // n samples (at least 4) over the period; values start at 0.
@@ -16,6 +23,9 @@ public:
     int count() const { return count_; }
     double period() const { return period_; }
     double value_at(double x) const;
+    // The value at the taps of a phase (from this table's count and period).
+    double value_with(const PeriodicTaps& t) const;
+    PeriodicTaps taps(double x) const;
 
 private:
     int count_;
@@ -32,6 +42,10 @@ public:
     // Sample k of row j.
     void set(int k, int j, double v);
     double value_at(double x, double y) const;
+    // The value at the taps of x (from a row) and of y (from this table).
+    double value_with(const PeriodicTaps& tx, const PeriodicTaps& ty) const;
+    PeriodicTaps row_taps(double x) const { return rows_.front().taps(x); }
+    PeriodicTaps taps(double y) const;
 
 private:
     double period_;
@@ -40,11 +54,5 @@ private:
     double scale_;
 };
 
-// The four sample indices around a phase and the fraction between the middle
-// two, for a table of n samples whose index scale is scale per unit of x.
-struct PeriodicTaps {
-    int i[4];
-    double g;
-};
 PeriodicTaps periodic_taps(double x, double period, double scale, int n);
 double catmull_rom(double p0, double p1, double p2, double p3, double g);

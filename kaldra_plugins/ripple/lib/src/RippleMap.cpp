@@ -87,8 +87,10 @@ RippleMap1D::RippleMap1D(double spacing, double angle, double intensity, const V
 
 void RippleMap1D::map_point(Vector2& result, const Vector2& point, double* stretch) const {
     const Vector2 p = to_ripple(point);
-    displace(result, point, profile_.value_at(p.x), 0.0);
-    if (stretch != nullptr) *stretch = stretch_profile_.value_at(p.x);
+    // Both tables have the same samples and period: one set of taps serves both.
+    const PeriodicTaps t = profile_.taps(p.x);
+    displace(result, point, profile_.value_with(t), 0.0);
+    if (stretch != nullptr) *stretch = stretch_profile_.value_with(t);
 }
 
 RippleMapRadial::RippleMapRadial(double spacing, double phase, double intensity, const Vector2& centre)
@@ -98,9 +100,10 @@ void RippleMapRadial::map_point(Vector2& result, const Vector2& point, double* s
     Vector2 n = to_ripple(point);
     const double r = n.length() + phase_;
     n.normalise();
-    const double d = profile_.value_at(r);
+    const PeriodicTaps t = profile_.taps(r);
+    const double d = profile_.value_with(t);
     displace(result, point, d * n.x, d * n.y);
-    if (stretch != nullptr) *stretch = stretch_profile_.value_at(r);
+    if (stretch != nullptr) *stretch = stretch_profile_.value_with(t);
 }
 
 RippleMap2D::RippleMap2D(double spacing, double angle, double intensity, const Vector2& centre)
@@ -138,6 +141,9 @@ RippleMap2D::RippleMap2D(double spacing, double angle, double intensity, const V
 
 void RippleMap2D::map_point(Vector2& result, const Vector2& point, double* stretch) const {
     const Vector2 p = to_ripple(point);
-    displace(result, point, profile_x_.value_at(p.x, p.y), profile_y_.value_at(p.x, p.y));
-    if (stretch != nullptr) *stretch = stretch_profile_.value_at(p.x, p.y);
+    // The three tables share their layout, so the taps are found once.
+    const PeriodicTaps tx = profile_x_.row_taps(p.x);
+    const PeriodicTaps ty = profile_x_.taps(p.y);
+    displace(result, point, profile_x_.value_with(tx, ty), profile_y_.value_with(tx, ty));
+    if (stretch != nullptr) *stretch = stretch_profile_.value_with(tx, ty);
 }

@@ -42,7 +42,13 @@ struct LevelReader {
             if (xx < 0 || yy < 0 || xx >= p->width() || yy >= p->height()) continue;
             const double wk = weight * w[k];
             const unsigned char* q = p->row(yy);
-            if (wide) {
+            if (samples == 4 && !wide) {
+                const unsigned char* q8 = q + 4 * static_cast<size_t>(xx);
+                acc[0] += wk * q8[0];
+                acc[1] += wk * q8[1];
+                acc[2] += wk * q8[2];
+                acc[3] += wk * q8[3];
+            } else if (wide) {
                 const auto* q16 = reinterpret_cast<const uint16_t*>(q) + static_cast<size_t>(xx) * samples;
                 for (int i = 0; i < samples; ++i) acc[i] += wk * q16[i];
             } else {
@@ -153,7 +159,12 @@ QORPixmap* WarpRenderer::render(QORPixmap& source, ProgressMonitor* progress) co
                 }
                 const int px = static_cast<int>(mapped.x);
                 const int src_row = sh - static_cast<int>(mapped.y) - 1;
-                std::memcpy(dst, source.row(src_row) + bytes * static_cast<size_t>(px), bytes);
+                const unsigned char* from = source.row(src_row) + bytes * static_cast<size_t>(px);
+                if (bytes == 4) {
+                    std::memcpy(dst, from, 4);
+                } else {
+                    std::memcpy(dst, from, bytes);
+                }
             }
             continue;
         }
