@@ -8,12 +8,16 @@
 
 #include "ByteReader.h"
 #include "ByteWriter.h"
+#include "CDataImage.h"
 #include "CNodeChannel.h"
+#include "CNodeEvaluation.h"
 #include "CNodeGraph.h"
 #include "HeaderIStream.h"
 #include "HeaderOStream.h"
+#include "GradientLibrary.h"
 #include "InkPaintPlugin.h"
 #include "ProcessEnv.h"
+#include "RippleLibrary.h"
 #include "fuzz_graph_nodes.h"
 
 FUZZ_GRAPH_NODES_DEFINE
@@ -21,8 +25,10 @@ FUZZ_GRAPH_NODES_DEFINE
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     static const char* argv[] = {"fuzz_node_graph", nullptr};
     set_cmdline_args(1, argv);
-    // The plug-in's node classes, so that graphs holding them are read.
+    // The plug-ins' node classes, so that graphs holding them are read.
     ink_paint_plugin_start_up();
+    gradient_plugin_start_up();
+    ripple_plugin_start_up();
     return 0;
 }
 
@@ -43,6 +49,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         QOROFileStream out(&writer, false);
         out << static_cast<const QORObject*>(graph);
         out.close();
+    }
+    // Whatever settings the records carried, the output evaluates on a small frame.
+    if (graph->output_node() != nullptr) {
+        CNodeEvaluation e(kDataImage, graph->output_node(), 0);
+        if (auto* d = dynamic_cast<CDataImage*>(e.result_data())) {
+            d->set_transform(1, false, false, 0, Matrix44(), BoundIntRect(IntRect(8, 0, 0, 8)));
+            e.prepare();
+            e.generate(nullptr);
+        }
     }
     return 0;
 }

@@ -23,6 +23,7 @@
 #include "FiltersLibrary.h"
 #include "FrameStaging.h"
 #include "FrameWorkers.h"
+#include "GradientLibrary.h"
 #include "ImageNodeLibrary.h"
 #include "InkPaintPlugin.h"
 #include "LibraryChatter.h"
@@ -37,6 +38,7 @@
 #include "RenderInterrupt.h"
 #include "RegPlugin.h"
 #include "RenderScene.h"
+#include "RippleLibrary.h"
 #include "StructuralNodeLibrary.h"
 #include "VectorPluginLibrary.h"
 
@@ -244,9 +246,11 @@ void render_command_start_up() {
         colcorrect_plugin_start_up();
         arithmetic_plugin_start_up();
         filters_plugin_start_up();
+        gradient_plugin_start_up();
         vector_plugin_start_up();
         order_plugin_start_up();
         reg_plugin_start_up();
+        ripple_plugin_start_up();
         multiplane_plugin_start_up();
         perspective_plugin_start_up();
         if (ColourManager* manager = ColourManager::instance()) install_bitmap_providers(*manager);

@@ -1,0 +1,150 @@
+// The ripple warp and the gradient fill beside their peers. Warps of a
+// 2048x1556 RGBA8 frame through wave and grid maps, nearest and filtered,
+// beside OpenCV remap (nearest and linear) with fixed-point maps from
+// convertMaps, made once from the same map (the peer's map-building is not
+// timed); the per-pixel map cost alone; a 2-way gradient at 3840x2160 beside
+// a pixman linear gradient composited SRC.
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "IntRect.h"
+#include "QORColour.h"
+#include "QORNodeGradientOp.h"
+#include "QORPixmap.h"
+#include "Rectangle.h"
+#include "RippleMap.h"
+#include "WarpRenderer.h"
+
+#if KALDRA_BENCH_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
+
+namespace {
+
+constexpr int kW = 2048, kH = 1556;
+constexpr int kGW = 3840, kGH = 2160;
+
+QORPixmap* frame() {
+    auto* p = new QORPixmap(kW, kH, QORPixmap::RGBA8);
+    for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+            for (int c = 0; c < 4; ++c)
+                p->row(y)[x * 4 + c] =
+                    static_cast<uint8_t>(c == 3 ? 255u : unsigned(((x / 23) * 7 + (y / 17) * 13) * (c + 3)) & 255u);
+        }
+    }
+    return p;
+}
+
+// Arg 0: wave, 1: grid; a spacing of 60 pixels at intensity 1.
+std::unique_ptr<RippleMap> ripple(int kind) {
+    std::unique_ptr<RippleMap> m;
+    if (kind == 0) {
+        m = std::make_unique<RippleMap1D>(60.0, 30.0, 1.0, Vector2(kW / 2.0, kH / 2.0));
+    } else {
+        m = std::make_unique<RippleMap2D>(60.0, 30.0, 1.0, Vector2(kW / 2.0, kH / 2.0));
+    }
+    m->set_transform(Matrix44());
+    return m;
+}
+
+void BM_Warp(benchmark::State& state) {
+    std::unique_ptr<QORPixmap> src(frame());
+    const std::unique_ptr<RippleMap> map = ripple(int(state.range(0)));
+    const bool filtered = state.range(1) != 0;
+    const WarpRenderer renderer(*map, QORRectangle(Vector2(0, 0), Vector2(kW, kH)), kW, kH, filtered, 1.0);
+    for (auto _ : state) {
+        std::unique_ptr<QORPixmap> out(renderer.render(*src, nullptr));
+        benchmark::DoNotOptimize(out.get());
+    }
+    state.SetItemsProcessed(state.iterations() * kW * kH);
+}
+// (map: 0 wave, 1 grid; 0 nearest, 1 filtered)
+BENCHMARK(BM_Warp)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+void BM_WarpMapPoints(benchmark::State& state) {
+    const std::unique_ptr<RippleMap> map = ripple(int(state.range(0)));
+    for (auto _ : state) {
+        Vector2 r, sum;
+        for (int y = 0; y < kH; ++y) {
+            for (int x = 0; x < kW; ++x) {
+                map->map_point(r, Vector2(x + 0.5, y + 0.5), nullptr);
+                sum += r;
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kW * kH);
+}
+BENCHMARK(BM_WarpMapPoints)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+#if KALDRA_BENCH_OPENCV
+void BM_CvRemapFixedPoint(benchmark::State& state) {
+    std::unique_ptr<QORPixmap> p(frame());
+    cv::Mat src(kH, kW, CV_8UC4);
+    for (int y = 0; y < kH; ++y) std::memcpy(src.ptr(y), p->row(y), size_t(kW) * 4);
+    const std::unique_ptr<RippleMap> map = ripple(int(state.range(0)));
+    // The same sample points: our y counts up from the bottom with pixel
+    // centres at halves, OpenCV's rows down from the top with centres at integers.
+    cv::Mat mx(kH, kW, CV_32FC1), my(kH, kW, CV_32FC1);
+    for (int row = 0; row < kH; ++row) {
+        for (int col = 0; col < kW; ++col) {
+            Vector2 r;
+            map->map_point(r, Vector2(col + 0.5, kH - row - 0.5), nullptr);
+            mx.at<float>(row, col) = float(r.x - 0.5);
+            my.at<float>(row, col) = float(kH - r.y - 0.5);
+        }
+    }
+    const int interpolation = state.range(1) != 0 ? cv::INTER_LINEAR : cv::INTER_NEAREST;
+    cv::Mat m1, m2, dst;
+    cv::convertMaps(mx, my, m1, m2, CV_16SC2, interpolation == cv::INTER_NEAREST);
+    for (auto _ : state) {
+        cv::remap(src, dst, m1, m2, interpolation, cv::BORDER_CONSTANT);
+        benchmark::DoNotOptimize(dst.data);
+    }
+    state.SetItemsProcessed(state.iterations() * kW * kH);
+}
+// (map: 0 wave, 1 grid; 0 nearest, 1 linear)
+BENCHMARK(BM_CvRemapFixedPoint)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+#endif
+
+// The square placed to cover the frame: white along the top, black at the bottom.
+void BM_Gradient2Way(benchmark::State& state) {
+    const QORColour white(1.0, 1.0, 1.0, 1.0, false), black(0.0, 0.0, 0.0, 1.0, false);
+    const QORColour corners[4] = {white, white, black, black};
+    Matrix33 place(kGW / 720.0, 0, kGW / 2.0, 0, kGH / 720.0, kGH / 2.0, 0, 0, 1);
+    const Matrix44 m(place);
+    const IntRect r(kGH, 0, 0, kGW);
+    for (auto _ : state) {
+        std::unique_ptr<QORPixmap> out(QORNodeGradientOp::render(corners, m, r, false, nullptr));
+        benchmark::DoNotOptimize(out.get());
+    }
+    state.SetItemsProcessed(state.iterations() * kGW * kGH);
+}
+BENCHMARK(BM_Gradient2Way)->Unit(benchmark::kMillisecond);
+
+void BM_PixmanLinearGradientSrc(benchmark::State& state) {
+    pixman_gradient_stop_t stops[2] = {{pixman_int_to_fixed(0), {0xffff, 0xffff, 0xffff, 0xffff}},
+                                       {pixman_int_to_fixed(1), {0, 0, 0, 0xffff}}};
+    pixman_point_fixed_t p1 = {pixman_int_to_fixed(0), pixman_int_to_fixed(0)};
+    pixman_point_fixed_t p2 = {pixman_int_to_fixed(0), pixman_int_to_fixed(kGH)};
+    pixman_image_t* gradient = pixman_image_create_linear_gradient(&p1, &p2, stops, 2);
+    for (auto _ : state) {
+        // A new destination each time, as the gradient node makes a new pixmap.
+        pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, kGW, kGH, nullptr, 0);
+        pixman_image_composite32(PIXMAN_OP_SRC, gradient, nullptr, dst, 0, 0, 0, 0, 0, 0, kGW, kGH);
+        benchmark::DoNotOptimize(pixman_image_get_data(dst));
+        pixman_image_unref(dst);
+    }
+    pixman_image_unref(gradient);
+    state.SetItemsProcessed(state.iterations() * kGW * kGH);
+}
+BENCHMARK(BM_PixmanLinearGradientSrc)->Unit(benchmark::kMillisecond);
+
+}  // namespace

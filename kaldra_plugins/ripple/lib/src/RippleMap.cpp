@@ -1,0 +1,149 @@
+#include "RippleMap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "ProgramError.h"
+
+namespace {
+
+constexpr const char* kSource = "kaldra_plugins/ripple/lib/src/RippleMap";
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+// Half the step of the numerical derivatives, in periods.
+constexpr double kDelta = 0.001;
+
+double theta(int k) { return kTwoPi * k / 49.0; }
+
+}  // namespace
+
+WarpMap::~WarpMap() = default;
+
+double ripple_shape(double x) {
+    const double c = std::sqrt(1.25 * x * x + 2.25);
+    return x * (c - 1.0) / (x * x + c);
+}
+
+RippleMap::RippleMap(double spacing, double angle, double intensity, const Vector2& centre)
+    : spacing_(spacing), angle_(angle), intensity_(intensity), centre_(centre) {}
+
+void RippleMap::set_transform(const Matrix44& m) {
+    Matrix33 t, s, r;
+    t.set_translation(centre_);
+    s.set_scale(Vector2(spacing_, spacing_));
+    r.set_rotation_about(angle_ * std::numbers::pi / 180.0, Vector2(0.0, 0.0));
+    const Matrix44 f = multiply(m, Matrix44(multiply(multiply(t, s), r)));
+    ripple_linear_ = Matrix22(f.at(0, 0), f.at(0, 1), f.at(1, 0), f.at(1, 1));
+    image_to_ripple_ = f;
+    if (!image_to_ripple_.invert()) {
+        program_error_stream(kSource, __LINE__) << "Failed to invert warp to image transform.\n";
+        image_to_ripple_.set_identity();
+    }
+    for (int i = 0; i < 16; ++i) inv_[i] = image_to_ripple_.at(i / 4, i % 4);
+    lin_[0] = f.at(0, 0);
+    lin_[1] = f.at(0, 1);
+    lin_[2] = f.at(1, 0);
+    lin_[3] = f.at(1, 1);
+    affine_ = inv_[12] == 0.0 && inv_[13] == 0.0 && inv_[15] == 1.0;
+}
+
+double RippleMap::max_displacement() const {
+    const double a = intensity_;
+    const double l = std::max(std::hypot(lin_[0], lin_[2]), std::hypot(lin_[1], lin_[3]));
+    return l * 3.0 * a * ripple_shape(a) / kTwoPi;
+}
+
+Vector2 RippleMap::to_ripple(const Vector2& p) const {
+    const double x = inv_[0] * p.x + inv_[1] * p.y + inv_[3];
+    const double y = inv_[4] * p.x + inv_[5] * p.y + inv_[7];
+    if (affine_) return {x, y};
+    const double w = inv_[12] * p.x + inv_[13] * p.y + inv_[15];
+    return {x / w, y / w};
+}
+
+void RippleMap::set_oversampling_from(double smallest) {
+    const double s = std::min(1.0, smallest);
+    oversampling_ = s > 0.0 ? 1.0 / s : 1000.0;
+}
+
+RippleMap1D::RippleMap1D(double spacing, double angle, double intensity, const Vector2& centre)
+    : RippleMap(spacing, angle, intensity, centre), profile_(kSamples, 1.0), stretch_profile_(kSamples, 1.0) {
+    const double a = intensity_;
+    for (int k = 0; k < kSamples; ++k) {
+        const double th = theta(k);
+        profile_.set(k, ripple_shape(a * std::sin(th)) * a * (std::cos(th) + 2.0) / kTwoPi);
+    }
+    double smallest = 1.0;
+    for (int k = 0; k < kSamples; ++k) {
+        const double x = k / 49.0;
+        double s = ((x + kDelta) + profile_.value_at(x + kDelta) - (x - kDelta) - profile_.value_at(x - kDelta)) *
+                   (0.5 / kDelta);
+        if (!(s >= 0.0)) s = 0.001;
+        stretch_profile_.set(k, s);
+        smallest = std::min(smallest, static_cast<double>(stretch_profile_.sample(k)));
+    }
+    set_oversampling_from(smallest);
+}
+
+void RippleMap1D::map_point(Vector2& result, const Vector2& point, double* stretch) const {
+    const Vector2 p = to_ripple(point);
+    // Both tables have the same samples and period: one set of taps serves both.
+    const PeriodicTaps t = profile_.taps(p.x);
+    displace(result, point, profile_.value_with(t), 0.0);
+    if (stretch != nullptr) *stretch = stretch_profile_.value_with(t);
+}
+
+RippleMapRadial::RippleMapRadial(double spacing, double phase, double intensity, const Vector2& centre)
+    : RippleMap1D(spacing, 0.0, intensity, centre), phase_(phase * (1.0 / 360.0)) {}
+
+void RippleMapRadial::map_point(Vector2& result, const Vector2& point, double* stretch) const {
+    Vector2 n = to_ripple(point);
+    const double r = n.length() + phase_;
+    n.normalise();
+    const PeriodicTaps t = profile_.taps(r);
+    const double d = profile_.value_with(t);
+    displace(result, point, d * n.x, d * n.y);
+    if (stretch != nullptr) *stretch = stretch_profile_.value_with(t);
+}
+
+RippleMap2D::RippleMap2D(double spacing, double angle, double intensity, const Vector2& centre)
+    : RippleMap(spacing, angle, intensity, centre),
+      profile_x_(kSamples, kSamples, 1.0, 1.0),
+      profile_y_(kSamples, kSamples, 1.0, 1.0),
+      stretch_profile_(kSamples, kSamples, 1.0, 1.0) {
+    const double a = intensity_;
+    for (int i = 0; i < kSamples; ++i) {
+        const double ci = std::cos(theta(i)), si = std::sin(theta(i));
+        for (int j = 0; j < kSamples; ++j) {
+            const double cj = std::cos(theta(j)), sj = std::sin(theta(j));
+            const double weight = a * (ci * cj + 2.0) / kTwoPi;
+            profile_x_.set(j, i, ripple_shape(a * ci * sj) * weight);
+            profile_y_.set(j, i, ripple_shape(a * si * cj) * weight);
+        }
+    }
+    auto warped = [this](double x, double y) {
+        return Vector2(x + profile_x_.value_at(x, y), y + profile_y_.value_at(x, y));
+    };
+    double smallest = 1.0;
+    for (int i = 0; i < kSamples; ++i) {
+        for (int j = 0; j < kSamples; ++j) {
+            const double x = j / 49.0, y = i / 49.0;
+            const double sx = (warped(x + kDelta, y) - warped(x - kDelta, y)).length() * (0.5 / kDelta);
+            const double sy = (warped(x, y + kDelta) - warped(x, y - kDelta)).length() * (0.5 / kDelta);
+            double s = (sx + sy) / 2.0;
+            if (!(s >= 0.0)) s = 0.001;
+            stretch_profile_.set(j, i, s);
+            smallest = std::min(smallest, static_cast<double>(static_cast<float>(s)));
+        }
+    }
+    set_oversampling_from(smallest);
+}
+
+void RippleMap2D::map_point(Vector2& result, const Vector2& point, double* stretch) const {
+    const Vector2 p = to_ripple(point);
+    // The three tables share their layout, so the taps are found once.
+    const PeriodicTaps tx = profile_x_.row_taps(p.x);
+    const PeriodicTaps ty = profile_x_.taps(p.y);
+    displace(result, point, profile_x_.value_with(tx, ty), profile_y_.value_with(tx, ty));
+    if (stretch != nullptr) *stretch = stretch_profile_.value_with(tx, ty);
+}

@@ -1,0 +1,211 @@
+// Ripple maths and warp rendering: the wave shape, periodic tables, the maps'
+// displacement bounds and oversampling, a singular transform, and the
+// renderer's sample points, nearest copies and one-column output.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CapturedStderr.h"
+#include "QORPixmap.h"
+#include "RippleMap.h"
+#include "RippleTable.h"
+#include "WarpRenderer.h"
+
+namespace {
+
+TEST(RippleShape, KnownValuesAndOdd) {
+    EXPECT_NEAR(ripple_shape(1.0), 0.30334, 5e-6);
+    EXPECT_NEAR(ripple_shape(2.0), 0.50581, 5e-6);
+    EXPECT_EQ(ripple_shape(0.0), 0.0);
+    for (double x : {0.3, 1.0, 7.5}) EXPECT_DOUBLE_EQ(ripple_shape(-x), -ripple_shape(x)) << x;
+    EXPECT_NEAR(ripple_shape(1e6), std::sqrt(1.25), 1e-5);
+}
+
+TEST(RippleTable, PeriodicAndExactAtSamples) {
+    RippleTable t(50, 1.0);
+    for (int k = 0; k < 50; ++k) t.set(k, std::sin(2 * M_PI * k / 49.0));
+    for (int k = 0; k < 49; ++k) EXPECT_NEAR(t.value_at(k / 49.0), t.sample(k), 1e-6) << k;
+    for (double x : {0.0, 0.013, 0.5, 0.98, -0.27, 3.7}) {
+        EXPECT_NEAR(t.value_at(x), t.value_at(x + 1.0), 1e-6) << x;
+        EXPECT_NEAR(t.value_at(x), std::sin(2 * M_PI * x), 1e-3) << x;
+    }
+    // Not a number reads as phase 0 rather than indexing anywhere.
+    EXPECT_NEAR(t.value_at(std::nan("")), t.sample(0), 1e-6);
+    RippleTable2D g(50, 50, 1.0, 1.0);
+    for (int i = 0; i < 50; ++i) {
+        for (int j = 0; j < 50; ++j) g.set(j, i, std::sin(2 * M_PI * j / 49.0) * std::cos(2 * M_PI * i / 49.0));
+    }
+    for (double y : {0.0, 0.31, -0.6})
+        EXPECT_NEAR(g.value_at(0.2, y), g.value_at(1.2, y + 1.0), 1e-6) << y;
+    EXPECT_NEAR(g.value_at(0.25, 0.0), 1.0, 1e-3);
+}
+
+TEST(RippleMaps, DisplacementBoundAndOversampling) {
+    const struct {
+        double intensity;
+        double oversampling, tolerance;
+    } cases[] = {{1.0, 1.76, 0.01}, {0.5, 1.14, 0.01}, {2.0, 1000.0, 0.1}};
+    for (const auto& c : cases) {
+        RippleMap1D wave(60.0, 0.0, c.intensity, Vector2(0, 0));
+        EXPECT_NEAR(wave.oversampling(), c.oversampling, c.tolerance) << c.intensity;
+    }
+    RippleMap1D wave(60.0, 0.0, 1.0, Vector2(0, 0));
+    wave.set_transform(Matrix44());
+    EXPECT_NEAR(wave.max_displacement(), 8.69, 0.005);
+    EXPECT_EQ(std::ceil(wave.max_displacement()), 9.0);
+    // Every displacement stays within the bound, for every kind of map.
+    RippleMap2D grid(60.0, 30.0, 1.0, Vector2(5, 5));
+    RippleMapRadial radial(60.0, 90.0, 1.0, Vector2(5, 5));
+    for (RippleMap* m : std::initializer_list<RippleMap*>{&wave, &grid, &radial}) {
+        m->set_transform(Matrix44());
+        for (double x = -100; x < 100; x += 3.7) {
+            Vector2 r;
+            m->map_point(r, Vector2(x, 0.5 * x), nullptr);
+            EXPECT_LE((r - Vector2(x, 0.5 * x)).length(), m->max_displacement() + 1e-9) << x;
+        }
+    }
+}
+
+TEST(RippleMaps, WaveRunsAlongItsAxisAndRadialRestsAtItsCentre) {
+    RippleMap1D wave(60.0, 0.0, 1.0, Vector2(0, 0));
+    wave.set_transform(Matrix44());
+    Vector2 a, b;
+    wave.map_point(a, Vector2(15.0, 0.0), nullptr);
+    wave.map_point(b, Vector2(15.0, 40.0), nullptr);
+    EXPECT_NE(a.x, 15.0);
+    EXPECT_EQ(a.y, 0.0);
+    EXPECT_NEAR(b.x, a.x, 1e-12) << "the displacement depends on x alone";
+    Vector2 next;
+    wave.map_point(next, Vector2(75.0, 0.0), nullptr);
+    EXPECT_NEAR(next.x - 60.0, a.x, 1e-4) << "one period per spacing";
+    RippleMapRadial radial(60.0, 45.0, 1.0, Vector2(10, -4));
+    radial.set_transform(Matrix44());
+    Vector2 c;
+    double stretch = 0.0;
+    radial.map_point(c, Vector2(10, -4), &stretch);
+    EXPECT_EQ(c.x, 10.0);
+    EXPECT_EQ(c.y, -4.0);
+    EXPECT_GT(stretch, 0.0);
+}
+
+TEST(RippleMaps, SingularTransformReportsAndUsesTheIdentity) {
+    RippleMap1D wave(60.0, 0.0, 1.0, Vector2(0, 0));
+    Matrix44 flat;
+    flat.set_scale(Vector2(0.0, 1.0));
+    const std::string err = stderr_of([&] { wave.set_transform(flat); });
+    EXPECT_NE(err.find("RippleMap"), std::string::npos) << err;
+    EXPECT_NE(err.find("): Failed to invert warp to image transform.\n"), std::string::npos) << err;
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) EXPECT_EQ(wave.image_to_ripple().at(i, j), i == j ? 1.0 : 0.0);
+    }
+}
+
+// Maps every point by a fixed shift and keeps the points it was asked for.
+class ShiftMap : public WarpMap {
+public:
+    explicit ShiftMap(Vector2 shift) : shift_(shift) {}
+    void set_transform(const Matrix44&) override {}
+    double max_displacement() const override { return shift_.length(); }
+    double oversampling() const override { return 1.0; }
+    void map_point(Vector2& result, const Vector2& point, double* stretch) const override {
+        asked.push_back(point);
+        result = point + shift_;
+        if (stretch != nullptr) *stretch = 1.0;
+    }
+    mutable std::vector<Vector2> asked;
+
+private:
+    Vector2 shift_;
+};
+
+// 4 x 3 RGBA pixels whose red is 10 x column + row (rows from the top).
+std::unique_ptr<QORPixmap> numbered() {
+    auto p = std::make_unique<QORPixmap>(4, 3, QORPixmap::RGBA8);
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            unsigned char* q = p->row(r) + 4 * c;
+            q[0] = static_cast<unsigned char>(10 * c + r);
+            q[1] = q[2] = 0;
+            q[3] = 255;
+        }
+    }
+    return p;
+}
+
+std::vector<int> reds(const QORPixmap& p) {
+    std::vector<int> v;
+    for (int r = 0; r < p.height(); ++r) {
+        for (int c = 0; c < p.width(); ++c) v.push_back(p.row(r)[4 * c]);
+    }
+    return v;
+}
+
+TEST(WarpRenderer, NearestCopiesSourcePixelsAndClearsOutside) {
+    auto src = numbered();
+    const struct {
+        const char* what;
+        Vector2 shift;
+        std::vector<int> want;
+    } cases[] = {
+        {"identity", {0, 0}, {0, 10, 20, 30, 1, 11, 21, 31, 2, 12, 22, 32}},
+        {"one right", {1, 0}, {10, 20, 30, 0, 11, 21, 31, 0, 12, 22, 32, 0}},
+        {"one up", {0, 1}, {0, 0, 0, 0, 0, 10, 20, 30, 1, 11, 21, 31}},
+    };
+    for (const auto& c : cases) {
+        ShiftMap map(c.shift);
+        std::unique_ptr<QORPixmap> out(WarpRenderer(map, QORRectangle(0, 0, 3, 4), 4, 3, false, 1.0).render(*src, nullptr));
+        ASSERT_NE(out, nullptr) << c.what;
+        EXPECT_EQ(reds(*out), c.want) << c.what;
+        // Cleared pixels are zero in every byte, alpha too.
+        if (c.want.back() == 0) {
+            EXPECT_EQ(out->row(2)[4 * 3 + 3], 0) << c.what;
+        }
+    }
+}
+
+TEST(WarpRenderer, SamplesPixelCentresFromTheTopAndNeverFewerThanOnePixel) {
+    auto src = numbered();
+    for (bool filtered : {false, true}) {
+        ShiftMap map(Vector2(0, 0));
+        std::unique_ptr<QORPixmap> out(
+            WarpRenderer(map, QORRectangle(0, 0, 3, 4), 2, 3, filtered, 1.0).render(*src, nullptr));
+        ASSERT_NE(out, nullptr);
+        ASSERT_EQ(map.asked.size(), 6u);
+        EXPECT_DOUBLE_EQ(map.asked[0].x, 1.0);
+        EXPECT_DOUBLE_EQ(map.asked[0].y, 2.5) << "half a step below the top";
+        EXPECT_DOUBLE_EQ(map.asked[5].y, 0.5);
+        ShiftMap one(Vector2(0, 0));
+        std::unique_ptr<QORPixmap> column(
+            WarpRenderer(one, QORRectangle(0, 0, 3, 4), 0, -2, filtered, 1.0).render(*src, nullptr));
+        ASSERT_NE(column, nullptr);
+        EXPECT_EQ(column->width(), 1);
+        EXPECT_EQ(column->height(), 1);
+        EXPECT_DOUBLE_EQ(one.asked.at(0).x, 2.0);
+    }
+}
+
+TEST(WarpRenderer, FilteredSamplesLandOnTheSamePixelsAsNearest) {
+    auto src = numbered();
+    for (const Vector2& shift : {Vector2(0, 0), Vector2(1, 0), Vector2(0, 1)}) {
+        ShiftMap a(shift), b(shift);
+        std::unique_ptr<QORPixmap> filtered(
+            WarpRenderer(a, QORRectangle(0, 0, 3, 4), 4, 3, true, 1.0).render(*src, nullptr));
+        std::unique_ptr<QORPixmap> nearest(
+            WarpRenderer(b, QORRectangle(0, 0, 3, 4), 4, 3, false, 1.0).render(*src, nullptr));
+        ASSERT_TRUE(filtered && nearest);
+        // Whole-pixel shifts put every centre on a source centre: no row offset.
+        EXPECT_EQ(reds(*filtered), reds(*nearest)) << shift.x << "," << shift.y;
+    }
+    // A footprint of two source pixels reads the half-size level.
+    ShiftMap map(Vector2(0, 0));
+    std::unique_ptr<QORPixmap> coarse(
+        WarpRenderer(map, QORRectangle(0, 0, 3, 4), 2, 2, true, 2.0).render(*src, nullptr));
+    ASSERT_NE(coarse, nullptr);
+    EXPECT_GT(coarse->row(0)[3], 0);
+}
+
+}  // namespace
