@@ -5,6 +5,7 @@
 
 #include "SceneWindowSet.h"
 
+class QMdiSubWindow;
 class SceneGraphHost;
 class SceneGraphWindow;
 
@@ -23,6 +24,11 @@ public:
     static void install();
 
 private:
+    // The child of the main frame's MDI area that shows the window's canvas,
+    // when the application has a main frame.
+    void place_in_main_frame();
+
+    QMdiSubWindow* child_ = nullptr;
     std::unique_ptr<SceneGraphHost> host_;
     std::unique_ptr<SceneGraphWindow> window_;
 };

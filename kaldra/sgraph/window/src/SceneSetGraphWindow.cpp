@@ -1,6 +1,13 @@
 #include "SceneSetGraphWindow.h"
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <algorithm>
+
 #include "CNodeGraph.h"
+#include "CanvasHostWidget.h"
+#include "QORApp.h"
+#include "QORFrameWin.h"
 #include "QORScene.h"
 #include "SceneGraphHost.h"
 #include "SceneGraphWindow.h"
@@ -20,7 +27,26 @@ void SceneSetGraphWindow::install() {
 
 SceneSetGraphWindow::SceneSetGraphWindow() : window_(std::make_unique<SceneGraphWindow>()) {}
 
-SceneSetGraphWindow::~SceneSetGraphWindow() { close(); }
+SceneSetGraphWindow::~SceneSetGraphWindow() {
+    close();
+    if (child_ != nullptr) {
+        // The canvas widget belongs to the window: hand it back before the child goes.
+        child_->setWidget(nullptr);
+        window_->widget()->setParent(nullptr);
+        delete child_;
+    }
+}
+
+void SceneSetGraphWindow::place_in_main_frame() {
+    if (child_ != nullptr) return;
+    auto* app = dynamic_cast<QORApp*>(QORApp_PBC::instance());
+    QORFrameWin* frame = app != nullptr ? app->main_frame() : nullptr;
+    QMdiArea* area = frame != nullptr ? frame->mdi_area() : nullptr;
+    if (area == nullptr) return;
+    child_ = area->addSubWindow(window_->widget());
+    // Closing the child only hides it; the window set closes the window.
+    child_->setAttribute(Qt::WA_DeleteOnClose, false);
+}
 
 void SceneSetGraphWindow::show_scene(SceneWindowSet& set) {
     close();
@@ -30,6 +56,14 @@ void SceneSetGraphWindow::show_scene(SceneWindowSet& set) {
     host_ = std::make_unique<SceneGraphHost>(&set, nullptr);
     window_->set_graph(host_.get(), graph);
     window_->set_title(set.name());
+    place_in_main_frame();
+    if (child_ != nullptr) {
+        child_->setWindowTitle(window_->widget()->windowTitle());
+        // Three quarters of the frame's area.
+        const QSize area = child_->mdiArea()->size();
+        child_->resize(std::max(400, area.width() * 3 / 4), std::max(300, area.height() * 3 / 4));
+        child_->show();
+    }
 }
 
 void SceneSetGraphWindow::close() {
