@@ -32,6 +32,7 @@ MDIChildWindow::MDIChildWindow(QMdiArea* area) : area_(area) {}
 MDIChildWindow::~MDIChildWindow() {
     set_platform_window(nullptr);
     set_own_status_bar(nullptr);
+    if (!frame_) delete view_;  // a view never placed in a frame
     delete frame_.data();
 }
 
