@@ -41,6 +41,8 @@ public:
     void begin_blend(double factor) override;
     void end_blend() override { blending_ = false; }
 
+    // While the canvas prints, the print context is the QPainter open on the
+    // printer, mapped so that device y runs upwards.
     virtual QPainter* inq_dc();
     // A painter on the current surface with the mapping set; false when the
     // delegate cannot give one.
@@ -61,6 +63,7 @@ public:
 
 private:
     void end_and_draw(bool fill, Qt::FillRule rule);
+    void print_image(double x, double y, QORPixmap& image);
     void make_pen();
 
     QRgb colour_ = qRgb(0, 0, 0);
@@ -78,4 +81,5 @@ private:
     GraphicCanvasGDIDelegate_WIN32* delegate_ = nullptr;
     QPainterPath path_;
     int pens_made_ = 0;
+    QPainter* printer_dc_ = nullptr;
 };

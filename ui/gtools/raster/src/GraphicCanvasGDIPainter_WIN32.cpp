@@ -8,8 +8,10 @@
 #include "GraphicCanvas.h"
 #include "GraphicCanvasGDIDelegate_WIN32.h"
 #include "PixmapDGImage.h"
+#include "ProgramError.h"
 #include "QORPixmap.h"
 #include "QORString.h"
+#include "Settings.h"
 
 namespace {
 // A point font of the given size at 96 dots per inch, as the canvases measure.
@@ -26,9 +28,24 @@ GraphicCanvasGDIPainter_WIN32::GraphicCanvasGDIPainter_WIN32(GraphicCanvas* canv
 
 GraphicCanvasGDIPainter_WIN32::~GraphicCanvasGDIPainter_WIN32() = default;
 
-QPainter* GraphicCanvasGDIPainter_WIN32::inq_dc() { return delegate_ ? delegate_->inq_dc() : nullptr; }
+QPainter* GraphicCanvasGDIPainter_WIN32::inq_dc() {
+    if (is_printing()) return static_cast<QPainter*>(print_context());
+    return delegate_ ? delegate_->inq_dc() : nullptr;
+}
 
 bool GraphicCanvasGDIPainter_WIN32::get_dc() {
+    if (is_printing()) {
+        QPainter* printer = static_cast<QPainter*>(print_context());
+        if (!printer || !printer->isActive()) return false;
+        // A printer painter starts with nothing selected and no path.
+        if (printer != printer_dc_) {
+            printer_dc_ = printer;
+            mark_dirty();
+            begin_path();
+        }
+        return true;
+    }
+    printer_dc_ = nullptr;
     if (!delegate_ || !delegate_->get_dc()) return false;
     return delegate_->inq_dc() != nullptr;
 }
@@ -160,15 +177,57 @@ void GraphicCanvasGDIPainter_WIN32::string_show(double x, double y, const QORStr
     GraphicCanvas* c = inq_canvas();
     if (c) c->world_to_canvas(x, y);
     y += text_height_;
+    const QTransform flip = dc->transform();
+    if (is_printing()) {
+        // Upright text at the page's scale, its top-left where (x, y) lands.
+        const QPointF at = flip.map(QPointF(int(x), int(y)));
+        dc->setTransform(QTransform(std::fabs(flip.m11()), 0, 0, std::fabs(flip.m22()), at.x(), at.y()));
+        dc->drawText(QPointF(0, text_ascent_), QString::fromUtf8(text.c_str()));
+        dc->setTransform(flip);
+        return;
+    }
     // Text stays upright: drawn without the flip, its top-left at (x, y).
     const double h = dc->device() ? dc->device()->height() : 0;
-    const QTransform flip = dc->transform();
     dc->resetTransform();
     dc->drawText(QPointF(int(x), int(h - int(y)) + text_ascent_), QString::fromUtf8(text.c_str()));
     dc->setTransform(flip);
 }
 
+void GraphicCanvasGDIPainter_WIN32::print_image(double x, double y, QORPixmap& image) {
+    if (!get_dc()) return;
+    std::unique_ptr<QORPixmap> rgba(image.converted_to(QORPixmap::type_for(4, 8)));
+    if (!rgba || !rgba->data()) {
+        program_error_stream(__FILE__, __LINE__) << "Failed to create DIB";
+        return;
+    }
+    const int w = rgba->width(), h = rgba->height();
+    // The printer takes blue, green, red, alpha; the setting keeps the
+    // stored order for printers that swap the channels themselves.
+    QImage dib(w, h, QImage::Format_RGB32);
+    if (dib.isNull()) {
+        program_error_stream(__FILE__, __LINE__) << "Failed to create DIB";
+        return;
+    }
+    const bool keep_order = defaults_bool("SwapColourForImagePrinting", false);
+    for (int row = 0; row < h; ++row) {
+        const unsigned char* from = rgba->row(row);
+        unsigned char* to = dib.scanLine(row);
+        for (int i = 0; i < w; ++i, from += 4, to += 4) {
+            to[0] = keep_order ? from[0] : from[2];
+            to[1] = from[1];
+            to[2] = keep_order ? from[2] : from[0];
+            to[3] = from[3];
+        }
+    }
+    // Rows run upwards from (x, y), as the device does.
+    inq_dc()->drawImage(QRectF(std::floor(x), std::floor(y), w, h), dib);
+}
+
 void GraphicCanvasGDIPainter_WIN32::draw_image(double x, double y, QORPixmap& image, int mode) {
+    if (is_printing()) {
+        print_image(x, y, image);
+        return;
+    }
     if (!delegate_) return;
     QORPixmap* source = &image;
     std::unique_ptr<QORPixmap> narrowed, with_alpha;

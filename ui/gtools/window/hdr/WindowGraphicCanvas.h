@@ -26,6 +26,9 @@ public:
     void set_use_overlay(bool on) override;
     QORRectangle inq_device_size_rect() const override;
     void set_device_rect(const QORRectangle& r) override;
+    // The delegate's painter draws on the print context (a QPainter) meanwhile.
+    void begin_printing(void* context) override;
+    void end_printing() override;
 
     virtual void update_device_size();
     virtual void hook() {}

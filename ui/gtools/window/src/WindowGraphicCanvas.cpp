@@ -4,6 +4,7 @@
 
 #include "CanvasDelegateChoice.h"
 #include "CanvasHostWidget.h"
+#include "GraphicCanvasPainter.h"
 
 WindowGraphicCanvas::WindowGraphicCanvas() = default;
 
@@ -59,6 +60,18 @@ void WindowGraphicCanvas::set_device_rect(const QORRectangle& r) {
     client_rect_ = r;
     update_device_size();
     if (delegate_) delegate_->set_device_rect(r);
+}
+
+void WindowGraphicCanvas::begin_printing(void* context) {
+    if (is_printing()) return;
+    GraphicCanvas::begin_printing(context);
+    if (GraphicCanvasPainter* p = inq_painter()) p->set_print_context(context);
+}
+
+void WindowGraphicCanvas::end_printing() {
+    if (!is_printing()) return;
+    if (GraphicCanvasPainter* p = inq_painter()) p->set_print_context(nullptr);
+    GraphicCanvas::end_printing();
 }
 
 void WindowGraphicCanvas::update_device_size() {
