@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 #include "ProgramError.h"
@@ -15,9 +16,43 @@ constexpr double kDelta = 0.001;
 
 double theta(int k) { return kTwoPi * k / 49.0; }
 
+// A phase's segment of a table of period 1 and n samples, and the fraction
+// into it: periodic_taps's wrapping without its general period.
+struct Segment {
+    int h;
+    double g;
+};
+
+inline Segment segment(double x, int n) {
+    // Beyond 1e15 every double is whole: phase 0, as for anything not a number.
+    double wrapped = 0.0;
+    if (std::fabs(x) < 1e15) {
+        double t = static_cast<double>(static_cast<int64_t>(x));
+        if (t > x) t -= 1.0;
+        wrapped = x - t;
+    }
+    const double u = wrapped * (n - 1);
+    int h = static_cast<int>(u);
+    const double g = u - h;
+    // A wrapped phase rounded up to 1 is the period's first sample.
+    if (h >= n - 1) h = 0;
+    return {h, g};
+}
+
+inline double cubic(const double* c, double g) { return c[0] + g * (c[1] + g * (c[2] + g * c[3])); }
+
 }  // namespace
 
 WarpMap::~WarpMap() = default;
+
+void WarpMap::map_row(double x0, double step, double y, int count, double* points, double* stretches) const {
+    Vector2 r;
+    for (int k = 0; k < count; ++k) {
+        map_point(r, Vector2(x0 + k * step, y), stretches != nullptr ? stretches + k : nullptr);
+        points[2 * k] = r.x;
+        points[2 * k + 1] = r.y;
+    }
+}
 
 double ripple_shape(double x) {
     const double c = std::sqrt(1.25 * x * x + 2.25);
@@ -83,6 +118,11 @@ RippleMap1D::RippleMap1D(double spacing, double angle, double intensity, const V
         smallest = std::min(smallest, static_cast<double>(stretch_profile_.sample(k)));
     }
     set_oversampling_from(smallest);
+    cubics_.resize(8 * static_cast<size_t>(kSamples - 1));
+    for (int h = 0; h + 1 < kSamples; ++h) {
+        profile_.segment_cubic(h, &cubics_[8 * static_cast<size_t>(h)]);
+        stretch_profile_.segment_cubic(h, &cubics_[8 * static_cast<size_t>(h) + 4]);
+    }
 }
 
 void RippleMap1D::map_point(Vector2& result, const Vector2& point, double* stretch) const {
@@ -91,6 +131,17 @@ void RippleMap1D::map_point(Vector2& result, const Vector2& point, double* stret
     const PeriodicTaps t = profile_.taps(p.x);
     displace(result, point, profile_.value_with(t), 0.0);
     if (stretch != nullptr) *stretch = stretch_profile_.value_with(t);
+}
+
+void RippleMap1D::map_row(double x0, double step, double y, int count, double* points, double* stretches) const {
+    const double* cubics = cubics_.data();
+    for_row(x0, step, y, count, [&](int k, double px, double rx, double) {
+        const Segment s = segment(rx, kSamples);
+        const double* c = cubics + 8 * s.h;
+        const double d = cubic(c, s.g);
+        displace(points + 2 * k, px, y, d, 0.0);
+        if (stretches != nullptr) stretches[k] = cubic(c + 4, s.g);
+    });
 }
 
 RippleMapRadial::RippleMapRadial(double spacing, double phase, double intensity, const Vector2& centre)
@@ -104,6 +155,24 @@ void RippleMapRadial::map_point(Vector2& result, const Vector2& point, double* s
     const double d = profile_.value_with(t);
     displace(result, point, d * n.x, d * n.y);
     if (stretch != nullptr) *stretch = stretch_profile_.value_with(t);
+}
+
+void RippleMapRadial::map_row(double x0, double step, double y, int count, double* points,
+                              double* stretches) const {
+    const double* cubics = cubics_.data();
+    for_row(x0, step, y, count, [&](int k, double px, double nx, double ny) {
+        // Vector2::length and normalise, inline.
+        const double len = std::sqrt(nx * nx + ny * ny);
+        if (len >= 1e-20) {
+            nx /= len;
+            ny /= len;
+        }
+        const Segment s = segment(len + phase_, kSamples);
+        const double* c = cubics + 8 * s.h;
+        const double d = cubic(c, s.g);
+        displace(points + 2 * k, px, y, d * nx, d * ny);
+        if (stretches != nullptr) stretches[k] = cubic(c + 4, s.g);
+    });
 }
 
 RippleMap2D::RippleMap2D(double spacing, double angle, double intensity, const Vector2& centre)
@@ -137,6 +206,21 @@ RippleMap2D::RippleMap2D(double spacing, double angle, double intensity, const V
         }
     }
     set_oversampling_from(smallest);
+    constexpr size_t kSegments = kSamples - 1;
+    cubics_.resize(12 * kSegments * kSamples);
+    for (int j = 0; j < kSamples; ++j) {
+        for (int h = 0; h + 1 < kSamples; ++h) {
+            double* c = &cubics_[12 * (kSegments * static_cast<size_t>(j) + static_cast<size_t>(h))];
+            profile_x_.row(j).segment_cubic(h, c);
+            profile_y_.row(j).segment_cubic(h, c + 4);
+            stretch_profile_.row(j).segment_cubic(h, c + 8);
+        }
+    }
+    row_taps_.resize(4 * kSegments);
+    for (int h = 0; h + 1 < kSamples; ++h) {
+        const PeriodicTaps t = profile_x_.taps((h + 0.5) / (kSamples - 1));
+        for (int k = 0; k < 4; ++k) row_taps_[4 * static_cast<size_t>(h) + static_cast<size_t>(k)] = t.i[k];
+    }
 }
 
 void RippleMap2D::map_point(Vector2& result, const Vector2& point, double* stretch) const {
@@ -146,4 +230,24 @@ void RippleMap2D::map_point(Vector2& result, const Vector2& point, double* stret
     const PeriodicTaps ty = profile_x_.taps(p.y);
     displace(result, point, profile_x_.value_with(tx, ty), profile_y_.value_with(tx, ty));
     if (stretch != nullptr) *stretch = stretch_profile_.value_with(tx, ty);
+}
+
+void RippleMap2D::map_row(double x0, double step, double y, int count, double* points, double* stretches) const {
+    constexpr int kSegments = kSamples - 1;
+    const double* cubics = cubics_.data();
+    const int* rows = row_taps_.data();
+    for_row(x0, step, y, count, [&](int k, double px, double rx, double ry) {
+        const Segment sx = segment(rx, kSamples), sy = segment(ry, kSamples);
+        const int* r = rows + 4 * sy.h;
+        double qx[4], qy[4], qs[4];
+        for (int i = 0; i < 4; ++i) {
+            const double* c = cubics + 12 * (kSegments * r[i] + sx.h);
+            qx[i] = cubic(c, sx.g);
+            qy[i] = cubic(c + 4, sx.g);
+            qs[i] = cubic(c + 8, sx.g);
+        }
+        displace(points + 2 * k, px, y, catmull_rom(qx[0], qx[1], qx[2], qx[3], sy.g),
+                 catmull_rom(qy[0], qy[1], qy[2], qy[3], sy.g));
+        if (stretches != nullptr) stretches[k] = catmull_rom(qs[0], qs[1], qs[2], qs[3], sy.g);
+    });
 }
