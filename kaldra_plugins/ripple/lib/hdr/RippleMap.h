@@ -46,6 +46,15 @@ protected:
         out[0] = x + lin_[0] * dx + lin_[1] * dy;
         out[1] = y + lin_[2] * dx + lin_[3] * dy;
     }
+    // to_ripple into plain doubles.
+    void to_ripple(double x, double y, double& rx, double& ry) const {
+        rx = inv_[0] * x + inv_[1] * y + inv_[3];
+        ry = inv_[4] * x + inv_[5] * y + inv_[7];
+        if (affine_) return;
+        const double w = inv_[12] * x + inv_[13] * y + inv_[15];
+        rx /= w;
+        ry /= w;
+    }
     // Calls f(k, x, ripple x, ripple y) for the row's points (x0 + k step, y):
     // the map is affine along a row, so ripple space is stepped, not
     // multiplied. Plain doubles: a Vector2 costs its object bookkeeping.

@@ -160,7 +160,12 @@ void RippleMapRadial::map_point(Vector2& result, const Vector2& point, double* s
 void RippleMapRadial::map_row(double x0, double step, double y, int count, double* points,
                               double* stretches) const {
     const double* cubics = cubics_.data();
-    for_row(x0, step, y, count, [&](int k, double px, double nx, double ny) {
+    for (int k = 0; k < count; ++k) {
+        // Each point found as map_point does: the centre itself must rest,
+        // and a stepped phase may miss it by a rounding.
+        const double px = x0 + k * step;
+        double nx, ny;
+        to_ripple(px, y, nx, ny);
         // Vector2::length and normalise, inline.
         const double len = std::sqrt(nx * nx + ny * ny);
         if (len >= 1e-20) {
@@ -172,7 +177,7 @@ void RippleMapRadial::map_row(double x0, double step, double y, int count, doubl
         const double d = cubic(c, s.g);
         displace(points + 2 * k, px, y, d * nx, d * ny);
         if (stretches != nullptr) stretches[k] = cubic(c + 4, s.g);
-    });
+    }
 }
 
 RippleMap2D::RippleMap2D(double spacing, double angle, double intensity, const Vector2& centre)
