@@ -48,7 +48,10 @@ struct LevelReader {
             const unsigned char* a = p->data() + static_cast<ptrdiff_t>(y0) * p->bytes_per_row() + 4 * x0;
             const unsigned char* b = a + p->bytes_per_row();
             const double w0 = weight * w[0], w1 = weight * w[1], w2 = weight * w[2], w3 = weight * w[3];
-            for (int i = 0; i < 4; ++i) acc[i] += w0 * a[i] + w1 * a[4 + i] + w2 * b[i] + w3 * b[4 + i];
+            // Summed in locals: stores through acc could alias the bytes.
+            double sum[4];
+            for (int i = 0; i < 4; ++i) sum[i] = w0 * a[i] + w1 * a[4 + i] + w2 * b[i] + w3 * b[4 + i];
+            for (int i = 0; i < 4; ++i) acc[i] += sum[i];
             return;
         }
         for (int k = 0; k < 4; ++k) {
@@ -208,6 +211,8 @@ QORPixmap* WarpRenderer::render(QORPixmap& source, ProgressMonitor* progress) co
             mipmap->read(mapped[2 * c], mapped[2 * c + 1], footprint(stretch[c] * oversampling_), acc);
             if (wide) {
                 store<uint16_t>(acc, samples, 65535.0, dst);
+            } else if (samples == 4) {
+                store<uint8_t>(acc, 4, 255.0, dst);
             } else {
                 store<uint8_t>(acc, samples, 255.0, dst);
             }
