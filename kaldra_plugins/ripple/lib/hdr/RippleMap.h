@@ -133,8 +133,7 @@ private:
     RippleTable2D profile_x_;
     RippleTable2D profile_y_;
     RippleTable2D stretch_profile_;
-    // Per row and segment, the cubics of x, y and stretch (3 x 4); per
-    // segment of the stacking, its four rows.
+    // Per cell of segments (y major), the bicubics of x, y and stretch,
+    // each 4 x 4 coefficients of powers of the y and x fractions.
     std::vector<double> cubics_;
-    std::vector<int> row_taps_;
 };

@@ -211,20 +211,27 @@ RippleMap2D::RippleMap2D(double spacing, double angle, double intensity, const V
         }
     }
     set_oversampling_from(smallest);
-    constexpr size_t kSegments = kSamples - 1;
-    cubics_.resize(12 * kSegments * kSamples);
-    for (int j = 0; j < kSamples; ++j) {
-        for (int h = 0; h + 1 < kSamples; ++h) {
-            double* c = &cubics_[12 * (kSegments * static_cast<size_t>(j) + static_cast<size_t>(h))];
-            profile_x_.row(j).segment_cubic(h, c);
-            profile_y_.row(j).segment_cubic(h, c + 4);
-            stretch_profile_.row(j).segment_cubic(h, c + 8);
+    // Each cell's bicubic in powers of the two fractions: the row cubics
+    // weighted by Catmull-Rom's weights across the rows, expanded in y.
+    static constexpr double kWeights[4][4] = {
+        {0.0, -0.5, 1.0, -0.5}, {1.0, 0.0, -2.5, 1.5}, {0.0, 0.5, 2.0, -1.5}, {0.0, 0.0, -0.5, 0.5}};
+    constexpr int kSegments = kSamples - 1;
+    const RippleTable2D* tables[3] = {&profile_x_, &profile_y_, &stretch_profile_};
+    cubics_.assign(48 * static_cast<size_t>(kSegments * kSegments), 0.0);
+    for (int hy = 0; hy < kSegments; ++hy) {
+        const PeriodicTaps ty = profile_x_.taps((hy + 0.5) / kSegments);
+        for (int hx = 0; hx < kSegments; ++hx) {
+            double* cell = &cubics_[48 * static_cast<size_t>(hy * kSegments + hx)];
+            for (int t = 0; t < 3; ++t) {
+                for (int i = 0; i < 4; ++i) {
+                    double row[4];
+                    tables[t]->row(ty.i[i]).segment_cubic(hx, row);
+                    for (int a = 0; a < 4; ++a) {
+                        for (int b = 0; b < 4; ++b) cell[16 * t + 4 * a + b] += kWeights[i][a] * row[b];
+                    }
+                }
+            }
         }
-    }
-    row_taps_.resize(4 * kSegments);
-    for (int h = 0; h + 1 < kSamples; ++h) {
-        const PeriodicTaps t = profile_x_.taps((h + 0.5) / (kSamples - 1));
-        for (int k = 0; k < 4; ++k) row_taps_[4 * static_cast<size_t>(h) + static_cast<size_t>(k)] = t.i[k];
     }
 }
 
@@ -240,19 +247,15 @@ void RippleMap2D::map_point(Vector2& result, const Vector2& point, double* stret
 void RippleMap2D::map_row(double x0, double step, double y, int count, double* points, double* stretches) const {
     constexpr int kSegments = kSamples - 1;
     const double* cubics = cubics_.data();
-    const int* rows = row_taps_.data();
     for_row(x0, step, y, count, [&](int k, double px, double rx, double ry) {
         const Segment sx = segment(rx, kSamples), sy = segment(ry, kSamples);
-        const int* r = rows + 4 * sy.h;
-        double qx[4], qy[4], qs[4];
-        for (int i = 0; i < 4; ++i) {
-            const double* c = cubics + 12 * (kSegments * r[i] + sx.h);
-            qx[i] = cubic(c, sx.g);
-            qy[i] = cubic(c + 4, sx.g);
-            qs[i] = cubic(c + 8, sx.g);
+        const double* c = cubics + 48 * (sy.h * kSegments + sx.h);
+        double v[3];
+        for (int t = 0; t < 3; ++t, c += 16) {
+            const double q[4] = {cubic(c, sx.g), cubic(c + 4, sx.g), cubic(c + 8, sx.g), cubic(c + 12, sx.g)};
+            v[t] = cubic(q, sy.g);
         }
-        displace(points + 2 * k, px, y, catmull_rom(qx[0], qx[1], qx[2], qx[3], sy.g),
-                 catmull_rom(qy[0], qy[1], qy[2], qy[3], sy.g));
-        if (stretches != nullptr) stretches[k] = catmull_rom(qs[0], qs[1], qs[2], qs[3], sy.g);
+        displace(points + 2 * k, px, y, v[0], v[1]);
+        if (stretches != nullptr) stretches[k] = v[2];
     });
 }
