@@ -84,6 +84,23 @@ void BM_WarpMapPoints(benchmark::State& state) {
 }
 BENCHMARK(BM_WarpMapPoints)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The same points a row at a time, as the renderer asks for them.
+void BM_WarpMapRows(benchmark::State& state) {
+    const std::unique_ptr<RippleMap> map = ripple(int(state.range(0)));
+    std::vector<double> row(2 * kW);
+    std::vector<double> stretch(kW);
+    for (auto _ : state) {
+        double sum = 0.0;
+        for (int y = 0; y < kH; ++y) {
+            map->map_row(0.5, 1.0, y + 0.5, kW, row.data(), stretch.data());
+            sum += row[kW] + stretch[kW / 2];
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kW * kH);
+}
+BENCHMARK(BM_WarpMapRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 #if KALDRA_BENCH_OPENCV
 void BM_CvRemapFixedPoint(benchmark::State& state) {
     std::unique_ptr<QORPixmap> p(frame());

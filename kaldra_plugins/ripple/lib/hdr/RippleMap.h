@@ -3,6 +3,8 @@
 // projection, one 2x2 product and a few table look-ups. Ripple space has one
 // unit per wave period, the waves along its x axis and the centre at the origin.
 #pragma once
+#include <vector>
+
 #include "Matrix.h"
 #include "RippleTable.h"
 #include "Vector.h"
@@ -39,6 +41,37 @@ protected:
     }
     // 1 / min(1, smallest stretch).
     void set_oversampling_from(double smallest_stretch);
+    // The same into out[0], out[1], for the row paths.
+    void displace(double* out, double x, double y, double dx, double dy) const {
+        out[0] = x + lin_[0] * dx + lin_[1] * dy;
+        out[1] = y + lin_[2] * dx + lin_[3] * dy;
+    }
+    // to_ripple into plain doubles.
+    void to_ripple(double x, double y, double& rx, double& ry) const {
+        rx = inv_[0] * x + inv_[1] * y + inv_[3];
+        ry = inv_[4] * x + inv_[5] * y + inv_[7];
+        if (affine_) return;
+        const double w = inv_[12] * x + inv_[13] * y + inv_[15];
+        rx /= w;
+        ry /= w;
+    }
+    // Calls f(k, x, ripple x, ripple y) for the row's points (x0 + k step, y):
+    // the map is affine along a row, so ripple space is stepped, not
+    // multiplied. Plain doubles: a Vector2 costs its object bookkeeping.
+    template <class F>
+    void for_row(double x0, double step, double y, int count, F&& f) const {
+        const double ax = inv_[0] * x0 + inv_[1] * y + inv_[3], dx = inv_[0] * step;
+        const double ay = inv_[4] * x0 + inv_[5] * y + inv_[7], dy = inv_[4] * step;
+        if (affine_) {
+            for (int k = 0; k < count; ++k) f(k, x0 + k * step, ax + k * dx, ay + k * dy);
+            return;
+        }
+        const double aw = inv_[12] * x0 + inv_[13] * y + inv_[15], dw = inv_[12] * step;
+        for (int k = 0; k < count; ++k) {
+            const double w = aw + k * dw;
+            f(k, x0 + k * step, (ax + k * dx) / w, (ay + k * dy) / w);
+        }
+    }
 
     double spacing_;
     double angle_;
@@ -62,6 +95,7 @@ public:
 
     RippleMap1D(double spacing, double angle, double intensity, const Vector2& centre);
     void map_point(Vector2& result, const Vector2& point, double* stretch) const override;
+    void map_row(double x0, double step, double y, int count, double* points, double* stretches) const override;
 
     const RippleTable& profile() const { return profile_; }
     const RippleTable& stretch_profile() const { return stretch_profile_; }
@@ -69,6 +103,8 @@ public:
 protected:
     RippleTable profile_;
     RippleTable stretch_profile_;
+    // Per segment, the cubics of the profile and of the stretch (4 + 4).
+    std::vector<double> cubics_;
 };
 
 // Circular waves about the centre, shifted outward by a phase.
@@ -77,6 +113,7 @@ public:
     // phase in degrees; 360 are one period.
     RippleMapRadial(double spacing, double phase, double intensity, const Vector2& centre);
     void map_point(Vector2& result, const Vector2& point, double* stretch) const override;
+    void map_row(double x0, double step, double y, int count, double* points, double* stretches) const override;
     double phase() const { return phase_; }
 
 private:
@@ -90,9 +127,13 @@ public:
 
     RippleMap2D(double spacing, double angle, double intensity, const Vector2& centre);
     void map_point(Vector2& result, const Vector2& point, double* stretch) const override;
+    void map_row(double x0, double step, double y, int count, double* points, double* stretches) const override;
 
 private:
     RippleTable2D profile_x_;
     RippleTable2D profile_y_;
     RippleTable2D stretch_profile_;
+    // Per cell of segments (y major), the bicubics of x, y and stretch,
+    // each 4 x 4 coefficients of powers of the y and x fractions.
+    std::vector<double> cubics_;
 };

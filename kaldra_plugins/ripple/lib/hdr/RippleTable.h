@@ -26,6 +26,9 @@ public:
     // The value at the taps of a phase (from this table's count and period).
     double value_with(const PeriodicTaps& t) const;
     PeriodicTaps taps(double x) const;
+    // The cubic of segment h (0 to count - 2) as p + g (c1 + g (c2 + g c3)),
+    // into c: value_with gives the same value at fraction g of that segment.
+    void segment_cubic(int h, double* c) const;
 
 private:
     int count_;
@@ -46,6 +49,8 @@ public:
     double value_with(const PeriodicTaps& tx, const PeriodicTaps& ty) const;
     PeriodicTaps row_taps(double x) const { return rows_.front().taps(x); }
     PeriodicTaps taps(double y) const;
+    const RippleTable& row(int j) const { return rows_[static_cast<size_t>(j)]; }
+    int row_count() const { return count_; }
 
 private:
     double period_;
@@ -55,4 +60,6 @@ private:
 };
 
 PeriodicTaps periodic_taps(double x, double period, double scale, int n);
-double catmull_rom(double p0, double p1, double p2, double p3, double g);
+inline double catmull_rom(double p0, double p1, double p2, double p3, double g) {
+    return p1 + g * ((p2 - p0) / 2 + g * (p0 - 2.5 * p1 + 2 * p2 - 0.5 * p3 + g * (3 * (p1 - p2) + p3 - p0) / 2));
+}

@@ -20,4 +20,8 @@ public:
     // The mapped point of point, both in image pixels; the local stretch into
     // stretch when it is not null.
     virtual void map_point(Vector2& result, const Vector2& point, double* stretch) const = 0;
+    // map_point for count points (x0 + k step, y): x and y of mapped point k
+    // into points[2k] and points[2k + 1], and its stretch into stretches[k]
+    // when stretches is not null. Maps override it to step a row at once.
+    virtual void map_row(double x0, double step, double y, int count, double* points, double* stretches) const;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 #include "ProgramError.h"
@@ -15,9 +16,43 @@ constexpr double kDelta = 0.001;
 
 double theta(int k) { return kTwoPi * k / 49.0; }
 
+// A phase's segment of a table of period 1 and n samples, and the fraction
+// into it: periodic_taps's wrapping without its general period.
+struct Segment {
+    int h;
+    double g;
+};
+
+inline Segment segment(double x, int n) {
+    // Beyond 1e15 every double is whole: phase 0, as for anything not a number.
+    double wrapped = 0.0;
+    if (std::fabs(x) < 1e15) {
+        double t = static_cast<double>(static_cast<int64_t>(x));
+        if (t > x) t -= 1.0;
+        wrapped = x - t;
+    }
+    const double u = wrapped * (n - 1);
+    int h = static_cast<int>(u);
+    const double g = u - h;
+    // A wrapped phase rounded up to 1 is the period's first sample.
+    if (h >= n - 1) h = 0;
+    return {h, g};
+}
+
+inline double cubic(const double* c, double g) { return c[0] + g * (c[1] + g * (c[2] + g * c[3])); }
+
 }  // namespace
 
 WarpMap::~WarpMap() = default;
+
+void WarpMap::map_row(double x0, double step, double y, int count, double* points, double* stretches) const {
+    Vector2 r;
+    for (int k = 0; k < count; ++k) {
+        map_point(r, Vector2(x0 + k * step, y), stretches != nullptr ? stretches + k : nullptr);
+        points[2 * k] = r.x;
+        points[2 * k + 1] = r.y;
+    }
+}
 
 double ripple_shape(double x) {
     const double c = std::sqrt(1.25 * x * x + 2.25);
@@ -83,6 +118,11 @@ RippleMap1D::RippleMap1D(double spacing, double angle, double intensity, const V
         smallest = std::min(smallest, static_cast<double>(stretch_profile_.sample(k)));
     }
     set_oversampling_from(smallest);
+    cubics_.resize(8 * static_cast<size_t>(kSamples - 1));
+    for (int h = 0; h + 1 < kSamples; ++h) {
+        profile_.segment_cubic(h, &cubics_[8 * static_cast<size_t>(h)]);
+        stretch_profile_.segment_cubic(h, &cubics_[8 * static_cast<size_t>(h) + 4]);
+    }
 }
 
 void RippleMap1D::map_point(Vector2& result, const Vector2& point, double* stretch) const {
@@ -91,6 +131,17 @@ void RippleMap1D::map_point(Vector2& result, const Vector2& point, double* stret
     const PeriodicTaps t = profile_.taps(p.x);
     displace(result, point, profile_.value_with(t), 0.0);
     if (stretch != nullptr) *stretch = stretch_profile_.value_with(t);
+}
+
+void RippleMap1D::map_row(double x0, double step, double y, int count, double* points, double* stretches) const {
+    const double* cubics = cubics_.data();
+    for_row(x0, step, y, count, [&](int k, double px, double rx, double) {
+        const Segment s = segment(rx, kSamples);
+        const double* c = cubics + 8 * s.h;
+        const double d = cubic(c, s.g);
+        displace(points + 2 * k, px, y, d, 0.0);
+        if (stretches != nullptr) stretches[k] = cubic(c + 4, s.g);
+    });
 }
 
 RippleMapRadial::RippleMapRadial(double spacing, double phase, double intensity, const Vector2& centre)
@@ -104,6 +155,29 @@ void RippleMapRadial::map_point(Vector2& result, const Vector2& point, double* s
     const double d = profile_.value_with(t);
     displace(result, point, d * n.x, d * n.y);
     if (stretch != nullptr) *stretch = stretch_profile_.value_with(t);
+}
+
+void RippleMapRadial::map_row(double x0, double step, double y, int count, double* points,
+                              double* stretches) const {
+    const double* cubics = cubics_.data();
+    for (int k = 0; k < count; ++k) {
+        // Each point found as map_point does: the centre itself must rest,
+        // and a stepped phase may miss it by a rounding.
+        const double px = x0 + k * step;
+        double nx, ny;
+        to_ripple(px, y, nx, ny);
+        // Vector2::length and normalise, inline.
+        const double len = std::sqrt(nx * nx + ny * ny);
+        if (len >= 1e-20) {
+            nx /= len;
+            ny /= len;
+        }
+        const Segment s = segment(len + phase_, kSamples);
+        const double* c = cubics + 8 * s.h;
+        const double d = cubic(c, s.g);
+        displace(points + 2 * k, px, y, d * nx, d * ny);
+        if (stretches != nullptr) stretches[k] = cubic(c + 4, s.g);
+    }
 }
 
 RippleMap2D::RippleMap2D(double spacing, double angle, double intensity, const Vector2& centre)
@@ -137,6 +211,28 @@ RippleMap2D::RippleMap2D(double spacing, double angle, double intensity, const V
         }
     }
     set_oversampling_from(smallest);
+    // Each cell's bicubic in powers of the two fractions: the row cubics
+    // weighted by Catmull-Rom's weights across the rows, expanded in y.
+    static constexpr double kWeights[4][4] = {
+        {0.0, -0.5, 1.0, -0.5}, {1.0, 0.0, -2.5, 1.5}, {0.0, 0.5, 2.0, -1.5}, {0.0, 0.0, -0.5, 0.5}};
+    constexpr int kSegments = kSamples - 1;
+    const RippleTable2D* tables[3] = {&profile_x_, &profile_y_, &stretch_profile_};
+    cubics_.assign(48 * static_cast<size_t>(kSegments * kSegments), 0.0);
+    for (int hy = 0; hy < kSegments; ++hy) {
+        const PeriodicTaps ty = profile_x_.taps((hy + 0.5) / kSegments);
+        for (int hx = 0; hx < kSegments; ++hx) {
+            double* cell = &cubics_[48 * static_cast<size_t>(hy * kSegments + hx)];
+            for (int t = 0; t < 3; ++t) {
+                for (int i = 0; i < 4; ++i) {
+                    double row[4];
+                    tables[t]->row(ty.i[i]).segment_cubic(hx, row);
+                    for (int a = 0; a < 4; ++a) {
+                        for (int b = 0; b < 4; ++b) cell[16 * t + 4 * a + b] += kWeights[i][a] * row[b];
+                    }
+                }
+            }
+        }
+    }
 }
 
 void RippleMap2D::map_point(Vector2& result, const Vector2& point, double* stretch) const {
@@ -146,4 +242,20 @@ void RippleMap2D::map_point(Vector2& result, const Vector2& point, double* stret
     const PeriodicTaps ty = profile_x_.taps(p.y);
     displace(result, point, profile_x_.value_with(tx, ty), profile_y_.value_with(tx, ty));
     if (stretch != nullptr) *stretch = stretch_profile_.value_with(tx, ty);
+}
+
+void RippleMap2D::map_row(double x0, double step, double y, int count, double* points, double* stretches) const {
+    constexpr int kSegments = kSamples - 1;
+    const double* cubics = cubics_.data();
+    for_row(x0, step, y, count, [&](int k, double px, double rx, double ry) {
+        const Segment sx = segment(rx, kSamples), sy = segment(ry, kSamples);
+        const double* c = cubics + 48 * (sy.h * kSegments + sx.h);
+        double v[3];
+        for (int t = 0; t < 3; ++t, c += 16) {
+            const double q[4] = {cubic(c, sx.g), cubic(c + 4, sx.g), cubic(c + 8, sx.g), cubic(c + 12, sx.g)};
+            v[t] = cubic(q, sy.g);
+        }
+        displace(points + 2 * k, px, y, v[0], v[1]);
+        if (stretches != nullptr) stretches[k] = v[2];
+    });
 }

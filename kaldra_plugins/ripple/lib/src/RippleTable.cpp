@@ -41,10 +41,6 @@ PeriodicTaps periodic_taps(double x, double period, double scale, int n) {
     return t;
 }
 
-double catmull_rom(double p0, double p1, double p2, double p3, double g) {
-    return p1 + g * ((p2 - p0) / 2 + g * (p0 - 2.5 * p1 + 2 * p2 - 0.5 * p3 + g * (3 * (p1 - p2) + p3 - p0) / 2));
-}
-
 RippleTable::RippleTable(int n, double period)
     : count_(std::max(n, 4)),
       period_(period > 0.0 ? period : 1.0),
@@ -62,6 +58,18 @@ double RippleTable::value_at(double x) const { return value_with(taps(x)); }
 double RippleTable::value_with(const PeriodicTaps& t) const {
     return catmull_rom(values_[static_cast<size_t>(t.i[0])], values_[static_cast<size_t>(t.i[1])],
                        values_[static_cast<size_t>(t.i[2])], values_[static_cast<size_t>(t.i[3])], t.g);
+}
+
+void RippleTable::segment_cubic(int h, double* c) const {
+    // A phase inside the segment gives its taps, wrap-around included.
+    const PeriodicTaps t = taps((h + 0.5) / scale_);
+    const double p0 = values_[static_cast<size_t>(t.i[0])], p1 = values_[static_cast<size_t>(t.i[1])];
+    const double p2 = values_[static_cast<size_t>(t.i[2])], p3 = values_[static_cast<size_t>(t.i[3])];
+    // catmull_rom's terms; halving is exact, so the values agree to the bit.
+    c[0] = p1;
+    c[1] = (p2 - p0) / 2;
+    c[2] = p0 - 2.5 * p1 + 2 * p2 - 0.5 * p3;
+    c[3] = (3 * (p1 - p2) + p3 - p0) / 2;
 }
 
 RippleTable2D::RippleTable2D(int n, int m, double p1, double p2)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -18,6 +19,11 @@ namespace {
 // Far beyond any pixmap, yet safely converted to int.
 constexpr double kOutside = 1e9;
 
+inline int floor_int(double v) {
+    const int i = static_cast<int>(v);
+    return i > v ? i - 1 : i;
+}
+
 // A footprint that the mipmap can use: 1 for anything not a positive number.
 double footprint(double f) { return f > 0.0 && f < kOutside ? f : 1.0; }
 
@@ -33,10 +39,21 @@ struct LevelReader {
         const double u = x - 0.5;
         const double v = (p->height() - y) - 0.5;
         if (!(std::fabs(u) < kOutside && std::fabs(v) < kOutside)) return;
-        const double fu = std::floor(u), fv = std::floor(v);
-        const int x0 = static_cast<int>(fu), y0 = static_cast<int>(fv);
-        const double s = u - fu, t = v - fv;
+        // Within kOutside truncation toward zero is floor once corrected.
+        const int x0 = floor_int(u), y0 = floor_int(v);
+        const double s = u - x0, t = v - y0;
         const double w[4] = {(1 - s) * (1 - t), s * (1 - t), (1 - s) * t, s * t};
+        if (samples == 4 && !wide && x0 >= 0 && y0 >= 0 && x0 + 1 < p->width() && y0 + 1 < p->height()) {
+            // All four inside: the common case of 8-bit RGBA, without the checks.
+            const unsigned char* a = p->data() + static_cast<ptrdiff_t>(y0) * p->bytes_per_row() + 4 * x0;
+            const unsigned char* b = a + p->bytes_per_row();
+            const double w0 = weight * w[0], w1 = weight * w[1], w2 = weight * w[2], w3 = weight * w[3];
+            // Summed in locals: stores through acc could alias the bytes.
+            double sum[4];
+            for (int i = 0; i < 4; ++i) sum[i] = w0 * a[i] + w1 * a[4 + i] + w2 * b[i] + w3 * b[4 + i];
+            for (int i = 0; i < 4; ++i) acc[i] += sum[i];
+            return;
+        }
         for (int k = 0; k < 4; ++k) {
             const int xx = x0 + (k & 1), yy = y0 + (k >> 1);
             if (xx < 0 || yy < 0 || xx >= p->width() || yy >= p->height()) continue;
@@ -76,23 +93,23 @@ public:
     }
     bool ready() const { return !levels_.empty(); }
 
-    void read(const Vector2& point, double scale, double* acc) const {
+    void read(double x, double y, double scale, double* acc) const {
         const int last = static_cast<int>(levels_.size()) - 1;
         if (scale <= 1.0) {
-            levels_[0].add(point.x, point.y, 1.0, acc);
+            levels_[0].add(x, y, 1.0, acc);
             return;
         }
         const double l = std::log2(scale);
         const int f = static_cast<int>(std::floor(l));
         if (f >= last) {
             const double k = std::ldexp(1.0, -last);
-            levels_[static_cast<size_t>(last)].add(point.x * k, point.y * k, 1.0, acc);
+            levels_[static_cast<size_t>(last)].add(x * k, y * k, 1.0, acc);
             return;
         }
         const double t = l - f;
         const double k = std::ldexp(1.0, -f);
-        levels_[static_cast<size_t>(f)].add(point.x * k, point.y * k, 1.0 - t, acc);
-        levels_[static_cast<size_t>(f) + 1].add(point.x * k * 0.5, point.y * k * 0.5, t, acc);
+        levels_[static_cast<size_t>(f)].add(x * k, y * k, 1.0 - t, acc);
+        levels_[static_cast<size_t>(f) + 1].add(x * k * 0.5, y * k * 0.5, t, acc);
     }
 
 private:
@@ -104,6 +121,27 @@ template <class Sample>
 void store(const double* acc, int samples, double max, unsigned char* dst) {
     auto* out = reinterpret_cast<Sample*>(dst);
     for (int i = 0; i < samples; ++i) out[i] = static_cast<Sample>(std::clamp(acc[i] + 0.5, 0.0, max));
+}
+
+// The source pixel under each mapped point, or zero outside; Bytes is the
+// pixel size when known at compile time, 0 to take bytes.
+template <size_t Bytes>
+void copy_nearest(const double* mapped, int count, const QORPixmap& source, unsigned char* dst, size_t bytes = Bytes) {
+    const double sw = source.width(), sh = source.height();
+    // The bottom row's address, stepped up by whole rows.
+    const unsigned char* bottom = source.row(source.height() - 1);
+    const ptrdiff_t stride = static_cast<ptrdiff_t>(source.bytes_per_row());
+    const size_t n = Bytes != 0 ? Bytes : bytes;
+    for (int col = 0; col < count; ++col, dst += n) {
+        const double mx = mapped[2 * col], my = mapped[2 * col + 1];
+        if (!(mx >= 0.0 && mx < sw && my >= 0.0 && my < sh)) {
+            std::memset(dst, 0, n);
+            continue;
+        }
+        const unsigned char* from =
+            bottom - stride * static_cast<int>(my) + n * static_cast<size_t>(static_cast<int>(mx));
+        std::memcpy(dst, from, n);
+    }
 }
 
 }  // namespace
@@ -132,7 +170,6 @@ QORPixmap* WarpRenderer::render(QORPixmap& source, ProgressMonitor* progress) co
     const double step_y = (area_.max_y() - area_.min_y()) / height_;
     const double x0 = area_.min_x() + step_x / 2.0;
     const size_t bytes = (source.samples_per_pixel() * static_cast<size_t>(source.bits_per_sample()) + 7) / 8;
-    const int sw = source.width(), sh = source.height();
     std::unique_ptr<MipmapReader> mipmap;
     if (filtered_ && (source.bits_per_sample() == 8 || source.bits_per_sample() == 16)) {
         mipmap.reset(new (std::nothrow) MipmapReader(source));
@@ -140,7 +177,17 @@ QORPixmap* WarpRenderer::render(QORPixmap& source, ProgressMonitor* progress) co
     }
     const int samples = static_cast<int>(source.samples_per_pixel());
     const bool wide = source.bits_per_sample() == 16;
-    Vector2 mapped;
+    const bool nearest = !filtered_ || mipmap == nullptr;
+    // One row of mapped points (and stretches) at a time.
+    std::vector<double> mapped;
+    std::vector<double> stretch;
+    try {
+        mapped.resize(2 * static_cast<size_t>(width_));
+        if (!nearest) stretch.resize(static_cast<size_t>(width_));
+    } catch (const std::bad_alloc&) {
+        delete out;
+        return nullptr;
+    }
     bool stopped = false;
     for (int row = 0; row < height_ && !stopped; ++row) {
         if (progress != nullptr && progress->poll(0)) {
@@ -149,32 +196,23 @@ QORPixmap* WarpRenderer::render(QORPixmap& source, ProgressMonitor* progress) co
         }
         const double y = area_.max_y() - step_y / 2.0 - row * step_y;
         unsigned char* dst = out->row(row);
-        if (!filtered_ || mipmap == nullptr) {
-            for (int col = 0; col < width_; ++col, dst += bytes) {
-                map_->map_point(mapped, Vector2(x0 + col * step_x, y), nullptr);
-                const bool inside = mapped.x >= 0.0 && mapped.x < sw && mapped.y >= 0.0 && mapped.y < sh;
-                if (!inside) {
-                    std::memset(dst, 0, bytes);
-                    continue;
-                }
-                const int px = static_cast<int>(mapped.x);
-                const int src_row = sh - static_cast<int>(mapped.y) - 1;
-                const unsigned char* from = source.row(src_row) + bytes * static_cast<size_t>(px);
-                if (bytes == 4) {
-                    std::memcpy(dst, from, 4);
-                } else {
-                    std::memcpy(dst, from, bytes);
-                }
+        map_->map_row(x0, step_x, y, width_, mapped.data(), nearest ? nullptr : stretch.data());
+        if (nearest) {
+            if (bytes == 4) {
+                copy_nearest<4>(mapped.data(), width_, source, dst);
+            } else {
+                copy_nearest<0>(mapped.data(), width_, source, dst, bytes);
             }
             continue;
         }
         for (int col = 0; col < width_; ++col, dst += bytes) {
-            double stretch = 1.0;
-            map_->map_point(mapped, Vector2(x0 + col * step_x, y), &stretch);
             double acc[4] = {0.0, 0.0, 0.0, 0.0};
-            mipmap->read(mapped, footprint(stretch * oversampling_), acc);
+            const size_t c = static_cast<size_t>(col);
+            mipmap->read(mapped[2 * c], mapped[2 * c + 1], footprint(stretch[c] * oversampling_), acc);
             if (wide) {
                 store<uint16_t>(acc, samples, 65535.0, dst);
+            } else if (samples == 4) {
+                store<uint8_t>(acc, 4, 255.0, dst);
             } else {
                 store<uint8_t>(acc, samples, 255.0, dst);
             }

@@ -1,6 +1,7 @@
 // Ripple maths and warp rendering: the wave shape, periodic tables, the maps'
-// displacement bounds and oversampling, a singular transform, and the
-// renderer's sample points, nearest copies and one-column output.
+// displacement bounds and oversampling, a singular transform, rows mapped at
+// once against point by point, and the renderer's sample points, nearest
+// copies and one-column output.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -101,6 +102,91 @@ TEST(RippleMaps, SingularTransformReportsAndUsesTheIdentity) {
     EXPECT_NE(err.find("): Failed to invert warp to image transform.\n"), std::string::npos) << err;
     for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < 4; ++j) EXPECT_EQ(wave.image_to_ripple().at(i, j), i == j ? 1.0 : 0.0);
+    }
+}
+
+// A map's rows against its points: stepping ripple space along a row and the
+// precomputed segments agree with map_point to rounding, for every kind of
+// map, through rotations, scales, a perspective and phases far from the
+// centre, and the renders through either agree to the byte.
+struct PointsOnly : WarpMap {
+    explicit PointsOnly(const WarpMap& m) : map(m) {}
+    void set_transform(const Matrix44&) override {}
+    double max_displacement() const override { return map.max_displacement(); }
+    double oversampling() const override { return map.oversampling(); }
+    void map_point(Vector2& result, const Vector2& point, double* stretch) const override {
+        map.map_point(result, point, stretch);
+    }
+    const WarpMap& map;
+};
+
+TEST(RippleMaps, RowsMatchPointByPoint) {
+    Matrix44 scaled;
+    scaled.set_scale(Vector2(1.7, 0.6));
+    Matrix44 perspective;
+    perspective.elem(3, 0) = 0.0004;
+    perspective.elem(3, 1) = -0.0002;
+    perspective.elem(0, 3) = 12.0;
+    const struct {
+        const char* what;
+        int kind;  // 0 wave, 1 grid, 2 radial
+        double spacing, angle, intensity;
+        Matrix44 transform;
+        double x0, step, y;
+        double tolerance;  // a ripple phase of 1e9 periods keeps only 1e-7 of one
+    } cases[] = {
+        {"wave", 0, 60.0, 30.0, 1.0, Matrix44(), 0.5, 1.0, 17.5, 1e-9},
+        {"wave scaled, backward step", 0, 7.0, -80.0, 1.6, scaled, 300.25, -0.75, -40.0, 1e-9},
+        {"wave in perspective", 0, 25.0, 10.0, 0.8, perspective, -20.0, 1.25, 33.0, 1e-9},
+        {"wave far out", 0, 3.0, 45.0, 1.0, Matrix44(), 4.0e9, 1.0, -3.0e9, 1e-5},
+        {"grid", 1, 60.0, 30.0, 1.0, Matrix44(), 0.5, 1.0, 1555.5, 1e-9},
+        {"grid scaled, fine step", 1, 11.0, 200.0, 2.0, scaled, -75.0, 0.125, 9.0, 1e-9},
+        {"grid in perspective", 1, 40.0, 0.0, 1.2, perspective, 0.5, 2.0, -61.0, 1e-9},
+        {"radial through the centre", 2, 30.0, 90.0, 1.0, Matrix44(), -200.0, 1.0, 5.0, 1e-9},
+        {"radial in perspective", 2, 12.0, 400.0, 1.5, perspective, 10.0, 0.5, 80.0, 1e-9},
+    };
+    constexpr int kCount = 400;
+    for (const auto& c : cases) {
+        std::unique_ptr<RippleMap> map;
+        const Vector2 centre(5.0, 5.0);
+        if (c.kind == 0) map = std::make_unique<RippleMap1D>(c.spacing, c.angle, c.intensity, centre);
+        if (c.kind == 1) map = std::make_unique<RippleMap2D>(c.spacing, c.angle, c.intensity, centre);
+        if (c.kind == 2) map = std::make_unique<RippleMapRadial>(c.spacing, c.angle, c.intensity, centre);
+        map->set_transform(c.transform);
+        std::vector<double> points(2 * kCount), stretches(kCount), bare(2 * kCount, -1.0);
+        map->map_row(c.x0, c.step, c.y, kCount, points.data(), stretches.data());
+        map->map_row(c.x0, c.step, c.y, kCount, bare.data(), nullptr);
+        EXPECT_EQ(bare, points) << c.what << ": the stretches change no point";
+        for (int k = 0; k < kCount; ++k) {
+            Vector2 want;
+            double stretch = 0.0;
+            map->map_point(want, Vector2(c.x0 + k * c.step, c.y), &stretch);
+            ASSERT_NEAR(points[2 * k], want.x, c.tolerance) << c.what << " at " << k;
+            ASSERT_NEAR(points[2 * k + 1], want.y, c.tolerance) << c.what << " at " << k;
+            ASSERT_NEAR(stretches[k], stretch, c.tolerance) << c.what << " at " << k;
+        }
+    }
+    // Whole renders, nearest and filtered, through rows and through points.
+    auto src = std::make_unique<QORPixmap>(97, 61, QORPixmap::RGBA8);
+    for (int r = 0; r < 61; ++r) {
+        for (int x = 0; x < 97 * 4; ++x) src->row(r)[x] = static_cast<unsigned char>((x * 37 + r * 101) % 251);
+    }
+    for (int kind = 0; kind < 3; ++kind) {
+        std::unique_ptr<RippleMap> map;
+        if (kind == 0) map = std::make_unique<RippleMap1D>(13.0, 20.0, 1.0, Vector2(40, 30));
+        if (kind == 1) map = std::make_unique<RippleMap2D>(17.0, -35.0, 1.3, Vector2(40, 30));
+        if (kind == 2) map = std::make_unique<RippleMapRadial>(9.0, 45.0, 0.9, Vector2(40, 30));
+        map->set_transform(scaled);
+        const PointsOnly reference(*map);
+        for (bool filtered : {false, true}) {
+            const QORRectangle area(-3.0, -2.0, 64.0, 100.0);
+            std::unique_ptr<QORPixmap> fast(WarpRenderer(*map, area, 90, 70, filtered, 1.5).render(*src, nullptr));
+            std::unique_ptr<QORPixmap> slow(
+                WarpRenderer(reference, area, 90, 70, filtered, 1.5).render(*src, nullptr));
+            ASSERT_TRUE(fast && slow);
+            for (int r = 0; r < 70; ++r)
+                ASSERT_EQ(std::memcmp(fast->row(r), slow->row(r), 90 * 4), 0) << kind << filtered << " row " << r;
+        }
     }
 }
 
