@@ -27,6 +27,9 @@ public:
     void clear_channel_marks();
     // Scrolls by the least amount that shows the glyph's anchor point.
     void scroll_to_show(NodeGlyph& glyph);
+    // Scrolls by the least amount that brings the world area into view along
+    // each axis where it fits; false when it is larger than the view on one.
+    bool scroll_to_fit(const QORRectangle& area);
 
     // The overview does not pan; at the detailed levels the centre follows.
     void set_origin(double x, double y) override;

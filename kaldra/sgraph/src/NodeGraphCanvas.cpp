@@ -1,5 +1,7 @@
 #include "NodeGraphCanvas.h"
 
+#include <cmath>
+
 #include "CNode.h"
 #include "CNodeGraph.h"
 #include "NodeGlyph.h"
@@ -102,4 +104,21 @@ void NodeGraphCanvas::scroll_to_show(NodeGlyph& glyph) {
     const Vector2 o = inq_origin();
     set_origin(o.x - dx, o.y - dy);
     damage();
+}
+
+bool NodeGraphCanvas::scroll_to_fit(const QORRectangle& area) {
+    const QORRectangle v = inq_world_rect();
+    // A shift along one axis: none when the area is inside the view or larger than it.
+    auto shift = [](double amin, double amax, double vmin, double vmax) {
+        if (amax - amin > vmax - vmin) return 0.0;
+        return amin < vmin ? amin - vmin : amax > vmax ? amax - vmax : 0.0;
+    };
+    const double dx = shift(area.min_x(), area.max_x(), v.min_x(), v.max_x());
+    const double dy = shift(area.min_y(), area.max_y(), v.min_y(), v.max_y());
+    if (std::isfinite(dx) && std::isfinite(dy) && (dx != 0.0 || dy != 0.0)) {
+        const Vector2 o = inq_origin();
+        set_origin(o.x + dx, o.y + dy);
+        damage();
+    }
+    return area.width() <= v.width() && area.height() <= v.height();
 }
