@@ -36,6 +36,9 @@ public:
     // At full size the top edge of the view stays where it was.
     void resized(const QORRectangle& r) override;
     void set_device_rect(const QORRectangle& r) override;
+    // As the base, but a node glyph whose own box meets the area is drawn
+    // without working out its damage extent, which walks every wire near it.
+    void draw_graphics(const QORRectangle& r) override;
 
 private:
     template <class F>

@@ -4,6 +4,8 @@
 
 #include "CNode.h"
 #include "CNodeGraph.h"
+#include "GraphicTool.h"
+#include "ToolController.h"
 #include "NodeGlyph.h"
 #include "SceneGraphGlyphManager.h"
 #include "ViewLevelGlyph.h"
@@ -121,4 +123,18 @@ bool NodeGraphCanvas::scroll_to_fit(const QORRectangle& area) {
         damage();
     }
     return area.width() <= v.width() && area.height() <= v.height();
+}
+
+void NodeGraphCanvas::draw_graphics(const QORRectangle& r) {
+    GraphicTool* tool = GraphicTool::of(inq_event_handler());
+    for (DisplayGraphic* g = inq_display_list().first(); g != nullptr; g = g->next()) {
+        if (g->draws_in_passes()) {
+            g->draw_pass(r, tool, true);
+            g->draw_pass(r, tool, false);
+            continue;
+        }
+        // The extent holds the box, so a box that meets the area settles it.
+        auto* node = dynamic_cast<NodeGlyph*>(g);
+        if ((node != nullptr && node->bounds().overlaps(r)) || g->inq_bounds_rect().overlaps(r)) g->draw(r);
+    }
 }
