@@ -3,7 +3,10 @@
 // title and name at one of three levels of detail. Node families derive
 // their own bodies.
 #pragma once
+#include <vector>
+
 #include "IntRect.h"
+#include "MessageText.h"
 #include "QORColour.h"
 #include "QORString.h"
 #include "Rectangle.h"
@@ -88,6 +91,17 @@ private:
     // The name shown under the title, or empty when none shows.
     QORString shown_label() const;
     double label_wrap_width() const;
+    // The name broken into lines, with its one-line width; measuring text is
+    // dear, so it is kept while the name and the wrap width stay the same.
+    struct LabelLines {
+        QORString name;
+        double wrap = 0.0;
+        bool macro = false;
+        bool valid = false;
+        std::vector<MessageText> lines;
+        double width = 0.0;
+    };
+    const LabelLines& label_lines(const QORString& name) const;
 
     GraphicCanvas* canvas_ = nullptr;
     NodeGlyph* glyph_;
@@ -103,4 +117,5 @@ private:
     bool folded_ = false;
     bool flat_ = false;
     int resize_mode_ = 0;
+    mutable LabelLines label_lines_;
 };

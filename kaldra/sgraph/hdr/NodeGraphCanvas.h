@@ -27,12 +27,18 @@ public:
     void clear_channel_marks();
     // Scrolls by the least amount that shows the glyph's anchor point.
     void scroll_to_show(NodeGlyph& glyph);
+    // Scrolls by the least amount that brings the world area into view along
+    // each axis where it fits; false when it is larger than the view on one.
+    bool scroll_to_fit(const QORRectangle& area);
 
     // The overview does not pan; at the detailed levels the centre follows.
     void set_origin(double x, double y) override;
     // At full size the top edge of the view stays where it was.
     void resized(const QORRectangle& r) override;
     void set_device_rect(const QORRectangle& r) override;
+    // As the base, but a node glyph whose own box meets the area is drawn
+    // without working out its damage extent, which walks every wire near it.
+    void draw_graphics(const QORRectangle& r) override;
 
 private:
     template <class F>

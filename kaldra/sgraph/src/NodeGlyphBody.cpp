@@ -191,12 +191,26 @@ QORString NodeGlyphBody::shown_label() const {
 
 double NodeGlyphBody::label_wrap_width() const { return x_extent_ - 4 * margin_; }
 
+const NodeGlyphBody::LabelLines& NodeGlyphBody::label_lines(const QORString& name) const {
+    const bool macro = sgraph::is_class(*node_, "CNodeUniversalMacro");
+    const double wrap = label_wrap_width();
+    LabelLines& c = label_lines_;
+    if (c.valid && c.macro == macro && (macro || c.wrap == wrap) && c.name == name) return c;
+    const WrappedText wrapped = macro ? WrappedText(name, label_font(), canvas_)
+                                      : WrappedText(name, label_font(), canvas_, wrap);
+    c.name = name;
+    c.wrap = wrap;
+    c.macro = macro;
+    c.lines = wrapped.lines();
+    c.width = label_font().inq_string_width(name, canvas_);
+    c.valid = true;
+    return c;
+}
+
 double NodeGlyphBody::label_height() const {
     const QORString name = shown_label();
     if (name.is_empty()) return 0.0;
-    const int lines = sgraph::is_class(*node_, "CNodeUniversalMacro")
-                          ? WrappedText(name, label_font(), canvas_).line_count()
-                          : WrappedText(name, label_font(), canvas_, label_wrap_width()).line_count();
+    const int lines = static_cast<int>(label_lines(name).lines.size());
     return lines * label_font().inq_height(canvas_) + 2 * margin_;
 }
 
@@ -343,12 +357,10 @@ void NodeGlyphBody::draw_title(GraphicCanvasPainter& p) {
 void NodeGlyphBody::draw_label(GraphicCanvasPainter& p) {
     const QORString name = shown_label();
     if (name.is_empty() || label_height() <= 0) return;
-    const bool macro = sgraph::is_class(*node_, "CNodeUniversalMacro");
-    const WrappedText wrapped = macro ? WrappedText(name, label_font(), canvas_)
-                                      : WrappedText(name, label_font(), canvas_, label_wrap_width());
+    const LabelLines& wrapped = label_lines(name);
     const double lh = label_font().inq_height(canvas_);
-    const double q = wrapped.line_count() * lh;
-    const double c = std::min(label_font().inq_string_width(name, canvas_), label_wrap_width());
+    const double q = static_cast<double>(wrapped.lines.size()) * lh;
+    const double c = std::min(wrapped.width, label_wrap_width());
     const double t = title_height();
     const QORRectangle block(-q / 2 - t / 2, -c / 2, q / 2 - t / 2, c / 2);
     QORRectangle d = device_rect(block, current_position());
@@ -361,7 +373,7 @@ void NodeGlyphBody::draw_label(GraphicCanvasPainter& p) {
     const double x = at.x + block.min_x();
     double y = at.y + block.max_y() + lh / 4;
     if (p.is_printing()) y += 1 - 2;
-    for (const MessageText& line : wrapped.lines()) {
+    for (const MessageText& line : wrapped.lines) {
         y -= lh;
         p.string_show(x, y, line.text.c_str());
     }

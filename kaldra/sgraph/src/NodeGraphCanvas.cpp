@@ -1,7 +1,11 @@
 #include "NodeGraphCanvas.h"
 
+#include <cmath>
+
 #include "CNode.h"
 #include "CNodeGraph.h"
+#include "GraphicTool.h"
+#include "ToolController.h"
 #include "NodeGlyph.h"
 #include "SceneGraphGlyphManager.h"
 #include "ViewLevelGlyph.h"
@@ -102,4 +106,35 @@ void NodeGraphCanvas::scroll_to_show(NodeGlyph& glyph) {
     const Vector2 o = inq_origin();
     set_origin(o.x - dx, o.y - dy);
     damage();
+}
+
+bool NodeGraphCanvas::scroll_to_fit(const QORRectangle& area) {
+    const QORRectangle v = inq_world_rect();
+    // A shift along one axis: none when the area is inside the view or larger than it.
+    auto shift = [](double amin, double amax, double vmin, double vmax) {
+        if (amax - amin > vmax - vmin) return 0.0;
+        return amin < vmin ? amin - vmin : amax > vmax ? amax - vmax : 0.0;
+    };
+    const double dx = shift(area.min_x(), area.max_x(), v.min_x(), v.max_x());
+    const double dy = shift(area.min_y(), area.max_y(), v.min_y(), v.max_y());
+    if (std::isfinite(dx) && std::isfinite(dy) && (dx != 0.0 || dy != 0.0)) {
+        const Vector2 o = inq_origin();
+        set_origin(o.x + dx, o.y + dy);
+        damage();
+    }
+    return area.width() <= v.width() && area.height() <= v.height();
+}
+
+void NodeGraphCanvas::draw_graphics(const QORRectangle& r) {
+    GraphicTool* tool = GraphicTool::of(inq_event_handler());
+    for (DisplayGraphic* g = inq_display_list().first(); g != nullptr; g = g->next()) {
+        if (g->draws_in_passes()) {
+            g->draw_pass(r, tool, true);
+            g->draw_pass(r, tool, false);
+            continue;
+        }
+        // The extent holds the box, so a box that meets the area settles it.
+        auto* node = dynamic_cast<NodeGlyph*>(g);
+        if ((node != nullptr && node->bounds().overlaps(r)) || g->inq_bounds_rect().overlaps(r)) g->draw(r);
+    }
 }

@@ -48,6 +48,10 @@ public:
     bool page_borders_shown() const { return show_page_borders_; }
     PageGrid* page_grid() const { return page_grid_.get(); }
     void reset_view(bool jump);
+    // The view of a newly shown graph at the canvas's present size: the home
+    // view moved the least that brings every node glyph into sight; a graph
+    // larger than the window shows its output node's glyph.
+    void show_first_view();
     void set_title(const QORString& text);
     const QORString& title() const { return title_; }
     // Ends a wire drag in progress without a change (the window is closing).

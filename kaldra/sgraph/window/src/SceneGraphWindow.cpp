@@ -1,5 +1,6 @@
 #include "SceneGraphWindow.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -100,8 +101,7 @@ void SceneGraphWindow::set_graph(SceneGraphHost* host, CNodeGraph* graph) {
     for_each_node(*graph, [&](CNode* n) {
         for (CNodeConnection* c : as_vector(connections_of(*n, false))) add_wire_glyph(c);
     });
-    if (NodeGlyph* focus = output != nullptr ? static_cast<NodeGlyph*>(output->graph_glyph()) : nullptr)
-        canvas_->scroll_to_show(*focus);
+    show_first_view();
     set_view_level(1);
     canvas_->damage();
 }
@@ -265,6 +265,25 @@ void SceneGraphWindow::reset_view(bool jump) {
     canvas_->clear_view_history();
     canvas_->set_origin(-w / 2, -h);
     canvas_->set_scale(1.0);
+}
+
+void SceneGraphWindow::show_first_view() {
+    if (graph() == nullptr) return;
+    // The home view puts world y = 0 at the top edge, so a graph around the
+    // origin would straddle it: the whole node area is brought in instead.
+    reset_view(true);
+    const BoundRect extent = graph_extent();
+    if (extent.is_empty()) return;
+    QORRectangle all = extent.rect();
+    const QORRectangle v = canvas_->inq_world_rect();
+    // A grid step of room round the boxes where the window has it.
+    const double mx = std::clamp((v.width() - all.width()) / 2, 0.0, 8.0);
+    const double my = std::clamp((v.height() - all.height()) / 2, 0.0, 8.0);
+    all = QORRectangle(all.min_y() - my, all.min_x() - mx, all.max_y() + my, all.max_x() + mx);
+    if (canvas_->scroll_to_fit(all)) return;
+    CNode* output = graph()->output_node();
+    if (NodeGlyph* focus = output != nullptr ? static_cast<NodeGlyph*>(output->graph_glyph()) : nullptr)
+        canvas_->scroll_to_show(*focus);
 }
 
 void SceneGraphWindow::set_title(const QORString& text) {

@@ -63,6 +63,8 @@ void SceneSetGraphWindow::show_scene(SceneWindowSet& set) {
         const QSize area = child_->mdiArea()->size();
         child_->resize(std::max(400, area.width() * 3 / 4), std::max(300, area.height() * 3 / 4));
         child_->show();
+        // The graph was attached at the window's first size; the child has its own now.
+        window_->show_first_view();
     }
 }
 

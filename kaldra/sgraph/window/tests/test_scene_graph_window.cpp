@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QMdiSubWindow>
 #include <QTest>
 #include <chrono>
 #include <cstdio>
@@ -17,7 +18,9 @@
 #include "ConnectionGlyph.h"
 #include "NodeGlyphBody.h"
 #include "NodeGraphCanvas.h"
+#include "QORApp.h"
 #include "QORClass.h"
+#include "QtApplication.h"
 #include "QtTestEnv.h"
 #include "RecordingAlerts.h"
 #include "QORScene.h"
@@ -25,6 +28,7 @@
 #include "SceneSetGraphWindow.h"
 #include "SceneWindowSet.h"
 #include "SgraphTestSupport.h"
+#include "TempFolder.h"
 
 using namespace testsupport;
 
@@ -360,6 +364,72 @@ TEST(SceneSetGraphWindow, AnOpenedSceneShowsItsGraphAndClosingCancelsAWireDrag) 
         EXPECT_EQ(b->input_channel(0)->connection(0)->graph_glyph(), nullptr);
     }
     set_scene_graph_window_maker(nullptr);
+}
+
+// The graph opened in the program's frame, whose MDI child is sized only
+// after the graph is attached: every node box lies inside the canvas.
+TEST(SceneSetGraphWindow, FirstViewInTheMainFrameShowsEveryNodeBox) {
+    test_app();
+    register_test_data_types();
+    TempFolder prefs;
+    ::setenv("XDG_CONFIG_HOME", prefs.path.c_str(), 1);
+    QORApp app(&test_app());
+    ASSERT_TRUE(app.create_main_frame("IDR_KALDRA_MENU"));
+    app.finish_start_up();
+    pump_events_for(20);
+    SceneSetGraphWindow::install();
+    struct Case {
+        const char* what;
+        Vector2 at[3];
+        bool fits;  // else only the output node's box need show
+    };
+    const Case cases[] = {
+        {"all at the origin", {{0, 0}, {0, 0}, {0, 0}}, true},
+        {"around the origin", {{-120, 40}, {0, 0}, {120, -60}}, true},
+        {"far from the origin", {{2000, 1500}, {2100, 1440}, {2200, 1380}}, true},
+        {"below the home view", {{-100, -900}, {0, -960}, {100, -1020}}, true},
+        {"wider than the window", {{-3000, 0}, {0, -40}, {3000, -80}}, false},
+    };
+    for (const Case& c : cases) {
+        QORScene scene;
+        ASSERT_NE(scene.graph(), nullptr);
+        CNode* a = add<TestSource>(*scene.graph(), "a");
+        CNode* b = add<TestAffine>(*scene.graph(), "b");
+        CNode* o = add<TestFilter>(*scene.graph(), "c");
+        wire(*scene.graph(), a, b);
+        wire(*scene.graph(), b, o);
+        scene.graph()->set_output_node(o);
+        for (int i = 0; CNode* n : {a, b, o}) n->set_position(c.at[i++]);
+        SceneWindowSet set(&scene, "first");
+        auto* view = dynamic_cast<SceneSetGraphWindow*>(set.graph_view());
+        ASSERT_NE(view, nullptr);
+        SceneGraphWindow& w = view->window();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.widget()));
+        for (int i = 0; i < 3; ++i) {
+            CanvasRedrawQueue::instance().flush();
+            pump_events_for(10);
+        }
+        w.canvas_view().damage();
+        CanvasRedrawQueue::instance().flush();
+        const QImage image = w.widget()->front().copy();
+        ASSERT_EQ(image.size(), w.widget()->size()) << c.what;
+        for (CNode* n : {a, b, o}) {
+            auto* g = static_cast<NodeGlyph*>(n->graph_glyph());
+            ASSERT_NE(g, nullptr);
+            if (!c.fits && n != o) continue;
+            const double ex = g->body()->x_extent() / 2 - 4, ey = g->body()->y_extent() / 2 - 4;
+            // Each corner of the box, just inside it, is drawn on the canvas.
+            for (const Vector2& corner : {Vector2(-ex, -ey), Vector2(ex, -ey), Vector2(-ex, ey), Vector2(ex, ey)}) {
+                const Vector2 d = w.canvas_view().world_to_canvas(n->position() + corner);
+                const int x = int(d.x), y = image.height() - 1 - int(d.y);
+                ASSERT_TRUE(image.valid(x, y)) << c.what << ": " << n->name().c_str() << " at " << x << ", " << y;
+                EXPECT_NE(image.pixel(x, y) & 0xFFFFFF, 0xFFFFFFu) << c.what << ": " << n->name().c_str();
+            }
+        }
+        set.detach_scene();
+    }
+    set_scene_graph_window_maker(nullptr);
+    ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(Shown, HostileNodePositionsGiveABoundedPageGrid) {
