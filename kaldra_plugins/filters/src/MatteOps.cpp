@@ -168,7 +168,9 @@ void CNodeMatteOverOp::generate_data(ProgressMonitor*) {
     std::unique_ptr<QORPixmap> matte(matte_data != nullptr ? matte_data->take_image() : nullptr);
     if (matte != nullptr) {
         PixOpAlphaThreshold(0.0).apply_in_place(matte.get());
-        matte.reset(replaced(matte.release(), PixOpExtractAlpha().apply(matte.get())));
+        // Made before the matte is let go: arguments have no order of evaluation.
+        QORPixmap* alpha = PixOpExtractAlpha().apply(matte.get());
+        matte.reset(replaced(matte.release(), alpha));
         matte.reset(at_width(matte.release(), bits));
         const IntVector2 matte_at = offset_in(matte_data->region(), area);
         if (matte_at.x != 0 || matte_at.y != 0 || matte->width() != canvas->width() ||
