@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <memory>
 
+#include "ArithmeticLibrary.h"
 #include "ByteReader.h"
 #include "ByteWriter.h"
 #include "CDataImage.h"
 #include "CNodeChannel.h"
 #include "CNodeEvaluation.h"
 #include "CNodeGraph.h"
+#include "FiltersLibrary.h"
 #include "HeaderIStream.h"
 #include "HeaderOStream.h"
 #include "GradientLibrary.h"
@@ -27,6 +29,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     set_cmdline_args(1, argv);
     // The plug-ins' node classes, so that graphs holding them are read.
     ink_paint_plugin_start_up();
+    filters_plugin_start_up();
+    arithmetic_plugin_start_up();
     gradient_plugin_start_up();
     ripple_plugin_start_up();
     return 0;
@@ -50,11 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         out << static_cast<const QORObject*>(graph);
         out.close();
     }
-    // Whatever settings the records carried, the output evaluates on a small frame.
-    if (graph->output_node() != nullptr) {
+    // Whatever settings the records carried, the output evaluates on a small
+    // frame, at 8 and at 16 bits.
+    for (int sixteen = 0; sixteen < 2 && graph->output_node() != nullptr; ++sixteen) {
         CNodeEvaluation e(kDataImage, graph->output_node(), 0);
         if (auto* d = dynamic_cast<CDataImage*>(e.result_data())) {
-            d->set_transform(1, false, false, 0, Matrix44(), BoundIntRect(IntRect(8, 0, 0, 8)));
+            d->set_transform(1, false, sixteen != 0, 0, Matrix44(), BoundIntRect(IntRect(8, 0, 0, 8)));
             e.prepare();
             e.generate(nullptr);
         }

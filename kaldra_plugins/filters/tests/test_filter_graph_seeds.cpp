@@ -60,7 +60,7 @@ std::string filter_graph(bool binary) {
 TEST(FilterGraphSeeds, EveryFilterNodeReadsBackInAGraph) {
     filters_plugin_start_up();
     const char* root = std::getenv("KALDRA_FUZZ_SEEDS");
-    const std::string dir = root != nullptr ? std::string(root) + "/filter_nodes" : std::string();
+    const std::string dir = root != nullptr ? std::string(root) + "/node_graph" : std::string();
     for (bool binary : {false, true}) {
         SCOPED_TRACE(binary);
         const std::string bytes = filter_graph(binary);
