@@ -9,7 +9,7 @@
 #include "AffineNodeLibrary.h"
 #include "CDataImage.h"
 #include "CNodeCategory.h"
-#include "PerspectiveEditor.h"
+#include "QuadEditor.h"
 #include "PerspectiveNodes.h"
 #include "PerspectivePlugin.h"
 

@@ -1,4 +1,4 @@
-#include "PerspectiveEditor.h"
+#include "QuadEditor.h"
 
 #include <cmath>
 

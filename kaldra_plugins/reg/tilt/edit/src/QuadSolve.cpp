@@ -1,4 +1,4 @@
-#include "PerspectiveSolve.h"
+#include "QuadSolve.h"
 
 #include <cmath>
 

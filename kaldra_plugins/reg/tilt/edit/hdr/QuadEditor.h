@@ -3,7 +3,7 @@
 // eight parameters solved from the new shape and keyed at the window's frame.
 #pragma once
 #include "DWNodeEditor.h"
-#include "PerspectiveSolve.h"
+#include "QuadSolve.h"
 
 class CNodePerspective;
 
