@@ -1,6 +1,6 @@
 # Debian packages the build and tests need; installed only when missing.
 KALDRA_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev
-  libbenchmark-dev ccache libpixman-1-dev libtiff-dev libjpeg62-turbo-dev
+  libbenchmark-dev ccache lld libpixman-1-dev libtiff-dev libjpeg62-turbo-dev
   libtiff-tools libjpeg-turbo-progs netpbm pkg-config
   qt6-base-dev qt6-base-dev-tools fonts-liberation  # the window toolkit (uic for a benchmark form); a metric-stable font for its tests
   libcereal-dev libboost-serialization-dev  # serialization peers of the benchmarks
