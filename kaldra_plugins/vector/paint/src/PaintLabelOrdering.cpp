@@ -1,5 +1,7 @@
 #include "PaintLabelOrdering.h"
 
+#include <unordered_map>
+
 #include "FramePaintOb.h"
 #include "PaintList.h"
 #include "QORClass.h"
@@ -13,16 +15,18 @@ void PaintLabelOrdering::copy_from(const PaintOrdering& other, BasePaintSet* set
             if (l->object() != nullptr) order().append(l->object());
         return;
     }
+    // Each label's first delegate with paint, found once: a scan of the
+    // delegates per entry made copying an ordering quadratic.
+    std::unordered_map<int, PaintOb*> by_label;
+    for (const QORLinkOb* d = list->delegates().head(); d != nullptr; d = d->next()) {
+        PaintOb* paint = static_cast<SetPaintOb*>(d->object())->get_paint();
+        if (paint != nullptr) by_label.try_emplace(paint->label(), paint);
+    }
     for (const QORLinkOb* l = other.order().head(); l != nullptr; l = l->next()) {
         auto* p = static_cast<PaintOb*>(l->object());
         if (p == nullptr) continue;
-        for (const QORLinkOb* d = list->delegates().head(); d != nullptr; d = d->next()) {
-            auto* del = static_cast<SetPaintOb*>(d->object());
-            if (del->get_paint() != nullptr && del->label() == p->label()) {
-                order().append(del->get_paint());
-                break;
-            }
-        }
+        const auto at = by_label.find(p->label());
+        if (at != by_label.end()) order().append(at->second);
     }
 }
 

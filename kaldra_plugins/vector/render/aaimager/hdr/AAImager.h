@@ -34,7 +34,13 @@ public:
     MaskRow& mask_row() { return mask_row_; }
 
     // The colour of a fragment list over the samples m (never empty).
-    static RGBAPixel16 resolve(const Fragment* f, CoverageMask m);
+    static RGBAPixel16 resolve(const Fragment* f, CoverageMask m) {
+        return f->next ? resolve_list(f, m) : resolve_lone(f->colour, f->mask, m);
+    }
+    // resolve's general walk, and its shortcut for a fragment with nothing
+    // behind it (most of a row's pixels), which gives the same colour.
+    static RGBAPixel16 resolve_list(const Fragment* f, CoverageMask m);
+    static RGBAPixel16 resolve_lone(const RGBAPixel16& colour, CoverageMask mask, CoverageMask m);
     const FragmentPool& pool() const { return pool_; }
 
 private:

@@ -81,6 +81,20 @@ TEST(AAImagerFragments, TwoOpaqueHalvesAverageBySamples) {
     EXPECT_NEAR(g.green, 32768, 2);
 }
 
+// The lone-fragment shortcut against the general walk, over edge alphas,
+// empty, partial and full masks, and sample sets that are not the whole pixel.
+TEST(AAImagerFragments, LoneFragmentShortcutEqualsTheGeneralWalk) {
+    const uint16_t alphas[] = {0, 1, 255, 256, 32768, 65534, 65535};
+    const CoverageMask masks[] = {0, 1, kLeftHalf, ~kLeftHalf, 0x00FF00FF00FF00FFull, kFullMask ^ 1, kFullMask};
+    const CoverageMask samples[] = {kFullMask, kLeftHalf, 0x8000000000000001ull, 1};
+    for (uint16_t a : alphas)
+        for (CoverageMask mask : masks)
+            for (CoverageMask m : samples) {
+                const Fragment f{RGBAPixel16(40000, 123, 65535, a), mask, nullptr};
+                EXPECT_EQ(AAImager::resolve(&f, m), AAImager::resolve_list(&f, m)) << a << " " << mask << " " << m;
+            }
+}
+
 TEST(AAImagerFragments, FullDepositsGoStraightToTheRowOrInFront) {
     ImagerSettings s(4, 1, 1, 1.0, 1);
     AAImager im(&s);
