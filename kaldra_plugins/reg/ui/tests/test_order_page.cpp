@@ -135,6 +135,8 @@ TEST(OrderKeyCellPage, EachButtonMovesTheSelectedInputAsOneUndoStep) {
     EXPECT_EQ(QORString(name.text), QORString(QORMessage("xsheet/UndoOrderChange").text));
 
     // An undo reaches the page at the frame's next refresh, not before.
+    s.window.update();
+    ASSERT_FALSE(s.window.refresh_pending());
     s.manager.undo();
     EXPECT_EQ(s.ordering(), (std::vector<int>{0, 2, 1, 3}));
     EXPECT_TRUE(s.window.refresh_pending());
