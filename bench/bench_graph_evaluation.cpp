@@ -3,10 +3,11 @@
 // evaluation for every frame as the renderer does, and with one evaluation kept
 // and requested again as a view does. The work per node is a few adds, so the
 // figure is the graph machinery's own cost per node per frame. A second graph
-// chains 200 order nodes, each merging two connections in the order its track
-// gives, over 1,000 frames, beside the same chain of null nodes: the tracks'
-// per-frame cost. (The registration nodes' channels carry drawings and images,
-// which this data does not stand in for.)
+// chains 200 nodes, order and registration nodes in turn, each merging two
+// connections, over 1,000 frames, beside the same chain of null nodes: the
+// tracks' per-frame cost. The registration nodes read their tracks for every
+// frame as their op does; their drawing and image work is left out (this data
+// stands in for neither), so they merge like the null nodes.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -20,9 +21,13 @@
 #include "CNodeOp.h"
 #include "CNodeNullTransform.h"
 #include "CNodeOrder.h"
+#include "CNodeReg.h"
+#include "CNodeRegOp.h"
 #include "OrderColumn.h"
 #include "OrderPlugin.h"
 #include "QORClass.h"
+#include "RegColumn.h"
+#include "RegPlugin.h"
 
 namespace {
 constexpr int kBenchType = 900;
@@ -217,29 +222,66 @@ CNODE_DEFINE_CLASS_COMMON(MergeSourceNode, "CNode", -1, "Merge source", 0, true,
                           &make<MergeSourceNode>)
 
 namespace {
+// The registration op reading its tracks at every frame, merging its inputs
+// as the null node does.
+class BenchRegOp : public CNodeRegOp {
+public:
+    using CNodeRegOp::CNodeRegOp;
+    void copy_request_data_to_inputs() override { CNodeOp::copy_request_data_to_inputs(); }
+    void init_data(ProgressMonitor* p) override { CNodeOp::init_data(p); }
+    void generate_data(ProgressMonitor* p) override { CNodeOp::generate_data(p); }
+};
+
+// A "Reg" node whose channels carry the merging data.
+class BenchRegNode : public CNodeReg {
+    CNODE_DECLARE_CLASS(BenchRegNode)
+public:
+    BenchRegNode() = default;
+    explicit BenchRegNode(QORIStream& in) : CNodeReg(in) {}
+    CNodeOp* make_op(int) override { return new BenchRegOp(this); }
+};
+}  // namespace
+
+CNODE_DEFINE_CLASS_COMMON(BenchRegNode, "CNodeReg", -1, "Bench reg", 0, true, 2, 1, kMergeType, &make<BenchRegNode>)
+
+namespace {
 // A chain of kStack nodes, each taking the one before and its own source on
-// channel 0: order nodes, whose tracks swap the two connections from frame 500
-// on, or null nodes.
+// channel 0: order and registration nodes in turn, whose order tracks swap the
+// two connections from frame 500 on and whose registration tracks hold a link
+// from frame 300 on, or null nodes.
 struct StackGraph {
     explicit StackGraph(bool ordering) {
         MergeData::info();
         order_plugin_start_up();
+        reg_plugin_start_up();
         unsigned char result = 0;
         CNode* previous = MergeSourceNode::node_descriptor()->make_node(&graph, &result);
         graph.add_node(previous);
+        QOROrdering swapped(2);
+        swapped.move(1, 0);
         for (int i = 0; i < kStack; ++i) {
-            CNodeDescriptor* d = ordering ? CNodeOrder::node_descriptor() : CNodeNullTransform::node_descriptor();
+            CNodeDescriptor* d = !ordering   ? CNodeNullTransform::node_descriptor()
+                                 : i % 2 == 0 ? CNodeOrder::node_descriptor()
+                                              : BenchRegNode::node_descriptor();
             CNode* node = d->make_node(&graph, &result);
             CNode* source = MergeSourceNode::node_descriptor()->make_node(&graph, &result);
             graph.add_node(node);
             graph.add_node(source);
             graph.connect(previous->output_channel(0), node->input_channel(0), true);
             graph.connect(source->output_channel(0), node->input_channel(0), true);
-            if (auto* order = dynamic_cast<CNodeOrder*>(node)) {
-                OrderSubColumn* track = order->order_track();
+            OrderSubColumn* track = nullptr;
+            if (auto* order = dynamic_cast<CNodeOrder*>(node)) track = order->order_track();
+            if (auto* reg = dynamic_cast<CNodeReg*>(node)) {
+                track = reg->order_track();
+                reg->change_input_type(0, kRegInkPaint);
+                reg->change_input_type(1, kRegBGLines);
+                auto* key = dynamic_cast<RegKeyCell*>(reg->reg_track()->make_key_at(300));
+                ReggingLinks links;
+                links.add_link(1, 0);
+                key->reg_data()->set_links(links);
+            }
+            if (track != nullptr) {
                 auto* key = dynamic_cast<OrderKeyCell*>(track->make_key_at(500));
-                QOROrdering swapped(2);
-                swapped.move(1, 0);
                 key->order_data()->set_ordering(swapped);
             }
             previous = node;
@@ -273,8 +315,8 @@ void stack_frames(benchmark::State& state, bool ordering) {
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_GraphEvaluationOrderNodes(benchmark::State& state) { stack_frames(state, true); }
-BENCHMARK(BM_GraphEvaluationOrderNodes)->Unit(benchmark::kMillisecond);
+void BM_GraphEvaluationOrderAndRegNodes(benchmark::State& state) { stack_frames(state, true); }
+BENCHMARK(BM_GraphEvaluationOrderAndRegNodes)->Unit(benchmark::kMillisecond);
 
 void BM_GraphEvaluationNullNodes(benchmark::State& state) { stack_frames(state, false); }
 BENCHMARK(BM_GraphEvaluationNullNodes)->Unit(benchmark::kMillisecond);

@@ -109,19 +109,23 @@ void CNodeReg::prune_links(ReggingLinks& links, int frame) {
 
 const QOROrdering& CNodeReg::ordering_at(int frame) {
     static const QOROrdering none(0);
-    return order_track() != nullptr ? order_track()->ordering_at(frame) : none;
+    OrderSubColumn* track = order_track();
+    return track != nullptr ? track->ordering_at(frame) : none;
 }
 
 ReggingLinks CNodeReg::links_at(int frame) {
-    return reg_track() != nullptr ? ReggingLinks(reg_track()->links_at(frame)) : ReggingLinks();
+    RegSubColumn* track = reg_track();
+    return track != nullptr ? ReggingLinks(track->links_at(frame)) : ReggingLinks();
 }
 
 std::vector<int> CNodeReg::input_types() const {
-    return reg_track() != nullptr ? reg_track()->input_types() : std::vector<int>{};
+    RegSubColumn* track = reg_track();
+    return track != nullptr ? track->input_types() : std::vector<int>{};
 }
 
 std::vector<bool> CNodeReg::composite_flags() const {
-    return reg_track() != nullptr ? reg_track()->composite_flags() : std::vector<bool>{};
+    RegSubColumn* track = reg_track();
+    return track != nullptr ? track->composite_flags() : std::vector<bool>{};
 }
 
 void CNodeReg::set_names(const QORStringDArray& names) {

@@ -184,7 +184,8 @@ void CNodeReg2::refresh() {
 
 const QOROrdering& CNodeReg2::ordering_at(int frame) {
     static const QOROrdering none(0);
-    return order_track() != nullptr ? order_track()->ordering_at(frame) : none;
+    OrderSubColumn* track = order_track();
+    return track != nullptr ? track->ordering_at(frame) : none;
 }
 
 ReggingLinks CNodeReg2::links_at(int frame) {

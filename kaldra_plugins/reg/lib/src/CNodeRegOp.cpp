@@ -59,6 +59,15 @@ QORPixmap* as_rgba8(QORPixmap* p) {
 
 }  // namespace
 
+namespace {
+bool same_entries(const QOROrdering& a, const QOROrdering& b) {
+    if (a.count() != b.count()) return false;
+    for (int p = 0; p < a.count(); ++p)
+        if (a.at(p) != b.at(p)) return false;
+    return true;
+}
+}  // namespace
+
 CNodeRegOp::CNodeRegOp(CNode* node) : CNodeOp(node) {}
 
 CNodeRegOp::~CNodeRegOp() {
@@ -76,21 +85,27 @@ int CNodeRegOp::reduction(int width, int height, const Vector2& p0, const Vector
 }
 
 void CNodeRegOp::reset(CNode& node) {
-    ordering_.reset();
-    links_.reset();
-    input_types_.clear();
-    composite_.clear();
     auto* reg = dynamic_cast<CNodeRegBase*>(&node);
-    if (reg == nullptr) return;
+    if (reg == nullptr) {
+        ordering_.reset();
+        links_.reset();
+        input_types_.clear();
+        composite_.clear();
+        return;
+    }
     reg2_ = reg->is_reg_to_node();
     const int frame = own_data() != nullptr ? own_data()->frame() : 0;
-    ordering_ = std::make_unique<QOROrdering>(reg->ordering_at(frame));
-    links_ = std::make_unique<ReggingLinks>(reg->links_at(frame));
+    // Run for every frame: most frames keep the ordering and the links of the
+    // last, so what is held is reused rather than allocated again.
+    const QOROrdering& ordering = reg->ordering_at(frame);
+    if (ordering_ == nullptr || !same_entries(*ordering_, ordering))
+        ordering_ = std::make_unique<QOROrdering>(ordering);
+    if (links_ != nullptr) *links_ = reg->links_at(frame);
+    else links_ = std::make_unique<ReggingLinks>(reg->links_at(frame));
     input_types_ = reg->input_types();
-    const std::vector<bool> flags = reg->composite_flags();
-    const auto n = static_cast<size_t>(ordering_->count());
-    composite_.assign(n, false);
-    for (size_t i = 0; i < n && i < flags.size(); ++i) composite_[i] = flags[i];
+    // The flags of the inputs the ordering covers; missing ones are off.
+    composite_ = reg->composite_flags();
+    composite_.resize(static_cast<size_t>(ordering_->count()), false);
 }
 
 int CNodeRegOp::drawing_channels() const { return reg2_ ? 2 : 1; }
