@@ -353,4 +353,50 @@ TEST_F(RegSave, InputsThatAreNotLevelsOfTheirKindStopTheSave) {
     EXPECT_NE(alerts.texts[0].find("is not a background or overlay image"), std::string::npos) << alerts.texts[0];
 }
 
+// A drawing holds at most 64 registrations: 64 targets are saved whole, a 65th
+// stops the save with its reason before anything is written.
+struct TargetCount {
+    int targets;
+    bool saved;
+};
+class RegSaveLimit : public RegSave, public testing::WithParamInterface<TargetCount> {};
+
+TEST_P(RegSaveLimit, ADrawingRegisteredToMoreThanItCanHoldStopsTheSave) {
+    const TargetCount c = GetParam();
+    // B again on channel 0 until A has that many targets, all linked at frame 1.
+    for (int j = 2; j <= c.targets; ++j)
+        ASSERT_NE(scene->graph()->connect(b->output_channel(0), reg->input_channel(0), false), nullptr);
+    reg->update_names(false);
+    ReggingLinks links;
+    for (int j = 1; j <= c.targets; ++j) {
+        reg->change_input_type(j, kRegInkPaint);
+        links.add_link(j, 0);
+    }
+    ASSERT_EQ(links.count(), c.targets);
+    auto* key = dynamic_cast<RegKeyCell*>(reg->reg_track()->make_key_at(1));
+    ASSERT_NE(key, nullptr);
+    key->reg_data()->set_links(links);
+    std::vector<std::vector<RegInfoUpdates>> updates;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(reg->compute_registration_updates(updates), c.saved);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "refused before the array is asked";
+    if (c.saved) {
+        EXPECT_TRUE(alerts.texts.empty());
+        EXPECT_EQ(updates[0][static_cast<size_t>(index_at(*a, 1))][0]->computed().count(), c.targets);
+        return;
+    }
+    ASSERT_EQ(alerts.texts.size(), 1u);
+    EXPECT_EQ(alerts.texts[0], QORMessage("regnode/TooManyRegs", MessageText(reg->name()),
+                                          MessageText(path_at(*a, 1)), MessageText("64")).text.c_str());
+    EXPECT_TRUE(updates.empty());
+    EXPECT_EQ(reg->variant_count(), 0);
+    alerts.answer = 1;
+    EXPECT_FALSE(reg->save_registration(false));
+    EXPECT_EQ(stored_array(path_at(*a, 3)), nullptr) << "nothing written";
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, RegSaveLimit,
+                         testing::Values(TargetCount{RegInfoArray::kCapacity, true},
+                                         TargetCount{RegInfoArray::kCapacity + 1, false}));
+
 }  // namespace
