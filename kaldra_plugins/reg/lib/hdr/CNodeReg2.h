@@ -90,6 +90,11 @@ public:
     void rebuild_level_watchers();
     int level_watcher_count() const { return static_cast<int>(watchers_.size()); }
 
+protected:
+    // The node's own part of a stream of that version: types from 143 on, the
+    // not-saved flag from 145 on (set before).
+    void read_fields(QORIStream& in, int version);
+
 private:
     void rebuild_layer_names();
     void colour_column();

@@ -84,10 +84,14 @@ CNodeReg2::CNodeReg2(const CNodeReg2& other)
 }
 
 CNodeReg2::CNodeReg2(QORIStream& in) : CNodeRegBase(in), layer_names_(std::make_unique<QORStringDArray>(0)) {
-    const int version = in.version();
+    read_fields(in, in.version());
+}
+
+void CNodeReg2::read_fields(QORIStream& in, int version) {
     names_ = read_names(in);
     if (names_->size < 0 || names_->size >= kMaxLevels) names_ = std::make_unique<QORStringDArray>(0);
     const int levels = names_->size + 1;
+    layer_types_.clear();
     if (version >= 143) {
         for (int i = 0; i < levels && in.error() == 0; ++i) {
             int type = 0;
