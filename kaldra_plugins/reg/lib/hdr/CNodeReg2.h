@@ -25,12 +25,14 @@ private:
     CNodeReg2* node_;
 };
 
-// Told when the node's level list was rebuilt with undo; the registration
-// interface installs it to add or remove the on/off tracks.
+// Told when the node's level list was rebuilt with undo, with the levels and
+// their types as they were; the registration interface installs it to add or
+// remove the on/off tracks.
 class RegNamesChangedHook {
 public:
     virtual ~RegNamesChangedHook() = default;
-    virtual void names_changed(CNodeReg2& node, const QORStringDArray& old_layer_names) = 0;
+    virtual void names_changed(CNodeReg2& node, const QORStringDArray& old_layer_names,
+                               const std::vector<int>& old_layer_types) = 0;
     static void install(RegNamesChangedHook* hook);
     static RegNamesChangedHook* installed();
 };

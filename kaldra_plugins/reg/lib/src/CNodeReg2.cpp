@@ -214,6 +214,8 @@ int CNodeReg2::drawing_input_count() const {
 void CNodeReg2::set_names(const QORStringDArray& names) {
     if (&names != names_.get()) names_ = std::make_unique<QORStringDArray>(names);
     rebuild_layer_names();
+    // Undoing a names change brings back tracks beyond the new names.
+    rebuild_level_watchers();
 }
 
 int CNodeReg2::change_input_type(int level, int type) {
@@ -265,10 +267,11 @@ void CNodeReg2::update_names(bool record) {
         return;
     }
     const QORStringDArray old_layers(*layer_names_);
+    const std::vector<int> old_types = layer_types_;
     auto* change = new RegNamesChange(this, *names_, fresh);
     change->toggle();
     file_track_change(order_track(), change);
     if (OrderSubColumn* order = order_track()) order->remap_keys(old_layers, *layer_names_);
-    if (RegNamesChangedHook* hook = RegNamesChangedHook::installed()) hook->names_changed(*this, old_layers);
+    if (RegNamesChangedHook* hook = RegNamesChangedHook::installed()) hook->names_changed(*this, old_layers, old_types);
     rebuild_level_watchers();
 }
