@@ -1,9 +1,10 @@
 // Reads arbitrary bytes as the records of the registration and order columns:
-// the first byte picks the class (the registration track, its link arrays and
-// links, the registration, reg blur and order nodes, the order track), the
-// rest is a header stream. Whatever the bytes, reading must fail cleanly or give an
-// object that is then bound to a small set of inputs, remapped to another and
-// queried: no link, ordering or count read may reach past the inputs.
+// the first byte picks the class (the registration track, its link arrays,
+// taken as a frame's links, and links, the registration, reg blur and order
+// nodes, the order track), the rest is a header stream. Whatever the bytes,
+// reading must fail cleanly or give an object that is then bound to a small
+// set of inputs, remapped to another and queried: no link, ordering or count
+// read may reach past the inputs.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -138,6 +139,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         case 2: {
             std::unique_ptr<QORObject> ob(in.read_object(RegDescriptorDArray::descriptor()));
+            if (auto* a = dynamic_cast<RegDescriptorDArray*>(ob.get())) {
+                // The stored pairs as the links of a frame, ends unchecked until dropped.
+                ReggingLinks links;
+                for (const RegDescriptor& d : a->items) links.add_link(d.to, d.from);
+                exercise_links(links);
+            }
             break;
         }
         case 3: {

@@ -25,12 +25,14 @@ private:
     CNodeReg2* node_;
 };
 
-// Told when the node's level list was rebuilt with undo; the registration
-// interface installs it to add or remove the on/off tracks.
+// Told when the node's level list was rebuilt with undo, with the levels and
+// their types as they were; the registration interface installs it to add or
+// remove the on/off tracks.
 class RegNamesChangedHook {
 public:
     virtual ~RegNamesChangedHook() = default;
-    virtual void names_changed(CNodeReg2& node, const QORStringDArray& old_layer_names) = 0;
+    virtual void names_changed(CNodeReg2& node, const QORStringDArray& old_layer_names,
+                               const std::vector<int>& old_layer_types) = 0;
     static void install(RegNamesChangedHook* hook);
     static RegNamesChangedHook* installed();
 };
@@ -89,6 +91,11 @@ public:
     // The watchers of the existing on/off tracks 2 .. inputs + 1, made afresh.
     void rebuild_level_watchers();
     int level_watcher_count() const { return static_cast<int>(watchers_.size()); }
+
+protected:
+    // The node's own part of a stream of that version: types from 143 on, the
+    // not-saved flag from 145 on (set before).
+    void read_fields(QORIStream& in, int version);
 
 private:
     void rebuild_layer_names();

@@ -84,10 +84,14 @@ CNodeReg2::CNodeReg2(const CNodeReg2& other)
 }
 
 CNodeReg2::CNodeReg2(QORIStream& in) : CNodeRegBase(in), layer_names_(std::make_unique<QORStringDArray>(0)) {
-    const int version = in.version();
+    read_fields(in, in.version());
+}
+
+void CNodeReg2::read_fields(QORIStream& in, int version) {
     names_ = read_names(in);
     if (names_->size < 0 || names_->size >= kMaxLevels) names_ = std::make_unique<QORStringDArray>(0);
     const int levels = names_->size + 1;
+    layer_types_.clear();
     if (version >= 143) {
         for (int i = 0; i < levels && in.error() == 0; ++i) {
             int type = 0;
@@ -211,6 +215,8 @@ int CNodeReg2::drawing_input_count() const {
 void CNodeReg2::set_names(const QORStringDArray& names) {
     if (&names != names_.get()) names_ = std::make_unique<QORStringDArray>(names);
     rebuild_layer_names();
+    // Undoing a names change brings back tracks beyond the new names.
+    rebuild_level_watchers();
 }
 
 int CNodeReg2::change_input_type(int level, int type) {
@@ -262,10 +268,11 @@ void CNodeReg2::update_names(bool record) {
         return;
     }
     const QORStringDArray old_layers(*layer_names_);
+    const std::vector<int> old_types = layer_types_;
     auto* change = new RegNamesChange(this, *names_, fresh);
     change->toggle();
     file_track_change(order_track(), change);
     if (OrderSubColumn* order = order_track()) order->remap_keys(old_layers, *layer_names_);
-    if (RegNamesChangedHook* hook = RegNamesChangedHook::installed()) hook->names_changed(*this, old_layers);
+    if (RegNamesChangedHook* hook = RegNamesChangedHook::installed()) hook->names_changed(*this, old_layers, old_types);
     rebuild_level_watchers();
 }

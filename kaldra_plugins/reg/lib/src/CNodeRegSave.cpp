@@ -164,8 +164,19 @@ bool CNodeRegBase::compute_registration_updates(std::vector<std::vector<RegInfoU
             if (from.index < 0 || to.index < 0 || to.path.is_empty()) continue;
             const Matrix33 m =
                 entry_matrix(multiply(inverse[static_cast<size_t>(link.from)], chain[static_cast<size_t>(link.to)]));
+            RegInfoArray& array = arrays[static_cast<size_t>(link.from)];
+            if (array.count() >= RegInfoArray::kCapacity) {
+                // A drawing stores no more: a registration cut short would be saved as if whole.
+                MessageText most;
+                most.append_int(RegInfoArray::kCapacity);
+                alert(QORMessage("regnode/TooManyRegs", MessageText(name()), MessageText(from.path), most));
+                out.clear();
+                variant_index_.clear();
+                variant_choice_.clear();
+                return false;
+            }
             QORFileReference target(to.path, 0, false);
-            arrays[static_cast<size_t>(link.from)].add_entry(target, type_of(link.to) == kLines, m, nullptr, -1);
+            array.add_entry(target, type_of(link.to) == kLines, m, nullptr, -1);
         }
         for (int i = 0; i < t; ++i) {
             const Shown& s = shown[static_cast<size_t>(i)];

@@ -297,4 +297,49 @@ TEST(RegisterTo, RoundTripAndCopyKeepTypesAndState) {
     EXPECT_TRUE(twin->not_saved());
 }
 
+// The node's own part as each stream version held it: level types from 143 on,
+// the not-saved flag from 145 on. (A whole older stream would need every class
+// of the scene in its older form.)
+class ReadingRegisterTo : public CNodeReg2 {
+public:
+    using CNodeReg2::read_fields;
+};
+
+TEST(RegisterTo, OlderStreamsReadTheFieldsTheirVersionHeld) {
+    struct Case {
+        int version;
+        std::vector<int> types;
+        bool not_saved;
+    };
+    const Case cases[] = {
+        {142, {0, 0, 0}, true},  // untyped drawings, not saved
+        {143, {0, 1, 3}, true},
+        {144, {0, 1, 3}, true},
+        {145, {0, 1, 3}, false},
+    };
+    const QORStringDArray inputs = names_of({"A", "B"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        for (bool binary : {false, true}) {
+            const std::string bytes = roundtrip::write(binary, [&](QOROStream& out) {
+                out << static_cast<const QORObject*>(&inputs);
+                if (c.version >= 143)
+                    for (int t : {0, 1, 3}) out << t;
+                if (c.version >= 145) out << 0;
+                out << 77;  // what follows the node
+            });
+            roundtrip::Reading r(bytes);
+            ReadingRegisterTo node;
+            node.read_fields(r.in, c.version);
+            int next = 0;
+            r.in >> next;
+            EXPECT_EQ(r.in.error(), 0) << binary;
+            EXPECT_EQ(next, 77) << binary << ": read exactly its own fields";
+            EXPECT_EQ(texts(node.names()), (std::vector<std::string>{"Reg level", "A", "B"}));
+            EXPECT_EQ(node.input_types(), c.types) << binary;
+            EXPECT_EQ(node.not_saved(), c.not_saved) << binary;
+        }
+    }
+}
+
 }  // namespace

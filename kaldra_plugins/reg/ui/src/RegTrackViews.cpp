@@ -1,7 +1,10 @@
 #include "RegTrackViews.h"
 
+#include <memory>
+
 #include "RegColumn.h"
 #include "RegKeyCellInspector.h"
+#include "RegLevelTracks.h"
 
 bool RegKeyCellView::is_empty() const {
     auto* key = dynamic_cast<RegKeyCell*>(cell());
@@ -22,6 +25,9 @@ void RegSubColumnView::user_edit_hook() {
 
 void reg_register_ui() {
     RegKeyCellInspector::reset_instance();
+    static std::unique_ptr<RegLevelTracks> hook;
+    hook = std::make_unique<RegLevelTracks>();
+    RegNamesChangedHook::install(hook.get());
     static bool views_registered = false;
     if (views_registered) return;
     views_registered = true;

@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QMdiSubWindow>
 #include <QTest>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,10 +28,12 @@
 #include "RegColumn.h"
 #include "RegKeyCellInspector.h"
 #include "RegKeyCellPanel.h"
+#include "RegLevelTracks.h"
 #include "RegNodeColumnUI.h"
 #include "RegNodePanel.h"
 #include "RegPlugin.h"
 #include "RegTrackViews.h"
+#include "SampleSubColumn.h"
 #include "XSheet.h"
 
 namespace {
@@ -78,12 +81,13 @@ struct UiScene {
         RegNodeColumnUI::instance().select(-1);
         sheet.set_recorder(nullptr);
     }
-    void input(const char* label, int channel) {
+    TestSource* input(const char* label, int channel) {
         auto* n = new TestSource();
         n->label = QORString(label);
         n->create_channels();
         graph.add_node(n);
         graph.connect(n->output_channel(0), node->input_channel(channel), true);
+        return n;
     }
 
     ChangeManager manager{20};
@@ -377,6 +381,100 @@ TEST(RegNodePanel, ThePageShowsTheInputsAndChangesTheirKinds) {
     pump_events_for(0);
     EXPECT_TRUE(s.node->disabled());
     w->detach_panel(&panel, false);
+}
+
+// A "Register To" node over drawing R and levels X and Y, each level's on/off
+// track holding one key (X at frame 3, Y at frame 5), X of background lines.
+struct RegisterToTracks : UiScene<CNodeReg2> {
+    RegisterToTracks() {
+        input("R", 0);
+        x = input("X", 1);
+        y = input("Y", 1);
+        node->change_input_type(1, kRegBGLines);
+        for (auto [id, frame] : {std::pair{2, 3}, std::pair{3, 5}}) {
+            SubColumn* track = node->get_sub_column(id);
+            EXPECT_NE(dynamic_cast<OnOffSubColumn*>(track), nullptr) << id;
+            if (track != nullptr) track->make_key_at(frame);
+        }
+        node->set_not_saved_raw(false);
+        recorder.commit_unnamed();
+        alerts.texts.clear();
+    }
+    // Each level's track name and its key frames, in level order.
+    std::vector<std::pair<std::string, std::vector<int>>> tracks() const {
+        std::vector<std::pair<std::string, std::vector<int>>> out;
+        for (int k = 1; k < node->names().size; ++k) {
+            SubColumn* t = node->get_sub_column(k + 1);
+            if (t == nullptr) {
+                out.emplace_back("(none)", std::vector<int>{});
+                continue;
+            }
+            std::vector<int> frames;
+            for (KeyCell* k = t->first_key_cell(); k != nullptr; k = k->next_key()) frames.push_back(k->frame());
+            out.emplace_back(t->name() != nullptr ? t->name()->c_str() : "", frames);
+        }
+        return out;
+    }
+    TestSource* x = nullptr;
+    TestSource* y = nullptr;
+};
+
+using Tracks = std::vector<std::pair<std::string, std::vector<int>>>;
+
+TEST(RegisterToTracks, EachInputKeepsItsTrackAndTypeByName) {
+    RegisterToTracks s;
+    ASSERT_EQ(s.tracks(), (Tracks{{"X", {3}}, {"Y", {5}}}));
+    // The two levels swap names: each name takes its track, cells and type.
+    s.x->label = QORString("Y");
+    s.y->label = QORString("X");
+    s.node->update_names(true);
+    EXPECT_EQ(s.tracks(), (Tracks{{"Y", {5}}, {"X", {3}}}));
+    EXPECT_EQ(s.node->input_types(), (std::vector<int>{kRegInkPaint, kRegInkPaint, kRegBGLines}));
+    EXPECT_EQ(s.node->links_at(3).count(), 1);
+    EXPECT_TRUE(s.node->links_at(3).has_link(2, 0)) << "X, now level 2, still at frame 3";
+    EXPECT_TRUE(s.alerts.texts.empty());
+    EXPECT_EQ(s.node->level_watcher_count(), 2);
+    s.recorder.commit_unnamed();
+    s.manager.undo();
+    EXPECT_EQ(s.tracks(), (Tracks{{"X", {3}}, {"Y", {5}}}));
+    EXPECT_EQ(s.node->input_types(), (std::vector<int>{kRegInkPaint, kRegBGLines, kRegInkPaint}));
+}
+
+TEST(RegisterToTracks, DroppedInputsWithCellsAreReportedAndComeBackOnUndo) {
+    const struct {
+        std::function<void(RegisterToTracks&)> change;
+        std::string which;
+        Tracks left;
+    } cases[] = {
+        {[](RegisterToTracks& s) { s.graph.disconnect(s.node->input_channel(1)->connection(1), true); },
+         QORMessage("regnode/OneColumn").text.c_str(), {{"X", {3}}}},
+        {[](RegisterToTracks& s) {
+             s.x->label = QORString("Z");
+             s.y->label = QORString("W");
+             s.node->update_names(true);
+         },
+         QORMessage("regnode/ManyColumns", MessageText("2")).text.c_str(), {{"Z", {}}, {"W", {}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.which);
+        RegisterToTracks s;
+        c.change(s);
+        EXPECT_EQ(s.tracks(), c.left);
+        EXPECT_EQ(s.node->column()->track_count(), 1 + static_cast<int>(c.left.size()));
+        EXPECT_TRUE(s.node->not_saved());
+        ASSERT_EQ(s.alerts.texts.size(), 1u);
+        EXPECT_EQ(s.alerts.texts[0], QORMessage("regnode/InfoDeleted", MessageText(c.which.c_str())).text.c_str());
+        s.recorder.commit_unnamed();
+        s.manager.undo();
+        s.x->label = QORString("X");
+        s.y->label = QORString("Y");
+        EXPECT_EQ(s.tracks(), (Tracks{{"X", {3}}, {"Y", {5}}}));
+        EXPECT_EQ(s.node->column()->track_count(), 3);
+        EXPECT_EQ(s.node->level_watcher_count(), 2);
+        s.node->set_not_saved_raw(false);
+        s.node->get_sub_column(3)->make_key_at(7);
+        EXPECT_TRUE(s.node->not_saved()) << "the tracks brought back are watched";
+    }
 }
 
 }  // namespace

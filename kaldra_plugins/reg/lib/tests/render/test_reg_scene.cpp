@@ -16,6 +16,7 @@
 
 #include "CNodeReg.h"
 #include "ColourCodes.h"
+#include "ImageDataTestNodes.h"
 #include "JobQueue.h"
 #include "LockedDrawing.h"
 #include "RegInfoUpdate.h"
@@ -118,7 +119,7 @@ protected:
     }
 
     // B, then A over it, then B's lines again where A claims them.
-    static std::unique_ptr<QORPixmap> reference(const QORScene& scene, int frame) {
+    std::unique_ptr<QORPixmap> reference(const QORScene& scene, int frame) const {
         auto out = std::make_unique<QORPixmap>(kW, kH, QORPixmap::RGB8);
         out->set_colour(kBackground);
         CNodeInkPaint* a = level_named(scene, "A.lvl");
@@ -126,6 +127,19 @@ protected:
         EXPECT_NE(a, nullptr);
         EXPECT_NE(b, nullptr);
         if (a == nullptr || b == nullptr) return out;
+        if (overlay_below) {
+            // The flat overlay's red square from the output raster's origin,
+            // its bottom-left corner, under both levels.
+            QORPixmap red(10, 10, QORPixmap::RGBA8);
+            for (int y = 0; y < 10; ++y)
+                for (int x = 0; x < 10; ++x) {
+                    unsigned char* px = red.pixel_address(x, y);
+                    px[0] = 255, px[1] = 0, px[2] = 0, px[3] = 255;
+                }
+            PixmapDGImage under(out.get());
+            PixmapDGImage over(&red);
+            over.compositeAt(0, 0, under.bitmap());
+        }
         compose(*out, b, frame, false);
         compose(*out, a, frame, false);
         compose(*out, b, frame, true);
@@ -134,6 +148,22 @@ protected:
 
     // Every frame as the reference, the lines of B lit on the claimed side
     // only; the frames rendered, in order.
+    // A flat image source on the overlay channel, composited, at the bottom.
+    void add_overlay(QORScene& scene) {
+        CNodeReg* reg = nullptr;
+        ListWalker w(scene.graph()->nodes());
+        while (w.next() != nullptr)
+            if (auto* r = dynamic_cast<CNodeReg*>(w.current())) reg = r;
+        ASSERT_NE(reg, nullptr);
+        auto* flat = imagetest::add_node<imagetest::FlatSource>(*scene.graph());
+        ASSERT_NE(scene.graph()->connect(flat->output_channel(0), reg->input_channel(1), true), nullptr);
+        ASSERT_EQ(reg->names().size, 3);
+        reg->change_input_type(2, kRegOverlay);
+        reg->change_composite(2, true);
+        overlay_below = true;
+    }
+    bool overlay_below = false;
+
     std::vector<std::unique_ptr<QORPixmap>> expect_registered_frames(QORScene* scene) {
         std::vector<std::unique_ptr<QORPixmap>> frames;
         RenderScene driver(scene, kW, kH, 1.0, 0, 0, 8, 0, false);
@@ -171,6 +201,16 @@ TEST_F(RegScene, RegisteredLevelsRenderAsTheirLayersComposedBeforeAndAfterReadin
     ASSERT_NE(scene, nullptr);
     expect_registered_frames(scene.get());
     std::unique_ptr<QORScene> back = saved_and_read(*scene, "reg.scene");
+    ASSERT_NE(back, nullptr);
+    expect_registered_frames(back.get());
+}
+
+TEST_F(RegScene, AnOverlayBelowTheLevelsShowsWhereTheyLeaveItUncovered) {
+    std::unique_ptr<QORScene> scene = registered_scene();
+    ASSERT_NE(scene, nullptr);
+    add_overlay(*scene);
+    expect_registered_frames(scene.get());
+    std::unique_ptr<QORScene> back = saved_and_read(*scene, "overlay.scene");
     ASSERT_NE(back, nullptr);
     expect_registered_frames(back.get());
 }
@@ -352,5 +392,51 @@ TEST_F(RegSave, InputsThatAreNotLevelsOfTheirKindStopTheSave) {
     ASSERT_EQ(alerts.texts.size(), 1u);
     EXPECT_NE(alerts.texts[0].find("is not a background or overlay image"), std::string::npos) << alerts.texts[0];
 }
+
+// A drawing holds at most 64 registrations: 64 targets are saved whole, a 65th
+// stops the save with its reason before anything is written.
+struct TargetCount {
+    int targets;
+    bool saved;
+};
+class RegSaveLimit : public RegSave, public testing::WithParamInterface<TargetCount> {};
+
+TEST_P(RegSaveLimit, ADrawingRegisteredToMoreThanItCanHoldStopsTheSave) {
+    const TargetCount c = GetParam();
+    // B again on channel 0 until A has that many targets, all linked at frame 1.
+    for (int j = 2; j <= c.targets; ++j)
+        ASSERT_NE(scene->graph()->connect(b->output_channel(0), reg->input_channel(0), false), nullptr);
+    reg->update_names(false);
+    ReggingLinks links;
+    for (int j = 1; j <= c.targets; ++j) {
+        reg->change_input_type(j, kRegInkPaint);
+        links.add_link(j, 0);
+    }
+    ASSERT_EQ(links.count(), c.targets);
+    auto* key = dynamic_cast<RegKeyCell*>(reg->reg_track()->make_key_at(1));
+    ASSERT_NE(key, nullptr);
+    key->reg_data()->set_links(links);
+    std::vector<std::vector<RegInfoUpdates>> updates;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(reg->compute_registration_updates(updates), c.saved);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "refused before the array is asked";
+    if (c.saved) {
+        EXPECT_TRUE(alerts.texts.empty());
+        EXPECT_EQ(updates[0][static_cast<size_t>(index_at(*a, 1))][0]->computed().count(), c.targets);
+        return;
+    }
+    ASSERT_EQ(alerts.texts.size(), 1u);
+    EXPECT_EQ(alerts.texts[0], QORMessage("regnode/TooManyRegs", MessageText(reg->name()),
+                                          MessageText(path_at(*a, 1)), MessageText("64")).text.c_str());
+    EXPECT_TRUE(updates.empty());
+    EXPECT_EQ(reg->variant_count(), 0);
+    alerts.answer = 1;
+    EXPECT_FALSE(reg->save_registration(false));
+    EXPECT_EQ(stored_array(path_at(*a, 3)), nullptr) << "nothing written";
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, RegSaveLimit,
+                         testing::Values(TargetCount{RegInfoArray::kCapacity, true},
+                                         TargetCount{RegInfoArray::kCapacity + 1, false}));
 
 }  // namespace
