@@ -29,7 +29,6 @@ public:
     // Stops a generation and hides the frame; the window lives on.
     void hide();
     bool shown() const;
-    bool attached() const { return attached_; }
 
     ReplayMovie& replay();
     ReplayPanelFrame& frame() { return *frame_; }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "AlertHandler.h"
+#include "CoverSheet.h"
 #include "CanvasRedrawQueue.h"
 #include "KaldraApp.h"
 #include "QORCamera.h"
@@ -155,10 +156,17 @@ TEST_F(ReplayFollowsScene, OpensForTheCurrentSceneFollowsItAndLetsAClosedSceneGo
     EXPECT_EQ(a->listener_count(), a_listeners);
     EXPECT_EQ(scene_a->camera()->watcher_count(), a_watchers);
 
-    // The camera changes shape: the frame is fitted again and redrawn.
-    log.rendered.clear();
-    b->scene()->camera()->notify_watchers();
-    EXPECT_TRUE(log.rendered.empty()) << "the same shape needs no new frame";
+    // The camera is told of a change: only a new shape fits and redraws the frame.
+    struct Camera {
+        double ratio;
+        std::size_t rendered;
+    } cameras[] = {{4.0 / 3.0, 0}, {2.0, 1}};
+    for (const Camera& c : cameras) {
+        log.rendered.clear();
+        b->scene()->cover_sheet()->set_camera_ratio(c.ratio);
+        b->scene()->camera()->notify_watchers();
+        EXPECT_EQ(log.rendered.size(), c.rendered) << c.ratio;
+    }
 
     // Closing it: the window lets it go, hides, and follows the first scene again.
     ASSERT_TRUE(app.close_current_scene());
@@ -173,7 +181,6 @@ TEST_F(ReplayFollowsScene, OpensForTheCurrentSceneFollowsItAndLetsAClosedSceneGo
     // The last scene closes: nothing is left to point at.
     ASSERT_TRUE(app.close_current_scene());
     EXPECT_FALSE(w.shown());
-    EXPECT_FALSE(w.attached() && w.replay().scene() != nullptr);
     EXPECT_EQ(w.replay().scene(), nullptr);
     EXPECT_EQ(w.window_set(), nullptr);
     app.do_command(207);
