@@ -8,15 +8,18 @@
 // ~/.local/share/kaldra) when it is not there. --screenshot saves the main
 // window as a PNG file after the first idle update and quits; such a run is
 // unattended, so alerts go to standard error instead of dialogs.
-// --run-ids posts those menu or accelerator identifiers once the frame is up,
-// as if chosen (for scripted runs and the program's own tests).
+// --run-ids posts those menu or accelerator identifiers once the frame is up
+// and the scene is open, as if chosen (for scripted runs and the program's own
+// tests).
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include <QMetaObject>
 #include <QPixmap>
 
 #include "AlertHandler.h"
@@ -122,17 +125,20 @@ public:
         info->run();
     }
 
-    // Opens the scene from the event loop, once the frame is up; the
-    // screenshot waits for the idle update after it.
-    void open_at_start(const std::string& path, const std::string& screenshot) {
+    // Opens the scene from the event loop, once the frame is up, then posts
+    // the commands so that they act on it; the screenshot waits for the idle
+    // update after them.
+    void open_at_start(const std::string& path, const std::string& screenshot, const std::vector<int>& commands) {
         screenshot_ = screenshot;
-        post_to_ui([this, path] {
+        post_to_ui([this, path, commands] {
             if (!path.empty()) {
                 set_wait_cursor(true);
                 open_scene(false, QORString(path.c_str()), true);
                 set_wait_cursor(false);
             }
-            opened_ = true;
+            for (int id : commands) main_frame()->post_command(id);
+            // Queued behind the commands on the frame (posted functions would run first).
+            QMetaObject::invokeMethod(main_frame(), [this] { opened_ = true; }, Qt::QueuedConnection);
         });
     }
 
@@ -178,9 +184,10 @@ int main(int argc, char** argv) {
     }
     if (!app.init_instance()) return 1;
     const std::string scene = options.scene.empty() ? sample_scene_path() : options.scene;
-    app.open_at_start(scene, options.screenshot);
+    std::vector<int> commands;
     std::istringstream ids(options.run_ids);
     for (std::string id; std::getline(ids, id, ',');)
-        if (!id.empty()) app.main_frame()->post_command(std::atoi(id.c_str()));
+        if (!id.empty()) commands.push_back(std::atoi(id.c_str()));
+    app.open_at_start(scene, options.screenshot, commands);
     return app.run();
 }

@@ -123,6 +123,18 @@ TEST(KaldraProgram, ScreenshotRunOpensTheSampleOrTheNamedScene) {
     EXPECT_EQ(modified_ns(sample + "/Graph"), written);
 }
 
+// The commands act on the opened scene before the shot: Replay puts its panel
+// with the scene's first frame into the main window.
+TEST(KaldraProgram, CommandsOfAScreenshotRunActOnTheOpenedScene) {
+    TempFolder home;
+    ProgramRun r = run_program("--screenshot plain.png", home);
+    ASSERT_EQ(exit_code(r), 0) << r.err;
+    r = run_program("--screenshot replay.png --run-ids=51084", home);
+    ASSERT_EQ(exit_code(r), 0) << r.err;
+    EXPECT_EQ(png_size(home.file("replay.png")), png_size(home.file("plain.png")));
+    EXPECT_TRUE(file_text(home.file("replay.png")) != file_text(home.file("plain.png"))) << "the replay panel is shown";
+}
+
 TEST(KaldraProgram, BadCommandLinesAreRefusedWithTheUsage) {
     TempFolder home;
     for (const char* args : {"--nonsense", "--screenshot", "a.scene b.scene"}) {

@@ -7,6 +7,7 @@
 
 class MenuModel;
 class PreferencesDialog;
+class ReplayWindowSeam;
 
 // The start-up work that belongs to other subsystems, in the order the
 // application calls it; tests record it.
@@ -41,9 +42,15 @@ public:
     void on_update_undo(MenuModel& menu);
     void on_update_redo(MenuModel& menu);
     void before_update_hook() override;
+    // The replay window follows the current set.
+    void set_current_window_set(SceneWindowSet* set) override;
+    // The one replay window, made when asked and a maker is installed; null otherwise.
+    ReplayWindowSeam* replay_window(bool create);
 
 private:
     KaldraStartupSteps default_steps_;
     KaldraStartupSteps* steps_;
     std::unique_ptr<PreferencesDialog> preferences_;
+    // Goes before the window sets it listens to.
+    std::unique_ptr<ReplayWindowSeam> replay_;
 };

@@ -8,8 +8,20 @@
 #include "PreferencesDialog.h"
 #include "QORFrameWin.h"
 #include "QORMessage.h"
+#include "ReplayWindowSeam.h"
+#include "SceneWindowSet.h"
 #include "Settings.h"
 #include "StartupListeners.h"
+
+namespace {
+ReplayWindowMaker& installed_replay_maker() {
+    static ReplayWindowMaker maker = nullptr;
+    return maker;
+}
+}  // namespace
+
+void set_replay_window_maker(ReplayWindowMaker maker) { installed_replay_maker() = maker; }
+ReplayWindowMaker replay_window_maker() { return installed_replay_maker(); }
 
 KaldraApp::KaldraApp(PlatformApp* platform, KaldraStartupSteps* steps)
     : SceneController(platform), steps_(steps ? steps : &default_steps_) {}
@@ -77,9 +89,22 @@ void KaldraApp::do_command(int code) {
     switch (code) {
     case 107: exit_app(); return;
     case 124: return;  // print set-up: no printing on this platform yet
-    case 207: return;  // replay: the replay window is not built yet
+    case 207:
+        if (current_scene() == nullptr) return;
+        if (ReplayWindowSeam* replay = replay_window(true)) replay->show(*scene_window_set());
+        return;
     default: SceneController::do_command(code); return;
     }
+}
+
+ReplayWindowSeam* KaldraApp::replay_window(bool create) {
+    if (!replay_ && create && replay_window_maker() != nullptr) replay_.reset(replay_window_maker()(*this));
+    return replay_.get();
+}
+
+void KaldraApp::set_current_window_set(SceneWindowSet* set) {
+    SceneController::set_current_window_set(set);
+    if (replay_) replay_->scene_changed(set);
 }
 
 void KaldraApp::exit_app() {

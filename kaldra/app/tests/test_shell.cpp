@@ -29,6 +29,7 @@
 #include "QORScene.h"
 #include "QtTestEnv.h"
 #include "RecordingAlerts.h"
+#include "ReplayWindowSeam.h"
 #include "SceneWindowSet.h"
 #include "Settings.h"
 #include "TempFolder.h"
@@ -516,6 +517,42 @@ TEST(KaldraAppExit, RefusedQuitKeepsRunningAndAgreedQuitExitsZero) {
     app.do_command(107);
     EXPECT_EQ(exits, std::vector<int>{0});
     process_exit() = saved;
+}
+
+// The Replay command makes one window, shown for the current set; every change
+// of the current set reaches it, null once no scene is left.
+struct RecordingReplay : ReplayWindowSeam {
+    static inline std::vector<std::string> log;
+    static inline int made = 0;
+    static std::string name(SceneWindowSet* set) {
+        return set != nullptr && set->scene() != nullptr ? set->scene()->name().c_str() : "none";
+    }
+    void show(SceneWindowSet& set) override { log.push_back("show " + name(&set)); }
+    void scene_changed(SceneWindowSet* set) override { log.push_back("changed " + name(set)); }
+};
+
+TEST_F(ShellTest, ReplayCommandOpensOneWindowThatFollowsTheCurrentSet) {
+    RecordingReplay::log.clear();
+    RecordingReplay::made = 0;
+    set_replay_window_maker([](SceneController&) -> ReplayWindowSeam* {
+        ++RecordingReplay::made;
+        return new RecordingReplay;
+    });
+    app.do_command(207);
+    EXPECT_EQ(RecordingReplay::made, 0) << "no scene: nothing to replay";
+    ASSERT_TRUE(app.new_scene());
+    app.current_scene()->set_name("a.scene");
+    app.do_command(207);
+    app.do_command(207);
+    EXPECT_EQ(RecordingReplay::made, 1);
+    ASSERT_TRUE(app.new_scene());
+    app.current_scene()->set_name("b.scene");
+    ASSERT_TRUE(app.close_current_scene());
+    ASSERT_TRUE(app.close_current_scene());
+    EXPECT_EQ(RecordingReplay::log,
+              (std::vector<std::string>{"show a.scene", "show a.scene", "changed ", "changed a.scene", "changed none"}))
+        << "the second scene is current before it is named";
+    set_replay_window_maker(nullptr);
 }
 
 }  // namespace

@@ -13,6 +13,9 @@ class RenderScene;
 class ReplayFrameSource {
 public:
     virtual ~ReplayFrameSource() = default;
+    // The scene the frames come from from now on; the renderer is dropped
+    // until the next set_up. Sources that do not read a scene ignore it.
+    virtual void set_scene(QORScene*) {}
     // Builds the renderer for frames of this size; the flags are passed on.
     virtual void set_up(int width, int height, bool fast, bool restrict_mode, int bits_per_sample) = 0;
     // The frame at full sheet frame f (the caller's), or null when it could not
@@ -28,6 +31,7 @@ class SceneFrameSource : public ReplayFrameSource {
 public:
     explicit SceneFrameSource(QORScene* scene);
     ~SceneFrameSource() override;
+    void set_scene(QORScene* scene) override;
     void set_up(int width, int height, bool fast, bool restrict_mode, int bits_per_sample) override;
     // The scene is read on this thread; the pixels are made on the worker.
     QORPixmap* render(int full_frame, const std::function<void()>& wait) override;

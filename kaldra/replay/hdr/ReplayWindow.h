@@ -44,6 +44,11 @@ public:
     void range_all() { reset_range(true); }
     void range_from_keys();
     void stop() { stop_requested_ = true; }
+    // Replays this scene from now on (null: none): the renderer is set up
+    // again and the range clamped to the scene's sheet with force.
+    void set_scene(QORScene* scene);
+    // Trimmed frame t becomes the one shown.
+    void set_current(int t) { current_ = t; }
 
     // Fits the size to the camera's shape and builds the renderer for it.
     void setup_renderer();
@@ -52,6 +57,9 @@ public:
     std::unique_ptr<QORPixmap> render_frame(int full_frame);
     // Renders start..finish by the samples step into add_frame.
     void render_range();
+    // Renders the current frame (frame 1 in place of full frame 0) into
+    // show_thumbnail.
+    void show_frame();
 
     QORScene* scene() const { return scene_; }
     int start() const { return start_; }
@@ -80,10 +88,13 @@ public:
 protected:
     // The frame sink: takes the pixmap; called with current set to its frame.
     virtual void add_frame(std::unique_ptr<QORPixmap> pixmap) = 0;
-    // Called while a frame is being rendered.
+    // Called while a frame of the range is being rendered.
     virtual void wait_for_frame() {}
+    // Takes the frame show_frame rendered; dropped by default.
+    virtual void show_thumbnail(std::unique_ptr<QORPixmap>) {}
 
 private:
+    std::unique_ptr<QORPixmap> render_with(int full_frame, bool in_range);
     QORScene* scene_;
     std::unique_ptr<ReplayFrameSource> source_;
     int start_ = 1;

@@ -148,8 +148,26 @@ void ReplayWindow::setup_renderer() {
     source_->set_up(fitted_width_, fitted_height_, fast_, restrict_, bits_per_sample_);
 }
 
-std::unique_ptr<QORPixmap> ReplayWindow::render_frame(int full_frame) {
-    std::unique_ptr<QORPixmap> p(source_->render(full_frame, [this] { wait_for_frame(); }));
+void ReplayWindow::set_scene(QORScene* scene) {
+    scene_ = scene;
+    source_->set_scene(scene);
+    reset_range(true);
+    setup_renderer();
+}
+
+std::unique_ptr<QORPixmap> ReplayWindow::render_frame(int full_frame) { return render_with(full_frame, true); }
+
+void ReplayWindow::show_frame() {
+    if (scene_ == nullptr) return;
+    const int f = to_full(current_);
+    // The thumbnail is not part of a generation: no progress is polled.
+    if (std::unique_ptr<QORPixmap> p = render_with(f == 0 ? 1 : f, false)) show_thumbnail(std::move(p));
+}
+
+std::unique_ptr<QORPixmap> ReplayWindow::render_with(int full_frame, bool in_range) {
+    std::function<void()> wait;
+    if (in_range) wait = [this] { wait_for_frame(); };
+    std::unique_ptr<QORPixmap> p(source_->render(full_frame, wait));
     if (p == nullptr) return nullptr;
     if (p->type() != QORPixmap::RGBA8) {
         std::unique_ptr<QORPixmap> rgba(p->converted_to(QORPixmap::RGBA8));

@@ -36,6 +36,11 @@ private:
 SceneFrameSource::SceneFrameSource(QORScene* scene) : scene_(scene) {}
 SceneFrameSource::~SceneFrameSource() = default;
 
+void SceneFrameSource::set_scene(QORScene* scene) {
+    renderer_.reset();
+    scene_ = scene;
+}
+
 void SceneFrameSource::set_up(int width, int height, bool fast, bool restrict_mode, int bits_per_sample) {
     renderer_.reset();
     if (scene_ == nullptr || width <= 0 || height <= 0) return;

@@ -21,8 +21,10 @@ public:
         : ReplayWindow(scene, std::move(source)) {}
     std::vector<std::unique_ptr<QORPixmap>> frames;
     std::vector<int> at;  // current when each frame came
+    std::vector<int> thumbnails;  // the red sample of each, its frame number
 
 protected:
+    void show_thumbnail(std::unique_ptr<QORPixmap> p) override { thumbnails.push_back(p->pixel_address(0, 0)[0]); }
     void add_frame(std::unique_ptr<QORPixmap> p) override {
         at.push_back(current());
         frames.push_back(std::move(p));
@@ -190,3 +192,40 @@ TEST(ReplayWindow, TheFrameIsFittedToTheCameraAndLetterboxedInBlack) {
 }
 
 }  // namespace
+
+TEST(ReplayWindow, ANewSceneTakesItsRangeAndTheThumbnailItsFrame) {
+    Fixture f(10);
+    ASSERT_TRUE(f.replay->set_start(3));
+    ASSERT_TRUE(f.replay->set_finish(6));
+    QORScene other;
+    other.xsheet()->adopt_frame_count(8);
+    other.cover_sheet()->set_trim_start(2);
+    f.replay->set_scene(&other);
+    EXPECT_EQ(f.replay->scene(), &other);
+    EXPECT_EQ(f.replay->start(), 1) << "forced back to the new sheet's first frame";
+    EXPECT_EQ(f.replay->finish(), 6) << "eight frames less the head trim";
+
+    struct Case {
+        const char* what;
+        int current;  // trimmed
+        int rendered;  // full
+    } cases[] = {
+        {"inside the range", 3, 5},
+        {"full frame 0 shows frame 1", -2, 1},
+    };
+    for (const Case& c : cases) {
+        f.log.rendered.clear();
+        f.replay->thumbnails.clear();
+        f.replay->set_current(c.current);
+        f.replay->show_frame();
+        EXPECT_EQ(f.log.rendered, std::vector<int>{c.rendered}) << c.what;
+        EXPECT_EQ(f.replay->thumbnails, std::vector<int>{c.rendered}) << c.what;
+    }
+    EXPECT_TRUE(f.replay->frames.empty()) << "the thumbnail is no movie frame";
+
+    f.replay->set_scene(nullptr);
+    f.log.rendered.clear();
+    f.replay->show_frame();
+    EXPECT_EQ(f.replay->finish(), 0);
+    EXPECT_TRUE(f.log.rendered.empty()) << "nothing to render without a scene";
+}

@@ -32,8 +32,11 @@ ReplayPanelFrame::ReplayPanelFrame(QMdiArea* area)
     window_ = make_panel_window(area);
     window_->attach_panel(QORString(kTitle), QORString(MFCReplayPanelFormView::kLayoutName), form_.get());
     if (auto* peer = dynamic_cast<QtPanelPeer*>(form_->peer()))
-        if (auto* host = dynamic_cast<CanvasHostWidget*>(peer->control(MFCReplayPanelFormView::kCanvas)))
+        if (auto* host = dynamic_cast<CanvasHostWidget*>(peer->control(MFCReplayPanelFormView::kCanvas))) {
             host->set_graphic_canvas(canvas_.get());
+            // Without its painting delegate the canvas never reaches the control.
+            canvas_->attach(nullptr);
+        }
     window_->fit();
 }
 
