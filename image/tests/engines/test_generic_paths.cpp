@@ -544,6 +544,52 @@ TEST(GenericPlaced, Rgba16RunsMatchTheOnePixelSlots) {
         }
 }
 
+// 16-bit RGBA placed into 8-bit four-byte layouts goes a chunk at a time,
+// narrowed first: each pixel must still be what the destination's one-pixel
+// slot makes of the narrowed value, for widths round the vector and chunk
+// sizes and for placements cut at every edge.
+TEST(GenericPlaced, NarrowedRgba16RunsMatchTheOnePixelSlots) {
+    DGOpEngineBypass generic;
+    struct Case {
+        int w, x, y;
+    };
+    constexpr int kDw = 300, kDh = 6, kH = 4;
+    const Case cases[] = {{1, 0, 0}, {3, 5, 1}, {4, 2, 2}, {37, -5, -2}, {261, 290, 3}, {299, 7, 0}, {520, -100, 1}};
+    for (int type : {DG_RGBA8, DG_BGRA8})
+        for (bool over : {false, true})
+            for (const Case& k : cases) {
+                SCOPED_TRACE(testing::Message() << type << (over ? " over " : " write ") << k.w << " at " << k.x
+                                                << "," << k.y);
+                DGImage src(DG_RGBA16, nullptr, k.w, kH), run(type, nullptr, kDw, kDh), slots(type, nullptr, kDw, kDh);
+                dgt::fill_bytes(src, 11);
+                dgt::fill_bytes(run, 12);
+                dgt::fill_bytes(slots, 12);
+                dgt::Bytes pick(13);
+                for (int row = 0; row < kH; ++row)
+                    for (int x = 0; x < k.w; ++x) {
+                        const int p = pick.below(5), alphas[] = {0, 65535, 1 + pick.below(300), 65534 - pick.below(300)};
+                        if (p < 4) dgt::set_word16(src, x, row, 3, alphas[p]);
+                    }
+                if (over) src.compositeAt(k.x, k.y, run.bitmap());
+                else src.drawAt(k.x, k.y, run.bitmap());
+                std::unique_ptr<DGOpEngine> from = src.make_pixel_engine(), into = slots.make_pixel_engine();
+                from->prepare();
+                into->prepare();
+                for (int row = 0; row < kH; ++row)
+                    for (int x = 0; x < k.w; ++x) {
+                        const int dx = k.x + x, drow = kDh - kH - k.y + row;
+                        if (dx < 0 || dx >= kDw || drow < 0 || drow >= kDh) continue;
+                        DGPixel v;
+                        from->get(x, row, v);
+                        v = DGPixel{v.r >> 8, v.g >> 8, v.b >> 8, v.a >> 8};
+                        into->seek(dx, drow);
+                        if (over) into->over(v);
+                        else into->write(v);
+                    }
+                EXPECT_EQ(dgt::bytes_of(run), dgt::bytes_of(slots));
+            }
+}
+
 TEST(GenericFiltered, HalfPixelShiftAveragesNeighbourPairs) {
     DGOpEngineBypass generic;
     DGImage src(DG_RGBA8, nullptr, 4, 1), dst(DG_RGBA8, nullptr, 8, 3);
