@@ -248,6 +248,25 @@ void scaled(DGImage& source, DGBitmap& dst, double x, double y, double w, double
     const std::vector<int> columns = dg_scaled_columns(s, source.placement_x(), cw, sx, sx + sw - 1);
     const std::vector<int> rows = dg_scaled_rows(s, source.placement_y(), ch, sy, sy + sh - 1);
     c.source->prepare();
+    if (mode == write && source.record().type == DG_RGBA16 && c.target_image->record().type == DG_RGBA16 &&
+        c.source->has_row_table() && c.target->pixel_position()) {
+        // A 16-bit RGBA pixel written to its own type is its eight bytes, and a
+        // row sampling the same source row as the one before is that row again.
+        const uint8_t* previous = nullptr;
+        for (int j = 0; j < ch; ++j, c.target->next_row()) {
+            uint8_t* d = c.target->pixel_position();
+            const int row = rows[static_cast<size_t>(j)];
+            if (previous && row == rows[static_cast<size_t>(j) - 1]) {
+                std::memcpy(d, previous, static_cast<size_t>(cw) * 8);
+            } else {
+                const uint8_t* sr = c.source->row_address(row);
+                for (int i = 0; i < cw; ++i)
+                    std::memcpy(d + static_cast<intptr_t>(i) * 8, sr + static_cast<intptr_t>(columns[static_cast<size_t>(i)]) * 8, 8);
+            }
+            previous = d;
+        }
+        return;
+    }
     DGPixel values[kChunk];
     for (int j = 0; j < ch; ++j) {
         c.source->seek(0, rows[static_cast<size_t>(j)]);

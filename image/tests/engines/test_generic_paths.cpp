@@ -590,6 +590,53 @@ TEST(GenericPlaced, NarrowedRgba16RunsMatchTheOnePixelSlots) {
             }
 }
 
+// Scaled drawing copies 8- and 16-bit RGBA pixels straight and repeats a row
+// that samples the source row before it. Both must give what the per-pixel
+// path gives: 8-bit through the engine against the generic path, 16-bit RGBA
+// against the same draw into the word-reversed 16-bit layout, at halving,
+// whole and odd scales, odd widths and placements cut at every edge.
+TEST(GenericDrawIn, CopiedAndRepeatedRowsMatchThePerPixelPath) {
+    struct Case {
+        int sw, sh;
+        double x, y, w, h;
+    };
+    constexpr int kDw = 61, kDh = 23;
+    const Case cases[] = {
+        {1, 1, 3, 2, 4, 4},          {7, 5, 0, 0, 14, 20},     {33, 9, -5, -3, 16.5, 4.5},
+        {33, 9, 40, 15, 132, 36},    {12, 6, 0.4, 0.6, 37, 17}, {5, 3, -20, 10, 99, 13},
+        {64, 40, 1, 1, 32, 20},      {3, 2, 2.5, -0.5, 57.3, 22.9},
+    };
+    for (int type : {DG_RGBA8, DG_RGBA16})
+        for (const Case& k : cases) {
+            SCOPED_TRACE(testing::Message() << type << " " << k.sw << "x" << k.sh << " in " << k.x << "," << k.y
+                                            << " " << k.w << "x" << k.h);
+            DGImage src(type, nullptr, k.sw, k.sh), fast(type, nullptr, kDw, kDh);
+            dgt::fill_bytes(src, 21);
+            fill_sentinel(fast);
+            src.drawIn(k.x, k.y, k.w, k.h, fast.bitmap());
+            if (type == DG_RGBA8) {
+                DGImage slow(type, nullptr, kDw, kDh);
+                fill_sentinel(slow);
+                {
+                    DGOpEngineBypass generic;
+                    src.drawIn(k.x, k.y, k.w, k.h, slow.bitmap());
+                }
+                EXPECT_EQ(dgt::bytes_of(fast), dgt::bytes_of(slow));
+            } else {
+                DGImage reversed(DG_ABGR16, nullptr, kDw, kDh);
+                fill_sentinel(reversed);
+                src.drawIn(k.x, k.y, k.w, k.h, reversed.bitmap());
+                std::vector<uint8_t> back = dgt::bytes_of(reversed);
+                for (size_t p = 0; p + 8 <= back.size(); p += 8)
+                    for (int word = 0; word < 2; ++word) {
+                        std::swap(back[p + 2 * word], back[p + 6 - 2 * word]);
+                        std::swap(back[p + 2 * word + 1], back[p + 7 - 2 * word]);
+                    }
+                EXPECT_EQ(dgt::bytes_of(fast), back);
+            }
+        }
+}
+
 TEST(GenericFiltered, HalfPixelShiftAveragesNeighbourPairs) {
     DGOpEngineBypass generic;
     DGImage src(DG_RGBA8, nullptr, 4, 1), dst(DG_RGBA8, nullptr, 8, 3);
