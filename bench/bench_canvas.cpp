@@ -114,11 +114,18 @@ void place_through_painter(benchmark::State& state, bool wide) {
 void BM_CanvasPlace_Painter_RGBA8(benchmark::State& state) { place_through_painter(state, false); }
 void BM_CanvasPlace_Painter_RGBA16(benchmark::State& state) { place_through_painter(state, true); }
 
-void BM_CanvasPlace_QPainterPeer(benchmark::State& state) {
-    QImage src(kSourceW, kSourceH, QImage::Format_ARGB32_Premultiplied);
+// The same pattern as source_pixmap, 8 bits a sample or 16 (RGBA64, the
+// 16-bit counterpart the peer converts down to the 8-bit surface).
+void place_through_qpainter(benchmark::State& state, bool wide) {
+    QImage src(kSourceW, kSourceH, wide ? QImage::Format_RGBA64_Premultiplied : QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < kSourceH; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(src.scanLine(y));
-        for (int x = 0; x < kSourceW; ++x) row[x] = qRgba((x ^ y) & 0xFF, (x * 3) & 0xFF, (y * 5) & 0xFF, 0xFF);
+        for (int x = 0; x < kSourceW; ++x) {
+            const int r = (x ^ y) & 0xFF, g = (x * 3) & 0xFF, b = (y * 5) & 0xFF;
+            if (wide)
+                reinterpret_cast<QRgba64*>(src.scanLine(y))[x] = qRgba64(r * 257, g * 257, b * 257, 0xFFFF);
+            else
+                reinterpret_cast<QRgb*>(src.scanLine(y))[x] = qRgba(r, g, b, 0xFF);
+        }
     }
     QImage surface(kSurfaceW, kSurfaceH, QImage::Format_ARGB32_Premultiplied);
     surface.fill(0);
@@ -134,10 +141,14 @@ void BM_CanvasPlace_QPainterPeer(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * kSurfaceW * kSurfaceH);
 }
 
+void BM_CanvasPlace_QPainterPeer(benchmark::State& state) { place_through_qpainter(state, false); }
+void BM_CanvasPlace_QPainterPeer_RGBA64(benchmark::State& state) { place_through_qpainter(state, true); }
+
 // Zoom in halves: 1 is 0.5, 2 is 1, 8 is 4.
 BENCHMARK(BM_CanvasPlace_Painter_RGBA8)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CanvasPlace_Painter_RGBA16)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CanvasPlace_QPainterPeer)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CanvasPlace_QPainterPeer_RGBA64)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond);
 
 void BM_CanvasRedrawQueue_10000DamagesOver100Canvases(benchmark::State& state) {
     std::vector<std::unique_ptr<BenchCanvas>> canvases;

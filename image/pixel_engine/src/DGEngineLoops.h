@@ -30,7 +30,15 @@ enum Mode { kDraw = 0, kOver = 1, kPut = 2 };
 // (null: leave the destination pixel).
 template <class Rule, int DBPP>
 struct PixelWriter {
+    // Each pixel depends on its source pixel alone: a row drawn from the same
+    // source pixels as another is that row's bytes.
+    static constexpr int kBytes = DBPP;
     Rule rule;
+    // Drawn where every fetch gives a pixel.
+    template <class F>
+    void draw_row(uint8_t* dst, int n, const F& fetch) const {
+        for (int i = 0; i < n; ++i) rule.draw(dst + static_cast<intptr_t>(i) * DBPP, fetch(i));
+    }
     template <int M, class F>
     void row(uint8_t* dst, int /*row_from_top*/, int n, const F& fetch) const {
         for (int i = 0; i < n; ++i) {
@@ -89,6 +97,22 @@ void scaled(DGOpEngine& e, DGImageRecord& d, double x, double y, double w, doubl
     for (int& c : columns) c *= SBPP;
     const int* col = columns.data();
     uint8_t* dp = d.cursor;
+    if constexpr (M == kDraw && requires { Wr::kBytes; }) {
+        // Enlarged, rows repeat: a row sampling the source row of the one
+        // before is a copy of it.
+        const uint8_t* previous = nullptr;
+        for (int j = 0; j < ch; ++j, dp += d.bytes_per_row) {
+            const int row = rows[static_cast<size_t>(j)];
+            if (previous && row == rows[static_cast<size_t>(j) - 1]) {
+                std::memcpy(dp, previous, static_cast<size_t>(cw) * Wr::kBytes);
+            } else {
+                const uint8_t* sr = s.data + static_cast<intptr_t>(row) * s.bytes_per_row;
+                writer.draw_row(dp, cw, [sr, col](int i) { return sr + col[i]; });
+            }
+            previous = dp;
+        }
+        return;
+    }
     for (int j = 0; j < ch; ++j, dp += d.bytes_per_row) {
         const uint8_t* sr = s.data + static_cast<intptr_t>(rows[static_cast<size_t>(j)]) * s.bytes_per_row;
         writer.template row<M>(dp, j, cw, [sr, col](int i) { return sr + col[i]; });

@@ -118,6 +118,46 @@ void rgba16_run(const Context& c, uint8_t* d, const uint8_t* s, int n, int mode)
     else rgba16_run_into<DG_RGB16>(d, s, n, mode);
 }
 
+// From DG_RGBA16 into DG_RGBA8 or DG_BGRA8, written or laid over: narrowing
+// keeps each word's high byte, and the narrowed pixels then follow the 8-bit
+// rows' rules, a chunk at a time instead of a virtual call a value.
+bool narrow_rgba16(const Context& c, DGImage& src, int mode) {
+    const int to = c.target_image->record().type;
+    return (mode == over || mode == write) && c.rescale == Rescale::narrow && src.record().type == DG_RGBA16 &&
+           (to == DG_RGBA8 || to == DG_BGRA8);
+}
+
+void narrow_words(uint8_t* out, const uint8_t* s, int n) {
+    int i = 0;
+#if defined(__x86_64__)
+    if (simd_level() >= SimdLevel::SSE2) i = dg_simd::narrow_rgba16_sse2(out, s, n);
+#endif
+    for (; i < n; ++i)
+        for (int k = 0; k < 4; ++k) out[4 * i + k] = s[8 * i + 2 * k + 1];
+}
+
+void narrowed_run(const Context& c, uint8_t* d, const uint8_t* s, int n, int mode) {
+    const bool swap = c.target_image->record().type == DG_BGRA8;
+    uint8_t bytes[4 * kChunk];
+    for (int i = 0; i < n; i += kChunk) {
+        const int m = std::min(kChunk, n - i);
+        uint8_t* q = d + 4 * static_cast<intptr_t>(i);
+        narrow_words(bytes, s + 8 * static_cast<intptr_t>(i), m);
+        if (mode == over) {
+            dg_over_row_rgba8(q, bytes, m, swap);
+        } else if (!swap) {
+            std::memcpy(q, bytes, 4 * static_cast<size_t>(m));
+        } else {
+            for (int k = 0; k < m; ++k) {
+                q[4 * k] = bytes[4 * k + 2];
+                q[4 * k + 1] = bytes[4 * k + 1];
+                q[4 * k + 2] = bytes[4 * k];
+                q[4 * k + 3] = bytes[4 * k + 3];
+            }
+        }
+    }
+}
+
 // The filtered affine loop for a shift by whole pixels whose samples fall on
 // pixel centres: each sample is its pixel, read straight along the row instead
 // of through the bilinear taps (the values and validity are the sampler's: the
@@ -178,6 +218,11 @@ void placed(DGImage& source, DGBitmap& dst, int mode) {
             rgba16_run(c, c.target->pixel_position(), c.source->pixel_position(), cw, mode);
         return;
     }
+    if (narrow_rgba16(c, source, mode) && cw > 0 && c.source->pixel_position() && c.target->pixel_position()) {
+        for (int j = 0; j < ch; ++j, c.source->next_row(), c.target->next_row())
+            narrowed_run(c, c.target->pixel_position(), c.source->pixel_position(), cw, mode);
+        return;
+    }
     DGPixel values[kChunk];
     for (int j = 0; j < ch; ++j) {
         for (int i = 0; i < cw; i += kChunk) {
@@ -203,6 +248,25 @@ void scaled(DGImage& source, DGBitmap& dst, double x, double y, double w, double
     const std::vector<int> columns = dg_scaled_columns(s, source.placement_x(), cw, sx, sx + sw - 1);
     const std::vector<int> rows = dg_scaled_rows(s, source.placement_y(), ch, sy, sy + sh - 1);
     c.source->prepare();
+    if (mode == write && source.record().type == DG_RGBA16 && c.target_image->record().type == DG_RGBA16 &&
+        c.source->has_row_table() && c.target->pixel_position()) {
+        // A 16-bit RGBA pixel written to its own type is its eight bytes, and a
+        // row sampling the same source row as the one before is that row again.
+        const uint8_t* previous = nullptr;
+        for (int j = 0; j < ch; ++j, c.target->next_row()) {
+            uint8_t* d = c.target->pixel_position();
+            const int row = rows[static_cast<size_t>(j)];
+            if (previous && row == rows[static_cast<size_t>(j) - 1]) {
+                std::memcpy(d, previous, static_cast<size_t>(cw) * 8);
+            } else {
+                const uint8_t* sr = c.source->row_address(row);
+                for (int i = 0; i < cw; ++i)
+                    std::memcpy(d + static_cast<intptr_t>(i) * 8, sr + static_cast<intptr_t>(columns[static_cast<size_t>(i)]) * 8, 8);
+            }
+            previous = d;
+        }
+        return;
+    }
     DGPixel values[kChunk];
     for (int j = 0; j < ch; ++j) {
         c.source->seek(0, rows[static_cast<size_t>(j)]);

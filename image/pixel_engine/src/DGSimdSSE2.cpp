@@ -108,5 +108,15 @@ int reduce_pairs_rgba8_sse2(const uint8_t* r0, const uint8_t* r1, int pairs, uin
     return i;
 }
 
+int narrow_rgba16_sse2(uint8_t* out, const uint8_t* s, int n) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4, s += 32, out += 16) {
+        const __m128i a = _mm_srli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), 8);
+        const __m128i b = _mm_srli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16)), 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(a, b));
+    }
+    return i;
+}
+
 }  // namespace dg_simd
 #endif

@@ -544,6 +544,99 @@ TEST(GenericPlaced, Rgba16RunsMatchTheOnePixelSlots) {
         }
 }
 
+// 16-bit RGBA placed into 8-bit four-byte layouts goes a chunk at a time,
+// narrowed first: each pixel must still be what the destination's one-pixel
+// slot makes of the narrowed value, for widths round the vector and chunk
+// sizes and for placements cut at every edge.
+TEST(GenericPlaced, NarrowedRgba16RunsMatchTheOnePixelSlots) {
+    DGOpEngineBypass generic;
+    struct Case {
+        int w, x, y;
+    };
+    constexpr int kDw = 300, kDh = 6, kH = 4;
+    const Case cases[] = {{1, 0, 0}, {3, 5, 1}, {4, 2, 2}, {37, -5, -2}, {261, 290, 3}, {299, 7, 0}, {520, -100, 1}};
+    for (int type : {DG_RGBA8, DG_BGRA8})
+        for (bool over : {false, true})
+            for (const Case& k : cases) {
+                SCOPED_TRACE(testing::Message() << type << (over ? " over " : " write ") << k.w << " at " << k.x
+                                                << "," << k.y);
+                DGImage src(DG_RGBA16, nullptr, k.w, kH), run(type, nullptr, kDw, kDh), slots(type, nullptr, kDw, kDh);
+                dgt::fill_bytes(src, 11);
+                dgt::fill_bytes(run, 12);
+                dgt::fill_bytes(slots, 12);
+                dgt::Bytes pick(13);
+                for (int row = 0; row < kH; ++row)
+                    for (int x = 0; x < k.w; ++x) {
+                        const int p = pick.below(5), alphas[] = {0, 65535, 1 + pick.below(300), 65534 - pick.below(300)};
+                        if (p < 4) dgt::set_word16(src, x, row, 3, alphas[p]);
+                    }
+                if (over) src.compositeAt(k.x, k.y, run.bitmap());
+                else src.drawAt(k.x, k.y, run.bitmap());
+                std::unique_ptr<DGOpEngine> from = src.make_pixel_engine(), into = slots.make_pixel_engine();
+                from->prepare();
+                into->prepare();
+                for (int row = 0; row < kH; ++row)
+                    for (int x = 0; x < k.w; ++x) {
+                        const int dx = k.x + x, drow = kDh - kH - k.y + row;
+                        if (dx < 0 || dx >= kDw || drow < 0 || drow >= kDh) continue;
+                        DGPixel v;
+                        from->get(x, row, v);
+                        v = DGPixel{v.r >> 8, v.g >> 8, v.b >> 8, v.a >> 8};
+                        into->seek(dx, drow);
+                        if (over) into->over(v);
+                        else into->write(v);
+                    }
+                EXPECT_EQ(dgt::bytes_of(run), dgt::bytes_of(slots));
+            }
+}
+
+// Scaled drawing copies 8- and 16-bit RGBA pixels straight and repeats a row
+// that samples the source row before it. Both must give what the per-pixel
+// path gives: 8-bit through the engine against the generic path, 16-bit RGBA
+// against the same draw into the word-reversed 16-bit layout, at halving,
+// whole and odd scales, odd widths and placements cut at every edge.
+TEST(GenericDrawIn, CopiedAndRepeatedRowsMatchThePerPixelPath) {
+    struct Case {
+        int sw, sh;
+        double x, y, w, h;
+    };
+    constexpr int kDw = 61, kDh = 23;
+    const Case cases[] = {
+        {1, 1, 3, 2, 4, 4},          {7, 5, 0, 0, 14, 20},     {33, 9, -5, -3, 16.5, 4.5},
+        {33, 9, 40, 15, 132, 36},    {12, 6, 0.4, 0.6, 37, 17}, {5, 3, -20, 10, 99, 13},
+        {64, 40, 1, 1, 32, 20},      {3, 2, 2.5, -0.5, 57.3, 22.9},
+    };
+    for (int type : {DG_RGBA8, DG_RGBA16})
+        for (const Case& k : cases) {
+            SCOPED_TRACE(testing::Message() << type << " " << k.sw << "x" << k.sh << " in " << k.x << "," << k.y
+                                            << " " << k.w << "x" << k.h);
+            DGImage src(type, nullptr, k.sw, k.sh), fast(type, nullptr, kDw, kDh);
+            dgt::fill_bytes(src, 21);
+            fill_sentinel(fast);
+            src.drawIn(k.x, k.y, k.w, k.h, fast.bitmap());
+            if (type == DG_RGBA8) {
+                DGImage slow(type, nullptr, kDw, kDh);
+                fill_sentinel(slow);
+                {
+                    DGOpEngineBypass generic;
+                    src.drawIn(k.x, k.y, k.w, k.h, slow.bitmap());
+                }
+                EXPECT_EQ(dgt::bytes_of(fast), dgt::bytes_of(slow));
+            } else {
+                DGImage reversed(DG_ABGR16, nullptr, kDw, kDh);
+                fill_sentinel(reversed);
+                src.drawIn(k.x, k.y, k.w, k.h, reversed.bitmap());
+                std::vector<uint8_t> back = dgt::bytes_of(reversed);
+                for (size_t p = 0; p + 8 <= back.size(); p += 8)
+                    for (int word = 0; word < 2; ++word) {
+                        std::swap(back[p + 2 * word], back[p + 6 - 2 * word]);
+                        std::swap(back[p + 2 * word + 1], back[p + 7 - 2 * word]);
+                    }
+                EXPECT_EQ(dgt::bytes_of(fast), back);
+            }
+        }
+}
+
 TEST(GenericFiltered, HalfPixelShiftAveragesNeighbourPairs) {
     DGOpEngineBypass generic;
     DGImage src(DG_RGBA8, nullptr, 4, 1), dst(DG_RGBA8, nullptr, 8, 3);
