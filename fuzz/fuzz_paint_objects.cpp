@@ -1,5 +1,6 @@
 // Reads arbitrary bytes as an object stream of paint: a paint set (alone, or
-// in a list after the curve set it lies on), paint objects, stroke beads and
+// in a list after the curve set it lies on), paint objects with attached
+// fills and their rings of edges, stroke beads and
 // profiles, alignment data and render rectangles, in every stored version the
 // header names. What is read is copied,
 // interpolated, merged, measured, attached and detached, and written back in
@@ -13,9 +14,11 @@
 #include <vector>
 
 #include "AlignmentData.h"
+#include "AttachFill.h"
 #include "ByteReader.h"
 #include "ByteWriter.h"
 #include "Fill.h"
+#include "FillRegion.h"
 #include "HeaderIStream.h"
 #include "HeaderOStream.h"
 #include "PaintSet.h"
@@ -49,6 +52,15 @@ void exercise_paint(PaintOb* p) {
     c->compute();
     c->interpolate(nullptr, 0.5, true, false);
     (void)c->bounds();
+    if (auto* a = dynamic_cast<AttachFill*>(p)) {
+        for (FillRegion* r = a->first_region(); r != nullptr; r = r == a->last_region() ? nullptr : r->next()) {
+            RegionOutline walk(*r);
+            Vector2 v[4];
+            for (int n = 0; n < 100000 && walk.next_segment(v); ++n) {
+            }
+        }
+        c->drop_curves();
+    }
     if (auto* s = dynamic_cast<Stroke*>(p)) {
         for (StrokeBead* b = s->first_bead(); b != nullptr; b = b->next()) {
             (void)b->world_extent();
