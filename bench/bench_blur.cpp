@@ -84,7 +84,9 @@ void BM_BlurNodePass(benchmark::State& state) {
 BENCHMARK(BM_BlurNodePass)->Arg(40)->Arg(200)->Unit(benchmark::kMillisecond);
 
 #if KALDRA_BENCH_OPENCV
+// One thread, as our blurs run.
 cv::Mat cv_frame(int w, int h, bool sixteen) {
+    cv::setNumThreads(1);
     std::unique_ptr<QORPixmap> p(frame(w, h, sixteen));
     cv::Mat m(h, w, sixteen ? CV_16UC4 : CV_8UC4);
     const size_t row = size_t(w) * 4 * (sixteen ? 2 : 1);
@@ -98,8 +100,9 @@ void BM_CvSepFilter2D(benchmark::State& state) {
     cv::Mat k(1, int(taps.size()), CV_32F);
     for (size_t i = 0; i < taps.size(); ++i) k.at<float>(0, int(i)) = float(taps[i]) / 32768.0f;
     const cv::Mat src = cv_frame(kW, kH, sixteen);
-    cv::Mat dst;
     for (auto _ : state) {
+        // A new destination each time, as the blurs make new pixmaps.
+        cv::Mat dst;
         cv::sepFilter2D(src, dst, -1, k, k, cv::Point(-1, -1), 0, cv::BORDER_CONSTANT);
         benchmark::DoNotOptimize(dst.data);
     }
@@ -111,8 +114,8 @@ void BM_CvBoxFilter(benchmark::State& state) {
     const bool sixteen = state.range(0) == 16;
     const int r = int(state.range(1));
     const cv::Mat src = cv_frame(kW, kH, sixteen);
-    cv::Mat dst;
     for (auto _ : state) {
+        cv::Mat dst;
         cv::boxFilter(src, dst, -1, cv::Size(2 * r + 1, 1), cv::Point(-1, -1), true, cv::BORDER_CONSTANT);
         benchmark::DoNotOptimize(dst.data);
     }
@@ -126,8 +129,8 @@ void BM_CvReducedGaussianAndResize(benchmark::State& state) {
     IntRect in = g.to_working(IntRect(kH, 0, 0, kW));
     in.inflate_by_vector(g.margin);
     const cv::Mat src = cv_frame(in.width(), in.height(), false);
-    cv::Mat blurred, dst;
     for (auto _ : state) {
+        cv::Mat blurred, dst;
         cv::GaussianBlur(src, blurred, cv::Size(33, 33), 0.0, 0.0, cv::BORDER_CONSTANT);
         cv::resize(blurred, dst, cv::Size(kW, kH), 0, 0, cv::INTER_LINEAR);
         benchmark::DoNotOptimize(dst.data);

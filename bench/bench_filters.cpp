@@ -104,7 +104,9 @@ BENCHMARK(BM_FilterChromaKey)->Unit(benchmark::kMillisecond);
 
 #if KALDRA_BENCH_OPENCV
 
+// One thread, as our filters run.
 cv::Mat frame_mat() {
+    cv::setNumThreads(1);
     const std::unique_ptr<QORPixmap> src = frame();
     return cv::Mat(kH, kW, CV_8UC4, src->data(), src->bytes_per_row()).clone();
 }
@@ -148,8 +150,9 @@ BENCHMARK(BM_PeerMonochromeCvtColor)->Unit(benchmark::kMillisecond);
 void BM_PeerDirBlurBoxFilter(benchmark::State& state) {
     const int r = static_cast<int>(state.range(0));
     cv::Mat m = frame_mat();
-    cv::Mat out;
     for (auto _ : state) {
+        // A new destination each time, as the blur makes new pixmaps.
+        cv::Mat out;
         cv::boxFilter(m, out, -1, cv::Size(2 * r + 1, 1), cv::Point(-1, -1), true, cv::BORDER_CONSTANT);
         benchmark::DoNotOptimize(out.data);
     }

@@ -1,8 +1,9 @@
 // The ripple warp and the gradient fill beside their peers. Warps of a
 // 2048x1556 RGBA8 frame through wave and grid maps, nearest and filtered,
-// beside OpenCV remap (nearest and linear) with fixed-point maps from
-// convertMaps, made once from the same map (the peer's map-building is not
-// timed); the per-pixel map cost alone; a 2-way gradient at 3840x2160 beside
+// beside OpenCV remap (nearest and linear), one thread, with fixed-point maps
+// from convertMaps: made once from the same map (the peer's map-building not
+// timed), and made afresh each time as the renderer does; the per-pixel map
+// cost alone; a 2-way gradient at 3840x2160 beside
 // a pixman linear gradient composited SRC.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
@@ -119,9 +120,12 @@ void BM_CvRemapFixedPoint(benchmark::State& state) {
         }
     }
     const int interpolation = state.range(1) != 0 ? cv::INTER_LINEAR : cv::INTER_NEAREST;
-    cv::Mat m1, m2, dst;
+    cv::setNumThreads(1);
+    cv::Mat m1, m2;
     cv::convertMaps(mx, my, m1, m2, CV_16SC2, interpolation == cv::INTER_NEAREST);
     for (auto _ : state) {
+        // A new destination each time, as the renderer makes a new pixmap.
+        cv::Mat dst;
         cv::remap(src, dst, m1, m2, interpolation, cv::BORDER_CONSTANT);
         benchmark::DoNotOptimize(dst.data);
     }
@@ -129,6 +133,38 @@ void BM_CvRemapFixedPoint(benchmark::State& state) {
 }
 // (map: 0 wave, 1 grid; 0 nearest, 1 linear)
 BENCHMARK(BM_CvRemapFixedPoint)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// The renderer's whole work for the peer: the ripple's rows mapped afresh each
+// time (the renderer maps per render), turned into OpenCV's float maps and
+// fixed-point maps, then the remap.
+void BM_CvRemapWithMapping(benchmark::State& state) {
+    std::unique_ptr<QORPixmap> p(frame());
+    cv::Mat src(kH, kW, CV_8UC4);
+    for (int y = 0; y < kH; ++y) std::memcpy(src.ptr(y), p->row(y), size_t(kW) * 4);
+    const std::unique_ptr<RippleMap> map = ripple(int(state.range(0)));
+    const int interpolation = state.range(1) != 0 ? cv::INTER_LINEAR : cv::INTER_NEAREST;
+    cv::setNumThreads(1);
+    std::vector<double> row(2 * kW);
+    cv::Mat mx(kH, kW, CV_32FC1), my(kH, kW, CV_32FC1);
+    for (auto _ : state) {
+        for (int r = 0; r < kH; ++r) {
+            map->map_row(0.5, 1.0, kH - r - 0.5, kW, row.data(), nullptr);
+            auto* fx = mx.ptr<float>(r);
+            auto* fy = my.ptr<float>(r);
+            for (int c = 0; c < kW; ++c) {
+                fx[c] = float(row[2 * size_t(c)] - 0.5);
+                fy[c] = float(kH - row[2 * size_t(c) + 1] - 0.5);
+            }
+        }
+        cv::Mat m1, m2, dst;
+        cv::convertMaps(mx, my, m1, m2, CV_16SC2, interpolation == cv::INTER_NEAREST);
+        cv::remap(src, dst, m1, m2, interpolation, cv::BORDER_CONSTANT);
+        benchmark::DoNotOptimize(dst.data);
+    }
+    state.SetItemsProcessed(state.iterations() * kW * kH);
+}
+// (map: 0 wave, 1 grid; 0 nearest, 1 linear)
+BENCHMARK(BM_CvRemapWithMapping)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 #endif
 
 // The square placed to cover the frame: white along the top, black at the bottom.

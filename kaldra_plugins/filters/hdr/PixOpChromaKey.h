@@ -22,8 +22,10 @@ public:
     double inner() const { return inner_; }
 
 private:
+    // opaque_squares: for 8 bits, each channel's squared distance from the key
+    // by value (256 per channel), used for opaque pixels; null for 16 bits.
     template <class T>
-    void key_row(T* p, int width, double full) const;
+    void key_row(T* p, int width, double full, const double* opaque_squares) const;
 
     QORColour key_;
     double tolerance_;

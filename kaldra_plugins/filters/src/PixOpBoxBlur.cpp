@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "QORPixmap.h"
 
@@ -14,8 +15,20 @@ namespace {
 // Beyond this the window already covers any row a pixmap can hold.
 constexpr double kMaxHalfWindow = 1 << 30;
 
+// The largest window sum of 8-bit samples given a table of results.
+constexpr int64_t kMaxTabledSum = 1 << 16;
+
+// Each 8-bit window sum's result, as the general path rounds it.
+std::vector<uint8_t> sum_table(int r) {
+    const double scale = 1.0 / (2.0 * r + 1.0);
+    std::vector<uint8_t> t(size_t(255) * size_t(2 * r + 1) + 1);
+    for (size_t s = 0; s < t.size(); ++s) t[s] = static_cast<uint8_t>(double(s) * scale + 0.5);
+    return t;
+}
+
+// table: the results by window sum, or null to compute each one.
 template <typename T, int spp>
-void blur_rows(const QORPixmap& src, QORPixmap& out, const IntRect& rect, int r) {
+void blur_rows(const QORPixmap& src, QORPixmap& out, const IntRect& rect, int r, const uint8_t* table) {
     const int sw = src.width(), sh = src.height(), w = rect.width();
     const double scale = 1.0 / (2.0 * r + 1.0);
     const int64_t x0 = rect.min_x();
@@ -31,26 +44,45 @@ void blur_rows(const QORPixmap& src, QORPixmap& out, const IntRect& rect, int r)
         const int64_t first = std::max<int64_t>(0, x0 - r), last = std::min<int64_t>(sw, x0 + r);
         for (int64_t x = first; x < last; ++x)
             for (int c = 0; c < spp; ++c) sum[c] += s[x * spp + c];
+        // The sums in locals, unrolled: stores through o could alias an array.
+        uint64_t s0 = sum[0], s1 = spp > 1 ? sum[1] : 0, s2 = spp > 2 ? sum[2] : 0, s3 = spp > 3 ? sum[3] : 0;
+        auto put = [&](T* q, uint64_t v) {
+            *q = table != nullptr ? static_cast<T>(table[v]) : static_cast<T>(double(v) * scale + 0.5);
+        };
         for (int i = 0; i < w; ++i) {
             const int64_t x = x0 + i;
             const int64_t add = x + r, sub = x - r;
-            if (add >= 0 && add < sw)
-                for (int c = 0; c < spp; ++c) sum[c] += s[add * spp + c];
+            if (add >= 0 && add < sw) {
+                const T* a = s + add * spp;
+                s0 += a[0];
+                if constexpr (spp > 1) s1 += a[1];
+                if constexpr (spp > 2) s2 += a[2];
+                if constexpr (spp > 3) s3 += a[3];
+            }
             // The sums are never negative: truncating after adding a half rounds.
-            for (int c = 0; c < spp; ++c) o[i * spp + c] = static_cast<T>(double(sum[c]) * scale + 0.5);
-            if (sub >= 0 && sub < sw)
-                for (int c = 0; c < spp; ++c) sum[c] -= s[sub * spp + c];
+            T* q = o + i * spp;
+            put(q, s0);
+            if constexpr (spp > 1) put(q + 1, s1);
+            if constexpr (spp > 2) put(q + 2, s2);
+            if constexpr (spp > 3) put(q + 3, s3);
+            if (sub >= 0 && sub < sw) {
+                const T* b = s + sub * spp;
+                s0 -= b[0];
+                if constexpr (spp > 1) s1 -= b[1];
+                if constexpr (spp > 2) s2 -= b[2];
+                if constexpr (spp > 3) s3 -= b[3];
+            }
         }
     }
 }
 
 template <typename T>
-void blur_rows_any(const QORPixmap& src, QORPixmap& out, const IntRect& rect, int r) {
+void blur_rows_any(const QORPixmap& src, QORPixmap& out, const IntRect& rect, int r, const uint8_t* table) {
     switch (src.samples_per_pixel()) {
-        case 1: blur_rows<T, 1>(src, out, rect, r); break;
-        case 2: blur_rows<T, 2>(src, out, rect, r); break;
-        case 3: blur_rows<T, 3>(src, out, rect, r); break;
-        default: blur_rows<T, 4>(src, out, rect, r); break;
+        case 1: blur_rows<T, 1>(src, out, rect, r, table); break;
+        case 2: blur_rows<T, 2>(src, out, rect, r, table); break;
+        case 3: blur_rows<T, 3>(src, out, rect, r, table); break;
+        default: blur_rows<T, 4>(src, out, rect, r, table); break;
     }
 }
 
@@ -73,9 +105,19 @@ QORPixmap* PixOpBoxBlur::apply(QORPixmap* pixmap) {
                                        QORPixmap(rect_.width(), rect_.height(), pixmap->type()));
     if (out == nullptr || !out->allocate_data() || out->data() == nullptr) return nullptr;
     const int r = half_window(radius_);
-    if (bits == 16)
-        blur_rows_any<uint16_t>(*pixmap, *out, rect_, r);
-    else
-        blur_rows_any<uint8_t>(*pixmap, *out, rect_, r);
+    if (bits == 16) {
+        blur_rows_any<uint16_t>(*pixmap, *out, rect_, r, nullptr);
+        return out.release();
+    }
+    // Small windows look their results up; wide ones compute them.
+    std::vector<uint8_t> table;
+    if (255 * (2 * int64_t(r) + 1) <= kMaxTabledSum) {
+        try {
+            table = sum_table(r);
+        } catch (const std::bad_alloc&) {
+            table.clear();
+        }
+    }
+    blur_rows_any<uint8_t>(*pixmap, *out, rect_, r, table.empty() ? nullptr : table.data());
     return out.release();
 }

@@ -11,19 +11,42 @@
 namespace {
 constexpr const char* kSource = "\\kaldra_plugins\\filters\\lib\\src\\PixOpChromaKey";
 constexpr int kUnsupportedLine = 76;
+
+// std::lround for the non-negative values the key writes, without the
+// library call: taking the whole part off leaves the fraction exactly.
+inline long round_half_up(double v) {
+    long i = static_cast<long>(v);
+    if (v - static_cast<double>(i) >= 0.5) ++i;
+    return i;
+}
 }  // namespace
 
 template <class T>
-void PixOpChromaKey::key_row(T* p, int width, double full) const {
+void PixOpChromaKey::key_row(T* p, int width, double full, const double* opaque_squares) const {
     const double kr = key_.red(), kg = key_.green(), kb = key_.blue();
     // Far pixels are told apart in the premultiplied domain, without a
     // division or root; the margin leaves the boundary to the exact test.
     const double reject = tolerance_ > 0.0 ? 3.0 * tolerance_ * tolerance_ * (1.0 + 1e-9) : 0.0;
+    const double opaque_reject = reject * 255.0 * 255.0;
+    // The last pixel keyed and what it became: flat colour areas repeat a
+    // pixel many times over, and the result depends on the pixel alone.
+    T last_in[4] = {0, 0, 0, 0}, last_out[4] = {0, 0, 0, 0};
     for (int x = 0; x < width; ++x, p += 4) {
+        if (p[0] == last_in[0] && p[1] == last_in[1] && p[2] == last_in[2] && p[3] == last_in[3]) {
+            for (int c = 0; c < 4; ++c) p[c] = last_out[c];
+            continue;
+        }
+        for (int c = 0; c < 4; ++c) last_in[c] = last_out[c] = p[c];
         const double a = p[3];
         if (a == 0) continue;
-        const double er = p[0] - kr * a, eg = p[1] - kg * a, eb = p[2] - kb * a;
-        if (er * er + eg * eg + eb * eb >= reject * a * a) continue;
+        if (opaque_squares != nullptr && p[3] == 255) {
+            // The same squares and sum as below, looked up.
+            const double* sq = opaque_squares;
+            if (sq[p[0]] + sq[256 + p[1]] + sq[512 + p[2]] >= opaque_reject) continue;
+        } else {
+            const double er = p[0] - kr * a, eg = p[1] - kg * a, eb = p[2] - kb * a;
+            if (er * er + eg * eg + eb * eb >= reject * a * a) continue;
+        }
         double r = p[0] / a, g = p[1] / a, b = p[2] / a;
         const double d = std::sqrt(((r - kr) * (r - kr) + (g - kg) * (g - kg) + (b - kb) * (b - kb)) / 3.0);
         if (!(d < tolerance_)) continue;
@@ -37,10 +60,11 @@ void PixOpChromaKey::key_row(T* p, int width, double full) const {
             b = std::max(0.0, b - kb * (1.0 - t));
         }
         const double na = f * full;
-        p[0] = static_cast<T>(std::lround(na * r));
-        p[1] = static_cast<T>(std::lround(na * g));
-        p[2] = static_cast<T>(std::lround(na * b));
-        p[3] = static_cast<T>(std::lround(na));
+        p[0] = static_cast<T>(round_half_up(na * r));
+        p[1] = static_cast<T>(round_half_up(na * g));
+        p[2] = static_cast<T>(round_half_up(na * b));
+        p[3] = static_cast<T>(round_half_up(na));
+        for (int c = 0; c < 4; ++c) last_out[c] = p[c];
     }
 }
 
@@ -52,12 +76,21 @@ void PixOpChromaKey::apply(QORPixmap* pixmap, ProgressMonitor* cancel) const {
         program_error_stream(kSource, kUnsupportedLine) << "Unsupported image type.\n";
         return;
     }
+    // For opaque 8-bit pixels the far test's squared differences, per channel value.
+    double squares[3 * 256];
+    const double keys[3] = {key_.red(), key_.green(), key_.blue()};
+    for (int c = 0; c < 3; ++c) {
+        for (int v = 0; v < 256; ++v) {
+            const double e = v - keys[c] * 255.0;
+            squares[256 * c + v] = e * e;
+        }
+    }
     for (int y = 0; y < pixmap->height(); ++y) {
         if (cancel != nullptr && cancel->poll(0)) return;
         if (bits == 8) {
-            key_row(pixmap->row(y), pixmap->width(), 255.0);
+            key_row(pixmap->row(y), pixmap->width(), 255.0, squares);
         } else {
-            key_row(reinterpret_cast<uint16_t*>(pixmap->row(y)), pixmap->width(), 65535.0);
+            key_row(reinterpret_cast<uint16_t*>(pixmap->row(y)), pixmap->width(), 65535.0, nullptr);
         }
     }
 }

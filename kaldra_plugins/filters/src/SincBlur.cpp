@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -47,32 +48,40 @@ QORPixmap* SincBlur::run(ProgressMonitor* cancel) {
 
 namespace {
 
-// One source row filtered horizontally into out (the rectangle's width), with
-// the pixel's samples unrolled.
-template <typename T, int N>
-void filter_row(const T* s, int sw, int min_x, int out_w, const std::vector<uint16_t>& kx, T* out) {
-    const int taps = int(kx.size()), hx = taps / 2;
-    for (int x = 0; x < out_w; ++x) {
-        const int first = min_x + x - hx;
-        const int k0 = std::max(0, -first), k1 = std::min(taps, sw - first);
-        uint32_t sum[N] = {};
-        const T* p = s + ptrdiff_t(first) * N;
-        for (int k = k0; k < k1; ++k) {
-            const uint32_t w = kx[size_t(k)];
-            for (int c = 0; c < N; ++c) sum[c] += w * p[k * N + c];
-        }
-        for (int c = 0; c < N; ++c) out[x * N + c] = static_cast<T>((sum[c] + 16384) >> 15);
-    }
+// a[i] += w f[i] for i < n, in blocks of 16 that the compiler vectorises.
+template <typename T>
+void add_weighted(uint32_t* __restrict a, const T* __restrict f, uint32_t w, int n) {
+    int i = 0;
+    for (; i + 16 <= n; i += 16)
+        for (int q = 0; q < 16; ++q) a[i + q] += w * f[i + q];
+    for (; i < n; ++i) a[i] += w * f[i];
 }
 
+// out[i] = acc[i] / 32768, rounded.
 template <typename T>
-void filter_row_any(const T* s, int spp, int sw, int min_x, int out_w, const std::vector<uint16_t>& kx, T* out) {
-    switch (spp) {
-        case 1: filter_row<T, 1>(s, sw, min_x, out_w, kx, out); break;
-        case 2: filter_row<T, 2>(s, sw, min_x, out_w, kx, out); break;
-        case 3: filter_row<T, 3>(s, sw, min_x, out_w, kx, out); break;
-        default: filter_row<T, 4>(s, sw, min_x, out_w, kx, out); break;
+void store_rounded(const uint32_t* __restrict acc, T* __restrict out, int n) {
+    int i = 0;
+    for (; i + 16 <= n; i += 16)
+        for (int q = 0; q < 16; ++q) out[i + q] = static_cast<T>((acc[i + q] + 16384) >> 15);
+    for (; i < n; ++i) out[i] = static_cast<T>((acc[i] + 16384) >> 15);
+}
+
+// One source row filtered horizontally into out (the rectangle's width): tap
+// by tap over the row, each tap over the outputs whose window holds it inside
+// the source (outside counts as zero). acc: the row's accumulator, n samples.
+template <typename T>
+void filter_row(const T* s, int spp, int sw, int min_x, int out_w, const std::vector<uint16_t>& kx, uint32_t* acc,
+                T* out) {
+    const int taps = int(kx.size()), hx = taps / 2, n = out_w * spp;
+    std::fill(acc, acc + n, 0u);
+    for (int k = 0; k < taps; ++k) {
+        // Output x reads source x + min_x - hx + k.
+        const int64_t shift = int64_t(min_x) - hx + k;
+        const int64_t x0 = std::max<int64_t>(0, -shift), x1 = std::min<int64_t>(out_w, int64_t(sw) - shift);
+        if (x0 >= x1) continue;
+        add_weighted(acc + x0 * spp, s + (x0 + shift) * spp, kx[size_t(k)], int((x1 - x0) * spp));
     }
+    store_rounded(acc, out, n);
 }
 
 }  // namespace
@@ -101,20 +110,17 @@ QORPixmap* SincBlur::run_typed(ProgressMonitor* cancel) {
             if (filtered[size_t(sy)] != nullptr) continue;
             filtered[size_t(sy)].reset(new (std::nothrow) T[size_t(n)]);
             if (filtered[size_t(sy)] != nullptr)
-                filter_row_any<T>(reinterpret_cast<const T*>(source_->row(sy)), spp, sw, rect_.min_x(), out_w,
-                                  kernel_x_, filtered[size_t(sy)].get());
+                filter_row<T>(reinterpret_cast<const T*>(source_->row(sy)), spp, sw, rect_.min_x(), out_w, kernel_x_,
+                              acc.data(), filtered[size_t(sy)].get());
         }
         // Tap by tap over the whole row, so the inner loop runs straight.
         std::fill(acc.begin(), acc.end(), 0u);
         for (int k = 0; k < int(kernel_y_.size()); ++k) {
             const int sy = next_row - hy + k;
             if (sy < 0 || sy >= sh || filtered[size_t(sy)] == nullptr) continue;
-            const uint32_t w = kernel_y_[size_t(k)];
-            const T* f = filtered[size_t(sy)].get();
-            uint32_t* a = acc.data();
-            for (int i = 0; i < n; ++i) a[i] += w * f[i];
+            add_weighted(acc.data(), filtered[size_t(sy)].get(), kernel_y_[size_t(k)], n);
         }
-        for (int i = 0; i < n; ++i) out[i] = static_cast<T>((acc[size_t(i)] + 16384) >> 15);
+        store_rounded(acc.data(), out, n);
         const int done = next_row - hy;
         if (done >= 0 && done < sh) filtered[size_t(done)].reset();
     }

@@ -70,7 +70,7 @@ TEST(PixOpBoxBlur, MatchesWindowSumInsideAndBeyondTheSource) {
     const struct {
         double radius;
         int r;
-    } radii[] = {{0.0, 0}, {1.0, 1}, {2.5, 3}, {7.0, 7}, {40.0, 40}};
+    } radii[] = {{0.0, 0}, {1.0, 1}, {2.5, 3}, {7.0, 7}, {40.0, 40}, {128.0, 128}, {129.0, 129}, {300.0, 300}};
     for (const IntRect& rect : rects)
         for (const auto& rad : radii) {
             expect_reference<uint8_t>(QORPixmap::RGBA8, rad.radius, rad.r, rect);

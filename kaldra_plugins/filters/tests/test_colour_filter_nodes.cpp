@@ -189,6 +189,44 @@ TEST(ChromaKey, PixelsByDistanceFromTheKey) {
     EXPECT_EQ(all_samples(*wide), (std::vector<int>{0, 0, 0, 0}));
 }
 
+// A row keyed at once equals its pixels keyed one at a time, whatever runs of
+// equal pixels it holds: a result carried over from a neighbour must be that
+// neighbour's own.
+TEST(ChromaKey, RowEqualsItsPixelsKeyedAlone) {
+    const std::vector<std::vector<int>> rows = {
+        // keyed, keyed, far, keyed, band, band, transparent, band
+        {0, 255, 0, 255, 0, 255, 0, 255, 255, 0, 0, 255, 0, 255, 0, 255,
+         0, 89, 0, 255, 0, 89, 0, 255, 0, 0, 0, 0, 0, 89, 0, 255},
+        // a transparent start, then a pixel that differs from it in alpha alone
+        {0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 20, 120, 30, 130, 20, 120, 30, 130, 10, 240, 20, 255},
+    };
+    for (int bits : {8, 16}) {
+        const int scale = bits == 16 ? 257 : 1;
+        for (const auto& in : rows) {
+            const int w = static_cast<int>(in.size()) / 4;
+            const uint32_t type = bits == 16 ? QORPixmap::RGBA16 : QORPixmap::RGBA8;
+            auto set = [&](QORPixmap& p, int i, int from) {
+                if (bits == 16)
+                    reinterpret_cast<uint16_t*>(p.data())[i] = static_cast<uint16_t>(in[size_t(from)] * scale);
+                else
+                    p.data()[i] = static_cast<unsigned char>(in[size_t(from)]);
+            };
+            QORPixmap row(w, 1, type);
+            for (int i = 0; i < w * 4; ++i) set(row, i, i);
+            const PixOpChromaKey key(kGreen, 0.5, 0.5);
+            key.apply(&row, nullptr);
+            std::vector<int> want;
+            for (int x = 0; x < w; ++x) {
+                QORPixmap one(1, 1, type);
+                for (int c = 0; c < 4; ++c) set(one, c, 4 * x + c);
+                key.apply(&one, nullptr);
+                for (int v : all_samples(one)) want.push_back(v);
+            }
+            EXPECT_EQ(all_samples(row), want) << bits << " bits, row of " << w;
+        }
+    }
+}
+
 TEST(ChromaKey, ThreeSamplesAreReportedAndLeftAlone) {
     auto p = std::make_unique<QORPixmap>(1, 1, QORPixmap::RGB8);
     p->data()[0] = 0;

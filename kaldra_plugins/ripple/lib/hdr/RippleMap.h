@@ -130,6 +130,9 @@ public:
     void map_row(double x0, double step, double y, int count, double* points, double* stretches) const override;
 
 private:
+    template <bool WithStretch>
+    void map_row_of(double x0, double step, double y, int count, double* points, double* stretches) const;
+
     RippleTable2D profile_x_;
     RippleTable2D profile_y_;
     RippleTable2D stretch_profile_;

@@ -244,18 +244,30 @@ void RippleMap2D::map_point(Vector2& result, const Vector2& point, double* stret
     if (stretch != nullptr) *stretch = stretch_profile_.value_with(tx, ty);
 }
 
-void RippleMap2D::map_row(double x0, double step, double y, int count, double* points, double* stretches) const {
+template <bool WithStretch>
+void RippleMap2D::map_row_of(double x0, double step, double y, int count, double* points,
+                             double* stretches) const {
     constexpr int kSegments = kSamples - 1;
+    // Without stretches the third bicubic, and its third of each cell, is never read.
+    constexpr int kTables = WithStretch ? 3 : 2;
     const double* cubics = cubics_.data();
     for_row(x0, step, y, count, [&](int k, double px, double rx, double ry) {
         const Segment sx = segment(rx, kSamples), sy = segment(ry, kSamples);
         const double* c = cubics + 48 * (sy.h * kSegments + sx.h);
         double v[3];
-        for (int t = 0; t < 3; ++t, c += 16) {
+        for (int t = 0; t < kTables; ++t, c += 16) {
             const double q[4] = {cubic(c, sx.g), cubic(c + 4, sx.g), cubic(c + 8, sx.g), cubic(c + 12, sx.g)};
             v[t] = cubic(q, sy.g);
         }
         displace(points + 2 * k, px, y, v[0], v[1]);
-        if (stretches != nullptr) stretches[k] = v[2];
+        if constexpr (WithStretch) stretches[k] = v[2];
     });
+}
+
+void RippleMap2D::map_row(double x0, double step, double y, int count, double* points, double* stretches) const {
+    if (stretches != nullptr) {
+        map_row_of<true>(x0, step, y, count, points, stretches);
+    } else {
+        map_row_of<false>(x0, step, y, count, points, nullptr);
+    }
 }
