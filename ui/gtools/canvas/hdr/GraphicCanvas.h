@@ -21,6 +21,7 @@ class GraphicEvent;
 class GraphicKeyEvent;
 class GraphicTool;
 class QORColour;
+class QORCursor;
 class QORTimer_PBC;
 class QORWindow;
 class ToolController;
@@ -113,6 +114,9 @@ public:
     // (0, 0) to (device width, device height).
     virtual QORRectangle inq_device_size_rect() const = 0;
     virtual void set_device_rect(const QORRectangle& r) = 0;
+    // Shows the cursor (null: the arrow) over the canvas: on its window here,
+    // on its own widget in window canvases.
+    virtual void show_cursor(const QORCursor* cursor);
 
     // Repaints, queued with the redraw queue.
     void damage();

@@ -11,18 +11,29 @@
 #include "GraphicEvent.h"
 #include "GraphicKeyEvent.h"
 #include "GraphicTool.h"
+#include "GraphicWindow.h"
 #include "KeyboardState.h"
 #include "QORColour.h"
 #include "QORTimer.h"
 #include "QORWindow.h"
 #include "ToolController.h"
+#include "WindowCursors.h"
 #include "WindowHost.h"
 
 namespace {
 bool always_before(DisplayGraphic*, DisplayGraphic*) { return true; }
+
+// Graphic windows reach their canvas through these; the first canvas fills them in.
+void install_window_hooks() {
+    GraphicCanvasHooks& hooks = graphic_canvas_hooks();
+    if (hooks.update) return;
+    hooks.update = [](GraphicCanvas& c) { c.update(); };
+    hooks.set_cursor = [](GraphicCanvas& c, const QORCursor* cursor) { c.show_cursor(cursor); };
+}
 }  // namespace
 
 GraphicCanvas::GraphicCanvas() : display_list_(this), name_("GraphicCanvas") {
+    install_window_hooks();
     set_background(new CanvasColourStyle());
     grid_ = new DisplayGrid();
     grid_->canvas_ = this;
@@ -52,6 +63,10 @@ void GraphicCanvas::update() {
     update_contents();
     if (!update_graphics_) return;
     for (DisplayGraphic* g = display_list_.first(); g; g = g->next()) g->update();
+}
+
+void GraphicCanvas::show_cursor(const QORCursor* cursor) {
+    if (QORWindow* w = inq_window()) apply_window_cursor(w->platform_window(), cursor);
 }
 
 void GraphicCanvas::draw_grid(const QORRectangle& r) {
