@@ -19,7 +19,7 @@ class DisplayGrid;
 class GraphicCanvasPainter;
 class GraphicEvent;
 class GraphicKeyEvent;
-class GraphicTool;
+class ControllerTool;
 class QORColour;
 class QORCursor;
 class QORTimer_PBC;
@@ -154,7 +154,7 @@ public:
     void set_event_handler(ToolController* handler) { event_handler_ = handler; }
     // Installs the tool on the event handler: the old tool is deactivated
     // and deleted. Without a handler the tool is deleted.
-    void set_tool(GraphicTool* tool);
+    void set_tool(ControllerTool* tool);
     DisplayGrid* inq_grid() const { return grid_; }
     // Display graphics first, then the grid; the graphic that snapped the
     // point, or null. Shift or right Alt turns snapping off.

@@ -10,6 +10,7 @@
 #include "GraphicCanvasPainter.h"
 #include "GraphicEvent.h"
 #include "GraphicKeyEvent.h"
+#include "CanvasOverlayTool.h"
 #include "GraphicTool.h"
 #include "GraphicWindow.h"
 #include "KeyboardState.h"
@@ -171,7 +172,7 @@ void GraphicCanvas::pointer_released(GraphicEvent& e) {
 bool GraphicCanvas::constrain_drag(GraphicEvent& e) const {
     if (!(e.modifiers & 1)) return false;
     ToolController* h = inq_event_handler();
-    GraphicTool* tool = GraphicTool::of(h);
+    CanvasOverlayTool* tool = CanvasOverlayTool::of(h);
     if (!tool || !tool->constrains_drags()) return false;
     const Vector2 d(e.position.x - press_point_.x, e.position.y - press_point_.y);
     double a = std::atan2(d.y, d.x) * 180.0 / std::numbers::pi;
@@ -244,8 +245,7 @@ void GraphicCanvas::draw_rect(const QORRectangle& r) {
     }
     pending_area_.unite(device_bound_rect_from_world(area));
 
-    ToolController* handler = inq_event_handler();
-    GraphicTool* tool = GraphicTool::of(handler);
+    CanvasOverlayTool* tool = CanvasOverlayTool::of(inq_event_handler());
     if (!tool || !painter_) {
         clear_overlay();
         return;
@@ -487,7 +487,7 @@ ToolController* GraphicCanvas::inq_event_handler() const {
     return nullptr;
 }
 
-void GraphicCanvas::set_tool(GraphicTool* tool) {
+void GraphicCanvas::set_tool(ControllerTool* tool) {
     if (ToolController* h = inq_event_handler())
         h->set_tool(tool);
     else
