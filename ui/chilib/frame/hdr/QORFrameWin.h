@@ -1,12 +1,14 @@
 // The program's main frame: an MDI frame with the main menu, the accelerators
-// and a status bar. It handles the Window menu itself, hands every other menu
-// and accelerator identifier to the application as a command code, and ends
-// the process when it closes and the application agrees.
+// and a status bar. A menu or accelerator identifier goes to the current MDI
+// child first; the frame handles the Window menu itself, hands every other
+// identifier to the application as a command code, and ends the process when
+// it closes and the application agrees.
 #pragma once
 #include <QMainWindow>
 #include <map>
 #include <memory>
 
+#include "ChildCommandTarget.h"
 #include "FrameClient.h"
 #include "QtMdiHost.h"
 #include "QtMenuModel.h"
@@ -27,8 +29,9 @@ public:
     // The accelerator actions by key sequence text ("Ctrl+R").
     QAction* accelerator(const QString& keys) const;
 
-    // A menu or accelerator identifier, as the frame's command handling takes it.
-    void handle_command(int id);
+    // A menu or accelerator identifier, as the frame's command handling takes
+    // it: the current MDI child may take it first.
+    void handle_command(int id, int source = ChildCommandTarget::kFromMenu);
     // The identifier as a command event through the event loop.
     void post_command(int id);
     bool rebuild_window_menu();

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSessionManager>
@@ -56,7 +57,7 @@ QORFrameWin::QORFrameWin(FrameClient* client, const QString& title) : client_(cl
         a->setShortcut(QKeySequence(QString::fromLatin1(k.keys)));
         a->setShortcutContext(Qt::WindowShortcut);
         const int id = k.id;
-        connect(a, &QAction::triggered, this, [this, id] { handle_command(id); });
+        connect(a, &QAction::triggered, this, [this, id] { handle_command(id, ChildCommandTarget::kFromAccelerator); });
         addAction(a);
         accelerators_[QString::fromLatin1(k.keys)] = a;
     }
@@ -105,7 +106,12 @@ QAction* QORFrameWin::accelerator(const QString& keys) const {
     return it == accelerators_.end() ? nullptr : it->second;
 }
 
-void QORFrameWin::handle_command(int id) {
+void QORFrameWin::handle_command(int id, int source) {
+    // The current child even while the frame itself is not active (a posted
+    // command); a child hidden by its close box takes nothing.
+    QMdiSubWindow* current = area_->currentSubWindow();
+    if (auto* child = dynamic_cast<ChildCommandTarget*>(current); child && current->isVisible())
+        if (child->route_command(id, source)) return;
     using namespace window_ids;
     switch (id) {
     case kCascade:

@@ -3,6 +3,7 @@
 // toolkit's tools implement it, so this layer needs nothing from above.
 #pragma once
 
+class CanvasOverlayTool;
 class GraphicEvent;
 class GraphicTool;
 class GraphicKeyEvent;
@@ -34,4 +35,5 @@ public:
     // The canvas toolkit's own tools answer themselves, so that its canvases
     // find them without a cast that would need the tools' library.
     virtual GraphicTool* as_graphic_tool() { return nullptr; }
+    virtual CanvasOverlayTool* as_overlay_tool() { return nullptr; }
 };

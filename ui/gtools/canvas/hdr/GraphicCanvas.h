@@ -19,8 +19,9 @@ class DisplayGrid;
 class GraphicCanvasPainter;
 class GraphicEvent;
 class GraphicKeyEvent;
-class GraphicTool;
+class ControllerTool;
 class QORColour;
+class QORCursor;
 class QORTimer_PBC;
 class QORWindow;
 class ToolController;
@@ -113,6 +114,9 @@ public:
     // (0, 0) to (device width, device height).
     virtual QORRectangle inq_device_size_rect() const = 0;
     virtual void set_device_rect(const QORRectangle& r) = 0;
+    // Shows the cursor (null: the arrow) over the canvas: on its window here,
+    // on its own widget in window canvases.
+    virtual void show_cursor(const QORCursor* cursor);
 
     // Repaints, queued with the redraw queue.
     void damage();
@@ -150,7 +154,7 @@ public:
     void set_event_handler(ToolController* handler) { event_handler_ = handler; }
     // Installs the tool on the event handler: the old tool is deactivated
     // and deleted. Without a handler the tool is deleted.
-    void set_tool(GraphicTool* tool);
+    void set_tool(ControllerTool* tool);
     DisplayGrid* inq_grid() const { return grid_; }
     // Display graphics first, then the grid; the graphic that snapped the
     // point, or null. Shift or right Alt turns snapping off.

@@ -10,19 +10,31 @@
 #include "GraphicCanvasPainter.h"
 #include "GraphicEvent.h"
 #include "GraphicKeyEvent.h"
+#include "CanvasOverlayTool.h"
 #include "GraphicTool.h"
+#include "GraphicWindow.h"
 #include "KeyboardState.h"
 #include "QORColour.h"
 #include "QORTimer.h"
 #include "QORWindow.h"
 #include "ToolController.h"
+#include "WindowCursors.h"
 #include "WindowHost.h"
 
 namespace {
 bool always_before(DisplayGraphic*, DisplayGraphic*) { return true; }
+
+// Graphic windows reach their canvas through these; the first canvas fills them in.
+void install_window_hooks() {
+    GraphicCanvasHooks& hooks = graphic_canvas_hooks();
+    if (hooks.update) return;
+    hooks.update = [](GraphicCanvas& c) { c.update(); };
+    hooks.set_cursor = [](GraphicCanvas& c, const QORCursor* cursor) { c.show_cursor(cursor); };
+}
 }  // namespace
 
 GraphicCanvas::GraphicCanvas() : display_list_(this), name_("GraphicCanvas") {
+    install_window_hooks();
     set_background(new CanvasColourStyle());
     grid_ = new DisplayGrid();
     grid_->canvas_ = this;
@@ -52,6 +64,10 @@ void GraphicCanvas::update() {
     update_contents();
     if (!update_graphics_) return;
     for (DisplayGraphic* g = display_list_.first(); g; g = g->next()) g->update();
+}
+
+void GraphicCanvas::show_cursor(const QORCursor* cursor) {
+    if (QORWindow* w = inq_window()) apply_window_cursor(w->platform_window(), cursor);
 }
 
 void GraphicCanvas::draw_grid(const QORRectangle& r) {
@@ -156,7 +172,7 @@ void GraphicCanvas::pointer_released(GraphicEvent& e) {
 bool GraphicCanvas::constrain_drag(GraphicEvent& e) const {
     if (!(e.modifiers & 1)) return false;
     ToolController* h = inq_event_handler();
-    GraphicTool* tool = GraphicTool::of(h);
+    CanvasOverlayTool* tool = CanvasOverlayTool::of(h);
     if (!tool || !tool->constrains_drags()) return false;
     const Vector2 d(e.position.x - press_point_.x, e.position.y - press_point_.y);
     double a = std::atan2(d.y, d.x) * 180.0 / std::numbers::pi;
@@ -229,8 +245,7 @@ void GraphicCanvas::draw_rect(const QORRectangle& r) {
     }
     pending_area_.unite(device_bound_rect_from_world(area));
 
-    ToolController* handler = inq_event_handler();
-    GraphicTool* tool = GraphicTool::of(handler);
+    CanvasOverlayTool* tool = CanvasOverlayTool::of(inq_event_handler());
     if (!tool || !painter_) {
         clear_overlay();
         return;
@@ -472,7 +487,7 @@ ToolController* GraphicCanvas::inq_event_handler() const {
     return nullptr;
 }
 
-void GraphicCanvas::set_tool(GraphicTool* tool) {
+void GraphicCanvas::set_tool(ControllerTool* tool) {
     if (ToolController* h = inq_event_handler())
         h->set_tool(tool);
     else

@@ -142,7 +142,8 @@ void GraphicCanvasGDIPainter_WIN32::end_and_draw(bool fill, Qt::FillRule rule) {
         }
         dc->drawPath(path_);
     }
-    path_ = QPainterPath();
+    // Keeps the path's storage for the next one.
+    path_.clear();
 }
 
 void GraphicCanvasGDIPainter_WIN32::fill_path() { end_and_draw(true, Qt::WindingFill); }

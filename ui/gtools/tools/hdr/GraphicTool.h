@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "ControllerTool.h"
+#include "CanvasOverlayTool.h"
 #include "ToolController.h"
 #include "Rectangle.h"
 #include "Vector.h"
@@ -17,7 +17,7 @@ class QORMessage;
 class ToolController;
 class TransformOb;
 
-class GraphicTool : public ControllerTool {
+class GraphicTool : public CanvasOverlayTool {
 public:
     GraphicTool();
 
@@ -27,16 +27,9 @@ public:
     virtual bool snap_to_anchor(Vector2& point, const GraphicEvent& e);
     virtual bool snap_to_graphic(Vector2& point, const GraphicEvent& e);
     ~GraphicTool() override;
-    // Shift-drags are held to horizontal, vertical and diagonal directions.
-    virtual bool constrains_drags() { return true; }
     // The point moved by the tool's current drag; unmoved here.
     virtual Vector2 map_point(const Vector2& p) { return p; }
     virtual TransformOb* inq_drag_transform() { return nullptr; }
-    virtual void prepare_overlay(GraphicCanvasPainter&) {}
-    // World area of the overlay; empty here.
-    virtual BoundRect overlay_bounds() { return BoundRect(); }
-    virtual void draw_overlay(GraphicCanvasPainter&) {}
-    virtual bool has_overlay() { return false; }
     void press(GraphicEvent&) override {}
     void drag(GraphicEvent&) override {}
     void release(GraphicEvent&) override {}

@@ -29,6 +29,8 @@ public:
     // The delegate's painter draws on the print context (a QPainter) meanwhile.
     void begin_printing(void* context) override;
     void end_printing() override;
+    // On the host widget; without one, on the owner's window.
+    void show_cursor(const QORCursor* cursor) override;
 
     virtual void update_device_size();
     virtual void hook() {}

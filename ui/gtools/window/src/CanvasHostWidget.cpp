@@ -1,5 +1,7 @@
 #include "CanvasHostWidget.h"
 
+#include <cstring>
+
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -50,10 +52,19 @@ void CanvasHostWidget::present(const QImage& surface, const QRect& r) {
         front_ = QImage(size(), QImage::Format_RGB32);
         front_.fill(Qt::white);
     }
-    QPainter p(&front_);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(r.topLeft(), surface, r);
-    p.end();
+    const QRect copied = r.intersected(front_.rect()).intersected(surface.rect());
+    if (surface.format() == front_.format() && copied == r) {
+        // The same pixels as a source-mode draw, without a painter per frame.
+        const qsizetype row_bytes = qsizetype(r.width()) * 4;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            std::memcpy(front_.scanLine(y) + qsizetype(r.left()) * 4, surface.constScanLine(y) + qsizetype(r.left()) * 4,
+                        size_t(row_bytes));
+    } else {
+        QPainter p(&front_);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(r.topLeft(), surface, r);
+        p.end();
+    }
     requested_ += r;
     update(r);
 }

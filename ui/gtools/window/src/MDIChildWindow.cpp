@@ -6,6 +6,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include "ChildCommandTarget.h"
 #include "QtStatusPanes.h"
 #include "QtWindowPrimitives.h"
 #include "ToolbarPeer.h"
@@ -18,13 +19,20 @@ int& loaded_menu_id() {
 }
 }  // namespace
 
-class MDIChildWindow::Frame : public QMdiSubWindow {
+class MDIChildWindow::Frame : public QMdiSubWindow, public ChildCommandTarget {
+public:
+    explicit Frame(MDIChildWindow* child) : child_(child) {}
+    bool route_command(int command_id, int source) override { return child_->route_command(command_id, source); }
+
 protected:
     // Document windows are closed by their owners; the close box hides.
     void closeEvent(QCloseEvent* e) override {
         e->ignore();
         hide();
     }
+
+private:
+    MDIChildWindow* child_;
 };
 
 MDIChildWindow::MDIChildWindow(QMdiArea* area) : area_(area) {}
@@ -47,7 +55,7 @@ bool MDIChildWindow::create(QORWindow* owner, const QORString& title, int menu_i
     if (frame_) return false;
     owner_ = owner ? owner : this;
     if (menu_id != 0 && loaded_menu_id() == 0) loaded_menu_id() = menu_id;
-    auto* frame = new Frame;
+    auto* frame = new Frame(this);
     frame->setAttribute(Qt::WA_DeleteOnClose, false);
     content_ = new QWidget;
     layout_ = new QVBoxLayout(content_);

@@ -5,6 +5,7 @@
 #include "CanvasDelegateChoice.h"
 #include "CanvasHostWidget.h"
 #include "GraphicCanvasPainter.h"
+#include "QORCursor.h"
 
 WindowGraphicCanvas::WindowGraphicCanvas() = default;
 
@@ -72,6 +73,18 @@ void WindowGraphicCanvas::end_printing() {
     if (!is_printing()) return;
     if (GraphicCanvasPainter* p = inq_painter()) p->set_print_context(nullptr);
     GraphicCanvas::end_printing();
+}
+
+void WindowGraphicCanvas::show_cursor(const QORCursor* cursor) {
+    if (!window_) {
+        GraphicCanvas::show_cursor(cursor);
+        return;
+    }
+    // Shared cursors are never deleted; setting one records the widget on it.
+    if (cursor)
+        const_cast<QORCursor*>(cursor)->set(window_);
+    else
+        window_->unsetCursor();
 }
 
 void WindowGraphicCanvas::update_device_size() {

@@ -3,8 +3,10 @@
 // with a grid inside a frame, saved as a screenshot.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QDir>
 #include <QMdiArea>
+#include <QMenuBar>
 #include <QMdiSubWindow>
 #include <QStatusBar>
 #include <QTest>
@@ -14,8 +16,10 @@
 #include "CanvasRedrawQueue.h"
 #include "ControllerTool.h"
 #include "DisplayGrid.h"
+#include "MainMenu.h"
 #include "MDIChildWindow.h"
 #include "QORColour.h"
+#include "QORFrameWin.h"
 #include "QtTestEnv.h"
 #include "StatusWindowHost.h"
 #include "ToolbarPeer.h"
@@ -158,6 +162,103 @@ TEST_F(MDIChild, CanvasFrameWithStatusBar) {
     EXPECT_EQ(front.pixel(35, row) & 0xFFFFFF, 0xFFFFFFu);
     QDir().mkpath(QStringLiteral(KALDRA_TEST_OUTPUT));
     EXPECT_TRUE(area.grab().toImage().save(QStringLiteral(KALDRA_TEST_OUTPUT "/mdi_child_canvas.png")));
+}
+
+// Commands through the main frame: the current child's owner first, then the
+// frame's own handling (the application's command codes).
+struct FrameClientLog : FrameClient {
+    std::vector<int> codes;
+    int command_code_for_id(int id) const override {
+        for (const auto& [i, c] : main_command_pairs())
+            if (i == id) return c;
+        return -1;
+    }
+    void do_command(int code) override { codes.push_back(code); }
+    bool command_enabled(int) override { return true; }
+    bool may_quit() override { return false; }
+    void quit() override {}
+    void set_updates_pending(bool) override {}
+    void on_activate_app(bool) override {}
+};
+
+// Knows two commands of the shared menu: the first menu item and the first accelerator's.
+struct MenuController : WindowController {
+    std::vector<int> actions;
+    MenuController(int menu_id, int accelerator_id) {
+        buttons[0] = {21, menu_id, 0};
+        buttons[1] = {22, accelerator_id, 0};
+        description = {"IDR_TEST_TOOLBAR", 2, 2, buttons};
+        set_key_table(&description);
+    }
+    ControllerTool* create_tool(int) override { return nullptr; }
+    void do_action(int id) override { actions.push_back(id); }
+    ToolbarButton buttons[2];
+    ToolbarDescription description;
+};
+
+QAction* menu_action(QORFrameWin& frame, int id) {
+    for (QAction* a : frame.menuBar()->findChildren<QAction*>())
+        if (a->data().toInt() == id) return a;
+    return nullptr;
+}
+
+TEST_F(MDIChild, MainFrameCommandsReachTheCurrentChildFirst) {
+    FrameClientLog client;
+    QORFrameWin frame(&client, "Main");
+    frame.resize(800, 600);
+    frame.show();
+    // A menu item and an accelerator with command codes, and a second menu
+    // item that the child's controller does not know.
+    const MenuItemEntry& first = main_menu().front().items.front();
+    const MenuItemEntry& other = main_menu().front().items[1];
+    const AcceleratorEntry& keys = main_accelerators().front();
+    ASSERT_NE(client.command_code_for_id(first.id), -1);
+    ASSERT_NE(client.command_code_for_id(other.id), -1);
+    ASSERT_NE(first.id, other.id);
+    QAction* first_item = menu_action(frame, first.id);
+    QAction* other_item = menu_action(frame, other.id);
+    QAction* accelerator = frame.accelerator(QString::fromLatin1(keys.keys));
+    ASSERT_TRUE(first_item && other_item && accelerator);
+
+    MenuController controller(first.id, keys.id);
+    HookedChild child(frame.mdi_area());
+    child.set_controller(&controller);
+    ASSERT_TRUE(child.create(nullptr, "Child", 128, place));
+    frame.mdi_area()->setActiveSubWindow(child.frame());
+    ASSERT_EQ(frame.mdi_area()->currentSubWindow(), child.frame());
+
+    struct Case {
+        const char* name;
+        QAction* action;
+        bool child_shown;
+        std::vector<int> actions;  // the controller ran
+        std::vector<int> hooked;   // reached the child's hook
+        std::vector<int> codes;    // the frame ran
+    };
+    const Case cases[] = {
+        {"menu item the controller knows", first_item, true, {21}, {}, {}},
+        {"accelerator the controller knows", accelerator, true, {22}, {}, {}},
+        {"menu item no child takes", other_item, true, {}, {other.id}, {client.command_code_for_id(other.id)}},
+        {"hidden child takes nothing", first_item, false, {}, {}, {client.command_code_for_id(first.id)}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        controller.actions.clear();
+        child.hooked.clear();
+        client.codes.clear();
+        child.frame()->setVisible(k.child_shown);
+        k.action->trigger();
+        EXPECT_EQ(controller.actions, k.actions);
+        EXPECT_EQ(child.hooked, k.hooked);
+        EXPECT_EQ(client.codes, k.codes);
+    }
+    child.frame()->show();
+    // Without any child the frame handles the command itself.
+    child.frame()->hide();
+    frame.mdi_area()->removeSubWindow(child.frame());
+    client.codes.clear();
+    first_item->trigger();
+    EXPECT_EQ(client.codes, std::vector<int>{client.command_code_for_id(first.id)});
 }
 
 }  // namespace

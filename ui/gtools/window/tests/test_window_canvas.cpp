@@ -243,3 +243,36 @@ TEST(CanvasHostWidget, RightButtonPopsTheControllersToolbarAtThePointer) {
 }
 
 }  // namespace
+
+// Presenting copies exactly the rectangle's pixels into the front image,
+// whatever the surface's format, and leaves the rest alone.
+TEST(CanvasHostWidget, PresentCopiesOnlyTheRectangle) {
+    struct Case {
+        QImage::Format format;
+        QRect rect;
+    };
+    const Case cases[] = {
+        {QImage::Format_RGB32, QRect(0, 0, 64, 48)},
+        {QImage::Format_RGB32, QRect(5, 7, 20, 11)},
+        {QImage::Format_RGB32, QRect(63, 47, 1, 1)},
+        {QImage::Format_RGB16, QRect(5, 7, 20, 11)},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.rect.x() * 1000 + int(k.format));
+        CanvasHostWidget w;
+        w.resize(64, 48);
+        QImage surface(64, 48, QImage::Format_RGB32);
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) surface.setPixel(x, y, qRgb(x * 4, y * 5, (x + y) & 0xFF));
+        surface = surface.convertToFormat(k.format);
+        w.present(surface, k.rect);
+        const QImage shown = surface.convertToFormat(QImage::Format_RGB32);
+        int wrong = 0;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const QRgb want = k.rect.contains(x, y) ? shown.pixel(x, y) : qRgb(255, 255, 255);
+                wrong += w.front().pixel(x, y) != want;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
