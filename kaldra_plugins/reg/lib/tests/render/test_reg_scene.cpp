@@ -185,18 +185,26 @@ protected:
 
     // Every frame as the reference, the lines of B lit on the claimed side
     // only; the frames rendered, in order.
-    // A flat image source on the overlay channel, composited, at the bottom.
-    void add_overlay(QORScene& scene) {
+    // A flat image source as the scene's third input, of the type given and
+    // composited; the registration node it feeds.
+    static CNodeReg* add_flat_input(QORScene& scene, int type) {
         CNodeReg* reg = nullptr;
         ListWalker w(scene.graph()->nodes());
         while (w.next() != nullptr)
             if (auto* r = dynamic_cast<CNodeReg*>(w.current())) reg = r;
-        ASSERT_NE(reg, nullptr);
+        EXPECT_NE(reg, nullptr);
+        if (reg == nullptr) return nullptr;
         auto* flat = imagetest::add_node<imagetest::FlatSource>(*scene.graph());
-        ASSERT_NE(scene.graph()->connect(flat->output_channel(0), reg->input_channel(1), true), nullptr);
-        ASSERT_EQ(reg->names().size, 3);
-        reg->change_input_type(2, kRegOverlay);
+        EXPECT_NE(scene.graph()->connect(flat->output_channel(0), reg->input_channel(1), true), nullptr);
+        EXPECT_EQ(reg->names().size, 3);
+        if (reg->names().size != 3) return nullptr;
+        reg->change_input_type(2, type);
         reg->change_composite(2, true);
+        return reg;
+    }
+    // A flat image source on the overlay channel, at the bottom.
+    void add_overlay(QORScene& scene) {
+        ASSERT_NE(add_flat_input(scene, kRegOverlay), nullptr);
         overlay_below = true;
     }
     bool overlay_below = false;
@@ -204,16 +212,8 @@ protected:
     // A flat blue effect over the middle of the frame, on the image channel,
     // ordered right above A (then A, B below).
     void add_effect(QORScene& scene) {
-        CNodeReg* reg = nullptr;
-        ListWalker w(scene.graph()->nodes());
-        while (w.next() != nullptr)
-            if (auto* r = dynamic_cast<CNodeReg*>(w.current())) reg = r;
+        CNodeReg* reg = add_flat_input(scene, kRegEffect);
         ASSERT_NE(reg, nullptr);
-        auto* flat = imagetest::add_node<imagetest::FlatSource>(*scene.graph());
-        ASSERT_NE(scene.graph()->connect(flat->output_channel(0), reg->input_channel(1), true), nullptr);
-        ASSERT_EQ(reg->names().size, 3);
-        reg->change_input_type(2, kRegEffect);
-        reg->change_composite(2, true);
         auto* key = dynamic_cast<OrderKeyCell*>(reg->order_track()->make_key_at(1));
         ASSERT_NE(key, nullptr);
         QOROrdering order(3);
