@@ -19,6 +19,7 @@
 #include "ImageDataTestNodes.h"
 #include "JobQueue.h"
 #include "LockedDrawing.h"
+#include "OrderColumn.h"
 #include "RegInfoUpdate.h"
 #include "RegColumn.h"
 #include "RegPlugin.h"
@@ -141,28 +142,99 @@ protected:
             over.compositeAt(0, 0, under.bitmap());
         }
         compose(*out, b, frame, false);
-        compose(*out, a, frame, false);
+        if (effect_above) {
+            std::unique_ptr<QORPixmap> upper = upper_layer(a, frame);
+            PixmapDGImage under(out.get());
+            PixmapDGImage over(upper.get());
+            over.compositeAt(0, 0, under.bitmap());
+        } else {
+            compose(*out, a, frame, false);
+        }
         compose(*out, b, frame, true);
         return out;
     }
 
+    // A's drawing alone on a clear canvas of the frame's size, the effect's
+    // colour taken on where A is opaque.
+    std::unique_ptr<QORPixmap> upper_layer(CNodeInkPaint* a, int frame) const {
+        auto layer = std::make_unique<QORPixmap>(kW, kH, QORPixmap::RGBA8);
+        for (int y = 0; y < kH; ++y) std::memset(layer->row(y), 0, 4 * kW);
+        composite_drawing(*layer, a, frame, a->palettes_at(frame));
+        // The effect: opaque blue over its cover, taken on atop A.
+        QORPixmap effect(kW, kH, QORPixmap::RGBA8);
+        for (int y = 0; y < kH; ++y) std::memset(effect.row(y), 0, 4 * kW);
+        QORPixmap blue(effect_cover.width(), effect_cover.height(), QORPixmap::RGBA8);
+        for (int y = 0; y < blue.height(); ++y)
+            for (int x = 0; x < blue.width(); ++x) {
+                unsigned char* px = blue.pixel_address(x, y);
+                px[0] = 0, px[1] = 0, px[2] = 255, px[3] = 255;
+            }
+        {
+            PixmapDGImage under(&effect);
+            PixmapDGImage over(&blue);
+            over.compositeAt(effect_cover.min_x(), effect_cover.min_y(), under.bitmap());
+        }
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                if (effect.pixel_address(x, y)[3] == 255) {
+                    unsigned char* px = layer->pixel_address(x, y);
+                    px[0] = 0, px[1] = 0, px[2] = px[3];
+                }
+        return layer;
+    }
+
     // Every frame as the reference, the lines of B lit on the claimed side
     // only; the frames rendered, in order.
-    // A flat image source on the overlay channel, composited, at the bottom.
-    void add_overlay(QORScene& scene) {
+    // A flat image source as the scene's third input, of the type given and
+    // composited; the registration node it feeds.
+    static CNodeReg* add_flat_input(QORScene& scene, int type) {
         CNodeReg* reg = nullptr;
         ListWalker w(scene.graph()->nodes());
         while (w.next() != nullptr)
             if (auto* r = dynamic_cast<CNodeReg*>(w.current())) reg = r;
-        ASSERT_NE(reg, nullptr);
+        EXPECT_NE(reg, nullptr);
+        if (reg == nullptr) return nullptr;
         auto* flat = imagetest::add_node<imagetest::FlatSource>(*scene.graph());
-        ASSERT_NE(scene.graph()->connect(flat->output_channel(0), reg->input_channel(1), true), nullptr);
-        ASSERT_EQ(reg->names().size, 3);
-        reg->change_input_type(2, kRegOverlay);
+        EXPECT_NE(scene.graph()->connect(flat->output_channel(0), reg->input_channel(1), true), nullptr);
+        EXPECT_EQ(reg->names().size, 3);
+        if (reg->names().size != 3) return nullptr;
+        reg->change_input_type(2, type);
         reg->change_composite(2, true);
+        return reg;
+    }
+    // A flat image source on the overlay channel, at the bottom.
+    void add_overlay(QORScene& scene) {
+        ASSERT_NE(add_flat_input(scene, kRegOverlay), nullptr);
         overlay_below = true;
     }
     bool overlay_below = false;
+
+    // A flat blue effect over the middle of the frame, on the image channel,
+    // ordered right above A (then A, B below).
+    void add_effect(QORScene& scene) {
+        CNodeReg* reg = add_flat_input(scene, kRegEffect);
+        ASSERT_NE(reg, nullptr);
+        auto* key = dynamic_cast<OrderKeyCell*>(reg->order_track()->make_key_at(1));
+        ASSERT_NE(key, nullptr);
+        QOROrdering order(3);
+        order.move(order.position_of(2), 0);
+        key->order_data()->set_ordering(order);
+        effect_above = true;
+        paint_effect(scene);
+    }
+    // The test source stores none of its own fields: its cover and colour are
+    // given again to a scene read back.
+    void paint_effect(QORScene& scene) const {
+        ListWalker w(scene.graph()->nodes());
+        while (w.next() != nullptr)
+            if (auto* flat = dynamic_cast<imagetest::FlatSource*>(w.current())) {
+                flat->covers = effect_cover;
+                flat->colour = QORColour(0.0, 0.0, 1.0, 1.0, true);
+            }
+    }
+    bool effect_above = false;
+    // Across the edge of A's claimed half, and past A's bottom.
+    IntRect effect_cover{IntVector2(kW / 2 + 4, kH / 2 - 4), 8, 8};
 
     std::vector<std::unique_ptr<QORPixmap>> expect_registered_frames(QORScene* scene) {
         std::vector<std::unique_ptr<QORPixmap>> frames;
@@ -212,6 +284,17 @@ TEST_F(RegScene, AnOverlayBelowTheLevelsShowsWhereTheyLeaveItUncovered) {
     expect_registered_frames(scene.get());
     std::unique_ptr<QORScene> back = saved_and_read(*scene, "overlay.scene");
     ASSERT_NE(back, nullptr);
+    expect_registered_frames(back.get());
+}
+
+TEST_F(RegScene, AnEffectAboveALevelColoursItOnlyWhereItIsOpaque) {
+    std::unique_ptr<QORScene> scene = registered_scene();
+    ASSERT_NE(scene, nullptr);
+    add_effect(*scene);
+    expect_registered_frames(scene.get());
+    std::unique_ptr<QORScene> back = saved_and_read(*scene, "effect.scene");
+    ASSERT_NE(back, nullptr);
+    paint_effect(*back);
     expect_registered_frames(back.get());
 }
 
