@@ -30,6 +30,11 @@ public:
         } else if (x >= first_[k] && x <= last_[k]) {
             if (visible) masks[x] &= m;
             return;
+        } else if (x == last_[k] + 1) {
+            // The next column of a trace: nothing skipped.
+            last_[k] = x;
+        } else if (x == first_[k] - 1) {
+            first_[k] = x;
         } else {
             widen(k, x);
         }
