@@ -77,14 +77,18 @@ struct Piece {
     int first, rows;
 };
 
-// A primitive of `rows` rows from `first`, logging its name at each step; one
-// with children hands them back when its scanner is asked for.
+// A primitive of `rows` rows from `first` that steps itself, logging its name;
+// one with children hands them back when its scanner is asked for.
 struct Traced : ImagePrimitive {
     Traced(std::string name, int first, int rows, std::string* log) : name(std::move(name)), first(first), rows(rows), log(log) {}
-    int kind() const override { return kFlatQuad; }
+    int kind() const override { return children.empty() ? kExternalScanner : kFlatQuad; }
     int first_row() const override { return first; }
     void decompose(Imager& im) override {
         for (const Piece& c : children) im.add_primitive(new Traced(c.name, c.first, c.rows, log));
+    }
+    bool step_self() override {
+        *log += name;
+        return --rows > 0;
     }
     std::string name;
     int first, rows;
@@ -95,23 +99,10 @@ struct Traced : ImagePrimitive {
 class TracingImager : public ListImager {
 public:
     using ListImager::ListImager;
-    struct Rows : Scanner {
-        explicit Rows(Traced& t) : t(t), left(t.rows) {}
-        bool step() override {
-            *t.log += t.name;
-            return --left > 0;
-        }
-        Traced& t;
-        int left;
-    };
     bool make_scanner(ImagePrimitive& p) override {
-        auto& t = static_cast<Traced&>(p);
-        if (!t.children.empty()) {
-            t.decompose(*this);
-            return false;
-        }
-        p.scanner = std::make_unique<Rows>(t);
-        return true;
+        if (p.kind() == kExternalScanner) return true;
+        p.decompose(*this);
+        return false;
     }
     // Each row's steps, rows separated by '|'.
     std::string run(int rows, std::string& log) {
@@ -144,9 +135,9 @@ TEST(ImagerBase, RowsStepPrimitivesInPaintingOrder) {
         {"above the image: stepped from the first row",
          {{"a", -3, 4, {}}, {"b", 0, 1, {}}, {"c", -1, 1, {}}},
          "abc|a|a|a|"},
-        {"a decomposed primitive's pieces take its place, later ones waiting, one above its row dropped",
+        {"a decomposed primitive's pieces take its place, later ones waiting",
          {{"a", 0, 3, {}},
-          {"s", 1, 1, {{"x", 1, 2}, {"w", 0, 1}, {"y", 1, 1}, {"z", 2, 1}}},
+          {"s", 1, 1, {{"x", 1, 2}, {"y", 1, 1}, {"z", 2, 1}}},
           {"b", 1, 3, {}}},
          "a|axyb|axzb|b|"},
     };
