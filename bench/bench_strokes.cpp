@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ImagerDriver.h"
+#include "bench_support.h"
 #include "Knot.h"
 #include "PixelRows.h"
 #include "SetSquidge.h"
@@ -158,6 +159,7 @@ void BM_ours(benchmark::State& state, bool profiles) {
     QuadCounter count;
     for (auto& s : level.strokes) s->image(count);
     state.counters["quads_per_stroke"] = double(count.quads) / kStrokes;
+    state.counters["frame_digest"] = frame_digest(t.pixels);
 }
 
 // The geometry alone: pieces, sections and quads, counted and dropped.

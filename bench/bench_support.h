@@ -13,6 +13,14 @@
 
 #include "QORPixmap.h"
 
+// A 32-bit FNV-1a digest of a buffer, reported beside a rendering benchmark so
+// that a speed change can be seen to leave its frame byte for byte the same.
+inline double frame_digest(const std::vector<unsigned char>& bytes) {
+    std::uint32_t h = 2166136261u;
+    for (unsigned char b : bytes) h = (h ^ b) * 16777619u;
+    return double(h);
+}
+
 // Makes the program's Qt application on first use (offscreen unless a
 // platform is set); later calls do nothing.
 void ensure_bench_app();

@@ -14,6 +14,7 @@
 
 #include "FillOutlinePrimitive.h"
 #include "ImagerDriver.h"
+#include "bench_support.h"
 #include "PixelRows.h"
 #include "QuadPrimitive.h"
 
@@ -159,6 +160,7 @@ void BM_ours(benchmark::State& state, Scene scene, bool aa) {
         render_ours(t, scene, aa);
         benchmark::DoNotOptimize(t.pixels.data());
     }
+    state.counters["frame_digest"] = frame_digest(t.pixels);
 }
 
 void BM_clear_rows(benchmark::State& state) {

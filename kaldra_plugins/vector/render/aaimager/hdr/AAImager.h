@@ -21,8 +21,13 @@ public:
     void composite_row_span(int start, int end, QORPixelRow& source, int mode) override;
     bool make_scanner(ImagePrimitive& p) override;
 
-    // x within 0..width-1; the colours are straight.
-    void deposit_partial(int x, CoverageMask mask, RGBAPixel16 colour);
+    // x within 0..width-1; the colours are straight. Inline: the scanners call
+    // it for every edge pixel.
+    void deposit_partial(int x, CoverageMask mask, RGBAPixel16 colour) {
+        apply_matte(x, colour);
+        row_clean_ = false;
+        set_head(x, pool_.add(colour, mask, head(x)));
+    }
     void deposit_full(int x, RGBAPixel16 colour);
     // deposit_full over [x0, x1), the same pixel by pixel, in runs where it can.
     void deposit_full_span(int x0, int x1, RGBAPixel16 colour);

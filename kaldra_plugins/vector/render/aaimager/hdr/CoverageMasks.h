@@ -23,8 +23,8 @@ extern const CoverageMask (&amask)[7][17][17];
 CoverageMask mask_error();
 // Positions outside 0..256 (never made by the scanners) are held to the table.
 inline int index_of(int v) {
-    const int i = (v * 16) >> 8;
-    return i < 0 ? 0 : (i > 16 ? 16 : i);
+    if (static_cast<unsigned>(v) <= 256u) return v >> 4;
+    return v < 0 ? 0 : 16;
 }
 }  // namespace coverage_tables
 

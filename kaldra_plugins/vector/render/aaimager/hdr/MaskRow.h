@@ -19,8 +19,9 @@ public:
     void reset() {
         empty_[0] = empty_[1] = true;
     }
-    // Columns outside 0..width-1 only widen the chain's range.
-    void store(int k, int x, const EdgeCell& cell) {
+    // Columns outside 0..width-1 only widen the chain's range. Forced inline:
+    // it is the body of every trace's per-cell loop.
+    [[gnu::always_inline]] void store(int k, int x, const EdgeCell& cell) {
         const CoverageMask m = k == 0 ? ~amask_lookup(cell) : amask_lookup(cell);
         const bool visible = static_cast<unsigned>(x) < static_cast<unsigned>(width_);
         CoverageMask* masks = masks_[k].data();
@@ -30,6 +31,11 @@ public:
         } else if (x >= first_[k] && x <= last_[k]) {
             if (visible) masks[x] &= m;
             return;
+        } else if (x == last_[k] + 1) {
+            // The next column of a trace: nothing skipped.
+            last_[k] = x;
+        } else if (x == first_[k] - 1) {
+            first_[k] = x;
         } else {
             widen(k, x);
         }

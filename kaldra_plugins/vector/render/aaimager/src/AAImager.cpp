@@ -115,12 +115,6 @@ void AAImager::composite_span(int x0, int x1, const RGBAPixel16& c) {
         output_row_->composite(static_cast<uint32_t>(x0), static_cast<uint32_t>(x1), c);
 }
 
-void AAImager::deposit_partial(int x, CoverageMask mask, RGBAPixel16 colour) {
-    apply_matte(x, colour);
-    row_clean_ = false;
-    set_head(x, pool_.add(colour, mask, head(x)));
-}
-
 void AAImager::deposit_full(int x, RGBAPixel16 colour) {
     apply_matte(x, colour);
     if (colour.alpha == 65535) {

@@ -2,7 +2,6 @@
 // transform, visible area, current matte and row) and ListImager, which keeps
 // the primitives and walks them down the image one row at a time.
 #pragma once
-#include <list>
 #include <vector>
 #include <memory>
 
@@ -67,7 +66,9 @@ protected:
 };
 
 // Primitives keep their painting order by a key; those that start further down
-// wait by first row, so a row walks only the primitives that reach it.
+// wait by first row, so a row walks only the primitives that reach it. The
+// started ones sit in one array in key order: a row merges its newcomers in
+// and closes up the finished ones as it walks.
 class ListImager : public Imager {
 public:
     using Imager::Imager;
@@ -84,7 +85,6 @@ protected:
         int first_row;
         std::unique_ptr<ImagePrimitive> p;
     };
-    using List = std::list<Entry>;
     // The first call's pass over primitives that begin above row 0.
     void make_early_scanners();
     // A stop request deletes every primitive; true when one came.
@@ -98,7 +98,9 @@ private:
     void start_pending();
     double key_after(double k) const;
 
-    List started_;
+    // Sorted by key; during a walk, slots from the kept count up to walk_at_
+    // are spent (their keys no greater than the one being stepped).
+    std::vector<Entry> started_;
     // Waiting primitives; from pending_next_ on, sorted by first row and key once sorted.
     std::vector<Entry> pending_;
     size_t pending_next_ = 0;
@@ -106,6 +108,6 @@ private:
     double last_key_ = 0.0;
     double insert_key_ = 0.0;
     bool have_insert_ = false;
-    List::iterator walking_;
+    size_t walk_at_ = 0;
     bool in_walk_ = false;
 };

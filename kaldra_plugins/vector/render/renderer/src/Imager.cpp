@@ -73,11 +73,9 @@ double ListImager::key_after(double k) const {
     double next = k + 1.0;
     for (size_t i = pending_next_; i < pending_.size(); ++i)
         if (pending_[i].key > k) next = std::min(next, pending_[i].key);
-    for (auto it = started_.begin(); it != started_.end(); ++it)
-        if (it->key > k) {
-            next = std::min(next, it->key);
-            break;
-        }
+    // Keys at or below k come first, spent slots included.
+    const auto it = std::partition_point(started_.begin(), started_.end(), [k](const Entry& e) { return e.key <= k; });
+    if (it != started_.end()) next = std::min(next, it->key);
     return next;
 }
 
@@ -101,9 +99,9 @@ void ListImager::add_primitive(ImagePrimitive* p) {
     const int f = p->first_row();
     if (in_walk_ && f <= row_) {
         // The walk in progress reaches it after the primitive being stepped.
-        auto at = std::next(walking_);
-        while (at != started_.end() && at->key < key) ++at;
-        started_.insert(at, Entry{key, f, std::move(owned)});
+        size_t at = walk_at_ + 1;
+        while (at < started_.size() && started_[at].key < key) ++at;
+        started_.insert(started_.begin() + static_cast<std::ptrdiff_t>(at), Entry{key, f, std::move(owned)});
         return;
     }
     pending_.push_back(Entry{key, f, std::move(owned)});
@@ -124,10 +122,17 @@ void ListImager::start_pending() {
     while (pending_next_ < pending_.size() && pending_[pending_next_].first_row <= row_) ++pending_next_;
     std::sort(pending_.begin() + static_cast<std::ptrdiff_t>(from), pending_.begin() + static_cast<std::ptrdiff_t>(pending_next_),
               [](const Entry& a, const Entry& b) { return a.key < b.key; });
-    auto at = started_.begin();
-    for (size_t i = from; i < pending_next_; ++i) {
-        while (at != started_.end() && at->key < pending_[i].key) ++at;
-        started_.insert(at, std::move(pending_[i]));
+    // Merged from the back: a newcomer goes before a started one of equal key.
+    size_t i = started_.size(), j = pending_next_ - from, out = i + j;
+    started_.resize(out);
+    while (j > 0) {
+        Entry& incoming = pending_[from + j - 1];
+        if (i > 0 && started_[i - 1].key >= incoming.key) {
+            started_[--out] = std::move(started_[--i]);
+        } else {
+            started_[--out] = std::move(incoming);
+            --j;
+        }
     }
     if (pending_next_ == pending_.size()) {
         pending_.clear();
@@ -137,17 +142,21 @@ void ListImager::start_pending() {
 
 void ListImager::make_early_scanners() {
     start_pending();
-    for (auto it = started_.begin(); it != started_.end();) {
-        if (it->first_row < 0) {
-            insert_key_ = it->key;
+    size_t kept = 0;
+    for (size_t i = 0; i < started_.size(); ++i) {
+        Entry& e = started_[i];
+        if (e.first_row < 0) {
+            insert_key_ = e.key;
             have_insert_ = true;
-            if (!make_scanner(*it->p)) {
-                it = started_.erase(it);
+            if (!make_scanner(*e.p)) {
+                e.p.reset();
                 continue;
             }
         }
-        ++it;
+        if (kept != i) started_[kept] = std::move(e);
+        ++kept;
     }
+    started_.resize(kept);
     have_insert_ = false;
 }
 
@@ -161,15 +170,15 @@ bool ListImager::walk_row() {
     start_pending();
     bool stepped = false;
     in_walk_ = true;
-    for (auto it = started_.begin(); it != started_.end();) {
-        walking_ = it;
-        ImagePrimitive& p = *it->p;
-        const int f = it->first_row;
-        if (f == row_ && !p.scanner && p.kind() != kExternalScanner) {
-            insert_key_ = it->key;
+    size_t kept = 0;
+    for (walk_at_ = 0; walk_at_ < started_.size(); ++walk_at_) {
+        // Scanners and decomposition may insert after walk_at_: the entry is found again by index.
+        ImagePrimitive& p = *started_[walk_at_].p;
+        if (started_[walk_at_].first_row == row_ && !p.scanner && p.kind() != kExternalScanner) {
+            insert_key_ = started_[walk_at_].key;
             have_insert_ = true;
             if (!make_scanner(p)) {
-                it = started_.erase(it);
+                started_[walk_at_].p.reset();
                 continue;
             }
         }
@@ -183,8 +192,15 @@ bool ListImager::walk_row() {
             more = false;
         }
         stepped = true;
-        it = more ? std::next(it) : started_.erase(it);
+        Entry& e = started_[walk_at_];
+        if (!more) {
+            e.p.reset();
+        } else {
+            if (kept != walk_at_) started_[kept] = std::move(e);
+            ++kept;
+        }
     }
+    started_.resize(kept);
     in_walk_ = false;
     have_insert_ = false;
     return stepped;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "CapturedStderr.h"
 #include "FillOutlinePrimitive.h"
 #include "Imager.h"
@@ -67,6 +70,89 @@ TEST(ImagerBase, AddPrimitiveCullsDecomposesOrKeeps) {
         EXPECT_EQ(im.primitive_count(), 1u);
     }
     EXPECT_EQ(deleted, 3);  // the imager deletes what is still listed
+}
+
+struct Piece {
+    const char* name;
+    int first, rows;
+};
+
+// A primitive of `rows` rows from `first` that steps itself, logging its name;
+// one with children hands them back when its scanner is asked for.
+struct Traced : ImagePrimitive {
+    Traced(std::string name, int first, int rows, std::string* log) : name(std::move(name)), first(first), rows(rows), log(log) {}
+    int kind() const override { return children.empty() ? kExternalScanner : kFlatQuad; }
+    int first_row() const override { return first; }
+    void decompose(Imager& im) override {
+        for (const Piece& c : children) im.add_primitive(new Traced(c.name, c.first, c.rows, log));
+    }
+    bool step_self() override {
+        *log += name;
+        return --rows > 0;
+    }
+    std::string name;
+    int first, rows;
+    std::string* log;
+    std::vector<Piece> children;
+};
+
+class TracingImager : public ListImager {
+public:
+    using ListImager::ListImager;
+    bool make_scanner(ImagePrimitive& p) override {
+        if (p.kind() == kExternalScanner) return true;
+        p.decompose(*this);
+        return false;
+    }
+    // Each row's steps, rows separated by '|'.
+    std::string run(int rows, std::string& log) {
+        for (row_ = 0; row_ < rows; ++row_) {
+            if (row_ == 0) make_early_scanners();
+            walk_row();
+            log += '|';
+        }
+        return log;
+    }
+};
+
+TEST(ImagerBase, RowsStepPrimitivesInPaintingOrder) {
+    struct Prim {
+        const char* name;
+        int first, rows;
+        std::vector<Piece> children;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Prim> prims;
+        const char* steps;
+    } cases[] = {
+        {"later starters go between by painting order",
+         {{"a", 2, 2, {}}, {"b", 0, 4, {}}, {"c", 1, 1, {}}, {"d", 0, 2, {}}},
+         "bd|bcd|ab|ab|"},
+        {"finished ones leave the row and the rest close up",
+         {{"a", 0, 1, {}}, {"b", 0, 3, {}}, {"c", 0, 1, {}}, {"d", 1, 2, {}}, {"e", 0, 3, {}}},
+         "abce|bde|bde||"},
+        {"above the image: stepped from the first row",
+         {{"a", -3, 4, {}}, {"b", 0, 1, {}}, {"c", -1, 1, {}}},
+         "abc|a|a|a|"},
+        {"a decomposed primitive's pieces take its place, later ones waiting",
+         {{"a", 0, 3, {}},
+          {"s", 1, 1, {{"x", 1, 2}, {"y", 1, 1}, {"z", 2, 1}}},
+          {"b", 1, 3, {}}},
+         "a|axyb|axzb|b|"},
+    };
+    ImagerSettings s(10, 10, 1, 1.0, 0);
+    for (const Case& c : cases) {
+        std::string log;
+        TracingImager im(&s);
+        for (const Prim& p : c.prims) {
+            auto* t = new Traced(p.name, p.first, p.rows, &log);
+            t->children = p.children;
+            im.add_primitive(t);
+        }
+        EXPECT_EQ(im.run(4, log), c.steps) << c.what;
+        EXPECT_EQ(im.primitive_count(), 0u) << c.what;
+    }
 }
 
 TEST(ImagerBase, OutcodesAndView) {
