@@ -13,6 +13,7 @@
 #include "ByteBuffer.h"
 #include "ClassDescriptor.h"
 #include "ClassManager.h"
+#include "HugePages.h"
 #include "ObjectProvider.h"
 #include "PixelRows.h"
 #include "ProgramError.h"
@@ -28,6 +29,9 @@ constexpr const char* kSource = "image/pixmap/src/QORPixmap";
 
 // Above this a buffer is refused before asking for memory.
 constexpr uint64_t kMaxBufferBytes = uint64_t(1) << 40;
+// From this size a buffer spans whole huge pages worth asking for: a frame-sized
+// pixmap is otherwise first written through thousands of page faults.
+constexpr uint64_t kHugePageAdviceBytes = uint64_t(4) << 20;
 
 // Bytes per row of a layout; 0 with ok false when it does not fit 32 bits.
 uint32_t row_bytes_for(int width, uint32_t samples, int bits, bool* ok) {
@@ -256,6 +260,7 @@ bool QORPixmap::allocate_data() {
         report_out_of_memory(size);
         return false;
     }
+    if (size >= kHugePageAdviceBytes) advise_huge_pages(block, size);
     data_ = block;
     owns_data_ = true;
     loaded_ = true;

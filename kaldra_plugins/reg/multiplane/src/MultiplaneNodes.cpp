@@ -1,13 +1,17 @@
 #include "MultiplaneNodes.h"
 
 #include <cmath>
+#include <cstring>
 #include <new>
+#include <vector>
 
 #include "CDataImage.h"
 #include "CDataMultiPlane.h"
 #include "Column.h"
 #include "MultiplanePlugin.h"
 #include "NumericSubColumn.h"
+#include "PixOpImageOps.h"
+#include "QORPixmap.h"
 
 CNODE_DEFINE_LIBRARY_CLASS(CNodeDepth, multiplane_plugin_start_up)
 CNODE_DEFINE_LIBRARY_CLASS(CNodeMPCamera, multiplane_plugin_start_up)
@@ -31,6 +35,58 @@ Track* ranged(double lo, double hi, double initial) {
     t->set_limits(Vector(1, lo), Vector(1, hi));
     t->set_defaults(Vector(1, initial));
     return t;
+}
+
+// Layer buffers kept between the frames rendered on this thread: a fresh
+// frame-sized buffer is first written through page faults that cost more than
+// drawing the layer. Per thread, so no worker ever shares one.
+class LayerBuffers {
+public:
+    ~LayerBuffers() {
+        for (const Block& b : idle_) delete[] b.data;
+    }
+    // A transparent pixmap owning its buffer; null when none can be made.
+    QORPixmap* take(int w, int h, uint32_t type) {
+        auto* p = new (std::nothrow) QORPixmap(w, h, type);
+        if (p == nullptr) return nullptr;
+        const size_t bytes = p->data_size();
+        delete p;
+        size_t best = idle_.size();
+        for (size_t i = 0; i < idle_.size(); ++i)
+            if (idle_[i].bytes >= bytes && (best == idle_.size() || idle_[i].bytes < idle_[best].bytes)) best = i;
+        if (best == idle_.size()) {
+            p = new (std::nothrow) QORPixmap(w, h, type);
+        } else {
+            p = new (std::nothrow) QORPixmap(w, h, type, idle_[best].data, true);
+            if (p != nullptr) idle_.erase(idle_.begin() + static_cast<std::ptrdiff_t>(best));
+        }
+        if (p == nullptr || p->data() == nullptr) {
+            delete p;
+            return nullptr;
+        }
+        std::memset(p->data(), 0, p->data_size());
+        return p;
+    }
+    // The pixmap's buffer kept for a later frame, the pixmap deleted.
+    void give(QORPixmap* p) {
+        const size_t bytes = p->data_size();
+        unsigned char* data = idle_.size() < kMaxIdle ? p->release_data() : nullptr;
+        delete p;
+        if (data != nullptr) idle_.push_back({data, bytes});
+    }
+
+private:
+    struct Block {
+        unsigned char* data;
+        size_t bytes;
+    };
+    static constexpr size_t kMaxIdle = 32;
+    std::vector<Block> idle_;
+};
+
+LayerBuffers& layer_buffers() {
+    thread_local LayerBuffers buffers;
+    return buffers;
 }
 
 }  // namespace
@@ -211,6 +267,15 @@ void CNodeMPCameraOp::init_data(ProgressMonitor*) {
         }
         all_found = all_found && found;
     }
+    // Each layer drawn into a reused buffer (its producer finds a transparent target).
+    for (MultiPlaneLayer& l : layers) {
+        auto* d = dynamic_cast<CDataImage*>(l.data);
+        if (d == nullptr || d->image() != nullptr || d->region().is_empty()) continue;
+        const IntRect& r = d->region().rect();
+        const int w = r.max_x() - r.min_x(), h = r.max_y() - r.min_y();
+        if (w <= 0 || h <= 0) continue;
+        d->set_image(layer_buffers().take(w, h, d->sixteen_bit() ? QORPixmap::RGBA16 : QORPixmap::RGBA8));
+    }
     if (!all_found || in->count() < 2) return;
     IntBuffer nearest_first;
     for (auto l = layers.rbegin(); l != layers.rend(); ++l) nearest_first.append(l->input_index);
@@ -222,6 +287,17 @@ void CNodeMPCameraOp::generate_data(ProgressMonitor* progress) {
     auto* q = dynamic_cast<CDataMultiPlane*>(input(0) != nullptr ? input(0)->data() : nullptr);
     if (p == nullptr || q == nullptr || p->region().is_empty()) return;
     for (const MultiPlaneLayer& l : q->layers()) {
-        if (l.data != nullptr) p->merge_result_from(*l.data, progress);
+        auto* d = dynamic_cast<CDataImage*>(l.data);
+        if (d != nullptr && p->image() != nullptr && d->image() != nullptr && !d->in_place() &&
+            !d->region().is_empty()) {
+            // Laid over the frame, its buffer back for the next one.
+            const IntVector2 offset(d->region().rect().min_x() - p->region().rect().min_x(),
+                                    p->region().rect().max_y() - d->region().rect().max_y());
+            QORPixmap* layer = d->take_image();
+            PixOpImageOps::composite(p->image(), layer, offset);
+            layer_buffers().give(layer);
+        } else if (l.data != nullptr) {
+            p->merge_result_from(*l.data, progress);
+        }
     }
 }
