@@ -19,12 +19,18 @@ enum PrimitiveKind {
 };
 
 // Walks one primitive down the image; step renders the imager's current row and
-// answers whether rows below remain.
+// answers whether rows below remain. It lives in a namespace of its own because
+// the byte scanner of the foundation library is also called Scanner: two global
+// classes of one name in one program share vtable and destructor symbols, and the
+// linker keeps only one of each.
+namespace vector_imager {
 class Scanner {
 public:
     virtual ~Scanner() = default;
     virtual bool step() = 0;
 };
+}  // namespace vector_imager
+using vector_imager::Scanner;
 
 // A matte: a single-sample row (8-bit when its row type is 0, else 16-bit) per
 // image row, or null where it gives none.
