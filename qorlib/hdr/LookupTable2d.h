@@ -1,9 +1,10 @@
 // LookupTable2d: a sparse table of objects addressed by two integer keys,
-// which owns its entries: one row table per second key j, each a dictionary of
-// first keys i. IntLookupTable2d holds ints the same way. Neither is
-// registered or streamed.
+// which owns its entries: one row per second key j, each a hash table of first
+// keys i that grows with its content. IntLookupTable2d holds ints the same
+// way. Neither is registered or streamed, so the layout is free to change.
 #pragma once
-#include "Dictionary.h"
+#include <unordered_map>
+
 #include "QORLinkedList.h"
 
 // One int as an object, for IntLookupTable2d.
@@ -15,6 +16,9 @@ public:
 
 class LookupTable2d : public QORObject {
 public:
+    // dictionary_size is the number of rows expected; rows start empty, since
+    // many hold few entries, and like the row table grow with what they hold.
+    // The row size of the first argument is no longer needed.
     LookupTable2d(int row_dictionary_size, int dictionary_size);
     LookupTable2d(const LookupTable2d&) = delete;
     LookupTable2d& operator=(const LookupTable2d&) = delete;
@@ -42,10 +46,9 @@ private:
 
     unsigned largest_first_ = 0;
     unsigned largest_second_ = 0;
-    int row_dictionary_size_;
-    int dictionary_size_;
-    IntDictionary rows_;
-    QORLinkedList row_list_{true};  // every row made, in order; owned
+    // Each row's link in row_list_, which holds every row made, in order, and owns them.
+    std::unordered_map<int, QORLinkOb*> rows_;
+    QORLinkedList row_list_{true};
 };
 
 class IntLookupTable2d : public LookupTable2d {

@@ -31,7 +31,9 @@ public:
     // count as not destroyed, and nothing does while the tracker is stopped.
     bool destroyed(const QORObject* ob, int place) const;
 
-    // Called by QORObject's destructor.
+    // True while a tracker runs on this thread: all a destructor checks first.
+    static bool watching() { return top_ != nullptr; }
+    // Called by QORObject's destructor while watching.
     static void object_destroyed(const QORObject* ob);
 
     // While one is alive on a thread, what the readers there make is left to
@@ -55,4 +57,6 @@ private:
     std::uintptr_t highest_ = 0;
     ReadObjectTracker* below_ = nullptr;
     bool running_ = false;
+    // The trackers running on this thread, innermost first.
+    static constinit thread_local ReadObjectTracker* top_;
 };

@@ -80,6 +80,61 @@ TEST(LookupTable2d, RemovingEntriesAndRowsDeletesTheirObjects) {
     EXPECT_EQ(deleted, 6) << "the table deletes what it still holds";
 }
 
+// Records the order of deletions.
+class Numbered : public QORObject {
+public:
+    Numbered(int n, std::vector<int>* deaths) : n_(n), deaths_(deaths) {}
+    ~Numbered() override { deaths_->push_back(n_); }
+
+private:
+    int n_;
+    std::vector<int>* deaths_;
+};
+
+TEST(LookupTable2d, GrowsFarPastItsStartingSizes) {
+    struct Case {
+        const char* name;
+        int rows;
+        int per_row;
+    };
+    const Case cases[] = {{"one long row", 1, 5000}, {"many one-entry rows", 5000, 1}, {"square", 70, 70}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> deaths;
+        std::vector<int> expected_deaths;
+        {
+            LookupTable2d table(1, 1);
+            auto number = [&](int i, int j) { return j * c.per_row + i; };
+            for (int j = 0; j < c.rows; ++j)
+                for (int i = 0; i < c.per_row; ++i) ASSERT_TRUE(table.add_at(i, j, new Numbered(number(i, j), &deaths)));
+            // Every other entry removed, then every fourth put back under a new object.
+            for (int j = 0; j < c.rows; ++j)
+                for (int i = 0; i < c.per_row; i += 2) EXPECT_TRUE(table.remove(i, j));
+            for (int j = 0; j < c.rows; ++j)
+                for (int i = 0; i < c.per_row; i += 4) table.add_at(i, j, new Numbered(-number(i, j) - 1, &deaths));
+            EXPECT_EQ(deaths.size(), size_t((c.per_row + 1) / 2 * c.rows));
+            bool all_found = true;
+            for (int j = 0; j < c.rows && all_found; ++j) {
+                for (int i = 0; i < c.per_row; ++i) {
+                    QORObject* found = nullptr;
+                    all_found = table.find(i, j, found) && all_found;
+                    auto* n = static_cast<Numbered*>(found);
+                    const bool want = i % 2 == 1 || i % 4 == 0;
+                    if ((n != nullptr) != want) all_found = false;
+                }
+            }
+            EXPECT_TRUE(all_found);
+            // Rows go in the order they were made, each row's objects in the order they came.
+            deaths.clear();
+            for (int j = 0; j < c.rows; ++j) {
+                for (int i = 1; i < c.per_row; i += 2) expected_deaths.push_back(number(i, j));
+                for (int i = 0; i < c.per_row; i += 4) expected_deaths.push_back(-number(i, j) - 1);
+            }
+        }
+        EXPECT_EQ(deaths, expected_deaths);
+    }
+}
+
 TEST(LookupTable2d, LargestKeysCompareWithoutSign) {
     int deleted = 0;
     LookupTable2d table(4, 4);

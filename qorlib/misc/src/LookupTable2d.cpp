@@ -2,62 +2,45 @@
 
 #include <new>
 
-#include "ProgramError.h"
-
 namespace {
-constexpr const char* kSource = "\\qorlib\\misc\\src\\LookupTable2d";
-
-unsigned dictionary_request(int size) { return size > 0 ? static_cast<unsigned>(size) : 0u; }
+std::size_t expected(int size) { return size > 0 ? static_cast<std::size_t>(size) : 0u; }
 }  // namespace
 
-// The objects of one second key, by first key; it owns them.
+// The objects of one second key, by first key: each entry is the object's
+// link in the row's list, which owns them and keeps them in insertion order.
 class LookupTable2d::Row : public QORObject {
 public:
-    explicit Row(int dictionary_size) : entries(dictionary_request(dictionary_size)) {}
-    IntDictionary entries;
+    std::unordered_map<int, QORLinkOb*> entries;
     QORLinkedList objects{true};
 };
 
-LookupTable2d::LookupTable2d(int row_dictionary_size, int dictionary_size)
-    : row_dictionary_size_(row_dictionary_size),
-      dictionary_size_(dictionary_size),
-      rows_(dictionary_request(dictionary_size)) {}
+LookupTable2d::LookupTable2d(int, int dictionary_size) { rows_.reserve(expected(dictionary_size)); }
 
 LookupTable2d::~LookupTable2d() = default;  // the row list deletes the rows
 
 LookupTable2d::Row* LookupTable2d::row(int j) const {
-    QORObject* r = nullptr;
-    rows_.find(j, r);
-    return static_cast<Row*>(r);
+    auto it = rows_.find(j);
+    return it != rows_.end() ? static_cast<Row*>(it->second->object()) : nullptr;
 }
 
 bool LookupTable2d::add_at(int i, int j, QORObject* object) {
     Row* r = row(j);
     if (r == nullptr) {
-        r = new (std::nothrow) Row(row_dictionary_size_);
+        r = new (std::nothrow) Row;
         if (r == nullptr) return false;
         if (static_cast<unsigned>(j) > largest_second_) largest_second_ = static_cast<unsigned>(j);
-        row_list_.append(r);
-        IntAssocEntry* held = nullptr;
-        if (rows_.find_entry(j, held)) {
-            held->value = r;  // an entry stored as null
-        } else if (!rows_.insert(j, r)) {
-            program_error_stream(kSource, __LINE__) << "LookupTable2d::add_at Dictionary add failure\n";
-            return false;
-        }
+        rows_.emplace(j, row_list_.append(r));
     }
     if (static_cast<unsigned>(i) > largest_first_) largest_first_ = static_cast<unsigned>(i);
-    IntAssocEntry* e = nullptr;
-    if (r->entries.find_entry(i, e)) {
-        if (e->value == object) return false;  // already there: nothing to replace
-        r->objects.remove(e->value);
-        delete e->value;
-        e->value = object;
-        r->objects.append(object);
-        return false;
+    auto [it, added] = r->entries.try_emplace(i, nullptr);
+    if (!added) {
+        QORLinkOb* old = it->second;
+        if (old->object() == object) return false;  // already there: nothing to replace
+        QORObject* replaced = old->object();
+        delete r->objects.unlink(old);
+        delete replaced;
     }
-    const bool added = r->entries.insert(i, object);
-    if (added) r->objects.append(object);
+    it->second = r->objects.append(object);
     return added;
 }
 
@@ -65,27 +48,32 @@ bool LookupTable2d::find(int i, int j, QORObject*& object) const {
     object = nullptr;
     Row* r = row(j);
     if (r == nullptr) return false;
-    r->entries.find(i, object);
+    auto it = r->entries.find(i);
+    if (it != r->entries.end()) object = it->second->object();
     return true;
 }
 
 bool LookupTable2d::remove(int i, int j) {
     Row* r = row(j);
     if (r == nullptr) return false;
-    QORObject* object = nullptr;
-    if (r->entries.find(i, object)) {
-        r->entries.remove(i);
-        r->objects.remove(object);
+    auto it = r->entries.find(i);
+    if (it != r->entries.end()) {
+        QORLinkOb* link = it->second;
+        QORObject* object = link->object();
+        r->entries.erase(it);
+        delete r->objects.unlink(link);
         delete object;
     }
     return true;
 }
 
 bool LookupTable2d::remove_row(int j) {
-    Row* r = row(j);
-    if (r == nullptr) return false;
-    rows_.remove(j);
-    row_list_.remove(r);
+    auto it = rows_.find(j);
+    if (it == rows_.end()) return false;
+    QORLinkOb* link = it->second;
+    auto* r = static_cast<Row*>(link->object());
+    rows_.erase(it);
+    delete row_list_.unlink(link);
     delete r;
     return true;
 }

@@ -16,7 +16,10 @@ QORObject::QORObject(QORIStream& in) {
     in.register_object(this);
 }
 
-QORObject::~QORObject() { ReadObjectTracker::object_destroyed(this); }
+// Only while a read is under way on this thread does a death need telling.
+QORObject::~QORObject() {
+    if (ReadObjectTracker::watching()) ReadObjectTracker::object_destroyed(this);
+}
 
 void QORObject::storer(QOROStream&) const {}
 

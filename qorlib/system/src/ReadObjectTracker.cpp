@@ -1,7 +1,8 @@
 #include "ReadObjectTracker.h"
 
+constinit thread_local ReadObjectTracker* ReadObjectTracker::top_ = nullptr;
+
 namespace {
-thread_local ReadObjectTracker* t_top = nullptr;
 thread_local int t_holds = 0;
 }  // namespace
 
@@ -12,15 +13,15 @@ ReadObjectTracker::~ReadObjectTracker() { stop(); }
 
 void ReadObjectTracker::start() {
     if (running_) return;
-    below_ = t_top;
-    t_top = this;
+    below_ = top_;
+    top_ = this;
     running_ = true;
 }
 
 void ReadObjectTracker::stop() {
     if (!running_) return;
     // Normally the top one; unlinked wherever it stands all the same.
-    for (ReadObjectTracker** p = &t_top; *p != nullptr; p = &(*p)->below_) {
+    for (ReadObjectTracker** p = &top_; *p != nullptr; p = &(*p)->below_) {
         if (*p == this) {
             *p = below_;
             break;
@@ -65,7 +66,7 @@ bool ReadObjectTracker::destroyed(const QORObject* ob, int place) const {
 
 void ReadObjectTracker::object_destroyed(const QORObject* ob) {
     const auto at = reinterpret_cast<std::uintptr_t>(ob);
-    for (ReadObjectTracker* t = t_top; t != nullptr; t = t->below_) {
+    for (ReadObjectTracker* t = top_; t != nullptr; t = t->below_) {
         // Outside the span nothing was made: a temporary of the reading code.
         if (at >= t->lowest_ && at <= t->highest_) t->dead_.insert(ob);
     }
