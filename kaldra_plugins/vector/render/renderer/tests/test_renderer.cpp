@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -204,3 +205,20 @@ TEST(Flattening, FlatnessTestAndSplit) {
 }
 
 }  // namespace
+
+// The program also holds the foundation's byte scanner; a row scanner must be
+// destroyed as itself whatever the other class of a like name does.
+TEST(ImagerBase, RowScannersAreDestroyedThroughTheirOwnBase) {
+    struct Counted : Scanner {
+        explicit Counted(int& n) : n(n) {}
+        ~Counted() override { ++n; }
+        bool step() override { return false; }
+        int& n;
+    };
+    int destroyed = 0;
+    {
+        std::unique_ptr<Scanner> s = std::make_unique<Counted>(destroyed);
+        EXPECT_FALSE(s->step());
+    }
+    EXPECT_EQ(destroyed, 1);
+}
