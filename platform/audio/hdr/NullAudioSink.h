@@ -40,4 +40,5 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     bool quit_ = false;
+    std::chrono::steady_clock::time_point started_;
 };

@@ -22,6 +22,7 @@ AudioSinkError NullAudioSink::start(AudioLoopBuffer* buffer) {
     buffer_ = buffer;
     if (threaded_) {
         quit_ = false;
+        started_ = std::chrono::steady_clock::now();
         thread_ = std::thread([this] { run(); });
     }
     return AudioSinkError::kNone;
@@ -45,23 +46,27 @@ void NullAudioSink::advance(int n) {
     buffer_->read(out.data(), n);
 }
 
-// Plays in 10 ms steps, keeping to the byte rate over the whole run.
+// Plays in 10 ms steps, keeping to the byte rate from the moment of start to
+// the moment of stop, however late the thread first runs or wakes.
 void NullAudioSink::run() {
     using clock = std::chrono::steady_clock;
     const int block = format_.channels * ((format_.bits + 7) / 8);
     const double bytes_per_second = format_.bytes_per_second();
-    const auto begin = clock::now();
     std::int64_t done = 0;
     std::vector<std::uint8_t> out;
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (!wake_.wait_for(lock, std::chrono::milliseconds(10), [this] { return quit_; })) {
-        const double seconds = std::chrono::duration<double>(clock::now() - begin).count();
+    const auto play_due = [&] {
+        const double seconds = std::chrono::duration<double>(clock::now() - started_).count();
         std::int64_t due = static_cast<std::int64_t>(seconds * bytes_per_second);
         due -= due % block;
-        const int n = static_cast<int>(std::min<std::int64_t>(due - done, buffer_->size()));
-        if (n <= 0) continue;
-        out.resize(static_cast<std::size_t>(n));
-        buffer_->read(out.data(), n);
-        done += n;
-    }
+        while (due > done) {
+            const int n = static_cast<int>(std::min<std::int64_t>(due - done, buffer_->size()));
+            if (n <= 0) return;
+            out.resize(static_cast<std::size_t>(n));
+            buffer_->read(out.data(), n);
+            done += n;
+        }
+    };
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!wake_.wait_for(lock, std::chrono::milliseconds(10), [this] { return quit_; })) play_due();
+    play_due();  // what played between the last step and the stop
 }
