@@ -26,9 +26,24 @@ std::vector<uint8_t> sum_table(int r) {
     return t;
 }
 
-// table: the results by window sum, or null to compute each one.
+// Windows up to this wide divide 16-bit sums by a multiply and a shift.
+constexpr int64_t kMaxMultipliedWindow = 40000;
+constexpr int kShift = 47;
+
+// The window mean sum / (2r + 1) rounded half up is (sum + r) / (2r + 1): an
+// odd divisor never leaves a half. For the window widths above and 16-bit
+// sums, (sum + r) ceil(2^47 / (2r + 1)) >> 47 is that quotient exactly and
+// stays within 64 bits. 0 where the window is wider.
+uint64_t mean_multiplier(int r) {
+    const int64_t d = 2 * int64_t(r) + 1;
+    return d <= kMaxMultipliedWindow ? ((uint64_t(1) << kShift) + uint64_t(d) - 1) / uint64_t(d) : 0;
+}
+
+// table: the results by window sum, or null to compute each one; multiplier:
+// as mean_multiplier, or 0.
 template <typename T, int spp>
-void blur_rows(const QORPixmap& src, QORPixmap& out, const IntRect& rect, int r, const uint8_t* table) {
+void blur_rows(const QORPixmap& src, QORPixmap& out, const IntRect& rect, int r, const uint8_t* table,
+               uint64_t multiplier) {
     const int sw = src.width(), sh = src.height(), w = rect.width();
     const double scale = 1.0 / (2.0 * r + 1.0);
     const int64_t x0 = rect.min_x();
@@ -47,7 +62,12 @@ void blur_rows(const QORPixmap& src, QORPixmap& out, const IntRect& rect, int r,
         // The sums in locals, unrolled: stores through o could alias an array.
         uint64_t s0 = sum[0], s1 = spp > 1 ? sum[1] : 0, s2 = spp > 2 ? sum[2] : 0, s3 = spp > 3 ? sum[3] : 0;
         auto put = [&](T* q, uint64_t v) {
-            *q = table != nullptr ? static_cast<T>(table[v]) : static_cast<T>(double(v) * scale + 0.5);
+            if (table != nullptr)
+                *q = static_cast<T>(table[v]);
+            else if (multiplier != 0)
+                *q = static_cast<T>(((v + uint64_t(r)) * multiplier) >> kShift);
+            else
+                *q = static_cast<T>(double(v) * scale + 0.5);
         };
         for (int i = 0; i < w; ++i) {
             const int64_t x = x0 + i;
@@ -77,12 +97,13 @@ void blur_rows(const QORPixmap& src, QORPixmap& out, const IntRect& rect, int r,
 }
 
 template <typename T>
-void blur_rows_any(const QORPixmap& src, QORPixmap& out, const IntRect& rect, int r, const uint8_t* table) {
+void blur_rows_any(const QORPixmap& src, QORPixmap& out, const IntRect& rect, int r, const uint8_t* table,
+                   uint64_t multiplier = 0) {
     switch (src.samples_per_pixel()) {
-        case 1: blur_rows<T, 1>(src, out, rect, r, table); break;
-        case 2: blur_rows<T, 2>(src, out, rect, r, table); break;
-        case 3: blur_rows<T, 3>(src, out, rect, r, table); break;
-        default: blur_rows<T, 4>(src, out, rect, r, table); break;
+        case 1: blur_rows<T, 1>(src, out, rect, r, table, multiplier); break;
+        case 2: blur_rows<T, 2>(src, out, rect, r, table, multiplier); break;
+        case 3: blur_rows<T, 3>(src, out, rect, r, table, multiplier); break;
+        default: blur_rows<T, 4>(src, out, rect, r, table, multiplier); break;
     }
 }
 
@@ -106,7 +127,7 @@ QORPixmap* PixOpBoxBlur::apply(QORPixmap* pixmap) {
     if (out == nullptr || !out->allocate_data() || out->data() == nullptr) return nullptr;
     const int r = half_window(radius_);
     if (bits == 16) {
-        blur_rows_any<uint16_t>(*pixmap, *out, rect_, r, nullptr);
+        blur_rows_any<uint16_t>(*pixmap, *out, rect_, r, nullptr, mean_multiplier(r));
         return out.release();
     }
     // Small windows look their results up; wide ones compute them.
