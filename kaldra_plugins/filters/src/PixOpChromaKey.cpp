@@ -25,6 +25,13 @@ inline long round_half_up(double v) {
     if (v - static_cast<double>(i) >= 0.5) ++i;
     return i;
 }
+// Far pixels are told apart in the premultiplied domain, without a division
+// or root: a squared distance at or beyond this, times alpha squared, is far.
+// The margin leaves the boundary to the exact test.
+inline double far_bound(double tolerance) {
+    return tolerance > 0.0 ? 3.0 * tolerance * tolerance * (1.0 + 1e-9) : 0.0;
+}
+
 // True when each of the four 8-bit pixels at p is opaque with a channel
 // outside its near range, so the key leaves all four alone.
 inline bool four_far(const unsigned char* p, const unsigned char* lo, const unsigned char* hi) {
@@ -54,9 +61,7 @@ template <class T>
 void PixOpChromaKey::key_row(T* p, int width, double full, const double* opaque_squares,
                              const unsigned char* near_lo, const unsigned char* near_hi) const {
     const double kr = key_.red(), kg = key_.green(), kb = key_.blue();
-    // Far pixels are told apart in the premultiplied domain, without a
-    // division or root; the margin leaves the boundary to the exact test.
-    const double reject = tolerance_ > 0.0 ? 3.0 * tolerance_ * tolerance_ * (1.0 + 1e-9) : 0.0;
+    const double reject = far_bound(tolerance_);
     const double opaque_reject = reject * 255.0 * 255.0;
     // The last pixel keyed and what it became: flat colour areas repeat a
     // pixel many times over, and the result depends on the pixel alone.
@@ -125,8 +130,7 @@ void PixOpChromaKey::apply(QORPixmap* pixmap, ProgressMonitor* cancel) const {
     // A sum of squares reaches the far bound once any one of them does, and
     // each channel's squares fall and rise once over its values: the values
     // whose square stays below the bound form one range (empty as 1 to 0).
-    const double reject = tolerance_ > 0.0 ? 3.0 * tolerance_ * tolerance_ * (1.0 + 1e-9) : 0.0;
-    const double opaque_reject = reject * 255.0 * 255.0;
+    const double opaque_reject = far_bound(tolerance_) * 255.0 * 255.0;
     unsigned char near_lo[4] = {1, 1, 1, 255}, near_hi[4] = {0, 0, 0, 255};
     for (int c = 0; c < 3; ++c) {
         int lo = 0;
