@@ -190,6 +190,36 @@ void resample(const QORPixmap& s, QORPixmap& o, Vector2 a, Vector2 b, Vector2 c,
     }
 }
 
+// A map that moves the source by whole pixels at scale 1 puts every sample
+// point on a pixel centre, where the interpolation gives that pixel back
+// exactly and 0 outside the source: such a map is a copy of rows. Corners in
+// row coordinates; false when the map is not of that kind.
+bool copy_whole_pixel_shift(const QORPixmap& s, QORPixmap& o, const Vector2& a, const Vector2& b, const Vector2& c,
+                            const Vector2& d) {
+    const int W = o.width(), H = o.height();
+    constexpr double kLimit = 1 << 30;
+    if (a.x != c.x || b.x != d.x || a.y != b.y || c.y != d.y || b.x - a.x != double(W) || c.y - a.y != double(H))
+        return false;
+    if (!(std::fabs(a.x) < kLimit && std::fabs(a.y) < kLimit) || a.x != std::floor(a.x) || a.y != std::floor(a.y))
+        return false;
+    const int64_t x0 = int64_t(a.x), y0 = int64_t(a.y);
+    const size_t px = size_t(s.samples_per_pixel()) * size_t(s.bits_per_sample() / 8);
+    const int64_t lo = std::clamp<int64_t>(-x0, 0, W), hi = std::clamp<int64_t>(int64_t(s.width()) - x0, lo, W);
+    for (int y = 0; y < H; ++y) {
+        unsigned char* out = o.row(y);
+        const int64_t sy = y0 + y;
+        if (sy < 0 || sy >= s.height() || lo == hi) {
+            std::memset(out, 0, size_t(W) * px);
+            continue;
+        }
+        std::memset(out, 0, size_t(lo) * px);
+        std::memcpy(out + size_t(lo) * px, s.data() + size_t(sy) * s.bytes_per_row() + size_t(x0 + lo) * px,
+                    size_t(hi - lo) * px);
+        std::memset(out + size_t(hi) * px, 0, size_t(W - hi) * px);
+    }
+    return true;
+}
+
 template <class T>
 void resample_any(const QORPixmap& s, QORPixmap& o, const Vector2& a, const Vector2& b, const Vector2& c,
                   const Vector2& d) {
@@ -228,6 +258,7 @@ QORPixmap* PixOpResample::apply(QORPixmap* source, const Vector2& a, const Vecto
     if (width_ == 0 || height_ == 0) return out;
     // Corner y values become row coordinates, counted down from the top.
     auto rows = [h](const Vector2& p) { return Vector2(p.x, h - p.y); };
+    if (copy_whole_pixel_shift(*source, *out, rows(a), rows(b), rows(c), rows(d))) return out;
     if (bits == 8)
         resample_any<uint8_t>(*source, *out, rows(a), rows(b), rows(c), rows(d));
     else

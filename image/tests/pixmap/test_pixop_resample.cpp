@@ -112,6 +112,48 @@ TEST(PixOpResample, CornersInterpolationRoundingAndFading) {
     }
 }
 
+// A map that moves the source by whole pixels at scale 1 samples pixel
+// centres only: each output pixel is the source pixel under it, 0 outside.
+TEST(PixOpResample, WholePixelShiftsGiveSourcePixelsAndZeroOutside) {
+    struct Case {
+        const char* what;
+        uint32_t type;
+        int max;
+        int W, H, dx, dy;  // output pixel (x, y), rows counted down, shows source (x + dx, y + dy)
+    } cases[] = {
+        {"same place", QORPixmap::RGBA8, 255, 7, 5, 0, 0},
+        {"inside, smaller", QORPixmap::RGBA8, 255, 3, 2, 2, 1},
+        {"hanging over every edge", QORPixmap::RGBA16, 65535, 11, 9, -2, -3},
+        {"left and below", QORPixmap::GREY8, 255, 6, 4, -4, 3},
+        {"right and above", QORPixmap::RGB16, 65535, 5, 6, 4, -5},
+        {"wholly to the right", QORPixmap::GREY_ALPHA16, 65535, 3, 3, 7, 0},
+        {"wholly above", QORPixmap::ABGR8, 255, 4, 2, 0, -2},
+    };
+    constexpr int kW = 7, kH = 5;
+    for (const Case& c : cases) {
+        QORPixmap probe(1, 1, c.type);
+        const int spp = int(probe.samples_per_pixel());
+        const std::vector<int> in = pseudo_random(size_t(kW) * kH * spp, c.max);
+        auto src = make(kW, kH, c.type, in);
+        // Corners y up: the output's top row shows source row dy from the top.
+        const double left = c.dx, top = kH - c.dy;
+        std::unique_ptr<QORPixmap> out(PixOpResample(c.W, c.H).apply(src.get(), Vector2(left, top),
+                                                                     Vector2(left + c.W, top),
+                                                                     Vector2(left, top - c.H),
+                                                                     Vector2(left + c.W, top - c.H)));
+        ASSERT_TRUE(out) << c.what;
+        std::vector<int> expected;
+        for (int y = 0; y < c.H; ++y)
+            for (int x = 0; x < c.W; ++x)
+                for (int k = 0; k < spp; ++k) {
+                    const int sx = x + c.dx, sy = y + c.dy;
+                    const bool inside = sx >= 0 && sx < kW && sy >= 0 && sy < kH;
+                    expected.push_back(inside ? in[size_t((sy * kW + sx) * spp + k)] : 0);
+                }
+        EXPECT_EQ(samples(*out), expected) << c.what;
+    }
+}
+
 TEST(PixOpResample, SixteenBitSamplesInterpolateAtFullWidth) {
     auto src = make(2, 1, QORPixmap::GREY16, {1000, 3001});
     std::unique_ptr<QORPixmap> out(

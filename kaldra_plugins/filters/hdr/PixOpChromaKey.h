@@ -24,8 +24,12 @@ public:
 private:
     // opaque_squares: for 8 bits, each channel's squared distance from the key
     // by value (256 per channel), used for opaque pixels; null for 16 bits.
+    // near_lo, near_hi: for 8 bits, the range of each channel's values outside
+    // which an opaque pixel is far whatever its other channels (alpha 255 to
+    // 255), or null to test each pixel alone.
     template <class T>
-    void key_row(T* p, int width, double full, const double* opaque_squares) const;
+    void key_row(T* p, int width, double full, const double* opaque_squares, const unsigned char* near_lo,
+                 const unsigned char* near_hi) const;
 
     QORColour key_;
     double tolerance_;

@@ -26,12 +26,33 @@ std::vector<uint8_t> sum_table(int r) {
     return t;
 }
 
-// table: the results by window sum, or null to compute each one.
-template <typename T, int spp>
-void blur_rows(const QORPixmap& src, QORPixmap& out, const IntRect& rect, int r, const uint8_t* table) {
+// Windows up to this wide divide 16-bit sums by a multiply and a shift.
+constexpr int64_t kMaxMultipliedWindow = 40000;
+constexpr int kShift = 47;
+
+// The window mean sum / (2r + 1) rounded half up is (sum + r) / (2r + 1): an
+// odd divisor never leaves a half. For the window widths above and 16-bit
+// sums, (sum + r) ceil(2^47 / (2r + 1)) >> 47 is that quotient exactly and
+// stays within 64 bits. 0 where the window is wider.
+uint64_t mean_multiplier(int r) {
+    const int64_t d = 2 * int64_t(r) + 1;
+    return d <= kMaxMultipliedWindow ? ((uint64_t(1) << kShift) + uint64_t(d) - 1) / uint64_t(d) : 0;
+}
+
+// How a window sum becomes its mean: looked up, multiplied, or in doubles.
+enum class Mean { Table, Multiply, Divide };
+
+// table: the results by window sum (Mean::Table); multiplier: as
+// mean_multiplier (Mean::Multiply).
+template <typename T, int spp, Mean mean>
+void blur_rows(const QORPixmap& src, QORPixmap& out, const IntRect& rect, int r, const uint8_t* table,
+               uint64_t multiplier) {
     const int sw = src.width(), sh = src.height(), w = rect.width();
     const double scale = 1.0 / (2.0 * r + 1.0);
     const int64_t x0 = rect.min_x();
+    // Outputs whose entering and leaving columns are both inside the source.
+    const int64_t both_lo = std::clamp<int64_t>(std::max(-x0 - r, r - x0), 0, w);
+    const int64_t both_hi = std::clamp<int64_t>(std::min(int64_t(sw) - x0 - r, int64_t(sw) + r - x0), both_lo, w);
     for (int j = 0; j < rect.height(); ++j) {
         T* o = reinterpret_cast<T*>(out.row(j));
         const int sy = sh - rect.max_y() + j;
@@ -46,44 +67,67 @@ void blur_rows(const QORPixmap& src, QORPixmap& out, const IntRect& rect, int r,
             for (int c = 0; c < spp; ++c) sum[c] += s[x * spp + c];
         // The sums in locals, unrolled: stores through o could alias an array.
         uint64_t s0 = sum[0], s1 = spp > 1 ? sum[1] : 0, s2 = spp > 2 ? sum[2] : 0, s3 = spp > 3 ? sum[3] : 0;
-        auto put = [&](T* q, uint64_t v) {
-            *q = table != nullptr ? static_cast<T>(table[v]) : static_cast<T>(double(v) * scale + 0.5);
+        auto put = [&](T* q, uint64_t v) __attribute__((always_inline)) {
+            if constexpr (mean == Mean::Table)
+                *q = static_cast<T>(table[v]);
+            else if constexpr (mean == Mean::Multiply)
+                *q = static_cast<T>(((v + uint64_t(r)) * multiplier) >> kShift);
+            else
+                *q = static_cast<T>(double(v) * scale + 0.5);  // never negative: truncating rounds
         };
-        for (int i = 0; i < w; ++i) {
+        auto step = [&](int64_t i, bool add_in, bool sub_in) __attribute__((always_inline)) {
             const int64_t x = x0 + i;
-            const int64_t add = x + r, sub = x - r;
-            if (add >= 0 && add < sw) {
-                const T* a = s + add * spp;
+            if (add_in) {
+                const T* a = s + (x + r) * spp;
                 s0 += a[0];
                 if constexpr (spp > 1) s1 += a[1];
                 if constexpr (spp > 2) s2 += a[2];
                 if constexpr (spp > 3) s3 += a[3];
             }
-            // The sums are never negative: truncating after adding a half rounds.
             T* q = o + i * spp;
             put(q, s0);
             if constexpr (spp > 1) put(q + 1, s1);
             if constexpr (spp > 2) put(q + 2, s2);
             if constexpr (spp > 3) put(q + 3, s3);
-            if (sub >= 0 && sub < sw) {
-                const T* b = s + sub * spp;
+            if (sub_in) {
+                const T* b = s + (x - r) * spp;
                 s0 -= b[0];
                 if constexpr (spp > 1) s1 -= b[1];
                 if constexpr (spp > 2) s2 -= b[2];
                 if constexpr (spp > 3) s3 -= b[3];
             }
-        }
+        };
+        auto checked = [&](int64_t i) __attribute__((always_inline)) {
+            const int64_t x = x0 + i;
+            step(i, x + r >= 0 && x + r < sw, x - r >= 0 && x - r < sw);
+        };
+        int64_t i = 0;
+        for (; i < both_lo; ++i) checked(i);
+        for (; i < both_hi; ++i) step(i, true, true);
+        for (; i < w; ++i) checked(i);
+    }
+}
+
+template <typename T, Mean mean>
+void blur_rows_by_layout(const QORPixmap& src, QORPixmap& out, const IntRect& rect, int r, const uint8_t* table,
+                         uint64_t multiplier) {
+    switch (src.samples_per_pixel()) {
+        case 1: blur_rows<T, 1, mean>(src, out, rect, r, table, multiplier); break;
+        case 2: blur_rows<T, 2, mean>(src, out, rect, r, table, multiplier); break;
+        case 3: blur_rows<T, 3, mean>(src, out, rect, r, table, multiplier); break;
+        default: blur_rows<T, 4, mean>(src, out, rect, r, table, multiplier); break;
     }
 }
 
 template <typename T>
-void blur_rows_any(const QORPixmap& src, QORPixmap& out, const IntRect& rect, int r, const uint8_t* table) {
-    switch (src.samples_per_pixel()) {
-        case 1: blur_rows<T, 1>(src, out, rect, r, table); break;
-        case 2: blur_rows<T, 2>(src, out, rect, r, table); break;
-        case 3: blur_rows<T, 3>(src, out, rect, r, table); break;
-        default: blur_rows<T, 4>(src, out, rect, r, table); break;
-    }
+void blur_rows_any(const QORPixmap& src, QORPixmap& out, const IntRect& rect, int r, const uint8_t* table,
+                   uint64_t multiplier = 0) {
+    if (table != nullptr)
+        blur_rows_by_layout<T, Mean::Table>(src, out, rect, r, table, 0);
+    else if (multiplier != 0)
+        blur_rows_by_layout<T, Mean::Multiply>(src, out, rect, r, nullptr, multiplier);
+    else
+        blur_rows_by_layout<T, Mean::Divide>(src, out, rect, r, nullptr, 0);
 }
 
 }  // namespace
@@ -106,7 +150,7 @@ QORPixmap* PixOpBoxBlur::apply(QORPixmap* pixmap) {
     if (out == nullptr || !out->allocate_data() || out->data() == nullptr) return nullptr;
     const int r = half_window(radius_);
     if (bits == 16) {
-        blur_rows_any<uint16_t>(*pixmap, *out, rect_, r, nullptr);
+        blur_rows_any<uint16_t>(*pixmap, *out, rect_, r, nullptr, mean_multiplier(r));
         return out.release();
     }
     // Small windows look their results up; wide ones compute them.

@@ -9,6 +9,7 @@
 #include "PixOpPremultiply.h"
 #include "ProgressMonitor.h"
 #include "QORPixmap.h"
+#include "SincRows.h"
 
 std::vector<uint16_t> SincBlur::kernel(double radius) {
     const int half = radius >= 1.0 && std::isfinite(radius) ? static_cast<int>(std::floor(radius)) : 0;
@@ -84,6 +85,48 @@ void filter_row(const T* s, int spp, int sw, int min_x, int out_w, const std::ve
     store_rounded(acc, out, n);
 }
 
+// The nonzero taps of a kernel window, as the 8-bit loop takes them: rows
+// and weights side by side.
+struct Taps8 {
+    std::vector<const uint8_t*> rows;
+    std::vector<int16_t> w;
+    void clear() {
+        rows.clear();
+        w.clear();
+    }
+    void add(const uint8_t* row, uint16_t weight) {
+        if (weight == 0) return;
+        rows.push_back(row);
+        w.push_back(static_cast<int16_t>(weight));
+    }
+    // A lone tap of 32768 gives its row back; other weights fit 16 bits signed.
+    void sum_into(uint8_t* out, int n) const {
+        if (w.empty()) {
+            std::memset(out, 0, size_t(n));
+        } else if (w.size() == 1 && uint16_t(w[0]) == 32768) {
+            std::memcpy(out, rows[0], size_t(n));
+        } else {
+            sinc_rows::weighted_sum_u8(rows.data(), w.data(), int(w.size()), out, n);
+        }
+    }
+};
+
+// filter_row for 8 bits: the row's reach copied into a zero-padded line, so
+// each tap is the line shifted by whole pixels.
+void filter_row8(const uint8_t* s, int spp, int sw, int min_x, int out_w, const std::vector<uint16_t>& kx,
+                 std::vector<uint8_t>& line, Taps8& taps, uint8_t* out) {
+    const int nt = int(kx.size()), hx = nt / 2;
+    std::fill(line.begin(), line.end(), uint8_t(0));
+    // line pixel j is source pixel min_x - hx + j.
+    const int64_t first = int64_t(min_x) - hx, count = int64_t(out_w) + nt - 1;
+    const int64_t j0 = std::max<int64_t>(0, -first), j1 = std::min<int64_t>(count, int64_t(sw) - first);
+    if (j0 < j1)
+        std::memcpy(line.data() + j0 * spp, s + (first + j0) * spp, size_t((j1 - j0) * spp));
+    taps.clear();
+    for (int k = 0; k < nt; ++k) taps.add(line.data() + k * spp, kx[size_t(k)]);
+    taps.sum_into(out, out_w * spp);
+}
+
 }  // namespace
 
 template <typename T>
@@ -102,6 +145,9 @@ QORPixmap* SincBlur::run_typed(ProgressMonitor* cancel) {
     // once no later output row reaches them.
     std::vector<std::unique_ptr<T[]>> filtered(size_t(std::max(sh, 0)));
     std::vector<uint32_t> acc(static_cast<size_t>(n));
+    Taps8 taps8;
+    std::vector<uint8_t> line;
+    if constexpr (sizeof(T) == 1) line.resize(size_t(out_w + int(kernel_x_.size()) - 1) * size_t(spp));
     int next_row = sh - rect_.max_y();
     for (int j = 0; j < rect_.height(); ++j, ++next_row) {
         if (cancel != nullptr && cancel->poll(0)) break;
@@ -109,9 +155,25 @@ QORPixmap* SincBlur::run_typed(ProgressMonitor* cancel) {
         for (int sy = std::max(0, next_row - hy); sy <= std::min(sh - 1, next_row + hy); ++sy) {
             if (filtered[size_t(sy)] != nullptr) continue;
             filtered[size_t(sy)].reset(new (std::nothrow) T[size_t(n)]);
-            if (filtered[size_t(sy)] != nullptr)
+            if (filtered[size_t(sy)] == nullptr) continue;
+            if constexpr (sizeof(T) == 1)
+                filter_row8(reinterpret_cast<const uint8_t*>(source_->row(sy)), spp, sw, rect_.min_x(), out_w,
+                            kernel_x_, line, taps8, filtered[size_t(sy)].get());
+            else
                 filter_row<T>(reinterpret_cast<const T*>(source_->row(sy)), spp, sw, rect_.min_x(), out_w, kernel_x_,
                               acc.data(), filtered[size_t(sy)].get());
+        }
+        if constexpr (sizeof(T) == 1) {
+            taps8.clear();
+            for (int k = 0; k < int(kernel_y_.size()); ++k) {
+                const int sy = next_row - hy + k;
+                if (sy >= 0 && sy < sh && filtered[size_t(sy)] != nullptr)
+                    taps8.add(filtered[size_t(sy)].get(), kernel_y_[size_t(k)]);
+            }
+            taps8.sum_into(out, n);
+            const int done = next_row - hy;
+            if (done >= 0 && done < sh) filtered[size_t(done)].reset();
+            continue;
         }
         // Tap by tap over the whole row, so the inner loop runs straight.
         std::fill(acc.begin(), acc.end(), 0u);

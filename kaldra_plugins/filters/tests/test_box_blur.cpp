@@ -80,6 +80,32 @@ TEST(PixOpBoxBlur, MatchesWindowSumInsideAndBeyondTheSource) {
         }
 }
 
+// 16-bit means by window width, up to full-scale sums: a row at 65535, one
+// of random samples and one of small steps, whose sums cross every rounding
+// boundary of the narrow windows.
+TEST(PixOpBoxBlur, SixteenBitMeansAtEveryScale) {
+    constexpr int kW = 700;
+    std::unique_ptr<QORPixmap> src(new QORPixmap(kW, 3, QORPixmap::GREY16));
+    uint32_t x = 99;
+    for (int i = 0; i < kW; ++i) {
+        x = x * 1103515245u + 12345u;
+        reinterpret_cast<uint16_t*>(src->row(0))[i] = 65535;
+        reinterpret_cast<uint16_t*>(src->row(1))[i] = static_cast<uint16_t>(x >> 12);
+        reinterpret_cast<uint16_t*>(src->row(2))[i] = static_cast<uint16_t>(i % 7);
+    }
+    const IntRect rect(3, 0, -5, kW + 5);
+    for (int r : {1, 2, 10, 100, 333}) {
+        std::unique_ptr<QORPixmap> got(PixOpBoxBlur(double(r), rect).apply(src.get()));
+        ASSERT_NE(got, nullptr);
+        int bad = 0;
+        for (int j = 0; j < rect.height(); ++j)
+            for (int i = 0; i < rect.width(); ++i)
+                if (reinterpret_cast<const uint16_t*>(got->row(j))[i] != reference<uint16_t>(*src, r, rect, i, j, 0))
+                    ++bad;
+        EXPECT_EQ(bad, 0) << "radius " << r;
+    }
+}
+
 TEST(PixOpBoxBlur, RefusesOtherDepthsAndEmptyRects) {
     std::unique_ptr<QORPixmap> four(new QORPixmap(4, 4, QORPixmap::RGBA4));
     EXPECT_EQ(PixOpBoxBlur(1.0, IntRect(4, 0, 0, 4)).apply(four.get()), nullptr);

@@ -4,6 +4,7 @@
 // exposure node's lighting data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "PixOpVideoSafe.h"
 #include "QORDataBacklight.h"
 #include "Settings.h"
+#include "SimdLevel.h"
 #include "filter_graph.h"
 
 namespace {
@@ -224,6 +226,51 @@ TEST(ChromaKey, RowEqualsItsPixelsKeyedAlone) {
             }
             EXPECT_EQ(all_samples(row), want) << bits << " bits, row of " << w;
         }
+    }
+}
+
+// Runs of opaque 8-bit pixels passed over as far keep every pixel as the
+// plain per-pixel loop keys it: near and far pixels, opaque or not, mixed.
+TEST(ChromaKey, FarOpaqueRunsKeyAsThePlainLoop) {
+    const struct {
+        QORColour key;
+        double tolerance, threshold;
+        bool keys_some;
+    } cases[] = {{kGreen, 0.3, 0.5, true},
+                 {QORColour(0.2, 0.5, 0.9, 1.0, false), 0.1, 0.2, true},
+                 {QORColour(1.0, 1.0, 1.0, 1.0, false), 0.6, 0.9, true},
+                 {kGreen, 0.0, 0.5, false},
+                 {kGreen, 2.0, 0.1, true}};
+    QORPixmap src(37, 9, QORPixmap::RGBA8);
+    uint32_t x = 5;
+    for (int y = 0; y < src.height(); ++y)
+        for (int i = 0; i < src.width(); ++i) {
+            unsigned char* q = src.row(y) + 4 * i;
+            x = x * 1103515245u + 12345u;
+            const int kind = int(x >> 28) % 4;  // random, near green, translucent, transparent
+            for (int c = 0; c < 3; ++c) q[c] = static_cast<unsigned char>(x >> (8 + 5 * c));
+            q[3] = 255;
+            if (kind == 1) {
+                q[0] = q[0] % 40;
+                q[1] = static_cast<unsigned char>(200 + q[1] % 56);
+                q[2] = q[2] % 40;
+            } else if (kind == 2) {
+                q[3] = static_cast<unsigned char>(128 + q[3] % 100);
+                for (int c = 0; c < 3; ++c) q[c] = std::min(q[c], q[3]);
+            } else if (kind == 3 && y % 2 == 0) {
+                q[0] = q[1] = q[2] = q[3] = 0;
+            }
+        }
+    for (const auto& c : cases) {
+        const PixOpChromaKey key(c.key, c.tolerance, c.threshold);
+        QORPixmap plain(src), fast(src);
+        {
+            const ScopedSimdLevel none(SimdLevel::NONE);
+            key.apply(&plain, nullptr);
+        }
+        key.apply(&fast, nullptr);
+        EXPECT_EQ(all_samples(fast), all_samples(plain)) << "tolerance " << c.tolerance;
+        EXPECT_EQ(all_samples(plain) != all_samples(src), c.keys_some) << "tolerance " << c.tolerance;
     }
 }
 

@@ -11,6 +11,7 @@
 #include "ProgressMonitor.h"
 #include "QORPixmap.h"
 #include "opaque_pattern.h"
+#include "SimdLevel.h"
 #include "SincBlur.h"
 
 namespace {
@@ -61,8 +62,8 @@ std::vector<T> reference(const QORPixmap& src, double rx, double ry, const IntRe
 }
 
 template <typename T>
-void expect_matches_reference(double rx, double ry, const IntRect& rect) {
-    std::unique_ptr<QORPixmap> src(opaque_pattern<T>(12, 9));
+void expect_matches_reference(double rx, double ry, const IntRect& rect, QORPixmap* given = nullptr) {
+    std::unique_ptr<QORPixmap> src(given != nullptr ? new QORPixmap(*given) : opaque_pattern<T>(12, 9));
     const std::vector<T> want = reference<T>(*src, rx, ry, rect);
     SincBlur blur(src.get(), rx, ry, rect);
     std::unique_ptr<QORPixmap> got(blur.run(nullptr));
@@ -86,6 +87,29 @@ TEST(SincBlur, MatchesSeparableReference) {
             expect_matches_reference<uint8_t>(rad[0], rad[1], r);
             expect_matches_reference<uint16_t>(rad[0], rad[1], r);
         }
+}
+
+// The 8-bit rows at every vector level, over widths that leave every kind of
+// tail, with samples up to 255 in every lane (alpha opaque, so premultiplying
+// changes nothing).
+TEST(SincBlur, EightBitRowsMatchReferenceAtEveryLevel) {
+    QORPixmap src(83, 40, QORPixmap::RGBA8);
+    uint32_t x = 7;
+    for (int y = 0; y < src.height(); ++y)
+        for (int i = 0; i < src.width() * 4; ++i) {
+            x = x * 1103515245u + 12345u;
+            src.row(y)[i] = i % 4 == 3 ? 255 : ((x >> 9) % 3 == 0 ? 255 : uint8_t(x >> 16));
+        }
+    const IntRect rects[] = {IntRect(40, 0, 0, 83), IntRect(45, -6, -20, 70), IntRect(30, 11, 3, 11)};
+    const double radii[][2] = {{1.0, 1.0}, {4.0, 2.5}, {8.0, 16.0}, {16.0, 8.0}, {0.5, 4.0}};
+    for (SimdLevel level : {SimdLevel::NONE, SimdLevel::SSE2, SimdLevel::AVX2}) {
+        const ScopedSimdLevel use(level);
+        for (const IntRect& r : rects)
+            for (const auto& rad : radii) {
+                SCOPED_TRACE(testing::Message() << "level " << int(simd_level()) << " rect x " << r.min_x());
+                expect_matches_reference<uint8_t>(rad[0], rad[1], r, &src);
+            }
+    }
 }
 
 class CancelAfter : public ProgressMonitor {
