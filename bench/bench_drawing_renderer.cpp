@@ -2,9 +2,11 @@
 // anti-aliased strokes at 1:1, 1:3 and 1:8. The levelled form offers the
 // strokes at four levels, so that reduced renderings walk a halved level as a
 // painted drawing's would. The drawings hand the renderer their runs from flat
-// arrays made before timing, each row's runs clipped and handed over in one
-// call, so that the fixture's own walk costs next to nothing. Peers, all laying a solid colour OVER an a8b8g8r8 destination
-// through an a8 mask of the strokes' coverage with pixman:
+// arrays of the runs as handed over, made before timing: a row inside the
+// scaler's range goes over as it lies, others clipped first, in one call, so
+// that the fixture's own walk costs next to nothing. Peers, all laying a
+// solid colour OVER an a8b8g8r8 destination through an a8 mask of the
+// strokes' coverage with pixman:
 //   PixmanSolidOverA8Peer: the mask already at the destination size (the fair
 //     peer at 1:1; at 1:3 and 1:8 only the composite, a floor);
 //   BoxAverageOverPeer, BoxAverageOverLevelPeer: the fair peers of reduced
@@ -40,13 +42,9 @@ constexpr int kInk = 0x101;
 // before timing; the renderer walks them as a painted drawing's layers.
 class FlatStrokes : public FixtureDrawing {
 public:
-    struct Run {
-        int x0, x1, code, grey;
-        const std::uint8_t* greys;  // literal runs when not null
-    };
     struct Level {
         std::vector<std::size_t> first;  // the row's first run; one more entry than rows
-        std::vector<Run> runs;
+        std::vector<GreyRun> runs;       // as handed over, so that a row inside the range goes as it lies
     };
     FlatStrokes() : FixtureDrawing(kW, kH) { greys.resize(1); }
     // The level's runs, kept in level_rows; flattened once all are in.
@@ -72,7 +70,7 @@ public:
                             g = tones.data() + tones.size();
                             tones.insert(tones.end(), r.greys.begin(), r.greys.end());
                         }
-                        l.runs.push_back({r.x0, r.x1, r.code, r.grey, g});
+                        l.runs.push_back({r.x0, r.x1, r.grey, r.code, g});
                     }
             }
             l.first.push_back(l.runs.size());
@@ -91,10 +89,16 @@ public:
             const int row = s.dest_row();
             const int lo = s.first_source_x(), hi = s.source_x_limit() - 1;
             const std::size_t first = l.first[y], end = l.first[y + 1];
+            const GreyRun* in = l.runs.data();
+            // The runs lie left to right: a row inside the range goes over unclipped.
+            if (first == end || (in[first].x0 >= lo && in[end - 1].x1 <= hi)) {
+                s.hand_over(row, in + first, end - first);
+                continue;
+            }
             if (row_runs.size() < end - first) row_runs.resize(end - first);
             GreyRun* out = row_runs.data();
             for (std::size_t i = first; i < end; ++i) {
-                const Run& r = l.runs[i];
+                const GreyRun& r = in[i];
                 const int x0 = std::max(r.x0, lo), x1 = std::min(r.x1, hi);
                 if (x0 > x1) continue;
                 *out++ = {x0, x1, r.grey, r.code, r.greys ? r.greys + (x0 - r.x0) : nullptr};

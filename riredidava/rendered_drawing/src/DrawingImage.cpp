@@ -595,7 +595,10 @@ int DrawingImage::scaled(double x, double y, double w, double h, DGBitmap& dst, 
     if (!band.record().data || band.height() != strip) return 0;
     const std::size_t band_bytes = static_cast<std::size_t>(band.record().bytes_per_row) * static_cast<std::size_t>(strip);
     for (int t = 0; t < H0; t += strip) {
-        std::memset(band.record().data, 0, band_bytes);
+        // The first layer is drawn, not laid over, and so writes every pixel
+        // of a band inside the area: only a last band reaching past the
+        // area's end has rows that no layer writes.
+        if (H0 - t < strip) std::memset(band.record().data, 0, band_bytes);
         band.set_source_rect(0, 0, W0, strip);
         drawAt(0, t + strip - H0, band.bitmap());
         if (H0 - t < strip) band.set_source_rect(0, 0, W0, H0 - t);

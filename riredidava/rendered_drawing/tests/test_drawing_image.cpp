@@ -393,6 +393,37 @@ TEST_F(DrawingImageTest, ReducedDrawingMatchesTheFullDrawingHalved) {
     EXPECT_EQ(off, 0);
 }
 
+// Strips of a reduction go through one band that the first layer draws
+// over whole: every strip, the last short one too, comes out as the area
+// drawn at full size and then halved, for whole and offset areas.
+TEST_F(DrawingImageTest, ReducedStripsMatchTheAreaDrawnWholeAndHalved) {
+    ImageSource tall = busy(700, 300);
+    struct Case {
+        const char* name;
+        int x, y, w, h, s;
+    };
+    for (const Case c : {Case{"whole, by 4", 0, 0, 700, 300, 2}, Case{"whole, by 2", 0, 0, 700, 300, 1},
+                         Case{"offset area, by 4", 13, 7, 604, 250, 2}, Case{"offset area, by 8", 40, 21, 640, 275, 3}}) {
+        SCOPED_TRACE(c.name);
+        auto im = image(tall);
+        im->set_source_rect(c.x, c.y, c.w, c.h);
+        auto full = target(c.w, c.h);
+        im->drawAt(0, 0, full->bitmap());
+        const int rw = (c.w + (1 << c.s) - 1) >> c.s, rh = (c.h + (1 << c.s) - 1) >> c.s;
+        auto halved = target(rw, rh);
+        full->reduceBy(c.s, halved->bitmap(), 0);
+        auto t = target(rw, rh, 0x33);
+        t->bitmap().set_filtered(true);
+        EXPECT_NE(im->drawIn(0, 0, rw, rh, t->bitmap()), 0);
+        int off = 0;
+        for (int y = 0; y < rh; ++y)
+            for (int x = 0; x < rw; ++x)
+                for (int k = 0; k < 32; k += 8)
+                    off += std::abs(int((pixel(*t, x, y) >> k) & 255) - int((pixel(*halved, x, y) >> k) & 255)) > 1;
+        EXPECT_EQ(off, 0);
+    }
+}
+
 // A target wider and taller than one band of rows is drawn band by band: the
 // same bytes as the layers drawn whole one after the other, at any placement
 // and clip, and the target's clip is left as it was.
