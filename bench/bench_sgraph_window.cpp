@@ -1,11 +1,13 @@
 // The scene-graph window's full redraw: 500 nodes and 600 wires filling a
 // 1600 x 1000 window, at the three view levels, beside QGraphicsScene::render
-// of the same boxes, texts and cubic wires into an RGB32 image (no
+// of the same boxes, texts, wires and wire ends into an RGB32 image (no
 // antialiasing, no index: Qt's fastest form for a full redraw). And attaching
 // a 1,000-node graph to the window.
 #include <benchmark/benchmark.h>
 
-#include <QGraphicsPathItem>
+#include <QFont>
+#include <QGraphicsEllipseItem>
+#include <QGraphicsLineItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
@@ -95,37 +97,53 @@ void BM_SceneGraphWindowRedraw(benchmark::State& state) {
 }
 BENCHMARK(BM_SceneGraphWindowRedraw)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
+// The peer draws what the window draws at level 1, item for item: per node
+// the framed outer box, the framed inner box, three slot boxes, the label's
+// backing and two texts in the window's aliased pixel font; per wire a
+// straight line (the window's wires are straight at every level, so neither
+// side flattens a curve) and a disc at each end. No antialiasing on either
+// side.
 void BM_QGraphicsSceneRenderGraph(benchmark::State& state) {
     ensure_bench_app();
     QGraphicsScene scene(0, 0, kWidth, kHeight);
     scene.setItemIndexMethod(QGraphicsScene::NoIndex);
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(11);
+    font.setStyleStrategy(QFont::NoAntialias);
+    const QBrush category(QColor(128, 0, 0)), box(QColor(228, 228, 228)), slot(QColor(204, 170, 119)),
+        white(Qt::white), red(Qt::red);
     std::vector<QPointF> outs, ins0, ins1;
     for (int i = 0; i < kColumns * kRows; ++i) {
         const double x = (i % kColumns) * kStepX + kStepX / 2, y = (i / kColumns) * kStepY + kStepY / 2;
-        scene.addRect(QRectF(x - 23, y - 17, 46, 34), QPen(Qt::black), QBrush(QColor(230, 230, 230)));
-        scene.addRect(QRectF(x - 22, y - 25, 44, 8), QPen(Qt::NoPen), QBrush(QColor(204, 170, 119)));
-        auto* title = scene.addSimpleText(QStringLiteral("Bench"));
-        title->setPos(x - 20, y - 16);
-        auto* label = scene.addSimpleText(QStringLiteral("node"));
-        label->setPos(x - 10, y - 2);
-        outs.emplace_back(x, y - 25);
-        ins0.emplace_back(x - 10, y + 25);
-        ins1.emplace_back(x + 10, y + 25);
+        scene.addRect(QRectF(x - 26, y - 16, 52, 32), QPen(Qt::black), category);
+        scene.addRect(QRectF(x - 24, y - 10, 48, 20), QPen(Qt::black), box);
+        scene.addRect(QRectF(x - 24, y - 15, 48, 4), QPen(Qt::NoPen), slot);
+        scene.addRect(QRectF(x - 24, y + 11, 22, 4), QPen(Qt::NoPen), slot);
+        scene.addRect(QRectF(x + 1, y + 11, 22, 4), QPen(Qt::NoPen), slot);
+        scene.addRect(QRectF(x - 10, y + 1, 22, 8), QPen(Qt::NoPen), white);
+        auto* title = scene.addSimpleText(QStringLiteral("Bench"), font);
+        title->setPos(x - 22, y - 10);
+        auto* label = scene.addSimpleText(QStringLiteral("node"), font);
+        label->setPos(x - 9, y - 1);
+        outs.emplace_back(x, y - 16);
+        ins0.emplace_back(x - 12, y + 16);
+        ins1.emplace_back(x + 12, y + 16);
     }
-    auto cubic = [&](QPointF a, QPointF b) {
-        QPainterPath p(a);
-        p.cubicTo(QPointF(a.x(), (a.y() + b.y()) / 2), QPointF(b.x(), (a.y() + b.y()) / 2), b);
-        scene.addPath(p, QPen(Qt::red));
+    auto wire = [&](QPointF a, QPointF b) {
+        scene.addLine(QLineF(a, b), QPen(Qt::red));
+        scene.addEllipse(QRectF(a - QPointF(3, 3), QSizeF(6, 6)), QPen(Qt::NoPen), red);
+        scene.addEllipse(QRectF(b - QPointF(3, 3), QSizeF(6, 6)), QPen(Qt::NoPen), red);
     };
     const int n = kColumns * kRows;
     int w = 0;
-    for (int i = 0; i + 1 < n && w < kWires; ++i, ++w) cubic(outs[i], ins0[i + 1]);
-    for (int i = 0; i + kColumns < n && w < kWires; ++i, ++w) cubic(outs[i], ins1[i + kColumns]);
+    for (int i = 0; i + 1 < n && w < kWires; ++i, ++w) wire(outs[i], ins0[i + 1]);
+    for (int i = 0; i + kColumns < n && w < kWires; ++i, ++w) wire(outs[i], ins1[i + kColumns]);
     QImage image(int(kWidth), int(kHeight), QImage::Format_RGB32);
     for (auto _ : state) {
         image.fill(Qt::white);
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setRenderHint(QPainter::TextAntialiasing, false);
         scene.render(&painter);
         painter.end();
         benchmark::DoNotOptimize(image.constBits());

@@ -81,6 +81,11 @@ public:
     NodeGlyph* glyph() const { return glyph_; }
     CNode* node() const { return node_; }
 
+    // A one-pixel frame round a whole-pixel device box on the screen: the
+    // pixels the thin pen sets along the box's closed outline, drawn as four
+    // fills, which cost far less than building and stroking a path.
+    static void frame_box(GraphicCanvasPainter& p, const QORRectangle& device);
+
     // The two fonts all bodies share, made with the first body.
     static const QORFont& title_font();
     static const QORFont& label_font();

@@ -56,9 +56,7 @@ void fill(GraphicCanvasPainter& p, const QORRectangle& d) {
     p.device_fill_rectangle(d.min_x(), d.min_y(), d.width(), d.height());
 }
 
-void stroke(GraphicCanvasPainter& p, const QORRectangle& d) {
-    p.device_stroke_rectangle(d.min_x(), d.min_y(), d.width(), d.height());
-}
+void stroke(GraphicCanvasPainter& p, const QORRectangle& d) { NodeGlyphBody::frame_box(p, d); }
 
 QORRectangle grown(QORRectangle r, double d) {
     r.inflate(d);
@@ -78,6 +76,19 @@ const QORFont& NodeGlyphBody::label_font() {
 }
 
 int NodeGlyphBody::fonts_made() { return font_count(); }
+
+void NodeGlyphBody::frame_box(GraphicCanvasPainter& p, const QORRectangle& d) {
+    const double l = d.min_x(), t = d.min_y(), w = d.width(), h = d.height();
+    if (w < 1 || h < 1) {
+        p.device_stroke_rectangle(l, t, w, h);
+        return;
+    }
+    // On the y-up canvas the pen's line at y lights the row below it.
+    p.device_fill_rectangle(l, t - 1, w + 1, 1);
+    p.device_fill_rectangle(l, t + h - 1, w + 1, 1);
+    p.device_fill_rectangle(l, t, 1, h - 1);
+    p.device_fill_rectangle(l + w, t, 1, h - 1);
+}
 
 NodeGlyphBody::NodeGlyphBody(NodeGlyph* glyph) : glyph_(glyph), node_(glyph->node()) {
     layout_position_ = draw_position_ = glyph->position();

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <algorithm>
 
 #include "CanvasRedrawQueue.h"
+#include "CanvasScreen.h"
+#include "GraphicCanvasGDIDelegate_WIN32.h"
+#include "GraphicCanvasGDIPainter_WIN32.h"
 #include "QORFont.h"
 #include "RecordingPainter.h"
 #include "SgraphTestSupport.h"
+#include "TestCanvas.h"
 
 using namespace testsupport;
 using sgtest::Scene;
@@ -134,4 +139,39 @@ TEST(NodeGlyphBody, FontsAreSharedByAllBodies) {
     Scene s;
     for (int i = 0; i < 50; ++i) s.add<TestFilter>("f", {i * 60.0, 0});
     EXPECT_EQ(NodeGlyphBody::fonts_made(), 2);
+}
+
+namespace {
+struct NoScreen : CanvasScreen {
+    void present(const QImage&, const QRect&) override {}
+};
+}  // namespace
+
+// Box frames are four fills in place of a stroked outline: on the screen's
+// raster canvas they must set exactly the outline's pixels, at the canvas's
+// edges and partly off it too.
+TEST(NodeGlyphBody, FrameFillsSetTheStrokedOutlinesPixels) {
+    TestCanvas canvas{100, 80};
+    NoScreen screen;
+    GraphicCanvasGDIDelegate_WIN32 delegate{&canvas, &screen};
+    auto& painter = *static_cast<GraphicCanvasGDIPainter_WIN32*>(delegate.inq_painter(false));
+    struct Case {
+        double x, y, w, h;
+    };
+    const Case cases[] = {{10, 10, 20, 15}, {0, 0, 99, 79}, {0, 1, 100, 79}, {-5, -4, 12, 12}, {90, 70, 20, 20},
+                          {40, 30, 1, 1},   {30, 20, 2, 3}, {50, 50, 0, 5},   {20, 60, 7, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + " " + std::to_string(c.w) + "x" +
+                     std::to_string(c.h));
+        QImage pictures[2];
+        for (int framed = 0; framed < 2; ++framed) {
+            ASSERT_TRUE(delegate.is_ready());
+            delegate.back().fill(Qt::white);
+            painter.set_colour(0.5, 0.0, 0.25);
+            if (framed) NodeGlyphBody::frame_box(painter, QORRectangle(c.y, c.x, c.y + c.h, c.x + c.w));
+            else painter.device_stroke_rectangle(c.x, c.y, c.w, c.h);
+            pictures[framed] = delegate.back().copy();
+        }
+        EXPECT_EQ(pictures[1], pictures[0]);
+    }
 }

@@ -7,6 +7,9 @@
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <QGlyphRun>
+#include <QHash>
+#include <QList>
 #include <QPainterPath>
 #include <QPen>
 
@@ -65,6 +68,8 @@ private:
     void end_and_draw(bool fill, Qt::FillRule rule);
     void print_image(double x, double y, QORPixmap& image);
     void make_pen();
+    // The shaped glyphs of a screen text in the painter's font, baseline at 0.
+    const QList<QGlyphRun>& glyph_runs(QPainter& dc, const QString& text);
 
     QRgb colour_ = qRgb(0, 0, 0);
     QPen pen_;
@@ -82,4 +87,7 @@ private:
     QPainterPath path_;
     int pens_made_ = 0;
     QPainter* printer_dc_ = nullptr;
+    // Screen texts are shaped once per font and resolution, not on every draw.
+    QHash<QString, QList<QGlyphRun>> glyph_runs_;
+    int glyph_runs_dpi_ = 0;
 };

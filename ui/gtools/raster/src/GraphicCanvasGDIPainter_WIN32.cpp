@@ -1,6 +1,7 @@
 #include "GraphicCanvasGDIPainter_WIN32.h"
 
 #include <QPainter>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -57,8 +58,38 @@ void GraphicCanvasGDIPainter_WIN32::mark_dirty() {
 }
 
 void GraphicCanvasGDIPainter_WIN32::set_text_font(const QFont& font) {
+    // Selecting the face already held changes nothing.
+    if (font == text_font_) return;
     text_font_ = font;
     font_changed_ = true;
+    glyph_runs_.clear();
+}
+
+const QList<QGlyphRun>& GraphicCanvasGDIPainter_WIN32::glyph_runs(QPainter& dc, const QString& text) {
+    constexpr int kMostTexts = 1024;
+    const int dpi = dc.device() ? dc.device()->logicalDpiY() : 0;
+    if (dpi != glyph_runs_dpi_ || glyph_runs_.size() >= kMostTexts) {
+        glyph_runs_.clear();
+        glyph_runs_dpi_ = dpi;
+    }
+    auto found = glyph_runs_.constFind(text);
+    if (found != glyph_runs_.constEnd()) return *found;
+    QTextLayout layout(text, dc.font(), dc.device());
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    QList<QGlyphRun> runs;
+    if (line.isValid()) {
+        runs = line.glyphRuns();
+        // Positions come with the baseline at the line's ascent: move it to 0.
+        const qreal ascent = line.ascent();
+        for (QGlyphRun& run : runs) {
+            QList<QPointF> at = run.positions();
+            for (QPointF& p : at) p.ry() -= ascent;
+            run.setPositions(at);
+        }
+    }
+    return *glyph_runs_.insert(text, runs);
 }
 
 void GraphicCanvasGDIPainter_WIN32::make_pen() {
@@ -190,7 +221,8 @@ void GraphicCanvasGDIPainter_WIN32::string_show(double x, double y, const QORStr
     // Text stays upright: drawn without the flip, its top-left at (x, y).
     const double h = dc->device() ? dc->device()->height() : 0;
     dc->resetTransform();
-    dc->drawText(QPointF(int(x), int(h - int(y)) + text_ascent_), QString::fromUtf8(text.c_str()));
+    const QPointF at(int(x), int(h - int(y)) + text_ascent_);
+    for (const QGlyphRun& run : glyph_runs(*dc, QString::fromUtf8(text.c_str()))) dc->drawGlyphRun(at, run);
     dc->setTransform(flip);
 }
 

@@ -291,3 +291,52 @@ TEST_F(Raster, ResizeRebuildsTheSurfacesAtTheNewSize) {
 }
 
 }  // namespace
+
+// The ink of an image cut to its bounding box: shapes compared wherever drawn.
+QImage ink_box(const QImage& image) {
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) box |= QRect(x, y, 1, 1);
+    return image.copy(box).convertToFormat(QImage::Format_RGB32);
+}
+
+// The same text as the QPainter draws it in that font, its ink cut out.
+QImage drawn_by_qt(const QString& text, const QFont& font, QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(QPointF(10, 40), text);
+    p.end();
+    return ink_box(image);
+}
+
+// Texts are shaped once and drawn from the kept glyphs: each draw, the first
+// and every later one, and each after a change of face, sets the pixels
+// Qt's own text drawing sets in the face then selected.
+TEST_F(Raster, TextFromKeptGlyphsMatchesQtsTextInTheSelectedFace) {
+    QFont big = painter().text_font();
+    big.setPixelSize(big.pixelSize() * 2);
+    const QFont small = painter().text_font();
+    struct Case {
+        const char* text;
+        const QFont* face;
+    };
+    const Case cases[] = {
+        {"T", &small},     {"Bench", &small}, {"Bench", &small}, {"AVA To.", &small},
+        {"\xC3\x84pfel", &small}, {"Bench", &big}, {"Bench", &small}, {"a b", &big},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + (c.face == &big ? " big" : " small"));
+        ASSERT_TRUE(delegate.is_ready());
+        delegate.back().fill(Qt::white);
+        painter().set_text_font(*c.face);
+        painter().set_colour(0, 0, 0);
+        painter().string_show(5, 20, QORString(c.text));
+        const QImage drawn = ink_box(delegate.back());
+        ASSERT_FALSE(drawn.isNull());
+        EXPECT_EQ(drawn, drawn_by_qt(QString::fromUtf8(c.text), *c.face, delegate.back().size()));
+    }
+}
