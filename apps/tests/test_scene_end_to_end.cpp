@@ -319,3 +319,32 @@ TEST_F(SceneEndToEnd, TheSamplesPaintedLevelShowsInEveryFrameAndFalls) {
 }
 
 }  // namespace
+
+// The sample opens in the node graph window: no two node boxes may land on one
+// another, and every wire runs from left to right.
+TEST_F(SceneEndToEnd, TheSamplesNodesAreLaidOutApartAndFlowRightwards) {
+    std::string error;
+    ASSERT_TRUE(write_sample_scene(dir.file("sample.scene"), error)) << error;
+    std::unique_ptr<QORScene> scene(QORScene::load(false, dir.file("sample.scene").c_str(), nullptr, 1));
+    ASSERT_NE(scene, nullptr);
+    std::vector<CNode*> all;
+    ListWalker nodes(scene->graph()->nodes());
+    while (nodes.next() != nullptr) all.push_back(static_cast<CNode*>(nodes.current()));
+    ASSERT_GE(all.size(), 9u);
+    // Node boxes are at most about 150 units wide and 40 high.
+    for (size_t i = 0; i < all.size(); ++i)
+        for (size_t j = i + 1; j < all.size(); ++j) {
+            const Vector2 d = all[i]->position() - all[j]->position();
+            EXPECT_TRUE(std::abs(d.x) >= 150 || std::abs(d.y) >= 40) << i << " and " << j << " overlap";
+        }
+    int wires = 0;
+    for (CNode* n : all) {
+        std::unique_ptr<QORLinkedList> feeding(n->upstream_direct());
+        ListWalker up(*feeding);
+        while (up.next() != nullptr) {
+            ++wires;
+            EXPECT_LT(static_cast<CNode*>(up.current())->position().x, n->position().x);
+        }
+    }
+    EXPECT_GE(wires, 8);
+}

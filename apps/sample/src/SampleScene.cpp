@@ -225,6 +225,14 @@ bool write_sample_scene(const std::string& scene_folder, std::string& error) {
     key_vector_shape(*shape);
     build.connect(shape, camera);
     scene.graph()->set_output_node(camera);
+    // Laid out for the node graph window: levels on the left, what acts on them
+    // in the middle, the camera on the right, each row one level's road.
+    const std::pair<CNode*, Vector2> places[] = {
+        {back, {0, 280}},     {disc, {0, 200}},  {square, {0, 120}}, {painted_ball, {0, 40}},
+        {shape, {0, -40}},    {move, {200, 200}}, {turn, {200, 120}}, {dusk, {200, 40}},
+        {camera, {400, 120}},
+    };
+    for (const auto& [node, at] : places) node->set_position(at);
 
     if (!scene.store(QORString(folder.c_str()), QORScene::kText)) {
         error = "cannot write the scene " + folder;
