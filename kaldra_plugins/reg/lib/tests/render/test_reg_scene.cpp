@@ -15,10 +15,14 @@
 #include <vector>
 
 #include "CNodeReg.h"
+#include "CNodeRegBlur.h"
 #include "ColourCodes.h"
 #include "ImageDataTestNodes.h"
 #include "JobQueue.h"
 #include "LockedDrawing.h"
+#include "MaskDGImage.h"
+#include "PixmapMipmap.h"
+#include "RegBlurKernel.h"
 #include "OrderColumn.h"
 #include "RegInfoUpdate.h"
 #include "RegColumn.h"
@@ -79,7 +83,16 @@ protected:
         auto* reg = static_cast<CNodeReg*>(CNodeReg::node_descriptor()->make_node(scene->graph(), &result));
         if (reg == nullptr) return nullptr;
         reg->add_to_graph(scene->graph());
-        scene->graph()->connect(a->output_channel(0), reg->input_channel(0), true);
+        if (blur_radius > 0.0) {
+            auto* blur = static_cast<CNodeRegBlur*>(CNodeRegBlur::node_descriptor()->make_node(scene->graph(), &result));
+            if (blur == nullptr) return nullptr;
+            blur->add_to_graph(scene->graph());
+            key(blur->get_sub_column(1), 1, blur_radius);
+            scene->graph()->connect(a->output_channel(0), blur->input_channel(0), true);
+            scene->graph()->connect(blur->output_channel(0), reg->input_channel(0), true);
+        } else {
+            scene->graph()->connect(a->output_channel(0), reg->input_channel(0), true);
+        }
         scene->graph()->connect(b->output_channel(0), reg->input_channel(0), true);
         scene->graph()->connect(reg->output_channel(0), cam->input_channel(0), false);
         EXPECT_EQ(reg->names().size, 2);
@@ -98,6 +111,9 @@ protected:
         key->reg_data()->set_links(links);
         return scene;
     }
+
+    // Above 0: a Reg Blur of this radius (scene units) between A and the node.
+    double blur_radius = 0.0;
 
     static CNodeInkPaint* level_named(const QORScene& scene, const char* leaf) {
         ListWalker w(scene.graph()->nodes());
@@ -128,6 +144,16 @@ protected:
         EXPECT_NE(a, nullptr);
         EXPECT_NE(b, nullptr);
         if (a == nullptr || b == nullptr) return out;
+        if (blur_radius > 0.0) {
+            // At full quality the node stacks its layers at twice the frame's
+            // size and halves the whole.
+            QORPixmap stack = twice(drawn(b, frame, false));
+            over(*blurred_upper(a, frame), stack);
+            over(twice(drawn(b, frame, true)), stack);
+            PixmapMipmap mip(new QORPixmap(stack), true);
+            lay(*mip.level(1), *out);
+            return out;
+        }
         if (overlay_below) {
             // The flat overlay's red square from the output raster's origin,
             // its bottom-left corner, under both levels.
@@ -152,6 +178,59 @@ protected:
         }
         compose(*out, b, frame, true);
         return out;
+    }
+
+    // Premultiplied over, rounded to the nearest.
+    static void over(const QORPixmap& top, QORPixmap& bottom) {
+        for (int y = 0; y < top.height(); ++y)
+            for (int x = 0; x < top.width(); ++x) {
+                const unsigned char* s = top.pixel_address(x, y);
+                unsigned char* d = bottom.pixel_address(x, y);
+                for (int c = 0; c < 4; ++c) d[c] = static_cast<unsigned char>(s[c] + (d[c] * (255u - s[3]) + 127u) / 255u);
+            }
+    }
+    static void lay(QORPixmap& top, QORPixmap& bottom) {
+        PixmapDGImage under(&bottom);
+        PixmapDGImage over(&top);
+        over.compositeAt(0, 0, under.bitmap());
+    }
+    static QORPixmap clear_frame() {
+        QORPixmap p(kW, kH, QORPixmap::RGBA8);
+        for (int y = 0; y < kH; ++y) std::memset(p.row(y), 0, 4 * kW);
+        return p;
+    }
+    // The level's drawing alone on a clear frame (compose's claimed_only).
+    static QORPixmap drawn(CNodeInkPaint* level, int frame, bool claimed_only) {
+        QORPixmap p = clear_frame();
+        compose(p, level, frame, claimed_only);
+        return p;
+    }
+    // Each pixel doubled.
+    static QORPixmap twice(const QORPixmap& p) {
+        QORPixmap t(2 * p.width(), 2 * p.height(), QORPixmap::RGBA8);
+        for (int y = 0; y < t.height(); ++y)
+            for (int x = 0; x < t.width(); ++x) std::memcpy(t.pixel_address(x, y), p.pixel_address(x / 2, y / 2), 4);
+        return t;
+    }
+
+    // A's drawing at twice the frame's size, blurred by the radius in output
+    // pixels at that size without crossing its "Reg Over" half.
+    std::unique_ptr<QORPixmap> blurred_upper(CNodeInkPaint* a, int frame) const {
+        QORPixmap half = clear_frame();
+        composite_drawing(half, a, frame, a->palettes_at(frame), [](QORPixmap& d, const IntRect& b) {
+            for (int y = 0; y < d.height(); ++y)
+                for (int x = 0; x < d.width(); ++x) std::memset(d.pixel_address(x, y), b.min_x() + x < kClaimed ? 255 : 0, 4);
+        });
+        MaskDGImage lines(2 * kW, 2 * kH, false);
+        for (int y = 0; y < 2 * kH; ++y)
+            for (int x = 0; x < 2 * kW; ++x)
+                if (half.pixel_address(x / 2, y / 2)[3] == 255) lines.set_bit(x, y);
+        // Two output pixels a scene unit, doubled again on the working canvas.
+        const double r = 2 * blur_radius * kW / 32.0;
+        QORPixmap upper = twice(drawn(a, frame, false));
+        std::unique_ptr<QORPixmap> blurred(RegBlurKernel(r, r, 0.0).apply(upper, lines, nullptr));
+        EXPECT_NE(blurred, nullptr);
+        return blurred != nullptr ? std::move(blurred) : std::make_unique<QORPixmap>(upper);
     }
 
     // A's drawing alone on a clear canvas of the frame's size, the effect's
@@ -295,6 +374,27 @@ TEST_F(RegScene, AnEffectAboveALevelColoursItOnlyWhereItIsOpaque) {
     std::unique_ptr<QORScene> back = saved_and_read(*scene, "effect.scene");
     ASSERT_NE(back, nullptr);
     paint_effect(*back);
+    expect_registered_frames(back.get());
+}
+
+// A reg blur between the upper level and the node softens that level on the
+// node's working canvas, its "Reg Over" half kept from its surroundings.
+TEST_F(RegScene, ABlurredLevelIsSoftenedUpToItsClaimedHalf) {
+    blur_radius = 1.0;
+    std::unique_ptr<QORScene> scene = registered_scene();
+    ASSERT_NE(scene, nullptr);
+    std::vector<std::unique_ptr<QORPixmap>> frames = expect_registered_frames(scene.get());
+    ASSERT_EQ(frames.size(), 3u);
+    blur_radius = 0.0;
+    for (int frame = 1; frame <= 3; ++frame) {
+        const QORPixmap* got = frames[static_cast<size_t>(frame - 1)].get();
+        if (got != nullptr) {
+            EXPECT_GT(differing_pixels(*got, *reference(*scene, frame)), 0) << "frame " << frame << " is blurred";
+        }
+    }
+    blur_radius = 1.0;
+    std::unique_ptr<QORScene> back = saved_and_read(*scene, "blur.scene");
+    ASSERT_NE(back, nullptr);
     expect_registered_frames(back.get());
 }
 
