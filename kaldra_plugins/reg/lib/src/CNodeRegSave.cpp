@@ -13,6 +13,7 @@
 #include "DrawingObjectProvider.h"
 #include "LockedDrawing.h"
 #include "QORMessage.h"
+#include "RegImageNames.h"
 #include "RegInfoUpdate.h"
 #include "SubColumn.h"
 
@@ -102,6 +103,7 @@ bool CNodeRegBase::compute_registration_updates(std::vector<std::vector<RegInfoU
     const std::vector<int> types = input_types();
     auto type_of = [&](int i) { return i < static_cast<int>(types.size()) ? types[static_cast<size_t>(i)] : kInk; };
     std::vector<CNodeInkPaint*> levels(static_cast<size_t>(t), nullptr);
+    std::vector<CNode*> overlays(static_cast<size_t>(t), nullptr);
     int missing = 0;
     QORString missing_name;
     for (int i = 0; i < t; ++i) {
@@ -112,6 +114,7 @@ bool CNodeRegBase::compute_registration_updates(std::vector<std::vector<RegInfoU
             alert(QORMessage("regnode/CantSaveBadBGNode", MessageText(name()), MessageText(leaf_name)));
             return false;
         }
+        if (type == kOverlay) overlays[static_cast<size_t>(i)] = leaf;
         if (type == kInk || type == kLines) {
             auto* level = dynamic_cast<CNodeInkPaint*>(leaf);
             if (level == nullptr) {
@@ -148,7 +151,14 @@ bool CNodeRegBase::compute_registration_updates(std::vector<std::vector<RegInfoU
         std::vector<Shown> shown(static_cast<size_t>(t));
         std::vector<Matrix44> chain(static_cast<size_t>(t)), inverse(static_cast<size_t>(t));
         for (int i = 0; i < t; ++i) {
-            if (CNodeInkPaint* level = levels[static_cast<size_t>(i)]) shown[static_cast<size_t>(i)] = shown_at(*level, f);
+            if (CNodeInkPaint* level = levels[static_cast<size_t>(i)]) {
+                shown[static_cast<size_t>(i)] = shown_at(*level, f);
+            } else if (CNode* image = overlays[static_cast<size_t>(i)]) {
+                // An overlay target is registered to by its image file.
+                Shown& s = shown[static_cast<size_t>(i)];
+                s.path = reg_image_name_at(*image, f);
+                s.index = s.path.is_empty() ? -1 : 0;
+            }
             chain[static_cast<size_t>(i)] = chain_transform(i, f, false);
             inverse[static_cast<size_t>(i)] = chain_transform(i, f, true);
             variant_index_[static_cast<size_t>(f - 1)][static_cast<size_t>(i)] = shown[static_cast<size_t>(i)].index;

@@ -24,6 +24,7 @@
 #include "PixmapMipmap.h"
 #include "RegBlurKernel.h"
 #include "OrderColumn.h"
+#include "RegImageNames.h"
 #include "RegInfoUpdate.h"
 #include "RegColumn.h"
 #include "RegPlugin.h"
@@ -575,6 +576,67 @@ TEST_F(RegSave, InputsThatAreNotLevelsOfTheirKindStopTheSave) {
     ASSERT_EQ(alerts.texts.size(), 1u);
     EXPECT_NE(alerts.texts[0].find("is not a background or overlay image"), std::string::npos) << alerts.texts[0];
 }
+
+// An image node the save takes for a raster-image node: the file it shows
+// comes from the lookup the program installs.
+class FakeRaster : public imagetest::FlatSource {
+public:
+    const char* class_name() const override { return "CNodeRasterImage"; }
+};
+
+QORString fake_image_name(CNode&, int frame) { return QORString(("/images/bg." + std::to_string(frame) + ".tif").c_str()); }
+QORString no_image(CNode&, int) { return QORString("None"); }
+
+// A drawing registered to an overlay is registered to the overlay's image
+// file at that frame; an overlay showing none, or with no lookup installed,
+// gives the drawing no entry for it.
+struct OverlayName {
+    RegImageNameLookup lookup;
+    const char* path;  // null: no entry for the overlay
+};
+class RegSaveOverlay : public RegSave, public testing::WithParamInterface<OverlayName> {
+protected:
+    void TearDown() override {
+        set_reg_image_name_lookup(nullptr);
+        RegSave::TearDown();
+    }
+};
+
+TEST_P(RegSaveOverlay, AnOverlayTargetIsItsImageFile) {
+    const OverlayName c = GetParam();
+    set_reg_image_name_lookup(c.lookup);
+    auto* image = new FakeRaster();
+    image->create_channels();
+    scene->graph()->add_node(image);
+    ASSERT_NE(scene->graph()->connect(image->output_channel(0), reg->input_channel(1), true), nullptr);
+    reg->update_names(false);
+    ASSERT_EQ(reg->names().size, 3);
+    reg->change_input_type(2, kRegOverlay);
+    auto* key = dynamic_cast<RegKeyCell*>(reg->reg_track()->make_key_at(3));
+    ASSERT_NE(key, nullptr);
+    ReggingLinks links;
+    links.add_link(1, 0);
+    links.add_link(2, 0);
+    key->reg_data()->set_links(links);
+    std::vector<std::vector<RegInfoUpdates>> updates;
+    ASSERT_TRUE(reg->compute_registration_updates(updates)) << (alerts.texts.empty() ? "" : alerts.texts[0]);
+    ASSERT_EQ(updates.size(), 3u);
+    EXPECT_TRUE(updates[2].empty()) << "an overlay has no drawings of its own";
+    const RegInfoUpdates& at3 = updates[0][static_cast<size_t>(index_at(*a, 3))];
+    ASSERT_EQ(at3.size(), 1u);
+    const RegInfoArray& e = at3[0]->computed();
+    ASSERT_EQ(e.count(), c.path != nullptr ? 2 : 1);
+    ASSERT_NE(e.entry(0).reg_to(), nullptr);
+    EXPECT_EQ(std::string(e.entry(0).reg_to()->local_path().c_str()), std::string(path_at(*b, 3).c_str()));
+    if (c.path == nullptr) return;
+    ASSERT_NE(e.entry(1).reg_to(), nullptr);
+    EXPECT_EQ(std::string(e.entry(1).reg_to()->local_path().c_str()), c.path);
+    EXPECT_FALSE(e.entry(1).flag()) << "an overlay is not background lines";
+}
+
+INSTANTIATE_TEST_SUITE_P(Lookups, RegSaveOverlay,
+                         testing::Values(OverlayName{fake_image_name, "/images/bg.3.tif"}, OverlayName{no_image, nullptr},
+                                         OverlayName{nullptr, nullptr}));
 
 // A drawing holds at most 64 registrations: 64 targets are saved whole, a 65th
 // stops the save with its reason before anything is written.
