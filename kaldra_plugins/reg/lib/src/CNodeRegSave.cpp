@@ -1,20 +1,27 @@
 // Saving a registration into the drawings: the variants every drawing needs
 // over the order track, the question, and the drawings and copies written.
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "AlertHandler.h"
 #include "CNodeInkPaint.h"
+#include "CDataImage.h"
+#include "CNodeEvaluation.h"
 #include "CNodeRegBase.h"
+#include "CNodeRegMatte.h"
 #include "CNodeGraph.h"
 #include "Drawing.h"
 #include "DrawingObjectProvider.h"
 #include "LockedDrawing.h"
+#include "PixOpEdgeBlend.h"
 #include "QORMessage.h"
+#include "QORPixmap.h"
 #include "RegImageNames.h"
 #include "RegInfoUpdate.h"
+#include "RegMatteFile.h"
 #include "SubColumn.h"
 
 namespace {
@@ -67,6 +74,42 @@ bool write_into(Drawing& d, const RegInfoArray& computed) {
 }
 
 }  // namespace
+
+QORString CNodeRegBase::render_reg_matte(int frame, CNodeRegMatte* matte, const QORString& drawing_path,
+                                         const Matrix44& transform, int width, int height) {
+    if (matte == nullptr) return QORString();
+    QORPixmap out(std::max(0, width), std::max(0, height), QORPixmap::GREY8);
+    if (width <= 0 || height <= 0 || out.data() == nullptr) return RegMatteFile::write(drawing_path, out);
+    std::memset(out.data(), 0, out.data_size());
+    CNodeEvaluation e(100, matte, 0);
+    auto* op = dynamic_cast<CNodeRegMatteOp*>(e.root());
+    auto* request = dynamic_cast<CDataImageBase*>(e.result_data());
+    if (op == nullptr || request == nullptr) {
+        // A matte that cannot be rendered is not written as an empty one.
+        alert(QORMessage("regnode/CantWriteRegMatte", MessageText(RegMatteFile::path_for(drawing_path, 0))));
+        return QORString();
+    }
+    // Full quality, 8 bits, mode word 0, over the drawing's own raster.
+    request->set_transform(frame, true, false, 0, transform, BoundIntRect(IntRect(IntVector2(0, 0), width, height)));
+    op->set_matte_mode(true);
+    e.prepare();
+    e.generate(nullptr);
+    std::unique_ptr<QORPixmap> image = op->take_matte();
+    const BoundIntRect region = op->matte_region();
+    if (image != nullptr && image->type() != QORPixmap::RGBA8) image.reset(image->converted_to(QORPixmap::RGBA8));
+    if (image != nullptr && !region.is_empty()) {
+        PixOpEdgeBlend().apply_in_place(image.get());
+        std::unique_ptr<QORPixmap> grey(image->converted_to(QORPixmap::GREY8));
+        // Rows from the top: the region's top edge lies height - max y down.
+        const int x0 = region.rect().min_x(), y0 = height - region.rect().max_y();
+        for (int y = 0; grey != nullptr && y < grey->height(); ++y) {
+            if (y0 + y < 0 || y0 + y >= height) continue;
+            for (int x = 0; x < grey->width(); ++x)
+                if (x0 + x >= 0 && x0 + x < width) out.row(y0 + y)[x0 + x] = grey->row(y)[x];
+        }
+    }
+    return RegMatteFile::write(drawing_path, out);
+}
 
 Matrix33 CNodeRegBase::entry_matrix(const Matrix44& placement) {
     Matrix44 m = placement;
