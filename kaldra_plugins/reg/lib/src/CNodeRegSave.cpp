@@ -34,6 +34,7 @@ bool is_raster_node(const CNode* n) { return n != nullptr && std::strcmp(n->clas
 struct Shown {
     int index = -1;
     QORString path;
+    int width = 0, height = 0;
 };
 
 Shown shown_at(CNodeInkPaint& level, int frame) {
@@ -47,7 +48,11 @@ Shown shown_at(CNodeInkPaint& level, int frame) {
         }
     if (s.index < 0) return s;
     LockedDrawing d(id);
-    if (d) s.path = d->drawing_path();
+    if (d) {
+        s.path = d->drawing_path();
+        s.width = d->width();
+        s.height = d->height();
+    }
     return s;
 }
 
@@ -147,11 +152,12 @@ bool CNodeRegBase::compute_registration_updates(std::vector<std::vector<RegInfoU
     auto type_of = [&](int i) { return i < static_cast<int>(types.size()) ? types[static_cast<size_t>(i)] : kInk; };
     std::vector<CNodeInkPaint*> levels(static_cast<size_t>(t), nullptr);
     std::vector<CNode*> overlays(static_cast<size_t>(t), nullptr);
+    std::vector<CNodeRegMatte*> mattes(static_cast<size_t>(t), nullptr);
     int missing = 0;
     QORString missing_name;
     for (int i = 0; i < t; ++i) {
         QORString leaf_name;
-        CNode* leaf = input_source(i, &leaf_name, nullptr);
+        CNode* leaf = input_source(i, &leaf_name, &mattes[static_cast<size_t>(i)]);
         const int type = type_of(i);
         if ((type == kOverlay || type == kEffect) && !is_raster_node(leaf)) {
             alert(QORMessage("regnode/CantSaveBadBGNode", MessageText(name()), MessageText(leaf_name)));
@@ -228,8 +234,12 @@ bool CNodeRegBase::compute_registration_updates(std::vector<std::vector<RegInfoU
                 variant_choice_.clear();
                 return false;
             }
+            // The matte comes from the target's chain, else from the drawing's.
+            const int matte_input = mattes[static_cast<size_t>(link.to)] != nullptr     ? link.to
+                                    : mattes[static_cast<size_t>(link.from)] != nullptr ? link.from
+                                                                                        : -1;
             QORFileReference target(to.path, 0, false);
-            array.add_entry(target, type_of(link.to) == kLines, m, nullptr, -1);
+            array.add_entry(target, type_of(link.to) == kLines, m, nullptr, matte_input);
         }
         for (int i = 0; i < t; ++i) {
             const Shown& s = shown[static_cast<size_t>(i)];
@@ -238,6 +248,26 @@ bool CNodeRegBase::compute_registration_updates(std::vector<std::vector<RegInfoU
             int v = 0;
             while (v < static_cast<int>(variants.size()) && !variants[static_cast<size_t>(v)]->matches(arrays[static_cast<size_t>(i)])) ++v;
             if (v == static_cast<int>(variants.size())) {
+                // A new variant: each matte input's matte rendered once, for
+                // every entry through it.
+                RegInfoArray& array = arrays[static_cast<size_t>(i)];
+                std::vector<bool> rendered(static_cast<size_t>(t), false);
+                for (int e = 0; e < array.count(); ++e) {
+                    const int m = array.entry(e).reg_matte_index();
+                    if (m < 0 || m >= t || rendered[static_cast<size_t>(m)]) continue;
+                    rendered[static_cast<size_t>(m)] = true;
+                    const QORString written = render_reg_matte(f, mattes[static_cast<size_t>(m)], s.path,
+                                                               inverse[static_cast<size_t>(i)], s.width, s.height);
+                    if (written.is_empty()) {
+                        out.clear();
+                        variant_index_.clear();
+                        variant_choice_.clear();
+                        return false;
+                    }
+                    const QORFileReference file(written, 0, false);
+                    for (int k = e; k < array.count(); ++k)
+                        if (array.entry(k).reg_matte_index() == m) array.entry(k).set_reg_matte(&file);
+                }
                 auto* file = new QORFileReference(RegInfoUpdate::variant_path(s.path, v), 0, false);
                 variants.push_back(std::make_unique<RegInfoUpdate>(file, arrays[static_cast<size_t>(i)], s.index));
             }

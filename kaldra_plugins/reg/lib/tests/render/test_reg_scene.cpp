@@ -16,6 +16,7 @@
 
 #include "CNodeReg.h"
 #include "CNodeRegBlur.h"
+#include "CNodeRegMatte.h"
 #include "ColourCodes.h"
 #include "ImageDataTestNodes.h"
 #include "JobQueue.h"
@@ -84,7 +85,17 @@ protected:
         auto* reg = static_cast<CNodeReg*>(CNodeReg::node_descriptor()->make_node(scene->graph(), &result));
         if (reg == nullptr) return nullptr;
         reg->add_to_graph(scene->graph());
-        if (blur_radius > 0.0) {
+        if (through_matte) {
+            // A through a Reg Matte whose matte image is a flat square.
+            auto* matte = static_cast<CNodeRegMatte*>(CNodeRegMatte::node_descriptor()->make_node(scene->graph(), &result));
+            if (matte == nullptr) return nullptr;
+            matte->add_to_graph(scene->graph());
+            auto* flat = imagetest::add_node<imagetest::FlatSource>(*scene->graph());
+            flat->covers = IntRect(IntVector2(0, 0), 4, 2);
+            scene->graph()->connect(a->output_channel(0), matte->input_channel(0), true);
+            scene->graph()->connect(flat->output_channel(0), matte->input_channel(1), true);
+            scene->graph()->connect(matte->output_channel(0), reg->input_channel(0), true);
+        } else if (blur_radius > 0.0) {
             auto* blur = static_cast<CNodeRegBlur*>(CNodeRegBlur::node_descriptor()->make_node(scene->graph(), &result));
             if (blur == nullptr) return nullptr;
             blur->add_to_graph(scene->graph());
@@ -113,6 +124,7 @@ protected:
         return scene;
     }
 
+    bool through_matte = false;
     // Above 0: a Reg Blur of this radius (scene units) between A and the node.
     double blur_radius = 0.0;
 
@@ -461,6 +473,7 @@ protected:
     // frames 1 and 2 needs two registrations.
     void SetUp() override {
         RegScene::SetUp();
+        through_matte = matte_on_upper();
         scene = registered_scene();
         ASSERT_NE(scene, nullptr);
         ListWalker w(scene->graph()->nodes());
@@ -483,6 +496,7 @@ protected:
         ASSERT_EQ(a->drawing_at(1), a->drawing_at(2));
         ASSERT_NE(a->drawing_at(1), a->drawing_at(3));
     }
+    virtual bool matte_on_upper() const { return false; }
     // The registration array on disk of the drawing at path.
     static std::unique_ptr<RegInfoArray> stored_array(const QORString& path) {
         Drawing d(new QORFileReference(path, 0, false), nullptr);
@@ -637,6 +651,44 @@ TEST_P(RegSaveOverlay, AnOverlayTargetIsItsImageFile) {
 INSTANTIATE_TEST_SUITE_P(Lookups, RegSaveOverlay,
                          testing::Values(OverlayName{fake_image_name, "/images/bg.3.tif"}, OverlayName{no_image, nullptr},
                                          OverlayName{nullptr, nullptr}));
+
+// A drawing whose input passes through a Reg Matte gets, for every variant,
+// one matte file of its own beside it, named in each entry through that input.
+class RegSaveMatte : public RegSave {
+protected:
+    bool matte_on_upper() const override { return true; }
+};
+
+TEST_F(RegSaveMatte, EachNewVariantRendersItsMatteOnceBesideTheDrawing) {
+    std::vector<std::vector<RegInfoUpdates>> updates;
+    ASSERT_TRUE(reg->compute_registration_updates(updates)) << (alerts.texts.empty() ? "" : alerts.texts[0]);
+    const struct {
+        int frame;
+        int variant;
+        int entries;
+    } rows[] = {{1, 0, 1}, {2, 1, 0}, {3, 0, 1}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.frame);
+        const RegInfoUpdates& variants = updates[0][static_cast<size_t>(index_at(*a, r.frame))];
+        ASSERT_GT(static_cast<int>(variants.size()), r.variant);
+        const RegInfoArray& e = variants[static_cast<size_t>(r.variant)]->computed();
+        ASSERT_EQ(e.count(), r.entries);
+        if (r.entries == 0) continue;
+        EXPECT_EQ(e.entry(0).reg_matte_index(), 0) << "A's own chain holds the matte";
+        ASSERT_NE(e.entry(0).reg_matte(), nullptr);
+        const std::string matte = e.entry(0).reg_matte()->local_path().c_str();
+        EXPECT_EQ(matte, std::string(path_at(*a, r.frame).c_str()) + "/regmatte0.tiff");
+        QORPixmap back{QORString(matte.c_str())};
+        ASSERT_TRUE(back.is_loaded());
+        EXPECT_EQ(back.samples_per_pixel(), 1u);
+        EXPECT_EQ(back.width(), kDW);
+        EXPECT_EQ(back.height(), kDH);
+        EXPECT_FALSE(std::filesystem::exists(std::string(path_at(*a, r.frame).c_str()) + "/regmatte1.tiff")) << "once";
+    }
+    // B's entries name no matte: B has none.
+    for (const auto& row : updates[1])
+        for (const auto& u : row) EXPECT_EQ(u->computed().count(), 0);
+}
 
 // A drawing holds at most 64 registrations: 64 targets are saved whole, a 65th
 // stops the save with its reason before anything is written.
