@@ -27,7 +27,7 @@ public:
 // input, whose image and region the op then keeps.
 class CNodeRegMatteOp : public CNodeOp {
 public:
-    explicit CNodeRegMatteOp(CNode* node) : CNodeOp(node) {}
+    explicit CNodeRegMatteOp(CNode* node);
     ~CNodeRegMatteOp() override;
 
     void set_matte_mode(bool on) { matte_mode_ = on; }

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "CDataImage.h"
+#include "QORPixmap.h"
 #include "QORMessage.h"
 #include "RegPlugin.h"
 
@@ -20,6 +21,7 @@ MessageText CNodeRegMatte::input_channel_label(int input_index) const {
     }
 }
 
+CNodeRegMatteOp::CNodeRegMatteOp(CNode* node) : CNodeOp(node) {}
 CNodeRegMatteOp::~CNodeRegMatteOp() = default;
 
 namespace {
