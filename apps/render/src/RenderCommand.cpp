@@ -15,6 +15,7 @@
 #include "AlertHandler.h"
 #include "ArithmeticLibrary.h"
 #include "CNodeCategory.h"
+#include "CNodeRasterImage.h"
 #include "ColCorrectLibrary.h"
 #include "ColourManagedBitmapProvider.h"
 #include "ColourManager.h"
@@ -36,6 +37,7 @@
 #include "QORPixmap.h"
 #include "QORScene.h"
 #include "RenderInterrupt.h"
+#include "RegImageNames.h"
 #include "RegPlugin.h"
 #include "RenderScene.h"
 #include "RippleLibrary.h"
@@ -250,6 +252,7 @@ void render_command_start_up() {
         vector_plugin_start_up();
         order_plugin_start_up();
         reg_plugin_start_up();
+        set_reg_image_name_lookup([](CNode& n, int f) { auto* r = dynamic_cast<CNodeRasterImage*>(&n); return r ? r->image_name_at(f) : QORString(); });
         ripple_plugin_start_up();
         multiplane_plugin_start_up();
         perspective_plugin_start_up();

@@ -76,6 +76,12 @@ public:
     // and their numbered copies, after asking when ask is set and something
     // changes. False when nothing was written or a drawing failed (reported).
     bool save_registration(bool ask);
+    // The Reg Matte node's matte at the frame, placed by the transform on a
+    // width x height drawing, written beside the drawing as a new
+    // "regmatte<n>.tiff" (black where the matte image is not): its path;
+    // empty without a node, or after reporting why it could not be written.
+    static QORString render_reg_matte(int frame, CNodeRegMatte* matte, const QORString& drawing_path,
+                                      const Matrix44& transform, int width, int height);
     // The 4x4 placement as the 2D transform of a registration entry.
     static Matrix33 entry_matrix(const Matrix44& m);
 

@@ -1,19 +1,27 @@
 // Saving a registration into the drawings: the variants every drawing needs
 // over the order track, the question, and the drawings and copies written.
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "AlertHandler.h"
 #include "CNodeInkPaint.h"
+#include "CDataImage.h"
+#include "CNodeEvaluation.h"
 #include "CNodeRegBase.h"
+#include "CNodeRegMatte.h"
 #include "CNodeGraph.h"
 #include "Drawing.h"
 #include "DrawingObjectProvider.h"
 #include "LockedDrawing.h"
+#include "PixOpEdgeBlend.h"
 #include "QORMessage.h"
+#include "QORPixmap.h"
+#include "RegImageNames.h"
 #include "RegInfoUpdate.h"
+#include "RegMatteFile.h"
 #include "SubColumn.h"
 
 namespace {
@@ -26,6 +34,7 @@ bool is_raster_node(const CNode* n) { return n != nullptr && std::strcmp(n->clas
 struct Shown {
     int index = -1;
     QORString path;
+    int width = 0, height = 0;
 };
 
 Shown shown_at(CNodeInkPaint& level, int frame) {
@@ -39,7 +48,11 @@ Shown shown_at(CNodeInkPaint& level, int frame) {
         }
     if (s.index < 0) return s;
     LockedDrawing d(id);
-    if (d) s.path = d->drawing_path();
+    if (d) {
+        s.path = d->drawing_path();
+        s.width = d->width();
+        s.height = d->height();
+    }
     return s;
 }
 
@@ -66,6 +79,42 @@ bool write_into(Drawing& d, const RegInfoArray& computed) {
 }
 
 }  // namespace
+
+QORString CNodeRegBase::render_reg_matte(int frame, CNodeRegMatte* matte, const QORString& drawing_path,
+                                         const Matrix44& transform, int width, int height) {
+    if (matte == nullptr) return QORString();
+    QORPixmap out(std::max(0, width), std::max(0, height), QORPixmap::GREY8);
+    if (width <= 0 || height <= 0 || out.data() == nullptr) return RegMatteFile::write(drawing_path, out);
+    std::memset(out.data(), 0, out.data_size());
+    CNodeEvaluation e(100, matte, 0);
+    auto* op = dynamic_cast<CNodeRegMatteOp*>(e.root());
+    auto* request = dynamic_cast<CDataImageBase*>(e.result_data());
+    if (op == nullptr || request == nullptr) {
+        // A matte that cannot be rendered is not written as an empty one.
+        alert(QORMessage("regnode/CantWriteRegMatte", MessageText(RegMatteFile::path_for(drawing_path, 0))));
+        return QORString();
+    }
+    // Full quality, 8 bits, mode word 0, over the drawing's own raster.
+    request->set_transform(frame, true, false, 0, transform, BoundIntRect(IntRect(IntVector2(0, 0), width, height)));
+    op->set_matte_mode(true);
+    e.prepare();
+    e.generate(nullptr);
+    std::unique_ptr<QORPixmap> image = op->take_matte();
+    const BoundIntRect region = op->matte_region();
+    if (image != nullptr && image->type() != QORPixmap::RGBA8) image.reset(image->converted_to(QORPixmap::RGBA8));
+    if (image != nullptr && !region.is_empty()) {
+        PixOpEdgeBlend().apply_in_place(image.get());
+        std::unique_ptr<QORPixmap> grey(image->converted_to(QORPixmap::GREY8));
+        // Rows from the top: the region's top edge lies height - max y down.
+        const int x0 = region.rect().min_x(), y0 = height - region.rect().max_y();
+        for (int y = 0; grey != nullptr && y < grey->height(); ++y) {
+            if (y0 + y < 0 || y0 + y >= height) continue;
+            for (int x = 0; x < grey->width(); ++x)
+                if (x0 + x >= 0 && x0 + x < width) out.row(y0 + y)[x0 + x] = grey->row(y)[x];
+        }
+    }
+    return RegMatteFile::write(drawing_path, out);
+}
 
 Matrix33 CNodeRegBase::entry_matrix(const Matrix44& placement) {
     Matrix44 m = placement;
@@ -102,16 +151,19 @@ bool CNodeRegBase::compute_registration_updates(std::vector<std::vector<RegInfoU
     const std::vector<int> types = input_types();
     auto type_of = [&](int i) { return i < static_cast<int>(types.size()) ? types[static_cast<size_t>(i)] : kInk; };
     std::vector<CNodeInkPaint*> levels(static_cast<size_t>(t), nullptr);
+    std::vector<CNode*> overlays(static_cast<size_t>(t), nullptr);
+    std::vector<CNodeRegMatte*> mattes(static_cast<size_t>(t), nullptr);
     int missing = 0;
     QORString missing_name;
     for (int i = 0; i < t; ++i) {
         QORString leaf_name;
-        CNode* leaf = input_source(i, &leaf_name, nullptr);
+        CNode* leaf = input_source(i, &leaf_name, &mattes[static_cast<size_t>(i)]);
         const int type = type_of(i);
         if ((type == kOverlay || type == kEffect) && !is_raster_node(leaf)) {
             alert(QORMessage("regnode/CantSaveBadBGNode", MessageText(name()), MessageText(leaf_name)));
             return false;
         }
+        if (type == kOverlay) overlays[static_cast<size_t>(i)] = leaf;
         if (type == kInk || type == kLines) {
             auto* level = dynamic_cast<CNodeInkPaint*>(leaf);
             if (level == nullptr) {
@@ -148,7 +200,14 @@ bool CNodeRegBase::compute_registration_updates(std::vector<std::vector<RegInfoU
         std::vector<Shown> shown(static_cast<size_t>(t));
         std::vector<Matrix44> chain(static_cast<size_t>(t)), inverse(static_cast<size_t>(t));
         for (int i = 0; i < t; ++i) {
-            if (CNodeInkPaint* level = levels[static_cast<size_t>(i)]) shown[static_cast<size_t>(i)] = shown_at(*level, f);
+            if (CNodeInkPaint* level = levels[static_cast<size_t>(i)]) {
+                shown[static_cast<size_t>(i)] = shown_at(*level, f);
+            } else if (CNode* image = overlays[static_cast<size_t>(i)]) {
+                // An overlay target is registered to by its image file.
+                Shown& s = shown[static_cast<size_t>(i)];
+                s.path = reg_image_name_at(*image, f);
+                s.index = s.path.is_empty() ? -1 : 0;
+            }
             chain[static_cast<size_t>(i)] = chain_transform(i, f, false);
             inverse[static_cast<size_t>(i)] = chain_transform(i, f, true);
             variant_index_[static_cast<size_t>(f - 1)][static_cast<size_t>(i)] = shown[static_cast<size_t>(i)].index;
@@ -175,8 +234,12 @@ bool CNodeRegBase::compute_registration_updates(std::vector<std::vector<RegInfoU
                 variant_choice_.clear();
                 return false;
             }
+            // The matte comes from the target's chain, else from the drawing's.
+            const int matte_input = mattes[static_cast<size_t>(link.to)] != nullptr     ? link.to
+                                    : mattes[static_cast<size_t>(link.from)] != nullptr ? link.from
+                                                                                        : -1;
             QORFileReference target(to.path, 0, false);
-            array.add_entry(target, type_of(link.to) == kLines, m, nullptr, -1);
+            array.add_entry(target, type_of(link.to) == kLines, m, nullptr, matte_input);
         }
         for (int i = 0; i < t; ++i) {
             const Shown& s = shown[static_cast<size_t>(i)];
@@ -185,6 +248,26 @@ bool CNodeRegBase::compute_registration_updates(std::vector<std::vector<RegInfoU
             int v = 0;
             while (v < static_cast<int>(variants.size()) && !variants[static_cast<size_t>(v)]->matches(arrays[static_cast<size_t>(i)])) ++v;
             if (v == static_cast<int>(variants.size())) {
+                // A new variant: each matte input's matte rendered once, for
+                // every entry through it.
+                RegInfoArray& array = arrays[static_cast<size_t>(i)];
+                std::vector<bool> rendered(static_cast<size_t>(t), false);
+                for (int e = 0; e < array.count(); ++e) {
+                    const int m = array.entry(e).reg_matte_index();
+                    if (m < 0 || m >= t || rendered[static_cast<size_t>(m)]) continue;
+                    rendered[static_cast<size_t>(m)] = true;
+                    const QORString written = render_reg_matte(f, mattes[static_cast<size_t>(m)], s.path,
+                                                               inverse[static_cast<size_t>(i)], s.width, s.height);
+                    if (written.is_empty()) {
+                        out.clear();
+                        variant_index_.clear();
+                        variant_choice_.clear();
+                        return false;
+                    }
+                    const QORFileReference file(written, 0, false);
+                    for (int k = e; k < array.count(); ++k)
+                        if (array.entry(k).reg_matte_index() == m) array.entry(k).set_reg_matte(&file);
+                }
                 auto* file = new QORFileReference(RegInfoUpdate::variant_path(s.path, v), 0, false);
                 variants.push_back(std::make_unique<RegInfoUpdate>(file, arrays[static_cast<size_t>(i)], s.index));
             }

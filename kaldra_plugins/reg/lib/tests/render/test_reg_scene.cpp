@@ -15,11 +15,17 @@
 #include <vector>
 
 #include "CNodeReg.h"
+#include "CNodeRegBlur.h"
+#include "CNodeRegMatte.h"
 #include "ColourCodes.h"
 #include "ImageDataTestNodes.h"
 #include "JobQueue.h"
 #include "LockedDrawing.h"
+#include "MaskDGImage.h"
+#include "PixmapMipmap.h"
+#include "RegBlurKernel.h"
 #include "OrderColumn.h"
+#include "RegImageNames.h"
 #include "RegInfoUpdate.h"
 #include "RegColumn.h"
 #include "RegPlugin.h"
@@ -79,7 +85,26 @@ protected:
         auto* reg = static_cast<CNodeReg*>(CNodeReg::node_descriptor()->make_node(scene->graph(), &result));
         if (reg == nullptr) return nullptr;
         reg->add_to_graph(scene->graph());
-        scene->graph()->connect(a->output_channel(0), reg->input_channel(0), true);
+        if (through_matte) {
+            // A through a Reg Matte whose matte image is a flat square.
+            auto* matte = static_cast<CNodeRegMatte*>(CNodeRegMatte::node_descriptor()->make_node(scene->graph(), &result));
+            if (matte == nullptr) return nullptr;
+            matte->add_to_graph(scene->graph());
+            auto* flat = imagetest::add_node<imagetest::FlatSource>(*scene->graph());
+            flat->covers = IntRect(IntVector2(0, 0), 4, 2);
+            scene->graph()->connect(a->output_channel(0), matte->input_channel(0), true);
+            scene->graph()->connect(flat->output_channel(0), matte->input_channel(1), true);
+            scene->graph()->connect(matte->output_channel(0), reg->input_channel(0), true);
+        } else if (blur_radius > 0.0) {
+            auto* blur = static_cast<CNodeRegBlur*>(CNodeRegBlur::node_descriptor()->make_node(scene->graph(), &result));
+            if (blur == nullptr) return nullptr;
+            blur->add_to_graph(scene->graph());
+            key(blur->get_sub_column(1), 1, blur_radius);
+            scene->graph()->connect(a->output_channel(0), blur->input_channel(0), true);
+            scene->graph()->connect(blur->output_channel(0), reg->input_channel(0), true);
+        } else {
+            scene->graph()->connect(a->output_channel(0), reg->input_channel(0), true);
+        }
         scene->graph()->connect(b->output_channel(0), reg->input_channel(0), true);
         scene->graph()->connect(reg->output_channel(0), cam->input_channel(0), false);
         EXPECT_EQ(reg->names().size, 2);
@@ -98,6 +123,10 @@ protected:
         key->reg_data()->set_links(links);
         return scene;
     }
+
+    bool through_matte = false;
+    // Above 0: a Reg Blur of this radius (scene units) between A and the node.
+    double blur_radius = 0.0;
 
     static CNodeInkPaint* level_named(const QORScene& scene, const char* leaf) {
         ListWalker w(scene.graph()->nodes());
@@ -128,6 +157,16 @@ protected:
         EXPECT_NE(a, nullptr);
         EXPECT_NE(b, nullptr);
         if (a == nullptr || b == nullptr) return out;
+        if (blur_radius > 0.0) {
+            // At full quality the node stacks its layers at twice the frame's
+            // size and halves the whole.
+            QORPixmap stack = twice(drawn(b, frame, false));
+            over(*blurred_upper(a, frame), stack);
+            over(twice(drawn(b, frame, true)), stack);
+            PixmapMipmap mip(new QORPixmap(stack), true);
+            lay(*mip.level(1), *out);
+            return out;
+        }
         if (overlay_below) {
             // The flat overlay's red square from the output raster's origin,
             // its bottom-left corner, under both levels.
@@ -152,6 +191,59 @@ protected:
         }
         compose(*out, b, frame, true);
         return out;
+    }
+
+    // Premultiplied over, rounded to the nearest.
+    static void over(const QORPixmap& top, QORPixmap& bottom) {
+        for (int y = 0; y < top.height(); ++y)
+            for (int x = 0; x < top.width(); ++x) {
+                const unsigned char* s = top.pixel_address(x, y);
+                unsigned char* d = bottom.pixel_address(x, y);
+                for (int c = 0; c < 4; ++c) d[c] = static_cast<unsigned char>(s[c] + (d[c] * (255u - s[3]) + 127u) / 255u);
+            }
+    }
+    static void lay(QORPixmap& top, QORPixmap& bottom) {
+        PixmapDGImage under(&bottom);
+        PixmapDGImage over(&top);
+        over.compositeAt(0, 0, under.bitmap());
+    }
+    static QORPixmap clear_frame() {
+        QORPixmap p(kW, kH, QORPixmap::RGBA8);
+        for (int y = 0; y < kH; ++y) std::memset(p.row(y), 0, 4 * kW);
+        return p;
+    }
+    // The level's drawing alone on a clear frame (compose's claimed_only).
+    static QORPixmap drawn(CNodeInkPaint* level, int frame, bool claimed_only) {
+        QORPixmap p = clear_frame();
+        compose(p, level, frame, claimed_only);
+        return p;
+    }
+    // Each pixel doubled.
+    static QORPixmap twice(const QORPixmap& p) {
+        QORPixmap t(2 * p.width(), 2 * p.height(), QORPixmap::RGBA8);
+        for (int y = 0; y < t.height(); ++y)
+            for (int x = 0; x < t.width(); ++x) std::memcpy(t.pixel_address(x, y), p.pixel_address(x / 2, y / 2), 4);
+        return t;
+    }
+
+    // A's drawing at twice the frame's size, blurred by the radius in output
+    // pixels at that size without crossing its "Reg Over" half.
+    std::unique_ptr<QORPixmap> blurred_upper(CNodeInkPaint* a, int frame) const {
+        QORPixmap half = clear_frame();
+        composite_drawing(half, a, frame, a->palettes_at(frame), [](QORPixmap& d, const IntRect& b) {
+            for (int y = 0; y < d.height(); ++y)
+                for (int x = 0; x < d.width(); ++x) std::memset(d.pixel_address(x, y), b.min_x() + x < kClaimed ? 255 : 0, 4);
+        });
+        MaskDGImage lines(2 * kW, 2 * kH, false);
+        for (int y = 0; y < 2 * kH; ++y)
+            for (int x = 0; x < 2 * kW; ++x)
+                if (half.pixel_address(x / 2, y / 2)[3] == 255) lines.set_bit(x, y);
+        // Two output pixels a scene unit, doubled again on the working canvas.
+        const double r = 2 * blur_radius * kW / 32.0;
+        QORPixmap upper = twice(drawn(a, frame, false));
+        std::unique_ptr<QORPixmap> blurred(RegBlurKernel(r, r, 0.0).apply(upper, lines, nullptr));
+        EXPECT_NE(blurred, nullptr);
+        return blurred != nullptr ? std::move(blurred) : std::make_unique<QORPixmap>(upper);
     }
 
     // A's drawing alone on a clear canvas of the frame's size, the effect's
@@ -298,6 +390,27 @@ TEST_F(RegScene, AnEffectAboveALevelColoursItOnlyWhereItIsOpaque) {
     expect_registered_frames(back.get());
 }
 
+// A reg blur between the upper level and the node softens that level on the
+// node's working canvas, its "Reg Over" half kept from its surroundings.
+TEST_F(RegScene, ABlurredLevelIsSoftenedUpToItsClaimedHalf) {
+    blur_radius = 1.0;
+    std::unique_ptr<QORScene> scene = registered_scene();
+    ASSERT_NE(scene, nullptr);
+    std::vector<std::unique_ptr<QORPixmap>> frames = expect_registered_frames(scene.get());
+    ASSERT_EQ(frames.size(), 3u);
+    blur_radius = 0.0;
+    for (int frame = 1; frame <= 3; ++frame) {
+        const QORPixmap* got = frames[static_cast<size_t>(frame - 1)].get();
+        if (got != nullptr) {
+            EXPECT_GT(differing_pixels(*got, *reference(*scene, frame)), 0) << "frame " << frame << " is blurred";
+        }
+    }
+    blur_radius = 1.0;
+    std::unique_ptr<QORScene> back = saved_and_read(*scene, "blur.scene");
+    ASSERT_NE(back, nullptr);
+    expect_registered_frames(back.get());
+}
+
 // Frames prepared here and rendered on the job queue's worker while this
 // thread renders another are the frames rendered alone.
 class RegistrationRenderThreads : public RegScene {};
@@ -360,6 +473,7 @@ protected:
     // frames 1 and 2 needs two registrations.
     void SetUp() override {
         RegScene::SetUp();
+        through_matte = matte_on_upper();
         scene = registered_scene();
         ASSERT_NE(scene, nullptr);
         ListWalker w(scene->graph()->nodes());
@@ -382,6 +496,7 @@ protected:
         ASSERT_EQ(a->drawing_at(1), a->drawing_at(2));
         ASSERT_NE(a->drawing_at(1), a->drawing_at(3));
     }
+    virtual bool matte_on_upper() const { return false; }
     // The registration array on disk of the drawing at path.
     static std::unique_ptr<RegInfoArray> stored_array(const QORString& path) {
         Drawing d(new QORFileReference(path, 0, false), nullptr);
@@ -474,6 +589,105 @@ TEST_F(RegSave, InputsThatAreNotLevelsOfTheirKindStopTheSave) {
     EXPECT_FALSE(reg->compute_registration_updates(updates));
     ASSERT_EQ(alerts.texts.size(), 1u);
     EXPECT_NE(alerts.texts[0].find("is not a background or overlay image"), std::string::npos) << alerts.texts[0];
+}
+
+// An image node the save takes for a raster-image node: the file it shows
+// comes from the lookup the program installs.
+class FakeRaster : public imagetest::FlatSource {
+public:
+    const char* class_name() const override { return "CNodeRasterImage"; }
+};
+
+QORString fake_image_name(CNode&, int frame) { return QORString(("/images/bg." + std::to_string(frame) + ".tif").c_str()); }
+QORString no_image(CNode&, int) { return QORString("None"); }
+
+// A drawing registered to an overlay is registered to the overlay's image
+// file at that frame; an overlay showing none, or with no lookup installed,
+// gives the drawing no entry for it.
+struct OverlayName {
+    RegImageNameLookup lookup;
+    const char* path;  // null: no entry for the overlay
+};
+class RegSaveOverlay : public RegSave, public testing::WithParamInterface<OverlayName> {
+protected:
+    void TearDown() override {
+        set_reg_image_name_lookup(nullptr);
+        RegSave::TearDown();
+    }
+};
+
+TEST_P(RegSaveOverlay, AnOverlayTargetIsItsImageFile) {
+    const OverlayName c = GetParam();
+    set_reg_image_name_lookup(c.lookup);
+    auto* image = new FakeRaster();
+    image->create_channels();
+    scene->graph()->add_node(image);
+    ASSERT_NE(scene->graph()->connect(image->output_channel(0), reg->input_channel(1), true), nullptr);
+    reg->update_names(false);
+    ASSERT_EQ(reg->names().size, 3);
+    reg->change_input_type(2, kRegOverlay);
+    auto* key = dynamic_cast<RegKeyCell*>(reg->reg_track()->make_key_at(3));
+    ASSERT_NE(key, nullptr);
+    ReggingLinks links;
+    links.add_link(1, 0);
+    links.add_link(2, 0);
+    key->reg_data()->set_links(links);
+    std::vector<std::vector<RegInfoUpdates>> updates;
+    ASSERT_TRUE(reg->compute_registration_updates(updates)) << (alerts.texts.empty() ? "" : alerts.texts[0]);
+    ASSERT_EQ(updates.size(), 3u);
+    EXPECT_TRUE(updates[2].empty()) << "an overlay has no drawings of its own";
+    const RegInfoUpdates& at3 = updates[0][static_cast<size_t>(index_at(*a, 3))];
+    ASSERT_EQ(at3.size(), 1u);
+    const RegInfoArray& e = at3[0]->computed();
+    ASSERT_EQ(e.count(), c.path != nullptr ? 2 : 1);
+    ASSERT_NE(e.entry(0).reg_to(), nullptr);
+    EXPECT_EQ(std::string(e.entry(0).reg_to()->local_path().c_str()), std::string(path_at(*b, 3).c_str()));
+    if (c.path == nullptr) return;
+    ASSERT_NE(e.entry(1).reg_to(), nullptr);
+    EXPECT_EQ(std::string(e.entry(1).reg_to()->local_path().c_str()), c.path);
+    EXPECT_FALSE(e.entry(1).flag()) << "an overlay is not background lines";
+}
+
+INSTANTIATE_TEST_SUITE_P(Lookups, RegSaveOverlay,
+                         testing::Values(OverlayName{fake_image_name, "/images/bg.3.tif"}, OverlayName{no_image, nullptr},
+                                         OverlayName{nullptr, nullptr}));
+
+// A drawing whose input passes through a Reg Matte gets, for every variant,
+// one matte file of its own beside it, named in each entry through that input.
+class RegSaveMatte : public RegSave {
+protected:
+    bool matte_on_upper() const override { return true; }
+};
+
+TEST_F(RegSaveMatte, EachNewVariantRendersItsMatteOnceBesideTheDrawing) {
+    std::vector<std::vector<RegInfoUpdates>> updates;
+    ASSERT_TRUE(reg->compute_registration_updates(updates)) << (alerts.texts.empty() ? "" : alerts.texts[0]);
+    const struct {
+        int frame;
+        int variant;
+        int entries;
+    } rows[] = {{1, 0, 1}, {2, 1, 0}, {3, 0, 1}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.frame);
+        const RegInfoUpdates& variants = updates[0][static_cast<size_t>(index_at(*a, r.frame))];
+        ASSERT_GT(static_cast<int>(variants.size()), r.variant);
+        const RegInfoArray& e = variants[static_cast<size_t>(r.variant)]->computed();
+        ASSERT_EQ(e.count(), r.entries);
+        if (r.entries == 0) continue;
+        EXPECT_EQ(e.entry(0).reg_matte_index(), 0) << "A's own chain holds the matte";
+        ASSERT_NE(e.entry(0).reg_matte(), nullptr);
+        const std::string matte = e.entry(0).reg_matte()->local_path().c_str();
+        EXPECT_EQ(matte, std::string(path_at(*a, r.frame).c_str()) + "/regmatte0.tiff");
+        QORPixmap back{QORString(matte.c_str())};
+        ASSERT_TRUE(back.is_loaded());
+        EXPECT_EQ(back.samples_per_pixel(), 1u);
+        EXPECT_EQ(back.width(), kDW);
+        EXPECT_EQ(back.height(), kDH);
+        EXPECT_FALSE(std::filesystem::exists(std::string(path_at(*a, r.frame).c_str()) + "/regmatte1.tiff")) << "once";
+    }
+    // B's entries name no matte: B has none.
+    for (const auto& row : updates[1])
+        for (const auto& u : row) EXPECT_EQ(u->computed().count(), 0);
 }
 
 // A drawing holds at most 64 registrations: 64 targets are saved whole, a 65th
