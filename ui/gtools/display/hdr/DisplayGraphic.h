@@ -76,11 +76,13 @@ public:
 private:
     friend class DisplayGraphicList;
     friend class GraphicCanvas;
+    friend class PickIndex;
     DisplayGraphic* next_ = nullptr;
     DisplayGraphic* previous_ = nullptr;
     GraphicCanvas* canvas_ = nullptr;
     QORRectangle bounds_;
     bool draws_in_passes_ = false;
+    std::uint32_t pick_slot_ = 0;  // its entry in the list's pick index
 };
 
 // A canvas's graphics, owned, as a doubly linked chain.
@@ -108,6 +110,8 @@ public:
     bool contains(const DisplayGraphic* g) const;
     // Some graphic's bounds may have changed: the pick index is rebuilt on its next use.
     void bounds_changed() { pick_index_.invalidate(); }
+    // The graphic of this list may have moved.
+    void graphic_changed(const DisplayGraphic* g) { pick_index_.graphic_changed(g); }
     // The graphics that could answer a hit distance below t at p, in list order.
     void pick_candidates(const Vector2& p, double t, std::vector<DisplayGraphic*>& out) {
         pick_index_.gather(first(), p, t, out);

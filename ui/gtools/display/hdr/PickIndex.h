@@ -13,6 +13,9 @@ class PickIndex {
 public:
     // The index must be rebuilt before its next use.
     void invalidate() { valid_ = false; }
+    // The graphic may have moved: it is asked at every pick from now on, and
+    // the index is rebuilt once too many have moved.
+    void graphic_changed(const DisplayGraphic* g);
     // Every graphic from first along next that could answer a hit distance
     // below t at p, in list order: the graphics that keep their hits near
     // their bounds when those lie nearer than the square root of t, and all
@@ -45,4 +48,5 @@ private:
     double grid_x_ = 0.0, grid_y_ = 0.0, inv_w_ = 1.0, inv_h_ = 1.0;  // inverses: cells per world unit
     int cols_ = 0, rows_ = 0;
     std::uint32_t stamp_ = 0;
+    std::size_t moved_ = 0;  // graphics turned loose since the build
 };

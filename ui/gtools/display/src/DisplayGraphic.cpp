@@ -29,8 +29,8 @@ void DisplayGraphic::damage() { damage_rect(bounds_); }
 
 void DisplayGraphic::damage_rect(const QORRectangle& r) {
     if (!canvas_) return;
-    // A graphic that moves asks for a repaint: the cached bounds are stale.
-    canvas_->inq_display_list().bounds_changed();
+    // A graphic that moves asks for a repaint: its cached bounds are stale.
+    canvas_->inq_display_list().graphic_changed(this);
     canvas_->damage_rect(r);
 }
 

@@ -9,6 +9,7 @@
 namespace {
 constexpr int kMaxCells = 1024;     // per side
 constexpr long kLargeSpan = 16;     // cells; larger graphics are checked one by one
+constexpr std::size_t kMaxMoved = 64;  // moved graphics asked one by one before a rebuild
 
 // Scaled by the inverse cell size: monotonic like a division, and far cheaper.
 int cell_of(double v, double origin, double inverse, int count) {
@@ -41,6 +42,7 @@ void PickIndex::rebuild(DisplayGraphic* first) {
     cell_items_.clear();
     cols_ = rows_ = 0;
     stamp_ = 0;
+    moved_ = 0;
     double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
     std::size_t trusted = 0;
     for (DisplayGraphic* g = first; g; g = g->next()) {
@@ -48,6 +50,7 @@ void PickIndex::rebuild(DisplayGraphic* first) {
         const QORRectangle& b = g->bounds();
         const bool trusted_here = g->keeps_hits_near_bounds() && finite(b);
         entries_.push_back({g, b.min_x(), b.min_y(), b.max_x(), b.max_y(), 0, trusted_here});
+        g->pick_slot_ = i;
         if (!trusted_here) {
             loose_.push_back(i);
             continue;
@@ -110,9 +113,21 @@ void PickIndex::rebuild(DisplayGraphic* first) {
     }
 }
 
+void PickIndex::graphic_changed(const DisplayGraphic* g) {
+    if (!valid_) return;
+    const std::uint32_t i = g->pick_slot_;
+    if (i >= entries_.size() || entries_[i].graphic != g || !entries_[i].trusted) return;
+    if (++moved_ > kMaxMoved) {
+        valid_ = false;
+        return;
+    }
+    entries_[i].trusted = false;
+    loose_.insert(std::lower_bound(loose_.begin(), loose_.end(), i), i);
+}
+
 void PickIndex::consider(std::uint32_t i, const Vector2& p, double t) {
     Entry& e = entries_[i];
-    if (e.stamp == stamp_) return;
+    if (e.stamp == stamp_ || !e.trusted) return;  // a moved graphic is among the loose
     e.stamp = stamp_;
     if (distance_squared(e.min_x, e.min_y, e.max_x, e.max_y, p) < t) found_.push_back(i);
 }
