@@ -28,6 +28,7 @@ struct Square : DisplayGraphic {
     void draw(const QORRectangle&) override {}
     void attached() override {}
     double hit_distance(const Vector2& p, int, bool) override { return bounds().distance_squared_to(p); }
+    bool keeps_hits_near_bounds() const override { return true; }
     bool select_on_press(int) override { return true; }
     bool select_in_rect(bool, const QORRectangle& r, int) override { return r.contains_rect(bounds()); }
 };
@@ -77,22 +78,58 @@ struct Scene {
     }
 };
 
+void click(Grid& g, GraphicSelectionTool& tool, const Vector2& p) {
+    GraphicEvent down = g.event(GraphicEvent::kButtonDown, p);
+    tool.press(down);
+    GraphicEvent up = g.event(GraphicEvent::kButtonUp, p);
+    tool.release(up);
+    tool.move(up);  // the next click is not a repeat on the same spot
+}
+
+// The list's pick index is built by a first click before the timing, as the
+// scene's BSP index is built before its timing.
 void BM_ToolkitClickPick(benchmark::State& state) {
     Grid g;
     GraphicSelectionTool tool;
     const std::vector<Vector2> points = pick_points();
+    click(g, tool, points.back());
     std::size_t k = 0;
     for (auto _ : state) {
-        const Vector2& p = points[k++ % points.size()];
-        GraphicEvent down = g.event(GraphicEvent::kButtonDown, p);
-        tool.press(down);
-        GraphicEvent up = g.event(GraphicEvent::kButtonUp, p);
-        tool.release(up);
-        tool.move(up);  // the next click is not a repeat on the same spot
+        click(g, tool, points[k++ % points.size()]);
         benchmark::DoNotOptimize(g.canvas.inq_selection().data());
     }
 }
 BENCHMARK(BM_ToolkitClickPick);
+
+// One graphic moves (and asks for its repaint) before every click, so every
+// pick rebuilds the index; beside an item moved before every itemAt.
+void BM_ToolkitClickPickAfterMove(benchmark::State& state) {
+    Grid g;
+    GraphicSelectionTool tool;
+    const std::vector<Vector2> points = pick_points();
+    DisplayGraphic* moving = g.canvas.inq_display_list().first();
+    std::size_t k = 0;
+    for (auto _ : state) {
+        moving->bounds().translate(Vector2(k % 2 ? -0.5 : 0.5, 0.0));
+        moving->damage();
+        click(g, tool, points[k++ % points.size()]);
+        benchmark::DoNotOptimize(g.canvas.inq_selection().data());
+    }
+}
+BENCHMARK(BM_ToolkitClickPickAfterMove);
+
+void BM_QGraphicsSceneItemAtAfterMove(benchmark::State& state) {
+    Scene s;
+    const std::vector<Vector2> points = pick_points();
+    QGraphicsItem* moving = s.scene.items(Qt::AscendingOrder).front();
+    std::size_t k = 0;
+    for (auto _ : state) {
+        moving->setPos(k % 2 ? 0.0 : 0.5, 0.0);
+        const Vector2& p = points[k++ % points.size()];
+        benchmark::DoNotOptimize(s.scene.itemAt(QPointF(p.x, p.y), QTransform()));
+    }
+}
+BENCHMARK(BM_QGraphicsSceneItemAtAfterMove);
 
 void BM_QGraphicsSceneItemAt(benchmark::State& state) {
     Scene s;

@@ -64,6 +64,7 @@ void GraphicCanvas::update() {
     update_contents();
     if (!update_graphics_) return;
     for (DisplayGraphic* g = display_list_.first(); g; g = g->next()) g->update();
+    display_list_.bounds_changed();
 }
 
 void GraphicCanvas::show_cursor(const QORCursor* cursor) {

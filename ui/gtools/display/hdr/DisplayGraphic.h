@@ -2,6 +2,7 @@
 // with the hooks the selection tool and the toolkit commands call, and the
 // list that holds them as a doubly linked chain.
 #pragma once
+#include "PickIndex.h"
 #include "QORObject.h"
 #include "Rectangle.h"
 #include "Vector.h"
@@ -25,6 +26,12 @@ public:
     virtual void reset_repeat_pick() {}
     // Squared world distance of the point from the graphic; negative is a miss.
     virtual double hit_distance(const Vector2&, int, bool) { return -1.0; }
+    // True promises that hit_distance never answers below the squared
+    // distance from the point to bounds() and may go unasked for points out
+    // of pick reach, and that the bounds change only along with a damage
+    // request of the graphic, a tool move or an update: the selection tool
+    // then finds it through its list's pick index.
+    virtual bool keeps_hits_near_bounds() const { return false; }
     virtual bool select_on_press(int) { return false; }
     virtual bool select_in_rect(bool, const QORRectangle&, int) { return false; }
     virtual void deselected() {}
@@ -69,11 +76,13 @@ public:
 private:
     friend class DisplayGraphicList;
     friend class GraphicCanvas;
+    friend class PickIndex;
     DisplayGraphic* next_ = nullptr;
     DisplayGraphic* previous_ = nullptr;
     GraphicCanvas* canvas_ = nullptr;
     QORRectangle bounds_;
     bool draws_in_passes_ = false;
+    std::uint32_t pick_slot_ = 0;  // its entry in the list's pick index
 };
 
 // A canvas's graphics, owned, as a doubly linked chain.
@@ -99,6 +108,14 @@ public:
     virtual void unlink(DisplayGraphic* g);
 
     bool contains(const DisplayGraphic* g) const;
+    // Some graphic's bounds may have changed: the pick index is rebuilt on its next use.
+    void bounds_changed() { pick_index_.invalidate(); }
+    // The graphic of this list may have moved.
+    void graphic_changed(const DisplayGraphic* g) { pick_index_.graphic_changed(g); }
+    // The graphics that could answer a hit distance below t at p, in list order.
+    void pick_candidates(const Vector2& p, double t, std::vector<DisplayGraphic*>& out) {
+        pick_index_.gather(first(), p, t, out);
+    }
 
 private:
     void attach(DisplayGraphic* g);
@@ -106,4 +123,5 @@ private:
     DisplayGraphic* first_ = nullptr;
     DisplayGraphic* last_ = nullptr;
     GraphicCanvas* canvas_;
+    PickIndex pick_index_;
 };

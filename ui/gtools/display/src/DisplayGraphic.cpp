@@ -28,7 +28,10 @@ GraphicCanvasPainter* DisplayGraphic::inq_painter() const { return canvas_ ? can
 void DisplayGraphic::damage() { damage_rect(bounds_); }
 
 void DisplayGraphic::damage_rect(const QORRectangle& r) {
-    if (canvas_) canvas_->damage_rect(r);
+    if (!canvas_) return;
+    // A graphic that moves asks for a repaint: its cached bounds are stale.
+    canvas_->inq_display_list().graphic_changed(this);
+    canvas_->damage_rect(r);
 }
 
 DisplayGraphic* DisplayGraphic::find_by_id(int id) {
@@ -42,6 +45,7 @@ DisplayGraphic* DisplayGraphic::find_next_by_id(int id) { return next() ? next()
 DisplayGraphicList::~DisplayGraphicList() { clear(); }
 
 void DisplayGraphicList::attach(DisplayGraphic* g) {
+    pick_index_.invalidate();
     g->canvas_ = canvas_;
     g->attached();
 }
@@ -95,6 +99,7 @@ void DisplayGraphicList::remove(DisplayGraphic* g) {
 }
 
 void DisplayGraphicList::clear() {
+    pick_index_.invalidate();
     DisplayGraphic* g = first_;
     first_ = last_ = nullptr;
     while (g) {
@@ -107,6 +112,7 @@ void DisplayGraphicList::clear() {
 
 void DisplayGraphicList::unlink(DisplayGraphic* g) {
     if (!g || !contains(g)) return;
+    pick_index_.invalidate();
     if (g->previous_)
         g->previous_->next_ = g->next_;
     else

@@ -64,6 +64,7 @@ private:
     std::unique_ptr<RubberBand> band_;
     BoundRect changed_;
     std::vector<DisplayGraphic*> candidates_;
+    std::vector<DisplayGraphic*> reach_;  // of the last hit test
     bool single_pick_ = false;
     int pick_kind_ = 0;
     bool first_drag_pending_ = false;

@@ -18,6 +18,23 @@
 namespace {
 constexpr int kOverlayFlag = 4;
 
+// Membership in a selection: a scan for the usual few, a hash set beyond.
+class SelectedSet {
+public:
+    explicit SelectedSet(const std::vector<DisplayGraphic*>& selection) : list_(selection) {
+        if (list_.size() > kScan) set_.insert(list_.begin(), list_.end());
+    }
+    bool empty() const { return list_.empty(); }
+    bool contains(const DisplayGraphic* g) const {
+        return list_.size() > kScan ? set_.count(g) != 0 : std::find(list_.begin(), list_.end(), g) != list_.end();
+    }
+
+private:
+    static constexpr std::size_t kScan = 8;
+    const std::vector<DisplayGraphic*>& list_;
+    std::unordered_set<const DisplayGraphic*> set_;
+};
+
 WindowGraphicCanvas* window_canvas_of(ToolController& controller) {
     auto* w = dynamic_cast<GraphicWindow*>(controller.window());
     return w ? dynamic_cast<WindowGraphicCanvas*>(w->canvas()) : nullptr;
@@ -107,12 +124,14 @@ BoundRect GraphicSelectionTool::selection_bounds(const GraphicCanvas& c) {
 DisplayGraphic* GraphicSelectionTool::hit_test(GraphicCanvas& c) {
     const double t = c.inq_pick_tolerance_squared();
     candidates_.clear();
-    const std::unordered_set<const DisplayGraphic*> selected(c.inq_selection().begin(), c.inq_selection().end());
+    // Graphics that cannot come within reach of the point are not asked.
+    c.inq_display_list().pick_candidates(press_point_, t, reach_);
+    const SelectedSet selected(c.inq_selection());
     if (!single_pick_) {
         DisplayGraphic* nearest = nullptr;
         DisplayGraphic* nearest_selected = nullptr;
         double best = 0.0, best_selected = 0.0;
-        for (DisplayGraphic* g = c.inq_display_list().first(); g; g = g->next()) {
+        for (DisplayGraphic* g : reach_) {
             const double d = g->hit_distance(press_point_, pick_kind_, repeat_pick_);
             if (d < 0.0) continue;
             if (d < t) candidates_.push_back(g);
@@ -120,7 +139,7 @@ DisplayGraphic* GraphicSelectionTool::hit_test(GraphicCanvas& c) {
                 nearest = g;
                 best = d;
             }
-            if (!selected.empty() && (!nearest_selected || d < best_selected) && selected.count(g)) {
+            if (!selected.empty() && (!nearest_selected || d < best_selected) && selected.contains(g)) {
                 nearest_selected = g;
                 best_selected = d;
             }
@@ -154,8 +173,8 @@ DisplayGraphic* GraphicSelectionTool::hit_test(GraphicCanvas& c) {
     }
     DisplayGraphic* best = nullptr;
     double best_d = t;
-    for (DisplayGraphic* g = c.inq_display_list().first(); g; g = g->next()) {
-        if (!repeat_pick_ && selected.count(g)) continue;
+    for (DisplayGraphic* g : reach_) {
+        if (!repeat_pick_ && selected.contains(g)) continue;
         const double d = g->hit_distance(press_point_, pick_kind_, repeat_pick_);
         if (d >= 0.0 && d < best_d) {
             best = g;
@@ -313,6 +332,7 @@ void GraphicSelectionTool::release(GraphicEvent& e) {
                 g->apply_tool_move(*this);
                 g->clear_draws_in_passes();
             }
+            c->inq_display_list().bounds_changed();
         }
         const std::vector<DisplayGraphic*> selected = c->inq_selection();
         for (DisplayGraphic* g : selected) g->drag_finished();
