@@ -141,6 +141,20 @@ void resample_row_rgba_avx2(const unsigned char* src, size_t stride, int w, int 
     }
 }
 
+// Pixel x of a level row by itself: the border rule, or the pair's arithmetic
+// on rows row0 and row1.
+template <class T>
+inline void level_pixel(const unsigned char* src, size_t stride, int w, int h, const Columns& cols, double py,
+                        const T* row0, const T* row1, __m256 vgy, __m256 vfy, int x, T* out, Border<T> border) {
+    const int x0 = cols.x0[x];
+    if (x0 < 0) {
+        border(src, stride, w, h, cols.px[x], py, out + 4 * size_t(x));
+        return;
+    }
+    blend1<T>(row0 + size_t(x0) * 4, row1 + size_t(x0) * 4, _mm256_set1_ps(cols.gx[x]), _mm256_set1_ps(cols.fx[x]),
+              vgy, vfy, out + 4 * size_t(x));
+}
+
 template <class T>
 void resample_level_row_rgba_avx2(const unsigned char* src, size_t stride, int w, int h, const Columns& cols,
                                   double py, int W, T* out, Border<T> border) {
@@ -154,16 +168,7 @@ void resample_level_row_rgba_avx2(const unsigned char* src, size_t stride, int w
     const __m256 vfy = _mm256_set1_ps(static_cast<float>(fy)), vgy = _mm256_set1_ps(static_cast<float>(1.0 - fy));
     const T* row0 = reinterpret_cast<const T*>(src + size_t(y0) * stride);
     const T* row1 = reinterpret_cast<const T*>(src + size_t(y0 + 1) * stride);
-    // One pixel by itself: the border rule, or the pair's arithmetic.
-    auto one = [&](int x) {
-        const int x0 = cols.x0[x];
-        if (x0 < 0) {
-            border(src, stride, w, h, cols.px[x], py, out + 4 * size_t(x));
-            return;
-        }
-        blend1<T>(row0 + size_t(x0) * 4, row1 + size_t(x0) * 4, _mm256_set1_ps(cols.gx[x]),
-                  _mm256_set1_ps(cols.fx[x]), vgy, vfy, out + 4 * size_t(x));
-    };
+    auto one = [&](int x) { level_pixel<T>(src, stride, w, h, cols, py, row0, row1, vgy, vfy, x, out, border); };
     auto pair_at = [&](int x) {
         const float* k = cols.pairs + size_t(x - cols.first) * 8;
         const int xa = cols.x0[x], xb = cols.x0[x + 1];
@@ -220,15 +225,7 @@ void resample_level_rows_rgba_avx2(const unsigned char* src, size_t stride, int 
         const float* bottom = across(y0 + 1, y0);
         const T* row0 = reinterpret_cast<const T*>(src + size_t(y0) * stride);
         const T* row1 = reinterpret_cast<const T*>(src + size_t(y0 + 1) * stride);
-        auto one = [&](int x) {
-            const int x0 = cols.x0[x];
-            if (x0 < 0) {
-                border(src, stride, w, h, cols.px[x], py, o + 4 * size_t(x));
-                return;
-            }
-            blend1<T>(row0 + size_t(x0) * 4, row1 + size_t(x0) * 4, _mm256_set1_ps(cols.gx[x]),
-                      _mm256_set1_ps(cols.fx[x]), vgy, vfy, o + 4 * size_t(x));
-        };
+        auto one = [&](int x) { level_pixel<T>(src, stride, w, h, cols, py, row0, row1, vgy, vfy, x, o, border); };
         auto down = [&](size_t i) {
             const __m256 v = _mm256_add_ps(_mm256_mul_ps(vgy, _mm256_loadu_ps(top + i)),
                                            _mm256_mul_ps(vfy, _mm256_loadu_ps(bottom + i)));
