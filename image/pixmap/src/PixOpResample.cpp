@@ -163,6 +163,21 @@ void resample(const QORPixmap& s, QORPixmap& o, Vector2 a, Vector2 b, Vector2 c,
         const double sx = (rx - lx) / W;
         if (build_column_table(cols, w, lx + sx / 2, sx, W)) {
             const resample_avx2::Columns view = cols.view();
+            // Enlarging down the rows: neighbouring output rows read the same
+            // source rows, whose blends across are then found once.
+            if (std::fabs(sL.y) < 1.0) {
+                std::vector<float> scratch;
+                try {
+                    scratch.resize(size_t(W) * 8);
+                } catch (const std::bad_alloc&) {
+                    scratch.clear();
+                }
+                if (!scratch.empty()) {
+                    resample_avx2::level_rows_rgba(src, stride, w, h, view, ly, sL.y, W, H, o.data(),
+                                                   o.bytes_per_row(), scratch.data(), &sample_at_border<T>);
+                    return;
+                }
+            }
             for (int y = 0; y < H; ++y) {
                 // sy is 0, so the row's sample points all lie at y = ly.
                 resample_avx2::level_row_rgba(src, stride, w, h, view, ly, W, reinterpret_cast<T*>(o.row(y)),

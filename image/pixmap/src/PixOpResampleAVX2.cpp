@@ -141,6 +141,20 @@ void resample_row_rgba_avx2(const unsigned char* src, size_t stride, int w, int 
     }
 }
 
+// Pixel x of a level row by itself: the border rule, or the pair's arithmetic
+// on rows row0 and row1.
+template <class T>
+inline void level_pixel(const unsigned char* src, size_t stride, int w, int h, const Columns& cols, double py,
+                        const T* row0, const T* row1, __m256 vgy, __m256 vfy, int x, T* out, Border<T> border) {
+    const int x0 = cols.x0[x];
+    if (x0 < 0) {
+        border(src, stride, w, h, cols.px[x], py, out + 4 * size_t(x));
+        return;
+    }
+    blend1<T>(row0 + size_t(x0) * 4, row1 + size_t(x0) * 4, _mm256_set1_ps(cols.gx[x]), _mm256_set1_ps(cols.fx[x]),
+              vgy, vfy, out + 4 * size_t(x));
+}
+
 template <class T>
 void resample_level_row_rgba_avx2(const unsigned char* src, size_t stride, int w, int h, const Columns& cols,
                                   double py, int W, T* out, Border<T> border) {
@@ -154,16 +168,7 @@ void resample_level_row_rgba_avx2(const unsigned char* src, size_t stride, int w
     const __m256 vfy = _mm256_set1_ps(static_cast<float>(fy)), vgy = _mm256_set1_ps(static_cast<float>(1.0 - fy));
     const T* row0 = reinterpret_cast<const T*>(src + size_t(y0) * stride);
     const T* row1 = reinterpret_cast<const T*>(src + size_t(y0 + 1) * stride);
-    // One pixel by itself: the border rule, or the pair's arithmetic.
-    auto one = [&](int x) {
-        const int x0 = cols.x0[x];
-        if (x0 < 0) {
-            border(src, stride, w, h, cols.px[x], py, out + 4 * size_t(x));
-            return;
-        }
-        blend1<T>(row0 + size_t(x0) * 4, row1 + size_t(x0) * 4, _mm256_set1_ps(cols.gx[x]),
-                  _mm256_set1_ps(cols.fx[x]), vgy, vfy, out + 4 * size_t(x));
-    };
+    auto one = [&](int x) { level_pixel<T>(src, stride, w, h, cols, py, row0, row1, vgy, vfy, x, out, border); };
     auto pair_at = [&](int x) {
         const float* k = cols.pairs + size_t(x - cols.first) * 8;
         const int xa = cols.x0[x], xb = cols.x0[x + 1];
@@ -177,9 +182,76 @@ void resample_level_row_rgba_avx2(const unsigned char* src, size_t stride, int w
     for (; x < W; ++x) one(x);
 }
 
+// Rows of a level map from (py) down in steps of sy. Each source row's blend
+// across, gx v0 + fx v1, is the same for every output row that reads it, so it
+// is found once into one of two slots of scratch and each output row blends
+// two slots down: the per-row loop's operations on the same values.
+template <class T>
+void resample_level_rows_rgba_avx2(const unsigned char* src, size_t stride, int w, int h, const Columns& cols,
+                                   double py, double sy, int W, int H, unsigned char* out, size_t out_stride,
+                                   float* scratch, Border<T> border) {
+    const int run = (cols.end - cols.first) / 4 * 4;  // the pixels the per-row loop takes four at a time
+    float* slot[2] = {scratch, scratch + 4 * size_t(W)};
+    int64_t slot_row[2] = {-1, -1};
+    // Row y's blend across, filling the slot that does not hold row keep.
+    auto across = [&](int64_t y, int64_t keep) -> const float* {
+        for (int k = 0; k < 2; ++k)
+            if (slot_row[k] == y) return slot[k];
+        const int k = slot_row[0] == keep ? 1 : 0;
+        const T* row = reinterpret_cast<const T*>(src + size_t(y) * stride);
+        float* f = slot[k];
+        for (int i = 0; i < run; i += 2) {
+            const float* wts = cols.pairs + size_t(i) * 8;
+            const int xa = cols.x0[cols.first + i], xb = cols.x0[cols.first + i + 1];
+            __m256 l, r;
+            load_taps(row + size_t(xa) * 4, row + size_t(xb) * 4, l, r);
+            _mm256_storeu_ps(f + size_t(i) * 4, _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(wts), l),
+                                                              _mm256_mul_ps(_mm256_loadu_ps(wts + 8), r)));
+        }
+        slot_row[k] = y;
+        return f;
+    };
+    for (int y = 0; y < H; ++y, py += sy) {
+        T* o = reinterpret_cast<T*>(out + size_t(y) * out_stride);
+        const double qy = py - 0.5;
+        if (!(qy >= 0.0 && qy < double(h - 1))) {
+            resample_level_row_rgba_avx2<T>(src, stride, w, h, cols, py, W, o, border);
+            continue;
+        }
+        const int y0 = static_cast<int>(qy);
+        const double fy = qy - y0;
+        const __m256 vfy = _mm256_set1_ps(static_cast<float>(fy)), vgy = _mm256_set1_ps(static_cast<float>(1.0 - fy));
+        const float* top = across(y0, y0 + 1);
+        const float* bottom = across(y0 + 1, y0);
+        const T* row0 = reinterpret_cast<const T*>(src + size_t(y0) * stride);
+        const T* row1 = reinterpret_cast<const T*>(src + size_t(y0 + 1) * stride);
+        auto one = [&](int x) { level_pixel<T>(src, stride, w, h, cols, py, row0, row1, vgy, vfy, x, o, border); };
+        auto down = [&](size_t i) {
+            const __m256 v = _mm256_add_ps(_mm256_mul_ps(vgy, _mm256_loadu_ps(top + i)),
+                                           _mm256_mul_ps(vfy, _mm256_loadu_ps(bottom + i)));
+            return _mm256_cvttps_epi32(_mm256_add_ps(v, _mm256_set1_ps(0.5f)));
+        };
+        int x = 0;
+        for (; x < cols.first; ++x) one(x);
+        for (int i = 0; i < run; i += 4, x += 4) store4<T>(down(size_t(i) * 4), down(size_t(i) * 4 + 8), o + 4 * size_t(x));
+        for (; x < W; ++x) one(x);
+    }
+}
+
 }  // namespace
 
 namespace resample_avx2 {
+
+void level_rows_rgba(const unsigned char* src, size_t stride, int w, int h, const Columns& cols, double py,
+                     double sy, int W, int H, unsigned char* out, size_t out_stride, float* scratch,
+                     Border<uint8_t> border) {
+    resample_level_rows_rgba_avx2<uint8_t>(src, stride, w, h, cols, py, sy, W, H, out, out_stride, scratch, border);
+}
+void level_rows_rgba(const unsigned char* src, size_t stride, int w, int h, const Columns& cols, double py,
+                     double sy, int W, int H, unsigned char* out, size_t out_stride, float* scratch,
+                     Border<uint16_t> border) {
+    resample_level_rows_rgba_avx2<uint16_t>(src, stride, w, h, cols, py, sy, W, H, out, out_stride, scratch, border);
+}
 
 void row_rgba(const unsigned char* src, size_t stride, int w, int h, double px, double py, double sx, double sy,
               int W, uint8_t* out, Border<uint8_t> border) {

@@ -37,4 +37,14 @@ void level_row_rgba(const unsigned char* src, size_t stride, int w, int h, const
 void level_row_rgba(const unsigned char* src, size_t stride, int w, int h, const Columns& cols, double py, int W,
                     uint16_t* out, Border<uint16_t> border);
 
+// H level output rows from py in steps of sy (by repeated addition), row y at
+// out + y out_stride: the bytes of level_row_rgba for each row, with each
+// source row's blend across found once. scratch holds 8 W floats.
+void level_rows_rgba(const unsigned char* src, size_t stride, int w, int h, const Columns& cols, double py,
+                     double sy, int W, int H, unsigned char* out, size_t out_stride, float* scratch,
+                     Border<uint8_t> border);
+void level_rows_rgba(const unsigned char* src, size_t stride, int w, int h, const Columns& cols, double py,
+                     double sy, int W, int H, unsigned char* out, size_t out_stride, float* scratch,
+                     Border<uint16_t> border);
+
 }  // namespace resample_avx2

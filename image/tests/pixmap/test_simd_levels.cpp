@@ -192,3 +192,50 @@ TEST(SimdLevels, ResampleStaysWithinOneOfThePlainLoopAtEveryLevel) {
         }
     }
 }
+
+// Rows of an enlargement share source rows, whose blends across the vector
+// loop keeps from row to row; each output row must still be what the row loop
+// gives for that row alone (a one-row map two source rows tall). Steps and
+// offsets are multiples of 2^-8, so both reach the same row centres exactly.
+TEST(SimdLevels, EnlargedRowsEqualEachRowResampledAlone) {
+    struct Map {
+        const char* what;
+        int w, h, W, H;
+        double left, right;  // columns, in source pixels
+        double top, step;    // the first output row's top and the step down, in source rows
+    };
+    const Map maps[] = {
+        {"by four", 24, 16, 96, 64, 0, 24, 0, 0.25},
+        {"by eight, odd across", 13, 9, 71, 72, 0, 13, 0, 0.125},
+        {"by 8/3 from inside", 40, 30, 50, 48, 3.3, 31.7, 2.375, 0.375},
+        {"past every edge", 20, 12, 45, 40, -2.5, 22.25, -1.5, 0.4375},
+        {"upside down", 30, 20, 33, 64, 0.5, 29.5, 19.75, -0.25},
+        {"one source row", 16, 1, 40, 8, 0, 16, 0, 0.125},
+    };
+    for (uint32_t type : {uint32_t(QORPixmap::RGBA8), uint32_t(QORPixmap::RGBA16)}) {
+        for (const Map& m : maps) {
+            QORPixmap source = random_rgba(m.w, m.h, type, 31u);
+            // Corners from row coordinates (y down) to the pixmap's (y up).
+            auto corner = [&](double x, double row) { return Vector2(x, m.h - row); };
+            for (SimdLevel level : levels_here()) {
+                ScopedSimdLevel forced(level);
+                const double bottom = m.top + m.H * m.step;
+                std::unique_ptr<QORPixmap> all(PixOpResample(m.W, m.H).apply(
+                    &source, corner(m.left, m.top), corner(m.right, m.top), corner(m.left, bottom),
+                    corner(m.right, bottom)));
+                ASSERT_NE(all, nullptr);
+                const size_t row_bytes = size_t(m.W) * 4 * (type == QORPixmap::RGBA16 ? 2 : 1);
+                for (int y = 0; y < m.H; ++y) {
+                    const double centre = m.top + (y + 0.5) * m.step;
+                    std::unique_ptr<QORPixmap> one(PixOpResample(m.W, 1).apply(
+                        &source, corner(m.left, centre - 1), corner(m.right, centre - 1), corner(m.left, centre + 1),
+                        corner(m.right, centre + 1)));
+                    ASSERT_NE(one, nullptr);
+                    EXPECT_EQ(std::memcmp(all->row(y), one->row(0), row_bytes), 0)
+                        << m.what << (type == QORPixmap::RGBA16 ? " 16" : " 8") << " bits, level " << int(level)
+                        << ", row " << y;
+                }
+            }
+        }
+    }
+}

@@ -9,6 +9,11 @@
 #include <vector>
 
 #include "QORPixmap.h"
+#include "SimdLevel.h"
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -108,6 +113,64 @@ void blur_rows(const QORPixmap& src, QORPixmap& out, const IntRect& rect, int r,
     }
 }
 
+#if defined(__x86_64__)
+// 16-bit RGBA rows with multiplied means, a pixel's four sums in one register:
+// the sums stay below 2^32 for the windows that multiply, and each mean is
+// ((sum + r) multiplier) >> 47 in 64 bits from two 32-bit halves of the
+// multiplier, as the plain loop computes it.
+void blur_rows_rgba16_sse2(const QORPixmap& src, QORPixmap& out, const IntRect& rect, int r, uint64_t multiplier) {
+    const int sw = src.width(), sh = src.height(), w = rect.width();
+    const int64_t x0 = rect.min_x();
+    const int64_t both_lo = std::clamp<int64_t>(std::max(-x0 - r, r - x0), 0, w);
+    const int64_t both_hi = std::clamp<int64_t>(std::min(int64_t(sw) - x0 - r, int64_t(sw) + r - x0), both_lo, w);
+    const __m128i m_lo = _mm_set1_epi64x(int64_t(multiplier & 0xffffffffu));
+    const __m128i m_hi = _mm_set1_epi64x(int64_t(multiplier >> 32));
+    const __m128i half = _mm_set1_epi32(r);
+    const __m128i zero = _mm_setzero_si128(), bias32 = _mm_set1_epi32(32768), bias16 = _mm_set1_epi16(-32768);
+    auto load = [&](const uint16_t* p) __attribute__((always_inline)) {
+        return _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+    };
+    // Two 64-bit lanes (low halves of t) times the multiplier, shifted down.
+    auto times = [&](__m128i t) __attribute__((always_inline)) {
+        const __m128i lo = _mm_mul_epu32(t, m_lo), hi = _mm_mul_epu32(t, m_hi);
+        return _mm_srli_epi64(_mm_add_epi64(lo, _mm_slli_epi64(hi, 32)), 47);
+    };
+    auto put = [&](uint16_t* q, __m128i sum) __attribute__((always_inline)) {
+        const __m128i t = _mm_add_epi32(sum, half);
+        const __m128i m = _mm_or_si128(times(t), _mm_slli_epi64(times(_mm_srli_epi64(t, 32)), 32));
+        // Means up to 65535 to 16 bits through the signed pack.
+        const __m128i packed = _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(m, bias32), zero), bias16);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(q), packed);
+    };
+    for (int j = 0; j < rect.height(); ++j) {
+        uint16_t* o = reinterpret_cast<uint16_t*>(out.row(j));
+        const int sy = sh - rect.max_y() + j;
+        if (sy < 0 || sy >= sh) {
+            std::memset(o, 0, size_t(w) * 4 * sizeof(uint16_t));
+            continue;
+        }
+        const uint16_t* s = reinterpret_cast<const uint16_t*>(src.row(sy));
+        __m128i sum = zero;
+        const int64_t first = std::max<int64_t>(0, x0 - r), last = std::min<int64_t>(sw, x0 + r);
+        for (int64_t x = first; x < last; ++x) sum = _mm_add_epi32(sum, load(s + x * 4));
+        auto step = [&](int64_t i, bool add_in, bool sub_in) __attribute__((always_inline)) {
+            const int64_t x = x0 + i;
+            if (add_in) sum = _mm_add_epi32(sum, load(s + (x + r) * 4));
+            put(o + i * 4, sum);
+            if (sub_in) sum = _mm_sub_epi32(sum, load(s + (x - r) * 4));
+        };
+        auto checked = [&](int64_t i) __attribute__((always_inline)) {
+            const int64_t x = x0 + i;
+            step(i, x + r >= 0 && x + r < sw, x - r >= 0 && x - r < sw);
+        };
+        int64_t i = 0;
+        for (; i < both_lo; ++i) checked(i);
+        for (; i < both_hi; ++i) step(i, true, true);
+        for (; i < w; ++i) checked(i);
+    }
+}
+#endif
+
 template <typename T, Mean mean>
 void blur_rows_by_layout(const QORPixmap& src, QORPixmap& out, const IntRect& rect, int r, const uint8_t* table,
                          uint64_t multiplier) {
@@ -150,6 +213,13 @@ QORPixmap* PixOpBoxBlur::apply(QORPixmap* pixmap) {
     if (out == nullptr || !out->allocate_data() || out->data() == nullptr) return nullptr;
     const int r = half_window(radius_);
     if (bits == 16) {
+#if defined(__x86_64__)
+        const uint64_t multiplier = mean_multiplier(r);
+        if (spp == 4 && multiplier != 0 && simd_level() >= SimdLevel::SSE2) {
+            blur_rows_rgba16_sse2(*pixmap, *out, rect_, r, multiplier);
+            return out.release();
+        }
+#endif
         blur_rows_any<uint16_t>(*pixmap, *out, rect_, r, nullptr, mean_multiplier(r));
         return out.release();
     }

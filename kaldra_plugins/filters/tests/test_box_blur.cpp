@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -11,6 +13,7 @@
 #include "IntRect.h"
 #include "PixOpBoxBlur.h"
 #include "QORPixmap.h"
+#include "SimdLevel.h"
 
 namespace {
 
@@ -103,6 +106,51 @@ TEST(PixOpBoxBlur, SixteenBitMeansAtEveryScale) {
                 if (reinterpret_cast<const uint16_t*>(got->row(j))[i] != reference<uint16_t>(*src, r, rect, i, j, 0))
                     ++bad;
         EXPECT_EQ(bad, 0) << "radius " << r;
+    }
+}
+
+// The vector loop for 16-bit RGBA against the plain loop, byte for byte:
+// full-scale rows (the widest multiplied window's sums come near 2^32), random
+// samples and small steps, with the rectangle inside, beyond both sides and
+// off the rows.
+TEST(PixOpBoxBlur, SixteenBitRgbaVectorLoopEqualsThePlainLoop) {
+    struct Case {
+        const char* what;
+        int w;
+        IntRect rect;
+        int r;
+    } cases[] = {
+        {"narrow, inside", 64, IntRect(3, 0, 0, 64), 1},
+        {"beyond both sides", 64, IntRect(3, 0, -20, 84), 10},
+        {"window wider than the row", 64, IntRect(5, -2, -3, 70), 100},
+        {"no window", 33, IntRect(3, 0, 0, 33), 0},
+        {"widest multiplied window", 41000, IntRect(3, 0, 20000, 20100), 19999},
+        {"divided window", 41000, IntRect(3, 0, 20000, 20020), 20000},
+    };
+    for (const Case& c : cases) {
+        QORPixmap src(c.w, 3, QORPixmap::RGBA16);
+        uint32_t x = 7;
+        for (int i = 0; i < c.w * 4; ++i) {
+            x = x * 1103515245u + 12345u;
+            reinterpret_cast<uint16_t*>(src.row(0))[i] = 65535;
+            reinterpret_cast<uint16_t*>(src.row(1))[i] = static_cast<uint16_t>(x >> 12);
+            reinterpret_cast<uint16_t*>(src.row(2))[i] = static_cast<uint16_t>(i % 11);
+        }
+        std::vector<uint8_t> plain;
+        for (SimdLevel level : {SimdLevel::NONE, SimdLevel::SSE2, SimdLevel::AVX2}) {
+            const ScopedSimdLevel use(level);
+            std::unique_ptr<QORPixmap> got(PixOpBoxBlur(double(c.r), c.rect).apply(&src));
+            ASSERT_NE(got, nullptr) << c.what;
+            std::vector<uint8_t> bytes(got->data(), got->data() + got->data_size());
+            if (level == SimdLevel::NONE)
+                plain = bytes;
+            else
+                EXPECT_EQ(bytes, plain) << c.what << ", level " << int(level);
+        }
+        // Full-scale samples average to full scale wherever the window lies inside.
+        if (c.rect.min_x() - c.r >= 0 && c.rect.max_x() + c.r <= c.w) {
+            EXPECT_EQ(reinterpret_cast<const uint16_t*>(plain.data())[0], 65535) << c.what;
+        }
     }
 }
 
