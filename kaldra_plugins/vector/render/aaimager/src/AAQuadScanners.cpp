@@ -133,7 +133,9 @@ private:
     [[gnu::always_inline]] void store(int k, int x, const EdgeCell& cell) { mask_->store(k, x, cell); }
     void trace(int k, int c0, const EdgeCell& e0, int c1, const EdgeCell& e1) {
         MaskRow& mask = *mask_;
-        trace_row_within(c0, e0, c1, e1, -1, width_, [&mask, k](int x, const EdgeCell& e) { mask.store(k, x, e); });
+        trace_row_within(c0, e0, c1, e1, -1, width_, [&mask, k](int x, const EdgeCell& e) __attribute__((always_inline)) {
+            mask.store(k, x, e);
+        });
     }
 
     void set_up(int r) {
