@@ -1,5 +1,5 @@
 // The anti-aliased imager's scanners: the fill scanner of outline sets (edge
-// table bucketed by first row, active edges cut into edge cells, a fill line
+// table sorted by first row, active edges cut into edge cells, a fill line
 // per row) and the factory of the quadrilateral scanners (two boundary chains
 // cut into a mask row), which live in their own file.
 #pragma once
@@ -54,7 +54,16 @@ private:
     AAImager& imager_;
     int left_, top_, right_, bottom_;
     double clip_x0_, clip_x1_, clip_y0_, clip_y1_;
-    std::vector<std::vector<EdgeRecord>> buckets_;
+    // The edge table: records with their first row, sorted by it (stably) when
+    // a step finds new ones; next_edge_ is the first not yet started.
+    struct Pending {
+        int first;
+        EdgeRecord e;
+    };
+    std::vector<Pending> edges_;
+    size_t next_edge_ = 0;
+    bool edges_sorted_ = true;
+    bool has_rows_ = false;
     std::vector<ActiveEdge> active_;
     std::unique_ptr<FillLine> line_;
 };

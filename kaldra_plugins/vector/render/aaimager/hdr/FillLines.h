@@ -87,5 +87,5 @@ private:
     std::vector<Counts> counts_;
     std::vector<uint8_t> sub_bytes_;
     std::vector<CoverageMask> sub_masks_;
-    std::vector<uint8_t> sub_touched_;
+    std::vector<uint8_t> sub_touched_;  // per sub-fill, the sub-rows crossed in the pixel being read
 };

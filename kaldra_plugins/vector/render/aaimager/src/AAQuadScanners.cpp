@@ -32,7 +32,7 @@ EdgeCell make_cell(int kind, int entry, int exit) {
 }
 
 // The first cell of a crossing that enters at the row's top at xt, heading for xb.
-EdgeCell entry_cell(int xt, int xb, int c0) {
+[[gnu::always_inline]] inline EdgeCell entry_cell(int xt, int xb, int c0) {
     if (xb > xt) return make_cell(2, xt - 256 * c0, side_height(256 * (c0 + 1) - xt, xb - xt));
     return make_cell(0, xt - 256 * c0, side_height(xt - 256 * c0, xt - xb));
 }
@@ -72,6 +72,9 @@ protected:
         double x = 0;   // at the top of the row being cut
         double dx = 0;  // per row
         double xc = 0;  // at the centre line of the row being emitted
+        // fixed(x) when known: the last whole row's bottom crossing is the next row's top.
+        int x_fixed = 0;
+        bool x_fixed_known = false;
         bool produced = false, bottom = false, ended = false, pending = false;
     };
 
@@ -120,13 +123,19 @@ protected:
     FixedPoint f_[4];
     Chain chain_[2];
     bool first_ = true;
+    // False for the flat quad, whose chains carry no values: no call per chain and row.
+    bool has_values_ = true;
 
 private:
     static int next(int k, int i) { return k == 0 ? (i + 3) & 3 : (i + 1) & 3; }
 
-    void store(int k, int x, const EdgeCell& cell) { mask_->store(k, x, cell); }
+    // Forced inline: the trace's per-cell loop is the scanners' innermost.
+    [[gnu::always_inline]] void store(int k, int x, const EdgeCell& cell) { mask_->store(k, x, cell); }
     void trace(int k, int c0, const EdgeCell& e0, int c1, const EdgeCell& e1) {
-        trace_row_within(c0, e0, c1, e1, -1, width_, [&](int x, const EdgeCell& e) { store(k, x, e); });
+        MaskRow& mask = *mask_;
+        trace_row_within(c0, e0, c1, e1, -1, width_, [&mask, k](int x, const EdgeCell& e) __attribute__((always_inline)) {
+            mask.store(k, x, e);
+        });
     }
 
     void set_up(int r) {
@@ -182,6 +191,7 @@ private:
 
     void set_row_top(Chain& ch, int row) {
         ch.x = ch.line.horizontal ? 0.0 : ch.line.x_at(row);
+        ch.x_fixed_known = false;
         ch.dx = ch.line.horizontal ? 0.0 : -ch.line.b / ch.line.a;
     }
 
@@ -254,14 +264,18 @@ private:
         }
         if (!continued) {
             ch.xc += ch.dx;
-            advance_chain_values(k);
+            if (has_values_) advance_chain_values(k);
         }
     }
 
+    static int top_fixed(const Chain& ch) { return ch.x_fixed_known ? ch.x_fixed : fixed(ch.x); }
+
     // The edge crosses the whole row, from the top at x to the bottom at x + dx.
     void whole_row(int k, int) {
-        const Chain& ch = chain_[k];
-        const int xt = fixed(ch.x), xb = fixed(ch.x + ch.dx);
+        Chain& ch = chain_[k];
+        const int xt = top_fixed(ch), xb = fixed(ch.x + ch.dx);
+        ch.x_fixed = xb;
+        ch.x_fixed_known = true;
         int c0, c1;
         cell_span(xt, xb, c0, c1);
         if (c0 == c1) {
@@ -313,7 +327,7 @@ private:
     void row_top_to_corner(int k, int r) {
         const Chain& ch = chain_[k];
         const FixedPoint& T = f_[ch.t];
-        const int xt = fixed(ch.x), xb = fixed(ch.x + ch.dx);
+        const int xt = top_fixed(ch), xb = fixed(ch.x + ch.dx);
         if ((T.x < xt && T.x < xb) || (T.x > xt && T.x > xb)) return;
         int c0, c1;
         cell_span(xt, T.x, c0, c1);
@@ -330,7 +344,9 @@ private:
 class AAFlatQuadScanner : public AAQuadScanner {
 public:
     AAFlatQuadScanner(AAImager& imager, QuadPrimitive& q)
-        : AAQuadScanner(imager, q), colour_(colour16_of(q.colour[0], q.opacity[0])) {}
+        : AAQuadScanner(imager, q), colour_(colour16_of(q.colour[0], q.opacity[0])) {
+        has_values_ = false;
+    }
 
 protected:
     void start_chain_values(int, double, double) override {}

@@ -29,7 +29,7 @@ FillCore::FillCore(AAImager& imager, double min_x, double min_y, double max_x, d
     clip_x1_ = imager.width() + kMargin;
     clip_y0_ = -kMargin;
     clip_y1_ = imager.height() + kMargin;
-    if (bottom_ >= top_) buckets_.resize(static_cast<size_t>(bottom_ - top_ + 1));
+    has_rows_ = bottom_ >= top_;
 }
 
 void FillCore::add_piece(double ax, double ay, double bx, double by, int sub) {
@@ -56,7 +56,7 @@ void FillCore::add_clipped(double ax, double ay, double bx, double by, int sub) 
 }
 
 void FillCore::add_record(EdgeRecord e) {
-    if (buckets_.empty()) return;
+    if (!has_rows_) return;
     int f = ((e.y0 - 240) >> 8) + 1;
     const int l = (e.y1 - 16) >> 8;
     if (l < top_ || f > bottom_) return;
@@ -67,7 +67,8 @@ void FillCore::add_record(EdgeRecord e) {
         e.y0 = yt;
         f = top_;
     }
-    buckets_[static_cast<size_t>(f - top_)].push_back(e);
+    edges_.push_back(Pending{f, e});
+    edges_sorted_ = false;
 }
 
 int FillCore::side_height(const ActiveEdge& a, int r, double xs) const {
@@ -177,16 +178,26 @@ void FillCore::emit(ActiveEdge& a, int r) {
 
 bool FillCore::step(const RGBAPixel16& colour) {
     const int r = imager_.current_row();
-    if (buckets_.empty() || r > bottom_) return false;
+    if (!has_rows_ || r > bottom_) return false;
     line_->clear_span(left_, right_);
     if (r >= top_) {
-        std::vector<EdgeRecord>& b = buckets_[static_cast<size_t>(r - top_)];
-        for (const EdgeRecord& e : b) {
+        if (!edges_sorted_) {
+            // Stable: edges of one row start in the order they were added.
+            std::stable_sort(edges_.begin() + static_cast<std::ptrdiff_t>(next_edge_), edges_.end(),
+                             [](const Pending& a, const Pending& b) { return a.first < b.first; });
+            edges_sorted_ = true;
+        }
+        // Edges added for rows already passed start nowhere.
+        while (next_edge_ < edges_.size() && edges_[next_edge_].first < r) ++next_edge_;
+        for (; next_edge_ < edges_.size() && edges_[next_edge_].first == r; ++next_edge_) {
             ActiveEdge a;
-            a.e = e;
+            a.e = edges_[next_edge_].e;
             active_.push_back(a);
         }
-        std::vector<EdgeRecord>().swap(b);
+        if (next_edge_ == edges_.size()) {
+            edges_.clear();
+            next_edge_ = 0;
+        }
     }
     for (ActiveEdge& a : active_) emit(a, r);
     size_t kept = 0;
@@ -194,7 +205,9 @@ bool FillCore::step(const RGBAPixel16& colour) {
         ActiveEdge& a = active_[i];
         a.xtop = a.xbot;
         a.xbot += a.dx;
-        if (a.state != 2) active_[kept++] = a;
+        if (a.state == 2) continue;
+        if (kept != i) active_[kept] = a;
+        ++kept;
     }
     active_.resize(kept);
     line_->render(colour);

@@ -10,13 +10,15 @@ struct Crossings {
     int yl, yr, xt, xb;
 };
 
-Crossings crossings(const CellLine& l, int r, int c) {
-    Crossings k;
+// The crossings of the cell's sides (yl, yr) and of its top and bottom (xt, xb),
+// each pair made only when a classification reaches it.
+void side_crossings(const CellLine& l, int r, int c, Crossings& k) {
     k.yl = round_fixed(held((l.y_at(c) - r) * 256.0));
     k.yr = round_fixed(held((l.y_at(c + 1.0) - r) * 256.0));
+}
+void top_crossings(const CellLine& l, int r, int c, Crossings& k) {
     k.xt = round_fixed(held((l.x_at(r) - c) * 256.0));
     k.xb = round_fixed(held((l.x_at(r + 1.0) - c) * 256.0));
-    return k;
 }
 
 EdgeCell cell(int kind, int entry, int exit) {
@@ -65,11 +67,13 @@ bool classify_side_first(const CellLine& l, int r, int c, EdgeCell& out) {
         out = cell(1, e, e);
         return true;
     }
-    Crossings k = crossings(l, r, c);
+    Crossings k;
+    side_crossings(l, r, c, k);
     if (in(k.yl, 0, 256) && in(k.yr, 0, 256)) {
         out = k.yl <= k.yr ? cell(3, k.yl, k.yr) : cell(4, k.yr, k.yl);
         return true;
     }
+    top_crossings(l, r, c, k);
     if (!(in(k.xt, 1, 255) && in(k.xb, 1, 255))) {
         if (corner_cell(k, 1, 255, out)) return true;
         if (!(in(k.xt, 0, 256) && in(k.xb, 0, 256)) && corner_cell(k, 0, 256, out)) return true;
@@ -93,8 +97,10 @@ bool classify_top_first(const CellLine& l, int r, int c, EdgeCell& out) {
         out = cell(3, e, e);
         return true;
     }
-    Crossings k = crossings(l, r, c);
+    Crossings k;
+    top_crossings(l, r, c, k);
     if (in(k.xt, 0, 256) && in(k.xb, 0, 256)) return out = cell(1, k.xt, k.xb), true;
+    side_crossings(l, r, c, k);
     if (in(k.yl, 0, 256) && in(k.yr, 0, 256)) {
         out = k.yl <= k.yr ? cell(3, k.yl, k.yr) : cell(4, k.yr, k.yl);
         return true;

@@ -249,7 +249,8 @@ void ZeroFillLine::render(RGBAPixel16 colour) {
         for (int i = first; i >= 0; i = nodes_[static_cast<size_t>(i)].next) {
             const Node& n = nodes_[static_cast<size_t>(i)];
             Counts& c = counts_[static_cast<size_t>(n.sub)];
-            sub_touched_[static_cast<size_t>(n.sub)] = 1;
+            // The sub-rows the pixel's crossings reach: only they have differences.
+            sub_touched_[static_cast<size_t>(n.sub)] |= n.byte;
             for (int k = 0; k < 8; ++k) {
                 if (!(n.byte & (1 << k))) continue;
                 const unsigned row = static_cast<unsigned>((n.mask >> (8 * k)) & 0xFF);
@@ -259,7 +260,8 @@ void ZeroFillLine::render(RGBAPixel16 colour) {
             }
         }
         for (int s = 0; s < ns; ++s) {
-            if (!sub_touched_[static_cast<size_t>(s)]) {
+            const uint8_t rows = sub_touched_[static_cast<size_t>(s)];
+            if (!rows) {
                 sub_masks_[static_cast<size_t>(s)] = row_expansion(sub_bytes_[static_cast<size_t>(s)]);
                 continue;
             }
@@ -268,6 +270,11 @@ void ZeroFillLine::render(RGBAPixel16 colour) {
             CoverageMask m = 0;
             for (int k = 0; k < 8; ++k) {
                 int32_t t = c.running[k];
+                if (!(rows >> k & 1)) {
+                    // No crossing in this sub-row: the running count holds across the pixel.
+                    if (t != 0) m |= CoverageMask{0xFF} << (8 * k);
+                    continue;
+                }
                 for (int col = 0; col < 8; ++col) {
                     t += c.diff[k][col];
                     c.diff[k][col] = 0;
