@@ -91,7 +91,7 @@ void BM_NodeGlyphHover(benchmark::State& state) {
 }
 BENCHMARK(BM_NodeGlyphHover)->Unit(benchmark::kMicrosecond);
 
-void BM_QGraphicsSceneItemAt(benchmark::State& state) {
+void BM_NodeGlyphHoverPeerItemAt(benchmark::State& state) {
     ensure_bench_app();
     GlyphScene scene;  // for the same rectangles
     QGraphicsScene peer;
@@ -118,7 +118,7 @@ void BM_QGraphicsSceneItemAt(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_QGraphicsSceneItemAt)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NodeGlyphHoverPeerItemAt)->Unit(benchmark::kMicrosecond);
 
 void BM_NodeBodyLayout(benchmark::State& state) {
     ensure_bench_app();
