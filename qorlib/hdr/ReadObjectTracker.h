@@ -4,8 +4,10 @@
 // gone. A reader giving up after an error can then delete what it made and
 // nothing owns, each object exactly once.
 #pragma once
+#include <cstddef>
 #include <cstdint>
-#include <unordered_map>
+#include <cstdlib>
+#include <memory>
 #include <unordered_set>
 
 class QORObject;
@@ -48,11 +50,40 @@ public:
     };
 
 private:
-    // Deaths are few while reading; only they and the reuse of a dead object's
-    // address cost a lookup, so that a read that goes well pays almost nothing.
-    std::unordered_set<const QORObject*> dead_;
-    std::unordered_map<const QORObject*, int> reused_;  // address made anew: its latest place
-    std::unordered_set<int> held_;                       // places made under a Hold
+    // What the tracker knows of an address that saw a death: kDead while the
+    // last object there is gone, else the place of the object made there since
+    // (only that place is alive). One flat table, probed linearly and at most
+    // half full: a death or a making costs a probe and no allocation, and an
+    // entry is overwritten rather than removed, so nothing builds up as the
+    // allocator hands the same addresses out again.
+    struct Slot {
+        const QORObject* ob;  // null: free
+        int place;
+    };
+    static constexpr int kDead = -1;  // places start at 1
+    static constexpr std::size_t kFirstSlots = 64;
+    // A table larger than this goes back at the end of a read.
+    static constexpr std::size_t kKeptSlots = 1024;
+    std::size_t home_of(const QORObject* ob) const;
+    Slot* slot_of(const QORObject* ob) const;
+    // Into the first free slot from its home; there must be one.
+    void put(const Slot& entry);
+    void note_death(const QORObject* ob);
+    // Doubles the table; false when memory ran out.
+    bool grow();
+
+    struct FreeSlots {
+        void operator()(Slot* p) const { std::free(p); }
+    };
+    std::unique_ptr<Slot[], FreeSlots> slots_;
+    std::size_t mask_ = 0;
+    std::size_t entries_ = 0;
+    int shift_ = 64;
+    // A death could not be entered for want of memory: from then on every
+    // object counts as destroyed, so no back reference reaches freed memory
+    // (and a failed read leaves what it made rather than risk freeing twice).
+    bool lost_ = false;
+    std::unordered_set<int> held_;         // places made under a Hold
     std::uintptr_t lowest_ = UINTPTR_MAX;  // addresses made span these
     std::uintptr_t highest_ = 0;
     ReadObjectTracker* below_ = nullptr;
