@@ -26,7 +26,17 @@ public:
     void stop();
     bool running() const { return running_; }
 
-    void made(const QORObject* ob, int place);
+    // Inline: every object a read makes passes here, and most deaths below.
+    void made(const QORObject* ob, int place) {
+        if (!running_) return;
+        const auto at = reinterpret_cast<std::uintptr_t>(ob);
+        if (at < lowest_) lowest_ = at;
+        if (at > highest_) highest_ = at;
+        if (holds_ > 0) held_made(place);
+        // A new object where a dead one was: only its latest place is alive.
+        Slot* s = slot_of(ob);
+        if (s != nullptr && s->place == kDead) s->place = place;
+    }
     // True when ob, made at place, has not been destroyed since.
     bool alive(const QORObject* ob, int place) const;
     // True when ob, made at place, has been destroyed since; held objects
@@ -36,7 +46,18 @@ public:
     // True while a tracker runs on this thread: all a destructor checks first.
     static bool watching() { return top_ != nullptr; }
     // Called by QORObject's destructor while watching.
-    static void object_destroyed(const QORObject* ob);
+    static void object_destroyed(const QORObject* ob) {
+        const auto at = reinterpret_cast<std::uintptr_t>(ob);
+        for (ReadObjectTracker* t = top_; t != nullptr; t = t->below_) {
+            // Outside the span nothing was made: a temporary of the reading code.
+            if (at < t->lowest_ || at > t->highest_) continue;
+            if (Slot* s = t->slot_of(ob)) {
+                s->place = kDead;
+            } else {
+                t->note_new_death(ob);
+            }
+        }
+    }
 
     // While one is alive on a thread, what the readers there make is left to
     // the reading code that holds it (a reader that takes apart what it read
@@ -64,11 +85,24 @@ private:
     static constexpr std::size_t kFirstSlots = 64;
     // A table larger than this goes back at the end of a read.
     static constexpr std::size_t kKeptSlots = 1024;
-    std::size_t home_of(const QORObject* ob) const;
-    Slot* slot_of(const QORObject* ob) const;
+    std::size_t home_of(const QORObject* ob) const {
+        // Objects are at least 16 bytes apart; Fibonacci hashing spreads the rest.
+        const auto a = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(ob));
+        return static_cast<std::size_t>(((a >> 4) * 0x9E3779B97F4A7C15ull) >> shift_);
+    }
+    Slot* slot_of(const QORObject* ob) const {
+        if (entries_ == 0) return nullptr;
+        for (std::size_t i = home_of(ob);; i = (i + 1) & mask_) {
+            Slot& s = slots_[i];
+            if (s.ob == ob) return &s;
+            if (s.ob == nullptr) return nullptr;
+        }
+    }
     // Into the first free slot from its home; there must be one.
     void put(const Slot& entry);
-    void note_death(const QORObject* ob);
+    // A death at an address not in the table yet.
+    void note_new_death(const QORObject* ob);
+    void held_made(int place);
     // Doubles the table; false when memory ran out.
     bool grow();
 
@@ -90,4 +124,5 @@ private:
     bool running_ = false;
     // The trackers running on this thread, innermost first.
     static constinit thread_local ReadObjectTracker* top_;
+    static constinit thread_local int holds_;  // Holds alive on this thread
 };

@@ -128,7 +128,9 @@ TEST(ReadObjectTracker, ManyDeathsInOneReadAndNoneInTheNext) {
                 const int place = first + static_cast<int>(i);
                 ASSERT_EQ(tracker.destroyed(arena.at(i), place), i % 2 == 0) << i;
                 ASSERT_EQ(tracker.alive(arena.at(i), place), i % 2 != 0) << i;
-                if (i % 4 == 0) ASSERT_TRUE(tracker.alive(arena.at(i), first + static_cast<int>(kObjects + i))) << i;
+                if (i % 4 == 0) {
+                    ASSERT_TRUE(tracker.alive(arena.at(i), first + static_cast<int>(kObjects + i))) << i;
+                }
             }
             for (std::size_t i = 2; i < kObjects; i += 4) arena.make(i);
         } else {

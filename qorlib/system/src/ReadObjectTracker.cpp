@@ -4,13 +4,10 @@
 #include <cstring>
 
 constinit thread_local ReadObjectTracker* ReadObjectTracker::top_ = nullptr;
+constinit thread_local int ReadObjectTracker::holds_ = 0;
 
-namespace {
-thread_local int t_holds = 0;
-}  // namespace
-
-ReadObjectTracker::Hold::Hold() { ++t_holds; }
-ReadObjectTracker::Hold::~Hold() { --t_holds; }
+ReadObjectTracker::Hold::Hold() { ++holds_; }
+ReadObjectTracker::Hold::~Hold() { --holds_; }
 
 ReadObjectTracker::~ReadObjectTracker() { stop(); }
 
@@ -46,21 +43,6 @@ void ReadObjectTracker::stop() {
     highest_ = 0;
 }
 
-std::size_t ReadObjectTracker::home_of(const QORObject* ob) const {
-    // Objects are at least 16 bytes apart; Fibonacci hashing spreads the rest.
-    const auto a = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(ob));
-    return static_cast<std::size_t>(((a >> 4) * 0x9E3779B97F4A7C15ull) >> shift_);
-}
-
-ReadObjectTracker::Slot* ReadObjectTracker::slot_of(const QORObject* ob) const {
-    if (entries_ == 0) return nullptr;
-    for (std::size_t i = home_of(ob);; i = (i + 1) & mask_) {
-        Slot& s = slots_[i];
-        if (s.ob == ob) return &s;
-        if (s.ob == nullptr) return nullptr;
-    }
-}
-
 void ReadObjectTracker::put(const Slot& entry) {
     std::size_t i = home_of(entry.ob);
     while (slots_[i].ob != nullptr) i = (i + 1) & mask_;
@@ -82,11 +64,7 @@ bool ReadObjectTracker::grow() {
     return true;
 }
 
-void ReadObjectTracker::note_death(const QORObject* ob) {
-    if (Slot* s = slot_of(ob)) {
-        s->place = kDead;
-        return;
-    }
+void ReadObjectTracker::note_new_death(const QORObject* ob) {
     // At most half full, so that probe runs stay short and always end.
     if ((entries_ + 1) * 2 > mask_ + 1 && !grow()) {
         lost_ = true;
@@ -96,16 +74,7 @@ void ReadObjectTracker::note_death(const QORObject* ob) {
     ++entries_;
 }
 
-void ReadObjectTracker::made(const QORObject* ob, int place) {
-    if (!running_) return;
-    if (t_holds > 0) held_.insert(place);
-    const auto at = reinterpret_cast<std::uintptr_t>(ob);
-    if (at < lowest_) lowest_ = at;
-    if (at > highest_) highest_ = at;
-    // A new object where a dead one was: only its latest place is alive.
-    Slot* s = slot_of(ob);
-    if (s != nullptr && s->place == kDead) s->place = place;
-}
+void ReadObjectTracker::held_made(int place) { held_.insert(place); }
 
 bool ReadObjectTracker::alive(const QORObject* ob, int place) const {
     if (!running_ || lost_) return false;
@@ -119,12 +88,4 @@ bool ReadObjectTracker::destroyed(const QORObject* ob, int place) const {
     if (lost_) return true;
     const Slot* s = slot_of(ob);
     return s != nullptr && s->place != place;
-}
-
-void ReadObjectTracker::object_destroyed(const QORObject* ob) {
-    const auto at = reinterpret_cast<std::uintptr_t>(ob);
-    for (ReadObjectTracker* t = top_; t != nullptr; t = t->below_) {
-        // Outside the span nothing was made: a temporary of the reading code.
-        if (at >= t->lowest_ && at <= t->highest_) t->note_death(ob);
-    }
 }
