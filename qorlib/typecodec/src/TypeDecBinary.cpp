@@ -230,14 +230,14 @@ QORIStream& TypeDecBinary::operator>>(int& v) {
             }
         }
     }
-    read_int_in_general(v);
-    return *this;
+    return read_int_in_general(v);
 }
 
-void TypeDecBinary::read_int_in_general(int& v) {
+QORIStream& TypeDecBinary::read_int_in_general(int& v) {
     long long value = 0;
     read_integer(INT_MIN, INT_MAX, value);
     v = static_cast<int>(value);
+    return *this;
 }
 
 QORIStream& TypeDecBinary::operator>>(long& v) {
