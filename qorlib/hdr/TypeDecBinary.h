@@ -59,6 +59,9 @@ private:
     bool read_integer(long long lowest, long long highest, long long& v);
     // What the in-place reads leave: the value read again one byte at a time.
     [[gnu::noinline]] bool read_integer_slowly(long long lowest, long long highest, long long& v);
+    // An int of any length; operator>> takes the short ones itself and
+    // leaves the rest to this by a jump (nothing saved on the way).
+    [[gnu::noinline]] QORIStream& read_int_in_general(int& v);
     [[gnu::noinline]] void read_real_slowly(double& v);
     [[gnu::noinline]] void get_slowly(char& c);
     // The outcome of a value read one byte at a time; kBad records 9997.

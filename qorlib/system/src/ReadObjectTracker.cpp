@@ -1,13 +1,13 @@
 #include "ReadObjectTracker.h"
 
+#include <bit>
+#include <cstring>
+
 constinit thread_local ReadObjectTracker* ReadObjectTracker::top_ = nullptr;
+constinit thread_local int ReadObjectTracker::holds_ = 0;
 
-namespace {
-thread_local int t_holds = 0;
-}  // namespace
-
-ReadObjectTracker::Hold::Hold() { ++t_holds; }
-ReadObjectTracker::Hold::~Hold() { --t_holds; }
+ReadObjectTracker::Hold::Hold() { ++holds_; }
+ReadObjectTracker::Hold::~Hold() { --holds_; }
 
 ReadObjectTracker::~ReadObjectTracker() { stop(); }
 
@@ -29,45 +29,63 @@ void ReadObjectTracker::stop() {
     }
     below_ = nullptr;
     running_ = false;
-    dead_.clear();
-    reused_.clear();
+    if (mask_ + 1 > kKeptSlots) {
+        slots_.reset();
+        mask_ = 0;
+        shift_ = 64;
+    } else if (entries_ != 0) {
+        std::memset(static_cast<void*>(slots_.get()), 0, (mask_ + 1) * sizeof(Slot));
+    }
+    entries_ = 0;
+    lost_ = false;
     held_.clear();
     lowest_ = UINTPTR_MAX;
     highest_ = 0;
 }
 
-void ReadObjectTracker::made(const QORObject* ob, int place) {
-    if (!running_) return;
-    if (t_holds > 0) held_.insert(place);
-    const auto at = reinterpret_cast<std::uintptr_t>(ob);
-    if (at < lowest_) lowest_ = at;
-    if (at > highest_) highest_ = at;
-    if (dead_.empty()) return;
-    auto it = dead_.find(ob);
-    if (it == dead_.end()) return;
-    // A new object where a dead one was: only its latest place is alive.
-    dead_.erase(it);
-    reused_.insert_or_assign(ob, place);
+void ReadObjectTracker::put(const Slot& entry) {
+    std::size_t i = home_of(entry.ob);
+    while (slots_[i].ob != nullptr) i = (i + 1) & mask_;
+    slots_[i] = entry;
 }
 
+bool ReadObjectTracker::grow() {
+    const std::size_t old_capacity = slots_ ? mask_ + 1 : 0;
+    const std::size_t capacity = old_capacity != 0 ? 2 * old_capacity : kFirstSlots;
+    // Zeroed: every slot starts free.
+    std::unique_ptr<Slot[], FreeSlots> fresh(static_cast<Slot*>(std::calloc(capacity, sizeof(Slot))));
+    if (!fresh) return false;
+    const std::unique_ptr<Slot[], FreeSlots> old = std::move(slots_);
+    slots_ = std::move(fresh);
+    mask_ = capacity - 1;
+    shift_ = 64 - std::countr_zero(capacity);
+    for (std::size_t j = 0; j < old_capacity; ++j)
+        if (old[j].ob != nullptr) put(old[j]);
+    return true;
+}
+
+void ReadObjectTracker::note_new_death(const QORObject* ob) {
+    // At most half full, so that probe runs stay short and always end.
+    if ((entries_ + 1) * 2 > mask_ + 1 && !grow()) {
+        lost_ = true;
+        return;
+    }
+    put(Slot{ob, kDead});
+    ++entries_;
+}
+
+void ReadObjectTracker::held_made(int place) { held_.insert(place); }
+
 bool ReadObjectTracker::alive(const QORObject* ob, int place) const {
-    if (!running_ || dead_.count(ob) != 0) return false;
+    if (!running_ || lost_) return false;
     if (!held_.empty() && held_.count(place) != 0) return false;
-    auto it = reused_.find(ob);
-    return it == reused_.end() || it->second == place;
+    const Slot* s = slot_of(ob);
+    return s == nullptr || s->place == place;
 }
 
 bool ReadObjectTracker::destroyed(const QORObject* ob, int place) const {
     if (!running_) return false;
-    if (dead_.count(ob) != 0) return true;
-    auto it = reused_.find(ob);
-    return it != reused_.end() && it->second != place;
-}
-
-void ReadObjectTracker::object_destroyed(const QORObject* ob) {
-    const auto at = reinterpret_cast<std::uintptr_t>(ob);
-    for (ReadObjectTracker* t = top_; t != nullptr; t = t->below_) {
-        // Outside the span nothing was made: a temporary of the reading code.
-        if (at >= t->lowest_ && at <= t->highest_) t->dead_.insert(ob);
-    }
+    if (lost_) return true;
+    const Slot* s = slot_of(ob);
+    return s != nullptr && s->place != place;
 }

@@ -211,6 +211,29 @@ bool TypeDecBinary::read_integer_slowly(long long lowest, long long highest, lon
 }
 
 QORIStream& TypeDecBinary::operator>>(int& v) {
+    // Counts, flags and versions mostly fit one or two bytes (below 2048):
+    // taken here with nothing to save, the rest in a call.
+    if (error() == 0) {
+        const unsigned char* p = source_->ready_bytes();
+        const unsigned char* end = source_->ready_bytes_end();
+        if (p != end && (p[0] & 0xE0) == kIntegerTag) {
+            const unsigned low = (p[0] >> 1) & 0xF;
+            if ((p[0] & 1) == 0) {
+                v = static_cast<int>(low);
+                source_->skip_ready(p + 1);
+                return *this;
+            }
+            if (end - p >= 2 && (p[1] & 1) == 0) {
+                v = static_cast<int>(low | ((p[1] >> 1) & 127u) << 4);
+                source_->skip_ready(p + 2);
+                return *this;
+            }
+        }
+    }
+    return read_int_in_general(v);
+}
+
+QORIStream& TypeDecBinary::read_int_in_general(int& v) {
     long long value = 0;
     read_integer(INT_MIN, INT_MAX, value);
     v = static_cast<int>(value);
