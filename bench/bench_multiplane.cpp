@@ -206,8 +206,6 @@ BENCHMARK(BM_MultiplaneTenLayers)->Unit(benchmark::kMillisecond);
 
 void BM_PixmanTenLayers(benchmark::State& state) {
     static LayerScene scene;
-    std::vector<uint32_t> out(size_t(kLayerW) * kLayerH);
-    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8b8g8r8, kLayerW, kLayerH, out.data(), kLayerW * 4);
     std::vector<pixman_image_t*> src;
     std::vector<int> order(kLayers);
     for (int i = 0; i < kLayers; ++i) {
@@ -228,14 +226,16 @@ void BM_PixmanTenLayers(benchmark::State& state) {
         pixman_image_set_filter(src.back(), PIXMAN_FILTER_BILINEAR, nullptr, 0);
     }
     std::stable_sort(order.begin(), order.end(), [](int a, int b) { return kLayerDepths[a] > kLayerDepths[b]; });
+    // A new transparent destination each frame, as the camera hands back a new frame.
     timed(state, &times.pixman_layers, [&] {
-        std::memset(out.data(), 0, out.size() * 4);
+        pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8b8g8r8, kLayerW, kLayerH, nullptr, kLayerW * 4);
         for (int i : order)
             pixman_image_composite32(PIXMAN_OP_OVER, src[size_t(i)], nullptr, dst, 0, 0, 0, 0, 0, 0, kLayerW, kLayerH);
+        benchmark::DoNotOptimize(pixman_image_get_data(dst));
+        pixman_image_unref(dst);
     });
     state.SetItemsProcessed(int64_t(state.iterations()) * kLayers * kLayerW * kLayerH);
     for (pixman_image_t* p : src) pixman_image_unref(p);
-    pixman_image_unref(dst);
 }
 BENCHMARK(BM_PixmanTenLayers)->Unit(benchmark::kMillisecond);
 

@@ -1,5 +1,6 @@
 #include "MultiplaneNodes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -87,6 +88,41 @@ private:
 LayerBuffers& layer_buffers() {
     thread_local LayerBuffers buffers;
     return buffers;
+}
+
+// The frame started from its farthest layer: the layer's rows copied in at the
+// offset (rows down from the frame's top) and only the pixels it leaves
+// cleared, so the frame is written once. False, nothing made, unless both are
+// tightly packed RGBA of one depth.
+bool start_frame_from(CDataImage& frame, const QORPixmap& layer, const IntVector2& offset) {
+    const IntRect& r = frame.region().rect();
+    const int w = r.max_x() - r.min_x(), h = r.max_y() - r.min_y();
+    const uint32_t type = frame.sixteen_bit() ? QORPixmap::RGBA16 : QORPixmap::RGBA8;
+    const size_t pixel = type == QORPixmap::RGBA16 ? 8 : 4;
+    if (w <= 0 || h <= 0 || layer.type() != type || layer.data() == nullptr ||
+        layer.bytes_per_row() != size_t(layer.width()) * pixel)
+        return false;
+    auto* p = new (std::nothrow) QORPixmap(w, h, type);
+    if (p == nullptr || p->data() == nullptr || p->bytes_per_row() != size_t(w) * pixel) {
+        delete p;
+        return false;
+    }
+    const int64_t r0 = std::clamp<int64_t>(offset.y, 0, h), r1 = std::clamp<int64_t>(int64_t(offset.y) + layer.height(), r0, h);
+    const int64_t c0 = std::clamp<int64_t>(offset.x, 0, w), c1 = std::clamp<int64_t>(int64_t(offset.x) + layer.width(), c0, w);
+    const size_t row_bytes = size_t(w) * pixel;
+    for (int64_t y = 0; y < h; ++y) {
+        unsigned char* row = p->row(int(y));
+        if (y < r0 || y >= r1 || c1 == c0) {
+            std::memset(row, 0, row_bytes);
+            continue;
+        }
+        std::memset(row, 0, size_t(c0) * pixel);
+        std::memcpy(row + size_t(c0) * pixel, layer.row(int(y - offset.y)) + size_t(c0 - offset.x) * pixel,
+                    size_t(c1 - c0) * pixel);
+        std::memset(row + size_t(c1) * pixel, 0, size_t(w - c1) * pixel);
+    }
+    frame.set_image(p);
+    return true;
 }
 
 }  // namespace
@@ -288,14 +324,20 @@ void CNodeMPCameraOp::generate_data(ProgressMonitor* progress) {
     if (p == nullptr || q == nullptr || p->region().is_empty()) return;
     for (const MultiPlaneLayer& l : q->layers()) {
         auto* d = dynamic_cast<CDataImage*>(l.data);
-        if (d != nullptr && p->image() != nullptr && d->image() != nullptr && !d->in_place() &&
-            !d->region().is_empty()) {
-            // Laid over the frame, its buffer back for the next one.
+        if (d != nullptr && d->image() != nullptr && !d->in_place() && !d->region().is_empty() &&
+            (p->image() != nullptr || d->region() != p->region())) {
+            // Laid over the frame (or starting it), its buffer back for the next one.
             const IntVector2 offset(d->region().rect().min_x() - p->region().rect().min_x(),
                                     p->region().rect().max_y() - d->region().rect().max_y());
-            QORPixmap* layer = d->take_image();
-            PixOpImageOps::composite(p->image(), layer, offset);
-            layer_buffers().give(layer);
+            if (p->image() != nullptr) {
+                QORPixmap* layer = d->take_image();
+                PixOpImageOps::composite(p->image(), layer, offset);
+                layer_buffers().give(layer);
+            } else if (start_frame_from(*p, *d->image(), offset)) {
+                layer_buffers().give(d->take_image());
+            } else {
+                p->merge_result_from(*l.data, progress);
+            }
         } else if (l.data != nullptr) {
             p->merge_result_from(*l.data, progress);
         }

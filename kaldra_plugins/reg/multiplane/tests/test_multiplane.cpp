@@ -25,7 +25,8 @@
 namespace {
 
 // A centred opaque square of half side `half` in scene units, filled where
-// pixel centres fall inside its corners projected through the request.
+// pixel centres fall inside its corners projected through the request;
+// `tight` narrows the region to the square's pixels, as image sources do.
 class SquareSource : public CNode {
     CNODE_DECLARE_CLASS(SquareSource)
 public:
@@ -35,6 +36,7 @@ public:
     CNodeOp* make_op(int) override;
     double half = 1.0;
     unsigned char colour = 0;
+    bool tight = false;
     std::atomic<int> requests{0};
 };
 
@@ -50,6 +52,11 @@ public:
         ++node_->requests;
         lo_ = project_point(d->transform(), Vector2(-node_->half, -node_->half));
         hi_ = project_point(d->transform(), Vector2(node_->half, node_->half));
+        if (node_->tight) {
+            const IntRect extent(IntVector2(int(std::floor(lo_.x)), int(std::floor(lo_.y))),
+                                 IntVector2(int(std::ceil(hi_.x)), int(std::ceil(hi_.y))), 0);
+            d->set_region(d->region().intersection(BoundIntRect(extent)));
+        }
     }
     void generate_data(ProgressMonitor*) override {
         auto* d = dynamic_cast<CDataImage*>(own_data());
@@ -116,12 +123,13 @@ struct Layer {
 };
 
 // A square source under a depth node per layer, each feeding the camera.
-void add_layers(CNodeGraph& g, CNodeMPCamera* camera, const std::vector<Layer>& layers) {
+void add_layers(CNodeGraph& g, CNodeMPCamera* camera, const std::vector<Layer>& layers, bool tight = false) {
     for (const Layer& l : layers) {
         auto* source = new SquareSource();
         source->create_channels();
         source->half = l.half;
         source->colour = l.colour;
+        source->tight = tight;
         g.add_node(source);
         auto* depth = add_node<CNodeDepth>(g);
         set_value(depth->depth_track(), l.depth);
@@ -194,10 +202,15 @@ TEST(Multiplane, LayersRenderFarthestFirstThroughTheCamera) {
          {{-360, 20, 10}, {-359, 0.02, 20}}},
         {"east and north move nearer layers farther", -360, 90, 10, -6, {{0, 4, 10}, {360, 20, 20}}},
         {"a narrow lens enlarges", -200, 60, 0, 0, {{200, 8, 10}, {800, 12, 20}}},
+        {"the far layer partly outside the frame, the near one wholly", -360, 90, 40, 0,
+         {{360, 20, 20}, {0, 4, 10}}},
         {"no layers", -360, 90, 0, 0, {}},
     };
-    for (const Case& c : cases) {
+    // Layers filling the frame's region, then layers narrowed to their squares
+    // (the farthest then starts a frame larger than itself).
+    for (const bool tight : {false, true}) for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        SCOPED_TRACE(tight ? "tight regions" : "frame-sized regions");
         CNodeGraph g;
         g.stop_type_checking();
         auto* camera = add_node<CNodeMPCamera>(g);
@@ -205,7 +218,7 @@ TEST(Multiplane, LayersRenderFarthestFirstThroughTheCamera) {
         set_value(camera->lens_angle_track(), -c.lens_degrees);
         set_value(camera->east_track(), c.east);
         set_value(camera->north_track(), c.north);
-        add_layers(g, camera, c.layers);
+        add_layers(g, camera, c.layers, tight);
         // Twice: the order set by the first frame's sort must not leak into the second.
         for (int pass = 0; pass < 2; ++pass) {
             std::unique_ptr<QORPixmap> out = render(camera);
