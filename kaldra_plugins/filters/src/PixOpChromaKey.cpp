@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "ChromaKeyFour.h"
 #include "ProgramError.h"
 #include "SimdLevel.h"
 
@@ -144,6 +145,8 @@ void PixOpChromaKey::key_row(T* p, int width, double full, const double* opaque_
 #if defined(__x86_64__)
     // With vectors, whole blocks of four: the same memory for the block.
     const KeyFour key_four{kr, kg, kb, reject, tolerance_, inner_};
+    const chroma_key::KeyParams params{kr, kg, kb, reject, tolerance_, inner_};
+    const bool avx2 = simd_level() >= SimdLevel::AVX2;
     __m128i block_in = _mm_setzero_si128(), block_out = _mm_setzero_si128();
 #endif
     for (int x = 0; x < width; ++x, p += 4) {
@@ -157,7 +160,10 @@ void PixOpChromaKey::key_row(T* p, int width, double full, const double* opaque_
                     if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, block_in)) == 0xFFFF) {
                         _mm_storeu_si128(q, block_out);
                     } else {
-                        key_four(p);
+                        if (avx2)
+                            chroma_key::key_four_avx2(params, p);
+                        else
+                            key_four(p);
                         block_in = v;
                         block_out = _mm_loadu_si128(q);
                     }

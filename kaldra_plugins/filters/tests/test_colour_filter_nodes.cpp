@@ -314,19 +314,27 @@ TEST(ChromaKey, FourAtOnceKeysAsThePlainLoop) {
     }
     for (const auto& c : cases) {
         const PixOpChromaKey key(c.key, c.tolerance, c.threshold);
-        QORPixmap plain(src), fast(src);
+        QORPixmap plain(src);
         {
             const ScopedSimdLevel none(SimdLevel::NONE);
             key.apply(&plain, nullptr);
         }
-        key.apply(&fast, nullptr);
-        const std::vector<int> want = all_samples(plain), got = all_samples(fast);
-        ASSERT_EQ(got.size(), want.size());
-        size_t first = 0;
-        while (first < got.size() && got[first] == want[first]) ++first;
-        EXPECT_EQ(first, got.size()) << "tolerance " << c.tolerance << " threshold " << c.threshold
-                                     << ": first difference at sample " << first;
+        const std::vector<int> want = all_samples(plain);
         EXPECT_NE(want, all_samples(src)) << "tolerance " << c.tolerance << " keys nothing";
+        for (SimdLevel level : {SimdLevel::SSE2, SimdLevel::AVX2}) {
+            if (level > simd_level()) continue;
+            QORPixmap fast(src);
+            {
+                const ScopedSimdLevel at_most(level);
+                key.apply(&fast, nullptr);
+            }
+            const std::vector<int> got = all_samples(fast);
+            ASSERT_EQ(got.size(), want.size());
+            size_t first = 0;
+            while (first < got.size() && got[first] == want[first]) ++first;
+            EXPECT_EQ(first, got.size()) << "level " << int(level) << " tolerance " << c.tolerance << " threshold "
+                                         << c.threshold << ": first difference at sample " << first;
+        }
     }
 }
 
