@@ -62,7 +62,7 @@ inline bool four_far(const unsigned char* p, const unsigned char* lo, const unsi
 // order: sums, quotients and roots round alike, so the bytes do too. Leaves
 // in p only the pixels that loop would change.
 struct KeyFour {
-    double kr, kg, kb, reject, tolerance, inner;
+    chroma_key::KeyParams k;
 
     // round_half_up for two lanes; the int32 results in the low half.
     static __m128i round2(__m128d v) {
@@ -75,35 +75,35 @@ struct KeyFour {
     // sets out to their results, four int32 channels packed as bytes.
     int two(__m128d r, __m128d g, __m128d b, __m128d a, __m128i* out) const {
         const __m128d zero = _mm_setzero_pd();
-        const __m128d er = _mm_sub_pd(r, _mm_mul_pd(_mm_set1_pd(kr), a));
-        const __m128d eg = _mm_sub_pd(g, _mm_mul_pd(_mm_set1_pd(kg), a));
-        const __m128d eb = _mm_sub_pd(b, _mm_mul_pd(_mm_set1_pd(kb), a));
+        const __m128d er = _mm_sub_pd(r, _mm_mul_pd(_mm_set1_pd(k.kr), a));
+        const __m128d eg = _mm_sub_pd(g, _mm_mul_pd(_mm_set1_pd(k.kg), a));
+        const __m128d eb = _mm_sub_pd(b, _mm_mul_pd(_mm_set1_pd(k.kb), a));
         const __m128d sum = _mm_add_pd(_mm_add_pd(_mm_mul_pd(er, er), _mm_mul_pd(eg, eg)), _mm_mul_pd(eb, eb));
         __m128d live = _mm_andnot_pd(_mm_cmpeq_pd(a, zero),
-                                     _mm_cmplt_pd(sum, _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(reject), a), a)));
+                                     _mm_cmplt_pd(sum, _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(k.reject), a), a)));
         if (_mm_movemask_pd(live) == 0) return 0;
         // Lanes already out may divide by zero; their results are dropped.
         const __m128d qr = _mm_div_pd(r, a), qg = _mm_div_pd(g, a), qb = _mm_div_pd(b, a);
-        const __m128d dr = _mm_sub_pd(qr, _mm_set1_pd(kr)), dg = _mm_sub_pd(qg, _mm_set1_pd(kg)),
-                      db = _mm_sub_pd(qb, _mm_set1_pd(kb));
+        const __m128d dr = _mm_sub_pd(qr, _mm_set1_pd(k.kr)), dg = _mm_sub_pd(qg, _mm_set1_pd(k.kg)),
+                      db = _mm_sub_pd(qb, _mm_set1_pd(k.kb));
         const __m128d d = _mm_sqrt_pd(_mm_div_pd(
             _mm_add_pd(_mm_add_pd(_mm_mul_pd(dr, dr), _mm_mul_pd(dg, dg)), _mm_mul_pd(db, db)), _mm_set1_pd(3.0)));
-        live = _mm_and_pd(live, _mm_cmplt_pd(d, _mm_set1_pd(tolerance)));
+        live = _mm_and_pd(live, _mm_cmplt_pd(d, _mm_set1_pd(k.tolerance)));
         const int keyed = _mm_movemask_pd(live);
         if (keyed == 0) return 0;
-        const __m128d band = _mm_cmpge_pd(d, _mm_set1_pd(inner));
-        const __m128d t = _mm_div_pd(_mm_sub_pd(d, _mm_set1_pd(inner)), _mm_set1_pd(tolerance - inner));
+        const __m128d band = _mm_cmpge_pd(d, _mm_set1_pd(k.inner));
+        const __m128d t = _mm_div_pd(_mm_sub_pd(d, _mm_set1_pd(k.inner)), _mm_set1_pd(k.tolerance - k.inner));
         const __m128d f = _mm_and_pd(band, _mm_mul_pd(_mm_div_pd(a, _mm_set1_pd(255.0)), t));
         const __m128d keep = _mm_sub_pd(_mm_set1_pd(1.0), t);
-        auto spill = [&](__m128d q, double k) {
-            const __m128d off = _mm_max_pd(_mm_sub_pd(q, _mm_mul_pd(_mm_set1_pd(k), keep)), zero);
+        auto spill = [&](__m128d q, double kc) {
+            const __m128d off = _mm_max_pd(_mm_sub_pd(q, _mm_mul_pd(_mm_set1_pd(kc), keep)), zero);
             return _mm_or_pd(_mm_and_pd(band, off), _mm_andnot_pd(band, q));
         };
         const __m128d na = _mm_mul_pd(f, _mm_set1_pd(255.0));
         const __m128i mask = _mm_set1_epi32(255);
-        const __m128i cr = _mm_and_si128(round2(_mm_mul_pd(na, spill(qr, kr))), mask);
-        const __m128i cg = _mm_and_si128(round2(_mm_mul_pd(na, spill(qg, kg))), mask);
-        const __m128i cb = _mm_and_si128(round2(_mm_mul_pd(na, spill(qb, kb))), mask);
+        const __m128i cr = _mm_and_si128(round2(_mm_mul_pd(na, spill(qr, k.kr))), mask);
+        const __m128i cg = _mm_and_si128(round2(_mm_mul_pd(na, spill(qg, k.kg))), mask);
+        const __m128i cb = _mm_and_si128(round2(_mm_mul_pd(na, spill(qb, k.kb))), mask);
         const __m128i ca = _mm_and_si128(round2(na), mask);
         *out = _mm_or_si128(_mm_or_si128(cr, _mm_slli_epi32(cg, 8)),
                             _mm_or_si128(_mm_slli_epi32(cb, 16), _mm_slli_epi32(ca, 24)));
@@ -144,8 +144,8 @@ void PixOpChromaKey::key_row(T* p, int width, double full, const double* opaque_
     T last_in[4] = {0, 0, 0, 0}, last_out[4] = {0, 0, 0, 0};
 #if defined(__x86_64__)
     // With vectors, whole blocks of four: the same memory for the block.
-    const KeyFour key_four{kr, kg, kb, reject, tolerance_, inner_};
     const chroma_key::KeyParams params{kr, kg, kb, reject, tolerance_, inner_};
+    const KeyFour key_four{params};
     const bool avx2 = simd_level() >= SimdLevel::AVX2;
     __m128i block_in = _mm_setzero_si128(), block_out = _mm_setzero_si128();
 #endif
