@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "ChromaKeyFour.h"
 #include "ProgramError.h"
 #include "SimdLevel.h"
 
@@ -55,6 +56,81 @@ inline bool four_far(const unsigned char* p, const unsigned char* lo, const unsi
 #endif
 }
 
+#if defined(__x86_64__)
+// The distance test and the keyed result of four opaque or translucent 8-bit
+// pixels, two at a time in doubles, with the plain loop's operations in its
+// order: sums, quotients and roots round alike, so the bytes do too. Leaves
+// in p only the pixels that loop would change.
+struct KeyFour {
+    chroma_key::KeyParams k;
+
+    // round_half_up for two lanes; the int32 results in the low half.
+    static __m128i round2(__m128d v) {
+        const __m128i i = _mm_cvttpd_epi32(v);
+        const __m128d up = _mm_cmpge_pd(_mm_sub_pd(v, _mm_cvtepi32_pd(i)), _mm_set1_pd(0.5));
+        return _mm_sub_epi32(i, _mm_shuffle_epi32(_mm_castpd_si128(up), 0x08));
+    }
+
+    // Two pixels' channels; answers their lanes keyed (bits 0 and 1) and
+    // sets out to their results, four int32 channels packed as bytes.
+    int two(__m128d r, __m128d g, __m128d b, __m128d a, __m128i* out) const {
+        const __m128d zero = _mm_setzero_pd();
+        const __m128d er = _mm_sub_pd(r, _mm_mul_pd(_mm_set1_pd(k.kr), a));
+        const __m128d eg = _mm_sub_pd(g, _mm_mul_pd(_mm_set1_pd(k.kg), a));
+        const __m128d eb = _mm_sub_pd(b, _mm_mul_pd(_mm_set1_pd(k.kb), a));
+        const __m128d sum = _mm_add_pd(_mm_add_pd(_mm_mul_pd(er, er), _mm_mul_pd(eg, eg)), _mm_mul_pd(eb, eb));
+        __m128d live = _mm_andnot_pd(_mm_cmpeq_pd(a, zero),
+                                     _mm_cmplt_pd(sum, _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(k.reject), a), a)));
+        if (_mm_movemask_pd(live) == 0) return 0;
+        // Lanes already out may divide by zero; their results are dropped.
+        const __m128d qr = _mm_div_pd(r, a), qg = _mm_div_pd(g, a), qb = _mm_div_pd(b, a);
+        const __m128d dr = _mm_sub_pd(qr, _mm_set1_pd(k.kr)), dg = _mm_sub_pd(qg, _mm_set1_pd(k.kg)),
+                      db = _mm_sub_pd(qb, _mm_set1_pd(k.kb));
+        const __m128d d = _mm_sqrt_pd(_mm_div_pd(
+            _mm_add_pd(_mm_add_pd(_mm_mul_pd(dr, dr), _mm_mul_pd(dg, dg)), _mm_mul_pd(db, db)), _mm_set1_pd(3.0)));
+        live = _mm_and_pd(live, _mm_cmplt_pd(d, _mm_set1_pd(k.tolerance)));
+        const int keyed = _mm_movemask_pd(live);
+        if (keyed == 0) return 0;
+        const __m128d band = _mm_cmpge_pd(d, _mm_set1_pd(k.inner));
+        const __m128d t = _mm_div_pd(_mm_sub_pd(d, _mm_set1_pd(k.inner)), _mm_set1_pd(k.tolerance - k.inner));
+        const __m128d f = _mm_and_pd(band, _mm_mul_pd(_mm_div_pd(a, _mm_set1_pd(255.0)), t));
+        const __m128d keep = _mm_sub_pd(_mm_set1_pd(1.0), t);
+        auto spill = [&](__m128d q, double kc) {
+            const __m128d off = _mm_max_pd(_mm_sub_pd(q, _mm_mul_pd(_mm_set1_pd(kc), keep)), zero);
+            return _mm_or_pd(_mm_and_pd(band, off), _mm_andnot_pd(band, q));
+        };
+        const __m128d na = _mm_mul_pd(f, _mm_set1_pd(255.0));
+        const __m128i mask = _mm_set1_epi32(255);
+        const __m128i cr = _mm_and_si128(round2(_mm_mul_pd(na, spill(qr, k.kr))), mask);
+        const __m128i cg = _mm_and_si128(round2(_mm_mul_pd(na, spill(qg, k.kg))), mask);
+        const __m128i cb = _mm_and_si128(round2(_mm_mul_pd(na, spill(qb, k.kb))), mask);
+        const __m128i ca = _mm_and_si128(round2(na), mask);
+        *out = _mm_or_si128(_mm_or_si128(cr, _mm_slli_epi32(cg, 8)),
+                            _mm_or_si128(_mm_slli_epi32(cb, 16), _mm_slli_epi32(ca, 24)));
+        return keyed;
+    }
+
+    // The four pixels at p keyed in place.
+    void operator()(unsigned char* p) const {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i byte = _mm_set1_epi32(255);
+        const __m128i ir = _mm_and_si128(v, byte), ig = _mm_and_si128(_mm_srli_epi32(v, 8), byte),
+                      ib = _mm_and_si128(_mm_srli_epi32(v, 16), byte), ia = _mm_srli_epi32(v, 24);
+        for (int h = 0; h < 2; ++h) {
+            // Lanes 0 and 1, then 2 and 3, to doubles.
+            auto half = [h](__m128i c) { return _mm_cvtepi32_pd(h == 0 ? c : _mm_shuffle_epi32(c, 0xEE)); };
+            __m128i out;
+            const int keyed = two(half(ir), half(ig), half(ib), half(ia), &out);
+            if (keyed == 0) continue;
+            uint32_t px[4];
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(px), out);
+            for (int i = 0; i < 2; ++i)
+                if (keyed >> i & 1) std::memcpy(p + 8 * h + 4 * i, &px[i], 4);
+        }
+    }
+};
+#endif
+
 }  // namespace
 
 template <class T>
@@ -66,12 +142,39 @@ void PixOpChromaKey::key_row(T* p, int width, double full, const double* opaque_
     // The last pixel keyed and what it became: flat colour areas repeat a
     // pixel many times over, and the result depends on the pixel alone.
     T last_in[4] = {0, 0, 0, 0}, last_out[4] = {0, 0, 0, 0};
+#if defined(__x86_64__)
+    // With vectors, whole blocks of four: the same memory for the block.
+    const chroma_key::KeyParams params{kr, kg, kb, reject, tolerance_, inner_};
+    const KeyFour key_four{params};
+    const bool avx2 = simd_level() >= SimdLevel::AVX2;
+    __m128i block_in = _mm_setzero_si128(), block_out = _mm_setzero_si128();
+#endif
     for (int x = 0; x < width; ++x, p += 4) {
         if constexpr (sizeof(T) == 1) {
-            if (near_lo != nullptr && x + 4 <= width && four_far(p, near_lo, near_hi)) {
-                x += 3;
-                p += 12;
-                continue;
+            if (near_lo != nullptr && x + 4 <= width) {
+                bool done = four_far(p, near_lo, near_hi);
+#if defined(__x86_64__)
+                if (!done) {
+                    __m128i* q = reinterpret_cast<__m128i*>(p);
+                    const __m128i v = _mm_loadu_si128(q);
+                    if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, block_in)) == 0xFFFF) {
+                        _mm_storeu_si128(q, block_out);
+                    } else {
+                        if (avx2)
+                            chroma_key::key_four_avx2(params, p);
+                        else
+                            key_four(p);
+                        block_in = v;
+                        block_out = _mm_loadu_si128(q);
+                    }
+                    done = true;
+                }
+#endif
+                if (done) {
+                    x += 3;
+                    p += 12;
+                    continue;
+                }
             }
         }
         if (p[0] == last_in[0] && p[1] == last_in[1] && p[2] == last_in[2] && p[3] == last_in[3]) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -271,6 +272,69 @@ TEST(ChromaKey, FarOpaqueRunsKeyAsThePlainLoop) {
         key.apply(&fast, nullptr);
         EXPECT_EQ(all_samples(fast), all_samples(plain)) << "tolerance " << c.tolerance;
         EXPECT_EQ(all_samples(plain) != all_samples(src), c.keys_some) << "tolerance " << c.tolerance;
+    }
+}
+
+// Blocks of four keyed at once give the plain loop's bytes for any alpha,
+// at the tolerance's edge and in the soft band, for colours above their
+// alpha, and for blocks repeated from the one before.
+TEST(ChromaKey, FourAtOnceKeysAsThePlainLoop) {
+    const struct {
+        QORColour key;
+        double tolerance, threshold;
+    } cases[] = {{kGreen, 0.3, 0.5},
+                 {QORColour(0.2, 0.5, 0.9, 1.0, false), 0.1, 0.2},
+                 {QORColour(1.0, 1.0, 1.0, 1.0, false), 2.0, 0.1},  // colours above alpha keyed too
+                 {kGreen, 0.4, 1.0},                                // no band
+                 {kGreen, 0.4, 1.5},                                // inner beyond tolerance
+                 {QORColour(0.5, 0.5, 0.5, 1.0, false), 0.25, 0.0}};
+    QORPixmap src(4099, 6, QORPixmap::RGBA8);
+    uint32_t x = 11;
+    for (int y = 0; y < src.height(); ++y) {
+        unsigned char* row = src.row(y);
+        for (int i = 0; i < src.width(); ++i) {
+            unsigned char* q = row + 4 * i;
+            x = x * 1103515245u + 12345u;
+            if (y == 5 && i >= 4 && i % 8 >= 4) {  // each block the one before
+                std::memcpy(q, q - 16, 4);
+                continue;
+            }
+            const unsigned v = x >> 8;
+            static const int alphas[] = {255, 255, 1, 2, 100, 254, 0, 255};
+            q[3] = static_cast<unsigned char>(y < 2 ? 255 : alphas[(x >> 29) & 7]);
+            for (int c = 0; c < 3; ++c) q[c] = static_cast<unsigned char>(v >> (7 * c));
+            if (y == 1) {  // a sweep of green through the tolerance's edge
+                q[0] = q[2] = static_cast<unsigned char>(i & 7);
+                q[1] = static_cast<unsigned char>(i / 16);
+            } else if (y == 3 || y == 4) {  // premultiplied, near the key in shade
+                for (int c = 0; c < 3; ++c) q[c] = static_cast<unsigned char>(q[c] * q[3] / 255);
+                if (y == 4) q[1] = q[3];
+            }
+        }
+    }
+    for (const auto& c : cases) {
+        const PixOpChromaKey key(c.key, c.tolerance, c.threshold);
+        QORPixmap plain(src);
+        {
+            const ScopedSimdLevel none(SimdLevel::NONE);
+            key.apply(&plain, nullptr);
+        }
+        const std::vector<int> want = all_samples(plain);
+        EXPECT_NE(want, all_samples(src)) << "tolerance " << c.tolerance << " keys nothing";
+        for (SimdLevel level : {SimdLevel::SSE2, SimdLevel::AVX2}) {
+            if (level > simd_level()) continue;
+            QORPixmap fast(src);
+            {
+                const ScopedSimdLevel at_most(level);
+                key.apply(&fast, nullptr);
+            }
+            const std::vector<int> got = all_samples(fast);
+            ASSERT_EQ(got.size(), want.size());
+            size_t first = 0;
+            while (first < got.size() && got[first] == want[first]) ++first;
+            EXPECT_EQ(first, got.size()) << "level " << int(level) << " tolerance " << c.tolerance << " threshold "
+                                         << c.threshold << ": first difference at sample " << first;
+        }
     }
 }
 
