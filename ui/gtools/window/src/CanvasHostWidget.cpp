@@ -56,9 +56,15 @@ void CanvasHostWidget::present(const QImage& surface, const QRect& r) {
     if (surface.format() == front_.format() && copied == r) {
         // The same pixels as a source-mode draw, without a painter per frame.
         const qsizetype row_bytes = qsizetype(r.width()) * 4;
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            std::memcpy(front_.scanLine(y) + qsizetype(r.left()) * 4, surface.constScanLine(y) + qsizetype(r.left()) * 4,
-                        size_t(row_bytes));
+        const qsizetype to_line = front_.bytesPerLine(), from_line = surface.bytesPerLine();
+        uchar* to = front_.bits() + qsizetype(r.top()) * to_line + qsizetype(r.left()) * 4;
+        const uchar* from = surface.constBits() + qsizetype(r.top()) * from_line + qsizetype(r.left()) * 4;
+        if (row_bytes == to_line && row_bytes == from_line) {
+            // Whole rows of both images lie end to end: one copy.
+            std::memcpy(to, from, size_t(row_bytes) * size_t(r.height()));
+        } else {
+            for (int y = 0; y < r.height(); ++y, to += to_line, from += from_line) std::memcpy(to, from, size_t(row_bytes));
+        }
     } else {
         QPainter p(&front_);
         p.setCompositionMode(QPainter::CompositionMode_Source);
