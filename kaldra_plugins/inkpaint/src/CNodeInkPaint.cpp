@@ -203,7 +203,9 @@ bool CNodeInkPaint::reduced_open() const { return graph() != nullptr && graph()-
 
 bool CNodeInkPaint::bind_to_owner() {
     if (DWNode::bind_to_owner()) return true;
-    if (get_sub_column(2) == nullptr) add_sub_column(2, new PaletteSubColumn(), QORString("Palette"));
+    // A node read without its column (a damaged scene) has nowhere to keep a palette track.
+    if (column() != nullptr && get_sub_column(2) == nullptr)
+        add_sub_column(2, new PaletteSubColumn(), QORString("Palette"));
     DopingSubColumn* track = drawing_track();
     rebind_pending_ = track != nullptr && track->relink() ? 1 : 0;
     retain_pending_ = true;
