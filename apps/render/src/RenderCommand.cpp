@@ -30,7 +30,7 @@
 #include "LibraryChatter.h"
 #include "MultiplanePlugin.h"
 #include "OrderPlugin.h"
-#include "PerspectivePlugin.h"
+#include "TiltPlugin.h"
 #include "ProcessEnv.h"
 #include "QORCamera.h"
 #include "QORMessage.h"

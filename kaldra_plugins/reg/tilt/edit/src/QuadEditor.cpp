@@ -4,7 +4,7 @@
 
 #include "NumericKeyEdit.h"
 #include "NumericSubColumn.h"
-#include "PerspectiveNodes.h"
+#include "TiltNodes.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "BezierGeometry.h"
-#include "CNodePerspectiveOp.h"
+#include "CNodeTiltOp.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "CDataImage.h"
 #include "CNodeCategory.h"
 #include "QuadEditor.h"
-#include "PerspectiveNodes.h"
-#include "PerspectivePlugin.h"
+#include "TiltNodes.h"
+#include "TiltPlugin.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "PerspectiveNodes.h"
+#include "TiltNodes.h"
 
 #include <cmath>
 #include <new>
 
-#include "CNodePerspectiveOp.h"
+#include "CNodeTiltOp.h"
 #include "NumericSubColumn.h"
-#include "PerspectivePlugin.h"
+#include "TiltPlugin.h"
 
 CNODE_DEFINE_LIBRARY_CLASS(CNodePerspective, perspective_plugin_start_up)
 CNODE_DEFINE_LIBRARY_CLASS(CNodeStaticPerspective, perspective_plugin_start_up)

@@ -1,4 +1,4 @@
-#include "CNodePerspectiveOp.h"
+#include "CNodeTiltOp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <new>
 
 #include "CDataImage.h"
-#include "PerspectiveNodes.h"
+#include "TiltNodes.h"
 #include "PixmapDGImage.h"
 #include "QORPixmap.h"
 

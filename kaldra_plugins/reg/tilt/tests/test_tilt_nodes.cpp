@@ -13,11 +13,11 @@
 #include "CNodeDescriptor.h"
 #include "CNodeEvaluation.h"
 #include "CNodeGraph.h"
-#include "CNodePerspectiveOp.h"
+#include "CNodeTiltOp.h"
 #include "ClassManager.h"
 #include "NumericSubColumn.h"
-#include "PerspectiveNodes.h"
-#include "PerspectivePlugin.h"
+#include "TiltNodes.h"
+#include "TiltPlugin.h"
 #include "QORPixmap.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "PerspectivePlugin.h"
+#include "TiltPlugin.h"
 
 #include <new>
 
@@ -6,7 +6,7 @@
 #include "CDataImage.h"
 #include "CNodeDescriptor.h"
 #include "CNodeLibraryClass.h"
-#include "PerspectiveNodes.h"
+#include "TiltNodes.h"
 
 namespace {
 constexpr int kPositionCategory = 10;
