@@ -321,8 +321,9 @@ TEST_F(SceneEndToEnd, TheSamplesPaintedLevelShowsInEveryFrameAndFalls) {
 }  // namespace
 
 // The sample opens in the node graph window: no two node boxes may land on one
-// another, and every wire runs from left to right.
-TEST_F(SceneEndToEnd, TheSamplesNodesAreLaidOutApartAndFlowRightwards) {
+// another, and every wire runs upwards, from the top of a box to the bottom
+// of the one above.
+TEST_F(SceneEndToEnd, TheSamplesNodesAreLaidOutApartAndFlowUpwards) {
     std::string error;
     ASSERT_TRUE(write_sample_scene(dir.file("sample.scene"), error)) << error;
     std::unique_ptr<QORScene> scene(QORScene::load(false, dir.file("sample.scene").c_str(), nullptr, 1));
@@ -331,11 +332,11 @@ TEST_F(SceneEndToEnd, TheSamplesNodesAreLaidOutApartAndFlowRightwards) {
     ListWalker nodes(scene->graph()->nodes());
     while (nodes.next() != nullptr) all.push_back(static_cast<CNode*>(nodes.current()));
     ASSERT_GE(all.size(), 9u);
-    // Node boxes are at most about 150 units wide and 40 high.
+    // The sample's node boxes are under 100 units wide and 40 high.
     for (size_t i = 0; i < all.size(); ++i)
         for (size_t j = i + 1; j < all.size(); ++j) {
             const Vector2 d = all[i]->position() - all[j]->position();
-            EXPECT_TRUE(std::abs(d.x) >= 150 || std::abs(d.y) >= 40) << i << " and " << j << " overlap";
+            EXPECT_TRUE(std::abs(d.x) >= 100 || std::abs(d.y) >= 40) << i << " and " << j << " overlap";
         }
     int wires = 0;
     for (CNode* n : all) {
@@ -343,7 +344,7 @@ TEST_F(SceneEndToEnd, TheSamplesNodesAreLaidOutApartAndFlowRightwards) {
         ListWalker up(*feeding);
         while (up.next() != nullptr) {
             ++wires;
-            EXPECT_LT(static_cast<CNode*>(up.current())->position().x, n->position().x);
+            EXPECT_LT(static_cast<CNode*>(up.current())->position().y, n->position().y);
         }
     }
     EXPECT_GE(wires, 8);

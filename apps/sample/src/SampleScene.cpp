@@ -225,12 +225,13 @@ bool write_sample_scene(const std::string& scene_folder, std::string& error) {
     key_vector_shape(*shape);
     build.connect(shape, camera);
     scene.graph()->set_output_node(camera);
-    // Laid out for the node graph window: levels on the left, what acts on them
-    // in the middle, the camera on the right, each row one level's road.
+    // Laid out for the node graph window, where wires leave a box at its top
+    // and enter one at its bottom: the camera on top, what acts on a level
+    // above that level, the levels that go straight to the camera beside them.
     const std::pair<CNode*, Vector2> places[] = {
-        {back, {0, 280}},     {disc, {0, 200}},  {square, {0, 120}}, {painted_ball, {0, 40}},
-        {shape, {0, -40}},    {move, {200, 200}}, {turn, {200, 120}}, {dusk, {200, 40}},
-        {camera, {400, 120}},
+        {square, {-110, 0}},  {disc, {0, 0}},      {painted_ball, {110, 0}}, {turn, {-110, 120}},
+        {move, {0, 120}},     {dusk, {110, 120}},  {back, {-220, 120}},      {shape, {220, 120}},
+        {camera, {0, 240}},
     };
     for (const auto& [node, at] : places) node->set_position(at);
 

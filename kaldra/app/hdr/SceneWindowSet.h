@@ -41,6 +41,8 @@ public:
     virtual void show_scene(SceneWindowSet& set) = 0;
     // Lets the scene go; a wire drag in progress is cancelled.
     virtual void close() = 0;
+    // The set's name changed (the scene was opened, saved under a new path or made read-only).
+    virtual void name_changed(const SceneWindowSet& set) = 0;
 };
 using SceneGraphWindowMaker = SceneGraphWindowSeam* (*)();
 void set_scene_graph_window_maker(SceneGraphWindowMaker maker);

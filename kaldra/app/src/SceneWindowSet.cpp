@@ -54,6 +54,12 @@ void SceneWindowSet::update_titles() {
         name = leaf.substr(0, dot == std::string::npos || dot == 0 ? leaf.size() : dot).c_str();
     }
     const std::string prefix = scene_->read_only() ? "(READ ONLY) " : "";
+    // The graph window titles itself from the set's name.
+    const QORString shown = (prefix + name.c_str()).c_str();
+    if (!(shown == name_)) {
+        name_ = shown;
+        if (graph_view_) graph_view_->name_changed(*this);
+    }
     xsheet_.title = (prefix + "XSheet - " + name.c_str()).c_str();
     graph_.title = ("Scene Graph - " + prefix + name.c_str()).c_str();
     if (cover_) cover_->title = (prefix + "Cover Sheet - " + name.c_str()).c_str();

@@ -20,8 +20,10 @@ class QtEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         // Offscreen whatever the caller's session has, so that no case needs a
-        // display and every run draws the same pixels.
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // display and every run draws the same pixels; a run on a virtual
+        // display names its platform here.
+        const QByteArray platform = qgetenv("KALDRA_TEST_QPA_PLATFORM");
+        qputenv("QT_QPA_PLATFORM", platform.isEmpty() ? QByteArray("offscreen") : platform);
         qputenv("QT_FONT_DPI", "96");
         qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
         qputenv("QT_SCALE_FACTOR", "1");

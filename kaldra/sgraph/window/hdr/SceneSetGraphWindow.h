@@ -16,6 +16,7 @@ public:
 
     void show_scene(SceneWindowSet& set) override;
     void close() override;
+    void name_changed(const SceneWindowSet& set) override;
 
     SceneGraphWindow& window() const { return *window_; }
     SceneGraphHost* host() const { return host_.get(); }

@@ -48,6 +48,11 @@ void SceneSetGraphWindow::place_in_main_frame() {
     child_->setAttribute(Qt::WA_DeleteOnClose, false);
 }
 
+void SceneSetGraphWindow::name_changed(const SceneWindowSet& set) {
+    window_->set_title(set.name());
+    if (child_ != nullptr) child_->setWindowTitle(window_->widget()->windowTitle());
+}
+
 void SceneSetGraphWindow::show_scene(SceneWindowSet& set) {
     close();
     CNodeGraph* graph = set.scene() != nullptr ? set.scene()->graph() : nullptr;
