@@ -13,6 +13,7 @@
 #include "QORMessage.h"
 #include "QOROStream.h"
 #include "RegColumn.h"
+#include "RegInfoUpdate.h"
 #include "RegNamesChange.h"
 #include "RegPlugin.h"
 #include "Settings.h"
@@ -251,11 +252,24 @@ void CNodeReg2::set_not_saved_raw(bool flag) {
 }
 
 void CNodeReg2::check_not_saved() {
-    // The full check compares the drawings with a computed save, which this
-    // build does not have; without it the registration counts as out of date.
     if (!defaults_bool(QORString("FullRegDirtyCheck"), false)) {
         set_not_saved(true);
+        return;
     }
+    // The full check: the save's registration computed and compared with the
+    // drawings' own; a drawing needing a second variant, or whose first one is
+    // not what it holds, is out of date.
+    std::vector<std::vector<RegInfoUpdates>> updates;
+    if (!compute_registration_updates(updates)) return;
+    bool stale = false;
+    for (const std::vector<RegInfoUpdates>& drawings : updates) {
+        for (const RegInfoUpdates& variants : drawings) {
+            stale = variants.size() > 1 || (!variants.empty() && variants.front()->differs());
+            if (stale) break;
+        }
+        if (stale) break;
+    }
+    set_not_saved(stale);
 }
 
 void CNodeReg2::level_frames_changed(int, int) { set_reg_dirty(true); }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "CNodeReg.h"
+#include "CNodeReg2.h"
 #include "CNodeRegBlur.h"
 #include "CNodeRegMatte.h"
 #include "ColourCodes.h"
@@ -29,6 +30,8 @@
 #include "RegInfoUpdate.h"
 #include "RegColumn.h"
 #include "RegPlugin.h"
+#include "SampleSubColumn.h"
+#include "Settings.h"
 #include "level_scene_fixture.h"
 
 namespace {
@@ -735,5 +738,79 @@ TEST_P(RegSaveLimit, ADrawingRegisteredToMoreThanItCanHoldStopsTheSave) {
 INSTANTIATE_TEST_SUITE_P(Targets, RegSaveLimit,
                          testing::Values(TargetCount{RegInfoArray::kCapacity, true},
                                          TargetCount{RegInfoArray::kCapacity + 1, false}));
+
+// A Register To node over A (its registered drawing, on channel 0) and B (on
+// channel 1), A registered to B on frames 1 to 3 by B's on/off track; the full
+// check of the drawings is on.
+class RegisterToCheck : public RegScene {
+protected:
+    void SetUp() override {
+        RegScene::SetUp();
+        scene = std::make_unique<QORScene>();
+        level_leaf = "A.lvl";
+        a = add_level(*scene);
+        level_leaf = "B.lvl";
+        b = add_level(*scene);
+        CNodeCamera* cam = a != nullptr && b != nullptr ? add_camera(*scene) : nullptr;
+        ASSERT_NE(cam, nullptr);
+        unsigned char result = 1;
+        reg = static_cast<CNodeReg2*>(CNodeReg2::node_descriptor()->make_node(scene->graph(), &result));
+        ASSERT_NE(reg, nullptr);
+        reg->add_to_graph(scene->graph());
+        scene->graph()->connect(a->output_channel(0), reg->input_channel(0), true);
+        scene->graph()->connect(b->output_channel(0), reg->input_channel(1), true);
+        scene->graph()->connect(reg->output_channel(0), cam->input_channel(0), false);
+        on = new OnOffSubColumn();
+        reg->add_sub_column(2, on, QORString("B"));
+        key = on->make_key_at(1);
+        ASSERT_NE(key, nullptr);
+        key->set_hold_length(3);
+        ASSERT_EQ(reg->links_at(3).count(), 1);
+        defaults_set_entry("*.FullRegDirtyCheck", "true");
+        alerts.texts.clear();
+    }
+    void TearDown() override {
+        defaults_remove_entry("*.FullRegDirtyCheck");
+        RegScene::TearDown();
+    }
+    // The check from a known state.
+    bool checked(bool before) {
+        reg->set_not_saved_raw(before);
+        reg->check_not_saved();
+        return reg->not_saved();
+    }
+    std::unique_ptr<QORScene> scene;
+    CNodeReg2* reg = nullptr;
+    CNodeInkPaint* a = nullptr;
+    CNodeInkPaint* b = nullptr;
+    OnOffSubColumn* on = nullptr;
+    KeyCell* key = nullptr;
+};
+
+TEST_F(RegisterToCheck, TheDrawingsAreComparedWithTheRegistrationASaveWouldWrite) {
+    EXPECT_TRUE(checked(false)) << "nothing saved into the drawings yet";
+    ASSERT_TRUE(reg->save_registration(false));
+    EXPECT_FALSE(reg->not_saved());
+    EXPECT_FALSE(checked(true)) << "the drawings hold what a save would write";
+    // Off at frame 2: A's drawing of frames 1 and 2 now needs two registrations.
+    key->set_hold_length(1);
+    EXPECT_TRUE(checked(false));
+    EXPECT_TRUE(alerts.texts.empty());
+    // Without the setting nothing is computed: the registration is out of date.
+    defaults_remove_entry("*.FullRegDirtyCheck");
+    key->set_hold_length(3);
+    EXPECT_TRUE(checked(false));
+}
+
+TEST_F(RegisterToCheck, AComputationThatFailsLeavesTheMarkAsItWas) {
+    // B made an overlay, which must be an image node: the save's computation stops.
+    reg->set_input_type(1, kRegOverlay);
+    ASSERT_EQ(reg->input_types()[1], kRegOverlay);
+    for (bool before : {false, true}) {
+        alerts.texts.clear();
+        EXPECT_EQ(checked(before), before);
+        EXPECT_EQ(alerts.texts.size(), 1u);
+    }
+}
 
 }  // namespace
