@@ -64,6 +64,8 @@ private:
     void hand_back(QORPixmap* result);
     bool input_usable(int i);
 
+    // The node that made the op, as a registration node (null for another).
+    CNodeRegBase* reg_;
     std::unique_ptr<QOROrdering> ordering_;
     std::unique_ptr<ReggingLinks> links_;
     std::vector<int> input_types_;
