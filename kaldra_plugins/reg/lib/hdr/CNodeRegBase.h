@@ -39,6 +39,14 @@ public:
     virtual const ReggingLinks& links_at(int frame) = 0;
     virtual const std::vector<int>& input_types() const = 0;
     virtual const std::vector<bool>& composite_flags() const = 0;
+    // The four above at one frame, in one call: what the op reads per frame.
+    struct FrameReading {
+        const QOROrdering* ordering;
+        const ReggingLinks* links;
+        const std::vector<int>* input_types;
+        const std::vector<bool>* composite_flags;
+    };
+    virtual FrameReading read_frame(int frame);
     virtual int drawing_input_count() const = 0;
     virtual void set_names(const QORStringDArray& names) = 0;
     virtual void set_modified_mark(bool flag) = 0;

@@ -143,6 +143,12 @@ const std::vector<bool>& CNodeReg::composite_flags() const {
     return track != nullptr ? track->composite_flags() : none;
 }
 
+CNodeRegBase::FrameReading CNodeReg::read_frame(int frame) {
+    RegSubColumn* track = reg_track();
+    if (track == nullptr) return CNodeRegBase::read_frame(frame);
+    return {&CNodeReg::ordering_at(frame), &track->links_at(frame), &track->input_types(), &track->composite_flags()};
+}
+
 void CNodeReg::set_names(const QORStringDArray& names) {
     if (&names != names_.get()) names_ = std::make_unique<QORStringDArray>(names);
     if (OrderSubColumn* order = order_track()) order->set_names(names_.get());

@@ -99,18 +99,17 @@ void CNodeRegOp::reset(CNode& node) {
     // Run for every frame: most frames keep the ordering and the links of the
     // last, so what is held is reused rather than allocated again (the
     // assignments keep their storage).
-    const QOROrdering& ordering = reg->ordering_at(frame);
-    if (ordering_ == nullptr || !same_entries(*ordering_, ordering))
-        ordering_ = std::make_unique<QOROrdering>(ordering);
-    const ReggingLinks& links = reg->links_at(frame);
-    if (links_ != nullptr) *links_ = links;
-    else links_ = std::make_unique<ReggingLinks>(links);
-    input_types_ = reg->input_types();
+    const CNodeRegBase::FrameReading read = reg->read_frame(frame);
+    if (ordering_ == nullptr || !same_entries(*ordering_, *read.ordering))
+        ordering_ = std::make_unique<QOROrdering>(*read.ordering);
+    if (links_ != nullptr) *links_ = *read.links;
+    else links_ = std::make_unique<ReggingLinks>(*read.links);
+    input_types_ = *read.input_types;
     // The flags of the inputs the ordering covers; missing ones are off.
-    const std::vector<bool>& flags = reg->composite_flags();
+    const std::vector<bool>& flags = *read.composite_flags;
     const size_t n = static_cast<size_t>(ordering_->count());
     composite_.resize(n);
-    for (size_t i = 0; i < n; ++i) composite_[i] = i < flags.size() && flags[i];
+    for (size_t i = 0; i < n; ++i) composite_[i] = i < flags.size() && flags[i] ? 1 : 0;
 }
 
 int CNodeRegOp::drawing_channels() const { return reg2_ ? 2 : 1; }
@@ -333,7 +332,7 @@ void CNodeRegOp::generate_data(ProgressMonitor* progress) {
     for (int i = 0; i < t_; ++i) {
         RegCompositeInput& in = inputs[static_cast<size_t>(i)];
         in.type = i < static_cast<int>(input_types_.size()) ? input_types_[static_cast<size_t>(i)] : kRegInk;
-        in.composite = composite_[static_cast<size_t>(i)];
+        in.composite = composite_[static_cast<size_t>(i)] != 0;
         if (i < m_) {
             auto* d = dynamic_cast<CDataDrawing*>(input_data(i));
             if (d != nullptr) {
