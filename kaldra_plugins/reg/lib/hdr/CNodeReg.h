@@ -32,9 +32,11 @@ public:
     bool is_not_saved_mark() const override;
     void prune_links(ReggingLinks& links, int frame) override;
     const QOROrdering& ordering_at(int frame) override;
-    ReggingLinks links_at(int frame) override;
-    std::vector<int> input_types() const override;
-    std::vector<bool> composite_flags() const override;
+    const ReggingLinks& links_at(int frame) override;
+    const std::vector<int>& input_types() const override;
+    const std::vector<bool>& composite_flags() const override;
+    // Looks the "Reg" track up once for the three it holds.
+    FrameReading read_frame(int frame) override;
     int drawing_input_count() const override { return channel_connection_count(0); }
     void set_names(const QORStringDArray& names) override;
     void set_modified_mark(bool flag) override;

@@ -63,10 +63,11 @@ public:
     bool is_not_saved_mark() const override { return not_saved_; }
     void prune_links(ReggingLinks&, int) override {}
     const QOROrdering& ordering_at(int frame) override;
-    ReggingLinks links_at(int frame) override;
-    std::vector<int> input_types() const override { return layer_types_; }
+    // Built afresh at each call from the on/off tracks.
+    const ReggingLinks& links_at(int frame) override;
+    const std::vector<int>& input_types() const override { return layer_types_; }
     // Input 0 composited, the others not; one per layer.
-    std::vector<bool> composite_flags() const override;
+    const std::vector<bool>& composite_flags() const override;
     int drawing_input_count() const override;
     void set_names(const QORStringDArray& names) override;
     void set_modified_mark(bool) override { set_not_saved(true); }
@@ -104,6 +105,9 @@ private:
     std::unique_ptr<QORStringDArray> names_;
     std::unique_ptr<QORStringDArray> layer_names_;
     std::vector<int> layer_types_;
+    // What links_at and composite_flags hand out.
+    ReggingLinks frame_links_;
+    mutable std::vector<bool> composite_;
     bool not_saved_ = false;
     std::vector<std::unique_ptr<Reg2LevelWatcher>> watchers_;
 };

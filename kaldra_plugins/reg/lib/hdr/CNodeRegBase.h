@@ -33,10 +33,20 @@ public:
     virtual bool is_not_saved_mark() const = 0;
     // Links whose ends are not inputs go; the key at the frame is re-timed.
     virtual void prune_links(ReggingLinks& links, int frame) = 0;
+    // The op reads these at every frame: they are the node's or its tracks'
+    // own, valid until the node, its inputs or its tracks next change.
     virtual const QOROrdering& ordering_at(int frame) = 0;
-    virtual ReggingLinks links_at(int frame) = 0;
-    virtual std::vector<int> input_types() const = 0;
-    virtual std::vector<bool> composite_flags() const = 0;
+    virtual const ReggingLinks& links_at(int frame) = 0;
+    virtual const std::vector<int>& input_types() const = 0;
+    virtual const std::vector<bool>& composite_flags() const = 0;
+    // The four above at one frame, in one call: what the op reads per frame.
+    struct FrameReading {
+        const QOROrdering* ordering;
+        const ReggingLinks* links;
+        const std::vector<int>* input_types;
+        const std::vector<bool>* composite_flags;
+    };
+    virtual FrameReading read_frame(int frame);
     virtual int drawing_input_count() const = 0;
     virtual void set_names(const QORStringDArray& names) = 0;
     virtual void set_modified_mark(bool flag) = 0;

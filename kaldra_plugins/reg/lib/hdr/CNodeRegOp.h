@@ -64,10 +64,13 @@ private:
     void hand_back(QORPixmap* result);
     bool input_usable(int i);
 
+    // The node that made the op, as a registration node (null for another).
+    CNodeRegBase* reg_;
     std::unique_ptr<QOROrdering> ordering_;
     std::unique_ptr<ReggingLinks> links_;
     std::vector<int> input_types_;
-    std::vector<bool> composite_;
+    // One per input the ordering covers (bytes: set at every frame).
+    std::vector<unsigned char> composite_;
     std::vector<std::unique_ptr<CDataDrawingToImageConvertor>> converters_;
     BoundIntRect region_;
     BoundIntRect request_region_;

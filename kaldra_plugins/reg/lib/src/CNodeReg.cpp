@@ -2,6 +2,7 @@
 
 #include <new>
 #include <string>
+#include <typeinfo>
 
 #include "CNodeRegOp.h"
 #include "AlertHandler.h"
@@ -74,8 +75,19 @@ MessageText CNodeReg::input_channel_label(int input_index) const {
     }
 }
 
-RegSubColumn* CNodeReg::reg_track() const { return dynamic_cast<RegSubColumn*>(get_sub_column(1)); }
-OrderSubColumn* CNodeReg::order_track() const { return dynamic_cast<OrderSubColumn*>(get_sub_column(2)); }
+// Looked up at every call, so never stale whatever is done to the column;
+// the op asks at every frame, so the usual exact type skips the full cast.
+RegSubColumn* CNodeReg::reg_track() const {
+    SubColumn* sub = get_sub_column(1);
+    if (sub != nullptr && typeid(*sub) == typeid(RegSubColumn)) return static_cast<RegSubColumn*>(sub);
+    return dynamic_cast<RegSubColumn*>(sub);
+}
+
+OrderSubColumn* CNodeReg::order_track() const {
+    SubColumn* sub = get_sub_column(2);
+    if (sub != nullptr && typeid(*sub) == typeid(OrderSubColumn)) return static_cast<OrderSubColumn*>(sub);
+    return dynamic_cast<OrderSubColumn*>(sub);
+}
 
 void CNodeReg::attach_watcher() {
     watcher_.reset();
@@ -113,19 +125,28 @@ const QOROrdering& CNodeReg::ordering_at(int frame) {
     return track != nullptr ? track->ordering_at(frame) : none;
 }
 
-ReggingLinks CNodeReg::links_at(int frame) {
+const ReggingLinks& CNodeReg::links_at(int frame) {
+    static const ReggingLinks none;
     RegSubColumn* track = reg_track();
-    return track != nullptr ? ReggingLinks(track->links_at(frame)) : ReggingLinks();
+    return track != nullptr ? track->links_at(frame) : none;
 }
 
-std::vector<int> CNodeReg::input_types() const {
+const std::vector<int>& CNodeReg::input_types() const {
+    static const std::vector<int> none;
     RegSubColumn* track = reg_track();
-    return track != nullptr ? track->input_types() : std::vector<int>{};
+    return track != nullptr ? track->input_types() : none;
 }
 
-std::vector<bool> CNodeReg::composite_flags() const {
+const std::vector<bool>& CNodeReg::composite_flags() const {
+    static const std::vector<bool> none;
     RegSubColumn* track = reg_track();
-    return track != nullptr ? track->composite_flags() : std::vector<bool>{};
+    return track != nullptr ? track->composite_flags() : none;
+}
+
+CNodeRegBase::FrameReading CNodeReg::read_frame(int frame) {
+    RegSubColumn* track = reg_track();
+    if (track == nullptr) return CNodeRegBase::read_frame(frame);
+    return {&CNodeReg::ordering_at(frame), &track->links_at(frame), &track->input_types(), &track->composite_flags()};
 }
 
 void CNodeReg::set_names(const QORStringDArray& names) {

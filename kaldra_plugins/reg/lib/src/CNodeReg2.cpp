@@ -193,20 +193,20 @@ const QOROrdering& CNodeReg2::ordering_at(int frame) {
     return track != nullptr ? track->ordering_at(frame) : none;
 }
 
-ReggingLinks CNodeReg2::links_at(int frame) {
-    ReggingLinks links;
-    if (channel_connection_count(0) == 0) return links;
+const ReggingLinks& CNodeReg2::links_at(int frame) {
+    frame_links_ = ReggingLinks();
+    if (channel_connection_count(0) == 0) return frame_links_;
     for (int k = 1; k < layer_names_->size; ++k) {
         SubColumn* track = get_sub_column(k + 1);
-        if (track != nullptr && track->cell_at(frame) != nullptr) links.add_link(k, 0);
+        if (track != nullptr && track->cell_at(frame) != nullptr) frame_links_.add_link(k, 0);
     }
-    return links;
+    return frame_links_;
 }
 
-std::vector<bool> CNodeReg2::composite_flags() const {
-    std::vector<bool> flags(static_cast<size_t>(layer_names_->size), false);
-    if (!flags.empty()) flags[0] = true;
-    return flags;
+const std::vector<bool>& CNodeReg2::composite_flags() const {
+    composite_.assign(static_cast<size_t>(layer_names_->size), false);
+    if (!composite_.empty()) composite_[0] = true;
+    return composite_;
 }
 
 int CNodeReg2::drawing_input_count() const {

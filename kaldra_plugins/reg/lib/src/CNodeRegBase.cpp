@@ -65,6 +65,10 @@ void CNodeRegBase::storer(QOROStream& out) const {
     if (is_not_saved_mark()) alert2(QORMessage("regnode/RegNotSaved", MessageText(name())), QORMessage("base/Warning"));
 }
 
+CNodeRegBase::FrameReading CNodeRegBase::read_frame(int frame) {
+    return {&ordering_at(frame), &links_at(frame), &input_types(), &composite_flags()};
+}
+
 int CNodeRegBase::channel_connection_count(int channel) const {
     const CNodeChannel* ch = input_channel(channel);
     return ch != nullptr ? ch->connection_count() : 0;

@@ -1,5 +1,6 @@
 #include "CNodeRegOp.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -61,14 +62,13 @@ QORPixmap* as_rgba8(QORPixmap* p) {
 
 namespace {
 bool same_entries(const QOROrdering& a, const QOROrdering& b) {
-    if (a.count() != b.count()) return false;
-    for (int p = 0; p < a.count(); ++p)
-        if (a.at(p) != b.at(p)) return false;
-    return true;
+    const intDArray& x = a.order();
+    const intDArray& y = b.order();
+    return x.size == y.size && std::equal(x.elements, x.elements + x.size, y.elements);
 }
 }  // namespace
 
-CNodeRegOp::CNodeRegOp(CNode* node) : CNodeOp(node) {}
+CNodeRegOp::CNodeRegOp(CNode* node) : CNodeOp(node), reg_(dynamic_cast<CNodeRegBase*>(node)) {}
 
 CNodeRegOp::~CNodeRegOp() {
     // Converters hold provider entries: release them inside a section.
@@ -85,7 +85,8 @@ int CNodeRegOp::reduction(int width, int height, const Vector2& p0, const Vector
 }
 
 void CNodeRegOp::reset(CNode& node) {
-    auto* reg = dynamic_cast<CNodeRegBase*>(&node);
+    // Reset at every frame, nearly always with the node that made the op.
+    auto* reg = &node == this->node() ? reg_ : dynamic_cast<CNodeRegBase*>(&node);
     if (reg == nullptr) {
         ordering_.reset();
         links_.reset();
@@ -96,16 +97,19 @@ void CNodeRegOp::reset(CNode& node) {
     reg2_ = reg->is_reg_to_node();
     const int frame = own_data() != nullptr ? own_data()->frame() : 0;
     // Run for every frame: most frames keep the ordering and the links of the
-    // last, so what is held is reused rather than allocated again.
-    const QOROrdering& ordering = reg->ordering_at(frame);
-    if (ordering_ == nullptr || !same_entries(*ordering_, ordering))
-        ordering_ = std::make_unique<QOROrdering>(ordering);
-    if (links_ != nullptr) *links_ = reg->links_at(frame);
-    else links_ = std::make_unique<ReggingLinks>(reg->links_at(frame));
-    input_types_ = reg->input_types();
+    // last, so what is held is reused rather than allocated again (the
+    // assignments keep their storage).
+    const CNodeRegBase::FrameReading read = reg->read_frame(frame);
+    if (ordering_ == nullptr || !same_entries(*ordering_, *read.ordering))
+        ordering_ = std::make_unique<QOROrdering>(*read.ordering);
+    if (links_ != nullptr) *links_ = *read.links;
+    else links_ = std::make_unique<ReggingLinks>(*read.links);
+    input_types_ = *read.input_types;
     // The flags of the inputs the ordering covers; missing ones are off.
-    composite_ = reg->composite_flags();
-    composite_.resize(static_cast<size_t>(ordering_->count()), false);
+    const std::vector<bool>& flags = *read.composite_flags;
+    const size_t n = static_cast<size_t>(ordering_->count());
+    composite_.resize(n);
+    for (size_t i = 0; i < n; ++i) composite_[i] = i < flags.size() && flags[i] ? 1 : 0;
 }
 
 int CNodeRegOp::drawing_channels() const { return reg2_ ? 2 : 1; }
@@ -328,7 +332,7 @@ void CNodeRegOp::generate_data(ProgressMonitor* progress) {
     for (int i = 0; i < t_; ++i) {
         RegCompositeInput& in = inputs[static_cast<size_t>(i)];
         in.type = i < static_cast<int>(input_types_.size()) ? input_types_[static_cast<size_t>(i)] : kRegInk;
-        in.composite = composite_[static_cast<size_t>(i)];
+        in.composite = composite_[static_cast<size_t>(i)] != 0;
         if (i < m_) {
             auto* d = dynamic_cast<CDataDrawing*>(input_data(i));
             if (d != nullptr) {

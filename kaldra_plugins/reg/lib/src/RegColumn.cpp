@@ -1,5 +1,7 @@
 #include "RegColumn.h"
 
+#include <typeinfo>
+
 #include "Change.h"
 #include "ElementTraits.h"
 #include "QORClass.h"
@@ -203,7 +205,10 @@ void RegSubColumn::set_names(const QORStringDArray* names) {
 
 const ReggingLinks& RegSubColumn::links_at(int frame) {
     BaseCell* cell = cell_at(frame);
-    auto* data = cell != nullptr ? dynamic_cast<RegCellData*>(cell->data()) : nullptr;
+    CellData* shown = cell != nullptr ? cell->data() : nullptr;
+    // Read at every frame: the usual exact type skips the full cast.
+    auto* data = shown != nullptr && typeid(*shown) == typeid(RegCellData) ? static_cast<RegCellData*>(shown)
+                                                                           : dynamic_cast<RegCellData*>(shown);
     return data != nullptr ? data->links() : default_links_;
 }
 

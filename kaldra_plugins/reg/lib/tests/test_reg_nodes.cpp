@@ -177,6 +177,80 @@ TEST(RegNodes, ChainTransformAndItsInverseCancel) {
         for (int c = 0; c < 4; ++c) EXPECT_NEAR(m.at(r, c), r == c ? 1.0 : 0.0, 1e-12) << r << c;
 }
 
+// A registration track of a derived class: the exact-type path misses it,
+// the full cast still finds it.
+class DerivedRegTrack : public RegSubColumn {};
+
+// What the op reads per frame follows the column through edits made between
+// reads, and the one-call reading matches the separate calls.
+TEST(RegNodes, FrameReadingFollowsTheColumnBetweenReads) {
+    enum Edit { kNone, kMoveOrderFirst, kRenameReg, kDeleteReg, kPlainTrackInRegsPlace, kDerivedTrackInRegsPlace };
+    const struct {
+        Edit edit;
+        const char* what;
+        bool reg_track;
+        int links_from_3;
+    } cases[] = {
+        {kNone, "untouched", true, 1},
+        {kMoveOrderFirst, "Order moved before Reg", true, 1},
+        {kRenameReg, "Reg renamed", true, 1},
+        {kDeleteReg, "Reg deleted", false, 0},
+        {kPlainTrackInRegsPlace, "a plain track with Reg's id", false, 0},
+        {kDerivedTrackInRegsPlace, "a derived Reg track with Reg's id", true, 1},
+    };
+    for (const auto& c : cases) {
+        RegNodeScene<CNodeReg> s;
+        s.wire(s.add("A"), 0);
+        s.wire(s.add("B"), 0);
+        auto* key = dynamic_cast<RegKeyCell*>(s.node->reg_track()->make_key_at(3));
+        key->reg_data()->add_link_with_undo(1, 0);
+        QOROrdering swapped(2);
+        swapped.move(1, 0);
+        dynamic_cast<OrderKeyCell*>(s.node->order_track()->make_key_at(5))->order_data()->set_ordering(swapped);
+        // A reading before the edit, as a kept evaluation makes one.
+        (void)s.node->read_frame(3);
+        Column* column = s.node->column();
+        SubColumn* reg = s.node->get_sub_column(1);
+        auto replace_reg = [&](SubColumn* track) {
+            delete column->remove_sub_column(reg);
+            if (track == nullptr) return;
+            track->set_id(1);
+            column->add_sub_column(track, nullptr);
+        };
+        switch (c.edit) {
+            case kNone: break;
+            case kMoveOrderFirst: column->move_sub_column(s.node->order_track(), nullptr); break;
+            case kRenameReg: reg->set_name(QORString("Renamed")); break;
+            case kDeleteReg: replace_reg(nullptr); break;
+            case kPlainTrackInRegsPlace: replace_reg(new SubColumn()); break;
+            case kDerivedTrackInRegsPlace: {
+                auto* derived = new DerivedRegTrack();
+                derived->set_arrays({kRegInkPaint, kRegInkPaint}, {true, true});
+                replace_reg(derived);
+                ReggingLinks links;
+                links.add_link(1, 0);
+                dynamic_cast<RegKeyCell*>(derived->make_key_at(3))->reg_data()->set_links(links);
+                break;
+            }
+        }
+        EXPECT_EQ(s.node->reg_track() != nullptr, c.reg_track) << c.what;
+        if (c.edit == kDerivedTrackInRegsPlace) {
+            EXPECT_EQ(s.node->reg_track(), s.node->get_sub_column(1)) << c.what;
+        }
+        for (int frame : {1, 3, 5}) {
+            const CNodeRegBase::FrameReading fast = s.node->read_frame(frame);
+            const CNodeRegBase::FrameReading general = s.node->CNodeRegBase::read_frame(frame);
+            EXPECT_EQ(fast.ordering, general.ordering) << c.what << " at " << frame;
+            EXPECT_EQ(fast.links, general.links) << c.what << " at " << frame;
+            EXPECT_EQ(fast.input_types, general.input_types) << c.what << " at " << frame;
+            EXPECT_EQ(fast.composite_flags, general.composite_flags) << c.what << " at " << frame;
+            EXPECT_EQ(fast.links->count(), frame >= 3 ? c.links_from_3 : 0) << c.what << " at " << frame;
+            EXPECT_EQ(fast.ordering->at(0), frame == 5 ? 1 : 0) << c.what << " at " << frame << ": the Order track";
+            EXPECT_EQ(fast.input_types->empty(), !c.reg_track) << c.what;
+        }
+    }
+}
+
 TEST(RegisterTo, LayerNamesLinksAndTheSingleRegisteredDrawing) {
     RegNodeScene<CNodeReg2> s;
     s.wire(s.add("X"), 1);

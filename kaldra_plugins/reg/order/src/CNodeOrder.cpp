@@ -125,9 +125,10 @@ void CNodeOrderOp::reset(CNode& node) {
     const QOROrdering& ordering = track->ordering_at(request->frame());
     // Most frames keep the order in force: compare before building the list.
     const IntBuffer* current = in0->order();
-    const int n = ordering.count();
+    const intDArray& entries = ordering.order();
+    const int n = entries.size;
     bool same = current != nullptr ? static_cast<int>(current->length) == n : true;
-    for (int p = 0; same && p < n; ++p) same = (current != nullptr ? current->at(p) : p) == ordering.at(p);
+    for (int p = 0; same && p < n; ++p) same = (current != nullptr ? current->data[p] : p) == entries.elements[p];
     if (same) return;
     in0->set_order(*ordering.indexes_in_order(), false);
 }

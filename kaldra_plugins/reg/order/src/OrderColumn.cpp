@@ -1,6 +1,7 @@
 #include "OrderColumn.h"
 
 #include <new>
+#include <typeinfo>
 
 #include "Change.h"
 #include "QORClass.h"
@@ -57,7 +58,10 @@ void OrderSubColumn::set_names(const QORStringDArray* names) {
 
 const QOROrdering& OrderSubColumn::ordering_at(int frame) {
     BaseCell* cell = cell_at(frame);
-    auto* data = cell != nullptr ? dynamic_cast<OrderCellData*>(cell->data()) : nullptr;
+    CellData* shown = cell != nullptr ? cell->data() : nullptr;
+    // Read at every frame: the usual exact type skips the full cast.
+    auto* data = shown != nullptr && typeid(*shown) == typeid(OrderCellData) ? static_cast<OrderCellData*>(shown)
+                                                                             : dynamic_cast<OrderCellData*>(shown);
     if (data != nullptr && fits(data->ordering(), name_count())) return data->ordering();
     return *default_ordering_;
 }
