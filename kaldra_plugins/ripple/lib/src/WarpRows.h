@@ -86,7 +86,7 @@ struct Levels {
 // The level f and the blend t towards level f + 1 for a footprint: both
 // levels read (f + 1 with weight t) unless f is the last, read alone.
 template <class Read>
-inline void read_footprint(const Levels& lv, double x, double y, double scale, Read&& read) {
+__attribute__((always_inline)) inline void read_footprint(const Levels& lv, double x, double y, double scale, Read&& read) {
     const int last = lv.count - 1;
     if (scale <= 1.0) {
         read(0, x, y, 1.0);
@@ -105,6 +105,39 @@ inline void read_footprint(const Levels& lv, double x, double y, double scale, R
     read(f + 1, x * k * 0.5, y * k * 0.5, t);
 }
 
+// One level's layout as the RGBA8 row reads it.
+struct Grid {
+    const uint8_t* data;
+    ptrdiff_t stride;
+    double height;
+    double last_x, last_y;  // width - 1, height - 1: the last top-left corner is below
+    const QORPixmap* p;
+};
+
+// Adds weight x the bilinear sample at (x, y) of level g, as LevelReader::add
+// does; the four neighbours inside go through Kernel, any other point through
+// LevelReader itself.
+template <class Kernel>
+__attribute__((always_inline)) inline void read_rgba8(const Grid& g, double x, double y, double weight,
+                                                      typename Kernel::Acc& acc) {
+    const double u = x - 0.5;
+    const double v = (g.height - y) - 0.5;
+    // Both at least 0 and below the last index: floor is truncation, and the
+    // 2x2 block lies inside (not a number fails and takes the general read).
+    if (u >= 0.0 && v >= 0.0 && u < g.last_x && v < g.last_y) {
+        const int x0 = static_cast<int>(u), y0 = static_cast<int>(v);
+        const double s = u - x0, t = v - y0;
+        const uint8_t* a = g.data + static_cast<ptrdiff_t>(y0) * g.stride + 4 * x0;
+        Kernel::add(acc, a, a + g.stride, weight * ((1 - s) * (1 - t)), weight * (s * (1 - t)),
+                    weight * ((1 - s) * t), weight * (s * t));
+        return;
+    }
+    double sums[4];
+    Kernel::to_array(acc, sums);
+    LevelReader{g.p, 4, false}.add(x, y, weight, sums);
+    acc = Kernel::from_array(sums);
+}
+
 // One RGBA8 row through Kernel: Kernel::Acc holds the four sums;
 // Kernel::add (acc, top-left, below it, w0..w3) adds the weighted 2x2 block;
 // to_array / from_array cross to the general read at the edges; store
@@ -112,28 +145,21 @@ inline void read_footprint(const Levels& lv, double x, double y, double scale, R
 template <class Kernel>
 void filter_row_rgba8(const Levels& lv, const double* mapped, const double* stretch, double oversampling, int count,
                       uint8_t* dst) {
+    // A level count never exceeds the bits of an int's size.
+    Grid grids[64];
+    const int levels = std::min(lv.count, 64);
+    for (int k = 0; k < levels; ++k) {
+        const QORPixmap* p = lv.pixmaps[k];
+        grids[k] = {p->data(), static_cast<ptrdiff_t>(p->bytes_per_row()), static_cast<double>(p->height()),
+                    p->width() - 1.0, p->height() - 1.0, p};
+    }
+    const Levels bounded{lv.pixmaps, lv.scales, levels};
     for (int col = 0; col < count; ++col, dst += 4) {
         const size_t c = static_cast<size_t>(col);
         typename Kernel::Acc acc = Kernel::zero();
-        read_footprint(lv, mapped[2 * c], mapped[2 * c + 1], footprint(stretch[c] * oversampling),
-                       [&](int level, double x, double y, double weight) {
-                           const QORPixmap& p = *lv.pixmaps[level];
-                           const double u = x - 0.5;
-                           const double v = (p.height() - y) - 0.5;
-                           if (!(std::fabs(u) < kOutside && std::fabs(v) < kOutside)) return;
-                           const int x0 = floor_int(u), y0 = floor_int(v);
-                           if (x0 >= 0 && y0 >= 0 && x0 + 1 < p.width() && y0 + 1 < p.height()) {
-                               const double s = u - x0, t = v - y0;
-                               const ptrdiff_t stride = static_cast<ptrdiff_t>(p.bytes_per_row());
-                               const uint8_t* a = p.data() + static_cast<ptrdiff_t>(y0) * stride + 4 * x0;
-                               Kernel::add(acc, a, a + stride, weight * ((1 - s) * (1 - t)), weight * (s * (1 - t)),
-                                           weight * ((1 - s) * t), weight * (s * t));
-                               return;
-                           }
-                           double sums[4];
-                           Kernel::to_array(acc, sums);
-                           LevelReader{&p, 4, false}.add(x, y, weight, sums);
-                           acc = Kernel::from_array(sums);
+        read_footprint(bounded, mapped[2 * c], mapped[2 * c + 1], footprint(stretch[c] * oversampling),
+                       [&](int level, double x, double y, double weight) __attribute__((always_inline)) {
+                           read_rgba8<Kernel>(grids[level], x, y, weight, acc);
                        });
         Kernel::store(acc, dst);
     }
