@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "BoxBlurRows.h"
 #include "QORPixmap.h"
 #include "SimdLevel.h"
 
@@ -114,7 +115,8 @@ void blur_rows(const QORPixmap& src, QORPixmap& out, const IntRect& rect, int r,
 }
 
 #if defined(__x86_64__)
-// 16-bit RGBA rows with multiplied means, a pixel's four sums in one register:
+// 16-bit RGBA rows with multiplied means, a pixel's four sums in one register
+// (two rows at once with AVX2):
 // the sums stay below 2^32 for the windows that multiply, and each mean is
 // ((sum + r) multiplier) >> 47 in 64 bits from two 32-bit halves of the
 // multiplier, as the plain loop computes it.
@@ -142,6 +144,7 @@ void blur_rows_rgba16_sse2(const QORPixmap& src, QORPixmap& out, const IntRect& 
         const __m128i packed = _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(m, bias32), zero), bias16);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(q), packed);
     };
+    const bool pairs = simd_level() >= SimdLevel::AVX2;
     for (int j = 0; j < rect.height(); ++j) {
         uint16_t* o = reinterpret_cast<uint16_t*>(out.row(j));
         const int sy = sh - rect.max_y() + j;
@@ -150,6 +153,12 @@ void blur_rows_rgba16_sse2(const QORPixmap& src, QORPixmap& out, const IntRect& 
             continue;
         }
         const uint16_t* s = reinterpret_cast<const uint16_t*>(src.row(sy));
+        if (pairs && j + 1 < rect.height() && sy + 1 < sh) {
+            box_rows::blur_row_pair_rgba16_avx2(s, reinterpret_cast<const uint16_t*>(src.row(sy + 1)), o,
+                                                reinterpret_cast<uint16_t*>(out.row(j + 1)), sw, x0, w, r, multiplier);
+            ++j;
+            continue;
+        }
         __m128i sum = zero;
         const int64_t first = std::max<int64_t>(0, x0 - r), last = std::min<int64_t>(sw, x0 + r);
         for (int64_t x = first; x < last; ++x) sum = _mm_add_epi32(sum, load(s + x * 4));
