@@ -10,9 +10,6 @@ namespace box_rows {
 
 void blur_row_pair_rgba16_avx2(const uint16_t* a, const uint16_t* b, uint16_t* oa, uint16_t* ob, int sw, int64_t x0,
                                int w, int r, uint64_t multiplier) {
-    // Outputs whose entering and leaving columns are both inside the source.
-    const int64_t both_lo = std::clamp<int64_t>(std::max(-x0 - r, r - x0), 0, w);
-    const int64_t both_hi = std::clamp<int64_t>(std::min(int64_t(sw) - x0 - r, int64_t(sw) + r - x0), both_lo, w);
     const __m256i m_lo = _mm256_set1_epi64x(int64_t(multiplier & 0xffffffffu));
     const __m256i m_hi = _mm256_set1_epi64x(int64_t(multiplier >> 32));
     const __m256i half = _mm256_set1_epi32(r);
@@ -38,20 +35,12 @@ void blur_row_pair_rgba16_avx2(const uint16_t* a, const uint16_t* b, uint16_t* o
     __m256i sum = _mm256_setzero_si256();
     const int64_t first = std::max<int64_t>(0, x0 - r), last = std::min<int64_t>(sw, x0 + r);
     for (int64_t x = first; x < last; ++x) sum = _mm256_add_epi32(sum, load(x));
-    auto step = [&](int64_t i, bool add_in, bool sub_in) __attribute__((always_inline)) {
+    each_output(x0, r, sw, w, [&](int64_t i, bool add_in, bool sub_in) __attribute__((always_inline)) {
         const int64_t x = x0 + i;
         if (add_in) sum = _mm256_add_epi32(sum, load(x + r));
         put(i, sum);
         if (sub_in) sum = _mm256_sub_epi32(sum, load(x - r));
-    };
-    auto checked = [&](int64_t i) __attribute__((always_inline)) {
-        const int64_t x = x0 + i;
-        step(i, x + r >= 0 && x + r < sw, x - r >= 0 && x - r < sw);
-    };
-    int64_t i = 0;
-    for (; i < both_lo; ++i) checked(i);
-    for (; i < both_hi; ++i) step(i, true, true);
-    for (; i < w; ++i) checked(i);
+    });
 }
 
 }  // namespace box_rows

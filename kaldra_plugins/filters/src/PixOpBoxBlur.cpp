@@ -56,9 +56,6 @@ void blur_rows(const QORPixmap& src, QORPixmap& out, const IntRect& rect, int r,
     const int sw = src.width(), sh = src.height(), w = rect.width();
     const double scale = 1.0 / (2.0 * r + 1.0);
     const int64_t x0 = rect.min_x();
-    // Outputs whose entering and leaving columns are both inside the source.
-    const int64_t both_lo = std::clamp<int64_t>(std::max(-x0 - r, r - x0), 0, w);
-    const int64_t both_hi = std::clamp<int64_t>(std::min(int64_t(sw) - x0 - r, int64_t(sw) + r - x0), both_lo, w);
     for (int j = 0; j < rect.height(); ++j) {
         T* o = reinterpret_cast<T*>(out.row(j));
         const int sy = sh - rect.max_y() + j;
@@ -103,14 +100,7 @@ void blur_rows(const QORPixmap& src, QORPixmap& out, const IntRect& rect, int r,
                 if constexpr (spp > 3) s3 -= b[3];
             }
         };
-        auto checked = [&](int64_t i) __attribute__((always_inline)) {
-            const int64_t x = x0 + i;
-            step(i, x + r >= 0 && x + r < sw, x - r >= 0 && x - r < sw);
-        };
-        int64_t i = 0;
-        for (; i < both_lo; ++i) checked(i);
-        for (; i < both_hi; ++i) step(i, true, true);
-        for (; i < w; ++i) checked(i);
+        box_rows::each_output(x0, r, sw, w, step);
     }
 }
 
@@ -123,8 +113,6 @@ void blur_rows(const QORPixmap& src, QORPixmap& out, const IntRect& rect, int r,
 void blur_rows_rgba16_sse2(const QORPixmap& src, QORPixmap& out, const IntRect& rect, int r, uint64_t multiplier) {
     const int sw = src.width(), sh = src.height(), w = rect.width();
     const int64_t x0 = rect.min_x();
-    const int64_t both_lo = std::clamp<int64_t>(std::max(-x0 - r, r - x0), 0, w);
-    const int64_t both_hi = std::clamp<int64_t>(std::min(int64_t(sw) - x0 - r, int64_t(sw) + r - x0), both_lo, w);
     const __m128i m_lo = _mm_set1_epi64x(int64_t(multiplier & 0xffffffffu));
     const __m128i m_hi = _mm_set1_epi64x(int64_t(multiplier >> 32));
     const __m128i half = _mm_set1_epi32(r);
@@ -168,14 +156,7 @@ void blur_rows_rgba16_sse2(const QORPixmap& src, QORPixmap& out, const IntRect& 
             put(o + i * 4, sum);
             if (sub_in) sum = _mm_sub_epi32(sum, load(s + (x - r) * 4));
         };
-        auto checked = [&](int64_t i) __attribute__((always_inline)) {
-            const int64_t x = x0 + i;
-            step(i, x + r >= 0 && x + r < sw, x - r >= 0 && x - r < sw);
-        };
-        int64_t i = 0;
-        for (; i < both_lo; ++i) checked(i);
-        for (; i < both_hi; ++i) step(i, true, true);
-        for (; i < w; ++i) checked(i);
+        box_rows::each_output(x0, r, sw, w, step);
     }
 }
 #endif
