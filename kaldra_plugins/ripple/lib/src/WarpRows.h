@@ -114,12 +114,19 @@ struct Grid {
     const QORPixmap* p;
 };
 
-// Adds weight x the bilinear sample at (x, y) of level g, as LevelReader::add
-// does; the four neighbours inside go through Kernel, any other point through
+// One bilinear read, worked out ahead of its sums: the 2x2 block's top-left
+// byte and row stride with the four weights; or, for a point whose block is
+// not wholly inside (top-left null), the point, weight and level for
 // LevelReader itself.
-template <class Kernel>
-__attribute__((always_inline)) inline void read_rgba8(const Grid& g, double x, double y, double weight,
-                                                      typename Kernel::Acc& acc) {
+struct Read {
+    const uint8_t* a;
+    ptrdiff_t stride;  // the level, for the general read
+    double w[4];       // x, y and weight for the general read
+};
+
+// The read of weight x the bilinear sample at (x, y) of level g, as
+// LevelReader::add weighs it.
+__attribute__((always_inline)) inline Read plan_read(const Grid& g, int level, double x, double y, double weight) {
     const double u = x - 0.5;
     const double v = (g.height - y) - 0.5;
     // Both at least 0 and below the last index: floor is truncation, and the
@@ -127,21 +134,18 @@ __attribute__((always_inline)) inline void read_rgba8(const Grid& g, double x, d
     if (u >= 0.0 && v >= 0.0 && u < g.last_x && v < g.last_y) {
         const int x0 = static_cast<int>(u), y0 = static_cast<int>(v);
         const double s = u - x0, t = v - y0;
-        const uint8_t* a = g.data + static_cast<ptrdiff_t>(y0) * g.stride + 4 * x0;
-        Kernel::add(acc, a, a + g.stride, weight * ((1 - s) * (1 - t)), weight * (s * (1 - t)),
-                    weight * ((1 - s) * t), weight * (s * t));
-        return;
+        return {g.data + static_cast<ptrdiff_t>(y0) * g.stride + 4 * x0,
+                g.stride,
+                {weight * ((1 - s) * (1 - t)), weight * (s * (1 - t)), weight * ((1 - s) * t), weight * (s * t)}};
     }
-    double sums[4];
-    Kernel::to_array(acc, sums);
-    LevelReader{g.p, 4, false}.add(x, y, weight, sums);
-    acc = Kernel::from_array(sums);
+    return {nullptr, level, {x, y, weight, 0.0}};
 }
 
 // One RGBA8 row through Kernel: Kernel::Acc holds the four sums;
 // Kernel::add (acc, top-left, below it, w0..w3) adds the weighted 2x2 block;
 // to_array / from_array cross to the general read at the edges; store
-// rounds and clamps into the four bytes.
+// rounds and clamps into the four bytes. The reads of a run of pixels are
+// planned first and summed after, so neither waits on the other's chain.
 template <class Kernel>
 void filter_row_rgba8(const Levels& lv, const double* mapped, const double* stretch, double oversampling, int count,
                       uint8_t* dst) {
@@ -154,14 +158,36 @@ void filter_row_rgba8(const Levels& lv, const double* mapped, const double* stre
                     p->width() - 1.0, p->height() - 1.0, p};
     }
     const Levels bounded{lv.pixmaps, lv.scales, levels};
-    for (int col = 0; col < count; ++col, dst += 4) {
-        const size_t c = static_cast<size_t>(col);
-        typename Kernel::Acc acc = Kernel::zero();
-        read_footprint(bounded, mapped[2 * c], mapped[2 * c + 1], footprint(stretch[c] * oversampling),
-                       [&](int level, double x, double y, double weight) __attribute__((always_inline)) {
-                           read_rgba8<Kernel>(grids[level], x, y, weight, acc);
-                       });
-        Kernel::store(acc, dst);
+    constexpr int kRun = 64;
+    Read reads[2 * kRun];
+    int8_t per_pixel[kRun];
+    for (int start = 0; start < count; start += kRun) {
+        const int run = std::min(kRun, count - start);
+        int planned = 0;
+        for (int col = 0; col < run; ++col) {
+            const size_t c = static_cast<size_t>(start + col);
+            const int before = planned;
+            read_footprint(bounded, mapped[2 * c], mapped[2 * c + 1], footprint(stretch[c] * oversampling),
+                           [&](int level, double x, double y, double weight) __attribute__((always_inline)) {
+                               reads[planned++] = plan_read(grids[level], level, x, y, weight);
+                           });
+            per_pixel[col] = static_cast<int8_t>(planned - before);
+        }
+        const Read* r = reads;
+        for (int col = 0; col < run; ++col, dst += 4) {
+            typename Kernel::Acc acc = Kernel::zero();
+            for (int k = 0; k < per_pixel[col]; ++k, ++r) {
+                if (r->a != nullptr) {
+                    Kernel::add(acc, r->a, r->a + r->stride, r->w[0], r->w[1], r->w[2], r->w[3]);
+                    continue;
+                }
+                double sums[4];
+                Kernel::to_array(acc, sums);
+                LevelReader{grids[r->stride].p, 4, false}.add(r->w[0], r->w[1], r->w[2], sums);
+                acc = Kernel::from_array(sums);
+            }
+            Kernel::store(acc, dst);
+        }
     }
 }
 
