@@ -3,11 +3,13 @@
 // beside OpenCV remap (nearest and linear), one thread, with fixed-point maps
 // from convertMaps: made once from the same map (the peer's map-building not
 // timed), and made afresh each time as the renderer does; the per-pixel map
-// cost alone; a 2-way gradient at 3840x2160 beside
+// cost alone; the filtered warp beside the peer doing its trilinear work
+// (two levels remapped and blended); a 2-way gradient at 3840x2160 beside
 // a pixman linear gradient composited SRC.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -165,6 +167,66 @@ void BM_CvRemapWithMapping(benchmark::State& state) {
 }
 // (map: 0 wave, 1 grid; 0 nearest, 1 linear)
 BENCHMARK(BM_CvRemapWithMapping)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// The filtered warp's whole work for the peer: bilinear remap reads one level,
+// while the filtered warp blends level 0 with the half-size level wherever the
+// footprint exceeds a pixel (trilinear). So the peer maps afresh with the
+// stretches, halves the frame (INTER_AREA at one half is the 2x2 box of the
+// mipmap), remaps both levels and blends them by log2 of the footprint. The
+// maps here never reach a footprint of 2, so two levels are all it needs.
+void BM_CvRemapTrilinear(benchmark::State& state) {
+    std::unique_ptr<QORPixmap> p(frame());
+    cv::Mat src(kH, kW, CV_8UC4);
+    for (int y = 0; y < kH; ++y) std::memcpy(src.ptr(y), p->row(y), size_t(kW) * 4);
+    const std::unique_ptr<RippleMap> map = ripple(int(state.range(0)));
+    cv::setNumThreads(1);
+    constexpr int kHalfH = (kH + 1) / 2;
+    std::vector<double> row(2 * kW), stretch(kW);
+    cv::Mat mx(kH, kW, CV_32FC1), my(kH, kW, CV_32FC1), hx(kH, kW, CV_32FC1), hy(kH, kW, CV_32FC1);
+    cv::Mat w0(kH, kW, CV_32FC1), w1(kH, kW, CV_32FC1);
+    for (int r = 0; r < kH; ++r) {
+        map->map_row(0.5, 1.0, kH - r - 0.5, kW, row.data(), stretch.data());
+        for (int c = 0; c < kW; ++c) {
+            if (stretch[size_t(c)] >= 2.0) {
+                state.SkipWithError("a footprint needs a third level");
+                return;
+            }
+        }
+    }
+    for (auto _ : state) {
+        for (int r = 0; r < kH; ++r) {
+            map->map_row(0.5, 1.0, kH - r - 0.5, kW, row.data(), stretch.data());
+            auto* fx = mx.ptr<float>(r);
+            auto* fy = my.ptr<float>(r);
+            auto* gx = hx.ptr<float>(r);
+            auto* gy = hy.ptr<float>(r);
+            auto* a = w0.ptr<float>(r);
+            auto* b = w1.ptr<float>(r);
+            for (int c = 0; c < kW; ++c) {
+                const double x = row[2 * size_t(c)], y = row[2 * size_t(c) + 1];
+                fx[c] = float(x - 0.5);
+                fy[c] = float(kH - y - 0.5);
+                gx[c] = float(x * 0.5 - 0.5);
+                gy[c] = float(kHalfH - y * 0.5 - 0.5);
+                const double s = stretch[size_t(c)];
+                const float t = s > 1.0 ? float(std::log2(s)) : 0.0f;
+                a[c] = 1.0f - t;
+                b[c] = t;
+            }
+        }
+        cv::Mat half, m1, m2, h1, h2, d0, d1, dst;
+        cv::resize(src, half, cv::Size((kW + 1) / 2, kHalfH), 0, 0, cv::INTER_AREA);
+        cv::convertMaps(mx, my, m1, m2, CV_16SC2, false);
+        cv::convertMaps(hx, hy, h1, h2, CV_16SC2, false);
+        cv::remap(src, d0, m1, m2, cv::INTER_LINEAR, cv::BORDER_CONSTANT);
+        cv::remap(half, d1, h1, h2, cv::INTER_LINEAR, cv::BORDER_CONSTANT);
+        cv::blendLinear(d0, d1, w0, w1, dst);
+        benchmark::DoNotOptimize(dst.data);
+    }
+    state.SetItemsProcessed(state.iterations() * kW * kH);
+}
+// (map: 0 wave, 1 grid)
+BENCHMARK(BM_CvRemapTrilinear)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 #endif
 
 // The square placed to cover the frame: white along the top, black at the bottom.

@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "BoxBlurRows.h"
 #include "QORPixmap.h"
 #include "SimdLevel.h"
 
@@ -55,9 +56,6 @@ void blur_rows(const QORPixmap& src, QORPixmap& out, const IntRect& rect, int r,
     const int sw = src.width(), sh = src.height(), w = rect.width();
     const double scale = 1.0 / (2.0 * r + 1.0);
     const int64_t x0 = rect.min_x();
-    // Outputs whose entering and leaving columns are both inside the source.
-    const int64_t both_lo = std::clamp<int64_t>(std::max(-x0 - r, r - x0), 0, w);
-    const int64_t both_hi = std::clamp<int64_t>(std::min(int64_t(sw) - x0 - r, int64_t(sw) + r - x0), both_lo, w);
     for (int j = 0; j < rect.height(); ++j) {
         T* o = reinterpret_cast<T*>(out.row(j));
         const int sy = sh - rect.max_y() + j;
@@ -102,27 +100,19 @@ void blur_rows(const QORPixmap& src, QORPixmap& out, const IntRect& rect, int r,
                 if constexpr (spp > 3) s3 -= b[3];
             }
         };
-        auto checked = [&](int64_t i) __attribute__((always_inline)) {
-            const int64_t x = x0 + i;
-            step(i, x + r >= 0 && x + r < sw, x - r >= 0 && x - r < sw);
-        };
-        int64_t i = 0;
-        for (; i < both_lo; ++i) checked(i);
-        for (; i < both_hi; ++i) step(i, true, true);
-        for (; i < w; ++i) checked(i);
+        box_rows::each_output(x0, r, sw, w, step);
     }
 }
 
 #if defined(__x86_64__)
-// 16-bit RGBA rows with multiplied means, a pixel's four sums in one register:
+// 16-bit RGBA rows with multiplied means, a pixel's four sums in one register
+// (two rows at once with AVX2):
 // the sums stay below 2^32 for the windows that multiply, and each mean is
 // ((sum + r) multiplier) >> 47 in 64 bits from two 32-bit halves of the
 // multiplier, as the plain loop computes it.
 void blur_rows_rgba16_sse2(const QORPixmap& src, QORPixmap& out, const IntRect& rect, int r, uint64_t multiplier) {
     const int sw = src.width(), sh = src.height(), w = rect.width();
     const int64_t x0 = rect.min_x();
-    const int64_t both_lo = std::clamp<int64_t>(std::max(-x0 - r, r - x0), 0, w);
-    const int64_t both_hi = std::clamp<int64_t>(std::min(int64_t(sw) - x0 - r, int64_t(sw) + r - x0), both_lo, w);
     const __m128i m_lo = _mm_set1_epi64x(int64_t(multiplier & 0xffffffffu));
     const __m128i m_hi = _mm_set1_epi64x(int64_t(multiplier >> 32));
     const __m128i half = _mm_set1_epi32(r);
@@ -142,6 +132,7 @@ void blur_rows_rgba16_sse2(const QORPixmap& src, QORPixmap& out, const IntRect& 
         const __m128i packed = _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(m, bias32), zero), bias16);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(q), packed);
     };
+    const bool pairs = simd_level() >= SimdLevel::AVX2;
     for (int j = 0; j < rect.height(); ++j) {
         uint16_t* o = reinterpret_cast<uint16_t*>(out.row(j));
         const int sy = sh - rect.max_y() + j;
@@ -150,6 +141,12 @@ void blur_rows_rgba16_sse2(const QORPixmap& src, QORPixmap& out, const IntRect& 
             continue;
         }
         const uint16_t* s = reinterpret_cast<const uint16_t*>(src.row(sy));
+        if (pairs && j + 1 < rect.height() && sy + 1 < sh) {
+            box_rows::blur_row_pair_rgba16_avx2(s, reinterpret_cast<const uint16_t*>(src.row(sy + 1)), o,
+                                                reinterpret_cast<uint16_t*>(out.row(j + 1)), sw, x0, w, r, multiplier);
+            ++j;
+            continue;
+        }
         __m128i sum = zero;
         const int64_t first = std::max<int64_t>(0, x0 - r), last = std::min<int64_t>(sw, x0 + r);
         for (int64_t x = first; x < last; ++x) sum = _mm_add_epi32(sum, load(s + x * 4));
@@ -159,14 +156,7 @@ void blur_rows_rgba16_sse2(const QORPixmap& src, QORPixmap& out, const IntRect& 
             put(o + i * 4, sum);
             if (sub_in) sum = _mm_sub_epi32(sum, load(s + (x - r) * 4));
         };
-        auto checked = [&](int64_t i) __attribute__((always_inline)) {
-            const int64_t x = x0 + i;
-            step(i, x + r >= 0 && x + r < sw, x - r >= 0 && x - r < sw);
-        };
-        int64_t i = 0;
-        for (; i < both_lo; ++i) checked(i);
-        for (; i < both_hi; ++i) step(i, true, true);
-        for (; i < w; ++i) checked(i);
+        box_rows::each_output(x0, r, sw, w, step);
     }
 }
 #endif

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "PixOpPremultiply.h"
 #include "ProgressMonitor.h"
@@ -49,79 +50,49 @@ QORPixmap* SincBlur::run(ProgressMonitor* cancel) {
 
 namespace {
 
-// a[i] += w f[i] for i < n, in blocks of 16 that the compiler vectorises.
+// The nonzero taps of a kernel window, as the row loops take them: rows and
+// weights side by side (8 bits: weights as 16-bit signed for pmaddwd).
 template <typename T>
-void add_weighted(uint32_t* __restrict a, const T* __restrict f, uint32_t w, int n) {
-    int i = 0;
-    for (; i + 16 <= n; i += 16)
-        for (int q = 0; q < 16; ++q) a[i + q] += w * f[i + q];
-    for (; i < n; ++i) a[i] += w * f[i];
-}
-
-// out[i] = acc[i] / 32768, rounded.
-template <typename T>
-void store_rounded(const uint32_t* __restrict acc, T* __restrict out, int n) {
-    int i = 0;
-    for (; i + 16 <= n; i += 16)
-        for (int q = 0; q < 16; ++q) out[i + q] = static_cast<T>((acc[i + q] + 16384) >> 15);
-    for (; i < n; ++i) out[i] = static_cast<T>((acc[i] + 16384) >> 15);
-}
-
-// One source row filtered horizontally into out (the rectangle's width): tap
-// by tap over the row, each tap over the outputs whose window holds it inside
-// the source (outside counts as zero). acc: the row's accumulator, n samples.
-template <typename T>
-void filter_row(const T* s, int spp, int sw, int min_x, int out_w, const std::vector<uint16_t>& kx, uint32_t* acc,
-                T* out) {
-    const int taps = int(kx.size()), hx = taps / 2, n = out_w * spp;
-    std::fill(acc, acc + n, 0u);
-    for (int k = 0; k < taps; ++k) {
-        // Output x reads source x + min_x - hx + k.
-        const int64_t shift = int64_t(min_x) - hx + k;
-        const int64_t x0 = std::max<int64_t>(0, -shift), x1 = std::min<int64_t>(out_w, int64_t(sw) - shift);
-        if (x0 >= x1) continue;
-        add_weighted(acc + x0 * spp, s + (x0 + shift) * spp, kx[size_t(k)], int((x1 - x0) * spp));
-    }
-    store_rounded(acc, out, n);
-}
-
-// The nonzero taps of a kernel window, as the 8-bit loop takes them: rows
-// and weights side by side.
-struct Taps8 {
-    std::vector<const uint8_t*> rows;
-    std::vector<int16_t> w;
+struct Taps {
+    using Weight = std::conditional_t<sizeof(T) == 1, int16_t, uint16_t>;
+    std::vector<const T*> rows;
+    std::vector<Weight> w;
     void clear() {
         rows.clear();
         w.clear();
     }
-    void add(const uint8_t* row, uint16_t weight) {
+    void add(const T* row, uint16_t weight) {
         if (weight == 0) return;
         rows.push_back(row);
-        w.push_back(static_cast<int16_t>(weight));
+        w.push_back(static_cast<Weight>(weight));
     }
-    // A lone tap of 32768 gives its row back; other weights fit 16 bits signed.
-    void sum_into(uint8_t* out, int n) const {
+    // A lone tap of 32768 gives its row back; no other weight reaches 32768.
+    void sum_into(T* out, int n) const {
         if (w.empty()) {
-            std::memset(out, 0, size_t(n));
+            std::memset(out, 0, size_t(n) * sizeof(T));
         } else if (w.size() == 1 && uint16_t(w[0]) == 32768) {
-            std::memcpy(out, rows[0], size_t(n));
-        } else {
+            std::memcpy(out, rows[0], size_t(n) * sizeof(T));
+        } else if constexpr (sizeof(T) == 1) {
             sinc_rows::weighted_sum_u8(rows.data(), w.data(), int(w.size()), out, n);
+        } else {
+            sinc_rows::weighted_sum_u16(rows.data(), w.data(), int(w.size()), out, n);
         }
     }
 };
 
-// filter_row for 8 bits: the row's reach copied into a zero-padded line, so
-// each tap is the line shifted by whole pixels.
-void filter_row8(const uint8_t* s, int spp, int sw, int min_x, int out_w, const std::vector<uint16_t>& kx,
-                 std::vector<uint8_t>& line, Taps8& taps, uint8_t* out) {
+// One source row filtered horizontally into out (the rectangle's width): the
+// row's reach copied into a zero-padded line (outside counts as zero), so each
+// tap is the line shifted by whole pixels.
+template <typename T>
+void filter_row(const T* s, int spp, int sw, int min_x, int out_w, const std::vector<uint16_t>& kx,
+                std::vector<T>& line, Taps<T>& taps, T* out) {
     const int nt = int(kx.size()), hx = nt / 2;
-    std::fill(line.begin(), line.end(), uint8_t(0));
+    std::fill(line.begin(), line.end(), T(0));
     // line pixel j is source pixel min_x - hx + j.
     const int64_t first = int64_t(min_x) - hx, count = int64_t(out_w) + nt - 1;
     const int64_t j0 = std::max<int64_t>(0, -first), j1 = std::min<int64_t>(count, int64_t(sw) - first);
     if (j0 < j1)
-        std::memcpy(line.data() + j0 * spp, s + (first + j0) * spp, size_t((j1 - j0) * spp));
+        std::memcpy(line.data() + j0 * spp, s + (first + j0) * spp, size_t((j1 - j0) * spp) * sizeof(T));
     taps.clear();
     for (int k = 0; k < nt; ++k) taps.add(line.data() + k * spp, kx[size_t(k)]);
     taps.sum_into(out, out_w * spp);
@@ -144,10 +115,8 @@ QORPixmap* SincBlur::run_typed(ProgressMonitor* cancel) {
     // Horizontally filtered source rows, made when first needed and dropped
     // once no later output row reaches them.
     std::vector<std::unique_ptr<T[]>> filtered(size_t(std::max(sh, 0)));
-    std::vector<uint32_t> acc(static_cast<size_t>(n));
-    Taps8 taps8;
-    std::vector<uint8_t> line;
-    if constexpr (sizeof(T) == 1) line.resize(size_t(out_w + int(kernel_x_.size()) - 1) * size_t(spp));
+    Taps<T> taps;
+    std::vector<T> line(size_t(out_w + int(kernel_x_.size()) - 1) * size_t(spp));
     int next_row = sh - rect_.max_y();
     for (int j = 0; j < rect_.height(); ++j, ++next_row) {
         if (cancel != nullptr && cancel->poll(0)) break;
@@ -156,33 +125,16 @@ QORPixmap* SincBlur::run_typed(ProgressMonitor* cancel) {
             if (filtered[size_t(sy)] != nullptr) continue;
             filtered[size_t(sy)].reset(new (std::nothrow) T[size_t(n)]);
             if (filtered[size_t(sy)] == nullptr) continue;
-            if constexpr (sizeof(T) == 1)
-                filter_row8(reinterpret_cast<const uint8_t*>(source_->row(sy)), spp, sw, rect_.min_x(), out_w,
-                            kernel_x_, line, taps8, filtered[size_t(sy)].get());
-            else
-                filter_row<T>(reinterpret_cast<const T*>(source_->row(sy)), spp, sw, rect_.min_x(), out_w, kernel_x_,
-                              acc.data(), filtered[size_t(sy)].get());
+            filter_row<T>(reinterpret_cast<const T*>(source_->row(sy)), spp, sw, rect_.min_x(), out_w, kernel_x_, line,
+                          taps, filtered[size_t(sy)].get());
         }
-        if constexpr (sizeof(T) == 1) {
-            taps8.clear();
-            for (int k = 0; k < int(kernel_y_.size()); ++k) {
-                const int sy = next_row - hy + k;
-                if (sy >= 0 && sy < sh && filtered[size_t(sy)] != nullptr)
-                    taps8.add(filtered[size_t(sy)].get(), kernel_y_[size_t(k)]);
-            }
-            taps8.sum_into(out, n);
-            const int done = next_row - hy;
-            if (done >= 0 && done < sh) filtered[size_t(done)].reset();
-            continue;
-        }
-        // Tap by tap over the whole row, so the inner loop runs straight.
-        std::fill(acc.begin(), acc.end(), 0u);
+        taps.clear();
         for (int k = 0; k < int(kernel_y_.size()); ++k) {
             const int sy = next_row - hy + k;
-            if (sy < 0 || sy >= sh || filtered[size_t(sy)] == nullptr) continue;
-            add_weighted(acc.data(), filtered[size_t(sy)].get(), kernel_y_[size_t(k)], n);
+            if (sy >= 0 && sy < sh && filtered[size_t(sy)] != nullptr)
+                taps.add(filtered[size_t(sy)].get(), kernel_y_[size_t(k)]);
         }
-        store_rounded(acc.data(), out, n);
+        taps.sum_into(out, n);
         const int done = next_row - hy;
         if (done >= 0 && done < sh) filtered[size_t(done)].reset();
     }

@@ -89,16 +89,19 @@ TEST(SincBlur, MatchesSeparableReference) {
         }
 }
 
-// The 8-bit rows at every vector level, over widths that leave every kind of
-// tail, with samples up to 255 in every lane (alpha opaque, so premultiplying
-// changes nothing).
-TEST(SincBlur, EightBitRowsMatchReferenceAtEveryLevel) {
-    QORPixmap src(83, 40, QORPixmap::RGBA8);
+// The row loops at every vector level, over widths that leave every kind of
+// tail, with samples up to the maximum in every lane (alpha opaque, so
+// premultiplying changes nothing).
+template <typename T>
+void rows_match_reference_at_every_level() {
+    QORPixmap src(83, 40, sizeof(T) == 1 ? QORPixmap::RGBA8 : QORPixmap::RGBA16);
+    constexpr T kMax = T(~T(0));
     uint32_t x = 7;
     for (int y = 0; y < src.height(); ++y)
         for (int i = 0; i < src.width() * 4; ++i) {
             x = x * 1103515245u + 12345u;
-            src.row(y)[i] = i % 4 == 3 ? 255 : ((x >> 9) % 3 == 0 ? 255 : uint8_t(x >> 16));
+            const T v = i % 4 == 3 ? kMax : ((x >> 9) % 3 == 0 ? kMax : T(x >> (sizeof(T) == 1 ? 16 : 12)));
+            reinterpret_cast<T*>(src.row(y))[i] = v;
         }
     const IntRect rects[] = {IntRect(40, 0, 0, 83), IntRect(45, -6, -20, 70), IntRect(30, 11, 3, 11)};
     const double radii[][2] = {{1.0, 1.0}, {4.0, 2.5}, {8.0, 16.0}, {16.0, 8.0}, {0.5, 4.0}};
@@ -107,10 +110,14 @@ TEST(SincBlur, EightBitRowsMatchReferenceAtEveryLevel) {
         for (const IntRect& r : rects)
             for (const auto& rad : radii) {
                 SCOPED_TRACE(testing::Message() << "level " << int(simd_level()) << " rect x " << r.min_x());
-                expect_matches_reference<uint8_t>(rad[0], rad[1], r, &src);
+                expect_matches_reference<T>(rad[0], rad[1], r, &src);
             }
     }
 }
+
+TEST(SincBlur, EightBitRowsMatchReferenceAtEveryLevel) { rows_match_reference_at_every_level<uint8_t>(); }
+
+TEST(SincBlur, SixteenBitRowsMatchReferenceAtEveryLevel) { rows_match_reference_at_every_level<uint16_t>(); }
 
 class CancelAfter : public ProgressMonitor {
 public:

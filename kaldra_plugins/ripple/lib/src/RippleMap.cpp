@@ -226,8 +226,10 @@ RippleMap2D::RippleMap2D(double spacing, double angle, double intensity, const V
                 for (int i = 0; i < 4; ++i) {
                     double row[4];
                     tables[t]->row(ty.i[i]).segment_cubic(hx, row);
+                    // Stored by power of x, then of y: a row's four cubics in x
+                    // are then evaluated side by side.
                     for (int a = 0; a < 4; ++a) {
-                        for (int b = 0; b < 4; ++b) cell[16 * t + 4 * a + b] += kWeights[i][a] * row[b];
+                        for (int b = 0; b < 4; ++b) cell[16 * t + 4 * b + a] += kWeights[i][a] * row[b];
                     }
                 }
             }
@@ -256,7 +258,9 @@ void RippleMap2D::map_row_of(double x0, double step, double y, int count, double
         const double* c = cubics + 48 * (sy.h * kSegments + sx.h);
         double v[3];
         for (int t = 0; t < kTables; ++t, c += 16) {
-            const double q[4] = {cubic(c, sx.g), cubic(c + 4, sx.g), cubic(c + 8, sx.g), cubic(c + 12, sx.g)};
+            // cubic (the coefficients of y^a, sx.g) for each a, in the same order.
+            double q[4];
+            for (int a = 0; a < 4; ++a) q[a] = c[a] + sx.g * (c[4 + a] + sx.g * (c[8 + a] + sx.g * c[12 + a]));
             v[t] = cubic(q, sy.g);
         }
         displace(points + 2 * k, px, y, v[0], v[1]);

@@ -12,109 +12,68 @@
 #include "PixmapMipmap.h"
 #include "ProgressMonitor.h"
 #include "QORPixmap.h"
+#include "SimdLevel.h"
 #include "WarpMap.h"
+#include "WarpRows.h"
 
 namespace {
 
-// Far beyond any pixmap, yet safely converted to int.
-constexpr double kOutside = 1e9;
-
-inline int floor_int(double v) {
-    const int i = static_cast<int>(v);
-    return i > v ? i - 1 : i;
-}
-
-// A footprint that the mipmap can use: 1 for anything not a positive number.
-double footprint(double f) { return f > 0.0 && f < kOutside ? f : 1.0; }
-
-// Bilinear reads of one mipmap level, pixel centres at half-integer points
-// counted up from the bottom row; neighbours outside count as transparent.
-struct LevelReader {
-    const QORPixmap* p = nullptr;
-    int samples = 4;
-    bool wide = false;
-
-    // Adds weight x the sample at (x, y), level pixels, into acc.
-    void add(double x, double y, double weight, double* acc) const {
-        const double u = x - 0.5;
-        const double v = (p->height() - y) - 0.5;
-        if (!(std::fabs(u) < kOutside && std::fabs(v) < kOutside)) return;
-        // Within kOutside truncation toward zero is floor once corrected.
-        const int x0 = floor_int(u), y0 = floor_int(v);
-        const double s = u - x0, t = v - y0;
-        const double w[4] = {(1 - s) * (1 - t), s * (1 - t), (1 - s) * t, s * t};
-        if (samples == 4 && !wide && x0 >= 0 && y0 >= 0 && x0 + 1 < p->width() && y0 + 1 < p->height()) {
-            // All four inside: the common case of 8-bit RGBA, without the checks.
-            const unsigned char* a = p->data() + static_cast<ptrdiff_t>(y0) * p->bytes_per_row() + 4 * x0;
-            const unsigned char* b = a + p->bytes_per_row();
-            const double w0 = weight * w[0], w1 = weight * w[1], w2 = weight * w[2], w3 = weight * w[3];
-            // Summed in locals: stores through acc could alias the bytes.
-            double sum[4];
-            for (int i = 0; i < 4; ++i) sum[i] = w0 * a[i] + w1 * a[4 + i] + w2 * b[i] + w3 * b[4 + i];
-            for (int i = 0; i < 4; ++i) acc[i] += sum[i];
-            return;
-        }
-        for (int k = 0; k < 4; ++k) {
-            const int xx = x0 + (k & 1), yy = y0 + (k >> 1);
-            if (xx < 0 || yy < 0 || xx >= p->width() || yy >= p->height()) continue;
-            const double wk = weight * w[k];
-            const unsigned char* q = p->row(yy);
-            if (samples == 4 && !wide) {
-                const unsigned char* q8 = q + 4 * static_cast<size_t>(xx);
-                acc[0] += wk * q8[0];
-                acc[1] += wk * q8[1];
-                acc[2] += wk * q8[2];
-                acc[3] += wk * q8[3];
-            } else if (wide) {
-                const auto* q16 = reinterpret_cast<const uint16_t*>(q) + static_cast<size_t>(xx) * samples;
-                for (int i = 0; i < samples; ++i) acc[i] += wk * q16[i];
-            } else {
-                const unsigned char* q8 = q + static_cast<size_t>(xx) * samples;
-                for (int i = 0; i < samples; ++i) acc[i] += wk * q8[i];
-            }
-        }
-    }
-};
+using warp_rows::LevelReader;
 
 // Area-filtered reads of a mipmap: the level matching the footprint, blended
-// with the next coarser one between powers of two.
+// with the next coarser one between powers of two. Levels are made as rows
+// first need them (a render rarely reads the coarse ones).
 class MipmapReader {
 public:
-    MipmapReader(QORPixmap& source) : mipmap_(&source, false) {
-        levels_.resize(static_cast<size_t>(std::max(mipmap_.level_count(), 1)));
-        for (size_t k = 0; k < levels_.size(); ++k) {
-            QORPixmap* p = k == 0 ? &source : mipmap_.level(static_cast<int>(k));
-            if (p == nullptr || p->data() == nullptr) {
-                levels_.resize(k);
-                break;
-            }
-            levels_[k] = LevelReader{p, static_cast<int>(p->samples_per_pixel()), p->bits_per_sample() == 16};
-        }
+    MipmapReader(QORPixmap& source)
+        : source_(&source), mipmap_(&source, false), count_(std::max(mipmap_.level_count(), 1)) {
+        readers_.reserve(static_cast<size_t>(count_));
+        pixmaps_.reserve(static_cast<size_t>(count_));
+        scales_.reserve(static_cast<size_t>(count_));
+        for (int k = 0; k < count_; ++k) scales_.push_back(std::ldexp(1.0, -k));
+        make_through(0);
     }
-    bool ready() const { return !levels_.empty(); }
+    bool ready() const { return !readers_.empty(); }
 
+    // Makes sure the levels read for footprints up to scale exist; false
+    // when one cannot be made (the reads then stop at the last made).
+    void prepare(double scale) {
+        int want = 0;
+        // The margin covers a footprint's level rounding above the largest's.
+        if (scale > 1.0) want = std::min(static_cast<int>(std::floor(std::log2(scale) + 1e-9)) + 1, count_ - 1);
+        if (want >= static_cast<int>(readers_.size())) make_through(want);
+    }
+    warp_rows::Levels levels() const { return {pixmaps_.data(), scales_.data(), static_cast<int>(readers_.size())}; }
+
+    // Reads within the levels prepared: a footprint beyond the last level
+    // reads the last, as with every level made up front.
     void read(double x, double y, double scale, double* acc) const {
-        const int last = static_cast<int>(levels_.size()) - 1;
-        if (scale <= 1.0) {
-            levels_[0].add(x, y, 1.0, acc);
-            return;
-        }
-        const double l = std::log2(scale);
-        const int f = static_cast<int>(std::floor(l));
-        if (f >= last) {
-            const double k = std::ldexp(1.0, -last);
-            levels_[static_cast<size_t>(last)].add(x * k, y * k, 1.0, acc);
-            return;
-        }
-        const double t = l - f;
-        const double k = std::ldexp(1.0, -f);
-        levels_[static_cast<size_t>(f)].add(x * k, y * k, 1.0 - t, acc);
-        levels_[static_cast<size_t>(f) + 1].add(x * k * 0.5, y * k * 0.5, t, acc);
+        warp_rows::read_footprint(levels(), x, y, scale, [&](int level, double lx, double ly, double weight) {
+            readers_[static_cast<size_t>(level)].add(lx, ly, weight, acc);
+        });
     }
 
 private:
+    void make_through(int last) {
+        if (failed_) return;
+        for (int k = static_cast<int>(readers_.size()); k <= last; ++k) {
+            QORPixmap* p = k == 0 ? source_ : mipmap_.level(k);
+            if (p == nullptr || p->data() == nullptr) {
+                failed_ = true;
+                return;
+            }
+            readers_.push_back(LevelReader{p, static_cast<int>(p->samples_per_pixel()), p->bits_per_sample() == 16});
+            pixmaps_.push_back(p);
+        }
+    }
+
+    QORPixmap* source_;
     PixmapMipmap mipmap_;
-    std::vector<LevelReader> levels_;
+    int count_;
+    bool failed_ = false;
+    std::vector<LevelReader> readers_;
+    std::vector<const QORPixmap*> pixmaps_;
+    std::vector<double> scales_;
 };
 
 template <class Sample>
@@ -205,14 +164,28 @@ QORPixmap* WarpRenderer::render(QORPixmap& source, ProgressMonitor* progress) co
             }
             continue;
         }
+        double widest = 1.0;
+        for (int col = 0; col < width_; ++col) {
+            widest = std::max(widest, warp_rows::footprint(stretch[static_cast<size_t>(col)] * oversampling_));
+        }
+        mipmap->prepare(widest);
+        if (samples == 4 && !wide) {
+            const warp_rows::Levels levels = mipmap->levels();
+            if (simd_level() >= SimdLevel::AVX2) {
+                warp_rows::filter_row_rgba8_avx2(levels.pixmaps, levels.scales, levels.count, mapped.data(),
+                                                 stretch.data(), oversampling_, width_, dst);
+            } else {
+                warp_rows::filter_row_rgba8<warp_rows::PlainKernel>(levels, mapped.data(), stretch.data(),
+                                                                    oversampling_, width_, dst);
+            }
+            continue;
+        }
         for (int col = 0; col < width_; ++col, dst += bytes) {
             double acc[4] = {0.0, 0.0, 0.0, 0.0};
             const size_t c = static_cast<size_t>(col);
-            mipmap->read(mapped[2 * c], mapped[2 * c + 1], footprint(stretch[c] * oversampling_), acc);
+            mipmap->read(mapped[2 * c], mapped[2 * c + 1], warp_rows::footprint(stretch[c] * oversampling_), acc);
             if (wide) {
                 store<uint16_t>(acc, samples, 65535.0, dst);
-            } else if (samples == 4) {
-                store<uint8_t>(acc, 4, 255.0, dst);
             } else {
                 store<uint8_t>(acc, samples, 255.0, dst);
             }

@@ -1,7 +1,7 @@
 // Ripple maths and warp rendering: the wave shape, periodic tables, the maps'
 // displacement bounds and oversampling, a singular transform, rows mapped at
 // once against point by point, and the renderer's sample points, nearest
-// copies and one-column output.
+// copies, one-column output and filtered rows alike at every SIMD level.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +14,7 @@
 #include "QORPixmap.h"
 #include "RippleMap.h"
 #include "RippleTable.h"
+#include "SimdLevel.h"
 #include "WarpRenderer.h"
 
 namespace {
@@ -292,6 +293,73 @@ TEST(WarpRenderer, FilteredSamplesLandOnTheSamePixelsAsNearest) {
         WarpRenderer(map, QORRectangle(0, 0, 3, 4), 2, 2, true, 2.0).render(*src, nullptr));
     ASSERT_NE(coarse, nullptr);
     EXPECT_GT(coarse->row(0)[3], 0);
+}
+
+// Points scaled about the origin and shifted; the stretch grows along x and
+// down the rows, with a few stretches that are not numbers.
+class ZoomMap : public WarpMap {
+public:
+    ZoomMap(double zoom, Vector2 shift, double stretch_step) : zoom_(zoom), shift_(shift), step_(stretch_step) {}
+    void set_transform(const Matrix44&) override {}
+    double max_displacement() const override { return 0.0; }
+    double oversampling() const override { return 1.0; }
+    void map_point(Vector2& result, const Vector2& point, double* stretch) const override {
+        result = point * zoom_ + shift_;
+        if (stretch == nullptr) return;
+        const double s = 0.3 + step_ * (point.x * point.x + 40.0 * std::fabs(point.y));
+        *stretch = static_cast<int>(point.x) % 17 == 5 ? std::nan("") : s;
+    }
+
+private:
+    double zoom_;
+    Vector2 shift_;
+    double step_;
+};
+
+TEST(WarpRenderer, FilteredRowsAgreeAtEverySimdLevel) {
+    const struct {
+        const char* what;
+        int kind;  // 0 wave, 1 grid, 2 zoom
+        int src_w, src_h;
+        QORRectangle area;
+        int out_w, out_h;
+        double oversampling;
+    } cases[] = {
+        {"wave, levels 0 and 1", 0, 83, 57, QORRectangle(0, 0, 83, 57), 83, 57, 1.0},
+        {"grid, levels 0 to 2", 1, 64, 48, QORRectangle(0, 0, 64, 48), 70, 40, 2.0},
+        {"wave over the edges", 0, 40, 30, QORRectangle(-12, -9, 55, 41), 61, 45, 1.5},
+        {"zoom: every footprint, down to the last level", 2, 50, 38, QORRectangle(-2, -2, 52, 40), 54, 42, 1.0},
+        {"zoom far out, folded", 2, 33, 9, QORRectangle(-30, -5, 70, 20), 40, 12, 1000.0},
+        {"one level", 2, 1, 5, QORRectangle(0, 0, 1, 5), 6, 7, 1.0},
+        {"two by two", 1, 2, 2, QORRectangle(-1, -1, 3, 3), 9, 9, 3.0},
+    };
+    for (const auto& c : cases) {
+        QORPixmap src(c.src_w, c.src_h, QORPixmap::RGBA8);
+        for (int r = 0; r < c.src_h; ++r) {
+            for (int x = 0; x < 4 * c.src_w; ++x) src.row(r)[x] = static_cast<unsigned char>((x * 53 + r * 29) % 256);
+        }
+        std::unique_ptr<WarpMap> map;
+        if (c.kind == 0) map = std::make_unique<RippleMap1D>(19.0, 25.0, 1.0, Vector2(c.src_w / 2.0, c.src_h / 3.0));
+        if (c.kind == 1) map = std::make_unique<RippleMap2D>(13.0, -40.0, 1.2, Vector2(c.src_w / 3.0, c.src_h / 2.0));
+        if (c.kind == 2) map = std::make_unique<ZoomMap>(0.8, Vector2(3.25, -1.5), 0.02);
+        map->set_transform(Matrix44());
+        const WarpRenderer renderer(*map, c.area, c.out_w, c.out_h, true, c.oversampling);
+        std::unique_ptr<QORPixmap> plain;
+        {
+            const ScopedSimdLevel use(SimdLevel::NONE);
+            plain.reset(renderer.render(src, nullptr));
+        }
+        ASSERT_NE(plain, nullptr) << c.what;
+        for (SimdLevel level : {SimdLevel::SSE2, SimdLevel::AVX2}) {
+            const ScopedSimdLevel use(level);
+            std::unique_ptr<QORPixmap> out(renderer.render(src, nullptr));
+            ASSERT_NE(out, nullptr) << c.what;
+            for (int r = 0; r < c.out_h; ++r) {
+                ASSERT_EQ(std::memcmp(out->row(r), plain->row(r), 4 * size_t(c.out_w)), 0)
+                    << c.what << ", level " << int(simd_level()) << ", row " << r;
+            }
+        }
+    }
 }
 
 }  // namespace
