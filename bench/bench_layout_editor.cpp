@@ -42,6 +42,9 @@ struct EditedInThreeWindows {
         editor.on_list_select(layout_window_ids::kLayoutList, layout_registry().index_of(kLayout));
         layout = layout_registry().find(kLayout);
         layout->item_at(0)->selected = true;
+        // The events a running application would have dispatched before the
+        // first edit: else the first rebuild removes them from the queue.
+        QCoreApplication::sendPostedEvents();
     }
     ~EditedInThreeWindows() {
         layout->item_at(0)->selected = false;
