@@ -11,6 +11,7 @@
 #include "LayoutEditorIds.h"
 #include "LayoutRegistry.h"
 #include "PanelClient.h"
+#include "PanelFont.h"
 #include "bench_panel_support.h"
 #include "ui_panel100.h"
 
@@ -41,6 +42,9 @@ struct EditedInThreeWindows {
         editor.on_list_select(layout_window_ids::kLayoutList, layout_registry().index_of(kLayout));
         layout = layout_registry().find(kLayout);
         layout->item_at(0)->selected = true;
+        // The events a running application would have dispatched before the
+        // first edit: else the first rebuild removes them from the queue.
+        QCoreApplication::sendPostedEvents();
     }
     ~EditedInThreeWindows() {
         layout->item_at(0)->selected = false;
@@ -77,6 +81,8 @@ BENCHMARK(BM_LayoutEditorRebuild100In3Windows)->Unit(benchmark::kMillisecond);
 void BM_UicSetupUi100In3Windows(benchmark::State& state) {
     ensure_bench_app();
     QWidget parents[kWindows];
+    // The panels' font, which the edited panels' controls inherit too.
+    for (QWidget& p : parents) p.setFont(panel_font());
     QWidget* forms[kWindows] = {};
     for (auto _ : state) {
         for (int i = 0; i < kWindows; ++i) {

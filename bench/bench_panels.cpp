@@ -14,6 +14,7 @@
 #include "FlexLayout.h"
 #include "LayoutBuilder.h"
 #include "PanelClient.h"
+#include "PanelFont.h"
 #include "PanelHostWindow.h"
 #include "QtControlGeometry.h"
 #include "QtLayoutRealiser.h"
@@ -58,6 +59,9 @@ BENCHMARK(BM_PanelRealise60)->Unit(benchmark::kMicrosecond);
 void BM_UicSetupUi60(benchmark::State& state) {
     ensure_bench_app();
     QWidget parent;
+    // The panel's font, as the realised controls show it: each control
+    // resolves the font it inherits, here as there.
+    parent.setFont(panel_font());
     for (auto _ : state) {
         auto* form = new QWidget(&parent);
         Ui_Panel60 ui;
@@ -124,6 +128,7 @@ BENCHMARK(BM_PanelResize1000_Flex)->Unit(benchmark::kMillisecond);
 void BM_PanelResize1000_QGridLayout(benchmark::State& state) {
     ensure_bench_app();
     QWidget parent;
+    parent.setFont(panel_font());  // the controls' sizes as the panel's show them
     parent.resize(660, 300);
     auto* form = new QWidget(&parent);
     Ui_Panel60 ui;

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "ControlResizer.h"
@@ -26,9 +27,9 @@ public:
     // Used by the realiser: enters the control under its id with one edge
     // rule for it.
     void add_control(int id, QWidget* control, int anchor, int h_mode, int v_mode);
-    // The group of the radio button with that id: its first id, size (on the
-    // first button; -1 on members) and index. The first button keeps the size.
-    static void set_radio_group(QWidget* button, int first_id, int size, int index);
+    // The group whose first button has that id: its size, or -1 when told by
+    // a member (which leaves the group as it is).
+    void set_radio_group(int first_id, int size);
 
     void list_add(int id, const QORString& text, int data) override;
     void list_clear(int id) override;
@@ -75,4 +76,6 @@ private:
     std::unique_ptr<ControlResizer> resizer_;
     // In creation order; a control its parent destroyed first is skipped.
     std::vector<QPointer<QWidget>> controls_;
+    // Each radio group's first id and size; panels hold few groups.
+    std::vector<std::pair<int, int>> radio_groups_;
 };

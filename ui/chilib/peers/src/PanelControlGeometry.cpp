@@ -57,9 +57,16 @@ bool PanelControlGeometry::move_control(int id, const WindowRect& r) {
     QWidget* parent = c->parentWidget();
     if (parent && parent != owner_) target.moveTopLeft(parent->mapFrom(owner_, target.topLeft()));
     // A moved or resized widget is repainted by Qt itself; one left in place
-    // is asked to repaint.
-    if (target == c->geometry())
+    // is asked to repaint. Only a move or only a resize goes through the
+    // narrower call: fewer widget attributes set per control and no move
+    // event for a control that kept its place.
+    const QRect now = c->geometry();
+    if (target == now)
         c->update();
+    else if (target.topLeft() == now.topLeft())
+        c->resize(target.size());
+    else if (target.size() == now.size())
+        c->move(target.topLeft());
     else
         c->setGeometry(target);
     return true;

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStringList>
 
 #include "PanelControls.h"
 #include "PanelFont.h"
@@ -82,7 +83,7 @@ void QtLayoutRealiser::make_radiobutton(int id, const QORString& label, const QO
                                         int h_mode, int v_mode, int group_id, int group_size, int member) {
     auto* r = new QRadioButton(qs(label), parent_);
     r->setAutoExclusive(false);  // the peer keeps the group
-    QtPanelPeer::set_radio_group(r, group_id, group_size, member);
+    peer_->set_radio_group(group_id, group_size);
     QtPanelPeer* peer = peer_.get();
     QObject::connect(r, &QRadioButton::clicked, r, [peer, group_id, member] { peer->radio_selected(group_id, member); });
     place(r, id, rect, anchor, h_mode, v_mode);
@@ -135,7 +136,13 @@ void QtLayoutRealiser::make_list(int id, const QORString&, const QORRectangle& r
 void QtLayoutRealiser::make_combo(int id, const QORString&, const QORRectangle& rect, int anchor, int h_mode,
                                   int v_mode, int count, const QORString* values) {
     auto* c = new QComboBox(parent_);
-    for (int i = 0; values != nullptr && i < count; ++i) c->addItem(qs(values[i]));
+    if (values != nullptr && count > 0) {
+        // All at once: the model reports one insertion rather than one per entry.
+        QStringList entries;
+        entries.reserve(count);
+        for (int i = 0; i < count; ++i) entries.append(qs(values[i]));
+        c->addItems(entries);
+    }
     QtPanelPeer* peer = peer_.get();
     // Only the user's choices report, as the selection set by the program does not.
     QObject::connect(c, &QComboBox::activated, c,

@@ -16,8 +16,6 @@
 #include "ResizeRule.h"
 
 namespace {
-const char* const kGroupSize = "qor_radio_size";
-
 QString qs(const QORString& s) { return QString::fromUtf8(s.c_str()); }
 
 template <class T>
@@ -37,16 +35,24 @@ void QtPanelPeer::add_control(int id, QWidget* control, int anchor, int h_mode, 
     if (resizer_) resizer_->add_rule(new EdgeResizeRule(anchor, id, h_mode, v_mode));
 }
 
-void QtPanelPeer::set_radio_group(QWidget* button, int first_id, int size, int index) {
-    (void)first_id, (void)index;
-    // Only a group's first button is asked for its size; a property by name
-    // costs a search of the class's properties, so members carry none.
-    if (size >= 0) button->setProperty(kGroupSize, size);
+void QtPanelPeer::set_radio_group(int first_id, int size) {
+    // Only a group's first button is asked for its size; the peer keeps the
+    // sizes itself, as a property by name costs a search of the class's
+    // properties per button.
+    if (size < 0) return;
+    for (auto& [first, n] : radio_groups_) {
+        if (first == first_id) {
+            n = size;
+            return;
+        }
+    }
+    radio_groups_.emplace_back(first_id, size);
 }
 
 void QtPanelPeer::destroy_controls() {
     for (auto& c : controls_) delete c.data();
     controls_.clear();
+    radio_groups_.clear();
     geometry_.clear();
     resizer_.reset();
 }
@@ -132,9 +138,10 @@ void QtPanelPeer::set_tick_box_label(int id, const QORString& text) { set_text(i
 void QtPanelPeer::set_edit_text(int id, const QORString& text) { set_text(id, text); }
 
 void QtPanelPeer::set_radio_selection(int first_id, int index) {
-    QWidget* first = control(first_id);
-    if (first == nullptr) return;
-    const int size = first->property(kGroupSize).toInt();
+    if (control(first_id) == nullptr) return;
+    int size = 0;
+    for (auto [first, n] : radio_groups_)
+        if (first == first_id) size = n;
     for (int i = 0; i < size; ++i) {
         if (auto* b = as<QAbstractButton>(control(first_id + i))) b->setChecked(i == index);
     }

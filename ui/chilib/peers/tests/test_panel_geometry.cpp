@@ -3,6 +3,7 @@
 
 #include <QWidget>
 #include <climits>
+#include <vector>
 
 #include "PanelControlGeometry.h"
 #include "QtTestEnv.h"
@@ -45,4 +46,48 @@ TEST(PanelControlGeometry, FindsControlsByIdInAnyOrderAndForgetsDeletedOnes) {
     delete b;
     EXPECT_EQ(g.control(1001), nullptr);
     EXPECT_FALSE(g.control_rect(1001, r));
+}
+
+// A move alone or a resize alone takes a narrower call than setGeometry: the
+// control must end where setGeometry would put it, limits included, hidden or
+// shown.
+TEST(PanelControlGeometry, MovesAndResizesLandWhereSetGeometryPutsThem) {
+    test_app();
+    struct Case {
+        const char* name;
+        QRect target;
+    };
+    const QRect start(10, 20, 30, 40);
+    const std::vector<Case> cases = {
+        {"left in place", start},
+        {"moved only", {15, 25, 30, 40}},
+        {"resized only", {10, 20, 50, 60}},
+        {"moved and resized", {0, 0, 31, 41}},
+        {"resized below the minimum", {10, 20, 2, 60}},
+        {"resized past the maximum", {10, 20, 30, 500}},
+        {"moved, size held by the limits", {40, 40, 2, 40}},
+    };
+    for (bool shown : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (shown ? ", shown" : ", hidden"));
+            QWidget owner;
+            owner.resize(300, 300);
+            auto* moved = new QWidget(&owner);
+            auto* general = new QWidget(&owner);
+            for (QWidget* w : {moved, general}) {
+                w->setMinimumSize(20, 10);
+                w->setMaximumSize(200, 100);
+                w->setGeometry(start);
+            }
+            if (shown) owner.show();
+            PanelControlGeometry g(&owner);
+            g.add(1, moved);
+            ASSERT_TRUE(g.move_control(1, {c.target.x(), c.target.y(), c.target.width(), c.target.height()}));
+            general->setGeometry(c.target);
+            EXPECT_EQ(moved->geometry(), general->geometry());
+            WindowRect r;
+            ASSERT_TRUE(g.control_rect(1, r));
+            EXPECT_EQ(r, (WindowRect{general->x(), general->y(), general->width(), general->height()}));
+        }
+    }
 }

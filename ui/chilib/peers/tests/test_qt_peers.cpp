@@ -317,6 +317,41 @@ TEST_F(QtPeers, EveryControlButCanvasesUsesThePanelFontAndGetsOneRule) {
     EXPECT_EQ(peer->control(kHSlider)->geometry(), QRect(270, 190, 120, 24));
 }
 
+TEST(QtLayoutRealiser, ComboEntriesMatchOneAddedAtATime) {
+    test_app();
+    struct Case {
+        const char* name;
+        std::vector<const char*> values;
+    };
+    const std::vector<Case> cases = {
+        {"none", {}},
+        {"one", {"Only"}},
+        {"three", {"Red", "Green", "Blue"}},
+        {"repeated and empty entries", {"a", "", "a", " "}},
+        {"non-ASCII text", {"\xc3\xa9t\xc3\xa9", "\xe6\x97\xa5\xe6\x9c\xac"}},
+    };
+    QWidget parent;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<QORString> values;
+        for (const char* v : c.values) values.emplace_back(v);
+        QtLayoutRealiser realiser(nullptr, &parent);
+        realiser.make_combo(1, "COMBO", QORRectangle(Vector2(0, 0), 100, 24), -1, 0, 0, static_cast<int>(values.size()),
+                            values.empty() ? nullptr : values.data());
+        auto* made = qobject_cast<QComboBox*>(realiser.peer()->control(1));
+        ASSERT_NE(made, nullptr);
+        QComboBox expected;
+        for (const QORString& v : values) expected.addItem(QString::fromUtf8(v.c_str()));
+        ASSERT_EQ(made->count(), expected.count());
+        EXPECT_EQ(made->currentIndex(), expected.currentIndex());
+        EXPECT_EQ(made->currentText(), expected.currentText());
+        for (int i = 0; i < expected.count(); ++i) {
+            EXPECT_EQ(made->itemText(i), expected.itemText(i)) << i;
+            EXPECT_EQ(made->itemData(i), expected.itemData(i)) << i;
+        }
+    }
+}
+
 TEST_F(QtPeers, DetachDestroysTheControls) {
     QPointer<QWidget> button = peer->control(kButton);
     host.detach_panel(&client, false);
