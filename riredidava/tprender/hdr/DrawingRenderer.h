@@ -207,7 +207,9 @@ private:
         int code = -1, coverage = -1;
         bool skip = true;
         RenderColour pm;
+        std::uint64_t packed = 0;  // pm in four 16-bit fields, red lowest
     } reduced_constant_;
+    void keep_constant(int code, int cover);
     struct ReducedLiteral {
         int code = -1;
         const std::uint8_t* clamps = nullptr;

@@ -500,6 +500,22 @@ void DrawingRenderer::literal_run(int code, const std::uint8_t* greys, const std
     sums_hi_ = std::max(sums_hi_, d1 + 1);
 }
 
+void DrawingRenderer::keep_constant(int code, int cover) {
+    ReducedConstant& k = reduced_constant_;
+    k.code = code;
+    k.coverage = cover;
+    k.skip = skips(code, false);
+    if (k.skip) return;
+    const RenderColour c = straight(code);
+    const int d = cover == 255 ? c.a : c.a * cover / 255;
+    k.skip = d == 0;
+    k.pm = c;
+    if (d < 255) k.pm = {c.r * d / 255, c.g * d / 255, c.b * d / 255, d};
+    k.pm.a = d;
+    k.packed = static_cast<std::uint64_t>(k.pm.r) | static_cast<std::uint64_t>(k.pm.g) << 16 |
+               static_cast<std::uint64_t>(k.pm.b) << 32 | static_cast<std::uint64_t>(k.pm.a) << 48;
+}
+
 void DrawingRenderer::reduced_constant_step(GreySpanScaler& s, int x0, int x1, int row, int grey, int code) {
     DrawingRenderer& r = *s.renderer;
     const int cover = coverage(s, grey);
@@ -508,20 +524,8 @@ void DrawingRenderer::reduced_constant_step(GreySpanScaler& s, int x0, int x1, i
         return;
     }
     if (row < r.area_.min_y() || row >= r.area_.max_y()) return;
-    ReducedConstant& k = r.reduced_constant_;
-    if (code != k.code || cover != k.coverage) {
-        k.code = code;
-        k.coverage = cover;
-        k.skip = r.skips(code, false);
-        if (!k.skip) {
-            const RenderColour c = r.straight(code);
-            const int d = cover == 255 ? c.a : c.a * cover / 255;
-            k.skip = d == 0;
-            k.pm = c;
-            if (d < 255) k.pm = {c.r * d / 255, c.g * d / 255, c.b * d / 255, d};
-            k.pm.a = d;
-        }
-    }
+    const ReducedConstant& k = r.reduced_constant_;
+    if (code != k.code || cover != k.coverage) r.keep_constant(code, cover);
     if (k.skip) return;
     const int d0 = r.dest_starts_[static_cast<std::size_t>(x0)], d1 = r.dest_ends_[static_cast<std::size_t>(x1)];
     if (d1 >= static_cast<int>(r.source_starts_.size()) - 1) {
@@ -604,11 +608,8 @@ void DrawingRenderer::reduced_literal_step(GreySpanScaler& s, int x0, int x1, in
 }
 
 namespace {
-// The sums of coverage bytes [first, end) of a literal run (at most
-// kMaxPixels, so that no field carries) into p.
-inline void add_group(PixelSums& p, const std::uint64_t* adds, const std::uint8_t* greys, int first, int end) {
-    std::uint64_t v = adds[greys[first]];
-    for (int i = first + 1; i < end; ++i) v += adds[greys[i]];
+// Four sums in sixteen-bit fields (red lowest) and their weight into p.
+inline void add_packed(PixelSums& p, std::uint64_t v, std::uint32_t w) {
 #if defined(__SSE2__)
     // The four 16-bit fields widened to the four 32-bit sums, which lie in
     // the same order, in one add.
@@ -622,7 +623,24 @@ inline void add_group(PixelSums& p, const std::uint64_t* adds, const std::uint8_
     p.b += CoverageSumTable::blue(v);
     p.a += CoverageSumTable::alpha(v);
 #endif
-    p.w += static_cast<std::uint32_t>(end - first);
+    p.w += w;
+}
+
+// Bytes in sixteen-bit fields times w into p, where the products could carry.
+[[gnu::noinline]] void add_wide(PixelSums& p, std::uint64_t v, std::uint32_t w) {
+    p.r += CoverageSumTable::red(v) * w;
+    p.g += CoverageSumTable::green(v) * w;
+    p.b += CoverageSumTable::blue(v) * w;
+    p.a += CoverageSumTable::alpha(v) * w;
+    p.w += w;
+}
+
+// The sums of coverage bytes [first, end) of a literal run (at most
+// kMaxPixels, so that no field carries) into p.
+inline void add_group(PixelSums& p, const std::uint64_t* adds, const std::uint8_t* greys, int first, int end) {
+    std::uint64_t v = adds[greys[first]];
+    for (int i = first + 1; i < end; ++i) v += adds[greys[i]];
+    add_packed(p, v, static_cast<std::uint32_t>(end - first));
 }
 }  // namespace
 
@@ -708,6 +726,12 @@ void DrawingRenderer::reduced_row(GreySpanScaler& s, int row, const GreyRun* run
             // its first pixel and those before its last.
             if (m == 1) {
                 add_group(out[0], adds, greys, 0, std::max(1, o - 1));
+            } else if (m == 2 && o >= 2) {
+                // Two groups, the second from half way (the commonest split
+                // when most runs are shorter than a pixel).
+                const int h = o >> 1;
+                add_group(out[0], adds, greys, 0, std::max(1, h - 1));
+                add_group(out[1], adds, greys, h, std::max(h + 1, o - 1));
             } else if (o <= GroupTable::kMost && m <= o) {
                 const std::uint8_t(*g)[2] = groups.of(o, m);
                 for (int j = 0; j < m; ++j) add_group(out[j], adds, greys, g[j][0], g[j][1]);
@@ -737,20 +761,8 @@ void DrawingRenderer::reduced_row(GreySpanScaler& s, int row, const GreyRun* run
             continue;
         }
         const int cover = coverage(s, run.grey);
-        ReducedConstant& k = r.reduced_constant_;
-        if (run.code != k.code || cover != k.coverage) {
-            k.code = run.code;
-            k.coverage = cover;
-            k.skip = r.skips(run.code, false);
-            if (!k.skip) {
-                const RenderColour c = r.straight(run.code);
-                const int d = cover == 255 ? c.a : c.a * cover / 255;
-                k.skip = d == 0;
-                k.pm = c;
-                if (d < 255) k.pm = {c.r * d / 255, c.g * d / 255, c.b * d / 255, d};
-                k.pm.a = d;
-            }
-        }
+        const ReducedConstant& k = r.reduced_constant_;
+        if (run.code != k.code || cover != k.coverage) r.keep_constant(run.code, cover);
         if (k.skip) continue;
         const int d0 = dest_starts[x0], d1 = dest_ends[x1];
         if (d1 >= width) {
@@ -761,17 +773,15 @@ void DrawingRenderer::reduced_row(GreySpanScaler& s, int row, const GreyRun* run
             r.switch_row(row);
             switched = true;
         }
-        const RenderColour pm = k.pm;
+        // The colour's bytes times the pixels covered fit their fields up to
+        // kMaxPixels pixels.
+        const std::uint64_t pm = k.packed;
         for (int j = d0; j <= d1; ++j) {
             const int a = std::max(x0, starts[j]), b = std::min(x1, starts[j + 1] - 1);
             if (b < a) continue;
             const auto w = static_cast<std::uint32_t>(b - a + 1);
-            PixelSums& p = sums[j];
-            p.r += static_cast<std::uint32_t>(pm.r) * w;
-            p.g += static_cast<std::uint32_t>(pm.g) * w;
-            p.b += static_cast<std::uint32_t>(pm.b) * w;
-            p.a += static_cast<std::uint32_t>(pm.a) * w;
-            p.w += w;
+            if (w <= static_cast<std::uint32_t>(CoverageSumTable::kMaxPixels)) add_packed(sums[j], pm * w, w);
+            else add_wide(sums[j], pm, w);
         }
         lo = std::min(lo, d0);
         hi = std::max(hi, d1 + 1);
