@@ -671,6 +671,54 @@ struct GroupTable {
     const std::uint8_t (*of(int o, int m) const)[2] { return bounds[o][m]; }
 };
 constexpr GroupTable groups;
+
+// A literal run of o pixels (1..kMaxPixels) laid over m pixels from out (m
+// at least 1): pixel j's group starts at j × o / m, as in the run step, and
+// adds its first pixel and those before its last.
+[[gnu::always_inline]] inline void add_literal(PixelSums* out, const std::uint64_t* adds, const std::uint8_t* greys, int o, int m) {
+    if (m == 1) {
+        add_group(out[0], adds, greys, 0, std::max(1, o - 1));
+    } else if (m == 2 && o >= 2) {
+        // Two groups, the second from half way: the commonest split when
+        // most runs are shorter than a pixel.
+        const int h = o >> 1;
+        add_group(out[0], adds, greys, 0, std::max(1, h - 1));
+        add_group(out[1], adds, greys, h, std::max(h + 1, o - 1));
+    } else if (o <= GroupTable::kMost && m <= o) {
+        const std::uint8_t(*g)[2] = groups.of(o, m);
+        for (int j = 0; j < m; ++j) add_group(out[j], adds, greys, g[j][0], g[j][1]);
+    } else {
+        const int step =
+            m <= 255 ? static_cast<int>(divide_by_byte(static_cast<std::uint32_t>(o), static_cast<std::uint32_t>(m)))
+                     : o / m;
+        const int rest = o - step * m;
+        int first = 0, remainder = 0;
+        for (int j = 0; j < m; ++j) {
+            int next = first + step;
+            remainder += rest;
+            if (remainder >= m) {
+                remainder -= m;
+                ++next;
+            }
+            add_group(out[j], adds, greys, first, std::max(first + 1, next - 1));
+            first = next;
+        }
+    }
+}
+
+// A constant run over source columns [x0, x1] in packed colour pm, onto
+// pixels d0..d1: each pixel's source extent ends where the next one's starts.
+// The colour's bytes times the pixels covered fit their fields up to
+// kMaxPixels pixels.
+inline void add_constant(PixelSums* sums, const int* starts, int x0, int x1, int d0, int d1, std::uint64_t pm) {
+    for (int j = d0; j <= d1; ++j) {
+        const int a = std::max(x0, starts[j]), b = std::min(x1, starts[j + 1] - 1);
+        if (b < a) continue;
+        const auto w = static_cast<std::uint32_t>(b - a + 1);
+        if (w <= static_cast<std::uint32_t>(CoverageSumTable::kMaxPixels)) add_packed(sums[j], pm * w, w);
+        else add_wide(sums[j], pm, w);
+    }
+}
 }  // namespace
 
 void DrawingRenderer::reduced_row(GreySpanScaler& s, int row, const GreyRun* runs, std::size_t n) {
@@ -693,6 +741,70 @@ void DrawingRenderer::reduced_row(GreySpanScaler& s, int row, const GreyRun* run
     PixelSums* const sums = r.sums_.data();
     // The row is switched to when its first sums go in, as the run steps do.
     bool switched = false;
+    if (n == 0) return;
+    // Rows of one colour whose runs lie left to right inside the tables, no
+    // literal one past a group's sums (most rows of strokes), take a loop
+    // with the checks taken once for the row.
+    bool plain = runs[n - 1].x1 < limit;
+    int before = -1;
+    for (std::size_t i = 0; plain && i < n; ++i) {
+        // Columns rise strictly from zero: all lie below the last run's end.
+        const GreyRun& run = runs[i];
+        if (run.code != runs[0].code || run.x0 <= before || run.x1 < run.x0 ||
+            (run.greys && run.x1 - run.x0 >= CoverageSumTable::kMaxPixels))
+            plain = false;
+        before = run.x1;
+    }
+    if (plain) {
+        const int code = runs[0].code;
+        ReducedLiteral& l = r.reduced_literal_;
+        if (code != l.code || s.clamp_table != l.clamps) {
+            l.code = code;
+            l.clamps = s.clamp_table;
+            l.skip = r.skips(code, true);
+            if (!l.skip) l.adds = r.coverage_sums_->get(r.straight(code), s.clamp_table);
+        }
+        const bool literal_skip = l.skip;
+        const std::uint64_t* const adds = l.adds;
+        const ReducedConstant& k = r.reduced_constant_;
+        int cover_kept = k.code == code ? k.coverage : -1;
+        for (std::size_t i = 0; i < n; ++i) {
+            const GreyRun& run = runs[i];
+            const int x0 = run.x0, x1 = run.x1;
+            const int d0 = dest_starts[x0], d1 = dest_ends[x1];
+            if (run.greys) {
+                const int m = d1 - d0 + 1;
+                if (literal_skip || m <= 0) continue;
+                if (!switched) {
+                    r.switch_row(row);
+                    switched = true;
+                }
+                add_literal(sums + d0, adds, run.greys, x1 - x0 + 1, m);
+                continue;
+            }
+            const int cover = coverage(s, run.grey);
+            if (cover != cover_kept) {
+                r.keep_constant(code, cover);
+                cover_kept = cover;
+            }
+            if (k.skip) continue;
+            if (d1 >= width) {
+                r.constant_run(code, cover, row, x0, x1, s);
+                continue;
+            }
+            if (!switched) {
+                r.switch_row(row);
+                switched = true;
+            }
+            add_constant(sums, starts, x0, x1, d0, d1, k.packed);
+        }
+        // The mapping keeps the order of columns: the runs' pixels lie
+        // between those of the first and the last (pixels between without
+        // weight are skipped by the flush).
+        r.sums_lo_ = std::min(r.sums_lo_, dest_starts[runs[0].x0]);
+        r.sums_hi_ = std::max(r.sums_hi_, dest_ends[runs[n - 1].x1] + 1);
+        return;
+    }
     int lo = r.accumulator_width_, hi = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const GreyRun& run = runs[i];
@@ -719,39 +831,7 @@ void DrawingRenderer::reduced_row(GreySpanScaler& s, int row, const GreyRun* run
                 r.switch_row(row);
                 switched = true;
             }
-            const std::uint64_t* adds = k.adds;
-            const std::uint8_t* greys = run.greys;
-            PixelSums* out = sums + d0;
-            // Groups as in the run step: pixel j's starts at j × o / m and adds
-            // its first pixel and those before its last.
-            if (m == 1) {
-                add_group(out[0], adds, greys, 0, std::max(1, o - 1));
-            } else if (m == 2 && o >= 2) {
-                // Two groups, the second from half way (the commonest split
-                // when most runs are shorter than a pixel).
-                const int h = o >> 1;
-                add_group(out[0], adds, greys, 0, std::max(1, h - 1));
-                add_group(out[1], adds, greys, h, std::max(h + 1, o - 1));
-            } else if (o <= GroupTable::kMost && m <= o) {
-                const std::uint8_t(*g)[2] = groups.of(o, m);
-                for (int j = 0; j < m; ++j) add_group(out[j], adds, greys, g[j][0], g[j][1]);
-            } else {
-                const int step = m <= 255 ? static_cast<int>(divide_by_byte(static_cast<std::uint32_t>(o),
-                                                                            static_cast<std::uint32_t>(m)))
-                                          : o / m;
-                const int rest = o - step * m;
-                int first = 0, remainder = 0;
-                for (int j = 0; j < m; ++j) {
-                    int next = first + step;
-                    remainder += rest;
-                    if (remainder >= m) {
-                        remainder -= m;
-                        ++next;
-                    }
-                    add_group(out[j], adds, greys, first, std::max(first + 1, next - 1));
-                    first = next;
-                }
-            }
+            add_literal(sums + d0, k.adds, run.greys, o, m);
             lo = std::min(lo, d0);
             hi = std::max(hi, d1 + 1);
             continue;
@@ -773,16 +853,7 @@ void DrawingRenderer::reduced_row(GreySpanScaler& s, int row, const GreyRun* run
             r.switch_row(row);
             switched = true;
         }
-        // The colour's bytes times the pixels covered fit their fields up to
-        // kMaxPixels pixels.
-        const std::uint64_t pm = k.packed;
-        for (int j = d0; j <= d1; ++j) {
-            const int a = std::max(x0, starts[j]), b = std::min(x1, starts[j + 1] - 1);
-            if (b < a) continue;
-            const auto w = static_cast<std::uint32_t>(b - a + 1);
-            if (w <= static_cast<std::uint32_t>(CoverageSumTable::kMaxPixels)) add_packed(sums[j], pm * w, w);
-            else add_wide(sums[j], pm, w);
-        }
+        add_constant(sums, starts, x0, x1, d0, d1, k.packed);
         lo = std::min(lo, d0);
         hi = std::max(hi, d1 + 1);
     }
