@@ -500,6 +500,14 @@ void DrawingRenderer::literal_run(int code, const std::uint8_t* greys, const std
     sums_hi_ = std::max(sums_hi_, d1 + 1);
 }
 
+void DrawingRenderer::keep_literal(int code, const std::uint8_t* clamps) {
+    ReducedLiteral& k = reduced_literal_;
+    k.code = code;
+    k.clamps = clamps;
+    k.skip = skips(code, true);
+    if (!k.skip) k.adds = coverage_sums_->get(straight(code), clamps);
+}
+
 void DrawingRenderer::keep_constant(int code, int cover) {
     ReducedConstant& k = reduced_constant_;
     k.code = code;
@@ -564,13 +572,8 @@ void DrawingRenderer::reduced_literal_step(GreySpanScaler& s, int x0, int x1, in
         return;
     }
     if (row < r.area_.min_y() || row >= r.area_.max_y() || o <= 0) return;
-    ReducedLiteral& k = r.reduced_literal_;
-    if (code != k.code || s.clamp_table != k.clamps) {
-        k.code = code;
-        k.clamps = s.clamp_table;
-        k.skip = r.skips(code, true);
-        if (!k.skip) k.adds = r.coverage_sums_->get(r.straight(code), s.clamp_table);
-    }
+    const ReducedLiteral& k = r.reduced_literal_;
+    if (code != k.code || s.clamp_table != k.clamps) r.keep_literal(code, s.clamp_table);
     if (k.skip) return;
     const int d0 = r.dest_starts_[static_cast<std::size_t>(x0)], d1 = r.dest_ends_[static_cast<std::size_t>(x1)];
     const int m = d1 - d0 + 1;
@@ -757,13 +760,8 @@ void DrawingRenderer::reduced_row(GreySpanScaler& s, int row, const GreyRun* run
     }
     if (plain) {
         const int code = runs[0].code;
-        ReducedLiteral& l = r.reduced_literal_;
-        if (code != l.code || s.clamp_table != l.clamps) {
-            l.code = code;
-            l.clamps = s.clamp_table;
-            l.skip = r.skips(code, true);
-            if (!l.skip) l.adds = r.coverage_sums_->get(r.straight(code), s.clamp_table);
-        }
+        const ReducedLiteral& l = r.reduced_literal_;
+        if (code != l.code || s.clamp_table != l.clamps) r.keep_literal(code, s.clamp_table);
         const bool literal_skip = l.skip;
         const std::uint64_t* const adds = l.adds;
         const ReducedConstant& k = r.reduced_constant_;
@@ -816,13 +814,8 @@ void DrawingRenderer::reduced_row(GreySpanScaler& s, int row, const GreyRun* run
                 continue;
             }
             if (o <= 0) continue;
-            ReducedLiteral& k = r.reduced_literal_;
-            if (run.code != k.code || s.clamp_table != k.clamps) {
-                k.code = run.code;
-                k.clamps = s.clamp_table;
-                k.skip = r.skips(run.code, true);
-                if (!k.skip) k.adds = r.coverage_sums_->get(r.straight(run.code), s.clamp_table);
-            }
+            const ReducedLiteral& k = r.reduced_literal_;
+            if (run.code != k.code || s.clamp_table != k.clamps) r.keep_literal(run.code, s.clamp_table);
             if (k.skip) continue;
             const int d0 = dest_starts[x0], d1 = dest_ends[x1];
             const int m = d1 - d0 + 1;
