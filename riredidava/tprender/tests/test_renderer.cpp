@@ -50,6 +50,28 @@ protected:
         const std::uint8_t* r = p.data() + static_cast<std::ptrdiff_t>(p.height() - 1 - y) * p.bytes_per_row();
         return std::vector<int>(r, r + p.width() * p.samples_per_pixel());
     }
+    // The rows of each drawing rendered at t over area, each into a dw x dh
+    // pixmap of the same bytes to start with (byte() for each, taken once).
+    template <class Byte>
+    std::vector<std::vector<std::vector<int>>> render_each(const std::vector<const DrawingLayers*>& drawings,
+                                                           const RatioTransform& t, const IntRect& area, int dw, int dh,
+                                                           bool alpha, bool vertical, Byte byte) {
+        std::vector<std::uint8_t> start;
+        std::vector<std::vector<std::vector<int>>> got(drawings.size());
+        for (std::size_t i = 0; i < drawings.size(); ++i) {
+            QORPixmap p(dw, dh, alpha ? 4u : 3u, 8, nullptr, false);
+            if (!p.data()) p.allocate_data();
+            if (i == 0)
+                for (std::size_t b = 0; b < p.data_size(); ++b) start.push_back(byte());
+            std::memcpy(p.data(), start.data(), start.size());
+            {
+                DrawingRenderer r(drawings[i], t, area, tables(), &p, false, false, false, vertical, -1, -1, nullptr);
+                r.render();
+            }
+            for (int y = 0; y < dh; ++y) got[i].push_back(pixels(p, y));
+        }
+        return got;
+    }
     // Renderer row y of an 8- or 16-bit pixmap, as samples.
     static std::vector<int> samples(const QORPixmap& p, int y) {
         const std::uint8_t* r = p.data() + static_cast<std::ptrdiff_t>(p.height() - 1 - y) * p.bytes_per_row();
@@ -385,23 +407,8 @@ TEST_F(Renderer, ReducedRunsLookedUpMatchRunsMappedThemselves) {
         // A part of the pixmap, so that runs fall outside the area's columns too.
         const int ax = pick(dw), ay = pick(dh);
         const IntRect area(ay + 1 + pick(dh - ay), ay, ax, ax + 1 + pick(dw - ax));
-        std::vector<std::uint8_t> start;
-        std::vector<std::vector<int>> got[2];
-        for (int i = 0; i < 2; ++i) {
-            QORPixmap p(dw, dh, alpha ? 4u : 3u, 8, nullptr, false);
-            if (!p.data()) p.allocate_data();
-            if (i == 0)
-                for (std::size_t b = 0; b < p.data_size(); ++b)
-                    start.push_back(static_cast<std::uint8_t>(pick(3) == 0 ? 255 : pick(256)));
-            std::memcpy(p.data(), start.data(), start.size());
-            {
-                DrawingRenderer r(i == 0 ? &looked_up : static_cast<FixtureDrawing*>(&mapped),
-                                  scale(xn, xd, yn, yd), area, tables(), &p, false, false, false, vertical, -1, -1,
-                                  nullptr);
-                r.render();
-            }
-            for (int y = 0; y < dh; ++y) got[i].push_back(pixels(p, y));
-        }
+        const auto got = render_each({&looked_up, &mapped}, scale(xn, xd, yn, yd), area, dw, dh, alpha, vertical,
+                                     [&] { return static_cast<std::uint8_t>(pick(3) == 0 ? 255 : pick(256)); });
         ASSERT_EQ(got[0], got[1]) << "trial " << trial << ": " << w << " x " << h << " at " << xn << "/" << xd
                                   << " by " << yn << "/" << yd << (vertical ? ", accumulating rows" : "");
     }
@@ -448,22 +455,9 @@ TEST_F(Renderer, RowsHandedOverWholeMatchRunsHandedOverOneByOne) {
             const bool alpha = pick(2) == 0, vertical = pick(2) == 0;
             const int ax = pick(dw), ay = pick(dh);
             const IntRect area(ay + 1 + pick(dh - ay), ay, ax, ax + 1 + pick(dw - ax));
-            std::vector<std::uint8_t> start;
-            std::vector<std::vector<int>> got[3];
-            for (int i = 0; i < 3; ++i) {
-                QORPixmap p(dw, dh, alpha ? 4u : 3u, 8, nullptr, false);
-                if (!p.data()) p.allocate_data();
-                if (i == 0)
-                    for (std::size_t b = 0; b < p.data_size(); ++b)
-                        start.push_back(static_cast<std::uint8_t>(pick(3) == 0 ? 255 : pick(256)));
-                std::memcpy(p.data(), start.data(), start.size());
-                {
-                    DrawingRenderer r(drawings[i], scale(xn, xd, yn, yd), area, tables(), &p, false, false, false,
-                                      vertical, -1, -1, nullptr);
-                    r.render();
-                }
-                for (int y = 0; y < dh; ++y) got[i].push_back(pixels(p, y));
-            }
+            const auto got = render_each({drawings[0], drawings[1], drawings[2]}, scale(xn, xd, yn, yd), area, dw, dh,
+                                         alpha, vertical,
+                                         [&] { return static_cast<std::uint8_t>(pick(3) == 0 ? 255 : pick(256)); });
             for (int i = 1; i < 3; ++i)
                 ASSERT_EQ(got[0], got[i]) << (i == 1 ? "whole rows" : "whole rows, copied scaler") << ", trial "
                                           << trial << ": " << w << " x " << h << " at " << xn << "/" << xd
@@ -522,22 +516,8 @@ TEST_F(Renderer, RowsOfOneColourMatchRunsHandedOverOneByOne) {
             const int ax = clipped ? pick(dw) : 0, ay = clipped ? pick(dh) : 0;
             const IntRect area = clipped ? IntRect(ay + 1 + pick(dh - ay), ay, ax, ax + 1 + pick(dw - ax))
                                          : IntRect(dh, 0, 0, dw);
-            std::vector<std::uint8_t> start;
-            std::vector<std::vector<int>> got[2];
-            for (int i = 0; i < 2; ++i) {
-                QORPixmap p(dw, dh, alpha ? 4u : 3u, 8, nullptr, false);
-                if (!p.data()) p.allocate_data();
-                if (i == 0)
-                    for (std::size_t b = 0; b < p.data_size(); ++b)
-                        start.push_back(static_cast<std::uint8_t>(pick(3) == 0 ? 255 : pick(256)));
-                std::memcpy(p.data(), start.data(), start.size());
-                {
-                    DrawingRenderer r(i == 0 ? &by_run : &whole, scale(c.xn, c.xd, c.yn, c.yd), area, tables(), &p,
-                                      false, false, false, vertical, -1, -1, nullptr);
-                    r.render();
-                }
-                for (int y = 0; y < dh; ++y) got[i].push_back(pixels(p, y));
-            }
+            const auto got = render_each({&by_run, &whole}, scale(c.xn, c.xd, c.yn, c.yd), area, dw, dh, alpha, vertical,
+                                         [&] { return static_cast<std::uint8_t>(pick(3) == 0 ? 255 : pick(256)); });
             ASSERT_EQ(got[0], got[1]) << "trial " << trial << ": " << w << " x " << h << " at " << c.xn << "/" << c.xd
                                       << " by " << c.yn << "/" << c.yd << ", runs of " << c.shortest << " to "
                                       << c.longest << (clipped ? ", clipped" : "")

@@ -500,6 +500,119 @@ void DrawingRenderer::literal_run(int code, const std::uint8_t* greys, const std
     sums_hi_ = std::max(sums_hi_, d1 + 1);
 }
 
+namespace {
+// Four sums in sixteen-bit fields (red lowest) and their weight into p.
+inline void add_packed(PixelSums& p, std::uint64_t v, std::uint32_t w) {
+#if defined(__SSE2__)
+    // The four 16-bit fields widened to the four 32-bit sums, which lie in
+    // the same order, in one add.
+    static_assert(offsetof(PixelSums, g) == 4 && offsetof(PixelSums, b) == 8 && offsetof(PixelSums, a) == 12);
+    auto* rgba = reinterpret_cast<__m128i*>(&p.r);
+    const __m128i wide = _mm_unpacklo_epi16(_mm_cvtsi64_si128(static_cast<long long>(v)), _mm_setzero_si128());
+    _mm_storeu_si128(rgba, _mm_add_epi32(_mm_loadu_si128(rgba), wide));
+#else
+    p.r += CoverageSumTable::red(v);
+    p.g += CoverageSumTable::green(v);
+    p.b += CoverageSumTable::blue(v);
+    p.a += CoverageSumTable::alpha(v);
+#endif
+    p.w += w;
+}
+
+// Bytes in sixteen-bit fields times w into p, where the products could carry.
+[[gnu::noinline]] void add_wide(PixelSums& p, std::uint64_t v, std::uint32_t w) {
+    p.r += CoverageSumTable::red(v) * w;
+    p.g += CoverageSumTable::green(v) * w;
+    p.b += CoverageSumTable::blue(v) * w;
+    p.a += CoverageSumTable::alpha(v) * w;
+    p.w += w;
+}
+
+// The sums of coverage bytes [first, end) of a literal run (at most
+// kMaxPixels, so that no field carries) into p.
+inline void add_group(PixelSums& p, const std::uint64_t* adds, const std::uint8_t* greys, int first, int end) {
+    std::uint64_t v = adds[greys[first]];
+    for (int i = first + 1; i < end; ++i) v += adds[greys[i]];
+    add_packed(p, v, static_cast<std::uint32_t>(end - first));
+}
+
+// The groups of short literal runs laid out once: for o pixels onto m, the
+// first pixel and the end of each group, found by the steps of the run step.
+struct GroupTable {
+    static constexpr int kMost = 16;
+    std::uint8_t bounds[kMost + 1][kMost + 1][kMost][2] = {};
+    constexpr GroupTable() {
+        for (int o = 1; o <= kMost; ++o)
+            for (int m = 1; m <= o; ++m) {
+                const int step = o / m, rest = o - step * m;
+                int first = 0, remainder = 0;
+                for (int j = 0; j < m; ++j) {
+                    int next = first + step;
+                    remainder += rest;
+                    if (remainder >= m) {
+                        remainder -= m;
+                        ++next;
+                    }
+                    bounds[o][m][j][0] = static_cast<std::uint8_t>(first);
+                    bounds[o][m][j][1] = static_cast<std::uint8_t>(std::max(first + 1, next - 1));
+                    first = next;
+                }
+            }
+    }
+    const std::uint8_t (*of(int o, int m) const)[2] { return bounds[o][m]; }
+};
+constexpr GroupTable groups;
+
+// A literal run of o pixels (1..kMaxPixels) laid over m pixels from out (m
+// at least 1): pixel j's group starts at j × o / m, as in the run step, and
+// adds its first pixel and those before its last.
+[[gnu::always_inline]] inline void add_literal(PixelSums* out, const std::uint64_t* adds, const std::uint8_t* greys,
+                                               int o, int m) {
+    if (m == 1) {
+        add_group(out[0], adds, greys, 0, std::max(1, o - 1));
+    } else if (m == 2 && o >= 2) {
+        // Two groups, the second from half way: the commonest split when
+        // most runs are shorter than a pixel.
+        const int h = o >> 1;
+        add_group(out[0], adds, greys, 0, std::max(1, h - 1));
+        add_group(out[1], adds, greys, h, std::max(h + 1, o - 1));
+    } else if (o <= GroupTable::kMost && m <= o) {
+        const std::uint8_t(*g)[2] = groups.of(o, m);
+        for (int j = 0; j < m; ++j) add_group(out[j], adds, greys, g[j][0], g[j][1]);
+    } else {
+        const int step =
+            m <= 255 ? static_cast<int>(divide_by_byte(static_cast<std::uint32_t>(o), static_cast<std::uint32_t>(m)))
+                     : o / m;
+        const int rest = o - step * m;
+        int first = 0, remainder = 0;
+        for (int j = 0; j < m; ++j) {
+            int next = first + step;
+            remainder += rest;
+            if (remainder >= m) {
+                remainder -= m;
+                ++next;
+            }
+            add_group(out[j], adds, greys, first, std::max(first + 1, next - 1));
+            first = next;
+        }
+    }
+}
+
+// A constant run over source columns [x0, x1] in packed colour pm, onto
+// pixels d0..d1: each pixel's source extent ends where the next one's starts.
+// The colour's bytes times the pixels covered fit their fields up to
+// kMaxPixels pixels.
+inline void add_constant(PixelSums* sums, const int* starts, int x0, int x1, int d0, int d1, std::uint64_t pm) {
+    for (int j = d0; j <= d1; ++j) {
+        const int a = std::max(x0, starts[j]), b = std::min(x1, starts[j + 1] - 1);
+        if (b < a) continue;
+        const auto w = static_cast<std::uint32_t>(b - a + 1);
+        if (w <= static_cast<std::uint32_t>(CoverageSumTable::kMaxPixels)) add_packed(sums[j], pm * w, w);
+        else add_wide(sums[j], pm, w);
+    }
+}
+}  // namespace
+
 void DrawingRenderer::keep_literal(int code, const std::uint8_t* clamps) {
     ReducedLiteral& k = reduced_literal_;
     k.code = code;
@@ -579,150 +692,11 @@ void DrawingRenderer::reduced_literal_step(GreySpanScaler& s, int x0, int x1, in
     const int m = d1 - d0 + 1;
     if (m <= 0) return;
     r.switch_row(row);
-    // Pixel j's group starts at j × o / m, as in the general step; each group
-    // adds its first pixel and those before its last, in one word.
-    const std::uint64_t* adds = k.adds;
-    const int step = m <= 255 ? static_cast<int>(divide_by_byte(static_cast<std::uint32_t>(o),
-                                                                static_cast<std::uint32_t>(m)))
-                              : o / m;
-    const int rest = o - step * m;
-    PixelSums* out = r.sums_.data() + d0;
-    int first = 0, remainder = 0;
-    for (int j = 0; j < m; ++j) {
-        int next = first + step;
-        remainder += rest;
-        if (remainder >= m) {
-            remainder -= m;
-            ++next;
-        }
-        const int end = std::max(first + 1, next - 1);
-        std::uint64_t v = adds[greys[first]];
-        for (int i = first + 1; i < end; ++i) v += adds[greys[i]];
-        PixelSums& p = out[j];
-        p.r += CoverageSumTable::red(v);
-        p.g += CoverageSumTable::green(v);
-        p.b += CoverageSumTable::blue(v);
-        p.a += CoverageSumTable::alpha(v);
-        p.w += static_cast<std::uint32_t>(end - first);
-        first = next;
-    }
+    add_literal(r.sums_.data() + d0, k.adds, greys, o, m);
     r.sums_lo_ = std::min(r.sums_lo_, d0);
     r.sums_hi_ = std::max(r.sums_hi_, d1 + 1);
 }
 
-namespace {
-// Four sums in sixteen-bit fields (red lowest) and their weight into p.
-inline void add_packed(PixelSums& p, std::uint64_t v, std::uint32_t w) {
-#if defined(__SSE2__)
-    // The four 16-bit fields widened to the four 32-bit sums, which lie in
-    // the same order, in one add.
-    static_assert(offsetof(PixelSums, g) == 4 && offsetof(PixelSums, b) == 8 && offsetof(PixelSums, a) == 12);
-    auto* rgba = reinterpret_cast<__m128i*>(&p.r);
-    const __m128i wide = _mm_unpacklo_epi16(_mm_cvtsi64_si128(static_cast<long long>(v)), _mm_setzero_si128());
-    _mm_storeu_si128(rgba, _mm_add_epi32(_mm_loadu_si128(rgba), wide));
-#else
-    p.r += CoverageSumTable::red(v);
-    p.g += CoverageSumTable::green(v);
-    p.b += CoverageSumTable::blue(v);
-    p.a += CoverageSumTable::alpha(v);
-#endif
-    p.w += w;
-}
-
-// Bytes in sixteen-bit fields times w into p, where the products could carry.
-[[gnu::noinline]] void add_wide(PixelSums& p, std::uint64_t v, std::uint32_t w) {
-    p.r += CoverageSumTable::red(v) * w;
-    p.g += CoverageSumTable::green(v) * w;
-    p.b += CoverageSumTable::blue(v) * w;
-    p.a += CoverageSumTable::alpha(v) * w;
-    p.w += w;
-}
-
-// The sums of coverage bytes [first, end) of a literal run (at most
-// kMaxPixels, so that no field carries) into p.
-inline void add_group(PixelSums& p, const std::uint64_t* adds, const std::uint8_t* greys, int first, int end) {
-    std::uint64_t v = adds[greys[first]];
-    for (int i = first + 1; i < end; ++i) v += adds[greys[i]];
-    add_packed(p, v, static_cast<std::uint32_t>(end - first));
-}
-}  // namespace
-
-namespace {
-// The groups of short literal runs laid out once: for o pixels onto m, the
-// first pixel and the end of each group, found by the steps of the run step.
-struct GroupTable {
-    static constexpr int kMost = 16;
-    std::uint8_t bounds[kMost + 1][kMost + 1][kMost][2] = {};
-    constexpr GroupTable() {
-        for (int o = 1; o <= kMost; ++o)
-            for (int m = 1; m <= o; ++m) {
-                const int step = o / m, rest = o - step * m;
-                int first = 0, remainder = 0;
-                for (int j = 0; j < m; ++j) {
-                    int next = first + step;
-                    remainder += rest;
-                    if (remainder >= m) {
-                        remainder -= m;
-                        ++next;
-                    }
-                    bounds[o][m][j][0] = static_cast<std::uint8_t>(first);
-                    bounds[o][m][j][1] = static_cast<std::uint8_t>(std::max(first + 1, next - 1));
-                    first = next;
-                }
-            }
-    }
-    const std::uint8_t (*of(int o, int m) const)[2] { return bounds[o][m]; }
-};
-constexpr GroupTable groups;
-
-// A literal run of o pixels (1..kMaxPixels) laid over m pixels from out (m
-// at least 1): pixel j's group starts at j × o / m, as in the run step, and
-// adds its first pixel and those before its last.
-[[gnu::always_inline]] inline void add_literal(PixelSums* out, const std::uint64_t* adds, const std::uint8_t* greys, int o, int m) {
-    if (m == 1) {
-        add_group(out[0], adds, greys, 0, std::max(1, o - 1));
-    } else if (m == 2 && o >= 2) {
-        // Two groups, the second from half way: the commonest split when
-        // most runs are shorter than a pixel.
-        const int h = o >> 1;
-        add_group(out[0], adds, greys, 0, std::max(1, h - 1));
-        add_group(out[1], adds, greys, h, std::max(h + 1, o - 1));
-    } else if (o <= GroupTable::kMost && m <= o) {
-        const std::uint8_t(*g)[2] = groups.of(o, m);
-        for (int j = 0; j < m; ++j) add_group(out[j], adds, greys, g[j][0], g[j][1]);
-    } else {
-        const int step =
-            m <= 255 ? static_cast<int>(divide_by_byte(static_cast<std::uint32_t>(o), static_cast<std::uint32_t>(m)))
-                     : o / m;
-        const int rest = o - step * m;
-        int first = 0, remainder = 0;
-        for (int j = 0; j < m; ++j) {
-            int next = first + step;
-            remainder += rest;
-            if (remainder >= m) {
-                remainder -= m;
-                ++next;
-            }
-            add_group(out[j], adds, greys, first, std::max(first + 1, next - 1));
-            first = next;
-        }
-    }
-}
-
-// A constant run over source columns [x0, x1] in packed colour pm, onto
-// pixels d0..d1: each pixel's source extent ends where the next one's starts.
-// The colour's bytes times the pixels covered fit their fields up to
-// kMaxPixels pixels.
-inline void add_constant(PixelSums* sums, const int* starts, int x0, int x1, int d0, int d1, std::uint64_t pm) {
-    for (int j = d0; j <= d1; ++j) {
-        const int a = std::max(x0, starts[j]), b = std::min(x1, starts[j + 1] - 1);
-        if (b < a) continue;
-        const auto w = static_cast<std::uint32_t>(b - a + 1);
-        if (w <= static_cast<std::uint32_t>(CoverageSumTable::kMaxPixels)) add_packed(sums[j], pm * w, w);
-        else add_wide(sums[j], pm, w);
-    }
-}
-}  // namespace
 
 void DrawingRenderer::reduced_row(GreySpanScaler& s, int row, const GreyRun* runs, std::size_t n) {
     DrawingRenderer& r = *s.renderer;
