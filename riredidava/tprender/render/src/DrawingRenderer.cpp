@@ -29,6 +29,31 @@ inline int clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 // A constant run's grey as coverage: through the clamp table, as literal runs' bytes are.
 inline int coverage(const GreySpanScaler& s, int grey) { return s.clamp_table ? s.clamp_table[grey & 255] : grey; }
 
+// The groups of a literal run of o pixels over m: pixel j's starts at j × o
+// / m, stepped by the quotient (step, o / m) and remainder, and f(j, first,
+// end) is given its first pixel and those before its last.
+template <class F>
+constexpr void for_each_group(int o, int m, int step, F f) {
+    const int rest = o - step * m;
+    int first = 0, remainder = 0;
+    for (int j = 0; j < m; ++j) {
+        int next = first + step;
+        remainder += rest;
+        if (remainder >= m) {
+            remainder -= m;
+            ++next;
+        }
+        f(j, first, std::max(first + 1, next - 1));
+        first = next;
+    }
+}
+
+// o / m for run and pixel counts of at most 2^16: small pixel counts divide by a multiply.
+inline int group_step(int o, int m) {
+    return m <= 255 ? static_cast<int>(divide_by_byte(static_cast<std::uint32_t>(o), static_cast<std::uint32_t>(m)))
+                    : o / m;
+}
+
 // Scalers that carry the line-effect writer their runs go to.
 struct BlendScaler : FlatSpanScaler {
     BlendScaler(const RatioTransform& t, const IntRect& d, const IntVector2& size, DrawBlend* b)
@@ -452,25 +477,10 @@ void DrawingRenderer::literal_run(int code, const std::uint8_t* greys, const std
         return;
     }
     switch_row(row);
-    // Pixel j's group starts at j × o / m, stepped by the quotient and
-    // remainder of o / m; the sums of a group are added once.
+    // The sums of a group are added once.
     const std::uint64_t* adds = coverage_sums_->get(c, clamps);
-    // Run and pixel counts are at most 2^16: small pixel counts divide by a multiply.
-    const int step = m <= 255 ? static_cast<int>(divide_by_byte(static_cast<std::uint32_t>(o),
-                                                                static_cast<std::uint32_t>(m)))
-                              : o / m;
-    const int rest = o - step * m;
     PixelSums* out = sums_.data() + d0;
-    int first = 0, remainder = 0;
-    for (int j = 0; j < m; ++j) {
-        int next = first + step;
-        remainder += rest;
-        if (remainder >= m) {
-            remainder -= m;
-            ++next;
-        }
-        // The group's first pixel, then those before its last.
-        const int end = std::max(first + 1, next - 1);
+    for_each_group(o, m, group_step(o, m), [&](int j, int first, int end) {
         std::uint32_t r = 0, g = 0, b = 0, a = 0;
         for (int k = first; k < end;) {
             const int stop = std::min(end, k + CoverageSumTable::kMaxPixels);
@@ -494,8 +504,7 @@ void DrawingRenderer::literal_run(int code, const std::uint8_t* greys, const std
         p.b += b;
         p.a += a;
         p.w += static_cast<std::uint32_t>(end - first);
-        first = next;
-    }
+    });
     sums_lo_ = std::min(sums_lo_, d0);
     sums_hi_ = std::max(sums_hi_, d1 + 1);
 }
@@ -543,21 +552,11 @@ struct GroupTable {
     std::uint8_t bounds[kMost + 1][kMost + 1][kMost][2] = {};
     constexpr GroupTable() {
         for (int o = 1; o <= kMost; ++o)
-            for (int m = 1; m <= o; ++m) {
-                const int step = o / m, rest = o - step * m;
-                int first = 0, remainder = 0;
-                for (int j = 0; j < m; ++j) {
-                    int next = first + step;
-                    remainder += rest;
-                    if (remainder >= m) {
-                        remainder -= m;
-                        ++next;
-                    }
+            for (int m = 1; m <= o; ++m)
+                for_each_group(o, m, o / m, [&](int j, int first, int end) {
                     bounds[o][m][j][0] = static_cast<std::uint8_t>(first);
-                    bounds[o][m][j][1] = static_cast<std::uint8_t>(std::max(first + 1, next - 1));
-                    first = next;
-                }
-            }
+                    bounds[o][m][j][1] = static_cast<std::uint8_t>(end);
+                });
     }
     const std::uint8_t (*of(int o, int m) const)[2] { return bounds[o][m]; }
 };
@@ -580,21 +579,8 @@ constexpr GroupTable groups;
         const std::uint8_t(*g)[2] = groups.of(o, m);
         for (int j = 0; j < m; ++j) add_group(out[j], adds, greys, g[j][0], g[j][1]);
     } else {
-        const int step =
-            m <= 255 ? static_cast<int>(divide_by_byte(static_cast<std::uint32_t>(o), static_cast<std::uint32_t>(m)))
-                     : o / m;
-        const int rest = o - step * m;
-        int first = 0, remainder = 0;
-        for (int j = 0; j < m; ++j) {
-            int next = first + step;
-            remainder += rest;
-            if (remainder >= m) {
-                remainder -= m;
-                ++next;
-            }
-            add_group(out[j], adds, greys, first, std::max(first + 1, next - 1));
-            first = next;
-        }
+        for_each_group(o, m, group_step(o, m),
+                       [&](int j, int first, int end) { add_group(out[j], adds, greys, first, end); });
     }
 }
 
