@@ -207,6 +207,7 @@ private:
         int code = -1, coverage = -1;
         bool skip = true;
         RenderColour pm;
+        std::uint64_t packed = 0;  // pm in four 16-bit fields, red lowest
     } reduced_constant_;
     struct ReducedLiteral {
         int code = -1;
@@ -214,6 +215,10 @@ private:
         bool skip = true;
         const std::uint64_t* adds = nullptr;
     } reduced_literal_;
+    // The kept colour of the reduced steps' literal or constant runs made
+    // that of code (through clamps, or at coverage cover).
+    void keep_literal(int code, const std::uint8_t* clamps);
+    void keep_constant(int code, int cover);
     int blend_limit_, thickening_limit_;
     const DrawOneBitRLERunArray* grey_mask_;
     bool effects_needed_ = false;

@@ -50,6 +50,28 @@ protected:
         const std::uint8_t* r = p.data() + static_cast<std::ptrdiff_t>(p.height() - 1 - y) * p.bytes_per_row();
         return std::vector<int>(r, r + p.width() * p.samples_per_pixel());
     }
+    // The rows of each drawing rendered at t over area, each into a dw x dh
+    // pixmap of the same bytes to start with (byte() for each, taken once).
+    template <class Byte>
+    std::vector<std::vector<std::vector<int>>> render_each(const std::vector<const DrawingLayers*>& drawings,
+                                                           const RatioTransform& t, const IntRect& area, int dw, int dh,
+                                                           bool alpha, bool vertical, Byte byte) {
+        std::vector<std::uint8_t> start;
+        std::vector<std::vector<std::vector<int>>> got(drawings.size());
+        for (std::size_t i = 0; i < drawings.size(); ++i) {
+            QORPixmap p(dw, dh, alpha ? 4u : 3u, 8, nullptr, false);
+            if (!p.data()) p.allocate_data();
+            if (i == 0)
+                for (std::size_t b = 0; b < p.data_size(); ++b) start.push_back(byte());
+            std::memcpy(p.data(), start.data(), start.size());
+            {
+                DrawingRenderer r(drawings[i], t, area, tables(), &p, false, false, false, vertical, -1, -1, nullptr);
+                r.render();
+            }
+            for (int y = 0; y < dh; ++y) got[i].push_back(pixels(p, y));
+        }
+        return got;
+    }
     // Renderer row y of an 8- or 16-bit pixmap, as samples.
     static std::vector<int> samples(const QORPixmap& p, int y) {
         const std::uint8_t* r = p.data() + static_cast<std::ptrdiff_t>(p.height() - 1 - y) * p.bytes_per_row();
@@ -385,23 +407,8 @@ TEST_F(Renderer, ReducedRunsLookedUpMatchRunsMappedThemselves) {
         // A part of the pixmap, so that runs fall outside the area's columns too.
         const int ax = pick(dw), ay = pick(dh);
         const IntRect area(ay + 1 + pick(dh - ay), ay, ax, ax + 1 + pick(dw - ax));
-        std::vector<std::uint8_t> start;
-        std::vector<std::vector<int>> got[2];
-        for (int i = 0; i < 2; ++i) {
-            QORPixmap p(dw, dh, alpha ? 4u : 3u, 8, nullptr, false);
-            if (!p.data()) p.allocate_data();
-            if (i == 0)
-                for (std::size_t b = 0; b < p.data_size(); ++b)
-                    start.push_back(static_cast<std::uint8_t>(pick(3) == 0 ? 255 : pick(256)));
-            std::memcpy(p.data(), start.data(), start.size());
-            {
-                DrawingRenderer r(i == 0 ? &looked_up : static_cast<FixtureDrawing*>(&mapped),
-                                  scale(xn, xd, yn, yd), area, tables(), &p, false, false, false, vertical, -1, -1,
-                                  nullptr);
-                r.render();
-            }
-            for (int y = 0; y < dh; ++y) got[i].push_back(pixels(p, y));
-        }
+        const auto got = render_each({&looked_up, &mapped}, scale(xn, xd, yn, yd), area, dw, dh, alpha, vertical,
+                                     [&] { return static_cast<std::uint8_t>(pick(3) == 0 ? 255 : pick(256)); });
         ASSERT_EQ(got[0], got[1]) << "trial " << trial << ": " << w << " x " << h << " at " << xn << "/" << xd
                                   << " by " << yn << "/" << yd << (vertical ? ", accumulating rows" : "");
     }
@@ -448,26 +455,73 @@ TEST_F(Renderer, RowsHandedOverWholeMatchRunsHandedOverOneByOne) {
             const bool alpha = pick(2) == 0, vertical = pick(2) == 0;
             const int ax = pick(dw), ay = pick(dh);
             const IntRect area(ay + 1 + pick(dh - ay), ay, ax, ax + 1 + pick(dw - ax));
-            std::vector<std::uint8_t> start;
-            std::vector<std::vector<int>> got[3];
-            for (int i = 0; i < 3; ++i) {
-                QORPixmap p(dw, dh, alpha ? 4u : 3u, 8, nullptr, false);
-                if (!p.data()) p.allocate_data();
-                if (i == 0)
-                    for (std::size_t b = 0; b < p.data_size(); ++b)
-                        start.push_back(static_cast<std::uint8_t>(pick(3) == 0 ? 255 : pick(256)));
-                std::memcpy(p.data(), start.data(), start.size());
-                {
-                    DrawingRenderer r(drawings[i], scale(xn, xd, yn, yd), area, tables(), &p, false, false, false,
-                                      vertical, -1, -1, nullptr);
-                    r.render();
-                }
-                for (int y = 0; y < dh; ++y) got[i].push_back(pixels(p, y));
-            }
+            const auto got = render_each({drawings[0], drawings[1], drawings[2]}, scale(xn, xd, yn, yd), area, dw, dh,
+                                         alpha, vertical,
+                                         [&] { return static_cast<std::uint8_t>(pick(3) == 0 ? 255 : pick(256)); });
             for (int i = 1; i < 3; ++i)
                 ASSERT_EQ(got[0], got[i]) << (i == 1 ? "whole rows" : "whole rows, copied scaler") << ", trial "
                                           << trial << ": " << w << " x " << h << " at " << xn << "/" << xd
                                           << " by " << yn << "/" << yd << (vertical ? ", accumulating rows" : "");
+        }
+}
+
+// Rows of one colour whose runs rise left to right take a loop of their
+// own: such rows, and rows that break one condition of it (another colour, a
+// literal run past a group's sums), with runs of every length from one pixel
+// past a group's table and most crossing destination pixels, at each
+// reduction, against the same runs handed over one by one; odd widths, and
+// areas that clip rows and columns.
+TEST_F(Renderer, RowsOfOneColourMatchRunsHandedOverOneByOne) {
+    std::mt19937 rng(53);
+    const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const int codes[] = {kInk, kRed, kBlue, kWhite};
+    struct Case {
+        int xn, xd, yn, yd;
+        int shortest, longest;  // run lengths
+        int full = 3;           // one literal byte in full of each
+    };
+    const Case cases[] = {
+        {1, 1, 1, 1, 1, 16},  {1, 2, 1, 2, 1, 16},  {1, 3, 1, 3, 1, 16},    {1, 8, 1, 8, 1, 16},
+        {3, 8, 3, 8, 1, 16},  {1, 2, 1, 2, 15, 40}, {1, 3, 1, 3, 15, 40},   {1, 8, 1, 8, 15, 40},
+        {1, 1, 1, 4, 1, 16},  {2, 5, 1, 2, 1, 40},  {1, 3, 1, 3, 250, 262}, {1, 8, 1, 8, 250, 262},
+        // One pixel for a whole run: a group's sums past sixteen bits.
+        {1, 400, 1, 400, 250, 400, 1},
+    };
+    for (const Case& c : cases)
+        for (int trial = 0; trial < 12; ++trial) {
+            const int w = 2 * (20 + pick(300)) + 1, h = 1 + pick(9);
+            const int dw = std::max(1, w * c.xn / c.xd), dh = std::max(1, h * c.yn / c.yd);
+            FixtureDrawing::Rows rows;
+            for (int y = 0; y < h; ++y) {
+                // Most rows in one colour; the others' runs in any.
+                const int row_code = pick(3) != 0 ? codes[pick(4)] : -1;
+                for (int x = pick(3); x < w; x += pick(2)) {
+                    const int x1 = std::min(w - 1, x + c.shortest - 1 + pick(c.longest - c.shortest + 1));
+                    std::vector<std::uint8_t> greys;
+                    if (pick(3) != 0)
+                        for (int i = x; i <= x1; ++i)
+                            greys.push_back(static_cast<std::uint8_t>(pick(c.full) == 0 ? 255 : pick(256)));
+                    rows[y].push_back({x, x1, row_code < 0 ? codes[pick(4)] : row_code,
+                                       pick(3) == 0 ? 255 : pick(256), greys});
+                    x = x1 + 1;
+                }
+            }
+            FixtureDrawing by_run(w, h), whole(w, h);
+            for (FixtureDrawing* d : {&by_run, &whole}) {
+                d->greys.push_back(rows);
+                d->whole_rows = d == &whole;
+            }
+            const bool alpha = trial % 2 == 0, vertical = trial % 4 < 2;
+            const bool clipped = trial % 3 == 0;
+            const int ax = clipped ? pick(dw) : 0, ay = clipped ? pick(dh) : 0;
+            const IntRect area = clipped ? IntRect(ay + 1 + pick(dh - ay), ay, ax, ax + 1 + pick(dw - ax))
+                                         : IntRect(dh, 0, 0, dw);
+            const auto got = render_each({&by_run, &whole}, scale(c.xn, c.xd, c.yn, c.yd), area, dw, dh, alpha, vertical,
+                                         [&] { return static_cast<std::uint8_t>(pick(3) == 0 ? 255 : pick(256)); });
+            ASSERT_EQ(got[0], got[1]) << "trial " << trial << ": " << w << " x " << h << " at " << c.xn << "/" << c.xd
+                                      << " by " << c.yn << "/" << c.yd << ", runs of " << c.shortest << " to "
+                                      << c.longest << (clipped ? ", clipped" : "")
+                                      << (vertical ? ", accumulating rows" : "");
         }
 }
 

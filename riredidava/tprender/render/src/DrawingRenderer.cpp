@@ -29,6 +29,31 @@ inline int clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 // A constant run's grey as coverage: through the clamp table, as literal runs' bytes are.
 inline int coverage(const GreySpanScaler& s, int grey) { return s.clamp_table ? s.clamp_table[grey & 255] : grey; }
 
+// The groups of a literal run of o pixels over m: pixel j's starts at j × o
+// / m, stepped by the quotient (step, o / m) and remainder, and f(j, first,
+// end) is given its first pixel and those before its last.
+template <class F>
+constexpr void for_each_group(int o, int m, int step, F f) {
+    const int rest = o - step * m;
+    int first = 0, remainder = 0;
+    for (int j = 0; j < m; ++j) {
+        int next = first + step;
+        remainder += rest;
+        if (remainder >= m) {
+            remainder -= m;
+            ++next;
+        }
+        f(j, first, std::max(first + 1, next - 1));
+        first = next;
+    }
+}
+
+// o / m for run and pixel counts of at most 2^16: small pixel counts divide by a multiply.
+inline int group_step(int o, int m) {
+    return m <= 255 ? static_cast<int>(divide_by_byte(static_cast<std::uint32_t>(o), static_cast<std::uint32_t>(m)))
+                    : o / m;
+}
+
 // Scalers that carry the line-effect writer their runs go to.
 struct BlendScaler : FlatSpanScaler {
     BlendScaler(const RatioTransform& t, const IntRect& d, const IntVector2& size, DrawBlend* b)
@@ -452,25 +477,10 @@ void DrawingRenderer::literal_run(int code, const std::uint8_t* greys, const std
         return;
     }
     switch_row(row);
-    // Pixel j's group starts at j × o / m, stepped by the quotient and
-    // remainder of o / m; the sums of a group are added once.
+    // The sums of a group are added once.
     const std::uint64_t* adds = coverage_sums_->get(c, clamps);
-    // Run and pixel counts are at most 2^16: small pixel counts divide by a multiply.
-    const int step = m <= 255 ? static_cast<int>(divide_by_byte(static_cast<std::uint32_t>(o),
-                                                                static_cast<std::uint32_t>(m)))
-                              : o / m;
-    const int rest = o - step * m;
     PixelSums* out = sums_.data() + d0;
-    int first = 0, remainder = 0;
-    for (int j = 0; j < m; ++j) {
-        int next = first + step;
-        remainder += rest;
-        if (remainder >= m) {
-            remainder -= m;
-            ++next;
-        }
-        // The group's first pixel, then those before its last.
-        const int end = std::max(first + 1, next - 1);
+    for_each_group(o, m, group_step(o, m), [&](int j, int first, int end) {
         std::uint32_t r = 0, g = 0, b = 0, a = 0;
         for (int k = first; k < end;) {
             const int stop = std::min(end, k + CoverageSumTable::kMaxPixels);
@@ -494,10 +504,123 @@ void DrawingRenderer::literal_run(int code, const std::uint8_t* greys, const std
         p.b += b;
         p.a += a;
         p.w += static_cast<std::uint32_t>(end - first);
-        first = next;
-    }
+    });
     sums_lo_ = std::min(sums_lo_, d0);
     sums_hi_ = std::max(sums_hi_, d1 + 1);
+}
+
+namespace {
+// Four sums in sixteen-bit fields (red lowest) and their weight into p.
+inline void add_packed(PixelSums& p, std::uint64_t v, std::uint32_t w) {
+#if defined(__SSE2__)
+    // The four 16-bit fields widened to the four 32-bit sums, which lie in
+    // the same order, in one add.
+    static_assert(offsetof(PixelSums, g) == 4 && offsetof(PixelSums, b) == 8 && offsetof(PixelSums, a) == 12);
+    auto* rgba = reinterpret_cast<__m128i*>(&p.r);
+    const __m128i wide = _mm_unpacklo_epi16(_mm_cvtsi64_si128(static_cast<long long>(v)), _mm_setzero_si128());
+    _mm_storeu_si128(rgba, _mm_add_epi32(_mm_loadu_si128(rgba), wide));
+#else
+    p.r += CoverageSumTable::red(v);
+    p.g += CoverageSumTable::green(v);
+    p.b += CoverageSumTable::blue(v);
+    p.a += CoverageSumTable::alpha(v);
+#endif
+    p.w += w;
+}
+
+// Bytes in sixteen-bit fields times w into p, where the products could carry.
+[[gnu::noinline]] void add_wide(PixelSums& p, std::uint64_t v, std::uint32_t w) {
+    p.r += CoverageSumTable::red(v) * w;
+    p.g += CoverageSumTable::green(v) * w;
+    p.b += CoverageSumTable::blue(v) * w;
+    p.a += CoverageSumTable::alpha(v) * w;
+    p.w += w;
+}
+
+// The sums of coverage bytes [first, end) of a literal run (at most
+// kMaxPixels, so that no field carries) into p.
+inline void add_group(PixelSums& p, const std::uint64_t* adds, const std::uint8_t* greys, int first, int end) {
+    std::uint64_t v = adds[greys[first]];
+    for (int i = first + 1; i < end; ++i) v += adds[greys[i]];
+    add_packed(p, v, static_cast<std::uint32_t>(end - first));
+}
+
+// The groups of short literal runs laid out once: for o pixels onto m, the
+// first pixel and the end of each group, found by the steps of the run step.
+struct GroupTable {
+    static constexpr int kMost = 16;
+    std::uint8_t bounds[kMost + 1][kMost + 1][kMost][2] = {};
+    constexpr GroupTable() {
+        for (int o = 1; o <= kMost; ++o)
+            for (int m = 1; m <= o; ++m)
+                for_each_group(o, m, o / m, [&](int j, int first, int end) {
+                    bounds[o][m][j][0] = static_cast<std::uint8_t>(first);
+                    bounds[o][m][j][1] = static_cast<std::uint8_t>(end);
+                });
+    }
+    const std::uint8_t (*of(int o, int m) const)[2] { return bounds[o][m]; }
+};
+constexpr GroupTable groups;
+
+// A literal run of o pixels (1..kMaxPixels) laid over m pixels from out (m
+// at least 1): pixel j's group starts at j × o / m, as in the run step, and
+// adds its first pixel and those before its last.
+[[gnu::always_inline]] inline void add_literal(PixelSums* out, const std::uint64_t* adds, const std::uint8_t* greys,
+                                               int o, int m) {
+    if (m == 1) {
+        add_group(out[0], adds, greys, 0, std::max(1, o - 1));
+    } else if (m == 2 && o >= 2) {
+        // Two groups, the second from half way: the commonest split when
+        // most runs are shorter than a pixel.
+        const int h = o >> 1;
+        add_group(out[0], adds, greys, 0, std::max(1, h - 1));
+        add_group(out[1], adds, greys, h, std::max(h + 1, o - 1));
+    } else if (o <= GroupTable::kMost && m <= o) {
+        const std::uint8_t(*g)[2] = groups.of(o, m);
+        for (int j = 0; j < m; ++j) add_group(out[j], adds, greys, g[j][0], g[j][1]);
+    } else {
+        for_each_group(o, m, group_step(o, m),
+                       [&](int j, int first, int end) { add_group(out[j], adds, greys, first, end); });
+    }
+}
+
+// A constant run over source columns [x0, x1] in packed colour pm, onto
+// pixels d0..d1: each pixel's source extent ends where the next one's starts.
+// The colour's bytes times the pixels covered fit their fields up to
+// kMaxPixels pixels.
+inline void add_constant(PixelSums* sums, const int* starts, int x0, int x1, int d0, int d1, std::uint64_t pm) {
+    for (int j = d0; j <= d1; ++j) {
+        const int a = std::max(x0, starts[j]), b = std::min(x1, starts[j + 1] - 1);
+        if (b < a) continue;
+        const auto w = static_cast<std::uint32_t>(b - a + 1);
+        if (w <= static_cast<std::uint32_t>(CoverageSumTable::kMaxPixels)) add_packed(sums[j], pm * w, w);
+        else add_wide(sums[j], pm, w);
+    }
+}
+}  // namespace
+
+void DrawingRenderer::keep_literal(int code, const std::uint8_t* clamps) {
+    ReducedLiteral& k = reduced_literal_;
+    k.code = code;
+    k.clamps = clamps;
+    k.skip = skips(code, true);
+    if (!k.skip) k.adds = coverage_sums_->get(straight(code), clamps);
+}
+
+void DrawingRenderer::keep_constant(int code, int cover) {
+    ReducedConstant& k = reduced_constant_;
+    k.code = code;
+    k.coverage = cover;
+    k.skip = skips(code, false);
+    if (k.skip) return;
+    const RenderColour c = straight(code);
+    const int d = cover == 255 ? c.a : c.a * cover / 255;
+    k.skip = d == 0;
+    k.pm = c;
+    if (d < 255) k.pm = {c.r * d / 255, c.g * d / 255, c.b * d / 255, d};
+    k.pm.a = d;
+    k.packed = static_cast<std::uint64_t>(k.pm.r) | static_cast<std::uint64_t>(k.pm.g) << 16 |
+               static_cast<std::uint64_t>(k.pm.b) << 32 | static_cast<std::uint64_t>(k.pm.a) << 48;
 }
 
 void DrawingRenderer::reduced_constant_step(GreySpanScaler& s, int x0, int x1, int row, int grey, int code) {
@@ -508,20 +631,8 @@ void DrawingRenderer::reduced_constant_step(GreySpanScaler& s, int x0, int x1, i
         return;
     }
     if (row < r.area_.min_y() || row >= r.area_.max_y()) return;
-    ReducedConstant& k = r.reduced_constant_;
-    if (code != k.code || cover != k.coverage) {
-        k.code = code;
-        k.coverage = cover;
-        k.skip = r.skips(code, false);
-        if (!k.skip) {
-            const RenderColour c = r.straight(code);
-            const int d = cover == 255 ? c.a : c.a * cover / 255;
-            k.skip = d == 0;
-            k.pm = c;
-            if (d < 255) k.pm = {c.r * d / 255, c.g * d / 255, c.b * d / 255, d};
-            k.pm.a = d;
-        }
-    }
+    const ReducedConstant& k = r.reduced_constant_;
+    if (code != k.code || cover != k.coverage) r.keep_constant(code, cover);
     if (k.skip) return;
     const int d0 = r.dest_starts_[static_cast<std::size_t>(x0)], d1 = r.dest_ends_[static_cast<std::size_t>(x1)];
     if (d1 >= static_cast<int>(r.source_starts_.size()) - 1) {
@@ -560,100 +671,18 @@ void DrawingRenderer::reduced_literal_step(GreySpanScaler& s, int x0, int x1, in
         return;
     }
     if (row < r.area_.min_y() || row >= r.area_.max_y() || o <= 0) return;
-    ReducedLiteral& k = r.reduced_literal_;
-    if (code != k.code || s.clamp_table != k.clamps) {
-        k.code = code;
-        k.clamps = s.clamp_table;
-        k.skip = r.skips(code, true);
-        if (!k.skip) k.adds = r.coverage_sums_->get(r.straight(code), s.clamp_table);
-    }
+    const ReducedLiteral& k = r.reduced_literal_;
+    if (code != k.code || s.clamp_table != k.clamps) r.keep_literal(code, s.clamp_table);
     if (k.skip) return;
     const int d0 = r.dest_starts_[static_cast<std::size_t>(x0)], d1 = r.dest_ends_[static_cast<std::size_t>(x1)];
     const int m = d1 - d0 + 1;
     if (m <= 0) return;
     r.switch_row(row);
-    // Pixel j's group starts at j × o / m, as in the general step; each group
-    // adds its first pixel and those before its last, in one word.
-    const std::uint64_t* adds = k.adds;
-    const int step = m <= 255 ? static_cast<int>(divide_by_byte(static_cast<std::uint32_t>(o),
-                                                                static_cast<std::uint32_t>(m)))
-                              : o / m;
-    const int rest = o - step * m;
-    PixelSums* out = r.sums_.data() + d0;
-    int first = 0, remainder = 0;
-    for (int j = 0; j < m; ++j) {
-        int next = first + step;
-        remainder += rest;
-        if (remainder >= m) {
-            remainder -= m;
-            ++next;
-        }
-        const int end = std::max(first + 1, next - 1);
-        std::uint64_t v = adds[greys[first]];
-        for (int i = first + 1; i < end; ++i) v += adds[greys[i]];
-        PixelSums& p = out[j];
-        p.r += CoverageSumTable::red(v);
-        p.g += CoverageSumTable::green(v);
-        p.b += CoverageSumTable::blue(v);
-        p.a += CoverageSumTable::alpha(v);
-        p.w += static_cast<std::uint32_t>(end - first);
-        first = next;
-    }
+    add_literal(r.sums_.data() + d0, k.adds, greys, o, m);
     r.sums_lo_ = std::min(r.sums_lo_, d0);
     r.sums_hi_ = std::max(r.sums_hi_, d1 + 1);
 }
 
-namespace {
-// The sums of coverage bytes [first, end) of a literal run (at most
-// kMaxPixels, so that no field carries) into p.
-inline void add_group(PixelSums& p, const std::uint64_t* adds, const std::uint8_t* greys, int first, int end) {
-    std::uint64_t v = adds[greys[first]];
-    for (int i = first + 1; i < end; ++i) v += adds[greys[i]];
-#if defined(__SSE2__)
-    // The four 16-bit fields widened to the four 32-bit sums, which lie in
-    // the same order, in one add.
-    static_assert(offsetof(PixelSums, g) == 4 && offsetof(PixelSums, b) == 8 && offsetof(PixelSums, a) == 12);
-    auto* rgba = reinterpret_cast<__m128i*>(&p.r);
-    const __m128i wide = _mm_unpacklo_epi16(_mm_cvtsi64_si128(static_cast<long long>(v)), _mm_setzero_si128());
-    _mm_storeu_si128(rgba, _mm_add_epi32(_mm_loadu_si128(rgba), wide));
-#else
-    p.r += CoverageSumTable::red(v);
-    p.g += CoverageSumTable::green(v);
-    p.b += CoverageSumTable::blue(v);
-    p.a += CoverageSumTable::alpha(v);
-#endif
-    p.w += static_cast<std::uint32_t>(end - first);
-}
-}  // namespace
-
-namespace {
-// The groups of short literal runs laid out once: for o pixels onto m, the
-// first pixel and the end of each group, found by the steps of the run step.
-struct GroupTable {
-    static constexpr int kMost = 16;
-    std::uint8_t bounds[kMost + 1][kMost + 1][kMost][2] = {};
-    constexpr GroupTable() {
-        for (int o = 1; o <= kMost; ++o)
-            for (int m = 1; m <= o; ++m) {
-                const int step = o / m, rest = o - step * m;
-                int first = 0, remainder = 0;
-                for (int j = 0; j < m; ++j) {
-                    int next = first + step;
-                    remainder += rest;
-                    if (remainder >= m) {
-                        remainder -= m;
-                        ++next;
-                    }
-                    bounds[o][m][j][0] = static_cast<std::uint8_t>(first);
-                    bounds[o][m][j][1] = static_cast<std::uint8_t>(std::max(first + 1, next - 1));
-                    first = next;
-                }
-            }
-    }
-    const std::uint8_t (*of(int o, int m) const)[2] { return bounds[o][m]; }
-};
-constexpr GroupTable groups;
-}  // namespace
 
 void DrawingRenderer::reduced_row(GreySpanScaler& s, int row, const GreyRun* runs, std::size_t n) {
     DrawingRenderer& r = *s.renderer;
@@ -675,6 +704,65 @@ void DrawingRenderer::reduced_row(GreySpanScaler& s, int row, const GreyRun* run
     PixelSums* const sums = r.sums_.data();
     // The row is switched to when its first sums go in, as the run steps do.
     bool switched = false;
+    if (n == 0) return;
+    // Rows of one colour whose runs lie left to right inside the tables, no
+    // literal one past a group's sums (most rows of strokes), take a loop
+    // with the checks taken once for the row.
+    bool plain = runs[n - 1].x1 < limit;
+    int before = -1;
+    for (std::size_t i = 0; plain && i < n; ++i) {
+        // Columns rise strictly from zero: all lie below the last run's end.
+        const GreyRun& run = runs[i];
+        if (run.code != runs[0].code || run.x0 <= before || run.x1 < run.x0 ||
+            (run.greys && run.x1 - run.x0 >= CoverageSumTable::kMaxPixels))
+            plain = false;
+        before = run.x1;
+    }
+    if (plain) {
+        const int code = runs[0].code;
+        const ReducedLiteral& l = r.reduced_literal_;
+        if (code != l.code || s.clamp_table != l.clamps) r.keep_literal(code, s.clamp_table);
+        const bool literal_skip = l.skip;
+        const std::uint64_t* const adds = l.adds;
+        const ReducedConstant& k = r.reduced_constant_;
+        int cover_kept = k.code == code ? k.coverage : -1;
+        for (std::size_t i = 0; i < n; ++i) {
+            const GreyRun& run = runs[i];
+            const int x0 = run.x0, x1 = run.x1;
+            const int d0 = dest_starts[x0], d1 = dest_ends[x1];
+            if (run.greys) {
+                const int m = d1 - d0 + 1;
+                if (literal_skip || m <= 0) continue;
+                if (!switched) {
+                    r.switch_row(row);
+                    switched = true;
+                }
+                add_literal(sums + d0, adds, run.greys, x1 - x0 + 1, m);
+                continue;
+            }
+            const int cover = coverage(s, run.grey);
+            if (cover != cover_kept) {
+                r.keep_constant(code, cover);
+                cover_kept = cover;
+            }
+            if (k.skip) continue;
+            if (d1 >= width) {
+                r.constant_run(code, cover, row, x0, x1, s);
+                continue;
+            }
+            if (!switched) {
+                r.switch_row(row);
+                switched = true;
+            }
+            add_constant(sums, starts, x0, x1, d0, d1, k.packed);
+        }
+        // The mapping keeps the order of columns: the runs' pixels lie
+        // between those of the first and the last (pixels between without
+        // weight are skipped by the flush).
+        r.sums_lo_ = std::min(r.sums_lo_, dest_starts[runs[0].x0]);
+        r.sums_hi_ = std::max(r.sums_hi_, dest_ends[runs[n - 1].x1] + 1);
+        return;
+    }
     int lo = r.accumulator_width_, hi = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const GreyRun& run = runs[i];
@@ -686,13 +774,8 @@ void DrawingRenderer::reduced_row(GreySpanScaler& s, int row, const GreyRun* run
                 continue;
             }
             if (o <= 0) continue;
-            ReducedLiteral& k = r.reduced_literal_;
-            if (run.code != k.code || s.clamp_table != k.clamps) {
-                k.code = run.code;
-                k.clamps = s.clamp_table;
-                k.skip = r.skips(run.code, true);
-                if (!k.skip) k.adds = r.coverage_sums_->get(r.straight(run.code), s.clamp_table);
-            }
+            const ReducedLiteral& k = r.reduced_literal_;
+            if (run.code != k.code || s.clamp_table != k.clamps) r.keep_literal(run.code, s.clamp_table);
             if (k.skip) continue;
             const int d0 = dest_starts[x0], d1 = dest_ends[x1];
             const int m = d1 - d0 + 1;
@@ -701,33 +784,7 @@ void DrawingRenderer::reduced_row(GreySpanScaler& s, int row, const GreyRun* run
                 r.switch_row(row);
                 switched = true;
             }
-            const std::uint64_t* adds = k.adds;
-            const std::uint8_t* greys = run.greys;
-            PixelSums* out = sums + d0;
-            // Groups as in the run step: pixel j's starts at j × o / m and adds
-            // its first pixel and those before its last.
-            if (m == 1) {
-                add_group(out[0], adds, greys, 0, std::max(1, o - 1));
-            } else if (o <= GroupTable::kMost && m <= o) {
-                const std::uint8_t(*g)[2] = groups.of(o, m);
-                for (int j = 0; j < m; ++j) add_group(out[j], adds, greys, g[j][0], g[j][1]);
-            } else {
-                const int step = m <= 255 ? static_cast<int>(divide_by_byte(static_cast<std::uint32_t>(o),
-                                                                            static_cast<std::uint32_t>(m)))
-                                          : o / m;
-                const int rest = o - step * m;
-                int first = 0, remainder = 0;
-                for (int j = 0; j < m; ++j) {
-                    int next = first + step;
-                    remainder += rest;
-                    if (remainder >= m) {
-                        remainder -= m;
-                        ++next;
-                    }
-                    add_group(out[j], adds, greys, first, std::max(first + 1, next - 1));
-                    first = next;
-                }
-            }
+            add_literal(sums + d0, k.adds, run.greys, o, m);
             lo = std::min(lo, d0);
             hi = std::max(hi, d1 + 1);
             continue;
@@ -737,20 +794,8 @@ void DrawingRenderer::reduced_row(GreySpanScaler& s, int row, const GreyRun* run
             continue;
         }
         const int cover = coverage(s, run.grey);
-        ReducedConstant& k = r.reduced_constant_;
-        if (run.code != k.code || cover != k.coverage) {
-            k.code = run.code;
-            k.coverage = cover;
-            k.skip = r.skips(run.code, false);
-            if (!k.skip) {
-                const RenderColour c = r.straight(run.code);
-                const int d = cover == 255 ? c.a : c.a * cover / 255;
-                k.skip = d == 0;
-                k.pm = c;
-                if (d < 255) k.pm = {c.r * d / 255, c.g * d / 255, c.b * d / 255, d};
-                k.pm.a = d;
-            }
-        }
+        const ReducedConstant& k = r.reduced_constant_;
+        if (run.code != k.code || cover != k.coverage) r.keep_constant(run.code, cover);
         if (k.skip) continue;
         const int d0 = dest_starts[x0], d1 = dest_ends[x1];
         if (d1 >= width) {
@@ -761,18 +806,7 @@ void DrawingRenderer::reduced_row(GreySpanScaler& s, int row, const GreyRun* run
             r.switch_row(row);
             switched = true;
         }
-        const RenderColour pm = k.pm;
-        for (int j = d0; j <= d1; ++j) {
-            const int a = std::max(x0, starts[j]), b = std::min(x1, starts[j + 1] - 1);
-            if (b < a) continue;
-            const auto w = static_cast<std::uint32_t>(b - a + 1);
-            PixelSums& p = sums[j];
-            p.r += static_cast<std::uint32_t>(pm.r) * w;
-            p.g += static_cast<std::uint32_t>(pm.g) * w;
-            p.b += static_cast<std::uint32_t>(pm.b) * w;
-            p.a += static_cast<std::uint32_t>(pm.a) * w;
-            p.w += w;
-        }
+        add_constant(sums, starts, x0, x1, d0, d1, k.packed);
         lo = std::min(lo, d0);
         hi = std::max(hi, d1 + 1);
     }
