@@ -134,7 +134,7 @@ void RegBlurKernel::horizontal_row(const std::uint8_t* s, std::uint8_t* d, int w
     std::uint8_t* out = d + static_cast<size_t>(x0) * 4;
     const std::uint8_t* keep = s + static_cast<size_t>(x0) * 4;
     const std::uint8_t* flags = ch + static_cast<size_t>(x0 - rx_ + 1) * 4;
-    for (size_t i = 0; i < n; ++i) out[i] = (flags[i] | flags[i + rest]) != 0 ? out[i] : keep[i];
+    reg_blur_rows::keep_unchanged(out, keep, flags, flags + rest, n);
 }
 
 bool RegBlurKernel::separable_pass(const std::uint8_t* src, std::uint8_t* dst, int w, int h,
@@ -159,7 +159,10 @@ bool RegBlurKernel::separable_pass(const std::uint8_t* src, std::uint8_t* dst, i
     const size_t n = down ? static_cast<size_t>(xb - xa) * 4 : 0;
     // Per sample, how many rows up to the newest one have its value, counted
     // up to the window's length only: that is all the test needs.
-    std::vector<std::uint16_t> run(n, 1);
+    // Bytes while the window is short enough.
+    const bool narrow = taps < 255;
+    std::vector<std::uint8_t> run8(narrow ? n : 0, 1);
+    std::vector<std::uint16_t> run16(narrow ? 0 : n, 1);
     const auto cap = static_cast<std::uint16_t>(taps);
     std::vector<std::uint8_t> sum(n);
     std::vector<const std::uint8_t*> rows(static_cast<size_t>(taps));
@@ -169,12 +172,11 @@ bool RegBlurKernel::separable_pass(const std::uint8_t* src, std::uint8_t* dst, i
         std::uint8_t* hr = hrow(r);
         horizontal_row(s, hr, w, ry_ < r && r < h - ry_, change);
         if (down) {
-            const std::uint8_t* p = hr + off;
             const std::uint8_t* last = hrow(r > 0 ? r - 1 : 0) + off;
-            std::uint16_t* u = run.data();
-            for (size_t i = 0; i < n; ++i) {
-                const std::uint16_t more = static_cast<std::uint16_t>(std::min<unsigned>(u[i] + 1u, cap));
-                u[i] = p[i] == last[i] ? more : std::uint16_t(1);
+            if (narrow) {
+                reg_blur_rows::step_runs(run8.data(), hr + off, last, static_cast<std::uint8_t>(cap), n);
+            } else {
+                reg_blur_rows::step_runs(run16.data(), hr + off, last, cap, n);
             }
         }
         const int y = r - ry_;
@@ -185,9 +187,11 @@ bool RegBlurKernel::separable_pass(const std::uint8_t* src, std::uint8_t* dst, i
         if (!down || y < y0) continue;
         for (int t = 0; t < taps; ++t) rows[static_cast<size_t>(t)] = hrow(y - ry_ + t) + off;
         reg_blur_rows::weighted(rows.data(), yw_.data(), taps, sum.data(), n);
-        const std::uint16_t* u = run.data();
-        std::uint8_t* o = d + off;
-        for (size_t i = 0; i < n; ++i) o[i] = u[i] < cap ? sum[i] : o[i];
+        if (narrow) {
+            reg_blur_rows::take_short_runs(d + off, sum.data(), run8.data(), static_cast<std::uint8_t>(cap), n);
+        } else {
+            reg_blur_rows::take_short_runs(d + off, sum.data(), run16.data(), cap, n);
+        }
     }
     for (int y = std::max(0, h - ry_); y < h; ++y) std::memcpy(dst + stride * static_cast<size_t>(y), hrow(y), stride);
     return true;

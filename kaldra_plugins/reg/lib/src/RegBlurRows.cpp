@@ -23,6 +23,49 @@ void weighted_plain(const std::uint8_t* const* rows, const std::uint32_t* w, int
     for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(std::min<std::uint32_t>(a[i] >> 15, 255));
 }
 
+namespace {
+
+template <typename Count>
+void step(Count* __restrict run, const std::uint8_t* __restrict p, const std::uint8_t* __restrict last, Count cap,
+          std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const Count more = run[i] < cap ? static_cast<Count>(run[i] + 1) : cap;
+        run[i] = p[i] == last[i] ? more : Count(1);
+    }
+}
+
+template <typename Count>
+void take(std::uint8_t* __restrict out, const std::uint8_t* __restrict sum, const Count* __restrict run, Count cap,
+          std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) out[i] = run[i] < cap ? sum[i] : out[i];
+}
+
+}  // namespace
+
+void keep_unchanged(std::uint8_t* __restrict out, const std::uint8_t* __restrict keep, const std::uint8_t* flag_a,
+                    const std::uint8_t* flag_b, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) out[i] = (flag_a[i] | flag_b[i]) != 0 ? out[i] : keep[i];
+}
+
+void step_runs(std::uint8_t* run, const std::uint8_t* p, const std::uint8_t* last, std::uint8_t cap, std::size_t n) {
+    step(run, p, last, cap, n);
+}
+
+void step_runs(std::uint16_t* run, const std::uint8_t* p, const std::uint8_t* last, std::uint16_t cap,
+               std::size_t n) {
+    step(run, p, last, cap, n);
+}
+
+void take_short_runs(std::uint8_t* out, const std::uint8_t* sum, const std::uint8_t* run, std::uint8_t cap,
+                     std::size_t n) {
+    take(out, sum, run, cap, n);
+}
+
+void take_short_runs(std::uint8_t* out, const std::uint8_t* sum, const std::uint16_t* run, std::uint16_t cap,
+                     std::size_t n) {
+    take(out, sum, run, cap, n);
+}
+
 void weighted(const std::uint8_t* const* rows, const std::uint32_t* w, int taps, std::uint8_t* out, std::size_t n) {
     if (n == 0) return;
     const int mid = taps / 2;

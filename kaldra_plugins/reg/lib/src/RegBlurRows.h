@@ -13,6 +13,20 @@ void weighted(const std::uint8_t* const* rows, const std::uint32_t* w, int taps,
 void weighted_plain(const std::uint8_t* const* rows, const std::uint32_t* w, int taps, std::uint8_t* out,
                     std::size_t n);
 
+// The selections after the sums, written so that they vectorise:
+// out[i] keeps its sum where either flag is set and takes keep[i] elsewhere.
+void keep_unchanged(std::uint8_t* out, const std::uint8_t* keep, const std::uint8_t* flag_a,
+                    const std::uint8_t* flag_b, std::size_t n);
+// run[i] counts the rows up to p's that hold p[i] (last the row before),
+// counted up to cap only; out[i] takes sum[i] where the count is below cap.
+void step_runs(std::uint8_t* run, const std::uint8_t* p, const std::uint8_t* last, std::uint8_t cap, std::size_t n);
+void step_runs(std::uint16_t* run, const std::uint8_t* p, const std::uint8_t* last, std::uint16_t cap,
+               std::size_t n);
+void take_short_runs(std::uint8_t* out, const std::uint8_t* sum, const std::uint8_t* run, std::uint8_t cap,
+                     std::size_t n);
+void take_short_runs(std::uint8_t* out, const std::uint8_t* sum, const std::uint16_t* run, std::uint16_t cap,
+                     std::size_t n);
+
 // For processors with AVX2: a symmetric kernel folded, centre + sum over j of
 // pair_w[j] (lo[j][i] + hi[j][i]), the weights as 16-bit pairs packed two to
 // a word (pair j in the low half of word j / 2, the centre after the last
