@@ -11,6 +11,8 @@
 #include "ProgressMonitor.h"
 #include "QOROrdering.h"
 #include "QORPixmap.h"
+#include "DGSimdLoops.h"
+#include "SimdLevel.h"
 #include "RegBlurKernel.h"
 
 namespace regcanvas {
@@ -37,10 +39,20 @@ bool same_size(const QORPixmap& a, const QORPixmap& b) { return a.width() == b.w
 
 void over(const QORPixmap& src, QORPixmap& dst) {
     if (!same_size(src, dst)) return;
+    const int w = dst.width();
+#if defined(__x86_64__)
+    const bool wide = simd_level() >= SimdLevel::AVX2;
+#else
+    const bool wide = false;
+#endif
     for (int y = 0; y < dst.height(); ++y) {
         const std::uint8_t* s = src.row(y);
         std::uint8_t* d = dst.row(y);
-        for (int x = 0; x < dst.width(); ++x, s += 4, d += 4) {
+        // The engine's saturating over takes whole blocks of the row.
+        const int done = wide ? dg_simd::over_row_rgba8_saturating_avx2(d, s, w) : 0;
+        s += static_cast<size_t>(done) * 4;
+        d += static_cast<size_t>(done) * 4;
+        for (int x = done; x < w; ++x, s += 4, d += 4) {
             const unsigned keep = 255u - s[3];
             if (keep == 255u) continue;
             for (int c = 0; c < 4; ++c)
@@ -65,25 +77,41 @@ void atop(const QORPixmap& src, QORPixmap& dst) {
 
 void apply_matte(QORPixmap& canvas, const MaskDGImage& matte, bool keep) {
     if (matte.width() != canvas.width() || matte.height() != canvas.height()) return;
+    const int w = canvas.width();
+    // Whole bytes of the matte (eight pixels) at once where they are uniform.
+    const std::uint8_t kept = keep ? 0xff : 0x00;
     for (int y = 0; y < canvas.height(); ++y) {
         std::uint8_t* d = canvas.row(y);
         const std::uint8_t* bits = matte.bits() + static_cast<size_t>(y) * static_cast<size_t>(matte.row_bytes());
-        for (int x = 0; x < canvas.width(); ++x, d += 4) {
+        int x = 0;
+        for (; x + 8 <= w; x += 8) {
+            const std::uint8_t b = bits[x >> 3];
+            if (b == kept) continue;
+            if (b == static_cast<std::uint8_t>(~kept)) {
+                std::memset(d + static_cast<size_t>(x) * 4, 0, 32);
+                continue;
+            }
+            for (int k = 0; k < 8; ++k)
+                if ((((b >> (7 - k)) & 1) != 0) != keep) std::memset(d + static_cast<size_t>(x + k) * 4, 0, 4);
+        }
+        for (; x < w; ++x) {
             const bool set = ((bits[x >> 3] >> (7 - (x & 7))) & 1) != 0;
-            if (set != keep) std::memset(d, 0, 4);
+            if (set != keep) std::memset(d + static_cast<size_t>(x) * 4, 0, 4);
         }
     }
 }
 
 void apply_alpha(QORPixmap& canvas, const QORPixmap& matte, bool keep) {
     if (!same_size(canvas, matte)) return;
+    const int w = canvas.width();
     for (int y = 0; y < canvas.height(); ++y) {
-        std::uint8_t* d = canvas.row(y);
-        const std::uint8_t* m = matte.row(y);
-        for (int x = 0; x < canvas.width(); ++x, d += 4, m += 4) {
-            const unsigned a = keep ? m[3] : 255u - m[3];
-            if (a == 255u) continue;
-            for (int c = 0; c < 4; ++c) d[c] = mul255(d[c], a);
+        std::uint8_t* __restrict d = canvas.row(y);
+        const std::uint8_t* __restrict m = matte.row(y);
+        // No branch for a full alpha (d * 255 / 255 is d), so that it vectorises.
+        const unsigned flip = keep ? 0u : 255u;
+        for (int x = 0; x < w; ++x) {
+            const unsigned a = m[x * 4 + 3] ^ flip;
+            for (int c = 0; c < 4; ++c) d[x * 4 + c] = mul255(d[x * 4 + c], a);
         }
     }
 }
