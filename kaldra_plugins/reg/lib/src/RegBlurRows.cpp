@@ -37,14 +37,21 @@ void step(Count* __restrict run, const std::uint8_t* __restrict p, const std::ui
 template <typename Count>
 void take(std::uint8_t* __restrict out, const std::uint8_t* __restrict sum, const Count* __restrict run, Count cap,
           std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) out[i] = run[i] < cap ? sum[i] : out[i];
+    // As masks rather than a choice, so that the loop vectorises.
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto m = static_cast<std::uint8_t>(0u - static_cast<unsigned>(run[i] < cap));
+        out[i] = static_cast<std::uint8_t>((sum[i] & m) | (out[i] & ~m));
+    }
 }
 
 }  // namespace
 
-void keep_unchanged(std::uint8_t* __restrict out, const std::uint8_t* __restrict keep, const std::uint8_t* flag_a,
-                    const std::uint8_t* flag_b, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) out[i] = (flag_a[i] | flag_b[i]) != 0 ? out[i] : keep[i];
+void keep_unchanged(std::uint8_t* __restrict out, const std::uint8_t* __restrict keep,
+                    const std::uint8_t* __restrict flag_a, const std::uint8_t* __restrict flag_b, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto m = static_cast<std::uint8_t>(0u - static_cast<unsigned>((flag_a[i] | flag_b[i]) != 0));
+        out[i] = static_cast<std::uint8_t>((out[i] & m) | (keep[i] & ~m));
+    }
 }
 
 void step_runs(std::uint8_t* run, const std::uint8_t* p, const std::uint8_t* last, std::uint8_t cap, std::size_t n) {
