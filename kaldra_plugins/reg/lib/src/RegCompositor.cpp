@@ -33,7 +33,12 @@ void clear(QORPixmap& p) {
 }
 
 namespace {
-inline std::uint8_t mul255(unsigned v, unsigned a) { return static_cast<std::uint8_t>(v * a / 255u); }
+// v a / 255 rounded down; the shifts are exact for products below 65536 and
+// keep the arithmetic in 16 bits, so that the loops vectorise.
+inline std::uint8_t mul255(std::uint16_t v, std::uint16_t a) {
+    const auto x = static_cast<std::uint16_t>(v * a);
+    return static_cast<std::uint8_t>(static_cast<std::uint16_t>(x + 1u + (x >> 8)) >> 8);
+}
 bool same_size(const QORPixmap& a, const QORPixmap& b) { return a.width() == b.width() && a.height() == b.height(); }
 }  // namespace
 
@@ -110,7 +115,7 @@ void apply_alpha(QORPixmap& canvas, const QORPixmap& matte, bool keep) {
         // No branch for a full alpha (d * 255 / 255 is d), so that it vectorises.
         const unsigned flip = keep ? 0u : 255u;
         for (int x = 0; x < w; ++x) {
-            const unsigned a = m[x * 4 + 3] ^ flip;
+            const auto a = static_cast<std::uint16_t>(m[x * 4 + 3] ^ flip);
             for (int c = 0; c < 4; ++c) d[x * 4 + c] = mul255(d[x * 4 + c], a);
         }
     }
@@ -118,11 +123,14 @@ void apply_alpha(QORPixmap& canvas, const QORPixmap& matte, bool keep) {
 
 void opaque_bits(const QORPixmap& canvas, MaskDGImage& out) {
     if (out.width() != canvas.width() || out.height() != canvas.height()) return;
-    std::memset(out.bits(), 0, static_cast<size_t>(out.row_bytes()) * static_cast<size_t>(out.height()));
+    const int w = canvas.width();
     for (int y = 0; y < canvas.height(); ++y) {
         const std::uint8_t* s = canvas.row(y);
-        for (int x = 0; x < canvas.width(); ++x)
-            if (s[x * 4 + 3] == 255) out.set_bit(x, y);
+        std::uint8_t* bits = out.bits() + static_cast<size_t>(y) * static_cast<size_t>(out.row_bytes());
+        std::memset(bits, 0, static_cast<size_t>(out.row_bytes()));
+        // A byte of bits (eight pixels, the first the most significant) at a time.
+        for (int x = 0; x < w; ++x)
+            if (s[x * 4 + 3] == 255) bits[x >> 3] = static_cast<std::uint8_t>(bits[x >> 3] | (0x80u >> (x & 7)));
     }
 }
 
