@@ -1,10 +1,15 @@
 #include "RegCompositor.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <new>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "MaskDGImage.h"
 #include "PixOpEdgeBlend.h"
@@ -109,12 +114,33 @@ void apply_matte(QORPixmap& canvas, const MaskDGImage& matte, bool keep) {
 void apply_alpha(QORPixmap& canvas, const QORPixmap& matte, bool keep) {
     if (!same_size(canvas, matte)) return;
     const int w = canvas.width();
+    const unsigned flip = keep ? 0u : 255u;
+#if defined(__SSE2__)
+    const bool wide = simd_level() >= SimdLevel::SSE2;
+#endif
     for (int y = 0; y < canvas.height(); ++y) {
-        std::uint8_t* __restrict d = canvas.row(y);
-        const std::uint8_t* __restrict m = matte.row(y);
-        // No branch for a full alpha (d * 255 / 255 is d), so that it vectorises.
-        const unsigned flip = keep ? 0u : 255u;
-        for (int x = 0; x < w; ++x) {
+        std::uint8_t* d = canvas.row(y);
+        const std::uint8_t* m = matte.row(y);
+        int x = 0;
+#if defined(__SSE2__)
+        // Four pixels at a time, each sample times its pixel's alpha in 16 bits.
+        const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1);
+        const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+        const __m128i flips = _mm_set1_epi32(static_cast<int>(flip << 24));
+        for (; wide && x + 4 <= w; x += 4) {
+            const __m128i a = _mm_xor_si128(_mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m + x * 4)), alpha), flips);
+            const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x * 4));
+            __m128i half[2];
+            for (int k = 0; k < 2; ++k) {
+                const __m128i a16 = k ? _mm_unpackhi_epi8(a, zero) : _mm_unpacklo_epi8(a, zero);
+                const __m128i spread = _mm_shufflehi_epi16(_mm_shufflelo_epi16(a16, 0xFF), 0xFF);
+                const __m128i v = _mm_mullo_epi16(k ? _mm_unpackhi_epi8(dv, zero) : _mm_unpacklo_epi8(dv, zero), spread);
+                half[k] = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, one), _mm_srli_epi16(v, 8)), 8);
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x * 4), _mm_packus_epi16(half[0], half[1]));
+        }
+#endif
+        for (; x < w; ++x) {
             const auto a = static_cast<std::uint16_t>(m[x * 4 + 3] ^ flip);
             for (int c = 0; c < 4; ++c) d[x * 4 + c] = mul255(d[x * 4 + c], a);
         }
