@@ -73,14 +73,48 @@ void over(const QORPixmap& src, QORPixmap& dst) {
 
 void atop(const QORPixmap& src, QORPixmap& dst) {
     if (!same_size(src, dst)) return;
+    const int w = dst.width();
+#if defined(__SSE2__)
+    const bool wide = simd_level() >= SimdLevel::SSE2;
+#endif
     for (int y = 0; y < dst.height(); ++y) {
         const std::uint8_t* s = src.row(y);
         std::uint8_t* d = dst.row(y);
-        for (int x = 0; x < dst.width(); ++x, s += 4, d += 4) {
-            const unsigned da = d[3];
-            const unsigned keep = 255u - s[3];
+        int x = 0;
+#if defined(__SSE2__)
+        // Four pixels at a time: s da + d (255 - sa) as 16-bit product pairs,
+        // and the division by 255 in single floats, exact for the sums below
+        // 2^17 that occur (a half added keeps multiples of 255 whole).
+        const __m128i zero = _mm_setzero_si128(), bias = _mm_set1_epi32(127), ones = _mm_set1_epi16(255);
+        const __m128i alpha_words = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1);
+        const __m128 half = _mm_set1_ps(0.5f), inv = _mm_set1_ps(1.0f / 255.0f);
+        auto divide = [&](__m128i num) {
+            return _mm_cvttps_epi32(_mm_mul_ps(_mm_add_ps(_mm_cvtepi32_ps(_mm_add_epi32(num, bias)), half), inv));
+        };
+        for (; wide && x + 4 <= w; x += 4) {
+            const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x * 4));
+            const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x * 4));
+            __m128i out[2];
+            for (int k = 0; k < 2; ++k) {
+                const __m128i s16 = k ? _mm_unpackhi_epi8(sv, zero) : _mm_unpacklo_epi8(sv, zero);
+                const __m128i d16 = k ? _mm_unpackhi_epi8(dv, zero) : _mm_unpacklo_epi8(dv, zero);
+                const __m128i da = _mm_shufflehi_epi16(_mm_shufflelo_epi16(d16, 0xFF), 0xFF);
+                const __m128i keep = _mm_sub_epi16(ones, _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF));
+                const __m128i q0 = divide(_mm_madd_epi16(_mm_unpacklo_epi16(s16, d16), _mm_unpacklo_epi16(da, keep)));
+                const __m128i q1 = divide(_mm_madd_epi16(_mm_unpackhi_epi16(s16, d16), _mm_unpackhi_epi16(da, keep)));
+                const __m128i r = _mm_min_epi16(_mm_packs_epi32(q0, q1), da);
+                out[k] = _mm_or_si128(_mm_andnot_si128(alpha_words, r), _mm_and_si128(alpha_words, d16));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x * 4), _mm_packus_epi16(out[0], out[1]));
+        }
+#endif
+        for (; x < w; ++x) {
+            const std::uint8_t* p = s + static_cast<size_t>(x) * 4;
+            std::uint8_t* q = d + static_cast<size_t>(x) * 4;
+            const unsigned da = q[3];
+            const unsigned keep = 255u - p[3];
             for (int c = 0; c < 3; ++c)
-                d[c] = static_cast<std::uint8_t>(std::min(da, (s[c] * da + d[c] * keep + 127u) / 255u));
+                q[c] = static_cast<std::uint8_t>(std::min(da, (p[c] * da + q[c] * keep + 127u) / 255u));
         }
     }
 }

@@ -278,6 +278,11 @@ TEST(RegCompositor, CanvasOperationsMatchTheirPixelRules) {
                 return std::uint8_t(keep == 255u ? before[px * 4 + c]
                                                  : std::min(255u, s[px * 4 + c] + (before[px * 4 + c] * keep + 127u) / 255u));
             });
+            regcanvas::atop(*src, *dst);
+            check("atop", [&](int px, int c) {
+                const unsigned da = before[px * 4 + 3], keep = 255u - s[px * 4 + 3];
+                return std::uint8_t(c == 3 ? da : std::min(da, (s[px * 4 + c] * da + before[px * 4 + c] * keep + 127u) / 255u));
+            });
             for (const bool keep : {true, false}) {
                 regcanvas::apply_matte(*dst, matte, keep);
                 check("matte", [&](int px, int c) {
