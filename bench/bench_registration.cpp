@@ -147,11 +147,11 @@ void BM_RegComposite(benchmark::State& state) {
 
 // The same passes through pixman: per drawing its layers OVER a cleared
 // layer, per link the target IN its a8 mask OVER the layer and the matte
-// layer OUT of it, then the layer OVER the result.
+// layer OUT of it, then the layer OVER the result. The result is a new image
+// each frame, as the compositor's is (pixman clears the bits it allocates).
 void BM_PixmanComposite(benchmark::State& state) {
     const int w = kFrameW, h = kFrameH;
     auto image = [&](pixman_format_code_t fmt) { return pixman_image_create_bits(fmt, w, h, nullptr, 0); };
-    pixman_image_t* result = image(PIXMAN_a8r8g8b8);
     pixman_image_t* layer = image(PIXMAN_a8r8g8b8);
     pixman_image_t* scratch = image(PIXMAN_a8r8g8b8);
     std::vector<pixman_image_t*> src;
@@ -169,7 +169,7 @@ void BM_PixmanComposite(benchmark::State& state) {
     auto clear = [&](pixman_image_t* p) { std::memset(pixman_image_get_data(p), 0, size_t(w) * h * 4); };
     const int links_of[4] = {2, 2, 1, 1};
     for (auto _ : state) {
-        clear(result);
+        pixman_image_t* result = image(PIXMAN_a8r8g8b8);
         // Overlay target: IN its coverage, OVER the result.
         clear(scratch);
         pixman_image_composite32(PIXMAN_OP_OVER, src[18], nullptr, scratch, 0, 0, 0, 0, 0, 0, w, h);
@@ -189,10 +189,10 @@ void BM_PixmanComposite(benchmark::State& state) {
             pixman_image_composite32(PIXMAN_OP_OVER, layer, nullptr, result, 0, 0, 0, 0, 0, 0, w, h);
         }
         benchmark::DoNotOptimize(pixman_image_get_data(result));
+        pixman_image_unref(result);
     }
     for (auto* p : src) pixman_image_unref(p);
     for (auto* p : masks) pixman_image_unref(p);
-    pixman_image_unref(result);
     pixman_image_unref(layer);
     pixman_image_unref(scratch);
 }

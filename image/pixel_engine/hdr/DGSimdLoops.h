@@ -15,6 +15,9 @@ int over_row_rgba8_avx2(uint8_t* d, const uint8_t* s, int n, bool swap_red_blue)
 // the source where the destination alpha is 0, and sums saturating at 255 for
 // samples above their alpha.
 int over_row_rgba8_rows_avx2(uint8_t* d, const uint8_t* s, int n);
+// The same over with the sums saturating and nothing special over a clear
+// destination: s + round(d (255 - a) / 255), at most 255, per byte.
+int over_row_rgba8_saturating_avx2(uint8_t* d, const uint8_t* s, int n);
 // The same over of DG_RGBA8 pixels into three-byte R, G, B pixels.
 int over_row_rgb_avx2(uint8_t* d, const uint8_t* s, int n);
 // A literal run of a run-length raster laid over n DG_RGBA8 or DG_BGRA8 pixels:

@@ -14,8 +14,9 @@ namespace {
 // form's arithmetic: s + d - round(d a / 255) per byte (modulo 256), or with
 // Rows the pixel rows' rule, which keeps the source over a clear destination
 // and saturates the sum (d - round(d a / 255) is round(d (255 - a) / 255),
-// there being no ties). Alpha-0 source pixels are left to the caller.
-template <bool Rows>
+// there being no ties); Clear: over a clear destination the source as it is.
+// Alpha-0 source pixels are left to the caller.
+template <bool Rows, bool Clear = Rows>
 inline __m256i over8(__m256i sv, __m256i dv) {
     const __m256i zero = _mm256_setzero_si256(), round = _mm256_set1_epi16(128), low = _mm256_set1_epi16(0xFF);
     const __m256i spread = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
@@ -31,6 +32,7 @@ inline __m256i over8(__m256i sv, __m256i dv) {
         const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
         const __m256i r =
             _mm256_adds_epu8(sv, _mm256_packus_epi16(_mm256_sub_epi16(dlo, mlo), _mm256_sub_epi16(dhi, mhi)));
+        if constexpr (!Clear) return r;
         return _mm256_blendv_epi8(r, sv, _mm256_cmpeq_epi32(_mm256_and_si256(dv, alpha), zero));
     } else {
         const __m256i rlo = _mm256_and_si256(_mm256_add_epi16(slo, _mm256_sub_epi16(dlo, mlo)), low);
@@ -42,7 +44,7 @@ inline __m256i over8(__m256i sv, __m256i dv) {
 // Eight pixels at a time where the processor has AVX2; the same arithmetic as
 // the SSE2 form. Swap: the source's red and blue trade places first. Rows: the
 // pixel rows' rule. Returns the pixels done.
-template <bool Swap, bool Rows = false>
+template <bool Swap, bool Rows = false, bool Clear = Rows>
 int over_row_avx2(uint8_t* d, const uint8_t* s, int n) {
     int i = 0;
     const __m256i zero = _mm256_setzero_si256();
@@ -61,7 +63,7 @@ int over_row_avx2(uint8_t* d, const uint8_t* s, int n) {
             continue;
         }
         const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 4 * i));
-        __m256i r = over8<Rows>(sv, dv);
+        __m256i r = over8<Rows, Clear>(sv, dv);
         if (t_mask) r = _mm256_blendv_epi8(r, dv, transparent);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i), r);
     }
@@ -239,6 +241,10 @@ int over_row_rgba8_avx2(uint8_t* d, const uint8_t* s, int n, bool swap_red_blue)
 }
 
 int over_row_rgba8_rows_avx2(uint8_t* d, const uint8_t* s, int n) { return over_row_avx2<false, true>(d, s, n); }
+
+int over_row_rgba8_saturating_avx2(uint8_t* d, const uint8_t* s, int n) {
+    return over_row_avx2<false, true, false>(d, s, n);
+}
 
 int over_row_rgb_avx2(uint8_t* d, const uint8_t* s, int n) { return over_rgb_avx2(d, s, n); }
 

@@ -48,10 +48,9 @@ private:
                    std::vector<std::uint8_t>& visited);
     // The convolution with this kernel at (x, y), one pixel of 4 samples.
     void convolve_at(const std::uint8_t* src, int w, int h, int x, int y, std::uint8_t* out) const;
-    void horizontal(const std::uint8_t* src, std::uint8_t* dst, int w, int h, ProgressMonitor* abort,
-                    bool& aborted) const;
-    void vertical(const std::uint8_t* src, std::uint8_t* dst, int w, int h, ProgressMonitor* abort,
-                  bool& aborted) const;
+    // One row across: every pixel of the destination row written.
+    void horizontal_row(const std::uint8_t* src, std::uint8_t* dst, int w, bool interior,
+                        std::vector<std::uint8_t>& change) const;
 
     int rx_ = 0;
     int ry_ = 0;

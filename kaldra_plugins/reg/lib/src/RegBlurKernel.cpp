@@ -9,6 +9,7 @@
 #include "MaskDGImage.h"
 #include "ProgressMonitor.h"
 #include "QORPixmap.h"
+#include "RegBlurRows.h"
 
 namespace {
 
@@ -83,139 +84,117 @@ void RegBlurKernel::normalise() {
     normalise_table(yw_);
 }
 
-void RegBlurKernel::horizontal(const std::uint8_t* src, std::uint8_t* dst, int w, int h, ProgressMonitor* abort,
-                               bool& aborted) const {
-    const size_t stride = static_cast<size_t>(w) * 4;
+void RegBlurKernel::horizontal_row(const std::uint8_t* s, std::uint8_t* d, int w, bool interior,
+                                   std::vector<std::uint8_t>& change) const {
     const int taps = 2 * rx_ + 1;
-    std::vector<std::uint32_t> acc(stride);
-    std::vector<std::uint8_t> change(stride);
-    auto border = [&](const std::uint8_t* s, std::uint8_t* d, int x) {
-        for (int c = 0; c < 4; ++c) {
-            std::uint64_t a = 0;
-            int k = 0;
-            for (int t = 0; t < taps; ++t) {
-                const int X = x - rx_ + t;
-                if (X < 0 || X >= w) {
-                    ++k;
-                } else {
-                    a += static_cast<std::uint64_t>(s[static_cast<size_t>(X) * 4 + static_cast<size_t>(c)]) * xw_[static_cast<size_t>(t)];
-                }
-            }
-            d[static_cast<size_t>(x) * 4 + static_cast<size_t>(c)] = reg_blur_renormalised(a, size_, k);
-        }
-    };
-    for (int y = 0; y < h; ++y) {
-        if (aborted_now(abort)) {
-            aborted = true;
-            return;
-        }
-        const std::uint8_t* s = src + static_cast<size_t>(y) * stride;
-        std::uint8_t* d = dst + static_cast<size_t>(y) * stride;
-        if (!(ry_ < y && y < h - ry_)) {
-            for (int x = 0; x < w; ++x) border(s, d, x);
-            continue;
-        }
-        for (int x = 0; x <= rx_ && x < w; ++x) border(s, d, x);
-        for (int x = std::max(0, w - rx_ - 1); x < w; ++x) border(s, d, x);
-        const int x0 = rx_ + 1;
-        const int x1 = w - rx_;  // exclusive
-        if (x0 >= x1) continue;
-        // Every tap over the whole interior at once, so that the inner loop
-        // runs over contiguous bytes.
-        const size_t n = static_cast<size_t>(x1 - x0) * 4;
-        std::uint32_t* a = acc.data();
-        std::fill(a, a + n, 0u);
-        for (int t = 0; t < taps; ++t) {
-            const std::uint32_t wt = xw_[static_cast<size_t>(t)];
-            if (wt == 0) continue;
-            const std::uint8_t* p = s + static_cast<size_t>(x0 - rx_ + t) * 4;
-            for (size_t i = 0; i < n; ++i) a[i] += static_cast<std::uint32_t>(p[i]) * wt;
-        }
-        // A window of equal values keeps its value: no change between
-        // neighbours at pixels x - rx + 1 .. x + rx, found by or-ing the
-        // change flags over windows doubling in length.
-        const size_t all = static_cast<size_t>(w) * 4;
-        std::uint8_t* ch = change.data();
-        std::fill(ch, ch + 4, std::uint8_t(0));
-        for (size_t i = 4; i < all; ++i) ch[i] = s[i] != s[i - 4] ? 1 : 0;
-        const int span = 2 * rx_;
-        int len = 1;
-        while (len * 2 <= span) {
-            const size_t step = static_cast<size_t>(len) * 4;
-            for (size_t i = 0; i + step < all; ++i) ch[i] |= ch[i + step];
-            len *= 2;
-        }
-        const size_t rest = static_cast<size_t>(span - len) * 4;
-        std::uint8_t* out = d + static_cast<size_t>(x0) * 4;
-        const std::uint8_t* flags = ch + static_cast<size_t>(x0 - rx_ + 1) * 4;
-        for (size_t i = 0; i < n; ++i) {
-            const bool moved = span > 0 && (flags[i] | flags[i + rest]) != 0;
-            const std::uint32_t v = std::min<std::uint32_t>(a[i] >> 15, 255);
-            out[i] = moved ? static_cast<std::uint8_t>(v) : out[i];
-        }
+    // Pixels whose taps all fall inside: the plain sum. Those nearer an end:
+    // the sum of the taps inside, renormalised by the count left out.
+    const int in0 = rx_;
+    const int in1 = w - rx_;  // exclusive
+    if (in0 < in1) {
+        const std::uint8_t* rows[2 * kMaxRadius + 1];
+        for (int t = 0; t < taps; ++t) rows[t] = s + static_cast<size_t>(t) * 4;
+        reg_blur_rows::weighted(rows, xw_.data(), taps, d + static_cast<size_t>(in0) * 4,
+                                static_cast<size_t>(in1 - in0) * 4);
     }
-}
-
-// The pass down the columns, as the turned image's rows: pixels with
-// ry <= x <= w - ry - 2 and ry < y < h - ry, no border samples.
-void RegBlurKernel::vertical(const std::uint8_t* src, std::uint8_t* dst, int w, int h, ProgressMonitor* abort,
-                             bool& aborted) const {
-    const int taps = 2 * ry_ + 1;
-    const int y0 = ry_ + 1;
-    const int y1 = h - ry_;  // exclusive
-    const int xa = ry_;
-    const int xb = w - ry_ - 1;  // exclusive
-    if (y0 >= y1 || xa >= xb) return;
-    const size_t stride = static_cast<size_t>(w) * 4;
-    const size_t off = static_cast<size_t>(xa) * 4;
-    const size_t n = static_cast<size_t>(xb - xa) * 4;
-    std::vector<std::uint32_t> run(n, 1);
-    const auto cap = static_cast<std::uint32_t>(taps);
-    std::vector<std::uint8_t> last(src + off, src + off + n);
-    auto step = [&](const std::uint8_t* row) {
-        const std::uint8_t* p = row + off;
-        // Counted up to the window's length only: that is all the test needs.
-        for (size_t i = 0; i < n; ++i) {
-            const std::uint32_t up = std::min(run[i] + 1, cap);
-            run[i] = p[i] == last[i] ? up : 1u;
-            last[i] = p[i];
+    auto border = [&](int x) {
+        const int t0 = std::max(0, rx_ - x);
+        const int t1 = std::min(taps, w - x + rx_);  // exclusive
+        std::uint64_t a[4] = {0, 0, 0, 0};
+        for (int t = t0; t < t1; ++t) {
+            const std::uint8_t* p = s + static_cast<size_t>(x - rx_ + t) * 4;
+            const std::uint64_t wt = xw_[static_cast<size_t>(t)];
+            for (int c = 0; c < 4; ++c) a[c] += p[c] * wt;
         }
+        const int k = taps - std::max(0, t1 - t0);
+        for (int c = 0; c < 4; ++c) d[static_cast<size_t>(x) * 4 + static_cast<size_t>(c)] = reg_blur_renormalised(a[c], size_, k);
     };
-    for (int t = 0; t < taps; ++t) step(src + static_cast<size_t>(t) * stride);
-    std::vector<std::uint32_t> acc(n);
-    for (int y = y0; y < y1; ++y) {
-        if (aborted_now(abort)) {
-            aborted = true;
-            return;
-        }
-        step(src + static_cast<size_t>(y + ry_) * stride);
-        std::uint32_t* a = acc.data();
-        std::fill(a, a + n, 0u);
-        for (int t = 0; t < taps; ++t) {
-            const std::uint32_t wt = yw_[static_cast<size_t>(t)];
-            if (wt == 0) continue;
-            const std::uint8_t* p = src + static_cast<size_t>(y - ry_ + t) * stride + off;
-            for (size_t i = 0; i < n; ++i) a[i] += static_cast<std::uint32_t>(p[i]) * wt;
-        }
-        std::uint8_t* d = dst + static_cast<size_t>(y) * stride + off;
-        const auto limit = static_cast<std::uint32_t>(taps);
-        for (size_t i = 0; i < n; ++i) {
-            const std::uint32_t v = std::min<std::uint32_t>(a[i] >> 15, 255);
-            d[i] = run[i] < limit ? static_cast<std::uint8_t>(v) : d[i];
-        }
+    for (int x = 0; x < std::min(in0, w); ++x) border(x);
+    for (int x = std::max(in0, in1); x < w; ++x) border(x);
+    // Away from the image's edges a window of equal values keeps its value:
+    // no change between neighbours at pixels x - rx + 1 .. x + rx, found by
+    // or-ing the change flags over windows doubling in length. The pixels
+    // next to the end windows keep their sums.
+    const int x0 = rx_ + 1;
+    const int x1 = w - rx_ - 1;  // exclusive
+    const int span = 2 * rx_;
+    if (!interior || x0 >= x1 || span == 0) return;
+    const size_t all = static_cast<size_t>(w) * 4;
+    std::uint8_t* ch = change.data();
+    std::fill(ch, ch + 4, std::uint8_t(0));
+    for (size_t i = 4; i < all; ++i) ch[i] = s[i] != s[i - 4] ? 1 : 0;
+    int len = 1;
+    while (len * 2 <= span) {
+        const size_t step = static_cast<size_t>(len) * 4;
+        for (size_t i = 0; i + step < all; ++i) ch[i] |= ch[i + step];
+        len *= 2;
     }
+    const size_t rest = static_cast<size_t>(span - len) * 4;
+    const size_t n = static_cast<size_t>(x1 - x0) * 4;
+    std::uint8_t* out = d + static_cast<size_t>(x0) * 4;
+    const std::uint8_t* keep = s + static_cast<size_t>(x0) * 4;
+    const std::uint8_t* flags = ch + static_cast<size_t>(x0 - rx_ + 1) * 4;
+    reg_blur_rows::keep_unchanged(out, keep, flags, flags + rest, n);
 }
 
 bool RegBlurKernel::separable_pass(const std::uint8_t* src, std::uint8_t* dst, int w, int h,
                                    ProgressMonitor* abort) const {
     if (w <= 0 || h <= 0) return true;
-    bool aborted = false;
-    horizontal(src, dst, w, h, abort, aborted);
-    if (aborted) return false;
-    // The vertical pass reads the horizontal result and writes into a copy.
-    std::vector<std::uint8_t> across(dst, dst + static_cast<size_t>(w) * 4 * static_cast<size_t>(h));
-    vertical(across.data(), dst, w, h, abort, aborted);
-    return !aborted;
+    const size_t stride = static_cast<size_t>(w) * 4;
+    // The horizontal rows the vertical taps still need, in a ring: the
+    // window's rows and the one before it, which the runs compare with.
+    const int taps = 2 * ry_ + 1;
+    const int slots = std::min(h, taps + 1);
+    std::vector<std::uint8_t> ring(stride * static_cast<size_t>(slots));
+    std::vector<std::uint8_t> change(stride);
+    auto hrow = [&](int y) { return ring.data() + stride * static_cast<size_t>(y % slots); };
+    // The pass down the columns covers pixels with ry <= x <= w - ry - 2 and
+    // ry < y < h - ry, no border samples; elsewhere the rows pass through.
+    const int y0 = ry_ + 1;
+    const int y1 = h - ry_;  // exclusive
+    const int xa = ry_;
+    const int xb = w - ry_ - 1;  // exclusive
+    const bool down = ry_ > 0 && y0 < y1 && xa < xb;
+    const size_t off = static_cast<size_t>(std::max(0, xa)) * 4;
+    const size_t n = down ? static_cast<size_t>(xb - xa) * 4 : 0;
+    // Per sample, how many rows up to the newest one have its value, counted
+    // up to the window's length only: that is all the test needs.
+    // Bytes while the window is short enough.
+    const bool narrow = taps < 255;
+    std::vector<std::uint8_t> run8(narrow ? n : 0, 1);
+    std::vector<std::uint16_t> run16(narrow ? 0 : n, 1);
+    const auto cap = static_cast<std::uint16_t>(taps);
+    std::vector<std::uint8_t> sum(n);
+    std::vector<const std::uint8_t*> rows(static_cast<size_t>(taps));
+    for (int r = 0; r < h; ++r) {
+        if (aborted_now(abort)) return false;
+        const std::uint8_t* s = src + stride * static_cast<size_t>(r);
+        std::uint8_t* hr = hrow(r);
+        horizontal_row(s, hr, w, ry_ < r && r < h - ry_, change);
+        if (down) {
+            const std::uint8_t* last = hrow(r > 0 ? r - 1 : 0) + off;
+            if (narrow) {
+                reg_blur_rows::step_runs(run8.data(), hr + off, last, static_cast<std::uint8_t>(cap), n);
+            } else {
+                reg_blur_rows::step_runs(run16.data(), hr + off, last, cap, n);
+            }
+        }
+        const int y = r - ry_;
+        if (y < 0) continue;
+        std::uint8_t* d = dst + stride * static_cast<size_t>(y);
+        const std::uint8_t* across = hrow(y);
+        std::memcpy(d, across, stride);
+        if (!down || y < y0) continue;
+        for (int t = 0; t < taps; ++t) rows[static_cast<size_t>(t)] = hrow(y - ry_ + t) + off;
+        reg_blur_rows::weighted(rows.data(), yw_.data(), taps, sum.data(), n);
+        if (narrow) {
+            reg_blur_rows::take_short_runs(d + off, sum.data(), run8.data(), static_cast<std::uint8_t>(cap), n);
+        } else {
+            reg_blur_rows::take_short_runs(d + off, sum.data(), run16.data(), cap, n);
+        }
+    }
+    for (int y = std::max(0, h - ry_); y < h; ++y) std::memcpy(dst + stride * static_cast<size_t>(y), hrow(y), stride);
+    return true;
 }
 
 void RegBlurKernel::trace_ray(int cx, int cy, int x, int y, int w, int h, const std::uint8_t* bits, int row_bytes,

@@ -1,16 +1,23 @@
 #include "RegCompositor.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <new>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "MaskDGImage.h"
 #include "PixOpEdgeBlend.h"
 #include "ProgressMonitor.h"
 #include "QOROrdering.h"
 #include "QORPixmap.h"
+#include "DGSimdLoops.h"
+#include "SimdLevel.h"
 #include "RegBlurKernel.h"
 
 namespace regcanvas {
@@ -31,16 +38,31 @@ void clear(QORPixmap& p) {
 }
 
 namespace {
-inline std::uint8_t mul255(unsigned v, unsigned a) { return static_cast<std::uint8_t>(v * a / 255u); }
+// v a / 255 rounded down; the shifts are exact for products below 65536 and
+// keep the arithmetic in 16 bits, so that the loops vectorise.
+inline std::uint8_t mul255(std::uint16_t v, std::uint16_t a) {
+    const auto x = static_cast<std::uint16_t>(v * a);
+    return static_cast<std::uint8_t>(static_cast<std::uint16_t>(x + 1u + (x >> 8)) >> 8);
+}
 bool same_size(const QORPixmap& a, const QORPixmap& b) { return a.width() == b.width() && a.height() == b.height(); }
 }  // namespace
 
 void over(const QORPixmap& src, QORPixmap& dst) {
     if (!same_size(src, dst)) return;
+    const int w = dst.width();
+#if defined(__x86_64__)
+    const bool wide = simd_level() >= SimdLevel::AVX2;
+#else
+    const bool wide = false;
+#endif
     for (int y = 0; y < dst.height(); ++y) {
         const std::uint8_t* s = src.row(y);
         std::uint8_t* d = dst.row(y);
-        for (int x = 0; x < dst.width(); ++x, s += 4, d += 4) {
+        // The engine's saturating over takes whole blocks of the row.
+        const int done = wide ? dg_simd::over_row_rgba8_saturating_avx2(d, s, w) : 0;
+        s += static_cast<size_t>(done) * 4;
+        d += static_cast<size_t>(done) * 4;
+        for (int x = done; x < w; ++x, s += 4, d += 4) {
             const unsigned keep = 255u - s[3];
             if (keep == 255u) continue;
             for (int c = 0; c < 4; ++c)
@@ -51,50 +73,124 @@ void over(const QORPixmap& src, QORPixmap& dst) {
 
 void atop(const QORPixmap& src, QORPixmap& dst) {
     if (!same_size(src, dst)) return;
+    const int w = dst.width();
+#if defined(__SSE2__)
+    const bool wide = simd_level() >= SimdLevel::SSE2;
+#endif
     for (int y = 0; y < dst.height(); ++y) {
         const std::uint8_t* s = src.row(y);
         std::uint8_t* d = dst.row(y);
-        for (int x = 0; x < dst.width(); ++x, s += 4, d += 4) {
-            const unsigned da = d[3];
-            const unsigned keep = 255u - s[3];
+        int x = 0;
+#if defined(__SSE2__)
+        // Four pixels at a time: s da + d (255 - sa) as 16-bit product pairs,
+        // and the division by 255 in single floats, exact for the sums below
+        // 2^17 that occur (a half added keeps multiples of 255 whole).
+        const __m128i zero = _mm_setzero_si128(), bias = _mm_set1_epi32(127), ones = _mm_set1_epi16(255);
+        const __m128i alpha_words = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1);
+        const __m128 half = _mm_set1_ps(0.5f), inv = _mm_set1_ps(1.0f / 255.0f);
+        auto divide = [&](__m128i num) {
+            return _mm_cvttps_epi32(_mm_mul_ps(_mm_add_ps(_mm_cvtepi32_ps(_mm_add_epi32(num, bias)), half), inv));
+        };
+        for (; wide && x + 4 <= w; x += 4) {
+            const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x * 4));
+            const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x * 4));
+            __m128i out[2];
+            for (int k = 0; k < 2; ++k) {
+                const __m128i s16 = k ? _mm_unpackhi_epi8(sv, zero) : _mm_unpacklo_epi8(sv, zero);
+                const __m128i d16 = k ? _mm_unpackhi_epi8(dv, zero) : _mm_unpacklo_epi8(dv, zero);
+                const __m128i da = _mm_shufflehi_epi16(_mm_shufflelo_epi16(d16, 0xFF), 0xFF);
+                const __m128i keep = _mm_sub_epi16(ones, _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF));
+                const __m128i q0 = divide(_mm_madd_epi16(_mm_unpacklo_epi16(s16, d16), _mm_unpacklo_epi16(da, keep)));
+                const __m128i q1 = divide(_mm_madd_epi16(_mm_unpackhi_epi16(s16, d16), _mm_unpackhi_epi16(da, keep)));
+                const __m128i r = _mm_min_epi16(_mm_packs_epi32(q0, q1), da);
+                out[k] = _mm_or_si128(_mm_andnot_si128(alpha_words, r), _mm_and_si128(alpha_words, d16));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x * 4), _mm_packus_epi16(out[0], out[1]));
+        }
+#endif
+        for (; x < w; ++x) {
+            const std::uint8_t* p = s + static_cast<size_t>(x) * 4;
+            std::uint8_t* q = d + static_cast<size_t>(x) * 4;
+            const unsigned da = q[3];
+            const unsigned keep = 255u - p[3];
             for (int c = 0; c < 3; ++c)
-                d[c] = static_cast<std::uint8_t>(std::min(da, (s[c] * da + d[c] * keep + 127u) / 255u));
+                q[c] = static_cast<std::uint8_t>(std::min(da, (p[c] * da + q[c] * keep + 127u) / 255u));
         }
     }
 }
 
 void apply_matte(QORPixmap& canvas, const MaskDGImage& matte, bool keep) {
     if (matte.width() != canvas.width() || matte.height() != canvas.height()) return;
+    const int w = canvas.width();
+    // Whole bytes of the matte (eight pixels) at once where they are uniform.
+    const std::uint8_t kept = keep ? 0xff : 0x00;
     for (int y = 0; y < canvas.height(); ++y) {
         std::uint8_t* d = canvas.row(y);
         const std::uint8_t* bits = matte.bits() + static_cast<size_t>(y) * static_cast<size_t>(matte.row_bytes());
-        for (int x = 0; x < canvas.width(); ++x, d += 4) {
+        int x = 0;
+        for (; x + 8 <= w; x += 8) {
+            const std::uint8_t b = bits[x >> 3];
+            if (b == kept) continue;
+            if (b == static_cast<std::uint8_t>(~kept)) {
+                std::memset(d + static_cast<size_t>(x) * 4, 0, 32);
+                continue;
+            }
+            for (int k = 0; k < 8; ++k)
+                if ((((b >> (7 - k)) & 1) != 0) != keep) std::memset(d + static_cast<size_t>(x + k) * 4, 0, 4);
+        }
+        for (; x < w; ++x) {
             const bool set = ((bits[x >> 3] >> (7 - (x & 7))) & 1) != 0;
-            if (set != keep) std::memset(d, 0, 4);
+            if (set != keep) std::memset(d + static_cast<size_t>(x) * 4, 0, 4);
         }
     }
 }
 
 void apply_alpha(QORPixmap& canvas, const QORPixmap& matte, bool keep) {
     if (!same_size(canvas, matte)) return;
+    const int w = canvas.width();
+    const unsigned flip = keep ? 0u : 255u;
+#if defined(__SSE2__)
+    const bool wide = simd_level() >= SimdLevel::SSE2;
+#endif
     for (int y = 0; y < canvas.height(); ++y) {
         std::uint8_t* d = canvas.row(y);
         const std::uint8_t* m = matte.row(y);
-        for (int x = 0; x < canvas.width(); ++x, d += 4, m += 4) {
-            const unsigned a = keep ? m[3] : 255u - m[3];
-            if (a == 255u) continue;
-            for (int c = 0; c < 4; ++c) d[c] = mul255(d[c], a);
+        int x = 0;
+#if defined(__SSE2__)
+        // Four pixels at a time, each sample times its pixel's alpha in 16 bits.
+        const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1);
+        const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+        const __m128i flips = _mm_set1_epi32(static_cast<int>(flip << 24));
+        for (; wide && x + 4 <= w; x += 4) {
+            const __m128i a = _mm_xor_si128(_mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m + x * 4)), alpha), flips);
+            const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x * 4));
+            __m128i half[2];
+            for (int k = 0; k < 2; ++k) {
+                const __m128i a16 = k ? _mm_unpackhi_epi8(a, zero) : _mm_unpacklo_epi8(a, zero);
+                const __m128i spread = _mm_shufflehi_epi16(_mm_shufflelo_epi16(a16, 0xFF), 0xFF);
+                const __m128i v = _mm_mullo_epi16(k ? _mm_unpackhi_epi8(dv, zero) : _mm_unpacklo_epi8(dv, zero), spread);
+                half[k] = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, one), _mm_srli_epi16(v, 8)), 8);
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x * 4), _mm_packus_epi16(half[0], half[1]));
+        }
+#endif
+        for (; x < w; ++x) {
+            const auto a = static_cast<std::uint16_t>(m[x * 4 + 3] ^ flip);
+            for (int c = 0; c < 4; ++c) d[x * 4 + c] = mul255(d[x * 4 + c], a);
         }
     }
 }
 
 void opaque_bits(const QORPixmap& canvas, MaskDGImage& out) {
     if (out.width() != canvas.width() || out.height() != canvas.height()) return;
-    std::memset(out.bits(), 0, static_cast<size_t>(out.row_bytes()) * static_cast<size_t>(out.height()));
+    const int w = canvas.width();
     for (int y = 0; y < canvas.height(); ++y) {
         const std::uint8_t* s = canvas.row(y);
-        for (int x = 0; x < canvas.width(); ++x)
-            if (s[x * 4 + 3] == 255) out.set_bit(x, y);
+        std::uint8_t* bits = out.bits() + static_cast<size_t>(y) * static_cast<size_t>(out.row_bytes());
+        std::memset(bits, 0, static_cast<size_t>(out.row_bytes()));
+        // A byte of bits (eight pixels, the first the most significant) at a time.
+        for (int x = 0; x < w; ++x)
+            if (s[x * 4 + 3] == 255) bits[x >> 3] = static_cast<std::uint8_t>(bits[x >> 3] | (0x80u >> (x & 7)));
     }
 }
 

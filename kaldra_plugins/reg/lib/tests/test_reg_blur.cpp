@@ -15,6 +15,7 @@
 #include "QORPixmap.h"
 #include "RegBlurKernel.h"
 #include "RegPlugin.h"
+#include "SimdLevel.h"
 #include "StreamRoundTrip.h"
 
 using testing::internal::CaptureStderr;
@@ -123,18 +124,28 @@ TEST(RegBlur, KernelSetUp) {
 
 TEST(RegBlur, SeparablePassMatchesTheWrittenOutPass) {
     std::mt19937 rng(7);
+    // Small images, then ones wide and tall enough for whole vector blocks
+    // and their tails: radius 0, 1, odd sizes, a kernel wider than the image,
+    // and windows of 255 rows or more (the wide run counters).
     const struct {
         int w, h;
         double rx, ry;
-    } rows[] = {{23, 17, 3, 2}, {9, 31, 1, 4}, {5, 5, 3, 3}, {40, 3, 2, 1}, {12, 12, 0.5, 0}};
+    } rows[] = {{23, 17, 3, 2},  {9, 31, 1, 4},   {5, 5, 3, 3},   {40, 3, 2, 1},  {12, 12, 0.5, 0},
+                {71, 13, 0, 3},  {69, 19, 5, 0},  {83, 29, 8, 6}, {7, 40, 20, 2}, {130, 11, 32, 1},
+                {37, 9, 1, 1},   {20, 270, 1, 130}};
+    const SimdLevel levels[] = {SimdLevel::NONE, simd_machine_level()};
     for (const auto& r : rows) {
         std::vector<std::uint8_t> src(r.w * r.h * 4);
         // Flat patches, so that the equal-window shortcut is taken too.
         for (size_t i = 0; i < src.size(); ++i) src[i] = (i / 4) % 7 < 3 ? 90 : std::uint8_t(rng());
         RegBlurKernel k(r.rx, r.ry, 0);
-        std::vector<std::uint8_t> dst = src;
-        ASSERT_TRUE(k.separable_pass(src.data(), dst.data(), r.w, r.h, nullptr));
-        EXPECT_EQ(dst, reference_pass(k, src, r.w, r.h)) << r.w << "x" << r.h << " r " << r.rx << "," << r.ry;
+        const std::vector<std::uint8_t> want = reference_pass(k, src, r.w, r.h);
+        for (const SimdLevel level : levels) {
+            ScopedSimdLevel use(level);
+            std::vector<std::uint8_t> dst = src;
+            ASSERT_TRUE(k.separable_pass(src.data(), dst.data(), r.w, r.h, nullptr));
+            EXPECT_EQ(dst, want) << r.w << "x" << r.h << " r " << r.rx << "," << r.ry << " level " << int(level);
+        }
     }
 }
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "QOROrdering.h"
 #include "QORPixmap.h"
 #include "RegCompositor.h"
+#include "SimdLevel.h"
 
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
@@ -230,4 +233,68 @@ TEST(RegCompositor, BadOrderingAndAbortGiveNothing) {
     auto plain = s.run(QOROrdering(2));
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(row8(*plain), bands({{{0, 7}, kRed}}));
+}
+
+// The canvas operations on every lane of their vector rows and the pixels
+// after them, against the per-pixel rules, with colour above its alpha too.
+TEST(RegCompositor, CanvasOperationsMatchTheirPixelRules) {
+    std::mt19937 rng(5);
+    const int widths[] = {1, 7, 8, 9, 31, 67};
+    const SimdLevel levels[] = {SimdLevel::NONE, simd_machine_level()};
+    for (const SimdLevel level : levels) {
+        ScopedSimdLevel use(level);
+        for (const int w : widths) {
+            const int h = 3;
+            auto random = [&] {
+                auto p = std::make_unique<QORPixmap>(w, h, QORPixmap::RGBA8);
+                for (int y = 0; y < h; ++y)
+                    for (int i = 0; i < w * 4; ++i) {
+                        // Clear, opaque and partial alphas in runs, so that whole
+                        // vector blocks of each occur.
+                        const int kind = (i / 4 / 9 + y) % 4;
+                        const std::uint8_t v = std::uint8_t(rng());
+                        p->row(y)[i] = i % 4 != 3 ? v : kind == 0 ? 0 : kind == 1 ? 255 : v;
+                    }
+                return p;
+            };
+            auto src = random(), dst = random();
+            MaskDGImage matte(w, h, false);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if ((x / 8 + y) % 3 == 0 || ((x / 8 + y) % 3 == 1 && rng() % 2)) matte.set_bit(x, y);
+            std::vector<std::uint8_t> before(dst->row(0), dst->row(0) + w * h * 4);
+            const std::uint8_t* s = src->row(0);
+            auto check = [&](const char* what, const auto& rule) {
+                for (int i = 0; i < w * h * 4; ++i) {
+                    const int px = i / 4, c = i % 4;
+                    ASSERT_EQ(dst->row(0)[i], rule(px, c)) << what << " w " << w << " pixel " << px << " level "
+                                                             << int(level);
+                }
+                std::copy(before.begin(), before.end(), dst->row(0));
+            };
+            regcanvas::over(*src, *dst);
+            check("over", [&](int px, int c) {
+                const unsigned keep = 255u - s[px * 4 + 3];
+                return std::uint8_t(keep == 255u ? before[px * 4 + c]
+                                                 : std::min(255u, s[px * 4 + c] + (before[px * 4 + c] * keep + 127u) / 255u));
+            });
+            regcanvas::atop(*src, *dst);
+            check("atop", [&](int px, int c) {
+                const unsigned da = before[px * 4 + 3], keep = 255u - s[px * 4 + 3];
+                return std::uint8_t(c == 3 ? da : std::min(da, (s[px * 4 + c] * da + before[px * 4 + c] * keep + 127u) / 255u));
+            });
+            for (const bool keep : {true, false}) {
+                regcanvas::apply_matte(*dst, matte, keep);
+                check("matte", [&](int px, int c) {
+                    const bool set = matte.bit_at(px % w, px / w) != 0;
+                    return std::uint8_t(set == keep ? before[px * 4 + c] : 0);
+                });
+                regcanvas::apply_alpha(*dst, *src, keep);
+                check("alpha", [&](int px, int c) {
+                    const unsigned a = keep ? s[px * 4 + 3] : 255u - s[px * 4 + 3];
+                    return std::uint8_t(before[px * 4 + c] * a / 255u);
+                });
+            }
+        }
+    }
 }
