@@ -149,7 +149,12 @@ void scaled_gathered(DGOpEngine& e, DGImageRecord& d, double x, double y, double
         const int row = rows[static_cast<size_t>(j)];
         if (j == 0 || row != rows[static_cast<size_t>(j) - 1]) {
             const uint8_t* sr = s.data + static_cast<intptr_t>(row) * s.bytes_per_row;
-            for (int i = 0; i < cw; ++i) std::memcpy(g + static_cast<intptr_t>(i) * SBPP, sr + col[i], SBPP);
+            int i = 0;
+#if defined(__x86_64__)
+            if constexpr (SBPP == 4)
+                if (simd_level() >= SimdLevel::AVX2) i = dg_simd::gather_words_avx2(g, sr, col, cw);
+#endif
+            for (; i < cw; ++i) std::memcpy(g + static_cast<intptr_t>(i) * SBPP, sr + col[i], SBPP);
         }
         over(dp, g, cw);
     }
