@@ -34,11 +34,6 @@ int smooth_row_rgba8_avx2(uint8_t* out, const uint8_t* base, intptr_t stride, in
 int smooth_shift_row_rgba8_avx2(uint8_t* out, const uint8_t* base, intptr_t stride, int64_t u, int64_t v, int n);
 // Two rows of DG_RGBA8 2x2 blocks averaged (sum >> 2), four pairs a step.
 int reduce_pairs_rgba8_sse2(const uint8_t* r0, const uint8_t* r1, int pairs, uint8_t* out);
-// n 4-byte pixels of a row gathered to out: pixel i from row + offsets[i]
-// (bytes).
-int gather_words_avx2(uint8_t* out, const uint8_t* row, const int* offsets, int n);
-// n 8-byte pixels of a row gathered to out: pixel i from column columns[i].
-int gather_pixels64_avx2(uint8_t* out, const uint8_t* row, const int* columns, int n);
 // n four-word pixels (little-endian words) to four bytes each: the high byte
 // of every word, in order.
 int narrow_rgba16_sse2(uint8_t* out, const uint8_t* s, int n);

@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <cstring>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "DGDitherPack.h"
 #include "DGImage.h"
@@ -131,6 +134,26 @@ void scaled(DGOpEngine& e, DGImageRecord& d, double x, double y, double w, doubl
     }
 }
 
+// The pixels 0, 2, 4 ... of a row of 4-byte pixels, n of them, into out, four
+// at a time from two vectors; never reads past pixel 2 (n - 1). Returns the
+// pixels done.
+template <int SBPP>
+inline int gather_every_other(uint8_t* out, const uint8_t* s, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    if constexpr (SBPP == 4) {
+        // Reads pixels 2i to 2i + 7: inside while 2i + 7 <= 2 (n - 1).
+        for (; i + 5 <= n; i += 4) {
+            const __m128 a = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8 * i)));
+            const __m128 b = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8 * i + 16)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i),
+                             _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))));
+        }
+    }
+#endif
+    return i;
+}
+
 // The scaled loop for a row rule that runs over contiguous source pixels
 // (over(destination, source, n), a vector row loop): each row's nearest
 // samples are gathered into a row of their own, once for a run of rows that
@@ -144,17 +167,34 @@ void scaled_gathered(DGOpEngine& e, DGImageRecord& d, double x, double y, double
     std::vector<uint8_t> gathered(static_cast<size_t>(cw) * SBPP);
     uint8_t* g = gathered.data();
     const int* col = columns.data();
+    // The columns [a, b) a constant step apart (the first and last may be held
+    // at the source's edge): one apart need no gathering, two apart (a
+    // halving) are gathered by vectors.
+    const int a = cw > 2 && col[1] - col[0] != col[2] - col[1] ? 1 : 0;
+    const int step = cw > a + 1 ? col[a + 1] - col[a] : 0;
+    int b = a + 1;
+    while (b < cw && col[b] - col[b - 1] == step) ++b;
     uint8_t* dp = d.cursor;
     for (int j = 0; j < ch; ++j, dp += d.bytes_per_row) {
         const int row = rows[static_cast<size_t>(j)];
+        const uint8_t* sr = s.data + static_cast<intptr_t>(row) * s.bytes_per_row;
+        if (step == SBPP && a == 0 && b == cw) {
+            over(dp, sr + col[0], cw);
+            continue;
+        }
         if (j == 0 || row != rows[static_cast<size_t>(j) - 1]) {
-            const uint8_t* sr = s.data + static_cast<intptr_t>(row) * s.bytes_per_row;
-            int i = 0;
-#if defined(__x86_64__)
-            if constexpr (SBPP == 4)
-                if (simd_level() >= SimdLevel::AVX2) i = dg_simd::gather_words_avx2(g, sr, col, cw);
-#endif
-            for (; i < cw; ++i) std::memcpy(g + static_cast<intptr_t>(i) * SBPP, sr + col[i], SBPP);
+            const auto copy = [&](int from, int to) {
+                for (int i = from; i < to; ++i) std::memcpy(g + static_cast<intptr_t>(i) * SBPP, sr + col[i], SBPP);
+            };
+            copy(0, a);
+            int i = a;
+            if (step == SBPP) {
+                std::memcpy(g + static_cast<intptr_t>(a) * SBPP, sr + col[a], static_cast<size_t>(b - a) * SBPP);
+                i = b;
+            } else if (step == 2 * SBPP) {
+                i += gather_every_other<SBPP>(g + static_cast<intptr_t>(a) * SBPP, sr + col[a], b - a);
+            }
+            copy(i, cw);
         }
         over(dp, g, cw);
     }

@@ -260,11 +260,7 @@ void scaled(DGImage& source, DGBitmap& dst, double x, double y, double w, double
                 std::memcpy(d, previous, static_cast<size_t>(cw) * 8);
             } else {
                 const uint8_t* sr = c.source->row_address(row);
-                int i = 0;
-#if defined(__x86_64__)
-                if (simd_level() >= SimdLevel::AVX2) i = dg_simd::gather_pixels64_avx2(d, sr, columns.data(), cw);
-#endif
-                for (; i < cw; ++i)
+                for (int i = 0; i < cw; ++i)
                     std::memcpy(d + static_cast<intptr_t>(i) * 8, sr + static_cast<intptr_t>(columns[static_cast<size_t>(i)]) * 8, 8);
             }
             previous = d;
@@ -281,12 +277,7 @@ void scaled(DGImage& source, DGBitmap& dst, double x, double y, double w, double
             const int row = rows[static_cast<size_t>(j)];
             if (j == 0 || row != rows[static_cast<size_t>(j) - 1]) {
                 const uint8_t* sr = c.source->row_address(row);
-                int i = 0;
-#if defined(__x86_64__)
-                if (simd_level() >= SimdLevel::AVX2)
-                    i = dg_simd::gather_pixels64_avx2(gathered.data(), sr, columns.data(), cw);
-#endif
-                for (; i < cw; ++i)
+                for (int i = 0; i < cw; ++i)
                     std::memcpy(gathered.data() + static_cast<intptr_t>(i) * 8,
                                 sr + static_cast<intptr_t>(columns[static_cast<size_t>(i)]) * 8, 8);
             }

@@ -242,25 +242,5 @@ int over_row_rgba8_rows_avx2(uint8_t* d, const uint8_t* s, int n) { return over_
 
 int over_row_rgb_avx2(uint8_t* d, const uint8_t* s, int n) { return over_rgb_avx2(d, s, n); }
 
-int gather_words_avx2(uint8_t* out, const uint8_t* row, const int* offsets, int n) {
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets + i));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i),
-                            _mm256_i32gather_epi32(reinterpret_cast<const int*>(row), at, 1));
-    }
-    return i;
-}
-
-int gather_pixels64_avx2(uint8_t* out, const uint8_t* row, const int* columns, int n) {
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const __m128i at = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + i));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * i),
-                            _mm256_i32gather_epi64(reinterpret_cast<const long long*>(row), at, 8));
-    }
-    return i;
-}
-
 }  // namespace dg_simd
 #endif

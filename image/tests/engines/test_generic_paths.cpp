@@ -641,24 +641,30 @@ TEST(GenericDrawIn, CopiedAndRepeatedRowsMatchThePerPixelPath) {
 // with the placed composite's row loop (8-bit sources through their engines,
 // 16-bit ones narrowed on the generic path). Each must give what the engines'
 // absence gives for the same picture drawn into a clear raster and then laid
-// over: halving, odd, whole and enlarging scales, odd widths, placements cut at
+// over: halving, odd, whole and enlarging scales (one way or both), odd
+// widths, placements cut at
 // every edge, with and without a clip, over clear, opaque and partial alpha.
 TEST(GenericCompositeIn, GatheredRowsMatchTheDrawnAndPlacedPicture) {
     constexpr int kSw = 37, kSh = 21, kDw = 61, kDh = 23;
     enum Alpha { kClear, kOpaque, kPartial };
-    const double scales[] = {0.5, 0.37, 1, 3, 4};
+    // Across and up: the same, or one of them whole (columns one apart, or
+    // two apart for a halving).
+    const struct {
+        double x, y;
+    } scales[] = {{0.5, 0.5}, {0.37, 0.37}, {1, 1}, {3, 3}, {4, 4}, {1, 3}, {0.5, 2}, {1, 0.5}};
     for (int src_type : {DG_RGBA8, DG_RGBA16})
         for (int dst_type : {DG_RGBA8, DG_BGRA8, DG_RGB8})
-            for (double scale : scales)
+            for (const auto& scale : scales)
                 for (int where = 0; where < 6; ++where)
                     for (Alpha alpha : {kClear, kOpaque, kPartial})
                         for (bool clipped : {false, true}) {
-                            const double w = kSw * scale, h = kSh * scale;
+                            const double w = kSw * scale.x, h = kSh * scale.y;
                             // Inside, then cut at the left, right, top (y up) and bottom, then at a fraction.
                             const double xs[] = {2, -w / 2, kDw - w / 2, 3, 1, 0.5 - w / 3};
                             const double ys[] = {1, 2, 1, kDh - h / 2, -h / 2, 0.37 - h / 4};
                             const double x = xs[where], y = ys[where];
-                            SCOPED_TRACE(testing::Message() << src_type << " into " << dst_type << " at " << scale
+                            SCOPED_TRACE(testing::Message() << src_type << " into " << dst_type << " at " << scale.x
+                                                            << " x " << scale.y
                                                             << " placed " << x << "," << y << " alpha " << alpha
                                                             << (clipped ? " clipped" : ""));
                             DGImage src(src_type, nullptr, kSw, kSh);
