@@ -1,13 +1,15 @@
 // Canvas image placement: a 2048 x 1556 pixmap (8 and 16 bits a sample)
 // placed into a 1600 x 1000 surface at zoom 0.5, 1 and 4 through the painter
-// base's placement and the pixel engine (at 1 composited straight, otherwise
-// resampled into a temporary of the visible part, then composited), beside QPainter::drawImage without smoothing between
+// base's placement and the pixel engine (at 1 composited as it is, otherwise
+// resampled straight into the surface, the painter offering it as its
+// composite target), beside QPainter::drawImage without smoothing between
 // premultiplied ARGB32 images, Qt's fastest raster path. And the redraw
 // queue: 10,000 damages over 100 canvases, then one flush.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
 #include <QPainter>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -25,11 +27,10 @@ constexpr int kSourceW = 2048, kSourceH = 1556, kSurfaceW = 1600, kSurfaceH = 10
 // Composites every image it is given into its surface; draws nothing else.
 class SurfacePainter : public GraphicCanvasPainter {
 public:
-    SurfacePainter(GraphicCanvas* c, QORPixmap* surface) : GraphicCanvasPainter(c), surface_(surface) {}
+    SurfacePainter(GraphicCanvas* c, QORPixmap* surface) : GraphicCanvasPainter(c), into_(surface) {}
     void draw_image(double x, double y, QORPixmap& image, int) override {
         PixmapDGImage source(&image);
-        PixmapDGImage into(surface_);
-        source.compositeAt(static_cast<int>(x), static_cast<int>(y), into.bitmap());
+        source.compositeAt(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)), into_.bitmap());
     }
     void device_fill_rectangle(double, double, double, double) override {}
     void set_colour(double, double, double) override {}
@@ -51,8 +52,12 @@ public:
     void begin_blend(double) override {}
     void end_blend() override {}
 
+protected:
+    // Every image is laid over the surface, as a window painter lays it.
+    DGBitmap* composite_target(const QORPixmap&, int) override { return &into_.bitmap(); }
+
 private:
-    QORPixmap* surface_;
+    PixmapDGImage into_;
 };
 
 class BenchCanvas : public GraphicCanvas {

@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <cstring>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "DGDitherPack.h"
 #include "DGImage.h"
@@ -81,20 +84,32 @@ void direct(DGOpEngine& e, DGImageRecord& d, const Wr& writer) {
         writer.template row<M>(dp, j, cw, [sp](int i) { return sp + static_cast<intptr_t>(i) * SBPP; });
 }
 
-// The scaled loop: the source column of every clipped column and the source
-// memory row of every clipped row, each kept inside the source window.
-template <int M, int SBPP, class Wr>
-void scaled(DGOpEngine& e, DGImageRecord& d, double x, double y, double w, double h, const Wr& writer) {
+// The byte offset of every clipped column's source pixel and the source
+// memory row of every clipped row; false when nothing is to be drawn.
+template <int SBPP>
+bool scaled_tables(DGOpEngine& e, const DGImageRecord& d, double x, double y, double w, double h,
+                   std::vector<int>& columns, std::vector<int>& rows) {
     DGImage& img = e.image();
     const DGImageRecord& s = e.source_record();
     const int cw = img.clipped_width(), ch = img.clipped_height();
     const int sx = img.source_x(), sy = img.source_y();
     const int sw = std::min(img.source_width(), s.width - sx), sh = std::min(img.source_height(), s.height - sy);
-    if (cw <= 0 || ch <= 0 || sw <= 0 || sh <= 0 || !s.data || !d.cursor) return;
+    if (cw <= 0 || ch <= 0 || sw <= 0 || sh <= 0 || !s.data || !d.cursor) return false;
     const DGScaledSetup st = dg_scaled_setup(x, y, w, h, sw, sh);
-    std::vector<int> columns = dg_scaled_columns(st, img.placement_x(), cw, sx, sx + sw - 1);
-    const std::vector<int> rows = dg_scaled_rows(st, img.placement_y(), ch, sy, sy + sh - 1);
+    columns = dg_scaled_columns(st, img.placement_x(), cw, sx, sx + sw - 1);
+    rows = dg_scaled_rows(st, img.placement_y(), ch, sy, sy + sh - 1);
     for (int& c : columns) c *= SBPP;
+    return true;
+}
+
+// The scaled loop: the source column of every clipped column and the source
+// memory row of every clipped row, each kept inside the source window.
+template <int M, int SBPP, class Wr>
+void scaled(DGOpEngine& e, DGImageRecord& d, double x, double y, double w, double h, const Wr& writer) {
+    const DGImageRecord& s = e.source_record();
+    std::vector<int> columns, rows;
+    if (!scaled_tables<SBPP>(e, d, x, y, w, h, columns, rows)) return;
+    const int cw = e.image().clipped_width(), ch = e.image().clipped_height();
     const int* col = columns.data();
     uint8_t* dp = d.cursor;
     if constexpr (M == kDraw && requires { Wr::kBytes; }) {
@@ -116,6 +131,72 @@ void scaled(DGOpEngine& e, DGImageRecord& d, double x, double y, double w, doubl
     for (int j = 0; j < ch; ++j, dp += d.bytes_per_row) {
         const uint8_t* sr = s.data + static_cast<intptr_t>(rows[static_cast<size_t>(j)]) * s.bytes_per_row;
         writer.template row<M>(dp, j, cw, [sr, col](int i) { return sr + col[i]; });
+    }
+}
+
+// The pixels 0, 2, 4 ... of a row of 4-byte pixels, n of them, into out, four
+// at a time from two vectors; never reads past pixel 2 (n - 1). Returns the
+// pixels done.
+template <int SBPP>
+inline int gather_every_other(uint8_t* out, const uint8_t* s, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    if constexpr (SBPP == 4) {
+        // Reads pixels 2i to 2i + 7: inside while 2i + 7 <= 2 (n - 1).
+        for (; i + 5 <= n; i += 4) {
+            const __m128 a = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8 * i)));
+            const __m128 b = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8 * i + 16)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i),
+                             _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))));
+        }
+    }
+#endif
+    return i;
+}
+
+// The scaled loop for a row rule that runs over contiguous source pixels
+// (over(destination, source, n), a vector row loop): each row's nearest
+// samples are gathered into a row of their own, once for a run of rows that
+// sample the same source row, and the rule lays that row over the destination.
+template <int SBPP, class RowRule>
+void scaled_gathered(DGOpEngine& e, DGImageRecord& d, double x, double y, double w, double h, const RowRule& over) {
+    const DGImageRecord& s = e.source_record();
+    std::vector<int> columns, rows;
+    if (!scaled_tables<SBPP>(e, d, x, y, w, h, columns, rows)) return;
+    const int cw = e.image().clipped_width(), ch = e.image().clipped_height();
+    std::vector<uint8_t> gathered(static_cast<size_t>(cw) * SBPP);
+    uint8_t* g = gathered.data();
+    const int* col = columns.data();
+    // The columns [a, b) a constant step apart (the first and last may be held
+    // at the source's edge): one apart need no gathering, two apart (a
+    // halving) are gathered by vectors.
+    const int a = cw > 2 && col[1] - col[0] != col[2] - col[1] ? 1 : 0;
+    const int step = cw > a + 1 ? col[a + 1] - col[a] : 0;
+    int b = a + 1;
+    while (b < cw && col[b] - col[b - 1] == step) ++b;
+    uint8_t* dp = d.cursor;
+    for (int j = 0; j < ch; ++j, dp += d.bytes_per_row) {
+        const int row = rows[static_cast<size_t>(j)];
+        const uint8_t* sr = s.data + static_cast<intptr_t>(row) * s.bytes_per_row;
+        if (step == SBPP && a == 0 && b == cw) {
+            over(dp, sr + col[0], cw);
+            continue;
+        }
+        if (j == 0 || row != rows[static_cast<size_t>(j) - 1]) {
+            const auto copy = [&](int from, int to) {
+                for (int i = from; i < to; ++i) std::memcpy(g + static_cast<intptr_t>(i) * SBPP, sr + col[i], SBPP);
+            };
+            copy(0, a);
+            int i = a;
+            if (step == SBPP) {
+                std::memcpy(g + static_cast<intptr_t>(a) * SBPP, sr + col[a], static_cast<size_t>(b - a) * SBPP);
+                i = b;
+            } else if (step == 2 * SBPP) {
+                i += gather_every_other<SBPP>(g + static_cast<intptr_t>(a) * SBPP, sr + col[a], b - a);
+            }
+            copy(i, cw);
+        }
+        over(dp, g, cw);
     }
 }
 

@@ -110,6 +110,10 @@ public:
     void compositeAt(DGImageRecord& d) override {
         over_rows(d, [](uint8_t* dp, const uint8_t* sp, int n) { dg_over_row_rgba8_rgb8(dp, sp, n); });
     }
+    void compositeIn(DGImageRecord& d, double x, double y, double w, double h) override {
+        dg_loops::scaled_gathered<4>(*this, d, x, y, w, h,
+                                     [](uint8_t* dp, const uint8_t* sp, int n) { dg_over_row_rgba8_rgb8(dp, sp, n); });
+    }
 };
 
 class OpEngine_1000_1004 final : public FormatEngine<OpEngine_1000_1004, DG_RGBA8, kPlacedAndScaled> {
@@ -130,6 +134,10 @@ public:
     void drawAt(DGImageRecord& d) override { copy_rows(*this, d, 4); }
     void compositeAt(DGImageRecord& d) override {
         over_rows(d, [](uint8_t* dp, const uint8_t* sp, int n) { dg_over_row_rgba8(dp, sp, n, false); });
+    }
+    void compositeIn(DGImageRecord& d, double x, double y, double w, double h) override {
+        dg_loops::scaled_gathered<4>(*this, d, x, y, w, h,
+                                     [](uint8_t* dp, const uint8_t* sp, int n) { dg_over_row_rgba8(dp, sp, n, false); });
     }
     void drawTransformed(DGImageRecord& d, const Matrix33& m) override { dg_loops::projective<false>(*this, d, m); }
     void matteAt(DGImageRecord& d, int keep) override { dg_matte_8(record_, 3, d, keep != 0); }

@@ -267,6 +267,24 @@ void scaled(DGImage& source, DGBitmap& dst, double x, double y, double w, double
         }
         return;
     }
+    if (mode == over && narrow_rgba16(c, source, mode) && cw > 0 && c.source->has_row_table() &&
+        c.target->pixel_position()) {
+        // The nearest samples of a row gathered as they are, once for a run of
+        // rows sampling the same source row, then narrowed and laid over as
+        // placed pixels are.
+        std::vector<uint8_t> gathered(static_cast<size_t>(cw) * 8);
+        for (int j = 0; j < ch; ++j, c.target->next_row()) {
+            const int row = rows[static_cast<size_t>(j)];
+            if (j == 0 || row != rows[static_cast<size_t>(j) - 1]) {
+                const uint8_t* sr = c.source->row_address(row);
+                for (int i = 0; i < cw; ++i)
+                    std::memcpy(gathered.data() + static_cast<intptr_t>(i) * 8,
+                                sr + static_cast<intptr_t>(columns[static_cast<size_t>(i)]) * 8, 8);
+            }
+            narrowed_run(c, c.target->pixel_position(), gathered.data(), cw, mode);
+        }
+        return;
+    }
     DGPixel values[kChunk];
     for (int j = 0; j < ch; ++j) {
         c.source->seek(0, rows[static_cast<size_t>(j)]);

@@ -53,15 +53,17 @@ int over_row_avx2(uint8_t* d, const uint8_t* s, int n) {
                                           7, 10, 9, 8, 11, 14, 13, 12, 15);
     for (; i + 8 <= n; i += 8) {
         __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * i));
-        const __m256i sa = _mm256_and_si256(sv, alpha);
-        const __m256i transparent = _mm256_cmpeq_epi32(sa, zero);
-        const int t_mask = _mm256_movemask_epi8(transparent);
-        if (t_mask == -1) continue;
-        if constexpr (Swap) sv = _mm256_shuffle_epi8(sv, swap);
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(sa, alpha)) == -1) {
+        // Every alpha bit set: eight opaque pixels, copied (one test, the
+        // common case of a picture's inside).
+        if (_mm256_testc_si256(sv, alpha)) {
+            if constexpr (Swap) sv = _mm256_shuffle_epi8(sv, swap);
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i), sv);
             continue;
         }
+        if (_mm256_testz_si256(sv, alpha)) continue;  // eight clear pixels
+        const __m256i transparent = _mm256_cmpeq_epi32(_mm256_and_si256(sv, alpha), zero);
+        const int t_mask = _mm256_movemask_epi8(transparent);
+        if constexpr (Swap) sv = _mm256_shuffle_epi8(sv, swap);
         const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 4 * i));
         __m256i r = over8<Rows, Clear>(sv, dv);
         if (t_mask) r = _mm256_blendv_epi8(r, dv, transparent);

@@ -637,6 +637,64 @@ TEST(GenericDrawIn, CopiedAndRepeatedRowsMatchThePerPixelPath) {
         }
 }
 
+// A scaled composite gathers each row's nearest samples and lays the row over
+// with the placed composite's row loop (8-bit sources through their engines,
+// 16-bit ones narrowed on the generic path). Each must give what the engines'
+// absence gives for the same picture drawn into a clear raster and then laid
+// over: halving, odd, whole and enlarging scales (one way or both), odd
+// widths, placements cut at
+// every edge, with and without a clip, over clear, opaque and partial alpha.
+TEST(GenericCompositeIn, GatheredRowsMatchTheDrawnAndPlacedPicture) {
+    constexpr int kSw = 37, kSh = 21, kDw = 61, kDh = 23;
+    enum Alpha { kClear, kOpaque, kPartial };
+    // Across and up: the same, or one of them whole (columns one apart, or
+    // two apart for a halving).
+    const struct {
+        double x, y;
+    } scales[] = {{0.5, 0.5}, {0.37, 0.37}, {1, 1}, {3, 3}, {4, 4}, {1, 3}, {0.5, 2}, {1, 0.5}};
+    for (int src_type : {DG_RGBA8, DG_RGBA16})
+        for (int dst_type : {DG_RGBA8, DG_BGRA8, DG_RGB8})
+            for (const auto& scale : scales)
+                for (int where = 0; where < 6; ++where)
+                    for (Alpha alpha : {kClear, kOpaque, kPartial})
+                        for (bool clipped : {false, true}) {
+                            const double w = kSw * scale.x, h = kSh * scale.y;
+                            // Inside, then cut at the left, right, top (y up) and bottom, then at a fraction.
+                            const double xs[] = {2, -w / 2, kDw - w / 2, 3, 1, 0.5 - w / 3};
+                            const double ys[] = {1, 2, 1, kDh - h / 2, -h / 2, 0.37 - h / 4};
+                            const double x = xs[where], y = ys[where];
+                            SCOPED_TRACE(testing::Message() << src_type << " into " << dst_type << " at " << scale.x
+                                                            << " x " << scale.y
+                                                            << " placed " << x << "," << y << " alpha " << alpha
+                                                            << (clipped ? " clipped" : ""));
+                            DGImage src(src_type, nullptr, kSw, kSh);
+                            dgt::Bytes pick(31 + where);
+                            const int full = src_type == DG_RGBA16 ? 65535 : 255;
+                            for (int row = 0; row < kSh; ++row)
+                                for (int px = 0; px < kSw; ++px) {
+                                    const int a = alpha == kClear ? 0 : alpha == kOpaque ? full : pick.below(full + 1);
+                                    for (int c = 0; c < 4; ++c) {
+                                        const int v = c == 3 ? a : pick.below(a + 1);
+                                        if (src_type == DG_RGBA16) dgt::set_word16(src, px, row, c, v);
+                                        else dgt::at(src, px, row)[c] = static_cast<uint8_t>(v);
+                                    }
+                                }
+                            DGImage got(dst_type, nullptr, kDw, kDh), want(dst_type, nullptr, kDw, kDh),
+                                drawn(src_type, nullptr, kDw, kDh);
+                            dgt::fill_bytes(got, 41);
+                            dgt::fill_bytes(want, 41);
+                            for (DGImage* d : {&got, &want, &drawn})
+                                if (clipped) d->bitmap().set_clip(5, 3, 47, 15);
+                            ASSERT_EQ(src.compositeIn(x, y, w, h, got.bitmap()), 1);
+                            {
+                                DGOpEngineBypass generic;
+                                src.drawIn(x, y, w, h, drawn.bitmap());
+                                drawn.compositeAt(0, 0, want.bitmap());
+                            }
+                            ASSERT_EQ(dgt::bytes_of(got), dgt::bytes_of(want));
+                        }
+}
+
 TEST(GenericFiltered, HalfPixelShiftAveragesNeighbourPairs) {
     DGOpEngineBypass generic;
     DGImage src(DG_RGBA8, nullptr, 4, 1), dst(DG_RGBA8, nullptr, 8, 3);

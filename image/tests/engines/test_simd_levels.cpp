@@ -24,11 +24,12 @@ std::vector<SimdLevel> levels_here() {
 
 // Premultiplied RGBA8 pixels in blocks of eight that take every branch of the
 // loops: all transparent, all opaque, and mixed alphas (0 and 255 among them).
-std::vector<uint8_t> premultiplied_pixels(int n, uint32_t seed) {
+// The blocks start at pixel `first` (earlier pixels are clear).
+std::vector<uint8_t> premultiplied_pixels(int n, uint32_t seed, int first = 0) {
     std::vector<uint8_t> p(size_t(n) * 4);
     for (int i = 0; i < n; ++i) {
         seed = seed * 1103515245u + 12345u;
-        const int block = (i / 8) % 4;
+        const int block = i < first ? 0 : ((i - first) / 8) % 4;
         uint32_t a = block == 0 ? 0 : block == 1 ? 255 : (seed >> 16) & 255;
         if (block == 3 && i % 5 == 0) a = i % 10 == 0 ? 0 : 255;
         for (int c = 0; c < 3; ++c) p[size_t(i) * 4 + c] = uint8_t(a == 0 ? 0 : ((seed >> (2 * c)) % (a + 1)));
@@ -56,8 +57,9 @@ TEST(SimdLevels, ForcingIsCappedByTheProcessorAndTheSwitchTurnsTheLoopsOff) {
 TEST(SimdLevels, OverRowsMatchThePlainLoopAtEveryLevel) {
     for (bool swap : {false, true}) {
         for (int n : {1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33, 64, 67}) {
-            // One pixel in front, so that the rows start off any alignment.
-            const std::vector<uint8_t> src = premultiplied_pixels(n + 1, uint32_t(n));
+            // One pixel in front, so that the rows start off any alignment;
+            // the source's blocks of eight are those of the row.
+            const std::vector<uint8_t> src = premultiplied_pixels(n + 1, uint32_t(n), 1);
             const std::vector<uint8_t> dst = premultiplied_pixels(n + 1, uint32_t(n) * 7 + 1);
             std::vector<uint8_t> expected = dst;
             {

@@ -39,6 +39,15 @@ void RecordingPainter::draw_image(double x, double y, QORPixmap& image, int mode
     source.compositeAt(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)), into.bitmap());
 }
 
+RecordingPainter::RecordingPainter(GraphicCanvas* canvas) : GraphicCanvasPainter(canvas) {}
+RecordingPainter::~RecordingPainter() = default;
+
+DGBitmap* RecordingPainter::composite_target(const QORPixmap&, int) {
+    if (!composite_straight || !surface) return nullptr;
+    target_ = std::make_unique<PixmapDGImage>(surface);
+    return &target_->bitmap();
+}
+
 void RecordingPainter::device_stroke_rectangle(double x, double y, double w, double h) {
     if (stroke_rectangles_as_paths) {
         GraphicCanvasPainter::device_stroke_rectangle(x, y, w, h);

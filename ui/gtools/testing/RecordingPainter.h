@@ -2,16 +2,18 @@
 // ("fill 0 0 10 10"), and can place images into a pixmap surface through the
 // pixel engine.
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "GraphicCanvasPainter.h"
 
+class PixmapDGImage;
 class QORPixmap;
 
 class RecordingPainter : public GraphicCanvasPainter {
 public:
-    explicit RecordingPainter(GraphicCanvas* canvas) : GraphicCanvasPainter(canvas) {}
+    explicit RecordingPainter(GraphicCanvas* canvas);
 
     std::vector<std::string> calls;
     // When set, draw_image composites the image into it (y up from its bottom row).
@@ -44,6 +46,9 @@ public:
     std::vector<std::string> calls_of(const std::string& word) const;
     // With the painter's own base behaviour of device_stroke_rectangle.
     bool stroke_rectangles_as_paths = false;
+    // Offers the surface as the composite target, so that scaled placements
+    // are resampled straight into it (no "image" line for them).
+    bool composite_straight = false;
 
     // "word a b c" with each number in the shortest form.
     static std::string line(const char* word, std::initializer_list<double> values);
@@ -52,7 +57,15 @@ public:
     using GraphicCanvasPainter::set_colour;
     using GraphicCanvasPainter::string_show;
 
+    RecordingPainter(const RecordingPainter&) = delete;
+    RecordingPainter& operator=(const RecordingPainter&) = delete;
+    ~RecordingPainter() override;
+
+protected:
+    DGBitmap* composite_target(const QORPixmap& image, int mode) override;
+
 private:
     void note(const std::string& s) { calls.push_back(s); }
     float line_width_ = 1.0f;
+    std::unique_ptr<PixmapDGImage> target_;
 };

@@ -184,6 +184,56 @@ TEST_P(ImagePlacement, MipmapLevelsMatchTheReference) {
 INSTANTIATE_TEST_SUITE_P(Depths, ImagePlacement, ::testing::Values(QORPixmap::RGBA8, QORPixmap::RGBA16),
                          [](const auto& info) { return info.param == QORPixmap::RGBA8 ? "Rgba8" : "Rgba16"; });
 
+// A painter that offers its surface as the composite target has scaled
+// placements resampled straight into it; the surface must come out as the
+// temporary and its composite leave it, for 8- and 16-bit sources of clear,
+// partial and opaque pixels, at every scale, cut at every edge and placed at
+// fractions of a pixel.
+TEST(ImagePlacementStraight, MatchesThePlacementThroughTheTemporary) {
+    constexpr int kW = 57, kH = 41, kSw = 23, kSh = 17;
+    const double scales[] = {0.5, 0.37, 1, 3, 4};
+    const struct {
+        double x, y;  // where, in units of the scaled size for the cut cases
+        bool relative;
+    } places[] = {{3, 2, false},      {-0.5, 0.1, true}, {0.2, 0.3, false},   {kW - 0.5, 0.1, false},
+                  {0.1, -0.5, true},  {0.1, kH - 0.5, false}, {2.5, 1.37, false}};
+    for (uint32_t type : {QORPixmap::RGBA8, QORPixmap::RGBA16}) {
+        auto src = blank(kSw, kSh, type);
+        const bool wide = type == QORPixmap::RGBA16;
+        for (int y = 0; y < kSh; ++y)
+            for (int x = 0; x < kSw; ++x) {
+                const unsigned a = (x + y) % 3 == 0 ? 0 : (x + y) % 3 == 1 ? 255 : unsigned(x * 11 + y * 7) & 0xFF;
+                const unsigned v[4] = {(x * 37u + y) % (a + 1), (y * 53u + x) % (a + 1), (x * y * 3u) % (a + 1), a};
+                for (int k = 0; k < 4; ++k) {
+                    if (wide)
+                        reinterpret_cast<uint16_t*>(src->row(y))[x * 4 + k] = static_cast<uint16_t>(v[k] * 257 + (x & 1) * (v[k] < 255));
+                    else
+                        src->row(y)[x * 4 + k] = static_cast<unsigned char>(v[k]);
+                }
+            }
+        for (double scale : scales)
+            for (const auto& p : places) {
+                const double w = kSw * scale, h = kSh * scale;
+                const double x = p.relative ? p.x * w : p.x == kW - 0.5 ? kW - w * 0.5 : p.x;
+                const double y = p.relative ? p.y * h : p.y == kH - 0.5 ? kH - h * 0.5 : p.y;
+                SCOPED_TRACE(testing::Message() << (wide ? "16" : "8") << "-bit at " << scale << " placed " << x << ","
+                                                << y);
+                std::unique_ptr<QORPixmap> surfaces[2];
+                for (int straight = 0; straight < 2; ++straight) {
+                    TestCanvas canvas(kW, kH);
+                    surfaces[straight] = pattern(kW, kH, QORPixmap::RGBA8);
+                    canvas.painter().surface = surfaces[straight].get();
+                    canvas.painter().composite_straight = straight == 1;
+                    canvas.painter().draw_image_scaled(x, y, w, h, *src, 1);
+                    // The straight placement makes no temporary to hand on.
+                    EXPECT_EQ(canvas.painter().calls_of("image").empty(), straight == 1);
+                }
+                EXPECT_EQ(differences(*surfaces[0], *surfaces[1]), 0);
+            }
+    }
+    CanvasRedrawQueue::instance().flush();
+}
+
 TEST(ImagePlacementNarrowing, SixteenBitMipmapDrawnAtEightBits) {
     auto src = pattern(64, 48, QORPixmap::RGBA16);
     PixmapMipmap mipmap(src.get(), false);

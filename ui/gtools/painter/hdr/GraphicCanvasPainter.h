@@ -13,6 +13,7 @@
 #include "Rectangle.h"
 #include "Vector.h"
 
+class DGBitmap;
 class GraphicCanvas;
 class PixmapMipmap;
 class QORColour;
@@ -112,7 +113,19 @@ public:
     using TemporaryObserver = void (*)(int w, int h, std::size_t bytes);
     static TemporaryObserver& temporary_observer();
 
+protected:
+    // The raster this painter's draw_image(x, y, image, mode) lays the image
+    // over, when that call is exactly the pixel engine's compositeAt of it at
+    // (floor x, floor y) into the raster; null otherwise (the default). An
+    // upright scaled placement of an RGBA pixmap onto an 8-bit RGBA or BGRA
+    // raster is then resampled straight into it, without a temporary.
+    virtual DGBitmap* composite_target(const QORPixmap& image, int mode);
+
 private:
+    // The scaled placement of the image over the visible part c straight into
+    // the composite target, giving the bytes the temporary would; false when
+    // there is no target or the placement is not one it takes.
+    bool place_straight(double x, double y, double w, double h, QORPixmap& image, int mode, const QORRectangle& c);
     // Nudges a whole-number corner off the pixel edge.
     void nudged_device_point(double x, double y, double& dx, double& dy);
     QORRectangle visible_device_rect();

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include "DGBitmap.h"
+#include "DGTypes.h"
 #include "GraphicCanvas.h"
 #include "PixOpConvertType.h"
 #include "PixmapDGImage.h"
@@ -64,10 +66,47 @@ bool GraphicCanvasPainter::visible_part(const QORRectangle& target, QORRectangle
     return true;
 }
 
+DGBitmap* GraphicCanvasPainter::composite_target(const QORPixmap&, int) { return nullptr; }
+
+bool GraphicCanvasPainter::place_straight(double x, double y, double w, double h, QORPixmap& image, int mode,
+                                          const QORRectangle& c) {
+    if (image.type() != QORPixmap::RGBA8 && image.type() != QORPixmap::RGBA16) return false;
+    DGBitmap* into = composite_target(image, mode);
+    if (!into) return false;
+    const DGImageRecord& r = into->record();
+    if ((r.type != DG_RGBA8 && r.type != DG_BGRA8) || (r.flags & DG_NO_DIRECT_ACCESS) || !r.data) return false;
+    // The corners the temporary is drawn with: only an upright rectangle is
+    // the scaled draw that the composite repeats.
+    const double ox = c.min_x(), oy = c.min_y();
+    const double x0 = x - ox, y0 = y - oy, x2 = x + w - ox, y1 = y + h - oy;
+    if (!(x0 < x2) || !(y0 < y1)) return false;
+    const int cx = truncated(ox), cy = truncated(oy), cw = truncated(c.width()), ch = truncated(c.height());
+    if (cx < 0 || cy < 0 || cw > r.width - cx || ch > r.height - cy) return false;
+    // A raster over the part's pixels, in the temporary's coordinates and
+    // clipped as the target is, so that every sample is the temporary's.
+    DGImageRecord part = r;
+    part.data = r.data + static_cast<std::ptrdiff_t>(r.height - (cy + ch)) * r.bytes_per_row +
+                static_cast<std::ptrdiff_t>(cx) * r.bytes_per_pixel;
+    part.cursor = part.data;
+    part.owns_data = 0;
+    part.width = cw;
+    part.height = ch;
+    part.size_bytes = static_cast<int64_t>(ch - 1) * r.bytes_per_row + static_cast<int64_t>(cw) * r.bytes_per_pixel;
+    part.flags &= ~static_cast<uint32_t>(DG_FILTERED);
+    DGBitmap view(part);
+    view.set_clip(into->clip_x() - cx, into->clip_y() - cy, into->clip_width(), into->clip_height());
+    PixmapDGImage source(&image);
+    into->begin_access();
+    source.compositeAffine(x0, y0, x0, y1, x2, y1, view);
+    into->end_access();
+    return true;
+}
+
 void GraphicCanvasPainter::draw_image_scaled(double x, double y, double w, double h, QORPixmap& image, int mode) {
     const QORRectangle target(Vector2(x, y), Vector2(x + w, y + h));
     QORRectangle c;
     if (!visible_part(target, c) || !image.ensure_loaded()) return;
+    if (place_straight(x, y, w, h, image, mode, c)) return;
     const int cw = truncated(c.width()), ch = truncated(c.height());
     // The drawing writes every pixel the target covers: only edge pixels
     // that it leaves need clearing.

@@ -64,6 +64,11 @@ public:
     int pens_made() const { return pens_made_; }
     QRgb colour() const { return colour_; }
 
+protected:
+    // The locked surface, for an 8-bit pixmap laid over it neither printing
+    // nor blending: what draw_image then does.
+    DGBitmap* composite_target(const QORPixmap& image, int mode) override;
+
 private:
     void end_and_draw(bool fill, Qt::FillRule rule);
     void print_image(double x, double y, QORPixmap& image);

@@ -291,6 +291,12 @@ void GraphicCanvasGDIPainter_WIN32::draw_image(double x, double y, QORPixmap& im
     else wrapped.drawAt(px, py, *into);
 }
 
+DGBitmap* GraphicCanvasGDIPainter_WIN32::composite_target(const QORPixmap& image, int mode) {
+    if (!mode || is_printing() || blending_ || !delegate_ || image.bits_per_sample() != 8) return nullptr;
+    if (!delegate_->lock()) return nullptr;
+    return delegate_->locked_bitmap();
+}
+
 void GraphicCanvasGDIPainter_WIN32::set_clip_rect(int x, int y, int w, int h) {
     if (!get_dc()) return;
     const QRect before = delegate_->clip();

@@ -2,12 +2,14 @@
 
 #include <QImage>
 #include <QPainter>
+#include <cstring>
 #include <vector>
 
 #include "CanvasScreen.h"
 #include "DGTypes.h"
 #include "GraphicCanvasGDIDelegate_WIN32.h"
 #include "GraphicCanvasGDIPainter_WIN32.h"
+#include "PixmapDGImage.h"
 #include "QORPixmap.h"
 #include "QORString.h"
 #include "Rectangle.h"
@@ -209,6 +211,50 @@ TEST_F(Raster, PixmapLandsWithItsLowerLeftAtThePoint) {
     EXPECT_EQ(at(delegate.back(), 21, 31), 0x0000FFu);
     EXPECT_EQ(at(delegate.back(), 20, 32), kWhite);
     EXPECT_EQ(at(delegate.back(), 20, 29), kWhite);
+}
+
+// A scaled 8-bit pixmap laid over the surface is resampled straight into it:
+// the clipped surface must come out as from the picture drawn at full size
+// into a clear pixmap and then laid over.
+TEST_F(Raster, ScaledPixmapLaidOverMatchesThePictureDrawnThenLaidOver) {
+    QORPixmap src(40, 30, QORPixmap::RGBA8);
+    ASSERT_TRUE(src.allocate_data());
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            unsigned char* p = src.row(y) + 4 * x;
+            const int a = (x + y) % 3 == 0 ? 0 : (x + y) % 3 == 1 ? 255 : (x * 13 + y * 7) & 0xFF;
+            p[0] = static_cast<unsigned char>((x * 37 + y) % (a + 1));
+            p[1] = static_cast<unsigned char>((y * 53 + x) % (a + 1));
+            p[2] = static_cast<unsigned char>((x * y) % (a + 1));
+            p[3] = static_cast<unsigned char>(a);
+        }
+    const struct {
+        double x, y, w, h;
+    } cases[] = {{10.5, 7.25, 20, 15}, {-13.5, 50, 120, 90}, {2.75, 3.5, 14.75, 11}, {60, -4.5, 80, 60}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.x << "," << k.y << " " << k.w << "x" << k.h);
+        QImage drawn[2];
+        for (int reference = 0; reference < 2; ++reference) {
+            ASSERT_TRUE(delegate.is_ready());
+            painter().clear_clip_rect();
+            painter().set_colour(0.25, 0.5, 0.75);
+            painter().device_fill_rectangle(0, 0, 100, 80);
+            painter().set_clip_rect(5, 4, 70, 60);
+            if (reference) {
+                QORPixmap picture(100, 80, QORPixmap::RGBA8);
+                ASSERT_TRUE(picture.allocate_data());
+                std::memset(picture.data(), 0, static_cast<size_t>(picture.bytes_per_row()) * 80);
+                PixmapDGImage from(&src), into(&picture);
+                from.drawIn(k.x, k.y, k.w, k.h, into.bitmap());
+                painter().draw_image(0, 0, picture, 1);
+            } else {
+                painter().draw_image_scaled(k.x, k.y, k.w, k.h, src, 1);
+            }
+            delegate.show_rect(QORRectangle());
+            drawn[reference] = delegate.back();
+        }
+        EXPECT_TRUE(drawn[0] == drawn[1]);
+    }
 }
 
 TEST_F(Raster, RedrawShowsWhatWasDrawnOrTheWholeClientForAnEmptyRectangle) {
