@@ -93,10 +93,26 @@ QuadPrimitive::QuadPrimitive(int kind, const Vector2 corners[4], const ColourVal
     : kind_(kind) {
     for (int i = 0; i < 4; ++i) {
         corner[i] = corners[i];
+        colour[i] = quad_colour(colours[i]);
+        opacity[i] = quad_opacity(opacities[i]);
+    }
+    set_up();
+}
+
+QuadPrimitive::QuadPrimitive(int kind, const Vector2 corners[4], const QuadColour colours[4],
+                             const QuadOpacity opacities[4])
+    : kind_(kind) {
+    for (int i = 0; i < 4; ++i) {
+        corner[i] = corners[i];
         colour[i] = colours[i];
         opacity[i] = opacities[i];
-        if (!std::isfinite(corner[i].x) || !std::isfinite(corner[i].y)) finite = false;
     }
+    set_up();
+}
+
+void QuadPrimitive::set_up() {
+    for (int i = 0; i < 4; ++i)
+        if (!std::isfinite(corner[i].x) || !std::isfinite(corner[i].y)) finite = false;
     for (int i = 1; i < 4; ++i) {
         if (corner[i].y < corner[top].y) top = i;
         if (corner[i].y > corner[bottom].y) bottom = i;
@@ -110,8 +126,8 @@ bool QuadPrimitive::is_culled(const Imager& imager) const {
 int QuadPrimitive::first_row() const { return floor_row(corner[top].y); }
 
 namespace {
-const ColourValue kNoColours[4];
-const OpacityValue kNoOpacities[4];
+const QuadColour kNoColours[4];
+const QuadOpacity kNoOpacities[4];
 }  // namespace
 
 ImageQuadPrimitive::ImageQuadPrimitive(const Vector2 corners[4], const Vector2 image_positions[4], double opacity,
