@@ -96,6 +96,8 @@ protected:
 
 private:
     void start_pending();
+    // Orders pending_ by first row and key.
+    void sort_pending();
     double key_after(double k) const;
 
     // Sorted by key; during a walk, slots from the kept count up to walk_at_

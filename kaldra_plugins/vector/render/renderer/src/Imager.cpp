@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "PixelRows.h"
@@ -112,9 +113,7 @@ void ListImager::start_pending() {
     if (!pending_sorted_) {
         pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(pending_next_));
         pending_next_ = 0;
-        std::sort(pending_.begin(), pending_.end(), [](const Entry& a, const Entry& b) {
-            return a.first_row != b.first_row ? a.first_row < b.first_row : a.key < b.key;
-        });
+        sort_pending();
         pending_sorted_ = true;
     }
     if (pending_next_ == pending_.size() || pending_[pending_next_].first_row > row_) return;
@@ -138,6 +137,33 @@ void ListImager::start_pending() {
         pending_.clear();
         pending_next_ = 0;
     }
+}
+
+void ListImager::sort_pending() {
+    const size_t n = pending_.size();
+    if (n < 2) return;
+    bool keys_rise = true;
+    int lo = pending_[0].first_row, hi = lo;
+    for (size_t i = 1; i < n; ++i) {
+        keys_rise = keys_rise && pending_[i - 1].key < pending_[i].key;
+        lo = std::min(lo, pending_[i].first_row);
+        hi = std::max(hi, pending_[i].first_row);
+    }
+    const int64_t range = int64_t{hi} - lo + 1;
+    if (!keys_rise || range > 4 * static_cast<int64_t>(n) + 256) {
+        std::sort(pending_.begin(), pending_.end(), [](const Entry& a, const Entry& b) {
+            return a.first_row != b.first_row ? a.first_row < b.first_row : a.key < b.key;
+        });
+        return;
+    }
+    // Added in key order (the usual case): a stable counting sort by first row
+    // gives the same order in one pass.
+    std::vector<size_t> start(static_cast<size_t>(range) + 1, 0);
+    for (const Entry& e : pending_) ++start[static_cast<size_t>(e.first_row - lo) + 1];
+    for (size_t r = 1; r < start.size(); ++r) start[r] += start[r - 1];
+    std::vector<Entry> sorted(n);
+    for (Entry& e : pending_) sorted[start[static_cast<size_t>(e.first_row - lo)]++] = std::move(e);
+    pending_.swap(sorted);
 }
 
 void ListImager::make_early_scanners() {

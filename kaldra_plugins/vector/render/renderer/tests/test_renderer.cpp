@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -153,6 +154,40 @@ TEST(ImagerBase, RowsStepPrimitivesInPaintingOrder) {
         }
         EXPECT_EQ(im.run(4, log), c.steps) << c.what;
         EXPECT_EQ(im.primitive_count(), 0u) << c.what;
+    }
+}
+
+// Many waiting primitives: added in painting order they are ordered by a
+// counting sort on first rows, others (a far-off row among them) by a general
+// sort; each row must step its starters in painting order either way.
+TEST(ImagerBase, ManyWaitingPrimitivesStartInPaintingOrder) {
+    struct Case {
+        const char* what;
+        int count;
+        int spread;     // first rows from -3 up to spread - 4
+        int far_row;    // one more primitive there, when not 0
+    } cases[] = {
+        {"rows taken by a counting sort", 300, 24, 0},
+        {"few primitives over few rows", 5, 3, 0},
+        {"a far-off row sends all to the general sort", 300, 24, 1000000},
+        {"rows far apart for their number", 20, 2000, 0},
+    };
+    constexpr int kRows = 30;
+    ImagerSettings s(10, kRows, 1, 1.0, 0);
+    for (const Case& c : cases) {
+        std::string log;
+        std::vector<std::string> expected(kRows);
+        TracingImager im(&s);
+        for (int i = 0; i < c.count; ++i) {
+            const int first = (i * 7919 + i / 3) % c.spread - 3;
+            const std::string name = std::to_string(i) + ",";
+            im.add_primitive(new Traced(name, first, 1, &log));
+            if (first < kRows) expected[static_cast<size_t>(std::max(first, 0))] += name;
+            if (i == c.count / 2 && c.far_row) im.add_primitive(new Traced("far,", c.far_row, 1, &log));
+        }
+        std::string want;
+        for (const std::string& row : expected) want += row + "|";
+        EXPECT_EQ(im.run(kRows, log), want) << c.what;
     }
 }
 
