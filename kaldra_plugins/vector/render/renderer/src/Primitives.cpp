@@ -64,21 +64,24 @@ namespace {
 // Deep enough for a curve spanning far beyond any image at an eighth of a pixel.
 constexpr int kMaxFlattenDepth = 20;
 
-double flatten_into(const Vector2 c[4], double tolerance, std::vector<Vector2>& piece, int depth) {
+double flatten_into(const CurvePoint c[4], double tolerance, std::vector<Vector2>& piece, int depth) {
     double chord = 0.0;
-    if (depth >= kMaxFlattenDepth || bezier_is_flat(c, tolerance, &chord)) {
-        piece.push_back(c[3]);
-        return depth >= kMaxFlattenDepth ? c[0].distance_to(c[3]) : chord;
+    if (depth >= kMaxFlattenDepth || bezier_is_flat_of(c, tolerance, &chord)) {
+        piece.emplace_back(c[3].x, c[3].y);
+        if (depth < kMaxFlattenDepth) return chord;
+        const double dx = c[0].x - c[3].x, dy = c[0].y - c[3].y;
+        return std::sqrt(dx * dx + dy * dy);
     }
-    Vector2 first[4], second[4];
-    split_bezier(c, first, second);
+    CurvePoint first[4], second[4];
+    split_bezier_of(c, first, second);
     const double a = flatten_into(first, tolerance, piece, depth + 1);
     return a + flatten_into(second, tolerance, piece, depth + 1);
 }
 }  // namespace
 
 double flatten_cubic(const Vector2 cubic[4], double tolerance, std::vector<Vector2>& piece) {
-    return flatten_into(cubic, tolerance, piece, 0);
+    const CurvePoint c[4] = {curve_point(cubic[0]), curve_point(cubic[1]), curve_point(cubic[2]), curve_point(cubic[3])};
+    return flatten_into(c, tolerance, piece, 0);
 }
 
 std::vector<Vector2> to_pixels(const Matrix33& view, const std::vector<Vector2>& points) {

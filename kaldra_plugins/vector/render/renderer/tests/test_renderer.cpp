@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "Imager.h"
 #include "RendererDefaults.h"
 #include "ShadeValue.h"
+#include "StrokeLines.h"
 #include "StreamRoundTrip.h"
 
 namespace {
@@ -237,6 +239,66 @@ TEST(Flattening, FlatnessTestAndSplit) {
     const Vector2 dot[4] = {Vector2(1, 1), Vector2(1, 1), Vector2(1, 1), Vector2(1, 1)};
     split_bezier(dot, a, b);
     EXPECT_EQ(a[3].x, 1.0);
+}
+
+// The flattenings recurse on plain points; their results must be those of the
+// same recursion on Vector2 through bezier_is_flat and split_bezier.
+// The leaves, and their chords summed as the fills' flattening sums them.
+double reference_leaves(const Vector2 c[4], double tolerance, int depth, std::vector<std::array<Vector2, 4>>& out) {
+    double chord = 0.0;
+    if (depth >= 20 || bezier_is_flat(c, tolerance, &chord)) {
+        out.push_back({c[0], c[1], c[2], c[3]});
+        return depth >= 20 ? c[0].distance_to(c[3]) : chord;
+    }
+    Vector2 a[4], b[4];
+    split_bezier(c, a, b);
+    const double first = reference_leaves(a, tolerance, depth + 1, out);
+    return first + reference_leaves(b, tolerance, depth + 1, out);
+}
+
+TEST(Flattening, PlainPointRecursionsMatchTheVectorOne) {
+    struct Case {
+        const char* what;
+        Vector2 p[4];
+        double tolerance;
+    } cases[] = {
+        {"an arch", {{0, 0}, {0, 50}, {80, 50}, {80, 0}}, 0.125},
+        {"an S", {{0, 0}, {90, 40}, {-30, 60}, {60, 100}}, 0.125},
+        {"a loop", {{0, 0}, {100, 100}, {-100, 100}, {5, 0}}, 0.01},
+        {"a cusp", {{0, 0}, {30, 30}, {0, 30}, {30, 0}}, 1.0},
+        {"a straight run with handles on its ends", {{2, 3}, {2, 3}, {40, 9}, {40, 9}}, 0.125},
+        {"one point", {{7, 7}, {7, 7}, {7, 7}, {7, 7}}, 0.125},
+        {"far off: the depth limit", {{0, 0}, {1e30, -1e30}, {-1e30, 1e30}, {1, 1}}, 1e-3},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::array<Vector2, 4>> leaves;
+        const double tree_sum = reference_leaves(c.p, c.tolerance, 0, leaves);
+        std::vector<Vector2> piece;
+        const double total = flatten_cubic(c.p, c.tolerance, piece);
+        StrokeRenderContext ctx;
+        CurveFlattener f(c.p, c.tolerance, ctx);
+        ASSERT_EQ(piece.size(), leaves.size()) << c.what;
+        ASSERT_EQ(f.count(), static_cast<int>(leaves.size()) + 1) << c.what;
+        double sum = 0.0;
+        for (size_t i = 0; i < leaves.size(); ++i) {
+            const auto& l = leaves[i];
+            double chord = 0.0;
+            if (!bezier_is_flat(l.data(), c.tolerance, &chord)) chord = l[0].distance_to(l[3]);
+            sum += chord;
+            EXPECT_EQ(piece[i].x, l[3].x) << c.what << " " << i;
+            EXPECT_EQ(piece[i].y, l[3].y) << c.what << " " << i;
+            const Vector2& q = f.point(static_cast<int>(i) + 1);
+            EXPECT_TRUE(q.x == l[3].x && q.y == l[3].y) << c.what << " " << i;
+            Vector2 d = l[3] - l[2];
+            if (d.length_squared() < 1e-6) d = l[3] - l[1];
+            if (d.length_squared() < 1e-6) d = l[3] - l[0];
+            d = d.normalised();
+            const Vector2& fd = f.direction(static_cast<int>(i) + 1);
+            EXPECT_TRUE(fd.x == d.x && fd.y == d.y) << c.what << " " << i;
+        }
+        EXPECT_EQ(total, tree_sum) << c.what;
+        EXPECT_EQ(f.total(), sum) << c.what;
+    }
 }
 
 }  // namespace
