@@ -143,11 +143,12 @@ void composite_straight8(unsigned char* samples, int from, int to, const RGBAPix
     const uint32_t ca[3] = {c[0] * a, c[1] * a, c[2] * a};
     const uint64_t* r = kReciprocals.r;
     size_t i = 0;
+    // A lone pixel (most of the resolved edge pixels) skips the vector set-up.
 #if defined(KALDRA_STRAIGHT_AVX2)
-    if (kHaveAvx2) i = composite_quads(p, n, c, a);
+    if (kHaveAvx2 && n >= 4) i = composite_quads(p, n, c, a);
 #endif
 #if defined(__SSE2__)
-    i += composite_pairs(p + 4 * i, n - i, c, a);
+    if (n - i >= 2) i += composite_pairs(p + 4 * i, n - i, c, a);
 #endif
     p += 4 * i;
     for (; i < n; ++i, p += 4) {
