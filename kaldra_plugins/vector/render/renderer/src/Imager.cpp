@@ -51,12 +51,12 @@ std::unique_ptr<QORPixelRow> Imager::make_row(int count) const {
     return std::unique_ptr<QORPixelRow>(new_rgba_pixelrow(sixteen_bit() ? 2 : 1, static_cast<uint32_t>(n > 0 ? n : 0)));
 }
 
-int Imager::outcode(const Vector2& p) const {
+int Imager::outcode(double x, double y) const {
     int code = 0;
-    if (p.x < 0) code |= 1;
-    if (std::floor(p.x) >= width()) code |= 2;
-    if (p.y < 0) code |= 4;
-    if (std::floor(p.y) >= height()) code |= 8;
+    if (x < 0) code |= 1;
+    if (std::floor(x) >= width()) code |= 2;
+    if (y < 0) code |= 4;
+    if (std::floor(y) >= height()) code |= 8;
     return code;
 }
 
@@ -119,8 +119,11 @@ void ListImager::start_pending() {
     if (pending_next_ == pending_.size() || pending_[pending_next_].first_row > row_) return;
     const size_t from = pending_next_;
     while (pending_next_ < pending_.size() && pending_[pending_next_].first_row <= row_) ++pending_next_;
-    std::sort(pending_.begin() + static_cast<std::ptrdiff_t>(from), pending_.begin() + static_cast<std::ptrdiff_t>(pending_next_),
-              [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    const auto by_key = [](const Entry& a, const Entry& b) { return a.key < b.key; };
+    const auto first = pending_.begin() + static_cast<std::ptrdiff_t>(from);
+    const auto last = pending_.begin() + static_cast<std::ptrdiff_t>(pending_next_);
+    // Newcomers added in painting order are in key order already.
+    if (!std::is_sorted(first, last, by_key)) std::sort(first, last, by_key);
     // Merged from the back: a newcomer goes before a started one of equal key.
     size_t i = started_.size(), j = pending_next_ - from, out = i + j;
     started_.resize(out);

@@ -123,7 +123,12 @@ void QuadPrimitive::set_up() {
 }
 
 bool QuadPrimitive::is_culled(const Imager& imager) const {
-    return !finite || box_culled(imager, QORRectangle(corner[0], corner[1], corner[2], corner[3]));
+    if (!finite) return true;
+    // The corners' bounding box, without a rectangle object per quad.
+    const Vector2 *c = corner;
+    const int lo = imager.outcode(std::min({c[0].x, c[1].x, c[2].x, c[3].x}), std::min({c[0].y, c[1].y, c[2].y, c[3].y}));
+    const int hi = imager.outcode(std::max({c[0].x, c[1].x, c[2].x, c[3].x}), std::max({c[0].y, c[1].y, c[2].y, c[3].y}));
+    return (lo & hi) != 0;
 }
 
 int QuadPrimitive::first_row() const { return floor_row(corner[top].y); }

@@ -44,7 +44,8 @@ void StrokeBands::emit(Imager& sink, const PieceProfileTable& table, const Vecto
     const int n = table.band_count();
     for (int k = 0; k < n; ++k) {
         const double f = table.breakpoint(k + 1);
-        set_band(table, k, s0 + (s1 - s0) * f, e0 + (e1 - e0) * f);
+        set_band(table, k, Vector2(s0.x + (s1.x - s0.x) * f, s0.y + (s1.y - s0.y) * f),
+                 Vector2(e0.x + (e1.x - e0.x) * f, e0.y + (e1.y - e0.y) * f));
         emit_band(sink);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "CapturedStderr.h"
 #include "FillOutlinePrimitive.h"
 #include "Imager.h"
+#include "QuadPrimitive.h"
 #include "RendererDefaults.h"
 #include "ShadeValue.h"
 #include "StrokeLines.h"
@@ -209,6 +211,43 @@ TEST(ImagerBase, OutcodesAndView) {
     EXPECT_DOUBLE_EQ(im.visible_area().max_y(), 25);
     TestImager none;
     EXPECT_EQ(none.visible_area().max_x(), 1e10);
+}
+
+// A quad is culled from its corners' extremes; it must agree with the
+// bounding rectangle's corners put through the outcodes.
+TEST(ImagerBase, QuadsAreCulledByTheirBoundingBox) {
+    struct Case {
+        const char* what;
+        Vector2 c[4];
+        bool culled;
+    } cases[] = {
+        {"inside", {{1, 1}, {5, 1}, {5, 4}, {1, 4}}, false},
+        {"straddling the left edge", {{-3, 1}, {2, 1}, {2, 3}, {-3, 3}}, false},
+        {"straddling the bottom edge", {{1, 45}, {3, 45}, {3, 60}, {1, 60}}, false},
+        {"wholly left", {{-9, 1}, {-1, 1}, {-1, 3}, {-9, 3}}, true},
+        {"wholly right, from x = width", {{100, 1}, {104, 1}, {104, 3}, {100, 3}}, true},
+        {"just inside the right edge", {{99.5, 1}, {104, 1}, {104, 3}, {99.5, 3}}, false},
+        {"wholly above", {{1, -8}, {3, -8}, {3, -0.5}, {1, -0.5}}, true},
+        {"wholly below", {{1, 50}, {3, 50}, {3, 52}, {1, 52}}, true},
+        {"a diamond over a corner", {{-5, 0}, {0, -5}, {5, 0}, {0, 5}}, false},
+        {"a non-finite corner", {{1, 1}, {5, 1}, {5, std::nan("")}, {1, 4}}, true},
+        // One corner alone reaches in, from the left and from above, at each index.
+        {"corner 3 alone from the left", {{-9, 1}, {-5, 1}, {-5, 3}, {2, 3}}, false},
+        {"corner 0 alone from the left", {{2, 3}, {-9, 1}, {-5, 1}, {-5, 3}}, false},
+        {"corner 1 alone from above", {{1, -9}, {1, 2}, {3, -9}, {3, -5}}, false},
+        {"corner 2 alone from above", {{3, -5}, {1, -9}, {1, 2}, {3, -9}}, false},
+    };
+    ImagerSettings s(100, 50, 1, 1.0, 0);
+    TestImager im(&s);
+    const ColourValue cs[4];
+    const OpacityValue os[4];
+    for (const Case& c : cases) {
+        const QuadPrimitive q(kFlatQuad, c.c, cs, os);
+        EXPECT_EQ(q.is_culled(im), c.culled) << c.what;
+        if (!q.finite) continue;
+        const QORRectangle box(c.c[0], c.c[1], c.c[2], c.c[3]);
+        EXPECT_EQ(q.is_culled(im), (im.outcode(box.inq_min()) & im.outcode(box.inq_max())) != 0) << c.what;
+    }
 }
 
 TEST(ImagerBase, UnsupportedOperationsAreProgramErrors) {
