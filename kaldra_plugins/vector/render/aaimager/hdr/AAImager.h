@@ -9,6 +9,7 @@
 #include "FragmentPool.h"
 #include "Imager.h"
 #include "MaskRow.h"
+#include "StraightRows.h"
 
 class AAImager : public ListImager {
 public:
@@ -69,7 +70,12 @@ private:
     void write_opaque(int x, const RGBAPixel16& c);
     // The straight colour over output pixels [x0, x1).
     void composite_span(int x0, int x1, const RGBAPixel16& c);
-    void composite_pixel(int x, const RGBAPixel16& c) { composite_span(x, x + 1, c); }
+    void composite_pixel(int x, const RGBAPixel16& c) {
+        if (out8_)
+            composite_straight8_pixel(out8_, x, c);
+        else
+            composite_span(x, x + 1, c);
+    }
 
     MaskRow mask_row_;
     std::vector<Fragment*> heads_;
