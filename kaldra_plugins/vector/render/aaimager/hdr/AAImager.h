@@ -9,6 +9,7 @@
 #include "FragmentPool.h"
 #include "Imager.h"
 #include "MaskRow.h"
+#include "StraightRows.h"
 
 class AAImager : public ListImager {
 public:
@@ -45,7 +46,21 @@ public:
     // resolve's general walk, and its shortcut for a fragment with nothing
     // behind it (most of a row's pixels), which gives the same colour.
     static RGBAPixel16 resolve_list(const Fragment* f, CoverageMask m);
-    static RGBAPixel16 resolve_lone(const RGBAPixel16& colour, CoverageMask mask, CoverageMask m);
+    // Inline: most pixels of a row resolve through it.
+    static RGBAPixel16 resolve_lone(const RGBAPixel16& colour, CoverageMask mask, CoverageMask m) {
+        const uint64_t n = static_cast<uint64_t>(coverage_count(m & mask));
+        // Over the whole pixel the samples number 64: the share n / 64 in 1/65536 is exact without a division.
+        const uint64_t share =
+            m == kFullMask ? n << 10 : n * 65536 / (n + static_cast<uint64_t>(coverage_count(m & ~mask)));
+        RGBAPixel16 out;
+        out.alpha = static_cast<uint16_t>((share * colour.alpha) >> 16);
+        if (((colour.alpha * n) >> 8) > 0) {
+            out.red = colour.red;
+            out.green = colour.green;
+            out.blue = colour.blue;
+        }
+        return out;
+    }
     const FragmentPool& pool() const { return pool_; }
 
 private:
@@ -69,7 +84,12 @@ private:
     void write_opaque(int x, const RGBAPixel16& c);
     // The straight colour over output pixels [x0, x1).
     void composite_span(int x0, int x1, const RGBAPixel16& c);
-    void composite_pixel(int x, const RGBAPixel16& c) { composite_span(x, x + 1, c); }
+    void composite_pixel(int x, const RGBAPixel16& c) {
+        if (out8_)
+            composite_straight8_pixel(out8_, x, c);
+        else
+            composite_span(x, x + 1, c);
+    }
 
     MaskRow mask_row_;
     std::vector<Fragment*> heads_;

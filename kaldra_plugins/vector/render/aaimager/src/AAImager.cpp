@@ -149,18 +149,6 @@ void AAImager::deposit_full_span(int x0, int x1, RGBAPixel16 colour) {
     if (run < x1) composite_span(run, x1, colour);
 }
 
-RGBAPixel16 AAImager::resolve_lone(const RGBAPixel16& colour, CoverageMask mask, CoverageMask m) {
-    const uint64_t n = static_cast<uint64_t>(coverage_count(m & mask)), t = n + static_cast<uint64_t>(coverage_count(m & ~mask));
-    RGBAPixel16 out;
-    out.alpha = static_cast<uint16_t>(((n * 65536 / t) * colour.alpha) >> 16);
-    if (((colour.alpha * n) >> 8) > 0) {
-        out.red = colour.red;
-        out.green = colour.green;
-        out.blue = colour.blue;
-    }
-    return out;
-}
-
 RGBAPixel16 AAImager::resolve_list(const Fragment* f, CoverageMask m) {
     const CoverageMask covered = m & f->mask, uncovered = m & ~f->mask;
     RGBAPixel16 cov = f->colour;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <typeinfo>
 
 #include "AAImager.h"
 #include "AAScanners.h"
@@ -119,7 +120,10 @@ protected:
     QuadPrimitive& q_;
     MaskRow* mask_ = nullptr;
     int width_;
-    Vector2 c_[4];
+    struct Corner {
+        double x, y;
+    };
+    Corner c_[4];  // plain numbers: a Vector2 has an out-of-line destructor, run per quad
     FixedPoint f_[4];
     Chain chain_[2];
     bool first_ = true;
@@ -469,7 +473,8 @@ std::unique_ptr<Scanner> make_aa_quad_scanner(AAImager& imager, ImagePrimitive& 
         if (!iq) return nullptr;
         return std::make_unique<AAImageQuadScanner>(imager, *iq);
     }
-    auto* q = dynamic_cast<QuadPrimitive*>(&p);
+    // The stroke bands' quads are of the class itself: no cast search for them.
+    auto* q = typeid(p) == typeid(QuadPrimitive) ? static_cast<QuadPrimitive*>(&p) : dynamic_cast<QuadPrimitive*>(&p);
     if (!q) return nullptr;
     if (p.kind() == kShadedQuad) return std::make_unique<AAShadedQuadScanner>(imager, *q);
     return std::make_unique<AAFlatQuadScanner>(imager, *q);

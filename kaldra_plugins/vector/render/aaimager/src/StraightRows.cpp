@@ -11,23 +11,6 @@
 #define KALDRA_STRAIGHT_AVX2 1
 #endif
 
-namespace {
-// floor(2^32 / d) + 1: (n * r[d]) >> 32 is n / d, truncated, for n below 2^16.
-struct Reciprocals {
-    uint64_t r[256];
-    Reciprocals() {
-        r[0] = 0;
-        for (uint64_t d = 1; d < 256; ++d) r[d] = (uint64_t{1} << 32) / d + 1;
-    }
-};
-const Reciprocals kReciprocals;
-
-// round(x * y / 255).
-inline uint32_t mul8(uint32_t x, uint32_t y) {
-    const uint32_t t = x * y + 128;
-    return (t + (t >> 8)) >> 8;
-}
-}  // namespace
 
 #if defined(__SSE2__)
 namespace {
@@ -139,37 +122,14 @@ void composite_straight8(unsigned char* samples, int from, int to, const RGBAPix
         for (size_t i = 0; i < n; ++i) std::memcpy(p + 4 * i, &v, 4);
         return;
     }
-    const uint32_t ia = 255 - a;
-    const uint32_t ca[3] = {c[0] * a, c[1] * a, c[2] * a};
-    const uint64_t* r = kReciprocals.r;
     size_t i = 0;
+    // A lone pixel (most of the resolved edge pixels) skips the vector set-up.
 #if defined(KALDRA_STRAIGHT_AVX2)
-    if (kHaveAvx2) i = composite_quads(p, n, c, a);
+    if (kHaveAvx2 && n >= 4) i = composite_quads(p, n, c, a);
 #endif
 #if defined(__SSE2__)
-    i += composite_pairs(p + 4 * i, n - i, c, a);
+    if (n - i >= 2) i += composite_pairs(p + 4 * i, n - i, c, a);
 #endif
     p += 4 * i;
-    for (; i < n; ++i, p += 4) {
-        const uint32_t A = p[3];
-        if (A == 0) {
-            p[0] = static_cast<unsigned char>(c[0]);
-            p[1] = static_cast<unsigned char>(c[1]);
-            p[2] = static_cast<unsigned char>(c[2]);
-            p[3] = static_cast<unsigned char>(a);
-        } else if (A == 255) {
-            for (int k = 0; k < 3; ++k) {
-                const uint32_t d = p[k];
-                p[k] = static_cast<unsigned char>(d < c[k] ? d + mul8(a, c[k] - d) : d - mul8(a, d - c[k]));
-            }
-        } else {
-            const uint32_t na = std::min<uint32_t>(255, a + mul8(A, ia));
-            const uint64_t q = r[na];
-            for (int k = 0; k < 3; ++k) {
-                const uint32_t num = mul8(p[k], A) * ia + ca[k];
-                p[k] = static_cast<unsigned char>(std::min<uint64_t>(255, (num * q) >> 32));
-            }
-            p[3] = static_cast<unsigned char>(na);
-        }
-    }
+    for (; i < n; ++i, p += 4) straight_rows::composite_under(p, c, a);
 }

@@ -33,4 +33,26 @@ TEST(StraightRows, CompositeMatchesTheRowOwn) {
     }
 }
 
+// The one-pixel form the imager resolves edge pixels with: the same as the
+// row's own composite under every colour alpha (clear and opaque included)
+// over every destination alpha.
+TEST(StraightRows, OnePixelCompositeMatchesTheRowOwn) {
+    std::mt19937 rng(8);
+    std::uniform_int_distribution<int> byte(0, 255);
+    const uint32_t n = 256;
+    std::unique_ptr<QORPixelRow> ours(new_rgba_pixelrow(1, n)), theirs(new_rgba_pixelrow(1, n));
+    for (int a = 0; a < 256; ++a) {
+        for (uint32_t i = 0; i < n; ++i) {
+            unsigned char px[4] = {uint8_t(byte(rng)), uint8_t(byte(rng)), uint8_t(byte(rng)), uint8_t(i)};
+            std::memcpy(ours->pixel(i), px, 4);
+            std::memcpy(theirs->pixel(i), px, 4);
+        }
+        const RGBAPixel16 c(uint16_t(byte(rng) * 257), uint16_t(byte(rng) * 257), uint16_t(byte(rng) * 257),
+                            uint16_t(a * 257 + byte(rng) % 256));
+        for (int x = 0; x < int(n); ++x) composite_straight8_pixel(ours->pixel(0), x, c);
+        theirs->composite(0, n, c);
+        ASSERT_EQ(0, std::memcmp(ours->pixel(0), theirs->pixel(0), 4 * n)) << "alpha " << a;
+    }
+}
+
 }  // namespace

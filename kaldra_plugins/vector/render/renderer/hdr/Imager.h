@@ -37,7 +37,8 @@ public:
     // An RGBA row of the settings' depth: count pixels, or the width when count <= 0.
     std::unique_ptr<QORPixelRow> make_row(int count) const;
     // Bits 1 (x < 0), 2 (x >= width), 4 (y < 0), 8 (y >= height) of a pixel position.
-    int outcode(const Vector2& p) const;
+    int outcode(const Vector2& p) const { return outcode(p.x, p.y); }
+    int outcode(double x, double y) const;
 
     const ImagerSettings* settings() const { return settings_; }
     int width() const { return settings_ ? settings_->width : 0; }
@@ -96,6 +97,8 @@ protected:
 
 private:
     void start_pending();
+    // Orders pending_ by first row and key.
+    void sort_pending();
     double key_after(double k) const;
 
     // Sorted by key; during a walk, slots from the kept count up to walk_at_

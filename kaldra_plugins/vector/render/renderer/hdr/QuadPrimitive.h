@@ -6,20 +6,38 @@
 #include "ShadeValue.h"
 #include "Vector.h"
 
+// A corner's colour and opacity as plain numbers: strokes make quads by the
+// thousand, and a shade value object costs a constructor and an out-of-line
+// destructor each.
+struct QuadColour {
+    double red = 0.0, green = 0.0, blue = 0.0;
+};
+struct QuadOpacity {
+    double opacity = 1.0;
+};
+inline QuadColour quad_colour(const ColourValue& c) { return {c.red, c.green, c.blue}; }
+inline QuadOpacity quad_opacity(const OpacityValue& o) { return {o.opacity}; }
+inline RGBAPixel16 colour16_of(const QuadColour& c, const QuadOpacity& o) {
+    return RGBAPixel16::from_doubles(c.red, c.green, c.blue, o.opacity);
+}
+
 class QuadPrimitive : public ImagePrimitive {
 public:
     QuadPrimitive(int kind, const Vector2 corners[4], const ColourValue colours[4], const OpacityValue opacities[4]);
+    QuadPrimitive(int kind, const Vector2 corners[4], const QuadColour colours[4], const QuadOpacity opacities[4]);
     int kind() const override { return kind_; }
     bool is_culled(const Imager& imager) const override;
     int first_row() const override;
 
     Vector2 corner[4];
-    ColourValue colour[4];
-    OpacityValue opacity[4];
+    QuadColour colour[4];
+    QuadOpacity opacity[4];
     int top = 0;     // index of the corner of least y
     int bottom = 0;  // and of greatest y
     bool finite = true;
 
 private:
+    void set_up();
+
     int kind_;
 };

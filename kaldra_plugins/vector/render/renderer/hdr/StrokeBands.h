@@ -10,6 +10,8 @@ class Imager;
 // A flat (kind 3) or shaded (kind 4) quad whose corners are reordered so that
 // their shoelace sum is not negative (colours and opacities follow); null when
 // out of memory.
+QuadPrimitive* make_band_quad(int kind, const Vector2 corners[4], const QuadColour colours[4],
+                              const QuadOpacity opacities[4]);
 QuadPrimitive* make_band_quad(int kind, const Vector2 corners[4], const ColourValue colours[4],
                               const OpacityValue opacities[4]);
 
@@ -36,18 +38,18 @@ public:
     const Vector2& crossing() const { return x_; }
 
 private:
-    void add(Imager& sink, const Vector2 c[4], const ColourValue col[4], const OpacityValue op[4]);
+    void add(Imager& sink, const Vector2 c[4], const QuadColour col[4], const QuadOpacity op[4]);
 
     const ImagerMatte* matte_ = nullptr;
     int invert_ = 1;
     Vector2 c_[4];
     int band_ = 0;
-    ColourValue colour_[4];
-    OpacityValue opacity_[4];
+    QuadColour colour_[4];
+    QuadOpacity opacity_[4];
     bool constant_ = false;
     bool twist_ = false;
     Vector2 x_;
     int k1_ = 0, k2_ = 0;
-    ColourValue x_colour_start_, x_colour_end_;
-    OpacityValue x_opacity_start_, x_opacity_end_;
+    QuadColour x_colour_start_, x_colour_end_;
+    QuadOpacity x_opacity_start_, x_opacity_end_;
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Extent.h"
+#include "RendererDefaults.h"
 #include "Vector.h"
 
 struct StrokeRenderContext {
@@ -32,7 +33,7 @@ public:
     double fraction(int i) const { return fractions_[static_cast<size_t>(i)]; }
 
 private:
-    void flatten(const Vector2 s[4], int depth);
+    void flatten(const CurvePoint s[4], int depth);
 
     std::vector<Vector2> points_;
     std::vector<Vector2> directions_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "PixelRows.h"
@@ -50,12 +51,12 @@ std::unique_ptr<QORPixelRow> Imager::make_row(int count) const {
     return std::unique_ptr<QORPixelRow>(new_rgba_pixelrow(sixteen_bit() ? 2 : 1, static_cast<uint32_t>(n > 0 ? n : 0)));
 }
 
-int Imager::outcode(const Vector2& p) const {
+int Imager::outcode(double x, double y) const {
     int code = 0;
-    if (p.x < 0) code |= 1;
-    if (std::floor(p.x) >= width()) code |= 2;
-    if (p.y < 0) code |= 4;
-    if (std::floor(p.y) >= height()) code |= 8;
+    if (x < 0) code |= 1;
+    if (std::floor(x) >= width()) code |= 2;
+    if (y < 0) code |= 4;
+    if (std::floor(y) >= height()) code |= 8;
     return code;
 }
 
@@ -112,16 +113,17 @@ void ListImager::start_pending() {
     if (!pending_sorted_) {
         pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(pending_next_));
         pending_next_ = 0;
-        std::sort(pending_.begin(), pending_.end(), [](const Entry& a, const Entry& b) {
-            return a.first_row != b.first_row ? a.first_row < b.first_row : a.key < b.key;
-        });
+        sort_pending();
         pending_sorted_ = true;
     }
     if (pending_next_ == pending_.size() || pending_[pending_next_].first_row > row_) return;
     const size_t from = pending_next_;
     while (pending_next_ < pending_.size() && pending_[pending_next_].first_row <= row_) ++pending_next_;
-    std::sort(pending_.begin() + static_cast<std::ptrdiff_t>(from), pending_.begin() + static_cast<std::ptrdiff_t>(pending_next_),
-              [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    const auto by_key = [](const Entry& a, const Entry& b) { return a.key < b.key; };
+    const auto first = pending_.begin() + static_cast<std::ptrdiff_t>(from);
+    const auto last = pending_.begin() + static_cast<std::ptrdiff_t>(pending_next_);
+    // Newcomers added in painting order are in key order already.
+    if (!std::is_sorted(first, last, by_key)) std::sort(first, last, by_key);
     // Merged from the back: a newcomer goes before a started one of equal key.
     size_t i = started_.size(), j = pending_next_ - from, out = i + j;
     started_.resize(out);
@@ -138,6 +140,33 @@ void ListImager::start_pending() {
         pending_.clear();
         pending_next_ = 0;
     }
+}
+
+void ListImager::sort_pending() {
+    const size_t n = pending_.size();
+    if (n < 2) return;
+    bool keys_rise = true;
+    int lo = pending_[0].first_row, hi = lo;
+    for (size_t i = 1; i < n; ++i) {
+        keys_rise = keys_rise && pending_[i - 1].key < pending_[i].key;
+        lo = std::min(lo, pending_[i].first_row);
+        hi = std::max(hi, pending_[i].first_row);
+    }
+    const int64_t range = int64_t{hi} - lo + 1;
+    if (!keys_rise || range > 4 * static_cast<int64_t>(n) + 256) {
+        std::sort(pending_.begin(), pending_.end(), [](const Entry& a, const Entry& b) {
+            return a.first_row != b.first_row ? a.first_row < b.first_row : a.key < b.key;
+        });
+        return;
+    }
+    // Added in key order (the usual case): a stable counting sort by first row
+    // gives the same order in one pass.
+    std::vector<size_t> start(static_cast<size_t>(range) + 1, 0);
+    for (const Entry& e : pending_) ++start[static_cast<size_t>(e.first_row - lo) + 1];
+    for (size_t r = 1; r < start.size(); ++r) start[r] += start[r - 1];
+    std::vector<Entry> sorted(n);
+    for (Entry& e : pending_) sorted[start[static_cast<size_t>(e.first_row - lo)]++] = std::move(e);
+    pending_.swap(sorted);
 }
 
 void ListImager::make_early_scanners() {

@@ -64,21 +64,24 @@ namespace {
 // Deep enough for a curve spanning far beyond any image at an eighth of a pixel.
 constexpr int kMaxFlattenDepth = 20;
 
-double flatten_into(const Vector2 c[4], double tolerance, std::vector<Vector2>& piece, int depth) {
+double flatten_into(const CurvePoint c[4], double tolerance, std::vector<Vector2>& piece, int depth) {
     double chord = 0.0;
-    if (depth >= kMaxFlattenDepth || bezier_is_flat(c, tolerance, &chord)) {
-        piece.push_back(c[3]);
-        return depth >= kMaxFlattenDepth ? c[0].distance_to(c[3]) : chord;
+    if (depth >= kMaxFlattenDepth || bezier_is_flat_of(c, tolerance, &chord)) {
+        piece.emplace_back(c[3].x, c[3].y);
+        if (depth < kMaxFlattenDepth) return chord;
+        const double dx = c[0].x - c[3].x, dy = c[0].y - c[3].y;
+        return std::sqrt(dx * dx + dy * dy);
     }
-    Vector2 first[4], second[4];
-    split_bezier(c, first, second);
+    CurvePoint first[4], second[4];
+    split_bezier_of(c, first, second);
     const double a = flatten_into(first, tolerance, piece, depth + 1);
     return a + flatten_into(second, tolerance, piece, depth + 1);
 }
 }  // namespace
 
 double flatten_cubic(const Vector2 cubic[4], double tolerance, std::vector<Vector2>& piece) {
-    return flatten_into(cubic, tolerance, piece, 0);
+    const CurvePoint c[4] = {curve_point(cubic[0]), curve_point(cubic[1]), curve_point(cubic[2]), curve_point(cubic[3])};
+    return flatten_into(c, tolerance, piece, 0);
 }
 
 std::vector<Vector2> to_pixels(const Matrix33& view, const std::vector<Vector2>& points) {
@@ -93,10 +96,26 @@ QuadPrimitive::QuadPrimitive(int kind, const Vector2 corners[4], const ColourVal
     : kind_(kind) {
     for (int i = 0; i < 4; ++i) {
         corner[i] = corners[i];
+        colour[i] = quad_colour(colours[i]);
+        opacity[i] = quad_opacity(opacities[i]);
+    }
+    set_up();
+}
+
+QuadPrimitive::QuadPrimitive(int kind, const Vector2 corners[4], const QuadColour colours[4],
+                             const QuadOpacity opacities[4])
+    : kind_(kind) {
+    for (int i = 0; i < 4; ++i) {
+        corner[i] = corners[i];
         colour[i] = colours[i];
         opacity[i] = opacities[i];
-        if (!std::isfinite(corner[i].x) || !std::isfinite(corner[i].y)) finite = false;
     }
+    set_up();
+}
+
+void QuadPrimitive::set_up() {
+    for (int i = 0; i < 4; ++i)
+        if (!std::isfinite(corner[i].x) || !std::isfinite(corner[i].y)) finite = false;
     for (int i = 1; i < 4; ++i) {
         if (corner[i].y < corner[top].y) top = i;
         if (corner[i].y > corner[bottom].y) bottom = i;
@@ -104,14 +123,19 @@ QuadPrimitive::QuadPrimitive(int kind, const Vector2 corners[4], const ColourVal
 }
 
 bool QuadPrimitive::is_culled(const Imager& imager) const {
-    return !finite || box_culled(imager, QORRectangle(corner[0], corner[1], corner[2], corner[3]));
+    if (!finite) return true;
+    // The corners' bounding box, without a rectangle object per quad.
+    const Vector2 *c = corner;
+    const int lo = imager.outcode(std::min({c[0].x, c[1].x, c[2].x, c[3].x}), std::min({c[0].y, c[1].y, c[2].y, c[3].y}));
+    const int hi = imager.outcode(std::max({c[0].x, c[1].x, c[2].x, c[3].x}), std::max({c[0].y, c[1].y, c[2].y, c[3].y}));
+    return (lo & hi) != 0;
 }
 
 int QuadPrimitive::first_row() const { return floor_row(corner[top].y); }
 
 namespace {
-const ColourValue kNoColours[4];
-const OpacityValue kNoOpacities[4];
+const QuadColour kNoColours[4];
+const QuadOpacity kNoOpacities[4];
 }  // namespace
 
 ImageQuadPrimitive::ImageQuadPrimitive(const Vector2 corners[4], const Vector2 image_positions[4], double opacity,

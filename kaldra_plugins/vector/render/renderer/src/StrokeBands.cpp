@@ -5,8 +5,8 @@
 
 #include "Imager.h"
 
-QuadPrimitive* make_band_quad(int kind, const Vector2 corners[4], const ColourValue colours[4],
-                              const OpacityValue opacities[4]) {
+QuadPrimitive* make_band_quad(int kind, const Vector2 corners[4], const QuadColour colours[4],
+                              const QuadOpacity opacities[4]) {
     double sum = 0.0;
     for (int i = 0; i < 4; ++i) {
         const Vector2 &a = corners[i], &b = corners[(i + 1) % 4];
@@ -14,9 +14,20 @@ QuadPrimitive* make_band_quad(int kind, const Vector2 corners[4], const ColourVa
     }
     if (sum >= 0.0 || std::isnan(sum)) return new (std::nothrow) QuadPrimitive(kind, corners, colours, opacities);
     const Vector2 c[4] = {corners[3], corners[2], corners[1], corners[0]};
-    const ColourValue col[4] = {colours[3], colours[2], colours[1], colours[0]};
-    const OpacityValue op[4] = {opacities[3], opacities[2], opacities[1], opacities[0]};
+    const QuadColour col[4] = {colours[3], colours[2], colours[1], colours[0]};
+    const QuadOpacity op[4] = {opacities[3], opacities[2], opacities[1], opacities[0]};
     return new (std::nothrow) QuadPrimitive(kind, c, col, op);
+}
+
+QuadPrimitive* make_band_quad(int kind, const Vector2 corners[4], const ColourValue colours[4],
+                              const OpacityValue opacities[4]) {
+    QuadColour col[4];
+    QuadOpacity op[4];
+    for (int i = 0; i < 4; ++i) {
+        col[i] = quad_colour(colours[i]);
+        op[i] = quad_opacity(opacities[i]);
+    }
+    return make_band_quad(kind, corners, col, op);
 }
 
 namespace {
@@ -33,7 +44,8 @@ void StrokeBands::emit(Imager& sink, const PieceProfileTable& table, const Vecto
     const int n = table.band_count();
     for (int k = 0; k < n; ++k) {
         const double f = table.breakpoint(k + 1);
-        set_band(table, k, s0 + (s1 - s0) * f, e0 + (e1 - e0) * f);
+        set_band(table, k, Vector2(s0.x + (s1.x - s0.x) * f, s0.y + (s1.y - s0.y) * f),
+                 Vector2(e0.x + (e1.x - e0.x) * f, e0.y + (e1.y - e0.y) * f));
         emit_band(sink);
     }
 }
@@ -52,10 +64,10 @@ void StrokeBands::detect_twist(const PieceProfileTable& t, const Vector2& s0, co
     k1_ = t.band_at(s);
     k2_ = t.band_at(u);
     const double l1 = local(t, k1_, s), l2 = local(t, k2_, u);
-    x_colour_start_ = t.previous_colour(k1_).value_at(l1);
-    x_opacity_start_ = t.previous_opacity(k1_).value_at(l1);
-    x_colour_end_ = t.current_colour(k2_).value_at(l2);
-    x_opacity_end_ = t.current_opacity(k2_).value_at(l2);
+    x_colour_start_ = quad_colour(t.previous_colour(k1_).value_at(l1));
+    x_opacity_start_ = quad_opacity(t.previous_opacity(k1_).value_at(l1));
+    x_colour_end_ = quad_colour(t.current_colour(k2_).value_at(l2));
+    x_opacity_end_ = quad_opacity(t.current_opacity(k2_).value_at(l2));
 }
 
 void StrokeBands::begin_bands(const Vector2& s0, const Vector2& e0) {
@@ -71,23 +83,25 @@ void StrokeBands::set_band(const PieceProfileTable& t, int k, const Vector2& p, 
     band_ = k;
     constant_ = t.constant(k);
     if (constant_) {
+        const QuadColour c = quad_colour(t.current_colour(k).start);
+        const QuadOpacity o = quad_opacity(t.current_opacity(k).start);
         for (int i = 0; i < 4; ++i) {
-            colour_[i] = t.current_colour(k).start_value();
-            opacity_[i] = t.current_opacity(k).start_value();
+            colour_[i] = c;
+            opacity_[i] = o;
         }
         return;
     }
-    colour_[0] = t.previous_colour(k).start_value();
-    colour_[1] = t.current_colour(k).start_value();
-    colour_[2] = t.current_colour(k).end_value();
-    colour_[3] = t.previous_colour(k).end_value();
-    opacity_[0] = t.previous_opacity(k).start_value();
-    opacity_[1] = t.current_opacity(k).start_value();
-    opacity_[2] = t.current_opacity(k).end_value();
-    opacity_[3] = t.previous_opacity(k).end_value();
+    colour_[0] = quad_colour(t.previous_colour(k).start);
+    colour_[1] = quad_colour(t.current_colour(k).start);
+    colour_[2] = quad_colour(t.current_colour(k).end_value());
+    colour_[3] = quad_colour(t.previous_colour(k).end_value());
+    opacity_[0] = quad_opacity(t.previous_opacity(k).start);
+    opacity_[1] = quad_opacity(t.current_opacity(k).start);
+    opacity_[2] = quad_opacity(t.current_opacity(k).end_value());
+    opacity_[3] = quad_opacity(t.previous_opacity(k).end_value());
 }
 
-void StrokeBands::add(Imager& sink, const Vector2 c[4], const ColourValue col[4], const OpacityValue op[4]) {
+void StrokeBands::add(Imager& sink, const Vector2 c[4], const QuadColour col[4], const QuadOpacity op[4]) {
     QuadPrimitive* q = constant_ ? make_band_quad(kFlatQuad, c, colour_, opacity_)
                                  : make_band_quad(kShadedQuad, c, col, op);
     if (q == nullptr) return;
@@ -104,8 +118,8 @@ void StrokeBands::emit_band(Imager& sink) {
     const int k = band_;
     if (k <= k1_ && k <= k2_) {
         Vector2 c[4] = {c_[0], c_[1], c_[2], c_[3]};
-        ColourValue col[4] = {colour_[0], colour_[1], colour_[2], colour_[3]};
-        OpacityValue op[4] = {opacity_[0], opacity_[1], opacity_[2], opacity_[3]};
+        QuadColour col[4] = {colour_[0], colour_[1], colour_[2], colour_[3]};
+        QuadOpacity op[4] = {opacity_[0], opacity_[1], opacity_[2], opacity_[3]};
         if (k >= k2_) {
             c[2] = x_;
             col[2] = x_colour_end_;
@@ -120,8 +134,8 @@ void StrokeBands::emit_band(Imager& sink) {
     }
     if (k >= k1_ && k >= k2_) {
         Vector2 c[4] = {c_[0], c_[1], c_[2], c_[3]};
-        ColourValue col[4] = {colour_[0], colour_[1], colour_[2], colour_[3]};
-        OpacityValue op[4] = {opacity_[0], opacity_[1], opacity_[2], opacity_[3]};
+        QuadColour col[4] = {colour_[0], colour_[1], colour_[2], colour_[3]};
+        QuadOpacity op[4] = {opacity_[0], opacity_[1], opacity_[2], opacity_[3]};
         if (k1_ >= k) {
             c[0] = x_;
             col[0] = x_colour_start_;

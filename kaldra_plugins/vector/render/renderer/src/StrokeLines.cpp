@@ -12,12 +12,21 @@ constexpr const char* kSource = "kaldra_plugins/vector/render/renderer/src/Strok
 // points) the pieces stay straight, so a flattening ends in at most 2^20 points.
 constexpr int kFlattenGuard = 20;
 
-bool degenerate(const Vector2& v) { return v.length_squared() < 1e-6; }
+bool degenerate(const CurvePoint& v) { return v.x * v.x + v.y * v.y < 1e-6; }
 
-Vector2 first_direction(const Vector2& a, const Vector2& b, const Vector2& c) {
-    if (!degenerate(a)) return a.normalised();
-    if (!degenerate(b)) return b.normalised();
-    return c.normalised();
+// As Vector2::normalised: (0, 0) when shorter than 1e-20.
+CurvePoint unit(const CurvePoint& v) {
+    const double len = std::sqrt(v.x * v.x + v.y * v.y);
+    if (!(len > 1e-20)) return {};
+    return {v.x / len, v.y / len};
+}
+
+CurvePoint minus(const CurvePoint& a, const CurvePoint& b) { return {a.x - b.x, a.y - b.y}; }
+
+// The unit direction of the first of a, b, c that is not degenerate.
+Vector2 first_direction(const CurvePoint& a, const CurvePoint& b, const CurvePoint& c) {
+    const CurvePoint d = unit(!degenerate(a) ? a : !degenerate(b) ? b : c);
+    return {d.x, d.y};
 }
 }  // namespace
 
@@ -28,9 +37,10 @@ CurveFlattener::CurveFlattener(const Vector2 s[4], double tolerance, StrokeRende
     fractions_.reserve(16);
     context_.flatness_tolerance = tolerance;
     points_.push_back(s[0]);
-    directions_.push_back(first_direction(s[1] - s[0], s[2] - s[0], s[3] - s[0]));
+    const CurvePoint c[4] = {curve_point(s[0]), curve_point(s[1]), curve_point(s[2]), curve_point(s[3])};
+    directions_.push_back(first_direction(minus(c[1], c[0]), minus(c[2], c[0]), minus(c[3], c[0])));
     fractions_.push_back(0.0);
-    flatten(s, 0);
+    flatten(c, 0);
     const size_t n = points_.size();
     if (total_ <= 1e-12) {
         // No length to share out: every cut stays at the start but the last.
@@ -45,19 +55,22 @@ CurveFlattener::CurveFlattener(const Vector2 s[4], double tolerance, StrokeRende
     if (n > 1) fractions_[n - 1] = 1.0;
 }
 
-void CurveFlattener::flatten(const Vector2 s[4], int depth) {
+void CurveFlattener::flatten(const CurvePoint s[4], int depth) {
     double chord = 0.0;
-    const bool flat = bezier_is_flat(s, context_.flatness_tolerance, &chord);
+    const bool flat = bezier_is_flat_of(s, context_.flatness_tolerance, &chord);
     if (flat || depth >= kFlattenGuard) {
-        if (!flat) chord = s[0].distance_to(s[3]);
-        points_.push_back(s[3]);
-        directions_.push_back(first_direction(s[3] - s[2], s[3] - s[1], s[3] - s[0]));
+        if (!flat) {
+            const CurvePoint d = minus(s[0], s[3]);
+            chord = std::sqrt(d.x * d.x + d.y * d.y);
+        }
+        points_.emplace_back(s[3].x, s[3].y);
+        directions_.push_back(first_direction(minus(s[3], s[2]), minus(s[3], s[1]), minus(s[3], s[0])));
         fractions_.push_back(chord);
         total_ += chord;
         return;
     }
-    Vector2 a[4], b[4];
-    split_bezier(s, a, b);
+    CurvePoint a[4], b[4];
+    split_bezier_of(s, a, b);
     flatten(a, depth + 1);
     flatten(b, depth + 1);
 }

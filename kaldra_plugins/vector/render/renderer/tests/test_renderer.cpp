@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,8 +10,10 @@
 #include "CapturedStderr.h"
 #include "FillOutlinePrimitive.h"
 #include "Imager.h"
+#include "QuadPrimitive.h"
 #include "RendererDefaults.h"
 #include "ShadeValue.h"
+#include "StrokeLines.h"
 #include "StreamRoundTrip.h"
 
 namespace {
@@ -156,6 +161,40 @@ TEST(ImagerBase, RowsStepPrimitivesInPaintingOrder) {
     }
 }
 
+// Many waiting primitives: added in painting order they are ordered by a
+// counting sort on first rows, others (a far-off row among them) by a general
+// sort; each row must step its starters in painting order either way.
+TEST(ImagerBase, ManyWaitingPrimitivesStartInPaintingOrder) {
+    struct Case {
+        const char* what;
+        int count;
+        int spread;     // first rows from -3 up to spread - 4
+        int far_row;    // one more primitive there, when not 0
+    } cases[] = {
+        {"rows taken by a counting sort", 300, 24, 0},
+        {"few primitives over few rows", 5, 3, 0},
+        {"a far-off row sends all to the general sort", 300, 24, 1000000},
+        {"rows far apart for their number", 20, 2000, 0},
+    };
+    constexpr int kRows = 30;
+    ImagerSettings s(10, kRows, 1, 1.0, 0);
+    for (const Case& c : cases) {
+        std::string log;
+        std::vector<std::string> expected(kRows);
+        TracingImager im(&s);
+        for (int i = 0; i < c.count; ++i) {
+            const int first = (i * 7919 + i / 3) % c.spread - 3;
+            const std::string name = std::to_string(i) + ",";
+            im.add_primitive(new Traced(name, first, 1, &log));
+            if (first < kRows) expected[static_cast<size_t>(std::max(first, 0))] += name;
+            if (i == c.count / 2 && c.far_row) im.add_primitive(new Traced("far,", c.far_row, 1, &log));
+        }
+        std::string want;
+        for (const std::string& row : expected) want += row + "|";
+        EXPECT_EQ(im.run(kRows, log), want) << c.what;
+    }
+}
+
 TEST(ImagerBase, OutcodesAndView) {
     ImagerSettings s(100, 50, 1, 1.0, 0);
     TestImager im(&s);
@@ -172,6 +211,43 @@ TEST(ImagerBase, OutcodesAndView) {
     EXPECT_DOUBLE_EQ(im.visible_area().max_y(), 25);
     TestImager none;
     EXPECT_EQ(none.visible_area().max_x(), 1e10);
+}
+
+// A quad is culled from its corners' extremes; it must agree with the
+// bounding rectangle's corners put through the outcodes.
+TEST(ImagerBase, QuadsAreCulledByTheirBoundingBox) {
+    struct Case {
+        const char* what;
+        Vector2 c[4];
+        bool culled;
+    } cases[] = {
+        {"inside", {{1, 1}, {5, 1}, {5, 4}, {1, 4}}, false},
+        {"straddling the left edge", {{-3, 1}, {2, 1}, {2, 3}, {-3, 3}}, false},
+        {"straddling the bottom edge", {{1, 45}, {3, 45}, {3, 60}, {1, 60}}, false},
+        {"wholly left", {{-9, 1}, {-1, 1}, {-1, 3}, {-9, 3}}, true},
+        {"wholly right, from x = width", {{100, 1}, {104, 1}, {104, 3}, {100, 3}}, true},
+        {"just inside the right edge", {{99.5, 1}, {104, 1}, {104, 3}, {99.5, 3}}, false},
+        {"wholly above", {{1, -8}, {3, -8}, {3, -0.5}, {1, -0.5}}, true},
+        {"wholly below", {{1, 50}, {3, 50}, {3, 52}, {1, 52}}, true},
+        {"a diamond over a corner", {{-5, 0}, {0, -5}, {5, 0}, {0, 5}}, false},
+        {"a non-finite corner", {{1, 1}, {5, 1}, {5, std::nan("")}, {1, 4}}, true},
+        // One corner alone reaches in, from the left and from above, at each index.
+        {"corner 3 alone from the left", {{-9, 1}, {-5, 1}, {-5, 3}, {2, 3}}, false},
+        {"corner 0 alone from the left", {{2, 3}, {-9, 1}, {-5, 1}, {-5, 3}}, false},
+        {"corner 1 alone from above", {{1, -9}, {1, 2}, {3, -9}, {3, -5}}, false},
+        {"corner 2 alone from above", {{3, -5}, {1, -9}, {1, 2}, {3, -9}}, false},
+    };
+    ImagerSettings s(100, 50, 1, 1.0, 0);
+    TestImager im(&s);
+    const ColourValue cs[4];
+    const OpacityValue os[4];
+    for (const Case& c : cases) {
+        const QuadPrimitive q(kFlatQuad, c.c, cs, os);
+        EXPECT_EQ(q.is_culled(im), c.culled) << c.what;
+        if (!q.finite) continue;
+        const QORRectangle box(c.c[0], c.c[1], c.c[2], c.c[3]);
+        EXPECT_EQ(q.is_culled(im), (im.outcode(box.inq_min()) & im.outcode(box.inq_max())) != 0) << c.what;
+    }
 }
 
 TEST(ImagerBase, UnsupportedOperationsAreProgramErrors) {
@@ -202,6 +278,66 @@ TEST(Flattening, FlatnessTestAndSplit) {
     const Vector2 dot[4] = {Vector2(1, 1), Vector2(1, 1), Vector2(1, 1), Vector2(1, 1)};
     split_bezier(dot, a, b);
     EXPECT_EQ(a[3].x, 1.0);
+}
+
+// The flattenings recurse on plain points; their results must be those of the
+// same recursion on Vector2 through bezier_is_flat and split_bezier.
+// The leaves, and their chords summed as the fills' flattening sums them.
+double reference_leaves(const Vector2 c[4], double tolerance, int depth, std::vector<std::array<Vector2, 4>>& out) {
+    double chord = 0.0;
+    if (depth >= 20 || bezier_is_flat(c, tolerance, &chord)) {
+        out.push_back({c[0], c[1], c[2], c[3]});
+        return depth >= 20 ? c[0].distance_to(c[3]) : chord;
+    }
+    Vector2 a[4], b[4];
+    split_bezier(c, a, b);
+    const double first = reference_leaves(a, tolerance, depth + 1, out);
+    return first + reference_leaves(b, tolerance, depth + 1, out);
+}
+
+TEST(Flattening, PlainPointRecursionsMatchTheVectorOne) {
+    struct Case {
+        const char* what;
+        Vector2 p[4];
+        double tolerance;
+    } cases[] = {
+        {"an arch", {{0, 0}, {0, 50}, {80, 50}, {80, 0}}, 0.125},
+        {"an S", {{0, 0}, {90, 40}, {-30, 60}, {60, 100}}, 0.125},
+        {"a loop", {{0, 0}, {100, 100}, {-100, 100}, {5, 0}}, 0.01},
+        {"a cusp", {{0, 0}, {30, 30}, {0, 30}, {30, 0}}, 1.0},
+        {"a straight run with handles on its ends", {{2, 3}, {2, 3}, {40, 9}, {40, 9}}, 0.125},
+        {"one point", {{7, 7}, {7, 7}, {7, 7}, {7, 7}}, 0.125},
+        {"far off: the depth limit", {{0, 0}, {1e30, -1e30}, {-1e30, 1e30}, {1, 1}}, 1e-3},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::array<Vector2, 4>> leaves;
+        const double tree_sum = reference_leaves(c.p, c.tolerance, 0, leaves);
+        std::vector<Vector2> piece;
+        const double total = flatten_cubic(c.p, c.tolerance, piece);
+        StrokeRenderContext ctx;
+        CurveFlattener f(c.p, c.tolerance, ctx);
+        ASSERT_EQ(piece.size(), leaves.size()) << c.what;
+        ASSERT_EQ(f.count(), static_cast<int>(leaves.size()) + 1) << c.what;
+        double sum = 0.0;
+        for (size_t i = 0; i < leaves.size(); ++i) {
+            const auto& l = leaves[i];
+            double chord = 0.0;
+            if (!bezier_is_flat(l.data(), c.tolerance, &chord)) chord = l[0].distance_to(l[3]);
+            sum += chord;
+            EXPECT_EQ(piece[i].x, l[3].x) << c.what << " " << i;
+            EXPECT_EQ(piece[i].y, l[3].y) << c.what << " " << i;
+            const Vector2& q = f.point(static_cast<int>(i) + 1);
+            EXPECT_TRUE(q.x == l[3].x && q.y == l[3].y) << c.what << " " << i;
+            Vector2 d = l[3] - l[2];
+            if (d.length_squared() < 1e-6) d = l[3] - l[1];
+            if (d.length_squared() < 1e-6) d = l[3] - l[0];
+            d = d.normalised();
+            const Vector2& fd = f.direction(static_cast<int>(i) + 1);
+            EXPECT_TRUE(fd.x == d.x && fd.y == d.y) << c.what << " " << i;
+        }
+        EXPECT_EQ(total, tree_sum) << c.what;
+        EXPECT_EQ(f.total(), sum) << c.what;
+    }
 }
 
 }  // namespace

@@ -57,8 +57,11 @@ double pen_angle(StrokeBead* b, bool italic) {
 }
 
 std::unique_ptr<PieceProfileTable> table_of(StrokeBead* a, StrokeBead* b, double f0, double f1) {
-    const ColourLProfile ca = a->colour_profile(), cb = b->colour_profile();
-    const OpacityLProfile oa = a->opacity_profile(), ob = b->opacity_profile();
+    // Read in place: the beads keep their profiles, and blend copies what it needs.
+    const ColourLProfile& ca = a->colour_profile();
+    const ColourLProfile& cb = b->colour_profile();
+    const OpacityLProfile& oa = a->opacity_profile();
+    const OpacityLProfile& ob = b->opacity_profile();
     return std::make_unique<PieceProfileTable>(blend(ca, cb, f0), blend(ca, cb, f1), blend(oa, ob, f0),
                                                blend(oa, ob, f1));
 }
