@@ -306,7 +306,7 @@ void BM_paint_set_cereal_write(benchmark::State& state) {
 void BM_paint_set_cereal_read(benchmark::State& state) {
     const std::string bytes = cereal_encode(peer_set());
     timed(state, "cereal binary read", [&] {
-        std::istringstream is(bytes);
+        MemoryInStream is(bytes);
         PeerSet s;
         {
             cereal::BinaryInputArchive ar(is);

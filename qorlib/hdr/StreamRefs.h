@@ -8,6 +8,16 @@
 #include "QORClass.h"
 #include "QORStream.h"
 
+// ob as a T, or null when it is not one. Most objects read are of exactly the
+// class asked for: one compare of descriptors settles those (a class without a
+// descriptor of its own still derives from the class whose descriptor it
+// answers), the rest go through dynamic_cast.
+template <class T>
+T* read_cast(QORObject* ob) {
+    if (ob != nullptr && ob->class_descriptor() == T::descriptor()) return static_cast<T*>(ob);
+    return dynamic_cast<T*>(ob);
+}
+
 template <class T>
 T* read_owned(QORIStream& in) {
     QORObject* ob = in.read_object(T::descriptor());
@@ -16,7 +26,7 @@ T* read_owned(QORIStream& in) {
         in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
         return nullptr;
     }
-    T* typed = dynamic_cast<T*>(ob);
+    T* typed = read_cast<T>(ob);
     if (typed == nullptr) {
         in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
         delete ob;
@@ -33,7 +43,7 @@ T* read_borrowed(QORIStream& in) {
         delete ob;
         return nullptr;
     }
-    T* typed = dynamic_cast<T*>(ob);
+    T* typed = read_cast<T>(ob);
     if (typed == nullptr) in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
     return typed;
 }
@@ -55,7 +65,7 @@ T* read_value(QORIStream& in, std::unique_ptr<QORObject>& keep) {
     QORObject* ob = in.read_object(T::descriptor());
     if (ob == nullptr) return nullptr;
     const bool shared = in.last_read_was_back_reference();
-    T* typed = dynamic_cast<T*>(ob);
+    T* typed = read_cast<T>(ob);
     if (typed == nullptr) {
         if (!shared) delete ob;
         in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);

@@ -77,7 +77,8 @@ bool LProfile::read_breakpoints(QORIStream& in) {
         in.set_error_if_none(STREAM_BAD_READ_BASIC_TYPE_ERROR);
         return false;
     }
-    std::vector<double> values;
+    // Read into storage of the member's kind: a few intervals need no allocation.
+    decltype(breakpoints_) values;
     values.reserve(static_cast<size_t>(std::min(n, 64)) + 1);
     for (int i = 0; i < n && in.error() == 0; ++i) {
         double t = 0.0;
@@ -96,7 +97,7 @@ bool LProfile::read_breakpoints(QORIStream& in) {
         return false;
     }
     count_ = n;
-    breakpoints_.assign(values.data(), values.data() + values.size());
+    breakpoints_ = std::move(values);
     return true;
 }
 
@@ -223,7 +224,7 @@ void RegionProfile<R>::read_body(QORIStream& in, const Value& fallback) {
         *this = RegionProfile(fallback);
         return;
     }
-    std::vector<R> regions;
+    decltype(regions_) regions;
     regions.reserve(static_cast<size_t>(std::min(count_, 64)));
     for (int i = 0; i < count_ && in.error() == 0; ++i) {
         std::unique_ptr<QORObject> keep;
@@ -238,7 +239,7 @@ void RegionProfile<R>::read_body(QORIStream& in, const Value& fallback) {
         *this = RegionProfile(fallback);
         return;
     }
-    regions_.assign(regions.data(), regions.data() + regions.size());
+    regions_ = std::move(regions);
 }
 
 template <class R>

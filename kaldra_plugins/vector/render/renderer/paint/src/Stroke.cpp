@@ -140,8 +140,8 @@ void Stroke::read_beads(QORIStream& in) {
         }
         made = reads.made;
     }
-    auto* first = dynamic_cast<StrokeBead*>(f);
-    auto* last = dynamic_cast<StrokeBead*>(l);
+    auto* first = read_cast<StrokeBead>(f);
+    auto* last = read_cast<StrokeBead>(l);
     auto was_made = [&made](const StrokeBead* b) { return std::find(made.begin(), made.end(), b) != made.end(); };
     // Objects of other classes read here have no owner.
     if (f != nullptr && first == nullptr && !f_shared) delete f;
