@@ -3,6 +3,7 @@
 // objects already read so that back references resolve. All stacked streams
 // share the source's error cell.
 #pragma once
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -98,7 +99,35 @@ protected:
 private:
     std::unique_ptr<ByteSource> null_source_;
     int* error_cell_ = nullptr;
-    std::vector<QORObject*> back_refs_;  // entry 0 is never used
+    // The objects read, by place, in chunks of equal size: a long stream's
+    // table grows without copying what it holds, and its memory comes from the
+    // heap rather than from fresh pages at each doubling.
+    class RefTable {
+    public:
+        std::size_t size() const { return size_; }
+        QORObject*& operator[](std::size_t i) { return chunks_[i >> kShift][i & kMask]; }
+        QORObject* operator[](std::size_t i) const { return chunks_[i >> kShift][i & kMask]; }
+        // May throw std::bad_alloc, leaving the table as it was.
+        void push_back(QORObject* ob) {
+            if ((size_ & kMask) == 0 && (size_ >> kShift) == chunks_.size())
+                chunks_.push_back(std::unique_ptr<QORObject*[]>(new QORObject*[kChunk]));
+            (*this)[size_++] = ob;
+        }
+        // Keeps the first n entries and the first chunk's memory.
+        void shrink_to(std::size_t n) {
+            size_ = n;
+            const std::size_t needed = n == 0 ? 1 : (n + kMask) >> kShift;
+            if (chunks_.size() > needed) chunks_.resize(needed);
+        }
+
+    private:
+        static constexpr int kShift = 10;
+        static constexpr std::size_t kChunk = std::size_t(1) << kShift;
+        static constexpr std::size_t kMask = kChunk - 1;
+        std::vector<std::unique_ptr<QORObject*[]>> chunks_;
+        std::size_t size_ = 0;
+    };
+    RefTable back_refs_;  // entry 0 is never used
     ReadObjectTracker made_;             // during a top-level read: what it made
     bool table_active_ = false;
     bool last_was_back_reference_ = false;

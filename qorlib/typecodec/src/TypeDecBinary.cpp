@@ -211,8 +211,9 @@ bool TypeDecBinary::read_integer_slowly(long long lowest, long long highest, lon
 }
 
 QORIStream& TypeDecBinary::operator>>(int& v) {
-    // Counts, flags and versions mostly fit one or two bytes (below 2048):
-    // taken here with nothing to save, the rest in a call.
+    // Counts, flags and versions mostly fit one or two bytes (below 2048), and
+    // values scaled by 4096 three (below 2^18): taken here with nothing to
+    // save, the rest in a call.
     if (error() == 0) {
         const unsigned char* p = source_->ready_bytes();
         const unsigned char* end = source_->ready_bytes_end();
@@ -226,6 +227,11 @@ QORIStream& TypeDecBinary::operator>>(int& v) {
             if (end - p >= 2 && (p[1] & 1) == 0) {
                 v = static_cast<int>(low | ((p[1] >> 1) & 127u) << 4);
                 source_->skip_ready(p + 2);
+                return *this;
+            }
+            if (end - p >= 3 && (p[2] & 1) == 0) {
+                v = static_cast<int>(low | ((p[1] >> 1) & 127u) << 4 | ((p[2] >> 1) & 127u) << 11);
+                source_->skip_ready(p + 3);
                 return *this;
             }
         }

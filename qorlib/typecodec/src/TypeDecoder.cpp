@@ -66,9 +66,6 @@ QORObject* TypeDecoder::register_object(QORObject* ob) {
     // lasts as long as the decoder.
     table_active_ = true;
     try {
-        if (back_refs_.size() == back_refs_.capacity()) {
-            back_refs_.reserve(back_refs_.capacity() < 1024 ? 1024 : back_refs_.capacity() * 2);
-        }
         back_refs_.push_back(ob);
         made_.made(ob, static_cast<int>(back_refs_.size()) - 1);
     } catch (const std::bad_alloc&) {
@@ -119,7 +116,7 @@ QORObject* TypeDecoder::finish_read(const ReadScope& scope, QORObject* result, b
         }
     }
     if (scope.owns_table) {
-        back_refs_.resize(1);
+        back_refs_.shrink_to(1);
         table_active_ = false;
         made_.stop();
     }
