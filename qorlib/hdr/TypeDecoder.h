@@ -107,11 +107,11 @@ private:
         std::size_t size() const { return size_; }
         QORObject*& operator[](std::size_t i) { return chunks_[i >> kShift][i & kMask]; }
         QORObject* operator[](std::size_t i) const { return chunks_[i >> kShift][i & kMask]; }
-        // May throw std::bad_alloc, leaving the table as it was.
-        void push_back(QORObject* ob) {
-            if ((size_ & kMask) == 0 && (size_ >> kShift) == chunks_.size())
-                chunks_.push_back(std::unique_ptr<QORObject*[]>(new QORObject*[kChunk]));
+        // False, the table as it was, when memory ran out.
+        bool push_back(QORObject* ob) {
+            if ((size_ & kMask) == 0 && (size_ >> kShift) == chunks_.size() && !add_chunk()) return false;
             (*this)[size_++] = ob;
+            return true;
         }
         // Keeps the first n entries and the first chunk's memory.
         void shrink_to(std::size_t n) {
@@ -121,6 +121,7 @@ private:
         }
 
     private:
+        [[gnu::noinline]] bool add_chunk();
         static constexpr int kShift = 10;
         static constexpr std::size_t kChunk = std::size_t(1) << kShift;
         static constexpr std::size_t kMask = kChunk - 1;

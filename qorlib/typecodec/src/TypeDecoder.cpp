@@ -65,13 +65,21 @@ QORObject* TypeDecoder::register_object(QORObject* ob) {
     // An object read in place outside any read_object call starts a table that
     // lasts as long as the decoder.
     table_active_ = true;
-    try {
-        back_refs_.push_back(ob);
+    if (back_refs_.push_back(ob)) {
         made_.made(ob, static_cast<int>(back_refs_.size()) - 1);
-    } catch (const std::bad_alloc&) {
+    } else {
         record_error(ENOMEM);
     }
     return ob;
+}
+
+bool TypeDecoder::RefTable::add_chunk() {
+    try {
+        chunks_.push_back(std::unique_ptr<QORObject*[]>(new QORObject*[kChunk]));
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 // Inlined: built in a call and read back whole, the small scope stalls the
