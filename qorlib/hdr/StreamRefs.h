@@ -74,3 +74,23 @@ T* read_value(QORIStream& in, std::unique_ptr<QORObject>& keep) {
     if (!shared) keep.reset(ob);
     return typed;
 }
+
+// read_value into storage for one T: a new object of exactly class T is built
+// there (in_place: the caller destroys it), anything else is read as
+// read_value reads it.
+template <class T>
+T* read_value_at(QORIStream& in, void* storage, std::unique_ptr<QORObject>& keep, bool& in_place) {
+    QORObject* ob = in.read_object_into(
+        T::descriptor(), storage, [](void* at, QORIStream& s) -> QORObject* { return ::new (at) T(s); }, in_place);
+    if (in_place) return static_cast<T*>(ob);
+    if (ob == nullptr) return nullptr;
+    const bool shared = in.last_read_was_back_reference();
+    T* typed = read_cast<T>(ob);
+    if (typed == nullptr) {
+        if (!shared) delete ob;
+        in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
+        return nullptr;
+    }
+    if (!shared) keep.reset(ob);
+    return typed;
+}

@@ -30,6 +30,7 @@ public:
     // The opening and closing every decoder shares: the nesting check, the
     // first delimiter, and no partial object when the record fails.
     QORObject* read_object(ClassDescriptor* requested) override;
+    QORObject* read_object_into(ClassDescriptor* d, void* storage, PlaceFunction place, bool& in_place) override;
     int version() const override { return version_; }
     void set_version(int v) override { version_ = v; }
 
@@ -51,6 +52,11 @@ protected:
     // earlier. One call reads the delimiter and what follows it, sparing a
     // virtual get per record.
     virtual QORObject* read_record(ClassDescriptor* r, bool& back_reference_read) = 0;
+    // read_object_into's short cut: takes the opening of a record of exactly
+    // class d from what the source holds ready and answers true, or takes
+    // nothing. finish_record then reads the record's end.
+    virtual bool take_record_opening(const ClassDescriptor*) { return false; }
+    virtual void finish_record() {}
 
     // Brackets one read_object call. begin answers whether this call made the
     // back-reference table; end frees it then. With the stream in error, end
@@ -132,6 +138,9 @@ private:
     ReadObjectTracker made_;             // during a top-level read: what it made
     bool table_active_ = false;
     bool last_was_back_reference_ = false;
+    // While an object is built in place: what registers is not the tracker's
+    // (it is the caller's, and its table entries are dropped afterwards).
+    int placing_ = 0;
     int nesting_ = 0;
     int version_ = 0;
 };

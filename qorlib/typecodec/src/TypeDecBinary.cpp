@@ -446,13 +446,33 @@ bool TypeDecBinary::accept_class(ClassEntry& entry, ClassDescriptor* r) {
     if (d->index() != r->index() && entry->derives_from_index != r->index() && !accept_class(*entry, r))
         return nullptr;
     QORObject* result = d->read_object(*this);
-    if (error() == 0) {
-        // The closing '}'. A stream may end without it.
-        char c = 0;
-        get(c);
-        if (error() != 0) set_error(0);
-    }
+    if (error() == 0) finish_record();
     return result;
+}
+
+void TypeDecBinary::finish_record() {
+    // The closing '}'. A stream may end without it.
+    char c = 0;
+    get(c);
+    if (error() != 0) set_error(0);
+}
+
+bool TypeDecBinary::take_record_opening(const ClassDescriptor* d) {
+    // '#' and a class index of one or two bytes, of a class whose name came
+    // before: the rest goes the general way.
+    const unsigned char* p = source_->ready_bytes();
+    const unsigned char* end = source_->ready_bytes_end();
+    if (end - p < 2 || p[0] != '#' || (p[1] & 0xE0) != kIntegerTag) return false;
+    unsigned index = (p[1] >> 1) & 0xF;
+    const unsigned char* next = p + 2;
+    if ((p[1] & 1) != 0) {
+        if (end - p < 3 || (p[2] & 1) != 0) return false;
+        index |= ((p[2] >> 1) & 127u) << 4;
+        next = p + 3;
+    }
+    if (index >= classes_.size() || classes_[index].descriptor != d) return false;
+    source_->skip_ready(next);
+    return true;
 }
 
 QORObject* TypeDecBinary::read_record(ClassDescriptor* r, bool& back_reference_read) {
