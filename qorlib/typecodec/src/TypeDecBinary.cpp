@@ -211,9 +211,8 @@ bool TypeDecBinary::read_integer_slowly(long long lowest, long long highest, lon
 }
 
 QORIStream& TypeDecBinary::operator>>(int& v) {
-    // Counts, flags and versions mostly fit one or two bytes (below 2048), and
-    // values scaled by 4096 three (below 2^18): taken here with nothing to
-    // save, the rest in a call.
+    // Counts, flags and versions mostly fit one or two bytes (below 2048):
+    // taken first with nothing to save.
     if (error() == 0) {
         const unsigned char* p = source_->ready_bytes();
         const unsigned char* end = source_->ready_bytes_end();
@@ -229,10 +228,29 @@ QORIStream& TypeDecBinary::operator>>(int& v) {
                 source_->skip_ready(p + 2);
                 return *this;
             }
-            if (end - p >= 3 && (p[2] & 1) == 0) {
-                v = static_cast<int>(low | ((p[1] >> 1) & 127u) << 4 | ((p[2] >> 1) & 127u) << 11);
-                source_->skip_ready(p + 3);
-                return *this;
+        }
+        // The rest of the ints, signed ones too, while their bytes are ready:
+        // at most four groups after the tag, so that the magnitude stays below
+        // 2^32. What does not fit an int, or is cut short, goes the general way.
+        if (p != end) {
+            const unsigned tag = p[0];
+            const bool negative = (tag & 0xF0) == kNegativeTag;
+            if (negative || (tag & 0xE0) == kIntegerTag) {
+                const int tag_bits = negative ? 3 : 4;
+                unsigned long long magnitude = (tag >> 1) & ((1u << tag_bits) - 1);
+                int shift = tag_bits;
+                unsigned last = tag;
+                const unsigned char* q = p + 1;
+                while ((last & 1) != 0 && q != end && shift <= 25) {
+                    last = *q++;
+                    magnitude |= static_cast<unsigned long long>((last >> 1) & 127u) << shift;
+                    shift += 7;
+                }
+                if ((last & 1) == 0 && magnitude <= (negative ? 0x80000000ull : 0x7FFFFFFFull)) {
+                    v = negative ? static_cast<int>(-static_cast<long long>(magnitude)) : static_cast<int>(magnitude);
+                    source_->skip_ready(q);
+                    return *this;
+                }
             }
         }
     }
