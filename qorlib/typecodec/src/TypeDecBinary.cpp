@@ -228,6 +228,12 @@ QORIStream& TypeDecBinary::operator>>(int& v) {
                 source_->skip_ready(p + 2);
                 return *this;
             }
+            // Values scaled by 4096 mostly take three (below 2^18).
+            if (end - p >= 3 && (p[2] & 1) == 0) {
+                v = static_cast<int>(low | ((p[1] >> 1) & 127u) << 4 | ((p[2] >> 1) & 127u) << 11);
+                source_->skip_ready(p + 3);
+                return *this;
+            }
         }
         // The rest of the ints, signed ones too, while their bytes are ready:
         // at most four groups after the tag, so that the magnitude stays below
