@@ -57,12 +57,9 @@ std::unique_ptr<T> read_owned_unique(QORIStream& in, bool null_ok = true) {
     return ob;
 }
 
-// An object whose value the reader copies, read here or before: one read here
-// goes into keep (later back references may name it), a back reference stays
-// its owner's. Null for none; a wrong class is bad data.
+// What read_value does with the object the stream answered.
 template <class T>
-T* read_value(QORIStream& in, std::unique_ptr<QORObject>& keep) {
-    QORObject* ob = in.read_object(T::descriptor());
+T* take_value(QORIStream& in, QORObject* ob, std::unique_ptr<QORObject>& keep) {
     if (ob == nullptr) return nullptr;
     const bool shared = in.last_read_was_back_reference();
     T* typed = read_cast<T>(ob);
@@ -75,6 +72,14 @@ T* read_value(QORIStream& in, std::unique_ptr<QORObject>& keep) {
     return typed;
 }
 
+// An object whose value the reader copies, read here or before: one read here
+// goes into keep (later back references may name it), a back reference stays
+// its owner's. Null for none; a wrong class is bad data.
+template <class T>
+T* read_value(QORIStream& in, std::unique_ptr<QORObject>& keep) {
+    return take_value<T>(in, in.read_object(T::descriptor()), keep);
+}
+
 // read_value into storage for one T: a new object of exactly class T is built
 // there (in_place: the caller destroys it), anything else is read as
 // read_value reads it.
@@ -83,14 +88,5 @@ T* read_value_at(QORIStream& in, void* storage, std::unique_ptr<QORObject>& keep
     QORObject* ob = in.read_object_into(
         T::descriptor(), storage, [](void* at, QORIStream& s) -> QORObject* { return ::new (at) T(s); }, in_place);
     if (in_place) return static_cast<T*>(ob);
-    if (ob == nullptr) return nullptr;
-    const bool shared = in.last_read_was_back_reference();
-    T* typed = read_cast<T>(ob);
-    if (typed == nullptr) {
-        if (!shared) delete ob;
-        in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
-        return nullptr;
-    }
-    if (!shared) keep.reset(ob);
-    return typed;
+    return take_value<T>(in, ob, keep);
 }
