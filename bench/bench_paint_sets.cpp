@@ -3,8 +3,9 @@
 // three-band colour and opacity profiles. The copy is read against a
 // hand-written deep copy of the same fields in plain structs, the stream
 // against cereal's binary archive of those structs with one allocation per
-// object (where cereal was found). Our stream carries class names and back
-// references, cereal's does not. At exit the pairs are printed as ratios of
+// object (where cereal was found), each side reading its bytes where they lie
+// in memory. Our stream carries class names and back references, cereal's
+// does not. At exit the pairs are printed as ratios of
 // time (ours / peer; at or below 1 is as fast or faster), by thread CPU time.
 #include <benchmark/benchmark.h>
 
@@ -306,7 +307,7 @@ void BM_paint_set_cereal_write(benchmark::State& state) {
 void BM_paint_set_cereal_read(benchmark::State& state) {
     const std::string bytes = cereal_encode(peer_set());
     timed(state, "cereal binary read", [&] {
-        std::istringstream is(bytes);
+        MemoryInStream is(bytes);
         PeerSet s;
         {
             cereal::BinaryInputArchive ar(is);

@@ -399,7 +399,7 @@ void BM_peer_cereal_binary_write(benchmark::State& state) {
 void BM_peer_cereal_binary_read(benchmark::State& state) {
     const std::string bytes = cereal_encode(peer_points());
     timed(state, "cereal binary read", kObjects, [&] {
-        std::istringstream is(bytes);
+        MemoryInStream is(bytes);
         std::vector<std::unique_ptr<PeerPoint>> v;
         {
             cereal::BinaryInputArchive ar(is);
@@ -451,7 +451,7 @@ template <class OArchive, class IArchive>
 void boost_read(benchmark::State& state, const char* side) {
     const std::string bytes = boost_encode<OArchive>(peer_points());
     timed(state, side, kObjects, [&] {
-        std::istringstream is(bytes);
+        MemoryInStream is(bytes);
         std::vector<PeerPoint*> v;
         {
             IArchive ar(is);

@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <istream>
+#include <streambuf>
+#include <string>
 #include <vector>
 
 #include "QORPixmap.h"
@@ -32,6 +35,23 @@ inline double thread_seconds() {
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) + t.tv_nsec * 1e-9;
 }
+
+// An input stream over bytes already in memory, read where they lie: the
+// serialization peers read the same bytes ours do, with no copy into a
+// string stream first.
+class MemoryInStream : public std::istream {
+public:
+    explicit MemoryInStream(const std::string& bytes) : std::istream(nullptr), buffer_(bytes) { rdbuf(&buffer_); }
+
+private:
+    struct Buffer : std::streambuf {
+        explicit Buffer(const std::string& bytes) {
+            char* p = const_cast<char*>(bytes.data());
+            setg(p, p, p + bytes.size());
+        }
+    };
+    Buffer buffer_;
+};
 
 // One copy of a buffer of the given size per iteration, bytes counted once.
 inline void memcpy_peer(benchmark::State& state, size_t bytes) {

@@ -25,6 +25,7 @@ public:
     int read(char* buffer, int n) override;
 
     QORObject* read_object(ClassDescriptor* requested) override;
+    QORObject* read_object_into(ClassDescriptor* d, void* storage, PlaceFunction place, bool& in_place) override;
     using QORIStream::operator>>;
     QORIStream& operator>>(ByteBuffer& block) override;
     QORIStream& read_cstring(char* buffer, std::size_t capacity) override;

@@ -12,6 +12,16 @@ class QORObject;
 class QORIStream : public ByteSource {
 public:
     virtual QORObject* read_object(ClassDescriptor* requested) = 0;
+    // Builds an object at storage: place constructs one there from the stream.
+    using PlaceFunction = QORObject* (*)(void* storage, QORIStream& in);
+    // For a reader that keeps only a copy of what it reads: a new record of
+    // exactly class d nested in a read is built at storage (in_place; the
+    // caller destroys it, and no later reference reaches it, as none reaches
+    // a read object the reader has freed). Anything else goes to read_object.
+    virtual QORObject* read_object_into(ClassDescriptor* d, void* /*storage*/, PlaceFunction /*place*/, bool& in_place) {
+        in_place = false;
+        return read_object(d);
+    }
     virtual QORIStream& operator>>(ByteBuffer& block) = 0;
     // A C string into a buffer of capacity bytes, the NUL included. A stored
     // string that does not fit sets error 9997 and leaves the buffer empty; the

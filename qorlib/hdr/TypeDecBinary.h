@@ -22,6 +22,8 @@ public:
     int read(char* buffer, int n) override;
 
     QORObject* read_record(ClassDescriptor* r, bool& back_reference_read) final;
+    bool take_record_opening(const ClassDescriptor* d) final;
+    void finish_record() final;
     using QORIStream::operator>>;
     QORIStream& operator>>(ByteBuffer& block) override;
     // The string into the caller's buffer, ended by a NUL.

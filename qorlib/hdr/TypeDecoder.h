@@ -3,6 +3,7 @@
 // objects already read so that back references resolve. All stacked streams
 // share the source's error cell.
 #pragma once
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -29,6 +30,7 @@ public:
     // The opening and closing every decoder shares: the nesting check, the
     // first delimiter, and no partial object when the record fails.
     QORObject* read_object(ClassDescriptor* requested) override;
+    QORObject* read_object_into(ClassDescriptor* d, void* storage, PlaceFunction place, bool& in_place) override;
     int version() const override { return version_; }
     void set_version(int v) override { version_ = v; }
 
@@ -50,6 +52,11 @@ protected:
     // earlier. One call reads the delimiter and what follows it, sparing a
     // virtual get per record.
     virtual QORObject* read_record(ClassDescriptor* r, bool& back_reference_read) = 0;
+    // read_object_into's short cut: takes the opening of a record of exactly
+    // class d from what the source holds ready and answers true, or takes
+    // nothing. finish_record then reads the record's end.
+    virtual bool take_record_opening(const ClassDescriptor*) { return false; }
+    virtual void finish_record() {}
 
     // Brackets one read_object call. begin answers whether this call made the
     // back-reference table; end frees it then. With the stream in error, end
@@ -98,10 +105,42 @@ protected:
 private:
     std::unique_ptr<ByteSource> null_source_;
     int* error_cell_ = nullptr;
-    std::vector<QORObject*> back_refs_;  // entry 0 is never used
+    // The objects read, by place, in chunks of equal size: a long stream's
+    // table grows without copying what it holds, and its memory comes from the
+    // heap rather than from fresh pages at each doubling.
+    class RefTable {
+    public:
+        std::size_t size() const { return size_; }
+        QORObject*& operator[](std::size_t i) { return chunks_[i >> kShift][i & kMask]; }
+        QORObject* operator[](std::size_t i) const { return chunks_[i >> kShift][i & kMask]; }
+        // False, the table as it was, when memory ran out.
+        bool push_back(QORObject* ob) {
+            if ((size_ & kMask) == 0 && (size_ >> kShift) == chunks_.size() && !add_chunk()) return false;
+            (*this)[size_++] = ob;
+            return true;
+        }
+        // Keeps the first n entries and the first chunk's memory.
+        void shrink_to(std::size_t n) {
+            size_ = n;
+            const std::size_t needed = n == 0 ? 1 : (n + kMask) >> kShift;
+            if (chunks_.size() > needed) chunks_.resize(needed);
+        }
+
+    private:
+        [[gnu::noinline]] bool add_chunk();
+        static constexpr int kShift = 10;
+        static constexpr std::size_t kChunk = std::size_t(1) << kShift;
+        static constexpr std::size_t kMask = kChunk - 1;
+        std::vector<std::unique_ptr<QORObject*[]>> chunks_;
+        std::size_t size_ = 0;
+    };
+    RefTable back_refs_;  // entry 0 is never used
     ReadObjectTracker made_;             // during a top-level read: what it made
     bool table_active_ = false;
     bool last_was_back_reference_ = false;
+    // While an object is built in place: what registers is not the tracker's
+    // (it is the caller's, and its table entries are dropped afterwards).
+    int placing_ = 0;
     int nesting_ = 0;
     int version_ = 0;
 };

@@ -35,6 +35,9 @@ TEST(BinaryCodec, IntegerBytes) {
         {1000, "91 7C"},
         {2047, "9F FE"},
         {2048, "81 01 02"},
+        {4096, "81 01 04"},
+        {262143, "9F FF FE"},
+        {262144, "81 01 01 02"},
         {INT_MIN, "E1 01 01 01 01 02"},
         {INT_MAX, "9F FF FF FF 7E"},
     };
@@ -122,7 +125,9 @@ TEST(BinaryCodec, ValuesReadBack) {
 // byte by byte otherwise: for every block size, each value must come back
 // whole, and a bad value must still be refused wherever a block ends in it.
 TEST(BinaryCodec, ValuesSplitAcrossBlocks) {
-    const int ints[] = {0, 5, 16, -1, -8, 1000, 2047, 2048, INT_MAX, INT_MIN, 123456789};
+    const int ints[] = {0,         5,          16,       -1,          -8,         1000,     2047,
+                        2048,      4096,       262143,   262144,      -2048,      -262144,  -3650000,
+                        INT_MAX,   INT_MIN,    INT_MIN + 1, 123456789, -123456789, 1 << 25,  -(1 << 24)};
     const long longs[] = {LONG_MAX, LONG_MIN, 1L << 40};
     // Exact in 32 mantissa bits, so that they come back unchanged; the last
     // two lie beyond the exponents a power of two can be built for directly.

@@ -7,7 +7,36 @@
 #include "QORLinkedList.h"
 #include "QORStream.h"
 #include "QORString.h"
+#include "StreamRefs.h"
 #include "fake_streams.h"
+
+// A small family for the casts of objects read: a base, a derived class with
+// its own descriptor, one without (it answers its base's), and a stranger.
+class CastBase : public QORObject {
+    QOR_DECLARE_CLASS(CastBase)
+public:
+    CastBase() = default;
+    explicit CastBase(QORIStream& in) : QORObject(in) {}
+};
+QOR_DEFINE_CLASS(CastBase, "QORObject", 100)
+
+class CastDerived : public CastBase {
+    QOR_DECLARE_CLASS(CastDerived)
+public:
+    CastDerived() = default;
+    explicit CastDerived(QORIStream& in) : CastBase(in) {}
+};
+QOR_DEFINE_CLASS(CastDerived, "CastBase", 100)
+
+class CastUndeclared : public CastDerived {};
+
+class CastStranger : public QORObject {
+    QOR_DECLARE_CLASS(CastStranger)
+public:
+    CastStranger() = default;
+    explicit CastStranger(QORIStream& in) : QORObject(in) {}
+};
+QOR_DEFINE_CLASS(CastStranger, "QORObject", 100)
 
 namespace {
 
@@ -169,6 +198,26 @@ TEST(ClassDescriptor, StreamForm) {
     EXPECT_EQ(old_back.name(), "Stored");
     EXPECT_EQ(old_back.version(), 0);
     EXPECT_EQ(old.left(), 0u);
+}
+
+// The descriptor compare is only a short cut: every answer is dynamic_cast's.
+TEST(ReadCast, AgreesWithDynamicCast) {
+    CastBase base;
+    CastDerived derived;
+    CastUndeclared undeclared;
+    CastStranger stranger;
+    QORObject root;
+    QORObject* const objects[] = {&base, &derived, &undeclared, &stranger, &root, nullptr};
+    for (QORObject* ob : objects) {
+        SCOPED_TRACE(ob != nullptr ? ob->class_name() : "null");
+        EXPECT_EQ(read_cast<CastBase>(ob), dynamic_cast<CastBase*>(ob));
+        EXPECT_EQ(read_cast<CastDerived>(ob), dynamic_cast<CastDerived*>(ob));
+        EXPECT_EQ(read_cast<CastStranger>(ob), dynamic_cast<CastStranger*>(ob));
+        EXPECT_EQ(read_cast<QORObject>(ob), ob);
+    }
+    // The short cut must not take a base for the derived class.
+    EXPECT_EQ(read_cast<CastDerived>(&base), nullptr);
+    EXPECT_EQ(read_cast<CastDerived>(&undeclared), &undeclared);
 }
 
 }  // namespace

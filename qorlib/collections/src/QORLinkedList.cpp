@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "QORClass.h"
+#include "StreamRefs.h"
 #include "TypeDecoder.h"
 
 QOR_DEFINE_CLASS(QORLinkOb, "QORObject", 90)
@@ -33,7 +34,7 @@ QORListReadObserver* set_list_read_observer(QORListReadObserver* observer) {
 QORLinkOb::QORLinkOb(QORIStream& in) : QORObject(in), from_read_(true) {
     // The links of the head-and-tail form restore their chain through these
     // references and back references.
-    next_ = dynamic_cast<QORLinkOb*>(in.read_object(QORLinkOb::descriptor()));
+    next_ = read_cast<QORLinkOb>(in.read_object(QORLinkOb::descriptor()));
     // A chain is written from its head on, so every next link is new here; one
     // read before loops back or belongs to another list.
     if (next_ != nullptr && in.last_read_was_back_reference()) {
@@ -42,7 +43,7 @@ QORLinkOb::QORLinkOb(QORIStream& in) : QORObject(in), from_read_(true) {
         return;
     }
     // The link before was read before this one, so it can only be a back reference.
-    prev_ = dynamic_cast<QORLinkOb*>(in.read_object(QORLinkOb::descriptor()));
+    prev_ = read_cast<QORLinkOb>(in.read_object(QORLinkOb::descriptor()));
     if (prev_ != nullptr && !in.last_read_was_back_reference()) {
         delete prev_;
         prev_ = nullptr;

@@ -16,6 +16,9 @@ int DecoderIStream::copy_char_to(ByteSink& sink) { return decoder_->copy_char_to
 void DecoderIStream::get(char& c) { decoder_->get(c); }
 int DecoderIStream::read(char* buffer, int n) { return decoder_->read(buffer, n); }
 QORObject* DecoderIStream::read_object(ClassDescriptor* requested) { return decoder_->read_object(requested); }
+QORObject* DecoderIStream::read_object_into(ClassDescriptor* d, void* storage, PlaceFunction place, bool& in_place) {
+    return decoder_->read_object_into(d, storage, place, in_place);
+}
 
 QORIStream& DecoderIStream::operator>>(ByteBuffer& block) {
     *decoder_ >> block;

@@ -212,7 +212,7 @@ bool TypeDecBinary::read_integer_slowly(long long lowest, long long highest, lon
 
 QORIStream& TypeDecBinary::operator>>(int& v) {
     // Counts, flags and versions mostly fit one or two bytes (below 2048):
-    // taken here with nothing to save, the rest in a call.
+    // taken first with nothing to save.
     if (error() == 0) {
         const unsigned char* p = source_->ready_bytes();
         const unsigned char* end = source_->ready_bytes_end();
@@ -227,6 +227,36 @@ QORIStream& TypeDecBinary::operator>>(int& v) {
                 v = static_cast<int>(low | ((p[1] >> 1) & 127u) << 4);
                 source_->skip_ready(p + 2);
                 return *this;
+            }
+            // Values scaled by 4096 mostly take three (below 2^18).
+            if (end - p >= 3 && (p[2] & 1) == 0) {
+                v = static_cast<int>(low | ((p[1] >> 1) & 127u) << 4 | ((p[2] >> 1) & 127u) << 11);
+                source_->skip_ready(p + 3);
+                return *this;
+            }
+        }
+        // The rest of the ints, signed ones too, while their bytes are ready:
+        // at most four groups after the tag, so that the magnitude stays below
+        // 2^32. What does not fit an int, or is cut short, goes the general way.
+        if (p != end) {
+            const unsigned tag = p[0];
+            const bool negative = (tag & 0xF0) == kNegativeTag;
+            if (negative || (tag & 0xE0) == kIntegerTag) {
+                const int tag_bits = negative ? 3 : 4;
+                unsigned long long magnitude = (tag >> 1) & ((1u << tag_bits) - 1);
+                int shift = tag_bits;
+                unsigned last = tag;
+                const unsigned char* q = p + 1;
+                while ((last & 1) != 0 && q != end && shift <= 25) {
+                    last = *q++;
+                    magnitude |= static_cast<unsigned long long>((last >> 1) & 127u) << shift;
+                    shift += 7;
+                }
+                if ((last & 1) == 0 && magnitude <= (negative ? 0x80000000ull : 0x7FFFFFFFull)) {
+                    v = negative ? static_cast<int>(-static_cast<long long>(magnitude)) : static_cast<int>(magnitude);
+                    source_->skip_ready(q);
+                    return *this;
+                }
             }
         }
     }
@@ -440,13 +470,33 @@ bool TypeDecBinary::accept_class(ClassEntry& entry, ClassDescriptor* r) {
     if (d->index() != r->index() && entry->derives_from_index != r->index() && !accept_class(*entry, r))
         return nullptr;
     QORObject* result = d->read_object(*this);
-    if (error() == 0) {
-        // The closing '}'. A stream may end without it.
-        char c = 0;
-        get(c);
-        if (error() != 0) set_error(0);
-    }
+    if (error() == 0) finish_record();
     return result;
+}
+
+void TypeDecBinary::finish_record() {
+    // The closing '}'. A stream may end without it.
+    char c = 0;
+    get(c);
+    if (error() != 0) set_error(0);
+}
+
+bool TypeDecBinary::take_record_opening(const ClassDescriptor* d) {
+    // '#' and a class index of one or two bytes, of a class whose name came
+    // before: the rest goes the general way.
+    const unsigned char* p = source_->ready_bytes();
+    const unsigned char* end = source_->ready_bytes_end();
+    if (end - p < 2 || p[0] != '#' || (p[1] & 0xE0) != kIntegerTag) return false;
+    unsigned index = (p[1] >> 1) & 0xF;
+    const unsigned char* next = p + 2;
+    if ((p[1] & 1) != 0) {
+        if (end - p < 3 || (p[2] & 1) != 0) return false;
+        index |= ((p[2] >> 1) & 127u) << 4;
+        next = p + 3;
+    }
+    if (index >= classes_.size() || classes_[index].descriptor != d) return false;
+    source_->skip_ready(next);
+    return true;
 }
 
 QORObject* TypeDecBinary::read_record(ClassDescriptor* r, bool& back_reference_read) {

@@ -65,16 +65,21 @@ QORObject* TypeDecoder::register_object(QORObject* ob) {
     // An object read in place outside any read_object call starts a table that
     // lasts as long as the decoder.
     table_active_ = true;
-    try {
-        if (back_refs_.size() == back_refs_.capacity()) {
-            back_refs_.reserve(back_refs_.capacity() < 1024 ? 1024 : back_refs_.capacity() * 2);
-        }
-        back_refs_.push_back(ob);
-        made_.made(ob, static_cast<int>(back_refs_.size()) - 1);
-    } catch (const std::bad_alloc&) {
+    if (back_refs_.push_back(ob)) {
+        if (placing_ == 0) made_.made(ob, static_cast<int>(back_refs_.size()) - 1);
+    } else {
         record_error(ENOMEM);
     }
     return ob;
+}
+
+bool TypeDecoder::RefTable::add_chunk() {
+    try {
+        chunks_.push_back(std::unique_ptr<QORObject*[]>(new QORObject*[kChunk]));
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 // Inlined: built in a call and read back whole, the small scope stalls the
@@ -119,7 +124,7 @@ QORObject* TypeDecoder::finish_read(const ReadScope& scope, QORObject* result, b
         }
     }
     if (scope.owns_table) {
-        back_refs_.resize(1);
+        back_refs_.shrink_to(1);
         table_active_ = false;
         made_.stop();
     }
@@ -137,6 +142,32 @@ QORObject* TypeDecoder::read_object(ClassDescriptor* requested) {
     QORObject* result = scope.too_deep ? nullptr : read_record(r, back_reference_read);
     result = end_read(scope, result, !back_reference_read);
     set_last_was_back_reference(back_reference_read && result != nullptr);
+    return result;
+}
+
+QORObject* TypeDecoder::read_object_into(ClassDescriptor* d, void* storage, PlaceFunction place, bool& in_place) {
+    in_place = false;
+    // Only nested in a read: a top-level read owns the table and what it made.
+    if (error() != 0 || !table_active_ || d == nullptr || !take_record_opening(d)) return read_object(d);
+    ReadScope scope = begin_read();
+    QORObject* result = nullptr;
+    if (!scope.too_deep) {
+        ++placing_;
+        result = place(storage, *this);
+        --placing_;
+        if (error() == 0) finish_record();
+    }
+    // Nothing can reach what was built here by reference, and no clean-up
+    // after an error may free it: the caller's storage holds it.
+    for (size_t i = static_cast<size_t>(scope.registered_before) + 1; i < back_refs_.size(); ++i)
+        back_refs_[i] = nullptr;
+    if (result != nullptr && error() != 0) {
+        result->~QORObject();
+        result = nullptr;
+    }
+    in_place = result != nullptr;
+    result = end_read(scope, result, false);
+    set_last_was_back_reference(false);
     return result;
 }
 

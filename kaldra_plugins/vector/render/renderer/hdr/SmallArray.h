@@ -70,8 +70,17 @@ public:
     }
     void push_back(const T& v) {
         if (size_ == capacity_) reserve(capacity_ * 2);
-        new (data_ + size_) T(v);
+        ::new (static_cast<void*>(data_ + size_)) T(v);
         ++size_;
+    }
+    // Builds an element at the end: make constructs one at the address it is
+    // given and answers whether it did.
+    template <class Make>
+    bool emplace_back_with(Make make) {
+        if (size_ == capacity_) reserve(capacity_ * 2);
+        if (!make(static_cast<void*>(data_ + size_))) return false;
+        ++size_;
+        return true;
     }
     void insert(T* pos, const T& v) {
         const std::size_t at = static_cast<std::size_t>(pos - data_);
@@ -87,7 +96,7 @@ public:
     void resize(std::size_t n) {
         while (size_ > n) std::destroy_at(data_ + --size_);
         reserve(n);
-        while (size_ < n) new (data_ + size_++) T();
+        while (size_ < n) ::new (static_cast<void*>(data_ + size_++)) T();
     }
 
 private:

@@ -77,7 +77,8 @@ bool LProfile::read_breakpoints(QORIStream& in) {
         in.set_error_if_none(STREAM_BAD_READ_BASIC_TYPE_ERROR);
         return false;
     }
-    std::vector<double> values;
+    // Read into storage of the member's kind: a few intervals need no allocation.
+    decltype(breakpoints_) values;
     values.reserve(static_cast<size_t>(std::min(n, 64)) + 1);
     for (int i = 0; i < n && in.error() == 0; ++i) {
         double t = 0.0;
@@ -96,7 +97,7 @@ bool LProfile::read_breakpoints(QORIStream& in) {
         return false;
     }
     count_ = n;
-    breakpoints_.assign(values.data(), values.data() + values.size());
+    breakpoints_ = std::move(values);
     return true;
 }
 
@@ -223,22 +224,24 @@ void RegionProfile<R>::read_body(QORIStream& in, const Value& fallback) {
         *this = RegionProfile(fallback);
         return;
     }
-    std::vector<R> regions;
-    regions.reserve(static_cast<size_t>(std::min(count_, 64)));
+    // Each region is built where it is kept (a copy only when it came another
+    // way); a damaged body leaves the fallback all the same.
+    regions_.clear();
+    regions_.reserve(static_cast<size_t>(std::min(count_, 64)));
     for (int i = 0; i < count_ && in.error() == 0; ++i) {
-        std::unique_ptr<QORObject> keep;
-        const R* r = read_value<R>(in, keep);
-        if (r == nullptr) {
+        const bool read = regions_.emplace_back_with([&in](void* at) {
+            std::unique_ptr<QORObject> keep;
+            bool in_place = false;
+            const R* r = read_value_at<R>(in, at, keep, in_place);
+            if (r != nullptr && !in_place) ::new (at) R(*r);
+            return r != nullptr;
+        });
+        if (!read) {
             in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
             break;
         }
-        regions.push_back(*r);
     }
-    if (in.error() != 0) {
-        *this = RegionProfile(fallback);
-        return;
-    }
-    regions_.assign(regions.data(), regions.data() + regions.size());
+    if (in.error() != 0) *this = RegionProfile(fallback);
 }
 
 template <class R>

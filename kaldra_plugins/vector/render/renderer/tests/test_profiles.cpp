@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "ByteChain.h"
 #include "Extent.h"
 #include "LineProfiles.h"
 #include "Regions.h"
@@ -198,6 +202,92 @@ TEST(LineProfiles, DamagedStreamsAreRefused) {
             if (back.object) {
                 EXPECT_EQ(back.object->count(), 1) << c.what;
             }
+        }
+    }
+}
+
+// The profile of bytes read through blocks of block_size bytes (0: all of them
+// at once), with its error and what it reported.
+struct ProfileRead {
+    std::unique_ptr<ColourLProfile> profile;
+    int error = 0;
+    std::string reported;
+};
+
+ProfileRead read_profile(const std::string& bytes, int block_size) {
+    ProfileRead out;
+    testing::internal::CaptureStderr();
+    if (block_size == 0) {
+        auto back = roundtrip::read_object<ColourLProfile>(bytes);
+        out.profile = std::move(back.object);
+        out.error = back.error;
+    } else {
+        ChainWriter sink(block_size, block_size);
+        sink.write(bytes.data(), static_cast<int>(bytes.size()));
+        sink.close();
+        ChainReader reader(sink.first_block(), false);
+        HeaderIStream in(&reader, false);
+        std::unique_ptr<QORObject> ob(in.read_object(ColourLProfile::descriptor()));
+        out.error = in.error();
+        if (dynamic_cast<ColourLProfile*>(ob.get()) != nullptr)
+            out.profile.reset(static_cast<ColourLProfile*>(ob.release()));
+    }
+    out.reported = testing::internal::GetCapturedStderr();
+    return out;
+}
+
+// Regions of a binary stream held in memory are built where the profile keeps
+// them; read a byte at a time they go the general way. Both must agree, on
+// sound and damaged bodies alike.
+TEST(LineProfiles, RegionsBuiltInPlaceReadAsTheGeneralWay) {
+    auto regions = [](int n) {
+        return [n](QOROStream& o) {
+            o << n;
+            for (int i = 0; i < n; ++i) o << i / double(n);
+            // All alive at once: the writer numbers objects by address.
+            std::vector<ColourRegion> r;
+            for (int i = 0; i < n; ++i) r.emplace_back(ColourValue(0.1 * i, 0.5, 1), ColourValue(0.25, 0, 0.01 * i));
+            for (const ColourRegion& each : r) o << static_cast<const QORObject*>(&each);
+        };
+    };
+    struct Case {
+        const char* what;
+        std::function<void(QOROStream&)> body;
+        bool sound;
+    } cases[] = {
+        {"one region", regions(1), true},
+        {"three regions", regions(3), true},
+        {"more regions than the profile holds inside", regions(7), true},
+        {"a region referred to again", [](QOROStream& o) {
+             const ColourRegion r(kBlack, kWhite);
+             o << 2 << 0.0 << 0.5 << static_cast<const QORObject*>(&r) << static_cast<const QORObject*>(&r);
+         }, false},
+        {"a region of another class after a good one", [](QOROStream& o) {
+             const ColourRegion a(kBlack, kWhite), b(kWhite, kBlack);
+             const OpacityRegion c(OpacityValue(1), OpacityValue(0));
+             o << 3 << 0.0 << 0.3 << 0.6 << static_cast<const QORObject*>(&a) << static_cast<const QORObject*>(&b)
+               << static_cast<const QORObject*>(&c);
+         }, false},
+        {"a missing region after a good one", [](QOROStream& o) {
+             const ColourRegion a(kBlack, kWhite);
+             o << 2 << 0.0 << 0.5 << static_cast<const QORObject*>(&a) << static_cast<const QORObject*>(nullptr);
+         }, false},
+    };
+    for (const Case& c : cases) {
+        // The first region names its class and goes the general way in both
+        // reads; from memory the others are built in place.
+        Record stored(ColourLProfile::descriptor(), c.body);
+        const std::string bytes = roundtrip::write_object(true, &stored);
+        const ProfileRead in_place = read_profile(bytes, 0);
+        const ProfileRead general = read_profile(bytes, 1);
+        EXPECT_EQ(in_place.error, general.error) << c.what;
+        EXPECT_EQ(in_place.reported, general.reported) << c.what;
+        EXPECT_EQ(in_place.error == 0, c.sound) << c.what;
+        ASSERT_EQ(in_place.profile != nullptr, general.profile != nullptr) << c.what;
+        if (in_place.profile == nullptr) continue;
+        EXPECT_TRUE(*in_place.profile == *general.profile) << c.what;
+        if (c.sound) {
+            EXPECT_EQ(roundtrip::write_object(true, in_place.profile.get()), bytes) << c.what;
         }
     }
 }

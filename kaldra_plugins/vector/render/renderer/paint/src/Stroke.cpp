@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <utility>
 #include <vector>
 
 #include "Bead.h"
@@ -132,21 +133,24 @@ void Stroke::read_beads(QORIStream& in) {
     bool f_shared = false, l_shared = false;
     {
         StrokeBeadReads reads;
+        // Strokes mostly hold a few beads: one allocation for their list.
+        reads.made.reserve(8);
         f = in.read_object(StrokeBead::descriptor());
         f_shared = f != nullptr && in.last_read_was_back_reference();
         if (in.error() == 0) {
             l = in.read_object(StrokeBead::descriptor());
             l_shared = l != nullptr && in.last_read_was_back_reference();
         }
-        made = reads.made;
+        made = std::move(reads.made);
     }
-    auto* first = dynamic_cast<StrokeBead*>(f);
-    auto* last = dynamic_cast<StrokeBead*>(l);
+    auto* first = read_cast<StrokeBead>(f);
+    auto* last = read_cast<StrokeBead>(l);
     auto was_made = [&made](const StrokeBead* b) { return std::find(made.begin(), made.end(), b) != made.end(); };
     // Objects of other classes read here have no owner.
     if (f != nullptr && first == nullptr && !f_shared) delete f;
     if (l != nullptr && last == nullptr && !l_shared) delete l;
     std::vector<StrokeBead*> chain;
+    chain.reserve(made.size());
     bool sound = in.error() == 0 && (first == nullptr) == (last == nullptr) && (f == nullptr || first != nullptr) &&
                  (l == nullptr || last != nullptr);
     StrokeBead* prev = nullptr;

@@ -55,7 +55,7 @@ T* read_link(QORIStream& in, bool take_new) {
     QORObject* ob = in.read_object(T::descriptor());
     if (ob == nullptr) return nullptr;
     const bool shared = in.last_read_was_back_reference();
-    T* typed = dynamic_cast<T*>(ob);
+    T* typed = read_cast<T>(ob);
     if (typed == nullptr || (!shared && !take_new)) {
         if (!shared && (typed == nullptr || !take_new)) delete ob;
         in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
