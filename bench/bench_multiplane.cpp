@@ -97,10 +97,13 @@ public:
         if (d == nullptr || d->region().is_empty()) return;
         corners(*d);
         QORRectangle r(corner_[0], corner_[1], corner_[2], corner_[3]);
-        const IntRect extent(IntVector2(static_cast<int>(std::floor(r.min_x())), static_cast<int>(std::floor(r.min_y()))),
-                             IntVector2(static_cast<int>(std::ceil(r.max_x())), static_cast<int>(std::ceil(r.max_y()))),
-                             0);
+        // The bilinear filter reaches a pixel past the corners.
+        const IntRect extent(
+            IntVector2(static_cast<int>(std::floor(r.min_x())) - 1, static_cast<int>(std::floor(r.min_y())) - 1),
+            IntVector2(static_cast<int>(std::ceil(r.max_x())) + 1, static_cast<int>(std::ceil(r.max_y())) + 1), 0);
         d->set_region(d->region().intersection(BoundIntRect(extent)));
+        // Only composited over its target, inside the region.
+        d->set_composites_over_target(true);
     }
     void generate_data(ProgressMonitor*) override {
         auto* d = dynamic_cast<CDataImage*>(own_data());

@@ -40,6 +40,12 @@ public:
     bool in_place() const { return in_place_; }
     // Marked when this data holds no image: its result went into another's pixmap.
     void update_in_place_mark() { in_place_ = image_ == nullptr; }
+    // Set by a producer, for this frame, that draws only by compositing over the
+    // target it finds and nothing outside the region it set, placed by the region
+    // in force when it generates: a consumer may then hand it whole rows of its
+    // own pixmap, the region widened to them.
+    void set_composites_over_target(bool v) { composites_over_target_ = v; }
+    bool composites_over_target() const { return composites_over_target_; }
 
     // The pixmap producers draw into (made transparent black when there is
     // none, or left unset when clear is false: the caller then writes every
@@ -68,4 +74,5 @@ private:
 
     QORPixmap* image_ = nullptr;
     bool in_place_ = false;
+    bool composites_over_target_ = false;
 };

@@ -184,6 +184,7 @@ void CDataImage::release_result() {
 void CDataImage::clear() {
     reset_request();
     in_place_ = false;
+    composites_over_target_ = false;
     delete image_;
     image_ = nullptr;
 }

@@ -7,7 +7,10 @@
 #include "DWNode.h"
 #include "Matrix.h"
 
+#include <vector>
+
 class NumericSubColumn;
+struct MultiPlaneLayer;
 
 // The width of the frame the camera shows at unit scale, in world units.
 constexpr double kMultiplaneFieldWidth = 60.0 * 12.0;
@@ -104,6 +107,13 @@ public:
     void disabled_generate_data(ProgressMonitor* progress) override { generate_data(progress); }
 
 private:
+    // Each layer drawn straight onto the frame, farthest first, through rows of
+    // the frame's pixmap; false, nothing changed, unless every layer allows it.
+    bool draw_layers_onto_frame(std::vector<MultiPlaneLayer>& layers);
+
     double camera_depth_ = 0.0;
     Matrix44 camera_transform_;
+    // Where in the frame's pixels each layer's rows start, in the layers' order;
+    // empty when the layers have buffers of their own.
+    std::vector<const unsigned char*> frame_rows_;
 };

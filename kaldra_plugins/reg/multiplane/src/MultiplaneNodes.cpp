@@ -125,6 +125,18 @@ bool start_frame_from(CDataImage& frame, const QORPixmap& layer, const IntVector
     return true;
 }
 
+// Each layer given a reused, cleared buffer: its producer finds a transparent target.
+void give_layers_buffers(std::vector<MultiPlaneLayer>& layers) {
+    for (MultiPlaneLayer& l : layers) {
+        auto* d = dynamic_cast<CDataImage*>(l.data);
+        if (d == nullptr || d->image() != nullptr || d->region().is_empty()) continue;
+        const IntRect& r = d->region().rect();
+        const int w = r.max_x() - r.min_x(), h = r.max_y() - r.min_y();
+        if (w <= 0 || h <= 0) continue;
+        d->set_image(layer_buffers().take(w, h, d->sixteen_bit() ? QORPixmap::RGBA16 : QORPixmap::RGBA8));
+    }
+}
+
 }  // namespace
 
 // ---- CNodeDepth ----
@@ -303,27 +315,67 @@ void CNodeMPCameraOp::init_data(ProgressMonitor*) {
         }
         all_found = all_found && found;
     }
-    // Each layer drawn into a reused buffer (its producer finds a transparent target).
-    for (MultiPlaneLayer& l : layers) {
-        auto* d = dynamic_cast<CDataImage*>(l.data);
-        if (d == nullptr || d->image() != nullptr || d->region().is_empty()) continue;
-        const IntRect& r = d->region().rect();
-        const int w = r.max_x() - r.min_x(), h = r.max_y() - r.min_y();
-        if (w <= 0 || h <= 0) continue;
-        d->set_image(layer_buffers().take(w, h, d->sixteen_bit() ? QORPixmap::RGBA16 : QORPixmap::RGBA8));
-    }
+    frame_rows_.clear();
+    if (!all_found || static_cast<int>(layers.size()) != in->count() || !draw_layers_onto_frame(layers))
+        give_layers_buffers(layers);
     if (!all_found || in->count() < 2) return;
     IntBuffer nearest_first;
     for (auto l = layers.rbegin(); l != layers.rend(); ++l) nearest_first.append(l->input_index);
     in->set_order(nearest_first, false);
 }
 
+bool CNodeMPCameraOp::draw_layers_onto_frame(std::vector<MultiPlaneLayer>& layers) {
+    auto* p = dynamic_cast<CDataImage*>(own_data());
+    if (p == nullptr || p->image() != nullptr || p->region().is_empty() || layers.empty()) return false;
+    const IntRect& f = p->region().rect();
+    // One layer a connection, each its own data: the sources then generate
+    // farthest first, each over the ones behind it.
+    for (size_t i = 0; i < layers.size(); ++i) {
+        auto* d = dynamic_cast<CDataImage*>(layers[i].data);
+        if (d == nullptr || !d->composites_over_target() || d->image() != nullptr || d->region().is_empty() ||
+            d->sixteen_bit() != p->sixteen_bit())
+            return false;
+        const IntRect& r = d->region().rect();
+        if (r.min_x() < f.min_x() || r.max_x() > f.max_x() || r.min_y() < f.min_y() || r.max_y() > f.max_y() ||
+            r.max_y() <= r.min_y())
+            return false;
+        for (size_t j = 0; j < i; ++j)
+            if (layers[j].data == layers[i].data || layers[j].source == layers[i].source) return false;
+    }
+    const uint32_t type = p->sixteen_bit() ? QORPixmap::RGBA16 : QORPixmap::RGBA8;
+    QORPixmap* frame = p->target_for_region(type);
+    if (frame == nullptr) return false;
+    const int w = f.max_x() - f.min_x();
+    for (MultiPlaneLayer& l : layers) {
+        auto* d = static_cast<CDataImage*>(l.data);
+        const IntRect& r = d->region().rect();
+        auto* rows = new (std::nothrow) QORPixmap(w, r.max_y() - r.min_y(), type, frame->row(f.max_y() - r.max_y()), false);
+        if (rows == nullptr || rows->data() == nullptr) {
+            delete rows;
+            rows = nullptr;
+        } else {
+            d->set_region(BoundIntRect(IntRect(IntVector2(f.min_x(), r.min_y()), IntVector2(f.max_x(), r.max_y()), 0)));
+        }
+        d->set_image(rows);
+        frame_rows_.push_back(rows != nullptr ? rows->data() : nullptr);
+    }
+    return true;
+}
+
 void CNodeMPCameraOp::generate_data(ProgressMonitor* progress) {
     auto* p = dynamic_cast<CDataImage*>(own_data());
     auto* q = dynamic_cast<CDataMultiPlane*>(input(0) != nullptr ? input(0)->data() : nullptr);
     if (p == nullptr || q == nullptr || p->region().is_empty()) return;
-    for (const MultiPlaneLayer& l : q->layers()) {
+    const std::vector<MultiPlaneLayer>& layers = q->layers();
+    for (size_t i = 0; i < layers.size(); ++i) {
+        const MultiPlaneLayer& l = layers[i];
         auto* d = dynamic_cast<CDataImage*>(l.data);
+        if (i < frame_rows_.size() && d != nullptr && d->image() != nullptr && frame_rows_[i] != nullptr &&
+            d->image()->data() == frame_rows_[i]) {
+            // Drawn onto the frame already: only the view of its rows goes.
+            d->set_image(nullptr);
+            continue;
+        }
         if (d != nullptr && d->image() != nullptr && !d->in_place() && !d->region().is_empty() &&
             (p->image() != nullptr || d->region() != p->region())) {
             // Laid over the frame (or starting it), its buffer back for the next one.

@@ -20,6 +20,7 @@
 #include "MultiplaneNodes.h"
 #include "MultiplanePlugin.h"
 #include "NumericSubColumn.h"
+#include "PixmapDGImage.h"
 #include "QORPixmap.h"
 
 namespace {
@@ -37,8 +38,27 @@ public:
     double half = 1.0;
     unsigned char colour = 0;
     bool tight = false;
+    // Drawn as a translucent picture composited over the target, not filled.
+    bool picture = false;
+    // Tells the consumer it only composites over its target.
+    bool over_only = false;
     std::atomic<int> requests{0};
 };
+
+// Premultiplied RGBA, alpha varying across it, the colour setting red.
+QORPixmap* picture_of(unsigned char colour) {
+    auto* p = new QORPixmap(7, 5, QORPixmap::RGBA8);
+    for (int y = 0; y < p->height(); ++y)
+        for (int x = 0; x < p->width(); ++x) {
+            unsigned char* q = p->pixel_address(x, y);
+            const int a = 40 + 30 * x + 7 * y;
+            q[0] = static_cast<unsigned char>(colour * a / 255);
+            q[1] = static_cast<unsigned char>((x * 37) % 256 * a / 255);
+            q[2] = static_cast<unsigned char>((y * 51) % 256 * a / 255);
+            q[3] = static_cast<unsigned char>(a);
+        }
+    return p;
+}
 
 // Pixel (px, py) of a region's pixmap, row 0 at its top, has its centre here.
 Vector2 centre_of(const IntRect& r, int px, int py) { return Vector2(r.min_x() + px + 0.5, r.max_y() - py - 0.5); }
@@ -53,10 +73,13 @@ public:
         lo_ = project_point(d->transform(), Vector2(-node_->half, -node_->half));
         hi_ = project_point(d->transform(), Vector2(node_->half, node_->half));
         if (node_->tight) {
-            const IntRect extent(IntVector2(int(std::floor(lo_.x)), int(std::floor(lo_.y))),
-                                 IntVector2(int(std::ceil(hi_.x)), int(std::ceil(hi_.y))), 0);
+            // A picture's filter reaches a pixel past its corners.
+            const int m = node_->picture ? 1 : 0;
+            const IntRect extent(IntVector2(int(std::floor(lo_.x)) - m, int(std::floor(lo_.y)) - m),
+                                 IntVector2(int(std::ceil(hi_.x)) + m, int(std::ceil(hi_.y)) + m), 0);
             d->set_region(d->region().intersection(BoundIntRect(extent)));
         }
+        d->set_composites_over_target(node_->over_only);
     }
     void generate_data(ProgressMonitor*) override {
         auto* d = dynamic_cast<CDataImage*>(own_data());
@@ -64,6 +87,14 @@ public:
         QORPixmap* t = d->target_for_region(QORPixmap::RGBA8);
         if (t == nullptr) return;
         const IntRect& r = d->region().rect();
+        if (node_->picture) {
+            const Vector2 o(r.min_x(), r.min_y());
+            const Vector2 corners[4] = {Vector2(lo_.x, hi_.y) - o, hi_ - o, Vector2(hi_.x, lo_.y) - o, lo_ - o};
+            std::unique_ptr<QORPixmap> picture(picture_of(node_->colour));
+            PixmapDGImage source(picture.get());
+            d->draw_image_affine(source, corners, t);
+            return;
+        }
         for (int py = 0; py < r.height(); ++py)
             for (int px = 0; px < r.width(); ++px) {
                 const Vector2 c = centre_of(r, px, py);
@@ -123,13 +154,16 @@ struct Layer {
 };
 
 // A square source under a depth node per layer, each feeding the camera.
-void add_layers(CNodeGraph& g, CNodeMPCamera* camera, const std::vector<Layer>& layers, bool tight = false) {
+void add_layers(CNodeGraph& g, CNodeMPCamera* camera, const std::vector<Layer>& layers, bool tight = false,
+                bool over_only = false, bool picture = false) {
     for (const Layer& l : layers) {
         auto* source = new SquareSource();
         source->create_channels();
         source->half = l.half;
         source->colour = l.colour;
         source->tight = tight;
+        source->over_only = over_only;
+        source->picture = picture;
         g.add_node(source);
         auto* depth = add_node<CNodeDepth>(g);
         set_value(depth->depth_track(), l.depth);
@@ -208,9 +242,11 @@ TEST(Multiplane, LayersRenderFarthestFirstThroughTheCamera) {
     };
     // Layers filling the frame's region, then layers narrowed to their squares
     // (the farthest then starts a frame larger than itself).
-    for (const bool tight : {false, true}) for (const Case& c : cases) {
+    // Each with buffers of their own, and drawn straight onto the frame.
+    for (const bool over_only : {false, true}) for (const bool tight : {false, true}) for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SCOPED_TRACE(tight ? "tight regions" : "frame-sized regions");
+        SCOPED_TRACE(over_only ? "onto the frame" : "own buffers");
         CNodeGraph g;
         g.stop_type_checking();
         auto* camera = add_node<CNodeMPCamera>(g);
@@ -218,13 +254,47 @@ TEST(Multiplane, LayersRenderFarthestFirstThroughTheCamera) {
         set_value(camera->lens_angle_track(), -c.lens_degrees);
         set_value(camera->east_track(), c.east);
         set_value(camera->north_track(), c.north);
-        add_layers(g, camera, c.layers, tight);
+        add_layers(g, camera, c.layers, tight, over_only);
         // Twice: the order set by the first frame's sort must not leak into the second.
         for (int pass = 0; pass < 2; ++pass) {
             std::unique_ptr<QORPixmap> out = render(camera);
             EXPECT_EQ(pixels(out.get()), reference(c.layers, c.camera_depth, c.lens_degrees, c.east, c.north))
                 << "pass " << pass;
         }
+    }
+}
+
+// Translucent pictures, scaled and placed off the pixel grid, give the same
+// bytes drawn straight onto the frame as through buffers of their own.
+TEST(Multiplane, LayersDrawnOntoTheFrameMatchOwnBuffers) {
+    install();
+    const struct {
+        const char* what;
+        double east, north;
+        std::vector<Layer> layers;
+    } cases[] = {
+        {"one layer", 0, 0, {{0, 7.3, 10}}},
+        {"overlapping, out of depth order", 1.7, -2.2, {{-90, 6.1, 10}, {360, 19.4, 20}, {45, 9.6, 30}}},
+        {"equal depths", 0, 0, {{0, 6.5, 10}, {0, 11.2, 20}}},
+        {"partly outside the frame", 20.5, 3.3, {{360, 30.2, 20}, {-120, 5.2, 10}}},
+        {"one at the camera plane", 0, 0, {{-360, 4, 10}, {0, 8, 20}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<unsigned char> bytes[2];
+        for (const bool over_only : {false, true}) {
+            CNodeGraph g;
+            g.stop_type_checking();
+            auto* camera = add_node<CNodeMPCamera>(g);
+            set_value(camera->east_track(), c.east);
+            set_value(camera->north_track(), c.north);
+            add_layers(g, camera, c.layers, true, over_only, true);
+            std::unique_ptr<QORPixmap> out = render(camera);
+            ASSERT_NE(out, nullptr);
+            bytes[over_only].assign(out->data(), out->data() + out->data_size());
+        }
+        EXPECT_EQ(bytes[0], bytes[1]);
+        EXPECT_NE(bytes[0], std::vector<unsigned char>(bytes[0].size(), 0));
     }
 }
 
