@@ -64,7 +64,18 @@ namespace {
 bool same_entries(const QOROrdering& a, const QOROrdering& b) {
     const intDArray& x = a.order();
     const intDArray& y = b.order();
-    return x.size == y.size && std::equal(x.elements, x.elements + x.size, y.elements);
+    if (x.size != y.size) return false;
+    // A handful of entries: a plain loop beats a call to compare memory.
+    for (int i = 0; i < x.size; ++i)
+        if (x.elements[i] != y.elements[i]) return false;
+    return true;
+}
+
+bool same_links(const ReggingLinks& a, const ReggingLinks& b) {
+    if (a.count() != b.count()) return false;
+    for (int i = 0; i < a.count(); ++i)
+        if (a.link_at(i).to != b.link_at(i).to || a.link_at(i).from != b.link_at(i).from) return false;
+    return true;
 }
 }  // namespace
 
@@ -102,14 +113,17 @@ void CNodeRegOp::reset(CNode& node) {
     const CNodeRegBase::FrameReading read = reg->read_frame(frame);
     if (ordering_ == nullptr || !same_entries(*ordering_, *read.ordering))
         ordering_ = std::make_unique<QOROrdering>(*read.ordering);
-    if (links_ != nullptr) *links_ = *read.links;
-    else links_ = std::make_unique<ReggingLinks>(*read.links);
-    input_types_ = *read.input_types;
+    // Links are objects of their own: compared first, copied only when they differ.
+    if (links_ == nullptr) links_ = std::make_unique<ReggingLinks>(*read.links);
+    else if (!same_links(*links_, *read.links)) *links_ = *read.links;
+    if (input_types_ != *read.input_types) input_types_ = *read.input_types;
     // The flags of the inputs the ordering covers; missing ones are off.
     const std::vector<bool>& flags = *read.composite_flags;
     const size_t n = static_cast<size_t>(ordering_->count());
     composite_.resize(n);
-    for (size_t i = 0; i < n; ++i) composite_[i] = i < flags.size() && flags[i] ? 1 : 0;
+    const size_t known = std::min(n, flags.size());
+    for (size_t i = 0; i < known; ++i) composite_[i] = flags[i] ? 1 : 0;
+    for (size_t i = known; i < n; ++i) composite_[i] = 0;
 }
 
 int CNodeRegOp::drawing_channels() const { return reg2_ ? 2 : 1; }
