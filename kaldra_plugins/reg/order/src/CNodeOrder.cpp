@@ -127,8 +127,12 @@ void CNodeOrderOp::reset(CNode& node) {
     const IntBuffer* current = in0->order();
     const intDArray& entries = ordering.order();
     const int n = entries.size;
-    bool same = current != nullptr ? static_cast<int>(current->length) == n : true;
-    for (int p = 0; same && p < n; ++p) same = (current != nullptr ? current->data[p] : p) == entries.elements[p];
+    // No list yet reads as the identity.
+    bool same = current == nullptr || static_cast<int>(current->length) == n;
+    if (current != nullptr)
+        for (int p = 0; same && p < n; ++p) same = current->data[p] == entries.elements[p];
+    else
+        for (int p = 0; same && p < n; ++p) same = p == entries.elements[p];
     if (same) return;
     in0->set_order(*ordering.indexes_in_order(), false);
 }
