@@ -89,20 +89,25 @@ uint32_t premultiply_rgba16_sse2(uint16_t* p, uint32_t n);
 uint32_t premultiply_rgba8_avx2(uint8_t* p, uint32_t n);
 uint32_t premultiply_rgba16_avx2(uint16_t* p, uint32_t n);
 
-template <class T>
-inline uint32_t premultiply_rgba_wide(T* p, uint32_t n) {
+inline uint32_t premultiply_rgba_wide(uint8_t* p, uint32_t n) {
 #if defined(__x86_64__)
-    constexpr bool eight = sizeof(T) == 1;
     const SimdLevel level = simd_level();
     uint32_t i = 0;
-    if (level >= SimdLevel::AVX2)
-        i = eight ? premultiply_rgba8_avx2(reinterpret_cast<uint8_t*>(p), n)
-                  : premultiply_rgba16_avx2(reinterpret_cast<uint16_t*>(p), n);
-    if (level >= SimdLevel::SSE2) {
-        T* q = p + 4 * size_t(i);
-        i += eight ? premultiply_rgba8_sse2(reinterpret_cast<uint8_t*>(q), n - i)
-                   : premultiply_rgba16_sse2(reinterpret_cast<uint16_t*>(q), n - i);
-    }
+    if (level >= SimdLevel::AVX2) i = premultiply_rgba8_avx2(p, n);
+    if (level >= SimdLevel::SSE2) i += premultiply_rgba8_sse2(p + 4 * size_t(i), n - i);
+    return i;
+#endif
+    (void)p;
+    (void)n;
+    return 0;
+}
+
+inline uint32_t premultiply_rgba_wide(uint16_t* p, uint32_t n) {
+#if defined(__x86_64__)
+    const SimdLevel level = simd_level();
+    uint32_t i = 0;
+    if (level >= SimdLevel::AVX2) i = premultiply_rgba16_avx2(p, n);
+    if (level >= SimdLevel::SSE2) i += premultiply_rgba16_sse2(p + 4 * size_t(i), n - i);
     return i;
 #endif
     (void)p;
