@@ -81,6 +81,40 @@ inline size_t skip_uniform_wide(const uint32_t* above, const uint32_t* at, const
     return sse2_or<size_t>(x, [&] { return skip_uniform_sse2(above, at, below, x, end); });
 }
 
+// Straight RGBA rows premultiplied in place by the products of Depth8::mul and
+// Depth16::mul, exactly; blocks all opaque or all zero are only read. Each
+// answers how many pixels it did.
+uint32_t premultiply_rgba8_sse2(uint8_t* p, uint32_t n);
+uint32_t premultiply_rgba16_sse2(uint16_t* p, uint32_t n);
+uint32_t premultiply_rgba8_avx2(uint8_t* p, uint32_t n);
+uint32_t premultiply_rgba16_avx2(uint16_t* p, uint32_t n);
+
+inline uint32_t premultiply_rgba_wide(uint8_t* p, uint32_t n) {
+#if defined(__x86_64__)
+    const SimdLevel level = simd_level();
+    uint32_t i = 0;
+    if (level >= SimdLevel::AVX2) i = premultiply_rgba8_avx2(p, n);
+    if (level >= SimdLevel::SSE2) i += premultiply_rgba8_sse2(p + 4 * size_t(i), n - i);
+    return i;
+#endif
+    (void)p;
+    (void)n;
+    return 0;
+}
+
+inline uint32_t premultiply_rgba_wide(uint16_t* p, uint32_t n) {
+#if defined(__x86_64__)
+    const SimdLevel level = simd_level();
+    uint32_t i = 0;
+    if (level >= SimdLevel::AVX2) i = premultiply_rgba16_avx2(p, n);
+    if (level >= SimdLevel::SSE2) i += premultiply_rgba16_sse2(p + 4 * size_t(i), n - i);
+    return i;
+#endif
+    (void)p;
+    (void)n;
+    return 0;
+}
+
 struct Depth8 {
     using T = uint8_t;
     static constexpr uint32_t M = 255;
@@ -231,7 +265,12 @@ struct Rows {
     }
 
     static void premultiply(T* p, uint32_t n) {
-        for (uint32_t i = 0; i < n; ++i, p += P) {
+        uint32_t i = 0;
+        if constexpr (P == 4 && HA) {
+            i = premultiply_rgba_wide(p, n);
+            p += static_cast<size_t>(i) * P;
+        }
+        for (; i < n; ++i, p += P) {
             const uint32_t A = p[C];
             if (A == M) continue;
             for (int k = 0; k < C; ++k) p[k] = static_cast<T>(D::mul(p[k], A));

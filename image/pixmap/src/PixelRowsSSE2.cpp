@@ -14,6 +14,8 @@ uint32_t over_rgba16_sse2(uint16_t* d, const uint16_t* s, uint32_t n);
 size_t widen_samples_sse2(unsigned char* d, const unsigned char* s, size_t n);
 size_t narrow_samples_sse2(unsigned char* d, const unsigned char* s, size_t n);
 size_t skip_uniform_sse2(const uint32_t* above, const uint32_t* at, const uint32_t* below, size_t x, size_t end);
+uint32_t premultiply_rgba8_sse2(uint8_t* p, uint32_t n);
+uint32_t premultiply_rgba16_sse2(uint16_t* p, uint32_t n);
 
 uint32_t over_rgba8_sse2(uint8_t* d, const uint8_t* s, uint32_t n) {
     const __m128i zero = _mm_setzero_si128();
@@ -104,6 +106,51 @@ size_t skip_uniform_sse2(const uint32_t* above, const uint32_t* at, const uint32
         if (_mm_movemask_epi8(same) != 0xFFFF) break;
     }
     return x;
+}
+
+// Four pixels a step; blocks all opaque, or all zero, are left as they are.
+// The alpha lane is multiplied by 255, which keeps it. round(x y / 255) as
+// (t + (t >> 8)) >> 8 with t = x y + 128 is the high word of t times 257.
+uint32_t premultiply_rgba8_sse2(uint8_t* p, uint32_t n) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i keep_alpha = _mm_set1_epi64x(static_cast<long long>(0x00FF000000000000ull));
+    const __m128i r128 = _mm_set1_epi16(128), m257 = _mm_set1_epi16(257);
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        __m128i* at = reinterpret_cast<__m128i*>(p + 4 * size_t(i));
+        const __m128i v = _mm_loadu_si128(at);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(v, alpha), alpha)) == 0xFFFF) continue;
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)) == 0xFFFF) continue;
+        const __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
+        const __m128i alo = _mm_or_si128(_mm_shufflehi_epi16(_mm_shufflelo_epi16(lo, 0xFF), 0xFF), keep_alpha);
+        const __m128i ahi = _mm_or_si128(_mm_shufflehi_epi16(_mm_shufflelo_epi16(hi, 0xFF), 0xFF), keep_alpha);
+        const __m128i tlo = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(lo, alo), r128), m257);
+        const __m128i thi = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(hi, ahi), r128), m257);
+        _mm_storeu_si128(at, _mm_packus_epi16(tlo, thi));
+    }
+    return i;
+}
+
+// Two pixels a step, blocks all opaque or all zero left alone. With v = x y = h 65536 + l,
+// floor(v / 65535) = (v + 1 + (v >> 16)) >> 16 = h + carry(l + h + 1), and
+// the carry is l >= 65535 - h, that is 65535 - h - l saturating to 0.
+uint32_t premultiply_rgba16_sse2(uint16_t* p, uint32_t n) {
+    const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi32(-1);
+    const __m128i alpha = _mm_set1_epi64x(static_cast<long long>(0xFFFF000000000000ull));
+    uint32_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        __m128i* at = reinterpret_cast<__m128i*>(p + 4 * size_t(i));
+        const __m128i v = _mm_loadu_si128(at);
+        const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(a, ones)) == 0xFFFF) continue;
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)) == 0xFFFF) continue;
+        const __m128i m = _mm_or_si128(a, alpha);  // the alpha lane times 65535 keeps it
+        const __m128i h = _mm_mulhi_epu16(v, m), l = _mm_mullo_epi16(v, m);
+        const __m128i carry = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_xor_si128(h, ones), l), zero);
+        _mm_storeu_si128(at, _mm_sub_epi16(h, carry));
+    }
+    return i;
 }
 
 }  // namespace pixel_rows

@@ -239,3 +239,97 @@ TEST(SimdLevels, EnlargedRowsEqualEachRowResampledAlone) {
         }
     }
 }
+
+namespace {
+
+// A straight RGBA row of n pixels premultiplied at the current level, in the
+// middle of a buffer whose pixels on either side must come back untouched.
+template <class T>
+std::vector<T> premultiplied_row(std::vector<T> pixels, size_t at, uint32_t n) {
+    std::unique_ptr<QORPixelRow> row(
+        new_pixelrow(int(sizeof(T)), 4, n, reinterpret_cast<unsigned char*>(pixels.data() + 4 * at)));
+    row->set_premultiplied(false);
+    row->premultiply();
+    return pixels;
+}
+
+// Straight pixels in runs of the kinds the block tests tell apart: opaque,
+// all zero, alpha 0 over colour (still cleared), partly transparent, and
+// opaque runs broken by one partial pixel.
+template <class T>
+std::vector<T> straight_runs(size_t pixels, uint32_t max) {
+    std::vector<T> p;
+    uint32_t seed = 7;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    for (int kind = 0; p.size() < 4 * pixels; kind = (kind + 1) % 5) {
+        const uint32_t len = 1 + next() % 11;
+        for (uint32_t i = 0; i < len; ++i) {
+            uint32_t a = kind == 0 || kind == 4 ? max : kind == 1 || kind == 2 ? 0 : 1 + next() % (max - 1);
+            if (kind == 4 && i == len / 2) a = 1 + next() % (max - 1);
+            for (int c = 0; c < 3; ++c) p.push_back(T(kind == 1 ? 0 : next() % (max + 1)));
+            p.push_back(T(a));
+        }
+    }
+    p.resize(4 * pixels);
+    return p;
+}
+
+}  // namespace
+
+// Every width from 1 to 67 starting anywhere along the runs, so each block
+// test meets every mix of kinds and the rows end at every point of a block:
+// every level gives the plain loop's bytes and leaves the pixels past the row.
+TEST(SimdLevels, RowPremultiplyMatchesThePlainLoopAtEveryLevel) {
+    const auto s8 = straight_runs<uint8_t>(200, 255);
+    const auto s16 = straight_runs<uint16_t>(200, 65535);
+    for (uint32_t n = 1; n <= 67; ++n) {
+        for (size_t at = 1; at <= 33; ++at) {
+            std::vector<uint8_t> e8;
+            std::vector<uint16_t> e16;
+            for (SimdLevel level : levels_here()) {
+                ScopedSimdLevel forced(level);
+                const auto g8 = premultiplied_row(s8, at, n);
+                const auto g16 = premultiplied_row(s16, at, n);
+                if (level == SimdLevel::NONE) {
+                    e8 = g8;
+                    e16 = g16;
+                    ASSERT_TRUE(std::equal(s8.begin() + 4 * (at + n), s8.end(), g8.begin() + 4 * (at + n)));
+                    ASSERT_TRUE(std::equal(s8.begin(), s8.begin() + 4 * at, g8.begin()));
+                    continue;
+                }
+                ASSERT_EQ(g8, e8) << "level " << int(level) << " width " << n << " at " << at;
+                ASSERT_EQ(g16, e16) << "level " << int(level) << " width " << n << " at " << at;
+            }
+        }
+    }
+}
+
+// The vector products against the exact quotients: every 8-bit colour at
+// every alpha, round(c a / 255); every 16-bit colour at alphas spread over the
+// range and about its ends and middle, floor(c a / 65535).
+TEST(SimdLevels, RowPremultiplyIsTheExactProductAtEveryLevel) {
+    std::vector<uint8_t> p8;
+    for (uint32_t a = 0; a < 256; ++a)
+        for (uint32_t c = 0; c < 256; ++c) p8.insert(p8.end(), {uint8_t(c), uint8_t(255 - c), uint8_t(c ^ a), uint8_t(a)});
+    std::vector<uint32_t> alphas = {0, 1, 2, 255, 256, 257, 32767, 32768, 32769, 65533, 65534, 65535};
+    for (uint32_t a = 3; a < 65535; a += 1021) alphas.push_back(a);
+    std::vector<uint16_t> p16;
+    for (uint32_t a : alphas)
+        for (uint32_t c = 0; c < 65536; ++c)
+            p16.insert(p16.end(), {uint16_t(c), uint16_t(65535 - c), uint16_t(c ^ a), uint16_t(a)});
+    for (SimdLevel level : levels_here()) {
+        ScopedSimdLevel forced(level);
+        const auto g8 = premultiplied_row(p8, 0, uint32_t(p8.size() / 4));
+        for (size_t i = 0; i < g8.size(); ++i) {
+            const uint32_t a = p8[i | 3];
+            const uint32_t want = i % 4 == 3 ? a : (p8[i] * a + 127) / 255;
+            ASSERT_EQ(g8[i], want) << "level " << int(level) << " sample " << int(p8[i]) << " alpha " << a;
+        }
+        const auto g16 = premultiplied_row(p16, 0, uint32_t(p16.size() / 4));
+        for (size_t i = 0; i < g16.size(); ++i) {
+            const uint32_t a = p16[i | 3];
+            const uint32_t want = i % 4 == 3 ? a : p16[i] * a / 65535;
+            ASSERT_EQ(g16[i], want) << "level " << int(level) << " sample " << p16[i] << " alpha " << a;
+        }
+    }
+}
