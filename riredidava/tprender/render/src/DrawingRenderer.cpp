@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -899,6 +900,29 @@ void DrawingRenderer::map_x(const SpanScaler& s) {
     mapped_ = &s;
 }
 
+namespace {
+// n sums from p made zero, sixteen bytes a store: the 20-byte sums are all
+// zero bits, and the plain loop stores each field.
+void clear_sums(PixelSums* p, int n) {
+    static_assert(std::is_trivially_copyable_v<PixelSums> && sizeof(PixelSums) % 4 == 0);
+    auto* bytes = reinterpret_cast<unsigned char*>(p);
+    const std::size_t size = static_cast<std::size_t>(n) * sizeof(PixelSums);
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 64 <= size; i += 64) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i), zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i + 16), zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i + 32), zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i + 48), zero);
+    }
+    for (; i + 16 <= size; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i), zero);
+#endif
+    const std::uint32_t none = 0;
+    for (; i < size; i += 4) std::memcpy(bytes + i, &none, 4);
+}
+}  // namespace
+
 void DrawingRenderer::flush_accumulator() {
     if (accumulator_row_ == kNoRow || !accumulating()) return;
     std::uint8_t* const line = row(accumulator_row_);
@@ -918,7 +942,7 @@ void DrawingRenderer::flush_accumulator() {
             for (int k = 0; k < 3; ++k) p[k] = static_cast<std::uint8_t>(clamp255(C[k] + (p[k] * (256 - A) >> 8)));
         }
     }
-    if (sums_lo_ < sums_hi_) std::fill(sums_.begin() + sums_lo_, sums_.begin() + sums_hi_, PixelSums{});
+    if (sums_lo_ < sums_hi_) clear_sums(sums_.data() + sums_lo_, sums_hi_ - sums_lo_);
     sums_lo_ = accumulator_width_;
     sums_hi_ = 0;
 }
