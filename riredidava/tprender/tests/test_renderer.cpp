@@ -466,7 +466,8 @@ TEST_F(Renderer, RowsHandedOverWholeMatchRunsHandedOverOneByOne) {
 }
 
 // Rows of one colour whose runs rise left to right take a loop of their
-// own: such rows, and rows that break one condition of it (another colour, a
+// own, up to the first run that breaks one of its conditions: such rows, and
+// rows that break one (another colour from the start or part way along, a
 // literal run past a group's sums), with runs of every length from one pixel
 // past a group's table and most crossing destination pixels, at each
 // reduction, against the same runs handed over one by one; odd widths, and
@@ -493,15 +494,20 @@ TEST_F(Renderer, RowsOfOneColourMatchRunsHandedOverOneByOne) {
             const int dw = std::max(1, w * c.xn / c.xd), dh = std::max(1, h * c.yn / c.yd);
             FixtureDrawing::Rows rows;
             for (int y = 0; y < h; ++y) {
-                // Most rows in one colour; the others' runs in any.
-                const int row_code = pick(3) != 0 ? codes[pick(4)] : -1;
+                // Most rows in one colour, some of them changing colour part
+                // way along; the others' runs in any.
+                const int row_pick = pick(4), row_code = pick(3) != 0 ? codes[row_pick] : -1;
+                const int change_at = row_code >= 0 && pick(4) == 0 ? pick(w) : w;
                 for (int x = pick(3); x < w; x += pick(2)) {
                     const int x1 = std::min(w - 1, x + c.shortest - 1 + pick(c.longest - c.shortest + 1));
                     std::vector<std::uint8_t> greys;
                     if (pick(3) != 0)
                         for (int i = x; i <= x1; ++i)
                             greys.push_back(static_cast<std::uint8_t>(pick(c.full) == 0 ? 255 : pick(256)));
-                    rows[y].push_back({x, x1, row_code < 0 ? codes[pick(4)] : row_code,
+                    const int code = row_code < 0   ? codes[pick(4)]
+                                     : x < change_at ? row_code
+                                                     : codes[(row_pick + 1) % 4];
+                    rows[y].push_back({x, x1, code,
                                        pick(3) == 0 ? 255 : pick(256), greys});
                     x = x1 + 1;
                 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -705,66 +706,62 @@ void DrawingRenderer::reduced_row(GreySpanScaler& s, int row, const GreyRun* run
     // The row is switched to when its first sums go in, as the run steps do.
     bool switched = false;
     if (n == 0) return;
-    // Rows of one colour whose runs lie left to right inside the tables, no
-    // literal one past a group's sums (most rows of strokes), take a loop
-    // with the checks taken once for the row.
-    bool plain = runs[n - 1].x1 < limit;
-    int before = -1;
-    for (std::size_t i = 0; plain && i < n; ++i) {
-        // Columns rise strictly from zero: all lie below the last run's end.
+    // The row's runs of its first colour lying left to right inside the
+    // tables, no literal one past a group's sums (most rows of strokes, often
+    // whole), take a loop with the row's checks taken once; the first run
+    // that breaks a condition and those after it take the general loop.
+    const int code = runs[0].code;
+    const ReducedLiteral& l = r.reduced_literal_;
+    if (code != l.code || s.clamp_table != l.clamps) r.keep_literal(code, s.clamp_table);
+    const bool literal_skip = l.skip;
+    const std::uint64_t* const adds = l.adds;
+    const ReducedConstant& k = r.reduced_constant_;
+    int cover_kept = k.code == code ? k.coverage : -1;
+    std::size_t i = 0;
+    for (int before = -1; i < n; ++i) {
         const GreyRun& run = runs[i];
-        if (run.code != runs[0].code || run.x0 <= before || run.x1 < run.x0 ||
-            (run.greys && run.x1 - run.x0 >= CoverageSumTable::kMaxPixels))
-            plain = false;
-        before = run.x1;
-    }
-    if (plain) {
-        const int code = runs[0].code;
-        const ReducedLiteral& l = r.reduced_literal_;
-        if (code != l.code || s.clamp_table != l.clamps) r.keep_literal(code, s.clamp_table);
-        const bool literal_skip = l.skip;
-        const std::uint64_t* const adds = l.adds;
-        const ReducedConstant& k = r.reduced_constant_;
-        int cover_kept = k.code == code ? k.coverage : -1;
-        for (std::size_t i = 0; i < n; ++i) {
-            const GreyRun& run = runs[i];
-            const int x0 = run.x0, x1 = run.x1;
-            const int d0 = dest_starts[x0], d1 = dest_ends[x1];
-            if (run.greys) {
-                const int m = d1 - d0 + 1;
-                if (literal_skip || m <= 0) continue;
-                if (!switched) {
-                    r.switch_row(row);
-                    switched = true;
-                }
-                add_literal(sums + d0, adds, run.greys, x1 - x0 + 1, m);
-                continue;
-            }
-            const int cover = coverage(s, run.grey);
-            if (cover != cover_kept) {
-                r.keep_constant(code, cover);
-                cover_kept = cover;
-            }
-            if (k.skip) continue;
-            if (d1 >= width) {
-                r.constant_run(code, cover, row, x0, x1, s);
-                continue;
-            }
+        const int x0 = run.x0, x1 = run.x1;
+        // Columns rise strictly from zero.
+        if (run.code != code || x0 <= before || x1 < x0 || x1 >= limit ||
+            (run.greys && x1 - x0 >= CoverageSumTable::kMaxPixels))
+            break;
+        before = x1;
+        const int d0 = dest_starts[x0], d1 = dest_ends[x1];
+        if (run.greys) {
+            const int m = d1 - d0 + 1;
+            if (literal_skip || m <= 0) continue;
             if (!switched) {
                 r.switch_row(row);
                 switched = true;
             }
-            add_constant(sums, starts, x0, x1, d0, d1, k.packed);
+            add_literal(sums + d0, adds, run.greys, x1 - x0 + 1, m);
+            continue;
         }
-        // The mapping keeps the order of columns: the runs' pixels lie
-        // between those of the first and the last (pixels between without
-        // weight are skipped by the flush).
-        r.sums_lo_ = std::min(r.sums_lo_, dest_starts[runs[0].x0]);
-        r.sums_hi_ = std::max(r.sums_hi_, dest_ends[runs[n - 1].x1] + 1);
-        return;
+        const int cover = coverage(s, run.grey);
+        if (cover != cover_kept) {
+            r.keep_constant(code, cover);
+            cover_kept = cover;
+        }
+        if (k.skip) continue;
+        if (d1 >= width) {
+            r.constant_run(code, cover, row, x0, x1, s);
+            continue;
+        }
+        if (!switched) {
+            r.switch_row(row);
+            switched = true;
+        }
+        add_constant(sums, starts, x0, x1, d0, d1, k.packed);
     }
+    // The mapping keeps the order of columns: those runs' pixels lie between
+    // those of the first and the last (pixels between without weight are
+    // skipped by the flush).
     int lo = r.accumulator_width_, hi = 0;
-    for (std::size_t i = 0; i < n; ++i) {
+    if (i > 0) {
+        lo = dest_starts[runs[0].x0];
+        hi = dest_ends[runs[i - 1].x1] + 1;
+    }
+    for (; i < n; ++i) {
         const GreyRun& run = runs[i];
         const int x0 = run.x0, x1 = run.x1;
         if (run.greys) {
@@ -903,6 +900,29 @@ void DrawingRenderer::map_x(const SpanScaler& s) {
     mapped_ = &s;
 }
 
+namespace {
+// n sums from p made zero, sixteen bytes a store: the 20-byte sums are all
+// zero bits, and the plain loop stores each field.
+void clear_sums(PixelSums* p, int n) {
+    static_assert(std::is_trivially_copyable_v<PixelSums> && sizeof(PixelSums) % 4 == 0);
+    auto* bytes = reinterpret_cast<unsigned char*>(p);
+    const std::size_t size = static_cast<std::size_t>(n) * sizeof(PixelSums);
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 64 <= size; i += 64) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i), zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i + 16), zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i + 32), zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i + 48), zero);
+    }
+    for (; i + 16 <= size; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i), zero);
+#endif
+    const std::uint32_t none = 0;
+    for (; i < size; i += 4) std::memcpy(bytes + i, &none, 4);
+}
+}  // namespace
+
 void DrawingRenderer::flush_accumulator() {
     if (accumulator_row_ == kNoRow || !accumulating()) return;
     std::uint8_t* const line = row(accumulator_row_);
@@ -922,7 +942,7 @@ void DrawingRenderer::flush_accumulator() {
             for (int k = 0; k < 3; ++k) p[k] = static_cast<std::uint8_t>(clamp255(C[k] + (p[k] * (256 - A) >> 8)));
         }
     }
-    if (sums_lo_ < sums_hi_) std::fill(sums_.begin() + sums_lo_, sums_.begin() + sums_hi_, PixelSums{});
+    if (sums_lo_ < sums_hi_) clear_sums(sums_.data() + sums_lo_, sums_hi_ - sums_lo_);
     sums_lo_ = accumulator_width_;
     sums_hi_ = 0;
 }
