@@ -126,10 +126,13 @@ struct Target {
     }
 };
 
-// Counts the quads the strokes hand over, keeping none.
+// Counts the quads the strokes hand over, keeping none. It flattens at the
+// resolution of the imager the frames render through, so it counts the quads
+// that render makes.
 class QuadCounter : public ListImager {
 public:
-    QuadCounter() : ListImager(&settings_) {}
+    QuadCounter() : ListImager(&settings_), resolution_(ImagerDriver(settings_, 0.0).imager().resolution()) {}
+    double resolution() const override { return resolution_; }
     bool make_scanner(ImagePrimitive&) override { return true; }
     void add_primitive(ImagePrimitive* p) override {
         std::unique_ptr<ImagePrimitive> owned(p);
@@ -137,6 +140,7 @@ public:
         else if (p->kind() <= kStrokePiece2) p->decompose(*this);
     }
     ImagerSettings settings_{kW, kH, 1, 1.0, 0};
+    double resolution_;
     long quads = 0;
 };
 

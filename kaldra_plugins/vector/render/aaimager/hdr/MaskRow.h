@@ -73,17 +73,18 @@ public:
     void emit(Partial&& partial, Full&& full) const {
         const int f0 = first_[0], l0 = last_[0], f1 = first_[1], l1 = last_[1];
         const int end = std::min(std::max(f0, l1), width_ - 1);
+        const CoverageMask *m0 = masks_[0].data(), *m1 = masks_[1].data();
+        // In three stretches, so that no column asks where it lies against
+        // chain 0: its columns, the run between the chains, chain 1's columns.
         int x = std::max(f0, 0);
-        while (x <= end) {
-            if (x > l0 && x < f1) {
-                const int stop = std::min(f1 - 1, end);
-                full(x, stop + 1);
-                x = stop + 1;
-                continue;
-            }
-            partial(x, chain_mask(0, x) & chain_mask(1, x));
-            ++x;
+        for (const int stop = std::min(l0, end); x <= stop; ++x)
+            partial(x, m0[x] & (x < f1 ? kFullMask : (x > l1 ? 0 : m1[x])));
+        if (x < f1 && x <= end) {
+            const int stop = std::min(f1 - 1, end);
+            full(x, stop + 1);
+            x = stop + 1;
         }
+        for (; x <= end; ++x) partial(x, x > l1 ? 0 : m1[x]);
     }
 
 private:

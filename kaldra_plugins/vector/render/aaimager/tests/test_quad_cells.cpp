@@ -148,6 +148,9 @@ TEST(AAQuadCells, MaskRowWalksLeftChainGapAndRightChain) {
         {"one column", {{0, 2, 128}, {1, 2, 64}}, {{2, R & L}}},
         // A second cell in a column ANDs; a skipped column limits nothing.
         {"anded and gap", {{0, 1, 128}, {0, 1, 64}, {0, 3, 128}, {1, 4, 64}}, {{1, R & ~L}, {2, F}, {3, R}, {4, L}}},
+        // Chain 1 reaching left of chain 0, and chain 0 reaching right of chain 1.
+        {"right chain further left", {{0, 2, 128}, {0, 3, 128}, {1, 1, 64}, {1, 3, 64}}, {{2, R}, {3, R & L}}},
+        {"left chain further right", {{0, 1, 128}, {0, 4, 128}, {1, 2, 64}}, {{1, R}, {2, L}}},
         // Off the image: the range moves, the columns are not walked.
         {"clipped", {{0, -3, 128}, {0, -2, 128}, {1, 7, 64}, {1, 9, 64}}, {{0, F}, {1, F}, {2, F}, {3, F}, {4, F}, {5, F}}},
     };

@@ -84,6 +84,7 @@ protected:
     struct Entry {
         double key;
         int first_row;
+        int kind;  // p's, read once: the walk asks it of every primitive on every row
         std::unique_ptr<ImagePrimitive> p;
     };
     // The first call's pass over primitives that begin above row 0.

@@ -2,13 +2,15 @@
 // resampled onto one set of breakpoints, with their blend at any point between
 // the beads band by band.
 #pragma once
-#include <vector>
+#include <cstddef>
 
 #include "LineProfiles.h"
+#include "SmallArray.h"
 
+// Held inline for a few bands: every stroke piece of every frame builds a table.
 struct BandRegions {
-    std::vector<ColourRegion> colours;
-    std::vector<OpacityRegion> opacities;
+    SmallArray<ColourRegion, 4> colours;
+    SmallArray<OpacityRegion, 4> opacities;
 };
 
 class PieceProfileTable {
@@ -23,18 +25,23 @@ public:
     int band_at(double x) const;
     // previous takes current; current becomes the blend at s (0 at the first bead).
     void sample(double s);
-    const ColourRegion& current_colour(int k) const { return current_.colours[static_cast<size_t>(k)]; }
-    const OpacityRegion& current_opacity(int k) const { return current_.opacities[static_cast<size_t>(k)]; }
-    const ColourRegion& previous_colour(int k) const { return previous_.colours[static_cast<size_t>(k)]; }
-    const OpacityRegion& previous_opacity(int k) const { return previous_.opacities[static_cast<size_t>(k)]; }
+    const ColourRegion& current_colour(int k) const { return current().colours[static_cast<size_t>(k)]; }
+    const OpacityRegion& current_opacity(int k) const { return current().opacities[static_cast<size_t>(k)]; }
+    const ColourRegion& previous_colour(int k) const { return previous().colours[static_cast<size_t>(k)]; }
+    const OpacityRegion& previous_opacity(int k) const { return previous().opacities[static_cast<size_t>(k)]; }
     ColourLProfile current_colour_profile(double s);
     OpacityLProfile current_opacity_profile(double s);
 
 private:
-    template <class P, class R>
-    void resample(const P& profile, std::vector<R>& out) const;
+    template <class P, class R, std::size_t N>
+    void resample(const P& profile, SmallArray<R, N>& out) const;
+    const BandRegions& current() const { return sampled_[current_]; }
+    const BandRegions& previous() const { return sampled_[current_ ^ 1]; }
 
-    std::vector<double> breakpoints_;
-    BandRegions at_first_, at_second_, difference_, current_, previous_;
-    std::vector<unsigned char> constant_;
+    SmallArray<double, 6> breakpoints_;
+    BandRegions at_first_, at_second_, difference_;
+    // The current and previous samples; a sample flips current_ and overwrites the other.
+    BandRegions sampled_[2];
+    int current_ = 0;
+    SmallArray<unsigned char, 8> constant_;
 };

@@ -15,6 +15,10 @@ struct QuadColour {
 struct QuadOpacity {
     double opacity = 1.0;
 };
+// A corner position in pixels, plain for the same reason.
+struct QuadCorner {
+    double x = 0.0, y = 0.0;
+};
 inline QuadColour quad_colour(const ColourValue& c) { return {c.red, c.green, c.blue}; }
 inline QuadOpacity quad_opacity(const OpacityValue& o) { return {o.opacity}; }
 inline RGBAPixel16 colour16_of(const QuadColour& c, const QuadOpacity& o) {
@@ -25,11 +29,12 @@ class QuadPrimitive : public ImagePrimitive {
 public:
     QuadPrimitive(int kind, const Vector2 corners[4], const ColourValue colours[4], const OpacityValue opacities[4]);
     QuadPrimitive(int kind, const Vector2 corners[4], const QuadColour colours[4], const QuadOpacity opacities[4]);
+    QuadPrimitive(int kind, const QuadCorner corners[4], const QuadColour colours[4], const QuadOpacity opacities[4]);
     int kind() const override { return kind_; }
     bool is_culled(const Imager& imager) const override;
     int first_row() const override;
 
-    Vector2 corner[4];
+    QuadCorner corner[4];
     QuadColour colour[4];
     QuadOpacity opacity[4];
     int top = 0;     // index of the corner of least y

@@ -14,6 +14,8 @@ QuadPrimitive* make_band_quad(int kind, const Vector2 corners[4], const QuadColo
                               const QuadOpacity opacities[4]);
 QuadPrimitive* make_band_quad(int kind, const Vector2 corners[4], const ColourValue colours[4],
                               const OpacityValue opacities[4]);
+QuadPrimitive* make_band_quad(int kind, const QuadCorner corners[4], const QuadColour colours[4],
+                              const QuadOpacity opacities[4]);
 
 class StrokeBands {
 public:
@@ -31,24 +33,28 @@ public:
     void detect_twist(const PieceProfileTable& table, const Vector2& s0, const Vector2& s1, const Vector2& e0,
                       const Vector2& e1);
     void begin_bands(const Vector2& s0, const Vector2& e0);
-    void set_band(const PieceProfileTable& table, int k, const Vector2& p, const Vector2& q);
+    void set_band(const PieceProfileTable& table, int k, const Vector2& p, const Vector2& q) {
+        set_band(table, k, QuadCorner{p.x, p.y}, QuadCorner{q.x, q.y});
+    }
+    void set_band(const PieceProfileTable& table, int k, const QuadCorner& p, const QuadCorner& q);
     void emit_band(Imager& sink);
 
     bool twisted() const { return twist_; }
-    const Vector2& crossing() const { return x_; }
+    Vector2 crossing() const { return Vector2(x_.x, x_.y); }
 
 private:
-    void add(Imager& sink, const Vector2 c[4], const QuadColour col[4], const QuadOpacity op[4]);
+    // Plain corners throughout: a Vector2 temporary costs an out-of-line destructor, and strokes make quads by the thousand.
+    void add(Imager& sink, const QuadCorner c[4], const QuadColour col[4], const QuadOpacity op[4]);
 
     const ImagerMatte* matte_ = nullptr;
     int invert_ = 1;
-    Vector2 c_[4];
+    QuadCorner c_[4];
     int band_ = 0;
     QuadColour colour_[4];
     QuadOpacity opacity_[4];
     bool constant_ = false;
     bool twist_ = false;
-    Vector2 x_;
+    QuadCorner x_;
     int k1_ = 0, k2_ = 0;
     QuadColour x_colour_start_, x_colour_end_;
     QuadOpacity x_opacity_start_, x_opacity_end_;

@@ -102,10 +102,10 @@ void ListImager::add_primitive(ImagePrimitive* p) {
         // The walk in progress reaches it after the primitive being stepped.
         size_t at = walk_at_ + 1;
         while (at < started_.size() && started_[at].key < key) ++at;
-        started_.insert(started_.begin() + static_cast<std::ptrdiff_t>(at), Entry{key, f, std::move(owned)});
+        started_.insert(started_.begin() + static_cast<std::ptrdiff_t>(at), Entry{key, f, k, std::move(owned)});
         return;
     }
-    pending_.push_back(Entry{key, f, std::move(owned)});
+    pending_.push_back(Entry{key, f, k, std::move(owned)});
     pending_sorted_ = false;
 }
 
@@ -203,7 +203,8 @@ bool ListImager::walk_row() {
     for (walk_at_ = 0; walk_at_ < started_.size(); ++walk_at_) {
         // Scanners and decomposition may insert after walk_at_: the entry is found again by index.
         ImagePrimitive& p = *started_[walk_at_].p;
-        if (started_[walk_at_].first_row == row_ && !p.scanner && p.kind() != kExternalScanner) {
+        const bool external = started_[walk_at_].kind == kExternalScanner;
+        if (started_[walk_at_].first_row == row_ && !p.scanner && !external) {
             insert_key_ = started_[walk_at_].key;
             have_insert_ = true;
             if (!make_scanner(p)) {
@@ -212,7 +213,7 @@ bool ListImager::walk_row() {
             }
         }
         bool more;
-        if (p.kind() == kExternalScanner) {
+        if (external) {
             more = p.step_self();
         } else if (p.scanner) {
             more = p.scanner->step();

@@ -44,12 +44,12 @@ PieceProfileTable::PieceProfileTable(const ColourLProfile& c0, const ColourLProf
         constant_[k] = ca.flat && cb.flat && oa.flat && ob.flat && shade_near(ca.start, cb.start) &&
                        shade_near(oa.start, ob.start);
     }
-    current_ = at_first_;
-    previous_ = at_first_;
+    sampled_[0] = at_first_;
+    sampled_[1] = at_first_;
 }
 
-template <class P, class R>
-void PieceProfileTable::resample(const P& profile, std::vector<R>& out) const {
+template <class P, class R, std::size_t N>
+void PieceProfileTable::resample(const P& profile, SmallArray<R, N>& out) const {
     const size_t bands = breakpoints_.size() - 1;
     out.clear();
     out.reserve(bands);
@@ -89,26 +89,28 @@ int PieceProfileTable::band_at(double x) const {
 }
 
 void PieceProfileTable::sample(double s) {
-    std::swap(previous_, current_);
+    current_ ^= 1;
+    BandRegions& out = sampled_[current_];
     const size_t n = difference_.colours.size();
+    // In place: a region temporary costs out-of-line destructors.
     for (size_t k = 0; k < n; ++k) {
-        ColourRegion c = difference_.colours[k];
+        ColourRegion& c = out.colours[k];
+        c = difference_.colours[k];
         c.scale(s);
         c.add(at_first_.colours[k]);
-        current_.colours[k] = c;
-        OpacityRegion o = difference_.opacities[k];
+        OpacityRegion& o = out.opacities[k];
+        o = difference_.opacities[k];
         o.scale(s);
         o.add(at_first_.opacities[k]);
-        current_.opacities[k] = o;
     }
 }
 
 ColourLProfile PieceProfileTable::current_colour_profile(double s) {
     sample(s);
-    return ColourLProfile(band_count(), breakpoints_.data(), current_.colours.data());
+    return ColourLProfile(band_count(), breakpoints_.data(), current().colours.data());
 }
 
 OpacityLProfile PieceProfileTable::current_opacity_profile(double s) {
     sample(s);
-    return OpacityLProfile(band_count(), breakpoints_.data(), current_.opacities.data());
+    return OpacityLProfile(band_count(), breakpoints_.data(), current().opacities.data());
 }

@@ -95,7 +95,7 @@ QuadPrimitive::QuadPrimitive(int kind, const Vector2 corners[4], const ColourVal
                              const OpacityValue opacities[4])
     : kind_(kind) {
     for (int i = 0; i < 4; ++i) {
-        corner[i] = corners[i];
+        corner[i] = {corners[i].x, corners[i].y};
         colour[i] = quad_colour(colours[i]);
         opacity[i] = quad_opacity(opacities[i]);
     }
@@ -103,6 +103,17 @@ QuadPrimitive::QuadPrimitive(int kind, const Vector2 corners[4], const ColourVal
 }
 
 QuadPrimitive::QuadPrimitive(int kind, const Vector2 corners[4], const QuadColour colours[4],
+                             const QuadOpacity opacities[4])
+    : kind_(kind) {
+    for (int i = 0; i < 4; ++i) {
+        corner[i] = {corners[i].x, corners[i].y};
+        colour[i] = colours[i];
+        opacity[i] = opacities[i];
+    }
+    set_up();
+}
+
+QuadPrimitive::QuadPrimitive(int kind, const QuadCorner corners[4], const QuadColour colours[4],
                              const QuadOpacity opacities[4])
     : kind_(kind) {
     for (int i = 0; i < 4; ++i) {
@@ -125,7 +136,7 @@ void QuadPrimitive::set_up() {
 bool QuadPrimitive::is_culled(const Imager& imager) const {
     if (!finite) return true;
     // The corners' bounding box, without a rectangle object per quad.
-    const Vector2 *c = corner;
+    const QuadCorner* c = corner;
     const int lo = imager.outcode(std::min({c[0].x, c[1].x, c[2].x, c[3].x}), std::min({c[0].y, c[1].y, c[2].y, c[3].y}));
     const int hi = imager.outcode(std::max({c[0].x, c[1].x, c[2].x, c[3].x}), std::max({c[0].y, c[1].y, c[2].y, c[3].y}));
     return (lo & hi) != 0;

@@ -5,18 +5,25 @@
 
 #include "Imager.h"
 
-QuadPrimitive* make_band_quad(int kind, const Vector2 corners[4], const QuadColour colours[4],
+QuadPrimitive* make_band_quad(int kind, const QuadCorner corners[4], const QuadColour colours[4],
                               const QuadOpacity opacities[4]) {
     double sum = 0.0;
     for (int i = 0; i < 4; ++i) {
-        const Vector2 &a = corners[i], &b = corners[(i + 1) % 4];
+        const QuadCorner &a = corners[i], &b = corners[(i + 1) % 4];
         sum += a.x * b.y - b.x * a.y;
     }
     if (sum >= 0.0 || std::isnan(sum)) return new (std::nothrow) QuadPrimitive(kind, corners, colours, opacities);
-    const Vector2 c[4] = {corners[3], corners[2], corners[1], corners[0]};
+    const QuadCorner c[4] = {corners[3], corners[2], corners[1], corners[0]};
     const QuadColour col[4] = {colours[3], colours[2], colours[1], colours[0]};
     const QuadOpacity op[4] = {opacities[3], opacities[2], opacities[1], opacities[0]};
     return new (std::nothrow) QuadPrimitive(kind, c, col, op);
+}
+
+QuadPrimitive* make_band_quad(int kind, const Vector2 corners[4], const QuadColour colours[4],
+                              const QuadOpacity opacities[4]) {
+    const QuadCorner c[4] = {{corners[0].x, corners[0].y}, {corners[1].x, corners[1].y},
+                             {corners[2].x, corners[2].y}, {corners[3].x, corners[3].y}};
+    return make_band_quad(kind, c, colours, opacities);
 }
 
 QuadPrimitive* make_band_quad(int kind, const Vector2 corners[4], const ColourValue colours[4],
@@ -44,8 +51,8 @@ void StrokeBands::emit(Imager& sink, const PieceProfileTable& table, const Vecto
     const int n = table.band_count();
     for (int k = 0; k < n; ++k) {
         const double f = table.breakpoint(k + 1);
-        set_band(table, k, Vector2(s0.x + (s1.x - s0.x) * f, s0.y + (s1.y - s0.y) * f),
-                 Vector2(e0.x + (e1.x - e0.x) * f, e0.y + (e1.y - e0.y) * f));
+        set_band(table, k, QuadCorner{s0.x + (s1.x - s0.x) * f, s0.y + (s1.y - s0.y) * f},
+                 QuadCorner{e0.x + (e1.x - e0.x) * f, e0.y + (e1.y - e0.y) * f});
         emit_band(sink);
     }
 }
@@ -53,14 +60,14 @@ void StrokeBands::emit(Imager& sink, const PieceProfileTable& table, const Vecto
 void StrokeBands::detect_twist(const PieceProfileTable& t, const Vector2& s0, const Vector2& s1, const Vector2& e0,
                                const Vector2& e1) {
     twist_ = false;
-    const Vector2 D = s1 - s0, F = e1 - e0, QP = e0 - s0;
+    const QuadCorner D{s1.x - s0.x, s1.y - s0.y}, F{e1.x - e0.x, e1.y - e0.y}, QP{e0.x - s0.x, e0.y - s0.y};
     const double c = F.y * D.x - D.y * F.x;
     if (!(std::fabs(c) >= 1e-6)) return;
     const double s = (F.y * QP.x - F.x * QP.y) / c;
     const double u = (QP.x * D.y - QP.y * D.x) / c;
     if (!(s > 0.0 && s < 1.0 && u > 0.0 && u < 1.0)) return;
     twist_ = true;
-    x_ = s0 + D * s;
+    x_ = {s0.x + D.x * s, s0.y + D.y * s};
     k1_ = t.band_at(s);
     k2_ = t.band_at(u);
     const double l1 = local(t, k1_, s), l2 = local(t, k2_, u);
@@ -71,11 +78,11 @@ void StrokeBands::detect_twist(const PieceProfileTable& t, const Vector2& s0, co
 }
 
 void StrokeBands::begin_bands(const Vector2& s0, const Vector2& e0) {
-    c_[3] = s0;
-    c_[2] = e0;
+    c_[3] = {s0.x, s0.y};
+    c_[2] = {e0.x, e0.y};
 }
 
-void StrokeBands::set_band(const PieceProfileTable& t, int k, const Vector2& p, const Vector2& q) {
+void StrokeBands::set_band(const PieceProfileTable& t, int k, const QuadCorner& p, const QuadCorner& q) {
     c_[0] = c_[3];
     c_[1] = c_[2];
     c_[3] = p;
@@ -101,7 +108,7 @@ void StrokeBands::set_band(const PieceProfileTable& t, int k, const Vector2& p, 
     opacity_[3] = quad_opacity(t.previous_opacity(k).end_value());
 }
 
-void StrokeBands::add(Imager& sink, const Vector2 c[4], const QuadColour col[4], const QuadOpacity op[4]) {
+void StrokeBands::add(Imager& sink, const QuadCorner c[4], const QuadColour col[4], const QuadOpacity op[4]) {
     QuadPrimitive* q = constant_ ? make_band_quad(kFlatQuad, c, colour_, opacity_)
                                  : make_band_quad(kShadedQuad, c, col, op);
     if (q == nullptr) return;
@@ -117,7 +124,7 @@ void StrokeBands::emit_band(Imager& sink) {
     }
     const int k = band_;
     if (k <= k1_ && k <= k2_) {
-        Vector2 c[4] = {c_[0], c_[1], c_[2], c_[3]};
+        QuadCorner c[4] = {c_[0], c_[1], c_[2], c_[3]};
         QuadColour col[4] = {colour_[0], colour_[1], colour_[2], colour_[3]};
         QuadOpacity op[4] = {opacity_[0], opacity_[1], opacity_[2], opacity_[3]};
         if (k >= k2_) {
@@ -133,7 +140,7 @@ void StrokeBands::emit_band(Imager& sink) {
         add(sink, c, col, op);
     }
     if (k >= k1_ && k >= k2_) {
-        Vector2 c[4] = {c_[0], c_[1], c_[2], c_[3]};
+        QuadCorner c[4] = {c_[0], c_[1], c_[2], c_[3]};
         QuadColour col[4] = {colour_[0], colour_[1], colour_[2], colour_[3]};
         QuadOpacity op[4] = {opacity_[0], opacity_[1], opacity_[2], opacity_[3]};
         if (k1_ >= k) {

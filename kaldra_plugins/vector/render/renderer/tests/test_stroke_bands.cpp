@@ -87,8 +87,8 @@ double shoelace(const QuadPrimitive& q) {
 }
 
 bool has_corner(const QuadPrimitive& q, const Vector2& p) {
-    for (const Vector2& c : q.corner)
-        if (c.distance_to(p) < 1e-12) return true;
+    for (const QuadCorner& c : q.corner)
+        if (Vector2(c.x, c.y).distance_to(p) < 1e-12) return true;
     return false;
 }
 

@@ -89,8 +89,9 @@ bool StrokePiece::key_beads(StrokeBead*& a, double& before, StrokeBead*& b, doub
 
 void StrokePiece::map(Imager& imager, const Vector2& p, const Vector2& d, double w1, double w2, Vector2& first,
                       Vector2& second) const {
-    first = transform_point(imager.view_matrix(), p + d * w1);
-    second = transform_point(imager.view_matrix(), p + d * w2);
+    // One point object each: every Vector2 temporary runs an out-of-line destructor.
+    first = transform_point(imager.view_matrix(), Vector2(p.x + d.x * w1, p.y + d.y * w1));
+    second = transform_point(imager.view_matrix(), Vector2(p.x + d.x * w2, p.y + d.y * w2));
 }
 
 void StrokePiece::decompose(Imager& imager) {
@@ -344,16 +345,20 @@ bool CapPiece::is_culled(const Imager& imager) const {
 
 void CapPiece::section(Imager& imager, Vector2& first, Vector2& second) const {
     const double x = start_ ? std::sin((1.0 - u_) * kPi / 2.0) : std::sin(u_ * kPi / 2.0);
-    Vector2 a = edge_[0] + (outer_[0] - edge_[0]) * x, b = edge_[1] + (outer_[1] - edge_[1]) * x;
+    // In plain numbers, as map does.
+    double ax = edge_[0].x + (outer_[0].x - edge_[0].x) * x, ay = edge_[0].y + (outer_[0].y - edge_[0].y) * x;
+    double bx = edge_[1].x + (outer_[1].x - edge_[1].x) * x, by = edge_[1].y + (outer_[1].y - edge_[1].y) * x;
     if (code_ == 1) {
-        const Vector2 m = (a + b) * 0.5;
+        const double mx = (ax + bx) * 0.5, my = (ay + by) * 0.5;
         const double r = std::sqrt(std::max(0.0, 1.0 - x * x));
-        a = m + (a - m) * r;
-        b = m + (b - m) * r;
+        ax = mx + (ax - mx) * r;
+        ay = my + (ay - my) * r;
+        bx = mx + (bx - mx) * r;
+        by = my + (by - my) * r;
     }
     const Matrix33& v = imager.view_matrix();
-    first = transform_point(v, a);
-    second = transform_point(v, b);
+    first = transform_point(v, Vector2(ax, ay));
+    second = transform_point(v, Vector2(bx, by));
 }
 
 void CapPiece::first_section(Imager& imager, Vector2& first, Vector2& second) {
