@@ -1,5 +1,6 @@
 #include "PaintOrdering.h"
 
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -114,12 +115,20 @@ PaintOb* PaintOrdering::at(int i) const { return static_cast<PaintOb*>(order_.at
 
 void PaintOrdering::copy_from(const PaintOrdering& other, BasePaintSet* set) {
     const bool match = set != nullptr && set->ordering() != nullptr;
+    // Each label's frontmost paint in the set, as find_paint answers it, found
+    // once: a look-up per entry made copying an ordering quadratic.
+    std::unordered_map<int, PaintOb*> by_label;
+    if (match) {
+        OrderingIterator it(set->ordering()->order());
+        while (PaintOb* p = it.next()) by_label.try_emplace(p->label(), p);
+    }
     for (QORLinkOb* l = other.order_.head(); l != nullptr; l = l->next()) {
         auto* p = static_cast<PaintOb*>(l->object());
         if (p == nullptr) continue;
         if (match) {
-            p = set->find_paint(p->label());
-            if (p == nullptr) continue;
+            const auto at = by_label.find(p->label());
+            if (at == by_label.end()) continue;
+            p = at->second;
         }
         order_.append(p);
     }

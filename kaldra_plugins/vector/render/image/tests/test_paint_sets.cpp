@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "CapturedStderr.h"
@@ -68,6 +69,51 @@ TEST(PaintOrderings, InsertAndMovesOfTheSelection) {
         EXPECT_EQ(l.order(), c.after) << c.what;
         EXPECT_EQ(moved, std::string(c.front_to_back) != c.after) << c.what;
         EXPECT_EQ(changes, moved ? 1 : 0) << c.what;
+    }
+}
+
+TEST(PaintOrderings, CopiesTakeTheSetsPaintByLabel) {
+    // Each entry copied must be the paint find_paint names in the target set:
+    // the frontmost of a label, none for a label the set lacks.
+    struct Case {
+        const char* what;
+        const char* source;  // front to back
+        const char* target;  // added in this order; the last added is the front
+        const char* after;   // labels, front to back
+    } cases[] = {
+        {"same labels, other order", "ABC", "ABC", "ABC"},
+        {"labels the set lacks", "ABCD", "CA", "AC"},
+        {"a label twice in the set", "ABC", "BAB", "AB"},
+        {"a label twice in the source", "ABA", "AB", "ABA"},
+        {"a set sharing no label", "AB", "CD", ""},
+    };
+    for (const Case& c : cases) {
+        std::string added(c.source);
+        std::reverse(added.begin(), added.end());
+        Lettered source(added);
+        Lettered target(c.target);
+        PaintOrdering copy;
+        copy.copy_from(*source.set.ordering(), &target.set);
+        std::string labels;
+        for (int i = 0; i < copy.count(); ++i) {
+            labels += static_cast<char>(copy.at(i)->label());
+            EXPECT_EQ(copy.at(i), target.set.find_paint(copy.at(i)->label())) << c.what << " at " << i;
+        }
+        EXPECT_EQ(labels, c.after) << c.what;
+    }
+    // Without a set, or with one without an ordering, the same objects in order.
+    struct Bare : BasePaintSet {
+        BasePaintSet* clone() const override { return new Bare; }
+        void add_paint(PaintOb*) override {}
+        PaintOb* remove_paint(PaintOb*) override { return nullptr; }
+    } bare;
+    Lettered source("BA");
+    for (BasePaintSet* set : {static_cast<BasePaintSet*>(nullptr), static_cast<BasePaintSet*>(&bare)}) {
+        PaintOrdering copy;
+        copy.copy_from(*source.set.ordering(), set);
+        ASSERT_EQ(copy.count(), 2);
+        EXPECT_EQ(copy.at(0), source.set.ordering()->at(0));
+        EXPECT_EQ(copy.at(1), source.set.ordering()->at(1));
     }
 }
 
@@ -242,6 +288,29 @@ TEST(PaintAttachment, DeletingCurveBeadsAndCurves) {
         EXPECT_EQ(fill->curve_count(), 0);
         EXPECT_EQ(fill->id_count(), 0);
         EXPECT_EQ(fill->holders(), nullptr);
+    }
+    set_bead_cargo_observer(old);
+}
+
+TEST(PaintAttachment, DeletingAnAttachedStrokeReleasesItsCargo) {
+    RecordingObserver observer;
+    BeadCargoObserver* old = set_bead_cargo_observer(&observer);
+    {
+        AttachedStroke a;
+        auto* first = dynamic_cast<SetBead*>(a.first->bead());
+        auto* second = dynamic_cast<SetBead*>(a.second->bead());
+        ASSERT_NE(first->cargo(), nullptr);
+        ASSERT_NE(second->cargo(), nullptr);
+        a.set.ordering()->remove(a.stroke);
+        delete a.stroke;
+        EXPECT_EQ(first->cargo(), nullptr);
+        EXPECT_EQ(second->cargo(), nullptr);
+        EXPECT_EQ(cargo_count(a.curve), 1);  // the fill's is left
+        EXPECT_EQ(observer.beads_gone, 0);   // the curve's beads stay
+        // The curve goes after the stroke without touching what it held.
+        a.set.detach();
+        a.cs.set->remove_squidge(a.curve);
+        delete a.curve;
     }
     set_bead_cargo_observer(old);
 }

@@ -86,7 +86,8 @@ private:
     void compute_spans();
     StrokeBead* wrap_next(StrokeBead* b) const;
     void unlink(StrokeBead* b);
-    void delete_beads();
+    void release_curve_holder();
+    static void release_bead_cargo(StrokeBead* b);
 
     StrokeBead* first_ = nullptr;
     StrokeBead* last_ = nullptr;

@@ -176,34 +176,39 @@ void Stroke::read_beads(QORIStream& in) {
     }
 }
 
+// One walk over the beads: each gives up its cargo and goes while it is in
+// cache (a copied set is destroyed every frame).
 Stroke::~Stroke() {
-    release_cargo();
-    delete_beads();
+    release_curve_holder();
+    StrokeBead* b = first_;
+    first_ = last_ = nullptr;
+    while (b != nullptr) {
+        StrokeBead* n = b->next();
+        release_bead_cargo(b);
+        delete b;
+        b = n;
+    }
 }
 
-void Stroke::release_cargo() {
+void Stroke::release_curve_holder() {
     if (SquidgeCargo* h = curve_holder_) {
         curve_holder_ = nullptr;
         if (h->squidge() != nullptr) h->squidge()->remove_cargo(h);
         delete h;
     }
-    for (StrokeBead* b = first_; b != nullptr; b = b->next()) {
-        BeadCargo* c = b->cargo();
-        if (c == nullptr) continue;
-        b->set_cargo(nullptr);
-        if (c->bead() != nullptr) c->bead()->release_cargo(c);
-        delete c;
-    }
 }
 
-void Stroke::delete_beads() {
-    StrokeBead* b = first_;
-    first_ = last_ = nullptr;
-    while (b != nullptr) {
-        StrokeBead* n = b->next();
-        delete b;
-        b = n;
-    }
+void Stroke::release_bead_cargo(StrokeBead* b) {
+    BeadCargo* c = b->cargo();
+    if (c == nullptr) return;
+    b->set_cargo(nullptr);
+    if (c->bead() != nullptr) c->bead()->release_cargo(c);
+    delete c;
+}
+
+void Stroke::release_cargo() {
+    release_curve_holder();
+    for (StrokeBead* b = first_; b != nullptr; b = b->next()) release_bead_cargo(b);
 }
 
 void Stroke::storer(QOROStream& out) const {
