@@ -13,9 +13,11 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "CDataImage.h"
+#include "CNodeRasterImage.h"
 #include "CNodeCategory.h"
 #include "CNodeEvaluation.h"
 #include "CNodeGraph.h"
@@ -27,6 +29,13 @@
 #include "TiltPlugin.h"
 #include "PixmapDGImage.h"
 #include "QORPixmap.h"
+#include "QORScene.h"
+#include "ObjectProvider.h"
+#include "RenderCommand.h"
+#include "Settings.h"
+#include "SceneBuilder.h"
+#include "TempFolder.h"
+#include "XSheet.h"
 #include "bench_support.h"
 
 namespace {
@@ -36,11 +45,14 @@ constexpr int kTiltSide = 2048;
 constexpr double kLayerDepths[kLayers] = {0, 840, 120, 600, 40, 360, 960, 240, 720, 480};
 
 struct Times {
-    double multiplane = 0, pixman_layers = 0, perspective = 0, resample = 0, pixman_tilt = 0;
+    double multiplane = 0, raster_levels = 0, pixman_layers = 0, perspective = 0, resample = 0, pixman_tilt = 0;
     ~Times() {
         if (multiplane > 0 && pixman_layers > 0)
             std::printf("\nMultiplane 10 layers 1920x1080 relative to pixman bilinear OVERs: %.2fx\n",
                         multiplane / pixman_layers);
+        if (raster_levels > 0 && pixman_layers > 0)
+            std::printf("Multiplane 10 raster levels 1920x1080 relative to pixman bilinear OVERs: %.2fx\n",
+                        raster_levels / pixman_layers);
         if (perspective > 0 && resample > 0 && pixman_tilt > 0)
             std::printf("Perspective 2048x2048 tilt relative to pixman projective bilinear: frame %.2fx, "
                         "resample %.2fx\n",
@@ -199,6 +211,48 @@ struct LayerScene {
         }
     }
 };
+
+// The same ten pictures as raster levels read from files (each level drawn
+// from its mipmap, as a scene's levels are), under depth nodes into the camera.
+struct RasterLevelScene {
+    TempFolder dir;
+    QORScene scene;
+    CNodeMPCamera* camera = nullptr;
+    RasterLevelScene() {
+        install();
+        render_command_start_up();
+        // A cache that holds the ten levels and their mipmaps, as a scene of this
+        // size is set up to run; the default 32 MB re-reads every file each frame.
+        defaults_set_entry("*.SystemCacheSize", "1024");
+        ObjectProvider::reread_budget();
+        scene.graph()->stop_type_checking();
+        scene.xsheet()->adopt_frame_count(1);
+        SceneBuilder build(scene);
+        camera = build.node<CNodeMPCamera>();
+        for (int i = 0; i < kLayers && camera != nullptr; ++i) {
+            const std::string file = dir.file("layer" + std::to_string(i) + ".tif");
+            std::unique_ptr<QORPixmap> picture(pattern(kLayerW, kLayerH, i * 17));
+            if (!picture->write_file(file.c_str(), 0, 0.0, 0)) return;
+            CNode* level = build.raster_level({file});
+            auto* depth = build.node<CNodeDepth>();
+            if (level == nullptr || depth == nullptr) return;
+            set_value(depth->depth_track(), kLayerDepths[i]);
+            build.connect(level, depth);
+            build.connect(depth, camera);
+        }
+    }
+};
+
+void BM_MultiplaneTenRasterLevels(benchmark::State& state) {
+    static RasterLevelScene scene;
+    if (scene.camera == nullptr) {
+        state.SkipWithError("scene not made");
+        return;
+    }
+    timed(state, &times.raster_levels, [] { benchmark::DoNotOptimize(render(scene.camera, Matrix44(), kFrame)); });
+    state.SetItemsProcessed(int64_t(state.iterations()) * kLayers * kLayerW * kLayerH);
+}
+BENCHMARK(BM_MultiplaneTenRasterLevels)->Unit(benchmark::kMillisecond);
 
 void BM_MultiplaneTenLayers(benchmark::State& state) {
     static LayerScene scene;

@@ -9,6 +9,7 @@
 
 class PixmapMipmap;
 class QORColour;
+class DGBitmap;
 class DGDrawable;
 class QORPixmap;
 
@@ -46,6 +47,10 @@ public:
     // own pixmap, the region widened to them.
     void set_composites_over_target(bool v) { composites_over_target_ = v; }
     bool composites_over_target() const { return composites_over_target_; }
+    // Widens the region to the rows the consumer hands over; while it stays so,
+    // the drawing helpers below keep to the columns of the region it replaced,
+    // so a filter's reach past that region lands nowhere, as in a pixmap of its own.
+    void widen_region_to_rows(const BoundIntRect& rows);
 
     // The pixmap producers draw into (made transparent black when there is
     // none, or left unset when clear is false: the caller then writes every
@@ -71,8 +76,13 @@ private:
     // Width x height of the region with 4 samples of this data's depth,
     // transparent black; null when it cannot be made.
     QORPixmap* new_region_pixmap() const;
+    // Keeps a drawing into this data's own pixmap to the columns of the region
+    // it had before it was widened to rows.
+    void clip_to_drawn_columns(DGBitmap& destination, const QORPixmap* target) const;
 
     QORPixmap* image_ = nullptr;
     bool in_place_ = false;
     bool composites_over_target_ = false;
+    BoundIntRect widened_region_;
+    BoundIntRect drawn_region_;
 };

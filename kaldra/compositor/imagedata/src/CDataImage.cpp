@@ -6,6 +6,7 @@
 #include <new>
 
 #include "CNodeOp.h"
+#include "DGBitmap.h"
 #include "DGDrawable.h"
 #include "IntBuffer.h"
 #include "PixOpImageOps.h"
@@ -185,6 +186,8 @@ void CDataImage::clear() {
     reset_request();
     in_place_ = false;
     composites_over_target_ = false;
+    widened_region_ = BoundIntRect();
+    drawn_region_ = BoundIntRect();
     delete image_;
     image_ = nullptr;
 }
@@ -201,6 +204,20 @@ void CDataImage::set_image(QORPixmap* pixmap) {
     in_place_ = false;
     if (image_ != pixmap) delete image_;
     image_ = pixmap;
+}
+
+void CDataImage::widen_region_to_rows(const BoundIntRect& rows) {
+    drawn_region_ = region_;
+    widened_region_ = rows;
+    region_ = rows;
+}
+
+void CDataImage::clip_to_drawn_columns(DGBitmap& destination, const QORPixmap* target) const {
+    if (target == nullptr || target != image_ || region_.is_empty() || drawn_region_.is_empty() ||
+        region_ != widened_region_)
+        return;
+    const int x = drawn_region_.rect().min_x() - region_.rect().min_x();
+    destination.set_clip(x, 0, drawn_region_.rect().max_x() - drawn_region_.rect().min_x(), target->height());
 }
 
 QORPixmap* CDataImage::target_for_region(uint32_t pixmap_type, bool clear) {
@@ -279,6 +296,7 @@ void CDataImage::render_mipmap(PixmapMipmap& mipmap, const Vector2 corners[4], Q
     if (!blend) {
         PixmapDGImage destination(target);
         destination.set_flag(no_smooth_ == 0);
+        clip_to_drawn_columns(destination.bitmap(), target);
         PixmapDGImage source(drawn);
         composite_affine(source, corners, destination.bitmap());
     } else {
@@ -319,6 +337,7 @@ void CDataImage::render_mipmap(PixmapMipmap& mipmap, const Vector2 corners[4], Q
             mix.apply_in_place(&coarse_drawing);
             PixmapDGImage mixed(&coarse_drawing);
             PixmapDGImage destination(target);
+            clip_to_drawn_columns(destination.bitmap(), target);
             mixed.compositeIn(x0, y0, bw, bh, destination.bitmap());
         }
     }
@@ -341,6 +360,7 @@ void CDataImage::draw_image_affine(DGDrawable& source, const Vector2 corners[4],
     if (target == nullptr) return;
     PixmapDGImage destination(target);
     destination.set_flag(no_smooth_ == 0);
+    clip_to_drawn_columns(destination.bitmap(), target);
     composite_affine(source, corners, destination.bitmap());
     update_in_place_mark();
 }
@@ -350,6 +370,7 @@ void CDataImage::composite_image(QORPixmap* source, QORPixmap* target) {
     PixmapDGImage s(source);
     PixmapDGImage destination(target);
     destination.set_flag(no_smooth_ == 0);
+    clip_to_drawn_columns(destination.bitmap(), target);
     s.compositeAt(0, 0, destination.bitmap());
     update_in_place_mark();
 }

@@ -291,6 +291,7 @@ void CNodeRasterImageOp::reset(CNode& node) {
 void CNodeRasterImageOp::init_data(ProgressMonitor*) {
     auto* d = dynamic_cast<CDataImage*>(own_data());
     if (d == nullptr) return;
+    d->set_composites_over_target(false);
     if (handle_ < 0) {
         d->reset_request();
         return;
@@ -309,6 +310,9 @@ void CNodeRasterImageOp::init_data(ProgressMonitor*) {
     for (int i = 0; i < 4; ++i) corners_[i] = project_point(d->transform(), scene[i]);
     const BoundIntRect covered(IntRect::enclosing(QORRectangle(corners_[0], corners_[1], corners_[2], corners_[3])));
     d->set_region_and_opacity(covered.intersection(region), false);
+    // Into a pixmap it finds the image only composites, through the drawing
+    // helpers that keep to its region: a consumer may hand it its own rows.
+    d->set_composites_over_target(find_data_downstream(kDataImage) == d);
 }
 
 void CNodeRasterImageOp::generate_data(ProgressMonitor*) {

@@ -354,7 +354,8 @@ bool CNodeMPCameraOp::draw_layers_onto_frame(std::vector<MultiPlaneLayer>& layer
             delete rows;
             rows = nullptr;
         } else {
-            d->set_region(BoundIntRect(IntRect(IntVector2(f.min_x(), r.min_y()), IntVector2(f.max_x(), r.max_y()), 0)));
+            d->widen_region_to_rows(
+                BoundIntRect(IntRect(IntVector2(f.min_x(), r.min_y()), IntVector2(f.max_x(), r.max_y()), 0)));
         }
         d->set_image(rows);
         frame_rows_.push_back(rows != nullptr ? rows->data() : nullptr);
