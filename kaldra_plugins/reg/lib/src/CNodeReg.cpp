@@ -29,6 +29,12 @@ private:
     CNodeReg* node_;
 };
 
+// What a node without an "Order" track stacks by.
+const QOROrdering& no_ordering() {
+    static const QOROrdering none(0);
+    return none;
+}
+
 std::unique_ptr<QORStringDArray> read_names(QORIStream& in) {
     auto* read = dynamic_cast<QORStringDArray*>(in.read_object(QORStringDArray::descriptor()));
     if (read != nullptr && !in.last_read_was_back_reference()) return std::unique_ptr<QORStringDArray>(read);
@@ -120,9 +126,8 @@ void CNodeReg::prune_links(ReggingLinks& links, int frame) {
 }
 
 const QOROrdering& CNodeReg::ordering_at(int frame) {
-    static const QOROrdering none(0);
     OrderSubColumn* track = order_track();
-    return track != nullptr ? track->ordering_at(frame) : none;
+    return track != nullptr ? track->ordering_at(frame) : no_ordering();
 }
 
 const ReggingLinks& CNodeReg::links_at(int frame) {
@@ -146,7 +151,9 @@ const std::vector<bool>& CNodeReg::composite_flags() const {
 CNodeRegBase::FrameReading CNodeReg::read_frame(int frame) {
     RegSubColumn* track = reg_track();
     if (track == nullptr) return CNodeRegBase::read_frame(frame);
-    return {&CNodeReg::ordering_at(frame), &track->links_at(frame), &track->input_types(), &track->composite_flags()};
+    OrderSubColumn* order = order_track();
+    return {order != nullptr ? &order->ordering_at(frame) : &no_ordering(), &track->links_at(frame), &track->input_types(),
+            &track->composite_flags(), track->arrays_stamp()};
 }
 
 void CNodeReg::set_names(const QORStringDArray& names) {
