@@ -35,7 +35,7 @@ public:
     const ReggingLinks& links_at(int frame) override;
     const std::vector<int>& input_types() const override;
     const std::vector<bool>& composite_flags() const override;
-    // Looks the "Reg" track up once for the three it holds.
+    // Looks both tracks up in one walk of the column.
     FrameReading read_frame(int frame) override;
     int drawing_input_count() const override { return channel_connection_count(0); }
     void set_names(const QORStringDArray& names) override;

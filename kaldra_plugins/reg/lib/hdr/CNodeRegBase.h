@@ -3,6 +3,7 @@
 // the nodes upstream, the placement of an input's source, and the warning on
 // writing a registration that is not saved into its drawings.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -45,6 +46,9 @@ public:
         const ReggingLinks* links;
         const std::vector<int>* input_types;
         const std::vector<bool>* composite_flags;
+        // Equal between two readings only when the types and flags are the
+        // same; 0 when the node cannot tell (read them again).
+        std::uint64_t arrays_stamp = 0;
     };
     virtual FrameReading read_frame(int frame);
     virtual int drawing_input_count() const = 0;

@@ -4,6 +4,7 @@
 // registered to. Every entry point runs inside its own labelled section of the
 // drawing provider.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -71,6 +72,8 @@ private:
     std::vector<int> input_types_;
     // One per input the ordering covers (bytes: set at every frame).
     std::vector<unsigned char> composite_;
+    // The reading's stamp for the types and flags above (0: none held).
+    std::uint64_t arrays_stamp_ = 0;
     std::vector<std::unique_ptr<CDataDrawingToImageConvertor>> converters_;
     BoundIntRect region_;
     BoundIntRect request_region_;

@@ -2,6 +2,7 @@
 // its key cells, and per input a type (RegInputType) and a composite flag,
 // with the undoable edits of both.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -97,6 +98,9 @@ public:
     bool composite(int i) const;
     const std::vector<int>& input_types() const { return types_; }
     const std::vector<bool>& composite_flags() const { return flags_; }
+    // Taken afresh whenever the types or flags change, and never shared by
+    // two tracks: a reader holding copies re-reads only when it differs.
+    std::uint64_t arrays_stamp() const { return arrays_stamp_; }
     // Every key's links with ends outside the inputs dropped (after reading);
     // the number of keys that lost links.
     int drop_bad_links(int input_count);
@@ -107,4 +111,7 @@ private:
     std::vector<int> types_;
     std::vector<bool> flags_;
     bool modified_ = false;
+    std::uint64_t arrays_stamp_ = fresh_stamp();
+
+    static std::uint64_t fresh_stamp();
 };

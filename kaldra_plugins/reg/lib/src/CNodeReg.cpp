@@ -7,6 +7,8 @@
 #include "CNodeRegOp.h"
 #include "AlertHandler.h"
 #include "CNodeOp.h"
+#include "Column.h"
+#include "QORLinkedList.h"
 #include "OrderColumn.h"
 #include "QORIStream.h"
 #include "QORMessage.h"
@@ -28,6 +30,12 @@ public:
 private:
     CNodeReg* node_;
 };
+
+// What a node without an "Order" track stacks by.
+const QOROrdering& no_ordering() {
+    static const QOROrdering none(0);
+    return none;
+}
 
 std::unique_ptr<QORStringDArray> read_names(QORIStream& in) {
     auto* read = dynamic_cast<QORStringDArray*>(in.read_object(QORStringDArray::descriptor()));
@@ -75,19 +83,19 @@ MessageText CNodeReg::input_channel_label(int input_index) const {
     }
 }
 
-// Looked up at every call, so never stale whatever is done to the column;
-// the op asks at every frame, so the usual exact type skips the full cast.
-RegSubColumn* CNodeReg::reg_track() const {
-    SubColumn* sub = get_sub_column(1);
-    if (sub != nullptr && typeid(*sub) == typeid(RegSubColumn)) return static_cast<RegSubColumn*>(sub);
-    return dynamic_cast<RegSubColumn*>(sub);
+namespace {
+// The op asks at every frame, so the usual exact type skips the full cast.
+template <class T>
+[[gnu::always_inline]] inline T* as_track(SubColumn* sub) {
+    if (sub != nullptr && typeid(*sub) == typeid(T)) return static_cast<T*>(sub);
+    return dynamic_cast<T*>(sub);
 }
+}  // namespace
 
-OrderSubColumn* CNodeReg::order_track() const {
-    SubColumn* sub = get_sub_column(2);
-    if (sub != nullptr && typeid(*sub) == typeid(OrderSubColumn)) return static_cast<OrderSubColumn*>(sub);
-    return dynamic_cast<OrderSubColumn*>(sub);
-}
+// Looked up at every call, so never stale whatever is done to the column.
+RegSubColumn* CNodeReg::reg_track() const { return as_track<RegSubColumn>(get_sub_column(1)); }
+
+OrderSubColumn* CNodeReg::order_track() const { return as_track<OrderSubColumn>(get_sub_column(2)); }
 
 void CNodeReg::attach_watcher() {
     watcher_.reset();
@@ -120,9 +128,8 @@ void CNodeReg::prune_links(ReggingLinks& links, int frame) {
 }
 
 const QOROrdering& CNodeReg::ordering_at(int frame) {
-    static const QOROrdering none(0);
     OrderSubColumn* track = order_track();
-    return track != nullptr ? track->ordering_at(frame) : none;
+    return track != nullptr ? track->ordering_at(frame) : no_ordering();
 }
 
 const ReggingLinks& CNodeReg::links_at(int frame) {
@@ -144,9 +151,24 @@ const std::vector<bool>& CNodeReg::composite_flags() const {
 }
 
 CNodeRegBase::FrameReading CNodeReg::read_frame(int frame) {
-    RegSubColumn* track = reg_track();
+    // Both tracks in one walk, each the first of its id as the column's own
+    // search finds it.
+    SubColumn* by_id[2] = {nullptr, nullptr};
+    if (const Column* c = column()) {
+        for (const QORLinkOb* l = c->tracks().head(); l != nullptr; l = l->next()) {
+            auto* t = static_cast<SubColumn*>(l->object());
+            const int id = t->id();
+            if ((id == 1 || id == 2) && by_id[id - 1] == nullptr) {
+                by_id[id - 1] = t;
+                if (by_id[0] != nullptr && by_id[1] != nullptr) break;
+            }
+        }
+    }
+    RegSubColumn* track = as_track<RegSubColumn>(by_id[0]);
     if (track == nullptr) return CNodeRegBase::read_frame(frame);
-    return {&CNodeReg::ordering_at(frame), &track->links_at(frame), &track->input_types(), &track->composite_flags()};
+    OrderSubColumn* order = as_track<OrderSubColumn>(by_id[1]);
+    return {order != nullptr ? &order->ordering_at(frame) : &no_ordering(), &track->links_at(frame), &track->input_types(),
+            &track->composite_flags(), track->arrays_stamp()};
 }
 
 void CNodeReg::set_names(const QORStringDArray& names) {

@@ -103,6 +103,7 @@ void CNodeRegOp::reset(CNode& node) {
         links_.reset();
         input_types_.clear();
         composite_.clear();
+        arrays_stamp_ = 0;
         return;
     }
     reg2_ = reg->is_reg_to_node();
@@ -116,10 +117,14 @@ void CNodeRegOp::reset(CNode& node) {
     // Links are objects of their own: compared first, copied only when they differ.
     if (links_ == nullptr) links_ = std::make_unique<ReggingLinks>(*read.links);
     else if (!same_links(*links_, *read.links)) *links_ = *read.links;
+    // Types and flags change far more seldom than frames: read again only
+    // when the stamp or the ordering's count says they may differ.
+    const size_t n = static_cast<size_t>(ordering_->count());
+    if (read.arrays_stamp != 0 && read.arrays_stamp == arrays_stamp_ && composite_.size() == n) return;
+    arrays_stamp_ = read.arrays_stamp;
     if (input_types_ != *read.input_types) input_types_ = *read.input_types;
     // The flags of the inputs the ordering covers; missing ones are off.
     const std::vector<bool>& flags = *read.composite_flags;
-    const size_t n = static_cast<size_t>(ordering_->count());
     composite_.resize(n);
     const size_t known = std::min(n, flags.size());
     for (size_t i = 0; i < known; ++i) composite_[i] = flags[i] ? 1 : 0;

@@ -1,5 +1,6 @@
 #include "RegColumn.h"
 
+#include <atomic>
 #include <typeinfo>
 
 #include "Change.h"
@@ -288,12 +289,14 @@ void RegSubColumn::change_composite(int index, bool flag) {
 void RegSubColumn::set_input_type_raw(int index, int type) {
     if (index < 0 || index >= static_cast<int>(types_.size()) || types_[static_cast<size_t>(index)] == type) return;
     types_[static_cast<size_t>(index)] = type;
+    arrays_stamp_ = fresh_stamp();
     invalidate_all();
 }
 
 void RegSubColumn::set_composite_raw(int index, bool flag) {
     if (index < 0 || index >= static_cast<int>(flags_.size()) || flags_[static_cast<size_t>(index)] == flag) return;
     flags_[static_cast<size_t>(index)] = flag;
+    arrays_stamp_ = fresh_stamp();
     invalidate_all();
 }
 
@@ -301,6 +304,12 @@ void RegSubColumn::set_arrays(const std::vector<int>& types, const std::vector<b
     types_ = types;
     flags_ = flags;
     flags_.resize(types_.size(), false);
+    arrays_stamp_ = fresh_stamp();
+}
+
+std::uint64_t RegSubColumn::fresh_stamp() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
 }
 
 int RegSubColumn::input_type(int i) const {

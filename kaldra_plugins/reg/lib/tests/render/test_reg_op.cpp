@@ -7,6 +7,7 @@
 
 #include "CDataImage.h"
 #include "CNodeEvaluation.h"
+#include "Column.h"
 #include "CNodeGraph.h"
 #include "CNodeReg.h"
 #include "CNodeRegOp.h"
@@ -61,6 +62,10 @@ struct OpScene {
     }
     std::unique_ptr<QORPixmap> render(int mode, const BoundIntRect& region) {
         CNodeEvaluation e(kDataImage, node, 0);
+        return render_in(e, mode, region);
+    }
+    // Another frame of an evaluation kept between frames, as playback keeps one.
+    std::unique_ptr<QORPixmap> render_in(CNodeEvaluation& e, int mode, const BoundIntRect& region) {
         auto* d = dynamic_cast<CDataImage*>(e.result_data());
         if (d == nullptr) return nullptr;
         d->set_transform(1, true, false, mode, Matrix44(), region);
@@ -110,6 +115,53 @@ TEST(RegOp, AnImageInputShowsOnlyAsACompositedOverlay) {
         ASSERT_NE(out, nullptr);
         EXPECT_EQ(out->row(3)[4 * 3 + 3], c.alpha);
         EXPECT_FALSE(drawing_provider_locked());
+    }
+}
+
+// The op keeps the types and flags it read between frames: an edit to them,
+// or a new track, made between two frames of one evaluation shows at once.
+TEST(RegOp, HeldTypesAndFlagsFollowEditsBetweenFrames) {
+    enum Edit { kNone, kCompositeOff, kTypeToEffect, kRawCompositeOff, kArraysReplaced, kTrackReplaced };
+    const struct {
+        Edit edit;
+        const char* what;
+        int alpha;
+    } cases[] = {
+        {kNone, "untouched", 255},
+        {kCompositeOff, "composite flag cleared", 0},
+        {kTypeToEffect, "type changed to an effect", 0},
+        {kRawCompositeOff, "flag cleared as an undo does", 0},
+        {kArraysReplaced, "both arrays replaced", 0},
+        {kTrackReplaced, "Reg track replaced by one with the flag off", 0},
+    };
+    const BoundIntRect region(IntRect(IntVector2(0, 0), 8, 8));
+    for (const auto& c : cases) {
+        OpScene s;
+        s.overlay(QORColour(0.0, 1.0, 0.0, 1.0, true), IntRect(IntVector2(0, 0), 8, 8));
+        CNodeEvaluation e(kDataImage, s.node, 0);
+        std::unique_ptr<QORPixmap> before = s.render_in(e, 1, region);
+        ASSERT_NE(before, nullptr) << c.what;
+        ASSERT_EQ(before->row(3)[4 * 3 + 3], 255) << c.what;
+        RegSubColumn* track = s.node->reg_track();
+        switch (c.edit) {
+            case kNone: break;
+            case kCompositeOff: s.node->change_composite(0, false); break;
+            case kTypeToEffect: s.node->change_input_type(0, kRegEffect); break;
+            case kRawCompositeOff: track->set_composite_raw(0, false); break;
+            case kArraysReplaced: track->set_arrays({kRegOverlay}, {false}); break;
+            case kTrackReplaced: {
+                auto* fresh = new RegSubColumn(*track);
+                fresh->set_composite_raw(0, false);
+                Column* column = s.node->column();
+                delete column->remove_sub_column(track);
+                fresh->set_id(1);
+                column->add_sub_column(fresh, nullptr);
+                break;
+            }
+        }
+        std::unique_ptr<QORPixmap> after = s.render_in(e, 1, region);
+        ASSERT_NE(after, nullptr) << c.what;
+        EXPECT_EQ(after->row(3)[4 * 3 + 3], c.alpha) << c.what;
     }
 }
 
