@@ -13,10 +13,12 @@
 #include "ClassDescriptor.h"
 #include "ClassManager.h"
 #include "PixModFrame.h"
+#include "HSVStepsAVX2.h"
 #include "PixelMemo.h"
 #include "QORIStream.h"
 #include "QOROStream.h"
 #include "QORPixmap.h"
+#include "SimdLevel.h"
 #include "hsv_rgb_conversion.h"
 
 QOR_DEFINE_CLASS(PixModHSVBlackWhite, "ParameterizedPixMod", 64)
@@ -130,7 +132,8 @@ struct StraightBytes {
 // smallest sample and the value of the largest, so both adjustments come from
 // tables made with the same single-precision steps. Colours met before come
 // from a table of recent results (pixel_memo's keys and slots); a row's other
-// pixels are worked out after, four at a time where the processor can, and
+// pixels are worked out after, eight (AVX2) or four (SSE2) at a time where the
+// processor can, and
 // remembered.
 void adjust_straight_bytes(const PixModHSVBlackWhite& mod, const QORPixmap& src, QORPixmap& dst) {
     const float inv = StraightBytes::kInv;
@@ -156,6 +159,7 @@ void adjust_straight_bytes(const PixModHSVBlackWhite& mod, const QORPixmap& src,
     };
     const int w = src.width();
     std::unique_ptr<Entry[]> memo(new (std::nothrow) Entry[size_t(1) << kBits]);
+    [[maybe_unused]] const SimdLevel level = simd_level();
     int missed[kBatch];
     Key keys[kBatch];
     if (memo == nullptr) {
@@ -174,9 +178,25 @@ void adjust_straight_bytes(const PixModHSVBlackWhite& mod, const QORPixmap& src,
         size_t n = 0;
         const auto work_out_missed = [&] {
             size_t m = 0;
-            uint32_t result[4];
+            uint32_t result[8];
 #if defined(__SSE2__)
-            for (; m + 4 <= n; m += 4) {
+            const auto remember = [&](size_t from, size_t count) {
+                for (size_t j = 0; j < count; ++j) {
+                    P::store(out + 3 * missed[from + j], result[j]);
+                    memo[P::slot(keys[from + j], kBits)] = Entry{keys[from + j], result[j]};
+                }
+            };
+            if (level >= SimdLevel::AVX2)
+                for (; m + 8 <= n; m += 8) {
+                    if (!hsv_steps_avx2::eight(keys + m, saturation.data(), value.data(), result))
+                        for (int j = 0; j < 8; ++j) {
+                            uint8_t o[3];
+                            steps.pixel(in + 3 * missed[m + j], o);
+                            result[j] = P::load(o);
+                        }
+                    remember(m, 8);
+                }
+            for (; level >= SimdLevel::SSE2 && m + 4 <= n; m += 4) {
                 const uint8_t* const ins[4] = {in + 3 * missed[m], in + 3 * missed[m + 1], in + 3 * missed[m + 2],
                                                in + 3 * missed[m + 3]};
                 if (!steps.four(ins, result))
@@ -185,10 +205,7 @@ void adjust_straight_bytes(const PixModHSVBlackWhite& mod, const QORPixmap& src,
                         steps.pixel(ins[j], o);
                         result[j] = P::load(o);
                     }
-                for (int j = 0; j < 4; ++j) {
-                    P::store(out + 3 * missed[m + j], result[j]);
-                    memo[P::slot(keys[m + j], kBits)] = Entry{keys[m + j], result[j]};
-                }
+                remember(m, 4);
             }
 #endif
             for (; m < n; ++m) {

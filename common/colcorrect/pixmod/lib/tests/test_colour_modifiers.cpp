@@ -15,6 +15,7 @@
 #include "PixModRGBBlackWhite.h"
 #include "PixModTint.h"
 #include "QORPixmap.h"
+#include "SimdLevel.h"
 
 namespace {
 
@@ -369,12 +370,18 @@ TEST(HSVBlackWhite, EveryPathGivesTheStepsResult) {
         for (uint32_t type : {QORPixmap::RGB8, QORPixmap::RGBA8, QORPixmap::RGB16, QORPixmap::RGBA16}) {
             const int w = type == QORPixmap::RGB8 ? 1024 : 1021, h = type == QORPixmap::RGB8 ? 1024 : 300;
             auto src = pixmodtest::scattered_colours(type, w, h, type + 11);
-            std::unique_ptr<QORPixmap> got(m.modify(src.get()));
-            ASSERT_NE(got, nullptr);
-            if (src->bits_per_sample() == 8)
-                EXPECT_TRUE(equals_reference<uint8_t>(m, *src, *got)) << "type " << type << ", a " << s.a;
-            else
-                EXPECT_TRUE(equals_reference<uint16_t>(m, *src, *got)) << "type " << type << ", a " << s.a;
+            // The vector steps (8-bit RGB) at each instruction set the processor has.
+            for (SimdLevel level : {SimdLevel::NONE, SimdLevel::SSE2, SimdLevel::AVX2}) {
+                if (type != QORPixmap::RGB8 && level != SimdLevel::AVX2) continue;
+                ScopedSimdLevel use(level);
+                std::unique_ptr<QORPixmap> got(m.modify(src.get()));
+                ASSERT_NE(got, nullptr);
+                if (src->bits_per_sample() == 8)
+                    EXPECT_TRUE(equals_reference<uint8_t>(m, *src, *got))
+                        << "type " << type << ", a " << s.a << ", level " << int(level);
+                else
+                    EXPECT_TRUE(equals_reference<uint16_t>(m, *src, *got)) << "type " << type << ", a " << s.a;
+            }
         }
     }
 }
@@ -399,9 +406,13 @@ TEST(HSVBlackWhite, RowsOfAnyWidthWithRepeatsGiveTheStepsResult) {
             for (int y = 0; y < c.h; ++y)
                 for (int x = 0; x < c.w; x += 2)
                     std::memcpy(src->row(y) + 3 * x, palette->row(0) + 3 * ((x + y) % c.colours), 3);
-        std::unique_ptr<QORPixmap> got(m.modify(src.get()));
-        ASSERT_NE(got, nullptr);
-        EXPECT_TRUE(equals_reference<uint8_t>(m, *src, *got)) << c.w << "x" << c.h << ", " << c.colours;
+        for (SimdLevel level : {SimdLevel::NONE, SimdLevel::SSE2, SimdLevel::AVX2}) {
+            ScopedSimdLevel use(level);
+            std::unique_ptr<QORPixmap> got(m.modify(src.get()));
+            ASSERT_NE(got, nullptr);
+            EXPECT_TRUE(equals_reference<uint8_t>(m, *src, *got))
+                << c.w << "x" << c.h << ", " << c.colours << ", level " << int(level);
+        }
     }
 }
 
