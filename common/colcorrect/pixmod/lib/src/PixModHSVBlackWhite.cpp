@@ -133,8 +133,7 @@ struct StraightBytes {
 // tables made with the same single-precision steps. Colours met before come
 // from a table of recent results (pixel_memo's keys and slots); a row's other
 // pixels are worked out after, eight (AVX2) or four (SSE2) at a time where the
-// processor can, and
-// remembered.
+// processor can, and remembered.
 void adjust_straight_bytes(const PixModHSVBlackWhite& mod, const QORPixmap& src, QORPixmap& dst) {
     const float inv = StraightBytes::kInv;
     std::vector<float> saturation(256 * 256, 0.0f), value(256);
