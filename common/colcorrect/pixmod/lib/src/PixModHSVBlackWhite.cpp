@@ -171,19 +171,24 @@ void adjust_straight_bytes(const PixModHSVBlackWhite& mod, const QORPixmap& src,
     uint8_t black_out[3] = {};
     steps.pixel(black, black_out);
     for (size_t i = 0; i < (size_t(1) << kBits); ++i) memo[i] = Entry{0, P::load(black_out)};
+    // After a row that found few colours in the table, the next rows are
+    // worked out without it, the table being tried again every so often.
+    constexpr int kRowsUnlooked = 15;
+    int unlooked = 0;
     for (int y = 0; y < src.height(); ++y) {
         const uint8_t* const in = src.row(y);
         uint8_t* const out = dst.row(y);
-        size_t n = 0;
+        const bool looking = unlooked == 0;
+        if (!looking) --unlooked;
+        size_t n = 0, found = 0;
         const auto work_out_missed = [&] {
             size_t m = 0;
             uint32_t result[8];
 #if defined(__SSE2__)
             const auto remember = [&](size_t from, size_t count) {
-                for (size_t j = 0; j < count; ++j) {
-                    P::store(out + 3 * missed[from + j], result[j]);
-                    memo[P::slot(keys[from + j], kBits)] = Entry{keys[from + j], result[j]};
-                }
+                for (size_t j = 0; j < count; ++j) P::store(out + 3 * missed[from + j], result[j]);
+                if (looking)
+                    for (size_t j = 0; j < count; ++j) memo[P::slot(keys[from + j], kBits)] = Entry{keys[from + j], result[j]};
             };
             if (level >= SimdLevel::AVX2)
                 for (; m + 8 <= n; m += 8) {
@@ -210,7 +215,7 @@ void adjust_straight_bytes(const PixModHSVBlackWhite& mod, const QORPixmap& src,
             for (; m < n; ++m) {
                 uint8_t* const o = out + 3 * missed[m];
                 steps.pixel(in + 3 * missed[m], o);
-                memo[P::slot(keys[m], kBits)] = Entry{keys[m], P::load(o)};
+                if (looking) memo[P::slot(keys[m], kBits)] = Entry{keys[m], P::load(o)};
             }
             n = 0;
         };
@@ -218,18 +223,21 @@ void adjust_straight_bytes(const PixModHSVBlackWhite& mod, const QORPixmap& src,
         // the next pixel's, written after it here or when the missed ones are.
         for (int x = 0; x < w; ++x) {
             const Key k = x + 1 < w ? P::load_wide(in + 3 * x) : P::load(in + 3 * x);
-            const Entry& e = memo[P::slot(k, kBits)];
-            if (e.in != k) {
+            const Entry* e = looking ? &memo[P::slot(k, kBits)] : nullptr;
+            if (e == nullptr || e->in != k) {
                 keys[n] = k;
                 missed[n++] = x;
                 if (n == kBatch) work_out_missed();
-            } else if (x + 1 < w) {
-                P::store_wide(out + 3 * x, e.out);
             } else {
-                P::store(out + 3 * x, e.out);
+                ++found;
+                if (x + 1 < w)
+                    P::store_wide(out + 3 * x, e->out);
+                else
+                    P::store(out + 3 * x, e->out);
             }
         }
         work_out_missed();
+        if (looking && found * 8 < static_cast<size_t>(w)) unlooked = kRowsUnlooked;
     }
 }
 
