@@ -22,10 +22,9 @@ __m256i rounded(__m256 c) {
 
 __m256 pick(__m256 mask, __m256 yes, __m256 no) { return _mm256_blendv_ps(no, yes, mask); }
 
-}  // namespace
-
-bool hsv_steps_avx2::eight(const uint32_t keys[8], const float* saturation, const float* value, uint32_t result[8]) {
-    const __m256i key = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(keys));
+// The packed results for the packed pixels of key; false when a hue lands
+// outside the six sectors.
+bool steps(__m256i key, const float* saturation, const float* value, __m256i* result) {
     const __m256i byte = _mm256_set1_epi32(255);
     const __m256i ri = _mm256_and_si256(key, byte), gi = _mm256_and_si256(_mm256_srli_epi32(key, 8), byte),
                   bi = _mm256_and_si256(_mm256_srli_epi32(key, 16), byte);
@@ -75,9 +74,36 @@ bool hsv_steps_avx2::eight(const uint32_t keys[8], const float* saturation, cons
     const __m256 ro = pick(in(0, 5), v, pick(in(1, 4), m, p));
     const __m256 go = pick(in(1, 2), v, pick(in(0, 3), m, p));
     const __m256 bo = pick(in(3, 4), v, pick(in(2, 5), m, p));
-    const __m256i packed = _mm256_or_si256(
-        rounded(ro), _mm256_or_si256(_mm256_slli_epi32(rounded(go), 8), _mm256_slli_epi32(rounded(bo), 16)));
+    *result = _mm256_or_si256(rounded(ro),
+                              _mm256_or_si256(_mm256_slli_epi32(rounded(go), 8), _mm256_slli_epi32(rounded(bo), 16)));
+    return true;
+}
+
+}  // namespace
+
+bool hsv_steps_avx2::eight(const uint32_t keys[8], const float* saturation, const float* value, uint32_t result[8]) {
+    __m256i packed;
+    if (!steps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(keys)), saturation, value, &packed)) return false;
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(result), packed);
+    return true;
+}
+
+bool hsv_steps_avx2::eight_in_row(const uint8_t* in, const float* saturation, const float* value, uint8_t* out) {
+    // Bytes 0..15 and 8..23: the 24 bytes of the eight pixels and no more.
+    const __m128i front = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i back = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8));
+    const __m128i first = _mm_shuffle_epi8(front, _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1));
+    const __m128i last = _mm_shuffle_epi8(back, _mm_setr_epi8(4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1));
+    __m256i packed;
+    if (!steps(_mm256_set_m128i(last, first), saturation, value, &packed)) return false;
+    const __m128i three = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m128i lo = _mm_shuffle_epi8(_mm256_castsi256_si128(packed), three);
+    const __m128i hi = _mm_shuffle_epi8(_mm256_extracti128_si256(packed, 1), three);
+    // The first store's last four bytes are the second's first four.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), lo);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 12), hi);
+    const int tail = _mm_extract_epi32(hi, 2);
+    __builtin_memcpy(out + 20, &tail, 4);
     return true;
 }
 

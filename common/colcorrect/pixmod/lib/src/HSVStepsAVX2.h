@@ -11,4 +11,7 @@ namespace hsv_steps_avx2 {
 // written, when a hue lands outside the six sectors.
 bool eight(const uint32_t keys[8], const float* saturation, const float* value, uint32_t result[8]);
 
+// The same for the eight pixels (24 bytes) at in, written to the 24 bytes at out.
+bool eight_in_row(const uint8_t* in, const float* saturation, const float* value, uint8_t* out);
+
 }  // namespace hsv_steps_avx2

@@ -181,6 +181,16 @@ void adjust_straight_bytes(const PixModHSVBlackWhite& mod, const QORPixmap& src,
         const bool looking = unlooked == 0;
         if (!looking) --unlooked;
         size_t n = 0, found = 0;
+#if defined(__SSE2__)
+        if (!looking && level >= SimdLevel::AVX2) {
+            int x = 0;
+            for (; x + 8 <= w; x += 8)
+                if (!hsv_steps_avx2::eight_in_row(in + 3 * x, saturation.data(), value.data(), out + 3 * x))
+                    for (int j = 0; j < 8; ++j) steps.pixel(in + 3 * (x + j), out + 3 * (x + j));
+            for (; x < w; ++x) steps.pixel(in + 3 * x, out + 3 * x);
+            continue;
+        }
+#endif
         const auto work_out_missed = [&] {
             size_t m = 0;
             uint32_t result[8];
