@@ -233,18 +233,20 @@ void adjust_straight_bytes(const PixModHSVBlackWhite& mod, const QORPixmap& src,
         // the next pixel's, written after it here or when the missed ones are.
         for (int x = 0; x < w; ++x) {
             const Key k = x + 1 < w ? P::load_wide(in + 3 * x) : P::load(in + 3 * x);
-            const Entry* e = looking ? &memo[P::slot(k, kBits)] : nullptr;
-            if (e == nullptr || e->in != k) {
-                keys[n] = k;
-                missed[n++] = x;
-                if (n == kBatch) work_out_missed();
-            } else {
-                ++found;
-                if (x + 1 < w)
-                    P::store_wide(out + 3 * x, e->out);
-                else
-                    P::store(out + 3 * x, e->out);
+            if (looking) {
+                const Entry& e = memo[P::slot(k, kBits)];
+                if (e.in == k) {
+                    ++found;
+                    if (x + 1 < w)
+                        P::store_wide(out + 3 * x, e.out);
+                    else
+                        P::store(out + 3 * x, e.out);
+                    continue;
+                }
             }
+            keys[n] = k;
+            missed[n++] = x;
+            if (n == kBatch) work_out_missed();
         }
         work_out_missed();
         if (looking && found * 8 < static_cast<size_t>(w)) unlooked = kRowsUnlooked;
