@@ -1,8 +1,9 @@
 // The colour corrections on a 3840x2160 frame beside their peers: the curve
 // modifier (its tables rebuilt every time, as the node does) at 8 bits beside
 // a four-channel cv::LUT and at 16 bits beside vips_maplut, and the HSV
-// black-and-white modifier beside cvtColor RGB -> HSV -> RGB, with memcpy of
-// each frame's bytes. The peers run on one thread, as the modifiers do (libvips
+// black-and-white modifier beside cvtColor RGB -> HSV -> RGB (on the gradient,
+// whose colours repeat as a painted frame's do, and on a frame whose every
+// pixel has a colour of its own), with memcpy of each frame's bytes. The peers run on one thread, as the modifiers do (libvips
 // on a worker of its own, so it is timed by the wall clock); each pair prints
 // its ratio (above 1: the modifier is faster).
 #include <benchmark/benchmark.h>
@@ -41,7 +42,8 @@ struct Pair {
         std::fflush(stdout);
     }
 };
-Pair curves8{"Curve modifier RGBA8"}, curves16{"Curve modifier RGBA16"}, hsv8{"HSV modifier RGB8"};
+Pair curves8{"Curve modifier RGBA8"}, curves16{"Curve modifier RGBA16"}, hsv8{"HSV modifier RGB8"},
+    hsv8_distinct{"HSV modifier RGB8, every colour distinct"};
 
 // Wall time for a peer that works on threads of its own, else this thread's time.
 double wall_seconds() {
@@ -50,8 +52,11 @@ double wall_seconds() {
     return double(t.tv_sec) + t.tv_nsec * 1e-9;
 }
 
+// One untimed run first: the peers fill their outputs' pages and their own
+// tables there, which ours does on every run into a new pixmap.
 template <class Body>
 void timed(benchmark::State& state, double* slot, int64_t bytes, Body body, bool wall = false) {
+    body();
     const double start = wall ? wall_seconds() : thread_seconds();
     for (auto _ : state) {
         body();
@@ -80,6 +85,22 @@ std::unique_ptr<QORPixmap> frame(uint32_t type) {
                     row[size_t(x) * spp + c] = uint8_t(s[c]);
                 }
             }
+        }
+    }
+    return p;
+}
+
+// RGB8 with no two pixels alike: the pixel index through an odd multiplier,
+// a permutation of the 2^24 colours, so the colours scatter like noise.
+std::unique_ptr<QORPixmap> distinct_frame() {
+    auto p = std::make_unique<QORPixmap>(kW, kH, QORPixmap::RGB8);
+    for (int y = 0; y < kH; ++y) {
+        unsigned char* row = p->row(y);
+        for (int x = 0; x < kW; ++x) {
+            const uint32_t c = ((uint32_t(y) * kW + uint32_t(x)) * 0x5BD1E9u) & 0xFFFFFFu;
+            row[3 * x] = uint8_t(c);
+            row[3 * x + 1] = uint8_t(c >> 8);
+            row[3 * x + 2] = uint8_t(c >> 16);
         }
     }
     return p;
@@ -117,16 +138,18 @@ void BM_Curves16(benchmark::State& state) {
     });
 }
 
-void BM_HSV8(benchmark::State& state) {
-    auto src = frame(QORPixmap::RGB8);
+void hsv_ours(benchmark::State& state, QORPixmap& src, double* slot) {
     PixModHSVBlackWhite m;
     m.set_point_flag(PixModHSVBlackWhite::kSaturation, PixModHSVBlackWhite::kGamma, true);
     m.set_parameter(0.4f);
-    timed(state, &hsv8.ours, kPixels * 3, [&] {
-        std::unique_ptr<QORPixmap> out(m.modify(src.get()));
+    timed(state, slot, kPixels * 3, [&] {
+        std::unique_ptr<QORPixmap> out(m.modify(&src));
         benchmark::DoNotOptimize(out.get());
     });
 }
+
+void BM_HSV8(benchmark::State& state) { hsv_ours(state, *frame(QORPixmap::RGB8), &hsv8.ours); }
+void BM_HSV8Distinct(benchmark::State& state) { hsv_ours(state, *distinct_frame(), &hsv8_distinct.ours); }
 
 void BM_Memcpy8(benchmark::State& state) { memcpy_peer(state, size_t(kPixels) * 4); }
 void BM_Memcpy16(benchmark::State& state) { memcpy_peer(state, size_t(kPixels) * 8); }
@@ -145,17 +168,19 @@ void BM_CvLUT8(benchmark::State& state) {
     });
 }
 
-void BM_CvHSV8(benchmark::State& state) {
+void cv_hsv(benchmark::State& state, QORPixmap& src, double* slot) {
     cv::setNumThreads(1);
-    auto src = frame(QORPixmap::RGB8);
-    cv::Mat in(kH, kW, CV_8UC3, src->data());
+    cv::Mat in(kH, kW, CV_8UC3, src.data());
     cv::Mat hsv(kH, kW, CV_8UC3), out(kH, kW, CV_8UC3);
-    timed(state, &hsv8.peer, kPixels * 3, [&] {
+    timed(state, slot, kPixels * 3, [&] {
         cv::cvtColor(in, hsv, cv::COLOR_RGB2HSV);
         cv::cvtColor(hsv, out, cv::COLOR_HSV2RGB);
         benchmark::DoNotOptimize(out.data);
     });
 }
+
+void BM_CvHSV8(benchmark::State& state) { cv_hsv(state, *frame(QORPixmap::RGB8), &hsv8.peer); }
+void BM_CvHSV8Distinct(benchmark::State& state) { cv_hsv(state, *distinct_frame(), &hsv8_distinct.peer); }
 #endif
 
 #if KALDRA_BENCH_VIPS
@@ -207,5 +232,9 @@ BENCHMARK(BM_Memcpy16)->Name("ColourCorrect/Memcpy_RGBA16_4K")->Unit(benchmark::
 BENCHMARK(BM_HSV8)->Name("ColourCorrect/HSV_RGB8_4K")->Unit(benchmark::kMillisecond);
 #if KALDRA_BENCH_OPENCV
 BENCHMARK(BM_CvHSV8)->Name("ColourCorrect/cvtColorHSV_RGB8_4K")->Unit(benchmark::kMillisecond);
+#endif
+BENCHMARK(BM_HSV8Distinct)->Name("ColourCorrect/HSV_RGB8_Distinct_4K")->Unit(benchmark::kMillisecond);
+#if KALDRA_BENCH_OPENCV
+BENCHMARK(BM_CvHSV8Distinct)->Name("ColourCorrect/cvtColorHSV_RGB8_Distinct_4K")->Unit(benchmark::kMillisecond);
 #endif
 BENCHMARK(BM_MemcpyRGB8)->Name("ColourCorrect/Memcpy_RGB8_4K")->Unit(benchmark::kMillisecond);

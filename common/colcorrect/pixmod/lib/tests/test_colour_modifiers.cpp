@@ -15,6 +15,7 @@
 #include "PixModRGBBlackWhite.h"
 #include "PixModTint.h"
 #include "QORPixmap.h"
+#include "SimdLevel.h"
 
 namespace {
 
@@ -369,12 +370,50 @@ TEST(HSVBlackWhite, EveryPathGivesTheStepsResult) {
         for (uint32_t type : {QORPixmap::RGB8, QORPixmap::RGBA8, QORPixmap::RGB16, QORPixmap::RGBA16}) {
             const int w = type == QORPixmap::RGB8 ? 1024 : 1021, h = type == QORPixmap::RGB8 ? 1024 : 300;
             auto src = pixmodtest::scattered_colours(type, w, h, type + 11);
+            // The vector steps (8-bit RGB) at each instruction set the processor has.
+            for (SimdLevel level : {SimdLevel::NONE, SimdLevel::SSE2, SimdLevel::AVX2}) {
+                if (type != QORPixmap::RGB8 && level != SimdLevel::AVX2) continue;
+                ScopedSimdLevel use(level);
+                std::unique_ptr<QORPixmap> got(m.modify(src.get()));
+                ASSERT_NE(got, nullptr);
+                if (src->bits_per_sample() == 8)
+                    EXPECT_TRUE(equals_reference<uint8_t>(m, *src, *got))
+                        << "type " << type << ", a " << s.a << ", level " << int(level);
+                else
+                    EXPECT_TRUE(equals_reference<uint16_t>(m, *src, *got)) << "type " << type << ", a " << s.a;
+            }
+        }
+    }
+}
+
+// 8-bit RGB rows of every width around the four- and eight-pixel groups and
+// the batches of missed colours, with colours that come back further along the
+// row or in the next, and frames whose colours start to repeat only after many
+// rows of none, give the steps' result.
+TEST(HSVBlackWhite, RowsOfAnyWidthWithRepeatsGiveTheStepsResult) {
+    using H = PixModHSVBlackWhite;
+    H m;
+    m.set_point_flag(H::kSaturation, H::kGamma, true);
+    m.set_point_flag(H::kValue, H::kGain, true);
+    m.set_parameter(0.6f);
+    const auto palette = pixmodtest::scattered_colours(QORPixmap::RGB8, 61, 1, 5);
+    struct Case {
+        int w, h, colours;  // colours: how many of the palette's recur (0: none do)
+        int from_row = 0;   // the first row where they do
+    } cases[] = {{1, 3, 0},  {2, 2, 0},  {3, 4, 0},   {4, 1, 0},  {5, 2, 0},   {7, 3, 2},         {31, 2, 3},
+                 {32, 3, 0}, {33, 4, 5}, {37, 3, 61}, {70, 5, 9}, {129, 2, 17}, {48, 40, 5, 20}, {45, 36, 0}};
+    for (const Case& c : cases) {
+        auto src = pixmodtest::scattered_colours(QORPixmap::RGB8, c.w, c.h, uint32_t(c.w * 31 + c.h));
+        if (c.colours > 0)
+            for (int y = c.from_row; y < c.h; ++y)
+                for (int x = 0; x < c.w; x += 2)
+                    std::memcpy(src->row(y) + 3 * x, palette->row(0) + 3 * ((x + y) % c.colours), 3);
+        for (SimdLevel level : {SimdLevel::NONE, SimdLevel::SSE2, SimdLevel::AVX2}) {
+            ScopedSimdLevel use(level);
             std::unique_ptr<QORPixmap> got(m.modify(src.get()));
             ASSERT_NE(got, nullptr);
-            if (src->bits_per_sample() == 8)
-                EXPECT_TRUE(equals_reference<uint8_t>(m, *src, *got)) << "type " << type << ", a " << s.a;
-            else
-                EXPECT_TRUE(equals_reference<uint16_t>(m, *src, *got)) << "type " << type << ", a " << s.a;
+            EXPECT_TRUE(equals_reference<uint8_t>(m, *src, *got))
+                << c.w << "x" << c.h << ", " << c.colours << ", level " << int(level);
         }
     }
 }
