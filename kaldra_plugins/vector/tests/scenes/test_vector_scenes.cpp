@@ -213,10 +213,7 @@ TEST_F(VectorScenes, StackedLevelsAreEachLevelsRenderLaidOverTheOnesBelow) {
         key_square(*node, 1, square(-19.5, -3.3, 12), ColourValue(0, 0, 1), 0.6);
         node->curves()->first_key_cell()->set_interpolation_mode(kKeyOwnFrame);
         node->paint_track()->first_key_cell()->set_interpolation_mode(kKeyOwnFrame);
-        KeyCell* empty = node->curves()->make_key_at(3);
-        empty->set_data(new CurveCellData(nullptr));
-        empty->set_interpolation_mode(kKeyOwnFrame);
-        node->paint_track()->make_key_at(3)->set_interpolation_mode(kKeyOwnFrame);
+        key_empty(*node, 3);
         return node;
     };
     struct Case {
