@@ -123,3 +123,8 @@ private:
     uint32_t* palette_ = nullptr;
     ImageBitmap bitmap_;
 };
+
+// n premultiplied DG_RGBA8 pixels laid over the solid R, G, B colour into the
+// three-byte row d, every pixel written: the bytes that filling d with the
+// colour and compositing the pixels over it would leave.
+void dg_over_solid_row_rgba8_rgb8(uint8_t* d, const uint8_t* s, int n, const uint8_t solid[3]);

@@ -20,6 +20,9 @@ int over_row_rgba8_rows_avx2(uint8_t* d, const uint8_t* s, int n);
 int over_row_rgba8_saturating_avx2(uint8_t* d, const uint8_t* s, int n);
 // The same over of DG_RGBA8 pixels into three-byte R, G, B pixels.
 int over_row_rgb_avx2(uint8_t* d, const uint8_t* s, int n);
+// The same over a solid R, G, B colour in place of the row's pixels, which
+// are written, not read.
+int over_solid_row_rgb_avx2(uint8_t* d, const uint8_t* s, int n, const uint8_t* solid);
 // A literal run of a run-length raster laid over n DG_RGBA8 or DG_BGRA8 pixels:
 // pixel i takes colour block[first] (i = 0) or block[bytes[i - 1]], and each
 // pixel becomes c + d - round(d a / 255) per byte, modulo 256, whatever the

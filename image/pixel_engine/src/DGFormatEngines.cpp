@@ -3,6 +3,7 @@
 // earlier one, so the order is fixed here).
 #include "DGFormatEngines.h"
 
+#include <cstring>
 #include <new>
 
 #include "DGRegistry.h"
@@ -240,6 +241,18 @@ void dg_over_row_rgba8_rgb8(uint8_t* d, const uint8_t* s, int n) {
 #endif
     const RgbaToRgb<0, 1, 2> rule{dg_product_table()};
     for (; i < n; ++i) rule.over(d + 3 * i, s + 4 * i);
+}
+
+void dg_over_solid_row_rgba8_rgb8(uint8_t* d, const uint8_t* s, int n, const uint8_t solid[3]) {
+    int i = 0;
+#if defined(__x86_64__)
+    if (simd_level() >= SimdLevel::AVX2) i = dg_simd::over_solid_row_rgb_avx2(d, s, n, solid);
+#endif
+    const RgbaToRgb<0, 1, 2> rule{dg_product_table()};
+    for (; i < n; ++i) {
+        std::memcpy(d + 3 * i, solid, 3);
+        rule.over(d + 3 * i, s + 4 * i);
+    }
 }
 
 DGOpEngine* dg_make_engine_1000_1000(DGImage& source) { return make<OpEngine_1000_1000>(source); }

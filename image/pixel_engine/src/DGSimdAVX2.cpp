@@ -76,7 +76,10 @@ int over_row_avx2(uint8_t* d, const uint8_t* s, int n) {
 // destination widened to words (its pixels 0-3 from the first 16 bytes, 4-7
 // from bytes 8-23, so nothing past the 24 is read), laid over as the 4-byte
 // rows are and narrowed again. Returns the pixels done.
-int over_rgb_avx2(uint8_t* d, const uint8_t* s, int n) {
+// Solid: the destination is taken as that widened colour in every pixel, not
+// read, and every pixel is written.
+template <bool Solid>
+int over_rgb_avx2(uint8_t* d, const uint8_t* s, int n, __m256i solid = _mm256_setzero_si256()) {
     int i = 0;
     const __m256i zero = _mm256_setzero_si256();
     const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
@@ -89,14 +92,17 @@ int over_rgb_avx2(uint8_t* d, const uint8_t* s, int n) {
         const __m256i sa = _mm256_and_si256(sv, alpha);
         const __m256i transparent = _mm256_cmpeq_epi32(sa, zero);
         const int t_mask = _mm256_movemask_epi8(transparent);
-        if (t_mask == -1) continue;
+        if (!Solid && t_mask == -1) continue;
         uint8_t* q = d + 3 * i;
         __m256i r = sv;
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(sa, alpha)) != -1) {
-            const __m256i dv = _mm256_shuffle_epi8(
-                _mm256_setr_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)),
-                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 8))),
-                widen);
+        if (Solid && t_mask == -1) {
+            r = solid;
+        } else if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(sa, alpha)) != -1) {
+            __m256i dv = solid;
+            if (!Solid)
+                dv = _mm256_shuffle_epi8(_mm256_setr_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)),
+                                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 8))),
+                                         widen);
             r = over8<false>(sv, dv);
             if (t_mask) r = _mm256_blendv_epi8(r, dv, transparent);
         }
@@ -248,7 +254,12 @@ int over_row_rgba8_saturating_avx2(uint8_t* d, const uint8_t* s, int n) {
     return over_row_avx2<false, true, false>(d, s, n);
 }
 
-int over_row_rgb_avx2(uint8_t* d, const uint8_t* s, int n) { return over_rgb_avx2(d, s, n); }
+int over_row_rgb_avx2(uint8_t* d, const uint8_t* s, int n) { return over_rgb_avx2<false>(d, s, n); }
+
+int over_solid_row_rgb_avx2(uint8_t* d, const uint8_t* s, int n, const uint8_t* solid) {
+    const int word = solid[0] | solid[1] << 8 | solid[2] << 16;
+    return over_rgb_avx2<true>(d, s, n, _mm256_set1_epi32(word));
+}
 
 }  // namespace dg_simd
 #endif

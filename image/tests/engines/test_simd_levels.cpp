@@ -105,6 +105,34 @@ TEST(SimdLevels, OverIntoRgbRowsMatchesThePlainLoopAtEveryLevel) {
     }
 }
 
+// RGBA laid over a solid colour into a row it never reads gives, at every
+// level, the bytes of filling the row with the colour and laying the RGBA
+// over it: blocks clear, opaque and mixed, tails, and colours dark, light and
+// with unequal channels.
+TEST(SimdLevels, OverASolidColourIsFillingThenOverAtEveryLevel) {
+    const uint8_t colours[][3] = {{0, 0, 0}, {255, 255, 255}, {64, 128, 191}, {7, 250, 33}};
+    for (const auto& solid : colours) {
+        for (int n : {1, 7, 8, 9, 16, 17, 31, 33, 67}) {
+            const std::vector<uint8_t> src = premultiplied_pixels(n, uint32_t(n) * 3 + solid[2]);
+            std::vector<uint8_t> expected(size_t(n) * 3 + 1);
+            for (int i = 0; i < n; ++i) std::memcpy(&expected[size_t(i) * 3], solid, 3);
+            {
+                ScopedSimdLevel plain(SimdLevel::NONE);
+                dg_over_row_rgba8_rgb8(expected.data(), src.data(), n);
+            }
+            for (SimdLevel level : levels_here()) {
+                ScopedSimdLevel forced(level);
+                // Leftovers from another row in the bytes, and one past the row kept.
+                std::vector<uint8_t> got(size_t(n) * 3 + 1, 0x5a);
+                got.back() = expected.back() = 0xa5;
+                dg_over_solid_row_rgba8_rgb8(got.data(), src.data(), n, solid);
+                EXPECT_EQ(got, expected) << "level " << int(level) << " width " << n << " colour " << int(solid[0])
+                                         << "," << int(solid[1]) << "," << int(solid[2]);
+            }
+        }
+    }
+}
+
 TEST(SimdLevels, ReduceByTwoMatchesThePlainLoopAtEveryLevel) {
     for (int w : {8, 9, 16, 19, 33, 70}) {
         const int h = 5, dw = (w + 1) / 2, dh = (h + 1) / 2;

@@ -91,6 +91,10 @@ private:
     BoundIntRect requested_bounds() const;
     // A width x height frame of the background colour; null when it cannot be made.
     QORPixmap* background_frame() const;
+    // The frame of the background with the image laid over it at the offset
+    // (from the top-left) in one pass, when the frame is 8-bit RGB, the image
+    // 8-bit RGBA and wholly inside; null otherwise.
+    QORPixmap* background_under(const QORPixmap& image, const IntVector2& at) const;
     // Bars across the parts of the output outside a camera of that shape.
     void letterbox(QORPixmap& p, double camera_aspect) const;
 

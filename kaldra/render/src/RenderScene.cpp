@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "CDataImage.h"
 #include "CNode.h"
 #include "CNodeEvaluation.h"
 #include "CNodeGraph.h"
+#include "DGImage.h"
 #include "ClassManager.h"
 #include "PixOpImageOps.h"
 #include "ProgressMonitor.h"
@@ -139,6 +141,37 @@ QORPixmap* RenderScene::background_frame() const {
     return p.release();
 }
 
+QORPixmap* RenderScene::background_under(const QORPixmap& image, const IntVector2& at) const {
+    if (keep_alpha_ || background_.alpha() < kOpaqueAlpha || bits_per_sample_ == 16) return nullptr;
+    const int w = image.width(), h = image.height();
+    if (image.type() != QORPixmap::RGBA8 || image.data() == nullptr || at.x < 0 || at.y < 0 || w > width_ - at.x ||
+        h > height_ - at.y)
+        return nullptr;
+    // The background's bytes as filling the frame would make them.
+    QORPixmap colour(1, 1, QORPixmap::RGB8);
+    if (colour.data() == nullptr) return nullptr;
+    colour.set_colour(background_);
+    const uint8_t* solid = colour.row(0);
+    auto p = std::make_unique<QORPixmap>(width_, height_, QORPixmap::RGB8);
+    if (p->data() == nullptr) return nullptr;
+    std::vector<unsigned char> solid_row(3 * static_cast<size_t>(width_));
+    for (int x = 0; x < width_; ++x) std::memcpy(solid_row.data() + 3 * static_cast<size_t>(x), solid, 3);
+    auto fill = [&](unsigned char* row, int n) {
+        if (n > 0) std::memcpy(row, solid_row.data(), 3 * static_cast<size_t>(n));
+    };
+    for (int y = 0; y < height_; ++y) {
+        unsigned char* row = p->row(y);
+        if (y < at.y || y >= at.y + h) {
+            fill(row, width_);
+            continue;
+        }
+        fill(row, at.x);
+        dg_over_solid_row_rgba8_rgb8(row + 3 * static_cast<size_t>(at.x), image.row(y - at.y), w, solid);
+        fill(row + 3 * static_cast<size_t>(at.x + w), width_ - at.x - w);
+    }
+    return p.release();
+}
+
 void RenderScene::letterbox(QORPixmap& p, double camera_aspect) const {
     const double k = output_aspect_ratio();
     const double i = camera_aspect;
@@ -217,9 +250,13 @@ QORPixmap* RenderScene::render_prepared(PreparedFrame& prepared, ProgressMonitor
         if (whole && !image->has_alpha()) {
             out = image.release();
         } else {
-            out = background_frame();
-            if (out == nullptr) return nullptr;
-            PixOpImageOps::composite(out, image.get(), IntVector2(r.min_x(), height_ - r.max_y()));
+            const IntVector2 at(r.min_x(), height_ - r.max_y());
+            out = background_under(*image, at);
+            if (out == nullptr) {
+                out = background_frame();
+                if (out == nullptr) return nullptr;
+                PixOpImageOps::composite(out, image.get(), at);
+            }
         }
     } else {
         out = background_frame();

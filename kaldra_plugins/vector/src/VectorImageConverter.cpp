@@ -1,6 +1,7 @@
 #include "VectorImageConverter.h"
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -105,12 +106,6 @@ void VectorImageConverter::convert_generated_data_to(CData& data, CData& request
     ImagerSettings settings(width, height, vector->no_smooth() == 0 ? 1 : 0, 1.0, sixteen ? 1 : 0);
     ImagerDriver driver(settings, 0.0);
     driver.set_view(pixel_view(vector->transform(), r.min_x(), r.max_y()));
-    std::unique_ptr<QORPixmap> pixmap(new (std::nothrow) QORPixmap(width, height, 4, sixteen ? 16 : 8, nullptr, false));
-    if (pixmap == nullptr || pixmap->row(0) == nullptr) {
-        image->release_result();
-        return;
-    }
-    pixmap->set_colour(QORColour(0.0, 0.0, 0.0, 0.0, false));
     auto stopped = [&] { return progress != nullptr && progress->poll(0); };
     if (vector->paint != nullptr) {
         Imager& imager = driver.imager();
@@ -119,26 +114,71 @@ void VectorImageConverter::convert_generated_data_to(CData& data, CData& request
             for (PaintOb* ob = it->next(); ob != nullptr; ob = it->next())
                 if (ob->bounds().intersects(imager.visible_area())) ob->image(imager);
         }
+    }
+    // Rows y0 .. y0 + height of pixmap from column x0, each cleared first when
+    // clear_first; false when stopped.
+    auto render_rows = [&](QORPixmap& pixmap, int x0, int y0, bool clear_first) {
+        const size_t row_bytes = pixmap.height() > 0 ? pixmap.data_size() / static_cast<size_t>(pixmap.height()) : 0;
+        if (vector->paint == nullptr) {
+            if (clear_first) std::memset(pixmap.row(y0), 0, row_bytes * static_cast<size_t>(height));
+            return !stopped();
+        }
         for (int y = 0; y < height; ++y) {
             if (stopped()) break;
-            std::unique_ptr<QORPixelRow> row(pixmap->new_pixel_row(y));
+            if (clear_first) std::memset(pixmap.row(y0 + y), 0, row_bytes);
+            std::unique_ptr<QORPixelRow> row(pixmap.new_pixel_row(y0 + y, x0, width));
             if (row == nullptr) continue;
             row->set_premultiplied(false);
             driver.render_row(*row);
             if (driver.drew_last_row()) row->premultiply();
             row->set_premultiplied(true);
         }
-    }
-    if (stopped()) {
-        image->release_result();
-        return;
-    }
+        return !stopped();
+    };
     // A consumer that lets its sources draw straight into its image (stacked
     // layers at one input) designates that image: the frame goes over what is
     // drawn there already, and this data holds none of its own.
     auto* target = op_ != nullptr ? dynamic_cast<CDataImage*>(op_->find_data(kDataImage)) : nullptr;
-    if (target != nullptr && target != image && !target->region().is_empty()) {
-        QORPixmap* into = target->target_for_region(sixteen ? QORPixmap::RGBA16 : QORPixmap::RGBA8);
+    if (target == image || (target != nullptr && target->region().is_empty())) target = nullptr;
+    const uint32_t type = sixteen ? QORPixmap::RGBA16 : QORPixmap::RGBA8;
+    if (target != nullptr && target->image() == nullptr) {
+        const IntRect& t = target->region().rect();
+        if (r.min_x() >= t.min_x() && r.max_x() <= t.max_x() && r.min_y() >= t.min_y() && r.max_y() <= t.max_y()) {
+            // Nothing is drawn there yet: the rows are drawn straight into the
+            // target, which is what laying them over its transparent black
+            // would leave, without a pixmap of their own to clear and copy.
+            const bool was_in_place = target->in_place();
+            QORPixmap* into = target->target_for_region(type, false);
+            if (into != nullptr && into->width() == t.max_x() - t.min_x() && into->height() == t.max_y() - t.min_y()) {
+                const int top = t.max_y() - r.max_y();
+                const size_t row_bytes = into->data_size() / static_cast<size_t>(into->height());
+                if (top > 0) std::memset(into->data(), 0, row_bytes * static_cast<size_t>(top));
+                if (!render_rows(*into, r.min_x() - t.min_x(), top, true)) {
+                    target->set_image(nullptr);
+                    if (was_in_place) target->update_in_place_mark();
+                    image->release_result();
+                    return;
+                }
+                if (top + height < into->height())
+                    std::memset(into->row(top + height), 0, row_bytes * static_cast<size_t>(into->height() - top - height));
+                image->release_result();
+                image->update_in_place_mark();
+                return;
+            }
+        }
+    }
+    std::unique_ptr<QORPixmap> pixmap(new (std::nothrow) QORPixmap(width, height, 4, sixteen ? 16 : 8, nullptr, false));
+    if (pixmap == nullptr || pixmap->row(0) == nullptr) {
+        image->release_result();
+        return;
+    }
+    pixmap->set_colour(QORColour(0.0, 0.0, 0.0, 0.0, false));
+    if (!render_rows(*pixmap, 0, 0, false)) {
+        image->release_result();
+        return;
+    }
+    if (target != nullptr) {
+        QORPixmap* into = target->target_for_region(type);
         if (into != nullptr) {
             const IntRect& t = target->region().rect();
             PixOpImageOps::composite(into, pixmap.get(), IntVector2(r.min_x() - t.min_x(), t.max_y() - r.max_y()));

@@ -44,16 +44,21 @@ inline void key_square(CNodeVector& node, int frame, const std::vector<Vector2>&
     node.paint_track()->paint_at(frame)->add_paint(f);
 }
 
+// Keys both tracks at the frame with an empty drawing shown on that frame alone.
+inline void key_empty(CNodeVector& node, int frame) {
+    KeyCell* empty = node.curves()->make_key_at(frame);
+    empty->set_data(new CurveCellData(nullptr));
+    empty->set_interpolation_mode(kKeyOwnFrame);
+    node.paint_track()->make_key_at(frame)->set_interpolation_mode(kKeyOwnFrame);
+}
+
 // A level of the frame count showing a red square (0,0)-(10,10) from frame 1,
 // and a key with an empty drawing at frame 4.
 inline std::unique_ptr<CNodeVector> square_level() {
     auto node = std::make_unique<CNodeVector>();
     node->column()->adopt_frame_count(10);
     key_square(*node, 1, square(0, 0, 10), ColourValue(1, 0, 0));
-    KeyCell* empty = node->curves()->make_key_at(4);
-    empty->set_data(new CurveCellData(nullptr));
-    empty->set_interpolation_mode(kKeyOwnFrame);
-    node->paint_track()->make_key_at(4)->set_interpolation_mode(kKeyOwnFrame);
+    key_empty(*node, 4);
     return node;
 }
 

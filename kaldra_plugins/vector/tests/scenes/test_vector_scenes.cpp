@@ -23,6 +23,7 @@
 #include "KeyCell.h"
 #include "QORLinkedList.h"
 #include "PaintList.h"
+#include "PixOpImageOps.h"
 #include "PixelRows.h"
 #include "QORPixmap.h"
 #include "QORScene.h"
@@ -153,7 +154,7 @@ protected:
 
     static int differing(const QORPixmap& a, const QORPixmap& b, int* fx, int* fy) {
         if (a.width() != b.width() || a.height() != b.height() || a.type() != b.type()) return -1;
-        const size_t bytes = static_cast<size_t>(a.bits_per_sample() / 8) * 4;
+        const size_t bytes = static_cast<size_t>(a.bits_per_sample() / 8) * a.samples_per_pixel();
         int n = 0;
         for (int y = 0; y < a.height(); ++y)
             for (int x = 0; x < a.width(); ++x)
@@ -194,6 +195,70 @@ TEST_F(VectorScenes, FramesAreTheImagersRenderBeforeAndAfterSaving) {
         // The square moves from key to key through the in-betweens.
         int x, y;
         for (int f = 1; f < kFrames; ++f) EXPECT_GT(differing(*before[f - 1], *before[f], &x, &y), 0) << f;
+    }
+}
+
+// Levels stacked at the camera's one input, the first drawn straight into the
+// camera's image and the next laid over it, leave each level's own render
+// laid over the ones below, on a transparent or an opaque background: with
+// translucent fills, frames where the upper level shows nothing, and squares
+// partly off the frame.
+TEST_F(VectorScenes, StackedLevelsAreEachLevelsRenderLaidOverTheOnesBelow) {
+    // Over the moving level a blue half-transparent square reaching past the
+    // frame's left edge, keyed on frame 1 alone; from frame 3 an empty key.
+    auto over_level = [](QORScene& scene) {
+        unsigned char result = 1;
+        auto* node = static_cast<CNodeVector*>(CNodeVector::node_descriptor()->make_node(scene.graph(), &result));
+        node->add_to_graph(scene.graph());
+        key_square(*node, 1, square(-19.5, -3.3, 12), ColourValue(0, 0, 1), 0.6);
+        node->curves()->first_key_cell()->set_interpolation_mode(kKeyOwnFrame);
+        node->paint_track()->first_key_cell()->set_interpolation_mode(kKeyOwnFrame);
+        key_empty(*node, 3);
+        return node;
+    };
+    struct Case {
+        const char* name;
+        int levels;
+        int bits;
+        bool opaque;
+    } cases[] = {
+        {"one level, transparent", 1, 8, false},   {"one level, opaque", 1, 8, true},
+        {"one level, 16 bits, opaque", 1, 16, true}, {"two levels, transparent", 2, 8, false},
+        {"two levels, opaque", 2, 8, true},         {"two levels, 16 bits", 2, 16, false},
+    };
+    const QORColour grey(0.25, 0.5, 0.75, 1.0, false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QORScene scene;
+        scene.xsheet()->adopt_frame_count(kFrames);
+        std::vector<CNodeVector*> levels{add_level(scene)};
+        if (c.levels == 2) levels.push_back(over_level(scene));
+        CNodeCamera* cam = add_camera(scene);
+        ASSERT_NE(cam, nullptr);
+        for (CNodeVector* l : levels) scene.graph()->connect(l->output_channel(0), cam->input_channel(0), false);
+        std::unique_ptr<RenderScene> driver = driver_for(&scene, c.bits);
+        if (c.opaque) {
+            driver->set_keep_alpha(false);
+            driver->set_background(grey);
+        }
+        for (int f = 1; f <= kFrames; ++f) {
+            SCOPED_TRACE(f);
+            std::unique_ptr<QORPixmap> got(driver->render_frame(f, nullptr, 1));
+            ASSERT_NE(got, nullptr);
+            std::unique_ptr<QORPixmap> layers = direct(*levels[0], f, c.bits);
+            for (size_t i = 1; i < levels.size(); ++i)
+                PixOpImageOps::composite(layers.get(), direct(*levels[i], f, c.bits).get(), IntVector2(0, 0));
+            std::unique_ptr<QORPixmap> want;
+            if (c.opaque) {
+                want = std::make_unique<QORPixmap>(kW, kH, 3, c.bits, nullptr, false);
+                want->set_colour(grey);
+                PixOpImageOps::composite(want.get(), layers.get(), IntVector2(0, 0));
+            } else {
+                want = std::move(layers);
+            }
+            int x = -1, y = -1;
+            EXPECT_EQ(differing(*got, *want, &x, &y), 0) << "first at " << x << ", " << y;
+        }
     }
 }
 
