@@ -91,6 +91,9 @@ private:
     void take_record_end();
     // The object of a class once its record is open, and the record's end.
     QORObject* read_record_body(ClassDescriptor* d);
+    // Any record, its delimiter first: out of line, so that the common record
+    // saves nothing on the way in.
+    [[gnu::noinline]] QORObject* read_record_in_general(ClassDescriptor* r, bool& back_reference_read);
 
     std::vector<ClassEntry> classes_;
     int class_count_;

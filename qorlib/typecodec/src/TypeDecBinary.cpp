@@ -234,6 +234,13 @@ QORIStream& TypeDecBinary::operator>>(int& v) {
                 source_->skip_ready(p + 3);
                 return *this;
             }
+            // And those below 2^25 four: ids and coordinates of drawings.
+            if (end - p >= 4 && (p[3] & 1) == 0) {
+                v = static_cast<int>(low | ((p[1] >> 1) & 127u) << 4 | ((p[2] >> 1) & 127u) << 11 |
+                                     ((p[3] >> 1) & 127u) << 18);
+                source_->skip_ready(p + 4);
+                return *this;
+            }
         }
         // The rest of the ints, signed ones too, while their bytes are ready:
         // at most four groups after the tag, so that the magnitude stays below
@@ -528,6 +535,10 @@ QORObject* TypeDecBinary::read_record(ClassDescriptor* r, bool& back_reference_r
             return read_record_body(entry->descriptor);
         }
     }
+    return read_record_in_general(r, back_reference_read);
+}
+
+QORObject* TypeDecBinary::read_record_in_general(ClassDescriptor* r, bool& back_reference_read) {
     char c = 0;
     get(c);
     // With an error, the data ended or was not a delimiter; the source's error says which.
