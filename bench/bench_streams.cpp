@@ -4,7 +4,9 @@
 // and 400,000 objects shows the cost per object as the record grows. The
 // 100,000 objects (an int and a double, one allocation each) also go through
 // serialization peers in the same run, where they were built in: cereal's
-// binary archive, Boost's binary and text archives, and a hand-written
+// binary archive (its objects registered polymorphically and read through base
+// pointers, as our stream reads them; the same read of the concrete type is
+// shown beside it), Boost's binary and text archives, and a hand-written
 // encoder and decoder (the floor). At exit the speed of each pair is printed
 // (objects per second of thread CPU time over the last run of each side).
 #include <benchmark/benchmark.h>
@@ -24,6 +26,7 @@
 #if KALDRA_BENCH_CEREAL
 #include <cereal/archives/binary.hpp>
 #include <cereal/types/memory.hpp>
+#include <cereal/types/polymorphic.hpp>
 #include <cereal/types/vector.hpp>
 #endif
 #if KALDRA_BENCH_BOOST_SERIALIZATION
@@ -174,6 +177,7 @@ struct Ratios {
     ~Ratios() {
         static const std::pair<const char*, const char*> pairs[] = {
             {"binary write", "cereal binary write"},      {"binary read", "cereal binary read"},
+            {"binary write", "cereal concrete write"},    {"binary read", "cereal concrete read"},
             {"binary write", "boost binary write"},       {"binary read", "boost binary read"},
             {"text write", "boost text write"},           {"text read", "boost text read"},
             {"binary write", "hand-written write"},       {"binary read", "hand-written read"},
@@ -187,7 +191,7 @@ struct Ratios {
                             "(ours objects/s / peer objects/s; above 1 is faster)\n");
                 any = true;
             }
-            std::printf("  %-13s / %-20s %6.2f   (ours %7.2f M/s, peer %7.2f M/s)\n", ours, peer,
+            std::printf("  %-13s / %-21s %6.2f   (ours %7.2f M/s, peer %7.2f M/s)\n", ours, peer,
                         a->second / b->second, a->second / 1e6, b->second / 1e6);
         }
         if (any) std::fflush(stdout);
@@ -379,7 +383,41 @@ void BM_peer_hand_written_read(benchmark::State& state) {
 }
 
 #if KALDRA_BENCH_CEREAL
-std::string cereal_encode(const std::vector<std::unique_ptr<PeerPoint>>& v) {
+// The polymorphic form: a class registered by name, each object written and
+// read through a pointer to its base, the class told by the number its first
+// record names, as our stream tells it. unique_ptr: the fastest form cereal
+// has (no tracking of shared objects).
+struct PeerObject {
+    virtual ~PeerObject() = default;
+    template <class Archive>
+    void serialize(Archive&) {}
+};
+
+struct PeerPolyPoint : PeerObject {
+    PeerPolyPoint() = default;
+    PeerPolyPoint(int i, double d) : id(i), weight(d) {}
+    int id = 0;
+    double weight = 0;
+    template <class Archive>
+    void serialize(Archive& ar) {
+        ar(cereal::base_class<PeerObject>(this), id, weight);
+    }
+};
+
+using PeerObjects = std::vector<std::unique_ptr<PeerObject>>;
+
+PeerObjects peer_objects() {
+    PeerObjects v;
+    v.reserve(kObjects);
+    for (int i = 0; i < kObjects; ++i) {
+        const BenchStreamPoint& p = points()[size_t(i)];
+        v.push_back(std::make_unique<PeerPolyPoint>(p.id, p.weight));
+    }
+    return v;
+}
+
+template <class Objects>
+std::string cereal_encode(const Objects& v) {
     std::ostringstream os;
     {
         cereal::BinaryOutputArchive ar(os);
@@ -388,28 +426,42 @@ std::string cereal_encode(const std::vector<std::unique_ptr<PeerPoint>>& v) {
     return std::move(os).str();
 }
 
-void BM_peer_cereal_binary_write(benchmark::State& state) {
-    const auto v = peer_points();
-    timed(state, "cereal binary write", kObjects, [&] {
+template <class Objects>
+void cereal_write(benchmark::State& state, const char* side, const Objects& v) {
+    timed(state, side, kObjects, [&] {
         std::string bytes = cereal_encode(v);
         benchmark::DoNotOptimize(bytes.data());
     });
 }
 
-void BM_peer_cereal_binary_read(benchmark::State& state) {
-    const std::string bytes = cereal_encode(peer_points());
-    timed(state, "cereal binary read", kObjects, [&] {
+template <class Objects>
+void cereal_read(benchmark::State& state, const char* side, const Objects& written) {
+    const std::string bytes = cereal_encode(written);
+    timed(state, side, kObjects, [&] {
         MemoryInStream is(bytes);
-        std::vector<std::unique_ptr<PeerPoint>> v;
+        Objects v;
         {
             cereal::BinaryInputArchive ar(is);
             ar(v);
         }
-        if (v.size() != size_t(kObjects)) state.SkipWithError("not read back");
+        if (v.size() != size_t(kObjects) || !v.back()) state.SkipWithError("not read back");
     });
+}
+
+void BM_peer_cereal_binary_write(benchmark::State& state) {
+    cereal_write(state, "cereal binary write", peer_objects());
+}
+void BM_peer_cereal_binary_read(benchmark::State& state) { cereal_read(state, "cereal binary read", peer_objects()); }
+void BM_peer_cereal_concrete_write(benchmark::State& state) {
+    cereal_write(state, "cereal concrete write", peer_points());
+}
+void BM_peer_cereal_concrete_read(benchmark::State& state) {
+    cereal_read(state, "cereal concrete read", peer_points());
 }
 BENCHMARK(BM_peer_cereal_binary_write)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_peer_cereal_binary_read)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_peer_cereal_concrete_write)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_peer_cereal_concrete_read)->Unit(benchmark::kMillisecond);
 #endif
 
 #if KALDRA_BENCH_BOOST_SERIALIZATION
@@ -481,6 +533,10 @@ BENCHMARK(BM_peer_boost_text_read)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace
+
+#if KALDRA_BENCH_CEREAL
+CEREAL_REGISTER_TYPE(PeerPolyPoint)
+#endif
 
 BENCHMARK(BM_stream_write)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_stream_read)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);

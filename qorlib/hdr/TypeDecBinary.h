@@ -83,6 +83,17 @@ private:
     // Whether the entry's class derives from r (then remembered); else 9998.
     [[gnu::noinline]] bool accept_class(ClassEntry& entry, ClassDescriptor* r);
     QORObject* read_class_record(ClassDescriptor* r);
+    // The entry of a record opening the source holds ready: '#' and a class
+    // index of one or two bytes, of a class whose name came before; next then
+    // points past the index. Else null, with nothing taken.
+    const ClassEntry* ready_record_opening(const unsigned char*& next) const;
+    // The record's end from the source's memory when it is there, else through get.
+    void take_record_end();
+    // The object of a class once its record is open, and the record's end.
+    QORObject* read_record_body(ClassDescriptor* d);
+    // Any record, its delimiter first: out of line, so that the common record
+    // saves nothing on the way in.
+    [[gnu::noinline]] QORObject* read_record_in_general(ClassDescriptor* r, bool& back_reference_read);
 
     std::vector<ClassEntry> classes_;
     int class_count_;

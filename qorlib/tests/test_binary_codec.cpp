@@ -38,6 +38,8 @@ TEST(BinaryCodec, IntegerBytes) {
         {4096, "81 01 04"},
         {262143, "9F FF FE"},
         {262144, "81 01 01 02"},
+        {33554431, "9F FF FF FE"},
+        {33554432, "81 01 01 01 02"},
         {INT_MIN, "E1 01 01 01 01 02"},
         {INT_MAX, "9F FF FF FF 7E"},
     };
@@ -127,7 +129,8 @@ TEST(BinaryCodec, ValuesReadBack) {
 TEST(BinaryCodec, ValuesSplitAcrossBlocks) {
     const int ints[] = {0,         5,          16,       -1,          -8,         1000,     2047,
                         2048,      4096,       262143,   262144,      -2048,      -262144,  -3650000,
-                        INT_MAX,   INT_MIN,    INT_MIN + 1, 123456789, -123456789, 1 << 25,  -(1 << 24)};
+                        INT_MAX,   INT_MIN,    INT_MIN + 1, 123456789, -123456789, 1 << 25,  -(1 << 24),
+                        3650000,   (1 << 25) - 1, 262145};
     const long longs[] = {LONG_MAX, LONG_MIN, 1L << 40};
     // Exact in 32 mantissa bits, so that they come back unchanged; the last
     // two lie beyond the exponents a power of two can be built for directly.

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "ByteChain.h"
 #include "ClassManager.h"
 #include "DArray.h"
 #include "Dict.h"
@@ -355,6 +356,70 @@ TEST(Persistence, BinaryStreamMayEndWithoutTheLastBrace) {
     ASSERT_NE(r.object, nullptr);
     EXPECT_EQ(r.error, 0);
     EXPECT_EQ(static_cast<StreamTestPoint*>(r.object.get())->x, 9);
+}
+
+// Records of a class the stream has named and accepted are taken whole from
+// the source's memory; from blocks too small to hold a record's opening they
+// are read the general way. Both must give the same objects and refusals, for
+// class indexes of one, two and three bytes.
+TEST(Persistence, BinaryRecordsReadAlikeFromMemoryAndFromSmallBlocks) {
+    const std::string half = encoded<TypeEncBinary>([](QOROStream& o) { o << 0.5; });
+    struct Step {
+        int index;
+        const char* named;  // the class name the record carries, if any
+        ClassDescriptor* requested;
+        const char* read_as;  // the class of the object read, or null
+        int error;
+    };
+    const Step steps[] = {
+        {3, "StreamTestShape", StreamTestPoint::descriptor(), "StreamTestShape", 0},
+        {3, nullptr, StreamTestShape::descriptor(), "StreamTestShape", 0},
+        {3, nullptr, StreamTestPoint::descriptor(), "StreamTestShape", 0},
+        {3, nullptr, QORObject::descriptor(), "StreamTestShape", 0},
+        {300, "StreamTestPoint", StreamTestPoint::descriptor(), "StreamTestPoint", 0},
+        {300, nullptr, nullptr, "StreamTestPoint", 0},
+        {300, nullptr, QORObject::descriptor(), "StreamTestPoint", 0},
+        {5000, "StreamTestShape", StreamTestShape::descriptor(), "StreamTestShape", 0},
+        {5000, nullptr, StreamTestPoint::descriptor(), "StreamTestShape", 0},
+        {3, nullptr, StreamTestShape::descriptor(), "StreamTestShape", 0},
+        // A base class where its derived class is asked for, after both were accepted.
+        {300, nullptr, StreamTestShape::descriptor(), nullptr, 9998},
+    };
+    std::string bytes;
+    int x = 0;
+    for (const Step& step : steps) {
+        bytes += "#" + binary_int(step.index);
+        if (step.named != nullptr) bytes += binary_string(step.named);
+        bytes += binary_int(-3650000 + x++) + half + "}";
+    }
+    for (int block : {0, 1, 2, 3, 4, 7}) {
+        ChainWriter sink(block == 0 ? 1 << 16 : block, block == 0 ? 1 << 16 : block);
+        sink.write(bytes.data(), static_cast<int>(bytes.size()));
+        sink.close();
+        ChainReader reader(sink.first_block(), false);
+        TypeDecBinary in(&reader, TypeDecBinary::kMaxClassCount);
+        in.set_version(kStreamVersion);
+        int n = 0;
+        for (const Step& step : steps) {
+            testing::internal::CaptureStderr();
+            std::unique_ptr<QORObject> ob(in.read_object(step.requested));
+            const std::string said = testing::internal::GetCapturedStderr();
+            const std::string at = "record " + std::to_string(n) + ", blocks of " + std::to_string(block);
+            EXPECT_EQ(in.error(), step.error) << at;
+            EXPECT_EQ(said.empty(), step.error == 0) << at << ": " << said;
+            if (step.read_as == nullptr) {
+                EXPECT_EQ(ob, nullptr) << at;
+            } else {
+                ASSERT_NE(ob, nullptr) << at;
+                EXPECT_STREQ(ob->class_name(), step.read_as) << at;
+                auto* p = dynamic_cast<StreamTestPoint*>(ob.get());
+                ASSERT_NE(p, nullptr) << at;
+                EXPECT_EQ(p->x, -3650000 + n) << at;
+                EXPECT_EQ(p->y, 0.5) << at;
+            }
+            ++n;
+        }
+    }
 }
 
 TEST(Persistence, TextBackReferences) {

@@ -234,6 +234,13 @@ QORIStream& TypeDecBinary::operator>>(int& v) {
                 source_->skip_ready(p + 3);
                 return *this;
             }
+            // And those below 2^25 four: ids and coordinates of drawings.
+            if (end - p >= 4 && (p[3] & 1) == 0) {
+                v = static_cast<int>(low | ((p[1] >> 1) & 127u) << 4 | ((p[2] >> 1) & 127u) << 11 |
+                                     ((p[3] >> 1) & 127u) << 18);
+                source_->skip_ready(p + 4);
+                return *this;
+            }
         }
         // The rest of the ints, signed ones too, while their bytes are ready:
         // at most four groups after the tag, so that the magnitude stays below
@@ -469,37 +476,69 @@ bool TypeDecBinary::accept_class(ClassEntry& entry, ClassDescriptor* r) {
     if (d == nullptr && (d = read_class_name(*entry)) == nullptr) return nullptr;
     if (d->index() != r->index() && entry->derives_from_index != r->index() && !accept_class(*entry, r))
         return nullptr;
-    QORObject* result = d->read_object(*this);
-    if (error() == 0) finish_record();
-    return result;
+    return read_record_body(d);
 }
 
-void TypeDecBinary::finish_record() {
+[[gnu::always_inline]] inline void TypeDecBinary::take_record_end() {
     // The closing '}'. A stream may end without it.
     char c = 0;
     get(c);
     if (error() != 0) set_error(0);
 }
 
-bool TypeDecBinary::take_record_opening(const ClassDescriptor* d) {
-    // '#' and a class index of one or two bytes, of a class whose name came
-    // before: the rest goes the general way.
+void TypeDecBinary::finish_record() { take_record_end(); }
+
+[[gnu::always_inline]] inline QORObject* TypeDecBinary::read_record_body(ClassDescriptor* d) {
+    // The read function straight from the descriptor; without one, the
+    // descriptor's own read loads its library or reports.
+    QORReadFunction read_fn = d->read_fn();
+    QORObject* result = read_fn != nullptr ? read_fn(*this) : d->read_object(*this);
+    if (error() == 0) take_record_end();
+    return result;
+}
+
+[[gnu::always_inline]] inline const TypeDecBinary::ClassEntry* TypeDecBinary::ready_record_opening(
+    const unsigned char*& next) const {
     const unsigned char* p = source_->ready_bytes();
     const unsigned char* end = source_->ready_bytes_end();
-    if (end - p < 2 || p[0] != '#' || (p[1] & 0xE0) != kIntegerTag) return false;
+    if (end - p < 2 || p[0] != '#' || (p[1] & 0xE0) != kIntegerTag) return nullptr;
     unsigned index = (p[1] >> 1) & 0xF;
-    const unsigned char* next = p + 2;
+    next = p + 2;
     if ((p[1] & 1) != 0) {
-        if (end - p < 3 || (p[2] & 1) != 0) return false;
+        if (end - p < 3 || (p[2] & 1) != 0) return nullptr;
         index |= ((p[2] >> 1) & 127u) << 4;
         next = p + 3;
     }
-    if (index >= classes_.size() || classes_[index].descriptor != d) return false;
+    if (index >= classes_.size() || classes_[index].descriptor == nullptr) return nullptr;
+    return &classes_[index];
+}
+
+bool TypeDecBinary::take_record_opening(const ClassDescriptor* d) {
+    // The rest goes the general way.
+    const unsigned char* next = nullptr;
+    const ClassEntry* entry = ready_record_opening(next);
+    if (entry == nullptr || entry->descriptor != d) return false;
     source_->skip_ready(next);
     return true;
 }
 
 QORObject* TypeDecBinary::read_record(ClassDescriptor* r, bool& back_reference_read) {
+    // The common record, taken whole while its opening lies in the source's
+    // memory: of a class named before and known to be r or to derive from it.
+    // Anything else, or any doubt, reads it the general way below.
+    if (error() == 0) {
+        const unsigned char* next = nullptr;
+        const ClassEntry* entry = ready_record_opening(next);
+        if (entry != nullptr &&
+            (entry->descriptor->index() == r->index() || entry->derives_from_index == r->index())) {
+            source_->skip_ready(next);
+            return read_record_body(entry->descriptor);
+        }
+    }
+    return read_record_in_general(r, back_reference_read);
+}
+
+QORObject* TypeDecBinary::read_record_in_general(ClassDescriptor* r, bool& back_reference_read) {
     char c = 0;
     get(c);
     // With an error, the data ended or was not a delimiter; the source's error says which.
