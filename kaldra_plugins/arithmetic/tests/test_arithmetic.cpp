@@ -2,11 +2,13 @@
 // a reference table, and the three area rules of its operations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ArithmeticLibrary.h"
 #include "ArithmeticNodes.h"
@@ -131,6 +133,45 @@ TEST(ArithmeticPixOps, SamplesAgainstReferenceTable) {
                 EXPECT_EQ(sample(*a, x, y, 3), c.alpha) << c.name << " " << c.a;
             }
         EXPECT_EQ(sample(*b, 0, 0, 0), c.b) << "operand unchanged";
+    }
+}
+
+// Add over rows of every width around the sixteen-byte steps, each sample
+// pair of a depth's interesting values meeting somewhere: the sum saturates.
+TEST(ArithmeticPixOps, AddSaturatesEverySampleAtEveryWidth) {
+    for (int bits : {8, 16}) {
+        const unsigned top = bits == 8 ? 255u : 65535u;
+        const std::vector<unsigned> values = bits == 8
+            ? std::vector<unsigned>{0, 1, 2, 127, 128, 129, 200, 254, 255}
+            : std::vector<unsigned>{0, 1, 255, 256, 32767, 32768, 40000, 65534, 65535};
+        for (int w : {1, 2, 3, 4, 5, 7, 8, 9, 17, 67}) {
+            const int h = 9;
+            std::unique_ptr<QORPixmap> a(flat(w, h, bits, 0)), b(flat(w, h, bits, 0));
+            auto set = [bits](QORPixmap& p, int x, int y, int c, unsigned v) {
+                if (bits == 8)
+                    p.row(y)[x * 4 + c] = static_cast<uint8_t>(v);
+                else
+                    reinterpret_cast<uint16_t*>(p.row(y))[x * 4 + c] = static_cast<uint16_t>(v);
+            };
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    for (int c = 0; c < 4; ++c) {
+                        const size_t k = size_t(x * 4 + c);
+                        set(*a, x, y, c, values[k % values.size()]);
+                        set(*b, x, y, c, values[(k / values.size() + size_t(y)) % values.size()]);
+                    }
+            PixOpImgAdd op(b.get());
+            std::unique_ptr<QORPixmap> before(flat(w, h, bits, 0));
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    for (int c = 0; c < 4; ++c) set(*before, x, y, c, sample(*a, x, y, c));
+            ASSERT_TRUE(op.apply_in_place(a.get()));
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    for (int c = 0; c < 4; ++c)
+                        ASSERT_EQ(sample(*a, x, y, c), std::min(top, sample(*before, x, y, c) + sample(*b, x, y, c)))
+                            << bits << " bits, width " << w << " at " << x << "," << y << " sample " << c;
+        }
     }
 }
 
