@@ -1,6 +1,6 @@
 // What the transform-node tests share: the start-up (categories, the affine
-// node library, the image data type and the image operations, once per run)
-// and keying a track.
+// node library, the image data type and the image operations, once per run),
+// keying a track, a track's unkeyed value and a test node class's factory.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include "NumericCellData.h"
 #include "NumericKeyCell.h"
 #include "NumericSubColumn.h"
+#include "Vector.h"
 
 inline void install_affine_for_tests() {
     static const bool done = [] {
@@ -44,4 +45,17 @@ T* add_node(CNodeGraph& g) {
 // move column keys its position, on whichever tracks its mode gives.
 inline void key(SubColumn* track, int frame, double x, double y = 0.0) {
     ASSERT_TRUE(key_position(track, frame, x, y));
+}
+
+// The value a one-component track holds where it has no key.
+inline void set_value(NumericSubColumn* track, double v) {
+    ASSERT_NE(track, nullptr);
+    track->set_defaults(Vector(1, v));
+}
+
+// A descriptor's factory for a test node class made by its default constructor.
+template <class T>
+CNode* make_test_node(CNodeGraph*, unsigned char* result) {
+    if (result != nullptr) *result = 0;
+    return new T;
 }

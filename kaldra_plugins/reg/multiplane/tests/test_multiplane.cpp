@@ -19,6 +19,7 @@
 #include "ClassManager.h"
 #include "MultiplaneNodes.h"
 #include "MultiplanePlugin.h"
+#include "AffineTestSupport.h"
 #include "NumericSubColumn.h"
 #include "PixmapDGImage.h"
 #include "QORPixmap.h"
@@ -112,12 +113,6 @@ private:
 
 CNodeOp* SquareSource::make_op(int) { return new SquareSourceOp(this); }
 
-template <class T>
-CNode* make_test_node(CNodeGraph*, unsigned char* result) {
-    if (result != nullptr) *result = 0;
-    return new T;
-}
-
 }  // namespace
 
 CNODE_DEFINE_CLASS_COMMON(SquareSource, "CNode", -1, "Square", 30, false, 0, 1, 100, &make_test_node<SquareSource>)
@@ -132,19 +127,6 @@ void install() {
         return true;
     }();
     (void)done;
-}
-
-template <class T>
-T* add_node(CNodeGraph& g) {
-    unsigned char result = 1;
-    auto* n = static_cast<T*>(T::node_descriptor()->make_node(nullptr, &result));
-    g.add_node(n);
-    return n;
-}
-
-void set_value(NumericSubColumn* track, double v) {
-    ASSERT_NE(track, nullptr);
-    track->set_defaults(Vector(1, v));
 }
 
 struct Layer {

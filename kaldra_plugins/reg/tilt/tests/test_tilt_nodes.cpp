@@ -15,6 +15,7 @@
 #include "CNodeGraph.h"
 #include "CNodeTiltOp.h"
 #include "ClassManager.h"
+#include "AffineTestSupport.h"
 #include "NumericSubColumn.h"
 #include "TiltNodes.h"
 #include "TiltPlugin.h"
@@ -85,12 +86,6 @@ private:
 
 CNodeOp* PatternSource::make_op(int) { return new PatternSourceOp(this); }
 
-template <class T>
-CNode* make_test_node(CNodeGraph*, unsigned char* result) {
-    if (result != nullptr) *result = 0;
-    return new T;
-}
-
 }  // namespace
 
 CNODE_DEFINE_CLASS_COMMON(PatternSource, "CNode", -1, "Pattern", 30, false, 0, 1, 100, &make_test_node<PatternSource>)
@@ -106,11 +101,6 @@ void install() {
         return true;
     }();
     (void)done;
-}
-
-void set_value(NumericSubColumn* track, double v) {
-    ASSERT_NE(track, nullptr);
-    track->set_defaults(Vector(1, v));
 }
 
 struct Params {
