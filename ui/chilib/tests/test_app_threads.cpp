@@ -51,7 +51,12 @@ TEST(AppPumpThreads, FinishedJobsArriveAsQueuedEventsWhileThePumpRuns) {
     QEventLoop loop;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (static_cast<int>(results.size()) == kJobs) loop.quit();
+        // A job's hand-over can run before its worker marks it done, and a job
+        // may be deleted only once done.
+        if (static_cast<int>(results.size()) != kJobs) return;
+        for (auto& j : jobs)
+            if (j->state() != Job::kDone) return;
+        loop.quit();
     });
     poll.start(1);
     QTimer::singleShot(10000, &loop, &QEventLoop::quit);
