@@ -17,7 +17,9 @@
 #include "CNodeDescriptor.h"
 #include "IntRect.h"
 #include "PixOpImgPair.h"
+#include "PixelRows.h"
 #include "QORPixmap.h"
+#include "SimdLevel.h"
 #include "SubColumn.h"
 
 namespace {
@@ -136,41 +138,66 @@ TEST(ArithmeticPixOps, SamplesAgainstReferenceTable) {
     }
 }
 
-// Add over rows of every width around the sixteen-byte steps, each sample
-// pair of a depth's interesting values meeting somewhere: the sum saturates.
-TEST(ArithmeticPixOps, AddSaturatesEverySampleAtEveryWidth) {
-    for (int bits : {8, 16}) {
-        const unsigned top = bits == 8 ? 255u : 65535u;
-        const std::vector<unsigned> values = bits == 8
-            ? std::vector<unsigned>{0, 1, 2, 127, 128, 129, 200, 254, 255}
-            : std::vector<unsigned>{0, 1, 255, 256, 32767, 32768, 40000, 65534, 65535};
-        for (int w : {1, 2, 3, 4, 5, 7, 8, 9, 17, 67}) {
-            const int h = 9;
-            std::unique_ptr<QORPixmap> a(flat(w, h, bits, 0)), b(flat(w, h, bits, 0));
-            auto set = [bits](QORPixmap& p, int x, int y, int c, unsigned v) {
-                if (bits == 8)
-                    p.row(y)[x * 4 + c] = static_cast<uint8_t>(v);
-                else
-                    reinterpret_cast<uint16_t*>(p.row(y))[x * 4 + c] = static_cast<uint16_t>(v);
-            };
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                    for (int c = 0; c < 4; ++c) {
-                        const size_t k = size_t(x * 4 + c);
-                        set(*a, x, y, c, values[k % values.size()]);
-                        set(*b, x, y, c, values[(k / values.size() + size_t(y)) % values.size()]);
-                    }
-            PixOpImgAdd op(b.get());
-            std::unique_ptr<QORPixmap> before(flat(w, h, bits, 0));
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                    for (int c = 0; c < 4; ++c) set(*before, x, y, c, sample(*a, x, y, c));
-            ASSERT_TRUE(op.apply_in_place(a.get()));
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                    for (int c = 0; c < 4; ++c)
-                        ASSERT_EQ(sample(*a, x, y, c), std::min(top, sample(*before, x, y, c) + sample(*b, x, y, c)))
-                            << bits << " bits, width " << w << " at " << x << "," << y << " sample " << c;
+// Add and Multiply over rows of every width around the 16- and 64-byte steps,
+// at every instruction set, each sample pair of a depth's interesting values
+// meeting somewhere, against the sample rule: the sum saturates; the 8-bit
+// product is the product table's entry, the 16-bit one floor(a * b / 65535).
+TEST(ArithmeticPixOps, AddAndMultiplyFollowTheSampleRuleAtEveryWidthAndLevel) {
+    const uint8_t* product = product_table();
+    struct Case {
+        const char* name;
+        std::function<PixOp*(QORPixmap*)> make;
+        std::function<unsigned(int bits, unsigned a, unsigned b)> rule;
+    } cases[] = {
+        {"add", [](QORPixmap* s) { return new PixOpImgAdd(s); },
+         [](int bits, unsigned a, unsigned b) { return std::min(bits == 8 ? 255u : 65535u, a + b); }},
+        {"multiply", [](QORPixmap* s) { return new PixOpImgMul(s); },
+         [product](int bits, unsigned a, unsigned b) { return bits == 8 ? product[a << 8 | b] : a * b / 65535u; }},
+    };
+    auto set = [](QORPixmap& p, int x, int y, int c, unsigned v) {
+        if (p.bits_per_sample() == 8)
+            p.row(y)[x * 4 + c] = static_cast<uint8_t>(v);
+        else
+            reinterpret_cast<uint16_t*>(p.row(y))[x * 4 + c] = static_cast<uint16_t>(v);
+    };
+    auto check = [&](const Case& op, int bits, int w, int h, const std::function<unsigned(size_t)>& first,
+                     const std::function<unsigned(size_t, int)>& second) {
+        std::unique_ptr<QORPixmap> a(flat(w, h, bits, 0)), b(flat(w, h, bits, 0));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    const size_t k = size_t(y) * size_t(w) * 4 + size_t(x * 4 + c);
+                    set(*a, x, y, c, first(k));
+                    set(*b, x, y, c, second(k, y));
+                }
+        std::unique_ptr<PixOp> pix_op(op.make(b.get()));
+        ASSERT_TRUE(pix_op->apply_in_place(a.get()));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    const size_t k = size_t(y) * size_t(w) * 4 + size_t(x * 4 + c);
+                    ASSERT_EQ(sample(*a, x, y, c), op.rule(bits, first(k), second(k, y)))
+                        << op.name << " " << bits << " bits, level " << int(simd_level()) << ", width " << w << " at " << x << "," << y << " sample " << c
+                        << ": " << first(k) << ", " << second(k, y);
+                }
+    };
+    for (SimdLevel level : {SimdLevel::NONE, SimdLevel::SSE2, SimdLevel::AVX2}) {
+        const ScopedSimdLevel at(level);
+        for (const Case& op : cases) {
+            for (int bits : {8, 16}) {
+                const std::vector<unsigned> values = bits == 8
+                    ? std::vector<unsigned>{0, 1, 2, 127, 128, 129, 200, 254, 255}
+                    : std::vector<unsigned>{0, 1, 255, 256, 32767, 32768, 40000, 65534, 65535};
+                const size_t n = values.size();
+                for (int w : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 67})
+                    check(op, bits, w, 9, [&](size_t k) { return values[(k % (4 * size_t(w))) % n]; },
+                          [&](size_t k, int y) { return values[((k % (4 * size_t(w))) / n + size_t(y)) % n]; });
+            }
+            // Every 8-bit pair, and a spread of 16-bit ones, in rows with a tail.
+            check(op, 8, 4099, 4, [](size_t k) { return unsigned(k >> 8) & 255u; },
+                  [](size_t k, int) { return unsigned(k) & 255u; });
+            check(op, 16, 4099, 4, [](size_t k) { return unsigned(k * 40503u) & 65535u; },
+                  [](size_t k, int) { return unsigned(k * 2654435761u >> 16) & 65535u; });
         }
     }
 }
