@@ -1,6 +1,7 @@
 // The filters' blurs beside OpenCV on a 2048x1556 frame, RGBA8 and RGBA16: the
 // sinc blur at radii 1, 4, 8 and 16 against sepFilter2D with the same taps and
-// a zero border; the box blur at r = 1, 10 and 100 against boxFilter over a
+// a zero border, and against libvips' convsep with the same integer taps (its
+// border repeats the edge pixels, which costs it no more); the box blur at r = 1, 10 and 100 against boxFilter over a
 // 1 x (2r + 1) window (its cost must not grow with r); and the Blur node's
 // reduced pass at radii 40 and 200 against GaussianBlur on the same reduced
 // image with one resize back.
@@ -20,6 +21,9 @@
 #if KALDRA_BENCH_OPENCV
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
+#endif
+#if KALDRA_BENCH_VIPS
+#include <vips/vips.h>
 #endif
 
 namespace {
@@ -138,6 +142,48 @@ void BM_CvReducedGaussianAndResize(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kW * kH);
 }
 BENCHMARK(BM_CvReducedGaussianAndResize)->Arg(40)->Arg(200)->Unit(benchmark::kMillisecond);
+#endif
+
+#if KALDRA_BENCH_VIPS
+// The sinc taps as an integer mask scaled by 32768, with one worker, evaluated
+// into a new memory image as the blur makes a new pixmap. The worker is not
+// the calling thread, so the time is wall time.
+void BM_VipsConvsep(benchmark::State& state) {
+    static const bool started = VIPS_INIT("kaldra_bench") == 0;
+    if (!started) {
+        state.SkipWithError("libvips did not start");
+        return;
+    }
+    vips_concurrency_set(1);
+    vips_cache_set_max(0);
+    const bool sixteen = state.range(0) == 16;
+    const std::vector<uint16_t> taps = SincBlur::kernel(double(state.range(1)));
+    std::vector<double> weights(taps.begin(), taps.end());
+    VipsImage* mask = vips_image_new_matrix_from_array(int(weights.size()), 1, weights.data(), int(weights.size()));
+    vips_image_set_double(mask, "scale", 32768.0);
+    vips_image_set_double(mask, "offset", 0.0);
+    std::unique_ptr<QORPixmap> src(frame(kW, kH, sixteen));
+    for (auto _ : state) {
+        VipsImage* in = vips_image_new_from_memory(src->data(), src->data_size(), kW, kH, 4,
+                                                   sixteen ? VIPS_FORMAT_USHORT : VIPS_FORMAT_UCHAR);
+        VipsImage* out = nullptr;
+        const bool made = vips_convsep(in, &out, mask, "precision", VIPS_PRECISION_INTEGER, nullptr) == 0;
+        if (made) {
+            VipsImage* sink = vips_image_new_memory();
+            if (vips_image_write(out, sink) == 0) benchmark::DoNotOptimize(VIPS_IMAGE_ADDR(sink, 0, 0));
+            g_object_unref(sink);
+            g_object_unref(out);
+        }
+        g_object_unref(in);
+        if (!made) {
+            state.SkipWithError(vips_error_buffer());
+            break;
+        }
+    }
+    g_object_unref(mask);
+    state.SetItemsProcessed(state.iterations() * kW * kH);
+}
+BENCHMARK(BM_VipsConvsep)->ArgsProduct({{8, 16}, {1, 4, 8, 16}})->UseRealTime()->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace
