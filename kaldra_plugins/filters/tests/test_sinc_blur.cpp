@@ -103,8 +103,11 @@ void rows_match_reference_at_every_level() {
             const T v = i % 4 == 3 ? kMax : ((x >> 9) % 3 == 0 ? kMax : T(x >> (sizeof(T) == 1 ? 16 : 12)));
             reinterpret_cast<T*>(src.row(y))[i] = v;
         }
-    const IntRect rects[] = {IntRect(40, 0, 0, 83), IntRect(45, -6, -20, 70), IntRect(30, 11, 3, 11)};
-    const double radii[][2] = {{1.0, 1.0}, {4.0, 2.5}, {8.0, 16.0}, {16.0, 8.0}, {0.5, 4.0}};
+    // The whole source, beyond its edges, inside it, and inside by just the
+    // reach of radius 3's nonzero taps (its outermost ones are zero).
+    const IntRect rects[] = {IntRect(40, 0, 0, 83), IntRect(45, -6, -20, 70), IntRect(30, 11, 3, 11),
+                             IntRect(38, 2, 2, 81), IntRect(38, 2, 1, 81), IntRect(38, 2, 2, 82)};
+    const double radii[][2] = {{1.0, 1.0}, {4.0, 2.5}, {8.0, 16.0}, {16.0, 8.0}, {0.5, 4.0}, {3.0, 3.0}, {3.0, 1.0}};
     for (SimdLevel level : {SimdLevel::NONE, SimdLevel::SSE2, SimdLevel::AVX2}) {
         const ScopedSimdLevel use(level);
         for (const IntRect& r : rects)
