@@ -9,4 +9,7 @@ public:
     // False, nothing done, unless the pixmap has alpha last, 8- or 16-bit
     // samples and its pixels loaded already (it does not load them).
     bool apply(QORPixmap* pixmap) const;
+    // The same for rows [first, first + count) only, so a consumer can
+    // premultiply each row just before it reads it.
+    bool apply_rows(QORPixmap* pixmap, int first, int count) const;
 };

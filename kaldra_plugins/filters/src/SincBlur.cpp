@@ -120,7 +120,6 @@ QORPixmap* SincBlur::run_typed(ProgressMonitor* cancel) {
     if (spp < 1 || spp > 4) return nullptr;
     result_.reset(new (std::nothrow) QORPixmap(rect_.width(), rect_.height(), source_->type()));
     if (result_ == nullptr || result_->data() == nullptr) return nullptr;
-    if (spp == 2 || spp == 4) PixOpPremultiply().apply(source_);
 
     const int sw = source_->width(), sh = source_->height();
     const int out_w = rect_.width(), n = out_w * spp;
@@ -135,12 +134,22 @@ QORPixmap* SincBlur::run_typed(ProgressMonitor* cancel) {
     Taps<T> taps;
     std::vector<T> line(size_t(out_w + int(kernel_x_.size()) - 1) * size_t(spp));
     int next_row = sh - rect_.max_y();
+    // The source is premultiplied in place, each row the loop reads just
+    // before its first read (rows are first read in order, from start), the
+    // rest after.
+    const bool premultiply = spp == 2 || spp == 4;
+    const int start = std::clamp(next_row - hy, 0, std::max(sh, 0));
+    int premultiplied_to = start;
     int j = 0;
     for (; j < rect_.height(); ++j, ++next_row) {
         if (cancel != nullptr && cancel->poll(0)) break;
         auto* out = reinterpret_cast<T*>(result_->row(j));
         for (int sy = std::max(0, next_row - hy); sy <= std::min(sh - 1, next_row + hy); ++sy) {
             if (filtered[size_t(sy)] != nullptr) continue;
+            if (premultiply && sy >= premultiplied_to) {
+                PixOpPremultiply().apply_rows(source_, premultiplied_to, sy + 1 - premultiplied_to);
+                premultiplied_to = sy + 1;
+            }
             std::unique_ptr<T[]> buffer;
             if (!spare.empty()) {
                 buffer = std::move(spare.back());
@@ -171,5 +180,9 @@ QORPixmap* SincBlur::run_typed(ProgressMonitor* cancel) {
     }
     // Rows a cancellation left unmade stay clear.
     for (; j < rect_.height(); ++j) std::memset(result_->row(j), 0, row_bytes);
+    if (premultiply) {
+        PixOpPremultiply().apply_rows(source_, 0, start);
+        PixOpPremultiply().apply_rows(source_, premultiplied_to, sh - premultiplied_to);
+    }
     return result_.release();
 }

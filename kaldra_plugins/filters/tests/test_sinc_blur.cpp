@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "IntRect.h"
+#include "PixOpPremultiply.h"
 #include "ProgressMonitor.h"
 #include "QORPixmap.h"
 #include "opaque_pattern.h"
@@ -139,6 +140,39 @@ TEST(SincBlur, CancelledRunGivesThePartlyFilledResult) {
     ASSERT_NE(got, nullptr);
     EXPECT_NE(got->row(1)[3], 0);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(got->row(2)[i], 0) << i;
+}
+
+// A translucent source is premultiplied in place, every row of it (those the
+// rectangle's reach never reads too, and after a cancellation), and blurred
+// as premultiplied.
+TEST(SincBlur, TranslucentSourceIsPremultipliedWholeAndBlurredAsSuch) {
+    struct Case {
+        IntRect rect;
+        double radius;
+        int cancel_after;  // -1: not cancelled
+    } cases[] = {
+        {IntRect(9, 0, 0, 12), 1.0, -1},  {IntRect(6, 3, 2, 9), 3.0, -1},  {IntRect(4, 2, 0, 12), 1.0, -1},
+        {IntRect(20, 12, 0, 12), 2.0, -1}, {IntRect(-2, -8, 0, 12), 2.0, -1}, {IntRect(9, 0, 0, 12), 4.7, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "rect y " << c.rect.min_y() << ".." << c.rect.max_y() << " r " << c.radius);
+        std::unique_ptr<QORPixmap> src(opaque_pattern<uint8_t>(12, 9));
+        for (int y = 0; y < src->height(); ++y)
+            for (int x = 0; x < src->width(); ++x) src->row(y)[x * 4 + 3] = static_cast<uint8_t>(40 + 23 * ((x + 3 * y) % 9));
+        QORPixmap want_source(*src);
+        ASSERT_TRUE(PixOpPremultiply().apply(&want_source));
+        SincBlur blur(src.get(), c.radius, c.radius, c.rect);
+        CancelAfter cancel(c.cancel_after);
+        std::unique_ptr<QORPixmap> got(blur.run(c.cancel_after >= 0 ? &cancel : nullptr));
+        ASSERT_NE(got, nullptr);
+        for (int y = 0; y < src->height(); ++y)
+            for (int i = 0; i < src->width() * 4; ++i) ASSERT_EQ(src->row(y)[i], want_source.row(y)[i]) << y << " " << i;
+        if (c.cancel_after >= 0) continue;
+        const std::vector<uint8_t> want = reference<uint8_t>(want_source, c.radius, c.radius, c.rect);
+        for (int j = 0; j < c.rect.height(); ++j)
+            for (int i = 0; i < c.rect.width() * 4; ++i)
+                ASSERT_EQ(got->row(j)[i], want[size_t(j * c.rect.width() * 4 + i)]) << j << " " << i;
+    }
 }
 
 }  // namespace
