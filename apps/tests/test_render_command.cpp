@@ -2,6 +2,7 @@
 // with the API and saved, whose written frames are compared with the driver's.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +25,19 @@
 #include "QORStringSet.h"
 #include "RasterImageChooser.h"
 #include "XSheet.h"
+
+// Every fsync of this program passes here and is counted, so a test can tell
+// which frames were flushed to disk.
+namespace {
+int fsyncs = 0;
+}  // namespace
+
+extern "C" int fsync(int fd) {
+    using Real = int (*)(int);
+    static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "fsync"));
+    ++fsyncs;
+    return real != nullptr ? real(fd) : 0;
+}
 
 namespace {
 
@@ -440,6 +454,31 @@ TEST_F(RenderCommandRun, FramesRenderedSideBySideAreTheSequentialFrames) {
         EXPECT_EQ(entries(folder), files);
         EXPECT_NE(out.str().find(std::to_string(c.last - c.first + 1) + " frames rendered in "), std::string::npos);
     }
+}
+
+// A frame that takes a new name is written without flushing it to disk: a
+// crash can lose only that frame. One that replaces a frame already there is
+// flushed before it does, and replaces it whole.
+TEST_F(RenderCommandRun, OnlyFramesThatReplaceAFrameOnDiskAreFlushed) {
+    const std::string pattern = dir.file("out/shot.#.tif");
+    struct Case {
+        const char* frames;
+        int last, flushed;
+    } cases[] = {{"1-2", 2, 0}, {"1-3", 3, 2}, {"1-3", 3, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frames);
+        const int before = fsyncs;
+        ASSERT_EQ(run({scene_dir, pattern, "--frames", c.frames, "--size", "64", "--jobs", "1"}), 0) << err.str();
+        EXPECT_EQ(fsyncs - before, c.flushed);
+        for (int frame = 1; frame <= c.last; ++frame) {
+            SCOPED_TRACE(frame);
+            QORPixmap written{QORString(frame_file_name(pattern, frame).c_str())};
+            std::unique_ptr<QORPixmap> want = direct(64, 48, frame);
+            ASSERT_NE(want, nullptr);
+            expect_same_pixels(written, *want);
+        }
+    }
+    EXPECT_EQ(entries(dir.file("out")), (std::vector<std::string>{"shot.1.tif", "shot.2.tif", "shot.3.tif"}));
 }
 
 // A frame that cannot take its name ends the run there, with the frames

@@ -72,6 +72,22 @@ struct PendingSave {
 int begin_atomic_save(const QORString& path, PendingSave& save);
 int commit_atomic_save(PendingSave& save);
 void abort_atomic_save(PendingSave& save);
+// Flushes a file's data to disk (fsync). 0 or an errno value.
+int sync_file(const QORString& path);
+
+// While one lives, saves on its thread (atomic saves and file sinks) still go
+// through a new file and a rename but are not flushed to disk: for files that
+// replace nothing a crash could lose, such as a render's frames written into
+// its own staging folder. Scopes nest.
+class UnflushedSaves {
+public:
+    UnflushedSaves();
+    ~UnflushedSaves();
+    UnflushedSaves(const UnflushedSaves&) = delete;
+    UnflushedSaves& operator=(const UnflushedSaves&) = delete;
+    // Whether saves on this thread are flushed now.
+    static bool flushing();
+};
 
 // Listings: append QORString names (not full paths) to the list; true when the
 // list is not empty afterwards.

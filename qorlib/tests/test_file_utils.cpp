@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include "DirIterator.h"
+#include "FileSink.h"
 #include "FileUtils.h"
 #include "QORLinkedList.h"
 #include "support/TempFolder.h"
@@ -11,13 +14,28 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
+
+// Every fsync of this program passes here and is counted on its thread, so a
+// test can tell which saves were flushed to disk.
+namespace {
+thread_local int fsyncs_here = 0;
+}  // namespace
+
+extern "C" int fsync(int fd) {
+    using Real = int (*)(int);
+    static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "fsync"));
+    ++fsyncs_here;
+    return real != nullptr ? real(fd) : 0;
+}
 
 namespace {
 
@@ -441,6 +459,73 @@ TEST_F(FileUtilsTest, AtomicSaveInStepsReplacesOnlyOnCommit) {
     EXPECT_EQ(entries(), std::set<std::string>{"doc"});
     EXPECT_EQ(commit_atomic_save(save), EINVAL);
     EXPECT_EQ(begin_atomic_save(path("nofolder/doc").c_str(), save), ENOENT);
+}
+
+// Saves flush the new file and its folder unless an UnflushedSaves scope is
+// alive on their thread; either way they replace the old file whole.
+TEST_F(FileUtilsTest, SavesAreFlushedOutsideAnUnflushedScopeOnly) {
+    struct Save {
+        const char* name;
+        std::function<bool(const std::string& path, const std::string& bytes)> save;
+    } saves[] = {
+        {"atomic save",
+         [](const std::string& p, const std::string& b) {
+             return save_file_atomically(p.c_str(), b.data(), b.size()) == 0;
+         }},
+        {"atomic save in steps",
+         [](const std::string& p, const std::string& b) {
+             PendingSave save;
+             return begin_atomic_save(p.c_str(), save) == 0 &&
+                    ::write(save.fd, b.data(), b.size()) == ssize_t(b.size()) && commit_atomic_save(save) == 0;
+         }},
+        {"file sink",
+         [](const std::string& p, const std::string& b) {
+             FileSink sink(p.c_str());
+             sink.write(b.data(), int(b.size()));
+             sink.close();
+             return sink.error() == 0;
+         }},
+    };
+    for (const Save& s : saves) {
+        SCOPED_TRACE(s.name);
+        const std::string p = path("doc");
+        write("doc", "old");
+        auto flushes = [&](const std::string& bytes) {
+            const int before = fsyncs_here;
+            EXPECT_TRUE(s.save(p, bytes));
+            EXPECT_EQ(read("doc"), bytes);
+            EXPECT_EQ(entries(), std::set<std::string>{"doc"}) << "no new file left beside it";
+            return fsyncs_here - before;
+        };
+        EXPECT_EQ(flushes("flushed"), 2) << "the file and its folder";
+        {
+            UnflushedSaves outer;
+            EXPECT_EQ(flushes("in a scope"), 0);
+            {
+                UnflushedSaves inner;
+                EXPECT_EQ(flushes("in two scopes"), 0);
+            }
+            EXPECT_EQ(flushes("in the outer scope again"), 0);
+            // Another thread's saves are its own.
+            int other = -1;
+            std::thread([&] {
+                const int before = fsyncs_here;
+                EXPECT_TRUE(s.save(path("other"), "x"));
+                other = fsyncs_here - before;
+            }).join();
+            EXPECT_EQ(other, 2);
+            fs::remove(path("other"));
+        }
+        EXPECT_EQ(flushes("after the scopes"), 2);
+    }
+}
+
+TEST_F(FileUtilsTest, SyncFileFlushesAFileAndReportsTheRest) {
+    write("f", "x");
+    const int before = fsyncs_here;
+    EXPECT_EQ(sync_file(path("f").c_str()), 0);
+    EXPECT_EQ(fsyncs_here - before, 1);
+    EXPECT_EQ(sync_file(path("absent").c_str()), ENOENT);
 }
 
 TEST_F(FileUtilsTest, AtomicSaveIntoAFolderWithoutWriteAccessFails) {

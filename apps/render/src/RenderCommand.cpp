@@ -399,7 +399,13 @@ int render(const RenderCommandOptions& options, std::ostream& out, std::ostream&
         {
             LibraryChatter quiet;
             image.reset(driver.render_frame(frame, &interrupt, 1));
+            // The staged frame replaces nothing, so it is written without
+            // flushing to disk (a crash loses at most the new frame); one that
+            // is to replace a frame already there is flushed before it does.
+            UnflushedSaves staged;
             stored = image && interrupt.signal_number() == 0 && image->write_file(path.c_str(), 1, 0.0, 0);
+            if (stored && file_exists(QORString(frame_file_name(o.output, frame).c_str())))
+                stored = sync_file(QORString(path.c_str())) == 0;
         }
         if (interrupt.signal_number() != 0) return FrameOutcome::stopped;
         if (!image) return FrameOutcome::render_failed;

@@ -133,7 +133,8 @@ int commit_atomic_save(PendingSave& save) {
         return EINVAL;
     }
     int result = 0;
-    if (save.fd >= 0 && ::fsync(save.fd) != 0) {
+    const bool flush = UnflushedSaves::flushing();
+    if (flush && save.fd >= 0 && ::fsync(save.fd) != 0) {
         result = errno;
     }
     if (save.fd >= 0 && ::close(save.fd) != 0 && result == 0) {
@@ -147,9 +148,28 @@ int commit_atomic_save(PendingSave& save) {
         abort_atomic_save(save);
         return result;
     }
-    sync_directory(QORString(native_folder(save.path).c_str()));
+    if (flush) sync_directory(QORString(native_folder(save.path).c_str()));
     save = PendingSave();
     return 0;
+}
+
+namespace {
+thread_local int unflushed_depth = 0;
+}  // namespace
+
+UnflushedSaves::UnflushedSaves() { ++unflushed_depth; }
+UnflushedSaves::~UnflushedSaves() { --unflushed_depth; }
+bool UnflushedSaves::flushing() { return unflushed_depth == 0; }
+
+int sync_file(const QORString& path) {
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return errno;
+    const int result = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return result;
 }
 
 void abort_atomic_save(PendingSave& save) {

@@ -14,6 +14,8 @@
 #include <new>
 #include <string>
 
+#include "FileUtils.h"
+
 namespace {
 
 // The folder part of a path ("." when it has none) and its last component.
@@ -237,10 +239,11 @@ void FileSink::close() {
     }
     if (buffered_ > 0 && error_ == 0) flush_buffer();
     const bool replacing = !temp_path_.is_empty();
+    const bool flush = UnflushedSaves::flushing();
     if (replacing && error_ == 0) {
         // The new file must be whole on disk before it takes the old one's place.
         if (final_mode_ >= 0 && ::fchmod(fd_, static_cast<mode_t>(final_mode_)) != 0) fail(errno);
-        if (error_ == 0 && ::fsync(fd_) != 0) fail(errno);
+        if (flush && error_ == 0 && ::fsync(fd_) != 0) fail(errno);
     }
     if (::close(fd_) != 0 && errno != EINTR) fail(errno);
     fd_ = -1;
@@ -256,6 +259,7 @@ void FileSink::close() {
         return;
     }
     temp_path_ = QORString();
+    if (!flush) return;
     // Make the rename itself durable.
     std::string folder, leaf;
     split_path(final_path_.c_str(), folder, leaf);
