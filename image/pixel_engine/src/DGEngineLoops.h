@@ -457,7 +457,8 @@ void projective(DGOpEngine& e, DGImageRecord& d, const Matrix33& m) {
                             4);
             } else {
                 int side = 0;
-                if (have_previous) {
+                // A move under 1.5 either way rounds to at most one pixel.
+                if (have_previous && !(std::fabs(u - pu) < 1.5 && std::fabs(v - pv) < 1.5)) {
                     const int mu = std::abs(dg_round(u - pu)), mv = std::abs(dg_round(v - pv));
                     if (mu >= 2 || mv >= 2) side = std::max(mu, mv);
                 }
@@ -465,7 +466,9 @@ void projective(DGOpEngine& e, DGImageRecord& d, const Matrix33& m) {
                 pv = v;
                 have_previous = true;
                 if (side == 0) {
-                    const double fu = std::trunc((u + 0.5) * 65536.0), fv = std::trunc(((H - 1) - v + 0.5) * 65536.0);
+                    // Truncated by the conversion: below 2^52 it truncates as
+                    // std::trunc would, and beyond it every double is whole.
+                    const double fu = (u + 0.5) * 65536.0, fv = ((H - 1) - v + 0.5) * 65536.0;
                     const double limit = 4503599627370496.0;  // 2^52: far outside, still exact
                     smooth_sample<4>(e, s.data, s.bytes_per_row, W, H, static_cast<int64_t>(std::clamp(fu, -limit, limit)),
                                      static_cast<int64_t>(std::clamp(fv, -limit, limit)), q);

@@ -852,6 +852,8 @@ double fraction(Bytes& b) {
 }
 
 // Case i of a test: sizes grow with i, so that the first failure is a small one.
+constexpr int kCases = 24;
+
 Case make_case(int variant, int dst, int src, Op op, int i) {
     Case c;
     c.seed = 0x9E3779B9u * static_cast<uint32_t>(i + 1) ^ static_cast<uint32_t>(variant * 7919 + dst * 131 + src * 31 + op);
@@ -931,6 +933,19 @@ Case make_case(int variant, int dst, int src, Op op, int i) {
         for (int k = 0; k < 3; ++k) m[3 + k] = 2 * m[k];
     } else if (kind == 7 && b.below(2)) {
         for (double& e : m) e = 0;
+    }
+    // The last cases of a projective draw move through the source by just under,
+    // at and just over 1.5 and 2.5 pixels a destination pixel along each axis in
+    // turn, where the filtered path turns from the bilinear sample to a block.
+    static const double kMoves[] = {1.4999, 1.5, 1.5001, 2.4999, 2.5, 2.5001};
+    const int boundary = i - (kCases - 2 * 6);
+    if ((op == kDrawTransformed || op == kCompositeTransformed) && boundary >= 0) {
+        const double move = kMoves[boundary % 6];
+        const bool across = boundary < 6;
+        c.sw = c.sh = 40, c.dw = c.dh = 24;
+        const double n[9] = {across ? 1 / move : 1, 0, 0.3, 0, across ? 1 : 1 / move, 0.2, 1e-12, 0, 1};
+        std::copy(n, n + 9, c.m);
+        return c;
     }
     std::copy(m, m + 9, c.m);
     return c;
@@ -1148,8 +1163,6 @@ std::string param_name(const testing::TestParamInfo<Param>& info) {
 }
 
 class EngineDifferential : public testing::TestWithParam<Param> {};
-
-constexpr int kCases = 24;
 
 TEST_P(EngineDifferential, AgreesWithTheReference) {
     const Key& key = std::get<0>(GetParam());
