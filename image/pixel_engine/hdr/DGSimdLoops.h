@@ -35,6 +35,9 @@ int over_literal_avx2(uint8_t* d, const uint32_t* block, uint8_t first, const ui
 // is the weight table in block order (16 bytes an entry). The plain loop's sums.
 int smooth_row_rgba8_avx2(uint8_t* out, const uint8_t* base, intptr_t stride, int64_t u, int64_t v, int64_t du,
                           int64_t dv, int n, const void* block_weights);
+// One such sample, for positions that do not step evenly (projective maps).
+void smooth_sample_rgba8_avx2(uint8_t* out, const uint8_t* base, intptr_t stride, int64_t u, int64_t v,
+                              const void* block_weights);
 // The same samples along a row that steps by exactly one source pixel (du one
 // pixel, dv 0), where every sample shares its weights: eight at a time.
 int smooth_shift_row_rgba8_avx2(uint8_t* out, const uint8_t* base, intptr_t stride, int64_t u, int64_t v, int n);

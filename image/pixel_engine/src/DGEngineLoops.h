@@ -437,6 +437,10 @@ void projective(DGOpEngine& e, DGImageRecord& d, const Matrix33& m) {
     const int W = s.width, H = s.height;
     const double m0 = n.at(0, 0), m1 = n.at(0, 1), m2 = n.at(0, 2), m3 = n.at(1, 0), m4 = n.at(1, 1),
                  m5 = n.at(1, 2), m6 = n.at(2, 0), m7 = n.at(2, 1), m8 = n.at(2, 2);
+#if defined(__x86_64__)
+    const DGIntFilterWeights* blocks =
+        Smooth && s.channels == 4 && simd_level() >= SimdLevel::AVX2 ? dg_int_block_weights() : nullptr;
+#endif
     uint8_t* dp = d.cursor;
     for (int j = 0; j < ch; ++j, dp += d.bytes_per_row) {
         const double Y = static_cast<double>(d.y_start) + ch - 1 - j;
@@ -470,8 +474,15 @@ void projective(DGOpEngine& e, DGImageRecord& d, const Matrix33& m) {
                     // std::trunc would, and beyond it every double is whole.
                     const double fu = (u + 0.5) * 65536.0, fv = ((H - 1) - v + 0.5) * 65536.0;
                     const double limit = 4503599627370496.0;  // 2^52: far outside, still exact
-                    smooth_sample<4>(e, s.data, s.bytes_per_row, W, H, static_cast<int64_t>(std::clamp(fu, -limit, limit)),
-                                     static_cast<int64_t>(std::clamp(fv, -limit, limit)), q);
+                    const int64_t iu = static_cast<int64_t>(std::clamp(fu, -limit, limit)),
+                                  iv = static_cast<int64_t>(std::clamp(fv, -limit, limit));
+#if defined(__x86_64__)
+                    if (blocks != nullptr && iu >= 65536 && iv >= 65536 && (iu >> 16) < W - 1 && (iv >> 16) < H - 1) {
+                        dg_simd::smooth_sample_rgba8_avx2(q, s.data, s.bytes_per_row, iu, iv, blocks);
+                        continue;
+                    }
+#endif
+                    smooth_sample<4>(e, s.data, s.bytes_per_row, W, H, iu, iv, q);
                 } else {
                     dg_box_average_8(e, dg_trunc(u + 0.5), H - 1 - dg_trunc(v + 0.5), side, q);
                 }

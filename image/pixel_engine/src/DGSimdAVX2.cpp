@@ -209,6 +209,14 @@ int smooth_row_rgba8_avx2(uint8_t* out, const uint8_t* base, intptr_t stride, in
     return i;
 }
 
+void smooth_sample_rgba8_avx2(uint8_t* out, const uint8_t* base, intptr_t stride, int64_t u, int64_t v,
+                              const void* block_weights) {
+    const __m128i a = smooth_sums(base, stride, u, v, static_cast<const uint8_t*>(block_weights));
+    const __m128i s16 = _mm_packus_epi32(a, a);
+    const int word = _mm_cvtsi128_si32(_mm_packus_epi16(s16, s16));
+    std::memcpy(out, &word, 4);
+}
+
 int smooth_shift_row_rgba8_avx2(uint8_t* out, const uint8_t* base, intptr_t stride, int64_t u, int64_t v, int n) {
     // Every sample has the fractions of the first, so the block weights of the
     // table, 2 x (128 - fx | fx) x (128 - fy | fy) over 32768, split into a
