@@ -17,13 +17,11 @@
 #include "PixOpBoxBlur.h"
 #include "QORPixmap.h"
 #include "SincBlur.h"
+#include "bench_support.h"
 
 #if KALDRA_BENCH_OPENCV
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
-#endif
-#if KALDRA_BENCH_VIPS
-#include <vips/vips.h>
 #endif
 
 namespace {
@@ -149,13 +147,7 @@ BENCHMARK(BM_CvReducedGaussianAndResize)->Arg(40)->Arg(200)->Unit(benchmark::kMi
 // into a new memory image as the blur makes a new pixmap. The worker is not
 // the calling thread, so the time is wall time.
 void BM_VipsConvsep(benchmark::State& state) {
-    static const bool started = VIPS_INIT("kaldra_bench") == 0;
-    if (!started) {
-        state.SkipWithError("libvips did not start");
-        return;
-    }
-    vips_concurrency_set(1);
-    vips_cache_set_max(0);
+    if (!start_vips_one_worker(state)) return;
     const bool sixteen = state.range(0) == 16;
     const std::vector<uint16_t> taps = SincBlur::kernel(double(state.range(1)));
     std::vector<double> weights(taps.begin(), taps.end());

@@ -16,6 +16,23 @@
 
 #include "QORPixmap.h"
 
+#if KALDRA_BENCH_VIPS
+#include <vips/vips.h>
+
+// Starts libvips once, with one worker and no operation cache, as our code
+// runs; false, the benchmark skipped, when it cannot start.
+inline bool start_vips_one_worker(benchmark::State& state) {
+    static const bool started = VIPS_INIT("kaldra_bench") == 0;
+    if (!started) {
+        state.SkipWithError("libvips did not start");
+        return false;
+    }
+    vips_concurrency_set(1);
+    vips_cache_set_max(0);
+    return true;
+}
+#endif
+
 // A 32-bit FNV-1a digest of a buffer, reported beside a rendering benchmark so
 // that a speed change can be seen to leave its frame byte for byte the same.
 inline double frame_digest(const std::vector<unsigned char>& bytes) {
