@@ -1,6 +1,7 @@
 #include "PixModHSVBlackWhite.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <new>
@@ -147,6 +148,12 @@ void adjust_straight_bytes(const PixModHSVBlackWhite& mod, const QORPixmap& src,
         }
     }
     const StraightBytes steps{saturation.data(), value.data()};
+    // Where the value comes out as the largest sample unchanged, the eight-lane
+    // steps take it from there instead of gathering it from the table.
+    bool value_unchanged = true;
+    for (int max = 0; max < 256; ++max)
+        value_unchanged = value_unchanged && std::bit_cast<uint32_t>(value[size_t(max)]) == std::bit_cast<uint32_t>(max * inv);
+    [[maybe_unused]] const float* const value_lanes = value_unchanged ? nullptr : value.data();
     using P = pixel_memo::Packed<uint8_t, 3>;
     using Key = P::Key;
     constexpr int kBits = 14;
@@ -183,11 +190,15 @@ void adjust_straight_bytes(const PixModHSVBlackWhite& mod, const QORPixmap& src,
         size_t n = 0, found = 0;
 #if defined(__SSE2__)
         if (!looking && level >= SimdLevel::AVX2) {
-            int x = 0;
-            for (; x + 8 <= w; x += 8)
-                if (!hsv_steps_avx2::eight_in_row(in + 3 * x, saturation.data(), value.data(), out + 3 * x))
-                    for (int j = 0; j < 8; ++j) steps.pixel(in + 3 * (x + j), out + 3 * (x + j));
-            for (; x < w; ++x) steps.pixel(in + 3 * x, out + 3 * x);
+            const size_t n_row = static_cast<size_t>(w);
+            size_t x = 0;
+            for (;;) {
+                x += hsv_steps_avx2::row(in + 3 * x, n_row - x, saturation.data(), value_lanes, out + 3 * x);
+                if (x + 8 > n_row) break;
+                // A group the lanes could not do.
+                for (const size_t end = x + 8; x < end; ++x) steps.pixel(in + 3 * x, out + 3 * x);
+            }
+            for (; x < n_row; ++x) steps.pixel(in + 3 * x, out + 3 * x);
             continue;
         }
 #endif
@@ -202,7 +213,7 @@ void adjust_straight_bytes(const PixModHSVBlackWhite& mod, const QORPixmap& src,
             };
             if (level >= SimdLevel::AVX2)
                 for (; m + 8 <= n; m += 8) {
-                    if (!hsv_steps_avx2::eight(keys + m, saturation.data(), value.data(), result))
+                    if (!hsv_steps_avx2::eight(keys + m, saturation.data(), value_lanes, result))
                         for (int j = 0; j < 8; ++j) {
                             uint8_t o[3];
                             steps.pixel(in + 3 * missed[m + j], o);
