@@ -179,9 +179,10 @@ void adjust_straight_bytes(const PixModHSVBlackWhite& mod, const QORPixmap& src,
     steps.pixel(black, black_out);
     for (size_t i = 0; i < (size_t(1) << kBits); ++i) memo[i] = Entry{0, P::load(black_out)};
     // After a row that found few colours in the table, the next rows are
-    // worked out without it, the table being tried again every so often.
-    constexpr int kRowsUnlooked = 15;
-    int unlooked = 0;
+    // worked out without it, the table being tried again every so often:
+    // less often while it keeps finding few.
+    constexpr int kRowsUnlooked = 15, kMostRowsUnlooked = 63;
+    int unlooked = 0, gap = 0;
     for (int y = 0; y < src.height(); ++y) {
         const uint8_t* const in = src.row(y);
         uint8_t* const out = dst.row(y);
@@ -240,27 +241,48 @@ void adjust_straight_bytes(const PixModHSVBlackWhite& mod, const QORPixmap& src,
             }
             n = 0;
         };
-        // A remembered result is stored four bytes wide: the byte past it is
-        // the next pixel's, written after it here or when the missed ones are.
-        for (int x = 0; x < w; ++x) {
-            const Key k = x + 1 < w ? P::load_wide(in + 3 * x) : P::load(in + 3 * x);
-            if (looking) {
-                const Entry& e = memo[P::slot(k, kBits)];
-                if (e.in == k) {
-                    ++found;
-                    if (x + 1 < w)
-                        P::store_wide(out + 3 * x, e.out);
-                    else
-                        P::store(out + 3 * x, e.out);
-                    continue;
-                }
-            }
+        const auto miss = [&](int x, Key k) {
             keys[n] = k;
             missed[n++] = x;
             if (n == kBatch) work_out_missed();
+        };
+        if (!looking) {
+            for (int x = 0; x < w; ++x) miss(x, P::load(in + 3 * x));
+        } else if (w > 0) {
+            // A remembered result is stored four bytes wide: the byte past it
+            // is the next pixel's, written after it here or when the missed
+            // ones are. The last pixel has no byte past it.
+            Entry* const table = memo.get();
+            const int last = w - 1;
+            for (int x = 0; x < last; ++x) {
+                const Key k = P::load_wide(in + 3 * x);
+                const Entry& e = table[P::slot(k, kBits)];
+                if (e.in != k) {
+                    miss(x, k);
+                    continue;
+                }
+                ++found;
+                P::store_wide(out + 3 * x, e.out);
+            }
+            const Key k = P::load(in + 3 * last);
+            const Entry& e = table[P::slot(k, kBits)];
+            if (e.in == k) {
+                ++found;
+                P::store(out + 3 * last, e.out);
+            } else {
+                miss(last, k);
+            }
         }
         work_out_missed();
-        if (looking && found * 8 < static_cast<size_t>(w)) unlooked = kRowsUnlooked;
+        if (looking) {
+            // Each look that finds few doubles the rows left unlooked, up to
+            // a limit; one that finds enough starts again from the fewest.
+            if (found * 8 >= static_cast<size_t>(w))
+                gap = 0;
+            else
+                gap = gap == 0 ? kRowsUnlooked : std::min(2 * gap + 1, kMostRowsUnlooked);
+            unlooked = gap;
+        }
     }
 }
 
