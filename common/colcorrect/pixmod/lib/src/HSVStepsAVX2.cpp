@@ -28,7 +28,7 @@ struct Samples {
 
 // The three results of each lane's pixel (samples in 0..255), or false when a
 // hue lands outside the six sectors. value null: the value is the largest
-// sample unchanged. Inlined: the lanes then stay in registers.
+// sample unchanged, which rounds back to that sample. Inlined: the lanes then stay in registers.
 //
 // The hue is worked out from the integer samples: the largest, smallest and
 // middle ones give the same floats as max, min and the sample picked by the
@@ -80,10 +80,14 @@ struct Samples {
     // which is all a blend looks at.
     const __m256i up = _mm256_sub_epi32(_mm256_set1_epi32(31), i);
     const auto in_sectors = [&](int bits) { return _mm256_sllv_epi32(_mm256_set1_epi32(bits), up); };
-    const __m256 m = pick(_mm256_slli_epi32(i, 31), q, t);
-    out->r = rounded(pick(in_sectors(0x21), v, pick(in_sectors(0x12), m, p)));
-    out->g = rounded(pick(in_sectors(0x06), v, pick(in_sectors(0x09), m, p)));
-    out->b = rounded(pick(in_sectors(0x18), v, pick(in_sectors(0x24), m, p)));
+    // Rounding each of v, m and p once and picking after gives the same; an
+    // unchanged value rounds back to the largest sample.
+    const __m256 vi = value == nullptr ? _mm256_castsi256_ps(hi) : _mm256_castsi256_ps(rounded(v));
+    const __m256 mi = _mm256_castsi256_ps(rounded(pick(_mm256_slli_epi32(i, 31), q, t)));
+    const __m256 pi = _mm256_castsi256_ps(rounded(p));
+    out->r = _mm256_castps_si256(pick(in_sectors(0x21), vi, pick(in_sectors(0x12), mi, pi)));
+    out->g = _mm256_castps_si256(pick(in_sectors(0x06), vi, pick(in_sectors(0x09), mi, pi)));
+    out->b = _mm256_castps_si256(pick(in_sectors(0x18), vi, pick(in_sectors(0x24), mi, pi)));
     return true;
 }
 

@@ -148,11 +148,16 @@ void adjust_straight_bytes(const PixModHSVBlackWhite& mod, const QORPixmap& src,
         }
     }
     const StraightBytes steps{saturation.data(), value.data()};
-    // Where the value comes out as the largest sample unchanged, the eight-lane
-    // steps take it from there instead of gathering it from the table.
+    // Where the value comes out as the largest sample unchanged (and so rounds
+    // back to it), the eight-lane steps take it from there instead of
+    // gathering and rounding it.
     bool value_unchanged = true;
-    for (int max = 0; max < 256; ++max)
-        value_unchanged = value_unchanged && std::bit_cast<uint32_t>(value[size_t(max)]) == std::bit_cast<uint32_t>(max * inv);
+    for (int max = 0; max < 256; ++max) {
+        const float fmax = max * inv;
+        value_unchanged = value_unchanged &&
+                          std::bit_cast<uint32_t>(value[size_t(max)]) == std::bit_cast<uint32_t>(fmax) &&
+                          pixmod_frame::rounded_sample(fmax * 255.0f, 255) == static_cast<uint32_t>(max);
+    }
     [[maybe_unused]] const float* const value_lanes = value_unchanged ? nullptr : value.data();
     using P = pixel_memo::Packed<uint8_t, 3>;
     using Key = P::Key;
