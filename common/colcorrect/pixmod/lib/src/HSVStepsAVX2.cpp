@@ -28,7 +28,8 @@ struct Samples {
 
 // The three results of each lane's pixel (samples in 0..255), or false when a
 // hue lands outside the six sectors. value null: the value is the largest
-// sample unchanged, which rounds back to that sample. Inlined: the lanes then stay in registers.
+// sample unchanged, which rounds back to that sample. Inlined: the lanes then
+// stay in registers.
 //
 // The hue is worked out from the integer samples: the largest, smallest and
 // middle ones give the same floats as max, min and the sample picked by the
@@ -37,7 +38,8 @@ struct Samples {
     const __m256i hi = _mm256_max_epi32(in.r, _mm256_max_epi32(in.g, in.b));
     const __m256i lo = _mm256_min_epi32(in.r, _mm256_min_epi32(in.g, in.b));
     const __m256 s = _mm256_i32gather_ps(saturation, _mm256_or_si256(_mm256_slli_epi32(hi, 8), lo), 4);
-    const __m256i mid = _mm256_sub_epi32(_mm256_add_epi32(in.r, _mm256_add_epi32(in.g, in.b)), _mm256_add_epi32(hi, lo));
+    const __m256i mid =
+        _mm256_sub_epi32(_mm256_add_epi32(in.r, _mm256_add_epi32(in.g, in.b)), _mm256_add_epi32(hi, lo));
 
     const __m256 inv = _mm256_set1_ps(static_cast<float>(1.0 / 255));
     const __m256 mx = _mm256_mul_ps(_mm256_cvtepi32_ps(hi), inv), mn = _mm256_mul_ps(_mm256_cvtepi32_ps(lo), inv);
@@ -75,19 +77,20 @@ struct Samples {
     const __m256 fvs = _mm256_mul_ps(_mm256_mul_ps(f, v), s);
     const __m256 q = _mm256_sub_ps(v, fvs), t = _mm256_add_ps(p, fvs);
     // Sectors 0..5 give (v,t,p) (q,v,p) (p,v,t) (p,q,v) (t,p,v) (v,p,q): each
-    // sample is v, p, or m (t in even sectors, q in odd ones). Shifting a
-    // mask of sectors left by 31 - i brings the lane's own bit to the sign,
-    // which is all a blend looks at.
-    const __m256i up = _mm256_sub_epi32(_mm256_set1_epi32(31), i);
-    const auto in_sectors = [&](int bits) { return _mm256_sllv_epi32(_mm256_set1_epi32(bits), up); };
+    // sample is v, p, or m (t in even sectors, q in odd ones). The sector's
+    // code has a bit for each sample that is v (bits 0, 2, 4 for red, green,
+    // blue) and each that is m (1, 3, 5); shifting bit k to the sign makes
+    // its mask, the sign being all a blend looks at.
+    const __m256i code = _mm256_permutevar8x32_epi32(_mm256_setr_epi32(0x09, 0x06, 0x24, 0x18, 0x12, 0x21, 0, 0), i);
+    const auto bit = [&](int k) { return _mm256_slli_epi32(code, 31 - k); };
     // Rounding each of v, m and p once and picking after gives the same; an
     // unchanged value rounds back to the largest sample.
     const __m256 vi = value == nullptr ? _mm256_castsi256_ps(hi) : _mm256_castsi256_ps(rounded(v));
     const __m256 mi = _mm256_castsi256_ps(rounded(pick(_mm256_slli_epi32(i, 31), q, t)));
     const __m256 pi = _mm256_castsi256_ps(rounded(p));
-    out->r = _mm256_castps_si256(pick(in_sectors(0x21), vi, pick(in_sectors(0x12), mi, pi)));
-    out->g = _mm256_castps_si256(pick(in_sectors(0x06), vi, pick(in_sectors(0x09), mi, pi)));
-    out->b = _mm256_castps_si256(pick(in_sectors(0x18), vi, pick(in_sectors(0x24), mi, pi)));
+    out->r = _mm256_castps_si256(pick(bit(0), vi, pick(bit(1), mi, pi)));
+    out->g = _mm256_castps_si256(pick(bit(2), vi, pick(bit(3), mi, pi)));
+    out->b = _mm256_castps_si256(pick(bit(4), vi, pick(bit(5), mi, pi)));
     return true;
 }
 
@@ -172,7 +175,8 @@ size_t row_of(const uint8_t* in, size_t n, const float* saturation, const float*
 }  // namespace
 
 size_t hsv_steps_avx2::row(const uint8_t* in, size_t n, const float* saturation, const float* value, uint8_t* out) {
-    return value != nullptr ? row_of<true>(in, n, saturation, value, out) : row_of<false>(in, n, saturation, value, out);
+    return value != nullptr ? row_of<true>(in, n, saturation, value, out)
+                            : row_of<false>(in, n, saturation, value, out);
 }
 
 #endif
