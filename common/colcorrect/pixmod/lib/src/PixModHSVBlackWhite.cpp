@@ -1,6 +1,7 @@
 #include "PixModHSVBlackWhite.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <new>
@@ -147,6 +148,17 @@ void adjust_straight_bytes(const PixModHSVBlackWhite& mod, const QORPixmap& src,
         }
     }
     const StraightBytes steps{saturation.data(), value.data()};
+    // Where the value comes out as the largest sample unchanged (and so rounds
+    // back to it), the eight-lane steps take it from there instead of
+    // gathering and rounding it.
+    bool value_unchanged = true;
+    for (int max = 0; max < 256; ++max) {
+        const float fmax = max * inv;
+        value_unchanged = value_unchanged &&
+                          std::bit_cast<uint32_t>(value[size_t(max)]) == std::bit_cast<uint32_t>(fmax) &&
+                          pixmod_frame::rounded_sample(fmax * 255.0f, 255) == static_cast<uint32_t>(max);
+    }
+    [[maybe_unused]] const float* const value_lanes = value_unchanged ? nullptr : value.data();
     using P = pixel_memo::Packed<uint8_t, 3>;
     using Key = P::Key;
     constexpr int kBits = 14;
@@ -172,9 +184,10 @@ void adjust_straight_bytes(const PixModHSVBlackWhite& mod, const QORPixmap& src,
     steps.pixel(black, black_out);
     for (size_t i = 0; i < (size_t(1) << kBits); ++i) memo[i] = Entry{0, P::load(black_out)};
     // After a row that found few colours in the table, the next rows are
-    // worked out without it, the table being tried again every so often.
-    constexpr int kRowsUnlooked = 15;
-    int unlooked = 0;
+    // worked out without it, the table being tried again every so often:
+    // less often while it keeps finding few.
+    constexpr int kRowsUnlooked = 15, kMostRowsUnlooked = 63;
+    int unlooked = 0, gap = 0;
     for (int y = 0; y < src.height(); ++y) {
         const uint8_t* const in = src.row(y);
         uint8_t* const out = dst.row(y);
@@ -183,11 +196,15 @@ void adjust_straight_bytes(const PixModHSVBlackWhite& mod, const QORPixmap& src,
         size_t n = 0, found = 0;
 #if defined(__SSE2__)
         if (!looking && level >= SimdLevel::AVX2) {
-            int x = 0;
-            for (; x + 8 <= w; x += 8)
-                if (!hsv_steps_avx2::eight_in_row(in + 3 * x, saturation.data(), value.data(), out + 3 * x))
-                    for (int j = 0; j < 8; ++j) steps.pixel(in + 3 * (x + j), out + 3 * (x + j));
-            for (; x < w; ++x) steps.pixel(in + 3 * x, out + 3 * x);
+            const size_t n_row = static_cast<size_t>(w);
+            size_t x = 0;
+            for (;;) {
+                x += hsv_steps_avx2::row(in + 3 * x, n_row - x, saturation.data(), value_lanes, out + 3 * x);
+                if (x + 8 > n_row) break;
+                // A group the lanes could not do.
+                for (const size_t end = x + 8; x < end; ++x) steps.pixel(in + 3 * x, out + 3 * x);
+            }
+            for (; x < n_row; ++x) steps.pixel(in + 3 * x, out + 3 * x);
             continue;
         }
 #endif
@@ -202,7 +219,7 @@ void adjust_straight_bytes(const PixModHSVBlackWhite& mod, const QORPixmap& src,
             };
             if (level >= SimdLevel::AVX2)
                 for (; m + 8 <= n; m += 8) {
-                    if (!hsv_steps_avx2::eight(keys + m, saturation.data(), value.data(), result))
+                    if (!hsv_steps_avx2::eight(keys + m, saturation.data(), value_lanes, result))
                         for (int j = 0; j < 8; ++j) {
                             uint8_t o[3];
                             steps.pixel(in + 3 * missed[m + j], o);
@@ -229,27 +246,48 @@ void adjust_straight_bytes(const PixModHSVBlackWhite& mod, const QORPixmap& src,
             }
             n = 0;
         };
-        // A remembered result is stored four bytes wide: the byte past it is
-        // the next pixel's, written after it here or when the missed ones are.
-        for (int x = 0; x < w; ++x) {
-            const Key k = x + 1 < w ? P::load_wide(in + 3 * x) : P::load(in + 3 * x);
-            if (looking) {
-                const Entry& e = memo[P::slot(k, kBits)];
-                if (e.in == k) {
-                    ++found;
-                    if (x + 1 < w)
-                        P::store_wide(out + 3 * x, e.out);
-                    else
-                        P::store(out + 3 * x, e.out);
-                    continue;
-                }
-            }
+        const auto miss = [&](int x, Key k) {
             keys[n] = k;
             missed[n++] = x;
             if (n == kBatch) work_out_missed();
+        };
+        if (!looking) {
+            for (int x = 0; x < w; ++x) miss(x, P::load(in + 3 * x));
+        } else if (w > 0) {
+            // A remembered result is stored four bytes wide: the byte past it
+            // is the next pixel's, written after it here or when the missed
+            // ones are. The last pixel has no byte past it.
+            Entry* const table = memo.get();
+            const int last = w - 1;
+            for (int x = 0; x < last; ++x) {
+                const Key k = P::load_wide(in + 3 * x);
+                const Entry& e = table[P::slot(k, kBits)];
+                if (e.in != k) {
+                    miss(x, k);
+                    continue;
+                }
+                ++found;
+                P::store_wide(out + 3 * x, e.out);
+            }
+            const Key k = P::load(in + 3 * last);
+            const Entry& e = table[P::slot(k, kBits)];
+            if (e.in == k) {
+                ++found;
+                P::store(out + 3 * last, e.out);
+            } else {
+                miss(last, k);
+            }
         }
         work_out_missed();
-        if (looking && found * 8 < static_cast<size_t>(w)) unlooked = kRowsUnlooked;
+        if (looking) {
+            // Each look that finds few doubles the rows left unlooked, up to
+            // a limit; one that finds enough starts again from the fewest.
+            if (found * 8 >= static_cast<size_t>(w))
+                gap = 0;
+            else
+                gap = gap == 0 ? kRowsUnlooked : std::min(2 * gap + 1, kMostRowsUnlooked);
+            unlooked = gap;
+        }
     }
 }
 

@@ -389,7 +389,8 @@ TEST(HSVBlackWhite, EveryPathGivesTheStepsResult) {
 // 8-bit RGB rows of every width around the four- and eight-pixel groups and
 // the batches of missed colours, with colours that come back further along the
 // row or in the next, and frames whose colours start to repeat only after many
-// rows of none, give the steps' result.
+// rows of none (also after the table has been left unlooked for longer
+// stretches), give the steps' result.
 TEST(HSVBlackWhite, RowsOfAnyWidthWithRepeatsGiveTheStepsResult) {
     using H = PixModHSVBlackWhite;
     H m;
@@ -401,7 +402,8 @@ TEST(HSVBlackWhite, RowsOfAnyWidthWithRepeatsGiveTheStepsResult) {
         int w, h, colours;  // colours: how many of the palette's recur (0: none do)
         int from_row = 0;   // the first row where they do
     } cases[] = {{1, 3, 0},  {2, 2, 0},  {3, 4, 0},   {4, 1, 0},  {5, 2, 0},   {7, 3, 2},         {31, 2, 3},
-                 {32, 3, 0}, {33, 4, 5}, {37, 3, 61}, {70, 5, 9}, {129, 2, 17}, {48, 40, 5, 20}, {45, 36, 0}};
+                 {32, 3, 0}, {33, 4, 5}, {37, 3, 61}, {70, 5, 9}, {129, 2, 17}, {48, 40, 5, 20}, {45, 36, 0},
+                 {48, 120, 5, 20}};
     for (const Case& c : cases) {
         auto src = pixmodtest::scattered_colours(QORPixmap::RGB8, c.w, c.h, uint32_t(c.w * 31 + c.h));
         if (c.colours > 0)
