@@ -26,6 +26,7 @@ public:
 
     QORObject* read_object(ClassDescriptor* requested) override;
     QORObject* read_object_into(ClassDescriptor* d, void* storage, PlaceFunction place, bool& in_place) override;
+    bool read_int_record(const ClassDescriptor* d, int objects, int* values, int n) override;
     using QORIStream::operator>>;
     QORIStream& operator>>(ByteBuffer& block) override;
     QORIStream& read_cstring(char* buffer, std::size_t capacity) override;

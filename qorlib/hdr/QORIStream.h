@@ -22,6 +22,14 @@ public:
         in_place = false;
         return read_object(d);
     }
+    // For the same readers: a new record of exactly class d whose body is just
+    // n ints, holding `objects` objects (its own and its embedded values'),
+    // taken whole into values when the stream has it at hand (true; nothing
+    // reaches those objects later, as with read_object_into). Else nothing is
+    // taken (false) and the record is for the general way.
+    virtual bool read_int_record(const ClassDescriptor* /*d*/, int /*objects*/, int* /*values*/, int /*n*/) {
+        return false;
+    }
     virtual QORIStream& operator>>(ByteBuffer& block) = 0;
     // A C string into a buffer of capacity bytes, the NUL included. A stored
     // string that does not fit sets error 9997 and leaves the buffer empty; the

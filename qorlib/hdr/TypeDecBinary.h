@@ -23,6 +23,7 @@ public:
 
     QORObject* read_record(ClassDescriptor* r, bool& back_reference_read) final;
     bool take_record_opening(const ClassDescriptor* d) final;
+    bool read_int_record(const ClassDescriptor* d, int objects, int* values, int n) final;
     void finish_record() final;
     using QORIStream::operator>>;
     QORIStream& operator>>(ByteBuffer& block) override;
@@ -55,6 +56,9 @@ private:
     static Decoded decode_integer(Bytes& in, long long lowest, long long highest, long long& v);
     template <class Bytes>
     static Decoded decode_real(Bytes& in, double& v);
+    // An int of at most four groups after its tag from [p, end), p moved past
+    // it; else false with p as it was (the value goes the general way).
+    static bool take_ready_int(const unsigned char*& p, const unsigned char* end, int& v);
     // Reads the continuation bytes of a tagged value whose tag is already read.
     bool read_magnitude(unsigned char tag, int tag_bits, int max_bits, unsigned long long& magnitude);
     bool read_tag(unsigned char& tag);

@@ -3,6 +3,7 @@
 // objects already read so that back references resolve. All stacked streams
 // share the source's error cell.
 #pragma once
+#include <cerrno>
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -57,6 +58,17 @@ protected:
     // nothing. finish_record then reads the record's end.
     virtual bool take_record_opening(const ClassDescriptor*) { return false; }
     virtual void finish_record() {}
+    // Whether a record of class d may be taken whole now, as read_object_into
+    // would build it in place: nested in a read, no error, and not deeper than
+    // the nesting check allows.
+    bool may_take_whole(const ClassDescriptor* d) const {
+        return *error_cell_ == 0 && table_active_ && d != nullptr && nesting_ < kMaxNesting;
+    }
+    // The table entries of n objects taken whole: numbered as read, reached by
+    // no reference.
+    void add_unreachable(int n) {
+        if (!back_refs_.push_nulls(static_cast<std::size_t>(n))) record_error(ENOMEM);
+    }
 
     // Brackets one read_object call. begin answers whether this call made the
     // back-reference table; end frees it then. With the stream in error, end
@@ -117,6 +129,20 @@ private:
         bool push_back(QORObject* ob) {
             if ((size_ & kMask) == 0 && (size_ >> kShift) == chunks_.size() && !add_chunk()) return false;
             (*this)[size_++] = ob;
+            return true;
+        }
+        // n null entries; false, with those that fitted, when memory ran out.
+        bool push_nulls(std::size_t n) {
+            // Mostly all in the chunk under way.
+            const std::size_t at = size_ & kMask;
+            if (at != 0 && at + n <= kChunk) {
+                QORObject** to = &chunks_[size_ >> kShift][at];
+                for (std::size_t i = 0; i < n; ++i) to[i] = nullptr;
+                size_ += n;
+                return true;
+            }
+            for (std::size_t i = 0; i < n; ++i)
+                if (!push_back(nullptr)) return false;
             return true;
         }
         // Keeps the first n entries and the first chunk's memory.

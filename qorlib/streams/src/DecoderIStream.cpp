@@ -19,6 +19,9 @@ QORObject* DecoderIStream::read_object(ClassDescriptor* requested) { return deco
 QORObject* DecoderIStream::read_object_into(ClassDescriptor* d, void* storage, PlaceFunction place, bool& in_place) {
     return decoder_->read_object_into(d, storage, place, in_place);
 }
+bool DecoderIStream::read_int_record(const ClassDescriptor* d, int objects, int* values, int n) {
+    return decoder_->read_int_record(d, objects, values, n);
+}
 
 QORIStream& DecoderIStream::operator>>(ByteBuffer& block) {
     *decoder_ >> block;

@@ -210,6 +210,30 @@ bool TypeDecBinary::read_integer_slowly(long long lowest, long long highest, lon
     return read_integer_slowly(lowest, highest, v);
 }
 
+[[gnu::always_inline]] inline bool TypeDecBinary::take_ready_int(const unsigned char*& p, const unsigned char* end,
+                                                                  int& v) {
+    // At most four groups after the tag, so that the magnitude stays below
+    // 2^32. What does not fit an int, or is cut short, is left.
+    if (p == end) return false;
+    const unsigned tag = p[0];
+    const bool negative = (tag & 0xF0) == kNegativeTag;
+    if (!negative && (tag & 0xE0) != kIntegerTag) return false;
+    const int tag_bits = negative ? 3 : 4;
+    unsigned long long magnitude = (tag >> 1) & ((1u << tag_bits) - 1);
+    int shift = tag_bits;
+    unsigned last = tag;
+    const unsigned char* q = p + 1;
+    while ((last & 1) != 0 && q != end && shift <= 25) {
+        last = *q++;
+        magnitude |= static_cast<unsigned long long>((last >> 1) & 127u) << shift;
+        shift += 7;
+    }
+    if ((last & 1) != 0 || magnitude > (negative ? 0x80000000ull : 0x7FFFFFFFull)) return false;
+    v = negative ? static_cast<int>(-static_cast<long long>(magnitude)) : static_cast<int>(magnitude);
+    p = q;
+    return true;
+}
+
 QORIStream& TypeDecBinary::operator>>(int& v) {
     // Counts, flags and versions mostly fit one or two bytes (below 2048):
     // taken first with nothing to save.
@@ -242,29 +266,10 @@ QORIStream& TypeDecBinary::operator>>(int& v) {
                 return *this;
             }
         }
-        // The rest of the ints, signed ones too, while their bytes are ready:
-        // at most four groups after the tag, so that the magnitude stays below
-        // 2^32. What does not fit an int, or is cut short, goes the general way.
-        if (p != end) {
-            const unsigned tag = p[0];
-            const bool negative = (tag & 0xF0) == kNegativeTag;
-            if (negative || (tag & 0xE0) == kIntegerTag) {
-                const int tag_bits = negative ? 3 : 4;
-                unsigned long long magnitude = (tag >> 1) & ((1u << tag_bits) - 1);
-                int shift = tag_bits;
-                unsigned last = tag;
-                const unsigned char* q = p + 1;
-                while ((last & 1) != 0 && q != end && shift <= 25) {
-                    last = *q++;
-                    magnitude |= static_cast<unsigned long long>((last >> 1) & 127u) << shift;
-                    shift += 7;
-                }
-                if ((last & 1) == 0 && magnitude <= (negative ? 0x80000000ull : 0x7FFFFFFFull)) {
-                    v = negative ? static_cast<int>(-static_cast<long long>(magnitude)) : static_cast<int>(magnitude);
-                    source_->skip_ready(q);
-                    return *this;
-                }
-            }
+        // The rest of the ints, signed ones too, while their bytes are ready.
+        if (take_ready_int(p, end, v)) {
+            source_->skip_ready(p);
+            return *this;
         }
     }
     return read_int_in_general(v);
@@ -519,6 +524,34 @@ bool TypeDecBinary::take_record_opening(const ClassDescriptor* d) {
     const ClassEntry* entry = ready_record_opening(next);
     if (entry == nullptr || entry->descriptor != d) return false;
     source_->skip_ready(next);
+    return true;
+}
+
+bool TypeDecBinary::read_int_record(const ClassDescriptor* d, int objects, int* values, int n) {
+    // Parsed where the bytes lie and taken only once all is there; any doubt
+    // leaves the record to the general way, untouched.
+    if (!may_take_whole(d)) return false;
+    const unsigned char* p = nullptr;
+    const ClassEntry* entry = ready_record_opening(p);
+    if (entry == nullptr || entry->descriptor != d) return false;
+    const unsigned char* end = source_->ready_bytes_end();
+    for (int i = 0; i < n; ++i) {
+        // Flags and values scaled by 4096 mostly take one or two bytes.
+        if (p != end && (p[0] & 0xE1) == kIntegerTag) {
+            values[i] = static_cast<int>((p[0] >> 1) & 0xF);
+            ++p;
+        } else if (end - p >= 2 && (p[0] & 0xE1) == (kIntegerTag | 1) && (p[1] & 1) == 0) {
+            values[i] = static_cast<int>(((p[0] >> 1) & 0xF) | ((p[1] >> 1) & 127u) << 4);
+            p += 2;
+        } else if (!take_ready_int(p, end, values[i])) {
+            return false;
+        }
+    }
+    // The record's end as take_record_end takes it: any plain character.
+    if (p == end || *p >= 0x80) return false;
+    source_->skip_ready(p + 1);
+    add_unreachable(objects);
+    set_last_was_back_reference(false);
     return true;
 }
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
+#include "ByteChain.h"
 #include "CapturedStderr.h"
 #include "Fill.h"
 #include "PaintCargo.h"
@@ -342,6 +344,63 @@ TEST(PaintSets, WholeSetRoundTripsWithItsCurves) {
         ASSERT_NE(fill, nullptr);
         EXPECT_EQ(fill->curve(0), stroke->curve());
         EXPECT_EQ(roundtrip::write_object(binary, back.object.get()), bytes) << binary;
+    }
+}
+
+// Strokes of three beads with three-band profiles, whose regions a stream in
+// memory builds in place: the back references after them (the third bead's to
+// the second) must still find their objects, as they do read a byte at a time.
+TEST(PaintSets, BandedStrokesReadFromMemoryAndByteByByte) {
+    PaintSet set;
+    set.set_owns_paint(true);
+    const double bp[4] = {0.0, 0.3, 0.7, 1.0};
+    for (int s = 0; s < 2; ++s) {
+        auto* stroke = new Stroke;
+        for (int b = 0; b < 3; ++b) {
+            auto* bead = new StrokeBead;
+            stroke->insert_before(bead, nullptr);
+            bead->set_id(b + 1);
+            bead->set_extent(Extent(-1.0 - s, 1.0 + b, 0.01, -0.01));
+            ColourRegion c[3];
+            OpacityRegion o[3];
+            for (int i = 0; i < 3; ++i) {
+                c[i] = ColourRegion(ColourValue(0.1 * i, 0.2 * b, 0.01 * s), ColourValue(0.1 * i + 0.05, -0.3, 40));
+                o[i] = OpacityRegion(OpacityValue(0.5), OpacityValue(0.5 + 0.1 * i + 0.01 * b));
+            }
+            bead->set_colour_profile(ColourLProfile(3, bp, c));
+            bead->set_opacity_profile(OpacityLProfile(3, bp, o));
+        }
+        set.add_paint(stroke);
+    }
+    const std::string bytes = roundtrip::write_object(true, &set);
+    for (int block : {0, 1}) {
+        std::unique_ptr<QORObject> ob;
+        int error = 0;
+        if (block == 0) {
+            roundtrip::Reading r(bytes);
+            ob.reset(r.in.read_object(PaintSet::descriptor()));
+            error = r.in.error();
+        } else {
+            ChainWriter sink(block, block);
+            sink.write(bytes.data(), static_cast<int>(bytes.size()));
+            sink.close();
+            ChainReader reader(sink.first_block(), false);
+            HeaderIStream in(&reader, false);
+            ob.reset(in.read_object(PaintSet::descriptor()));
+            error = in.error();
+        }
+        ASSERT_EQ(error, 0) << block;
+        auto* back = dynamic_cast<PaintSet*>(ob.get());
+        ASSERT_NE(back, nullptr) << block;
+        ASSERT_EQ(back->ordering()->count(), 2) << block;
+        for (int s = 0; s < 2; ++s) {
+            auto* stroke = dynamic_cast<Stroke*>(back->ordering()->at(s));
+            ASSERT_NE(stroke, nullptr) << block;
+            ASSERT_EQ(stroke->bead_count(), 3) << block;
+            EXPECT_EQ(stroke->last_bead()->prev()->prev(), stroke->first_bead()) << block;
+            EXPECT_EQ(stroke->last_bead()->opacity_profile().count(), 3) << block;
+        }
+        EXPECT_EQ(roundtrip::write_object(true, back), bytes) << block;
     }
 }
 

@@ -21,6 +21,8 @@ public:
     RegionOf() = default;
     RegionOf(const V& s, const V& e) : start(s), delta(e - s) { recompute_flat(); }
     explicit RegionOf(QORIStream& in);
+    // From the stored ints (see take_stored).
+    explicit RegionOf(const int* stored) : start(), delta() { take_stored(stored); }
     void storer(QOROStream& out) const override;
 
     V start_value() const { return start; }
@@ -51,6 +53,16 @@ public:
         }
     }
     void recompute_flat() { flat = shade_is_small(delta); }
+    // The stored form of a region, all ints: the flag, then start's and delta's
+    // (the flag taken as stored). Its record holds three objects: itself and
+    // its two values.
+    static constexpr int kStoredInts = 1 + 2 * V::kStoredInts;
+    static constexpr int kStoredObjects = 3;
+    void take_stored(const int* v) {
+        flat = v[0] != 0;
+        start.take_stored(v + 1);
+        delta.take_stored(v + 1 + V::kStoredInts);
+    }
 
     V start;
     V delta = V() * 0.0;

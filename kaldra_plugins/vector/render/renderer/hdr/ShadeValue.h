@@ -11,6 +11,9 @@ public:
     explicit ShadeValue(QORIStream& in) : QORObject(in) {}
 };
 
+// A stored value x 4096 back as a double.
+inline double shade_from_fixed(int v) { return v / 4096.0; }
+
 class ColourValue : public ShadeValue {
     QOR_DECLARE_CLASS(ColourValue)
 public:
@@ -19,6 +22,13 @@ public:
     explicit ColourValue(QORIStream& in);
     void storer(QOROStream& out) const override;
     QORObject* copy() const override { return new ColourValue(*this); }
+    // The stored ints, as the read constructor takes them.
+    static constexpr int kStoredInts = 3;
+    void take_stored(const int* v) {
+        red = shade_from_fixed(v[0]);
+        green = shade_from_fixed(v[1]);
+        blue = shade_from_fixed(v[2]);
+    }
 
     double red = 0.0;
     double green = 0.0;
@@ -33,6 +43,8 @@ public:
     explicit OpacityValue(QORIStream& in);
     void storer(QOROStream& out) const override;
     QORObject* copy() const override { return new OpacityValue(*this); }
+    static constexpr int kStoredInts = 1;
+    void take_stored(const int* v) { opacity = shade_from_fixed(v[0]); }
 
     double opacity = 1.0;
 };

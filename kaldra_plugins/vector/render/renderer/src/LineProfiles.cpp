@@ -230,6 +230,12 @@ void RegionProfile<R>::read_body(QORIStream& in, const Value& fallback) {
     regions_.reserve(static_cast<size_t>(std::min(count_, 64)));
     for (int i = 0; i < count_ && in.error() == 0; ++i) {
         const bool read = regions_.emplace_back_with([&in](void* at) {
+            // Mostly the record lies whole in memory: its ints straight into the region.
+            int stored[R::kStoredInts];
+            if (in.read_int_record(R::descriptor(), R::kStoredObjects, stored, R::kStoredInts)) {
+                ::new (at) R(static_cast<const int*>(stored));
+                return true;
+            }
             std::unique_ptr<QORObject> keep;
             bool in_place = false;
             const R* r = read_value_at<R>(in, at, keep, in_place);

@@ -22,17 +22,12 @@ int to_fixed(double v) {
     if (s <= -lim) return -std::numeric_limits<int>::max();
     return static_cast<int>(std::lround(s));
 }
-double from_fixed(QORIStream& in) {
-    int v = 0;
-    in >> v;
-    return v / 4096.0;
-}
 }  // namespace
 
 ColourValue::ColourValue(QORIStream& in) : ShadeValue(in) {
-    red = from_fixed(in);
-    green = from_fixed(in);
-    blue = from_fixed(in);
+    int v[kStoredInts] = {0, 0, 0};
+    in >> v[0] >> v[1] >> v[2];
+    take_stored(v);
 }
 
 void ColourValue::storer(QOROStream& out) const {
@@ -40,7 +35,11 @@ void ColourValue::storer(QOROStream& out) const {
     out << to_fixed(red) << to_fixed(green) << to_fixed(blue);
 }
 
-OpacityValue::OpacityValue(QORIStream& in) : ShadeValue(in) { opacity = from_fixed(in); }
+OpacityValue::OpacityValue(QORIStream& in) : ShadeValue(in) {
+    int v[kStoredInts] = {0};
+    in >> v[0];
+    take_stored(v);
+}
 
 void OpacityValue::storer(QOROStream& out) const {
     ShadeValue::storer(out);

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ByteChain.h"
+#include "ByteReader.h"
+#include "HeaderIStream.h"
 #include "Extent.h"
 #include "LineProfiles.h"
 #include "Regions.h"
@@ -208,32 +212,57 @@ TEST(LineProfiles, DamagedStreamsAreRefused) {
 
 // The profile of bytes read through blocks of block_size bytes (0: all of them
 // at once), with its error and what it reported.
+template <class P = ColourLProfile>
 struct ProfileRead {
-    std::unique_ptr<ColourLProfile> profile;
+    std::unique_ptr<P> profile;
     int error = 0;
     std::string reported;
+    int left = 0;  // bytes the read left in the source
 };
 
-ProfileRead read_profile(const std::string& bytes, int block_size) {
-    ProfileRead out;
+template <class P = ColourLProfile>
+ProfileRead<P> read_profile(const std::string& bytes, int block_size) {
+    ProfileRead<P> out;
+    auto read_from = [&out](ByteSource& source) {
+        HeaderIStream in(&source, false);
+        std::unique_ptr<QORObject> ob(in.read_object(P::descriptor()));
+        out.error = in.error();
+        if (dynamic_cast<P*>(ob.get()) != nullptr) out.profile.reset(static_cast<P*>(ob.release()));
+        source.set_error(0);
+        char rest[64];
+        for (int n; (n = source.read(rest, sizeof rest)) > 0;) out.left += n;
+    };
     testing::internal::CaptureStderr();
     if (block_size == 0) {
-        auto back = roundtrip::read_object<ColourLProfile>(bytes);
-        out.profile = std::move(back.object);
-        out.error = back.error;
+        ByteReader reader(bytes.data(), static_cast<int>(bytes.size()));
+        read_from(reader);
     } else {
         ChainWriter sink(block_size, block_size);
         sink.write(bytes.data(), static_cast<int>(bytes.size()));
         sink.close();
         ChainReader reader(sink.first_block(), false);
-        HeaderIStream in(&reader, false);
-        std::unique_ptr<QORObject> ob(in.read_object(ColourLProfile::descriptor()));
-        out.error = in.error();
-        if (dynamic_cast<ColourLProfile*>(ob.get()) != nullptr)
-            out.profile.reset(static_cast<ColourLProfile*>(ob.release()));
+        read_from(reader);
     }
     out.reported = testing::internal::GetCapturedStderr();
     return out;
+}
+
+// Every region as stored, flag and values exactly (== allows for rounding).
+template <class P>
+std::string regions_as_stored(const P& p) {
+    std::string text;
+    for (int i = 0; i < p.count(); ++i) text += roundtrip::write_object(true, &p.region_ref(i));
+    return text;
+}
+
+// A region record written by hand: a flag and six values x 4096, then what
+// follows them inside the record.
+Record region_record(std::initializer_list<int> ints, std::function<void(QOROStream&)> tail = nullptr) {
+    std::vector<int> v(ints);
+    return Record(ColourRegion::descriptor(), [v, tail](QOROStream& o) {
+        for (int x : v) o << x;
+        if (tail) tail(o);
+    });
 }
 
 // Regions of a binary stream held in memory are built where the profile keeps
@@ -250,14 +279,64 @@ TEST(LineProfiles, RegionsBuiltInPlaceReadAsTheGeneralWay) {
             for (const ColourRegion& each : r) o << static_cast<const QORObject*>(&each);
         };
     };
+    // A good region naming the class, then the hand-made ones.
+    auto after_a_good_one = [](std::vector<Record> hand_made) {
+        return [hand_made](QOROStream& o) {
+            const ColourRegion first(kBlack, kWhite);
+            const int n = 1 + static_cast<int>(hand_made.size());
+            o << n;
+            for (int i = 0; i < n; ++i) o << i / double(n);
+            o << static_cast<const QORObject*>(&first);
+            for (const Record& r : hand_made) o << static_cast<const QORObject*>(&r);
+        };
+    };
     struct Case {
         const char* what;
         std::function<void(QOROStream&)> body;
         bool sound;
+        bool same_bytes = true;  // written back, when sound
     } cases[] = {
         {"one region", regions(1), true},
         {"three regions", regions(3), true},
         {"more regions than the profile holds inside", regions(7), true},
+        {"values of every length and sign", [](QOROStream& o) {
+             // 0 to 5 bytes an int, both signs, and the ints' limits.
+             std::vector<ColourRegion> r;
+             r.emplace_back(ColourValue(0, 0.001, -0.001), ColourValue(0.3, -0.3, 1.5));
+             r.emplace_back(ColourValue(-1.5, 40, -40), ColourValue(3000, -3000, 0));
+             r.emplace_back(ColourValue(100000, -100000, 0), ColourValue(1e9, -1e9, 2));
+             r.emplace_back(ColourValue(0.5, 0.5, 0.5), ColourValue(0.5, 0.5, 0.5));
+             o << 4 << 0.0 << 0.25 << 0.5 << 0.75;
+             for (const ColourRegion& each : r) o << static_cast<const QORObject*>(&each);
+         }, true},
+        {"a region of the ints' limits, flagged flat", after_a_good_one({
+             region_record({7, INT_MAX, INT_MIN, -INT_MAX, 2047, -2047, 2048}),
+         }), true, false},
+        {"a region with an int too many", after_a_good_one({
+             region_record({0, 1, 2, 3, 4, 5, 6, 7}), region_record({1, 2, 3, 4, 5, 6, 7}),
+         }), false},
+        {"a region with a two-byte int too many", after_a_good_one({
+             region_record({0, 1, 2, 3, 4, 5, 6, 700}), region_record({1, 2, 3, 4, 5, 6, 7}),
+         }), false},
+        {"a region an int short", after_a_good_one({region_record({0, 1, 2, 3, 4, 5})}), false},
+        // The character ends the record, and the record's own end the profile.
+        {"a region ended by a character", after_a_good_one({
+             region_record({0, 1, 2, 3, 4, 5, 6}, [](QOROStream& o) { o.put(';'); }),
+         }), true, false},
+        // One ends the region, the other the profile.
+        {"a region ended by two escaped characters", after_a_good_one({
+             region_record({0, 1, 2, 3, 4, 5, 6}, [](QOROStream& o) {
+                 o.put('\xFF');
+                 o.put('\xFF');
+             }),
+         }), true, false},
+        {"a region ended by an escaped character, then another", after_a_good_one({
+             region_record({0, 1, 2, 3, 4, 5, 6}, [](QOROStream& o) { o.put('\xFF'); }),
+             region_record({1, 2, 3, 4, 5, 6, 7}),
+         }), false},
+        {"a region holding a real", after_a_good_one({
+             region_record({0, 1, 2}, [](QOROStream& o) { o << 0.5 << 4 << 5 << 6; }),
+         }), false},
         {"a region referred to again", [](QOROStream& o) {
              const ColourRegion r(kBlack, kWhite);
              o << 2 << 0.0 << 0.5 << static_cast<const QORObject*>(&r) << static_cast<const QORObject*>(&r);
@@ -282,14 +361,46 @@ TEST(LineProfiles, RegionsBuiltInPlaceReadAsTheGeneralWay) {
         const ProfileRead general = read_profile(bytes, 1);
         EXPECT_EQ(in_place.error, general.error) << c.what;
         EXPECT_EQ(in_place.reported, general.reported) << c.what;
+        EXPECT_EQ(in_place.left, general.left) << c.what;
         EXPECT_EQ(in_place.error == 0, c.sound) << c.what;
         ASSERT_EQ(in_place.profile != nullptr, general.profile != nullptr) << c.what;
         if (in_place.profile == nullptr) continue;
         EXPECT_TRUE(*in_place.profile == *general.profile) << c.what;
-        if (c.sound) {
+        EXPECT_EQ(regions_as_stored(*in_place.profile), regions_as_stored(*general.profile)) << c.what;
+        if (c.sound && c.same_bytes) {
             EXPECT_EQ(roundtrip::write_object(true, in_place.profile.get()), bytes) << c.what;
         }
     }
+}
+
+// Cut anywhere, a profile read from memory fails as it does read a byte at a
+// time: the same error, report and fallback.
+template <class P>
+void expect_cuts_read_alike(const P& whole) {
+    const std::string bytes = roundtrip::write_object(true, &whole);
+    for (size_t n = 0; n < bytes.size(); ++n) {
+        const std::string cut = bytes.substr(0, n);
+        const auto in_place = read_profile<P>(cut, 0);
+        const auto general = read_profile<P>(cut, 1);
+        EXPECT_EQ(in_place.error, general.error) << n;
+        EXPECT_EQ(in_place.reported, general.reported) << n;
+        EXPECT_EQ(in_place.left, general.left) << n;
+        ASSERT_EQ(in_place.profile != nullptr, general.profile != nullptr) << n;
+        if (in_place.profile != nullptr) {
+            EXPECT_EQ(regions_as_stored(*in_place.profile), regions_as_stored(*general.profile)) << n;
+        }
+    }
+}
+
+TEST(LineProfiles, CutStreamsReadAsTheGeneralWay) {
+    const double b[4] = {0.0, 0.3, 0.7, 1.0};
+    const ColourRegion c[3] = {ColourRegion(kBlack, kWhite), ColourRegion(ColourValue(0.2, 0.5, 0.01), kBlack),
+                               ColourRegion(kWhite, kWhite)};
+    expect_cuts_read_alike(ColourLProfile(3, b, c));
+    const OpacityRegion o[3] = {OpacityRegion(OpacityValue(0.5), OpacityValue(0.6)),
+                                OpacityRegion(OpacityValue(1), OpacityValue(0)),
+                                OpacityRegion(OpacityValue(0.25), OpacityValue(0.25))};
+    expect_cuts_read_alike(OpacityLProfile(3, b, o));
 }
 
 TEST(LineProfiles, SegmentsSplitMergeAndReverse) {
