@@ -24,6 +24,10 @@ int side_height(int d, int span) {
     return static_cast<int>((static_cast<uint32_t>(d & 0xFFFFFF) * 256u) / static_cast<uint32_t>(span));
 }
 
+// far - near (far not below near) held to the int range: a row's bottom
+// crossing extrapolated along a nearly level edge can lie anywhere.
+int span(int far, int near) { return static_cast<int>(std::min<int64_t>(int64_t(far) - near, INT32_MAX)); }
+
 EdgeCell make_cell(int kind, int entry, int exit) {
     EdgeCell e;
     e.kind = kind;
@@ -34,8 +38,8 @@ EdgeCell make_cell(int kind, int entry, int exit) {
 
 // The first cell of a crossing that enters at the row's top at xt, heading for xb.
 [[gnu::always_inline]] inline EdgeCell entry_cell(int xt, int xb, int c0) {
-    if (xb > xt) return make_cell(2, xt - 256 * c0, side_height(256 * (c0 + 1) - xt, xb - xt));
-    return make_cell(0, xt - 256 * c0, side_height(xt - 256 * c0, xt - xb));
+    if (xb > xt) return make_cell(2, xt - 256 * c0, side_height(256 * (c0 + 1) - xt, span(xb, xt)));
+    return make_cell(0, xt - 256 * c0, side_height(xt - 256 * c0, span(xt, xb)));
 }
 
 // Walks a convex quadrilateral down the image: its left boundary (chain 0,
@@ -286,8 +290,8 @@ private:
             store(k, c0, make_cell(1, xt - 256 * c0, xb - 256 * c0));
             return;
         }
-        const EdgeCell e1 = xb > xt ? make_cell(5, side_height(256 * c1 - xt, xb - xt), xb - 256 * c1)
-                                    : make_cell(6, side_height(xt - 256 * (c1 + 1), xt - xb), xb - 256 * c1);
+        const EdgeCell e1 = xb > xt ? make_cell(5, side_height(256 * c1 - xt, span(xb, xt)), xb - 256 * c1)
+                                    : make_cell(6, side_height(xt - 256 * (c1 + 1), span(xt, xb)), xb - 256 * c1);
         trace(k, c0, entry_cell(xt, xb, c0), c1, e1);
     }
 
