@@ -4,8 +4,9 @@
 // black-and-white modifier beside cvtColor RGB -> HSV -> RGB (on the gradient,
 // whose colours repeat as a painted frame's do, and on a frame whose every
 // pixel has a colour of its own), with memcpy of each frame's bytes. The peers run on one thread, as the modifiers do (libvips
-// on a worker of its own, so it is timed by the wall clock); each pair prints
-// its ratio (above 1: the modifier is faster).
+// on a worker of its own, so it is timed by the wall clock), and make a new
+// result each time, as the modifiers make new pixmaps; each pair prints its
+// ratio (above 1: the modifier is faster).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -160,9 +161,11 @@ void BM_CvLUT8(benchmark::State& state) {
     cv::setNumThreads(1);
     auto src = frame(QORPixmap::RGBA8);
     cv::Mat in(kH, kW, CV_8UC4, src->data());
-    cv::Mat lut(1, 256, CV_8UC4), out(kH, kW, CV_8UC4);
+    cv::Mat lut(1, 256, CV_8UC4);
     for (int i = 0; i < 256; ++i) lut.at<cv::Vec4b>(0, i) = cv::Vec4b(uint8_t(255 - i), uint8_t(i / 2), uint8_t(i), 255);
     timed(state, &curves8.peer, kPixels * 4, [&] {
+        // A new result each time, as the modifier makes a new pixmap.
+        cv::Mat out;
         cv::LUT(in, lut, out);
         benchmark::DoNotOptimize(out.data);
     });
@@ -171,8 +174,10 @@ void BM_CvLUT8(benchmark::State& state) {
 void cv_hsv(benchmark::State& state, QORPixmap& src, double* slot) {
     cv::setNumThreads(1);
     cv::Mat in(kH, kW, CV_8UC3, src.data());
-    cv::Mat hsv(kH, kW, CV_8UC3), out(kH, kW, CV_8UC3);
+    cv::Mat hsv(kH, kW, CV_8UC3);
     timed(state, slot, kPixels * 3, [&] {
+        // A new result each time, as the modifier makes a new pixmap.
+        cv::Mat out;
         cv::cvtColor(in, hsv, cv::COLOR_RGB2HSV);
         cv::cvtColor(hsv, out, cv::COLOR_HSV2RGB);
         benchmark::DoNotOptimize(out.data);
