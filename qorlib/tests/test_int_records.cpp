@@ -6,12 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "ByteChain.h"
-#include "ByteReader.h"
-#include "HeaderIStream.h"
 #include "QORClass.h"
 #include "StreamRefs.h"
 #include "TypeDecoder.h"
+#include "support/SourceRead.h"
 #include "support/StreamRoundTrip.h"
 
 // A value record of two ints, which a copying reader may take whole.
@@ -98,40 +96,6 @@ namespace {
 
 using roundtrip::Record;
 
-struct HolderRead {
-    std::unique_ptr<PairHolder> holder;
-    int error = 0;
-    std::string reported;
-    int left = 0;  // bytes the read left in the source
-};
-
-// From memory (block_size 0) or through blocks of block_size bytes.
-HolderRead read_holder(const std::string& bytes, int block_size) {
-    HolderRead out;
-    auto read_from = [&out](ByteSource& source) {
-        HeaderIStream in(&source, false);
-        std::unique_ptr<QORObject> ob(in.read_object(PairHolder::descriptor()));
-        out.error = in.error();
-        if (dynamic_cast<PairHolder*>(ob.get()) != nullptr) out.holder.reset(static_cast<PairHolder*>(ob.release()));
-        source.set_error(0);
-        char rest[64];
-        for (int n; (n = source.read(rest, sizeof rest)) > 0;) out.left += n;
-    };
-    testing::internal::CaptureStderr();
-    if (block_size == 0) {
-        ByteReader reader(bytes.data(), static_cast<int>(bytes.size()));
-        read_from(reader);
-    } else {
-        ChainWriter sink(block_size, block_size);
-        sink.write(bytes.data(), static_cast<int>(bytes.size()));
-        sink.close();
-        ChainReader reader(sink.first_block(), false);
-        read_from(reader);
-    }
-    out.reported = testing::internal::GetCapturedStderr();
-    return out;
-}
-
 // A holder's body: the pairs after an extra object that names their class
 // (the first record of a class carries its name and goes the general way),
 // then a new object and a reference back to it.
@@ -179,18 +143,18 @@ TEST(IntRecords, TakenWholeReadAsTheGeneralWay) {
     for (const Case& c : cases) {
         const Record stored(PairHolder::descriptor(), c.body);
         const std::string bytes = roundtrip::write_object(true, &stored);
-        const HolderRead whole = read_holder(bytes, 0);
-        const HolderRead general = read_holder(bytes, 1);
+        const SourceRead<PairHolder> whole = read_through<PairHolder>(bytes, 0);
+        const SourceRead<PairHolder> general = read_through<PairHolder>(bytes, 1);
         EXPECT_EQ(whole.error, general.error) << c.what;
         EXPECT_EQ(whole.error == 0, c.sound) << c.what;
         EXPECT_EQ(whole.reported, general.reported) << c.what;
         EXPECT_EQ(whole.left, general.left) << c.what;
-        ASSERT_EQ(whole.holder != nullptr, general.holder != nullptr) << c.what;
-        if (whole.holder == nullptr) continue;
-        EXPECT_EQ(whole.holder->summary(), general.holder->summary()) << c.what;
-        EXPECT_EQ(general.holder->whole_count(), 0) << c.what;
+        ASSERT_EQ(whole.object != nullptr, general.object != nullptr) << c.what;
+        if (whole.object == nullptr) continue;
+        EXPECT_EQ(whole.object->summary(), general.object->summary()) << c.what;
+        EXPECT_EQ(general.object->whole_count(), 0) << c.what;
         if (c.sound) {
-            EXPECT_GT(whole.holder->whole_count(), 0) << c.what;
+            EXPECT_GT(whole.object->whole_count(), 0) << c.what;
         }
     }
 }
@@ -215,8 +179,8 @@ TEST(IntRecords, NestedTooDeepAreRefused) {
             }));
         }
         const std::string bytes = roundtrip::write_object(true, chain.back().get());
-        const HolderRead whole = read_holder(bytes, 0);
-        const HolderRead general = read_holder(bytes, 1);
+        const SourceRead<PairHolder> whole = read_through<PairHolder>(bytes, 0);
+        const SourceRead<PairHolder> general = read_through<PairHolder>(bytes, 1);
         EXPECT_EQ(whole.error, general.error) << depth;
         EXPECT_EQ(whole.reported, general.reported) << depth;
         EXPECT_EQ(whole.error == 0, depth < TypeDecoder::kMaxNesting) << depth;

@@ -4,13 +4,13 @@
 #include <memory>
 #include <string>
 
-#include "ByteChain.h"
 #include "CapturedStderr.h"
 #include "Fill.h"
 #include "PaintCargo.h"
 #include "PaintSet.h"
 #include "PaintTestSupport.h"
 #include "PaintWatchers.h"
+#include "SourceRead.h"
 #include "Stroke.h"
 
 namespace {
@@ -374,23 +374,9 @@ TEST(PaintSets, BandedStrokesReadFromMemoryAndByteByByte) {
     }
     const std::string bytes = roundtrip::write_object(true, &set);
     for (int block : {0, 1}) {
-        std::unique_ptr<QORObject> ob;
-        int error = 0;
-        if (block == 0) {
-            roundtrip::Reading r(bytes);
-            ob.reset(r.in.read_object(PaintSet::descriptor()));
-            error = r.in.error();
-        } else {
-            ChainWriter sink(block, block);
-            sink.write(bytes.data(), static_cast<int>(bytes.size()));
-            sink.close();
-            ChainReader reader(sink.first_block(), false);
-            HeaderIStream in(&reader, false);
-            ob.reset(in.read_object(PaintSet::descriptor()));
-            error = in.error();
-        }
-        ASSERT_EQ(error, 0) << block;
-        auto* back = dynamic_cast<PaintSet*>(ob.get());
+        const SourceRead<PaintSet> read = read_through<PaintSet>(bytes, block);
+        ASSERT_EQ(read.error, 0) << block;
+        const PaintSet* back = read.object.get();
         ASSERT_NE(back, nullptr) << block;
         ASSERT_EQ(back->ordering()->count(), 2) << block;
         for (int s = 0; s < 2; ++s) {

@@ -7,12 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "ByteChain.h"
-#include "ByteReader.h"
-#include "HeaderIStream.h"
 #include "Extent.h"
 #include "LineProfiles.h"
 #include "Regions.h"
+#include "SourceRead.h"
 #include "StreamRoundTrip.h"
 
 namespace {
@@ -212,41 +210,6 @@ TEST(LineProfiles, DamagedStreamsAreRefused) {
 
 // The profile of bytes read through blocks of block_size bytes (0: all of them
 // at once), with its error and what it reported.
-template <class P = ColourLProfile>
-struct ProfileRead {
-    std::unique_ptr<P> profile;
-    int error = 0;
-    std::string reported;
-    int left = 0;  // bytes the read left in the source
-};
-
-template <class P = ColourLProfile>
-ProfileRead<P> read_profile(const std::string& bytes, int block_size) {
-    ProfileRead<P> out;
-    auto read_from = [&out](ByteSource& source) {
-        HeaderIStream in(&source, false);
-        std::unique_ptr<QORObject> ob(in.read_object(P::descriptor()));
-        out.error = in.error();
-        if (dynamic_cast<P*>(ob.get()) != nullptr) out.profile.reset(static_cast<P*>(ob.release()));
-        source.set_error(0);
-        char rest[64];
-        for (int n; (n = source.read(rest, sizeof rest)) > 0;) out.left += n;
-    };
-    testing::internal::CaptureStderr();
-    if (block_size == 0) {
-        ByteReader reader(bytes.data(), static_cast<int>(bytes.size()));
-        read_from(reader);
-    } else {
-        ChainWriter sink(block_size, block_size);
-        sink.write(bytes.data(), static_cast<int>(bytes.size()));
-        sink.close();
-        ChainReader reader(sink.first_block(), false);
-        read_from(reader);
-    }
-    out.reported = testing::internal::GetCapturedStderr();
-    return out;
-}
-
 // Every region as stored, flag and values exactly (== allows for rounding).
 template <class P>
 std::string regions_as_stored(const P& p) {
@@ -357,18 +320,18 @@ TEST(LineProfiles, RegionsBuiltInPlaceReadAsTheGeneralWay) {
         // reads; from memory the others are built in place.
         Record stored(ColourLProfile::descriptor(), c.body);
         const std::string bytes = roundtrip::write_object(true, &stored);
-        const ProfileRead in_place = read_profile(bytes, 0);
-        const ProfileRead general = read_profile(bytes, 1);
+        const SourceRead<ColourLProfile> in_place = read_through<ColourLProfile>(bytes, 0);
+        const SourceRead<ColourLProfile> general = read_through<ColourLProfile>(bytes, 1);
         EXPECT_EQ(in_place.error, general.error) << c.what;
         EXPECT_EQ(in_place.reported, general.reported) << c.what;
         EXPECT_EQ(in_place.left, general.left) << c.what;
         EXPECT_EQ(in_place.error == 0, c.sound) << c.what;
-        ASSERT_EQ(in_place.profile != nullptr, general.profile != nullptr) << c.what;
-        if (in_place.profile == nullptr) continue;
-        EXPECT_TRUE(*in_place.profile == *general.profile) << c.what;
-        EXPECT_EQ(regions_as_stored(*in_place.profile), regions_as_stored(*general.profile)) << c.what;
+        ASSERT_EQ(in_place.object != nullptr, general.object != nullptr) << c.what;
+        if (in_place.object == nullptr) continue;
+        EXPECT_TRUE(*in_place.object == *general.object) << c.what;
+        EXPECT_EQ(regions_as_stored(*in_place.object), regions_as_stored(*general.object)) << c.what;
         if (c.sound && c.same_bytes) {
-            EXPECT_EQ(roundtrip::write_object(true, in_place.profile.get()), bytes) << c.what;
+            EXPECT_EQ(roundtrip::write_object(true, in_place.object.get()), bytes) << c.what;
         }
     }
 }
@@ -380,14 +343,14 @@ void expect_cuts_read_alike(const P& whole) {
     const std::string bytes = roundtrip::write_object(true, &whole);
     for (size_t n = 0; n < bytes.size(); ++n) {
         const std::string cut = bytes.substr(0, n);
-        const auto in_place = read_profile<P>(cut, 0);
-        const auto general = read_profile<P>(cut, 1);
+        const auto in_place = read_through<P>(cut, 0);
+        const auto general = read_through<P>(cut, 1);
         EXPECT_EQ(in_place.error, general.error) << n;
         EXPECT_EQ(in_place.reported, general.reported) << n;
         EXPECT_EQ(in_place.left, general.left) << n;
-        ASSERT_EQ(in_place.profile != nullptr, general.profile != nullptr) << n;
-        if (in_place.profile != nullptr) {
-            EXPECT_EQ(regions_as_stored(*in_place.profile), regions_as_stored(*general.profile)) << n;
+        ASSERT_EQ(in_place.object != nullptr, general.object != nullptr) << n;
+        if (in_place.object != nullptr) {
+            EXPECT_EQ(regions_as_stored(*in_place.object), regions_as_stored(*general.object)) << n;
         }
     }
 }
