@@ -249,12 +249,19 @@ inline void smooth_interior(const DGIntFilterWeights* weights, const uint8_t* ba
 }
 
 // The bilinear sample of the integer sampler, computed inline where all four taps
-// lie inside, and by the shared sampler (which weights only the taps that exist)
+// lie inside (by the AVX2 block sum when given its block-order weights, four
+// channels), and by the shared sampler (which weights only the taps that exist)
 // near the edges. Safe for any position.
 template <int C>
 inline bool smooth_sample(DGOpEngine& e, const uint8_t* base, intptr_t stride, int W, int H, int64_t u, int64_t v,
-                          uint8_t* out) {
+                          uint8_t* out, [[maybe_unused]] const DGIntFilterWeights* blocks = nullptr) {
     if (u >= 65536 && v >= 65536 && (u >> 16) < W - 1 && (v >> 16) < H - 1) {
+#if defined(__x86_64__)
+        if (C == 4 && blocks != nullptr) {
+            dg_simd::smooth_sample_rgba8_avx2(out, base, stride, u, v, blocks);
+            return true;
+        }
+#endif
         smooth_interior<C>(dg_int_filter_weights(), base, stride, u, v, out);
         return true;
     }
@@ -437,9 +444,9 @@ void projective(DGOpEngine& e, DGImageRecord& d, const Matrix33& m) {
     const int W = s.width, H = s.height;
     const double m0 = n.at(0, 0), m1 = n.at(0, 1), m2 = n.at(0, 2), m3 = n.at(1, 0), m4 = n.at(1, 1),
                  m5 = n.at(1, 2), m6 = n.at(2, 0), m7 = n.at(2, 1), m8 = n.at(2, 2);
+    const DGIntFilterWeights* blocks = nullptr;
 #if defined(__x86_64__)
-    const DGIntFilterWeights* blocks =
-        Smooth && s.channels == 4 && simd_level() >= SimdLevel::AVX2 ? dg_int_block_weights() : nullptr;
+    if (Smooth && s.channels == 4 && simd_level() >= SimdLevel::AVX2) blocks = dg_int_block_weights();
 #endif
     uint8_t* dp = d.cursor;
     for (int j = 0; j < ch; ++j, dp += d.bytes_per_row) {
@@ -474,15 +481,8 @@ void projective(DGOpEngine& e, DGImageRecord& d, const Matrix33& m) {
                     // std::trunc would, and beyond it every double is whole.
                     const double fu = (u + 0.5) * 65536.0, fv = ((H - 1) - v + 0.5) * 65536.0;
                     const double limit = 4503599627370496.0;  // 2^52: far outside, still exact
-                    const int64_t iu = static_cast<int64_t>(std::clamp(fu, -limit, limit)),
-                                  iv = static_cast<int64_t>(std::clamp(fv, -limit, limit));
-#if defined(__x86_64__)
-                    if (blocks != nullptr && iu >= 65536 && iv >= 65536 && (iu >> 16) < W - 1 && (iv >> 16) < H - 1) {
-                        dg_simd::smooth_sample_rgba8_avx2(q, s.data, s.bytes_per_row, iu, iv, blocks);
-                        continue;
-                    }
-#endif
-                    smooth_sample<4>(e, s.data, s.bytes_per_row, W, H, iu, iv, q);
+                    smooth_sample<4>(e, s.data, s.bytes_per_row, W, H, static_cast<int64_t>(std::clamp(fu, -limit, limit)),
+                                     static_cast<int64_t>(std::clamp(fv, -limit, limit)), q, blocks);
                 } else {
                     dg_box_average_8(e, dg_trunc(u + 0.5), H - 1 - dg_trunc(v + 0.5), side, q);
                 }
