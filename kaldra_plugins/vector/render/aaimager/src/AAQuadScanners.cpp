@@ -267,7 +267,11 @@ private:
             row_top_to_corner(k, r);
             if (next_edge(k)) continued = walk(k, r);
         } else {
-            whole_row(k, r);
+            // The chain as a constant: a whole row's stores index no arrays by it.
+            if (k == 0)
+                whole_row<0>();
+            else
+                whole_row<1>();
             ch.x += ch.dx;
         }
         if (!continued) {
@@ -279,7 +283,8 @@ private:
     static int top_fixed(const Chain& ch) { return ch.x_fixed_known ? ch.x_fixed : fixed(ch.x); }
 
     // The edge crosses the whole row, from the top at x to the bottom at x + dx.
-    void whole_row(int k, int) {
+    template <int k>
+    void whole_row() {
         Chain& ch = chain_[k];
         const int xt = top_fixed(ch), xb = fixed(ch.x + ch.dx);
         ch.x_fixed = xb;
@@ -292,7 +297,14 @@ private:
         }
         const EdgeCell e1 = xb > xt ? make_cell(5, side_height(256 * c1 - xt, span(xb, xt)), xb - 256 * c1)
                                     : make_cell(6, side_height(xt - 256 * (c1 + 1), span(xt, xb)), xb - 256 * c1);
-        trace(k, c0, entry_cell(xt, xb, c0), c1, e1);
+        // The end cells are corner cells, which a trace never turns: most rows
+        // cross one column boundary and need no trace between.
+        const EdgeCell e0 = entry_cell(xt, xb, c0);
+        store(k, c0, e0);
+        MaskRow& mask = *mask_;
+        trace_between(c0, e0.exit, c1, e1.entry, xb > xt ? 3 : 4, -1, width_,
+                      [&mask](int x, const EdgeCell& e) __attribute__((always_inline)) { mask.store(k, x, e); });
+        store(k, c1, e1);
     }
 
     void corner_to_row_bottom(int k, int r) {
