@@ -10,12 +10,16 @@
 #include "CoverageMasks.h"
 
 // Half away from zero, as lround, inline: the fraction v - trunc(v) is exact.
-// Values beyond int range (never made by the scanners) are held to it, NaN is 0.
-inline int round_fixed(double v) {
-    if (!(v > -2147483648.0 && v < 2147483647.0)) return v > 0 ? INT_MAX : (v < 0 ? INT_MIN : 0);
+// For v strictly inside int range.
+inline int round_in_range(double v) {
     const long long t = static_cast<long long>(v);
     const double f = v - static_cast<double>(t);
     return static_cast<int>(t + (f >= 0.5) - (f <= -0.5));
+}
+// Values beyond int range (never made by the scanners) are held to it, NaN is 0.
+inline int round_fixed(double v) {
+    if (!(v > -2147483648.0 && v < 2147483647.0)) return v > 0 ? INT_MAX : (v < 0 ? INT_MIN : 0);
+    return round_in_range(v);
 }
 
 struct CellLine {

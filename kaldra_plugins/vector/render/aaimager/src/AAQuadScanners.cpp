@@ -139,11 +139,17 @@ private:
 
     // Forced inline: the trace's per-cell loop is the scanners' innermost.
     [[gnu::always_inline]] void store(int k, int x, const EdgeCell& cell) { mask_->store(k, x, cell); }
+    // The trace's sink into chain k's masks, the chain a constant: its stores index no arrays by it.
+    template <int k>
+    auto cell_sink() const {
+        MaskRow* mask = mask_;
+        return [mask](int x, const EdgeCell& e) __attribute__((always_inline)) { mask->store(k, x, e); };
+    }
     void trace(int k, int c0, const EdgeCell& e0, int c1, const EdgeCell& e1) {
-        MaskRow& mask = *mask_;
-        trace_row_within(c0, e0, c1, e1, -1, width_, [&mask, k](int x, const EdgeCell& e) __attribute__((always_inline)) {
-            mask.store(k, x, e);
-        });
+        if (k == 0)
+            trace_row_within(c0, e0, c1, e1, -1, width_, cell_sink<0>());
+        else
+            trace_row_within(c0, e0, c1, e1, -1, width_, cell_sink<1>());
     }
 
     void set_up(int r) {
@@ -301,9 +307,7 @@ private:
         // cross one column boundary and need no trace between.
         const EdgeCell e0 = entry_cell(xt, xb, c0);
         store(k, c0, e0);
-        MaskRow& mask = *mask_;
-        trace_between(c0, e0.exit, c1, e1.entry, xb > xt ? 3 : 4, -1, width_,
-                      [&mask](int x, const EdgeCell& e) __attribute__((always_inline)) { mask.store(k, x, e); });
+        trace_between(c0, e0.exit, c1, e1.entry, xb > xt ? 3 : 4, -1, width_, cell_sink<k>());
         store(k, c1, e1);
     }
 
