@@ -160,9 +160,10 @@ private:
         // A long, nearly horizontal edge straddling a row boundary becomes horizontal.
         for (int i = 1; i < 4; ++i) {
             const double y = c_[i].y, yp = c_[i - 1].y;
+            // The cheap tests first: few edges are long and nearly horizontal.
+            if (!(std::fabs(y - yp) < 0.1 && std::fabs(c_[i].x - c_[i - 1].x) > 100)) continue;
             const double t = std::trunc(y);
-            if ((t == std::trunc(yp + 1) || t == std::trunc(yp - 1)) && std::fabs(y - yp) < 0.1 &&
-                std::fabs(c_[i].x - c_[i - 1].x) > 100)
+            if (t == std::trunc(yp + 1) || t == std::trunc(yp - 1))
                 c_[i].y = yp;
         }
         for (int i = 0; i < 4; ++i) f_[i] = {fixed(c_[i].x), fixed(c_[i].y)};
@@ -211,6 +212,8 @@ private:
 
     // Chain k's values at the centre line of the given row.
     void set_centre(int k, int row) {
+        // The flat quad reads neither the centre crossing nor values.
+        if (!has_values_) return;
         Chain& ch = chain_[k];
         const double y = row + 0.5;
         ch.xc = ch.line.horizontal ? f_[ch.s].x / 256.0 : ch.line.x_at(y);
@@ -280,9 +283,9 @@ private:
                 whole_row<1>();
             ch.x += ch.dx;
         }
-        if (!continued) {
+        if (!continued && has_values_) {
             ch.xc += ch.dx;
-            if (has_values_) advance_chain_values(k);
+            advance_chain_values(k);
         }
     }
 
