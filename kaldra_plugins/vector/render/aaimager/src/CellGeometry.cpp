@@ -15,12 +15,13 @@ struct Crossings {
 };
 
 // The crossings of the cell's sides (yl, yr) and of its top and bottom (xt, xb),
-// each pair made only when a classification reaches it.
-void side_crossings(const CellLine& l, int r, int c, Crossings& k) {
+// each pair made only when a classification reaches it; inline, as a call
+// costs as much as the pair.
+[[gnu::always_inline]] inline void side_crossings(const CellLine& l, int r, int c, Crossings& k) {
     k.yl = round_held((l.y_at(c) - r) * 256.0);
     k.yr = round_held((l.y_at(c + 1.0) - r) * 256.0);
 }
-void top_crossings(const CellLine& l, int r, int c, Crossings& k) {
+[[gnu::always_inline]] inline void top_crossings(const CellLine& l, int r, int c, Crossings& k) {
     k.xt = round_held((l.x_at(r) - c) * 256.0);
     k.xb = round_held((l.x_at(r + 1.0) - c) * 256.0);
 }
