@@ -21,6 +21,12 @@
 #include "Stroke.h"
 #include "StrokeBead.h"
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
+
 #ifdef KALDRA_BENCH_AGG
 #include "agg_conv_curve.h"
 #include "agg_conv_stroke.h"
@@ -148,6 +154,8 @@ void BM_ours(benchmark::State& state, bool profiles) {
     StrokeLevel level(profiles);
     Target t;
     for (auto _ : state) {
+        // Under callgrind --collect-atstart=no, only the timed frames are counted.
+        CALLGRIND_TOGGLE_COLLECT;
         ImagerDriver d(ImagerSettings(kW, kH, 1, 1.0, 0), 0.0);
         d.set_view(Matrix33());
         for (auto& s : level.strokes) s->image(d.imager());
@@ -159,6 +167,7 @@ void BM_ours(benchmark::State& state, bool profiles) {
             if (d.drew_last_row()) row.premultiply();
         }
         benchmark::DoNotOptimize(t.pixels.data());
+        CALLGRIND_TOGGLE_COLLECT;
     }
     QuadCounter count;
     for (auto& s : level.strokes) s->image(count);
@@ -170,9 +179,11 @@ void BM_ours(benchmark::State& state, bool profiles) {
 void BM_geometry(benchmark::State& state, bool profiles) {
     StrokeLevel level(profiles);
     for (auto _ : state) {
+        CALLGRIND_TOGGLE_COLLECT;
         QuadCounter count;
         for (auto& s : level.strokes) s->image(count);
         benchmark::DoNotOptimize(count.quads);
+        CALLGRIND_TOGGLE_COLLECT;
     }
 }
 
@@ -185,6 +196,7 @@ void BM_agg(benchmark::State& state) {
     agg::rasterizer_scanline_aa<> ras;
     agg::scanline_p8 sl;
     for (auto _ : state) {
+        CALLGRIND_TOGGLE_COLLECT;
         rb.clear(agg::rgba8(0, 0, 0, 0));
         for (const StrokeShape& s : shapes()) {
             agg::path_storage path;
@@ -201,6 +213,7 @@ void BM_agg(benchmark::State& state) {
             agg::render_scanlines_aa_solid(ras, sl, rb, agg::rgba8(agg::rgba(s.r, s.g, s.b, 1.0)).premultiply());
         }
         benchmark::DoNotOptimize(pixels.data());
+        CALLGRIND_TOGGLE_COLLECT;
     }
 }
 #endif
@@ -212,6 +225,7 @@ void BM_cairo(benchmark::State& state) {
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     for (auto _ : state) {
+        CALLGRIND_TOGGLE_COLLECT;
         cairo_surface_flush(surface);
         std::memset(cairo_image_surface_get_data(surface), 0, size_t(cairo_image_surface_get_stride(surface)) * kH);
         cairo_surface_mark_dirty(surface);
@@ -225,6 +239,7 @@ void BM_cairo(benchmark::State& state) {
         }
         cairo_surface_flush(surface);
         benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
+        CALLGRIND_TOGGLE_COLLECT;
     }
     cairo_destroy(cr);
     cairo_surface_destroy(surface);

@@ -18,6 +18,12 @@
 #include "PixelRows.h"
 #include "QuadPrimitive.h"
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
+
 #ifdef KALDRA_BENCH_AGG
 #include "agg_pixfmt_rgba.h"
 #include "agg_rasterizer_scanline_aa.h"
@@ -156,9 +162,15 @@ void render_ours(Target& t, Scene scene, bool aa) {
 
 void BM_ours(benchmark::State& state, Scene scene, bool aa) {
     Target t;
+    // The shapes are made before timing, as for the peers.
+    if (scene == kQuads) thin_quads();
+    else if (scene != kEmpty) polygons();
     for (auto _ : state) {
+        // Under callgrind --collect-atstart=no, only the timed frames are counted.
+        CALLGRIND_TOGGLE_COLLECT;
         render_ours(t, scene, aa);
         benchmark::DoNotOptimize(t.pixels.data());
+        CALLGRIND_TOGGLE_COLLECT;
     }
     state.counters["frame_digest"] = frame_digest(t.pixels);
 }
@@ -166,8 +178,10 @@ void BM_ours(benchmark::State& state, Scene scene, bool aa) {
 void BM_clear_rows(benchmark::State& state) {
     Target t;
     for (auto _ : state) {
+        CALLGRIND_TOGGLE_COLLECT;
         for (int y = 0; y < kH; ++y) t.rows[size_t(y)]->clear();
         benchmark::DoNotOptimize(t.pixels.data());
+        CALLGRIND_TOGGLE_COLLECT;
     }
 }
 
@@ -182,6 +196,7 @@ void BM_agg(benchmark::State& state, Scene scene) {
     const std::vector<Shape>& shapes = scene == kQuads ? thin_quads() : polygons();
     ras.filling_rule(scene == kPolygonsNZ ? agg::fill_non_zero : agg::fill_even_odd);
     for (auto _ : state) {
+        CALLGRIND_TOGGLE_COLLECT;
         rb.clear(agg::rgba8(0, 0, 0, 0));
         for (const Shape& s : shapes) {
             ras.reset();
@@ -191,6 +206,7 @@ void BM_agg(benchmark::State& state, Scene scene) {
             agg::render_scanlines_aa_solid(ras, sl, rb, agg::rgba8(agg::rgba(s.r, s.g, s.b, s.a)).premultiply());
         }
         benchmark::DoNotOptimize(pixels.data());
+        CALLGRIND_TOGGLE_COLLECT;
     }
 }
 #endif
@@ -203,6 +219,7 @@ void BM_cairo(benchmark::State& state, Scene scene, cairo_antialias_t antialias)
     cairo_set_fill_rule(cr, scene == kPolygonsNZ ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
     const std::vector<Shape>& shapes = scene == kQuads ? thin_quads() : polygons();
     for (auto _ : state) {
+        CALLGRIND_TOGGLE_COLLECT;
         cairo_surface_flush(surface);
         std::memset(cairo_image_surface_get_data(surface), 0, size_t(cairo_image_surface_get_stride(surface)) * kH);
         cairo_surface_mark_dirty(surface);
@@ -215,6 +232,7 @@ void BM_cairo(benchmark::State& state, Scene scene, cairo_antialias_t antialias)
         }
         cairo_surface_flush(surface);
         benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
+        CALLGRIND_TOGGLE_COLLECT;
     }
     cairo_destroy(cr);
     cairo_surface_destroy(surface);

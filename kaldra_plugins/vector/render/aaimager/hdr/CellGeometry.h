@@ -10,12 +10,16 @@
 #include "CoverageMasks.h"
 
 // Half away from zero, as lround, inline: the fraction v - trunc(v) is exact.
-// Values beyond int range (never made by the scanners) are held to it, NaN is 0.
-inline int round_fixed(double v) {
-    if (!(v > -2147483648.0 && v < 2147483647.0)) return v > 0 ? INT_MAX : (v < 0 ? INT_MIN : 0);
+// For v strictly inside int range.
+inline int round_in_range(double v) {
     const long long t = static_cast<long long>(v);
     const double f = v - static_cast<double>(t);
     return static_cast<int>(t + (f >= 0.5) - (f <= -0.5));
+}
+// Values beyond int range (never made by the scanners) are held to it, NaN is 0.
+inline int round_fixed(double v) {
+    if (!(v > -2147483648.0 && v < 2147483647.0)) return v > 0 ? INT_MAX : (v < 0 ? INT_MIN : 0);
+    return round_in_range(v);
 }
 
 struct CellLine {
@@ -49,6 +53,38 @@ inline void cell_span(int x0, int x1, int& c0, int& c1) {
     }
 }
 
+// Emits the side-to-side cells of kind strictly between columns c0 and c1,
+// their heights stepping linearly from exit0 (leaving c0) to entry1 (entering
+// c1), through sink(column, cell); only those in columns lo..hi.
+template <class Sink>
+void trace_between(int c0, int exit0, int c1, int entry1, int kind, int lo, int hi, Sink&& sink) {
+    const int dir = c0 < c1 ? 1 : -1;
+    const int n = (c1 - c0) * dir - 1;
+    if (n <= 0) return;
+    const double start = exit0 / 256.0;
+    const double step = (entry1 - exit0) / 256.0 / n;
+    auto exit_of = [&](int k) { return k == n ? entry1 : round_fixed((start + k * step) * 256.0); };
+    // The k-th cell between lies in column c0 + dir * k.
+    int k0 = 1, k1 = n;
+    if (dir > 0) {
+        k0 = std::max(k0, lo - c0);
+        k1 = std::min(k1, hi - c0);
+    } else {
+        k0 = std::max(k0, c0 - hi);
+        k1 = std::min(k1, c0 - lo);
+    }
+    if (k0 > k1) return;
+    int prev = k0 == 1 ? exit0 : exit_of(k0 - 1);
+    for (int k = k0; k <= k1; ++k) {
+        EdgeCell m;
+        m.kind = kind;
+        m.entry = prev;
+        m.exit = exit_of(k);
+        sink(c0 + dir * k, m);
+        prev = m.exit;
+    }
+}
+
 // Emits e0 at c0, the side-to-side cells between (heights stepping linearly
 // from e0's exit to e1's entry), then e1 at c1, through sink(column, cell).
 // Of the cells between, only those in columns lo..hi are emitted.
@@ -71,33 +107,7 @@ void trace_row_within(int c0, EdgeCell e0, int c1, EdgeCell e1, int lo, int hi, 
     turn(e0);
     turn(e1);
     sink(c0, e0);
-    const int dir = c0 < c1 ? 1 : -1;
-    const int n = (c1 - c0) * dir - 1;
-    if (n > 0) {
-        const double start = e0.exit / 256.0;
-        const double step = (e1.entry - e0.exit) / 256.0 / n;
-        auto exit_of = [&](int k) { return k == n ? e1.entry : round_fixed((start + k * step) * 256.0); };
-        // The k-th cell between lies in column c0 + dir * k.
-        int k0 = 1, k1 = n;
-        if (dir > 0) {
-            k0 = std::max(k0, lo - c0);
-            k1 = std::min(k1, hi - c0);
-        } else {
-            k0 = std::max(k0, c0 - hi);
-            k1 = std::min(k1, c0 - lo);
-        }
-        if (k0 <= k1) {
-            int prev = k0 == 1 ? e0.exit : exit_of(k0 - 1);
-            for (int k = k0; k <= k1; ++k) {
-                EdgeCell m;
-                m.kind = side_kind;
-                m.entry = prev;
-                m.exit = exit_of(k);
-                sink(c0 + dir * k, m);
-                prev = m.exit;
-            }
-        }
-    }
+    trace_between(c0, e0.exit, c1, e1.entry, side_kind, lo, hi, sink);
     sink(c1, e1);
 }
 

@@ -21,7 +21,7 @@ public:
     FragmentPool();
     Fragment* add(const RGBAPixel16& colour, CoverageMask mask, Fragment* next) {
         if (index_ == kBlockSize) next_block();
-        Fragment* f = &blocks_[current_][static_cast<size_t>(index_++)];
+        Fragment* f = block_ + index_++;
         f->colour = colour;
         f->mask = mask;
         f->next = next;
@@ -29,6 +29,7 @@ public:
     }
     void reset() {
         current_ = 0;
+        block_ = blocks_[0].get();
         index_ = 0;
     }
     int block_count() const { return static_cast<int>(blocks_.size()); }
@@ -37,5 +38,6 @@ private:
     void next_block();
     std::vector<std::unique_ptr<Fragment[]>> blocks_;
     size_t current_ = 0;
+    Fragment* block_ = nullptr;  // blocks_[current_], kept: add reads it for every fragment
     int index_ = 0;
 };

@@ -57,8 +57,16 @@ bool AAImager::render_row(QORPixelRow& row) {
         if (walk_row()) row_clean_ = false;
         if (!row_clean_) {
             const int w = std::min<int>(width(), static_cast<int>(row.width()));
-            for (int x = next_head(0, w); x < w; x = next_head(x + 1, w))
-                composite_pixel(x, resolve(heads_[static_cast<size_t>(x)], kFullMask));
+            // The pixels with fragments word by word, lowest bit first: nothing
+            // here changes which pixels have them.
+            for (int base = 0; base < w; base += 64) {
+                uint64_t bits = has_[static_cast<size_t>(base >> 6)];
+                if (w - base < 64) bits &= (uint64_t{1} << (w - base)) - 1;
+                for (; bits; bits &= bits - 1) {
+                    const int x = base + __builtin_ctzll(bits);
+                    composite_pixel(x, resolve(heads_[static_cast<size_t>(x)], kFullMask));
+                }
+            }
         }
     }
     ++row_;

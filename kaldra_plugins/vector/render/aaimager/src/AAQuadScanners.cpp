@@ -139,11 +139,17 @@ private:
 
     // Forced inline: the trace's per-cell loop is the scanners' innermost.
     [[gnu::always_inline]] void store(int k, int x, const EdgeCell& cell) { mask_->store(k, x, cell); }
+    // The trace's sink into chain k's masks, the chain a constant: its stores index no arrays by it.
+    template <int k>
+    auto cell_sink() const {
+        MaskRow* mask = mask_;
+        return [mask](int x, const EdgeCell& e) __attribute__((always_inline)) { mask->store(k, x, e); };
+    }
     void trace(int k, int c0, const EdgeCell& e0, int c1, const EdgeCell& e1) {
-        MaskRow& mask = *mask_;
-        trace_row_within(c0, e0, c1, e1, -1, width_, [&mask, k](int x, const EdgeCell& e) __attribute__((always_inline)) {
-            mask.store(k, x, e);
-        });
+        if (k == 0)
+            trace_row_within(c0, e0, c1, e1, -1, width_, cell_sink<0>());
+        else
+            trace_row_within(c0, e0, c1, e1, -1, width_, cell_sink<1>());
     }
 
     void set_up(int r) {
@@ -154,9 +160,10 @@ private:
         // A long, nearly horizontal edge straddling a row boundary becomes horizontal.
         for (int i = 1; i < 4; ++i) {
             const double y = c_[i].y, yp = c_[i - 1].y;
+            // The cheap tests first: few edges are long and nearly horizontal.
+            if (!(std::fabs(y - yp) < 0.1 && std::fabs(c_[i].x - c_[i - 1].x) > 100)) continue;
             const double t = std::trunc(y);
-            if ((t == std::trunc(yp + 1) || t == std::trunc(yp - 1)) && std::fabs(y - yp) < 0.1 &&
-                std::fabs(c_[i].x - c_[i - 1].x) > 100)
+            if (t == std::trunc(yp + 1) || t == std::trunc(yp - 1))
                 c_[i].y = yp;
         }
         for (int i = 0; i < 4; ++i) f_[i] = {fixed(c_[i].x), fixed(c_[i].y)};
@@ -205,6 +212,8 @@ private:
 
     // Chain k's values at the centre line of the given row.
     void set_centre(int k, int row) {
+        // The flat quad reads neither the centre crossing nor values.
+        if (!has_values_) return;
         Chain& ch = chain_[k];
         const double y = row + 0.5;
         ch.xc = ch.line.horizontal ? f_[ch.s].x / 256.0 : ch.line.x_at(y);
@@ -267,19 +276,24 @@ private:
             row_top_to_corner(k, r);
             if (next_edge(k)) continued = walk(k, r);
         } else {
-            whole_row(k, r);
+            // The chain as a constant: a whole row's stores index no arrays by it.
+            if (k == 0)
+                whole_row<0>();
+            else
+                whole_row<1>();
             ch.x += ch.dx;
         }
-        if (!continued) {
+        if (!continued && has_values_) {
             ch.xc += ch.dx;
-            if (has_values_) advance_chain_values(k);
+            advance_chain_values(k);
         }
     }
 
     static int top_fixed(const Chain& ch) { return ch.x_fixed_known ? ch.x_fixed : fixed(ch.x); }
 
     // The edge crosses the whole row, from the top at x to the bottom at x + dx.
-    void whole_row(int k, int) {
+    template <int k>
+    void whole_row() {
         Chain& ch = chain_[k];
         const int xt = top_fixed(ch), xb = fixed(ch.x + ch.dx);
         ch.x_fixed = xb;
@@ -292,7 +306,12 @@ private:
         }
         const EdgeCell e1 = xb > xt ? make_cell(5, side_height(256 * c1 - xt, span(xb, xt)), xb - 256 * c1)
                                     : make_cell(6, side_height(xt - 256 * (c1 + 1), span(xt, xb)), xb - 256 * c1);
-        trace(k, c0, entry_cell(xt, xb, c0), c1, e1);
+        // The end cells are corner cells, which a trace never turns: most rows
+        // cross one column boundary and need no trace between.
+        const EdgeCell e0 = entry_cell(xt, xb, c0);
+        store(k, c0, e0);
+        trace_between(c0, e0.exit, c1, e1.entry, xb > xt ? 3 : 4, -1, width_, cell_sink<k>());
+        store(k, c1, e1);
     }
 
     void corner_to_row_bottom(int k, int r) {

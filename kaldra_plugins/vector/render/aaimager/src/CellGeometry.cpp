@@ -1,8 +1,12 @@
 #include "CellGeometry.h"
 
 namespace {
-// Values far outside a cell are held well inside int range before rounding.
-double held(double v) { return v > 1e9 ? 1e9 : (v < -1e9 ? -1e9 : v); }
+// Values far outside a cell are held well inside int range before rounding
+// (NaN is 0), in one test for the usual value.
+int round_held(double v) {
+    if (v >= -1e9 && v <= 1e9) return round_in_range(v);
+    return v > 1e9 ? 1000000000 : (v < -1e9 ? -1000000000 : 0);
+}
 
 bool in(int v, int lo, int hi) { return v >= lo && v <= hi; }
 
@@ -11,14 +15,15 @@ struct Crossings {
 };
 
 // The crossings of the cell's sides (yl, yr) and of its top and bottom (xt, xb),
-// each pair made only when a classification reaches it.
-void side_crossings(const CellLine& l, int r, int c, Crossings& k) {
-    k.yl = round_fixed(held((l.y_at(c) - r) * 256.0));
-    k.yr = round_fixed(held((l.y_at(c + 1.0) - r) * 256.0));
+// each pair made only when a classification reaches it; inline, as a call
+// costs as much as the pair.
+[[gnu::always_inline]] inline void side_crossings(const CellLine& l, int r, int c, Crossings& k) {
+    k.yl = round_held((l.y_at(c) - r) * 256.0);
+    k.yr = round_held((l.y_at(c + 1.0) - r) * 256.0);
 }
-void top_crossings(const CellLine& l, int r, int c, Crossings& k) {
-    k.xt = round_fixed(held((l.x_at(r) - c) * 256.0));
-    k.xb = round_fixed(held((l.x_at(r + 1.0) - c) * 256.0));
+[[gnu::always_inline]] inline void top_crossings(const CellLine& l, int r, int c, Crossings& k) {
+    k.xt = round_held((l.x_at(r) - c) * 256.0);
+    k.xb = round_held((l.x_at(r + 1.0) - c) * 256.0);
 }
 
 EdgeCell cell(int kind, int entry, int exit) {
@@ -56,13 +61,13 @@ CellLine::CellLine(int px, int py, int qx, int qy) {
 bool classify_side_first(const CellLine& l, int r, int c, EdgeCell& out) {
     if (l.horizontal) {
         if (l.vertical) return false;
-        const int e = round_fixed(held((-l.c / l.b - r) * 256.0));
+        const int e = round_held((-l.c / l.b - r) * 256.0);
         if (!in(e, 0, 256)) return false;
         out = cell(3, e, e);
         return true;
     }
     if (l.vertical) {
-        const int e = round_fixed(held((-l.c / l.a - c) * 256.0));
+        const int e = round_held((-l.c / l.a - c) * 256.0);
         if (!in(e, 0, 256)) return false;
         out = cell(1, e, e);
         return true;
@@ -86,13 +91,13 @@ bool classify_side_first(const CellLine& l, int r, int c, EdgeCell& out) {
 bool classify_top_first(const CellLine& l, int r, int c, EdgeCell& out) {
     if (l.vertical) {
         if (l.horizontal) return false;
-        const int e = round_fixed(held((-l.c / l.a - c) * 256.0));
+        const int e = round_held((-l.c / l.a - c) * 256.0);
         if (!in(e, 0, 256)) return false;
         out = cell(1, e, e);
         return true;
     }
     if (l.horizontal) {
-        const int e = round_fixed(held((-l.c / l.b - r) * 256.0));
+        const int e = round_held((-l.c / l.b - r) * 256.0);
         if (!in(e, 0, 256)) return false;
         out = cell(3, e, e);
         return true;

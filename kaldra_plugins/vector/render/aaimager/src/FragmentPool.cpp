@@ -2,7 +2,10 @@
 
 #include <iostream>
 
-FragmentPool::FragmentPool() { blocks_.emplace_back(new Fragment[kBlockSize]); }
+FragmentPool::FragmentPool() {
+    blocks_.emplace_back(new Fragment[kBlockSize]);
+    block_ = blocks_[0].get();
+}
 
 void FragmentPool::next_block() {
     ++current_;
@@ -11,5 +14,6 @@ void FragmentPool::next_block() {
         // The report's figure is the historical block size, not this build's.
         std::cout << blocks_.size() * 200000 << "bytes in fragment pool.\n";
     }
+    block_ = blocks_[current_].get();
     index_ = 0;
 }

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "AAImager.h"
 #include "ImagerTestSupport.h"
+#include "PixelRows.h"
 
 using namespace imager_test;
 
@@ -117,6 +121,35 @@ TEST(AAImagerFragments, FullDepositsGoStraightToTheRowOrInFront) {
     EXPECT_GT(p1[0], 0);  // red in front
     EXPECT_GT(p1[2], 0);  // blue behind, half the pixel
     EXPECT_LT(p1[3], 65535);
+}
+
+// The row's pixels with fragments are resolved word by word: only those the
+// row holds, on both sides of a word boundary, whatever the image's width.
+TEST(AAImagerFragments, ResolvesOnlyTheRowsOwnPixels) {
+    struct Case {
+        int row_width;
+        std::vector<int> drawn;  // columns that must take their fragment
+    } cases[] = {{70, {0, 63, 64, 65, 66, 69}}, {66, {0, 63, 64, 65}}, {64, {0, 63}}, {3, {0}}};
+    const int columns[] = {0, 63, 64, 65, 66, 69};
+    for (const Case& c : cases) {
+        ImagerSettings s(70, 1, 1, 1.0, 1);
+        AAImager im(&s);
+        im.add_primitive(new Probe(0, [&](int step) {
+            if (step) return;
+            for (int x : columns) im.deposit_partial(x, kLeftHalf, RGBAPixel16(65535, 0, 0, 65535));
+        }));
+        // A view on the front of a full-width row: what lies beyond it stays clear.
+        std::unique_ptr<QORPixelRow> full(new_rgba_pixelrow(2, 70));
+        full->set_premultiplied(false);
+        full->clear();
+        std::unique_ptr<QORPixelRow> row(new_pixelrow_span(*full, 0, uint32_t(c.row_width)));
+        EXPECT_TRUE(im.render_row(*row));
+        for (int x = 0; x < 70; ++x) {
+            const bool drawn = std::find(c.drawn.begin(), c.drawn.end(), x) != c.drawn.end();
+            EXPECT_EQ(reinterpret_cast<const uint16_t*>(full->pixel(uint32_t(x)))[3], drawn ? 32767 : 0)
+                << "row width " << c.row_width << ", column " << x;
+        }
+    }
 }
 
 TEST(AAImagerFragments, PoolGrowthIsReportedOnceAndReused) {
