@@ -84,12 +84,14 @@ void BM_UicSetupUi100In3Windows(benchmark::State& state) {
     // The panels' font, which the edited panels' controls inherit too.
     for (QWidget& p : parents) p.setFont(panel_font());
     QWidget* forms[kWindows] = {};
+    int reported = 0;
     for (auto _ : state) {
         for (int i = 0; i < kWindows; ++i) {
             delete forms[i];
             forms[i] = new QWidget(&parents[i]);
             Ui_Panel100 ui;
             ui.setupUi(forms[i]);
+            connect_reports(forms[i], &reported);
             benchmark::DoNotOptimize(ui.c1100);
         }
         QCoreApplication::sendPostedEvents();

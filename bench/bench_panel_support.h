@@ -1,8 +1,13 @@
 // What the panel benchmarks share: the offscreen application, a layout of the
-// ten control kinds in a grid (as their uic forms have it), and a panel window
-// that realises layouts into Qt controls on a plain widget.
+// ten control kinds in a grid (as their uic forms have it), a panel window
+// that realises layouts into Qt controls on a plain widget, and the signal
+// connections a uic form's owner makes to hear what the panel reports.
 #pragma once
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QListWidget>
+#include <QSlider>
 #include <QWidget>
 #include <cstdlib>
 #include <memory>
@@ -40,6 +45,44 @@ inline void register_grid_layout(const char* name, int count, int columns, int h
     }
     b.define_initial_size(columns * 110, ((count + columns - 1) / columns) * 30);
     b.release_layout();
+}
+
+// On a uic form of the grid's kinds in the grid's order, the signals the
+// realised panel's controls report through, each to a handler knowing the
+// control: a form reports no less than the panel does. The check and radio
+// boxes report their clicks as the button does.
+inline void connect_reports(QWidget* form, int* reported) {
+    const QObjectList& controls = form->children();
+    for (int i = 0; i < controls.size(); ++i) {
+        QObject* c = controls[i];
+        switch (i % 10) {
+            case 0:
+            case 2:
+            case 3: {
+                auto* b = static_cast<QAbstractButton*>(c);
+                QObject::connect(b, &QAbstractButton::clicked, b, [reported, i] { *reported += i; });
+                break;
+            }
+            case 7: {
+                auto* l = static_cast<QListWidget*>(c);
+                QObject::connect(l, &QListWidget::itemSelectionChanged, l, [reported, i] { *reported += i; });
+                QObject::connect(l, &QListWidget::itemDoubleClicked, l, [reported, i] { *reported += i; });
+                break;
+            }
+            case 8: {
+                auto* b = static_cast<QComboBox*>(c);
+                QObject::connect(b, &QComboBox::activated, b, [reported, i](int index) { *reported += i + index; });
+                break;
+            }
+            case 9: {
+                auto* s = static_cast<QSlider*>(c);
+                QObject::connect(s, &QSlider::sliderMoved, s, [reported, i](int pos) { *reported += i + pos; });
+                QObject::connect(s, &QSlider::sliderReleased, s, [reported, i] { *reported += i; });
+                break;
+            }
+            default: break;  // frames and labels report nothing; the edit fields report on losing focus
+        }
+    }
 }
 
 // A panel window on a plain widget of the given size, its resizer measured against it.

@@ -62,10 +62,12 @@ void BM_UicSetupUi60(benchmark::State& state) {
     // The panel's font, as the realised controls show it: each control
     // resolves the font it inherits, here as there.
     parent.setFont(panel_font());
+    int reported = 0;
     for (auto _ : state) {
         auto* form = new QWidget(&parent);
         Ui_Panel60 ui;
         ui.setupUi(form);
+        connect_reports(form, &reported);
         benchmark::DoNotOptimize(ui.c1060);
         delete form;
         QCoreApplication::sendPostedEvents();

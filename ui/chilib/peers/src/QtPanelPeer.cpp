@@ -50,7 +50,9 @@ void QtPanelPeer::set_radio_group(int first_id, int size) {
 }
 
 void QtPanelPeer::destroy_controls() {
-    for (auto& c : controls_) delete c.data();
+    // Newest first: the events still posted for a control lie at the queue's
+    // end, so Qt's removal of them shifts none of the others.
+    for (auto c = controls_.rbegin(); c != controls_.rend(); ++c) delete c->data();
     controls_.clear();
     radio_groups_.clear();
     geometry_.clear();

@@ -352,12 +352,36 @@ TEST(QtLayoutRealiser, ComboEntriesMatchOneAddedAtATime) {
     }
 }
 
-TEST_F(QtPeers, DetachDestroysTheControls) {
-    QPointer<QWidget> button = peer->control(kButton);
-    host.detach_panel(&client, false);
-    EXPECT_TRUE(button.isNull());
-    EXPECT_EQ(client.peer(), nullptr);
-    EXPECT_TRUE(host.widget.findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty());
+TEST_F(QtPeers, DetachDestroysTheControlsAsTable) {
+    struct Case {
+        const char* name;
+        bool dispatch_first;  // the controls' posted events delivered before the detach
+        int deleted_first;    // a control deleted by other code before the detach, or 0
+    };
+    const Case cases[] = {
+        {"events still posted", false, 0},
+        {"events delivered", true, 0},
+        {"first control gone already", false, kButton},
+        {"last control gone already", false, kCanvas},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.detach_panel(&client, false);
+        ASSERT_TRUE(host.attach_panel("", kLayout, &client));
+        peer = static_cast<QtPanelPeer*>(client.peer());
+        if (c.dispatch_first) QCoreApplication::sendPostedEvents();
+        std::vector<QPointer<QWidget>> made;
+        for (QWidget* w : host.widget.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) made.emplace_back(w);
+        ASSERT_EQ(static_cast<int>(made.size()), peer->control_count());
+        if (c.deleted_first != 0) delete peer->control(c.deleted_first);
+        host.detach_panel(&client, false);
+        EXPECT_EQ(client.peer(), nullptr);
+        for (const QPointer<QWidget>& w : made) EXPECT_TRUE(w.isNull());
+        EXPECT_TRUE(host.widget.findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty());
+        QCoreApplication::sendPostedEvents();  // nothing is left posted for a deleted control
+        ASSERT_TRUE(host.attach_panel("", kLayout, &client));
+        peer = static_cast<QtPanelPeer*>(client.peer());
+    }
 }
 
 TEST_F(QtPeers, PanelWithEveryKindDrivenByScriptRendersToScreenshot) {
