@@ -1,6 +1,6 @@
 // The per-pixel filters and keying on a 2048x1556 RGBA8 frame beside OpenCV:
 // gamma and contrast (their tables) against cv::LUT, monochrome against
-// cvtColor to grey, the directional blur's pass (row box blur, then the
+// cvtColor to grey written back into the colour channels, the directional blur's pass (row box blur, then the
 // resampling back) against boxFilter over a 1 x (2r + 1) window, and the
 // chroma key against inRange plus a masked set.
 #include <benchmark/benchmark.h>
@@ -136,12 +136,16 @@ void BM_PeerContrastLUT(benchmark::State& state) {
 }
 BENCHMARK(BM_PeerContrastLUT)->Unit(benchmark::kMillisecond);
 
+// The grey written back over red, green and blue of the frame, alpha kept,
+// as the tint rewrites its pixmap in place.
 void BM_PeerMonochromeCvtColor(benchmark::State& state) {
     cv::Mat m = frame_mat();
-    cv::Mat out;
+    cv::Mat grey;
+    const int to_colour[] = {0, 0, 0, 1, 0, 2};
     for (auto _ : state) {
-        cv::cvtColor(m, out, cv::COLOR_RGBA2GRAY);
-        benchmark::DoNotOptimize(out.data);
+        cv::cvtColor(m, grey, cv::COLOR_RGBA2GRAY);
+        cv::mixChannels(&grey, 1, &m, 1, to_colour, 3);
+        benchmark::DoNotOptimize(m.data);
     }
     state.SetItemsProcessed(state.iterations() * kW * kH);
 }

@@ -2,9 +2,6 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 
-#include <cstdint>
-#include <cstring>
-
 #include "ChromaKeyFour.h"
 
 namespace chroma_key {
@@ -63,10 +60,11 @@ void key_four_avx2(const KeyParams& k, unsigned char* p) {
     const __m128i ca = _mm_and_si128(round4(na), byte);
     const __m128i out =
         _mm_or_si128(_mm_or_si128(cr, _mm_slli_epi32(cg, 8)), _mm_or_si128(_mm_slli_epi32(cb, 16), _mm_slli_epi32(ca, 24)));
-    uint32_t px[4];
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(px), out);
-    for (int i = 0; i < 4; ++i)
-        if (keyed >> i & 1) std::memcpy(p + 4 * i, &px[i], 4);
+    // The keyed lanes over the block as it was, stored whole: a store masked
+    // by lane is slow on some processors.
+    const __m128i bit = _mm_setr_epi32(1, 2, 4, 8);
+    const __m128i take = _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(keyed), bit), bit);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_blendv_epi8(v, out, take));
 }
 
 }  // namespace chroma_key

@@ -1,6 +1,7 @@
 #include "PixOpChromaKey.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -44,8 +45,9 @@ inline bool four_far(const unsigned char* p, const unsigned char* lo, const unsi
     const __m128i in = _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi32(int(l))), v),
                                      _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi32(int(h))), v));
     const int m = _mm_movemask_epi8(in);
-    // Per pixel the bits are red, green, blue and alpha in range.
-    return (m & 0x8888) == 0x8888 && (m & (m >> 1) & (m >> 2) & 0x1111) == 0;
+    // Per pixel the bits are red, green, blue and alpha in range; & rather
+    // than && so that the blocks' answers gather without a branch.
+    return ((m & 0x8888) == 0x8888) & ((m & (m >> 1) & (m >> 2) & 0x1111) == 0);
 #else
     for (int i = 0; i < 4; ++i, p += 4) {
         bool in = true;
@@ -142,39 +144,53 @@ void PixOpChromaKey::key_row(T* p, int width, double full, const double* opaque_
     // The last pixel keyed and what it became: flat colour areas repeat a
     // pixel many times over, and the result depends on the pixel alone.
     T last_in[4] = {0, 0, 0, 0}, last_out[4] = {0, 0, 0, 0};
+    int x = 0;
 #if defined(__x86_64__)
-    // With vectors, whole blocks of four: the same memory for the block.
-    const chroma_key::KeyParams params{kr, kg, kb, reject, tolerance_, inner_};
-    const KeyFour key_four{params};
-    const bool avx2 = simd_level() >= SimdLevel::AVX2;
-    __m128i block_in = _mm_setzero_si128(), block_out = _mm_setzero_si128();
-#endif
-    for (int x = 0; x < width; ++x, p += 4) {
-        if constexpr (sizeof(T) == 1) {
-            if (near_lo != nullptr && x + 4 <= width) {
-                bool done = four_far(p, near_lo, near_hi);
-#if defined(__x86_64__)
-                if (!done) {
-                    __m128i* q = reinterpret_cast<__m128i*>(p);
+    if constexpr (sizeof(T) == 1) {
+        if (near_lo != nullptr) {
+            // With vectors, whole blocks of four: which are not far is found
+            // for 64 blocks at a time without a branch (far and near mix at
+            // random in busy areas), then only those are keyed, reusing the
+            // result of a block repeating the last.
+            const chroma_key::KeyParams params{kr, kg, kb, reject, tolerance_, inner_};
+            const KeyFour key_four{params};
+            const bool avx2 = simd_level() >= SimdLevel::AVX2;
+            __m128i block_in = _mm_setzero_si128(), block_out = _mm_setzero_si128();
+            const int blocks = width / 4;
+            for (int first = 0; first < blocks; first += 64) {
+                unsigned char* base = p + 16 * static_cast<size_t>(first);
+                const int n = std::min(64, blocks - first);
+                uint64_t near = 0;
+                for (int i = 0; i < n; ++i)
+                    near |= static_cast<uint64_t>(!four_far(base + 16 * i, near_lo, near_hi)) << i;
+                for (; near != 0; near &= near - 1) {
+                    unsigned char* b = base + 16 * std::countr_zero(near);
+                    __m128i* q = reinterpret_cast<__m128i*>(b);
                     const __m128i v = _mm_loadu_si128(q);
                     if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, block_in)) == 0xFFFF) {
                         _mm_storeu_si128(q, block_out);
-                    } else {
-                        if (avx2)
-                            chroma_key::key_four_avx2(params, p);
-                        else
-                            key_four(p);
-                        block_in = v;
-                        block_out = _mm_loadu_si128(q);
+                        continue;
                     }
-                    done = true;
+                    if (avx2)
+                        chroma_key::key_four_avx2(params, b);
+                    else
+                        key_four(b);
+                    block_in = v;
+                    block_out = _mm_loadu_si128(q);
                 }
+            }
+            x = 4 * blocks;
+            p += 16 * static_cast<size_t>(blocks);
+        }
+    }
 #endif
-                if (done) {
-                    x += 3;
-                    p += 12;
-                    continue;
-                }
+    for (; x < width; ++x, p += 4) {
+        if constexpr (sizeof(T) == 1) {
+            // Without vectors (the tail of a row with them), far blocks alone.
+            if (near_lo != nullptr && x + 4 <= width && four_far(p, near_lo, near_hi)) {
+                x += 3;
+                p += 12;
+                continue;
             }
         }
         if (p[0] == last_in[0] && p[1] == last_in[1] && p[2] == last_in[2] && p[3] == last_in[3]) {

@@ -146,18 +146,25 @@ __attribute__((always_inline)) inline Read plan_read(const Grid& g, int level, d
 // to_array / from_array cross to the general read at the edges; store
 // rounds and clamps into the four bytes. The reads of a run of pixels are
 // planned first and summed after, so neither waits on the other's chain.
-template <class Kernel>
-void filter_row_rgba8(const Levels& lv, const double* mapped, const double* stretch, double oversampling, int count,
-                      uint8_t* dst) {
-    // A level count never exceeds the bits of an int's size.
-    Grid grids[64];
-    const int levels = std::min(lv.count, 64);
+// A level count never exceeds the bits of an int's size.
+constexpr int kMaxLevels = 64;
+
+// The levels' layouts into grids (kMaxLevels of them); answers how many.
+inline int make_grids(const Levels& lv, Grid* grids) {
+    const int levels = std::min(lv.count, kMaxLevels);
     for (int k = 0; k < levels; ++k) {
         const QORPixmap* p = lv.pixmaps[k];
         grids[k] = {p->data(), static_cast<ptrdiff_t>(p->bytes_per_row()), static_cast<double>(p->height()),
                     p->width() - 1.0, p->height() - 1.0, p};
     }
-    const Levels bounded{lv.pixmaps, lv.scales, levels};
+    return levels;
+}
+
+template <class Kernel>
+void filter_row_rgba8(const Levels& lv, const double* mapped, const double* stretch, double oversampling, int count,
+                      uint8_t* dst) {
+    Grid grids[kMaxLevels];
+    const Levels bounded{lv.pixmaps, lv.scales, make_grids(lv, grids)};
     constexpr int kRun = 64;
     Read reads[2 * kRun];
     int8_t per_pixel[kRun];
