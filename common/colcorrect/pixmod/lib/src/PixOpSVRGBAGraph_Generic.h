@@ -12,6 +12,8 @@
 #include "ByteTables.h"
 #include "PixelMemo.h"
 #include "QORPixmap.h"
+#include "SVRGBAStepsAVX2.h"
+#include "SimdLevel.h"
 
 namespace svrgba {
 
@@ -213,13 +215,41 @@ struct TabledBytes {
     }
 };
 
+// TabledBytes' tables widened for svrgba_avx2::pixels.
+template <bool Alpha>
+struct WideTables {
+    uint32_t curves[4][256];
+    explicit WideTables(const Tables<uint8_t>& t) {
+        for (uint32_t x = 0; x < 256; ++x) {
+            curves[0][x] = t.red[x];
+            curves[1][x] = t.green[x];
+            curves[2][x] = t.blue[x];
+            curves[3][x] = t.opacity[x];
+        }
+    }
+    svrgba_avx2::Lanes lanes(const TabledBytes<Alpha>& tabled) const {
+        return {tabled.sv.get(), curves[0], curves[1], curves[2], Alpha ? curves[3] : nullptr};
+    }
+};
+
 // The same result as run, each repeated colour looked up instead of computed
-// again (and at 8 bits each new one through TabledBytes).
+// again (and at 8 bits each new one through TabledBytes, in eight lanes where
+// the processor has AVX2).
 template <class T, class Arith, bool Alpha>
 void run_remembered(const QORPixmap& src, QORPixmap& dst, const Tables<T>& t) {
     if constexpr (sizeof(T) == 1) {
         const TabledBytes<Alpha> tabled(t);
         if (tabled.sv != nullptr) {
+#if defined(__SSE2__)
+            if (simd_level() >= SimdLevel::AVX2) {
+                const WideTables<Alpha> wide(t);
+                const svrgba_avx2::Lanes lanes = wide.lanes(tabled);
+                pixel_memo::for_each_pixel_batched<T, Alpha ? 4 : 3>(
+                    src, dst, tabled,
+                    [&](const uint32_t* keys, size_t n, uint32_t* results) { svrgba_avx2::pixels(keys, n, lanes, results); });
+                return;
+            }
+#endif
             pixel_memo::for_each_pixel<T, Alpha ? 4 : 3>(src, dst, tabled);
             return;
         }

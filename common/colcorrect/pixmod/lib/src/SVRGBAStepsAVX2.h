@@ -1,0 +1,25 @@
+// The 8-bit curve modifier's pixel steps eight pixels at a time
+// (SVRGBAStepsAVX2.cpp, built for AVX2): the integers of svrgba::TabledBytes
+// in lanes, its tables read by gathers.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace svrgba_avx2 {
+
+// TabledBytes' tables as 32-bit entries: sv by largest x 256 + smallest
+// straight sample, each curve by sample.
+struct Lanes {
+    const uint32_t* sv;
+    const uint32_t* red;
+    const uint32_t* green;
+    const uint32_t* blue;
+    const uint32_t* opacity;  // null for pixels without alpha
+};
+
+// The results of the n pixels given as pixel_memo keys (red in the low byte;
+// RGBA, or RGB when opacity is null), packed the same way into results. Both
+// arrays hold n rounded up to eight; the keys past n must be pixels too.
+void pixels(const uint32_t* keys, size_t n, const Lanes& t, uint32_t* results);
+
+}  // namespace svrgba_avx2
