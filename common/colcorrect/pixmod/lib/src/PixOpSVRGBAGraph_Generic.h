@@ -179,6 +179,11 @@ struct TabledBytes {
         }
     }
 
+    // The same tables for svrgba_avx2::pixels.
+    svrgba_avx2::Lanes lanes() const {
+        return {sv.get(), t.red, t.green, t.blue, Alpha ? t.opacity : nullptr, {opaque[0], opaque[1], opaque[2]}};
+    }
+
     void operator()(const uint8_t* in, uint8_t* out) const {
         uint32_t c[3] = {in[0], in[1], in[2]};
         const uint32_t a = Alpha ? in[3] : 255;
@@ -215,23 +220,6 @@ struct TabledBytes {
     }
 };
 
-// TabledBytes' tables widened for svrgba_avx2::pixels.
-template <bool Alpha>
-struct WideTables {
-    uint32_t curves[4][256];
-    explicit WideTables(const Tables<uint8_t>& t) {
-        for (uint32_t x = 0; x < 256; ++x) {
-            curves[0][x] = t.red[x];
-            curves[1][x] = t.green[x];
-            curves[2][x] = t.blue[x];
-            curves[3][x] = t.opacity[x];
-        }
-    }
-    svrgba_avx2::Lanes lanes(const TabledBytes<Alpha>& tabled) const {
-        return {tabled.sv.get(), curves[0], curves[1], curves[2], Alpha ? curves[3] : nullptr};
-    }
-};
-
 // The same result as run, each repeated colour looked up instead of computed
 // again (and at 8 bits each new one through TabledBytes, in eight lanes where
 // the processor has AVX2).
@@ -242,8 +230,7 @@ void run_remembered(const QORPixmap& src, QORPixmap& dst, const Tables<T>& t) {
         if (tabled.sv != nullptr) {
 #if defined(__SSE2__)
             if (simd_level() >= SimdLevel::AVX2) {
-                const WideTables<Alpha> wide(t);
-                const svrgba_avx2::Lanes lanes = wide.lanes(tabled);
+                const svrgba_avx2::Lanes lanes = tabled.lanes();
                 pixel_memo::for_each_pixel_batched<T, Alpha ? 4 : 3>(
                     src, dst, tabled,
                     [&](const uint32_t* keys, size_t n, uint32_t* results) { svrgba_avx2::pixels(keys, n, lanes, results); });

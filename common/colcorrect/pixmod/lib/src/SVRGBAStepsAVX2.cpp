@@ -24,8 +24,20 @@ __m256i product(__m256i x, __m256i y) {
     return _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(n, _mm256_set1_epi32(1)), _mm256_srli_epi32(n, 8)), 8);
 }
 
-__m256i gather(const uint32_t* table, __m256i i) {
-    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(table), i, 4);
+// The table's entries at the lanes' indices. Loaded one by one: on the
+// processors measured the gather instruction was slower.
+template <class E>
+__m256i gather(const E* table, __m256i i) {
+    alignas(32) uint32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), i);
+    __m128i lo = _mm_cvtsi32_si128(int(table[at[0]])), hi = _mm_cvtsi32_si128(int(table[at[4]]));
+    lo = _mm_insert_epi32(lo, int(table[at[1]]), 1);
+    hi = _mm_insert_epi32(hi, int(table[at[5]]), 1);
+    lo = _mm_insert_epi32(lo, int(table[at[2]]), 2);
+    hi = _mm_insert_epi32(hi, int(table[at[6]]), 2);
+    lo = _mm_insert_epi32(lo, int(table[at[3]]), 3);
+    hi = _mm_insert_epi32(hi, int(table[at[7]]), 3);
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
 }
 
 __m256i pick(__m256i mask, __m256i yes, __m256i no) { return _mm256_blendv_epi8(no, yes, mask); }
@@ -43,11 +55,12 @@ template <bool kAlpha>
     const __m256i byte = _mm256_set1_epi32(255), one = _mm256_set1_epi32(1);
     __m256i r = _mm256_and_si256(key, byte), g = _mm256_and_si256(_mm256_srli_epi32(key, 8), byte),
             b = _mm256_and_si256(_mm256_srli_epi32(key, 16), byte);
-    __m256i a = byte;
-    if constexpr (kAlpha) {
-        // Straight samples; an opaque pixel's come back as they are, and
-        // alpha 0 makes them 0, as the quotient table has it.
-        a = _mm256_srli_epi32(key, 24);
+    // Straight samples: an opaque pixel's are its own, and alpha 0 makes
+    // them 0, as the quotient table has it.
+    const __m256i top = _mm256_set1_epi32(int(0xFF000000u));
+    const bool opaque = !kAlpha || _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(key, top), top)) == -1;
+    const __m256i a = _mm256_srli_epi32(key, 24);
+    if (!opaque) {
         const __m256i d = _mm256_max_epi32(a, one);
         const __m256i clear = _mm256_cmpeq_epi32(a, _mm256_setzero_si256());
         r = _mm256_andnot_si256(clear, quotient(r, d));
@@ -63,18 +76,27 @@ template <bool kAlpha>
     // A grey pixel has max - mid = 0 over max - min = 0, which the table gives as 0.
     const __m256i f = quotient(_mm256_sub_epi32(max, mid), _mm256_max_epi32(_mm256_sub_epi32(max, min), one));
     const __m256i mid2 = product(v2, _mm256_sub_epi32(byte, product(s2, f)));
-    r = gather(t.red, rebuilt(r, max, min, v2, min2, mid2));
-    g = gather(t.green, rebuilt(g, max, min, v2, min2, mid2));
-    b = gather(t.blue, rebuilt(b, max, min, v2, min2, mid2));
-    __m256i top = _mm256_setzero_si256();
-    if constexpr (kAlpha) {
+    r = rebuilt(r, max, min, v2, min2, mid2);
+    g = rebuilt(g, max, min, v2, min2, mid2);
+    b = rebuilt(b, max, min, v2, min2, mid2);
+    __m256i alpha = _mm256_setzero_si256();
+    if (!kAlpha) {
+        r = gather(t.red, r);
+        g = gather(t.green, g);
+        b = gather(t.blue, b);
+    } else if (opaque) {
+        r = gather(t.opaque[0], r);
+        g = gather(t.opaque[1], g);
+        b = gather(t.opaque[2], b);
+        alpha = _mm256_set1_epi32(int(uint32_t(t.opacity[255]) << 24));
+    } else {
         const __m256i a2 = gather(t.opacity, a);
-        r = product(r, a2);
-        g = product(g, a2);
-        b = product(b, a2);
-        top = _mm256_slli_epi32(a2, 24);
+        r = product(gather(t.red, r), a2);
+        g = product(gather(t.green, g), a2);
+        b = product(gather(t.blue, b), a2);
+        alpha = _mm256_slli_epi32(a2, 24);
     }
-    return _mm256_or_si256(_mm256_or_si256(r, _mm256_slli_epi32(g, 8)), _mm256_or_si256(_mm256_slli_epi32(b, 16), top));
+    return _mm256_or_si256(_mm256_or_si256(r, _mm256_slli_epi32(g, 8)), _mm256_or_si256(_mm256_slli_epi32(b, 16), alpha));
 }
 
 template <bool kAlpha>

@@ -1,20 +1,22 @@
 // The 8-bit curve modifier's pixel steps eight pixels at a time
 // (SVRGBAStepsAVX2.cpp, built for AVX2): the integers of svrgba::TabledBytes
-// in lanes, its tables read by gathers.
+// in lanes.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
 namespace svrgba_avx2 {
 
-// TabledBytes' tables as 32-bit entries: sv by largest x 256 + smallest
-// straight sample, each curve by sample.
+// TabledBytes' tables: sv by largest x 256 + smallest straight sample, each
+// curve by sample, and for opaque pixels the colour curves with their
+// opacity applied.
 struct Lanes {
     const uint32_t* sv;
-    const uint32_t* red;
-    const uint32_t* green;
-    const uint32_t* blue;
-    const uint32_t* opacity;  // null for pixels without alpha
+    const uint8_t* red;
+    const uint8_t* green;
+    const uint8_t* blue;
+    const uint8_t* opacity;  // null for pixels without alpha
+    const uint8_t* opaque[3];
 };
 
 // The results of the n pixels given as pixel_memo keys (red in the low byte;

@@ -227,7 +227,7 @@ namespace {
 
 // Curve settings for comparing the pixel paths.
 struct Curves {
-    ColourGraph lift, red, alpha, plain, inverted;
+    ColourGraph lift, red, alpha, plain, inverted, dim;
     Graph grey, less, more;
     struct Setting {
         const char* name;
@@ -243,10 +243,12 @@ struct Curves {
         grey.set_straight_line(0.0);
         less.set_straight_line(0.8);
         more.set_straight_line(1.6);
+        dim.set_straight_line(0.6);
         settings = {
             {"lifted value, lower red", &less, &lift, &red, &plain, &plain, &plain},
             {"more saturation, curved opacity", &more, &plain, &plain, &lift, &inverted, &alpha},
             {"grey, inverted blue", &grey, &lift, &plain, &plain, &inverted, &lift},
+            {"opaque made translucent", &less, &plain, &red, &lift, &plain, &dim},
         };
     }
 };
@@ -306,23 +308,25 @@ TEST(SVRGBAGraph, RememberedColoursEqualComputedOnes) {
 // of one sample by another), premultiplied or not, with and without alpha.
 TEST(SVRGBAGraph, EightLanesEqualTabledBytes) {
     if (simd_machine_level() < SimdLevel::AVX2) GTEST_SKIP() << "no AVX2";
+    // Each kind in a run of its own, so that whole groups of eight are
+    // opaque (which the lanes take a shorter way) and others mixed.
     std::vector<uint32_t> keys;
-    for (uint32_t x = 0; x < 256; ++x)
-        for (uint32_t y = 0; y < 256; ++y) {
-            for (uint32_t other : {0u, 255u, x, 128u, (x + y) / 2}) {
-                keys.push_back(x | other << 8 | (255 - other) << 16 | y << 24);  // x beside alpha y
-                keys.push_back(x | y << 8 | other << 16 | 255u << 24);         // x beside y, opaque
-                keys.push_back(other | x << 8 | y << 16 | (x > y ? x : y) << 24);
-            }
-        }
+    for (int kind = 0; kind < 3; ++kind)
+        for (uint32_t x = 0; x < 256; ++x)
+            for (uint32_t y = 0; y < 256; ++y)
+                for (uint32_t other : {0u, 255u, x, 128u, (x + y) / 2}) {
+                    if (kind == 0) keys.push_back(x | other << 8 | (255 - other) << 16 | y << 24);  // x beside alpha y
+                    if (kind == 1) keys.push_back(x | y << 8 | other << 16 | 255u << 24);         // x beside y, opaque
+                    if (kind == 2) keys.push_back(other | x << 8 | y << 16 | (x > y ? x : y) << 24);
+                }
     keys.resize((keys.size() + 7) / 8 * 8);
     // Each key's result pixel by pixel and in lanes, without alpha from its
     // three low bytes.
-    const auto compare = [&](const char* name, const auto& tabled, const svrgba_avx2::Lanes& lanes, size_t spp) {
+    const auto compare = [&](const char* name, const auto& tabled, size_t spp) {
         std::vector<uint32_t> in(keys), got(keys.size());
         if (spp == 3)
             for (uint32_t& k : in) k &= 0xFFFFFF;
-        svrgba_avx2::pixels(in.data(), in.size(), lanes, got.data());
+        svrgba_avx2::pixels(in.data(), in.size(), tabled.lanes(), got.data());
         for (size_t i = 0; i < in.size(); ++i) {
             uint8_t px[4], out[4] = {};
             std::memcpy(px, &in[i], 4);
@@ -337,8 +341,8 @@ TEST(SVRGBAGraph, EightLanesEqualTabledBytes) {
         const svrgba::Tables<uint8_t> t = tables8(s);
         const svrgba::TabledBytes<true> with_alpha(t);
         const svrgba::TabledBytes<false> without(t);
-        compare(s.name, with_alpha, svrgba::WideTables<true>(t).lanes(with_alpha), 4);
-        compare(s.name, without, svrgba::WideTables<false>(t).lanes(without), 3);
+        compare(s.name, with_alpha, 4);
+        compare(s.name, without, 3);
     }
 }
 #endif
