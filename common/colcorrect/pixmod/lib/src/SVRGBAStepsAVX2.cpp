@@ -27,7 +27,7 @@ __m256i product(__m256i x, __m256i y) {
 // The table's entries at the lanes' indices. Loaded one by one: on the
 // processors measured the gather instruction was slower.
 template <class E>
-__m256i gather(const E* table, __m256i i) {
+[[gnu::always_inline]] inline __m256i gather(const E* table, __m256i i) {
     alignas(32) uint32_t at[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(at), i);
     __m128i lo = _mm_cvtsi32_si128(int(table[at[0]])), hi = _mm_cvtsi32_si128(int(table[at[4]]));
