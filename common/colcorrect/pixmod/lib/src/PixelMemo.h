@@ -92,8 +92,8 @@ void each_computed(const QORPixmap& src, QORPixmap& dst, F& f) {
 
 // The walk both share: each pixel of src looked up in a Memo of f's
 // results, one found stored into dst, one not handed to
-// missed(table, in, out, i, key, entry) with its row's pixels at in and out
-// and its offset i there; row_done(table, out) after each row.
+// missed(table, in, out, key, entry) with its samples at in and out;
+// row_done(table) after each row.
 template <class T, int Spp, class F, class Miss, class RowDone>
 void walk(const QORPixmap& src, QORPixmap& dst, F& f, Miss&& missed, RowDone&& row_done) {
     using P = Packed<T, Spp>;
@@ -102,20 +102,25 @@ void walk(const QORPixmap& src, QORPixmap& dst, F& f, Miss&& missed, RowDone&& r
     const Memo<T, Spp> memo(zero_result<T, Spp>(f));
     auto* const table = memo.entries();
     if (table == nullptr) return each_computed<T, Spp>(src, dst, f);
-    const size_t last = (static_cast<size_t>(src.width()) - 1) * Spp;
+    // One byte offset into both rows: the loop then steps a single index.
+    constexpr size_t kStep = sizeof(T) * Spp;
+    const size_t last = (static_cast<size_t>(src.width()) - 1) * kStep;
     for (int y = 0; y < src.height(); ++y) {
-        const T* const in = reinterpret_cast<const T*>(src.row(y));
-        T* const out = reinterpret_cast<T*>(dst.row(y));
-        const auto one = [&](size_t i, Key k, auto put) {
+        const unsigned char* const in = src.row(y);
+        unsigned char* const out = dst.row(y);
+        const auto one = [&](size_t i, auto load, auto put) {
+            const T* const p = reinterpret_cast<const T*>(in + i);
+            T* const q = reinterpret_cast<T*>(out + i);
+            const Key k = load(p);
             auto& e = table[memo.slot(k)];
             if (e.in == k)
-                put(out + i, e.out);
+                put(q, e.out);
             else
-                missed(table, in, out, i, k, e);
+                missed(table, p, q, k, e);
         };
-        for (size_t i = 0; i != last; i += Spp) one(i, P::load_wide(in + i), P::store_wide);
-        one(last, P::load(in + last), P::store);
-        row_done(table, out);
+        for (size_t i = 0; i != last; i += kStep) one(i, P::load_wide, P::store_wide);
+        one(last, P::load, P::store);
+        row_done(table);
     }
 }
 
@@ -127,11 +132,11 @@ void for_each_pixel(const QORPixmap& src, QORPixmap& dst, F&& f) {
     using P = Packed<T, Spp>;
     walk<T, Spp>(
         src, dst, f,
-        [&](auto*, const T* in, T* out, size_t i, auto k, auto& e) {
-            f(in + i, out + i);
-            e = {k, P::load(out + i)};
+        [&](auto*, const T* in, T* out, auto k, auto& e) {
+            f(in, out);
+            e = {k, P::load(out)};
         },
-        [](auto*, T*) {});
+        [](auto*) {});
 }
 
 // The pixels of a row not found in a Memo, worked out kBatch at a time by
@@ -147,20 +152,20 @@ struct Missed {
     Many& many;
     size_t n = 0;
     Key keys[kBatch] = {}, results[kBatch] = {};
-    size_t at[kBatch] = {};
+    T* at[kBatch] = {};
 
-    void add(Entry* table, T* out, size_t i, Key k) {
+    void add(Entry* table, T* out, Key k) {
         keys[n] = k;
-        at[n++] = i;
-        if (n == kBatch) work_out(table, out);
+        at[n++] = out;
+        if (n == kBatch) work_out(table);
     }
     // Out of the remembered pixels' loop, which then keeps its registers.
     // The results are stored exactly: a remembered one stored wide before
     // them wrote a byte of theirs.
-    [[gnu::noinline]] void work_out(Entry* table, T* out) {
+    [[gnu::noinline]] void work_out(Entry* table) {
         many(keys, n, results);
         for (size_t j = 0; j < n; ++j) {
-            P::store(out + at[j], results[j]);
+            P::store(at[j], results[j]);
             table[Memo<T, Spp>::slot(keys[j])] = {keys[j], results[j]};
         }
         n = 0;
@@ -174,9 +179,9 @@ template <class T, int Spp, class F, class Many>
 void for_each_pixel_batched(const QORPixmap& src, QORPixmap& dst, F&& f, Many&& many) {
     Missed<T, Spp, std::remove_reference_t<Many>> missed{many};
     walk<T, Spp>(
-        src, dst, f, [&](auto* table, const T*, T* out, size_t i, auto k, auto&) { missed.add(table, out, i, k); },
-        [&](auto* table, T* out) {
-            if (missed.n != 0) missed.work_out(table, out);
+        src, dst, f, [&](auto* table, const T*, T* out, auto k, auto&) { missed.add(table, out, k); },
+        [&](auto* table) {
+            if (missed.n != 0) missed.work_out(table);
         });
 }
 
