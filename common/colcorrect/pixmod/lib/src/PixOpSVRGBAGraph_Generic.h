@@ -12,6 +12,8 @@
 #include "ByteTables.h"
 #include "PixelMemo.h"
 #include "QORPixmap.h"
+#include "SVRGBAStepsAVX2.h"
+#include "SimdLevel.h"
 
 namespace svrgba {
 
@@ -177,6 +179,11 @@ struct TabledBytes {
         }
     }
 
+    // The same tables for svrgba_avx2::pixels.
+    svrgba_avx2::Lanes lanes() const {
+        return {sv.get(), t.red, t.green, t.blue, Alpha ? t.opacity : nullptr, {opaque[0], opaque[1], opaque[2]}};
+    }
+
     void operator()(const uint8_t* in, uint8_t* out) const {
         uint32_t c[3] = {in[0], in[1], in[2]};
         const uint32_t a = Alpha ? in[3] : 255;
@@ -214,12 +221,22 @@ struct TabledBytes {
 };
 
 // The same result as run, each repeated colour looked up instead of computed
-// again (and at 8 bits each new one through TabledBytes).
+// again (and at 8 bits each new one through TabledBytes, in eight lanes where
+// the processor has AVX2).
 template <class T, class Arith, bool Alpha>
 void run_remembered(const QORPixmap& src, QORPixmap& dst, const Tables<T>& t) {
     if constexpr (sizeof(T) == 1) {
         const TabledBytes<Alpha> tabled(t);
         if (tabled.sv != nullptr) {
+#if defined(__SSE2__)
+            if (simd_level() >= SimdLevel::AVX2) {
+                const svrgba_avx2::Lanes lanes = tabled.lanes();
+                pixel_memo::for_each_pixel_batched<T, Alpha ? 4 : 3>(
+                    src, dst, tabled,
+                    [&](const uint32_t* keys, size_t n, uint32_t* results) { svrgba_avx2::pixels(keys, n, lanes, results); });
+                return;
+            }
+#endif
             pixel_memo::for_each_pixel<T, Alpha ? 4 : 3>(src, dst, tabled);
             return;
         }

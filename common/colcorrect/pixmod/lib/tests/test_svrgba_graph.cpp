@@ -220,62 +220,131 @@ TEST(SVRGBAGraph, EightBitPixelsFollowTheStepsAsWritten) {
 }  // namespace
 
 #include "PixModTestSupport.h"
+#include "SVRGBAStepsAVX2.h"
+#include "SimdLevel.h"
 
 namespace {
 
-// Colours looked up from earlier pixels come out as computed pixel by pixel,
-// at both depths, with and without alpha, whatever the curves.
-TEST(SVRGBAGraph, RememberedColoursEqualComputedOnes) {
-    ColourGraph lift, red, alpha, plain, inverted;
-    lift.insert_cp(0, 0.4)->point.y = 0.55;
-    red.set_straight_line(0.7);
-    alpha.set_low(0.1);
-    inverted.set_high(0.0);
-    inverted.set_low(1.0);
+// Curve settings for comparing the pixel paths.
+struct Curves {
+    ColourGraph lift, red, alpha, plain, inverted, dim;
     Graph grey, less, more;
-    grey.set_straight_line(0.0);
-    less.set_straight_line(0.8);
-    more.set_straight_line(1.6);
     struct Setting {
         const char* name;
         const Graph *saturation, *brightness, *r, *g, *b, *a;
-    } settings[] = {
-        {"lifted value, lower red", &less, &lift, &red, &plain, &plain, &plain},
-        {"more saturation, curved opacity", &more, &plain, &plain, &lift, &inverted, &alpha},
-        {"grey, inverted blue", &grey, &lift, &plain, &plain, &inverted, &lift},
     };
-    for (const Setting& s : settings) {
-        const svrgba::Tables<uint8_t> t8{s.saturation->table_8bit(), s.brightness->table_8bit(), s.r->table_8bit(),
-                                         s.g->table_8bit(),          s.b->table_8bit(),          s.a->table_8bit()};
-        const svrgba::Tables<uint16_t> t16{s.saturation->table_16bit(), s.brightness->table_16bit(),
-                                           s.r->table_16bit(),          s.g->table_16bit(),
-                                           s.b->table_16bit(),          s.a->table_16bit()};
-        for (uint32_t type : {QORPixmap::RGBA8, QORPixmap::RGB8, QORPixmap::RGBA16, QORPixmap::RGB16}) {
-            const int h = type == QORPixmap::RGBA16 ? 300 : 200;  // room for every 16-bit value at four alphas
-            auto src = pixmodtest::scattered_colours(type, 1021, h, type + 7);
-            QORPixmap computed(src->width(), src->height(), type), remembered(src->width(), src->height(), type);
-            switch (type) {
-                case QORPixmap::RGBA8:
-                    svrgba::run<uint8_t, svrgba::Bytes, true>(*src, computed, t8);
-                    svrgba::run_remembered<uint8_t, svrgba::Bytes, true>(*src, remembered, t8);
-                    break;
-                case QORPixmap::RGB8:
-                    svrgba::run<uint8_t, svrgba::Bytes, false>(*src, computed, t8);
-                    svrgba::run_remembered<uint8_t, svrgba::Bytes, false>(*src, remembered, t8);
-                    break;
-                case QORPixmap::RGBA16:
-                    svrgba::run<uint16_t, svrgba::Words, true>(*src, computed, t16);
-                    svrgba::run_remembered<uint16_t, svrgba::Words, true>(*src, remembered, t16);
-                    break;
-                default:
-                    svrgba::run<uint16_t, svrgba::Words, false>(*src, computed, t16);
-                    svrgba::run_remembered<uint16_t, svrgba::Words, false>(*src, remembered, t16);
-                    break;
+    std::vector<Setting> settings;
+    Curves() {
+        lift.insert_cp(0, 0.4)->point.y = 0.55;
+        red.set_straight_line(0.7);
+        alpha.set_low(0.1);
+        inverted.set_high(0.0);
+        inverted.set_low(1.0);
+        grey.set_straight_line(0.0);
+        less.set_straight_line(0.8);
+        more.set_straight_line(1.6);
+        dim.set_straight_line(0.6);
+        settings = {
+            {"lifted value, lower red", &less, &lift, &red, &plain, &plain, &plain},
+            {"more saturation, curved opacity", &more, &plain, &plain, &lift, &inverted, &alpha},
+            {"grey, inverted blue", &grey, &lift, &plain, &plain, &inverted, &lift},
+            {"opaque made translucent", &less, &plain, &red, &lift, &plain, &dim},
+        };
+    }
+};
+
+svrgba::Tables<uint8_t> tables8(const Curves::Setting& s) {
+    return {s.saturation->table_8bit(), s.brightness->table_8bit(), s.r->table_8bit(),
+            s.g->table_8bit(),          s.b->table_8bit(),          s.a->table_8bit()};
+}
+
+// Colours looked up from earlier pixels come out as computed pixel by pixel,
+// at both depths, with and without alpha, whatever the curves, by the plain
+// loops and (where the processor has it) with new 8-bit colours worked out
+// eight at a time.
+TEST(SVRGBAGraph, RememberedColoursEqualComputedOnes) {
+    const Curves curves;
+    for (const SimdLevel level : {SimdLevel::NONE, SimdLevel::AVX2}) {
+        if (level > simd_machine_level()) continue;
+        const ScopedSimdLevel forced(level);
+        for (const Curves::Setting& s : curves.settings) {
+            const svrgba::Tables<uint8_t> t8 = tables8(s);
+            const svrgba::Tables<uint16_t> t16{s.saturation->table_16bit(), s.brightness->table_16bit(),
+                                               s.r->table_16bit(),          s.g->table_16bit(),
+                                               s.b->table_16bit(),          s.a->table_16bit()};
+            for (uint32_t type : {QORPixmap::RGBA8, QORPixmap::RGB8, QORPixmap::RGBA16, QORPixmap::RGB16}) {
+                const int h = type == QORPixmap::RGBA16 ? 300 : 200;  // room for every 16-bit value at four alphas
+                auto src = pixmodtest::scattered_colours(type, 1021, h, type + 7);
+                QORPixmap computed(src->width(), src->height(), type), remembered(src->width(), src->height(), type);
+                switch (type) {
+                    case QORPixmap::RGBA8:
+                        svrgba::run<uint8_t, svrgba::Bytes, true>(*src, computed, t8);
+                        svrgba::run_remembered<uint8_t, svrgba::Bytes, true>(*src, remembered, t8);
+                        break;
+                    case QORPixmap::RGB8:
+                        svrgba::run<uint8_t, svrgba::Bytes, false>(*src, computed, t8);
+                        svrgba::run_remembered<uint8_t, svrgba::Bytes, false>(*src, remembered, t8);
+                        break;
+                    case QORPixmap::RGBA16:
+                        svrgba::run<uint16_t, svrgba::Words, true>(*src, computed, t16);
+                        svrgba::run_remembered<uint16_t, svrgba::Words, true>(*src, remembered, t16);
+                        break;
+                    default:
+                        svrgba::run<uint16_t, svrgba::Words, false>(*src, computed, t16);
+                        svrgba::run_remembered<uint16_t, svrgba::Words, false>(*src, remembered, t16);
+                        break;
+                }
+                const auto [x, y] = pixmodtest::first_difference(computed, remembered);
+                EXPECT_EQ(x, -1) << s.name << ", type " << type << ", level " << int(level) << ", at " << x << ","
+                                 << y;
             }
-            const auto [x, y] = pixmodtest::first_difference(computed, remembered);
-            EXPECT_EQ(x, -1) << s.name << ", type " << type << ", at " << x << "," << y;
         }
     }
 }
+
+#if defined(__SSE2__)
+// The eight-lane steps give TabledBytes' results for every sample beside
+// every alpha and every pair of samples beside a third (so every quotient
+// of one sample by another), premultiplied or not, with and without alpha.
+TEST(SVRGBAGraph, EightLanesEqualTabledBytes) {
+    if (simd_machine_level() < SimdLevel::AVX2) GTEST_SKIP() << "no AVX2";
+    // Each kind in a run of its own, so that whole groups of eight are
+    // opaque (which the lanes take a shorter way) and others mixed.
+    std::vector<uint32_t> keys;
+    for (int kind = 0; kind < 3; ++kind)
+        for (uint32_t x = 0; x < 256; ++x)
+            for (uint32_t y = 0; y < 256; ++y)
+                for (uint32_t other : {0u, 255u, x, 128u, (x + y) / 2}) {
+                    if (kind == 0) keys.push_back(x | other << 8 | (255 - other) << 16 | y << 24);  // x beside alpha y
+                    if (kind == 1) keys.push_back(x | y << 8 | other << 16 | 255u << 24);         // x beside y, opaque
+                    if (kind == 2) keys.push_back(other | x << 8 | y << 16 | (x > y ? x : y) << 24);
+                }
+    keys.resize((keys.size() + 7) / 8 * 8);
+    // Each key's result pixel by pixel and in lanes, without alpha from its
+    // three low bytes.
+    const auto compare = [&](const char* name, const auto& tabled, size_t spp) {
+        std::vector<uint32_t> in(keys), got(keys.size());
+        if (spp == 3)
+            for (uint32_t& k : in) k &= 0xFFFFFF;
+        svrgba_avx2::pixels(in.data(), in.size(), tabled.lanes(), got.data());
+        for (size_t i = 0; i < in.size(); ++i) {
+            uint8_t px[4], out[4] = {};
+            std::memcpy(px, &in[i], 4);
+            tabled(px, out);
+            uint32_t want = 0;
+            std::memcpy(&want, out, spp);
+            ASSERT_EQ(got[i], want) << name << ", " << spp << " samples, key " << std::hex << in[i];
+        }
+    };
+    const Curves curves;
+    for (const Curves::Setting& s : curves.settings) {
+        const svrgba::Tables<uint8_t> t = tables8(s);
+        const svrgba::TabledBytes<true> with_alpha(t);
+        const svrgba::TabledBytes<false> without(t);
+        compare(s.name, with_alpha, 4);
+        compare(s.name, without, 3);
+    }
+}
+#endif
 
 }  // namespace
