@@ -109,8 +109,9 @@ public:
     const QORString& node_name() const { return node_name_; }
     int serial() const { return serial_; }
     OpInput* parent_input() const { return parent_input_; }
-    int input_count() const;
-    OpInput* input(int i) const;
+    // Inline: ops ask for their inputs at every frame.
+    int input_count() const { return inputs_ != nullptr ? inputs_->count() : 0; }
+    OpInput* input(int i) const { return inputs_ != nullptr ? inputs_->input(i) : nullptr; }
     // What consumers read: the requested data when there is one, else the data.
     CData* data() const;
     CData* own_data() const { return data_.get(); }

@@ -240,8 +240,6 @@ bool CNodeOp::transparent_when_isolating() const {
 bool CNodeOp::always_evaluate() const { return false; }
 bool CNodeOp::default_true_op_query() const { return true; }
 
-int CNodeOp::input_count() const { return inputs_ != nullptr ? inputs_->count() : 0; }
-OpInput* CNodeOp::input(int i) const { return inputs_ != nullptr ? inputs_->input(i) : nullptr; }
 CData* CNodeOp::data() const { return requested_ != nullptr ? requested_.get() : data_.get(); }
 
 bool CNodeOp::output_channel_marked() const {
