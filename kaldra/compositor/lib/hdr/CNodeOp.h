@@ -78,10 +78,14 @@ public:
     void generate_merged(ProgressMonitor* progress);
     void clear_merged();
     void copy_request_to_inputs(const CData& data);
+    // The inputs of more than one source, in input order: only they have
+    // merged data, so only they take part in the merging steps.
+    const std::vector<OpInput*>& merging() const { return merging_; }
 
 private:
     CNodeOp* op_;
     std::vector<OpInput*> inputs_;  // owned
+    std::vector<OpInput*> merging_;
 };
 
 class CNodeOp : public QORObject {
