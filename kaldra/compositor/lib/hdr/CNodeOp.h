@@ -78,10 +78,14 @@ public:
     void generate_merged(ProgressMonitor* progress);
     void clear_merged();
     void copy_request_to_inputs(const CData& data);
+    // The inputs of more than one source, in input order: only they have
+    // merged data, so only they take part in the merging steps.
+    const std::vector<OpInput*>& merging() const { return merging_; }
 
 private:
     CNodeOp* op_;
     std::vector<OpInput*> inputs_;  // owned
+    std::vector<OpInput*> merging_;
 };
 
 class CNodeOp : public QORObject {
@@ -109,8 +113,9 @@ public:
     const QORString& node_name() const { return node_name_; }
     int serial() const { return serial_; }
     OpInput* parent_input() const { return parent_input_; }
-    int input_count() const;
-    OpInput* input(int i) const;
+    // Inline: ops ask for their inputs at every frame.
+    int input_count() const { return inputs_ != nullptr ? inputs_->count() : 0; }
+    OpInput* input(int i) const { return inputs_ != nullptr ? inputs_->input(i) : nullptr; }
     // What consumers read: the requested data when there is one, else the data.
     CData* data() const;
     CData* own_data() const { return data_.get(); }

@@ -106,30 +106,26 @@ void OpInputs::set_input(int i, OpInput* input) {
     }
     delete inputs_[static_cast<size_t>(i)];
     inputs_[static_cast<size_t>(i)] = input;
+    // A source count is fixed when an input is made.
+    merging_.clear();
+    for (OpInput* in : inputs_)
+        if (in != nullptr && in->count() > 1) merging_.push_back(in);
 }
 
 void OpInputs::copy_requests_to_sources() {
-    for (OpInput* i : inputs_) {
-        if (i != nullptr) i->copy_requests_to_sources();
-    }
+    for (OpInput* i : merging_) i->copy_requests_to_sources();
 }
 
 void OpInputs::init_merged(ProgressMonitor* progress) {
-    for (OpInput* i : inputs_) {
-        if (i != nullptr) i->init_merged(progress);
-    }
+    for (OpInput* i : merging_) i->init_merged(progress);
 }
 
 void OpInputs::generate_merged(ProgressMonitor* progress) {
-    for (OpInput* i : inputs_) {
-        if (i != nullptr) i->generate_merged(progress);
-    }
+    for (OpInput* i : merging_) i->generate_merged(progress);
 }
 
 void OpInputs::clear_merged() {
-    for (OpInput* i : inputs_) {
-        if (i != nullptr) i->clear_merged();
-    }
+    for (OpInput* i : merging_) i->clear_merged();
 }
 
 void OpInputs::copy_request_to_inputs(const CData& data) {
@@ -214,18 +210,18 @@ void CNodeOp::disabled_generate_data(ProgressMonitor* progress) {
 }
 
 void CNodeOp::init_inputs(ProgressMonitor* progress) {
-    for (int i = 0; i < input_count(); ++i) {
-        OpInput* in = input(i);
-        if (in == nullptr || in->merged() == nullptr) continue;
+    if (inputs_ == nullptr) return;
+    for (OpInput* in : inputs_->merging()) {
+        if (in->merged() == nullptr) continue;
         in->merged()->reset_request();
         in->init_merged(progress);
     }
 }
 
 void CNodeOp::generate_inputs(ProgressMonitor* progress) {
-    for (int i = 0; i < input_count(); ++i) {
-        OpInput* in = input(i);
-        if (in == nullptr || in->merged() == nullptr) continue;
+    if (inputs_ == nullptr) return;
+    for (OpInput* in : inputs_->merging()) {
+        if (in->merged() == nullptr) continue;
         in->merged()->release_result();
         in->generate_merged(progress);
     }
@@ -240,8 +236,6 @@ bool CNodeOp::transparent_when_isolating() const {
 bool CNodeOp::always_evaluate() const { return false; }
 bool CNodeOp::default_true_op_query() const { return true; }
 
-int CNodeOp::input_count() const { return inputs_ != nullptr ? inputs_->count() : 0; }
-OpInput* CNodeOp::input(int i) const { return inputs_ != nullptr ? inputs_->input(i) : nullptr; }
 CData* CNodeOp::data() const { return requested_ != nullptr ? requested_.get() : data_.get(); }
 
 bool CNodeOp::output_channel_marked() const {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "CdataTDArray.h"
 #include "CompositorTestSupport.h"
@@ -200,6 +201,44 @@ TEST(CNodeEvaluation, SeveralWiresMergeLastFirst) {
     e.prepare();
     e.generate(nullptr);
     EXPECT_EQ(result->result, "f(s3@5+s2@5+s1@5)@5");
+}
+
+// Only inputs of several sources merge: whatever the other channel holds
+// (nothing, one source or several), each merging channel's merged data is
+// asked for and made at every frame, and the others pass their one source on.
+TEST(CNodeEvaluation, MergingChannelsBesideEmptyAndSingleOnes) {
+    const struct {
+        int first, second;
+        const char* expected;
+    } cases[] = {
+        // Without data on channel 0 the node's own request is reset.
+        {0, 2, "m(b2@F+b1@F)@-1"},
+        {2, 0, "m(a2@F+a1@F)@F"},
+        {1, 2, "m(a1@F,b2@F+b1@F)@F"},
+        {2, 1, "m(a2@F+a1@F,b1@F)@F"},
+        {3, 2, "m(a3@F+a2@F+a1@F,b2@F+b1@F)@F"},
+        {1, 1, "m(a1@F,b1@F)@F"},
+    };
+    for (const auto& c : cases) {
+        CNodeGraph g;
+        g.stop_type_checking();
+        auto* m = add<TestMix>(g, "m");
+        for (int i = 1; i <= c.first; ++i) wire(g, add<TestSource>(g, ("a" + std::to_string(i)).c_str()), m, 0);
+        for (int i = 1; i <= c.second; ++i) wire(g, add<TestSource>(g, ("b" + std::to_string(i)).c_str()), m, 1);
+        CNodeEvaluation e(100, m, 0);
+        auto* result = dynamic_cast<TestDataBase*>(e.result_data());
+        ASSERT_NE(result, nullptr);
+        // Two frames of one kept evaluation: nothing merged for the first may linger.
+        for (int frame : {7, 9}) {
+            result->request_frame = frame;
+            e.prepare();
+            e.generate(nullptr);
+            std::string expected = c.expected;
+            for (size_t at = expected.find('F'); at != std::string::npos; at = expected.find('F'))
+                expected.replace(at, 1, std::to_string(frame));
+            EXPECT_EQ(result->result, expected) << c.first << " and " << c.second << " sources at " << frame;
+        }
+    }
 }
 
 TEST(CNodeEvaluation, AbortsReleaseEverything) {

@@ -3,9 +3,8 @@
 #pragma once
 #include <atomic>
 
+#include "BaseCell.h"
 #include "QORObject.h"
-
-class BaseCell;
 
 class BaseCellList : public QORObject {
     QOR_DECLARE_CLASS(BaseCellList)
@@ -43,12 +42,22 @@ public:
     bool is_empty() const { return head_ == nullptr; }
 
 private:
+    // The look-up between the head and the tail, from where the last one ended.
+    BaseCell* find_from_cursor(int f);
+
     BaseCell* head_ = nullptr;
     BaseCell* tail_ = nullptr;
     // Only a hint where the last look-up ended: renders on several threads read
     // one track at once, each moving it, and any cell of the list will do.
     std::atomic<BaseCell*> cursor_{nullptr};
 };
+
+// Inline: tracks are read at every frame, and most look-ups end at an end.
+inline BaseCell* BaseCellList::find(int f) {
+    if (head_ == nullptr || head_->frame() > f) return nullptr;
+    if (tail_->frame() < f) return tail_;
+    return find_from_cursor(f);
+}
 
 // Walks a list from head to tail as they were when the walk reached them:
 // cells appended behind the tail during the walk are not visited.

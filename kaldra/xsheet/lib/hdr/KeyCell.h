@@ -77,6 +77,9 @@ protected:
 
 private:
     int natural_length() const;
+    // The in-between cell k frames after the key, made when not yet cached
+    // (apart so that held keys, the usual look-up, save no registers).
+    BaseCell* inbetween_cell(int k);
     // The cache for the mid-frame setting now in force, made when asked.
     BaseCellList*& inbetween_cache() const;
 

@@ -62,9 +62,7 @@ int BaseCellList::count() const {
     return n;
 }
 
-BaseCell* BaseCellList::find(int f) {
-    if (head_ == nullptr || head_->frame() > f) return nullptr;
-    if (tail_->frame() < f) return tail_;
+BaseCell* BaseCellList::find_from_cursor(int f) {
     BaseCell* c = cursor_.load(std::memory_order_relaxed);
     if (c == nullptr) c = head_;
     if (c->frame() < f) {

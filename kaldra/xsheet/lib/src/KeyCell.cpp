@@ -107,11 +107,14 @@ void KeyCell::update_length() {
 BaseCell* KeyCell::cell_at_frame(int f) {
     const int mode = interpolation_mode();
     if (f == frame()) {
-        if (!(fairing_mid_frame() && mode == kKeyInterpolate)) return this;
+        if (mode != kKeyInterpolate || !fairing_mid_frame()) return this;
     }
     if (f > frame() + length_) return nullptr;
     if (mode != kKeyInterpolate || next() == nullptr) return mode == kKeyHold ? this : nullptr;
-    const int k = f - frame();
+    return inbetween_cell(f - frame());
+}
+
+BaseCell* KeyCell::inbetween_cell(int k) {
     if (BaseCell* c = inbetween_at(k)) return c;
     BaseCell* c = make_inbetween(k);
     add_inbetween(c);

@@ -78,6 +78,8 @@ private:
     BoundIntRect region_;
     BoundIntRect request_region_;
     bool reg2_ = false;
+    // Whether the node that made the op registers to a drawing.
+    const bool own_reg2_;
     int m_ = 0;
     int t_ = 0;
     int scale_ = 1;

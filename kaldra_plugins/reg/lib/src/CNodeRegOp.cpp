@@ -79,7 +79,8 @@ bool same_links(const ReggingLinks& a, const ReggingLinks& b) {
 }
 }  // namespace
 
-CNodeRegOp::CNodeRegOp(CNode* node) : CNodeOp(node), reg_(dynamic_cast<CNodeRegBase*>(node)) {}
+CNodeRegOp::CNodeRegOp(CNode* node)
+    : CNodeOp(node), reg_(dynamic_cast<CNodeRegBase*>(node)), own_reg2_(reg_ != nullptr && reg_->is_reg_to_node()) {}
 
 CNodeRegOp::~CNodeRegOp() {
     // Converters hold provider entries: release them inside a section.
@@ -106,7 +107,8 @@ void CNodeRegOp::reset(CNode& node) {
         arrays_stamp_ = 0;
         return;
     }
-    reg2_ = reg->is_reg_to_node();
+    // The kind is the node's class: asked again only of another node.
+    reg2_ = reg == reg_ ? own_reg2_ : reg->is_reg_to_node();
     const int frame = own_data() != nullptr ? own_data()->frame() : 0;
     // Run for every frame: most frames keep the ordering and the links of the
     // last, so what is held is reused rather than allocated again (the
