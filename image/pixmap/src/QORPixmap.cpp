@@ -15,6 +15,7 @@
 #include "ClassManager.h"
 #include "HugePages.h"
 #include "ObjectProvider.h"
+#include "PixelBlockCache.h"
 #include "PixelRows.h"
 #include "ProgramError.h"
 #include "QORClass.h"
@@ -153,7 +154,7 @@ QORPixmap::QORPixmap(QORIStream& in)
 
 QORPixmap::~QORPixmap() {
     delete loader_;
-    if (owns_data_) delete[] data_;
+    if (owns_data_) PixelBlockCache::frames().give(data_, data_size());
 }
 
 void QORPixmap::storer(QOROStream& out) const {
@@ -255,12 +256,25 @@ void QORPixmap::account(int64_t bytes) {
 bool QORPixmap::allocate_data() {
     if (data_) return true;
     const uint64_t size = height_ > 0 ? static_cast<uint64_t>(height_) * bytes_per_row_ : 0;
-    unsigned char* block = size <= kMaxBufferBytes ? new (std::nothrow) unsigned char[size] : nullptr;
+    unsigned char* block = nullptr;
+    if (size <= kMaxBufferBytes) {
+        PixelBlockCache& held = PixelBlockCache::frames();
+        block = held.take(size);
+        if (block == nullptr) {
+            block = new (std::nothrow) unsigned char[size];
+            // What the cache holds must not be what runs memory out.
+            if (block == nullptr) {
+                held.clear();
+                block = new (std::nothrow) unsigned char[size];
+            }
+            // A held block was advised when it was made.
+            if (block != nullptr && size >= kHugePageAdviceBytes) advise_huge_pages(block, size);
+        }
+    }
     if (!block) {
         report_out_of_memory(size);
         return false;
     }
-    if (size >= kHugePageAdviceBytes) advise_huge_pages(block, size);
     data_ = block;
     owns_data_ = true;
     loaded_ = true;
@@ -273,7 +287,7 @@ void QORPixmap::free_data() {
     // take off the cache's total then.
     if (owns_data_ && data_ != nullptr) {
         account(-static_cast<int64_t>(data_size()));
-        delete[] data_;
+        PixelBlockCache::frames().give(data_, data_size());
         owns_data_ = false;
     }
     data_ = nullptr;
