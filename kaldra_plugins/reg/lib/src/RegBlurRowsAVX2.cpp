@@ -39,16 +39,16 @@ __m256i words_of(const Sums& s) {
     return _mm256_packs_epi32(_mm256_srli_epi32(s.lo, 15), _mm256_srli_epi32(s.hi, 15));
 }
 
-// P pairs, and 2P + 2 rows compared, known when P is not negative: the
-// reg blur's lobes end in a zero, so radius r has r - 1 pairs and its window
-// compares 2r rows. Known counts unroll the loops and keep the rows in
-// registers (a byte store could alias an array of the caller's).
-template <int P>
+// P pairs, and 2P + 2 rows compared (kFlat) or none, known when P is not
+// negative: the reg blur's lobes end in a zero, so radius r has r - 1 pairs
+// and its window compares 2r rows. Known counts unroll the loops and keep the
+// rows in registers (a byte store could alias an array of the caller's).
+template <int P, bool kFlat>
 std::size_t folded(const Folded& f) {
     constexpr bool kKnown = P >= 0;
     constexpr int kRows = kKnown ? P : 1;
     const int pairs = kKnown ? P : f.pairs;
-    const int same_count = kKnown ? 2 * P + 2 : f.same_count;
+    const int same_count = kKnown ? (kFlat ? 2 * P + 2 : 0) : f.same_count;
     const std::uint8_t* lo[kRows];
     const std::uint8_t* hi[kRows];
     std::int32_t words[kRows / 2 + 1];
@@ -59,7 +59,7 @@ std::size_t folded(const Folded& f) {
             hi[j] = f.hi[j];
         }
         for (int j = 0; j <= P / 2; ++j) words[j] = f.words[j];
-        for (int k = 0; k < 2 * P + 2; ++k) same[k] = f.same[k];
+        for (int k = 0; k < same_count; ++k) same[k] = f.same[k];
     }
     const std::uint8_t* const* lop = kKnown ? lo : f.lo;
     const std::uint8_t* const* hip = kKnown ? hi : f.hi;
@@ -144,19 +144,28 @@ std::size_t folded_avx2(const std::uint8_t* centre, const std::uint8_t* const* l
                         const std::int32_t* words, int pairs, const std::uint8_t* const* same, int same_count,
                         std::uint8_t* out, std::size_t n) {
     const Folded f{centre, lo, hi, words, pairs, same, same_count, out, n};
-    if (same_count == 2 * pairs + 2) {
+    if (same_count == 0) {
         switch (pairs) {
-        case 1: return folded<1>(f);
-        case 2: return folded<2>(f);
-        case 3: return folded<3>(f);
-        case 4: return folded<4>(f);
-        case 5: return folded<5>(f);
-        case 6: return folded<6>(f);
-        case 7: return folded<7>(f);
+        case 1: return folded<1, false>(f);
+        case 2: return folded<2, false>(f);
+        case 3: return folded<3, false>(f);
+        case 4: return folded<4, false>(f);
+        case 5: return folded<5, false>(f);
+        case 6: return folded<6, false>(f);
+        case 7: return folded<7, false>(f);
+        default: break;
+        }
+    } else if (same_count == 2 * pairs + 2) {
+        switch (pairs) {
+        case 1: return folded<1, true>(f);
+        case 2: return folded<2, true>(f);
+        case 3: return folded<3, true>(f);
+        case 4: return folded<4, true>(f);
+        case 5: return folded<5, true>(f);
         default: break;
         }
     }
-    return folded<-1>(f);
+    return folded<-1, false>(f);
 }
 
 }  // namespace reg_blur_rows

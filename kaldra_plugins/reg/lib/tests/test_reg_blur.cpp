@@ -144,7 +144,7 @@ TEST(RegBlur, SeparablePassMatchesTheWrittenOutPass) {
     // Small images, then ones wide and tall enough for whole vector blocks
     // and their tails: radius 0, 1, odd sizes, a kernel wider than the image,
     // and windows of 255 rows or more (the wide run counters). Cells: the
-    // sums with the equal-window rule fused, across and down (radii 2 to 8),
+    // sums with the equal-window rule fused, across and down (radii 2 to 6),
     // beside the flags and run counts, and columns too few for a vector.
     const struct {
         int w, h;
@@ -153,7 +153,7 @@ TEST(RegBlur, SeparablePassMatchesTheWrittenOutPass) {
     } rows[] = {{23, 17, 3, 2, 0},  {9, 31, 1, 4, 0},   {5, 5, 3, 3, 0},   {40, 3, 2, 1, 0},    {12, 12, 0.5, 0, 0},
                 {71, 13, 0, 3, 0},  {69, 19, 5, 0, 0},  {83, 29, 8, 6, 0}, {7, 40, 20, 2, 0},   {130, 11, 32, 1, 0},
                 {37, 9, 1, 1, 0},   {20, 270, 1, 130, 0}, {45, 30, 2, 2, 9}, {77, 41, 5, 3, 14}, {61, 44, 8, 8, 20},
-                {19, 23, 2, 8, 6},  {100, 20, 7.5, 1, 12}, {90, 37, 9, 9, 25}, {26, 26, 2, 2, 5}};
+                {19, 23, 2, 8, 6},  {100, 20, 7.5, 1, 12}, {90, 37, 9, 9, 25}, {26, 26, 2, 2, 5},  {58, 40, 6, 4, 16}};
     const SimdLevel levels[] = {SimdLevel::NONE, simd_machine_level()};
     for (const auto& r : rows) {
         const std::vector<std::uint8_t> src = patches(r.w, r.h, r.cell, rng);
