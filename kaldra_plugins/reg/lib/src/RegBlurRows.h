@@ -35,7 +35,7 @@ void weighted_or_flat(const std::uint8_t* const* rows, const std::uint32_t* w, i
                       std::size_t n);
 // Whether weighted_or_flat serves these weights over n samples: with AVX2,
 // symmetric weights below 1.0, up to kFlatTaps taps (past them the
-// comparisons cost more than flags over doubling windows), n at least 16.
+// comparisons' loads take longer than the flags and run counts), n at least 16.
 constexpr int kFlatTaps = 13;
 bool has_flat_form(const std::uint32_t* w, int taps, std::size_t n);
 
