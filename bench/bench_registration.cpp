@@ -46,9 +46,8 @@ const std::vector<std::uint8_t>& layer() {
 void BM_RegBlurSeparable(benchmark::State& state) {
     const RegBlurKernel k(double(state.range(0)), double(state.range(0)), 0.0);
     const auto& src = layer();
-    std::vector<std::uint8_t> dst(src);
+    std::vector<std::uint8_t> dst(src.size());
     for (auto _ : state) {
-        std::memcpy(dst.data(), src.data(), src.size());
         k.separable_pass(src.data(), dst.data(), kLayerW, kLayerH, nullptr);
         benchmark::DoNotOptimize(dst.data());
     }

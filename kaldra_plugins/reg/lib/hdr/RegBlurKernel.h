@@ -25,8 +25,8 @@ public:
     QORPixmap* apply(QORPixmap& image, const MaskDGImage& matte, ProgressMonitor* abort) const;
 
     // The separable pass alone, from the source into the destination (same
-    // size, 4 samples of 8 bits, rows packed; the destination starts as a copy
-    // of the source). False when aborted.
+    // size, 4 samples of 8 bits, rows packed). False when aborted: the rows
+    // not made by then are the source's.
     bool separable_pass(const std::uint8_t* src, std::uint8_t* dst, int w, int h, ProgressMonitor* abort) const;
 
     int rx() const { return rx_; }

@@ -91,12 +91,6 @@ void RegBlurKernel::horizontal_row(const std::uint8_t* s, std::uint8_t* d, int w
     // the sum of the taps inside, renormalised by the count left out.
     const int in0 = rx_;
     const int in1 = w - rx_;  // exclusive
-    if (in0 < in1) {
-        const std::uint8_t* rows[2 * kMaxRadius + 1];
-        for (int t = 0; t < taps; ++t) rows[t] = s + static_cast<size_t>(t) * 4;
-        reg_blur_rows::weighted(rows, xw_.data(), taps, d + static_cast<size_t>(in0) * 4,
-                                static_cast<size_t>(in1 - in0) * 4);
-    }
     auto border = [&](int x) {
         const int t0 = std::max(0, rx_ - x);
         const int t1 = std::min(taps, w - x + rx_);  // exclusive
@@ -112,13 +106,31 @@ void RegBlurKernel::horizontal_row(const std::uint8_t* s, std::uint8_t* d, int w
     for (int x = 0; x < std::min(in0, w); ++x) border(x);
     for (int x = std::max(in0, in1); x < w; ++x) border(x);
     // Away from the image's edges a window of equal values keeps its value:
-    // no change between neighbours at pixels x - rx + 1 .. x + rx, found by
-    // or-ing the change flags over windows doubling in length. The pixels
-    // next to the end windows keep their sums.
+    // pixels x0 .. x1 - 1 of interior rows. The pixels next to the end
+    // windows keep their sums.
     const int x0 = rx_ + 1;
     const int x1 = w - rx_ - 1;  // exclusive
     const int span = 2 * rx_;
-    if (!interior || x0 >= x1 || span == 0) return;
+    const bool keeps = interior && x0 < x1 && span != 0;
+    const size_t n = keeps ? static_cast<size_t>(x1 - x0) * 4 : 0;
+    const std::uint8_t* rows[2 * kMaxRadius + 1];
+    if (keeps && reg_blur_rows::has_flat_form(xw_.data(), taps, n)) {
+        for (int t = 0; t < taps; ++t) rows[t] = s + static_cast<size_t>(x0 - rx_ + t) * 4;
+        reg_blur_rows::weighted_or_flat(rows, xw_.data(), taps, d + static_cast<size_t>(x0) * 4, n);
+        // All their taps are inside: the border sum is the plain one.
+        border(x0 - 1);
+        border(x1);
+        return;
+    }
+    if (in0 < in1) {
+        for (int t = 0; t < taps; ++t) rows[t] = s + static_cast<size_t>(t) * 4;
+        reg_blur_rows::weighted(rows, xw_.data(), taps, d + static_cast<size_t>(in0) * 4,
+                                static_cast<size_t>(in1 - in0) * 4);
+    }
+    if (!keeps) return;
+    // The equal windows: no change between neighbours at pixels x - rx + 1 ..
+    // x + rx, found by or-ing the change flags over windows doubling in
+    // length.
     const size_t all = static_cast<size_t>(w) * 4;
     std::uint8_t* ch = change.data();
     std::fill(ch, ch + 4, std::uint8_t(0));
@@ -130,7 +142,6 @@ void RegBlurKernel::horizontal_row(const std::uint8_t* s, std::uint8_t* d, int w
         len *= 2;
     }
     const size_t rest = static_cast<size_t>(span - len) * 4;
-    const size_t n = static_cast<size_t>(x1 - x0) * 4;
     std::uint8_t* out = d + static_cast<size_t>(x0) * 4;
     const std::uint8_t* keep = s + static_cast<size_t>(x0) * 4;
     const std::uint8_t* flags = ch + static_cast<size_t>(x0 - rx_ + 1) * 4;
@@ -157,21 +168,29 @@ bool RegBlurKernel::separable_pass(const std::uint8_t* src, std::uint8_t* dst, i
     const bool down = ry_ > 0 && y0 < y1 && xa < xb;
     const size_t off = static_cast<size_t>(std::max(0, xa)) * 4;
     const size_t n = down ? static_cast<size_t>(xb - xa) * 4 : 0;
-    // Per sample, how many rows up to the newest one have its value, counted
-    // up to the window's length only: that is all the test needs.
+    // Where the vertical taps fold, the equal-window rule goes into the sums;
+    // elsewhere per sample how many rows up to the newest one have its value,
+    // counted up to the window's length only: that is all the test needs.
     // Bytes while the window is short enough.
+    const bool flat = down && reg_blur_rows::has_flat_form(yw_.data(), taps, n);
+    const bool counts = down && !flat;
     const bool narrow = taps < 255;
-    std::vector<std::uint8_t> run8(narrow ? n : 0, 1);
-    std::vector<std::uint16_t> run16(narrow ? 0 : n, 1);
+    std::vector<std::uint8_t> run8(counts && narrow ? n : 0, 1);
+    std::vector<std::uint16_t> run16(counts && !narrow ? n : 0, 1);
     const auto cap = static_cast<std::uint16_t>(taps);
-    std::vector<std::uint8_t> sum(n);
+    std::vector<std::uint8_t> sum(counts ? n : 0);
     std::vector<const std::uint8_t*> rows(static_cast<size_t>(taps));
     for (int r = 0; r < h; ++r) {
-        if (aborted_now(abort)) return false;
+        if (aborted_now(abort)) {
+            // The rows not made yet are the source's.
+            const size_t made = static_cast<size_t>(std::max(0, r - ry_));
+            std::memcpy(dst + stride * made, src + stride * made, stride * (static_cast<size_t>(h) - made));
+            return false;
+        }
         const std::uint8_t* s = src + stride * static_cast<size_t>(r);
         std::uint8_t* hr = hrow(r);
         horizontal_row(s, hr, w, ry_ < r && r < h - ry_, change);
-        if (down) {
+        if (counts) {
             const std::uint8_t* last = hrow(r > 0 ? r - 1 : 0) + off;
             if (narrow) {
                 reg_blur_rows::step_runs(run8.data(), hr + off, last, static_cast<std::uint8_t>(cap), n);
@@ -183,9 +202,19 @@ bool RegBlurKernel::separable_pass(const std::uint8_t* src, std::uint8_t* dst, i
         if (y < 0) continue;
         std::uint8_t* d = dst + stride * static_cast<size_t>(y);
         const std::uint8_t* across = hrow(y);
-        std::memcpy(d, across, stride);
-        if (!down || y < y0) continue;
+        if (!down || y < y0) {
+            std::memcpy(d, across, stride);
+            continue;
+        }
         for (int t = 0; t < taps; ++t) rows[static_cast<size_t>(t)] = hrow(y - ry_ + t) + off;
+        if (flat) {
+            // The columns outside the taps' reach pass through.
+            std::memcpy(d, across, off);
+            std::memcpy(d + off + n, across + off + n, stride - off - n);
+            reg_blur_rows::weighted_or_flat(rows.data(), yw_.data(), taps, d + off, n);
+            continue;
+        }
+        std::memcpy(d, across, stride);
         reg_blur_rows::weighted(rows.data(), yw_.data(), taps, sum.data(), n);
         if (narrow) {
             reg_blur_rows::take_short_runs(d + off, sum.data(), run8.data(), static_cast<std::uint8_t>(cap), n);
@@ -279,7 +308,7 @@ QORPixmap* RegBlurKernel::apply(QORPixmap& image, const MaskDGImage& matte, Prog
     const size_t packed = static_cast<size_t>(w) * 4;
     std::vector<std::uint8_t> src(packed * static_cast<size_t>(h));
     for (int y = 0; y < h; ++y) std::memcpy(src.data() + packed * static_cast<size_t>(y), image.row(y), packed);
-    std::vector<std::uint8_t> out(src);
+    std::vector<std::uint8_t> out(src.size());
     std::cerr << "Starting reg blur\n" << "convolve_no_reg\n";
     bool go = separable_pass(src.data(), out.data(), w, h, abort);
     std::cerr << "Searching\n";

@@ -1,6 +1,7 @@
 #include "RegBlurRows.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -73,15 +74,44 @@ void take_short_runs(std::uint8_t* out, const std::uint8_t* sum, const std::uint
     take(out, sum, run, cap, n);
 }
 
+namespace {
+
+// Symmetric weights, the centre below 1.0: mirrored taps share a product.
+bool folds(const std::uint32_t* w, int taps) {
+    if ((taps & 1) == 0) return false;
+    for (int t = 0; t < taps; ++t)
+        if (w[t] >= 32768u || w[t] != w[taps - 1 - t]) return false;
+    return true;
+}
+
+// The folded form's rows and weights for folded_avx2, zero pairs left out:
+// lo and hi hold up to taps / 2 rows, words up to taps / 4 + 1. Answers the
+// pairs.
+int fold(const std::uint8_t* const* rows, const std::uint32_t* w, int taps, const std::uint8_t** lo,
+         const std::uint8_t** hi, std::int32_t* words) {
+    const int mid = taps / 2;
+    int pairs = 0;
+    for (int t = 0; t < mid; ++t) {
+        if (w[t] == 0) continue;
+        lo[pairs] = rows[t];
+        hi[pairs] = rows[taps - 1 - t];
+        const auto half = static_cast<std::int32_t>(w[t] << (16 * (pairs & 1)));
+        words[pairs / 2] = (pairs & 1) != 0 ? words[pairs / 2] | half : half;
+        ++pairs;
+    }
+    // The centre in the high half of the last word.
+    if ((pairs & 1) == 0) words[pairs / 2] = 0;
+    words[pairs / 2] |= static_cast<std::int32_t>(w[mid] << 16);
+    return pairs;
+}
+
+}  // namespace
+
 void weighted(const std::uint8_t* const* rows, const std::uint32_t* w, int taps, std::uint8_t* out, std::size_t n) {
     if (n == 0) return;
     const int mid = taps / 2;
-    bool folds = (taps & 1) == 1;
     bool alone = taps > 0 && w[mid] == 32768u;
-    for (int t = 0; t < taps; ++t) {
-        folds = folds && w[t] < 32768u && w[t] == w[taps - 1 - t];
-        alone = alone && (t == mid || w[t] == 0);
-    }
+    for (int t = 0; t < taps; ++t) alone = alone && (t == mid || w[t] == 0);
     // A lone full weight passes its row through (it is 1.0 exactly).
     if (alone) {
         std::memcpy(out, rows[mid], n);
@@ -89,22 +119,11 @@ void weighted(const std::uint8_t* const* rows, const std::uint32_t* w, int taps,
     }
     std::size_t done = 0;
 #if defined(__x86_64__)
-    if (folds && simd_level() >= SimdLevel::AVX2) {
-        std::vector<const std::uint8_t*> lo, hi;
-        std::vector<std::uint16_t> pw;
-        for (int t = 0; t < mid; ++t) {
-            if (w[t] == 0) continue;
-            lo.push_back(rows[t]);
-            hi.push_back(rows[taps - 1 - t]);
-            pw.push_back(static_cast<std::uint16_t>(w[t]));
-        }
-        const int pairs = static_cast<int>(pw.size());
-        // Pairs two to a word, then the centre in the high half of the last.
-        std::vector<std::int32_t> words(static_cast<std::size_t>(pairs / 2 + 1), 0);
-        for (int j = 0; j < pairs; ++j)
-            words[static_cast<std::size_t>(j / 2)] |= static_cast<std::int32_t>(static_cast<std::uint32_t>(pw[static_cast<std::size_t>(j)]) << (16 * (j & 1)));
-        words.back() |= static_cast<std::int32_t>(w[mid] << 16);
-        done = folded_avx2(rows[mid], lo.data(), hi.data(), words.data(), pairs, out, n);
+    if (folds(w, taps) && simd_level() >= SimdLevel::AVX2) {
+        std::vector<const std::uint8_t*> lo(static_cast<std::size_t>(mid)), hi(static_cast<std::size_t>(mid));
+        std::vector<std::int32_t> words(static_cast<std::size_t>(mid / 2 + 1));
+        const int pairs = fold(rows, w, taps, lo.data(), hi.data(), words.data());
+        done = folded_avx2(rows[mid], lo.data(), hi.data(), words.data(), pairs, nullptr, 0, out, n);
     }
 #endif
     if (done < n) {
@@ -112,6 +131,37 @@ void weighted(const std::uint8_t* const* rows, const std::uint32_t* w, int taps,
         for (auto& p : rest) p += done;
         weighted_plain(rest.data(), w, taps, out + done, n - done);
     }
+}
+
+bool has_flat_form(const std::uint32_t* w, int taps, std::size_t n) {
+#if defined(__x86_64__)
+    return taps > 1 && taps <= kFlatTaps && n >= 16 && folds(w, taps) && simd_level() >= SimdLevel::AVX2;
+#else
+    (void)w;
+    (void)taps;
+    (void)n;
+    return false;
+#endif
+}
+
+void weighted_or_flat(const std::uint8_t* const* rows, const std::uint32_t* w, int taps, std::uint8_t* out,
+                      std::size_t n) {
+#if defined(__x86_64__)
+    const int mid = taps / 2;
+    std::array<const std::uint8_t*, kFlatTaps / 2> lo{}, hi{};
+    std::array<std::int32_t, kFlatTaps / 4 + 1> words{};
+    std::array<const std::uint8_t*, kFlatTaps - 1> same{};
+    const int pairs = fold(rows, w, taps, lo.data(), hi.data(), words.data());
+    std::copy(rows, rows + mid, same.begin());
+    std::copy(rows + mid + 1, rows + taps, same.begin() + mid);
+    folded_avx2(rows[mid], lo.data(), hi.data(), words.data(), pairs, same.data(), taps - 1, out, n);
+#else
+    (void)rows;
+    (void)w;
+    (void)taps;
+    (void)out;
+    (void)n;
+#endif
 }
 
 }  // namespace reg_blur_rows

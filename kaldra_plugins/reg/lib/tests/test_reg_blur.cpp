@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -49,7 +51,8 @@ std::vector<std::uint8_t> reference_pass(const RegBlurKernel& k, const std::vect
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             for (int c = 0; c < 4; ++c) {
-                const bool interior = ry < y && y < h - ry && x > rx && x < w - rx;
+                // The pixels next to the end windows keep their sums.
+                const bool interior = ry < y && y < h - ry && x > rx && x < w - rx - 1;
                 std::uint64_t acc = 0;
                 int outside = 0;
                 bool equal = true;
@@ -65,7 +68,6 @@ std::vector<std::uint8_t> reference_pass(const RegBlurKernel& k, const std::vect
                     equal = equal && s(src, X, y, c) == first;
                 }
                 if (interior && equal) continue;
-                if (!interior && ry < y && y < h - ry && x > rx && x < w - rx - 1) continue;
                 if (outside > 0) acc = acc * n / (n - outside);
                 hor[(y * w + x) * 4 + c] = std::uint8_t(std::min<std::uint64_t>(acc >> 15, 255));
             }
@@ -122,30 +124,68 @@ TEST(RegBlur, KernelSetUp) {
     EXPECT_GT(sum, 32768u - 17u * 11u);
 }
 
+// Flat patches, so that the equal-window rule is taken too: every seventh
+// pixel's run of three, or (cell > 0) cells of that size with a stray sample
+// now and then, wider than the windows of radii up to 8.
+std::vector<std::uint8_t> patches(int w, int h, int cell, std::mt19937& rng) {
+    std::vector<std::uint8_t> src(size_t(w) * h * 4);
+    for (size_t i = 0; i < src.size(); ++i) {
+        const int x = int(i / 4) % w, y = int(i / 4) / w;
+        if (cell == 0)
+            src[i] = (i / 4) % 7 < 3 ? 90 : std::uint8_t(rng());
+        else
+            src[i] = rng() % 40 == 0 ? std::uint8_t(rng()) : std::uint8_t((x / cell * 7 + y / cell * 13) * (i % 4 + 3));
+    }
+    return src;
+}
+
 TEST(RegBlur, SeparablePassMatchesTheWrittenOutPass) {
     std::mt19937 rng(7);
     // Small images, then ones wide and tall enough for whole vector blocks
     // and their tails: radius 0, 1, odd sizes, a kernel wider than the image,
-    // and windows of 255 rows or more (the wide run counters).
+    // and windows of 255 rows or more (the wide run counters). Cells: the
+    // sums with the equal-window rule fused, across and down (radii 2 to 6),
+    // beside the flags and run counts, and columns too few for a vector.
     const struct {
         int w, h;
         double rx, ry;
-    } rows[] = {{23, 17, 3, 2},  {9, 31, 1, 4},   {5, 5, 3, 3},   {40, 3, 2, 1},  {12, 12, 0.5, 0},
-                {71, 13, 0, 3},  {69, 19, 5, 0},  {83, 29, 8, 6}, {7, 40, 20, 2}, {130, 11, 32, 1},
-                {37, 9, 1, 1},   {20, 270, 1, 130}};
+        int cell;
+    } rows[] = {{23, 17, 3, 2, 0},  {9, 31, 1, 4, 0},   {5, 5, 3, 3, 0},   {40, 3, 2, 1, 0},    {12, 12, 0.5, 0, 0},
+                {71, 13, 0, 3, 0},  {69, 19, 5, 0, 0},  {83, 29, 8, 6, 0}, {7, 40, 20, 2, 0},   {130, 11, 32, 1, 0},
+                {37, 9, 1, 1, 0},   {20, 270, 1, 130, 0}, {45, 30, 2, 2, 9}, {77, 41, 5, 3, 14}, {61, 44, 8, 8, 20},
+                {19, 23, 2, 8, 6},  {100, 20, 7.5, 1, 12}, {90, 37, 9, 9, 25}, {26, 26, 2, 2, 5},  {58, 40, 6, 4, 16}};
     const SimdLevel levels[] = {SimdLevel::NONE, simd_machine_level()};
     for (const auto& r : rows) {
-        std::vector<std::uint8_t> src(r.w * r.h * 4);
-        // Flat patches, so that the equal-window shortcut is taken too.
-        for (size_t i = 0; i < src.size(); ++i) src[i] = (i / 4) % 7 < 3 ? 90 : std::uint8_t(rng());
+        const std::vector<std::uint8_t> src = patches(r.w, r.h, r.cell, rng);
         RegBlurKernel k(r.rx, r.ry, 0);
         const std::vector<std::uint8_t> want = reference_pass(k, src, r.w, r.h);
         for (const SimdLevel level : levels) {
             ScopedSimdLevel use(level);
-            std::vector<std::uint8_t> dst = src;
+            // The destination's bytes before do not matter.
+            std::vector<std::uint8_t> dst(src.size(), 0xa5);
             ASSERT_TRUE(k.separable_pass(src.data(), dst.data(), r.w, r.h, nullptr));
             EXPECT_EQ(dst, want) << r.w << "x" << r.h << " r " << r.rx << "," << r.ry << " level " << int(level);
         }
+    }
+}
+
+TEST(RegBlur, StoppedPassLeavesTheRowsNotMadeAsTheSource) {
+    std::mt19937 rng(11);
+    const int w = 40, h = 24;
+    const std::vector<std::uint8_t> src = patches(w, h, 6, rng);
+    const RegBlurKernel k(3, 3, 0);
+    std::vector<std::uint8_t> full(src.size());
+    ASSERT_TRUE(k.separable_pass(src.data(), full.data(), w, h, nullptr));
+    // Stopped before row r of the horizontal pass: the rows above r - ry are
+    // made; no rows, some, all but the last ry.
+    for (const int polls : {0, 2, 3, 4, 10, h - 1}) {
+        StopAfter stop(polls);
+        std::vector<std::uint8_t> dst(src.size(), 0xa5);
+        EXPECT_FALSE(k.separable_pass(src.data(), dst.data(), w, h, &stop));
+        const size_t made = size_t(std::max(0, polls - 3)) * w * 4;
+        std::vector<std::uint8_t> want(full.begin(), full.begin() + std::ptrdiff_t(made));
+        want.insert(want.end(), src.begin() + std::ptrdiff_t(made), src.end());
+        EXPECT_EQ(dst, want) << polls;
     }
 }
 
