@@ -81,10 +81,18 @@ __attribute__((target("avx2"))) size_t composite_quads(unsigned char* p, size_t 
     const __m256i cav = _mm256_mullo_epi16(cv, av);
     const __m256i full = _mm256_set1_epi16(255);
     const __m256i alpha_lanes = _mm256_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1);
+    // Four clear pixels (the first layer of most fills) become the colour itself.
+    const __m128i alpha_bytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i over_clear = _mm_set1_epi32(static_cast<int>(c[0] | c[1] << 8 | c[2] << 16 | a << 24));
     size_t i = 0;
     for (; i + 4 <= n; i += 4) {
         unsigned char* q = p + 4 * i;
-        const __m256i d = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)));
+        const __m128i packed_d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        if (_mm_testz_si128(packed_d, alpha_bytes)) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(q), over_clear);
+            continue;
+        }
+        const __m256i d = _mm256_cvtepu8_epi16(packed_d);
         const __m256i A = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(d, 0xFF), 0xFF);
         const __m256i num = _mm256_add_epi16(_mm256_mullo_epi16(mul8y(d, A), iav), cav);
         const __m256i na = _mm256_add_epi16(av, mul8y(A, iav));
