@@ -33,7 +33,14 @@ protected:
     CoverageMask combine_masks(const CoverageMask* masks) const;
     void deposit(int x, CoverageMask m, const RGBAPixel16& colour);
     void deposit_run(int x0, int x1, uint8_t p, const RGBAPixel16& colour);
-    void touch(int x);
+    // Inline: every edge cell of the row comes through it.
+    void touch(int x) {
+        uint8_t& h = line_has_[static_cast<size_t>(x - left_)];
+        if (!h) {
+            h = 1;
+            touched_.push_back(x);
+        }
+    }
     void sort_touched();
 
     AAImager& imager_;

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "AAImager.h"
 #include "ProgramError.h"
 
@@ -61,14 +65,6 @@ void FillLine::deposit_run(int x0, int x1, uint8_t p, const RGBAPixel16& colour)
     for (int x = x0; x < x1; ++x) deposit(x, m, colour);
 }
 
-void FillLine::touch(int x) {
-    uint8_t& h = line_has_[static_cast<size_t>(x - left_)];
-    if (!h) {
-        h = 1;
-        touched_.push_back(x);
-    }
-}
-
 void FillLine::sort_touched() {
     if (touched_.size() < 24) {
         for (size_t i = 1; i < touched_.size(); ++i) {
@@ -86,6 +82,41 @@ namespace {
 void clip_span(int& l, int& r, int width) {
     l = std::max(l, 0);
     r = std::min(r, width - 1);
+}
+
+// The sub-rows (bits) whose eight winding counts are not zero.
+uint8_t nonzero_rows(const int32_t* counts) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lo = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(counts)), zero);
+    const __m128i hi = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + 4)), zero);
+    return static_cast<uint8_t>(~(_mm_movemask_ps(_mm_castsi128_ps(lo)) | _mm_movemask_ps(_mm_castsi128_ps(hi)) << 4));
+#else
+    uint8_t b = 0;
+    for (int k = 0; k < 8; ++k)
+        if (counts[k] != 0) b = static_cast<uint8_t>(b | (1u << k));
+    return b;
+#endif
+}
+
+// Adds w to the counts of the sub-rows named by rows; then nonzero_rows.
+uint8_t add_to_rows(int32_t* counts, uint8_t rows, int w) {
+#if defined(__SSE2__)
+    const __m128i r = _mm_set1_epi32(rows), wv = _mm_set1_epi32(w), zero = _mm_setzero_si128();
+    const __m128i bits_lo = _mm_setr_epi32(1, 2, 4, 8), bits_hi = _mm_setr_epi32(16, 32, 64, 128);
+    auto* p = reinterpret_cast<__m128i*>(counts);
+    const __m128i add_lo = _mm_and_si128(wv, _mm_cmpeq_epi32(_mm_and_si128(r, bits_lo), bits_lo));
+    const __m128i add_hi = _mm_and_si128(wv, _mm_cmpeq_epi32(_mm_and_si128(r, bits_hi), bits_hi));
+    const __m128i lo = _mm_add_epi32(_mm_loadu_si128(p), add_lo), hi = _mm_add_epi32(_mm_loadu_si128(p + 1), add_hi);
+    _mm_storeu_si128(p, lo);
+    _mm_storeu_si128(p + 1, hi);
+    return static_cast<uint8_t>(~(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(lo, zero))) |
+                                  _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(hi, zero))) << 4));
+#else
+    for (int k = 0; k < 8; ++k)
+        if (rows & (1 << k)) counts[k] += w;
+    return nonzero_rows(counts);
+#endif
 }
 }  // namespace
 
@@ -203,9 +234,7 @@ void ZeroFillLine::add_cell(int sub, int x, const EdgeCell& cell, uint8_t edge_b
     if (x >= width_ || sub < 0 || sub >= static_cast<int>(subs_.size())) return;
     const uint8_t byte = subline_mask(cell) & edge_byte;
     if (x < left_ || x < 0) {
-        Counts& c = counts_[static_cast<size_t>(sub)];
-        for (int k = 0; k < 8; ++k)
-            if (byte & (1 << k)) c.running[k] += w;
+        add_to_rows(counts_[static_cast<size_t>(sub)].running, byte, w);
         return;
     }
     if (x > right_) return;
@@ -216,13 +245,7 @@ void ZeroFillLine::add_cell(int sub, int x, const EdgeCell& cell, uint8_t edge_b
     touch(x);
 }
 
-uint8_t ZeroFillLine::nonzero_byte(int s) const {
-    const Counts& c = counts_[static_cast<size_t>(s)];
-    uint8_t b = 0;
-    for (int k = 0; k < 8; ++k)
-        if (c.running[k] != 0) b = static_cast<uint8_t>(b | (1u << k));
-    return b;
-}
+uint8_t ZeroFillLine::nonzero_byte(int s) const { return nonzero_rows(counts_[static_cast<size_t>(s)].running); }
 
 void ZeroFillLine::render(RGBAPixel16 colour) {
     sort_touched();
@@ -237,10 +260,7 @@ void ZeroFillLine::render(RGBAPixel16 colour) {
         const Node& n0 = nodes_[static_cast<size_t>(first)];
         if (n0.next < 0) {
             const CoverageMask o = row_expansion(p);
-            Counts& c = counts_[static_cast<size_t>(n0.sub)];
-            for (int k = 0; k < 8; ++k)
-                if (n0.byte & (1 << k)) c.running[k] += n0.w;
-            sub_bytes_[static_cast<size_t>(n0.sub)] = nonzero_byte(n0.sub);
+            sub_bytes_[static_cast<size_t>(n0.sub)] = add_to_rows(counts_[static_cast<size_t>(n0.sub)].running, n0.byte, n0.w);
             p = simple_ ? sub_bytes_[0] : combine_bytes(sub_bytes_.data());
             const CoverageMask e = row_expansion(p);
             deposit(x, (o & ~n0.mask) | (e & n0.mask), colour);

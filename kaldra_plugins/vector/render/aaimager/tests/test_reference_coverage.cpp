@@ -54,15 +54,8 @@ std::vector<P> random_polygon(std::mt19937& rng, int w, int h) {
     std::uniform_real_distribution<double> u(0, 1);
     const double cx = u(rng) * w, cy = u(rng) * h, r = 3 + u(rng) * 0.4 * std::min(w, h);
     const int n = 3 + static_cast<int>(u(rng) * 12);
-    std::vector<double> angles;
-    for (int i = 0; i < n; ++i) angles.push_back(u(rng) * 2 * M_PI);
-    std::sort(angles.begin(), angles.end());
     std::vector<P> poly;
-    for (double a : angles) {
-        const double rr = r * (0.3 + 0.7 * u(rng));
-        // On the 1/256 grid, the imagers' fixed point: the reference sees the same polygon.
-        poly.push_back({std::round((cx + rr * std::cos(a)) * 256) / 256, std::round((cy + rr * std::sin(a)) * 256) / 256});
-    }
+    for (const Vector2& v : random_star(rng, cx, cy, r, n)) poly.push_back({v.x, v.y});
     return poly;
 }
 
