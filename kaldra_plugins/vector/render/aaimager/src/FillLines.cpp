@@ -65,19 +65,6 @@ void FillLine::deposit_run(int x0, int x1, uint8_t p, const RGBAPixel16& colour)
     for (int x = x0; x < x1; ++x) deposit(x, m, colour);
 }
 
-void FillLine::sort_touched() {
-    if (touched_.size() < 24) {
-        for (size_t i = 1; i < touched_.size(); ++i) {
-            const int v = touched_[i];
-            size_t j = i;
-            for (; j > 0 && touched_[j - 1] > v; --j) touched_[j] = touched_[j - 1];
-            touched_[j] = v;
-        }
-    } else {
-        std::sort(touched_.begin(), touched_.end());
-    }
-}
-
 namespace {
 void clip_span(int& l, int& r, int width) {
     l = std::max(l, 0);
@@ -120,29 +107,34 @@ uint8_t add_to_rows(int32_t* counts, uint8_t rows, int w) {
 }
 }  // namespace
 
+void FillLine::set_span(int span_left, int span_right) {
+    clip_span(span_left, span_right, width_);
+    base_ = span_left;
+    span_width_ = std::max(0, span_right - span_left + 1);
+    touched_.assign(static_cast<size_t>(span_width_ + 63) / 64, 0);
+}
+
 EOFillLine::EOFillLine(AAImager& imager, int width, const std::vector<SubFillSpec>& subs, int span_left,
                        int span_right)
     : FillLine(imager, width, subs) {
-    clip_span(span_left, span_right, width);
-    base_ = span_left;
-    span_width_ = std::max(0, span_right - span_left + 1);
+    set_span(span_left, span_right);
     const size_t n = subs_.size() * static_cast<size_t>(span_width_);
     masks_.assign(n, 0);
-    has_.assign(n, 0);
     bytes_.assign(n, 0);
     parity_.assign(subs_.size(), 0);
-    line_has_.assign(static_cast<size_t>(span_width_), 0);
 }
 
 void EOFillLine::clear_span(int left, int right) {
     clip_span(left, right, width_);
     left_ = std::max(left, base_);
     right_ = std::min(right, base_ + span_width_ - 1);
-    for (int x : touched_) {
-        line_has_[static_cast<size_t>(x - base_)] = 0;
-        for (size_t s = 0; s < subs_.size(); ++s) has_[at(static_cast<int>(s), x)] = 0;
-    }
-    touched_.clear();
+    for_each_touched([&](int x) {
+        for (size_t s = 0; s < subs_.size(); ++s) {
+            masks_[at(static_cast<int>(s), x)] = 0;
+            bytes_[at(static_cast<int>(s), x)] = 0;
+        }
+    });
+    clear_touched();
     std::fill(parity_.begin(), parity_.end(), 0);
     left_ = base_;
 }
@@ -157,26 +149,18 @@ void EOFillLine::add_cell(int sub, int x, const EdgeCell& cell, uint8_t edge_byt
     if (x > right_) return;  // right of the fill's own box: flips nothing visible
     const CoverageMask m = ~amask_lookup(cell) & row_expansion(byte);
     const size_t i = at(sub, x);
-    if (has_[i]) {
-        masks_[i] ^= m;
-        bytes_[i] ^= byte;
-    } else {
-        masks_[i] = m;
-        bytes_[i] = byte;
-        has_[i] = 1;
-    }
+    masks_[i] ^= m;
+    bytes_[i] ^= byte;
     touch(x);
 }
 
 void EOFillLine::render(RGBAPixel16 colour) {
-    sort_touched();
     const size_t ns = subs_.size();
     uint8_t p = simple_ ? parity_[0] : combine_bytes(parity_.data());
     int cur = left_;
-    CoverageMask sub_masks[1];
     std::vector<CoverageMask> many;
     if (!simple_) many.resize(ns);
-    for (int x : touched_) {
+    for_each_touched([&](int x) {
         deposit_run(cur, x, p, colour);
         if (simple_) {
             const size_t i = at(0, x);
@@ -187,31 +171,23 @@ void EOFillLine::render(RGBAPixel16 colour) {
         } else {
             for (size_t s = 0; s < ns; ++s) {
                 const size_t i = at(static_cast<int>(s), x);
-                CoverageMask m = row_expansion(parity_[s]);
-                if (has_[i]) {
-                    m ^= masks_[i];
-                    parity_[s] ^= bytes_[i];
-                }
-                many[s] = m;
+                many[s] = row_expansion(parity_[s]) ^ masks_[i];
+                parity_[s] ^= bytes_[i];
             }
             const CoverageMask m = combine_masks(many.data());
             p = combine_bytes(parity_.data());
             deposit(x, m, colour);
         }
         cur = x + 1;
-    }
-    (void)sub_masks;
+    });
     deposit_run(cur, right_ + 1, p, colour);
 }
 
 ZeroFillLine::ZeroFillLine(AAImager& imager, int width, const std::vector<SubFillSpec>& subs, int span_left,
                            int span_right)
     : FillLine(imager, width, subs) {
-    clip_span(span_left, span_right, width);
-    base_ = span_left;
-    span_width_ = std::max(0, span_right - span_left + 1);
+    set_span(span_left, span_right);
     heads_.assign(static_cast<size_t>(span_width_), -1);
-    line_has_.assign(static_cast<size_t>(span_width_), 0);
     counts_.assign(subs_.size(), Counts{});
     sub_bytes_.assign(subs_.size(), 0);
     sub_masks_.assign(subs_.size(), 0);
@@ -221,11 +197,8 @@ ZeroFillLine::ZeroFillLine(AAImager& imager, int width, const std::vector<SubFil
 void ZeroFillLine::clear_span(int, int) {
     left_ = base_;
     right_ = base_ + span_width_ - 1;
-    for (int x : touched_) {
-        heads_[static_cast<size_t>(x - base_)] = -1;
-        line_has_[static_cast<size_t>(x - base_)] = 0;
-    }
-    touched_.clear();
+    for_each_touched([&](int x) { heads_[static_cast<size_t>(x - base_)] = -1; });
+    clear_touched();
     nodes_.clear();
     for (Counts& c : counts_) c = Counts{};
 }
@@ -248,12 +221,11 @@ void ZeroFillLine::add_cell(int sub, int x, const EdgeCell& cell, uint8_t edge_b
 uint8_t ZeroFillLine::nonzero_byte(int s) const { return nonzero_rows(counts_[static_cast<size_t>(s)].running); }
 
 void ZeroFillLine::render(RGBAPixel16 colour) {
-    sort_touched();
     const int ns = static_cast<int>(subs_.size());
     for (int s = 0; s < ns; ++s) sub_bytes_[static_cast<size_t>(s)] = nonzero_byte(s);
     uint8_t p = simple_ ? sub_bytes_[0] : combine_bytes(sub_bytes_.data());
     int cur = left_;
-    for (int x : touched_) {
+    for_each_touched([&](int x) {
         deposit_run(cur, x, p, colour);
         cur = x + 1;
         const int first = heads_[static_cast<size_t>(x - base_)];
@@ -264,7 +236,7 @@ void ZeroFillLine::render(RGBAPixel16 colour) {
             p = simple_ ? sub_bytes_[0] : combine_bytes(sub_bytes_.data());
             const CoverageMask e = row_expansion(p);
             deposit(x, (o & ~n0.mask) | (e & n0.mask), colour);
-            continue;
+            return;
         }
         for (int i = first; i >= 0; i = nodes_[static_cast<size_t>(i)].next) {
             const Node& n = nodes_[static_cast<size_t>(i)];
@@ -310,6 +282,6 @@ void ZeroFillLine::render(RGBAPixel16 colour) {
         const CoverageMask m = simple_ ? sub_masks_[0] : combine_masks(sub_masks_.data());
         p = simple_ ? sub_bytes_[0] : combine_bytes(sub_bytes_.data());
         deposit(x, m, colour);
-    }
+    });
     deposit_run(cur, right_ + 1, p, colour);
 }
