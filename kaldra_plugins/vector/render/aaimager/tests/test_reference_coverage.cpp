@@ -67,31 +67,37 @@ std::vector<Vector2> vectors(const std::vector<P>& p) {
 
 TEST(ReferenceCoverage, AntiAliasedMatchesExactArea) {
     std::mt19937 rng(20261216);
-    const int w = 40, h = 30;
-    for (int round = 0; round < 60; ++round) {
-        const std::vector<P> poly = random_polygon(rng, w, h);
-        double perimeter = 0, total = 0;
-        for (size_t i = 0; i < poly.size(); ++i) {
-            const P a = poly[i], b = poly[(i + 1) % poly.size()];
-            perimeter += std::hypot(b.x - a.x, b.y - a.y);
-        }
-        for (bool nz : {false, true})
-            for (bool sixteen : {true, false}) {
-                Frame f = render(w, h, true, sixteen, [&](ImagerDriver& d) { d.add_primitive(polygon(vectors(poly), nz)); });
-                double sum = 0, ref_sum = 0, worst = 0;
-                for (int y = 0; y < h; ++y)
-                    for (int x = 0; x < w; ++x) {
-                        const double ref = pixel_area(poly, x, y);
-                        sum += f.alpha(x, y);
-                        ref_sum += ref;
-                        worst = std::max(worst, std::fabs(f.alpha(x, y) - ref));
-                    }
-                total = ref_sum;
-                EXPECT_NEAR(sum, ref_sum, perimeter / 8) << "round " << round << " nz " << nz << " 16 " << sixteen;
-                // One pixel's samples miss its exact area by at most about two sample rows.
-                EXPECT_LT(worst, 0.27) << "round " << round << " nz " << nz << " 16 " << sixteen;
+    // The wider frame's outlines span more than one 64-column word of a row.
+    struct Size {
+        int w, h, rounds;
+    } sizes[] = {{40, 30, 60}, {170, 130, 10}};
+    for (const Size& size : sizes) {
+        const int w = size.w, h = size.h;
+        for (int round = 0; round < size.rounds; ++round) {
+            const std::vector<P> poly = random_polygon(rng, w, h);
+            double perimeter = 0, total = 0;
+            for (size_t i = 0; i < poly.size(); ++i) {
+                const P a = poly[i], b = poly[(i + 1) % poly.size()];
+                perimeter += std::hypot(b.x - a.x, b.y - a.y);
             }
-        (void)total;
+            for (bool nz : {false, true})
+                for (bool sixteen : {true, false}) {
+                    Frame f = render(w, h, true, sixteen, [&](ImagerDriver& d) { d.add_primitive(polygon(vectors(poly), nz)); });
+                    double sum = 0, ref_sum = 0, worst = 0;
+                    for (int y = 0; y < h; ++y)
+                        for (int x = 0; x < w; ++x) {
+                            const double ref = pixel_area(poly, x, y);
+                            sum += f.alpha(x, y);
+                            ref_sum += ref;
+                            worst = std::max(worst, std::fabs(f.alpha(x, y) - ref));
+                        }
+                    total = ref_sum;
+                    EXPECT_NEAR(sum, ref_sum, perimeter / 8) << "round " << round << " nz " << nz << " 16 " << sixteen;
+                    // One pixel's samples miss its exact area by at most about two sample rows.
+                    EXPECT_LT(worst, 0.27) << "round " << round << " nz " << nz << " 16 " << sixteen;
+                }
+            (void)total;
+        }
     }
 }
 
