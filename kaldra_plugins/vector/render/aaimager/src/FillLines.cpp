@@ -128,6 +128,7 @@ void EOFillLine::clear_span(int left, int right) {
     clip_span(left, right, width_);
     left_ = std::max(left, base_);
     right_ = std::min(right, base_ + span_width_ - 1);
+    // Render leaves nothing marked; cells taken without a render are dropped here.
     for_each_touched([&](int x) {
         for (size_t s = 0; s < subs_.size(); ++s) {
             masks_[at(static_cast<int>(s), x)] = 0;
@@ -162,10 +163,13 @@ void EOFillLine::render(RGBAPixel16 colour) {
     if (!simple_) many.resize(ns);
     for_each_touched([&](int x) {
         deposit_run(cur, x, p, colour);
+        // Each cell is read once: its masks are left zeroed for the next row.
         if (simple_) {
             const size_t i = at(0, x);
             const CoverageMask m = row_expansion(parity_[0]) ^ masks_[i];
             parity_[0] ^= bytes_[i];
+            masks_[i] = 0;
+            bytes_[i] = 0;
             p = parity_[0];
             deposit(x, m, colour);
         } else {
@@ -173,6 +177,8 @@ void EOFillLine::render(RGBAPixel16 colour) {
                 const size_t i = at(static_cast<int>(s), x);
                 many[s] = row_expansion(parity_[s]) ^ masks_[i];
                 parity_[s] ^= bytes_[i];
+                masks_[i] = 0;
+                bytes_[i] = 0;
             }
             const CoverageMask m = combine_masks(many.data());
             p = combine_bytes(parity_.data());
@@ -180,6 +186,7 @@ void EOFillLine::render(RGBAPixel16 colour) {
         }
         cur = x + 1;
     });
+    clear_touched();
     deposit_run(cur, right_ + 1, p, colour);
 }
 
@@ -228,7 +235,9 @@ void ZeroFillLine::render(RGBAPixel16 colour) {
     for_each_touched([&](int x) {
         deposit_run(cur, x, p, colour);
         cur = x + 1;
-        const int first = heads_[static_cast<size_t>(x - base_)];
+        int& head = heads_[static_cast<size_t>(x - base_)];
+        const int first = head;
+        head = -1;
         const Node& n0 = nodes_[static_cast<size_t>(first)];
         if (n0.next < 0) {
             const CoverageMask o = row_expansion(p);
@@ -283,5 +292,6 @@ void ZeroFillLine::render(RGBAPixel16 colour) {
         p = simple_ ? sub_bytes_[0] : combine_bytes(sub_bytes_.data());
         deposit(x, m, colour);
     });
+    clear_touched();
     deposit_run(cur, right_ + 1, p, colour);
 }
