@@ -46,6 +46,11 @@ public:
     // resolve's general walk, and its shortcut for a fragment with nothing
     // behind it (most of a row's pixels), which gives the same colour.
     static RGBAPixel16 resolve_list(const Fragment* f, CoverageMask m);
+    // cov over n of the samples beside unc over u of them (n + u > 0), by
+    // samples and alpha: the colour of a fragment's covered and uncovered
+    // parts. weigh_split is the rule, weigh its shortcut where one side is empty.
+    static RGBAPixel16 weigh(const RGBAPixel16& cov, uint64_t n, const RGBAPixel16& unc, uint64_t u);
+    static RGBAPixel16 weigh_split(const RGBAPixel16& cov, uint64_t n, const RGBAPixel16& unc, uint64_t u);
     // Inline: most pixels of a row resolve through it.
     static RGBAPixel16 resolve_lone(const RGBAPixel16& colour, CoverageMask mask, CoverageMask m) {
         const uint64_t n = static_cast<uint64_t>(coverage_count(m & mask));

@@ -156,7 +156,21 @@ RGBAPixel16 AAImager::resolve_list(const Fragment* f, CoverageMask m) {
         cov = RGBAPixel16::over(resolve(f->next, covered), f->colour);
     RGBAPixel16 unc;
     if (f->next && uncovered) unc = resolve(f->next, uncovered);
-    const uint64_t n = static_cast<uint64_t>(coverage_count(covered)), u = static_cast<uint64_t>(coverage_count(uncovered));
+    return weigh(cov, static_cast<uint64_t>(coverage_count(covered)), unc, static_cast<uint64_t>(coverage_count(uncovered)));
+}
+
+RGBAPixel16 AAImager::weigh(const RGBAPixel16& cov, uint64_t n, const RGBAPixel16& unc, uint64_t u) {
+    // One side holding every sample (a fragment covering all or none of them):
+    // its colour, as the weighting below gives, without its divisions.
+    if (u == 0 || n == 0) {
+        RGBAPixel16 out = u == 0 ? cov : unc;
+        if (((out.alpha * (n + u)) >> 8) == 0) out.red = out.green = out.blue = 0;
+        return out;
+    }
+    return weigh_split(cov, n, unc, u);
+}
+
+RGBAPixel16 AAImager::weigh_split(const RGBAPixel16& cov, uint64_t n, const RGBAPixel16& unc, uint64_t u) {
     const uint64_t t = n + u;
     RGBAPixel16 out;
     out.alpha = static_cast<uint16_t>(((n * 65536 / t) * cov.alpha + (u * 65536 / t) * unc.alpha) >> 16);

@@ -95,6 +95,21 @@ TEST(AAImagerFragments, LoneFragmentShortcutEqualsTheGeneralWalk) {
             }
 }
 
+// The shortcut of the weighting against the rule, with one side empty (where
+// it is taken) and both sides holding samples, over edge alphas and counts.
+TEST(AAImagerFragments, WeighingShortcutEqualsTheRule) {
+    const uint16_t alphas[] = {0, 1, 3, 4, 255, 256, 32768, 65535};
+    const uint64_t counts[] = {0, 1, 5, 63, 64};
+    for (uint16_t ca : alphas)
+        for (uint16_t ua : alphas)
+            for (uint64_t n : counts)
+                for (uint64_t u : counts) {
+                    if (n + u == 0 || n + u > 64) continue;
+                    const RGBAPixel16 cov(40000, 123, 65535, ca), unc(7, 65535, 300, ua);
+                    EXPECT_EQ(AAImager::weigh(cov, n, unc, u), AAImager::weigh_split(cov, n, unc, u)) << ca << " " << ua << " " << n << " " << u;
+                }
+}
+
 TEST(AAImagerFragments, FullDepositsGoStraightToTheRowOrInFront) {
     ImagerSettings s(4, 1, 1, 1.0, 1);
     AAImager im(&s);
