@@ -47,7 +47,8 @@ CoverageMask FillLine::combine_masks(const CoverageMask* masks) const {
     return v;
 }
 
-void FillLine::deposit(int x, CoverageMask m, const RGBAPixel16& colour) {
+// Inline: every crossed column of every row is deposited through it.
+inline void FillLine::deposit(int x, CoverageMask m, const RGBAPixel16& colour) {
     if (!m) return;
     if (m == kFullMask)
         imager_.deposit_full(x, colour);
@@ -55,7 +56,7 @@ void FillLine::deposit(int x, CoverageMask m, const RGBAPixel16& colour) {
         imager_.deposit_partial(x, m, colour);
 }
 
-void FillLine::deposit_run(int x0, int x1, uint8_t p, const RGBAPixel16& colour) {
+inline void FillLine::deposit_run(int x0, int x1, uint8_t p, const RGBAPixel16& colour) {
     if (p == 0 || x1 <= x0) return;
     if (p == 255) {
         imager_.deposit_full_span(x0, x1, colour);
