@@ -3,7 +3,6 @@
 // winding), both combining sub-outlines by exclusive or, union or intersection,
 // each optionally inverted. One line serves a scanner for all its rows.
 #pragma once
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -42,14 +41,16 @@ protected:
         const unsigned i = static_cast<unsigned>(x - base_);
         touched_[i >> 6] |= uint64_t{1} << (i & 63);
     }
-    // f(x) for each column marked since the last clear_touched, left to right.
+    // f(x) for each marked column, left to right, the marks taken off.
     template <class F>
-    void for_each_touched(F&& f) const {
-        for (size_t w = 0; w < touched_.size(); ++w)
-            for (uint64_t bits = touched_[w]; bits != 0; bits &= bits - 1)
-                f(base_ + static_cast<int>(64 * w) + __builtin_ctzll(bits));
+    void take_touched(F&& f) {
+        for (size_t w = 0; w < touched_.size(); ++w) {
+            uint64_t bits = touched_[w];
+            if (bits == 0) continue;
+            touched_[w] = 0;
+            for (; bits != 0; bits &= bits - 1) f(base_ + static_cast<int>(64 * w) + __builtin_ctzll(bits));
+        }
     }
-    void clear_touched() { std::fill(touched_.begin(), touched_.end(), 0); }
 
     AAImager& imager_;
     int width_;

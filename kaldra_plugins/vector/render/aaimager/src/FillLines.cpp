@@ -130,13 +130,12 @@ void EOFillLine::clear_span(int left, int right) {
     left_ = std::max(left, base_);
     right_ = std::min(right, base_ + span_width_ - 1);
     // Render leaves nothing marked; cells taken without a render are dropped here.
-    for_each_touched([&](int x) {
+    take_touched([&](int x) {
         for (size_t s = 0; s < subs_.size(); ++s) {
             masks_[at(static_cast<int>(s), x)] = 0;
             bytes_[at(static_cast<int>(s), x)] = 0;
         }
     });
-    clear_touched();
     std::fill(parity_.begin(), parity_.end(), 0);
     left_ = base_;
 }
@@ -162,7 +161,7 @@ void EOFillLine::render(RGBAPixel16 colour) {
     int cur = left_;
     std::vector<CoverageMask> many;
     if (!simple_) many.resize(ns);
-    for_each_touched([&](int x) {
+    take_touched([&](int x) {
         deposit_run(cur, x, p, colour);
         // Each cell is read once: its masks are left zeroed for the next row.
         if (simple_) {
@@ -187,7 +186,6 @@ void EOFillLine::render(RGBAPixel16 colour) {
         }
         cur = x + 1;
     });
-    clear_touched();
     deposit_run(cur, right_ + 1, p, colour);
 }
 
@@ -205,8 +203,7 @@ ZeroFillLine::ZeroFillLine(AAImager& imager, int width, const std::vector<SubFil
 void ZeroFillLine::clear_span(int, int) {
     left_ = base_;
     right_ = base_ + span_width_ - 1;
-    for_each_touched([&](int x) { heads_[static_cast<size_t>(x - base_)] = -1; });
-    clear_touched();
+    take_touched([&](int x) { heads_[static_cast<size_t>(x - base_)] = -1; });
     nodes_.clear();
     for (Counts& c : counts_) c = Counts{};
 }
@@ -233,7 +230,7 @@ void ZeroFillLine::render(RGBAPixel16 colour) {
     for (int s = 0; s < ns; ++s) sub_bytes_[static_cast<size_t>(s)] = nonzero_byte(s);
     uint8_t p = simple_ ? sub_bytes_[0] : combine_bytes(sub_bytes_.data());
     int cur = left_;
-    for_each_touched([&](int x) {
+    take_touched([&](int x) {
         deposit_run(cur, x, p, colour);
         cur = x + 1;
         int& head = heads_[static_cast<size_t>(x - base_)];
@@ -293,6 +290,5 @@ void ZeroFillLine::render(RGBAPixel16 colour) {
         p = simple_ ? sub_bytes_[0] : combine_bytes(sub_bytes_.data());
         deposit(x, m, colour);
     });
-    clear_touched();
     deposit_run(cur, right_ + 1, p, colour);
 }
