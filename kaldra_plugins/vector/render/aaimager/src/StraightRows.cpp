@@ -84,10 +84,17 @@ __attribute__((target("avx2"))) size_t composite_quads(unsigned char* p, size_t 
     // Four clear pixels (the first layer of most fills) become the colour itself.
     const __m128i alpha_bytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     const __m128i over_clear = _mm_set1_epi32(static_cast<int>(c[0] | c[1] << 8 | c[2] << 16 | a << 24));
+    // Four pixels the same as the last four worked out (a fill over one painted
+    // evenly before) become what those became; four zero pixels to begin with.
+    __m128i last_in = _mm_setzero_si128(), last_out = over_clear;
     size_t i = 0;
     for (; i + 4 <= n; i += 4) {
         unsigned char* q = p + 4 * i;
         const __m128i packed_d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(packed_d, last_in)) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(q), last_out);
+            continue;
+        }
         if (_mm_testz_si128(packed_d, alpha_bytes)) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(q), over_clear);
             continue;
@@ -117,7 +124,9 @@ __attribute__((target("avx2"))) size_t composite_quads(unsigned char* p, size_t 
             out = _mm256_blendv_epi8(out, opaque, is_opaque);
         }
         const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(out, out), 0x08);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(q), _mm256_castsi256_si128(packed));
+        last_in = packed_d;
+        last_out = _mm256_castsi256_si128(packed);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q), last_out);
     }
     return i;
 }
