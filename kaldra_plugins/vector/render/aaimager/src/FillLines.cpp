@@ -205,7 +205,9 @@ void ZeroFillLine::clear_span(int, int) {
     right_ = base_ + span_width_ - 1;
     take_touched([&](int x) { heads_[static_cast<size_t>(x - base_)] = -1; });
     nodes_.clear();
-    for (Counts& c : counts_) c = Counts{};
+    // Only render fills the differences, and it leaves them zeroed.
+    for (Counts& c : counts_)
+        for (int32_t& r : c.running) r = 0;
 }
 
 void ZeroFillLine::add_cell(int sub, int x, const EdgeCell& cell, uint8_t edge_byte, int w) {
