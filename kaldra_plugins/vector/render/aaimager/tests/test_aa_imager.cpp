@@ -134,6 +134,28 @@ TEST(AAImagerFragments, FullDepositsGoStraightToTheRowOrInFront) {
     EXPECT_LT(p1[3], 65535);
 }
 
+// Rows without fragments make no block; the first fragment, after them, makes one.
+TEST(AAImagerFragments, PoolBlockIsMadeForTheFirstFragment) {
+    ImagerSettings s(4, 3, 1, 1.0, 1);
+    AAImager im(&s);
+    im.add_primitive(new Probe(2, [&](int step) {
+        if (step == 0) im.deposit_partial(1, kLeftHalf, RGBAPixel16(65535, 0, 0, 65535));
+    }));
+    std::unique_ptr<QORPixelRow> row(new_rgba_pixelrow(2, 4));
+    for (int y = 0; y < 2; ++y) {
+        row->clear();
+        EXPECT_FALSE(im.render_row(*row)) << y;
+    }
+    EXPECT_EQ(im.pool().block_count(), 0);
+    row->clear();
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(im.render_row(*row));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(im.pool().block_count(), 1);
+    EXPECT_EQ(reinterpret_cast<uint16_t*>(row->pixel(1))[0], 65535);
+    EXPECT_EQ(reinterpret_cast<uint16_t*>(row->pixel(1))[3], 32767);
+}
+
 TEST(AAImagerFragments, PoolGrowthIsReportedOnceAndReused) {
     ImagerSettings s(4, 2, 1, 1.0, 1);
     AAImager im(&s);
