@@ -30,6 +30,7 @@
 #include "SetSquidge.h"
 #include "VectorPluginLibrary.h"
 #include "XSheet.h"
+#include "bench_support.h"
 
 #ifdef KALDRA_BENCH_CAIRO
 #include <cairo.h>
@@ -114,6 +115,13 @@ void BM_level_frames(benchmark::State& state) {
             benchmark::DoNotOptimize(frame.get());
         }
     }
+    // Outside the timing: the 24 frames' bytes, so that a speed change can be seen to keep them.
+    std::vector<unsigned char> bytes;
+    for (int f = 1; f <= kFrames; ++f) {
+        std::unique_ptr<QORPixmap> frame(driver.render_frame(f, nullptr, 1));
+        if (frame && frame->data()) bytes.insert(bytes.end(), frame->data(), frame->data() + frame->data_size());
+    }
+    state.counters["frame_digest"] = frame_digest(bytes);
 }
 
 void BM_prepare_frames(benchmark::State& state) {

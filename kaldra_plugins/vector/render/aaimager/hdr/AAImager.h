@@ -46,6 +46,42 @@ public:
     // resolve's general walk, and its shortcut for a fragment with nothing
     // behind it (most of a row's pixels), which gives the same colour.
     static RGBAPixel16 resolve_list(const Fragment* f, CoverageMask m);
+    // cov over n of the samples beside unc over u of them (n + u > 0), by
+    // samples and alpha: the colour of a fragment's covered and uncovered
+    // parts. weigh_split is the rule, weigh its shortcut where one side is
+    // empty. Inline: every pixel with fragments behind fragments comes here.
+    static RGBAPixel16 weigh(const RGBAPixel16& cov, uint64_t n, const RGBAPixel16& unc, uint64_t u) {
+        // One side holding every sample (a fragment covering all or none of them):
+        // its colour, as the weighting below gives, without its divisions.
+        if (u == 0 || n == 0) {
+            RGBAPixel16 out = u == 0 ? cov : unc;
+            if (((out.alpha * (n + u)) >> 8) == 0) out.red = out.green = out.blue = 0;
+            return out;
+        }
+        return weigh_split(cov, n, unc, u);
+    }
+
+    static RGBAPixel16 weigh_split(const RGBAPixel16& cov, uint64_t n, const RGBAPixel16& unc, uint64_t u) {
+        const uint64_t t = n + u;
+        RGBAPixel16 out;
+        out.alpha = static_cast<uint16_t>(((n * 65536 / t) * cov.alpha + (u * 65536 / t) * unc.alpha) >> 16);
+        const uint64_t wc = (cov.alpha * n) >> 8, wu = (unc.alpha * u) >> 8;
+        if (wc > 0 && wu > 0) {
+            const uint64_t fc = (wc << 16) / (wc + wu), fu = (wu << 16) / (wc + wu);
+            out.red = static_cast<uint16_t>((cov.red * fc + unc.red * fu) >> 16);
+            out.green = static_cast<uint16_t>((cov.green * fc + unc.green * fu) >> 16);
+            out.blue = static_cast<uint16_t>((cov.blue * fc + unc.blue * fu) >> 16);
+        } else if (wc > 0) {
+            out.red = cov.red;
+            out.green = cov.green;
+            out.blue = cov.blue;
+        } else if (wu > 0) {
+            out.red = unc.red;
+            out.green = unc.green;
+            out.blue = unc.blue;
+        }
+        return out;
+    }
     // Inline: most pixels of a row resolve through it.
     static RGBAPixel16 resolve_lone(const RGBAPixel16& colour, CoverageMask mask, CoverageMask m) {
         const uint64_t n = static_cast<uint64_t>(coverage_count(m & mask));

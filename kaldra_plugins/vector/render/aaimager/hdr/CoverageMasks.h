@@ -20,7 +20,10 @@ struct EdgeCell {
 namespace coverage_tables {
 // [kind][entry / 16][exit / 16], built before main and read-only afterwards.
 extern const CoverageMask (&amask)[7][17][17];
+// [v]: the whole sub-rows named by the bits of v, built likewise.
+extern const CoverageMask (&expansion)[256];
 CoverageMask mask_error();
+uint8_t subline_error();
 // Positions outside 0..256 (never made by the scanners) are held to the table.
 inline int index_of(int v) {
     if (static_cast<unsigned>(v) <= 256u) return v >> 4;
@@ -34,12 +37,41 @@ inline CoverageMask amask_lookup(const EdgeCell& cell) {
     if (static_cast<unsigned>(cell.kind) > 6) return mask_error();
     return amask[cell.kind][index_of(cell.entry)][index_of(cell.exit)];
 }
+// Bits first..last (0 when last < first), both held to 0..7.
+inline uint8_t subline_range(int first, int last) {
+    if (first < 0) first = 0;
+    if (last > 7) last = 7;
+    if (first > 7 || last < 0 || last < first) return 0;
+    return static_cast<uint8_t>((2u << last) - (1u << first));
+}
 // The sub-rows an edge spans inside a cell; "Mask error\n" and 0 for a bad kind.
-uint8_t subline_mask(const EdgeCell& cell);
-// Bits first..last (0 when last < first), both in 0..7.
-uint8_t subline_range(int first, int last);
+// Inline, as the next two: every edge cell of a fill goes through them.
+inline uint8_t subline_mask(const EdgeCell& cell) {
+    switch (cell.kind) {
+        case 0:
+        case 2: {
+            const int r = (cell.exit - 16) >> 5;
+            return r < 0 ? 0 : subline_range(0, r);
+        }
+        case 1:
+            return 255;
+        case 3:
+        case 4: {
+            const int r0 = (cell.entry + 16) >> 5, r1 = (cell.exit - 16) >> 5;
+            if (r0 >= 8 || r1 < 0) return 0;
+            return subline_range(r0, r1);
+        }
+        case 5:
+        case 6: {
+            const int r0 = (cell.entry + 16) >> 5;
+            return r0 >= 8 ? 0 : subline_range(r0, 7);
+        }
+        default:
+            return coverage_tables::subline_error();
+    }
+}
 // The mask of the whole sub-rows named by the bits of v.
-CoverageMask row_expansion(uint8_t v);
+inline CoverageMask row_expansion(uint8_t v) { return coverage_tables::expansion[v]; }
 // The set samples (0 to 64), counted in parallel within the word.
 inline int coverage_count(CoverageMask m) {
     m = m - ((m >> 1) & 0x5555555555555555ull);

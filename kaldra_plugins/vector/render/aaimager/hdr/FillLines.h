@@ -33,16 +33,34 @@ protected:
     CoverageMask combine_masks(const CoverageMask* masks) const;
     void deposit(int x, CoverageMask m, const RGBAPixel16& colour);
     void deposit_run(int x0, int x1, uint8_t p, const RGBAPixel16& colour);
-    void touch(int x);
-    void sort_touched();
+    // The fill's own columns span_left..span_right, clipped to the image.
+    void set_span(int span_left, int span_right);
+    // Marks column x of the span as crossed this row. Inline: every edge cell
+    // of the row comes through it.
+    void touch(int x) {
+        const unsigned i = static_cast<unsigned>(x - base_);
+        touched_[i >> 6] |= uint64_t{1} << (i & 63);
+    }
+    // f(x) for each marked column, left to right, the marks taken off.
+    template <class F>
+    void take_touched(F&& f) {
+        for (size_t w = 0; w < touched_.size(); ++w) {
+            uint64_t bits = touched_[w];
+            if (bits == 0) continue;
+            touched_[w] = 0;
+            for (; bits != 0; bits &= bits - 1) f(base_ + static_cast<int>(64 * w) + __builtin_ctzll(bits));
+        }
+    }
 
     AAImager& imager_;
     int width_;
     std::vector<SubFillSpec> subs_;
     int left_ = 0, right_ = -1;
-    std::vector<int> touched_;
-    std::vector<uint8_t> line_has_;  // per column of the span
+    int base_ = 0, span_width_ = 0;
     bool simple_ = false;  // one sub-fill, not inverted
+
+private:
+    std::vector<uint64_t> touched_;  // a bit per column of the span
 };
 
 class EOFillLine : public FillLine {
@@ -55,9 +73,9 @@ public:
 private:
     // Sub-fill s at column x - base_: index s * span_width_ + (x - base_).
     size_t at(int s, int x) const { return static_cast<size_t>(s) * span_width_ + static_cast<size_t>(x - base_); }
-    int base_, span_width_;
+    // Zero where no cell of the row lies: cells are taken in by exclusive or.
     std::vector<CoverageMask> masks_;
-    std::vector<uint8_t> has_, bytes_, parity_;
+    std::vector<uint8_t> bytes_, parity_;
 };
 
 class ZeroFillLine : public FillLine {
@@ -81,7 +99,6 @@ private:
         int32_t diff[8][9];  // column 8: a change that reaches only the running counter
     };
     uint8_t nonzero_byte(int s) const;
-    int base_, span_width_;
     std::vector<int> heads_;
     std::vector<Node> nodes_;
     std::vector<Counts> counts_;

@@ -1,7 +1,8 @@
 // The fragments of the anti-aliased imager's row (a colour and the samples it
 // covers, in per-pixel lists front to back) and the pool they come from: blocks
-// of 10000 reused every row, growing to the high-water mark and reported on
-// standard output when they grow. One pool per render.
+// of 10000 reused every row, the first made for the first fragment, growing to
+// the high-water mark and reported on standard output when they grow. One pool
+// per render.
 #pragma once
 #include <memory>
 #include <vector>
@@ -29,8 +30,8 @@ public:
     }
     void reset() {
         current_ = 0;
-        block_ = blocks_[0].get();
-        index_ = 0;
+        block_ = blocks_.empty() ? nullptr : blocks_[0].get();
+        index_ = blocks_.empty() ? kBlockSize : 0;
     }
     int block_count() const { return static_cast<int>(blocks_.size()); }
 
@@ -39,5 +40,5 @@ private:
     std::vector<std::unique_ptr<Fragment[]>> blocks_;
     size_t current_ = 0;
     Fragment* block_ = nullptr;  // blocks_[current_], kept: add reads it for every fragment
-    int index_ = 0;
+    int index_ = kBlockSize;     // no block yet
 };

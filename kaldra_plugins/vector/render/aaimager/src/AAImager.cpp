@@ -164,26 +164,7 @@ RGBAPixel16 AAImager::resolve_list(const Fragment* f, CoverageMask m) {
         cov = RGBAPixel16::over(resolve(f->next, covered), f->colour);
     RGBAPixel16 unc;
     if (f->next && uncovered) unc = resolve(f->next, uncovered);
-    const uint64_t n = static_cast<uint64_t>(coverage_count(covered)), u = static_cast<uint64_t>(coverage_count(uncovered));
-    const uint64_t t = n + u;
-    RGBAPixel16 out;
-    out.alpha = static_cast<uint16_t>(((n * 65536 / t) * cov.alpha + (u * 65536 / t) * unc.alpha) >> 16);
-    const uint64_t wc = (cov.alpha * n) >> 8, wu = (unc.alpha * u) >> 8;
-    if (wc > 0 && wu > 0) {
-        const uint64_t fc = (wc << 16) / (wc + wu), fu = (wu << 16) / (wc + wu);
-        out.red = static_cast<uint16_t>((cov.red * fc + unc.red * fu) >> 16);
-        out.green = static_cast<uint16_t>((cov.green * fc + unc.green * fu) >> 16);
-        out.blue = static_cast<uint16_t>((cov.blue * fc + unc.blue * fu) >> 16);
-    } else if (wc > 0) {
-        out.red = cov.red;
-        out.green = cov.green;
-        out.blue = cov.blue;
-    } else if (wu > 0) {
-        out.red = unc.red;
-        out.green = unc.green;
-        out.blue = unc.blue;
-    }
-    return out;
+    return weigh(cov, static_cast<uint64_t>(coverage_count(covered)), unc, static_cast<uint64_t>(coverage_count(uncovered)));
 }
 
 void AAImager::flush(int x) {

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "AAImager.h"
 #include "ProgramError.h"
 
@@ -43,7 +47,8 @@ CoverageMask FillLine::combine_masks(const CoverageMask* masks) const {
     return v;
 }
 
-void FillLine::deposit(int x, CoverageMask m, const RGBAPixel16& colour) {
+// Inline: every crossed column of every row is deposited through it.
+inline void FillLine::deposit(int x, CoverageMask m, const RGBAPixel16& colour) {
     if (!m) return;
     if (m == kFullMask)
         imager_.deposit_full(x, colour);
@@ -51,7 +56,7 @@ void FillLine::deposit(int x, CoverageMask m, const RGBAPixel16& colour) {
         imager_.deposit_partial(x, m, colour);
 }
 
-void FillLine::deposit_run(int x0, int x1, uint8_t p, const RGBAPixel16& colour) {
+inline void FillLine::deposit_run(int x0, int x1, uint8_t p, const RGBAPixel16& colour) {
     if (p == 0 || x1 <= x0) return;
     if (p == 255) {
         imager_.deposit_full_span(x0, x1, colour);
@@ -61,57 +66,76 @@ void FillLine::deposit_run(int x0, int x1, uint8_t p, const RGBAPixel16& colour)
     for (int x = x0; x < x1; ++x) deposit(x, m, colour);
 }
 
-void FillLine::touch(int x) {
-    uint8_t& h = line_has_[static_cast<size_t>(x - left_)];
-    if (!h) {
-        h = 1;
-        touched_.push_back(x);
-    }
-}
-
-void FillLine::sort_touched() {
-    if (touched_.size() < 24) {
-        for (size_t i = 1; i < touched_.size(); ++i) {
-            const int v = touched_[i];
-            size_t j = i;
-            for (; j > 0 && touched_[j - 1] > v; --j) touched_[j] = touched_[j - 1];
-            touched_[j] = v;
-        }
-    } else {
-        std::sort(touched_.begin(), touched_.end());
-    }
-}
-
 namespace {
 void clip_span(int& l, int& r, int width) {
     l = std::max(l, 0);
     r = std::min(r, width - 1);
 }
+
+// The sub-rows (bits) whose eight winding counts are not zero.
+uint8_t nonzero_rows(const int32_t* counts) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lo = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(counts)), zero);
+    const __m128i hi = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + 4)), zero);
+    return static_cast<uint8_t>(~(_mm_movemask_ps(_mm_castsi128_ps(lo)) | _mm_movemask_ps(_mm_castsi128_ps(hi)) << 4));
+#else
+    uint8_t b = 0;
+    for (int k = 0; k < 8; ++k)
+        if (counts[k] != 0) b = static_cast<uint8_t>(b | (1u << k));
+    return b;
+#endif
+}
+
+// Adds w to the counts of the sub-rows named by rows; then nonzero_rows.
+uint8_t add_to_rows(int32_t* counts, uint8_t rows, int w) {
+#if defined(__SSE2__)
+    const __m128i r = _mm_set1_epi32(rows), wv = _mm_set1_epi32(w), zero = _mm_setzero_si128();
+    const __m128i bits_lo = _mm_setr_epi32(1, 2, 4, 8), bits_hi = _mm_setr_epi32(16, 32, 64, 128);
+    auto* p = reinterpret_cast<__m128i*>(counts);
+    const __m128i add_lo = _mm_and_si128(wv, _mm_cmpeq_epi32(_mm_and_si128(r, bits_lo), bits_lo));
+    const __m128i add_hi = _mm_and_si128(wv, _mm_cmpeq_epi32(_mm_and_si128(r, bits_hi), bits_hi));
+    const __m128i lo = _mm_add_epi32(_mm_loadu_si128(p), add_lo), hi = _mm_add_epi32(_mm_loadu_si128(p + 1), add_hi);
+    _mm_storeu_si128(p, lo);
+    _mm_storeu_si128(p + 1, hi);
+    return static_cast<uint8_t>(~(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(lo, zero))) |
+                                  _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(hi, zero))) << 4));
+#else
+    for (int k = 0; k < 8; ++k)
+        if (rows & (1 << k)) counts[k] += w;
+    return nonzero_rows(counts);
+#endif
+}
 }  // namespace
+
+void FillLine::set_span(int span_left, int span_right) {
+    clip_span(span_left, span_right, width_);
+    base_ = span_left;
+    span_width_ = std::max(0, span_right - span_left + 1);
+    touched_.assign(static_cast<size_t>(span_width_ + 63) / 64, 0);
+}
 
 EOFillLine::EOFillLine(AAImager& imager, int width, const std::vector<SubFillSpec>& subs, int span_left,
                        int span_right)
     : FillLine(imager, width, subs) {
-    clip_span(span_left, span_right, width);
-    base_ = span_left;
-    span_width_ = std::max(0, span_right - span_left + 1);
+    set_span(span_left, span_right);
     const size_t n = subs_.size() * static_cast<size_t>(span_width_);
     masks_.assign(n, 0);
-    has_.assign(n, 0);
     bytes_.assign(n, 0);
     parity_.assign(subs_.size(), 0);
-    line_has_.assign(static_cast<size_t>(span_width_), 0);
 }
 
 void EOFillLine::clear_span(int left, int right) {
     clip_span(left, right, width_);
     left_ = std::max(left, base_);
     right_ = std::min(right, base_ + span_width_ - 1);
-    for (int x : touched_) {
-        line_has_[static_cast<size_t>(x - base_)] = 0;
-        for (size_t s = 0; s < subs_.size(); ++s) has_[at(static_cast<int>(s), x)] = 0;
-    }
-    touched_.clear();
+    // Render leaves nothing marked; cells taken without a render are dropped here.
+    take_touched([&](int x) {
+        for (size_t s = 0; s < subs_.size(); ++s) {
+            masks_[at(static_cast<int>(s), x)] = 0;
+            bytes_[at(static_cast<int>(s), x)] = 0;
+        }
+    });
     std::fill(parity_.begin(), parity_.end(), 0);
     left_ = base_;
 }
@@ -126,61 +150,50 @@ void EOFillLine::add_cell(int sub, int x, const EdgeCell& cell, uint8_t edge_byt
     if (x > right_) return;  // right of the fill's own box: flips nothing visible
     const CoverageMask m = ~amask_lookup(cell) & row_expansion(byte);
     const size_t i = at(sub, x);
-    if (has_[i]) {
-        masks_[i] ^= m;
-        bytes_[i] ^= byte;
-    } else {
-        masks_[i] = m;
-        bytes_[i] = byte;
-        has_[i] = 1;
-    }
+    masks_[i] ^= m;
+    bytes_[i] ^= byte;
     touch(x);
 }
 
 void EOFillLine::render(RGBAPixel16 colour) {
-    sort_touched();
     const size_t ns = subs_.size();
     uint8_t p = simple_ ? parity_[0] : combine_bytes(parity_.data());
     int cur = left_;
-    CoverageMask sub_masks[1];
     std::vector<CoverageMask> many;
     if (!simple_) many.resize(ns);
-    for (int x : touched_) {
+    take_touched([&](int x) {
         deposit_run(cur, x, p, colour);
+        // Each cell is read once: its masks are left zeroed for the next row.
         if (simple_) {
             const size_t i = at(0, x);
             const CoverageMask m = row_expansion(parity_[0]) ^ masks_[i];
             parity_[0] ^= bytes_[i];
+            masks_[i] = 0;
+            bytes_[i] = 0;
             p = parity_[0];
             deposit(x, m, colour);
         } else {
             for (size_t s = 0; s < ns; ++s) {
                 const size_t i = at(static_cast<int>(s), x);
-                CoverageMask m = row_expansion(parity_[s]);
-                if (has_[i]) {
-                    m ^= masks_[i];
-                    parity_[s] ^= bytes_[i];
-                }
-                many[s] = m;
+                many[s] = row_expansion(parity_[s]) ^ masks_[i];
+                parity_[s] ^= bytes_[i];
+                masks_[i] = 0;
+                bytes_[i] = 0;
             }
             const CoverageMask m = combine_masks(many.data());
             p = combine_bytes(parity_.data());
             deposit(x, m, colour);
         }
         cur = x + 1;
-    }
-    (void)sub_masks;
+    });
     deposit_run(cur, right_ + 1, p, colour);
 }
 
 ZeroFillLine::ZeroFillLine(AAImager& imager, int width, const std::vector<SubFillSpec>& subs, int span_left,
                            int span_right)
     : FillLine(imager, width, subs) {
-    clip_span(span_left, span_right, width);
-    base_ = span_left;
-    span_width_ = std::max(0, span_right - span_left + 1);
+    set_span(span_left, span_right);
     heads_.assign(static_cast<size_t>(span_width_), -1);
-    line_has_.assign(static_cast<size_t>(span_width_), 0);
     counts_.assign(subs_.size(), Counts{});
     sub_bytes_.assign(subs_.size(), 0);
     sub_masks_.assign(subs_.size(), 0);
@@ -190,22 +203,18 @@ ZeroFillLine::ZeroFillLine(AAImager& imager, int width, const std::vector<SubFil
 void ZeroFillLine::clear_span(int, int) {
     left_ = base_;
     right_ = base_ + span_width_ - 1;
-    for (int x : touched_) {
-        heads_[static_cast<size_t>(x - base_)] = -1;
-        line_has_[static_cast<size_t>(x - base_)] = 0;
-    }
-    touched_.clear();
+    take_touched([&](int x) { heads_[static_cast<size_t>(x - base_)] = -1; });
     nodes_.clear();
-    for (Counts& c : counts_) c = Counts{};
+    // Only render fills the differences, and it leaves them zeroed.
+    for (Counts& c : counts_)
+        for (int32_t& r : c.running) r = 0;
 }
 
 void ZeroFillLine::add_cell(int sub, int x, const EdgeCell& cell, uint8_t edge_byte, int w) {
     if (x >= width_ || sub < 0 || sub >= static_cast<int>(subs_.size())) return;
     const uint8_t byte = subline_mask(cell) & edge_byte;
     if (x < left_ || x < 0) {
-        Counts& c = counts_[static_cast<size_t>(sub)];
-        for (int k = 0; k < 8; ++k)
-            if (byte & (1 << k)) c.running[k] += w;
+        add_to_rows(counts_[static_cast<size_t>(sub)].running, byte, w);
         return;
     }
     if (x > right_) return;
@@ -216,35 +225,27 @@ void ZeroFillLine::add_cell(int sub, int x, const EdgeCell& cell, uint8_t edge_b
     touch(x);
 }
 
-uint8_t ZeroFillLine::nonzero_byte(int s) const {
-    const Counts& c = counts_[static_cast<size_t>(s)];
-    uint8_t b = 0;
-    for (int k = 0; k < 8; ++k)
-        if (c.running[k] != 0) b = static_cast<uint8_t>(b | (1u << k));
-    return b;
-}
+uint8_t ZeroFillLine::nonzero_byte(int s) const { return nonzero_rows(counts_[static_cast<size_t>(s)].running); }
 
 void ZeroFillLine::render(RGBAPixel16 colour) {
-    sort_touched();
     const int ns = static_cast<int>(subs_.size());
     for (int s = 0; s < ns; ++s) sub_bytes_[static_cast<size_t>(s)] = nonzero_byte(s);
     uint8_t p = simple_ ? sub_bytes_[0] : combine_bytes(sub_bytes_.data());
     int cur = left_;
-    for (int x : touched_) {
+    take_touched([&](int x) {
         deposit_run(cur, x, p, colour);
         cur = x + 1;
-        const int first = heads_[static_cast<size_t>(x - base_)];
+        int& head = heads_[static_cast<size_t>(x - base_)];
+        const int first = head;
+        head = -1;
         const Node& n0 = nodes_[static_cast<size_t>(first)];
         if (n0.next < 0) {
             const CoverageMask o = row_expansion(p);
-            Counts& c = counts_[static_cast<size_t>(n0.sub)];
-            for (int k = 0; k < 8; ++k)
-                if (n0.byte & (1 << k)) c.running[k] += n0.w;
-            sub_bytes_[static_cast<size_t>(n0.sub)] = nonzero_byte(n0.sub);
+            sub_bytes_[static_cast<size_t>(n0.sub)] = add_to_rows(counts_[static_cast<size_t>(n0.sub)].running, n0.byte, n0.w);
             p = simple_ ? sub_bytes_[0] : combine_bytes(sub_bytes_.data());
             const CoverageMask e = row_expansion(p);
             deposit(x, (o & ~n0.mask) | (e & n0.mask), colour);
-            continue;
+            return;
         }
         for (int i = first; i >= 0; i = nodes_[static_cast<size_t>(i)].next) {
             const Node& n = nodes_[static_cast<size_t>(i)];
@@ -290,6 +291,6 @@ void ZeroFillLine::render(RGBAPixel16 colour) {
         const CoverageMask m = simple_ ? sub_masks_[0] : combine_masks(sub_masks_.data());
         p = simple_ ? sub_bytes_[0] : combine_bytes(sub_bytes_.data());
         deposit(x, m, colour);
-    }
+    });
     deposit_run(cur, right_ + 1, p, colour);
 }

@@ -2,12 +2,17 @@
 
 #include <iostream>
 
-FragmentPool::FragmentPool() {
-    blocks_.emplace_back(new Fragment[kBlockSize]);
-    block_ = blocks_[0].get();
-}
+FragmentPool::FragmentPool() = default;
 
 void FragmentPool::next_block() {
+    // A render that makes no fragment (an empty frame) allocates no block.
+    if (blocks_.empty()) {
+        blocks_.emplace_back(new Fragment[kBlockSize]);
+        current_ = 0;
+        block_ = blocks_[0].get();
+        index_ = 0;
+        return;
+    }
     ++current_;
     if (current_ == blocks_.size()) {
         blocks_.emplace_back(new Fragment[kBlockSize]);

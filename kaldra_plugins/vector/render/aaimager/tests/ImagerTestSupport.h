@@ -1,8 +1,11 @@
 // Renders primitives through an ImagerDriver into straight (not premultiplied)
 // RGBA rows kept for inspection, and builds the test primitives from point lists.
 #pragma once
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "FillOutlinePrimitive.h"
@@ -61,6 +64,21 @@ inline FillOutlinePrimitive* polygon(const std::vector<Vector2>& pts, bool non_z
 
 inline std::vector<Vector2> rect(double x0, double y0, double x1, double y1) {
     return {Vector2(x0, y0), Vector2(x1, y0), Vector2(x1, y1), Vector2(x0, y1)};
+}
+
+// A star-shaped (so simple) outline of n corners about (cx, cy) at radii r * 0.3
+// to r, on the 1/256 grid of the imagers' fixed point.
+inline std::vector<Vector2> random_star(std::mt19937& rng, double cx, double cy, double r, int n) {
+    std::uniform_real_distribution<double> u(0, 1);
+    std::vector<double> angles;
+    for (int i = 0; i < n; ++i) angles.push_back(u(rng) * 2 * M_PI);
+    std::sort(angles.begin(), angles.end());
+    std::vector<Vector2> star;
+    for (double a : angles) {
+        const double rr = r * (0.3 + 0.7 * u(rng));
+        star.push_back(Vector2(std::round((cx + rr * std::cos(a)) * 256) / 256, std::round((cy + rr * std::sin(a)) * 256) / 256));
+    }
+    return star;
 }
 
 // Sub-outlines as closed point lists, each with its composition and invert flag.

@@ -99,6 +99,21 @@ TEST(AAImagerFragments, LoneFragmentShortcutEqualsTheGeneralWalk) {
             }
 }
 
+// The shortcut of the weighting against the rule, with one side empty (where
+// it is taken) and both sides holding samples, over edge alphas and counts.
+TEST(AAImagerFragments, WeighingShortcutEqualsTheRule) {
+    const uint16_t alphas[] = {0, 1, 3, 4, 255, 256, 32768, 65535};
+    const uint64_t counts[] = {0, 1, 5, 63, 64};
+    for (uint16_t ca : alphas)
+        for (uint16_t ua : alphas)
+            for (uint64_t n : counts)
+                for (uint64_t u : counts) {
+                    if (n + u == 0 || n + u > 64) continue;
+                    const RGBAPixel16 cov(40000, 123, 65535, ca), unc(7, 65535, 300, ua);
+                    EXPECT_EQ(AAImager::weigh(cov, n, unc, u), AAImager::weigh_split(cov, n, unc, u)) << ca << " " << ua << " " << n << " " << u;
+                }
+}
+
 TEST(AAImagerFragments, FullDepositsGoStraightToTheRowOrInFront) {
     ImagerSettings s(4, 1, 1, 1.0, 1);
     AAImager im(&s);
@@ -150,6 +165,28 @@ TEST(AAImagerFragments, ResolvesOnlyTheRowsOwnPixels) {
                 << "row width " << c.row_width << ", column " << x;
         }
     }
+}
+
+// Rows without fragments make no block; the first fragment, after them, makes one.
+TEST(AAImagerFragments, PoolBlockIsMadeForTheFirstFragment) {
+    ImagerSettings s(4, 3, 1, 1.0, 1);
+    AAImager im(&s);
+    im.add_primitive(new Probe(2, [&](int step) {
+        if (step == 0) im.deposit_partial(1, kLeftHalf, RGBAPixel16(65535, 0, 0, 65535));
+    }));
+    std::unique_ptr<QORPixelRow> row(new_rgba_pixelrow(2, 4));
+    for (int y = 0; y < 2; ++y) {
+        row->clear();
+        EXPECT_FALSE(im.render_row(*row)) << y;
+    }
+    EXPECT_EQ(im.pool().block_count(), 0);
+    row->clear();
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(im.render_row(*row));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(im.pool().block_count(), 1);
+    EXPECT_EQ(reinterpret_cast<uint16_t*>(row->pixel(1))[0], 65535);
+    EXPECT_EQ(reinterpret_cast<uint16_t*>(row->pixel(1))[3], 32767);
 }
 
 TEST(AAImagerFragments, PoolGrowthIsReportedOnceAndReused) {

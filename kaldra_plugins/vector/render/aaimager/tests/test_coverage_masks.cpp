@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "CapturedStderr.h"
 #include "CellGeometry.h"
 #include "CoverageMasks.h"
@@ -34,8 +36,13 @@ TEST(CoverageMasks, SubRowsOfCells) {
         {{4, 250, 250}, 0x00},  // starts below the last sample row
     };
     for (const Case& c : cases) EXPECT_EQ(subline_mask(c.cell), c.byte) << c.cell.kind << " " << c.cell.entry;
-    EXPECT_EQ(subline_range(2, 5), 0x3C);
-    EXPECT_EQ(subline_range(5, 2), 0);
+    // Every pair, ends outside 0..7 included, against the bits set one by one.
+    for (int first = -2; first <= 9; ++first)
+        for (int last = -2; last <= 9; ++last) {
+            unsigned want = 0;
+            for (int k = std::max(first, 0); k <= std::min(last, 7); ++k) want |= 1u << k;
+            EXPECT_EQ(subline_range(first, last), want) << first << ".." << last;
+        }
 }
 
 TEST(CoverageMasks, BadKindIsAMaskError) {

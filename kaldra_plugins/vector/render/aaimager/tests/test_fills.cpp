@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "AAImager.h"
 #include "AAScanners.h"
@@ -160,6 +161,43 @@ TEST(AAFills, HostileCoordinatesAreCulledOrHeld) {
         });
         EXPECT_EQ(f.alpha(5, 2), 1.0) << aa;
         EXPECT_EQ(f.alpha(1, 6), 0.0) << aa;
+    }
+}
+
+// Where every winding number is 0 or k, the non-zero rule must give what the
+// even-odd rule gives for the outline once: random star outlines (some
+// reaching past the left side) once, repeated in one direction (several
+// crossings per pixel), and cancelled by a reversed copy, compared pixel for
+// pixel over partly covered pixels too.
+TEST(AAFills, NonZeroMatchesEvenOddOfRepeatedOutlines) {
+    struct Case {
+        const char* name;
+        int forward, backward;  // copies each way; the even-odd reference has forward - backward (0 or 1)
+    } cases[] = {{"once", 1, 0}, {"twice", 2, 0}, {"thrice less one", 3, 1}, {"cancelled", 1, 1}, {"many", 5, 0}};
+    std::mt19937 rng(31);
+    std::uniform_real_distribution<double> u(0, 1);
+    const int w = 40, h = 30;
+    for (int round = 0; round < 24; ++round) {
+        const double cx = u(rng) * w - (round % 4 == 0 ? 10 : 0), cy = u(rng) * h, r = 3 + u(rng) * 14;
+        const std::vector<Vector2> star = random_star(rng, cx, cy, r, 3 + static_cast<int>(u(rng) * 10));
+        std::vector<Vector2> closed = star, reversed(star.rbegin(), star.rend());
+        closed.push_back(star.front());
+        reversed.push_back(reversed.front());
+        for (const Case& c : cases) {
+            auto* nz = new FillOutlinePrimitive(star, ColourValue(1, 1, 1), OpacityValue(1.0), true);
+            nz->subs[0].pieces.clear();
+            for (int i = 0; i < c.forward; ++i) nz->subs[0].pieces.push_back(closed);
+            for (int i = 0; i < c.backward; ++i) nz->subs[0].pieces.push_back(reversed);
+            nz->finish();
+            const bool shown = c.forward != c.backward;
+            Frame got = render(w, h, true, true, [&](ImagerDriver& d) { d.add_primitive(nz); });
+            Frame want = render(w, h, true, true, [&](ImagerDriver& d) {
+                if (shown) d.add_primitive(polygon(star, false));
+            });
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    ASSERT_EQ(got.at(x, y).alpha, want.at(x, y).alpha) << c.name << " round " << round << " at " << x << "," << y;
+        }
     }
 }
 

@@ -54,15 +54,8 @@ std::vector<P> random_polygon(std::mt19937& rng, int w, int h) {
     std::uniform_real_distribution<double> u(0, 1);
     const double cx = u(rng) * w, cy = u(rng) * h, r = 3 + u(rng) * 0.4 * std::min(w, h);
     const int n = 3 + static_cast<int>(u(rng) * 12);
-    std::vector<double> angles;
-    for (int i = 0; i < n; ++i) angles.push_back(u(rng) * 2 * M_PI);
-    std::sort(angles.begin(), angles.end());
     std::vector<P> poly;
-    for (double a : angles) {
-        const double rr = r * (0.3 + 0.7 * u(rng));
-        // On the 1/256 grid, the imagers' fixed point: the reference sees the same polygon.
-        poly.push_back({std::round((cx + rr * std::cos(a)) * 256) / 256, std::round((cy + rr * std::sin(a)) * 256) / 256});
-    }
+    for (const Vector2& v : random_star(rng, cx, cy, r, n)) poly.push_back({v.x, v.y});
     return poly;
 }
 
@@ -74,31 +67,37 @@ std::vector<Vector2> vectors(const std::vector<P>& p) {
 
 TEST(ReferenceCoverage, AntiAliasedMatchesExactArea) {
     std::mt19937 rng(20261216);
-    const int w = 40, h = 30;
-    for (int round = 0; round < 60; ++round) {
-        const std::vector<P> poly = random_polygon(rng, w, h);
-        double perimeter = 0, total = 0;
-        for (size_t i = 0; i < poly.size(); ++i) {
-            const P a = poly[i], b = poly[(i + 1) % poly.size()];
-            perimeter += std::hypot(b.x - a.x, b.y - a.y);
-        }
-        for (bool nz : {false, true})
-            for (bool sixteen : {true, false}) {
-                Frame f = render(w, h, true, sixteen, [&](ImagerDriver& d) { d.add_primitive(polygon(vectors(poly), nz)); });
-                double sum = 0, ref_sum = 0, worst = 0;
-                for (int y = 0; y < h; ++y)
-                    for (int x = 0; x < w; ++x) {
-                        const double ref = pixel_area(poly, x, y);
-                        sum += f.alpha(x, y);
-                        ref_sum += ref;
-                        worst = std::max(worst, std::fabs(f.alpha(x, y) - ref));
-                    }
-                total = ref_sum;
-                EXPECT_NEAR(sum, ref_sum, perimeter / 8) << "round " << round << " nz " << nz << " 16 " << sixteen;
-                // One pixel's samples miss its exact area by at most about two sample rows.
-                EXPECT_LT(worst, 0.27) << "round " << round << " nz " << nz << " 16 " << sixteen;
+    // The wider frame's outlines span more than one 64-column word of a row.
+    struct Size {
+        int w, h, rounds;
+    } sizes[] = {{40, 30, 60}, {170, 130, 10}};
+    for (const Size& size : sizes) {
+        const int w = size.w, h = size.h;
+        for (int round = 0; round < size.rounds; ++round) {
+            const std::vector<P> poly = random_polygon(rng, w, h);
+            double perimeter = 0, total = 0;
+            for (size_t i = 0; i < poly.size(); ++i) {
+                const P a = poly[i], b = poly[(i + 1) % poly.size()];
+                perimeter += std::hypot(b.x - a.x, b.y - a.y);
             }
-        (void)total;
+            for (bool nz : {false, true})
+                for (bool sixteen : {true, false}) {
+                    Frame f = render(w, h, true, sixteen, [&](ImagerDriver& d) { d.add_primitive(polygon(vectors(poly), nz)); });
+                    double sum = 0, ref_sum = 0, worst = 0;
+                    for (int y = 0; y < h; ++y)
+                        for (int x = 0; x < w; ++x) {
+                            const double ref = pixel_area(poly, x, y);
+                            sum += f.alpha(x, y);
+                            ref_sum += ref;
+                            worst = std::max(worst, std::fabs(f.alpha(x, y) - ref));
+                        }
+                    total = ref_sum;
+                    EXPECT_NEAR(sum, ref_sum, perimeter / 8) << "round " << round << " nz " << nz << " 16 " << sixteen;
+                    // One pixel's samples miss its exact area by at most about two sample rows.
+                    EXPECT_LT(worst, 0.27) << "round " << round << " nz " << nz << " 16 " << sixteen;
+                }
+            (void)total;
+        }
     }
 }
 

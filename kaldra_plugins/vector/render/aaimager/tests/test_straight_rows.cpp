@@ -33,6 +33,46 @@ TEST(StraightRows, CompositeMatchesTheRowOwn) {
     }
 }
 
+// Destinations in runs, each span starting anywhere, against the row's own
+// composite: clear runs (colour channels left as garbage) between translucent
+// and opaque ones; runs of one pixel repeated (four alike take what the last
+// four worked out became); and runs where one byte now and then differs.
+TEST(StraightRows, RunsMatchTheRowOwn) {
+    enum Pattern { kClearRuns, kEvenRuns, kNearRepeats };
+    const Pattern patterns[] = {kClearRuns, kEvenRuns, kNearRepeats};
+    std::mt19937 rng(9);
+    std::uniform_int_distribution<int> byte(0, 255), run(1, 12);
+    const uint32_t n = 301;
+    std::unique_ptr<QORPixelRow> ours(new_rgba_pixelrow(1, n)), theirs(new_rgba_pixelrow(1, n));
+    const int others[] = {1, 128, 255};
+    for (Pattern pattern : patterns)
+        for (int round = 0; round < 64; ++round) {
+            bool clear = round % 2 == 0;
+            unsigned char px[4] = {0, 0, 0, 0};
+            for (uint32_t i = 0; i < n; clear = !clear) {
+                const uint32_t end = std::min(n, i + uint32_t(run(rng)));
+                if (pattern != kClearRuns)
+                    for (unsigned char& v : px) v = uint8_t(byte(rng));
+                for (; i < end; ++i) {
+                    if (pattern == kClearRuns) {
+                        for (unsigned char& v : px) v = uint8_t(byte(rng));
+                        px[3] = uint8_t(clear ? 0 : others[byte(rng) % 3]);
+                    } else if (pattern == kNearRepeats && byte(rng) < 16) {
+                        px[byte(rng) % 4] ^= 1;
+                    }
+                    std::memcpy(ours->pixel(i), px, 4);
+                    std::memcpy(theirs->pixel(i), px, 4);
+                }
+            }
+            const RGBAPixel16 c(uint16_t(byte(rng) * 257), uint16_t(byte(rng) * 257), uint16_t(byte(rng) * 257),
+                                uint16_t((1 + byte(rng) % 254) * 257));
+            for (int from = 0, len = 4 + round % 13; from < int(n); from += len)
+                composite_straight8(ours->pixel(0), from, std::min(int(n), from + len), c);
+            theirs->composite(0, n, c);
+            ASSERT_EQ(0, std::memcmp(ours->pixel(0), theirs->pixel(0), 4 * n)) << "pattern " << pattern << " round " << round;
+        }
+}
+
 // The one-pixel form the imager resolves edge pixels with: the same as the
 // row's own composite under every colour alpha (clear and opaque included)
 // over every destination alpha.
