@@ -60,33 +60,14 @@ struct Bytes {
     uint32_t quotient(uint32_t x, uint32_t y) const { return q[(x << 8) | y]; }
 };
 
-// floor(n / d) for n < 2^32 and 0 < d < 2^16 by one multiplication: with
-// m = floor(2^48 / d) + 1 the error of n * m / 2^48 is below n / 2^48, which
-// is below 1 / d, the least distance of n / d from the next integer above.
-struct Reciprocals {
-    uint64_t m[65536];
-    Reciprocals() {
-        m[0] = 0;
-        for (uint32_t d = 1; d < 65536; ++d) m[d] = (uint64_t(1) << 48) / d + 1;
-    }
-    uint32_t divide(uint32_t n, uint32_t d) const {
-        return static_cast<uint32_t>((static_cast<unsigned __int128>(n) * m[d]) >> 48);
-    }
-};
-
-// Built once for the process (static initialisation is thread-safe).
-inline const Reciprocals& reciprocals() {
-    static const Reciprocals r;
-    return r;
-}
-
 struct Words {
     static constexpr uint32_t kMax = 65535;
-    const Reciprocals& r = reciprocals();
     uint32_t product(uint32_t x, uint32_t y) const { return x * y / kMax; }
+    // The divider, not a table of reciprocals: 512 KB of them spill the
+    // second-level cache beside the curves, and each miss then waits on it.
     uint32_t quotient(uint32_t x, uint32_t y) const {
         if (y == 0) return 0;
-        const uint32_t v = r.divide(x * kMax, y);
+        const uint32_t v = x * kMax / y;
         return v < kMax ? v : kMax;
     }
 };

@@ -153,15 +153,6 @@ TEST(SVRGBAGraph, FastArithmeticEqualsTheDefinitions) {
     const unsigned char* p = byte_product_table();
     for (uint32_t x = 0; x < 256; ++x)
         for (uint32_t y = 0; y < 256; ++y) ASSERT_EQ(svrgba::product_255(x, y), p[x * 256 + y]) << x << " " << y;
-    const svrgba::Reciprocals& r = svrgba::reciprocals();
-    for (uint32_t d = 1; d < 65536; d += (d < 300 ? 1 : 97)) {
-        for (uint32_t x : {0u, 1u, d - 1, d, d + 1, 32767u, 65534u, 65535u}) {
-            const uint32_t n = x * 65535u;
-            ASSERT_EQ(r.divide(n, d), n / d) << n << " / " << d;
-        }
-    }
-    ASSERT_EQ(r.divide(65535u * 65535u, 65535), 65535u);
-    ASSERT_EQ(r.divide(65535u * 65535u, 1), 65535u * 65535u);
 }
 
 }  // namespace
