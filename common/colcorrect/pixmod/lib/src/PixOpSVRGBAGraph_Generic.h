@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -60,72 +61,80 @@ struct Bytes {
     uint32_t quotient(uint32_t x, uint32_t y) const { return q[(x << 8) | y]; }
 };
 
-// floor(n / d) for n < 2^32 and 0 < d < 2^16 by one multiplication: with
-// m = floor(2^48 / d) + 1 the error of n * m / 2^48 is below n / 2^48, which
-// is below 1 / d, the least distance of n / d from the next integer above.
-struct Reciprocals {
-    uint64_t m[65536];
-    Reciprocals() {
-        m[0] = 0;
-        for (uint32_t d = 1; d < 65536; ++d) m[d] = (uint64_t(1) << 48) / d + 1;
-    }
-    uint32_t divide(uint32_t n, uint32_t d) const {
-        return static_cast<uint32_t>((static_cast<unsigned __int128>(n) * m[d]) >> 48);
-    }
-};
-
-// Built once for the process (static initialisation is thread-safe).
-inline const Reciprocals& reciprocals() {
-    static const Reciprocals r;
-    return r;
-}
-
 struct Words {
     static constexpr uint32_t kMax = 65535;
-    const Reciprocals& r = reciprocals();
     uint32_t product(uint32_t x, uint32_t y) const { return x * y / kMax; }
+    // floor(x * kMax / y) by a double division, which the processor pipelines
+    // where it does not the integer one, and with no table to keep in the
+    // cache. Exact: a quotient of these integers that is not whole lies at
+    // least 1 / y < 2^-16 below the next integer, and a double's spacing
+    // below 2^32 is at most 2^-20, so rounding never reaches it.
     uint32_t quotient(uint32_t x, uint32_t y) const {
         if (y == 0) return 0;
-        const uint32_t v = r.divide(x * kMax, y);
+        const uint32_t v = static_cast<uint32_t>(static_cast<double>(x * kMax) / static_cast<double>(y));
         return v < kMax ? v : kMax;
     }
 };
 
-// One pixel through the tables.
+// One pixel through the tables, in three steps whose table reads depend on
+// the step before: Staged runs each step across many pixels, so their reads
+// overlap.
 template <class T, class Arith, bool Alpha>
 struct Pixel {
     const Tables<T>& t;
     const Arith m{};
 
+    // A pixel between the steps: straight samples, alpha, and the largest
+    // and smallest of them with the saturation and middle fraction.
+    struct Split {
+        uint32_t c[3];
+        uint32_t a, max, min, s, f;
+    };
+
     void operator()(const T* in, T* out) const {
+        Split p = split(in);
+        rebuild(p);
+        finish(p, out);
+    }
+
+    Split split(const T* in) const {
         constexpr uint32_t M = Arith::kMax;
-        uint32_t c[3] = {in[0], in[1], in[2]};
-        uint32_t a = 0;
+        Split p{{in[0], in[1], in[2]}, 0, 0, 0, 0, 0};
         if constexpr (Alpha) {
-            a = in[3];
+            p.a = in[3];
             // An opaque pixel is its own straight colour.
-            if (a != M) {
-                c[0] = m.quotient(c[0], a);
-                c[1] = m.quotient(c[1], a);
-                c[2] = m.quotient(c[2], a);
+            if (p.a != M) {
+                p.c[0] = m.quotient(p.c[0], p.a);
+                p.c[1] = m.quotient(p.c[1], p.a);
+                p.c[2] = m.quotient(p.c[2], p.a);
             }
         }
         // Which channel counts as largest, middle or smallest matters only
         // among equal samples, and equal samples come out equal: the
         // channels are mapped by value, without branches.
-        const uint32_t max = std::max(c[0], std::max(c[1], c[2]));
-        const uint32_t min = std::min(c[0], std::min(c[1], c[2]));
-        const uint32_t mid = c[0] + c[1] + c[2] - max - min;
-        const uint32_t s = m.quotient(max - min, max);
-        const uint32_t f = m.quotient(max - mid, max - min);
-        const uint32_t s2 = t.saturation[s];
-        const uint32_t v2 = t.brightness[max];
+        p.max = std::max(p.c[0], std::max(p.c[1], p.c[2]));
+        p.min = std::min(p.c[0], std::min(p.c[1], p.c[2]));
+        const uint32_t mid = p.c[0] + p.c[1] + p.c[2] - p.max - p.min;
+        p.s = m.quotient(p.max - p.min, p.max);
+        p.f = m.quotient(p.max - mid, p.max - p.min);
+        return p;
+    }
+
+    // The saturation and value through their tables, the channels rebuilt.
+    void rebuild(Split& p) const {
+        constexpr uint32_t M = Arith::kMax;
+        const uint32_t s2 = t.saturation[p.s];
+        const uint32_t v2 = t.brightness[p.max];
         const uint32_t min2 = m.product(v2, M - s2);
-        const uint32_t mid2 = m.product(v2, M - m.product(s2, f));
-        for (uint32_t& x : c) x = x == max ? v2 : x == min ? min2 : mid2;
-        const uint32_t r = t.red[c[0]], g = t.green[c[1]], b = t.blue[c[2]];
+        const uint32_t mid2 = m.product(v2, M - m.product(s2, p.f));
+        for (uint32_t& x : p.c) x = x == p.max ? v2 : x == p.min ? min2 : mid2;
+    }
+
+    // The channels through their curves, premultiplied by the new opacity.
+    void finish(const Split& p, T* out) const {
+        const uint32_t r = t.red[p.c[0]], g = t.green[p.c[1]], b = t.blue[p.c[2]];
         if constexpr (Alpha) {
-            const uint32_t a2 = t.opacity[a];
+            const uint32_t a2 = t.opacity[p.a];
             out[0] = static_cast<T>(m.product(r, a2));
             out[1] = static_cast<T>(m.product(g, a2));
             out[2] = static_cast<T>(m.product(b, a2));
@@ -134,6 +143,32 @@ struct Pixel {
             out[0] = static_cast<T>(r);
             out[1] = static_cast<T>(g);
             out[2] = static_cast<T>(b);
+        }
+    }
+};
+
+// Pixel's results for up to kBatch pixels given as pixel_memo keys, packed
+// the same way: each step over all of them before the next, so the table
+// reads of different pixels, which miss the cache at 16 bits, wait together.
+template <class T, class Arith, bool Alpha>
+struct Staged {
+    static constexpr int kSpp = Alpha ? 4 : 3;
+    static constexpr size_t kBatch = pixel_memo::Missed<T, kSpp, Staged>::kBatch;
+    using Key = typename pixel_memo::Packed<T, kSpp>::Key;
+    const Pixel<T, Arith, Alpha> pixel;
+
+    void operator()(const Key* keys, size_t n, Key* results) const {
+        typename Pixel<T, Arith, Alpha>::Split p[kBatch];
+        for (size_t j = 0; j < n; ++j) {
+            T in[kSpp];
+            std::memcpy(in, &keys[j], sizeof in);
+            p[j] = pixel.split(in);
+        }
+        for (size_t j = 0; j < n; ++j) pixel.rebuild(p[j]);
+        for (size_t j = 0; j < n; ++j) {
+            T out[kSpp];
+            pixel.finish(p[j], out);
+            results[j] = pixel_memo::Packed<T, kSpp>::load(out);
         }
     }
 };
@@ -221,8 +256,8 @@ struct TabledBytes {
 };
 
 // The same result as run, each repeated colour looked up instead of computed
-// again (and at 8 bits each new one through TabledBytes, in eight lanes where
-// the processor has AVX2).
+// again, the new ones gathered along the row (at 8 bits through TabledBytes,
+// in eight lanes where the processor has AVX2; else through Staged).
 template <class T, class Arith, bool Alpha>
 void run_remembered(const QORPixmap& src, QORPixmap& dst, const Tables<T>& t) {
     if constexpr (sizeof(T) == 1) {
@@ -241,7 +276,8 @@ void run_remembered(const QORPixmap& src, QORPixmap& dst, const Tables<T>& t) {
             return;
         }
     }
-    pixel_memo::for_each_pixel<T, Alpha ? 4 : 3>(src, dst, Pixel<T, Arith, Alpha>{t});
+    const Pixel<T, Arith, Alpha> pixel{t};
+    pixel_memo::for_each_pixel_batched<T, Alpha ? 4 : 3>(src, dst, pixel, Staged<T, Arith, Alpha>{pixel});
 }
 
 }  // namespace svrgba

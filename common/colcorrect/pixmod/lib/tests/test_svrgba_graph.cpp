@@ -1,6 +1,7 @@
 // The curve modifier and its lookup-table operation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -153,15 +154,16 @@ TEST(SVRGBAGraph, FastArithmeticEqualsTheDefinitions) {
     const unsigned char* p = byte_product_table();
     for (uint32_t x = 0; x < 256; ++x)
         for (uint32_t y = 0; y < 256; ++y) ASSERT_EQ(svrgba::product_255(x, y), p[x * 256 + y]) << x << " " << y;
-    const svrgba::Reciprocals& r = svrgba::reciprocals();
+    // The 16-bit quotient near the whole numbers, where a division short of
+    // exact rounds up to them.
+    const svrgba::Words w;
     for (uint32_t d = 1; d < 65536; d += (d < 300 ? 1 : 97)) {
         for (uint32_t x : {0u, 1u, d - 1, d, d + 1, 32767u, 65534u, 65535u}) {
-            const uint32_t n = x * 65535u;
-            ASSERT_EQ(r.divide(n, d), n / d) << n << " / " << d;
+            if (x > 65535) continue;
+            const uint32_t n = x * 65535u / d;
+            ASSERT_EQ(w.quotient(x, d), n < 65535u ? n : 65535u) << x << " / " << d;
         }
     }
-    ASSERT_EQ(r.divide(65535u * 65535u, 65535), 65535u);
-    ASSERT_EQ(r.divide(65535u * 65535u, 1), 65535u * 65535u);
 }
 
 }  // namespace
@@ -299,6 +301,49 @@ TEST(SVRGBAGraph, RememberedColoursEqualComputedOnes) {
                                  << y;
             }
         }
+    }
+}
+
+// Staged's steps across a batch against Pixel one pixel at a time, in
+// batches full and short: keys by alpha with their colours at the edges of
+// the range and equal or apart from each other.
+TEST(SVRGBAGraph, StagedEqualsPixelByPixel) {
+    std::vector<uint64_t> keys;
+    for (uint64_t a : {0u, 1u, 255u, 32768u, 65534u, 65535u})
+        for (uint64_t x : {0u, 1u, 700u, 32767u, 65535u})
+            for (uint64_t y : {0u, 2u, 40000u, 65535u})
+                for (uint64_t z : {x, y, uint64_t{12345}})
+                    keys.push_back(std::min(x, a) | std::min(y, a) << 16 | std::min(z, a) << 32 | a << 48);
+    const auto compare = [&](const char* name, const auto& pixel, auto staged, size_t spp) {
+        constexpr size_t kBatch = decltype(staged)::kBatch;
+        for (size_t n : {kBatch, size_t{1}, size_t{37}}) {
+            for (size_t first = 0; first < keys.size(); first += n) {
+                const size_t count = std::min(n, keys.size() - first);
+                uint64_t in[kBatch], got[kBatch] = {};
+                for (size_t j = 0; j < count; ++j)
+                    in[j] = spp == 3 ? keys[first + j] & 0xFFFFFFFFFFFFull : keys[first + j];
+                staged(in, count, got);
+                for (size_t j = 0; j < count; ++j) {
+                    uint16_t px[4] = {}, out[4] = {};
+                    std::memcpy(px, &in[j], 2 * spp);
+                    pixel(px, out);
+                    uint64_t want = 0;
+                    std::memcpy(&want, out, 2 * spp);
+                    ASSERT_EQ(got[j], want) << name << ", " << spp << " samples, batch " << n << ", key " << std::hex
+                                            << in[j];
+                }
+            }
+        }
+    };
+    const Curves curves;
+    for (const Curves::Setting& s : curves.settings) {
+        const svrgba::Tables<uint16_t> t{s.saturation->table_16bit(), s.brightness->table_16bit(),
+                                         s.r->table_16bit(),          s.g->table_16bit(),
+                                         s.b->table_16bit(),          s.a->table_16bit()};
+        const svrgba::Pixel<uint16_t, svrgba::Words, true> with_alpha{t};
+        const svrgba::Pixel<uint16_t, svrgba::Words, false> without{t};
+        compare(s.name, with_alpha, svrgba::Staged<uint16_t, svrgba::Words, true>{with_alpha}, 4);
+        compare(s.name, without, svrgba::Staged<uint16_t, svrgba::Words, false>{without}, 3);
     }
 }
 
