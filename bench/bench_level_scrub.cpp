@@ -63,12 +63,6 @@
 #include "XSheet.h"
 #include "bench_support.h"
 
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#else
-#define CALLGRIND_TOGGLE_COLLECT
-#endif
-
 namespace {
 
 constexpr int kW = 1920, kH = 1080, kSheet = 100, kDrawings = 50, kScrub = 300;

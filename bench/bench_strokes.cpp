@@ -21,12 +21,6 @@
 #include "Stroke.h"
 #include "StrokeBead.h"
 
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#else
-#define CALLGRIND_TOGGLE_COLLECT
-#endif
-
 #ifdef KALDRA_BENCH_AGG
 #include "agg_conv_curve.h"
 #include "agg_conv_stroke.h"

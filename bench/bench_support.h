@@ -1,5 +1,5 @@
-// What the benchmarks share: the memcpy peer the pixel and file benchmarks are
-// read against, the thread clock the ratio pairs are timed by, a patterned
+// What the benchmarks share: the callgrind toggle that counts timed parts only,
+// the memcpy peer the pixel and file benchmarks are read against, the thread clock the ratio pairs are timed by, a patterned
 // source, the one Qt application of the widget benchmarks, and the plain
 // loops of the fair peers.
 #pragma once
@@ -15,6 +15,14 @@
 #include <vector>
 
 #include "QORPixmap.h"
+
+// Under callgrind --collect-atstart=no a benchmark counts only what it brackets
+// with this; elsewhere it does nothing.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
 
 #if KALDRA_BENCH_VIPS
 #include <vips/vips.h>

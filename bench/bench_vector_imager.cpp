@@ -18,12 +18,6 @@
 #include "PixelRows.h"
 #include "QuadPrimitive.h"
 
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#else
-#define CALLGRIND_TOGGLE_COLLECT
-#endif
-
 #ifdef KALDRA_BENCH_AGG
 #include "agg_pixfmt_rgba.h"
 #include "agg_rasterizer_scanline_aa.h"

@@ -65,6 +65,36 @@ std::vector<Vector2> vectors(const std::vector<P>& p) {
     return v;
 }
 
+namespace {
+
+double perimeter(const std::vector<P>& poly) {
+    double l = 0;
+    for (size_t i = 0; i < poly.size(); ++i) {
+        const P a = poly[i], b = poly[(i + 1) % poly.size()];
+        l += std::hypot(b.x - a.x, b.y - a.y);
+    }
+    return l;
+}
+
+// A rendered frame's coverage beside the polygon's exact area in each pixel.
+struct AreaMiss {
+    double sum = 0, ref_sum = 0, worst = 0;
+};
+
+AreaMiss area_miss(const Frame& f, const std::vector<P>& poly, int w, int h) {
+    AreaMiss m;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double ref = pixel_area(poly, x, y);
+            m.sum += f.alpha(x, y);
+            m.ref_sum += ref;
+            m.worst = std::max(m.worst, std::fabs(f.alpha(x, y) - ref));
+        }
+    return m;
+}
+
+}  // namespace
+
 TEST(ReferenceCoverage, AntiAliasedMatchesExactArea) {
     std::mt19937 rng(20261216);
     // The wider frame's outlines span more than one 64-column word of a row.
@@ -75,28 +105,15 @@ TEST(ReferenceCoverage, AntiAliasedMatchesExactArea) {
         const int w = size.w, h = size.h;
         for (int round = 0; round < size.rounds; ++round) {
             const std::vector<P> poly = random_polygon(rng, w, h);
-            double perimeter = 0, total = 0;
-            for (size_t i = 0; i < poly.size(); ++i) {
-                const P a = poly[i], b = poly[(i + 1) % poly.size()];
-                perimeter += std::hypot(b.x - a.x, b.y - a.y);
-            }
+            const double edge = perimeter(poly);
             for (bool nz : {false, true})
                 for (bool sixteen : {true, false}) {
                     Frame f = render(w, h, true, sixteen, [&](ImagerDriver& d) { d.add_primitive(polygon(vectors(poly), nz)); });
-                    double sum = 0, ref_sum = 0, worst = 0;
-                    for (int y = 0; y < h; ++y)
-                        for (int x = 0; x < w; ++x) {
-                            const double ref = pixel_area(poly, x, y);
-                            sum += f.alpha(x, y);
-                            ref_sum += ref;
-                            worst = std::max(worst, std::fabs(f.alpha(x, y) - ref));
-                        }
-                    total = ref_sum;
-                    EXPECT_NEAR(sum, ref_sum, perimeter / 8) << "round " << round << " nz " << nz << " 16 " << sixteen;
+                    const AreaMiss m = area_miss(f, poly, w, h);
+                    EXPECT_NEAR(m.sum, m.ref_sum, edge / 8) << "round " << round << " nz " << nz << " 16 " << sixteen;
                     // One pixel's samples miss its exact area by at most about two sample rows.
-                    EXPECT_LT(worst, 0.27) << "round " << round << " nz " << nz << " 16 " << sixteen;
+                    EXPECT_LT(m.worst, 0.27) << "round " << round << " nz " << nz << " 16 " << sixteen;
                 }
-            (void)total;
         }
     }
 }
@@ -131,20 +148,10 @@ TEST(ReferenceCoverage, QuadsMatchExactArea) {
     const int w = 40, h = 30;
     for (int round = 0; round < 200; ++round) {
         const std::vector<P> quad = random_quad(rng, w, h);
-        double perimeter = 0;
-        for (size_t i = 0; i < 4; ++i)
-            perimeter += std::hypot(quad[(i + 1) % 4].x - quad[i].x, quad[(i + 1) % 4].y - quad[i].y);
         Frame f = render(w, h, true, true, [&](ImagerDriver& d) { d.add_primitive(flat_quad(vectors(quad))); });
-        double sum = 0, ref_sum = 0, worst = 0;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const double ref = pixel_area(quad, x, y);
-                sum += f.alpha(x, y);
-                ref_sum += ref;
-                worst = std::max(worst, std::fabs(f.alpha(x, y) - ref));
-            }
-        EXPECT_NEAR(sum, ref_sum, perimeter / 8 + 0.1) << "round " << round;
-        EXPECT_LT(worst, 0.27) << "round " << round;
+        const AreaMiss m = area_miss(f, quad, w, h);
+        EXPECT_NEAR(m.sum, m.ref_sum, perimeter(quad) / 8 + 0.1) << "round " << round;
+        EXPECT_LT(m.worst, 0.27) << "round " << round;
     }
 }
 
