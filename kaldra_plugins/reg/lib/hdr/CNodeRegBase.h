@@ -49,6 +49,10 @@ public:
         // Equal between two readings only when the types and flags are the
         // same; 0 when the node cannot tell (read them again).
         std::uint64_t arrays_stamp = 0;
+        // The frames around the one read that read the same until the sheet
+        // is next edited (SheetEdits); first > last when the node cannot tell.
+        int first = 1;
+        int last = 0;
     };
     virtual FrameReading read_frame(int frame);
     virtual int drawing_input_count() const = 0;

@@ -3,6 +3,7 @@
 // a display name per connection; when connections change, every key's
 // ordering is remapped so that each input keeps its place by name.
 #pragma once
+#include <cstdint>
 #include <memory>
 
 #include "CNodeLibraryClass.h"
@@ -11,6 +12,7 @@
 #include "DWNode.h"
 
 class OrderSubColumn;
+class QOROrdering;
 
 class CNodeOrder : public DWNode {
     CNODE_DECLARE_LIBRARY_CLASS(CNodeOrder)
@@ -60,6 +62,13 @@ public:
 
 private:
     CNodeOrder* order_;
+    // The ordering the track last gave (the track's own), with the track, the
+    // sheet's edit count then (0: none kept) and the frames it holds over.
+    const QOROrdering* read_ordering_ = nullptr;
+    const OrderSubColumn* read_track_ = nullptr;
+    std::uint64_t read_edits_ = 0;
+    int read_first_ = 1;
+    int read_last_ = 0;
 };
 
 // The name shown for the source of one connection: the node reached by

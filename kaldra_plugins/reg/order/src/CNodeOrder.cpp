@@ -10,6 +10,7 @@
 #include "QORIStream.h"
 #include "QOROStream.h"
 #include "SheetChanges.h"
+#include "SheetEdits.h"
 
 CNODE_DEFINE_LIBRARY_CLASS(CNodeOrder, order_plugin_start_up)
 
@@ -122,7 +123,15 @@ void CNodeOrderOp::reset(CNode& node) {
     const CData* request = own_data() != nullptr ? own_data() : data();
     OrderSubColumn* track = order->order_track();
     if (request == nullptr || track == nullptr) return;
-    const QOROrdering& ordering = track->ordering_at(request->frame());
+    const int frame = request->frame();
+    // Looked up again only after an edit or outside the frames the last one holds over.
+    const std::uint64_t edits = SheetEdits::count();
+    if (order != order_ || track != read_track_ || edits != read_edits_ || frame < read_first_ || frame > read_last_) {
+        read_ordering_ = &track->ordering_at(frame, read_first_, read_last_);
+        read_track_ = track;
+        read_edits_ = order == order_ ? edits : 0;
+    }
+    const QOROrdering& ordering = *read_ordering_;
     // Most frames keep the order in force: compare before building the list.
     const IntBuffer* current = in0->order();
     const intDArray& entries = ordering.order();
