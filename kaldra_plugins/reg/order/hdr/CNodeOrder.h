@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "CNodeLibraryClass.h"
 #include "CNodeOp.h"
@@ -62,10 +63,11 @@ public:
 
 private:
     CNodeOrder* order_;
-    // The ordering the track last gave (the track's own), with the track, the
-    // sheet's edit count then (0: none kept) and the frames it holds over.
+    // The ordering the track last gave (the track's own) with a copy of its
+    // entries, the sheet's edit count then (0: none kept) and the frames it
+    // holds over.
     const QOROrdering* read_ordering_ = nullptr;
-    const OrderSubColumn* read_track_ = nullptr;
+    std::vector<int> read_entries_;
     std::uint64_t read_edits_ = 0;
     int read_first_ = 1;
     int read_last_ = 0;
