@@ -116,9 +116,9 @@ void CNodeRegOp::reset(CNode& node) {
     if (reg == reg_ && edits == read_edits_ && frame >= read_first_ && frame <= read_last_) return;
     // The kind is the node's class: asked again only of another node.
     reg2_ = reg == reg_ ? own_reg2_ : reg->is_reg_to_node();
-    // Run for every frame: most frames keep the ordering and the links of the
-    // last, so what is held is reused rather than allocated again (the
-    // assignments keep their storage).
+    // Most readings keep the ordering and the links of the last, so what is
+    // held is reused rather than allocated again (the assignments keep their
+    // storage).
     const CNodeRegBase::FrameReading read = reg->read_frame(frame);
     read_edits_ = reg == reg_ ? edits : 0;
     read_first_ = read.first;

@@ -49,7 +49,7 @@ private:
     void find_track();
 
     std::unique_ptr<QORStringDArray> names_;
-    // Looked up once per binding: the op asks for it at every frame.
+    // Looked up once per binding: the op asks for it at each reading.
     OrderSubColumn* track_ = nullptr;
 };
 
