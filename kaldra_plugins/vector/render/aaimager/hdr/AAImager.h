@@ -110,6 +110,11 @@ private:
     }
     void drop_head(int x) { has_[static_cast<size_t>(x >> 6)] &= ~(uint64_t{1} << (x & 63)); }
     void drop_heads(int x0, int x1);
+    // The mask row, heads and their bits, sized to the width.
+    void make_pixel_state();
+    // render_row once there is something to render; apart, so that an empty
+    // row does not pay this one's register saves.
+    bool render_primitives(QORPixelRow& row);
     // The first pixel in [x, end) with fragments, or end.
     int next_head(int x, int end) const;
     void apply_matte(int x, RGBAPixel16& colour) const {

@@ -12,7 +12,10 @@ namespace {
 constexpr const char* kSource = "kaldra_plugins/vector/render/aaimager/src/AAImager";
 }
 
-AAImager::AAImager(const ImagerSettings* settings) : ListImager(settings), mask_row_(width()) {
+AAImager::AAImager(const ImagerSettings* settings) : ListImager(settings), mask_row_(0) {}
+
+void AAImager::make_pixel_state() {
+    mask_row_ = MaskRow(width());
     heads_.assign(static_cast<size_t>(std::max(0, width())), nullptr);
     has_.assign(static_cast<size_t>(std::max(0, width())) / 64 + 1, 0);
 }
@@ -39,6 +42,18 @@ bool AAImager::make_scanner(ImagePrimitive& p) {
 
 bool AAImager::render_row(QORPixelRow& row) {
     output_row_ = &row;
+    // No primitive: the row is left alone, and the per-pixel state waits for
+    // the first primitive (an empty frame costs its rows only).
+    if (primitive_count() == 0) {
+        stop_requested();
+        ++row_;
+        return false;
+    }
+    return render_primitives(row);
+}
+
+bool AAImager::render_primitives(QORPixelRow& row) {
+    if (has_.empty()) make_pixel_state();
     out8_ = nullptr;
     out16_ = nullptr;
     // Rows as wide as the image are written directly.

@@ -189,6 +189,34 @@ TEST(AAImagerFragments, PoolBlockIsMadeForTheFirstFragment) {
     EXPECT_EQ(reinterpret_cast<uint16_t*>(row->pixel(1))[3], 32767);
 }
 
+// Rows with no primitive are left as they are; a primitive added after
+// several of them (the imager's per-pixel state not yet made) still renders.
+TEST(AAImagerRows, RowsWithoutPrimitivesAreLeftAlone) {
+    for (int empty_rows : {0, 1, 3}) {
+        ImagerSettings s(4, 8, 1, 1.0, 1);
+        AAImager im(&s);
+        std::unique_ptr<QORPixelRow> row(new_rgba_pixelrow(2, 4));
+        auto render = [&](int y) {
+            row->set_premultiplied(false);
+            row->clear();
+            reinterpret_cast<uint16_t*>(row->pixel(3))[0] = 7;  // a mark no render makes
+            const bool drew = im.render_row(*row);
+            EXPECT_EQ(reinterpret_cast<uint16_t*>(row->pixel(3))[0], 7) << empty_rows << " row " << y;
+            return drew;
+        };
+        int y = 0;
+        for (; y < empty_rows; ++y) EXPECT_FALSE(render(y)) << empty_rows << " row " << y;
+        im.add_primitive(new Probe(y, [&](int step) {
+            if (step == 0) im.deposit_partial(1, kLeftHalf, RGBAPixel16(65535, 0, 0, 65535));
+        }));
+        EXPECT_TRUE(render(y));
+        EXPECT_EQ(reinterpret_cast<uint16_t*>(row->pixel(1))[3], 32767) << empty_rows;
+        EXPECT_TRUE(render(++y));  // the probe's second step
+        EXPECT_EQ(reinterpret_cast<uint16_t*>(row->pixel(1))[3], 0) << empty_rows;
+        EXPECT_FALSE(render(++y)) << empty_rows;
+    }
+}
+
 TEST(AAImagerFragments, PoolGrowthIsReportedOnceAndReused) {
     ImagerSettings s(4, 2, 1, 1.0, 1);
     AAImager im(&s);
