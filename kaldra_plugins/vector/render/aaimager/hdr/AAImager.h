@@ -43,9 +43,12 @@ public:
     static RGBAPixel16 resolve(const Fragment* f, CoverageMask m) {
         return f->next ? resolve_list(f, m) : resolve_lone(f->colour, f->mask, m);
     }
-    // resolve's general walk, and its shortcut for a fragment with nothing
-    // behind it (most of a row's pixels), which gives the same colour.
+    // resolve's walk for a fragment with others behind it: resolve_walk, the
+    // general walk, or its shortcut where the fragment covers all of m or none
+    // of it; and resolve_lone, for a fragment with nothing behind it (most of a
+    // row's pixels). Each gives the general walk's colour.
     static RGBAPixel16 resolve_list(const Fragment* f, CoverageMask m);
+    static RGBAPixel16 resolve_walk(const Fragment* f, CoverageMask m);
     // cov over n of the samples beside unc over u of them (n + u > 0), by
     // samples and alpha: the colour of a fragment's covered and uncovered
     // parts. weigh_split is the rule, weigh its shortcut where one side is

@@ -174,6 +174,21 @@ void AAImager::deposit_full_span(int x0, int x1, RGBAPixel16 colour) {
 
 RGBAPixel16 AAImager::resolve_list(const Fragment* f, CoverageMask m) {
     const CoverageMask covered = m & f->mask, uncovered = m & ~f->mask;
+    if (!f->next || (covered && uncovered)) return resolve_walk(f, m);
+    // One side holding all of m (most often a fill's inside laid over an edge
+    // pixel): weigh's one-sided shortcut, with only that side resolved and counted.
+    const uint64_t n = m == kFullMask ? 64 : static_cast<uint64_t>(coverage_count(m));
+    RGBAPixel16 out = f->colour;
+    if (!covered)
+        out = resolve(f->next, m);
+    else if (out.alpha != 65535)
+        out = RGBAPixel16::over(resolve(f->next, m), out);
+    if (((out.alpha * n) >> 8) == 0) out.red = out.green = out.blue = 0;
+    return out;
+}
+
+RGBAPixel16 AAImager::resolve_walk(const Fragment* f, CoverageMask m) {
+    const CoverageMask covered = m & f->mask, uncovered = m & ~f->mask;
     RGBAPixel16 cov = f->colour;
     if (f->colour.alpha != 65535 && f->next && covered)
         cov = RGBAPixel16::over(resolve(f->next, covered), f->colour);

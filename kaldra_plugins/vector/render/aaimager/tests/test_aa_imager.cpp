@@ -95,8 +95,28 @@ TEST(AAImagerFragments, LoneFragmentShortcutEqualsTheGeneralWalk) {
         for (CoverageMask mask : masks)
             for (CoverageMask m : samples) {
                 const Fragment f{RGBAPixel16(40000, 123, 65535, a), mask, nullptr};
-                EXPECT_EQ(AAImager::resolve(&f, m), AAImager::resolve_list(&f, m)) << a << " " << mask << " " << m;
+                EXPECT_EQ(AAImager::resolve(&f, m), AAImager::resolve_walk(&f, m)) << a << " " << mask << " " << m;
             }
+}
+
+// The one-sided shortcut of the list walk against the general walk: a front
+// fragment covering all, none or part of the samples, over one or two behind
+// it, at edge alphas (faint results lose their colour).
+TEST(AAImagerFragments, OneSidedShortcutEqualsTheGeneralWalk) {
+    const uint16_t alphas[] = {1, 3, 4, 255, 32768, 65535};
+    const CoverageMask masks[] = {kFullMask, kLeftHalf, ~kLeftHalf, 1, 0};
+    const CoverageMask samples[] = {kFullMask, kLeftHalf, ~kLeftHalf, 0x8000000000000001ull, 1};
+    for (uint16_t front : alphas)
+        for (uint16_t back : alphas)
+            for (CoverageMask front_mask : masks)
+                for (CoverageMask back_mask : masks)
+                    for (CoverageMask m : samples) {
+                        Fragment deepest{RGBAPixel16(9, 65535, 500, 20000), kLeftHalf, nullptr};
+                        Fragment behind{RGBAPixel16(65535, 7, 30000, back), back_mask, &deepest};
+                        const Fragment f{RGBAPixel16(40000, 123, 65535, front), front_mask, &behind};
+                        EXPECT_EQ(AAImager::resolve_list(&f, m), AAImager::resolve_walk(&f, m))
+                            << front << " " << back << " " << front_mask << " " << back_mask << " " << m;
+                    }
 }
 
 // The shortcut of the weighting against the rule, with one side empty (where
