@@ -142,6 +142,12 @@ private:
     bool row_clean_ = false;
     const QORPixelRow* matte_row_ = nullptr;
     bool matte_row_known_ = false;
+    // deposit_full_span's pixels with fragments, as the row held them.
+    struct KeptPixel {
+        int x;
+        uint32_t value;
+    };
+    std::vector<KeptPixel> kept_;
     unsigned char* out8_ = nullptr;
     uint16_t* out16_ = nullptr;
 };

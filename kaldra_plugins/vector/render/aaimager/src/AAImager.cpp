@@ -162,6 +162,21 @@ void AAImager::deposit_full_span(int x0, int x1, RGBAPixel16 colour) {
         composite_span(x0, x1, colour);
         return;
     }
+    if (out8_) {
+        // One composite over the whole span, the pixels with fragments put back
+        // after it: their colour goes in front of their fragments instead. Per
+        // pixel the same as the runs between them, without a call per run.
+        kept_.clear();
+        for (int x = next_head(x0, x1); x < x1; x = next_head(x + 1, x1)) {
+            uint32_t v;
+            std::memcpy(&v, out8_ + 4 * static_cast<size_t>(x), 4);
+            kept_.push_back(KeptPixel{x, v});
+            heads_[static_cast<size_t>(x)] = pool_.add(colour, kFullMask, heads_[static_cast<size_t>(x)]);
+        }
+        composite_straight8(out8_, x0, x1, colour);
+        for (const KeptPixel& k : kept_) std::memcpy(out8_ + 4 * static_cast<size_t>(k.x), &k.value, 4);
+        return;
+    }
     // Runs between the pixels with fragments go straight into the row.
     int run = x0;
     for (int x = next_head(x0, x1); x < x1; x = next_head(x + 1, x1)) {

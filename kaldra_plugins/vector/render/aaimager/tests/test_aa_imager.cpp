@@ -158,6 +158,43 @@ TEST(AAImagerFragments, FullDepositsGoStraightToTheRowOrInFront) {
     EXPECT_LT(p1[3], 65535);
 }
 
+// The span deposit on an 8-bit row (one composite, the pixels with fragments
+// put back) against deposits pixel by pixel, over a row already painted:
+// fragments at the span's ends, side by side, across word boundaries, or none.
+TEST(AAImagerFragments, FullSpanOverFragmentsEqualsPixelByPixel) {
+    struct Case {
+        int x0, x1;
+        std::vector<int> fragments;
+    } cases[] = {{0, 130, {}},          {0, 130, {0}},           {0, 130, {129}},
+                 {3, 70, {3, 4, 5, 63, 64, 69}}, {10, 12, {10, 11}}, {1, 129, {0, 2, 40, 64, 100, 128, 129}}};
+    const RGBAPixel16 colour(50000, 20000, 900, 40000);
+    for (const Case& c : cases) {
+        std::vector<unsigned char> out[2];
+        for (int by_pixel = 0; by_pixel < 2; ++by_pixel) {
+            ImagerSettings s(130, 1, 1, 1.0, 0);
+            AAImager im(&s);
+            std::unique_ptr<QORPixelRow> row(new_pixelrow(1, 4, 130, nullptr));
+            row->set_premultiplied(false);
+            for (uint32_t x = 0; x < 130; ++x) {
+                unsigned char* p = row->pixel(x);
+                const unsigned char a = x % 3 == 0 ? 0 : (x % 3 == 1 ? 255 : 90);
+                p[0] = static_cast<unsigned char>(7 * x), p[1] = static_cast<unsigned char>(200 - x), p[2] = 60, p[3] = a;
+            }
+            im.add_primitive(new Probe(0, [&](int step) {
+                if (step) return;
+                for (int x : c.fragments) im.deposit_partial(x, kLeftHalf, RGBAPixel16(0, 65535, 0, 30000));
+                if (by_pixel)
+                    for (int x = c.x0; x < c.x1; ++x) im.deposit_full(x, colour);
+                else
+                    im.deposit_full_span(c.x0, c.x1, colour);
+            }));
+            im.render_row(*row);
+            out[by_pixel].assign(row->pixel(0), row->pixel(0) + 4 * 130);
+        }
+        EXPECT_EQ(out[0], out[1]) << c.x0 << " to " << c.x1;
+    }
+}
+
 // The row's pixels with fragments are resolved word by word: only those the
 // row holds, on both sides of a word boundary, whatever the image's width.
 TEST(AAImagerFragments, ResolvesOnlyTheRowsOwnPixels) {
