@@ -106,6 +106,43 @@ uint8_t add_to_rows(int32_t* counts, uint8_t rows, int w) {
     return nonzero_rows(counts);
 #endif
 }
+
+// The columns of one sub-row (column 0 the top bit) where the winding count,
+// starting at t and taking in the pixel's differences d[0..7] column by
+// column, is not zero; t becomes the count past the pixel (with d[8]) and
+// d[0..8] are zeroed.
+uint8_t sweep_sub_row(int32_t* d, int32_t& t) {
+#if defined(__SSE2__)
+    auto* p = reinterpret_cast<__m128i*>(d);
+    __m128i lo = _mm_loadu_si128(p), hi = _mm_loadu_si128(p + 1);
+    // Running sums within each half, then across them: exact in 32-bit lanes.
+    lo = _mm_add_epi32(lo, _mm_slli_si128(lo, 4));
+    lo = _mm_add_epi32(lo, _mm_slli_si128(lo, 8));
+    hi = _mm_add_epi32(hi, _mm_slli_si128(hi, 4));
+    hi = _mm_add_epi32(hi, _mm_slli_si128(hi, 8));
+    lo = _mm_add_epi32(lo, _mm_set1_epi32(t));
+    hi = _mm_add_epi32(hi, _mm_shuffle_epi32(lo, 0xFF));
+    const __m128i zero = _mm_setzero_si128();
+    // Lanes reversed, so that column 0 lands on the top bit.
+    const int zero_lo = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_shuffle_epi32(lo, 0x1B), zero)));
+    const int zero_hi = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_shuffle_epi32(hi, 0x1B), zero)));
+    t = _mm_cvtsi128_si32(_mm_shuffle_epi32(hi, 0xFF)) + d[8];
+    _mm_storeu_si128(p, zero);
+    _mm_storeu_si128(p + 1, zero);
+    d[8] = 0;
+    return static_cast<uint8_t>(~(zero_hi | zero_lo << 4));
+#else
+    uint8_t b = 0;
+    for (int col = 0; col < 8; ++col) {
+        t += d[col];
+        d[col] = 0;
+        if (t != 0) b = static_cast<uint8_t>(b | (0x80u >> col));
+    }
+    t += d[8];
+    d[8] = 0;
+    return b;
+#endif
+}
 }  // namespace
 
 void FillLine::set_span(int span_left, int span_right) {
@@ -252,8 +289,8 @@ void ZeroFillLine::render(RGBAPixel16 colour) {
             Counts& c = counts_[static_cast<size_t>(n.sub)];
             // The sub-rows the pixel's crossings reach: only they have differences.
             sub_touched_[static_cast<size_t>(n.sub)] |= n.byte;
-            for (int k = 0; k < 8; ++k) {
-                if (!(n.byte & (1 << k))) continue;
+            for (unsigned b = n.byte; b != 0; b &= b - 1) {
+                const int k = __builtin_ctz(b);
                 const unsigned row = static_cast<unsigned>((n.mask >> (8 * k)) & 0xFF);
                 // Column 0 is the byte's top bit.
                 const int col = row ? __builtin_clz(row) - 24 : 8;
@@ -268,22 +305,11 @@ void ZeroFillLine::render(RGBAPixel16 colour) {
             }
             sub_touched_[static_cast<size_t>(s)] = 0;
             Counts& c = counts_[static_cast<size_t>(s)];
-            CoverageMask m = 0;
-            for (int k = 0; k < 8; ++k) {
-                int32_t t = c.running[k];
-                if (!(rows >> k & 1)) {
-                    // No crossing in this sub-row: the running count holds across the pixel.
-                    if (t != 0) m |= CoverageMask{0xFF} << (8 * k);
-                    continue;
-                }
-                for (int col = 0; col < 8; ++col) {
-                    t += c.diff[k][col];
-                    c.diff[k][col] = 0;
-                    if (t != 0) m |= CoverageMask{1} << (8 * k + 7 - col);
-                }
-                t += c.diff[k][8];
-                c.diff[k][8] = 0;
-                c.running[k] = t;
+            // Sub-rows with no crossing: the running count holds across the pixel.
+            CoverageMask m = row_expansion(static_cast<uint8_t>(nonzero_rows(c.running) & ~rows));
+            for (unsigned b = rows; b != 0; b &= b - 1) {
+                const int k = __builtin_ctz(b);
+                m |= CoverageMask{sweep_sub_row(c.diff[k], c.running[k])} << (8 * k);
             }
             sub_masks_[static_cast<size_t>(s)] = m;
             sub_bytes_[static_cast<size_t>(s)] = nonzero_byte(s);

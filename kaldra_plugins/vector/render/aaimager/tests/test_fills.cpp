@@ -168,7 +168,9 @@ TEST(AAFills, HostileCoordinatesAreCulledOrHeld) {
 // even-odd rule gives for the outline once: random star outlines (some
 // reaching past the left side) once, repeated in one direction (several
 // crossings per pixel), and cancelled by a reversed copy, compared pixel for
-// pixel over partly covered pixels too.
+// pixel over partly covered pixels too; alone, and under translucent slanted
+// teeth covering part of every pixel, where the samples' places count, not
+// only their number.
 TEST(AAFills, NonZeroMatchesEvenOddOfRepeatedOutlines) {
     struct Case {
         const char* name;
@@ -184,19 +186,35 @@ TEST(AAFills, NonZeroMatchesEvenOddOfRepeatedOutlines) {
         closed.push_back(star.front());
         reversed.push_back(reversed.front());
         for (const Case& c : cases) {
-            auto* nz = new FillOutlinePrimitive(star, ColourValue(1, 1, 1), OpacityValue(1.0), true);
-            nz->subs[0].pieces.clear();
-            for (int i = 0; i < c.forward; ++i) nz->subs[0].pieces.push_back(closed);
-            for (int i = 0; i < c.backward; ++i) nz->subs[0].pieces.push_back(reversed);
-            nz->finish();
+            auto make_nz = [&] {
+                auto* nz = new FillOutlinePrimitive(star, ColourValue(1, 1, 1), OpacityValue(1.0), true);
+                nz->subs[0].pieces.clear();
+                for (int i = 0; i < c.forward; ++i) nz->subs[0].pieces.push_back(closed);
+                for (int i = 0; i < c.backward; ++i) nz->subs[0].pieces.push_back(reversed);
+                nz->finish();
+                return nz;
+            };
             const bool shown = c.forward != c.backward;
-            Frame got = render(w, h, true, true, [&](ImagerDriver& d) { d.add_primitive(nz); });
-            Frame want = render(w, h, true, true, [&](ImagerDriver& d) {
-                if (shown) d.add_primitive(polygon(star, false));
-            });
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                    ASSERT_EQ(got.at(x, y).alpha, want.at(x, y).alpha) << c.name << " round " << round << " at " << x << "," << y;
+            for (bool comb : {false, true}) {
+                auto add_comb = [&](ImagerDriver& d) {
+                    if (!comb) return;
+                    // Slanted teeth, their sides crossing each pixel's sample columns row by row.
+                    for (int x = -1; x < w; ++x)
+                        d.add_primitive(polygon({Vector2(x + 0.1, 0), Vector2(x + 0.5, 0), Vector2(x + 1.4, h), Vector2(x + 1.0, h)},
+                                                false, ColourValue(1, 0, 0), OpacityValue(0.5)));
+                };
+                Frame got = render(w, h, true, true, [&](ImagerDriver& d) {
+                    d.add_primitive(make_nz());
+                    add_comb(d);
+                });
+                Frame want = render(w, h, true, true, [&](ImagerDriver& d) {
+                    if (shown) d.add_primitive(polygon(star, false));
+                    add_comb(d);
+                });
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        ASSERT_EQ(got.at(x, y), want.at(x, y)) << c.name << " round " << round << " comb " << comb << " at " << x << "," << y;
+            }
         }
     }
 }
