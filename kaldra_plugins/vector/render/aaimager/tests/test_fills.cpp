@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -7,6 +8,7 @@
 #include "AAImager.h"
 #include "AAScanners.h"
 #include "CapturedStderr.h"
+#include "EdgeClip.h"
 #include "ImagerTestSupport.h"
 
 using namespace imager_test;
@@ -132,6 +134,25 @@ TEST(AAFills, ManySameDirectionCrossingsLeaveNoHole) {
         });
         EXPECT_EQ(f.alpha(4, 4), 1.0) << copies;
         EXPECT_NEAR(f.alpha(1, 4), 1.0, 1e-9) << copies;
+    }
+}
+
+// The cut of pieces inside the box (taken whole at once) against the general
+// cut: inside, on each side, just over each side, across, and not finite.
+TEST(AAFills, PieceInsideTheClipBoxIsCutAsInGeneral) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const ClipBox box{-16, -16, 40, 30};
+    const double pieces[][4] = {{1, 2, 30, 20},      {-16, -16, 40, 30}, {-16, 5, -16, 9},   {40, 5, 40, 9},
+                                {3, -16, 9, -16},    {3, 30, 9, 30},     {-16.5, 5, 3, 9},   {3, 5, 40.5, 9},
+                                {3, -16.5, 9, 4},    {3, 4, 9, 30.5},    {-50, -50, 90, 90}, {nan, 2, 3, 4},
+                                {1, 2, 3, inf},      {1, 2, 1, 2}};
+    using Out = std::vector<std::array<double, 4>>;
+    for (const auto& p : pieces) {
+        Out fast, general;
+        clip_piece(box, p[0], p[1], p[2], p[3], [&](double a, double b, double c, double d) { fast.push_back({a, b, c, d}); });
+        clip_piece_across(box, p[0], p[1], p[2], p[3],
+                          [&](double a, double b, double c, double d) { general.push_back({a, b, c, d}); });
+        EXPECT_EQ(fast, general) << p[0] << "," << p[1] << " to " << p[2] << "," << p[3];
     }
 }
 
