@@ -88,7 +88,8 @@ uint8_t nonzero_rows(const int32_t* counts) {
 }
 
 // Adds w to the counts of the sub-rows named by rows; then nonzero_rows.
-uint8_t add_to_rows(int32_t* counts, uint8_t rows, int w) {
+// Inline: every pixel a single crossing reaches comes here.
+inline uint8_t add_to_rows(int32_t* counts, uint8_t rows, int w) {
 #if defined(__SSE2__)
     const __m128i r = _mm_set1_epi32(rows), wv = _mm_set1_epi32(w), zero = _mm_setzero_si128();
     const __m128i bits_lo = _mm_setr_epi32(1, 2, 4, 8), bits_hi = _mm_setr_epi32(16, 32, 64, 128);
