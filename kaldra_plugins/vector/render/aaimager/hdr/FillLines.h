@@ -40,10 +40,14 @@ protected:
     void touch(int x) {
         const unsigned i = static_cast<unsigned>(x - base_);
         touched_[i >> 6] |= uint64_t{1} << (i & 63);
+        marked_ = true;
     }
     // f(x) for each marked column, left to right, the marks taken off.
     template <class F>
     void take_touched(F&& f) {
+        // A row's start finds the marks its render took off: no words to read.
+        if (!marked_) return;
+        marked_ = false;
         for (size_t w = 0; w < touched_.size(); ++w) {
             uint64_t bits = touched_[w];
             if (bits == 0) continue;
@@ -61,6 +65,7 @@ protected:
 
 private:
     std::vector<uint64_t> touched_;  // a bit per column of the span
+    bool marked_ = false;            // some bit of touched_ is set
 };
 
 class EOFillLine : public FillLine {
