@@ -44,11 +44,22 @@ public:
         return f->next ? resolve_list(f, m) : resolve_lone(f->colour, f->mask, m);
     }
     // resolve's walk for a fragment with others behind it: resolve_walk, the
-    // general walk, or its shortcut where the fragment covers all of m or none
-    // of it; and resolve_lone, for a fragment with nothing behind it (most of a
-    // row's pixels). Each gives the general walk's colour.
-    static RGBAPixel16 resolve_list(const Fragment* f, CoverageMask m);
-    static RGBAPixel16 resolve_walk(const Fragment* f, CoverageMask m);
+    // general walk, or resolve_one_side where the fragment covers all of m or
+    // none of it; and resolve_lone, for a fragment with nothing behind it (most
+    // of a row's pixels). Each gives the general walk's colour. Inline, to send
+    // each fragment straight to its walk.
+    static RGBAPixel16 resolve_list(const Fragment* f, CoverageMask m) {
+        const CoverageMask covered = m & f->mask, uncovered = m & ~f->mask;
+        if (!f->next || (covered && uncovered)) return resolve_split(f, covered, uncovered);
+        return resolve_one_side(f, m, covered != 0);
+    }
+    static RGBAPixel16 resolve_walk(const Fragment* f, CoverageMask m) {
+        return resolve_split(f, m & f->mask, m & ~f->mask);
+    }
+    // resolve_walk with the samples asked split by the fragment's mask.
+    static RGBAPixel16 resolve_split(const Fragment* f, CoverageMask covered, CoverageMask uncovered);
+    // For a fragment with others behind it covering all of m (covered) or none.
+    static RGBAPixel16 resolve_one_side(const Fragment* f, CoverageMask m, bool covered);
     // cov over n of the samples beside unc over u of them (n + u > 0), by
     // samples and alpha: the colour of a fragment's covered and uncovered
     // parts. weigh_split is the rule, weigh its shortcut where one side is

@@ -187,9 +187,7 @@ void AAImager::deposit_full_span(int x0, int x1, RGBAPixel16 colour) {
     if (run < x1) composite_span(run, x1, colour);
 }
 
-RGBAPixel16 AAImager::resolve_list(const Fragment* f, CoverageMask m) {
-    const CoverageMask covered = m & f->mask, uncovered = m & ~f->mask;
-    if (!f->next || (covered && uncovered)) return resolve_walk(f, m);
+RGBAPixel16 AAImager::resolve_one_side(const Fragment* f, CoverageMask m, bool covered) {
     // One side holding all of m (most often a fill's inside laid over an edge
     // pixel): weigh's one-sided shortcut, with only that side resolved and counted.
     const uint64_t n = m == kFullMask ? 64 : static_cast<uint64_t>(coverage_count(m));
@@ -202,8 +200,7 @@ RGBAPixel16 AAImager::resolve_list(const Fragment* f, CoverageMask m) {
     return out;
 }
 
-RGBAPixel16 AAImager::resolve_walk(const Fragment* f, CoverageMask m) {
-    const CoverageMask covered = m & f->mask, uncovered = m & ~f->mask;
+RGBAPixel16 AAImager::resolve_split(const Fragment* f, CoverageMask covered, CoverageMask uncovered) {
     RGBAPixel16 cov = f->colour;
     if (f->colour.alpha != 65535 && f->next && covered)
         cov = RGBAPixel16::over(resolve(f->next, covered), f->colour);
