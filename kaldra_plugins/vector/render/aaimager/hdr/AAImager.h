@@ -129,8 +129,17 @@ private:
     // render_row once there is something to render; apart, so that an empty
     // row does not pay this one's register saves.
     bool render_primitives(QORPixelRow& row);
-    // The first pixel in [x, end) with fragments, or end.
-    int next_head(int x, int end) const;
+    // f(x) for each pixel in [x0, x1) with fragments, left to right, read word
+    // by word from the bits (x0 >= 0); f may add fragments to those pixels.
+    template <class F>
+    void for_heads(int x0, int x1, F&& f) const {
+        for (int base = x0 & ~63; base < x1; base += 64) {
+            uint64_t bits = has_[static_cast<size_t>(base >> 6)];
+            if (base < x0) bits &= ~uint64_t{0} << (x0 - base);
+            if (x1 - base < 64) bits &= (uint64_t{1} << (x1 - base)) - 1;
+            for (; bits; bits &= bits - 1) f(base + __builtin_ctzll(bits));
+        }
+    }
     void apply_matte(int x, RGBAPixel16& colour) const {
         if (matte_) apply_matte_row(x, colour);
     }
@@ -153,7 +162,8 @@ private:
     bool row_clean_ = false;
     const QORPixelRow* matte_row_ = nullptr;
     bool matte_row_known_ = false;
-    // deposit_full_span's pixels with fragments, as the row held them.
+    // deposit_full_span's pixels with fragments, as the row held them (room
+    // for the width: only pixels of the image have fragments).
     struct KeptPixel {
         int x;
         uint32_t value;

@@ -17,6 +17,7 @@ AAImager::AAImager(const ImagerSettings* settings) : ListImager(settings), mask_
 void AAImager::make_pixel_state() {
     mask_row_ = MaskRow(width());
     heads_.assign(static_cast<size_t>(std::max(0, width())), nullptr);
+    kept_.resize(static_cast<size_t>(std::max(0, width())));
     has_.assign(static_cast<size_t>(std::max(0, width())) / 64 + 1, 0);
 }
 
@@ -72,16 +73,8 @@ bool AAImager::render_primitives(QORPixelRow& row) {
         if (walk_row()) row_clean_ = false;
         if (!row_clean_) {
             const int w = std::min<int>(width(), static_cast<int>(row.width()));
-            // The pixels with fragments word by word, lowest bit first: nothing
-            // here changes which pixels have them.
-            for (int base = 0; base < w; base += 64) {
-                uint64_t bits = has_[static_cast<size_t>(base >> 6)];
-                if (w - base < 64) bits &= (uint64_t{1} << (w - base)) - 1;
-                for (; bits; bits &= bits - 1) {
-                    const int x = base + __builtin_ctzll(bits);
-                    composite_pixel(x, resolve(heads_[static_cast<size_t>(x)], kFullMask));
-                }
-            }
+            // Nothing here changes which pixels have fragments.
+            for_heads(0, w, [&](int x) { composite_pixel(x, resolve(heads_[static_cast<size_t>(x)], kFullMask)); });
         }
     }
     ++row_;
@@ -166,24 +159,24 @@ void AAImager::deposit_full_span(int x0, int x1, RGBAPixel16 colour) {
         // One composite over the whole span, the pixels with fragments put back
         // after it: their colour goes in front of their fragments instead. Per
         // pixel the same as the runs between them, without a call per run.
-        kept_.clear();
-        for (int x = next_head(x0, x1); x < x1; x = next_head(x + 1, x1)) {
-            uint32_t v;
-            std::memcpy(&v, out8_ + 4 * static_cast<size_t>(x), 4);
-            kept_.push_back(KeptPixel{x, v});
+        KeptPixel* const kept = kept_.data();
+        size_t n = 0;
+        for_heads(x0, x1, [&](int x) {
+            std::memcpy(&kept[n].value, out8_ + 4 * static_cast<size_t>(x), 4);
+            kept[n++].x = x;
             heads_[static_cast<size_t>(x)] = pool_.add(colour, kFullMask, heads_[static_cast<size_t>(x)]);
-        }
+        });
         composite_straight8(out8_, x0, x1, colour);
-        for (const KeptPixel& k : kept_) std::memcpy(out8_ + 4 * static_cast<size_t>(k.x), &k.value, 4);
+        for (size_t i = 0; i < n; ++i) std::memcpy(out8_ + 4 * static_cast<size_t>(kept[i].x), &kept[i].value, 4);
         return;
     }
     // Runs between the pixels with fragments go straight into the row.
     int run = x0;
-    for (int x = next_head(x0, x1); x < x1; x = next_head(x + 1, x1)) {
+    for_heads(x0, x1, [&](int x) {
         if (run < x) composite_span(run, x, colour);
         heads_[static_cast<size_t>(x)] = pool_.add(colour, kFullMask, heads_[static_cast<size_t>(x)]);
         run = x + 1;
-    }
+    });
     if (run < x1) composite_span(run, x1, colour);
 }
 
@@ -305,15 +298,6 @@ void AAImager::deposit_masked_image_row(const QORPixelRow& src, int first_x, uin
         }
         if (!mask_row_.advance()) break;
     }
-}
-
-int AAImager::next_head(int x, int end) const {
-    while (x < end) {
-        const uint64_t w = has_[static_cast<size_t>(x >> 6)] >> (x & 63);
-        if (w) return std::min(end, x + __builtin_ctzll(w));
-        x = (x | 63) + 1;
-    }
-    return end;
 }
 
 void AAImager::drop_heads(int x0, int x1) {
