@@ -174,7 +174,11 @@ void EOFillLine::clear_span(int left, int right) {
             bytes_[at(static_cast<int>(s), x)] = 0;
         }
     });
-    std::fill(parity_.begin(), parity_.end(), 0);
+    // Most lines have one sub-fill: a store, not a call to fill.
+    if (parity_.size() == 1)
+        parity_[0] = 0;
+    else
+        std::fill(parity_.begin(), parity_.end(), 0);
     left_ = base_;
 }
 
