@@ -10,6 +10,7 @@
 #include "FillOutlinePrimitive.h"
 #include "ImageQuadPrimitive.h"
 #include "QuadPrimitive.h"
+#include "RowSort.h"
 #include "StraightRows.h"
 
 namespace {
@@ -192,7 +193,7 @@ public:
                     clip_piece(box, piece[i - 1].x, piece[i - 1].y, piece[i].x, piece[i].y,
                                [&](double ax, double ay, double bx, double by) { add(ax, ay, bx, by, static_cast<int>(s)); });
         }
-        sort_edges();
+        sort_by_row(edges_, 0, top_, bottom_, [](const Edge& e) { return e.joins; });
         colour_ = colour16_of(p.colour, p.opacity);
     }
 
@@ -201,8 +202,8 @@ public:
         const int r = imager_.current_row();
         if (bottom_ < top_ || r > bottom_) return false;
         // Edges whose first row was never stepped start nowhere.
-        while (next_edge_ < edge_count_ && edges_[next_edge_].joins < r) ++next_edge_;
-        for (; next_edge_ < edge_count_ && edges_[next_edge_].joins == r; ++next_edge_)
+        while (next_edge_ < edges_.size() && edges_[next_edge_].joins < r) ++next_edge_;
+        for (; next_edge_ < edges_.size() && edges_[next_edge_].joins == r; ++next_edge_)
             active_.push_back(edges_[next_edge_]);
         crossings_.clear();
         for (Sub& s : subs_) s.count = 0;
@@ -272,20 +273,7 @@ private:
             f = top_;
         }
         e.joins = f;
-        edges_in_.push_back(e);
-    }
-
-    // Stably by joining row, top_..bottom_: one counting pass into a table
-    // left uninitialised until written (Edge has no initialisers for that).
-    void sort_edges() {
-        edge_count_ = edges_in_.size();
-        if (edge_count_ == 0) return;
-        std::vector<uint32_t> start(static_cast<size_t>(bottom_ - top_) + 2, 0);
-        for (const Edge& e : edges_in_) ++start[static_cast<size_t>(e.joins - top_) + 1];
-        for (size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
-        edges_.reset(new Edge[edge_count_]);
-        for (const Edge& e : edges_in_) edges_[start[static_cast<size_t>(e.joins - top_)]++] = e;
-        std::vector<Edge>().swap(edges_in_);
+        edges_.push_back(e);
     }
 
     void apply(int sub, int direction) {
@@ -341,11 +329,9 @@ private:
     SpanImager& imager_;
     FillOutlinePrimitive& p_;
     int top_ = 0, bottom_ = -1;
-    // The edge table, sorted by joining row; next_edge_ is the first not yet
-    // joined. edges_in_ holds the edges as added, until sorted.
-    std::vector<Edge> edges_in_;
-    std::unique_ptr<Edge[]> edges_;
-    size_t edge_count_ = 0, next_edge_ = 0;
+    // The edge table, sorted by joining row; next_edge_ is the first not yet joined.
+    std::vector<Edge> edges_;
+    size_t next_edge_ = 0;
     std::vector<Edge> active_;
     std::vector<Sub> subs_;
     std::vector<Crossing> crossings_;
