@@ -47,6 +47,11 @@ CoverageMask FillLine::combine_masks(const CoverageMask* masks) const {
     return v;
 }
 
+void FillLine::report_bad_cell(int x, const EdgeCell& cell) const {
+    subline_mask(cell);
+    if (x >= left_ && x >= 0 && x <= right_) amask_lookup(cell);
+}
+
 // Inline: every crossed column of every row is deposited through it.
 inline void FillLine::deposit(int x, CoverageMask m, const RGBAPixel16& colour) {
     if (!m) return;
@@ -184,6 +189,7 @@ void EOFillLine::clear_span(int left, int right) {
 
 void EOFillLine::add_cell(int sub, int x, const EdgeCell& cell, uint8_t edge_byte, int) {
     if (x >= width_ || sub < 0 || sub >= static_cast<int>(subs_.size())) return;
+    if (static_cast<unsigned>(cell.kind) > 6) return report_bad_cell(x, cell);
     const uint8_t byte = subline_mask(cell) & edge_byte;
     if (x < left_ || x < 0) {
         parity_[static_cast<size_t>(sub)] ^= byte;
@@ -254,6 +260,7 @@ void ZeroFillLine::clear_span(int, int) {
 
 void ZeroFillLine::add_cell(int sub, int x, const EdgeCell& cell, uint8_t edge_byte, int w) {
     if (x >= width_ || sub < 0 || sub >= static_cast<int>(subs_.size())) return;
+    if (static_cast<unsigned>(cell.kind) > 6) return report_bad_cell(x, cell);
     const uint8_t byte = subline_mask(cell) & edge_byte;
     if (x < left_ || x < 0) {
         add_to_rows(counts_[static_cast<size_t>(sub)].running, byte, w);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 
@@ -122,6 +123,53 @@ TEST(AAFills, BadCompositionIsReportedAndLeftOut) {
         EXPECT_EQ(f.alpha(6, 6), 0.0);
     });
     EXPECT_NE(err.find("invalid fill composition type\n"), std::string::npos);
+}
+
+// A cell of a bad kind reports a mask error for its sub-rows and, inside the
+// span, one for its mask, and changes no pixel, on both lines.
+TEST(AAFills, BadCellKindIsReportedAndCoversNothing) {
+    struct RowStep : ImagePrimitive {
+        std::function<void()> f;
+        int kind() const override { return kExternalScanner; }
+        int first_row() const override { return 0; }
+        bool step_self() override {
+            f();
+            return false;
+        }
+    };
+    for (bool nz : {false, true}) {
+        std::vector<uint16_t> rows[2];
+        size_t errors[2] = {0, 0};
+        for (int bad = 0; bad < 2; ++bad) {
+            ImagerSettings s(8, 1, 1, 1.0, 1);
+            AAImager im(&s);
+            std::unique_ptr<FillLine> line;
+            if (nz)
+                line = std::make_unique<ZeroFillLine>(im, 8, std::vector<SubFillSpec>{SubFillSpec()}, 0, 7);
+            else
+                line = std::make_unique<EOFillLine>(im, 8, std::vector<SubFillSpec>{SubFillSpec()}, 0, 7);
+            auto* step = new RowStep;
+            step->f = [&] {
+                line->clear_span(0, 7);
+                line->add_cell(0, 2, EdgeCell{1, 128, 128}, 0xFF, 1);
+                if (bad)
+                    for (int x : {-1, 4, 9}) line->add_cell(0, x, EdgeCell{9, 128, 128}, 0xFF, 1);
+                line->add_cell(0, 6, EdgeCell{1, 64, 64}, 0xFF, -1);
+                line->render(RGBAPixel16(65535, 0, 0, 65535));
+            };
+            im.add_primitive(step);
+            std::unique_ptr<QORPixelRow> row(new_rgba_pixelrow(2, 8));
+            row->set_premultiplied(false);
+            row->clear();
+            const std::string err = stderr_of([&] { im.render_row(*row); });
+            for (size_t at = err.find("Mask error\n"); at != std::string::npos; at = err.find("Mask error\n", at + 1)) ++errors[bad];
+            const uint16_t* p = reinterpret_cast<const uint16_t*>(row->pixel(0));
+            rows[bad].assign(p, p + 4 * 8);
+        }
+        EXPECT_EQ(errors[0], 0u) << nz;
+        EXPECT_EQ(errors[1], 3u) << nz;  // left of the span: sub-rows; inside: sub-rows and mask; past the width: none
+        EXPECT_EQ(rows[0], rows[1]) << nz;
+    }
 }
 
 TEST(AAFills, ManySameDirectionCrossingsLeaveNoHole) {
