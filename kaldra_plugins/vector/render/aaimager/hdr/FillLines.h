@@ -108,8 +108,19 @@ private:
         int32_t diff[8][9];  // column 8: a change that reaches only the running counter
     };
     uint8_t nonzero_byte(int s) const;
+    // n at the front of column x's list.
+    void add_node(int x, Node n) {
+        int& head = heads_[static_cast<size_t>(x - base_)];
+        n.next = head;
+        nodes_[node_count_] = n;
+        head = static_cast<int>(node_count_++);
+        touch(x);
+    }
+    // add_node once the nodes have room; apart, so that add_cell's path makes no call.
+    void add_node_growing(int x, const Node& n);
     std::vector<int> heads_;
-    std::vector<Node> nodes_;
+    std::vector<Node> nodes_;  // the row's first node_count_ are in use
+    size_t node_count_ = 0;
     std::vector<Counts> counts_;
     std::vector<uint8_t> sub_bytes_;
     std::vector<CoverageMask> sub_masks_;

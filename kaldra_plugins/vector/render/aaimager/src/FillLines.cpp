@@ -252,7 +252,7 @@ void ZeroFillLine::clear_span(int, int) {
     left_ = base_;
     right_ = base_ + span_width_ - 1;
     take_touched([&](int x) { heads_[static_cast<size_t>(x - base_)] = -1; });
-    nodes_.clear();
+    node_count_ = 0;
     // Only render fills the differences, and it leaves them zeroed.
     for (Counts& c : counts_)
         for (int32_t& r : c.running) r = 0;
@@ -268,10 +268,13 @@ void ZeroFillLine::add_cell(int sub, int x, const EdgeCell& cell, uint8_t edge_b
     }
     if (x > right_) return;
     const CoverageMask m = ~amask_lookup(cell) & row_expansion(byte);
-    int& head = heads_[static_cast<size_t>(x - base_)];
-    nodes_.push_back(Node{m, byte, w, sub, head});
-    head = static_cast<int>(nodes_.size() - 1);
-    touch(x);
+    if (node_count_ == nodes_.size()) return add_node_growing(x, Node{m, byte, w, sub, -1});
+    add_node(x, Node{m, byte, w, sub, -1});
+}
+
+void ZeroFillLine::add_node_growing(int x, const Node& n) {
+    nodes_.resize(2 * nodes_.size() + 64);
+    add_node(x, n);
 }
 
 uint8_t ZeroFillLine::nonzero_byte(int s) const { return nonzero_rows(counts_[static_cast<size_t>(s)].running); }
