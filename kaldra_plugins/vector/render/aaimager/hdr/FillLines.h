@@ -36,7 +36,7 @@ protected:
     // A cell of a bad kind: the mask errors of its sub-rows and, inside the
     // span, of its mask, as the cell's path reports them; it covers nothing, so
     // it is not kept. Apart, so that add_cell's path makes no call.
-    void report_bad_cell(int x, const EdgeCell& cell) const;
+    [[gnu::noinline, gnu::cold]] void report_bad_cell(int x, const EdgeCell& cell) const;
     // The fill's own columns span_left..span_right, clipped to the image.
     void set_span(int span_left, int span_right);
     // Marks column x of the span as crossed this row. Inline: every edge cell
