@@ -22,8 +22,8 @@ public:
     void composite_row_span(int start, int end, QORPixelRow& source, int mode) override;
     bool make_scanner(ImagePrimitive& p) override;
 
-    // x within 0..width-1; the colours are straight. Inline: the scanners call
-    // it for every edge pixel.
+    // x within 0..width-1, while a row with primitives renders; the colours
+    // are straight. Inline: the scanners call it for every edge pixel.
     void deposit_partial(int x, CoverageMask mask, RGBAPixel16 colour) {
         apply_matte(x, colour);
         row_clean_ = false;
@@ -124,8 +124,12 @@ private:
     }
     void drop_head(int x) { has_[static_cast<size_t>(x >> 6)] &= ~(uint64_t{1} << (x & 63)); }
     void drop_heads(int x0, int x1);
-    // The mask row, heads and their bits, sized to the width.
+    // The mask row, heads and their bits, sized to the width: made with the
+    // first primitive's row, or by the first call that reaches them before it.
     void make_pixel_state();
+    void ensure_pixel_state() {
+        if (has_.empty()) make_pixel_state();
+    }
     // render_row once there is something to render; apart, so that an empty
     // row does not pay this one's register saves.
     bool render_primitives(QORPixelRow& row);

@@ -54,7 +54,7 @@ bool AAImager::render_row(QORPixelRow& row) {
 }
 
 bool AAImager::render_primitives(QORPixelRow& row) {
-    if (has_.empty()) make_pixel_state();
+    ensure_pixel_state();
     out8_ = nullptr;
     out16_ = nullptr;
     // Rows as wide as the image are written directly.
@@ -132,6 +132,7 @@ void AAImager::composite_span(int x0, int x1, const RGBAPixel16& c) {
 }
 
 void AAImager::deposit_full(int x, RGBAPixel16 colour) {
+    ensure_pixel_state();
     apply_matte(x, colour);
     if (colour.alpha == 65535) {
         drop_head(x);
@@ -145,6 +146,7 @@ void AAImager::deposit_full(int x, RGBAPixel16 colour) {
 
 void AAImager::deposit_full_span(int x0, int x1, RGBAPixel16 colour) {
     if (x1 <= x0) return;
+    ensure_pixel_state();
     if (matte_) {
         for (int x = x0; x < x1; ++x) deposit_full(x, colour);
         return;
@@ -211,6 +213,7 @@ void AAImager::flush(int x) {
 
 void AAImager::image_row_span(int start, int end, QORPixelRow& src) {
     if (!output_row_) return;
+    ensure_pixel_state();
     const int type = src.row_type();
     if (type != 3 && type != 7) {
         program_error_stream(kSource, 174) << "Program error.\n";
@@ -252,6 +255,7 @@ void AAImager::image_row_span(int start, int end, QORPixelRow& src) {
 
 void AAImager::composite_row_span(int start, int end, QORPixelRow& source, int mode) {
     if (!output_row_) return;
+    ensure_pixel_state();
     start = std::max(start, 0);
     end = std::min(end, width());
     if (!row_clean_)
@@ -265,6 +269,7 @@ void AAImager::composite_row_span(int start, int end, QORPixelRow& source, int m
 
 void AAImager::deposit_masked_image_row(const QORPixelRow& src, int first_x, uint16_t opacity) {
     if (!output_row_) return;
+    ensure_pixel_state();
     const int type = src.row_type();
     if (type != 3 && type != 7) {
         program_error_stream(kSource, 240) << "Program error.\n";

@@ -246,8 +246,8 @@ TEST(AAImagerFragments, PoolBlockIsMadeForTheFirstFragment) {
     EXPECT_EQ(reinterpret_cast<uint16_t*>(row->pixel(1))[3], 32767);
 }
 
-// Rows with no primitive are left as they are; a primitive added after
-// several of them (the imager's per-pixel state not yet made) still renders.
+// Rows with no primitive are left as they are; a row handed in or a primitive
+// added after several of them (the per-pixel state not yet made) still renders.
 TEST(AAImagerRows, RowsWithoutPrimitivesAreLeftAlone) {
     for (int empty_rows : {0, 1, 3}) {
         ImagerSettings s(4, 8, 1, 1.0, 1);
@@ -263,6 +263,15 @@ TEST(AAImagerRows, RowsWithoutPrimitivesAreLeftAlone) {
         };
         int y = 0;
         for (; y < empty_rows; ++y) EXPECT_FALSE(render(y)) << empty_rows << " row " << y;
+        if (empty_rows > 0) {
+            // A row handed in after them still reaches the output row.
+            std::unique_ptr<QORPixelRow> src(new_rgba_pixelrow(2, 4));
+            src->clear();
+            uint16_t* s = reinterpret_cast<uint16_t*>(src->pixel(0));
+            s[0] = 65535, s[3] = 65535;
+            im.image_row_span(0, 4, *src);
+            EXPECT_EQ(reinterpret_cast<uint16_t*>(row->pixel(0))[0], 65535) << empty_rows;
+        }
         im.add_primitive(new Probe(y, [&](int step) {
             if (step == 0) im.deposit_partial(1, kLeftHalf, RGBAPixel16(65535, 0, 0, 65535));
         }));
