@@ -29,6 +29,7 @@ public:
         row_clean_ = false;
         set_head(x, pool_.add(colour, mask, head(x)));
     }
+    // As deposit_partial, while a row with primitives renders.
     void deposit_full(int x, RGBAPixel16 colour);
     // deposit_full over [x0, x1), the same pixel by pixel, in runs where it can.
     void deposit_full_span(int x0, int x1, RGBAPixel16 colour);
@@ -125,7 +126,7 @@ private:
     void drop_head(int x) { has_[static_cast<size_t>(x >> 6)] &= ~(uint64_t{1} << (x & 63)); }
     void drop_heads(int x0, int x1);
     // The mask row, heads and their bits, sized to the width: made with the
-    // first primitive's row, or by the first call that reaches them before it.
+    // first primitive's row, or by a row handed in before it.
     void make_pixel_state();
     void ensure_pixel_state() {
         if (has_.empty()) make_pixel_state();

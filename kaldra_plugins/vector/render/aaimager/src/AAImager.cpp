@@ -132,7 +132,6 @@ void AAImager::composite_span(int x0, int x1, const RGBAPixel16& c) {
 }
 
 void AAImager::deposit_full(int x, RGBAPixel16 colour) {
-    ensure_pixel_state();
     apply_matte(x, colour);
     if (colour.alpha == 65535) {
         drop_head(x);
@@ -146,7 +145,6 @@ void AAImager::deposit_full(int x, RGBAPixel16 colour) {
 
 void AAImager::deposit_full_span(int x0, int x1, RGBAPixel16 colour) {
     if (x1 <= x0) return;
-    ensure_pixel_state();
     if (matte_) {
         for (int x = x0; x < x1; ++x) deposit_full(x, colour);
         return;
