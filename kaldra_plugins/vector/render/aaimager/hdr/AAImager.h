@@ -22,13 +22,14 @@ public:
     void composite_row_span(int start, int end, QORPixelRow& source, int mode) override;
     bool make_scanner(ImagePrimitive& p) override;
 
-    // x within 0..width-1; the colours are straight. Inline: the scanners call
-    // it for every edge pixel.
+    // x within 0..width-1, while a row with primitives renders; the colours
+    // are straight. Inline: the scanners call it for every edge pixel.
     void deposit_partial(int x, CoverageMask mask, RGBAPixel16 colour) {
         apply_matte(x, colour);
         row_clean_ = false;
         set_head(x, pool_.add(colour, mask, head(x)));
     }
+    // As deposit_partial, while a row with primitives renders.
     void deposit_full(int x, RGBAPixel16 colour);
     // deposit_full over [x0, x1), the same pixel by pixel, in runs where it can.
     void deposit_full_span(int x0, int x1, RGBAPixel16 colour);
@@ -43,9 +44,23 @@ public:
     static RGBAPixel16 resolve(const Fragment* f, CoverageMask m) {
         return f->next ? resolve_list(f, m) : resolve_lone(f->colour, f->mask, m);
     }
-    // resolve's general walk, and its shortcut for a fragment with nothing
-    // behind it (most of a row's pixels), which gives the same colour.
-    static RGBAPixel16 resolve_list(const Fragment* f, CoverageMask m);
+    // resolve's walk for a fragment with others behind it: resolve_walk, the
+    // general walk, or resolve_one_side where the fragment covers all of m or
+    // none of it; and resolve_lone, for a fragment with nothing behind it (most
+    // of a row's pixels). Each gives the general walk's colour. Inline, to send
+    // each fragment straight to its walk.
+    static RGBAPixel16 resolve_list(const Fragment* f, CoverageMask m) {
+        const CoverageMask covered = m & f->mask, uncovered = m & ~f->mask;
+        if (!f->next || (covered && uncovered)) return resolve_split(f, covered, uncovered);
+        return resolve_one_side(f, m, covered != 0);
+    }
+    static RGBAPixel16 resolve_walk(const Fragment* f, CoverageMask m) {
+        return resolve_split(f, m & f->mask, m & ~f->mask);
+    }
+    // resolve_walk with the samples asked split by the fragment's mask.
+    static RGBAPixel16 resolve_split(const Fragment* f, CoverageMask covered, CoverageMask uncovered);
+    // For a fragment with others behind it covering all of m (covered) or none.
+    static RGBAPixel16 resolve_one_side(const Fragment* f, CoverageMask m, bool covered);
     // cov over n of the samples beside unc over u of them (n + u > 0), by
     // samples and alpha: the colour of a fragment's covered and uncovered
     // parts. weigh_split is the rule, weigh its shortcut where one side is
@@ -110,8 +125,26 @@ private:
     }
     void drop_head(int x) { has_[static_cast<size_t>(x >> 6)] &= ~(uint64_t{1} << (x & 63)); }
     void drop_heads(int x0, int x1);
-    // The first pixel in [x, end) with fragments, or end.
-    int next_head(int x, int end) const;
+    // The mask row, heads and their bits, sized to the width: made with the
+    // first primitive's row, or by a row handed in before it.
+    void make_pixel_state();
+    void ensure_pixel_state() {
+        if (has_.empty()) make_pixel_state();
+    }
+    // render_row once there is something to render; apart, so that an empty
+    // row does not pay this one's register saves.
+    bool render_primitives(QORPixelRow& row);
+    // f(x) for each pixel in [x0, x1) with fragments, left to right, read word
+    // by word from the bits (x0 >= 0); f may add fragments to those pixels.
+    template <class F>
+    void for_heads(int x0, int x1, F&& f) const {
+        for (int base = x0 & ~63; base < x1; base += 64) {
+            uint64_t bits = has_[static_cast<size_t>(base >> 6)];
+            if (base < x0) bits &= ~uint64_t{0} << (x0 - base);
+            if (x1 - base < 64) bits &= (uint64_t{1} << (x1 - base)) - 1;
+            for (; bits; bits &= bits - 1) f(base + __builtin_ctzll(bits));
+        }
+    }
     void apply_matte(int x, RGBAPixel16& colour) const {
         if (matte_) apply_matte_row(x, colour);
     }
@@ -134,6 +167,13 @@ private:
     bool row_clean_ = false;
     const QORPixelRow* matte_row_ = nullptr;
     bool matte_row_known_ = false;
+    // deposit_full_span's pixels with fragments, as the row held them (room
+    // for the width: only pixels of the image have fragments).
+    struct KeptPixel {
+        int x;
+        uint32_t value;
+    };
+    std::vector<KeptPixel> kept_;
     unsigned char* out8_ = nullptr;
     uint16_t* out16_ = nullptr;
 };
