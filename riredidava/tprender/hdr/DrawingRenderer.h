@@ -201,6 +201,15 @@ private:
     // its limit, and the source start of each destination x up to the width.
     const SpanScaler* mapped_ = nullptr;
     std::vector<int> dest_starts_, dest_ends_, source_starts_;
+    // A reduced constant run's end pixels from the column at its start or
+    // end: the first pixel it can add to and its first column there, the
+    // last pixel (past the width where dest_ends is) and its last column.
+    struct ColumnEnds {
+        int first = 0, lo = 0, last = 0, hi = 0;
+    };
+    // Those of each source x below the limit where the pixels' extents rise
+    // from left to right; empty where they do not.
+    std::vector<ColumnEnds> column_ends_;
     // What the last code (and coverage) of the reduced steps' runs adds; a
     // code of -1 looks the next one up.
     struct ReducedConstant {

@@ -512,8 +512,11 @@ TEST_F(Renderer, RowsOfOneColourMatchRunsHandedOverOneByOne) {
                     x = x1 + 1;
                 }
             }
+            // Run by run and whole rows through the laid-out mapping; run by
+            // run through a copy of the scaler, which maps each run itself.
             FixtureDrawing by_run(w, h), whole(w, h);
-            for (FixtureDrawing* d : {&by_run, &whole}) {
+            SelfMappedDrawing copied(w, h);
+            for (FixtureDrawing* d : {&by_run, &whole, static_cast<FixtureDrawing*>(&copied)}) {
                 d->greys.push_back(rows);
                 d->whole_rows = d == &whole;
             }
@@ -522,12 +525,14 @@ TEST_F(Renderer, RowsOfOneColourMatchRunsHandedOverOneByOne) {
             const int ax = clipped ? pick(dw) : 0, ay = clipped ? pick(dh) : 0;
             const IntRect area = clipped ? IntRect(ay + 1 + pick(dh - ay), ay, ax, ax + 1 + pick(dw - ax))
                                          : IntRect(dh, 0, 0, dw);
-            const auto got = render_each({&by_run, &whole}, scale(c.xn, c.xd, c.yn, c.yd), area, dw, dh, alpha, vertical,
+            const auto got = render_each({&by_run, &whole, &copied}, scale(c.xn, c.xd, c.yn, c.yd), area, dw, dh,
+                                         alpha, vertical,
                                          [&] { return static_cast<std::uint8_t>(pick(3) == 0 ? 255 : pick(256)); });
-            ASSERT_EQ(got[0], got[1]) << "trial " << trial << ": " << w << " x " << h << " at " << c.xn << "/" << c.xd
-                                      << " by " << c.yn << "/" << c.yd << ", runs of " << c.shortest << " to "
-                                      << c.longest << (clipped ? ", clipped" : "")
-                                      << (vertical ? ", accumulating rows" : "");
+            for (int i = 1; i < 3; ++i)
+                ASSERT_EQ(got[0], got[i]) << (i == 1 ? "whole rows" : "copied scaler") << ", trial " << trial << ": "
+                                          << w << " x " << h << " at " << c.xn << "/" << c.xd << " by " << c.yn << "/"
+                                          << c.yd << ", runs of " << c.shortest << " to " << c.longest
+                                          << (clipped ? ", clipped" : "") << (vertical ? ", accumulating rows" : "");
         }
 }
 

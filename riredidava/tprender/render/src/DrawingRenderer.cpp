@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <type_traits>
+#include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -559,44 +561,86 @@ struct GroupTable {
                     bounds[o][m][j][1] = static_cast<std::uint8_t>(end);
                 });
     }
-    const std::uint8_t (*of(int o, int m) const)[2] { return bounds[o][m]; }
 };
 constexpr GroupTable groups;
+
+// The sums of a short literal run of O pixels over M, its groups and their
+// pixels known when compiled, so that no loop steps them.
+using ShortLiteral = void (*)(PixelSums* out, const std::uint64_t* adds, const std::uint8_t* greys);
+template <int O, int M, int J>
+[[gnu::always_inline]] inline void add_short_group(PixelSums* out, const std::uint64_t* adds,
+                                                   const std::uint8_t* greys) {
+    constexpr int first = groups.bounds[O][M][J][0], end = groups.bounds[O][M][J][1];
+    std::uint64_t v = adds[greys[first]];
+    [&]<int... K>(std::integer_sequence<int, K...>) {
+        ((v += adds[greys[first + 1 + K]]), ...);
+    }(std::make_integer_sequence<int, end - first - 1>{});
+    add_packed(out[J], v, end - first);
+}
+template <int O, int M>
+void add_short_literal(PixelSums* out, const std::uint64_t* adds, const std::uint8_t* greys) {
+    [&]<int... J>(std::integer_sequence<int, J...>) {
+        (add_short_group<O, M, J>(out, adds, greys), ...);
+    }(std::make_integer_sequence<int, M>{});
+}
+// Entry [o][m] for 1 <= m <= o <= kMost; null elsewhere.
+struct ShortLiterals {
+    ShortLiteral of[GroupTable::kMost + 1][GroupTable::kMost + 1] = {};
+};
+template <int O, int... M>
+constexpr void fill_short_literals(ShortLiterals& t, std::integer_sequence<int, M...>) {
+    ((t.of[O][M + 1] = &add_short_literal<O, M + 1>), ...);
+}
+template <int... O>
+constexpr ShortLiterals make_short_literals(std::integer_sequence<int, O...>) {
+    ShortLiterals t;
+    (fill_short_literals<O + 1>(t, std::make_integer_sequence<int, O + 1>{}), ...);
+    return t;
+}
+constexpr ShortLiterals short_literals = make_short_literals(std::make_integer_sequence<int, GroupTable::kMost>{});
 
 // A literal run of o pixels (1..kMaxPixels) laid over m pixels from out (m
 // at least 1): pixel j's group starts at j × o / m, as in the run step, and
 // adds its first pixel and those before its last.
 [[gnu::always_inline]] inline void add_literal(PixelSums* out, const std::uint64_t* adds, const std::uint8_t* greys,
                                                int o, int m) {
-    if (m == 1) {
-        add_group(out[0], adds, greys, 0, std::max(1, o - 1));
-    } else if (m == 2 && o >= 2) {
-        // Two groups, the second from half way: the commonest split when
-        // most runs are shorter than a pixel.
-        const int h = o >> 1;
-        add_group(out[0], adds, greys, 0, std::max(1, h - 1));
-        add_group(out[1], adds, greys, h, std::max(h + 1, o - 1));
-    } else if (o <= GroupTable::kMost && m <= o) {
-        const std::uint8_t(*g)[2] = groups.of(o, m);
-        for (int j = 0; j < m; ++j) add_group(out[j], adds, greys, g[j][0], g[j][1]);
+    if (o <= GroupTable::kMost && m <= o) {
+        short_literals.of[o][m](out, adds, greys);
     } else {
         for_each_group(o, m, group_step(o, m),
                        [&](int j, int first, int end) { add_group(out[j], adds, greys, first, end); });
     }
 }
 
+// w pixels of packed colour pm into p: the colour's bytes times the pixels
+// fit their fields up to kMaxPixels pixels.
+inline void add_weighted(PixelSums& p, std::uint64_t pm, std::uint32_t w) {
+    if (w <= static_cast<std::uint32_t>(CoverageSumTable::kMaxPixels)) add_packed(p, pm * w, w);
+    else add_wide(p, pm, w);
+}
+
 // A constant run over source columns [x0, x1] in packed colour pm, onto
 // pixels d0..d1: each pixel's source extent ends where the next one's starts.
-// The colour's bytes times the pixels covered fit their fields up to
-// kMaxPixels pixels.
 inline void add_constant(PixelSums* sums, const int* starts, int x0, int x1, int d0, int d1, std::uint64_t pm) {
     for (int j = d0; j <= d1; ++j) {
         const int a = std::max(x0, starts[j]), b = std::min(x1, starts[j + 1] - 1);
         if (b < a) continue;
-        const auto w = static_cast<std::uint32_t>(b - a + 1);
-        if (w <= static_cast<std::uint32_t>(CoverageSumTable::kMaxPixels)) add_packed(sums[j], pm * w, w);
-        else add_wide(sums[j], pm, w);
+        add_weighted(sums[j], pm, static_cast<std::uint32_t>(b - a + 1));
     }
+}
+
+// The same through the run's ends as laid out for rising extents: only
+// pixels j0..j1 can overlap the run, j0 from column lo on, j1 up to column
+// hi, those between over their whole extents (an empty one adds nothing).
+inline void add_between_ends(PixelSums* sums, const int* starts, int j0, int lo, int j1, int hi, std::uint64_t pm) {
+    if (j0 == j1) {
+        add_weighted(sums[j0], pm, static_cast<std::uint32_t>(hi - lo + 1));
+        return;
+    }
+    if (j0 > j1) return;
+    add_weighted(sums[j0], pm, static_cast<std::uint32_t>(starts[j0 + 1] - lo));
+    for (int j = j0 + 1; j < j1; ++j) add_weighted(sums[j], pm, static_cast<std::uint32_t>(starts[j + 1] - starts[j]));
+    add_weighted(sums[j1], pm, static_cast<std::uint32_t>(hi - starts[j1] + 1));
 }
 }  // namespace
 
@@ -703,6 +747,7 @@ void DrawingRenderer::reduced_row(GreySpanScaler& s, int row, const GreyRun* run
     const int* const dest_ends = r.dest_ends_.data();
     const int* const starts = r.source_starts_.data();
     PixelSums* const sums = r.sums_.data();
+    const ColumnEnds* const ends = r.column_ends_.empty() ? nullptr : r.column_ends_.data();
     // The row is switched to when its first sums go in, as the run steps do.
     bool switched = false;
     if (n == 0) return;
@@ -726,9 +771,8 @@ void DrawingRenderer::reduced_row(GreySpanScaler& s, int row, const GreyRun* run
             (run.greys && x1 - x0 >= CoverageSumTable::kMaxPixels))
             break;
         before = x1;
-        const int d0 = dest_starts[x0], d1 = dest_ends[x1];
         if (run.greys) {
-            const int m = d1 - d0 + 1;
+            const int d0 = dest_starts[x0], m = dest_ends[x1] - d0 + 1;
             if (literal_skip || m <= 0) continue;
             if (!switched) {
                 r.switch_row(row);
@@ -743,7 +787,8 @@ void DrawingRenderer::reduced_row(GreySpanScaler& s, int row, const GreyRun* run
             cover_kept = cover;
         }
         if (k.skip) continue;
-        if (d1 >= width) {
+        // The ends' last pixel stands past the width where dest_ends does.
+        if (ends ? ends[x1].last >= width : dest_ends[x1] >= width) {
             r.constant_run(code, cover, row, x0, x1, s);
             continue;
         }
@@ -751,7 +796,8 @@ void DrawingRenderer::reduced_row(GreySpanScaler& s, int row, const GreyRun* run
             r.switch_row(row);
             switched = true;
         }
-        add_constant(sums, starts, x0, x1, d0, d1, k.packed);
+        if (ends) add_between_ends(sums, starts, ends[x0].first, ends[x0].lo, ends[x1].last, ends[x1].hi, k.packed);
+        else add_constant(sums, starts, x0, x1, dest_starts[x0], dest_ends[x1], k.packed);
     }
     // The mapping keeps the order of columns: those runs' pixels lie between
     // those of the first and the last (pixels between without weight are
@@ -897,6 +943,30 @@ void DrawingRenderer::map_x(const SpanScaler& s) {
     SpanScaler::SourceStarts starts(s, 0);
     source_starts_[0] = starts.value();
     for (int j = 1; j <= width_; ++j) source_starts_[static_cast<std::size_t>(j)] = starts.next();
+    // The ends of reduced constant runs, where the pixels' extents rise from
+    // left to right and each column maps onto the pixmap.
+    const int* const from = source_starts_.data();
+    column_ends_.clear();
+    bool rising = accumulating();
+    for (int j = 0; rising && j < width_; ++j) rising = from[j] <= from[j + 1];
+    for (int x = 0; rising && x < limit; ++x) {
+        const int d = dest_starts_[static_cast<std::size_t>(x)];
+        rising = d >= 0 && d < width_;
+    }
+    if (rising) {
+        column_ends_.resize(static_cast<std::size_t>(limit));
+        // The last pixel whose extent starts at or before x: -1 before all, width_ past all.
+        int own = -1;
+        for (int x = 0; x < limit; ++x) {
+            while (own < width_ && from[own + 1] <= x) ++own;
+            ColumnEnds& e = column_ends_[static_cast<std::size_t>(x)];
+            e.first = std::max(dest_starts_[static_cast<std::size_t>(x)], own);
+            e.lo = std::max(x, from[e.first]);
+            const int d1 = dest_ends_[static_cast<std::size_t>(x)];
+            e.last = d1 >= width_ ? std::numeric_limits<int>::max() : std::min(d1, own);
+            e.hi = e.last >= 0 && e.last < width_ ? std::min(x, from[e.last + 1] - 1) : x;
+        }
+    }
     mapped_ = &s;
 }
 
