@@ -30,7 +30,8 @@ constexpr const char* kSource = "riredidava\\tprender\\render\\src\\DrawingRende
 inline int clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
 // A constant run's grey as coverage: through the clamp table, as literal runs' bytes are.
-inline int coverage(const GreySpanScaler& s, int grey) { return s.clamp_table ? s.clamp_table[grey & 255] : grey; }
+inline int coverage(const std::uint8_t* clamps, int grey) { return clamps ? clamps[grey & 255] : grey; }
+inline int coverage(const GreySpanScaler& s, int grey) { return coverage(s.clamp_table, grey); }
 
 // The groups of a literal run of o pixels over m: pixel j's starts at j × o
 // / m, stepped by the quotient (step, o / m) and remainder, and f(j, first,
@@ -758,35 +759,41 @@ void DrawingRenderer::reduced_row(GreySpanScaler& s, int row, const GreyRun* run
     const int code = runs[0].code;
     const ReducedLiteral& l = r.reduced_literal_;
     if (code != l.code || s.clamp_table != l.clamps) r.keep_literal(code, s.clamp_table);
-    const bool literal_skip = l.skip;
+    // Skipped literal runs leave the loop, for the general loop to skip.
+    const int longest = l.skip ? 0 : CoverageSumTable::kMaxPixels;
     const std::uint64_t* const adds = l.adds;
     const ReducedConstant& k = r.reduced_constant_;
     int cover_kept = k.code == code ? k.coverage : -1;
-    std::size_t i = 0;
-    for (int before = -1; i < n; ++i) {
-        const GreyRun& run = runs[i];
-        const int x0 = run.x0, x1 = run.x1;
+    bool constant_skip = k.skip;
+    std::uint64_t packed = k.packed;
+    const std::uint8_t* const clamps = s.clamp_table;
+    const GreyRun* run = runs;
+    const GreyRun* const last = runs + n;
+    for (int before = -1; run != last; ++run) {
+        const int x0 = run->x0, x1 = run->x1;
         // Columns rise strictly from zero.
-        if (run.code != code || x0 <= before || x1 < x0 || x1 >= limit ||
-            (run.greys && x1 - x0 >= CoverageSumTable::kMaxPixels))
-            break;
+        if (run->code != code || x0 <= before || x1 < x0 || x1 >= limit) break;
         before = x1;
-        if (run.greys) {
+        if (const std::uint8_t* const greys = run->greys) {
+            const int o = x1 - x0 + 1;
+            if (o > longest) break;
             const int d0 = dest_starts[x0], m = dest_ends[x1] - d0 + 1;
-            if (literal_skip || m <= 0) continue;
+            if (m <= 0) continue;
             if (!switched) {
                 r.switch_row(row);
                 switched = true;
             }
-            add_literal(sums + d0, adds, run.greys, x1 - x0 + 1, m);
+            add_literal(sums + d0, adds, greys, o, m);
             continue;
         }
-        const int cover = coverage(s, run.grey);
+        const int cover = coverage(clamps, run->grey);
         if (cover != cover_kept) {
             r.keep_constant(code, cover);
             cover_kept = cover;
+            constant_skip = k.skip;
+            packed = k.packed;
         }
-        if (k.skip) continue;
+        if (constant_skip) continue;
         // The ends' last pixel stands past the width where dest_ends does.
         if (ends ? ends[x1].last >= width : dest_ends[x1] >= width) {
             r.constant_run(code, cover, row, x0, x1, s);
@@ -796,9 +803,10 @@ void DrawingRenderer::reduced_row(GreySpanScaler& s, int row, const GreyRun* run
             r.switch_row(row);
             switched = true;
         }
-        if (ends) add_between_ends(sums, starts, ends[x0].first, ends[x0].lo, ends[x1].last, ends[x1].hi, k.packed);
-        else add_constant(sums, starts, x0, x1, dest_starts[x0], dest_ends[x1], k.packed);
+        if (ends) add_between_ends(sums, starts, ends[x0].first, ends[x0].lo, ends[x1].last, ends[x1].hi, packed);
+        else add_constant(sums, starts, x0, x1, dest_starts[x0], dest_ends[x1], packed);
     }
+    std::size_t i = static_cast<std::size_t>(run - runs);
     // The mapping keeps the order of columns: those runs' pixels lie between
     // those of the first and the last (pixels between without weight are
     // skipped by the flush).
