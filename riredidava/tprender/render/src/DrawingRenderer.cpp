@@ -584,9 +584,10 @@ void add_short_literal(PixelSums* out, const std::uint64_t* adds, const std::uin
         (add_short_group<O, M, J>(out, adds, greys), ...);
     }(std::make_integer_sequence<int, M>{});
 }
-// Entry [o][m] for 1 <= m <= o <= kMost; null elsewhere.
+// Entry [o][m] for 1 <= m <= o <= kMost; null elsewhere. Rows of 32, so
+// that a row's place is a shift.
 struct ShortLiterals {
-    ShortLiteral of[GroupTable::kMost + 1][GroupTable::kMost + 1] = {};
+    ShortLiteral of[GroupTable::kMost + 1][32] = {};
 };
 template <int O, int... M>
 constexpr void fill_short_literals(ShortLiterals& t, std::integer_sequence<int, M...>) {
