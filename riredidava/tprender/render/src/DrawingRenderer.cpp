@@ -397,8 +397,8 @@ void DrawingRenderer::constant_run(int code, int coverage, int row, int x0, int 
     const int d = coverage == 255 ? c.a : c.a * coverage / 255;
     if (d == 0) return;
     const bool table = mapped(s, x0, x1);
-    const int d0 = table ? dest_starts_[static_cast<std::size_t>(x0)] : s.dest_start(static_cast<std::uint16_t>(x0));
-    const int d1 = table ? dest_ends_[static_cast<std::size_t>(x1)] : s.dest_end(static_cast<std::uint16_t>(x1));
+    const int d0 = table ? columns_[static_cast<std::size_t>(x0)].start : s.dest_start(static_cast<std::uint16_t>(x0));
+    const int d1 = table ? columns_[static_cast<std::size_t>(x1)].end : s.dest_end(static_cast<std::uint16_t>(x1));
     if (!accumulating()) {
         if (d == 255 || !alpha_) {
             span_blend(row, d0, d1, c.r, c.g, c.b, d);
@@ -446,8 +446,8 @@ void DrawingRenderer::literal_run(int code, const std::uint8_t* greys, const std
     if (row < area_.min_y() || row >= area_.max_y() || x1 < x0) return;
     const RenderColour c = straight(code);
     const bool table = mapped(s, x0, x1);
-    const int d0 = table ? dest_starts_[static_cast<std::size_t>(x0)] : s.dest_start(static_cast<std::uint16_t>(x0));
-    const int d1 = table ? dest_ends_[static_cast<std::size_t>(x1)] : s.dest_end(static_cast<std::uint16_t>(x1));
+    const int d0 = table ? columns_[static_cast<std::size_t>(x0)].start : s.dest_start(static_cast<std::uint16_t>(x0));
+    const int d1 = table ? columns_[static_cast<std::size_t>(x1)].end : s.dest_end(static_cast<std::uint16_t>(x1));
     const int o = x1 - x0 + 1, m = d1 - d0 + 1;
     if (m <= 0) return;
     auto alpha_of = [&](int k) {
@@ -681,7 +681,7 @@ void DrawingRenderer::reduced_constant_step(GreySpanScaler& s, int x0, int x1, i
     const ReducedConstant& k = r.reduced_constant_;
     if (code != k.code || cover != k.coverage) r.keep_constant(code, cover);
     if (k.skip) return;
-    const int d0 = r.dest_starts_[static_cast<std::size_t>(x0)], d1 = r.dest_ends_[static_cast<std::size_t>(x1)];
+    const int d0 = r.columns_[static_cast<std::size_t>(x0)].start, d1 = r.columns_[static_cast<std::size_t>(x1)].end;
     if (d1 >= static_cast<int>(r.source_starts_.size()) - 1) {
         r.constant_run(code, cover, row, x0, x1, s);
         return;
@@ -721,7 +721,7 @@ void DrawingRenderer::reduced_literal_step(GreySpanScaler& s, int x0, int x1, in
     const ReducedLiteral& k = r.reduced_literal_;
     if (code != k.code || s.clamp_table != k.clamps) r.keep_literal(code, s.clamp_table);
     if (k.skip) return;
-    const int d0 = r.dest_starts_[static_cast<std::size_t>(x0)], d1 = r.dest_ends_[static_cast<std::size_t>(x1)];
+    const int d0 = r.columns_[static_cast<std::size_t>(x0)].start, d1 = r.columns_[static_cast<std::size_t>(x1)].end;
     const int m = d1 - d0 + 1;
     if (m <= 0) return;
     r.switch_row(row);
@@ -743,15 +743,13 @@ void DrawingRenderer::reduced_row(GreySpanScaler& s, int row, const GreyRun* run
         return;
     }
     if (row < r.area_.min_y() || row >= r.area_.max_y()) return;
-    const int limit = static_cast<int>(r.dest_starts_.size());
+    const int limit = static_cast<int>(r.columns_.size());
     const int width = static_cast<int>(r.source_starts_.size()) - 1;
-    const int* const dest_starts = r.dest_starts_.data();
-    const int* const dest_ends = r.dest_ends_.data();
+    const int inside = r.inside_limit_;
+    const ColumnPixels* const columns = r.columns_.data();
     const int* const starts = r.source_starts_.data();
     PixelSums* const sums = r.sums_.data();
     const ColumnEnds* const ends = r.column_ends_.empty() ? nullptr : r.column_ends_.data();
-    // The row is switched to when its first sums go in, as the run steps do.
-    bool switched = false;
     if (n == 0) return;
     // The row's runs of its first colour lying left to right inside the
     // tables, no literal one past a group's sums (most rows of strokes, often
@@ -764,57 +762,75 @@ void DrawingRenderer::reduced_row(GreySpanScaler& s, int row, const GreyRun* run
     const int longest = l.skip ? 0 : CoverageSumTable::kMaxPixels;
     const std::uint64_t* const adds = l.adds;
     const ReducedConstant& k = r.reduced_constant_;
-    int cover_kept = k.code == code ? k.coverage : -1;
+    const std::uint8_t* const clamps = s.clamp_table;
+    // The constant colour in hand is looked up again only where a run's grey changes.
+    int grey_kept = runs[0].grey;
+    if (const int cover = coverage(clamps, grey_kept); k.code != code || k.coverage != cover) r.keep_constant(code, cover);
     bool constant_skip = k.skip;
     std::uint64_t packed = k.packed;
-    const std::uint8_t* const clamps = s.clamp_table;
-    const GreyRun* run = runs;
     const GreyRun* const last = runs + n;
-    for (int before = -1; run != last; ++run) {
-        const int x0 = run->x0, x1 = run->x1;
-        // Columns rise strictly from zero.
-        if (run->code != code || x0 <= before || x1 < x0 || x1 >= limit) break;
-        before = x1;
-        if (const std::uint8_t* const greys = run->greys) {
+    int before = -1;
+    bool switched = false, adding = false;
+    // The runs from run on, up to the first that breaks a condition or,
+    // until the row is switched to, the first that adds (left for the
+    // switched walk). The row is switched to when its first sums go in, as
+    // the run steps do.
+    const auto walk = [&](auto in_row, auto rising, const GreyRun* run) {
+        for (; run != last; ++run) {
+            const int x0 = run->x0, x1 = run->x1;
+            // Columns rise strictly from zero, each run's pixels inside the width.
+            if (run->code != code || x0 <= before || x1 < x0 || x1 >= inside) break;
+            const std::uint8_t* const greys = run->greys;
             const int o = x1 - x0 + 1;
-            if (o > longest) break;
-            const int d0 = dest_starts[x0], m = dest_ends[x1] - d0 + 1;
-            if (m <= 0) continue;
-            if (!switched) {
-                r.switch_row(row);
-                switched = true;
+            int d0 = 0, m = 0;
+            if (greys) {
+                if (o > longest) break;
+                d0 = columns[x0].start;
+                m = columns[x1].end - d0 + 1;
+            } else if (const int grey = run->grey; grey != grey_kept) {
+                grey_kept = grey;
+                const int cover = coverage(clamps, grey);
+                if (cover != k.coverage) {
+                    r.keep_constant(code, cover);
+                    constant_skip = k.skip;
+                    packed = k.packed;
+                }
             }
-            add_literal(sums + d0, adds, greys, o, m);
-            continue;
+            if (greys ? m <= 0 : constant_skip) {
+                before = x1;
+                continue;
+            }
+            if constexpr (!in_row) {
+                adding = true;
+                return run;
+            }
+            before = x1;
+            if (greys)
+                add_literal(sums + d0, adds, greys, o, m);
+            else if constexpr (rising)
+                add_between_ends(sums, starts, ends[x0].first, ends[x0].lo, ends[x1].last, ends[x1].hi, packed);
+            else
+                add_constant(sums, starts, x0, x1, columns[x0].start, columns[x1].end, packed);
         }
-        const int cover = coverage(clamps, run->grey);
-        if (cover != cover_kept) {
-            r.keep_constant(code, cover);
-            cover_kept = cover;
-            constant_skip = k.skip;
-            packed = k.packed;
-        }
-        if (constant_skip) continue;
-        // The ends' last pixel stands past the width where dest_ends does.
-        if (ends ? ends[x1].last >= width : dest_ends[x1] >= width) {
-            r.constant_run(code, cover, row, x0, x1, s);
-            continue;
-        }
-        if (!switched) {
-            r.switch_row(row);
-            switched = true;
-        }
-        if (ends) add_between_ends(sums, starts, ends[x0].first, ends[x0].lo, ends[x1].last, ends[x1].hi, packed);
-        else add_constant(sums, starts, x0, x1, dest_starts[x0], dest_ends[x1], packed);
-    }
+        return run;
+    };
+    const auto walk_row = [&](auto rising) {
+        const GreyRun* run = walk(std::false_type{}, rising, runs);
+        if (!adding) return run;
+        // Stopped at the first run that adds: its checks hold.
+        r.switch_row(row);
+        switched = true;
+        return walk(std::true_type{}, rising, run);
+    };
+    const GreyRun* const run = ends ? walk_row(std::true_type{}) : walk_row(std::false_type{});
     std::size_t i = static_cast<std::size_t>(run - runs);
     // The mapping keeps the order of columns: those runs' pixels lie between
     // those of the first and the last (pixels between without weight are
     // skipped by the flush).
     int lo = r.accumulator_width_, hi = 0;
     if (i > 0) {
-        lo = dest_starts[runs[0].x0];
-        hi = dest_ends[runs[i - 1].x1] + 1;
+        lo = columns[runs[0].x0].start;
+        hi = columns[runs[i - 1].x1].end + 1;
     }
     for (; i < n; ++i) {
         const GreyRun& run = runs[i];
@@ -829,7 +845,7 @@ void DrawingRenderer::reduced_row(GreySpanScaler& s, int row, const GreyRun* run
             const ReducedLiteral& k = r.reduced_literal_;
             if (run.code != k.code || s.clamp_table != k.clamps) r.keep_literal(run.code, s.clamp_table);
             if (k.skip) continue;
-            const int d0 = dest_starts[x0], d1 = dest_ends[x1];
+            const int d0 = columns[x0].start, d1 = columns[x1].end;
             const int m = d1 - d0 + 1;
             if (m <= 0) continue;
             if (!switched) {
@@ -849,7 +865,7 @@ void DrawingRenderer::reduced_row(GreySpanScaler& s, int row, const GreyRun* run
         const ReducedConstant& k = r.reduced_constant_;
         if (run.code != k.code || cover != k.coverage) r.keep_constant(run.code, cover);
         if (k.skip) continue;
-        const int d0 = dest_starts[x0], d1 = dest_ends[x1];
+        const int d0 = columns[x0].start, d1 = columns[x1].end;
         if (d1 >= width) {
             r.constant_run(run.code, cover, row, x0, x1, s);
             continue;
@@ -877,9 +893,8 @@ void DrawingRenderer::direct_row(GreySpanScaler& s, int row, const GreyRun* runs
         return;
     }
     if (row < r.area_.min_y() || row >= r.area_.max_y()) return;
-    const int limit = static_cast<int>(r.dest_starts_.size());
-    const int* const dest_starts = r.dest_starts_.data();
-    const int* const dest_ends = r.dest_ends_.data();
+    const int limit = static_cast<int>(r.columns_.size());
+    const ColumnPixels* const columns = r.columns_.data();
     std::uint8_t* const line = r.row(row);
     const bool alpha = r.alpha_;
     const int bytes_per_pixel = r.bytes_per_pixel_;
@@ -902,7 +917,7 @@ void DrawingRenderer::direct_row(GreySpanScaler& s, int row, const GreyRun* runs
             skip_literal = r.skips(code, true);
             c = r.straight(code);
         }
-        const int d0 = dest_starts[x0], d1 = dest_ends[x1];
+        const int d0 = columns[x0].start, d1 = columns[x1].end;
         if (run.greys) {
             if (skip_literal) continue;
             const int o = x1 - x0 + 1, m = d1 - d0 + 1;
@@ -942,11 +957,10 @@ void DrawingRenderer::map_x(const SpanScaler& s) {
     const int limit = s.source_x_limit();
     // Runs drawn straight look up their pixels' extents too.
     if (width_ >= 0xffff) return;
-    dest_starts_.resize(static_cast<std::size_t>(limit));
-    dest_ends_.resize(static_cast<std::size_t>(limit));
+    columns_.resize(static_cast<std::size_t>(limit));
     for (int x = 0; x < limit; ++x) {
-        dest_starts_[static_cast<std::size_t>(x)] = s.dest_start(static_cast<std::uint16_t>(x));
-        dest_ends_[static_cast<std::size_t>(x)] = s.dest_end(static_cast<std::uint16_t>(x));
+        columns_[static_cast<std::size_t>(x)].start = s.dest_start(static_cast<std::uint16_t>(x));
+        columns_[static_cast<std::size_t>(x)].end = s.dest_end(static_cast<std::uint16_t>(x));
     }
     source_starts_.resize(static_cast<std::size_t>(width_) + 1);
     SpanScaler::SourceStarts starts(s, 0);
@@ -959,7 +973,7 @@ void DrawingRenderer::map_x(const SpanScaler& s) {
     bool rising = accumulating();
     for (int j = 0; rising && j < width_; ++j) rising = from[j] <= from[j + 1];
     for (int x = 0; rising && x < limit; ++x) {
-        const int d = dest_starts_[static_cast<std::size_t>(x)];
+        const int d = columns_[static_cast<std::size_t>(x)].start;
         rising = d >= 0 && d < width_;
     }
     if (rising) {
@@ -969,13 +983,15 @@ void DrawingRenderer::map_x(const SpanScaler& s) {
         for (int x = 0; x < limit; ++x) {
             while (own < width_ && from[own + 1] <= x) ++own;
             ColumnEnds& e = column_ends_[static_cast<std::size_t>(x)];
-            e.first = std::max(dest_starts_[static_cast<std::size_t>(x)], own);
+            e.first = std::max(columns_[static_cast<std::size_t>(x)].start, own);
             e.lo = std::max(x, from[e.first]);
-            const int d1 = dest_ends_[static_cast<std::size_t>(x)];
+            const int d1 = columns_[static_cast<std::size_t>(x)].end;
             e.last = d1 >= width_ ? std::numeric_limits<int>::max() : std::min(d1, own);
             e.hi = e.last >= 0 && e.last < width_ ? std::min(x, from[e.last + 1] - 1) : x;
         }
     }
+    inside_limit_ = 0;
+    while (inside_limit_ < limit && columns_[static_cast<std::size_t>(inside_limit_)].end < width_) ++inside_limit_;
     mapped_ = &s;
 }
 
