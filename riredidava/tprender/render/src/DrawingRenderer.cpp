@@ -621,6 +621,13 @@ inline void add_weighted(PixelSums& p, std::uint64_t pm, std::uint32_t w) {
     else add_wide(p, pm, w);
 }
 
+// w columns (of one pixel's extent, at most kMaxPixels where the ends are
+// laid out) of packed colour pm into p.
+inline void add_extent(PixelSums& p, std::uint64_t pm, int w) {
+    const auto n = static_cast<std::uint32_t>(w);
+    add_packed(p, pm * n, n);
+}
+
 // A constant run over source columns [x0, x1] in packed colour pm, onto
 // pixels d0..d1: each pixel's source extent ends where the next one's starts.
 inline void add_constant(PixelSums* sums, const int* starts, int x0, int x1, int d0, int d1, std::uint64_t pm) {
@@ -636,13 +643,13 @@ inline void add_constant(PixelSums* sums, const int* starts, int x0, int x1, int
 // hi, those between over their whole extents (an empty one adds nothing).
 inline void add_between_ends(PixelSums* sums, const int* starts, int j0, int lo, int j1, int hi, std::uint64_t pm) {
     if (j0 == j1) {
-        add_weighted(sums[j0], pm, static_cast<std::uint32_t>(hi - lo + 1));
+        add_extent(sums[j0], pm, hi - lo + 1);
         return;
     }
     if (j0 > j1) return;
-    add_weighted(sums[j0], pm, static_cast<std::uint32_t>(starts[j0 + 1] - lo));
-    for (int j = j0 + 1; j < j1; ++j) add_weighted(sums[j], pm, static_cast<std::uint32_t>(starts[j + 1] - starts[j]));
-    add_weighted(sums[j1], pm, static_cast<std::uint32_t>(hi - starts[j1] + 1));
+    add_extent(sums[j0], pm, starts[j0 + 1] - lo);
+    for (int j = j0 + 1; j < j1; ++j) add_extent(sums[j], pm, starts[j + 1] - starts[j]);
+    add_extent(sums[j1], pm, hi - starts[j1] + 1);
 }
 }  // namespace
 
@@ -971,7 +978,10 @@ void DrawingRenderer::map_x(const SpanScaler& s) {
     const int* const from = source_starts_.data();
     column_ends_.clear();
     bool rising = accumulating();
-    for (int j = 0; rising && j < width_; ++j) rising = from[j] <= from[j + 1];
+    // Each pixel's extent at most kMaxPixels, so that a colour times its
+    // columns there fits the 16-bit fields.
+    for (int j = 0; rising && j < width_; ++j)
+        rising = from[j] <= from[j + 1] && from[j + 1] - from[j] <= CoverageSumTable::kMaxPixels;
     for (int x = 0; rising && x < limit; ++x) {
         const int d = columns_[static_cast<std::size_t>(x)].start;
         rising = d >= 0 && d < width_;
