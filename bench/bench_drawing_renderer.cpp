@@ -211,10 +211,19 @@ void grey_pass(benchmark::State& state, FlatStrokes& d) {
     QORPixmap target(w, h, 4u, 8, nullptr, false);
     if (!target.data()) target.allocate_data();
     for (auto _ : state) {
+        // Under callgrind --collect-atstart=no, only the timed renderings are counted.
+        CALLGRIND_TOGGLE_COLLECT;
         render(d, f, target);
         benchmark::DoNotOptimize(target.data());
+        CALLGRIND_TOGGLE_COLLECT;
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * w * h);
+    // One rendering over a cleared target, so that a speed change can be seen to keep the frame.
+    const std::size_t bytes = static_cast<std::size_t>(target.bytes_per_row()) * h;
+    std::memset(target.data(), 0, bytes);
+    render(d, f, target);
+    const auto* p = static_cast<const unsigned char*>(target.data());
+    state.counters["frame_digest"] = frame_digest(std::vector<unsigned char>(p, p + bytes));
 }
 void BM_GreyPass(benchmark::State& state) { grey_pass(state, strokes()); }
 void BM_GreyPassLevelled(benchmark::State& state) { grey_pass(state, levelled()); }
@@ -230,9 +239,11 @@ void time_solid_over(benchmark::State& state, pixman_image_t* pm, int w, int h, 
     pixman_image_t* pd = pixman_image_create_bits(PIXMAN_a8b8g8r8, w, h, dst.data(), w * 4);
     pixman_image_t* ps = pixman_image_create_solid_fill(&kInkColour);
     for (auto _ : state) {
+        CALLGRIND_TOGGLE_COLLECT;
         before();
         pixman_image_composite32(PIXMAN_OP_OVER, ps, pm, pd, 0, 0, 0, 0, 0, 0, w, h);
         benchmark::DoNotOptimize(dst.data());
+        CALLGRIND_TOGGLE_COLLECT;
     }
     pixman_image_unref(ps);
     pixman_image_unref(pm);

@@ -174,7 +174,7 @@ private:
     // handed to the ink steps.
     static void direct_row(GreySpanScaler& s, int row, const GreyRun* runs, std::size_t n);
     bool mapped(const SpanScaler& s, int x0, int x1) const {
-        return &s == mapped_ && x0 >= 0 && x1 < static_cast<int>(dest_starts_.size());
+        return &s == mapped_ && x0 >= 0 && x1 < static_cast<int>(columns_.size());
     }
     void accumulate(int x, const RenderColour& c, std::uint32_t w) {
         add_sums(x, static_cast<std::uint32_t>(c.r) * w, static_cast<std::uint32_t>(c.g) * w,
@@ -200,7 +200,23 @@ private:
     // For the scaler mapped_: dest_start and dest_end of each source x below
     // its limit, and the source start of each destination x up to the width.
     const SpanScaler* mapped_ = nullptr;
-    std::vector<int> dest_starts_, dest_ends_, source_starts_;
+    struct ColumnPixels {
+        int start, end;
+    };
+    std::vector<ColumnPixels> columns_;
+    std::vector<int> source_starts_;
+    // A reduced constant run's end pixels from the column at its start or
+    // end: the first pixel it can add to and its first column there, the
+    // last pixel (past the width where the column's end is) and its last column.
+    struct ColumnEnds {
+        int first = 0, lo = 0, last = 0, hi = 0;
+    };
+    // Those of each source x below the limit where the pixels' extents rise
+    // from left to right; empty where they do not.
+    std::vector<ColumnEnds> column_ends_;
+    // The first source x whose last pixel stands past the width (or the
+    // limit): runs ending before it add inside the sums.
+    int inside_limit_ = 0;
     // What the last code (and coverage) of the reduced steps' runs adds; a
     // code of -1 looks the next one up.
     struct ReducedConstant {

@@ -468,14 +468,17 @@ TEST_F(Renderer, RowsHandedOverWholeMatchRunsHandedOverOneByOne) {
 // Rows of one colour whose runs rise left to right take a loop of their
 // own, up to the first run that breaks one of its conditions: such rows, and
 // rows that break one (another colour from the start or part way along, a
-// literal run past a group's sums), with runs of every length from one pixel
-// past a group's table and most crossing destination pixels, at each
-// reduction, against the same runs handed over one by one; odd widths, and
-// areas that clip rows and columns.
+// literal run past a group's sums or in a colour whose literal runs are
+// skipped), with runs of every length from one pixel past a group's table
+// and most crossing destination pixels, at each reduction, against the same
+// runs handed over one by one; odd widths, and areas that clip rows and
+// columns.
 TEST_F(Renderer, RowsOfOneColourMatchRunsHandedOverOneByOne) {
     std::mt19937 rng(53);
     const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-    const int codes[] = {kInk, kRed, kBlue, kWhite};
+    // Thick lines' literal runs and blend lines' constant runs are left to their effects.
+    const int codes[] = {kInk, kRed, kBlue, kWhite, kThick, kBlend};
+    const int kinds = static_cast<int>(std::size(codes));
     struct Case {
         int xn, xd, yn, yd;
         int shortest, longest;  // run lengths
@@ -496,7 +499,7 @@ TEST_F(Renderer, RowsOfOneColourMatchRunsHandedOverOneByOne) {
             for (int y = 0; y < h; ++y) {
                 // Most rows in one colour, some of them changing colour part
                 // way along; the others' runs in any.
-                const int row_pick = pick(4), row_code = pick(3) != 0 ? codes[row_pick] : -1;
+                const int row_pick = pick(kinds), row_code = pick(3) != 0 ? codes[row_pick] : -1;
                 const int change_at = row_code >= 0 && pick(4) == 0 ? pick(w) : w;
                 for (int x = pick(3); x < w; x += pick(2)) {
                     const int x1 = std::min(w - 1, x + c.shortest - 1 + pick(c.longest - c.shortest + 1));
@@ -504,16 +507,19 @@ TEST_F(Renderer, RowsOfOneColourMatchRunsHandedOverOneByOne) {
                     if (pick(3) != 0)
                         for (int i = x; i <= x1; ++i)
                             greys.push_back(static_cast<std::uint8_t>(pick(c.full) == 0 ? 255 : pick(256)));
-                    const int code = row_code < 0   ? codes[pick(4)]
+                    const int code = row_code < 0   ? codes[pick(kinds)]
                                      : x < change_at ? row_code
-                                                     : codes[(row_pick + 1) % 4];
+                                                     : codes[(row_pick + 1) % kinds];
                     rows[y].push_back({x, x1, code,
                                        pick(3) == 0 ? 255 : pick(256), greys});
                     x = x1 + 1;
                 }
             }
+            // Run by run and whole rows through the laid-out mapping; run by
+            // run through a copy of the scaler, which maps each run itself.
             FixtureDrawing by_run(w, h), whole(w, h);
-            for (FixtureDrawing* d : {&by_run, &whole}) {
+            SelfMappedDrawing copied(w, h);
+            for (FixtureDrawing* d : {&by_run, &whole, static_cast<FixtureDrawing*>(&copied)}) {
                 d->greys.push_back(rows);
                 d->whole_rows = d == &whole;
             }
@@ -522,12 +528,14 @@ TEST_F(Renderer, RowsOfOneColourMatchRunsHandedOverOneByOne) {
             const int ax = clipped ? pick(dw) : 0, ay = clipped ? pick(dh) : 0;
             const IntRect area = clipped ? IntRect(ay + 1 + pick(dh - ay), ay, ax, ax + 1 + pick(dw - ax))
                                          : IntRect(dh, 0, 0, dw);
-            const auto got = render_each({&by_run, &whole}, scale(c.xn, c.xd, c.yn, c.yd), area, dw, dh, alpha, vertical,
+            const auto got = render_each({&by_run, &whole, &copied}, scale(c.xn, c.xd, c.yn, c.yd), area, dw, dh,
+                                         alpha, vertical,
                                          [&] { return static_cast<std::uint8_t>(pick(3) == 0 ? 255 : pick(256)); });
-            ASSERT_EQ(got[0], got[1]) << "trial " << trial << ": " << w << " x " << h << " at " << c.xn << "/" << c.xd
-                                      << " by " << c.yn << "/" << c.yd << ", runs of " << c.shortest << " to "
-                                      << c.longest << (clipped ? ", clipped" : "")
-                                      << (vertical ? ", accumulating rows" : "");
+            for (int i = 1; i < 3; ++i)
+                ASSERT_EQ(got[0], got[i]) << (i == 1 ? "whole rows" : "copied scaler") << ", trial " << trial << ": "
+                                          << w << " x " << h << " at " << c.xn << "/" << c.xd << " by " << c.yn << "/"
+                                          << c.yd << ", runs of " << c.shortest << " to " << c.longest
+                                          << (clipped ? ", clipped" : "") << (vertical ? ", accumulating rows" : "");
         }
 }
 

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <type_traits>
+#include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -28,7 +30,8 @@ constexpr const char* kSource = "riredidava\\tprender\\render\\src\\DrawingRende
 inline int clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
 // A constant run's grey as coverage: through the clamp table, as literal runs' bytes are.
-inline int coverage(const GreySpanScaler& s, int grey) { return s.clamp_table ? s.clamp_table[grey & 255] : grey; }
+inline int coverage(const std::uint8_t* clamps, int grey) { return clamps ? clamps[grey & 255] : grey; }
+inline int coverage(const GreySpanScaler& s, int grey) { return coverage(s.clamp_table, grey); }
 
 // The groups of a literal run of o pixels over m: pixel j's starts at j × o
 // / m, stepped by the quotient (step, o / m) and remainder, and f(j, first,
@@ -394,8 +397,8 @@ void DrawingRenderer::constant_run(int code, int coverage, int row, int x0, int 
     const int d = coverage == 255 ? c.a : c.a * coverage / 255;
     if (d == 0) return;
     const bool table = mapped(s, x0, x1);
-    const int d0 = table ? dest_starts_[static_cast<std::size_t>(x0)] : s.dest_start(static_cast<std::uint16_t>(x0));
-    const int d1 = table ? dest_ends_[static_cast<std::size_t>(x1)] : s.dest_end(static_cast<std::uint16_t>(x1));
+    const int d0 = table ? columns_[static_cast<std::size_t>(x0)].start : s.dest_start(static_cast<std::uint16_t>(x0));
+    const int d1 = table ? columns_[static_cast<std::size_t>(x1)].end : s.dest_end(static_cast<std::uint16_t>(x1));
     if (!accumulating()) {
         if (d == 255 || !alpha_) {
             span_blend(row, d0, d1, c.r, c.g, c.b, d);
@@ -443,8 +446,8 @@ void DrawingRenderer::literal_run(int code, const std::uint8_t* greys, const std
     if (row < area_.min_y() || row >= area_.max_y() || x1 < x0) return;
     const RenderColour c = straight(code);
     const bool table = mapped(s, x0, x1);
-    const int d0 = table ? dest_starts_[static_cast<std::size_t>(x0)] : s.dest_start(static_cast<std::uint16_t>(x0));
-    const int d1 = table ? dest_ends_[static_cast<std::size_t>(x1)] : s.dest_end(static_cast<std::uint16_t>(x1));
+    const int d0 = table ? columns_[static_cast<std::size_t>(x0)].start : s.dest_start(static_cast<std::uint16_t>(x0));
+    const int d1 = table ? columns_[static_cast<std::size_t>(x1)].end : s.dest_end(static_cast<std::uint16_t>(x1));
     const int o = x1 - x0 + 1, m = d1 - d0 + 1;
     if (m <= 0) return;
     auto alpha_of = [&](int k) {
@@ -559,44 +562,94 @@ struct GroupTable {
                     bounds[o][m][j][1] = static_cast<std::uint8_t>(end);
                 });
     }
-    const std::uint8_t (*of(int o, int m) const)[2] { return bounds[o][m]; }
 };
 constexpr GroupTable groups;
+
+// The sums of a short literal run of O pixels over M, its groups and their
+// pixels known when compiled, so that no loop steps them.
+using ShortLiteral = void (*)(PixelSums* out, const std::uint64_t* adds, const std::uint8_t* greys);
+template <int O, int M, int J>
+[[gnu::always_inline]] inline void add_short_group(PixelSums* out, const std::uint64_t* adds,
+                                                   const std::uint8_t* greys) {
+    constexpr int first = groups.bounds[O][M][J][0], end = groups.bounds[O][M][J][1];
+    std::uint64_t v = adds[greys[first]];
+    [&]<int... K>(std::integer_sequence<int, K...>) {
+        ((v += adds[greys[first + 1 + K]]), ...);
+    }(std::make_integer_sequence<int, end - first - 1>{});
+    add_packed(out[J], v, end - first);
+}
+template <int O, int M>
+void add_short_literal(PixelSums* out, const std::uint64_t* adds, const std::uint8_t* greys) {
+    [&]<int... J>(std::integer_sequence<int, J...>) {
+        (add_short_group<O, M, J>(out, adds, greys), ...);
+    }(std::make_integer_sequence<int, M>{});
+}
+// Entry [o][m] for 1 <= m <= o <= kMost; null elsewhere. Rows of 32, so
+// that a row's place is a shift.
+struct ShortLiterals {
+    ShortLiteral of[GroupTable::kMost + 1][32] = {};
+};
+template <int O, int... M>
+constexpr void fill_short_literals(ShortLiterals& t, std::integer_sequence<int, M...>) {
+    ((t.of[O][M + 1] = &add_short_literal<O, M + 1>), ...);
+}
+template <int... O>
+constexpr ShortLiterals make_short_literals(std::integer_sequence<int, O...>) {
+    ShortLiterals t;
+    (fill_short_literals<O + 1>(t, std::make_integer_sequence<int, O + 1>{}), ...);
+    return t;
+}
+constexpr ShortLiterals short_literals = make_short_literals(std::make_integer_sequence<int, GroupTable::kMost>{});
 
 // A literal run of o pixels (1..kMaxPixels) laid over m pixels from out (m
 // at least 1): pixel j's group starts at j × o / m, as in the run step, and
 // adds its first pixel and those before its last.
 [[gnu::always_inline]] inline void add_literal(PixelSums* out, const std::uint64_t* adds, const std::uint8_t* greys,
                                                int o, int m) {
-    if (m == 1) {
-        add_group(out[0], adds, greys, 0, std::max(1, o - 1));
-    } else if (m == 2 && o >= 2) {
-        // Two groups, the second from half way: the commonest split when
-        // most runs are shorter than a pixel.
-        const int h = o >> 1;
-        add_group(out[0], adds, greys, 0, std::max(1, h - 1));
-        add_group(out[1], adds, greys, h, std::max(h + 1, o - 1));
-    } else if (o <= GroupTable::kMost && m <= o) {
-        const std::uint8_t(*g)[2] = groups.of(o, m);
-        for (int j = 0; j < m; ++j) add_group(out[j], adds, greys, g[j][0], g[j][1]);
+    if (o <= GroupTable::kMost && m <= o) {
+        short_literals.of[o][m](out, adds, greys);
     } else {
         for_each_group(o, m, group_step(o, m),
                        [&](int j, int first, int end) { add_group(out[j], adds, greys, first, end); });
     }
 }
 
+// w pixels of packed colour pm into p: the colour's bytes times the pixels
+// fit their fields up to kMaxPixels pixels.
+inline void add_weighted(PixelSums& p, std::uint64_t pm, std::uint32_t w) {
+    if (w <= static_cast<std::uint32_t>(CoverageSumTable::kMaxPixels)) add_packed(p, pm * w, w);
+    else add_wide(p, pm, w);
+}
+
+// w columns (of one pixel's extent, at most kMaxPixels where the ends are
+// laid out) of packed colour pm into p.
+inline void add_extent(PixelSums& p, std::uint64_t pm, int w) {
+    const auto n = static_cast<std::uint32_t>(w);
+    add_packed(p, pm * n, n);
+}
+
 // A constant run over source columns [x0, x1] in packed colour pm, onto
 // pixels d0..d1: each pixel's source extent ends where the next one's starts.
-// The colour's bytes times the pixels covered fit their fields up to
-// kMaxPixels pixels.
 inline void add_constant(PixelSums* sums, const int* starts, int x0, int x1, int d0, int d1, std::uint64_t pm) {
     for (int j = d0; j <= d1; ++j) {
         const int a = std::max(x0, starts[j]), b = std::min(x1, starts[j + 1] - 1);
         if (b < a) continue;
-        const auto w = static_cast<std::uint32_t>(b - a + 1);
-        if (w <= static_cast<std::uint32_t>(CoverageSumTable::kMaxPixels)) add_packed(sums[j], pm * w, w);
-        else add_wide(sums[j], pm, w);
+        add_weighted(sums[j], pm, static_cast<std::uint32_t>(b - a + 1));
     }
+}
+
+// The same through the run's ends as laid out for rising extents: only
+// pixels j0..j1 can overlap the run, j0 from column lo on, j1 up to column
+// hi, those between over their whole extents (an empty one adds nothing).
+inline void add_between_ends(PixelSums* sums, const int* starts, int j0, int lo, int j1, int hi, std::uint64_t pm) {
+    if (j0 == j1) {
+        add_extent(sums[j0], pm, hi - lo + 1);
+        return;
+    }
+    if (j0 > j1) return;
+    add_extent(sums[j0], pm, starts[j0 + 1] - lo);
+    for (int j = j0 + 1; j < j1; ++j) add_extent(sums[j], pm, starts[j + 1] - starts[j]);
+    add_extent(sums[j1], pm, hi - starts[j1] + 1);
 }
 }  // namespace
 
@@ -635,7 +688,7 @@ void DrawingRenderer::reduced_constant_step(GreySpanScaler& s, int x0, int x1, i
     const ReducedConstant& k = r.reduced_constant_;
     if (code != k.code || cover != k.coverage) r.keep_constant(code, cover);
     if (k.skip) return;
-    const int d0 = r.dest_starts_[static_cast<std::size_t>(x0)], d1 = r.dest_ends_[static_cast<std::size_t>(x1)];
+    const int d0 = r.columns_[static_cast<std::size_t>(x0)].start, d1 = r.columns_[static_cast<std::size_t>(x1)].end;
     if (d1 >= static_cast<int>(r.source_starts_.size()) - 1) {
         r.constant_run(code, cover, row, x0, x1, s);
         return;
@@ -675,7 +728,7 @@ void DrawingRenderer::reduced_literal_step(GreySpanScaler& s, int x0, int x1, in
     const ReducedLiteral& k = r.reduced_literal_;
     if (code != k.code || s.clamp_table != k.clamps) r.keep_literal(code, s.clamp_table);
     if (k.skip) return;
-    const int d0 = r.dest_starts_[static_cast<std::size_t>(x0)], d1 = r.dest_ends_[static_cast<std::size_t>(x1)];
+    const int d0 = r.columns_[static_cast<std::size_t>(x0)].start, d1 = r.columns_[static_cast<std::size_t>(x1)].end;
     const int m = d1 - d0 + 1;
     if (m <= 0) return;
     r.switch_row(row);
@@ -697,14 +750,13 @@ void DrawingRenderer::reduced_row(GreySpanScaler& s, int row, const GreyRun* run
         return;
     }
     if (row < r.area_.min_y() || row >= r.area_.max_y()) return;
-    const int limit = static_cast<int>(r.dest_starts_.size());
+    const int limit = static_cast<int>(r.columns_.size());
     const int width = static_cast<int>(r.source_starts_.size()) - 1;
-    const int* const dest_starts = r.dest_starts_.data();
-    const int* const dest_ends = r.dest_ends_.data();
+    const int inside = r.inside_limit_;
+    const ColumnPixels* const columns = r.columns_.data();
     const int* const starts = r.source_starts_.data();
     PixelSums* const sums = r.sums_.data();
-    // The row is switched to when its first sums go in, as the run steps do.
-    bool switched = false;
+    const ColumnEnds* const ends = r.column_ends_.empty() ? nullptr : r.column_ends_.data();
     if (n == 0) return;
     // The row's runs of its first colour lying left to right inside the
     // tables, no literal one past a group's sums (most rows of strokes, often
@@ -713,53 +765,79 @@ void DrawingRenderer::reduced_row(GreySpanScaler& s, int row, const GreyRun* run
     const int code = runs[0].code;
     const ReducedLiteral& l = r.reduced_literal_;
     if (code != l.code || s.clamp_table != l.clamps) r.keep_literal(code, s.clamp_table);
-    const bool literal_skip = l.skip;
+    // Skipped literal runs leave the loop, for the general loop to skip.
+    const int longest = l.skip ? 0 : CoverageSumTable::kMaxPixels;
     const std::uint64_t* const adds = l.adds;
     const ReducedConstant& k = r.reduced_constant_;
-    int cover_kept = k.code == code ? k.coverage : -1;
-    std::size_t i = 0;
-    for (int before = -1; i < n; ++i) {
-        const GreyRun& run = runs[i];
-        const int x0 = run.x0, x1 = run.x1;
-        // Columns rise strictly from zero.
-        if (run.code != code || x0 <= before || x1 < x0 || x1 >= limit ||
-            (run.greys && x1 - x0 >= CoverageSumTable::kMaxPixels))
-            break;
-        before = x1;
-        const int d0 = dest_starts[x0], d1 = dest_ends[x1];
-        if (run.greys) {
-            const int m = d1 - d0 + 1;
-            if (literal_skip || m <= 0) continue;
-            if (!switched) {
-                r.switch_row(row);
-                switched = true;
+    const std::uint8_t* const clamps = s.clamp_table;
+    // The constant colour in hand is looked up again only where a run's grey changes.
+    int grey_kept = runs[0].grey;
+    if (const int cover = coverage(clamps, grey_kept); k.code != code || k.coverage != cover) r.keep_constant(code, cover);
+    bool constant_skip = k.skip;
+    std::uint64_t packed = k.packed;
+    const GreyRun* const last = runs + n;
+    int before = -1;
+    bool switched = false, adding = false;
+    // The runs from run on, up to the first that breaks a condition or,
+    // until the row is switched to, the first that adds (left for the
+    // switched walk). The row is switched to when its first sums go in, as
+    // the run steps do.
+    const auto walk = [&](auto in_row, auto rising, const GreyRun* run) {
+        for (; run != last; ++run) {
+            const int x0 = run->x0, x1 = run->x1;
+            // Columns rise strictly from zero, each run's pixels inside the width.
+            if (run->code != code || x0 <= before || x1 < x0 || x1 >= inside) break;
+            const std::uint8_t* const greys = run->greys;
+            const int o = x1 - x0 + 1;
+            int d0 = 0, m = 0;
+            if (greys) {
+                if (o > longest) break;
+                d0 = columns[x0].start;
+                m = columns[x1].end - d0 + 1;
+            } else if (const int grey = run->grey; grey != grey_kept) {
+                grey_kept = grey;
+                const int cover = coverage(clamps, grey);
+                if (cover != k.coverage) {
+                    r.keep_constant(code, cover);
+                    constant_skip = k.skip;
+                    packed = k.packed;
+                }
             }
-            add_literal(sums + d0, adds, run.greys, x1 - x0 + 1, m);
-            continue;
+            if (greys ? m <= 0 : constant_skip) {
+                before = x1;
+                continue;
+            }
+            if constexpr (!in_row) {
+                adding = true;
+                return run;
+            }
+            before = x1;
+            if (greys)
+                add_literal(sums + d0, adds, greys, o, m);
+            else if constexpr (rising)
+                add_between_ends(sums, starts, ends[x0].first, ends[x0].lo, ends[x1].last, ends[x1].hi, packed);
+            else
+                add_constant(sums, starts, x0, x1, columns[x0].start, columns[x1].end, packed);
         }
-        const int cover = coverage(s, run.grey);
-        if (cover != cover_kept) {
-            r.keep_constant(code, cover);
-            cover_kept = cover;
-        }
-        if (k.skip) continue;
-        if (d1 >= width) {
-            r.constant_run(code, cover, row, x0, x1, s);
-            continue;
-        }
-        if (!switched) {
-            r.switch_row(row);
-            switched = true;
-        }
-        add_constant(sums, starts, x0, x1, d0, d1, k.packed);
-    }
+        return run;
+    };
+    const auto walk_row = [&](auto rising) {
+        const GreyRun* run = walk(std::false_type{}, rising, runs);
+        if (!adding) return run;
+        // Stopped at the first run that adds: its checks hold.
+        r.switch_row(row);
+        switched = true;
+        return walk(std::true_type{}, rising, run);
+    };
+    const GreyRun* const run = ends ? walk_row(std::true_type{}) : walk_row(std::false_type{});
+    std::size_t i = static_cast<std::size_t>(run - runs);
     // The mapping keeps the order of columns: those runs' pixels lie between
     // those of the first and the last (pixels between without weight are
     // skipped by the flush).
     int lo = r.accumulator_width_, hi = 0;
     if (i > 0) {
-        lo = dest_starts[runs[0].x0];
-        hi = dest_ends[runs[i - 1].x1] + 1;
+        lo = columns[runs[0].x0].start;
+        hi = columns[runs[i - 1].x1].end + 1;
     }
     for (; i < n; ++i) {
         const GreyRun& run = runs[i];
@@ -774,7 +852,7 @@ void DrawingRenderer::reduced_row(GreySpanScaler& s, int row, const GreyRun* run
             const ReducedLiteral& k = r.reduced_literal_;
             if (run.code != k.code || s.clamp_table != k.clamps) r.keep_literal(run.code, s.clamp_table);
             if (k.skip) continue;
-            const int d0 = dest_starts[x0], d1 = dest_ends[x1];
+            const int d0 = columns[x0].start, d1 = columns[x1].end;
             const int m = d1 - d0 + 1;
             if (m <= 0) continue;
             if (!switched) {
@@ -794,7 +872,7 @@ void DrawingRenderer::reduced_row(GreySpanScaler& s, int row, const GreyRun* run
         const ReducedConstant& k = r.reduced_constant_;
         if (run.code != k.code || cover != k.coverage) r.keep_constant(run.code, cover);
         if (k.skip) continue;
-        const int d0 = dest_starts[x0], d1 = dest_ends[x1];
+        const int d0 = columns[x0].start, d1 = columns[x1].end;
         if (d1 >= width) {
             r.constant_run(run.code, cover, row, x0, x1, s);
             continue;
@@ -822,9 +900,8 @@ void DrawingRenderer::direct_row(GreySpanScaler& s, int row, const GreyRun* runs
         return;
     }
     if (row < r.area_.min_y() || row >= r.area_.max_y()) return;
-    const int limit = static_cast<int>(r.dest_starts_.size());
-    const int* const dest_starts = r.dest_starts_.data();
-    const int* const dest_ends = r.dest_ends_.data();
+    const int limit = static_cast<int>(r.columns_.size());
+    const ColumnPixels* const columns = r.columns_.data();
     std::uint8_t* const line = r.row(row);
     const bool alpha = r.alpha_;
     const int bytes_per_pixel = r.bytes_per_pixel_;
@@ -847,7 +924,7 @@ void DrawingRenderer::direct_row(GreySpanScaler& s, int row, const GreyRun* runs
             skip_literal = r.skips(code, true);
             c = r.straight(code);
         }
-        const int d0 = dest_starts[x0], d1 = dest_ends[x1];
+        const int d0 = columns[x0].start, d1 = columns[x1].end;
         if (run.greys) {
             if (skip_literal) continue;
             const int o = x1 - x0 + 1, m = d1 - d0 + 1;
@@ -887,16 +964,44 @@ void DrawingRenderer::map_x(const SpanScaler& s) {
     const int limit = s.source_x_limit();
     // Runs drawn straight look up their pixels' extents too.
     if (width_ >= 0xffff) return;
-    dest_starts_.resize(static_cast<std::size_t>(limit));
-    dest_ends_.resize(static_cast<std::size_t>(limit));
+    columns_.resize(static_cast<std::size_t>(limit));
     for (int x = 0; x < limit; ++x) {
-        dest_starts_[static_cast<std::size_t>(x)] = s.dest_start(static_cast<std::uint16_t>(x));
-        dest_ends_[static_cast<std::size_t>(x)] = s.dest_end(static_cast<std::uint16_t>(x));
+        columns_[static_cast<std::size_t>(x)].start = s.dest_start(static_cast<std::uint16_t>(x));
+        columns_[static_cast<std::size_t>(x)].end = s.dest_end(static_cast<std::uint16_t>(x));
     }
     source_starts_.resize(static_cast<std::size_t>(width_) + 1);
     SpanScaler::SourceStarts starts(s, 0);
     source_starts_[0] = starts.value();
     for (int j = 1; j <= width_; ++j) source_starts_[static_cast<std::size_t>(j)] = starts.next();
+    // The ends of reduced constant runs, where the pixels' extents rise from
+    // left to right and each column maps onto the pixmap.
+    const int* const from = source_starts_.data();
+    column_ends_.clear();
+    bool rising = accumulating();
+    // Each pixel's extent at most kMaxPixels, so that a colour times its
+    // columns there fits the 16-bit fields.
+    for (int j = 0; rising && j < width_; ++j)
+        rising = from[j] <= from[j + 1] && from[j + 1] - from[j] <= CoverageSumTable::kMaxPixels;
+    for (int x = 0; rising && x < limit; ++x) {
+        const int d = columns_[static_cast<std::size_t>(x)].start;
+        rising = d >= 0 && d < width_;
+    }
+    if (rising) {
+        column_ends_.resize(static_cast<std::size_t>(limit));
+        // The last pixel whose extent starts at or before x: -1 before all, width_ past all.
+        int own = -1;
+        for (int x = 0; x < limit; ++x) {
+            while (own < width_ && from[own + 1] <= x) ++own;
+            ColumnEnds& e = column_ends_[static_cast<std::size_t>(x)];
+            e.first = std::max(columns_[static_cast<std::size_t>(x)].start, own);
+            e.lo = std::max(x, from[e.first]);
+            const int d1 = columns_[static_cast<std::size_t>(x)].end;
+            e.last = d1 >= width_ ? std::numeric_limits<int>::max() : std::min(d1, own);
+            e.hi = e.last >= 0 && e.last < width_ ? std::min(x, from[e.last + 1] - 1) : x;
+        }
+    }
+    inside_limit_ = 0;
+    while (inside_limit_ < limit && columns_[static_cast<std::size_t>(inside_limit_)].end < width_) ++inside_limit_;
     mapped_ = &s;
 }
 
