@@ -45,9 +45,15 @@ RGBAPixel16 RGBAPixel16::over(const RGBAPixel16& b, const RGBAPixel16& t) {
     const uint32_t ba = b.alpha;
     // Both alphas just below 65535 would give 65536: kept in range.
     const uint32_t h = std::min<uint32_t>(65535u, ta + ba - ((ba * ta + 65534u) >> 16));
+    // The integer quotient by h, through a double division (a fraction of the
+    // divider's time): a numerator below 2^32 over h not dividing it lies at
+    // least 1/h below the next whole number, far above the double's spacing
+    // there, so truncation gives the integer quotient exactly. It needs no
+    // clamp: (ba * bc) >> 16 is below ba, so the numerator stays below 65536 h.
+    const double dh = static_cast<double>(h);
     auto mix = [&](uint32_t tc, uint32_t bc) {
-        const uint32_t v = (ta * tc + ((ba * bc) >> 16) * k) / h;
-        return static_cast<uint16_t>(std::min<uint32_t>(65535u, v));
+        const double v = static_cast<double>(ta * tc + ((ba * bc) >> 16) * k) / dh;
+        return static_cast<uint16_t>(static_cast<int32_t>(v));
     };
     return {mix(t.red, b.red), mix(t.green, b.green), mix(t.blue, b.blue), static_cast<uint16_t>(h)};
 }

@@ -1,6 +1,7 @@
 // The 16-bit colour value, its straight-alpha over, and the integer colour ramp.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -51,6 +52,33 @@ TEST(RGBAPixel16, OverOfStraightColours) {
         const RGBAPixel16 r = RGBAPixel16::over(c.bottom, c.top);
         EXPECT_EQ(r, c.expected) << r.red << " " << r.green << " " << r.blue << " " << r.alpha;
     }
+}
+
+// The blend's quotient is taken in doubles; it must truncate as the integer
+// division does. Every top alpha, against bottoms whose h leaves the largest
+// remainders, with colours that make the numerator largest.
+TEST(RGBAPixel16, OverPartTransparentMatchesIntegerDivision) {
+    auto reference = [](const RGBAPixel16& b, const RGBAPixel16& t) {
+        const uint32_t ta = t.alpha, ba = b.alpha, k = 65535u - ta;
+        const uint32_t h = std::min<uint32_t>(65535u, ta + ba - ((ba * ta + 65534u) >> 16));
+        auto mix = [&](uint32_t tc, uint32_t bc) {
+            return static_cast<uint16_t>(std::min<uint32_t>(65535u, (ta * tc + ((ba * bc) >> 16) * k) / h));
+        };
+        return RGBAPixel16(mix(t.red, b.red), mix(t.green, b.green), mix(t.blue, b.blue), static_cast<uint16_t>(h));
+    };
+    const uint16_t bottom_alphas[] = {1, 2, 3, 255, 256, 4097, 21845, 32767, 32768, 43690, 65281, 65533, 65534};
+    const uint16_t colours[][3] = {{65535, 65535, 65535}, {65535, 1, 0}, {40961, 32769, 65534}, {0, 7, 65535}};
+    int mismatches = 0;
+    for (uint32_t ta = 1; ta < 65535; ++ta)
+        for (uint16_t ba : bottom_alphas)
+            for (const auto& c : colours) {
+                const RGBAPixel16 b(c[2], c[1], c[0], ba), t(c[0], c[1], c[2], static_cast<uint16_t>(ta));
+                const RGBAPixel16 r = RGBAPixel16::over(b, t), e = reference(b, t);
+                if (r != e && ++mismatches <= 5)
+                    ADD_FAILURE() << "top alpha " << ta << " bottom alpha " << ba << ": " << r.red << " " << r.green
+                                  << " " << r.blue << " expected " << e.red << " " << e.green << " " << e.blue;
+            }
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST(RGBARamp16, StepsExactlyInIntegers) {

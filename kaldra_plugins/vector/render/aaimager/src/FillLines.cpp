@@ -293,12 +293,20 @@ void ZeroFillLine::render(RGBAPixel16 colour) {
         const Node& n0 = nodes_[static_cast<size_t>(first)];
         if (n0.next < 0) {
             const CoverageMask o = row_expansion(p);
-            sub_bytes_[static_cast<size_t>(n0.sub)] = add_to_rows(counts_[static_cast<size_t>(n0.sub)].running, n0.byte, n0.w);
-            p = simple_ ? sub_bytes_[0] : combine_bytes(sub_bytes_.data());
+            const uint8_t b = add_to_rows(counts_[static_cast<size_t>(n0.sub)].running, n0.byte, n0.w);
+            // One sub-fill: its byte is p, kept out of memory (a byte store
+            // would make every member be read again).
+            if (simple_) {
+                p = b;
+            } else {
+                sub_bytes_[static_cast<size_t>(n0.sub)] = b;
+                p = combine_bytes(sub_bytes_.data());
+            }
             const CoverageMask e = row_expansion(p);
             deposit(x, (o & ~n0.mask) | (e & n0.mask), colour);
             return;
         }
+        if (simple_) sub_bytes_[0] = p;
         for (int i = first; i >= 0; i = nodes_[static_cast<size_t>(i)].next) {
             const Node& n = nodes_[static_cast<size_t>(i)];
             Counts& c = counts_[static_cast<size_t>(n.sub)];
