@@ -241,7 +241,7 @@ ZeroFillLine::ZeroFillLine(AAImager& imager, int width, const std::vector<SubFil
                            int span_right)
     : FillLine(imager, width, subs) {
     set_span(span_left, span_right);
-    heads_.assign(static_cast<size_t>(span_width_), -1);
+    firsts_.assign(static_cast<size_t>(span_width_), Node{});
     counts_.assign(subs_.size(), Counts{});
     sub_bytes_.assign(subs_.size(), 0);
     sub_masks_.assign(subs_.size(), 0);
@@ -251,7 +251,7 @@ ZeroFillLine::ZeroFillLine(AAImager& imager, int width, const std::vector<SubFil
 void ZeroFillLine::clear_span(int, int) {
     left_ = base_;
     right_ = base_ + span_width_ - 1;
-    take_touched([&](int x) { heads_[static_cast<size_t>(x - base_)] = -1; });
+    take_touched([](int) {});
     node_count_ = 0;
     // Only render fills the differences, and it leaves them zeroed.
     for (Counts& c : counts_)
@@ -287,10 +287,7 @@ void ZeroFillLine::render(RGBAPixel16 colour) {
     take_touched([&](int x) {
         deposit_run(cur, x, p, colour);
         cur = x + 1;
-        int& head = heads_[static_cast<size_t>(x - base_)];
-        const int first = head;
-        head = -1;
-        const Node& n0 = nodes_[static_cast<size_t>(first)];
+        const Node& n0 = firsts_[static_cast<size_t>(x - base_)];
         if (n0.next < 0) {
             const CoverageMask o = row_expansion(p);
             const uint8_t b = add_to_rows(counts_[static_cast<size_t>(n0.sub)].running, n0.byte, n0.w);
@@ -307,8 +304,8 @@ void ZeroFillLine::render(RGBAPixel16 colour) {
             return;
         }
         if (simple_) sub_bytes_[0] = p;
-        for (int i = first; i >= 0; i = nodes_[static_cast<size_t>(i)].next) {
-            const Node& n = nodes_[static_cast<size_t>(i)];
+        for (const Node* np = &n0; np; np = np->next < 0 ? nullptr : &nodes_[static_cast<size_t>(np->next)]) {
+            const Node& n = *np;
             Counts& c = counts_[static_cast<size_t>(n.sub)];
             // The sub-rows the pixel's crossings reach: only they have differences.
             sub_touched_[static_cast<size_t>(n.sub)] |= n.byte;
