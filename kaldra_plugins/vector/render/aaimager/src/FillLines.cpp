@@ -188,10 +188,10 @@ void EOFillLine::clear_span(int left, int right) {
 }
 
 void EOFillLine::add_cell(int sub, int x, const EdgeCell& cell, uint8_t edge_byte, int) {
-    if (x >= width_ || sub < 0 || sub >= static_cast<int>(subs_.size())) return;
+    if (x >= width_ || static_cast<size_t>(sub) >= subs_.size()) return;
     if (static_cast<unsigned>(cell.kind) > 6) return report_bad_cell(x, cell);
     const uint8_t byte = subline_mask(cell) & edge_byte;
-    if (x < left_ || x < 0) {
+    if (x < left_) {  // left_ is never negative
         parity_[static_cast<size_t>(sub)] ^= byte;
         return;
     }
@@ -259,10 +259,10 @@ void ZeroFillLine::clear_span(int, int) {
 }
 
 void ZeroFillLine::add_cell(int sub, int x, const EdgeCell& cell, uint8_t edge_byte, int w) {
-    if (x >= width_ || sub < 0 || sub >= static_cast<int>(subs_.size())) return;
+    if (x >= width_ || static_cast<size_t>(sub) >= subs_.size()) return;
     if (static_cast<unsigned>(cell.kind) > 6) return report_bad_cell(x, cell);
     const uint8_t byte = subline_mask(cell) & edge_byte;
-    if (x < left_ || x < 0) {
+    if (x < left_) {  // left_ is never negative
         add_to_rows(counts_[static_cast<size_t>(sub)].running, byte, w);
         return;
     }
