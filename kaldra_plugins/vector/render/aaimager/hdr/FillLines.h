@@ -129,6 +129,7 @@ private:
     std::vector<Node> firsts_;  // per column of the span; valid where touched this row
     std::vector<Node> nodes_;   // the row's further nodes, the first node_count_ in use
     size_t node_count_ = 0;
+    size_t node_room_ = 0;  // nodes_.size(), kept: add_cell would divide by the node's size
     std::vector<Counts> counts_;
     std::vector<uint8_t> sub_bytes_;
     std::vector<CoverageMask> sub_masks_;
