@@ -70,6 +70,7 @@ protected:
     int left_ = 0, right_ = -1;
     int base_ = 0, span_width_ = 0;
     bool simple_ = false;  // one sub-fill, not inverted
+    size_t sub_count_ = 0;  // subs_.size(), kept: add_cell checks every cell's sub-fill against it
 
 private:
     std::vector<uint64_t> touched_;  // a bit per column of the span

@@ -17,6 +17,7 @@ FillLine::FillLine(AAImager& imager, int width, const std::vector<SubFillSpec>& 
     : imager_(imager), width_(width), subs_(subs) {
     if (subs_.empty()) subs_.push_back(SubFillSpec());
     simple_ = subs_.size() == 1 && !subs_[0].invert;
+    sub_count_ = subs_.size();
 }
 
 uint8_t FillLine::combine_bytes(const uint8_t* bytes) const {
@@ -188,7 +189,7 @@ void EOFillLine::clear_span(int left, int right) {
 }
 
 void EOFillLine::add_cell(int sub, int x, const EdgeCell& cell, uint8_t edge_byte, int) {
-    if (x >= width_ || static_cast<size_t>(sub) >= subs_.size()) return;
+    if (x >= width_ || static_cast<size_t>(sub) >= sub_count_) return;
     if (static_cast<unsigned>(cell.kind) > 6) return report_bad_cell(x, cell);
     const uint8_t byte = subline_mask(cell) & edge_byte;
     if (x < left_) {  // left_ is never negative
@@ -259,7 +260,7 @@ void ZeroFillLine::clear_span(int, int) {
 }
 
 void ZeroFillLine::add_cell(int sub, int x, const EdgeCell& cell, uint8_t edge_byte, int w) {
-    if (x >= width_ || static_cast<size_t>(sub) >= subs_.size()) return;
+    if (x >= width_ || static_cast<size_t>(sub) >= sub_count_) return;
     if (static_cast<unsigned>(cell.kind) > 6) return report_bad_cell(x, cell);
     const uint8_t byte = subline_mask(cell) & edge_byte;
     if (x < left_) {  // left_ is never negative
