@@ -214,12 +214,13 @@ void EOFillLine::render(RGBAPixel16 colour) {
         deposit_run(cur, x, p, colour);
         // Each cell is read once: its masks are left zeroed for the next row.
         if (simple_) {
+            // The parity is p, kept out of memory: the deposit's call would make
+            // it be read again. Nothing reads parity_ before the next row clears it.
             const size_t i = at(0, x);
-            const CoverageMask m = row_expansion(parity_[0]) ^ masks_[i];
-            parity_[0] ^= bytes_[i];
+            const CoverageMask m = row_expansion(p) ^ masks_[i];
+            p ^= bytes_[i];
             masks_[i] = 0;
             bytes_[i] = 0;
-            p = parity_[0];
             deposit(x, m, colour);
         } else {
             for (size_t s = 0; s < ns; ++s) {
