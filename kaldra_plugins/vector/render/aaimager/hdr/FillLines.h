@@ -39,12 +39,16 @@ protected:
     [[gnu::noinline, gnu::cold]] void report_bad_cell(int x, const EdgeCell& cell) const;
     // The fill's own columns span_left..span_right, clipped to the image.
     void set_span(int span_left, int span_right);
-    // Marks column x of the span as crossed this row. Inline: every edge cell
-    // of the row comes through it.
-    void touch(int x) {
+    // Marks column x of the span as crossed this row; whether it was before.
+    // Inline: every edge cell of the row comes through it.
+    bool touch(int x) {
         const unsigned i = static_cast<unsigned>(x - base_);
-        touched_[i >> 6] |= uint64_t{1} << (i & 63);
+        uint64_t& word = touched_[i >> 6];
+        const uint64_t bit = uint64_t{1} << (i & 63);
+        const bool was = (word & bit) != 0;
+        word |= bit;
         marked_ = true;
+        return was;
     }
     // f(x) for each marked column, left to right, the marks taken off.
     template <class F>
@@ -66,6 +70,7 @@ protected:
     int left_ = 0, right_ = -1;
     int base_ = 0, span_width_ = 0;
     bool simple_ = false;  // one sub-fill, not inverted
+    size_t sub_count_ = 0;  // subs_.size(), kept: add_cell checks every cell's sub-fill against it
 
 private:
     std::vector<uint64_t> touched_;  // a bit per column of the span
@@ -108,19 +113,24 @@ private:
         int32_t diff[8][9];  // column 8: a change that reaches only the running counter
     };
     uint8_t nonzero_byte(int s) const;
-    // n at the front of column x's list.
+    // n (next -1) as column x's first node, or else after it. Most crossed
+    // pixels have one node: it sits in its column, with no list to follow.
     void add_node(int x, Node n) {
-        int& head = heads_[static_cast<size_t>(x - base_)];
-        n.next = head;
+        Node& first = firsts_[static_cast<size_t>(x - base_)];
+        if (!touch(x)) {
+            first = n;
+            return;
+        }
+        n.next = first.next;
         nodes_[node_count_] = n;
-        head = static_cast<int>(node_count_++);
-        touch(x);
+        first.next = static_cast<int>(node_count_++);
     }
     // add_node once the nodes have room; apart, so that add_cell's path makes no call.
     void add_node_growing(int x, const Node& n);
-    std::vector<int> heads_;
-    std::vector<Node> nodes_;  // the row's first node_count_ are in use
+    std::vector<Node> firsts_;  // per column of the span; valid where touched this row
+    std::vector<Node> nodes_;   // the row's further nodes, the first node_count_ in use
     size_t node_count_ = 0;
+    size_t node_room_ = 0;  // nodes_.size(), kept: add_cell would divide by the node's size
     std::vector<Counts> counts_;
     std::vector<uint8_t> sub_bytes_;
     std::vector<CoverageMask> sub_masks_;

@@ -17,6 +17,7 @@ FillLine::FillLine(AAImager& imager, int width, const std::vector<SubFillSpec>& 
     : imager_(imager), width_(width), subs_(subs) {
     if (subs_.empty()) subs_.push_back(SubFillSpec());
     simple_ = subs_.size() == 1 && !subs_[0].invert;
+    sub_count_ = subs_.size();
 }
 
 uint8_t FillLine::combine_bytes(const uint8_t* bytes) const {
@@ -188,10 +189,10 @@ void EOFillLine::clear_span(int left, int right) {
 }
 
 void EOFillLine::add_cell(int sub, int x, const EdgeCell& cell, uint8_t edge_byte, int) {
-    if (x >= width_ || sub < 0 || sub >= static_cast<int>(subs_.size())) return;
+    if (x >= width_ || static_cast<size_t>(sub) >= sub_count_) return;
     if (static_cast<unsigned>(cell.kind) > 6) return report_bad_cell(x, cell);
     const uint8_t byte = subline_mask(cell) & edge_byte;
-    if (x < left_ || x < 0) {
+    if (x < left_) {  // left_ is never negative
         parity_[static_cast<size_t>(sub)] ^= byte;
         return;
     }
@@ -213,12 +214,13 @@ void EOFillLine::render(RGBAPixel16 colour) {
         deposit_run(cur, x, p, colour);
         // Each cell is read once: its masks are left zeroed for the next row.
         if (simple_) {
+            // The parity is p, kept out of memory: the deposit's call would make
+            // it be read again. Nothing reads parity_ before the next row clears it.
             const size_t i = at(0, x);
-            const CoverageMask m = row_expansion(parity_[0]) ^ masks_[i];
-            parity_[0] ^= bytes_[i];
+            const CoverageMask m = row_expansion(p) ^ masks_[i];
+            p ^= bytes_[i];
             masks_[i] = 0;
             bytes_[i] = 0;
-            p = parity_[0];
             deposit(x, m, colour);
         } else {
             for (size_t s = 0; s < ns; ++s) {
@@ -241,7 +243,7 @@ ZeroFillLine::ZeroFillLine(AAImager& imager, int width, const std::vector<SubFil
                            int span_right)
     : FillLine(imager, width, subs) {
     set_span(span_left, span_right);
-    heads_.assign(static_cast<size_t>(span_width_), -1);
+    firsts_.assign(static_cast<size_t>(span_width_), Node{});
     counts_.assign(subs_.size(), Counts{});
     sub_bytes_.assign(subs_.size(), 0);
     sub_masks_.assign(subs_.size(), 0);
@@ -251,7 +253,7 @@ ZeroFillLine::ZeroFillLine(AAImager& imager, int width, const std::vector<SubFil
 void ZeroFillLine::clear_span(int, int) {
     left_ = base_;
     right_ = base_ + span_width_ - 1;
-    take_touched([&](int x) { heads_[static_cast<size_t>(x - base_)] = -1; });
+    take_touched([](int) {});
     node_count_ = 0;
     // Only render fills the differences, and it leaves them zeroed.
     for (Counts& c : counts_)
@@ -259,21 +261,22 @@ void ZeroFillLine::clear_span(int, int) {
 }
 
 void ZeroFillLine::add_cell(int sub, int x, const EdgeCell& cell, uint8_t edge_byte, int w) {
-    if (x >= width_ || sub < 0 || sub >= static_cast<int>(subs_.size())) return;
+    if (x >= width_ || static_cast<size_t>(sub) >= sub_count_) return;
     if (static_cast<unsigned>(cell.kind) > 6) return report_bad_cell(x, cell);
     const uint8_t byte = subline_mask(cell) & edge_byte;
-    if (x < left_ || x < 0) {
+    if (x < left_) {  // left_ is never negative
         add_to_rows(counts_[static_cast<size_t>(sub)].running, byte, w);
         return;
     }
     if (x > right_) return;
     const CoverageMask m = ~amask_lookup(cell) & row_expansion(byte);
-    if (node_count_ == nodes_.size()) return add_node_growing(x, Node{m, byte, w, sub, -1});
+    if (node_count_ == node_room_) return add_node_growing(x, Node{m, byte, w, sub, -1});
     add_node(x, Node{m, byte, w, sub, -1});
 }
 
 void ZeroFillLine::add_node_growing(int x, const Node& n) {
     nodes_.resize(2 * nodes_.size() + 64);
+    node_room_ = nodes_.size();
     add_node(x, n);
 }
 
@@ -287,10 +290,7 @@ void ZeroFillLine::render(RGBAPixel16 colour) {
     take_touched([&](int x) {
         deposit_run(cur, x, p, colour);
         cur = x + 1;
-        int& head = heads_[static_cast<size_t>(x - base_)];
-        const int first = head;
-        head = -1;
-        const Node& n0 = nodes_[static_cast<size_t>(first)];
+        const Node& n0 = firsts_[static_cast<size_t>(x - base_)];
         if (n0.next < 0) {
             const CoverageMask o = row_expansion(p);
             const uint8_t b = add_to_rows(counts_[static_cast<size_t>(n0.sub)].running, n0.byte, n0.w);
@@ -307,8 +307,8 @@ void ZeroFillLine::render(RGBAPixel16 colour) {
             return;
         }
         if (simple_) sub_bytes_[0] = p;
-        for (int i = first; i >= 0; i = nodes_[static_cast<size_t>(i)].next) {
-            const Node& n = nodes_[static_cast<size_t>(i)];
+        for (const Node* np = &n0; np; np = np->next < 0 ? nullptr : &nodes_[static_cast<size_t>(np->next)]) {
+            const Node& n = *np;
             Counts& c = counts_[static_cast<size_t>(n.sub)];
             // The sub-rows the pixel's crossings reach: only they have differences.
             sub_touched_[static_cast<size_t>(n.sub)] |= n.byte;
