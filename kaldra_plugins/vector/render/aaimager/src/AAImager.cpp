@@ -6,13 +6,15 @@
 #include "AAScanners.h"
 #include "PixelRows.h"
 #include "ProgramError.h"
+#include "QuadPrimitive.h"
 #include "StraightRows.h"
 
 namespace {
 constexpr const char* kSource = "kaldra_plugins/vector/render/aaimager/src/AAImager";
 }
 
-AAImager::AAImager(const ImagerSettings* settings) : ListImager(settings), mask_row_(width()) {
+AAImager::AAImager(const ImagerSettings* settings)
+    : ListImager(settings), mask_row_(width()), quad_pool_(SlotPool::make(sizeof(QuadPrimitive))) {
     heads_.assign(static_cast<size_t>(std::max(0, width())), nullptr);
     has_.assign(static_cast<size_t>(std::max(0, width())) / 64 + 1, 0);
 }

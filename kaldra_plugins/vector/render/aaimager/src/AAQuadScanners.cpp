@@ -46,7 +46,7 @@ EdgeCell make_cell(int kind, int entry, int exit) {
 // corners taken backwards from the top one) and its right boundary (chain 1,
 // forwards) cut into edge cells row by row into the imager's mask row, which
 // emit_row then reads across. The kinds differ in what they deposit.
-class AAQuadScanner : public Scanner {
+class AAQuadScanner : public Scanner, public Pooled {
 public:
     AAQuadScanner(AAImager& imager, QuadPrimitive& q) : imager_(imager), q_(q), width_(imager.width()) {}
 
@@ -499,6 +499,8 @@ std::unique_ptr<Scanner> make_aa_quad_scanner(AAImager& imager, ImagePrimitive& 
     // The stroke bands' quads are of the class itself: no cast search for them.
     auto* q = typeid(p) == typeid(QuadPrimitive) ? static_cast<QuadPrimitive*>(&p) : dynamic_cast<QuadPrimitive*>(&p);
     if (!q) return nullptr;
-    if (p.kind() == kShadedQuad) return std::make_unique<AAShadedQuadScanner>(imager, *q);
-    return std::make_unique<AAFlatQuadScanner>(imager, *q);
+    // Strokes make them by the thousand: from the imager's pool, not the heap.
+    SlotPool* pool = imager.scanner_pool(std::max(sizeof(AAShadedQuadScanner), sizeof(AAFlatQuadScanner)));
+    if (p.kind() == kShadedQuad) return std::unique_ptr<Scanner>(new (pool) AAShadedQuadScanner(imager, *q));
+    return std::unique_ptr<Scanner>(new (pool) AAFlatQuadScanner(imager, *q));
 }
