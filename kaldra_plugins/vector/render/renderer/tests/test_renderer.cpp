@@ -201,7 +201,8 @@ TEST(ImagerBase, OutcodesAndView) {
     struct Case {
         double x, y;
         int code;
-    } cases[] = {{99.5, 10, 0}, {100, 10, 2}, {-0.1, 10, 1}, {10, -1, 4}, {10, 50, 8}, {-1, 60, 9}};
+    } cases[] = {{99.5, 10, 0}, {100, 10, 2}, {-0.1, 10, 1}, {10, -1, 4}, {10, 50, 8}, {-1, 60, 9},
+                 {99.999999, 49.999999, 0}, {100.000001, 50.000001, 10}, {std::nan(""), std::nan(""), 0}};
     for (const Case& c : cases) EXPECT_EQ(im.outcode(Vector2(c.x, c.y)), c.code) << c.x << "," << c.y;
     Matrix33 m;
     m.set_scale(Vector2(2, 2));
