@@ -42,6 +42,18 @@ public:
         if (visible) masks[x] = m;
     }
 
+    // For a chain still empty this row whose cells will cover columns lo..hi
+    // one each: the range at once, the masks then put column by column.
+    void open_range(int k, int lo, int hi) {
+        empty_[k] = false;
+        first_[k] = lo;
+        last_[k] = hi;
+    }
+    [[gnu::always_inline]] void put(int k, int x, const EdgeCell& cell) {
+        if (static_cast<unsigned>(x) < static_cast<unsigned>(width_))
+            masks_[k][static_cast<size_t>(x)] = k == 0 ? ~amask_lookup(cell) : amask_lookup(cell);
+    }
+
     // Positions at chain 0's first column.
     void start();
     // Positions at column x at or right of chain 0's first column, as if

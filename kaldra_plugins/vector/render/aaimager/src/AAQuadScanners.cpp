@@ -300,8 +300,13 @@ private:
         ch.x_fixed_known = true;
         int c0, c1;
         cell_span(xt, xb, c0, c1);
+        // The chain's only crossing this row, its cells one per column from c0
+        // to c1 (the trace's clipped ones lie outside the image): the range is
+        // known before the cells.
+        MaskRow* mask = mask_;
+        mask->open_range(k, std::min(c0, c1), std::max(c0, c1));
         if (c0 == c1) {
-            store(k, c0, make_cell(1, xt - 256 * c0, xb - 256 * c0));
+            mask->put(k, c0, make_cell(1, xt - 256 * c0, xb - 256 * c0));
             return;
         }
         const EdgeCell e1 = xb > xt ? make_cell(5, side_height(256 * c1 - xt, span(xb, xt)), xb - 256 * c1)
@@ -309,9 +314,10 @@ private:
         // The end cells are corner cells, which a trace never turns: most rows
         // cross one column boundary and need no trace between.
         const EdgeCell e0 = entry_cell(xt, xb, c0);
-        store(k, c0, e0);
-        trace_between(c0, e0.exit, c1, e1.entry, xb > xt ? 3 : 4, -1, width_, cell_sink<k>());
-        store(k, c1, e1);
+        mask->put(k, c0, e0);
+        trace_between(c0, e0.exit, c1, e1.entry, xb > xt ? 3 : 4, -1, width_,
+                      [mask](int x, const EdgeCell& e) __attribute__((always_inline)) { mask->put(k, x, e); });
+        mask->put(k, c1, e1);
     }
 
     void corner_to_row_bottom(int k, int r) {
