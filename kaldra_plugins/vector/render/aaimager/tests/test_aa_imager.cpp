@@ -270,6 +270,56 @@ TEST(AAImagerRows, MatteRemovesOrKeepsDeposits) {
     }
 }
 
+// An opaque matte changes no colour but sends every deposit down the pixel by
+// pixel path; the quads' edge stretches must give the same frame without it.
+TEST(AAImagerQuads, EdgeStretchesMatchThePixelByPixelDeposits) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(0, 1);
+    struct Quad {
+        int kind;
+        Vector2 c[4];
+        ColourValue cs[4];
+        OpacityValue os[4];
+    };
+    std::vector<Quad> quads;
+    for (int i = 0; i < 60; ++i) {
+        Quad q;
+        q.kind = i % 3 == 0 ? kShadedQuad : kFlatQuad;
+        // Parallelograms, clockwise on the screen, from slivers to several pixels wide, some off the frame.
+        const Vector2 p(u(rng) * 28 - 2, u(rng) * 20 - 2), a(u(rng) * 10 - 5, u(rng) * 10 - 5);
+        const double w = i % 4 == 0 ? 0.3 : 1 + u(rng) * 4;
+        const Vector2 b(-a.y / std::max(1e-3, std::hypot(a.x, a.y)) * w, a.x / std::max(1e-3, std::hypot(a.x, a.y)) * w);
+        const Vector2 c[4] = {p, p + a, p + a + b, p + b};
+        for (int k = 0; k < 4; ++k) {
+            q.c[k] = c[k];
+            q.cs[k] = ColourValue(u(rng), u(rng), u(rng));
+            q.os[k] = OpacityValue(i % 2 ? 1.0 : 0.4 + 0.6 * u(rng));
+        }
+        quads.push_back(q);
+    }
+    OneRowMatte opaque(255);
+    for (bool sixteen : {true, false}) {
+        Frame f[2];
+        for (int matted = 0; matted < 2; ++matted)
+            f[matted] = render(24, 16, true, sixteen, [&](ImagerDriver& d) {
+                for (const Quad& q : quads) {
+                    auto* p = new QuadPrimitive(q.kind, q.c, q.cs, q.os);
+                    if (matted) {
+                        p->matte = &opaque;
+                        p->invert = 0;
+                    }
+                    d.add_primitive(p);
+                }
+            });
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 24; ++x) {
+                const RGBAPixel16 a = f[0].at(x, y), b = f[1].at(x, y);
+                EXPECT_TRUE(a.red == b.red && a.green == b.green && a.blue == b.blue && a.alpha == b.alpha)
+                    << x << "," << y << " sixteen " << sixteen;
+            }
+    }
+}
+
 TEST(AAImagerRows, PrimitiveAboveTheImageIsSteppedOnTheFirstRow) {
     Frame f = render(4, 4, true, true, [](ImagerDriver& d) { d.add_primitive(polygon(rect(0, -3, 4, 2))); });
     EXPECT_EQ(f.at(0, 0).alpha, 65535);
