@@ -77,12 +77,16 @@ public:
     MaskRow& mask_row() { return mask_row_; }
 
     // The colour of a fragment list over the samples m (never empty).
-    static RGBAPixel16 resolve(const Fragment* f, CoverageMask m) {
-        return f->next ? resolve_list(f, m) : resolve_lone(f->colour, f->mask, m);
+    static RGBAPixel16 resolve(const Fragment* f, CoverageMask m) { return resolve(f, m, sample_count(m)); }
+    // resolve over m of count samples: a list's walk hands each part of m on
+    // with its count, which the part's complement within m gives by subtraction.
+    static RGBAPixel16 resolve(const Fragment* f, CoverageMask m, uint64_t count) {
+        return f->next ? resolve_list(f, m, count) : resolve_lone(f->colour, f->mask, m, count);
     }
     // resolve's general walk, and its shortcut for a fragment with nothing
     // behind it (most of a row's pixels), which gives the same colour.
-    static RGBAPixel16 resolve_list(const Fragment* f, CoverageMask m);
+    static RGBAPixel16 resolve_list(const Fragment* f, CoverageMask m) { return resolve_list(f, m, sample_count(m)); }
+    static RGBAPixel16 resolve_list(const Fragment* f, CoverageMask m, uint64_t count);
     // cov over n of the samples beside unc over u of them (n + u > 0), by
     // samples and alpha: the colour of a fragment's covered and uncovered
     // parts. weigh_split is the rule, weigh its shortcut where one side is
@@ -121,10 +125,12 @@ public:
     }
     // Inline: most pixels of a row resolve through it.
     static RGBAPixel16 resolve_lone(const RGBAPixel16& colour, CoverageMask mask, CoverageMask m) {
+        return resolve_lone(colour, mask, m, sample_count(m));
+    }
+    static RGBAPixel16 resolve_lone(const RGBAPixel16& colour, CoverageMask mask, CoverageMask m, uint64_t count) {
         const uint64_t n = static_cast<uint64_t>(coverage_count(m & mask));
         // Over the whole pixel the samples number 64: the share n / 64 in 1/65536 is exact without a division.
-        const uint64_t share =
-            m == kFullMask ? n << 10 : n * 65536 / (n + static_cast<uint64_t>(coverage_count(m & ~mask)));
+        const uint64_t share = m == kFullMask ? n << 10 : n * 65536 / count;
         RGBAPixel16 out;
         out.alpha = static_cast<uint16_t>((share * colour.alpha) >> 16);
         if (((colour.alpha * n) >> 8) > 0) {
@@ -135,6 +141,9 @@ public:
         return out;
     }
     const FragmentPool& pool() const { return pool_; }
+    static uint64_t sample_count(CoverageMask m) {
+        return m == kFullMask ? 64 : static_cast<uint64_t>(coverage_count(m));
+    }
 
 private:
     // A pixel's fragment list is its head when its bit in has_ is set, else empty.

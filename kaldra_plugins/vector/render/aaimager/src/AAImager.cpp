@@ -159,14 +159,15 @@ void AAImager::deposit_full_span(int x0, int x1, RGBAPixel16 colour) {
     if (run < x1) composite_span(run, x1, colour);
 }
 
-RGBAPixel16 AAImager::resolve_list(const Fragment* f, CoverageMask m) {
+RGBAPixel16 AAImager::resolve_list(const Fragment* f, CoverageMask m, uint64_t count) {
     const CoverageMask covered = m & f->mask, uncovered = m & ~f->mask;
+    const uint64_t n = static_cast<uint64_t>(coverage_count(covered)), u = count - n;
     RGBAPixel16 cov = f->colour;
     if (f->colour.alpha != 65535 && f->next && covered)
-        cov = RGBAPixel16::over(resolve(f->next, covered), f->colour);
+        cov = RGBAPixel16::over(resolve(f->next, covered, n), f->colour);
     RGBAPixel16 unc;
-    if (f->next && uncovered) unc = resolve(f->next, uncovered);
-    return weigh(cov, static_cast<uint64_t>(coverage_count(covered)), unc, static_cast<uint64_t>(coverage_count(uncovered)));
+    if (f->next && uncovered) unc = resolve(f->next, uncovered, u);
+    return weigh(cov, n, unc, u);
 }
 
 void AAImager::flush(int x) {

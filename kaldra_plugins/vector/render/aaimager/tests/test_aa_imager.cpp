@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "AAImager.h"
@@ -97,6 +98,39 @@ TEST(AAImagerFragments, LoneFragmentShortcutEqualsTheGeneralWalk) {
                 const Fragment f{RGBAPixel16(40000, 123, 65535, a), mask, nullptr};
                 EXPECT_EQ(AAImager::resolve(&f, m), AAImager::resolve_list(&f, m)) << a << " " << mask << " " << m;
             }
+}
+
+// A list's walk counted afresh at every level, as the rule reads.
+RGBAPixel16 counted_walk(const Fragment* f, CoverageMask m) {
+    if (!f) return RGBAPixel16();
+    const CoverageMask covered = m & f->mask, uncovered = m & ~f->mask;
+    RGBAPixel16 cov = f->colour;
+    if (f->colour.alpha != 65535 && f->next && covered) cov = RGBAPixel16::over(counted_walk(f->next, covered), f->colour);
+    const RGBAPixel16 unc = f->next && uncovered ? counted_walk(f->next, uncovered) : RGBAPixel16();
+    return AAImager::weigh(cov, static_cast<uint64_t>(coverage_count(covered)), unc,
+                           static_cast<uint64_t>(coverage_count(uncovered)));
+}
+
+// Resolving hands each level the counts of the samples it splits; stacks of
+// up to four fragments against the walk that counts every part again.
+TEST(AAImagerFragments, HandedOnCountsEqualCountingAgain) {
+    std::mt19937_64 rng(3);
+    const uint16_t alphas[] = {0, 255, 256, 32768, 65534, 65535};
+    const CoverageMask samples[] = {kFullMask, kLeftHalf, 0x8000000000000001ull, 0x0F0F0F0F0F0F0F0Full};
+    for (int trial = 0; trial < 400; ++trial) {
+        Fragment list[4];
+        const int n = 1 + trial % 4;
+        for (int i = 0; i < n; ++i) {
+            const CoverageMask mask = trial % 7 == 0 ? kFullMask : rng() & rng();
+            list[i] = Fragment{RGBAPixel16(uint16_t(rng()), uint16_t(rng()), uint16_t(rng()), alphas[rng() % 6]), mask,
+                               i + 1 < n ? &list[i + 1] : nullptr};
+        }
+        for (CoverageMask m : samples) {
+            const RGBAPixel16 got = AAImager::resolve(list, m), want = counted_walk(list, m);
+            EXPECT_TRUE(got.red == want.red && got.green == want.green && got.blue == want.blue && got.alpha == want.alpha)
+                << trial << " " << m;
+        }
+    }
 }
 
 // The shortcut of the weighting against the rule, with one side empty (where
