@@ -50,7 +50,11 @@ class AAQuadScanner : public Scanner, public Pooled {
 public:
     AAQuadScanner(AAImager& imager, QuadPrimitive& q) : imager_(imager), q_(q), width_(imager.width()) {}
 
-    bool step() override {
+protected:
+    // The row step of scanner kind Self, whose deposit_row it calls directly:
+    // no call through the table for every row.
+    template <class Self>
+    bool step_as() {
         imager_.set_matte(q_.matte, q_.invert != 0);
         const int r = imager_.current_row();
         mask_ = &imager_.mask_row();
@@ -59,13 +63,13 @@ public:
             set_up(r);
             if (chain_[0].produced || chain_[1].produced) {
                 if (chain_[0].bottom || chain_[1].bottom) single_row_values();
-                emit_row();
+                emit_row<Self>();
                 first_ = false;
             }
         } else {
             row_step(0, r);
             row_step(1, r);
-            emit_row();
+            emit_row<Self>();
         }
         return !(chain_[0].bottom || chain_[1].bottom || chain_[0].ended || chain_[1].ended);
     }
@@ -101,11 +105,12 @@ protected:
     // Deposits the row's columns, the mask row filled and the frame checked.
     virtual void deposit_row() = 0;
 
+    template <class Self>
     void emit_row() {
         if (chain_[0].ended || chain_[1].ended) return;
         if (mask_->empty(0) || mask_->empty(1) || mask_->last(1) < 0) return;
         if (mask_->first(0) >= width_) return;
-        deposit_row();
+        static_cast<Self*>(this)->Self::deposit_row();
     }
 
     // The mask row deposited with one colour per column.
@@ -377,8 +382,10 @@ public:
         : AAQuadScanner(imager, q), colour_(colour16_of(q.colour[0], q.opacity[0])) {
         has_values_ = false;
     }
+    bool step() override { return step_as<AAFlatQuadScanner>(); }
 
 protected:
+    friend class AAQuadScanner;
     void start_chain_values(int, double, double) override {}
     void advance_chain_values(int) override {}
     void deposit_row() override {
@@ -396,8 +403,10 @@ private:
 class AAShadedQuadScanner : public AAQuadScanner {
 public:
     using AAQuadScanner::AAQuadScanner;
+    bool step() override { return step_as<AAShadedQuadScanner>(); }
 
 protected:
+    friend class AAQuadScanner;
     struct Shade {
         double v[4] = {0, 0, 0, 0};
     };
@@ -445,8 +454,10 @@ private:
 class AAImageQuadScanner : public AAQuadScanner {
 public:
     AAImageQuadScanner(AAImager& imager, ImageQuadPrimitive& q) : AAQuadScanner(imager, q), iq_(q) {}
+    bool step() override { return step_as<AAImageQuadScanner>(); }
 
 protected:
+    friend class AAQuadScanner;
     void start_chain_values(int k, double offset, double height) override {
         const Vector2 s = iq_.image_position[chain_[k].s], t = iq_.image_position[chain_[k].t];
         if (height < 1e-6) {
