@@ -130,7 +130,10 @@ public:
     static RGBAPixel16 resolve_lone(const RGBAPixel16& colour, CoverageMask mask, CoverageMask m, uint64_t count) {
         const uint64_t n = static_cast<uint64_t>(coverage_count(m & mask));
         // Over the whole pixel the samples number 64: the share n / 64 in 1/65536 is exact without a division.
-        const uint64_t share = m == kFullMask ? n << 10 : n * 65536 / count;
+        return lone_colour(colour, n, m == kFullMask ? n << 10 : n * 65536 / count);
+    }
+    // resolve_lone's colour for n covered samples making share / 65536 of those resolved.
+    static RGBAPixel16 lone_colour(const RGBAPixel16& colour, uint64_t n, uint64_t share) {
         RGBAPixel16 out;
         out.alpha = static_cast<uint16_t>((share * colour.alpha) >> 16);
         if (((colour.alpha * n) >> 8) > 0) {
@@ -141,6 +144,11 @@ public:
         return out;
     }
     const FragmentPool& pool() const { return pool_; }
+    // Whether rows count their lone pixels' samples by the processor's
+    // population count, where it has one (the figures are the same); off, by
+    // the portable count.
+    void set_instruction_count(bool on) { instruction_count_ = on && has_instruction_count(); }
+    static bool has_instruction_count();
     static uint64_t sample_count(CoverageMask m) {
         return m == kFullMask ? 64 : static_cast<uint64_t>(coverage_count(m));
     }
@@ -163,6 +171,11 @@ private:
     }
     void apply_matte_row(int x, RGBAPixel16& colour) const;
     void flush(int x);
+    // Resolves and composites the row's pixels with fragments, [0, w).
+    template <class Count>
+    void resolve_row(int w);
+    void resolve_row_portable(int w);
+    void resolve_row_instruction(int w);
     void write_opaque(int x, const RGBAPixel16& c);
     // The straight colour over output pixels [x0, x1).
     void composite_span(int x0, int x1, const RGBAPixel16& c);
@@ -180,6 +193,7 @@ private:
     std::vector<uint64_t> has_;
     FragmentPool pool_;
     bool row_clean_ = false;
+    bool instruction_count_ = has_instruction_count();
     const QORPixelRow* matte_row_ = nullptr;
     bool matte_row_known_ = false;
     unsigned char* out8_ = nullptr;

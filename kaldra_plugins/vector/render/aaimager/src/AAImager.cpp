@@ -59,21 +59,55 @@ bool AAImager::render_row(QORPixelRow& row) {
         if (walk_row()) row_clean_ = false;
         if (!row_clean_) {
             const int w = std::min<int>(width(), static_cast<int>(row.width()));
-            // The pixels with fragments word by word, lowest bit first: nothing
-            // here changes which pixels have them.
-            for (int base = 0; base < w; base += 64) {
-                uint64_t bits = has_[static_cast<size_t>(base >> 6)];
-                if (w - base < 64) bits &= (uint64_t{1} << (w - base)) - 1;
-                for (; bits; bits &= bits - 1) {
-                    const int x = base + __builtin_ctzll(bits);
-                    composite_pixel(x, resolve(heads_[static_cast<size_t>(x)], kFullMask));
-                }
-            }
+            if (instruction_count_)
+                resolve_row_instruction(w);
+            else
+                resolve_row_portable(w);
         }
     }
     ++row_;
     return !row_clean_;
 }
+
+namespace {
+struct PortableCount {
+    static uint64_t of(CoverageMask m) { return static_cast<uint64_t>(coverage_count(m)); }
+};
+struct InstructionCount {
+    [[gnu::always_inline]] static uint64_t of(CoverageMask m) { return static_cast<uint64_t>(__builtin_popcountll(m)); }
+};
+}  // namespace
+
+bool AAImager::has_instruction_count() {
+    static const bool has = __builtin_cpu_supports("popcnt");
+    return has;
+}
+
+template <class Count>
+[[gnu::always_inline]] inline void AAImager::resolve_row(int w) {
+    // The pixels with fragments word by word, lowest bit first: nothing
+    // here changes which pixels have them.
+    for (int base = 0; base < w; base += 64) {
+        uint64_t bits = has_[static_cast<size_t>(base >> 6)];
+        if (w - base < 64) bits &= (uint64_t{1} << (w - base)) - 1;
+        for (; bits; bits &= bits - 1) {
+            const int x = base + __builtin_ctzll(bits);
+            const Fragment* f = heads_[static_cast<size_t>(x)];
+            if (f->next) {
+                composite_pixel(x, resolve_list(f, kFullMask, 64));
+            } else {
+                // resolve_lone over the whole pixel, its samples counted by Count.
+                const uint64_t n = Count::of(f->mask);
+                composite_pixel(x, lone_colour(f->colour, n, n << 10));
+            }
+        }
+    }
+}
+
+void AAImager::resolve_row_portable(int w) { resolve_row<PortableCount>(w); }
+
+// Most of a row's resolving counts lone pixels' samples: one instruction where the processor has it.
+[[gnu::target("popcnt")]] void AAImager::resolve_row_instruction(int w) { resolve_row<InstructionCount>(w); }
 
 void AAImager::apply_matte_row(int x, RGBAPixel16& colour) const {
     if (!matte_row_known_) {

@@ -304,6 +304,28 @@ TEST(AAImagerRows, MatteRemovesOrKeepsDeposits) {
     }
 }
 
+// Rows whose lone pixels count samples by the processor's instruction against
+// the portable count: the same frame of overlapping polygons and quads.
+TEST(AAImagerRows, InstructionCountGivesThePortableFrame) {
+    if (!AAImager::has_instruction_count()) GTEST_SKIP() << "no population count instruction";
+    std::mt19937 rng(9);
+    std::vector<std::vector<Vector2>> stars;
+    for (int i = 0; i < 12; ++i) stars.push_back(random_star(rng, 4 + (i * 7) % 30, 3 + (i * 5) % 18, 2 + i % 5, 5 + i % 4));
+    Frame f[2];
+    for (int instruction = 0; instruction < 2; ++instruction)
+        f[instruction] = render(40, 24, true, false, [&](ImagerDriver& d) {
+            dynamic_cast<AAImager&>(d.imager()).set_instruction_count(instruction != 0);
+            for (size_t i = 0; i < stars.size(); ++i)
+                d.add_primitive(polygon(stars[i], false, ColourValue(0.1 * double(i % 10), 0.5, 0.9), OpacityValue(i % 3 ? 1.0 : 0.5)));
+            d.add_primitive(flat_quad({Vector2(3.3, 2.1), Vector2(30.7, 5.4), Vector2(30.2, 6.6), Vector2(2.8, 3.3)}));
+        });
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const RGBAPixel16 a = f[0].at(x, y), b = f[1].at(x, y);
+            EXPECT_TRUE(a.red == b.red && a.green == b.green && a.blue == b.blue && a.alpha == b.alpha) << x << "," << y;
+        }
+}
+
 // An opaque matte changes no colour but sends every deposit down the pixel by
 // pixel path; the quads' edge stretches must give the same frame without it.
 TEST(AAImagerQuads, EdgeStretchesMatchThePixelByPixelDeposits) {
