@@ -76,17 +76,32 @@ public:
     // Filled by the quadrilateral scanners, one row of one primitive at a time.
     MaskRow& mask_row() { return mask_row_; }
 
+    // How resolving counts a mask's samples: portably, or by the processor's
+    // population count (the same figures), which rows use where it has one.
+    struct PortableCount {
+        static uint64_t of(CoverageMask m) { return static_cast<uint64_t>(coverage_count(m)); }
+    };
+    struct InstructionCount {
+        [[gnu::always_inline]] static uint64_t of(CoverageMask m) { return static_cast<uint64_t>(__builtin_popcountll(m)); }
+    };
+
     // The colour of a fragment list over the samples m (never empty).
     static RGBAPixel16 resolve(const Fragment* f, CoverageMask m) { return resolve(f, m, sample_count(m)); }
     // resolve over m of count samples: a list's walk hands each part of m on
     // with its count, which the part's complement within m gives by subtraction.
     static RGBAPixel16 resolve(const Fragment* f, CoverageMask m, uint64_t count) {
-        return f->next ? resolve_list(f, m, count) : resolve_lone(f->colour, f->mask, m, count);
+        return resolve_counted<PortableCount>(f, m, count);
+    }
+    template <class Count>
+    [[gnu::always_inline]] static RGBAPixel16 resolve_counted(const Fragment* f, CoverageMask m, uint64_t count) {
+        return f->next ? resolve_list(f, m, count, Count{}) : resolve_lone<Count>(f->colour, f->mask, m, count);
     }
     // resolve's general walk, and its shortcut for a fragment with nothing
     // behind it (most of a row's pixels), which gives the same colour.
     static RGBAPixel16 resolve_list(const Fragment* f, CoverageMask m) { return resolve_list(f, m, sample_count(m)); }
-    static RGBAPixel16 resolve_list(const Fragment* f, CoverageMask m, uint64_t count);
+    static RGBAPixel16 resolve_list(const Fragment* f, CoverageMask m, uint64_t count, PortableCount = {});
+    // Built for the population count instruction: only where the processor has it.
+    static RGBAPixel16 resolve_list(const Fragment* f, CoverageMask m, uint64_t count, InstructionCount);
     // cov over n of the samples beside unc over u of them (n + u > 0), by
     // samples and alpha: the colour of a fragment's covered and uncovered
     // parts. weigh_split is the rule, weigh its shortcut where one side is
@@ -127,8 +142,10 @@ public:
     static RGBAPixel16 resolve_lone(const RGBAPixel16& colour, CoverageMask mask, CoverageMask m) {
         return resolve_lone(colour, mask, m, sample_count(m));
     }
-    static RGBAPixel16 resolve_lone(const RGBAPixel16& colour, CoverageMask mask, CoverageMask m, uint64_t count) {
-        const uint64_t n = static_cast<uint64_t>(coverage_count(m & mask));
+    template <class Count = PortableCount>
+    [[gnu::always_inline]] static RGBAPixel16 resolve_lone(const RGBAPixel16& colour, CoverageMask mask, CoverageMask m,
+                                                          uint64_t count) {
+        const uint64_t n = Count::of(m & mask);
         // Over the whole pixel the samples number 64: the share n / 64 in 1/65536 is exact without a division.
         return lone_colour(colour, n, m == kFullMask ? n << 10 : n * 65536 / count);
     }
@@ -171,6 +188,8 @@ private:
     }
     void apply_matte_row(int x, RGBAPixel16& colour) const;
     void flush(int x);
+    template <class Count>
+    static RGBAPixel16 walk_list(const Fragment* f, CoverageMask m, uint64_t count);
     // Resolves and composites the row's pixels with fragments, [0, w).
     template <class Count>
     void resolve_row(int w);

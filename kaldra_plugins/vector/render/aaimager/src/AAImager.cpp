@@ -69,15 +69,6 @@ bool AAImager::render_row(QORPixelRow& row) {
     return !row_clean_;
 }
 
-namespace {
-struct PortableCount {
-    static uint64_t of(CoverageMask m) { return static_cast<uint64_t>(coverage_count(m)); }
-};
-struct InstructionCount {
-    [[gnu::always_inline]] static uint64_t of(CoverageMask m) { return static_cast<uint64_t>(__builtin_popcountll(m)); }
-};
-}  // namespace
-
 bool AAImager::has_instruction_count() {
     static const bool has = __builtin_cpu_supports("popcnt");
     return has;
@@ -92,14 +83,7 @@ template <class Count>
         if (w - base < 64) bits &= (uint64_t{1} << (w - base)) - 1;
         for (; bits; bits &= bits - 1) {
             const int x = base + __builtin_ctzll(bits);
-            const Fragment* f = heads_[static_cast<size_t>(x)];
-            if (f->next) {
-                composite_pixel(x, resolve_list(f, kFullMask, 64));
-            } else {
-                // resolve_lone over the whole pixel, its samples counted by Count.
-                const uint64_t n = Count::of(f->mask);
-                composite_pixel(x, lone_colour(f->colour, n, n << 10));
-            }
+            composite_pixel(x, resolve_counted<Count>(heads_[static_cast<size_t>(x)], kFullMask, 64));
         }
     }
 }
@@ -203,15 +187,25 @@ void AAImager::deposit_full_span(int x0, int x1, RGBAPixel16 colour) {
     if (run < x1) composite_span(run, x1, colour);
 }
 
-RGBAPixel16 AAImager::resolve_list(const Fragment* f, CoverageMask m, uint64_t count) {
+template <class Count>
+[[gnu::always_inline]] inline RGBAPixel16 AAImager::walk_list(const Fragment* f, CoverageMask m, uint64_t count) {
     const CoverageMask covered = m & f->mask, uncovered = m & ~f->mask;
-    const uint64_t n = static_cast<uint64_t>(coverage_count(covered)), u = count - n;
+    const uint64_t n = Count::of(covered), u = count - n;
     RGBAPixel16 cov = f->colour;
     if (f->colour.alpha != 65535 && f->next && covered)
-        cov = RGBAPixel16::over(resolve(f->next, covered, n), f->colour);
+        cov = RGBAPixel16::over(resolve_counted<Count>(f->next, covered, n), f->colour);
     RGBAPixel16 unc;
-    if (f->next && uncovered) unc = resolve(f->next, uncovered, u);
+    if (f->next && uncovered) unc = resolve_counted<Count>(f->next, uncovered, u);
     return weigh(cov, n, unc, u);
+}
+
+RGBAPixel16 AAImager::resolve_list(const Fragment* f, CoverageMask m, uint64_t count, PortableCount) {
+    return walk_list<PortableCount>(f, m, count);
+}
+
+[[gnu::target("popcnt")]] RGBAPixel16 AAImager::resolve_list(const Fragment* f, CoverageMask m, uint64_t count,
+                                                            InstructionCount) {
+    return walk_list<InstructionCount>(f, m, count);
 }
 
 void AAImager::flush(int x) {

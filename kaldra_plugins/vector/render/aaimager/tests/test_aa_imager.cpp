@@ -112,7 +112,8 @@ RGBAPixel16 counted_walk(const Fragment* f, CoverageMask m) {
 }
 
 // Resolving hands each level the counts of the samples it splits; stacks of
-// up to four fragments against the walk that counts every part again.
+// up to four fragments, by either count, against the walk that counts every
+// part again.
 TEST(AAImagerFragments, HandedOnCountsEqualCountingAgain) {
     std::mt19937_64 rng(3);
     const uint16_t alphas[] = {0, 255, 256, 32768, 65534, 65535};
@@ -126,9 +127,14 @@ TEST(AAImagerFragments, HandedOnCountsEqualCountingAgain) {
                                i + 1 < n ? &list[i + 1] : nullptr};
         }
         for (CoverageMask m : samples) {
-            const RGBAPixel16 got = AAImager::resolve(list, m), want = counted_walk(list, m);
-            EXPECT_TRUE(got.red == want.red && got.green == want.green && got.blue == want.blue && got.alpha == want.alpha)
-                << trial << " " << m;
+            const RGBAPixel16 want = counted_walk(list, m);
+            std::vector<RGBAPixel16> got{AAImager::resolve(list, m)};
+            // The walk built for the population count instruction, where there is one.
+            if (AAImager::has_instruction_count())
+                got.push_back(AAImager::resolve_list(list, m, AAImager::sample_count(m), AAImager::InstructionCount{}));
+            for (const RGBAPixel16& g : got)
+                EXPECT_TRUE(g.red == want.red && g.green == want.green && g.blue == want.blue && g.alpha == want.alpha)
+                    << trial << " " << m;
         }
     }
 }
