@@ -67,8 +67,9 @@ protected:
                 first_ = false;
             }
         } else {
-            row_step(0, r);
-            row_step(1, r);
+            // Neither chain is at its bottom or ended: the last step would have answered false.
+            live_row_step(0, r);
+            live_row_step(1, r);
             emit_row<Self>();
         }
         return !(chain_[0].bottom || chain_[1].bottom || chain_[0].ended || chain_[1].ended);
@@ -268,8 +269,12 @@ private:
     }
 
     void row_step(int k, int r) {
+        if (chain_[k].bottom || chain_[k].ended) return;
+        live_row_step(k, r);
+    }
+    // row_step of a chain neither at its bottom nor ended.
+    void live_row_step(int k, int r) {
         Chain& ch = chain_[k];
-        if (ch.bottom || ch.ended) return;
         bool continued = false;
         if (ch.pending) {
             ch.pending = false;
