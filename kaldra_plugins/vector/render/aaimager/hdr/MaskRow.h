@@ -49,9 +49,10 @@ public:
         first_[k] = lo;
         last_[k] = hi;
     }
-    [[gnu::always_inline]] void put(int k, int x, const EdgeCell& cell) {
-        if (static_cast<unsigned>(x) < static_cast<unsigned>(width_))
-            masks_[k][static_cast<size_t>(x)] = k == 0 ? ~amask_lookup(cell) : amask_lookup(cell);
+    [[gnu::always_inline]] void put(int k, int x, const EdgeCell& cell) { put_mask(k, x, amask_lookup(cell)); }
+    // put of a cell's table mask m.
+    [[gnu::always_inline]] void put_mask(int k, int x, CoverageMask m) {
+        if (static_cast<unsigned>(x) < static_cast<unsigned>(width_)) masks_[k][static_cast<size_t>(x)] = k == 0 ? ~m : m;
     }
 
     // Positions at chain 0's first column.

@@ -48,7 +48,8 @@ EdgeCell make_cell(int kind, int entry, int exit) {
 // emit_row then reads across. The kinds differ in what they deposit.
 class AAQuadScanner : public Scanner, public Pooled {
 public:
-    AAQuadScanner(AAImager& imager, QuadPrimitive& q) : imager_(imager), q_(q), width_(imager.width()) {}
+    AAQuadScanner(AAImager& imager, QuadPrimitive& q)
+        : imager_(imager), q_(q), mask_(&imager.mask_row()), width_(imager.width()) {}
 
 protected:
     // The row step of scanner kind Self, whose deposit_row it calls directly:
@@ -57,7 +58,6 @@ protected:
     bool step_as() {
         imager_.set_matte(q_.matte, q_.invert != 0);
         const int r = imager_.current_row();
-        mask_ = &imager_.mask_row();
         mask_->reset();
         if (first_) {
             set_up(r);
@@ -125,7 +125,7 @@ protected:
 
     AAImager& imager_;
     QuadPrimitive& q_;
-    MaskRow* mask_ = nullptr;
+    MaskRow* mask_;  // the imager's, shared by its quads
     int width_;
     struct Corner {
         double x, y;
@@ -310,10 +310,12 @@ private:
         // The chain's only crossing this row, its cells one per column from c0
         // to c1 (the trace's clipped ones lie outside the image): the range is
         // known before the cells.
+        // Its end cells' heights lie in 0..256 by the choice of c0 and c1 (and
+        // a side height is at most its span): table masks without holding.
         MaskRow* mask = mask_;
         mask->open_range(k, std::min(c0, c1), std::max(c0, c1));
         if (c0 == c1) {
-            mask->put(k, c0, make_cell(1, xt - 256 * c0, xb - 256 * c0));
+            mask->put_mask(k, c0, amask_in_range(make_cell(1, xt - 256 * c0, xb - 256 * c0)));
             return;
         }
         const EdgeCell e1 = xb > xt ? make_cell(5, side_height(256 * c1 - xt, span(xb, xt)), xb - 256 * c1)
@@ -321,10 +323,10 @@ private:
         // The end cells are corner cells, which a trace never turns: most rows
         // cross one column boundary and need no trace between.
         const EdgeCell e0 = entry_cell(xt, xb, c0);
-        mask->put(k, c0, e0);
+        mask->put_mask(k, c0, amask_in_range(e0));
         trace_between(c0, e0.exit, c1, e1.entry, xb > xt ? 3 : 4, -1, width_,
                       [mask](int x, const EdgeCell& e) __attribute__((always_inline)) { mask->put(k, x, e); });
-        mask->put(k, c1, e1);
+        mask->put_mask(k, c1, amask_in_range(e1));
     }
 
     void corner_to_row_bottom(int k, int r) {
