@@ -227,7 +227,14 @@ bool ListImager::walk_row() {
         if (!more) {
             e.p.reset();
         } else {
-            if (kept != walk_at_) started_[kept] = std::move(e);
+            // The slot it moves into was emptied (moved from or reset): nothing there to delete.
+            if (kept != walk_at_) {
+                Entry& to = started_[kept];
+                to.key = e.key;
+                to.first_row = e.first_row;
+                to.kind = e.kind;
+                to.p.swap(e.p);
+            }
             ++kept;
         }
     }
