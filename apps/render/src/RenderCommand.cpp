@@ -426,9 +426,10 @@ int render(const RenderCommandOptions& options, std::ostream& out, std::ostream&
         }
         return true;
     };
-    // The first frame is rendered here even when there are workers: what it
-    // reads and caches, they then share instead of each reading it again.
-    bool going = one_by_one(jobs > 1 ? first : last);
+    // With workers, every frame is theirs: each reads and caches what its own
+    // frames need, side by side, rather than all of them waiting on this
+    // process's first frame.
+    bool going = jobs > 1 || one_by_one(last);
     FrameWorkers workers;
     if (going && next <= last) {
         const int n = std::min(jobs, last - next + 1);

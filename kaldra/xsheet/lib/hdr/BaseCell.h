@@ -31,7 +31,7 @@ public:
     virtual BaseCell* clone() const;
     virtual CellData* data();
     virtual CellData* make_data();
-    virtual void set_frame(int f) { frame_ = f; }
+    virtual void set_frame(int f);
     virtual int type_code() const { return 1; }
     virtual BaseCell* next_cell() const { return nullptr; }
     virtual BaseCell* previous_cell() const { return nullptr; }

@@ -32,10 +32,15 @@ public:
     int match_text(const QORString& text, int frame, int flags) const override;
     SubColumn* owning_subcolumn() const override { return subcolumn_; }
 
-    virtual void set_subcolumn(SubColumn* s) { subcolumn_ = s; }
+    virtual void set_subcolumn(SubColumn* s);
     // The cell shown at frame f (at least the key's frame): the key, an
     // in-between cell, or null.
     virtual BaseCell* cell_at_frame(int f);
+    // The frames around f (f at least the key's frame, the list in frame
+    // order) at which cell_at_frame shows the same cell as at f until the
+    // sheet is next edited (SheetEdits); first > last when that cell may
+    // change without an edit (in-between cells).
+    virtual void shown_span(int f, int& first, int& last) const;
     virtual BaseCell* make_inbetween(int k);
     virtual bool is_ascending() const { return true; }
     virtual void set_interpolation_mode(int m);
@@ -50,7 +55,7 @@ public:
     KeyCell* previous_key() const;
     int length() const { return length_; }
     // Stored lengths are kept as read; re-timing a run sets them directly.
-    void set_stored_length(int n) { length_ = n; }
+    void set_stored_length(int n);
     int hold_length() const { return hold_length_; }
     int mode() const { return mode_; }
     int step() const { return step_; }

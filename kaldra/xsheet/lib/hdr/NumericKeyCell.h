@@ -23,6 +23,7 @@ public:
     bool is_modified() override;
     int match_text(const QORString& text, int frame, int flags) const override;
     BaseCell* cell_at_frame(int f) override;
+    void shown_span(int f, int& first, int& last) const override;
     BaseCell* make_inbetween(int k) override;
     bool is_ascending() const override;
     bool allows_interpolation(int mode) const override;

@@ -104,7 +104,7 @@ public:
     const BaseCellList& keys() const { return keys_; }
     BaseCellList& headers() { return headers_; }
     int id() const { return id_; }
-    void set_id(int id) { id_ = id; }
+    void set_id(int id);
     int display() const { return display_; }
     int modified_flags() const { return modified_; }
     bool is_modified() const;
@@ -119,6 +119,9 @@ public:
     int last_key_frame() const;
     KeyCell* find_key(int f);
     BaseCell* cell_at(int f);
+    // As cell_at, with the frames around f that show the same cell until the
+    // sheet is next edited (KeyCell::shown_span); first > last for none.
+    BaseCell* cell_at(int f, int& first, int& last);
     int cell_state_at(int f);
     KeyCell* new_key();
     void flush_around(KeyCell* key);

@@ -7,6 +7,7 @@
 #include "ClassManager.h"
 #include "QORIStream.h"
 #include "QOROStream.h"
+#include "SheetEdits.h"
 #include "SubColumn.h"
 #include "XSheetStoreController.h"
 
@@ -62,8 +63,14 @@ CellData* BaseCell::data() { return data_; }
 
 CellData* BaseCell::make_data() { return new CellData(this); }
 
+void BaseCell::set_frame(int f) {
+    frame_ = f;
+    SheetEdits::note();
+}
+
 void BaseCell::set_data(CellData* d) {
     if (d == data_) return;
+    SheetEdits::note();
     delete data_;
     data_ = d;
     if (data_) data_->set_owner(this);

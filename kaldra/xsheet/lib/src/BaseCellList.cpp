@@ -5,6 +5,7 @@
 #include "ClassManager.h"
 #include "QORIStream.h"
 #include "QOROStream.h"
+#include "SheetEdits.h"
 
 QOR_DEFINE_CLASS(BaseCellList, "QORObject", -1)
 
@@ -35,6 +36,7 @@ void BaseCellList::read_body(QORIStream& in) {
         in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
         return;
     }
+    SheetEdits::note();
     for (int i = 0; i < n && in.error() == 0; ++i) {
         QORObject* ob = in.read_object(BaseCell::descriptor());
         auto* cell = dynamic_cast<BaseCell*>(ob);
@@ -95,6 +97,7 @@ int BaseCellList::index_of(const BaseCell* cell) const {
 }
 
 void BaseCellList::insert(BaseCell* cell) {
+    SheetEdits::note();
     if (head_ == nullptr) {
         cell->previous_ = cell->next_ = nullptr;
         head_ = tail_ = cell;
@@ -119,6 +122,7 @@ void BaseCellList::insert_at(BaseCell* cell, int f) {
 }
 
 BaseCell* BaseCellList::remove(BaseCell* cell) {
+    SheetEdits::note();
     if (cell->previous_) cell->previous_->next_ = cell->next_; else if (head_ == cell) head_ = cell->next_;
     if (cell->next_) cell->next_->previous_ = cell->previous_; else if (tail_ == cell) tail_ = cell->previous_;
     cell->next_ = cell->previous_ = nullptr;
@@ -127,6 +131,7 @@ BaseCell* BaseCellList::remove(BaseCell* cell) {
 }
 
 void BaseCellList::delete_all() {
+    if (head_ != nullptr) SheetEdits::note();
     BaseCell* c = head_;
     head_ = tail_ = nullptr;
     cursor_.store(nullptr, std::memory_order_relaxed);

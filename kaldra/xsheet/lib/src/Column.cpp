@@ -10,6 +10,7 @@
 #include "QORColour.h"
 #include "QORIStream.h"
 #include "QOROStream.h"
+#include "SheetEdits.h"
 #include "SubColumnWatcher.h"
 #include "XSNode.h"
 
@@ -117,6 +118,7 @@ Column::Column(QORIStream& in) : SubColumn(in), tracks_(true) {
     }
     if (in.error() != 0) return;
     read_tail(in, version);
+    SheetEdits::note();
 }
 
 void Column::read_old_tracks(QORIStream& in) {
@@ -280,6 +282,7 @@ CNode* Column::column_node() const { return node_; }
 
 bool Column::add_sub_column(SubColumn* sub, SubColumn* after) {
     if (sub == nullptr || tracks_.find_link(sub) != nullptr) return false;
+    SheetEdits::note();
     sub->SubColumn::set_parent(this);
     if (after == nullptr || tracks_.insert_after(after, sub) == nullptr) tracks_.append(sub);
     if (sub->id() == 0) sub->set_id(take_next_id());
@@ -297,6 +300,7 @@ bool Column::add_sub_column(SubColumn* sub, SubColumn* after) {
 bool Column::move_sub_column(SubColumn* sub, SubColumn* after) {
     QORLinkOb* link = tracks_.find_link(sub);
     if (link == nullptr) return false;
+    SheetEdits::note();
     tracks_.unlink(link);
     QORLinkOb* ref = after ? tracks_.find_link(after) : nullptr;
     if (ref)
@@ -313,6 +317,7 @@ SubColumn* Column::remove_sub_column(SubColumn* sub) {
         refresh();
         return nullptr;
     }
+    SheetEdits::note();
     sub->detaching();
     for (SubColumnWatcher* w : watchers()) {
         w->all_changed();

@@ -1,6 +1,8 @@
 #include "KeyCell.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 
 #include "BaseCellList.h"
@@ -10,6 +12,7 @@
 #include "Fairing.h"
 #include "QORIStream.h"
 #include "QOROStream.h"
+#include "SheetEdits.h"
 #include "SubColumn.h"
 
 QOR_DEFINE_CLASS(KeyCell, "BaseCell", -1)
@@ -60,6 +63,16 @@ void KeyCell::storer(QOROStream& out) const {
     out << length_ << hold_length_ << mode_ << step_ << static_cast<const QORObject*>(fairing_);
 }
 
+void KeyCell::set_subcolumn(SubColumn* s) {
+    subcolumn_ = s;
+    SheetEdits::note();
+}
+
+void KeyCell::set_stored_length(int n) {
+    length_ = n;
+    SheetEdits::note();
+}
+
 KeyCell* KeyCell::next_key() const { return static_cast<KeyCell*>(next()); }
 KeyCell* KeyCell::previous_key() const { return static_cast<KeyCell*>(previous()); }
 
@@ -93,6 +106,7 @@ void KeyCell::update_length() {
     if (length_ < 0) length_ = 0;
     if (mode == kKeyHold && hold_length_ >= 0 && length_ > hold_length_) length_ = hold_length_;
     if (length_ != old) {
+        SheetEdits::note();
         changed();
         if (fairing_) fairing_->set_length(length_);
     }
@@ -112,6 +126,36 @@ BaseCell* KeyCell::cell_at_frame(int f) {
     if (f > frame() + length_) return nullptr;
     if (mode != kKeyInterpolate || next() == nullptr) return mode == kKeyHold ? this : nullptr;
     return inbetween_cell(f - frame());
+}
+
+void KeyCell::shown_span(int f, int& first, int& last) const {
+    const int mode = interpolation_mode();
+    // Wide: a stored length may be anything.
+    const long long end = static_cast<long long>(frame()) + length_;
+    const int before_next = next() != nullptr ? next()->frame() - 1 : std::numeric_limits<int>::max();
+    first = 1;
+    last = 0;
+    // Another key at f or before: which one a look-up finds is not settled.
+    if (f < frame() || before_next < f) return;
+    if (mode == kKeyInterpolate) {
+        // Past the in-betweens nothing is shown; the key's own frame follows
+        // the mid-frame setting.
+        if (f > end && f > frame()) {
+            first = static_cast<int>(std::max<long long>(end, frame()) + 1);
+            last = before_next;
+        }
+        return;
+    }
+    // The last frame showing the key: its own, or to its end when held.
+    int shown = frame();
+    if (mode == kKeyHold && end > frame()) shown = static_cast<int>(std::min<long long>(end, before_next));
+    if (f <= shown) {
+        first = frame();
+        last = shown;
+    } else {
+        first = shown + 1;
+        last = before_next;
+    }
 }
 
 BaseCell* KeyCell::inbetween_cell(int k) {
@@ -148,6 +192,7 @@ void KeyCell::set_interpolation_mode(int m) {
     }
     if (mode_ == kKeyInterpolate) flush_inbetweens();
     mode_ = m;
+    SheetEdits::note();
     if (m == kKeyInterpolate && fairing_ == nullptr) fairing_ = new Fairing(length_);
     if (frame() < 1) return;
     update_length();
@@ -157,6 +202,7 @@ void KeyCell::set_interpolation_mode(int m) {
 }
 
 void KeyCell::retime() {
+    SheetEdits::note();
     if (subcolumn_) subcolumn_->changed_at(frame());
     flush_inbetweens();
     if (subcolumn_) subcolumn_->refresh();
@@ -171,12 +217,14 @@ void KeyCell::flush_inbetweens() {
 double KeyCell::ratio_at(int k) const { return fairing_ ? fairing_->inq_value(k) : 0.0; }
 
 void KeyCell::set_fairing(Fairing* f) {
+    SheetEdits::note();
     if (f != fairing_) delete fairing_;
     fairing_ = f;
     changed();
 }
 
 void KeyCell::set_hold_length(int n) {
+    SheetEdits::note();
     if (n != 0) {
         hold_length_ = n == natural_length() ? -1 : n;
     } else {
@@ -191,6 +239,7 @@ void KeyCell::set_hold_length(int n) {
 void KeyCell::set_step(int n) {
     if (n == step_) return;
     step_ = n;
+    SheetEdits::note();
     flush_inbetweens();
     if (KeyCell* p = previous_key()) p->flush_inbetweens();
     if (fairing_) fairing_->set_step(n);
@@ -198,6 +247,7 @@ void KeyCell::set_step(int n) {
 }
 
 bool KeyCell::copy_timing(const KeyCell& other) {
+    SheetEdits::note();
     bool any = false;
     if (other.mode_ != mode_ && allows_interpolation(other.mode_)) {
         set_interpolation_mode(other.mode_);

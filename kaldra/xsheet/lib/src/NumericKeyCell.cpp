@@ -12,6 +12,7 @@
 #include "QORIStream.h"
 #include "QOROStream.h"
 #include "RatioLink.h"
+#include "SheetEdits.h"
 
 QOR_DEFINE_CLASS(NumericKeyCell, "KeyCell", 125)
 QOR_DEFINE_CLASS(AngleKeyCell, "NumericKeyCell", -1)
@@ -112,6 +113,16 @@ BaseCell* NumericKeyCell::cell_at_frame(int f) {
     return c;
 }
 
+void NumericKeyCell::shown_span(int f, int& first, int& last) const {
+    if (ratio_link_ == nullptr) {
+        KeyCell::shown_span(f, first, last);
+        return;
+    }
+    // A linked key shows its own cells at every frame it covers.
+    first = 1;
+    last = 0;
+}
+
 BaseCell* NumericKeyCell::make_inbetween(int k) { return new NumericInbetweenCell(this, k); }
 
 bool NumericKeyCell::is_ascending() const {
@@ -131,6 +142,7 @@ bool NumericKeyCell::allows_interpolation(int mode) const {
 }
 
 void NumericKeyCell::drop_links() {
+    SheetEdits::note();
     delete ratio_link_;
     ratio_link_ = nullptr;
 }

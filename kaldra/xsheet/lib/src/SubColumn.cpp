@@ -1,6 +1,7 @@
 #include "SubColumn.h"
 
 #include <algorithm>
+#include <limits>
 #include <new>
 
 #include "BaseCell.h"
@@ -14,6 +15,7 @@
 #include "KeyCell.h"
 #include "QORIStream.h"
 #include "QOROStream.h"
+#include "SheetEdits.h"
 #include "SlotList.h"
 #include "SubColumnWatcher.h"
 #include "XSheetStoreController.h"
@@ -68,6 +70,7 @@ SubColumn::SubColumn(QORIStream& in) : QORObject(in), modified_(0) {
 }
 
 SubColumn::~SubColumn() {
+    SheetEdits::note();
     if (watchers_) {
         for (SubColumnWatcher* w : watchers()) {
             w->subcolumn_ = nullptr;
@@ -123,6 +126,22 @@ int SubColumn::last_key_frame() const { return keys_.tail() ? keys_.tail()->fram
 BaseCell* SubColumn::cell_at(int f) {
     KeyCell* k = find_key(f);
     return k ? k->cell_at_frame(f) : nullptr;
+}
+
+BaseCell* SubColumn::cell_at(int f, int& first, int& last) {
+    KeyCell* k = find_key(f);
+    if (k == nullptr) {
+        first = std::numeric_limits<int>::min();
+        last = keys_.head() != nullptr ? keys_.head()->frame() - 1 : std::numeric_limits<int>::max();
+        return nullptr;
+    }
+    k->shown_span(f, first, last);
+    return k->cell_at_frame(f);
+}
+
+void SubColumn::set_id(int id) {
+    id_ = id;
+    SheetEdits::note();
 }
 
 int SubColumn::cell_state_at(int f) {

@@ -7,6 +7,7 @@
 #include "Column.h"
 #include "QORIStream.h"
 #include "QOROStream.h"
+#include "SheetEdits.h"
 #include "XSheet.h"
 
 // XSNode is abstract: only its subclasses are read from streams.
@@ -61,6 +62,7 @@ XSNode::~XSNode() {
 
 void XSNode::link(Column* column) {
     column_ = column;
+    SheetEdits::note();
     if (column_) column_->set_node(this);
 }
 

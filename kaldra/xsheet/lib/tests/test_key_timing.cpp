@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -107,6 +108,93 @@ TEST(KeyTiming, StateAtEveryKindOfFrame) {
     // Key 8 interpolates towards 12; key 12 holds two frames.
     key_at(t, 8)->set_interpolation_mode(kKeyInterpolate);
     for (const Case& c : cases) EXPECT_EQ(t.cell_state_at(c.frame), c.state) << c.frame;
+}
+
+// The frames a look-up says show the cell it found show that cell under
+// either mid-frame setting (readers keep it over them); held and own-frame
+// keys give such frames everywhere.
+TEST(KeyTiming, ShownSpansShowOneCellThroughout) {
+    const struct {
+        const char* what;
+        void (*make)(TestTrack&);
+        bool everywhere;
+    } cases[] = {
+        {"no keys", [](TestTrack&) {}, true},
+        {"held from 5", [](TestTrack& t) { add_keys(t, {5}); }, true},
+        {"two held keys", [](TestTrack& t) { add_keys(t, {5, 12}); }, true},
+        {"hold limited to 3", [](TestTrack& t) { add_keys(t, {5}); key_at(t, 5)->set_hold_length(3); }, true},
+        {"own frame, then held",
+         [](TestTrack& t) {
+             add_keys(t, {5, 12});
+             key_at(t, 5)->set_interpolation_mode(kKeyOwnFrame);
+         },
+         true},
+        {"stored length below zero",
+         [](TestTrack& t) {
+             add_keys(t, {5, 12});
+             key_at(t, 5)->set_stored_length(-2);
+         },
+         true},
+        {"stored length past the next key",
+         [](TestTrack& t) {
+             add_keys(t, {5, 12});
+             key_at(t, 5)->set_stored_length(20);
+         },
+         true},
+        {"interpolated run, then a limited hold",
+         [](TestTrack& t) {
+             add_keys(t, {3, 8, 12}, kKeyInterpolate);
+             key_at(t, 12)->set_hold_length(2);
+         },
+         false},
+        {"own frame with a stored length",
+         [](TestTrack& t) {
+             add_keys(t, {5, 12});
+             key_at(t, 5)->set_interpolation_mode(kKeyOwnFrame);
+             key_at(t, 5)->set_stored_length(3);
+         },
+         true},
+        {"interpolated key cut short",
+         [](TestTrack& t) {
+             add_keys(t, {3, 12}, kKeyInterpolate);
+             key_at(t, 3)->set_stored_length(2);
+         },
+         false},
+        {"two keys on one frame",
+         [](TestTrack& t) {
+             add_keys(t, {5, 12});
+             t.keys().insert_at(t.new_key(), 5);
+             // No cursor: the next look-up walks from the head.
+             BaseCell* spare = t.new_key();
+             t.keys().insert_at(spare, 20);
+             delete t.keys().remove(spare);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        TestTrack t(30);
+        c.make(t);
+        for (int f = 0; f <= 32; ++f) {
+            int first = 0, last = 0;
+            BaseCell* shown = t.cell_at(f, first, last);
+            EXPECT_EQ(shown, t.cell_at(f)) << c.what << " at " << f;
+            if (first > last) {
+                EXPECT_FALSE(c.everywhere) << c.what << ": none at " << f;
+                continue;
+            }
+            EXPECT_TRUE(first <= f && f <= last) << c.what << " at " << f << ": " << first << " to " << last;
+            for (bool mid : {false, true}) {
+                set_fairing_mid_frame(mid);
+                // Other readers leave the list's cursor on either side.
+                for (int g = std::max(first, -2); g <= std::min(last, 34); ++g)
+                    for (int from : {g - 1, g + 1}) {
+                        (void)t.cell_at(from);
+                        EXPECT_EQ(t.cell_at(g), shown) << c.what << " at " << g << " read at " << f << ", mid " << mid;
+                    }
+            }
+            set_fairing_mid_frame(false);
+        }
+    }
 }
 
 // Progress of the sheet at a frame: keys at a (0) and c (1), with a key b in

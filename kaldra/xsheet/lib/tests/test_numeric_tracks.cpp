@@ -253,8 +253,15 @@ TEST(NumericRatioLinks, LinkedKeyFollowsItsSource) {
     // A change of the source reaches the follower through the link's watcher.
     data_of(s.source->keys().at(20))->set_component(0, 50.0);
     EXPECT_EQ(s.follower->value(0, 25), 24.0);
+    // Linked cells are made per frame: no frames show one cell throughout.
+    int first = 0, last = 0;
+    BaseCell* made = s.follower->cell_at(5, first, last);
+    EXPECT_TRUE(made != nullptr && made->is_inbetween());
+    EXPECT_GT(first, last);
     s.key->set_ratio_linked(false);
     EXPECT_EQ(s.key->cell_at_frame(5), s.key);
+    EXPECT_EQ(s.follower->cell_at(5, first, last), s.key);
+    EXPECT_TRUE(first <= 5 && last >= 25) << first << " " << last;
     EXPECT_TRUE(s.source->watchers().empty());
 }
 

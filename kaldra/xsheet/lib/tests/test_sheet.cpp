@@ -13,10 +13,12 @@
 #include "ChangeRecorder.h"
 #include "ClassManager.h"
 #include "DWNode.h"
+#include "Fairing.h"
 #include "KeyCell.h"
 #include "QORColour.h"
 #include "QORMessage.h"
 #include "QORStringList.h"
+#include "SheetEdits.h"
 #include "XSNode.h"
 #include "XSheet.h"
 #include "XSheetTestSupport.h"
@@ -542,6 +544,71 @@ TEST(Sheet, FileNamesAndAssetUseReachEveryTrackOfEveryColumn) {
 }
 
 }  // namespace
+
+// Readers keep what a track showed until the sheet's edit count moves: every
+// edit of what a track shows moves it, whichever way it is made.
+TEST(Sheet, EveryEditMovesTheEditCount) {
+    struct Fixture {
+        Column* owner = column("C");
+        xstest::TestTrack* keyed = new xstest::TestTrack(30);
+        SubColumn* other = track("other", {3});
+        std::unique_ptr<SubColumn> free_track = std::make_unique<SubColumn>();
+        std::unique_ptr<SubColumn> taken;
+        KeyCell* first = nullptr;   // at frame 5
+        KeyCell* second = nullptr;  // at frame 12
+        std::string track_bytes;
+        Fixture() {
+            owner->add_sub_column(keyed, nullptr);
+            owner->add_sub_column(other, nullptr);
+            add_keys(*keyed, {5, 12});
+            first = keyed->find_key(5);
+            second = keyed->find_key(12);
+            // A free track: one in a column is written with its column.
+            add_keys(*free_track, {2});
+            track_bytes = roundtrip::write_object(true, free_track.get());
+        }
+        ~Fixture() { delete owner; }
+    };
+    const struct {
+        const char* what;
+        void (*edit)(Fixture&);
+    } cases[] = {
+        {"cell put into a list", [](Fixture& f) { f.keyed->keys().insert(new KeyCell(f.keyed, 20)); }},
+        {"cell taken from a list", [](Fixture& f) { delete f.keyed->keys().remove(f.second); }},
+        {"list emptied", [](Fixture& f) { f.keyed->keys().delete_all(); }},
+        {"track read",
+         [](Fixture& f) {
+             auto back = roundtrip::read_object<SubColumn>(f.track_bytes);
+             ASSERT_NE(back.object, nullptr);
+         }},
+        {"cell's frame set", [](Fixture& f) { f.second->set_frame(13); }},
+        {"cell's data set", [](Fixture& f) { f.first->set_data(new CellData()); }},
+        {"key's stored length set", [](Fixture& f) { f.second->set_stored_length(1); }},
+        {"key's length worked out anew",
+         [](Fixture& f) {
+             f.keyed->set_frames(20);
+             f.second->update_length();
+         }},
+        {"key's mode set", [](Fixture& f) { f.first->set_interpolation_mode(kKeyOwnFrame); }},
+        {"key's hold limited", [](Fixture& f) { f.first->set_hold_length(2); }},
+        {"key's step set", [](Fixture& f) { f.first->set_step(2); }},
+        {"key's timing curve set", [](Fixture& f) { f.first->set_fairing(new Fairing(3)); }},
+        {"key's timing copied", [](Fixture& f) { f.first->copy_timing(*f.second); }},
+        {"key re-timed", [](Fixture& f) { f.first->retime(); }},
+        {"key given a track", [](Fixture& f) { f.first->set_subcolumn(f.other); }},
+        {"track's id set", [](Fixture& f) { f.keyed->set_id(9); }},
+        {"track destroyed", [](Fixture& f) { f.free_track.reset(); }},
+        {"track added to a column", [](Fixture& f) { f.owner->add_sub_column(f.free_track.release(), nullptr); }},
+        {"track moved in its column", [](Fixture& f) { f.owner->move_sub_column(f.other, nullptr); }},
+        {"track taken from its column", [](Fixture& f) { f.taken.reset(f.owner->remove_sub_column(f.other)); }},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        const std::uint64_t before = SheetEdits::count();
+        c.edit(f);
+        EXPECT_NE(SheetEdits::count(), before) << c.what;
+    }
+}
 
 TEST(Sheet, SheetNamingItselfAsParentOrTrackIsRefused) {
     // A text stream whose sheet is its own parent and lists itself as a track.

@@ -34,8 +34,9 @@ public:
     virtual bool is_not_saved_mark() const = 0;
     // Links whose ends are not inputs go; the key at the frame is re-timed.
     virtual void prune_links(ReggingLinks& links, int frame) = 0;
-    // The op reads these at every frame: they are the node's or its tracks'
-    // own, valid until the node, its inputs or its tracks next change.
+    // The op reads these at each frame its last reading does not hold for:
+    // they are the node's or its tracks' own, valid until the node, its
+    // inputs or its tracks next change.
     virtual const QOROrdering& ordering_at(int frame) = 0;
     virtual const ReggingLinks& links_at(int frame) = 0;
     virtual const std::vector<int>& input_types() const = 0;
@@ -49,6 +50,10 @@ public:
         // Equal between two readings only when the types and flags are the
         // same; 0 when the node cannot tell (read them again).
         std::uint64_t arrays_stamp = 0;
+        // The frames around the one read that read the same until the sheet
+        // is next edited (SheetEdits); first > last when the node cannot tell.
+        int first = 1;
+        int last = 0;
     };
     virtual FrameReading read_frame(int frame);
     virtual int drawing_input_count() const = 0;

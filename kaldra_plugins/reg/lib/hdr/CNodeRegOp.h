@@ -41,6 +41,9 @@ public:
     // shorter than a pixel leaves nothing to divide by.
     static int reduction(int width, int height, const Vector2& p0, const Vector2& p1, const Vector2& p2);
 
+    // What the last reset read for its frame (null before the first).
+    const QOROrdering* ordering() const { return ordering_.get(); }
+    const ReggingLinks* links() const { return links_.get(); }
     int drawing_inputs() const { return m_; }
     int total_inputs() const { return t_; }
     const BoundIntRect& region() const { return region_; }
@@ -74,6 +77,11 @@ private:
     std::vector<unsigned char> composite_;
     // The reading's stamp for the types and flags above (0: none held).
     std::uint64_t arrays_stamp_ = 0;
+    // The sheet's edit count when the node that made the op was last read
+    // (0: not kept), and the frames over which that reading holds.
+    std::uint64_t read_edits_ = 0;
+    int read_first_ = 1;
+    int read_last_ = 0;
     std::vector<std::unique_ptr<CDataDrawingToImageConvertor>> converters_;
     BoundIntRect region_;
     BoundIntRect request_region_;

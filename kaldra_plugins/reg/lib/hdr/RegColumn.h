@@ -80,6 +80,9 @@ public:
     const QORStringDArray* names() const { return names_; }
     // The links shown at the frame, else the (empty) default.
     const ReggingLinks& links_at(int frame);
+    // As above, with the frames around it that read the same links until the
+    // sheet is next edited (SubColumn::cell_at); first > last for none.
+    const ReggingLinks& links_at(int frame, int& first, int& last);
     void set_modified(bool flag);
     bool modified() const { return modified_; }
     // Recorded when it changes the state.
@@ -106,6 +109,8 @@ public:
     int drop_bad_links(int input_count);
 
 private:
+    const ReggingLinks& links_of(BaseCell* cell) const;
+
     const QORStringDArray* names_ = nullptr;
     ReggingLinks default_links_;
     std::vector<int> types_;

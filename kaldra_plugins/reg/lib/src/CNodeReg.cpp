@@ -1,5 +1,6 @@
 #include "CNodeReg.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
 #include <typeinfo>
@@ -167,8 +168,14 @@ CNodeRegBase::FrameReading CNodeReg::read_frame(int frame) {
     RegSubColumn* track = as_track<RegSubColumn>(by_id[0]);
     if (track == nullptr) return CNodeRegBase::read_frame(frame);
     OrderSubColumn* order = as_track<OrderSubColumn>(by_id[1]);
-    return {order != nullptr ? &order->ordering_at(frame) : &no_ordering(), &track->links_at(frame), &track->input_types(),
-            &track->composite_flags(), track->arrays_stamp()};
+    int first = 0, last = 0, order_first = 0, order_last = 0;
+    const ReggingLinks& links = track->links_at(frame, first, last);
+    const QOROrdering& ordering = order != nullptr ? order->ordering_at(frame, order_first, order_last) : no_ordering();
+    FrameReading read{&ordering, &links, &track->input_types(), &track->composite_flags(), track->arrays_stamp()};
+    // Without an Order track the identity holds wherever the links do.
+    read.first = order != nullptr ? std::max(first, order_first) : first;
+    read.last = order != nullptr ? std::min(last, order_last) : last;
+    return read;
 }
 
 void CNodeReg::set_names(const QORStringDArray& names) {

@@ -18,6 +18,7 @@
 #include "RegCompositor.h"
 #include "RegDrawingSource.h"
 #include "Settings.h"
+#include "SheetEdits.h"
 
 namespace {
 
@@ -105,15 +106,23 @@ void CNodeRegOp::reset(CNode& node) {
         input_types_.clear();
         composite_.clear();
         arrays_stamp_ = 0;
+        read_edits_ = 0;
         return;
     }
+    const int frame = own_data() != nullptr ? own_data()->frame() : 0;
+    // Nothing edited since the last reading, which holds at this frame: what
+    // is held is what the node would give.
+    const std::uint64_t edits = SheetEdits::count();
+    if (reg == reg_ && edits == read_edits_ && frame >= read_first_ && frame <= read_last_) return;
     // The kind is the node's class: asked again only of another node.
     reg2_ = reg == reg_ ? own_reg2_ : reg->is_reg_to_node();
-    const int frame = own_data() != nullptr ? own_data()->frame() : 0;
-    // Run for every frame: most frames keep the ordering and the links of the
-    // last, so what is held is reused rather than allocated again (the
-    // assignments keep their storage).
+    // Most readings keep the ordering and the links of the last, so what is
+    // held is reused rather than allocated again (the assignments keep their
+    // storage).
     const CNodeRegBase::FrameReading read = reg->read_frame(frame);
+    read_edits_ = reg == reg_ ? edits : 0;
+    read_first_ = read.first;
+    read_last_ = read.last;
     if (ordering_ == nullptr || !same_entries(*ordering_, *read.ordering))
         ordering_ = std::make_unique<QOROrdering>(*read.ordering);
     // Links are objects of their own: compared first, copied only when they differ.

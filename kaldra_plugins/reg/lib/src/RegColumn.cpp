@@ -10,6 +10,7 @@
 #include "QORIStream.h"
 #include "QOROStream.h"
 #include "SheetChanges.h"
+#include "SheetEdits.h"
 
 QOR_DEFINE_CLASS(RegCellData, "CellData", -1)
 QOR_DEFINE_CLASS(RegKeyCell, "KeyCell", -1)
@@ -108,6 +109,7 @@ RegKeyCell* RegCellData::key() const { return dynamic_cast<RegKeyCell*>(owner())
 
 void RegCellData::set_links(const ReggingLinks& links) {
     links_ = ReggingLinks(links);
+    SheetEdits::note();
     if (RegKeyCell* k = key()) {
         k->update_length();
         if (SubColumn* track = k->subcolumn()) track->changed_at(k->frame());
@@ -202,10 +204,16 @@ const QORColour* RegSubColumn::colour() const {
 void RegSubColumn::set_names(const QORStringDArray* names) {
     names_ = names;
     default_links_ = ReggingLinks();
+    SheetEdits::note();
 }
 
-const ReggingLinks& RegSubColumn::links_at(int frame) {
-    BaseCell* cell = cell_at(frame);
+const ReggingLinks& RegSubColumn::links_at(int frame) { return links_of(cell_at(frame)); }
+
+const ReggingLinks& RegSubColumn::links_at(int frame, int& first, int& last) {
+    return links_of(cell_at(frame, first, last));
+}
+
+const ReggingLinks& RegSubColumn::links_of(BaseCell* cell) const {
     CellData* shown = cell != nullptr ? cell->data() : nullptr;
     // Read at every frame: the usual exact type skips the full cast.
     auto* data = shown != nullptr && typeid(*shown) == typeid(RegCellData) ? static_cast<RegCellData*>(shown)
@@ -290,6 +298,7 @@ void RegSubColumn::set_input_type_raw(int index, int type) {
     if (index < 0 || index >= static_cast<int>(types_.size()) || types_[static_cast<size_t>(index)] == type) return;
     types_[static_cast<size_t>(index)] = type;
     arrays_stamp_ = fresh_stamp();
+    SheetEdits::note();
     invalidate_all();
 }
 
@@ -297,6 +306,7 @@ void RegSubColumn::set_composite_raw(int index, bool flag) {
     if (index < 0 || index >= static_cast<int>(flags_.size()) || flags_[static_cast<size_t>(index)] == flag) return;
     flags_[static_cast<size_t>(index)] = flag;
     arrays_stamp_ = fresh_stamp();
+    SheetEdits::note();
     invalidate_all();
 }
 
@@ -305,6 +315,7 @@ void RegSubColumn::set_arrays(const std::vector<int>& types, const std::vector<b
     flags_ = flags;
     flags_.resize(types_.size(), false);
     arrays_stamp_ = fresh_stamp();
+    SheetEdits::note();
 }
 
 std::uint64_t RegSubColumn::fresh_stamp() {

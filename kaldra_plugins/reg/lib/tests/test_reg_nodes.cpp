@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -182,7 +183,8 @@ TEST(RegNodes, ChainTransformAndItsInverseCancel) {
 class DerivedRegTrack : public RegSubColumn {};
 
 // What the op reads per frame follows the column through edits made between
-// reads, and the one-call reading matches the separate calls.
+// reads, and the one-call reading matches the separate calls, as it does at
+// every frame it says it holds for.
 TEST(RegNodes, FrameReadingFollowsTheColumnBetweenReads) {
     enum Edit { kNone, kMoveOrderFirst, kRenameReg, kDeleteReg, kPlainTrackInRegsPlace, kDerivedTrackInRegsPlace };
     const struct {
@@ -247,6 +249,13 @@ TEST(RegNodes, FrameReadingFollowsTheColumnBetweenReads) {
             EXPECT_EQ(fast.links->count(), frame >= 3 ? c.links_from_3 : 0) << c.what << " at " << frame;
             EXPECT_EQ(fast.ordering->at(0), frame == 5 ? 1 : 0) << c.what << " at " << frame << ": the Order track";
             EXPECT_EQ(fast.input_types->empty(), !c.reg_track) << c.what;
+            if (!c.reg_track) continue;
+            ASSERT_TRUE(fast.first <= frame && frame <= fast.last) << c.what << " at " << frame;
+            for (int g = std::max(fast.first, 0); g <= std::min(fast.last, 8); ++g) {
+                const CNodeRegBase::FrameReading there = s.node->CNodeRegBase::read_frame(g);
+                EXPECT_EQ(there.ordering, fast.ordering) << c.what << " at " << g << ", read at " << frame;
+                EXPECT_EQ(there.links, fast.links) << c.what << " at " << g << ", read at " << frame;
+            }
         }
     }
 }

@@ -3,7 +3,9 @@
 // a display name per connection; when connections change, every key's
 // ordering is remapped so that each input keeps its place by name.
 #pragma once
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "CNodeLibraryClass.h"
 #include "CNodeOp.h"
@@ -11,6 +13,7 @@
 #include "DWNode.h"
 
 class OrderSubColumn;
+class QOROrdering;
 
 class CNodeOrder : public DWNode {
     CNODE_DECLARE_LIBRARY_CLASS(CNodeOrder)
@@ -46,7 +49,7 @@ private:
     void find_track();
 
     std::unique_ptr<QORStringDArray> names_;
-    // Looked up once per binding: the op asks for it at every frame.
+    // Looked up once per binding: the op asks for it at each reading.
     OrderSubColumn* track_ = nullptr;
 };
 
@@ -60,6 +63,14 @@ public:
 
 private:
     CNodeOrder* order_;
+    // The ordering the track last gave (the track's own) with a copy of its
+    // entries, the sheet's edit count then (0: none kept) and the frames it
+    // holds over.
+    const QOROrdering* read_ordering_ = nullptr;
+    std::vector<int> read_entries_;
+    std::uint64_t read_edits_ = 0;
+    int read_first_ = 1;
+    int read_last_ = 0;
 };
 
 // The name shown for the source of one connection: the node reached by

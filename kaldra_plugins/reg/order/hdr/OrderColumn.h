@@ -36,12 +36,17 @@ public:
     // The ordering of the key covering the frame, else the identity. An ordering
     // that does not fit the names (stored for other inputs) reads as the identity.
     const QOROrdering& ordering_at(int frame);
+    // As above, with the frames around it that read the same ordering until
+    // the sheet is next edited (SubColumn::cell_at); first > last for none.
+    const QOROrdering& ordering_at(int frame, int& first, int& last);
     // Every key's ordering rebuilt for the new names, each as a recorded change.
     void remap_keys(const QORStringDArray& old_names, const QORStringDArray& new_names);
     // Keys whose ordering does not fit the names get the identity (after reading).
     void repair_keys();
 
 private:
+    const QOROrdering& ordering_of(BaseCell* cell) const;
+
     const QORStringDArray* names_ = nullptr;
     std::unique_ptr<QOROrdering> default_ordering_;
 };

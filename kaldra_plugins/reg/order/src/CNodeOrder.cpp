@@ -10,6 +10,7 @@
 #include "QORIStream.h"
 #include "QOROStream.h"
 #include "SheetChanges.h"
+#include "SheetEdits.h"
 
 CNODE_DEFINE_LIBRARY_CLASS(CNodeOrder, order_plugin_start_up)
 
@@ -51,7 +52,11 @@ CNodeOrder::CNodeOrder() : names_(std::make_unique<QORStringDArray>(0)) {
     update_names(false);
 }
 
-void CNodeOrder::find_track() { track_ = dynamic_cast<OrderSubColumn*>(first_sub_column()); }
+void CNodeOrder::find_track() {
+    track_ = dynamic_cast<OrderSubColumn*>(first_sub_column());
+    // Ops holding what the track gave look again.
+    SheetEdits::note();
+}
 
 CNodeOrder::CNodeOrder(const CNodeOrder& other)
     : DWNode(other), names_(std::make_unique<QORStringDArray>(*other.names_)) {
@@ -120,19 +125,30 @@ void CNodeOrderOp::reset(CNode& node) {
     OpInput* in0 = input(0);
     if (order == nullptr || in0 == nullptr || in0->count() < 2) return;
     const CData* request = own_data() != nullptr ? own_data() : data();
-    OrderSubColumn* track = order->order_track();
-    if (request == nullptr || track == nullptr) return;
-    const QOROrdering& ordering = track->ordering_at(request->frame());
+    if (request == nullptr) return;
+    const int frame = request->frame();
+    // The track (the node's until the sheet is edited) is looked up again only
+    // after an edit or past the frames the last look-up holds for; held frames
+    // compare with the op's own copy and touch no sheet memory.
+    const std::uint64_t edits = SheetEdits::count();
+    if (order != order_ || edits != read_edits_ || frame < read_first_ || frame > read_last_) {
+        OrderSubColumn* track = order->order_track();
+        read_edits_ = 0;
+        if (track == nullptr) return;
+        read_ordering_ = &track->ordering_at(frame, read_first_, read_last_);
+        const intDArray& entries = read_ordering_->order();
+        read_entries_.assign(entries.elements, entries.elements + entries.size);
+        if (order == order_) read_edits_ = edits;
+    }
     // Most frames keep the order in force: compare before building the list.
     const IntBuffer* current = in0->order();
-    const intDArray& entries = ordering.order();
-    const int n = entries.size;
+    const int n = static_cast<int>(read_entries_.size());
     // No list yet reads as the identity.
     bool same = current == nullptr || static_cast<int>(current->length) == n;
     if (current != nullptr)
-        for (int p = 0; same && p < n; ++p) same = current->data[p] == entries.elements[p];
+        for (int p = 0; same && p < n; ++p) same = current->data[p] == read_entries_[static_cast<size_t>(p)];
     else
-        for (int p = 0; same && p < n; ++p) same = p == entries.elements[p];
+        for (int p = 0; same && p < n; ++p) same = p == read_entries_[static_cast<size_t>(p)];
     if (same) return;
-    in0->set_order(*ordering.indexes_in_order(), false);
+    in0->set_order(*read_ordering_->indexes_in_order(), false);
 }

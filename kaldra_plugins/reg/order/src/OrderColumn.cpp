@@ -8,6 +8,7 @@
 #include "QORIStream.h"
 #include "QOROStream.h"
 #include "SheetChanges.h"
+#include "SheetEdits.h"
 
 QOR_DEFINE_CLASS(OrderSubColumn, "SubColumn", -1)
 QOR_DEFINE_CLASS(OrderKeyCell, "KeyCell", -1)
@@ -54,10 +55,16 @@ KeyCell* OrderSubColumn::new_key_cell(int id) { return new OrderKeyCell(this, -1
 void OrderSubColumn::set_names(const QORStringDArray* names) {
     names_ = names;
     default_ordering_ = std::make_unique<QOROrdering>(name_count());
+    SheetEdits::note();
 }
 
-const QOROrdering& OrderSubColumn::ordering_at(int frame) {
-    BaseCell* cell = cell_at(frame);
+const QOROrdering& OrderSubColumn::ordering_at(int frame) { return ordering_of(cell_at(frame)); }
+
+const QOROrdering& OrderSubColumn::ordering_at(int frame, int& first, int& last) {
+    return ordering_of(cell_at(frame, first, last));
+}
+
+const QOROrdering& OrderSubColumn::ordering_of(BaseCell* cell) const {
     CellData* shown = cell != nullptr ? cell->data() : nullptr;
     // Read at every frame: the usual exact type skips the full cast.
     auto* data = shown != nullptr && typeid(*shown) == typeid(OrderCellData) ? static_cast<OrderCellData*>(shown)
@@ -137,6 +144,7 @@ void OrderCellData::storer(QOROStream& out) const {
 
 void OrderCellData::set_ordering(const QOROrdering& ordering) {
     ordering_ = std::make_unique<QOROrdering>(ordering);
+    SheetEdits::note();
     ordering_changed();
 }
 

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "CNodeOrder.h"
+#include "Column.h"
+#include "IntBuffer.h"
 #include "ClassManager.h"
 #include "OrderColumn.h"
 #include "OrderPlugin.h"
@@ -125,6 +130,111 @@ TEST(OrderNode, OpOrdersTheConnectionsFromTheTrack) {
     e.prepare();
     ASSERT_NE(in->order(), nullptr);
     EXPECT_EQ(in->order()->at(0), 0) << "the identity where no key is";
+}
+
+// The op keeps the track's ordering over the frames it holds for: every kind
+// of edit made between two frames of one evaluation, at frames the ordering
+// kept would still cover, shows at the next frame.
+TEST(OrderNode, OpFollowsEveryEditBetweenFrames) {
+    const QOROrdering x = ordering_of({2, 0, 1});
+    const QOROrdering y = ordering_of({1, 2, 0});
+    // Made ahead of the first frame, so that only the edit itself is between.
+    struct Fixture {
+        OrderScene& s;
+        OrderKeyCell* held;                           // at frame 1, ordering x
+        std::unique_ptr<OrderKeyCell> spare;          // at frame 5, ordering y, in no list
+        std::unique_ptr<OrderCellData> data;          // ordering y, in no cell
+        std::unique_ptr<OrderSubColumn> replacement;  // a track whose key at 1 holds y
+    };
+    using Step = void (*)(Fixture&);
+    auto none = [](Fixture&) {};
+    auto replace_track = [](Fixture& f) {
+        Column* column = f.s.node->column();
+        delete column->remove_sub_column(f.s.track());
+        f.replacement->set_id(1);
+        column->add_sub_column(f.replacement.release(), nullptr);
+        f.s.node->owner_bound();
+    };
+    const struct {
+        const char* what;
+        Step before;  // ahead of the first frame
+        Step edit;
+    } cases[] = {
+        {"key inserted", none, [](Fixture& f) { f.s.track()->insert_key_cell(f.spare.release(), 5); }},
+        {"key put straight into the list", none, [](Fixture& f) { f.s.track()->keys().insert(f.spare.release()); }},
+        {"key removed", none, [](Fixture& f) { delete f.s.track()->remove_key_cell(f.held); }},
+        {"key taken straight from the list", none, [](Fixture& f) { delete f.s.track()->keys().remove(f.held); }},
+        {"key moved", none, [](Fixture& f) { f.s.track()->move_key(f.held, 7); }},
+        {"key's frame set", none, [](Fixture& f) { f.held->set_frame(7); }},
+        {"key's stored length set", none, [](Fixture& f) { f.held->set_stored_length(2); }},
+        {"key's hold limited", none, [](Fixture& f) { f.held->set_hold_length(2); }},
+        {"key shown on its own frame only", none,
+         [](Fixture& f) { f.held->set_interpolation_mode(kKeyOwnFrame); }},
+        {"ordering changed", none, [](Fixture& f) { f.held->order_data()->set_ordering(ordering_of({1, 2, 0})); }},
+        {"cell data replaced", none, [](Fixture& f) { f.held->set_data(f.data.release()); }},
+        {"change undone",
+         [](Fixture& f) {
+             f.s.manager.clear();
+             f.held->set_ordering_with_undo(ordering_of({1, 2, 0}));
+         },
+         [](Fixture& f) { f.s.manager.undo(); }},
+        {"change redone",
+         [](Fixture& f) {
+             f.s.manager.clear();
+             f.held->set_ordering_with_undo(ordering_of({1, 2, 0}));
+             f.s.manager.undo();
+         },
+         [](Fixture& f) { f.s.manager.redo(); }},
+        {"track replaced", none, replace_track},
+        {"track replaced by one read back",
+         [](Fixture& f) {
+             auto back = roundtrip::round_trip<OrderSubColumn>(true, f.replacement.get());
+             ASSERT_NE(back.object, nullptr);
+             f.replacement = std::move(back.object);
+         },
+         replace_track},
+    };
+    for (const auto& c : cases) {
+        OrderScene s;
+        for (const char* n : {"A", "B", "C"}) s.wire(s.source(n));
+        Fixture f{s, s.key_at(1), nullptr, std::make_unique<OrderCellData>(), nullptr};
+        f.held->order_data()->set_ordering(x);
+        OrderSubColumn side;
+        side.set_names(&s.node->names());
+        f.spare.reset(dynamic_cast<OrderKeyCell*>(side.make_key_at(5)));
+        f.spare->order_data()->set_ordering(y);
+        side.remove_key_cell(f.spare.get());
+        f.spare->set_subcolumn(s.track());
+        f.data->set_ordering(y);
+        f.replacement = std::make_unique<OrderSubColumn>(*s.track());
+        dynamic_cast<OrderKeyCell*>(f.replacement->find_key(1))->order_data()->set_ordering(y);
+        c.before(f);
+        CNodeEvaluation e(100, s.node, 0);
+        auto* result = dynamic_cast<testsupport::TestDataBase*>(e.result_data());
+        ASSERT_NE(result, nullptr);
+        OpInput* in = e.root()->input(0);
+        ASSERT_NE(in, nullptr);
+        auto shown = [&] {
+            std::vector<int> v;
+            for (int i = 0; i < in->count(); ++i) v.push_back(in->order() != nullptr ? in->order()->at(i) : i);
+            return v;
+        };
+        auto wanted = [&](int frame) {
+            std::unique_ptr<IntBuffer> order = s.track()->ordering_at(frame).indexes_in_order();
+            std::vector<int> v;
+            for (int i = 0; i < static_cast<int>(order->length); ++i) v.push_back(order->at(i));
+            return v;
+        };
+        result->request_frame = 3;
+        e.prepare();
+        const std::vector<int> before = shown();
+        ASSERT_EQ(before, wanted(6)) << c.what << ": frame 6 reads as frame 3 before the edit";
+        c.edit(f);
+        result->request_frame = 6;
+        e.prepare();
+        ASSERT_NE(wanted(6), before) << c.what << ": the edit changes frame 6";
+        EXPECT_EQ(shown(), wanted(6)) << c.what;
+    }
 }
 
 TEST(OrderNode, OneConnectionIsLeftAsItIs) {

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "CDataImage.h"
+#include "ChangeManager.h"
+#include "ChangeRecorder.h"
 #include "CNodeEvaluation.h"
 #include "Column.h"
 #include "CNodeGraph.h"
@@ -15,7 +18,10 @@
 #include "ImageDataTestNodes.h"
 #include "QORPixmap.h"
 #include "RegColumn.h"
+#include "OrderColumn.h"
 #include "RegPlugin.h"
+#include "StreamRoundTrip.h"
+#include "XSheet.h"
 
 namespace {
 
@@ -162,6 +168,111 @@ TEST(RegOp, HeldTypesAndFlagsFollowEditsBetweenFrames) {
         std::unique_ptr<QORPixmap> after = s.render_in(e, 1, region);
         ASSERT_NE(after, nullptr) << c.what;
         EXPECT_EQ(after->row(3)[4 * 3 + 3], c.alpha) << c.what;
+    }
+}
+
+// The op keeps its reading over the frames it holds for: an edit of either
+// track, their place in the column or the node's inputs, made between two
+// frames of one evaluation at frames the reading kept would still cover,
+// shows at the next frame as the node reads it afresh.
+TEST(RegOp, HeldReadingFollowsEveryEditBetweenFrames) {
+    struct Fixture {
+        OpScene& s;
+        ChangeManager& manager;
+        RegKeyCell* reg_key;      // at frame 1, linking input 1 to input 0
+        OrderKeyCell* order_key;  // at frame 1, input 1 on top
+        std::unique_ptr<RegSubColumn> replacement;  // the Reg track, without links
+    };
+    using Step = void (*)(Fixture&);
+    auto none = [](Fixture&) {};
+    auto replace_reg = [](Fixture& f) {
+        Column* column = f.s.node->column();
+        delete column->remove_sub_column(f.s.node->reg_track());
+        f.replacement->set_id(1);
+        column->add_sub_column(f.replacement.release(), nullptr);
+    };
+    const struct {
+        const char* what;
+        Step before;  // ahead of the first frame
+        Step edit;
+    } cases[] = {
+        {"links changed", none, [](Fixture& f) { f.reg_key->reg_data()->set_links(ReggingLinks()); }},
+        {"link added, undone",
+         [](Fixture& f) {
+             f.manager.clear();
+             f.reg_key->reg_data()->add_link_with_undo(0, 1);
+         },
+         [](Fixture& f) { f.manager.undo(); }},
+        {"Reg key removed", none, [](Fixture& f) { delete f.s.node->reg_track()->remove_key_cell(f.reg_key); }},
+        {"Reg key's stored length set", none, [](Fixture& f) { f.reg_key->set_stored_length(2); }},
+        {"Order key's frame set", none, [](Fixture& f) { f.order_key->set_frame(7); }},
+        {"ordering changed", none, [](Fixture& f) { f.order_key->order_data()->set_ordering(QOROrdering(2)); }},
+        {"Order track's id changed", none, [](Fixture& f) { f.s.node->order_track()->set_id(5); }},
+        {"Reg track replaced", none, replace_reg},
+        {"Reg track replaced by one read back",
+         [](Fixture& f) {
+             auto back = roundtrip::round_trip<RegSubColumn>(true, f.replacement.get());
+             ASSERT_NE(back.object, nullptr);
+             f.replacement = std::move(back.object);
+         },
+         replace_reg},
+        {"names changed", none,
+         [](Fixture& f) {
+             QORStringDArray three(3);
+             f.s.node->set_names(three);
+         }},
+    };
+    const BoundIntRect region(IntRect(IntVector2(0, 0), 8, 8));
+    for (const auto& c : cases) {
+        OpScene s;
+        ChangeManager manager(20);
+        ChangeRecorder recorder(manager);
+        XSheet sheet;
+        sheet.set_recorder(&recorder);
+        sheet.add_column(s.node->column(), nullptr);
+        s.overlay(QORColour(1.0, 0.0, 0.0, 1.0, true), IntRect(IntVector2(0, 0), 8, 8));
+        s.overlay(QORColour(0.0, 0.0, 1.0, 1.0, true), IntRect(IntVector2(0, 0), 8, 8));
+        Fixture f{s, manager, dynamic_cast<RegKeyCell*>(s.node->reg_track()->make_key_at(1)),
+                  dynamic_cast<OrderKeyCell*>(s.node->order_track()->make_key_at(1)), nullptr};
+        ReggingLinks links;
+        links.add_link(1, 0);
+        f.reg_key->reg_data()->set_links(links);
+        QOROrdering swapped(2);
+        swapped.move(1, 0);
+        f.order_key->order_data()->set_ordering(swapped);
+        f.replacement = std::make_unique<RegSubColumn>(*s.node->reg_track());
+        f.replacement->find_key(1)->set_data(new RegCellData());
+        c.before(f);
+        CNodeEvaluation e(kDataImage, s.node, 0);
+        auto* d = dynamic_cast<CDataImage*>(e.result_data());
+        ASSERT_NE(d, nullptr);
+        auto* op = dynamic_cast<CNodeRegOp*>(e.root());
+        ASSERT_NE(op, nullptr);
+        auto read_at = [&](int frame) {
+            d->set_transform(frame, true, false, 1, Matrix44(), region);
+            e.prepare();
+        };
+        // The entries and links, as the op holds them or the node gives them.
+        auto text = [](const QOROrdering* o, const ReggingLinks* l) {
+            std::string t;
+            for (int i = 0; o != nullptr && i < o->count(); ++i) t += std::to_string(o->at(i)) + " ";
+            t += "|";
+            for (int i = 0; l != nullptr && i < l->count(); ++i)
+                t += " " + std::to_string(l->link_at(i).to) + "<" + std::to_string(l->link_at(i).from);
+            return t;
+        };
+        auto wanted = [&](int frame) {
+            const CNodeRegBase::FrameReading r = s.node->CNodeRegBase::read_frame(frame);
+            return text(r.ordering, r.links);
+        };
+        read_at(3);
+        const std::string before = text(op->ordering(), op->links());
+        ASSERT_EQ(before, wanted(6)) << c.what << ": frame 6 reads as frame 3 before the edit";
+        c.edit(f);
+        read_at(6);
+        ASSERT_NE(wanted(6), before) << c.what << ": the edit changes frame 6";
+        EXPECT_EQ(text(op->ordering(), op->links()), wanted(6)) << c.what;
+        sheet.set_recorder(nullptr);
     }
 }
 

@@ -29,8 +29,8 @@ public:
         return scanner_pool_.get();
     }
 
-    // x within 0..width-1; the colours are straight. Inline: the scanners call
-    // it for every edge pixel.
+    // x within 0..width-1, while a row with primitives renders; the colours
+    // are straight. Inline: the scanners call it for every edge pixel.
     void deposit_partial(int x, CoverageMask mask, RGBAPixel16 colour) {
         apply_matte(x, colour);
         row_clean_ = false;
@@ -66,6 +66,7 @@ public:
         pool_.commit(used);
         if (used) row_clean_ = false;
     }
+    // As deposit_partial, while a row with primitives renders.
     void deposit_full(int x, RGBAPixel16 colour);
     // deposit_full over [x0, x1), the same pixel by pixel, in runs where it can.
     void deposit_full_span(int x0, int x1, RGBAPixel16 colour);
@@ -96,12 +97,19 @@ public:
     [[gnu::always_inline]] static RGBAPixel16 resolve_counted(const Fragment* f, CoverageMask m, uint64_t count) {
         return f->next ? resolve_list(f, m, count, Count{}) : resolve_lone<Count>(f->colour, f->mask, m, count);
     }
-    // resolve's general walk, and its shortcut for a fragment with nothing
-    // behind it (most of a row's pixels), which gives the same colour.
+    // resolve's walk for a fragment with others behind it: resolve_split, the
+    // general walk, or resolve_one_side where the fragment covers all of m or
+    // none of it (most often a fill's inside laid over an edge pixel), which
+    // resolves and counts only that side; and resolve_lone, for a fragment with
+    // nothing behind it (most of a row's pixels). Each gives the general walk's
+    // colour. Inline, to send each fragment straight to its walk.
     static RGBAPixel16 resolve_list(const Fragment* f, CoverageMask m) { return resolve_list(f, m, sample_count(m)); }
-    static RGBAPixel16 resolve_list(const Fragment* f, CoverageMask m, uint64_t count, PortableCount = {});
-    // Built for the population count instruction: only where the processor has it.
-    static RGBAPixel16 resolve_list(const Fragment* f, CoverageMask m, uint64_t count, InstructionCount);
+    template <class Count = PortableCount>
+    [[gnu::always_inline]] static RGBAPixel16 resolve_list(const Fragment* f, CoverageMask m, uint64_t count, Count = {}) {
+        const CoverageMask covered = m & f->mask, uncovered = m & ~f->mask;
+        if (!f->next || (covered && uncovered)) return resolve_split(f, covered, uncovered, count, Count{});
+        return resolve_one_side(f, m, count, covered != 0, Count{});
+    }
     // cov over n of the samples beside unc over u of them (n + u > 0), by
     // samples and alpha: the colour of a fragment's covered and uncovered
     // parts. weigh_split is the rule, weigh its shortcut where one side is
@@ -181,15 +189,49 @@ private:
     }
     void drop_head(int x) { has_[static_cast<size_t>(x >> 6)] &= ~(uint64_t{1} << (x & 63)); }
     void drop_heads(int x0, int x1);
-    // The first pixel in [x, end) with fragments, or end.
-    int next_head(int x, int end) const;
+    // The mask row, heads and their bits, sized to the width: made with the
+    // first primitive's row, or by a row handed in before it.
+    void make_pixel_state();
+    void ensure_pixel_state() {
+        if (has_.empty()) make_pixel_state();
+    }
+    // render_row once there is something to render; apart, so that an empty
+    // row does not pay this one's register saves.
+    bool render_primitives(QORPixelRow& row);
+    // f(x) for each pixel in [x0, x1) with fragments, left to right, read word
+    // by word from the bits (x0 >= 0); f may add fragments to those pixels.
+    // Forced inline, so that f is built for its caller's target.
+    template <class F>
+    [[gnu::always_inline]] void for_heads(int x0, int x1, F&& f) const {
+        for (int base = x0 & ~63; base < x1; base += 64) {
+            uint64_t bits = has_[static_cast<size_t>(base >> 6)];
+            if (base < x0) bits &= ~uint64_t{0} << (x0 - base);
+            if (x1 - base < 64) bits &= (uint64_t{1} << (x1 - base)) - 1;
+            for (; bits; bits &= bits - 1) f(base + __builtin_ctzll(bits));
+        }
+    }
     void apply_matte(int x, RGBAPixel16& colour) const {
         if (matte_) apply_matte_row(x, colour);
     }
     void apply_matte_row(int x, RGBAPixel16& colour) const;
     void flush(int x);
+    // resolve_list's walks over count samples, each built for either count
+    // (the instruction's only where the processor has it).
+    static RGBAPixel16 resolve_split(const Fragment* f, CoverageMask covered, CoverageMask uncovered, uint64_t count,
+                                     PortableCount);
+    static RGBAPixel16 resolve_split(const Fragment* f, CoverageMask covered, CoverageMask uncovered, uint64_t count,
+                                     InstructionCount);
+    // For a fragment with others behind it covering all of m (covered) or none.
+    static RGBAPixel16 resolve_one_side(const Fragment* f, CoverageMask m, uint64_t count, bool covered, PortableCount);
+    static RGBAPixel16 resolve_one_side(const Fragment* f, CoverageMask m, uint64_t count, bool covered, InstructionCount);
+    // resolve_list over a whole pixel, for the row's pixels: apart, so that
+    // the row's loop holds only the lone fragments' resolve.
+    static RGBAPixel16 resolve_pixel_list(const Fragment* f, PortableCount);
+    static RGBAPixel16 resolve_pixel_list(const Fragment* f, InstructionCount);
     template <class Count>
-    static RGBAPixel16 walk_list(const Fragment* f, CoverageMask m, uint64_t count);
+    static RGBAPixel16 split_walk(const Fragment* f, CoverageMask covered, CoverageMask uncovered, uint64_t count);
+    template <class Count>
+    static RGBAPixel16 one_side_walk(const Fragment* f, CoverageMask m, uint64_t count, bool covered);
     // Resolves and composites the row's pixels with fragments, [0, w).
     template <class Count>
     void resolve_row(int w);
@@ -215,6 +257,13 @@ private:
     bool instruction_count_ = has_instruction_count();
     const QORPixelRow* matte_row_ = nullptr;
     bool matte_row_known_ = false;
+    // deposit_full_span's pixels with fragments, as the row held them (room
+    // for the width: only pixels of the image have fragments).
+    struct KeptPixel {
+        int x;
+        uint32_t value;
+    };
+    std::vector<KeptPixel> kept_;
     unsigned char* out8_ = nullptr;
     uint16_t* out16_ = nullptr;
 };

@@ -11,8 +11,9 @@ struct ClipBox {
     double x0, y0, x1, y1;
 };
 
+// The general cut, for any piece.
 template <class Out>
-void clip_piece(const ClipBox& box, double ax, double ay, double bx, double by, Out&& out) {
+void clip_piece_across(const ClipBox& box, double ax, double ay, double bx, double by, Out&& out) {
     if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by)) return;
     if ((ay < box.y0 && by < box.y0) || (ay > box.y1 && by > box.y1)) return;
     auto cut = [](double& px, double& py, double qx, double qy, double y) {
@@ -37,4 +38,16 @@ void clip_piece(const ClipBox& box, double ax, double ay, double bx, double by, 
         if (mid > box.x1) px = qx = box.x1;
         out(px, py, qx, qy);
     }
+}
+
+// A piece inside the box (closed; most pieces) goes out whole, as the general
+// cut would give it, without its tests.
+template <class Out>
+void clip_piece(const ClipBox& box, double ax, double ay, double bx, double by, Out&& out) {
+    if (ax >= box.x0 && ax <= box.x1 && bx >= box.x0 && bx <= box.x1 && ay >= box.y0 && ay <= box.y1 &&
+        by >= box.y0 && by <= box.y1) {
+        out(ax, ay, bx, by);
+        return;
+    }
+    clip_piece_across(box, ax, ay, bx, by, out);
 }

@@ -33,6 +33,10 @@ protected:
     CoverageMask combine_masks(const CoverageMask* masks) const;
     void deposit(int x, CoverageMask m, const RGBAPixel16& colour);
     void deposit_run(int x0, int x1, uint8_t p, const RGBAPixel16& colour);
+    // A cell of a bad kind: the mask errors of its sub-rows and, inside the
+    // span, of its mask, as the cell's path reports them; it covers nothing, so
+    // it is not kept. Apart, so that add_cell's path makes no call.
+    [[gnu::noinline, gnu::cold]] void report_bad_cell(int x, const EdgeCell& cell) const;
     // The fill's own columns span_left..span_right, clipped to the image.
     void set_span(int span_left, int span_right);
     // Marks column x of the span as crossed this row. Inline: every edge cell
@@ -40,10 +44,14 @@ protected:
     void touch(int x) {
         const unsigned i = static_cast<unsigned>(x - base_);
         touched_[i >> 6] |= uint64_t{1} << (i & 63);
+        marked_ = true;
     }
     // f(x) for each marked column, left to right, the marks taken off.
     template <class F>
     void take_touched(F&& f) {
+        // A row's start finds the marks its render took off: no words to read.
+        if (!marked_) return;
+        marked_ = false;
         for (size_t w = 0; w < touched_.size(); ++w) {
             uint64_t bits = touched_[w];
             if (bits == 0) continue;
@@ -61,6 +69,7 @@ protected:
 
 private:
     std::vector<uint64_t> touched_;  // a bit per column of the span
+    bool marked_ = false;            // some bit of touched_ is set
 };
 
 class EOFillLine : public FillLine {
@@ -99,8 +108,19 @@ private:
         int32_t diff[8][9];  // column 8: a change that reaches only the running counter
     };
     uint8_t nonzero_byte(int s) const;
+    // n at the front of column x's list.
+    void add_node(int x, Node n) {
+        int& head = heads_[static_cast<size_t>(x - base_)];
+        n.next = head;
+        nodes_[node_count_] = n;
+        head = static_cast<int>(node_count_++);
+        touch(x);
+    }
+    // add_node once the nodes have room; apart, so that add_cell's path makes no call.
+    void add_node_growing(int x, const Node& n);
     std::vector<int> heads_;
-    std::vector<Node> nodes_;
+    std::vector<Node> nodes_;  // the row's first node_count_ are in use
+    size_t node_count_ = 0;
     std::vector<Counts> counts_;
     std::vector<uint8_t> sub_bytes_;
     std::vector<CoverageMask> sub_masks_;

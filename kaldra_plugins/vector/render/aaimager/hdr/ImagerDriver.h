@@ -45,6 +45,10 @@ public:
     void set_row_source(RowSource* source) { row_source_ = source; }
 
 private:
+    // render_row through the scratch row and its crop; apart, so that an
+    // unbordered row pays none of its register saves.
+    void render_bordered_row(QORPixelRow& row);
+
     ImagerSettings settings_;
     std::unique_ptr<Imager> imager_;
     Imager* parent_ = nullptr;

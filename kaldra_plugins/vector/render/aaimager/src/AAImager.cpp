@@ -14,8 +14,12 @@ constexpr const char* kSource = "kaldra_plugins/vector/render/aaimager/src/AAIma
 }
 
 AAImager::AAImager(const ImagerSettings* settings)
-    : ListImager(settings), mask_row_(width()), quad_pool_(SlotPool::make(sizeof(QuadPrimitive))) {
+    : ListImager(settings), mask_row_(0), quad_pool_(SlotPool::make(sizeof(QuadPrimitive))) {}
+
+void AAImager::make_pixel_state() {
+    mask_row_ = MaskRow(width());
     heads_.assign(static_cast<size_t>(std::max(0, width())), nullptr);
+    kept_.resize(static_cast<size_t>(std::max(0, width())));
     has_.assign(static_cast<size_t>(std::max(0, width())) / 64 + 1, 0);
 }
 
@@ -41,6 +45,18 @@ bool AAImager::make_scanner(ImagePrimitive& p) {
 
 bool AAImager::render_row(QORPixelRow& row) {
     output_row_ = &row;
+    // No primitive: the row is left alone, and the per-pixel state waits for
+    // the first primitive (an empty frame costs its rows only).
+    if (primitive_count() == 0) {
+        stop_requested();
+        ++row_;
+        return false;
+    }
+    return render_primitives(row);
+}
+
+bool AAImager::render_primitives(QORPixelRow& row) {
+    ensure_pixel_state();
     out8_ = nullptr;
     out16_ = nullptr;
     // Rows as wide as the image are written directly.
@@ -76,16 +92,11 @@ bool AAImager::has_instruction_count() {
 
 template <class Count>
 [[gnu::always_inline]] inline void AAImager::resolve_row(int w) {
-    // The pixels with fragments word by word, lowest bit first: nothing
-    // here changes which pixels have them.
-    for (int base = 0; base < w; base += 64) {
-        uint64_t bits = has_[static_cast<size_t>(base >> 6)];
-        if (w - base < 64) bits &= (uint64_t{1} << (w - base)) - 1;
-        for (; bits; bits &= bits - 1) {
-            const int x = base + __builtin_ctzll(bits);
-            composite_pixel(x, resolve_counted<Count>(heads_[static_cast<size_t>(x)], kFullMask, 64));
-        }
-    }
+    // Nothing here changes which pixels have fragments.
+    for_heads(0, w, [&](int x) {
+        const Fragment* f = heads_[static_cast<size_t>(x)];
+        composite_pixel(x, f->next ? resolve_pixel_list(f, Count{}) : resolve_lone<Count>(f->colour, f->mask, kFullMask, 64));
+    });
 }
 
 void AAImager::resolve_row_portable(int w) { resolve_row<PortableCount>(w); }
@@ -177,19 +188,35 @@ void AAImager::deposit_full_span(int x0, int x1, RGBAPixel16 colour) {
         composite_span(x0, x1, colour);
         return;
     }
+    if (out8_) {
+        // One composite over the whole span, the pixels with fragments put back
+        // after it: their colour goes in front of their fragments instead. Per
+        // pixel the same as the runs between them, without a call per run.
+        KeptPixel* const kept = kept_.data();
+        size_t n = 0;
+        for_heads(x0, x1, [&](int x) {
+            std::memcpy(&kept[n].value, out8_ + 4 * static_cast<size_t>(x), 4);
+            kept[n++].x = x;
+            heads_[static_cast<size_t>(x)] = pool_.add(colour, kFullMask, heads_[static_cast<size_t>(x)]);
+        });
+        composite_straight8(out8_, x0, x1, colour);
+        for (size_t i = 0; i < n; ++i) std::memcpy(out8_ + 4 * static_cast<size_t>(kept[i].x), &kept[i].value, 4);
+        return;
+    }
     // Runs between the pixels with fragments go straight into the row.
     int run = x0;
-    for (int x = next_head(x0, x1); x < x1; x = next_head(x + 1, x1)) {
+    for_heads(x0, x1, [&](int x) {
         if (run < x) composite_span(run, x, colour);
         heads_[static_cast<size_t>(x)] = pool_.add(colour, kFullMask, heads_[static_cast<size_t>(x)]);
         run = x + 1;
-    }
+    });
     if (run < x1) composite_span(run, x1, colour);
 }
 
 template <class Count>
-[[gnu::always_inline]] inline RGBAPixel16 AAImager::walk_list(const Fragment* f, CoverageMask m, uint64_t count) {
-    const CoverageMask covered = m & f->mask, uncovered = m & ~f->mask;
+[[gnu::always_inline]] inline RGBAPixel16 AAImager::split_walk(const Fragment* f, CoverageMask covered,
+                                                               CoverageMask uncovered, uint64_t count) {
+    // The count of one part gives the other's by subtraction.
     const uint64_t n = Count::of(covered), u = count - n;
     RGBAPixel16 cov = f->colour;
     if (f->colour.alpha != 65535 && f->next && covered)
@@ -199,13 +226,44 @@ template <class Count>
     return weigh(cov, n, unc, u);
 }
 
-RGBAPixel16 AAImager::resolve_list(const Fragment* f, CoverageMask m, uint64_t count, PortableCount) {
-    return walk_list<PortableCount>(f, m, count);
+template <class Count>
+[[gnu::always_inline]] inline RGBAPixel16 AAImager::one_side_walk(const Fragment* f, CoverageMask m, uint64_t count,
+                                                                  bool covered) {
+    // weigh's one-sided shortcut, with only that side resolved and nothing counted.
+    RGBAPixel16 out = f->colour;
+    if (!covered)
+        out = resolve_counted<Count>(f->next, m, count);
+    else if (out.alpha != 65535)
+        out = RGBAPixel16::over(resolve_counted<Count>(f->next, m, count), out);
+    if (((out.alpha * count) >> 8) == 0) out.red = out.green = out.blue = 0;
+    return out;
 }
 
-[[gnu::target("popcnt")]] RGBAPixel16 AAImager::resolve_list(const Fragment* f, CoverageMask m, uint64_t count,
-                                                            InstructionCount) {
-    return walk_list<InstructionCount>(f, m, count);
+RGBAPixel16 AAImager::resolve_split(const Fragment* f, CoverageMask covered, CoverageMask uncovered, uint64_t count,
+                                    PortableCount) {
+    return split_walk<PortableCount>(f, covered, uncovered, count);
+}
+
+[[gnu::target("popcnt")]] RGBAPixel16 AAImager::resolve_split(const Fragment* f, CoverageMask covered,
+                                                             CoverageMask uncovered, uint64_t count, InstructionCount) {
+    return split_walk<InstructionCount>(f, covered, uncovered, count);
+}
+
+RGBAPixel16 AAImager::resolve_pixel_list(const Fragment* f, PortableCount) {
+    return resolve_list(f, kFullMask, 64, PortableCount{});
+}
+
+[[gnu::target("popcnt")]] RGBAPixel16 AAImager::resolve_pixel_list(const Fragment* f, InstructionCount) {
+    return resolve_list(f, kFullMask, 64, InstructionCount{});
+}
+
+RGBAPixel16 AAImager::resolve_one_side(const Fragment* f, CoverageMask m, uint64_t count, bool covered, PortableCount) {
+    return one_side_walk<PortableCount>(f, m, count, covered);
+}
+
+[[gnu::target("popcnt")]] RGBAPixel16 AAImager::resolve_one_side(const Fragment* f, CoverageMask m, uint64_t count,
+                                                                bool covered, InstructionCount) {
+    return one_side_walk<InstructionCount>(f, m, count, covered);
 }
 
 void AAImager::flush(int x) {
@@ -217,6 +275,7 @@ void AAImager::flush(int x) {
 
 void AAImager::image_row_span(int start, int end, QORPixelRow& src) {
     if (!output_row_) return;
+    ensure_pixel_state();
     const int type = src.row_type();
     if (type != 3 && type != 7) {
         program_error_stream(kSource, 174) << "Program error.\n";
@@ -258,6 +317,7 @@ void AAImager::image_row_span(int start, int end, QORPixelRow& src) {
 
 void AAImager::composite_row_span(int start, int end, QORPixelRow& source, int mode) {
     if (!output_row_) return;
+    ensure_pixel_state();
     start = std::max(start, 0);
     end = std::min(end, width());
     if (!row_clean_)
@@ -271,6 +331,7 @@ void AAImager::composite_row_span(int start, int end, QORPixelRow& source, int m
 
 void AAImager::deposit_masked_image_row(const QORPixelRow& src, int first_x, uint16_t opacity) {
     if (!output_row_) return;
+    ensure_pixel_state();
     const int type = src.row_type();
     if (type != 3 && type != 7) {
         program_error_stream(kSource, 240) << "Program error.\n";
@@ -304,14 +365,5 @@ void AAImager::deposit_masked_image_row(const QORPixelRow& src, int first_x, uin
         }
         if (!mask_row_.advance()) break;
     }
-}
-
-int AAImager::next_head(int x, int end) const {
-    while (x < end) {
-        const uint64_t w = has_[static_cast<size_t>(x >> 6)] >> (x & 63);
-        if (w) return std::min(end, x + __builtin_ctzll(w));
-        x = (x | 63) + 1;
-    }
-    return end;
 }
 

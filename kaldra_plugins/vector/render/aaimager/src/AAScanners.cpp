@@ -6,6 +6,7 @@
 #include "AAImager.h"
 #include "EdgeClip.h"
 #include "FillOutlinePrimitive.h"
+#include "RowSort.h"
 
 namespace {
 constexpr double kMargin = 16.0;
@@ -183,8 +184,7 @@ bool FillCore::step(const RGBAPixel16& colour) {
     if (r >= top_) {
         if (!edges_sorted_) {
             // Stable: edges of one row start in the order they were added.
-            std::stable_sort(edges_.begin() + static_cast<std::ptrdiff_t>(next_edge_), edges_.end(),
-                             [](const Pending& a, const Pending& b) { return a.first < b.first; });
+            sort_by_row(edges_, next_edge_, top_, bottom_, [](const Pending& p) { return p.first; });
             edges_sorted_ = true;
         }
         // Edges added for rows already passed start nowhere.

@@ -47,6 +47,11 @@ CoverageMask FillLine::combine_masks(const CoverageMask* masks) const {
     return v;
 }
 
+void FillLine::report_bad_cell(int x, const EdgeCell& cell) const {
+    subline_mask(cell);
+    if (x >= left_ && x >= 0 && x <= right_) amask_lookup(cell);
+}
+
 // Inline: every crossed column of every row is deposited through it.
 inline void FillLine::deposit(int x, CoverageMask m, const RGBAPixel16& colour) {
     if (!m) return;
@@ -88,7 +93,8 @@ uint8_t nonzero_rows(const int32_t* counts) {
 }
 
 // Adds w to the counts of the sub-rows named by rows; then nonzero_rows.
-uint8_t add_to_rows(int32_t* counts, uint8_t rows, int w) {
+// Inline: every pixel a single crossing reaches comes here.
+inline uint8_t add_to_rows(int32_t* counts, uint8_t rows, int w) {
 #if defined(__SSE2__)
     const __m128i r = _mm_set1_epi32(rows), wv = _mm_set1_epi32(w), zero = _mm_setzero_si128();
     const __m128i bits_lo = _mm_setr_epi32(1, 2, 4, 8), bits_hi = _mm_setr_epi32(16, 32, 64, 128);
@@ -104,6 +110,43 @@ uint8_t add_to_rows(int32_t* counts, uint8_t rows, int w) {
     for (int k = 0; k < 8; ++k)
         if (rows & (1 << k)) counts[k] += w;
     return nonzero_rows(counts);
+#endif
+}
+
+// The columns of one sub-row (column 0 the top bit) where the winding count,
+// starting at t and taking in the pixel's differences d[0..7] column by
+// column, is not zero; t becomes the count past the pixel (with d[8]) and
+// d[0..8] are zeroed.
+uint8_t sweep_sub_row(int32_t* d, int32_t& t) {
+#if defined(__SSE2__)
+    auto* p = reinterpret_cast<__m128i*>(d);
+    __m128i lo = _mm_loadu_si128(p), hi = _mm_loadu_si128(p + 1);
+    // Running sums within each half, then across them: exact in 32-bit lanes.
+    lo = _mm_add_epi32(lo, _mm_slli_si128(lo, 4));
+    lo = _mm_add_epi32(lo, _mm_slli_si128(lo, 8));
+    hi = _mm_add_epi32(hi, _mm_slli_si128(hi, 4));
+    hi = _mm_add_epi32(hi, _mm_slli_si128(hi, 8));
+    lo = _mm_add_epi32(lo, _mm_set1_epi32(t));
+    hi = _mm_add_epi32(hi, _mm_shuffle_epi32(lo, 0xFF));
+    const __m128i zero = _mm_setzero_si128();
+    // Lanes reversed, so that column 0 lands on the top bit.
+    const int zero_lo = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_shuffle_epi32(lo, 0x1B), zero)));
+    const int zero_hi = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_shuffle_epi32(hi, 0x1B), zero)));
+    t = _mm_cvtsi128_si32(_mm_shuffle_epi32(hi, 0xFF)) + d[8];
+    _mm_storeu_si128(p, zero);
+    _mm_storeu_si128(p + 1, zero);
+    d[8] = 0;
+    return static_cast<uint8_t>(~(zero_hi | zero_lo << 4));
+#else
+    uint8_t b = 0;
+    for (int col = 0; col < 8; ++col) {
+        t += d[col];
+        d[col] = 0;
+        if (t != 0) b = static_cast<uint8_t>(b | (0x80u >> col));
+    }
+    t += d[8];
+    d[8] = 0;
+    return b;
 #endif
 }
 }  // namespace
@@ -136,12 +179,17 @@ void EOFillLine::clear_span(int left, int right) {
             bytes_[at(static_cast<int>(s), x)] = 0;
         }
     });
-    std::fill(parity_.begin(), parity_.end(), 0);
+    // Most lines have one sub-fill: a store, not a call to fill.
+    if (parity_.size() == 1)
+        parity_[0] = 0;
+    else
+        std::fill(parity_.begin(), parity_.end(), 0);
     left_ = base_;
 }
 
 void EOFillLine::add_cell(int sub, int x, const EdgeCell& cell, uint8_t edge_byte, int) {
     if (x >= width_ || sub < 0 || sub >= static_cast<int>(subs_.size())) return;
+    if (static_cast<unsigned>(cell.kind) > 6) return report_bad_cell(x, cell);
     const uint8_t byte = subline_mask(cell) & edge_byte;
     if (x < left_ || x < 0) {
         parity_[static_cast<size_t>(sub)] ^= byte;
@@ -204,7 +252,7 @@ void ZeroFillLine::clear_span(int, int) {
     left_ = base_;
     right_ = base_ + span_width_ - 1;
     take_touched([&](int x) { heads_[static_cast<size_t>(x - base_)] = -1; });
-    nodes_.clear();
+    node_count_ = 0;
     // Only render fills the differences, and it leaves them zeroed.
     for (Counts& c : counts_)
         for (int32_t& r : c.running) r = 0;
@@ -212,6 +260,7 @@ void ZeroFillLine::clear_span(int, int) {
 
 void ZeroFillLine::add_cell(int sub, int x, const EdgeCell& cell, uint8_t edge_byte, int w) {
     if (x >= width_ || sub < 0 || sub >= static_cast<int>(subs_.size())) return;
+    if (static_cast<unsigned>(cell.kind) > 6) return report_bad_cell(x, cell);
     const uint8_t byte = subline_mask(cell) & edge_byte;
     if (x < left_ || x < 0) {
         add_to_rows(counts_[static_cast<size_t>(sub)].running, byte, w);
@@ -219,10 +268,13 @@ void ZeroFillLine::add_cell(int sub, int x, const EdgeCell& cell, uint8_t edge_b
     }
     if (x > right_) return;
     const CoverageMask m = ~amask_lookup(cell) & row_expansion(byte);
-    int& head = heads_[static_cast<size_t>(x - base_)];
-    nodes_.push_back(Node{m, byte, w, sub, head});
-    head = static_cast<int>(nodes_.size() - 1);
-    touch(x);
+    if (node_count_ == nodes_.size()) return add_node_growing(x, Node{m, byte, w, sub, -1});
+    add_node(x, Node{m, byte, w, sub, -1});
+}
+
+void ZeroFillLine::add_node_growing(int x, const Node& n) {
+    nodes_.resize(2 * nodes_.size() + 64);
+    add_node(x, n);
 }
 
 uint8_t ZeroFillLine::nonzero_byte(int s) const { return nonzero_rows(counts_[static_cast<size_t>(s)].running); }
@@ -252,8 +304,8 @@ void ZeroFillLine::render(RGBAPixel16 colour) {
             Counts& c = counts_[static_cast<size_t>(n.sub)];
             // The sub-rows the pixel's crossings reach: only they have differences.
             sub_touched_[static_cast<size_t>(n.sub)] |= n.byte;
-            for (int k = 0; k < 8; ++k) {
-                if (!(n.byte & (1 << k))) continue;
+            for (unsigned b = n.byte; b != 0; b &= b - 1) {
+                const int k = __builtin_ctz(b);
                 const unsigned row = static_cast<unsigned>((n.mask >> (8 * k)) & 0xFF);
                 // Column 0 is the byte's top bit.
                 const int col = row ? __builtin_clz(row) - 24 : 8;
@@ -268,22 +320,11 @@ void ZeroFillLine::render(RGBAPixel16 colour) {
             }
             sub_touched_[static_cast<size_t>(s)] = 0;
             Counts& c = counts_[static_cast<size_t>(s)];
-            CoverageMask m = 0;
-            for (int k = 0; k < 8; ++k) {
-                int32_t t = c.running[k];
-                if (!(rows >> k & 1)) {
-                    // No crossing in this sub-row: the running count holds across the pixel.
-                    if (t != 0) m |= CoverageMask{0xFF} << (8 * k);
-                    continue;
-                }
-                for (int col = 0; col < 8; ++col) {
-                    t += c.diff[k][col];
-                    c.diff[k][col] = 0;
-                    if (t != 0) m |= CoverageMask{1} << (8 * k + 7 - col);
-                }
-                t += c.diff[k][8];
-                c.diff[k][8] = 0;
-                c.running[k] = t;
+            // Sub-rows with no crossing: the running count holds across the pixel.
+            CoverageMask m = row_expansion(static_cast<uint8_t>(nonzero_rows(c.running) & ~rows));
+            for (unsigned b = rows; b != 0; b &= b - 1) {
+                const int k = __builtin_ctz(b);
+                m |= CoverageMask{sweep_sub_row(c.diff[k], c.running[k])} << (8 * k);
             }
             sub_masks_[static_cast<size_t>(s)] = m;
             sub_bytes_[static_cast<size_t>(s)] = nonzero_byte(s);

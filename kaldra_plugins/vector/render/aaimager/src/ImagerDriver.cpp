@@ -60,9 +60,14 @@ bool ImagerDriver::render_row(QORPixelRow& row) {
         drew_ = imager_->render_row(row);
         return true;
     }
+    render_bordered_row(row);
+    return true;
+}
+
+void ImagerDriver::render_bordered_row(QORPixelRow& row) {
     if (!scratch_) {
         scratch_ = imager_->make_row(settings_.width);
-        if (!scratch_) return true;
+        if (!scratch_) return;
         for (int i = 0; i < border_y_; ++i) {
             scratch_->set_premultiplied(false);
             scratch_->clear();
@@ -78,7 +83,6 @@ bool ImagerDriver::render_row(QORPixelRow& row) {
         std::unique_ptr<QORPixelRow> view(new_pixelrow_span(*scratch_, uint32_t(border_x_), uint32_t(border_x_) + w));
         if (view) row.copy_span(0, w, *view);
     }
-    return true;
 }
 
 void ImagerDriver::fit_view(const QORRectangle& r) {

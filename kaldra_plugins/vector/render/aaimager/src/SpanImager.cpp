@@ -10,6 +10,7 @@
 #include "FillOutlinePrimitive.h"
 #include "ImageQuadPrimitive.h"
 #include "QuadPrimitive.h"
+#include "RowSort.h"
 #include "StraightRows.h"
 
 namespace {
@@ -180,7 +181,6 @@ public:
         auto fl = [&](double v) { return static_cast<int>(std::floor(std::clamp(v, -lim, lim))); };
         top_ = std::max(fl(p.bounds.min_y()), 0);
         bottom_ = std::min(fl(p.bounds.max_y()) + 1, imager.height() - 1);
-        if (bottom_ >= top_) buckets_.resize(static_cast<size_t>(bottom_ - top_ + 1));
         const ClipBox box{-16.0, -16.0, imager.width() + 16.0, imager.height() + 16.0};
         for (size_t s = 0; s < p.subs.size(); ++s) {
             Sub sub;
@@ -193,18 +193,18 @@ public:
                     clip_piece(box, piece[i - 1].x, piece[i - 1].y, piece[i].x, piece[i].y,
                                [&](double ax, double ay, double bx, double by) { add(ax, ay, bx, by, static_cast<int>(s)); });
         }
+        sort_by_row(edges_, 0, top_, bottom_, [](const Edge& e) { return e.joins; });
         colour_ = colour16_of(p.colour, p.opacity);
     }
 
     bool step() override {
         imager_.set_matte(p_.matte, p_.invert != 0);
         const int r = imager_.current_row();
-        if (buckets_.empty() || r > bottom_) return false;
-        if (r >= top_) {
-            auto& b = buckets_[static_cast<size_t>(r - top_)];
-            active_.insert(active_.end(), b.begin(), b.end());
-            std::vector<Edge>().swap(b);
-        }
+        if (bottom_ < top_ || r > bottom_) return false;
+        // Edges whose first row was never stepped start nowhere.
+        while (next_edge_ < edges_.size() && edges_[next_edge_].joins < r) ++next_edge_;
+        for (; next_edge_ < edges_.size() && edges_[next_edge_].joins == r; ++next_edge_)
+            active_.push_back(edges_[next_edge_]);
         crossings_.clear();
         for (Sub& s : subs_) s.count = 0;
         size_t kept = 0;
@@ -225,7 +225,9 @@ public:
                     cross(e.sub, round_half(e.x), e.direction);
             }
             e.x += e.dx;
-            if (e.state != 2) active_[kept++] = e;
+            if (e.state == 2) continue;
+            if (kept != i) active_[kept] = e;
+            ++kept;
         }
         active_.resize(kept);
         render();
@@ -233,10 +235,11 @@ public:
     }
 
 private:
+    // joins: the row it joins the active edges; first..end-1: the rows it crosses.
     struct Edge {
         int x0, y0, x1, y1, direction, sub;
-        int state = 0, first = 0, end = 0;
-        double x = 0, dx = 0;
+        int joins, state, first, end;
+        double x, dx;
     };
     struct Sub {
         int composition = 0;
@@ -249,9 +252,11 @@ private:
     };
 
     void add(double ax, double ay, double bx, double by, int sub) {
+        if (bottom_ < top_) return;
         Edge e{};
-        int x0 = static_cast<int>(std::lround(ax * 256)), y0 = static_cast<int>(std::lround(ay * 256));
-        int x1 = static_cast<int>(std::lround(bx * 256)), y1 = static_cast<int>(std::lround(by * 256));
+        // Clipped to the image's neighbourhood: inside int range.
+        int x0 = round_fixed(ax * 256), y0 = round_fixed(ay * 256);
+        int x1 = round_fixed(bx * 256), y1 = round_fixed(by * 256);
         e.direction = y1 > y0 ? 1 : -1;
         if (e.direction < 0) {
             std::swap(x0, x1);
@@ -263,11 +268,12 @@ private:
         if (l < top_ || f > bottom_) return;
         if (f < top_) {
             const int yt = top_ * 256;
-            if (e.y1 != e.y0) e.x0 = static_cast<int>(std::lround(e.x0 + double(e.x1 - e.x0) * (yt - e.y0) / (e.y1 - e.y0)));
+            if (e.y1 != e.y0) e.x0 = round_fixed(e.x0 + double(e.x1 - e.x0) * (yt - e.y0) / (e.y1 - e.y0));
             e.y0 = yt;
             f = top_;
         }
-        buckets_[static_cast<size_t>(f - top_)].push_back(e);
+        e.joins = f;
+        edges_.push_back(e);
     }
 
     void apply(int sub, int direction) {
@@ -275,14 +281,17 @@ private:
         s.count = s.non_zero ? s.count + direction : (s.count + direction) & 1;
     }
 
+    // Kept sorted by x, a new crossing before those at the same x.
     void cross(int sub, int x, int direction) {
         if (x >= imager_.width()) return;
         if (x < 0) {
             apply(sub, direction);
             return;
         }
-        auto it = std::find_if(crossings_.begin(), crossings_.end(), [&](const Crossing& c) { return c.x >= x; });
-        crossings_.insert(it, Crossing{x, sub, direction});
+        size_t j = crossings_.size();
+        crossings_.push_back(Crossing{x, sub, direction});
+        for (; j > 0 && crossings_[j - 1].x >= x; --j) crossings_[j] = crossings_[j - 1];
+        crossings_[j] = Crossing{x, sub, direction};
     }
 
     bool inside() const {
@@ -320,7 +329,9 @@ private:
     SpanImager& imager_;
     FillOutlinePrimitive& p_;
     int top_ = 0, bottom_ = -1;
-    std::vector<std::vector<Edge>> buckets_;
+    // The edge table, sorted by joining row; next_edge_ is the first not yet joined.
+    std::vector<Edge> edges_;
+    size_t next_edge_ = 0;
     std::vector<Edge> active_;
     std::vector<Sub> subs_;
     std::vector<Crossing> crossings_;

@@ -86,6 +86,17 @@ TEST(AAImagerFragments, TwoOpaqueHalvesAverageBySamples) {
     EXPECT_NEAR(g.green, 32768, 2);
 }
 
+// A list's walk counted afresh at every level, as the rule reads.
+RGBAPixel16 counted_walk(const Fragment* f, CoverageMask m) {
+    if (!f) return RGBAPixel16();
+    const CoverageMask covered = m & f->mask, uncovered = m & ~f->mask;
+    RGBAPixel16 cov = f->colour;
+    if (f->colour.alpha != 65535 && f->next && covered) cov = RGBAPixel16::over(counted_walk(f->next, covered), f->colour);
+    const RGBAPixel16 unc = f->next && uncovered ? counted_walk(f->next, uncovered) : RGBAPixel16();
+    return AAImager::weigh(cov, static_cast<uint64_t>(coverage_count(covered)), unc,
+                           static_cast<uint64_t>(coverage_count(uncovered)));
+}
+
 // The lone-fragment shortcut against the general walk, over edge alphas,
 // empty, partial and full masks, and sample sets that are not the whole pixel.
 TEST(AAImagerFragments, LoneFragmentShortcutEqualsTheGeneralWalk) {
@@ -96,19 +107,8 @@ TEST(AAImagerFragments, LoneFragmentShortcutEqualsTheGeneralWalk) {
         for (CoverageMask mask : masks)
             for (CoverageMask m : samples) {
                 const Fragment f{RGBAPixel16(40000, 123, 65535, a), mask, nullptr};
-                EXPECT_EQ(AAImager::resolve(&f, m), AAImager::resolve_list(&f, m)) << a << " " << mask << " " << m;
+                EXPECT_EQ(AAImager::resolve(&f, m), counted_walk(&f, m)) << a << " " << mask << " " << m;
             }
-}
-
-// A list's walk counted afresh at every level, as the rule reads.
-RGBAPixel16 counted_walk(const Fragment* f, CoverageMask m) {
-    if (!f) return RGBAPixel16();
-    const CoverageMask covered = m & f->mask, uncovered = m & ~f->mask;
-    RGBAPixel16 cov = f->colour;
-    if (f->colour.alpha != 65535 && f->next && covered) cov = RGBAPixel16::over(counted_walk(f->next, covered), f->colour);
-    const RGBAPixel16 unc = f->next && uncovered ? counted_walk(f->next, uncovered) : RGBAPixel16();
-    return AAImager::weigh(cov, static_cast<uint64_t>(coverage_count(covered)), unc,
-                           static_cast<uint64_t>(coverage_count(uncovered)));
 }
 
 // Resolving hands each level the counts of the samples it splits; stacks of
@@ -137,6 +137,32 @@ TEST(AAImagerFragments, HandedOnCountsEqualCountingAgain) {
                     << trial << " " << m;
         }
     }
+}
+
+// The one-sided shortcut of the list walk, by either count, against the walk
+// that counts every part: a front fragment covering all, none or part of the
+// samples, over one or two behind it, at edge alphas (faint results lose
+// their colour).
+TEST(AAImagerFragments, OneSidedShortcutEqualsTheGeneralWalk) {
+    const uint16_t alphas[] = {1, 3, 4, 255, 32768, 65535};
+    const CoverageMask masks[] = {kFullMask, kLeftHalf, ~kLeftHalf, 1, 0};
+    const CoverageMask samples[] = {kFullMask, kLeftHalf, ~kLeftHalf, 0x8000000000000001ull, 1};
+    for (uint16_t front : alphas)
+        for (uint16_t back : alphas)
+            for (CoverageMask front_mask : masks)
+                for (CoverageMask back_mask : masks)
+                    for (CoverageMask m : samples) {
+                        Fragment deepest{RGBAPixel16(9, 65535, 500, 20000), kLeftHalf, nullptr};
+                        Fragment behind{RGBAPixel16(65535, 7, 30000, back), back_mask, &deepest};
+                        const Fragment f{RGBAPixel16(40000, 123, 65535, front), front_mask, &behind};
+                        const RGBAPixel16 want = counted_walk(&f, m);
+                        EXPECT_EQ(AAImager::resolve_list(&f, m), want)
+                            << front << " " << back << " " << front_mask << " " << back_mask << " " << m;
+                        if (AAImager::has_instruction_count()) {
+                            EXPECT_EQ(AAImager::resolve_list(&f, m, AAImager::sample_count(m), AAImager::InstructionCount{}), want)
+                                << front << " " << back << " " << front_mask << " " << back_mask << " " << m;
+                        }
+                    }
 }
 
 // The shortcut of the weighting against the rule, with one side empty (where
@@ -176,6 +202,43 @@ TEST(AAImagerFragments, FullDepositsGoStraightToTheRowOrInFront) {
     EXPECT_GT(p1[0], 0);  // red in front
     EXPECT_GT(p1[2], 0);  // blue behind, half the pixel
     EXPECT_LT(p1[3], 65535);
+}
+
+// The span deposit on an 8-bit row (one composite, the pixels with fragments
+// put back) against deposits pixel by pixel, over a row already painted:
+// fragments at the span's ends, side by side, across word boundaries, or none.
+TEST(AAImagerFragments, FullSpanOverFragmentsEqualsPixelByPixel) {
+    struct Case {
+        int x0, x1;
+        std::vector<int> fragments;
+    } cases[] = {{0, 130, {}},          {0, 130, {0}},           {0, 130, {129}},
+                 {3, 70, {3, 4, 5, 63, 64, 69}}, {10, 12, {10, 11}}, {1, 129, {0, 2, 40, 64, 100, 128, 129}}};
+    const RGBAPixel16 colour(50000, 20000, 900, 40000);
+    for (const Case& c : cases) {
+        std::vector<unsigned char> out[2];
+        for (int by_pixel = 0; by_pixel < 2; ++by_pixel) {
+            ImagerSettings s(130, 1, 1, 1.0, 0);
+            AAImager im(&s);
+            std::unique_ptr<QORPixelRow> row(new_pixelrow(1, 4, 130, nullptr));
+            row->set_premultiplied(false);
+            for (uint32_t x = 0; x < 130; ++x) {
+                unsigned char* p = row->pixel(x);
+                const unsigned char a = x % 3 == 0 ? 0 : (x % 3 == 1 ? 255 : 90);
+                p[0] = static_cast<unsigned char>(7 * x), p[1] = static_cast<unsigned char>(200 - x), p[2] = 60, p[3] = a;
+            }
+            im.add_primitive(new Probe(0, [&](int step) {
+                if (step) return;
+                for (int x : c.fragments) im.deposit_partial(x, kLeftHalf, RGBAPixel16(0, 65535, 0, 30000));
+                if (by_pixel)
+                    for (int x = c.x0; x < c.x1; ++x) im.deposit_full(x, colour);
+                else
+                    im.deposit_full_span(c.x0, c.x1, colour);
+            }));
+            im.render_row(*row);
+            out[by_pixel].assign(row->pixel(0), row->pixel(0) + 4 * 130);
+        }
+        EXPECT_EQ(out[0], out[1]) << c.x0 << " to " << c.x1;
+    }
 }
 
 // The row's pixels with fragments are resolved word by word: only those the
@@ -227,6 +290,43 @@ TEST(AAImagerFragments, PoolBlockIsMadeForTheFirstFragment) {
     EXPECT_EQ(im.pool().block_count(), 1);
     EXPECT_EQ(reinterpret_cast<uint16_t*>(row->pixel(1))[0], 65535);
     EXPECT_EQ(reinterpret_cast<uint16_t*>(row->pixel(1))[3], 32767);
+}
+
+// Rows with no primitive are left as they are; a row handed in or a primitive
+// added after several of them (the per-pixel state not yet made) still renders.
+TEST(AAImagerRows, RowsWithoutPrimitivesAreLeftAlone) {
+    for (int empty_rows : {0, 1, 3}) {
+        ImagerSettings s(4, 8, 1, 1.0, 1);
+        AAImager im(&s);
+        std::unique_ptr<QORPixelRow> row(new_rgba_pixelrow(2, 4));
+        auto render = [&](int y) {
+            row->set_premultiplied(false);
+            row->clear();
+            reinterpret_cast<uint16_t*>(row->pixel(3))[0] = 7;  // a mark no render makes
+            const bool drew = im.render_row(*row);
+            EXPECT_EQ(reinterpret_cast<uint16_t*>(row->pixel(3))[0], 7) << empty_rows << " row " << y;
+            return drew;
+        };
+        int y = 0;
+        for (; y < empty_rows; ++y) EXPECT_FALSE(render(y)) << empty_rows << " row " << y;
+        if (empty_rows > 0) {
+            // A row handed in after them still reaches the output row.
+            std::unique_ptr<QORPixelRow> src(new_rgba_pixelrow(2, 4));
+            src->clear();
+            uint16_t* s = reinterpret_cast<uint16_t*>(src->pixel(0));
+            s[0] = 65535, s[3] = 65535;
+            im.image_row_span(0, 4, *src);
+            EXPECT_EQ(reinterpret_cast<uint16_t*>(row->pixel(0))[0], 65535) << empty_rows;
+        }
+        im.add_primitive(new Probe(y, [&](int step) {
+            if (step == 0) im.deposit_partial(1, kLeftHalf, RGBAPixel16(65535, 0, 0, 65535));
+        }));
+        EXPECT_TRUE(render(y));
+        EXPECT_EQ(reinterpret_cast<uint16_t*>(row->pixel(1))[3], 32767) << empty_rows;
+        EXPECT_TRUE(render(++y));  // the probe's second step
+        EXPECT_EQ(reinterpret_cast<uint16_t*>(row->pixel(1))[3], 0) << empty_rows;
+        EXPECT_FALSE(render(++y)) << empty_rows;
+    }
 }
 
 TEST(AAImagerFragments, PoolGrowthIsReportedOnceAndReused) {

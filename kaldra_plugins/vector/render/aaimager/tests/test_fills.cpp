@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 
 #include "AAImager.h"
 #include "AAScanners.h"
 #include "CapturedStderr.h"
+#include "EdgeClip.h"
 #include "ImagerTestSupport.h"
 
 using namespace imager_test;
@@ -122,6 +125,53 @@ TEST(AAFills, BadCompositionIsReportedAndLeftOut) {
     EXPECT_NE(err.find("invalid fill composition type\n"), std::string::npos);
 }
 
+// A cell of a bad kind reports a mask error for its sub-rows and, inside the
+// span, one for its mask, and changes no pixel, on both lines.
+TEST(AAFills, BadCellKindIsReportedAndCoversNothing) {
+    struct RowStep : ImagePrimitive {
+        std::function<void()> f;
+        int kind() const override { return kExternalScanner; }
+        int first_row() const override { return 0; }
+        bool step_self() override {
+            f();
+            return false;
+        }
+    };
+    for (bool nz : {false, true}) {
+        std::vector<uint16_t> rows[2];
+        size_t errors[2] = {0, 0};
+        for (int bad = 0; bad < 2; ++bad) {
+            ImagerSettings s(8, 1, 1, 1.0, 1);
+            AAImager im(&s);
+            std::unique_ptr<FillLine> line;
+            if (nz)
+                line = std::make_unique<ZeroFillLine>(im, 8, std::vector<SubFillSpec>{SubFillSpec()}, 0, 7);
+            else
+                line = std::make_unique<EOFillLine>(im, 8, std::vector<SubFillSpec>{SubFillSpec()}, 0, 7);
+            auto* step = new RowStep;
+            step->f = [&] {
+                line->clear_span(0, 7);
+                line->add_cell(0, 2, EdgeCell{1, 128, 128}, 0xFF, 1);
+                if (bad)
+                    for (int x : {-1, 4, 9}) line->add_cell(0, x, EdgeCell{9, 128, 128}, 0xFF, 1);
+                line->add_cell(0, 6, EdgeCell{1, 64, 64}, 0xFF, -1);
+                line->render(RGBAPixel16(65535, 0, 0, 65535));
+            };
+            im.add_primitive(step);
+            std::unique_ptr<QORPixelRow> row(new_rgba_pixelrow(2, 8));
+            row->set_premultiplied(false);
+            row->clear();
+            const std::string err = stderr_of([&] { im.render_row(*row); });
+            for (size_t at = err.find("Mask error\n"); at != std::string::npos; at = err.find("Mask error\n", at + 1)) ++errors[bad];
+            const uint16_t* p = reinterpret_cast<const uint16_t*>(row->pixel(0));
+            rows[bad].assign(p, p + 4 * 8);
+        }
+        EXPECT_EQ(errors[0], 0u) << nz;
+        EXPECT_EQ(errors[1], 3u) << nz;  // left of the span: sub-rows; inside: sub-rows and mask; past the width: none
+        EXPECT_EQ(rows[0], rows[1]) << nz;
+    }
+}
+
 TEST(AAFills, ManySameDirectionCrossingsLeaveNoHole) {
     for (int copies : {256, 300}) {
         Frame f = render(8, 8, true, true, [&](ImagerDriver& d) {
@@ -132,6 +182,25 @@ TEST(AAFills, ManySameDirectionCrossingsLeaveNoHole) {
         });
         EXPECT_EQ(f.alpha(4, 4), 1.0) << copies;
         EXPECT_NEAR(f.alpha(1, 4), 1.0, 1e-9) << copies;
+    }
+}
+
+// The cut of pieces inside the box (taken whole at once) against the general
+// cut: inside, on each side, just over each side, across, and not finite.
+TEST(AAFills, PieceInsideTheClipBoxIsCutAsInGeneral) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const ClipBox box{-16, -16, 40, 30};
+    const double pieces[][4] = {{1, 2, 30, 20},      {-16, -16, 40, 30}, {-16, 5, -16, 9},   {40, 5, 40, 9},
+                                {3, -16, 9, -16},    {3, 30, 9, 30},     {-16.5, 5, 3, 9},   {3, 5, 40.5, 9},
+                                {3, -16.5, 9, 4},    {3, 4, 9, 30.5},    {-50, -50, 90, 90}, {nan, 2, 3, 4},
+                                {1, 2, 3, inf},      {1, 2, 1, 2}};
+    using Out = std::vector<std::array<double, 4>>;
+    for (const auto& p : pieces) {
+        Out fast, general;
+        clip_piece(box, p[0], p[1], p[2], p[3], [&](double a, double b, double c, double d) { fast.push_back({a, b, c, d}); });
+        clip_piece_across(box, p[0], p[1], p[2], p[3],
+                          [&](double a, double b, double c, double d) { general.push_back({a, b, c, d}); });
+        EXPECT_EQ(fast, general) << p[0] << "," << p[1] << " to " << p[2] << "," << p[3];
     }
 }
 
@@ -168,7 +237,9 @@ TEST(AAFills, HostileCoordinatesAreCulledOrHeld) {
 // even-odd rule gives for the outline once: random star outlines (some
 // reaching past the left side) once, repeated in one direction (several
 // crossings per pixel), and cancelled by a reversed copy, compared pixel for
-// pixel over partly covered pixels too.
+// pixel over partly covered pixels too; alone, and under translucent slanted
+// teeth covering part of every pixel, where the samples' places count, not
+// only their number.
 TEST(AAFills, NonZeroMatchesEvenOddOfRepeatedOutlines) {
     struct Case {
         const char* name;
@@ -184,19 +255,35 @@ TEST(AAFills, NonZeroMatchesEvenOddOfRepeatedOutlines) {
         closed.push_back(star.front());
         reversed.push_back(reversed.front());
         for (const Case& c : cases) {
-            auto* nz = new FillOutlinePrimitive(star, ColourValue(1, 1, 1), OpacityValue(1.0), true);
-            nz->subs[0].pieces.clear();
-            for (int i = 0; i < c.forward; ++i) nz->subs[0].pieces.push_back(closed);
-            for (int i = 0; i < c.backward; ++i) nz->subs[0].pieces.push_back(reversed);
-            nz->finish();
+            auto make_nz = [&] {
+                auto* nz = new FillOutlinePrimitive(star, ColourValue(1, 1, 1), OpacityValue(1.0), true);
+                nz->subs[0].pieces.clear();
+                for (int i = 0; i < c.forward; ++i) nz->subs[0].pieces.push_back(closed);
+                for (int i = 0; i < c.backward; ++i) nz->subs[0].pieces.push_back(reversed);
+                nz->finish();
+                return nz;
+            };
             const bool shown = c.forward != c.backward;
-            Frame got = render(w, h, true, true, [&](ImagerDriver& d) { d.add_primitive(nz); });
-            Frame want = render(w, h, true, true, [&](ImagerDriver& d) {
-                if (shown) d.add_primitive(polygon(star, false));
-            });
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                    ASSERT_EQ(got.at(x, y).alpha, want.at(x, y).alpha) << c.name << " round " << round << " at " << x << "," << y;
+            for (bool comb : {false, true}) {
+                auto add_comb = [&](ImagerDriver& d) {
+                    if (!comb) return;
+                    // Slanted teeth, their sides crossing each pixel's sample columns row by row.
+                    for (int x = -1; x < w; ++x)
+                        d.add_primitive(polygon({Vector2(x + 0.1, 0), Vector2(x + 0.5, 0), Vector2(x + 1.4, h), Vector2(x + 1.0, h)},
+                                                false, ColourValue(1, 0, 0), OpacityValue(0.5)));
+                };
+                Frame got = render(w, h, true, true, [&](ImagerDriver& d) {
+                    d.add_primitive(make_nz());
+                    add_comb(d);
+                });
+                Frame want = render(w, h, true, true, [&](ImagerDriver& d) {
+                    if (shown) d.add_primitive(polygon(star, false));
+                    add_comb(d);
+                });
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        ASSERT_EQ(got.at(x, y), want.at(x, y)) << c.name << " round " << round << " comb " << comb << " at " << x << "," << y;
+            }
         }
     }
 }
