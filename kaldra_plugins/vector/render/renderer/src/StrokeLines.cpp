@@ -97,7 +97,7 @@ StrokeLines::StrokeLines(double tolerance, StrokeRenderContext& context) : conte
     context_.width_tolerance = tolerance;
 }
 
-void StrokeLines::build(const Vector2 points[2], const Vector2 directions[2], const WidthCubic& left,
+void StrokeLines::build(const CurvePoint points[2], const CurvePoint directions[2], const WidthCubic& left,
                         const WidthCubic& right, const double params[2]) {
     left_ = left;
     right_ = right;
@@ -135,7 +135,7 @@ void StrokeLines::subdivide(const Segment& s, int m) {
         limit_reported_ = true;
     } else {
         if (m == 0) {
-            if ((1.0 - s.d0.dot(s.d1)) * max_width_ > context_.width_tolerance)
+            if ((1.0 - (s.d0.x * s.d1.x + s.d0.y * s.d1.y)) * max_width_ > context_.width_tolerance)
                 accept = false;
             else
                 m = 1;
@@ -154,8 +154,8 @@ void StrokeLines::subdivide(const Segment& s, int m) {
         params_.push_back(s.t1);
     } else {
         const double tm = 0.5 * (s.t0 + s.t1);
-        const Vector2 pm = (s.p0 + s.p1) * 0.5;
-        const Vector2 dm = (s.d0 + s.d1).normalised();
+        const CurvePoint pm{(s.p0.x + s.p1.x) * 0.5, (s.p0.y + s.p1.y) * 0.5};
+        const CurvePoint dm = unit({s.d0.x + s.d1.x, s.d0.y + s.d1.y});
         const double lm = left_.at(tm), rm = right_.at(tm);
         subdivide(Segment{s.p0, pm, s.d0, dm, s.t0, tm, s.l0, lm, s.r0, rm}, m);
         subdivide(Segment{pm, s.p1, dm, s.d1, tm, s.t1, lm, s.l1, rm, s.r1}, m);
@@ -166,8 +166,10 @@ void StrokeLines::subdivide(const Segment& s, int m) {
 bool StrokeLines::next(Vector2& point, Vector2& direction, double& param) {
     if (cursor_ >= sample_count()) return false;
     const size_t i = static_cast<size_t>(cursor_++);
-    point = points_[i];
-    direction = directions_[i];
+    point.x = points_[i].x;
+    point.y = points_[i].y;
+    direction.x = directions_[i].x;
+    direction.y = directions_[i].y;
     param = params_[i];
     return true;
 }
