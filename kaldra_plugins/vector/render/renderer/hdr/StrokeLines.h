@@ -28,15 +28,16 @@ public:
 
     int count() const { return static_cast<int>(points_.size()); }
     double total() const { return total_; }
-    const Vector2& point(int i) const { return points_[static_cast<size_t>(i)]; }
-    const Vector2& direction(int i) const { return directions_[static_cast<size_t>(i)]; }
+    const CurvePoint& point(int i) const { return points_[static_cast<size_t>(i)]; }
+    const CurvePoint& direction(int i) const { return directions_[static_cast<size_t>(i)]; }
     double fraction(int i) const { return fractions_[static_cast<size_t>(i)]; }
 
 private:
     void flatten(const CurvePoint s[4], int depth);
 
-    std::vector<Vector2> points_;
-    std::vector<Vector2> directions_;
+    // Plain points: a Vector2 runs an out-of-line destructor each.
+    std::vector<CurvePoint> points_;
+    std::vector<CurvePoint> directions_;
     std::vector<double> fractions_;
     double total_ = 0.0;
     int cursor_ = 0;

@@ -24,9 +24,8 @@ CurvePoint unit(const CurvePoint& v) {
 CurvePoint minus(const CurvePoint& a, const CurvePoint& b) { return {a.x - b.x, a.y - b.y}; }
 
 // The unit direction of the first of a, b, c that is not degenerate.
-Vector2 first_direction(const CurvePoint& a, const CurvePoint& b, const CurvePoint& c) {
-    const CurvePoint d = unit(!degenerate(a) ? a : !degenerate(b) ? b : c);
-    return {d.x, d.y};
+CurvePoint first_direction(const CurvePoint& a, const CurvePoint& b, const CurvePoint& c) {
+    return unit(!degenerate(a) ? a : !degenerate(b) ? b : c);
 }
 }  // namespace
 
@@ -36,8 +35,8 @@ CurveFlattener::CurveFlattener(const Vector2 s[4], double tolerance, StrokeRende
     directions_.reserve(16);
     fractions_.reserve(16);
     context_.flatness_tolerance = tolerance;
-    points_.push_back(s[0]);
     const CurvePoint c[4] = {curve_point(s[0]), curve_point(s[1]), curve_point(s[2]), curve_point(s[3])};
+    points_.push_back(c[0]);
     directions_.push_back(first_direction(minus(c[1], c[0]), minus(c[2], c[0]), minus(c[3], c[0])));
     fractions_.push_back(0.0);
     flatten(c, 0);
@@ -63,7 +62,7 @@ void CurveFlattener::flatten(const CurvePoint s[4], int depth) {
             const CurvePoint d = minus(s[0], s[3]);
             chord = std::sqrt(d.x * d.x + d.y * d.y);
         }
-        points_.emplace_back(s[3].x, s[3].y);
+        points_.push_back(s[3]);
         directions_.push_back(first_direction(minus(s[3], s[2]), minus(s[3], s[1]), minus(s[3], s[0])));
         fractions_.push_back(chord);
         total_ += chord;
@@ -76,16 +75,20 @@ void CurveFlattener::flatten(const CurvePoint s[4], int depth) {
 }
 
 void CurveFlattener::first(Vector2& point, Vector2& direction) {
-    point = points_[0];
-    direction = directions_[0];
+    point.x = points_[0].x;
+    point.y = points_[0].y;
+    direction.x = directions_[0].x;
+    direction.y = directions_[0].y;
     cursor_ = 1;
 }
 
 bool CurveFlattener::next(Vector2& point, Vector2& direction, double& fraction) {
     if (cursor_ >= count()) return false;
     const size_t i = static_cast<size_t>(cursor_++);
-    point = points_[i];
-    direction = directions_[i];
+    point.x = points_[i].x;
+    point.y = points_[i].y;
+    direction.x = directions_[i].x;
+    direction.y = directions_[i].y;
     fraction = fractions_[i];
     return true;
 }

@@ -159,8 +159,8 @@ void SegmentPiece::prepare(Imager&) {
 
 void SegmentPiece::build_lines(int piece) {
     line_piece_ = piece;
-    const CurvePoint pts[2] = {curve_point(flattener_->point(piece - 1)), curve_point(flattener_->point(piece))};
-    const CurvePoint dirs[2] = {curve_point(flattener_->direction(piece - 1)), curve_point(flattener_->direction(piece))};
+    const CurvePoint pts[2] = {flattener_->point(piece - 1), flattener_->point(piece)};
+    const CurvePoint dirs[2] = {flattener_->direction(piece - 1), flattener_->direction(piece)};
     const double params[2] = {flattener_->fraction(piece - 1), flattener_->fraction(piece)};
     lines_->build(pts, dirs, first_edge_, second_edge_, params);
 }
