@@ -89,9 +89,9 @@ bool StrokePiece::key_beads(StrokeBead*& a, double& before, StrokeBead*& b, doub
 
 void StrokePiece::map(Imager& imager, const Vector2& p, const Vector2& d, double w1, double w2, Vector2& first,
                       Vector2& second) const {
-    // One point object each: every Vector2 temporary runs an out-of-line destructor.
-    first = transform_point(imager.view_matrix(), Vector2(p.x + d.x * w1, p.y + d.y * w1));
-    second = transform_point(imager.view_matrix(), Vector2(p.x + d.x * w2, p.y + d.y * w2));
+    // Straight into the sections: every Vector2 temporary runs an out-of-line destructor.
+    transform_point_to(imager.view_matrix(), p.x + d.x * w1, p.y + d.y * w1, first);
+    transform_point_to(imager.view_matrix(), p.x + d.x * w2, p.y + d.y * w2, second);
 }
 
 void StrokePiece::decompose(Imager& imager) {
@@ -357,8 +357,8 @@ void CapPiece::section(Imager& imager, Vector2& first, Vector2& second) const {
         by = my + (by - my) * r;
     }
     const Matrix33& v = imager.view_matrix();
-    first = transform_point(v, Vector2(ax, ay));
-    second = transform_point(v, Vector2(bx, by));
+    transform_point_to(v, ax, ay, first);
+    transform_point_to(v, bx, by, second);
 }
 
 void CapPiece::first_section(Imager& imager, Vector2& first, Vector2& second) {
