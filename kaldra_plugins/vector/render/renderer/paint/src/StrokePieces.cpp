@@ -31,14 +31,19 @@ void close_angles(double& a, double& b) {
         b -= 2.0 * kPi;
 }
 
+// Component by component, in the order the point operators take: a Vector2
+// temporary per term costs an out-of-line destructor.
 Vector2 bezier_at(const Vector2 p[4], double t) {
     const double u = 1.0 - t;
-    return p[0] * (u * u * u) + p[1] * (3.0 * u * u * t) + p[2] * (3.0 * u * t * t) + p[3] * (t * t * t);
+    const double a = u * u * u, b = 3.0 * u * u * t, c = 3.0 * u * t * t, d = t * t * t;
+    return {p[0].x * a + p[1].x * b + p[2].x * c + p[3].x * d, p[0].y * a + p[1].y * b + p[2].y * c + p[3].y * d};
 }
 
 Vector2 bezier_slope(const Vector2 p[4], double t) {
     const double u = 1.0 - t;
-    return ((p[1] - p[0]) * (u * u) + (p[2] - p[1]) * (2.0 * u * t) + (p[3] - p[2]) * (t * t)) * 3.0;
+    const double a = u * u, b = 2.0 * u * t, c = t * t;
+    return {((p[1].x - p[0].x) * a + (p[2].x - p[1].x) * b + (p[3].x - p[2].x) * c) * 3.0,
+            ((p[1].y - p[0].y) * a + (p[2].y - p[1].y) * b + (p[3].y - p[2].y) * c) * 3.0};
 }
 
 template <class P>
