@@ -301,8 +301,9 @@ Matrix33 multiply(const Matrix33& a, const Matrix33& b) {
 }
 
 Vector2 transform_point(const Matrix33& m, const Vector2& p) {
-    return {m.at(0, 0) * p.x + m.at(0, 1) * p.y + m.at(0, 2),
-            m.at(1, 0) * p.x + m.at(1, 1) * p.y + m.at(1, 2)};
+    Vector2 r;
+    transform_point_to(m, p.x, p.y, r);
+    return r;
 }
 
 Vector3 operator*(const Matrix33& m, const Vector3& v) {

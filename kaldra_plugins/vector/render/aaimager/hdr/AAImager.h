@@ -9,6 +9,7 @@
 #include "FragmentPool.h"
 #include "Imager.h"
 #include "MaskRow.h"
+#include "SlotPool.h"
 #include "StraightRows.h"
 
 class AAImager : public ListImager {
@@ -21,6 +22,12 @@ public:
     double resolution() const override { return 0.125; }
     void composite_row_span(int start, int end, QORPixelRow& source, int mode) override;
     bool make_scanner(ImagePrimitive& p) override;
+    SlotPool* quad_pool() override { return quad_pool_.get(); }
+    // Where the quad scanners are made: one of the size given, made at the first call.
+    SlotPool* scanner_pool(std::size_t object_size) {
+        if (!scanner_pool_) scanner_pool_ = SlotPool::make(object_size);
+        return scanner_pool_.get();
+    }
 
     // x within 0..width-1, while a row with primitives renders; the colours
     // are straight. Inline: the scanners call it for every edge pixel.
@@ -28,6 +35,36 @@ public:
         apply_matte(x, colour);
         row_clean_ = false;
         set_head(x, pool_.add(colour, mask, head(x)));
+    }
+    // deposit_partial at each x in [x0, x1] (within the image) whose
+    // mask_of(x) is not empty, with colour_of(x): the quad scanners' edge
+    // stretches, in one pass that holds the row's state in registers.
+    template <class MaskOf, class ColourOf>
+    void deposit_partials(int x0, int x1, MaskOf&& mask_of, ColourOf&& colour_of) {
+        if (x1 < x0) return;
+        Fragment* f = matte_ ? nullptr : pool_.room(x1 - x0 + 1);
+        if (!f) {
+            for (int x = x0; x <= x1; ++x)
+                if (const CoverageMask m = mask_of(x)) deposit_partial(x, m, colour_of(x));
+            return;
+        }
+        Fragment** heads = heads_.data();
+        uint64_t* has = has_.data();
+        int used = 0;
+        for (int x = x0; x <= x1; ++x) {
+            const CoverageMask m = mask_of(x);
+            if (!m) continue;
+            uint64_t& word = has[static_cast<size_t>(x >> 6)];
+            const uint64_t bit = uint64_t{1} << (x & 63);
+            Fragment& n = f[used++];
+            n.colour = colour_of(x);
+            n.mask = m;
+            n.next = (word & bit) ? heads[static_cast<size_t>(x)] : nullptr;
+            heads[static_cast<size_t>(x)] = &n;
+            word |= bit;
+        }
+        pool_.commit(used);
+        if (used) row_clean_ = false;
     }
     // As deposit_partial, while a row with primitives renders.
     void deposit_full(int x, RGBAPixel16 colour);
@@ -40,27 +77,39 @@ public:
     // Filled by the quadrilateral scanners, one row of one primitive at a time.
     MaskRow& mask_row() { return mask_row_; }
 
+    // How resolving counts a mask's samples: portably, or by the processor's
+    // population count (the same figures), which rows use where it has one.
+    struct PortableCount {
+        static uint64_t of(CoverageMask m) { return static_cast<uint64_t>(coverage_count(m)); }
+    };
+    struct InstructionCount {
+        [[gnu::always_inline]] static uint64_t of(CoverageMask m) { return static_cast<uint64_t>(__builtin_popcountll(m)); }
+    };
+
     // The colour of a fragment list over the samples m (never empty).
-    static RGBAPixel16 resolve(const Fragment* f, CoverageMask m) {
-        return f->next ? resolve_list(f, m) : resolve_lone(f->colour, f->mask, m);
+    static RGBAPixel16 resolve(const Fragment* f, CoverageMask m) { return resolve(f, m, sample_count(m)); }
+    // resolve over m of count samples: a list's walk hands each part of m on
+    // with its count, which the part's complement within m gives by subtraction.
+    static RGBAPixel16 resolve(const Fragment* f, CoverageMask m, uint64_t count) {
+        return resolve_counted<PortableCount>(f, m, count);
     }
-    // resolve's walk for a fragment with others behind it: resolve_walk, the
+    template <class Count>
+    [[gnu::always_inline]] static RGBAPixel16 resolve_counted(const Fragment* f, CoverageMask m, uint64_t count) {
+        return f->next ? resolve_list(f, m, count, Count{}) : resolve_lone<Count>(f->colour, f->mask, m, count);
+    }
+    // resolve's walk for a fragment with others behind it: resolve_split, the
     // general walk, or resolve_one_side where the fragment covers all of m or
-    // none of it; and resolve_lone, for a fragment with nothing behind it (most
-    // of a row's pixels). Each gives the general walk's colour. Inline, to send
-    // each fragment straight to its walk.
-    static RGBAPixel16 resolve_list(const Fragment* f, CoverageMask m) {
+    // none of it (most often a fill's inside laid over an edge pixel), which
+    // resolves and counts only that side; and resolve_lone, for a fragment with
+    // nothing behind it (most of a row's pixels). Each gives the general walk's
+    // colour. Inline, to send each fragment straight to its walk.
+    static RGBAPixel16 resolve_list(const Fragment* f, CoverageMask m) { return resolve_list(f, m, sample_count(m)); }
+    template <class Count = PortableCount>
+    [[gnu::always_inline]] static RGBAPixel16 resolve_list(const Fragment* f, CoverageMask m, uint64_t count, Count = {}) {
         const CoverageMask covered = m & f->mask, uncovered = m & ~f->mask;
-        if (!f->next || (covered && uncovered)) return resolve_split(f, covered, uncovered);
-        return resolve_one_side(f, m, covered != 0);
+        if (!f->next || (covered && uncovered)) return resolve_split(f, covered, uncovered, count, Count{});
+        return resolve_one_side(f, m, count, covered != 0, Count{});
     }
-    static RGBAPixel16 resolve_walk(const Fragment* f, CoverageMask m) {
-        return resolve_split(f, m & f->mask, m & ~f->mask);
-    }
-    // resolve_walk with the samples asked split by the fragment's mask.
-    static RGBAPixel16 resolve_split(const Fragment* f, CoverageMask covered, CoverageMask uncovered);
-    // For a fragment with others behind it covering all of m (covered) or none.
-    static RGBAPixel16 resolve_one_side(const Fragment* f, CoverageMask m, bool covered);
     // cov over n of the samples beside unc over u of them (n + u > 0), by
     // samples and alpha: the colour of a fragment's covered and uncovered
     // parts. weigh_split is the rule, weigh its shortcut where one side is
@@ -99,10 +148,17 @@ public:
     }
     // Inline: most pixels of a row resolve through it.
     static RGBAPixel16 resolve_lone(const RGBAPixel16& colour, CoverageMask mask, CoverageMask m) {
-        const uint64_t n = static_cast<uint64_t>(coverage_count(m & mask));
+        return resolve_lone(colour, mask, m, sample_count(m));
+    }
+    template <class Count = PortableCount>
+    [[gnu::always_inline]] static RGBAPixel16 resolve_lone(const RGBAPixel16& colour, CoverageMask mask, CoverageMask m,
+                                                          uint64_t count) {
+        const uint64_t n = Count::of(m & mask);
         // Over the whole pixel the samples number 64: the share n / 64 in 1/65536 is exact without a division.
-        const uint64_t share =
-            m == kFullMask ? n << 10 : n * 65536 / (n + static_cast<uint64_t>(coverage_count(m & ~mask)));
+        return lone_colour(colour, n, m == kFullMask ? n << 10 : n * 65536 / count);
+    }
+    // resolve_lone's colour for n covered samples making share / 65536 of those resolved.
+    static RGBAPixel16 lone_colour(const RGBAPixel16& colour, uint64_t n, uint64_t share) {
         RGBAPixel16 out;
         out.alpha = static_cast<uint16_t>((share * colour.alpha) >> 16);
         if (((colour.alpha * n) >> 8) > 0) {
@@ -113,6 +169,14 @@ public:
         return out;
     }
     const FragmentPool& pool() const { return pool_; }
+    // Whether rows count their lone pixels' samples by the processor's
+    // population count, where it has one (the figures are the same); off, by
+    // the portable count.
+    void set_instruction_count(bool on) { instruction_count_ = on && has_instruction_count(); }
+    static bool has_instruction_count();
+    static uint64_t sample_count(CoverageMask m) {
+        return m == kFullMask ? 64 : static_cast<uint64_t>(coverage_count(m));
+    }
 
 private:
     // A pixel's fragment list is its head when its bit in has_ is set, else empty.
@@ -136,8 +200,9 @@ private:
     bool render_primitives(QORPixelRow& row);
     // f(x) for each pixel in [x0, x1) with fragments, left to right, read word
     // by word from the bits (x0 >= 0); f may add fragments to those pixels.
+    // Forced inline, so that f is built for its caller's target.
     template <class F>
-    void for_heads(int x0, int x1, F&& f) const {
+    [[gnu::always_inline]] void for_heads(int x0, int x1, F&& f) const {
         for (int base = x0 & ~63; base < x1; base += 64) {
             uint64_t bits = has_[static_cast<size_t>(base >> 6)];
             if (base < x0) bits &= ~uint64_t{0} << (x0 - base);
@@ -150,6 +215,28 @@ private:
     }
     void apply_matte_row(int x, RGBAPixel16& colour) const;
     void flush(int x);
+    // resolve_list's walks over count samples, each built for either count
+    // (the instruction's only where the processor has it).
+    static RGBAPixel16 resolve_split(const Fragment* f, CoverageMask covered, CoverageMask uncovered, uint64_t count,
+                                     PortableCount);
+    static RGBAPixel16 resolve_split(const Fragment* f, CoverageMask covered, CoverageMask uncovered, uint64_t count,
+                                     InstructionCount);
+    // For a fragment with others behind it covering all of m (covered) or none.
+    static RGBAPixel16 resolve_one_side(const Fragment* f, CoverageMask m, uint64_t count, bool covered, PortableCount);
+    static RGBAPixel16 resolve_one_side(const Fragment* f, CoverageMask m, uint64_t count, bool covered, InstructionCount);
+    // resolve_list over a whole pixel, for the row's pixels: apart, so that
+    // the row's loop holds only the lone fragments' resolve.
+    static RGBAPixel16 resolve_pixel_list(const Fragment* f, PortableCount);
+    static RGBAPixel16 resolve_pixel_list(const Fragment* f, InstructionCount);
+    template <class Count>
+    static RGBAPixel16 split_walk(const Fragment* f, CoverageMask covered, CoverageMask uncovered, uint64_t count);
+    template <class Count>
+    static RGBAPixel16 one_side_walk(const Fragment* f, CoverageMask m, uint64_t count, bool covered);
+    // Resolves and composites the row's pixels with fragments, [0, w).
+    template <class Count>
+    void resolve_row(int w);
+    void resolve_row_portable(int w);
+    void resolve_row_instruction(int w);
     void write_opaque(int x, const RGBAPixel16& c);
     // The straight colour over output pixels [x0, x1).
     void composite_span(int x0, int x1, const RGBAPixel16& c);
@@ -161,10 +248,13 @@ private:
     }
 
     MaskRow mask_row_;
+    // Strokes make their quads here and the quads' scanners come from the other.
+    SlotPool::Handle quad_pool_, scanner_pool_;
     std::vector<Fragment*> heads_;
     std::vector<uint64_t> has_;
     FragmentPool pool_;
     bool row_clean_ = false;
+    bool instruction_count_ = has_instruction_count();
     const QORPixelRow* matte_row_ = nullptr;
     bool matte_row_known_ = false;
     // deposit_full_span's pixels with fragments, as the row held them (room

@@ -37,6 +37,11 @@ inline CoverageMask amask_lookup(const EdgeCell& cell) {
     if (static_cast<unsigned>(cell.kind) > 6) return mask_error();
     return amask[cell.kind][index_of(cell.entry)][index_of(cell.exit)];
 }
+// amask_lookup of a cell whose kind is 0..6 and whose entry and exit are
+// known to lie in 0..256: no holding to the table.
+inline CoverageMask amask_in_range(const EdgeCell& cell) {
+    return coverage_tables::amask[cell.kind][cell.entry >> 4][cell.exit >> 4];
+}
 // Bits first..last (0 when last < first), both held to 0..7.
 inline uint8_t subline_range(int first, int last) {
     if (first < 0) first = 0;

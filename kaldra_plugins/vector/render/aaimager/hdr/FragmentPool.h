@@ -28,6 +28,11 @@ public:
         f->next = next;
         return f;
     }
+    // Room for n fragments in a row in the current block, or null when it has
+    // fewer left; the caller fills the first ones and commits how many, so the
+    // blocks fill as add would fill them.
+    Fragment* room(int n) const { return kBlockSize - index_ < n ? nullptr : block_ + index_; }
+    void commit(int used) { index_ += used; }
     void reset() {
         current_ = 0;
         block_ = blocks_.empty() ? nullptr : blocks_[0].get();

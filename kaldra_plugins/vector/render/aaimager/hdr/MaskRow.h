@@ -42,6 +42,19 @@ public:
         if (visible) masks[x] = m;
     }
 
+    // For a chain still empty this row whose cells will cover columns lo..hi
+    // one each: the range at once, the masks then put column by column.
+    void open_range(int k, int lo, int hi) {
+        empty_[k] = false;
+        first_[k] = lo;
+        last_[k] = hi;
+    }
+    [[gnu::always_inline]] void put(int k, int x, const EdgeCell& cell) { put_mask(k, x, amask_lookup(cell)); }
+    // put of a cell's table mask m.
+    [[gnu::always_inline]] void put_mask(int k, int x, CoverageMask m) {
+        if (static_cast<unsigned>(x) < static_cast<unsigned>(width_)) masks_[k][static_cast<size_t>(x)] = k == 0 ? ~m : m;
+    }
+
     // Positions at chain 0's first column.
     void start();
     // Positions at column x at or right of chain 0's first column, as if
@@ -67,24 +80,30 @@ public:
     }
 
     // Walks the columns from max(chain 0's first column, 0) as start and
-    // advance would, calling partial(x, mask) for the chains' cells and
+    // advance would, calling partials(x0, x1, mask_of) for the stretches of
+    // the chains' cells (mask_of(x) the mask at column x of [x0, x1]) and
     // full(x0, x1) for the runs strictly between the chains, up to the width.
-    template <class Partial, class Full>
-    void emit(Partial&& partial, Full&& full) const {
+    template <class Partials, class Full>
+    void emit(Partials&& partials, Full&& full) const {
         const int f0 = first_[0], l0 = last_[0], f1 = first_[1], l1 = last_[1];
         const int end = std::min(std::max(f0, l1), width_ - 1);
         const CoverageMask *m0 = masks_[0].data(), *m1 = masks_[1].data();
         // In three stretches, so that no column asks where it lies against
         // chain 0: its columns, the run between the chains, chain 1's columns.
         int x = std::max(f0, 0);
-        for (const int stop = std::min(l0, end); x <= stop; ++x)
-            partial(x, m0[x] & (x < f1 ? kFullMask : (x > l1 ? 0 : m1[x])));
+        const int stop0 = std::min(l0, end);
+        if (x <= stop0) {
+            partials(x, stop0, [=](int c) __attribute__((always_inline)) {
+                return m0[c] & (c < f1 ? kFullMask : (c > l1 ? 0 : m1[c]));
+            });
+            x = stop0 + 1;
+        }
         if (x < f1 && x <= end) {
             const int stop = std::min(f1 - 1, end);
             full(x, stop + 1);
             x = stop + 1;
         }
-        for (; x <= end; ++x) partial(x, x > l1 ? 0 : m1[x]);
+        if (x <= end) partials(x, end, [=](int c) __attribute__((always_inline)) { return c > l1 ? 0 : m1[c]; });
     }
 
 private:

@@ -6,13 +6,15 @@
 #include "AAScanners.h"
 #include "PixelRows.h"
 #include "ProgramError.h"
+#include "QuadPrimitive.h"
 #include "StraightRows.h"
 
 namespace {
 constexpr const char* kSource = "kaldra_plugins/vector/render/aaimager/src/AAImager";
 }
 
-AAImager::AAImager(const ImagerSettings* settings) : ListImager(settings), mask_row_(0) {}
+AAImager::AAImager(const ImagerSettings* settings)
+    : ListImager(settings), mask_row_(0), quad_pool_(SlotPool::make(sizeof(QuadPrimitive))) {}
 
 void AAImager::make_pixel_state() {
     mask_row_ = MaskRow(width());
@@ -73,13 +75,34 @@ bool AAImager::render_primitives(QORPixelRow& row) {
         if (walk_row()) row_clean_ = false;
         if (!row_clean_) {
             const int w = std::min<int>(width(), static_cast<int>(row.width()));
-            // Nothing here changes which pixels have fragments.
-            for_heads(0, w, [&](int x) { composite_pixel(x, resolve(heads_[static_cast<size_t>(x)], kFullMask)); });
+            if (instruction_count_)
+                resolve_row_instruction(w);
+            else
+                resolve_row_portable(w);
         }
     }
     ++row_;
     return !row_clean_;
 }
+
+bool AAImager::has_instruction_count() {
+    static const bool has = __builtin_cpu_supports("popcnt");
+    return has;
+}
+
+template <class Count>
+[[gnu::always_inline]] inline void AAImager::resolve_row(int w) {
+    // Nothing here changes which pixels have fragments.
+    for_heads(0, w, [&](int x) {
+        const Fragment* f = heads_[static_cast<size_t>(x)];
+        composite_pixel(x, f->next ? resolve_pixel_list(f, Count{}) : resolve_lone<Count>(f->colour, f->mask, kFullMask, 64));
+    });
+}
+
+void AAImager::resolve_row_portable(int w) { resolve_row<PortableCount>(w); }
+
+// Most of a row's resolving counts lone pixels' samples: one instruction where the processor has it.
+[[gnu::target("popcnt")]] void AAImager::resolve_row_instruction(int w) { resolve_row<InstructionCount>(w); }
 
 void AAImager::apply_matte_row(int x, RGBAPixel16& colour) const {
     if (!matte_row_known_) {
@@ -143,6 +166,16 @@ void AAImager::deposit_full(int x, RGBAPixel16 colour) {
     }
 }
 
+// Inline: every opaque span between a quad's chains drops the heads it covers.
+inline void AAImager::drop_heads(int x0, int x1) {
+    while (x0 < x1) {
+        const int n = std::min(x1, (x0 | 63) + 1) - x0;
+        const uint64_t bits = (n == 64 ? ~uint64_t{0} : ((uint64_t{1} << n) - 1)) << (x0 & 63);
+        has_[static_cast<size_t>(x0 >> 6)] &= ~bits;
+        x0 += n;
+    }
+}
+
 void AAImager::deposit_full_span(int x0, int x1, RGBAPixel16 colour) {
     if (x1 <= x0) return;
     if (matte_) {
@@ -180,26 +213,57 @@ void AAImager::deposit_full_span(int x0, int x1, RGBAPixel16 colour) {
     if (run < x1) composite_span(run, x1, colour);
 }
 
-RGBAPixel16 AAImager::resolve_one_side(const Fragment* f, CoverageMask m, bool covered) {
-    // One side holding all of m (most often a fill's inside laid over an edge
-    // pixel): weigh's one-sided shortcut, with only that side resolved and counted.
-    const uint64_t n = m == kFullMask ? 64 : static_cast<uint64_t>(coverage_count(m));
+template <class Count>
+[[gnu::always_inline]] inline RGBAPixel16 AAImager::split_walk(const Fragment* f, CoverageMask covered,
+                                                               CoverageMask uncovered, uint64_t count) {
+    // The count of one part gives the other's by subtraction.
+    const uint64_t n = Count::of(covered), u = count - n;
+    RGBAPixel16 cov = f->colour;
+    if (f->colour.alpha != 65535 && f->next && covered)
+        cov = RGBAPixel16::over(resolve_counted<Count>(f->next, covered, n), f->colour);
+    RGBAPixel16 unc;
+    if (f->next && uncovered) unc = resolve_counted<Count>(f->next, uncovered, u);
+    return weigh(cov, n, unc, u);
+}
+
+template <class Count>
+[[gnu::always_inline]] inline RGBAPixel16 AAImager::one_side_walk(const Fragment* f, CoverageMask m, uint64_t count,
+                                                                  bool covered) {
+    // weigh's one-sided shortcut, with only that side resolved and nothing counted.
     RGBAPixel16 out = f->colour;
     if (!covered)
-        out = resolve(f->next, m);
+        out = resolve_counted<Count>(f->next, m, count);
     else if (out.alpha != 65535)
-        out = RGBAPixel16::over(resolve(f->next, m), out);
-    if (((out.alpha * n) >> 8) == 0) out.red = out.green = out.blue = 0;
+        out = RGBAPixel16::over(resolve_counted<Count>(f->next, m, count), out);
+    if (((out.alpha * count) >> 8) == 0) out.red = out.green = out.blue = 0;
     return out;
 }
 
-RGBAPixel16 AAImager::resolve_split(const Fragment* f, CoverageMask covered, CoverageMask uncovered) {
-    RGBAPixel16 cov = f->colour;
-    if (f->colour.alpha != 65535 && f->next && covered)
-        cov = RGBAPixel16::over(resolve(f->next, covered), f->colour);
-    RGBAPixel16 unc;
-    if (f->next && uncovered) unc = resolve(f->next, uncovered);
-    return weigh(cov, static_cast<uint64_t>(coverage_count(covered)), unc, static_cast<uint64_t>(coverage_count(uncovered)));
+RGBAPixel16 AAImager::resolve_split(const Fragment* f, CoverageMask covered, CoverageMask uncovered, uint64_t count,
+                                    PortableCount) {
+    return split_walk<PortableCount>(f, covered, uncovered, count);
+}
+
+[[gnu::target("popcnt")]] RGBAPixel16 AAImager::resolve_split(const Fragment* f, CoverageMask covered,
+                                                             CoverageMask uncovered, uint64_t count, InstructionCount) {
+    return split_walk<InstructionCount>(f, covered, uncovered, count);
+}
+
+RGBAPixel16 AAImager::resolve_pixel_list(const Fragment* f, PortableCount) {
+    return resolve_list(f, kFullMask, 64, PortableCount{});
+}
+
+[[gnu::target("popcnt")]] RGBAPixel16 AAImager::resolve_pixel_list(const Fragment* f, InstructionCount) {
+    return resolve_list(f, kFullMask, 64, InstructionCount{});
+}
+
+RGBAPixel16 AAImager::resolve_one_side(const Fragment* f, CoverageMask m, uint64_t count, bool covered, PortableCount) {
+    return one_side_walk<PortableCount>(f, m, count, covered);
+}
+
+[[gnu::target("popcnt")]] RGBAPixel16 AAImager::resolve_one_side(const Fragment* f, CoverageMask m, uint64_t count,
+                                                                bool covered, InstructionCount) {
+    return one_side_walk<InstructionCount>(f, m, count, covered);
 }
 
 void AAImager::flush(int x) {
@@ -303,11 +367,3 @@ void AAImager::deposit_masked_image_row(const QORPixelRow& src, int first_x, uin
     }
 }
 
-void AAImager::drop_heads(int x0, int x1) {
-    while (x0 < x1) {
-        const int n = std::min(x1, (x0 | 63) + 1) - x0;
-        const uint64_t bits = (n == 64 ? ~uint64_t{0} : ((uint64_t{1} << n) - 1)) << (x0 & 63);
-        has_[static_cast<size_t>(x0 >> 6)] &= ~bits;
-        x0 += n;
-    }
-}

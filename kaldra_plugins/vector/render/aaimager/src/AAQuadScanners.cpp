@@ -46,26 +46,31 @@ EdgeCell make_cell(int kind, int entry, int exit) {
 // corners taken backwards from the top one) and its right boundary (chain 1,
 // forwards) cut into edge cells row by row into the imager's mask row, which
 // emit_row then reads across. The kinds differ in what they deposit.
-class AAQuadScanner : public Scanner {
+class AAQuadScanner : public Scanner, public Pooled {
 public:
-    AAQuadScanner(AAImager& imager, QuadPrimitive& q) : imager_(imager), q_(q), width_(imager.width()) {}
+    AAQuadScanner(AAImager& imager, QuadPrimitive& q)
+        : imager_(imager), q_(q), mask_(&imager.mask_row()), width_(imager.width()) {}
 
-    bool step() override {
+protected:
+    // The row step of scanner kind Self, whose deposit_row it calls directly:
+    // no call through the table for every row.
+    template <class Self>
+    bool step_as() {
         imager_.set_matte(q_.matte, q_.invert != 0);
         const int r = imager_.current_row();
-        mask_ = &imager_.mask_row();
         mask_->reset();
         if (first_) {
             set_up(r);
             if (chain_[0].produced || chain_[1].produced) {
                 if (chain_[0].bottom || chain_[1].bottom) single_row_values();
-                emit_row();
+                emit_row<Self>();
                 first_ = false;
             }
         } else {
-            row_step(0, r);
-            row_step(1, r);
-            emit_row();
+            // Neither chain is at its bottom or ended: the last step would have answered false.
+            live_row_step(0, r);
+            live_row_step(1, r);
+            emit_row<Self>();
         }
         return !(chain_[0].bottom || chain_[1].bottom || chain_[0].ended || chain_[1].ended);
     }
@@ -101,20 +106,18 @@ protected:
     // Deposits the row's columns, the mask row filled and the frame checked.
     virtual void deposit_row() = 0;
 
+    template <class Self>
     void emit_row() {
         if (chain_[0].ended || chain_[1].ended) return;
         if (mask_->empty(0) || mask_->empty(1) || mask_->last(1) < 0) return;
         if (mask_->first(0) >= width_) return;
-        deposit_row();
+        static_cast<Self*>(this)->Self::deposit_row();
     }
 
     // The mask row deposited with one colour per column.
     template <class ColourAt>
     void deposit_masks(ColourAt&& colour_at) {
-        mask_->emit(
-            [&](int x, CoverageMask m) {
-                if (m) imager_.deposit_partial(x, m, colour_at(x));
-            },
+        mask_->emit([&](int x0, int x1, auto&& mask_of) { imager_.deposit_partials(x0, x1, mask_of, colour_at); },
             [&](int x0, int x1) {
                 for (int x = x0; x < x1; ++x) imager_.deposit_full(x, colour_at(x));
             });
@@ -122,7 +125,7 @@ protected:
 
     AAImager& imager_;
     QuadPrimitive& q_;
-    MaskRow* mask_ = nullptr;
+    MaskRow* mask_;  // the imager's, shared by its quads
     int width_;
     struct Corner {
         double x, y;
@@ -266,8 +269,12 @@ private:
     }
 
     void row_step(int k, int r) {
+        if (chain_[k].bottom || chain_[k].ended) return;
+        live_row_step(k, r);
+    }
+    // row_step of a chain neither at its bottom nor ended.
+    void live_row_step(int k, int r) {
         Chain& ch = chain_[k];
-        if (ch.bottom || ch.ended) return;
         bool continued = false;
         if (ch.pending) {
             ch.pending = false;
@@ -300,8 +307,15 @@ private:
         ch.x_fixed_known = true;
         int c0, c1;
         cell_span(xt, xb, c0, c1);
+        // The chain's only crossing this row, its cells one per column from c0
+        // to c1 (the trace's clipped ones lie outside the image): the range is
+        // known before the cells.
+        // Its end cells' heights lie in 0..256 by the choice of c0 and c1 (and
+        // a side height is at most its span): table masks without holding.
+        MaskRow* mask = mask_;
+        mask->open_range(k, std::min(c0, c1), std::max(c0, c1));
         if (c0 == c1) {
-            store(k, c0, make_cell(1, xt - 256 * c0, xb - 256 * c0));
+            mask->put_mask(k, c0, amask_in_range(make_cell(1, xt - 256 * c0, xb - 256 * c0)));
             return;
         }
         const EdgeCell e1 = xb > xt ? make_cell(5, side_height(256 * c1 - xt, span(xb, xt)), xb - 256 * c1)
@@ -309,9 +323,10 @@ private:
         // The end cells are corner cells, which a trace never turns: most rows
         // cross one column boundary and need no trace between.
         const EdgeCell e0 = entry_cell(xt, xb, c0);
-        store(k, c0, e0);
-        trace_between(c0, e0.exit, c1, e1.entry, xb > xt ? 3 : 4, -1, width_, cell_sink<k>());
-        store(k, c1, e1);
+        mask->put_mask(k, c0, amask_in_range(e0));
+        trace_between(c0, e0.exit, c1, e1.entry, xb > xt ? 3 : 4, -1, width_,
+                      [mask](int x, const EdgeCell& e) __attribute__((always_inline)) { mask->put(k, x, e); });
+        mask->put_mask(k, c1, amask_in_range(e1));
     }
 
     void corner_to_row_bottom(int k, int r) {
@@ -374,17 +389,16 @@ public:
         : AAQuadScanner(imager, q), colour_(colour16_of(q.colour[0], q.opacity[0])) {
         has_values_ = false;
     }
+    bool step() override { return step_as<AAFlatQuadScanner>(); }
 
 protected:
+    friend class AAQuadScanner;
     void start_chain_values(int, double, double) override {}
     void advance_chain_values(int) override {}
     void deposit_row() override {
         const RGBAPixel16 c = colour_;
-        mask_->emit(
-            [&](int x, CoverageMask m) {
-                if (m) imager_.deposit_partial(x, m, c);
-            },
-            [&](int x0, int x1) { imager_.deposit_full_span(x0, x1, c); });
+        mask_->emit([&](int x0, int x1, auto&& mask_of) { imager_.deposit_partials(x0, x1, mask_of, [c](int) { return c; }); },
+                    [&](int x0, int x1) { imager_.deposit_full_span(x0, x1, c); });
     }
 
 private:
@@ -396,8 +410,10 @@ private:
 class AAShadedQuadScanner : public AAQuadScanner {
 public:
     using AAQuadScanner::AAQuadScanner;
+    bool step() override { return step_as<AAShadedQuadScanner>(); }
 
 protected:
+    friend class AAQuadScanner;
     struct Shade {
         double v[4] = {0, 0, 0, 0};
     };
@@ -445,8 +461,10 @@ private:
 class AAImageQuadScanner : public AAQuadScanner {
 public:
     AAImageQuadScanner(AAImager& imager, ImageQuadPrimitive& q) : AAQuadScanner(imager, q), iq_(q) {}
+    bool step() override { return step_as<AAImageQuadScanner>(); }
 
 protected:
+    friend class AAQuadScanner;
     void start_chain_values(int k, double offset, double height) override {
         const Vector2 s = iq_.image_position[chain_[k].s], t = iq_.image_position[chain_[k].t];
         if (height < 1e-6) {
@@ -499,6 +517,8 @@ std::unique_ptr<Scanner> make_aa_quad_scanner(AAImager& imager, ImagePrimitive& 
     // The stroke bands' quads are of the class itself: no cast search for them.
     auto* q = typeid(p) == typeid(QuadPrimitive) ? static_cast<QuadPrimitive*>(&p) : dynamic_cast<QuadPrimitive*>(&p);
     if (!q) return nullptr;
-    if (p.kind() == kShadedQuad) return std::make_unique<AAShadedQuadScanner>(imager, *q);
-    return std::make_unique<AAFlatQuadScanner>(imager, *q);
+    // Strokes make them by the thousand: from the imager's pool, not the heap.
+    SlotPool* pool = imager.scanner_pool(std::max(sizeof(AAShadedQuadScanner), sizeof(AAFlatQuadScanner)));
+    if (p.kind() == kShadedQuad) return std::unique_ptr<Scanner>(new (pool) AAShadedQuadScanner(imager, *q));
+    return std::unique_ptr<Scanner>(new (pool) AAFlatQuadScanner(imager, *q));
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "AAImager.h"
@@ -85,6 +86,17 @@ TEST(AAImagerFragments, TwoOpaqueHalvesAverageBySamples) {
     EXPECT_NEAR(g.green, 32768, 2);
 }
 
+// A list's walk counted afresh at every level, as the rule reads.
+RGBAPixel16 counted_walk(const Fragment* f, CoverageMask m) {
+    if (!f) return RGBAPixel16();
+    const CoverageMask covered = m & f->mask, uncovered = m & ~f->mask;
+    RGBAPixel16 cov = f->colour;
+    if (f->colour.alpha != 65535 && f->next && covered) cov = RGBAPixel16::over(counted_walk(f->next, covered), f->colour);
+    const RGBAPixel16 unc = f->next && uncovered ? counted_walk(f->next, uncovered) : RGBAPixel16();
+    return AAImager::weigh(cov, static_cast<uint64_t>(coverage_count(covered)), unc,
+                           static_cast<uint64_t>(coverage_count(uncovered)));
+}
+
 // The lone-fragment shortcut against the general walk, over edge alphas,
 // empty, partial and full masks, and sample sets that are not the whole pixel.
 TEST(AAImagerFragments, LoneFragmentShortcutEqualsTheGeneralWalk) {
@@ -95,13 +107,42 @@ TEST(AAImagerFragments, LoneFragmentShortcutEqualsTheGeneralWalk) {
         for (CoverageMask mask : masks)
             for (CoverageMask m : samples) {
                 const Fragment f{RGBAPixel16(40000, 123, 65535, a), mask, nullptr};
-                EXPECT_EQ(AAImager::resolve(&f, m), AAImager::resolve_walk(&f, m)) << a << " " << mask << " " << m;
+                EXPECT_EQ(AAImager::resolve(&f, m), counted_walk(&f, m)) << a << " " << mask << " " << m;
             }
 }
 
-// The one-sided shortcut of the list walk against the general walk: a front
-// fragment covering all, none or part of the samples, over one or two behind
-// it, at edge alphas (faint results lose their colour).
+// Resolving hands each level the counts of the samples it splits; stacks of
+// up to four fragments, by either count, against the walk that counts every
+// part again.
+TEST(AAImagerFragments, HandedOnCountsEqualCountingAgain) {
+    std::mt19937_64 rng(3);
+    const uint16_t alphas[] = {0, 255, 256, 32768, 65534, 65535};
+    const CoverageMask samples[] = {kFullMask, kLeftHalf, 0x8000000000000001ull, 0x0F0F0F0F0F0F0F0Full};
+    for (int trial = 0; trial < 400; ++trial) {
+        Fragment list[4];
+        const int n = 1 + trial % 4;
+        for (int i = 0; i < n; ++i) {
+            const CoverageMask mask = trial % 7 == 0 ? kFullMask : rng() & rng();
+            list[i] = Fragment{RGBAPixel16(uint16_t(rng()), uint16_t(rng()), uint16_t(rng()), alphas[rng() % 6]), mask,
+                               i + 1 < n ? &list[i + 1] : nullptr};
+        }
+        for (CoverageMask m : samples) {
+            const RGBAPixel16 want = counted_walk(list, m);
+            std::vector<RGBAPixel16> got{AAImager::resolve(list, m)};
+            // The walk built for the population count instruction, where there is one.
+            if (AAImager::has_instruction_count())
+                got.push_back(AAImager::resolve_list(list, m, AAImager::sample_count(m), AAImager::InstructionCount{}));
+            for (const RGBAPixel16& g : got)
+                EXPECT_TRUE(g.red == want.red && g.green == want.green && g.blue == want.blue && g.alpha == want.alpha)
+                    << trial << " " << m;
+        }
+    }
+}
+
+// The one-sided shortcut of the list walk, by either count, against the walk
+// that counts every part: a front fragment covering all, none or part of the
+// samples, over one or two behind it, at edge alphas (faint results lose
+// their colour).
 TEST(AAImagerFragments, OneSidedShortcutEqualsTheGeneralWalk) {
     const uint16_t alphas[] = {1, 3, 4, 255, 32768, 65535};
     const CoverageMask masks[] = {kFullMask, kLeftHalf, ~kLeftHalf, 1, 0};
@@ -114,8 +155,13 @@ TEST(AAImagerFragments, OneSidedShortcutEqualsTheGeneralWalk) {
                         Fragment deepest{RGBAPixel16(9, 65535, 500, 20000), kLeftHalf, nullptr};
                         Fragment behind{RGBAPixel16(65535, 7, 30000, back), back_mask, &deepest};
                         const Fragment f{RGBAPixel16(40000, 123, 65535, front), front_mask, &behind};
-                        EXPECT_EQ(AAImager::resolve_list(&f, m), AAImager::resolve_walk(&f, m))
+                        const RGBAPixel16 want = counted_walk(&f, m);
+                        EXPECT_EQ(AAImager::resolve_list(&f, m), want)
                             << front << " " << back << " " << front_mask << " " << back_mask << " " << m;
+                        if (AAImager::has_instruction_count()) {
+                            EXPECT_EQ(AAImager::resolve_list(&f, m, AAImager::sample_count(m), AAImager::InstructionCount{}), want)
+                                << front << " " << back << " " << front_mask << " " << back_mask << " " << m;
+                        }
                     }
 }
 
@@ -361,6 +407,78 @@ TEST(AAImagerRows, MatteRemovesOrKeepsDeposits) {
             });
             EXPECT_NEAR(f.at(1, 0).alpha, c.alpha, aa ? 0 : 300) << int(c.value) << " " << c.invert << " aa " << aa;
         }
+    }
+}
+
+// Rows whose lone pixels count samples by the processor's instruction against
+// the portable count: the same frame of overlapping polygons and quads.
+TEST(AAImagerRows, InstructionCountGivesThePortableFrame) {
+    if (!AAImager::has_instruction_count()) GTEST_SKIP() << "no population count instruction";
+    std::mt19937 rng(9);
+    std::vector<std::vector<Vector2>> stars;
+    for (int i = 0; i < 12; ++i) stars.push_back(random_star(rng, 4 + (i * 7) % 30, 3 + (i * 5) % 18, 2 + i % 5, 5 + i % 4));
+    Frame f[2];
+    for (int instruction = 0; instruction < 2; ++instruction)
+        f[instruction] = render(40, 24, true, false, [&](ImagerDriver& d) {
+            dynamic_cast<AAImager&>(d.imager()).set_instruction_count(instruction != 0);
+            for (size_t i = 0; i < stars.size(); ++i)
+                d.add_primitive(polygon(stars[i], false, ColourValue(0.1 * double(i % 10), 0.5, 0.9), OpacityValue(i % 3 ? 1.0 : 0.5)));
+            d.add_primitive(flat_quad({Vector2(3.3, 2.1), Vector2(30.7, 5.4), Vector2(30.2, 6.6), Vector2(2.8, 3.3)}));
+        });
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const RGBAPixel16 a = f[0].at(x, y), b = f[1].at(x, y);
+            EXPECT_TRUE(a.red == b.red && a.green == b.green && a.blue == b.blue && a.alpha == b.alpha) << x << "," << y;
+        }
+}
+
+// An opaque matte changes no colour but sends every deposit down the pixel by
+// pixel path; the quads' edge stretches must give the same frame without it.
+TEST(AAImagerQuads, EdgeStretchesMatchThePixelByPixelDeposits) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(0, 1);
+    struct Quad {
+        int kind;
+        Vector2 c[4];
+        ColourValue cs[4];
+        OpacityValue os[4];
+    };
+    std::vector<Quad> quads;
+    for (int i = 0; i < 60; ++i) {
+        Quad q;
+        q.kind = i % 3 == 0 ? kShadedQuad : kFlatQuad;
+        // Parallelograms, clockwise on the screen, from slivers to several pixels wide, some off the frame.
+        const Vector2 p(u(rng) * 28 - 2, u(rng) * 20 - 2), a(u(rng) * 10 - 5, u(rng) * 10 - 5);
+        const double w = i % 4 == 0 ? 0.3 : 1 + u(rng) * 4;
+        const Vector2 b(-a.y / std::max(1e-3, std::hypot(a.x, a.y)) * w, a.x / std::max(1e-3, std::hypot(a.x, a.y)) * w);
+        const Vector2 c[4] = {p, p + a, p + a + b, p + b};
+        for (int k = 0; k < 4; ++k) {
+            q.c[k] = c[k];
+            q.cs[k] = ColourValue(u(rng), u(rng), u(rng));
+            q.os[k] = OpacityValue(i % 2 ? 1.0 : 0.4 + 0.6 * u(rng));
+        }
+        quads.push_back(q);
+    }
+    OneRowMatte opaque(255);
+    for (bool sixteen : {true, false}) {
+        Frame f[2];
+        for (int matted = 0; matted < 2; ++matted)
+            f[matted] = render(24, 16, true, sixteen, [&](ImagerDriver& d) {
+                for (const Quad& q : quads) {
+                    auto* p = new QuadPrimitive(q.kind, q.c, q.cs, q.os);
+                    if (matted) {
+                        p->matte = &opaque;
+                        p->invert = 0;
+                    }
+                    d.add_primitive(p);
+                }
+            });
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 24; ++x) {
+                const RGBAPixel16 a = f[0].at(x, y), b = f[1].at(x, y);
+                EXPECT_TRUE(a.red == b.red && a.green == b.green && a.blue == b.blue && a.alpha == b.alpha)
+                    << x << "," << y << " sixteen " << sixteen;
+            }
     }
 }
 

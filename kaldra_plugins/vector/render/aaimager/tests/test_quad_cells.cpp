@@ -167,7 +167,10 @@ TEST(AAQuadCells, MaskRowWalksLeftChainGapAndRightChain) {
             walked.emplace_back(row.position(), full ? F : m);
             EXPECT_EQ(full, m == F && row.position() > row.last(0) && row.position() < row.first(1)) << c.name;
         } while (row.advance());
-        row.emit([&](int x, CoverageMask m) { emitted.emplace_back(x, m); },
+        row.emit(
+            [&](int x0, int x1, auto&& mask_of) {
+                for (int x = x0; x <= x1; ++x) emitted.emplace_back(x, mask_of(x));
+            },
                  [&](int x0, int x1) {
                      for (int x = x0; x < x1; ++x) emitted.emplace_back(x, F);
                  });

@@ -12,6 +12,7 @@
 #include "Vector.h"
 
 class QORPixelRow;
+class SlotPool;
 
 class Imager {
 public:
@@ -29,6 +30,8 @@ public:
     virtual void composite_row_span(int start, int end, QORPixelRow& source, int mode);
     // False when the primitive was decomposed instead.
     virtual bool make_scanner(ImagePrimitive& p) = 0;
+    // Where the quads handed to this imager are made; null for the heap.
+    virtual SlotPool* quad_pool() { return nullptr; }
 
     void set_view_matrix(const Matrix33& m);
     const Matrix33& view_matrix() const { return view_; }

@@ -4,6 +4,7 @@
 #pragma once
 #include "ImagePrimitive.h"
 #include "ShadeValue.h"
+#include "SlotPool.h"
 #include "Vector.h"
 
 // A corner's colour and opacity as plain numbers: strokes make quads by the
@@ -25,7 +26,7 @@ inline RGBAPixel16 colour16_of(const QuadColour& c, const QuadOpacity& o) {
     return RGBAPixel16::from_doubles(c.red, c.green, c.blue, o.opacity);
 }
 
-class QuadPrimitive : public ImagePrimitive {
+class QuadPrimitive : public ImagePrimitive, public Pooled {
 public:
     QuadPrimitive(int kind, const Vector2 corners[4], const ColourValue colours[4], const OpacityValue opacities[4]);
     QuadPrimitive(int kind, const Vector2 corners[4], const QuadColour colours[4], const QuadOpacity opacities[4]);

@@ -46,9 +46,9 @@ public:
     void add(const RegionOf& r);
     void subtract(const RegionOf& r);
     void scale(double f) {
-        start = start * f;
+        start *= f;
         if (!flat) {
-            delta = delta * f;
+            delta *= f;
             recompute_flat();
         }
     }
@@ -88,13 +88,13 @@ public:
 
 template <class V>
 void RegionOf<V>::add(const RegionOf& r) {
-    start = start + r.start;
+    start += r.start;
     if (r.flat) return;
     if (flat) {
         delta = r.delta;
         flat = false;
     } else {
-        delta = delta + r.delta;
+        delta += r.delta;
         recompute_flat();
     }
 }

@@ -5,23 +5,60 @@
 
 #include "ShadeValue.h"
 
+// In place, for regions stepped along a piece: a value temporary costs an
+// out-of-line destructor.
+inline ColourValue& operator+=(ColourValue& a, const ColourValue& b) {
+    a.red += b.red;
+    a.green += b.green;
+    a.blue += b.blue;
+    return a;
+}
+inline ColourValue& operator*=(ColourValue& a, double f) {
+    a.red *= f;
+    a.green *= f;
+    a.blue *= f;
+    return a;
+}
+inline OpacityValue& operator+=(OpacityValue& a, const OpacityValue& b) {
+    a.opacity += b.opacity;
+    return a;
+}
+inline OpacityValue& operator*=(OpacityValue& a, double f) {
+    a.opacity *= f;
+    return a;
+}
+
 inline ColourValue operator+(const ColourValue& a, const ColourValue& b) {
-    return ColourValue(a.red + b.red, a.green + b.green, a.blue + b.blue);
+    ColourValue r(a);
+    r += b;
+    return r;
 }
 inline ColourValue operator-(const ColourValue& a, const ColourValue& b) {
     return ColourValue(a.red - b.red, a.green - b.green, a.blue - b.blue);
 }
 inline ColourValue operator-(const ColourValue& a) { return ColourValue(-a.red, -a.green, -a.blue); }
-inline ColourValue operator*(const ColourValue& a, double f) { return ColourValue(a.red * f, a.green * f, a.blue * f); }
+inline ColourValue operator*(const ColourValue& a, double f) {
+    ColourValue r(a);
+    r *= f;
+    return r;
+}
 inline ColourValue operator*(double f, const ColourValue& a) { return a * f; }
 inline ColourValue operator*(const ColourValue& a, const OpacityValue& o) { return a * o.opacity; }
 inline ColourValue operator*(const OpacityValue& o, const ColourValue& a) { return a * o.opacity; }
 
-inline OpacityValue operator+(const OpacityValue& a, const OpacityValue& b) { return OpacityValue(a.opacity + b.opacity); }
+inline OpacityValue operator+(const OpacityValue& a, const OpacityValue& b) {
+    OpacityValue r(a);
+    r += b;
+    return r;
+}
 inline OpacityValue operator-(const OpacityValue& a, const OpacityValue& b) { return OpacityValue(a.opacity - b.opacity); }
 inline OpacityValue operator-(const OpacityValue& a) { return OpacityValue(-a.opacity); }
 inline OpacityValue operator*(const OpacityValue& a, const OpacityValue& b) { return OpacityValue(a.opacity * b.opacity); }
-inline OpacityValue operator*(const OpacityValue& a, double f) { return OpacityValue(a.opacity * f); }
+inline OpacityValue operator*(const OpacityValue& a, double f) {
+    OpacityValue r(a);
+    r *= f;
+    return r;
+}
 inline OpacityValue operator*(double f, const OpacityValue& a) { return OpacityValue(a.opacity * f); }
 
 // Every component strictly below tolerance in absolute value.

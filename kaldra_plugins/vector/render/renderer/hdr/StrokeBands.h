@@ -8,14 +8,14 @@
 class Imager;
 
 // A flat (kind 3) or shaded (kind 4) quad whose corners are reordered so that
-// their shoelace sum is not negative (colours and opacities follow); null when
-// out of memory.
+// their shoelace sum is not negative (colours and opacities follow), made in
+// the pool (the heap when null); null when out of memory.
 QuadPrimitive* make_band_quad(int kind, const Vector2 corners[4], const QuadColour colours[4],
                               const QuadOpacity opacities[4]);
 QuadPrimitive* make_band_quad(int kind, const Vector2 corners[4], const ColourValue colours[4],
                               const OpacityValue opacities[4]);
 QuadPrimitive* make_band_quad(int kind, const QuadCorner corners[4], const QuadColour colours[4],
-                              const QuadOpacity opacities[4]);
+                              const QuadOpacity opacities[4], SlotPool* pool = nullptr);
 
 class StrokeBands {
 public:

@@ -28,15 +28,16 @@ public:
 
     int count() const { return static_cast<int>(points_.size()); }
     double total() const { return total_; }
-    const Vector2& point(int i) const { return points_[static_cast<size_t>(i)]; }
-    const Vector2& direction(int i) const { return directions_[static_cast<size_t>(i)]; }
+    const CurvePoint& point(int i) const { return points_[static_cast<size_t>(i)]; }
+    const CurvePoint& direction(int i) const { return directions_[static_cast<size_t>(i)]; }
     double fraction(int i) const { return fractions_[static_cast<size_t>(i)]; }
 
 private:
     void flatten(const CurvePoint s[4], int depth);
 
-    std::vector<Vector2> points_;
-    std::vector<Vector2> directions_;
+    // Plain points: a Vector2 runs an out-of-line destructor each.
+    std::vector<CurvePoint> points_;
+    std::vector<CurvePoint> directions_;
     std::vector<double> fractions_;
     double total_ = 0.0;
     int cursor_ = 0;
@@ -53,23 +54,24 @@ public:
     // Samples the straight piece from points[0] to points[1] (parameters
     // params[0] to params[1] of the width cubics); the samples are the ends of the
     // accepted pieces, the last being the piece's end.
-    void build(const Vector2 points[2], const Vector2 directions[2], const WidthCubic& left,
+    void build(const CurvePoint points[2], const CurvePoint directions[2], const WidthCubic& left,
                const WidthCubic& right, const double params[2]);
     bool next(Vector2& point, Vector2& direction, double& param);
     int sample_count() const { return static_cast<int>(points_.size()); }
     double max_width() const { return max_width_; }
 
 private:
+    // Plain points, as the samples below: the recursion makes and drops them by the thousand.
     struct Segment {
-        Vector2 p0, p1, d0, d1;
+        CurvePoint p0, p1, d0, d1;
         double t0, t1;
         double l0, l1, r0, r1;  // edge widths at t0 and t1
     };
     void subdivide(const Segment& s, int m);
     bool edge_passes(const WidthCubic& c, double t0, double t1, double w0, double w1) const;
 
-    std::vector<Vector2> points_;
-    std::vector<Vector2> directions_;
+    std::vector<CurvePoint> points_;
+    std::vector<CurvePoint> directions_;
     std::vector<double> params_;
     WidthCubic left_, right_;
     double max_width_ = 0.0;

@@ -52,11 +52,12 @@ std::unique_ptr<QORPixelRow> Imager::make_row(int count) const {
 }
 
 int Imager::outcode(double x, double y) const {
+    // floor(v) >= n just when v >= n, n whole: no floor call for every quad's corners.
     int code = 0;
     if (x < 0) code |= 1;
-    if (std::floor(x) >= width()) code |= 2;
+    if (x >= width()) code |= 2;
     if (y < 0) code |= 4;
-    if (std::floor(y) >= height()) code |= 8;
+    if (y >= height()) code |= 8;
     return code;
 }
 
@@ -226,7 +227,14 @@ bool ListImager::walk_row() {
         if (!more) {
             e.p.reset();
         } else {
-            if (kept != walk_at_) started_[kept] = std::move(e);
+            // The slot it moves into was emptied (moved from or reset): nothing there to delete.
+            if (kept != walk_at_) {
+                Entry& to = started_[kept];
+                to.key = e.key;
+                to.first_row = e.first_row;
+                to.kind = e.kind;
+                to.p.swap(e.p);
+            }
             ++kept;
         }
     }

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "FillOutlinePrimitive.h"
 #include "Imager.h"
@@ -116,11 +117,10 @@ QuadPrimitive::QuadPrimitive(int kind, const Vector2 corners[4], const QuadColou
 QuadPrimitive::QuadPrimitive(int kind, const QuadCorner corners[4], const QuadColour colours[4],
                              const QuadOpacity opacities[4])
     : kind_(kind) {
-    for (int i = 0; i < 4; ++i) {
-        corner[i] = corners[i];
-        colour[i] = colours[i];
-        opacity[i] = opacities[i];
-    }
+    // Fixed-size copies are inlined; the loop was turned into three memmove calls, for every stroke quad.
+    std::memcpy(corner, corners, sizeof corner);
+    std::memcpy(colour, colours, sizeof colour);
+    std::memcpy(opacity, opacities, sizeof opacity);
     set_up();
 }
 

@@ -6,17 +6,17 @@
 #include "Imager.h"
 
 QuadPrimitive* make_band_quad(int kind, const QuadCorner corners[4], const QuadColour colours[4],
-                              const QuadOpacity opacities[4]) {
+                              const QuadOpacity opacities[4], SlotPool* pool) {
     double sum = 0.0;
     for (int i = 0; i < 4; ++i) {
         const QuadCorner &a = corners[i], &b = corners[(i + 1) % 4];
         sum += a.x * b.y - b.x * a.y;
     }
-    if (sum >= 0.0 || std::isnan(sum)) return new (std::nothrow) QuadPrimitive(kind, corners, colours, opacities);
+    if (sum >= 0.0 || std::isnan(sum)) return new (pool) QuadPrimitive(kind, corners, colours, opacities);
     const QuadCorner c[4] = {corners[3], corners[2], corners[1], corners[0]};
     const QuadColour col[4] = {colours[3], colours[2], colours[1], colours[0]};
     const QuadOpacity op[4] = {opacities[3], opacities[2], opacities[1], opacities[0]};
-    return new (std::nothrow) QuadPrimitive(kind, c, col, op);
+    return new (pool) QuadPrimitive(kind, c, col, op);
 }
 
 QuadPrimitive* make_band_quad(int kind, const Vector2 corners[4], const QuadColour colours[4],
@@ -109,8 +109,9 @@ void StrokeBands::set_band(const PieceProfileTable& t, int k, const QuadCorner& 
 }
 
 void StrokeBands::add(Imager& sink, const QuadCorner c[4], const QuadColour col[4], const QuadOpacity op[4]) {
-    QuadPrimitive* q = constant_ ? make_band_quad(kFlatQuad, c, colour_, opacity_)
-                                 : make_band_quad(kShadedQuad, c, col, op);
+    SlotPool* pool = sink.quad_pool();
+    QuadPrimitive* q = constant_ ? make_band_quad(kFlatQuad, c, colour_, opacity_, pool)
+                                 : make_band_quad(kShadedQuad, c, col, op, pool);
     if (q == nullptr) return;
     q->matte = matte_;
     q->invert = invert_;

@@ -24,9 +24,8 @@ CurvePoint unit(const CurvePoint& v) {
 CurvePoint minus(const CurvePoint& a, const CurvePoint& b) { return {a.x - b.x, a.y - b.y}; }
 
 // The unit direction of the first of a, b, c that is not degenerate.
-Vector2 first_direction(const CurvePoint& a, const CurvePoint& b, const CurvePoint& c) {
-    const CurvePoint d = unit(!degenerate(a) ? a : !degenerate(b) ? b : c);
-    return {d.x, d.y};
+CurvePoint first_direction(const CurvePoint& a, const CurvePoint& b, const CurvePoint& c) {
+    return unit(!degenerate(a) ? a : !degenerate(b) ? b : c);
 }
 }  // namespace
 
@@ -36,8 +35,8 @@ CurveFlattener::CurveFlattener(const Vector2 s[4], double tolerance, StrokeRende
     directions_.reserve(16);
     fractions_.reserve(16);
     context_.flatness_tolerance = tolerance;
-    points_.push_back(s[0]);
     const CurvePoint c[4] = {curve_point(s[0]), curve_point(s[1]), curve_point(s[2]), curve_point(s[3])};
+    points_.push_back(c[0]);
     directions_.push_back(first_direction(minus(c[1], c[0]), minus(c[2], c[0]), minus(c[3], c[0])));
     fractions_.push_back(0.0);
     flatten(c, 0);
@@ -63,7 +62,7 @@ void CurveFlattener::flatten(const CurvePoint s[4], int depth) {
             const CurvePoint d = minus(s[0], s[3]);
             chord = std::sqrt(d.x * d.x + d.y * d.y);
         }
-        points_.emplace_back(s[3].x, s[3].y);
+        points_.push_back(s[3]);
         directions_.push_back(first_direction(minus(s[3], s[2]), minus(s[3], s[1]), minus(s[3], s[0])));
         fractions_.push_back(chord);
         total_ += chord;
@@ -76,16 +75,20 @@ void CurveFlattener::flatten(const CurvePoint s[4], int depth) {
 }
 
 void CurveFlattener::first(Vector2& point, Vector2& direction) {
-    point = points_[0];
-    direction = directions_[0];
+    point.x = points_[0].x;
+    point.y = points_[0].y;
+    direction.x = directions_[0].x;
+    direction.y = directions_[0].y;
     cursor_ = 1;
 }
 
 bool CurveFlattener::next(Vector2& point, Vector2& direction, double& fraction) {
     if (cursor_ >= count()) return false;
     const size_t i = static_cast<size_t>(cursor_++);
-    point = points_[i];
-    direction = directions_[i];
+    point.x = points_[i].x;
+    point.y = points_[i].y;
+    direction.x = directions_[i].x;
+    direction.y = directions_[i].y;
     fraction = fractions_[i];
     return true;
 }
@@ -97,7 +100,7 @@ StrokeLines::StrokeLines(double tolerance, StrokeRenderContext& context) : conte
     context_.width_tolerance = tolerance;
 }
 
-void StrokeLines::build(const Vector2 points[2], const Vector2 directions[2], const WidthCubic& left,
+void StrokeLines::build(const CurvePoint points[2], const CurvePoint directions[2], const WidthCubic& left,
                         const WidthCubic& right, const double params[2]) {
     left_ = left;
     right_ = right;
@@ -135,7 +138,7 @@ void StrokeLines::subdivide(const Segment& s, int m) {
         limit_reported_ = true;
     } else {
         if (m == 0) {
-            if ((1.0 - s.d0.dot(s.d1)) * max_width_ > context_.width_tolerance)
+            if ((1.0 - (s.d0.x * s.d1.x + s.d0.y * s.d1.y)) * max_width_ > context_.width_tolerance)
                 accept = false;
             else
                 m = 1;
@@ -154,8 +157,8 @@ void StrokeLines::subdivide(const Segment& s, int m) {
         params_.push_back(s.t1);
     } else {
         const double tm = 0.5 * (s.t0 + s.t1);
-        const Vector2 pm = (s.p0 + s.p1) * 0.5;
-        const Vector2 dm = (s.d0 + s.d1).normalised();
+        const CurvePoint pm{(s.p0.x + s.p1.x) * 0.5, (s.p0.y + s.p1.y) * 0.5};
+        const CurvePoint dm = unit({s.d0.x + s.d1.x, s.d0.y + s.d1.y});
         const double lm = left_.at(tm), rm = right_.at(tm);
         subdivide(Segment{s.p0, pm, s.d0, dm, s.t0, tm, s.l0, lm, s.r0, rm}, m);
         subdivide(Segment{pm, s.p1, dm, s.d1, tm, s.t1, lm, s.l1, rm, s.r1}, m);
@@ -166,8 +169,10 @@ void StrokeLines::subdivide(const Segment& s, int m) {
 bool StrokeLines::next(Vector2& point, Vector2& direction, double& param) {
     if (cursor_ >= sample_count()) return false;
     const size_t i = static_cast<size_t>(cursor_++);
-    point = points_[i];
-    direction = directions_[i];
+    point.x = points_[i].x;
+    point.y = points_[i].y;
+    direction.x = directions_[i].x;
+    direction.y = directions_[i].y;
     param = params_[i];
     return true;
 }

@@ -201,7 +201,8 @@ TEST(ImagerBase, OutcodesAndView) {
     struct Case {
         double x, y;
         int code;
-    } cases[] = {{99.5, 10, 0}, {100, 10, 2}, {-0.1, 10, 1}, {10, -1, 4}, {10, 50, 8}, {-1, 60, 9}};
+    } cases[] = {{99.5, 10, 0}, {100, 10, 2}, {-0.1, 10, 1}, {10, -1, 4}, {10, 50, 8}, {-1, 60, 9},
+                 {99.999999, 49.999999, 0}, {100.000001, 50.000001, 10}, {std::nan(""), std::nan(""), 0}};
     for (const Case& c : cases) EXPECT_EQ(im.outcode(Vector2(c.x, c.y)), c.code) << c.x << "," << c.y;
     Matrix33 m;
     m.set_scale(Vector2(2, 2));
@@ -326,13 +327,13 @@ TEST(Flattening, PlainPointRecursionsMatchTheVectorOne) {
             sum += chord;
             EXPECT_EQ(piece[i].x, l[3].x) << c.what << " " << i;
             EXPECT_EQ(piece[i].y, l[3].y) << c.what << " " << i;
-            const Vector2& q = f.point(static_cast<int>(i) + 1);
+            const CurvePoint& q = f.point(static_cast<int>(i) + 1);
             EXPECT_TRUE(q.x == l[3].x && q.y == l[3].y) << c.what << " " << i;
             Vector2 d = l[3] - l[2];
             if (d.length_squared() < 1e-6) d = l[3] - l[1];
             if (d.length_squared() < 1e-6) d = l[3] - l[0];
             d = d.normalised();
-            const Vector2& fd = f.direction(static_cast<int>(i) + 1);
+            const CurvePoint& fd = f.direction(static_cast<int>(i) + 1);
             EXPECT_TRUE(fd.x == d.x && fd.y == d.y) << c.what << " " << i;
         }
         EXPECT_EQ(total, tree_sum) << c.what;

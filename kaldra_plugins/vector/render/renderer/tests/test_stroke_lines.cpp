@@ -98,7 +98,7 @@ TEST(StrokeLines, ConstantWidthsAndEqualDirectionsGiveOneSample) {
     StrokeRenderContext ctx;
     StrokeLines s(0.1, ctx);
     EXPECT_EQ(ctx.width_tolerance, 0.1);
-    const Vector2 p[2] = {{0, 0}, {10, 0}}, d[2] = {{1, 0}, {1, 0}};
+    const CurvePoint p[2] = {{0, 0}, {10, 0}}, d[2] = {{1, 0}, {1, 0}};
     const double t[2] = {0.0, 1.0};
     s.build(p, d, constant(-5), constant(5), t);
     const Samples out = run(s);
@@ -113,12 +113,12 @@ TEST(StrokeLines, TurnsAndBulgesSplitWithinTheTolerance) {
     StrokeLines s(0.1, ctx);
     {
         // A quarter turn at width 10: every accepted piece turns by 1 - cos <= 0.01.
-        const Vector2 p[2] = {{0, 0}, {10, 10}}, d[2] = {{1, 0}, {0, 1}};
+        const CurvePoint p[2] = {{0, 0}, {10, 10}}, d[2] = {{1, 0}, {0, 1}};
         const double t[2] = {0.0, 1.0};
         s.build(p, d, constant(-10), constant(10), t);
         const Samples out = run(s);
         ASSERT_GT(out.points.size(), 1u);
-        Vector2 prev = d[0];
+        Vector2 prev(d[0].x, d[0].y);
         for (size_t i = 0; i < out.points.size(); ++i) {
             EXPECT_LE((1.0 - prev.dot(out.directions[i])) * 10.0, 0.1 + 1e-12) << i;
             prev = out.directions[i];
@@ -129,7 +129,7 @@ TEST(StrokeLines, TurnsAndBulgesSplitWithinTheTolerance) {
     {
         // Equal end widths with a bulge of 1.5 between them.
         WidthCubic bulge = WidthCubic::hermite(2.0, 6.0, 2.0, -6.0);
-        const Vector2 p[2] = {{0, 0}, {10, 0}}, d[2] = {{1, 0}, {1, 0}};
+        const CurvePoint p[2] = {{0, 0}, {10, 0}}, d[2] = {{1, 0}, {1, 0}};
         const double t[2] = {0.0, 1.0};
         s.build(p, d, constant(0), bulge, t);
         const Samples out = run(s);
@@ -151,7 +151,7 @@ TEST(StrokeLines, TurnsAndBulgesSplitWithinTheTolerance) {
 TEST(StrokeLines, DepthLimitReportsOnceAndStillEndsAtTheEnd) {
     StrokeRenderContext ctx;
     StrokeLines s(0.0, ctx);
-    const Vector2 p[2] = {{0, 0}, {4, 0}}, d[2] = {{1, 0}, {1, 0}};
+    const CurvePoint p[2] = {{0, 0}, {4, 0}}, d[2] = {{1, 0}, {1, 0}};
     const double t[2] = {0.25, 0.75};
     const WidthCubic bulge = WidthCubic::hermite(1.0, 3.0, 1.0, -3.0);
     std::string err = stderr_of([&] { s.build(p, d, bulge, constant(1), t); });

@@ -31,14 +31,19 @@ void close_angles(double& a, double& b) {
         b -= 2.0 * kPi;
 }
 
+// Component by component, in the order the point operators take: a Vector2
+// temporary per term costs an out-of-line destructor.
 Vector2 bezier_at(const Vector2 p[4], double t) {
     const double u = 1.0 - t;
-    return p[0] * (u * u * u) + p[1] * (3.0 * u * u * t) + p[2] * (3.0 * u * t * t) + p[3] * (t * t * t);
+    const double a = u * u * u, b = 3.0 * u * u * t, c = 3.0 * u * t * t, d = t * t * t;
+    return {p[0].x * a + p[1].x * b + p[2].x * c + p[3].x * d, p[0].y * a + p[1].y * b + p[2].y * c + p[3].y * d};
 }
 
 Vector2 bezier_slope(const Vector2 p[4], double t) {
     const double u = 1.0 - t;
-    return ((p[1] - p[0]) * (u * u) + (p[2] - p[1]) * (2.0 * u * t) + (p[3] - p[2]) * (t * t)) * 3.0;
+    const double a = u * u, b = 2.0 * u * t, c = t * t;
+    return {((p[1].x - p[0].x) * a + (p[2].x - p[1].x) * b + (p[3].x - p[2].x) * c) * 3.0,
+            ((p[1].y - p[0].y) * a + (p[2].y - p[1].y) * b + (p[3].y - p[2].y) * c) * 3.0};
 }
 
 template <class P>
@@ -89,9 +94,9 @@ bool StrokePiece::key_beads(StrokeBead*& a, double& before, StrokeBead*& b, doub
 
 void StrokePiece::map(Imager& imager, const Vector2& p, const Vector2& d, double w1, double w2, Vector2& first,
                       Vector2& second) const {
-    // One point object each: every Vector2 temporary runs an out-of-line destructor.
-    first = transform_point(imager.view_matrix(), Vector2(p.x + d.x * w1, p.y + d.y * w1));
-    second = transform_point(imager.view_matrix(), Vector2(p.x + d.x * w2, p.y + d.y * w2));
+    // Straight into the sections: every Vector2 temporary runs an out-of-line destructor.
+    transform_point_to(imager.view_matrix(), p.x + d.x * w1, p.y + d.y * w1, first);
+    transform_point_to(imager.view_matrix(), p.x + d.x * w2, p.y + d.y * w2, second);
 }
 
 void StrokePiece::decompose(Imager& imager) {
@@ -159,8 +164,8 @@ void SegmentPiece::prepare(Imager&) {
 
 void SegmentPiece::build_lines(int piece) {
     line_piece_ = piece;
-    const Vector2 pts[2] = {flattener_->point(piece - 1), flattener_->point(piece)};
-    const Vector2 dirs[2] = {flattener_->direction(piece - 1), flattener_->direction(piece)};
+    const CurvePoint pts[2] = {flattener_->point(piece - 1), flattener_->point(piece)};
+    const CurvePoint dirs[2] = {flattener_->direction(piece - 1), flattener_->direction(piece)};
     const double params[2] = {flattener_->fraction(piece - 1), flattener_->fraction(piece)};
     lines_->build(pts, dirs, first_edge_, second_edge_, params);
 }
@@ -357,8 +362,8 @@ void CapPiece::section(Imager& imager, Vector2& first, Vector2& second) const {
         by = my + (by - my) * r;
     }
     const Matrix33& v = imager.view_matrix();
-    first = transform_point(v, Vector2(ax, ay));
-    second = transform_point(v, Vector2(bx, by));
+    transform_point_to(v, ax, ay, first);
+    transform_point_to(v, bx, by, second);
 }
 
 void CapPiece::first_section(Imager& imager, Vector2& first, Vector2& second) {

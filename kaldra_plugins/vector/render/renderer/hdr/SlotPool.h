@@ -1,0 +1,86 @@
+// Blocks of one size for the objects an imager makes by the thousand (quads
+// and their scanners): lent from slabs the pool owns and taken back onto a
+// free list, so that one costs no heap call. A Pooled object carries a header
+// naming its pool (none when it came from the heap), so a plain delete finds
+// its way back; the pool outlives its owner while any block it lent is out.
+#pragma once
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <vector>
+
+class SlotPool {
+public:
+    struct Release {
+        void operator()(SlotPool* p) const noexcept { p->release(); }
+    };
+    // The owner's hold on a pool: dropping it frees the pool once every block is back.
+    using Handle = std::unique_ptr<SlotPool, Release>;
+    // Null when out of memory; objects of up to object_size bytes come from it.
+    static Handle make(std::size_t object_size) noexcept;
+
+    SlotPool(const SlotPool&) = delete;
+    SlotPool& operator=(const SlotPool&) = delete;
+
+    // Space for an object of n bytes (from the heap when n exceeds the slot);
+    // null when out of memory.
+    void* take(std::size_t n) noexcept {
+        if (n > object_size_ || !free_) return take_slow(n);
+        Header* h = free_;
+        free_ = h->next;
+        ++out_;
+        return h + 1;
+    }
+    // An object's space back to wherever it came from.
+    static void give_back(void* object) noexcept {
+        if (!object) return;
+        Header* h = static_cast<Header*>(object) - 1;
+        if (h->pool)
+            h->pool->put(h);
+        else
+            ::operator delete(h);
+    }
+    // Space for an object of n bytes from the heap, with a header naming no pool.
+    static void* heap(std::size_t n) noexcept;
+    std::size_t blocks_out() const { return out_; }
+
+private:
+    struct alignas(16) Header {
+        SlotPool* pool;
+        Header* next;  // while free
+    };
+    static constexpr std::size_t kSlabSlots = 256;
+
+    explicit SlotPool(std::size_t object_size);
+    void* take_slow(std::size_t n) noexcept;
+    void put(Header* h) noexcept {
+        h->next = free_;
+        free_ = h;
+        if (--out_ == 0 && !owned_) delete this;
+    }
+    void release() noexcept {
+        owned_ = false;
+        if (out_ == 0) delete this;
+    }
+
+    std::size_t object_size_;
+    std::vector<std::unique_ptr<unsigned char[]>> slabs_;
+    Header* free_ = nullptr;
+    std::size_t out_ = 0;
+    bool owned_ = true;
+};
+
+// Made with new (pool) T(...) from a pool (the heap when the pool is null),
+// or with a plain new from the heap; deleted with a plain delete either way.
+struct Pooled {
+    static void* operator new(std::size_t n) {
+        void* p = SlotPool::heap(n);
+        if (!p) throw std::bad_alloc();
+        return p;
+    }
+    static void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return SlotPool::heap(n); }
+    static void* operator new(std::size_t n, SlotPool* pool) noexcept { return pool ? pool->take(n) : SlotPool::heap(n); }
+    static void operator delete(void* p) noexcept { SlotPool::give_back(p); }
+    static void operator delete(void* p, const std::nothrow_t&) noexcept { SlotPool::give_back(p); }
+    static void operator delete(void* p, SlotPool*) noexcept { SlotPool::give_back(p); }
+};
