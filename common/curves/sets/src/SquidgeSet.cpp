@@ -82,11 +82,9 @@ SquidgeSet::SquidgeSet(QORIStream& in) : QORObject(in), select_list_(new SetSele
     }
     if (in.error() == 0 && sound) in >> id_;
     if (in.error() == 0 && sound) {
-        if (m != 0 && m < 1001) {
-            groups_ = new GroupList(this);
-        } else {
-            groups_ = read_reference<GroupList>(in);
-        }
+        // Sets written with a count before it stored no group list: theirs
+        // is made after the checks, which take only what the stream gave.
+        if (m == 0 || m >= 1001) groups_ = read_reference<GroupList>(in);
     }
     if (!sound) in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
     settle_read(in, reads);

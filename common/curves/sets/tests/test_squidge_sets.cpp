@@ -211,6 +211,32 @@ TEST(SquidgeSets, DamagedSetsFailCleanly) {
     }
 }
 
+// Sets of streams before version 20 start with a count; one from 1 to 1000
+// means no group list follows, and the set gets an empty one.
+TEST(SquidgeSets, SetsWrittenWithACountReadWithTheirOwnGroups) {
+    struct Case {
+        int count;
+        bool group_reference;
+    } cases[] = {{0, true}, {1, false}, {1000, false}, {1001, true}};
+    for (bool binary : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << binary << " " << c.count);
+            Record rec(SquidgeSet::descriptor(), [&](QOROStream& o) {
+                o << c.count;
+                o << static_cast<const QORObject*>(nullptr);
+                o << 7L;
+                if (c.group_reference) o << static_cast<const QORObject*>(nullptr);
+            });
+            auto back = roundtrip::read_object<SquidgeSet>(roundtrip::write_object(binary, &rec, 19));
+            ASSERT_NE(back.object, nullptr);
+            EXPECT_EQ(back.error, 0);
+            EXPECT_EQ(back.object->get_id(), 7);
+            ASSERT_NE(back.object->groups(), nullptr);
+            EXPECT_EQ(back.object->groups()->count(), 0);
+        }
+    }
+}
+
 TEST(SquidgeSets, GroupedSetsRoundTrip) {
     std::unique_ptr<SquidgeSet> set(two_curve_set());
     set->add_squidge(line(2, 7));
