@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <random>
 
 #include "CapturedStderr.h"
 #include "CellGeometry.h"
@@ -90,6 +92,27 @@ TEST(CellGeometry, ClassifiesCrossings) {
     EdgeCell e;
     EXPECT_FALSE(classify_side_first(CellLine(600, 0, 600, 256), 0, 0, e));  // misses the cell
     EXPECT_FALSE(classify_side_first(CellLine(5, 5, 5, 5), 0, 0, e));        // no line at all
+}
+
+TEST(CellGeometry, RoundingIsHalfAwayFromZeroAsLround) {
+    // Halves and their neighbours one step either side, over the magnitudes
+    // the crossings take, and the largest double below one half (which an
+    // added 0.5 would carry to 1).
+    std::vector<double> values = {0.0, -0.0, 0.49999999999999994, -0.49999999999999994, 0.5, -0.5,
+                                  2147483646.5, -2147483647.5, -2147483647.9};
+    for (double k = 0; k < 2e9; k = k * 3 + 1)
+        for (double h : {k + 0.5, k + 1.5, -k - 0.5})
+            for (double v : {std::nextafter(h, -1e300), h, std::nextafter(h, 1e300)}) values.push_back(v);
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> u(-3e5, 3e5);
+    for (int i = 0; i < 2000; ++i) values.push_back(u(rng));
+    for (double v : values) {
+        EXPECT_EQ(round_in_range(v), std::lround(v)) << v;
+        EXPECT_EQ(round_fixed(v), std::lround(v)) << v;
+    }
+    EXPECT_EQ(round_fixed(1e12), INT_MAX);
+    EXPECT_EQ(round_fixed(-1e12), INT_MIN);
+    EXPECT_EQ(round_fixed(std::nan("")), 0);
 }
 
 TEST(CellGeometry, CellSpanOwnsBoundariesTowardsTheRun) {
