@@ -3,7 +3,7 @@
 namespace {
 // Values far outside a cell are held well inside int range before rounding
 // (NaN is 0), in one test for the usual value.
-int round_held(double v) {
+[[gnu::always_inline]] inline int round_held(double v) {
     if (v >= -1e9 && v <= 1e9) return round_in_range(v);
     return v > 1e9 ? 1000000000 : (v < -1e9 ? -1000000000 : 0);
 }
@@ -32,7 +32,7 @@ struct Crossings {
     k.xb = (l.x_at(r + 1.0) - c) * 256.0;
 }
 
-EdgeCell cell(int kind, double entry, double exit) {
+[[gnu::always_inline]] inline EdgeCell cell(int kind, double entry, double exit) {
     EdgeCell e;
     e.kind = kind;
     e.entry = round_held(entry);
@@ -41,7 +41,7 @@ EdgeCell cell(int kind, double entry, double exit) {
 }
 
 // The side-to-side cell of crossings yl and yr, both within the cell.
-EdgeCell side_cell(const Crossings& k) {
+[[gnu::always_inline]] inline EdgeCell side_cell(const Crossings& k) {
     const int yl = round_held(k.yl), yr = round_held(k.yr);
     EdgeCell e;
     e.kind = yl <= yr ? 3 : 4;
