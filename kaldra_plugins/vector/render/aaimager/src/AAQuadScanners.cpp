@@ -72,7 +72,7 @@ protected:
             live_row_step(1, r);
             emit_row<Self>();
         }
-        return !(chain_[0].bottom || chain_[1].bottom || chain_[0].ended || chain_[1].ended);
+        return !stopped_;
     }
 
 protected:
@@ -108,7 +108,7 @@ protected:
 
     template <class Self>
     void emit_row() {
-        if (chain_[0].ended || chain_[1].ended) return;
+        if (ended_) return;
         if (mask_->empty(0) || mask_->empty(1) || mask_->last(1) < 0) return;
         if (mask_->first(0) >= width_) return;
         static_cast<Self*>(this)->Self::deposit_row();
@@ -134,6 +134,9 @@ protected:
     FixedPoint f_[4];
     Chain chain_[2];
     bool first_ = true;
+    // Either chain ended (ended_), or either ended or reached its bottom
+    // (stopped_): each row tests one flag, not the four of the chains.
+    bool ended_ = false, stopped_ = false;
     // False for the flat quad, whose chains carry no values: no call per chain and row.
     bool has_values_ = true;
 
@@ -181,7 +184,7 @@ private:
                     ch.s = ch.t;
                     ch.t = next(k, ch.t);
                     if (ch.t == top) {
-                        ch.ended = true;
+                        ch.ended = ended_ = stopped_ = true;
                         break;
                     }
                 }
@@ -230,11 +233,11 @@ private:
         ch.s = ch.t;
         ch.t = next(k, ch.t);
         if (old_t == q_.bottom) {
-            ch.bottom = true;
+            ch.bottom = stopped_ = true;
             return false;
         }
         if (f_[ch.t].y < f_[ch.s].y) {
-            ch.ended = true;
+            ch.ended = ended_ = stopped_ = true;
             return false;
         }
         return true;
