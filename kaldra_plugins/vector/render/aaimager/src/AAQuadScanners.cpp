@@ -151,11 +151,25 @@ private:
         MaskRow* mask = mask_;
         return [mask](int x, const EdgeCell& e) __attribute__((always_inline)) { mask->store(k, x, e); };
     }
+    template <int k>
+    void trace_as(int c0, const EdgeCell& e0, int c1, const EdgeCell& e1) {
+        MaskRow* mask = mask_;
+        if (!mask->empty(k)) {
+            trace_row_within(c0, e0, c1, e1, -1, width_, cell_sink<k>());
+            return;
+        }
+        // A chain's first crossing this row (a corner row's first edge): one
+        // cell per column from c0 to c1 (the clipped ones outside the image),
+        // so the range is known before the cells and they need no range tests.
+        mask->open_range(k, std::min(c0, c1), std::max(c0, c1));
+        trace_row_within(c0, e0, c1, e1, -1, width_,
+                         [mask](int x, const EdgeCell& e) __attribute__((always_inline)) { mask->put(k, x, e); });
+    }
     void trace(int k, int c0, const EdgeCell& e0, int c1, const EdgeCell& e1) {
         if (k == 0)
-            trace_row_within(c0, e0, c1, e1, -1, width_, cell_sink<0>());
+            trace_as<0>(c0, e0, c1, e1);
         else
-            trace_row_within(c0, e0, c1, e1, -1, width_, cell_sink<1>());
+            trace_as<1>(c0, e0, c1, e1);
     }
 
     void set_up(int r) {
