@@ -305,7 +305,6 @@ private:
                 whole_row<0>();
             else
                 whole_row<1>();
-            ch.x += ch.dx;
         }
         if (!continued && has_values_) {
             ch.xc += ch.dx;
@@ -315,11 +314,14 @@ private:
 
     static int top_fixed(const Chain& ch) { return ch.x_fixed_known ? ch.x_fixed : fixed(ch.x); }
 
-    // The edge crosses the whole row, from the top at x to the bottom at x + dx.
+    // The edge crosses the whole row, from the top at x to the bottom at x + dx,
+    // which becomes the next row's top.
     template <int k>
     void whole_row() {
         Chain& ch = chain_[k];
-        const int xt = top_fixed(ch), xb = fixed(ch.x + ch.dx);
+        const int xt = top_fixed(ch);
+        ch.x += ch.dx;
+        const int xb = fixed(ch.x);
         ch.x_fixed = xb;
         ch.x_fixed_known = true;
         int c0, c1;
