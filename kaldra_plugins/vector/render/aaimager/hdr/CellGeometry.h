@@ -9,12 +9,13 @@
 
 #include "CoverageMasks.h"
 
-// Half away from zero, as lround, inline: the fraction v - trunc(v) is exact.
-// For v strictly inside int range.
+// Half away from zero, as lround, inline; for v strictly inside int range.
+// v plus the largest double below one half, with v's sign, truncates to the
+// rounded value (for |v| < 2^52): a fraction of one half or more carries, one
+// just below it does not, where adding 0.5 would round 0.5 - 2^-54 up to 1.
+// The sum's rounding is symmetric about zero, as is the truncation.
 inline int round_in_range(double v) {
-    const long long t = static_cast<long long>(v);
-    const double f = v - static_cast<double>(t);
-    return static_cast<int>(t + (f >= 0.5) - (f <= -0.5));
+    return static_cast<int>(static_cast<long long>(v + std::copysign(0.49999999999999994, v)));
 }
 // Values beyond int range (never made by the scanners) are held to it, NaN is 0.
 inline int round_fixed(double v) {

@@ -72,7 +72,7 @@ protected:
             live_row_step(1, r);
             emit_row<Self>();
         }
-        return !(chain_[0].bottom || chain_[1].bottom || chain_[0].ended || chain_[1].ended);
+        return !stopped_;
     }
 
 protected:
@@ -108,7 +108,7 @@ protected:
 
     template <class Self>
     void emit_row() {
-        if (chain_[0].ended || chain_[1].ended) return;
+        if (ended_) return;
         if (mask_->empty(0) || mask_->empty(1) || mask_->last(1) < 0) return;
         if (mask_->first(0) >= width_) return;
         static_cast<Self*>(this)->Self::deposit_row();
@@ -134,6 +134,9 @@ protected:
     FixedPoint f_[4];
     Chain chain_[2];
     bool first_ = true;
+    // Either chain ended (ended_), or either ended or reached its bottom
+    // (stopped_): each row tests one flag, not the four of the chains.
+    bool ended_ = false, stopped_ = false;
     // False for the flat quad, whose chains carry no values: no call per chain and row.
     bool has_values_ = true;
 
@@ -148,11 +151,25 @@ private:
         MaskRow* mask = mask_;
         return [mask](int x, const EdgeCell& e) __attribute__((always_inline)) { mask->store(k, x, e); };
     }
+    template <int k>
+    void trace_as(int c0, const EdgeCell& e0, int c1, const EdgeCell& e1) {
+        MaskRow* mask = mask_;
+        if (!mask->empty(k)) {
+            trace_row_within(c0, e0, c1, e1, -1, width_, cell_sink<k>());
+            return;
+        }
+        // A chain's first crossing this row (a corner row's first edge): one
+        // cell per column from c0 to c1 (the clipped ones outside the image),
+        // so the range is known before the cells and they need no range tests.
+        mask->open_range(k, std::min(c0, c1), std::max(c0, c1));
+        trace_row_within(c0, e0, c1, e1, -1, width_,
+                         [mask](int x, const EdgeCell& e) __attribute__((always_inline)) { mask->put(k, x, e); });
+    }
     void trace(int k, int c0, const EdgeCell& e0, int c1, const EdgeCell& e1) {
         if (k == 0)
-            trace_row_within(c0, e0, c1, e1, -1, width_, cell_sink<0>());
+            trace_as<0>(c0, e0, c1, e1);
         else
-            trace_row_within(c0, e0, c1, e1, -1, width_, cell_sink<1>());
+            trace_as<1>(c0, e0, c1, e1);
     }
 
     void set_up(int r) {
@@ -181,7 +198,7 @@ private:
                     ch.s = ch.t;
                     ch.t = next(k, ch.t);
                     if (ch.t == top) {
-                        ch.ended = true;
+                        ch.ended = ended_ = stopped_ = true;
                         break;
                     }
                 }
@@ -230,11 +247,11 @@ private:
         ch.s = ch.t;
         ch.t = next(k, ch.t);
         if (old_t == q_.bottom) {
-            ch.bottom = true;
+            ch.bottom = stopped_ = true;
             return false;
         }
         if (f_[ch.t].y < f_[ch.s].y) {
-            ch.ended = true;
+            ch.ended = ended_ = stopped_ = true;
             return false;
         }
         return true;
@@ -288,7 +305,6 @@ private:
                 whole_row<0>();
             else
                 whole_row<1>();
-            ch.x += ch.dx;
         }
         if (!continued && has_values_) {
             ch.xc += ch.dx;
@@ -298,11 +314,14 @@ private:
 
     static int top_fixed(const Chain& ch) { return ch.x_fixed_known ? ch.x_fixed : fixed(ch.x); }
 
-    // The edge crosses the whole row, from the top at x to the bottom at x + dx.
+    // The edge crosses the whole row, from the top at x to the bottom at x + dx,
+    // which becomes the next row's top.
     template <int k>
     void whole_row() {
         Chain& ch = chain_[k];
-        const int xt = top_fixed(ch), xb = fixed(ch.x + ch.dx);
+        const int xt = top_fixed(ch);
+        ch.x += ch.dx;
+        const int xb = fixed(ch.x);
         ch.x_fixed = xb;
         ch.x_fixed_known = true;
         int c0, c1;

@@ -3,46 +3,63 @@
 namespace {
 // Values far outside a cell are held well inside int range before rounding
 // (NaN is 0), in one test for the usual value.
-int round_held(double v) {
+[[gnu::always_inline]] inline int round_held(double v) {
     if (v >= -1e9 && v <= 1e9) return round_in_range(v);
     return v > 1e9 ? 1000000000 : (v < -1e9 ? -1000000000 : 0);
 }
 
 bool in(int v, int lo, int hi) { return v >= lo && v <= hi; }
 
+// A crossing (1/256 pixel, unrounded) whose rounding lies in 0..256, or in
+// 1..255: tested before rounding, as a crossing off the cell (most of them) is
+// never rounded. NaN rounds to 0.
+bool within(double v) { return !(v <= -0.5 || v >= 256.5); }
+bool inside(double v) { return v >= 0.5 && v < 255.5; }
+
 struct Crossings {
-    int yl, yr, xt, xb;
+    double yl, yr, xt, xb;
 };
 
 // The crossings of the cell's sides (yl, yr) and of its top and bottom (xt, xb),
 // each pair made only when a classification reaches it; inline, as a call
 // costs as much as the pair.
 [[gnu::always_inline]] inline void side_crossings(const CellLine& l, int r, int c, Crossings& k) {
-    k.yl = round_held((l.y_at(c) - r) * 256.0);
-    k.yr = round_held((l.y_at(c + 1.0) - r) * 256.0);
+    k.yl = (l.y_at(c) - r) * 256.0;
+    k.yr = (l.y_at(c + 1.0) - r) * 256.0;
 }
 [[gnu::always_inline]] inline void top_crossings(const CellLine& l, int r, int c, Crossings& k) {
-    k.xt = round_held((l.x_at(r) - c) * 256.0);
-    k.xb = round_held((l.x_at(r + 1.0) - c) * 256.0);
+    k.xt = (l.x_at(r) - c) * 256.0;
+    k.xb = (l.x_at(r + 1.0) - c) * 256.0;
 }
 
-EdgeCell cell(int kind, int entry, int exit) {
+[[gnu::always_inline]] inline EdgeCell cell(int kind, double entry, double exit) {
     EdgeCell e;
     e.kind = kind;
-    e.entry = entry;
-    e.exit = exit;
+    e.entry = round_held(entry);
+    e.exit = round_held(exit);
     return e;
 }
 
-// Corner kinds 0, 5, 2, 6 with the x crossings taken in [lo, hi].
-bool corner_cell(const Crossings& k, int lo, int hi, EdgeCell& out) {
-    if (in(k.yl, 0, 256)) {
-        if (in(k.xt, lo, hi)) return out = cell(0, k.xt, k.yl), true;
-        if (in(k.xb, lo, hi)) return out = cell(5, k.yl, k.xb), true;
+// The side-to-side cell of crossings yl and yr, both within the cell.
+[[gnu::always_inline]] inline EdgeCell side_cell(const Crossings& k) {
+    const int yl = round_held(k.yl), yr = round_held(k.yr);
+    EdgeCell e;
+    e.kind = yl <= yr ? 3 : 4;
+    e.entry = std::min(yl, yr);
+    e.exit = std::max(yl, yr);
+    return e;
+}
+
+// Corner kinds 0, 5, 2, 6 with the x crossings taken where in_x holds.
+template <class InX>
+[[gnu::always_inline]] inline bool corner_cell(const Crossings& k, InX in_x, EdgeCell& out) {
+    if (within(k.yl)) {
+        if (in_x(k.xt)) return out = cell(0, k.xt, k.yl), true;
+        if (in_x(k.xb)) return out = cell(5, k.yl, k.xb), true;
     }
-    if (in(k.yr, 0, 256)) {
-        if (in(k.xt, lo, hi)) return out = cell(2, k.xt, k.yr), true;
-        if (in(k.xb, lo, hi)) return out = cell(6, k.yr, k.xb), true;
+    if (within(k.yr)) {
+        if (in_x(k.xt)) return out = cell(2, k.xt, k.yr), true;
+        if (in_x(k.xb)) return out = cell(6, k.yr, k.xb), true;
     }
     return false;
 }
@@ -63,25 +80,25 @@ bool classify_side_first(const CellLine& l, int r, int c, EdgeCell& out) {
         if (l.vertical) return false;
         const int e = round_held((-l.c / l.b - r) * 256.0);
         if (!in(e, 0, 256)) return false;
-        out = cell(3, e, e);
+        out = EdgeCell{3, e, e};
         return true;
     }
     if (l.vertical) {
         const int e = round_held((-l.c / l.a - c) * 256.0);
         if (!in(e, 0, 256)) return false;
-        out = cell(1, e, e);
+        out = EdgeCell{1, e, e};
         return true;
     }
     Crossings k;
     side_crossings(l, r, c, k);
-    if (in(k.yl, 0, 256) && in(k.yr, 0, 256)) {
-        out = k.yl <= k.yr ? cell(3, k.yl, k.yr) : cell(4, k.yr, k.yl);
+    if (within(k.yl) && within(k.yr)) {
+        out = side_cell(k);
         return true;
     }
     top_crossings(l, r, c, k);
-    if (!(in(k.xt, 1, 255) && in(k.xb, 1, 255))) {
-        if (corner_cell(k, 1, 255, out)) return true;
-        if (!(in(k.xt, 0, 256) && in(k.xb, 0, 256)) && corner_cell(k, 0, 256, out)) return true;
+    if (!(inside(k.xt) && inside(k.xb))) {
+        if (corner_cell(k, inside, out)) return true;
+        if (!(within(k.xt) && within(k.xb)) && corner_cell(k, within, out)) return true;
         return false;
     }
     out = cell(1, k.xt, k.xb);
@@ -93,22 +110,22 @@ bool classify_top_first(const CellLine& l, int r, int c, EdgeCell& out) {
         if (l.horizontal) return false;
         const int e = round_held((-l.c / l.a - c) * 256.0);
         if (!in(e, 0, 256)) return false;
-        out = cell(1, e, e);
+        out = EdgeCell{1, e, e};
         return true;
     }
     if (l.horizontal) {
         const int e = round_held((-l.c / l.b - r) * 256.0);
         if (!in(e, 0, 256)) return false;
-        out = cell(3, e, e);
+        out = EdgeCell{3, e, e};
         return true;
     }
     Crossings k;
     top_crossings(l, r, c, k);
-    if (in(k.xt, 0, 256) && in(k.xb, 0, 256)) return out = cell(1, k.xt, k.xb), true;
+    if (within(k.xt) && within(k.xb)) return out = cell(1, k.xt, k.xb), true;
     side_crossings(l, r, c, k);
-    if (in(k.yl, 0, 256) && in(k.yr, 0, 256)) {
-        out = k.yl <= k.yr ? cell(3, k.yl, k.yr) : cell(4, k.yr, k.yl);
+    if (within(k.yl) && within(k.yr)) {
+        out = side_cell(k);
         return true;
     }
-    return corner_cell(k, 0, 256, out);
+    return corner_cell(k, within, out);
 }

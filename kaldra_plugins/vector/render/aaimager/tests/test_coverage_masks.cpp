@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
 
 #include "CapturedStderr.h"
 #include "CellGeometry.h"
@@ -90,6 +93,70 @@ TEST(CellGeometry, ClassifiesCrossings) {
     EdgeCell e;
     EXPECT_FALSE(classify_side_first(CellLine(600, 0, 600, 256), 0, 0, e));  // misses the cell
     EXPECT_FALSE(classify_side_first(CellLine(5, 5, 5, 5), 0, 0, e));        // no line at all
+}
+
+TEST(CellGeometry, RoundingIsHalfAwayFromZeroAsLround) {
+    // Halves and their neighbours one step either side, over the magnitudes
+    // the crossings take, and the largest double below one half (which an
+    // added 0.5 would carry to 1).
+    std::vector<double> values = {0.0, -0.0, 0.49999999999999994, -0.49999999999999994, 0.5, -0.5,
+                                  2147483646.5, -2147483647.5, -2147483647.9};
+    for (double k = 0; k < 2e9; k = k * 3 + 1)
+        for (double h : {k + 0.5, k + 1.5, -k - 0.5})
+            for (double v : {std::nextafter(h, -1e300), h, std::nextafter(h, 1e300)}) values.push_back(v);
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> u(-3e5, 3e5);
+    for (int i = 0; i < 2000; ++i) values.push_back(u(rng));
+    for (double v : values) {
+        EXPECT_EQ(round_in_range(v), std::lround(v)) << v;
+        EXPECT_EQ(round_fixed(v), std::lround(v)) << v;
+    }
+    EXPECT_EQ(round_fixed(1e12), INT_MAX);
+    EXPECT_EQ(round_fixed(-1e12), INT_MIN);
+    EXPECT_EQ(round_fixed(std::nan("")), 0);
+}
+
+TEST(CellGeometry, CrossingsOnTheRoundingBoundariesClassifyAsRounded) {
+    // Lines crossing a side of cell (0, 0) (left, right, top, bottom) exactly
+    // where a crossing rounds outwards: half a unit (1/512 pixel) either side
+    // of each end of the side, the line level or steep, either way: each
+    // result from the side-first and the top-first classification, four
+    // lines to a position.
+    const std::vector<std::string> want = {
+        "2:1,128 2:1,128", "- -", "- 1:0,2", "- -",
+        "3:1,129 3:1,129", "0:1,1 0:1,1", "5:1,2 1:0,2", "0:0,1 0:0,1",
+        "5:256,1 5:256,1", "4:128,256 4:128,256", "5:256,0 5:256,0", "0:2,256 1:2,0",
+        "- -", "6:129,1 6:129,1", "- -", "- 1:2,0",
+        "- -", "0:255,128 0:255,128", "- -", "- 1:256,254",
+        "2:255,1 2:255,1", "4:1,129 4:1,129", "2:256,1 2:256,1", "6:1,254 1:256,254",
+        "3:128,256 3:128,256", "6:256,255 6:256,255", "2:254,256 1:254,256", "6:256,256 6:256,256",
+        "5:129,255 5:129,255", "- -", "- 1:254,256", "- -",
+        "5:1,128 5:1,128", "- -", "3:0,2 3:0,2", "- -",
+        "1:1,129 1:1,129", "0:1,1 0:1,1", "3:0,2 3:0,2", "0:1,0 0:1,0",
+        "2:256,1 2:256,1", "- 1:256,128", "2:256,0 2:256,0", "4:0,2 4:0,2",
+        "- -", "6:1,129 6:1,129", "- -", "4:0,2 4:0,2",
+        "- -", "0:128,255 0:128,255", "- -", "4:254,256 4:254,256",
+        "5:255,1 5:255,1", "1:129,1 1:129,1", "5:256,1 5:256,1", "4:254,256 4:254,256",
+        "- 1:128,256", "6:255,256 6:255,256", "3:254,256 3:254,256", "6:256,256 6:256,256",
+        "2:129,255 2:129,255", "- -", "3:254,256 3:254,256", "- -",
+    };
+    std::vector<std::string> got;
+    for (int side = 0; side < 4; ++side)
+        for (int b2 : {-1, 1, 511, 513})  // twice the crossing position, in 1/256 pixel
+            for (int d : {1, -1, 301, -301}) {
+                // Points a unit either side of the side, across it.
+                const int s = side & 1 ? 256 : 0, p = (b2 - d) / 2, q = (b2 + d) / 2;
+                const CellLine l = side < 2 ? CellLine(s - 1, p, s + 1, q) : CellLine(p, s - 1, q, s + 1);
+                std::string r;
+                for (bool side_first : {true, false}) {
+                    EdgeCell e;
+                    const bool ok = side_first ? classify_side_first(l, 0, 0, e) : classify_top_first(l, 0, 0, e);
+                    r += ok ? std::to_string(e.kind) + ":" + std::to_string(e.entry) + "," + std::to_string(e.exit) : "-";
+                    if (side_first) r += " ";
+                }
+                got.push_back(r);
+            }
+    EXPECT_EQ(got, want);
 }
 
 TEST(CellGeometry, CellSpanOwnsBoundariesTowardsTheRun) {

@@ -122,6 +122,17 @@ TEST(AAQuadCells, BoundaryTurningUpwardsEndsTheQuad) {
     }
 }
 
+TEST(AAQuadCells, RowsBelowTheBottomCornerStayEmpty) {
+    // The scanner stops on the row of the bottom corner and cuts nothing from
+    // the edges beyond it: a stroke's sliver within one row, two of its
+    // corners one point, whose edges extended reach the row below.
+    const std::vector<Vector2> c = {Vector2(10.4570897018039, 6.98697043005109), Vector2(10.4532209748743, 6.9898645307336),
+                                    Vector2(10.4532209748743, 6.9898645307336), Vector2(10.4493446634206, 6.99274846490925)};
+    Frame f = render(16, 12, true, true, [&](ImagerDriver& d) { d.add_primitive(flat_quad(c)); });
+    for (int y = 7; y < 12; ++y)
+        for (int x = 0; x < 16; ++x) EXPECT_EQ(samples(f, x, y), 0) << x << "," << y;
+}
+
 // One chain's cell: a vertical edge crossing the cell at x = entry / 256.
 EdgeCell vertical_at(int e) {
     EdgeCell c;
