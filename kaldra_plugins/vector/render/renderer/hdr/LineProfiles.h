@@ -25,6 +25,8 @@ public:
     int find_segment(double t) const;
     void split_at(double t);
     bool breakpoints_equal(const LProfile& other) const;
+    // The same count and the very same values, as align leaves two profiles.
+    bool breakpoints_identical(const LProfile& other) const;
 
 protected:
     explicit LProfile(QORIStream& in) : QORObject(in) {}

@@ -416,6 +416,51 @@ TEST(LineProfiles, AlignKeepsValues) {
     }
 }
 
+// Sums and differences give what aligning both and combining region by region
+// gives, bit for bit, whether or not the breakpoints already agree.
+TEST(LineProfiles, SumsAndDifferencesAsAlignedRegions) {
+    struct Case {
+        std::initializer_list<double> a, b;
+    } cases[] = {
+        {{0, 0.4, 1}, {0, 0.4, 1}},
+        {{0, 0.4, 1}, {0, 0.4 + 1e-12, 1}},  // equal within breakpoints_equal, still split
+        {{0, 0.4, 1}, {0, 0.6, 1}},
+        {{0, 1}, {0, 0.5, 1}},
+        {{0, 0.2, 0.7, 1}, {0, 0.2, 0.7, 1}},
+    };
+    for (const Case& c : cases) {
+        ColourLProfile a = with_breakpoints(c.a), b = with_breakpoints(c.b);
+        b *= 0.3;  // regions that differ from a's
+        for (const bool sum : {true, false}) {
+            ColourLProfile ref = a, other = b;
+            align(ref, other);
+            std::vector<ColourRegion> regions;
+            for (int i = 0; i < ref.count(); ++i) {
+                ColourRegion r = ref.region(i);
+                if (sum)
+                    r.add(other.region(i));
+                else
+                    r.subtract(other.region(i));
+                regions.push_back(r);
+            }
+            ColourLProfile got = a;
+            if (sum)
+                got += b;
+            else
+                got -= b;
+            const std::string where = (sum ? "sum at " : "difference at ") + std::to_string(c.b.begin()[1]);
+            ASSERT_EQ(got.count(), ref.count()) << where;
+            for (int i = 0; i <= ref.count(); ++i) EXPECT_EQ(got.breakpoint(i), ref.breakpoint(i)) << where;
+            for (int i = 0; i < ref.count(); ++i) {
+                const ColourRegion& g = got.region_ref(i);
+                EXPECT_EQ(g.flat, regions[size_t(i)].flat) << where;
+                EXPECT_EQ(g.start.red, regions[size_t(i)].start.red) << where;
+                EXPECT_EQ(g.delta.red, regions[size_t(i)].delta.red) << where;
+            }
+        }
+    }
+}
+
 TEST(LineProfiles, ArithmeticAndEquality) {
     ColourLProfile p = with_breakpoints({0, 0.4, 1});
     const ColourLProfile orig = p;
