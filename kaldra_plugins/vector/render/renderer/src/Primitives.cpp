@@ -124,6 +124,17 @@ QuadPrimitive::QuadPrimitive(int kind, const QuadCorner corners[4], const QuadCo
     set_up();
 }
 
+QuadPrimitive::QuadPrimitive(int kind, const QuadCorner corners[4], const QuadColour colours[4],
+                             const QuadOpacity opacities[4], Reversed)
+    : kind_(kind) {
+    for (int i = 0; i < 4; ++i) {
+        corner[i] = corners[3 - i];
+        colour[i] = colours[3 - i];
+        opacity[i] = opacities[3 - i];
+    }
+    set_up();
+}
+
 void QuadPrimitive::set_up() {
     for (int i = 0; i < 4; ++i)
         if (!std::isfinite(corner[i].x) || !std::isfinite(corner[i].y)) finite = false;

@@ -13,10 +13,8 @@ QuadPrimitive* make_band_quad(int kind, const QuadCorner corners[4], const QuadC
         sum += a.x * b.y - b.x * a.y;
     }
     if (sum >= 0.0 || std::isnan(sum)) return new (pool) QuadPrimitive(kind, corners, colours, opacities);
-    const QuadCorner c[4] = {corners[3], corners[2], corners[1], corners[0]};
-    const QuadColour col[4] = {colours[3], colours[2], colours[1], colours[0]};
-    const QuadOpacity op[4] = {opacities[3], opacities[2], opacities[1], opacities[0]};
-    return new (pool) QuadPrimitive(kind, c, col, op);
+    // Reversed as it is made: most band quads come out anticlockwise.
+    return new (pool) QuadPrimitive(kind, corners, colours, opacities, QuadPrimitive::Reversed{});
 }
 
 QuadPrimitive* make_band_quad(int kind, const Vector2 corners[4], const QuadColour colours[4],

@@ -93,17 +93,37 @@ bool has_corner(const QuadPrimitive& q, const Vector2& p) {
 }
 
 TEST(StrokeBands, QuadsAreStoredWithANonNegativeShoelaceSum) {
-    const Vector2 clockwise[4] = {{0, 0}, {0, 2}, {2, 2}, {2, 0}};
-    const ColourValue col[4] = {kBlack, kGrey, kWhite, kGrey};
-    const OpacityValue op[4] = {OpacityValue(0.1), OpacityValue(0.2), OpacityValue(0.3), OpacityValue(0.4)};
-    std::unique_ptr<QuadPrimitive> q(make_band_quad(kShadedQuad, clockwise, col, op));
-    ASSERT_TRUE(q);
-    EXPECT_GE(shoelace(*q), 0.0);
-    EXPECT_EQ(q->corner[0].x, 2.0);
-    EXPECT_EQ(q->corner[0].y, 0.0);
-    // Values move with their corners.
-    EXPECT_EQ(q->opacity[0].opacity, 0.4);
-    EXPECT_EQ(q->colour[1].red, 1.0);
+    // Corner i carries red i / 4 and opacity (i + 1) / 10, so each value can be followed.
+    const QuadColour col[4] = {{0.0, 0, 0}, {0.25, 0, 0}, {0.5, 0, 0}, {0.75, 0, 0}};
+    const QuadOpacity op[4] = {{0.1}, {0.2}, {0.3}, {0.4}};
+    struct Case {
+        QuadCorner corners[4];
+        bool reversed;
+    } cases[] = {
+        {{{0, 0}, {0, 2}, {2, 2}, {2, 0}}, true},   // negative sum: stored corner 3 first
+        {{{2, 0}, {2, 2}, {0, 2}, {0, 0}}, false},  // non-negative: kept as given
+        {{{1, 1}, {1, 1}, {1, 1}, {1, 1}}, false},  // no area
+    };
+    for (const Case& c : cases) {
+        for (const int kind : {kFlatQuad, kShadedQuad}) {
+            std::unique_ptr<QuadPrimitive> q(make_band_quad(kind, c.corners, col, op));
+            ASSERT_TRUE(q);
+            EXPECT_EQ(q->kind(), kind);
+            EXPECT_GE(shoelace(*q), 0.0);
+            for (int i = 0; i < 4; ++i) {
+                const int from = c.reversed ? 3 - i : i;
+                EXPECT_EQ(q->corner[i].x, c.corners[from].x) << i;
+                EXPECT_EQ(q->corner[i].y, c.corners[from].y) << i;
+                EXPECT_EQ(q->colour[i].red, col[from].red) << i;
+                EXPECT_EQ(q->opacity[i].opacity, op[from].opacity) << i;
+            }
+            // Top and bottom are found on the stored corners.
+            for (int i = 0; i < 4; ++i) {
+                EXPECT_LE(q->corner[q->top].y, q->corner[i].y);
+                EXPECT_GE(q->corner[q->bottom].y, q->corner[i].y);
+            }
+        }
+    }
 }
 
 TEST(StrokeBands, ARampGivesOneShadedQuadDarkOnTheFirstEdge) {
