@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace {
 constexpr double kEps = 1e-6;
@@ -76,7 +77,11 @@ void PieceProfileTable::resample(const P& profile, SmallArray<R, N>& out) const 
         const double width = end - start;
         double u1 = width > 0.0 ? (b - start) / width : 1.0;
         u1 = std::clamp(u1, 0.0, 1.0);
-        out.push_back(profile.sub_region(i, u0, u1));
+        // Made where it is kept: a region temporary costs a copy and out-of-line destructors.
+        out.emplace_back_with([&](void* at) {
+            ::new (at) R(profile.sub_region(i, u0, u1));
+            return true;
+        });
         u_prev = u1;
     }
 }
