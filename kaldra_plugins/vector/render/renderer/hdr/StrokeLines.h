@@ -56,7 +56,7 @@ public:
     // accepted pieces, the last being the piece's end.
     void build(const CurvePoint points[2], const CurvePoint directions[2], const WidthCubic& left,
                const WidthCubic& right, const double params[2]);
-    bool next(Vector2& point, Vector2& direction, double& param);
+    bool next(CurvePoint& point, CurvePoint& direction, double& param);
     int sample_count() const { return static_cast<int>(points_.size()); }
     double max_width() const { return max_width_; }
 

@@ -166,13 +166,11 @@ void StrokeLines::subdivide(const Segment& s, int m) {
     --context_.depth;
 }
 
-bool StrokeLines::next(Vector2& point, Vector2& direction, double& param) {
+bool StrokeLines::next(CurvePoint& point, CurvePoint& direction, double& param) {
     if (cursor_ >= sample_count()) return false;
     const size_t i = static_cast<size_t>(cursor_++);
-    point.x = points_[i].x;
-    point.y = points_[i].y;
-    direction.x = directions_[i].x;
-    direction.y = directions_[i].y;
+    point = points_[i];
+    direction = directions_[i];
     param = params_[i];
     return true;
 }

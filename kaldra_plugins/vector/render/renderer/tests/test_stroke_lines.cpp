@@ -78,11 +78,11 @@ struct Samples {
 
 Samples run(StrokeLines& s) {
     Samples out;
-    Vector2 p, d;
+    CurvePoint p, d;
     double t;
     while (s.next(p, d, t)) {
-        out.points.push_back(p);
-        out.directions.push_back(d);
+        out.points.emplace_back(p.x, p.y);
+        out.directions.emplace_back(d.x, d.y);
         out.params.push_back(t);
     }
     return out;
