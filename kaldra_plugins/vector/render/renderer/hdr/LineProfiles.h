@@ -61,6 +61,8 @@ public:
     Value value_at(double t) const;
 
     RegionProfile& operator+=(const RegionProfile& q);
+    // As += a copy of q scaled by f; no copy when the breakpoints already agree.
+    RegionProfile& add_scaled(const RegionProfile& q, double f);
     RegionProfile& operator-=(const RegionProfile& q);
     RegionProfile& operator*=(double f);
     bool operator==(const RegionProfile& o) const;

@@ -44,6 +44,8 @@ public:
         delta = -delta;
     }
     void add(const RegionOf& r);
+    // As adding a copy of r scaled by f, without the copy.
+    void add_scaled(const RegionOf& r, double f);
     void subtract(const RegionOf& r);
     void scale(double f) {
         start *= f;
@@ -95,6 +97,23 @@ void RegionOf<V>::add(const RegionOf& r) {
         flat = false;
     } else {
         delta += r.delta;
+        recompute_flat();
+    }
+}
+
+template <class V>
+void RegionOf<V>::add_scaled(const RegionOf& r, double f) {
+    add_product(start, r.start, f);
+    if (r.flat) return;
+    V d = r.delta;
+    d *= f;
+    // The scaled copy would be flat, and add passes over flat regions' deltas.
+    if (shade_is_small(d)) return;
+    if (flat) {
+        delta = d;
+        flat = false;
+    } else {
+        delta += d;
         recompute_flat();
     }
 }

@@ -192,6 +192,18 @@ RegionProfile<R>& RegionProfile<R>::operator+=(const RegionProfile& q) {
 }
 
 template <class R>
+RegionProfile<R>& RegionProfile<R>::add_scaled(const RegionProfile& q, double f) {
+    if (&q == this || !breakpoints_identical(q)) {
+        RegionProfile c(q);
+        c *= f;
+        return *this += c;
+    }
+    const size_t n = std::min(regions_.size(), q.regions_.size());
+    for (size_t i = 0; i < n; ++i) regions_[i].add_scaled(q.regions_[i], f);
+    return *this;
+}
+
+template <class R>
 RegionProfile<R>& RegionProfile<R>::operator-=(const RegionProfile& q) {
     if (&q == this) {
         for (R& r : regions_) r = R(r.start * 0.0, r.start * 0.0);

@@ -461,6 +461,49 @@ TEST(LineProfiles, SumsAndDifferencesAsAlignedRegions) {
     }
 }
 
+// A scaled sum gives what adding a scaled copy gives, bit for bit: flat and
+// sloped regions, a slope scaled below the flatness tolerance, other breakpoints.
+TEST(LineProfiles, ScaledSumsAsAddingAScaledCopy) {
+    const double b2[2] = {0.0, 1.0}, b3[3] = {0.0, 0.4, 1.0};
+    const ColourRegion flat(ColourValue(0.2, 0.3, 0.4), ColourValue(0.2, 0.3, 0.4));
+    const ColourRegion ramp(ColourValue(0.1, 0.5, 0.9), ColourValue(0.7, 0.5, 0.3));
+    const ColourRegion gentle(ColourValue(0.5, 0.5, 0.5), ColourValue(0.5, 0.5, 0.5 + 3e-6));
+    const ColourRegion flats[2] = {flat, flat}, ramps[2] = {ramp, gentle};
+    struct Case {
+        ColourLProfile a, b;
+        double f;
+    } cases[] = {
+        {ColourLProfile(1, b2, &flat), ColourLProfile(1, b2, &ramp), 0.3},
+        {ColourLProfile(1, b2, &ramp), ColourLProfile(1, b2, &ramp), 0.7},
+        {ColourLProfile(1, b2, &ramp), ColourLProfile(1, b2, &flat), 0.7},
+        {ColourLProfile(2, b3, flats), ColourLProfile(2, b3, ramps), 0.25},  // gentle scaled flat
+        {ColourLProfile(2, b3, ramps), ColourLProfile(2, b3, ramps), 0.25},
+        {ColourLProfile(1, b2, &ramp), ColourLProfile(2, b3, ramps), 0.6},  // other breakpoints
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        ColourLProfile want = c.a, scaled = c.b;
+        scaled *= c.f;
+        want += scaled;
+        ColourLProfile got = c.a;
+        got.add_scaled(c.b, c.f);
+        ASSERT_EQ(got.count(), want.count()) << index;
+        for (int i = 0; i <= want.count(); ++i) EXPECT_EQ(got.breakpoint(i), want.breakpoint(i)) << index;
+        for (int i = 0; i < want.count(); ++i) {
+            const ColourRegion &g = got.region_ref(i), &w = want.region_ref(i);
+            EXPECT_EQ(g.flat, w.flat) << index << " band " << i;
+            for (const auto part : {&ColourValue::red, &ColourValue::green, &ColourValue::blue}) {
+                EXPECT_EQ(g.start.*part, w.start.*part) << index << " band " << i;
+                EXPECT_EQ(g.delta.*part, w.delta.*part) << index << " band " << i;
+            }
+        }
+        ++index;
+    }
+    OpacityLProfile o(OpacityValue(0.5)), p(OpacityValue(0.25));
+    o.add_scaled(p, 0.5);
+    EXPECT_EQ(o.region(0).start.opacity, 0.625);
+}
+
 TEST(LineProfiles, ArithmeticAndEquality) {
     ColourLProfile p = with_breakpoints({0, 0.4, 1});
     const ColourLProfile orig = p;

@@ -51,9 +51,7 @@ template <class P>
 P blend(const P& a, const P& b, double f) {
     P x(a);
     x *= 1.0 - f;
-    P y(b);
-    y *= f;
-    x += y;
+    x.add_scaled(b, f);
     return x;
 }
 
