@@ -136,12 +136,27 @@ QuadPrimitive::QuadPrimitive(int kind, const QuadCorner corners[4], const QuadCo
 }
 
 void QuadPrimitive::set_up() {
-    for (int i = 0; i < 4; ++i)
-        if (!std::isfinite(corner[i].x) || !std::isfinite(corner[i].y)) finite = false;
+    // In locals: the members would be stored and read back on every step, for every quad.
+    // v - v is 0 for a finite v and NaN otherwise, so the sum is 0 just when every coordinate is finite.
+    double zero = 0.0;
+    for (int i = 0; i < 4; ++i) zero += (corner[i].x - corner[i].x) + (corner[i].y - corner[i].y);
+    const bool all_finite = zero == 0.0;
+    int t = 0, b = 0;
+    double ty = corner[0].y, by = ty;
     for (int i = 1; i < 4; ++i) {
-        if (corner[i].y < corner[top].y) top = i;
-        if (corner[i].y > corner[bottom].y) bottom = i;
+        const double y = corner[i].y;
+        if (y < ty) {
+            t = i;
+            ty = y;
+        }
+        if (y > by) {
+            b = i;
+            by = y;
+        }
     }
+    finite = finite && all_finite;
+    top = t;
+    bottom = b;
 }
 
 bool QuadPrimitive::is_culled(const Imager& imager) const {

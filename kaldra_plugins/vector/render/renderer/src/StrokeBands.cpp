@@ -7,11 +7,13 @@
 
 QuadPrimitive* make_band_quad(int kind, const QuadCorner corners[4], const QuadColour colours[4],
                               const QuadOpacity opacities[4], SlotPool* pool) {
+    // The shoelace sum in corner order, unrolled: it is taken for every band quad.
+    const auto term = [](const QuadCorner& a, const QuadCorner& b) { return a.x * b.y - b.x * a.y; };
     double sum = 0.0;
-    for (int i = 0; i < 4; ++i) {
-        const QuadCorner &a = corners[i], &b = corners[(i + 1) % 4];
-        sum += a.x * b.y - b.x * a.y;
-    }
+    sum += term(corners[0], corners[1]);
+    sum += term(corners[1], corners[2]);
+    sum += term(corners[2], corners[3]);
+    sum += term(corners[3], corners[0]);
     if (sum >= 0.0 || std::isnan(sum)) return new (pool) QuadPrimitive(kind, corners, colours, opacities);
     // Reversed as it is made: most band quads come out anticlockwise.
     return new (pool) QuadPrimitive(kind, corners, colours, opacities, QuadPrimitive::Reversed{});
