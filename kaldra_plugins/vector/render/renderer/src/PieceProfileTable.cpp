@@ -32,18 +32,20 @@ PieceProfileTable::PieceProfileTable(const ColourLProfile& c0, const ColourLProf
     breakpoints_.push_back(1.0);
     resample(c0, at_first_.colours);
     resample(o0, at_first_.opacities);
-    resample(c1, at_second_.colours);
-    resample(o1, at_second_.opacities);
+    resample(c1, difference_.colours);
+    resample(o1, difference_.opacities);
     const size_t n = breakpoints_.size() - 1;
-    difference_ = at_second_;
     constant_.assign(n, 0);
     for (size_t k = 0; k < n; ++k) {
-        difference_.colours[k].subtract(at_first_.colours[k]);
-        difference_.opacities[k].subtract(at_first_.opacities[k]);
-        const ColourRegion &ca = at_first_.colours[k], &cb = at_second_.colours[k];
-        const OpacityRegion &oa = at_first_.opacities[k], &ob = at_second_.opacities[k];
+        ColourRegion& cb = difference_.colours[k];
+        OpacityRegion& ob = difference_.opacities[k];
+        const ColourRegion& ca = at_first_.colours[k];
+        const OpacityRegion& oa = at_first_.opacities[k];
+        // Decided on the second profiles' regions, before they become differences.
         constant_[k] = ca.flat && cb.flat && oa.flat && ob.flat && shade_near(ca.start, cb.start) &&
                        shade_near(oa.start, ob.start);
+        cb.subtract(ca);
+        ob.subtract(oa);
     }
     sampled_[0] = at_first_;
     sampled_[1] = at_first_;
