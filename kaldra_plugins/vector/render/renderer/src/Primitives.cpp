@@ -9,6 +9,15 @@
 #include "RendererDefaults.h"
 
 namespace {
+// Spelt out: the loop is not unrolled at -O2, and it runs for most band quads.
+template <class T>
+void reversed_copy(T (&to)[4], const T from[4]) {
+    to[0] = from[3];
+    to[1] = from[2];
+    to[2] = from[1];
+    to[3] = from[0];
+}
+
 // Row numbers of far-off paint stay well inside int range.
 int floor_row(double y) {
     if (!(y > -1e8)) return -100000000;
@@ -127,11 +136,9 @@ QuadPrimitive::QuadPrimitive(int kind, const QuadCorner corners[4], const QuadCo
 QuadPrimitive::QuadPrimitive(int kind, const QuadCorner corners[4], const QuadColour colours[4],
                              const QuadOpacity opacities[4], Reversed)
     : kind_(kind) {
-    for (int i = 0; i < 4; ++i) {
-        corner[i] = corners[3 - i];
-        colour[i] = colours[3 - i];
-        opacity[i] = opacities[3 - i];
-    }
+    reversed_copy(corner, corners);
+    reversed_copy(colour, colours);
+    reversed_copy(opacity, opacities);
     set_up();
 }
 
