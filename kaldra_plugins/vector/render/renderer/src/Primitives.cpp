@@ -150,7 +150,7 @@ void QuadPrimitive::set_up() {
     const bool all_finite = zero == 0.0;
     int t = 0, b = 0;
     double ty = corner[0].y, by = ty;
-    for (int i = 1; i < 4; ++i) {
+    const auto step = [&](int i) {
         const double y = corner[i].y;
         if (y < ty) {
             t = i;
@@ -160,7 +160,11 @@ void QuadPrimitive::set_up() {
             b = i;
             by = y;
         }
-    }
+    };
+    // Spelt out, as the loop is not unrolled.
+    step(1);
+    step(2);
+    step(3);
     finite = finite && all_finite;
     top = t;
     bottom = b;

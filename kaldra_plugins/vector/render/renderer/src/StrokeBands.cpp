@@ -92,10 +92,9 @@ void StrokeBands::set_band(const PieceProfileTable& t, int k, const QuadCorner& 
     if (constant_) {
         const QuadColour c = quad_colour(t.current_colour(k).start);
         const QuadOpacity o = quad_opacity(t.current_opacity(k).start);
-        for (int i = 0; i < 4; ++i) {
-            colour_[i] = c;
-            opacity_[i] = o;
-        }
+        // Spelt out: the loop is not unrolled at -O2, and most bands are constant.
+        colour_[0] = colour_[1] = colour_[2] = colour_[3] = c;
+        opacity_[0] = opacity_[1] = opacity_[2] = opacity_[3] = o;
         return;
     }
     colour_[0] = quad_colour(t.previous_colour(k).start);

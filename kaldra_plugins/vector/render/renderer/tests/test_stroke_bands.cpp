@@ -140,6 +140,38 @@ TEST(StrokeBands, ARampGivesOneShadedQuadDarkOnTheFirstEdge) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(q.colour[i].red, q.corner[i].y == 0.0 ? 0.0 : 1.0) << i;
 }
 
+// Constant bands of their own colours and opacities, emitted either way round
+// (so that the quads are stored reversed or not): every corner of a band's
+// flat quad carries that band's values, none left from the band before.
+TEST(StrokeBands, ConstantBandsCarryTheirOwnValuesAtEveryCorner) {
+    const ColourLProfile bands = colours({0.0, 0.25, 0.5, 1.0}, {ColourRegion(kBlack, kBlack), ColourRegion(kGrey, kGrey),
+                                                                 ColourRegion(kWhite, kWhite)});
+    const double bp[4] = {0.0, 0.25, 0.5, 1.0};
+    const OpacityRegion ops[3] = {OpacityRegion(OpacityValue(0.2), OpacityValue(0.2)),
+                                  OpacityRegion(OpacityValue(0.5), OpacityValue(0.5)),
+                                  OpacityRegion(OpacityValue(0.9), OpacityValue(0.9))};
+    const OpacityLProfile opacities(3, bp, ops);
+    const double reds[3] = {0.0, 0.5, 1.0}, alphas[3] = {0.2, 0.5, 0.9};
+    for (const bool flipped : {false, true}) {
+        PieceProfileTable t(bands, bands, opacities, opacities);
+        t.sample(0.0);
+        t.sample(1.0);
+        QuadSink sink;
+        StrokeBands b;
+        const Vector2 s0(0, 0), s1(0, flipped ? -4 : 4), e0(8, 0), e1(8, flipped ? -4 : 4);
+        b.emit(sink, t, s0, s1, e0, e1);
+        ASSERT_EQ(sink.quads.size(), 3u) << flipped;
+        for (size_t k = 0; k < 3; ++k) {
+            const QuadPrimitive& q = *sink.quads[k];
+            EXPECT_EQ(q.kind(), kFlatQuad) << flipped << " band " << k;
+            for (int i = 0; i < 4; ++i) {
+                EXPECT_EQ(q.colour[i].red, reds[k]) << flipped << " band " << k << " corner " << i;
+                EXPECT_EQ(q.opacity[i].opacity, alphas[k]) << flipped << " band " << k << " corner " << i;
+            }
+        }
+    }
+}
+
 TEST(StrokeBands, CrossedSectionsGiveTwoTriangles) {
     const ColourLProfile grey(kGrey);
     PieceProfileTable t(grey, grey, kOpaque, kOpaque);
