@@ -38,6 +38,13 @@ QuadPrimitive* make_band_quad(int kind, const Vector2 corners[4], const ColourVa
 }
 
 namespace {
+// A region's end value (start + delta, as end_value adds them) as plain numbers:
+// end_value makes a value temporary with an out-of-line destructor, four per shaded quad.
+QuadColour end_colour(const ColourRegion& r) {
+    return {r.start.red + r.delta.red, r.start.green + r.delta.green, r.start.blue + r.delta.blue};
+}
+QuadOpacity end_opacity(const OpacityRegion& r) { return {r.start.opacity + r.delta.opacity}; }
+
 double local(const PieceProfileTable& t, int k, double x) {
     const double a = t.breakpoint(k), b = t.breakpoint(k + 1);
     return b > a ? (x - a) / (b - a) : 0.0;
@@ -99,12 +106,12 @@ void StrokeBands::set_band(const PieceProfileTable& t, int k, const QuadCorner& 
     }
     colour_[0] = quad_colour(t.previous_colour(k).start);
     colour_[1] = quad_colour(t.current_colour(k).start);
-    colour_[2] = quad_colour(t.current_colour(k).end_value());
-    colour_[3] = quad_colour(t.previous_colour(k).end_value());
+    colour_[2] = end_colour(t.current_colour(k));
+    colour_[3] = end_colour(t.previous_colour(k));
     opacity_[0] = quad_opacity(t.previous_opacity(k).start);
     opacity_[1] = quad_opacity(t.current_opacity(k).start);
-    opacity_[2] = quad_opacity(t.current_opacity(k).end_value());
-    opacity_[3] = quad_opacity(t.previous_opacity(k).end_value());
+    opacity_[2] = end_opacity(t.current_opacity(k));
+    opacity_[3] = end_opacity(t.previous_opacity(k));
 }
 
 void StrokeBands::add(Imager& sink, const QuadCorner c[4], const QuadColour col[4], const QuadOpacity op[4]) {

@@ -172,6 +172,33 @@ TEST(StrokeBands, ConstantBandsCarryTheirOwnValuesAtEveryCorner) {
     }
 }
 
+// A shaded band takes the previous profiles on its start section and the
+// current ones on its end section, each region's start value on the first
+// edge and its end value on the second, colour and opacity alike.
+TEST(StrokeBands, ShadedBandsTakeStartAndEndValuesAtTheirCorners) {
+    const double bp[2] = {0.0, 1.0};
+    const OpacityRegion o0(OpacityValue(0.2), OpacityValue(0.4)), o1(OpacityValue(0.6), OpacityValue(1.0));
+    PieceProfileTable t(colours({0.0, 1.0}, {ColourRegion(kBlack, kGrey)}),
+                        colours({0.0, 1.0}, {ColourRegion(kGrey, kWhite)}), OpacityLProfile(1, bp, &o0),
+                        OpacityLProfile(1, bp, &o1));
+    t.sample(0.0);
+    t.sample(1.0);
+    QuadSink sink;
+    StrokeBands b;
+    b.emit(sink, t, Vector2(0, 0), Vector2(0, 4), Vector2(8, 0), Vector2(8, 4));
+    ASSERT_EQ(sink.quads.size(), 1u);
+    const QuadPrimitive& q = *sink.quads[0];
+    EXPECT_EQ(q.kind(), kShadedQuad);
+    for (int i = 0; i < 4; ++i) {
+        const bool current = q.corner[i].x != 0.0, end = q.corner[i].y != 0.0;
+        const double red = current ? (end ? 1.0 : 0.5) : (end ? 0.5 : 0.0);
+        const double opacity = current ? (end ? 1.0 : 0.6) : (end ? 0.4 : 0.2);
+        EXPECT_NEAR(q.colour[i].red, red, 1e-12) << i;
+        EXPECT_NEAR(q.colour[i].blue, red, 1e-12) << i;
+        EXPECT_NEAR(q.opacity[i].opacity, opacity, 1e-12) << i;
+    }
+}
+
 TEST(StrokeBands, CrossedSectionsGiveTwoTriangles) {
     const ColourLProfile grey(kGrey);
     PieceProfileTable t(grey, grey, kOpaque, kOpaque);
