@@ -27,7 +27,13 @@ public:
 
     V start_value() const { return start; }
     V end_value() const { return start + delta; }
-    V value_at(double u) const { return flat ? start : start + delta * u; }
+    // start + delta * u, added in place: the product and sum temporaries cost
+    // out-of-line destructors, and piece tables take values by the thousand.
+    V value_at(double u) const {
+        V v = start;
+        if (!flat) add_product(v, delta, u);
+        return v;
+    }
     // Keeps the end value.
     void set_start(const V& v) {
         delta = delta + (start - v);

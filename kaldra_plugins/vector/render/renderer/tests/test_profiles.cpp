@@ -51,6 +51,25 @@ TEST(Regions, FlatnessFollowsTheDelta) {
     EXPECT_DOUBLE_EQ(ramp.end_value().blue, 1.0);
 }
 
+// A sloped region's value is start + delta * u to the last bit; a flat one
+// keeps its start however small a delta it carries.
+TEST(Regions, ValuesAlongARegion) {
+    const ColourRegion ramp(ColourValue(0.1, 0.2, 0.3), ColourValue(0.7, 0.25, -0.4));
+    const ColourRegion nearly(ColourValue(0.3, 0.3, 0.3), ColourValue(0.3, 0.3, 0.3 + 5e-7));
+    ASSERT_FALSE(ramp.flat);
+    ASSERT_TRUE(nearly.flat);
+    ASSERT_NE(nearly.delta.blue, 0.0);
+    for (const double u : {0.0, 0.3, 1.0 / 3.0, 1.0, 2.5}) {
+        const ColourValue want = ramp.start + ramp.delta * u, got = ramp.value_at(u);
+        EXPECT_EQ(got.red, want.red) << u;
+        EXPECT_EQ(got.green, want.green) << u;
+        EXPECT_EQ(got.blue, want.blue) << u;
+        EXPECT_EQ(nearly.value_at(u).blue, 0.3) << u;
+        const OpacityRegion o(OpacityValue(0.1), OpacityValue(0.8));
+        EXPECT_EQ(o.value_at(u).opacity, (o.start + o.delta * u).opacity) << u;
+    }
+}
+
 TEST(Regions, ReverseAddSubtractScale) {
     ColourRegion ramp(ColourValue(0.1, 0.2, 0.3), ColourValue(0.5, 0.2, 0.9));
     ColourRegion twice = ramp;
