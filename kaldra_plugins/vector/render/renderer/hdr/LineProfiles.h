@@ -25,6 +25,8 @@ public:
     int find_segment(double t) const;
     void split_at(double t);
     bool breakpoints_equal(const LProfile& other) const;
+    // The same count and the very same values, as align leaves two profiles.
+    bool breakpoints_identical(const LProfile& other) const;
 
 protected:
     explicit LProfile(QORIStream& in) : QORObject(in) {}
@@ -59,6 +61,8 @@ public:
     Value value_at(double t) const;
 
     RegionProfile& operator+=(const RegionProfile& q);
+    // As += a copy of q scaled by f; no copy when the breakpoints already agree.
+    RegionProfile& add_scaled(const RegionProfile& q, double f);
     RegionProfile& operator-=(const RegionProfile& q);
     RegionProfile& operator*=(double f);
     bool operator==(const RegionProfile& o) const;

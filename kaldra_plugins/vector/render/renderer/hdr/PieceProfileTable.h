@@ -39,7 +39,8 @@ private:
     const BandRegions& previous() const { return sampled_[current_ ^ 1]; }
 
     SmallArray<double, 6> breakpoints_;
-    BandRegions at_first_, at_second_, difference_;
+    // The second profiles are resampled straight into the difference, which then takes off the first.
+    BandRegions at_first_, difference_;
     // The current and previous samples; a sample flips current_ and overwrites the other.
     BandRegions sampled_[2];
     int current_ = 0;

@@ -27,7 +27,13 @@ public:
 
     V start_value() const { return start; }
     V end_value() const { return start + delta; }
-    V value_at(double u) const { return flat ? start : start + delta * u; }
+    // start + delta * u, added in place: the product and sum temporaries cost
+    // out-of-line destructors, and piece tables take values by the thousand.
+    V value_at(double u) const {
+        V v = start;
+        if (!flat) add_product(v, delta, u);
+        return v;
+    }
     // Keeps the end value.
     void set_start(const V& v) {
         delta = delta + (start - v);
@@ -44,6 +50,8 @@ public:
         delta = -delta;
     }
     void add(const RegionOf& r);
+    // As adding a copy of r scaled by f, without the copy.
+    void add_scaled(const RegionOf& r, double f);
     void subtract(const RegionOf& r);
     void scale(double f) {
         start *= f;
@@ -95,6 +103,23 @@ void RegionOf<V>::add(const RegionOf& r) {
         flat = false;
     } else {
         delta += r.delta;
+        recompute_flat();
+    }
+}
+
+template <class V>
+void RegionOf<V>::add_scaled(const RegionOf& r, double f) {
+    add_product(start, r.start, f);
+    if (r.flat) return;
+    V d = r.delta;
+    d *= f;
+    // The scaled copy would be flat, and add passes over flat regions' deltas.
+    if (shade_is_small(d)) return;
+    if (flat) {
+        delta = d;
+        flat = false;
+    } else {
+        delta += d;
         recompute_flat();
     }
 }

@@ -28,6 +28,18 @@ inline OpacityValue& operator*=(OpacityValue& a, double f) {
     return a;
 }
 
+// a += b * f, rounding as the product's temporary would.
+inline ColourValue& add_product(ColourValue& a, const ColourValue& b, double f) {
+    a.red += b.red * f;
+    a.green += b.green * f;
+    a.blue += b.blue * f;
+    return a;
+}
+inline OpacityValue& add_product(OpacityValue& a, const OpacityValue& b, double f) {
+    a.opacity += b.opacity * f;
+    return a;
+}
+
 inline ColourValue operator+(const ColourValue& a, const ColourValue& b) {
     ColourValue r(a);
     r += b;

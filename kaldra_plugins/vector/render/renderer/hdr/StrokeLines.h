@@ -4,10 +4,9 @@
 // recursion depth live in a StrokeRenderContext, one per render, so renders on
 // different threads do not share them.
 #pragma once
-#include <vector>
-
 #include "Extent.h"
 #include "RendererDefaults.h"
+#include "SmallArray.h"
 #include "Vector.h"
 
 struct StrokeRenderContext {
@@ -35,10 +34,11 @@ public:
 private:
     void flatten(const CurvePoint s[4], int depth);
 
-    // Plain points: a Vector2 runs an out-of-line destructor each.
-    std::vector<CurvePoint> points_;
-    std::vector<CurvePoint> directions_;
-    std::vector<double> fractions_;
+    // Plain points: a Vector2 runs an out-of-line destructor each. Held inline
+    // for a usual curve: every segment piece of every frame flattens one.
+    SmallArray<CurvePoint, 16> points_;
+    SmallArray<CurvePoint, 16> directions_;
+    SmallArray<double, 16> fractions_;
     double total_ = 0.0;
     int cursor_ = 0;
     StrokeRenderContext& context_;
@@ -56,7 +56,7 @@ public:
     // accepted pieces, the last being the piece's end.
     void build(const CurvePoint points[2], const CurvePoint directions[2], const WidthCubic& left,
                const WidthCubic& right, const double params[2]);
-    bool next(Vector2& point, Vector2& direction, double& param);
+    bool next(CurvePoint& point, CurvePoint& direction, double& param);
     int sample_count() const { return static_cast<int>(points_.size()); }
     double max_width() const { return max_width_; }
 
@@ -70,9 +70,10 @@ private:
     void subdivide(const Segment& s, int m);
     bool edge_passes(const WidthCubic& c, double t0, double t1, double w0, double w1) const;
 
-    std::vector<CurvePoint> points_;
-    std::vector<CurvePoint> directions_;
-    std::vector<double> params_;
+    // Inline for the few samples a flattened piece mostly needs.
+    SmallArray<CurvePoint, 8> points_;
+    SmallArray<CurvePoint, 8> directions_;
+    SmallArray<double, 8> params_;
     WidthCubic left_, right_;
     double max_width_ = 0.0;
     int cursor_ = 0;

@@ -49,6 +49,11 @@ bool LProfile::breakpoints_equal(const LProfile& other) const {
     return true;
 }
 
+bool LProfile::breakpoints_identical(const LProfile& other) const {
+    if (count_ != other.count_ || breakpoints_.size() != other.breakpoints_.size()) return false;
+    return std::equal(breakpoints_.begin(), breakpoints_.end(), other.breakpoints_.begin());
+}
+
 void LProfile::reverse() { reverse_breakpoints(); }
 
 void LProfile::reverse_breakpoints() {
@@ -172,6 +177,13 @@ typename RegionProfile<R>::Value RegionProfile<R>::value_at(double t) const {
 template <class R>
 RegionProfile<R>& RegionProfile<R>::operator+=(const RegionProfile& q) {
     if (&q == this) return *this *= 2.0;
+    // Aligned already (blends of a stroke's beads mostly are): align would
+    // change neither, so the copy it needs is skipped.
+    if (breakpoints_identical(q)) {
+        const size_t n = std::min(regions_.size(), q.regions_.size());
+        for (size_t i = 0; i < n; ++i) regions_[i].add(q.regions_[i]);
+        return *this;
+    }
     RegionProfile c(q);
     align(*this, c);
     const size_t n = std::min(regions_.size(), c.regions_.size());
@@ -180,9 +192,26 @@ RegionProfile<R>& RegionProfile<R>::operator+=(const RegionProfile& q) {
 }
 
 template <class R>
+RegionProfile<R>& RegionProfile<R>::add_scaled(const RegionProfile& q, double f) {
+    if (&q == this || !breakpoints_identical(q)) {
+        RegionProfile c(q);
+        c *= f;
+        return *this += c;
+    }
+    const size_t n = std::min(regions_.size(), q.regions_.size());
+    for (size_t i = 0; i < n; ++i) regions_[i].add_scaled(q.regions_[i], f);
+    return *this;
+}
+
+template <class R>
 RegionProfile<R>& RegionProfile<R>::operator-=(const RegionProfile& q) {
     if (&q == this) {
         for (R& r : regions_) r = R(r.start * 0.0, r.start * 0.0);
+        return *this;
+    }
+    if (breakpoints_identical(q)) {
+        const size_t n = std::min(regions_.size(), q.regions_.size());
+        for (size_t i = 0; i < n; ++i) regions_[i].subtract(q.regions_[i]);
         return *this;
     }
     RegionProfile c(q);

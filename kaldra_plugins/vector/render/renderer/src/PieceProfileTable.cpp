@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace {
 constexpr double kEps = 1e-6;
@@ -31,18 +32,20 @@ PieceProfileTable::PieceProfileTable(const ColourLProfile& c0, const ColourLProf
     breakpoints_.push_back(1.0);
     resample(c0, at_first_.colours);
     resample(o0, at_first_.opacities);
-    resample(c1, at_second_.colours);
-    resample(o1, at_second_.opacities);
+    resample(c1, difference_.colours);
+    resample(o1, difference_.opacities);
     const size_t n = breakpoints_.size() - 1;
-    difference_ = at_second_;
     constant_.assign(n, 0);
     for (size_t k = 0; k < n; ++k) {
-        difference_.colours[k].subtract(at_first_.colours[k]);
-        difference_.opacities[k].subtract(at_first_.opacities[k]);
-        const ColourRegion &ca = at_first_.colours[k], &cb = at_second_.colours[k];
-        const OpacityRegion &oa = at_first_.opacities[k], &ob = at_second_.opacities[k];
+        ColourRegion& cb = difference_.colours[k];
+        OpacityRegion& ob = difference_.opacities[k];
+        const ColourRegion& ca = at_first_.colours[k];
+        const OpacityRegion& oa = at_first_.opacities[k];
+        // Decided on the second profiles' regions, before they become differences.
         constant_[k] = ca.flat && cb.flat && oa.flat && ob.flat && shade_near(ca.start, cb.start) &&
                        shade_near(oa.start, ob.start);
+        cb.subtract(ca);
+        ob.subtract(oa);
     }
     sampled_[0] = at_first_;
     sampled_[1] = at_first_;
@@ -76,7 +79,11 @@ void PieceProfileTable::resample(const P& profile, SmallArray<R, N>& out) const 
         const double width = end - start;
         double u1 = width > 0.0 ? (b - start) / width : 1.0;
         u1 = std::clamp(u1, 0.0, 1.0);
-        out.push_back(profile.sub_region(i, u0, u1));
+        // Made where it is kept: a region temporary costs a copy and out-of-line destructors.
+        out.emplace_back_with([&](void* at) {
+            ::new (at) R(profile.sub_region(i, u0, u1));
+            return true;
+        });
         u_prev = u1;
     }
 }

@@ -9,6 +9,15 @@
 #include "RendererDefaults.h"
 
 namespace {
+// Spelt out: the loop is not unrolled at -O2, and it runs for most band quads.
+template <class T>
+void reversed_copy(T (&to)[4], const T from[4]) {
+    to[0] = from[3];
+    to[1] = from[2];
+    to[2] = from[1];
+    to[3] = from[0];
+}
+
 // Row numbers of far-off paint stay well inside int range.
 int floor_row(double y) {
     if (!(y > -1e8)) return -100000000;
@@ -124,13 +133,41 @@ QuadPrimitive::QuadPrimitive(int kind, const QuadCorner corners[4], const QuadCo
     set_up();
 }
 
+QuadPrimitive::QuadPrimitive(int kind, const QuadCorner corners[4], const QuadColour colours[4],
+                             const QuadOpacity opacities[4], Reversed)
+    : kind_(kind) {
+    reversed_copy(corner, corners);
+    reversed_copy(colour, colours);
+    reversed_copy(opacity, opacities);
+    set_up();
+}
+
 void QuadPrimitive::set_up() {
-    for (int i = 0; i < 4; ++i)
-        if (!std::isfinite(corner[i].x) || !std::isfinite(corner[i].y)) finite = false;
-    for (int i = 1; i < 4; ++i) {
-        if (corner[i].y < corner[top].y) top = i;
-        if (corner[i].y > corner[bottom].y) bottom = i;
-    }
+    // In locals: the members would be stored and read back on every step, for every quad.
+    // v - v is 0 for a finite v and NaN otherwise, so the sum is 0 just when every coordinate is finite.
+    double zero = 0.0;
+    for (int i = 0; i < 4; ++i) zero += (corner[i].x - corner[i].x) + (corner[i].y - corner[i].y);
+    const bool all_finite = zero == 0.0;
+    int t = 0, b = 0;
+    double ty = corner[0].y, by = ty;
+    const auto step = [&](int i) {
+        const double y = corner[i].y;
+        if (y < ty) {
+            t = i;
+            ty = y;
+        }
+        if (y > by) {
+            b = i;
+            by = y;
+        }
+    };
+    // Spelt out, as the loop is not unrolled.
+    step(1);
+    step(2);
+    step(3);
+    finite = finite && all_finite;
+    top = t;
+    bottom = b;
 }
 
 bool QuadPrimitive::is_culled(const Imager& imager) const {

@@ -7,16 +7,16 @@
 
 QuadPrimitive* make_band_quad(int kind, const QuadCorner corners[4], const QuadColour colours[4],
                               const QuadOpacity opacities[4], SlotPool* pool) {
+    // The shoelace sum in corner order, unrolled: it is taken for every band quad.
+    const auto term = [](const QuadCorner& a, const QuadCorner& b) { return a.x * b.y - b.x * a.y; };
     double sum = 0.0;
-    for (int i = 0; i < 4; ++i) {
-        const QuadCorner &a = corners[i], &b = corners[(i + 1) % 4];
-        sum += a.x * b.y - b.x * a.y;
-    }
+    sum += term(corners[0], corners[1]);
+    sum += term(corners[1], corners[2]);
+    sum += term(corners[2], corners[3]);
+    sum += term(corners[3], corners[0]);
     if (sum >= 0.0 || std::isnan(sum)) return new (pool) QuadPrimitive(kind, corners, colours, opacities);
-    const QuadCorner c[4] = {corners[3], corners[2], corners[1], corners[0]};
-    const QuadColour col[4] = {colours[3], colours[2], colours[1], colours[0]};
-    const QuadOpacity op[4] = {opacities[3], opacities[2], opacities[1], opacities[0]};
-    return new (pool) QuadPrimitive(kind, c, col, op);
+    // Reversed as it is made: most band quads come out anticlockwise.
+    return new (pool) QuadPrimitive(kind, corners, colours, opacities, QuadPrimitive::Reversed{});
 }
 
 QuadPrimitive* make_band_quad(int kind, const Vector2 corners[4], const QuadColour colours[4],
@@ -38,6 +38,13 @@ QuadPrimitive* make_band_quad(int kind, const Vector2 corners[4], const ColourVa
 }
 
 namespace {
+// A region's end value (start + delta, as end_value adds them) as plain numbers:
+// end_value makes a value temporary with an out-of-line destructor, four per shaded quad.
+QuadColour end_colour(const ColourRegion& r) {
+    return {r.start.red + r.delta.red, r.start.green + r.delta.green, r.start.blue + r.delta.blue};
+}
+QuadOpacity end_opacity(const OpacityRegion& r) { return {r.start.opacity + r.delta.opacity}; }
+
 double local(const PieceProfileTable& t, int k, double x) {
     const double a = t.breakpoint(k), b = t.breakpoint(k + 1);
     return b > a ? (x - a) / (b - a) : 0.0;
@@ -92,20 +99,19 @@ void StrokeBands::set_band(const PieceProfileTable& t, int k, const QuadCorner& 
     if (constant_) {
         const QuadColour c = quad_colour(t.current_colour(k).start);
         const QuadOpacity o = quad_opacity(t.current_opacity(k).start);
-        for (int i = 0; i < 4; ++i) {
-            colour_[i] = c;
-            opacity_[i] = o;
-        }
+        // Spelt out: the loop is not unrolled at -O2, and most bands are constant.
+        colour_[0] = colour_[1] = colour_[2] = colour_[3] = c;
+        opacity_[0] = opacity_[1] = opacity_[2] = opacity_[3] = o;
         return;
     }
     colour_[0] = quad_colour(t.previous_colour(k).start);
     colour_[1] = quad_colour(t.current_colour(k).start);
-    colour_[2] = quad_colour(t.current_colour(k).end_value());
-    colour_[3] = quad_colour(t.previous_colour(k).end_value());
+    colour_[2] = end_colour(t.current_colour(k));
+    colour_[3] = end_colour(t.previous_colour(k));
     opacity_[0] = quad_opacity(t.previous_opacity(k).start);
     opacity_[1] = quad_opacity(t.current_opacity(k).start);
-    opacity_[2] = quad_opacity(t.current_opacity(k).end_value());
-    opacity_[3] = quad_opacity(t.previous_opacity(k).end_value());
+    opacity_[2] = end_opacity(t.current_opacity(k));
+    opacity_[3] = end_opacity(t.previous_opacity(k));
 }
 
 void StrokeBands::add(Imager& sink, const QuadCorner c[4], const QuadColour col[4], const QuadOpacity op[4]) {

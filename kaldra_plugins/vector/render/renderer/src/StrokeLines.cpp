@@ -31,9 +31,6 @@ CurvePoint first_direction(const CurvePoint& a, const CurvePoint& b, const Curve
 
 CurveFlattener::CurveFlattener(const Vector2 s[4], double tolerance, StrokeRenderContext& context)
     : context_(context) {
-    points_.reserve(16);
-    directions_.reserve(16);
-    fractions_.reserve(16);
     context_.flatness_tolerance = tolerance;
     const CurvePoint c[4] = {curve_point(s[0]), curve_point(s[1]), curve_point(s[2]), curve_point(s[3])};
     points_.push_back(c[0]);
@@ -94,9 +91,6 @@ bool CurveFlattener::next(Vector2& point, Vector2& direction, double& fraction) 
 }
 
 StrokeLines::StrokeLines(double tolerance, StrokeRenderContext& context) : context_(context) {
-    points_.reserve(32);
-    directions_.reserve(32);
-    params_.reserve(32);
     context_.width_tolerance = tolerance;
 }
 
@@ -166,13 +160,11 @@ void StrokeLines::subdivide(const Segment& s, int m) {
     --context_.depth;
 }
 
-bool StrokeLines::next(Vector2& point, Vector2& direction, double& param) {
+bool StrokeLines::next(CurvePoint& point, CurvePoint& direction, double& param) {
     if (cursor_ >= sample_count()) return false;
     const size_t i = static_cast<size_t>(cursor_++);
-    point.x = points_[i].x;
-    point.y = points_[i].y;
-    direction.x = directions_[i].x;
-    direction.y = directions_[i].y;
+    point = points_[i];
+    direction = directions_[i];
     param = params_[i];
     return true;
 }

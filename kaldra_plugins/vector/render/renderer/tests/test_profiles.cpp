@@ -51,6 +51,25 @@ TEST(Regions, FlatnessFollowsTheDelta) {
     EXPECT_DOUBLE_EQ(ramp.end_value().blue, 1.0);
 }
 
+// A sloped region's value is start + delta * u to the last bit; a flat one
+// keeps its start however small a delta it carries.
+TEST(Regions, ValuesAlongARegion) {
+    const ColourRegion ramp(ColourValue(0.1, 0.2, 0.3), ColourValue(0.7, 0.25, -0.4));
+    const ColourRegion nearly(ColourValue(0.3, 0.3, 0.3), ColourValue(0.3, 0.3, 0.3 + 5e-7));
+    ASSERT_FALSE(ramp.flat);
+    ASSERT_TRUE(nearly.flat);
+    ASSERT_NE(nearly.delta.blue, 0.0);
+    for (const double u : {0.0, 0.3, 1.0 / 3.0, 1.0, 2.5}) {
+        const ColourValue want = ramp.start + ramp.delta * u, got = ramp.value_at(u);
+        EXPECT_EQ(got.red, want.red) << u;
+        EXPECT_EQ(got.green, want.green) << u;
+        EXPECT_EQ(got.blue, want.blue) << u;
+        EXPECT_EQ(nearly.value_at(u).blue, 0.3) << u;
+        const OpacityRegion o(OpacityValue(0.1), OpacityValue(0.8));
+        EXPECT_EQ(o.value_at(u).opacity, (o.start + o.delta * u).opacity) << u;
+    }
+}
+
 TEST(Regions, ReverseAddSubtractScale) {
     ColourRegion ramp(ColourValue(0.1, 0.2, 0.3), ColourValue(0.5, 0.2, 0.9));
     ColourRegion twice = ramp;
@@ -414,6 +433,94 @@ TEST(LineProfiles, AlignKeepsValues) {
         EXPECT_NEAR(a.value_at(t).red, a0.value_at(t).red, 1e-12) << t;
         EXPECT_NEAR(b.value_at(t).red, b0.value_at(t).red, 1e-12) << t;
     }
+}
+
+// Sums and differences give what aligning both and combining region by region
+// gives, bit for bit, whether or not the breakpoints already agree.
+TEST(LineProfiles, SumsAndDifferencesAsAlignedRegions) {
+    struct Case {
+        std::initializer_list<double> a, b;
+    } cases[] = {
+        {{0, 0.4, 1}, {0, 0.4, 1}},
+        {{0, 0.4, 1}, {0, 0.4 + 1e-12, 1}},  // equal within breakpoints_equal, still split
+        {{0, 0.4, 1}, {0, 0.6, 1}},
+        {{0, 1}, {0, 0.5, 1}},
+        {{0, 0.2, 0.7, 1}, {0, 0.2, 0.7, 1}},
+    };
+    for (const Case& c : cases) {
+        ColourLProfile a = with_breakpoints(c.a), b = with_breakpoints(c.b);
+        b *= 0.3;  // regions that differ from a's
+        for (const bool sum : {true, false}) {
+            ColourLProfile ref = a, other = b;
+            align(ref, other);
+            std::vector<ColourRegion> regions;
+            for (int i = 0; i < ref.count(); ++i) {
+                ColourRegion r = ref.region(i);
+                if (sum)
+                    r.add(other.region(i));
+                else
+                    r.subtract(other.region(i));
+                regions.push_back(r);
+            }
+            ColourLProfile got = a;
+            if (sum)
+                got += b;
+            else
+                got -= b;
+            const std::string where = (sum ? "sum at " : "difference at ") + std::to_string(c.b.begin()[1]);
+            ASSERT_EQ(got.count(), ref.count()) << where;
+            for (int i = 0; i <= ref.count(); ++i) EXPECT_EQ(got.breakpoint(i), ref.breakpoint(i)) << where;
+            for (int i = 0; i < ref.count(); ++i) {
+                const ColourRegion& g = got.region_ref(i);
+                EXPECT_EQ(g.flat, regions[size_t(i)].flat) << where;
+                EXPECT_EQ(g.start.red, regions[size_t(i)].start.red) << where;
+                EXPECT_EQ(g.delta.red, regions[size_t(i)].delta.red) << where;
+            }
+        }
+    }
+}
+
+// A scaled sum gives what adding a scaled copy gives, bit for bit: flat and
+// sloped regions, a slope scaled below the flatness tolerance, other breakpoints.
+TEST(LineProfiles, ScaledSumsAsAddingAScaledCopy) {
+    const double b2[2] = {0.0, 1.0}, b3[3] = {0.0, 0.4, 1.0};
+    const ColourRegion flat(ColourValue(0.2, 0.3, 0.4), ColourValue(0.2, 0.3, 0.4));
+    const ColourRegion ramp(ColourValue(0.1, 0.5, 0.9), ColourValue(0.7, 0.5, 0.3));
+    const ColourRegion gentle(ColourValue(0.5, 0.5, 0.5), ColourValue(0.5, 0.5, 0.5 + 3e-6));
+    const ColourRegion flats[2] = {flat, flat}, ramps[2] = {ramp, gentle};
+    struct Case {
+        ColourLProfile a, b;
+        double f;
+    } cases[] = {
+        {ColourLProfile(1, b2, &flat), ColourLProfile(1, b2, &ramp), 0.3},
+        {ColourLProfile(1, b2, &ramp), ColourLProfile(1, b2, &ramp), 0.7},
+        {ColourLProfile(1, b2, &ramp), ColourLProfile(1, b2, &flat), 0.7},
+        {ColourLProfile(2, b3, flats), ColourLProfile(2, b3, ramps), 0.25},  // gentle scaled flat
+        {ColourLProfile(2, b3, ramps), ColourLProfile(2, b3, ramps), 0.25},
+        {ColourLProfile(1, b2, &ramp), ColourLProfile(2, b3, ramps), 0.6},  // other breakpoints
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        ColourLProfile want = c.a, scaled = c.b;
+        scaled *= c.f;
+        want += scaled;
+        ColourLProfile got = c.a;
+        got.add_scaled(c.b, c.f);
+        ASSERT_EQ(got.count(), want.count()) << index;
+        for (int i = 0; i <= want.count(); ++i) EXPECT_EQ(got.breakpoint(i), want.breakpoint(i)) << index;
+        for (int i = 0; i < want.count(); ++i) {
+            const ColourRegion &g = got.region_ref(i), &w = want.region_ref(i);
+            EXPECT_EQ(g.flat, w.flat) << index << " band " << i;
+            for (const auto part : {&ColourValue::red, &ColourValue::green, &ColourValue::blue}) {
+                EXPECT_EQ(g.start.*part, w.start.*part) << index << " band " << i;
+                EXPECT_EQ(g.delta.*part, w.delta.*part) << index << " band " << i;
+            }
+        }
+        ++index;
+    }
+    OpacityLProfile o(OpacityValue(0.5)), p(OpacityValue(0.25));
+    o.add_scaled(p, 0.5);
+    EXPECT_EQ(o.region(0).start.opacity, 0.625);
 }
 
 TEST(LineProfiles, ArithmeticAndEquality) {

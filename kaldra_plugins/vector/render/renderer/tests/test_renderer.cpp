@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -248,6 +249,38 @@ TEST(ImagerBase, QuadsAreCulledByTheirBoundingBox) {
         if (!q.finite) continue;
         const QORRectangle box(c.c[0], c.c[1], c.c[2], c.c[3]);
         EXPECT_EQ(q.is_culled(im), (im.outcode(box.inq_min()) & im.outcode(box.inq_max())) != 0) << c.what;
+    }
+}
+
+// Any one coordinate out of range, at any corner, makes a quad non-finite;
+// huge finite ones do not. Top and bottom take the first corner of least and
+// greatest y.
+TEST(ImagerBase, QuadsKnowTheirFiniteCornersAndTheirTopAndBottom) {
+    const ColourValue cs[4];
+    const OpacityValue os[4];
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const double bad : {std::nan(""), inf, -inf, 1e308, -1e308}) {
+        for (int at = 0; at < 8; ++at) {
+            Vector2 c[4] = {{1, 1}, {5, 1}, {5, 4}, {1, 4}};
+            (at % 2 ? c[at / 2].y : c[at / 2].x) = bad;
+            const QuadPrimitive q(kFlatQuad, c, cs, os);
+            EXPECT_EQ(q.finite, std::isfinite(bad)) << bad << " at " << at;
+        }
+    }
+    struct Case {
+        Vector2 c[4];
+        int top, bottom;
+    } cases[] = {
+        {{{1, 1}, {5, 1}, {5, 4}, {1, 4}}, 0, 2},
+        {{{1, 4}, {5, 3}, {5, 0}, {1, 0}}, 2, 0},
+        {{{1, 2}, {5, 2}, {5, 2}, {1, 2}}, 0, 0},
+        {{{0, 3}, {2, -1}, {4, 7}, {2, 5}}, 1, 2},
+        {{{0, 3}, {2, 5}, {4, -1}, {2, 7}}, 2, 3},
+    };
+    for (const Case& c : cases) {
+        const QuadPrimitive q(kFlatQuad, c.c, cs, os);
+        EXPECT_EQ(q.top, c.top) << c.c[0].y << " " << c.c[1].y << " " << c.c[2].y << " " << c.c[3].y;
+        EXPECT_EQ(q.bottom, c.bottom) << c.c[0].y << " " << c.c[1].y << " " << c.c[2].y << " " << c.c[3].y;
     }
 }
 

@@ -93,17 +93,37 @@ bool has_corner(const QuadPrimitive& q, const Vector2& p) {
 }
 
 TEST(StrokeBands, QuadsAreStoredWithANonNegativeShoelaceSum) {
-    const Vector2 clockwise[4] = {{0, 0}, {0, 2}, {2, 2}, {2, 0}};
-    const ColourValue col[4] = {kBlack, kGrey, kWhite, kGrey};
-    const OpacityValue op[4] = {OpacityValue(0.1), OpacityValue(0.2), OpacityValue(0.3), OpacityValue(0.4)};
-    std::unique_ptr<QuadPrimitive> q(make_band_quad(kShadedQuad, clockwise, col, op));
-    ASSERT_TRUE(q);
-    EXPECT_GE(shoelace(*q), 0.0);
-    EXPECT_EQ(q->corner[0].x, 2.0);
-    EXPECT_EQ(q->corner[0].y, 0.0);
-    // Values move with their corners.
-    EXPECT_EQ(q->opacity[0].opacity, 0.4);
-    EXPECT_EQ(q->colour[1].red, 1.0);
+    // Corner i carries red i / 4 and opacity (i + 1) / 10, so each value can be followed.
+    const QuadColour col[4] = {{0.0, 0, 0}, {0.25, 0, 0}, {0.5, 0, 0}, {0.75, 0, 0}};
+    const QuadOpacity op[4] = {{0.1}, {0.2}, {0.3}, {0.4}};
+    struct Case {
+        QuadCorner corners[4];
+        bool reversed;
+    } cases[] = {
+        {{{0, 0}, {0, 2}, {2, 2}, {2, 0}}, true},   // negative sum: stored corner 3 first
+        {{{2, 0}, {2, 2}, {0, 2}, {0, 0}}, false},  // non-negative: kept as given
+        {{{1, 1}, {1, 1}, {1, 1}, {1, 1}}, false},  // no area
+    };
+    for (const Case& c : cases) {
+        for (const int kind : {kFlatQuad, kShadedQuad}) {
+            std::unique_ptr<QuadPrimitive> q(make_band_quad(kind, c.corners, col, op));
+            ASSERT_TRUE(q);
+            EXPECT_EQ(q->kind(), kind);
+            EXPECT_GE(shoelace(*q), 0.0);
+            for (int i = 0; i < 4; ++i) {
+                const int from = c.reversed ? 3 - i : i;
+                EXPECT_EQ(q->corner[i].x, c.corners[from].x) << i;
+                EXPECT_EQ(q->corner[i].y, c.corners[from].y) << i;
+                EXPECT_EQ(q->colour[i].red, col[from].red) << i;
+                EXPECT_EQ(q->opacity[i].opacity, op[from].opacity) << i;
+            }
+            // Top and bottom are found on the stored corners.
+            for (int i = 0; i < 4; ++i) {
+                EXPECT_LE(q->corner[q->top].y, q->corner[i].y);
+                EXPECT_GE(q->corner[q->bottom].y, q->corner[i].y);
+            }
+        }
+    }
 }
 
 TEST(StrokeBands, ARampGivesOneShadedQuadDarkOnTheFirstEdge) {
@@ -118,6 +138,65 @@ TEST(StrokeBands, ARampGivesOneShadedQuadDarkOnTheFirstEdge) {
     const QuadPrimitive& q = *sink.quads[0];
     EXPECT_EQ(q.kind(), kShadedQuad);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(q.colour[i].red, q.corner[i].y == 0.0 ? 0.0 : 1.0) << i;
+}
+
+// Constant bands of their own colours and opacities, emitted either way round
+// (so that the quads are stored reversed or not): every corner of a band's
+// flat quad carries that band's values, none left from the band before.
+TEST(StrokeBands, ConstantBandsCarryTheirOwnValuesAtEveryCorner) {
+    const ColourLProfile bands = colours({0.0, 0.25, 0.5, 1.0}, {ColourRegion(kBlack, kBlack), ColourRegion(kGrey, kGrey),
+                                                                 ColourRegion(kWhite, kWhite)});
+    const double bp[4] = {0.0, 0.25, 0.5, 1.0};
+    const OpacityRegion ops[3] = {OpacityRegion(OpacityValue(0.2), OpacityValue(0.2)),
+                                  OpacityRegion(OpacityValue(0.5), OpacityValue(0.5)),
+                                  OpacityRegion(OpacityValue(0.9), OpacityValue(0.9))};
+    const OpacityLProfile opacities(3, bp, ops);
+    const double reds[3] = {0.0, 0.5, 1.0}, alphas[3] = {0.2, 0.5, 0.9};
+    for (const bool flipped : {false, true}) {
+        PieceProfileTable t(bands, bands, opacities, opacities);
+        t.sample(0.0);
+        t.sample(1.0);
+        QuadSink sink;
+        StrokeBands b;
+        const Vector2 s0(0, 0), s1(0, flipped ? -4 : 4), e0(8, 0), e1(8, flipped ? -4 : 4);
+        b.emit(sink, t, s0, s1, e0, e1);
+        ASSERT_EQ(sink.quads.size(), 3u) << flipped;
+        for (size_t k = 0; k < 3; ++k) {
+            const QuadPrimitive& q = *sink.quads[k];
+            EXPECT_EQ(q.kind(), kFlatQuad) << flipped << " band " << k;
+            for (int i = 0; i < 4; ++i) {
+                EXPECT_EQ(q.colour[i].red, reds[k]) << flipped << " band " << k << " corner " << i;
+                EXPECT_EQ(q.opacity[i].opacity, alphas[k]) << flipped << " band " << k << " corner " << i;
+            }
+        }
+    }
+}
+
+// A shaded band takes the previous profiles on its start section and the
+// current ones on its end section, each region's start value on the first
+// edge and its end value on the second, colour and opacity alike.
+TEST(StrokeBands, ShadedBandsTakeStartAndEndValuesAtTheirCorners) {
+    const double bp[2] = {0.0, 1.0};
+    const OpacityRegion o0(OpacityValue(0.2), OpacityValue(0.4)), o1(OpacityValue(0.6), OpacityValue(1.0));
+    PieceProfileTable t(colours({0.0, 1.0}, {ColourRegion(kBlack, kGrey)}),
+                        colours({0.0, 1.0}, {ColourRegion(kGrey, kWhite)}), OpacityLProfile(1, bp, &o0),
+                        OpacityLProfile(1, bp, &o1));
+    t.sample(0.0);
+    t.sample(1.0);
+    QuadSink sink;
+    StrokeBands b;
+    b.emit(sink, t, Vector2(0, 0), Vector2(0, 4), Vector2(8, 0), Vector2(8, 4));
+    ASSERT_EQ(sink.quads.size(), 1u);
+    const QuadPrimitive& q = *sink.quads[0];
+    EXPECT_EQ(q.kind(), kShadedQuad);
+    for (int i = 0; i < 4; ++i) {
+        const bool current = q.corner[i].x != 0.0, end = q.corner[i].y != 0.0;
+        const double red = current ? (end ? 1.0 : 0.5) : (end ? 0.5 : 0.0);
+        const double opacity = current ? (end ? 1.0 : 0.6) : (end ? 0.4 : 0.2);
+        EXPECT_NEAR(q.colour[i].red, red, 1e-12) << i;
+        EXPECT_NEAR(q.colour[i].blue, red, 1e-12) << i;
+        EXPECT_NEAR(q.opacity[i].opacity, opacity, 1e-12) << i;
+    }
 }
 
 TEST(StrokeBands, CrossedSectionsGiveTwoTriangles) {

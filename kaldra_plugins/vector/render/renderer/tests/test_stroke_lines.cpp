@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "CapturedStderr.h"
+#include "FillOutlinePrimitive.h"
 #include "StrokeLines.h"
 
 namespace {
@@ -49,6 +51,29 @@ TEST(CurveFlattener, PointsDirectionsAndFractions) {
     }
 }
 
+// From a few points held inline to many on the heap, the flattener keeps the
+// points the fill flattening finds for the same curve and tolerance.
+TEST(CurveFlattener, ShortAndLongFlatteningsKeepEveryPoint) {
+    const Vector2 p[4] = {{0, 0}, {0, 100}, {100, 100}, {100, 0}};
+    for (const double tolerance : {5.0, 0.5, 0.01}) {
+        std::vector<Vector2> want;
+        flatten_cubic(p, tolerance, want);
+        StrokeRenderContext ctx;
+        CurveFlattener f(p, tolerance, ctx);
+        ASSERT_EQ(f.count(), static_cast<int>(want.size()) + 1) << tolerance;
+        EXPECT_EQ(f.point(0).x, p[0].x);
+        for (int i = 1; i < f.count(); ++i) {
+            EXPECT_EQ(f.point(i).x, want[size_t(i) - 1].x) << tolerance << " point " << i;
+            EXPECT_EQ(f.point(i).y, want[size_t(i) - 1].y) << tolerance << " point " << i;
+            EXPECT_GE(f.fraction(i), f.fraction(i - 1)) << tolerance << " point " << i;
+            EXPECT_NEAR(std::hypot(f.direction(i).x, f.direction(i).y), 1.0, 1e-12) << tolerance << " point " << i;
+        }
+    }
+    std::vector<Vector2> many;
+    flatten_cubic(p, 0.01, many);
+    EXPECT_GT(many.size(), 64u);
+}
+
 TEST(CurveFlattener, ZeroLengthGivesZeroFractionsEndingAtOne) {
     const Vector2 p[4] = {{5, 5}, {5, 5}, {5, 5}, {5, 5}};
     StrokeRenderContext ctx;
@@ -78,11 +103,11 @@ struct Samples {
 
 Samples run(StrokeLines& s) {
     Samples out;
-    Vector2 p, d;
+    CurvePoint p, d;
     double t;
     while (s.next(p, d, t)) {
-        out.points.push_back(p);
-        out.directions.push_back(d);
+        out.points.emplace_back(p.x, p.y);
+        out.directions.emplace_back(d.x, d.y);
         out.params.push_back(t);
     }
     return out;
@@ -106,6 +131,24 @@ TEST(StrokeLines, ConstantWidthsAndEqualDirectionsGiveOneSample) {
     EXPECT_EQ(out.points[0].x, 10.0);
     EXPECT_EQ(out.params[0], 1.0);
     EXPECT_EQ(s.max_width(), 5.0);
+}
+
+// A turn that needs many samples keeps every one, in order, beyond those held inline.
+TEST(StrokeLines, ManySamplesStayInOrder) {
+    StrokeRenderContext ctx;
+    StrokeLines s(1e-4, ctx);
+    const CurvePoint p[2] = {{0, 0}, {10, 10}}, d[2] = {{1, 0}, {0, 1}};
+    const double t[2] = {0.0, 1.0};
+    s.build(p, d, constant(-10), constant(10), t);
+    const Samples out = run(s);
+    ASSERT_GT(out.points.size(), 32u);
+    ASSERT_EQ(out.params.size(), out.points.size());
+    // Midpoint splits: sample i of n equal pieces ends at (i + 1) / n.
+    const double n = static_cast<double>(out.points.size());
+    for (size_t i = 0; i < out.points.size(); ++i) {
+        EXPECT_EQ(out.params[i], (static_cast<double>(i) + 1.0) / n) << i;
+        EXPECT_EQ(out.points[i].x, 10.0 * out.params[i]) << i;
+    }
 }
 
 TEST(StrokeLines, TurnsAndBulgesSplitWithinTheTolerance) {

@@ -46,7 +46,8 @@ protected:
     // The key beads before and after this piece, with the curve lengths between
     // them and this piece; false when either is missing.
     bool key_beads(StrokeBead*& a, double& before, StrokeBead*& b, double& after) const;
-    void map(Imager& imager, const Vector2& p, const Vector2& d, double w1, double w2, Vector2& first,
+    // Plain points in: a Vector2 temporary runs an out-of-line destructor.
+    void map(Imager& imager, const CurvePoint& p, const CurvePoint& d, double w1, double w2, Vector2& first,
              Vector2& second) const;
 
     StrokeRenderContext& context_;
@@ -72,7 +73,7 @@ public:
 
 private:
     void build_lines(int piece);
-    void section_at(Imager& imager, const Vector2& p, const Vector2& travel, double s, Vector2& first,
+    void section_at(Imager& imager, const CurvePoint& p, const CurvePoint& travel, double s, Vector2& first,
                     Vector2& second) const;
 
     Knot* knot_;

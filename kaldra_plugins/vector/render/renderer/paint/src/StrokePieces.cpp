@@ -18,9 +18,10 @@ constexpr double kPi = 3.14159265358979323846;
 // Round corners and caps of widths far beyond the resolution take no more steps than this.
 constexpr int kMaxArcSteps = 1024;
 
-Vector2 turned(const Vector2& v, double a) {
+template <class P>
+P turned(const P& v, double a) {
     const double c = std::cos(a), s = std::sin(a);
-    return Vector2(c * v.x - s * v.y, s * v.x + c * v.y);
+    return P{c * v.x - s * v.y, s * v.x + c * v.y};
 }
 
 // Brings two angles within pi of each other by taking 2 pi off the larger.
@@ -50,9 +51,7 @@ template <class P>
 P blend(const P& a, const P& b, double f) {
     P x(a);
     x *= 1.0 - f;
-    P y(b);
-    y *= f;
-    x += y;
+    x.add_scaled(b, f);
     return x;
 }
 
@@ -92,8 +91,8 @@ bool StrokePiece::key_beads(StrokeBead*& a, double& before, StrokeBead*& b, doub
     return a != nullptr && b != nullptr;
 }
 
-void StrokePiece::map(Imager& imager, const Vector2& p, const Vector2& d, double w1, double w2, Vector2& first,
-                      Vector2& second) const {
+void StrokePiece::map(Imager& imager, const CurvePoint& p, const CurvePoint& d, double w1, double w2,
+                      Vector2& first, Vector2& second) const {
     // Straight into the sections: every Vector2 temporary runs an out-of-line destructor.
     transform_point_to(imager.view_matrix(), p.x + d.x * w1, p.y + d.y * w1, first);
     transform_point_to(imager.view_matrix(), p.x + d.x * w2, p.y + d.y * w2, second);
@@ -170,26 +169,24 @@ void SegmentPiece::build_lines(int piece) {
     lines_->build(pts, dirs, first_edge_, second_edge_, params);
 }
 
-void SegmentPiece::section_at(Imager& imager, const Vector2& p, const Vector2& travel, double s, Vector2& first,
-                              Vector2& second) const {
-    Vector2 d(travel.y, -travel.x);
+void SegmentPiece::section_at(Imager& imager, const CurvePoint& p, const CurvePoint& travel, double s,
+                              Vector2& first, Vector2& second) const {
+    CurvePoint d{travel.y, -travel.x};
     const double pen = pen0_ + (pen1_ - pen0_) * s;
     if (pen_mode_ == 1)
         d = turned(d, pen);
     else if (pen_mode_ == 2)
-        d = Vector2(std::cos(pen), std::sin(pen));
+        d = {std::cos(pen), std::sin(pen)};
     map(imager, p, d, first_edge_.at(s), second_edge_.at(s), first, second);
 }
 
 void SegmentPiece::first_section(Imager& imager, Vector2& first, Vector2& second) {
-    Vector2 p, d;
-    flattener_->first(p, d);
     build_lines(1);
-    section_at(imager, p, d, 0.0, first, second);
+    section_at(imager, flattener_->point(0), flattener_->direction(0), 0.0, first, second);
 }
 
 double SegmentPiece::next_section(Imager& imager, Vector2& first, Vector2& second) {
-    Vector2 p, d;
+    CurvePoint p, d;
     double s = 1.0;
     while (!lines_->next(p, d, s)) {
         if (line_piece_ + 1 >= flattener_->count()) return 1.0;
@@ -286,11 +283,13 @@ void CornerPiece::prepare(Imager& imager) {
 void CornerPiece::first_section(Imager& imager, Vector2& first, Vector2& second) {
     param_ = 0.0;
     section_ = 0;
-    map(imager, point_, Vector2(std::cos(in_angle_), std::sin(in_angle_)), w1_, w2_, first, second);
+    map(imager, curve_point(point_), CurvePoint{std::cos(in_angle_), std::sin(in_angle_)}, w1_, w2_, first, second);
 }
 
 double CornerPiece::corner_section(Imager& imager, Vector2& first, Vector2& second) {
-    auto at = [&](double angle) { map(imager, point_, Vector2(std::cos(angle), std::sin(angle)), w1_, w2_, first, second); };
+    auto at = [&](double angle) {
+        map(imager, curve_point(point_), CurvePoint{std::cos(angle), std::sin(angle)}, w1_, w2_, first, second);
+    };
     switch (style_) {
         case kBevel:
             at(out_angle_);
