@@ -113,6 +113,11 @@ private:
         int32_t diff[8][9];  // column 8: a change that reaches only the running counter
     };
     uint8_t nonzero_byte(int s) const;
+    // For a simple fill, the mask of a column with several crossings (first
+    // n0), its counts taken past it and p their non-zero sub-rows; false,
+    // nothing changed, for more than seven crossings or a change other than
+    // +1 or -1, which the general sweep takes.
+    bool sliced_mask(const Node& n0, CoverageMask& m, uint8_t& p);
     // n (next -1) as column x's first node, or else after it. Most crossed
     // pixels have one node: it sits in its column, with no list to follow.
     void add_node(int x, Node n) {

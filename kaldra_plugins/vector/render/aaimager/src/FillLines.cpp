@@ -114,6 +114,27 @@ inline uint8_t add_to_rows(int32_t* counts, uint8_t rows, int w) {
 #endif
 }
 
+// Per sub-row k, byte k: -counts[k] held to -8..8, whose low four bits a
+// winding offset of -7..7 matches just where it brings the count to zero
+// (8 and -8 share the pattern no such offset has).
+uint64_t zeroing_offsets(const int32_t* counts) {
+#if defined(__SSE2__)
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(counts));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + 4));
+    // Saturated to 16 bits first: a count beyond that is beyond 8 as well.
+    __m128i t = _mm_sub_epi16(_mm_setzero_si128(), _mm_packs_epi32(lo, hi));
+    t = _mm_min_epi16(_mm_max_epi16(t, _mm_set1_epi16(-8)), _mm_set1_epi16(8));
+    return static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_packs_epi16(t, t)));
+#else
+    uint64_t b = 0;
+    for (int k = 0; k < 8; ++k) {
+        const int32_t v = counts[k] <= -8 ? 8 : (counts[k] >= 8 ? -8 : -counts[k]);
+        b |= uint64_t{static_cast<uint8_t>(v)} << (8 * k);
+    }
+    return b;
+#endif
+}
+
 // The columns of one sub-row (column 0 the top bit) where the winding count,
 // starting at t and taking in the pixel's differences d[0..7] column by
 // column, is not zero; t becomes the count past the pixel (with d[8]) and
@@ -280,6 +301,40 @@ void ZeroFillLine::add_node_growing(int x, const Node& n) {
     add_node(x, n);
 }
 
+bool ZeroFillLine::sliced_mask(const Node& n0, CoverageMask& out, uint8_t& p) {
+    // Each sample's winding offset over the pixel's crossings, in four bit
+    // planes (two's complement; apart, not an array, to stay in registers).
+    // A crossed sub-row's mask runs from its first set column to the right
+    // side, so the mask's samples are those the sweep changes.
+    CoverageMask q0 = 0, q1 = 0, q2 = 0, q3 = 0;
+    int count = 0;
+    for (const Node* np = &n0;; np = &nodes_[static_cast<size_t>(np->next)]) {
+        if (++count > 7 || (np->w != 1 && np->w != -1)) return false;
+        CoverageMask m = np->mask;
+        // The carry of adding 1, or the borrow of taking it away.
+        const CoverageMask flip = np->w < 0 ? kFullMask : 0;
+        auto step = [&](CoverageMask& q) {
+            const CoverageMask next = (q ^ flip) & m;
+            q ^= m;
+            m = next;
+        };
+        step(q0);
+        step(q1);
+        step(q2);
+        step(q3);
+        if (np->next < 0) break;
+    }
+    Counts& c = counts_[0];
+    const uint64_t target = zeroing_offsets(c.running);
+    auto plane_of = [&](int j) { return ((target >> j) & 0x0101010101010101ull) * 0xFF; };
+    out = (q0 ^ plane_of(0)) | (q1 ^ plane_of(1)) | (q2 ^ plane_of(2)) | (q3 ^ plane_of(3));
+    for (const Node* np = &n0;; np = &nodes_[static_cast<size_t>(np->next)]) {
+        p = add_to_rows(c.running, np->byte, np->w);
+        if (np->next < 0) break;
+    }
+    return true;
+}
+
 uint8_t ZeroFillLine::nonzero_byte(int s) const { return nonzero_rows(counts_[static_cast<size_t>(s)].running); }
 
 void ZeroFillLine::render(RGBAPixel16 colour) {
@@ -306,7 +361,14 @@ void ZeroFillLine::render(RGBAPixel16 colour) {
             deposit(x, (o & ~n0.mask) | (e & n0.mask), colour);
             return;
         }
-        if (simple_) sub_bytes_[0] = p;
+        if (simple_) {
+            CoverageMask m;
+            if (sliced_mask(n0, m, p)) {
+                deposit(x, m, colour);
+                return;
+            }
+            sub_bytes_[0] = p;
+        }
         for (const Node* np = &n0; np; np = np->next < 0 ? nullptr : &nodes_[static_cast<size_t>(np->next)]) {
             const Node& n = *np;
             Counts& c = counts_[static_cast<size_t>(n.sub)];

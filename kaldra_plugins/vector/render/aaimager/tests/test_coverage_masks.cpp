@@ -45,6 +45,23 @@ TEST(CoverageMasks, SubRowsOfCells) {
         }
 }
 
+// The non-zero line takes a crossing as changing each sub-row it crosses from
+// the row's first sample right of the edge to the pixel's right side: every
+// such row of every cell's mask is a run ending there (or empty).
+TEST(CoverageMasks, CrossedSubRowsRightOfTheEdgeRunToTheRightSide) {
+    for (int kind = 0; kind < 7; ++kind)
+        for (int entry = 0; entry <= 256; entry += 4)
+            for (int exit = 0; exit <= 256; exit += 4) {
+                const EdgeCell cell{kind, entry, exit};
+                const CoverageMask right = ~amask_lookup(cell) & row_expansion(subline_mask(cell));
+                for (int r = 0; r < 8; ++r) {
+                    const unsigned row = (right >> (8 * r)) & 0xFF;
+                    // A run down to the lowest bit (the last column), when one more makes a power of two.
+                    ASSERT_EQ(row & (row + 1), 0u) << kind << " " << entry << " " << exit << " sub-row " << r;
+                }
+            }
+}
+
 TEST(CoverageMasks, BadKindIsAMaskError) {
     CoverageMask m = 1;
     std::string err = stderr_of([&] { m = amask_lookup(EdgeCell{7, 0, 0}); });

@@ -172,6 +172,86 @@ TEST(AAFills, BadCellKindIsReportedAndCoversNothing) {
     }
 }
 
+// Columns crossed several times, after counts built up left of the span,
+// through the one-outline line and through a line of two outlines (the second
+// empty, by union), which takes the general sweep: the same samples covered.
+// Each sample is read on its own row, by a translucent one-sample fragment
+// laid in front of the line's.
+TEST(AAFills, NonZeroColumnsOfSeveralCrossingsCoverTheSweepsSamples) {
+    struct RowStep : ImagePrimitive {
+        std::function<void(int)> f;
+        int row = 0;
+        int kind() const override { return kExternalScanner; }
+        int first_row() const override { return 0; }
+        bool step_self() override {
+            f(row++);
+            return true;
+        }
+    };
+    struct Crossing {
+        int x;
+        EdgeCell cell;
+        uint8_t byte;
+        int w;
+    };
+    const EdgeCell full{1, 0, 0};  // covers the whole pixel right of its left side
+    auto repeat = [](std::vector<Crossing>& v, int n, const Crossing& c) { v.insert(v.end(), size_t(n), c); };
+    std::vector<std::vector<Crossing>> cases;
+    // Counts of 8 and -8 left of the span, beyond what seven crossings undo;
+    // 7, just undone; and eight crossings in one column, doubling a count of 8.
+    const struct {
+        int left, crossings, w;
+    } edges[] = {{8, 7, -1}, {-8, 7, 1}, {7, 7, -1}, {8, 8, 1}};
+    for (const auto& e : edges) {
+        std::vector<Crossing> v;
+        repeat(v, e.left < 0 ? -e.left : e.left, {-1, full, 0xFF, e.left < 0 ? -1 : 1});
+        repeat(v, e.crossings, {3, full, 0xFF, e.w});
+        cases.push_back(v);
+    }
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> kind(0, 6), pos(0, 256), dir(0, 1);
+    for (int round = 0; round < 40; ++round) {
+        // Left of the span: up to nine each way, the counts reaching past 7.
+        std::vector<Crossing> v;
+        repeat(v, round % 10, {-1, full, 0xFF, 1});
+        repeat(v, round / 10 % 3, {-1, full, 0x0F, -1});
+        // Columns 1 to 6 crossed 1 to 9 times (past seven the sweep itself takes them).
+        for (int x = 1; x < 7; ++x)
+            for (int i = 0; i <= (round + x) % 9; ++i)
+                v.push_back({x, EdgeCell{kind(rng), pos(rng), pos(rng)}, static_cast<uint8_t>(rng()), dir(rng) ? 1 : -1});
+        cases.push_back(v);
+    }
+    for (size_t at = 0; at < cases.size(); ++at) {
+        const std::vector<Crossing>& cells = cases[at];
+        std::vector<uint16_t> rows[2];
+        for (int general = 0; general < 2; ++general) {
+            ImagerSettings s(8, 65, 1, 1.0, 1);
+            AAImager im(&s);
+            std::vector<SubFillSpec> subs(general ? 2 : 1);
+            if (general) subs[1].composition = 1;
+            ZeroFillLine line(im, 8, subs, 0, 7);
+            auto* step = new RowStep;
+            step->f = [&](int r) {
+                line.clear_span(0, 7);
+                for (const Crossing& c : cells) line.add_cell(0, c.x, c.cell, c.byte, c.w);
+                line.render(RGBAPixel16(65535, 0, 0, 40000));
+                if (r < 64)
+                    for (int x = 0; x < 8; ++x) im.deposit_partial(x, CoverageMask{1} << r, RGBAPixel16(0, 0, 65535, 30000));
+            };
+            im.add_primitive(step);
+            std::unique_ptr<QORPixelRow> row(new_rgba_pixelrow(2, 8));
+            for (int r = 0; r < 65; ++r) {
+                row->set_premultiplied(false);
+                row->clear();
+                im.render_row(*row);
+                const uint16_t* p = reinterpret_cast<const uint16_t*>(row->pixel(0));
+                rows[general].insert(rows[general].end(), p, p + 4 * 8);
+            }
+        }
+        ASSERT_EQ(rows[0], rows[1]) << "case " << at;
+    }
+}
+
 TEST(AAFills, ManySameDirectionCrossingsLeaveNoHole) {
     for (int copies : {256, 300}) {
         Frame f = render(8, 8, true, true, [&](ImagerDriver& d) {
