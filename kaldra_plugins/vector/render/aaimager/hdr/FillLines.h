@@ -118,6 +118,9 @@ private:
     // nothing changed, for more than seven crossings or a change other than
     // +1 or -1, which the general sweep takes.
     bool sliced_mask(const Node& n0, CoverageMask& m, uint8_t& p);
+    // The mask of a column with crossings n0 on, by a difference sweep per
+    // crossed sub-row of each sub-fill; p becomes the combined byte past it.
+    CoverageMask sweep_pixel(const Node& n0, uint8_t& p);
     // n (next -1) as column x's first node, or else after it. Most crossed
     // pixels have one node: it sits in its column, with no list to follow.
     void add_node(int x, Node n) {

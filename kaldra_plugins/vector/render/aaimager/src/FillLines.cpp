@@ -337,70 +337,86 @@ bool ZeroFillLine::sliced_mask(const Node& n0, CoverageMask& out, uint8_t& p) {
 
 uint8_t ZeroFillLine::nonzero_byte(int s) const { return nonzero_rows(counts_[static_cast<size_t>(s)].running); }
 
+CoverageMask ZeroFillLine::sweep_pixel(const Node& n0, uint8_t& p) {
+    const int ns = static_cast<int>(subs_.size());
+    for (const Node* np = &n0; np; np = np->next < 0 ? nullptr : &nodes_[static_cast<size_t>(np->next)]) {
+        const Node& n = *np;
+        Counts& c = counts_[static_cast<size_t>(n.sub)];
+        // The sub-rows the pixel's crossings reach: only they have differences.
+        sub_touched_[static_cast<size_t>(n.sub)] |= n.byte;
+        for (unsigned b = n.byte; b != 0; b &= b - 1) {
+            const int k = __builtin_ctz(b);
+            const unsigned row = static_cast<unsigned>((n.mask >> (8 * k)) & 0xFF);
+            // Column 0 is the byte's top bit.
+            const int col = row ? __builtin_clz(row) - 24 : 8;
+            c.diff[k][col] += n.w;
+        }
+    }
+    for (int s = 0; s < ns; ++s) {
+        const uint8_t rows = sub_touched_[static_cast<size_t>(s)];
+        if (!rows) {
+            sub_masks_[static_cast<size_t>(s)] = row_expansion(sub_bytes_[static_cast<size_t>(s)]);
+            continue;
+        }
+        sub_touched_[static_cast<size_t>(s)] = 0;
+        Counts& c = counts_[static_cast<size_t>(s)];
+        // Sub-rows with no crossing: the running count holds across the pixel.
+        CoverageMask m = row_expansion(static_cast<uint8_t>(nonzero_rows(c.running) & ~rows));
+        for (unsigned b = rows; b != 0; b &= b - 1) {
+            const int k = __builtin_ctz(b);
+            m |= CoverageMask{sweep_sub_row(c.diff[k], c.running[k])} << (8 * k);
+        }
+        sub_masks_[static_cast<size_t>(s)] = m;
+        sub_bytes_[static_cast<size_t>(s)] = nonzero_byte(s);
+    }
+    p = simple_ ? sub_bytes_[0] : combine_bytes(sub_bytes_.data());
+    return simple_ ? sub_masks_[0] : combine_masks(sub_masks_.data());
+}
+
 void ZeroFillLine::render(RGBAPixel16 colour) {
     const int ns = static_cast<int>(subs_.size());
     for (int s = 0; s < ns; ++s) sub_bytes_[static_cast<size_t>(s)] = nonzero_byte(s);
-    uint8_t p = simple_ ? sub_bytes_[0] : combine_bytes(sub_bytes_.data());
     int cur = left_;
+    // A column of one crossing: the samples right of it take the counts past it.
+    auto crossed = [](uint8_t before, const Node& n, uint8_t after) {
+        return (row_expansion(before) & ~n.mask) | (row_expansion(after) & n.mask);
+    };
+    if (simple_) {
+        // A loop of its own: its byte p and counts stay out of memory.
+        uint8_t p = sub_bytes_[0];
+        int32_t* const running = counts_[0].running;
+        take_touched([&](int x) {
+            deposit_run(cur, x, p, colour);
+            cur = x + 1;
+            const Node& n0 = firsts_[static_cast<size_t>(x - base_)];
+            CoverageMask m;
+            if (n0.next < 0) {
+                const uint8_t before = p;
+                p = add_to_rows(running, n0.byte, n0.w);
+                m = crossed(before, n0, p);
+            } else if (!sliced_mask(n0, m, p)) {
+                sub_bytes_[0] = p;
+                m = sweep_pixel(n0, p);
+            }
+            deposit(x, m, colour);
+        });
+        deposit_run(cur, right_ + 1, p, colour);
+        return;
+    }
+    uint8_t p = combine_bytes(sub_bytes_.data());
     take_touched([&](int x) {
         deposit_run(cur, x, p, colour);
         cur = x + 1;
         const Node& n0 = firsts_[static_cast<size_t>(x - base_)];
+        CoverageMask m;
         if (n0.next < 0) {
-            const CoverageMask o = row_expansion(p);
-            const uint8_t b = add_to_rows(counts_[static_cast<size_t>(n0.sub)].running, n0.byte, n0.w);
-            // One sub-fill: its byte is p, kept out of memory (a byte store
-            // would make every member be read again).
-            if (simple_) {
-                p = b;
-            } else {
-                sub_bytes_[static_cast<size_t>(n0.sub)] = b;
-                p = combine_bytes(sub_bytes_.data());
-            }
-            const CoverageMask e = row_expansion(p);
-            deposit(x, (o & ~n0.mask) | (e & n0.mask), colour);
-            return;
+            const uint8_t before = p;
+            sub_bytes_[static_cast<size_t>(n0.sub)] = add_to_rows(counts_[static_cast<size_t>(n0.sub)].running, n0.byte, n0.w);
+            p = combine_bytes(sub_bytes_.data());
+            m = crossed(before, n0, p);
+        } else {
+            m = sweep_pixel(n0, p);
         }
-        if (simple_) {
-            CoverageMask m;
-            if (sliced_mask(n0, m, p)) {
-                deposit(x, m, colour);
-                return;
-            }
-            sub_bytes_[0] = p;
-        }
-        for (const Node* np = &n0; np; np = np->next < 0 ? nullptr : &nodes_[static_cast<size_t>(np->next)]) {
-            const Node& n = *np;
-            Counts& c = counts_[static_cast<size_t>(n.sub)];
-            // The sub-rows the pixel's crossings reach: only they have differences.
-            sub_touched_[static_cast<size_t>(n.sub)] |= n.byte;
-            for (unsigned b = n.byte; b != 0; b &= b - 1) {
-                const int k = __builtin_ctz(b);
-                const unsigned row = static_cast<unsigned>((n.mask >> (8 * k)) & 0xFF);
-                // Column 0 is the byte's top bit.
-                const int col = row ? __builtin_clz(row) - 24 : 8;
-                c.diff[k][col] += n.w;
-            }
-        }
-        for (int s = 0; s < ns; ++s) {
-            const uint8_t rows = sub_touched_[static_cast<size_t>(s)];
-            if (!rows) {
-                sub_masks_[static_cast<size_t>(s)] = row_expansion(sub_bytes_[static_cast<size_t>(s)]);
-                continue;
-            }
-            sub_touched_[static_cast<size_t>(s)] = 0;
-            Counts& c = counts_[static_cast<size_t>(s)];
-            // Sub-rows with no crossing: the running count holds across the pixel.
-            CoverageMask m = row_expansion(static_cast<uint8_t>(nonzero_rows(c.running) & ~rows));
-            for (unsigned b = rows; b != 0; b &= b - 1) {
-                const int k = __builtin_ctz(b);
-                m |= CoverageMask{sweep_sub_row(c.diff[k], c.running[k])} << (8 * k);
-            }
-            sub_masks_[static_cast<size_t>(s)] = m;
-            sub_bytes_[static_cast<size_t>(s)] = nonzero_byte(s);
-        }
-        const CoverageMask m = simple_ ? sub_masks_[0] : combine_masks(sub_masks_.data());
-        p = simple_ ? sub_bytes_[0] : combine_bytes(sub_bytes_.data());
         deposit(x, m, colour);
     });
     deposit_run(cur, right_ + 1, p, colour);
