@@ -56,11 +56,15 @@ protected:
         // A row's start finds the marks its render took off: no words to read.
         if (!marked_) return;
         marked_ = false;
-        for (size_t w = 0; w < touched_.size(); ++w) {
-            uint64_t bits = touched_[w];
+        // Held in locals: f's deposits would make the members be read again for every word.
+        uint64_t* const words = touched_.data();
+        const size_t n = touched_.size();
+        const int base = base_;
+        for (size_t w = 0; w < n; ++w) {
+            uint64_t bits = words[w];
             if (bits == 0) continue;
-            touched_[w] = 0;
-            for (; bits != 0; bits &= bits - 1) f(base_ + static_cast<int>(64 * w) + __builtin_ctzll(bits));
+            words[w] = 0;
+            for (; bits != 0; bits &= bits - 1) f(base + static_cast<int>(64 * w) + __builtin_ctzll(bits));
         }
     }
 
