@@ -93,15 +93,28 @@ uint8_t nonzero_rows(const int32_t* counts) {
 #endif
 }
 
+#if defined(__SSE2__)
+// Per byte v, lane k all ones where bit k of v is set, built at compile time:
+// add_to_rows' choice of counts in two loads.
+struct RowLanes {
+    alignas(16) int32_t lanes[256][8] = {};
+    constexpr RowLanes() {
+        for (int v = 0; v < 256; ++v)
+            for (int k = 0; k < 8; ++k) lanes[v][k] = (v >> k & 1) ? -1 : 0;
+    }
+};
+constexpr RowLanes kRowLanes;
+#endif
+
 // Adds w to the counts of the sub-rows named by rows; then nonzero_rows.
 // Inline: every pixel a single crossing reaches comes here.
 inline uint8_t add_to_rows(int32_t* counts, uint8_t rows, int w) {
 #if defined(__SSE2__)
-    const __m128i r = _mm_set1_epi32(rows), wv = _mm_set1_epi32(w), zero = _mm_setzero_si128();
-    const __m128i bits_lo = _mm_setr_epi32(1, 2, 4, 8), bits_hi = _mm_setr_epi32(16, 32, 64, 128);
+    const __m128i wv = _mm_set1_epi32(w), zero = _mm_setzero_si128();
+    const auto* lanes = reinterpret_cast<const __m128i*>(kRowLanes.lanes[rows]);
     auto* p = reinterpret_cast<__m128i*>(counts);
-    const __m128i add_lo = _mm_and_si128(wv, _mm_cmpeq_epi32(_mm_and_si128(r, bits_lo), bits_lo));
-    const __m128i add_hi = _mm_and_si128(wv, _mm_cmpeq_epi32(_mm_and_si128(r, bits_hi), bits_hi));
+    const __m128i add_lo = _mm_and_si128(wv, _mm_load_si128(lanes));
+    const __m128i add_hi = _mm_and_si128(wv, _mm_load_si128(lanes + 1));
     const __m128i lo = _mm_add_epi32(_mm_loadu_si128(p), add_lo), hi = _mm_add_epi32(_mm_loadu_si128(p + 1), add_hi);
     _mm_storeu_si128(p, lo);
     _mm_storeu_si128(p + 1, hi);
