@@ -70,6 +70,50 @@ TEST(AAFills, ShortEdgesCarryTheirSubRows) {
     }
 }
 
+// An edge leaves each row at the very point (in 1/256 pixel) where it enters
+// the next: the top of a row's first cell against the bottom of the row
+// above's last, for steep, shallow, leftward and rightward edges.
+TEST(AAFills, EdgeEntersEachRowWhereItLeftTheRowAbove) {
+    struct CellLog : FillLine {
+        explicit CellLog(AAImager& im) : FillLine(im, im.width(), {SubFillSpec()}) {}
+        void clear_span(int, int) override { rows.emplace_back(); }
+        void add_cell(int, int x, const EdgeCell& cell, uint8_t, int) override { rows.back().push_back({x, cell}); }
+        void render(RGBAPixel16) override {}
+        std::vector<std::vector<std::pair<int, EdgeCell>>> rows;
+    };
+    const double edges[][4] = {{3.3, 0.2, 40.7, 30.9}, {44.1, 0.6, 2.35, 29.2}, {10.45, 0.3, 13.9, 31.4}, {30.2, 1.1, 29.05, 30.3}};
+    for (const auto& e : edges) {
+        ImagerSettings s(48, 32, 1, 1.0, 1);
+        AAImager im(&s);
+        FillCore core(im, std::min(e[0], e[2]), e[1], std::max(e[0], e[2]), e[3]);
+        auto log = std::make_unique<CellLog>(im);
+        CellLog* cells = log.get();
+        core.set_line(std::move(log));
+        core.add_piece(e[0], e[1], e[2], e[3], 0);
+        struct Stepper : ImagePrimitive {
+            FillCore* core;
+            int kind() const override { return kExternalScanner; }
+            int first_row() const override { return 0; }
+            bool step_self() override { return core->step(RGBAPixel16()); }
+        };
+        auto* st = new Stepper;
+        st->core = &core;
+        im.add_primitive(st);
+        std::unique_ptr<QORPixelRow> row(new_rgba_pixelrow(2, 48));
+        for (int y = 0; y < 32; ++y) im.render_row(*row);
+        int checked = 0;
+        for (size_t r = 2; r + 1 < cells->rows.size(); ++r) {
+            const auto &above = cells->rows[r - 1], &here = cells->rows[r];
+            if (above.empty() || here.empty()) continue;
+            const int left_above = 256 * above.back().first + above.back().second.exit;
+            const int entered = 256 * here.front().first + here.front().second.entry;
+            EXPECT_EQ(entered, left_above) << e[0] << "," << e[1] << " row " << r;
+            ++checked;
+        }
+        EXPECT_GT(checked, 20) << e[0] << "," << e[1];
+    }
+}
+
 TEST(AAFills, RulesAndCompositions) {
     const std::vector<Vector2> a = rect(1, 1, 5, 5), b = rect(3, 3, 7, 7);
     struct Case {
