@@ -125,6 +125,10 @@ private:
     // The mask of a column with crossings n0 on, by a difference sweep per
     // crossed sub-row of each sub-fill; p becomes the combined byte past it.
     CoverageMask sweep_pixel(const Node& n0, uint8_t& p);
+    // The row's deposits: the runs between marked columns at byte p, and each
+    // marked column's mask_of(first node, p), which takes p past the column.
+    template <class MaskOf>
+    void render_columns(const RGBAPixel16& colour, uint8_t p, MaskOf&& mask_of);
     // n (next -1) as column x's first node, or else after it. Most crossed
     // pixels have one node: it sits in its column, with no list to follow.
     void add_node(int x, Node n) {

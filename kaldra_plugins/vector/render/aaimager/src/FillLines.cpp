@@ -386,22 +386,28 @@ CoverageMask ZeroFillLine::sweep_pixel(const Node& n0, uint8_t& p) {
     return simple_ ? sub_masks_[0] : combine_masks(sub_masks_.data());
 }
 
+template <class MaskOf>
+void ZeroFillLine::render_columns(const RGBAPixel16& colour, uint8_t p, MaskOf&& mask_of) {
+    int cur = left_;
+    take_touched([&](int x) {
+        deposit_run(cur, x, p, colour);
+        cur = x + 1;
+        deposit(x, mask_of(firsts_[static_cast<size_t>(x - base_)], p), colour);
+    });
+    deposit_run(cur, right_ + 1, p, colour);
+}
+
 void ZeroFillLine::render(RGBAPixel16 colour) {
     const int ns = static_cast<int>(subs_.size());
     for (int s = 0; s < ns; ++s) sub_bytes_[static_cast<size_t>(s)] = nonzero_byte(s);
-    int cur = left_;
     // A column of one crossing: the samples right of it take the counts past it.
     auto crossed = [](uint8_t before, const Node& n, uint8_t after) {
         return (row_expansion(before) & ~n.mask) | (row_expansion(after) & n.mask);
     };
     if (simple_) {
         // A loop of its own: its byte p and counts stay out of memory.
-        uint8_t p = sub_bytes_[0];
         int32_t* const running = counts_[0].running;
-        take_touched([&](int x) {
-            deposit_run(cur, x, p, colour);
-            cur = x + 1;
-            const Node& n0 = firsts_[static_cast<size_t>(x - base_)];
+        render_columns(colour, sub_bytes_[0], [&](const Node& n0, uint8_t& p) {
             CoverageMask m;
             if (n0.next < 0) {
                 const uint8_t before = p;
@@ -411,26 +417,15 @@ void ZeroFillLine::render(RGBAPixel16 colour) {
                 sub_bytes_[0] = p;
                 m = sweep_pixel(n0, p);
             }
-            deposit(x, m, colour);
+            return m;
         });
-        deposit_run(cur, right_ + 1, p, colour);
         return;
     }
-    uint8_t p = combine_bytes(sub_bytes_.data());
-    take_touched([&](int x) {
-        deposit_run(cur, x, p, colour);
-        cur = x + 1;
-        const Node& n0 = firsts_[static_cast<size_t>(x - base_)];
-        CoverageMask m;
-        if (n0.next < 0) {
-            const uint8_t before = p;
-            sub_bytes_[static_cast<size_t>(n0.sub)] = add_to_rows(counts_[static_cast<size_t>(n0.sub)].running, n0.byte, n0.w);
-            p = combine_bytes(sub_bytes_.data());
-            m = crossed(before, n0, p);
-        } else {
-            m = sweep_pixel(n0, p);
-        }
-        deposit(x, m, colour);
+    render_columns(colour, combine_bytes(sub_bytes_.data()), [&](const Node& n0, uint8_t& p) {
+        if (n0.next >= 0) return sweep_pixel(n0, p);
+        const uint8_t before = p;
+        sub_bytes_[static_cast<size_t>(n0.sub)] = add_to_rows(counts_[static_cast<size_t>(n0.sub)].running, n0.byte, n0.w);
+        p = combine_bytes(sub_bytes_.data());
+        return crossed(before, n0, p);
     });
-    deposit_run(cur, right_ + 1, p, colour);
 }

@@ -27,6 +27,16 @@ TEST(AAFills, SquareCoversItsPixelsFully) {
     }
 }
 
+// Steps a fill core row by row from its first row.
+struct CoreStepper : ImagePrimitive {
+    CoreStepper(FillCore& c, int first) : core(c), first(first) {}
+    FillCore& core;
+    int first;
+    int kind() const override { return kExternalScanner; }
+    int first_row() const override { return first; }
+    bool step_self() override { return core.step(RGBAPixel16()); }
+};
+
 // Records the sub-row bytes the edges hand to the line.
 class RecordingLine : public FillLine {
 public:
@@ -54,15 +64,7 @@ TEST(AAFills, ShortEdgesCarryTheirSubRows) {
         RecordingLine* rec2 = line2.get();
         core2.set_line(std::move(line2));
         core2.add_piece(3.0, c.y0, 3.5, c.y1, 0);
-        struct Stepper : ImagePrimitive {
-            FillCore* core;
-            int kind() const override { return kExternalScanner; }
-            int first_row() const override { return 2; }
-            bool step_self() override { return core->step(RGBAPixel16()); }
-        };
-        auto* st = new Stepper;
-        st->core = &core2;
-        at2.add_primitive(st);
+        at2.add_primitive(new CoreStepper(core2, 2));
         for (int y = 0; y < 3; ++y) at2.render_row(*row);
         // Shorter than the sub-row rounding: no cells at all.
         EXPECT_EQ(rec2->edge_bytes.empty(), c.byte == 0) << c.y0;
@@ -90,15 +92,7 @@ TEST(AAFills, EdgeEntersEachRowWhereItLeftTheRowAbove) {
         CellLog* cells = log.get();
         core.set_line(std::move(log));
         core.add_piece(e[0], e[1], e[2], e[3], 0);
-        struct Stepper : ImagePrimitive {
-            FillCore* core;
-            int kind() const override { return kExternalScanner; }
-            int first_row() const override { return 0; }
-            bool step_self() override { return core->step(RGBAPixel16()); }
-        };
-        auto* st = new Stepper;
-        st->core = &core;
-        im.add_primitive(st);
+        im.add_primitive(new CoreStepper(core, 0));
         std::unique_ptr<QORPixelRow> row(new_rgba_pixelrow(2, 48));
         for (int y = 0; y < 32; ++y) im.render_row(*row);
         int checked = 0;
