@@ -304,14 +304,13 @@ void ZeroFillLine::add_cell(int sub, int x, const EdgeCell& cell, uint8_t edge_b
     }
     if (x > right_) return;
     const CoverageMask m = ~amask_lookup(cell) & row_expansion(byte);
-    if (node_count_ == node_room_) return add_node_growing(x, Node{m, byte, w, sub, -1});
     add_node(x, Node{m, byte, w, sub, -1});
 }
 
-void ZeroFillLine::add_node_growing(int x, const Node& n) {
+void ZeroFillLine::add_further_growing(int x, CoverageMask mask, uint8_t byte, int w, int sub) {
     nodes_.resize(2 * nodes_.size() + 64);
     node_room_ = nodes_.size();
-    add_node(x, n);
+    add_further(firsts_[static_cast<size_t>(x - base_)], Node{mask, byte, w, sub, -1});
 }
 
 bool ZeroFillLine::sliced_mask(const Node& n0, CoverageMask& out, uint8_t& p) {
