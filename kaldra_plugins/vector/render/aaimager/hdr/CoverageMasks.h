@@ -22,6 +22,9 @@ namespace coverage_tables {
 extern const CoverageMask (&amask)[7][17][17];
 // [v]: the whole sub-rows named by the bits of v, built likewise.
 extern const CoverageMask (&expansion)[256];
+// [kind][entry / 16][exit / 16]: subline_mask of the cells there, which
+// depends on no more (its sub-rows are the halves of those sixteenths).
+extern const uint8_t (&sublines)[7][17][17];
 CoverageMask mask_error();
 uint8_t subline_error();
 // Positions outside 0..256 (never made by the scanners) are held to the table.
@@ -41,6 +44,14 @@ inline CoverageMask amask_lookup(const EdgeCell& cell) {
 // known to lie in 0..256: no holding to the table.
 inline CoverageMask amask_in_range(const EdgeCell& cell) {
     return coverage_tables::amask[cell.kind][cell.entry >> 4][cell.exit >> 4];
+}
+// amask_lookup and subline_mask (as rows) of a cell of kind 0..6, from one
+// place of the tables: the fill lines take both for every edge cell.
+inline CoverageMask cell_masks(const EdgeCell& cell, uint8_t& rows) {
+    using namespace coverage_tables;
+    const int i = index_of(cell.entry), j = index_of(cell.exit);
+    rows = sublines[cell.kind][i][j];
+    return amask[cell.kind][i][j];
 }
 // Bits first..last (0 when last < first), both held to 0..7.
 inline uint8_t subline_range(int first, int last) {

@@ -9,6 +9,7 @@ constexpr const char* kSource = "kaldra_plugins/vector/render/aaimager/src/Cover
 struct Tables {
     CoverageMask amask[7][17][17];
     CoverageMask expansion[256];
+    uint8_t sublines[7][17][17];
 
     Tables() {
         for (int kind = 0; kind < 7; ++kind)
@@ -18,6 +19,10 @@ struct Tables {
         amask[2][16][0] = kFullMask;
         amask[5][16][0] = 0;
         amask[6][16][16] = kFullMask;
+        // A cell at the first entry and exit of its sixteenths stands for them all.
+        for (int kind = 0; kind < 7; ++kind)
+            for (int i = 0; i <= 16; ++i)
+                for (int j = 0; j <= 16; ++j) sublines[kind][i][j] = subline_mask(EdgeCell{kind, 16 * i, 16 * j});
         for (int v = 0; v < 256; ++v) {
             CoverageMask m = 0;
             for (int k = 0; k < 8; ++k)
@@ -57,6 +62,7 @@ const Tables& tables() {
 namespace coverage_tables {
 const CoverageMask (&amask)[7][17][17] = tables().amask;
 const CoverageMask (&expansion)[256] = tables().expansion;
+const uint8_t (&sublines)[7][17][17] = tables().sublines;
 
 CoverageMask mask_error() {
     program_error_stream(kSource, 66) << "Mask error\n";

@@ -225,13 +225,15 @@ void EOFillLine::clear_span(int left, int right) {
 void EOFillLine::add_cell(int sub, int x, const EdgeCell& cell, uint8_t edge_byte, int) {
     if (x >= width_ || static_cast<size_t>(sub) >= sub_count_) return;
     if (static_cast<unsigned>(cell.kind) > 6) return report_bad_cell(x, cell);
-    const uint8_t byte = subline_mask(cell) & edge_byte;
+    uint8_t rows;
+    const CoverageMask left = cell_masks(cell, rows);
+    const uint8_t byte = rows & edge_byte;
     if (x < left_) {  // left_ is never negative
         parity_[static_cast<size_t>(sub)] ^= byte;
         return;
     }
     if (x > right_) return;  // right of the fill's own box: flips nothing visible
-    const CoverageMask m = ~amask_lookup(cell) & row_expansion(byte);
+    const CoverageMask m = ~left & row_expansion(byte);
     const size_t i = at(sub, x);
     masks_[i] ^= m;
     bytes_[i] ^= byte;
@@ -297,13 +299,15 @@ void ZeroFillLine::clear_span(int, int) {
 void ZeroFillLine::add_cell(int sub, int x, const EdgeCell& cell, uint8_t edge_byte, int w) {
     if (x >= width_ || static_cast<size_t>(sub) >= sub_count_) return;
     if (static_cast<unsigned>(cell.kind) > 6) return report_bad_cell(x, cell);
-    const uint8_t byte = subline_mask(cell) & edge_byte;
+    uint8_t rows;
+    const CoverageMask left = cell_masks(cell, rows);
+    const uint8_t byte = rows & edge_byte;
     if (x < left_) {  // left_ is never negative
         add_to_rows(counts_[static_cast<size_t>(sub)].running, byte, w);
         return;
     }
     if (x > right_) return;
-    const CoverageMask m = ~amask_lookup(cell) & row_expansion(byte);
+    const CoverageMask m = ~left & row_expansion(byte);
     add_node(x, Node{m, byte, w, sub, -1});
 }
 

@@ -62,6 +62,20 @@ TEST(CoverageMasks, CrossedSubRowsRightOfTheEdgeRunToTheRightSide) {
             }
 }
 
+// The masks taken together from one place of the tables are those of the
+// two lookups, for every kind and every entry and exit, in range and beyond.
+TEST(CoverageMasks, CellMasksAreTheLookupsTogether) {
+    for (int kind = 0; kind < 7; ++kind)
+        for (int entry = -300; entry <= 600; ++entry)
+            for (int exit = -300; exit <= 600; exit += 7) {
+                const EdgeCell cell{kind, entry, exit};
+                uint8_t rows = 0;
+                const CoverageMask left = cell_masks(cell, rows);
+                ASSERT_EQ(left, amask_lookup(cell)) << kind << " " << entry << " " << exit;
+                ASSERT_EQ(rows, subline_mask(cell)) << kind << " " << entry << " " << exit;
+            }
+}
+
 TEST(CoverageMasks, BadKindIsAMaskError) {
     CoverageMask m = 1;
     std::string err = stderr_of([&] { m = amask_lookup(EdgeCell{7, 0, 0}); });
