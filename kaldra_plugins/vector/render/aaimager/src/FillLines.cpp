@@ -131,7 +131,7 @@ inline uint8_t add_to_rows(int32_t* counts, uint8_t rows, int w) {
 // winding offset of -7..7 matches just where it brings the count to zero
 // (8 and -8 share the pattern no such offset has).
 uint64_t zeroing_offsets(const int32_t* counts) {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)  // the 64-bit move out of the register
     const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(counts));
     const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + 4));
     // Saturated to 16 bits first: a count beyond that is beyond 8 as well.
