@@ -41,6 +41,9 @@ private:
         int state = 0;
         int first = 0, last = 0;
         double xtop = 0, xbot = 0, dx = 0;
+        // fixed(xtop) and fixed(xbot) of the row being emitted: the top is the
+        // row above's bottom, kept rather than rounded again.
+        int fixed_top = 0, fixed_bot = 0;
     };
     void add_record(EdgeRecord e);
     void add_clipped(double ax, double ay, double bx, double by, int sub);

@@ -18,10 +18,18 @@ struct EdgeCell {
 };
 
 namespace coverage_tables {
-// [kind][entry / 16][exit / 16], built before main and read-only afterwards.
-extern const CoverageMask (&amask)[7][17][17];
-// [v]: the whole sub-rows named by the bits of v, built likewise.
-extern const CoverageMask (&expansion)[256];
+// Built by the compiler and read-only: at a fixed place, so that every lookup
+// is one load (a reference to them would be loaded first).
+struct Tables {
+    // [kind][entry / 16][exit / 16].
+    CoverageMask amask[7][17][17];
+    // [v]: the whole sub-rows named by the bits of v.
+    CoverageMask expansion[256];
+    // [kind][entry / 16][exit / 16]: subline_mask of the cells there, which
+    // depends on no more (its sub-rows are the halves of those sixteenths).
+    uint8_t sublines[7][17][17];
+};
+extern const Tables kTables;
 CoverageMask mask_error();
 uint8_t subline_error();
 // Positions outside 0..256 (never made by the scanners) are held to the table.
@@ -35,15 +43,23 @@ inline int index_of(int v) {
 inline CoverageMask amask_lookup(const EdgeCell& cell) {
     using namespace coverage_tables;
     if (static_cast<unsigned>(cell.kind) > 6) return mask_error();
-    return amask[cell.kind][index_of(cell.entry)][index_of(cell.exit)];
+    return kTables.amask[cell.kind][index_of(cell.entry)][index_of(cell.exit)];
 }
 // amask_lookup of a cell whose kind is 0..6 and whose entry and exit are
 // known to lie in 0..256: no holding to the table.
 inline CoverageMask amask_in_range(const EdgeCell& cell) {
-    return coverage_tables::amask[cell.kind][cell.entry >> 4][cell.exit >> 4];
+    return coverage_tables::kTables.amask[cell.kind][cell.entry >> 4][cell.exit >> 4];
+}
+// amask_lookup and subline_mask (as rows) of a cell of kind 0..6, from one
+// place of the tables: the fill lines take both for every edge cell.
+inline CoverageMask cell_masks(const EdgeCell& cell, uint8_t& rows) {
+    using namespace coverage_tables;
+    const int i = index_of(cell.entry), j = index_of(cell.exit);
+    rows = kTables.sublines[cell.kind][i][j];
+    return kTables.amask[cell.kind][i][j];
 }
 // Bits first..last (0 when last < first), both held to 0..7.
-inline uint8_t subline_range(int first, int last) {
+constexpr uint8_t subline_range(int first, int last) {
     if (first < 0) first = 0;
     if (last > 7) last = 7;
     if (first > 7 || last < 0 || last < first) return 0;
@@ -51,7 +67,7 @@ inline uint8_t subline_range(int first, int last) {
 }
 // The sub-rows an edge spans inside a cell; "Mask error\n" and 0 for a bad kind.
 // Inline, as the next two: every edge cell of a fill goes through them.
-inline uint8_t subline_mask(const EdgeCell& cell) {
+constexpr uint8_t subline_mask(const EdgeCell& cell) {
     switch (cell.kind) {
         case 0:
         case 2: {
@@ -76,7 +92,7 @@ inline uint8_t subline_mask(const EdgeCell& cell) {
     }
 }
 // The mask of the whole sub-rows named by the bits of v.
-inline CoverageMask row_expansion(uint8_t v) { return coverage_tables::expansion[v]; }
+inline CoverageMask row_expansion(uint8_t v) { return coverage_tables::kTables.expansion[v]; }
 // The set samples (0 to 64), counted in parallel within the word.
 inline int coverage_count(CoverageMask m) {
     m = m - ((m >> 1) & 0x5555555555555555ull);

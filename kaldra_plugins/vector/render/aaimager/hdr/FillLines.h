@@ -56,11 +56,15 @@ protected:
         // A row's start finds the marks its render took off: no words to read.
         if (!marked_) return;
         marked_ = false;
-        for (size_t w = 0; w < touched_.size(); ++w) {
-            uint64_t bits = touched_[w];
+        // Held in locals: f's deposits would make the members be read again for every word.
+        uint64_t* const words = touched_.data();
+        const size_t n = touched_.size();
+        const int base = base_;
+        for (size_t w = 0; w < n; ++w) {
+            uint64_t bits = words[w];
             if (bits == 0) continue;
-            touched_[w] = 0;
-            for (; bits != 0; bits &= bits - 1) f(base_ + static_cast<int>(64 * w) + __builtin_ctzll(bits));
+            words[w] = 0;
+            for (; bits != 0; bits &= bits - 1) f(base + static_cast<int>(64 * w) + __builtin_ctzll(bits));
         }
     }
 
@@ -113,6 +117,18 @@ private:
         int32_t diff[8][9];  // column 8: a change that reaches only the running counter
     };
     uint8_t nonzero_byte(int s) const;
+    // For a simple fill, the mask of a column with several crossings (first
+    // n0), its counts taken past it and p their non-zero sub-rows; false,
+    // nothing changed, for more than seven crossings or a change other than
+    // +1 or -1, which the general sweep takes.
+    bool sliced_mask(const Node& n0, CoverageMask& m, uint8_t& p);
+    // The mask of a column with crossings n0 on, by a difference sweep per
+    // crossed sub-row of each sub-fill; p becomes the combined byte past it.
+    CoverageMask sweep_pixel(const Node& n0, uint8_t& p);
+    // The row's deposits: the runs between marked columns at byte p, and each
+    // marked column's mask_of(first node, p), which takes p past the column.
+    template <class MaskOf>
+    void render_columns(const RGBAPixel16& colour, uint8_t p, MaskOf&& mask_of);
     // n (next -1) as column x's first node, or else after it. Most crossed
     // pixels have one node: it sits in its column, with no list to follow.
     void add_node(int x, Node n) {
@@ -121,12 +137,19 @@ private:
             first = n;
             return;
         }
+        // Only a column's further nodes need room: the check stays off the
+        // path of its first, and the growing is reached by a jump with plain
+        // values (a call, or a node in add_cell's frame, would have add_cell
+        // save registers on every cell).
+        if (node_count_ == node_room_) return add_further_growing(x, n.mask, n.byte, n.w, n.sub);
+        add_further(first, n);
+    }
+    void add_further(Node& first, Node n) {
         n.next = first.next;
         nodes_[node_count_] = n;
         first.next = static_cast<int>(node_count_++);
     }
-    // add_node once the nodes have room; apart, so that add_cell's path makes no call.
-    void add_node_growing(int x, const Node& n);
+    [[gnu::noinline, gnu::cold]] void add_further_growing(int x, CoverageMask mask, uint8_t byte, int w, int sub);
     std::vector<Node> firsts_;  // per column of the span; valid where touched this row
     std::vector<Node> nodes_;   // the row's further nodes, the first node_count_ in use
     size_t node_count_ = 0;

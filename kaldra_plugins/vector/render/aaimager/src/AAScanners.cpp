@@ -157,24 +157,26 @@ void FillCore::emit(ActiveEdge& a, int r) {
         a.state = 1;
         a.dx = a.line.horizontal ? 0.0 : -a.line.b / a.line.a;
         a.xbot = a.line.horizontal ? 0.0 : a.line.x_at(r + 1.0);
+        a.fixed_bot = fixed(a.xbot);
         if ((e.y0 >> 8) < r) {
             a.xtop = a.xbot - a.dx;
-            middle(a, r, fixed(a.xtop), fixed(a.xbot), 255, false);
+            middle(a, r, fixed(a.xtop), a.fixed_bot, 255, false);
         } else {
-            run_cells(a, r, e.x0, fixed(a.xbot), subline_range(((e.y0 + 16) >> 5) & 7, 7), false);
+            run_cells(a, r, e.x0, a.fixed_bot, subline_range(((e.y0 + 16) >> 5) & 7, 7), false);
         }
         return;
     }
     if (r < a.last) {
-        middle(a, r, fixed(a.xtop), fixed(a.xbot), 255, false);
+        a.fixed_bot = fixed(a.xbot);
+        middle(a, r, a.fixed_top, a.fixed_bot, 255, false);
         return;
     }
     a.state = 2;
     if ((e.y1 >> 8) > r) {
-        middle(a, r, fixed(a.xtop), fixed(a.xbot), 255, true);
+        middle(a, r, a.fixed_top, fixed(a.xbot), 255, true);
         return;
     }
-    run_cells(a, r, fixed(a.xtop), e.x1, subline_range(0, ((e.y1 - 16) >> 5) & 7), true);
+    run_cells(a, r, a.fixed_top, e.x1, subline_range(0, ((e.y1 - 16) >> 5) & 7), true);
 }
 
 bool FillCore::step(const RGBAPixel16& colour) {
@@ -204,6 +206,7 @@ bool FillCore::step(const RGBAPixel16& colour) {
     for (size_t i = 0; i < active_.size(); ++i) {
         ActiveEdge& a = active_[i];
         a.xtop = a.xbot;
+        a.fixed_top = a.fixed_bot;
         a.xbot += a.dx;
         if (a.state == 2) continue;
         if (kept != i) active_[kept] = a;

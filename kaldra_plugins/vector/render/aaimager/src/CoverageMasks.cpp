@@ -5,58 +5,52 @@
 namespace {
 constexpr const char* kSource = "kaldra_plugins/vector/render/aaimager/src/CoverageMasks";
 
-// Built once (thread-safe static initialisation), read-only afterwards.
-struct Tables {
-    CoverageMask amask[7][17][17];
-    CoverageMask expansion[256];
-
-    Tables() {
-        for (int kind = 0; kind < 7; ++kind)
-            for (int i = 0; i <= 16; ++i)
-                for (int j = 0; j <= 16; ++j) amask[kind][i][j] = half_plane(kind, i, j);
-        amask[0][0][0] = 0;
-        amask[2][16][0] = kFullMask;
-        amask[5][16][0] = 0;
-        amask[6][16][16] = kFullMask;
-        for (int v = 0; v < 256; ++v) {
-            CoverageMask m = 0;
-            for (int k = 0; k < 8; ++k)
-                if (v & (1 << k)) m |= CoverageMask{0xFF} << (8 * k);
-            expansion[v] = m;
-        }
+constexpr CoverageMask half_plane(int kind, int i, int j) {
+    double a = 0, b = 0, c0 = 0;
+    switch (kind) {
+        case 0: a = -j; b = -i; c0 = i * j; break;
+        case 1: a = -16; b = j - i; c0 = 16 * i; break;
+        case 2: a = -j; b = 16 - i; c0 = i * j; break;
+        case 3: a = i - j; b = 16; c0 = -16 * i; break;
+        case 4: a = i - j; b = -16; c0 = 16 * j; break;
+        case 5: a = i - 16; b = j; c0 = -i * j; break;
+        default: a = i - 16; b = j - 16; c0 = 256 - i * j; break;
     }
-
-    static CoverageMask half_plane(int kind, int i, int j) {
-        double a = 0, b = 0, c0 = 0;
-        switch (kind) {
-            case 0: a = -j; b = -i; c0 = i * j; break;
-            case 1: a = -16; b = j - i; c0 = 16 * i; break;
-            case 2: a = -j; b = 16 - i; c0 = i * j; break;
-            case 3: a = i - j; b = 16; c0 = -16 * i; break;
-            case 4: a = i - j; b = -16; c0 = 16 * j; break;
-            case 5: a = i - 16; b = j; c0 = -i * j; break;
-            default: a = i - 16; b = j - 16; c0 = 256 - i * j; break;
+    CoverageMask m = 0;
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c) {
+            const double x = 2 * c + 0.5, y = 2 * r + 0.5;
+            if (a * x + b * y + c0 >= 0) m |= CoverageMask{1} << (8 * r + 7 - c);
         }
+    return m;
+}
+
+constexpr coverage_tables::Tables make_tables() {
+    coverage_tables::Tables t{};
+    for (int kind = 0; kind < 7; ++kind)
+        for (int i = 0; i <= 16; ++i)
+            for (int j = 0; j <= 16; ++j) t.amask[kind][i][j] = half_plane(kind, i, j);
+    t.amask[0][0][0] = 0;
+    t.amask[2][16][0] = kFullMask;
+    t.amask[5][16][0] = 0;
+    t.amask[6][16][16] = kFullMask;
+    // A cell at the first entry and exit of its sixteenths stands for them all.
+    for (int kind = 0; kind < 7; ++kind)
+        for (int i = 0; i <= 16; ++i)
+            for (int j = 0; j <= 16; ++j) t.sublines[kind][i][j] = subline_mask(EdgeCell{kind, 16 * i, 16 * j});
+    for (int v = 0; v < 256; ++v) {
         CoverageMask m = 0;
-        for (int r = 0; r < 8; ++r)
-            for (int c = 0; c < 8; ++c) {
-                const double x = 2 * c + 0.5, y = 2 * r + 0.5;
-                if (a * x + b * y + c0 >= 0) m |= CoverageMask{1} << (8 * r + 7 - c);
-            }
-        return m;
+        for (int k = 0; k < 8; ++k)
+            if (v & (1 << k)) m |= CoverageMask{0xFF} << (8 * k);
+        t.expansion[v] = m;
     }
-};
-
-const Tables& tables() {
-    static const Tables t;
     return t;
 }
 
 }  // namespace
 
 namespace coverage_tables {
-const CoverageMask (&amask)[7][17][17] = tables().amask;
-const CoverageMask (&expansion)[256] = tables().expansion;
+constexpr Tables kTables = make_tables();
 
 CoverageMask mask_error() {
     program_error_stream(kSource, 66) << "Mask error\n";

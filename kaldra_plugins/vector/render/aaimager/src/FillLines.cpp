@@ -93,15 +93,28 @@ uint8_t nonzero_rows(const int32_t* counts) {
 #endif
 }
 
+#if defined(__SSE2__)
+// Per byte v, lane k all ones where bit k of v is set, built at compile time:
+// add_to_rows' choice of counts in two loads.
+struct RowLanes {
+    alignas(16) int32_t lanes[256][8] = {};
+    constexpr RowLanes() {
+        for (int v = 0; v < 256; ++v)
+            for (int k = 0; k < 8; ++k) lanes[v][k] = (v >> k & 1) ? -1 : 0;
+    }
+};
+constexpr RowLanes kRowLanes;
+#endif
+
 // Adds w to the counts of the sub-rows named by rows; then nonzero_rows.
 // Inline: every pixel a single crossing reaches comes here.
 inline uint8_t add_to_rows(int32_t* counts, uint8_t rows, int w) {
 #if defined(__SSE2__)
-    const __m128i r = _mm_set1_epi32(rows), wv = _mm_set1_epi32(w), zero = _mm_setzero_si128();
-    const __m128i bits_lo = _mm_setr_epi32(1, 2, 4, 8), bits_hi = _mm_setr_epi32(16, 32, 64, 128);
+    const __m128i wv = _mm_set1_epi32(w), zero = _mm_setzero_si128();
+    const auto* lanes = reinterpret_cast<const __m128i*>(kRowLanes.lanes[rows]);
     auto* p = reinterpret_cast<__m128i*>(counts);
-    const __m128i add_lo = _mm_and_si128(wv, _mm_cmpeq_epi32(_mm_and_si128(r, bits_lo), bits_lo));
-    const __m128i add_hi = _mm_and_si128(wv, _mm_cmpeq_epi32(_mm_and_si128(r, bits_hi), bits_hi));
+    const __m128i add_lo = _mm_and_si128(wv, _mm_load_si128(lanes));
+    const __m128i add_hi = _mm_and_si128(wv, _mm_load_si128(lanes + 1));
     const __m128i lo = _mm_add_epi32(_mm_loadu_si128(p), add_lo), hi = _mm_add_epi32(_mm_loadu_si128(p + 1), add_hi);
     _mm_storeu_si128(p, lo);
     _mm_storeu_si128(p + 1, hi);
@@ -111,6 +124,27 @@ inline uint8_t add_to_rows(int32_t* counts, uint8_t rows, int w) {
     for (int k = 0; k < 8; ++k)
         if (rows & (1 << k)) counts[k] += w;
     return nonzero_rows(counts);
+#endif
+}
+
+// Per sub-row k, byte k: -counts[k] held to -8..8, whose low four bits a
+// winding offset of -7..7 matches just where it brings the count to zero
+// (8 and -8 share the pattern no such offset has).
+uint64_t zeroing_offsets(const int32_t* counts) {
+#if defined(__SSE2__) && defined(__x86_64__)  // the 64-bit move out of the register
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(counts));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + 4));
+    // Saturated to 16 bits first: a count beyond that is beyond 8 as well.
+    __m128i t = _mm_sub_epi16(_mm_setzero_si128(), _mm_packs_epi32(lo, hi));
+    t = _mm_min_epi16(_mm_max_epi16(t, _mm_set1_epi16(-8)), _mm_set1_epi16(8));
+    return static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_packs_epi16(t, t)));
+#else
+    uint64_t b = 0;
+    for (int k = 0; k < 8; ++k) {
+        const int32_t v = counts[k] <= -8 ? 8 : (counts[k] >= 8 ? -8 : -counts[k]);
+        b |= uint64_t{static_cast<uint8_t>(v)} << (8 * k);
+    }
+    return b;
 #endif
 }
 
@@ -191,13 +225,15 @@ void EOFillLine::clear_span(int left, int right) {
 void EOFillLine::add_cell(int sub, int x, const EdgeCell& cell, uint8_t edge_byte, int) {
     if (x >= width_ || static_cast<size_t>(sub) >= sub_count_) return;
     if (static_cast<unsigned>(cell.kind) > 6) return report_bad_cell(x, cell);
-    const uint8_t byte = subline_mask(cell) & edge_byte;
+    uint8_t rows;
+    const CoverageMask left = cell_masks(cell, rows);
+    const uint8_t byte = rows & edge_byte;
     if (x < left_) {  // left_ is never negative
         parity_[static_cast<size_t>(sub)] ^= byte;
         return;
     }
     if (x > right_) return;  // right of the fill's own box: flips nothing visible
-    const CoverageMask m = ~amask_lookup(cell) & row_expansion(byte);
+    const CoverageMask m = ~left & row_expansion(byte);
     const size_t i = at(sub, x);
     masks_[i] ^= m;
     bytes_[i] ^= byte;
@@ -263,83 +299,136 @@ void ZeroFillLine::clear_span(int, int) {
 void ZeroFillLine::add_cell(int sub, int x, const EdgeCell& cell, uint8_t edge_byte, int w) {
     if (x >= width_ || static_cast<size_t>(sub) >= sub_count_) return;
     if (static_cast<unsigned>(cell.kind) > 6) return report_bad_cell(x, cell);
-    const uint8_t byte = subline_mask(cell) & edge_byte;
+    uint8_t rows;
+    const CoverageMask left = cell_masks(cell, rows);
+    const uint8_t byte = rows & edge_byte;
     if (x < left_) {  // left_ is never negative
         add_to_rows(counts_[static_cast<size_t>(sub)].running, byte, w);
         return;
     }
     if (x > right_) return;
-    const CoverageMask m = ~amask_lookup(cell) & row_expansion(byte);
-    if (node_count_ == node_room_) return add_node_growing(x, Node{m, byte, w, sub, -1});
+    const CoverageMask m = ~left & row_expansion(byte);
     add_node(x, Node{m, byte, w, sub, -1});
 }
 
-void ZeroFillLine::add_node_growing(int x, const Node& n) {
+void ZeroFillLine::add_further_growing(int x, CoverageMask mask, uint8_t byte, int w, int sub) {
     nodes_.resize(2 * nodes_.size() + 64);
     node_room_ = nodes_.size();
-    add_node(x, n);
+    add_further(firsts_[static_cast<size_t>(x - base_)], Node{mask, byte, w, sub, -1});
+}
+
+bool ZeroFillLine::sliced_mask(const Node& n0, CoverageMask& out, uint8_t& p) {
+    // Each sample's winding offset over the pixel's crossings, in four bit
+    // planes (two's complement; apart, not an array, to stay in registers).
+    // A crossed sub-row's mask runs from its first set column to the right
+    // side, so the mask's samples are those the sweep changes.
+    CoverageMask q0 = 0, q1 = 0, q2 = 0, q3 = 0;
+    int count = 0;
+    for (const Node* np = &n0;; np = &nodes_[static_cast<size_t>(np->next)]) {
+        if (++count > 7 || (np->w != 1 && np->w != -1)) return false;
+        CoverageMask m = np->mask;
+        // The carry of adding 1, or the borrow of taking it away.
+        const CoverageMask flip = np->w < 0 ? kFullMask : 0;
+        auto step = [&](CoverageMask& q) {
+            const CoverageMask next = (q ^ flip) & m;
+            q ^= m;
+            m = next;
+        };
+        step(q0);
+        step(q1);
+        step(q2);
+        step(q3);
+        if (np->next < 0) break;
+    }
+    Counts& c = counts_[0];
+    const uint64_t target = zeroing_offsets(c.running);
+    auto plane_of = [&](int j) { return ((target >> j) & 0x0101010101010101ull) * 0xFF; };
+    out = (q0 ^ plane_of(0)) | (q1 ^ plane_of(1)) | (q2 ^ plane_of(2)) | (q3 ^ plane_of(3));
+    for (const Node* np = &n0;; np = &nodes_[static_cast<size_t>(np->next)]) {
+        p = add_to_rows(c.running, np->byte, np->w);
+        if (np->next < 0) break;
+    }
+    return true;
 }
 
 uint8_t ZeroFillLine::nonzero_byte(int s) const { return nonzero_rows(counts_[static_cast<size_t>(s)].running); }
 
-void ZeroFillLine::render(RGBAPixel16 colour) {
+CoverageMask ZeroFillLine::sweep_pixel(const Node& n0, uint8_t& p) {
     const int ns = static_cast<int>(subs_.size());
-    for (int s = 0; s < ns; ++s) sub_bytes_[static_cast<size_t>(s)] = nonzero_byte(s);
-    uint8_t p = simple_ ? sub_bytes_[0] : combine_bytes(sub_bytes_.data());
+    for (const Node* np = &n0; np; np = np->next < 0 ? nullptr : &nodes_[static_cast<size_t>(np->next)]) {
+        const Node& n = *np;
+        Counts& c = counts_[static_cast<size_t>(n.sub)];
+        // The sub-rows the pixel's crossings reach: only they have differences.
+        sub_touched_[static_cast<size_t>(n.sub)] |= n.byte;
+        for (unsigned b = n.byte; b != 0; b &= b - 1) {
+            const int k = __builtin_ctz(b);
+            const unsigned row = static_cast<unsigned>((n.mask >> (8 * k)) & 0xFF);
+            // Column 0 is the byte's top bit.
+            const int col = row ? __builtin_clz(row) - 24 : 8;
+            c.diff[k][col] += n.w;
+        }
+    }
+    for (int s = 0; s < ns; ++s) {
+        const uint8_t rows = sub_touched_[static_cast<size_t>(s)];
+        if (!rows) {
+            sub_masks_[static_cast<size_t>(s)] = row_expansion(sub_bytes_[static_cast<size_t>(s)]);
+            continue;
+        }
+        sub_touched_[static_cast<size_t>(s)] = 0;
+        Counts& c = counts_[static_cast<size_t>(s)];
+        // Sub-rows with no crossing: the running count holds across the pixel.
+        CoverageMask m = row_expansion(static_cast<uint8_t>(nonzero_rows(c.running) & ~rows));
+        for (unsigned b = rows; b != 0; b &= b - 1) {
+            const int k = __builtin_ctz(b);
+            m |= CoverageMask{sweep_sub_row(c.diff[k], c.running[k])} << (8 * k);
+        }
+        sub_masks_[static_cast<size_t>(s)] = m;
+        sub_bytes_[static_cast<size_t>(s)] = nonzero_byte(s);
+    }
+    p = simple_ ? sub_bytes_[0] : combine_bytes(sub_bytes_.data());
+    return simple_ ? sub_masks_[0] : combine_masks(sub_masks_.data());
+}
+
+template <class MaskOf>
+void ZeroFillLine::render_columns(const RGBAPixel16& colour, uint8_t p, MaskOf&& mask_of) {
     int cur = left_;
     take_touched([&](int x) {
         deposit_run(cur, x, p, colour);
         cur = x + 1;
-        const Node& n0 = firsts_[static_cast<size_t>(x - base_)];
-        if (n0.next < 0) {
-            const CoverageMask o = row_expansion(p);
-            const uint8_t b = add_to_rows(counts_[static_cast<size_t>(n0.sub)].running, n0.byte, n0.w);
-            // One sub-fill: its byte is p, kept out of memory (a byte store
-            // would make every member be read again).
-            if (simple_) {
-                p = b;
-            } else {
-                sub_bytes_[static_cast<size_t>(n0.sub)] = b;
-                p = combine_bytes(sub_bytes_.data());
-            }
-            const CoverageMask e = row_expansion(p);
-            deposit(x, (o & ~n0.mask) | (e & n0.mask), colour);
-            return;
-        }
-        if (simple_) sub_bytes_[0] = p;
-        for (const Node* np = &n0; np; np = np->next < 0 ? nullptr : &nodes_[static_cast<size_t>(np->next)]) {
-            const Node& n = *np;
-            Counts& c = counts_[static_cast<size_t>(n.sub)];
-            // The sub-rows the pixel's crossings reach: only they have differences.
-            sub_touched_[static_cast<size_t>(n.sub)] |= n.byte;
-            for (unsigned b = n.byte; b != 0; b &= b - 1) {
-                const int k = __builtin_ctz(b);
-                const unsigned row = static_cast<unsigned>((n.mask >> (8 * k)) & 0xFF);
-                // Column 0 is the byte's top bit.
-                const int col = row ? __builtin_clz(row) - 24 : 8;
-                c.diff[k][col] += n.w;
-            }
-        }
-        for (int s = 0; s < ns; ++s) {
-            const uint8_t rows = sub_touched_[static_cast<size_t>(s)];
-            if (!rows) {
-                sub_masks_[static_cast<size_t>(s)] = row_expansion(sub_bytes_[static_cast<size_t>(s)]);
-                continue;
-            }
-            sub_touched_[static_cast<size_t>(s)] = 0;
-            Counts& c = counts_[static_cast<size_t>(s)];
-            // Sub-rows with no crossing: the running count holds across the pixel.
-            CoverageMask m = row_expansion(static_cast<uint8_t>(nonzero_rows(c.running) & ~rows));
-            for (unsigned b = rows; b != 0; b &= b - 1) {
-                const int k = __builtin_ctz(b);
-                m |= CoverageMask{sweep_sub_row(c.diff[k], c.running[k])} << (8 * k);
-            }
-            sub_masks_[static_cast<size_t>(s)] = m;
-            sub_bytes_[static_cast<size_t>(s)] = nonzero_byte(s);
-        }
-        const CoverageMask m = simple_ ? sub_masks_[0] : combine_masks(sub_masks_.data());
-        p = simple_ ? sub_bytes_[0] : combine_bytes(sub_bytes_.data());
-        deposit(x, m, colour);
+        deposit(x, mask_of(firsts_[static_cast<size_t>(x - base_)], p), colour);
     });
     deposit_run(cur, right_ + 1, p, colour);
+}
+
+void ZeroFillLine::render(RGBAPixel16 colour) {
+    const int ns = static_cast<int>(subs_.size());
+    for (int s = 0; s < ns; ++s) sub_bytes_[static_cast<size_t>(s)] = nonzero_byte(s);
+    // A column of one crossing: the samples right of it take the counts past it.
+    auto crossed = [](uint8_t before, const Node& n, uint8_t after) {
+        return (row_expansion(before) & ~n.mask) | (row_expansion(after) & n.mask);
+    };
+    if (simple_) {
+        // A loop of its own: its byte p and counts stay out of memory.
+        int32_t* const running = counts_[0].running;
+        render_columns(colour, sub_bytes_[0], [&](const Node& n0, uint8_t& p) {
+            CoverageMask m;
+            if (n0.next < 0) {
+                const uint8_t before = p;
+                p = add_to_rows(running, n0.byte, n0.w);
+                m = crossed(before, n0, p);
+            } else if (!sliced_mask(n0, m, p)) {
+                sub_bytes_[0] = p;
+                m = sweep_pixel(n0, p);
+            }
+            return m;
+        });
+        return;
+    }
+    render_columns(colour, combine_bytes(sub_bytes_.data()), [&](const Node& n0, uint8_t& p) {
+        if (n0.next >= 0) return sweep_pixel(n0, p);
+        const uint8_t before = p;
+        sub_bytes_[static_cast<size_t>(n0.sub)] = add_to_rows(counts_[static_cast<size_t>(n0.sub)].running, n0.byte, n0.w);
+        p = combine_bytes(sub_bytes_.data());
+        return crossed(before, n0, p);
+    });
 }

@@ -48,6 +48,37 @@ TEST(CoverageMasks, SubRowsOfCells) {
         }
 }
 
+// The non-zero line takes a crossing as changing each sub-row it crosses from
+// the row's first sample right of the edge to the pixel's right side: every
+// such row of every cell's mask is a run ending there (or empty).
+TEST(CoverageMasks, CrossedSubRowsRightOfTheEdgeRunToTheRightSide) {
+    for (int kind = 0; kind < 7; ++kind)
+        for (int entry = 0; entry <= 256; entry += 4)
+            for (int exit = 0; exit <= 256; exit += 4) {
+                const EdgeCell cell{kind, entry, exit};
+                const CoverageMask right = ~amask_lookup(cell) & row_expansion(subline_mask(cell));
+                for (int r = 0; r < 8; ++r) {
+                    const unsigned row = (right >> (8 * r)) & 0xFF;
+                    // A run down to the lowest bit (the last column), when one more makes a power of two.
+                    ASSERT_EQ(row & (row + 1), 0u) << kind << " " << entry << " " << exit << " sub-row " << r;
+                }
+            }
+}
+
+// The masks taken together from one place of the tables are those of the
+// two lookups, for every kind and every entry and exit, in range and beyond.
+TEST(CoverageMasks, CellMasksAreTheLookupsTogether) {
+    for (int kind = 0; kind < 7; ++kind)
+        for (int entry = -300; entry <= 600; ++entry)
+            for (int exit = -300; exit <= 600; exit += 7) {
+                const EdgeCell cell{kind, entry, exit};
+                uint8_t rows = 0;
+                const CoverageMask left = cell_masks(cell, rows);
+                ASSERT_EQ(left, amask_lookup(cell)) << kind << " " << entry << " " << exit;
+                ASSERT_EQ(rows, subline_mask(cell)) << kind << " " << entry << " " << exit;
+            }
+}
+
 TEST(CoverageMasks, BadKindIsAMaskError) {
     CoverageMask m = 1;
     std::string err = stderr_of([&] { m = amask_lookup(EdgeCell{7, 0, 0}); });

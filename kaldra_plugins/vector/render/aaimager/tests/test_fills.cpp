@@ -27,6 +27,16 @@ TEST(AAFills, SquareCoversItsPixelsFully) {
     }
 }
 
+// Steps a fill core row by row from its first row.
+struct CoreStepper : ImagePrimitive {
+    CoreStepper(FillCore& c, int first) : core(c), first(first) {}
+    FillCore& core;
+    int first;
+    int kind() const override { return kExternalScanner; }
+    int first_row() const override { return first; }
+    bool step_self() override { return core.step(RGBAPixel16()); }
+};
+
 // Records the sub-row bytes the edges hand to the line.
 class RecordingLine : public FillLine {
 public:
@@ -54,19 +64,47 @@ TEST(AAFills, ShortEdgesCarryTheirSubRows) {
         RecordingLine* rec2 = line2.get();
         core2.set_line(std::move(line2));
         core2.add_piece(3.0, c.y0, 3.5, c.y1, 0);
-        struct Stepper : ImagePrimitive {
-            FillCore* core;
-            int kind() const override { return kExternalScanner; }
-            int first_row() const override { return 2; }
-            bool step_self() override { return core->step(RGBAPixel16()); }
-        };
-        auto* st = new Stepper;
-        st->core = &core2;
-        at2.add_primitive(st);
+        at2.add_primitive(new CoreStepper(core2, 2));
         for (int y = 0; y < 3; ++y) at2.render_row(*row);
         // Shorter than the sub-row rounding: no cells at all.
         EXPECT_EQ(rec2->edge_bytes.empty(), c.byte == 0) << c.y0;
         for (uint8_t b : rec2->edge_bytes) EXPECT_EQ(b, c.byte) << c.y0 << " to " << c.y1;
+    }
+}
+
+// An edge leaves each row at the very point (in 1/256 pixel) where it enters
+// the next: the top of a row's first cell against the bottom of the row
+// above's last, for steep, shallow, leftward and rightward edges.
+TEST(AAFills, EdgeEntersEachRowWhereItLeftTheRowAbove) {
+    struct CellLog : FillLine {
+        explicit CellLog(AAImager& im) : FillLine(im, im.width(), {SubFillSpec()}) {}
+        void clear_span(int, int) override { rows.emplace_back(); }
+        void add_cell(int, int x, const EdgeCell& cell, uint8_t, int) override { rows.back().push_back({x, cell}); }
+        void render(RGBAPixel16) override {}
+        std::vector<std::vector<std::pair<int, EdgeCell>>> rows;
+    };
+    const double edges[][4] = {{3.3, 0.2, 40.7, 30.9}, {44.1, 0.6, 2.35, 29.2}, {10.45, 0.3, 13.9, 31.4}, {30.2, 1.1, 29.05, 30.3}};
+    for (const auto& e : edges) {
+        ImagerSettings s(48, 32, 1, 1.0, 1);
+        AAImager im(&s);
+        FillCore core(im, std::min(e[0], e[2]), e[1], std::max(e[0], e[2]), e[3]);
+        auto log = std::make_unique<CellLog>(im);
+        CellLog* cells = log.get();
+        core.set_line(std::move(log));
+        core.add_piece(e[0], e[1], e[2], e[3], 0);
+        im.add_primitive(new CoreStepper(core, 0));
+        std::unique_ptr<QORPixelRow> row(new_rgba_pixelrow(2, 48));
+        for (int y = 0; y < 32; ++y) im.render_row(*row);
+        int checked = 0;
+        for (size_t r = 2; r + 1 < cells->rows.size(); ++r) {
+            const auto &above = cells->rows[r - 1], &here = cells->rows[r];
+            if (above.empty() || here.empty()) continue;
+            const int left_above = 256 * above.back().first + above.back().second.exit;
+            const int entered = 256 * here.front().first + here.front().second.entry;
+            EXPECT_EQ(entered, left_above) << e[0] << "," << e[1] << " row " << r;
+            ++checked;
+        }
+        EXPECT_GT(checked, 20) << e[0] << "," << e[1];
     }
 }
 
@@ -169,6 +207,86 @@ TEST(AAFills, BadCellKindIsReportedAndCoversNothing) {
         EXPECT_EQ(errors[0], 0u) << nz;
         EXPECT_EQ(errors[1], 3u) << nz;  // left of the span: sub-rows; inside: sub-rows and mask; past the width: none
         EXPECT_EQ(rows[0], rows[1]) << nz;
+    }
+}
+
+// Columns crossed several times, after counts built up left of the span,
+// through the one-outline line and through a line of two outlines (the second
+// empty, by union), which takes the general sweep: the same samples covered.
+// Each sample is read on its own row, by a translucent one-sample fragment
+// laid in front of the line's.
+TEST(AAFills, NonZeroColumnsOfSeveralCrossingsCoverTheSweepsSamples) {
+    struct RowStep : ImagePrimitive {
+        std::function<void(int)> f;
+        int row = 0;
+        int kind() const override { return kExternalScanner; }
+        int first_row() const override { return 0; }
+        bool step_self() override {
+            f(row++);
+            return true;
+        }
+    };
+    struct Crossing {
+        int x;
+        EdgeCell cell;
+        uint8_t byte;
+        int w;
+    };
+    const EdgeCell full{1, 0, 0};  // covers the whole pixel right of its left side
+    auto repeat = [](std::vector<Crossing>& v, int n, const Crossing& c) { v.insert(v.end(), size_t(n), c); };
+    std::vector<std::vector<Crossing>> cases;
+    // Counts of 8 and -8 left of the span, beyond what seven crossings undo;
+    // 7, just undone; and eight crossings in one column, doubling a count of 8.
+    const struct {
+        int left, crossings, w;
+    } edges[] = {{8, 7, -1}, {-8, 7, 1}, {7, 7, -1}, {8, 8, 1}};
+    for (const auto& e : edges) {
+        std::vector<Crossing> v;
+        repeat(v, e.left < 0 ? -e.left : e.left, {-1, full, 0xFF, e.left < 0 ? -1 : 1});
+        repeat(v, e.crossings, {3, full, 0xFF, e.w});
+        cases.push_back(v);
+    }
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> kind(0, 6), pos(0, 256), dir(0, 1);
+    for (int round = 0; round < 40; ++round) {
+        // Left of the span: up to nine each way, the counts reaching past 7.
+        std::vector<Crossing> v;
+        repeat(v, round % 10, {-1, full, 0xFF, 1});
+        repeat(v, round / 10 % 3, {-1, full, 0x0F, -1});
+        // Columns 1 to 6 crossed 1 to 9 times (past seven the sweep itself takes them).
+        for (int x = 1; x < 7; ++x)
+            for (int i = 0; i <= (round + x) % 9; ++i)
+                v.push_back({x, EdgeCell{kind(rng), pos(rng), pos(rng)}, static_cast<uint8_t>(rng()), dir(rng) ? 1 : -1});
+        cases.push_back(v);
+    }
+    for (size_t at = 0; at < cases.size(); ++at) {
+        const std::vector<Crossing>& cells = cases[at];
+        std::vector<uint16_t> rows[2];
+        for (int general = 0; general < 2; ++general) {
+            ImagerSettings s(8, 65, 1, 1.0, 1);
+            AAImager im(&s);
+            std::vector<SubFillSpec> subs(general ? 2 : 1);
+            if (general) subs[1].composition = 1;
+            ZeroFillLine line(im, 8, subs, 0, 7);
+            auto* step = new RowStep;
+            step->f = [&](int r) {
+                line.clear_span(0, 7);
+                for (const Crossing& c : cells) line.add_cell(0, c.x, c.cell, c.byte, c.w);
+                line.render(RGBAPixel16(65535, 0, 0, 40000));
+                if (r < 64)
+                    for (int x = 0; x < 8; ++x) im.deposit_partial(x, CoverageMask{1} << r, RGBAPixel16(0, 0, 65535, 30000));
+            };
+            im.add_primitive(step);
+            std::unique_ptr<QORPixelRow> row(new_rgba_pixelrow(2, 8));
+            for (int r = 0; r < 65; ++r) {
+                row->set_premultiplied(false);
+                row->clear();
+                im.render_row(*row);
+                const uint16_t* p = reinterpret_cast<const uint16_t*>(row->pixel(0));
+                rows[general].insert(rows[general].end(), p, p + 4 * 8);
+            }
+        }
+        ASSERT_EQ(rows[0], rows[1]) << "case " << at;
     }
 }
 
