@@ -4,6 +4,7 @@
 // when the imager takes it.
 #pragma once
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Extent.h"
@@ -39,7 +40,8 @@ public:
     Stroke* stroke;
     StrokePiece* next = nullptr;
     StrokePiece* previous = nullptr;
-    std::unique_ptr<PieceProfileTable> table;
+    // Inline: a heap block of this size for every piece of every frame costs a slow allocation.
+    std::optional<PieceProfileTable> table;
     double length = 0.0;
 
 protected:
