@@ -130,10 +130,10 @@ SegmentPiece::SegmentPiece(Imager& imager, Stroke& s, StrokeRenderContext& conte
     if (m0.length_squared() + m1.length_squared() <= 1e-12 && (curve_[3] - curve_[0]).length_squared() <= 1e-12)
         return;
     const double e = imager.object_resolution();
-    flattener_ = std::make_unique<CurveFlattener>(curve_, e, context_);
+    flattener_.emplace(curve_, e, context_);
     length = flattener_->total();
     if (length >= 1e-12)
-        lines_ = std::make_unique<StrokeLines>(e, context_);
+        lines_.emplace(e, context_);
     else
         flattener_.reset();
 }
