@@ -4,6 +4,7 @@
 // when the imager takes it.
 #pragma once
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Extent.h"
@@ -39,7 +40,8 @@ public:
     Stroke* stroke;
     StrokePiece* next = nullptr;
     StrokePiece* previous = nullptr;
-    std::unique_ptr<PieceProfileTable> table;
+    // Inline: a heap block of this size for every piece of every frame costs a slow allocation.
+    std::optional<PieceProfileTable> table;
     double length = 0.0;
 
 protected:
@@ -81,8 +83,9 @@ private:
     StrokeBead* end_;
     double t0_, t1_;
     Vector2 curve_[4];  // the sub-curve over s in [0, 1]
-    std::unique_ptr<CurveFlattener> flattener_;
-    std::unique_ptr<StrokeLines> lines_;
+    // Inline, as the table: two more heap blocks for every segment piece otherwise.
+    std::optional<CurveFlattener> flattener_;
+    std::optional<StrokeLines> lines_;
     int line_piece_ = 0;  // the flattener piece the lines were built over
     WidthCubic first_edge_, second_edge_;
     int pen_mode_ = 0;

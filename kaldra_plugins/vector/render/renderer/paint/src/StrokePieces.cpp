@@ -60,14 +60,13 @@ double pen_angle(StrokeBead* b, bool italic) {
     return italic ? b->absolute_angle(a) : a;
 }
 
-std::unique_ptr<PieceProfileTable> table_of(StrokeBead* a, StrokeBead* b, double f0, double f1) {
+void table_of(std::optional<PieceProfileTable>& table, StrokeBead* a, StrokeBead* b, double f0, double f1) {
     // Read in place: the beads keep their profiles, and blend copies what it needs.
     const ColourLProfile& ca = a->colour_profile();
     const ColourLProfile& cb = b->colour_profile();
     const OpacityLProfile& oa = a->opacity_profile();
     const OpacityLProfile& ob = b->opacity_profile();
-    return std::make_unique<PieceProfileTable>(blend(ca, cb, f0), blend(ca, cb, f1), blend(oa, ob, f0),
-                                               blend(oa, ob, f1));
+    table.emplace(blend(ca, cb, f0), blend(ca, cb, f1), blend(oa, ob, f0), blend(oa, ob, f1));
 }
 }  // namespace
 
@@ -131,10 +130,10 @@ SegmentPiece::SegmentPiece(Imager& imager, Stroke& s, StrokeRenderContext& conte
     if (m0.length_squared() + m1.length_squared() <= 1e-12 && (curve_[3] - curve_[0]).length_squared() <= 1e-12)
         return;
     const double e = imager.object_resolution();
-    flattener_ = std::make_unique<CurveFlattener>(curve_, e, context_);
+    flattener_.emplace(curve_, e, context_);
     length = flattener_->total();
     if (length >= 1e-12)
-        lines_ = std::make_unique<StrokeLines>(e, context_);
+        lines_.emplace(e, context_);
     else
         flattener_.reset();
 }
@@ -158,7 +157,7 @@ void SegmentPiece::prepare(Imager&) {
     pen0_ = pa + (pb - pa) * f0;
     pen1_ = pa + (pb - pa) * f1;
     pen_mode_ = italic ? 2 : (std::fabs(pen0_) > 1e-12 || std::fabs(pen1_) > 1e-12 ? 1 : 0);
-    table = table_of(a, b, f0, f1);
+    table_of(table, a, b, f0, f1);
 }
 
 void SegmentPiece::build_lines(int piece) {
@@ -223,7 +222,7 @@ void CornerPiece::prepare(Imager& imager) {
     out_angle_ += pen;
     if (!(std::fabs(w1_ - w2_) > 1e-6)) return;
     const double tf = short_sum ? 0.0 : f;
-    table = table_of(a, b, tf, tf);
+    table_of(table, a, b, tf, tf);
     const double e = imager.object_resolution();
     if (style_ == kRound) {
         close_angles(in_angle_, out_angle_);
@@ -337,7 +336,7 @@ void CapPiece::prepare(Imager& imager) {
     step_ = h > 0.0 && std::isfinite(h) ? std::max(1.0 / h, 1.0 / kMaxArcSteps) : 1.0;
     const ColourLProfile& c = bead_->colour_profile();
     const OpacityLProfile& o = bead_->opacity_profile();
-    table = std::make_unique<PieceProfileTable>(c, c, o, o);
+    table.emplace(c, c, o, o);
 }
 
 bool CapPiece::is_culled(const Imager& imager) const {

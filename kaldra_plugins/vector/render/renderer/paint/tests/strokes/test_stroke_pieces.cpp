@@ -48,6 +48,28 @@ TEST(StrokeSplit, PieceSequences) {
     }
 }
 
+// A segment whose flattening has no finite length keeps neither flattening nor
+// table, so it is empty and never asked for sections it has no lines for.
+TEST(StrokeSplit, SegmentsWithoutAFiniteLengthAreEmpty) {
+    const double nan = std::nan("");
+    struct Case {
+        const char* name;
+        std::vector<Vector2> points;
+        bool empty;
+    } cases[] = {
+        {"finite", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, false},
+        {"not-a-number end knot", {{0, 0}, {nan, 0}, {10, 10}, {0, 10}}, true},
+    };
+    for (const Case& c : cases) {
+        StrokedCurve sc(c.points, {{0, 0.2}, {0, 0.8}});
+        NullImager im;
+        StrokeRenderContext ctx;
+        StrokePieceList pieces = prepared_pieces(*sc.stroke, im, ctx);
+        ASSERT_EQ(sequence(pieces), "S") << c.name;
+        EXPECT_EQ(pieces[0]->is_empty(), c.empty) << c.name;
+    }
+}
+
 TEST(StrokeSplit, ClosedStrokeRunsFromTheBeadAroundToIt) {
     StrokedCurve sc({{0, 0}, {10, 0}, {10, 10}}, {{0, 0.5}}, {0, 0, Stroke::kBevel, true}, true);
     NullImager im;
