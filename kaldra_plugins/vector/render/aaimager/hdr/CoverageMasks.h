@@ -32,9 +32,10 @@ struct Tables {
 extern const Tables kTables;
 CoverageMask mask_error();
 uint8_t subline_error();
-// Positions outside 0..256 (never made by the scanners) are held to the table.
+// Positions outside 0..256 (never made by the scanners) are held to the table:
+// off the straight path, which every edge cell takes.
 inline int index_of(int v) {
-    if (static_cast<unsigned>(v) <= 256u) return v >> 4;
+    if (__builtin_expect(static_cast<unsigned>(v) <= 256u, 1)) return v >> 4;
     return v < 0 ? 0 : 16;
 }
 }  // namespace coverage_tables

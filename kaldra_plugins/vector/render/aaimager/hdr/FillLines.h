@@ -44,11 +44,11 @@ protected:
     bool touch(int x) {
         const unsigned i = static_cast<unsigned>(x - base_);
         uint64_t& word = touched_[i >> 6];
-        const uint64_t bit = uint64_t{1} << (i & 63);
-        const bool was = (word & bit) != 0;
-        word |= bit;
+        const uint64_t old = word;
+        // The bit tested and set where it lies, not built: one register fewer.
+        word = old | uint64_t{1} << (i & 63);
         marked_ = true;
-        return was;
+        return (old >> (i & 63) & 1) != 0;
     }
     // f(x) for each marked column, left to right, the marks taken off.
     template <class F>

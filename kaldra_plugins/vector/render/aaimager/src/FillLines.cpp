@@ -297,13 +297,19 @@ void ZeroFillLine::clear_span(int, int) {
 }
 
 void ZeroFillLine::add_cell(int sub, int x, const EdgeCell& cell, uint8_t edge_byte, int w) {
-    if (x >= width_ || static_cast<size_t>(sub) >= sub_count_) return;
-    if (static_cast<unsigned>(cell.kind) > 6) return report_bad_cell(x, cell);
+    // A column past the image is refused where the path leads: the span's
+    // right_ is left of it unless the span lies past the image, where the
+    // column is left of left_.
+    if (static_cast<size_t>(sub) >= sub_count_) return;
+    if (static_cast<unsigned>(cell.kind) > 6) {
+        if (x < width_) report_bad_cell(x, cell);
+        return;
+    }
     uint8_t rows;
     const CoverageMask left = cell_masks(cell, rows);
     const uint8_t byte = rows & edge_byte;
     if (x < left_) {  // left_ is never negative
-        add_to_rows(counts_[static_cast<size_t>(sub)].running, byte, w);
+        if (x < width_) add_to_rows(counts_[static_cast<size_t>(sub)].running, byte, w);
         return;
     }
     if (x > right_) return;
