@@ -92,6 +92,14 @@ bool has_corner(const QuadPrimitive& q, const Vector2& p) {
     return false;
 }
 
+// t sampled over the whole piece, its bands between the sections x = 0 and x = 8, 4 wide.
+void emit_unit_band(QuadSink& sink, PieceProfileTable& t) {
+    t.sample(0.0);
+    t.sample(1.0);
+    StrokeBands b;
+    b.emit(sink, t, Vector2(0, 0), Vector2(0, 4), Vector2(8, 0), Vector2(8, 4));
+}
+
 TEST(StrokeBands, QuadsAreStoredWithANonNegativeShoelaceSum) {
     // Corner i carries red i / 4 and opacity (i + 1) / 10, so each value can be followed.
     const QuadColour col[4] = {{0.0, 0, 0}, {0.25, 0, 0}, {0.5, 0, 0}, {0.75, 0, 0}};
@@ -129,11 +137,8 @@ TEST(StrokeBands, QuadsAreStoredWithANonNegativeShoelaceSum) {
 TEST(StrokeBands, ARampGivesOneShadedQuadDarkOnTheFirstEdge) {
     const ColourLProfile ramp = colours({0.0, 1.0}, {ColourRegion(kBlack, kWhite)});
     PieceProfileTable t(ramp, ramp, kOpaque, kOpaque);
-    t.sample(0.0);
-    t.sample(1.0);
     QuadSink sink;
-    StrokeBands b;
-    b.emit(sink, t, Vector2(0, 0), Vector2(0, 4), Vector2(8, 0), Vector2(8, 4));
+    emit_unit_band(sink, t);
     ASSERT_EQ(sink.quads.size(), 1u);
     const QuadPrimitive& q = *sink.quads[0];
     EXPECT_EQ(q.kind(), kShadedQuad);
@@ -181,11 +186,8 @@ TEST(StrokeBands, ShadedBandsTakeStartAndEndValuesAtTheirCorners) {
     PieceProfileTable t(colours({0.0, 1.0}, {ColourRegion(kBlack, kGrey)}),
                         colours({0.0, 1.0}, {ColourRegion(kGrey, kWhite)}), OpacityLProfile(1, bp, &o0),
                         OpacityLProfile(1, bp, &o1));
-    t.sample(0.0);
-    t.sample(1.0);
     QuadSink sink;
-    StrokeBands b;
-    b.emit(sink, t, Vector2(0, 0), Vector2(0, 4), Vector2(8, 0), Vector2(8, 4));
+    emit_unit_band(sink, t);
     ASSERT_EQ(sink.quads.size(), 1u);
     const QuadPrimitive& q = *sink.quads[0];
     EXPECT_EQ(q.kind(), kShadedQuad);
