@@ -37,32 +37,44 @@ public:
         set_head(x, pool_.add(colour, mask, head(x)));
     }
     // deposit_partial at each x in [x0, x1] (within the image) whose
-    // mask_of(x) is not empty, with colour_of(x): the quad scanners' edge
-    // stretches, in one pass that holds the row's state in registers.
+    // mask_of(x) is not empty, with colour_of(x).
     template <class MaskOf, class ColourOf>
     void deposit_partials(int x0, int x1, MaskOf&& mask_of, ColourOf&& colour_of) {
-        if (x1 < x0) return;
-        Fragment* f = matte_ ? nullptr : pool_.room(x1 - x0 + 1);
+        deposit_partial_stretches(x0, x1, [&](auto&& put) { put(x0, x1, mask_of); }, colour_of);
+    }
+    // deposit_partial at each x whose mask_of(x) is not empty, with
+    // colour_of(x), over each stretch [x0, x1] that stretches(put) hands to
+    // put(x0, x1, mask_of), apart and within [lo, hi] (within the image): the
+    // quad scanners' edge stretches of a row, in one pass that holds the
+    // row's state in registers and reserves and commits its fragments once.
+    template <class Stretches, class ColourOf>
+    [[gnu::always_inline]] void deposit_partial_stretches(int lo, int hi, Stretches&& stretches, ColourOf&& colour_of) {
+        if (hi < lo) return;
+        Fragment* f = matte_ ? nullptr : pool_.room(hi - lo + 1);
         if (!f) {
-            for (int x = x0; x <= x1; ++x)
-                if (const CoverageMask m = mask_of(x)) deposit_partial(x, m, colour_of(x));
+            stretches([&](int x0, int x1, auto&& mask_of) {
+                for (int x = x0; x <= x1; ++x)
+                    if (const CoverageMask m = mask_of(x)) deposit_partial(x, m, colour_of(x));
+            });
             return;
         }
         Fragment** heads = heads_.data();
         uint64_t* has = has_.data();
         int used = 0;
-        for (int x = x0; x <= x1; ++x) {
-            const CoverageMask m = mask_of(x);
-            if (!m) continue;
-            uint64_t& word = has[static_cast<size_t>(x >> 6)];
-            const uint64_t bit = uint64_t{1} << (x & 63);
-            Fragment& n = f[used++];
-            n.colour = colour_of(x);
-            n.mask = m;
-            n.next = (word & bit) ? heads[static_cast<size_t>(x)] : nullptr;
-            heads[static_cast<size_t>(x)] = &n;
-            word |= bit;
-        }
+        stretches([&](int x0, int x1, auto&& mask_of) __attribute__((always_inline)) {
+            for (int x = x0; x <= x1; ++x) {
+                const CoverageMask m = mask_of(x);
+                if (!m) continue;
+                uint64_t& word = has[static_cast<size_t>(x >> 6)];
+                const uint64_t bit = uint64_t{1} << (x & 63);
+                Fragment& n = f[used++];
+                n.colour = colour_of(x);
+                n.mask = m;
+                n.next = (word & bit) ? heads[static_cast<size_t>(x)] : nullptr;
+                heads[static_cast<size_t>(x)] = &n;
+                word |= bit;
+            }
+        });
         pool_.commit(used);
         if (used) row_clean_ = false;
     }
