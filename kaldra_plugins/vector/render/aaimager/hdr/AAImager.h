@@ -36,12 +36,6 @@ public:
         row_clean_ = false;
         set_head(x, pool_.add(colour, mask, head(x)));
     }
-    // deposit_partial at each x in [x0, x1] (within the image) whose
-    // mask_of(x) is not empty, with colour_of(x).
-    template <class MaskOf, class ColourOf>
-    void deposit_partials(int x0, int x1, MaskOf&& mask_of, ColourOf&& colour_of) {
-        deposit_partial_stretches(x0, x1, [&](auto&& put) { put(x0, x1, mask_of); }, colour_of);
-    }
     // deposit_partial at each x whose mask_of(x) is not empty, with
     // colour_of(x), over each stretch [x0, x1] that stretches(put) hands to
     // put(x0, x1, mask_of), apart and within [lo, hi] (within the image): the
