@@ -237,6 +237,8 @@ private:
     template <class Count>
     static RGBAPixel16 split_walk(const Fragment* f, CoverageMask covered, CoverageMask uncovered, uint64_t count);
     template <class Count>
+    static RGBAPixel16 pixel_list_walk(const Fragment* f);
+    template <class Count>
     static RGBAPixel16 one_side_walk(const Fragment* f, CoverageMask m, uint64_t count, bool covered);
     // Resolves and composites the row's pixels with fragments, [0, w).
     template <class Count>

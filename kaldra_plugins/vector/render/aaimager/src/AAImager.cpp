@@ -249,12 +249,22 @@ RGBAPixel16 AAImager::resolve_split(const Fragment* f, CoverageMask covered, Cov
     return split_walk<InstructionCount>(f, covered, uncovered, count);
 }
 
+template <class Count>
+[[gnu::always_inline]] inline RGBAPixel16 AAImager::pixel_list_walk(const Fragment* f) {
+    // resolve_list over the whole pixel with its split walk here rather than
+    // called: with the count known to be 64 the two sides' shares of the
+    // samples are shifts, not divisions.
+    const CoverageMask covered = f->mask, uncovered = ~f->mask;
+    if (!f->next || (covered && uncovered)) return split_walk<Count>(f, covered, uncovered, 64);
+    return resolve_one_side(f, kFullMask, 64, covered != 0, Count{});
+}
+
 RGBAPixel16 AAImager::resolve_pixel_list(const Fragment* f, PortableCount) {
-    return resolve_list(f, kFullMask, 64, PortableCount{});
+    return pixel_list_walk<PortableCount>(f);
 }
 
 [[gnu::target("popcnt")]] RGBAPixel16 AAImager::resolve_pixel_list(const Fragment* f, InstructionCount) {
-    return resolve_list(f, kFullMask, 64, InstructionCount{});
+    return pixel_list_walk<InstructionCount>(f);
 }
 
 RGBAPixel16 AAImager::resolve_one_side(const Fragment* f, CoverageMask m, uint64_t count, bool covered, PortableCount) {

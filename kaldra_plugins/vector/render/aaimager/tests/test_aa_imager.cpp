@@ -139,6 +139,56 @@ TEST(AAImagerFragments, HandedOnCountsEqualCountingAgain) {
     }
 }
 
+// A row's pixels with stacked fragments resolve over the whole pixel by their
+// own walk: against the general resolve composited pixel by pixel, by either
+// count, over lists of two to four fragments whose front one covers part,
+// all or none of the pixel (a stroke's shared edges: complementary halves).
+TEST(AAImagerRows, StackedPixelsResolveAsTheGeneralWalk) {
+    constexpr int kWidth = 96;
+    std::mt19937_64 rng(11);
+    const uint16_t alphas[] = {1, 255, 256, 32768, 65534, 65535};
+    std::vector<std::vector<Fragment>> lists(kWidth);  // front first
+    for (int x = 0; x < kWidth; ++x) {
+        const int depth = 2 + x % 3;
+        for (int i = 0; i < depth; ++i) {
+            CoverageMask mask = rng() & rng();
+            if (x % 5 == 0 && i == 0) mask = kFullMask;
+            if (x % 7 == 0 && i == 1) mask = ~lists[size_t(x)][0].mask;
+            if (!mask) mask = 1;
+            lists[size_t(x)].push_back(Fragment{RGBAPixel16(uint16_t(rng()), uint16_t(rng()), uint16_t(rng()), alphas[rng() % 6]), mask, nullptr});
+        }
+        for (size_t i = 0; i + 1 < lists[size_t(x)].size(); ++i) lists[size_t(x)][i].next = &lists[size_t(x)][i + 1];
+    }
+    auto paint = [](QORPixelRow& row) {
+        row.set_premultiplied(false);
+        for (uint32_t x = 0; x < kWidth; ++x) {
+            unsigned char* p = row.pixel(x);
+            p[0] = static_cast<unsigned char>(5 * x), p[1] = 90, p[2] = static_cast<unsigned char>(250 - x);
+            p[3] = x % 3 == 0 ? 0 : (x % 3 == 1 ? 255 : 120);
+        }
+    };
+    std::unique_ptr<QORPixelRow> want(new_pixelrow(1, 4, kWidth, nullptr));
+    paint(*want);
+    for (int x = 0; x < kWidth; ++x)
+        composite_straight8(want->pixel(0), x, x + 1, AAImager::resolve(lists[size_t(x)].data(), kFullMask));
+    for (int instruction = 0; instruction < 2; ++instruction) {
+        if (instruction && !AAImager::has_instruction_count()) break;
+        ImagerSettings s(kWidth, 1, 1, 1.0, 0);
+        AAImager im(&s);
+        im.set_instruction_count(instruction != 0);
+        std::unique_ptr<QORPixelRow> row(new_pixelrow(1, 4, kWidth, nullptr));
+        paint(*row);
+        im.add_primitive(new Probe(0, [&](int step) {
+            if (step) return;
+            for (int x = 0; x < kWidth; ++x)  // deepest first, so the list's front is deposited last
+                for (auto f = lists[size_t(x)].rbegin(); f != lists[size_t(x)].rend(); ++f) im.deposit_partial(x, f->mask, f->colour);
+        }));
+        im.render_row(*row);
+        for (uint32_t x = 0; x < kWidth; ++x)
+            EXPECT_TRUE(std::equal(row->pixel(x), row->pixel(x) + 4, want->pixel(x))) << "column " << x << ", instruction count " << instruction;
+    }
+}
+
 // The one-sided shortcut of the list walk, by either count, against the walk
 // that counts every part: a front fragment covering all, none or part of the
 // samples, over one or two behind it, at edge alphas (faint results lose
