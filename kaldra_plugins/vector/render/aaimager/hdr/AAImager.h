@@ -4,6 +4,8 @@
 // Everything a render changes (pool, heads, matte, row) lives in the imager,
 // so renders on different threads do not meet.
 #pragma once
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "FragmentPool.h"
@@ -76,6 +78,19 @@ public:
     void deposit_full(int x, RGBAPixel16 colour);
     // deposit_full over [x0, x1), the same pixel by pixel, in runs where it can.
     void deposit_full_span(int x0, int x1, RGBAPixel16 colour);
+    // deposit_full_span, inline for an opaque colour over an 8-bit row without
+    // a matte: the quad scanners' spans between their chains (a stroke's
+    // inside, a few pixels each), whose pixels take the colour, as the
+    // composite of an opaque colour gives, without the calls.
+    void deposit_full_span_inline(int x0, int x1, RGBAPixel16 colour) {
+        if (colour.alpha != 65535 || !out8_ || matte_) return deposit_full_span(x0, x1, colour);
+        if (!row_clean_) drop_heads(x0, x1);
+        const uint32_t v = uint32_t(colour.red >> 8) | uint32_t(colour.green >> 8) << 8 |
+                           uint32_t(colour.blue >> 8) << 16 | 0xFFu << 24;
+        // From locals: the row's bytes may alias the imager's members.
+        unsigned char* const p = out8_ + 4 * static_cast<ptrdiff_t>(x0);
+        for (ptrdiff_t i = 0, n = x1 - x0; i < n; ++i) std::memcpy(p + 4 * i, &v, 4);
+    }
 
     // The pixels of an image row from column first_x on, through the mask row
     // (positioned at first_x), with a 16-bit opacity.
@@ -194,7 +209,15 @@ private:
         has_[static_cast<size_t>(x >> 6)] |= uint64_t{1} << (x & 63);
     }
     void drop_head(int x) { has_[static_cast<size_t>(x >> 6)] &= ~(uint64_t{1} << (x & 63)); }
-    void drop_heads(int x0, int x1);
+    // Inline: every opaque span between a quad's chains drops the heads it covers.
+    void drop_heads(int x0, int x1) {
+        while (x0 < x1) {
+            const int n = std::min(x1, (x0 | 63) + 1) - x0;
+            const uint64_t bits = (n == 64 ? ~uint64_t{0} : ((uint64_t{1} << n) - 1)) << (x0 & 63);
+            has_[static_cast<size_t>(x0 >> 6)] &= ~bits;
+            x0 += n;
+        }
+    }
     // The mask row, heads and their bits, sized to the width: made with the
     // first primitive's row, or by a row handed in before it.
     void make_pixel_state();

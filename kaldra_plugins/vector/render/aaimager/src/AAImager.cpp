@@ -166,16 +166,6 @@ void AAImager::deposit_full(int x, RGBAPixel16 colour) {
     }
 }
 
-// Inline: every opaque span between a quad's chains drops the heads it covers.
-inline void AAImager::drop_heads(int x0, int x1) {
-    while (x0 < x1) {
-        const int n = std::min(x1, (x0 | 63) + 1) - x0;
-        const uint64_t bits = (n == 64 ? ~uint64_t{0} : ((uint64_t{1} << n) - 1)) << (x0 & 63);
-        has_[static_cast<size_t>(x0 >> 6)] &= ~bits;
-        x0 += n;
-    }
-}
-
 void AAImager::deposit_full_span(int x0, int x1, RGBAPixel16 colour) {
     if (x1 <= x0) return;
     if (matte_) {

@@ -417,7 +417,7 @@ protected:
     void deposit_row() override {
         const RGBAPixel16 c = colour_;
         mask_->emit([&](int lo, int hi, auto&& stretches) { imager_.deposit_partial_stretches(lo, hi, stretches, [c](int) { return c; }); },
-                    [&](int x0, int x1) { imager_.deposit_full_span(x0, x1, c); });
+                    [&](int x0, int x1) { imager_.deposit_full_span_inline(x0, x1, c); });
     }
 
 private:

@@ -254,40 +254,46 @@ TEST(AAImagerFragments, FullDepositsGoStraightToTheRowOrInFront) {
     EXPECT_LT(p1[3], 65535);
 }
 
-// The span deposit on an 8-bit row (one composite, the pixels with fragments
-// put back) against deposits pixel by pixel, over a row already painted:
-// fragments at the span's ends, side by side, across word boundaries, or none.
+// The span deposits on an 8-bit row (one composite, the pixels with fragments
+// put back; inline, an opaque colour written in and the fragments dropped)
+// against deposits pixel by pixel, over a row already painted: fragments at
+// the span's ends, side by side, across word boundaries, or none.
 TEST(AAImagerFragments, FullSpanOverFragmentsEqualsPixelByPixel) {
     struct Case {
         int x0, x1;
         std::vector<int> fragments;
     } cases[] = {{0, 130, {}},          {0, 130, {0}},           {0, 130, {129}},
                  {3, 70, {3, 4, 5, 63, 64, 69}}, {10, 12, {10, 11}}, {1, 129, {0, 2, 40, 64, 100, 128, 129}}};
-    const RGBAPixel16 colour(50000, 20000, 900, 40000);
-    for (const Case& c : cases) {
-        std::vector<unsigned char> out[2];
-        for (int by_pixel = 0; by_pixel < 2; ++by_pixel) {
-            ImagerSettings s(130, 1, 1, 1.0, 0);
-            AAImager im(&s);
-            std::unique_ptr<QORPixelRow> row(new_pixelrow(1, 4, 130, nullptr));
-            row->set_premultiplied(false);
-            for (uint32_t x = 0; x < 130; ++x) {
-                unsigned char* p = row->pixel(x);
-                const unsigned char a = x % 3 == 0 ? 0 : (x % 3 == 1 ? 255 : 90);
-                p[0] = static_cast<unsigned char>(7 * x), p[1] = static_cast<unsigned char>(200 - x), p[2] = 60, p[3] = a;
+    const RGBAPixel16 colours[] = {RGBAPixel16(50000, 20000, 900, 40000), RGBAPixel16(50000, 20000, 900, 65535)};
+    for (const RGBAPixel16& colour : colours) {
+        for (const Case& c : cases) {
+            std::vector<unsigned char> out[3];  // pixel by pixel, by the span, by the inline span
+            for (int way = 0; way < 3; ++way) {
+                ImagerSettings s(130, 1, 1, 1.0, 0);
+                AAImager im(&s);
+                std::unique_ptr<QORPixelRow> row(new_pixelrow(1, 4, 130, nullptr));
+                row->set_premultiplied(false);
+                for (uint32_t x = 0; x < 130; ++x) {
+                    unsigned char* p = row->pixel(x);
+                    const unsigned char a = x % 3 == 0 ? 0 : (x % 3 == 1 ? 255 : 90);
+                    p[0] = static_cast<unsigned char>(7 * x), p[1] = static_cast<unsigned char>(200 - x), p[2] = 60, p[3] = a;
+                }
+                im.add_primitive(new Probe(0, [&](int step) {
+                    if (step) return;
+                    for (int x : c.fragments) im.deposit_partial(x, kLeftHalf, RGBAPixel16(0, 65535, 0, 30000));
+                    if (way == 0)
+                        for (int x = c.x0; x < c.x1; ++x) im.deposit_full(x, colour);
+                    else if (way == 1)
+                        im.deposit_full_span(c.x0, c.x1, colour);
+                    else
+                        im.deposit_full_span_inline(c.x0, c.x1, colour);
+                }));
+                im.render_row(*row);
+                out[way].assign(row->pixel(0), row->pixel(0) + 4 * 130);
             }
-            im.add_primitive(new Probe(0, [&](int step) {
-                if (step) return;
-                for (int x : c.fragments) im.deposit_partial(x, kLeftHalf, RGBAPixel16(0, 65535, 0, 30000));
-                if (by_pixel)
-                    for (int x = c.x0; x < c.x1; ++x) im.deposit_full(x, colour);
-                else
-                    im.deposit_full_span(c.x0, c.x1, colour);
-            }));
-            im.render_row(*row);
-            out[by_pixel].assign(row->pixel(0), row->pixel(0) + 4 * 130);
+            for (int way = 1; way < 3; ++way)
+                EXPECT_EQ(out[0], out[way]) << c.x0 << " to " << c.x1 << ", alpha " << colour.alpha << ", way " << way;
         }
-        EXPECT_EQ(out[0], out[1]) << c.x0 << " to " << c.x1;
     }
 }
 
