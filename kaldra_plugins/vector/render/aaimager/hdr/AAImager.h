@@ -4,6 +4,8 @@
 // Everything a render changes (pool, heads, matte, row) lives in the imager,
 // so renders on different threads do not meet.
 #pragma once
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "FragmentPool.h"
@@ -36,33 +38,39 @@ public:
         row_clean_ = false;
         set_head(x, pool_.add(colour, mask, head(x)));
     }
-    // deposit_partial at each x in [x0, x1] (within the image) whose
-    // mask_of(x) is not empty, with colour_of(x): the quad scanners' edge
-    // stretches, in one pass that holds the row's state in registers.
-    template <class MaskOf, class ColourOf>
-    void deposit_partials(int x0, int x1, MaskOf&& mask_of, ColourOf&& colour_of) {
-        if (x1 < x0) return;
-        Fragment* f = matte_ ? nullptr : pool_.room(x1 - x0 + 1);
+    // deposit_partial at each x whose mask_of(x) is not empty, with
+    // colour_of(x), over each stretch [x0, x1] that stretches(put) hands to
+    // put(x0, x1, mask_of), apart and within [lo, hi] (within the image): the
+    // quad scanners' edge stretches of a row, in one pass that holds the
+    // row's state in registers and reserves and commits its fragments once.
+    template <class Stretches, class ColourOf>
+    [[gnu::always_inline]] void deposit_partial_stretches(int lo, int hi, Stretches&& stretches, ColourOf&& colour_of) {
+        if (hi < lo) return;
+        Fragment* f = matte_ ? nullptr : pool_.room(hi - lo + 1);
         if (!f) {
-            for (int x = x0; x <= x1; ++x)
-                if (const CoverageMask m = mask_of(x)) deposit_partial(x, m, colour_of(x));
+            stretches([&](int x0, int x1, auto&& mask_of) {
+                for (int x = x0; x <= x1; ++x)
+                    if (const CoverageMask m = mask_of(x)) deposit_partial(x, m, colour_of(x));
+            });
             return;
         }
         Fragment** heads = heads_.data();
         uint64_t* has = has_.data();
         int used = 0;
-        for (int x = x0; x <= x1; ++x) {
-            const CoverageMask m = mask_of(x);
-            if (!m) continue;
-            uint64_t& word = has[static_cast<size_t>(x >> 6)];
-            const uint64_t bit = uint64_t{1} << (x & 63);
-            Fragment& n = f[used++];
-            n.colour = colour_of(x);
-            n.mask = m;
-            n.next = (word & bit) ? heads[static_cast<size_t>(x)] : nullptr;
-            heads[static_cast<size_t>(x)] = &n;
-            word |= bit;
-        }
+        stretches([&](int x0, int x1, auto&& mask_of) __attribute__((always_inline)) {
+            for (int x = x0; x <= x1; ++x) {
+                const CoverageMask m = mask_of(x);
+                if (!m) continue;
+                uint64_t& word = has[static_cast<size_t>(x >> 6)];
+                const uint64_t bit = uint64_t{1} << (x & 63);
+                Fragment& n = f[used++];
+                n.colour = colour_of(x);
+                n.mask = m;
+                n.next = (word & bit) ? heads[static_cast<size_t>(x)] : nullptr;
+                heads[static_cast<size_t>(x)] = &n;
+                word |= bit;
+            }
+        });
         pool_.commit(used);
         if (used) row_clean_ = false;
     }
@@ -70,6 +78,19 @@ public:
     void deposit_full(int x, RGBAPixel16 colour);
     // deposit_full over [x0, x1), the same pixel by pixel, in runs where it can.
     void deposit_full_span(int x0, int x1, RGBAPixel16 colour);
+    // deposit_full_span, inline for an opaque colour over an 8-bit row without
+    // a matte: the quad scanners' spans between their chains (a stroke's
+    // inside, a few pixels each), whose pixels take the colour, as the
+    // composite of an opaque colour gives, without the calls.
+    void deposit_full_span_inline(int x0, int x1, RGBAPixel16 colour) {
+        if (colour.alpha != 65535 || !out8_ || matte_) return deposit_full_span(x0, x1, colour);
+        if (!row_clean_) drop_heads(x0, x1);
+        const uint32_t v = uint32_t(colour.red >> 8) | uint32_t(colour.green >> 8) << 8 |
+                           uint32_t(colour.blue >> 8) << 16 | 0xFFu << 24;
+        // From locals: the row's bytes may alias the imager's members.
+        unsigned char* const p = out8_ + 4 * static_cast<ptrdiff_t>(x0);
+        for (ptrdiff_t i = 0, n = x1 - x0; i < n; ++i) std::memcpy(p + 4 * i, &v, 4);
+    }
 
     // The pixels of an image row from column first_x on, through the mask row
     // (positioned at first_x), with a 16-bit opacity.
@@ -188,7 +209,15 @@ private:
         has_[static_cast<size_t>(x >> 6)] |= uint64_t{1} << (x & 63);
     }
     void drop_head(int x) { has_[static_cast<size_t>(x >> 6)] &= ~(uint64_t{1} << (x & 63)); }
-    void drop_heads(int x0, int x1);
+    // Inline: every opaque span between a quad's chains drops the heads it covers.
+    void drop_heads(int x0, int x1) {
+        while (x0 < x1) {
+            const int n = std::min(x1, (x0 | 63) + 1) - x0;
+            const uint64_t bits = (n == 64 ? ~uint64_t{0} : ((uint64_t{1} << n) - 1)) << (x0 & 63);
+            has_[static_cast<size_t>(x0 >> 6)] &= ~bits;
+            x0 += n;
+        }
+    }
     // The mask row, heads and their bits, sized to the width: made with the
     // first primitive's row, or by a row handed in before it.
     void make_pixel_state();
@@ -230,6 +259,8 @@ private:
     static RGBAPixel16 resolve_pixel_list(const Fragment* f, InstructionCount);
     template <class Count>
     static RGBAPixel16 split_walk(const Fragment* f, CoverageMask covered, CoverageMask uncovered, uint64_t count);
+    template <class Count>
+    static RGBAPixel16 pixel_list_walk(const Fragment* f);
     template <class Count>
     static RGBAPixel16 one_side_walk(const Fragment* f, CoverageMask m, uint64_t count, bool covered);
     // Resolves and composites the row's pixels with fragments, [0, w).

@@ -80,30 +80,32 @@ public:
     }
 
     // Walks the columns from max(chain 0's first column, 0) as start and
-    // advance would, calling partials(x0, x1, mask_of) for the stretches of
-    // the chains' cells (mask_of(x) the mask at column x of [x0, x1]) and
-    // full(x0, x1) for the runs strictly between the chains, up to the width.
+    // advance would, up to the width: full(x0, x1) for the run strictly
+    // between the chains, then partials(lo, hi, stretches) once for the
+    // chains' cells, whose stretches(put) calls put(x0, x1, mask_of) for each
+    // stretch of columns within [lo, hi], left to right (mask_of(x) the mask
+    // at column x of [x0, x1]). The run first, so that a row's stretches can
+    // be deposited in one pass: the columns are apart, so the order changes
+    // no pixel.
     template <class Partials, class Full>
-    void emit(Partials&& partials, Full&& full) const {
+    [[gnu::always_inline]] void emit(Partials&& partials, Full&& full) const {
         const int f0 = first_[0], l0 = last_[0], f1 = first_[1], l1 = last_[1];
         const int end = std::min(std::max(f0, l1), width_ - 1);
         const CoverageMask *m0 = masks_[0].data(), *m1 = masks_[1].data();
         // In three stretches, so that no column asks where it lies against
         // chain 0: its columns, the run between the chains, chain 1's columns.
-        int x = std::max(f0, 0);
-        const int stop0 = std::min(l0, end);
-        if (x <= stop0) {
-            partials(x, stop0, [=](int c) __attribute__((always_inline)) {
-                return m0[c] & (c < f1 ? kFullMask : (c > l1 ? 0 : m1[c]));
-            });
-            x = stop0 + 1;
-        }
-        if (x < f1 && x <= end) {
-            const int stop = std::min(f1 - 1, end);
-            full(x, stop + 1);
-            x = stop + 1;
-        }
-        if (x <= end) partials(x, end, [=](int c) __attribute__((always_inline)) { return c > l1 ? 0 : m1[c]; });
+        const int lo = std::max(f0, 0), stop0 = std::min(l0, end);
+        const int run = std::max(lo, stop0 + 1), stop = std::min(f1 - 1, end);
+        const int rest = run < f1 ? std::max(run, stop + 1) : run;
+        if (run < f1 && run <= end) full(run, stop + 1);
+        if (lo > end) return;
+        partials(lo, end, [&](auto&& put) __attribute__((always_inline)) {
+            if (lo <= stop0)
+                put(lo, stop0, [=](int c) __attribute__((always_inline)) {
+                    return m0[c] & (c < f1 ? kFullMask : (c > l1 ? 0 : m1[c]));
+                });
+            if (rest <= end) put(rest, end, [=](int c) __attribute__((always_inline)) { return c > l1 ? 0 : m1[c]; });
+        });
     }
 
 private:

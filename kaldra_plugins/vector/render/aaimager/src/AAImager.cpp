@@ -166,16 +166,6 @@ void AAImager::deposit_full(int x, RGBAPixel16 colour) {
     }
 }
 
-// Inline: every opaque span between a quad's chains drops the heads it covers.
-inline void AAImager::drop_heads(int x0, int x1) {
-    while (x0 < x1) {
-        const int n = std::min(x1, (x0 | 63) + 1) - x0;
-        const uint64_t bits = (n == 64 ? ~uint64_t{0} : ((uint64_t{1} << n) - 1)) << (x0 & 63);
-        has_[static_cast<size_t>(x0 >> 6)] &= ~bits;
-        x0 += n;
-    }
-}
-
 void AAImager::deposit_full_span(int x0, int x1, RGBAPixel16 colour) {
     if (x1 <= x0) return;
     if (matte_) {
@@ -249,12 +239,22 @@ RGBAPixel16 AAImager::resolve_split(const Fragment* f, CoverageMask covered, Cov
     return split_walk<InstructionCount>(f, covered, uncovered, count);
 }
 
+template <class Count>
+[[gnu::always_inline]] inline RGBAPixel16 AAImager::pixel_list_walk(const Fragment* f) {
+    // resolve_list over the whole pixel with its split walk here rather than
+    // called: with the count known to be 64 the two sides' shares of the
+    // samples are shifts, not divisions.
+    const CoverageMask covered = f->mask, uncovered = ~f->mask;
+    if (!f->next || (covered && uncovered)) return split_walk<Count>(f, covered, uncovered, 64);
+    return resolve_one_side(f, kFullMask, 64, covered != 0, Count{});
+}
+
 RGBAPixel16 AAImager::resolve_pixel_list(const Fragment* f, PortableCount) {
-    return resolve_list(f, kFullMask, 64, PortableCount{});
+    return pixel_list_walk<PortableCount>(f);
 }
 
 [[gnu::target("popcnt")]] RGBAPixel16 AAImager::resolve_pixel_list(const Fragment* f, InstructionCount) {
-    return resolve_list(f, kFullMask, 64, InstructionCount{});
+    return pixel_list_walk<InstructionCount>(f);
 }
 
 RGBAPixel16 AAImager::resolve_one_side(const Fragment* f, CoverageMask m, uint64_t count, bool covered, PortableCount) {

@@ -117,7 +117,7 @@ protected:
     // The mask row deposited with one colour per column.
     template <class ColourAt>
     void deposit_masks(ColourAt&& colour_at) {
-        mask_->emit([&](int x0, int x1, auto&& mask_of) { imager_.deposit_partials(x0, x1, mask_of, colour_at); },
+        mask_->emit([&](int lo, int hi, auto&& stretches) { imager_.deposit_partial_stretches(lo, hi, stretches, colour_at); },
             [&](int x0, int x1) {
                 for (int x = x0; x < x1; ++x) imager_.deposit_full(x, colour_at(x));
             });
@@ -416,8 +416,8 @@ protected:
     void advance_chain_values(int) override {}
     void deposit_row() override {
         const RGBAPixel16 c = colour_;
-        mask_->emit([&](int x0, int x1, auto&& mask_of) { imager_.deposit_partials(x0, x1, mask_of, [c](int) { return c; }); },
-                    [&](int x0, int x1) { imager_.deposit_full_span(x0, x1, c); });
+        mask_->emit([&](int lo, int hi, auto&& stretches) { imager_.deposit_partial_stretches(lo, hi, stretches, [c](int) { return c; }); },
+                    [&](int x0, int x1) { imager_.deposit_full_span_inline(x0, x1, c); });
     }
 
 private:

@@ -139,6 +139,56 @@ TEST(AAImagerFragments, HandedOnCountsEqualCountingAgain) {
     }
 }
 
+// A row's pixels with stacked fragments resolve over the whole pixel by their
+// own walk: against the general resolve composited pixel by pixel, by either
+// count, over lists of two to four fragments whose front one covers part,
+// all or none of the pixel (a stroke's shared edges: complementary halves).
+TEST(AAImagerRows, StackedPixelsResolveAsTheGeneralWalk) {
+    constexpr int kWidth = 96;
+    std::mt19937_64 rng(11);
+    const uint16_t alphas[] = {1, 255, 256, 32768, 65534, 65535};
+    std::vector<std::vector<Fragment>> lists(kWidth);  // front first
+    for (int x = 0; x < kWidth; ++x) {
+        const int depth = 2 + x % 3;
+        for (int i = 0; i < depth; ++i) {
+            CoverageMask mask = rng() & rng();
+            if (x % 5 == 0 && i == 0) mask = kFullMask;
+            if (x % 7 == 0 && i == 1) mask = ~lists[size_t(x)][0].mask;
+            if (!mask) mask = 1;
+            lists[size_t(x)].push_back(Fragment{RGBAPixel16(uint16_t(rng()), uint16_t(rng()), uint16_t(rng()), alphas[rng() % 6]), mask, nullptr});
+        }
+        for (size_t i = 0; i + 1 < lists[size_t(x)].size(); ++i) lists[size_t(x)][i].next = &lists[size_t(x)][i + 1];
+    }
+    auto paint = [](QORPixelRow& row) {
+        row.set_premultiplied(false);
+        for (uint32_t x = 0; x < kWidth; ++x) {
+            unsigned char* p = row.pixel(x);
+            p[0] = static_cast<unsigned char>(5 * x), p[1] = 90, p[2] = static_cast<unsigned char>(250 - x);
+            p[3] = x % 3 == 0 ? 0 : (x % 3 == 1 ? 255 : 120);
+        }
+    };
+    std::unique_ptr<QORPixelRow> want(new_pixelrow(1, 4, kWidth, nullptr));
+    paint(*want);
+    for (int x = 0; x < kWidth; ++x)
+        composite_straight8(want->pixel(0), x, x + 1, AAImager::resolve(lists[size_t(x)].data(), kFullMask));
+    for (int instruction = 0; instruction < 2; ++instruction) {
+        if (instruction && !AAImager::has_instruction_count()) break;
+        ImagerSettings s(kWidth, 1, 1, 1.0, 0);
+        AAImager im(&s);
+        im.set_instruction_count(instruction != 0);
+        std::unique_ptr<QORPixelRow> row(new_pixelrow(1, 4, kWidth, nullptr));
+        paint(*row);
+        im.add_primitive(new Probe(0, [&](int step) {
+            if (step) return;
+            for (int x = 0; x < kWidth; ++x)  // deepest first, so the list's front is deposited last
+                for (auto f = lists[size_t(x)].rbegin(); f != lists[size_t(x)].rend(); ++f) im.deposit_partial(x, f->mask, f->colour);
+        }));
+        im.render_row(*row);
+        for (uint32_t x = 0; x < kWidth; ++x)
+            EXPECT_TRUE(std::equal(row->pixel(x), row->pixel(x) + 4, want->pixel(x))) << "column " << x << ", instruction count " << instruction;
+    }
+}
+
 // The one-sided shortcut of the list walk, by either count, against the walk
 // that counts every part: a front fragment covering all, none or part of the
 // samples, over one or two behind it, at edge alphas (faint results lose
@@ -204,40 +254,46 @@ TEST(AAImagerFragments, FullDepositsGoStraightToTheRowOrInFront) {
     EXPECT_LT(p1[3], 65535);
 }
 
-// The span deposit on an 8-bit row (one composite, the pixels with fragments
-// put back) against deposits pixel by pixel, over a row already painted:
-// fragments at the span's ends, side by side, across word boundaries, or none.
+// The span deposits on an 8-bit row (one composite, the pixels with fragments
+// put back; inline, an opaque colour written in and the fragments dropped)
+// against deposits pixel by pixel, over a row already painted: fragments at
+// the span's ends, side by side, across word boundaries, or none.
 TEST(AAImagerFragments, FullSpanOverFragmentsEqualsPixelByPixel) {
     struct Case {
         int x0, x1;
         std::vector<int> fragments;
     } cases[] = {{0, 130, {}},          {0, 130, {0}},           {0, 130, {129}},
                  {3, 70, {3, 4, 5, 63, 64, 69}}, {10, 12, {10, 11}}, {1, 129, {0, 2, 40, 64, 100, 128, 129}}};
-    const RGBAPixel16 colour(50000, 20000, 900, 40000);
-    for (const Case& c : cases) {
-        std::vector<unsigned char> out[2];
-        for (int by_pixel = 0; by_pixel < 2; ++by_pixel) {
-            ImagerSettings s(130, 1, 1, 1.0, 0);
-            AAImager im(&s);
-            std::unique_ptr<QORPixelRow> row(new_pixelrow(1, 4, 130, nullptr));
-            row->set_premultiplied(false);
-            for (uint32_t x = 0; x < 130; ++x) {
-                unsigned char* p = row->pixel(x);
-                const unsigned char a = x % 3 == 0 ? 0 : (x % 3 == 1 ? 255 : 90);
-                p[0] = static_cast<unsigned char>(7 * x), p[1] = static_cast<unsigned char>(200 - x), p[2] = 60, p[3] = a;
+    const RGBAPixel16 colours[] = {RGBAPixel16(50000, 20000, 900, 40000), RGBAPixel16(50000, 20000, 900, 65535)};
+    for (const RGBAPixel16& colour : colours) {
+        for (const Case& c : cases) {
+            std::vector<unsigned char> out[3];  // pixel by pixel, by the span, by the inline span
+            for (int way = 0; way < 3; ++way) {
+                ImagerSettings s(130, 1, 1, 1.0, 0);
+                AAImager im(&s);
+                std::unique_ptr<QORPixelRow> row(new_pixelrow(1, 4, 130, nullptr));
+                row->set_premultiplied(false);
+                for (uint32_t x = 0; x < 130; ++x) {
+                    unsigned char* p = row->pixel(x);
+                    const unsigned char a = x % 3 == 0 ? 0 : (x % 3 == 1 ? 255 : 90);
+                    p[0] = static_cast<unsigned char>(7 * x), p[1] = static_cast<unsigned char>(200 - x), p[2] = 60, p[3] = a;
+                }
+                im.add_primitive(new Probe(0, [&](int step) {
+                    if (step) return;
+                    for (int x : c.fragments) im.deposit_partial(x, kLeftHalf, RGBAPixel16(0, 65535, 0, 30000));
+                    if (way == 0)
+                        for (int x = c.x0; x < c.x1; ++x) im.deposit_full(x, colour);
+                    else if (way == 1)
+                        im.deposit_full_span(c.x0, c.x1, colour);
+                    else
+                        im.deposit_full_span_inline(c.x0, c.x1, colour);
+                }));
+                im.render_row(*row);
+                out[way].assign(row->pixel(0), row->pixel(0) + 4 * 130);
             }
-            im.add_primitive(new Probe(0, [&](int step) {
-                if (step) return;
-                for (int x : c.fragments) im.deposit_partial(x, kLeftHalf, RGBAPixel16(0, 65535, 0, 30000));
-                if (by_pixel)
-                    for (int x = c.x0; x < c.x1; ++x) im.deposit_full(x, colour);
-                else
-                    im.deposit_full_span(c.x0, c.x1, colour);
-            }));
-            im.render_row(*row);
-            out[by_pixel].assign(row->pixel(0), row->pixel(0) + 4 * 130);
+            for (int way = 1; way < 3; ++way)
+                EXPECT_EQ(out[0], out[way]) << c.x0 << " to " << c.x1 << ", alpha " << colour.alpha << ", way " << way;
         }
-        EXPECT_EQ(out[0], out[1]) << c.x0 << " to " << c.x1;
     }
 }
 

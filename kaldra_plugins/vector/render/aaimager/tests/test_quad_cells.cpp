@@ -3,6 +3,7 @@
 // where they meet), and the mask row's walk across a row.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -178,13 +179,19 @@ TEST(AAQuadCells, MaskRowWalksLeftChainGapAndRightChain) {
             walked.emplace_back(row.position(), full ? F : m);
             EXPECT_EQ(full, m == F && row.position() > row.last(0) && row.position() < row.first(1)) << c.name;
         } while (row.advance());
+        // The run between the chains comes first; each stretch lies within the partials' range.
         row.emit(
-            [&](int x0, int x1, auto&& mask_of) {
-                for (int x = x0; x <= x1; ++x) emitted.emplace_back(x, mask_of(x));
+            [&](int lo, int hi, auto&& stretches) {
+                stretches([&](int x0, int x1, auto&& mask_of) {
+                    EXPECT_TRUE(lo <= x0 && x1 <= hi) << c.name;
+                    for (int x = x0; x <= x1; ++x) emitted.emplace_back(x, mask_of(x));
+                });
             },
-                 [&](int x0, int x1) {
-                     for (int x = x0; x < x1; ++x) emitted.emplace_back(x, F);
-                 });
+            [&](int x0, int x1) {
+                EXPECT_TRUE(emitted.empty()) << c.name;
+                for (int x = x0; x < x1; ++x) emitted.emplace_back(x, F);
+            });
+        std::sort(emitted.begin(), emitted.end());
         EXPECT_EQ(walked, c.walk) << c.name;
         EXPECT_EQ(emitted, c.walk) << c.name;
     }
