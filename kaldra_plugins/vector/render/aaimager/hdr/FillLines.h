@@ -113,7 +113,8 @@ private:
     };
     // 32-bit counters: a pile of same-direction crossings must never wrap to 0.
     struct Counts {
-        int32_t running[8];
+        // Aligned: the count updates add to them straight from memory.
+        alignas(16) int32_t running[8];
         int32_t diff[8][9];  // column 8: a change that reaches only the running counter
     };
     uint8_t nonzero_byte(int s) const;

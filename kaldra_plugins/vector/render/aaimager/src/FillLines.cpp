@@ -106,7 +106,7 @@ struct RowLanes {
 constexpr RowLanes kRowLanes;
 #endif
 
-// Adds w to the counts of the sub-rows named by rows; then nonzero_rows.
+// Adds w to the counts (16-byte aligned) of the sub-rows named by rows; then nonzero_rows.
 // Inline: every pixel a single crossing reaches comes here.
 inline uint8_t add_to_rows(int32_t* counts, uint8_t rows, int w) {
 #if defined(__SSE2__)
@@ -115,7 +115,7 @@ inline uint8_t add_to_rows(int32_t* counts, uint8_t rows, int w) {
     auto* p = reinterpret_cast<__m128i*>(counts);
     const __m128i add_lo = _mm_and_si128(wv, _mm_load_si128(lanes));
     const __m128i add_hi = _mm_and_si128(wv, _mm_load_si128(lanes + 1));
-    const __m128i lo = _mm_add_epi32(_mm_loadu_si128(p), add_lo), hi = _mm_add_epi32(_mm_loadu_si128(p + 1), add_hi);
+    const __m128i lo = _mm_add_epi32(_mm_load_si128(p), add_lo), hi = _mm_add_epi32(_mm_load_si128(p + 1), add_hi);
     _mm_storeu_si128(p, lo);
     _mm_storeu_si128(p + 1, hi);
     return static_cast<uint8_t>(~(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(lo, zero))) |
