@@ -297,9 +297,9 @@ void ZeroFillLine::clear_span(int, int) {
 }
 
 void ZeroFillLine::add_cell(int sub, int x, const EdgeCell& cell, uint8_t edge_byte, int w) {
-    // A column past the image is refused where the path leads: the span's
-    // right_ is left of it unless the span lies past the image, where the
-    // column is left of left_.
+    // A column past the image is refused where the path leads: the span ends
+    // left of it unless the span lies past the image, where the column is
+    // left of the span.
     if (static_cast<size_t>(sub) >= sub_count_) return;
     if (static_cast<unsigned>(cell.kind) > 6) {
         if (x < width_) report_bad_cell(x, cell);
@@ -308,11 +308,12 @@ void ZeroFillLine::add_cell(int sub, int x, const EdgeCell& cell, uint8_t edge_b
     uint8_t rows;
     const CoverageMask left = cell_masks(cell, rows);
     const uint8_t byte = rows & edge_byte;
-    if (x < left_) {  // left_ is never negative
-        if (x < width_) add_to_rows(counts_[static_cast<size_t>(sub)].running, byte, w);
+    // The row's columns are the whole span (clear_span): one test of the
+    // column's offset, which add_node takes again, places it.
+    if (static_cast<unsigned>(x - base_) >= static_cast<unsigned>(span_width_)) {
+        if (x < base_ && x < width_) add_to_rows(counts_[static_cast<size_t>(sub)].running, byte, w);
         return;
     }
-    if (x > right_) return;
     const CoverageMask m = ~left & row_expansion(byte);
     add_node(x, Node{m, byte, w, sub, -1});
 }
