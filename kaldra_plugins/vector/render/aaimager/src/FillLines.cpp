@@ -318,10 +318,11 @@ void ZeroFillLine::add_cell(int sub, int x, const EdgeCell& cell, uint8_t edge_b
     add_node(x, Node{m, byte, w, sub, -1});
 }
 
-void ZeroFillLine::add_further_growing(int x, CoverageMask mask, uint8_t byte, int w, int sub) {
+void ZeroFillLine::add_further_growing(Node& first, CoverageMask mask, uint8_t byte, int w, int sub) {
+    // The nodes are apart from the firsts: first stays valid.
     nodes_.resize(2 * nodes_.size() + 64);
     node_room_ = nodes_.size();
-    add_further(firsts_[static_cast<size_t>(x - base_)], Node{mask, byte, w, sub, -1});
+    add_further(first, Node{mask, byte, w, sub, -1});
 }
 
 bool ZeroFillLine::sliced_mask(const Node& n0, CoverageMask& out, uint8_t& p) {
