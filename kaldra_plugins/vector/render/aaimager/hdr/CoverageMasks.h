@@ -20,14 +20,20 @@ struct EdgeCell {
 namespace coverage_tables {
 // Built by the compiler and read-only: at a fixed place, so that every lookup
 // is one load (a reference to them would be loaded first).
+// The place of [kind][entry / 16][exit / 16] in the tables of cells.
+constexpr int cell_at(int kind, int i, int j) { return (kind * 17 + i) * 17 + j; }
 struct Tables {
-    // [kind][entry / 16][exit / 16].
-    CoverageMask amask[7][17][17];
+    // At cell_at.
+    CoverageMask amask[7 * 17 * 17];
     // [v]: the whole sub-rows named by the bits of v.
     CoverageMask expansion[256];
-    // [kind][entry / 16][exit / 16]: subline_mask of the cells there, which
-    // depends on no more (its sub-rows are the halves of those sixteenths).
-    uint8_t sublines[7][17][17];
+    // At cell_at: subline_mask of the cells there, which depends on no more
+    // (its sub-rows are the halves of those sixteenths).
+    uint8_t sublines[7 * 17 * 17];
+    // cell_at(kind, 0, 0) and cell_at(0, entry / 16, 0) for entry 0..256:
+    // cell_masks' place in two loads instead of two multiplications.
+    uint16_t kind_at[7];
+    uint16_t entry_at[257];
 };
 extern const Tables kTables;
 CoverageMask mask_error();
@@ -44,20 +50,24 @@ inline int index_of(int v) {
 inline CoverageMask amask_lookup(const EdgeCell& cell) {
     using namespace coverage_tables;
     if (static_cast<unsigned>(cell.kind) > 6) return mask_error();
-    return kTables.amask[cell.kind][index_of(cell.entry)][index_of(cell.exit)];
+    return kTables.amask[cell_at(cell.kind, index_of(cell.entry), index_of(cell.exit))];
 }
 // amask_lookup of a cell whose kind is 0..6 and whose entry and exit are
 // known to lie in 0..256: no holding to the table.
 inline CoverageMask amask_in_range(const EdgeCell& cell) {
-    return coverage_tables::kTables.amask[cell.kind][cell.entry >> 4][cell.exit >> 4];
+    using namespace coverage_tables;
+    return kTables.amask[cell_at(cell.kind, cell.entry >> 4, cell.exit >> 4)];
 }
 // amask_lookup and subline_mask (as rows) of a cell of kind 0..6, from one
 // place of the tables: the fill lines take both for every edge cell.
 inline CoverageMask cell_masks(const EdgeCell& cell, uint8_t& rows) {
     using namespace coverage_tables;
-    const int i = index_of(cell.entry), j = index_of(cell.exit);
-    rows = kTables.sublines[cell.kind][i][j];
-    return kTables.amask[cell.kind][i][j];
+    const unsigned e = static_cast<unsigned>(cell.entry);
+    // The entry held to 0..256 as index_of holds it, off the straight path.
+    const unsigned held = __builtin_expect(e <= 256u, 1) ? e : (cell.entry < 0 ? 0u : 256u);
+    const unsigned at = unsigned{kTables.kind_at[cell.kind]} + kTables.entry_at[held] + index_of(cell.exit);
+    rows = kTables.sublines[at];
+    return kTables.amask[at];
 }
 // Bits first..last (0 when last < first), both held to 0..7.
 constexpr uint8_t subline_range(int first, int last) {

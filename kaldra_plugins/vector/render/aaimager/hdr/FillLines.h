@@ -113,7 +113,8 @@ private:
     };
     // 32-bit counters: a pile of same-direction crossings must never wrap to 0.
     struct Counts {
-        int32_t running[8];
+        // Aligned: the count updates add to them straight from memory.
+        alignas(16) int32_t running[8];
         int32_t diff[8][9];  // column 8: a change that reaches only the running counter
     };
     uint8_t nonzero_byte(int s) const;
@@ -141,7 +142,7 @@ private:
         // path of its first, and the growing is reached by a jump with plain
         // values (a call, or a node in add_cell's frame, would have add_cell
         // save registers on every cell).
-        if (node_count_ == node_room_) return add_further_growing(x, n.mask, n.byte, n.w, n.sub);
+        if (node_count_ == node_room_) return add_further_growing(first, n.mask, n.byte, n.w, n.sub);
         add_further(first, n);
     }
     void add_further(Node& first, Node n) {
@@ -149,7 +150,8 @@ private:
         nodes_[node_count_] = n;
         first.next = static_cast<int>(node_count_++);
     }
-    [[gnu::noinline, gnu::cold]] void add_further_growing(int x, CoverageMask mask, uint8_t byte, int w, int sub);
+    // Given the first node, not the column: x need not be kept to the end.
+    [[gnu::noinline, gnu::cold]] void add_further_growing(Node& first, CoverageMask mask, uint8_t byte, int w, int sub);
     std::vector<Node> firsts_;  // per column of the span; valid where touched this row
     std::vector<Node> nodes_;   // the row's further nodes, the first node_count_ in use
     size_t node_count_ = 0;

@@ -26,18 +26,22 @@ constexpr CoverageMask half_plane(int kind, int i, int j) {
 }
 
 constexpr coverage_tables::Tables make_tables() {
+    using coverage_tables::cell_at;
     coverage_tables::Tables t{};
     for (int kind = 0; kind < 7; ++kind)
         for (int i = 0; i <= 16; ++i)
-            for (int j = 0; j <= 16; ++j) t.amask[kind][i][j] = half_plane(kind, i, j);
-    t.amask[0][0][0] = 0;
-    t.amask[2][16][0] = kFullMask;
-    t.amask[5][16][0] = 0;
-    t.amask[6][16][16] = kFullMask;
+            for (int j = 0; j <= 16; ++j) t.amask[cell_at(kind, i, j)] = half_plane(kind, i, j);
+    t.amask[cell_at(0, 0, 0)] = 0;
+    t.amask[cell_at(2, 16, 0)] = kFullMask;
+    t.amask[cell_at(5, 16, 0)] = 0;
+    t.amask[cell_at(6, 16, 16)] = kFullMask;
     // A cell at the first entry and exit of its sixteenths stands for them all.
     for (int kind = 0; kind < 7; ++kind)
         for (int i = 0; i <= 16; ++i)
-            for (int j = 0; j <= 16; ++j) t.sublines[kind][i][j] = subline_mask(EdgeCell{kind, 16 * i, 16 * j});
+            for (int j = 0; j <= 16; ++j)
+                t.sublines[cell_at(kind, i, j)] = subline_mask(EdgeCell{kind, 16 * i, 16 * j});
+    for (int kind = 0; kind < 7; ++kind) t.kind_at[kind] = static_cast<uint16_t>(cell_at(kind, 0, 0));
+    for (int e = 0; e <= 256; ++e) t.entry_at[e] = static_cast<uint16_t>(cell_at(0, e >> 4, 0));
     for (int v = 0; v < 256; ++v) {
         CoverageMask m = 0;
         for (int k = 0; k < 8; ++k)

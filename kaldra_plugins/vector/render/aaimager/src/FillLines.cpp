@@ -106,7 +106,7 @@ struct RowLanes {
 constexpr RowLanes kRowLanes;
 #endif
 
-// Adds w to the counts of the sub-rows named by rows; then nonzero_rows.
+// Adds w to the counts (16-byte aligned) of the sub-rows named by rows; then nonzero_rows.
 // Inline: every pixel a single crossing reaches comes here.
 inline uint8_t add_to_rows(int32_t* counts, uint8_t rows, int w) {
 #if defined(__SSE2__)
@@ -115,7 +115,7 @@ inline uint8_t add_to_rows(int32_t* counts, uint8_t rows, int w) {
     auto* p = reinterpret_cast<__m128i*>(counts);
     const __m128i add_lo = _mm_and_si128(wv, _mm_load_si128(lanes));
     const __m128i add_hi = _mm_and_si128(wv, _mm_load_si128(lanes + 1));
-    const __m128i lo = _mm_add_epi32(_mm_loadu_si128(p), add_lo), hi = _mm_add_epi32(_mm_loadu_si128(p + 1), add_hi);
+    const __m128i lo = _mm_add_epi32(_mm_load_si128(p), add_lo), hi = _mm_add_epi32(_mm_load_si128(p + 1), add_hi);
     _mm_storeu_si128(p, lo);
     _mm_storeu_si128(p + 1, hi);
     return static_cast<uint8_t>(~(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(lo, zero))) |
@@ -297,9 +297,9 @@ void ZeroFillLine::clear_span(int, int) {
 }
 
 void ZeroFillLine::add_cell(int sub, int x, const EdgeCell& cell, uint8_t edge_byte, int w) {
-    // A column past the image is refused where the path leads: the span's
-    // right_ is left of it unless the span lies past the image, where the
-    // column is left of left_.
+    // A column past the image is refused where the path leads: the span ends
+    // left of it unless the span lies past the image, where the column is
+    // left of the span.
     if (static_cast<size_t>(sub) >= sub_count_) return;
     if (static_cast<unsigned>(cell.kind) > 6) {
         if (x < width_) report_bad_cell(x, cell);
@@ -308,19 +308,21 @@ void ZeroFillLine::add_cell(int sub, int x, const EdgeCell& cell, uint8_t edge_b
     uint8_t rows;
     const CoverageMask left = cell_masks(cell, rows);
     const uint8_t byte = rows & edge_byte;
-    if (x < left_) {  // left_ is never negative
-        if (x < width_) add_to_rows(counts_[static_cast<size_t>(sub)].running, byte, w);
+    // The row's columns are the whole span (clear_span): one test of the
+    // column's offset, which add_node takes again, places it.
+    if (static_cast<unsigned>(x - base_) >= static_cast<unsigned>(span_width_)) {
+        if (x < base_ && x < width_) add_to_rows(counts_[static_cast<size_t>(sub)].running, byte, w);
         return;
     }
-    if (x > right_) return;
     const CoverageMask m = ~left & row_expansion(byte);
     add_node(x, Node{m, byte, w, sub, -1});
 }
 
-void ZeroFillLine::add_further_growing(int x, CoverageMask mask, uint8_t byte, int w, int sub) {
+void ZeroFillLine::add_further_growing(Node& first, CoverageMask mask, uint8_t byte, int w, int sub) {
+    // The nodes are apart from the firsts: first stays valid.
     nodes_.resize(2 * nodes_.size() + 64);
     node_room_ = nodes_.size();
-    add_further(firsts_[static_cast<size_t>(x - base_)], Node{mask, byte, w, sub, -1});
+    add_further(first, Node{mask, byte, w, sub, -1});
 }
 
 bool ZeroFillLine::sliced_mask(const Node& n0, CoverageMask& out, uint8_t& p) {

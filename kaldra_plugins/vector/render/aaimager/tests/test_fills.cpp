@@ -210,6 +210,54 @@ TEST(AAFills, BadCellKindIsReportedAndCoversNothing) {
     }
 }
 
+// Crossings right of a line's own span (narrower than the image), and past
+// the image, change no pixel: only those left of it set the counts the span
+// starts from. Both lines, with the span's columns crossed once and twice.
+TEST(AAFills, CrossingsRightOfTheSpanChangeNothing) {
+    struct RowStep : ImagePrimitive {
+        std::function<void()> f;
+        int kind() const override { return kExternalScanner; }
+        int first_row() const override { return 0; }
+        bool step_self() override {
+            f();
+            return false;
+        }
+    };
+    const EdgeCell half{1, 128, 128};
+    for (bool nz : {false, true})
+        for (int twice = 0; twice < 2; ++twice) {
+            std::vector<uint16_t> rows[2];
+            for (int right = 0; right < 2; ++right) {
+                ImagerSettings s(10, 1, 1, 1.0, 1);
+                AAImager im(&s);
+                const std::vector<SubFillSpec> subs{SubFillSpec()};
+                std::unique_ptr<FillLine> line;
+                if (nz)
+                    line = std::make_unique<ZeroFillLine>(im, 10, subs, 2, 5);
+                else
+                    line = std::make_unique<EOFillLine>(im, 10, subs, 2, 5);
+                auto* step = new RowStep;
+                step->f = [&] {
+                    line->clear_span(2, 5);
+                    line->add_cell(0, 0, half, 0xFF, 1);
+                    for (int i = 0; i <= twice; ++i) line->add_cell(0, 3, half, 0x0F, 1);
+                    if (right)
+                        for (int x : {6, 12}) line->add_cell(0, x, half, 0xFF, -1);  // would undo column 0's
+                    line->render(RGBAPixel16(65535, 0, 0, 65535));
+                };
+                im.add_primitive(step);
+                std::unique_ptr<QORPixelRow> row(new_rgba_pixelrow(2, 10));
+                row->set_premultiplied(false);
+                row->clear();
+                im.render_row(*row);
+                const uint16_t* p = reinterpret_cast<const uint16_t*>(row->pixel(0));
+                rows[right].assign(p, p + 4 * 10);
+            }
+            EXPECT_NE(rows[0][4 * 2 + 3], 0u) << nz << twice;  // the span is covered from the left
+            EXPECT_EQ(rows[0], rows[1]) << nz << twice;
+        }
+}
+
 // Columns crossed several times, after counts built up left of the span,
 // through the one-outline line and through a line of two outlines (the second
 // empty, by union), which takes the general sweep: the same samples covered.
