@@ -8,6 +8,12 @@ struct PixelSums {
     std::uint32_t r = 0, g = 0, b = 0, a = 0, w = 0;
 };
 
+// The same sums of up to 257 entries, red, green, blue and alpha in four
+// 16-bit fields of one word (red lowest), which adds of packed words keep.
+struct PackedSums {
+    std::uint64_t rgba = 0, w = 0;
+};
+
 namespace row_averages {
 // Pixels [lo, hi) of a row of RGBA pixels take the averages of sums[lo, hi);
 // pixels without weight or with a zero average alpha are left.

@@ -336,6 +336,7 @@ void DrawingRenderer::set_up() {
     if (drawable_ && (reduce_x || (vertical_accumulation_ && reduce_y))) {
         accumulator_width_ = width_;
         sums_.assign(static_cast<std::size_t>(width_), PixelSums{});
+        packed_.assign(static_cast<std::size_t>(width_), PackedSums{});
         sums_lo_ = width_;
         sums_hi_ = 0;
         coverage_sums_ = std::make_unique<CoverageSumTable>();
@@ -376,7 +377,7 @@ bool DrawingRenderer::skips(int code, bool literal) const {
     return literal ? kind != 0 : kind == 1;
 }
 
-void DrawingRenderer::switch_row(int row) {
+void DrawingRenderer::enter_row(int row) {
     if (row == accumulator_row_) return;
     if (accumulator_row_ != kNoRow) flush_accumulator();
     accumulator_row_ = row;
@@ -541,12 +542,29 @@ inline void add_packed(PixelSums& p, std::uint64_t v, std::uint32_t w) {
     p.w += w;
 }
 
+// Where the sums of a reducing step go: a row's PixelSums, or the packed
+// sums of reduced_row's own loop, whose fields a fold widens later.
+struct SumsOut {
+    PixelSums* p;
+    void add(int j, std::uint64_t v, std::uint32_t w) const { add_packed(p[j], v, w); }
+    SumsOut at(int d) const { return {p + d}; }
+};
+struct PackedOut {
+    PackedSums* p;
+    void add(int j, std::uint64_t s, std::uint32_t n) const {
+        p[j].rgba += s;
+        p[j].w += n;
+    }
+    PackedOut at(int d) const { return {p + d}; }
+};
+
 // The sums of coverage bytes [first, end) of a literal run (at most
-// kMaxPixels, so that no field carries) into p.
-inline void add_group(PixelSums& p, const std::uint64_t* adds, const std::uint8_t* greys, int first, int end) {
+// kMaxPixels, so that no field carries) into pixel j of out.
+template <class Out>
+inline void add_group(Out out, int j, const std::uint64_t* adds, const std::uint8_t* greys, int first, int end) {
     std::uint64_t v = adds[greys[first]];
     for (int i = first + 1; i < end; ++i) v += adds[greys[i]];
-    add_packed(p, v, static_cast<std::uint32_t>(end - first));
+    out.add(j, v, static_cast<std::uint32_t>(end - first));
 }
 
 // The groups of short literal runs laid out once: for o pixels onto m, the
@@ -567,50 +585,53 @@ constexpr GroupTable groups;
 
 // The sums of a short literal run of O pixels over M, its groups and their
 // pixels known when compiled, so that no loop steps them.
-using ShortLiteral = void (*)(PixelSums* out, const std::uint64_t* adds, const std::uint8_t* greys);
-template <int O, int M, int J>
-[[gnu::always_inline]] inline void add_short_group(PixelSums* out, const std::uint64_t* adds,
-                                                   const std::uint8_t* greys) {
+template <int O, int M, int J, class Out>
+[[gnu::always_inline]] inline void add_short_group(Out out, const std::uint64_t* adds, const std::uint8_t* greys) {
     constexpr int first = groups.bounds[O][M][J][0], end = groups.bounds[O][M][J][1];
     std::uint64_t v = adds[greys[first]];
     [&]<int... K>(std::integer_sequence<int, K...>) {
         ((v += adds[greys[first + 1 + K]]), ...);
     }(std::make_integer_sequence<int, end - first - 1>{});
-    add_packed(out[J], v, end - first);
+    out.add(J, v, end - first);
 }
-template <int O, int M>
-void add_short_literal(PixelSums* out, const std::uint64_t* adds, const std::uint8_t* greys) {
+template <int O, int M, class Out>
+void add_short_literal(Out out, const std::uint64_t* adds, const std::uint8_t* greys) {
     [&]<int... J>(std::integer_sequence<int, J...>) {
         (add_short_group<O, M, J>(out, adds, greys), ...);
     }(std::make_integer_sequence<int, M>{});
 }
 // Entry [o][m] for 1 <= m <= o <= kMost; null elsewhere. Rows of 32, so
 // that a row's place is a shift.
+template <class Out>
 struct ShortLiterals {
-    ShortLiteral of[GroupTable::kMost + 1][32] = {};
+    using Step = void (*)(Out out, const std::uint64_t* adds, const std::uint8_t* greys);
+    Step of[GroupTable::kMost + 1][32] = {};
 };
-template <int O, int... M>
-constexpr void fill_short_literals(ShortLiterals& t, std::integer_sequence<int, M...>) {
-    ((t.of[O][M + 1] = &add_short_literal<O, M + 1>), ...);
+template <class Out, int O, int... M>
+constexpr void fill_short_literals(ShortLiterals<Out>& t, std::integer_sequence<int, M...>) {
+    ((t.of[O][M + 1] = &add_short_literal<O, M + 1, Out>), ...);
 }
-template <int... O>
-constexpr ShortLiterals make_short_literals(std::integer_sequence<int, O...>) {
-    ShortLiterals t;
-    (fill_short_literals<O + 1>(t, std::make_integer_sequence<int, O + 1>{}), ...);
+template <class Out, int... O>
+constexpr ShortLiterals<Out> make_short_literals(std::integer_sequence<int, O...>) {
+    ShortLiterals<Out> t;
+    (fill_short_literals<Out, O + 1>(t, std::make_integer_sequence<int, O + 1>{}), ...);
     return t;
 }
-constexpr ShortLiterals short_literals = make_short_literals(std::make_integer_sequence<int, GroupTable::kMost>{});
+template <class Out>
+constexpr ShortLiterals<Out> short_literals =
+    make_short_literals<Out>(std::make_integer_sequence<int, GroupTable::kMost>{});
 
 // A literal run of o pixels (1..kMaxPixels) laid over m pixels from out (m
 // at least 1): pixel j's group starts at j × o / m, as in the run step, and
 // adds its first pixel and those before its last.
-[[gnu::always_inline]] inline void add_literal(PixelSums* out, const std::uint64_t* adds, const std::uint8_t* greys,
-                                               int o, int m) {
+template <class Out>
+[[gnu::always_inline]] inline void add_literal(Out out, const std::uint64_t* adds, const std::uint8_t* greys, int o,
+                                               int m) {
     if (o <= GroupTable::kMost && m <= o) {
-        short_literals.of[o][m](out, adds, greys);
+        short_literals<Out>.of[o][m](out, adds, greys);
     } else {
         for_each_group(o, m, group_step(o, m),
-                       [&](int j, int first, int end) { add_group(out[j], adds, greys, first, end); });
+                       [&](int j, int first, int end) { add_group(out, j, adds, greys, first, end); });
     }
 }
 
@@ -619,13 +640,6 @@ constexpr ShortLiterals short_literals = make_short_literals(std::make_integer_s
 inline void add_weighted(PixelSums& p, std::uint64_t pm, std::uint32_t w) {
     if (w <= static_cast<std::uint32_t>(CoverageSumTable::kMaxPixels)) add_packed(p, pm * w, w);
     else add_wide(p, pm, w);
-}
-
-// w columns (of one pixel's extent, at most kMaxPixels where the ends are
-// laid out) of packed colour pm into p.
-inline void add_extent(PixelSums& p, std::uint64_t pm, int w) {
-    const auto n = static_cast<std::uint32_t>(w);
-    add_packed(p, pm * n, n);
 }
 
 // A constant run over source columns [x0, x1] in packed colour pm, onto
@@ -641,15 +655,17 @@ inline void add_constant(PixelSums* sums, const int* starts, int x0, int x1, int
 // The same through the run's ends as laid out for rising extents: only
 // pixels j0..j1 can overlap the run, j0 from column lo on, j1 up to column
 // hi, those between over their whole extents (an empty one adds nothing).
-inline void add_between_ends(PixelSums* sums, const int* starts, int j0, int lo, int j1, int hi, std::uint64_t pm) {
+// Each pixel takes w columns of its extent, w × pm in the packed fields.
+inline void add_between_ends(PackedOut out, const int* starts, int j0, int lo, int j1, int hi, std::uint64_t pm) {
+    const auto extent = [&](int j, int w) { out.add(j, pm * static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(w)); };
     if (j0 == j1) {
-        add_extent(sums[j0], pm, hi - lo + 1);
+        extent(j0, hi - lo + 1);
         return;
     }
     if (j0 > j1) return;
-    add_extent(sums[j0], pm, starts[j0 + 1] - lo);
-    for (int j = j0 + 1; j < j1; ++j) add_extent(sums[j], pm, starts[j + 1] - starts[j]);
-    add_extent(sums[j1], pm, hi - starts[j1] + 1);
+    extent(j0, starts[j0 + 1] - lo);
+    for (int j = j0 + 1; j < j1; ++j) extent(j, starts[j + 1] - starts[j]);
+    extent(j1, hi - starts[j1] + 1);
 }
 }  // namespace
 
@@ -732,11 +748,107 @@ void DrawingRenderer::reduced_literal_step(GreySpanScaler& s, int x0, int x1, in
     const int m = d1 - d0 + 1;
     if (m <= 0) return;
     r.switch_row(row);
-    add_literal(r.sums_.data() + d0, k.adds, greys, o, m);
+    add_literal(SumsOut{r.sums_.data() + d0}, k.adds, greys, o, m);
     r.sums_lo_ = std::min(r.sums_lo_, d0);
     r.sums_hi_ = std::max(r.sums_hi_, d1 + 1);
 }
 
+
+// The row's runs of its first colour lying left to right inside the tables,
+// no literal one past a group's sums (most rows of strokes, often whole),
+// with the row's checks taken once and nothing kept in memory between runs.
+// A pixel takes at most four extents' worth of entries from one row (its own
+// columns, whether constant or literal, and one group of each literal run
+// crossing its ends, a group being at most an extent long), which the row
+// limit keeps below a field's carry. The row is entered when its first sums
+// go in, as the run steps switch to it.
+const GreyRun* DrawingRenderer::packed_runs(const GreySpanScaler& s, int row, const GreyRun* run,
+                                            const GreyRun* last) {
+    const int code = run->code;
+    const std::uint8_t* const clamps = s.clamp_table;
+    const ReducedLiteral& l = reduced_literal_;
+    if (code != l.code || clamps != l.clamps) keep_literal(code, clamps);
+    // Skipped literal runs leave the loop, for the general loop to skip.
+    const int longest = l.skip ? 0 : CoverageSumTable::kMaxPixels;
+    const unsigned shortest_limit = l.skip ? 0u : static_cast<unsigned>(GroupTable::kMost);
+    const std::uint64_t* const adds = l.adds;
+    const ReducedConstant& k = reduced_constant_;
+    // The constant colour in hand is looked up again only where a run's grey changes.
+    int grey_kept = run->grey;
+    if (const int cover = coverage(clamps, grey_kept); k.code != code || k.coverage != cover) keep_constant(code, cover);
+    bool constant_skip = k.skip;
+    std::uint64_t pm = k.packed;
+    const ColumnPixels* const columns = columns_.data();
+    const ColumnEnds* const ends = column_ends_.data();
+    const int* const starts = source_starts_.data();
+    const int inside = inside_limit_;
+    const PackedOut out{packed_.data()};
+    int before = -1;
+    bool entered = false;
+    for (; run != last; ++run) {
+        const int x0 = run->x0, x1 = run->x1;
+        // Columns rise strictly from zero, each run's pixels inside the width.
+        if (run->code != code || x0 <= before || x1 < x0 || x1 >= inside) break;
+        const std::uint8_t* const greys = run->greys;
+        if (greys) {
+            const int o = x1 - x0 + 1;
+            const int d0 = columns[x0].start, m = columns[x1].end - d0 + 1;
+            // Short runs onto 1..o pixels take the laid-out steps, the others
+            // the checks of the general step.
+            const bool short_run = static_cast<unsigned>(o - 1) < shortest_limit &&
+                                   static_cast<unsigned>(m - 1) < static_cast<unsigned>(o);
+            if (!short_run) {
+                if (o > longest) break;
+                if (m <= 0) {
+                    before = x1;
+                    continue;
+                }
+            }
+            before = x1;
+            if (!entered) {
+                enter_packed(row);
+                entered = true;
+            }
+            if (short_run) short_literals<PackedOut>.of[o][m](out.at(d0), adds, greys);
+            else add_literal(out.at(d0), adds, greys, o, m);
+            continue;
+        }
+        before = x1;
+        if (const int grey = run->grey; grey != grey_kept) {
+            grey_kept = grey;
+            const int cover = coverage(clamps, grey);
+            if (cover != k.coverage) {
+                keep_constant(code, cover);
+                constant_skip = k.skip;
+                pm = k.packed;
+            }
+        }
+        if (constant_skip) continue;
+        if (!entered) {
+            enter_packed(row);
+            entered = true;
+        }
+        add_between_ends(out, starts, ends[x0].first, ends[x0].lo, ends[x1].last, ends[x1].hi, pm);
+    }
+    return run;
+}
+
+void DrawingRenderer::enter_packed(int row) {
+    enter_row(row);
+    if (packed_entries_ + packed_row_entries_ > CoverageSumTable::kMaxPixels) fold_packed();
+    packed_entries_ += packed_row_entries_;
+}
+
+void DrawingRenderer::fold_packed() {
+    for (int x = sums_lo_; x < sums_hi_; ++x) {
+        PackedSums& p = packed_[static_cast<std::size_t>(x)];
+        if (p.w == 0) continue;
+        add_packed(sums_[static_cast<std::size_t>(x)], p.rgba, static_cast<std::uint32_t>(p.w));
+        p = {};
+    }
+    packed_entries_ = 0;
+    sums_used_ = true;
+}
 
 void DrawingRenderer::reduced_row(GreySpanScaler& s, int row, const GreyRun* runs, std::size_t n) {
     DrawingRenderer& r = *s.renderer;
@@ -752,84 +864,12 @@ void DrawingRenderer::reduced_row(GreySpanScaler& s, int row, const GreyRun* run
     if (row < r.area_.min_y() || row >= r.area_.max_y()) return;
     const int limit = static_cast<int>(r.columns_.size());
     const int width = static_cast<int>(r.source_starts_.size()) - 1;
-    const int inside = r.inside_limit_;
     const ColumnPixels* const columns = r.columns_.data();
     const int* const starts = r.source_starts_.data();
     PixelSums* const sums = r.sums_.data();
-    const ColumnEnds* const ends = r.column_ends_.empty() ? nullptr : r.column_ends_.data();
     if (n == 0) return;
-    // The row's runs of its first colour lying left to right inside the
-    // tables, no literal one past a group's sums (most rows of strokes, often
-    // whole), take a loop with the row's checks taken once; the first run
-    // that breaks a condition and those after it take the general loop.
-    const int code = runs[0].code;
-    const ReducedLiteral& l = r.reduced_literal_;
-    if (code != l.code || s.clamp_table != l.clamps) r.keep_literal(code, s.clamp_table);
-    // Skipped literal runs leave the loop, for the general loop to skip.
-    const int longest = l.skip ? 0 : CoverageSumTable::kMaxPixels;
-    const std::uint64_t* const adds = l.adds;
-    const ReducedConstant& k = r.reduced_constant_;
-    const std::uint8_t* const clamps = s.clamp_table;
-    // The constant colour in hand is looked up again only where a run's grey changes.
-    int grey_kept = runs[0].grey;
-    if (const int cover = coverage(clamps, grey_kept); k.code != code || k.coverage != cover) r.keep_constant(code, cover);
-    bool constant_skip = k.skip;
-    std::uint64_t packed = k.packed;
-    const GreyRun* const last = runs + n;
-    int before = -1;
-    bool switched = false, adding = false;
-    // The runs from run on, up to the first that breaks a condition or,
-    // until the row is switched to, the first that adds (left for the
-    // switched walk). The row is switched to when its first sums go in, as
-    // the run steps do.
-    const auto walk = [&](auto in_row, auto rising, const GreyRun* run) {
-        for (; run != last; ++run) {
-            const int x0 = run->x0, x1 = run->x1;
-            // Columns rise strictly from zero, each run's pixels inside the width.
-            if (run->code != code || x0 <= before || x1 < x0 || x1 >= inside) break;
-            const std::uint8_t* const greys = run->greys;
-            const int o = x1 - x0 + 1;
-            int d0 = 0, m = 0;
-            if (greys) {
-                if (o > longest) break;
-                d0 = columns[x0].start;
-                m = columns[x1].end - d0 + 1;
-            } else if (const int grey = run->grey; grey != grey_kept) {
-                grey_kept = grey;
-                const int cover = coverage(clamps, grey);
-                if (cover != k.coverage) {
-                    r.keep_constant(code, cover);
-                    constant_skip = k.skip;
-                    packed = k.packed;
-                }
-            }
-            if (greys ? m <= 0 : constant_skip) {
-                before = x1;
-                continue;
-            }
-            if constexpr (!in_row) {
-                adding = true;
-                return run;
-            }
-            before = x1;
-            if (greys)
-                add_literal(sums + d0, adds, greys, o, m);
-            else if constexpr (rising)
-                add_between_ends(sums, starts, ends[x0].first, ends[x0].lo, ends[x1].last, ends[x1].hi, packed);
-            else
-                add_constant(sums, starts, x0, x1, columns[x0].start, columns[x1].end, packed);
-        }
-        return run;
-    };
-    const auto walk_row = [&](auto rising) {
-        const GreyRun* run = walk(std::false_type{}, rising, runs);
-        if (!adding) return run;
-        // Stopped at the first run that adds: its checks hold.
-        r.switch_row(row);
-        switched = true;
-        return walk(std::true_type{}, rising, run);
-    };
-    const GreyRun* const run = ends ? walk_row(std::true_type{}) : walk_row(std::false_type{});
+    const GreyRun* const run = r.packed_row_entries_ > 0 ? r.packed_runs(s, row, runs, runs + n) : runs;
+    bool switched = false;
     std::size_t i = static_cast<std::size_t>(run - runs);
     // The mapping keeps the order of columns: those runs' pixels lie between
     // those of the first and the last (pixels between without weight are
@@ -859,7 +899,7 @@ void DrawingRenderer::reduced_row(GreySpanScaler& s, int row, const GreyRun* run
                 r.switch_row(row);
                 switched = true;
             }
-            add_literal(sums + d0, k.adds, run.greys, o, m);
+            add_literal(SumsOut{sums + d0}, k.adds, run.greys, o, m);
             lo = std::min(lo, d0);
             hi = std::max(hi, d1 + 1);
             continue;
@@ -961,6 +1001,7 @@ void DrawingRenderer::direct_row(GreySpanScaler& s, int row, const GreyRun* runs
 
 void DrawingRenderer::map_x(const SpanScaler& s) {
     mapped_ = nullptr;
+    packed_row_entries_ = 0;
     const int limit = s.source_x_limit();
     // Runs drawn straight look up their pixels' extents too.
     if (width_ >= 0xffff) return;
@@ -999,6 +1040,19 @@ void DrawingRenderer::map_x(const SpanScaler& s) {
             e.last = d1 >= width_ ? std::numeric_limits<int>::max() : std::min(d1, own);
             e.hi = e.last >= 0 && e.last < width_ ? std::min(x, from[e.last + 1] - 1) : x;
         }
+        // The longest extent, by the source starts and by the columns on each pixel.
+        int most = 1;
+        std::vector<int> steps(static_cast<std::size_t>(width_) + 1, 0);
+        for (int x = 0; x < limit; ++x) {
+            const ColumnPixels& c = columns_[static_cast<std::size_t>(x)];
+            ++steps[static_cast<std::size_t>(c.start)];
+            --steps[static_cast<std::size_t>(std::min(c.end, width_ - 1)) + 1];
+        }
+        for (int j = 0, on = 0; j < width_; ++j) {
+            on += steps[static_cast<std::size_t>(j)];
+            most = std::max({most, on, from[j + 1] - from[j]});
+        }
+        if (4 * most <= CoverageSumTable::kMaxPixels) packed_row_entries_ = 4 * most;
     }
     inside_limit_ = 0;
     while (inside_limit_ < limit && columns_[static_cast<std::size_t>(inside_limit_)].end < width_) ++inside_limit_;
@@ -1030,6 +1084,7 @@ void clear_sums(PixelSums* p, int n) {
 
 void DrawingRenderer::flush_accumulator() {
     if (accumulator_row_ == kNoRow || !accumulating()) return;
+    if (packed_entries_ > 0) fold_packed();
     std::uint8_t* const line = row(accumulator_row_);
     if (alpha_) {
         row_averages::over_alpha(line, sums_.data(), sums_lo_, sums_hi_);
@@ -1050,6 +1105,7 @@ void DrawingRenderer::flush_accumulator() {
     if (sums_lo_ < sums_hi_) clear_sums(sums_.data() + sums_lo_, sums_hi_ - sums_lo_);
     sums_lo_ = accumulator_width_;
     sums_hi_ = 0;
+    sums_used_ = false;
 }
 
 void DrawingRenderer::grey_pass(int k, bool first_pass) {
