@@ -18,6 +18,8 @@ namespace row_averages {
 // Pixels [lo, hi) of a row of RGBA pixels take the averages of sums[lo, hi);
 // pixels without weight or with a zero average alpha are left.
 void over_alpha_plain(std::uint8_t* line, const PixelSums* sums, int lo, int hi);
+void over_alpha_plain(std::uint8_t* line, const PackedSums* sums, int lo, int hi);
 // The same bytes, each pixel's channels at once in floats (SSE2).
 void over_alpha(std::uint8_t* line, const PixelSums* sums, int lo, int hi);
+void over_alpha(std::uint8_t* line, const PackedSums* sums, int lo, int hi);
 }  // namespace row_averages

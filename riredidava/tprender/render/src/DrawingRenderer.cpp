@@ -1060,12 +1060,13 @@ void DrawingRenderer::map_x(const SpanScaler& s) {
 }
 
 namespace {
-// n sums from p made zero, sixteen bytes a store: the 20-byte sums are all
-// zero bits, and the plain loop stores each field.
-void clear_sums(PixelSums* p, int n) {
-    static_assert(std::is_trivially_copyable_v<PixelSums> && sizeof(PixelSums) % 4 == 0);
+// n sums from p made zero, sixteen bytes a store: the sums are all zero
+// bits, the plain loop stores each field, and memset takes a string store.
+template <class Sums>
+void clear_sums(Sums* p, int n) {
+    static_assert(std::is_trivially_copyable_v<Sums> && sizeof(Sums) % 4 == 0);
     auto* bytes = reinterpret_cast<unsigned char*>(p);
-    const std::size_t size = static_cast<std::size_t>(n) * sizeof(PixelSums);
+    const std::size_t size = static_cast<std::size_t>(n) * sizeof(Sums);
     std::size_t i = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
@@ -1084,25 +1085,34 @@ void clear_sums(PixelSums* p, int n) {
 
 void DrawingRenderer::flush_accumulator() {
     if (accumulator_row_ == kNoRow || !accumulating()) return;
-    if (packed_entries_ > 0) fold_packed();
     std::uint8_t* const line = row(accumulator_row_);
-    if (alpha_) {
-        row_averages::over_alpha(line, sums_.data(), sums_lo_, sums_hi_);
+    const bool empty = sums_lo_ >= sums_hi_;
+    if (alpha_ && !sums_used_) {
+        // Only the row loop added: its sums go over as they are.
+        row_averages::over_alpha(line, packed_.data(), sums_lo_, sums_hi_);
+        if (!empty) clear_sums(packed_.data() + sums_lo_, sums_hi_ - sums_lo_);
+        packed_entries_ = 0;
     } else {
-        // The weight mostly repeats along a row: its divisor is kept.
-        ExactDivisor by(1);
-        for (int x = sums_lo_; x < sums_hi_; ++x) {
-            const PixelSums& s = sums_[static_cast<std::size_t>(x)];
-            if (s.w == 0) continue;
-            if (s.w != by.divisor()) by = ExactDivisor(s.w);
-            const int A = static_cast<int>(by.divide(s.a));
-            const int C[3] = {static_cast<int>(by.divide(s.r)), static_cast<int>(by.divide(s.g)),
-                              static_cast<int>(by.divide(s.b))};
-            std::uint8_t* p = line + static_cast<std::ptrdiff_t>(x) * bytes_per_pixel_;
-            for (int k = 0; k < 3; ++k) p[k] = static_cast<std::uint8_t>(clamp255(C[k] + (p[k] * (256 - A) >> 8)));
+        if (packed_entries_ > 0) fold_packed();
+        if (alpha_) {
+            row_averages::over_alpha(line, sums_.data(), sums_lo_, sums_hi_);
+        } else {
+            // The weight mostly repeats along a row: its divisor is kept.
+            ExactDivisor by(1);
+            for (int x = sums_lo_; x < sums_hi_; ++x) {
+                const PixelSums& s = sums_[static_cast<std::size_t>(x)];
+                if (s.w == 0) continue;
+                if (s.w != by.divisor()) by = ExactDivisor(s.w);
+                const int A = static_cast<int>(by.divide(s.a));
+                const int C[3] = {static_cast<int>(by.divide(s.r)), static_cast<int>(by.divide(s.g)),
+                                  static_cast<int>(by.divide(s.b))};
+                std::uint8_t* p = line + static_cast<std::ptrdiff_t>(x) * bytes_per_pixel_;
+                for (int k = 0; k < 3; ++k)
+                    p[k] = static_cast<std::uint8_t>(clamp255(C[k] + (p[k] * (256 - A) >> 8)));
+            }
         }
+        if (!empty) clear_sums(sums_.data() + sums_lo_, sums_hi_ - sums_lo_);
     }
-    if (sums_lo_ < sums_hi_) clear_sums(sums_.data() + sums_lo_, sums_hi_ - sums_lo_);
     sums_lo_ = accumulator_width_;
     sums_hi_ = 0;
     sums_used_ = false;
