@@ -182,6 +182,8 @@ private:
     // The runs of row from the first on that reduced_row's own loop takes,
     // added to the packed sums; returns the first it leaves.
     const GreyRun* packed_runs(const GreySpanScaler& s, int row, const GreyRun* run, const GreyRun* last);
+    struct PackedWalk;
+    static void walk_packed(PackedWalk& w);
     // A row's runs drawn straight (not accumulating) through the laid-out
     // mapping: the code's colour kept along the row, each run's pixels
     // handed to the ink steps.

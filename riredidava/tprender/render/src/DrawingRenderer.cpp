@@ -585,41 +585,50 @@ constexpr GroupTable groups;
 
 // The sums of a short literal run of O pixels over M, its groups and their
 // pixels known when compiled, so that no loop steps them.
+template <int First, int... K>
+[[gnu::always_inline]] inline std::uint64_t short_sum(const std::uint64_t* adds, const std::uint8_t* greys,
+                                                      std::integer_sequence<int, K...>) {
+    return (adds[greys[First + K]] + ...);
+}
 template <int O, int M, int J, class Out>
 [[gnu::always_inline]] inline void add_short_group(Out out, const std::uint64_t* adds, const std::uint8_t* greys) {
     constexpr int first = groups.bounds[O][M][J][0], end = groups.bounds[O][M][J][1];
-    std::uint64_t v = adds[greys[first]];
-    [&]<int... K>(std::integer_sequence<int, K...>) {
-        ((v += adds[greys[first + 1 + K]]), ...);
-    }(std::make_integer_sequence<int, end - first - 1>{});
-    out.add(J, v, end - first);
+    out.add(J, short_sum<first>(adds, greys, std::make_integer_sequence<int, end - first>{}), end - first);
+}
+template <int O, int M, class Out, int... J>
+[[gnu::always_inline]] inline void add_short_groups(Out out, const std::uint64_t* adds, const std::uint8_t* greys,
+                                                    std::integer_sequence<int, J...>) {
+    (add_short_group<O, M, J>(out, adds, greys), ...);
 }
 template <int O, int M, class Out>
-void add_short_literal(Out out, const std::uint64_t* adds, const std::uint8_t* greys) {
-    [&]<int... J>(std::integer_sequence<int, J...>) {
-        (add_short_group<O, M, J>(out, adds, greys), ...);
-    }(std::make_integer_sequence<int, M>{});
+[[gnu::always_inline]] inline void add_short_literal(Out out, const std::uint64_t* adds, const std::uint8_t* greys) {
+    if constexpr (M <= O) add_short_groups<O, M>(out, adds, greys, std::make_integer_sequence<int, M>{});
 }
-// Entry [o][m] for 1 <= m <= o <= kMost; null elsewhere. Rows of 32, so
-// that a row's place is a shift.
+// A short literal run of o pixels over m (1 <= m <= o <= kMost) by a jump
+// to the steps of its o and m, inlined where taken, so that the loops that
+// take it keep their state in registers across it.
 template <class Out>
-struct ShortLiterals {
-    using Step = void (*)(Out out, const std::uint64_t* adds, const std::uint8_t* greys);
-    Step of[GroupTable::kMost + 1][32] = {};
-};
-template <class Out, int O, int... M>
-constexpr void fill_short_literals(ShortLiterals<Out>& t, std::integer_sequence<int, M...>) {
-    ((t.of[O][M + 1] = &add_short_literal<O, M + 1, Out>), ...);
+[[gnu::always_inline]] inline void add_short_literal(Out out, const std::uint64_t* adds, const std::uint8_t* greys,
+                                                     int o, int m) {
+    static_assert(GroupTable::kMost == 16, "a case for each o and m");
+    switch (o * 32 + m) {
+#define KALDRA_CASE(O, M)                                \
+    case O * 32 + M:                                     \
+        add_short_literal<O, M>(out, adds, greys);       \
+        break;
+#define KALDRA_CASES(O)                                                                                             \
+    KALDRA_CASE(O, 1) KALDRA_CASE(O, 2) KALDRA_CASE(O, 3) KALDRA_CASE(O, 4) KALDRA_CASE(O, 5) KALDRA_CASE(O, 6)     \
+    KALDRA_CASE(O, 7) KALDRA_CASE(O, 8) KALDRA_CASE(O, 9) KALDRA_CASE(O, 10) KALDRA_CASE(O, 11) KALDRA_CASE(O, 12) \
+    KALDRA_CASE(O, 13) KALDRA_CASE(O, 14) KALDRA_CASE(O, 15) KALDRA_CASE(O, 16)
+        KALDRA_CASES(1) KALDRA_CASES(2) KALDRA_CASES(3) KALDRA_CASES(4) KALDRA_CASES(5) KALDRA_CASES(6)
+        KALDRA_CASES(7) KALDRA_CASES(8) KALDRA_CASES(9) KALDRA_CASES(10) KALDRA_CASES(11) KALDRA_CASES(12)
+        KALDRA_CASES(13) KALDRA_CASES(14) KALDRA_CASES(15) KALDRA_CASES(16)
+#undef KALDRA_CASES
+#undef KALDRA_CASE
+        default:
+            break;
+    }
 }
-template <class Out, int... O>
-constexpr ShortLiterals<Out> make_short_literals(std::integer_sequence<int, O...>) {
-    ShortLiterals<Out> t;
-    (fill_short_literals<Out, O + 1>(t, std::make_integer_sequence<int, O + 1>{}), ...);
-    return t;
-}
-template <class Out>
-constexpr ShortLiterals<Out> short_literals =
-    make_short_literals<Out>(std::make_integer_sequence<int, GroupTable::kMost>{});
 
 // A literal run of o pixels (1..kMaxPixels) laid over m pixels from out (m
 // at least 1): pixel j's group starts at j × o / m, as in the run step, and
@@ -628,7 +637,7 @@ template <class Out>
 [[gnu::always_inline]] inline void add_literal(Out out, const std::uint64_t* adds, const std::uint8_t* greys, int o,
                                                int m) {
     if (o <= GroupTable::kMost && m <= o) {
-        short_literals<Out>.of[o][m](out, adds, greys);
+        add_short_literal(out, adds, greys, o, m);
     } else {
         for_each_group(o, m, group_step(o, m),
                        [&](int j, int first, int end) { add_group(out, j, adds, greys, first, end); });
@@ -656,7 +665,7 @@ inline void add_constant(PixelSums* sums, const int* starts, int x0, int x1, int
 // pixels j0..j1 can overlap the run, j0 from column lo on, j1 up to column
 // hi, those between over their whole extents (an empty one adds nothing).
 // Each pixel takes w columns of its extent, w × pm in the packed fields.
-inline void add_between_ends(PackedOut out, const int* starts, int j0, int lo, int j1, int hi, std::uint64_t pm) {
+[[gnu::always_inline]] inline void add_between_ends(PackedOut out, const int* starts, int j0, int lo, int j1, int hi, std::uint64_t pm) {
     const auto extent = [&](int j, int w) { out.add(j, pm * static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(w)); };
     if (j0 == j1) {
         extent(j0, hi - lo + 1);
@@ -762,6 +771,68 @@ void DrawingRenderer::reduced_literal_step(GreySpanScaler& s, int x0, int x1, in
 // crossing its ends, a group being at most an extent long), which the row
 // limit keeps below a field's carry. The row is entered when its first sums
 // go in, as the run steps switch to it.
+// The state of packed_runs between runs: the next run and the end, the last
+// run's end column, the row's code, the first column past the width, the
+// grey whose colour pm is in hand (0 where its runs are skipped), the
+// tables, the sums and the literal runs' adds (short_limit 0 where they
+// are skipped, else the longest short run).
+struct DrawingRenderer::PackedWalk {
+    const GreyRun* run;
+    const GreyRun* last;
+    int before, code, inside, grey;
+    std::uint64_t pm;
+    const ColumnPixels* columns;
+    const ColumnEnds* ends;
+    const int* starts;
+    PackedSums* sums;
+    const std::uint64_t* adds;
+    unsigned short_limit;
+};
+
+// The runs from w.run on that take no call, the row entered: short literal
+// runs and constant runs of the grey in hand. Stops at the end or at the
+// first run that breaks the conditions or needs more, for packed_runs to
+// take; nothing calls out, so that the state stays in registers.
+void DrawingRenderer::walk_packed(PackedWalk& w) {
+    const GreyRun* run = w.run;
+    const GreyRun* const last = w.last;
+    int before = w.before;
+    const int code = w.code, inside = w.inside, grey = w.grey;
+    const std::uint64_t pm = w.pm;
+    const ColumnPixels* const columns = w.columns;
+    const ColumnEnds* const ends = w.ends;
+    const int* const starts = w.starts;
+    const PackedOut out{w.sums};
+    const std::uint64_t* const adds = w.adds;
+    const unsigned short_limit = w.short_limit;
+    for (; run != last; ++run) {
+        const int x0 = run->x0, x1 = run->x1;
+        // Columns rise strictly from zero, each run's pixels inside the width.
+        if (run->code != code || x0 <= before || x1 < x0 || x1 >= inside) break;
+        if (const std::uint8_t* const greys = run->greys) {
+            const int o = x1 - x0 + 1;
+            const int d0 = columns[x0].start, m = columns[x1].end - d0 + 1;
+            if (static_cast<unsigned>(o - 1) >= short_limit || static_cast<unsigned>(m - 1) >= static_cast<unsigned>(o))
+                break;
+            add_short_literal(out.at(d0), adds, greys, o, m);
+        } else {
+            if (run->grey != grey) break;
+            if (pm != 0) add_between_ends(out, starts, ends[x0].first, ends[x0].lo, ends[x1].last, ends[x1].hi, pm);
+        }
+        before = x1;
+    }
+    w.run = run;
+    w.before = before;
+}
+
+// The row's runs of its first colour lying left to right inside the tables,
+// no literal one past a group's sums (most rows of strokes, often whole),
+// with the row's checks taken once. A pixel takes at most four extents'
+// worth of entries from one row (its own columns, whether constant or
+// literal, and one group of each literal run crossing its ends, a group
+// being at most an extent long), which the row entries keep below a field's
+// carry. The row is entered when its first sums go in, as the run steps
+// switch to it; walk_packed then takes the runs it can.
 const GreyRun* DrawingRenderer::packed_runs(const GreySpanScaler& s, int row, const GreyRun* run,
                                             const GreyRun* last) {
     const int code = run->code;
@@ -770,65 +841,53 @@ const GreyRun* DrawingRenderer::packed_runs(const GreySpanScaler& s, int row, co
     if (code != l.code || clamps != l.clamps) keep_literal(code, clamps);
     // Skipped literal runs leave the loop, for the general loop to skip.
     const int longest = l.skip ? 0 : CoverageSumTable::kMaxPixels;
-    const unsigned shortest_limit = l.skip ? 0u : static_cast<unsigned>(GroupTable::kMost);
-    const std::uint64_t* const adds = l.adds;
     const ReducedConstant& k = reduced_constant_;
     // The constant colour in hand is looked up again only where a run's grey changes.
-    int grey_kept = run->grey;
-    if (const int cover = coverage(clamps, grey_kept); k.code != code || k.coverage != cover) keep_constant(code, cover);
-    bool constant_skip = k.skip;
-    std::uint64_t pm = k.packed;
-    const ColumnPixels* const columns = columns_.data();
-    const ColumnEnds* const ends = column_ends_.data();
-    const int* const starts = source_starts_.data();
-    const int inside = inside_limit_;
-    const PackedOut out{packed_.data()};
-    int before = -1;
+    const auto keep = [&](int grey) {
+        const int cover = coverage(clamps, grey);
+        if (k.code != code || k.coverage != cover) keep_constant(code, cover);
+        return k.skip ? 0 : k.packed;
+    };
+    PackedWalk w{run, last, -1, code, inside_limit_, run->grey, keep(run->grey), columns_.data(),
+                 column_ends_.data(), source_starts_.data(), packed_.data(), l.adds,
+                 l.skip ? 0u : static_cast<unsigned>(GroupTable::kMost)};
     bool entered = false;
     for (; run != last; ++run) {
+        if (entered) {
+            w.run = run;
+            walk_packed(w);
+            run = w.run;
+            if (run == last) break;
+        }
         const int x0 = run->x0, x1 = run->x1;
-        // Columns rise strictly from zero, each run's pixels inside the width.
-        if (run->code != code || x0 <= before || x1 < x0 || x1 >= inside) break;
-        const std::uint8_t* const greys = run->greys;
-        if (greys) {
+        if (run->code != code || x0 <= w.before || x1 < x0 || x1 >= w.inside) break;
+        if (const std::uint8_t* const greys = run->greys) {
             const int o = x1 - x0 + 1;
-            const int d0 = columns[x0].start, m = columns[x1].end - d0 + 1;
-            // Short runs onto 1..o pixels take the laid-out steps, the others
-            // the checks of the general step.
-            const bool short_run = static_cast<unsigned>(o - 1) < shortest_limit &&
-                                   static_cast<unsigned>(m - 1) < static_cast<unsigned>(o);
-            if (!short_run) {
-                if (o > longest) break;
-                if (m <= 0) {
-                    before = x1;
-                    continue;
-                }
-            }
-            before = x1;
+            if (o > longest) break;
+            w.before = x1;
+            const int d0 = columns_[static_cast<std::size_t>(x0)].start;
+            const int m = columns_[static_cast<std::size_t>(x1)].end - d0 + 1;
+            if (m <= 0) continue;
             if (!entered) {
                 enter_packed(row);
                 entered = true;
             }
-            if (short_run) short_literals<PackedOut>.of[o][m](out.at(d0), adds, greys);
-            else add_literal(out.at(d0), adds, greys, o, m);
+            add_literal(PackedOut{packed_.data() + d0}, l.adds, greys, o, m);
             continue;
         }
-        before = x1;
-        if (const int grey = run->grey; grey != grey_kept) {
-            grey_kept = grey;
-            const int cover = coverage(clamps, grey);
-            if (cover != k.coverage) {
-                keep_constant(code, cover);
-                constant_skip = k.skip;
-                pm = k.packed;
-            }
+        w.before = x1;
+        if (run->grey != w.grey) {
+            w.grey = run->grey;
+            w.pm = keep(w.grey);
         }
-        if (constant_skip) continue;
+        if (w.pm == 0) continue;
         if (!entered) {
             enter_packed(row);
             entered = true;
         }
-        add_between_ends(out, starts, ends[x0].first, ends[x0].lo, ends[x1].last, ends[x1].hi, pm);
+        const ColumnEnds& e0 = column_ends_[static_cast<std::size_t>(x0)];
+        const ColumnEnds& e1 = column_ends_[static_cast<std::size_t>(x1)];
+        add_between_ends(PackedOut{packed_.data()}, source_starts_.data(), e0.first, e0.lo, e1.last, e1.hi, w.pm);
     }
     return run;
 }
