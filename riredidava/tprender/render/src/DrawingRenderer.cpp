@@ -612,9 +612,9 @@ template <class Out>
                                                      int o, int m) {
     static_assert(GroupTable::kMost == 16, "a case for each o and m");
     switch (o * 32 + m) {
-#define KALDRA_CASE(O, M)                                \
-    case O * 32 + M:                                     \
-        add_short_literal<O, M>(out, adds, greys);       \
+#define KALDRA_CASE(O, M)                          \
+    case O * 32 + M:                               \
+        add_short_literal<O, M>(out, adds, greys); \
         break;
 #define KALDRA_CASES(O)                                                                                             \
     KALDRA_CASE(O, 1) KALDRA_CASE(O, 2) KALDRA_CASE(O, 3) KALDRA_CASE(O, 4) KALDRA_CASE(O, 5) KALDRA_CASE(O, 6)     \
@@ -665,8 +665,12 @@ inline void add_constant(PixelSums* sums, const int* starts, int x0, int x1, int
 // pixels j0..j1 can overlap the run, j0 from column lo on, j1 up to column
 // hi, those between over their whole extents (an empty one adds nothing).
 // Each pixel takes w columns of its extent, w × pm in the packed fields.
-[[gnu::always_inline]] inline void add_between_ends(PackedOut out, const int* starts, int j0, int lo, int j1, int hi, std::uint64_t pm) {
-    const auto extent = [&](int j, int w) { out.add(j, pm * static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(w)); };
+[[gnu::always_inline]] inline void add_between_ends(PackedOut out, const int* starts, int j0, int lo, int j1, int hi,
+                                                    std::uint64_t pm) {
+    const auto extent = [&](int j, int w) {
+        const auto n = static_cast<std::uint32_t>(w);
+        out.add(j, pm * n, n);
+    };
     if (j0 == j1) {
         extent(j0, hi - lo + 1);
         return;
@@ -763,14 +767,6 @@ void DrawingRenderer::reduced_literal_step(GreySpanScaler& s, int x0, int x1, in
 }
 
 
-// The row's runs of its first colour lying left to right inside the tables,
-// no literal one past a group's sums (most rows of strokes, often whole),
-// with the row's checks taken once and nothing kept in memory between runs.
-// A pixel takes at most four extents' worth of entries from one row (its own
-// columns, whether constant or literal, and one group of each literal run
-// crossing its ends, a group being at most an extent long), which the row
-// limit keeps below a field's carry. The row is entered when its first sums
-// go in, as the run steps switch to it.
 // The state of packed_runs between runs: the next run and the end, the last
 // run's end column, the row's code, the first column past the width, the
 // grey whose colour pm is in hand (0 where its runs are skipped), the
@@ -812,7 +808,8 @@ void DrawingRenderer::walk_packed(PackedWalk& w) {
         if (const std::uint8_t* const greys = run->greys) {
             const int o = x1 - x0 + 1;
             const int d0 = columns[x0].start, m = columns[x1].end - d0 + 1;
-            if (static_cast<unsigned>(o - 1) >= short_limit || static_cast<unsigned>(m - 1) >= static_cast<unsigned>(o))
+            if (static_cast<unsigned>(o - 1) >= short_limit ||
+                static_cast<unsigned>(m - 1) >= static_cast<unsigned>(o))
                 break;
             add_short_literal(out.at(d0), adds, greys, o, m);
         } else {
