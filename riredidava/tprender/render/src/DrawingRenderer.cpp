@@ -604,18 +604,19 @@ template <int O, int M, class Out>
 [[gnu::always_inline]] inline void add_short_literal(Out out, const std::uint64_t* adds, const std::uint8_t* greys) {
     if constexpr (M <= O) add_short_groups<O, M>(out, adds, greys, std::make_integer_sequence<int, M>{});
 }
-// A short literal run of o pixels over m (1 <= m <= o <= kMost) by a jump
-// to the steps of its o and m, inlined where taken, so that the loops that
-// take it keep their state in registers across it.
+// A short literal run of o pixels over m (1 <= m <= o) by a jump to the
+// steps of its o and m, inlined where taken, so that the loops that take it
+// keep their state in registers across it; false, adding nothing, where o
+// is past kMost.
 template <class Out>
-[[gnu::always_inline]] inline void add_short_literal(Out out, const std::uint64_t* adds, const std::uint8_t* greys,
+[[gnu::always_inline]] inline bool add_short_literal(Out out, const std::uint64_t* adds, const std::uint8_t* greys,
                                                      int o, int m) {
     static_assert(GroupTable::kMost == 16, "a case for each o and m");
     switch (o * 32 + m) {
 #define KALDRA_CASE(O, M)                          \
     case O * 32 + M:                               \
         add_short_literal<O, M>(out, adds, greys); \
-        break;
+        return true;
 #define KALDRA_CASES(O)                                                                                             \
     KALDRA_CASE(O, 1) KALDRA_CASE(O, 2) KALDRA_CASE(O, 3) KALDRA_CASE(O, 4) KALDRA_CASE(O, 5) KALDRA_CASE(O, 6)     \
     KALDRA_CASE(O, 7) KALDRA_CASE(O, 8) KALDRA_CASE(O, 9) KALDRA_CASE(O, 10) KALDRA_CASE(O, 11) KALDRA_CASE(O, 12) \
@@ -626,7 +627,7 @@ template <class Out>
 #undef KALDRA_CASES
 #undef KALDRA_CASE
         default:
-            break;
+            return false;
     }
 }
 
@@ -770,8 +771,7 @@ void DrawingRenderer::reduced_literal_step(GreySpanScaler& s, int x0, int x1, in
 // The state of packed_runs between runs: the next run and the end, the last
 // run's end column, the row's code, the first column past the width, the
 // grey whose colour pm is in hand (0 where its runs are skipped), the
-// tables, the sums and the literal runs' adds (short_limit 0 where they
-// are skipped, else the longest short run).
+// tables, the sums and the literal runs' adds.
 struct DrawingRenderer::PackedWalk {
     const GreyRun* run;
     const GreyRun* last;
@@ -782,11 +782,10 @@ struct DrawingRenderer::PackedWalk {
     const int* starts;
     PackedSums* sums;
     const std::uint64_t* adds;
-    unsigned short_limit;
 };
 
-// The runs from w.run on that take no call, the row entered: short literal
-// runs and constant runs of the grey in hand. Stops at the end or at the
+// The runs from w.run on that take no call, the row entered and its literal
+// runs not skipped: short literal runs and constant runs of the grey in hand. Stops at the end or at the
 // first run that breaks the conditions or needs more, for packed_runs to
 // take; nothing calls out, so that the state stays in registers.
 void DrawingRenderer::walk_packed(PackedWalk& w) {
@@ -800,7 +799,6 @@ void DrawingRenderer::walk_packed(PackedWalk& w) {
     const int* const starts = w.starts;
     const PackedOut out{w.sums};
     const std::uint64_t* const adds = w.adds;
-    const unsigned short_limit = w.short_limit;
     for (; run != last; ++run) {
         const int x0 = run->x0, x1 = run->x1;
         // Columns rise strictly from zero, each run's pixels inside the width.
@@ -808,10 +806,8 @@ void DrawingRenderer::walk_packed(PackedWalk& w) {
         if (const std::uint8_t* const greys = run->greys) {
             const int o = x1 - x0 + 1;
             const int d0 = columns[x0].start, m = columns[x1].end - d0 + 1;
-            if (static_cast<unsigned>(o - 1) >= short_limit ||
-                static_cast<unsigned>(m - 1) >= static_cast<unsigned>(o))
-                break;
-            add_short_literal(out.at(d0), adds, greys, o, m);
+            if (static_cast<unsigned>(m - 1) >= static_cast<unsigned>(o)) break;
+            if (!add_short_literal(out.at(d0), adds, greys, o, m)) break;
         } else {
             if (run->grey != grey) break;
             if (pm != 0) add_between_ends(out, starts, ends[x0].first, ends[x0].lo, ends[x1].last, ends[x1].hi, pm);
@@ -846,11 +842,12 @@ const GreyRun* DrawingRenderer::packed_runs(const GreySpanScaler& s, int row, co
         return k.skip ? 0 : k.packed;
     };
     PackedWalk w{run, last, -1, code, inside_limit_, run->grey, keep(run->grey), columns_.data(),
-                 column_ends_.data(), source_starts_.data(), packed_.data(), l.adds,
-                 l.skip ? 0u : static_cast<unsigned>(GroupTable::kMost)};
+                 column_ends_.data(), source_starts_.data(), packed_.data(), l.adds};
     bool entered = false;
     for (; run != last; ++run) {
-        if (entered) {
+        // Skipped literal runs stop the loop where they come: the walk,
+        // which adds each literal run, is not taken.
+        if (entered && !l.skip) {
             w.run = run;
             walk_packed(w);
             run = w.run;
