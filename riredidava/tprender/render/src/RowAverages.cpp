@@ -80,11 +80,12 @@ KALDRA_AVX2 __m256i sums_8(const PixelSums* s, int k) {
 KALDRA_AVX2 __m256i sums_8(const PackedSums* s, int k) {
     static_assert(sizeof(PackedSums) == 16, "a field word and a weight word");
     const __m256i at = _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28);
-    const auto* base = reinterpret_cast<const char*>(s);
-    // The weight's low half; a field from its own two bytes on, those above it masked.
-    if (k == 4) return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base + 8), at, 4);
-    return _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(base + 2 * k), at, 4),
-                            _mm256_set1_epi32(0xffff));
+    const auto* words = reinterpret_cast<const int*>(s);
+    // The weight's low half; red and green share a word, as blue and alpha
+    // do, each the same gather whichever half is taken.
+    if (k == 4) return _mm256_i32gather_epi32(words + 2, at, 4);
+    const __m256i pair = _mm256_i32gather_epi32(words + k / 2, at, 4);
+    return k % 2 == 0 ? _mm256_and_si256(pair, _mm256_set1_epi32(0xffff)) : _mm256_srli_epi32(pair, 16);
 }
 // The truncated averages of sum k (0 red ... 3 alpha) of eight pixels.
 template <class Sums>
