@@ -156,17 +156,7 @@ private:
     // The render area in drawing pixels, grown by margin and clipped.
     IntRect effect_area(int margin) const;
     bool skips(int code, bool literal) const;
-    // Makes row the accumulating one, flushing the last; switch_row for
-    // steps that add to sums_, enter_row for the row loop's packed sums.
-    void switch_row(int row) {
-        enter_row(row);
-        sums_used_ = true;
-    }
-    void enter_row(int row);
-    // enter_row for packed_runs, folding first where another row could carry.
-    void enter_packed(int row);
-    // The packed sums added into sums_ and cleared.
-    void fold_packed();
+    void switch_row(int row);
     // The pass scaler's x mapping laid out as tables, so that reducing runs
     // look their pixels up instead of dividing for each.
     void map_x(const SpanScaler& s);
@@ -179,11 +169,6 @@ private:
     // The same steps over a whole row's runs in one loop, the row's checks
     // and its columns' bounds taken once.
     static void reduced_row(GreySpanScaler& s, int row, const GreyRun* runs, std::size_t n);
-    // The runs of row from the first on that reduced_row's own loop takes,
-    // added to the packed sums; returns the first it leaves.
-    const GreyRun* packed_runs(const GreySpanScaler& s, int row, const GreyRun* run, const GreyRun* last);
-    struct PackedWalk;
-    static void walk_packed(PackedWalk& w);
     // A row's runs drawn straight (not accumulating) through the laid-out
     // mapping: the code's colour kept along the row, each run's pixels
     // handed to the ink steps.
@@ -211,14 +196,6 @@ private:
     // Columns [sums_lo_, sums_hi_) hold all that was added since the flush.
     std::vector<PixelSums> sums_;
     int sums_lo_ = 0, sums_hi_ = 0;
-    // What the row loop of reduced_row adds, kept apart from sums_. A pixel's fields
-    // hold at most packed_entries_ entries since the fold, one row's at most
-    // packed_row_entries_ more (0: the loop is not taken); kMaxPixels
-    // entries fit. sums_used_: steps other than the loop have added to
-    // sums_ since the flush.
-    std::vector<PackedSums> packed_;
-    int packed_entries_ = 0, packed_row_entries_ = 0;
-    bool sums_used_ = false;
     std::unique_ptr<CoverageSumTable> coverage_sums_;
     // For the scaler mapped_: dest_start and dest_end of each source x below
     // its limit, and the source start of each destination x up to the width.

@@ -50,41 +50,4 @@ TEST(RowAverages, FastFormMatchesThePlainRule) {
     }
 }
 
-// The row loop's packed sums (at most 257 entries, so each field fits its
-// 16 bits) go over as the same sums in full do, by the fast and the plain form.
-TEST(RowAverages, PackedSumsGoOverAsTheirWideForm) {
-    std::mt19937 rng(29);
-    const auto pick = [&](std::uint32_t n) { return static_cast<std::uint32_t>(rng() % n); };
-    const std::uint32_t weights[] = {0, 1, 2, 7, 64, 200, 256, 257};
-    for (int trial = 0; trial < 2000; ++trial) {
-        const int width = 1 + static_cast<int>(pick(40));
-        std::vector<PixelSums> wide(static_cast<std::size_t>(width));
-        std::vector<PackedSums> packed(wide.size());
-        for (std::size_t x = 0; x < wide.size(); ++x) {
-            PixelSums& s = wide[x];
-            s.w = trial % 3 == 0 ? weights[pick(std::size(weights))] : pick(258);
-            std::uint32_t* fields[] = {&s.r, &s.g, &s.b, &s.a};
-            for (int k = 0; k < 4; ++k) {
-                const std::uint32_t top = 255 * s.w;
-                *fields[k] = pick(4) == 0 ? top : pick(top + 1);
-                packed[x].rgba |= static_cast<std::uint64_t>(*fields[k]) << (16 * k);
-            }
-            packed[x].w = s.w;
-        }
-        std::vector<std::uint8_t> line(static_cast<std::size_t>(4 * width));
-        for (auto& b : line) {
-            const std::uint32_t k = pick(4);
-            b = static_cast<std::uint8_t>(k == 0 ? 0 : k == 1 ? 255 : pick(256));
-        }
-        const int lo = static_cast<int>(pick(static_cast<std::uint32_t>(width)));
-        const int hi = lo + static_cast<int>(pick(static_cast<std::uint32_t>(width - lo + 1)));
-        std::vector<std::uint8_t> want = line, fast = line, plain = line;
-        row_averages::over_alpha_plain(want.data(), wide.data(), lo, hi);
-        row_averages::over_alpha(fast.data(), packed.data(), lo, hi);
-        row_averages::over_alpha_plain(plain.data(), packed.data(), lo, hi);
-        ASSERT_EQ(fast, want) << "fast, trial " << trial << ", columns " << lo << " to " << hi;
-        ASSERT_EQ(plain, want) << "plain, trial " << trial << ", columns " << lo << " to " << hi;
-    }
-}
-
 }  // namespace

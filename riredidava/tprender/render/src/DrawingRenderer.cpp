@@ -336,7 +336,6 @@ void DrawingRenderer::set_up() {
     if (drawable_ && (reduce_x || (vertical_accumulation_ && reduce_y))) {
         accumulator_width_ = width_;
         sums_.assign(static_cast<std::size_t>(width_), PixelSums{});
-        packed_.assign(static_cast<std::size_t>(width_), PackedSums{});
         sums_lo_ = width_;
         sums_hi_ = 0;
         coverage_sums_ = std::make_unique<CoverageSumTable>();
@@ -377,7 +376,7 @@ bool DrawingRenderer::skips(int code, bool literal) const {
     return literal ? kind != 0 : kind == 1;
 }
 
-void DrawingRenderer::enter_row(int row) {
+void DrawingRenderer::switch_row(int row) {
     if (row == accumulator_row_) return;
     if (accumulator_row_ != kNoRow) flush_accumulator();
     accumulator_row_ = row;
@@ -542,29 +541,12 @@ inline void add_packed(PixelSums& p, std::uint64_t v, std::uint32_t w) {
     p.w += w;
 }
 
-// Where the sums of a reducing step go: a row's PixelSums, or the packed
-// sums of reduced_row's own loop, whose fields a fold widens later.
-struct SumsOut {
-    PixelSums* p;
-    void add(int j, std::uint64_t v, std::uint32_t w) const { add_packed(p[j], v, w); }
-    SumsOut at(int d) const { return {p + d}; }
-};
-struct PackedOut {
-    PackedSums* p;
-    void add(int j, std::uint64_t s, std::uint32_t n) const {
-        p[j].rgba += s;
-        p[j].w += n;
-    }
-    PackedOut at(int d) const { return {p + d}; }
-};
-
 // The sums of coverage bytes [first, end) of a literal run (at most
-// kMaxPixels, so that no field carries) into pixel j of out.
-template <class Out>
-inline void add_group(Out out, int j, const std::uint64_t* adds, const std::uint8_t* greys, int first, int end) {
+// kMaxPixels, so that no field carries) into p.
+inline void add_group(PixelSums& p, const std::uint64_t* adds, const std::uint8_t* greys, int first, int end) {
     std::uint64_t v = adds[greys[first]];
     for (int i = first + 1; i < end; ++i) v += adds[greys[i]];
-    out.add(j, v, static_cast<std::uint32_t>(end - first));
+    add_packed(p, v, static_cast<std::uint32_t>(end - first));
 }
 
 // The groups of short literal runs laid out once: for o pixels onto m, the
@@ -585,63 +567,50 @@ constexpr GroupTable groups;
 
 // The sums of a short literal run of O pixels over M, its groups and their
 // pixels known when compiled, so that no loop steps them.
-template <int First, int... K>
-[[gnu::always_inline]] inline std::uint64_t short_sum(const std::uint64_t* adds, const std::uint8_t* greys,
-                                                      std::integer_sequence<int, K...>) {
-    return (adds[greys[First + K]] + ...);
-}
-template <int O, int M, int J, class Out>
-[[gnu::always_inline]] inline void add_short_group(Out out, const std::uint64_t* adds, const std::uint8_t* greys) {
+using ShortLiteral = void (*)(PixelSums* out, const std::uint64_t* adds, const std::uint8_t* greys);
+template <int O, int M, int J>
+[[gnu::always_inline]] inline void add_short_group(PixelSums* out, const std::uint64_t* adds,
+                                                   const std::uint8_t* greys) {
     constexpr int first = groups.bounds[O][M][J][0], end = groups.bounds[O][M][J][1];
-    out.add(J, short_sum<first>(adds, greys, std::make_integer_sequence<int, end - first>{}), end - first);
+    std::uint64_t v = adds[greys[first]];
+    [&]<int... K>(std::integer_sequence<int, K...>) {
+        ((v += adds[greys[first + 1 + K]]), ...);
+    }(std::make_integer_sequence<int, end - first - 1>{});
+    add_packed(out[J], v, end - first);
 }
-template <int O, int M, class Out, int... J>
-[[gnu::always_inline]] inline void add_short_groups(Out out, const std::uint64_t* adds, const std::uint8_t* greys,
-                                                    std::integer_sequence<int, J...>) {
-    (add_short_group<O, M, J>(out, adds, greys), ...);
+template <int O, int M>
+void add_short_literal(PixelSums* out, const std::uint64_t* adds, const std::uint8_t* greys) {
+    [&]<int... J>(std::integer_sequence<int, J...>) {
+        (add_short_group<O, M, J>(out, adds, greys), ...);
+    }(std::make_integer_sequence<int, M>{});
 }
-template <int O, int M, class Out>
-[[gnu::always_inline]] inline void add_short_literal(Out out, const std::uint64_t* adds, const std::uint8_t* greys) {
-    if constexpr (M <= O) add_short_groups<O, M>(out, adds, greys, std::make_integer_sequence<int, M>{});
+// Entry [o][m] for 1 <= m <= o <= kMost; null elsewhere. Rows of 32, so
+// that a row's place is a shift.
+struct ShortLiterals {
+    ShortLiteral of[GroupTable::kMost + 1][32] = {};
+};
+template <int O, int... M>
+constexpr void fill_short_literals(ShortLiterals& t, std::integer_sequence<int, M...>) {
+    ((t.of[O][M + 1] = &add_short_literal<O, M + 1>), ...);
 }
-// A short literal run of o pixels over m (1 <= m <= o) by a jump to the
-// steps of its o and m, inlined where taken, so that the loops that take it
-// keep their state in registers across it; false, adding nothing, where o
-// is past kMost.
-template <class Out>
-[[gnu::always_inline]] inline bool add_short_literal(Out out, const std::uint64_t* adds, const std::uint8_t* greys,
-                                                     int o, int m) {
-    static_assert(GroupTable::kMost == 16, "a case for each o and m");
-    switch (o * 32 + m) {
-#define KALDRA_CASE(O, M)                          \
-    case O * 32 + M:                               \
-        add_short_literal<O, M>(out, adds, greys); \
-        return true;
-#define KALDRA_CASES(O)                                                                                             \
-    KALDRA_CASE(O, 1) KALDRA_CASE(O, 2) KALDRA_CASE(O, 3) KALDRA_CASE(O, 4) KALDRA_CASE(O, 5) KALDRA_CASE(O, 6)     \
-    KALDRA_CASE(O, 7) KALDRA_CASE(O, 8) KALDRA_CASE(O, 9) KALDRA_CASE(O, 10) KALDRA_CASE(O, 11) KALDRA_CASE(O, 12) \
-    KALDRA_CASE(O, 13) KALDRA_CASE(O, 14) KALDRA_CASE(O, 15) KALDRA_CASE(O, 16)
-        KALDRA_CASES(1) KALDRA_CASES(2) KALDRA_CASES(3) KALDRA_CASES(4) KALDRA_CASES(5) KALDRA_CASES(6)
-        KALDRA_CASES(7) KALDRA_CASES(8) KALDRA_CASES(9) KALDRA_CASES(10) KALDRA_CASES(11) KALDRA_CASES(12)
-        KALDRA_CASES(13) KALDRA_CASES(14) KALDRA_CASES(15) KALDRA_CASES(16)
-#undef KALDRA_CASES
-#undef KALDRA_CASE
-        default:
-            return false;
-    }
+template <int... O>
+constexpr ShortLiterals make_short_literals(std::integer_sequence<int, O...>) {
+    ShortLiterals t;
+    (fill_short_literals<O + 1>(t, std::make_integer_sequence<int, O + 1>{}), ...);
+    return t;
 }
+constexpr ShortLiterals short_literals = make_short_literals(std::make_integer_sequence<int, GroupTable::kMost>{});
 
 // A literal run of o pixels (1..kMaxPixels) laid over m pixels from out (m
 // at least 1): pixel j's group starts at j × o / m, as in the run step, and
 // adds its first pixel and those before its last.
-template <class Out>
-[[gnu::always_inline]] inline void add_literal(Out out, const std::uint64_t* adds, const std::uint8_t* greys, int o,
-                                               int m) {
+[[gnu::always_inline]] inline void add_literal(PixelSums* out, const std::uint64_t* adds, const std::uint8_t* greys,
+                                               int o, int m) {
     if (o <= GroupTable::kMost && m <= o) {
-        add_short_literal(out, adds, greys, o, m);
+        short_literals.of[o][m](out, adds, greys);
     } else {
         for_each_group(o, m, group_step(o, m),
-                       [&](int j, int first, int end) { add_group(out, j, adds, greys, first, end); });
+                       [&](int j, int first, int end) { add_group(out[j], adds, greys, first, end); });
     }
 }
 
@@ -650,6 +619,13 @@ template <class Out>
 inline void add_weighted(PixelSums& p, std::uint64_t pm, std::uint32_t w) {
     if (w <= static_cast<std::uint32_t>(CoverageSumTable::kMaxPixels)) add_packed(p, pm * w, w);
     else add_wide(p, pm, w);
+}
+
+// w columns (of one pixel's extent, at most kMaxPixels where the ends are
+// laid out) of packed colour pm into p.
+inline void add_extent(PixelSums& p, std::uint64_t pm, int w) {
+    const auto n = static_cast<std::uint32_t>(w);
+    add_packed(p, pm * n, n);
 }
 
 // A constant run over source columns [x0, x1] in packed colour pm, onto
@@ -665,21 +641,15 @@ inline void add_constant(PixelSums* sums, const int* starts, int x0, int x1, int
 // The same through the run's ends as laid out for rising extents: only
 // pixels j0..j1 can overlap the run, j0 from column lo on, j1 up to column
 // hi, those between over their whole extents (an empty one adds nothing).
-// Each pixel takes w columns of its extent, w × pm in the packed fields.
-[[gnu::always_inline]] inline void add_between_ends(PackedOut out, const int* starts, int j0, int lo, int j1, int hi,
-                                                    std::uint64_t pm) {
-    const auto extent = [&](int j, int w) {
-        const auto n = static_cast<std::uint32_t>(w);
-        out.add(j, pm * n, n);
-    };
+inline void add_between_ends(PixelSums* sums, const int* starts, int j0, int lo, int j1, int hi, std::uint64_t pm) {
     if (j0 == j1) {
-        extent(j0, hi - lo + 1);
+        add_extent(sums[j0], pm, hi - lo + 1);
         return;
     }
     if (j0 > j1) return;
-    extent(j0, starts[j0 + 1] - lo);
-    for (int j = j0 + 1; j < j1; ++j) extent(j, starts[j + 1] - starts[j]);
-    extent(j1, hi - starts[j1] + 1);
+    add_extent(sums[j0], pm, starts[j0 + 1] - lo);
+    for (int j = j0 + 1; j < j1; ++j) add_extent(sums[j], pm, starts[j + 1] - starts[j]);
+    add_extent(sums[j1], pm, hi - starts[j1] + 1);
 }
 }  // namespace
 
@@ -762,146 +732,11 @@ void DrawingRenderer::reduced_literal_step(GreySpanScaler& s, int x0, int x1, in
     const int m = d1 - d0 + 1;
     if (m <= 0) return;
     r.switch_row(row);
-    add_literal(SumsOut{r.sums_.data() + d0}, k.adds, greys, o, m);
+    add_literal(r.sums_.data() + d0, k.adds, greys, o, m);
     r.sums_lo_ = std::min(r.sums_lo_, d0);
     r.sums_hi_ = std::max(r.sums_hi_, d1 + 1);
 }
 
-
-// The state of packed_runs between runs: the next run and the end, the last
-// run's end column, the row's code, the first column past the width, the
-// grey whose colour pm is in hand (0 where its runs are skipped), the
-// tables, the sums and the literal runs' adds.
-struct DrawingRenderer::PackedWalk {
-    const GreyRun* run;
-    const GreyRun* last;
-    int before, code, inside, grey;
-    std::uint64_t pm;
-    const ColumnPixels* columns;
-    const ColumnEnds* ends;
-    const int* starts;
-    PackedSums* sums;
-    const std::uint64_t* adds;
-};
-
-// The runs from w.run on that take no call, the row entered and its literal
-// runs not skipped: short literal runs and constant runs of the grey in hand. Stops at the end or at the
-// first run that breaks the conditions or needs more, for packed_runs to
-// take; nothing calls out, so that the state stays in registers.
-void DrawingRenderer::walk_packed(PackedWalk& w) {
-    const GreyRun* run = w.run;
-    const GreyRun* const last = w.last;
-    int before = w.before;
-    const int code = w.code, inside = w.inside, grey = w.grey;
-    const std::uint64_t pm = w.pm;
-    const ColumnPixels* const columns = w.columns;
-    const ColumnEnds* const ends = w.ends;
-    const int* const starts = w.starts;
-    const PackedOut out{w.sums};
-    const std::uint64_t* const adds = w.adds;
-    for (; run != last; ++run) {
-        const int x0 = run->x0, x1 = run->x1;
-        // Columns rise strictly from zero, each run's pixels inside the width.
-        if (run->code != code || x0 <= before || x1 < x0 || x1 >= inside) break;
-        if (const std::uint8_t* const greys = run->greys) {
-            const int o = x1 - x0 + 1;
-            const int d0 = columns[x0].start, m = columns[x1].end - d0 + 1;
-            if (static_cast<unsigned>(m - 1) >= static_cast<unsigned>(o)) break;
-            if (!add_short_literal(out.at(d0), adds, greys, o, m)) break;
-        } else {
-            if (run->grey != grey) break;
-            if (pm != 0) add_between_ends(out, starts, ends[x0].first, ends[x0].lo, ends[x1].last, ends[x1].hi, pm);
-        }
-        before = x1;
-    }
-    w.run = run;
-    w.before = before;
-}
-
-// The row's runs of its first colour lying left to right inside the tables,
-// no literal one past a group's sums (most rows of strokes, often whole),
-// with the row's checks taken once. A pixel takes at most four extents'
-// worth of entries from one row (its own columns, whether constant or
-// literal, and one group of each literal run crossing its ends, a group
-// being at most an extent long), which the row entries keep below a field's
-// carry. The row is entered when its first sums go in, as the run steps
-// switch to it; walk_packed then takes the runs it can.
-const GreyRun* DrawingRenderer::packed_runs(const GreySpanScaler& s, int row, const GreyRun* run,
-                                            const GreyRun* last) {
-    const int code = run->code;
-    const std::uint8_t* const clamps = s.clamp_table;
-    const ReducedLiteral& l = reduced_literal_;
-    if (code != l.code || clamps != l.clamps) keep_literal(code, clamps);
-    // Skipped literal runs leave the loop, for the general loop to skip.
-    const int longest = l.skip ? 0 : CoverageSumTable::kMaxPixels;
-    const ReducedConstant& k = reduced_constant_;
-    // The constant colour in hand is looked up again only where a run's grey changes.
-    const auto keep = [&](int grey) {
-        const int cover = coverage(clamps, grey);
-        if (k.code != code || k.coverage != cover) keep_constant(code, cover);
-        return k.skip ? 0 : k.packed;
-    };
-    PackedWalk w{run, last, -1, code, inside_limit_, run->grey, keep(run->grey), columns_.data(),
-                 column_ends_.data(), source_starts_.data(), packed_.data(), l.adds};
-    bool entered = false;
-    for (; run != last; ++run) {
-        // Skipped literal runs stop the loop where they come: the walk,
-        // which adds each literal run, is not taken.
-        if (entered && !l.skip) {
-            w.run = run;
-            walk_packed(w);
-            run = w.run;
-            if (run == last) break;
-        }
-        const int x0 = run->x0, x1 = run->x1;
-        if (run->code != code || x0 <= w.before || x1 < x0 || x1 >= w.inside) break;
-        if (const std::uint8_t* const greys = run->greys) {
-            const int o = x1 - x0 + 1;
-            if (o > longest) break;
-            w.before = x1;
-            const int d0 = columns_[static_cast<std::size_t>(x0)].start;
-            const int m = columns_[static_cast<std::size_t>(x1)].end - d0 + 1;
-            if (m <= 0) continue;
-            if (!entered) {
-                enter_packed(row);
-                entered = true;
-            }
-            add_literal(PackedOut{packed_.data() + d0}, l.adds, greys, o, m);
-            continue;
-        }
-        w.before = x1;
-        if (run->grey != w.grey) {
-            w.grey = run->grey;
-            w.pm = keep(w.grey);
-        }
-        if (w.pm == 0) continue;
-        if (!entered) {
-            enter_packed(row);
-            entered = true;
-        }
-        const ColumnEnds& e0 = column_ends_[static_cast<std::size_t>(x0)];
-        const ColumnEnds& e1 = column_ends_[static_cast<std::size_t>(x1)];
-        add_between_ends(PackedOut{packed_.data()}, source_starts_.data(), e0.first, e0.lo, e1.last, e1.hi, w.pm);
-    }
-    return run;
-}
-
-void DrawingRenderer::enter_packed(int row) {
-    enter_row(row);
-    if (packed_entries_ + packed_row_entries_ > CoverageSumTable::kMaxPixels) fold_packed();
-    packed_entries_ += packed_row_entries_;
-}
-
-void DrawingRenderer::fold_packed() {
-    for (int x = sums_lo_; x < sums_hi_; ++x) {
-        PackedSums& p = packed_[static_cast<std::size_t>(x)];
-        if (p.w == 0) continue;
-        add_packed(sums_[static_cast<std::size_t>(x)], p.rgba, static_cast<std::uint32_t>(p.w));
-        p = {};
-    }
-    packed_entries_ = 0;
-    sums_used_ = true;
-}
 
 void DrawingRenderer::reduced_row(GreySpanScaler& s, int row, const GreyRun* runs, std::size_t n) {
     DrawingRenderer& r = *s.renderer;
@@ -917,12 +752,84 @@ void DrawingRenderer::reduced_row(GreySpanScaler& s, int row, const GreyRun* run
     if (row < r.area_.min_y() || row >= r.area_.max_y()) return;
     const int limit = static_cast<int>(r.columns_.size());
     const int width = static_cast<int>(r.source_starts_.size()) - 1;
+    const int inside = r.inside_limit_;
     const ColumnPixels* const columns = r.columns_.data();
     const int* const starts = r.source_starts_.data();
     PixelSums* const sums = r.sums_.data();
+    const ColumnEnds* const ends = r.column_ends_.empty() ? nullptr : r.column_ends_.data();
     if (n == 0) return;
-    const GreyRun* const run = r.packed_row_entries_ > 0 ? r.packed_runs(s, row, runs, runs + n) : runs;
-    bool switched = false;
+    // The row's runs of its first colour lying left to right inside the
+    // tables, no literal one past a group's sums (most rows of strokes, often
+    // whole), take a loop with the row's checks taken once; the first run
+    // that breaks a condition and those after it take the general loop.
+    const int code = runs[0].code;
+    const ReducedLiteral& l = r.reduced_literal_;
+    if (code != l.code || s.clamp_table != l.clamps) r.keep_literal(code, s.clamp_table);
+    // Skipped literal runs leave the loop, for the general loop to skip.
+    const int longest = l.skip ? 0 : CoverageSumTable::kMaxPixels;
+    const std::uint64_t* const adds = l.adds;
+    const ReducedConstant& k = r.reduced_constant_;
+    const std::uint8_t* const clamps = s.clamp_table;
+    // The constant colour in hand is looked up again only where a run's grey changes.
+    int grey_kept = runs[0].grey;
+    if (const int cover = coverage(clamps, grey_kept); k.code != code || k.coverage != cover) r.keep_constant(code, cover);
+    bool constant_skip = k.skip;
+    std::uint64_t packed = k.packed;
+    const GreyRun* const last = runs + n;
+    int before = -1;
+    bool switched = false, adding = false;
+    // The runs from run on, up to the first that breaks a condition or,
+    // until the row is switched to, the first that adds (left for the
+    // switched walk). The row is switched to when its first sums go in, as
+    // the run steps do.
+    const auto walk = [&](auto in_row, auto rising, const GreyRun* run) {
+        for (; run != last; ++run) {
+            const int x0 = run->x0, x1 = run->x1;
+            // Columns rise strictly from zero, each run's pixels inside the width.
+            if (run->code != code || x0 <= before || x1 < x0 || x1 >= inside) break;
+            const std::uint8_t* const greys = run->greys;
+            const int o = x1 - x0 + 1;
+            int d0 = 0, m = 0;
+            if (greys) {
+                if (o > longest) break;
+                d0 = columns[x0].start;
+                m = columns[x1].end - d0 + 1;
+            } else if (const int grey = run->grey; grey != grey_kept) {
+                grey_kept = grey;
+                const int cover = coverage(clamps, grey);
+                if (cover != k.coverage) {
+                    r.keep_constant(code, cover);
+                    constant_skip = k.skip;
+                    packed = k.packed;
+                }
+            }
+            if (greys ? m <= 0 : constant_skip) {
+                before = x1;
+                continue;
+            }
+            if constexpr (!in_row) {
+                adding = true;
+                return run;
+            }
+            before = x1;
+            if (greys)
+                add_literal(sums + d0, adds, greys, o, m);
+            else if constexpr (rising)
+                add_between_ends(sums, starts, ends[x0].first, ends[x0].lo, ends[x1].last, ends[x1].hi, packed);
+            else
+                add_constant(sums, starts, x0, x1, columns[x0].start, columns[x1].end, packed);
+        }
+        return run;
+    };
+    const auto walk_row = [&](auto rising) {
+        const GreyRun* run = walk(std::false_type{}, rising, runs);
+        if (!adding) return run;
+        // Stopped at the first run that adds: its checks hold.
+        r.switch_row(row);
+        switched = true;
+        return walk(std::true_type{}, rising, run);
+    };
+    const GreyRun* const run = ends ? walk_row(std::true_type{}) : walk_row(std::false_type{});
     std::size_t i = static_cast<std::size_t>(run - runs);
     // The mapping keeps the order of columns: those runs' pixels lie between
     // those of the first and the last (pixels between without weight are
@@ -952,7 +859,7 @@ void DrawingRenderer::reduced_row(GreySpanScaler& s, int row, const GreyRun* run
                 r.switch_row(row);
                 switched = true;
             }
-            add_literal(SumsOut{sums + d0}, k.adds, run.greys, o, m);
+            add_literal(sums + d0, k.adds, run.greys, o, m);
             lo = std::min(lo, d0);
             hi = std::max(hi, d1 + 1);
             continue;
@@ -1054,7 +961,6 @@ void DrawingRenderer::direct_row(GreySpanScaler& s, int row, const GreyRun* runs
 
 void DrawingRenderer::map_x(const SpanScaler& s) {
     mapped_ = nullptr;
-    packed_row_entries_ = 0;
     const int limit = s.source_x_limit();
     // Runs drawn straight look up their pixels' extents too.
     if (width_ >= 0xffff) return;
@@ -1093,19 +999,6 @@ void DrawingRenderer::map_x(const SpanScaler& s) {
             e.last = d1 >= width_ ? std::numeric_limits<int>::max() : std::min(d1, own);
             e.hi = e.last >= 0 && e.last < width_ ? std::min(x, from[e.last + 1] - 1) : x;
         }
-        // The longest extent, by the source starts and by the columns on each pixel.
-        int most = 1;
-        std::vector<int> steps(static_cast<std::size_t>(width_) + 1, 0);
-        for (int x = 0; x < limit; ++x) {
-            const ColumnPixels& c = columns_[static_cast<std::size_t>(x)];
-            ++steps[static_cast<std::size_t>(c.start)];
-            --steps[static_cast<std::size_t>(std::min(c.end, width_ - 1)) + 1];
-        }
-        for (int j = 0, on = 0; j < width_; ++j) {
-            on += steps[static_cast<std::size_t>(j)];
-            most = std::max({most, on, from[j + 1] - from[j]});
-        }
-        if (4 * most <= CoverageSumTable::kMaxPixels) packed_row_entries_ = 4 * most;
     }
     inside_limit_ = 0;
     while (inside_limit_ < limit && columns_[static_cast<std::size_t>(inside_limit_)].end < width_) ++inside_limit_;
@@ -1113,13 +1006,12 @@ void DrawingRenderer::map_x(const SpanScaler& s) {
 }
 
 namespace {
-// n sums from p made zero, sixteen bytes a store: the sums are all zero
-// bits, the plain loop stores each field, and memset takes a string store.
-template <class Sums>
-void clear_sums(Sums* p, int n) {
-    static_assert(std::is_trivially_copyable_v<Sums> && sizeof(Sums) % 4 == 0);
+// n sums from p made zero, sixteen bytes a store: the 20-byte sums are all
+// zero bits, and the plain loop stores each field.
+void clear_sums(PixelSums* p, int n) {
+    static_assert(std::is_trivially_copyable_v<PixelSums> && sizeof(PixelSums) % 4 == 0);
     auto* bytes = reinterpret_cast<unsigned char*>(p);
-    const std::size_t size = static_cast<std::size_t>(n) * sizeof(Sums);
+    const std::size_t size = static_cast<std::size_t>(n) * sizeof(PixelSums);
     std::size_t i = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
@@ -1139,36 +1031,25 @@ void clear_sums(Sums* p, int n) {
 void DrawingRenderer::flush_accumulator() {
     if (accumulator_row_ == kNoRow || !accumulating()) return;
     std::uint8_t* const line = row(accumulator_row_);
-    const bool empty = sums_lo_ >= sums_hi_;
-    if (alpha_ && !sums_used_) {
-        // Only the row loop added: its sums go over as they are.
-        row_averages::over_alpha(line, packed_.data(), sums_lo_, sums_hi_);
-        if (!empty) clear_sums(packed_.data() + sums_lo_, sums_hi_ - sums_lo_);
-        packed_entries_ = 0;
+    if (alpha_) {
+        row_averages::over_alpha(line, sums_.data(), sums_lo_, sums_hi_);
     } else {
-        if (packed_entries_ > 0) fold_packed();
-        if (alpha_) {
-            row_averages::over_alpha(line, sums_.data(), sums_lo_, sums_hi_);
-        } else {
-            // The weight mostly repeats along a row: its divisor is kept.
-            ExactDivisor by(1);
-            for (int x = sums_lo_; x < sums_hi_; ++x) {
-                const PixelSums& s = sums_[static_cast<std::size_t>(x)];
-                if (s.w == 0) continue;
-                if (s.w != by.divisor()) by = ExactDivisor(s.w);
-                const int A = static_cast<int>(by.divide(s.a));
-                const int C[3] = {static_cast<int>(by.divide(s.r)), static_cast<int>(by.divide(s.g)),
-                                  static_cast<int>(by.divide(s.b))};
-                std::uint8_t* p = line + static_cast<std::ptrdiff_t>(x) * bytes_per_pixel_;
-                for (int k = 0; k < 3; ++k)
-                    p[k] = static_cast<std::uint8_t>(clamp255(C[k] + (p[k] * (256 - A) >> 8)));
-            }
+        // The weight mostly repeats along a row: its divisor is kept.
+        ExactDivisor by(1);
+        for (int x = sums_lo_; x < sums_hi_; ++x) {
+            const PixelSums& s = sums_[static_cast<std::size_t>(x)];
+            if (s.w == 0) continue;
+            if (s.w != by.divisor()) by = ExactDivisor(s.w);
+            const int A = static_cast<int>(by.divide(s.a));
+            const int C[3] = {static_cast<int>(by.divide(s.r)), static_cast<int>(by.divide(s.g)),
+                              static_cast<int>(by.divide(s.b))};
+            std::uint8_t* p = line + static_cast<std::ptrdiff_t>(x) * bytes_per_pixel_;
+            for (int k = 0; k < 3; ++k) p[k] = static_cast<std::uint8_t>(clamp255(C[k] + (p[k] * (256 - A) >> 8)));
         }
-        if (!empty) clear_sums(sums_.data() + sums_lo_, sums_hi_ - sums_lo_);
     }
+    if (sums_lo_ < sums_hi_) clear_sums(sums_.data() + sums_lo_, sums_hi_ - sums_lo_);
     sums_lo_ = accumulator_width_;
     sums_hi_ = 0;
-    sums_used_ = false;
 }
 
 void DrawingRenderer::grey_pass(int k, bool first_pass) {

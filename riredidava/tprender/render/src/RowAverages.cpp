@@ -38,59 +38,30 @@ inline void average_pixel(std::uint8_t* p, const PixelSums& s, const ExactDiviso
     }
     std::memcpy(p, &out, 4);
 }
-// A pixel's sums in full, whichever form holds them.
-inline const PixelSums& wide(const PixelSums& s) { return s; }
-inline PixelSums wide(const PackedSums& s) {
-    return {static_cast<std::uint32_t>(s.rgba & 0xffff), static_cast<std::uint32_t>(s.rgba >> 16 & 0xffff),
-            static_cast<std::uint32_t>(s.rgba >> 32 & 0xffff), static_cast<std::uint32_t>(s.rgba >> 48),
-            static_cast<std::uint32_t>(s.w)};
-}
+}  // namespace
 
-template <class Sums>
-void plain_rule(std::uint8_t* line, const Sums* sums, int lo, int hi) {
+namespace row_averages {
+
+void over_alpha_plain(std::uint8_t* line, const PixelSums* sums, int lo, int hi) {
     // The weight mostly repeats along a row: its divisor is kept.
     ExactDivisor by(1);
     for (int x = lo; x < hi; ++x) {
-        const PixelSums s = wide(sums[x]);
+        const PixelSums& s = sums[x];
         if (s.w == 0) continue;
         if (s.w != by.divisor()) by = ExactDivisor(s.w);
         average_pixel(line + static_cast<std::ptrdiff_t>(x) * 4, s, by);
     }
 }
-}  // namespace
-
-namespace row_averages {
-
-void over_alpha_plain(std::uint8_t* line, const PixelSums* sums, int lo, int hi) { plain_rule(line, sums, lo, hi); }
-void over_alpha_plain(std::uint8_t* line, const PackedSums* sums, int lo, int hi) { plain_rule(line, sums, lo, hi); }
 
 #if defined(__SSE2__)
 namespace {
-template <class Sums>
-void over_alpha_four(std::uint8_t* line, const Sums* sums, int lo, int hi);
+void over_alpha_four(std::uint8_t* line, const PixelSums* sums, int lo, int hi);
 
 // The steps of over_alpha_eight; lambdas would not take the target.
 #define KALDRA_AVX2 [[gnu::target("avx2"), gnu::always_inline]] inline
-// Sum k (0 red ... 3 alpha, 4 the weight) of the eight pixels from s.
-KALDRA_AVX2 __m256i sums_8(const PixelSums* s, int k) {
-    static_assert(sizeof(PixelSums) == 20 && offsetof(PixelSums, w) == 16, "sums of five words");
-    const __m256i at = _mm256_setr_epi32(0, 5, 10, 15, 20, 25, 30, 35);
-    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(s) + k, at, 4);
-}
-KALDRA_AVX2 __m256i sums_8(const PackedSums* s, int k) {
-    static_assert(sizeof(PackedSums) == 16, "a field word and a weight word");
-    const __m256i at = _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28);
-    const auto* words = reinterpret_cast<const int*>(s);
-    // The weight's low half; red and green share a word, as blue and alpha
-    // do, each the same gather whichever half is taken.
-    if (k == 4) return _mm256_i32gather_epi32(words + 2, at, 4);
-    const __m256i pair = _mm256_i32gather_epi32(words + k / 2, at, 4);
-    return k % 2 == 0 ? _mm256_and_si256(pair, _mm256_set1_epi32(0xffff)) : _mm256_srli_epi32(pair, 16);
-}
-// The truncated averages of sum k (0 red ... 3 alpha) of eight pixels.
-template <class Sums>
-KALDRA_AVX2 __m256i average_8(const Sums* s, int k, __m256 wf) {
-    return _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(sums_8(s, k)), wf));
+// The truncated averages of sums word k (0 red ... 3 alpha) of eight pixels.
+KALDRA_AVX2 __m256i average_8(const int* s, int k, __m256i at, __m256 wf) {
+    return _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(_mm256_i32gather_epi32(s + k, at, 4)), wf));
 }
 // Channel k of eight pixels px under averages avg, placed in its byte.
 KALDRA_AVX2 __m256i channel_8(__m256i px, int k, __m256i avg, __m256i f, __m256 Mf, __m256 Ef) {
@@ -106,13 +77,14 @@ KALDRA_AVX2 __m256i channel_8(__m256i px, int k, __m256i avg, __m256i f, __m256 
 
 // Eight pixels at a time by the steps of over_alpha_four, lane by lane;
 // blocks with a weight past 2^16 and the row's last few pixels take those.
-template <class Sums>
-[[gnu::target("avx2")]] void over_alpha_eight(std::uint8_t* line, const Sums* sums, int lo, int hi) {
+[[gnu::target("avx2")]] void over_alpha_eight(std::uint8_t* line, const PixelSums* sums, int lo, int hi) {
+    static_assert(sizeof(PixelSums) == 20 && offsetof(PixelSums, w) == 16, "sums of five words");
+    const __m256i at = _mm256_setr_epi32(0, 5, 10, 15, 20, 25, 30, 35);
     const __m256i zero = _mm256_setzero_si256(), bytes = _mm256_set1_epi32(255);
     int x = lo;
     for (; x + 8 <= hi; x += 8) {
-        const Sums* s = sums + x;
-        const __m256i w = sums_8(s, 4);
+        const auto* s = reinterpret_cast<const int*>(sums + x);
+        const __m256i w = _mm256_i32gather_epi32(s + 4, at, 4);
         const __m256i none = _mm256_cmpeq_epi32(w, zero);
         if (_mm256_movemask_epi8(none) == -1) continue;
         if (_mm256_movemask_epi8(_mm256_cmpgt_epi32(w, _mm256_set1_epi32(0xffff))) != 0) {
@@ -120,7 +92,7 @@ template <class Sums>
             continue;
         }
         const __m256 wf = _mm256_cvtepi32_ps(w);
-        const __m256i A = average_8(s, 3, wf);
+        const __m256i A = average_8(s, 3, at, wf);
         auto* p = reinterpret_cast<__m256i*>(line + static_cast<std::ptrdiff_t>(x) * 4);
         const __m256i px = _mm256_loadu_si256(p);
         const __m256i D = _mm256_srli_epi32(px, 24);
@@ -132,9 +104,9 @@ template <class Sums>
         const __m256i f = _mm256_sub_epi32(_mm256_set1_epi32(256), A);
         const __m256 Mf = _mm256_cvtepi32_ps(M), Ef = _mm256_cvtepi32_ps(E);
         const __m256i out =
-            _mm256_or_si256(_mm256_or_si256(channel_8(px, 0, average_8(s, 0, wf), f, Mf, Ef),
-                                            channel_8(px, 1, average_8(s, 1, wf), f, Mf, Ef)),
-                            _mm256_or_si256(channel_8(px, 2, average_8(s, 2, wf), f, Mf, Ef),
+            _mm256_or_si256(_mm256_or_si256(channel_8(px, 0, average_8(s, 0, at, wf), f, Mf, Ef),
+                                            channel_8(px, 1, average_8(s, 1, at, wf), f, Mf, Ef)),
+                            _mm256_or_si256(channel_8(px, 2, average_8(s, 2, at, wf), f, Mf, Ef),
                                             _mm256_slli_epi32(M, 24)));
         // Pixels without weight or with no average alpha are left.
         const __m256i keep = _mm256_or_si256(none, _mm256_cmpgt_epi32(_mm256_set1_epi32(1), A));
@@ -147,30 +119,20 @@ template <class Sums>
 // floats; each quotient is below 256 and rounded by less than the 1/N that
 // separates it from the next integer, so truncation gives the integer
 // division, and M × (...) / E is exact as in the ink rule.
-// A pixel's red, green, blue and alpha sums as one vector.
-inline __m128i sums_4(const PixelSums& s) {
-    static_assert(offsetof(PixelSums, a) == 12, "red, green, blue and alpha sums make one vector");
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&s));
-}
-inline __m128i sums_4(const PackedSums& s) {
-    return _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&s.rgba)), _mm_setzero_si128());
-}
-
-template <class Sums>
-void over_alpha_four(std::uint8_t* line, const Sums* sums, int lo, int hi) {
+void over_alpha_four(std::uint8_t* line, const PixelSums* sums, int lo, int hi) {
     const __m128i zero = _mm_setzero_si128();
     ExactDivisor by(1);
     for (int x = lo; x < hi; ++x) {
-        const Sums& s = sums[x];
+        const PixelSums& s = sums[x];
         if (s.w == 0) continue;
         std::uint8_t* p = line + static_cast<std::ptrdiff_t>(x) * 4;
         if (s.w > 0xffff) {
-            const PixelSums all = wide(s);
-            if (all.w != by.divisor()) by = ExactDivisor(all.w);
-            average_pixel(p, all, by);
+            if (s.w != by.divisor()) by = ExactDivisor(s.w);
+            average_pixel(p, s, by);
             continue;
         }
-        const __m128i sum = sums_4(s);
+        static_assert(offsetof(PixelSums, a) == 12, "red, green, blue and alpha sums make one vector");
+        const __m128i sum = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&s));
         const __m128i avg = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(sum), _mm_set1_ps(static_cast<float>(s.w))));
         const int A = _mm_cvtsi128_si32(_mm_shuffle_epi32(avg, 0xff));
         if (A <= 0) continue;
@@ -193,20 +155,13 @@ void over_alpha_four(std::uint8_t* line, const Sums* sums, int lo, int hi) {
 }
 }  // namespace
 
-namespace {
-template <class Sums>
-void fast_rule(std::uint8_t* line, const Sums* sums, int lo, int hi) {
+void over_alpha(std::uint8_t* line, const PixelSums* sums, int lo, int hi) {
     static const bool eight = __builtin_cpu_supports("avx2");
     if (eight) over_alpha_eight(line, sums, lo, hi);
     else over_alpha_four(line, sums, lo, hi);
 }
-}  // namespace
-
-void over_alpha(std::uint8_t* line, const PixelSums* sums, int lo, int hi) { fast_rule(line, sums, lo, hi); }
-void over_alpha(std::uint8_t* line, const PackedSums* sums, int lo, int hi) { fast_rule(line, sums, lo, hi); }
 #else
 void over_alpha(std::uint8_t* line, const PixelSums* sums, int lo, int hi) { over_alpha_plain(line, sums, lo, hi); }
-void over_alpha(std::uint8_t* line, const PackedSums* sums, int lo, int hi) { over_alpha_plain(line, sums, lo, hi); }
 #endif
 
 }  // namespace row_averages
