@@ -483,6 +483,7 @@ TEST_F(Renderer, RowsOfOneColourMatchRunsHandedOverOneByOne) {
         int xn, xd, yn, yd;
         int shortest, longest;  // run lengths
         int full = 3;           // one literal byte in full of each
+        int rows = 9;           // at most
     };
     const Case cases[] = {
         {1, 1, 1, 1, 1, 16},  {1, 2, 1, 2, 1, 16},  {1, 3, 1, 3, 1, 16},    {1, 8, 1, 8, 1, 16},
@@ -490,10 +491,15 @@ TEST_F(Renderer, RowsOfOneColourMatchRunsHandedOverOneByOne) {
         {1, 1, 1, 4, 1, 16},  {2, 5, 1, 2, 1, 40},  {1, 3, 1, 3, 250, 262}, {1, 8, 1, 8, 250, 262},
         // One pixel for a whole run: a group's sums past sixteen bits.
         {1, 400, 1, 400, 250, 400, 1},
+        // Many source rows to a pixel, whose sums would pass sixteen bits
+        // unless folded part way: every 8 rows at 1:8, every row at 1:64;
+        // past 1:64 a row alone could, and the loop is not taken.
+        {1, 8, 1, 64, 1, 16, 2, 70}, {1, 16, 1, 20, 1, 16, 2, 24}, {1, 64, 1, 3, 1, 16, 2, 7},
+        {1, 65, 1, 2, 1, 16, 2, 5},
     };
     for (const Case& c : cases)
         for (int trial = 0; trial < 12; ++trial) {
-            const int w = 2 * (20 + pick(300)) + 1, h = 1 + pick(9);
+            const int w = 2 * (20 + pick(300)) + 1, h = 1 + pick(c.rows);
             const int dw = std::max(1, w * c.xn / c.xd), dh = std::max(1, h * c.yn / c.yd);
             FixtureDrawing::Rows rows;
             for (int y = 0; y < h; ++y) {

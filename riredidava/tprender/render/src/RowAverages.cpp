@@ -59,9 +59,23 @@ void over_alpha_four(std::uint8_t* line, const PixelSums* sums, int lo, int hi);
 
 // The steps of over_alpha_eight; lambdas would not take the target.
 #define KALDRA_AVX2 [[gnu::target("avx2"), gnu::always_inline]] inline
-// The truncated averages of sums word k (0 red ... 3 alpha) of eight pixels.
-KALDRA_AVX2 __m256i average_8(const int* s, int k, __m256i at, __m256 wf) {
-    return _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(_mm256_i32gather_epi32(s + k, at, 4)), wf));
+// The truncated averages of eight pixels' sums of one channel.
+KALDRA_AVX2 __m256i average_8(__m256i sum, __m256 wf) {
+    return _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(sum), wf));
+}
+// The red, green, blue and alpha sums of pixels s[0, 8), one vector each, a
+// pixel to a lane: loaded whole and transposed, as gathers of them took longer.
+KALDRA_AVX2 void sums_8(const PixelSums* s, __m256i (&c)[4]) {
+    __m256i v[4];  // pixels i and i + 4
+    for (int i = 0; i < 4; ++i)
+        v[i] = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i))),
+                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 4)), 1);
+    const __m256i rg01 = _mm256_unpacklo_epi32(v[0], v[1]), ba01 = _mm256_unpackhi_epi32(v[0], v[1]);
+    const __m256i rg23 = _mm256_unpacklo_epi32(v[2], v[3]), ba23 = _mm256_unpackhi_epi32(v[2], v[3]);
+    c[0] = _mm256_unpacklo_epi64(rg01, rg23);
+    c[1] = _mm256_unpackhi_epi64(rg01, rg23);
+    c[2] = _mm256_unpacklo_epi64(ba01, ba23);
+    c[3] = _mm256_unpackhi_epi64(ba01, ba23);
 }
 // Channel k of eight pixels px under averages avg, placed in its byte.
 KALDRA_AVX2 __m256i channel_8(__m256i px, int k, __m256i avg, __m256i f, __m256 Mf, __m256 Ef) {
@@ -92,7 +106,9 @@ KALDRA_AVX2 __m256i channel_8(__m256i px, int k, __m256i avg, __m256i f, __m256 
             continue;
         }
         const __m256 wf = _mm256_cvtepi32_ps(w);
-        const __m256i A = average_8(s, 3, at, wf);
+        __m256i c[4];
+        sums_8(sums + x, c);
+        const __m256i A = average_8(c[3], wf);
         auto* p = reinterpret_cast<__m256i*>(line + static_cast<std::ptrdiff_t>(x) * 4);
         const __m256i px = _mm256_loadu_si256(p);
         const __m256i D = _mm256_srli_epi32(px, 24);
@@ -104,9 +120,9 @@ KALDRA_AVX2 __m256i channel_8(__m256i px, int k, __m256i avg, __m256i f, __m256 
         const __m256i f = _mm256_sub_epi32(_mm256_set1_epi32(256), A);
         const __m256 Mf = _mm256_cvtepi32_ps(M), Ef = _mm256_cvtepi32_ps(E);
         const __m256i out =
-            _mm256_or_si256(_mm256_or_si256(channel_8(px, 0, average_8(s, 0, at, wf), f, Mf, Ef),
-                                            channel_8(px, 1, average_8(s, 1, at, wf), f, Mf, Ef)),
-                            _mm256_or_si256(channel_8(px, 2, average_8(s, 2, at, wf), f, Mf, Ef),
+            _mm256_or_si256(_mm256_or_si256(channel_8(px, 0, average_8(c[0], wf), f, Mf, Ef),
+                                            channel_8(px, 1, average_8(c[1], wf), f, Mf, Ef)),
+                            _mm256_or_si256(channel_8(px, 2, average_8(c[2], wf), f, Mf, Ef),
                                             _mm256_slli_epi32(M, 24)));
         // Pixels without weight or with no average alpha are left.
         const __m256i keep = _mm256_or_si256(none, _mm256_cmpgt_epi32(_mm256_set1_epi32(1), A));
