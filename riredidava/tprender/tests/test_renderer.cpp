@@ -491,9 +491,8 @@ TEST_F(Renderer, RowsOfOneColourMatchRunsHandedOverOneByOne) {
         {1, 1, 1, 4, 1, 16},  {2, 5, 1, 2, 1, 40},  {1, 3, 1, 3, 250, 262}, {1, 8, 1, 8, 250, 262},
         // One pixel for a whole run: a group's sums past sixteen bits.
         {1, 400, 1, 400, 250, 400, 1},
-        // Many source rows to a pixel, whose sums would pass sixteen bits
-        // unless folded part way: every 8 rows at 1:8, every row at 1:64;
-        // past 1:64 a row alone could, and the loop is not taken.
+        // Many source rows to a pixel, up to 70: a row's sums are added into
+        // by every source row it reduces, far past what one row gives.
         {1, 8, 1, 64, 1, 16, 2, 70}, {1, 16, 1, 20, 1, 16, 2, 24}, {1, 64, 1, 3, 1, 16, 2, 7},
         {1, 65, 1, 2, 1, 16, 2, 5},
     };
