@@ -142,7 +142,8 @@ TEST(AAImagerFragments, HandedOnCountsEqualCountingAgain) {
 // A row's pixels with stacked fragments resolve over the whole pixel by their
 // own walk: against the general resolve composited pixel by pixel, by either
 // count, over lists of two to four fragments whose front one covers part,
-// all or none of the pixel (a stroke's shared edges: complementary halves).
+// all or none of the pixel (a stroke's shared edges: complementary halves),
+// an opaque one over a lone one among them.
 TEST(AAImagerRows, StackedPixelsResolveAsTheGeneralWalk) {
     constexpr int kWidth = 96;
     std::mt19937_64 rng(11);
@@ -156,6 +157,7 @@ TEST(AAImagerRows, StackedPixelsResolveAsTheGeneralWalk) {
             if (x % 7 == 0 && i == 1) mask = ~lists[size_t(x)][0].mask;
             if (!mask) mask = 1;
             lists[size_t(x)].push_back(Fragment{RGBAPixel16(uint16_t(rng()), uint16_t(rng()), uint16_t(rng()), alphas[rng() % 6]), mask, nullptr});
+            if (x % 6 == 3 && i == 0) lists[size_t(x)][0].colour.alpha = 65535;  // opaque over a lone one
         }
         for (size_t i = 0; i + 1 < lists[size_t(x)].size(); ++i) lists[size_t(x)][i].next = &lists[size_t(x)][i + 1];
     }
