@@ -163,46 +163,63 @@ TEST(AAFills, BadCompositionIsReportedAndLeftOut) {
     EXPECT_NE(err.find("invalid fill composition type\n"), std::string::npos);
 }
 
+// A row stepped once, by f.
+struct RowStep : ImagePrimitive {
+    std::function<void()> f;
+    int kind() const override { return kExternalScanner; }
+    int first_row() const override { return 0; }
+    bool step_self() override {
+        f();
+        return false;
+    }
+};
+
+// One 16-bit row of the given width from a fill line of either rule over the
+// span [lo, hi], its cells added by feed; what the row's render wrote to
+// stderr goes to err.
+std::vector<uint16_t> line_row(int width, bool nz, int lo, int hi, const std::function<void(FillLine&)>& feed,
+                               std::string* err = nullptr) {
+    ImagerSettings s(width, 1, 1, 1.0, 1);
+    AAImager im(&s);
+    const std::vector<SubFillSpec> subs{SubFillSpec()};
+    std::unique_ptr<FillLine> line;
+    if (nz)
+        line = std::make_unique<ZeroFillLine>(im, width, subs, lo, hi);
+    else
+        line = std::make_unique<EOFillLine>(im, width, subs, lo, hi);
+    auto* step = new RowStep;
+    step->f = [&] {
+        line->clear_span(lo, hi);
+        feed(*line);
+        line->render(RGBAPixel16(65535, 0, 0, 65535));
+    };
+    im.add_primitive(step);
+    std::unique_ptr<QORPixelRow> row(new_rgba_pixelrow(2, width));
+    row->set_premultiplied(false);
+    row->clear();
+    if (err)
+        *err = stderr_of([&] { im.render_row(*row); });
+    else
+        im.render_row(*row);
+    const uint16_t* p = reinterpret_cast<const uint16_t*>(row->pixel(0));
+    return std::vector<uint16_t>(p, p + 4 * width);
+}
+
 // A cell of a bad kind reports a mask error for its sub-rows and, inside the
 // span, one for its mask, and changes no pixel, on both lines.
 TEST(AAFills, BadCellKindIsReportedAndCoversNothing) {
-    struct RowStep : ImagePrimitive {
-        std::function<void()> f;
-        int kind() const override { return kExternalScanner; }
-        int first_row() const override { return 0; }
-        bool step_self() override {
-            f();
-            return false;
-        }
-    };
     for (bool nz : {false, true}) {
         std::vector<uint16_t> rows[2];
         size_t errors[2] = {0, 0};
         for (int bad = 0; bad < 2; ++bad) {
-            ImagerSettings s(8, 1, 1, 1.0, 1);
-            AAImager im(&s);
-            std::unique_ptr<FillLine> line;
-            if (nz)
-                line = std::make_unique<ZeroFillLine>(im, 8, std::vector<SubFillSpec>{SubFillSpec()}, 0, 7);
-            else
-                line = std::make_unique<EOFillLine>(im, 8, std::vector<SubFillSpec>{SubFillSpec()}, 0, 7);
-            auto* step = new RowStep;
-            step->f = [&] {
-                line->clear_span(0, 7);
-                line->add_cell(0, 2, EdgeCell{1, 128, 128}, 0xFF, 1);
+            std::string err;
+            rows[bad] = line_row(8, nz, 0, 7, [&](FillLine& line) {
+                line.add_cell(0, 2, EdgeCell{1, 128, 128}, 0xFF, 1);
                 if (bad)
-                    for (int x : {-1, 4, 9}) line->add_cell(0, x, EdgeCell{9, 128, 128}, 0xFF, 1);
-                line->add_cell(0, 6, EdgeCell{1, 64, 64}, 0xFF, -1);
-                line->render(RGBAPixel16(65535, 0, 0, 65535));
-            };
-            im.add_primitive(step);
-            std::unique_ptr<QORPixelRow> row(new_rgba_pixelrow(2, 8));
-            row->set_premultiplied(false);
-            row->clear();
-            const std::string err = stderr_of([&] { im.render_row(*row); });
+                    for (int x : {-1, 4, 9}) line.add_cell(0, x, EdgeCell{9, 128, 128}, 0xFF, 1);
+                line.add_cell(0, 6, EdgeCell{1, 64, 64}, 0xFF, -1);
+            }, &err);
             for (size_t at = err.find("Mask error\n"); at != std::string::npos; at = err.find("Mask error\n", at + 1)) ++errors[bad];
-            const uint16_t* p = reinterpret_cast<const uint16_t*>(row->pixel(0));
-            rows[bad].assign(p, p + 4 * 8);
         }
         EXPECT_EQ(errors[0], 0u) << nz;
         EXPECT_EQ(errors[1], 3u) << nz;  // left of the span: sub-rows; inside: sub-rows and mask; past the width: none
@@ -214,45 +231,17 @@ TEST(AAFills, BadCellKindIsReportedAndCoversNothing) {
 // the image, change no pixel: only those left of it set the counts the span
 // starts from. Both lines, with the span's columns crossed once and twice.
 TEST(AAFills, CrossingsRightOfTheSpanChangeNothing) {
-    struct RowStep : ImagePrimitive {
-        std::function<void()> f;
-        int kind() const override { return kExternalScanner; }
-        int first_row() const override { return 0; }
-        bool step_self() override {
-            f();
-            return false;
-        }
-    };
     const EdgeCell half{1, 128, 128};
     for (bool nz : {false, true})
         for (int twice = 0; twice < 2; ++twice) {
             std::vector<uint16_t> rows[2];
-            for (int right = 0; right < 2; ++right) {
-                ImagerSettings s(10, 1, 1, 1.0, 1);
-                AAImager im(&s);
-                const std::vector<SubFillSpec> subs{SubFillSpec()};
-                std::unique_ptr<FillLine> line;
-                if (nz)
-                    line = std::make_unique<ZeroFillLine>(im, 10, subs, 2, 5);
-                else
-                    line = std::make_unique<EOFillLine>(im, 10, subs, 2, 5);
-                auto* step = new RowStep;
-                step->f = [&] {
-                    line->clear_span(2, 5);
-                    line->add_cell(0, 0, half, 0xFF, 1);
-                    for (int i = 0; i <= twice; ++i) line->add_cell(0, 3, half, 0x0F, 1);
+            for (int right = 0; right < 2; ++right)
+                rows[right] = line_row(10, nz, 2, 5, [&](FillLine& line) {
+                    line.add_cell(0, 0, half, 0xFF, 1);
+                    for (int i = 0; i <= twice; ++i) line.add_cell(0, 3, half, 0x0F, 1);
                     if (right)
-                        for (int x : {6, 12}) line->add_cell(0, x, half, 0xFF, -1);  // would undo column 0's
-                    line->render(RGBAPixel16(65535, 0, 0, 65535));
-                };
-                im.add_primitive(step);
-                std::unique_ptr<QORPixelRow> row(new_rgba_pixelrow(2, 10));
-                row->set_premultiplied(false);
-                row->clear();
-                im.render_row(*row);
-                const uint16_t* p = reinterpret_cast<const uint16_t*>(row->pixel(0));
-                rows[right].assign(p, p + 4 * 10);
-            }
+                        for (int x : {6, 12}) line.add_cell(0, x, half, 0xFF, -1);  // would undo column 0's
+                });
             EXPECT_NE(rows[0][4 * 2 + 3], 0u) << nz << twice;  // the span is covered from the left
             EXPECT_EQ(rows[0], rows[1]) << nz << twice;
         }
