@@ -245,13 +245,6 @@ template <class Count>
     // called: with the count known to be 64 the two sides' shares of the
     // samples are shifts, not divisions.
     const CoverageMask covered = f->mask, uncovered = ~f->mask;
-    // An opaque fragment over part of a lone one (a stroke's shared edge):
-    // split_walk's two sides, the back one's share and the weighting only.
-    const Fragment* back = f->next;
-    if (back && !back->next && f->colour.alpha == 65535 && covered && uncovered) {
-        const uint64_t n = Count::of(covered), u = 64 - n;
-        return weigh_split(f->colour, n, resolve_lone<Count>(back->colour, back->mask, uncovered, u), u);
-    }
     if (!f->next || (covered && uncovered)) return split_walk<Count>(f, covered, uncovered, 64);
     return resolve_one_side(f, kFullMask, 64, covered != 0, Count{});
 }
