@@ -784,6 +784,9 @@ void DrawingRenderer::reduced_row(GreySpanScaler& s, int row, const GreyRun* run
     // the run steps do.
     const auto walk = [&](auto in_row, auto rising, const GreyRun* run) {
         for (; run != last; ++run) {
+            // A reduced row's runs come from memory faster than they are walked:
+            // asked for some forty runs ahead (past the row is harmless).
+            __builtin_prefetch(reinterpret_cast<const char*>(run) + 1024);
             const int x0 = run->x0, x1 = run->x1;
             // Columns rise strictly from zero, each run's pixels inside the width.
             if (run->code != code || x0 <= before || x1 < x0 || x1 >= inside) break;
