@@ -514,6 +514,10 @@ void DrawingRenderer::literal_run(int code, const std::uint8_t* greys, const std
 }
 
 namespace {
+// A row's runs come from memory faster when asked for some forty runs ahead
+// of the walk (past the row is harmless).
+inline void ask_ahead(const GreyRun* run) { __builtin_prefetch(reinterpret_cast<const char*>(run) + 1024); }
+
 // Four sums in sixteen-bit fields (red lowest) and their weight into p.
 inline void add_packed(PixelSums& p, std::uint64_t v, std::uint32_t w) {
 #if defined(__SSE2__)
@@ -784,9 +788,7 @@ void DrawingRenderer::reduced_row(GreySpanScaler& s, int row, const GreyRun* run
     // the run steps do.
     const auto walk = [&](auto in_row, auto rising, const GreyRun* run) {
         for (; run != last; ++run) {
-            // A reduced row's runs come from memory faster than they are walked:
-            // asked for some forty runs ahead (past the row is harmless).
-            __builtin_prefetch(reinterpret_cast<const char*>(run) + 1024);
+            ask_ahead(run);
             const int x0 = run->x0, x1 = run->x1;
             // Columns rise strictly from zero, each run's pixels inside the width.
             if (run->code != code || x0 <= before || x1 < x0 || x1 >= inside) break;
@@ -915,6 +917,7 @@ void DrawingRenderer::direct_row(GreySpanScaler& s, int row, const GreyRun* runs
     RenderColour c;
     for (std::size_t i = 0; i < n; ++i) {
         const GreyRun& run = runs[i];
+        ask_ahead(&run);
         const int x0 = run.x0, x1 = run.x1;
         if (x0 < 0 || x1 >= limit || x1 < x0) {
             if (run.greys) grey_literal_step(s, x0, x1, row, run.greys, run.code);
