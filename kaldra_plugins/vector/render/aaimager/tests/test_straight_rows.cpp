@@ -35,11 +35,13 @@ TEST(StraightRows, CompositeMatchesTheRowOwn) {
 
 // Destinations in runs, each span starting anywhere, against the row's own
 // composite: clear runs (colour channels left as garbage) between translucent
-// and opaque ones; runs of one pixel repeated (four alike take what the last
-// four worked out became); and runs where one byte now and then differs.
+// and opaque ones; runs of one pixel repeated (four pixels each like one of
+// the two last worked out take what those became); runs where one byte now
+// and then differs; and runs of a few pixels taken in turn, so that four
+// pixels often hold two of them, or one seen longer ago.
 TEST(StraightRows, RunsMatchTheRowOwn) {
-    enum Pattern { kClearRuns, kEvenRuns, kNearRepeats };
-    const Pattern patterns[] = {kClearRuns, kEvenRuns, kNearRepeats};
+    enum Pattern { kClearRuns, kEvenRuns, kNearRepeats, kFewValues };
+    const Pattern patterns[] = {kClearRuns, kEvenRuns, kNearRepeats, kFewValues};
     std::mt19937 rng(9);
     std::uniform_int_distribution<int> byte(0, 255), run(1, 12);
     const uint32_t n = 301;
@@ -49,9 +51,14 @@ TEST(StraightRows, RunsMatchTheRowOwn) {
         for (int round = 0; round < 64; ++round) {
             bool clear = round % 2 == 0;
             unsigned char px[4] = {0, 0, 0, 0};
+            unsigned char few[3][4];
+            for (auto& f : few)
+                for (unsigned char& v : f) v = uint8_t(byte(rng));
             for (uint32_t i = 0; i < n; clear = !clear) {
                 const uint32_t end = std::min(n, i + uint32_t(run(rng)));
-                if (pattern != kClearRuns)
+                if (pattern == kFewValues)
+                    std::memcpy(px, few[byte(rng) % 3], 4);
+                else if (pattern != kClearRuns)
                     for (unsigned char& v : px) v = uint8_t(byte(rng));
                 for (; i < end; ++i) {
                     if (pattern == kClearRuns) {
