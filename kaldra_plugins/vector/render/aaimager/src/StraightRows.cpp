@@ -70,10 +70,41 @@ __attribute__((target("avx2"))) inline __m256i mul8y(__m256i x, __m256i y) {
     return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
 }
 
+// Four destination pixels (packed bytes) under the colour, by the rules of
+// composite_pairs, each rule only where some pixel of the four takes it.
+__attribute__((target("avx2"), always_inline)) inline __m128i work_out_quad(__m128i packed_d, __m256i cv, __m256i av,
+                                                                           __m256i iav, __m256i cav, __m256i full,
+                                                                           __m256i alpha_lanes) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i d = _mm256_cvtepu8_epi16(packed_d);
+    const __m256i A = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(d, 0xFF), 0xFF);
+    const __m256i is_opaque = _mm256_cmpeq_epi16(A, full);
+    const int opaque_bytes = _mm256_movemask_epi8(is_opaque);
+    __m256i out = zero;
+    if (opaque_bytes != -1) {
+        const __m256i num = _mm256_add_epi16(_mm256_mullo_epi16(mul8y(d, A), iav), cav);
+        const __m256i na = _mm256_add_epi16(av, mul8y(A, iav));
+        const __m256 lo = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_unpacklo_epi16(num, zero)),
+                                        _mm256_cvtepi32_ps(_mm256_unpacklo_epi16(na, zero)));
+        const __m256 hi = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_unpackhi_epi16(num, zero)),
+                                        _mm256_cvtepi32_ps(_mm256_unpackhi_epi16(na, zero)));
+        out = _mm256_packs_epi32(_mm256_cvttps_epi32(lo), _mm256_cvttps_epi32(hi));
+        out = _mm256_min_epi16(out, full);
+        out = _mm256_blendv_epi8(out, _mm256_min_epi16(na, full), alpha_lanes);
+    }
+    if (opaque_bytes != 0) {
+        const __m256i up = _mm256_cmpgt_epi16(cv, d);
+        const __m256i m = mul8y(av, _mm256_sub_epi16(_mm256_max_epi16(cv, d), _mm256_min_epi16(cv, d)));
+        __m256i opaque = _mm256_blendv_epi8(_mm256_sub_epi16(d, m), _mm256_add_epi16(d, m), up);
+        opaque = _mm256_blendv_epi8(opaque, full, alpha_lanes);
+        out = _mm256_blendv_epi8(out, opaque, is_opaque);
+    }
+    return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(out, out), 0x08));
+}
+
 // composite_pairs four pixels at a time, where the processor has AVX2; each
 // 128-bit half holds two pixels as there.
 __attribute__((target("avx2"))) size_t composite_quads(unsigned char* p, size_t n, const uint32_t* c, uint32_t a) {
-    const __m256i zero = _mm256_setzero_si256();
     const __m256i cv = _mm256_setr_epi16(short(c[0]), short(c[1]), short(c[2]), short(a), short(c[0]), short(c[1]),
                                          short(c[2]), short(a), short(c[0]), short(c[1]), short(c[2]), short(a),
                                          short(c[0]), short(c[1]), short(c[2]), short(a));
@@ -84,49 +115,29 @@ __attribute__((target("avx2"))) size_t composite_quads(unsigned char* p, size_t 
     // Four clear pixels (the first layer of most fills) become the colour itself.
     const __m128i alpha_bytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     const __m128i over_clear = _mm_set1_epi32(static_cast<int>(c[0] | c[1] << 8 | c[2] << 16 | a << 24));
-    // Four pixels the same as the last four worked out (a fill over one painted
-    // evenly before) become what those became; four zero pixels to begin with.
-    __m128i last_in = _mm_setzero_si128(), last_out = over_clear;
+    // Two destination pixels worked out lately and what they became, in every
+    // lane: four pixels each one of them (a fill over stretches painted evenly
+    // before, and the pixels where two such stretches meet) are looked up, not
+    // worked out. A clear pixel to begin with.
+    __m128i seen0 = _mm_setzero_si128(), made0 = over_clear, seen1 = seen0, made1 = made0;
     size_t i = 0;
     for (; i + 4 <= n; i += 4) {
         unsigned char* q = p + 4 * i;
         const __m128i packed_d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(packed_d, last_in)) == 0xFFFF) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(q), last_out);
+        const __m128i is0 = _mm_cmpeq_epi32(packed_d, seen0);
+        if (_mm_movemask_epi8(_mm_or_si128(is0, _mm_cmpeq_epi32(packed_d, seen1))) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(q), _mm_blendv_epi8(made1, made0, is0));
             continue;
         }
-        if (_mm_testz_si128(packed_d, alpha_bytes)) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(q), over_clear);
-            continue;
-        }
-        const __m256i d = _mm256_cvtepu8_epi16(packed_d);
-        const __m256i A = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(d, 0xFF), 0xFF);
-        const __m256i is_opaque = _mm256_cmpeq_epi16(A, full);
-        // Each rule only where some pixel of the four takes it.
-        const int opaque_bytes = _mm256_movemask_epi8(is_opaque);
-        __m256i out = zero;
-        if (opaque_bytes != -1) {
-            const __m256i num = _mm256_add_epi16(_mm256_mullo_epi16(mul8y(d, A), iav), cav);
-            const __m256i na = _mm256_add_epi16(av, mul8y(A, iav));
-            const __m256 lo = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_unpacklo_epi16(num, zero)),
-                                            _mm256_cvtepi32_ps(_mm256_unpacklo_epi16(na, zero)));
-            const __m256 hi = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_unpackhi_epi16(num, zero)),
-                                            _mm256_cvtepi32_ps(_mm256_unpackhi_epi16(na, zero)));
-            out = _mm256_packs_epi32(_mm256_cvttps_epi32(lo), _mm256_cvttps_epi32(hi));
-            out = _mm256_min_epi16(out, full);
-            out = _mm256_blendv_epi8(out, _mm256_min_epi16(na, full), alpha_lanes);
-        }
-        if (opaque_bytes != 0) {
-            const __m256i up = _mm256_cmpgt_epi16(cv, d);
-            const __m256i m = mul8y(av, _mm256_sub_epi16(_mm256_max_epi16(cv, d), _mm256_min_epi16(cv, d)));
-            __m256i opaque = _mm256_blendv_epi8(_mm256_sub_epi16(d, m), _mm256_add_epi16(d, m), up);
-            opaque = _mm256_blendv_epi8(opaque, full, alpha_lanes);
-            out = _mm256_blendv_epi8(out, opaque, is_opaque);
-        }
-        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(out, out), 0x08);
-        last_in = packed_d;
-        last_out = _mm256_castsi256_si128(packed);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(q), last_out);
+        const __m128i made = _mm_testz_si128(packed_d, alpha_bytes)
+                                 ? over_clear
+                                 : work_out_quad(packed_d, cv, av, iav, cav, full, alpha_lanes);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q), made);
+        // The group's last pixel most often begins the next stretch.
+        seen1 = seen0;
+        made1 = made0;
+        seen0 = _mm_shuffle_epi32(packed_d, 0xFF);
+        made0 = _mm_shuffle_epi32(made, 0xFF);
     }
     return i;
 }

@@ -33,13 +33,38 @@ TEST(StraightRows, CompositeMatchesTheRowOwn) {
     }
 }
 
+// Every destination channel value under every pair of translucent alphas
+// (the colour's and the destination's): the quotients of the new channels,
+// exact multiples among them, are those of the row's own composite.
+TEST(StraightRows, EveryChannelUnderEveryTranslucentPair) {
+    std::mt19937 rng(10);
+    std::uniform_int_distribution<int> byte(0, 255);
+    const uint32_t n = 86;  // 258 channels: every value once at least
+    std::unique_ptr<QORPixelRow> ours(new_rgba_pixelrow(1, n)), theirs(new_rgba_pixelrow(1, n));
+    for (int a = 1; a < 255; ++a)
+        for (int A = 1; A < 255; ++A) {
+            for (uint32_t i = 0; i < n; ++i) {
+                const unsigned char px[4] = {uint8_t(3 * i), uint8_t(3 * i + 1), uint8_t(3 * i + 2), uint8_t(A)};
+                std::memcpy(ours->pixel(i), px, 4);
+                std::memcpy(theirs->pixel(i), px, 4);
+            }
+            const RGBAPixel16 c(uint16_t(byte(rng) * 257), uint16_t(byte(rng) * 257), uint16_t(byte(rng) * 257),
+                                uint16_t(a * 257));
+            composite_straight8(ours->pixel(0), 0, int(n), c);
+            theirs->composite(0, n, c);
+            ASSERT_EQ(0, std::memcmp(ours->pixel(0), theirs->pixel(0), 4 * n)) << "alpha " << a << " under " << A;
+        }
+}
+
 // Destinations in runs, each span starting anywhere, against the row's own
 // composite: clear runs (colour channels left as garbage) between translucent
-// and opaque ones; runs of one pixel repeated (four alike take what the last
-// four worked out became); and runs where one byte now and then differs.
+// and opaque ones; runs of one pixel repeated (four pixels each like one of
+// the two last worked out take what those became); runs where one byte now
+// and then differs; and runs of a few pixels taken in turn, so that four
+// pixels often hold two of them, or one seen longer ago.
 TEST(StraightRows, RunsMatchTheRowOwn) {
-    enum Pattern { kClearRuns, kEvenRuns, kNearRepeats };
-    const Pattern patterns[] = {kClearRuns, kEvenRuns, kNearRepeats};
+    enum Pattern { kClearRuns, kEvenRuns, kNearRepeats, kFewValues };
+    const Pattern patterns[] = {kClearRuns, kEvenRuns, kNearRepeats, kFewValues};
     std::mt19937 rng(9);
     std::uniform_int_distribution<int> byte(0, 255), run(1, 12);
     const uint32_t n = 301;
@@ -49,9 +74,14 @@ TEST(StraightRows, RunsMatchTheRowOwn) {
         for (int round = 0; round < 64; ++round) {
             bool clear = round % 2 == 0;
             unsigned char px[4] = {0, 0, 0, 0};
+            unsigned char few[3][4];
+            for (auto& f : few)
+                for (unsigned char& v : f) v = uint8_t(byte(rng));
             for (uint32_t i = 0; i < n; clear = !clear) {
                 const uint32_t end = std::min(n, i + uint32_t(run(rng)));
-                if (pattern != kClearRuns)
+                if (pattern == kFewValues)
+                    std::memcpy(px, few[byte(rng) % 3], 4);
+                else if (pattern != kClearRuns)
                     for (unsigned char& v : px) v = uint8_t(byte(rng));
                 for (; i < end; ++i) {
                     if (pattern == kClearRuns) {
