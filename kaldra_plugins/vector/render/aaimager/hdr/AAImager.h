@@ -135,7 +135,7 @@ public:
     // samples and alpha: the colour of a fragment's covered and uncovered
     // parts. weigh_split is the rule, weigh its shortcut where one side is
     // empty. Inline: every pixel with fragments behind fragments comes here.
-    static RGBAPixel16 weigh(const RGBAPixel16& cov, uint64_t n, const RGBAPixel16& unc, uint64_t u) {
+    static constexpr RGBAPixel16 weigh(const RGBAPixel16& cov, uint64_t n, const RGBAPixel16& unc, uint64_t u) {
         // One side holding every sample (a fragment covering all or none of them):
         // its colour, as the weighting below gives, without its divisions.
         if (u == 0 || n == 0) {
@@ -146,7 +146,7 @@ public:
         return weigh_split(cov, n, unc, u);
     }
 
-    static RGBAPixel16 weigh_split(const RGBAPixel16& cov, uint64_t n, const RGBAPixel16& unc, uint64_t u) {
+    static constexpr RGBAPixel16 weigh_split(const RGBAPixel16& cov, uint64_t n, const RGBAPixel16& unc, uint64_t u) {
         const uint64_t t = n + u;
         RGBAPixel16 out;
         out.alpha = static_cast<uint16_t>(((n * 65536 / t) * cov.alpha + (u * 65536 / t) * unc.alpha) >> 16);
@@ -179,7 +179,7 @@ public:
         return lone_colour(colour, n, m == kFullMask ? n << 10 : n * 65536 / count);
     }
     // resolve_lone's colour for n covered samples making share / 65536 of those resolved.
-    static RGBAPixel16 lone_colour(const RGBAPixel16& colour, uint64_t n, uint64_t share) {
+    static constexpr RGBAPixel16 lone_colour(const RGBAPixel16& colour, uint64_t n, uint64_t share) {
         RGBAPixel16 out;
         out.alpha = static_cast<uint16_t>((share * colour.alpha) >> 16);
         if (((colour.alpha * n) >> 8) > 0) {
@@ -253,14 +253,19 @@ private:
     // For a fragment with others behind it covering all of m (covered) or none.
     static RGBAPixel16 resolve_one_side(const Fragment* f, CoverageMask m, uint64_t count, bool covered, PortableCount);
     static RGBAPixel16 resolve_one_side(const Fragment* f, CoverageMask m, uint64_t count, bool covered, InstructionCount);
-    // resolve_list over a whole pixel, for the row's pixels: apart, so that
-    // the row's loop holds only the lone fragments' resolve.
+    // resolve_list over a whole pixel, for the row's pixels whose fragment has
+    // others behind it: apart, so that the row's loop holds only the lone
+    // fragments' resolve.
     static RGBAPixel16 resolve_pixel_list(const Fragment* f, PortableCount);
     static RGBAPixel16 resolve_pixel_list(const Fragment* f, InstructionCount);
     template <class Count>
     static RGBAPixel16 split_walk(const Fragment* f, CoverageMask covered, CoverageMask uncovered, uint64_t count);
     template <class Count>
     static RGBAPixel16 pixel_list_walk(const Fragment* f);
+    // An opaque fragment covering n samples of the pixel (0 < n < 64) over a
+    // lone one of the same colour covering n2 of the rest: the general walk's
+    // colour, from a table of its weighting, without its divisions.
+    static RGBAPixel16 opaque_pair(const RGBAPixel16& c, uint64_t n, uint64_t n2);
     template <class Count>
     static RGBAPixel16 one_side_walk(const Fragment* f, CoverageMask m, uint64_t count, bool covered);
     // Resolves and composites the row's pixels with fragments, [0, w).

@@ -1,6 +1,7 @@
 #include "AAImager.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "AAScanners.h"
@@ -11,7 +12,32 @@
 
 namespace {
 constexpr const char* kSource = "kaldra_plugins/vector/render/aaimager/src/AAImager";
+
+// opaque_pair's weighting by n and n2: its alpha (low half) and its colour
+// sides' two shares summed, less one (high half). Both sides hold the colour,
+// so a channel c comes out (c * sum) >> 16, or c where the back side weighs
+// nothing; a probe channel of 65535 comes out sum - 1 (the sum lies in
+// 1..65536), or 65535 for c itself.
+struct OpaquePairs {
+    uint32_t weighting[64][64] = {};
+};
+constexpr OpaquePairs make_opaque_pairs() {
+    OpaquePairs t;
+    const RGBAPixel16 probe(65535, 65535, 65535, 65535);
+    for (uint64_t n = 1; n < 64; ++n)
+        for (uint64_t n2 = 0, u = 64 - n; n2 <= u; ++n2) {
+            const RGBAPixel16 w = AAImager::weigh(probe, n, AAImager::lone_colour(probe, n2, n2 * 65536 / u), u);
+            t.weighting[n][n2] = w.alpha | uint32_t{w.red} << 16;
+        }
+    return t;
 }
+constexpr OpaquePairs kOpaquePairs = make_opaque_pairs();
+
+// The four channels in one comparison.
+bool same_colour(const RGBAPixel16& a, const RGBAPixel16& b) {
+    return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+}
+}  // namespace
 
 AAImager::AAImager(const ImagerSettings* settings)
     : ListImager(settings), mask_row_(0), quad_pool_(SlotPool::make(sizeof(QuadPrimitive))) {}
@@ -239,13 +265,31 @@ RGBAPixel16 AAImager::resolve_split(const Fragment* f, CoverageMask covered, Cov
     return split_walk<InstructionCount>(f, covered, uncovered, count);
 }
 
+[[gnu::always_inline]] inline RGBAPixel16 AAImager::opaque_pair(const RGBAPixel16& c, uint64_t n, uint64_t n2) {
+    const uint32_t w = kOpaquePairs.weighting[n][n2];
+    const uint64_t sum = (w >> 16) + 1;
+    // Made as one word: field by field, the walks' other colours were taken
+    // apart and put together again on their way out.
+    const uint64_t v = (c.red * sum) >> 16 | ((c.green * sum) >> 16) << 16 | ((c.blue * sum) >> 16) << 32 |
+                       uint64_t{w & 0xFFFF} << 48;
+    return std::bit_cast<RGBAPixel16>(v);
+}
+
 template <class Count>
 [[gnu::always_inline]] inline RGBAPixel16 AAImager::pixel_list_walk(const Fragment* f) {
     // resolve_list over the whole pixel with its split walk here rather than
     // called: with the count known to be 64 the two sides' shares of the
     // samples are shifts, not divisions.
+    // Only a fragment with others behind it comes here: the walk need not ask.
+    const Fragment* g = f->next;
+    if (!g) __builtin_unreachable();
     const CoverageMask covered = f->mask, uncovered = ~f->mask;
-    if (!f->next || (covered && uncovered)) return split_walk<Count>(f, covered, uncovered, 64);
+    if (covered && uncovered) {
+        // Most often two quads of a stroke meeting across the pixel.
+        if (same_colour(f->colour, g->colour) && f->colour.alpha == 65535 && !g->next)
+            return opaque_pair(f->colour, Count::of(covered), Count::of(g->mask & uncovered));
+        return split_walk<Count>(f, covered, uncovered, 64);
+    }
     return resolve_one_side(f, kFullMask, 64, covered != 0, Count{});
 }
 
