@@ -146,13 +146,17 @@ public:
         return weigh_split(cov, n, unc, u);
     }
 
+    // weigh_split's weight of a side of the given alpha over n samples, and a
+    // side's share of the colour (1/65536) where both sides weigh something.
+    static constexpr uint64_t side_weight(uint64_t alpha, uint64_t n) { return (alpha * n) >> 8; }
+    static constexpr uint64_t colour_share(uint64_t w, uint64_t other) { return (w << 16) / (w + other); }
     static constexpr RGBAPixel16 weigh_split(const RGBAPixel16& cov, uint64_t n, const RGBAPixel16& unc, uint64_t u) {
         const uint64_t t = n + u;
         RGBAPixel16 out;
         out.alpha = static_cast<uint16_t>(((n * 65536 / t) * cov.alpha + (u * 65536 / t) * unc.alpha) >> 16);
-        const uint64_t wc = (cov.alpha * n) >> 8, wu = (unc.alpha * u) >> 8;
+        const uint64_t wc = side_weight(cov.alpha, n), wu = side_weight(unc.alpha, u);
         if (wc > 0 && wu > 0) {
-            const uint64_t fc = (wc << 16) / (wc + wu), fu = (wu << 16) / (wc + wu);
+            const uint64_t fc = colour_share(wc, wu), fu = colour_share(wu, wc);
             out.red = static_cast<uint16_t>((cov.red * fc + unc.red * fu) >> 16);
             out.green = static_cast<uint16_t>((cov.green * fc + unc.green * fu) >> 16);
             out.blue = static_cast<uint16_t>((cov.blue * fc + unc.blue * fu) >> 16);
@@ -262,10 +266,11 @@ private:
     static RGBAPixel16 split_walk(const Fragment* f, CoverageMask covered, CoverageMask uncovered, uint64_t count);
     template <class Count>
     static RGBAPixel16 pixel_list_walk(const Fragment* f);
-    // An opaque fragment covering n samples of the pixel (0 < n < 64) over a
-    // lone one of the same colour covering n2 of the rest: the general walk's
-    // colour, from a table of its weighting, without its divisions.
-    static RGBAPixel16 opaque_pair(const RGBAPixel16& c, uint64_t n, uint64_t n2);
+    // An opaque fragment of colour front covering n samples of the pixel
+    // (0 < n < 64) over a lone opaque one of colour back covering n2 of the
+    // rest: the general walk's colour, from a table of its weighting, without
+    // its divisions.
+    static RGBAPixel16 opaque_pair(const RGBAPixel16& front, const RGBAPixel16& back, uint64_t n, uint64_t n2);
     template <class Count>
     static RGBAPixel16 one_side_walk(const Fragment* f, CoverageMask m, uint64_t count, bool covered);
     // Resolves and composites the row's pixels with fragments, [0, w).

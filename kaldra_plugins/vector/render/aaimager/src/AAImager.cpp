@@ -13,30 +13,27 @@
 namespace {
 constexpr const char* kSource = "kaldra_plugins/vector/render/aaimager/src/AAImager";
 
-// opaque_pair's weighting by n and n2: its alpha (low half) and its colour
-// sides' two shares summed, less one (high half). Both sides hold the colour,
-// so a channel c comes out (c * sum) >> 16, or c where the back side weighs
-// nothing; a probe channel of 65535 comes out sum - 1 (the sum lies in
-// 1..65536), or 65535 for c itself.
+// opaque_pair's weighting by n and n2: its alpha (bits 0-15) and its shares
+// of the front's colour (bits 16-32) and of the back's (bits 33-49). The front
+// always weighs something; where the back weighs nothing (n2 == 0 among
+// them), the colour is the front's.
 struct OpaquePairs {
-    uint32_t weighting[64][64] = {};
+    uint64_t weighting[64][64] = {};
 };
 constexpr OpaquePairs make_opaque_pairs() {
     OpaquePairs t;
-    const RGBAPixel16 probe(65535, 65535, 65535, 65535);
+    const RGBAPixel16 opaque(0, 0, 0, 65535);
     for (uint64_t n = 1; n < 64; ++n)
         for (uint64_t n2 = 0, u = 64 - n; n2 <= u; ++n2) {
-            const RGBAPixel16 w = AAImager::weigh(probe, n, AAImager::lone_colour(probe, n2, n2 * 65536 / u), u);
-            t.weighting[n][n2] = w.alpha | uint32_t{w.red} << 16;
+            const RGBAPixel16 back = AAImager::lone_colour(opaque, n2, n2 * 65536 / u);
+            const uint64_t alpha = AAImager::weigh(opaque, n, back, u).alpha;
+            const uint64_t wc = AAImager::side_weight(opaque.alpha, n), wu = AAImager::side_weight(back.alpha, u);
+            const uint64_t fc = wu ? AAImager::colour_share(wc, wu) : 65536, fu = wu ? AAImager::colour_share(wu, wc) : 0;
+            t.weighting[n][n2] = alpha | fc << 16 | fu << 33;
         }
     return t;
 }
 constexpr OpaquePairs kOpaquePairs = make_opaque_pairs();
-
-// The four channels in one comparison.
-bool same_colour(const RGBAPixel16& a, const RGBAPixel16& b) {
-    return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
-}
 }  // namespace
 
 AAImager::AAImager(const ImagerSettings* settings)
@@ -265,13 +262,15 @@ RGBAPixel16 AAImager::resolve_split(const Fragment* f, CoverageMask covered, Cov
     return split_walk<InstructionCount>(f, covered, uncovered, count);
 }
 
-[[gnu::always_inline]] inline RGBAPixel16 AAImager::opaque_pair(const RGBAPixel16& c, uint64_t n, uint64_t n2) {
-    const uint32_t w = kOpaquePairs.weighting[n][n2];
-    const uint64_t sum = (w >> 16) + 1;
+[[gnu::always_inline]] inline RGBAPixel16 AAImager::opaque_pair(const RGBAPixel16& front, const RGBAPixel16& back,
+                                                                uint64_t n, uint64_t n2) {
+    const uint64_t w = kOpaquePairs.weighting[n][n2];
+    const uint64_t fc = (w >> 16) & 0x1FFFF, fu = w >> 33;
+    auto mix = [&](uint64_t c, uint64_t b) { return (c * fc + b * fu) >> 16; };
     // Made as one word: field by field, the walks' other colours were taken
     // apart and put together again on their way out.
-    const uint64_t v = (c.red * sum) >> 16 | ((c.green * sum) >> 16) << 16 | ((c.blue * sum) >> 16) << 32 |
-                       uint64_t{w & 0xFFFF} << 48;
+    const uint64_t v = mix(front.red, back.red) | mix(front.green, back.green) << 16 |
+                       mix(front.blue, back.blue) << 32 | (w & 0xFFFF) << 48;
     return std::bit_cast<RGBAPixel16>(v);
 }
 
@@ -286,8 +285,8 @@ template <class Count>
     const CoverageMask covered = f->mask, uncovered = ~f->mask;
     if (covered && uncovered) {
         // Most often two quads of a stroke meeting across the pixel.
-        if (same_colour(f->colour, g->colour) && f->colour.alpha == 65535 && !g->next)
-            return opaque_pair(f->colour, Count::of(covered), Count::of(g->mask & uncovered));
+        if ((f->colour.alpha & g->colour.alpha) == 65535 && !g->next)
+            return opaque_pair(f->colour, g->colour, Count::of(covered), Count::of(g->mask & uncovered));
         return split_walk<Count>(f, covered, uncovered, 64);
     }
     return resolve_one_side(f, kFullMask, 64, covered != 0, Count{});

@@ -198,22 +198,27 @@ TEST(AAImagerRows, StackedPixelsResolveAsTheGeneralWalk) {
     expect_row_resolves_as_general_walk(std::move(lists));
 }
 
-// Two fragments of one colour split across a pixel (a stroke's quads meeting
-// on an edge), the front covering n of its samples and the back n2 of the
-// rest (and some of the front's), over every n and n2; beside them the pairs
-// that only look alike: a channel apart, not opaque, or a third fragment behind.
-TEST(AAImagerRows, SameColourPairsResolveAsTheGeneralWalk) {
+// An opaque fragment split across a pixel over a lone opaque one (a stroke's
+// quads meeting on an edge, or one stroke over another), the front covering n
+// of its samples and the back n2 of the rest (and some of the front's), over
+// every n and n2; beside them the pairs that only look alike: either one not
+// quite opaque, or a third fragment behind.
+TEST(AAImagerRows, OpaquePairsResolveAsTheGeneralWalk) {
     const RGBAPixel16 colours[] = {RGBAPixel16(0, 1, 255, 65535), RGBAPixel16(65535, 40000, 256, 65535),
                                    RGBAPixel16(12345, 65534, 32768, 65535)};
     struct Case {
         const char* what;
-        uint16_t back_red_step, alpha;
+        int back_colour;  // how many colours on from the front's
+        uint16_t front_alpha, back_alpha;
         bool third;
     } cases[] = {
-        {"same opaque colour", 0, 65535, false},
-        {"back a channel apart", 1, 65535, false},
-        {"same colour, not opaque", 0, 65534, false},
-        {"same opaque colour over a third", 0, 65535, true},
+        {"one colour", 0, 65535, 65535, false},
+        {"two colours", 1, 65535, 65535, false},
+        {"front all but opaque", 1, 65534, 65535, false},
+        {"front half opaque", 0, 32768, 65535, false},
+        {"back all but opaque", 0, 65535, 65534, false},
+        {"back half opaque", 1, 65535, 32768, false},
+        {"a third behind", 0, 65535, 65535, true},
     };
     std::mt19937_64 rng(5);
     for (const Case& c : cases) {
@@ -229,11 +234,10 @@ TEST(AAImagerRows, SameColourPairsResolveAsTheGeneralWalk) {
                 for (int i = 0; i < n; ++i) front |= CoverageMask{1} << order[size_t(i)];
                 for (int i = n; i < n + n2; ++i) back |= CoverageMask{1} << order[size_t(i)];
                 back |= front & rng();
-                RGBAPixel16 colour = colours[lists.size() % 3];
-                colour.alpha = c.alpha;
-                RGBAPixel16 behind = colour;
-                behind.red = static_cast<uint16_t>(behind.red + c.back_red_step);
-                lists.push_back({Fragment{colour, front, nullptr}, Fragment{behind, back, nullptr}});
+                RGBAPixel16 front_colour = colours[lists.size() % 3], back_colour = colours[(lists.size() + size_t(c.back_colour)) % 3];
+                front_colour.alpha = c.front_alpha;
+                back_colour.alpha = c.back_alpha;
+                lists.push_back({Fragment{front_colour, front, nullptr}, Fragment{back_colour, back, nullptr}});
                 if (c.third) lists.back().push_back(Fragment{RGBAPixel16(9000, 200, 60000, 40000), ~back, nullptr});
             }
         expect_row_resolves_as_general_walk(std::move(lists));
