@@ -66,7 +66,7 @@ public:
                 Fragment& n = f[used++];
                 n.colour = colour_of(x);
                 n.mask = m;
-                n.next = (word & bit) ? heads[static_cast<size_t>(x)] : nullptr;
+                n.next = heads[static_cast<size_t>(x)];
                 heads[static_cast<size_t>(x)] = &n;
                 word |= bit;
             }
@@ -204,21 +204,28 @@ public:
     }
 
 private:
-    // A pixel's fragment list is its head when its bit in has_ is set, else empty.
-    Fragment* head(int x) const {
-        return (has_[static_cast<size_t>(x >> 6)] >> (x & 63) & 1) ? heads_[static_cast<size_t>(x)] : nullptr;
-    }
+    // A pixel's fragment list is its head, null where its bit in has_ is clear
+    // (each bit cleared, or row resolved, drops the head with it): a deposit
+    // links the head in without asking the bit.
+    Fragment* head(int x) const { return heads_[static_cast<size_t>(x)]; }
     void set_head(int x, Fragment* f) {
         heads_[static_cast<size_t>(x)] = f;
         has_[static_cast<size_t>(x >> 6)] |= uint64_t{1} << (x & 63);
     }
-    void drop_head(int x) { has_[static_cast<size_t>(x >> 6)] &= ~(uint64_t{1} << (x & 63)); }
+    void drop_head(int x) {
+        has_[static_cast<size_t>(x >> 6)] &= ~(uint64_t{1} << (x & 63));
+        heads_[static_cast<size_t>(x)] = nullptr;
+    }
     // Inline: every opaque span between a quad's chains drops the heads it covers.
     void drop_heads(int x0, int x1) {
         while (x0 < x1) {
             const int n = std::min(x1, (x0 | 63) + 1) - x0;
             const uint64_t bits = (n == 64 ? ~uint64_t{0} : ((uint64_t{1} << n) - 1)) << (x0 & 63);
-            has_[static_cast<size_t>(x0 >> 6)] &= ~bits;
+            uint64_t& word = has_[static_cast<size_t>(x0 >> 6)];
+            if (uint64_t set = word & bits) {
+                word &= ~bits;
+                for (; set; set &= set - 1) heads_[static_cast<size_t>((x0 & ~63) + __builtin_ctzll(set))] = nullptr;
+            }
             x0 += n;
         }
     }

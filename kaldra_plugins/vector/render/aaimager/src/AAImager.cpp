@@ -115,11 +115,14 @@ bool AAImager::has_instruction_count() {
 
 template <class Count>
 [[gnu::always_inline]] inline void AAImager::resolve_row(int w) {
-    // Nothing here changes which pixels have fragments.
+    // The heads are dropped as they resolve, the bits left for the next row's
+    // reset; heads past the row's end are dropped unresolved.
     for_heads(0, w, [&](int x) {
         const Fragment* f = heads_[static_cast<size_t>(x)];
+        heads_[static_cast<size_t>(x)] = nullptr;
         composite_pixel(x, f->next ? resolve_pixel_list(f, Count{}) : resolve_lone<Count>(f->colour, f->mask, kFullMask, 64));
     });
+    for_heads(w, width(), [&](int x) { heads_[static_cast<size_t>(x)] = nullptr; });
 }
 
 void AAImager::resolve_row_portable(int w) { resolve_row<PortableCount>(w); }

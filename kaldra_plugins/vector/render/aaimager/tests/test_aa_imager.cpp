@@ -492,6 +492,38 @@ TEST(AAImagerRows, StopRequestLeavesLaterRowsAndDropsPrimitives) {
     EXPECT_EQ(im.primitive_count(), 0u);
 }
 
+// A row's fragments stay in it: the next row's deposit at a pixel that had
+// fragments (resolved, or past the end of a row narrower than the image)
+// starts a list of its own.
+TEST(AAImagerRows, NextRowStartsItsOwnLists) {
+    constexpr uint32_t kWidth = 40;
+    const RGBAPixel16 first(65535, 0, 0, 65535), second(0, 0, 65535, 65535), other(0, 65535, 0, 65535);
+    const CoverageMask right_half = ~kLeftHalf;
+    for (uint32_t first_width : {kWidth, kWidth - 10}) {
+        ImagerSettings s(int(kWidth), 2, 1, 1.0, 0);
+        AAImager im(&s);
+        im.add_primitive(new Probe(0, [&](int step) {
+            if (step == 0) {
+                im.deposit_partial(5, kLeftHalf, first);
+                im.deposit_partial(35, kLeftHalf, first);
+            } else {
+                im.deposit_partial(35, right_half, second);
+                im.deposit_partial(6, kLeftHalf, other);
+            }
+        }));
+        std::unique_ptr<QORPixelRow> row0(new_pixelrow(1, 4, first_width, nullptr)), row1(new_pixelrow(1, 4, kWidth, nullptr));
+        row0->clear();
+        row1->clear();
+        im.render_row(*row0);
+        im.render_row(*row1);
+        std::unique_ptr<QORPixelRow> want(new_pixelrow(1, 4, kWidth, nullptr));
+        want->clear();
+        const Fragment alone{second, right_half, nullptr};
+        composite_straight8(want->pixel(0), 35, 36, AAImager::resolve(&alone, kFullMask));
+        EXPECT_TRUE(std::equal(row1->pixel(35), row1->pixel(35) + 4, want->pixel(35))) << "first row " << first_width << " wide";
+    }
+}
+
 class OneRowMatte : public ImagerMatte {
 public:
     explicit OneRowMatte(uint8_t v) : row_(new_pixelrow(1, 1, 4, nullptr)) { row_->pixel(0)[0] = v, row_->pixel(1)[0] = v, row_->pixel(2)[0] = v, row_->pixel(3)[0] = v; }
