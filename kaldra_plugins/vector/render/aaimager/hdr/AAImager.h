@@ -274,9 +274,9 @@ private:
     template <class Count>
     static RGBAPixel16 pixel_list_walk(const Fragment* f);
     // An opaque fragment of colour front covering n samples of the pixel
-    // (0 < n < 64) over a lone opaque one of colour back covering n2 of the
-    // rest: the general walk's colour, from a table of its weighting, without
-    // its divisions.
+    // (0 < n < 64) over an opaque one of colour back covering n2 of the rest,
+    // lone or covering all the rest: the general walk's colour, from a table
+    // of its weighting, without its divisions.
     static RGBAPixel16 opaque_pair(const RGBAPixel16& front, const RGBAPixel16& back, uint64_t n, uint64_t n2);
     template <class Count>
     static RGBAPixel16 one_side_walk(const Fragment* f, CoverageMask m, uint64_t count, bool covered);

@@ -287,8 +287,10 @@ template <class Count>
     if (!g) __builtin_unreachable();
     const CoverageMask covered = f->mask, uncovered = ~f->mask;
     if (covered && uncovered) {
-        // Most often two quads of a stroke meeting across the pixel.
-        if ((f->colour.alpha & g->colour.alpha) == 65535 && !g->next)
+        // Most often two quads of a stroke meeting across the pixel. A back
+        // covering all the front leaves resolves to its own colour, as a lone
+        // one covering them does: what lies behind it does not show.
+        if ((f->colour.alpha & g->colour.alpha) == 65535 && (!g->next || (g->mask | covered) == kFullMask))
             return opaque_pair(f->colour, g->colour, Count::of(covered), Count::of(g->mask & uncovered));
         return split_walk<Count>(f, covered, uncovered, 64);
     }

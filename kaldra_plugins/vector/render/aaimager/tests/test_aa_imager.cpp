@@ -202,7 +202,8 @@ TEST(AAImagerRows, StackedPixelsResolveAsTheGeneralWalk) {
 // quads meeting on an edge, or one stroke over another), the front covering n
 // of its samples and the back n2 of the rest (and some of the front's), over
 // every n and n2; beside them the pairs that only look alike: either one not
-// quite opaque, or a third fragment behind.
+// quite opaque, or a third fragment behind (hidden where the back covers all
+// the front leaves).
 TEST(AAImagerRows, OpaquePairsResolveAsTheGeneralWalk) {
     const RGBAPixel16 colours[] = {RGBAPixel16(0, 1, 255, 65535), RGBAPixel16(65535, 40000, 256, 65535),
                                    RGBAPixel16(12345, 65534, 32768, 65535)};
@@ -219,6 +220,7 @@ TEST(AAImagerRows, OpaquePairsResolveAsTheGeneralWalk) {
         {"back all but opaque", 0, 65535, 65534, false},
         {"back half opaque", 1, 65535, 32768, false},
         {"a third behind", 0, 65535, 65535, true},
+        {"a third behind a half opaque back", 1, 65535, 32768, true},
     };
     std::mt19937_64 rng(5);
     for (const Case& c : cases) {
