@@ -66,7 +66,7 @@ public:
                 Fragment& n = f[used++];
                 n.colour = colour_of(x);
                 n.mask = m;
-                n.next = (word & bit) ? heads[static_cast<size_t>(x)] : nullptr;
+                n.next = heads[static_cast<size_t>(x)];
                 heads[static_cast<size_t>(x)] = &n;
                 word |= bit;
             }
@@ -135,7 +135,7 @@ public:
     // samples and alpha: the colour of a fragment's covered and uncovered
     // parts. weigh_split is the rule, weigh its shortcut where one side is
     // empty. Inline: every pixel with fragments behind fragments comes here.
-    static RGBAPixel16 weigh(const RGBAPixel16& cov, uint64_t n, const RGBAPixel16& unc, uint64_t u) {
+    static constexpr RGBAPixel16 weigh(const RGBAPixel16& cov, uint64_t n, const RGBAPixel16& unc, uint64_t u) {
         // One side holding every sample (a fragment covering all or none of them):
         // its colour, as the weighting below gives, without its divisions.
         if (u == 0 || n == 0) {
@@ -146,13 +146,17 @@ public:
         return weigh_split(cov, n, unc, u);
     }
 
-    static RGBAPixel16 weigh_split(const RGBAPixel16& cov, uint64_t n, const RGBAPixel16& unc, uint64_t u) {
+    // weigh_split's weight of a side of the given alpha over n samples, and a
+    // side's share of the colour (1/65536) where both sides weigh something.
+    static constexpr uint64_t side_weight(uint64_t alpha, uint64_t n) { return (alpha * n) >> 8; }
+    static constexpr uint64_t colour_share(uint64_t w, uint64_t other) { return (w << 16) / (w + other); }
+    static constexpr RGBAPixel16 weigh_split(const RGBAPixel16& cov, uint64_t n, const RGBAPixel16& unc, uint64_t u) {
         const uint64_t t = n + u;
         RGBAPixel16 out;
         out.alpha = static_cast<uint16_t>(((n * 65536 / t) * cov.alpha + (u * 65536 / t) * unc.alpha) >> 16);
-        const uint64_t wc = (cov.alpha * n) >> 8, wu = (unc.alpha * u) >> 8;
+        const uint64_t wc = side_weight(cov.alpha, n), wu = side_weight(unc.alpha, u);
         if (wc > 0 && wu > 0) {
-            const uint64_t fc = (wc << 16) / (wc + wu), fu = (wu << 16) / (wc + wu);
+            const uint64_t fc = colour_share(wc, wu), fu = colour_share(wu, wc);
             out.red = static_cast<uint16_t>((cov.red * fc + unc.red * fu) >> 16);
             out.green = static_cast<uint16_t>((cov.green * fc + unc.green * fu) >> 16);
             out.blue = static_cast<uint16_t>((cov.blue * fc + unc.blue * fu) >> 16);
@@ -179,7 +183,7 @@ public:
         return lone_colour(colour, n, m == kFullMask ? n << 10 : n * 65536 / count);
     }
     // resolve_lone's colour for n covered samples making share / 65536 of those resolved.
-    static RGBAPixel16 lone_colour(const RGBAPixel16& colour, uint64_t n, uint64_t share) {
+    static constexpr RGBAPixel16 lone_colour(const RGBAPixel16& colour, uint64_t n, uint64_t share) {
         RGBAPixel16 out;
         out.alpha = static_cast<uint16_t>((share * colour.alpha) >> 16);
         if (((colour.alpha * n) >> 8) > 0) {
@@ -200,21 +204,28 @@ public:
     }
 
 private:
-    // A pixel's fragment list is its head when its bit in has_ is set, else empty.
-    Fragment* head(int x) const {
-        return (has_[static_cast<size_t>(x >> 6)] >> (x & 63) & 1) ? heads_[static_cast<size_t>(x)] : nullptr;
-    }
+    // A pixel's fragment list is its head, null where its bit in has_ is clear
+    // (each bit cleared, or row resolved, drops the head with it): a deposit
+    // links the head in without asking the bit.
+    Fragment* head(int x) const { return heads_[static_cast<size_t>(x)]; }
     void set_head(int x, Fragment* f) {
         heads_[static_cast<size_t>(x)] = f;
         has_[static_cast<size_t>(x >> 6)] |= uint64_t{1} << (x & 63);
     }
-    void drop_head(int x) { has_[static_cast<size_t>(x >> 6)] &= ~(uint64_t{1} << (x & 63)); }
+    void drop_head(int x) {
+        has_[static_cast<size_t>(x >> 6)] &= ~(uint64_t{1} << (x & 63));
+        heads_[static_cast<size_t>(x)] = nullptr;
+    }
     // Inline: every opaque span between a quad's chains drops the heads it covers.
     void drop_heads(int x0, int x1) {
         while (x0 < x1) {
             const int n = std::min(x1, (x0 | 63) + 1) - x0;
             const uint64_t bits = (n == 64 ? ~uint64_t{0} : ((uint64_t{1} << n) - 1)) << (x0 & 63);
-            has_[static_cast<size_t>(x0 >> 6)] &= ~bits;
+            uint64_t& word = has_[static_cast<size_t>(x0 >> 6)];
+            if (uint64_t set = word & bits) {
+                word &= ~bits;
+                for (; set; set &= set - 1) heads_[static_cast<size_t>((x0 & ~63) + __builtin_ctzll(set))] = nullptr;
+            }
             x0 += n;
         }
     }
@@ -253,14 +264,20 @@ private:
     // For a fragment with others behind it covering all of m (covered) or none.
     static RGBAPixel16 resolve_one_side(const Fragment* f, CoverageMask m, uint64_t count, bool covered, PortableCount);
     static RGBAPixel16 resolve_one_side(const Fragment* f, CoverageMask m, uint64_t count, bool covered, InstructionCount);
-    // resolve_list over a whole pixel, for the row's pixels: apart, so that
-    // the row's loop holds only the lone fragments' resolve.
+    // resolve_list over a whole pixel, for the row's pixels whose fragment has
+    // others behind it: apart, so that the row's loop holds only the lone
+    // fragments' resolve.
     static RGBAPixel16 resolve_pixel_list(const Fragment* f, PortableCount);
     static RGBAPixel16 resolve_pixel_list(const Fragment* f, InstructionCount);
     template <class Count>
     static RGBAPixel16 split_walk(const Fragment* f, CoverageMask covered, CoverageMask uncovered, uint64_t count);
     template <class Count>
     static RGBAPixel16 pixel_list_walk(const Fragment* f);
+    // An opaque fragment of colour front covering n samples of the pixel
+    // (0 < n < 64) over an opaque one of colour back covering n2 of the rest,
+    // lone or covering all the rest: the general walk's colour, from a table
+    // of its weighting, without its divisions.
+    static RGBAPixel16 opaque_pair(const RGBAPixel16& front, const RGBAPixel16& back, uint64_t n, uint64_t n2);
     template <class Count>
     static RGBAPixel16 one_side_walk(const Fragment* f, CoverageMask m, uint64_t count, bool covered);
     // Resolves and composites the row's pixels with fragments, [0, w).

@@ -1,6 +1,7 @@
 #include "AAImager.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "AAScanners.h"
@@ -11,7 +12,29 @@
 
 namespace {
 constexpr const char* kSource = "kaldra_plugins/vector/render/aaimager/src/AAImager";
+
+// opaque_pair's weighting by n and n2: its alpha (bits 0-15) and its shares
+// of the front's colour (bits 16-32) and of the back's (bits 33-49). The front
+// always weighs something; where the back weighs nothing (n2 == 0 among
+// them), the colour is the front's.
+struct OpaquePairs {
+    uint64_t weighting[64][64] = {};
+};
+constexpr OpaquePairs make_opaque_pairs() {
+    OpaquePairs t;
+    const RGBAPixel16 opaque(0, 0, 0, 65535);
+    for (uint64_t n = 1; n < 64; ++n)
+        for (uint64_t n2 = 0, u = 64 - n; n2 <= u; ++n2) {
+            const RGBAPixel16 back = AAImager::lone_colour(opaque, n2, n2 * 65536 / u);
+            const uint64_t alpha = AAImager::weigh(opaque, n, back, u).alpha;
+            const uint64_t wc = AAImager::side_weight(opaque.alpha, n), wu = AAImager::side_weight(back.alpha, u);
+            const uint64_t fc = wu ? AAImager::colour_share(wc, wu) : 65536, fu = wu ? AAImager::colour_share(wu, wc) : 0;
+            t.weighting[n][n2] = alpha | fc << 16 | fu << 33;
+        }
+    return t;
 }
+constexpr OpaquePairs kOpaquePairs = make_opaque_pairs();
+}  // namespace
 
 AAImager::AAImager(const ImagerSettings* settings)
     : ListImager(settings), mask_row_(0), quad_pool_(SlotPool::make(sizeof(QuadPrimitive))) {}
@@ -92,11 +115,14 @@ bool AAImager::has_instruction_count() {
 
 template <class Count>
 [[gnu::always_inline]] inline void AAImager::resolve_row(int w) {
-    // Nothing here changes which pixels have fragments.
+    // The heads are dropped as they resolve, the bits left for the next row's
+    // reset; heads past the row's end are dropped unresolved.
     for_heads(0, w, [&](int x) {
         const Fragment* f = heads_[static_cast<size_t>(x)];
+        heads_[static_cast<size_t>(x)] = nullptr;
         composite_pixel(x, f->next ? resolve_pixel_list(f, Count{}) : resolve_lone<Count>(f->colour, f->mask, kFullMask, 64));
     });
+    for_heads(w, width(), [&](int x) { heads_[static_cast<size_t>(x)] = nullptr; });
 }
 
 void AAImager::resolve_row_portable(int w) { resolve_row<PortableCount>(w); }
@@ -239,13 +265,35 @@ RGBAPixel16 AAImager::resolve_split(const Fragment* f, CoverageMask covered, Cov
     return split_walk<InstructionCount>(f, covered, uncovered, count);
 }
 
+[[gnu::always_inline]] inline RGBAPixel16 AAImager::opaque_pair(const RGBAPixel16& front, const RGBAPixel16& back,
+                                                                uint64_t n, uint64_t n2) {
+    const uint64_t w = kOpaquePairs.weighting[n][n2];
+    const uint64_t fc = (w >> 16) & 0x1FFFF, fu = w >> 33;
+    auto mix = [&](uint64_t c, uint64_t b) { return (c * fc + b * fu) >> 16; };
+    // Made as one word: field by field, the walks' other colours were taken
+    // apart and put together again on their way out.
+    const uint64_t v = mix(front.red, back.red) | mix(front.green, back.green) << 16 |
+                       mix(front.blue, back.blue) << 32 | (w & 0xFFFF) << 48;
+    return std::bit_cast<RGBAPixel16>(v);
+}
+
 template <class Count>
 [[gnu::always_inline]] inline RGBAPixel16 AAImager::pixel_list_walk(const Fragment* f) {
     // resolve_list over the whole pixel with its split walk here rather than
     // called: with the count known to be 64 the two sides' shares of the
     // samples are shifts, not divisions.
+    // Only a fragment with others behind it comes here: the walk need not ask.
+    const Fragment* g = f->next;
+    if (!g) __builtin_unreachable();
     const CoverageMask covered = f->mask, uncovered = ~f->mask;
-    if (!f->next || (covered && uncovered)) return split_walk<Count>(f, covered, uncovered, 64);
+    if (covered && uncovered) {
+        // Most often two quads of a stroke meeting across the pixel. A back
+        // covering all the front leaves resolves to its own colour, as a lone
+        // one covering them does: what lies behind it does not show.
+        if ((f->colour.alpha & g->colour.alpha) == 65535 && (!g->next || (g->mask | covered) == kFullMask))
+            return opaque_pair(f->colour, g->colour, Count::of(covered), Count::of(g->mask & uncovered));
+        return split_walk<Count>(f, covered, uncovered, 64);
+    }
     return resolve_one_side(f, kFullMask, 64, covered != 0, Count{});
 }
 

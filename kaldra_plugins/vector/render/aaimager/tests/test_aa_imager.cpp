@@ -139,9 +139,44 @@ TEST(AAImagerFragments, HandedOnCountsEqualCountingAgain) {
     }
 }
 
+// Each list (front first) deposited at its column of one row, against the
+// general resolve composited pixel by pixel, by either count.
+void expect_row_resolves_as_general_walk(std::vector<std::vector<Fragment>> lists) {
+    const int width = static_cast<int>(lists.size());
+    for (auto& list : lists)
+        for (size_t i = 0; i + 1 < list.size(); ++i) list[i].next = &list[i + 1];
+    auto paint = [width](QORPixelRow& row) {
+        row.set_premultiplied(false);
+        for (uint32_t x = 0; x < static_cast<uint32_t>(width); ++x) {
+            unsigned char* p = row.pixel(x);
+            p[0] = static_cast<unsigned char>(5 * x), p[1] = 90, p[2] = static_cast<unsigned char>(250 - x);
+            p[3] = x % 3 == 0 ? 0 : (x % 3 == 1 ? 255 : 120);
+        }
+    };
+    std::unique_ptr<QORPixelRow> want(new_pixelrow(1, 4, static_cast<uint32_t>(width), nullptr));
+    paint(*want);
+    for (int x = 0; x < width; ++x)
+        composite_straight8(want->pixel(0), x, x + 1, AAImager::resolve(lists[size_t(x)].data(), kFullMask));
+    for (int instruction = 0; instruction < 2; ++instruction) {
+        if (instruction && !AAImager::has_instruction_count()) break;
+        ImagerSettings s(width, 1, 1, 1.0, 0);
+        AAImager im(&s);
+        im.set_instruction_count(instruction != 0);
+        std::unique_ptr<QORPixelRow> row(new_pixelrow(1, 4, static_cast<uint32_t>(width), nullptr));
+        paint(*row);
+        im.add_primitive(new Probe(0, [&](int step) {
+            if (step) return;
+            for (int x = 0; x < width; ++x)  // deepest first, so the list's front is deposited last
+                for (auto f = lists[size_t(x)].rbegin(); f != lists[size_t(x)].rend(); ++f) im.deposit_partial(x, f->mask, f->colour);
+        }));
+        im.render_row(*row);
+        for (uint32_t x = 0; x < static_cast<uint32_t>(width); ++x)
+            EXPECT_TRUE(std::equal(row->pixel(x), row->pixel(x) + 4, want->pixel(x))) << "column " << x << ", instruction count " << instruction;
+    }
+}
+
 // A row's pixels with stacked fragments resolve over the whole pixel by their
-// own walk: against the general resolve composited pixel by pixel, by either
-// count, over lists of two to four fragments whose front one covers part,
+// own walk: over lists of two to four fragments whose front one covers part,
 // all or none of the pixel (a stroke's shared edges: complementary halves),
 // an opaque one over a lone one among them.
 TEST(AAImagerRows, StackedPixelsResolveAsTheGeneralWalk) {
@@ -159,35 +194,55 @@ TEST(AAImagerRows, StackedPixelsResolveAsTheGeneralWalk) {
             lists[size_t(x)].push_back(Fragment{RGBAPixel16(uint16_t(rng()), uint16_t(rng()), uint16_t(rng()), alphas[rng() % 6]), mask, nullptr});
             if (x % 6 == 3 && i == 0) lists[size_t(x)][0].colour.alpha = 65535;  // opaque over a lone one
         }
-        for (size_t i = 0; i + 1 < lists[size_t(x)].size(); ++i) lists[size_t(x)][i].next = &lists[size_t(x)][i + 1];
     }
-    auto paint = [](QORPixelRow& row) {
-        row.set_premultiplied(false);
-        for (uint32_t x = 0; x < kWidth; ++x) {
-            unsigned char* p = row.pixel(x);
-            p[0] = static_cast<unsigned char>(5 * x), p[1] = 90, p[2] = static_cast<unsigned char>(250 - x);
-            p[3] = x % 3 == 0 ? 0 : (x % 3 == 1 ? 255 : 120);
-        }
+    expect_row_resolves_as_general_walk(std::move(lists));
+}
+
+// An opaque fragment split across a pixel over a lone opaque one (a stroke's
+// quads meeting on an edge, or one stroke over another), the front covering n
+// of its samples and the back n2 of the rest (and some of the front's), over
+// every n and n2; beside them the pairs that only look alike: either one not
+// quite opaque, or a third fragment behind (hidden where the back covers all
+// the front leaves).
+TEST(AAImagerRows, OpaquePairsResolveAsTheGeneralWalk) {
+    const RGBAPixel16 colours[] = {RGBAPixel16(0, 1, 255, 65535), RGBAPixel16(65535, 40000, 256, 65535),
+                                   RGBAPixel16(12345, 65534, 32768, 65535)};
+    struct Case {
+        const char* what;
+        int back_colour;  // how many colours on from the front's
+        uint16_t front_alpha, back_alpha;
+        bool third;
+    } cases[] = {
+        {"one colour", 0, 65535, 65535, false},
+        {"two colours", 1, 65535, 65535, false},
+        {"front all but opaque", 1, 65534, 65535, false},
+        {"front half opaque", 0, 32768, 65535, false},
+        {"back all but opaque", 0, 65535, 65534, false},
+        {"back half opaque", 1, 65535, 32768, false},
+        {"a third behind", 0, 65535, 65535, true},
+        {"a third behind a half opaque back", 1, 65535, 32768, true},
     };
-    std::unique_ptr<QORPixelRow> want(new_pixelrow(1, 4, kWidth, nullptr));
-    paint(*want);
-    for (int x = 0; x < kWidth; ++x)
-        composite_straight8(want->pixel(0), x, x + 1, AAImager::resolve(lists[size_t(x)].data(), kFullMask));
-    for (int instruction = 0; instruction < 2; ++instruction) {
-        if (instruction && !AAImager::has_instruction_count()) break;
-        ImagerSettings s(kWidth, 1, 1, 1.0, 0);
-        AAImager im(&s);
-        im.set_instruction_count(instruction != 0);
-        std::unique_ptr<QORPixelRow> row(new_pixelrow(1, 4, kWidth, nullptr));
-        paint(*row);
-        im.add_primitive(new Probe(0, [&](int step) {
-            if (step) return;
-            for (int x = 0; x < kWidth; ++x)  // deepest first, so the list's front is deposited last
-                for (auto f = lists[size_t(x)].rbegin(); f != lists[size_t(x)].rend(); ++f) im.deposit_partial(x, f->mask, f->colour);
-        }));
-        im.render_row(*row);
-        for (uint32_t x = 0; x < kWidth; ++x)
-            EXPECT_TRUE(std::equal(row->pixel(x), row->pixel(x) + 4, want->pixel(x))) << "column " << x << ", instruction count " << instruction;
+    std::mt19937_64 rng(5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::vector<Fragment>> lists;
+        for (int n = 1; n < 64; ++n)
+            for (int n2 = 0; n + n2 <= 64; ++n2) {
+                // n samples scattered over the pixel, then n2 of those left.
+                CoverageMask front = 0, back = 0;
+                std::vector<int> order(64);
+                for (int i = 0; i < 64; ++i) order[size_t(i)] = i;
+                std::shuffle(order.begin(), order.end(), rng);
+                for (int i = 0; i < n; ++i) front |= CoverageMask{1} << order[size_t(i)];
+                for (int i = n; i < n + n2; ++i) back |= CoverageMask{1} << order[size_t(i)];
+                back |= front & rng();
+                RGBAPixel16 front_colour = colours[lists.size() % 3], back_colour = colours[(lists.size() + size_t(c.back_colour)) % 3];
+                front_colour.alpha = c.front_alpha;
+                back_colour.alpha = c.back_alpha;
+                lists.push_back({Fragment{front_colour, front, nullptr}, Fragment{back_colour, back, nullptr}});
+                if (c.third) lists.back().push_back(Fragment{RGBAPixel16(9000, 200, 60000, 40000), ~back, nullptr});
+            }
+        expect_row_resolves_as_general_walk(std::move(lists));
     }
 }
 
@@ -437,6 +492,38 @@ TEST(AAImagerRows, StopRequestLeavesLaterRowsAndDropsPrimitives) {
     stop.row_done();
     im.render_row(*row);
     EXPECT_EQ(im.primitive_count(), 0u);
+}
+
+// A row's fragments stay in it: the next row's deposit at a pixel that had
+// fragments (resolved, or past the end of a row narrower than the image)
+// starts a list of its own.
+TEST(AAImagerRows, NextRowStartsItsOwnLists) {
+    constexpr uint32_t kWidth = 40;
+    const RGBAPixel16 first(65535, 0, 0, 65535), second(0, 0, 65535, 65535), other(0, 65535, 0, 65535);
+    const CoverageMask right_half = ~kLeftHalf;
+    for (uint32_t first_width : {kWidth, kWidth - 10}) {
+        ImagerSettings s(int(kWidth), 2, 1, 1.0, 0);
+        AAImager im(&s);
+        im.add_primitive(new Probe(0, [&](int step) {
+            if (step == 0) {
+                im.deposit_partial(5, kLeftHalf, first);
+                im.deposit_partial(35, kLeftHalf, first);
+            } else {
+                im.deposit_partial(35, right_half, second);
+                im.deposit_partial(6, kLeftHalf, other);
+            }
+        }));
+        std::unique_ptr<QORPixelRow> row0(new_pixelrow(1, 4, first_width, nullptr)), row1(new_pixelrow(1, 4, kWidth, nullptr));
+        row0->clear();
+        row1->clear();
+        im.render_row(*row0);
+        im.render_row(*row1);
+        std::unique_ptr<QORPixelRow> want(new_pixelrow(1, 4, kWidth, nullptr));
+        want->clear();
+        const Fragment alone{second, right_half, nullptr};
+        composite_straight8(want->pixel(0), 35, 36, AAImager::resolve(&alone, kFullMask));
+        EXPECT_TRUE(std::equal(row1->pixel(35), row1->pixel(35) + 4, want->pixel(35))) << "first row " << first_width << " wide";
+    }
 }
 
 class OneRowMatte : public ImagerMatte {
