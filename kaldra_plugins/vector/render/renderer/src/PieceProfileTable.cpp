@@ -3,10 +3,61 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <vector>
 
 namespace {
 constexpr double kEps = 1e-6;
+
+BandColour band_of(const ColourRegion& r) {
+    BandColour b;
+    b.start = quad_colour(r.start);
+    b.delta = quad_colour(r.delta);
+    b.flat = r.flat;
+    return b;
 }
+BandOpacity band_of(const OpacityRegion& r) {
+    BandOpacity b;
+    b.start = quad_opacity(r.start);
+    b.delta = quad_opacity(r.delta);
+    b.flat = r.flat;
+    return b;
+}
+
+// The part of region r over u0..u1, as the profile's sub_region makes it.
+template <class R>
+auto sub_band(const R& r, double u0, double u1) {
+    auto b = band_of(r);
+    if (b.flat) return b;
+    const auto s = b.value_at(u0), e = b.value_at(u1);
+    b.start = s;
+    b.delta = e - s;
+    b.recompute_flat();
+    return b;
+}
+
+ColourRegion region_of(const BandColour& b) {
+    ColourRegion r;
+    r.start = ColourValue(b.start.red, b.start.green, b.start.blue);
+    r.delta = ColourValue(b.delta.red, b.delta.green, b.delta.blue);
+    r.flat = b.flat;
+    return r;
+}
+OpacityRegion region_of(const BandOpacity& b) {
+    OpacityRegion r;
+    r.start = OpacityValue(b.start.opacity);
+    r.delta = OpacityValue(b.delta.opacity);
+    r.flat = b.flat;
+    return r;
+}
+
+template <class P, class B, std::size_t N>
+P profile_of(int bands, const double* breakpoints, const SmallArray<B, N>& regions) {
+    std::vector<decltype(region_of(regions[0]))> r;
+    r.reserve(regions.size());
+    for (const B& b : regions) r.push_back(region_of(b));
+    return P(bands, breakpoints, r.data());
+}
+}  // namespace
 
 PieceProfileTable::PieceProfileTable(const ColourLProfile& c0, const ColourLProfile& c1, const OpacityLProfile& o0,
                                      const OpacityLProfile& o1) {
@@ -37,10 +88,10 @@ PieceProfileTable::PieceProfileTable(const ColourLProfile& c0, const ColourLProf
     const size_t n = breakpoints_.size() - 1;
     constant_.assign(n, 0);
     for (size_t k = 0; k < n; ++k) {
-        ColourRegion& cb = difference_.colours[k];
-        OpacityRegion& ob = difference_.opacities[k];
-        const ColourRegion& ca = at_first_.colours[k];
-        const OpacityRegion& oa = at_first_.opacities[k];
+        BandColour& cb = difference_.colours[k];
+        BandOpacity& ob = difference_.opacities[k];
+        const BandColour& ca = at_first_.colours[k];
+        const BandOpacity& oa = at_first_.opacities[k];
         // Decided on the second profiles' regions, before they become differences.
         constant_[k] = ca.flat && cb.flat && oa.flat && ob.flat && shade_near(ca.start, cb.start) &&
                        shade_near(oa.start, ob.start);
@@ -51,14 +102,14 @@ PieceProfileTable::PieceProfileTable(const ColourLProfile& c0, const ColourLProf
     sampled_[1] = at_first_;
 }
 
-template <class P, class R, std::size_t N>
-void PieceProfileTable::resample(const P& profile, SmallArray<R, N>& out) const {
+template <class P, class B, std::size_t N>
+void PieceProfileTable::resample(const P& profile, SmallArray<B, N>& out) const {
     const size_t bands = breakpoints_.size() - 1;
     out.clear();
     out.reserve(bands);
     const int n = profile.count();
     if (n <= 0) {
-        out.assign(bands, R());
+        out.assign(bands, band_of(decltype(profile.region(0))()));
         return;
     }
     int i = 0;
@@ -79,11 +130,7 @@ void PieceProfileTable::resample(const P& profile, SmallArray<R, N>& out) const 
         const double width = end - start;
         double u1 = width > 0.0 ? (b - start) / width : 1.0;
         u1 = std::clamp(u1, 0.0, 1.0);
-        // Made where it is kept: a region temporary costs a copy and out-of-line destructors.
-        out.emplace_back_with([&](void* at) {
-            ::new (at) R(profile.sub_region(i, u0, u1));
-            return true;
-        });
+        out.push_back(sub_band(profile.region_ref(i), u0, u1));
         u_prev = u1;
     }
 }
@@ -101,11 +148,11 @@ void PieceProfileTable::sample(double s) {
     const size_t n = difference_.colours.size();
     // In place: a region temporary costs out-of-line destructors.
     for (size_t k = 0; k < n; ++k) {
-        ColourRegion& c = out.colours[k];
+        BandColour& c = out.colours[k];
         c = difference_.colours[k];
         c.scale(s);
         c.add(at_first_.colours[k]);
-        OpacityRegion& o = out.opacities[k];
+        BandOpacity& o = out.opacities[k];
         o = difference_.opacities[k];
         o.scale(s);
         o.add(at_first_.opacities[k]);
@@ -114,10 +161,10 @@ void PieceProfileTable::sample(double s) {
 
 ColourLProfile PieceProfileTable::current_colour_profile(double s) {
     sample(s);
-    return ColourLProfile(band_count(), breakpoints_.data(), current().colours.data());
+    return profile_of<ColourLProfile>(band_count(), breakpoints_.data(), current().colours);
 }
 
 OpacityLProfile PieceProfileTable::current_opacity_profile(double s) {
     sample(s);
-    return OpacityLProfile(band_count(), breakpoints_.data(), current().opacities.data());
+    return profile_of<OpacityLProfile>(band_count(), breakpoints_.data(), current().opacities);
 }
