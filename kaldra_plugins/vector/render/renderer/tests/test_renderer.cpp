@@ -164,18 +164,22 @@ TEST(ImagerBase, RowsStepPrimitivesInPaintingOrder) {
 
 // Many waiting primitives: added in painting order they are ordered by a
 // counting sort on first rows, others (a far-off row among them) by a general
-// sort; each row must step its starters in painting order either way.
+// sort; each row must step its starters in painting order either way, and
+// those living several rows take each row's newcomers in among them.
 TEST(ImagerBase, ManyWaitingPrimitivesStartInPaintingOrder) {
     struct Case {
         const char* what;
         int count;
         int spread;     // first rows from -3 up to spread - 4
         int far_row;    // one more primitive there, when not 0
+        int life = 1;   // rows each one steps
     } cases[] = {
         {"rows taken by a counting sort", 300, 24, 0},
         {"few primitives over few rows", 5, 3, 0},
         {"a far-off row sends all to the general sort", 300, 24, 1000000},
         {"rows far apart for their number", 20, 2000, 0},
+        {"newcomers merged among long-lived ones", 300, 24, 0, 7},
+        {"newcomers merged after a far-off row", 300, 24, 1000000, 4},
     };
     constexpr int kRows = 30;
     ImagerSettings s(10, kRows, 1, 1.0, 0);
@@ -186,8 +190,9 @@ TEST(ImagerBase, ManyWaitingPrimitivesStartInPaintingOrder) {
         for (int i = 0; i < c.count; ++i) {
             const int first = (i * 7919 + i / 3) % c.spread - 3;
             const std::string name = std::to_string(i) + ",";
-            im.add_primitive(new Traced(name, first, 1, &log));
-            if (first < kRows) expected[static_cast<size_t>(std::max(first, 0))] += name;
+            im.add_primitive(new Traced(name, first, c.life, &log));
+            for (int r = std::max(first, 0); r < std::min(std::max(first, 0) + c.life, kRows); ++r)
+                expected[static_cast<size_t>(r)] += name;
             if (i == c.count / 2 && c.far_row) im.add_primitive(new Traced("far,", c.far_row, 1, &log));
         }
         std::string want;
