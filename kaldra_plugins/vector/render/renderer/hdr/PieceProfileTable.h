@@ -29,6 +29,10 @@ class PieceProfileTable {
 public:
     PieceProfileTable(const ColourLProfile& colour_first, const ColourLProfile& colour_second,
                       const OpacityLProfile& opacity_first, const OpacityLProfile& opacity_second);
+    // The table of the beads' profiles blended at f0 (first) and f1 (second),
+    // a blend at f being a * (1 - f) + b * f as the profiles add it.
+    PieceProfileTable(const ColourLProfile& colour_a, const ColourLProfile& colour_b, const OpacityLProfile& opacity_a,
+                      const OpacityLProfile& opacity_b, double f0, double f1);
 
     int band_count() const { return static_cast<int>(breakpoints_.size()) - 1; }
     double breakpoint(int i) const { return breakpoints_[static_cast<size_t>(i)]; }
@@ -45,8 +49,12 @@ public:
     OpacityLProfile current_opacity_profile(double s);
 
 private:
-    template <class P, class B, std::size_t N>
-    void resample(const P& profile, SmallArray<B, N>& out) const;
+    // C and O read colour and opacity profiles: count(), breakpoints() and
+    // band(i), interval i's region in plain numbers.
+    template <class C, class O>
+    void build(const C& c0, const C& c1, const O& o0, const O& o1);
+    template <class S, class B, std::size_t N>
+    void resample(const S& profile, SmallArray<B, N>& out) const;
     const BandRegions& current() const { return sampled_[current_]; }
     const BandRegions& previous() const { return sampled_[current_ ^ 1]; }
 

@@ -54,6 +54,23 @@ public:
             recompute_flat();
         }
     }
+    // As adding a copy of r scaled by f, without the copy.
+    void add_scaled(const Self& r, double f) {
+        Self& m = self();
+        add_product(m.start, r.start, f);
+        if (r.flat) return;
+        V d = r.delta;
+        d *= f;
+        // The scaled copy would be flat, and add passes over flat regions' deltas.
+        if (shade_is_small(d)) return;
+        if (m.flat) {
+            m.delta = d;
+            m.flat = false;
+        } else {
+            m.delta += d;
+            recompute_flat();
+        }
+    }
     void scale(double f) {
         Self& m = self();
         m.start *= f;
@@ -96,8 +113,6 @@ public:
         start = start + delta;
         delta = -delta;
     }
-    // As adding a copy of r scaled by f, without the copy.
-    void add_scaled(const RegionOf& r, double f);
     // The stored form of a region, all ints: the flag, then start's and delta's
     // (the flag taken as stored). Its record holds three objects: itself and
     // its two values.
@@ -130,20 +145,3 @@ public:
     explicit OpacityRegion(QORIStream& in) : RegionOf(in) {}
     QORObject* copy() const override { return new OpacityRegion(*this); }
 };
-
-template <class V>
-void RegionOf<V>::add_scaled(const RegionOf& r, double f) {
-    add_product(start, r.start, f);
-    if (r.flat) return;
-    V d = r.delta;
-    d *= f;
-    // The scaled copy would be flat, and add passes over flat regions' deltas.
-    if (shade_is_small(d)) return;
-    if (flat) {
-        delta = d;
-        flat = false;
-    } else {
-        delta += d;
-        recompute_flat();
-    }
-}

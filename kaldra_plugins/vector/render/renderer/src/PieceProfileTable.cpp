@@ -23,10 +23,13 @@ BandOpacity band_of(const OpacityRegion& r) {
     return b;
 }
 
-// The part of region r over u0..u1, as the profile's sub_region makes it.
-template <class R>
-auto sub_band(const R& r, double u0, double u1) {
-    auto b = band_of(r);
+// A band as a profile without intervals gives it, the region's default.
+void set_default(BandColour& b) { b = band_of(ColourRegion()); }
+void set_default(BandOpacity& b) { b = band_of(OpacityRegion()); }
+
+// The part of region b over u0..u1, as a profile's sub_region makes it.
+template <class B>
+B sub_band(B b, double u0, double u1) {
     if (b.flat) return b;
     const auto s = b.value_at(u0), e = b.value_at(u1);
     b.start = s;
@@ -57,20 +60,83 @@ P profile_of(int bands, const double* breakpoints, const SmallArray<B, N>& regio
     for (const B& b : regions) r.push_back(region_of(b));
     return P(bands, breakpoints, r.data());
 }
+// As the profiles blend: a copy of a scaled by 1 - f, with b scaled by f added.
+template <class P>
+P blend(const P& a, const P& b, double f) {
+    P x(a);
+    x *= 1.0 - f;
+    x.add_scaled(b, f);
+    return x;
+}
 }  // namespace
+
+namespace {
+// A profile read as it is.
+template <class P>
+struct Profile {
+    const P& p;
+    int count() const { return p.count(); }
+    const double* breakpoints() const { return p.breakpoints(); }
+    auto band(int i) const { return band_of(p.region_ref(i)); }
+};
+
+// The blend of profiles a and b at f, for profiles of the very same
+// breakpoints: the blend keeps a's, and each region is a's scaled by 1 - f
+// with b's scaled by f added, as the profiles' own arithmetic does it.
+template <class P, class B>
+struct Blend {
+    Blend(const P& a, const P& b, double f) : a(a) {
+        const int n = a.count();
+        bands.reserve(static_cast<size_t>(std::max(n, 0)));
+        for (int i = 0; i < n; ++i) {
+            B r = band_of(a.region_ref(i));
+            r.scale(1.0 - f);
+            r.add_scaled(band_of(b.region_ref(i)), f);
+            bands.push_back(r);
+        }
+    }
+    int count() const { return a.count(); }
+    const double* breakpoints() const { return a.breakpoints(); }
+    const B& band(int i) const { return bands[static_cast<size_t>(i)]; }
+    const P& a;
+    SmallArray<B, 4> bands;
+};
+}  // namespace
+
+PieceProfileTable::PieceProfileTable(const ColourLProfile& ca, const ColourLProfile& cb, const OpacityLProfile& oa,
+                                     const OpacityLProfile& ob, double f0, double f1) {
+    // Beads of the same bands (the usual stroke) blend without profile copies.
+    if (ca.breakpoints_identical(cb) && oa.breakpoints_identical(ob)) {
+        using C = Blend<ColourLProfile, BandColour>;
+        using O = Blend<OpacityLProfile, BandOpacity>;
+        build(C(ca, cb, f0), C(ca, cb, f1), O(oa, ob, f0), O(oa, ob, f1));
+        return;
+    }
+    const ColourLProfile c0 = blend(ca, cb, f0), c1 = blend(ca, cb, f1);
+    const OpacityLProfile o0 = blend(oa, ob, f0), o1 = blend(oa, ob, f1);
+    build(Profile<ColourLProfile>{c0}, Profile<ColourLProfile>{c1}, Profile<OpacityLProfile>{o0},
+          Profile<OpacityLProfile>{o1});
+}
 
 PieceProfileTable::PieceProfileTable(const ColourLProfile& c0, const ColourLProfile& c1, const OpacityLProfile& o0,
                                      const OpacityLProfile& o1) {
+    build(Profile<ColourLProfile>{c0}, Profile<ColourLProfile>{c1}, Profile<OpacityLProfile>{o0},
+          Profile<OpacityLProfile>{o1});
+}
+
+template <class C, class O>
+void PieceProfileTable::build(const C& c0, const C& c1, const O& o0, const O& o1) {
     // Merge the four breakpoint lists; the first profile wins ties.
-    const LProfile* profiles[4] = {&c0, &c1, &o0, &o1};
+    const int counts[4] = {c0.count(), c1.count(), o0.count(), o1.count()};
+    const double* const lists[4] = {c0.breakpoints(), c1.breakpoints(), o0.breakpoints(), o1.breakpoints()};
     int cursor[4] = {0, 0, 0, 0};
     breakpoints_.push_back(0.0);
     for (;;) {
         int best = -1;
         double v = 0.0;
         for (int i = 0; i < 4; ++i) {
-            if (cursor[i] > profiles[i]->count()) continue;
-            const double b = profiles[i]->breakpoint(cursor[i]);
+            if (cursor[i] > counts[i]) continue;
+            const double b = lists[i][cursor[i]];
             if (best < 0 || b < v) {
                 best = i;
                 v = b;
@@ -102,18 +168,21 @@ PieceProfileTable::PieceProfileTable(const ColourLProfile& c0, const ColourLProf
     sampled_[1] = at_first_;
 }
 
-template <class P, class B, std::size_t N>
-void PieceProfileTable::resample(const P& profile, SmallArray<B, N>& out) const {
+template <class S, class B, std::size_t N>
+void PieceProfileTable::resample(const S& profile, SmallArray<B, N>& out) const {
     const size_t bands = breakpoints_.size() - 1;
     out.clear();
     out.reserve(bands);
     const int n = profile.count();
     if (n <= 0) {
-        out.assign(bands, band_of(decltype(profile.region(0))()));
+        B none;
+        set_default(none);
+        out.assign(bands, none);
         return;
     }
     int i = 0;
-    double start = profile.breakpoint(0), end = profile.breakpoint(1), u_prev = 0.0;
+    const double* const bp = profile.breakpoints();
+    double start = bp[0], end = bp[1], u_prev = 0.0;
     for (size_t k = 0; k < bands; ++k) {
         const double b = breakpoints_[k + 1];
         double u0 = u_prev;
@@ -122,7 +191,7 @@ void PieceProfileTable::resample(const P& profile, SmallArray<B, N>& out) const 
             while (i + 1 < n) {
                 ++i;
                 start = end;
-                end = profile.breakpoint(i + 1);
+                end = bp[i + 1];
                 if (end > start && !(end < b - kEps)) break;
             }
             u0 = 0.0;
@@ -130,7 +199,7 @@ void PieceProfileTable::resample(const P& profile, SmallArray<B, N>& out) const 
         const double width = end - start;
         double u1 = width > 0.0 ? (b - start) / width : 1.0;
         u1 = std::clamp(u1, 0.0, 1.0);
-        out.push_back(sub_band(profile.region_ref(i), u0, u1));
+        out.push_back(sub_band(B(profile.band(i)), u0, u1));
         u_prev = u1;
     }
 }

@@ -47,26 +47,14 @@ Vector2 bezier_slope(const Vector2 p[4], double t) {
             ((p[1].y - p[0].y) * a + (p[2].y - p[1].y) * b + (p[3].y - p[2].y) * c) * 3.0};
 }
 
-template <class P>
-P blend(const P& a, const P& b, double f) {
-    P x(a);
-    x *= 1.0 - f;
-    x.add_scaled(b, f);
-    return x;
-}
-
 double pen_angle(StrokeBead* b, bool italic) {
     const double a = b->world_extent().angle;
     return italic ? b->absolute_angle(a) : a;
 }
 
 void table_of(std::optional<PieceProfileTable>& table, StrokeBead* a, StrokeBead* b, double f0, double f1) {
-    // Read in place: the beads keep their profiles, and blend copies what it needs.
-    const ColourLProfile& ca = a->colour_profile();
-    const ColourLProfile& cb = b->colour_profile();
-    const OpacityLProfile& oa = a->opacity_profile();
-    const OpacityLProfile& ob = b->opacity_profile();
-    table.emplace(blend(ca, cb, f0), blend(ca, cb, f1), blend(oa, ob, f0), blend(oa, ob, f1));
+    // Read in place: the beads keep their profiles, and the table blends them.
+    table.emplace(a->colour_profile(), b->colour_profile(), a->opacity_profile(), b->opacity_profile(), f0, f1);
 }
 }  // namespace
 
