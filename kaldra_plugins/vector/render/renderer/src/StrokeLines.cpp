@@ -111,7 +111,8 @@ void StrokeLines::build(const CurvePoint points[2], const CurvePoint directions[
 }
 
 bool StrokeLines::edge_passes(const WidthCubic& c, double t0, double t1, double w0, double w1) const {
-    if (t1 == t0) return true;
+    // No turning point on an edge at most linear (any constant-width stroke's): nothing to test.
+    if (t1 == t0 || (c.c2 == 0.0 && c.c3 == 0.0)) return true;
     const double b = (w1 - w0) / (t1 - t0);
     double roots[2];
     const int n = c.solve_slope(b, roots);
