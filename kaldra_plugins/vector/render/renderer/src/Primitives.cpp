@@ -172,11 +172,12 @@ void QuadPrimitive::set_up() {
 
 bool QuadPrimitive::is_culled(const Imager& imager) const {
     if (!finite) return true;
-    // The corners' bounding box, without a rectangle object per quad.
+    // The corners' bounding box shares an outcode bit just when it lies wholly
+    // past one edge; its y extremes are the top and bottom corners'.
     const QuadCorner* c = corner;
-    const int lo = imager.outcode(std::min({c[0].x, c[1].x, c[2].x, c[3].x}), std::min({c[0].y, c[1].y, c[2].y, c[3].y}));
-    const int hi = imager.outcode(std::max({c[0].x, c[1].x, c[2].x, c[3].x}), std::max({c[0].y, c[1].y, c[2].y, c[3].y}));
-    return (lo & hi) != 0;
+    const double x0 = std::min(std::min(c[0].x, c[1].x), std::min(c[2].x, c[3].x));
+    const double x1 = std::max(std::max(c[0].x, c[1].x), std::max(c[2].x, c[3].x));
+    return x1 < 0 || x0 >= imager.width() || c[bottom].y < 0 || c[top].y >= imager.height();
 }
 
 int QuadPrimitive::first_row() const { return floor_row(corner[top].y); }

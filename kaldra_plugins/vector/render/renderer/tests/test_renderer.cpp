@@ -243,6 +243,11 @@ TEST(ImagerBase, QuadsAreCulledByTheirBoundingBox) {
         {"corner 0 alone from the left", {{2, 3}, {-9, 1}, {-5, 1}, {-5, 3}}, false},
         {"corner 1 alone from above", {{1, -9}, {1, 2}, {3, -9}, {3, -5}}, false},
         {"corner 2 alone from above", {{3, -5}, {1, -9}, {1, 2}, {3, -9}}, false},
+        // And from the right and from below.
+        {"corner 1 alone from the right", {{105, 1}, {99, 1}, {108, 3}, {105, 3}}, false},
+        {"corner 3 alone from below", {{1, 55}, {3, 55}, {3, 58}, {1, 49}}, false},
+        {"corner 0 alone from below", {{1, 49.5}, {3, 55}, {3, 58}, {1, 51}}, false},
+        {"all below but for the top corner at the edge", {{1, 55}, {3, 50}, {3, 58}, {1, 51}}, true},
     };
     ImagerSettings s(100, 50, 1, 1.0, 0);
     TestImager im(&s);
