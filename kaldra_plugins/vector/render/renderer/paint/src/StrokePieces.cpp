@@ -330,7 +330,12 @@ void CapPiece::prepare(Imager& imager) {
 bool CapPiece::is_culled(const Imager& imager) const {
     const Matrix33& v = imager.view_matrix();
     int all = ~0;
-    for (const Vector2& p : {edge_[0], edge_[1], outer_[0], outer_[1]}) all &= imager.outcode(transform_point(v, p));
+    // Through one point: a list of copies and a mapped temporary each cost out-of-line destructors.
+    Vector2 q;
+    for (const Vector2* p : {&edge_[0], &edge_[1], &outer_[0], &outer_[1]}) {
+        transform_point_to(v, p->x, p->y, q);
+        all &= imager.outcode(q);
+    }
     return all != 0;
 }
 
