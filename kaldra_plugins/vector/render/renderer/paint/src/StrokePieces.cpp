@@ -34,13 +34,13 @@ void close_angles(double& a, double& b) {
 
 // Component by component, in the order the point operators take: a Vector2
 // temporary per term costs an out-of-line destructor.
-Vector2 bezier_at(const Vector2 p[4], double t) {
+CurvePoint bezier_at(const Vector2 p[4], double t) {
     const double u = 1.0 - t;
     const double a = u * u * u, b = 3.0 * u * u * t, c = 3.0 * u * t * t, d = t * t * t;
     return {p[0].x * a + p[1].x * b + p[2].x * c + p[3].x * d, p[0].y * a + p[1].y * b + p[2].y * c + p[3].y * d};
 }
 
-Vector2 bezier_slope(const Vector2 p[4], double t) {
+CurvePoint bezier_slope(const Vector2 p[4], double t) {
     const double u = 1.0 - t;
     const double a = u * u, b = 2.0 * u * t, c = t * t;
     return {((p[1].x - p[0].x) * a + (p[2].x - p[1].x) * b + (p[3].x - p[2].x) * c) * 3.0,
@@ -108,15 +108,23 @@ SegmentPiece::SegmentPiece(Imager& imager, Stroke& s, StrokeRenderContext& conte
     Vector2 seg[4];
     knot->segment_points(seg);
     const double d = t1 - t0;
-    const Vector2 m0 = bezier_slope(seg, t0) * d, m1 = bezier_slope(seg, t1) * d;
-    curve_[0] = bezier_at(seg, t0);
-    curve_[3] = bezier_at(seg, t1);
-    curve_[1] = curve_[0] + m0 * (1.0 / 3.0);
-    curve_[2] = curve_[3] - m1 * (1.0 / 3.0);
+    CurvePoint m0 = bezier_slope(seg, t0), m1 = bezier_slope(seg, t1);
+    m0 = {m0.x * d, m0.y * d};
+    m1 = {m1.x * d, m1.y * d};
+    const CurvePoint a = bezier_at(seg, t0), b = bezier_at(seg, t1);
+    // In plain numbers, as the point operators round them: each Vector2 temporary costs an out-of-line destructor.
+    curve_[0].x = a.x;
+    curve_[0].y = a.y;
+    curve_[3].x = b.x;
+    curve_[3].y = b.y;
+    curve_[1].x = a.x + m0.x * (1.0 / 3.0);
+    curve_[1].y = a.y + m0.y * (1.0 / 3.0);
+    curve_[2].x = b.x - m1.x * (1.0 / 3.0);
+    curve_[2].y = b.y - m1.y * (1.0 / 3.0);
     // Handles lying on their points give zero end tangents on a straight segment
     // of real length: only a sub-curve that also has no chord is degenerate.
-    if (m0.length_squared() + m1.length_squared() <= 1e-12 && (curve_[3] - curve_[0]).length_squared() <= 1e-12)
-        return;
+    const double cx = b.x - a.x, cy = b.y - a.y;
+    if ((m0.x * m0.x + m0.y * m0.y) + (m1.x * m1.x + m1.y * m1.y) <= 1e-12 && cx * cx + cy * cy <= 1e-12) return;
     const double e = imager.object_resolution();
     flattener_.emplace(curve_, e, context_);
     length = flattener_->total();
