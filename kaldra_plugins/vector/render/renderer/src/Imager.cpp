@@ -130,17 +130,15 @@ void ListImager::start_pending() {
     // Newcomers added in painting order are in key order already.
     if (!std::is_sorted(first, last, by_key)) std::sort(first, last, by_key);
     // Merged from the back, a newcomer before started ones of equal key: each
-    // finds its place by a binary search, and the started ones after it shift
-    // up as one block (most rows bring a few newcomers among hundreds).
+    // finds its place by a scan down the keys, and the started ones after it
+    // shift up as one block (most rows bring a few newcomers among hundreds).
     size_t i = started_.size(), j = pending_next_ - from;
     started_.resize(i + j);
     Entry* const s = started_.data();
-    const auto key_below = [](const Entry& e, double k) { return e.key < k; };
     while (j > 0) {
         const Entry& incoming = pending_[from + j - 1];
-        const size_t at = i > 0 && s[i - 1].key >= incoming.key
-                              ? static_cast<size_t>(std::lower_bound(s, s + i, incoming.key, key_below) - s)
-                              : i;
+        size_t at = i;
+        while (at > 0 && s[at - 1].key >= incoming.key) --at;
         std::copy_backward(s + at, s + i, s + i + j);
         s[at + j - 1] = incoming;
         i = at;
