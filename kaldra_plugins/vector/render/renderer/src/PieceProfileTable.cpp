@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 #include <vector>
 
 namespace {
@@ -60,6 +59,7 @@ P profile_of(int bands, const double* breakpoints, const SmallArray<B, N>& regio
     for (const B& b : regions) r.push_back(region_of(b));
     return P(bands, breakpoints, r.data());
 }
+
 // As the profiles blend: a copy of a scaled by 1 - f, with b scaled by f added.
 template <class P>
 P blend(const P& a, const P& b, double f) {
@@ -68,9 +68,7 @@ P blend(const P& a, const P& b, double f) {
     x.add_scaled(b, f);
     return x;
 }
-}  // namespace
 
-namespace {
 // A profile read as it is.
 template <class P>
 struct Profile {
