@@ -18,11 +18,14 @@ void reversed_copy(T (&to)[4], const T from[4]) {
     to[3] = from[0];
 }
 
-// Row numbers of far-off paint stay well inside int range.
+// Row numbers of far-off paint stay well inside int range. Within it the
+// floor is the truncation, one less below zero off a whole number: no floor
+// call for every quad.
 int floor_row(double y) {
     if (!(y > -1e8)) return -100000000;
     if (y > 1e8) return 100000000;
-    return static_cast<int>(std::floor(y));
+    const int t = static_cast<int>(y);
+    return y < t ? t - 1 : t;
 }
 
 bool box_culled(const Imager& imager, const QORRectangle& b) {

@@ -262,6 +262,25 @@ TEST(ImagerBase, QuadsAreCulledByTheirBoundingBox) {
     }
 }
 
+// A quad's first row is the floor of its top, held within +-1e8.
+TEST(ImagerBase, QuadsStartOnTheRowOfTheirTop) {
+    const struct Case {
+        double top;
+        int row;
+    } cases[] = {
+        {0.0, 0},   {-0.0, 0},   {0.3, 0},     {3.0, 3},           {7.999, 7},         {-0.25, -1},
+        {-2.0, -2}, {-2.5, -3},  {-1e-300, -1}, {99999999.5, 99999999}, {-99999999.5, -100000000},
+        {2e8, 100000000}, {-2e8, -100000000}, {1e300, 100000000},
+    };
+    const ColourValue cs[4];
+    const OpacityValue os[4];
+    for (const Case& c : cases) {
+        const Vector2 corners[4] = {{0, c.top + 1.0}, {0, c.top}, {1, c.top}, {1, c.top + 1.0}};
+        const QuadPrimitive q(kFlatQuad, corners, cs, os);
+        EXPECT_EQ(q.first_row(), c.row) << c.top;
+    }
+}
+
 // Any one coordinate out of range, at any corner, makes a quad non-finite;
 // huge finite ones do not. Top and bottom take the first corner of least and
 // greatest y.
