@@ -84,11 +84,14 @@ public:
     size_t primitive_count() const { return started_.size() + pending_.size() - pending_next_; }
 
 protected:
+    // Plain, so that merging and closing up copy entries as bytes: the walk
+    // moves hundreds of them on every row. p is owned by the listed entry: a
+    // started one, or a pending one from pending_next_ on; spent slots hold null.
     struct Entry {
         double key;
         int first_row;
         int kind;  // p's, read once: the walk asks it of every primitive on every row
-        std::unique_ptr<ImagePrimitive> p;
+        ImagePrimitive* p;
     };
     // The first call's pass over primitives that begin above row 0.
     void make_early_scanners();

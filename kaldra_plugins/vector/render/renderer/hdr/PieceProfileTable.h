@@ -7,16 +7,32 @@
 #include "LineProfiles.h"
 #include "SmallArray.h"
 
+// A profile region in plain numbers, as a table keeps it: the table copies and
+// blends its regions at every cross-section of every piece, where region
+// objects cost out-of-line constructors and destructors.
+template <class V>
+struct BandRegion : RegionSteps<BandRegion<V>, V> {
+    V start;
+    V delta;
+    bool flat = true;
+};
+using BandColour = BandRegion<QuadColour>;
+using BandOpacity = BandRegion<QuadOpacity>;
+
 // Held inline for a few bands: every stroke piece of every frame builds a table.
 struct BandRegions {
-    SmallArray<ColourRegion, 4> colours;
-    SmallArray<OpacityRegion, 4> opacities;
+    SmallArray<BandColour, 4> colours;
+    SmallArray<BandOpacity, 4> opacities;
 };
 
 class PieceProfileTable {
 public:
     PieceProfileTable(const ColourLProfile& colour_first, const ColourLProfile& colour_second,
                       const OpacityLProfile& opacity_first, const OpacityLProfile& opacity_second);
+    // The table of the beads' profiles blended at f0 (first) and f1 (second),
+    // a blend at f being a * (1 - f) + b * f as the profiles add it.
+    PieceProfileTable(const ColourLProfile& colour_a, const ColourLProfile& colour_b, const OpacityLProfile& opacity_a,
+                      const OpacityLProfile& opacity_b, double f0, double f1);
 
     int band_count() const { return static_cast<int>(breakpoints_.size()) - 1; }
     double breakpoint(int i) const { return breakpoints_[static_cast<size_t>(i)]; }
@@ -25,16 +41,20 @@ public:
     int band_at(double x) const;
     // previous takes current; current becomes the blend at s (0 at the first bead).
     void sample(double s);
-    const ColourRegion& current_colour(int k) const { return current().colours[static_cast<size_t>(k)]; }
-    const OpacityRegion& current_opacity(int k) const { return current().opacities[static_cast<size_t>(k)]; }
-    const ColourRegion& previous_colour(int k) const { return previous().colours[static_cast<size_t>(k)]; }
-    const OpacityRegion& previous_opacity(int k) const { return previous().opacities[static_cast<size_t>(k)]; }
+    const BandColour& current_colour(int k) const { return current().colours[static_cast<size_t>(k)]; }
+    const BandOpacity& current_opacity(int k) const { return current().opacities[static_cast<size_t>(k)]; }
+    const BandColour& previous_colour(int k) const { return previous().colours[static_cast<size_t>(k)]; }
+    const BandOpacity& previous_opacity(int k) const { return previous().opacities[static_cast<size_t>(k)]; }
     ColourLProfile current_colour_profile(double s);
     OpacityLProfile current_opacity_profile(double s);
 
 private:
-    template <class P, class R, std::size_t N>
-    void resample(const P& profile, SmallArray<R, N>& out) const;
+    // C and O read colour and opacity profiles: count(), breakpoints() and
+    // band(i), interval i's region in plain numbers.
+    template <class C, class O>
+    void build(const C& c0, const C& c1, const O& o0, const O& o1);
+    template <class S, class B, std::size_t N>
+    void resample(const S& profile, SmallArray<B, N>& out) const;
     const BandRegions& current() const { return sampled_[current_]; }
     const BandRegions& previous() const { return sampled_[current_ ^ 1]; }
 

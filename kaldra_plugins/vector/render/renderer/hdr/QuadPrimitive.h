@@ -3,25 +3,14 @@
 // clockwise on the screen (y down).
 #pragma once
 #include "ImagePrimitive.h"
-#include "ShadeValue.h"
+#include "ShadeArithmetic.h"
 #include "SlotPool.h"
 #include "Vector.h"
 
-// A corner's colour and opacity as plain numbers: strokes make quads by the
-// thousand, and a shade value object costs a constructor and an out-of-line
-// destructor each.
-struct QuadColour {
-    double red = 0.0, green = 0.0, blue = 0.0;
-};
-struct QuadOpacity {
-    double opacity = 1.0;
-};
-// A corner position in pixels, plain for the same reason.
+// A corner position in pixels, plain as the corner colours: strokes make quads by the thousand.
 struct QuadCorner {
     double x = 0.0, y = 0.0;
 };
-inline QuadColour quad_colour(const ColourValue& c) { return {c.red, c.green, c.blue}; }
-inline QuadOpacity quad_opacity(const OpacityValue& o) { return {o.opacity}; }
 inline RGBAPixel16 colour16_of(const QuadColour& c, const QuadOpacity& o) {
     return RGBAPixel16::from_doubles(c.red, c.green, c.blue, o.opacity);
 }

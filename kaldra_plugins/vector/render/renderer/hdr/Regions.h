@@ -15,9 +15,82 @@ public:
     bool flat = true;
 };
 
-template <class V>
-class RegionOf : public QORRegion {
+// A region's arithmetic on the start, delta and flat flag of Self: region
+// objects and the plain band regions piece tables step at every cross-section
+// round alike.
+template <class Self, class V>
+class RegionSteps {
 public:
+    V start_value() const { return self().start; }
+    V end_value() const { return self().start + self().delta; }
+    // start + delta * u, added in place: the product and sum temporaries cost
+    // out-of-line destructors, and piece tables take values by the thousand.
+    V value_at(double u) const {
+        V v = self().start;
+        if (!self().flat) add_product(v, self().delta, u);
+        return v;
+    }
+    void add(const Self& r) {
+        Self& m = self();
+        m.start += r.start;
+        if (r.flat) return;
+        if (m.flat) {
+            m.delta = r.delta;
+            m.flat = false;
+        } else {
+            m.delta += r.delta;
+            recompute_flat();
+        }
+    }
+    void subtract(const Self& r) {
+        Self& m = self();
+        m.start = m.start - r.start;
+        if (r.flat) return;
+        if (m.flat) {
+            m.delta = -r.delta;
+            m.flat = false;
+        } else {
+            m.delta = m.delta - r.delta;
+            recompute_flat();
+        }
+    }
+    // As adding a copy of r scaled by f, without the copy.
+    void add_scaled(const Self& r, double f) {
+        Self& m = self();
+        add_product(m.start, r.start, f);
+        if (r.flat) return;
+        V d = r.delta;
+        d *= f;
+        // The scaled copy would be flat, and add passes over flat regions' deltas.
+        if (shade_is_small(d)) return;
+        if (m.flat) {
+            m.delta = d;
+            m.flat = false;
+        } else {
+            m.delta += d;
+            recompute_flat();
+        }
+    }
+    void scale(double f) {
+        Self& m = self();
+        m.start *= f;
+        if (!m.flat) {
+            m.delta *= f;
+            recompute_flat();
+        }
+    }
+    void recompute_flat() { self().flat = shade_is_small(self().delta); }
+
+private:
+    Self& self() { return static_cast<Self&>(*this); }
+    const Self& self() const { return static_cast<const Self&>(*this); }
+};
+
+template <class V>
+class RegionOf : public QORRegion, public RegionSteps<RegionOf<V>, V> {
+public:
+    using Steps = RegionSteps<RegionOf<V>, V>;
+    using Steps::recompute_flat;
     RegionOf() = default;
     RegionOf(const V& s, const V& e) : start(s), delta(e - s) { recompute_flat(); }
     explicit RegionOf(QORIStream& in);
@@ -25,15 +98,6 @@ public:
     explicit RegionOf(const int* stored) : start(), delta() { take_stored(stored); }
     void storer(QOROStream& out) const override;
 
-    V start_value() const { return start; }
-    V end_value() const { return start + delta; }
-    // start + delta * u, added in place: the product and sum temporaries cost
-    // out-of-line destructors, and piece tables take values by the thousand.
-    V value_at(double u) const {
-        V v = start;
-        if (!flat) add_product(v, delta, u);
-        return v;
-    }
     // Keeps the end value.
     void set_start(const V& v) {
         delta = delta + (start - v);
@@ -49,18 +113,6 @@ public:
         start = start + delta;
         delta = -delta;
     }
-    void add(const RegionOf& r);
-    // As adding a copy of r scaled by f, without the copy.
-    void add_scaled(const RegionOf& r, double f);
-    void subtract(const RegionOf& r);
-    void scale(double f) {
-        start *= f;
-        if (!flat) {
-            delta *= f;
-            recompute_flat();
-        }
-    }
-    void recompute_flat() { flat = shade_is_small(delta); }
     // The stored form of a region, all ints: the flag, then start's and delta's
     // (the flag taken as stored). Its record holds three objects: itself and
     // its two values.
@@ -93,46 +145,3 @@ public:
     explicit OpacityRegion(QORIStream& in) : RegionOf(in) {}
     QORObject* copy() const override { return new OpacityRegion(*this); }
 };
-
-template <class V>
-void RegionOf<V>::add(const RegionOf& r) {
-    start += r.start;
-    if (r.flat) return;
-    if (flat) {
-        delta = r.delta;
-        flat = false;
-    } else {
-        delta += r.delta;
-        recompute_flat();
-    }
-}
-
-template <class V>
-void RegionOf<V>::add_scaled(const RegionOf& r, double f) {
-    add_product(start, r.start, f);
-    if (r.flat) return;
-    V d = r.delta;
-    d *= f;
-    // The scaled copy would be flat, and add passes over flat regions' deltas.
-    if (shade_is_small(d)) return;
-    if (flat) {
-        delta = d;
-        flat = false;
-    } else {
-        delta += d;
-        recompute_flat();
-    }
-}
-
-template <class V>
-void RegionOf<V>::subtract(const RegionOf& r) {
-    start = start - r.start;
-    if (r.flat) return;
-    if (flat) {
-        delta = -r.delta;
-        flat = false;
-    } else {
-        delta = delta - r.delta;
-        recompute_flat();
-    }
-}

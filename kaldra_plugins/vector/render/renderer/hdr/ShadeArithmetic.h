@@ -5,6 +5,18 @@
 
 #include "ShadeValue.h"
 
+// A colour and opacity as plain numbers, for quad corners and the band
+// regions of piece tables: strokes make quads by the thousand, and a shade
+// value object costs a constructor and an out-of-line destructor each.
+struct QuadColour {
+    double red = 0.0, green = 0.0, blue = 0.0;
+};
+struct QuadOpacity {
+    double opacity = 1.0;
+};
+inline QuadColour quad_colour(const ColourValue& c) { return {c.red, c.green, c.blue}; }
+inline QuadOpacity quad_opacity(const OpacityValue& o) { return {o.opacity}; }
+
 // In place, for regions stepped along a piece: a value temporary costs an
 // out-of-line destructor.
 inline ColourValue& operator+=(ColourValue& a, const ColourValue& b) {
@@ -82,3 +94,50 @@ template <class V>
 bool shade_near(const V& a, const V& b, double tol = 1e-6) {
     return shade_is_small(a - b, tol);
 }
+
+// The plain values round as the shade values do, operation by operation.
+inline QuadColour& operator+=(QuadColour& a, const QuadColour& b) {
+    a.red += b.red;
+    a.green += b.green;
+    a.blue += b.blue;
+    return a;
+}
+inline QuadColour& operator*=(QuadColour& a, double f) {
+    a.red *= f;
+    a.green *= f;
+    a.blue *= f;
+    return a;
+}
+inline QuadColour& add_product(QuadColour& a, const QuadColour& b, double f) {
+    a.red += b.red * f;
+    a.green += b.green * f;
+    a.blue += b.blue * f;
+    return a;
+}
+inline QuadColour operator+(const QuadColour& a, const QuadColour& b) {
+    return {a.red + b.red, a.green + b.green, a.blue + b.blue};
+}
+inline QuadColour operator-(const QuadColour& a, const QuadColour& b) {
+    return {a.red - b.red, a.green - b.green, a.blue - b.blue};
+}
+inline QuadColour operator-(const QuadColour& a) { return {-a.red, -a.green, -a.blue}; }
+inline bool shade_is_small(const QuadColour& v, double tol = 1e-6) {
+    return std::fabs(v.red) < tol && std::fabs(v.green) < tol && std::fabs(v.blue) < tol;
+}
+
+inline QuadOpacity& operator+=(QuadOpacity& a, const QuadOpacity& b) {
+    a.opacity += b.opacity;
+    return a;
+}
+inline QuadOpacity& operator*=(QuadOpacity& a, double f) {
+    a.opacity *= f;
+    return a;
+}
+inline QuadOpacity& add_product(QuadOpacity& a, const QuadOpacity& b, double f) {
+    a.opacity += b.opacity * f;
+    return a;
+}
+inline QuadOpacity operator+(const QuadOpacity& a, const QuadOpacity& b) { return {a.opacity + b.opacity}; }
+inline QuadOpacity operator-(const QuadOpacity& a, const QuadOpacity& b) { return {a.opacity - b.opacity}; }
+inline QuadOpacity operator-(const QuadOpacity& a) { return {-a.opacity}; }
+inline bool shade_is_small(const QuadOpacity& v, double tol = 1e-6) { return std::fabs(v.opacity) < tol; }

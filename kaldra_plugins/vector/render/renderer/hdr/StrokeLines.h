@@ -74,7 +74,10 @@ private:
     SmallArray<CurvePoint, 8> points_;
     SmallArray<CurvePoint, 8> directions_;
     SmallArray<double, 8> params_;
-    WidthCubic left_, right_;
+    // The edges of the build in progress, read where they are: a piece is built
+    // for every flattened piece of every segment.
+    const WidthCubic* left_ = nullptr;
+    const WidthCubic* right_ = nullptr;
     double max_width_ = 0.0;
     int cursor_ = 0;
     bool limit_reported_ = false;

@@ -64,6 +64,8 @@ int Imager::outcode(double x, double y) const {
 ListImager::~ListImager() { clear_primitives(); }
 
 void ListImager::clear_primitives() {
+    for (Entry& e : started_) delete e.p;
+    for (size_t i = pending_next_; i < pending_.size(); ++i) delete pending_[i].p;
     started_.clear();
     pending_.clear();
     pending_next_ = 0;
@@ -103,10 +105,12 @@ void ListImager::add_primitive(ImagePrimitive* p) {
         // The walk in progress reaches it after the primitive being stepped.
         size_t at = walk_at_ + 1;
         while (at < started_.size() && started_[at].key < key) ++at;
-        started_.insert(started_.begin() + static_cast<std::ptrdiff_t>(at), Entry{key, f, k, std::move(owned)});
+        started_.insert(started_.begin() + static_cast<std::ptrdiff_t>(at), Entry{key, f, k, p});
+        owned.release();
         return;
     }
-    pending_.push_back(Entry{key, f, k, std::move(owned)});
+    pending_.push_back(Entry{key, f, k, p});
+    owned.release();
     pending_sorted_ = false;
 }
 
@@ -125,17 +129,20 @@ void ListImager::start_pending() {
     const auto last = pending_.begin() + static_cast<std::ptrdiff_t>(pending_next_);
     // Newcomers added in painting order are in key order already.
     if (!std::is_sorted(first, last, by_key)) std::sort(first, last, by_key);
-    // Merged from the back: a newcomer goes before a started one of equal key.
-    size_t i = started_.size(), j = pending_next_ - from, out = i + j;
-    started_.resize(out);
+    // Merged from the back, a newcomer before started ones of equal key: each
+    // finds its place by a scan down the keys, and the started ones after it
+    // shift up as one block (most rows bring a few newcomers among hundreds).
+    size_t i = started_.size(), j = pending_next_ - from;
+    started_.resize(i + j);
+    Entry* const s = started_.data();
     while (j > 0) {
-        Entry& incoming = pending_[from + j - 1];
-        if (i > 0 && started_[i - 1].key >= incoming.key) {
-            started_[--out] = std::move(started_[--i]);
-        } else {
-            started_[--out] = std::move(incoming);
-            --j;
-        }
+        const Entry& incoming = pending_[from + j - 1];
+        size_t at = i;
+        while (at > 0 && s[at - 1].key >= incoming.key) --at;
+        std::copy_backward(s + at, s + i, s + i + j);
+        s[at + j - 1] = incoming;
+        i = at;
+        --j;
     }
     if (pending_next_ == pending_.size()) {
         pending_.clear();
@@ -179,11 +186,15 @@ void ListImager::make_early_scanners() {
             insert_key_ = e.key;
             have_insert_ = true;
             if (!make_scanner(*e.p)) {
-                e.p.reset();
+                delete e.p;
+                e.p = nullptr;
                 continue;
             }
         }
-        if (kept != i) started_[kept] = std::move(e);
+        if (kept != i) {
+            started_[kept] = e;
+            e.p = nullptr;
+        }
         ++kept;
     }
     started_.resize(kept);
@@ -201,39 +212,40 @@ bool ListImager::walk_row() {
     bool stepped = false;
     in_walk_ = true;
     size_t kept = 0;
-    for (walk_at_ = 0; walk_at_ < started_.size(); ++walk_at_) {
-        // Scanners and decomposition may insert after walk_at_: the entry is found again by index.
-        ImagePrimitive& p = *started_[walk_at_].p;
-        const bool external = started_[walk_at_].kind == kExternalScanner;
-        if (started_[walk_at_].first_row == row_ && !p.scanner && !external) {
-            insert_key_ = started_[walk_at_].key;
+    // Scanners and decomposition may insert after walk_at_: entries are found
+    // again by index after every call out.
+    for (size_t i = 0; i < started_.size(); ++i) {
+        walk_at_ = i;
+        Entry* e = started_.data() + i;
+        ImagePrimitive* p = e->p;
+        bool more;
+        if (e->kind == kExternalScanner) {
+            more = p->step_self();
+        } else if (p->scanner) {
+            more = p->scanner->step();
+        } else if (e->first_row == row_) {
+            insert_key_ = e->key;
             have_insert_ = true;
-            if (!make_scanner(p)) {
-                started_[walk_at_].p.reset();
+            if (!make_scanner(*p)) {
+                e = started_.data() + i;
+                delete e->p;
+                e->p = nullptr;
                 continue;
             }
-        }
-        bool more;
-        if (external) {
-            more = p.step_self();
-        } else if (p.scanner) {
-            more = p.scanner->step();
+            more = p->scanner && p->scanner->step();
         } else {
             // Reached below its first row without a scanner: nothing can render it.
             more = false;
         }
         stepped = true;
-        Entry& e = started_[walk_at_];
+        e = started_.data() + i;
         if (!more) {
-            e.p.reset();
+            delete e->p;
+            e->p = nullptr;
         } else {
-            // The slot it moves into was emptied (moved from or reset): nothing there to delete.
-            if (kept != walk_at_) {
-                Entry& to = started_[kept];
-                to.key = e.key;
-                to.first_row = e.first_row;
-                to.kind = e.kind;
-                to.p.swap(e.p);
+            if (kept != i) {
+                started_[kept] = *e;
+                e->p = nullptr;
             }
             ++kept;
         }

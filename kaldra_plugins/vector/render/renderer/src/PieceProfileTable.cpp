@@ -2,24 +2,139 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
+#include <vector>
 
 namespace {
 constexpr double kEps = 1e-6;
+
+BandColour band_of(const ColourRegion& r) {
+    BandColour b;
+    b.start = quad_colour(r.start);
+    b.delta = quad_colour(r.delta);
+    b.flat = r.flat;
+    return b;
+}
+BandOpacity band_of(const OpacityRegion& r) {
+    BandOpacity b;
+    b.start = quad_opacity(r.start);
+    b.delta = quad_opacity(r.delta);
+    b.flat = r.flat;
+    return b;
+}
+
+// A band as a profile without intervals gives it, the region's default.
+void set_default(BandColour& b) { b = band_of(ColourRegion()); }
+void set_default(BandOpacity& b) { b = band_of(OpacityRegion()); }
+
+// The part of region b over u0..u1, as a profile's sub_region makes it.
+template <class B>
+B sub_band(B b, double u0, double u1) {
+    if (b.flat) return b;
+    const auto s = b.value_at(u0), e = b.value_at(u1);
+    b.start = s;
+    b.delta = e - s;
+    b.recompute_flat();
+    return b;
+}
+
+ColourRegion region_of(const BandColour& b) {
+    ColourRegion r;
+    r.start = ColourValue(b.start.red, b.start.green, b.start.blue);
+    r.delta = ColourValue(b.delta.red, b.delta.green, b.delta.blue);
+    r.flat = b.flat;
+    return r;
+}
+OpacityRegion region_of(const BandOpacity& b) {
+    OpacityRegion r;
+    r.start = OpacityValue(b.start.opacity);
+    r.delta = OpacityValue(b.delta.opacity);
+    r.flat = b.flat;
+    return r;
+}
+
+template <class P, class B, std::size_t N>
+P profile_of(int bands, const double* breakpoints, const SmallArray<B, N>& regions) {
+    std::vector<decltype(region_of(regions[0]))> r;
+    r.reserve(regions.size());
+    for (const B& b : regions) r.push_back(region_of(b));
+    return P(bands, breakpoints, r.data());
+}
+
+// As the profiles blend: a copy of a scaled by 1 - f, with b scaled by f added.
+template <class P>
+P blend(const P& a, const P& b, double f) {
+    P x(a);
+    x *= 1.0 - f;
+    x.add_scaled(b, f);
+    return x;
+}
+
+// A profile read as it is.
+template <class P>
+struct Profile {
+    const P& p;
+    int count() const { return p.count(); }
+    const double* breakpoints() const { return p.breakpoints(); }
+    auto band(int i) const { return band_of(p.region_ref(i)); }
+};
+
+// The blend of profiles a and b at f, for profiles of the very same
+// breakpoints: the blend keeps a's, and each region is a's scaled by 1 - f
+// with b's scaled by f added, as the profiles' own arithmetic does it.
+template <class P, class B>
+struct Blend {
+    Blend(const P& a, const P& b, double f) : a(a) {
+        const int n = a.count();
+        bands.reserve(static_cast<size_t>(std::max(n, 0)));
+        for (int i = 0; i < n; ++i) {
+            B r = band_of(a.region_ref(i));
+            r.scale(1.0 - f);
+            r.add_scaled(band_of(b.region_ref(i)), f);
+            bands.push_back(r);
+        }
+    }
+    int count() const { return a.count(); }
+    const double* breakpoints() const { return a.breakpoints(); }
+    const B& band(int i) const { return bands[static_cast<size_t>(i)]; }
+    const P& a;
+    SmallArray<B, 4> bands;
+};
+}  // namespace
+
+PieceProfileTable::PieceProfileTable(const ColourLProfile& ca, const ColourLProfile& cb, const OpacityLProfile& oa,
+                                     const OpacityLProfile& ob, double f0, double f1) {
+    // Beads of the same bands (the usual stroke) blend without profile copies.
+    if (ca.breakpoints_identical(cb) && oa.breakpoints_identical(ob)) {
+        using C = Blend<ColourLProfile, BandColour>;
+        using O = Blend<OpacityLProfile, BandOpacity>;
+        build(C(ca, cb, f0), C(ca, cb, f1), O(oa, ob, f0), O(oa, ob, f1));
+        return;
+    }
+    const ColourLProfile c0 = blend(ca, cb, f0), c1 = blend(ca, cb, f1);
+    const OpacityLProfile o0 = blend(oa, ob, f0), o1 = blend(oa, ob, f1);
+    build(Profile<ColourLProfile>{c0}, Profile<ColourLProfile>{c1}, Profile<OpacityLProfile>{o0},
+          Profile<OpacityLProfile>{o1});
 }
 
 PieceProfileTable::PieceProfileTable(const ColourLProfile& c0, const ColourLProfile& c1, const OpacityLProfile& o0,
                                      const OpacityLProfile& o1) {
+    build(Profile<ColourLProfile>{c0}, Profile<ColourLProfile>{c1}, Profile<OpacityLProfile>{o0},
+          Profile<OpacityLProfile>{o1});
+}
+
+template <class C, class O>
+void PieceProfileTable::build(const C& c0, const C& c1, const O& o0, const O& o1) {
     // Merge the four breakpoint lists; the first profile wins ties.
-    const LProfile* profiles[4] = {&c0, &c1, &o0, &o1};
+    const int counts[4] = {c0.count(), c1.count(), o0.count(), o1.count()};
+    const double* const lists[4] = {c0.breakpoints(), c1.breakpoints(), o0.breakpoints(), o1.breakpoints()};
     int cursor[4] = {0, 0, 0, 0};
     breakpoints_.push_back(0.0);
     for (;;) {
         int best = -1;
         double v = 0.0;
         for (int i = 0; i < 4; ++i) {
-            if (cursor[i] > profiles[i]->count()) continue;
-            const double b = profiles[i]->breakpoint(cursor[i]);
+            if (cursor[i] > counts[i]) continue;
+            const double b = lists[i][cursor[i]];
             if (best < 0 || b < v) {
                 best = i;
                 v = b;
@@ -37,10 +152,10 @@ PieceProfileTable::PieceProfileTable(const ColourLProfile& c0, const ColourLProf
     const size_t n = breakpoints_.size() - 1;
     constant_.assign(n, 0);
     for (size_t k = 0; k < n; ++k) {
-        ColourRegion& cb = difference_.colours[k];
-        OpacityRegion& ob = difference_.opacities[k];
-        const ColourRegion& ca = at_first_.colours[k];
-        const OpacityRegion& oa = at_first_.opacities[k];
+        BandColour& cb = difference_.colours[k];
+        BandOpacity& ob = difference_.opacities[k];
+        const BandColour& ca = at_first_.colours[k];
+        const BandOpacity& oa = at_first_.opacities[k];
         // Decided on the second profiles' regions, before they become differences.
         constant_[k] = ca.flat && cb.flat && oa.flat && ob.flat && shade_near(ca.start, cb.start) &&
                        shade_near(oa.start, ob.start);
@@ -51,18 +166,21 @@ PieceProfileTable::PieceProfileTable(const ColourLProfile& c0, const ColourLProf
     sampled_[1] = at_first_;
 }
 
-template <class P, class R, std::size_t N>
-void PieceProfileTable::resample(const P& profile, SmallArray<R, N>& out) const {
+template <class S, class B, std::size_t N>
+void PieceProfileTable::resample(const S& profile, SmallArray<B, N>& out) const {
     const size_t bands = breakpoints_.size() - 1;
     out.clear();
     out.reserve(bands);
     const int n = profile.count();
     if (n <= 0) {
-        out.assign(bands, R());
+        B none;
+        set_default(none);
+        out.assign(bands, none);
         return;
     }
     int i = 0;
-    double start = profile.breakpoint(0), end = profile.breakpoint(1), u_prev = 0.0;
+    const double* const bp = profile.breakpoints();
+    double start = bp[0], end = bp[1], u_prev = 0.0;
     for (size_t k = 0; k < bands; ++k) {
         const double b = breakpoints_[k + 1];
         double u0 = u_prev;
@@ -71,7 +189,7 @@ void PieceProfileTable::resample(const P& profile, SmallArray<R, N>& out) const 
             while (i + 1 < n) {
                 ++i;
                 start = end;
-                end = profile.breakpoint(i + 1);
+                end = bp[i + 1];
                 if (end > start && !(end < b - kEps)) break;
             }
             u0 = 0.0;
@@ -79,11 +197,7 @@ void PieceProfileTable::resample(const P& profile, SmallArray<R, N>& out) const 
         const double width = end - start;
         double u1 = width > 0.0 ? (b - start) / width : 1.0;
         u1 = std::clamp(u1, 0.0, 1.0);
-        // Made where it is kept: a region temporary costs a copy and out-of-line destructors.
-        out.emplace_back_with([&](void* at) {
-            ::new (at) R(profile.sub_region(i, u0, u1));
-            return true;
-        });
+        out.push_back(sub_band(B(profile.band(i)), u0, u1));
         u_prev = u1;
     }
 }
@@ -101,11 +215,11 @@ void PieceProfileTable::sample(double s) {
     const size_t n = difference_.colours.size();
     // In place: a region temporary costs out-of-line destructors.
     for (size_t k = 0; k < n; ++k) {
-        ColourRegion& c = out.colours[k];
+        BandColour& c = out.colours[k];
         c = difference_.colours[k];
         c.scale(s);
         c.add(at_first_.colours[k]);
-        OpacityRegion& o = out.opacities[k];
+        BandOpacity& o = out.opacities[k];
         o = difference_.opacities[k];
         o.scale(s);
         o.add(at_first_.opacities[k]);
@@ -114,10 +228,10 @@ void PieceProfileTable::sample(double s) {
 
 ColourLProfile PieceProfileTable::current_colour_profile(double s) {
     sample(s);
-    return ColourLProfile(band_count(), breakpoints_.data(), current().colours.data());
+    return profile_of<ColourLProfile>(band_count(), breakpoints_.data(), current().colours);
 }
 
 OpacityLProfile PieceProfileTable::current_opacity_profile(double s) {
     sample(s);
-    return OpacityLProfile(band_count(), breakpoints_.data(), current().opacities.data());
+    return profile_of<OpacityLProfile>(band_count(), breakpoints_.data(), current().opacities);
 }

@@ -18,11 +18,14 @@ void reversed_copy(T (&to)[4], const T from[4]) {
     to[3] = from[0];
 }
 
-// Row numbers of far-off paint stay well inside int range.
+// Row numbers of far-off paint stay well inside int range. Within it the
+// floor is the truncation, one less below zero off a whole number: no floor
+// call for every quad.
 int floor_row(double y) {
     if (!(y > -1e8)) return -100000000;
     if (y > 1e8) return 100000000;
-    return static_cast<int>(std::floor(y));
+    const int t = static_cast<int>(y);
+    return y < t ? t - 1 : t;
 }
 
 bool box_culled(const Imager& imager, const QORRectangle& b) {
@@ -172,11 +175,12 @@ void QuadPrimitive::set_up() {
 
 bool QuadPrimitive::is_culled(const Imager& imager) const {
     if (!finite) return true;
-    // The corners' bounding box, without a rectangle object per quad.
+    // The corners' bounding box shares an outcode bit just when it lies wholly
+    // past one edge; its y extremes are the top and bottom corners'.
     const QuadCorner* c = corner;
-    const int lo = imager.outcode(std::min({c[0].x, c[1].x, c[2].x, c[3].x}), std::min({c[0].y, c[1].y, c[2].y, c[3].y}));
-    const int hi = imager.outcode(std::max({c[0].x, c[1].x, c[2].x, c[3].x}), std::max({c[0].y, c[1].y, c[2].y, c[3].y}));
-    return (lo & hi) != 0;
+    const double x0 = std::min(std::min(c[0].x, c[1].x), std::min(c[2].x, c[3].x));
+    const double x1 = std::max(std::max(c[0].x, c[1].x), std::max(c[2].x, c[3].x));
+    return x1 < 0 || x0 >= imager.width() || c[bottom].y < 0 || c[top].y >= imager.height();
 }
 
 int QuadPrimitive::first_row() const { return floor_row(corner[top].y); }

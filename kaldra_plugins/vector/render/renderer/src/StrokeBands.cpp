@@ -38,13 +38,6 @@ QuadPrimitive* make_band_quad(int kind, const Vector2 corners[4], const ColourVa
 }
 
 namespace {
-// A region's end value (start + delta, as end_value adds them) as plain numbers:
-// end_value makes a value temporary with an out-of-line destructor, four per shaded quad.
-QuadColour end_colour(const ColourRegion& r) {
-    return {r.start.red + r.delta.red, r.start.green + r.delta.green, r.start.blue + r.delta.blue};
-}
-QuadOpacity end_opacity(const OpacityRegion& r) { return {r.start.opacity + r.delta.opacity}; }
-
 double local(const PieceProfileTable& t, int k, double x) {
     const double a = t.breakpoint(k), b = t.breakpoint(k + 1);
     return b > a ? (x - a) / (b - a) : 0.0;
@@ -78,10 +71,10 @@ void StrokeBands::detect_twist(const PieceProfileTable& t, const Vector2& s0, co
     k1_ = t.band_at(s);
     k2_ = t.band_at(u);
     const double l1 = local(t, k1_, s), l2 = local(t, k2_, u);
-    x_colour_start_ = quad_colour(t.previous_colour(k1_).value_at(l1));
-    x_opacity_start_ = quad_opacity(t.previous_opacity(k1_).value_at(l1));
-    x_colour_end_ = quad_colour(t.current_colour(k2_).value_at(l2));
-    x_opacity_end_ = quad_opacity(t.current_opacity(k2_).value_at(l2));
+    x_colour_start_ = t.previous_colour(k1_).value_at(l1);
+    x_opacity_start_ = t.previous_opacity(k1_).value_at(l1);
+    x_colour_end_ = t.current_colour(k2_).value_at(l2);
+    x_opacity_end_ = t.current_opacity(k2_).value_at(l2);
 }
 
 void StrokeBands::begin_bands(const Vector2& s0, const Vector2& e0) {
@@ -97,21 +90,21 @@ void StrokeBands::set_band(const PieceProfileTable& t, int k, const QuadCorner& 
     band_ = k;
     constant_ = t.constant(k);
     if (constant_) {
-        const QuadColour c = quad_colour(t.current_colour(k).start);
-        const QuadOpacity o = quad_opacity(t.current_opacity(k).start);
+        const QuadColour c = t.current_colour(k).start;
+        const QuadOpacity o = t.current_opacity(k).start;
         // Spelt out: the loop is not unrolled at -O2, and most bands are constant.
         colour_[0] = colour_[1] = colour_[2] = colour_[3] = c;
         opacity_[0] = opacity_[1] = opacity_[2] = opacity_[3] = o;
         return;
     }
-    colour_[0] = quad_colour(t.previous_colour(k).start);
-    colour_[1] = quad_colour(t.current_colour(k).start);
-    colour_[2] = end_colour(t.current_colour(k));
-    colour_[3] = end_colour(t.previous_colour(k));
-    opacity_[0] = quad_opacity(t.previous_opacity(k).start);
-    opacity_[1] = quad_opacity(t.current_opacity(k).start);
-    opacity_[2] = end_opacity(t.current_opacity(k));
-    opacity_[3] = end_opacity(t.previous_opacity(k));
+    colour_[0] = t.previous_colour(k).start;
+    colour_[1] = t.current_colour(k).start;
+    colour_[2] = t.current_colour(k).end_value();
+    colour_[3] = t.previous_colour(k).end_value();
+    opacity_[0] = t.previous_opacity(k).start;
+    opacity_[1] = t.current_opacity(k).start;
+    opacity_[2] = t.current_opacity(k).end_value();
+    opacity_[3] = t.previous_opacity(k).end_value();
 }
 
 void StrokeBands::add(Imager& sink, const QuadCorner c[4], const QuadColour col[4], const QuadOpacity op[4]) {

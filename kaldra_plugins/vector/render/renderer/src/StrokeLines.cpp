@@ -96,8 +96,8 @@ StrokeLines::StrokeLines(double tolerance, StrokeRenderContext& context) : conte
 
 void StrokeLines::build(const CurvePoint points[2], const CurvePoint directions[2], const WidthCubic& left,
                         const WidthCubic& right, const double params[2]) {
-    left_ = left;
-    right_ = right;
+    left_ = &left;
+    right_ = &right;
     Segment s{points[0], points[1], directions[0], directions[1], params[0], params[1],
               left.at(params[0]), left.at(params[1]), right.at(params[0]), right.at(params[1])};
     max_width_ = std::max(std::max(std::fabs(s.l0), std::fabs(s.r0)), std::max(std::fabs(s.l1), std::fabs(s.r1)));
@@ -111,7 +111,8 @@ void StrokeLines::build(const CurvePoint points[2], const CurvePoint directions[
 }
 
 bool StrokeLines::edge_passes(const WidthCubic& c, double t0, double t1, double w0, double w1) const {
-    if (t1 == t0) return true;
+    // No turning point on an edge at most linear (any constant-width stroke's): nothing to test.
+    if (t1 == t0 || (c.c2 == 0.0 && c.c3 == 0.0)) return true;
     const double b = (w1 - w0) / (t1 - t0);
     double roots[2];
     const int n = c.solve_slope(b, roots);
@@ -138,12 +139,12 @@ void StrokeLines::subdivide(const Segment& s, int m) {
                 m = 1;
         }
         if (accept && m == 1) {
-            if (!edge_passes(left_, s.t0, s.t1, s.l0, s.l1))
+            if (!edge_passes(*left_, s.t0, s.t1, s.l0, s.l1))
                 accept = false;
             else
                 m = 2;
         }
-        if (accept && m == 2 && !edge_passes(right_, s.t0, s.t1, s.r0, s.r1)) accept = false;
+        if (accept && m == 2 && !edge_passes(*right_, s.t0, s.t1, s.r0, s.r1)) accept = false;
     }
     if (accept) {
         points_.push_back(s.p1);
@@ -153,7 +154,7 @@ void StrokeLines::subdivide(const Segment& s, int m) {
         const double tm = 0.5 * (s.t0 + s.t1);
         const CurvePoint pm{(s.p0.x + s.p1.x) * 0.5, (s.p0.y + s.p1.y) * 0.5};
         const CurvePoint dm = unit({s.d0.x + s.d1.x, s.d0.y + s.d1.y});
-        const double lm = left_.at(tm), rm = right_.at(tm);
+        const double lm = left_->at(tm), rm = right_->at(tm);
         subdivide(Segment{s.p0, pm, s.d0, dm, s.t0, tm, s.l0, lm, s.r0, rm}, m);
         subdivide(Segment{pm, s.p1, dm, s.d1, tm, s.t1, lm, s.l1, rm, s.r1}, m);
     }

@@ -164,18 +164,22 @@ TEST(ImagerBase, RowsStepPrimitivesInPaintingOrder) {
 
 // Many waiting primitives: added in painting order they are ordered by a
 // counting sort on first rows, others (a far-off row among them) by a general
-// sort; each row must step its starters in painting order either way.
+// sort; each row must step its starters in painting order either way, and
+// those living several rows take each row's newcomers in among them.
 TEST(ImagerBase, ManyWaitingPrimitivesStartInPaintingOrder) {
     struct Case {
         const char* what;
         int count;
         int spread;     // first rows from -3 up to spread - 4
         int far_row;    // one more primitive there, when not 0
+        int life = 1;   // rows each one steps
     } cases[] = {
         {"rows taken by a counting sort", 300, 24, 0},
         {"few primitives over few rows", 5, 3, 0},
         {"a far-off row sends all to the general sort", 300, 24, 1000000},
         {"rows far apart for their number", 20, 2000, 0},
+        {"newcomers merged among long-lived ones", 300, 24, 0, 7},
+        {"newcomers merged after a far-off row", 300, 24, 1000000, 4},
     };
     constexpr int kRows = 30;
     ImagerSettings s(10, kRows, 1, 1.0, 0);
@@ -186,8 +190,9 @@ TEST(ImagerBase, ManyWaitingPrimitivesStartInPaintingOrder) {
         for (int i = 0; i < c.count; ++i) {
             const int first = (i * 7919 + i / 3) % c.spread - 3;
             const std::string name = std::to_string(i) + ",";
-            im.add_primitive(new Traced(name, first, 1, &log));
-            if (first < kRows) expected[static_cast<size_t>(std::max(first, 0))] += name;
+            im.add_primitive(new Traced(name, first, c.life, &log));
+            for (int r = std::max(first, 0); r < std::min(std::max(first, 0) + c.life, kRows); ++r)
+                expected[static_cast<size_t>(r)] += name;
             if (i == c.count / 2 && c.far_row) im.add_primitive(new Traced("far,", c.far_row, 1, &log));
         }
         std::string want;
@@ -238,6 +243,11 @@ TEST(ImagerBase, QuadsAreCulledByTheirBoundingBox) {
         {"corner 0 alone from the left", {{2, 3}, {-9, 1}, {-5, 1}, {-5, 3}}, false},
         {"corner 1 alone from above", {{1, -9}, {1, 2}, {3, -9}, {3, -5}}, false},
         {"corner 2 alone from above", {{3, -5}, {1, -9}, {1, 2}, {3, -9}}, false},
+        // And from the right and from below.
+        {"corner 1 alone from the right", {{105, 1}, {99, 1}, {108, 3}, {105, 3}}, false},
+        {"corner 3 alone from below", {{1, 55}, {3, 55}, {3, 58}, {1, 49}}, false},
+        {"corner 0 alone from below", {{1, 49.5}, {3, 55}, {3, 58}, {1, 51}}, false},
+        {"all below but for the top corner at the edge", {{1, 55}, {3, 50}, {3, 58}, {1, 51}}, true},
     };
     ImagerSettings s(100, 50, 1, 1.0, 0);
     TestImager im(&s);
@@ -249,6 +259,25 @@ TEST(ImagerBase, QuadsAreCulledByTheirBoundingBox) {
         if (!q.finite) continue;
         const QORRectangle box(c.c[0], c.c[1], c.c[2], c.c[3]);
         EXPECT_EQ(q.is_culled(im), (im.outcode(box.inq_min()) & im.outcode(box.inq_max())) != 0) << c.what;
+    }
+}
+
+// A quad's first row is the floor of its top, held within +-1e8.
+TEST(ImagerBase, QuadsStartOnTheRowOfTheirTop) {
+    const struct Case {
+        double top;
+        int row;
+    } cases[] = {
+        {0.0, 0},   {-0.0, 0},   {0.3, 0},     {3.0, 3},           {7.999, 7},         {-0.25, -1},
+        {-2.0, -2}, {-2.5, -3},  {-1e-300, -1}, {99999999.5, 99999999}, {-99999999.5, -100000000},
+        {2e8, 100000000}, {-2e8, -100000000}, {1e300, 100000000},
+    };
+    const ColourValue cs[4];
+    const OpacityValue os[4];
+    for (const Case& c : cases) {
+        const Vector2 corners[4] = {{0, c.top + 1.0}, {0, c.top}, {1, c.top}, {1, c.top + 1.0}};
+        const QuadPrimitive q(kFlatQuad, corners, cs, os);
+        EXPECT_EQ(q.first_row(), c.row) << c.top;
     }
 }
 

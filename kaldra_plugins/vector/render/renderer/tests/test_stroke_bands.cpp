@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "Imager.h"
@@ -68,6 +70,163 @@ TEST(PieceProfileTables, ResamplesBlendsAndFindsConstantBands) {
     EXPECT_EQ(same.band_at(0.5), 0);
     EXPECT_EQ(same.band_at(0.5000001), 1);
     EXPECT_EQ(same.band_at(7.0), 1);
+}
+
+// The table keeps its regions as plain numbers; sampled, they must come out
+// bit for bit as region objects blend: the part of each bead's region over the
+// band (sub_region), the second less the first, scaled by s, the first added.
+TEST(PieceProfileTables, SamplesMatchRegionArithmeticExactly) {
+    const ColourValue c1(0.1, 0.7, 0.3), c2(0.9, 0.2, 0.65), c3(1.0 / 3.0, 0.55, 0.05);
+    const OpacityValue o1(0.35), o2(0.8), o3(1.0 / 7.0);
+    struct Part {
+        int i;  // the bead region the band lies in
+        double u0, u1;
+    };
+    struct Case {
+        const char* name;
+        std::vector<double> first_bp, second_bp;
+        std::vector<ColourRegion> first_c, second_c;
+        std::vector<OpacityRegion> first_o, second_o;
+        // Per merged band: where it lies in the first profiles, then in the second.
+        std::vector<std::pair<Part, Part>> parts;
+    } cases[] = {
+        {"ramps to ramps",
+         {0.0, 1.0},
+         {0.0, 1.0},
+         {ColourRegion(c1, c2)},
+         {ColourRegion(c3, c1)},
+         {OpacityRegion(o1, o2)},
+         {OpacityRegion(o3, o1)},
+         {{{0, 0.0, 1.0}, {0, 0.0, 1.0}}}},
+        {"flat to ramp",
+         {0.0, 1.0},
+         {0.0, 1.0},
+         {ColourRegion(c2, c2)},
+         {ColourRegion(c1, c3)},
+         {OpacityRegion(o2, o2)},
+         {OpacityRegion(o3, o2)},
+         {{{0, 0.0, 1.0}, {0, 0.0, 1.0}}}},
+        {"ramp cut by the second's breakpoint",
+         {0.0, 1.0},
+         {0.0, 0.3, 1.0},
+         {ColourRegion(c1, c3)},
+         {ColourRegion(c2, c2), ColourRegion(c3, c1)},
+         {OpacityRegion(o1, o3)},
+         {OpacityRegion(o2, o2), OpacityRegion(o1, o2)},
+         {{{0, 0.0, 0.3}, {0, 0.0, 1.0}}, {{0, 0.3, 1.0}, {1, 0.0, 1.0}}}},
+        {"ramp differing by less than the flat tolerance",
+         {0.0, 1.0},
+         {0.0, 1.0},
+         {ColourRegion(c1, c1 + ColourValue(4e-7, 0.0, -3e-7))},
+         {ColourRegion(c1, c1)},
+         {OpacityRegion(o1, OpacityValue(o1.opacity + 5e-7))},
+         {OpacityRegion(o1, o1)},
+         {{{0, 0.0, 1.0}, {0, 0.0, 1.0}}}},
+        {"ramp cut into parts flatter than the tolerance",
+         {0.0, 1.0},
+         {0.0, 0.3, 1.0},
+         {ColourRegion(c1, c1 + ColourValue(2e-6, 0.0, 0.0))},
+         {ColourRegion(c1, c1), ColourRegion(c1, c1)},
+         {OpacityRegion(o1, OpacityValue(o1.opacity + 2e-6))},
+         {OpacityRegion(o1, o1), OpacityRegion(o1, o1)},
+         {{{0, 0.0, 0.3}, {0, 0.0, 1.0}}, {{0, 0.3, 1.0}, {1, 0.0, 1.0}}}},
+    };
+    for (const Case& c : cases) {
+        const int n1 = static_cast<int>(c.first_c.size()), n2 = static_cast<int>(c.second_c.size());
+        const ColourLProfile ca(n1, c.first_bp.data(), c.first_c.data()), cb(n2, c.second_bp.data(), c.second_c.data());
+        const OpacityLProfile oa(n1, c.first_bp.data(), c.first_o.data()), ob(n2, c.second_bp.data(), c.second_o.data());
+        PieceProfileTable t(ca, cb, oa, ob);
+        ASSERT_EQ(t.band_count(), static_cast<int>(c.parts.size())) << c.name;
+        for (const double s : {0.0, 0.3, 1.0 / 3.0, 0.71, 1.0}) {
+            t.sample(s);
+            for (int k = 0; k < t.band_count(); ++k) {
+                const auto& [pa, pb] = c.parts[static_cast<size_t>(k)];
+                ColourRegion first = ca.sub_region(pa.i, pa.u0, pa.u1), colour = cb.sub_region(pb.i, pb.u0, pb.u1);
+                OpacityRegion first_o = oa.sub_region(pa.i, pa.u0, pa.u1), opacity = ob.sub_region(pb.i, pb.u0, pb.u1);
+                colour.subtract(first);
+                colour.scale(s);
+                colour.add(first);
+                opacity.subtract(first_o);
+                opacity.scale(s);
+                opacity.add(first_o);
+                const BandColour& got = t.current_colour(k);
+                const BandOpacity& got_o = t.current_opacity(k);
+                const double want[] = {colour.start.red, colour.start.green, colour.start.blue, colour.delta.red,
+                                       colour.delta.green, colour.delta.blue, opacity.start.opacity,
+                                       opacity.delta.opacity};
+                const double have[] = {got.start.red, got.start.green, got.start.blue, got.delta.red,
+                                       got.delta.green, got.delta.blue, got_o.start.opacity, got_o.delta.opacity};
+                for (size_t v = 0; v < std::size(want); ++v)
+                    EXPECT_EQ(have[v], want[v]) << c.name << " s " << s << " band " << k << " value " << v;
+                EXPECT_EQ(got.flat, colour.flat) << c.name << " s " << s << " band " << k;
+                EXPECT_EQ(got_o.flat, opacity.flat) << c.name << " s " << s << " band " << k;
+            }
+        }
+    }
+}
+
+// The table of two beads' profiles blended at f0 and f1 must be, bit for bit,
+// the table of the blends the profiles make themselves (a copy of a scaled by
+// 1 - f, b scaled by f added), whether or not the beads share breakpoints.
+TEST(PieceProfileTables, BlendedBeadsMatchTheProfilesOwnBlends) {
+    const ColourValue c1(0.1, 0.7, 0.3), c2(0.9, 0.2, 0.65), c3(1.0 / 3.0, 0.55, 0.05);
+    const OpacityValue o1(0.35), o2(0.8), o3(1.0 / 7.0);
+    struct Case {
+        const char* name;
+        std::vector<double> a_bp, b_bp;
+        std::vector<ColourRegion> a_c, b_c;
+        std::vector<OpacityRegion> a_o, b_o;
+        double f0, f1;
+        std::vector<double> b_o_bp = {};  // the second opacities' breakpoints, when not b_bp
+    } cases[] = {
+        {"one flat band each", {0.0, 1.0}, {0.0, 1.0}, {ColourRegion(c1, c1)}, {ColourRegion(c1, c1)},
+         {OpacityRegion(o1, o1)}, {OpacityRegion(o1, o1)}, 0.3, 1.0 / 3.0},
+        {"ramps on shared breakpoints", {0.0, 0.4, 1.0}, {0.0, 0.4, 1.0},
+         {ColourRegion(c1, c2), ColourRegion(c2, c3)}, {ColourRegion(c3, c1), ColourRegion(c2, c2)},
+         {OpacityRegion(o1, o2), OpacityRegion(o2, o3)}, {OpacityRegion(o3, o1), OpacityRegion(o2, o2)}, 0.0, 0.71},
+        {"a blend flatter than the tolerance", {0.0, 1.0}, {0.0, 1.0},
+         {ColourRegion(c1, c1 + ColourValue(3e-6, 0.0, 0.0))}, {ColourRegion(c1, c1)},
+         {OpacityRegion(o1, OpacityValue(o1.opacity + 3e-6))}, {OpacityRegion(o1, o1)}, 0.75, 0.9},
+        {"different breakpoints", {0.0, 1.0}, {0.0, 0.3, 1.0}, {ColourRegion(c1, c3)},
+         {ColourRegion(c2, c2), ColourRegion(c3, c1)}, {OpacityRegion(o1, o3)},
+         {OpacityRegion(o2, o2), OpacityRegion(o1, o2)}, 0.2, 0.6},
+        {"colours on shared breakpoints, opacities not", {0.0, 0.4, 1.0}, {0.0, 0.4, 1.0},
+         {ColourRegion(c1, c2), ColourRegion(c2, c3)}, {ColourRegion(c3, c1), ColourRegion(c2, c2)},
+         {OpacityRegion(o1, o2), OpacityRegion(o2, o3)}, {OpacityRegion(o3, o3), OpacityRegion(o1, o2)}, 0.3, 0.8,
+         {0.0, 0.7, 1.0}},
+    };
+    const auto blend = [](auto a, const auto& b, double f) {
+        a *= 1.0 - f;
+        a.add_scaled(b, f);
+        return a;
+    };
+    for (const Case& c : cases) {
+        const int na = static_cast<int>(c.a_c.size()), nb = static_cast<int>(c.b_c.size());
+        const ColourLProfile ca(na, c.a_bp.data(), c.a_c.data()), cb(nb, c.b_bp.data(), c.b_c.data());
+        const OpacityLProfile oa(na, c.a_bp.data(), c.a_o.data()),
+            ob(nb, (c.b_o_bp.empty() ? c.b_bp : c.b_o_bp).data(), c.b_o.data());
+        PieceProfileTable got(ca, cb, oa, ob, c.f0, c.f1);
+        PieceProfileTable want(blend(ca, cb, c.f0), blend(ca, cb, c.f1), blend(oa, ob, c.f0), blend(oa, ob, c.f1));
+        ASSERT_EQ(got.band_count(), want.band_count()) << c.name;
+        for (int k = 0; k <= got.band_count(); ++k) EXPECT_EQ(got.breakpoint(k), want.breakpoint(k)) << c.name;
+        for (const double s : {0.0, 0.3, 1.0}) {
+            got.sample(s);
+            want.sample(s);
+            for (int k = 0; k < got.band_count(); ++k) {
+                EXPECT_EQ(got.constant(k), want.constant(k)) << c.name << " band " << k;
+                const BandColour &g = got.current_colour(k), &w = want.current_colour(k);
+                const BandOpacity &go = got.current_opacity(k), &wo = want.current_opacity(k);
+                const double have[] = {g.start.red, g.start.green, g.start.blue, g.delta.red, g.delta.green,
+                                       g.delta.blue, go.start.opacity, go.delta.opacity};
+                const double expect[] = {w.start.red, w.start.green, w.start.blue, w.delta.red, w.delta.green,
+                                         w.delta.blue, wo.start.opacity, wo.delta.opacity};
+                for (size_t v = 0; v < std::size(have); ++v)
+                    EXPECT_EQ(have[v], expect[v]) << c.name << " s " << s << " band " << k << " value " << v;
+                EXPECT_EQ(g.flat, w.flat) << c.name << " s " << s << " band " << k;
+                EXPECT_EQ(go.flat, wo.flat) << c.name << " s " << s << " band " << k;
+            }
+        }
+    }
 }
 
 // Keeps what it is given.

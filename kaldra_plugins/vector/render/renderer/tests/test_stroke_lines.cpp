@@ -191,6 +191,43 @@ TEST(StrokeLines, TurnsAndBulgesSplitWithinTheTolerance) {
     }
 }
 
+// An edge at most linear lies on every chord and never splits a piece; one
+// with a turning point inside splits it however few of its terms it has.
+TEST(StrokeLines, OnlyEdgesWithTurningPointsSplitStraightPieces) {
+    const auto cubic = [](double c0, double c1, double c2, double c3) {
+        WidthCubic c;
+        c.c0 = c0;
+        c.c1 = c1;
+        c.c2 = c2;
+        c.c3 = c3;
+        return c;
+    };
+    struct Case {
+        const char* name;
+        WidthCubic edge;
+        bool splits;
+    } cases[] = {
+        {"constant", cubic(3.0, 0.0, 0.0, 0.0), false},
+        {"linear", cubic(1.0, 4.0, 0.0, 0.0), false},
+        {"quadratic bulge", cubic(2.0, 6.0, -6.0, 0.0), true},
+        {"cubic term only", cubic(1.0, 0.0, 0.0, 4.0), true},
+        {"cubic wave", cubic(0.0, 3.0, -9.0, 6.0), true},
+    };
+    const CurvePoint p[2] = {{0, 0}, {10, 0}}, d[2] = {{1, 0}, {1, 0}};
+    const double t[2] = {0.0, 1.0};
+    for (const Case& c : cases) {
+        for (const bool first : {true, false}) {
+            StrokeRenderContext ctx;
+            StrokeLines s(0.1, ctx);
+            if (first)
+                s.build(p, d, c.edge, constant(5), t);
+            else
+                s.build(p, d, constant(-5), c.edge, t);
+            EXPECT_EQ(run(s).points.size() > 1, c.splits) << c.name << (first ? " first" : " second");
+        }
+    }
+}
+
 TEST(StrokeLines, DepthLimitReportsOnceAndStillEndsAtTheEnd) {
     StrokeRenderContext ctx;
     StrokeLines s(0.0, ctx);

@@ -34,25 +34,17 @@ void close_angles(double& a, double& b) {
 
 // Component by component, in the order the point operators take: a Vector2
 // temporary per term costs an out-of-line destructor.
-Vector2 bezier_at(const Vector2 p[4], double t) {
+CurvePoint bezier_at(const Vector2 p[4], double t) {
     const double u = 1.0 - t;
     const double a = u * u * u, b = 3.0 * u * u * t, c = 3.0 * u * t * t, d = t * t * t;
     return {p[0].x * a + p[1].x * b + p[2].x * c + p[3].x * d, p[0].y * a + p[1].y * b + p[2].y * c + p[3].y * d};
 }
 
-Vector2 bezier_slope(const Vector2 p[4], double t) {
+CurvePoint bezier_slope(const Vector2 p[4], double t) {
     const double u = 1.0 - t;
     const double a = u * u, b = 2.0 * u * t, c = t * t;
     return {((p[1].x - p[0].x) * a + (p[2].x - p[1].x) * b + (p[3].x - p[2].x) * c) * 3.0,
             ((p[1].y - p[0].y) * a + (p[2].y - p[1].y) * b + (p[3].y - p[2].y) * c) * 3.0};
-}
-
-template <class P>
-P blend(const P& a, const P& b, double f) {
-    P x(a);
-    x *= 1.0 - f;
-    x.add_scaled(b, f);
-    return x;
 }
 
 double pen_angle(StrokeBead* b, bool italic) {
@@ -61,12 +53,8 @@ double pen_angle(StrokeBead* b, bool italic) {
 }
 
 void table_of(std::optional<PieceProfileTable>& table, StrokeBead* a, StrokeBead* b, double f0, double f1) {
-    // Read in place: the beads keep their profiles, and blend copies what it needs.
-    const ColourLProfile& ca = a->colour_profile();
-    const ColourLProfile& cb = b->colour_profile();
-    const OpacityLProfile& oa = a->opacity_profile();
-    const OpacityLProfile& ob = b->opacity_profile();
-    table.emplace(blend(ca, cb, f0), blend(ca, cb, f1), blend(oa, ob, f0), blend(oa, ob, f1));
+    // Read in place: the beads keep their profiles, and the table blends them.
+    table.emplace(a->colour_profile(), b->colour_profile(), a->opacity_profile(), b->opacity_profile(), f0, f1);
 }
 }  // namespace
 
@@ -120,15 +108,23 @@ SegmentPiece::SegmentPiece(Imager& imager, Stroke& s, StrokeRenderContext& conte
     Vector2 seg[4];
     knot->segment_points(seg);
     const double d = t1 - t0;
-    const Vector2 m0 = bezier_slope(seg, t0) * d, m1 = bezier_slope(seg, t1) * d;
-    curve_[0] = bezier_at(seg, t0);
-    curve_[3] = bezier_at(seg, t1);
-    curve_[1] = curve_[0] + m0 * (1.0 / 3.0);
-    curve_[2] = curve_[3] - m1 * (1.0 / 3.0);
+    CurvePoint m0 = bezier_slope(seg, t0), m1 = bezier_slope(seg, t1);
+    m0 = {m0.x * d, m0.y * d};
+    m1 = {m1.x * d, m1.y * d};
+    const CurvePoint a = bezier_at(seg, t0), b = bezier_at(seg, t1);
+    // In plain numbers, as the point operators round them: each Vector2 temporary costs an out-of-line destructor.
+    curve_[0].x = a.x;
+    curve_[0].y = a.y;
+    curve_[3].x = b.x;
+    curve_[3].y = b.y;
+    curve_[1].x = a.x + m0.x * (1.0 / 3.0);
+    curve_[1].y = a.y + m0.y * (1.0 / 3.0);
+    curve_[2].x = b.x - m1.x * (1.0 / 3.0);
+    curve_[2].y = b.y - m1.y * (1.0 / 3.0);
     // Handles lying on their points give zero end tangents on a straight segment
     // of real length: only a sub-curve that also has no chord is degenerate.
-    if (m0.length_squared() + m1.length_squared() <= 1e-12 && (curve_[3] - curve_[0]).length_squared() <= 1e-12)
-        return;
+    const double cx = b.x - a.x, cy = b.y - a.y;
+    if ((m0.x * m0.x + m0.y * m0.y) + (m1.x * m1.x + m1.y * m1.y) <= 1e-12 && cx * cx + cy * cy <= 1e-12) return;
     const double e = imager.object_resolution();
     flattener_.emplace(curve_, e, context_);
     length = flattener_->total();
@@ -342,7 +338,12 @@ void CapPiece::prepare(Imager& imager) {
 bool CapPiece::is_culled(const Imager& imager) const {
     const Matrix33& v = imager.view_matrix();
     int all = ~0;
-    for (const Vector2& p : {edge_[0], edge_[1], outer_[0], outer_[1]}) all &= imager.outcode(transform_point(v, p));
+    // Through one point: a list of copies and a mapped temporary each cost out-of-line destructors.
+    Vector2 q;
+    for (const Vector2* p : {&edge_[0], &edge_[1], &outer_[0], &outer_[1]}) {
+        transform_point_to(v, p->x, p->y, q);
+        all &= imager.outcode(q);
+    }
     return all != 0;
 }
 

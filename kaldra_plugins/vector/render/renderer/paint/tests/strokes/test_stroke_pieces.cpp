@@ -48,6 +48,34 @@ TEST(StrokeSplit, PieceSequences) {
     }
 }
 
+// A cap is culled when its edge and tip points, mapped through the view, all
+// lie past one edge of the image: the caps of a stroke from x = 1.04 to 8.96,
+// 2 wide, reach 1 beyond their beads.
+TEST(StrokeSplit, CapsAreCulledByTheirMappedPoints) {
+    struct Case {
+        const char* name;
+        double dx, dy;  // the view's shift
+        bool start_culled, end_culled;
+    } cases[] = {
+        {"inside", 0, 5, false, false},
+        {"wholly left", -20, 5, true, true},
+        {"start cap past the left edge", -2.5, 5, true, false},
+        {"end cap's tips alone inside", -9.5, 5, true, false},
+        {"wholly above", 0, -1.5, true, true},
+        {"wholly right", 70, 5, true, true},
+    };
+    for (const Case& c : cases) {
+        StrokedCurve sc({{0, 0}, {10, 0}}, {{0, 0.2}, {0, 0.8}}, {1, 1});
+        NullImager im;
+        StrokeRenderContext ctx;
+        StrokePieceList pieces = prepared_pieces(*sc.stroke, im, ctx);
+        ASSERT_EQ(sequence(pieces), "CSC") << c.name;
+        im.set_view_matrix(Matrix33(1, 0, c.dx, 0, 1, c.dy, 0, 0, 1));
+        EXPECT_EQ(pieces.front()->is_culled(im), c.start_culled) << c.name;
+        EXPECT_EQ(pieces.back()->is_culled(im), c.end_culled) << c.name;
+    }
+}
+
 // A segment whose flattening has no finite length keeps neither flattening nor
 // table, so it is empty and never asked for sections it has no lines for.
 TEST(StrokeSplit, SegmentsWithoutAFiniteLengthAreEmpty) {
