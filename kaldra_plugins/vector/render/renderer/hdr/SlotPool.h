@@ -3,6 +3,7 @@
 // free list, so that one costs no heap call. A Pooled object carries a header
 // naming its pool (none when it came from the heap), so a plain delete finds
 // its way back; the pool outlives its owner while any block it lent is out.
+// A pool's slabs outlive it on its thread, for the next pool there to lend.
 #pragma once
 #include <cstddef>
 #include <memory>
@@ -43,6 +44,8 @@ public:
     // Space for an object of n bytes from the heap, with a header naming no pool.
     static void* heap(std::size_t n) noexcept;
     std::size_t blocks_out() const { return out_; }
+    // Bytes of slabs this thread keeps from pools gone, for pools to come.
+    static std::size_t slab_bytes_kept() noexcept;
 
 private:
     struct alignas(16) Header {
@@ -52,6 +55,7 @@ private:
     static constexpr std::size_t kSlabSlots = 256;
 
     explicit SlotPool(std::size_t object_size);
+    ~SlotPool();
     void* take_slow(std::size_t n) noexcept;
     void put(Header* h) noexcept {
         h->next = free_;

@@ -3,9 +3,70 @@
 namespace {
 // Slots keep the header's alignment.
 std::size_t slot_bytes(std::size_t object_size) { return (object_size + 15) / 16 * 16 + 16; }
+
+// Slabs of the pools gone on this thread. An imager makes its pools anew every
+// frame; slabs handed back to the system would come back as fresh pages, each
+// faulted in and cleared by the kernel, frame after frame.
+class SlabCache {
+public:
+    static constexpr std::size_t kLimit = std::size_t(64) << 20;
+
+    ~SlabCache() { alive_ = false; }
+    static SlabCache* get() noexcept { return alive_ ? &cache_ : nullptr; }
+
+    std::unique_ptr<unsigned char[]> take(std::size_t bytes) noexcept {
+        for (Kept& k : kept_)
+            if (k.bytes == bytes && !k.slabs.empty()) {
+                std::unique_ptr<unsigned char[]> slab = std::move(k.slabs.back());
+                k.slabs.pop_back();
+                total_ -= bytes;
+                return slab;
+            }
+        return nullptr;
+    }
+    // Keeps the slab while there is room; else it is freed.
+    void keep(std::unique_ptr<unsigned char[]>& slab, std::size_t bytes) noexcept {
+        if (total_ + bytes > kLimit) return;
+        try {
+            Kept* kept = nullptr;
+            for (Kept& k : kept_)
+                if (k.bytes == bytes) kept = &k;
+            if (!kept) kept = &kept_.emplace_back(Kept{bytes, {}});
+            kept->slabs.push_back(std::move(slab));
+            total_ += bytes;
+        } catch (...) {
+        }
+    }
+    std::size_t total() const noexcept { return total_; }
+
+private:
+    struct Kept {
+        std::size_t bytes;
+        std::vector<std::unique_ptr<unsigned char[]>> slabs;
+    };
+    std::vector<Kept> kept_;
+    std::size_t total_ = 0;
+    // Trivially destructible, so pools freed after the cache on thread exit still read it.
+    static thread_local bool alive_;
+    static thread_local SlabCache cache_;
+};
+thread_local bool SlabCache::alive_ = true;
+thread_local SlabCache SlabCache::cache_;
 }  // namespace
 
 SlotPool::SlotPool(std::size_t object_size) : object_size_(object_size) {}
+
+SlotPool::~SlotPool() {
+    SlabCache* cache = SlabCache::get();
+    if (!cache) return;
+    const std::size_t bytes = slot_bytes(object_size_) * kSlabSlots;
+    for (std::unique_ptr<unsigned char[]>& slab : slabs_) cache->keep(slab, bytes);
+}
+
+std::size_t SlotPool::slab_bytes_kept() noexcept {
+    const SlabCache* cache = SlabCache::get();
+    return cache ? cache->total() : 0;
+}
 
 SlotPool::Handle SlotPool::make(std::size_t object_size) noexcept {
     return Handle(new (std::nothrow) SlotPool(object_size));
@@ -22,7 +83,9 @@ void* SlotPool::heap(std::size_t n) noexcept {
 void* SlotPool::take_slow(std::size_t n) noexcept {
     if (n > object_size_) return heap(n);
     const std::size_t step = slot_bytes(object_size_);
-    std::unique_ptr<unsigned char[]> owned(new (std::nothrow) unsigned char[step * kSlabSlots]);
+    SlabCache* cache = SlabCache::get();
+    std::unique_ptr<unsigned char[]> owned = cache ? cache->take(step * kSlabSlots) : nullptr;
+    if (!owned) owned.reset(new (std::nothrow) unsigned char[step * kSlabSlots]);
     if (!owned) return nullptr;
     unsigned char* slab = owned.get();
     try {

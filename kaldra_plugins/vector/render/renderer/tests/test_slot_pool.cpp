@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "QuadPrimitive.h"
@@ -69,6 +71,64 @@ TEST(SlotPool, BlocksOutOutliveTheOwnersHold) {
     a.reset();
     EXPECT_EQ(static_cast<QuadPrimitive*>(b.get())->corner[2].x, 4.0);
     b.reset();
+}
+
+// A frame's pools are made anew; their slabs stay on the thread for the next
+// frame's pools instead of going back to the system and being faulted in again.
+TEST(SlotPool, SlabsOfPoolsGoneAreLentByTheNextPoolOnTheirThread) {
+    // On a thread of its own, whose cache starts empty.
+    std::thread([] {
+        EXPECT_EQ(SlotPool::slab_bytes_kept(), 0u);
+        // Three whole slabs, so both pools lend every slot.
+        std::vector<const ImagePrimitive*> first_addresses;
+        {
+            SlotPool::Handle pool = SlotPool::make(sizeof(QuadPrimitive));
+            ASSERT_TRUE(pool);
+            std::vector<std::unique_ptr<ImagePrimitive>> held;
+            for (int i = 0; i < 768; ++i) held.emplace_back(quad_in(pool.get()));
+            for (const auto& p : held) first_addresses.push_back(p.get());
+        }
+        const size_t kept = SlotPool::slab_bytes_kept();
+        EXPECT_GE(kept, 768 * sizeof(QuadPrimitive)) << "all three slabs kept";
+
+        size_t other_thread = 1;
+        std::thread([&] { other_thread = SlotPool::slab_bytes_kept(); }).join();
+        EXPECT_EQ(other_thread, 0u) << "another thread keeps its own";
+
+        SlotPool::Handle pool = SlotPool::make(sizeof(QuadPrimitive));
+        ASSERT_TRUE(pool);
+        std::vector<std::unique_ptr<ImagePrimitive>> held;
+        for (int i = 0; i < 768; ++i) held.emplace_back(quad_in(pool.get()));
+        EXPECT_EQ(SlotPool::slab_bytes_kept(), 0u) << "the kept slabs are lent again";
+        std::vector<const ImagePrimitive*> again;
+        for (const auto& p : held) again.push_back(p.get());
+        std::sort(first_addresses.begin(), first_addresses.end());
+        std::sort(again.begin(), again.end());
+        EXPECT_EQ(again, first_addresses);
+
+        // A pool for another size takes none of them back, and keeps its own.
+        held.clear();
+        pool.reset();
+        EXPECT_EQ(SlotPool::slab_bytes_kept(), kept);
+        SlotPool::Handle wide = SlotPool::make(sizeof(WideQuad));
+        ASSERT_TRUE(wide);
+        std::unique_ptr<ImagePrimitive> w(new (wide.get()) WideQuad());
+        EXPECT_EQ(wide->blocks_out(), 1u);
+        EXPECT_EQ(SlotPool::slab_bytes_kept(), kept);
+        w.reset();
+        wide.reset();
+        EXPECT_GT(SlotPool::slab_bytes_kept(), kept) << "the wide pool's slab kept too";
+
+        // What a thread keeps is bounded: a slab past the bound goes back to the system.
+        const size_t before_huge = SlotPool::slab_bytes_kept();
+        SlotPool::Handle huge = SlotPool::make(size_t(300) << 10);
+        ASSERT_TRUE(huge);
+        void* block = huge->take(16);
+        ASSERT_TRUE(block);
+        SlotPool::give_back(block);
+        huge.reset();
+        EXPECT_EQ(SlotPool::slab_bytes_kept(), before_huge);
+    }).join();
 }
 
 }  // namespace
