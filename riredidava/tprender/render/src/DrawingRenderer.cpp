@@ -515,8 +515,11 @@ void DrawingRenderer::literal_run(int code, const std::uint8_t* greys, const std
 
 namespace {
 // A row's runs come from memory faster when asked for some forty runs ahead
-// of the walk (past the row is harmless).
-inline void ask_ahead(const GreyRun* run) { __builtin_prefetch(reinterpret_cast<const char*>(run) + 1024); }
+// of the walk. The address is reckoned as a number, as it may lie past the
+// runs, where a prefetch does no harm but a pointer may not point.
+inline void ask_ahead(const GreyRun* run) {
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(run) + 1024));
+}
 
 // Four sums in sixteen-bit fields (red lowest) and their weight into p.
 inline void add_packed(PixelSums& p, std::uint64_t v, std::uint32_t w) {
