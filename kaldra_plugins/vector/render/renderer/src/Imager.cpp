@@ -123,7 +123,10 @@ void ListImager::start_pending() {
     }
     if (pending_next_ == pending_.size() || pending_[pending_next_].first_row > row_) return;
     const size_t from = pending_next_;
-    while (pending_next_ < pending_.size() && pending_[pending_next_].first_row <= row_) ++pending_next_;
+    // Counted in a local: the member would be stored on every step.
+    size_t next = from;
+    while (next < pending_.size() && pending_[next].first_row <= row_) ++next;
+    pending_next_ = next;
     const auto by_key = [](const Entry& a, const Entry& b) { return a.key < b.key; };
     const auto first = pending_.begin() + static_cast<std::ptrdiff_t>(from);
     const auto last = pending_.begin() + static_cast<std::ptrdiff_t>(pending_next_);
@@ -137,8 +140,14 @@ void ListImager::start_pending() {
     Entry* const s = started_.data();
     while (j > 0) {
         const Entry& incoming = pending_[from + j - 1];
-        size_t at = i;
-        while (at > 0 && s[at - 1].key >= incoming.key) --at;
+        const double key = incoming.key;
+        size_t at = 0;
+        if (i > 0 && s[0].key < key) {
+            // The first key is below the newcomer's, so it stops the scan unguarded.
+            const Entry* q = s + i;
+            while (q[-1].key >= key) --q;
+            at = static_cast<size_t>(q - s);
+        }
         std::copy_backward(s + at, s + i, s + i + j);
         s[at + j - 1] = incoming;
         i = at;

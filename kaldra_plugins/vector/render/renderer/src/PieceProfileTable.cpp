@@ -128,6 +128,10 @@ void PieceProfileTable::build(const C& c0, const C& c1, const O& o0, const O& o1
     const int counts[4] = {c0.count(), c1.count(), o0.count(), o1.count()};
     const double* const lists[4] = {c0.breakpoints(), c1.breakpoints(), o0.breakpoints(), o1.breakpoints()};
     int cursor[4] = {0, 0, 0, 0};
+    // A list the one before it holds already (a blend's two ends, a cap's two
+    // sides) adds nothing, its ties going to the first: it starts used up.
+    for (int i : {1, 3})
+        if (lists[i] == lists[i - 1] && counts[i] == counts[i - 1]) cursor[i] = counts[i] + 1;
     breakpoints_.push_back(0.0);
     for (;;) {
         int best = -1;
