@@ -132,13 +132,14 @@ void RegionProfile<R>::split_segment(int i, double u) {
     if (i < 0 || i >= count_) return;
     const double a = breakpoints_[static_cast<size_t>(i)], b = breakpoints_[static_cast<size_t>(i) + 1];
     insert_breakpoint(i + 1, a + (b - a) * u);
-    const R old = regions_[static_cast<size_t>(i)];
-    const Value s = old.start_value(), e = old.end_value();
+    // The first half is the region itself cut short: region copies cost three
+    // out-of-line destructors each, and profiles are split by the thousand.
+    R& first = regions_[static_cast<size_t>(i)];
+    const Value s = first.start_value(), e = first.end_value();
     const Value m = s * (1.0 - u) + e * u;
-    R first = old, second = old;
-    first.set_end(m);
+    R second = first;
     second.set_start(m);
-    regions_[static_cast<size_t>(i)] = first;
+    first.set_end(m);
     regions_.insert(regions_.begin() + i + 1, second);
 }
 
