@@ -135,8 +135,10 @@ void RegionProfile<R>::split_segment(int i, double u) {
     // The first half is the region itself cut short: region copies cost three
     // out-of-line destructors each, and profiles are split by the thousand.
     R& first = regions_[static_cast<size_t>(i)];
-    const Value s = first.start_value(), e = first.end_value();
-    const Value m = s * (1.0 - u) + e * u;
+    // start * (1 - u) + end * u, rounded alike but without the temporaries.
+    Value m = first.start;
+    m *= 1.0 - u;
+    add_product(m, first.end_value(), u);
     R second = first;
     second.set_start(m);
     first.set_end(m);
