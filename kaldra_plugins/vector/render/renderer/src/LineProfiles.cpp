@@ -188,10 +188,15 @@ RegionProfile<R>& RegionProfile<R>::operator+=(const RegionProfile& q) {
         return *this;
     }
     RegionProfile c(q);
+    add_aligned(c);
+    return *this;
+}
+
+template <class R>
+void RegionProfile<R>::add_aligned(RegionProfile& c) {
     align(*this, c);
     const size_t n = std::min(regions_.size(), c.regions_.size());
     for (size_t i = 0; i < n; ++i) regions_[i].add(c.regions_[i]);
-    return *this;
 }
 
 template <class R>
@@ -199,7 +204,10 @@ RegionProfile<R>& RegionProfile<R>::add_scaled(const RegionProfile& q, double f)
     if (&q == this || !breakpoints_identical(q)) {
         RegionProfile c(q);
         c *= f;
-        return *this += c;
+        // The scaled copy is aligned itself: += would copy it again.
+        if (&q == this) return *this += c;
+        add_aligned(c);
+        return *this;
     }
     const size_t n = std::min(regions_.size(), q.regions_.size());
     for (size_t i = 0; i < n; ++i) regions_[i].add_scaled(q.regions_[i], f);
