@@ -80,6 +80,10 @@ protected:
     void read_body(QORIStream& in, const Value& fallback);
     void write_body(QOROStream& out) const;
     SmallArray<R, 4> regions_;
+
+private:
+    // Aligns this and c, a copy of its own, and adds c's regions.
+    void add_aligned(RegionProfile& c);
 };
 
 class ColourLProfile : public RegionProfile<ColourRegion> {

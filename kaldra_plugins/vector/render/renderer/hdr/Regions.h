@@ -100,7 +100,7 @@ public:
 
     // Keeps the end value.
     void set_start(const V& v) {
-        delta = delta + (start - v);
+        delta += start - v;
         start = v;
         recompute_flat();
     }

@@ -222,8 +222,9 @@ bool ListImager::walk_row() {
     in_walk_ = true;
     size_t kept = 0;
     // Scanners and decomposition may insert after walk_at_: entries are found
-    // again by index after every call out.
-    for (size_t i = 0; i < started_.size(); ++i) {
+    // again by index after every call out. The end is compared as a pointer:
+    // the count would be a division by the entry size on every step.
+    for (size_t i = 0; started_.data() + i < std::to_address(started_.end()); ++i) {
         walk_at_ = i;
         Entry* e = started_.data() + i;
         ImagePrimitive* p = e->p;

@@ -132,13 +132,16 @@ void RegionProfile<R>::split_segment(int i, double u) {
     if (i < 0 || i >= count_) return;
     const double a = breakpoints_[static_cast<size_t>(i)], b = breakpoints_[static_cast<size_t>(i) + 1];
     insert_breakpoint(i + 1, a + (b - a) * u);
-    const R old = regions_[static_cast<size_t>(i)];
-    const Value s = old.start_value(), e = old.end_value();
-    const Value m = s * (1.0 - u) + e * u;
-    R first = old, second = old;
-    first.set_end(m);
+    // The first half is the region itself cut short: region copies cost three
+    // out-of-line destructors each, and profiles are split by the thousand.
+    R& first = regions_[static_cast<size_t>(i)];
+    // start * (1 - u) + end * u, rounded alike but without the temporaries.
+    Value m = first.start;
+    m *= 1.0 - u;
+    add_product(m, first.end_value(), u);
+    R second = first;
     second.set_start(m);
-    regions_[static_cast<size_t>(i)] = first;
+    first.set_end(m);
     regions_.insert(regions_.begin() + i + 1, second);
 }
 
@@ -185,10 +188,15 @@ RegionProfile<R>& RegionProfile<R>::operator+=(const RegionProfile& q) {
         return *this;
     }
     RegionProfile c(q);
+    add_aligned(c);
+    return *this;
+}
+
+template <class R>
+void RegionProfile<R>::add_aligned(RegionProfile& c) {
     align(*this, c);
     const size_t n = std::min(regions_.size(), c.regions_.size());
     for (size_t i = 0; i < n; ++i) regions_[i].add(c.regions_[i]);
-    return *this;
 }
 
 template <class R>
@@ -196,7 +204,10 @@ RegionProfile<R>& RegionProfile<R>::add_scaled(const RegionProfile& q, double f)
     if (&q == this || !breakpoints_identical(q)) {
         RegionProfile c(q);
         c *= f;
-        return *this += c;
+        // The scaled copy is aligned itself: += would copy it again.
+        if (&q == this) return *this += c;
+        add_aligned(c);
+        return *this;
     }
     const size_t n = std::min(regions_.size(), q.regions_.size());
     for (size_t i = 0; i < n; ++i) regions_[i].add_scaled(q.regions_[i], f);
