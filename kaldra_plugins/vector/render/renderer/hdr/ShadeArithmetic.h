@@ -2,6 +2,7 @@
 // regions blend them, with the tolerance tests that decide flatness.
 #pragma once
 #include <cmath>
+#include <type_traits>
 
 #include "ShadeValue.h"
 
@@ -17,40 +18,52 @@ struct QuadOpacity {
 inline QuadColour quad_colour(const ColourValue& c) { return {c.red, c.green, c.blue}; }
 inline QuadOpacity quad_opacity(const OpacityValue& o) { return {o.opacity}; }
 
-// In place, for regions stepped along a piece: a value temporary costs an
-// out-of-line destructor.
-inline ColourValue& operator+=(ColourValue& a, const ColourValue& b) {
+// In place and channel by channel, for regions stepped along a piece (a value
+// temporary costs an out-of-line destructor) and for their plain forms, which
+// must round as the shade values do, operation by operation.
+template <class C>
+concept ThreeChannels = std::is_same_v<C, ColourValue> || std::is_same_v<C, QuadColour>;
+template <class O>
+concept OneOpacity = std::is_same_v<O, OpacityValue> || std::is_same_v<O, QuadOpacity>;
+
+template <ThreeChannels C>
+C& operator+=(C& a, const C& b) {
     a.red += b.red;
     a.green += b.green;
     a.blue += b.blue;
     return a;
 }
-inline ColourValue& operator*=(ColourValue& a, double f) {
+template <ThreeChannels C>
+C& operator*=(C& a, double f) {
     a.red *= f;
     a.green *= f;
     a.blue *= f;
     return a;
 }
-inline OpacityValue& operator+=(OpacityValue& a, const OpacityValue& b) {
-    a.opacity += b.opacity;
-    return a;
-}
-inline OpacityValue& operator*=(OpacityValue& a, double f) {
-    a.opacity *= f;
-    return a;
-}
-
 // a += b * f, rounding as the product's temporary would.
-inline ColourValue& add_product(ColourValue& a, const ColourValue& b, double f) {
+template <ThreeChannels C>
+C& add_product(C& a, const C& b, double f) {
     a.red += b.red * f;
     a.green += b.green * f;
     a.blue += b.blue * f;
     return a;
 }
-inline OpacityValue& add_product(OpacityValue& a, const OpacityValue& b, double f) {
+template <OneOpacity O>
+O& operator+=(O& a, const O& b) {
+    a.opacity += b.opacity;
+    return a;
+}
+template <OneOpacity O>
+O& operator*=(O& a, double f) {
+    a.opacity *= f;
+    return a;
+}
+template <OneOpacity O>
+O& add_product(O& a, const O& b, double f) {
     a.opacity += b.opacity * f;
     return a;
 }
+
 
 inline ColourValue operator+(const ColourValue& a, const ColourValue& b) {
     ColourValue r(a);
@@ -95,25 +108,6 @@ bool shade_near(const V& a, const V& b, double tol = 1e-6) {
     return shade_is_small(a - b, tol);
 }
 
-// The plain values round as the shade values do, operation by operation.
-inline QuadColour& operator+=(QuadColour& a, const QuadColour& b) {
-    a.red += b.red;
-    a.green += b.green;
-    a.blue += b.blue;
-    return a;
-}
-inline QuadColour& operator*=(QuadColour& a, double f) {
-    a.red *= f;
-    a.green *= f;
-    a.blue *= f;
-    return a;
-}
-inline QuadColour& add_product(QuadColour& a, const QuadColour& b, double f) {
-    a.red += b.red * f;
-    a.green += b.green * f;
-    a.blue += b.blue * f;
-    return a;
-}
 inline QuadColour operator+(const QuadColour& a, const QuadColour& b) {
     return {a.red + b.red, a.green + b.green, a.blue + b.blue};
 }
@@ -125,18 +119,6 @@ inline bool shade_is_small(const QuadColour& v, double tol = 1e-6) {
     return std::fabs(v.red) < tol && std::fabs(v.green) < tol && std::fabs(v.blue) < tol;
 }
 
-inline QuadOpacity& operator+=(QuadOpacity& a, const QuadOpacity& b) {
-    a.opacity += b.opacity;
-    return a;
-}
-inline QuadOpacity& operator*=(QuadOpacity& a, double f) {
-    a.opacity *= f;
-    return a;
-}
-inline QuadOpacity& add_product(QuadOpacity& a, const QuadOpacity& b, double f) {
-    a.opacity += b.opacity * f;
-    return a;
-}
 inline QuadOpacity operator+(const QuadOpacity& a, const QuadOpacity& b) { return {a.opacity + b.opacity}; }
 inline QuadOpacity operator-(const QuadOpacity& a, const QuadOpacity& b) { return {a.opacity - b.opacity}; }
 inline QuadOpacity operator-(const QuadOpacity& a) { return {-a.opacity}; }
