@@ -7,17 +7,15 @@
 namespace {
 constexpr double kEps = 1e-6;
 
-BandColour band_of(const ColourRegion& r) {
-    BandColour b;
-    b.start = quad_colour(r.start);
-    b.delta = quad_colour(r.delta);
-    b.flat = r.flat;
-    return b;
-}
-BandOpacity band_of(const OpacityRegion& r) {
-    BandOpacity b;
-    b.start = quad_opacity(r.start);
-    b.delta = quad_opacity(r.delta);
+QuadColour plain(const ColourValue& c) { return quad_colour(c); }
+QuadOpacity plain(const OpacityValue& o) { return quad_opacity(o); }
+
+// A region as a band of plain numbers.
+template <class Region>
+auto band_of(const Region& r) {
+    BandRegion<decltype(plain(r.start))> b;
+    b.start = plain(r.start);
+    b.delta = plain(r.delta);
     b.flat = r.flat;
     return b;
 }
