@@ -56,21 +56,21 @@ public:
         }
         Fragment** heads = heads_.data();
         uint64_t* has = has_.data();
-        int used = 0;
+        // A cursor rather than a count: no index scaled to a fragment's size each time.
+        Fragment* n = f;
         stretches([&](int x0, int x1, auto&& mask_of) __attribute__((always_inline)) {
             for (int x = x0; x <= x1; ++x) {
                 const CoverageMask m = mask_of(x);
                 if (!m) continue;
-                uint64_t& word = has[static_cast<size_t>(x >> 6)];
-                const uint64_t bit = uint64_t{1} << (x & 63);
-                Fragment& n = f[used++];
-                n.colour = colour_of(x);
-                n.mask = m;
-                n.next = heads[static_cast<size_t>(x)];
-                heads[static_cast<size_t>(x)] = &n;
-                word |= bit;
+                const size_t at = static_cast<size_t>(x);
+                n->colour = colour_of(x);
+                n->mask = m;
+                n->next = heads[at];
+                heads[at] = n++;
+                has[at >> 6] |= uint64_t{1} << (at & 63);
             }
         });
+        const int used = static_cast<int>(n - f);
         pool_.commit(used);
         if (used) row_clean_ = false;
     }

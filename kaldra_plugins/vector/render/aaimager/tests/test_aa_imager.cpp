@@ -459,6 +459,29 @@ TEST(AAImagerFragments, PoolGrowthIsReportedOnceAndReused) {
     EXPECT_EQ(im.pool().block_count(), 2);
 }
 
+// A row's edge stretches take as many fragments from the pool as they make,
+// skipped columns none: a block's worth fills one block, one more makes the next.
+TEST(AAImagerFragments, EdgeStretchesFillTheBlocksAsSingleDepositsWould) {
+    ImagerSettings s(8, 2, 1, 1.0, 1);
+    AAImager im(&s);
+    int blocks_when_full = -1;
+    im.add_primitive(new Probe(0, [&](int step) {
+        if (step != 0) return;
+        testing::internal::CaptureStdout();
+        for (int i = 0; i < FragmentPool::kBlockSize / 4; ++i)
+            im.deposit_partial_stretches(0, 7, [](auto&& put) { put(0, 7, [](int x) { return x % 2 ? CoverageMask{0} : kLeftHalf; }); },
+                                         [](int) { return RGBAPixel16(1, 1, 1, 1); });
+        blocks_when_full = im.pool().block_count();
+        im.deposit_partial(1, kLeftHalf, RGBAPixel16(1, 1, 1, 1));
+        testing::internal::GetCapturedStdout();
+    }));
+    std::unique_ptr<QORPixelRow> row(new_rgba_pixelrow(2, 8));
+    row->clear();
+    im.render_row(*row);
+    EXPECT_EQ(blocks_when_full, 1);
+    EXPECT_EQ(im.pool().block_count(), 2);
+}
+
 class StopAt : public RenderMonitor {
 public:
     explicit StopAt(int row) : row_(row) {}
