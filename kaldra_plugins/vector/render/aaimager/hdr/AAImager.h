@@ -70,9 +70,8 @@ public:
                 has[at >> 6] |= uint64_t{1} << (at & 63);
             }
         });
-        const int used = static_cast<int>(n - f);
-        pool_.commit(used);
-        if (used) row_clean_ = false;
+        pool_.commit(n);
+        if (n != f) row_clean_ = false;
     }
     // As deposit_partial, while a row with primitives renders.
     void deposit_full(int x, RGBAPixel16 colour);

@@ -21,22 +21,22 @@ public:
     static constexpr int kBlockSize = 10000;
     FragmentPool();
     Fragment* add(const RGBAPixel16& colour, CoverageMask mask, Fragment* next) {
-        if (index_ == kBlockSize) next_block();
-        Fragment* f = block_ + index_++;
+        if (next_ == end_) next_block();
+        Fragment* f = next_++;
         f->colour = colour;
         f->mask = mask;
         f->next = next;
         return f;
     }
     // Room for n fragments in a row in the current block, or null when it has
-    // fewer left; the caller fills the first ones and commits how many, so the
-    // blocks fill as add would fill them.
-    Fragment* room(int n) const { return kBlockSize - index_ < n ? nullptr : block_ + index_; }
-    void commit(int used) { index_ += used; }
+    // fewer left; the caller fills the first ones and commits the end of those
+    // it filled, so the blocks fill as add would fill them.
+    Fragment* room(int n) const { return end_ - next_ < n ? nullptr : next_; }
+    void commit(Fragment* end) { next_ = end; }
     void reset() {
         current_ = 0;
-        block_ = blocks_.empty() ? nullptr : blocks_[0].get();
-        index_ = blocks_.empty() ? kBlockSize : 0;
+        next_ = blocks_.empty() ? nullptr : blocks_[0].get();
+        end_ = next_ ? next_ + kBlockSize : nullptr;
     }
     int block_count() const { return static_cast<int>(blocks_.size()); }
 
@@ -44,6 +44,8 @@ private:
     void next_block();
     std::vector<std::unique_ptr<Fragment[]>> blocks_;
     size_t current_ = 0;
-    Fragment* block_ = nullptr;  // blocks_[current_], kept: add reads it for every fragment
-    int index_ = kBlockSize;     // no block yet
+    // The current block's next free fragment and its end, both null before the
+    // first block: pointers, as add and the edge stretches use them for every fragment.
+    Fragment* next_ = nullptr;
+    Fragment* end_ = nullptr;
 };

@@ -9,8 +9,8 @@ void FragmentPool::next_block() {
     if (blocks_.empty()) {
         blocks_.emplace_back(new Fragment[kBlockSize]);
         current_ = 0;
-        block_ = blocks_[0].get();
-        index_ = 0;
+        next_ = blocks_[0].get();
+        end_ = next_ + kBlockSize;
         return;
     }
     ++current_;
@@ -19,6 +19,6 @@ void FragmentPool::next_block() {
         // The report's figure is the historical block size, not this build's.
         std::cout << blocks_.size() * 200000 << "bytes in fragment pool.\n";
     }
-    block_ = blocks_[current_].get();
-    index_ = 0;
+    next_ = blocks_[current_].get();
+    end_ = next_ + kBlockSize;
 }
