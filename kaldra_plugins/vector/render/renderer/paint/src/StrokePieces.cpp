@@ -105,13 +105,14 @@ void StrokePiece::decompose(Imager& imager) {
 SegmentPiece::SegmentPiece(Imager& imager, Stroke& s, StrokeRenderContext& context, Knot* knot, StrokeBead* start,
                            StrokeBead* end, double t0, double t1)
     : StrokePiece(imager, s, context), knot_(knot), start_(start), end_(end), t0_(t0), t1_(t1) {
-    Vector2 seg[4];
-    knot->segment_points(seg);
+    // The whole segment is read into the sub-curve's own points, which are
+    // overwritten once read: four Vector2 locals would run four out-of-line destructors.
+    knot->segment_points(curve_);
     const double d = t1 - t0;
-    CurvePoint m0 = bezier_slope(seg, t0), m1 = bezier_slope(seg, t1);
+    CurvePoint m0 = bezier_slope(curve_, t0), m1 = bezier_slope(curve_, t1);
     m0 = {m0.x * d, m0.y * d};
     m1 = {m1.x * d, m1.y * d};
-    const CurvePoint a = bezier_at(seg, t0), b = bezier_at(seg, t1);
+    const CurvePoint a = bezier_at(curve_, t0), b = bezier_at(curve_, t1);
     // In plain numbers, as the point operators round them: each Vector2 temporary costs an out-of-line destructor.
     curve_[0].x = a.x;
     curve_[0].y = a.y;
