@@ -319,14 +319,19 @@ CapPiece::CapPiece(Imager& imager, Stroke& s, StrokeRenderContext& context, Stro
 void CapPiece::prepare(Imager& imager) {
     if (prepared_) return;
     prepared_ = true;
-    Vector2 t = bead_->tangent();
-    if (start_) t = t * -1.0;
+    const Vector2 tangent = bead_->tangent();
+    CurvePoint t = curve_point(tangent);
+    if (start_) t = {t.x * -1.0, t.y * -1.0};
     bead_->edge_points(edge_[0], edge_[1]);
     const Extent e = bead_->world_extent();
     const double g = e.width();
-    const Vector2 q = t * (g / 2.0);
-    outer_[0] = edge_[0] + turned(q, std::atan2(-e.left_slope, 1.0));
-    outer_[1] = edge_[1] + turned(q, std::atan2(-e.right_slope, 1.0));
+    // In plain numbers, as the point operators round them: each Vector2 temporary costs an out-of-line destructor.
+    const CurvePoint q{t.x * (g / 2.0), t.y * (g / 2.0)};
+    const CurvePoint a = turned(q, std::atan2(-e.left_slope, 1.0)), b = turned(q, std::atan2(-e.right_slope, 1.0));
+    outer_[0].x = edge_[0].x + a.x;
+    outer_[0].y = edge_[0].y + a.y;
+    outer_[1].x = edge_[1].x + b.x;
+    outer_[1].y = edge_[1].y + b.y;
     const double res = imager.object_resolution();
     double h = 1.0;
     if (g >= res && g > 0.0) h = (kPi / 2.0) / (2.0 * std::acos((g - res) / g));

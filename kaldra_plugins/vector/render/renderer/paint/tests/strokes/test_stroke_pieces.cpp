@@ -129,6 +129,35 @@ TEST(StrokeSplit, SegmentSectionsStartAndEndOnTheCurveAtTheirBeads) {
     }
 }
 
+// A cap sweeps from its bead's edge out to half the width beyond the bead,
+// away from the stroke: the start cap's sections begin out there, the end
+// cap's end there. The stroke runs from x = 1.04 to 8.96, 2 wide.
+TEST(StrokeSplit, CapsReachHalfTheWidthPastTheirBeads) {
+    struct Case {
+        const char* name;
+        StrokeOptions options;
+        double start_x, end_x;  // the middles of the start cap's first and the end cap's last sections
+    } cases[] = {
+        {"projecting", {2, 2}, 0.04, 9.96},
+        {"round", {1, 1}, 0.04, 9.96},
+    };
+    for (const Case& c : cases) {
+        StrokedCurve sc({{0, 0}, {10, 0}}, {{0, 0.2}, {0, 0.8}}, c.options);
+        NullImager im;
+        StrokeRenderContext ctx;
+        StrokePieceList pieces = prepared_pieces(*sc.stroke, im, ctx);
+        ASSERT_EQ(sequence(pieces), "CSC") << c.name;
+        Vector2 first, second;
+        pieces.front()->first_section(im, first, second);
+        EXPECT_NEAR((first.x + second.x) / 2, c.start_x, 1e-9) << c.name;
+        pieces.back()->first_section(im, first, second);
+        for (int n = 0; n < 10000 && pieces.back()->next_section(im, first, second) < 1.0; ++n) {
+        }
+        EXPECT_NEAR((first.x + second.x) / 2, c.end_x, 1e-9) << c.name;
+        EXPECT_NEAR((first.y + second.y) / 2, 0.0, 1e-9) << c.name;
+    }
+}
+
 TEST(StrokeSplit, ClosedStrokeRunsFromTheBeadAroundToIt) {
     StrokedCurve sc({{0, 0}, {10, 0}, {10, 10}}, {{0, 0.5}}, {0, 0, Stroke::kBevel, true}, true);
     NullImager im;
