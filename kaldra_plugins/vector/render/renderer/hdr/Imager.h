@@ -81,7 +81,7 @@ public:
     // Culled primitives are deleted, stroke pieces decomposed and deleted; the
     // rest go after the insertion position (moving it on) or at the end.
     void add_primitive(ImagePrimitive* p) override;
-    size_t primitive_count() const { return started_.size() + pending_.size() - pending_next_; }
+    size_t primitive_count() const { return started_.size() + pending_.size() - pending_next_ + added_count_; }
 
 protected:
     // Plain, so that merging and closing up copy entries as bytes: the walk
@@ -104,17 +104,21 @@ protected:
 
 private:
     void start_pending();
-    // Orders pending_ by first row and key.
+    // Orders the waiting and the added ones into pending_ by first row and key.
     void sort_pending();
     double key_after(double k) const;
 
     // Sorted by key; during a walk, slots from the kept count up to walk_at_
     // are spent (their keys no greater than the one being stepped).
     std::vector<Entry> started_;
-    // Waiting primitives; from pending_next_ on, sorted by first row and key once sorted.
+    // Waiting primitives from pending_next_ on, sorted by first row and key.
     std::vector<Entry> pending_;
     size_t pending_next_ = 0;
-    bool pending_sorted_ = true;
+    // Added since the last sort, in blocks each as large as all before it:
+    // tens of thousands of quads come before the first row, and a growing
+    // array would copy them over and over.
+    std::vector<std::vector<Entry>> added_;
+    size_t added_count_ = 0;
     double last_key_ = 0.0;
     double insert_key_ = 0.0;
     bool have_insert_ = false;

@@ -66,10 +66,13 @@ ListImager::~ListImager() { clear_primitives(); }
 void ListImager::clear_primitives() {
     for (Entry& e : started_) delete e.p;
     for (size_t i = pending_next_; i < pending_.size(); ++i) delete pending_[i].p;
+    for (const std::vector<Entry>& b : added_)
+        for (const Entry& e : b) delete e.p;
     started_.clear();
     pending_.clear();
+    added_.clear();
+    added_count_ = 0;
     pending_next_ = 0;
-    pending_sorted_ = true;
     have_insert_ = false;
 }
 
@@ -77,6 +80,9 @@ double ListImager::key_after(double k) const {
     double next = k + 1.0;
     for (size_t i = pending_next_; i < pending_.size(); ++i)
         if (pending_[i].key > k) next = std::min(next, pending_[i].key);
+    for (const std::vector<Entry>& b : added_)
+        for (const Entry& e : b)
+            if (e.key > k) next = std::min(next, e.key);
     // Keys at or below k come first, spent slots included.
     const auto it = std::partition_point(started_.begin(), started_.end(), [k](const Entry& e) { return e.key <= k; });
     if (it != started_.end()) next = std::min(next, it->key);
@@ -109,18 +115,17 @@ void ListImager::add_primitive(ImagePrimitive* p) {
         owned.release();
         return;
     }
-    pending_.push_back(Entry{key, f, k, p});
+    if (added_.empty() || added_.back().size() == added_.back().capacity()) {
+        added_.emplace_back();
+        added_.back().reserve(std::max<size_t>(256, added_count_));
+    }
+    added_.back().push_back(Entry{key, f, k, p});
+    ++added_count_;
     owned.release();
-    pending_sorted_ = false;
 }
 
 void ListImager::start_pending() {
-    if (!pending_sorted_) {
-        pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(pending_next_));
-        pending_next_ = 0;
-        sort_pending();
-        pending_sorted_ = true;
-    }
+    if (added_count_ > 0) sort_pending();
     if (pending_next_ == pending_.size() || pending_[pending_next_].first_row > row_) return;
     const size_t from = pending_next_;
     // Counted in a local: the member would be stored on every step.
@@ -160,30 +165,48 @@ void ListImager::start_pending() {
 }
 
 void ListImager::sort_pending() {
-    const size_t n = pending_.size();
-    if (n < 2) return;
+    // The waiting ones left, then the added ones in the order they came.
+    const auto each = [this](auto&& f) {
+        for (size_t i = pending_next_; i < pending_.size(); ++i) f(pending_[i]);
+        for (std::vector<Entry>& b : added_)
+            for (Entry& e : b) f(e);
+    };
+    const size_t n = pending_.size() - pending_next_ + added_count_;
     bool keys_rise = true;
-    int lo = pending_[0].first_row, hi = lo;
-    for (size_t i = 1; i < n; ++i) {
-        keys_rise = keys_rise && pending_[i - 1].key < pending_[i].key;
-        lo = std::min(lo, pending_[i].first_row);
-        hi = std::max(hi, pending_[i].first_row);
-    }
+    double last = 0.0;
+    int lo = 0, hi = 0;
+    size_t seen = 0;
+    each([&](const Entry& e) {
+        if (seen++ == 0) {
+            lo = hi = e.first_row;
+        } else {
+            keys_rise = keys_rise && last < e.key;
+            lo = std::min(lo, e.first_row);
+            hi = std::max(hi, e.first_row);
+        }
+        last = e.key;
+    });
     const int64_t range = int64_t{hi} - lo + 1;
+    std::vector<Entry> sorted;
     if (!keys_rise || range > 4 * static_cast<int64_t>(n) + 256) {
-        std::sort(pending_.begin(), pending_.end(), [](const Entry& a, const Entry& b) {
+        sorted.reserve(n);
+        each([&](Entry& e) { sorted.push_back(e); });
+        std::sort(sorted.begin(), sorted.end(), [](const Entry& a, const Entry& b) {
             return a.first_row != b.first_row ? a.first_row < b.first_row : a.key < b.key;
         });
-        return;
+    } else {
+        // Added in key order (the usual case): a stable counting sort by first
+        // row gives the same order in one pass.
+        std::vector<size_t> start(static_cast<size_t>(range) + 1, 0);
+        each([&](const Entry& e) { ++start[static_cast<size_t>(e.first_row - lo) + 1]; });
+        for (size_t r = 1; r < start.size(); ++r) start[r] += start[r - 1];
+        sorted.resize(n);
+        each([&](const Entry& e) { sorted[start[static_cast<size_t>(e.first_row - lo)]++] = e; });
     }
-    // Added in key order (the usual case): a stable counting sort by first row
-    // gives the same order in one pass.
-    std::vector<size_t> start(static_cast<size_t>(range) + 1, 0);
-    for (const Entry& e : pending_) ++start[static_cast<size_t>(e.first_row - lo) + 1];
-    for (size_t r = 1; r < start.size(); ++r) start[r] += start[r - 1];
-    std::vector<Entry> sorted(n);
-    for (Entry& e : pending_) sorted[start[static_cast<size_t>(e.first_row - lo)]++] = std::move(e);
     pending_.swap(sorted);
+    pending_next_ = 0;
+    added_.clear();
+    added_count_ = 0;
 }
 
 void ListImager::make_early_scanners() {

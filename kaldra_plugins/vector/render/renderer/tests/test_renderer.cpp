@@ -147,6 +147,11 @@ TEST(ImagerBase, RowsStepPrimitivesInPaintingOrder) {
           {"s", 1, 1, {{"x", 1, 2}, {"y", 1, 1}, {"z", 2, 1}}},
           {"b", 1, 3, {}}},
          "a|axyb|axzb|b|"},
+        {"pieces starting further down wait with the ones already waiting",
+         {{"a", 0, 3, {}},
+          {"s", 1, 1, {{"x", 1, 1}, {"z", 2, 1}, {"w", 2, 1}}},
+          {"b", 3, 1, {}}},
+         "a|ax|azw|b|"},
     };
     ImagerSettings s(10, 10, 1, 1.0, 0);
     for (const Case& c : cases) {
@@ -180,6 +185,8 @@ TEST(ImagerBase, ManyWaitingPrimitivesStartInPaintingOrder) {
         {"rows far apart for their number", 20, 2000, 0},
         {"newcomers merged among long-lived ones", 300, 24, 0, 7},
         {"newcomers merged after a far-off row", 300, 24, 1000000, 4},
+        {"thousands added, counting sort", 3000, 24, 0, 2},
+        {"thousands added, general sort", 3000, 24, 1000000, 2},
     };
     constexpr int kRows = 30;
     ImagerSettings s(10, kRows, 1, 1.0, 0);

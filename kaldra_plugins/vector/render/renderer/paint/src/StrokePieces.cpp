@@ -105,13 +105,14 @@ void StrokePiece::decompose(Imager& imager) {
 SegmentPiece::SegmentPiece(Imager& imager, Stroke& s, StrokeRenderContext& context, Knot* knot, StrokeBead* start,
                            StrokeBead* end, double t0, double t1)
     : StrokePiece(imager, s, context), knot_(knot), start_(start), end_(end), t0_(t0), t1_(t1) {
-    Vector2 seg[4];
-    knot->segment_points(seg);
+    // The whole segment is read into the sub-curve's own points, which are
+    // overwritten once read: four Vector2 locals would run four out-of-line destructors.
+    knot->segment_points(curve_);
     const double d = t1 - t0;
-    CurvePoint m0 = bezier_slope(seg, t0), m1 = bezier_slope(seg, t1);
+    CurvePoint m0 = bezier_slope(curve_, t0), m1 = bezier_slope(curve_, t1);
     m0 = {m0.x * d, m0.y * d};
     m1 = {m1.x * d, m1.y * d};
-    const CurvePoint a = bezier_at(seg, t0), b = bezier_at(seg, t1);
+    const CurvePoint a = bezier_at(curve_, t0), b = bezier_at(curve_, t1);
     // In plain numbers, as the point operators round them: each Vector2 temporary costs an out-of-line destructor.
     curve_[0].x = a.x;
     curve_[0].y = a.y;
@@ -318,14 +319,19 @@ CapPiece::CapPiece(Imager& imager, Stroke& s, StrokeRenderContext& context, Stro
 void CapPiece::prepare(Imager& imager) {
     if (prepared_) return;
     prepared_ = true;
-    Vector2 t = bead_->tangent();
-    if (start_) t = t * -1.0;
+    const Vector2 tangent = bead_->tangent();
+    CurvePoint t = curve_point(tangent);
+    if (start_) t = {t.x * -1.0, t.y * -1.0};
     bead_->edge_points(edge_[0], edge_[1]);
     const Extent e = bead_->world_extent();
     const double g = e.width();
-    const Vector2 q = t * (g / 2.0);
-    outer_[0] = edge_[0] + turned(q, std::atan2(-e.left_slope, 1.0));
-    outer_[1] = edge_[1] + turned(q, std::atan2(-e.right_slope, 1.0));
+    // In plain numbers, as the point operators round them: each Vector2 temporary costs an out-of-line destructor.
+    const CurvePoint q{t.x * (g / 2.0), t.y * (g / 2.0)};
+    const CurvePoint a = turned(q, std::atan2(-e.left_slope, 1.0)), b = turned(q, std::atan2(-e.right_slope, 1.0));
+    outer_[0].x = edge_[0].x + a.x;
+    outer_[0].y = edge_[0].y + a.y;
+    outer_[1].x = edge_[1].x + b.x;
+    outer_[1].y = edge_[1].y + b.y;
     const double res = imager.object_resolution();
     double h = 1.0;
     if (g >= res && g > 0.0) h = (kPi / 2.0) / (2.0 * std::acos((g - res) / g));

@@ -98,6 +98,66 @@ TEST(StrokeSplit, SegmentsWithoutAFiniteLengthAreEmpty) {
     }
 }
 
+// A segment piece's sections run across the curve from its point at the
+// piece's first bead to its point at the last: handles on their points make
+// the line from x = 0 to 10 reach x = 1.04 at 0.2 and 8.96 at 0.8.
+TEST(StrokeSplit, SegmentSectionsStartAndEndOnTheCurveAtTheirBeads) {
+    struct Case {
+        const char* name;
+        std::vector<BeadSpec> beads;
+        double x0, x1;  // the middles of the first and last sections
+    } cases[] = {
+        {"whole segment", {{0, 0.0}, {0, 1.0}}, 0.0, 10.0},
+        {"inner part", {{0, 0.2}, {0, 0.8}}, 1.04, 8.96},
+        {"from the start", {{0, 0.0}, {0, 0.8}}, 0.0, 8.96},
+        {"to the end", {{0, 0.2}, {0, 1.0}}, 1.04, 10.0},
+    };
+    for (const Case& c : cases) {
+        StrokedCurve sc({{0, 0}, {10, 0}}, c.beads);
+        NullImager im;
+        StrokeRenderContext ctx;
+        StrokePieceList pieces = prepared_pieces(*sc.stroke, im, ctx);
+        ASSERT_EQ(sequence(pieces), "S") << c.name;
+        Vector2 first, second;
+        pieces[0]->first_section(im, first, second);
+        EXPECT_NEAR((first.x + second.x) / 2, c.x0, 1e-9) << c.name;
+        EXPECT_NEAR((first.y + second.y) / 2, 0.0, 1e-9) << c.name;
+        for (int n = 0; n < 10000 && pieces[0]->next_section(im, first, second) < 1.0; ++n) {
+        }
+        EXPECT_NEAR((first.x + second.x) / 2, c.x1, 1e-9) << c.name;
+        EXPECT_NEAR((first.y + second.y) / 2, 0.0, 1e-9) << c.name;
+    }
+}
+
+// A cap sweeps from its bead's edge out to half the width beyond the bead,
+// away from the stroke: the start cap's sections begin out there, the end
+// cap's end there. The stroke runs from x = 1.04 to 8.96, 2 wide.
+TEST(StrokeSplit, CapsReachHalfTheWidthPastTheirBeads) {
+    struct Case {
+        const char* name;
+        StrokeOptions options;
+        double start_x, end_x;  // the middles of the start cap's first and the end cap's last sections
+    } cases[] = {
+        {"projecting", {2, 2}, 0.04, 9.96},
+        {"round", {1, 1}, 0.04, 9.96},
+    };
+    for (const Case& c : cases) {
+        StrokedCurve sc({{0, 0}, {10, 0}}, {{0, 0.2}, {0, 0.8}}, c.options);
+        NullImager im;
+        StrokeRenderContext ctx;
+        StrokePieceList pieces = prepared_pieces(*sc.stroke, im, ctx);
+        ASSERT_EQ(sequence(pieces), "CSC") << c.name;
+        Vector2 first, second;
+        pieces.front()->first_section(im, first, second);
+        EXPECT_NEAR((first.x + second.x) / 2, c.start_x, 1e-9) << c.name;
+        pieces.back()->first_section(im, first, second);
+        for (int n = 0; n < 10000 && pieces.back()->next_section(im, first, second) < 1.0; ++n) {
+        }
+        EXPECT_NEAR((first.x + second.x) / 2, c.end_x, 1e-9) << c.name;
+        EXPECT_NEAR((first.y + second.y) / 2, 0.0, 1e-9) << c.name;
+    }
+}
+
 TEST(StrokeSplit, ClosedStrokeRunsFromTheBeadAroundToIt) {
     StrokedCurve sc({{0, 0}, {10, 0}, {10, 10}}, {{0, 0.5}}, {0, 0, Stroke::kBevel, true}, true);
     NullImager im;
