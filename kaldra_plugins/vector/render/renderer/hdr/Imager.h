@@ -104,6 +104,8 @@ protected:
 
 private:
     void start_pending();
+    // Merges the waiting primitives that reach the row into the started ones.
+    void merge_newcomers();
     // Orders the waiting and the added ones into pending_ by first row and key.
     void sort_pending();
     double key_after(double k) const;

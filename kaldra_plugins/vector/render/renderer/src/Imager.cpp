@@ -3,14 +3,30 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "PixelRows.h"
 #include "ProgramError.h"
+#include "QuadPrimitive.h"
 
 namespace {
 constexpr const char* kSource = "kaldra_plugins/vector/render/renderer/src/Imager";
+
+// The walk reaches each started primitive and its scanner once a row, each
+// far from the last in memory (a frame's strokes make tens of thousands of
+// quads): what it reads next is asked for a step ahead, a line at a time.
+// Spelt out by the pack: the loop is not unrolled at -O2, and it runs on every step.
+template <std::size_t Bytes>
+void prefetch(const void* p) {
+    const char* c = static_cast<const char*>(p);
+    [c]<std::size_t... L>(std::index_sequence<L...>) {
+        (__builtin_prefetch(c + 64 * L), ...);
+    }(std::make_index_sequence<(Bytes + 63) / 64 + 1>{});
 }
+// About a quad scanner's size, the scanner stepped most.
+constexpr std::size_t kScannerBytes = 320;
+}  // namespace
 
 Imager::Imager(const ImagerSettings* settings) : settings_(settings) { set_view_matrix(Matrix33()); }
 
@@ -126,7 +142,14 @@ void ListImager::add_primitive(ImagePrimitive* p) {
 
 void ListImager::start_pending() {
     if (added_count_ > 0) sort_pending();
-    if (pending_next_ == pending_.size() || pending_[pending_next_].first_row > row_) return;
+    if (pending_next_ < pending_.size() && pending_[pending_next_].first_row <= row_) merge_newcomers();
+    // The next row's newcomers were made before the first row, long out of
+    // cache: their scanners read them whole.
+    for (size_t n = pending_next_; n < pending_.size() && pending_[n].first_row == row_ + 1; ++n)
+        prefetch<sizeof(QuadPrimitive)>(pending_[n].p);
+}
+
+void ListImager::merge_newcomers() {
     const size_t from = pending_next_;
     // Counted in a local: the member would be stored on every step.
     size_t next = from;
@@ -247,10 +270,16 @@ bool ListImager::walk_row() {
     // Scanners and decomposition may insert after walk_at_: entries are found
     // again by index after every call out. The end is compared as a pointer:
     // the count would be a division by the entry size on every step.
-    for (size_t i = 0; started_.data() + i < std::to_address(started_.end()); ++i) {
-        walk_at_ = i;
+    for (size_t i = 0;; ++i) {
         Entry* e = started_.data() + i;
+        const Entry* const last = std::to_address(started_.end());
+        if (e >= last) break;
+        walk_at_ = i;
         ImagePrimitive* p = e->p;
+        if (e + 1 < last) {
+            if (e + 2 < last) __builtin_prefetch(&e[2].p->scanner);
+            if (const Scanner* s = e[1].p->scanner.get()) prefetch<kScannerBytes>(s);
+        }
         bool more;
         if (e->kind == kExternalScanner) {
             more = p->step_self();
