@@ -9,10 +9,10 @@
 #include "ImagerSettings.h"
 #include "Matrix.h"
 #include "Rectangle.h"
+#include "SlotPool.h"
 #include "Vector.h"
 
 class QORPixelRow;
-class SlotPool;
 
 class Imager {
 public:
@@ -32,6 +32,9 @@ public:
     virtual bool make_scanner(ImagePrimitive& p) = 0;
     // Where the quads handed to this imager are made; null for the heap.
     virtual SlotPool* quad_pool() { return nullptr; }
+    // Where stroke pieces of up to object_size bytes are made for this
+    // imager; null for the heap.
+    virtual SlotPool* piece_pool(std::size_t) { return nullptr; }
 
     void set_view_matrix(const Matrix33& m);
     const Matrix33& view_matrix() const { return view_; }
@@ -82,6 +85,10 @@ public:
     // rest go after the insertion position (moving it on) or at the end.
     void add_primitive(ImagePrimitive* p) override;
     size_t primitive_count() const { return started_.size() + pending_.size() - pending_next_ + added_count_; }
+    // Made on the first call, of its size: a stroke's few pieces live only
+    // while it is imaged, and the heap took and gave back thousands of
+    // blocks of some kilobytes a frame.
+    SlotPool* piece_pool(std::size_t object_size) override;
 
 protected:
     // Plain, so that merging and closing up copy entries as bytes: the walk
@@ -126,4 +133,5 @@ private:
     bool have_insert_ = false;
     size_t walk_at_ = 0;
     bool in_walk_ = false;
+    SlotPool::Handle piece_pool_;
 };

@@ -17,8 +17,10 @@ public:
     };
     // The owner's hold on a pool: dropping it frees the pool once every block is back.
     using Handle = std::unique_ptr<SlotPool, Release>;
-    // Null when out of memory; objects of up to object_size bytes come from it.
-    static Handle make(std::size_t object_size) noexcept;
+    static constexpr std::size_t kSlabSlots = 256;
+    // Null when out of memory; objects of up to object_size bytes come from
+    // it, slab_slots of them a slab.
+    static Handle make(std::size_t object_size, std::size_t slab_slots = kSlabSlots) noexcept;
 
     SlotPool(const SlotPool&) = delete;
     SlotPool& operator=(const SlotPool&) = delete;
@@ -52,9 +54,7 @@ private:
         SlotPool* pool;
         Header* next;  // while free
     };
-    static constexpr std::size_t kSlabSlots = 256;
-
-    explicit SlotPool(std::size_t object_size);
+    SlotPool(std::size_t object_size, std::size_t slab_slots);
     ~SlotPool();
     void* take_slow(std::size_t n) noexcept;
     void put(Header* h) noexcept {
@@ -68,6 +68,7 @@ private:
     }
 
     std::size_t object_size_;
+    std::size_t slab_slots_;
     std::vector<std::unique_ptr<unsigned char[]>> slabs_;
     Header* free_ = nullptr;
     std::size_t out_ = 0;

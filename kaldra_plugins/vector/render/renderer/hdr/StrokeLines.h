@@ -35,10 +35,14 @@ private:
     void flatten(const CurvePoint s[4], int depth);
 
     // Plain points: a Vector2 runs an out-of-line destructor each. Held inline
-    // for a usual curve: every segment piece of every frame flattens one.
-    SmallArray<CurvePoint, 16> points_;
-    SmallArray<CurvePoint, 16> directions_;
-    SmallArray<double, 16> fractions_;
+    // for a usual curve: every segment piece of every frame flattens one. The
+    // halvings cut a curve into a power of two pieces mostly, one point more
+    // than the pieces: 32 pieces fit, where room for 16 points moved a stroke's
+    // 16-piece segments to the heap.
+    static constexpr std::size_t kInlinePoints = 33;
+    SmallArray<CurvePoint, kInlinePoints> points_;
+    SmallArray<CurvePoint, kInlinePoints> directions_;
+    SmallArray<double, kInlinePoints> fractions_;
     double total_ = 0.0;
     int cursor_ = 0;
     StrokeRenderContext& context_;

@@ -79,6 +79,12 @@ int Imager::outcode(double x, double y) const {
 
 ListImager::~ListImager() { clear_primitives(); }
 
+SlotPool* ListImager::piece_pool(std::size_t object_size) {
+    // A few slots a slab: the pieces of one stroke at a time are out.
+    if (!piece_pool_) piece_pool_ = SlotPool::make(object_size, 16);
+    return piece_pool_.get();
+}
+
 void ListImager::clear_primitives() {
     for (Entry& e : started_) delete e.p;
     for (size_t i = pending_next_; i < pending_.size(); ++i) delete pending_[i].p;

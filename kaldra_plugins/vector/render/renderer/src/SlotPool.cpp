@@ -54,12 +54,13 @@ thread_local bool SlabCache::alive_ = true;
 thread_local SlabCache SlabCache::cache_;
 }  // namespace
 
-SlotPool::SlotPool(std::size_t object_size) : object_size_(object_size) {}
+SlotPool::SlotPool(std::size_t object_size, std::size_t slab_slots)
+    : object_size_(object_size), slab_slots_(slab_slots > 0 ? slab_slots : 1) {}
 
 SlotPool::~SlotPool() {
     SlabCache* cache = SlabCache::get();
     if (!cache) return;
-    const std::size_t bytes = slot_bytes(object_size_) * kSlabSlots;
+    const std::size_t bytes = slot_bytes(object_size_) * slab_slots_;
     for (std::unique_ptr<unsigned char[]>& slab : slabs_) cache->keep(slab, bytes);
 }
 
@@ -68,8 +69,8 @@ std::size_t SlotPool::slab_bytes_kept() noexcept {
     return cache ? cache->total() : 0;
 }
 
-SlotPool::Handle SlotPool::make(std::size_t object_size) noexcept {
-    return Handle(new (std::nothrow) SlotPool(object_size));
+SlotPool::Handle SlotPool::make(std::size_t object_size, std::size_t slab_slots) noexcept {
+    return Handle(new (std::nothrow) SlotPool(object_size, slab_slots));
 }
 
 void* SlotPool::heap(std::size_t n) noexcept {
@@ -84,8 +85,8 @@ void* SlotPool::take_slow(std::size_t n) noexcept {
     if (n > object_size_) return heap(n);
     const std::size_t step = slot_bytes(object_size_);
     SlabCache* cache = SlabCache::get();
-    std::unique_ptr<unsigned char[]> owned = cache ? cache->take(step * kSlabSlots) : nullptr;
-    if (!owned) owned.reset(new (std::nothrow) unsigned char[step * kSlabSlots]);
+    std::unique_ptr<unsigned char[]> owned = cache ? cache->take(step * slab_slots_) : nullptr;
+    if (!owned) owned.reset(new (std::nothrow) unsigned char[step * slab_slots_]);
     if (!owned) return nullptr;
     unsigned char* slab = owned.get();
     try {
@@ -94,7 +95,7 @@ void* SlotPool::take_slow(std::size_t n) noexcept {
         return nullptr;
     }
     // Threaded backwards so that the slab is lent front to back.
-    for (std::size_t i = kSlabSlots; i-- > 0;) {
+    for (std::size_t i = slab_slots_; i-- > 0;) {
         Header* h = reinterpret_cast<Header*>(slab + i * step);
         h->pool = this;
         h->next = free_;

@@ -10,6 +10,7 @@
 #include "Extent.h"
 #include "ImagePrimitive.h"
 #include "PieceProfileTable.h"
+#include "SlotPool.h"
 #include "StrokeBands.h"
 #include "StrokeLines.h"
 #include "Vector.h"
@@ -19,7 +20,8 @@ class Knot;
 class Stroke;
 class StrokeBead;
 
-class StrokePiece : public ImagePrimitive {
+// Made in the imager's piece pool, so deleted with a plain delete wherever they end.
+class StrokePiece : public ImagePrimitive, public Pooled {
 public:
     StrokePiece(Imager& imager, Stroke& stroke, StrokeRenderContext& context);
 

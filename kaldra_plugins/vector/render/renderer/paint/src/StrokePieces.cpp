@@ -391,11 +391,15 @@ bool sharp(Knot* k) {
     return (k->in_handle() - p).length_squared() < 1e-6 && (k->out_handle() - p).length_squared() < 1e-6;
 }
 
+// The largest piece, for the imager's pool.
+constexpr std::size_t kPieceBytes = std::max({sizeof(SegmentPiece), sizeof(CornerPiece), sizeof(CapPiece)});
+
 struct Splitter {
     Stroke& s;
     Imager& imager;
     StrokeRenderContext& ctx;
     StrokePieceList& out;
+    SlotPool* pool = imager.piece_pool(kPieceBytes);
 
     void add(StrokePiece* p) {
         if (p == nullptr) return;
@@ -407,19 +411,19 @@ struct Splitter {
     }
     void cap(StrokeBead* b, bool start) {
         const int code = static_cast<int>(s.field(start ? paint_flags::kStartCapShift : paint_flags::kEndCapShift));
-        if (code == 1 || code == 2) add(new (std::nothrow) CapPiece(imager, s, ctx, b, start, code));
+        if (code == 1 || code == 2) add(new (pool) CapPiece(imager, s, ctx, b, start, code));
     }
     void corner(Knot* g) {
         if (s.italic() || !sharp(g)) return;
         switch (s.corner()) {
-            case Stroke::kBevel: add(new (std::nothrow) CornerPiece(imager, s, ctx, g, CornerPiece::kBevel)); break;
-            case Stroke::kRoundCorner: add(new (std::nothrow) CornerPiece(imager, s, ctx, g, CornerPiece::kRound)); break;
-            case Stroke::kMiter: add(new (std::nothrow) CornerPiece(imager, s, ctx, g, CornerPiece::kMiter)); break;
+            case Stroke::kBevel: add(new (pool) CornerPiece(imager, s, ctx, g, CornerPiece::kBevel)); break;
+            case Stroke::kRoundCorner: add(new (pool) CornerPiece(imager, s, ctx, g, CornerPiece::kRound)); break;
+            case Stroke::kMiter: add(new (pool) CornerPiece(imager, s, ctx, g, CornerPiece::kMiter)); break;
             default: break;
         }
     }
     void segment(Knot* k, StrokeBead* a, StrokeBead* b, double t0, double t1) {
-        add(new (std::nothrow) SegmentPiece(imager, s, ctx, k, a, b, t0, t1));
+        add(new (pool) SegmentPiece(imager, s, ctx, k, a, b, t0, t1));
     }
     bool fail(int line, const char* text) {
         program_error_stream(kSource, line) << text;

@@ -48,6 +48,37 @@ TEST(StrokeSplit, PieceSequences) {
     }
 }
 
+// Pieces are lent by the imager's pool, more than a slab's worth at once on a
+// long zigzag, and every one goes back whether the caller drops it or the
+// imager decomposes it.
+TEST(StrokeSplit, PiecesComeFromTheImagersPoolAndGoBack) {
+    struct Case {
+        const char* name;
+        int knots;
+        size_t pieces;
+    } cases[] = {
+        {"caps and one segment", 2, 3},
+        {"zigzag past a slab", 14, 27},
+    };
+    for (const Case& c : cases) {
+        std::vector<Vector2> zigzag;
+        for (int i = 0; i < c.knots; ++i) zigzag.emplace_back(4.0 * i, i % 2 ? 8.0 : 0.0);
+        StrokedCurve sc(zigzag, {{0, 0.5}, {c.knots - 2, 0.5}}, {1, 1, Stroke::kBevel});
+        NullImager im;
+        StrokeRenderContext ctx;
+        StrokePieceList pieces = prepared_pieces(*sc.stroke, im, ctx);
+        ASSERT_EQ(pieces.size(), c.pieces) << c.name;
+        SlotPool* pool = im.piece_pool(sizeof(SegmentPiece));
+        ASSERT_NE(pool, nullptr) << c.name;
+        EXPECT_EQ(pool->blocks_out(), c.pieces) << c.name;
+        pieces.clear();
+        EXPECT_EQ(pool->blocks_out(), 0u) << c.name;
+        sc.stroke->image(im);
+        EXPECT_EQ(pool->blocks_out(), 0u) << c.name;
+        EXPECT_GT(im.primitive_count(), 0u) << c.name;
+    }
+}
+
 // A cap is culled when its edge and tip points, mapped through the view, all
 // lie past one edge of the image: the caps of a stroke from x = 1.04 to 8.96,
 // 2 wide, reach 1 beyond their beads.
