@@ -235,9 +235,11 @@ Vector2 StrokeBead::tangent() const {
     return forward() ? t : Vector2(-t.x, -t.y);
 }
 
+// The curve bead's tangent turned, as its normal is: the bead keeps the
+// tangent with its position, and every cap of every frame asks for both.
 Vector2 StrokeBead::normal() const {
-    const Vector2 n = bead_ != nullptr ? bead_->normal() : Vector2();
-    return forward() ? n : Vector2(-n.x, -n.y);
+    const Vector2 t = bead_ != nullptr ? bead_->tangent() : Vector2();
+    return forward() ? Vector2(t.y, -t.x) : Vector2(-t.y, t.x);
 }
 
 Vector2 StrokeBead::cross_direction() { return rotate(normal(), angle()); }

@@ -309,6 +309,36 @@ TEST(StrokeBeads, NewBeadsAnglesAndMirroring) {
     EXPECT_NE(k.flags() & bead_kinds::kWidths, 0);
 }
 
+// Whichever way a stroke runs along its curve, a bead's normal is its
+// direction of travel turned the same way, and the edges lie along it.
+TEST(StrokeBeads, NormalsTurnWithTheDirectionOfTravel) {
+    struct Case {
+        bool forward;
+        Vector2 tangent, normal;
+    } cases[] = {{true, {1, 0}, {0, -1}}, {false, {-1, 0}, {0, 1}}};
+    for (const Case& c : cases) {
+        CurveSet curves;
+        SetSquidge* curve = curves.add({{0, 0}, {10, 0}, {10, 10}}, false);
+        Stroke s;
+        auto* b = new StrokeBead(bead_on(*curve, 0, 0.5));
+        s.add_bead(b);
+        s.set_flag(paint_flags::kForward, c.forward);
+        b->set_left(-1.0);
+        b->set_right(2.0);
+        const Vector2 t = b->tangent(), n = b->normal();
+        EXPECT_NEAR(t.x, c.tangent.x, 1e-12) << c.forward;
+        EXPECT_NEAR(t.y, c.tangent.y, 1e-12) << c.forward;
+        EXPECT_NEAR(n.x, c.normal.x, 1e-12) << c.forward;
+        EXPECT_NEAR(n.y, c.normal.y, 1e-12) << c.forward;
+        Vector2 first, second;
+        b->edge_points(first, second);
+        EXPECT_NEAR(first.x, 5.0 - c.normal.x, 1e-12) << c.forward;
+        EXPECT_NEAR(first.y, -c.normal.y, 1e-12) << c.forward;
+        EXPECT_NEAR(second.x, 5.0 + 2.0 * c.normal.x, 1e-12) << c.forward;
+        EXPECT_NEAR(second.y, 2.0 * c.normal.y, 1e-12) << c.forward;
+    }
+}
+
 TEST(StrokeBeads, StoredLayoutsOfEveryVersion) {
     struct Case {
         const char* what;
