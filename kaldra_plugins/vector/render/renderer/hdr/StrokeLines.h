@@ -72,7 +72,12 @@ private:
         double l0, l1, r0, r1;  // edge widths at t0 and t1
     };
     void subdivide(const Segment& s, int m);
-    bool edge_passes(const WidthCubic& c, double t0, double t1, double w0, double w1) const;
+    // No turning point on an edge at most linear (any constant-width
+    // stroke's): nothing to test, and no call for every sample of every piece.
+    bool edge_passes(const WidthCubic& c, double t0, double t1, double w0, double w1) const {
+        return t1 == t0 || (c.c2 == 0.0 && c.c3 == 0.0) || curved_edge_passes(c, t0, t1, w0, w1);
+    }
+    bool curved_edge_passes(const WidthCubic& c, double t0, double t1, double w0, double w1) const;
 
     // Inline for the few samples a flattened piece mostly needs.
     SmallArray<CurvePoint, 8> points_;

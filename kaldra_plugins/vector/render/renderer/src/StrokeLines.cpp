@@ -110,9 +110,7 @@ void StrokeLines::build(const CurvePoint points[2], const CurvePoint directions[
     cursor_ = 0;
 }
 
-bool StrokeLines::edge_passes(const WidthCubic& c, double t0, double t1, double w0, double w1) const {
-    // No turning point on an edge at most linear (any constant-width stroke's): nothing to test.
-    if (t1 == t0 || (c.c2 == 0.0 && c.c3 == 0.0)) return true;
+bool StrokeLines::curved_edge_passes(const WidthCubic& c, double t0, double t1, double w0, double w1) const {
     const double b = (w1 - w0) / (t1 - t0);
     double roots[2];
     const int n = c.solve_slope(b, roots);
