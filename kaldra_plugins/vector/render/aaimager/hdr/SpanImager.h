@@ -28,7 +28,7 @@ public:
         if (straight8_ != nullptr && matte_ == nullptr) {
             start = std::max(start, 0);
             end = std::min(end, width());
-            if (start < end) composite_straight8(straight8_, start, end, colour);
+            if (start < end) composite_straight8_span(straight8_, start, end, colour);
             return;
         }
         fill_span_general(start, end, colour);
