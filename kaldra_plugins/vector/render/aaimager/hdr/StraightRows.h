@@ -5,11 +5,26 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "QORPixelRow.h"
 
 // Pixels [from, to) of the row's samples (4 per pixel).
 void composite_straight8(unsigned char* samples, int from, int to, const RGBAPixel16& colour);
+
+// Pixels [from, to) set to the colour, opaque at 8 bits.
+inline void fill_opaque8(unsigned char* samples, int from, int to, const RGBAPixel16& colour) {
+    const uint32_t v = uint32_t(colour.red >> 8) | uint32_t(colour.green >> 8) << 8 | uint32_t(colour.blue >> 8) << 16 | 0xFFu << 24;
+    for (unsigned char *p = samples + 4 * static_cast<size_t>(from), *e = samples + 4 * static_cast<size_t>(to); p < e; p += 4)
+        std::memcpy(p, &v, 4);
+}
+
+// composite_straight8, inline for an opaque colour: short spans (a thin shape's
+// rows, a pixel or two) would spend more on the call than on their pixels.
+inline void composite_straight8_span(unsigned char* samples, int from, int to, const RGBAPixel16& colour) {
+    if ((colour.alpha >> 8) != 255) return composite_straight8(samples, from, to, colour);
+    fill_opaque8(samples, from, to, colour);
+}
 
 namespace straight_rows {
 // floor(2^32 / d) + 1: (n * r[d]) >> 32 is n / d, truncated, for n below 2^16.

@@ -28,10 +28,11 @@ struct Shade {
     RGBAPixel16 colour() const { return RGBAPixel16::from_doubles(r, g, b, a); }
 };
 
-class SpanQuadScanner : public Scanner {
+class SpanQuadScanner : public Scanner, public Pooled {
 public:
     SpanQuadScanner(SpanImager& imager, QuadPrimitive& q)
-        : imager_(imager), q_(q), image_(q.kind() == kImageQuad ? dynamic_cast<ImageQuadPrimitive*>(&q) : nullptr) {
+        : imager_(imager), matte_(q.matte), invert_(q.invert != 0), flat_quad_(q.kind() == kFlatQuad), top_(q.top), q_(q),
+          image_(q.kind() == kImageQuad ? dynamic_cast<ImageQuadPrimitive*>(&q) : nullptr) {
         constexpr double lim = 1 << 20;
         for (int i = 0; i < 4; ++i) {
             c_[i].x = std::clamp(q.corner[i].x, -lim, lim);
@@ -42,33 +43,44 @@ public:
     }
 
     bool step() override {
-        imager_.set_matte(q_.matte, q_.invert != 0);
+        imager_.set_matte(matte_, invert_);
         const int r = imager_.current_row();
         if (first_) {
-            if (r < round_half(c_[q_.top].y)) return true;
+            if (r < round_half(c_[top_].y)) return true;
             first_ = false;
             for (int k = 0; k < 2; ++k) {
-                chain_[k].start = q_.top;
-                chain_[k].end = next(k, q_.top);
+                chain_[k].start = top_;
+                chain_[k].end = next(k, top_);
                 if (!settle(k, r + 0.5)) return false;
             }
         }
         emit(r);
+        // A flat quad's rows read only the chains' x.
         for (int k = 0; k < 2; ++k) {
             chain_[k].x += chain_[k].dx;
-            chain_[k].shade = chain_[k].shade + chain_[k].dshade;
-            chain_[k].pos = chain_[k].pos + chain_[k].dpos;
+            if (!flat_quad_) {
+                Ramp& ra = ramp_[k];
+                ra.shade = ra.shade + ra.dshade;
+                if (image_) ra.pos += ra.dpos;
+            }
             if (!settle(k, r + 1.5)) return false;
         }
         return true;
     }
 
 private:
+    // A chain's place, read every row; its shade and image position, only by
+    // shaded and image quads, are kept apart so that a flat quad's rows touch less.
     struct Chain {
-        int start = 0, end = 0;
         double x = 0, dx = 0;
+        int start = 0, end = 0;
+    };
+    struct Ramp {
         Shade shade, dshade;
         Vector2 pos, dpos;  // image position (kind 5)
+    };
+    struct Point {
+        double x, y;
     };
     static int next(int k, int i) { return k == 0 ? (i + 3) % 4 : (i + 1) % 4; }
 
@@ -79,7 +91,7 @@ private:
         bool moved = false;
         while (centre > c_[ch.end].y) {
             const int s = ch.end, e = next(k, ch.end);
-            if (c_[e].y < c_[s].y || e == q_.top) return false;
+            if (c_[e].y < c_[s].y || e == top_) return false;
             ch.start = s;
             ch.end = e;
             moved = true;
@@ -90,21 +102,22 @@ private:
 
     void setup(int k, double centre) {
         Chain& ch = chain_[k];
-        const Vector2 &p = c_[ch.start], &q = c_[ch.end];
+        const Point &p = c_[ch.start], &q = c_[ch.end];
         const double h = q.y - p.y;
         const double t = h > 1e-12 ? (centre - p.y) / h : 0.0;
         ch.x = p.x + (q.x - p.x) * t;
         ch.dx = h > 1e-12 ? (q.x - p.x) / h : 0.0;
-        ch.shade = s_[ch.start] + (s_[ch.end] - s_[ch.start]) * t;
-        ch.dshade = h > 1e-12 ? (s_[ch.end] - s_[ch.start]) * (1.0 / h) : Shade{};
+        Ramp& ra = ramp_[k];
+        ra.shade = s_[ch.start] + (s_[ch.end] - s_[ch.start]) * t;
+        ra.dshade = h > 1e-12 ? (s_[ch.end] - s_[ch.start]) * (1.0 / h) : Shade{};
         if (image_) {
             const Vector2 &a = image_->image_position[ch.start], &b = image_->image_position[ch.end];
             if (h < 1e-6) {
-                ch.pos = a;
-                ch.dpos = b - a;
+                ra.pos = a;
+                ra.dpos = b - a;
             } else {
-                ch.pos = a + (b - a) * t;
-                ch.dpos = (b - a) / h;
+                ra.pos = a + (b - a) * t;
+                ra.dpos = (b - a) / h;
             }
         }
         if (k == 1) set_ = true;
@@ -115,7 +128,7 @@ private:
         const int x0 = round_half(chain_[0].x), x1 = round_half(chain_[1].x);
         const int s = std::max(x0, 0), e = std::min(x1, w);
         if (e <= s) return;
-        if (q_.kind() == kFlatQuad) {
+        if (flat_quad_) {
             imager_.fill_span(s, e, flat_);
             return;
         }
@@ -124,8 +137,8 @@ private:
             emit_image(s, e, x0, span);
             return;
         }
-        const Shade step = std::fabs(span) > 1e-12 ? (chain_[1].shade - chain_[0].shade) * (1.0 / span) : Shade{};
-        const Shade start = chain_[0].shade + step * (x0 - chain_[0].x) + step * (s - x0);
+        const Shade step = std::fabs(span) > 1e-12 ? (ramp_[1].shade - ramp_[0].shade) * (1.0 / span) : Shade{};
+        const Shade start = ramp_[0].shade + step * (x0 - chain_[0].x) + step * (s - x0);
         const Shade end = start + step * (e - s);
         RGBARamp16 ramp(start.colour(), end.colour(), e - s);
         imager_.ramp_span(s, e, ramp);
@@ -139,8 +152,8 @@ private:
         const uint32_t full = sixteen ? 65536 : 256;
         const long m = std::lround(image_->image_opacity * full);
         if (m <= 0) return;
-        const Vector2 step = std::fabs(span) > 1e-12 ? (chain_[1].pos - chain_[0].pos) / span : Vector2(0, 0);
-        const Vector2 start = chain_[0].pos + step * (x0 - chain_[0].x) + step * static_cast<double>(s - x0);
+        const Vector2 step = std::fabs(span) > 1e-12 ? (ramp_[1].pos - ramp_[0].pos) / span : Vector2(0, 0);
+        const Vector2 start = ramp_[0].pos + step * (x0 - chain_[0].x) + step * static_cast<double>(s - x0);
         if (!row_) row_ = imager_.make_row(0);
         std::unique_ptr<QORPixelRow> span_row(row_ ? new_pixelrow_span(*row_, uint32_t(s), uint32_t(e)) : nullptr);
         if (!span_row || !image_->source->fill_row(*span_row, start, step, 0)) return;
@@ -162,16 +175,21 @@ private:
         imager_.image_row_span(s, e, *row_);
     }
 
+    // What each row reads first, together.
     SpanImager& imager_;
+    const ImagerMatte* matte_;
+    bool invert_, flat_quad_;
+    bool first_ = true;
+    bool set_ = false;
+    int top_;
+    Chain chain_[2];
+    Point c_[4];
+    RGBAPixel16 flat_;
     QuadPrimitive& q_;
     ImageQuadPrimitive* image_;
     std::unique_ptr<QORPixelRow> row_;
-    Vector2 c_[4];
     Shade s_[4];
-    RGBAPixel16 flat_;
-    Chain chain_[2];
-    bool first_ = true;
-    bool set_ = false;
+    Ramp ramp_[2];
 };
 
 class SpanFillScanner : public Scanner {
@@ -347,8 +365,10 @@ bool SpanImager::make_scanner(ImagePrimitive& p) {
         case kShadedQuad:
         case kImageQuad:
             if (auto* q = dynamic_cast<QuadPrimitive*>(&p)) {
-                p.scanner = std::make_unique<SpanQuadScanner>(*this, *q);
-                return true;
+                // Strokes and thin shapes make them by the thousand: from a pool, not the heap.
+                if (!scanner_pool_) scanner_pool_ = SlotPool::make(sizeof(SpanQuadScanner));
+                p.scanner.reset(new (scanner_pool_.get()) SpanQuadScanner(*this, *q));
+                return p.scanner != nullptr;
             }
             return false;
         case kFillOutline:
@@ -367,6 +387,7 @@ bool SpanImager::make_scanner(ImagePrimitive& p) {
 
 bool SpanImager::render_row(QORPixelRow& row) {
     output_row_ = &row;
+    straight8_ = row.row_type() == 3 && width() > 0 && static_cast<int>(row.width()) >= width() ? row.pixel(0) : nullptr;
     if (row_ == 0) make_early_scanners();
     bool stepped = false;
     if (!stop_requested()) stepped = walk_row();
@@ -397,7 +418,7 @@ bool SpanImager::matte_row(const QORPixelRow*& row) {
     return true;
 }
 
-void SpanImager::fill_span(int start, int end, const RGBAPixel16& colour) {
+void SpanImager::fill_span_general(int start, int end, const RGBAPixel16& colour) {
     if (!output_row_) return;
     start = std::max(start, 0);
     end = std::min(end, width());

@@ -153,11 +153,7 @@ void composite_straight8(unsigned char* samples, int from, int to, const RGBAPix
     unsigned char* p = samples + 4 * static_cast<size_t>(from);
     const size_t n = static_cast<size_t>(to - from);
     if (a == 0) return;
-    if (a == 255) {
-        const uint32_t v = c[0] | c[1] << 8 | c[2] << 16 | 0xFFu << 24;
-        for (size_t i = 0; i < n; ++i) std::memcpy(p + 4 * i, &v, 4);
-        return;
-    }
+    if (a == 255) return fill_opaque8(samples, from, to, colour);
     size_t i = 0;
     // A lone pixel (most of the resolved edge pixels) skips the vector set-up.
 #if defined(KALDRA_STRAIGHT_AVX2)
