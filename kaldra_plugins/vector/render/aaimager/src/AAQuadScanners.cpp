@@ -406,12 +406,13 @@ private:
     static int top_fixed(const Chain& ch) { return ch.x_fixed_known ? ch.x_fixed : fixed(ch.x); }
 
     // The edge crosses the whole row, from the top at x to the bottom at x + dx,
-    // which becomes the next row's top.
+    // which becomes the next row's top. That bottom lies between the edge's
+    // ends, which lie within kQuadLimit: in range, rounded without holding.
     [[gnu::always_inline]] static Crossing step_whole(Chain& ch) {
         Crossing c;
         c.xt = top_fixed(ch);
         ch.x += ch.dx;
-        c.xb = ch.x_fixed = fixed(ch.x);
+        c.xb = ch.x_fixed = round_in_range(ch.x * 256.0);
         ch.x_fixed_known = true;
         cell_span(c.xt, c.xb, c.c0, c.c1);
         return c;
