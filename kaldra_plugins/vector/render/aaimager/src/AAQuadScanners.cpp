@@ -166,16 +166,17 @@ protected:
     }
 
 protected:
+    // What every row reads first, what corner rows and values read after.
     struct Chain {
         int s = 0, t = 0;  // corner indices of the current edge
-        CellLine line;
         double x = 0;   // at the top of the row being cut
         double dx = 0;  // per row
-        double xc = 0;  // at the centre line of the row being emitted
         // fixed(x) when known: the last whole row's bottom crossing is the next row's top.
         int x_fixed = 0;
         bool x_fixed_known = false;
         bool produced = false, bottom = false, ended = false, pending = false;
+        double xc = 0;  // at the centre line of the row being emitted
+        CellLine line;
     };
 
     // Values of chain k at offset (pixels, from its edge's start) down an edge of the given height.
@@ -217,18 +218,20 @@ protected:
     QuadPrimitive& q_;
     MaskRow* mask_;  // the imager's, shared by its quads
     int width_;
-    struct Corner {
-        double x, y;
-    };
-    Corner c_[4];  // plain numbers: a Vector2 has an out-of-line destructor, run per quad
-    FixedPoint f_[4];
-    Chain chain_[2];
+    // The members every row reads first and together, the first row's corners
+    // last: fewer cache lines a row for the hundreds of quads a row steps.
     bool first_ = true;
     // Either chain ended (ended_), or either ended or reached its bottom
     // (stopped_): each row tests one flag, not the four of the chains.
     bool ended_ = false, stopped_ = false;
     // False for the flat quad, whose chains carry no values: no call per chain and row.
     bool has_values_ = true;
+    FixedPoint f_[4];
+    Chain chain_[2];
+    struct Corner {
+        double x, y;
+    };
+    Corner c_[4];  // plain numbers: a Vector2 has an out-of-line destructor, run per quad
 
 private:
     static int next(int k, int i) { return k == 0 ? (i + 3) & 3 : (i + 1) & 3; }
