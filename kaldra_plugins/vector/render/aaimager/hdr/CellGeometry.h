@@ -64,7 +64,8 @@ void trace_between(int c0, int exit0, int c1, int entry1, int kind, int lo, int 
     if (n <= 0) return;
     const double start = exit0 / 256.0;
     const double step = (entry1 - exit0) / 256.0 / n;
-    auto exit_of = [&](int k) { return k == n ? entry1 : round_fixed((start + k * step) * 256.0); };
+    // Between exit0 and entry1: in range.
+    auto exit_of = [&](int k) { return k == n ? entry1 : round_in_range((start + k * step) * 256.0); };
     // The k-th cell between lies in column c0 + dir * k.
     int k0 = 1, k1 = n;
     if (dir > 0) {

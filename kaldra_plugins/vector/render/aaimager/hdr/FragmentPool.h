@@ -31,7 +31,11 @@ public:
     // Room for n fragments in a row in the current block, or null when it has
     // fewer left; the caller fills the first ones and commits the end of those
     // it filled, so the blocks fill as add would fill them.
-    Fragment* room(int n) const { return end_ - next_ < n ? nullptr : next_; }
+    Fragment* room(int n) const {
+        // In bytes: the count of fragments left would divide by their size.
+        const size_t left = static_cast<size_t>(reinterpret_cast<const char*>(end_) - reinterpret_cast<const char*>(next_));
+        return left < static_cast<size_t>(n) * sizeof(Fragment) ? nullptr : next_;
+    }
     void commit(Fragment* end) { next_ = end; }
     void reset() {
         current_ = 0;

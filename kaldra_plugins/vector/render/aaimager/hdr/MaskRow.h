@@ -19,10 +19,13 @@ public:
     void reset() {
         empty_[0] = empty_[1] = true;
     }
-    // Columns outside 0..width-1 only widen the chain's range. Forced inline:
-    // it is the body of every trace's per-cell loop.
+    // Columns outside 0..width-1 only widen the chain's range. The cells, here
+    // and in put, are as the scanners make them: of kind 0..6, entry and exit
+    // in 0..256 (a classified cell's are tested within it, a trace's lie
+    // between its end cells'). Forced inline: it is the body of every trace's
+    // per-cell loop.
     [[gnu::always_inline]] void store(int k, int x, const EdgeCell& cell) {
-        const CoverageMask m = k == 0 ? ~amask_lookup(cell) : amask_lookup(cell);
+        const CoverageMask m = k == 0 ? ~amask_in_range(cell) : amask_in_range(cell);
         const bool visible = static_cast<unsigned>(x) < static_cast<unsigned>(width_);
         CoverageMask* masks = masks_[k].data();
         if (empty_[k]) {
@@ -49,7 +52,7 @@ public:
         first_[k] = lo;
         last_[k] = hi;
     }
-    [[gnu::always_inline]] void put(int k, int x, const EdgeCell& cell) { put_mask(k, x, amask_lookup(cell)); }
+    [[gnu::always_inline]] void put(int k, int x, const EdgeCell& cell) { put_mask(k, x, amask_in_range(cell)); }
     // put of a cell's table mask m.
     [[gnu::always_inline]] void put_mask(int k, int x, CoverageMask m) {
         if (static_cast<unsigned>(x) < static_cast<unsigned>(width_)) masks_[k][static_cast<size_t>(x)] = k == 0 ? ~m : m;

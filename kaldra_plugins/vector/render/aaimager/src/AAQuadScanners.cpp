@@ -42,6 +42,20 @@ EdgeCell make_cell(int kind, int entry, int exit) {
     return make_cell(0, xt - 256 * c0, side_height(xt - 256 * c0, span(xt, xb)));
 }
 
+// A crossing of the whole row from xt at its top to xb at its bottom, in
+// columns c0 to c1 as cell_span gives them. The cell of one within column c
+// (c0 == c1), and the end cells of one across columns (corner cells, which a
+// trace never turns). Their heights lie in 0..256 by the choice of c0 and c1
+// (a side height is at most its span): table masks without holding.
+[[gnu::always_inline]] inline EdgeCell within_cell(int xt, int xb, int c) {
+    return make_cell(1, xt - 256 * c, xb - 256 * c);
+}
+[[gnu::always_inline]] inline void crossing_ends(int xt, int xb, int c0, int c1, EdgeCell& e0, EdgeCell& e1) {
+    e0 = entry_cell(xt, xb, c0);
+    e1 = xb > xt ? make_cell(5, side_height(256 * c1 - xt, span(xb, xt)), xb - 256 * c1)
+                 : make_cell(6, side_height(xt - 256 * (c1 + 1), span(xt, xb)), xb - 256 * c1);
+}
+
 // Walks a convex quadrilateral down the image: its left boundary (chain 0,
 // corners taken backwards from the top one) and its right boundary (chain 1,
 // forwards) cut into edge cells row by row into the imager's mask row, which
@@ -58,16 +72,17 @@ protected:
     bool step_as() {
         imager_.set_matte(q_.matte, q_.invert != 0);
         const int r = imager_.current_row();
-        mask_->reset();
         if (first_) {
+            mask_->reset();
             set_up(r);
             if (chain_[0].produced || chain_[1].produced) {
                 if (chain_[0].bottom || chain_[1].bottom) single_row_values();
                 emit_row<Self>();
                 first_ = false;
             }
-        } else {
+        } else if (!whole_rows<Self>(r)) {
             // Neither chain is at its bottom or ended: the last step would have answered false.
+            mask_->reset();
             live_row_step(0, r);
             live_row_step(1, r);
             emit_row<Self>();
@@ -75,17 +90,93 @@ protected:
         return !stopped_;
     }
 
+    // A chain's crossing of a whole row: its fixed-point x at the row's top and
+    // bottom, and its columns from c0 to c1 as cell_span gives them.
+    struct Crossing {
+        int xt, xb, c0, c1;
+    };
+
+    // For a kind with short rows and no chain values (the flat quad): a row
+    // both chains cross whole (no corner in it), most rows. The chains step
+    // and the row is deposited as a short row or through the mask row; false,
+    // with nothing changed, for any other row.
+    template <class Self>
+    bool whole_rows(int r) {
+        if constexpr (!Self::kShortRows) {
+            return false;
+        } else {
+            Chain &a = chain_[0], &b = chain_[1];
+            const int below = (r + 1) * 256;
+            if (a.pending || b.pending || f_[a.t].y <= below || f_[b.t].y <= below) return false;
+            const Crossing ca = step_whole(a), cb = step_whole(b);
+            if (static_cast<Self*>(this)->Self::short_row(ca, cb)) return true;
+            mask_->reset();
+            whole_row_cells<0>(ca);
+            whole_row_cells<1>(cb);
+            emit_row<Self>();
+            return true;
+        }
+    }
+    // The kinds without short rows take every row through the mask row.
+    static constexpr bool kShortRows = false;
+
+    // A whole row whose chains cross it in one or two columns each: their
+    // cells straight to the imager in colour c, the run between them first, as
+    // emit_row deposits them from the mask row; false for any other row, which
+    // the mask row takes.
+    bool short_row_in(const Crossing& a, const Crossing& b, RGBAPixel16 c) {
+        const int alo = std::min(a.c0, a.c1), ahi = std::max(a.c0, a.c1);
+        const int blo = std::min(b.c0, b.c1), bhi = std::max(b.c0, b.c1);
+        if (ahi - alo > 1 || bhi - blo > 1) return false;
+        CoverageMask am[2], bm[2];
+        short_masks<0>(a, am);
+        short_masks<1>(b, bm);
+        const int w = width_;
+        if (ahi >= blo) {
+            // Chains sharing columns (a narrow quad): the columns from chain 0's
+            // first to chain 1's last, at most three, each the AND of the
+            // chains' masks, chain 0's full right of its cells, chain 1's full
+            // left of its cells and empty right of them.
+            const int end = std::max(alo, bhi);
+            CoverageMask m[3];
+            for (int i = 0; i <= end - alo; ++i) {
+                const int x = alo + i;
+                m[i] = (x <= ahi ? am[i] : kFullMask) & (x < blo ? kFullMask : (x > bhi ? 0 : bm[x - blo]));
+            }
+            const int lo = std::max(alo, 0), hi = std::min(end, w - 1);
+            imager_.deposit_partial_stretches(
+                lo, hi,
+                [&](auto&& put) __attribute__((always_inline)) {
+                    put(lo, hi, [&](int x) __attribute__((always_inline)) { return m[x - alo]; });
+                },
+                [c](int) { return c; });
+            return true;
+        }
+        const int run0 = std::max(ahi + 1, 0), run1 = std::min(blo, w);
+        if (run0 < run1) imager_.deposit_full_span_inline(run0, run1, c);
+        const int lo = std::max(alo, 0), hi = std::min(bhi, w - 1), a_end = std::min(ahi, w - 1), b_start = std::max(blo, 0);
+        imager_.deposit_partial_stretches(
+            lo, hi,
+            [&](auto&& put) __attribute__((always_inline)) {
+                if (lo <= a_end) put(lo, a_end, [&](int x) __attribute__((always_inline)) { return am[x - alo]; });
+                if (b_start <= hi) put(b_start, hi, [&](int x) __attribute__((always_inline)) { return bm[x - blo]; });
+            },
+            [c](int) { return c; });
+        return true;
+    }
+
 protected:
+    // What every row reads first, what corner rows and values read after.
     struct Chain {
         int s = 0, t = 0;  // corner indices of the current edge
-        CellLine line;
         double x = 0;   // at the top of the row being cut
         double dx = 0;  // per row
-        double xc = 0;  // at the centre line of the row being emitted
         // fixed(x) when known: the last whole row's bottom crossing is the next row's top.
         int x_fixed = 0;
         bool x_fixed_known = false;
         bool produced = false, bottom = false, ended = false, pending = false;
+        double xc = 0;  // at the centre line of the row being emitted
+        CellLine line;
     };
 
     // Values of chain k at offset (pixels, from its edge's start) down an edge of the given height.
@@ -127,18 +218,20 @@ protected:
     QuadPrimitive& q_;
     MaskRow* mask_;  // the imager's, shared by its quads
     int width_;
-    struct Corner {
-        double x, y;
-    };
-    Corner c_[4];  // plain numbers: a Vector2 has an out-of-line destructor, run per quad
-    FixedPoint f_[4];
-    Chain chain_[2];
+    // The members every row reads first and together, the first row's corners
+    // last: fewer cache lines a row for the hundreds of quads a row steps.
     bool first_ = true;
     // Either chain ended (ended_), or either ended or reached its bottom
     // (stopped_): each row tests one flag, not the four of the chains.
     bool ended_ = false, stopped_ = false;
     // False for the flat quad, whose chains carry no values: no call per chain and row.
     bool has_values_ = true;
+    FixedPoint f_[4];
+    Chain chain_[2];
+    struct Corner {
+        double x, y;
+    };
+    Corner c_[4];  // plain numbers: a Vector2 has an out-of-line destructor, run per quad
 
 private:
     static int next(int k, int i) { return k == 0 ? (i + 3) & 3 : (i + 1) & 3; }
@@ -289,8 +382,9 @@ private:
         if (chain_[k].bottom || chain_[k].ended) return;
         live_row_step(k, r);
     }
-    // row_step of a chain neither at its bottom nor ended.
-    void live_row_step(int k, int r) {
+    // row_step of a chain neither at its bottom nor ended. Inline: a row step
+    // makes its two calls with the chain a constant.
+    [[gnu::always_inline]] void live_row_step(int k, int r) {
         Chain& ch = chain_[k];
         bool continued = false;
         if (ch.pending) {
@@ -315,37 +409,57 @@ private:
     static int top_fixed(const Chain& ch) { return ch.x_fixed_known ? ch.x_fixed : fixed(ch.x); }
 
     // The edge crosses the whole row, from the top at x to the bottom at x + dx,
-    // which becomes the next row's top.
+    // which becomes the next row's top. That bottom lies between the edge's
+    // ends, which lie within kQuadLimit: in range, rounded without holding.
+    [[gnu::always_inline]] static Crossing step_whole(Chain& ch) {
+        Crossing c;
+        c.xt = top_fixed(ch);
+        ch.x += ch.dx;
+        c.xb = ch.x_fixed = round_in_range(ch.x * 256.0);
+        ch.x_fixed_known = true;
+        cell_span(c.xt, c.xb, c.c0, c.c1);
+        return c;
+    }
     template <int k>
     void whole_row() {
-        Chain& ch = chain_[k];
-        const int xt = top_fixed(ch);
-        ch.x += ch.dx;
-        const int xb = fixed(ch.x);
-        ch.x_fixed = xb;
-        ch.x_fixed_known = true;
-        int c0, c1;
-        cell_span(xt, xb, c0, c1);
+        whole_row_cells<k>(step_whole(chain_[k]));
+    }
+    // The cells of chain k's whole-row crossing into the mask row.
+    template <int k>
+    void whole_row_cells(const Crossing& c) {
+        const int xt = c.xt, xb = c.xb, c0 = c.c0, c1 = c.c1;
         // The chain's only crossing this row, its cells one per column from c0
         // to c1 (the trace's clipped ones lie outside the image): the range is
         // known before the cells.
-        // Its end cells' heights lie in 0..256 by the choice of c0 and c1 (and
-        // a side height is at most its span): table masks without holding.
         MaskRow* mask = mask_;
         mask->open_range(k, std::min(c0, c1), std::max(c0, c1));
         if (c0 == c1) {
-            mask->put_mask(k, c0, amask_in_range(make_cell(1, xt - 256 * c0, xb - 256 * c0)));
+            mask->put_mask(k, c0, amask_in_range(within_cell(xt, xb, c0)));
             return;
         }
-        const EdgeCell e1 = xb > xt ? make_cell(5, side_height(256 * c1 - xt, span(xb, xt)), xb - 256 * c1)
-                                    : make_cell(6, side_height(xt - 256 * (c1 + 1), span(xt, xb)), xb - 256 * c1);
-        // The end cells are corner cells, which a trace never turns: most rows
-        // cross one column boundary and need no trace between.
-        const EdgeCell e0 = entry_cell(xt, xb, c0);
+        // Most rows cross one column boundary and need no trace between the ends.
+        EdgeCell e0, e1;
+        crossing_ends(xt, xb, c0, c1, e0, e1);
         mask->put_mask(k, c0, amask_in_range(e0));
         trace_between(c0, e0.exit, c1, e1.entry, xb > xt ? 3 : 4, -1, width_,
                       [mask](int x, const EdgeCell& e) __attribute__((always_inline)) { mask->put(k, x, e); });
         mask->put_mask(k, c1, amask_in_range(e1));
+    }
+
+    // Chain k's masks of a row it crosses whole in columns c0 and c1 (at most
+    // one apart), at the lesser column and the next.
+    template <int k>
+    [[gnu::always_inline]] static void short_masks(const Crossing& c, CoverageMask m[2]) {
+        const int xt = c.xt, xb = c.xb, c0 = c.c0, c1 = c.c1;
+        auto side = [](CoverageMask v) { return k == 0 ? ~v : v; };
+        if (c0 == c1) {
+            m[0] = side(amask_in_range(within_cell(xt, xb, c0)));
+            return;
+        }
+        EdgeCell e0, e1;
+        crossing_ends(xt, xb, c0, c1, e0, e1);
+        m[c0 < c1 ? 0 : 1] = side(amask_in_range(e0));
+        m[c0 < c1 ? 1 : 0] = side(amask_in_range(e1));
     }
 
     void corner_to_row_bottom(int k, int r) {
@@ -412,6 +526,8 @@ public:
 
 protected:
     friend class AAQuadScanner;
+    static constexpr bool kShortRows = true;
+    bool short_row(const Crossing& a, const Crossing& b) { return short_row_in(a, b, colour_); }
     void start_chain_values(int, double, double) override {}
     void advance_chain_values(int) override {}
     void deposit_row() override {

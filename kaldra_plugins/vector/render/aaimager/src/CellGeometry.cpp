@@ -32,17 +32,19 @@ struct Crossings {
     k.xb = (l.x_at(r + 1.0) - c) * 256.0;
 }
 
+// The cell of crossings tested within it (of a line from fixed-point ends,
+// never NaN): rounded without holding.
 [[gnu::always_inline]] inline EdgeCell cell(int kind, double entry, double exit) {
     EdgeCell e;
     e.kind = kind;
-    e.entry = round_held(entry);
-    e.exit = round_held(exit);
+    e.entry = round_in_range(entry);
+    e.exit = round_in_range(exit);
     return e;
 }
 
 // The side-to-side cell of crossings yl and yr, both within the cell.
 [[gnu::always_inline]] inline EdgeCell side_cell(const Crossings& k) {
-    const int yl = round_held(k.yl), yr = round_held(k.yr);
+    const int yl = round_in_range(k.yl), yr = round_in_range(k.yr);
     EdgeCell e;
     e.kind = yl <= yr ? 3 : 4;
     e.entry = std::min(yl, yr);

@@ -134,6 +134,59 @@ TEST(AAQuadCells, RowsBelowTheBottomCornerStayEmpty) {
         for (int x = 0; x < 16; ++x) EXPECT_EQ(samples(f, x, y), 0) << x << "," << y;
 }
 
+// Rows a flat quad's two chains cross whole in a column or two each, apart,
+// go straight to the imager; the shaded scanner takes every row through the
+// mask row. In one colour the two give the same pixels: stroke-like bands
+// leaning either way, steep and shallow, one pixel wide to several, off the
+// left and right of the image, laid over one another.
+TEST(AAQuadCells, FlatRowsMatchTheMaskRowOfOneColour) {
+    struct Case {
+        const char* name;
+        std::vector<Vector2> corners;
+    } cases[] = {
+        {"upright", {Vector2(3.3, 0.6), Vector2(7.8, 0.6), Vector2(7.8, 9.4), Vector2(3.3, 9.4)}},
+        {"leaning right", {Vector2(2.2, 0.3), Vector2(5.1, 0.9), Vector2(8.7, 9.6), Vector2(5.8, 9.0)}},
+        {"leaning left", {Vector2(8.6, 0.2), Vector2(11.4, 1.1), Vector2(6.1, 9.7), Vector2(3.3, 8.8)}},
+        // Chains in neighbouring columns, or touching, with no run between.
+        {"thin", {Vector2(4.1, 0.4), Vector2(5.3, 0.5), Vector2(7.9, 9.5), Vector2(6.7, 9.4)}},
+        {"sliver", {Vector2(5.05, 0.1), Vector2(5.55, 0.1), Vector2(5.95, 9.9), Vector2(5.45, 9.9)}},
+        // Twisted: below the middle chain 1 lies left of chain 0, and covers nothing.
+        {"twisted", {Vector2(2.3, 0.4), Vector2(8.6, 0.5), Vector2(2.7, 9.6), Vector2(8.2, 9.5)}},
+        // Edges stepping two or more columns a row: through the mask row.
+        {"shallow", {Vector2(0.5, 2.2), Vector2(13.5, 5.1), Vector2(12.8, 8.4), Vector2(-0.2, 5.5)}},
+        {"off the left", {Vector2(-3.7, 0.5), Vector2(1.6, 1.0), Vector2(2.9, 9.5), Vector2(-2.4, 9.0)}},
+        {"right edge in column 0", {Vector2(-4.5, 0.5), Vector2(0.2, 0.8), Vector2(0.9, 9.5), Vector2(-3.8, 9.2)}},
+        {"off the right", {Vector2(11.2, 0.3), Vector2(17.9, 1.4), Vector2(16.1, 9.2), Vector2(9.4, 8.1)}},
+        {"off both sides", {Vector2(-1.6, 0.7), Vector2(15.3, 0.2), Vector2(15.9, 9.3), Vector2(-1.1, 9.8)}},
+    };
+    const ColourValue cs[4] = {ColourValue(0.9, 0.3, 0.1), ColourValue(0.9, 0.3, 0.1), ColourValue(0.9, 0.3, 0.1),
+                               ColourValue(0.9, 0.3, 0.1)};
+    for (double opacity : {1.0, 0.6})
+        for (bool sixteen : {true, false}) {
+            const OpacityValue os[4] = {OpacityValue(opacity), OpacityValue(opacity), OpacityValue(opacity),
+                                        OpacityValue(opacity)};
+            auto frame = [&](int kind, const Case* only) {
+                return render(14, 10, true, sixteen, [&](ImagerDriver& d) {
+                    for (const Case& c : cases)
+                        if (!only || only == &c) d.add_primitive(new QuadPrimitive(kind, c.corners.data(), cs, os));
+                });
+            };
+            // Each alone, then all laid over one another.
+            std::vector<const Case*> runs = {nullptr};
+            for (const Case& c : cases) runs.push_back(&c);
+            for (const Case* only : runs) {
+                const Frame flat = frame(kFlatQuad, only), shaded = frame(kShadedQuad, only);
+                for (int y = 0; y < flat.height; ++y)
+                    for (int x = 0; x < flat.width; ++x) {
+                        const RGBAPixel16 a = flat.at(x, y), b = shaded.at(x, y);
+                        EXPECT_TRUE(a.red == b.red && a.green == b.green && a.blue == b.blue && a.alpha == b.alpha)
+                            << (only ? only->name : "all") << " at " << x << "," << y << " opacity " << opacity
+                            << " sixteen " << sixteen;
+                    }
+            }
+        }
+}
+
 // One chain's cell: a vertical edge crossing the cell at x = entry / 256.
 EdgeCell vertical_at(int e) {
     EdgeCell c;
