@@ -211,13 +211,32 @@ void AAImager::deposit_full_span(int x0, int x1, RGBAPixel16 colour) {
         // pixel the same as the runs between them, without a call per run.
         KeptPixel* const kept = kept_.data();
         size_t n = 0;
-        for_heads(x0, x1, [&](int x) {
-            std::memcpy(&kept[n].value, out8_ + 4 * static_cast<size_t>(x), 4);
-            kept[n++].x = x;
-            heads_[static_cast<size_t>(x)] = pool_.add(colour, kFullMask, heads_[static_cast<size_t>(x)]);
-        });
-        composite_straight8(out8_, x0, x1, colour);
-        for (size_t i = 0; i < n; ++i) std::memcpy(out8_ + 4 * static_cast<size_t>(kept[i].x), &kept[i].value, 4);
+        // From locals, the fragments from a cursor into room for the whole
+        // span: the stores would make the pool's and the row's members be
+        // read again for every pixel.
+        unsigned char* const out = out8_;
+        Fragment** const heads = heads_.data();
+        if (Fragment* const first = pool_.room(x1 - x0)) {
+            Fragment* f = first;
+            for_heads(x0, x1, [&](int x) {
+                const size_t at = static_cast<size_t>(x);
+                std::memcpy(&kept[n].value, out + 4 * at, 4);
+                kept[n++].x = x;
+                f->colour = colour;
+                f->mask = kFullMask;
+                f->next = heads[at];
+                heads[at] = f++;
+            });
+            pool_.commit(f);
+        } else {
+            for_heads(x0, x1, [&](int x) {
+                std::memcpy(&kept[n].value, out + 4 * static_cast<size_t>(x), 4);
+                kept[n++].x = x;
+                heads[static_cast<size_t>(x)] = pool_.add(colour, kFullMask, heads[static_cast<size_t>(x)]);
+            });
+        }
+        composite_straight8(out, x0, x1, colour);
+        for (size_t i = 0; i < n; ++i) std::memcpy(out + 4 * static_cast<size_t>(kept[i].x), &kept[i].value, 4);
         return;
     }
     // Runs between the pixels with fragments go straight into the row.

@@ -388,13 +388,17 @@ TEST(AAImagerFragments, FullSpanOverFragmentsEqualsPixelByPixel) {
                 }
                 im.add_primitive(new Probe(0, [&](int step) {
                     if (step) return;
-                    for (int x : c.fragments) im.deposit_partial(x, kLeftHalf, RGBAPixel16(0, 65535, 0, 30000));
-                    if (way == 0)
-                        for (int x = c.x0; x < c.x1; ++x) im.deposit_full(x, colour);
-                    else if (way == 1)
-                        im.deposit_full_span(c.x0, c.x1, colour);
-                    else
-                        im.deposit_full_span_inline(c.x0, c.x1, colour);
+                    // Twice: the second time over what the first span left,
+                    // with fragments laid on its own in between.
+                    for (const RGBAPixel16& partial : {RGBAPixel16(0, 65535, 0, 30000), RGBAPixel16(65535, 0, 9000, 50000)}) {
+                        for (int x : c.fragments) im.deposit_partial(x, kLeftHalf, partial);
+                        if (way == 0)
+                            for (int x = c.x0; x < c.x1; ++x) im.deposit_full(x, colour);
+                        else if (way == 1)
+                            im.deposit_full_span(c.x0, c.x1, colour);
+                        else
+                            im.deposit_full_span_inline(c.x0, c.x1, colour);
+                    }
                 }));
                 im.render_row(*row);
                 out[way].assign(row->pixel(0), row->pixel(0) + 4 * 130);
