@@ -117,6 +117,9 @@ public:
     [[gnu::always_inline]] static RGBAPixel16 resolve_counted(const Fragment* f, CoverageMask m, uint64_t count) {
         return f->next ? resolve_list(f, m, count, Count{}) : resolve_lone<Count>(f->colour, f->mask, m, count);
     }
+    // The longest run of fragments covering a row's whole pixel that its walk
+    // lays over what lies below without recursing (longer runs recurse).
+    static constexpr int kWholeRun = 16;
     // resolve's walk for a fragment with others behind it: resolve_split, the
     // general walk, or resolve_one_side where the fragment covers all of m or
     // none of it (most often a fill's inside laid over an edge pixel), which
@@ -277,6 +280,13 @@ private:
     // lone or covering all the rest: the general walk's colour, from a table
     // of its weighting, without its divisions.
     static RGBAPixel16 opaque_pair(const RGBAPixel16& front, const RGBAPixel16& back, uint64_t n, uint64_t n2);
+    // pixel_list_walk for a fragment covering the whole pixel, over the run of
+    // such fragments below it (at most kWholeRun, each with others behind it):
+    // apart, so that the pixel walk's other paths keep their registers.
+    static RGBAPixel16 resolve_whole_run(const Fragment* f, PortableCount);
+    static RGBAPixel16 resolve_whole_run(const Fragment* f, InstructionCount);
+    template <class Count>
+    static RGBAPixel16 whole_run_walk(const Fragment* f);
     template <class Count>
     static RGBAPixel16 one_side_walk(const Fragment* f, CoverageMask m, uint64_t count, bool covered);
     // Resolves and composites the row's pixels with fragments, [0, w).

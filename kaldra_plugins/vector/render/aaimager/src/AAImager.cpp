@@ -8,6 +8,7 @@
 #include "PixelRows.h"
 #include "ProgramError.h"
 #include "QuadPrimitive.h"
+#include "StraightOver.h"
 #include "StraightRows.h"
 
 namespace {
@@ -210,13 +211,32 @@ void AAImager::deposit_full_span(int x0, int x1, RGBAPixel16 colour) {
         // pixel the same as the runs between them, without a call per run.
         KeptPixel* const kept = kept_.data();
         size_t n = 0;
-        for_heads(x0, x1, [&](int x) {
-            std::memcpy(&kept[n].value, out8_ + 4 * static_cast<size_t>(x), 4);
-            kept[n++].x = x;
-            heads_[static_cast<size_t>(x)] = pool_.add(colour, kFullMask, heads_[static_cast<size_t>(x)]);
-        });
-        composite_straight8(out8_, x0, x1, colour);
-        for (size_t i = 0; i < n; ++i) std::memcpy(out8_ + 4 * static_cast<size_t>(kept[i].x), &kept[i].value, 4);
+        // From locals, the fragments from a cursor into room for the whole
+        // span: the stores would make the pool's and the row's members be
+        // read again for every pixel.
+        unsigned char* const out = out8_;
+        Fragment** const heads = heads_.data();
+        if (Fragment* const first = pool_.room(x1 - x0)) {
+            Fragment* f = first;
+            for_heads(x0, x1, [&](int x) {
+                const size_t at = static_cast<size_t>(x);
+                std::memcpy(&kept[n].value, out + 4 * at, 4);
+                kept[n++].x = x;
+                f->colour = colour;
+                f->mask = kFullMask;
+                f->next = heads[at];
+                heads[at] = f++;
+            });
+            pool_.commit(f);
+        } else {
+            for_heads(x0, x1, [&](int x) {
+                std::memcpy(&kept[n].value, out + 4 * static_cast<size_t>(x), 4);
+                kept[n++].x = x;
+                heads[static_cast<size_t>(x)] = pool_.add(colour, kFullMask, heads[static_cast<size_t>(x)]);
+            });
+        }
+        composite_straight8(out, x0, x1, colour);
+        for (size_t i = 0; i < n; ++i) std::memcpy(out + 4 * static_cast<size_t>(kept[i].x), &kept[i].value, 4);
         return;
     }
     // Runs between the pixels with fragments go straight into the row.
@@ -294,7 +314,46 @@ template <class Count>
             return opaque_pair(f->colour, g->colour, Count::of(covered), Count::of(g->mask & uncovered));
         return split_walk<Count>(f, covered, uncovered, 64);
     }
-    return resolve_one_side(f, kFullMask, 64, covered != 0, Count{});
+    if (!uncovered) return resolve_whole_run(f, Count{});
+    return resolve_one_side(f, kFullMask, 64, false, Count{});
+}
+
+template <class Count>
+[[gnu::always_inline]] inline RGBAPixel16 AAImager::whole_run_walk(const Fragment* f) {
+    // one_side_walk's recursion unrolled over the run: the colours on the way
+    // down to an opaque one (which hides what lies below it) or the end of the
+    // run, then each laid over what lies below it on the way back up, with no
+    // call per fragment (most often translucent fills laid over an edge).
+    // As words: an array of colours would be cleared on every call, and a
+    // colour taken apart and put together again at every step.
+    uint64_t run[kWholeRun];
+    int k = 0;
+    const Fragment* g = f;
+    uint64_t out;
+    for (;;) {
+        if (g->colour.alpha == 65535) {
+            out = std::bit_cast<uint64_t>(g->colour);
+            break;
+        }
+        run[k++] = std::bit_cast<uint64_t>(g->colour);
+        g = g->next;
+        if (!g->next || g->mask != kFullMask || k == kWholeRun) {
+            out = std::bit_cast<uint64_t>(resolve_counted<Count>(g, kFullMask, 64));
+            break;
+        }
+    }
+    // one_side_walk's faint colours (below 4 of alpha over 64 samples) lose their channels.
+    while (k > 0) {
+        out = straight_over_word(out, run[--k]);
+        if ((out >> 48) < 4) out &= uint64_t{0xFFFF} << 48;
+    }
+    return std::bit_cast<RGBAPixel16>(out);
+}
+
+RGBAPixel16 AAImager::resolve_whole_run(const Fragment* f, PortableCount) { return whole_run_walk<PortableCount>(f); }
+
+[[gnu::target("popcnt")]] RGBAPixel16 AAImager::resolve_whole_run(const Fragment* f, InstructionCount) {
+    return whole_run_walk<InstructionCount>(f);
 }
 
 RGBAPixel16 AAImager::resolve_pixel_list(const Fragment* f, PortableCount) {

@@ -140,38 +140,50 @@ TEST(AAImagerFragments, HandedOnCountsEqualCountingAgain) {
 }
 
 // Each list (front first) deposited at its column of one row, against the
-// general resolve composited pixel by pixel, by either count.
+// general resolve composited pixel by pixel, by either count, into 8-bit and
+// 16-bit rows (only these keep the faintest colours).
 void expect_row_resolves_as_general_walk(std::vector<std::vector<Fragment>> lists) {
     const int width = static_cast<int>(lists.size());
     for (auto& list : lists)
         for (size_t i = 0; i + 1 < list.size(); ++i) list[i].next = &list[i + 1];
-    auto paint = [width](QORPixelRow& row) {
-        row.set_premultiplied(false);
-        for (uint32_t x = 0; x < static_cast<uint32_t>(width); ++x) {
-            unsigned char* p = row.pixel(x);
-            p[0] = static_cast<unsigned char>(5 * x), p[1] = 90, p[2] = static_cast<unsigned char>(250 - x);
-            p[3] = x % 3 == 0 ? 0 : (x % 3 == 1 ? 255 : 120);
+    for (int bytes = 1; bytes <= 2; ++bytes) {
+        auto paint = [width, bytes](QORPixelRow& row) {
+            row.set_premultiplied(false);
+            for (uint32_t x = 0; x < static_cast<uint32_t>(width); ++x) {
+                const uint32_t v[4] = {5 * x % 256, 90, 250 - x % 251, x % 3 == 0 ? 0u : (x % 3 == 1 ? 255u : 120u)};
+                for (int k = 0; k < 4; ++k)
+                    if (bytes == 1)
+                        row.pixel(x)[k] = static_cast<unsigned char>(v[k]);
+                    else
+                        reinterpret_cast<uint16_t*>(row.pixel(x))[k] = static_cast<uint16_t>(v[k] * 257);
+            }
+        };
+        std::unique_ptr<QORPixelRow> want(new_pixelrow(bytes, 4, static_cast<uint32_t>(width), nullptr));
+        paint(*want);
+        for (int x = 0; x < width; ++x) {
+            const RGBAPixel16 c = AAImager::resolve(lists[size_t(x)].data(), kFullMask);
+            if (bytes == 1)
+                composite_straight8(want->pixel(0), x, x + 1, c);
+            else
+                want->composite(static_cast<uint32_t>(x), c);
         }
-    };
-    std::unique_ptr<QORPixelRow> want(new_pixelrow(1, 4, static_cast<uint32_t>(width), nullptr));
-    paint(*want);
-    for (int x = 0; x < width; ++x)
-        composite_straight8(want->pixel(0), x, x + 1, AAImager::resolve(lists[size_t(x)].data(), kFullMask));
-    for (int instruction = 0; instruction < 2; ++instruction) {
-        if (instruction && !AAImager::has_instruction_count()) break;
-        ImagerSettings s(width, 1, 1, 1.0, 0);
-        AAImager im(&s);
-        im.set_instruction_count(instruction != 0);
-        std::unique_ptr<QORPixelRow> row(new_pixelrow(1, 4, static_cast<uint32_t>(width), nullptr));
-        paint(*row);
-        im.add_primitive(new Probe(0, [&](int step) {
-            if (step) return;
-            for (int x = 0; x < width; ++x)  // deepest first, so the list's front is deposited last
-                for (auto f = lists[size_t(x)].rbegin(); f != lists[size_t(x)].rend(); ++f) im.deposit_partial(x, f->mask, f->colour);
-        }));
-        im.render_row(*row);
-        for (uint32_t x = 0; x < static_cast<uint32_t>(width); ++x)
-            EXPECT_TRUE(std::equal(row->pixel(x), row->pixel(x) + 4, want->pixel(x))) << "column " << x << ", instruction count " << instruction;
+        for (int instruction = 0; instruction < 2; ++instruction) {
+            if (instruction && !AAImager::has_instruction_count()) break;
+            ImagerSettings s(width, 1, 1, 1.0, bytes - 1);
+            AAImager im(&s);
+            im.set_instruction_count(instruction != 0);
+            std::unique_ptr<QORPixelRow> row(new_pixelrow(bytes, 4, static_cast<uint32_t>(width), nullptr));
+            paint(*row);
+            im.add_primitive(new Probe(0, [&](int step) {
+                if (step) return;
+                for (int x = 0; x < width; ++x)  // deepest first, so the list's front is deposited last
+                    for (auto f = lists[size_t(x)].rbegin(); f != lists[size_t(x)].rend(); ++f) im.deposit_partial(x, f->mask, f->colour);
+            }));
+            im.render_row(*row);
+            for (uint32_t x = 0; x < static_cast<uint32_t>(width); ++x)
+                EXPECT_TRUE(std::equal(row->pixel(x), row->pixel(x) + 4 * bytes, want->pixel(x)))
+                    << "column " << x << ", instruction count " << instruction << ", bytes " << bytes;
+        }
     }
 }
 
@@ -196,6 +208,45 @@ TEST(AAImagerRows, StackedPixelsResolveAsTheGeneralWalk) {
         }
     }
     expect_row_resolves_as_general_walk(std::move(lists));
+}
+
+// A run of fragments covering the whole pixel (translucent fills laid over an
+// edge) resolves each over what lies below it: runs of one to past the walk's
+// bound, over a lone partial, a lone whole one and a split list, with an
+// opaque one inside the run, and faint ones that lose their colour.
+TEST(AAImagerRows, WholePixelRunsResolveAsTheGeneralWalk) {
+    struct Case {
+        const char* what;
+        uint16_t front;       // the run's front fragment's alpha
+        uint16_t alpha;       // of the others, each a little more than the one before
+        uint16_t step;
+        int opaque_at;        // the run's fragment made opaque, or -1
+        int below;            // 0 a lone partial, 1 a lone whole fragment, 2 a split pair
+        uint16_t below_alpha;
+    } cases[] = {
+        {"translucent over a lone partial", 40000, 40097, 97, -1, 0, 50000},
+        {"translucent over a lone whole one", 40000, 40097, 97, -1, 1, 50000},
+        {"translucent over a split pair", 52000, 52097, 97, -1, 2, 50000},
+        {"an opaque one inside the run", 30000, 30097, 97, 2, 0, 50000},
+        {"faint ones under a strong front", 40000, 3, 0, -1, 0, 3},
+    };
+    std::mt19937_64 rng(17);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::vector<Fragment>> lists;
+        for (int run = 1; run <= 2 * AAImager::kWholeRun + 3; ++run) {
+            std::vector<Fragment> list;
+            for (int i = 0; i < run; ++i) {
+                const uint16_t a = i == c.opaque_at ? 65535 : (i == 0 ? c.front : static_cast<uint16_t>(c.alpha + c.step * (i - 1)));
+                list.push_back(Fragment{RGBAPixel16(uint16_t(rng()), uint16_t(rng()), uint16_t(rng()), a), kFullMask, nullptr});
+            }
+            const CoverageMask part = (rng() & rng()) | 1;
+            list.push_back(Fragment{RGBAPixel16(60000, 300, 9000, c.below_alpha), c.below == 1 ? kFullMask : part, nullptr});
+            if (c.below == 2) list.push_back(Fragment{RGBAPixel16(100, 65000, 2000, 65535), ~part, nullptr});
+            lists.push_back(std::move(list));
+        }
+        expect_row_resolves_as_general_walk(std::move(lists));
+    }
 }
 
 // An opaque fragment split across a pixel over a lone opaque one (a stroke's
@@ -337,13 +388,17 @@ TEST(AAImagerFragments, FullSpanOverFragmentsEqualsPixelByPixel) {
                 }
                 im.add_primitive(new Probe(0, [&](int step) {
                     if (step) return;
-                    for (int x : c.fragments) im.deposit_partial(x, kLeftHalf, RGBAPixel16(0, 65535, 0, 30000));
-                    if (way == 0)
-                        for (int x = c.x0; x < c.x1; ++x) im.deposit_full(x, colour);
-                    else if (way == 1)
-                        im.deposit_full_span(c.x0, c.x1, colour);
-                    else
-                        im.deposit_full_span_inline(c.x0, c.x1, colour);
+                    // Twice: the second time over what the first span left,
+                    // with fragments laid on its own in between.
+                    for (const RGBAPixel16& partial : {RGBAPixel16(0, 65535, 0, 30000), RGBAPixel16(65535, 0, 9000, 50000)}) {
+                        for (int x : c.fragments) im.deposit_partial(x, kLeftHalf, partial);
+                        if (way == 0)
+                            for (int x = c.x0; x < c.x1; ++x) im.deposit_full(x, colour);
+                        else if (way == 1)
+                            im.deposit_full_span(c.x0, c.x1, colour);
+                        else
+                            im.deposit_full_span_inline(c.x0, c.x1, colour);
+                    }
                 }));
                 im.render_row(*row);
                 out[way].assign(row->pixel(0), row->pixel(0) + 4 * 130);
