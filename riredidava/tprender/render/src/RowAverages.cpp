@@ -111,7 +111,9 @@ KALDRA_AVX2 __m256i pack_8(__m256i r, __m256i g, __m256i b, __m256i a) {
         const __m256i w = _mm256_i32gather_epi32(s + 4, at, 4);
         const __m256i none = _mm256_cmpeq_epi32(w, zero);
         if (_mm256_movemask_epi8(none) == -1) continue;
-        if (_mm256_movemask_epi8(_mm256_cmpgt_epi32(w, _mm256_set1_epi32(0xffff))) != 0) {
+        // Weights past 2^16 have bits above the low sixteen: one test of them all.
+        const __m256i high = _mm256_srli_epi32(w, 16);
+        if (!_mm256_testz_si256(high, high)) {
             over_alpha_four(line, sums, x, x + 8);
             continue;
         }
