@@ -13,8 +13,9 @@ namespace {
 TEST(RowAverages, FastFormMatchesThePlainRule) {
     std::mt19937 rng(24);
     const auto pick = [&](std::uint32_t n) { return static_cast<std::uint32_t>(rng() % n); };
-    // Weights from the usual reductions, a few huge ones past the float range.
-    const std::uint32_t weights[] = {0, 1, 2, 3, 4, 6, 9, 16, 64, 255, 256, 65535, 65536, 1u << 20};
+    // Weights from the usual reductions, a few huge ones past the float range
+    // (powers of two divide exactly in floats: others too).
+    const std::uint32_t weights[] = {0, 1, 2, 3, 4, 6, 9, 16, 64, 255, 256, 65535, 65536, 65537, 1u << 20, 1000003};
     for (int trial = 0; trial < 3000; ++trial) {
         const int width = 1 + static_cast<int>(pick(40));
         std::vector<PixelSums> sums(static_cast<std::size_t>(width));
@@ -22,11 +23,14 @@ TEST(RowAverages, FastFormMatchesThePlainRule) {
             s.w = trial % 4 == 0 ? weights[pick(std::size(weights))] : pick(70);
             // Sums at the ends of their range as well as inside it.
             const auto part = [&] {
-                switch (pick(4)) {
+                switch (pick(5)) {
                     case 0:
                         return std::uint32_t{0};
                     case 1:
                         return 255 * s.w;
+                    case 2:
+                        // Just short of a whole average, which a rounded sum would reach.
+                        return s.w == 0 ? 0 : (1 + pick(255)) * s.w - 1;
                     default:
                         return static_cast<std::uint32_t>(static_cast<std::uint64_t>(rng()) * (255ull * s.w + 1) >> 32);
                 }

@@ -65,27 +65,37 @@ KALDRA_AVX2 __m256i average_8(__m256i sum, __m256 wf) {
 }
 // The red, green, blue and alpha sums of pixels s[0, 8), one vector each, a
 // pixel to a lane: loaded whole and transposed, as gathers of them took longer.
+KALDRA_AVX2 __m256i pixels_sums(const PixelSums* s, int i) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i))),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 4)), 1);
+}
 KALDRA_AVX2 void sums_8(const PixelSums* s, __m256i (&c)[4]) {
-    __m256i v[4];  // pixels i and i + 4
-    for (int i = 0; i < 4; ++i)
-        v[i] = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i))),
-                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 4)), 1);
-    const __m256i rg01 = _mm256_unpacklo_epi32(v[0], v[1]), ba01 = _mm256_unpackhi_epi32(v[0], v[1]);
-    const __m256i rg23 = _mm256_unpacklo_epi32(v[2], v[3]), ba23 = _mm256_unpackhi_epi32(v[2], v[3]);
+    // Pixels i and i + 4, named rather than held in an array that the
+    // compiler lays out on the stack.
+    const __m256i v0 = pixels_sums(s, 0), v1 = pixels_sums(s, 1), v2 = pixels_sums(s, 2), v3 = pixels_sums(s, 3);
+    const __m256i rg01 = _mm256_unpacklo_epi32(v0, v1), ba01 = _mm256_unpackhi_epi32(v0, v1);
+    const __m256i rg23 = _mm256_unpacklo_epi32(v2, v3), ba23 = _mm256_unpackhi_epi32(v2, v3);
     c[0] = _mm256_unpacklo_epi64(rg01, rg23);
     c[1] = _mm256_unpackhi_epi64(rg01, rg23);
     c[2] = _mm256_unpacklo_epi64(ba01, ba23);
     c[3] = _mm256_unpackhi_epi64(ba01, ba23);
 }
-// Channel k of eight pixels px under averages avg, placed in its byte.
+// Channel k of eight pixels px under averages avg, not yet clamped.
 KALDRA_AVX2 __m256i channel_8(__m256i px, int k, __m256i avg, __m256i f, __m256 Mf, __m256 Ef) {
-    const __m256i zero = _mm256_setzero_si256(), bytes = _mm256_set1_epi32(255);
-    const __m256i dst = _mm256_and_si256(_mm256_srli_epi32(px, 8 * k), bytes);
+    const __m256i dst = _mm256_and_si256(_mm256_srli_epi32(px, 8 * k), _mm256_set1_epi32(255));
     // As over_alpha_four: 16-bit products, dst × (256 − A) < 2^16.
     const __m256i t = _mm256_srli_epi32(_mm256_mullo_epi16(dst, f), 8);
     const __m256 v = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(t, avg)), Mf);
-    const __m256i q = _mm256_cvttps_epi32(_mm256_div_ps(v, Ef));
-    return _mm256_slli_epi32(_mm256_min_epi32(_mm256_max_epi32(q, zero), bytes), 8 * k);
+    return _mm256_cvttps_epi32(_mm256_div_ps(v, Ef));
+}
+// Eight pixels of channels r, g, b and a (32-bit lanes, none negative where
+// kept) clamped to bytes by the packs' saturation and laid out as pixels:
+// each 128-bit half packs its four pixels' channels, channel by channel.
+KALDRA_AVX2 __m256i pack_8(__m256i r, __m256i g, __m256i b, __m256i a) {
+    const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(r, g), _mm256_packus_epi32(b, a));
+    const __m256i order = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5, 9,
+                                           13, 2, 6, 10, 14, 3, 7, 11, 15);
+    return _mm256_shuffle_epi8(bytes, order);
 }
 #undef KALDRA_AVX2
 
@@ -101,7 +111,9 @@ KALDRA_AVX2 __m256i channel_8(__m256i px, int k, __m256i avg, __m256i f, __m256 
         const __m256i w = _mm256_i32gather_epi32(s + 4, at, 4);
         const __m256i none = _mm256_cmpeq_epi32(w, zero);
         if (_mm256_movemask_epi8(none) == -1) continue;
-        if (_mm256_movemask_epi8(_mm256_cmpgt_epi32(w, _mm256_set1_epi32(0xffff))) != 0) {
+        // Weights past 2^16 have bits above the low sixteen: one test of them all.
+        const __m256i high = _mm256_srli_epi32(w, 16);
+        if (!_mm256_testz_si256(high, high)) {
             over_alpha_four(line, sums, x, x + 8);
             continue;
         }
@@ -112,18 +124,16 @@ KALDRA_AVX2 __m256i channel_8(__m256i px, int k, __m256i avg, __m256i f, __m256 
         auto* p = reinterpret_cast<__m256i*>(line + static_cast<std::ptrdiff_t>(x) * 4);
         const __m256i px = _mm256_loadu_si256(p);
         const __m256i D = _mm256_srli_epi32(px, 24);
-        const __m256i E = _mm256_max_epi32(
-            _mm256_min_epi32(_mm256_sub_epi32(_mm256_add_epi32(D, A), _mm256_srli_epi32(_mm256_mullo_epi32(A, D), 8)),
-                             bytes),
-            zero);
+        // Where kept, A and D are bytes: their product fits 16 bits, and
+        // D + A − (A × D >> 8) is at least D, so only its top is clamped.
+        const __m256i E = _mm256_min_epi32(
+            _mm256_sub_epi32(_mm256_add_epi32(D, A), _mm256_srli_epi32(_mm256_mullo_epi16(A, D), 8)), bytes);
         const __m256i M = _mm256_max_epi32(D, A);
         const __m256i f = _mm256_sub_epi32(_mm256_set1_epi32(256), A);
         const __m256 Mf = _mm256_cvtepi32_ps(M), Ef = _mm256_cvtepi32_ps(E);
-        const __m256i out =
-            _mm256_or_si256(_mm256_or_si256(channel_8(px, 0, average_8(c[0], wf), f, Mf, Ef),
-                                            channel_8(px, 1, average_8(c[1], wf), f, Mf, Ef)),
-                            _mm256_or_si256(channel_8(px, 2, average_8(c[2], wf), f, Mf, Ef),
-                                            _mm256_slli_epi32(M, 24)));
+        const __m256i out = pack_8(channel_8(px, 0, average_8(c[0], wf), f, Mf, Ef),
+                                   channel_8(px, 1, average_8(c[1], wf), f, Mf, Ef),
+                                   channel_8(px, 2, average_8(c[2], wf), f, Mf, Ef), M);
         // Pixels without weight or with no average alpha are left.
         const __m256i keep = _mm256_or_si256(none, _mm256_cmpgt_epi32(_mm256_set1_epi32(1), A));
         _mm256_storeu_si256(p, _mm256_blendv_epi8(out, px, keep));
