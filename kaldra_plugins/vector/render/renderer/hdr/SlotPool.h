@@ -4,6 +4,7 @@
 // naming its pool (none when it came from the heap), so a plain delete finds
 // its way back; the pool outlives its owner while any block it lent is out.
 // A pool's slabs outlive it on its thread, for the next pool there to lend.
+// Objects start on cache lines.
 #pragma once
 #include <cstddef>
 #include <memory>

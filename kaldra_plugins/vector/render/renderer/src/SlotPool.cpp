@@ -1,8 +1,15 @@
 #include "SlotPool.h"
 
+#include <cstdint>
+
 namespace {
-// Slots keep the header's alignment.
-std::size_t slot_bytes(std::size_t object_size) { return (object_size + 15) / 16 * 16 + 16; }
+// Objects start on cache lines, each slot a whole number of them, the header
+// at the end of the line before: the walk steps hundreds of scanners a row,
+// each read whole, and one straddling a line more costs a miss more.
+constexpr std::size_t kLine = 64;
+std::size_t slot_bytes(std::size_t object_size) { return (object_size + 16 + kLine - 1) / kLine * kLine; }
+// A slab's bytes: its slots and the room to start the first object on a line.
+std::size_t slab_bytes(std::size_t object_size, std::size_t slots) { return slot_bytes(object_size) * slots + kLine; }
 
 // Slabs of the pools gone on this thread. An imager makes its pools anew every
 // frame; slabs handed back to the system would come back as fresh pages, each
@@ -60,7 +67,7 @@ SlotPool::SlotPool(std::size_t object_size, std::size_t slab_slots)
 SlotPool::~SlotPool() {
     SlabCache* cache = SlabCache::get();
     if (!cache) return;
-    const std::size_t bytes = slot_bytes(object_size_) * slab_slots_;
+    const std::size_t bytes = slab_bytes(object_size_, slab_slots_);
     for (std::unique_ptr<unsigned char[]>& slab : slabs_) cache->keep(slab, bytes);
 }
 
@@ -85,10 +92,12 @@ void* SlotPool::take_slow(std::size_t n) noexcept {
     if (n > object_size_) return heap(n);
     const std::size_t step = slot_bytes(object_size_);
     SlabCache* cache = SlabCache::get();
-    std::unique_ptr<unsigned char[]> owned = cache ? cache->take(step * slab_slots_) : nullptr;
-    if (!owned) owned.reset(new (std::nothrow) unsigned char[step * slab_slots_]);
+    const std::size_t bytes = slab_bytes(object_size_, slab_slots_);
+    std::unique_ptr<unsigned char[]> owned = cache ? cache->take(bytes) : nullptr;
+    if (!owned) owned.reset(new (std::nothrow) unsigned char[bytes]);
     if (!owned) return nullptr;
-    unsigned char* slab = owned.get();
+    const std::size_t to_line = (kLine - (reinterpret_cast<std::uintptr_t>(owned.get()) + sizeof(Header)) % kLine) % kLine;
+    unsigned char* slab = owned.get() + to_line;
     try {
         slabs_.push_back(std::move(owned));
     } catch (...) {

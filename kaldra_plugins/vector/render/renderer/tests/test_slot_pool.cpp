@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -59,6 +60,29 @@ TEST(SlotPool, OnlyObjectsThatFitComeFromThePool) {
         EXPECT_EQ(pool->blocks_out(), c.out) << c.name;
         p.reset();
         EXPECT_EQ(pool->blocks_out(), 0u) << c.name;
+    }
+}
+
+// The walk reads every live scanner whole on every row: one that starts
+// mid-line spans a line more. Across slabs, for sizes below, at and across a
+// line, filled objects leave their neighbours (and the headers between) intact.
+TEST(SlotPool, ObjectsStartOnCacheLinesWithoutOverlapping) {
+    for (const size_t size : {size_t(8), size_t(48), size_t(49), sizeof(QuadPrimitive), size_t(312), size_t(432)}) {
+        SlotPool::Handle pool = SlotPool::make(size, 3);
+        ASSERT_TRUE(pool);
+        std::vector<unsigned char*> blocks;
+        for (int i = 0; i < 7; ++i) {
+            auto* b = static_cast<unsigned char*>(pool->take(size));
+            ASSERT_TRUE(b) << size;
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(b) % 64, 0u) << size << " block " << i;
+            std::fill(b, b + size, static_cast<unsigned char>(i + 1));
+            blocks.push_back(b);
+        }
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            EXPECT_TRUE(std::all_of(blocks[i], blocks[i] + size, [i](unsigned char c) { return c == i + 1; })) << size;
+            SlotPool::give_back(blocks[i]);
+        }
+        EXPECT_EQ(pool->blocks_out(), 0u) << size;
     }
 }
 
