@@ -25,11 +25,6 @@ public:
     void composite_row_span(int start, int end, QORPixelRow& source, int mode) override;
     bool make_scanner(ImagePrimitive& p) override;
     SlotPool* quad_pool() override { return quad_pool_.get(); }
-    // Where the quad scanners are made: one of the size given, made at the first call.
-    SlotPool* scanner_pool(std::size_t object_size) {
-        if (!scanner_pool_) scanner_pool_ = SlotPool::make(object_size);
-        return scanner_pool_.get();
-    }
 
     // x within 0..width-1, while a row with primitives renders; the colours
     // are straight. Inline: the scanners call it for every edge pixel.
@@ -306,7 +301,7 @@ private:
 
     MaskRow mask_row_;
     // Strokes make their quads here and the quads' scanners come from the other.
-    SlotPool::Handle quad_pool_, scanner_pool_;
+    SlotPool::Handle quad_pool_;
     std::vector<Fragment*> heads_;
     std::vector<uint64_t> has_;
     FragmentPool pool_;

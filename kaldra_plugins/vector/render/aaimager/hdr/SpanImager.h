@@ -8,7 +8,6 @@
 
 #include "Imager.h"
 #include "QORPixelRow.h"
-#include "SlotPool.h"
 #include "StraightRows.h"
 
 class SpanImager : public ListImager {
@@ -41,6 +40,5 @@ private:
     void fill_span_general(int start, int end, const RGBAPixel16& colour);
     // The output row's samples while it is an 8-bit straight row at least as wide as the image.
     unsigned char* straight8_ = nullptr;
-    SlotPool::Handle scanner_pool_;
     std::unique_ptr<QORPixelRow> matte_scratch_;
 };

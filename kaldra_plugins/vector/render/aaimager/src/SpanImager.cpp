@@ -366,8 +366,7 @@ bool SpanImager::make_scanner(ImagePrimitive& p) {
         case kImageQuad:
             if (auto* q = dynamic_cast<QuadPrimitive*>(&p)) {
                 // Strokes and thin shapes make them by the thousand: from a pool, not the heap.
-                if (!scanner_pool_) scanner_pool_ = SlotPool::make(sizeof(SpanQuadScanner));
-                p.scanner.reset(new (scanner_pool_.get()) SpanQuadScanner(*this, *q));
+                p.scanner.reset(new (scanner_pool(sizeof(SpanQuadScanner))) SpanQuadScanner(*this, *q));
                 return p.scanner != nullptr;
             }
             return false;

@@ -89,6 +89,12 @@ public:
     // while it is imaged, and the heap took and gave back thousands of
     // blocks of some kilobytes a frame.
     SlotPool* piece_pool(std::size_t object_size) override;
+    // Where the quad scanners are made: one of the size given, made at the
+    // first call (a frame's strokes make them by the thousand).
+    SlotPool* scanner_pool(std::size_t object_size) {
+        if (!scanner_pool_) scanner_pool_ = SlotPool::make(object_size);
+        return scanner_pool_.get();
+    }
 
 protected:
     // Plain, so that merging and closing up copy entries as bytes: the walk
@@ -133,5 +139,5 @@ private:
     bool have_insert_ = false;
     size_t walk_at_ = 0;
     bool in_walk_ = false;
-    SlotPool::Handle piece_pool_;
+    SlotPool::Handle piece_pool_, scanner_pool_;
 };
