@@ -91,9 +91,15 @@ public:
 private:
     // Sub-fill s at column x - base_: index s * span_width_ + (x - base_).
     size_t at(int s, int x) const { return static_cast<size_t>(s) * span_width_ + static_cast<size_t>(x - base_); }
-    // Zero where no cell of the row lies: cells are taken in by exclusive or.
-    std::vector<CoverageMask> masks_;
-    std::vector<uint8_t> bytes_, parity_;
+    // A column's cells of the row taken in by exclusive or, zero where none
+    // lies: the samples right of them and the sub-rows they cross, side by
+    // side, so that a cell reads and writes one line rather than two.
+    struct Column {
+        CoverageMask mask = 0;
+        uint8_t byte = 0;
+    };
+    std::vector<Column> columns_;
+    std::vector<uint8_t> parity_;
 };
 
 class ZeroFillLine : public FillLine {

@@ -198,8 +198,7 @@ EOFillLine::EOFillLine(AAImager& imager, int width, const std::vector<SubFillSpe
     : FillLine(imager, width, subs) {
     set_span(span_left, span_right);
     const size_t n = subs_.size() * static_cast<size_t>(span_width_);
-    masks_.assign(n, 0);
-    bytes_.assign(n, 0);
+    columns_.assign(n, Column{});
     parity_.assign(subs_.size(), 0);
 }
 
@@ -209,10 +208,7 @@ void EOFillLine::clear_span(int left, int right) {
     right_ = std::min(right, base_ + span_width_ - 1);
     // Render leaves nothing marked; cells taken without a render are dropped here.
     take_touched([&](int x) {
-        for (size_t s = 0; s < subs_.size(); ++s) {
-            masks_[at(static_cast<int>(s), x)] = 0;
-            bytes_[at(static_cast<int>(s), x)] = 0;
-        }
+        for (size_t s = 0; s < subs_.size(); ++s) columns_[at(static_cast<int>(s), x)] = Column{};
     });
     // Most lines have one sub-fill: a store, not a call to fill.
     if (parity_.size() == 1)
@@ -234,9 +230,9 @@ void EOFillLine::add_cell(int sub, int x, const EdgeCell& cell, uint8_t edge_byt
     }
     if (x > right_) return;  // right of the fill's own box: flips nothing visible
     const CoverageMask m = ~left & row_expansion(byte);
-    const size_t i = at(sub, x);
-    masks_[i] ^= m;
-    bytes_[i] ^= byte;
+    Column& c = columns_[at(sub, x)];
+    c.mask ^= m;
+    c.byte ^= byte;
     touch(x);
 }
 
@@ -252,19 +248,17 @@ void EOFillLine::render(RGBAPixel16 colour) {
         if (simple_) {
             // The parity is p, kept out of memory: the deposit's call would make
             // it be read again. Nothing reads parity_ before the next row clears it.
-            const size_t i = at(0, x);
-            const CoverageMask m = row_expansion(p) ^ masks_[i];
-            p ^= bytes_[i];
-            masks_[i] = 0;
-            bytes_[i] = 0;
+            Column& c = columns_[at(0, x)];
+            const CoverageMask m = row_expansion(p) ^ c.mask;
+            p ^= c.byte;
+            c = Column{};
             deposit(x, m, colour);
         } else {
             for (size_t s = 0; s < ns; ++s) {
-                const size_t i = at(static_cast<int>(s), x);
-                many[s] = row_expansion(parity_[s]) ^ masks_[i];
-                parity_[s] ^= bytes_[i];
-                masks_[i] = 0;
-                bytes_[i] = 0;
+                Column& c = columns_[at(static_cast<int>(s), x)];
+                many[s] = row_expansion(parity_[s]) ^ c.mask;
+                parity_[s] ^= c.byte;
+                c = Column{};
             }
             const CoverageMask m = combine_masks(many.data());
             p = combine_bytes(parity_.data());
