@@ -35,18 +35,37 @@ public:
     int bottom() const { return bottom_; }
 
 private:
-    struct ActiveEdge {
-        EdgeRecord e;
-        CellLine line;
-        int state = 0;
-        int first = 0, last = 0;
-        double xtop = 0, xbot = 0, dx = 0;
-        // fixed(xtop) and fixed(xbot) of the row being emitted: the top is the
-        // row above's bottom, kept rather than rounded again.
-        int fixed_top = 0, fixed_bot = 0;
+    // An edge that has begun: what each of its rows reads, in one cache line
+    // (the row walks every edge of every fill reaching it). Its line
+    // a x + b y + c = 0 in pixels, its x at the bottom of the row being emitted
+    // and its step per row, its lower end, and the fixed-point x where it
+    // enters the row (the row above's bottom, kept rather than rounded again).
+    struct alignas(64) ActiveEdge {
+        double a = 0, b = 0, c = 0;
+        double xbot = 0, dx = 0;
+        int x1 = 0, y1 = 0;
+        int fixed_top = 0;
+        int sub = 0;
+        int8_t direction = 1;
+        bool done = false;
+        bool horizontal = false, vertical = false;
+        CellLine line() const {
+            CellLine l;
+            l.a = a;
+            l.b = b;
+            l.c = c;
+            l.horizontal = horizontal;
+            l.vertical = vertical;
+            return l;
+        }
+        // CellLine::y_at's value.
+        double y_at(double x) const { return -(a * x + c) / b; }
     };
     void add_record(EdgeRecord e);
     void add_clipped(double ax, double ay, double bx, double by, int sub);
+    // An edge's first row, from its record: false when it is done with it.
+    bool start(ActiveEdge& a, const EdgeRecord& e, int r);
+    // A further row of a begun edge.
     void emit(ActiveEdge& a, int r);
     void run_cells(const ActiveEdge& a, int r, int xa, int xb, uint8_t byte, bool side_first_entry);
     void middle(const ActiveEdge& a, int r, int xa, int xb, uint8_t byte, bool last_row);

@@ -73,7 +73,7 @@ void FillCore::add_record(EdgeRecord e) {
 }
 
 int FillCore::side_height(const ActiveEdge& a, int r, double xs) const {
-    double h = (a.line.y_at(xs) - r) * 256.0;
+    double h = (a.y_at(xs) - r) * 256.0;
     h = std::clamp(h, -1e6, 1e6);
     return round_fixed(h);
 }
@@ -99,26 +99,27 @@ EdgeCell FillCore::side_cell_last(const ActiveEdge& a, int r, int xb, int c1, bo
 void FillCore::run_cells(const ActiveEdge& a, int r, int xa, int xb, uint8_t byte, bool top_entry) {
     int c0, c1;
     cell_span(xa, xb, c0, c1);
-    const int sub = a.e.sub, w = a.e.direction;
+    const int sub = a.sub, w = a.direction;
     FillLine& line = *line_;
     auto sink = [&](int x, const EdgeCell& cell) { line.add_cell(sub, x, cell, byte, w); };
+    const CellLine cells = a.line();
     EdgeCell e0, e1;
     if (c0 == c1) {
-        if (classify_top_first(a.line, r, c0, e0)) sink(c0, e0);
+        if (classify_top_first(cells, r, c0, e0)) sink(c0, e0);
         return;
     }
     if (top_entry)
         e0 = side_cell_first(a, r, xa, c0, c1 > c0);
-    else if (!classify_side_first(a.line, r, c0, e0))
+    else if (!classify_side_first(cells, r, c0, e0))
         return;
-    if (!classify_side_first(a.line, r, c1, e1)) return;
+    if (!classify_side_first(cells, r, c1, e1)) return;
     trace_row(c0, e0, c1, e1, sink);
 }
 
 void FillCore::middle(const ActiveEdge& a, int r, int xt, int xb, uint8_t byte, bool) {
     int c0, c1;
     cell_span(xt, xb, c0, c1);
-    const int sub = a.e.sub, w = a.e.direction;
+    const int sub = a.sub, w = a.direction;
     FillLine& line = *line_;
     auto sink = [&](int x, const EdgeCell& cell) { line.add_cell(sub, x, cell, byte, w); };
     if (c0 == c1) {
@@ -133,56 +134,61 @@ void FillCore::middle(const ActiveEdge& a, int r, int xt, int xb, uint8_t byte, 
     trace_row(c0, side_cell_first(a, r, xt, c0, right), c1, side_cell_last(a, r, xb, c1, right), sink);
 }
 
+bool FillCore::start(ActiveEdge& a, const EdgeRecord& e, int r) {
+    const int first = ((e.y0 - 240) >> 8) + 1, last = (e.y1 - 16) >> 8;
+    const CellLine line(e.x0, e.y0, e.x1, e.y1);
+    a.a = line.a;
+    a.b = line.b;
+    a.c = line.c;
+    a.horizontal = line.horizontal;
+    a.vertical = line.vertical;
+    a.x1 = e.x1;
+    a.y1 = e.y1;
+    a.sub = e.sub;
+    a.direction = static_cast<int8_t>(e.direction);
+    if (first > last) return false;
+    if (first == last) {
+        const int s0 = ((e.y0 + 16) >> 5) & 7, s1 = ((e.y1 - 16) >> 5) & 7;
+        if (s1 < s0) return false;
+        const uint8_t byte = subline_range(s0, s1);
+        const int xa = (e.y0 >> 8) < r ? fixed(line.x_at(r)) : e.x0;
+        const int xb = (e.y1 >> 8) > r ? fixed(line.x_at(r + 1.0)) : e.x1;
+        run_cells(a, r, xa, xb, byte, false);
+        return false;
+    }
+    a.dx = line.horizontal ? 0.0 : -line.b / line.a;
+    a.xbot = line.horizontal ? 0.0 : line.x_at(r + 1.0);
+    const int bot = fixed(a.xbot);
+    if ((e.y0 >> 8) < r)
+        middle(a, r, fixed(a.xbot - a.dx), bot, 255, false);
+    else
+        run_cells(a, r, e.x0, bot, subline_range(((e.y0 + 16) >> 5) & 7, 7), false);
+    a.fixed_top = bot;
+    a.xbot += a.dx;
+    return true;
+}
+
 void FillCore::emit(ActiveEdge& a, int r) {
-    const EdgeRecord& e = a.e;
-    if (a.state == 2) return;
-    if (a.state == 0) {
-        a.first = ((e.y0 - 240) >> 8) + 1;
-        a.last = (e.y1 - 16) >> 8;
-        a.line = CellLine(e.x0, e.y0, e.x1, e.y1);
-        if (a.first > a.last) {
-            a.state = 2;
-            return;
-        }
-        if (a.first == a.last) {
-            a.state = 2;
-            const int s0 = ((e.y0 + 16) >> 5) & 7, s1 = ((e.y1 - 16) >> 5) & 7;
-            if (s1 < s0) return;
-            const uint8_t byte = subline_range(s0, s1);
-            const int xa = (e.y0 >> 8) < r ? fixed(a.line.x_at(r)) : e.x0;
-            const int xb = (e.y1 >> 8) > r ? fixed(a.line.x_at(r + 1.0)) : e.x1;
-            run_cells(a, r, xa, xb, byte, false);
-            return;
-        }
-        a.state = 1;
-        a.dx = a.line.horizontal ? 0.0 : -a.line.b / a.line.a;
-        a.xbot = a.line.horizontal ? 0.0 : a.line.x_at(r + 1.0);
-        a.fixed_bot = fixed(a.xbot);
-        if ((e.y0 >> 8) < r) {
-            a.xtop = a.xbot - a.dx;
-            middle(a, r, fixed(a.xtop), a.fixed_bot, 255, false);
-        } else {
-            run_cells(a, r, e.x0, a.fixed_bot, subline_range(((e.y0 + 16) >> 5) & 7, 7), false);
-        }
+    if (r < (a.y1 - 16) >> 8) {
+        const int bot = fixed(a.xbot);
+        middle(a, r, a.fixed_top, bot, 255, false);
+        a.fixed_top = bot;
+        a.xbot += a.dx;
         return;
     }
-    if (r < a.last) {
-        a.fixed_bot = fixed(a.xbot);
-        middle(a, r, a.fixed_top, a.fixed_bot, 255, false);
-        return;
-    }
-    a.state = 2;
-    if ((e.y1 >> 8) > r) {
+    a.done = true;
+    if ((a.y1 >> 8) > r) {
         middle(a, r, a.fixed_top, fixed(a.xbot), 255, true);
         return;
     }
-    run_cells(a, r, a.fixed_top, e.x1, subline_range(0, ((e.y1 - 16) >> 5) & 7), true);
+    run_cells(a, r, a.fixed_top, a.x1, subline_range(0, ((a.y1 - 16) >> 5) & 7), true);
 }
 
 bool FillCore::step(const RGBAPixel16& colour) {
     const int r = imager_.current_row();
     if (!has_rows_ || r > bottom_) return false;
     line_->clear_span(left_, right_);
+    size_t starting = next_edge_;
     if (r >= top_) {
         if (!edges_sorted_) {
             // Stable: edges of one row start in the order they were added.
@@ -191,28 +197,27 @@ bool FillCore::step(const RGBAPixel16& colour) {
         }
         // Edges added for rows already passed start nowhere.
         while (next_edge_ < edges_.size() && edges_[next_edge_].first < r) ++next_edge_;
-        for (; next_edge_ < edges_.size() && edges_[next_edge_].first == r; ++next_edge_) {
-            ActiveEdge a;
-            a.e = edges_[next_edge_].e;
-            active_.push_back(a);
-        }
-        if (next_edge_ == edges_.size()) {
-            edges_.clear();
-            next_edge_ = 0;
-        }
+        starting = next_edge_;
+        while (next_edge_ < edges_.size() && edges_[next_edge_].first == r) ++next_edge_;
     }
-    for (ActiveEdge& a : active_) emit(a, r);
+    // The begun edges, then those beginning here in their order, closing up the done ones.
     size_t kept = 0;
     for (size_t i = 0; i < active_.size(); ++i) {
         ActiveEdge& a = active_[i];
-        a.xtop = a.xbot;
-        a.fixed_top = a.fixed_bot;
-        a.xbot += a.dx;
-        if (a.state == 2) continue;
+        emit(a, r);
+        if (a.done) continue;
         if (kept != i) active_[kept] = a;
         ++kept;
     }
     active_.resize(kept);
+    for (size_t i = starting; i < next_edge_; ++i) {
+        ActiveEdge a;
+        if (start(a, edges_[i].e, r)) active_.push_back(a);
+    }
+    if (next_edge_ == edges_.size()) {
+        edges_.clear();
+        next_edge_ = 0;
+    }
     line_->render(colour);
     return r < bottom_;
 }
