@@ -3,6 +3,7 @@
 // per row) and the factory of the quadrilateral scanners (two boundary chains
 // cut into a mask row), which live in their own file.
 #pragma once
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -84,6 +85,9 @@ private:
     };
     std::vector<Pending> edges_;
     size_t next_edge_ = 0;
+    // The first row of edges_[next_edge_] once sorted, past every row where
+    // none is left: a row with no edge beginning reads no record.
+    int next_first_ = INT_MAX;
     bool edges_sorted_ = true;
     bool has_rows_ = false;
     std::vector<ActiveEdge> active_;

@@ -9,6 +9,7 @@
 
 #include "CoverageMasks.h"
 #include "QORPixelRow.h"
+#include "SmallArray.h"
 
 class AAImager;
 
@@ -99,7 +100,8 @@ private:
         uint8_t byte = 0;
     };
     std::vector<Column> columns_;
-    std::vector<uint8_t> parity_;
+    // Per sub-fill, within the line for the few a fill has: every row reads them.
+    SmallArray<uint8_t, 8> parity_;
 };
 
 class ZeroFillLine : public FillLine {

@@ -194,11 +194,15 @@ bool FillCore::step(const RGBAPixel16& colour) {
             // Stable: edges of one row start in the order they were added.
             sort_by_row(edges_, next_edge_, top_, bottom_, [](const Pending& p) { return p.first; });
             edges_sorted_ = true;
+            next_first_ = next_edge_ < edges_.size() ? edges_[next_edge_].first : INT_MAX;
         }
-        // Edges added for rows already passed start nowhere.
-        while (next_edge_ < edges_.size() && edges_[next_edge_].first < r) ++next_edge_;
-        starting = next_edge_;
-        while (next_edge_ < edges_.size() && edges_[next_edge_].first == r) ++next_edge_;
+        if (next_first_ <= r) {
+            // Edges added for rows already passed start nowhere.
+            while (next_edge_ < edges_.size() && edges_[next_edge_].first < r) ++next_edge_;
+            starting = next_edge_;
+            while (next_edge_ < edges_.size() && edges_[next_edge_].first == r) ++next_edge_;
+            next_first_ = next_edge_ < edges_.size() ? edges_[next_edge_].first : INT_MAX;
+        }
     }
     // The begun edges, then those beginning here in their order, closing up the done ones.
     size_t kept = 0;

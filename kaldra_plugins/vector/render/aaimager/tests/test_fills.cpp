@@ -108,6 +108,47 @@ TEST(AAFills, EdgeEntersEachRowWhereItLeftTheRowAbove) {
     }
 }
 
+// Edges may come while the rows are being walked: one whose first row has
+// passed starts nowhere, and one still to come starts at its row, before or
+// after those already waiting, as if it had been there from the start.
+TEST(AAFills, EdgesAddedDuringTheWalkStartAtTheirRows) {
+    struct CellLog : FillLine {
+        explicit CellLog(AAImager& im) : FillLine(im, im.width(), {SubFillSpec()}) {}
+        void clear_span(int, int) override { rows.emplace_back(); }
+        void add_cell(int, int x, const EdgeCell& cell, uint8_t, int) override {
+            rows.back().push_back({x, cell.kind, cell.entry, cell.exit});
+        }
+        void render(RGBAPixel16) override {}
+        std::vector<std::vector<std::array<int, 4>>> rows;
+    };
+    const double from_start[][4] = {{3.3, 0.2, 40.7, 30.9}, {20.5, 20.2, 30.1, 29.4}};
+    const double passed[4] = {10.2, 4.3, 12.7, 25.1}, coming[4] = {36.6, 15.4, 33.2, 28.8};
+    const int added_at = 10;
+    auto walk = [&](bool late) {
+        ImagerSettings s(48, 32, 1, 1.0, 1);
+        AAImager im(&s);
+        FillCore core(im, 0, 0, 47, 31);
+        auto log = std::make_unique<CellLog>(im);
+        CellLog* cells = log.get();
+        core.set_line(std::move(log));
+        for (const auto& e : from_start) core.add_piece(e[0], e[1], e[2], e[3], 0);
+        if (!late) core.add_piece(coming[0], coming[1], coming[2], coming[3], 0);
+        im.add_primitive(new CoreStepper(core, 0));
+        std::unique_ptr<QORPixelRow> row(new_rgba_pixelrow(2, 48));
+        for (int y = 0; y < 32; ++y) {
+            if (late && y == added_at) {
+                core.add_piece(passed[0], passed[1], passed[2], passed[3], 0);
+                core.add_piece(coming[0], coming[1], coming[2], coming[3], 0);
+            }
+            im.render_row(*row);
+        }
+        return cells->rows;
+    };
+    const auto late = walk(true), early = walk(false);
+    ASSERT_EQ(late.size(), early.size());
+    for (size_t r = added_at; r < late.size(); ++r) EXPECT_EQ(late[r], early[r]) << "row " << r;
+}
+
 TEST(AAFills, RulesAndCompositions) {
     const std::vector<Vector2> a = rect(1, 1, 5, 5), b = rect(3, 3, 7, 7);
     struct Case {
