@@ -28,6 +28,8 @@ public:
     // along a column just outside it (left, right), which changes no pixel.
     void add_piece(double ax, double ay, double bx, double by, int sub);
     void set_line(std::unique_ptr<FillLine> line) { line_ = std::move(line); }
+    // Room for n pieces' edges, as many as an outline set brings unclipped.
+    void reserve_edges(size_t n) { edges_.reserve(n); }
     // Renders the current row; false once the last row is done.
     bool step(const RGBAPixel16& colour);
     int left() const { return left_; }

@@ -214,6 +214,8 @@ bool FillCore::step(const RGBAPixel16& colour) {
         ++kept;
     }
     active_.resize(kept);
+    // A fill has a few edges under way at once: room for them at the first, not grown one by one.
+    if (starting < next_edge_ && active_.capacity() == 0) active_.reserve(8);
     for (size_t i = starting; i < next_edge_; ++i) {
         ActiveEdge a;
         if (start(a, edges_[i].e, r)) active_.push_back(a);
@@ -238,6 +240,10 @@ public:
     AAFillScanner(AAImager& imager, FillOutlinePrimitive& p)
         : imager_(imager), p_(p), core_(imager, p.bounds.min_x(), p.bounds.min_y(), p.bounds.max_x(), p.bounds.max_y()) {
         std::vector<SubFillSpec> specs;
+        size_t pieces = 0;
+        for (const auto& sub : p.subs)
+            for (const auto& piece : sub.pieces) pieces += piece.empty() ? 0 : piece.size() - 1;
+        core_.reserve_edges(pieces);
         for (size_t s = 0; s < p.subs.size(); ++s) {
             SubFillSpec spec;
             spec.composition = p.subs[s].composition;
