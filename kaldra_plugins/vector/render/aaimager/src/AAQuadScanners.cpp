@@ -171,9 +171,9 @@ protected:
         int s = 0, t = 0;  // corner indices of the current edge
         double x = 0;   // at the top of the row being cut
         double dx = 0;  // per row
-        // fixed(x) when known: the last whole row's bottom crossing is the next row's top.
+        // fixed(x), kept with x: a whole row's bottom crossing is the next row's top,
+        // and a row's top is rounded once, without asking whether it was.
         int x_fixed = 0;
-        bool x_fixed_known = false;
         bool produced = false, bottom = false, ended = false, pending = false;
         double xc = 0;  // at the centre line of the row being emitted
         CellLine line;
@@ -319,7 +319,7 @@ private:
 
     void set_row_top(Chain& ch, int row) {
         ch.x = ch.line.horizontal ? 0.0 : ch.line.x_at(row);
-        ch.x_fixed_known = false;
+        ch.x_fixed = fixed(ch.x);
         ch.dx = ch.line.horizontal ? 0.0 : -ch.line.b / ch.line.a;
     }
 
@@ -406,17 +406,14 @@ private:
         }
     }
 
-    static int top_fixed(const Chain& ch) { return ch.x_fixed_known ? ch.x_fixed : fixed(ch.x); }
-
     // The edge crosses the whole row, from the top at x to the bottom at x + dx,
     // which becomes the next row's top. That bottom lies between the edge's
     // ends, which lie within kQuadLimit: in range, rounded without holding.
     [[gnu::always_inline]] static Crossing step_whole(Chain& ch) {
         Crossing c;
-        c.xt = top_fixed(ch);
+        c.xt = ch.x_fixed;
         ch.x += ch.dx;
         c.xb = ch.x_fixed = round_in_range(ch.x * 256.0);
-        ch.x_fixed_known = true;
         cell_span(c.xt, c.xb, c.c0, c.c1);
         return c;
     }
@@ -466,7 +463,7 @@ private:
         const Chain& ch = chain_[k];
         const FixedPoint& S = f_[ch.s];
         int c0, c1;
-        cell_span(S.x, fixed(ch.x), c0, c1);
+        cell_span(S.x, ch.x_fixed, c0, c1);
         EdgeCell e0, e1;
         if (!classify_side_first(ch.line, r, c0, e0)) return;
         if (c0 == c1) {
@@ -502,7 +499,7 @@ private:
     void row_top_to_corner(int k, int r) {
         const Chain& ch = chain_[k];
         const FixedPoint& T = f_[ch.t];
-        const int xt = top_fixed(ch), xb = fixed(ch.x + ch.dx);
+        const int xt = ch.x_fixed, xb = fixed(ch.x + ch.dx);
         if ((T.x < xt && T.x < xb) || (T.x > xt && T.x > xb)) return;
         int c0, c1;
         cell_span(xt, T.x, c0, c1);
