@@ -433,7 +433,7 @@ private:
         c.xt = ch.x_fixed;
         ch.x += ch.dx;
         c.xb = ch.x_fixed = round_in_range(ch.x * 256.0);
-        cell_span(c.xt, c.xb, c.c0, c.c1);
+        cell_span_select(c.xt, c.xb, c.c0, c.c1);
         return c;
     }
     template <int k>
