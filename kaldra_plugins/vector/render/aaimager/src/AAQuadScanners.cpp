@@ -235,6 +235,9 @@ protected:
     RGBAPixel16 flat_colour_;  // the flat quad's, read by its every row
     Chain chain_[2];
     FixedPoint f_[4];
+    // The quad's bottom corner, beside the corners a corner row reads: the
+    // quad's own line holding it has long left the cache by its corner rows.
+    uint8_t bottom_ = 0;
     ChainEdge edge_[2];
     struct Corner {
         double x, y;
@@ -289,6 +292,7 @@ private:
         }
         for (int i = 0; i < 4; ++i) f_[i] = {fixed(c_[i].x), fixed(c_[i].y)};
         const int top = q_.top;
+        bottom_ = static_cast<uint8_t>(q_.bottom);
         if (f_[top].y < 0) {
             for (int k = 0; k < 2; ++k) {
                 Chain& ch = chain_[k];
@@ -358,7 +362,7 @@ private:
         const int old_t = ch.t;
         ch.s = ch.t;
         aim(k, next(k, ch.t));
-        if (old_t == q_.bottom) {
+        if (old_t == bottom_) {
             ch.bottom = stopped_ = true;
             return false;
         }
