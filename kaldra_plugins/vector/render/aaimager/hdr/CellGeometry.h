@@ -53,6 +53,14 @@ inline void cell_span(int x0, int x1, int& c0, int& c1) {
         c0 = c1 = x0 >> 8;
     }
 }
+// cell_span without branches, the end the run moves away from stepped back
+// one unit first: for the quads' whole rows, where every chain asks it on
+// every row and its direction changes from quad to quad (the fills' edges,
+// row after row of one edge, predict the branches).
+inline void cell_span_select(int x0, int x1, int& c0, int& c1) {
+    c0 = (x0 - static_cast<int>(x1 < x0)) >> 8;
+    c1 = (x1 - static_cast<int>(x1 > x0)) >> 8;
+}
 
 // Emits the side-to-side cells of kind strictly between columns c0 and c1,
 // their heights stepping linearly from exit0 (leaving c0) to entry1 (entering

@@ -99,13 +99,18 @@ public:
         // chain 0: its columns, the run between the chains, chain 1's columns.
         const int lo = std::max(f0, 0), stop0 = std::min(l0, end);
         const int run = std::max(lo, stop0 + 1), stop = std::min(f1 - 1, end);
-        const int rest = run < f1 ? std::max(run, stop + 1) : run;
+        // Past chain 1's first column the run is empty and stop + 1 <= f1 <= run:
+        // the rest starts at run either way, without a branch.
+        const int rest = std::max(run, stop + 1);
         if (run < f1 && run <= end) full(run, stop + 1);
         if (lo > end) return;
+        // Chain 0's columns right of chain 1's last are empty, and a deposit
+        // skips empty masks: the stretch stops at l1.
+        const int stop01 = std::min(stop0, l1);
         partials(lo, end, [&](auto&& put) __attribute__((always_inline)) {
-            if (lo <= stop0)
-                put(lo, stop0, [=](int c) __attribute__((always_inline)) {
-                    return m0[c] & (c < f1 ? kFullMask : (c > l1 ? 0 : m1[c]));
+            if (lo <= stop01)
+                put(lo, stop01, [=](int c) __attribute__((always_inline)) {
+                    return m0[c] & (c < f1 ? kFullMask : m1[c]);
                 });
             if (rest <= end) put(rest, end, [=](int c) __attribute__((always_inline)) { return c > l1 ? 0 : m1[c]; });
         });

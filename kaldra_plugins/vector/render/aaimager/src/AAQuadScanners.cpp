@@ -107,7 +107,7 @@ protected:
         } else {
             Chain &a = chain_[0], &b = chain_[1];
             const int below = (r + 1) * 256;
-            if (a.pending || b.pending || f_[a.t].y <= below || f_[b.t].y <= below) return false;
+            if (a.pending || b.pending || a.ty <= below || b.ty <= below) return false;
             const Crossing ca = step_whole(a), cb = step_whole(b);
             if (static_cast<Self*>(this)->Self::short_row(ca, cb)) return true;
             mask_->reset();
@@ -166,15 +166,20 @@ protected:
     }
 
 protected:
-    // What every row reads first, what corner rows and values read after.
+    // What a whole row reads of a chain; its edge's line and centre crossing,
+    // which corner rows and values read, are kept apart (ChainEdge), so that
+    // a flat quad's whole row reads two cache lines of its scanner.
     struct Chain {
-        int s = 0, t = 0;  // corner indices of the current edge
         double x = 0;   // at the top of the row being cut
         double dx = 0;  // per row
-        // fixed(x) when known: the last whole row's bottom crossing is the next row's top.
+        // fixed(x), kept with x: a whole row's bottom crossing is the next row's top,
+        // and a row's top is rounded once, without asking whether it was.
         int x_fixed = 0;
-        bool x_fixed_known = false;
+        int ty = 0;  // the end corner's fixed-point y
+        uint8_t s = 0, t = 0;  // corner indices of the current edge
         bool produced = false, bottom = false, ended = false, pending = false;
+    };
+    struct ChainEdge {
         double xc = 0;  // at the centre line of the row being emitted
         CellLine line;
     };
@@ -189,8 +194,8 @@ protected:
             if (c_[i].x < c_[lo].x) lo = i;
             if (c_[i].x > c_[hi].x) hi = i;
         }
-        chain_[0].xc = c_[lo].x;
-        chain_[1].xc = c_[hi].x;
+        edge_[0].xc = c_[lo].x;
+        edge_[1].xc = c_[hi].x;
         single_row_corners(lo, hi);
     }
     virtual void single_row_corners(int, int) {}
@@ -214,20 +219,26 @@ protected:
             });
     }
 
+    // The members every row reads first and together, up to the chains, the
+    // edges, corners and first row's corners after: two cache lines a whole
+    // row for the hundreds of quads a row steps.
     AAImager& imager_;
     QuadPrimitive& q_;
     MaskRow* mask_;  // the imager's, shared by its quads
     int width_;
-    // The members every row reads first and together, the first row's corners
-    // last: fewer cache lines a row for the hundreds of quads a row steps.
     bool first_ = true;
     // Either chain ended (ended_), or either ended or reached its bottom
     // (stopped_): each row tests one flag, not the four of the chains.
     bool ended_ = false, stopped_ = false;
     // False for the flat quad, whose chains carry no values: no call per chain and row.
     bool has_values_ = true;
-    FixedPoint f_[4];
+    RGBAPixel16 flat_colour_;  // the flat quad's, read by its every row
     Chain chain_[2];
+    FixedPoint f_[4];
+    // The quad's bottom corner, beside the corners a corner row reads: the
+    // quad's own line holding it has long left the cache by its corner rows.
+    uint8_t bottom_ = 0;
+    ChainEdge edge_[2];
     struct Corner {
         double x, y;
     };
@@ -281,15 +292,17 @@ private:
         }
         for (int i = 0; i < 4; ++i) f_[i] = {fixed(c_[i].x), fixed(c_[i].y)};
         const int top = q_.top;
+        bottom_ = static_cast<uint8_t>(q_.bottom);
         if (f_[top].y < 0) {
             for (int k = 0; k < 2; ++k) {
                 Chain& ch = chain_[k];
                 ch = Chain();
-                ch.s = top;
-                ch.t = next(k, top);
+                edge_[k] = ChainEdge();
+                ch.s = static_cast<uint8_t>(top);
+                aim(k, next(k, top));
                 while (f_[ch.t].y < 0) {
                     ch.s = ch.t;
-                    ch.t = next(k, ch.t);
+                    aim(k, next(k, ch.t));
                     if (ch.t == top) {
                         ch.ended = ended_ = stopped_ = true;
                         break;
@@ -297,8 +310,8 @@ private:
                 }
                 if (ch.ended) continue;
                 ch.produced = true;
-                ch.line = line_of(ch);
-                set_row_top(ch, 0);
+                edge_[k].line = line_of(ch);
+                set_row_top(k, 0);
                 // Centre values a row back: the row step moves them onto row 0.
                 set_centre(k, -1);
                 row_step(k, r);
@@ -307,29 +320,39 @@ private:
         }
         for (int k = 0; k < 2; ++k) {
             chain_[k] = Chain();
-            chain_[k].s = top;
-            chain_[k].t = next(k, top);
+            edge_[k] = ChainEdge();
+            chain_[k].s = static_cast<uint8_t>(top);
+            aim(k, next(k, top));
             walk(k, r);
         }
+    }
+
+    // Chain k's edge onto corner t.
+    void aim(int k, int t) {
+        chain_[k].t = static_cast<uint8_t>(t);
+        chain_[k].ty = f_[t].y;
     }
 
     CellLine line_of(const Chain& ch) const {
         return CellLine(f_[ch.s].x, f_[ch.s].y, f_[ch.t].x, f_[ch.t].y);
     }
 
-    void set_row_top(Chain& ch, int row) {
-        ch.x = ch.line.horizontal ? 0.0 : ch.line.x_at(row);
-        ch.x_fixed_known = false;
-        ch.dx = ch.line.horizontal ? 0.0 : -ch.line.b / ch.line.a;
+    void set_row_top(int k, int row) {
+        Chain& ch = chain_[k];
+        const CellLine& line = edge_[k].line;
+        ch.x = line.horizontal ? 0.0 : line.x_at(row);
+        ch.x_fixed = fixed(ch.x);
+        ch.dx = line.horizontal ? 0.0 : -line.b / line.a;
     }
 
     // Chain k's values at the centre line of the given row.
     void set_centre(int k, int row) {
         // The flat quad reads neither the centre crossing nor values.
         if (!has_values_) return;
-        Chain& ch = chain_[k];
+        const Chain& ch = chain_[k];
+        const CellLine& line = edge_[k].line;
         const double y = row + 0.5;
-        ch.xc = ch.line.horizontal ? f_[ch.s].x / 256.0 : ch.line.x_at(y);
+        edge_[k].xc = line.horizontal ? f_[ch.s].x / 256.0 : line.x_at(y);
         start_chain_values(k, y - f_[ch.s].y / 256.0, (f_[ch.t].y - f_[ch.s].y) / 256.0);
     }
 
@@ -338,8 +361,8 @@ private:
         Chain& ch = chain_[k];
         const int old_t = ch.t;
         ch.s = ch.t;
-        ch.t = next(k, ch.t);
-        if (old_t == q_.bottom) {
+        aim(k, next(k, ch.t));
+        if (old_t == bottom_) {
             ch.bottom = stopped_ = true;
             return false;
         }
@@ -359,16 +382,16 @@ private:
             if (r < (S.y >> 8)) {
                 ch.pending = true;
                 if (first_) {
-                    ch.line = line_of(ch);
-                    set_row_top(ch, r + 1);
+                    edge_[k].line = line_of(ch);
+                    set_row_top(k, r + 1);
                     set_centre(k, r + 1);
                 }
                 return false;
             }
             ch.produced = true;
-            ch.line = line_of(ch);
+            edge_[k].line = line_of(ch);
             if (r < ((T.y - 1) >> 8)) {
-                set_row_top(ch, r + 1);
+                set_row_top(k, r + 1);
                 corner_to_row_bottom(k, r);
                 set_centre(k, r);
                 return true;
@@ -390,7 +413,7 @@ private:
         if (ch.pending) {
             ch.pending = false;
             continued = walk(k, r);
-        } else if (f_[ch.t].y <= (r + 1) * 256) {
+        } else if (ch.ty <= (r + 1) * 256) {
             row_top_to_corner(k, r);
             if (next_edge(k)) continued = walk(k, r);
         } else {
@@ -401,23 +424,20 @@ private:
                 whole_row<1>();
         }
         if (!continued && has_values_) {
-            ch.xc += ch.dx;
+            edge_[k].xc += ch.dx;
             advance_chain_values(k);
         }
     }
-
-    static int top_fixed(const Chain& ch) { return ch.x_fixed_known ? ch.x_fixed : fixed(ch.x); }
 
     // The edge crosses the whole row, from the top at x to the bottom at x + dx,
     // which becomes the next row's top. That bottom lies between the edge's
     // ends, which lie within kQuadLimit: in range, rounded without holding.
     [[gnu::always_inline]] static Crossing step_whole(Chain& ch) {
         Crossing c;
-        c.xt = top_fixed(ch);
+        c.xt = ch.x_fixed;
         ch.x += ch.dx;
         c.xb = ch.x_fixed = round_in_range(ch.x * 256.0);
-        ch.x_fixed_known = true;
-        cell_span(c.xt, c.xb, c.c0, c.c1);
+        cell_span_select(c.xt, c.xb, c.c0, c.c1);
         return c;
     }
     template <int k>
@@ -466,26 +486,27 @@ private:
         const Chain& ch = chain_[k];
         const FixedPoint& S = f_[ch.s];
         int c0, c1;
-        cell_span(S.x, fixed(ch.x), c0, c1);
+        cell_span(S.x, ch.x_fixed, c0, c1);
         EdgeCell e0, e1;
-        if (!classify_side_first(ch.line, r, c0, e0)) return;
+        if (!classify_side_first(edge_[k].line, r, c0, e0)) return;
         if (c0 == c1) {
             store(k, c0, e0);
             return;
         }
-        if (!classify_side_first(ch.line, r, c1, e1)) return;
+        if (!classify_side_first(edge_[k].line, r, c1, e1)) return;
         trace(k, c0, e0, c1, e1);
     }
 
     void corner_to_corner(int k, int r) {
         const Chain& ch = chain_[k];
-        if (ch.line.horizontal && ch.line.vertical) return;
+        const CellLine& line = edge_[k].line;
+        if (line.horizontal && line.vertical) return;
         const FixedPoint &S = f_[ch.s], &T = f_[ch.t];
         int c0, c1;
         cell_span(S.x, T.x, c0, c1);
         EdgeCell e0, e1;
-        if (!classify_side_first(ch.line, r, c0, e0)) return;
-        if (c0 != c1 && !classify_side_first(ch.line, r, c1, e1)) return;
+        if (!classify_side_first(line, r, c0, e0)) return;
+        if (c0 != c1 && !classify_side_first(line, r, c1, e1)) return;
         if (T.x < S.x) {
             auto turn = [](EdgeCell& e) {
                 if (e.kind == 3) e = make_cell(4, e.exit, e.entry);
@@ -502,12 +523,12 @@ private:
     void row_top_to_corner(int k, int r) {
         const Chain& ch = chain_[k];
         const FixedPoint& T = f_[ch.t];
-        const int xt = top_fixed(ch), xb = fixed(ch.x + ch.dx);
+        const int xt = ch.x_fixed, xb = fixed(ch.x + ch.dx);
         if ((T.x < xt && T.x < xb) || (T.x > xt && T.x > xb)) return;
         int c0, c1;
         cell_span(xt, T.x, c0, c1);
         EdgeCell e1;
-        if (!classify_side_first(ch.line, r, c1, e1)) return;
+        if (!classify_side_first(edge_[k].line, r, c1, e1)) return;
         if (c0 == c1) {
             store(k, c1, e1);
             return;
@@ -519,7 +540,8 @@ private:
 class AAFlatQuadScanner : public AAQuadScanner {
 public:
     AAFlatQuadScanner(AAImager& imager, QuadPrimitive& q)
-        : AAQuadScanner(imager, q), colour_(colour16_of(q.colour[0], q.opacity[0])) {
+        : AAQuadScanner(imager, q) {
+        flat_colour_ = colour16_of(q.colour[0], q.opacity[0]);
         has_values_ = false;
     }
     bool step() override { return step_as<AAFlatQuadScanner>(); }
@@ -527,17 +549,14 @@ public:
 protected:
     friend class AAQuadScanner;
     static constexpr bool kShortRows = true;
-    bool short_row(const Crossing& a, const Crossing& b) { return short_row_in(a, b, colour_); }
+    bool short_row(const Crossing& a, const Crossing& b) { return short_row_in(a, b, flat_colour_); }
     void start_chain_values(int, double, double) override {}
     void advance_chain_values(int) override {}
     void deposit_row() override {
-        const RGBAPixel16 c = colour_;
+        const RGBAPixel16 c = flat_colour_;
         mask_->emit([&](int lo, int hi, auto&& stretches) { imager_.deposit_partial_stretches(lo, hi, stretches, [c](int) { return c; }); },
                     [&](int x0, int x1) { imager_.deposit_full_span_inline(x0, x1, c); });
     }
-
-private:
-    RGBAPixel16 colour_;
 };
 
 // Colour and opacity per corner, interpolated down the chains at the centre
@@ -575,7 +594,7 @@ protected:
         value_[1] = corner_shade(hi);
     }
     void deposit_row() override {
-        const double x0 = chain_[0].xc, w = chain_[1].xc - x0;
+        const double x0 = edge_[0].xc, w = edge_[1].xc - x0;
         Shade step;
         if (std::fabs(w) >= 1)
             for (int i = 0; i < 4; ++i) step.v[i] = (value_[1].v[i] - value_[0].v[i]) / w;
@@ -621,7 +640,7 @@ protected:
         const uint16_t opacity = static_cast<uint16_t>(o & 0xFFFF);
         if (!opacity) return;
         const int first = mask_->first(0);
-        const double x0 = chain_[0].xc, w = chain_[1].xc - x0;
+        const double x0 = edge_[0].xc, w = edge_[1].xc - x0;
         Vector2 step = pos_[1] - pos_[0], start = pos_[0];
         if (std::fabs(w) >= 1) {
             step = step / w;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "CellGeometry.h"
 #include "ImagerTestSupport.h"
 #include "MaskRow.h"
 
@@ -248,6 +249,22 @@ TEST(AAQuadCells, MaskRowWalksLeftChainGapAndRightChain) {
         EXPECT_EQ(walked, c.walk) << c.name;
         EXPECT_EQ(emitted, c.walk) << c.name;
     }
+}
+
+// The whole rows' cell_span without branches gives cell_span's columns: runs
+// either way and level, ending or starting on column boundaries or a unit off
+// them, left of column 0 and far out.
+TEST(AAQuadCells, SelectedCellSpanMatchesCellSpan) {
+    const int xs[] = {0, 1, 255, 256, 257, 511, 512, 513, -1, -255, -256, -257, -512, 1000, 4095,
+                      4096, 268435456, -268435456, 2147483647, -2147483647 - 1};
+    for (int x0 : xs)
+        for (int x1 : xs) {
+            int a0, a1, b0, b1;
+            cell_span(x0, x1, a0, a1);
+            cell_span_select(x0, x1, b0, b1);
+            EXPECT_EQ(b0, a0) << x0 << " to " << x1;
+            EXPECT_EQ(b1, a1) << x0 << " to " << x1;
+        }
 }
 
 }  // namespace
