@@ -200,16 +200,18 @@ private:
     // For the scaler mapped_: dest_start and dest_end of each source x below
     // its limit, and the source start of each destination x up to the width.
     const SpanScaler* mapped_ = nullptr;
+    // Sixteen bits a field, so that the tables a row's runs look up stay in the first-level cache.
     struct ColumnPixels {
-        int start, end;
+        std::uint16_t start, end;
     };
     std::vector<ColumnPixels> columns_;
     std::vector<int> source_starts_;
     // A reduced constant run's end pixels from the column at its start or
     // end: the first pixel it can add to and its first column there, the
-    // last pixel (past the width where the column's end is) and its last column.
+    // last pixel (past the width where the column's end is) and its last column;
+    // sixteen signed bits a field, as ColumnPixels, or no table where one does not fit.
     struct ColumnEnds {
-        int first = 0, lo = 0, last = 0, hi = 0;
+        std::int16_t first = 0, lo = 0, last = 0, hi = 0;
     };
     // Those of each source x below the limit where the pixels' extents rise
     // from left to right; empty where they do not.

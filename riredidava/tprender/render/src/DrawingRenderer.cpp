@@ -975,8 +975,10 @@ void DrawingRenderer::map_x(const SpanScaler& s) {
     if (width_ >= 0xffff) return;
     columns_.resize(static_cast<std::size_t>(limit));
     for (int x = 0; x < limit; ++x) {
-        columns_[static_cast<std::size_t>(x)].start = s.dest_start(static_cast<std::uint16_t>(x));
-        columns_[static_cast<std::size_t>(x)].end = s.dest_end(static_cast<std::uint16_t>(x));
+        // Clamped to the area's columns, below the width.
+        const auto at = static_cast<std::uint16_t>(x);
+        columns_[static_cast<std::size_t>(x)] = {static_cast<std::uint16_t>(s.dest_start(at)),
+                                                 static_cast<std::uint16_t>(s.dest_end(at))};
     }
     source_starts_.resize(static_cast<std::size_t>(width_) + 1);
     SpanScaler::SourceStarts starts(s, 0);
@@ -999,15 +1001,21 @@ void DrawingRenderer::map_x(const SpanScaler& s) {
         column_ends_.resize(static_cast<std::size_t>(limit));
         // The last pixel whose extent starts at or before x: -1 before all, width_ past all.
         int own = -1;
-        for (int x = 0; x < limit; ++x) {
+        using Narrow = std::numeric_limits<std::int16_t>;
+        const auto narrow = [](int v) { return static_cast<std::int16_t>(v); };
+        const auto fits = [](int v) { return v >= Narrow::min() && v <= Narrow::max(); };
+        for (int x = 0; rising && x < limit; ++x) {
             while (own < width_ && from[own + 1] <= x) ++own;
-            ColumnEnds& e = column_ends_[static_cast<std::size_t>(x)];
-            e.first = std::max(columns_[static_cast<std::size_t>(x)].start, own);
-            e.lo = std::max(x, from[e.first]);
+            const int first = std::max(static_cast<int>(columns_[static_cast<std::size_t>(x)].start), own);
+            const int lo = std::max(x, from[first]);
             const int d1 = columns_[static_cast<std::size_t>(x)].end;
-            e.last = d1 >= width_ ? std::numeric_limits<int>::max() : std::min(d1, own);
-            e.hi = e.last >= 0 && e.last < width_ ? std::min(x, from[e.last + 1] - 1) : x;
+            // Past the width only for columns at or past inside_limit_, which the walk leaves.
+            const int last = d1 >= width_ ? Narrow::max() : std::min(d1, own);
+            const int hi = last >= 0 && last < width_ ? std::min(x, from[last + 1] - 1) : x;
+            rising = fits(first) && fits(lo) && fits(last) && fits(hi);
+            column_ends_[static_cast<std::size_t>(x)] = {narrow(first), narrow(lo), narrow(last), narrow(hi)};
         }
+        if (!rising) column_ends_.clear();
     }
     inside_limit_ = 0;
     while (inside_limit_ < limit && columns_[static_cast<std::size_t>(inside_limit_)].end < width_) ++inside_limit_;
