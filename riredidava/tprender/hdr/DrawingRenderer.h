@@ -219,6 +219,9 @@ private:
     // The first source x whose last pixel stands past the width (or the
     // limit): runs ending before it add inside the sums.
     int inside_limit_ = 0;
+    // Every column lies on one pixel, the same as the column before's or the
+    // next: a run of o columns lies on 1 to o pixels.
+    bool narrowing_ = false;
     // What the last code (and coverage) of the reduced steps' runs adds; a
     // code of -1 looks the next one up.
     struct ReducedConstant {

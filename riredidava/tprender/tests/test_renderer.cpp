@@ -489,7 +489,9 @@ TEST_F(Renderer, RowsOfOneColourMatchRunsHandedOverOneByOne) {
     const Case cases[] = {
         {1, 1, 1, 1, 1, 16},  {1, 2, 1, 2, 1, 16},  {1, 3, 1, 3, 1, 16},    {1, 8, 1, 8, 1, 16},
         {3, 8, 3, 8, 1, 16},  {1, 2, 1, 2, 15, 40}, {1, 3, 1, 3, 15, 40},   {1, 8, 1, 8, 15, 40},
-        {1, 1, 1, 4, 1, 16},  {2, 5, 1, 2, 1, 40},  {1, 3, 1, 3, 250, 262}, {1, 8, 1, 8, 250, 262},
+        {1, 1, 1, 4, 1, 16},  {2, 5, 1, 2, 1, 40},
+        // Widening columns, each onto more than one pixel, under rows reduced.
+        {2, 1, 1, 2, 1, 16},  {3, 2, 1, 3, 1, 16},  {1, 3, 1, 3, 250, 262}, {1, 8, 1, 8, 250, 262},
         // One pixel for a whole run: a group's sums past sixteen bits.
         {1, 400, 1, 400, 250, 400, 1},
         // Many source rows to a pixel, up to 70: a row's sums are added into

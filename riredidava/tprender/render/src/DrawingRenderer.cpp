@@ -609,11 +609,12 @@ constexpr ShortLiterals make_short_literals(std::integer_sequence<int, O...>) {
 constexpr ShortLiterals short_literals = make_short_literals(std::make_integer_sequence<int, GroupTable::kMost>{});
 
 // A literal run of o pixels (1..kMaxPixels) laid over m pixels from out (m
-// at least 1): pixel j's group starts at j × o / m, as in the run step, and
-// adds its first pixel and those before its last.
+// at least 1, and at most o where narrowing): pixel j's group starts at j ×
+// o / m, as in the run step, and adds its first pixel and those before its last.
+template <bool narrowing = false>
 [[gnu::always_inline]] inline void add_literal(PixelSums* out, const std::uint64_t* adds, const std::uint8_t* greys,
                                                int o, int m) {
-    if (o <= GroupTable::kMost && m <= o) {
+    if (o <= GroupTable::kMost && (narrowing || m <= o)) {
         short_literals.of[o][m](out, adds, greys);
     } else {
         for_each_group(o, m, group_step(o, m),
@@ -772,8 +773,9 @@ void DrawingRenderer::reduced_row(GreySpanScaler& s, int row, const GreyRun* run
     const int code = runs[0].code;
     const ReducedLiteral& l = r.reduced_literal_;
     if (code != l.code || s.clamp_table != l.clamps) r.keep_literal(code, s.clamp_table);
-    // Skipped literal runs leave the loop, for the general loop to skip.
-    const int longest = l.skip ? 0 : CoverageSumTable::kMaxPixels;
+    // Skipped literal runs leave the loop, for the general loop to skip, as
+    // do all where the columns do not narrow.
+    const int longest = l.skip || !r.narrowing_ ? 0 : CoverageSumTable::kMaxPixels;
     const std::uint64_t* const adds = l.adds;
     const ReducedConstant& k = r.reduced_constant_;
     const std::uint8_t* const clamps = s.clamp_table;
@@ -800,6 +802,7 @@ void DrawingRenderer::reduced_row(GreySpanScaler& s, int row, const GreyRun* run
             int d0 = 0, m = 0;
             if (greys) {
                 if (o > longest) break;
+                // Narrowing columns lay the run over 1 to o pixels.
                 d0 = columns[x0].start;
                 m = columns[x1].end - d0 + 1;
             } else if (const int grey = run->grey; grey != grey_kept) {
@@ -811,7 +814,7 @@ void DrawingRenderer::reduced_row(GreySpanScaler& s, int row, const GreyRun* run
                     packed = k.packed;
                 }
             }
-            if (greys ? m <= 0 : constant_skip) {
+            if (!greys && constant_skip) {
                 before = x1;
                 continue;
             }
@@ -821,7 +824,7 @@ void DrawingRenderer::reduced_row(GreySpanScaler& s, int row, const GreyRun* run
             }
             before = x1;
             if (greys)
-                add_literal(sums + d0, adds, greys, o, m);
+                add_literal<true>(sums + d0, adds, greys, o, m);
             else if constexpr (rising)
                 add_between_ends(sums, starts, ends[x0].first, ends[x0].lo, ends[x1].last, ends[x1].hi, packed);
             else
@@ -1019,6 +1022,13 @@ void DrawingRenderer::map_x(const SpanScaler& s) {
     }
     inside_limit_ = 0;
     while (inside_limit_ < limit && columns_[static_cast<std::size_t>(inside_limit_)].end < width_) ++inside_limit_;
+    // Each column onto one pixel, the same as the last column's or the next.
+    narrowing_ = true;
+    for (int x = 0; narrowing_ && x < limit; ++x) {
+        const ColumnPixels& c = columns_[static_cast<std::size_t>(x)];
+        const int step = x > 0 ? c.start - columns_[static_cast<std::size_t>(x) - 1].start : 0;
+        narrowing_ = c.start == c.end && (step == 0 || step == 1);
+    }
     mapped_ = &s;
 }
 
