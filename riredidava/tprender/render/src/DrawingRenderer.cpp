@@ -614,7 +614,12 @@ constexpr ShortLiterals short_literals = make_short_literals(std::make_integer_s
 template <bool narrowing = false>
 [[gnu::always_inline]] inline void add_literal(PixelSums* out, const std::uint64_t* adds, const std::uint8_t* greys,
                                                int o, int m) {
-    if (o <= GroupTable::kMost && (narrowing || m <= o)) {
+    if (o <= 2 && (narrowing || m <= o)) {
+        // Each pixel's group its one first byte: a halved level's edges are
+        // mostly this short, and the call cost more than the adds.
+        add_packed(out[0], adds[greys[0]], 1);
+        if (m == 2) add_packed(out[1], adds[greys[1]], 1);
+    } else if (o <= GroupTable::kMost && (narrowing || m <= o)) {
         short_literals.of[o][m](out, adds, greys);
     } else {
         for_each_group(o, m, group_step(o, m),
