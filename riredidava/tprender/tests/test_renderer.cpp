@@ -496,7 +496,7 @@ TEST_F(Renderer, RowsOfOneColourMatchRunsHandedOverOneByOne) {
         {1, 400, 1, 400, 250, 400, 1},
         // Many source rows to a pixel, up to 70: a row's sums are added into
         // by every source row it reduces, far past what one row gives.
-        {1, 8, 1, 64, 1, 16, 2, 70}, {1, 16, 1, 20, 1, 16, 2, 24}, {1, 64, 1, 3, 1, 16, 2, 7},
+        {1, 8, 1, 64, 1, 16, 2, 70}, {1, 8, 1, 64, 1, 16, 1, 64}, {1, 16, 1, 20, 1, 16, 2, 24}, {1, 64, 1, 3, 1, 16, 2, 7},
         {1, 65, 1, 2, 1, 16, 2, 5},
         // Columns and pixels past sixteen signed bits, which the laid-out run ends cannot hold.
         {1, 2, 1, 2, 1, 16, 3, 2, 40001}, {1, 8, 1, 8, 1, 16, 3, 2, 65535},
