@@ -156,7 +156,24 @@ private:
     // The render area in drawing pixels, grown by margin and clipped.
     IntRect effect_area(int margin) const;
     bool skips(int code, bool literal) const;
-    void switch_row(int row);
+    // Makes row the accumulating one, flushing the last: switch_row for the
+    // steps that add to sums_, enter_packed for the reduced walk, which adds
+    // to packed_ and makes room there for one more row, folding it into sums_
+    // first where a field could carry.
+    void switch_row(int row) {
+        enter_row(row);
+        sums_used_ = true;
+    }
+    void enter_row(int row);
+    void enter_packed(int row) {
+        enter_row(row);
+        if (packed_weight_ + packed_row_weight_ > CoverageSumTable::kMaxPixels) fold_packed();
+        packed_weight_ += packed_row_weight_;
+    }
+    // packed_ added into sums_ over their range and cleared.
+    void fold_packed();
+    // packed_row_weight_ for the laid-out columns and the pixels' source starts.
+    int row_weight_bound(const int* from) const;
     // The pass scaler's x mapping laid out as tables, so that reducing runs
     // look their pixels up instead of dividing for each.
     void map_x(const SpanScaler& s);
@@ -196,20 +213,29 @@ private:
     // Columns [sums_lo_, sums_hi_) hold all that was added since the flush.
     std::vector<PixelSums> sums_;
     int sums_lo_ = 0, sums_hi_ = 0;
+    // What the reduced walk adds, apart from sums_ until the flush; each
+    // pixel's weight there is at most packed_weight_, and one row's walk adds
+    // at most packed_row_weight_ (0 where that could pass kMaxPixels: no walk).
+    // sums_used_: sums_ were added to since the flush, else only packed_.
+    std::vector<PackedSums> packed_;
+    int packed_weight_ = 0, packed_row_weight_ = 0;
+    bool sums_used_ = false;
     std::unique_ptr<CoverageSumTable> coverage_sums_;
     // For the scaler mapped_: dest_start and dest_end of each source x below
     // its limit, and the source start of each destination x up to the width.
     const SpanScaler* mapped_ = nullptr;
+    // Sixteen bits a field, so that the tables a row's runs look up stay in the first-level cache.
     struct ColumnPixels {
-        int start, end;
+        std::uint16_t start, end;
     };
     std::vector<ColumnPixels> columns_;
     std::vector<int> source_starts_;
     // A reduced constant run's end pixels from the column at its start or
     // end: the first pixel it can add to and its first column there, the
-    // last pixel (past the width where the column's end is) and its last column.
+    // last pixel (past the width where the column's end is) and its last column;
+    // sixteen signed bits a field, as ColumnPixels, or no table where one does not fit.
     struct ColumnEnds {
-        int first = 0, lo = 0, last = 0, hi = 0;
+        std::int16_t first = 0, lo = 0, last = 0, hi = 0;
     };
     // Those of each source x below the limit where the pixels' extents rise
     // from left to right; empty where they do not.
@@ -217,6 +243,9 @@ private:
     // The first source x whose last pixel stands past the width (or the
     // limit): runs ending before it add inside the sums.
     int inside_limit_ = 0;
+    // Every column lies on one pixel, the same as the column before's or the
+    // next: a run of o columns lies on 1 to o pixels.
+    bool narrowing_ = false;
     // What the last code (and coverage) of the reduced steps' runs adds; a
     // code of -1 looks the next one up.
     struct ReducedConstant {

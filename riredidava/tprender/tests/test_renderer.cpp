@@ -484,21 +484,26 @@ TEST_F(Renderer, RowsOfOneColourMatchRunsHandedOverOneByOne) {
         int shortest, longest;  // run lengths
         int full = 3;           // one literal byte in full of each
         int rows = 9;           // at most
+        int width = 0;          // else odd and at most 641
     };
     const Case cases[] = {
         {1, 1, 1, 1, 1, 16},  {1, 2, 1, 2, 1, 16},  {1, 3, 1, 3, 1, 16},    {1, 8, 1, 8, 1, 16},
         {3, 8, 3, 8, 1, 16},  {1, 2, 1, 2, 15, 40}, {1, 3, 1, 3, 15, 40},   {1, 8, 1, 8, 15, 40},
-        {1, 1, 1, 4, 1, 16},  {2, 5, 1, 2, 1, 40},  {1, 3, 1, 3, 250, 262}, {1, 8, 1, 8, 250, 262},
+        {1, 1, 1, 4, 1, 16},  {2, 5, 1, 2, 1, 40},
+        // Widening columns, each onto more than one pixel, under rows reduced.
+        {2, 1, 1, 2, 1, 16},  {3, 2, 1, 3, 1, 16},  {1, 3, 1, 3, 250, 262}, {1, 8, 1, 8, 250, 262},
         // One pixel for a whole run: a group's sums past sixteen bits.
         {1, 400, 1, 400, 250, 400, 1},
         // Many source rows to a pixel, up to 70: a row's sums are added into
         // by every source row it reduces, far past what one row gives.
-        {1, 8, 1, 64, 1, 16, 2, 70}, {1, 16, 1, 20, 1, 16, 2, 24}, {1, 64, 1, 3, 1, 16, 2, 7},
+        {1, 8, 1, 64, 1, 16, 2, 70}, {1, 8, 1, 64, 1, 16, 1, 64}, {1, 16, 1, 20, 1, 16, 2, 24}, {1, 64, 1, 3, 1, 16, 2, 7},
         {1, 65, 1, 2, 1, 16, 2, 5},
+        // Columns and pixels past sixteen signed bits, which the laid-out run ends cannot hold.
+        {1, 2, 1, 2, 1, 16, 3, 2, 40001}, {1, 8, 1, 8, 1, 16, 3, 2, 65535},
     };
     for (const Case& c : cases)
         for (int trial = 0; trial < 12; ++trial) {
-            const int w = 2 * (20 + pick(300)) + 1, h = 1 + pick(c.rows);
+            const int w = c.width > 0 ? c.width : 2 * (20 + pick(300)) + 1, h = 1 + pick(c.rows);
             const int dw = std::max(1, w * c.xn / c.xd), dh = std::max(1, h * c.yn / c.yd);
             FixtureDrawing::Rows rows;
             for (int y = 0; y < h; ++y) {

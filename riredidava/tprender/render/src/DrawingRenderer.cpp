@@ -336,6 +336,7 @@ void DrawingRenderer::set_up() {
     if (drawable_ && (reduce_x || (vertical_accumulation_ && reduce_y))) {
         accumulator_width_ = width_;
         sums_.assign(static_cast<std::size_t>(width_), PixelSums{});
+        packed_.assign(static_cast<std::size_t>(width_), PackedSums{});
         sums_lo_ = width_;
         sums_hi_ = 0;
         coverage_sums_ = std::make_unique<CoverageSumTable>();
@@ -376,7 +377,7 @@ bool DrawingRenderer::skips(int code, bool literal) const {
     return literal ? kind != 0 : kind == 1;
 }
 
-void DrawingRenderer::switch_row(int row) {
+void DrawingRenderer::enter_row(int row) {
     if (row == accumulator_row_) return;
     if (accumulator_row_ != kNoRow) flush_accumulator();
     accumulator_row_ = row;
@@ -539,6 +540,12 @@ inline void add_packed(PixelSums& p, std::uint64_t v, std::uint32_t w) {
     p.w += w;
 }
 
+// The same into the walk's packed sums, whose bound keeps every field from carrying.
+inline void add_packed(PackedSums& p, std::uint64_t v, std::uint32_t w) {
+    p.rgba += v;
+    p.w += w;
+}
+
 // Bytes in sixteen-bit fields times w into p, where the products could carry.
 [[gnu::noinline]] void add_wide(PixelSums& p, std::uint64_t v, std::uint32_t w) {
     p.r += CoverageSumTable::red(v) * w;
@@ -550,7 +557,8 @@ inline void add_packed(PixelSums& p, std::uint64_t v, std::uint32_t w) {
 
 // The sums of coverage bytes [first, end) of a literal run (at most
 // kMaxPixels, so that no field carries) into p.
-inline void add_group(PixelSums& p, const std::uint64_t* adds, const std::uint8_t* greys, int first, int end) {
+template <class Sums>
+inline void add_group(Sums& p, const std::uint64_t* adds, const std::uint8_t* greys, int first, int end) {
     std::uint64_t v = adds[greys[first]];
     for (int i = first + 1; i < end; ++i) v += adds[greys[i]];
     add_packed(p, v, static_cast<std::uint32_t>(end - first));
@@ -574,10 +582,10 @@ constexpr GroupTable groups;
 
 // The sums of a short literal run of O pixels over M, its groups and their
 // pixels known when compiled, so that no loop steps them.
-using ShortLiteral = void (*)(PixelSums* out, const std::uint64_t* adds, const std::uint8_t* greys);
-template <int O, int M, int J>
-[[gnu::always_inline]] inline void add_short_group(PixelSums* out, const std::uint64_t* adds,
-                                                   const std::uint8_t* greys) {
+template <class Sums>
+using ShortLiteral = void (*)(Sums* out, const std::uint64_t* adds, const std::uint8_t* greys);
+template <class Sums, int O, int M, int J>
+[[gnu::always_inline]] inline void add_short_group(Sums* out, const std::uint64_t* adds, const std::uint8_t* greys) {
     constexpr int first = groups.bounds[O][M][J][0], end = groups.bounds[O][M][J][1];
     std::uint64_t v = adds[greys[first]];
     [&]<int... K>(std::integer_sequence<int, K...>) {
@@ -585,36 +593,45 @@ template <int O, int M, int J>
     }(std::make_integer_sequence<int, end - first - 1>{});
     add_packed(out[J], v, end - first);
 }
-template <int O, int M>
-void add_short_literal(PixelSums* out, const std::uint64_t* adds, const std::uint8_t* greys) {
+template <class Sums, int O, int M>
+void add_short_literal(Sums* out, const std::uint64_t* adds, const std::uint8_t* greys) {
     [&]<int... J>(std::integer_sequence<int, J...>) {
-        (add_short_group<O, M, J>(out, adds, greys), ...);
+        (add_short_group<Sums, O, M, J>(out, adds, greys), ...);
     }(std::make_integer_sequence<int, M>{});
 }
 // Entry [o][m] for 1 <= m <= o <= kMost; null elsewhere. Rows of 32, so
 // that a row's place is a shift.
+template <class Sums>
 struct ShortLiterals {
-    ShortLiteral of[GroupTable::kMost + 1][32] = {};
+    ShortLiteral<Sums> of[GroupTable::kMost + 1][32] = {};
 };
-template <int O, int... M>
-constexpr void fill_short_literals(ShortLiterals& t, std::integer_sequence<int, M...>) {
-    ((t.of[O][M + 1] = &add_short_literal<O, M + 1>), ...);
+template <class Sums, int O, int... M>
+constexpr void fill_short_literals(ShortLiterals<Sums>& t, std::integer_sequence<int, M...>) {
+    ((t.of[O][M + 1] = &add_short_literal<Sums, O, M + 1>), ...);
 }
-template <int... O>
-constexpr ShortLiterals make_short_literals(std::integer_sequence<int, O...>) {
-    ShortLiterals t;
-    (fill_short_literals<O + 1>(t, std::make_integer_sequence<int, O + 1>{}), ...);
+template <class Sums, int... O>
+constexpr ShortLiterals<Sums> make_short_literals(std::integer_sequence<int, O...>) {
+    ShortLiterals<Sums> t;
+    (fill_short_literals<Sums, O + 1>(t, std::make_integer_sequence<int, O + 1>{}), ...);
     return t;
 }
-constexpr ShortLiterals short_literals = make_short_literals(std::make_integer_sequence<int, GroupTable::kMost>{});
+template <class Sums>
+constexpr ShortLiterals<Sums> short_literals =
+    make_short_literals<Sums>(std::make_integer_sequence<int, GroupTable::kMost>{});
 
 // A literal run of o pixels (1..kMaxPixels) laid over m pixels from out (m
-// at least 1): pixel j's group starts at j × o / m, as in the run step, and
-// adds its first pixel and those before its last.
-[[gnu::always_inline]] inline void add_literal(PixelSums* out, const std::uint64_t* adds, const std::uint8_t* greys,
-                                               int o, int m) {
-    if (o <= GroupTable::kMost && m <= o) {
-        short_literals.of[o][m](out, adds, greys);
+// at least 1, and at most o where narrowing): pixel j's group starts at j ×
+// o / m, as in the run step, and adds its first pixel and those before its last.
+template <bool narrowing = false, class Sums>
+[[gnu::always_inline]] inline void add_literal(Sums* out, const std::uint64_t* adds, const std::uint8_t* greys, int o,
+                                               int m) {
+    if (o <= 2 && (narrowing || m <= o)) {
+        // Each pixel's group its one first byte: a halved level's edges are
+        // mostly this short, and the call cost more than the adds.
+        add_packed(out[0], adds[greys[0]], 1);
+        if (m == 2) add_packed(out[1], adds[greys[1]], 1);
+    } else if (o <= GroupTable::kMost && (narrowing || m <= o)) {
+        short_literals<Sums>.of[o][m](out, adds, greys);
     } else {
         for_each_group(o, m, group_step(o, m),
                        [&](int j, int first, int end) { add_group(out[j], adds, greys, first, end); });
@@ -627,17 +644,20 @@ inline void add_weighted(PixelSums& p, std::uint64_t pm, std::uint32_t w) {
     if (w <= static_cast<std::uint32_t>(CoverageSumTable::kMaxPixels)) add_packed(p, pm * w, w);
     else add_wide(p, pm, w);
 }
+inline void add_weighted(PackedSums& p, std::uint64_t pm, std::uint32_t w) { add_packed(p, pm * w, w); }
 
 // w columns (of one pixel's extent, at most kMaxPixels where the ends are
 // laid out) of packed colour pm into p.
-inline void add_extent(PixelSums& p, std::uint64_t pm, int w) {
+template <class Sums>
+inline void add_extent(Sums& p, std::uint64_t pm, int w) {
     const auto n = static_cast<std::uint32_t>(w);
     add_packed(p, pm * n, n);
 }
 
 // A constant run over source columns [x0, x1] in packed colour pm, onto
 // pixels d0..d1: each pixel's source extent ends where the next one's starts.
-inline void add_constant(PixelSums* sums, const int* starts, int x0, int x1, int d0, int d1, std::uint64_t pm) {
+template <class Sums>
+inline void add_constant(Sums* sums, const int* starts, int x0, int x1, int d0, int d1, std::uint64_t pm) {
     for (int j = d0; j <= d1; ++j) {
         const int a = std::max(x0, starts[j]), b = std::min(x1, starts[j + 1] - 1);
         if (b < a) continue;
@@ -648,7 +668,8 @@ inline void add_constant(PixelSums* sums, const int* starts, int x0, int x1, int
 // The same through the run's ends as laid out for rising extents: only
 // pixels j0..j1 can overlap the run, j0 from column lo on, j1 up to column
 // hi, those between over their whole extents (an empty one adds nothing).
-inline void add_between_ends(PixelSums* sums, const int* starts, int j0, int lo, int j1, int hi, std::uint64_t pm) {
+template <class Sums>
+inline void add_between_ends(Sums* sums, const int* starts, int j0, int lo, int j1, int hi, std::uint64_t pm) {
     if (j0 == j1) {
         add_extent(sums[j0], pm, hi - lo + 1);
         return;
@@ -763,6 +784,7 @@ void DrawingRenderer::reduced_row(GreySpanScaler& s, int row, const GreyRun* run
     const ColumnPixels* const columns = r.columns_.data();
     const int* const starts = r.source_starts_.data();
     PixelSums* const sums = r.sums_.data();
+    PackedSums* const into = r.packed_.data();
     const ColumnEnds* const ends = r.column_ends_.empty() ? nullptr : r.column_ends_.data();
     if (n == 0) return;
     // The row's runs of its first colour lying left to right inside the
@@ -772,8 +794,9 @@ void DrawingRenderer::reduced_row(GreySpanScaler& s, int row, const GreyRun* run
     const int code = runs[0].code;
     const ReducedLiteral& l = r.reduced_literal_;
     if (code != l.code || s.clamp_table != l.clamps) r.keep_literal(code, s.clamp_table);
-    // Skipped literal runs leave the loop, for the general loop to skip.
-    const int longest = l.skip ? 0 : CoverageSumTable::kMaxPixels;
+    // Skipped literal runs leave the loop, for the general loop to skip, as
+    // do all where the columns do not narrow.
+    const int longest = l.skip || !r.narrowing_ ? 0 : CoverageSumTable::kMaxPixels;
     const std::uint64_t* const adds = l.adds;
     const ReducedConstant& k = r.reduced_constant_;
     const std::uint8_t* const clamps = s.clamp_table;
@@ -800,6 +823,7 @@ void DrawingRenderer::reduced_row(GreySpanScaler& s, int row, const GreyRun* run
             int d0 = 0, m = 0;
             if (greys) {
                 if (o > longest) break;
+                // Narrowing columns lay the run over 1 to o pixels.
                 d0 = columns[x0].start;
                 m = columns[x1].end - d0 + 1;
             } else if (const int grey = run->grey; grey != grey_kept) {
@@ -811,7 +835,7 @@ void DrawingRenderer::reduced_row(GreySpanScaler& s, int row, const GreyRun* run
                     packed = k.packed;
                 }
             }
-            if (greys ? m <= 0 : constant_skip) {
+            if (!greys && constant_skip) {
                 before = x1;
                 continue;
             }
@@ -821,20 +845,21 @@ void DrawingRenderer::reduced_row(GreySpanScaler& s, int row, const GreyRun* run
             }
             before = x1;
             if (greys)
-                add_literal(sums + d0, adds, greys, o, m);
+                add_literal<true>(into + d0, adds, greys, o, m);
             else if constexpr (rising)
-                add_between_ends(sums, starts, ends[x0].first, ends[x0].lo, ends[x1].last, ends[x1].hi, packed);
+                add_between_ends(into, starts, ends[x0].first, ends[x0].lo, ends[x1].last, ends[x1].hi, packed);
             else
-                add_constant(sums, starts, x0, x1, columns[x0].start, columns[x1].end, packed);
+                add_constant(into, starts, x0, x1, columns[x0].start, columns[x1].end, packed);
         }
         return run;
     };
     const auto walk_row = [&](auto rising) {
+        if (r.packed_row_weight_ == 0) return runs;
         const GreyRun* run = walk(std::false_type{}, rising, runs);
         if (!adding) return run;
-        // Stopped at the first run that adds: its checks hold.
-        r.switch_row(row);
-        switched = true;
+        // Stopped at the first run that adds: its checks hold. The loop
+        // below switches to the row itself where it adds to sums_.
+        r.enter_packed(row);
         return walk(std::true_type{}, rising, run);
     };
     const GreyRun* const run = ends ? walk_row(std::true_type{}) : walk_row(std::false_type{});
@@ -975,8 +1000,10 @@ void DrawingRenderer::map_x(const SpanScaler& s) {
     if (width_ >= 0xffff) return;
     columns_.resize(static_cast<std::size_t>(limit));
     for (int x = 0; x < limit; ++x) {
-        columns_[static_cast<std::size_t>(x)].start = s.dest_start(static_cast<std::uint16_t>(x));
-        columns_[static_cast<std::size_t>(x)].end = s.dest_end(static_cast<std::uint16_t>(x));
+        // Clamped to the area's columns, below the width.
+        const auto at = static_cast<std::uint16_t>(x);
+        columns_[static_cast<std::size_t>(x)] = {static_cast<std::uint16_t>(s.dest_start(at)),
+                                                 static_cast<std::uint16_t>(s.dest_end(at))};
     }
     source_starts_.resize(static_cast<std::size_t>(width_) + 1);
     SpanScaler::SourceStarts starts(s, 0);
@@ -999,28 +1026,67 @@ void DrawingRenderer::map_x(const SpanScaler& s) {
         column_ends_.resize(static_cast<std::size_t>(limit));
         // The last pixel whose extent starts at or before x: -1 before all, width_ past all.
         int own = -1;
-        for (int x = 0; x < limit; ++x) {
+        using Narrow = std::numeric_limits<std::int16_t>;
+        const auto narrow = [](int v) { return static_cast<std::int16_t>(v); };
+        const auto fits = [](int v) { return v >= Narrow::min() && v <= Narrow::max(); };
+        for (int x = 0; rising && x < limit; ++x) {
             while (own < width_ && from[own + 1] <= x) ++own;
-            ColumnEnds& e = column_ends_[static_cast<std::size_t>(x)];
-            e.first = std::max(columns_[static_cast<std::size_t>(x)].start, own);
-            e.lo = std::max(x, from[e.first]);
+            const int first = std::max(static_cast<int>(columns_[static_cast<std::size_t>(x)].start), own);
+            const int lo = std::max(x, from[first]);
             const int d1 = columns_[static_cast<std::size_t>(x)].end;
-            e.last = d1 >= width_ ? std::numeric_limits<int>::max() : std::min(d1, own);
-            e.hi = e.last >= 0 && e.last < width_ ? std::min(x, from[e.last + 1] - 1) : x;
+            // Past the width only for columns at or past inside_limit_, which the walk leaves.
+            const int last = d1 >= width_ ? Narrow::max() : std::min(d1, own);
+            const int hi = last >= 0 && last < width_ ? std::min(x, from[last + 1] - 1) : x;
+            rising = fits(first) && fits(lo) && fits(last) && fits(hi);
+            column_ends_[static_cast<std::size_t>(x)] = {narrow(first), narrow(lo), narrow(last), narrow(hi)};
         }
+        if (!rising) column_ends_.clear();
     }
     inside_limit_ = 0;
     while (inside_limit_ < limit && columns_[static_cast<std::size_t>(inside_limit_)].end < width_) ++inside_limit_;
+    // Each column onto one pixel, the same as the last column's or the next.
+    narrowing_ = true;
+    for (int x = 0; narrowing_ && x < limit; ++x) {
+        const ColumnPixels& c = columns_[static_cast<std::size_t>(x)];
+        const int step = x > 0 ? c.start - columns_[static_cast<std::size_t>(x) - 1].start : 0;
+        narrowing_ = c.start == c.end && (step == 0 || step == 1);
+    }
+    packed_row_weight_ = accumulating() ? row_weight_bound(from) : 0;
     mapped_ = &s;
 }
 
+int DrawingRenderer::row_weight_bound(const int* from) const {
+    // A row's runs lie apart and in order of columns, so that a pixel takes
+    // from its constant runs no more than its extent and from its literal
+    // runs within it no more than the columns laid onto it; of the literal
+    // runs that reach past it, one from either side, a group each, no longer
+    // than the most columns that start on one pixel.
+    if (width_ <= 0) return 0;
+    std::vector<int> onto(static_cast<std::size_t>(width_) + 1, 0), starting(static_cast<std::size_t>(width_), 0);
+    for (const ColumnPixels& c : columns_) {
+        const int a = std::min(c.start, c.end), b = std::max(c.start, c.end);
+        ++onto[static_cast<std::size_t>(a)];
+        --onto[static_cast<std::size_t>(b) + 1];
+        ++starting[c.start];
+    }
+    int most = 0, group = 1, laid = 0;
+    for (int j = 0; j < width_; ++j) {
+        laid += onto[static_cast<std::size_t>(j)];
+        group = std::max(group, starting[static_cast<std::size_t>(j)]);
+        most = std::max(most, laid + std::max(0, from[j + 1] - from[j]));
+    }
+    const int bound = most + 2 * group;
+    return bound <= CoverageSumTable::kMaxPixels ? bound : 0;
+}
+
 namespace {
-// n sums from p made zero, sixteen bytes a store: the 20-byte sums are all
+// n sums from p made zero, sixteen bytes a store: the sums are all
 // zero bits, and the plain loop stores each field.
-void clear_sums(PixelSums* p, int n) {
-    static_assert(std::is_trivially_copyable_v<PixelSums> && sizeof(PixelSums) % 4 == 0);
+template <class Sums>
+void clear_sums(Sums* p, int n) {
+    static_assert(std::is_trivially_copyable_v<Sums> && sizeof(Sums) % 4 == 0);
     auto* bytes = reinterpret_cast<unsigned char*>(p);
-    const std::size_t size = static_cast<std::size_t>(n) * sizeof(PixelSums);
+    const std::size_t size = static_cast<std::size_t>(n) * sizeof(Sums);
     std::size_t i = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
@@ -1037,10 +1103,25 @@ void clear_sums(PixelSums* p, int n) {
 }
 }  // namespace
 
+void DrawingRenderer::fold_packed() {
+    for (int x = sums_lo_; x < sums_hi_; ++x) {
+        PackedSums& p = packed_[static_cast<std::size_t>(x)];
+        add_packed(sums_[static_cast<std::size_t>(x)], p.rgba, p.w);
+        p = {};
+    }
+    packed_weight_ = 0;
+    sums_used_ = true;
+}
+
 void DrawingRenderer::flush_accumulator() {
     if (accumulator_row_ == kNoRow || !accumulating()) return;
     std::uint8_t* const line = row(accumulator_row_);
-    if (alpha_) {
+    // A row that only the walk added to goes over from its packed sums.
+    const bool packed = packed_weight_ > 0 && !sums_used_ && alpha_;
+    if (packed_weight_ > 0 && !packed) fold_packed();
+    if (packed) {
+        row_averages::over_alpha(line, packed_.data(), sums_lo_, sums_hi_);
+    } else if (alpha_) {
         row_averages::over_alpha(line, sums_.data(), sums_lo_, sums_hi_);
     } else {
         // The weight mostly repeats along a row: its divisor is kept.
@@ -1056,7 +1137,12 @@ void DrawingRenderer::flush_accumulator() {
             for (int k = 0; k < 3; ++k) p[k] = static_cast<std::uint8_t>(clamp255(C[k] + (p[k] * (256 - A) >> 8)));
         }
     }
-    if (sums_lo_ < sums_hi_) clear_sums(sums_.data() + sums_lo_, sums_hi_ - sums_lo_);
+    if (sums_lo_ < sums_hi_) {
+        if (packed) clear_sums(packed_.data() + sums_lo_, sums_hi_ - sums_lo_);
+        else clear_sums(sums_.data() + sums_lo_, sums_hi_ - sums_lo_);
+    }
+    packed_weight_ = 0;
+    sums_used_ = false;
     sums_lo_ = accumulator_width_;
     sums_hi_ = 0;
 }

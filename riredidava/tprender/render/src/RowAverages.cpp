@@ -38,24 +38,37 @@ inline void average_pixel(std::uint8_t* p, const PixelSums& s, const ExactDiviso
     }
     std::memcpy(p, &out, 4);
 }
-}  // namespace
 
-namespace row_averages {
+// The sums of a pixel, widened from the packed fields where packed.
+inline const PixelSums& widened(const PixelSums& s) { return s; }
+inline PixelSums widened(const PackedSums& s) {
+    return {static_cast<std::uint32_t>(s.rgba & 0xffff), static_cast<std::uint32_t>(s.rgba >> 16 & 0xffff),
+            static_cast<std::uint32_t>(s.rgba >> 32 & 0xffff), static_cast<std::uint32_t>(s.rgba >> 48), s.w};
+}
 
-void over_alpha_plain(std::uint8_t* line, const PixelSums* sums, int lo, int hi) {
+template <class Sums>
+void over_alpha_plain_of(std::uint8_t* line, const Sums* sums, int lo, int hi) {
     // The weight mostly repeats along a row: its divisor is kept.
     ExactDivisor by(1);
     for (int x = lo; x < hi; ++x) {
-        const PixelSums& s = sums[x];
+        const PixelSums& s = widened(sums[x]);
         if (s.w == 0) continue;
         if (s.w != by.divisor()) by = ExactDivisor(s.w);
         average_pixel(line + static_cast<std::ptrdiff_t>(x) * 4, s, by);
     }
 }
+}  // namespace
+
+namespace row_averages {
+
+void over_alpha_plain(std::uint8_t* line, const PixelSums* sums, int lo, int hi) {
+    over_alpha_plain_of(line, sums, lo, hi);
+}
 
 #if defined(__SSE2__)
 namespace {
-void over_alpha_four(std::uint8_t* line, const PixelSums* sums, int lo, int hi);
+template <class Sums>
+void over_alpha_four(std::uint8_t* line, const Sums* sums, int lo, int hi);
 
 // The steps of over_alpha_eight; lambdas would not take the target.
 #define KALDRA_AVX2 [[gnu::target("avx2"), gnu::always_inline]] inline
@@ -65,11 +78,16 @@ KALDRA_AVX2 __m256i average_8(__m256i sum, __m256 wf) {
 }
 // The red, green, blue and alpha sums of pixels s[0, 8), one vector each, a
 // pixel to a lane: loaded whole and transposed, as gathers of them took longer.
-KALDRA_AVX2 __m256i pixels_sums(const PixelSums* s, int i) {
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i))),
-                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 4)), 1);
+KALDRA_AVX2 __m128i pixel_sums(const PixelSums* s) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)); }
+KALDRA_AVX2 __m128i pixel_sums(const PackedSums* s) {
+    return _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&s->rgba)));
 }
-KALDRA_AVX2 void sums_8(const PixelSums* s, __m256i (&c)[4]) {
+template <class Sums>
+KALDRA_AVX2 __m256i pixels_sums(const Sums* s, int i) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(pixel_sums(s + i)), pixel_sums(s + i + 4), 1);
+}
+template <class Sums>
+KALDRA_AVX2 void sums_8(const Sums* s, __m256i (&c)[4]) {
     // Pixels i and i + 4, named rather than held in an array that the
     // compiler lays out on the stack.
     const __m256i v0 = pixels_sums(s, 0), v1 = pixels_sums(s, 1), v2 = pixels_sums(s, 2), v3 = pixels_sums(s, 3);
@@ -101,14 +119,17 @@ KALDRA_AVX2 __m256i pack_8(__m256i r, __m256i g, __m256i b, __m256i a) {
 
 // Eight pixels at a time by the steps of over_alpha_four, lane by lane;
 // blocks with a weight past 2^16 and the row's last few pixels take those.
-[[gnu::target("avx2")]] void over_alpha_eight(std::uint8_t* line, const PixelSums* sums, int lo, int hi) {
-    static_assert(sizeof(PixelSums) == 20 && offsetof(PixelSums, w) == 16, "sums of five words");
-    const __m256i at = _mm256_setr_epi32(0, 5, 10, 15, 20, 25, 30, 35);
+template <class Sums>
+[[gnu::target("avx2")]] void over_alpha_eight(std::uint8_t* line, const Sums* sums, int lo, int hi) {
+    static_assert(sizeof(Sums) % 4 == 0 && offsetof(Sums, w) % 4 == 0, "sums of whole words");
+    // Each pixel's weight, a word of the sums in every few.
+    constexpr int words = sizeof(Sums) / 4, weight = offsetof(Sums, w) / 4;
+    const __m256i at = _mm256_setr_epi32(0, words, 2 * words, 3 * words, 4 * words, 5 * words, 6 * words, 7 * words);
     const __m256i zero = _mm256_setzero_si256(), bytes = _mm256_set1_epi32(255);
     int x = lo;
     for (; x + 8 <= hi; x += 8) {
         const auto* s = reinterpret_cast<const int*>(sums + x);
-        const __m256i w = _mm256_i32gather_epi32(s + 4, at, 4);
+        const __m256i w = _mm256_i32gather_epi32(s + weight, at, 4);
         const __m256i none = _mm256_cmpeq_epi32(w, zero);
         if (_mm256_movemask_epi8(none) == -1) continue;
         // Weights past 2^16 have bits above the low sixteen: one test of them all.
@@ -145,11 +166,12 @@ KALDRA_AVX2 __m256i pack_8(__m256i r, __m256i g, __m256i b, __m256i a) {
 // floats; each quotient is below 256 and rounded by less than the 1/N that
 // separates it from the next integer, so truncation gives the integer
 // division, and M × (...) / E is exact as in the ink rule.
-void over_alpha_four(std::uint8_t* line, const PixelSums* sums, int lo, int hi) {
+template <class Sums>
+void over_alpha_four(std::uint8_t* line, const Sums* sums, int lo, int hi) {
     const __m128i zero = _mm_setzero_si128();
     ExactDivisor by(1);
     for (int x = lo; x < hi; ++x) {
-        const PixelSums& s = sums[x];
+        const PixelSums& s = widened(sums[x]);
         if (s.w == 0) continue;
         std::uint8_t* p = line + static_cast<std::ptrdiff_t>(x) * 4;
         if (s.w > 0xffff) {
@@ -181,13 +203,20 @@ void over_alpha_four(std::uint8_t* line, const PixelSums* sums, int lo, int hi) 
 }
 }  // namespace
 
-void over_alpha(std::uint8_t* line, const PixelSums* sums, int lo, int hi) {
+template <class Sums>
+void over_alpha_of(std::uint8_t* line, const Sums* sums, int lo, int hi) {
     static const bool eight = __builtin_cpu_supports("avx2");
     if (eight) over_alpha_eight(line, sums, lo, hi);
     else over_alpha_four(line, sums, lo, hi);
 }
 #else
-void over_alpha(std::uint8_t* line, const PixelSums* sums, int lo, int hi) { over_alpha_plain(line, sums, lo, hi); }
+template <class Sums>
+void over_alpha_of(std::uint8_t* line, const Sums* sums, int lo, int hi) {
+    over_alpha_plain_of(line, sums, lo, hi);
+}
 #endif
+
+void over_alpha(std::uint8_t* line, const PixelSums* sums, int lo, int hi) { over_alpha_of(line, sums, lo, hi); }
+void over_alpha(std::uint8_t* line, const PackedSums* sums, int lo, int hi) { over_alpha_of(line, sums, lo, hi); }
 
 }  // namespace row_averages
