@@ -79,11 +79,7 @@ public:
     void deposit_full_span_inline(int x0, int x1, RGBAPixel16 colour) {
         if (colour.alpha != 65535 || !out8_ || matte_) return deposit_full_span(x0, x1, colour);
         if (!row_clean_) drop_heads(x0, x1);
-        const uint32_t v = uint32_t(colour.red >> 8) | uint32_t(colour.green >> 8) << 8 |
-                           uint32_t(colour.blue >> 8) << 16 | 0xFFu << 24;
-        // From locals: the row's bytes may alias the imager's members.
-        unsigned char* const p = out8_ + 4 * static_cast<ptrdiff_t>(x0);
-        for (ptrdiff_t i = 0, n = x1 - x0; i < n; ++i) std::memcpy(p + 4 * i, &v, 4);
+        fill_opaque8(out8_, x0, x1, colour);
     }
 
     // The pixels of an image row from column first_x on, through the mask row
