@@ -80,6 +80,7 @@ public:
                 if ((r.code == SysRegUnder) != first) return;
                 const std::uint8_t* g = r.greys.empty() ? nullptr : r.greys.data() + (x0 - r.x0);
                 if (whole_rows) {
+                    if (empty_runs) row_runs.push_back({x0, x0 - 1, r.grey, r.code, g});
                     row_runs.push_back({x0, x1, r.grey, r.code, g});
                     runs_row = row;
                 } else if (g) {
@@ -107,6 +108,8 @@ public:
     mutable std::vector<int> rendered_levels;
     // Grey rows are handed over whole rather than run by run.
     bool whole_rows = false;
+    // Whole rows hand over an empty run (its end before its start) before each.
+    bool empty_runs = false;
 
 private:
     // f for each run clipped to the scaler, row_end after each row's runs.

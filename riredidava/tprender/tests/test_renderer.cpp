@@ -472,7 +472,7 @@ TEST_F(Renderer, RowsHandedOverWholeMatchRunsHandedOverOneByOne) {
 // skipped), with runs of every length from one pixel past a group's table
 // and most crossing destination pixels, at each reduction, against the same
 // runs handed over one by one; odd widths, and areas that clip rows and
-// columns.
+// columns. Empty runs among a row's add nothing.
 TEST_F(Renderer, RowsOfOneColourMatchRunsHandedOverOneByOne) {
     std::mt19937 rng(53);
     const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
@@ -527,22 +527,26 @@ TEST_F(Renderer, RowsOfOneColourMatchRunsHandedOverOneByOne) {
             }
             // Run by run and whole rows through the laid-out mapping; run by
             // run through a copy of the scaler, which maps each run itself.
-            FixtureDrawing by_run(w, h), whole(w, h);
+            FixtureDrawing by_run(w, h), whole(w, h), with_empty(w, h);
             SelfMappedDrawing copied(w, h);
-            for (FixtureDrawing* d : {&by_run, &whole, static_cast<FixtureDrawing*>(&copied)}) {
+            for (FixtureDrawing* d : {&by_run, &whole, static_cast<FixtureDrawing*>(&copied), &with_empty}) {
                 d->greys.push_back(rows);
-                d->whole_rows = d == &whole;
+                d->whole_rows = d == &whole || d == &with_empty;
             }
+            with_empty.empty_runs = true;
             const bool alpha = trial % 2 == 0, vertical = trial % 4 < 2;
             const bool clipped = trial % 3 == 0;
             const int ax = clipped ? pick(dw) : 0, ay = clipped ? pick(dh) : 0;
             const IntRect area = clipped ? IntRect(ay + 1 + pick(dh - ay), ay, ax, ax + 1 + pick(dw - ax))
                                          : IntRect(dh, 0, 0, dw);
-            const auto got = render_each({&by_run, &whole, &copied}, scale(c.xn, c.xd, c.yn, c.yd), area, dw, dh,
-                                         alpha, vertical,
+            const auto got = render_each({&by_run, &whole, &copied, &with_empty}, scale(c.xn, c.xd, c.yn, c.yd), area,
+                                         dw, dh, alpha, vertical,
                                          [&] { return static_cast<std::uint8_t>(pick(3) == 0 ? 255 : pick(256)); });
-            for (int i = 1; i < 3; ++i)
-                ASSERT_EQ(got[0], got[i]) << (i == 1 ? "whole rows" : "copied scaler") << ", trial " << trial << ": "
+            const char* const ways[] = {"", "whole rows", "copied scaler", "whole rows with empty runs"};
+            // Drawn straight, an empty run takes the general steps, which do not look for one.
+            const int compared = c.xn < c.xd ? 4 : 3;
+            for (int i = 1; i < compared; ++i)
+                ASSERT_EQ(got[0], got[i]) << ways[i] << ", trial " << trial << ": "
                                           << w << " x " << h << " at " << c.xn << "/" << c.xd << " by " << c.yn << "/"
                                           << c.yd << ", runs of " << c.shortest << " to " << c.longest
                                           << (clipped ? ", clipped" : "") << (vertical ? ", accumulating rows" : "");

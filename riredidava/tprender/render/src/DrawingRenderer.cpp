@@ -796,7 +796,7 @@ void DrawingRenderer::reduced_row(GreySpanScaler& s, int row, const GreyRun* run
     if (code != l.code || s.clamp_table != l.clamps) r.keep_literal(code, s.clamp_table);
     // Skipped literal runs leave the loop, for the general loop to skip, as
     // do all where the columns do not narrow.
-    const int longest = l.skip || !r.narrowing_ ? 0 : CoverageSumTable::kMaxPixels;
+    const unsigned longest = l.skip || !r.narrowing_ ? 0 : CoverageSumTable::kMaxPixels;
     const std::uint64_t* const adds = l.adds;
     const ReducedConstant& k = r.reduced_constant_;
     const std::uint8_t* const clamps = s.clamp_table;
@@ -817,15 +817,18 @@ void DrawingRenderer::reduced_row(GreySpanScaler& s, int row, const GreyRun* run
             ask_ahead(run);
             const int x0 = run->x0, x1 = run->x1;
             // Columns rise strictly from zero, each run's pixels inside the width.
-            if (run->code != code || x0 <= before || x1 < x0 || x1 >= inside) break;
+            if (run->code != code || x0 <= before || x1 >= inside) break;
             const std::uint8_t* const greys = run->greys;
             const int o = x1 - x0 + 1;
             int d0 = 0, m = 0;
             if (greys) {
-                if (o > longest) break;
+                // An empty run's difference wraps past longest too.
+                if (static_cast<unsigned>(x1 - x0) >= longest) break;
                 // Narrowing columns lay the run over 1 to o pixels.
                 d0 = columns[x0].start;
                 m = columns[x1].end - d0 + 1;
+            } else if (x1 < x0) {
+                break;
             } else if (const int grey = run->grey; grey != grey_kept) {
                 grey_kept = grey;
                 const int cover = coverage(clamps, grey);
