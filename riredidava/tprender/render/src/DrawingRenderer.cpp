@@ -619,6 +619,13 @@ template <class Sums>
 constexpr ShortLiterals<Sums> short_literals =
     make_short_literals<Sums>(std::make_integer_sequence<int, GroupTable::kMost>{});
 
+// The groups of a literal run of o pixels over m, one by one, into out.
+template <class Sums>
+[[gnu::noinline]] void add_groups(Sums* out, const std::uint64_t* adds, const std::uint8_t* greys, int o, int m) {
+    for_each_group(o, m, group_step(o, m),
+                   [&](int j, int first, int end) { add_group(out[j], adds, greys, first, end); });
+}
+
 // A literal run of o pixels (1..kMaxPixels) laid over m pixels from out (m
 // at least 1, and at most o where narrowing): pixel j's group starts at j ×
 // o / m, as in the run step, and adds its first pixel and those before its last.
@@ -633,8 +640,8 @@ template <bool narrowing = false, class Sums>
     } else if (o <= GroupTable::kMost && (narrowing || m <= o)) {
         short_literals<Sums>.of[o][m](out, adds, greys);
     } else {
-        for_each_group(o, m, group_step(o, m),
-                       [&](int j, int first, int end) { add_group(out[j], adds, greys, first, end); });
+        // Out of line, so that the walks' loops keep their registers.
+        add_groups(out, adds, greys, o, m);
     }
 }
 
