@@ -826,11 +826,11 @@ void DrawingRenderer::reduced_row(GreySpanScaler& s, int row, const GreyRun* run
             // Columns rise strictly from zero, each run's pixels inside the width.
             if (run->code != code || x0 <= before || x1 >= inside) break;
             const std::uint8_t* const greys = run->greys;
-            const int o = x1 - x0 + 1;
-            int d0 = 0, m = 0;
+            int o = 0, d0 = 0, m = 0;
             if (greys) {
                 // An empty run's difference wraps past longest too.
-                if (static_cast<unsigned>(x1 - x0) >= longest) break;
+                if (static_cast<unsigned>(x1) - static_cast<unsigned>(x0) >= longest) break;
+                o = x1 - x0 + 1;
                 // Narrowing columns lay the run over 1 to o pixels.
                 d0 = columns[x0].start;
                 m = columns[x1].end - d0 + 1;
