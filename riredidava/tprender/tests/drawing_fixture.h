@@ -80,7 +80,8 @@ public:
                 if ((r.code == SysRegUnder) != first) return;
                 const std::uint8_t* g = r.greys.empty() ? nullptr : r.greys.data() + (x0 - r.x0);
                 if (whole_rows) {
-                    if (empty_runs) row_runs.push_back({x0, x0 - 1, r.grey, r.code, g});
+                    // Not at column 0: no drawing holds a run ending at column -1.
+                    if (empty_runs && x0 > 0) row_runs.push_back({x0, x0 - 1, r.grey, r.code, g});
                     row_runs.push_back({x0, x1, r.grey, r.code, g});
                     runs_row = row;
                 } else if (g) {
