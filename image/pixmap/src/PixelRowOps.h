@@ -82,7 +82,7 @@ inline size_t skip_uniform_wide(const uint32_t* above, const uint32_t* at, const
 }
 
 // Straight RGBA rows premultiplied in place by the products of Depth8::mul and
-// Depth16::mul, exactly; blocks all opaque or all zero are only read. Each
+// Depth16::mul, exactly; blocks of only opaque and all-zero pixels are only read. Each
 // answers how many pixels it did.
 uint32_t premultiply_rgba8_sse2(uint8_t* p, uint32_t n);
 uint32_t premultiply_rgba16_sse2(uint16_t* p, uint32_t n);

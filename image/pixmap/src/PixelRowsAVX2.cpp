@@ -23,8 +23,10 @@ uint32_t premultiply_rgba8_avx2(uint8_t* p, uint32_t n) {
     for (; i + 8 <= n; i += 8) {
         __m256i* at = reinterpret_cast<__m256i*>(p + 4 * size_t(i));
         const __m256i v = _mm256_loadu_si256(at);
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(v, alpha), alpha)) == -1) continue;
-        if (_mm256_testz_si256(v, v)) continue;
+        // Opaque and all-zero pixels keep their bytes: a block of them mixed is only read.
+        const __m256i kept = _mm256_or_si256(_mm256_cmpeq_epi32(_mm256_and_si256(v, alpha), alpha),
+                                             _mm256_cmpeq_epi32(v, zero));
+        if (_mm256_movemask_epi8(kept) == -1) continue;
         const __m256i lo = _mm256_unpacklo_epi8(v, zero), hi = _mm256_unpackhi_epi8(v, zero);
         const __m256i alo =
             _mm256_or_si256(_mm256_shufflehi_epi16(_mm256_shufflelo_epi16(lo, 0xFF), 0xFF), keep_alpha);
@@ -45,8 +47,8 @@ uint32_t premultiply_rgba16_avx2(uint16_t* p, uint32_t n) {
         __m256i* at = reinterpret_cast<__m256i*>(p + 4 * size_t(i));
         const __m256i v = _mm256_loadu_si256(at);
         const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v, 0xFF), 0xFF);
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi16(a, ones)) == -1) continue;
-        if (_mm256_testz_si256(v, v)) continue;
+        const __m256i kept = _mm256_or_si256(_mm256_cmpeq_epi16(a, ones), _mm256_cmpeq_epi64(v, zero));
+        if (_mm256_movemask_epi8(kept) == -1) continue;
         const __m256i m = _mm256_or_si256(a, alpha);
         const __m256i h = _mm256_mulhi_epu16(v, m), l = _mm256_mullo_epi16(v, m);
         const __m256i carry = _mm256_cmpeq_epi16(_mm256_subs_epu16(_mm256_xor_si256(h, ones), l), zero);

@@ -108,7 +108,7 @@ size_t skip_uniform_sse2(const uint32_t* above, const uint32_t* at, const uint32
     return x;
 }
 
-// Four pixels a step; blocks all opaque, or all zero, are left as they are.
+// Four pixels a step; blocks of opaque and all-zero pixels are left as they are.
 // The alpha lane is multiplied by 255, which keeps it. round(x y / 255) as
 // (t + (t >> 8)) >> 8 with t = x y + 128 is the high word of t times 257.
 uint32_t premultiply_rgba8_sse2(uint8_t* p, uint32_t n) {
@@ -120,8 +120,8 @@ uint32_t premultiply_rgba8_sse2(uint8_t* p, uint32_t n) {
     for (; i + 4 <= n; i += 4) {
         __m128i* at = reinterpret_cast<__m128i*>(p + 4 * size_t(i));
         const __m128i v = _mm_loadu_si128(at);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(v, alpha), alpha)) == 0xFFFF) continue;
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)) == 0xFFFF) continue;
+        const __m128i kept = _mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(v, alpha), alpha), _mm_cmpeq_epi32(v, zero));
+        if (_mm_movemask_epi8(kept) == 0xFFFF) continue;
         const __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
         const __m128i alo = _mm_or_si128(_mm_shufflehi_epi16(_mm_shufflelo_epi16(lo, 0xFF), 0xFF), keep_alpha);
         const __m128i ahi = _mm_or_si128(_mm_shufflehi_epi16(_mm_shufflelo_epi16(hi, 0xFF), 0xFF), keep_alpha);
@@ -132,7 +132,7 @@ uint32_t premultiply_rgba8_sse2(uint8_t* p, uint32_t n) {
     return i;
 }
 
-// Two pixels a step, blocks all opaque or all zero left alone. With v = x y = h 65536 + l,
+// Two pixels a step, blocks of opaque and all-zero pixels left alone. With v = x y = h 65536 + l,
 // floor(v / 65535) = (v + 1 + (v >> 16)) >> 16 = h + carry(l + h + 1), and
 // the carry is l >= 65535 - h, that is 65535 - h - l saturating to 0.
 uint32_t premultiply_rgba16_sse2(uint16_t* p, uint32_t n) {
@@ -143,8 +143,9 @@ uint32_t premultiply_rgba16_sse2(uint16_t* p, uint32_t n) {
         __m128i* at = reinterpret_cast<__m128i*>(p + 4 * size_t(i));
         const __m128i v = _mm_loadu_si128(at);
         const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(a, ones)) == 0xFFFF) continue;
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)) == 0xFFFF) continue;
+        const __m128i z = _mm_cmpeq_epi32(v, zero);  // a pixel is zero when both its halves are
+        const __m128i kept = _mm_or_si128(_mm_cmpeq_epi16(a, ones), _mm_and_si128(z, _mm_shuffle_epi32(z, 0xB1)));
+        if (_mm_movemask_epi8(kept) == 0xFFFF) continue;
         const __m128i m = _mm_or_si128(a, alpha);  // the alpha lane times 65535 keeps it
         const __m128i h = _mm_mulhi_epu16(v, m), l = _mm_mullo_epi16(v, m);
         const __m128i carry = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_xor_si128(h, ones), l), zero);
