@@ -21,8 +21,15 @@ public:
     virtual void add_primitive(ImagePrimitive* p) { imager_->add_primitive(p); }
     // Nests another driver into this one's imager as a kind-9 primitive.
     virtual void add_driver(std::unique_ptr<ImagerDriver> driver);
-    // A row of the unbordered width; always true.
-    virtual bool render_row(QORPixelRow& row);
+    // A row of the unbordered width; always true. A row with nothing to
+    // render costs no call: an empty frame costs little more than its rows.
+    virtual bool render_row(QORPixelRow& row) {
+        if (plain_ && list_->pass_idle_row(row)) {
+            drew_ = false;
+            return true;
+        }
+        return render_row_through(row);
+    }
     // The view that shows the rectangle (paint y upwards), then set_view.
     virtual void fit_view(const QORRectangle& r);
     virtual void set_view(const Matrix33& m);
@@ -45,17 +52,20 @@ public:
     void set_row_source(RowSource* source) { row_source_ = source; }
 
 private:
+    bool render_row_through(QORPixelRow& row);
     // render_row through the scratch row and its crop; apart, so that an
     // unbordered row pays none of its register saves.
     void render_bordered_row(QORPixelRow& row);
 
     ImagerSettings settings_;
     std::unique_ptr<Imager> imager_;
+    ListImager* list_ = nullptr;  // imager_, which both imagers are
     Imager* parent_ = nullptr;
     RowSource* row_source_ = nullptr;
     std::unique_ptr<QORPixelRow> scratch_;
     int border_x_ = 0, border_y_ = 0;
     bool bordered_ = false;
+    bool plain_ = false;  // unbordered, with no monitor to tell of rows
     int width_ = 0, height_ = 0;
     bool drew_ = false;
 };

@@ -27,12 +27,16 @@ ImagerDriver::ImagerDriver(const ImagerSettings& settings, double f) : settings_
     if (border_x_ < 0) border_x_ = 0;
     if (border_y_ < 0) border_y_ = 0;
     bordered_ = border_x_ > 0 || border_y_ > 0;
+    plain_ = !bordered_ && !settings.monitor;
     settings_.width += 2 * border_x_;
     settings_.height += 2 * border_y_;
+    std::unique_ptr<ListImager> imager;
     if (settings_.anti_alias)
-        imager_ = std::make_unique<AAImager>(&settings_);
+        imager = std::make_unique<AAImager>(&settings_);
     else
-        imager_ = std::make_unique<SpanImager>(&settings_);
+        imager = std::make_unique<SpanImager>(&settings_);
+    list_ = imager.get();
+    imager_ = std::move(imager);
 }
 
 ImagerDriver::~ImagerDriver() = default;
@@ -54,7 +58,7 @@ void ImagerDriver::add_driver(std::unique_ptr<ImagerDriver> driver) {
     imager_->add_primitive(new DriverPrimitive(std::move(driver)));
 }
 
-bool ImagerDriver::render_row(QORPixelRow& row) {
+bool ImagerDriver::render_row_through(QORPixelRow& row) {
     if (settings_.monitor) settings_.monitor->row_done();
     if (!bordered_) {
         drew_ = imager_->render_row(row);

@@ -51,4 +51,36 @@ TEST(ImagerDriver, NestedDriverRendersIntoTheParentRow) {
     EXPECT_EQ(f.at(5, 2).alpha, 65535);
 }
 
+// Rows rendered before any primitive is added count as rows (the driver
+// passes them without calling the imager when nothing can be drawn or asked):
+// a square added after three empty rows is drawn in paint rows 3 and 4 only.
+TEST(ImagerDriver, EmptyRowsBeforeTheFirstPrimitiveCount) {
+    struct Counting : RenderMonitor {
+        int rows = 0;
+        bool should_stop() override { return false; }
+        void row_done() override { ++rows; }
+    };
+    for (bool aa : {true, false})
+        for (bool monitored : {false, true}) {
+            Counting monitor;
+            ImagerSettings s(4, 6, aa ? 1 : 0, 1.0, 1);
+            if (monitored) s.monitor = &monitor;
+            ImagerDriver d(s, 0.0);
+            std::unique_ptr<QORPixelRow> row(new_rgba_pixelrow(2, 4));
+            std::vector<int> alpha;
+            for (int y = 0; y < 6; ++y) {
+                if (y == 3) d.add_primitive(polygon(rect(0, 3, 4, 5)));
+                row->set_premultiplied(false);
+                row->clear();
+                d.render_row(*row);
+                if (y < 3) EXPECT_FALSE(d.drew_last_row()) << aa << monitored << " row " << y;
+                if (y == 3) EXPECT_TRUE(d.drew_last_row()) << aa << monitored;
+                alpha.push_back(reinterpret_cast<uint16_t*>(row->pixel(1))[3]);
+            }
+            EXPECT_EQ(alpha, (std::vector<int>{0, 0, 0, 65535, 65535, 0})) << aa << monitored;
+            EXPECT_EQ(d.imager().current_row(), 6) << aa << monitored;
+            EXPECT_EQ(monitor.rows, monitored ? 6 : 0) << aa;
+        }
+}
+
 }  // namespace
