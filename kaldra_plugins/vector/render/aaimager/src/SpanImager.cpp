@@ -221,29 +221,29 @@ public:
         if (bottom_ < top_ || r > bottom_) return false;
         // Edges whose first row was never stepped start nowhere.
         while (next_edge_ < edges_.size() && edges_[next_edge_].joins < r) ++next_edge_;
-        for (; next_edge_ < edges_.size() && edges_[next_edge_].joins == r; ++next_edge_)
-            active_.push_back(edges_[next_edge_]);
+        // A joining edge is set up at its joining row; one crossing no row's
+        // centre is never active.
+        for (; next_edge_ < edges_.size() && edges_[next_edge_].joins == r; ++next_edge_) {
+            const Edge& e = edges_[next_edge_];
+            Active a;
+            a.first = (e.y0 + 128) >> 8;
+            a.end = (e.y1 + 128) >> 8;
+            if (a.first == a.end) continue;
+            const double h = (e.y1 - e.y0) / 256.0;
+            a.dx = h > 0 ? (e.x1 - e.x0) / 256.0 / h : 0.0;
+            a.x = e.x0 / 256.0 + (r + 0.5 - e.y0 / 256.0) * a.dx;
+            a.sub = e.sub;
+            a.direction = e.direction;
+            active_.push_back(a);
+        }
         crossings_.clear();
         for (Sub& s : subs_) s.count = 0;
         size_t kept = 0;
-        for (size_t i = 0; i < active_.size(); ++i) {
-            Edge& e = active_[i];
-            if (e.state == 0) {
-                e.first = (e.y0 + 128) >> 8;
-                e.end = (e.y1 + 128) >> 8;
-                const double h = (e.y1 - e.y0) / 256.0;
-                e.dx = h > 0 ? (e.x1 - e.x0) / 256.0 / h : 0.0;
-                e.x = e.x0 / 256.0 + (r + 0.5 - e.y0 / 256.0) * e.dx;
-                e.state = e.first == e.end ? 2 : 1;
-            }
-            if (e.state == 1) {
-                if (r >= e.end)
-                    e.state = 2;
-                else if (r >= e.first)
-                    cross(e.sub, round_half(e.x), e.direction);
-            }
+        for (size_t i = 0, n = active_.size(); i < n; ++i) {
+            Active& e = active_[i];
+            if (r >= e.end) continue;  // finished
+            if (r >= e.first) cross(e.sub, round_half(e.x), e.direction);
             e.x += e.dx;
-            if (e.state == 2) continue;
             if (kept != i) active_[kept] = e;
             ++kept;
         }
@@ -254,10 +254,15 @@ public:
 
 private:
     // joins: the row it joins the active edges; first..end-1: the rows it crosses.
+    // Sizes of powers of two: the vectors' sizes are taken every row.
     struct Edge {
         int x0, y0, x1, y1, direction, sub;
-        int joins, state, first, end;
+        int joins, unused;
+    };
+    // An edge from its joining row: x at the current row's centre line.
+    struct Active {
         double x, dx;
+        int first, end, sub, direction;
     };
     struct Sub {
         int composition = 0;
@@ -266,7 +271,7 @@ private:
         int count = 0;
     };
     struct Crossing {
-        int x, sub, direction;
+        int x, sub, direction, unused;
     };
 
     void add(double ax, double ay, double bx, double by, int sub) {
@@ -307,9 +312,10 @@ private:
             return;
         }
         size_t j = crossings_.size();
-        crossings_.push_back(Crossing{x, sub, direction});
-        for (; j > 0 && crossings_[j - 1].x >= x; --j) crossings_[j] = crossings_[j - 1];
-        crossings_[j] = Crossing{x, sub, direction};
+        crossings_.push_back(Crossing{x, sub, direction, 0});
+        Crossing* const c = crossings_.data();
+        for (; j > 0 && c[j - 1].x >= x; --j) c[j] = c[j - 1];
+        c[j] = Crossing{x, sub, direction, 0};
     }
 
     bool inside() const {
@@ -327,6 +333,7 @@ private:
     }
 
     void render() {
+        if (subs_.size() == 1) return render_one();
         const int w = imager_.width();
         int from = 0;
         bool in = inside();
@@ -344,13 +351,38 @@ private:
         if (in) imager_.fill_span(from, w, colour_);
     }
 
+    // render for one sub-outline (most fills): its count in a register, and
+    // whether a count is inside without the composition walk.
+    void render_one() {
+        const Sub& s = subs_[0];
+        // The composition starts from outside: only a union or a difference with it lets it in.
+        if (s.composition != 0 && s.composition != 1) return;
+        const bool non_zero = s.non_zero, invert = s.invert;
+        const int w = imager_.width();
+        int count = s.count, from = 0;
+        bool in = (count != 0) != invert;
+        const Crossing* c = crossings_.data();
+        const Crossing* const end = c + crossings_.size();
+        while (c != end) {
+            const int x = c->x;
+            if (in) imager_.fill_span(from, x, colour_);
+            do {
+                count = non_zero ? count + c->direction : (count + c->direction) & 1;
+                ++c;
+            } while (c != end && c->x == x);
+            in = (count != 0) != invert;
+            from = x;
+        }
+        if (in) imager_.fill_span(from, w, colour_);
+    }
+
     SpanImager& imager_;
     FillOutlinePrimitive& p_;
     int top_ = 0, bottom_ = -1;
     // The edge table, sorted by joining row; next_edge_ is the first not yet joined.
     std::vector<Edge> edges_;
     size_t next_edge_ = 0;
-    std::vector<Edge> active_;
+    std::vector<Active> active_;
     std::vector<Sub> subs_;
     std::vector<Crossing> crossings_;
     RGBAPixel16 colour_;
