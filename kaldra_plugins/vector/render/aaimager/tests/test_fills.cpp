@@ -185,9 +185,7 @@ TEST(AAFills, RulesAndCompositions) {
             Frame f = render(8, 8, aa, true, [&](ImagerDriver& d) { d.add_primitive(q); });
             EXPECT_EQ(f.alpha(3, 3), c.overlap) << c.name << " aa " << aa;
             EXPECT_EQ(f.alpha(1, 1), c.only_a) << c.name << " aa " << aa;
-            if (std::string(c.name) != "inverted first") {
-                EXPECT_EQ(f.alpha(6, 6), c.only_b) << c.name << " aa " << aa;
-            }
+            EXPECT_EQ(f.alpha(6, 6), c.only_b) << c.name << " aa " << aa;
         }
         delete p;
     }
