@@ -52,6 +52,13 @@ private:
         int8_t direction = 1;
         bool done = false;
         bool horizontal = false, vertical = false;
+        void set_line(const CellLine& l) {
+            a = l.a;
+            b = l.b;
+            c = l.c;
+            horizontal = l.horizontal;
+            vertical = l.vertical;
+        }
         CellLine line() const {
             CellLine l;
             l.a = a;

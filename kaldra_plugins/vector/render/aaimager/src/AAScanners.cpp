@@ -137,11 +137,7 @@ void FillCore::middle(const ActiveEdge& a, int r, int xt, int xb, uint8_t byte, 
 bool FillCore::start(ActiveEdge& a, const EdgeRecord& e, int r) {
     const int first = ((e.y0 - 240) >> 8) + 1, last = (e.y1 - 16) >> 8;
     const CellLine line(e.x0, e.y0, e.x1, e.y1);
-    a.a = line.a;
-    a.b = line.b;
-    a.c = line.c;
-    a.horizontal = line.horizontal;
-    a.vertical = line.vertical;
+    a.set_line(line);
     a.x1 = e.x1;
     a.y1 = e.y1;
     a.sub = e.sub;
