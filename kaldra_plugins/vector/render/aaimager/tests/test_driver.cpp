@@ -73,8 +73,11 @@ TEST(ImagerDriver, EmptyRowsBeforeTheFirstPrimitiveCount) {
                 row->set_premultiplied(false);
                 row->clear();
                 d.render_row(*row);
-                if (y < 3) EXPECT_FALSE(d.drew_last_row()) << aa << monitored << " row " << y;
-                if (y == 3) EXPECT_TRUE(d.drew_last_row()) << aa << monitored;
+                if (y < 3) {
+                    EXPECT_FALSE(d.drew_last_row()) << aa << monitored << " row " << y;
+                } else if (y == 3) {
+                    EXPECT_TRUE(d.drew_last_row()) << aa << monitored;
+                }
                 alpha.push_back(reinterpret_cast<uint16_t*>(row->pixel(1))[3]);
             }
             EXPECT_EQ(alpha, (std::vector<int>{0, 0, 0, 65535, 65535, 0})) << aa << monitored;
