@@ -11,6 +11,7 @@
 #include "CapturedStderr.h"
 #include "FillOutlinePrimitive.h"
 #include "Imager.h"
+#include "QORPixelRow.h"
 #include "QuadPrimitive.h"
 #include "RendererDefaults.h"
 #include "ShadeValue.h"
@@ -317,6 +318,27 @@ TEST(ImagerBase, QuadsKnowTheirFiniteCornersAndTheirTopAndBottom) {
         const QuadPrimitive q(kFlatQuad, c.c, cs, os);
         EXPECT_EQ(q.top, c.top) << c.c[0].y << " " << c.c[1].y << " " << c.c[2].y << " " << c.c[3].y;
         EXPECT_EQ(q.bottom, c.bottom) << c.c[0].y << " " << c.c[1].y << " " << c.c[2].y << " " << c.c[3].y;
+    }
+}
+
+// A quad's 16-bit colour is taken inline: it must give each channel as the
+// pixel type's own conversion does, at the ends, just inside them, off the
+// range and at NaN.
+TEST(ImagerBase, QuadColoursConvertAsThePixelType) {
+    const double below1 = std::nextafter(1.0, 0.0), tiny = std::numeric_limits<double>::denorm_min();
+    const double values[] = {0.0,     -0.0, tiny,   -tiny,  1.0 / 65536.0, std::nextafter(1.0 / 65536.0, 0.0),
+                             0.5,     0.25, 0.3,    0.7,    below1,        1.0,
+                             1.5,     -0.5, 1e300,  -1e300, std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity(),   std::nan("")};
+    const size_t n = std::size(values);
+    for (size_t i = 0; i < n; ++i) {
+        const double r = values[i], g = values[(i + 3) % n], b = values[(i + 7) % n], a = values[(i + 11) % n];
+        EXPECT_EQ(colour16_of(QuadColour{r, g, b}, QuadOpacity{a}), RGBAPixel16::from_doubles(r, g, b, a))
+            << r << " " << g << " " << b << " " << a;
+        for (int k = 0; k <= 64; ++k) {
+            const double v = r >= 0.0 && r <= 1.0 ? r * k / 64.0 : k / 64.0 - 1.0 / 131072.0;
+            EXPECT_EQ(colour16_of(QuadColour{v, v, v}, QuadOpacity{v}), RGBAPixel16::from_doubles(v, v, v, v)) << v;
+        }
     }
 }
 
