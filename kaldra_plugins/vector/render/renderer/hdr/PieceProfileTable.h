@@ -2,6 +2,7 @@
 // resampled onto one set of breakpoints, with their blend at any point between
 // the beads band by band.
 #pragma once
+#include <cmath>
 #include <cstddef>
 
 #include "LineProfiles.h"
@@ -40,7 +41,12 @@ public:
     // The band holding cross-section fraction x; a breakpoint stays in the lower band.
     int band_at(double x) const;
     // previous takes current; current becomes the blend at s (0 at the first bead).
-    void sample(double s);
+    // Inline for a still table, which most cross-sections of most pieces sample.
+    void sample(double s) {
+        current_ ^= 1;
+        if (still_samples_ == 2 && alike(s)) return;
+        blend_into_current(s);
+    }
     const BandColour& current_colour(int k) const { return current().colours[static_cast<size_t>(k)]; }
     const BandOpacity& current_opacity(int k) const { return current().opacities[static_cast<size_t>(k)]; }
     const BandColour& previous_colour(int k) const { return previous().colours[static_cast<size_t>(k)]; }
@@ -55,6 +61,11 @@ private:
     void build(const C& c0, const C& c1, const O& o0, const O& o1);
     template <class S, class B, std::size_t N>
     void resample(const S& profile, SmallArray<B, N>& out) const;
+    void blend_into_current(double s);
+    // A zero start scaled by s keeps its sign for s from +0 to 1 (the sign bit
+    // clear, NaN failing the bound), and a flat difference's delta is not
+    // scaled: a still table's samples there come out alike.
+    bool alike(double s) const { return still_ && s <= 1.0 && !std::signbit(s); }
     const BandRegions& current() const { return sampled_[current_]; }
     const BandRegions& previous() const { return sampled_[current_ ^ 1]; }
 
@@ -64,5 +75,10 @@ private:
     // The current and previous samples; a sample flips current_ and overwrites the other.
     BandRegions sampled_[2];
     int current_ = 0;
+    // Every band's difference is flat with a zero start (a cap's table, beads of
+    // one colour): every sample in [0, 1] is the same, so once both hold one a
+    // sample only flips current_.
+    bool still_ = false;
+    int still_samples_ = 0;
     SmallArray<unsigned char, 8> constant_;
 };

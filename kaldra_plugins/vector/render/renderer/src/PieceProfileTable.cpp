@@ -153,6 +153,7 @@ void PieceProfileTable::build(const C& c0, const C& c1, const O& o0, const O& o1
     resample(o1, difference_.opacities);
     const size_t n = breakpoints_.size() - 1;
     constant_.assign(n, 0);
+    still_ = true;
     for (size_t k = 0; k < n; ++k) {
         BandColour& cb = difference_.colours[k];
         BandOpacity& ob = difference_.opacities[k];
@@ -163,6 +164,8 @@ void PieceProfileTable::build(const C& c0, const C& c1, const O& o0, const O& o1
                        shade_near(oa.start, ob.start);
         cb.subtract(ca);
         ob.subtract(oa);
+        still_ = still_ && cb.flat && ob.flat && cb.start.red == 0.0 && cb.start.green == 0.0 &&
+                 cb.start.blue == 0.0 && ob.start.opacity == 0.0;
     }
     sampled_[0] = at_first_;
     sampled_[1] = at_first_;
@@ -211,8 +214,8 @@ int PieceProfileTable::band_at(double x) const {
     return std::max(last, 0);
 }
 
-void PieceProfileTable::sample(double s) {
-    current_ ^= 1;
+void PieceProfileTable::blend_into_current(double s) {
+    still_samples_ = alike(s) ? still_samples_ + 1 : 0;
     BandRegions& out = sampled_[current_];
     const size_t n = difference_.colours.size();
     // In place: a region temporary costs out-of-line destructors.

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -130,14 +134,69 @@ TEST(PieceProfileTables, SamplesMatchRegionArithmeticExactly) {
          {OpacityRegion(o1, OpacityValue(o1.opacity + 2e-6))},
          {OpacityRegion(o1, o1), OpacityRegion(o1, o1)},
          {{{0, 0.0, 0.3}, {0, 0.0, 1.0}}, {{0, 0.3, 1.0}, {1, 0.0, 1.0}}}},
+        // The still tables, whose samples from +0 to 1 are all alike, and two
+        // that only look still (their differences start at zero).
+        {"the same flat bands, with negative zeros",
+         {0.0, 0.4, 1.0},
+         {0.0, 0.4, 1.0},
+         {ColourRegion(ColourValue(-0.0, 0.5, 0.0), ColourValue(-0.0, 0.5, 0.0)), ColourRegion(c1, c1)},
+         {ColourRegion(ColourValue(-0.0, 0.5, 0.0), ColourValue(-0.0, 0.5, 0.0)), ColourRegion(c1, c1)},
+         {OpacityRegion(OpacityValue(-0.0), OpacityValue(-0.0)), OpacityRegion(o2, o2)},
+         {OpacityRegion(OpacityValue(-0.0), OpacityValue(-0.0)), OpacityRegion(o2, o2)},
+         {{{0, 0.0, 1.0}, {0, 0.0, 1.0}}, {{1, 0.0, 1.0}, {1, 0.0, 1.0}}}},
+        {"the same ramps",
+         {0.0, 1.0},
+         {0.0, 1.0},
+         {ColourRegion(c1, c2)},
+         {ColourRegion(c1, c2)},
+         {OpacityRegion(o1, o3)},
+         {OpacityRegion(o1, o3)},
+         {{{0, 0.0, 1.0}, {0, 0.0, 1.0}}}},
+        {"ramps from the same start to other ends",
+         {0.0, 1.0},
+         {0.0, 1.0},
+         {ColourRegion(c1, c2)},
+         {ColourRegion(c1, c3)},
+         {OpacityRegion(o1, o1)},
+         {OpacityRegion(o1, o1)},
+         {{{0, 0.0, 1.0}, {0, 0.0, 1.0}}}},
+        {"flat bands of another red",
+         {0.0, 1.0},
+         {0.0, 1.0},
+         {ColourRegion(c1, c1)},
+         {ColourRegion(ColourValue(0.2, 0.7, 0.3), ColourValue(0.2, 0.7, 0.3))},
+         {OpacityRegion(o1, o1)},
+         {OpacityRegion(o1, o1)},
+         {{{0, 0.0, 1.0}, {0, 0.0, 1.0}}}},
+        {"flat bands of another opacity",
+         {0.0, 1.0},
+         {0.0, 1.0},
+         {ColourRegion(c1, c1)},
+         {ColourRegion(c1, c1)},
+         {OpacityRegion(o1, o1)},
+         {OpacityRegion(o2, o2)},
+         {{{0, 0.0, 1.0}, {0, 0.0, 1.0}}}},
+        {"flat bands whose opacities ramp apart",
+         {0.0, 1.0},
+         {0.0, 1.0},
+         {ColourRegion(c2, c2)},
+         {ColourRegion(c2, c2)},
+         {OpacityRegion(o1, o1)},
+         {OpacityRegion(o1, o2)},
+         {{{0, 0.0, 1.0}, {0, 0.0, 1.0}}}},
     };
+    // Bit for bit, signs of zero and NaNs included.
+    const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    const double inf = std::numeric_limits<double>::infinity();
     for (const Case& c : cases) {
         const int n1 = static_cast<int>(c.first_c.size()), n2 = static_cast<int>(c.second_c.size());
         const ColourLProfile ca(n1, c.first_bp.data(), c.first_c.data()), cb(n2, c.second_bp.data(), c.second_c.data());
         const OpacityLProfile oa(n1, c.first_bp.data(), c.first_o.data()), ob(n2, c.second_bp.data(), c.second_o.data());
         PieceProfileTable t(ca, cb, oa, ob);
         ASSERT_EQ(t.band_count(), static_cast<int>(c.parts.size())) << c.name;
-        for (const double s : {0.0, 0.3, 1.0 / 3.0, 0.71, 1.0}) {
+        // Runs of samples inside [+0, 1] broken by ones outside it.
+        for (const double s : {0.0, 0.3, 1.0 / 3.0, 0.71, 1.0, -0.0, 0.5, 0.6, 0.6, -0.5, 0.25, 0.9, 2.0, 0.1, 0.2,
+                               0.7, inf, 0.4, 0.8, 0.0, std::nan(""), 1.0}) {
             t.sample(s);
             for (int k = 0; k < t.band_count(); ++k) {
                 const auto& [pa, pb] = c.parts[static_cast<size_t>(k)];
@@ -157,7 +216,9 @@ TEST(PieceProfileTables, SamplesMatchRegionArithmeticExactly) {
                 const double have[] = {got.start.red, got.start.green, got.start.blue, got.delta.red,
                                        got.delta.green, got.delta.blue, got_o.start.opacity, got_o.delta.opacity};
                 for (size_t v = 0; v < std::size(want); ++v)
-                    EXPECT_EQ(have[v], want[v]) << c.name << " s " << s << " band " << k << " value " << v;
+                    EXPECT_EQ(bits(have[v]), bits(want[v]))
+                        << c.name << " s " << s << " band " << k << " value " << v << ": " << have[v] << " for "
+                        << want[v];
                 EXPECT_EQ(got.flat, colour.flat) << c.name << " s " << s << " band " << k;
                 EXPECT_EQ(got_o.flat, opacity.flat) << c.name << " s " << s << " band " << k;
             }
