@@ -29,11 +29,14 @@ class QuadPrimitive : public ImagePrimitive, public Pooled {
 public:
     QuadPrimitive(int kind, const Vector2 corners[4], const ColourValue colours[4], const OpacityValue opacities[4]);
     QuadPrimitive(int kind, const Vector2 corners[4], const QuadColour colours[4], const QuadOpacity opacities[4]);
-    QuadPrimitive(int kind, const QuadCorner corners[4], const QuadColour colours[4], const QuadOpacity opacities[4]);
+    // finite_corners: the maker has found every coordinate finite, so the quad
+    // need not test them again.
+    QuadPrimitive(int kind, const QuadCorner corners[4], const QuadColour colours[4], const QuadOpacity opacities[4],
+                  bool finite_corners = false);
     // Takes the corners (and their values) in reverse order, corner 3 first.
     struct Reversed {};
     QuadPrimitive(int kind, const QuadCorner corners[4], const QuadColour colours[4], const QuadOpacity opacities[4],
-                  Reversed);
+                  Reversed, bool finite_corners = false);
     int kind() const override { return kind_; }
     bool is_culled(const Imager& imager) const override;
     int first_row() const override;
@@ -46,7 +49,7 @@ public:
     bool finite = true;
 
 private:
-    void set_up();
+    void set_up(bool finite_corners = false);
 
     int kind_;
 };

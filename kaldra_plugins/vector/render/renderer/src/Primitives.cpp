@@ -127,30 +127,36 @@ QuadPrimitive::QuadPrimitive(int kind, const Vector2 corners[4], const QuadColou
 }
 
 QuadPrimitive::QuadPrimitive(int kind, const QuadCorner corners[4], const QuadColour colours[4],
-                             const QuadOpacity opacities[4])
+                             const QuadOpacity opacities[4], bool finite_corners)
     : kind_(kind) {
     // Fixed-size copies are inlined; the loop was turned into three memmove calls, for every stroke quad.
     std::memcpy(corner, corners, sizeof corner);
     std::memcpy(colour, colours, sizeof colour);
     std::memcpy(opacity, opacities, sizeof opacity);
-    set_up();
+    set_up(finite_corners);
 }
 
 QuadPrimitive::QuadPrimitive(int kind, const QuadCorner corners[4], const QuadColour colours[4],
-                             const QuadOpacity opacities[4], Reversed)
+                             const QuadOpacity opacities[4], Reversed, bool finite_corners)
     : kind_(kind) {
     reversed_copy(corner, corners);
     reversed_copy(colour, colours);
     reversed_copy(opacity, opacities);
-    set_up();
+    set_up(finite_corners);
 }
 
-void QuadPrimitive::set_up() {
-    // In locals: the members would be stored and read back on every step, for every quad.
-    // v - v is 0 for a finite v and NaN otherwise, so the sum is 0 just when every coordinate is finite.
+namespace {
+// v - v is 0 for a finite v and NaN otherwise, so the sum is 0 just when every coordinate is finite.
+bool corners_finite(const QuadCorner c[4]) {
     double zero = 0.0;
-    for (int i = 0; i < 4; ++i) zero += (corner[i].x - corner[i].x) + (corner[i].y - corner[i].y);
-    const bool all_finite = zero == 0.0;
+    for (int i = 0; i < 4; ++i) zero += (c[i].x - c[i].x) + (c[i].y - c[i].y);
+    return zero == 0.0;
+}
+}  // namespace
+
+void QuadPrimitive::set_up(bool finite_corners) {
+    // In locals: the members would be stored and read back on every step, for every quad.
+    const bool all_finite = finite_corners || corners_finite(corner);
     int t = 0, b = 0;
     double ty = corner[0].y, by = ty;
     const auto step = [&](int i) {

@@ -14,9 +14,12 @@ QuadPrimitive* make_band_quad(int kind, const QuadCorner corners[4], const QuadC
     sum += term(corners[1], corners[2]);
     sum += term(corners[2], corners[3]);
     sum += term(corners[3], corners[0]);
-    if (sum >= 0.0 || std::isnan(sum)) return new (pool) QuadPrimitive(kind, corners, colours, opacities);
+    // An infinite or NaN coordinate makes its two terms infinite or NaN, and so
+    // the sum: a finite sum vouches for the corners (an overflowing one does not).
+    const bool finite = std::isfinite(sum);
+    if (sum >= 0.0 || std::isnan(sum)) return new (pool) QuadPrimitive(kind, corners, colours, opacities, finite);
     // Reversed as it is made: most band quads come out anticlockwise.
-    return new (pool) QuadPrimitive(kind, corners, colours, opacities, QuadPrimitive::Reversed{});
+    return new (pool) QuadPrimitive(kind, corners, colours, opacities, QuadPrimitive::Reversed{}, finite);
 }
 
 QuadPrimitive* make_band_quad(int kind, const Vector2 corners[4], const QuadColour colours[4],

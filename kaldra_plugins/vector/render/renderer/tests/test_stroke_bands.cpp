@@ -354,6 +354,39 @@ TEST(StrokeBands, QuadsAreStoredWithANonNegativeShoelaceSum) {
     }
 }
 
+// A band quad takes its corners' finiteness from its shoelace sum where that
+// is finite: it must come out as a quad made the general way from the same
+// corners in the stored order, whatever coordinate is out of range or huge.
+TEST(StrokeBands, BandQuadsKnowTheirFiniteCornersAsTheGeneralQuad) {
+    const QuadColour col[4] = {{0.0, 0, 0}, {0.25, 0, 0}, {0.5, 0, 0}, {0.75, 0, 0}};
+    const QuadOpacity op[4] = {{0.1}, {0.2}, {0.3}, {0.4}};
+    const double inf = std::numeric_limits<double>::infinity();
+    const QuadCorner shapes[][4] = {
+        {{0, 0}, {0, 2}, {2, 2}, {2, 0}},  // anticlockwise: reversed
+        {{2, 0}, {2, 2}, {0, 2}, {0, 0}},  // kept
+        {{0, 0}, {0, 0}, {0, 0}, {0, 0}},  // zeros: an infinite coordinate meets a zero factor
+        {{1e300, 1e300}, {-1e300, 1e300}, {-1e300, -1e300}, {1e300, -1e300}},  // finite, the sum overflowing
+    };
+    for (const auto& shape : shapes) {
+        for (const double bad : {std::nan(""), inf, -inf, 1e308, 0.5}) {
+            for (int at = -1; at < 8; ++at) {
+                QuadCorner c[4] = {shape[0], shape[1], shape[2], shape[3]};
+                if (at >= 0) (at % 2 ? c[at / 2].y : c[at / 2].x) = bad;
+                for (const int kind : {kFlatQuad, kShadedQuad}) {
+                    std::unique_ptr<QuadPrimitive> q(make_band_quad(kind, c, col, op));
+                    ASSERT_TRUE(q);
+                    Vector2 stored[4];
+                    for (int i = 0; i < 4; ++i) stored[i] = Vector2(q->corner[i].x, q->corner[i].y);
+                    const QuadPrimitive general(kind, stored, q->colour, q->opacity);
+                    EXPECT_EQ(q->finite, general.finite) << bad << " at " << at;
+                    EXPECT_EQ(q->top, general.top) << bad << " at " << at;
+                    EXPECT_EQ(q->bottom, general.bottom) << bad << " at " << at;
+                }
+            }
+        }
+    }
+}
+
 TEST(StrokeBands, ARampGivesOneShadedQuadDarkOnTheFirstEdge) {
     const ColourLProfile ramp = colours({0.0, 1.0}, {ColourRegion(kBlack, kWhite)});
     PieceProfileTable t(ramp, ramp, kOpaque, kOpaque);
