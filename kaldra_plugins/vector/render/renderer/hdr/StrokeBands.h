@@ -44,7 +44,9 @@ public:
 
 private:
     // Plain corners throughout: a Vector2 temporary costs an out-of-line destructor, and strokes make quads by the thousand.
-    void add(Imager& sink, const QuadCorner c[4], const QuadColour col[4], const QuadOpacity op[4]);
+    // Inline: it makes and hands over every band quad.
+    [[gnu::always_inline]] inline void add(Imager& sink, const QuadCorner c[4], const QuadColour col[4],
+                                           const QuadOpacity op[4]);
 
     const ImagerMatte* matte_ = nullptr;
     int invert_ = 1;

@@ -5,8 +5,11 @@
 
 #include "Imager.h"
 
-QuadPrimitive* make_band_quad(int kind, const QuadCorner corners[4], const QuadColour colours[4],
-                              const QuadOpacity opacities[4], SlotPool* pool) {
+namespace {
+// make_band_quad, inline in the bands' own calls: one for every band quad.
+[[gnu::always_inline]] inline QuadPrimitive* band_quad(int kind, const QuadCorner corners[4],
+                                                       const QuadColour colours[4], const QuadOpacity opacities[4],
+                                                       SlotPool* pool) {
     // The shoelace sum in corner order, unrolled: it is taken for every band quad.
     const auto term = [](const QuadCorner& a, const QuadCorner& b) { return a.x * b.y - b.x * a.y; };
     double sum = 0.0;
@@ -20,6 +23,12 @@ QuadPrimitive* make_band_quad(int kind, const QuadCorner corners[4], const QuadC
     if (sum >= 0.0 || std::isnan(sum)) return new (pool) QuadPrimitive(kind, corners, colours, opacities, finite);
     // Reversed as it is made: most band quads come out anticlockwise.
     return new (pool) QuadPrimitive(kind, corners, colours, opacities, QuadPrimitive::Reversed{}, finite);
+}
+}  // namespace
+
+QuadPrimitive* make_band_quad(int kind, const QuadCorner corners[4], const QuadColour colours[4],
+                              const QuadOpacity opacities[4], SlotPool* pool) {
+    return band_quad(kind, corners, colours, opacities, pool);
 }
 
 QuadPrimitive* make_band_quad(int kind, const Vector2 corners[4], const QuadColour colours[4],
@@ -110,10 +119,10 @@ void StrokeBands::set_band(const PieceProfileTable& t, int k, const QuadCorner& 
     opacity_[3] = t.previous_opacity(k).end_value();
 }
 
-void StrokeBands::add(Imager& sink, const QuadCorner c[4], const QuadColour col[4], const QuadOpacity op[4]) {
+inline void StrokeBands::add(Imager& sink, const QuadCorner c[4], const QuadColour col[4], const QuadOpacity op[4]) {
     SlotPool* pool = sink.quad_pool();
-    QuadPrimitive* q = constant_ ? make_band_quad(kFlatQuad, c, colour_, opacity_, pool)
-                                 : make_band_quad(kShadedQuad, c, col, op, pool);
+    QuadPrimitive* q = constant_ ? band_quad(kFlatQuad, c, colour_, opacity_, pool)
+                                 : band_quad(kShadedQuad, c, col, op, pool);
     if (q == nullptr) return;
     q->matte = matte_;
     q->invert = invert_;
