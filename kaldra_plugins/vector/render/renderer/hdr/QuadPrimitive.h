@@ -3,6 +3,7 @@
 // clockwise on the screen (y down).
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "ImagePrimitive.h"
 #include "ShadeArithmetic.h"
@@ -50,6 +51,65 @@ public:
 
 private:
     void set_up(bool finite_corners = false);
+    // Spelt out: the loop is not unrolled at -O2, and it runs for most band quads.
+    template <class T>
+    static void reversed_copy(T (&to)[4], const T from[4]) {
+        to[0] = from[3];
+        to[1] = from[2];
+        to[2] = from[1];
+        to[3] = from[0];
+    }
+    // v - v is 0 for a finite v and NaN otherwise, so the sum is 0 just when every coordinate is finite.
+    static bool corners_finite(const QuadCorner c[4]) {
+        double zero = 0.0;
+        for (int i = 0; i < 4; ++i) zero += (c[i].x - c[i].x) + (c[i].y - c[i].y);
+        return zero == 0.0;
+    }
 
     int kind_;
 };
+
+// The plain-corner constructors inline: strokes make their band quads through them by the thousand.
+inline QuadPrimitive::QuadPrimitive(int kind, const QuadCorner corners[4], const QuadColour colours[4],
+                                    const QuadOpacity opacities[4], bool finite_corners)
+    : kind_(kind) {
+    // Fixed-size copies are inlined; the loop was turned into three memmove calls, for every stroke quad.
+    std::memcpy(corner, corners, sizeof corner);
+    std::memcpy(colour, colours, sizeof colour);
+    std::memcpy(opacity, opacities, sizeof opacity);
+    set_up(finite_corners);
+}
+
+inline QuadPrimitive::QuadPrimitive(int kind, const QuadCorner corners[4], const QuadColour colours[4],
+                                    const QuadOpacity opacities[4], Reversed, bool finite_corners)
+    : kind_(kind) {
+    reversed_copy(corner, corners);
+    reversed_copy(colour, colours);
+    reversed_copy(opacity, opacities);
+    set_up(finite_corners);
+}
+
+inline void QuadPrimitive::set_up(bool finite_corners) {
+    // In locals: the members would be stored and read back on every step, for every quad.
+    const bool all_finite = finite_corners || corners_finite(corner);
+    int t = 0, b = 0;
+    double ty = corner[0].y, by = ty;
+    const auto step = [&](int i) {
+        const double y = corner[i].y;
+        if (y < ty) {
+            t = i;
+            ty = y;
+        }
+        if (y > by) {
+            b = i;
+            by = y;
+        }
+    };
+    // Spelt out, as the loop is not unrolled.
+    step(1);
+    step(2);
+    step(3);
+    finite = finite && all_finite;
+    top = t;
+    bottom = b;
+}
