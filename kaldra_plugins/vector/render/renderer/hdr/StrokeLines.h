@@ -61,7 +61,9 @@ public:
     void build(const CurvePoint points[2], const CurvePoint directions[2], const WidthCubic& left,
                const WidthCubic& right, const double params[2]);
     bool next(CurvePoint& point, CurvePoint& direction, double& param);
-    int sample_count() const { return static_cast<int>(points_.size()); }
+    // With the edge widths at the sample, the edge cubics at its parameter.
+    bool next(CurvePoint& point, CurvePoint& direction, double& param, double& left, double& right);
+    int sample_count() const { return static_cast<int>(samples_.size()); }
     double max_width() const { return max_width_; }
 
 private:
@@ -79,10 +81,14 @@ private:
     }
     bool curved_edge_passes(const WidthCubic& c, double t0, double t1, double w0, double w1) const;
 
+    // The widths come with the sample, as the subdivision found them: every
+    // cross-section of every segment piece would take both cubics again.
+    struct Sample {
+        CurvePoint point, direction;
+        double param, left, right;
+    };
     // Inline for the few samples a flattened piece mostly needs.
-    SmallArray<CurvePoint, 8> points_;
-    SmallArray<CurvePoint, 8> directions_;
-    SmallArray<double, 8> params_;
+    SmallArray<Sample, 8> samples_;
     // The edges of the build in progress, read where they are: a piece is built
     // for every flattened piece of every segment.
     const WidthCubic* left_ = nullptr;

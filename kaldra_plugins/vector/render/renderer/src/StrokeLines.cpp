@@ -103,9 +103,7 @@ void StrokeLines::build(const CurvePoint points[2], const CurvePoint directions[
     max_width_ = std::max(std::max(std::fabs(s.l0), std::fabs(s.r0)), std::max(std::fabs(s.l1), std::fabs(s.r1)));
     context_.depth = 0;
     limit_reported_ = false;
-    points_.clear();
-    directions_.clear();
-    params_.clear();
+    samples_.clear();
     subdivide(s, 0);
     cursor_ = 0;
 }
@@ -145,9 +143,7 @@ void StrokeLines::subdivide(const Segment& s, int m) {
         if (accept && m == 2 && !edge_passes(*right_, s.t0, s.t1, s.r0, s.r1)) accept = false;
     }
     if (accept) {
-        points_.push_back(s.p1);
-        directions_.push_back(s.d1);
-        params_.push_back(s.t1);
+        samples_.push_back(Sample{s.p1, s.d1, s.t1, s.l1, s.r1});
     } else {
         const double tm = 0.5 * (s.t0 + s.t1);
         const CurvePoint pm{(s.p0.x + s.p1.x) * 0.5, (s.p0.y + s.p1.y) * 0.5};
@@ -160,10 +156,17 @@ void StrokeLines::subdivide(const Segment& s, int m) {
 }
 
 bool StrokeLines::next(CurvePoint& point, CurvePoint& direction, double& param) {
+    double left = 0.0, right = 0.0;
+    return next(point, direction, param, left, right);
+}
+
+bool StrokeLines::next(CurvePoint& point, CurvePoint& direction, double& param, double& left, double& right) {
     if (cursor_ >= sample_count()) return false;
-    const size_t i = static_cast<size_t>(cursor_++);
-    point = points_[i];
-    direction = directions_[i];
-    param = params_[i];
+    const Sample& s = samples_[static_cast<size_t>(cursor_++)];
+    point = s.point;
+    direction = s.direction;
+    param = s.param;
+    left = s.left;
+    right = s.right;
     return true;
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "CapturedStderr.h"
@@ -225,6 +228,52 @@ TEST(StrokeLines, OnlyEdgesWithTurningPointsSplitStraightPieces) {
                 s.build(p, d, constant(-5), c.edge, t);
             EXPECT_EQ(run(s).points.size() > 1, c.splits) << c.name << (first ? " first" : " second");
         }
+    }
+}
+
+// The samples carry the widths the subdivision found for them: a segment
+// piece takes them for its cross-sections where it took the edge cubics at
+// the sample's parameter, and they must be those values to the bit.
+TEST(StrokeLines, SamplesCarryTheEdgeWidthsAtTheirParameters) {
+    const WidthCubic bulge = WidthCubic::hermite(2.0, 6.0, 2.0, -6.0);
+    const WidthCubic narrowing = WidthCubic::hermite(-7.0, 1.0, -1.5, 3.0);
+    WidthCubic wave;
+    wave.c0 = 0.3;
+    wave.c1 = 3.0;
+    wave.c2 = -9.0;
+    wave.c3 = 6.0;
+    struct Case {
+        CurvePoint p[2], d[2];
+        WidthCubic left, right;
+        double t[2];
+    } cases[] = {
+        {{{0, 0}, {10, 10}}, {{1, 0}, {0, 1}}, narrowing, bulge, {0.0, 1.0}},  // turns and bulges
+        {{{0, 0}, {10, 0}}, {{1, 0}, {1, 0}}, wave, bulge, {0.1, 0.7}},       // straight, part of the span
+        {{{3, 1}, {-4, 6}}, {{-0.8, 0.6}, {0, 1}}, bulge, wave, {1.0 / 3.0, 0.9}},
+        {{{0, 0}, {10, 0}}, {{1, 0}, {1, 0}}, constant(-4), constant(4), {0.0, 1.0}},  // one sample
+    };
+    const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        const Case& c = cases[n];
+        StrokeRenderContext ctx;
+        StrokeLines s(0.05, ctx);
+        s.build(c.p, c.d, c.left, c.right, c.t);
+        ASSERT_GE(s.sample_count(), 1) << n;
+        const Samples plain = run(s);
+        s.build(c.p, c.d, c.left, c.right, c.t);
+        CurvePoint p, d;
+        double t = 0.0, l = 0.0, r = 0.0;
+        size_t i = 0;
+        while (s.next(p, d, t, l, r)) {
+            ASSERT_LT(i, plain.points.size()) << n;
+            EXPECT_EQ(t, plain.params[i]) << n << " sample " << i;
+            EXPECT_EQ(p.x, plain.points[i].x) << n << " sample " << i;
+            EXPECT_EQ(d.y, plain.directions[i].y) << n << " sample " << i;
+            EXPECT_EQ(bits(l), bits(c.left.at(t))) << n << " sample " << i << " at " << t;
+            EXPECT_EQ(bits(r), bits(c.right.at(t))) << n << " sample " << i << " at " << t;
+            ++i;
+        }
+        EXPECT_EQ(i, plain.points.size()) << n;
     }
 }
 

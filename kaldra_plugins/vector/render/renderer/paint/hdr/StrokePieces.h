@@ -77,8 +77,9 @@ public:
 
 private:
     void build_lines(int piece);
-    void section_at(Imager& imager, const CurvePoint& p, const CurvePoint& travel, double s, Vector2& first,
-                    Vector2& second) const;
+    // w1 and w2: the edges' widths at s.
+    void section_at(Imager& imager, const CurvePoint& p, const CurvePoint& travel, double s, double w1, double w2,
+                    Vector2& first, Vector2& second) const;
 
     Knot* knot_;
     StrokeBead* start_;

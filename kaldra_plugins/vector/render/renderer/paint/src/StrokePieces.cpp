@@ -165,30 +165,31 @@ void SegmentPiece::build_lines(int piece) {
     lines_->build(pts, dirs, first_edge_, second_edge_, params);
 }
 
-void SegmentPiece::section_at(Imager& imager, const CurvePoint& p, const CurvePoint& travel, double s,
-                              Vector2& first, Vector2& second) const {
+void SegmentPiece::section_at(Imager& imager, const CurvePoint& p, const CurvePoint& travel, double s, double w1,
+                              double w2, Vector2& first, Vector2& second) const {
     CurvePoint d{travel.y, -travel.x};
     const double pen = pen0_ + (pen1_ - pen0_) * s;
     if (pen_mode_ == 1)
         d = turned(d, pen);
     else if (pen_mode_ == 2)
         d = {std::cos(pen), std::sin(pen)};
-    map(imager, p, d, first_edge_.at(s), second_edge_.at(s), first, second);
+    map(imager, p, d, w1, w2, first, second);
 }
 
 void SegmentPiece::first_section(Imager& imager, Vector2& first, Vector2& second) {
     build_lines(1);
-    section_at(imager, flattener_->point(0), flattener_->direction(0), 0.0, first, second);
+    section_at(imager, flattener_->point(0), flattener_->direction(0), 0.0, first_edge_.at(0.0), second_edge_.at(0.0),
+               first, second);
 }
 
 double SegmentPiece::next_section(Imager& imager, Vector2& first, Vector2& second) {
     CurvePoint p, d;
-    double s = 1.0;
-    while (!lines_->next(p, d, s)) {
+    double s = 1.0, w1 = 0.0, w2 = 0.0;
+    while (!lines_->next(p, d, s, w1, w2)) {
         if (line_piece_ + 1 >= flattener_->count()) return 1.0;
         build_lines(line_piece_ + 1);
     }
-    section_at(imager, p, d, s, first, second);
+    section_at(imager, p, d, s, w1, w2, first, second);
     return s;
 }
 
