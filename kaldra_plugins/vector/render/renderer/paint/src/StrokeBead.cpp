@@ -244,9 +244,12 @@ Vector2 StrokeBead::normal() const {
 
 Vector2 StrokeBead::cross_direction() { return rotate(normal(), angle()); }
 
-void StrokeBead::edge_points(Vector2& first, Vector2& second) {
+void StrokeBead::edge_points(Vector2& first, Vector2& second) { edge_points(tangent(), first, second); }
+
+void StrokeBead::edge_points(const Vector2& tangent, Vector2& first, Vector2& second) {
     const Extent e = world_extent();
-    const Vector2 d = rotate(normal(), e.angle);
+    // normal() exactly: turning the curve's tangent or its reverse the other way is one negation.
+    const Vector2 d = rotate(Vector2(tangent.y, -tangent.x), e.angle);
     const Vector2 p = position();
     first = Vector2(p.x + e.left * d.x, p.y + e.left * d.y);
     second = Vector2(p.x + e.right * d.x, p.y + e.right * d.y);

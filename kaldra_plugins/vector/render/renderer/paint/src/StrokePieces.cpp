@@ -323,7 +323,7 @@ void CapPiece::prepare(Imager& imager) {
     const Vector2 tangent = bead_->tangent();
     CurvePoint t = curve_point(tangent);
     if (start_) t = {t.x * -1.0, t.y * -1.0};
-    bead_->edge_points(edge_[0], edge_[1]);
+    bead_->edge_points(tangent, edge_[0], edge_[1]);
     const Extent e = bead_->world_extent();
     const double g = e.width();
     // In plain numbers, as the point operators round them: each Vector2 temporary costs an out-of-line destructor.

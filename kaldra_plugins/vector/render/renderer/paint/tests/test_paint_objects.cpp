@@ -337,6 +337,29 @@ TEST(StrokeBeads, NormalsTurnWithTheDirectionOfTravel) {
         EXPECT_NEAR(second.x, 5.0 + 2.0 * c.normal.x, 1e-12) << c.forward;
         EXPECT_NEAR(second.y, 2.0 * c.normal.y, 1e-12) << c.forward;
     }
+    // Given the tangent, the edges are those of the normal to the bit, on a
+    // bead turned off its normal where the curve runs at a slant, either way.
+    for (const bool forward : {true, false}) {
+        for (const double t : {0.3, 0.5, 0.85}) {
+            CurveSet curves;
+            SetSquidge* curve = curves.add({{0, 0}, {3, 7}, {11, 2}}, false);
+            Stroke s;
+            auto* b = new StrokeBead(bead_on(*curve, 0, t));
+            s.add_bead(b);
+            s.set_flag(paint_flags::kForward, forward);
+            b->set_left(-1.5);
+            b->set_right(2.25);
+            b->set_angle(0.4);
+            const Extent e = b->world_extent();
+            const Vector2 d = b->cross_direction(), at = b->position();
+            Vector2 first, second;
+            b->edge_points(b->tangent(), first, second);
+            EXPECT_EQ(first.x, at.x + e.left * d.x) << forward << " " << t;
+            EXPECT_EQ(first.y, at.y + e.left * d.y) << forward << " " << t;
+            EXPECT_EQ(second.x, at.x + e.right * d.x) << forward << " " << t;
+            EXPECT_EQ(second.y, at.y + e.right * d.y) << forward << " " << t;
+        }
+    }
 }
 
 TEST(StrokeBeads, StoredLayoutsOfEveryVersion) {
