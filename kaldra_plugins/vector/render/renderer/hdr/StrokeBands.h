@@ -44,6 +44,12 @@ public:
 
 private:
     // Plain corners throughout: a Vector2 temporary costs an out-of-line destructor, and strokes make quads by the thousand.
+    // set_band and emit_band, inline in emit: they run for every band of every cross-section.
+    [[gnu::always_inline]] inline void take_band(const PieceProfileTable& table, int k, const QuadCorner& p,
+                                                 const QuadCorner& q);
+    [[gnu::always_inline]] inline void emit_taken_band(Imager& sink);
+    // The two triangles of a band whose cross-sections cross.
+    void emit_twisted_band(Imager& sink);
     // Inline: it makes and hands over every band quad.
     [[gnu::always_inline]] inline void add(Imager& sink, const QuadCorner c[4], const QuadColour col[4],
                                            const QuadOpacity op[4]);

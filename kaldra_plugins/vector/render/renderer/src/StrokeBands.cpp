@@ -56,19 +56,6 @@ double local(const PieceProfileTable& t, int k, double x) {
 }
 }  // namespace
 
-void StrokeBands::emit(Imager& sink, const PieceProfileTable& table, const Vector2& s0, const Vector2& s1,
-                       const Vector2& e0, const Vector2& e1) {
-    detect_twist(table, s0, s1, e0, e1);
-    begin_bands(s0, e0);
-    const int n = table.band_count();
-    for (int k = 0; k < n; ++k) {
-        const double f = table.breakpoint(k + 1);
-        set_band(table, k, QuadCorner{s0.x + (s1.x - s0.x) * f, s0.y + (s1.y - s0.y) * f},
-                 QuadCorner{e0.x + (e1.x - e0.x) * f, e0.y + (e1.y - e0.y) * f});
-        emit_band(sink);
-    }
-}
-
 void StrokeBands::detect_twist(const PieceProfileTable& t, const Vector2& s0, const Vector2& s1, const Vector2& e0,
                                const Vector2& e1) {
     twist_ = false;
@@ -94,7 +81,7 @@ void StrokeBands::begin_bands(const Vector2& s0, const Vector2& e0) {
     c_[2] = {e0.x, e0.y};
 }
 
-void StrokeBands::set_band(const PieceProfileTable& t, int k, const QuadCorner& p, const QuadCorner& q) {
+inline void StrokeBands::take_band(const PieceProfileTable& t, int k, const QuadCorner& p, const QuadCorner& q) {
     c_[0] = c_[3];
     c_[1] = c_[2];
     c_[3] = p;
@@ -129,11 +116,15 @@ inline void StrokeBands::add(Imager& sink, const QuadCorner c[4], const QuadColo
     sink.add_primitive(q);
 }
 
-void StrokeBands::emit_band(Imager& sink) {
+inline void StrokeBands::emit_taken_band(Imager& sink) {
     if (!twist_) {
         add(sink, c_, colour_, opacity_);
         return;
     }
+    emit_twisted_band(sink);
+}
+
+void StrokeBands::emit_twisted_band(Imager& sink) {
     const int k = band_;
     if (k <= k1_ && k <= k2_) {
         QuadCorner c[4] = {c_[0], c_[1], c_[2], c_[3]};
@@ -166,5 +157,24 @@ void StrokeBands::emit_band(Imager& sink) {
             op[1] = x_opacity_end_;
         }
         add(sink, c, col, op);
+    }
+}
+
+void StrokeBands::set_band(const PieceProfileTable& t, int k, const QuadCorner& p, const QuadCorner& q) {
+    take_band(t, k, p, q);
+}
+
+void StrokeBands::emit_band(Imager& sink) { emit_taken_band(sink); }
+
+void StrokeBands::emit(Imager& sink, const PieceProfileTable& table, const Vector2& s0, const Vector2& s1,
+                       const Vector2& e0, const Vector2& e1) {
+    detect_twist(table, s0, s1, e0, e1);
+    begin_bands(s0, e0);
+    const int n = table.band_count();
+    for (int k = 0; k < n; ++k) {
+        const double f = table.breakpoint(k + 1);
+        take_band(table, k, QuadCorner{s0.x + (s1.x - s0.x) * f, s0.y + (s1.y - s0.y) * f},
+                  QuadCorner{e0.x + (e1.x - e0.x) * f, e0.y + (e1.y - e0.y) * f});
+        emit_taken_band(sink);
     }
 }
