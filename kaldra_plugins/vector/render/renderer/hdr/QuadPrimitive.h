@@ -38,6 +38,11 @@ public:
     struct Reversed {};
     QuadPrimitive(int kind, const QuadCorner corners[4], const QuadColour colours[4], const QuadOpacity opacities[4],
                   Reversed, bool finite_corners = false);
+    // One colour and opacity at every corner, as a flat band's quad has them.
+    QuadPrimitive(int kind, const QuadCorner corners[4], const QuadColour& colour, const QuadOpacity& opacity,
+                  bool finite_corners);
+    QuadPrimitive(int kind, const QuadCorner corners[4], const QuadColour& colour, const QuadOpacity& opacity,
+                  Reversed, bool finite_corners);
     int kind() const override { return kind_; }
     bool is_culled(const Imager& imager) const override;
     int first_row() const override;
@@ -86,6 +91,24 @@ inline QuadPrimitive::QuadPrimitive(int kind, const QuadCorner corners[4], const
     reversed_copy(corner, corners);
     reversed_copy(colour, colours);
     reversed_copy(opacity, opacities);
+    set_up(finite_corners);
+}
+
+inline QuadPrimitive::QuadPrimitive(int kind, const QuadCorner corners[4], const QuadColour& c, const QuadOpacity& o,
+                                    bool finite_corners)
+    : kind_(kind) {
+    std::memcpy(corner, corners, sizeof corner);
+    colour[0] = colour[1] = colour[2] = colour[3] = c;
+    opacity[0] = opacity[1] = opacity[2] = opacity[3] = o;
+    set_up(finite_corners);
+}
+
+inline QuadPrimitive::QuadPrimitive(int kind, const QuadCorner corners[4], const QuadColour& c, const QuadOpacity& o,
+                                    Reversed, bool finite_corners)
+    : kind_(kind) {
+    reversed_copy(corner, corners);
+    colour[0] = colour[1] = colour[2] = colour[3] = c;
+    opacity[0] = opacity[1] = opacity[2] = opacity[3] = o;
     set_up(finite_corners);
 }
 

@@ -58,6 +58,7 @@ private:
     int invert_ = 1;
     QuadCorner c_[4];
     int band_ = 0;
+    // A constant band's value is entry 0 alone.
     QuadColour colour_[4];
     QuadOpacity opacity_[4];
     bool constant_ = false;

@@ -6,10 +6,11 @@
 #include "Imager.h"
 
 namespace {
-// make_band_quad, inline in the bands' own calls: one for every band quad.
-[[gnu::always_inline]] inline QuadPrimitive* band_quad(int kind, const QuadCorner corners[4],
-                                                       const QuadColour colours[4], const QuadOpacity opacities[4],
-                                                       SlotPool* pool) {
+// make_band_quad, inline in the bands' own calls: one for every band quad. The
+// values are four colours and four opacities, or a flat quad's one of each.
+template <class C, class O>
+[[gnu::always_inline]] inline QuadPrimitive* band_quad(int kind, const QuadCorner corners[4], const C& colours,
+                                                       const O& opacities, SlotPool* pool) {
     // The shoelace sum in corner order, unrolled: it is taken for every band quad.
     const auto term = [](const QuadCorner& a, const QuadCorner& b) { return a.x * b.y - b.x * a.y; };
     double sum = 0.0;
@@ -28,7 +29,7 @@ namespace {
 
 QuadPrimitive* make_band_quad(int kind, const QuadCorner corners[4], const QuadColour colours[4],
                               const QuadOpacity opacities[4], SlotPool* pool) {
-    return band_quad(kind, corners, colours, opacities, pool);
+    return band_quad<const QuadColour*, const QuadOpacity*>(kind, corners, colours, opacities, pool);
 }
 
 QuadPrimitive* make_band_quad(int kind, const Vector2 corners[4], const QuadColour colours[4],
@@ -91,9 +92,9 @@ inline void StrokeBands::take_band(const PieceProfileTable& t, int k, const Quad
     if (constant_) {
         const QuadColour c = t.current_colour(k).start;
         const QuadOpacity o = t.current_opacity(k).start;
-        // Spelt out: the loop is not unrolled at -O2, and most bands are constant.
-        colour_[0] = colour_[1] = colour_[2] = colour_[3] = c;
-        opacity_[0] = opacity_[1] = opacity_[2] = opacity_[3] = o;
+        // Entry 0 alone: a constant band's quad takes its one value to every corner.
+        colour_[0] = c;
+        opacity_[0] = o;
         return;
     }
     colour_[0] = t.previous_colour(k).start;
@@ -108,8 +109,8 @@ inline void StrokeBands::take_band(const PieceProfileTable& t, int k, const Quad
 
 inline void StrokeBands::add(Imager& sink, const QuadCorner c[4], const QuadColour col[4], const QuadOpacity op[4]) {
     SlotPool* pool = sink.quad_pool();
-    QuadPrimitive* q = constant_ ? band_quad(kFlatQuad, c, colour_, opacity_, pool)
-                                 : band_quad(kShadedQuad, c, col, op, pool);
+    QuadPrimitive* q = constant_ ? band_quad(kFlatQuad, c, colour_[0], opacity_[0], pool)
+                                 : band_quad<const QuadColour*, const QuadOpacity*>(kShadedQuad, c, col, op, pool);
     if (q == nullptr) return;
     q->matte = matte_;
     q->invert = invert_;

@@ -428,6 +428,28 @@ TEST(StrokeBands, ConstantBandsCarryTheirOwnValuesAtEveryCorner) {
             }
         }
     }
+    // Crossed sections cut the bands into triangles, each flat with its band's own values at every corner.
+    PieceProfileTable t(bands, bands, opacities, opacities);
+    t.sample(0.0);
+    t.sample(1.0);
+    QuadSink sink;
+    StrokeBands b;
+    b.emit(sink, t, Vector2(0, 0), Vector2(4, 4), Vector2(0, 4), Vector2(4, 0));
+    ASSERT_TRUE(b.twisted());
+    ASSERT_GT(sink.quads.size(), 3u);
+    for (size_t n = 0; n < sink.quads.size(); ++n) {
+        const QuadPrimitive& q = *sink.quads[n];
+        EXPECT_EQ(q.kind(), kFlatQuad) << "quad " << n;
+        int band = -1;
+        for (int k = 0; k < 3; ++k)
+            if (q.colour[0].red == reds[k] && q.opacity[0].opacity == alphas[k]) band = k;
+        ASSERT_GE(band, 0) << "quad " << n << " red " << q.colour[0].red << " opacity " << q.opacity[0].opacity;
+        for (int i = 1; i < 4; ++i) {
+            EXPECT_EQ(q.colour[i].red, reds[band]) << "quad " << n << " corner " << i;
+            EXPECT_EQ(q.colour[i].green, q.colour[0].green) << "quad " << n << " corner " << i;
+            EXPECT_EQ(q.opacity[i].opacity, alphas[band]) << "quad " << n << " corner " << i;
+        }
+    }
 }
 
 // A shaded band takes the previous profiles on its start section and the
