@@ -25,11 +25,11 @@ public:
     // The entry at the cursor, moving it on; false past the last.
     bool next(Vector2& point, Vector2& direction, double& fraction);
 
-    int count() const { return static_cast<int>(points_.size()); }
+    int count() const { return static_cast<int>(cuts_.size()); }
     double total() const { return total_; }
-    const CurvePoint& point(int i) const { return points_[static_cast<size_t>(i)]; }
-    const CurvePoint& direction(int i) const { return directions_[static_cast<size_t>(i)]; }
-    double fraction(int i) const { return fractions_[static_cast<size_t>(i)]; }
+    const CurvePoint& point(int i) const { return cuts_[static_cast<size_t>(i)].point; }
+    const CurvePoint& direction(int i) const { return cuts_[static_cast<size_t>(i)].direction; }
+    double fraction(int i) const { return cuts_[static_cast<size_t>(i)].fraction; }
 
 private:
     void flatten(const CurvePoint s[4], int depth);
@@ -40,9 +40,12 @@ private:
     // than the pieces: 32 pieces fit, where room for 16 points moved a stroke's
     // 16-piece segments to the heap.
     static constexpr std::size_t kInlinePoints = 33;
-    SmallArray<CurvePoint, kInlinePoints> points_;
-    SmallArray<CurvePoint, kInlinePoints> directions_;
-    SmallArray<double, kInlinePoints> fractions_;
+    // A cut's point, direction and fraction in one record: one append a cut.
+    struct Cut {
+        CurvePoint point, direction;
+        double fraction;
+    };
+    SmallArray<Cut, kInlinePoints> cuts_;
     double total_ = 0.0;
     int cursor_ = 0;
     StrokeRenderContext& context_;

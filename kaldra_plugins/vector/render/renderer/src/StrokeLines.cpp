@@ -33,22 +33,20 @@ CurveFlattener::CurveFlattener(const Vector2 s[4], double tolerance, StrokeRende
     : context_(context) {
     context_.flatness_tolerance = tolerance;
     const CurvePoint c[4] = {curve_point(s[0]), curve_point(s[1]), curve_point(s[2]), curve_point(s[3])};
-    points_.push_back(c[0]);
-    directions_.push_back(first_direction(minus(c[1], c[0]), minus(c[2], c[0]), minus(c[3], c[0])));
-    fractions_.push_back(0.0);
+    cuts_.push_back(Cut{c[0], first_direction(minus(c[1], c[0]), minus(c[2], c[0]), minus(c[3], c[0])), 0.0});
     flatten(c, 0);
-    const size_t n = points_.size();
+    const size_t n = cuts_.size();
     if (total_ <= 1e-12) {
         // No length to share out: every cut stays at the start but the last.
-        std::fill(fractions_.begin(), fractions_.end(), 0.0);
+        for (Cut& cut : cuts_) cut.fraction = 0.0;
     } else {
         double sum = 0.0;
         for (size_t i = 1; i + 1 < n; ++i) {
-            sum += fractions_[i];
-            fractions_[i] = sum / total_;
+            sum += cuts_[i].fraction;
+            cuts_[i].fraction = sum / total_;
         }
     }
-    if (n > 1) fractions_[n - 1] = 1.0;
+    if (n > 1) cuts_[n - 1].fraction = 1.0;
 }
 
 void CurveFlattener::flatten(const CurvePoint s[4], int depth) {
@@ -59,9 +57,7 @@ void CurveFlattener::flatten(const CurvePoint s[4], int depth) {
             const CurvePoint d = minus(s[0], s[3]);
             chord = std::sqrt(d.x * d.x + d.y * d.y);
         }
-        points_.push_back(s[3]);
-        directions_.push_back(first_direction(minus(s[3], s[2]), minus(s[3], s[1]), minus(s[3], s[0])));
-        fractions_.push_back(chord);
+        cuts_.push_back(Cut{s[3], first_direction(minus(s[3], s[2]), minus(s[3], s[1]), minus(s[3], s[0])), chord});
         total_ += chord;
         return;
     }
@@ -72,21 +68,21 @@ void CurveFlattener::flatten(const CurvePoint s[4], int depth) {
 }
 
 void CurveFlattener::first(Vector2& point, Vector2& direction) {
-    point.x = points_[0].x;
-    point.y = points_[0].y;
-    direction.x = directions_[0].x;
-    direction.y = directions_[0].y;
+    point.x = cuts_[0].point.x;
+    point.y = cuts_[0].point.y;
+    direction.x = cuts_[0].direction.x;
+    direction.y = cuts_[0].direction.y;
     cursor_ = 1;
 }
 
 bool CurveFlattener::next(Vector2& point, Vector2& direction, double& fraction) {
     if (cursor_ >= count()) return false;
     const size_t i = static_cast<size_t>(cursor_++);
-    point.x = points_[i].x;
-    point.y = points_[i].y;
-    direction.x = directions_[i].x;
-    direction.y = directions_[i].y;
-    fraction = fractions_[i];
+    point.x = cuts_[i].point.x;
+    point.y = cuts_[i].point.y;
+    direction.x = cuts_[i].direction.x;
+    direction.y = cuts_[i].direction.y;
+    fraction = cuts_[i].fraction;
     return true;
 }
 
