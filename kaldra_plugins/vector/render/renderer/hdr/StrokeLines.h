@@ -65,7 +65,17 @@ public:
                const WidthCubic& right, const double params[2]);
     bool next(CurvePoint& point, CurvePoint& direction, double& param);
     // With the edge widths at the sample, the edge cubics at its parameter.
-    bool next(CurvePoint& point, CurvePoint& direction, double& param, double& left, double& right);
+    // Inline: a segment piece takes every cross-section through it.
+    bool next(CurvePoint& point, CurvePoint& direction, double& param, double& left, double& right) {
+        if (cursor_ >= sample_count()) return false;
+        const Sample& s = samples_[static_cast<size_t>(cursor_++)];
+        point = s.point;
+        direction = s.direction;
+        param = s.param;
+        left = s.left;
+        right = s.right;
+        return true;
+    }
     int sample_count() const { return static_cast<int>(samples_.size()); }
     double max_width() const { return max_width_; }
 

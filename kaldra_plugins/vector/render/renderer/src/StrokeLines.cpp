@@ -156,13 +156,3 @@ bool StrokeLines::next(CurvePoint& point, CurvePoint& direction, double& param) 
     return next(point, direction, param, left, right);
 }
 
-bool StrokeLines::next(CurvePoint& point, CurvePoint& direction, double& param, double& left, double& right) {
-    if (cursor_ >= sample_count()) return false;
-    const Sample& s = samples_[static_cast<size_t>(cursor_++)];
-    point = s.point;
-    direction = s.direction;
-    param = s.param;
-    left = s.left;
-    right = s.right;
-    return true;
-}
