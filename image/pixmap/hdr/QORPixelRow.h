@@ -21,9 +21,17 @@ struct RGBAPixel16 {
     // A premultiplied copy of the colour, each channel by from_unit.
     explicit RGBAPixel16(const QORColour& colour);
     // Each value by from_unit, not premultiplied.
-    static RGBAPixel16 from_doubles(double r, double g, double b, double a);
-    // 0 below 0 (and for NaN), 65535 from 1 up, otherwise floor(c x 65536).
-    static uint16_t from_unit(double c);
+    static RGBAPixel16 from_doubles(double r, double g, double b, double a) {
+        return {from_unit(r), from_unit(g), from_unit(b), from_unit(a)};
+    }
+    // 0 below 0 (and for NaN), 65535 from 1 up, otherwise floor(c x 65536):
+    // inline, as the vector imagers convert a colour for every quad. Inside
+    // [0, 1) the product is not negative, so its truncation is its floor.
+    static uint16_t from_unit(double c) {
+        if (!(c >= 0.0)) return 0;
+        if (c >= 1.0) return 65535;
+        return static_cast<uint16_t>(static_cast<int>(c * 65536.0));
+    }
     // top laid over bottom, straight alpha.
     static RGBAPixel16 over(const RGBAPixel16& bottom, const RGBAPixel16& top);
 

@@ -17,22 +17,12 @@ constexpr const char* kSource = "image/pixmap/src/QORPixelRow";
 void unsupported(int line) { program_error_stream(kSource, line) << "Program error.\n"; }
 }  // namespace
 
-uint16_t RGBAPixel16::from_unit(double c) {
-    if (!(c >= 0.0)) return 0;
-    if (c >= 1.0) return 65535;
-    return static_cast<uint16_t>(std::floor(c * 65536.0));
-}
-
 RGBAPixel16::RGBAPixel16(const QORColour& colour) {
     const QORColour p(colour, true);
     red = from_unit(p.red());
     green = from_unit(p.green());
     blue = from_unit(p.blue());
     alpha = from_unit(p.alpha());
-}
-
-RGBAPixel16 RGBAPixel16::from_doubles(double r, double g, double b, double a) {
-    return {from_unit(r), from_unit(g), from_unit(b), from_unit(a)};
 }
 
 RGBAPixel16 RGBAPixel16::over(const RGBAPixel16& b, const RGBAPixel16& t) { return straight_over(b, t); }
