@@ -2,7 +2,6 @@
 // a colour and opacity per corner (a flat one uses corner 0's). The corners run
 // clockwise on the screen (y down).
 #pragma once
-#include <cstdint>
 #include <cstring>
 
 #include "ImagePrimitive.h"
@@ -14,16 +13,8 @@
 struct QuadCorner {
     double x = 0.0, y = 0.0;
 };
-// RGBAPixel16::from_unit inline: a flat quad's scanner takes its colour this
-// way, for every quad. Inside [0, 1) the product is not negative, so its
-// truncation is its floor.
-inline uint16_t unit16_of(double c) {
-    if (!(c >= 0.0)) return 0;
-    if (c >= 1.0) return 65535;
-    return static_cast<uint16_t>(static_cast<int>(c * 65536.0));
-}
 inline RGBAPixel16 colour16_of(const QuadColour& c, const QuadOpacity& o) {
-    return {unit16_of(c.red), unit16_of(c.green), unit16_of(c.blue), unit16_of(o.opacity)};
+    return RGBAPixel16::from_doubles(c.red, c.green, c.blue, o.opacity);
 }
 
 class QuadPrimitive : public ImagePrimitive, public Pooled {

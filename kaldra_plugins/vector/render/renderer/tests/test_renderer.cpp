@@ -321,10 +321,15 @@ TEST(ImagerBase, QuadsKnowTheirFiniteCornersAndTheirTopAndBottom) {
     }
 }
 
-// A quad's 16-bit colour is taken inline: it must give each channel as the
-// pixel type's own conversion does, at the ends, just inside them, off the
-// range and at NaN.
+// A quad's 16-bit colour is converted inline, truncating: each channel must be
+// 0 below 0 and for NaN, 65535 from 1 up, else floor(c x 65536), at the ends,
+// just inside them and off the range.
 TEST(ImagerBase, QuadColoursConvertAsThePixelType) {
+    const auto rule = [](double c) -> uint16_t {
+        if (!(c >= 0.0)) return 0;
+        if (c >= 1.0) return 65535;
+        return static_cast<uint16_t>(std::floor(c * 65536.0));
+    };
     const double below1 = std::nextafter(1.0, 0.0), tiny = std::numeric_limits<double>::denorm_min();
     const double values[] = {0.0,     -0.0, tiny,   -tiny,  1.0 / 65536.0, std::nextafter(1.0 / 65536.0, 0.0),
                              0.5,     0.25, 0.3,    0.7,    below1,        1.0,
@@ -333,11 +338,12 @@ TEST(ImagerBase, QuadColoursConvertAsThePixelType) {
     const size_t n = std::size(values);
     for (size_t i = 0; i < n; ++i) {
         const double r = values[i], g = values[(i + 3) % n], b = values[(i + 7) % n], a = values[(i + 11) % n];
-        EXPECT_EQ(colour16_of(QuadColour{r, g, b}, QuadOpacity{a}), RGBAPixel16::from_doubles(r, g, b, a))
+        EXPECT_EQ(colour16_of(QuadColour{r, g, b}, QuadOpacity{a}), RGBAPixel16(rule(r), rule(g), rule(b), rule(a)))
             << r << " " << g << " " << b << " " << a;
         for (int k = 0; k <= 64; ++k) {
             const double v = r >= 0.0 && r <= 1.0 ? r * k / 64.0 : k / 64.0 - 1.0 / 131072.0;
-            EXPECT_EQ(colour16_of(QuadColour{v, v, v}, QuadOpacity{v}), RGBAPixel16::from_doubles(v, v, v, v)) << v;
+            EXPECT_EQ(colour16_of(QuadColour{v, v, v}, QuadOpacity{v}), RGBAPixel16(rule(v), rule(v), rule(v), rule(v)))
+                << v;
         }
     }
 }
