@@ -68,15 +68,14 @@ bool AAImager::make_scanner(ImagePrimitive& p) {
 }
 
 bool AAImager::render_row(QORPixelRow& row) {
-    output_row_ = &row;
     // No primitive: the row is left alone, and the per-pixel state waits for
     // the first primitive (an empty frame costs its rows only). The monitor is
     // asked here, not through the call: without one the row makes no call.
-    if (primitive_count() == 0) {
+    if (pass_idle_row(row)) {
         if (settings_ && settings_->monitor) stop_requested();
-        ++row_;
         return false;
     }
+    output_row_ = &row;
     return render_primitives(row);
 }
 

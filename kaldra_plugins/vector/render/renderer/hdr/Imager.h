@@ -85,8 +85,8 @@ public:
     // rest go after the insertion position (moving it on) or at the end.
     void add_primitive(ImagePrimitive* p) override;
     size_t primitive_count() const { return started_.size() + pending_.size() - pending_next_ + added_count_; }
-    // With no primitive, a row is only counted, as render_row would when
-    // there is no monitor to ask; false (and nothing done) otherwise.
+    // With no primitive, a row is only counted (the monitor, if any, is the
+    // caller's to ask); false (and nothing done) otherwise.
     bool pass_idle_row(QORPixelRow& row) {
         if (!started_.empty() || pending_next_ != pending_.size() || added_count_ != 0) return false;
         output_row_ = &row;
