@@ -120,24 +120,38 @@ __attribute__((target("avx2"))) size_t composite_quads(unsigned char* p, size_t 
     // before, and the pixels where two such stretches meet) are looked up, not
     // worked out. A clear pixel to begin with.
     __m128i seen0 = _mm_setzero_si128(), made0 = over_clear, seen1 = seen0, made1 = made0;
-    size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        unsigned char* q = p + 4 * i;
-        const __m128i packed_d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    // What four destination pixels become, looked up or worked out.
+    auto group_of = [&](__m128i packed_d) __attribute__((always_inline, target("avx2"))) {
         const __m128i is0 = _mm_cmpeq_epi32(packed_d, seen0);
-        if (_mm_movemask_epi8(_mm_or_si128(is0, _mm_cmpeq_epi32(packed_d, seen1))) == 0xFFFF) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(q), _mm_blendv_epi8(made1, made0, is0));
-            continue;
-        }
+        if (_mm_movemask_epi8(_mm_or_si128(is0, _mm_cmpeq_epi32(packed_d, seen1))) == 0xFFFF)
+            return _mm_blendv_epi8(made1, made0, is0);
         const __m128i made = _mm_testz_si128(packed_d, alpha_bytes)
                                  ? over_clear
                                  : work_out_quad(packed_d, cv, av, iav, cav, full, alpha_lanes);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(q), made);
         // The group's last pixel most often begins the next stretch.
         seen1 = seen0;
         made1 = made0;
         seen0 = _mm_shuffle_epi32(packed_d, 0xFF);
         made0 = _mm_shuffle_epi32(made, 0xFF);
+        return made;
+    };
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        __m128i* q = reinterpret_cast<__m128i*>(p + 4 * i);
+        _mm_storeu_si128(q, group_of(_mm_loadu_si128(q)));
+    }
+    if (i < n) {
+        // The last one to three pixels as a group of four, the last of them
+        // standing in for the missing ones (so that a stretch's end is still
+        // looked up): no pair and lone pixel paths after every span.
+        unsigned char* q = p + 4 * i;
+        const size_t last = n - i - 1;
+        uint32_t group[4];
+        for (size_t k = 0; k < 4; ++k) std::memcpy(&group[k], q + 4 * std::min(k, last), 4);
+        __m128i* g = reinterpret_cast<__m128i*>(group);
+        _mm_storeu_si128(g, group_of(_mm_loadu_si128(g)));
+        for (size_t k = 0; k <= last; ++k) std::memcpy(q + 4 * k, &group[k], 4);
+        i = n;
     }
     return i;
 }
