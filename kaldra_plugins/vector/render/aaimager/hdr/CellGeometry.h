@@ -30,7 +30,15 @@ struct CellLine {
     bool vertical = false;
 
     CellLine() = default;
-    CellLine(int px, int py, int qx, int qy);
+    // Inline: the quad scanners make one for every edge they cut.
+    CellLine(int px, int py, int qx, int qy) {
+        const double Px = px / 256.0, Py = py / 256.0, Qx = qx / 256.0, Qy = qy / 256.0;
+        a = Py - Qy;
+        b = Qx - Px;
+        c = Px * Qy - Py * Qx;
+        horizontal = std::fabs(a) < 1e-10;
+        vertical = std::fabs(b) < 1e-10;
+    }
     // The line's x at height y and y at abscissa x (pixels); callers keep off the flagged cases.
     double x_at(double y) const { return -(b * y + c) / a; }
     double y_at(double x) const { return -(a * x + c) / b; }

@@ -68,15 +68,6 @@ template <class InX>
 
 }  // namespace
 
-CellLine::CellLine(int px, int py, int qx, int qy) {
-    const double Px = px / 256.0, Py = py / 256.0, Qx = qx / 256.0, Qy = qy / 256.0;
-    a = Py - Qy;
-    b = Qx - Px;
-    c = Px * Qy - Py * Qx;
-    horizontal = std::fabs(a) < 1e-10;
-    vertical = std::fabs(b) < 1e-10;
-}
-
 bool classify_side_first(const CellLine& l, int r, int c, EdgeCell& out) {
     if (l.horizontal) {
         if (l.vertical) return false;
