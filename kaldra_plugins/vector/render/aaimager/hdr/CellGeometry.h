@@ -47,6 +47,11 @@ struct CellLine {
 // The cell of the line at row r, column c; false when the line gives none there.
 bool classify_side_first(const CellLine& line, int r, int c, EdgeCell& out);
 bool classify_top_first(const CellLine& line, int r, int c, EdgeCell& out);
+// classify_side_first of columns c0 and then c1 (once where they are one), as
+// a run's end cells ask it, each crossing found once: true when both give a
+// cell. bottom is the line's x_at(r + 1) where it is not horizontal.
+bool classify_side_first_pair(const CellLine& line, int r, int c0, int c1, double bottom, EdgeCell& e0, EdgeCell& e1);
+bool classify_side_first_pair(const CellLine& line, int r, int c0, int c1, EdgeCell& e0, EdgeCell& e1);
 
 // Columns of the run from fixed-point x0 to x1: a point on a column boundary
 // belongs to the cell the run moves into.

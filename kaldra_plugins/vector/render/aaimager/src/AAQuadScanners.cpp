@@ -488,13 +488,12 @@ private:
         int c0, c1;
         cell_span(S.x, ch.x_fixed, c0, c1);
         EdgeCell e0, e1;
-        if (!classify_side_first(edge_[k].line, r, c0, e0)) return;
-        if (c0 == c1) {
+        // The row's bottom crossing is the edge's x there, as set_row_top left it.
+        if (!classify_side_first_pair(edge_[k].line, r, c0, c1, ch.x, e0, e1)) return;
+        if (c0 == c1)
             store(k, c0, e0);
-            return;
-        }
-        if (!classify_side_first(edge_[k].line, r, c1, e1)) return;
-        trace(k, c0, e0, c1, e1);
+        else
+            trace(k, c0, e0, c1, e1);
     }
 
     void corner_to_corner(int k, int r) {
@@ -505,8 +504,7 @@ private:
         int c0, c1;
         cell_span(S.x, T.x, c0, c1);
         EdgeCell e0, e1;
-        if (!classify_side_first(line, r, c0, e0)) return;
-        if (c0 != c1 && !classify_side_first(line, r, c1, e1)) return;
+        if (!classify_side_first_pair(line, r, c0, c1, e0, e1)) return;
         if (T.x < S.x) {
             auto turn = [](EdgeCell& e) {
                 if (e.kind == 3) e = make_cell(4, e.exit, e.entry);
