@@ -120,25 +120,29 @@ protected:
     // The kinds without short rows take every row through the mask row.
     static constexpr bool kShortRows = false;
 
-    // A whole row whose chains cross it in one or two columns each: their
-    // cells straight to the imager in colour c, the run between them first, as
-    // emit_row deposits them from the mask row; false for any other row, which
-    // the mask row takes.
-    bool short_row_in(const Crossing& a, const Crossing& b, RGBAPixel16 c) {
+    // The most columns a chain's crossing of a short row takes.
+    static constexpr int kShortColumns = 3;
+
+    // A whole row whose chains cross it in at most kShortColumns columns
+    // each: their cells straight to the imager in colour c, the run between
+    // them first, as emit_row deposits them from the mask row; false for any
+    // other row, which the mask row takes. Forced inline into the row step.
+    [[gnu::always_inline]] bool short_row_in(const Crossing& a, const Crossing& b, RGBAPixel16 c) {
         const int alo = std::min(a.c0, a.c1), ahi = std::max(a.c0, a.c1);
         const int blo = std::min(b.c0, b.c1), bhi = std::max(b.c0, b.c1);
-        if (ahi - alo > 1 || bhi - blo > 1) return false;
-        CoverageMask am[2], bm[2];
+        if (ahi - alo >= kShortColumns || bhi - blo >= kShortColumns) return false;
+        CoverageMask am[kShortColumns], bm[kShortColumns];
         short_masks<0>(a, am);
         short_masks<1>(b, bm);
         const int w = width_;
         if (ahi >= blo) {
             // Chains sharing columns (a narrow quad): the columns from chain 0's
-            // first to chain 1's last, at most three, each the AND of the
-            // chains' masks, chain 0's full right of its cells, chain 1's full
-            // left of its cells and empty right of them.
+            // first to chain 1's last, each the AND of the chains' masks, chain
+            // 0's full right of its cells, chain 1's full left of its cells and
+            // empty right of them. Chain 1's last lies at most a crossing's
+            // width right of chain 0's last.
             const int end = std::max(alo, bhi);
-            CoverageMask m[3];
+            CoverageMask m[2 * kShortColumns - 1];
             for (int i = 0; i <= end - alo; ++i) {
                 const int x = alo + i;
                 m[i] = (x <= ahi ? am[i] : kFullMask) & (x < blo ? kFullMask : (x > bhi ? 0 : bm[x - blo]));
@@ -466,10 +470,11 @@ private:
         mask->put_mask(k, c1, amask_in_range(e1));
     }
 
-    // Chain k's masks of a row it crosses whole in columns c0 and c1 (at most
-    // one apart), at the lesser column and the next.
+    // Chain k's masks of a row it crosses whole in columns c0 to c1 (fewer
+    // than kShortColumns apart), from the lesser column on.
     template <int k>
-    [[gnu::always_inline]] static void short_masks(const Crossing& c, CoverageMask m[2]) {
+    [[gnu::always_inline]] static void short_masks(const Crossing& c, CoverageMask m[kShortColumns]) {
+        static_assert(kShortColumns == 3, "one cell at most between the ends");
         const int xt = c.xt, xb = c.xb, c0 = c.c0, c1 = c.c1;
         auto side = [](CoverageMask v) { return k == 0 ? ~v : v; };
         if (c0 == c1) {
@@ -478,8 +483,11 @@ private:
         }
         EdgeCell e0, e1;
         crossing_ends(xt, xb, c0, c1, e0, e1);
-        m[c0 < c1 ? 0 : 1] = side(amask_in_range(e0));
-        m[c0 < c1 ? 1 : 0] = side(amask_in_range(e1));
+        const int n = c0 < c1 ? c1 - c0 : c0 - c1;
+        m[c0 < c1 ? 0 : n] = side(amask_in_range(e0));
+        m[c0 < c1 ? n : 0] = side(amask_in_range(e1));
+        // The one cell a trace puts between the ends runs from one's height to the other's.
+        if (n == 2) m[1] = side(amask_in_range(make_cell(xb > xt ? 3 : 4, e0.exit, e1.entry)));
     }
 
     void corner_to_row_bottom(int k, int r) {

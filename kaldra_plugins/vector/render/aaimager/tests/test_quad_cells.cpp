@@ -135,8 +135,8 @@ TEST(AAQuadCells, RowsBelowTheBottomCornerStayEmpty) {
         for (int x = 0; x < 16; ++x) EXPECT_EQ(samples(f, x, y), 0) << x << "," << y;
 }
 
-// Rows a flat quad's two chains cross whole in a column or two each, apart,
-// go straight to the imager; the shaded scanner takes every row through the
+// Rows a flat quad's two chains cross whole in up to three columns each go
+// straight to the imager; the shaded scanner takes every row through the
 // mask row. In one colour the two give the same pixels: stroke-like bands
 // leaning either way, steep and shallow, one pixel wide to several, off the
 // left and right of the image, laid over one another.
@@ -153,7 +153,13 @@ TEST(AAQuadCells, FlatRowsMatchTheMaskRowOfOneColour) {
         {"sliver", {Vector2(5.05, 0.1), Vector2(5.55, 0.1), Vector2(5.95, 9.9), Vector2(5.45, 9.9)}},
         // Twisted: below the middle chain 1 lies left of chain 0, and covers nothing.
         {"twisted", {Vector2(2.3, 0.4), Vector2(8.6, 0.5), Vector2(2.7, 9.6), Vector2(8.2, 9.5)}},
-        // Edges stepping two or more columns a row: through the mask row.
+        // Edges stepping into a third column a row, a cell between the ends,
+        // either way, and a thin band's chains sharing such columns.
+        {"two columns a row", {Vector2(0.4, 0.2), Vector2(3.4, 0.2), Vector2(13.0, 5.9), Vector2(10.0, 5.9)}},
+        {"two columns a row, left", {Vector2(10.6, 0.3), Vector2(13.6, 0.3), Vector2(4.0, 6.1), Vector2(1.0, 6.1)}},
+        {"thin, two columns a row", {Vector2(1.1, 0.4), Vector2(2.0, 0.4), Vector2(11.9, 6.3), Vector2(11.0, 6.3)}},
+        // Edges stepping three or more columns a row: through the mask row.
+        {"three columns a row", {Vector2(0.3, 0.6), Vector2(4.1, 0.4), Vector2(13.5, 4.1), Vector2(9.7, 4.3)}},
         {"shallow", {Vector2(0.5, 2.2), Vector2(13.5, 5.1), Vector2(12.8, 8.4), Vector2(-0.2, 5.5)}},
         {"off the left", {Vector2(-3.7, 0.5), Vector2(1.6, 1.0), Vector2(2.9, 9.5), Vector2(-2.4, 9.0)}},
         {"right edge in column 0", {Vector2(-4.5, 0.5), Vector2(0.2, 0.8), Vector2(0.9, 9.5), Vector2(-3.8, 9.2)}},
