@@ -111,12 +111,10 @@ void trace_between(int c0, int exit0, int c1, int entry1, int kind, int lo, int 
 // Emits e0 at c0, the side-to-side cells between (heights stepping linearly
 // from e0's exit to e1's entry), then e1 at c1, through sink(column, cell).
 // Of the cells between, only those in columns lo..hi are emitted.
-template <class Sink>
-void trace_row_within(int c0, EdgeCell e0, int c1, EdgeCell e1, int lo, int hi, Sink&& sink) {
-    if (c0 == c1) {
-        sink(c0, e0);
-        return;
-    }
+// The end cells of a trace from column c0 to c1 (apart) with their
+// side-to-side cells turned to the trace's direction, kind 3 rightwards and 4
+// leftwards, entry and exit swapped.
+inline void turn_trace_ends(int c0, int c1, EdgeCell& e0, EdgeCell& e1) {
     const int side_kind = c0 < c1 ? 3 : 4;
     const int other = c0 < c1 ? 4 : 3;
     auto turn = [&](EdgeCell& e) {
@@ -129,6 +127,16 @@ void trace_row_within(int c0, EdgeCell e0, int c1, EdgeCell e1, int lo, int hi, 
     };
     turn(e0);
     turn(e1);
+}
+
+template <class Sink>
+void trace_row_within(int c0, EdgeCell e0, int c1, EdgeCell e1, int lo, int hi, Sink&& sink) {
+    if (c0 == c1) {
+        sink(c0, e0);
+        return;
+    }
+    const int side_kind = c0 < c1 ? 3 : 4;
+    turn_trace_ends(c0, c1, e0, e1);
     sink(c0, e0);
     trace_between(c0, e0.exit, c1, e1.entry, side_kind, lo, hi, sink);
     sink(c1, e1);

@@ -69,7 +69,7 @@ protected:
     // The row step of scanner kind Self, whose deposit_row it calls directly:
     // no call through the table for every row.
     template <class Self>
-    bool step_as() {
+    [[gnu::always_inline]] bool step_as() {
         imager_.set_matte(q_.matte, q_.invert != 0);
         const int r = imager_.current_row();
         if (first_) {
@@ -101,7 +101,7 @@ protected:
     // and the row is deposited as a short row or through the mask row; false,
     // with nothing changed, for any other row.
     template <class Self>
-    bool whole_rows(int r) {
+    [[gnu::always_inline]] bool whole_rows(int r) {
         if constexpr (!Self::kShortRows) {
             return false;
         } else {
@@ -253,31 +253,8 @@ private:
 
     // Forced inline: the trace's per-cell loop is the scanners' innermost.
     [[gnu::always_inline]] void store(int k, int x, const EdgeCell& cell) { mask_->store(k, x, cell); }
-    // The trace's sink into chain k's masks, the chain a constant: its stores index no arrays by it.
-    template <int k>
-    auto cell_sink() const {
-        MaskRow* mask = mask_;
-        return [mask](int x, const EdgeCell& e) __attribute__((always_inline)) { mask->store(k, x, e); };
-    }
-    template <int k>
-    void trace_as(int c0, const EdgeCell& e0, int c1, const EdgeCell& e1) {
-        MaskRow* mask = mask_;
-        if (!mask->empty(k)) {
-            trace_row_within(c0, e0, c1, e1, -1, width_, cell_sink<k>());
-            return;
-        }
-        // A chain's first crossing this row (a corner row's first edge): one
-        // cell per column from c0 to c1 (the clipped ones outside the image),
-        // so the range is known before the cells and they need no range tests.
-        mask->open_range(k, std::min(c0, c1), std::max(c0, c1));
-        trace_row_within(c0, e0, c1, e1, -1, width_,
-                         [mask](int x, const EdgeCell& e) __attribute__((always_inline)) { mask->put(k, x, e); });
-    }
-    void trace(int k, int c0, const EdgeCell& e0, int c1, const EdgeCell& e1) {
-        if (k == 0)
-            trace_as<0>(c0, e0, c1, e1);
-        else
-            trace_as<1>(c0, e0, c1, e1);
+    [[gnu::always_inline]] void trace(int k, int c0, const EdgeCell& e0, int c1, const EdgeCell& e1) {
+        mask_->trace_inline(k, c0, e0, c1, e1);
     }
 
     void set_up(int r) {
@@ -555,7 +532,7 @@ public:
 protected:
     friend class AAQuadScanner;
     static constexpr bool kShortRows = true;
-    bool short_row(const Crossing& a, const Crossing& b) { return short_row_in(a, b, flat_colour_); }
+    [[gnu::always_inline]] bool short_row(const Crossing& a, const Crossing& b) { return short_row_in(a, b, flat_colour_); }
     void start_chain_values(int, double, double) override {}
     void advance_chain_values(int) override {}
     void deposit_row() override {

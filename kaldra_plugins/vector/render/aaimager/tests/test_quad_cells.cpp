@@ -257,6 +257,43 @@ TEST(AAQuadCells, MaskRowWalksLeftChainGapAndRightChain) {
     }
 }
 
+// A crossing into the next column, which the trace takes inline, leaves the
+// mask row as the general trace does: either way, end cells of every kind
+// (side-to-side ones turned to the direction), onto an empty chain and onto
+// one with cells in, beside or away from its columns, at and off the image's
+// edges, on either chain.
+TEST(AAQuadCells, NeighbouringTraceMatchesTheGeneralTrace) {
+    const EdgeCell ends[] = {{0, 40, 200}, {1, 30, 220}, {2, 250, 10}, {3, 20, 90},
+                             {4, 100, 30}, {5, 70, 160}, {6, 180, 240}, {3, 256, 0}};
+    struct Before {
+        int x, entry;  // a vertical cell stored first
+    };
+    const std::vector<std::vector<Before>> befores = {{}, {{3, 128}}, {{2, 64}, {3, 200}}, {{4, 90}}, {{0, 50}}, {{6, 100}, {7, 30}}};
+    const int width = 7;
+    for (int k : {0, 1})
+        for (int c0 : {-3, -1, 0, 2, 3, 5, 6, 7})
+            for (int c1 : {c0 - 1, c0 + 1})
+                for (const auto& before : befores)
+                    for (const EdgeCell& e0 : ends)
+                        for (const EdgeCell& e1 : ends) {
+                            MaskRow general(width), inline_row(width);
+                            for (MaskRow* row : {&general, &inline_row}) {
+                                row->reset();
+                                for (const Before& b : before) row->store(k, b.x, vertical_at(b.entry));
+                            }
+                            general.trace(k, c0, e0, c1, e1);
+                            inline_row.trace_inline(k, c0, e0, c1, e1);
+                            const std::string where = "chain " + std::to_string(k) + " " + std::to_string(c0) + " to " +
+                                                      std::to_string(c1) + " after " + std::to_string(before.size()) +
+                                                      " cells, ends " + std::to_string(e0.kind) + "," + std::to_string(e1.kind);
+                            ASSERT_FALSE(inline_row.empty(k)) << where;
+                            ASSERT_EQ(inline_row.first(k), general.first(k)) << where;
+                            ASSERT_EQ(inline_row.last(k), general.last(k)) << where;
+                            for (int x = std::max(general.first(k), 0); x <= std::min(general.last(k), width - 1); ++x)
+                                ASSERT_EQ(inline_row.chain_mask(k, x), general.chain_mask(k, x)) << where << " at " << x;
+                        }
+}
+
 // The whole rows' cell_span without branches gives cell_span's columns: runs
 // either way and level, ending or starting on column boundaries or a unit off
 // them, left of column 0 and far out.
