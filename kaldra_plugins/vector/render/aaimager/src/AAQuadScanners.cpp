@@ -503,7 +503,9 @@ private:
             trace(k, c0, e0, c1, e1);
     }
 
-    void row_top_to_corner(int k, int r) {
+    // The edge from the row's top to its end corner within the row. Inline: the
+    // row step makes the call for a chain passing a corner, the chain a constant.
+    [[gnu::always_inline]] void row_top_to_corner(int k, int r) {
         const Chain& ch = chain_[k];
         const FixedPoint& T = f_[ch.t];
         const int xt = ch.x_fixed, xb = fixed(ch.x + ch.dx);
