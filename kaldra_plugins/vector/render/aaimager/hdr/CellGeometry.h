@@ -30,7 +30,15 @@ struct CellLine {
     bool vertical = false;
 
     CellLine() = default;
-    CellLine(int px, int py, int qx, int qy);
+    // Inline: the quad scanners make one for every edge they cut.
+    CellLine(int px, int py, int qx, int qy) {
+        const double Px = px / 256.0, Py = py / 256.0, Qx = qx / 256.0, Qy = qy / 256.0;
+        a = Py - Qy;
+        b = Qx - Px;
+        c = Px * Qy - Py * Qx;
+        horizontal = std::fabs(a) < 1e-10;
+        vertical = std::fabs(b) < 1e-10;
+    }
     // The line's x at height y and y at abscissa x (pixels); callers keep off the flagged cases.
     double x_at(double y) const { return -(b * y + c) / a; }
     double y_at(double x) const { return -(a * x + c) / b; }
@@ -39,6 +47,11 @@ struct CellLine {
 // The cell of the line at row r, column c; false when the line gives none there.
 bool classify_side_first(const CellLine& line, int r, int c, EdgeCell& out);
 bool classify_top_first(const CellLine& line, int r, int c, EdgeCell& out);
+// classify_side_first of columns c0 and then c1 (once where they are one), as
+// a run's end cells ask it, each crossing found once: true when both give a
+// cell. bottom is the line's x_at(r + 1) where it is not horizontal.
+bool classify_side_first_pair(const CellLine& line, int r, int c0, int c1, double bottom, EdgeCell& e0, EdgeCell& e1);
+bool classify_side_first_pair(const CellLine& line, int r, int c0, int c1, EdgeCell& e0, EdgeCell& e1);
 
 // Columns of the run from fixed-point x0 to x1: a point on a column boundary
 // belongs to the cell the run moves into.
@@ -98,12 +111,10 @@ void trace_between(int c0, int exit0, int c1, int entry1, int kind, int lo, int 
 // Emits e0 at c0, the side-to-side cells between (heights stepping linearly
 // from e0's exit to e1's entry), then e1 at c1, through sink(column, cell).
 // Of the cells between, only those in columns lo..hi are emitted.
-template <class Sink>
-void trace_row_within(int c0, EdgeCell e0, int c1, EdgeCell e1, int lo, int hi, Sink&& sink) {
-    if (c0 == c1) {
-        sink(c0, e0);
-        return;
-    }
+// The end cells of a trace from column c0 to c1 (apart) with their
+// side-to-side cells turned to the trace's direction, kind 3 rightwards and 4
+// leftwards, entry and exit swapped.
+inline void turn_trace_ends(int c0, int c1, EdgeCell& e0, EdgeCell& e1) {
     const int side_kind = c0 < c1 ? 3 : 4;
     const int other = c0 < c1 ? 4 : 3;
     auto turn = [&](EdgeCell& e) {
@@ -116,6 +127,16 @@ void trace_row_within(int c0, EdgeCell e0, int c1, EdgeCell e1, int lo, int hi, 
     };
     turn(e0);
     turn(e1);
+}
+
+template <class Sink>
+void trace_row_within(int c0, EdgeCell e0, int c1, EdgeCell e1, int lo, int hi, Sink&& sink) {
+    if (c0 == c1) {
+        sink(c0, e0);
+        return;
+    }
+    const int side_kind = c0 < c1 ? 3 : 4;
+    turn_trace_ends(c0, c1, e0, e1);
     sink(c0, e0);
     trace_between(c0, e0.exit, c1, e1.entry, side_kind, lo, hi, sink);
     sink(c1, e1);

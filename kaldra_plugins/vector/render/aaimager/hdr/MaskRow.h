@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "CellGeometry.h"
 #include "CoverageMasks.h"
 
 class MaskRow {
@@ -56,6 +57,24 @@ public:
     // put of a cell's table mask m.
     [[gnu::always_inline]] void put_mask(int k, int x, CoverageMask m) {
         if (static_cast<unsigned>(x) < static_cast<unsigned>(width_)) masks_[k][static_cast<size_t>(x)] = k == 0 ? ~m : m;
+    }
+
+    // Chain k's cells of a crossing from column c0 to c1 (apart), as
+    // trace_row_within gives them, those between the ends within columns
+    // -1..width (the others lie off the image as those do).
+    void trace(int k, int c0, const EdgeCell& e0, int c1, const EdgeCell& e1);
+    // trace, inline for a crossing into the next column (most): its two end cells only.
+    [[gnu::always_inline]] void trace_inline(int k, int c0, EdgeCell e0, int c1, EdgeCell e1) {
+        if (c1 != c0 + 1 && c1 != c0 - 1) return trace(k, c0, e0, c1, e1);
+        turn_trace_ends(c0, c1, e0, e1);
+        if (empty_[k]) {
+            open_range(k, std::min(c0, c1), std::max(c0, c1));
+            put(k, c0, e0);
+            put(k, c1, e1);
+        } else {
+            store(k, c0, e0);
+            store(k, c1, e1);
+        }
     }
 
     // Positions at chain 0's first column.
@@ -117,6 +136,8 @@ public:
     }
 
 private:
+    template <int k>
+    void trace_chain(int c0, const EdgeCell& e0, int c1, const EdgeCell& e1);
     // Moves the range of chain k out to x.
     void widen(int k, int x);
 

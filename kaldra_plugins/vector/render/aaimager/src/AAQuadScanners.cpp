@@ -69,7 +69,7 @@ protected:
     // The row step of scanner kind Self, whose deposit_row it calls directly:
     // no call through the table for every row.
     template <class Self>
-    bool step_as() {
+    [[gnu::always_inline]] bool step_as() {
         imager_.set_matte(q_.matte, q_.invert != 0);
         const int r = imager_.current_row();
         if (first_) {
@@ -101,7 +101,7 @@ protected:
     // and the row is deposited as a short row or through the mask row; false,
     // with nothing changed, for any other row.
     template <class Self>
-    bool whole_rows(int r) {
+    [[gnu::always_inline]] bool whole_rows(int r) {
         if constexpr (!Self::kShortRows) {
             return false;
         } else {
@@ -120,25 +120,29 @@ protected:
     // The kinds without short rows take every row through the mask row.
     static constexpr bool kShortRows = false;
 
-    // A whole row whose chains cross it in one or two columns each: their
-    // cells straight to the imager in colour c, the run between them first, as
-    // emit_row deposits them from the mask row; false for any other row, which
-    // the mask row takes.
-    bool short_row_in(const Crossing& a, const Crossing& b, RGBAPixel16 c) {
+    // The most columns a chain's crossing of a short row takes.
+    static constexpr int kShortColumns = 3;
+
+    // A whole row whose chains cross it in at most kShortColumns columns
+    // each: their cells straight to the imager in colour c, the run between
+    // them first, as emit_row deposits them from the mask row; false for any
+    // other row, which the mask row takes. Forced inline into the row step.
+    [[gnu::always_inline]] bool short_row_in(const Crossing& a, const Crossing& b, RGBAPixel16 c) {
         const int alo = std::min(a.c0, a.c1), ahi = std::max(a.c0, a.c1);
         const int blo = std::min(b.c0, b.c1), bhi = std::max(b.c0, b.c1);
-        if (ahi - alo > 1 || bhi - blo > 1) return false;
-        CoverageMask am[2], bm[2];
+        if (ahi - alo >= kShortColumns || bhi - blo >= kShortColumns) return false;
+        CoverageMask am[kShortColumns], bm[kShortColumns];
         short_masks<0>(a, am);
         short_masks<1>(b, bm);
         const int w = width_;
         if (ahi >= blo) {
             // Chains sharing columns (a narrow quad): the columns from chain 0's
-            // first to chain 1's last, at most three, each the AND of the
-            // chains' masks, chain 0's full right of its cells, chain 1's full
-            // left of its cells and empty right of them.
+            // first to chain 1's last, each the AND of the chains' masks, chain
+            // 0's full right of its cells, chain 1's full left of its cells and
+            // empty right of them. Chain 1's last lies at most a crossing's
+            // width right of chain 0's last.
             const int end = std::max(alo, bhi);
-            CoverageMask m[3];
+            CoverageMask m[2 * kShortColumns - 1];
             for (int i = 0; i <= end - alo; ++i) {
                 const int x = alo + i;
                 m[i] = (x <= ahi ? am[i] : kFullMask) & (x < blo ? kFullMask : (x > bhi ? 0 : bm[x - blo]));
@@ -249,31 +253,8 @@ private:
 
     // Forced inline: the trace's per-cell loop is the scanners' innermost.
     [[gnu::always_inline]] void store(int k, int x, const EdgeCell& cell) { mask_->store(k, x, cell); }
-    // The trace's sink into chain k's masks, the chain a constant: its stores index no arrays by it.
-    template <int k>
-    auto cell_sink() const {
-        MaskRow* mask = mask_;
-        return [mask](int x, const EdgeCell& e) __attribute__((always_inline)) { mask->store(k, x, e); };
-    }
-    template <int k>
-    void trace_as(int c0, const EdgeCell& e0, int c1, const EdgeCell& e1) {
-        MaskRow* mask = mask_;
-        if (!mask->empty(k)) {
-            trace_row_within(c0, e0, c1, e1, -1, width_, cell_sink<k>());
-            return;
-        }
-        // A chain's first crossing this row (a corner row's first edge): one
-        // cell per column from c0 to c1 (the clipped ones outside the image),
-        // so the range is known before the cells and they need no range tests.
-        mask->open_range(k, std::min(c0, c1), std::max(c0, c1));
-        trace_row_within(c0, e0, c1, e1, -1, width_,
-                         [mask](int x, const EdgeCell& e) __attribute__((always_inline)) { mask->put(k, x, e); });
-    }
-    void trace(int k, int c0, const EdgeCell& e0, int c1, const EdgeCell& e1) {
-        if (k == 0)
-            trace_as<0>(c0, e0, c1, e1);
-        else
-            trace_as<1>(c0, e0, c1, e1);
+    [[gnu::always_inline]] void trace(int k, int c0, const EdgeCell& e0, int c1, const EdgeCell& e1) {
+        mask_->trace_inline(k, c0, e0, c1, e1);
     }
 
     void set_up(int r) {
@@ -466,10 +447,11 @@ private:
         mask->put_mask(k, c1, amask_in_range(e1));
     }
 
-    // Chain k's masks of a row it crosses whole in columns c0 and c1 (at most
-    // one apart), at the lesser column and the next.
+    // Chain k's masks of a row it crosses whole in columns c0 to c1 (fewer
+    // than kShortColumns apart), from the lesser column on.
     template <int k>
-    [[gnu::always_inline]] static void short_masks(const Crossing& c, CoverageMask m[2]) {
+    [[gnu::always_inline]] static void short_masks(const Crossing& c, CoverageMask m[kShortColumns]) {
+        static_assert(kShortColumns == 3, "one cell at most between the ends");
         const int xt = c.xt, xb = c.xb, c0 = c.c0, c1 = c.c1;
         auto side = [](CoverageMask v) { return k == 0 ? ~v : v; };
         if (c0 == c1) {
@@ -478,8 +460,11 @@ private:
         }
         EdgeCell e0, e1;
         crossing_ends(xt, xb, c0, c1, e0, e1);
-        m[c0 < c1 ? 0 : 1] = side(amask_in_range(e0));
-        m[c0 < c1 ? 1 : 0] = side(amask_in_range(e1));
+        const int n = c0 < c1 ? c1 - c0 : c0 - c1;
+        m[c0 < c1 ? 0 : n] = side(amask_in_range(e0));
+        m[c0 < c1 ? n : 0] = side(amask_in_range(e1));
+        // The one cell a trace puts between the ends runs from one's height to the other's.
+        if (n == 2) m[1] = side(amask_in_range(make_cell(xb > xt ? 3 : 4, e0.exit, e1.entry)));
     }
 
     void corner_to_row_bottom(int k, int r) {
@@ -488,13 +473,12 @@ private:
         int c0, c1;
         cell_span(S.x, ch.x_fixed, c0, c1);
         EdgeCell e0, e1;
-        if (!classify_side_first(edge_[k].line, r, c0, e0)) return;
-        if (c0 == c1) {
+        // The row's bottom crossing is the edge's x there, as set_row_top left it.
+        if (!classify_side_first_pair(edge_[k].line, r, c0, c1, ch.x, e0, e1)) return;
+        if (c0 == c1)
             store(k, c0, e0);
-            return;
-        }
-        if (!classify_side_first(edge_[k].line, r, c1, e1)) return;
-        trace(k, c0, e0, c1, e1);
+        else
+            trace(k, c0, e0, c1, e1);
     }
 
     void corner_to_corner(int k, int r) {
@@ -505,8 +489,7 @@ private:
         int c0, c1;
         cell_span(S.x, T.x, c0, c1);
         EdgeCell e0, e1;
-        if (!classify_side_first(line, r, c0, e0)) return;
-        if (c0 != c1 && !classify_side_first(line, r, c1, e1)) return;
+        if (!classify_side_first_pair(line, r, c0, c1, e0, e1)) return;
         if (T.x < S.x) {
             auto turn = [](EdgeCell& e) {
                 if (e.kind == 3) e = make_cell(4, e.exit, e.entry);
@@ -520,7 +503,9 @@ private:
             trace(k, c0, e0, c1, e1);
     }
 
-    void row_top_to_corner(int k, int r) {
+    // The edge from the row's top to its end corner within the row. Inline: the
+    // row step makes the call for a chain passing a corner, the chain a constant.
+    [[gnu::always_inline]] void row_top_to_corner(int k, int r) {
         const Chain& ch = chain_[k];
         const FixedPoint& T = f_[ch.t];
         const int xt = ch.x_fixed, xb = fixed(ch.x + ch.dx);
@@ -549,7 +534,7 @@ public:
 protected:
     friend class AAQuadScanner;
     static constexpr bool kShortRows = true;
-    bool short_row(const Crossing& a, const Crossing& b) { return short_row_in(a, b, flat_colour_); }
+    [[gnu::always_inline]] bool short_row(const Crossing& a, const Crossing& b) { return short_row_in(a, b, flat_colour_); }
     void start_chain_values(int, double, double) override {}
     void advance_chain_values(int) override {}
     void deposit_row() override {

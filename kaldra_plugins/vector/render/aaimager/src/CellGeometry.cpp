@@ -68,16 +68,10 @@ template <class InX>
 
 }  // namespace
 
-CellLine::CellLine(int px, int py, int qx, int qy) {
-    const double Px = px / 256.0, Py = py / 256.0, Qx = qx / 256.0, Qy = qy / 256.0;
-    a = Py - Qy;
-    b = Qx - Px;
-    c = Px * Qy - Py * Qx;
-    horizontal = std::fabs(a) < 1e-10;
-    vertical = std::fabs(b) < 1e-10;
-}
-
-bool classify_side_first(const CellLine& l, int r, int c, EdgeCell& out) {
+namespace {
+// classify_side_first of a horizontal or vertical line, true in flagged for one.
+[[gnu::always_inline]] inline bool flagged_side_first(const CellLine& l, int r, int c, EdgeCell& out, bool& flagged) {
+    flagged = true;
     if (l.horizontal) {
         if (l.vertical) return false;
         const int e = round_held((-l.c / l.b - r) * 256.0);
@@ -91,13 +85,26 @@ bool classify_side_first(const CellLine& l, int r, int c, EdgeCell& out) {
         out = EdgeCell{1, e, e};
         return true;
     }
+    flagged = false;
+    return false;
+}
+
+// classify_side_first of a line neither horizontal nor vertical, from its y
+// at the cell's sides (yl, yr) and tops(xt, xb), its x at the row's top and
+// bottom, asked only where the sides do not decide.
+template <class Tops>
+[[gnu::always_inline]] inline bool side_first_cell(int r, int c, double yl, double yr, Tops&& tops, EdgeCell& out) {
     Crossings k;
-    side_crossings(l, r, c, k);
+    k.yl = (yl - r) * 256.0;
+    k.yr = (yr - r) * 256.0;
     if (within(k.yl) && within(k.yr)) {
         out = side_cell(k);
         return true;
     }
-    top_crossings(l, r, c, k);
+    double xt, xb;
+    tops(xt, xb);
+    k.xt = (xt - c) * 256.0;
+    k.xb = (xb - c) * 256.0;
     if (!(inside(k.xt) && inside(k.xb))) {
         if (corner_cell(k, inside, out)) return true;
         if (!(within(k.xt) && within(k.xb)) && corner_cell(k, within, out)) return true;
@@ -105,6 +112,36 @@ bool classify_side_first(const CellLine& l, int r, int c, EdgeCell& out) {
     }
     out = cell(1, k.xt, k.xb);
     return true;
+}
+}  // namespace
+
+bool classify_side_first(const CellLine& l, int r, int c, EdgeCell& out) {
+    bool flagged;
+    const bool found = flagged_side_first(l, r, c, out, flagged);
+    if (flagged) return found;
+    return side_first_cell(r, c, l.y_at(c), l.y_at(c + 1.0), [&](double& xt, double& xb) __attribute__((always_inline)) {
+        xt = l.x_at(r);
+        xb = l.x_at(r + 1.0);
+    }, out);
+}
+
+bool classify_side_first_pair(const CellLine& l, int r, int c0, int c1, double bottom, EdgeCell& e0, EdgeCell& e1) {
+    if (l.horizontal || l.vertical) return classify_side_first(l, r, c0, e0) && (c0 == c1 || classify_side_first(l, r, c1, e1));
+    // Each crossing once, and all at once: the divisions overlap.
+    const double top = l.x_at(r);
+    auto tops = [&](double& xt, double& xb) __attribute__((always_inline)) {
+        xt = top;
+        xb = bottom;
+    };
+    const double y0 = l.y_at(c0), y0n = l.y_at(c0 + 1.0);
+    if (c0 == c1) return side_first_cell(r, c0, y0, y0n, tops, e0);
+    // Neighbouring cells share a side.
+    const double y1 = c1 == c0 + 1 ? y0n : l.y_at(c1), y1n = c1 == c0 - 1 ? y0 : l.y_at(c1 + 1.0);
+    return side_first_cell(r, c0, y0, y0n, tops, e0) && side_first_cell(r, c1, y1, y1n, tops, e1);
+}
+
+bool classify_side_first_pair(const CellLine& l, int r, int c0, int c1, EdgeCell& e0, EdgeCell& e1) {
+    return classify_side_first_pair(l, r, c0, c1, l.horizontal ? 0.0 : l.x_at(r + 1.0), e0, e1);
 }
 
 bool classify_top_first(const CellLine& l, int r, int c, EdgeCell& out) {

@@ -16,6 +16,28 @@ void MaskRow::widen(int k, int x) {
     if (x > last_[k]) last_[k] = x;
 }
 
+// The chain a constant: its stores index no arrays by it.
+template <int k>
+void MaskRow::trace_chain(int c0, const EdgeCell& e0, int c1, const EdgeCell& e1) {
+    if (!empty_[k]) {
+        trace_row_within(c0, e0, c1, e1, -1, width_,
+                         [this](int x, const EdgeCell& e) __attribute__((always_inline)) { store(k, x, e); });
+        return;
+    }
+    // A chain's first crossing this row (a corner row's first edge): one cell
+    // per column from c0 to c1 (the clipped ones outside the image), so the
+    // range is known before the cells and they need no range tests.
+    open_range(k, std::min(c0, c1), std::max(c0, c1));
+    trace_row_within(c0, e0, c1, e1, -1, width_, [this](int x, const EdgeCell& e) __attribute__((always_inline)) { put(k, x, e); });
+}
+
+void MaskRow::trace(int k, int c0, const EdgeCell& e0, int c1, const EdgeCell& e1) {
+    if (k == 0)
+        trace_chain<0>(c0, e0, c1, e1);
+    else
+        trace_chain<1>(c0, e0, c1, e1);
+}
+
 void MaskRow::start() {
     pos_ = first_[0];
     state_ = pos_ < first_[1] ? 0 : 2;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <random>
 #include <string>
@@ -124,6 +125,40 @@ TEST(CellGeometry, ClassifiesCrossings) {
     EdgeCell e;
     EXPECT_FALSE(classify_side_first(CellLine(600, 0, 600, 256), 0, 0, e));  // misses the cell
     EXPECT_FALSE(classify_side_first(CellLine(5, 5, 5, 5), 0, 0, e));        // no line at all
+}
+
+// A run's two end cells classified together give what each gives alone:
+// neighbouring columns either way and columns apart, for lines steep and
+// shallow, through cell corners, level and upright, and no line at all, over
+// the rows they cross and beside them, with the bottom crossing given or not.
+TEST(CellGeometry, PairClassifiesAsEachEndAlone) {
+    std::vector<std::array<int, 4>> lines = {
+        {0, 0, 256, 256}, {512, 0, 0, 512}, {100, -300, 130, 900}, {-300, 40, 900, 70}, {64, 0, 192, 256},
+        {256, 0, 768, 256}, {128, -256, 128, 512}, {-256, 64, 512, 64}, {5, 5, 5, 5}, {700, 10, -500, 600}};
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<int> u(-400, 1200);
+    for (int i = 0; i < 60; ++i) lines.push_back({u(rng), u(rng), u(rng), u(rng)});
+    auto text = [](bool ok, const EdgeCell& e) {
+        return ok ? std::to_string(e.kind) + ":" + std::to_string(e.entry) + "," + std::to_string(e.exit) : std::string("-");
+    };
+    for (const auto& p : lines) {
+        const CellLine l(p[0], p[1], p[2], p[3]);
+        for (int r = -2; r <= 5; ++r)
+            for (int c0 = -2; c0 <= 5; ++c0)
+                for (int c1 = c0 - 3; c1 <= c0 + 3; ++c1) {
+                    EdgeCell a0, a1;
+                    const bool ok0 = classify_side_first(l, r, c0, a0), ok1 = c0 == c1 || classify_side_first(l, r, c1, a1);
+                    const std::string want = text(ok0 && ok1, a0) + " " + (c0 == c1 ? "" : text(ok0 && ok1, a1));
+                    for (bool given : {false, true}) {
+                        EdgeCell b0, b1;
+                        const bool ok = given ? classify_side_first_pair(l, r, c0, c1, l.horizontal ? 0.0 : l.x_at(r + 1.0), b0, b1)
+                                              : classify_side_first_pair(l, r, c0, c1, b0, b1);
+                        EXPECT_EQ(text(ok, b0) + " " + (c0 == c1 ? "" : text(ok, b1)), want)
+                            << p[0] << "," << p[1] << " to " << p[2] << "," << p[3] << " row " << r << " columns " << c0
+                            << ", " << c1 << (given ? " bottom given" : "");
+                    }
+                }
+    }
 }
 
 TEST(CellGeometry, RoundingIsHalfAwayFromZeroAsLround) {

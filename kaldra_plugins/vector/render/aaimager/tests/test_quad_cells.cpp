@@ -135,8 +135,8 @@ TEST(AAQuadCells, RowsBelowTheBottomCornerStayEmpty) {
         for (int x = 0; x < 16; ++x) EXPECT_EQ(samples(f, x, y), 0) << x << "," << y;
 }
 
-// Rows a flat quad's two chains cross whole in a column or two each, apart,
-// go straight to the imager; the shaded scanner takes every row through the
+// Rows a flat quad's two chains cross whole in up to three columns each go
+// straight to the imager; the shaded scanner takes every row through the
 // mask row. In one colour the two give the same pixels: stroke-like bands
 // leaning either way, steep and shallow, one pixel wide to several, off the
 // left and right of the image, laid over one another.
@@ -153,7 +153,13 @@ TEST(AAQuadCells, FlatRowsMatchTheMaskRowOfOneColour) {
         {"sliver", {Vector2(5.05, 0.1), Vector2(5.55, 0.1), Vector2(5.95, 9.9), Vector2(5.45, 9.9)}},
         // Twisted: below the middle chain 1 lies left of chain 0, and covers nothing.
         {"twisted", {Vector2(2.3, 0.4), Vector2(8.6, 0.5), Vector2(2.7, 9.6), Vector2(8.2, 9.5)}},
-        // Edges stepping two or more columns a row: through the mask row.
+        // Edges stepping into a third column a row, a cell between the ends,
+        // either way, and a thin band's chains sharing such columns.
+        {"two columns a row", {Vector2(0.4, 0.2), Vector2(3.4, 0.2), Vector2(13.0, 5.9), Vector2(10.0, 5.9)}},
+        {"two columns a row, left", {Vector2(10.6, 0.3), Vector2(13.6, 0.3), Vector2(4.0, 6.1), Vector2(1.0, 6.1)}},
+        {"thin, two columns a row", {Vector2(1.1, 0.4), Vector2(2.0, 0.4), Vector2(11.9, 6.3), Vector2(11.0, 6.3)}},
+        // Edges stepping three or more columns a row: through the mask row.
+        {"three columns a row", {Vector2(0.3, 0.6), Vector2(4.1, 0.4), Vector2(13.5, 4.1), Vector2(9.7, 4.3)}},
         {"shallow", {Vector2(0.5, 2.2), Vector2(13.5, 5.1), Vector2(12.8, 8.4), Vector2(-0.2, 5.5)}},
         {"off the left", {Vector2(-3.7, 0.5), Vector2(1.6, 1.0), Vector2(2.9, 9.5), Vector2(-2.4, 9.0)}},
         {"right edge in column 0", {Vector2(-4.5, 0.5), Vector2(0.2, 0.8), Vector2(0.9, 9.5), Vector2(-3.8, 9.2)}},
@@ -249,6 +255,43 @@ TEST(AAQuadCells, MaskRowWalksLeftChainGapAndRightChain) {
         EXPECT_EQ(walked, c.walk) << c.name;
         EXPECT_EQ(emitted, c.walk) << c.name;
     }
+}
+
+// A crossing into the next column, which the trace takes inline, leaves the
+// mask row as the general trace does: either way, end cells of every kind
+// (side-to-side ones turned to the direction), onto an empty chain and onto
+// one with cells in, beside or away from its columns, at and off the image's
+// edges, on either chain.
+TEST(AAQuadCells, NeighbouringTraceMatchesTheGeneralTrace) {
+    const EdgeCell ends[] = {{0, 40, 200}, {1, 30, 220}, {2, 250, 10}, {3, 20, 90},
+                             {4, 100, 30}, {5, 70, 160}, {6, 180, 240}, {3, 256, 0}};
+    struct Before {
+        int x, entry;  // a vertical cell stored first
+    };
+    const std::vector<std::vector<Before>> befores = {{}, {{3, 128}}, {{2, 64}, {3, 200}}, {{4, 90}}, {{0, 50}}, {{6, 100}, {7, 30}}};
+    const int width = 7;
+    for (int k : {0, 1})
+        for (int c0 : {-3, -1, 0, 2, 3, 5, 6, 7})
+            for (int c1 : {c0 - 1, c0 + 1})
+                for (const auto& before : befores)
+                    for (const EdgeCell& e0 : ends)
+                        for (const EdgeCell& e1 : ends) {
+                            MaskRow general(width), inline_row(width);
+                            for (MaskRow* row : {&general, &inline_row}) {
+                                row->reset();
+                                for (const Before& b : before) row->store(k, b.x, vertical_at(b.entry));
+                            }
+                            general.trace(k, c0, e0, c1, e1);
+                            inline_row.trace_inline(k, c0, e0, c1, e1);
+                            const std::string where = "chain " + std::to_string(k) + " " + std::to_string(c0) + " to " +
+                                                      std::to_string(c1) + " after " + std::to_string(before.size()) +
+                                                      " cells, ends " + std::to_string(e0.kind) + "," + std::to_string(e1.kind);
+                            ASSERT_FALSE(inline_row.empty(k)) << where;
+                            ASSERT_EQ(inline_row.first(k), general.first(k)) << where;
+                            ASSERT_EQ(inline_row.last(k), general.last(k)) << where;
+                            for (int x = std::max(general.first(k), 0); x <= std::min(general.last(k), width - 1); ++x)
+                                ASSERT_EQ(inline_row.chain_mask(k, x), general.chain_mask(k, x)) << where << " at " << x;
+                        }
 }
 
 // The whole rows' cell_span without branches gives cell_span's columns: runs
