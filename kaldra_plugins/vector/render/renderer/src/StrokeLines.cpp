@@ -90,20 +90,6 @@ StrokeLines::StrokeLines(double tolerance, StrokeRenderContext& context) : conte
     context_.width_tolerance = tolerance;
 }
 
-void StrokeLines::build(const CurvePoint points[2], const CurvePoint directions[2], const WidthCubic& left,
-                        const WidthCubic& right, const double params[2]) {
-    left_ = &left;
-    right_ = &right;
-    Segment s{points[0], points[1], directions[0], directions[1], params[0], params[1],
-              left.at(params[0]), left.at(params[1]), right.at(params[0]), right.at(params[1])};
-    max_width_ = std::max(std::max(std::fabs(s.l0), std::fabs(s.r0)), std::max(std::fabs(s.l1), std::fabs(s.r1)));
-    context_.depth = 0;
-    limit_reported_ = false;
-    samples_.clear();
-    subdivide(s, 0);
-    cursor_ = 0;
-}
-
 bool StrokeLines::curved_edge_passes(const WidthCubic& c, double t0, double t1, double w0, double w1) const {
     const double b = (w1 - w0) / (t1 - t0);
     double roots[2];
@@ -125,7 +111,7 @@ void StrokeLines::subdivide(const Segment& s, int m) {
         limit_reported_ = true;
     } else {
         if (m == 0) {
-            if ((1.0 - (s.d0.x * s.d1.x + s.d0.y * s.d1.y)) * max_width_ > context_.width_tolerance)
+            if (!turn_passes(s))
                 accept = false;
             else
                 m = 1;

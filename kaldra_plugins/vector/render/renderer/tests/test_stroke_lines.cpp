@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "CapturedStderr.h"
@@ -274,6 +275,53 @@ TEST(StrokeLines, SamplesCarryTheEdgeWidthsAtTheirParameters) {
             ++i;
         }
         EXPECT_EQ(i, plain.points.size()) << n;
+    }
+}
+
+// build takes a piece that passes whole as its one sample without the
+// halving: every piece gives the samples, widths and bits the halving gives,
+// passing whole or split at the turn, at either edge, or on the NaN that
+// passes every test.
+TEST(StrokeLines, BuildGivesTheSamplesOfTheHalving) {
+    const WidthCubic bulge = WidthCubic::hermite(2.0, 6.0, 2.0, -6.0);
+    WidthCubic linear;
+    linear.c0 = -1.0;
+    linear.c1 = -2.0;
+    struct Case {
+        const char* name;
+        CurvePoint p[2], d[2];
+        WidthCubic left, right;
+        double t[2];
+    } cases[] = {
+        {"straight, constant", {{0, 0}, {10, 0}}, {{1, 0}, {1, 0}}, constant(-4), constant(4), {0.0, 1.0}},
+        {"slight turn within", {{0, 0}, {10, 1}}, {{1, 0}, {0.999, 0.0447}}, constant(-4), constant(4), {0.2, 0.3}},
+        {"turn too wide", {{0, 0}, {10, 10}}, {{1, 0}, {0, 1}}, constant(-10), constant(10), {0.0, 1.0}},
+        {"linear edge", {{0, 0}, {10, 0}}, {{1, 0}, {1, 0}}, linear, constant(3), {0.0, 0.5}},
+        {"bulging first edge", {{0, 0}, {10, 0}}, {{1, 0}, {1, 0}}, bulge, constant(3), {0.0, 1.0}},
+        {"bulging second edge", {{0, 0}, {10, 0}}, {{1, 0}, {1, 0}}, constant(-3), bulge, {0.0, 1.0}},
+        {"zero span", {{2, 2}, {2, 2}}, {{0, 1}, {0, 1}}, bulge, bulge, {0.5, 0.5}},
+        {"NaN direction", {{0, 0}, {10, 0}}, {{NAN, 0}, {1, 0}}, constant(-4), constant(4), {0.0, 1.0}},
+    };
+    const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    for (const Case& c : cases) {
+        StrokeRenderContext fast_ctx, general_ctx;
+        StrokeLines fast(0.05, fast_ctx), general(0.05, general_ctx);
+        fast.build(c.p, c.d, c.left, c.right, c.t);
+        general.build_by_halving(c.p, c.d, c.left, c.right, c.t);
+        EXPECT_EQ(fast.sample_count(), general.sample_count()) << c.name;
+        EXPECT_EQ(bits(fast.max_width()), bits(general.max_width())) << c.name;
+        EXPECT_EQ(fast_ctx.depth, general_ctx.depth) << c.name;
+        CurvePoint p, d, gp, gd;
+        double t = 0.0, l = 0.0, r = 0.0, gt = 0.0, gl = 0.0, gr = 0.0;
+        int i = 0;
+        while (general.next(gp, gd, gt, gl, gr)) {
+            ASSERT_TRUE(fast.next(p, d, t, l, r)) << c.name << " sample " << i;
+            for (const auto& [a, b] : {std::pair{p.x, gp.x}, {p.y, gp.y}, {d.x, gd.x}, {d.y, gd.y}, {t, gt},
+                                       {l, gl}, {r, gr}})
+                EXPECT_EQ(bits(a), bits(b)) << c.name << " sample " << i;
+            ++i;
+        }
+        EXPECT_FALSE(fast.next(p, d, t, l, r)) << c.name;
     }
 }
 
