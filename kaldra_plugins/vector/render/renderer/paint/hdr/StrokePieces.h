@@ -27,6 +27,7 @@ public:
 
     int first_row() const override { return -1; }
     bool is_culled(const Imager&) const override { return false; }
+    // Through the virtual sections; each kind of piece walks its own directly.
     void decompose(Imager& imager) override;
 
     virtual void prepare(Imager& imager) = 0;
@@ -47,6 +48,11 @@ public:
     double length = 0.0;
 
 protected:
+    // The walk of decompose over p's sections, emitting the bands between them:
+    // for a final piece type its sections are called directly, where a virtual
+    // call for every section of every piece stood.
+    template <class P>
+    static void walk(P& p, Imager& imager);
     // The key beads before and after this piece, with the curve lengths between
     // them and this piece; false when either is missing.
     bool key_beads(StrokeBead*& a, double& before, StrokeBead*& b, double& after) const;
@@ -58,11 +64,12 @@ protected:
     StrokeBands bands_;
 };
 
-class SegmentPiece : public StrokePiece {
+class SegmentPiece final : public StrokePiece {
 public:
     SegmentPiece(Imager& imager, Stroke& stroke, StrokeRenderContext& context, Knot* knot, StrokeBead* start,
                  StrokeBead* end, double t0, double t1);
     int kind() const override { return kStrokePiece2; }
+    void decompose(Imager& imager) override;
     void prepare(Imager& imager) override;
     bool is_empty() const override { return !flattener_ || !table; }
     void first_section(Imager& imager, Vector2& first, Vector2& second) override;
@@ -95,11 +102,12 @@ private:
     double pen0_ = 0.0, pen1_ = 0.0;
 };
 
-class CornerPiece : public StrokePiece {
+class CornerPiece final : public StrokePiece {
 public:
     enum Style { kBevel, kRound, kMiter };
     CornerPiece(Imager& imager, Stroke& stroke, StrokeRenderContext& context, Knot* knot, Style style);
     int kind() const override { return kStrokePiece1; }
+    void decompose(Imager& imager) override;
     void prepare(Imager& imager) override;
     void first_section(Imager& imager, Vector2& first, Vector2& second) override;
     double next_section(Imager& imager, Vector2& first, Vector2& second) override { return corner_section(imager, first, second); }
@@ -123,11 +131,12 @@ private:
     Vector2 miter_[2][2];  // the tip cross-section, or the two clipped ones
 };
 
-class CapPiece : public StrokePiece {
+class CapPiece final : public StrokePiece {
 public:
     CapPiece(Imager& imager, Stroke& stroke, StrokeRenderContext& context, StrokeBead* bead, bool is_start, int code);
     int kind() const override { return kStrokePiece0; }
     bool is_culled(const Imager& imager) const override;
+    void decompose(Imager& imager) override;
     void prepare(Imager& imager) override;
     void first_section(Imager& imager, Vector2& first, Vector2& second) override;
     double next_section(Imager& imager, Vector2& first, Vector2& second) override;

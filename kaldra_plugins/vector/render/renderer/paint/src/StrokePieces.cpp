@@ -85,20 +85,26 @@ void StrokePiece::map(Imager& imager, const CurvePoint& p, const CurvePoint& d, 
     transform_point_to(imager.view_matrix(), p.x + d.x * w2, p.y + d.y * w2, second);
 }
 
-void StrokePiece::decompose(Imager& imager) {
-    if (is_empty()) return;
+template <class P>
+void StrokePiece::walk(P& p, Imager& imager) {
+    if (p.is_empty()) return;
     Vector2 s0, s1, e0, e1;
-    table->sample(0.0);
-    first_section(imager, s0, s1);
+    p.table->sample(0.0);
+    p.first_section(imager, s0, s1);
     for (;;) {
-        const double s = next_section(imager, e0, e1);
-        table->sample(std::min(s, 1.0));
-        bands_.emit(imager, *table, s0, s1, e0, e1);
+        const double s = p.next_section(imager, e0, e1);
+        p.table->sample(std::min(s, 1.0));
+        p.bands_.emit(imager, *p.table, s0, s1, e0, e1);
         if (!(s < 1.0)) break;
         s0 = e0;
         s1 = e1;
     }
 }
+
+void StrokePiece::decompose(Imager& imager) { walk(*this, imager); }
+void SegmentPiece::decompose(Imager& imager) { walk(*this, imager); }
+void CornerPiece::decompose(Imager& imager) { walk(*this, imager); }
+void CapPiece::decompose(Imager& imager) { walk(*this, imager); }
 
 // Segment pieces.
 

@@ -236,6 +236,75 @@ TEST(StrokeSplit, BrokenWalksReportAndMakeNoPieces) {
     }
 }
 
+// Each kind of piece walks its own sections directly: every piece of every
+// kind gives the quads, to the bit and in order, that the walk through the
+// virtual sections gives. Curved segments, caps of both kinds, every corner,
+// italic pens and colour profiles, at a scale that takes many sections.
+TEST(StrokeWalks, EachPieceWalksAsTheGeneralWalk) {
+    struct Case {
+        const char* name;
+        std::vector<BeadSpec> beads;
+        StrokeOptions options;
+        bool profiles;
+        const char* sequence;
+    } cases[] = {
+        {"round caps", {{0, 0.1, -1, 1}, {1, 0.9, -2, 3}}, {1, 1}, false, "CSKSC"},
+        {"projecting caps", {{0, 0.1}, {1, 0.9}}, {2, 2}, false, "CSKSC"},
+        {"round corner", {{0, 0.5, -1, 2}, {2, 0.5, -3, 1}}, {0, 0, Stroke::kRoundCorner}, false, "SKSS"},
+        {"bevel corner", {{0, 0.5}, {2, 0.5}}, {0, 0, Stroke::kBevel}, true, "SKSS"},
+        {"miter corner", {{0, 0.5, -0.5, 0.5}, {2, 0.5, -0.5, 0.5}}, {0, 0, Stroke::kMiter}, false, "SKSS"},
+        {"italic", {{0, 0.5}, {2, 0.5}}, {1, 1, Stroke::kRoundCorner, false, true}, true, "CSSSC"},
+        {"colour profiles", {{0, 0.0, -2, 2}, {1, 0.5, -1, 3}, {2, 1.0, -2, 2}}, {1, 2}, true, "CSKSSSC"},
+    };
+    for (const Case& c : cases) {
+        // Two curved segments and one straight, with a sharp knot between the first two and a smooth one after.
+        const auto strokes = [&c](painttest::CurveSet& curves) {
+            auto* curve = new SetSquidge;
+            curve->append(curve->make_knot(Vector2(0, 0), Vector2(0, 0), Vector2(4, 6)));
+            curve->append(curve->make_knot(Vector2(10, 2)));
+            curve->append(curve->make_knot(Vector2(14, 12), Vector2(18, 10), Vector2(14, 12)));
+            curve->append(curve->make_knot(Vector2(4, 14)));
+            curves.set->add_squidge(curve);
+            auto stroke = std::make_unique<Stroke>();
+            int n = 0;
+            for (const BeadSpec& b : c.beads) {
+                auto* sb = new StrokeBead(painttest::bead_on(*curve, b.knot, b.t));
+                stroke->add_bead(sb);
+                sb->set_left(b.left);
+                sb->set_right(b.right);
+                if (c.profiles) {
+                    const double bp[] = {0.0, 0.3 + 0.2 * n, 1.0};
+                    const ColourRegion regions[] = {ColourRegion(ColourValue(1, 0, 0), ColourValue(0, 1, 0)),
+                                                    ColourRegion(ColourValue(0, 0, 1), ColourValue(0.5, 0.5, n))};
+                    sb->set_colour_profile(ColourLProfile(2, bp, regions));
+                }
+                ++n;
+            }
+            stroke->set_field(paint_flags::kStartCapShift, c.options.start_cap);
+            stroke->set_field(paint_flags::kEndCapShift, c.options.end_cap);
+            stroke->set_field(paint_flags::kCornerShift, static_cast<unsigned>(c.options.corner));
+            if (c.options.italic) stroke->set_italic(true);
+            return stroke;
+        };
+        painttest::CurveSet curves;
+        std::unique_ptr<Stroke> stroke = strokes(curves);
+        QuadRecorder own(4.0), general(4.0);
+        StrokeRenderContext own_ctx, general_ctx;
+        StrokePieceList own_pieces = prepared_pieces(*stroke, own, own_ctx);
+        StrokePieceList general_pieces = prepared_pieces(*stroke, general, general_ctx);
+        ASSERT_EQ(own_pieces.size(), general_pieces.size()) << c.name;
+        ASSERT_FALSE(own_pieces.empty()) << c.name;
+        EXPECT_EQ(sequence(own_pieces), c.sequence) << c.name;
+        for (size_t i = 0; i < own_pieces.size(); ++i) {
+            own_pieces[i]->decompose(own);
+            general_pieces[i]->StrokePiece::decompose(general);
+            ASSERT_EQ(own.quads.size(), general.quads.size()) << c.name << " piece " << i;
+        }
+        EXPECT_GT(own.quads.size(), own_pieces.size()) << c.name;
+        for (size_t q = 0; q < own.quads.size(); ++q) EXPECT_EQ(own.quads[q], general.quads[q]) << c.name << " quad " << q;
+    }
+}
+
 TEST(StrokeCorners, RoundStepsFollowTheResolution) {
     struct Case {
         double scale;  // pixels per unit: the object resolution is its inverse
