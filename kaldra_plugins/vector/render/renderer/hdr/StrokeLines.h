@@ -35,7 +35,7 @@ public:
     double fraction(int i) const { return cuts_[static_cast<size_t>(i)].fraction; }
 
 private:
-    void flatten(const CurvePoint s[4], int depth);
+    void flatten(const CurvePoint c[4]);
 
     // Plain points: a Vector2 runs an out-of-line destructor each. Held inline
     // for a usual curve: every segment piece of every frame flattens one. The
