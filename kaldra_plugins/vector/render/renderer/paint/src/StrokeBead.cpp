@@ -247,7 +247,10 @@ Vector2 StrokeBead::cross_direction() { return rotate(normal(), angle()); }
 void StrokeBead::edge_points(Vector2& first, Vector2& second) { edge_points(tangent(), first, second); }
 
 void StrokeBead::edge_points(const Vector2& tangent, Vector2& first, Vector2& second) {
-    const Extent e = world_extent();
+    edge_points(tangent, world_extent(), first, second);
+}
+
+void StrokeBead::edge_points(const Vector2& tangent, const Extent& e, Vector2& first, Vector2& second) {
     // normal() exactly: turning the curve's tangent or its reverse the other way is one negation.
     const Vector2 d = rotate(Vector2(tangent.y, -tangent.x), e.angle);
     const Vector2 p = position();

@@ -47,9 +47,9 @@ CurvePoint bezier_slope(const Vector2 p[4], double t) {
             ((p[1].y - p[0].y) * a + (p[2].y - p[1].y) * b + (p[3].y - p[2].y) * c) * 3.0};
 }
 
-double pen_angle(StrokeBead* b, bool italic) {
-    const double a = b->world_extent().angle;
-    return italic ? b->absolute_angle(a) : a;
+// e: the bead's world extent, which the caller has taken already.
+double pen_angle(StrokeBead* b, const Extent& e, bool italic) {
+    return italic ? b->absolute_angle(e.angle) : e.angle;
 }
 
 void table_of(std::optional<PieceProfileTable>& table, StrokeBead* a, StrokeBead* b, double f0, double f1) {
@@ -155,7 +155,7 @@ void SegmentPiece::prepare(Imager&) {
     first_edge_.reparameterise(f0, f1);
     second_edge_.reparameterise(f0, f1);
     const bool italic = stroke->italic();
-    double pa = pen_angle(a, italic), pb = pen_angle(b, italic);
+    double pa = pen_angle(a, ea, italic), pb = pen_angle(b, eb, italic);
     close_angles(pa, pb);
     pen0_ = pa + (pb - pa) * f0;
     pen1_ = pa + (pb - pa) * f1;
@@ -219,7 +219,7 @@ void CornerPiece::prepare(Imager& imager) {
     const Extent ea = a->world_extent(), eb = b->world_extent();
     w1_ = WidthCubic::hermite(ea.left, sum * ea.left_slope, eb.left, sum * eb.left_slope).at(f);
     w2_ = WidthCubic::hermite(ea.right, sum * ea.right_slope, eb.right, sum * eb.right_slope).at(f);
-    double pa = pen_angle(a, false), pb = pen_angle(b, false);
+    double pa = pen_angle(a, ea, false), pb = pen_angle(b, eb, false);
     close_angles(pa, pb);
     const double pen = pa + (pb - pa) * f;
     in_angle_ += pen;
@@ -329,8 +329,8 @@ void CapPiece::prepare(Imager& imager) {
     const Vector2 tangent = bead_->tangent();
     CurvePoint t = curve_point(tangent);
     if (start_) t = {t.x * -1.0, t.y * -1.0};
-    bead_->edge_points(tangent, edge_[0], edge_[1]);
     const Extent e = bead_->world_extent();
+    bead_->edge_points(tangent, e, edge_[0], edge_[1]);
     const double g = e.width();
     // In plain numbers, as the point operators round them: each Vector2 temporary costs an out-of-line destructor.
     const CurvePoint q{t.x * (g / 2.0), t.y * (g / 2.0)};
