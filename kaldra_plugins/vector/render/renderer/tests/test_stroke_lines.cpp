@@ -325,6 +325,56 @@ TEST(StrokeLines, BuildGivesTheSamplesOfTheHalving) {
     }
 }
 
+// Every field of every sample, as bits.
+std::vector<std::uint64_t> sample_bits(StrokeLines& s) {
+    std::vector<std::uint64_t> out;
+    CurvePoint p, d;
+    double t = 0.0, l = 0.0, r = 0.0;
+    while (s.next(p, d, t, l, r))
+        for (const double v : {p.x, p.y, d.x, d.y, t, l, r}) out.push_back(std::bit_cast<std::uint64_t>(v));
+    return out;
+}
+
+// Along a flattening each piece is built from the widths the piece before
+// ended with: the samples are those of building every piece afresh, to the
+// bit, on edges that bulge, narrow and split some pieces but not others.
+TEST(StrokeLines, PiecesBuiltFromTheLastEndGiveTheirOwnSamples) {
+    const Vector2 curve[4] = {{0, 0}, {0, 40}, {40, 40}, {40, 0}};
+    struct Case {
+        const char* name;
+        WidthCubic left, right;
+    } cases[] = {
+        {"constant", constant(-3), constant(3)},
+        {"bulging second edge", constant(-1), WidthCubic::hermite(2.0, 6.0, 2.0, -6.0)},
+        {"narrowing first edge", WidthCubic::hermite(-7.0, 1.0, -1.5, 3.0), WidthCubic::hermite(2.0, 6.0, 2.0, -6.0)},
+        // The widest at the start of each piece, where its start width is its widest.
+        {"first edge narrowing to the second", WidthCubic::hermite(-9.0, 0.0, -1.0, 0.0), constant(1)},
+        {"second edge narrowing to the first", constant(-1), WidthCubic::hermite(9.0, 0.0, 1.0, 0.0)},
+    };
+    for (const Case& c : cases) {
+        StrokeRenderContext ctx;
+        const CurveFlattener f(curve, 0.5, ctx);
+        ASSERT_GT(f.count(), 4) << c.name;
+        StrokeLines chained(0.2, ctx), fresh(0.2, ctx);
+        double left = c.left.at(f.fraction(0)), right = c.right.at(f.fraction(0));
+        int split = 0;
+        for (int i = 1; i < f.count(); ++i) {
+            const CurvePoint pts[2] = {f.point(i - 1), f.point(i)}, dirs[2] = {f.direction(i - 1), f.direction(i)};
+            const double t[2] = {f.fraction(i - 1), f.fraction(i)};
+            chained.build(pts[0], pts[1], dirs[0], dirs[1], c.left, c.right, t[0], t[1], left, right);
+            left = chained.end_left();
+            right = chained.end_right();
+            fresh.build(pts, dirs, c.left, c.right, t);
+            split += fresh.sample_count() > 1;
+            EXPECT_EQ(sample_bits(chained), sample_bits(fresh)) << c.name << " piece " << i;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(chained.max_width()), std::bit_cast<std::uint64_t>(fresh.max_width()))
+                << c.name << " piece " << i;
+        }
+        EXPECT_GT(split, 0) << c.name;
+        EXPECT_LT(split, f.count() - 1) << c.name;
+    }
+}
+
 TEST(StrokeLines, DepthLimitReportsOnceAndStillEndsAtTheEnd) {
     StrokeRenderContext ctx;
     StrokeLines s(0.0, ctx);

@@ -97,6 +97,9 @@ private:
     std::optional<CurveFlattener> flattener_;
     std::optional<StrokeLines> lines_;
     int line_piece_ = 0;  // the flattener piece the lines were built over
+    // The edges' widths where the next flattener piece starts: where the last
+    // one ended, which its lines found already.
+    double start_widths_[2] = {0.0, 0.0};
     WidthCubic first_edge_, second_edge_;
     int pen_mode_ = 0;
     double pen0_ = 0.0, pen1_ = 0.0;

@@ -165,10 +165,12 @@ void SegmentPiece::prepare(Imager&) {
 
 void SegmentPiece::build_lines(int piece) {
     line_piece_ = piece;
-    const CurvePoint pts[2] = {flattener_->point(piece - 1), flattener_->point(piece)};
-    const CurvePoint dirs[2] = {flattener_->direction(piece - 1), flattener_->direction(piece)};
-    const double params[2] = {flattener_->fraction(piece - 1), flattener_->fraction(piece)};
-    lines_->build(pts, dirs, first_edge_, second_edge_, params);
+    const CurveFlattener& f = *flattener_;
+    lines_->build(f.point(piece - 1), f.point(piece), f.direction(piece - 1), f.direction(piece), first_edge_,
+                  second_edge_, f.fraction(piece - 1), f.fraction(piece), start_widths_[0], start_widths_[1]);
+    // The next piece starts at this one's end, at the same parameter.
+    start_widths_[0] = lines_->end_left();
+    start_widths_[1] = lines_->end_right();
 }
 
 void SegmentPiece::section_at(Imager& imager, const CurvePoint& p, const CurvePoint& travel, double s, double w1,
@@ -183,9 +185,12 @@ void SegmentPiece::section_at(Imager& imager, const CurvePoint& p, const CurvePo
 }
 
 void SegmentPiece::first_section(Imager& imager, Vector2& first, Vector2& second) {
+    // A flattening's first fraction is 0.
+    const double w1 = first_edge_.at(0.0), w2 = second_edge_.at(0.0);
+    start_widths_[0] = w1;
+    start_widths_[1] = w2;
     build_lines(1);
-    section_at(imager, flattener_->point(0), flattener_->direction(0), 0.0, first_edge_.at(0.0), second_edge_.at(0.0),
-               first, second);
+    section_at(imager, flattener_->point(0), flattener_->direction(0), 0.0, w1, w2, first, second);
 }
 
 double SegmentPiece::next_section(Imager& imager, Vector2& first, Vector2& second) {
