@@ -2,10 +2,10 @@
 // profile band and hands the quads to an imager; cross-sections that cross each
 // other give two triangles per band meeting at the crossing.
 #pragma once
+#include "Imager.h"
 #include "PieceProfileTable.h"
 #include "QuadPrimitive.h"
 
-class Imager;
 
 // A flat (kind 3) or shaded (kind 4) quad whose corners are reordered so that
 // their shoelace sum is not negative (colours and opacities follow), made in
@@ -27,6 +27,12 @@ public:
     // Emits the bands between start cross-section s0-s1 and end e0-e1; the
     // table holds the profiles at the start (previous) and at the end (current).
     void emit(Imager& sink, const PieceProfileTable& table, const Vector2& s0, const Vector2& s1,
+              const Vector2& e0, const Vector2& e1) {
+        emit(sink, sink.quad_pool(), table, s0, s1, e0, e1);
+    }
+    // As emit, the quads made in pool, sink's quad pool, which a walk along a
+    // piece takes once rather than asking for it for every band quad.
+    void emit(Imager& sink, SlotPool* pool, const PieceProfileTable& table, const Vector2& s0, const Vector2& s1,
               const Vector2& e0, const Vector2& e1);
 
     // The steps of emit, in order.
@@ -53,9 +59,13 @@ private:
     // Inline: it makes and hands over every band quad.
     [[gnu::always_inline]] inline void add(Imager& sink, const QuadCorner c[4], const QuadColour col[4],
                                            const QuadOpacity op[4]);
+    // detect_twist, inline in emit: it runs for every cross-section of every piece.
+    [[gnu::always_inline]] inline void find_twist(const PieceProfileTable& table, const Vector2& s0, const Vector2& s1,
+                                                  const Vector2& e0, const Vector2& e1);
 
     const ImagerMatte* matte_ = nullptr;
     int invert_ = 1;
+    SlotPool* pool_ = nullptr;  // the sink's quad pool, for the emit in progress
     QuadCorner c_[4];
     int band_ = 0;
     // A constant band's value is entry 0 alone.

@@ -57,8 +57,8 @@ double local(const PieceProfileTable& t, int k, double x) {
 }
 }  // namespace
 
-void StrokeBands::detect_twist(const PieceProfileTable& t, const Vector2& s0, const Vector2& s1, const Vector2& e0,
-                               const Vector2& e1) {
+inline void StrokeBands::find_twist(const PieceProfileTable& t, const Vector2& s0, const Vector2& s1,
+                                    const Vector2& e0, const Vector2& e1) {
     twist_ = false;
     const QuadCorner D{s1.x - s0.x, s1.y - s0.y}, F{e1.x - e0.x, e1.y - e0.y}, QP{e0.x - s0.x, e0.y - s0.y};
     const double c = F.y * D.x - D.y * F.x;
@@ -75,6 +75,11 @@ void StrokeBands::detect_twist(const PieceProfileTable& t, const Vector2& s0, co
     x_opacity_start_ = t.previous_opacity(k1_).value_at(l1);
     x_colour_end_ = t.current_colour(k2_).value_at(l2);
     x_opacity_end_ = t.current_opacity(k2_).value_at(l2);
+}
+
+void StrokeBands::detect_twist(const PieceProfileTable& t, const Vector2& s0, const Vector2& s1, const Vector2& e0,
+                               const Vector2& e1) {
+    find_twist(t, s0, s1, e0, e1);
 }
 
 void StrokeBands::begin_bands(const Vector2& s0, const Vector2& e0) {
@@ -108,9 +113,8 @@ inline void StrokeBands::take_band(const PieceProfileTable& t, int k, const Quad
 }
 
 inline void StrokeBands::add(Imager& sink, const QuadCorner c[4], const QuadColour col[4], const QuadOpacity op[4]) {
-    SlotPool* pool = sink.quad_pool();
-    QuadPrimitive* q = constant_ ? band_quad(kFlatQuad, c, colour_[0], opacity_[0], pool)
-                                 : band_quad<const QuadColour*, const QuadOpacity*>(kShadedQuad, c, col, op, pool);
+    QuadPrimitive* q = constant_ ? band_quad(kFlatQuad, c, colour_[0], opacity_[0], pool_)
+                                 : band_quad<const QuadColour*, const QuadOpacity*>(kShadedQuad, c, col, op, pool_);
     if (q == nullptr) return;
     q->matte = matte_;
     q->invert = invert_;
@@ -165,11 +169,15 @@ void StrokeBands::set_band(const PieceProfileTable& t, int k, const QuadCorner& 
     take_band(t, k, p, q);
 }
 
-void StrokeBands::emit_band(Imager& sink) { emit_taken_band(sink); }
+void StrokeBands::emit_band(Imager& sink) {
+    pool_ = sink.quad_pool();
+    emit_taken_band(sink);
+}
 
-void StrokeBands::emit(Imager& sink, const PieceProfileTable& table, const Vector2& s0, const Vector2& s1,
-                       const Vector2& e0, const Vector2& e1) {
-    detect_twist(table, s0, s1, e0, e1);
+void StrokeBands::emit(Imager& sink, SlotPool* pool, const PieceProfileTable& table, const Vector2& s0,
+                       const Vector2& s1, const Vector2& e0, const Vector2& e1) {
+    pool_ = pool;
+    find_twist(table, s0, s1, e0, e1);
     begin_bands(s0, e0);
     const int n = table.band_count();
     for (int k = 0; k < n; ++k) {

@@ -89,12 +89,13 @@ template <class P>
 void StrokePiece::walk(P& p, Imager& imager) {
     if (p.is_empty()) return;
     Vector2 s0, s1, e0, e1;
+    SlotPool* pool = imager.quad_pool();
     p.table->sample(0.0);
     p.first_section(imager, s0, s1);
     for (;;) {
         const double s = p.next_section(imager, e0, e1);
         p.table->sample(std::min(s, 1.0));
-        p.bands_.emit(imager, *p.table, s0, s1, e0, e1);
+        p.bands_.emit(imager, pool, *p.table, s0, s1, e0, e1);
         if (!(s < 1.0)) break;
         s0 = e0;
         s1 = e1;

@@ -305,6 +305,48 @@ TEST(StrokeWalks, EachPieceWalksAsTheGeneralWalk) {
     }
 }
 
+// Keeps the band quads it is handed, which must come from its own quad pool.
+class PooledQuadSink : public ListImager {
+public:
+    PooledQuadSink() : ListImager(&settings_), pool_(SlotPool::make(sizeof(QuadPrimitive))) {}
+    bool make_scanner(ImagePrimitive&) override { return true; }
+    SlotPool* quad_pool() override { return pool_.get(); }
+    void add_primitive(ImagePrimitive* p) override {
+        if (p->kind() <= kStrokePiece2) {
+            std::unique_ptr<ImagePrimitive> piece(p);
+            p->decompose(*this);
+        } else {
+            quads.emplace_back(p);
+        }
+    }
+    ImagerSettings settings_{64, 64, 1, 1.0, 0};
+    SlotPool::Handle pool_;
+    std::vector<std::unique_ptr<ImagePrimitive>> quads;
+};
+
+// A walk takes its imager's quad pool once for the piece: every band quad of
+// every kind of piece is made there.
+TEST(StrokeWalks, BandQuadsComeFromTheImagersQuadPool) {
+    struct Case {
+        const char* name;
+        std::vector<Vector2> points;
+        std::vector<BeadSpec> beads;
+        StrokeOptions options;
+    } cases[] = {
+        {"caps, corners and segments", {{0, 0}, {20, 0}, {20, 20}}, {{0, 0.2, -2, 2}, {1, 0.8, -1, 3}}, {1, 2}},
+        {"miters, butt ends", {{0, 0}, {20, 0}, {20, 20}, {0, 30}}, {{0, 0.5}, {2, 0.5}}, {0, 0, Stroke::kMiter}},
+    };
+    for (const Case& c : cases) {
+        StrokedCurve sc(c.points, c.beads, c.options);
+        PooledQuadSink sink;
+        sc.stroke->image(sink);
+        ASSERT_GT(sink.quads.size(), 2u) << c.name;
+        EXPECT_EQ(sink.pool_->blocks_out(), sink.quads.size()) << c.name;
+        sink.quads.clear();
+        EXPECT_EQ(sink.pool_->blocks_out(), 0u) << c.name;
+    }
+}
+
 TEST(StrokeCorners, RoundStepsFollowTheResolution) {
     struct Case {
         double scale;  // pixels per unit: the object resolution is its inverse
