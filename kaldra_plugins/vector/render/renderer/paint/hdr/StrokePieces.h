@@ -162,6 +162,10 @@ private:
 
 using StrokePieceList = std::vector<std::unique_ptr<StrokePiece>>;
 
+// q turned by the angle of a width slope, atan2(-slope, 1), as a cap turns
+// its reach along each edge.
+CurvePoint turned_by_slope(const CurvePoint& q, double slope);
+
 // The stroke's pieces in order, linked; false (with the report written and no
 // pieces) when the stroke cannot be walked along its curve.
 bool split_stroke(Stroke& stroke, Imager& imager, StrokeRenderContext& context, StrokePieceList& pieces);

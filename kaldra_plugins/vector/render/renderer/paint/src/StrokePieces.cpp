@@ -18,10 +18,15 @@ constexpr double kPi = 3.14159265358979323846;
 // Round corners and caps of widths far beyond the resolution take no more steps than this.
 constexpr int kMaxArcSteps = 1024;
 
+// Turned by the angle of cosine c and sine s.
+template <class P>
+P turned(const P& v, double c, double s) {
+    return P{c * v.x - s * v.y, s * v.x + c * v.y};
+}
+
 template <class P>
 P turned(const P& v, double a) {
-    const double c = std::cos(a), s = std::sin(a);
-    return P{c * v.x - s * v.y, s * v.x + c * v.y};
+    return turned(v, std::cos(a), std::sin(a));
 }
 
 // Brings two angles within pi of each other by taking 2 pi off the larger.
@@ -57,6 +62,14 @@ void table_of(std::optional<PieceProfileTable>& table, StrokeBead* a, StrokeBead
     table.emplace(a->colour_profile(), b->colour_profile(), a->opacity_profile(), b->opacity_profile(), f0, f1);
 }
 }  // namespace
+
+CurvePoint turned_by_slope(const CurvePoint& q, double slope) {
+    const double a = -slope;
+    // atan2 of a zero and 1 is that zero, whose cosine is 1 and sine itself:
+    // the edges of a constant-width cap, without three calls for each.
+    if (a == 0.0) return turned(q, 1.0, a);
+    return turned(q, std::atan2(a, 1.0));
+}
 
 StrokePiece::StrokePiece(Imager& imager, Stroke& s, StrokeRenderContext& context) : stroke(&s), context_(context) {
     matte = imager.matte();
@@ -340,7 +353,7 @@ void CapPiece::prepare(Imager& imager) {
     const double g = e.width();
     // In plain numbers, as the point operators round them: each Vector2 temporary costs an out-of-line destructor.
     const CurvePoint q{t.x * (g / 2.0), t.y * (g / 2.0)};
-    const CurvePoint a = turned(q, std::atan2(-e.left_slope, 1.0)), b = turned(q, std::atan2(-e.right_slope, 1.0));
+    const CurvePoint a = turned_by_slope(q, e.left_slope), b = turned_by_slope(q, e.right_slope);
     outer_[0].x = edge_[0].x + a.x;
     outer_[0].y = edge_[0].y + a.y;
     outer_[1].x = edge_[1].x + b.x;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "CapturedStderr.h"
@@ -344,6 +346,24 @@ TEST(StrokeWalks, BandQuadsComeFromTheImagersQuadPool) {
         EXPECT_EQ(sink.pool_->blocks_out(), sink.quads.size()) << c.name;
         sink.quads.clear();
         EXPECT_EQ(sink.pool_->blocks_out(), 0u) << c.name;
+    }
+}
+
+// A zero slope's turn is taken without atan2, cos and sin: every slope turns
+// every reach to the bits the general turn gives, the zeros' signs included.
+TEST(StrokeCaps, SlopeTurnsAsAtan2CosAndSin) {
+    const auto general = [](const CurvePoint& q, double slope) {
+        const double a = std::atan2(-slope, 1.0), c = std::cos(a), s = std::sin(a);
+        return CurvePoint{c * q.x - s * q.y, s * q.x + c * q.y};
+    };
+    const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    const CurvePoint reaches[] = {{1.5, -2.25}, {0.0, 2.0}, {-0.0, 0.0}, {0.0, -0.0}, {-0.0, -0.0}, {3e300, -7e-310}, {1e-3, 4e5}};
+    for (const double slope : {0.0, -0.0, 1e-300, 1e-4, -0.25, 0.5, 3.0, -1e6}) {
+        for (const CurvePoint& q : reaches) {
+            const CurvePoint want = general(q, slope), got = turned_by_slope(q, slope);
+            EXPECT_EQ(bits(got.x), bits(want.x)) << slope << " (" << q.x << ", " << q.y << ")";
+            EXPECT_EQ(bits(got.y), bits(want.y)) << slope << " (" << q.x << ", " << q.y << ")";
+        }
     }
 }
 
