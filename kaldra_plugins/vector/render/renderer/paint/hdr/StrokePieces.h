@@ -57,8 +57,9 @@ protected:
     // them and this piece; false when either is missing.
     bool key_beads(StrokeBead*& a, double& before, StrokeBead*& b, double& after) const;
     // Plain points in: a Vector2 temporary runs an out-of-line destructor.
-    void map(Imager& imager, const CurvePoint& p, const CurvePoint& d, double w1, double w2, Vector2& first,
-             Vector2& second) const;
+    // Inline: it maps both ends of every cross-section of every piece.
+    [[gnu::always_inline]] inline void map(Imager& imager, const CurvePoint& p, const CurvePoint& d, double w1,
+                                           double w2, Vector2& first, Vector2& second) const;
 
     StrokeRenderContext& context_;
     StrokeBands bands_;
@@ -83,10 +84,12 @@ public:
     int pen_mode() const { return pen_mode_; }
 
 private:
-    void build_lines(int piece);
+    // Both inline in the walk's sections, for every cross-section of every segment.
+    [[gnu::always_inline]] inline void build_lines(int piece);
     // w1 and w2: the edges' widths at s.
-    void section_at(Imager& imager, const CurvePoint& p, const CurvePoint& travel, double s, double w1, double w2,
-                    Vector2& first, Vector2& second) const;
+    [[gnu::always_inline]] inline void section_at(Imager& imager, const CurvePoint& p, const CurvePoint& travel,
+                                                  double s, double w1, double w2, Vector2& first,
+                                                  Vector2& second) const;
 
     Knot* knot_;
     StrokeBead* start_;
@@ -150,7 +153,8 @@ public:
     double step() const { return step_; }
 
 private:
-    void section(Imager& imager, Vector2& first, Vector2& second) const;
+    // Inline in the walk's sections: it maps every cross-section of every cap.
+    [[gnu::always_inline]] inline void section(Imager& imager, Vector2& first, Vector2& second) const;
 
     StrokeBead* bead_;
     bool start_;

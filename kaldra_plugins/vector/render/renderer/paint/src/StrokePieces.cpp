@@ -91,7 +91,7 @@ bool StrokePiece::key_beads(StrokeBead*& a, double& before, StrokeBead*& b, doub
     return a != nullptr && b != nullptr;
 }
 
-void StrokePiece::map(Imager& imager, const CurvePoint& p, const CurvePoint& d, double w1, double w2,
+inline void StrokePiece::map(Imager& imager, const CurvePoint& p, const CurvePoint& d, double w1, double w2,
                       Vector2& first, Vector2& second) const {
     // Straight into the sections: every Vector2 temporary runs an out-of-line destructor.
     transform_point_to(imager.view_matrix(), p.x + d.x * w1, p.y + d.y * w1, first);
@@ -177,7 +177,7 @@ void SegmentPiece::prepare(Imager&) {
     table_of(table, a, b, f0, f1);
 }
 
-void SegmentPiece::build_lines(int piece) {
+inline void SegmentPiece::build_lines(int piece) {
     line_piece_ = piece;
     const CurveFlattener& f = *flattener_;
     lines_->build(f.point(piece - 1), f.point(piece), f.direction(piece - 1), f.direction(piece), first_edge_,
@@ -187,7 +187,7 @@ void SegmentPiece::build_lines(int piece) {
     start_widths_[1] = lines_->end_right();
 }
 
-void SegmentPiece::section_at(Imager& imager, const CurvePoint& p, const CurvePoint& travel, double s, double w1,
+inline void SegmentPiece::section_at(Imager& imager, const CurvePoint& p, const CurvePoint& travel, double s, double w1,
                               double w2, Vector2& first, Vector2& second) const {
     CurvePoint d{travel.y, -travel.x};
     const double pen = pen0_ + (pen1_ - pen0_) * s;
@@ -379,7 +379,7 @@ bool CapPiece::is_culled(const Imager& imager) const {
     return all != 0;
 }
 
-void CapPiece::section(Imager& imager, Vector2& first, Vector2& second) const {
+inline void CapPiece::section(Imager& imager, Vector2& first, Vector2& second) const {
     const double x = start_ ? std::sin((1.0 - u_) * kPi / 2.0) : std::sin(u_ * kPi / 2.0);
     // In plain numbers, as map does.
     double ax = edge_[0].x + (outer_[0].x - edge_[0].x) * x, ay = edge_[0].y + (outer_[0].y - edge_[0].y) * x;
