@@ -129,10 +129,13 @@ SegmentPiece::SegmentPiece(Imager& imager, Stroke& s, StrokeRenderContext& conte
     // overwritten once read: four Vector2 locals would run four out-of-line destructors.
     knot->segment_points(curve_);
     const double d = t1 - t0;
-    CurvePoint m0 = bezier_slope(curve_, t0), m1 = bezier_slope(curve_, t1);
+    // Beads at one parameter (a knot's bead ending the segment before it) take
+    // their point and slope once: the second evaluation would give the same.
+    const bool one = t1 == t0 && !std::signbit(t1) == !std::signbit(t0);
+    CurvePoint m0 = bezier_slope(curve_, t0), m1 = one ? m0 : bezier_slope(curve_, t1);
     m0 = {m0.x * d, m0.y * d};
     m1 = {m1.x * d, m1.y * d};
-    const CurvePoint a = bezier_at(curve_, t0), b = bezier_at(curve_, t1);
+    const CurvePoint a = bezier_at(curve_, t0), b = one ? a : bezier_at(curve_, t1);
     // In plain numbers, as the point operators round them: each Vector2 temporary costs an out-of-line destructor.
     curve_[0].x = a.x;
     curve_[0].y = a.y;

@@ -110,24 +110,34 @@ TEST(StrokeSplit, CapsAreCulledByTheirMappedPoints) {
 }
 
 // A segment whose flattening has no finite length keeps neither flattening nor
-// table, so it is empty and never asked for sections it has no lines for.
+// table, so it is empty and never asked for sections it has no lines for. A
+// bead at a knot ends the segment before it with a piece of no span, its point
+// and slope taken once: of no length where the curve is finite, of a length
+// that is not a number where the segment it starts is not.
 TEST(StrokeSplit, SegmentsWithoutAFiniteLengthAreEmpty) {
     const double nan = std::nan("");
     struct Case {
         const char* name;
         std::vector<Vector2> points;
-        bool empty;
+        std::vector<BeadSpec> beads;
+        const char* sequence;
+        bool empty, nan_length;  // the last piece's
     } cases[] = {
-        {"finite", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, false},
-        {"not-a-number end knot", {{0, 0}, {nan, 0}, {10, 10}, {0, 10}}, true},
+        {"finite", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {{0, 0.2}, {0, 0.8}}, "S", false, false},
+        {"not-a-number end knot", {{0, 0}, {nan, 0}, {10, 10}, {0, 10}}, {{0, 0.2}, {0, 0.8}}, "S", true, true},
+        {"no span at a knot", {{0, 0}, {10, 0}, {10, 10}}, {{0, 0.5}, {1, 0.0}}, "SKS", true, false},
+        {"no span before not-a-number", {{0, 0}, {10, 0}, {nan, 10}}, {{0, 0.5}, {1, 0.0}}, "SKS", true, true},
     };
     for (const Case& c : cases) {
-        StrokedCurve sc(c.points, {{0, 0.2}, {0, 0.8}});
+        StrokedCurve sc(c.points, c.beads);
         NullImager im;
         StrokeRenderContext ctx;
         StrokePieceList pieces = prepared_pieces(*sc.stroke, im, ctx);
-        ASSERT_EQ(sequence(pieces), "S") << c.name;
-        EXPECT_EQ(pieces[0]->is_empty(), c.empty) << c.name;
+        ASSERT_EQ(sequence(pieces), c.sequence) << c.name;
+        const StrokePiece& last = *pieces.back();
+        EXPECT_EQ(last.is_empty(), c.empty) << c.name;
+        EXPECT_EQ(std::isnan(last.length), c.nan_length) << c.name << " " << last.length;
+        if (c.empty && !c.nan_length) EXPECT_EQ(last.length, 0.0) << c.name;
     }
 }
 
