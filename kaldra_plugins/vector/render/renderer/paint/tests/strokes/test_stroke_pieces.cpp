@@ -137,7 +137,9 @@ TEST(StrokeSplit, SegmentsWithoutAFiniteLengthAreEmpty) {
         const StrokePiece& last = *pieces.back();
         EXPECT_EQ(last.is_empty(), c.empty) << c.name;
         EXPECT_EQ(std::isnan(last.length), c.nan_length) << c.name << " " << last.length;
-        if (c.empty && !c.nan_length) EXPECT_EQ(last.length, 0.0) << c.name;
+        if (c.empty && !c.nan_length) {
+            EXPECT_EQ(last.length, 0.0) << c.name;
+        }
     }
 }
 
