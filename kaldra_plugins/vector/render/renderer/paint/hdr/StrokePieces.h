@@ -74,7 +74,8 @@ public:
     void prepare(Imager& imager) override;
     bool is_empty() const override { return !flattener_ || !table; }
     void first_section(Imager& imager, Vector2& first, Vector2& second) override;
-    double next_section(Imager& imager, Vector2& first, Vector2& second) override;
+    // Inline in the piece's own walk, which takes every cross-section through it.
+    [[gnu::always_inline]] inline double next_section(Imager& imager, Vector2& first, Vector2& second) override;
     StrokeBead* start_key() const override { return start_; }
     StrokeBead* end_key() const override { return end_; }
 
@@ -145,7 +146,8 @@ public:
     void decompose(Imager& imager) override;
     void prepare(Imager& imager) override;
     void first_section(Imager& imager, Vector2& first, Vector2& second) override;
-    double next_section(Imager& imager, Vector2& first, Vector2& second) override;
+    // Inline in the piece's own walk, which takes every cross-section through it.
+    [[gnu::always_inline]] inline double next_section(Imager& imager, Vector2& first, Vector2& second) override;
     StrokeBead* start_key() const override { return bead_; }
     StrokeBead* end_key() const override { return bead_; }
 

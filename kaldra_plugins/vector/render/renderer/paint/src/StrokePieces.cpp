@@ -210,7 +210,7 @@ void SegmentPiece::first_section(Imager& imager, Vector2& first, Vector2& second
     section_at(imager, flattener_->point(0), flattener_->direction(0), 0.0, w1, w2, first, second);
 }
 
-double SegmentPiece::next_section(Imager& imager, Vector2& first, Vector2& second) {
+inline double SegmentPiece::next_section(Imager& imager, Vector2& first, Vector2& second) {
     CurvePoint p, d;
     double s = 1.0, w1 = 0.0, w2 = 0.0;
     while (!lines_->next(p, d, s, w1, w2)) {
@@ -405,7 +405,7 @@ void CapPiece::first_section(Imager& imager, Vector2& first, Vector2& second) {
     section(imager, first, second);
 }
 
-double CapPiece::next_section(Imager& imager, Vector2& first, Vector2& second) {
+inline double CapPiece::next_section(Imager& imager, Vector2& first, Vector2& second) {
     u_ = code_ == 1 ? std::min(1.0, u_ + step_) : 1.0;
     section(imager, first, second);
     return u_;
