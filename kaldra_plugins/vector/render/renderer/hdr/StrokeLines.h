@@ -72,8 +72,9 @@ public:
     // As build, given the edges' widths at t0: a walk along a flattening has
     // them from the piece before, whose end was at the same parameter. Inline
     // in a segment piece's walk: it runs for every flattened piece.
-    [[gnu::always_inline]] void build(const CurvePoint& p0, const CurvePoint& p1, const CurvePoint& d0, const CurvePoint& d1,
-               const WidthCubic& left, const WidthCubic& right, double t0, double t1, double left0, double right0) {
+    [[gnu::always_inline]] void build(const CurvePoint& p0, const CurvePoint& p1, const CurvePoint& d0,
+                                      const CurvePoint& d1, const WidthCubic& left, const WidthCubic& right,
+                                      double t0, double t1, double left0, double right0) {
         const Segment s = begin(p0, p1, d0, d1, left, right, t0, t1, left0, right0);
         // Most flattened pieces pass whole, as their own one sample: taken inline,
         // without the halving's call, for every flattened piece of every segment.

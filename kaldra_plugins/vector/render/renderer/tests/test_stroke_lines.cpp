@@ -278,6 +278,8 @@ TEST(StrokeLines, SamplesCarryTheEdgeWidthsAtTheirParameters) {
     }
 }
 
+std::uint64_t bits_of(double v) { return std::bit_cast<std::uint64_t>(v); }
+
 // build takes a piece that passes whole as its one sample without the
 // halving: every piece gives the samples, widths and bits the halving gives,
 // passing whole or split at the turn, at either edge, or on the NaN that
@@ -302,14 +304,13 @@ TEST(StrokeLines, BuildGivesTheSamplesOfTheHalving) {
         {"zero span", {{2, 2}, {2, 2}}, {{0, 1}, {0, 1}}, bulge, bulge, {0.5, 0.5}},
         {"NaN direction", {{0, 0}, {10, 0}}, {{NAN, 0}, {1, 0}}, constant(-4), constant(4), {0.0, 1.0}},
     };
-    const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
     for (const Case& c : cases) {
         StrokeRenderContext fast_ctx, general_ctx;
         StrokeLines fast(0.05, fast_ctx), general(0.05, general_ctx);
         fast.build(c.p, c.d, c.left, c.right, c.t);
         general.build_by_halving(c.p, c.d, c.left, c.right, c.t);
         EXPECT_EQ(fast.sample_count(), general.sample_count()) << c.name;
-        EXPECT_EQ(bits(fast.max_width()), bits(general.max_width())) << c.name;
+        EXPECT_EQ(bits_of(fast.max_width()), bits_of(general.max_width())) << c.name;
         EXPECT_EQ(fast_ctx.depth, general_ctx.depth) << c.name;
         CurvePoint p, d, gp, gd;
         double t = 0.0, l = 0.0, r = 0.0, gt = 0.0, gl = 0.0, gr = 0.0;
@@ -318,7 +319,7 @@ TEST(StrokeLines, BuildGivesTheSamplesOfTheHalving) {
             ASSERT_TRUE(fast.next(p, d, t, l, r)) << c.name << " sample " << i;
             for (const auto& [a, b] : {std::pair{p.x, gp.x}, {p.y, gp.y}, {d.x, gd.x}, {d.y, gd.y}, {t, gt},
                                        {l, gl}, {r, gr}})
-                EXPECT_EQ(bits(a), bits(b)) << c.name << " sample " << i;
+                EXPECT_EQ(bits_of(a), bits_of(b)) << c.name << " sample " << i;
             ++i;
         }
         EXPECT_FALSE(fast.next(p, d, t, l, r)) << c.name;
@@ -331,7 +332,7 @@ std::vector<std::uint64_t> sample_bits(StrokeLines& s) {
     CurvePoint p, d;
     double t = 0.0, l = 0.0, r = 0.0;
     while (s.next(p, d, t, l, r))
-        for (const double v : {p.x, p.y, d.x, d.y, t, l, r}) out.push_back(std::bit_cast<std::uint64_t>(v));
+        for (const double v : {p.x, p.y, d.x, d.y, t, l, r}) out.push_back(bits_of(v));
     return out;
 }
 
@@ -367,8 +368,7 @@ TEST(StrokeLines, PiecesBuiltFromTheLastEndGiveTheirOwnSamples) {
             fresh.build(pts, dirs, c.left, c.right, t);
             split += fresh.sample_count() > 1;
             EXPECT_EQ(sample_bits(chained), sample_bits(fresh)) << c.name << " piece " << i;
-            EXPECT_EQ(std::bit_cast<std::uint64_t>(chained.max_width()), std::bit_cast<std::uint64_t>(fresh.max_width()))
-                << c.name << " piece " << i;
+            EXPECT_EQ(bits_of(chained.max_width()), bits_of(fresh.max_width())) << c.name << " piece " << i;
         }
         EXPECT_GT(split, 0) << c.name;
         EXPECT_LT(split, f.count() - 1) << c.name;

@@ -92,7 +92,7 @@ bool StrokePiece::key_beads(StrokeBead*& a, double& before, StrokeBead*& b, doub
 }
 
 inline void StrokePiece::map(Imager& imager, const CurvePoint& p, const CurvePoint& d, double w1, double w2,
-                      Vector2& first, Vector2& second) const {
+                             Vector2& first, Vector2& second) const {
     // Straight into the sections: every Vector2 temporary runs an out-of-line destructor.
     transform_point_to(imager.view_matrix(), p.x + d.x * w1, p.y + d.y * w1, first);
     transform_point_to(imager.view_matrix(), p.x + d.x * w2, p.y + d.y * w2, second);
@@ -190,8 +190,8 @@ inline void SegmentPiece::build_lines(int piece) {
     start_widths_[1] = lines_->end_right();
 }
 
-inline void SegmentPiece::section_at(Imager& imager, const CurvePoint& p, const CurvePoint& travel, double s, double w1,
-                              double w2, Vector2& first, Vector2& second) const {
+inline void SegmentPiece::section_at(Imager& imager, const CurvePoint& p, const CurvePoint& travel, double s,
+                                     double w1, double w2, Vector2& first, Vector2& second) const {
     CurvePoint d{travel.y, -travel.x};
     const double pen = pen0_ + (pen1_ - pen0_) * s;
     if (pen_mode_ == 1)

@@ -315,7 +315,9 @@ TEST(StrokeWalks, EachPieceWalksAsTheGeneralWalk) {
             ASSERT_EQ(own.quads.size(), general.quads.size()) << c.name << " piece " << i;
         }
         EXPECT_GT(own.quads.size(), own_pieces.size()) << c.name;
-        for (size_t q = 0; q < own.quads.size(); ++q) EXPECT_EQ(own.quads[q], general.quads[q]) << c.name << " quad " << q;
+        for (size_t q = 0; q < own.quads.size(); ++q) {
+            EXPECT_EQ(own.quads[q], general.quads[q]) << c.name << " quad " << q;
+        }
     }
 }
 
@@ -369,7 +371,8 @@ TEST(StrokeCaps, SlopeTurnsAsAtan2CosAndSin) {
         return CurvePoint{c * q.x - s * q.y, s * q.x + c * q.y};
     };
     const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
-    const CurvePoint reaches[] = {{1.5, -2.25}, {0.0, 2.0}, {-0.0, 0.0}, {0.0, -0.0}, {-0.0, -0.0}, {3e300, -7e-310}, {1e-3, 4e5}};
+    const CurvePoint reaches[] = {{1.5, -2.25}, {0.0, 2.0},     {-0.0, 0.0}, {0.0, -0.0},
+                                  {-0.0, -0.0}, {3e300, -7e-310}, {1e-3, 4e5}};
     for (const double slope : {0.0, -0.0, 1e-300, 1e-4, -0.25, 0.5, 3.0, -1e6}) {
         for (const CurvePoint& q : reaches) {
             const CurvePoint want = general(q, slope), got = turned_by_slope(q, slope);
