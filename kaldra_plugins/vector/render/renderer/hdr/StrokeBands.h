@@ -2,10 +2,12 @@
 // profile band and hands the quads to an imager; cross-sections that cross each
 // other give two triangles per band meeting at the crossing.
 #pragma once
+#include <cmath>
+#include <new>
+
+#include "Imager.h"
 #include "PieceProfileTable.h"
 #include "QuadPrimitive.h"
-
-class Imager;
 
 // A flat (kind 3) or shaded (kind 4) quad whose corners are reordered so that
 // their shoelace sum is not negative (colours and opacities follow), made in
@@ -27,7 +29,15 @@ public:
     // Emits the bands between start cross-section s0-s1 and end e0-e1; the
     // table holds the profiles at the start (previous) and at the end (current).
     void emit(Imager& sink, const PieceProfileTable& table, const Vector2& s0, const Vector2& s1,
-              const Vector2& e0, const Vector2& e1);
+              const Vector2& e0, const Vector2& e1) {
+        emit(sink, sink.quad_pool(), table, s0, s1, e0, e1);
+    }
+    // As emit, the quads made in pool, sink's quad pool, which a walk along a
+    // piece takes once rather than asking for it for every band quad. Inline in
+    // the walk, as its steps below.
+    [[gnu::always_inline]] inline void emit(Imager& sink, SlotPool* pool, const PieceProfileTable& table,
+                                            const Vector2& s0, const Vector2& s1, const Vector2& e0,
+                                            const Vector2& e1);
 
     // The steps of emit, in order.
     void detect_twist(const PieceProfileTable& table, const Vector2& s0, const Vector2& s1, const Vector2& e0,
@@ -53,9 +63,15 @@ private:
     // Inline: it makes and hands over every band quad.
     [[gnu::always_inline]] inline void add(Imager& sink, const QuadCorner c[4], const QuadColour col[4],
                                            const QuadOpacity op[4]);
+    // detect_twist, inline in emit: it runs for every cross-section of every piece.
+    [[gnu::always_inline]] inline void find_twist(const PieceProfileTable& table, const Vector2& s0, const Vector2& s1,
+                                                  const Vector2& e0, const Vector2& e1);
+    // The crossing x at fraction s of the start section and u of the end one, and its values.
+    void set_twist(const PieceProfileTable& table, const QuadCorner& x, double s, double u);
 
     const ImagerMatte* matte_ = nullptr;
     int invert_ = 1;
+    SlotPool* pool_ = nullptr;  // the sink's quad pool, for the emit in progress
     QuadCorner c_[4];
     int band_ = 0;
     // A constant band's value is entry 0 alone.
@@ -68,3 +84,101 @@ private:
     QuadColour x_colour_start_, x_colour_end_;
     QuadOpacity x_opacity_start_, x_opacity_end_;
 };
+
+// The band quad maker and emit's steps, inline where a piece's walk emits
+// every cross-section: a call for every cross-section of every piece otherwise.
+namespace stroke_bands {
+// make_band_quad, inline in the bands' own calls: one for every band quad. The
+// values are four colours and four opacities, or a flat quad's one of each.
+template <class C, class O>
+[[gnu::always_inline]] inline QuadPrimitive* band_quad(int kind, const QuadCorner corners[4], const C& colours,
+                                                       const O& opacities, SlotPool* pool) {
+    // The shoelace sum in corner order, unrolled: it is taken for every band quad.
+    const auto term = [](const QuadCorner& a, const QuadCorner& b) { return a.x * b.y - b.x * a.y; };
+    double sum = 0.0;
+    sum += term(corners[0], corners[1]);
+    sum += term(corners[1], corners[2]);
+    sum += term(corners[2], corners[3]);
+    sum += term(corners[3], corners[0]);
+    // An infinite or NaN coordinate makes its two terms infinite or NaN, and so
+    // the sum: a finite sum vouches for the corners (an overflowing one does not).
+    const bool finite = std::isfinite(sum);
+    if (sum >= 0.0 || std::isnan(sum)) return new (pool) QuadPrimitive(kind, corners, colours, opacities, finite);
+    // Reversed as it is made: most band quads come out anticlockwise.
+    return new (pool) QuadPrimitive(kind, corners, colours, opacities, QuadPrimitive::Reversed{}, finite);
+}
+}  // namespace stroke_bands
+
+inline void StrokeBands::find_twist(const PieceProfileTable& t, const Vector2& s0, const Vector2& s1,
+                                    const Vector2& e0, const Vector2& e1) {
+    twist_ = false;
+    const QuadCorner D{s1.x - s0.x, s1.y - s0.y}, F{e1.x - e0.x, e1.y - e0.y}, QP{e0.x - s0.x, e0.y - s0.y};
+    const double c = F.y * D.x - D.y * F.x;
+    if (!(std::fabs(c) >= 1e-6)) return;
+    const double s = (F.y * QP.x - F.x * QP.y) / c;
+    const double u = (QP.x * D.y - QP.y * D.x) / c;
+    if (!(s > 0.0 && s < 1.0 && u > 0.0 && u < 1.0)) return;
+    set_twist(t, QuadCorner{s0.x + D.x * s, s0.y + D.y * s}, s, u);
+}
+
+inline void StrokeBands::begin_bands(const Vector2& s0, const Vector2& e0) {
+    c_[3] = {s0.x, s0.y};
+    c_[2] = {e0.x, e0.y};
+}
+
+inline void StrokeBands::take_band(const PieceProfileTable& t, int k, const QuadCorner& p, const QuadCorner& q) {
+    c_[0] = c_[3];
+    c_[1] = c_[2];
+    c_[3] = p;
+    c_[2] = q;
+    band_ = k;
+    constant_ = t.constant(k);
+    if (constant_) {
+        const QuadColour c = t.current_colour(k).start;
+        const QuadOpacity o = t.current_opacity(k).start;
+        // Entry 0 alone: a constant band's quad takes its one value to every corner.
+        colour_[0] = c;
+        opacity_[0] = o;
+        return;
+    }
+    colour_[0] = t.previous_colour(k).start;
+    colour_[1] = t.current_colour(k).start;
+    colour_[2] = t.current_colour(k).end_value();
+    colour_[3] = t.previous_colour(k).end_value();
+    opacity_[0] = t.previous_opacity(k).start;
+    opacity_[1] = t.current_opacity(k).start;
+    opacity_[2] = t.current_opacity(k).end_value();
+    opacity_[3] = t.previous_opacity(k).end_value();
+}
+
+inline void StrokeBands::add(Imager& sink, const QuadCorner c[4], const QuadColour col[4], const QuadOpacity op[4]) {
+    using stroke_bands::band_quad;
+    QuadPrimitive* q = constant_ ? band_quad(kFlatQuad, c, colour_[0], opacity_[0], pool_)
+                                 : band_quad<const QuadColour*, const QuadOpacity*>(kShadedQuad, c, col, op, pool_);
+    if (q == nullptr) return;
+    q->matte = matte_;
+    q->invert = invert_;
+    sink.add_primitive(q);
+}
+
+inline void StrokeBands::emit_taken_band(Imager& sink) {
+    if (!twist_) {
+        add(sink, c_, colour_, opacity_);
+        return;
+    }
+    emit_twisted_band(sink);
+}
+
+inline void StrokeBands::emit(Imager& sink, SlotPool* pool, const PieceProfileTable& table, const Vector2& s0,
+                              const Vector2& s1, const Vector2& e0, const Vector2& e1) {
+    pool_ = pool;
+    find_twist(table, s0, s1, e0, e1);
+    begin_bands(s0, e0);
+    const int n = table.band_count();
+    for (int k = 0; k < n; ++k) {
+        const double f = table.breakpoint(k + 1);
+        take_band(table, k, QuadCorner{s0.x + (s1.x - s0.x) * f, s0.y + (s1.y - s0.y) * f},
+                  QuadCorner{e0.x + (e1.x - e0.x) * f, e0.y + (e1.y - e0.y) * f});
+        emit_taken_band(sink);
+    }
+}

@@ -4,6 +4,9 @@
 // recursion depth live in a StrokeRenderContext, one per render, so renders on
 // different threads do not share them.
 #pragma once
+#include <algorithm>
+#include <cmath>
+
 #include "Extent.h"
 #include "RendererDefaults.h"
 #include "SmallArray.h"
@@ -32,7 +35,7 @@ public:
     double fraction(int i) const { return cuts_[static_cast<size_t>(i)].fraction; }
 
 private:
-    void flatten(const CurvePoint s[4], int depth);
+    void flatten(const CurvePoint c[4]);
 
     // Plain points: a Vector2 runs an out-of-line destructor each. Held inline
     // for a usual curve: every segment piece of every frame flattens one. The
@@ -62,7 +65,34 @@ public:
     // params[0] to params[1] of the width cubics); the samples are the ends of the
     // accepted pieces, the last being the piece's end.
     void build(const CurvePoint points[2], const CurvePoint directions[2], const WidthCubic& left,
-               const WidthCubic& right, const double params[2]);
+               const WidthCubic& right, const double params[2]) {
+        build(points[0], points[1], directions[0], directions[1], left, right, params[0], params[1],
+              left.at(params[0]), right.at(params[0]));
+    }
+    // As build, given the edges' widths at t0: a walk along a flattening has
+    // them from the piece before, whose end was at the same parameter. Inline
+    // in a segment piece's walk: it runs for every flattened piece.
+    [[gnu::always_inline]] void build(const CurvePoint& p0, const CurvePoint& p1, const CurvePoint& d0,
+                                      const CurvePoint& d1, const WidthCubic& left, const WidthCubic& right,
+                                      double t0, double t1, double left0, double right0) {
+        const Segment s = begin(p0, p1, d0, d1, left, right, t0, t1, left0, right0);
+        // Most flattened pieces pass whole, as their own one sample: taken inline,
+        // without the halving's call, for every flattened piece of every segment.
+        if (turn_passes(s) && edge_passes(left, s.t0, s.t1, s.l0, s.l1) && edge_passes(right, s.t0, s.t1, s.r0, s.r1))
+            samples_.push_back(Sample{s.p1, s.d1, s.t1, s.l1, s.r1});
+        else
+            subdivide(s, 0);
+    }
+    // As build, always through the halving: the samples build must give.
+    void build_by_halving(const CurvePoint points[2], const CurvePoint directions[2], const WidthCubic& left,
+                          const WidthCubic& right, const double params[2]) {
+        subdivide(begin(points[0], points[1], directions[0], directions[1], left, right, params[0], params[1],
+                        left.at(params[0]), right.at(params[0])),
+                  0);
+    }
+    // The edges' widths at the end of the piece last built: its last sample's.
+    double end_left() const { return samples_.back().left; }
+    double end_right() const { return samples_.back().right; }
     bool next(CurvePoint& point, CurvePoint& direction, double& param);
     // With the edge widths at the sample, the edge cubics at its parameter.
     // Inline: a segment piece takes every cross-section through it.
@@ -86,7 +116,24 @@ private:
         double t0, t1;
         double l0, l1, r0, r1;  // edge widths at t0 and t1
     };
+    // Takes the edges and clears the samples for a build; the whole piece.
+    Segment begin(const CurvePoint& p0, const CurvePoint& p1, const CurvePoint& d0, const CurvePoint& d1,
+                  const WidthCubic& left, const WidthCubic& right, double t0, double t1, double l0, double r0) {
+        left_ = &left;
+        right_ = &right;
+        const Segment s{p0, p1, d0, d1, t0, t1, l0, left.at(t1), r0, right.at(t1)};
+        max_width_ = std::max(std::max(std::fabs(s.l0), std::fabs(s.r0)), std::max(std::fabs(s.l1), std::fabs(s.r1)));
+        context_.depth = 0;
+        limit_reported_ = false;
+        samples_.clear();
+        cursor_ = 0;
+        return s;
+    }
     void subdivide(const Segment& s, int m);
+    // The widest edge stays within the tolerance of straight across the turn between the ends.
+    bool turn_passes(const Segment& s) const {
+        return !((1.0 - (s.d0.x * s.d1.x + s.d0.y * s.d1.y)) * max_width_ > context_.width_tolerance);
+    }
     // No turning point on an edge at most linear (any constant-width
     // stroke's): nothing to test, and no call for every sample of every piece.
     bool edge_passes(const WidthCubic& c, double t0, double t1, double w0, double w1) const {

@@ -21,7 +21,10 @@ CurvePoint unit(const CurvePoint& v) {
     return {v.x / len, v.y / len};
 }
 
-CurvePoint minus(const CurvePoint& a, const CurvePoint& b) { return {a.x - b.x, a.y - b.y}; }
+template <class P>
+CurvePoint minus(const P& a, const P& b) {
+    return {a.x - b.x, a.y - b.y};
+}
 
 // The unit direction of the first of a, b, c that is not degenerate.
 CurvePoint first_direction(const CurvePoint& a, const CurvePoint& b, const CurvePoint& c) {
@@ -34,7 +37,7 @@ CurveFlattener::CurveFlattener(const Vector2 s[4], double tolerance, StrokeRende
     context_.flatness_tolerance = tolerance;
     const CurvePoint c[4] = {curve_point(s[0]), curve_point(s[1]), curve_point(s[2]), curve_point(s[3])};
     cuts_.push_back(Cut{c[0], first_direction(minus(c[1], c[0]), minus(c[2], c[0]), minus(c[3], c[0])), 0.0});
-    flatten(c, 0);
+    flatten(c);
     const size_t n = cuts_.size();
     if (total_ <= 1e-12) {
         // No length to share out: every cut stays at the start but the last.
@@ -49,22 +52,41 @@ CurveFlattener::CurveFlattener(const Vector2 s[4], double tolerance, StrokeRende
     if (n > 1) cuts_[n - 1].fraction = 1.0;
 }
 
-void CurveFlattener::flatten(const CurvePoint s[4], int depth) {
-    double chord = 0.0;
-    const bool flat = bezier_is_flat_of(s, context_.flatness_tolerance, &chord);
-    if (flat || depth >= kFlattenGuard) {
-        if (!flat) {
-            const CurvePoint d = minus(s[0], s[3]);
-            chord = std::sqrt(d.x * d.x + d.y * d.y);
+void CurveFlattener::flatten(const CurvePoint c[4]) {
+    // A control point left unset until written: the halvings write eight a
+    // level, and CurvePoint's zeroing of each would come first.
+    struct Point {
+        double x, y;
+    };
+    // The halves still to flatten, the one on top next, with their depths: the
+    // order of the halving's recursion, first half first, without a call and a
+    // pair of zeroed halves for every halving of every segment.
+    Point stack[kFlattenGuard + 1][4];
+    int depths[kFlattenGuard + 1];
+    for (int i = 0; i < 4; ++i) stack[0][i] = Point{c[i].x, c[i].y};
+    depths[0] = 0;
+    int n = 1;
+    while (n > 0) {
+        Point* s = stack[n - 1];
+        const int depth = depths[n - 1];
+        double chord = 0.0;
+        const bool flat = bezier_is_flat_of(s, context_.flatness_tolerance, &chord);
+        if (flat || depth >= kFlattenGuard) {
+            if (!flat) {
+                const CurvePoint d = minus(s[0], s[3]);
+                chord = std::sqrt(d.x * d.x + d.y * d.y);
+            }
+            cuts_.push_back(Cut{CurvePoint{s[3].x, s[3].y},
+                                first_direction(minus(s[3], s[2]), minus(s[3], s[1]), minus(s[3], s[0])), chord});
+            total_ += chord;
+            --n;
+            continue;
         }
-        cuts_.push_back(Cut{s[3], first_direction(minus(s[3], s[2]), minus(s[3], s[1]), minus(s[3], s[0])), chord});
-        total_ += chord;
-        return;
+        // The second half overwrites the curve it is split from, which the split has read by then.
+        split_bezier_of(s, stack[n], s);
+        depths[n - 1] = depths[n] = depth + 1;
+        ++n;
     }
-    CurvePoint a[4], b[4];
-    split_bezier_of(s, a, b);
-    flatten(a, depth + 1);
-    flatten(b, depth + 1);
 }
 
 void CurveFlattener::first(Vector2& point, Vector2& direction) {
@@ -90,20 +112,6 @@ StrokeLines::StrokeLines(double tolerance, StrokeRenderContext& context) : conte
     context_.width_tolerance = tolerance;
 }
 
-void StrokeLines::build(const CurvePoint points[2], const CurvePoint directions[2], const WidthCubic& left,
-                        const WidthCubic& right, const double params[2]) {
-    left_ = &left;
-    right_ = &right;
-    Segment s{points[0], points[1], directions[0], directions[1], params[0], params[1],
-              left.at(params[0]), left.at(params[1]), right.at(params[0]), right.at(params[1])};
-    max_width_ = std::max(std::max(std::fabs(s.l0), std::fabs(s.r0)), std::max(std::fabs(s.l1), std::fabs(s.r1)));
-    context_.depth = 0;
-    limit_reported_ = false;
-    samples_.clear();
-    subdivide(s, 0);
-    cursor_ = 0;
-}
-
 bool StrokeLines::curved_edge_passes(const WidthCubic& c, double t0, double t1, double w0, double w1) const {
     const double b = (w1 - w0) / (t1 - t0);
     double roots[2];
@@ -125,7 +133,7 @@ void StrokeLines::subdivide(const Segment& s, int m) {
         limit_reported_ = true;
     } else {
         if (m == 0) {
-            if ((1.0 - (s.d0.x * s.d1.x + s.d0.y * s.d1.y)) * max_width_ > context_.width_tolerance)
+            if (!turn_passes(s))
                 accept = false;
             else
                 m = 1;

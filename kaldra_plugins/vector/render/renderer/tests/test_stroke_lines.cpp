@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "CapturedStderr.h"
@@ -274,6 +275,103 @@ TEST(StrokeLines, SamplesCarryTheEdgeWidthsAtTheirParameters) {
             ++i;
         }
         EXPECT_EQ(i, plain.points.size()) << n;
+    }
+}
+
+std::uint64_t bits_of(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+// build takes a piece that passes whole as its one sample without the
+// halving: every piece gives the samples, widths and bits the halving gives,
+// passing whole or split at the turn, at either edge, or on the NaN that
+// passes every test.
+TEST(StrokeLines, BuildGivesTheSamplesOfTheHalving) {
+    const WidthCubic bulge = WidthCubic::hermite(2.0, 6.0, 2.0, -6.0);
+    WidthCubic linear;
+    linear.c0 = -1.0;
+    linear.c1 = -2.0;
+    struct Case {
+        const char* name;
+        CurvePoint p[2], d[2];
+        WidthCubic left, right;
+        double t[2];
+    } cases[] = {
+        {"straight, constant", {{0, 0}, {10, 0}}, {{1, 0}, {1, 0}}, constant(-4), constant(4), {0.0, 1.0}},
+        {"slight turn within", {{0, 0}, {10, 1}}, {{1, 0}, {0.999, 0.0447}}, constant(-4), constant(4), {0.2, 0.3}},
+        {"turn too wide", {{0, 0}, {10, 10}}, {{1, 0}, {0, 1}}, constant(-10), constant(10), {0.0, 1.0}},
+        {"linear edge", {{0, 0}, {10, 0}}, {{1, 0}, {1, 0}}, linear, constant(3), {0.0, 0.5}},
+        {"bulging first edge", {{0, 0}, {10, 0}}, {{1, 0}, {1, 0}}, bulge, constant(3), {0.0, 1.0}},
+        {"bulging second edge", {{0, 0}, {10, 0}}, {{1, 0}, {1, 0}}, constant(-3), bulge, {0.0, 1.0}},
+        {"zero span", {{2, 2}, {2, 2}}, {{0, 1}, {0, 1}}, bulge, bulge, {0.5, 0.5}},
+        {"NaN direction", {{0, 0}, {10, 0}}, {{NAN, 0}, {1, 0}}, constant(-4), constant(4), {0.0, 1.0}},
+    };
+    for (const Case& c : cases) {
+        StrokeRenderContext fast_ctx, general_ctx;
+        StrokeLines fast(0.05, fast_ctx), general(0.05, general_ctx);
+        fast.build(c.p, c.d, c.left, c.right, c.t);
+        general.build_by_halving(c.p, c.d, c.left, c.right, c.t);
+        EXPECT_EQ(fast.sample_count(), general.sample_count()) << c.name;
+        EXPECT_EQ(bits_of(fast.max_width()), bits_of(general.max_width())) << c.name;
+        EXPECT_EQ(fast_ctx.depth, general_ctx.depth) << c.name;
+        CurvePoint p, d, gp, gd;
+        double t = 0.0, l = 0.0, r = 0.0, gt = 0.0, gl = 0.0, gr = 0.0;
+        int i = 0;
+        while (general.next(gp, gd, gt, gl, gr)) {
+            ASSERT_TRUE(fast.next(p, d, t, l, r)) << c.name << " sample " << i;
+            for (const auto& [a, b] : {std::pair{p.x, gp.x}, {p.y, gp.y}, {d.x, gd.x}, {d.y, gd.y}, {t, gt},
+                                       {l, gl}, {r, gr}})
+                EXPECT_EQ(bits_of(a), bits_of(b)) << c.name << " sample " << i;
+            ++i;
+        }
+        EXPECT_FALSE(fast.next(p, d, t, l, r)) << c.name;
+    }
+}
+
+// Every field of every sample, as bits.
+std::vector<std::uint64_t> sample_bits(StrokeLines& s) {
+    std::vector<std::uint64_t> out;
+    CurvePoint p, d;
+    double t = 0.0, l = 0.0, r = 0.0;
+    while (s.next(p, d, t, l, r))
+        for (const double v : {p.x, p.y, d.x, d.y, t, l, r}) out.push_back(bits_of(v));
+    return out;
+}
+
+// Along a flattening each piece is built from the widths the piece before
+// ended with: the samples are those of building every piece afresh, to the
+// bit, on edges that bulge, narrow and split some pieces but not others.
+TEST(StrokeLines, PiecesBuiltFromTheLastEndGiveTheirOwnSamples) {
+    const Vector2 curve[4] = {{0, 0}, {0, 40}, {40, 40}, {40, 0}};
+    struct Case {
+        const char* name;
+        WidthCubic left, right;
+    } cases[] = {
+        {"constant", constant(-3), constant(3)},
+        {"bulging second edge", constant(-1), WidthCubic::hermite(2.0, 6.0, 2.0, -6.0)},
+        {"narrowing first edge", WidthCubic::hermite(-7.0, 1.0, -1.5, 3.0), WidthCubic::hermite(2.0, 6.0, 2.0, -6.0)},
+        // The widest at the start of each piece, where its start width is its widest.
+        {"first edge narrowing to the second", WidthCubic::hermite(-9.0, 0.0, -1.0, 0.0), constant(1)},
+        {"second edge narrowing to the first", constant(-1), WidthCubic::hermite(9.0, 0.0, 1.0, 0.0)},
+    };
+    for (const Case& c : cases) {
+        StrokeRenderContext ctx;
+        const CurveFlattener f(curve, 0.5, ctx);
+        ASSERT_GT(f.count(), 4) << c.name;
+        StrokeLines chained(0.2, ctx), fresh(0.2, ctx);
+        double left = c.left.at(f.fraction(0)), right = c.right.at(f.fraction(0));
+        int split = 0;
+        for (int i = 1; i < f.count(); ++i) {
+            const CurvePoint pts[2] = {f.point(i - 1), f.point(i)}, dirs[2] = {f.direction(i - 1), f.direction(i)};
+            const double t[2] = {f.fraction(i - 1), f.fraction(i)};
+            chained.build(pts[0], pts[1], dirs[0], dirs[1], c.left, c.right, t[0], t[1], left, right);
+            left = chained.end_left();
+            right = chained.end_right();
+            fresh.build(pts, dirs, c.left, c.right, t);
+            split += fresh.sample_count() > 1;
+            EXPECT_EQ(sample_bits(chained), sample_bits(fresh)) << c.name << " piece " << i;
+            EXPECT_EQ(bits_of(chained.max_width()), bits_of(fresh.max_width())) << c.name << " piece " << i;
+        }
+        EXPECT_GT(split, 0) << c.name;
+        EXPECT_LT(split, f.count() - 1) << c.name;
     }
 }
 

@@ -63,6 +63,8 @@ public:
     // As edge_points, given tangent(): the normal is the tangent turned, and a
     // cap that has the tangent already need not evaluate the curve again.
     void edge_points(const Vector2& tangent, Vector2& first, Vector2& second);
+    // As that, given world_extent() too, which a cap has taken already.
+    void edge_points(const Vector2& tangent, const Extent& world, Vector2& first, Vector2& second);
     double absolute_angle(double a) const;
     double relative_angle(double x) const;
     // Stored widths times this give drawing units; 1 without a transform.

@@ -27,6 +27,7 @@ public:
 
     int first_row() const override { return -1; }
     bool is_culled(const Imager&) const override { return false; }
+    // Through the virtual sections; each kind of piece walks its own directly.
     void decompose(Imager& imager) override;
 
     virtual void prepare(Imager& imager) = 0;
@@ -47,26 +48,34 @@ public:
     double length = 0.0;
 
 protected:
+    // The walk of decompose over p's sections, emitting the bands between them:
+    // for a final piece type its sections are called directly, where a virtual
+    // call for every section of every piece stood.
+    template <class P>
+    static void walk(P& p, Imager& imager);
     // The key beads before and after this piece, with the curve lengths between
     // them and this piece; false when either is missing.
     bool key_beads(StrokeBead*& a, double& before, StrokeBead*& b, double& after) const;
     // Plain points in: a Vector2 temporary runs an out-of-line destructor.
-    void map(Imager& imager, const CurvePoint& p, const CurvePoint& d, double w1, double w2, Vector2& first,
-             Vector2& second) const;
+    // Inline: it maps both ends of every cross-section of every piece.
+    [[gnu::always_inline]] inline void map(Imager& imager, const CurvePoint& p, const CurvePoint& d, double w1,
+                                           double w2, Vector2& first, Vector2& second) const;
 
     StrokeRenderContext& context_;
     StrokeBands bands_;
 };
 
-class SegmentPiece : public StrokePiece {
+class SegmentPiece final : public StrokePiece {
 public:
     SegmentPiece(Imager& imager, Stroke& stroke, StrokeRenderContext& context, Knot* knot, StrokeBead* start,
                  StrokeBead* end, double t0, double t1);
     int kind() const override { return kStrokePiece2; }
+    void decompose(Imager& imager) override;
     void prepare(Imager& imager) override;
     bool is_empty() const override { return !flattener_ || !table; }
     void first_section(Imager& imager, Vector2& first, Vector2& second) override;
-    double next_section(Imager& imager, Vector2& first, Vector2& second) override;
+    // Inline in the piece's own walk, which takes every cross-section through it.
+    [[gnu::always_inline]] inline double next_section(Imager& imager, Vector2& first, Vector2& second) override;
     StrokeBead* start_key() const override { return start_; }
     StrokeBead* end_key() const override { return end_; }
 
@@ -76,10 +85,12 @@ public:
     int pen_mode() const { return pen_mode_; }
 
 private:
-    void build_lines(int piece);
+    // Both inline in the walk's sections, for every cross-section of every segment.
+    [[gnu::always_inline]] inline void build_lines(int piece);
     // w1 and w2: the edges' widths at s.
-    void section_at(Imager& imager, const CurvePoint& p, const CurvePoint& travel, double s, double w1, double w2,
-                    Vector2& first, Vector2& second) const;
+    [[gnu::always_inline]] inline void section_at(Imager& imager, const CurvePoint& p, const CurvePoint& travel,
+                                                  double s, double w1, double w2, Vector2& first,
+                                                  Vector2& second) const;
 
     Knot* knot_;
     StrokeBead* start_;
@@ -90,16 +101,20 @@ private:
     std::optional<CurveFlattener> flattener_;
     std::optional<StrokeLines> lines_;
     int line_piece_ = 0;  // the flattener piece the lines were built over
+    // The edges' widths where the next flattener piece starts: where the last
+    // one ended, which its lines found already.
+    double start_widths_[2] = {0.0, 0.0};
     WidthCubic first_edge_, second_edge_;
     int pen_mode_ = 0;
     double pen0_ = 0.0, pen1_ = 0.0;
 };
 
-class CornerPiece : public StrokePiece {
+class CornerPiece final : public StrokePiece {
 public:
     enum Style { kBevel, kRound, kMiter };
     CornerPiece(Imager& imager, Stroke& stroke, StrokeRenderContext& context, Knot* knot, Style style);
     int kind() const override { return kStrokePiece1; }
+    void decompose(Imager& imager) override;
     void prepare(Imager& imager) override;
     void first_section(Imager& imager, Vector2& first, Vector2& second) override;
     double next_section(Imager& imager, Vector2& first, Vector2& second) override { return corner_section(imager, first, second); }
@@ -123,14 +138,16 @@ private:
     Vector2 miter_[2][2];  // the tip cross-section, or the two clipped ones
 };
 
-class CapPiece : public StrokePiece {
+class CapPiece final : public StrokePiece {
 public:
     CapPiece(Imager& imager, Stroke& stroke, StrokeRenderContext& context, StrokeBead* bead, bool is_start, int code);
     int kind() const override { return kStrokePiece0; }
     bool is_culled(const Imager& imager) const override;
+    void decompose(Imager& imager) override;
     void prepare(Imager& imager) override;
     void first_section(Imager& imager, Vector2& first, Vector2& second) override;
-    double next_section(Imager& imager, Vector2& first, Vector2& second) override;
+    // Inline in the piece's own walk, which takes every cross-section through it.
+    [[gnu::always_inline]] inline double next_section(Imager& imager, Vector2& first, Vector2& second) override;
     StrokeBead* start_key() const override { return bead_; }
     StrokeBead* end_key() const override { return bead_; }
 
@@ -138,7 +155,8 @@ public:
     double step() const { return step_; }
 
 private:
-    void section(Imager& imager, Vector2& first, Vector2& second) const;
+    // Inline in the walk's sections: it maps every cross-section of every cap.
+    [[gnu::always_inline]] inline void section(Imager& imager, Vector2& first, Vector2& second) const;
 
     StrokeBead* bead_;
     bool start_;
@@ -149,6 +167,10 @@ private:
 };
 
 using StrokePieceList = std::vector<std::unique_ptr<StrokePiece>>;
+
+// q turned by the angle of a width slope, atan2(-slope, 1), as a cap turns
+// its reach along each edge.
+CurvePoint turned_by_slope(const CurvePoint& q, double slope);
 
 // The stroke's pieces in order, linked; false (with the report written and no
 // pieces) when the stroke cannot be walked along its curve.

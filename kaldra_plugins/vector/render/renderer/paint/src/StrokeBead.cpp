@@ -29,9 +29,20 @@ double wrap(double a) {
 
 double angle_of(const Vector2& v) { return v.x * v.x + v.y * v.y < 1e-7 ? 0.0 : std::atan2(v.y, v.x); }
 
+// (x, y) turned by a, in plain numbers: a Vector2 temporary runs an
+// out-of-line destructor, and every cap of every frame turns its normal so.
+void rotate_to(double x, double y, double a, double& rx, double& ry) {
+    // The cosine and sine of a zero are 1 and that zero: an unturned pen, most
+    // beads', makes no calls.
+    const double c = a == 0.0 ? 1.0 : std::cos(a), s = a == 0.0 ? a : std::sin(a);
+    rx = x * c - y * s;
+    ry = x * s + y * c;
+}
+
 Vector2 rotate(const Vector2& v, double a) {
-    const double c = std::cos(a), s = std::sin(a);
-    return Vector2(v.x * c - v.y * s, v.x * s + v.y * c);
+    double x = 0.0, y = 0.0;
+    rotate_to(v.x, v.y, a, x, y);
+    return Vector2(x, y);
 }
 
 // The transform whose scale turns stored widths into drawing units, or null.
@@ -247,12 +258,18 @@ Vector2 StrokeBead::cross_direction() { return rotate(normal(), angle()); }
 void StrokeBead::edge_points(Vector2& first, Vector2& second) { edge_points(tangent(), first, second); }
 
 void StrokeBead::edge_points(const Vector2& tangent, Vector2& first, Vector2& second) {
-    const Extent e = world_extent();
+    edge_points(tangent, world_extent(), first, second);
+}
+
+void StrokeBead::edge_points(const Vector2& tangent, const Extent& e, Vector2& first, Vector2& second) {
     // normal() exactly: turning the curve's tangent or its reverse the other way is one negation.
-    const Vector2 d = rotate(Vector2(tangent.y, -tangent.x), e.angle);
+    double dx = 0.0, dy = 0.0;
+    rotate_to(tangent.y, -tangent.x, e.angle, dx, dy);
     const Vector2 p = position();
-    first = Vector2(p.x + e.left * d.x, p.y + e.left * d.y);
-    second = Vector2(p.x + e.right * d.x, p.y + e.right * d.y);
+    first.x = p.x + e.left * dx;
+    first.y = p.y + e.left * dy;
+    second.x = p.x + e.right * dx;
+    second.y = p.y + e.right * dy;
 }
 
 double StrokeBead::absolute_angle(double a) const { return wrap(angle_of(normal()) + a); }

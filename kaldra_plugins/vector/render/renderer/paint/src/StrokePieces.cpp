@@ -18,10 +18,15 @@ constexpr double kPi = 3.14159265358979323846;
 // Round corners and caps of widths far beyond the resolution take no more steps than this.
 constexpr int kMaxArcSteps = 1024;
 
+// Turned by the angle of cosine c and sine s.
+template <class P>
+P turned(const P& v, double c, double s) {
+    return P{c * v.x - s * v.y, s * v.x + c * v.y};
+}
+
 template <class P>
 P turned(const P& v, double a) {
-    const double c = std::cos(a), s = std::sin(a);
-    return P{c * v.x - s * v.y, s * v.x + c * v.y};
+    return turned(v, std::cos(a), std::sin(a));
 }
 
 // Brings two angles within pi of each other by taking 2 pi off the larger.
@@ -47,9 +52,9 @@ CurvePoint bezier_slope(const Vector2 p[4], double t) {
             ((p[1].y - p[0].y) * a + (p[2].y - p[1].y) * b + (p[3].y - p[2].y) * c) * 3.0};
 }
 
-double pen_angle(StrokeBead* b, bool italic) {
-    const double a = b->world_extent().angle;
-    return italic ? b->absolute_angle(a) : a;
+// e: the bead's world extent, which the caller has taken already.
+double pen_angle(StrokeBead* b, const Extent& e, bool italic) {
+    return italic ? b->absolute_angle(e.angle) : e.angle;
 }
 
 void table_of(std::optional<PieceProfileTable>& table, StrokeBead* a, StrokeBead* b, double f0, double f1) {
@@ -57,6 +62,14 @@ void table_of(std::optional<PieceProfileTable>& table, StrokeBead* a, StrokeBead
     table.emplace(a->colour_profile(), b->colour_profile(), a->opacity_profile(), b->opacity_profile(), f0, f1);
 }
 }  // namespace
+
+CurvePoint turned_by_slope(const CurvePoint& q, double slope) {
+    const double a = -slope;
+    // atan2 of a zero and 1 is that zero, whose cosine is 1 and sine itself:
+    // the edges of a constant-width cap, without three calls for each.
+    if (a == 0.0) return turned(q, 1.0, a);
+    return turned(q, std::atan2(a, 1.0));
+}
 
 StrokePiece::StrokePiece(Imager& imager, Stroke& s, StrokeRenderContext& context) : stroke(&s), context_(context) {
     matte = imager.matte();
@@ -78,27 +91,34 @@ bool StrokePiece::key_beads(StrokeBead*& a, double& before, StrokeBead*& b, doub
     return a != nullptr && b != nullptr;
 }
 
-void StrokePiece::map(Imager& imager, const CurvePoint& p, const CurvePoint& d, double w1, double w2,
-                      Vector2& first, Vector2& second) const {
+inline void StrokePiece::map(Imager& imager, const CurvePoint& p, const CurvePoint& d, double w1, double w2,
+                             Vector2& first, Vector2& second) const {
     // Straight into the sections: every Vector2 temporary runs an out-of-line destructor.
     transform_point_to(imager.view_matrix(), p.x + d.x * w1, p.y + d.y * w1, first);
     transform_point_to(imager.view_matrix(), p.x + d.x * w2, p.y + d.y * w2, second);
 }
 
-void StrokePiece::decompose(Imager& imager) {
-    if (is_empty()) return;
+template <class P>
+void StrokePiece::walk(P& p, Imager& imager) {
+    if (p.is_empty()) return;
     Vector2 s0, s1, e0, e1;
-    table->sample(0.0);
-    first_section(imager, s0, s1);
+    SlotPool* pool = imager.quad_pool();
+    p.table->sample(0.0);
+    p.first_section(imager, s0, s1);
     for (;;) {
-        const double s = next_section(imager, e0, e1);
-        table->sample(std::min(s, 1.0));
-        bands_.emit(imager, *table, s0, s1, e0, e1);
+        const double s = p.next_section(imager, e0, e1);
+        p.table->sample(std::min(s, 1.0));
+        p.bands_.emit(imager, pool, *p.table, s0, s1, e0, e1);
         if (!(s < 1.0)) break;
         s0 = e0;
         s1 = e1;
     }
 }
+
+void StrokePiece::decompose(Imager& imager) { walk(*this, imager); }
+void SegmentPiece::decompose(Imager& imager) { walk(*this, imager); }
+void CornerPiece::decompose(Imager& imager) { walk(*this, imager); }
+void CapPiece::decompose(Imager& imager) { walk(*this, imager); }
 
 // Segment pieces.
 
@@ -109,10 +129,13 @@ SegmentPiece::SegmentPiece(Imager& imager, Stroke& s, StrokeRenderContext& conte
     // overwritten once read: four Vector2 locals would run four out-of-line destructors.
     knot->segment_points(curve_);
     const double d = t1 - t0;
-    CurvePoint m0 = bezier_slope(curve_, t0), m1 = bezier_slope(curve_, t1);
+    // Beads at one parameter (a knot's bead ending the segment before it) take
+    // their point and slope once: the second evaluation would give the same.
+    const bool one = t1 == t0 && !std::signbit(t1) == !std::signbit(t0);
+    CurvePoint m0 = bezier_slope(curve_, t0), m1 = one ? m0 : bezier_slope(curve_, t1);
     m0 = {m0.x * d, m0.y * d};
     m1 = {m1.x * d, m1.y * d};
-    const CurvePoint a = bezier_at(curve_, t0), b = bezier_at(curve_, t1);
+    const CurvePoint a = bezier_at(curve_, t0), b = one ? a : bezier_at(curve_, t1);
     // In plain numbers, as the point operators round them: each Vector2 temporary costs an out-of-line destructor.
     curve_[0].x = a.x;
     curve_[0].y = a.y;
@@ -149,7 +172,7 @@ void SegmentPiece::prepare(Imager&) {
     first_edge_.reparameterise(f0, f1);
     second_edge_.reparameterise(f0, f1);
     const bool italic = stroke->italic();
-    double pa = pen_angle(a, italic), pb = pen_angle(b, italic);
+    double pa = pen_angle(a, ea, italic), pb = pen_angle(b, eb, italic);
     close_angles(pa, pb);
     pen0_ = pa + (pb - pa) * f0;
     pen1_ = pa + (pb - pa) * f1;
@@ -157,16 +180,18 @@ void SegmentPiece::prepare(Imager&) {
     table_of(table, a, b, f0, f1);
 }
 
-void SegmentPiece::build_lines(int piece) {
+inline void SegmentPiece::build_lines(int piece) {
     line_piece_ = piece;
-    const CurvePoint pts[2] = {flattener_->point(piece - 1), flattener_->point(piece)};
-    const CurvePoint dirs[2] = {flattener_->direction(piece - 1), flattener_->direction(piece)};
-    const double params[2] = {flattener_->fraction(piece - 1), flattener_->fraction(piece)};
-    lines_->build(pts, dirs, first_edge_, second_edge_, params);
+    const CurveFlattener& f = *flattener_;
+    lines_->build(f.point(piece - 1), f.point(piece), f.direction(piece - 1), f.direction(piece), first_edge_,
+                  second_edge_, f.fraction(piece - 1), f.fraction(piece), start_widths_[0], start_widths_[1]);
+    // The next piece starts at this one's end, at the same parameter.
+    start_widths_[0] = lines_->end_left();
+    start_widths_[1] = lines_->end_right();
 }
 
-void SegmentPiece::section_at(Imager& imager, const CurvePoint& p, const CurvePoint& travel, double s, double w1,
-                              double w2, Vector2& first, Vector2& second) const {
+inline void SegmentPiece::section_at(Imager& imager, const CurvePoint& p, const CurvePoint& travel, double s,
+                                     double w1, double w2, Vector2& first, Vector2& second) const {
     CurvePoint d{travel.y, -travel.x};
     const double pen = pen0_ + (pen1_ - pen0_) * s;
     if (pen_mode_ == 1)
@@ -177,12 +202,15 @@ void SegmentPiece::section_at(Imager& imager, const CurvePoint& p, const CurvePo
 }
 
 void SegmentPiece::first_section(Imager& imager, Vector2& first, Vector2& second) {
+    // A flattening's first fraction is 0.
+    const double w1 = first_edge_.at(0.0), w2 = second_edge_.at(0.0);
+    start_widths_[0] = w1;
+    start_widths_[1] = w2;
     build_lines(1);
-    section_at(imager, flattener_->point(0), flattener_->direction(0), 0.0, first_edge_.at(0.0), second_edge_.at(0.0),
-               first, second);
+    section_at(imager, flattener_->point(0), flattener_->direction(0), 0.0, w1, w2, first, second);
 }
 
-double SegmentPiece::next_section(Imager& imager, Vector2& first, Vector2& second) {
+inline double SegmentPiece::next_section(Imager& imager, Vector2& first, Vector2& second) {
     CurvePoint p, d;
     double s = 1.0, w1 = 0.0, w2 = 0.0;
     while (!lines_->next(p, d, s, w1, w2)) {
@@ -213,7 +241,7 @@ void CornerPiece::prepare(Imager& imager) {
     const Extent ea = a->world_extent(), eb = b->world_extent();
     w1_ = WidthCubic::hermite(ea.left, sum * ea.left_slope, eb.left, sum * eb.left_slope).at(f);
     w2_ = WidthCubic::hermite(ea.right, sum * ea.right_slope, eb.right, sum * eb.right_slope).at(f);
-    double pa = pen_angle(a, false), pb = pen_angle(b, false);
+    double pa = pen_angle(a, ea, false), pb = pen_angle(b, eb, false);
     close_angles(pa, pb);
     const double pen = pa + (pb - pa) * f;
     in_angle_ += pen;
@@ -323,12 +351,12 @@ void CapPiece::prepare(Imager& imager) {
     const Vector2 tangent = bead_->tangent();
     CurvePoint t = curve_point(tangent);
     if (start_) t = {t.x * -1.0, t.y * -1.0};
-    bead_->edge_points(tangent, edge_[0], edge_[1]);
     const Extent e = bead_->world_extent();
+    bead_->edge_points(tangent, e, edge_[0], edge_[1]);
     const double g = e.width();
     // In plain numbers, as the point operators round them: each Vector2 temporary costs an out-of-line destructor.
     const CurvePoint q{t.x * (g / 2.0), t.y * (g / 2.0)};
-    const CurvePoint a = turned(q, std::atan2(-e.left_slope, 1.0)), b = turned(q, std::atan2(-e.right_slope, 1.0));
+    const CurvePoint a = turned_by_slope(q, e.left_slope), b = turned_by_slope(q, e.right_slope);
     outer_[0].x = edge_[0].x + a.x;
     outer_[0].y = edge_[0].y + a.y;
     outer_[1].x = edge_[1].x + b.x;
@@ -354,7 +382,7 @@ bool CapPiece::is_culled(const Imager& imager) const {
     return all != 0;
 }
 
-void CapPiece::section(Imager& imager, Vector2& first, Vector2& second) const {
+inline void CapPiece::section(Imager& imager, Vector2& first, Vector2& second) const {
     const double x = start_ ? std::sin((1.0 - u_) * kPi / 2.0) : std::sin(u_ * kPi / 2.0);
     // In plain numbers, as map does.
     double ax = edge_[0].x + (outer_[0].x - edge_[0].x) * x, ay = edge_[0].y + (outer_[0].y - edge_[0].y) * x;
@@ -377,7 +405,7 @@ void CapPiece::first_section(Imager& imager, Vector2& first, Vector2& second) {
     section(imager, first, second);
 }
 
-double CapPiece::next_section(Imager& imager, Vector2& first, Vector2& second) {
+inline double CapPiece::next_section(Imager& imager, Vector2& first, Vector2& second) {
     u_ = code_ == 1 ? std::min(1.0, u_ + step_) : 1.0;
     section(imager, first, second);
     return u_;

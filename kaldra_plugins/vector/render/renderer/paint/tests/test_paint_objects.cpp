@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "CapturedStderr.h"
 #include "Fill.h"
@@ -358,6 +360,42 @@ TEST(StrokeBeads, NormalsTurnWithTheDirectionOfTravel) {
             EXPECT_EQ(first.y, at.y + e.left * d.y) << forward << " " << t;
             EXPECT_EQ(second.x, at.x + e.right * d.x) << forward << " " << t;
             EXPECT_EQ(second.y, at.y + e.right * d.y) << forward << " " << t;
+        }
+    }
+}
+
+// A pen at a zero angle turns the normal by cosine 1 and that zero's own
+// sine, without the calls: the cross direction and edge points come to the
+// bits cos and sin give, either zero, a turn too small to show and real turns,
+// on a level curve (a zero in the normal, where the sine's sign shows) and a slant.
+TEST(StrokeBeads, PenTurnsAsCosAndSin) {
+    const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    const std::vector<Vector2> curves[] = {{{0, 0}, {10, 0}}, {{0, 0}, {3, 7}, {11, 2}}};
+    for (const auto& points : curves) {
+        for (const bool forward : {true, false}) {
+            for (const double angle : {0.0, -0.0, 1e-300, 1e-4, 0.4, -2.0}) {
+                CurveSet set;
+                SetSquidge* curve = set.add(points, false);
+                Stroke s;
+                auto* b = new StrokeBead(bead_on(*curve, 0, 0.3));
+                s.add_bead(b);
+                s.set_flag(paint_flags::kForward, forward);
+                b->set_left(-1.5);
+                b->set_right(2.25);
+                b->set_angle(angle);
+                const double a = b->world_extent().angle, c = std::cos(a), sn = std::sin(a);
+                const Vector2 n = b->normal(), at = b->position();
+                const Vector2 want(n.x * c - n.y * sn, n.x * sn + n.y * c);
+                const Vector2 d = b->cross_direction();
+                EXPECT_EQ(bits(d.x), bits(want.x)) << forward << " " << angle;
+                EXPECT_EQ(bits(d.y), bits(want.y)) << forward << " " << angle;
+                Vector2 first, second;
+                b->edge_points(b->tangent(), first, second);
+                EXPECT_EQ(bits(first.x), bits(at.x + -1.5 * want.x)) << forward << " " << angle;
+                EXPECT_EQ(bits(first.y), bits(at.y + -1.5 * want.y)) << forward << " " << angle;
+                EXPECT_EQ(bits(second.x), bits(at.x + 2.25 * want.x)) << forward << " " << angle;
+                EXPECT_EQ(bits(second.y), bits(at.y + 2.25 * want.y)) << forward << " " << angle;
+            }
         }
     }
 }

@@ -2,10 +2,12 @@
 // pieces a stroke splits into.
 #pragma once
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Imager.h"
 #include "PaintTestSupport.h"
+#include "QuadPrimitive.h"
 #include "Stroke.h"
 #include "StrokePieces.h"
 
@@ -55,6 +57,44 @@ public:
     }
     bool make_scanner(ImagePrimitive&) override { return true; }
     ImagerSettings settings_{64, 64, 1, 1.0, 0};
+};
+
+// Keeps every band quad handed over, in order, each as the bytes of its
+// kind, corners, values, top and bottom corners, finite flag and matte; the
+// pieces it is handed it decomposes with decompose.
+class QuadRecorder : public ListImager {
+public:
+    explicit QuadRecorder(double scale = 1.0) : ListImager(&settings_) {
+        set_view_matrix(Matrix33(scale, 0, 0, 0, scale, 0, 0, 0, 1));
+    }
+    bool make_scanner(ImagePrimitive&) override { return true; }
+    void add_primitive(ImagePrimitive* p) override {
+        std::unique_ptr<ImagePrimitive> owned(p);
+        if (p->kind() == kFlatQuad || p->kind() == kShadedQuad) {
+            const auto& q = static_cast<const QuadPrimitive&>(*p);
+            std::string r;
+            const auto take = [&r](const auto& v) { r.append(reinterpret_cast<const char*>(&v), sizeof v); };
+            take(q.kind());
+            for (int i = 0; i < 4; ++i) {
+                take(q.corner[i].x);
+                take(q.corner[i].y);
+                take(q.colour[i].red);
+                take(q.colour[i].green);
+                take(q.colour[i].blue);
+                take(q.opacity[i].opacity);
+            }
+            take(q.top);
+            take(q.bottom);
+            take(q.finite);
+            take(q.matte);
+            take(q.invert);
+            quads.push_back(r);
+        } else if (p->kind() <= kStrokePiece2) {
+            p->decompose(*this);
+        }
+    }
+    ImagerSettings settings_{64, 64, 1, 1.0, 0};
+    std::vector<std::string> quads;
 };
 
 inline StrokePieceList prepared_pieces(Stroke& s, Imager& imager, StrokeRenderContext& context) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "CapturedStderr.h"
@@ -108,24 +110,36 @@ TEST(StrokeSplit, CapsAreCulledByTheirMappedPoints) {
 }
 
 // A segment whose flattening has no finite length keeps neither flattening nor
-// table, so it is empty and never asked for sections it has no lines for.
+// table, so it is empty and never asked for sections it has no lines for. A
+// bead at a knot ends the segment before it with a piece of no span, its point
+// and slope taken once: of no length where the curve is finite, of a length
+// that is not a number where the segment it starts is not.
 TEST(StrokeSplit, SegmentsWithoutAFiniteLengthAreEmpty) {
     const double nan = std::nan("");
     struct Case {
         const char* name;
         std::vector<Vector2> points;
-        bool empty;
+        std::vector<BeadSpec> beads;
+        const char* sequence;
+        bool empty, nan_length;  // the last piece's
     } cases[] = {
-        {"finite", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, false},
-        {"not-a-number end knot", {{0, 0}, {nan, 0}, {10, 10}, {0, 10}}, true},
+        {"finite", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {{0, 0.2}, {0, 0.8}}, "S", false, false},
+        {"not-a-number end knot", {{0, 0}, {nan, 0}, {10, 10}, {0, 10}}, {{0, 0.2}, {0, 0.8}}, "S", true, true},
+        {"no span at a knot", {{0, 0}, {10, 0}, {10, 10}}, {{0, 0.5}, {1, 0.0}}, "SKS", true, false},
+        {"no span before not-a-number", {{0, 0}, {10, 0}, {nan, 10}}, {{0, 0.5}, {1, 0.0}}, "SKS", true, true},
     };
     for (const Case& c : cases) {
-        StrokedCurve sc(c.points, {{0, 0.2}, {0, 0.8}});
+        StrokedCurve sc(c.points, c.beads);
         NullImager im;
         StrokeRenderContext ctx;
         StrokePieceList pieces = prepared_pieces(*sc.stroke, im, ctx);
-        ASSERT_EQ(sequence(pieces), "S") << c.name;
-        EXPECT_EQ(pieces[0]->is_empty(), c.empty) << c.name;
+        ASSERT_EQ(sequence(pieces), c.sequence) << c.name;
+        const StrokePiece& last = *pieces.back();
+        EXPECT_EQ(last.is_empty(), c.empty) << c.name;
+        EXPECT_EQ(std::isnan(last.length), c.nan_length) << c.name << " " << last.length;
+        if (c.empty && !c.nan_length) {
+            EXPECT_EQ(last.length, 0.0) << c.name;
+        }
     }
 }
 
@@ -233,6 +247,138 @@ TEST(StrokeSplit, BrokenWalksReportAndMakeNoPieces) {
         ASSERT_GE(err.size(), std::string(c.message).size()) << c.name;
         EXPECT_EQ(err.substr(err.size() - std::string(c.message).size()), c.message) << c.name;
         EXPECT_NE(err.find("kaldra_plugins/vector/render/renderer/paint/src/StrokePieces("), std::string::npos) << err;
+    }
+}
+
+// Each kind of piece walks its own sections directly: every piece of every
+// kind gives the quads, to the bit and in order, that the walk through the
+// virtual sections gives. Curved segments, caps of both kinds, every corner,
+// italic pens and colour profiles, at a scale that takes many sections.
+TEST(StrokeWalks, EachPieceWalksAsTheGeneralWalk) {
+    struct Case {
+        const char* name;
+        std::vector<BeadSpec> beads;
+        StrokeOptions options;
+        bool profiles;
+        const char* sequence;
+    } cases[] = {
+        {"round caps", {{0, 0.1, -1, 1}, {1, 0.9, -2, 3}}, {1, 1}, false, "CSKSC"},
+        {"projecting caps", {{0, 0.1}, {1, 0.9}}, {2, 2}, false, "CSKSC"},
+        {"round corner", {{0, 0.5, -1, 2}, {2, 0.5, -3, 1}}, {0, 0, Stroke::kRoundCorner}, false, "SKSS"},
+        {"bevel corner", {{0, 0.5}, {2, 0.5}}, {0, 0, Stroke::kBevel}, true, "SKSS"},
+        {"miter corner", {{0, 0.5, -0.5, 0.5}, {2, 0.5, -0.5, 0.5}}, {0, 0, Stroke::kMiter}, false, "SKSS"},
+        {"italic", {{0, 0.5}, {2, 0.5}}, {1, 1, Stroke::kRoundCorner, false, true}, true, "CSSSC"},
+        {"colour profiles", {{0, 0.0, -2, 2}, {1, 0.5, -1, 3}, {2, 1.0, -2, 2}}, {1, 2}, true, "CSKSSSC"},
+    };
+    for (const Case& c : cases) {
+        // Two curved segments and one straight, with a sharp knot between the first two and a smooth one after.
+        const auto strokes = [&c](painttest::CurveSet& curves) {
+            auto* curve = new SetSquidge;
+            curve->append(curve->make_knot(Vector2(0, 0), Vector2(0, 0), Vector2(4, 6)));
+            curve->append(curve->make_knot(Vector2(10, 2)));
+            curve->append(curve->make_knot(Vector2(14, 12), Vector2(18, 10), Vector2(14, 12)));
+            curve->append(curve->make_knot(Vector2(4, 14)));
+            curves.set->add_squidge(curve);
+            auto stroke = std::make_unique<Stroke>();
+            int n = 0;
+            for (const BeadSpec& b : c.beads) {
+                auto* sb = new StrokeBead(painttest::bead_on(*curve, b.knot, b.t));
+                stroke->add_bead(sb);
+                sb->set_left(b.left);
+                sb->set_right(b.right);
+                if (c.profiles) {
+                    const double bp[] = {0.0, 0.3 + 0.2 * n, 1.0};
+                    const ColourRegion regions[] = {ColourRegion(ColourValue(1, 0, 0), ColourValue(0, 1, 0)),
+                                                    ColourRegion(ColourValue(0, 0, 1), ColourValue(0.5, 0.5, n))};
+                    sb->set_colour_profile(ColourLProfile(2, bp, regions));
+                }
+                ++n;
+            }
+            stroke->set_field(paint_flags::kStartCapShift, c.options.start_cap);
+            stroke->set_field(paint_flags::kEndCapShift, c.options.end_cap);
+            stroke->set_field(paint_flags::kCornerShift, static_cast<unsigned>(c.options.corner));
+            if (c.options.italic) stroke->set_italic(true);
+            return stroke;
+        };
+        painttest::CurveSet curves;
+        std::unique_ptr<Stroke> stroke = strokes(curves);
+        QuadRecorder own(4.0), general(4.0);
+        StrokeRenderContext own_ctx, general_ctx;
+        StrokePieceList own_pieces = prepared_pieces(*stroke, own, own_ctx);
+        StrokePieceList general_pieces = prepared_pieces(*stroke, general, general_ctx);
+        ASSERT_EQ(own_pieces.size(), general_pieces.size()) << c.name;
+        ASSERT_FALSE(own_pieces.empty()) << c.name;
+        EXPECT_EQ(sequence(own_pieces), c.sequence) << c.name;
+        for (size_t i = 0; i < own_pieces.size(); ++i) {
+            own_pieces[i]->decompose(own);
+            general_pieces[i]->StrokePiece::decompose(general);
+            ASSERT_EQ(own.quads.size(), general.quads.size()) << c.name << " piece " << i;
+        }
+        EXPECT_GT(own.quads.size(), own_pieces.size()) << c.name;
+        for (size_t q = 0; q < own.quads.size(); ++q) {
+            EXPECT_EQ(own.quads[q], general.quads[q]) << c.name << " quad " << q;
+        }
+    }
+}
+
+// Keeps the band quads it is handed, which must come from its own quad pool.
+class PooledQuadSink : public ListImager {
+public:
+    PooledQuadSink() : ListImager(&settings_), pool_(SlotPool::make(sizeof(QuadPrimitive))) {}
+    bool make_scanner(ImagePrimitive&) override { return true; }
+    SlotPool* quad_pool() override { return pool_.get(); }
+    void add_primitive(ImagePrimitive* p) override {
+        if (p->kind() <= kStrokePiece2) {
+            std::unique_ptr<ImagePrimitive> piece(p);
+            p->decompose(*this);
+        } else {
+            quads.emplace_back(p);
+        }
+    }
+    ImagerSettings settings_{64, 64, 1, 1.0, 0};
+    SlotPool::Handle pool_;
+    std::vector<std::unique_ptr<ImagePrimitive>> quads;
+};
+
+// A walk takes its imager's quad pool once for the piece: every band quad of
+// every kind of piece is made there.
+TEST(StrokeWalks, BandQuadsComeFromTheImagersQuadPool) {
+    struct Case {
+        const char* name;
+        std::vector<Vector2> points;
+        std::vector<BeadSpec> beads;
+        StrokeOptions options;
+    } cases[] = {
+        {"caps, corners and segments", {{0, 0}, {20, 0}, {20, 20}}, {{0, 0.2, -2, 2}, {1, 0.8, -1, 3}}, {1, 2}},
+        {"miters, butt ends", {{0, 0}, {20, 0}, {20, 20}, {0, 30}}, {{0, 0.5}, {2, 0.5}}, {0, 0, Stroke::kMiter}},
+    };
+    for (const Case& c : cases) {
+        StrokedCurve sc(c.points, c.beads, c.options);
+        PooledQuadSink sink;
+        sc.stroke->image(sink);
+        ASSERT_GT(sink.quads.size(), 2u) << c.name;
+        EXPECT_EQ(sink.pool_->blocks_out(), sink.quads.size()) << c.name;
+        sink.quads.clear();
+        EXPECT_EQ(sink.pool_->blocks_out(), 0u) << c.name;
+    }
+}
+
+// A zero slope's turn is taken without atan2, cos and sin: every slope turns
+// every reach to the bits the general turn gives, the zeros' signs included.
+TEST(StrokeCaps, SlopeTurnsAsAtan2CosAndSin) {
+    const auto general = [](const CurvePoint& q, double slope) {
+        const double a = std::atan2(-slope, 1.0), c = std::cos(a), s = std::sin(a);
+        return CurvePoint{c * q.x - s * q.y, s * q.x + c * q.y};
+    };
+    const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    const CurvePoint reaches[] = {{1.5, -2.25}, {0.0, 2.0},     {-0.0, 0.0}, {0.0, -0.0},
+                                  {-0.0, -0.0}, {3e300, -7e-310}, {1e-3, 4e5}};
+    for (const double slope : {0.0, -0.0, 1e-300, 1e-4, -0.25, 0.5, 3.0, -1e6}) {
+        for (const CurvePoint& q : reaches) {
+            const CurvePoint want = general(q, slope), got = turned_by_slope(q, slope);
+            EXPECT_EQ(bits(got.x), bits(want.x)) << slope << " (" << q.x << ", " << q.y << ")";
+            EXPECT_EQ(bits(got.y), bits(want.y)) << slope << " (" << q.x << ", " << q.y << ")";
+        }
     }
 }
 
