@@ -286,12 +286,13 @@ TEST(AAFills, CrossingsRightOfTheSpanChangeNothing) {
         }
 }
 
-// Columns crossed several times, after counts built up left of the span,
-// through the one-outline line and through a line of two outlines (the second
-// empty, by union), which takes the general sweep: the same samples covered.
-// Each sample is read on its own row, by a translucent one-sample fragment
-// laid in front of the line's.
-TEST(AAFills, NonZeroColumnsOfSeveralCrossingsCoverTheSweepsSamples) {
+// Columns crossed once or several times, after counts built up left of the
+// span, through the one-outline line and through a line of two outlines (the
+// second empty, by union), which takes the general path (the sweep, for the
+// non-zero rule): the same samples covered, by either rule. Each sample is
+// read on its own row, by a translucent one-sample fragment laid in front of
+// the line's.
+TEST(AAFills, ColumnsOfSeveralCrossingsCoverTheGeneralPathsSamples) {
     struct RowStep : ImagePrimitive {
         std::function<void(int)> f;
         int row = 0;
@@ -335,34 +336,40 @@ TEST(AAFills, NonZeroColumnsOfSeveralCrossingsCoverTheSweepsSamples) {
                 v.push_back({x, EdgeCell{kind(rng), pos(rng), pos(rng)}, static_cast<uint8_t>(rng()), dir(rng) ? 1 : -1});
         cases.push_back(v);
     }
-    for (size_t at = 0; at < cases.size(); ++at) {
-        const std::vector<Crossing>& cells = cases[at];
-        std::vector<uint16_t> rows[2];
-        for (int general = 0; general < 2; ++general) {
-            ImagerSettings s(8, 65, 1, 1.0, 1);
-            AAImager im(&s);
-            std::vector<SubFillSpec> subs(general ? 2 : 1);
-            if (general) subs[1].composition = 1;
-            ZeroFillLine line(im, 8, subs, 0, 7);
-            auto* step = new RowStep;
-            step->f = [&](int r) {
-                line.clear_span(0, 7);
-                for (const Crossing& c : cells) line.add_cell(0, c.x, c.cell, c.byte, c.w);
-                line.render(RGBAPixel16(65535, 0, 0, 40000));
-                if (r < 64)
-                    for (int x = 0; x < 8; ++x) im.deposit_partial(x, CoverageMask{1} << r, RGBAPixel16(0, 0, 65535, 30000));
-            };
-            im.add_primitive(step);
-            std::unique_ptr<QORPixelRow> row(new_rgba_pixelrow(2, 8));
-            for (int r = 0; r < 65; ++r) {
-                row->set_premultiplied(false);
-                row->clear();
-                im.render_row(*row);
-                const uint16_t* p = reinterpret_cast<const uint16_t*>(row->pixel(0));
-                rows[general].insert(rows[general].end(), p, p + 4 * 8);
+    for (bool nz : {true, false}) {
+        for (size_t at = 0; at < cases.size(); ++at) {
+            const std::vector<Crossing>& cells = cases[at];
+            std::vector<uint16_t> rows[2];
+            for (int general = 0; general < 2; ++general) {
+                ImagerSettings s(8, 65, 1, 1.0, 1);
+                AAImager im(&s);
+                std::vector<SubFillSpec> subs(general ? 2 : 1);
+                if (general) subs[1].composition = 1;
+                std::unique_ptr<FillLine> line;
+                if (nz)
+                    line = std::make_unique<ZeroFillLine>(im, 8, subs, 0, 7);
+                else
+                    line = std::make_unique<EOFillLine>(im, 8, subs, 0, 7);
+                auto* step = new RowStep;
+                step->f = [&](int r) {
+                    line->clear_span(0, 7);
+                    for (const Crossing& c : cells) line->add_cell(0, c.x, c.cell, c.byte, c.w);
+                    line->render(RGBAPixel16(65535, 0, 0, 40000));
+                    if (r < 64)
+                        for (int x = 0; x < 8; ++x) im.deposit_partial(x, CoverageMask{1} << r, RGBAPixel16(0, 0, 65535, 30000));
+                };
+                im.add_primitive(step);
+                std::unique_ptr<QORPixelRow> row(new_rgba_pixelrow(2, 8));
+                for (int r = 0; r < 65; ++r) {
+                    row->set_premultiplied(false);
+                    row->clear();
+                    im.render_row(*row);
+                    const uint16_t* p = reinterpret_cast<const uint16_t*>(row->pixel(0));
+                    rows[general].insert(rows[general].end(), p, p + 4 * 8);
+                }
             }
+            ASSERT_EQ(rows[0], rows[1]) << "case " << at << " non-zero " << nz;
         }
-        ASSERT_EQ(rows[0], rows[1]) << "case " << at;
     }
 }
 
