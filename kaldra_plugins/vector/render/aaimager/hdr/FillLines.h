@@ -119,6 +119,8 @@ public:
     void render(RGBAPixel16 colour) override;
 
 private:
+    // A crossing: the samples right of its cell, in every sub-row (those it
+    // crosses, whose counts it changes, are byte's).
     struct Node {
         CoverageMask mask;
         uint8_t byte;

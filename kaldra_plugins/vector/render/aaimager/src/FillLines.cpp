@@ -345,8 +345,7 @@ void ZeroFillLine::add_cell(int sub, int x, const EdgeCell& cell, uint8_t edge_b
         if (x < base_ && x < width_) add_to_rows(counts_[static_cast<size_t>(sub)].running, byte, w);
         return;
     }
-    const CoverageMask m = ~left & row_expansion(byte);
-    add_node(x, Node{m, byte, w, sub, -1});
+    add_node(x, Node{~left, byte, w, sub, -1});
 }
 
 void ZeroFillLine::add_further_growing(Node& first, CoverageMask mask, uint8_t byte, int w, int sub) {
@@ -365,7 +364,7 @@ bool ZeroFillLine::sliced_mask(const Node& n0, CoverageMask& out, uint8_t& p) {
     int count = 0;
     for (const Node* np = &n0;; np = &nodes_[static_cast<size_t>(np->next)]) {
         if (++count > 7 || (np->w != 1 && np->w != -1)) return false;
-        CoverageMask m = np->mask;
+        CoverageMask m = np->mask & row_expansion(np->byte);
         // The carry of adding 1, or the borrow of taking it away.
         const CoverageMask flip = np->w < 0 ? kFullMask : 0;
         auto step = [&](CoverageMask& q) {
@@ -431,9 +430,10 @@ CoverageMask ZeroFillLine::sweep_pixel(const Node& n0, uint8_t& p) {
 void ZeroFillLine::render(RGBAPixel16 colour) {
     const int ns = static_cast<int>(subs_.size());
     for (int s = 0; s < ns; ++s) sub_bytes_[static_cast<size_t>(s)] = nonzero_byte(s);
-    // A column of one crossing: the samples right of it take the counts past it.
+    // A column of one crossing: the samples right of it take the counts past
+    // it. Only the sub-rows it crosses can change: no need to keep to them.
     auto crossed = [](CoverageMask before, const Node& n, CoverageMask after) {
-        return (before & ~n.mask) | (after & n.mask);
+        return before ^ ((before ^ after) & n.mask);
     };
     if (simple_) {
         // A loop of its own: its counts and their rows' mask stay out of memory.
