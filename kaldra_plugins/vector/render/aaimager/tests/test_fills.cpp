@@ -202,14 +202,15 @@ TEST(AAFills, BadCompositionIsReportedAndLeftOut) {
     EXPECT_NE(err.find("invalid fill composition type\n"), std::string::npos);
 }
 
-// A row stepped once, by f.
+// A row stepped by f: once, or every row where more is set.
 struct RowStep : ImagePrimitive {
     std::function<void()> f;
+    bool more = false;
     int kind() const override { return kExternalScanner; }
     int first_row() const override { return 0; }
     bool step_self() override {
         f();
-        return false;
+        return more;
     }
 };
 
@@ -284,6 +285,49 @@ TEST(AAFills, CrossingsRightOfTheSpanChangeNothing) {
             EXPECT_NE(rows[0][4 * 2 + 3], 0u) << nz << twice;  // the span is covered from the left
             EXPECT_EQ(rows[0], rows[1]) << nz << twice;
         }
+}
+
+// A line finds every crossed column of a wide span by its words of marks:
+// runs covered between crossings within the first words, across word
+// boundaries and far along the span, both rules, every pixel of the row as
+// the runs say, on two rows of one line (the first row's marks taken off).
+TEST(AAFills, CrossingsAlongAWideSpanAreAllFound) {
+    const int width = 9000;
+    const std::vector<std::pair<int, int>> runs = {{3, 70}, {130, 131}, {4090, 4100}, {4160, 4163}, {8200, 8300}, {8990, 9000}};
+    const EdgeCell full{1, 0, 0};
+    for (bool nz : {false, true}) {
+        ImagerSettings s(width, 2, 1, 1.0, 1);
+        AAImager im(&s);
+        const std::vector<SubFillSpec> subs{SubFillSpec()};
+        std::unique_ptr<FillLine> line;
+        if (nz)
+            line = std::make_unique<ZeroFillLine>(im, width, subs, 0, width - 1);
+        else
+            line = std::make_unique<EOFillLine>(im, width, subs, 0, width - 1);
+        auto* step = new RowStep;
+        step->more = true;
+        step->f = [&] {
+            line->clear_span(0, width - 1);
+            for (const auto& r : runs) {
+                line->add_cell(0, r.first, full, 0xFF, 1);
+                if (r.second < width) line->add_cell(0, r.second, full, 0xFF, -1);
+            }
+            line->render(RGBAPixel16(65535, 0, 0, 65535));
+        };
+        im.add_primitive(step);
+        for (int y = 0; y < 2; ++y) {
+            std::unique_ptr<QORPixelRow> row(new_rgba_pixelrow(2, width));
+            row->set_premultiplied(false);
+            row->clear();
+            im.render_row(*row);
+            const uint16_t* p = reinterpret_cast<const uint16_t*>(row->pixel(0));
+            for (int x = 0; x < width; ++x) {
+                bool in = false;
+                for (const auto& r : runs) in = in || (x >= r.first && x < r.second);
+                ASSERT_EQ(p[4 * x + 3], in ? 65535 : 0) << "x " << x << " row " << y << " non-zero " << nz;
+            }
+        }
+    }
 }
 
 // Columns crossed once or several times, after counts built up left of the
