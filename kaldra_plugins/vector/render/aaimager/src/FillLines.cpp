@@ -428,8 +428,6 @@ CoverageMask ZeroFillLine::sweep_pixel(const Node& n0, uint8_t& p) {
 }
 
 void ZeroFillLine::render(RGBAPixel16 colour) {
-    const int ns = static_cast<int>(subs_.size());
-    for (int s = 0; s < ns; ++s) sub_bytes_[static_cast<size_t>(s)] = nonzero_byte(s);
     // A column of one crossing: the samples right of it take the counts past
     // it. Only the sub-rows it crosses can change: no need to keep to them.
     auto crossed = [](CoverageMask before, const Node& n, CoverageMask after) {
@@ -461,6 +459,8 @@ void ZeroFillLine::render(RGBAPixel16 colour) {
         });
         return;
     }
+    const int ns = static_cast<int>(subs_.size());
+    for (int s = 0; s < ns; ++s) sub_bytes_[static_cast<size_t>(s)] = nonzero_byte(s);
     render_columns(colour, row_expansion(combine_bytes(sub_bytes_.data())), [&](int x, CoverageMask& p) {
         const Node& n0 = firsts_[static_cast<size_t>(x - base_)];
         uint8_t b;
