@@ -33,11 +33,17 @@ protected:
     uint8_t combine_bytes(const uint8_t* bytes) const;
     CoverageMask combine_masks(const CoverageMask* masks) const;
     void deposit(int x, CoverageMask m, const RGBAPixel16& colour);
-    void deposit_run(int x0, int x1, uint8_t p, const RGBAPixel16& colour);
+    // Columns x0..x1-1 at the whole sub-rows m (row_expansion of a byte).
+    void deposit_run(int x0, int x1, CoverageMask m, const RGBAPixel16& colour);
     // A cell of a bad kind: the mask errors of its sub-rows and, inside the
     // span, of its mask, as the cell's path reports them; it covers nothing, so
     // it is not kept. Apart, so that add_cell's path makes no call.
     [[gnu::noinline, gnu::cold]] void report_bad_cell(int x, const EdgeCell& cell) const;
+    // The row's deposits, the marks taken off: the runs between marked
+    // columns at the whole sub-rows p, and each marked column x's
+    // mask_of(x, p), which takes p past the column.
+    template <class MaskOf>
+    void render_columns(const RGBAPixel16& colour, CoverageMask p, MaskOf&& mask_of);
     // The fill's own columns span_left..span_right, clipped to the image.
     void set_span(int span_left, int span_right);
     // Marks column x of the span as crossed this row; whether it was before.
@@ -93,11 +99,12 @@ private:
     // Sub-fill s at column x - base_: index s * span_width_ + (x - base_).
     size_t at(int s, int x) const { return static_cast<size_t>(s) * span_width_ + static_cast<size_t>(x - base_); }
     // A column's cells of the row taken in by exclusive or, zero where none
-    // lies: the samples right of them and the sub-rows they cross, side by
-    // side, so that a cell reads and writes one line rather than two.
+    // lies: the samples right of them and the whole sub-rows they cross
+    // (expanded as the cells come, so that the render reads no table), side
+    // by side, so that a cell reads and writes one line rather than two.
     struct Column {
         CoverageMask mask = 0;
-        uint8_t byte = 0;
+        CoverageMask rows = 0;
     };
     std::vector<Column> columns_;
     // Per sub-fill, within the line for the few a fill has: every row reads them.
@@ -112,6 +119,8 @@ public:
     void render(RGBAPixel16 colour) override;
 
 private:
+    // A crossing: the samples right of its cell, in every sub-row (those it
+    // crosses, whose counts it changes, are byte's).
     struct Node {
         CoverageMask mask;
         uint8_t byte;
@@ -134,10 +143,6 @@ private:
     // The mask of a column with crossings n0 on, by a difference sweep per
     // crossed sub-row of each sub-fill; p becomes the combined byte past it.
     CoverageMask sweep_pixel(const Node& n0, uint8_t& p);
-    // The row's deposits: the runs between marked columns at byte p, and each
-    // marked column's mask_of(first node, p), which takes p past the column.
-    template <class MaskOf>
-    void render_columns(const RGBAPixel16& colour, uint8_t p, MaskOf&& mask_of);
     // n (next -1) as column x's first node, or else after it. Most crossed
     // pixels have one node: it sits in its column, with no list to follow.
     void add_node(int x, Node n) {

@@ -62,14 +62,24 @@ inline void FillLine::deposit(int x, CoverageMask m, const RGBAPixel16& colour) 
         imager_.deposit_partial(x, m, colour);
 }
 
-inline void FillLine::deposit_run(int x0, int x1, uint8_t p, const RGBAPixel16& colour) {
-    if (p == 0 || x1 <= x0) return;
-    if (p == 255) {
+inline void FillLine::deposit_run(int x0, int x1, CoverageMask m, const RGBAPixel16& colour) {
+    if (m == 0 || x1 <= x0) return;
+    if (m == kFullMask) {
         imager_.deposit_full_span(x0, x1, colour);
         return;
     }
-    const CoverageMask m = row_expansion(p);
     for (int x = x0; x < x1; ++x) deposit(x, m, colour);
+}
+
+template <class MaskOf>
+void FillLine::render_columns(const RGBAPixel16& colour, CoverageMask p, MaskOf&& mask_of) {
+    int cur = left_;
+    take_touched([&](int x) {
+        deposit_run(cur, x, p, colour);
+        cur = x + 1;
+        deposit(x, mask_of(x, p), colour);
+    });
+    deposit_run(cur, right_ + 1, p, colour);
 }
 
 namespace {
@@ -78,24 +88,13 @@ void clip_span(int& l, int& r, int width) {
     r = std::min(r, width - 1);
 }
 
-// The sub-rows (bits) whose eight winding counts are not zero.
-uint8_t nonzero_rows(const int32_t* counts) {
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i lo = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(counts)), zero);
-    const __m128i hi = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + 4)), zero);
-    return static_cast<uint8_t>(~(_mm_movemask_ps(_mm_castsi128_ps(lo)) | _mm_movemask_ps(_mm_castsi128_ps(hi)) << 4));
-#else
-    uint8_t b = 0;
-    for (int k = 0; k < 8; ++k)
-        if (counts[k] != 0) b = static_cast<uint8_t>(b | (1u << k));
-    return b;
-#endif
-}
+// The byte whose row_expansion is the whole sub-rows m: each byte's top bit
+// gathered by one product (no two of its terms meet).
+uint8_t row_byte(CoverageMask m) { return static_cast<uint8_t>(((m >> 7) & 0x0101010101010101ull) * 0x0102040810204080ull >> 56); }
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
 // Per byte v, lane k all ones where bit k of v is set, built at compile time:
-// add_to_rows' choice of counts in two loads.
+// a choice of counts in two loads.
 struct RowLanes {
     alignas(16) int32_t lanes[256][8] = {};
     constexpr RowLanes() {
@@ -106,25 +105,69 @@ struct RowLanes {
 constexpr RowLanes kRowLanes;
 #endif
 
+// A sub-fill's eight winding counts (from 16-byte aligned memory), held in
+// registers: a simple fill's render keeps them there across its columns.
+struct HeldCounts {
+#if defined(__SSE2__) && defined(__x86_64__)  // row_mask's 64-bit move out of the register
+    __m128i lo, hi;
+    explicit HeldCounts(const int32_t* counts) { load(counts); }
+    void load(const int32_t* counts) {
+        lo = _mm_load_si128(reinterpret_cast<const __m128i*>(counts));
+        hi = _mm_load_si128(reinterpret_cast<const __m128i*>(counts + 4));
+    }
+    void store(int32_t* counts) const {
+        _mm_store_si128(reinterpret_cast<__m128i*>(counts), lo);
+        _mm_store_si128(reinterpret_cast<__m128i*>(counts + 4), hi);
+    }
+    // Adds w to the counts of the sub-rows named by rows.
+    void add(uint8_t rows, int w) {
+        const __m128i wv = _mm_set1_epi32(w);
+        const auto* lanes = reinterpret_cast<const __m128i*>(kRowLanes.lanes[rows]);
+        lo = _mm_add_epi32(lo, _mm_and_si128(wv, _mm_load_si128(lanes)));
+        hi = _mm_add_epi32(hi, _mm_and_si128(wv, _mm_load_si128(lanes + 1)));
+    }
+    // The sub-rows (bits) whose counts are not zero.
+    uint8_t rows() const {
+        const __m128i zero = _mm_setzero_si128();
+        return static_cast<uint8_t>(~(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(lo, zero))) |
+                                      _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(hi, zero))) << 4));
+    }
+    // row_expansion(rows()), the comparison's lanes packed down to bytes: no
+    // table read on the way from the counts to the mask.
+    CoverageMask row_mask() const {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i z = _mm_packs_epi32(_mm_cmpeq_epi32(lo, zero), _mm_cmpeq_epi32(hi, zero));
+        return ~static_cast<CoverageMask>(_mm_cvtsi128_si64(_mm_packs_epi16(z, z)));
+    }
+#else
+    int32_t c[8];
+    explicit HeldCounts(const int32_t* counts) { load(counts); }
+    void load(const int32_t* counts) { std::copy(counts, counts + 8, c); }
+    void store(int32_t* counts) const { std::copy(c, c + 8, counts); }
+    void add(uint8_t rows, int w) {
+        for (int k = 0; k < 8; ++k)
+            if (rows & (1 << k)) c[k] += w;
+    }
+    uint8_t rows() const {
+        uint8_t b = 0;
+        for (int k = 0; k < 8; ++k)
+            if (c[k] != 0) b = static_cast<uint8_t>(b | (1u << k));
+        return b;
+    }
+    CoverageMask row_mask() const { return row_expansion(rows()); }
+#endif
+};
+
+// The sub-rows (bits) whose eight winding counts are not zero.
+uint8_t nonzero_rows(const int32_t* counts) { return HeldCounts(counts).rows(); }
+
 // Adds w to the counts (16-byte aligned) of the sub-rows named by rows; then nonzero_rows.
 // Inline: every pixel a single crossing reaches comes here.
 inline uint8_t add_to_rows(int32_t* counts, uint8_t rows, int w) {
-#if defined(__SSE2__)
-    const __m128i wv = _mm_set1_epi32(w), zero = _mm_setzero_si128();
-    const auto* lanes = reinterpret_cast<const __m128i*>(kRowLanes.lanes[rows]);
-    auto* p = reinterpret_cast<__m128i*>(counts);
-    const __m128i add_lo = _mm_and_si128(wv, _mm_load_si128(lanes));
-    const __m128i add_hi = _mm_and_si128(wv, _mm_load_si128(lanes + 1));
-    const __m128i lo = _mm_add_epi32(_mm_load_si128(p), add_lo), hi = _mm_add_epi32(_mm_load_si128(p + 1), add_hi);
-    _mm_storeu_si128(p, lo);
-    _mm_storeu_si128(p + 1, hi);
-    return static_cast<uint8_t>(~(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(lo, zero))) |
-                                  _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(hi, zero))) << 4));
-#else
-    for (int k = 0; k < 8; ++k)
-        if (rows & (1 << k)) counts[k] += w;
-    return nonzero_rows(counts);
-#endif
+    HeldCounts held(counts);
+    held.add(rows, w);
+    held.store(counts);
+    return held.rows();
 }
 
 // Per sub-row k, byte k: -counts[k] held to -8..8, whose low four bits a
@@ -229,44 +272,38 @@ void EOFillLine::add_cell(int sub, int x, const EdgeCell& cell, uint8_t edge_byt
         return;
     }
     if (x > right_) return;  // right of the fill's own box: flips nothing visible
-    const CoverageMask m = ~left & row_expansion(byte);
+    const CoverageMask whole = row_expansion(byte);
     Column& c = columns_[at(sub, x)];
-    c.mask ^= m;
-    c.byte ^= byte;
+    c.mask ^= ~left & whole;
+    c.rows ^= whole;
     touch(x);
 }
 
 void EOFillLine::render(RGBAPixel16 colour) {
-    const size_t ns = subs_.size();
-    uint8_t p = simple_ ? parity_[0] : combine_bytes(parity_.data());
-    int cur = left_;
-    std::vector<CoverageMask> many;
-    if (!simple_) many.resize(ns);
-    take_touched([&](int x) {
-        deposit_run(cur, x, p, colour);
-        // Each cell is read once: its masks are left zeroed for the next row.
-        if (simple_) {
-            // The parity is p, kept out of memory: the deposit's call would make
-            // it be read again. Nothing reads parity_ before the next row clears it.
+    // Each column is read once: its masks are left zeroed for the next row.
+    if (simple_) {
+        // The parity's rows are p, kept out of memory. Nothing reads parity_
+        // before the next row clears it.
+        render_columns(colour, row_expansion(parity_[0]), [&](int x, CoverageMask& p) {
             Column& c = columns_[at(0, x)];
-            const CoverageMask m = row_expansion(p) ^ c.mask;
-            p ^= c.byte;
+            const CoverageMask m = p ^ c.mask;
+            p ^= c.rows;
             c = Column{};
-            deposit(x, m, colour);
-        } else {
-            for (size_t s = 0; s < ns; ++s) {
-                Column& c = columns_[at(static_cast<int>(s), x)];
-                many[s] = row_expansion(parity_[s]) ^ c.mask;
-                parity_[s] ^= c.byte;
-                c = Column{};
-            }
-            const CoverageMask m = combine_masks(many.data());
-            p = combine_bytes(parity_.data());
-            deposit(x, m, colour);
+            return m;
+        });
+        return;
+    }
+    std::vector<CoverageMask> many(subs_.size());
+    render_columns(colour, row_expansion(combine_bytes(parity_.data())), [&](int x, CoverageMask& p) {
+        for (size_t s = 0; s < many.size(); ++s) {
+            Column& c = columns_[at(static_cast<int>(s), x)];
+            many[s] = row_expansion(parity_[s]) ^ c.mask;
+            parity_[s] ^= row_byte(c.rows);
+            c = Column{};
         }
-        cur = x + 1;
+        p = row_expansion(combine_bytes(parity_.data()));
+        return combine_masks(many.data());
     });
-    deposit_run(cur, right_ + 1, p, colour);
 }
 
 ZeroFillLine::ZeroFillLine(AAImager& imager, int width, const std::vector<SubFillSpec>& subs, int span_left,
@@ -308,8 +345,7 @@ void ZeroFillLine::add_cell(int sub, int x, const EdgeCell& cell, uint8_t edge_b
         if (x < base_ && x < width_) add_to_rows(counts_[static_cast<size_t>(sub)].running, byte, w);
         return;
     }
-    const CoverageMask m = ~left & row_expansion(byte);
-    add_node(x, Node{m, byte, w, sub, -1});
+    add_node(x, Node{~left, byte, w, sub, -1});
 }
 
 void ZeroFillLine::add_further_growing(Node& first, CoverageMask mask, uint8_t byte, int w, int sub) {
@@ -328,7 +364,7 @@ bool ZeroFillLine::sliced_mask(const Node& n0, CoverageMask& out, uint8_t& p) {
     int count = 0;
     for (const Node* np = &n0;; np = &nodes_[static_cast<size_t>(np->next)]) {
         if (++count > 7 || (np->w != 1 && np->w != -1)) return false;
-        CoverageMask m = np->mask;
+        CoverageMask m = np->mask & row_expansion(np->byte);
         // The carry of adding 1, or the borrow of taking it away.
         const CoverageMask flip = np->w < 0 ? kFullMask : 0;
         auto step = [&](CoverageMask& q) {
@@ -391,46 +427,52 @@ CoverageMask ZeroFillLine::sweep_pixel(const Node& n0, uint8_t& p) {
     return simple_ ? sub_masks_[0] : combine_masks(sub_masks_.data());
 }
 
-template <class MaskOf>
-void ZeroFillLine::render_columns(const RGBAPixel16& colour, uint8_t p, MaskOf&& mask_of) {
-    int cur = left_;
-    take_touched([&](int x) {
-        deposit_run(cur, x, p, colour);
-        cur = x + 1;
-        deposit(x, mask_of(firsts_[static_cast<size_t>(x - base_)], p), colour);
-    });
-    deposit_run(cur, right_ + 1, p, colour);
-}
-
 void ZeroFillLine::render(RGBAPixel16 colour) {
-    const int ns = static_cast<int>(subs_.size());
-    for (int s = 0; s < ns; ++s) sub_bytes_[static_cast<size_t>(s)] = nonzero_byte(s);
-    // A column of one crossing: the samples right of it take the counts past it.
-    auto crossed = [](uint8_t before, const Node& n, uint8_t after) {
-        return (row_expansion(before) & ~n.mask) | (row_expansion(after) & n.mask);
+    // A column of one crossing: the samples right of it take the counts past
+    // it. Only the sub-rows it crosses can change: no need to keep to them.
+    auto crossed = [](CoverageMask before, const Node& n, CoverageMask after) {
+        return before ^ ((before ^ after) & n.mask);
     };
     if (simple_) {
-        // A loop of its own: its byte p and counts stay out of memory.
+        // A loop of its own: its counts and their rows' mask stay out of memory.
         int32_t* const running = counts_[0].running;
-        render_columns(colour, sub_bytes_[0], [&](const Node& n0, uint8_t& p) {
+        HeldCounts held(running);
+        render_columns(colour, held.row_mask(), [&](int x, CoverageMask& p) {
+            const Node& n0 = firsts_[static_cast<size_t>(x - base_)];
             CoverageMask m;
             if (n0.next < 0) {
-                const uint8_t before = p;
-                p = add_to_rows(running, n0.byte, n0.w);
-                m = crossed(before, n0, p);
-            } else if (!sliced_mask(n0, m, p)) {
-                sub_bytes_[0] = p;
-                m = sweep_pixel(n0, p);
+                held.add(n0.byte, n0.w);
+                const CoverageMask after = held.row_mask();
+                m = crossed(p, n0, after);
+                p = after;
+                return m;
             }
+            held.store(running);
+            uint8_t b;
+            if (!sliced_mask(n0, m, b)) {
+                sub_bytes_[0] = nonzero_rows(running);
+                m = sweep_pixel(n0, b);
+            }
+            held.load(running);
+            p = held.row_mask();
             return m;
         });
         return;
     }
-    render_columns(colour, combine_bytes(sub_bytes_.data()), [&](const Node& n0, uint8_t& p) {
-        if (n0.next >= 0) return sweep_pixel(n0, p);
-        const uint8_t before = p;
+    const int ns = static_cast<int>(subs_.size());
+    for (int s = 0; s < ns; ++s) sub_bytes_[static_cast<size_t>(s)] = nonzero_byte(s);
+    render_columns(colour, row_expansion(combine_bytes(sub_bytes_.data())), [&](int x, CoverageMask& p) {
+        const Node& n0 = firsts_[static_cast<size_t>(x - base_)];
+        uint8_t b;
+        if (n0.next >= 0) {
+            const CoverageMask m = sweep_pixel(n0, b);
+            p = row_expansion(b);
+            return m;
+        }
         sub_bytes_[static_cast<size_t>(n0.sub)] = add_to_rows(counts_[static_cast<size_t>(n0.sub)].running, n0.byte, n0.w);
-        p = combine_bytes(sub_bytes_.data());
-        return crossed(before, n0, p);
+        const CoverageMask after = row_expansion(combine_bytes(sub_bytes_.data()));
+        const CoverageMask m = crossed(p, n0, after);
+        p = after;
+        return m;
     });
 }

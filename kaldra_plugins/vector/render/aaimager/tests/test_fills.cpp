@@ -202,14 +202,15 @@ TEST(AAFills, BadCompositionIsReportedAndLeftOut) {
     EXPECT_NE(err.find("invalid fill composition type\n"), std::string::npos);
 }
 
-// A row stepped once, by f.
+// A row stepped by f: once, or every row where more is set.
 struct RowStep : ImagePrimitive {
     std::function<void()> f;
+    bool more = false;
     int kind() const override { return kExternalScanner; }
     int first_row() const override { return 0; }
     bool step_self() override {
         f();
-        return false;
+        return more;
     }
 };
 
@@ -286,12 +287,56 @@ TEST(AAFills, CrossingsRightOfTheSpanChangeNothing) {
         }
 }
 
-// Columns crossed several times, after counts built up left of the span,
-// through the one-outline line and through a line of two outlines (the second
-// empty, by union), which takes the general sweep: the same samples covered.
-// Each sample is read on its own row, by a translucent one-sample fragment
-// laid in front of the line's.
-TEST(AAFills, NonZeroColumnsOfSeveralCrossingsCoverTheSweepsSamples) {
+// A line finds every crossed column of a wide span by its words of marks:
+// runs covered between crossings within the first words, across word
+// boundaries and far along the span, both rules, every pixel of the row as
+// the runs say, on two rows of one line (the first row's marks taken off).
+TEST(AAFills, CrossingsAlongAWideSpanAreAllFound) {
+    const int width = 9000;
+    const std::vector<std::pair<int, int>> runs = {{3, 70}, {130, 131}, {4090, 4100}, {4160, 4163}, {8200, 8300}, {8990, 9000}};
+    const EdgeCell full{1, 0, 0};
+    for (bool nz : {false, true}) {
+        ImagerSettings s(width, 2, 1, 1.0, 1);
+        AAImager im(&s);
+        const std::vector<SubFillSpec> subs{SubFillSpec()};
+        std::unique_ptr<FillLine> line;
+        if (nz)
+            line = std::make_unique<ZeroFillLine>(im, width, subs, 0, width - 1);
+        else
+            line = std::make_unique<EOFillLine>(im, width, subs, 0, width - 1);
+        auto* step = new RowStep;
+        step->more = true;
+        step->f = [&] {
+            line->clear_span(0, width - 1);
+            for (const auto& r : runs) {
+                line->add_cell(0, r.first, full, 0xFF, 1);
+                if (r.second < width) line->add_cell(0, r.second, full, 0xFF, -1);
+            }
+            line->render(RGBAPixel16(65535, 0, 0, 65535));
+        };
+        im.add_primitive(step);
+        for (int y = 0; y < 2; ++y) {
+            std::unique_ptr<QORPixelRow> row(new_rgba_pixelrow(2, width));
+            row->set_premultiplied(false);
+            row->clear();
+            im.render_row(*row);
+            const uint16_t* p = reinterpret_cast<const uint16_t*>(row->pixel(0));
+            for (int x = 0; x < width; ++x) {
+                bool in = false;
+                for (const auto& r : runs) in = in || (x >= r.first && x < r.second);
+                ASSERT_EQ(p[4 * x + 3], in ? 65535 : 0) << "x " << x << " row " << y << " non-zero " << nz;
+            }
+        }
+    }
+}
+
+// Columns crossed once or several times, after counts built up left of the
+// span, through the one-outline line and through a line of two outlines (the
+// second empty, by union), which takes the general path (the sweep, for the
+// non-zero rule): the same samples covered, by either rule. Each sample is
+// read on its own row, by a translucent one-sample fragment laid in front of
+// the line's.
+TEST(AAFills, ColumnsOfSeveralCrossingsCoverTheGeneralPathsSamples) {
     struct RowStep : ImagePrimitive {
         std::function<void(int)> f;
         int row = 0;
@@ -335,34 +380,40 @@ TEST(AAFills, NonZeroColumnsOfSeveralCrossingsCoverTheSweepsSamples) {
                 v.push_back({x, EdgeCell{kind(rng), pos(rng), pos(rng)}, static_cast<uint8_t>(rng()), dir(rng) ? 1 : -1});
         cases.push_back(v);
     }
-    for (size_t at = 0; at < cases.size(); ++at) {
-        const std::vector<Crossing>& cells = cases[at];
-        std::vector<uint16_t> rows[2];
-        for (int general = 0; general < 2; ++general) {
-            ImagerSettings s(8, 65, 1, 1.0, 1);
-            AAImager im(&s);
-            std::vector<SubFillSpec> subs(general ? 2 : 1);
-            if (general) subs[1].composition = 1;
-            ZeroFillLine line(im, 8, subs, 0, 7);
-            auto* step = new RowStep;
-            step->f = [&](int r) {
-                line.clear_span(0, 7);
-                for (const Crossing& c : cells) line.add_cell(0, c.x, c.cell, c.byte, c.w);
-                line.render(RGBAPixel16(65535, 0, 0, 40000));
-                if (r < 64)
-                    for (int x = 0; x < 8; ++x) im.deposit_partial(x, CoverageMask{1} << r, RGBAPixel16(0, 0, 65535, 30000));
-            };
-            im.add_primitive(step);
-            std::unique_ptr<QORPixelRow> row(new_rgba_pixelrow(2, 8));
-            for (int r = 0; r < 65; ++r) {
-                row->set_premultiplied(false);
-                row->clear();
-                im.render_row(*row);
-                const uint16_t* p = reinterpret_cast<const uint16_t*>(row->pixel(0));
-                rows[general].insert(rows[general].end(), p, p + 4 * 8);
+    for (bool nz : {true, false}) {
+        for (size_t at = 0; at < cases.size(); ++at) {
+            const std::vector<Crossing>& cells = cases[at];
+            std::vector<uint16_t> rows[2];
+            for (int general = 0; general < 2; ++general) {
+                ImagerSettings s(8, 65, 1, 1.0, 1);
+                AAImager im(&s);
+                std::vector<SubFillSpec> subs(general ? 2 : 1);
+                if (general) subs[1].composition = 1;
+                std::unique_ptr<FillLine> line;
+                if (nz)
+                    line = std::make_unique<ZeroFillLine>(im, 8, subs, 0, 7);
+                else
+                    line = std::make_unique<EOFillLine>(im, 8, subs, 0, 7);
+                auto* step = new RowStep;
+                step->f = [&](int r) {
+                    line->clear_span(0, 7);
+                    for (const Crossing& c : cells) line->add_cell(0, c.x, c.cell, c.byte, c.w);
+                    line->render(RGBAPixel16(65535, 0, 0, 40000));
+                    if (r < 64)
+                        for (int x = 0; x < 8; ++x) im.deposit_partial(x, CoverageMask{1} << r, RGBAPixel16(0, 0, 65535, 30000));
+                };
+                im.add_primitive(step);
+                std::unique_ptr<QORPixelRow> row(new_rgba_pixelrow(2, 8));
+                for (int r = 0; r < 65; ++r) {
+                    row->set_premultiplied(false);
+                    row->clear();
+                    im.render_row(*row);
+                    const uint16_t* p = reinterpret_cast<const uint16_t*>(row->pixel(0));
+                    rows[general].insert(rows[general].end(), p, p + 4 * 8);
+                }
             }
+            ASSERT_EQ(rows[0], rows[1]) << "case " << at << " non-zero " << nz;
         }
-        ASSERT_EQ(rows[0], rows[1]) << "case " << at;
     }
 }
 
