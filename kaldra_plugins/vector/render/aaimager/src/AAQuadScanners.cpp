@@ -79,6 +79,12 @@ protected:
                 if (chain_[0].bottom || chain_[1].bottom) single_row_values();
                 emit_row<Self>();
                 first_ = false;
+            } else {
+                // set_up starts from fresh chains, as the scanner was made.
+                for (int k = 0; k < 2; ++k) {
+                    chain_[k] = Chain();
+                    edge_[k] = ChainEdge();
+                }
             }
         } else if (!whole_rows<Self>(r)) {
             // Neither chain is at its bottom or ended: the last step would have answered false.
@@ -257,6 +263,7 @@ private:
         mask_->trace_inline(k, c0, e0, c1, e1);
     }
 
+    // The chains as made (step_as resets them for a row producing nothing).
     void set_up(int r) {
         for (int i = 0; i < 4; ++i) {
             c_[i].x = std::clamp(q_.corner[i].x, -kQuadLimit, kQuadLimit);
@@ -277,8 +284,6 @@ private:
         if (f_[top].y < 0) {
             for (int k = 0; k < 2; ++k) {
                 Chain& ch = chain_[k];
-                ch = Chain();
-                edge_[k] = ChainEdge();
                 ch.s = static_cast<uint8_t>(top);
                 aim(k, next(k, top));
                 while (f_[ch.t].y < 0) {
@@ -300,8 +305,6 @@ private:
             return;
         }
         for (int k = 0; k < 2; ++k) {
-            chain_[k] = Chain();
-            edge_[k] = ChainEdge();
             chain_[k].s = static_cast<uint8_t>(top);
             aim(k, next(k, top));
             walk(k, r);
