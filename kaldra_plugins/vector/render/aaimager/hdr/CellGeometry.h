@@ -122,6 +122,14 @@ template <class Tops>
     out = cell(1, k.xt, k.xb);
     return true;
 }
+
+// classify_side_first of a line neither horizontal nor vertical.
+[[gnu::always_inline]] inline bool side_first_slanted(const CellLine& l, int r, int c, EdgeCell& out) {
+    return side_first_cell(r, c, l.y_at(c), l.y_at(c + 1.0), [&](double& xt, double& xb) __attribute__((always_inline)) {
+        xt = l.x_at(r);
+        xb = l.x_at(r + 1.0);
+    }, out);
+}
 }  // namespace cell_classify
 
 // classify_side_first_pair with bottom the line's x_at(r + 1) where it is not
@@ -142,6 +150,13 @@ template <class Tops>
     // Neighbouring cells share a side.
     const double y1 = c1 == c0 + 1 ? y0n : l.y_at(c1), y1n = c1 == c0 - 1 ? y0 : l.y_at(c1 + 1.0);
     return side_first_cell(r, c0, y0, y0n, tops, e0) && side_first_cell(r, c1, y1, y1n, tops, e1);
+}
+
+// classify_side_first, inline for a slanted line (the others out of line):
+// the quad scanners ask it for every edge reaching a corner within its row.
+[[gnu::always_inline]] inline bool classify_side_first_inline(const CellLine& l, int r, int c, EdgeCell& out) {
+    if (l.horizontal || l.vertical) return classify_side_first(l, r, c, out);
+    return cell_classify::side_first_slanted(l, r, c, out);
 }
 
 // Columns of the run from fixed-point x0 to x1: a point on a column boundary

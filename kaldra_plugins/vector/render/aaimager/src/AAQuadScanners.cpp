@@ -516,7 +516,7 @@ private:
         int c0, c1;
         cell_span(xt, T.x, c0, c1);
         EdgeCell e1;
-        if (!classify_side_first(edge_[k].line, r, c1, e1)) return;
+        if (!classify_side_first_inline(edge_[k].line, r, c1, e1)) return;
         if (c0 == c1) {
             store(k, c1, e1);
             return;

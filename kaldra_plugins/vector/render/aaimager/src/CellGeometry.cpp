@@ -53,10 +53,7 @@ bool classify_side_first(const CellLine& l, int r, int c, EdgeCell& out) {
     bool flagged;
     const bool found = flagged_side_first(l, r, c, out, flagged);
     if (flagged) return found;
-    return side_first_cell(r, c, l.y_at(c), l.y_at(c + 1.0), [&](double& xt, double& xb) __attribute__((always_inline)) {
-        xt = l.x_at(r);
-        xb = l.x_at(r + 1.0);
-    }, out);
+    return side_first_slanted(l, r, c, out);
 }
 
 bool classify_side_first_pair(const CellLine& l, int r, int c0, int c1, EdgeCell& e0, EdgeCell& e1) {
