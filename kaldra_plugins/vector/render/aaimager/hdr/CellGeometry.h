@@ -47,10 +47,6 @@ struct CellLine {
 // The cell of the line at row r, column c; false when the line gives none there.
 bool classify_side_first(const CellLine& line, int r, int c, EdgeCell& out);
 bool classify_top_first(const CellLine& line, int r, int c, EdgeCell& out);
-// classify_side_first of columns c0 and then c1 (once where they are one), as
-// a run's end cells ask it, each crossing found once: true when both give a
-// cell. The inline form below takes the line's x_at(r + 1) as bottom.
-bool classify_side_first_pair(const CellLine& line, int r, int c0, int c1, EdgeCell& e0, EdgeCell& e1);
 
 // The side-first classification's parts, for the pair's inline body below.
 namespace cell_classify {
@@ -132,9 +128,10 @@ template <class Tops>
 }
 }  // namespace cell_classify
 
-// classify_side_first_pair with bottom the line's x_at(r + 1) where it is not
-// horizontal: inline, as the quad scanners ask it for every edge leaving a
-// corner within its row.
+// classify_side_first of columns c0 and then c1 (once where they are one), as
+// a run's end cells ask it, each crossing found once: true when both give a
+// cell. bottom is the line's x_at(r + 1) where it is not horizontal. Inline:
+// the quad scanners ask it for every edge leaving a corner within its row.
 [[gnu::always_inline]] inline bool classify_side_first_pair(const CellLine& l, int r, int c0, int c1, double bottom, EdgeCell& e0,
                                                              EdgeCell& e1) {
     using namespace cell_classify;
@@ -150,6 +147,11 @@ template <class Tops>
     // Neighbouring cells share a side.
     const double y1 = c1 == c0 + 1 ? y0n : l.y_at(c1), y1n = c1 == c0 - 1 ? y0 : l.y_at(c1 + 1.0);
     return side_first_cell(r, c0, y0, y0n, tops, e0) && side_first_cell(r, c1, y1, y1n, tops, e1);
+}
+
+// classify_side_first_pair finding the row's bottom crossing itself.
+[[gnu::always_inline]] inline bool classify_side_first_pair(const CellLine& l, int r, int c0, int c1, EdgeCell& e0, EdgeCell& e1) {
+    return classify_side_first_pair(l, r, c0, c1, l.horizontal ? 0.0 : l.x_at(r + 1.0), e0, e1);
 }
 
 // classify_side_first, inline for a slanted line (the others out of line):

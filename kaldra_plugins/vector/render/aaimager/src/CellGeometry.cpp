@@ -56,9 +56,6 @@ bool classify_side_first(const CellLine& l, int r, int c, EdgeCell& out) {
     return side_first_slanted(l, r, c, out);
 }
 
-bool classify_side_first_pair(const CellLine& l, int r, int c0, int c1, EdgeCell& e0, EdgeCell& e1) {
-    return classify_side_first_pair(l, r, c0, c1, l.horizontal ? 0.0 : l.x_at(r + 1.0), e0, e1);
-}
 
 bool classify_top_first(const CellLine& l, int r, int c, EdgeCell& out) {
     if (l.vertical) {
