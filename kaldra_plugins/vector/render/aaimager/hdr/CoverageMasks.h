@@ -20,16 +20,19 @@ struct EdgeCell {
 namespace coverage_tables {
 // Built by the compiler and read-only: at a fixed place, so that every lookup
 // is one load (a reference to them would be loaded first).
-// The place of [kind][entry / 16][exit / 16] in the tables of cells.
-constexpr int cell_at(int kind, int i, int j) { return (kind * 17 + i) * 17 + j; }
+// The place of [kind][entry / 16][exit / 16] in the tables of cells, in rows
+// of kRow places (17 used): a row is a shift, not a multiplication, in every
+// lookup, and the place unsigned, needing no sign extension.
+constexpr unsigned kRow = 32;
+constexpr unsigned cell_at(unsigned kind, unsigned i, unsigned j) { return (kind * 17 + i) * kRow + j; }
 struct Tables {
     // At cell_at.
-    CoverageMask amask[7 * 17 * 17];
+    CoverageMask amask[7 * 17 * kRow];
     // [v]: the whole sub-rows named by the bits of v.
     CoverageMask expansion[256];
     // At cell_at: subline_mask of the cells there, which depends on no more
     // (its sub-rows are the halves of those sixteenths).
-    uint8_t sublines[7 * 17 * 17];
+    uint8_t sublines[7 * 17 * kRow];
     // cell_at(kind, 0, 0) and cell_at(0, entry / 16, 0) for entry 0..256:
     // cell_masks' place in two loads instead of two multiplications.
     uint16_t kind_at[7];
