@@ -428,9 +428,11 @@ private:
     void whole_row() {
         whole_row_cells<k>(step_whole(chain_[k]));
     }
-    // The cells of chain k's whole-row crossing into the mask row.
+    // The cells of chain k's whole-row crossing into the mask row. Forced
+    // inline: a corner row makes the call for its other chain, and so does
+    // every whole row the short row declines.
     template <int k>
-    void whole_row_cells(const Crossing& c) {
+    [[gnu::always_inline]] void whole_row_cells(const Crossing& c) {
         const int xt = c.xt, xb = c.xb, c0 = c.c0, c1 = c.c1;
         // The chain's only crossing this row, its cells one per column from c0
         // to c1 (the trace's clipped ones lie outside the image): the range is
