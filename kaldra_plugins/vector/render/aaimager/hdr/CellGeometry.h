@@ -47,11 +47,119 @@ struct CellLine {
 // The cell of the line at row r, column c; false when the line gives none there.
 bool classify_side_first(const CellLine& line, int r, int c, EdgeCell& out);
 bool classify_top_first(const CellLine& line, int r, int c, EdgeCell& out);
+
+// The side-first classification's parts, for the pair's inline body below.
+namespace cell_classify {
+// A crossing (1/256 pixel, unrounded) whose rounding lies in 0..256, or in
+// 1..255: tested before rounding, as a crossing off the cell (most of them) is
+// never rounded. NaN rounds to 0.
+inline bool within(double v) { return !(v <= -0.5 || v >= 256.5); }
+inline bool inside(double v) { return v >= 0.5 && v < 255.5; }
+
+struct Crossings {
+    double yl, yr, xt, xb;
+};
+
+// The cell of crossings tested within it (of a line from fixed-point ends,
+// never NaN): rounded without holding.
+[[gnu::always_inline]] inline EdgeCell cell(int kind, double entry, double exit) {
+    EdgeCell e;
+    e.kind = kind;
+    e.entry = round_in_range(entry);
+    e.exit = round_in_range(exit);
+    return e;
+}
+
+// The side-to-side cell of crossings yl and yr, both within the cell.
+[[gnu::always_inline]] inline EdgeCell side_cell(const Crossings& k) {
+    const int yl = round_in_range(k.yl), yr = round_in_range(k.yr);
+    EdgeCell e;
+    e.kind = yl <= yr ? 3 : 4;
+    e.entry = std::min(yl, yr);
+    e.exit = std::max(yl, yr);
+    return e;
+}
+
+// Corner kinds 0, 5, 2, 6 with the x crossings taken where in_x holds.
+template <class InX>
+[[gnu::always_inline]] inline bool corner_cell(const Crossings& k, InX in_x, EdgeCell& out) {
+    if (within(k.yl)) {
+        if (in_x(k.xt)) return out = cell(0, k.xt, k.yl), true;
+        if (in_x(k.xb)) return out = cell(5, k.yl, k.xb), true;
+    }
+    if (within(k.yr)) {
+        if (in_x(k.xt)) return out = cell(2, k.xt, k.yr), true;
+        if (in_x(k.xb)) return out = cell(6, k.yr, k.xb), true;
+    }
+    return false;
+}
+
+// classify_side_first of a line neither horizontal nor vertical, from its y
+// at the cell's sides (yl, yr) and tops(xt, xb), its x at the row's top and
+// bottom, asked only where the sides do not decide.
+template <class Tops>
+[[gnu::always_inline]] inline bool side_first_cell(int r, int c, double yl, double yr, Tops&& tops, EdgeCell& out) {
+    Crossings k;
+    k.yl = (yl - r) * 256.0;
+    k.yr = (yr - r) * 256.0;
+    if (within(k.yl) && within(k.yr)) {
+        out = side_cell(k);
+        return true;
+    }
+    double xt, xb;
+    tops(xt, xb);
+    k.xt = (xt - c) * 256.0;
+    k.xb = (xb - c) * 256.0;
+    if (!(inside(k.xt) && inside(k.xb))) {
+        if (corner_cell(k, inside, out)) return true;
+        if (!(within(k.xt) && within(k.xb)) && corner_cell(k, within, out)) return true;
+        return false;
+    }
+    out = cell(1, k.xt, k.xb);
+    return true;
+}
+
+// classify_side_first of a line neither horizontal nor vertical.
+[[gnu::always_inline]] inline bool side_first_slanted(const CellLine& l, int r, int c, EdgeCell& out) {
+    return side_first_cell(r, c, l.y_at(c), l.y_at(c + 1.0), [&](double& xt, double& xb) __attribute__((always_inline)) {
+        xt = l.x_at(r);
+        xb = l.x_at(r + 1.0);
+    }, out);
+}
+}  // namespace cell_classify
+
 // classify_side_first of columns c0 and then c1 (once where they are one), as
 // a run's end cells ask it, each crossing found once: true when both give a
-// cell. bottom is the line's x_at(r + 1) where it is not horizontal.
-bool classify_side_first_pair(const CellLine& line, int r, int c0, int c1, double bottom, EdgeCell& e0, EdgeCell& e1);
-bool classify_side_first_pair(const CellLine& line, int r, int c0, int c1, EdgeCell& e0, EdgeCell& e1);
+// cell. bottom is the line's x_at(r + 1) where it is not horizontal. Inline:
+// the quad scanners ask it for every edge leaving a corner within its row.
+[[gnu::always_inline]] inline bool classify_side_first_pair(const CellLine& l, int r, int c0, int c1, double bottom, EdgeCell& e0,
+                                                             EdgeCell& e1) {
+    using namespace cell_classify;
+    if (l.horizontal || l.vertical) return classify_side_first(l, r, c0, e0) && (c0 == c1 || classify_side_first(l, r, c1, e1));
+    // Each crossing once, and all at once: the divisions overlap.
+    const double top = l.x_at(r);
+    auto tops = [&](double& xt, double& xb) __attribute__((always_inline)) {
+        xt = top;
+        xb = bottom;
+    };
+    const double y0 = l.y_at(c0), y0n = l.y_at(c0 + 1.0);
+    if (c0 == c1) return side_first_cell(r, c0, y0, y0n, tops, e0);
+    // Neighbouring cells share a side.
+    const double y1 = c1 == c0 + 1 ? y0n : l.y_at(c1), y1n = c1 == c0 - 1 ? y0 : l.y_at(c1 + 1.0);
+    return side_first_cell(r, c0, y0, y0n, tops, e0) && side_first_cell(r, c1, y1, y1n, tops, e1);
+}
+
+// classify_side_first_pair finding the row's bottom crossing itself.
+[[gnu::always_inline]] inline bool classify_side_first_pair(const CellLine& l, int r, int c0, int c1, EdgeCell& e0, EdgeCell& e1) {
+    return classify_side_first_pair(l, r, c0, c1, l.horizontal ? 0.0 : l.x_at(r + 1.0), e0, e1);
+}
+
+// classify_side_first, inline for a slanted line (the others out of line):
+// the quad scanners ask it for every edge reaching a corner within its row.
+[[gnu::always_inline]] inline bool classify_side_first_inline(const CellLine& l, int r, int c, EdgeCell& out) {
+    if (l.horizontal || l.vertical) return classify_side_first(l, r, c, out);
+    return cell_classify::side_first_slanted(l, r, c, out);
+}
 
 // Columns of the run from fixed-point x0 to x1: a point on a column boundary
 // belongs to the cell the run moves into.

@@ -4,6 +4,7 @@
 // sub-rows 0-3 and 4-7. EdgeCell says how one straight edge crosses one pixel;
 // the tables here turn a cell into the samples on its smaller-x side.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 using CoverageMask = uint64_t;
@@ -20,16 +21,20 @@ struct EdgeCell {
 namespace coverage_tables {
 // Built by the compiler and read-only: at a fixed place, so that every lookup
 // is one load (a reference to them would be loaded first).
-// The place of [kind][entry / 16][exit / 16] in the tables of cells.
-constexpr int cell_at(int kind, int i, int j) { return (kind * 17 + i) * 17 + j; }
+// The place of [kind][entry / 16][exit / 16] in the tables of cells, in rows
+// of kRow places (17 used): a row is a shift, not a multiplication, in every
+// lookup, and the place reckoned in size_t from unsigned parts, needing no
+// extension before the load.
+constexpr unsigned kRow = 32;
+constexpr std::size_t cell_at(std::size_t kind, std::size_t i, std::size_t j) { return kind * (17 * kRow) + i * kRow + j; }
 struct Tables {
     // At cell_at.
-    CoverageMask amask[7 * 17 * 17];
+    CoverageMask amask[7 * 17 * kRow];
     // [v]: the whole sub-rows named by the bits of v.
     CoverageMask expansion[256];
     // At cell_at: subline_mask of the cells there, which depends on no more
     // (its sub-rows are the halves of those sixteenths).
-    uint8_t sublines[7 * 17 * 17];
+    uint8_t sublines[7 * 17 * kRow];
     // cell_at(kind, 0, 0) and cell_at(0, entry / 16, 0) for entry 0..256:
     // cell_masks' place in two loads instead of two multiplications.
     uint16_t kind_at[7];
@@ -56,7 +61,8 @@ inline CoverageMask amask_lookup(const EdgeCell& cell) {
 // known to lie in 0..256: no holding to the table.
 inline CoverageMask amask_in_range(const EdgeCell& cell) {
     using namespace coverage_tables;
-    return kTables.amask[cell_at(cell.kind, cell.entry >> 4, cell.exit >> 4)];
+    return kTables.amask[cell_at(static_cast<unsigned>(cell.kind), static_cast<unsigned>(cell.entry) >> 4,
+                                 static_cast<unsigned>(cell.exit) >> 4)];
 }
 // amask_lookup and subline_mask (as rows) of a cell of kind 0..6, from one
 // place of the tables: the fill lines take both for every edge cell.

@@ -79,6 +79,12 @@ protected:
                 if (chain_[0].bottom || chain_[1].bottom) single_row_values();
                 emit_row<Self>();
                 first_ = false;
+            } else {
+                // set_up starts from fresh chains, as the scanner was made.
+                for (int k = 0; k < 2; ++k) {
+                    chain_[k] = Chain();
+                    edge_[k] = ChainEdge();
+                }
             }
         } else if (!whole_rows<Self>(r)) {
             // Neither chain is at its bottom or ended: the last step would have answered false.
@@ -257,6 +263,7 @@ private:
         mask_->trace_inline(k, c0, e0, c1, e1);
     }
 
+    // The chains as made (step_as resets them for a row producing nothing).
     void set_up(int r) {
         for (int i = 0; i < 4; ++i) {
             c_[i].x = std::clamp(q_.corner[i].x, -kQuadLimit, kQuadLimit);
@@ -277,8 +284,6 @@ private:
         if (f_[top].y < 0) {
             for (int k = 0; k < 2; ++k) {
                 Chain& ch = chain_[k];
-                ch = Chain();
-                edge_[k] = ChainEdge();
                 ch.s = static_cast<uint8_t>(top);
                 aim(k, next(k, top));
                 while (f_[ch.t].y < 0) {
@@ -300,8 +305,6 @@ private:
             return;
         }
         for (int k = 0; k < 2; ++k) {
-            chain_[k] = Chain();
-            edge_[k] = ChainEdge();
             chain_[k].s = static_cast<uint8_t>(top);
             aim(k, next(k, top));
             walk(k, r);
@@ -425,9 +428,11 @@ private:
     void whole_row() {
         whole_row_cells<k>(step_whole(chain_[k]));
     }
-    // The cells of chain k's whole-row crossing into the mask row.
+    // The cells of chain k's whole-row crossing into the mask row. Forced
+    // inline: a corner row makes the call for its other chain, and so does
+    // every whole row the short row declines.
     template <int k>
-    void whole_row_cells(const Crossing& c) {
+    [[gnu::always_inline]] void whole_row_cells(const Crossing& c) {
         const int xt = c.xt, xb = c.xb, c0 = c.c0, c1 = c.c1;
         // The chain's only crossing this row, its cells one per column from c0
         // to c1 (the trace's clipped ones lie outside the image): the range is
@@ -513,7 +518,7 @@ private:
         int c0, c1;
         cell_span(xt, T.x, c0, c1);
         EdgeCell e1;
-        if (!classify_side_first(edge_[k].line, r, c1, e1)) return;
+        if (!classify_side_first_inline(edge_[k].line, r, c1, e1)) return;
         if (c0 == c1) {
             store(k, c1, e1);
             return;

@@ -16,9 +16,10 @@ void MaskRow::widen(int k, int x) {
     if (x > last_[k]) last_[k] = x;
 }
 
-// The chain a constant: its stores index no arrays by it.
+// The chain a constant: its stores index no arrays by it. Flattened: the
+// trace's cells between its ends, a call of their own otherwise.
 template <int k>
-void MaskRow::trace_chain(int c0, const EdgeCell& e0, int c1, const EdgeCell& e1) {
+[[gnu::flatten]] void MaskRow::trace_chain(int c0, const EdgeCell& e0, int c1, const EdgeCell& e1) {
     if (!empty_[k]) {
         trace_row_within(c0, e0, c1, e1, -1, width_,
                          [this](int x, const EdgeCell& e) __attribute__((always_inline)) { store(k, x, e); });

@@ -134,7 +134,9 @@ TEST(CellGeometry, ClassifiesCrossings) {
 TEST(CellGeometry, PairClassifiesAsEachEndAlone) {
     std::vector<std::array<int, 4>> lines = {
         {0, 0, 256, 256}, {512, 0, 0, 512}, {100, -300, 130, 900}, {-300, 40, 900, 70}, {64, 0, 192, 256},
-        {256, 0, 768, 256}, {128, -256, 128, 512}, {-256, 64, 512, 64}, {5, 5, 5, 5}, {700, 10, -500, 600}};
+        {256, 0, 768, 256}, {128, -256, 128, 512}, {-256, 64, 512, 64}, {5, 5, 5, 5}, {700, 10, -500, 600},
+        // Level and upright on a cell's side, which a slanted line's crossings would miss.
+        {256, -100, 256, 700}, {-100, 512, 700, 512}};
     std::mt19937 rng(3);
     std::uniform_int_distribution<int> u(-400, 1200);
     for (int i = 0; i < 60; ++i) lines.push_back({u(rng), u(rng), u(rng), u(rng)});
@@ -144,7 +146,12 @@ TEST(CellGeometry, PairClassifiesAsEachEndAlone) {
     for (const auto& p : lines) {
         const CellLine l(p[0], p[1], p[2], p[3]);
         for (int r = -2; r <= 5; ++r)
-            for (int c0 = -2; c0 <= 5; ++c0)
+            for (int c0 = -2; c0 <= 5; ++c0) {
+                // The inline form of one cell, as the quad scanners ask it.
+                EdgeCell s, t;
+                const bool oks = classify_side_first(l, r, c0, s);
+                EXPECT_EQ(text(classify_side_first_inline(l, r, c0, t), t), text(oks, s))
+                    << p[0] << "," << p[1] << " to " << p[2] << "," << p[3] << " row " << r << " column " << c0 << " inline";
                 for (int c1 = c0 - 3; c1 <= c0 + 3; ++c1) {
                     EdgeCell a0, a1;
                     const bool ok0 = classify_side_first(l, r, c0, a0), ok1 = c0 == c1 || classify_side_first(l, r, c1, a1);
@@ -158,6 +165,7 @@ TEST(CellGeometry, PairClassifiesAsEachEndAlone) {
                             << ", " << c1 << (given ? " bottom given" : "");
                     }
                 }
+            }
     }
 }
 

@@ -135,6 +135,22 @@ TEST(AAQuadCells, RowsBelowTheBottomCornerStayEmpty) {
         for (int x = 0; x < 16; ++x) EXPECT_EQ(samples(f, x, y), 0) << x << "," << y;
 }
 
+TEST(AAQuadCells, TopCornerRoundingIntoTheNextRowStartsThere) {
+    // The imager steps the quad from the row its top corner's y lies in; that
+    // corner's fixed point lies in the next row, which the quad starts on as
+    // one whose corner lies at the fixed point: the first row produces nothing
+    // and leaves nothing behind.
+    for (int kind : {kFlatQuad, kShadedQuad}) {
+        auto frame = [&](double top) {
+            const Vector2 c[4] = {Vector2(4.3, top), Vector2(8.6, 4.2), Vector2(5.1, 7.7), Vector2(1.2, 5.4)};
+            const ColourValue cs[4] = {ColourValue(1, 1, 1), ColourValue(1, 1, 1), ColourValue(1, 1, 1), ColourValue(1, 1, 1)};
+            const OpacityValue os[4] = {OpacityValue(1), OpacityValue(1), OpacityValue(1), OpacityValue(1)};
+            return render(10, 9, true, true, [&](ImagerDriver& d) { d.add_primitive(new QuadPrimitive(kind, c, cs, os)); });
+        };
+        EXPECT_EQ(sample_grid(frame(1.999)), sample_grid(frame(2.0))) << kind;
+    }
+}
+
 // Rows a flat quad's two chains cross whole in up to three columns each go
 // straight to the imager; the shaded scanner takes every row through the
 // mask row. In one colour the two give the same pixels: stroke-like bands
