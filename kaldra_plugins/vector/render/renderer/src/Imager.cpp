@@ -16,13 +16,13 @@ constexpr const char* kSource = "kaldra_plugins/vector/render/renderer/src/Image
 // The walk reaches each started primitive and its scanner once a row, each
 // far from the last in memory (a frame's strokes make tens of thousands of
 // quads): what it reads next is asked for a step ahead, a line at a time.
-// Spelt out by the pack: the loop is not unrolled at -O2, and it runs on every step.
+// Unrolled by the pragma, as it runs on every step: GCC drops prefetches
+// spelt as a fold expression over a pack, leaving none.
 template <std::size_t Bytes>
-void prefetch(const void* p) {
+[[gnu::always_inline]] inline void prefetch(const void* p) {
     const char* c = static_cast<const char*>(p);
-    [c]<std::size_t... L>(std::index_sequence<L...>) {
-        (__builtin_prefetch(c + 64 * L), ...);
-    }(std::make_index_sequence<(Bytes + 63) / 64 + 1>{});
+#pragma GCC unroll 16
+    for (std::size_t line = 0; line < (Bytes + 63) / 64 + 1; ++line) __builtin_prefetch(c + 64 * line);
 }
 // About a quad scanner's size, the scanner stepped most.
 constexpr std::size_t kScannerBytes = 320;
