@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -97,15 +98,132 @@ struct Blend {
     const P& a;
     SmallArray<B, 4> bands;
 };
+
+// A profile's breakpoints and bands in plain numbers, cut and added as the
+// profiles' own split_at, align and add do it, step for step: beads of other
+// bands (any shaded stroke) blend without a profile copy, two breakpoint
+// copies and a region object for every cut of every piece's four blends.
+template <class B>
+struct PlainProfile {
+    SmallArray<double, 8> bp;
+    SmallArray<B, 4> r;
+
+    template <class P>
+    PlainProfile(const P& p, double f) {
+        bp.assign(p.breakpoints(), p.breakpoints() + p.count() + 1);
+        r.reserve(static_cast<size_t>(p.count()));
+        for (int i = 0; i < p.count(); ++i) {
+            B b = band_of(p.region_ref(i));
+            b.scale(f);
+            r.push_back(b);
+        }
+    }
+    int count() const { return static_cast<int>(r.size()); }
+    // LProfile::split_at, then RegionProfile::split_segment.
+    void split_at(double t) {
+        const int n = count();
+        if (n < 1) return;
+        int i = 0;
+        if (n >= 2) {
+            i = n - 1;
+            while (i > 0 && !(bp[static_cast<size_t>(i)] <= t)) --i;
+        }
+        const double a = bp[static_cast<size_t>(i)], b = bp[static_cast<size_t>(i) + 1];
+        const double u = b - a != 0.0 ? (t - a) / (b - a) : 0.0;
+        bp.insert(bp.begin() + i + 1, a + (b - a) * u);
+        B& first = r[static_cast<size_t>(i)];
+        auto m = first.start;
+        m *= 1.0 - u;
+        add_product(m, first.end_value(), u);
+        B second = first;
+        second.delta += second.start - m;
+        second.start = m;
+        second.recompute_flat();
+        first.delta = m - first.start;
+        first.recompute_flat();
+        r.insert(r.begin() + i + 1, second);
+    }
+    void truncate(int n) {
+        if (n < 0 || n >= count()) return;
+        bp.resize(static_cast<size_t>(n) + 1);
+        r.resize(static_cast<size_t>(n));
+    }
+};
+
+// The blend of profiles a and b at f (each of at least one interval) on other
+// breakpoints: a's regions scaled by 1 - f and a copy of b's scaled by f, both
+// cut at each other's breakpoints as align cuts them, b's added to a's.
+template <class P, class B>
+struct AlignedBlend {
+    AlignedBlend(const P& a, const P& b, double f) : x(a, 1.0 - f) {
+        PlainProfile<B> c(b, f);
+        const double* const ca = a.breakpoints();
+        const double* const cb = b.breakpoints();
+        const size_t na = static_cast<size_t>(a.count()) + 1, nb = static_cast<size_t>(b.count()) + 1;
+        size_t i = 1, j = 1;
+        double u = ca[1], v = cb[1];
+        while (!(u >= 1.0 && v >= 1.0) && i < na && j < nb) {
+            if (u < v) {
+                c.split_at(u);
+                if (++i < na) u = ca[i];
+            } else if (u > v) {
+                x.split_at(v);
+                if (++j < nb) v = cb[j];
+            } else {
+                ++i;
+                ++j;
+                if (i < na) u = ca[i];
+                if (j < nb) v = cb[j];
+            }
+        }
+        if (x.count() != c.count()) {
+            const int n = std::min(x.count(), c.count());
+            x.truncate(n);
+            c.truncate(n);
+        }
+        const size_t n = std::min(x.r.size(), c.r.size());
+        for (size_t k = 0; k < n; ++k) x.r[k].add(c.r[k]);
+    }
+    int count() const { return x.count(); }
+    const double* breakpoints() const { return x.bp.data(); }
+    const B& band(int i) const { return x.r[static_cast<size_t>(i)]; }
+    PlainProfile<B> x;
+};
+
+// Either blend of a bead pair's profiles, as the profiles' add_scaled chooses.
+template <class P, class B>
+struct BeadBlend {
+    // identical: a's breakpoints are b's.
+    BeadBlend(const P& a, const P& b, double f, bool identical) {
+        if (identical)
+            same.emplace(a, b, f);
+        else
+            other.emplace(a, b, f);
+    }
+    int count() const { return same ? same->count() : other->count(); }
+    const double* breakpoints() const { return same ? same->breakpoints() : other->breakpoints(); }
+    const B& band(int i) const { return same ? same->band(i) : other->band(i); }
+    std::optional<Blend<P, B>> same;
+    std::optional<AlignedBlend<P, B>> other;
+};
 }  // namespace
 
 PieceProfileTable::PieceProfileTable(const ColourLProfile& ca, const ColourLProfile& cb, const OpacityLProfile& oa,
                                      const OpacityLProfile& ob, double f0, double f1) {
     // Beads of the same bands (the usual stroke) blend without profile copies.
-    if (ca.breakpoints_identical(cb) && oa.breakpoints_identical(ob)) {
+    const bool colours_same = ca.breakpoints_identical(cb), opacities_same = oa.breakpoints_identical(ob);
+    if (colours_same && opacities_same) {
         using C = Blend<ColourLProfile, BandColour>;
         using O = Blend<OpacityLProfile, BandOpacity>;
         build(C(ca, cb, f0), C(ca, cb, f1), O(oa, ob, f0), O(oa, ob, f1));
+        return;
+    }
+    // Other bands blend in plain numbers too, unless a profile has no interval.
+    if (ca.count() >= 1 && cb.count() >= 1 && oa.count() >= 1 && ob.count() >= 1) {
+        using C = BeadBlend<ColourLProfile, BandColour>;
+        using O = BeadBlend<OpacityLProfile, BandOpacity>;
+        build(C(ca, cb, f0, colours_same), C(ca, cb, f1, colours_same), O(oa, ob, f0, opacities_same),
+              O(oa, ob, f1, opacities_same));
         return;
     }
     const ColourLProfile c0 = blend(ca, cb, f0), c1 = blend(ca, cb, f1);

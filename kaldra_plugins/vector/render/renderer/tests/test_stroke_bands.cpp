@@ -255,6 +255,27 @@ TEST(PieceProfileTables, BlendedBeadsMatchTheProfilesOwnBlends) {
          {ColourRegion(c1, c2), ColourRegion(c2, c3)}, {ColourRegion(c3, c1), ColourRegion(c2, c2)},
          {OpacityRegion(o1, o2), OpacityRegion(o2, o3)}, {OpacityRegion(o3, o3), OpacityRegion(o1, o2)}, 0.3, 0.8,
          {0.0, 0.7, 1.0}},
+        // Ramps on both sides, each cut where the other has a breakpoint, one shared.
+        {"interleaved breakpoints", {0.0, 0.25, 0.6, 1.0}, {0.0, 0.4, 0.6, 0.9, 1.0},
+         {ColourRegion(c1, c2), ColourRegion(c3, c3), ColourRegion(c2, c1)},
+         {ColourRegion(c2, c3), ColourRegion(c1, c1), ColourRegion(c3, c2), ColourRegion(c1, c3)},
+         {OpacityRegion(o1, o2), OpacityRegion(o3, o3), OpacityRegion(o2, o1)},
+         {OpacityRegion(o2, o3), OpacityRegion(o1, o1), OpacityRegion(o3, o2), OpacityRegion(o1, o3)}, 1.0 / 3.0,
+         0.9},
+        // Cut at 0.35 of 0.6, a's cut lies at 0.35000000000000003.
+        {"a cut whose place rounds", {0.0, 0.6, 1.0}, {0.0, 0.35, 1.0}, {ColourRegion(c1, c2), ColourRegion(c3, c1)},
+         {ColourRegion(c2, c3), ColourRegion(c1, c1)}, {OpacityRegion(o1, o2), OpacityRegion(o3, o3)},
+         {OpacityRegion(o2, o3), OpacityRegion(o1, o1)}, 0.25, 0.5},
+        // Cuts at thirds and tenths, whose parameters round.
+        {"cuts that round", {0.0, 1.0 / 3.0, 2.0 / 3.0, 1.0}, {0.0, 0.1, 0.7, 1.0},
+         {ColourRegion(c1, c3), ColourRegion(c2, c1), ColourRegion(c3, c2)},
+         {ColourRegion(c3, c1), ColourRegion(c2, c2), ColourRegion(c1, c2)},
+         {OpacityRegion(o3, o2), OpacityRegion(o1, o3), OpacityRegion(o2, o2)},
+         {OpacityRegion(o1, o1), OpacityRegion(o2, o3), OpacityRegion(o3, o1)}, 0.0, 1.0},
+        {"one region against four", {0.0, 1.0}, {0.0, 0.2, 0.5, 0.55, 1.0}, {ColourRegion(c2, c1)},
+         {ColourRegion(c1, c3), ColourRegion(c3, c3), ColourRegion(c2, c1), ColourRegion(c1, c2)},
+         {OpacityRegion(o2, o2)}, {OpacityRegion(o1, o3), OpacityRegion(o3, o3), OpacityRegion(o2, o1),
+                                   OpacityRegion(o1, o2)}, 0.45, 0.55},
     };
     const auto blend = [](auto a, const auto& b, double f) {
         a *= 1.0 - f;
