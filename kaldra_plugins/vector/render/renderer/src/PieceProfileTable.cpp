@@ -77,6 +77,17 @@ struct Profile {
     auto band(int i) const { return band_of(p.region_ref(i)); }
 };
 
+// Whether two profiles read are one: a cap's table has its bead's on both
+// sides, and the second resamples as the first did.
+template <class C>
+bool same_source(const C&, const C&) {
+    return false;
+}
+template <class P>
+bool same_source(const Profile<P>& a, const Profile<P>& b) {
+    return &a.p == &b.p;
+}
+
 // The blend of profiles a and b at f, for profiles of the very same
 // breakpoints: the blend keeps a's, and each region is a's scaled by 1 - f
 // with b's scaled by f added, as the profiles' own arithmetic does it.
@@ -267,8 +278,14 @@ void PieceProfileTable::build(const C& c0, const C& c1, const O& o0, const O& o1
     breakpoints_.push_back(1.0);
     resample(c0, at_first_.colours);
     resample(o0, at_first_.opacities);
-    resample(c1, difference_.colours);
-    resample(o1, difference_.opacities);
+    if (same_source(c0, c1))
+        difference_.colours = at_first_.colours;
+    else
+        resample(c1, difference_.colours);
+    if (same_source(o0, o1))
+        difference_.opacities = at_first_.opacities;
+    else
+        resample(o1, difference_.opacities);
     const size_t n = breakpoints_.size() - 1;
     constant_.assign(n, 0);
     still_ = true;

@@ -226,6 +226,39 @@ TEST(PieceProfileTables, SamplesMatchRegionArithmeticExactly) {
     }
 }
 
+// A cap's table has one bead's profiles on both sides: it must be, bit for
+// bit, the table of that profile and an equal copy of it.
+TEST(PieceProfileTables, OneProfileOnBothSidesAsTwoEqualOnes) {
+    const ColourValue c1(0.1, 0.7, 0.3), c2(0.9, 0.2, 0.65);
+    const std::vector<double> bp{0.0, 0.3, 1.0};
+    const std::vector<ColourRegion> cr{ColourRegion(ColourValue(-0.0, 0.5, 0.0), ColourValue(-0.0, 0.5, 0.0)),
+                                       ColourRegion(c1, c2)};
+    const std::vector<OpacityRegion> orr{OpacityRegion(OpacityValue(0.25), OpacityValue(0.75)),
+                                         OpacityRegion(OpacityValue(-0.0), OpacityValue(-0.0))};
+    const ColourLProfile c(2, bp.data(), cr.data()), c_copy(c);
+    const OpacityLProfile o(2, bp.data(), orr.data()), o_copy(o);
+    PieceProfileTable one(c, c, o, o), two(c, c_copy, o, o_copy);
+    const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    ASSERT_EQ(one.band_count(), two.band_count());
+    for (const double s : {0.0, 0.5, 1.0, -0.5, 2.0}) {
+        one.sample(s);
+        two.sample(s);
+        for (int k = 0; k < one.band_count(); ++k) {
+            EXPECT_EQ(one.constant(k), two.constant(k)) << "band " << k;
+            const BandColour &g = one.current_colour(k), &w = two.current_colour(k);
+            const BandOpacity &go = one.current_opacity(k), &wo = two.current_opacity(k);
+            const double have[] = {g.start.red, g.start.green, g.start.blue, g.delta.red, g.delta.green,
+                                   g.delta.blue, go.start.opacity, go.delta.opacity};
+            const double want[] = {w.start.red, w.start.green, w.start.blue, w.delta.red, w.delta.green,
+                                   w.delta.blue, wo.start.opacity, wo.delta.opacity};
+            for (size_t v = 0; v < std::size(have); ++v)
+                EXPECT_EQ(bits(have[v]), bits(want[v])) << "s " << s << " band " << k << " value " << v;
+            EXPECT_EQ(g.flat, w.flat) << "s " << s << " band " << k;
+            EXPECT_EQ(go.flat, wo.flat) << "s " << s << " band " << k;
+        }
+    }
+}
+
 // The table of two beads' profiles blended at f0 and f1 must be, bit for bit,
 // the table of the blends the profiles make themselves (a copy of a scaled by
 // 1 - f, b scaled by f added), whether or not the beads share breakpoints.
