@@ -30,7 +30,9 @@ bool bezier_is_flat_of(const P p[4], double tolerance, double* length) {
     const double l = std::sqrt(cx * cx + cy * cy);
     const double d1 = std::fabs(cx * (p[1].y - p[0].y) - cy * (p[1].x - p[0].x));
     const double d2 = std::fabs(cx * (p[3].y - p[2].y) - cy * (p[3].x - p[2].x));
-    if (std::fmax(d1, d2) > l * tolerance) return false;
+    // Either above the bound, as their fmax would be: fmax is a library call for every test.
+    const double bound = l * tolerance;
+    if (d1 > bound || d2 > bound) return false;
     if (length) *length = l;
     return true;
 }

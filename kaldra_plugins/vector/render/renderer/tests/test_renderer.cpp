@@ -367,6 +367,14 @@ TEST(Flattening, FlatnessTestAndSplit) {
     EXPECT_DOUBLE_EQ(len, 3.0);
     const Vector2 bent[4] = {Vector2(0, 0), Vector2(0, 5), Vector2(3, 5), Vector2(3, 0)};
     EXPECT_FALSE(bezier_is_flat(bent, 1.0, &len));
+    // A NaN handle leaves the test to the other one, as fmax of the two distances would.
+    const double nan = std::nan("");
+    const Vector2 nan_flat[4] = {Vector2(0, 0), Vector2(nan, 0.1), Vector2(2, -0.1), Vector2(3, 0)};
+    EXPECT_TRUE(bezier_is_flat(nan_flat, 1.0, &len));
+    const Vector2 nan_bent[4] = {Vector2(0, 0), Vector2(nan, 0.1), Vector2(2, 5), Vector2(3, 0)};
+    EXPECT_FALSE(bezier_is_flat(nan_bent, 1.0, &len));
+    const Vector2 both_nan[4] = {Vector2(0, 0), Vector2(nan, 0.1), Vector2(nan, 5), Vector2(3, 0)};
+    EXPECT_TRUE(bezier_is_flat(both_nan, 1.0, &len));
     Vector2 a[4], b[4];
     split_bezier(bent, a, b);
     // Legs 5, 3, 5: t = 6.5 / 13 = 0.5, the curve's middle.
