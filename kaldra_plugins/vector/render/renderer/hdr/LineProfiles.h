@@ -49,6 +49,9 @@ public:
     RegionProfile() = default;
     explicit RegionProfile(const Value& c);
     RegionProfile(int n, const double* breakpoints, const R* regions);
+    // As assigning RegionProfile(c), in place: every bead a stroke gives its
+    // default profile would build, move and drop a profile and its regions.
+    void set_constant(const Value& c);
 
     void split_segment(int i, double u) override;
     void merge_segments(int i) override;

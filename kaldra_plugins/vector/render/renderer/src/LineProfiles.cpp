@@ -122,6 +122,22 @@ RegionProfile<R>::RegionProfile(const Value& c) {
 }
 
 template <class R>
+void RegionProfile<R>::set_constant(const Value& c) {
+    const double b[2] = {0.0, 1.0};
+    set_breakpoints(1, b);
+    if (regions_.size() != 1) {
+        regions_.clear();
+        regions_.push_back(R(c, c));
+        return;
+    }
+    // The one region made over as R(c, c) makes it.
+    R& r = regions_[0];
+    r.start = c;
+    r.delta = c - c;
+    r.recompute_flat();
+}
+
+template <class R>
 RegionProfile<R>::RegionProfile(int n, const double* breakpoints, const R* regions) {
     set_breakpoints(n, breakpoints);
     if (n > 0) regions_.assign(regions, regions + n);

@@ -2,6 +2,8 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -417,6 +419,38 @@ TEST(LineProfiles, SegmentsSplitMergeAndReverse) {
     EXPECT_FALSE(r == orig);
     r.reverse();
     EXPECT_TRUE(r == orig);
+}
+
+// A profile made constant in place is the one-interval profile of that value,
+// bit for bit, whatever it held before.
+TEST(LineProfiles, SetConstantAsAssigningTheConstantProfile) {
+    const double nan = std::nan("");
+    const auto bits = [](double v) {
+        std::uint64_t u;
+        std::memcpy(&u, &v, sizeof u);
+        return u;
+    };
+    const ColourLProfile before[] = {ColourLProfile(), black_to_white(), with_breakpoints({0, 0.2, 0.7, 1})};
+    for (const ColourLProfile& b : before) {
+        for (const ColourValue& c : {ColourValue(0, 0, 0), ColourValue(-0.0, 0.5, 1), ColourValue(nan, 0.25, 0)}) {
+            ColourLProfile got = b;
+            got.set_constant(c);
+            const ColourLProfile want(c);
+            ASSERT_EQ(got.count(), want.count());
+            for (int i = 0; i <= want.count(); ++i) EXPECT_EQ(got.breakpoint(i), want.breakpoint(i));
+            const ColourRegion &g = got.region_ref(0), &w = want.region_ref(0);
+            const double have[] = {g.start.red, g.start.green, g.start.blue, g.delta.red, g.delta.green, g.delta.blue};
+            const double expect[] = {w.start.red, w.start.green, w.start.blue, w.delta.red, w.delta.green, w.delta.blue};
+            for (size_t v = 0; v < 6; ++v) EXPECT_EQ(bits(have[v]), bits(expect[v])) << b.count() << " value " << v;
+            EXPECT_EQ(g.flat, w.flat) << b.count();
+        }
+    }
+    OpacityLProfile o(OpacityValue(0.25));
+    o.set_constant(OpacityValue(nan));
+    EXPECT_FALSE(o.region_ref(0).flat);
+    o.set_constant(OpacityValue(1.0));
+    EXPECT_TRUE(o.region_ref(0).flat);
+    EXPECT_EQ(o.region_ref(0).start.opacity, 1.0);
 }
 
 TEST(LineProfiles, AlignKeepsValues) {

@@ -414,10 +414,10 @@ void StrokeBead::set_default(int kind) {
             extent_.left_slope = extent_.right_slope = 0.0;
             break;
         case kColour:
-            colour_ = ColourLProfile(ColourValue(0.0, 0.0, 0.0));
+            colour_.set_constant(ColourValue(0.0, 0.0, 0.0));
             break;
         case kOpacity:
-            opacity_ = OpacityLProfile(OpacityValue(1.0));
+            opacity_.set_constant(OpacityValue(1.0));
             break;
         case kAngle:
             extent_.angle = 0.0;
