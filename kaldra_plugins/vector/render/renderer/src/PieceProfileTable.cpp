@@ -219,6 +219,36 @@ struct BeadBlend {
 };
 }  // namespace
 
+namespace {
+// out = d scaled by s with a added, as a copy of d taking scale(s) then add(a)
+// makes it, step for step, in locals: the copy and the steps went through out's
+// memory for every band of every cross-section.
+template <class B>
+[[gnu::always_inline]] inline void blend_band(B& out, const B& d, const B& a, double s) {
+    auto start = d.start;
+    start *= s;
+    start += a.start;
+    auto delta = d.delta;
+    bool flat = d.flat;
+    if (!flat) {
+        delta *= s;
+        flat = shade_is_small(delta);
+    }
+    if (!a.flat) {
+        if (flat) {
+            delta = a.delta;
+            flat = false;
+        } else {
+            delta += a.delta;
+            flat = shade_is_small(delta);
+        }
+    }
+    out.start = start;
+    out.delta = delta;
+    out.flat = flat;
+}
+}  // namespace
+
 PieceProfileTable::PieceProfileTable(const ColourLProfile& ca, const ColourLProfile& cb, const OpacityLProfile& oa,
                                      const OpacityLProfile& ob, double f0, double f1) {
     // Beads of the same bands (the usual stroke) blend without profile copies.
@@ -353,16 +383,9 @@ void PieceProfileTable::blend_into_current(double s) {
     still_samples_ = alike(s) ? still_samples_ + 1 : 0;
     BandRegions& out = sampled_[current_];
     const size_t n = difference_.colours.size();
-    // In place: a region temporary costs out-of-line destructors.
     for (size_t k = 0; k < n; ++k) {
-        BandColour& c = out.colours[k];
-        c = difference_.colours[k];
-        c.scale(s);
-        c.add(at_first_.colours[k]);
-        BandOpacity& o = out.opacities[k];
-        o = difference_.opacities[k];
-        o.scale(s);
-        o.add(at_first_.opacities[k]);
+        blend_band(out.colours[k], difference_.colours[k], at_first_.colours[k], s);
+        blend_band(out.opacities[k], difference_.opacities[k], at_first_.opacities[k], s);
     }
 }
 
