@@ -463,13 +463,20 @@ private:
             m[0] = side(amask_in_range(within_cell(xt, xb, c0)));
             return;
         }
-        EdgeCell e0, e1;
-        crossing_ends(xt, xb, c0, c1, e0, e1);
-        const int n = c0 < c1 ? c1 - c0 : c0 - c1;
-        m[c0 < c1 ? 0 : n] = side(amask_in_range(e0));
-        m[c0 < c1 ? n : 0] = side(amask_in_range(e1));
-        // The one cell a trace puts between the ends runs from one's height to the other's.
-        if (n == 2) m[1] = side(amask_in_range(make_cell(xb > xt ? 3 : 4, e0.exit, e1.entry)));
+        // crossing_ends, whose end cells share the side between them where they
+        // are neighbours: the second division only for a cell between.
+        const bool right = xb > xt;
+        const EdgeCell e0 = entry_cell(xt, xb, c0);
+        const int n = right ? c1 - c0 : c0 - c1;
+        int entry1 = e0.exit;
+        if (n == 2) {
+            entry1 = right ? side_height(256 * c1 - xt, span(xb, xt)) : side_height(xt - 256 * (c1 + 1), span(xt, xb));
+            // The one cell a trace puts between the ends runs from one's height to the other's.
+            m[1] = side(amask_in_range(make_cell(right ? 3 : 4, e0.exit, entry1)));
+        }
+        const EdgeCell e1 = make_cell(right ? 5 : 6, entry1, xb - 256 * c1);
+        m[right ? 0 : n] = side(amask_in_range(e0));
+        m[right ? n : 0] = side(amask_in_range(e1));
     }
 
     void corner_to_row_bottom(int k, int r) {
