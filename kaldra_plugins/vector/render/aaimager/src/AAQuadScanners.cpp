@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <typeinfo>
@@ -72,6 +73,13 @@ protected:
     [[gnu::always_inline]] bool step_as() {
         imager_.set_matte(q_.matte, q_.invert != 0);
         const int r = imager_.current_row();
+        // A row both chains cross whole (most): neither stops in it.
+        if constexpr (Self::kShortRows) {
+            if (r <= last_whole_) {
+                whole_row_pair<Self>();
+                return true;
+            }
+        }
         if (first_) {
             mask_->reset();
             set_up(r);
@@ -85,14 +93,16 @@ protected:
                     chain_[k] = Chain();
                     edge_[k] = ChainEdge();
                 }
+                return !stopped_;
             }
-        } else if (!whole_rows<Self>(r)) {
+        } else {
             // Neither chain is at its bottom or ended: the last step would have answered false.
             mask_->reset();
             live_row_step(0, r);
             live_row_step(1, r);
             emit_row<Self>();
         }
+        if constexpr (Self::kShortRows) set_last_whole();
         return !stopped_;
     }
 
@@ -102,26 +112,25 @@ protected:
         int xt, xb, c0, c1;
     };
 
+    // The last row both chains cross whole after the rows stepped so far: row
+    // r is whole for a chain not pending when its end corner lies below the
+    // row's bottom, (r + 1) * 256 < ty, that is r <= ((ty - 1) >> 8) - 1.
+    void set_last_whole() {
+        auto last = [](const Chain& ch) { return ch.pending ? INT_MIN : ((ch.ty - 1) >> 8) - 1; };
+        last_whole_ = std::min(last(chain_[0]), last(chain_[1]));
+    }
+
     // For a kind with short rows and no chain values (the flat quad): a row
-    // both chains cross whole (no corner in it), most rows. The chains step
-    // and the row is deposited as a short row or through the mask row; false,
-    // with nothing changed, for any other row.
+    // both chains cross whole (no corner in it). The chains step and the row
+    // is deposited as a short row or through the mask row.
     template <class Self>
-    [[gnu::always_inline]] bool whole_rows(int r) {
-        if constexpr (!Self::kShortRows) {
-            return false;
-        } else {
-            Chain &a = chain_[0], &b = chain_[1];
-            const int below = (r + 1) * 256;
-            if (a.pending || b.pending || a.ty <= below || b.ty <= below) return false;
-            const Crossing ca = step_whole(a), cb = step_whole(b);
-            if (static_cast<Self*>(this)->Self::short_row(ca, cb)) return true;
-            mask_->reset();
-            whole_row_cells<0>(ca);
-            whole_row_cells<1>(cb);
-            emit_row<Self>();
-            return true;
-        }
+    [[gnu::always_inline]] void whole_row_pair() {
+        const Crossing ca = step_whole(chain_[0]), cb = step_whole(chain_[1]);
+        if (static_cast<Self*>(this)->Self::short_row(ca, cb)) return;
+        mask_->reset();
+        whole_row_cells<0>(ca);
+        whole_row_cells<1>(cb);
+        emit_row<Self>();
     }
     // The kinds without short rows take every row through the mask row.
     static constexpr bool kShortRows = false;
@@ -240,6 +249,9 @@ protected:
     // Either chain ended (ended_), or either ended or reached its bottom
     // (stopped_): each row tests one flag, not the four of the chains.
     bool ended_ = false, stopped_ = false;
+    // For the kinds with short rows, the last row both chains cross whole
+    // (set_last_whole), none before the first row: a whole row tests only it.
+    int last_whole_ = INT_MIN;
     // False for the flat quad, whose chains carry no values: no call per chain and row.
     bool has_values_ = true;
     RGBAPixel16 flat_colour_;  // the flat quad's, read by its every row
