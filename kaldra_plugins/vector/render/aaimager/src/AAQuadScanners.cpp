@@ -107,9 +107,13 @@ protected:
     }
 
     // A chain's crossing of a whole row: its fixed-point x at the row's top and
-    // bottom, and its columns from c0 to c1 as cell_span gives them.
+    // bottom, and the least and greatest of its columns as cell_span gives
+    // them (c0 and c1 in the crossing's direction).
     struct Crossing {
-        int xt, xb, c0, c1;
+        int xt, xb, lo, hi;
+        bool right() const { return xb > xt; }
+        int c0() const { return right() ? lo : hi; }
+        int c1() const { return right() ? hi : lo; }
     };
 
     // The last row both chains cross whole after the rows stepped so far: row
@@ -143,8 +147,7 @@ protected:
     // them first, as emit_row deposits them from the mask row; false for any
     // other row, which the mask row takes. Forced inline into the row step.
     [[gnu::always_inline]] bool short_row_in(const Crossing& a, const Crossing& b, RGBAPixel16 c) {
-        const int alo = std::min(a.c0, a.c1), ahi = std::max(a.c0, a.c1);
-        const int blo = std::min(b.c0, b.c1), bhi = std::max(b.c0, b.c1);
+        const int alo = a.lo, ahi = a.hi, blo = b.lo, bhi = b.hi;
         if (ahi - alo >= kShortColumns || bhi - blo >= kShortColumns) return false;
         CoverageMask am[kShortColumns], bm[kShortColumns];
         short_masks<0>(a, am);
@@ -171,16 +174,24 @@ protected:
                 [c](int) { return c; });
             return true;
         }
-        const int run0 = std::max(ahi + 1, 0), run1 = std::min(blo, w);
-        if (run0 < run1) imager_.deposit_full_span_inline(run0, run1, c);
-        const int lo = std::max(alo, 0), hi = std::min(bhi, w - 1), a_end = std::min(ahi, w - 1), b_start = std::max(blo, 0);
-        imager_.deposit_partial_stretches(
-            lo, hi,
-            [&](auto&& put) __attribute__((always_inline)) {
-                if (lo <= a_end) put(lo, a_end, [&](int x) __attribute__((always_inline)) { return am[x - alo]; });
-                if (b_start <= hi) put(b_start, hi, [&](int x) __attribute__((always_inline)) { return bm[x - blo]; });
-            },
-            [c](int) { return c; });
+        // The run between the chains, then chain 0's cells lo..a_end and chain
+        // 1's b_start..hi, as clipped to the image.
+        auto deposit = [&](int run0, int run1, int lo, int a_end, int b_start, int hi) __attribute__((always_inline)) {
+            if (run0 < run1) imager_.deposit_full_span_inline(run0, run1, c);
+            imager_.deposit_partial_stretches(
+                lo, hi,
+                [&](auto&& put) __attribute__((always_inline)) {
+                    if (lo <= a_end) put(lo, a_end, [&](int x) __attribute__((always_inline)) { return am[x - alo]; });
+                    if (b_start <= hi) put(b_start, hi, [&](int x) __attribute__((always_inline)) { return bm[x - blo]; });
+                },
+                [c](int) { return c; });
+        };
+        // Within the image (most rows), nothing clipped.
+        if (alo >= 0 && bhi < w)
+            deposit(ahi + 1, blo, alo, ahi, blo, bhi);
+        else
+            deposit(std::max(ahi + 1, 0), std::min(blo, w), std::max(alo, 0), std::min(ahi, w - 1), std::max(blo, 0),
+                    std::min(bhi, w - 1));
         return true;
     }
 
@@ -433,7 +444,7 @@ private:
         c.xt = ch.x_fixed;
         ch.x += ch.dx;
         c.xb = ch.x_fixed = round_in_range(ch.x * 256.0);
-        cell_span_select(c.xt, c.xb, c.c0, c.c1);
+        cell_range(c.xt, c.xb, c.lo, c.hi);
         return c;
     }
     template <int k>
@@ -445,12 +456,12 @@ private:
     // every whole row the short row declines.
     template <int k>
     [[gnu::always_inline]] void whole_row_cells(const Crossing& c) {
-        const int xt = c.xt, xb = c.xb, c0 = c.c0, c1 = c.c1;
+        const int xt = c.xt, xb = c.xb, c0 = c.c0(), c1 = c.c1();
         // The chain's only crossing this row, its cells one per column from c0
         // to c1 (the trace's clipped ones lie outside the image): the range is
         // known before the cells.
         MaskRow* mask = mask_;
-        mask->open_range(k, std::min(c0, c1), std::max(c0, c1));
+        mask->open_range(k, c.lo, c.hi);
         if (c0 == c1) {
             mask->put_mask(k, c0, amask_in_range(within_cell(xt, xb, c0)));
             return;
@@ -464,31 +475,39 @@ private:
         mask->put_mask(k, c1, amask_in_range(e1));
     }
 
-    // Chain k's masks of a row it crosses whole in columns c0 to c1 (fewer
-    // than kShortColumns apart), from the lesser column on.
+    // Chain k's masks of a row it crosses whole in columns lo to hi (fewer
+    // than kShortColumns apart), from lo on: crossing_ends' cells, whose ends
+    // share the side between them where they are neighbours (most), so that
+    // only a cell between needs a second division.
     template <int k>
     [[gnu::always_inline]] static void short_masks(const Crossing& c, CoverageMask m[kShortColumns]) {
         static_assert(kShortColumns == 3, "one cell at most between the ends");
-        const int xt = c.xt, xb = c.xb, c0 = c.c0, c1 = c.c1;
+        const int xt = c.xt, xb = c.xb, lo = c.lo, hi = c.hi, n = hi - lo;
         auto side = [](CoverageMask v) { return k == 0 ? ~v : v; };
-        if (c0 == c1) {
-            m[0] = side(amask_in_range(within_cell(xt, xb, c0)));
+        if (n == 0) {
+            m[0] = side(amask_in_range(within_cell(xt, xb, lo)));
             return;
         }
-        // crossing_ends, whose end cells share the side between them where they
-        // are neighbours: the second division only for a cell between.
-        const bool right = xb > xt;
-        const EdgeCell e0 = entry_cell(xt, xb, c0);
-        const int n = right ? c1 - c0 : c0 - c1;
-        int entry1 = e0.exit;
-        if (n == 2) {
-            entry1 = right ? side_height(256 * c1 - xt, span(xb, xt)) : side_height(xt - 256 * (c1 + 1), span(xt, xb));
-            // The one cell a trace puts between the ends runs from one's height to the other's.
-            m[1] = side(amask_in_range(make_cell(right ? 3 : 4, e0.exit, entry1)));
+        // The one cell a trace puts between the ends runs from one's height to the other's.
+        if (c.right()) {
+            const int sp = span(xb, xt), h0 = side_height(256 * (lo + 1) - xt, sp);
+            int h1 = h0;
+            if (n == 2) {
+                h1 = side_height(256 * hi - xt, sp);
+                m[1] = side(amask_in_range(make_cell(3, h0, h1)));
+            }
+            m[0] = side(amask_in_range(make_cell(2, xt - 256 * lo, h0)));
+            m[n] = side(amask_in_range(make_cell(5, h1, xb - 256 * hi)));
+        } else {
+            const int sp = span(xt, xb), h0 = side_height(xt - 256 * hi, sp);
+            int h1 = h0;
+            if (n == 2) {
+                h1 = side_height(xt - 256 * (lo + 1), sp);
+                m[1] = side(amask_in_range(make_cell(4, h0, h1)));
+            }
+            m[n] = side(amask_in_range(make_cell(0, xt - 256 * hi, h0)));
+            m[0] = side(amask_in_range(make_cell(6, h1, xb - 256 * lo)));
         }
-        const EdgeCell e1 = make_cell(right ? 5 : 6, entry1, xb - 256 * c1);
-        m[right ? 0 : n] = side(amask_in_range(e0));
-        m[right ? n : 0] = side(amask_in_range(e1));
     }
 
     void corner_to_row_bottom(int k, int r) {

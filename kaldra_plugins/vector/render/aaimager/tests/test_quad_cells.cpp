@@ -310,19 +310,19 @@ TEST(AAQuadCells, NeighbouringTraceMatchesTheGeneralTrace) {
                         }
 }
 
-// The whole rows' cell_span without branches gives cell_span's columns: runs
-// either way and level, ending or starting on column boundaries or a unit off
-// them, left of column 0 and far out.
-TEST(AAQuadCells, SelectedCellSpanMatchesCellSpan) {
+// The whole rows' cell_span without branches gives cell_span's columns,
+// least first: runs either way and level, ending or starting on column
+// boundaries or a unit off them, left of column 0 and far out.
+TEST(AAQuadCells, CellRangeMatchesCellSpan) {
     const int xs[] = {0, 1, 255, 256, 257, 511, 512, 513, -1, -255, -256, -257, -512, 1000, 4095,
                       4096, 268435456, -268435456, 2147483647, -2147483647 - 1};
     for (int x0 : xs)
         for (int x1 : xs) {
-            int a0, a1, b0, b1;
-            cell_span(x0, x1, a0, a1);
-            cell_span_select(x0, x1, b0, b1);
-            EXPECT_EQ(b0, a0) << x0 << " to " << x1;
-            EXPECT_EQ(b1, a1) << x0 << " to " << x1;
+            int c0, c1, lo, hi;
+            cell_span(x0, x1, c0, c1);
+            cell_range(x0, x1, lo, hi);
+            EXPECT_EQ(lo, std::min(c0, c1)) << x0 << " to " << x1;
+            EXPECT_EQ(hi, std::max(c0, c1)) << x0 << " to " << x1;
         }
 }
 
