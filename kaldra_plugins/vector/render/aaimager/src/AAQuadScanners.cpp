@@ -470,8 +470,10 @@ private:
         EdgeCell e0, e1;
         crossing_ends(xt, xb, c0, c1, e0, e1);
         mask->put_mask(k, c0, amask_in_range(e0));
-        trace_between(c0, e0.exit, c1, e1.entry, xb > xt ? 3 : 4, -1, width_,
-                      [mask](int x, const EdgeCell& e) __attribute__((always_inline)) { mask->put(k, x, e); });
+        // Neighbouring ends have no cell between: no call for the trace.
+        if (c.hi - c.lo > 1)
+            trace_between(c0, e0.exit, c1, e1.entry, xb > xt ? 3 : 4, -1, width_,
+                          [mask](int x, const EdgeCell& e) __attribute__((always_inline)) { mask->put(k, x, e); });
         mask->put_mask(k, c1, amask_in_range(e1));
     }
 
