@@ -629,11 +629,7 @@ protected:
         if (std::fabs(w) >= 1)
             for (int i = 0; i < 4; ++i) step.v[i] = (value_[1].v[i] - value_[0].v[i]) / w;
         const Shade base = value_[0];
-        deposit_masks([&](int x) {
-            const double u = std::fabs(w) >= 1 ? x + 0.5 - x0 : 0.0;
-            return RGBAPixel16::from_doubles(base.v[0] + step.v[0] * u, base.v[1] + step.v[1] * u,
-                                             base.v[2] + step.v[2] * u, base.v[3] + step.v[3] * u);
-        });
+        deposit_masks([&](int x) { return shade_at(base.v, step.v, std::fabs(w) >= 1 ? x + 0.5 - x0 : 0.0); });
     }
 
 private:

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "AAScanners.h"
 #include "CellGeometry.h"
 #include "ImagerTestSupport.h"
 #include "MaskRow.h"
@@ -324,6 +326,29 @@ TEST(AAQuadCells, CellRangeMatchesCellSpan) {
             EXPECT_EQ(lo, std::min(c0, c1)) << x0 << " to " << x1;
             EXPECT_EQ(hi, std::max(c0, c1)) << x0 << " to " << x1;
         }
+}
+
+// The shaded quads' colour two channels at a time is from_doubles' of the
+// same sums: inside, on and past both ends of the unit range, about the
+// largest value below 65535, NaN and the infinities, in every channel.
+TEST(AAQuadCells, ShadeMatchesFromDoubles) {
+    const double inf = std::numeric_limits<double>::infinity(), top = 65535.0 / 65536.0;
+    const double values[] = {0.0, -0.0, 1e-300, 1e-9, 0.25, 0.5, 0.7071, std::nextafter(top, 0.0), top,
+                             std::nextafter(top, 1.0), std::nextafter(1.0, 0.0), 1.0, 1.0000001, 7.5, -1e-300,
+                             -0.3, -5.0, std::numeric_limits<double>::quiet_NaN(), inf, -inf};
+    const int n = static_cast<int>(sizeof values / sizeof values[0]);
+    for (int i = 0; i < n; ++i)
+        for (double step : {0.0, 0.001, -0.02, 0.3})
+            for (double u : {0.0, 0.5, 3.5, -2.5, 1e6}) {
+                const double base[4] = {values[i], values[(i + 3) % n], values[(i + 7) % n], values[(i + 11) % n]};
+                const double steps[4] = {step, -step, 2 * step, step / 3};
+                const RGBAPixel16 got = shade_at(base, steps, u);
+                const RGBAPixel16 want = RGBAPixel16::from_doubles(base[0] + steps[0] * u, base[1] + steps[1] * u,
+                                                                   base[2] + steps[2] * u, base[3] + steps[3] * u);
+                EXPECT_TRUE(got == want) << i << " step " << step << " u " << u << ": " << got.red << "," << got.green
+                                         << "," << got.blue << "," << got.alpha << " for " << want.red << ","
+                                         << want.green << "," << want.blue << "," << want.alpha;
+            }
 }
 
 }  // namespace
