@@ -245,7 +245,7 @@ protected:
     void deposit_masks(ColourAt&& colour_at) {
         mask_->emit([&](int lo, int hi, auto&& stretches) { imager_.deposit_partial_stretches(lo, hi, stretches, colour_at); },
             [&](int x0, int x1) {
-                for (int x = x0; x < x1; ++x) imager_.deposit_full(x, colour_at(x));
+                for (int x = x0; x < x1; ++x) imager_.deposit_full_inline(x, colour_at(x));
             });
     }
 
