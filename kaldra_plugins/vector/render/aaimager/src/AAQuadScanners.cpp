@@ -629,7 +629,9 @@ protected:
         if (std::fabs(w) >= 1)
             for (int i = 0; i < 4; ++i) step.v[i] = (value_[1].v[i] - value_[0].v[i]) / w;
         const Shade base = value_[0];
-        deposit_masks([&](int x) { return shade_at(base.v, step.v, std::fabs(w) >= 1 ? x + 0.5 - x0 : 0.0); });
+        // By value: the deposits' stores would have the colour's terms read again for every pixel.
+        const bool across = std::fabs(w) >= 1;
+        deposit_masks([base, step, x0, across](int x) { return shade_at(base.v, step.v, across ? x + 0.5 - x0 : 0.0); });
     }
 
 private:
