@@ -2,6 +2,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <typeinfo>
 
 #include "AAImager.h"
@@ -601,23 +602,35 @@ protected:
     struct Shade {
         double v[4] = {0, 0, 0, 0};
     };
+    // Two channels of a shade at a time (SSE2 where it is): the same operations
+    // as channel by channel, in half the instructions.
+    using Pair = double __attribute__((vector_size(16)));
+    static Pair pair(const Shade& s, int i) {
+        Pair p;
+        std::memcpy(&p, s.v + i, sizeof p);
+        return p;
+    }
+    static void put(Shade& s, int i, Pair p) { std::memcpy(s.v + i, &p, sizeof p); }
+    static Pair splat(double d) { return Pair{d, d}; }
+
     Shade corner_shade(int i) const {
         return {{q_.colour[i].red, q_.colour[i].green, q_.colour[i].blue, q_.opacity[i].opacity}};
     }
     void start_chain_values(int k, double offset, double height) override {
         const Shade s = corner_shade(chain_[k].s), t = corner_shade(chain_[k].t);
-        for (int i = 0; i < 4; ++i) {
-            if (height < 1e-6) {
-                value_[k].v[i] = t.v[i];
-                step_[k].v[i] = 0;
-            } else {
-                step_[k].v[i] = (t.v[i] - s.v[i]) / height;
-                value_[k].v[i] = s.v[i] + step_[k].v[i] * offset;
-            }
+        if (height < 1e-6) {
+            value_[k] = t;
+            step_[k] = Shade();
+            return;
+        }
+        for (int i = 0; i < 4; i += 2) {
+            const Pair step = (pair(t, i) - pair(s, i)) / splat(height);
+            put(step_[k], i, step);
+            put(value_[k], i, pair(s, i) + step * splat(offset));
         }
     }
     void advance_chain_values(int k) override {
-        for (int i = 0; i < 4; ++i) value_[k].v[i] += step_[k].v[i];
+        for (int i = 0; i < 4; i += 2) put(value_[k], i, pair(value_[k], i) + pair(step_[k], i));
     }
     void single_row_corners(int lo, int hi) override {
         value_[0] = corner_shade(lo);
@@ -627,7 +640,7 @@ protected:
         const double x0 = edge_[0].xc, w = edge_[1].xc - x0;
         Shade step;
         if (std::fabs(w) >= 1)
-            for (int i = 0; i < 4; ++i) step.v[i] = (value_[1].v[i] - value_[0].v[i]) / w;
+            for (int i = 0; i < 4; i += 2) put(step, i, (pair(value_[1], i) - pair(value_[0], i)) / splat(w));
         const Shade base = value_[0];
         // By value: the deposits' stores would have the colour's terms read again for every pixel.
         const bool across = std::fabs(w) >= 1;
