@@ -302,7 +302,10 @@ private:
             if (t == std::trunc(yp + 1) || t == std::trunc(yp - 1))
                 c_[i].y = yp;
         }
-        for (int i = 0; i < 4; ++i) f_[i] = {fixed(c_[i].x), fixed(c_[i].y)};
+        // Held to kQuadLimit, a corner is in range once scaled: only NaN (0, as
+        // fixed gives it) is tested.
+        auto held_fixed = [](double v) { return v == v ? round_in_range(v * 256.0) : 0; };
+        for (int i = 0; i < 4; ++i) f_[i] = {held_fixed(c_[i].x), held_fixed(c_[i].y)};
         const int top = q_.top;
         bottom_ = static_cast<uint8_t>(q_.bottom);
         if (f_[top].y < 0) {
