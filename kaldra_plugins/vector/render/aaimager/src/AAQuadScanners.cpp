@@ -348,11 +348,15 @@ private:
         return CellLine(f_[ch.s].x, f_[ch.s].y, f_[ch.t].x, f_[ch.t].y);
     }
 
+    // Within is true where the row's top crosses the edge between its ends:
+    // its x there, between theirs, is rounded without holding (an edge
+    // starting below the row may reach it anywhere).
+    template <bool within = false>
     void set_row_top(int k, int row) {
         Chain& ch = chain_[k];
         const CellLine& line = edge_[k].line;
         ch.x = line.horizontal ? 0.0 : line.x_at(row);
-        ch.x_fixed = fixed(ch.x);
+        ch.x_fixed = within ? round_in_range(ch.x * 256.0) : fixed(ch.x);
         ch.dx = line.horizontal ? 0.0 : -line.b / line.a;
     }
 
@@ -402,7 +406,7 @@ private:
             ch.produced = true;
             edge_[k].line = line_of(ch);
             if (r < ((T.y - 1) >> 8)) {
-                set_row_top(k, r + 1);
+                set_row_top<true>(k, r + 1);
                 corner_to_row_bottom(k, r);
                 set_centre(k, r);
                 return true;
