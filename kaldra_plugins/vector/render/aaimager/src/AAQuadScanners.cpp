@@ -99,8 +99,9 @@ protected:
         } else {
             // Neither chain is at its bottom or ended: the last step would have answered false.
             mask_->reset();
-            live_row_step(0, r);
-            live_row_step(1, r);
+            // The kinds without short rows take every whole row here: its cells inline.
+            live_row_step<!Self::kShortRows>(0, r);
+            live_row_step<!Self::kShortRows>(1, r);
             emit_row<Self>();
         }
         if constexpr (Self::kShortRows) set_last_whole();
@@ -422,6 +423,7 @@ private:
     }
     // row_step of a chain neither at its bottom nor ended. Inline: a row step
     // makes its two calls with the chain a constant.
+    template <bool inline_whole = false>
     [[gnu::always_inline]] void live_row_step(int k, int r) {
         Chain& ch = chain_[k];
         bool continued = false;
@@ -433,10 +435,16 @@ private:
             if (next_edge(k)) continued = walk(k, r);
         } else {
             // The chain as a constant: a whole row's stores index no arrays by it.
-            if (k == 0)
+            if constexpr (inline_whole) {
+                if (k == 0)
+                    whole_row_cells<0>(step_whole(chain_[0]));
+                else
+                    whole_row_cells<1>(step_whole(chain_[1]));
+            } else if (k == 0) {
                 whole_row<0>();
-            else
+            } else {
                 whole_row<1>();
+            }
         }
         if (!continued && has_values_) {
             edge_[k].xc += ch.dx;
