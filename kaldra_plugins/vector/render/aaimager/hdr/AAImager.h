@@ -70,6 +70,14 @@ public:
     }
     // As deposit_partial, while a row with primitives renders.
     void deposit_full(int x, RGBAPixel16 colour);
+    // deposit_full, inline for an opaque colour over an 8-bit row without a
+    // matte: the shaded quads' runs between their chains, pixel by pixel,
+    // whose pixels take the colour without the calls.
+    [[gnu::always_inline]] void deposit_full_inline(int x, RGBAPixel16 colour) {
+        if (colour.alpha != 65535 || !out8_ || matte_) return deposit_full(x, colour);
+        drop_head(x);
+        fill_opaque8(out8_, x, x + 1, colour);
+    }
     // deposit_full over [x0, x1), the same pixel by pixel, in runs where it can.
     void deposit_full_span(int x0, int x1, RGBAPixel16 colour);
     // deposit_full_span, inline for an opaque colour over an 8-bit row without

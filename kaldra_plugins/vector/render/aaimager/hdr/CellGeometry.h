@@ -174,13 +174,14 @@ inline void cell_span(int x0, int x1, int& c0, int& c1) {
         c0 = c1 = x0 >> 8;
     }
 }
-// cell_span without branches, the end the run moves away from stepped back
-// one unit first: for the quads' whole rows, where every chain asks it on
-// every row and its direction changes from quad to quad (the fills' edges,
-// row after row of one edge, predict the branches).
-inline void cell_span_select(int x0, int x1, int& c0, int& c1) {
-    c0 = (x0 - static_cast<int>(x1 < x0)) >> 8;
-    c1 = (x1 - static_cast<int>(x1 > x0)) >> 8;
+// cell_span's columns as the lesser and greater, without branches: the
+// greater end stepped back one unit where the run moves at all. For the
+// quads' whole rows, where every chain asks it on every row and its
+// direction changes from quad to quad (the fills' edges, row after row of
+// one edge, predict cell_span's branches).
+inline void cell_range(int x0, int x1, int& lo, int& hi) {
+    lo = std::min(x0, x1) >> 8;
+    hi = (std::max(x0, x1) - static_cast<int>(x0 != x1)) >> 8;
 }
 
 // Emits the side-to-side cells of kind strictly between columns c0 and c1,

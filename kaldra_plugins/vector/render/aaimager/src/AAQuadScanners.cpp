@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <typeinfo>
 
 #include "AAImager.h"
@@ -72,6 +74,13 @@ protected:
     [[gnu::always_inline]] bool step_as() {
         imager_.set_matte(q_.matte, q_.invert != 0);
         const int r = imager_.current_row();
+        // A row both chains cross whole (most): neither stops in it.
+        if constexpr (Self::kShortRows) {
+            if (r <= last_whole_) {
+                whole_row_pair<Self>();
+                return true;
+            }
+        }
         if (first_) {
             mask_->reset();
             set_up(r);
@@ -85,43 +94,49 @@ protected:
                     chain_[k] = Chain();
                     edge_[k] = ChainEdge();
                 }
+                return !stopped_;
             }
-        } else if (!whole_rows<Self>(r)) {
+        } else {
             // Neither chain is at its bottom or ended: the last step would have answered false.
             mask_->reset();
-            live_row_step(0, r);
-            live_row_step(1, r);
+            // The kinds without short rows take every whole row here: its cells inline.
+            live_row_step<!Self::kShortRows>(0, r);
+            live_row_step<!Self::kShortRows>(1, r);
             emit_row<Self>();
         }
+        if constexpr (Self::kShortRows) set_last_whole();
         return !stopped_;
     }
 
     // A chain's crossing of a whole row: its fixed-point x at the row's top and
-    // bottom, and its columns from c0 to c1 as cell_span gives them.
+    // bottom, and the least and greatest of its columns as cell_span gives
+    // them (c0 and c1 in the crossing's direction).
     struct Crossing {
-        int xt, xb, c0, c1;
+        int xt, xb, lo, hi;
+        bool right() const { return xb > xt; }
+        int c0() const { return right() ? lo : hi; }
+        int c1() const { return right() ? hi : lo; }
     };
 
+    // The last row both chains cross whole after the rows stepped so far: row
+    // r is whole for a chain not pending when its end corner lies below the
+    // row's bottom, (r + 1) * 256 < ty, that is r <= ((ty - 1) >> 8) - 1.
+    void set_last_whole() {
+        auto last = [](const Chain& ch) { return ch.pending ? INT_MIN : ((ch.ty - 1) >> 8) - 1; };
+        last_whole_ = std::min(last(chain_[0]), last(chain_[1]));
+    }
+
     // For a kind with short rows and no chain values (the flat quad): a row
-    // both chains cross whole (no corner in it), most rows. The chains step
-    // and the row is deposited as a short row or through the mask row; false,
-    // with nothing changed, for any other row.
+    // both chains cross whole (no corner in it). The chains step and the row
+    // is deposited as a short row or through the mask row.
     template <class Self>
-    [[gnu::always_inline]] bool whole_rows(int r) {
-        if constexpr (!Self::kShortRows) {
-            return false;
-        } else {
-            Chain &a = chain_[0], &b = chain_[1];
-            const int below = (r + 1) * 256;
-            if (a.pending || b.pending || a.ty <= below || b.ty <= below) return false;
-            const Crossing ca = step_whole(a), cb = step_whole(b);
-            if (static_cast<Self*>(this)->Self::short_row(ca, cb)) return true;
-            mask_->reset();
-            whole_row_cells<0>(ca);
-            whole_row_cells<1>(cb);
-            emit_row<Self>();
-            return true;
-        }
+    [[gnu::always_inline]] void whole_row_pair() {
+        const Crossing ca = step_whole(chain_[0]), cb = step_whole(chain_[1]);
+        if (static_cast<Self*>(this)->Self::short_row(ca, cb)) return;
+        mask_->reset();
+        whole_row_cells<0>(ca);
+        whole_row_cells<1>(cb);
+        emit_row<Self>();
     }
     // The kinds without short rows take every row through the mask row.
     static constexpr bool kShortRows = false;
@@ -134,8 +149,7 @@ protected:
     // them first, as emit_row deposits them from the mask row; false for any
     // other row, which the mask row takes. Forced inline into the row step.
     [[gnu::always_inline]] bool short_row_in(const Crossing& a, const Crossing& b, RGBAPixel16 c) {
-        const int alo = std::min(a.c0, a.c1), ahi = std::max(a.c0, a.c1);
-        const int blo = std::min(b.c0, b.c1), bhi = std::max(b.c0, b.c1);
+        const int alo = a.lo, ahi = a.hi, blo = b.lo, bhi = b.hi;
         if (ahi - alo >= kShortColumns || bhi - blo >= kShortColumns) return false;
         CoverageMask am[kShortColumns], bm[kShortColumns];
         short_masks<0>(a, am);
@@ -162,16 +176,24 @@ protected:
                 [c](int) { return c; });
             return true;
         }
-        const int run0 = std::max(ahi + 1, 0), run1 = std::min(blo, w);
-        if (run0 < run1) imager_.deposit_full_span_inline(run0, run1, c);
-        const int lo = std::max(alo, 0), hi = std::min(bhi, w - 1), a_end = std::min(ahi, w - 1), b_start = std::max(blo, 0);
-        imager_.deposit_partial_stretches(
-            lo, hi,
-            [&](auto&& put) __attribute__((always_inline)) {
-                if (lo <= a_end) put(lo, a_end, [&](int x) __attribute__((always_inline)) { return am[x - alo]; });
-                if (b_start <= hi) put(b_start, hi, [&](int x) __attribute__((always_inline)) { return bm[x - blo]; });
-            },
-            [c](int) { return c; });
+        // The run between the chains, then chain 0's cells lo..a_end and chain
+        // 1's b_start..hi, as clipped to the image.
+        auto deposit = [&](int run0, int run1, int lo, int a_end, int b_start, int hi) __attribute__((always_inline)) {
+            if (run0 < run1) imager_.deposit_full_span_inline(run0, run1, c);
+            imager_.deposit_partial_stretches(
+                lo, hi,
+                [&](auto&& put) __attribute__((always_inline)) {
+                    if (lo <= a_end) put(lo, a_end, [&](int x) __attribute__((always_inline)) { return am[x - alo]; });
+                    if (b_start <= hi) put(b_start, hi, [&](int x) __attribute__((always_inline)) { return bm[x - blo]; });
+                },
+                [c](int) { return c; });
+        };
+        // Within the image (most rows), nothing clipped.
+        if (alo >= 0 && bhi < w)
+            deposit(ahi + 1, blo, alo, ahi, blo, bhi);
+        else
+            deposit(std::max(ahi + 1, 0), std::min(blo, w), std::max(alo, 0), std::min(ahi, w - 1), std::max(blo, 0),
+                    std::min(bhi, w - 1));
         return true;
     }
 
@@ -225,7 +247,7 @@ protected:
     void deposit_masks(ColourAt&& colour_at) {
         mask_->emit([&](int lo, int hi, auto&& stretches) { imager_.deposit_partial_stretches(lo, hi, stretches, colour_at); },
             [&](int x0, int x1) {
-                for (int x = x0; x < x1; ++x) imager_.deposit_full(x, colour_at(x));
+                for (int x = x0; x < x1; ++x) imager_.deposit_full_inline(x, colour_at(x));
             });
     }
 
@@ -240,6 +262,9 @@ protected:
     // Either chain ended (ended_), or either ended or reached its bottom
     // (stopped_): each row tests one flag, not the four of the chains.
     bool ended_ = false, stopped_ = false;
+    // For the kinds with short rows, the last row both chains cross whole
+    // (set_last_whole), none before the first row: a whole row tests only it.
+    int last_whole_ = INT_MIN;
     // False for the flat quad, whose chains carry no values: no call per chain and row.
     bool has_values_ = true;
     RGBAPixel16 flat_colour_;  // the flat quad's, read by its every row
@@ -278,7 +303,10 @@ private:
             if (t == std::trunc(yp + 1) || t == std::trunc(yp - 1))
                 c_[i].y = yp;
         }
-        for (int i = 0; i < 4; ++i) f_[i] = {fixed(c_[i].x), fixed(c_[i].y)};
+        // Held to kQuadLimit, a corner is in range once scaled: only NaN (0, as
+        // fixed gives it) is tested.
+        auto held_fixed = [](double v) { return v == v ? round_in_range(v * 256.0) : 0; };
+        for (int i = 0; i < 4; ++i) f_[i] = {held_fixed(c_[i].x), held_fixed(c_[i].y)};
         const int top = q_.top;
         bottom_ = static_cast<uint8_t>(q_.bottom);
         if (f_[top].y < 0) {
@@ -321,11 +349,15 @@ private:
         return CellLine(f_[ch.s].x, f_[ch.s].y, f_[ch.t].x, f_[ch.t].y);
     }
 
+    // Within is true where the row's top crosses the edge between its ends:
+    // its x there, between theirs, is rounded without holding (an edge
+    // starting below the row may reach it anywhere).
+    template <bool within = false>
     void set_row_top(int k, int row) {
         Chain& ch = chain_[k];
         const CellLine& line = edge_[k].line;
         ch.x = line.horizontal ? 0.0 : line.x_at(row);
-        ch.x_fixed = fixed(ch.x);
+        ch.x_fixed = within ? round_in_range(ch.x * 256.0) : fixed(ch.x);
         ch.dx = line.horizontal ? 0.0 : -line.b / line.a;
     }
 
@@ -375,7 +407,7 @@ private:
             ch.produced = true;
             edge_[k].line = line_of(ch);
             if (r < ((T.y - 1) >> 8)) {
-                set_row_top(k, r + 1);
+                set_row_top<true>(k, r + 1);
                 corner_to_row_bottom(k, r);
                 set_centre(k, r);
                 return true;
@@ -391,6 +423,7 @@ private:
     }
     // row_step of a chain neither at its bottom nor ended. Inline: a row step
     // makes its two calls with the chain a constant.
+    template <bool inline_whole = false>
     [[gnu::always_inline]] void live_row_step(int k, int r) {
         Chain& ch = chain_[k];
         bool continued = false;
@@ -402,10 +435,16 @@ private:
             if (next_edge(k)) continued = walk(k, r);
         } else {
             // The chain as a constant: a whole row's stores index no arrays by it.
-            if (k == 0)
+            if constexpr (inline_whole) {
+                if (k == 0)
+                    whole_row_cells<0>(step_whole(chain_[0]));
+                else
+                    whole_row_cells<1>(step_whole(chain_[1]));
+            } else if (k == 0) {
                 whole_row<0>();
-            else
+            } else {
                 whole_row<1>();
+            }
         }
         if (!continued && has_values_) {
             edge_[k].xc += ch.dx;
@@ -421,7 +460,7 @@ private:
         c.xt = ch.x_fixed;
         ch.x += ch.dx;
         c.xb = ch.x_fixed = round_in_range(ch.x * 256.0);
-        cell_span_select(c.xt, c.xb, c.c0, c.c1);
+        cell_range(c.xt, c.xb, c.lo, c.hi);
         return c;
     }
     template <int k>
@@ -433,12 +472,12 @@ private:
     // every whole row the short row declines.
     template <int k>
     [[gnu::always_inline]] void whole_row_cells(const Crossing& c) {
-        const int xt = c.xt, xb = c.xb, c0 = c.c0, c1 = c.c1;
+        const int xt = c.xt, xb = c.xb, c0 = c.c0(), c1 = c.c1();
         // The chain's only crossing this row, its cells one per column from c0
         // to c1 (the trace's clipped ones lie outside the image): the range is
         // known before the cells.
         MaskRow* mask = mask_;
-        mask->open_range(k, std::min(c0, c1), std::max(c0, c1));
+        mask->open_range(k, c.lo, c.hi);
         if (c0 == c1) {
             mask->put_mask(k, c0, amask_in_range(within_cell(xt, xb, c0)));
             return;
@@ -447,29 +486,46 @@ private:
         EdgeCell e0, e1;
         crossing_ends(xt, xb, c0, c1, e0, e1);
         mask->put_mask(k, c0, amask_in_range(e0));
-        trace_between(c0, e0.exit, c1, e1.entry, xb > xt ? 3 : 4, -1, width_,
-                      [mask](int x, const EdgeCell& e) __attribute__((always_inline)) { mask->put(k, x, e); });
+        // Neighbouring ends have no cell between: no call for the trace.
+        if (c.hi - c.lo > 1)
+            trace_between(c0, e0.exit, c1, e1.entry, xb > xt ? 3 : 4, -1, width_,
+                          [mask](int x, const EdgeCell& e) __attribute__((always_inline)) { mask->put(k, x, e); });
         mask->put_mask(k, c1, amask_in_range(e1));
     }
 
-    // Chain k's masks of a row it crosses whole in columns c0 to c1 (fewer
-    // than kShortColumns apart), from the lesser column on.
+    // Chain k's masks of a row it crosses whole in columns lo to hi (fewer
+    // than kShortColumns apart), from lo on: crossing_ends' cells, whose ends
+    // share the side between them where they are neighbours (most), so that
+    // only a cell between needs a second division.
     template <int k>
     [[gnu::always_inline]] static void short_masks(const Crossing& c, CoverageMask m[kShortColumns]) {
         static_assert(kShortColumns == 3, "one cell at most between the ends");
-        const int xt = c.xt, xb = c.xb, c0 = c.c0, c1 = c.c1;
+        const int xt = c.xt, xb = c.xb, lo = c.lo, hi = c.hi, n = hi - lo;
         auto side = [](CoverageMask v) { return k == 0 ? ~v : v; };
-        if (c0 == c1) {
-            m[0] = side(amask_in_range(within_cell(xt, xb, c0)));
+        if (n == 0) {
+            m[0] = side(amask_in_range(within_cell(xt, xb, lo)));
             return;
         }
-        EdgeCell e0, e1;
-        crossing_ends(xt, xb, c0, c1, e0, e1);
-        const int n = c0 < c1 ? c1 - c0 : c0 - c1;
-        m[c0 < c1 ? 0 : n] = side(amask_in_range(e0));
-        m[c0 < c1 ? n : 0] = side(amask_in_range(e1));
         // The one cell a trace puts between the ends runs from one's height to the other's.
-        if (n == 2) m[1] = side(amask_in_range(make_cell(xb > xt ? 3 : 4, e0.exit, e1.entry)));
+        if (c.right()) {
+            const int sp = span(xb, xt), h0 = side_height(256 * (lo + 1) - xt, sp);
+            int h1 = h0;
+            if (n == 2) {
+                h1 = side_height(256 * hi - xt, sp);
+                m[1] = side(amask_in_range(make_cell(3, h0, h1)));
+            }
+            m[0] = side(amask_in_range(make_cell(2, xt - 256 * lo, h0)));
+            m[n] = side(amask_in_range(make_cell(5, h1, xb - 256 * hi)));
+        } else {
+            const int sp = span(xt, xb), h0 = side_height(xt - 256 * hi, sp);
+            int h1 = h0;
+            if (n == 2) {
+                h1 = side_height(xt - 256 * (lo + 1), sp);
+                m[1] = side(amask_in_range(make_cell(4, h0, h1)));
+            }
+            m[n] = side(amask_in_range(make_cell(0, xt - 256 * hi, h0)));
+            m[0] = side(amask_in_range(make_cell(6, h1, xb - 256 * lo)));
+        }
     }
 
     void corner_to_row_bottom(int k, int r) {
@@ -561,23 +617,35 @@ protected:
     struct Shade {
         double v[4] = {0, 0, 0, 0};
     };
+    // Two channels of a shade at a time (SSE2 where it is): the same operations
+    // as channel by channel, in half the instructions.
+    using Pair = double __attribute__((vector_size(16)));
+    static Pair pair(const Shade& s, int i) {
+        Pair p;
+        std::memcpy(&p, s.v + i, sizeof p);
+        return p;
+    }
+    static void put(Shade& s, int i, Pair p) { std::memcpy(s.v + i, &p, sizeof p); }
+    static Pair splat(double d) { return Pair{d, d}; }
+
     Shade corner_shade(int i) const {
         return {{q_.colour[i].red, q_.colour[i].green, q_.colour[i].blue, q_.opacity[i].opacity}};
     }
     void start_chain_values(int k, double offset, double height) override {
         const Shade s = corner_shade(chain_[k].s), t = corner_shade(chain_[k].t);
-        for (int i = 0; i < 4; ++i) {
-            if (height < 1e-6) {
-                value_[k].v[i] = t.v[i];
-                step_[k].v[i] = 0;
-            } else {
-                step_[k].v[i] = (t.v[i] - s.v[i]) / height;
-                value_[k].v[i] = s.v[i] + step_[k].v[i] * offset;
-            }
+        if (height < 1e-6) {
+            value_[k] = t;
+            step_[k] = Shade();
+            return;
+        }
+        for (int i = 0; i < 4; i += 2) {
+            const Pair step = (pair(t, i) - pair(s, i)) / splat(height);
+            put(step_[k], i, step);
+            put(value_[k], i, pair(s, i) + step * splat(offset));
         }
     }
     void advance_chain_values(int k) override {
-        for (int i = 0; i < 4; ++i) value_[k].v[i] += step_[k].v[i];
+        for (int i = 0; i < 4; i += 2) put(value_[k], i, pair(value_[k], i) + pair(step_[k], i));
     }
     void single_row_corners(int lo, int hi) override {
         value_[0] = corner_shade(lo);
@@ -587,13 +655,11 @@ protected:
         const double x0 = edge_[0].xc, w = edge_[1].xc - x0;
         Shade step;
         if (std::fabs(w) >= 1)
-            for (int i = 0; i < 4; ++i) step.v[i] = (value_[1].v[i] - value_[0].v[i]) / w;
+            for (int i = 0; i < 4; i += 2) put(step, i, (pair(value_[1], i) - pair(value_[0], i)) / splat(w));
         const Shade base = value_[0];
-        deposit_masks([&](int x) {
-            const double u = std::fabs(w) >= 1 ? x + 0.5 - x0 : 0.0;
-            return RGBAPixel16::from_doubles(base.v[0] + step.v[0] * u, base.v[1] + step.v[1] * u,
-                                             base.v[2] + step.v[2] * u, base.v[3] + step.v[3] * u);
-        });
+        // By value: the deposits' stores would have the colour's terms read again for every pixel.
+        const bool across = std::fabs(w) >= 1;
+        deposit_masks([base, step, x0, across](int x) { return shade_at(base.v, step.v, across ? x + 0.5 - x0 : 0.0); });
     }
 
 private:

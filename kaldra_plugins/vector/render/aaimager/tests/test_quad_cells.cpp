@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "AAScanners.h"
 #include "CellGeometry.h"
 #include "ImagerTestSupport.h"
 #include "MaskRow.h"
@@ -310,20 +312,43 @@ TEST(AAQuadCells, NeighbouringTraceMatchesTheGeneralTrace) {
                         }
 }
 
-// The whole rows' cell_span without branches gives cell_span's columns: runs
-// either way and level, ending or starting on column boundaries or a unit off
-// them, left of column 0 and far out.
-TEST(AAQuadCells, SelectedCellSpanMatchesCellSpan) {
+// The whole rows' cell_span without branches gives cell_span's columns,
+// least first: runs either way and level, ending or starting on column
+// boundaries or a unit off them, left of column 0 and far out.
+TEST(AAQuadCells, CellRangeMatchesCellSpan) {
     const int xs[] = {0, 1, 255, 256, 257, 511, 512, 513, -1, -255, -256, -257, -512, 1000, 4095,
                       4096, 268435456, -268435456, 2147483647, -2147483647 - 1};
     for (int x0 : xs)
         for (int x1 : xs) {
-            int a0, a1, b0, b1;
-            cell_span(x0, x1, a0, a1);
-            cell_span_select(x0, x1, b0, b1);
-            EXPECT_EQ(b0, a0) << x0 << " to " << x1;
-            EXPECT_EQ(b1, a1) << x0 << " to " << x1;
+            int c0, c1, lo, hi;
+            cell_span(x0, x1, c0, c1);
+            cell_range(x0, x1, lo, hi);
+            EXPECT_EQ(lo, std::min(c0, c1)) << x0 << " to " << x1;
+            EXPECT_EQ(hi, std::max(c0, c1)) << x0 << " to " << x1;
         }
+}
+
+// The shaded quads' colour two channels at a time is from_doubles' of the
+// same sums: inside, on and past both ends of the unit range, about the
+// largest value below 65535, NaN and the infinities, in every channel.
+TEST(AAQuadCells, ShadeMatchesFromDoubles) {
+    const double inf = std::numeric_limits<double>::infinity(), top = 65535.0 / 65536.0;
+    const double values[] = {0.0, -0.0, 1e-300, 1e-9, 0.25, 0.5, 0.7071, std::nextafter(top, 0.0), top,
+                             std::nextafter(top, 1.0), std::nextafter(1.0, 0.0), 1.0, 1.0000001, 7.5, -1e-300,
+                             -0.3, -5.0, std::numeric_limits<double>::quiet_NaN(), inf, -inf};
+    const int n = static_cast<int>(sizeof values / sizeof values[0]);
+    for (int i = 0; i < n; ++i)
+        for (double step : {0.0, 0.001, -0.02, 0.3})
+            for (double u : {0.0, 0.5, 3.5, -2.5, 1e6}) {
+                const double base[4] = {values[i], values[(i + 3) % n], values[(i + 7) % n], values[(i + 11) % n]};
+                const double steps[4] = {step, -step, 2 * step, step / 3};
+                const RGBAPixel16 got = shade_at(base, steps, u);
+                const RGBAPixel16 want = RGBAPixel16::from_doubles(base[0] + steps[0] * u, base[1] + steps[1] * u,
+                                                                   base[2] + steps[2] * u, base[3] + steps[3] * u);
+                EXPECT_TRUE(got == want) << i << " step " << step << " u " << u << ": " << got.red << "," << got.green
+                                         << "," << got.blue << "," << got.alpha << " for " << want.red << ","
+                                         << want.green << "," << want.blue << "," << want.alpha;
+            }
 }
 
 }  // namespace
