@@ -186,6 +186,11 @@ public:
         }
         return out;
     }
+    // The colours run[k - 1] down to run[0] (a whole-pixel run, front first)
+    // laid each over what lies below it from out up, as straight_over_word
+    // lays them, those left fainter than 4 of alpha (over 64 samples) losing
+    // their channels: the whole-pixel walk's way back up. Colours as words.
+    static uint64_t lay_run(uint64_t out, const uint64_t* run, int k);
     const FragmentPool& pool() const { return pool_; }
     // Whether rows count their lone pixels' samples by the processor's
     // population count, where it has one (the figures are the same); off, by
