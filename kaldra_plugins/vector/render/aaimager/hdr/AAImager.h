@@ -293,7 +293,8 @@ private:
     void write_opaque(int x, const RGBAPixel16& c);
     // The straight colour over output pixels [x0, x1).
     void composite_span(int x0, int x1, const RGBAPixel16& c);
-    void composite_pixel(int x, const RGBAPixel16& c) {
+    // Forced inline: every resolved pixel comes here.
+    [[gnu::always_inline]] void composite_pixel(int x, const RGBAPixel16& c) {
         if (out8_)
             composite_straight8_pixel(out8_, x, c);
         else
