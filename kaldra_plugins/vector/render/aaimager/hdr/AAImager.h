@@ -194,6 +194,11 @@ public:
         }
         return out;
     }
+    // The colours run[k - 1] down to run[0] (a whole-pixel run, front first)
+    // laid each over what lies below it from out up, as straight_over_word
+    // lays them, those left fainter than 4 of alpha (over 64 samples) losing
+    // their channels: the whole-pixel walk's way back up. Colours as words.
+    static uint64_t lay_run(uint64_t out, const uint64_t* run, int k);
     const FragmentPool& pool() const { return pool_; }
     // Whether rows count their lone pixels' samples by the processor's
     // population count, where it has one (the figures are the same); off, by
@@ -296,7 +301,8 @@ private:
     void write_opaque(int x, const RGBAPixel16& c);
     // The straight colour over output pixels [x0, x1).
     void composite_span(int x0, int x1, const RGBAPixel16& c);
-    void composite_pixel(int x, const RGBAPixel16& c) {
+    // Forced inline: every resolved pixel comes here.
+    [[gnu::always_inline]] void composite_pixel(int x, const RGBAPixel16& c) {
         if (out8_)
             composite_straight8_pixel(out8_, x, c);
         else

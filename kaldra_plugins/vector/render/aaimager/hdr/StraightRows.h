@@ -9,6 +9,10 @@
 
 #include "QORPixelRow.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // Pixels [from, to) of the row's samples (4 per pixel).
 void composite_straight8(unsigned char* samples, int from, int to, const RGBAPixel16& colour);
 
@@ -68,21 +72,104 @@ inline void composite_under(unsigned char* p, const uint32_t c[3], uint32_t a) {
         p[3] = static_cast<unsigned char>(na);
     }
 }
+
+#if defined(__SSE2__)
+// round(x * y / 255) in 16-bit lanes (x * y + 128 stays below 65536).
+inline __m128i mul8x(__m128i x, __m128i y) {
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, y), _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+
+// The colour's lanes for under_lanes: its channels and alpha a (0 < a < 255)
+// as r g b a r g b a, a and 255 - a in every lane, and their products.
+struct UnderColour {
+    __m128i cv, av, iav, cav;
+    explicit UnderColour(__m128i colour_lanes) : cv(colour_lanes) {
+        av = _mm_shufflehi_epi16(_mm_shufflelo_epi16(cv, 0xFF), 0xFF);
+        iav = _mm_sub_epi16(_mm_set1_epi16(255), av);
+        cav = _mm_mullo_epi16(cv, av);
+    }
+};
+
+// Opaque destination pixels d (16-bit lanes r g b a, one or two pixels)
+// under the colour: each channel towards c by mul8(a, |c - d|), alpha
+// staying 255.
+inline __m128i toward_lanes(__m128i d, const UnderColour& u) {
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i alpha_lanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    const __m128i up = _mm_cmpgt_epi16(u.cv, d);
+    const __m128i diff = _mm_sub_epi16(_mm_max_epi16(u.cv, d), _mm_min_epi16(u.cv, d));
+    const __m128i m = mul8x(u.av, diff);
+    const __m128i opaque = _mm_or_si128(_mm_and_si128(up, _mm_add_epi16(d, m)), _mm_andnot_si128(up, _mm_sub_epi16(d, m)));
+    return _mm_or_si128(_mm_andnot_si128(alpha_lanes, opaque), _mm_and_si128(alpha_lanes, full));
+}
+
+// Destination pixels d (16-bit lanes r g b a, two pixels, or one in the low
+// half where Two is false) under the colour, by the rules of composite_under.
+// Under a translucent pixel the new value is
+// floor((mul8(d, A) (255 - a) + c a) / (a + mul8(A, 255 - a))), which for a
+// clear pixel (A = 0) gives c and a as well; the quotient is taken in single
+// precision, exact here since the numerator is below 2^16 and the divisor at
+// most 255, so a quotient short of an integer stays more than 1/255 short.
+// Under an opaque pixel, toward_lanes.
+template <bool Two>
+inline __m128i under_lanes(__m128i d, const UnderColour& u) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i alpha_lanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    // Each pixel's alpha in its four lanes.
+    const __m128i A = _mm_shufflehi_epi16(_mm_shufflelo_epi16(d, 0xFF), 0xFF);
+    const __m128i num = _mm_add_epi16(_mm_mullo_epi16(mul8x(d, A), u.iav), u.cav);
+    const __m128i na = _mm_add_epi16(u.av, mul8x(A, u.iav));
+    const __m128 lo = _mm_div_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(num, zero)), _mm_cvtepi32_ps(_mm_unpacklo_epi16(na, zero)));
+    __m128i hi_q = zero;
+    if constexpr (Two)
+        hi_q = _mm_cvttps_epi32(
+            _mm_div_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(num, zero)), _mm_cvtepi32_ps(_mm_unpackhi_epi16(na, zero))));
+    __m128i general = _mm_packs_epi32(_mm_cvttps_epi32(lo), hi_q);
+    general = _mm_min_epi16(general, full);
+    // The alpha lanes take the new alpha itself.
+    general = _mm_or_si128(_mm_andnot_si128(alpha_lanes, general), _mm_and_si128(alpha_lanes, _mm_min_epi16(na, full)));
+    const __m128i is_opaque = _mm_cmpeq_epi16(A, full);
+    return _mm_or_si128(_mm_and_si128(is_opaque, toward_lanes(d, u)), _mm_andnot_si128(is_opaque, general));
+}
+#endif
 }  // namespace straight_rows
 
 // composite_straight8 for the one pixel at x, inline: resolved edge pixels
 // are composited one at a time.
-inline void composite_straight8_pixel(unsigned char* samples, int x, const RGBAPixel16& colour) {
+[[gnu::always_inline]] inline void composite_straight8_pixel(unsigned char* samples, int x, const RGBAPixel16& colour) {
     const uint32_t a = colour.alpha >> 8;
     if (a == 0) return;
     unsigned char* p = samples + 4 * static_cast<size_t>(x);
-    const uint32_t c[3] = {uint32_t(colour.red >> 8), uint32_t(colour.green >> 8), uint32_t(colour.blue >> 8)};
     if (a == 255) {
-        p[0] = static_cast<unsigned char>(c[0]);
-        p[1] = static_cast<unsigned char>(c[1]);
-        p[2] = static_cast<unsigned char>(c[2]);
+        p[0] = static_cast<unsigned char>(colour.red >> 8);
+        p[1] = static_cast<unsigned char>(colour.green >> 8);
+        p[2] = static_cast<unsigned char>(colour.blue >> 8);
         p[3] = 255;
         return;
     }
+#if defined(__SSE2__)
+    // A clear pixel takes the colour itself: most often the only kind (a
+    // sparse scene), and then cheaper asked than worked out.
+    if (p[3] == 0) {
+        p[0] = static_cast<unsigned char>(colour.red >> 8);
+        p[1] = static_cast<unsigned char>(colour.green >> 8);
+        p[2] = static_cast<unsigned char>(colour.blue >> 8);
+        p[3] = static_cast<unsigned char>(a);
+        return;
+    }
+    // The colour's 8-bit values are the top bytes of its 16-bit fields, lane by lane.
+    const straight_rows::UnderColour u(_mm_srli_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&colour)), 8));
+    uint32_t dst;
+    std::memcpy(&dst, p, 4);
+    const __m128i d = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(dst)), _mm_setzero_si128());
+    // An opaque one (where a stroke lies over another) needs no quotient.
+    const __m128i out = p[3] == 255 ? straight_rows::toward_lanes(d, u) : straight_rows::under_lanes<false>(d, u);
+    dst = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(out, out)));
+    std::memcpy(p, &dst, 4);
+#else
+    const uint32_t c[3] = {uint32_t(colour.red >> 8), uint32_t(colour.green >> 8), uint32_t(colour.blue >> 8)};
     straight_rows::composite_under(p, c, a);
+#endif
 }

@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include "AAScanners.h"
 #include "PixelRows.h"
 #include "ProgramError.h"
@@ -35,7 +39,72 @@ constexpr OpaquePairs make_opaque_pairs() {
     return t;
 }
 constexpr OpaquePairs kOpaquePairs = make_opaque_pairs();
+
+// AAImager::lay_run, inline for the whole-pixel walk.
+[[gnu::always_inline]] inline uint64_t lay_run_inline(uint64_t out, const uint64_t* run, int k) {
+#if defined(__SSE2__) && defined(__x86_64__)
+    // straight_over_word's rule, with the colour held in a register from layer
+    // to layer, and each quotient by the new alpha h a product with 1/h rounded
+    // to the next double up: the alphas (and so the reciprocals) do not wait
+    // for the colours, so the divisions leave the colours' chain. That product
+    // truncates to the quotient: it is never below it, and over a numerator
+    // below 2^32 it errs by less than 1/h, the least gap between a fraction
+    // over h and the next whole number (its monotony in the numerator makes a
+    // check of each quotient's least and greatest numerator complete: every h
+    // and quotient pass). The alpha is held apart, as the rule's branches read it.
+    uint32_t ba = static_cast<uint32_t>(out >> 48);
+    __m128i o = _mm_cvtsi64_si128(static_cast<long long>(out));
+    const __m128i channels = _mm_cvtsi64_si128(0xFFFFFFFFFFFFll), ones = _mm_set1_epi32(-1);
+    const __m128i high = _mm_set1_epi32(0x43300000);
+    const __m128d two52 = _mm_set1_pd(4503599627370496.0);
+    // The low 16 bits of each 32-bit lane, packed into the low four 16-bit lanes.
+    auto narrow = [](__m128i q) {
+        q = _mm_srai_epi32(_mm_slli_epi32(q, 16), 16);
+        return _mm_packs_epi32(q, q);
+    };
+    while (k > 0) {
+        const uint64_t t = run[--k];
+        const uint32_t ta = static_cast<uint32_t>(t >> 48);
+        if (ba == 0 || ta == 65535) {
+            o = _mm_cvtsi64_si128(static_cast<long long>(t));
+            ba = ta;
+        } else if (ta != 0) {
+            const __m128i tv = _mm_cvtsi64_si128(static_cast<long long>(t));
+            const __m128i vta = _mm_shufflelo_epi16(tv, 0xff), vk = _mm_xor_si128(vta, ones);
+            const __m128i top = _mm_unpacklo_epi16(_mm_mullo_epi16(tv, vta), _mm_mulhi_epu16(tv, vta));
+            if (ba == 65535) {
+                const __m128i below = _mm_unpacklo_epi16(_mm_mullo_epi16(o, vk), _mm_mulhi_epu16(o, vk));
+                o = _mm_or_si128(_mm_and_si128(narrow(_mm_srli_epi32(_mm_add_epi32(top, below), 16)), channels),
+                                 _mm_andnot_si128(channels, ones));
+            } else {
+                const uint32_t h = std::min<uint32_t>(65535u, ta + ba - ((ba * ta + 65534u) >> 16));
+                const __m128i up = _mm_add_epi64(_mm_castpd_si128(_mm_set_sd(1.0 / static_cast<double>(h))), _mm_set_epi64x(0, 1));
+                const __m128d dr = _mm_unpacklo_pd(_mm_castsi128_pd(up), _mm_castsi128_pd(up));
+                const __m128i seen = _mm_mulhi_epu16(o, _mm_shufflelo_epi16(o, 0xff));
+                const __m128i n = _mm_add_epi32(top, _mm_unpacklo_epi16(_mm_mullo_epi16(seen, vk), _mm_mulhi_epu16(seen, vk)));
+                const __m128d red_green = _mm_sub_pd(_mm_castsi128_pd(_mm_unpacklo_epi32(n, high)), two52);
+                const __m128d blue_alpha = _mm_sub_pd(_mm_castsi128_pd(_mm_unpackhi_epi32(n, high)), two52);
+                const __m128i q = _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_mul_pd(red_green, dr)),
+                                                     _mm_cvttpd_epi32(_mm_mul_pd(blue_alpha, dr)));
+                o = _mm_or_si128(_mm_and_si128(narrow(q), channels), _mm_cvtsi64_si128(static_cast<long long>(uint64_t{h} << 48)));
+                ba = h;
+            }
+        }
+        // whole_run_walk's faint colours (below 4 of alpha over 64 samples) lose their channels.
+        if (ba < 4) o = _mm_andnot_si128(channels, o);
+    }
+    return static_cast<uint64_t>(_mm_cvtsi128_si64(o));
+#else
+    while (k > 0) {
+        out = straight_over_word(out, run[--k]);
+        if ((out >> 48) < 4) out &= uint64_t{0xFFFF} << 48;
+    }
+    return out;
+#endif
+}
 }  // namespace
+
+uint64_t AAImager::lay_run(uint64_t out, const uint64_t* run, int k) { return lay_run_inline(out, run, k); }
 
 AAImager::AAImager(const ImagerSettings* settings)
     : ListImager(settings), mask_row_(0), quad_pool_(SlotPool::make(sizeof(QuadPrimitive))) {}
@@ -342,12 +411,7 @@ template <class Count>
             break;
         }
     }
-    // one_side_walk's faint colours (below 4 of alpha over 64 samples) lose their channels.
-    while (k > 0) {
-        out = straight_over_word(out, run[--k]);
-        if ((out >> 48) < 4) out &= uint64_t{0xFFFF} << 48;
-    }
-    return std::bit_cast<RGBAPixel16>(out);
+    return std::bit_cast<RGBAPixel16>(lay_run_inline(out, run, k));
 }
 
 RGBAPixel16 AAImager::resolve_whole_run(const Fragment* f, PortableCount) { return whole_run_walk<PortableCount>(f); }

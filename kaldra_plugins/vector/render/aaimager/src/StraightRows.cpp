@@ -14,48 +14,16 @@
 
 #if defined(__SSE2__)
 namespace {
-// round(x * y / 255) in 16-bit lanes (x * y + 128 stays below 65536).
-inline __m128i mul8x(__m128i x, __m128i y) {
-    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, y), _mm_set1_epi16(128));
-    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
-}
-
-// Two pixels at a time, 16-bit lanes r g b a r g b a, by the same rules as
-// the scalar loop. Under a translucent pixel the new value is
-// floor((mul8(d, A) (255 - a) + c a) / (a + mul8(A, 255 - a))), which for a
-// clear pixel (A = 0) gives c and a as well; the quotient is taken in single
-// precision, exact here since the numerator is below 2^16 and the divisor at
-// most 255, so a quotient short of an integer stays more than 1/255 short.
-// Under an opaque pixel the value moves towards c by mul8(a, |c - d|).
+// Two pixels at a time, by under_lanes.
 size_t composite_pairs(unsigned char* p, size_t n, const uint32_t* c, uint32_t a) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i cv = _mm_set_epi16(short(a), short(c[2]), short(c[1]), short(c[0]), short(a), short(c[2]), short(c[1]), short(c[0]));
-    const __m128i av = _mm_set1_epi16(short(a)), iav = _mm_set1_epi16(short(255 - a));
-    const __m128i cav = _mm_mullo_epi16(cv, av);
-    const __m128i full = _mm_set1_epi16(255);
-    const __m128i alpha_lanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    const straight_rows::UnderColour u(
+        _mm_set_epi16(short(a), short(c[2]), short(c[1]), short(c[0]), short(a), short(c[2]), short(c[1]), short(c[0])));
     size_t i = 0;
     for (; i + 2 <= n; i += 2) {
         unsigned char* q = p + 4 * i;
         const __m128i d = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)), zero);
-        // Each pixel's alpha in its four lanes.
-        const __m128i A = _mm_shufflehi_epi16(_mm_shufflelo_epi16(d, 0xFF), 0xFF);
-        const __m128i num = _mm_add_epi16(_mm_mullo_epi16(mul8x(d, A), iav), cav);
-        const __m128i na = _mm_add_epi16(av, mul8x(A, iav));
-        const __m128 lo = _mm_div_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(num, zero)), _mm_cvtepi32_ps(_mm_unpacklo_epi16(na, zero)));
-        const __m128 hi = _mm_div_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(num, zero)), _mm_cvtepi32_ps(_mm_unpackhi_epi16(na, zero)));
-        __m128i general = _mm_packs_epi32(_mm_cvttps_epi32(lo), _mm_cvttps_epi32(hi));
-        general = _mm_min_epi16(general, full);
-        // The alpha lanes take the new alpha itself.
-        general = _mm_or_si128(_mm_andnot_si128(alpha_lanes, general), _mm_and_si128(alpha_lanes, _mm_min_epi16(na, full)));
-        // Opaque destinations: towards c, alpha staying 255.
-        const __m128i up = _mm_cmpgt_epi16(cv, d);
-        const __m128i diff = _mm_sub_epi16(_mm_max_epi16(cv, d), _mm_min_epi16(cv, d));
-        const __m128i m = mul8x(av, diff);
-        __m128i opaque = _mm_or_si128(_mm_and_si128(up, _mm_add_epi16(d, m)), _mm_andnot_si128(up, _mm_sub_epi16(d, m)));
-        opaque = _mm_or_si128(_mm_andnot_si128(alpha_lanes, opaque), _mm_and_si128(alpha_lanes, full));
-        const __m128i is_opaque = _mm_cmpeq_epi16(A, full);
-        const __m128i out = _mm_or_si128(_mm_and_si128(is_opaque, opaque), _mm_andnot_si128(is_opaque, general));
+        const __m128i out = straight_rows::under_lanes<true>(d, u);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(q), _mm_packus_epi16(out, out));
     }
     return i;

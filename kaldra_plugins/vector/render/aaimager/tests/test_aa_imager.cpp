@@ -10,6 +10,7 @@
 #include "AAImager.h"
 #include "ImagerTestSupport.h"
 #include "PixelRows.h"
+#include "StraightOver.h"
 
 using namespace imager_test;
 
@@ -246,6 +247,37 @@ TEST(AAImagerRows, WholePixelRunsResolveAsTheGeneralWalk) {
             lists.push_back(std::move(list));
         }
         expect_row_resolves_as_general_walk(std::move(lists));
+    }
+}
+
+// A whole-pixel run's layering against straight_over_word layer by layer:
+// one colour over every channel value below it, at alphas around the rule's
+// branches (clear, faint, opaque, and pairs whose new alpha is clamped), and
+// random runs up to past the walk's bound.
+TEST(AAImagerRows, LaidRunsEqualLayerByLayer) {
+    auto word = [](uint64_t r, uint64_t g, uint64_t b, uint64_t a) { return r | g << 16 | b << 32 | a << 48; };
+    auto by_layers = [](uint64_t out, const uint64_t* run, int k) {
+        while (k > 0) {
+            out = straight_over_word(out, run[--k]);
+            if ((out >> 48) < 4) out &= uint64_t{0xFFFF} << 48;
+        }
+        return out;
+    };
+    const uint64_t alphas[] = {0, 1, 3, 4, 5, 255, 256, 1000, 32767, 32768, 40000, 65533, 65534, 65535};
+    for (uint64_t ta : alphas)
+        for (uint64_t ba : alphas)
+            for (uint64_t c = 0; c < 65536; c += ta == ba ? 1 : 7) {
+                const uint64_t top = word(65535 - c, c / 3 + 1, 65535, ta), below = word(c, 65535 - c, c ^ 0x5555, ba);
+                ASSERT_EQ(AAImager::lay_run(below, &top, 1), by_layers(below, &top, 1)) << ta << " over " << ba << ", " << c;
+            }
+    std::mt19937_64 rng(23);
+    for (int trial = 0; trial < 20000; ++trial) {
+        uint64_t run[2 * AAImager::kWholeRun];
+        const int k = static_cast<int>(rng() % (2 * AAImager::kWholeRun + 1));
+        auto colour = [&] { return (rng() & 0xFFFFFFFFFFFFull) | (rng() % 4 ? rng() : alphas[rng() % 14]) << 48; };
+        for (int i = 0; i < k; ++i) run[i] = colour();
+        const uint64_t below = colour();
+        ASSERT_EQ(AAImager::lay_run(below, run, k), by_layers(below, run, k)) << trial;
     }
 }
 

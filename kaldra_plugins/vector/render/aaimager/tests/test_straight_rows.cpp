@@ -33,26 +33,33 @@ TEST(StraightRows, CompositeMatchesTheRowOwn) {
     }
 }
 
-// Every destination channel value under every pair of translucent alphas
-// (the colour's and the destination's): the quotients of the new channels,
-// exact multiples among them, are those of the row's own composite.
-TEST(StraightRows, EveryChannelUnderEveryTranslucentPair) {
+// Every destination channel value under every translucent colour alpha over
+// every translucent or opaque destination alpha, by the span and pixel by
+// pixel: the quotients of the new channels, exact multiples among them, and
+// the steps towards the colour are those of the row's own composite.
+TEST(StraightRows, EveryChannelUnderEveryAlphaPair) {
     std::mt19937 rng(10);
     std::uniform_int_distribution<int> byte(0, 255);
     const uint32_t n = 86;  // 258 channels: every value once at least
     std::unique_ptr<QORPixelRow> ours(new_rgba_pixelrow(1, n)), theirs(new_rgba_pixelrow(1, n));
     for (int a = 1; a < 255; ++a)
-        for (int A = 1; A < 255; ++A) {
-            for (uint32_t i = 0; i < n; ++i) {
-                const unsigned char px[4] = {uint8_t(3 * i), uint8_t(3 * i + 1), uint8_t(3 * i + 2), uint8_t(A)};
-                std::memcpy(ours->pixel(i), px, 4);
-                std::memcpy(theirs->pixel(i), px, 4);
-            }
+        for (int A = 1; A <= 255; ++A) {
             const RGBAPixel16 c(uint16_t(byte(rng) * 257), uint16_t(byte(rng) * 257), uint16_t(byte(rng) * 257),
                                 uint16_t(a * 257));
-            composite_straight8(ours->pixel(0), 0, int(n), c);
-            theirs->composite(0, n, c);
-            ASSERT_EQ(0, std::memcmp(ours->pixel(0), theirs->pixel(0), 4 * n)) << "alpha " << a << " under " << A;
+            for (bool by_pixel : {false, true}) {
+                for (uint32_t i = 0; i < n; ++i) {
+                    const unsigned char px[4] = {uint8_t(3 * i), uint8_t(3 * i + 1), uint8_t(3 * i + 2), uint8_t(A)};
+                    std::memcpy(ours->pixel(i), px, 4);
+                    std::memcpy(theirs->pixel(i), px, 4);
+                }
+                if (by_pixel)
+                    for (int x = 0; x < int(n); ++x) composite_straight8_pixel(ours->pixel(0), x, c);
+                else
+                    composite_straight8(ours->pixel(0), 0, int(n), c);
+                theirs->composite(0, n, c);
+                ASSERT_EQ(0, std::memcmp(ours->pixel(0), theirs->pixel(0), 4 * n))
+                    << "alpha " << a << " under " << A << (by_pixel ? ", by pixel" : "");
+            }
         }
 }
 
