@@ -3,9 +3,11 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -226,6 +228,30 @@ TEST(PieceProfileTables, SamplesMatchRegionArithmeticExactly) {
     }
 }
 
+// Every band of both tables, sampled at each s, is the same bit for bit.
+void expect_same_samples(PieceProfileTable& got, PieceProfileTable& want, std::initializer_list<double> at,
+                         const std::string& name) {
+    const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    ASSERT_EQ(got.band_count(), want.band_count()) << name;
+    for (const double s : at) {
+        got.sample(s);
+        want.sample(s);
+        for (int k = 0; k < got.band_count(); ++k) {
+            EXPECT_EQ(got.constant(k), want.constant(k)) << name << " s " << s << " band " << k;
+            const BandColour &g = got.current_colour(k), &w = want.current_colour(k);
+            const BandOpacity &go = got.current_opacity(k), &wo = want.current_opacity(k);
+            const double have[] = {g.start.red, g.start.green, g.start.blue, g.delta.red, g.delta.green,
+                                   g.delta.blue, go.start.opacity, go.delta.opacity};
+            const double expect[] = {w.start.red, w.start.green, w.start.blue, w.delta.red, w.delta.green,
+                                     w.delta.blue, wo.start.opacity, wo.delta.opacity};
+            for (size_t v = 0; v < std::size(have); ++v)
+                EXPECT_EQ(bits(have[v]), bits(expect[v])) << name << " s " << s << " band " << k << " value " << v;
+            EXPECT_EQ(g.flat, w.flat) << name << " s " << s << " band " << k;
+            EXPECT_EQ(go.flat, wo.flat) << name << " s " << s << " band " << k;
+        }
+    }
+}
+
 // A cap's table has one bead's profiles on both sides: it must be, bit for
 // bit, the table of that profile and an equal copy of it.
 TEST(PieceProfileTables, OneProfileOnBothSidesAsTwoEqualOnes) {
@@ -238,25 +264,7 @@ TEST(PieceProfileTables, OneProfileOnBothSidesAsTwoEqualOnes) {
     const ColourLProfile c(2, bp.data(), cr.data()), c_copy(c);
     const OpacityLProfile o(2, bp.data(), orr.data()), o_copy(o);
     PieceProfileTable one(c, c, o, o), two(c, c_copy, o, o_copy);
-    const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
-    ASSERT_EQ(one.band_count(), two.band_count());
-    for (const double s : {0.0, 0.5, 1.0, -0.5, 2.0}) {
-        one.sample(s);
-        two.sample(s);
-        for (int k = 0; k < one.band_count(); ++k) {
-            EXPECT_EQ(one.constant(k), two.constant(k)) << "band " << k;
-            const BandColour &g = one.current_colour(k), &w = two.current_colour(k);
-            const BandOpacity &go = one.current_opacity(k), &wo = two.current_opacity(k);
-            const double have[] = {g.start.red, g.start.green, g.start.blue, g.delta.red, g.delta.green,
-                                   g.delta.blue, go.start.opacity, go.delta.opacity};
-            const double want[] = {w.start.red, w.start.green, w.start.blue, w.delta.red, w.delta.green,
-                                   w.delta.blue, wo.start.opacity, wo.delta.opacity};
-            for (size_t v = 0; v < std::size(have); ++v)
-                EXPECT_EQ(bits(have[v]), bits(want[v])) << "s " << s << " band " << k << " value " << v;
-            EXPECT_EQ(g.flat, w.flat) << "s " << s << " band " << k;
-            EXPECT_EQ(go.flat, wo.flat) << "s " << s << " band " << k;
-        }
-    }
+    expect_same_samples(one, two, {0.0, 0.5, 1.0, -0.5, 2.0}, "one profile");
 }
 
 // The table of two beads' profiles blended at f0 and f1 must be, bit for bit,
@@ -324,23 +332,7 @@ TEST(PieceProfileTables, BlendedBeadsMatchTheProfilesOwnBlends) {
         PieceProfileTable want(blend(ca, cb, c.f0), blend(ca, cb, c.f1), blend(oa, ob, c.f0), blend(oa, ob, c.f1));
         ASSERT_EQ(got.band_count(), want.band_count()) << c.name;
         for (int k = 0; k <= got.band_count(); ++k) EXPECT_EQ(got.breakpoint(k), want.breakpoint(k)) << c.name;
-        for (const double s : {0.0, 0.3, 1.0}) {
-            got.sample(s);
-            want.sample(s);
-            for (int k = 0; k < got.band_count(); ++k) {
-                EXPECT_EQ(got.constant(k), want.constant(k)) << c.name << " band " << k;
-                const BandColour &g = got.current_colour(k), &w = want.current_colour(k);
-                const BandOpacity &go = got.current_opacity(k), &wo = want.current_opacity(k);
-                const double have[] = {g.start.red, g.start.green, g.start.blue, g.delta.red, g.delta.green,
-                                       g.delta.blue, go.start.opacity, go.delta.opacity};
-                const double expect[] = {w.start.red, w.start.green, w.start.blue, w.delta.red, w.delta.green,
-                                         w.delta.blue, wo.start.opacity, wo.delta.opacity};
-                for (size_t v = 0; v < std::size(have); ++v)
-                    EXPECT_EQ(have[v], expect[v]) << c.name << " s " << s << " band " << k << " value " << v;
-                EXPECT_EQ(g.flat, w.flat) << c.name << " s " << s << " band " << k;
-                EXPECT_EQ(go.flat, wo.flat) << c.name << " s " << s << " band " << k;
-            }
-        }
+        expect_same_samples(got, want, {0.0, 0.3, 1.0}, c.name);
     }
 }
 
