@@ -73,12 +73,28 @@ inline void FillLine::deposit_run(int x0, int x1, CoverageMask m, const RGBAPixe
 
 template <class MaskOf>
 void FillLine::render_columns(const RGBAPixel16& colour, CoverageMask p, MaskOf&& mask_of) {
-    int cur = left_;
+    // Whole columns, between the marks and at them (a crossing inside the
+    // fill), gather into the run [run, cur): one span deposit, not one per piece.
+    int cur = left_, run = left_;
+    auto flush = [&](int end) {
+        if (end > run) imager_.deposit_full_span(run, end, colour);
+    };
     take_touched([&](int x) {
-        deposit_run(cur, x, p, colour);
+        if (p != kFullMask && cur < x) {
+            flush(cur);
+            deposit_run(cur, x, p, colour);
+            run = x;
+        }
+        const CoverageMask m = mask_of(x, p);
+        if (m != kFullMask) {
+            flush(x);
+            deposit(x, m, colour);
+            run = x + 1;
+        }
         cur = x + 1;
-        deposit(x, mask_of(x, p), colour);
     });
+    if (p == kFullMask) return flush(right_ + 1);
+    flush(cur);
     deposit_run(cur, right_ + 1, p, colour);
 }
 
