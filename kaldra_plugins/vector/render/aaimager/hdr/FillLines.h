@@ -136,10 +136,11 @@ private:
     };
     uint8_t nonzero_byte(int s) const;
     // For a simple fill, the mask of a column with several crossings (first
-    // n0), its counts taken past it and p their non-zero sub-rows; false,
+    // n0), its counts (held, the render's registers) taken past it; false,
     // nothing changed, for more than seven crossings or a change other than
     // +1 or -1, which the general sweep takes.
-    bool sliced_mask(const Node& n0, CoverageMask& m, uint8_t& p);
+    template <class Held>
+    bool sliced_mask(const Node& n0, Held& held, CoverageMask& m);
     // The mask of a column with crossings n0 on, by a difference sweep per
     // crossed sub-row of each sub-fill; p becomes the combined byte past it.
     CoverageMask sweep_pixel(const Node& n0, uint8_t& p);

@@ -73,12 +73,28 @@ inline void FillLine::deposit_run(int x0, int x1, CoverageMask m, const RGBAPixe
 
 template <class MaskOf>
 void FillLine::render_columns(const RGBAPixel16& colour, CoverageMask p, MaskOf&& mask_of) {
-    int cur = left_;
+    // Whole columns, between the marks and at them (a crossing inside the
+    // fill), gather into the run [run, cur): one span deposit, not one per piece.
+    int cur = left_, run = left_;
+    auto flush = [&](int end) {
+        if (end > run) imager_.deposit_full_span(run, end, colour);
+    };
     take_touched([&](int x) {
-        deposit_run(cur, x, p, colour);
+        if (p != kFullMask && cur < x) {
+            flush(cur);
+            deposit_run(cur, x, p, colour);
+            run = x;
+        }
+        const CoverageMask m = mask_of(x, p);
+        if (m != kFullMask) {
+            flush(x);
+            deposit(x, m, colour);
+            run = x + 1;
+        }
         cur = x + 1;
-        deposit(x, mask_of(x, p), colour);
     });
+    if (p == kFullMask) return flush(right_ + 1);
+    flush(cur);
     deposit_run(cur, right_ + 1, p, colour);
 }
 
@@ -173,15 +189,15 @@ inline uint8_t add_to_rows(int32_t* counts, uint8_t rows, int w) {
 // Per sub-row k, byte k: -counts[k] held to -8..8, whose low four bits a
 // winding offset of -7..7 matches just where it brings the count to zero
 // (8 and -8 share the pattern no such offset has).
-uint64_t zeroing_offsets(const int32_t* counts) {
+uint64_t zeroing_offsets(const HeldCounts& held) {
 #if defined(__SSE2__) && defined(__x86_64__)  // the 64-bit move out of the register
-    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(counts));
-    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + 4));
+    const __m128i lo = held.lo, hi = held.hi;
     // Saturated to 16 bits first: a count beyond that is beyond 8 as well.
     __m128i t = _mm_sub_epi16(_mm_setzero_si128(), _mm_packs_epi32(lo, hi));
     t = _mm_min_epi16(_mm_max_epi16(t, _mm_set1_epi16(-8)), _mm_set1_epi16(8));
     return static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_packs_epi16(t, t)));
 #else
+    const int32_t* const counts = held.c;
     uint64_t b = 0;
     for (int k = 0; k < 8; ++k) {
         const int32_t v = counts[k] <= -8 ? 8 : (counts[k] >= 8 ? -8 : -counts[k]);
@@ -355,7 +371,8 @@ void ZeroFillLine::add_further_growing(Node& first, CoverageMask mask, uint8_t b
     add_further(first, Node{mask, byte, w, sub, -1});
 }
 
-bool ZeroFillLine::sliced_mask(const Node& n0, CoverageMask& out, uint8_t& p) {
+template <class Held>
+bool ZeroFillLine::sliced_mask(const Node& n0, Held& held, CoverageMask& out) {
     // Each sample's winding offset over the pixel's crossings, in four bit
     // planes (two's complement; apart, not an array, to stay in registers).
     // A crossed sub-row's mask runs from its first set column to the right
@@ -378,12 +395,11 @@ bool ZeroFillLine::sliced_mask(const Node& n0, CoverageMask& out, uint8_t& p) {
         step(q3);
         if (np->next < 0) break;
     }
-    Counts& c = counts_[0];
-    const uint64_t target = zeroing_offsets(c.running);
+    const uint64_t target = zeroing_offsets(held);
     auto plane_of = [&](int j) { return ((target >> j) & 0x0101010101010101ull) * 0xFF; };
     out = (q0 ^ plane_of(0)) | (q1 ^ plane_of(1)) | (q2 ^ plane_of(2)) | (q3 ^ plane_of(3));
     for (const Node* np = &n0;; np = &nodes_[static_cast<size_t>(np->next)]) {
-        p = add_to_rows(c.running, np->byte, np->w);
+        held.add(np->byte, np->w);
         if (np->next < 0) break;
     }
     return true;
@@ -447,13 +463,13 @@ void ZeroFillLine::render(RGBAPixel16 colour) {
                 p = after;
                 return m;
             }
-            held.store(running);
-            uint8_t b;
-            if (!sliced_mask(n0, m, b)) {
+            if (!sliced_mask(n0, held, m)) {
+                held.store(running);
                 sub_bytes_[0] = nonzero_rows(running);
+                uint8_t b;
                 m = sweep_pixel(n0, b);
+                held.load(running);
             }
-            held.load(running);
             p = held.row_mask();
             return m;
         });
