@@ -407,6 +407,10 @@ private:
             ch.produced = true;
             edge_[k].line = line_of(ch);
             if (r < ((T.y - 1) >> 8)) {
+                // Its end lies rows below its start: the line is not horizontal, as
+                // its flag already says; set again, the row top and the cells' test
+                // of it fold away.
+                edge_[k].line.horizontal = false;
                 set_row_top<true>(k, r + 1);
                 corner_to_row_bottom(k, r);
                 set_centre(k, r);
