@@ -24,12 +24,9 @@ namespace {
 
 bool in(int v, int lo, int hi) { return v >= lo && v <= hi; }
 
-}  // namespace
-
-namespace {
-// classify_side_first of a horizontal or vertical line, true in flagged for one.
-[[gnu::always_inline]] inline bool flagged_side_first(const CellLine& l, int r, int c, EdgeCell& out, bool& flagged) {
-    flagged = true;
+// The cell of a horizontal or vertical line, which both classifications give
+// alike (none for a line that is both, of no length).
+[[gnu::always_inline]] inline bool flagged_cell(const CellLine& l, int r, int c, EdgeCell& out) {
     if (l.horizontal) {
         if (l.vertical) return false;
         const int e = round_held((-l.c / l.b - r) * 256.0);
@@ -37,40 +34,20 @@ namespace {
         out = EdgeCell{3, e, e};
         return true;
     }
-    if (l.vertical) {
-        const int e = round_held((-l.c / l.a - c) * 256.0);
-        if (!in(e, 0, 256)) return false;
-        out = EdgeCell{1, e, e};
-        return true;
-    }
-    flagged = false;
-    return false;
+    const int e = round_held((-l.c / l.a - c) * 256.0);
+    if (!in(e, 0, 256)) return false;
+    out = EdgeCell{1, e, e};
+    return true;
 }
-
 }  // namespace
 
 bool classify_side_first(const CellLine& l, int r, int c, EdgeCell& out) {
-    bool flagged;
-    const bool found = flagged_side_first(l, r, c, out, flagged);
-    if (flagged) return found;
+    if (l.horizontal || l.vertical) return flagged_cell(l, r, c, out);
     return side_first_slanted(l, r, c, out);
 }
 
-
 bool classify_top_first(const CellLine& l, int r, int c, EdgeCell& out) {
-    if (l.vertical) {
-        if (l.horizontal) return false;
-        const int e = round_held((-l.c / l.a - c) * 256.0);
-        if (!in(e, 0, 256)) return false;
-        out = EdgeCell{1, e, e};
-        return true;
-    }
-    if (l.horizontal) {
-        const int e = round_held((-l.c / l.b - r) * 256.0);
-        if (!in(e, 0, 256)) return false;
-        out = EdgeCell{3, e, e};
-        return true;
-    }
+    if (l.horizontal || l.vertical) return flagged_cell(l, r, c, out);
     Crossings k;
     top_crossings(l, r, c, k);
     if (within(k.xt) && within(k.xb)) return out = cell(1, k.xt, k.xb), true;
