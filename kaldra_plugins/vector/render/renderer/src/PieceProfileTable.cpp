@@ -116,8 +116,10 @@ struct Blend {
 // copies and a region object for every cut of every piece's four blends.
 template <class B>
 struct PlainProfile {
+    // Room for the cuts of two profiles of four bands each: a blend of beads
+    // of other bands cuts each at the other's breakpoints.
     SmallArray<double, 8> bp;
-    SmallArray<B, 4> r;
+    SmallArray<B, 8> r;
 
     template <class P>
     PlainProfile(const P& p, double f) {
