@@ -386,6 +386,23 @@ TEST(StrokeLines, BuildGivesTheSamplesOfTheHalving) {
             ++i;
         }
         EXPECT_FALSE(fast.next(p, d, t, l, r)) << c.name;
+        // A piece handed back whole is the halving's one sample; one split leaves the halving's samples.
+        StrokeRenderContext whole_ctx;
+        StrokeLines whole(0.05, whole_ctx);
+        const bool passed = whole.build_whole(c.p[0], c.p[1], c.d[0], c.d[1], c.left, c.right, c.t[0], c.t[1],
+                                              c.left.at(c.t[0]), c.right.at(c.t[0]), p, d, t, l, r);
+        general.build_by_halving(c.p, c.d, c.left, c.right, c.t);
+        if (passed) {
+            EXPECT_EQ(whole.sample_count(), 0) << c.name;
+            ASSERT_EQ(general.sample_count(), 1) << c.name;
+            ASSERT_TRUE(general.next(gp, gd, gt, gl, gr)) << c.name;
+            for (const auto& [a, b] : {std::pair{p.x, gp.x}, {p.y, gp.y}, {d.x, gd.x}, {d.y, gd.y}, {t, gt},
+                                       {l, gl}, {r, gr}})
+                EXPECT_EQ(bits_of(a), bits_of(b)) << c.name << " whole";
+        } else {
+            EXPECT_GT(general.sample_count(), 1) << c.name;
+            EXPECT_EQ(whole.sample_count(), general.sample_count()) << c.name;
+        }
     }
 }
 

@@ -86,7 +86,9 @@ public:
 
 private:
     // Both inline in the walk's sections, for every cross-section of every segment.
-    [[gnu::always_inline]] inline void build_lines(int piece);
+    // True, with the piece's end as the next section, when the piece passes whole.
+    [[gnu::always_inline]] inline bool build_lines(int piece, CurvePoint& p, CurvePoint& d, double& s, double& w1,
+                                                   double& w2);
     // w1 and w2: the edges' widths at s.
     [[gnu::always_inline]] inline void section_at(Imager& imager, const CurvePoint& p, const CurvePoint& travel,
                                                   double s, double w1, double w2, Vector2& first,
