@@ -146,7 +146,10 @@ private:
         left_ = &left;
         right_ = &right;
         const Segment s{p0, p1, d0, d1, t0, t1, l0, left.at(t1), r0, right.at(t1)};
-        max_width_ = std::max(std::max(std::fabs(s.l0), std::fabs(s.r0)), std::max(std::fabs(s.l1), std::fabs(s.r1)));
+        // std::max in values, NaNs and ties as it takes them: its references kept
+        // the widths in memory for every flattened piece.
+        const auto larger = [](double a, double b) { return a < b ? b : a; };
+        max_width_ = larger(larger(std::fabs(s.l0), std::fabs(s.r0)), larger(std::fabs(s.l1), std::fabs(s.r1)));
         context_.depth = 0;
         limit_reported_ = false;
         samples_.clear();
