@@ -107,6 +107,9 @@ private:
     // one ended, which its lines found already.
     double start_widths_[2] = {0.0, 0.0};
     WidthCubic first_edge_, second_edge_;
+    // Both edges at most linear, found once for the piece: the lines' edge
+    // tests pass then, for every flattened piece.
+    bool linear_edges_ = false;
     int pen_mode_ = 0;
     double pen0_ = 0.0, pen1_ = 0.0;
 };

@@ -171,6 +171,7 @@ void SegmentPiece::prepare(Imager&) {
     second_edge_ = WidthCubic::hermite(ea.right, h * ea.right_slope, eb.right, h * eb.right_slope);
     first_edge_.reparameterise(f0, f1);
     second_edge_.reparameterise(f0, f1);
+    linear_edges_ = first_edge_.linear() && second_edge_.linear();
     const bool italic = stroke->italic();
     double pa = pen_angle(a, ea, italic), pb = pen_angle(b, eb, italic);
     close_angles(pa, pb);
@@ -186,7 +187,7 @@ inline bool SegmentPiece::build_lines(int piece, CurvePoint& p, CurvePoint& d, d
     // The next piece starts at this one's end, at the same parameter.
     if (lines_->build_whole(f.point(piece - 1), f.point(piece), f.direction(piece - 1), f.direction(piece),
                             first_edge_, second_edge_, f.fraction(piece - 1), f.fraction(piece), start_widths_[0],
-                            start_widths_[1], p, d, s, w1, w2)) {
+                            start_widths_[1], linear_edges_, p, d, s, w1, w2)) {
         start_widths_[0] = w1;
         start_widths_[1] = w2;
         return true;
