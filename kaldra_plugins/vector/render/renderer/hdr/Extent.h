@@ -8,6 +8,8 @@
 struct WidthCubic {
     double c0 = 0, c1 = 0, c2 = 0, c3 = 0;
     double at(double s) const { return c0 + s * (c1 + s * (c2 + s * c3)); }
+    // At most linear: no turning point.
+    bool linear() const { return c2 == 0.0 && c3 == 0.0; }
     // Largest |p| at 0, 1 and the turning points strictly inside (0, 1).
     double max_abs() const;
     // Roots of p'(s) = x: their number (0 to 2), written to roots.

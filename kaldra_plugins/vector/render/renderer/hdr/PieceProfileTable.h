@@ -44,7 +44,7 @@ public:
     // Inline for a still table, which most cross-sections of most pieces sample.
     void sample(double s) {
         current_ ^= 1;
-        if (still_samples_ == 2 && alike(s)) return;
+        if (still_samples_ == 2 && still_ && alike(s)) return;
         blend_into_current(s);
     }
     const BandColour& current_colour(int k) const { return current().colours[static_cast<size_t>(k)]; }
@@ -64,8 +64,9 @@ private:
     void blend_into_current(double s);
     // A zero start scaled by s keeps its sign for s from +0 to 1 (the sign bit
     // clear, NaN failing the bound), and a flat difference's delta is not
-    // scaled: a still table's samples there come out alike.
-    bool alike(double s) const { return still_ && s <= 1.0 && !std::signbit(s); }
+    // scaled: a still table's samples there come out alike, and so do a still
+    // kind's (colours or opacities) in any table.
+    static bool alike(double s) { return s <= 1.0 && !std::signbit(s); }
     const BandRegions& current() const { return sampled_[current_]; }
     const BandRegions& previous() const { return sampled_[current_ ^ 1]; }
 
@@ -77,8 +78,12 @@ private:
     int current_ = 0;
     // Every band's difference is flat with a zero start (a cap's table, beads of
     // one colour): every sample in [0, 1] is the same, so once both hold one a
-    // sample only flips current_.
+    // sample only flips current_. The same of the colours or the opacities
+    // alone (a shaded stroke of one opacity): once both samples hold one, a
+    // sample passes over that kind's bands.
     bool still_ = false;
+    bool colours_still_ = false, opacities_still_ = false;
+    // The samples in a row alike, up to 2: both held samples then are.
     int still_samples_ = 0;
     SmallArray<unsigned char, 8> constant_;
 };

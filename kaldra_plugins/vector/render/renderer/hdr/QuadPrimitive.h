@@ -34,6 +34,12 @@ public:
                   bool finite_corners);
     QuadPrimitive(int kind, const QuadCorner corners[4], const QuadColour& colour, const QuadOpacity& opacity,
                   Reversed, bool finite_corners);
+    // Values from anything indexed by corner, as a band reads them from its table.
+    template <class C, class O>
+    QuadPrimitive(int kind, const QuadCorner corners[4], const C& colours, const O& opacities, bool finite_corners);
+    template <class C, class O>
+    QuadPrimitive(int kind, const QuadCorner corners[4], const C& colours, const O& opacities, Reversed,
+                  bool finite_corners);
     int kind() const override { return kind_; }
     bool is_culled(const Imager& imager) const override;
     int first_row() const override;
@@ -48,8 +54,8 @@ public:
 private:
     void set_up(bool finite_corners = false);
     // Spelt out: the loop is not unrolled at -O2, and it runs for most band quads.
-    template <class T>
-    static void reversed_copy(T (&to)[4], const T from[4]) {
+    template <class T, class S>
+    static void reversed_copy(T (&to)[4], const S& from) {
         to[0] = from[3];
         to[1] = from[2];
         to[2] = from[1];
@@ -100,6 +106,28 @@ inline QuadPrimitive::QuadPrimitive(int kind, const QuadCorner corners[4], const
     reversed_copy(corner, corners);
     colour[0] = colour[1] = colour[2] = colour[3] = c;
     opacity[0] = opacity[1] = opacity[2] = opacity[3] = o;
+    set_up(finite_corners);
+}
+
+template <class C, class O>
+QuadPrimitive::QuadPrimitive(int kind, const QuadCorner corners[4], const C& colours, const O& opacities,
+                             bool finite_corners)
+    : kind_(kind) {
+    std::memcpy(corner, corners, sizeof corner);
+    for (int i = 0; i < 4; ++i) {
+        colour[i] = colours[i];
+        opacity[i] = opacities[i];
+    }
+    set_up(finite_corners);
+}
+
+template <class C, class O>
+QuadPrimitive::QuadPrimitive(int kind, const QuadCorner corners[4], const C& colours, const O& opacities, Reversed,
+                             bool finite_corners)
+    : kind_(kind) {
+    reversed_copy(corner, corners);
+    reversed_copy(colour, colours);
+    reversed_copy(opacity, opacities);
     set_up(finite_corners);
 }
 

@@ -82,11 +82,21 @@ public:
         ++size_;
         return true;
     }
+    // The tail moves up one place and the copy goes in the gap: a rotation
+    // through the whole tail cost a general algorithm's call for every cut of
+    // every profile a piece's table blends.
     void insert(T* pos, const T& v) {
         const std::size_t at = static_cast<std::size_t>(pos - data_);
         const T copy(v);
-        push_back(copy);
-        std::rotate(data_ + at, data_ + size_ - 1, data_ + size_);
+        if (at == size_) {
+            push_back(copy);
+            return;
+        }
+        if (size_ == capacity_) reserve(capacity_ * 2);
+        ::new (static_cast<void*>(data_ + size_)) T(std::move(data_[size_ - 1]));
+        std::move_backward(data_ + at, data_ + size_ - 1, data_ + size_);
+        ++size_;
+        data_[at] = copy;
     }
     void erase(T* pos) {
         std::move(pos + 1, end(), pos);

@@ -58,6 +58,10 @@ private:
     [[gnu::always_inline]] inline void take_band(const PieceProfileTable& table, int k, const QuadCorner& p,
                                                  const QuadCorner& q);
     [[gnu::always_inline]] inline void emit_taken_band(Imager& sink);
+    // The band's quad, its values read from the table straight into it.
+    [[gnu::always_inline]] inline void add_taken_band(Imager& sink);
+    // The band's corner values into colour_ and opacity_, for the triangles of a twisted band.
+    void take_values();
     // The two triangles of a band whose cross-sections cross.
     void emit_twisted_band(Imager& sink);
     // Inline: it makes and hands over every band quad.
@@ -74,7 +78,8 @@ private:
     SlotPool* pool_ = nullptr;  // the sink's quad pool, for the emit in progress
     QuadCorner c_[4];
     int band_ = 0;
-    // A constant band's value is entry 0 alone.
+    const PieceProfileTable* table_ = nullptr;  // the table of the band taken
+    // A twisted band's values; a constant band's value is entry 0 alone.
     QuadColour colour_[4];
     QuadOpacity opacity_[4];
     bool constant_ = false;
@@ -107,6 +112,23 @@ template <class C, class O>
     // Reversed as it is made: most band quads come out anticlockwise.
     return new (pool) QuadPrimitive(kind, corners, colours, opacities, QuadPrimitive::Reversed{}, finite);
 }
+
+// A shaded band's corner values as the quad takes them, read where the table
+// holds them: copied through the bands' own arrays, every shaded quad cost
+// sixteen more loads and stores.
+template <class V, class B>
+struct BandValues {
+    const B& previous;
+    const B& current;
+    V operator[](int i) const {
+        switch (i) {
+            case 0: return previous.start;
+            case 1: return current.start;
+            case 2: return current.end_value();
+            default: return previous.end_value();
+        }
+    }
+};
 }  // namespace stroke_bands
 
 inline void StrokeBands::find_twist(const PieceProfileTable& t, const Vector2& s0, const Vector2& s1,
@@ -132,23 +154,23 @@ inline void StrokeBands::take_band(const PieceProfileTable& t, int k, const Quad
     c_[3] = p;
     c_[2] = q;
     band_ = k;
+    table_ = &t;
     constant_ = t.constant(k);
-    if (constant_) {
-        const QuadColour c = t.current_colour(k).start;
-        const QuadOpacity o = t.current_opacity(k).start;
-        // Entry 0 alone: a constant band's quad takes its one value to every corner.
-        colour_[0] = c;
-        opacity_[0] = o;
-        return;
-    }
-    colour_[0] = t.previous_colour(k).start;
-    colour_[1] = t.current_colour(k).start;
-    colour_[2] = t.current_colour(k).end_value();
-    colour_[3] = t.previous_colour(k).end_value();
-    opacity_[0] = t.previous_opacity(k).start;
-    opacity_[1] = t.current_opacity(k).start;
-    opacity_[2] = t.current_opacity(k).end_value();
-    opacity_[3] = t.previous_opacity(k).end_value();
+}
+
+inline void StrokeBands::add_taken_band(Imager& sink) {
+    using stroke_bands::band_quad;
+    using stroke_bands::BandValues;
+    const PieceProfileTable& t = *table_;
+    const int k = band_;
+    QuadPrimitive* q =
+        constant_ ? band_quad(kFlatQuad, c_, t.current_colour(k).start, t.current_opacity(k).start, pool_)
+                  : band_quad(kShadedQuad, c_, BandValues<QuadColour, BandColour>{t.previous_colour(k), t.current_colour(k)},
+                              BandValues<QuadOpacity, BandOpacity>{t.previous_opacity(k), t.current_opacity(k)}, pool_);
+    if (q == nullptr) return;
+    q->matte = matte_;
+    q->invert = invert_;
+    sink.add_primitive(q);
 }
 
 inline void StrokeBands::add(Imager& sink, const QuadCorner c[4], const QuadColour col[4], const QuadOpacity op[4]) {
@@ -163,9 +185,10 @@ inline void StrokeBands::add(Imager& sink, const QuadCorner c[4], const QuadColo
 
 inline void StrokeBands::emit_taken_band(Imager& sink) {
     if (!twist_) {
-        add(sink, c_, colour_, opacity_);
+        add_taken_band(sink);
         return;
     }
+    take_values();
     emit_twisted_band(sink);
 }
 

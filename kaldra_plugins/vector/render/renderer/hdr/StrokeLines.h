@@ -75,13 +75,41 @@ public:
     [[gnu::always_inline]] void build(const CurvePoint& p0, const CurvePoint& p1, const CurvePoint& d0,
                                       const CurvePoint& d1, const WidthCubic& left, const WidthCubic& right,
                                       double t0, double t1, double left0, double right0) {
+        CurvePoint point, direction;
+        double param = 0.0, l = 0.0, r = 0.0;
+        if (build_whole(p0, p1, d0, d1, left, right, t0, t1, left0, right0, false, point, direction, param, l, r))
+            samples_.push_back(Sample{point, direction, param, l, r});
+    }
+    // As build, but a piece that passes whole is handed back as its one
+    // sample, with its edge widths, and true, the samples left empty: a
+    // segment piece's walk takes it as its next cross-section at once, where
+    // it went through the samples for every flattened piece of every segment.
+    // linear_edges: both edges are at most linear, as their caller has found
+    // once for all its pieces, so that their tests pass.
+    [[gnu::always_inline]] bool build_whole(const CurvePoint& p0, const CurvePoint& p1, const CurvePoint& d0,
+                                            const CurvePoint& d1, const WidthCubic& left, const WidthCubic& right,
+                                            double t0, double t1, double left0, double right0, bool linear_edges,
+                                            CurvePoint& point, CurvePoint& direction, double& param, double& l,
+                                            double& r) {
         const Segment s = begin(p0, p1, d0, d1, left, right, t0, t1, left0, right0);
         // Most flattened pieces pass whole, as their own one sample: taken inline,
         // without the halving's call, for every flattened piece of every segment.
-        if (turn_passes(s) && edge_passes(left, s.t0, s.t1, s.l0, s.l1) && edge_passes(right, s.t0, s.t1, s.r0, s.r1))
-            samples_.push_back(Sample{s.p1, s.d1, s.t1, s.l1, s.r1});
-        else
-            subdivide(s, 0);
+        if (turn_passes(s) && (linear_edges || (edge_passes(left, s.t0, s.t1, s.l0, s.l1) &&
+                                                edge_passes(right, s.t0, s.t1, s.r0, s.r1)))) {
+            point = s.p1;
+            direction = s.d1;
+            param = s.t1;
+            l = s.l1;
+            r = s.r1;
+            return true;
+        }
+        subdivide(s, 0);
+        return false;
+    }
+    // No samples, as before the first build.
+    void restart() {
+        samples_.clear();
+        cursor_ = 0;
     }
     // As build, always through the halving: the samples build must give.
     void build_by_halving(const CurvePoint points[2], const CurvePoint directions[2], const WidthCubic& left,
@@ -122,7 +150,10 @@ private:
         left_ = &left;
         right_ = &right;
         const Segment s{p0, p1, d0, d1, t0, t1, l0, left.at(t1), r0, right.at(t1)};
-        max_width_ = std::max(std::max(std::fabs(s.l0), std::fabs(s.r0)), std::max(std::fabs(s.l1), std::fabs(s.r1)));
+        // std::max in values, NaNs and ties as it takes them: its references kept
+        // the widths in memory for every flattened piece.
+        const auto larger = [](double a, double b) { return a < b ? b : a; };
+        max_width_ = larger(larger(std::fabs(s.l0), std::fabs(s.r0)), larger(std::fabs(s.l1), std::fabs(s.r1)));
         context_.depth = 0;
         limit_reported_ = false;
         samples_.clear();
@@ -137,7 +168,7 @@ private:
     // No turning point on an edge at most linear (any constant-width
     // stroke's): nothing to test, and no call for every sample of every piece.
     bool edge_passes(const WidthCubic& c, double t0, double t1, double w0, double w1) const {
-        return t1 == t0 || (c.c2 == 0.0 && c.c3 == 0.0) || curved_edge_passes(c, t0, t1, w0, w1);
+        return t1 == t0 || c.linear() || curved_edge_passes(c, t0, t1, w0, w1);
     }
     bool curved_edge_passes(const WidthCubic& c, double t0, double t1, double w0, double w1) const;
 

@@ -116,8 +116,10 @@ struct Blend {
 // copies and a region object for every cut of every piece's four blends.
 template <class B>
 struct PlainProfile {
+    // Room for the cuts of two profiles of four bands each: a blend of beads
+    // of other bands cuts each at the other's breakpoints.
     SmallArray<double, 8> bp;
-    SmallArray<B, 4> r;
+    SmallArray<B, 8> r;
 
     template <class P>
     PlainProfile(const P& p, double f) {
@@ -332,6 +334,18 @@ void PieceProfileTable::build(const C& c0, const C& c1, const O& o0, const O& o1
         still_ = still_ && cb.flat && ob.flat && cb.start.red == 0.0 && cb.start.green == 0.0 &&
                  cb.start.blue == 0.0 && ob.start.opacity == 0.0;
     }
+    // Apart, for a table that is not still as a whole.
+    colours_still_ = opacities_still_ = still_;
+    if (!still_) {
+        colours_still_ = opacities_still_ = true;
+        for (size_t k = 0; k < n; ++k) {
+            const BandColour& cb = difference_.colours[k];
+            const BandOpacity& ob = difference_.opacities[k];
+            colours_still_ = colours_still_ && cb.flat && cb.start.red == 0.0 && cb.start.green == 0.0 &&
+                             cb.start.blue == 0.0;
+            opacities_still_ = opacities_still_ && ob.flat && ob.start.opacity == 0.0;
+        }
+    }
     sampled_[0] = at_first_;
     sampled_[1] = at_first_;
 }
@@ -380,12 +394,23 @@ int PieceProfileTable::band_at(double x) const {
 }
 
 void PieceProfileTable::blend_into_current(double s) {
-    still_samples_ = alike(s) ? still_samples_ + 1 : 0;
     BandRegions& out = sampled_[current_];
     const size_t n = difference_.colours.size();
-    for (size_t k = 0; k < n; ++k) {
-        blend_band(out.colours[k], difference_.colours[k], at_first_.colours[k], s);
-        blend_band(out.opacities[k], difference_.opacities[k], at_first_.opacities[k], s);
+    const bool alike_here = alike(s);
+    // The still kind's bands, when one kind alone is still, hold its one
+    // sample in both samples already. A still table blends only its first two
+    // samples in a row alike.
+    if (still_ || !alike_here || still_samples_ < 2 || !(colours_still_ || opacities_still_)) {
+        still_samples_ = alike_here ? std::min(still_samples_ + 1, 2) : 0;
+        for (size_t k = 0; k < n; ++k) {
+            blend_band(out.colours[k], difference_.colours[k], at_first_.colours[k], s);
+            blend_band(out.opacities[k], difference_.opacities[k], at_first_.opacities[k], s);
+        }
+    } else if (opacities_still_) {
+        for (size_t k = 0; k < n; ++k) blend_band(out.colours[k], difference_.colours[k], at_first_.colours[k], s);
+    } else {
+        for (size_t k = 0; k < n; ++k)
+            blend_band(out.opacities[k], difference_.opacities[k], at_first_.opacities[k], s);
     }
 }
 

@@ -49,6 +49,25 @@ void StrokeBands::detect_twist(const PieceProfileTable& t, const Vector2& s0, co
     find_twist(t, s0, s1, e0, e1);
 }
 
+void StrokeBands::take_values() {
+    const PieceProfileTable& t = *table_;
+    const int k = band_;
+    if (constant_) {
+        // Entry 0 alone: a constant band's quad takes its one value to every corner.
+        colour_[0] = t.current_colour(k).start;
+        opacity_[0] = t.current_opacity(k).start;
+        return;
+    }
+    colour_[0] = t.previous_colour(k).start;
+    colour_[1] = t.current_colour(k).start;
+    colour_[2] = t.current_colour(k).end_value();
+    colour_[3] = t.previous_colour(k).end_value();
+    opacity_[0] = t.previous_opacity(k).start;
+    opacity_[1] = t.current_opacity(k).start;
+    opacity_[2] = t.current_opacity(k).end_value();
+    opacity_[3] = t.previous_opacity(k).end_value();
+}
+
 void StrokeBands::emit_twisted_band(Imager& sink) {
     const int k = band_;
     if (k <= k1_ && k <= k2_) {

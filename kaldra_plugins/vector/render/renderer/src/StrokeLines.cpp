@@ -6,6 +6,10 @@
 #include "ProgramError.h"
 #include "RendererDefaults.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 constexpr const char* kSource = "kaldra_plugins/vector/render/renderer/src/StrokeLines";
 // Enough for a curve 4^20 times its tolerance; beyond it (far-off or hostile
@@ -52,6 +56,97 @@ CurveFlattener::CurveFlattener(const Vector2 s[4], double tolerance, StrokeRende
     if (n > 1) cuts_[n - 1].fraction = 1.0;
 }
 
+#if defined(__SSE2__)
+namespace {
+// A point's x and y in one register, for the halvings below: each step of
+// the flatness test and the split takes both coordinates in one instruction,
+// rounding each as the scalar step does.
+using Pair = __m128d;
+inline Pair pair_of(const CurvePoint& p) { return _mm_set_pd(p.y, p.x); }
+inline Pair swapped(Pair v) { return _mm_shuffle_pd(v, v, 1); }
+// x * x + y * y, summed in that order.
+inline double norm2(Pair v) {
+    const Pair q = _mm_mul_pd(v, v);
+    return _mm_cvtsd_f64(_mm_add_sd(q, _mm_unpackhi_pd(q, q)));
+}
+// The square root of a sum of squares, without the library's test for a
+// negative argument, which such a sum never is.
+inline double root(double x) { return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_set_sd(x), _mm_set_sd(x))); }
+inline Pair lerp(Pair a, Pair b, Pair t) { return _mm_add_pd(a, _mm_mul_pd(_mm_sub_pd(b, a), t)); }
+inline CurvePoint point_of(Pair v) {
+    CurvePoint p;
+    _mm_storeu_pd(&p.x, v);
+    return p;
+}
+// first_direction of the three differences.
+inline CurvePoint first_direction_of(Pair a, Pair b, Pair c) {
+    Pair v = a;
+    double n = norm2(a);
+    if (n < 1e-6) {
+        v = b;
+        n = norm2(b);
+        if (n < 1e-6) {
+            v = c;
+            n = norm2(c);
+        }
+    }
+    const double len = root(n);
+    if (!(len > 1e-20)) return {};
+    return point_of(_mm_div_pd(v, _mm_set1_pd(len)));
+}
+}  // namespace
+
+void CurveFlattener::flatten(const CurvePoint c[4]) {
+    // The halves still to flatten, the one on top next, with their depths: the
+    // order of the halving's recursion, first half first, without a call for
+    // every halving of every segment. The arithmetic is bezier_is_flat_of's
+    // and split_bezier_of's, operation for operation.
+    Pair stack[kFlattenGuard + 1][4];
+    int depths[kFlattenGuard + 1];
+    for (int i = 0; i < 4; ++i) stack[0][i] = pair_of(c[i]);
+    depths[0] = 0;
+    const double tolerance = context_.flatness_tolerance;
+    const Pair sign = _mm_set1_pd(-0.0);
+    int n = 1;
+    while (n > 0) {
+        Pair* s = stack[n - 1];
+        const int depth = depths[n - 1];
+        const Pair chord = _mm_sub_pd(s[3], s[0]);
+        const Pair e1 = _mm_sub_pd(s[1], s[0]), e2 = _mm_sub_pd(s[3], s[2]);
+        const double l = root(norm2(chord));
+        // cx * ey - cy * ex for both handles, their absolute values against l * tolerance.
+        const Pair p1 = _mm_mul_pd(chord, swapped(e1)), p2 = _mm_mul_pd(chord, swapped(e2));
+        const Pair d = _mm_andnot_pd(sign, _mm_sub_pd(_mm_unpacklo_pd(p1, p2), _mm_unpackhi_pd(p1, p2)));
+        const bool flat = _mm_movemask_pd(_mm_cmpgt_pd(d, _mm_set1_pd(l * tolerance))) == 0;
+        if (flat || depth >= kFlattenGuard) {
+            // The chord s0 - s3 of a piece cut at the guard has the same length as s3 - s0.
+            cuts_.push_back(Cut{point_of(s[3]), first_direction_of(e2, _mm_sub_pd(s[3], s[1]), chord), l});
+            total_ += l;
+            --n;
+            continue;
+        }
+        const Pair mid = _mm_sub_pd(s[1], s[2]);
+        const Pair ends = _mm_sqrt_pd(_mm_set_pd(norm2(e2), norm2(e1)));
+        const double l0 = _mm_cvtsd_f64(ends), l1 = root(norm2(mid)), l2 = _mm_cvtsd_f64(_mm_unpackhi_pd(ends, ends));
+        const double total = l0 + l1 + l2;
+        // A curve of coincident points splits in the middle.
+        const Pair t = _mm_set1_pd(total > 1e-12 ? (l0 + 0.5 * l1) / total : 0.5);
+        const Pair a = lerp(s[0], s[1], t), b = lerp(s[1], s[2], t), cc = lerp(s[2], s[3], t);
+        const Pair dd = lerp(a, b, t), e = lerp(b, cc, t), m = lerp(dd, e, t);
+        // The first half on top; the second overwrites the curve it is split from.
+        Pair* first = stack[n];
+        first[0] = s[0];
+        first[1] = a;
+        first[2] = dd;
+        first[3] = m;
+        s[0] = m;
+        s[1] = e;
+        s[2] = cc;
+        depths[n - 1] = depths[n] = depth + 1;
+        ++n;
+    }
+}
+#else
 void CurveFlattener::flatten(const CurvePoint c[4]) {
     // A control point left unset until written: the halvings write eight a
     // level, and CurvePoint's zeroing of each would come first.
@@ -88,6 +183,7 @@ void CurveFlattener::flatten(const CurvePoint c[4]) {
         ++n;
     }
 }
+#endif
 
 void CurveFlattener::first(Vector2& point, Vector2& direction) {
     point.x = cuts_[0].point.x;

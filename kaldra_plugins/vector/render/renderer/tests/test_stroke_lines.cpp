@@ -78,6 +78,69 @@ TEST(CurveFlattener, ShortAndLongFlatteningsKeepEveryPoint) {
     EXPECT_GT(many.size(), 64u);
 }
 
+// The halving by the general flatness test and split, each flat piece giving
+// its end, its end's direction and its chord, as the flattener's cuts must.
+struct HalvedCut {
+    Vector2 point, direction;
+    double chord;
+};
+
+void halve(const Vector2 p[4], double tolerance, int depth, std::vector<HalvedCut>& out) {
+    double chord = 0.0;
+    const bool flat = bezier_is_flat(p, tolerance, &chord);
+    if (flat || depth >= 20) {
+        const auto norm2 = [](const Vector2& v) { return v.x * v.x + v.y * v.y; };
+        if (!flat) chord = std::sqrt(norm2(p[0] - p[3]));
+        Vector2 d = p[3] - p[2];
+        if (norm2(d) < 1e-6) d = p[3] - p[1];
+        if (norm2(d) < 1e-6) d = p[3] - p[0];
+        const double len = std::sqrt(norm2(d));
+        out.push_back({p[3], len > 1e-20 ? Vector2(d.x / len, d.y / len) : Vector2(), chord});
+        return;
+    }
+    Vector2 first[4], second[4];
+    split_bezier(p, first, second);
+    halve(first, tolerance, depth + 1, out);
+    halve(second, tolerance, depth + 1, out);
+}
+
+TEST(CurveFlattener, CutsAreTheGeneralHalvingsBitForBit) {
+    struct Case {
+        const char* name;
+        Vector2 p[4];
+        double tolerance;
+    };
+    const Case cases[] = {
+        {"arch", {{0, 0}, {0, 100}, {100, 100}, {100, 0}}, 0.25},
+        {"s-bend", {{3.5, -7.25}, {180.0, 40.0}, {-60.0, 95.0}, {120.5, 130.75}}, 0.1},
+        {"loop", {{0, 0}, {200, 150}, {-100, 150}, {100, 0}}, 1.0},
+        {"handles on their points", {{10, 10}, {10, 10}, {90, 40}, {90, 40}}, 0.05},
+        {"cusp", {{0, 0}, {100, 100}, {0, 100}, {100, 0}}, 0.5},
+        {"tiny", {{1, 1}, {1.001, 1.002}, {1.003, 1.001}, {1.004, 1}}, 1e-7},
+    };
+    for (const Case& c : cases) {
+        std::vector<HalvedCut> want;
+        halve(c.p, c.tolerance, 0, want);
+        StrokeRenderContext ctx;
+        const CurveFlattener f(c.p, c.tolerance, ctx);
+        ASSERT_EQ(f.count(), static_cast<int>(want.size()) + 1) << c.name;
+        double total = 0.0;
+        for (const HalvedCut& w : want) total += w.chord;
+        EXPECT_EQ(std::bit_cast<uint64_t>(f.total()), std::bit_cast<uint64_t>(total)) << c.name;
+        double sum = 0.0;
+        for (int i = 1; i < f.count(); ++i) {
+            const HalvedCut& w = want[size_t(i) - 1];
+            sum += w.chord;
+            const double fraction = i + 1 == f.count() ? 1.0 : sum / total;
+            const double got[] = {f.point(i).x, f.point(i).y, f.direction(i).x, f.direction(i).y, f.fraction(i)};
+            const double expected[] = {w.point.x, w.point.y, w.direction.x, w.direction.y, fraction};
+            for (int j = 0; j < 5; ++j)
+                ASSERT_EQ(std::bit_cast<uint64_t>(got[j]), std::bit_cast<uint64_t>(expected[j]))
+                    << c.name << " cut " << i << " value " << j;
+        }
+    }
+}
+
 TEST(CurveFlattener, ZeroLengthGivesZeroFractionsEndingAtOne) {
     const Vector2 p[4] = {{5, 5}, {5, 5}, {5, 5}, {5, 5}};
     StrokeRenderContext ctx;
@@ -323,6 +386,24 @@ TEST(StrokeLines, BuildGivesTheSamplesOfTheHalving) {
             ++i;
         }
         EXPECT_FALSE(fast.next(p, d, t, l, r)) << c.name;
+        // A piece handed back whole is the halving's one sample; one split leaves the halving's samples.
+        StrokeRenderContext whole_ctx;
+        StrokeLines whole(0.05, whole_ctx);
+        const bool passed =
+            whole.build_whole(c.p[0], c.p[1], c.d[0], c.d[1], c.left, c.right, c.t[0], c.t[1], c.left.at(c.t[0]),
+                              c.right.at(c.t[0]), c.left.linear() && c.right.linear(), p, d, t, l, r);
+        general.build_by_halving(c.p, c.d, c.left, c.right, c.t);
+        if (passed) {
+            EXPECT_EQ(whole.sample_count(), 0) << c.name;
+            ASSERT_EQ(general.sample_count(), 1) << c.name;
+            ASSERT_TRUE(general.next(gp, gd, gt, gl, gr)) << c.name;
+            for (const auto& [a, b] : {std::pair{p.x, gp.x}, {p.y, gp.y}, {d.x, gd.x}, {d.y, gd.y}, {t, gt},
+                                       {l, gl}, {r, gr}})
+                EXPECT_EQ(bits_of(a), bits_of(b)) << c.name << " whole";
+        } else {
+            EXPECT_GT(general.sample_count(), 1) << c.name;
+            EXPECT_EQ(whole.sample_count(), general.sample_count()) << c.name;
+        }
     }
 }
 

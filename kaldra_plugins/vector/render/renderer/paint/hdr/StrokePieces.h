@@ -86,7 +86,9 @@ public:
 
 private:
     // Both inline in the walk's sections, for every cross-section of every segment.
-    [[gnu::always_inline]] inline void build_lines(int piece);
+    // True, with the piece's end as the next section, when the piece passes whole.
+    [[gnu::always_inline]] inline bool build_lines(int piece, CurvePoint& p, CurvePoint& d, double& s, double& w1,
+                                                   double& w2);
     // w1 and w2: the edges' widths at s.
     [[gnu::always_inline]] inline void section_at(Imager& imager, const CurvePoint& p, const CurvePoint& travel,
                                                   double s, double w1, double w2, Vector2& first,
@@ -105,6 +107,9 @@ private:
     // one ended, which its lines found already.
     double start_widths_[2] = {0.0, 0.0};
     WidthCubic first_edge_, second_edge_;
+    // Both edges at most linear, found once for the piece: the lines' edge
+    // tests pass then, for every flattened piece.
+    bool linear_edges_ = false;
     int pen_mode_ = 0;
     double pen0_ = 0.0, pen1_ = 0.0;
 };

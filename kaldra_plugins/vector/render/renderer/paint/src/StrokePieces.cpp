@@ -171,6 +171,7 @@ void SegmentPiece::prepare(Imager&) {
     second_edge_ = WidthCubic::hermite(ea.right, h * ea.right_slope, eb.right, h * eb.right_slope);
     first_edge_.reparameterise(f0, f1);
     second_edge_.reparameterise(f0, f1);
+    linear_edges_ = first_edge_.linear() && second_edge_.linear();
     const bool italic = stroke->italic();
     double pa = pen_angle(a, ea, italic), pb = pen_angle(b, eb, italic);
     close_angles(pa, pb);
@@ -180,14 +181,20 @@ void SegmentPiece::prepare(Imager&) {
     table_of(table, a, b, f0, f1);
 }
 
-inline void SegmentPiece::build_lines(int piece) {
+inline bool SegmentPiece::build_lines(int piece, CurvePoint& p, CurvePoint& d, double& s, double& w1, double& w2) {
     line_piece_ = piece;
     const CurveFlattener& f = *flattener_;
-    lines_->build(f.point(piece - 1), f.point(piece), f.direction(piece - 1), f.direction(piece), first_edge_,
-                  second_edge_, f.fraction(piece - 1), f.fraction(piece), start_widths_[0], start_widths_[1]);
     // The next piece starts at this one's end, at the same parameter.
+    if (lines_->build_whole(f.point(piece - 1), f.point(piece), f.direction(piece - 1), f.direction(piece),
+                            first_edge_, second_edge_, f.fraction(piece - 1), f.fraction(piece), start_widths_[0],
+                            start_widths_[1], linear_edges_, p, d, s, w1, w2)) {
+        start_widths_[0] = w1;
+        start_widths_[1] = w2;
+        return true;
+    }
     start_widths_[0] = lines_->end_left();
     start_widths_[1] = lines_->end_right();
+    return false;
 }
 
 inline void SegmentPiece::section_at(Imager& imager, const CurvePoint& p, const CurvePoint& travel, double s,
@@ -206,7 +213,9 @@ void SegmentPiece::first_section(Imager& imager, Vector2& first, Vector2& second
     const double w1 = first_edge_.at(0.0), w2 = second_edge_.at(0.0);
     start_widths_[0] = w1;
     start_widths_[1] = w2;
-    build_lines(1);
+    // The first flattened piece is built by the first next section.
+    line_piece_ = 0;
+    lines_->restart();
     section_at(imager, flattener_->point(0), flattener_->direction(0), 0.0, w1, w2, first, second);
 }
 
@@ -215,7 +224,7 @@ inline double SegmentPiece::next_section(Imager& imager, Vector2& first, Vector2
     double s = 1.0, w1 = 0.0, w2 = 0.0;
     while (!lines_->next(p, d, s, w1, w2)) {
         if (line_piece_ + 1 >= flattener_->count()) return 1.0;
-        build_lines(line_piece_ + 1);
+        if (build_lines(line_piece_ + 1, p, d, s, w1, w2)) break;
     }
     section_at(imager, p, d, s, w1, w2, first, second);
     return s;

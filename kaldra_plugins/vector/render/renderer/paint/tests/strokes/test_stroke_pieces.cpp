@@ -174,6 +174,33 @@ TEST(StrokeSplit, SegmentSectionsStartAndEndOnTheCurveAtTheirBeads) {
     }
 }
 
+// A straight segment flattens into one piece: its walk steps within it only
+// where an edge curves, a width changing between its beads, on either edge.
+TEST(StrokeSplit, StraightSegmentsStepWithinOnlyWhereAnEdgeCurves) {
+    struct Case {
+        const char* name;
+        std::vector<BeadSpec> beads;
+        bool steps_within;
+    } cases[] = {
+        {"constant widths", {{0, 0.0, -1, 1}, {0, 1.0, -1, 1}}, false},
+        {"both edges widening", {{0, 0.0, -1, 1}, {0, 1.0, -40, 40}}, true},
+        {"first edge widening", {{0, 0.0, -1, 1}, {0, 1.0, -40, 1}}, true},
+        {"second edge widening", {{0, 0.0, -1, 1}, {0, 1.0, -1, 40}}, true},
+    };
+    for (const Case& c : cases) {
+        StrokedCurve sc({{0, 0}, {100, 0}}, c.beads);
+        NullImager im;
+        StrokeRenderContext ctx;
+        StrokePieceList pieces = prepared_pieces(*sc.stroke, im, ctx);
+        ASSERT_EQ(sequence(pieces), "S") << c.name;
+        Vector2 first, second;
+        pieces[0]->first_section(im, first, second);
+        int steps = 1;
+        while (steps < 10000 && pieces[0]->next_section(im, first, second) < 1.0) ++steps;
+        EXPECT_EQ(steps > 1, c.steps_within) << c.name << ": " << steps << " steps";
+    }
+}
+
 // A cap sweeps from its bead's edge out to half the width beyond the bead,
 // away from the stroke: the start cap's sections begin out there, the end
 // cap's end there. The stroke runs from x = 1.04 to 8.96, 2 wide.
