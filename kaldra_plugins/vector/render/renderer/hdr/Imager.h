@@ -85,10 +85,14 @@ public:
     // rest go after the insertion position (moving it on) or at the end.
     void add_primitive(ImagePrimitive* p) override;
     size_t primitive_count() const { return started_.size() + pending_.size() - pending_next_ + added_count_; }
+    // Whether primitive_count() is 0: an empty frame asks it of every row,
+    // and the lists' sizes cost a dozen instructions where a flag and the
+    // added count cost two loads.
+    bool idle() const { return lists_idle_ && added_count_ == 0; }
     // With no primitive, a row is only counted (the monitor, if any, is the
     // caller's to ask); false (and nothing done) otherwise.
     bool pass_idle_row(QORPixelRow& row) {
-        if (!started_.empty() || pending_next_ != pending_.size() || added_count_ != 0) return false;
+        if (!idle()) return false;
         output_row_ = &row;
         ++row_;
         return true;
@@ -124,6 +128,9 @@ protected:
     void clear_primitives();
 
 private:
+    // Only the walk and the passes over the lists change started_ and
+    // pending_: each ends by this (adding touches only added_, out of a walk).
+    void note_lists() { lists_idle_ = started_.empty() && pending_next_ == pending_.size(); }
     void start_pending();
     // Merges the waiting primitives that reach the row into the started ones.
     void merge_newcomers();
@@ -147,5 +154,6 @@ private:
     bool have_insert_ = false;
     size_t walk_at_ = 0;
     bool in_walk_ = false;
+    bool lists_idle_ = true;  // started_ and pending_ hold none
     SlotPool::Handle piece_pool_, scanner_pool_;
 };

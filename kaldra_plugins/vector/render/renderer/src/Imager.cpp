@@ -96,6 +96,7 @@ void ListImager::clear_primitives() {
     added_count_ = 0;
     pending_next_ = 0;
     have_insert_ = false;
+    lists_idle_ = true;
 }
 
 double ListImager::key_after(double k) const {
@@ -260,6 +261,7 @@ void ListImager::make_early_scanners() {
     }
     started_.resize(kept);
     have_insert_ = false;
+    note_lists();
 }
 
 bool ListImager::stop_requested() {
@@ -321,5 +323,6 @@ bool ListImager::walk_row() {
     started_.resize(kept);
     in_walk_ = false;
     have_insert_ = false;
+    note_lists();
     return stepped;
 }

@@ -112,11 +112,14 @@ public:
         p.decompose(*this);
         return false;
     }
-    // Each row's steps, rows separated by '|'.
+    // Each row's steps, rows separated by '|'; a '!' where the idle flag
+    // disagrees with the lists it stands for.
     std::string run(int rows, std::string& log) {
         for (row_ = 0; row_ < rows; ++row_) {
+            if (idle() != (primitive_count() == 0)) log += '!';
             if (row_ == 0) make_early_scanners();
             walk_row();
+            if (idle() != (primitive_count() == 0)) log += '!';
             log += '|';
         }
         return log;
@@ -153,6 +156,12 @@ TEST(ImagerBase, RowsStepPrimitivesInPaintingOrder) {
           {"s", 1, 1, {{"x", 1, 1}, {"z", 2, 1}, {"w", 2, 1}}},
           {"b", 3, 1, {}}},
          "a|ax|azw|b|"},
+        {"a row between primitives steps none while one still waits",
+         {{"a", 0, 1, {}}, {"b", 2, 1, {}}},
+         "a||b||"},
+        {"a primitive whose only pieces start further down leaves them waiting",
+         {{"s", 1, 1, {{"z", 2, 1}}}},
+         "||z||"},
     };
     ImagerSettings s(10, 10, 1, 1.0, 0);
     for (const Case& c : cases) {
@@ -165,6 +174,7 @@ TEST(ImagerBase, RowsStepPrimitivesInPaintingOrder) {
         }
         EXPECT_EQ(im.run(4, log), c.steps) << c.what;
         EXPECT_EQ(im.primitive_count(), 0u) << c.what;
+        EXPECT_TRUE(im.idle()) << c.what;
     }
 }
 
