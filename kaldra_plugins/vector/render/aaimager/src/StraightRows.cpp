@@ -103,22 +103,20 @@ __attribute__((target("avx2"))) size_t composite_quads(unsigned char* p, size_t 
         made0 = _mm_shuffle_epi32(made, 0xFF);
         return made;
     };
+    // The last four pixels as they were, for the one to three the groups
+    // leave over: that group's first pixels, done already, become what they
+    // became then (each pixel's result is its own), and a stretch's end is
+    // still looked up. No pair and lone pixel paths after every span, and no
+    // group put together in memory.
+    unsigned char* const last4 = p + 4 * (n - 4);
+    const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last4));
     size_t i = 0;
     for (; i + 4 <= n; i += 4) {
         __m128i* q = reinterpret_cast<__m128i*>(p + 4 * i);
         _mm_storeu_si128(q, group_of(_mm_loadu_si128(q)));
     }
     if (i < n) {
-        // The last one to three pixels as a group of four, the last of them
-        // standing in for the missing ones (so that a stretch's end is still
-        // looked up): no pair and lone pixel paths after every span.
-        unsigned char* q = p + 4 * i;
-        const size_t last = n - i - 1;
-        uint32_t group[4];
-        for (size_t k = 0; k < 4; ++k) std::memcpy(&group[k], q + 4 * std::min(k, last), 4);
-        __m128i* g = reinterpret_cast<__m128i*>(group);
-        _mm_storeu_si128(g, group_of(_mm_loadu_si128(g)));
-        for (size_t k = 0; k <= last; ++k) std::memcpy(q + 4 * k, &group[k], 4);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(last4), group_of(tail));
         i = n;
     }
     return i;
