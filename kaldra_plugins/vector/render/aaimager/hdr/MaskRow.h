@@ -25,8 +25,10 @@ public:
     // in 0..256 (a classified cell's are tested within it, a trace's lie
     // between its end cells'). Forced inline: it is the body of every trace's
     // per-cell loop.
-    [[gnu::always_inline]] void store(int k, int x, const EdgeCell& cell) {
-        const CoverageMask m = k == 0 ? ~amask_in_range(cell) : amask_in_range(cell);
+    [[gnu::always_inline]] void store(int k, int x, const EdgeCell& cell) { store_mask(k, x, amask_in_range(cell)); }
+    // store of a cell's table mask t.
+    [[gnu::always_inline]] void store_mask(int k, int x, CoverageMask t) {
+        const CoverageMask m = k == 0 ? ~t : t;
         const bool visible = static_cast<unsigned>(x) < static_cast<unsigned>(width_);
         CoverageMask* masks = masks_[k].data();
         if (empty_[k]) {
@@ -63,18 +65,37 @@ public:
     // trace_row_within gives them, those between the ends within columns
     // -1..width (the others lie off the image as those do).
     void trace(int k, int c0, const EdgeCell& e0, int c1, const EdgeCell& e1);
-    // trace, inline for a crossing into the next column (most): its two end cells only.
-    [[gnu::always_inline]] void trace_inline(int k, int c0, EdgeCell e0, int c1, EdgeCell e1) {
+    // trace, inline for a crossing into the next column (most): its two end
+    // cells only, their masks turned as turn_trace_ends turns them. The cells
+    // are read field by field, as they were written: copied whole, they would
+    // be read wider than stored, which the stores cannot hand on.
+    [[gnu::always_inline]] void trace_inline(int k, int c0, const EdgeCell& e0, int c1, const EdgeCell& e1) {
         if (c1 != c0 + 1 && c1 != c0 - 1) return trace(k, c0, e0, c1, e1);
-        turn_trace_ends(c0, c1, e0, e1);
+        const CoverageMask m0 = turned_mask(c0 < c1, e0), m1 = turned_mask(c0 < c1, e1);
         if (empty_[k]) {
             open_range(k, std::min(c0, c1), std::max(c0, c1));
-            put(k, c0, e0);
-            put(k, c1, e1);
+            put_mask(k, c0, m0);
+            put_mask(k, c1, m1);
         } else {
-            store(k, c0, e0);
-            store(k, c1, e1);
+            store_mask(k, c0, m0);
+            store_mask(k, c1, m1);
         }
+    }
+    // The table mask of a trace's end cell, a side-to-side cell against the
+    // trace's direction (rightwards where right) turned to it.
+    [[gnu::always_inline]] static CoverageMask turned_mask(bool right, const EdgeCell& e) {
+        const int kind = e.kind, entry = e.entry, exit = e.exit;
+        EdgeCell t;
+        if (kind == (right ? 4 : 3)) {
+            t.kind = right ? 3 : 4;
+            t.entry = exit;
+            t.exit = entry;
+        } else {
+            t.kind = kind;
+            t.entry = entry;
+            t.exit = exit;
+        }
+        return amask_in_range(t);
     }
 
     // Positions at chain 0's first column.

@@ -243,8 +243,11 @@ protected:
     }
 
     // The mask row deposited with one colour per column.
-    template <class ColourAt>
-    void deposit_masks(ColourAt&& colour_at) {
+    template <class ColourOf>
+    void deposit_masks(const ColourOf& colour_of) {
+        // A copy of its own, whose terms stay in registers: the caller's might
+        // lie where the deposits store, and be loaded again for every pixel.
+        const ColourOf colour_at = colour_of;
         mask_->emit([&](int lo, int hi, auto&& stretches) { imager_.deposit_partial_stretches(lo, hi, stretches, colour_at); },
             [&](int x0, int x1) {
                 for (int x = x0; x < x1; ++x) imager_.deposit_full_inline(x, colour_at(x));
@@ -632,28 +635,40 @@ protected:
     static void put(Shade& s, int i, Pair p) { std::memcpy(s.v + i, &p, sizeof p); }
     static Pair splat(double d) { return Pair{d, d}; }
 
-    Shade corner_shade(int i) const {
-        return {{q_.colour[i].red, q_.colour[i].green, q_.colour[i].blue, q_.opacity[i].opacity}};
+    // A corner's shade as its two pairs, made in registers: a Shade in memory
+    // would have its blue and opacity written singly and read back as one
+    // pair, which the stores cannot hand on (a stall for every edge).
+    void corner_pairs(int i, Pair& rg, Pair& ba) const {
+        rg = Pair{q_.colour[i].red, q_.colour[i].green};
+        ba = Pair{q_.colour[i].blue, q_.opacity[i].opacity};
     }
     void start_chain_values(int k, double offset, double height) override {
-        const Shade s = corner_shade(chain_[k].s), t = corner_shade(chain_[k].t);
+        Pair s0, s2, t0, t2;
+        corner_pairs(chain_[k].s, s0, s2);
+        corner_pairs(chain_[k].t, t0, t2);
         if (height < 1e-6) {
-            value_[k] = t;
+            put(value_[k], 0, t0);
+            put(value_[k], 2, t2);
             step_[k] = Shade();
             return;
         }
-        for (int i = 0; i < 4; i += 2) {
-            const Pair step = (pair(t, i) - pair(s, i)) / splat(height);
-            put(step_[k], i, step);
-            put(value_[k], i, pair(s, i) + step * splat(offset));
-        }
+        const Pair d0 = (t0 - s0) / splat(height), d2 = (t2 - s2) / splat(height);
+        put(step_[k], 0, d0);
+        put(step_[k], 2, d2);
+        put(value_[k], 0, s0 + d0 * splat(offset));
+        put(value_[k], 2, s2 + d2 * splat(offset));
     }
     void advance_chain_values(int k) override {
         for (int i = 0; i < 4; i += 2) put(value_[k], i, pair(value_[k], i) + pair(step_[k], i));
     }
     void single_row_corners(int lo, int hi) override {
-        value_[0] = corner_shade(lo);
-        value_[1] = corner_shade(hi);
+        Pair rg, ba;
+        corner_pairs(lo, rg, ba);
+        put(value_[0], 0, rg);
+        put(value_[0], 2, ba);
+        corner_pairs(hi, rg, ba);
+        put(value_[1], 0, rg);
+        put(value_[1], 2, ba);
     }
     void deposit_row() override {
         const double x0 = edge_[0].xc, w = edge_[1].xc - x0;
