@@ -494,6 +494,41 @@ TEST(StrokeWalks, BandQuadsComeFromTheImagersQuadPool) {
     }
 }
 
+// A band quad's colours are the beads' blended by how far along the stroke
+// each of its corners lies: the walk samples the table at every cross-section,
+// and each segment and corner takes its own stretch of the blend between the
+// key beads around it. Red at the first bead to blue at the last; the stroke
+// runs 10 along +x from its first bead to the corner, 15 along +y on to its
+// last, for every corner style.
+TEST(StrokeWalks, BandColoursBlendTheBeadsAlongTheStroke) {
+    const ColourValue red(1, 0, 0), blue(0, 0, 1);
+    const ColourRegion reds(red, red), blues(blue, blue);
+    const double bp[2] = {0.0, 1.0};
+    for (const int corner : {Stroke::kRoundCorner, Stroke::kBevel, Stroke::kMiter}) {
+        StrokedCurve sc({{0, 0}, {20, 0}, {20, 30}}, {{0, 0.5, -1, 2}, {1, 0.5, -2, 1}}, {0, 0, corner});
+        sc.stroke->first_bead()->set_colour_profile(ColourLProfile(1, bp, &reds));
+        sc.stroke->first_bead()->next()->set_colour_profile(ColourLProfile(1, bp, &blues));
+        PooledQuadSink sink;
+        StrokeRenderContext ctx;
+        StrokePieceList pieces = prepared_pieces(*sc.stroke, sink, ctx);
+        ASSERT_EQ(sequence(pieces), "SKS") << corner;
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            const size_t from = sink.quads.size();
+            pieces[i]->decompose(sink);
+            ASSERT_GT(sink.quads.size(), from) << corner << " piece " << i;
+            for (size_t q = from; q < sink.quads.size(); ++q) {
+                const auto& quad = static_cast<const QuadPrimitive&>(*sink.quads[q]);
+                for (int k = 0; k < 4; ++k) {
+                    const QuadCorner& at = quad.corner[k];
+                    const double u = i == 0 ? (at.x - 10) / 25 : i == 1 ? 0.4 : (10 + at.y) / 25;
+                    EXPECT_NEAR(quad.colour[k].red, 1 - u, 1e-9) << corner << " piece " << i << " at " << at.x;
+                    EXPECT_NEAR(quad.colour[k].blue, u, 1e-9) << corner << " piece " << i << " at " << at.y;
+                }
+            }
+        }
+    }
+}
+
 // A zero slope's turn is taken without atan2, cos and sin: every slope turns
 // every reach to the bits the general turn gives, the zeros' signs included.
 TEST(StrokeCaps, SlopeTurnsAsAtan2CosAndSin) {
