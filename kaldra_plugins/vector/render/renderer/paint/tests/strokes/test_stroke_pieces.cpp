@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -348,6 +349,109 @@ TEST(StrokeWalks, EachPieceWalksAsTheGeneralWalk) {
     }
 }
 
+// A segment's walk hands each straight stretch of its flattening the edge
+// widths the stretch before ended with, where the halving takes them from the
+// edge cubics: its sections must be the halving's samples of every stretch,
+// each built afresh, at the widths the stroke's blend between its beads gives
+// there. Wide strokes whose edges swing apart along a span and across a middle
+// bead split some stretches and pass others whole; a width handed over wrong,
+// at the first section, after a stretch that passed whole or after one that
+// split, moves where the walk samples.
+TEST(StrokeWalks, SegmentSectionsAreTheHalvingsOfItsFlattening) {
+    struct Case {
+        const char* name;
+        Vector2 curve[4];
+        std::vector<Extent> beads;  // keys spread evenly over the one segment
+    } cases[] = {
+        {"arch, one span", {{0, 0}, {0, 24}, {24, 24}, {24, 0}}, {{-4, 4, -0.5, 1}, {-5, 12, 0, 2}}},
+        {"arch, narrowing to a middle bead", {{0, 0}, {0, 16}, {16, 16}, {16, 0}},
+         {{-12, 4, 0, -2}, {-5, 1, 0, -1.5}, {-4, 11, -1, 1}}},
+        {"s-bend, narrowing to a middle bead", {{0, 0}, {16, 0}, {0, 16}, {16, 16}},
+         {{-2, 12, 1.5, 0.5}, {-3, 1, -0.5, 1.5}, {-2, 8, -1.5, 1.5}}},
+    };
+    constexpr double kScale = 8.0;
+    const auto half = [](const Vector2& a, const Vector2& b) { return Vector2((a.x + b.x) * 0.5, (a.y + b.y) * 0.5); };
+    for (const Case& c : cases) {
+        painttest::CurveSet curves;
+        auto* curve = new SetSquidge;
+        curve->append(curve->make_knot(c.curve[0], c.curve[0], c.curve[1]));
+        curve->append(curve->make_knot(c.curve[3], c.curve[2], c.curve[3]));
+        curves.set->add_squidge(curve);
+        Stroke stroke;
+        const size_t n = c.beads.size();
+        for (size_t i = 0; i < n; ++i) {
+            const double t = static_cast<double>(i) / static_cast<double>(n - 1);
+            auto* b = new StrokeBead(painttest::bead_on(*curve, 0, t));
+            stroke.add_bead(b);
+            b->set_extent(c.beads[i]);
+        }
+        NullImager im(kScale);
+        StrokeRenderContext ctx;
+        StrokePieceList pieces = prepared_pieces(stroke, im, ctx);
+        ASSERT_EQ(pieces.size(), n - 1) << c.name;
+        // The spans' sub-curves: the segment, or its halves by de Casteljau,
+        // exact on these points.
+        std::vector<std::array<Vector2, 4>> spans;
+        if (n == 2) {
+            spans.push_back({c.curve[0], c.curve[1], c.curve[2], c.curve[3]});
+        } else {
+            const Vector2 a = half(c.curve[0], c.curve[1]), b = half(c.curve[1], c.curve[2]),
+                          d = half(c.curve[2], c.curve[3]), ab = half(a, b), bd = half(b, d), m = half(ab, bd);
+            spans.push_back({c.curve[0], a, ab, m});
+            spans.push_back({m, bd, d, c.curve[3]});
+        }
+        int split = 0, whole = 0;
+        for (size_t j = 0; j < spans.size(); ++j) {
+            const std::string name = std::string(c.name) + " span " + std::to_string(j);
+            StrokeRenderContext ref_ctx;
+            const CurveFlattener f(spans[j].data(), 1.0 / kScale, ref_ctx);
+            ASSERT_GT(f.count(), 4) << name;
+            const double h = f.total();
+            const Extent &ea = c.beads[j], &eb = c.beads[j + 1];
+            const WidthCubic left = WidthCubic::hermite(ea.left, h * ea.left_slope, eb.left, h * eb.left_slope);
+            const WidthCubic right = WidthCubic::hermite(ea.right, h * ea.right_slope, eb.right, h * eb.right_slope);
+            struct Section {
+                double s;
+                Vector2 first, second;
+            };
+            const auto section = [](double s, const CurvePoint& p, const CurvePoint& d, double l, double r) {
+                // Across the travel, in the view's scale.
+                return Section{s, Vector2(p.x + d.y * l, p.y - d.x * l) * kScale,
+                               Vector2(p.x + d.y * r, p.y - d.x * r) * kScale};
+            };
+            std::vector<Section> want{section(0.0, f.point(0), f.direction(0), ea.left, ea.right)};
+            StrokeLines lines(1.0 / kScale, ref_ctx);
+            for (int i = 1; i < f.count(); ++i) {
+                const CurvePoint pts[2] = {f.point(i - 1), f.point(i)}, dirs[2] = {f.direction(i - 1), f.direction(i)};
+                const double t[2] = {f.fraction(i - 1), f.fraction(i)};
+                lines.build_by_halving(pts, dirs, left, right, t);
+                (lines.sample_count() > 1 ? split : whole)++;
+                CurvePoint p, d;
+                double s = 0.0, l = 0.0, r = 0.0;
+                while (lines.next(p, d, s, l, r)) {
+                    const Extent at(ea, eb, s, h);
+                    want.push_back(section(s, p, d, at.left, at.right));
+                }
+            }
+            std::vector<Section> got(1);
+            pieces[j]->first_section(im, got[0].first, got[0].second);
+            for (double s = 0.0; s < 1.0 && got.size() < 10000;) {
+                Section next;
+                next.s = s = pieces[j]->next_section(im, next.first, next.second);
+                got.push_back(next);
+            }
+            ASSERT_EQ(got.size(), want.size()) << name;
+            for (size_t i = 0; i < want.size(); ++i) {
+                EXPECT_EQ(got[i].s, want[i].s) << name << " section " << i;
+                EXPECT_LT(got[i].first.distance_to(want[i].first), 1e-9) << name << " section " << i;
+                EXPECT_LT(got[i].second.distance_to(want[i].second), 1e-9) << name << " section " << i;
+            }
+        }
+        EXPECT_GT(split, 0) << c.name;
+        EXPECT_GT(whole, 0) << c.name;
+    }
+}
+
 // Keeps the band quads it is handed, which must come from its own quad pool.
 class PooledQuadSink : public ListImager {
 public:
@@ -390,6 +494,41 @@ TEST(StrokeWalks, BandQuadsComeFromTheImagersQuadPool) {
     }
 }
 
+// A band quad's colours are the beads' blended by how far along the stroke
+// each of its corners lies: the walk samples the table at every cross-section,
+// and each segment and corner takes its own stretch of the blend between the
+// key beads around it. Red at the first bead to blue at the last; the stroke
+// runs 10 along +x from its first bead to the corner, 15 along +y on to its
+// last, for every corner style.
+TEST(StrokeWalks, BandColoursBlendTheBeadsAlongTheStroke) {
+    const ColourValue red(1, 0, 0), blue(0, 0, 1);
+    const ColourRegion reds(red, red), blues(blue, blue);
+    const double bp[2] = {0.0, 1.0};
+    for (const int corner : {Stroke::kRoundCorner, Stroke::kBevel, Stroke::kMiter}) {
+        StrokedCurve sc({{0, 0}, {20, 0}, {20, 30}}, {{0, 0.5, -1, 2}, {1, 0.5, -2, 1}}, {0, 0, corner});
+        sc.stroke->first_bead()->set_colour_profile(ColourLProfile(1, bp, &reds));
+        sc.stroke->first_bead()->next()->set_colour_profile(ColourLProfile(1, bp, &blues));
+        PooledQuadSink sink;
+        StrokeRenderContext ctx;
+        StrokePieceList pieces = prepared_pieces(*sc.stroke, sink, ctx);
+        ASSERT_EQ(sequence(pieces), "SKS") << corner;
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            const size_t from = sink.quads.size();
+            pieces[i]->decompose(sink);
+            ASSERT_GT(sink.quads.size(), from) << corner << " piece " << i;
+            for (size_t q = from; q < sink.quads.size(); ++q) {
+                const auto& quad = static_cast<const QuadPrimitive&>(*sink.quads[q]);
+                for (int k = 0; k < 4; ++k) {
+                    const QuadCorner& at = quad.corner[k];
+                    const double u = i == 0 ? (at.x - 10) / 25 : i == 1 ? 0.4 : (10 + at.y) / 25;
+                    EXPECT_NEAR(quad.colour[k].red, 1 - u, 1e-9) << corner << " piece " << i << " at " << at.x;
+                    EXPECT_NEAR(quad.colour[k].blue, u, 1e-9) << corner << " piece " << i << " at " << at.y;
+                }
+            }
+        }
+    }
+}
+
 // A zero slope's turn is taken without atan2, cos and sin: every slope turns
 // every reach to the bits the general turn gives, the zeros' signs included.
 TEST(StrokeCaps, SlopeTurnsAsAtan2CosAndSin) {
@@ -405,6 +544,106 @@ TEST(StrokeCaps, SlopeTurnsAsAtan2CosAndSin) {
             const CurvePoint want = general(q, slope), got = turned_by_slope(q, slope);
             EXPECT_EQ(bits(got.x), bits(want.x)) << slope << " (" << q.x << ", " << q.y << ")";
             EXPECT_EQ(bits(got.y), bits(want.y)) << slope << " (" << q.x << ", " << q.y << ")";
+        }
+    }
+}
+
+// A cap carries each edge on straight past its bead, along the edge's own
+// slope there, for half the stroke's width: a projecting cap's outer section
+// is those two ends, a round cap's tip their middle. Edges sloping apart and
+// together, each by its own slope, on a stroke from x = 0 to 10.
+TEST(StrokeCaps, OuterEndsCarryEachEdgeOnAlongItsSlope) {
+    struct Case {
+        const char* name;
+        unsigned code;
+        Extent start, end;
+    } cases[] = {
+        {"projecting, edges sloping apart", 2, {-1, 2, 0.5, -0.25}, {-2, 1, -0.5, 0.75}},
+        {"projecting, one edge level", 2, {-3, 1, 0, 1.5}, {-1, 4, 0.25, 0}},
+        {"round", 1, {-1, 2, 0.5, -0.25}, {-2, 1, -0.5, 0.75}},
+    };
+    for (const Case& c : cases) {
+        StrokedCurve sc({{0, 0}, {10, 0}}, {{0, 0.0}, {0, 1.0}}, {c.code, c.code});
+        sc.stroke->first_bead()->set_extent(c.start);
+        sc.stroke->first_bead()->next()->set_extent(c.end);
+        NullImager im;
+        StrokeRenderContext ctx;
+        StrokePieceList pieces = prepared_pieces(*sc.stroke, im, ctx);
+        ASSERT_EQ(sequence(pieces), "CSC") << c.name;
+        // Travelling along +x the sections run along -y: an edge at width w
+        // lies at y = -w and runs on along (1, -slope).
+        const auto outer = [](double x, double w, double slope, double reach) {
+            const double n = std::sqrt(1.0 + slope * slope);
+            return Vector2(x + reach / n, -w - reach * slope / n);
+        };
+        const double start_reach = -c.start.width() / 2, end_reach = c.end.width() / 2;
+        Vector2 want[2][2] = {{outer(0, c.start.left, c.start.left_slope, start_reach),
+                               outer(0, c.start.right, c.start.right_slope, start_reach)},
+                              {outer(10, c.end.left, c.end.left_slope, end_reach),
+                               outer(10, c.end.right, c.end.right_slope, end_reach)}};
+        if (c.code == 1)
+            for (auto& w : want) w[0] = w[1] = (w[0] + w[1]) * 0.5;
+        Vector2 got[2][2];
+        pieces.front()->first_section(im, got[0][0], got[0][1]);
+        pieces.back()->first_section(im, got[1][0], got[1][1]);
+        for (int n = 0; n < 10000 && pieces.back()->next_section(im, got[1][0], got[1][1]) < 1.0; ++n) {
+        }
+        for (int end = 0; end < 2; ++end)
+            for (int edge = 0; edge < 2; ++edge)
+                EXPECT_LT(got[end][edge].distance_to(want[end][edge]), 1e-9)
+                    << c.name << (end ? " end" : " start") << " cap, edge " << edge << ": (" << got[end][edge].x
+                    << ", " << got[end][edge].y << ") for (" << want[end][edge].x << ", " << want[end][edge].y << ")";
+    }
+}
+
+// A corner turns the cross-section the segment before it ends with into the
+// one the segment after it starts with: its widths and pen are the stroke's
+// at the knot, blended from the key beads on either side as the segments
+// blend theirs, whatever the style. The stroke runs 10 along +x from its
+// first bead to the corner, 15 along +y on to its last, its widths and pen
+// changing across the corner, the edges apart.
+TEST(StrokeCorners, CornersJoinTheSectionsOfTheSegmentsBesideThem) {
+    struct Case {
+        const char* name;
+        int corner;
+        Extent start, end;
+        double angles[2];  // the beads' pens
+    } cases[] = {
+        {"round", Stroke::kRoundCorner, {-1, 3, 0.2, -0.1}, {-4, 1, 0.1, 0.3}, {0, 0}},
+        {"bevel", Stroke::kBevel, {-1, 3, 0.2, -0.1}, {-4, 1, 0.1, 0.3}, {0, 0}},
+        {"miter", Stroke::kMiter, {-2, 1, 0, 0.2}, {-1, 2, -0.1, 0}, {0, 0}},
+        {"round, the pen turning", Stroke::kRoundCorner, {-1, 3, 0, 0}, {-4, 1, 0, 0}, {0.0, 0.5}},
+        {"bevel, the pen turning back", Stroke::kBevel, {-2, 2, 0.1, 0}, {-1, 3, 0, 0}, {0.4, -0.2}},
+    };
+    constexpr double kScale = 4.0;
+    for (const Case& c : cases) {
+        StrokedCurve sc({{0, 0}, {20, 0}, {20, 30}}, {{0, 0.5}, {1, 0.5}}, {0, 0, c.corner});
+        StrokeBead* a = sc.stroke->first_bead();
+        a->set_extent(c.start);
+        a->set_angle(c.angles[0]);
+        a->next()->set_extent(c.end);
+        a->next()->set_angle(c.angles[1]);
+        NullImager im(kScale);
+        StrokeRenderContext ctx;
+        StrokePieceList pieces = prepared_pieces(*sc.stroke, im, ctx);
+        ASSERT_EQ(sequence(pieces), "SKS") << c.name;
+        Vector2 before[2], corner_in[2], corner_out[2], after[2];
+        pieces[0]->first_section(im, before[0], before[1]);
+        for (int n = 0; n < 10000 && pieces[0]->next_section(im, before[0], before[1]) < 1.0; ++n) {
+        }
+        ASSERT_FALSE(pieces[1]->is_empty()) << c.name;
+        pieces[1]->first_section(im, corner_in[0], corner_in[1]);
+        for (int n = 0; n < 10000 && pieces[1]->next_section(im, corner_out[0], corner_out[1]) < 1.0; ++n) {
+        }
+        pieces[2]->first_section(im, after[0], after[1]);
+        // The widths 10 of the 25 along from the first bead, each edge at its own from the knot.
+        const Extent at(c.start, c.end, 0.4, 25.0);
+        const Vector2 knot = Vector2(20, 0) * kScale;
+        for (int edge = 0; edge < 2; ++edge) {
+            EXPECT_LT(corner_in[edge].distance_to(before[edge]), 1e-9) << c.name << " edge " << edge;
+            EXPECT_LT(corner_out[edge].distance_to(after[edge]), 1e-9) << c.name << " edge " << edge;
+            EXPECT_NEAR(corner_in[edge].distance_to(knot), std::fabs(edge ? at.right : at.left) * kScale, 1e-9)
+                << c.name << " edge " << edge;
         }
     }
 }
