@@ -54,24 +54,38 @@ protected:
         const uint64_t old = word;
         // The bit tested and set where it lies, not built: one register fewer.
         word = old | uint64_t{1} << (i & 63);
-        marked_ = true;
+        // The word's index taken mod 64 by the shift itself: exact up to 64 words.
+        groups_ |= uint64_t{1} << ((i >> 6) & 63);
         return (old >> (i & 63) & 1) != 0;
     }
     // f(x) for each marked column, left to right, the marks taken off.
     template <class F>
     void take_touched(F&& f) {
         // A row's start finds the marks its render took off: no words to read.
-        if (!marked_) return;
-        marked_ = false;
+        uint64_t groups = groups_;
+        if (groups == 0) return;
+        groups_ = 0;
         // Held in locals: f's deposits would make the members be read again for every word.
         uint64_t* const words = touched_.data();
         const size_t n = touched_.size();
         const int base = base_;
-        for (size_t w = 0; w < n; ++w) {
-            uint64_t bits = words[w];
-            if (bits == 0) continue;
-            words[w] = 0;
-            for (; bits != 0; bits &= bits - 1) f(base + static_cast<int>(64 * w) + __builtin_ctzll(bits));
+        // Only the marked words where the span has up to 64 (every word past
+        // that): a loop over every word, and its test of each, mispredict
+        // where few columns are crossed. One loop, so that f is inlined once.
+        const bool wide = n > 64;
+        size_t w = wide ? 0 : static_cast<size_t>(__builtin_ctzll(groups));
+        for (;;) {
+            if (uint64_t bits = words[w]) {
+                words[w] = 0;
+                for (; bits != 0; bits &= bits - 1) f(base + static_cast<int>(64 * w) + __builtin_ctzll(bits));
+            }
+            if (wide) {
+                if (++w == n) return;
+            } else {
+                groups &= groups - 1;
+                if (groups == 0) return;
+                w = static_cast<size_t>(__builtin_ctzll(groups));
+            }
         }
     }
 
@@ -85,7 +99,8 @@ protected:
 
 private:
     std::vector<uint64_t> touched_;  // a bit per column of the span
-    bool marked_ = false;            // some bit of touched_ is set
+    // Bit g: some word whose index is g mod 64 has a mark.
+    uint64_t groups_ = 0;
 };
 
 class EOFillLine : public FillLine {

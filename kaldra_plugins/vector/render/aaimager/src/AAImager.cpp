@@ -395,6 +395,17 @@ template <class Count>
     // call per fragment (most often translucent fills laid over an edge).
     // As words: an array of colours would be cleared on every call, and a
     // colour taken apart and put together again at every step.
+    // Most often a lone fill over the pixel's bottom: one test settles both
+    // the walk's end and the layering's count (the loops' ends, each a
+    // branch of its own, mispredict where the runs' lengths vary).
+    if (f->colour.alpha != 65535) {
+        const Fragment* const g = f->next;
+        if (!g->next || g->mask != kFullMask) {
+            const uint64_t top = std::bit_cast<uint64_t>(f->colour);
+            return std::bit_cast<RGBAPixel16>(
+                lay_run_inline(std::bit_cast<uint64_t>(resolve_counted<Count>(g, kFullMask, 64)), &top, 1));
+        }
+    }
     uint64_t run[kWholeRun];
     int k = 0;
     const Fragment* g = f;

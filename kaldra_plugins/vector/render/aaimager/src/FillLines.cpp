@@ -250,6 +250,7 @@ void FillLine::set_span(int span_left, int span_right) {
     base_ = span_left;
     span_width_ = std::max(0, span_right - span_left + 1);
     touched_.assign(static_cast<size_t>(span_width_ + 63) / 64, 0);
+    groups_ = 0;
 }
 
 EOFillLine::EOFillLine(AAImager& imager, int width, const std::vector<SubFillSpec>& subs, int span_left,

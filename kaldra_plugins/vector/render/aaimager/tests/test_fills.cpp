@@ -291,40 +291,43 @@ TEST(AAFills, CrossingsRightOfTheSpanChangeNothing) {
 // runs covered between crossings within the first words, across word
 // boundaries and far along the span, both rules, every pixel of the row as
 // the runs say, on two rows of one line (the first row's marks taken off).
+// Spans of 64 words (the last word's marks found by their own) and past it.
 TEST(AAFills, CrossingsAlongAWideSpanAreAllFound) {
-    const int width = 9000;
     const std::vector<std::pair<int, int>> runs = {{3, 70}, {130, 131}, {4090, 4100}, {4160, 4163}, {8200, 8300}, {8990, 9000}};
     const EdgeCell full{1, 0, 0};
-    for (bool nz : {false, true}) {
-        ImagerSettings s(width, 2, 1, 1.0, 1);
-        AAImager im(&s);
-        const std::vector<SubFillSpec> subs{SubFillSpec()};
-        std::unique_ptr<FillLine> line;
-        if (nz)
-            line = std::make_unique<ZeroFillLine>(im, width, subs, 0, width - 1);
-        else
-            line = std::make_unique<EOFillLine>(im, width, subs, 0, width - 1);
-        auto* step = new RowStep;
-        step->more = true;
-        step->f = [&] {
-            line->clear_span(0, width - 1);
-            for (const auto& r : runs) {
-                line->add_cell(0, r.first, full, 0xFF, 1);
-                if (r.second < width) line->add_cell(0, r.second, full, 0xFF, -1);
-            }
-            line->render(RGBAPixel16(65535, 0, 0, 65535));
-        };
-        im.add_primitive(step);
-        for (int y = 0; y < 2; ++y) {
-            std::unique_ptr<QORPixelRow> row(new_rgba_pixelrow(2, width));
-            row->set_premultiplied(false);
-            row->clear();
-            im.render_row(*row);
-            const uint16_t* p = reinterpret_cast<const uint16_t*>(row->pixel(0));
-            for (int x = 0; x < width; ++x) {
-                bool in = false;
-                for (const auto& r : runs) in = in || (x >= r.first && x < r.second);
-                ASSERT_EQ(p[4 * x + 3], in ? 65535 : 0) << "x " << x << " row " << y << " non-zero " << nz;
+    for (const int width : {9000, 4096, 4097}) {
+        for (bool nz : {false, true}) {
+            ImagerSettings s(width, 2, 1, 1.0, 1);
+            AAImager im(&s);
+            const std::vector<SubFillSpec> subs{SubFillSpec()};
+            std::unique_ptr<FillLine> line;
+            if (nz)
+                line = std::make_unique<ZeroFillLine>(im, width, subs, 0, width - 1);
+            else
+                line = std::make_unique<EOFillLine>(im, width, subs, 0, width - 1);
+            auto* step = new RowStep;
+            step->more = true;
+            step->f = [&] {
+                line->clear_span(0, width - 1);
+                for (const auto& r : runs) {
+                    line->add_cell(0, r.first, full, 0xFF, 1);
+                    if (r.second < width) line->add_cell(0, r.second, full, 0xFF, -1);
+                }
+                line->render(RGBAPixel16(65535, 0, 0, 65535));
+            };
+            im.add_primitive(step);
+            for (int y = 0; y < 2; ++y) {
+                std::unique_ptr<QORPixelRow> row(new_rgba_pixelrow(2, width));
+                row->set_premultiplied(false);
+                row->clear();
+                im.render_row(*row);
+                const uint16_t* p = reinterpret_cast<const uint16_t*>(row->pixel(0));
+                for (int x = 0; x < width; ++x) {
+                    bool in = false;
+                    for (const auto& r : runs) in = in || (x >= r.first && x < r.second);
+                    ASSERT_EQ(p[4 * x + 3], in ? 65535 : 0) << "x " << x << " row " << y << " non-zero " << nz
+                                                       << " width " << width;
+                }
             }
         }
     }
