@@ -211,6 +211,21 @@ TEST(AAImagerRows, StackedPixelsResolveAsTheGeneralWalk) {
     expect_row_resolves_as_general_walk(std::move(lists));
 }
 
+// A row's lone fragments, written straight into an 8-bit row where opaque or
+// over a clear pixel: at alphas and sample counts either side of those that
+// resolve to clear or opaque at 8 bits, each over a clear, an opaque and a
+// translucent pixel.
+TEST(AAImagerRows, LonePixelsResolveAsTheGeneralWalk) {
+    const uint16_t alphas[] = {1, 255, 256, 16383, 16384, 32768, 65279, 65280, 65534, 65535};
+    const CoverageMask masks[] = {1, 0x8000000000000001ull, 0x0F, kLeftHalf, kFullMask ^ 1, kFullMask};
+    std::vector<std::vector<Fragment>> lists;
+    for (uint16_t a : alphas)
+        for (CoverageMask mask : masks)
+            for (int over = 0; over < 3; ++over)  // the painted row's clear, opaque and translucent pixels in turn
+                lists.push_back({Fragment{RGBAPixel16(40000, 511, 65535, a), mask, nullptr}});
+    expect_row_resolves_as_general_walk(std::move(lists));
+}
+
 // A run of fragments covering the whole pixel (translucent fills laid over an
 // edge) resolves each over what lies below it: runs of one to past the walk's
 // bound, over a lone partial, a lone whole one and a split list, with an
