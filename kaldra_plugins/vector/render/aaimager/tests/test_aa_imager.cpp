@@ -418,7 +418,8 @@ TEST(AAImagerFragments, FullSpanOverFragmentsEqualsPixelByPixel) {
         int x0, x1;
         std::vector<int> fragments;
     } cases[] = {{0, 130, {}},          {0, 130, {0}},           {0, 130, {129}},
-                 {3, 70, {3, 4, 5, 63, 64, 69}}, {10, 12, {10, 11}}, {1, 129, {0, 2, 40, 64, 100, 128, 129}}};
+                 {3, 70, {3, 4, 5, 63, 64, 69}}, {10, 12, {10, 11}}, {1, 129, {0, 2, 40, 64, 100, 128, 129}},
+                 {0, 64, {0, 63, 64}},   {64, 128, {63, 64, 127, 128}}};
     const RGBAPixel16 colours[] = {RGBAPixel16(50000, 20000, 900, 40000), RGBAPixel16(50000, 20000, 900, 65535)};
     for (const RGBAPixel16& colour : colours) {
         for (const Case& c : cases) {
