@@ -205,14 +205,7 @@ template <class Count>
             if (a == 0) return;
             unsigned char* p = out + 4 * static_cast<size_t>(x);
             if (a == 255 || p[3] == 0) {
-#if defined(__SSE2__) && defined(__x86_64__)
-                // The channels' high bytes, packed lane by lane.
-                const __m128i c = _mm_srli_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&f->colour)), 8);
-                const uint32_t rgb = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(c, c))) & 0xFFFFFFu;
-#else
-                const uint32_t rgb = uint32_t(f->colour.red >> 8) | uint32_t(f->colour.green >> 8) << 8 | uint32_t(f->colour.blue >> 8) << 16;
-#endif
-                const uint32_t v = rgb | a << 24;
+                const uint32_t v = rgb8(f->colour) | a << 24;
                 std::memcpy(p, &v, 4);
                 return;
             }

@@ -410,9 +410,10 @@ TEST(AAImagerFragments, FullDepositsGoStraightToTheRowOrInFront) {
 }
 
 // The span deposits on an 8-bit row (one composite, the pixels with fragments
-// put back; inline, an opaque colour written in and the fragments dropped)
-// against deposits pixel by pixel, over a row already painted: fragments at
-// the span's ends, side by side, across word boundaries, or none.
+// put back; inline, an opaque colour written in and the fragments dropped),
+// and the inline deposits pixel by pixel, against deposits pixel by pixel,
+// over a row already painted: fragments at the span's ends, side by side,
+// across word boundaries, or none.
 TEST(AAImagerFragments, FullSpanOverFragmentsEqualsPixelByPixel) {
     struct Case {
         int x0, x1;
@@ -423,8 +424,8 @@ TEST(AAImagerFragments, FullSpanOverFragmentsEqualsPixelByPixel) {
     const RGBAPixel16 colours[] = {RGBAPixel16(50000, 20000, 900, 40000), RGBAPixel16(50000, 20000, 900, 65535)};
     for (const RGBAPixel16& colour : colours) {
         for (const Case& c : cases) {
-            std::vector<unsigned char> out[3];  // pixel by pixel, by the span, by the inline span
-            for (int way = 0; way < 3; ++way) {
+            std::vector<unsigned char> out[4];  // pixel by pixel, by the span, by the inline span, inline pixel by pixel
+            for (int way = 0; way < 4; ++way) {
                 ImagerSettings s(130, 1, 1, 1.0, 0);
                 AAImager im(&s);
                 std::unique_ptr<QORPixelRow> row(new_pixelrow(1, 4, 130, nullptr));
@@ -444,14 +445,16 @@ TEST(AAImagerFragments, FullSpanOverFragmentsEqualsPixelByPixel) {
                             for (int x = c.x0; x < c.x1; ++x) im.deposit_full(x, colour);
                         else if (way == 1)
                             im.deposit_full_span(c.x0, c.x1, colour);
-                        else
+                        else if (way == 2)
                             im.deposit_full_span_inline(c.x0, c.x1, colour);
+                        else
+                            for (int x = c.x0; x < c.x1; ++x) im.deposit_full_inline(x, colour);
                     }
                 }));
                 im.render_row(*row);
                 out[way].assign(row->pixel(0), row->pixel(0) + 4 * 130);
             }
-            for (int way = 1; way < 3; ++way)
+            for (int way = 1; way < 4; ++way)
                 EXPECT_EQ(out[0], out[way]) << c.x0 << " to " << c.x1 << ", alpha " << colour.alpha << ", way " << way;
         }
     }
