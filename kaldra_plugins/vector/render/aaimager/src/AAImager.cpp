@@ -193,7 +193,10 @@ template <class Count>
     for_heads(0, w, [&](int x) __attribute__((always_inline)) {
         const Fragment* f = heads[static_cast<size_t>(x)];
         heads[static_cast<size_t>(x)] = nullptr;
-        if (f->next) return composite_pixel(x, resolve_pixel_list(f, Count{}));
+        if (f->next) {
+            const RGBAPixel16 c = resolve_pixel_list(f, Count{});
+            return out ? composite_straight8_pixel(out, x, c) : composite_span(x, x + 1, c);
+        }
         if (out) {
             // A lone fragment over an 8-bit row, most of a row's pixels: its
             // resolved alpha n * alpha / 64 at 8 bits, with the colour's own
