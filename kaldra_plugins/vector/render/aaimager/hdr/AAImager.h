@@ -240,22 +240,16 @@ private:
         heads_[static_cast<size_t>(x)] = nullptr;
     }
     // Inline: every opaque span between a quad's chains drops the heads it covers.
-    // Word by word from x0's to x1 - 1's, the first from x0's bit on, the last
-    // up to x1 - 1's (most spans lie within one word: both at once).
     void drop_heads(int x0, int x1) {
-        if (x0 >= x1) return;
-        const int last = (x1 - 1) >> 6;
-        const uint64_t tail = ~uint64_t{0} >> (63 - ((x1 - 1) & 63));
-        uint64_t bits = ~uint64_t{0} << (x0 & 63);
-        for (int w = x0 >> 6;; ++w) {
-            if (w == last) bits &= tail;
-            uint64_t& word = has_[static_cast<size_t>(w)];
+        while (x0 < x1) {
+            const int n = std::min(x1, (x0 | 63) + 1) - x0;
+            const uint64_t bits = (n == 64 ? ~uint64_t{0} : ((uint64_t{1} << n) - 1)) << (x0 & 63);
+            uint64_t& word = has_[static_cast<size_t>(x0 >> 6)];
             if (uint64_t set = word & bits) {
                 word &= ~bits;
-                for (; set; set &= set - 1) heads_[static_cast<size_t>(w * 64 + __builtin_ctzll(set))] = nullptr;
+                for (; set; set &= set - 1) heads_[static_cast<size_t>((x0 & ~63) + __builtin_ctzll(set))] = nullptr;
             }
-            if (w == last) return;
-            bits = ~uint64_t{0};
+            x0 += n;
         }
     }
     // The mask row, heads and their bits, sized to the width: made with the
