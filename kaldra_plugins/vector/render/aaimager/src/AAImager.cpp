@@ -186,11 +186,35 @@ bool AAImager::has_instruction_count() {
 template <class Count>
 [[gnu::always_inline]] inline void AAImager::resolve_row(int w) {
     // The heads are dropped as they resolve, the bits left for the next row's
-    // reset; heads past the row's end are dropped unresolved.
-    for_heads(0, w, [&](int x) {
-        const Fragment* f = heads_[static_cast<size_t>(x)];
-        heads_[static_cast<size_t>(x)] = nullptr;
-        composite_pixel(x, f->next ? resolve_pixel_list(f, Count{}) : resolve_lone<Count>(f->colour, f->mask, kFullMask, 64));
+    // reset; heads past the row's end are dropped unresolved. From locals: the
+    // row's stores would have the members read again for every pixel.
+    Fragment** const heads = heads_.data();
+    unsigned char* const out = out8_;
+    for_heads(0, w, [&](int x) __attribute__((always_inline)) {
+        const Fragment* f = heads[static_cast<size_t>(x)];
+        heads[static_cast<size_t>(x)] = nullptr;
+        if (f->next) {
+            const RGBAPixel16 c = resolve_pixel_list(f, Count{});
+            return out ? composite_straight8_pixel(out, x, c) : composite_span(x, x + 1, c);
+        }
+        if (out) {
+            // A lone fragment over an 8-bit row, most of a row's pixels: its
+            // resolved alpha n * alpha / 64 at 8 bits, with the colour's own
+            // channels wherever that is not 0 (those lost are only of fainter
+            // ones), written as composite_straight8_pixel writes an opaque
+            // colour or one over a clear pixel, without the colour put
+            // together and taken apart again.
+            const uint32_t a = static_cast<uint32_t>((Count::of(f->mask) * f->colour.alpha) >> 14);
+            if (a == 0) return;
+            unsigned char* p = out + 4 * static_cast<size_t>(x);
+            if (a == 255 || p[3] == 0) {
+                const uint32_t v = rgb8(f->colour) | a << 24;
+                std::memcpy(p, &v, 4);
+                return;
+            }
+            return composite_straight8_pixel(out, x, resolve_lone<Count>(f->colour, f->mask, kFullMask, 64));
+        }
+        composite_pixel(x, resolve_lone<Count>(f->colour, f->mask, kFullMask, 64));
     });
     for_heads(w, width(), [&](int x) { heads_[static_cast<size_t>(x)] = nullptr; });
 }

@@ -211,6 +211,21 @@ TEST(AAImagerRows, StackedPixelsResolveAsTheGeneralWalk) {
     expect_row_resolves_as_general_walk(std::move(lists));
 }
 
+// A row's lone fragments, written straight into an 8-bit row where opaque or
+// over a clear pixel: at alphas and sample counts either side of those that
+// resolve to clear or opaque at 8 bits, each over a clear, an opaque and a
+// translucent pixel.
+TEST(AAImagerRows, LonePixelsResolveAsTheGeneralWalk) {
+    const uint16_t alphas[] = {1, 255, 256, 16383, 16384, 32768, 65279, 65280, 65534, 65535};
+    const CoverageMask masks[] = {1, 0x8000000000000001ull, 0x0F, kLeftHalf, kFullMask ^ 1, kFullMask};
+    std::vector<std::vector<Fragment>> lists;
+    for (uint16_t a : alphas)
+        for (CoverageMask mask : masks)
+            for (int over = 0; over < 3; ++over)  // the painted row's clear, opaque and translucent pixels in turn
+                lists.push_back({Fragment{RGBAPixel16(40000, 511, 65535, a), mask, nullptr}});
+    expect_row_resolves_as_general_walk(std::move(lists));
+}
+
 // A run of fragments covering the whole pixel (translucent fills laid over an
 // edge) resolves each over what lies below it: runs of one to past the walk's
 // bound, over a lone partial, a lone whole one and a split list, with an
@@ -395,20 +410,22 @@ TEST(AAImagerFragments, FullDepositsGoStraightToTheRowOrInFront) {
 }
 
 // The span deposits on an 8-bit row (one composite, the pixels with fragments
-// put back; inline, an opaque colour written in and the fragments dropped)
-// against deposits pixel by pixel, over a row already painted: fragments at
-// the span's ends, side by side, across word boundaries, or none.
+// put back; inline, an opaque colour written in and the fragments dropped),
+// and the inline deposits pixel by pixel, against deposits pixel by pixel,
+// over a row already painted: fragments at the span's ends, side by side,
+// across word boundaries, or none.
 TEST(AAImagerFragments, FullSpanOverFragmentsEqualsPixelByPixel) {
     struct Case {
         int x0, x1;
         std::vector<int> fragments;
     } cases[] = {{0, 130, {}},          {0, 130, {0}},           {0, 130, {129}},
-                 {3, 70, {3, 4, 5, 63, 64, 69}}, {10, 12, {10, 11}}, {1, 129, {0, 2, 40, 64, 100, 128, 129}}};
+                 {3, 70, {3, 4, 5, 63, 64, 69}}, {10, 12, {10, 11}}, {1, 129, {0, 2, 40, 64, 100, 128, 129}},
+                 {0, 64, {0, 63, 64}},   {64, 128, {63, 64, 127, 128}}};
     const RGBAPixel16 colours[] = {RGBAPixel16(50000, 20000, 900, 40000), RGBAPixel16(50000, 20000, 900, 65535)};
     for (const RGBAPixel16& colour : colours) {
         for (const Case& c : cases) {
-            std::vector<unsigned char> out[3];  // pixel by pixel, by the span, by the inline span
-            for (int way = 0; way < 3; ++way) {
+            std::vector<unsigned char> out[4];  // pixel by pixel, by the span, by the inline span, inline pixel by pixel
+            for (int way = 0; way < 4; ++way) {
                 ImagerSettings s(130, 1, 1, 1.0, 0);
                 AAImager im(&s);
                 std::unique_ptr<QORPixelRow> row(new_pixelrow(1, 4, 130, nullptr));
@@ -428,14 +445,16 @@ TEST(AAImagerFragments, FullSpanOverFragmentsEqualsPixelByPixel) {
                             for (int x = c.x0; x < c.x1; ++x) im.deposit_full(x, colour);
                         else if (way == 1)
                             im.deposit_full_span(c.x0, c.x1, colour);
-                        else
+                        else if (way == 2)
                             im.deposit_full_span_inline(c.x0, c.x1, colour);
+                        else
+                            for (int x = c.x0; x < c.x1; ++x) im.deposit_full_inline(x, colour);
                     }
                 }));
                 im.render_row(*row);
                 out[way].assign(row->pixel(0), row->pixel(0) + 4 * 130);
             }
-            for (int way = 1; way < 3; ++way)
+            for (int way = 1; way < 4; ++way)
                 EXPECT_EQ(out[0], out[way]) << c.x0 << " to " << c.x1 << ", alpha " << colour.alpha << ", way " << way;
         }
     }
