@@ -9,10 +9,6 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE2__) && defined(__x86_64__)
-#include <emmintrin.h>
-#endif
-
 #include "FragmentPool.h"
 #include "Imager.h"
 #include "MaskRow.h"
@@ -81,19 +77,8 @@ public:
     [[gnu::always_inline]] void deposit_full_inline(int x, RGBAPixel16 colour) {
         if (colour.alpha != 65535 || !out8_ || matte_) return deposit_full(x, colour);
         drop_head(x);
-        const uint32_t v = rgb8(colour) | 0xFF000000u;
+        const uint32_t v = rgb8_of(colour) | 0xFF000000u;
         std::memcpy(out8_ + 4 * static_cast<size_t>(x), &v, 4);
-    }
-    // The colour's channels at 8 bits (their high bytes) in an 8-bit pixel's
-    // low three bytes, the top one clear.
-    [[gnu::always_inline]] static uint32_t rgb8(const RGBAPixel16& c) {
-#if defined(__SSE2__) && defined(__x86_64__)
-        // Lane by lane, packed: shift by shift the word is taken apart and put together again.
-        const __m128i w = _mm_srli_epi16(_mm_cvtsi64_si128(std::bit_cast<long long>(c)), 8);
-        return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w))) & 0xFFFFFFu;
-#else
-        return uint32_t(c.red >> 8) | uint32_t(c.green >> 8) << 8 | uint32_t(c.blue >> 8) << 16;
-#endif
     }
     // deposit_full over [x0, x1), the same pixel by pixel, in runs where it can.
     void deposit_full_span(int x0, int x1, RGBAPixel16 colour);

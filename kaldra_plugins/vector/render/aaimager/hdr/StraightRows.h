@@ -3,6 +3,7 @@
 // time (SSE2, AVX2 where present), the division by the new alpha exact in
 // single precision or through a reciprocal table.
 #pragma once
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -16,9 +17,21 @@
 // Pixels [from, to) of the row's samples (4 per pixel).
 void composite_straight8(unsigned char* samples, int from, int to, const RGBAPixel16& colour);
 
+// The colour's channels at 8 bits (their high bytes) in an 8-bit pixel's
+// low three bytes, the top one clear.
+[[gnu::always_inline]] inline uint32_t rgb8_of(const RGBAPixel16& c) {
+#if defined(__SSE2__) && defined(__x86_64__)
+    // Lane by lane, packed: shift by shift the word is taken apart and put together again.
+    const __m128i w = _mm_srli_epi16(_mm_cvtsi64_si128(std::bit_cast<long long>(c)), 8);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w))) & 0xFFFFFFu;
+#else
+    return uint32_t(c.red >> 8) | uint32_t(c.green >> 8) << 8 | uint32_t(c.blue >> 8) << 16;
+#endif
+}
+
 // Pixels [from, to) set to the colour, opaque at 8 bits.
 inline void fill_opaque8(unsigned char* samples, int from, int to, const RGBAPixel16& colour) {
-    const uint32_t v = uint32_t(colour.red >> 8) | uint32_t(colour.green >> 8) << 8 | uint32_t(colour.blue >> 8) << 16 | 0xFFu << 24;
+    const uint32_t v = rgb8_of(colour) | 0xFFu << 24;
     for (unsigned char *p = samples + 4 * static_cast<size_t>(from), *e = samples + 4 * static_cast<size_t>(to); p < e; p += 4)
         std::memcpy(p, &v, 4);
 }
