@@ -65,14 +65,15 @@ EdgeCell make_cell(int kind, int entry, int exit) {
 class AAQuadScanner : public Scanner, public Pooled {
 public:
     AAQuadScanner(AAImager& imager, QuadPrimitive& q)
-        : imager_(imager), q_(q), mask_(&imager.mask_row()), width_(imager.width()) {}
+        : imager_(imager), matte_(q.matte), mask_(&imager.mask_row()), width_(imager.width()), invert_(q.invert != 0),
+          q_(q) {}
 
 protected:
     // The row step of scanner kind Self, whose deposit_row it calls directly:
     // no call through the table for every row.
     template <class Self>
     [[gnu::always_inline]] bool step_as() {
-        imager_.set_matte(q_.matte, q_.invert != 0);
+        imager_.set_matte(matte_, invert_);
         const int r = imager_.current_row();
         // A row both chains cross whole (most): neither stops in it.
         if constexpr (Self::kShortRows) {
@@ -258,7 +259,9 @@ protected:
     // edges, corners and first row's corners after: two cache lines a whole
     // row for the hundreds of quads a row steps.
     AAImager& imager_;
-    QuadPrimitive& q_;
+    // The quad's matte and its sense, which every row hands the imager: held
+    // here, a row reads no member of the quad.
+    const ImagerMatte* matte_;
     MaskRow* mask_;  // the imager's, shared by its quads
     int width_;
     bool first_ = true;
@@ -270,6 +273,7 @@ protected:
     int last_whole_ = INT_MIN;
     // False for the flat quad, whose chains carry no values: no call per chain and row.
     bool has_values_ = true;
+    bool invert_;
     RGBAPixel16 flat_colour_;  // the flat quad's, read by its every row
     Chain chain_[2];
     FixedPoint f_[4];
@@ -281,6 +285,7 @@ protected:
         double x, y;
     };
     Corner c_[4];  // plain numbers: a Vector2 has an out-of-line destructor, run per quad
+    QuadPrimitive& q_;
 
 private:
     static int next(int k, int i) { return k == 0 ? (i + 3) & 3 : (i + 1) & 3; }
