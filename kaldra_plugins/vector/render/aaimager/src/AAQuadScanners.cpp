@@ -508,7 +508,8 @@ private:
     // Chain k's masks of a row it crosses whole in columns lo to hi (fewer
     // than kShortColumns apart), from lo on: crossing_ends' cells, whose ends
     // share the side between them where they are neighbours (most), so that
-    // only a cell between needs a second division.
+    // only a cell between needs a second division. The crossing spans at most
+    // three columns: its width needs no holding to the int range.
     template <int k>
     [[gnu::always_inline]] static void short_masks(const Crossing& c, CoverageMask m[kShortColumns]) {
         static_assert(kShortColumns == 3, "one cell at most between the ends");
@@ -520,7 +521,7 @@ private:
         }
         // The one cell a trace puts between the ends runs from one's height to the other's.
         if (c.right()) {
-            const int sp = span(xb, xt), h0 = side_height(256 * (lo + 1) - xt, sp);
+            const int sp = xb - xt, h0 = side_height(256 * (lo + 1) - xt, sp);
             int h1 = h0;
             if (n == 2) {
                 h1 = side_height(256 * hi - xt, sp);
@@ -529,7 +530,7 @@ private:
             m[0] = side(amask_in_range(make_cell(2, xt - 256 * lo, h0)));
             m[n] = side(amask_in_range(make_cell(5, h1, xb - 256 * hi)));
         } else {
-            const int sp = span(xt, xb), h0 = side_height(xt - 256 * hi, sp);
+            const int sp = xt - xb, h0 = side_height(xt - 256 * hi, sp);
             int h1 = h0;
             if (n == 2) {
                 h1 = side_height(xt - 256 * (lo + 1), sp);
