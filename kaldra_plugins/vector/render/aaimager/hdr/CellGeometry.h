@@ -196,10 +196,12 @@ void trace_between(int c0, int exit0, int c1, int entry1, int kind, int lo, int 
     const int dir = c0 < c1 ? 1 : -1;
     const int n = (c1 - c0) * dir - 1;
     if (n <= 0) return;
-    const double start = exit0 / 256.0;
-    const double step = (entry1 - exit0) / 256.0 / n;
+    // In 1/256 pixel: the heights in pixels scaled by a power of two, whose
+    // every product, sum and quotient rounds alike, so the same figures.
+    const double start = exit0;
+    const double step = static_cast<double>(entry1 - exit0) / n;
     // Between exit0 and entry1: in range.
-    auto exit_of = [&](int k) { return k == n ? entry1 : round_in_range((start + k * step) * 256.0); };
+    auto exit_of = [&](int k) { return k == n ? entry1 : round_in_range(start + k * step); };
     // The k-th cell between lies in column c0 + dir * k.
     int k0 = 1, k1 = n;
     if (dir > 0) {
