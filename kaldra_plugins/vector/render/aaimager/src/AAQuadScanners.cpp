@@ -38,24 +38,27 @@ EdgeCell make_cell(int kind, int entry, int exit) {
     return e;
 }
 
-// The first cell of a crossing that enters at the row's top at xt, heading for xb.
+// The first cell of a crossing that enters at the row's top at xt, heading
+// for xb; held, its width is held to the int range (xb may lie anywhere).
+template <bool held = true>
 [[gnu::always_inline]] inline EdgeCell entry_cell(int xt, int xb, int c0) {
-    if (xb > xt) return make_cell(2, xt - 256 * c0, side_height(256 * (c0 + 1) - xt, span(xb, xt)));
-    return make_cell(0, xt - 256 * c0, side_height(xt - 256 * c0, span(xt, xb)));
+    if (xb > xt) return make_cell(2, xt - 256 * c0, side_height(256 * (c0 + 1) - xt, held ? span(xb, xt) : xb - xt));
+    return make_cell(0, xt - 256 * c0, side_height(xt - 256 * c0, held ? span(xt, xb) : xt - xb));
 }
 
 // A crossing of the whole row from xt at its top to xb at its bottom, in
 // columns c0 to c1 as cell_span gives them. The cell of one within column c
 // (c0 == c1), and the end cells of one across columns (corner cells, which a
 // trace never turns). Their heights lie in 0..256 by the choice of c0 and c1
-// (a side height is at most its span): table masks without holding.
+// (a side height is at most its span): table masks without holding. Both
+// ends lie within kQuadLimit, so the width needs no holding to the int range.
 [[gnu::always_inline]] inline EdgeCell within_cell(int xt, int xb, int c) {
     return make_cell(1, xt - 256 * c, xb - 256 * c);
 }
 [[gnu::always_inline]] inline void crossing_ends(int xt, int xb, int c0, int c1, EdgeCell& e0, EdgeCell& e1) {
-    e0 = entry_cell(xt, xb, c0);
-    e1 = xb > xt ? make_cell(5, side_height(256 * c1 - xt, span(xb, xt)), xb - 256 * c1)
-                 : make_cell(6, side_height(xt - 256 * (c1 + 1), span(xt, xb)), xb - 256 * c1);
+    e0 = entry_cell<false>(xt, xb, c0);
+    e1 = xb > xt ? make_cell(5, side_height(256 * c1 - xt, xb - xt), xb - 256 * c1)
+                 : make_cell(6, side_height(xt - 256 * (c1 + 1), xt - xb), xb - 256 * c1);
 }
 
 // Walks a convex quadrilateral down the image: its left boundary (chain 0,
