@@ -17,6 +17,10 @@
 inline int round_in_range(double v) {
     return static_cast<int>(static_cast<long long>(v + std::copysign(0.49999999999999994, v)));
 }
+// round_in_range of a v above -0.5 (or NaN), as a cell's crossings tested
+// within it are: from -0.5 to 0 either sign's half truncates to 0, so the
+// sign need not be copied.
+inline int round_above_half(double v) { return static_cast<int>(static_cast<long long>(v + 0.49999999999999994)); }
 // Values beyond int range (never made by the scanners) are held to it, NaN is 0.
 inline int round_fixed(double v) {
     if (!(v > -2147483648.0 && v < 2147483647.0)) return v > 0 ? INT_MAX : (v < 0 ? INT_MIN : 0);
@@ -65,14 +69,14 @@ struct Crossings {
 [[gnu::always_inline]] inline EdgeCell cell(int kind, double entry, double exit) {
     EdgeCell e;
     e.kind = kind;
-    e.entry = round_in_range(entry);
-    e.exit = round_in_range(exit);
+    e.entry = round_above_half(entry);
+    e.exit = round_above_half(exit);
     return e;
 }
 
 // The side-to-side cell of crossings yl and yr, both within the cell.
 [[gnu::always_inline]] inline EdgeCell side_cell(const Crossings& k) {
-    const int yl = round_in_range(k.yl), yr = round_in_range(k.yr);
+    const int yl = round_above_half(k.yl), yr = round_above_half(k.yr);
     EdgeCell e;
     e.kind = yl <= yr ? 3 : 4;
     e.entry = std::min(yl, yr);
@@ -192,10 +196,12 @@ void trace_between(int c0, int exit0, int c1, int entry1, int kind, int lo, int 
     const int dir = c0 < c1 ? 1 : -1;
     const int n = (c1 - c0) * dir - 1;
     if (n <= 0) return;
-    const double start = exit0 / 256.0;
-    const double step = (entry1 - exit0) / 256.0 / n;
+    // In 1/256 pixel: the heights in pixels scaled by a power of two, whose
+    // every product, sum and quotient rounds alike, so the same figures.
+    const double start = exit0;
+    const double step = static_cast<double>(entry1 - exit0) / n;
     // Between exit0 and entry1: in range.
-    auto exit_of = [&](int k) { return k == n ? entry1 : round_in_range((start + k * step) * 256.0); };
+    auto exit_of = [&](int k) { return k == n ? entry1 : round_in_range(start + k * step); };
     // The k-th cell between lies in column c0 + dir * k.
     int k0 = 1, k1 = n;
     if (dir > 0) {

@@ -38,24 +38,27 @@ EdgeCell make_cell(int kind, int entry, int exit) {
     return e;
 }
 
-// The first cell of a crossing that enters at the row's top at xt, heading for xb.
+// The first cell of a crossing that enters at the row's top at xt, heading
+// for xb; held, its width is held to the int range (xb may lie anywhere).
+template <bool held = true>
 [[gnu::always_inline]] inline EdgeCell entry_cell(int xt, int xb, int c0) {
-    if (xb > xt) return make_cell(2, xt - 256 * c0, side_height(256 * (c0 + 1) - xt, span(xb, xt)));
-    return make_cell(0, xt - 256 * c0, side_height(xt - 256 * c0, span(xt, xb)));
+    if (xb > xt) return make_cell(2, xt - 256 * c0, side_height(256 * (c0 + 1) - xt, held ? span(xb, xt) : xb - xt));
+    return make_cell(0, xt - 256 * c0, side_height(xt - 256 * c0, held ? span(xt, xb) : xt - xb));
 }
 
 // A crossing of the whole row from xt at its top to xb at its bottom, in
 // columns c0 to c1 as cell_span gives them. The cell of one within column c
 // (c0 == c1), and the end cells of one across columns (corner cells, which a
 // trace never turns). Their heights lie in 0..256 by the choice of c0 and c1
-// (a side height is at most its span): table masks without holding.
+// (a side height is at most its span): table masks without holding. Both
+// ends lie within kQuadLimit, so the width needs no holding to the int range.
 [[gnu::always_inline]] inline EdgeCell within_cell(int xt, int xb, int c) {
     return make_cell(1, xt - 256 * c, xb - 256 * c);
 }
 [[gnu::always_inline]] inline void crossing_ends(int xt, int xb, int c0, int c1, EdgeCell& e0, EdgeCell& e1) {
-    e0 = entry_cell(xt, xb, c0);
-    e1 = xb > xt ? make_cell(5, side_height(256 * c1 - xt, span(xb, xt)), xb - 256 * c1)
-                 : make_cell(6, side_height(xt - 256 * (c1 + 1), span(xt, xb)), xb - 256 * c1);
+    e0 = entry_cell<false>(xt, xb, c0);
+    e1 = xb > xt ? make_cell(5, side_height(256 * c1 - xt, xb - xt), xb - 256 * c1)
+                 : make_cell(6, side_height(xt - 256 * (c1 + 1), xt - xb), xb - 256 * c1);
 }
 
 // Walks a convex quadrilateral down the image: its left boundary (chain 0,
@@ -65,14 +68,15 @@ EdgeCell make_cell(int kind, int entry, int exit) {
 class AAQuadScanner : public Scanner, public Pooled {
 public:
     AAQuadScanner(AAImager& imager, QuadPrimitive& q)
-        : imager_(imager), q_(q), mask_(&imager.mask_row()), width_(imager.width()) {}
+        : imager_(imager), matte_(q.matte), mask_(&imager.mask_row()), width_(imager.width()), invert_(q.invert != 0),
+          q_(q) {}
 
 protected:
     // The row step of scanner kind Self, whose deposit_row it calls directly:
     // no call through the table for every row.
     template <class Self>
     [[gnu::always_inline]] bool step_as() {
-        imager_.set_matte(q_.matte, q_.invert != 0);
+        imager_.set_matte(matte_, invert_);
         const int r = imager_.current_row();
         // A row both chains cross whole (most): neither stops in it.
         if constexpr (Self::kShortRows) {
@@ -258,7 +262,9 @@ protected:
     // edges, corners and first row's corners after: two cache lines a whole
     // row for the hundreds of quads a row steps.
     AAImager& imager_;
-    QuadPrimitive& q_;
+    // The quad's matte and its sense, which every row hands the imager: held
+    // here, a row reads no member of the quad.
+    const ImagerMatte* matte_;
     MaskRow* mask_;  // the imager's, shared by its quads
     int width_;
     bool first_ = true;
@@ -270,6 +276,7 @@ protected:
     int last_whole_ = INT_MIN;
     // False for the flat quad, whose chains carry no values: no call per chain and row.
     bool has_values_ = true;
+    bool invert_;
     RGBAPixel16 flat_colour_;  // the flat quad's, read by its every row
     Chain chain_[2];
     FixedPoint f_[4];
@@ -281,6 +288,7 @@ protected:
         double x, y;
     };
     Corner c_[4];  // plain numbers: a Vector2 has an out-of-line destructor, run per quad
+    QuadPrimitive& q_;
 
 private:
     static int next(int k, int i) { return k == 0 ? (i + 3) & 3 : (i + 1) & 3; }
@@ -503,7 +511,8 @@ private:
     // Chain k's masks of a row it crosses whole in columns lo to hi (fewer
     // than kShortColumns apart), from lo on: crossing_ends' cells, whose ends
     // share the side between them where they are neighbours (most), so that
-    // only a cell between needs a second division.
+    // only a cell between needs a second division. The crossing spans at most
+    // three columns: its width needs no holding to the int range.
     template <int k>
     [[gnu::always_inline]] static void short_masks(const Crossing& c, CoverageMask m[kShortColumns]) {
         static_assert(kShortColumns == 3, "one cell at most between the ends");
@@ -515,7 +524,7 @@ private:
         }
         // The one cell a trace puts between the ends runs from one's height to the other's.
         if (c.right()) {
-            const int sp = span(xb, xt), h0 = side_height(256 * (lo + 1) - xt, sp);
+            const int sp = xb - xt, h0 = side_height(256 * (lo + 1) - xt, sp);
             int h1 = h0;
             if (n == 2) {
                 h1 = side_height(256 * hi - xt, sp);
@@ -524,7 +533,7 @@ private:
             m[0] = side(amask_in_range(make_cell(2, xt - 256 * lo, h0)));
             m[n] = side(amask_in_range(make_cell(5, h1, xb - 256 * hi)));
         } else {
-            const int sp = span(xt, xb), h0 = side_height(xt - 256 * hi, sp);
+            const int sp = xt - xb, h0 = side_height(xt - 256 * hi, sp);
             int h1 = h0;
             if (n == 2) {
                 h1 = side_height(xt - 256 * (lo + 1), sp);
