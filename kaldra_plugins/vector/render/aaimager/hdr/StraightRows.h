@@ -32,8 +32,28 @@ void composite_straight8(unsigned char* samples, int from, int to, const RGBAPix
 // Pixels [from, to) set to the colour, opaque at 8 bits.
 inline void fill_opaque8(unsigned char* samples, int from, int to, const RGBAPixel16& colour) {
     const uint32_t v = rgb8_of(colour) | 0xFFu << 24;
-    for (unsigned char *p = samples + 4 * static_cast<size_t>(from), *e = samples + 4 * static_cast<size_t>(to); p < e; p += 4)
+    unsigned char* p = samples + 4 * static_cast<size_t>(from);
+#if defined(__SSE2__)
+    // Four pixels a store, the last four stored over the span's end whatever
+    // the stores before them left (the same value twice): a stroke's inside is
+    // a few pixels a row, whose pixel-by-pixel loop ends at a different count
+    // every time.
+    const int n = to - from;
+    if (n >= 4) {
+        const __m128i q = _mm_set1_epi32(static_cast<int>(v));
+        unsigned char* const last = p + 4 * static_cast<size_t>(n - 4);
+        for (; p < last; p += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(p), q);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(last), q);
+    } else if (n >= 2) {
+        const uint64_t two = uint64_t{v} * 0x100000001u;
+        std::memcpy(p, &two, 8);
+        std::memcpy(p + 4 * static_cast<size_t>(n - 2), &two, 8);
+    } else if (n == 1) {
         std::memcpy(p, &v, 4);
+    }
+#else
+    for (unsigned char* e = samples + 4 * static_cast<size_t>(to); p < e; p += 4) std::memcpy(p, &v, 4);
+#endif
 }
 
 // composite_straight8, inline for an opaque colour: short spans (a thin shape's
