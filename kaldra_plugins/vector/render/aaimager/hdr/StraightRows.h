@@ -176,10 +176,9 @@ inline __m128i under_lanes(__m128i d, const UnderColour& u) {
     if (a == 0) return;
     unsigned char* p = samples + 4 * static_cast<size_t>(x);
     if (a == 255) {
-        p[0] = static_cast<unsigned char>(colour.red >> 8);
-        p[1] = static_cast<unsigned char>(colour.green >> 8);
-        p[2] = static_cast<unsigned char>(colour.blue >> 8);
-        p[3] = 255;
+        // One store: byte by byte, a colour handed back in a register goes through memory.
+        const uint32_t v = rgb8_of(colour) | 0xFFu << 24;
+        std::memcpy(p, &v, 4);
         return;
     }
 #if defined(__SSE2__)
