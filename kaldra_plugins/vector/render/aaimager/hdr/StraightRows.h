@@ -166,6 +166,20 @@ inline __m128i under_lanes(__m128i d, const UnderColour& u) {
     const __m128i is_opaque = _mm_cmpeq_epi16(A, full);
     return _mm_or_si128(_mm_and_si128(is_opaque, toward_lanes(d, u)), _mm_andnot_si128(is_opaque, general));
 }
+
+// composite_straight8_pixel's pixel p (not clear) under a colour whose 8-bit
+// values are the low lanes r g b a (0 < a < 255): for callers holding the
+// colour's parts apart.
+[[gnu::always_inline]] inline void composite_set_pixel(unsigned char* p, __m128i colour_lanes) {
+    const UnderColour u(colour_lanes);
+    uint32_t dst;
+    std::memcpy(&dst, p, 4);
+    const __m128i d = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(dst)), _mm_setzero_si128());
+    // An opaque one (where a stroke lies over another) needs no quotient.
+    const __m128i out = p[3] == 255 ? toward_lanes(d, u) : under_lanes<false>(d, u);
+    dst = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(out, out)));
+    std::memcpy(p, &dst, 4);
+}
 #endif
 }  // namespace straight_rows
 
@@ -192,14 +206,7 @@ inline __m128i under_lanes(__m128i d, const UnderColour& u) {
         return;
     }
     // The colour's 8-bit values are the top bytes of its 16-bit fields, lane by lane.
-    const straight_rows::UnderColour u(_mm_srli_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&colour)), 8));
-    uint32_t dst;
-    std::memcpy(&dst, p, 4);
-    const __m128i d = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(dst)), _mm_setzero_si128());
-    // An opaque one (where a stroke lies over another) needs no quotient.
-    const __m128i out = p[3] == 255 ? straight_rows::toward_lanes(d, u) : straight_rows::under_lanes<false>(d, u);
-    dst = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(out, out)));
-    std::memcpy(p, &dst, 4);
+    straight_rows::composite_set_pixel(p, _mm_srli_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&colour)), 8));
 #else
     const uint32_t c[3] = {uint32_t(colour.red >> 8), uint32_t(colour.green >> 8), uint32_t(colour.blue >> 8)};
     straight_rows::composite_under(p, c, a);
