@@ -128,13 +128,14 @@ struct UnderColour {
 // under the colour: each channel towards c by mul8(a, |c - d|), alpha
 // staying 255.
 inline __m128i toward_lanes(__m128i d, const UnderColour& u) {
-    const __m128i full = _mm_set1_epi16(255);
     const __m128i alpha_lanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
-    const __m128i up = _mm_cmpgt_epi16(u.cv, d);
-    const __m128i diff = _mm_sub_epi16(_mm_max_epi16(u.cv, d), _mm_min_epi16(u.cv, d));
-    const __m128i m = mul8x(u.av, diff);
-    const __m128i opaque = _mm_or_si128(_mm_and_si128(up, _mm_add_epi16(d, m)), _mm_andnot_si128(up, _mm_sub_epi16(d, m)));
-    return _mm_or_si128(_mm_andnot_si128(alpha_lanes, opaque), _mm_and_si128(alpha_lanes, full));
+    const __m128i opaque_alpha = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
+    // The step's size from |c - d| and its sign from c - d's: all ones where
+    // the colour lies below, negating the step by xor and subtraction.
+    const __m128i diff = _mm_sub_epi16(u.cv, d), below = _mm_srai_epi16(diff, 15);
+    const __m128i m = mul8x(u.av, _mm_sub_epi16(_mm_xor_si128(diff, below), below));
+    const __m128i opaque = _mm_add_epi16(d, _mm_sub_epi16(_mm_xor_si128(m, below), below));
+    return _mm_or_si128(_mm_andnot_si128(alpha_lanes, opaque), opaque_alpha);
 }
 
 // Destination pixels d (16-bit lanes r g b a, two pixels, or one in the low
