@@ -86,7 +86,7 @@ public:
     // a matte: the quad scanners' spans between their chains (a stroke's
     // inside, a few pixels each), whose pixels take the colour, as the
     // composite of an opaque colour gives, without the calls.
-    void deposit_full_span_inline(int x0, int x1, RGBAPixel16 colour) {
+    [[gnu::always_inline]] void deposit_full_span_inline(int x0, int x1, RGBAPixel16 colour) {
         if (colour.alpha != 65535 || !out8_ || matte_) return deposit_full_span(x0, x1, colour);
         if (!row_clean_) drop_heads(x0, x1);
         fill_opaque8(out8_, x0, x1, colour);

@@ -32,8 +32,28 @@ void composite_straight8(unsigned char* samples, int from, int to, const RGBAPix
 // Pixels [from, to) set to the colour, opaque at 8 bits.
 inline void fill_opaque8(unsigned char* samples, int from, int to, const RGBAPixel16& colour) {
     const uint32_t v = rgb8_of(colour) | 0xFFu << 24;
-    for (unsigned char *p = samples + 4 * static_cast<size_t>(from), *e = samples + 4 * static_cast<size_t>(to); p < e; p += 4)
+    unsigned char* p = samples + 4 * static_cast<size_t>(from);
+#if defined(__SSE2__)
+    // Four pixels a store, the last four stored over the span's end whatever
+    // the stores before them left (the same value twice): a stroke's inside is
+    // a few pixels a row, whose pixel-by-pixel loop ends at a different count
+    // every time.
+    const int n = to - from;
+    if (n >= 4) {
+        const __m128i q = _mm_set1_epi32(static_cast<int>(v));
+        unsigned char* const last = p + 4 * static_cast<size_t>(n - 4);
+        for (; p < last; p += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(p), q);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(last), q);
+    } else if (n >= 2) {
+        const uint64_t two = uint64_t{v} * 0x100000001u;
+        std::memcpy(p, &two, 8);
+        std::memcpy(p + 4 * static_cast<size_t>(n - 2), &two, 8);
+    } else if (n == 1) {
         std::memcpy(p, &v, 4);
+    }
+#else
+    for (unsigned char* e = samples + 4 * static_cast<size_t>(to); p < e; p += 4) std::memcpy(p, &v, 4);
+#endif
 }
 
 // composite_straight8, inline for an opaque colour: short spans (a thin shape's
@@ -108,13 +128,14 @@ struct UnderColour {
 // under the colour: each channel towards c by mul8(a, |c - d|), alpha
 // staying 255.
 inline __m128i toward_lanes(__m128i d, const UnderColour& u) {
-    const __m128i full = _mm_set1_epi16(255);
     const __m128i alpha_lanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
-    const __m128i up = _mm_cmpgt_epi16(u.cv, d);
-    const __m128i diff = _mm_sub_epi16(_mm_max_epi16(u.cv, d), _mm_min_epi16(u.cv, d));
-    const __m128i m = mul8x(u.av, diff);
-    const __m128i opaque = _mm_or_si128(_mm_and_si128(up, _mm_add_epi16(d, m)), _mm_andnot_si128(up, _mm_sub_epi16(d, m)));
-    return _mm_or_si128(_mm_andnot_si128(alpha_lanes, opaque), _mm_and_si128(alpha_lanes, full));
+    const __m128i opaque_alpha = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
+    // The step's size from |c - d| and its sign from c - d's: all ones where
+    // the colour lies below, negating the step by xor and subtraction.
+    const __m128i diff = _mm_sub_epi16(u.cv, d), below = _mm_srai_epi16(diff, 15);
+    const __m128i m = mul8x(u.av, _mm_sub_epi16(_mm_xor_si128(diff, below), below));
+    const __m128i opaque = _mm_add_epi16(d, _mm_sub_epi16(_mm_xor_si128(m, below), below));
+    return _mm_or_si128(_mm_andnot_si128(alpha_lanes, opaque), opaque_alpha);
 }
 
 // Destination pixels d (16-bit lanes r g b a, two pixels, or one in the low
@@ -146,6 +167,20 @@ inline __m128i under_lanes(__m128i d, const UnderColour& u) {
     const __m128i is_opaque = _mm_cmpeq_epi16(A, full);
     return _mm_or_si128(_mm_and_si128(is_opaque, toward_lanes(d, u)), _mm_andnot_si128(is_opaque, general));
 }
+
+// composite_straight8_pixel's pixel p (not clear) under a colour whose 8-bit
+// values are the low lanes r g b a (0 < a < 255): for callers holding the
+// colour's parts apart.
+[[gnu::always_inline]] inline void composite_set_pixel(unsigned char* p, __m128i colour_lanes) {
+    const UnderColour u(colour_lanes);
+    uint32_t dst;
+    std::memcpy(&dst, p, 4);
+    const __m128i d = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(dst)), _mm_setzero_si128());
+    // An opaque one (where a stroke lies over another) needs no quotient.
+    const __m128i out = p[3] == 255 ? toward_lanes(d, u) : under_lanes<false>(d, u);
+    dst = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(out, out)));
+    std::memcpy(p, &dst, 4);
+}
 #endif
 }  // namespace straight_rows
 
@@ -156,10 +191,9 @@ inline __m128i under_lanes(__m128i d, const UnderColour& u) {
     if (a == 0) return;
     unsigned char* p = samples + 4 * static_cast<size_t>(x);
     if (a == 255) {
-        p[0] = static_cast<unsigned char>(colour.red >> 8);
-        p[1] = static_cast<unsigned char>(colour.green >> 8);
-        p[2] = static_cast<unsigned char>(colour.blue >> 8);
-        p[3] = 255;
+        // One store: byte by byte, a colour handed back in a register goes through memory.
+        const uint32_t v = rgb8_of(colour) | 0xFFu << 24;
+        std::memcpy(p, &v, 4);
         return;
     }
 #if defined(__SSE2__)
@@ -173,14 +207,7 @@ inline __m128i under_lanes(__m128i d, const UnderColour& u) {
         return;
     }
     // The colour's 8-bit values are the top bytes of its 16-bit fields, lane by lane.
-    const straight_rows::UnderColour u(_mm_srli_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&colour)), 8));
-    uint32_t dst;
-    std::memcpy(&dst, p, 4);
-    const __m128i d = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(dst)), _mm_setzero_si128());
-    // An opaque one (where a stroke lies over another) needs no quotient.
-    const __m128i out = p[3] == 255 ? straight_rows::toward_lanes(d, u) : straight_rows::under_lanes<false>(d, u);
-    dst = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(out, out)));
-    std::memcpy(p, &dst, 4);
+    straight_rows::composite_set_pixel(p, _mm_srli_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&colour)), 8));
 #else
     const uint32_t c[3] = {uint32_t(colour.red >> 8), uint32_t(colour.green >> 8), uint32_t(colour.blue >> 8)};
     straight_rows::composite_under(p, c, a);

@@ -212,7 +212,14 @@ template <class Count>
                 std::memcpy(p, &v, 4);
                 return;
             }
+#if defined(__SSE2__) && defined(__x86_64__)
+            // The resolved colour's 8-bit lanes are the fragment's with a for
+            // its alpha, taken as they are rather than made and taken apart.
+            const __m128i lanes = _mm_srli_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&f->colour)), 8);
+            return straight_rows::composite_set_pixel(p, _mm_insert_epi16(lanes, static_cast<int>(a), 3));
+#else
             return composite_straight8_pixel(out, x, resolve_lone<Count>(f->colour, f->mask, kFullMask, 64));
+#endif
         }
         composite_pixel(x, resolve_lone<Count>(f->colour, f->mask, kFullMask, 64));
     });

@@ -110,6 +110,27 @@ TEST(StraightRows, RunsMatchTheRowOwn) {
         }
 }
 
+// An opaque fill of every short span at every start within a word (the
+// stores of several pixels at once and the overlapping last ones): its pixels
+// take the colour, and the pixels either side keep theirs.
+TEST(StraightRows, OpaqueFillKeepsToItsSpan) {
+    const int n = 48;
+    const RGBAPixel16 c(0x1234, 0x5678, 0x9ABC, 65535);
+    const unsigned char want[4] = {0x12, 0x56, 0x9A, 255};
+    for (int from = 0; from < 4; ++from)
+        for (int len = 0; from + len <= n - 4; ++len) {
+            unsigned char row[4 * n];
+            for (int i = 0; i < 4 * n; ++i) row[i] = uint8_t(i);
+            fill_opaque8(row, from, from + len, c);
+            for (int x = 0; x < n; ++x) {
+                const bool in = x >= from && x < from + len;
+                for (int k = 0; k < 4; ++k)
+                    ASSERT_EQ(in ? want[k] : uint8_t(4 * x + k), row[4 * x + k])
+                        << "span " << from << " + " << len << ", pixel " << x;
+            }
+        }
+}
+
 // The one-pixel form the imager resolves edge pixels with: the same as the
 // row's own composite under every colour alpha (clear and opaque included)
 // over every destination alpha.
