@@ -27,6 +27,9 @@ template <std::size_t Bytes>
 }
 // About a quad scanner's size, the scanner stepped most.
 constexpr std::size_t kScannerBytes = 320;
+// A pooled object's header sits in the line before it, and the last step of
+// a quad deletes its scanner and itself, each given back through its header.
+const void* header_of(const void* object) { return static_cast<const char*>(object) - 16; }
 }  // namespace
 
 Imager::Imager(const ImagerSettings* settings) : settings_(settings) { set_view_matrix(Matrix33()); }
@@ -177,14 +180,24 @@ void ListImager::merge_pass(Visit&& visit) {
     const Entry* rd_end = rd + started_.size();
     Entry* out = next_.data();
     constexpr double kNoNewcomer = std::numeric_limits<double>::infinity();
-    double next_key = nc < nc_end ? nc->key : kNoNewcomer;
+    double next_key = kNoNewcomer;
+    if (nc < nc_end) {
+        next_key = nc->key;
+        prefetch<sizeof(QuadPrimitive)>(nc->p);
+    }
     lists_moved_ = false;
     for (;;) {
         if (rd < rd_end && rd->key < next_key) {
             *out = *rd++;
         } else if (nc < nc_end) {
             *out = *nc++;
-            next_key = nc < nc_end ? nc->key : kNoNewcomer;
+            next_key = kNoNewcomer;
+            if (nc < nc_end) {
+                next_key = nc->key;
+                // A row's prefetch a row ahead is gone from the caches by
+                // now: the next newcomer is asked for again, some steps ahead.
+                prefetch<sizeof(QuadPrimitive)>(nc->p);
+            }
         } else {
             break;
         }
@@ -192,8 +205,13 @@ void ListImager::merge_pass(Visit&& visit) {
         // The next scanner whole, and the primitive after it, whose first
         // line its scanner reads (the matte).
         if (rd < rd_end) {
-            if (rd + 1 < rd_end) __builtin_prefetch(rd[1].p);
-            if (const Scanner* s = rd->scanner) prefetch<kScannerBytes>(s);
+            if (rd + 1 < rd_end) {
+                __builtin_prefetch(rd[1].p);
+                __builtin_prefetch(header_of(rd[1].p));
+            }
+            // From the header: a scanner from the pool starts on a line, so
+            // its lines from there are the header's and its own.
+            if (const Scanner* s = rd->scanner) prefetch<kScannerBytes>(header_of(s));
         }
         if (visit(out)) ++out;
         if (lists_moved_) {
