@@ -166,10 +166,6 @@ void ListImager::merge_pass(Visit&& visit) {
     const auto last = pending_.begin() + static_cast<std::ptrdiff_t>(end);
     // Newcomers added in painting order are in key order already.
     if (!std::is_sorted(first, last, by_key)) std::sort(first, last, by_key);
-    // The next row's newcomers were made before the first row, long out of
-    // cache: their scanners read them whole.
-    for (size_t n = end; n < pending_.size() && pending_[n].first_row == row_ + 1; ++n)
-        prefetch<sizeof(QuadPrimitive)>(pending_[n].p);
     const size_t most = started_.size() + (end - from);
     if (next_.size() < most) next_.resize(most);
     // Consumed newcomers stay below pending_next_ until the end: their keys
@@ -180,6 +176,9 @@ void ListImager::merge_pass(Visit&& visit) {
     const Entry* rd_end = rd + started_.size();
     Entry* out = next_.data();
     constexpr double kNoNewcomer = std::numeric_limits<double>::infinity();
+    // Newcomers were made before the first row, long out of cache, and their
+    // scanners read them whole: the next one is asked for some steps before
+    // it is reached (asked for a row ahead, it was gone again by then).
     double next_key = kNoNewcomer;
     if (nc < nc_end) {
         next_key = nc->key;
@@ -194,8 +193,6 @@ void ListImager::merge_pass(Visit&& visit) {
             next_key = kNoNewcomer;
             if (nc < nc_end) {
                 next_key = nc->key;
-                // A row's prefetch a row ahead is gone from the caches by
-                // now: the next newcomer is asked for again, some steps ahead.
                 prefetch<sizeof(QuadPrimitive)>(nc->p);
             }
         } else {
