@@ -74,8 +74,8 @@ protected:
 
 // Primitives keep their painting order by a key; those that start further down
 // wait by first row, so a row walks only the primitives that reach it. The
-// started ones sit in one array in key order: a row merges its newcomers in
-// and closes up the finished ones as it walks.
+// started ones sit in one array in key order: a row's walk merges its
+// newcomers in as it goes, writing the ones it keeps to a second array.
 class ListImager : public Imager {
 public:
     using Imager::Imager;
@@ -115,8 +115,11 @@ protected:
     struct Entry {
         double key;
         int first_row;
-        int kind;  // p's, read once: the walk asks it of every primitive on every row
+        int kind;  // p's, read once: the walk asks it of every one without a scanner on every row
         ImagePrimitive* p;
+        // p's scanner once made (none for kind 9): the walk steps it without
+        // first reading the primitive for it, a load that waits on a miss.
+        Scanner* scanner;
     };
     // The first call's pass over primitives that begin above row 0.
     void make_early_scanners();
@@ -131,16 +134,24 @@ private:
     // Only the walk and the passes over the lists change started_ and
     // pending_: each ends by this (adding touches only added_, out of a walk).
     void note_lists() { lists_idle_ = started_.empty() && pending_next_ == pending_.size(); }
-    void start_pending();
-    // Merges the waiting primitives that reach the row into the started ones.
-    void merge_newcomers();
+    // One pass over the started primitives and the waiting ones that reach
+    // the row, merged by key (a newcomer before a started one of equal key):
+    // each is copied to next_ and visit(the copy, valid until a call out)
+    // answers whether it stays; those kept become the started ones. Merged
+    // as the walk goes: a pass of its own shifted hundreds of started ones
+    // up every row to let a few newcomers in.
+    template <class Visit>
+    void merge_pass(Visit&& visit);
     // Orders the waiting and the added ones into pending_ by first row and key.
     void sort_pending();
     double key_after(double k) const;
 
-    // Sorted by key; during a walk, slots from the kept count up to walk_at_
-    // are spent (their keys no greater than the one being stepped).
+    // Sorted by key; during a pass, the ones before walk_next_ are spent
+    // copies (their keys no greater than the one being visited).
     std::vector<Entry> started_;
+    // Where a pass writes the ones it keeps, sized for all it may keep
+    // before it starts; slots past the kept count are spent.
+    std::vector<Entry> next_;
     // Waiting primitives from pending_next_ on, sorted by first row and key.
     std::vector<Entry> pending_;
     size_t pending_next_ = 0;
@@ -152,7 +163,8 @@ private:
     double last_key_ = 0.0;
     double insert_key_ = 0.0;
     bool have_insert_ = false;
-    size_t walk_at_ = 0;
+    const Entry* walk_next_ = nullptr;  // the pass's next started one
+    bool lists_moved_ = false;          // an insertion moved the pass's arrays
     bool in_walk_ = false;
     bool lists_idle_ = true;  // started_ and pending_ hold none
     SlotPool::Handle piece_pool_, scanner_pool_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,9 @@ template <std::size_t Bytes>
 }
 // About a quad scanner's size, the scanner stepped most.
 constexpr std::size_t kScannerBytes = 320;
+// A pooled object's header sits in the line before it, and the last step of
+// a quad deletes its scanner and itself, each given back through its header.
+const void* header_of(const void* object) { return static_cast<const char*>(object) - 16; }
 }  // namespace
 
 Imager::Imager(const ImagerSettings* settings) : settings_(settings) { set_view_matrix(Matrix33()); }
@@ -130,64 +134,98 @@ void ListImager::add_primitive(ImagePrimitive* p) {
     }
     last_key_ = std::max(last_key_, key);
     const int f = p->first_row();
+    Scanner* const made = k == kExternalScanner ? nullptr : p->scanner.get();
     if (in_walk_ && f <= row_) {
         // The walk in progress reaches it after the primitive being stepped.
-        size_t at = walk_at_ + 1;
+        const size_t next = static_cast<size_t>(walk_next_ - started_.data());
+        size_t at = next;
         while (at < started_.size() && started_[at].key < key) ++at;
-        started_.insert(started_.begin() + static_cast<std::ptrdiff_t>(at), Entry{key, f, k, p});
+        started_.insert(started_.begin() + static_cast<std::ptrdiff_t>(at), Entry{key, f, k, p, made});
         owned.release();
+        walk_next_ = started_.data() + next;
+        lists_moved_ = true;
         return;
     }
     if (added_.empty() || added_.back().size() == added_.back().capacity()) {
         added_.emplace_back();
         added_.back().reserve(std::max<size_t>(256, added_count_));
     }
-    added_.back().push_back(Entry{key, f, k, p});
+    added_.back().push_back(Entry{key, f, k, p, made});
     ++added_count_;
     owned.release();
 }
 
-void ListImager::start_pending() {
-    if (added_count_ > 0) sort_pending();
-    if (pending_next_ < pending_.size() && pending_[pending_next_].first_row <= row_) merge_newcomers();
-    // The next row's newcomers were made before the first row, long out of
-    // cache: their scanners read them whole.
-    for (size_t n = pending_next_; n < pending_.size() && pending_[n].first_row == row_ + 1; ++n)
-        prefetch<sizeof(QuadPrimitive)>(pending_[n].p);
-}
-
-void ListImager::merge_newcomers() {
+template <class Visit>
+void ListImager::merge_pass(Visit&& visit) {
     const size_t from = pending_next_;
     // Counted in a local: the member would be stored on every step.
-    size_t next = from;
-    while (next < pending_.size() && pending_[next].first_row <= row_) ++next;
-    pending_next_ = next;
+    size_t end = from;
+    while (end < pending_.size() && pending_[end].first_row <= row_) ++end;
     const auto by_key = [](const Entry& a, const Entry& b) { return a.key < b.key; };
     const auto first = pending_.begin() + static_cast<std::ptrdiff_t>(from);
-    const auto last = pending_.begin() + static_cast<std::ptrdiff_t>(pending_next_);
+    const auto last = pending_.begin() + static_cast<std::ptrdiff_t>(end);
     // Newcomers added in painting order are in key order already.
     if (!std::is_sorted(first, last, by_key)) std::sort(first, last, by_key);
-    // Merged from the back, a newcomer before started ones of equal key: each
-    // finds its place by a scan down the keys, and the started ones after it
-    // shift up as one block (most rows bring a few newcomers among hundreds).
-    size_t i = started_.size(), j = pending_next_ - from;
-    started_.resize(i + j);
-    Entry* const s = started_.data();
-    while (j > 0) {
-        const Entry& incoming = pending_[from + j - 1];
-        const double key = incoming.key;
-        size_t at = 0;
-        if (i > 0 && s[0].key < key) {
-            // The first key is below the newcomer's, so it stops the scan unguarded.
-            const Entry* q = s + i;
-            while (q[-1].key >= key) --q;
-            at = static_cast<size_t>(q - s);
-        }
-        std::copy_backward(s + at, s + i, s + i + j);
-        s[at + j - 1] = incoming;
-        i = at;
-        --j;
+    const size_t most = started_.size() + (end - from);
+    if (next_.size() < most) next_.resize(most);
+    // Consumed newcomers stay below pending_next_ until the end: their keys
+    // are no greater than any a decomposition asks to go after.
+    const Entry* nc = pending_.data() + from;
+    const Entry* const nc_end = pending_.data() + end;
+    const Entry* rd = started_.data();
+    const Entry* rd_end = rd + started_.size();
+    Entry* out = next_.data();
+    constexpr double kNoNewcomer = std::numeric_limits<double>::infinity();
+    // Newcomers were made before the first row, long out of cache, and their
+    // scanners read them whole: the next one is asked for some steps before
+    // it is reached (asked for a row ahead, it was gone again by then).
+    double next_key = kNoNewcomer;
+    if (nc < nc_end) {
+        next_key = nc->key;
+        prefetch<sizeof(QuadPrimitive)>(nc->p);
     }
+    lists_moved_ = false;
+    for (;;) {
+        if (rd < rd_end && rd->key < next_key) {
+            *out = *rd++;
+        } else if (nc < nc_end) {
+            *out = *nc++;
+            next_key = kNoNewcomer;
+            if (nc < nc_end) {
+                next_key = nc->key;
+                prefetch<sizeof(QuadPrimitive)>(nc->p);
+            }
+        } else {
+            break;
+        }
+        walk_next_ = rd;
+        // The next scanner whole, and the primitive after it, whose first
+        // line its scanner reads (the matte).
+        if (rd < rd_end) {
+            if (rd + 1 < rd_end) {
+                __builtin_prefetch(rd[1].p);
+                __builtin_prefetch(header_of(rd[1].p));
+            }
+            // From the header: a scanner from the pool starts on a line, so
+            // its lines from there are the header's and its own.
+            if (const Scanner* s = rd->scanner) prefetch<kScannerBytes>(header_of(s));
+        }
+        if (visit(out)) ++out;
+        if (lists_moved_) {
+            // An insertion after the cursor: the arrays are found again.
+            lists_moved_ = false;
+            rd = walk_next_;
+            rd_end = started_.data() + started_.size();
+            const size_t kept = static_cast<size_t>(out - next_.data());
+            const size_t room = kept + static_cast<size_t>(rd_end - rd) + static_cast<size_t>(nc_end - nc);
+            if (next_.size() < room) next_.resize(room);
+            out = next_.data() + kept;
+        }
+    }
+    pending_next_ = end;
+    const size_t kept = static_cast<size_t>(out - next_.data());
+    started_.swap(next_);
+    started_.resize(kept);
     if (pending_next_ == pending_.size()) {
         pending_.clear();
         pending_next_ = 0;
@@ -240,26 +278,21 @@ void ListImager::sort_pending() {
 }
 
 void ListImager::make_early_scanners() {
-    start_pending();
-    size_t kept = 0;
-    for (size_t i = 0; i < started_.size(); ++i) {
-        Entry& e = started_[i];
-        if (e.first_row < 0) {
-            insert_key_ = e.key;
-            have_insert_ = true;
-            if (!make_scanner(*e.p)) {
-                delete e.p;
-                e.p = nullptr;
-                continue;
-            }
+    if (added_count_ > 0) sort_pending();
+    merge_pass([this](Entry* e) {
+        if (e->first_row >= 0) return true;
+        insert_key_ = e->key;
+        have_insert_ = true;
+        ImagePrimitive* const p = e->p;
+        const size_t slot = static_cast<size_t>(e - next_.data());
+        if (!make_scanner(*p)) {
+            delete p;
+            return false;
         }
-        if (kept != i) {
-            started_[kept] = e;
-            e.p = nullptr;
-        }
-        ++kept;
-    }
-    started_.resize(kept);
+        Entry& made = next_[slot];
+        if (made.kind != kExternalScanner) made.scanner = p->scanner.get();
+        return true;
+    });
     have_insert_ = false;
     note_lists();
 }
@@ -271,56 +304,35 @@ bool ListImager::stop_requested() {
 }
 
 bool ListImager::walk_row() {
-    start_pending();
+    if (added_count_ > 0) sort_pending();
     bool stepped = false;
     in_walk_ = true;
-    size_t kept = 0;
-    // Scanners and decomposition may insert after walk_at_: entries are found
-    // again by index after every call out. The end is compared as a pointer:
-    // the count would be a division by the entry size on every step.
-    for (size_t i = 0;; ++i) {
-        Entry* e = started_.data() + i;
-        const Entry* const last = std::to_address(started_.end());
-        if (e >= last) break;
-        walk_at_ = i;
-        ImagePrimitive* p = e->p;
-        if (e + 1 < last) {
-            if (e + 2 < last) __builtin_prefetch(&e[2].p->scanner);
-            if (const Scanner* s = e[1].p->scanner.get()) prefetch<kScannerBytes>(s);
-        }
+    merge_pass([this, &stepped](const Entry* e) {
+        ImagePrimitive* const p = e->p;
         bool more;
-        if (e->kind == kExternalScanner) {
+        if (Scanner* s = e->scanner) {
+            more = s->step();
+        } else if (e->kind == kExternalScanner) {
             more = p->step_self();
-        } else if (p->scanner) {
-            more = p->scanner->step();
         } else if (e->first_row == row_) {
             insert_key_ = e->key;
             have_insert_ = true;
+            const size_t slot = static_cast<size_t>(e - next_.data());
             if (!make_scanner(*p)) {
-                e = started_.data() + i;
-                delete e->p;
-                e->p = nullptr;
-                continue;
+                delete p;
+                return false;
             }
-            more = p->scanner && p->scanner->step();
+            s = p->scanner.get();
+            next_[slot].scanner = s;
+            more = s && s->step();
         } else {
             // Reached below its first row without a scanner: nothing can render it.
             more = false;
         }
         stepped = true;
-        e = started_.data() + i;
-        if (!more) {
-            delete e->p;
-            e->p = nullptr;
-        } else {
-            if (kept != i) {
-                started_[kept] = *e;
-                e->p = nullptr;
-            }
-            ++kept;
-        }
-    }
-    started_.resize(kept);
+        if (!more) delete p;
+        return more;
+    });
     in_walk_ = false;
     have_insert_ = false;
     note_lists();

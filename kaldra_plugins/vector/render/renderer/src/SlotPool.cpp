@@ -65,6 +65,9 @@ SlotPool::SlotPool(std::size_t object_size, std::size_t slab_slots)
     : object_size_(object_size), slab_slots_(slab_slots > 0 ? slab_slots : 1) {}
 
 SlotPool::~SlotPool() {
+    // A pool that lent nothing (an empty frame's) leaves the cache unmade: its
+    // first use on a thread registers its destructor through the loader.
+    if (slabs_.empty()) return;
     SlabCache* cache = SlabCache::get();
     if (!cache) return;
     const std::size_t bytes = slab_bytes(object_size_, slab_slots_);
