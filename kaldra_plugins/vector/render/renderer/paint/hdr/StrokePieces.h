@@ -166,7 +166,8 @@ private:
     StrokeBead* bead_;
     bool start_;
     int code_;
-    Vector2 edge_[2], outer_[2];
+    // Plain points: four Vector2 members ran four out-of-line destructors for every cap.
+    CurvePoint edge_[2], outer_[2];
     double u_ = 0.0, step_ = 1.0;
     bool prepared_ = false;
 };

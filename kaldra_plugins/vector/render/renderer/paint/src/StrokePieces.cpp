@@ -384,7 +384,7 @@ bool CapPiece::is_culled(const Imager& imager) const {
     int all = ~0;
     // Through one point: a list of copies and a mapped temporary each cost out-of-line destructors.
     Vector2 q;
-    for (const Vector2* p : {&edge_[0], &edge_[1], &outer_[0], &outer_[1]}) {
+    for (const CurvePoint* p : {&edge_[0], &edge_[1], &outer_[0], &outer_[1]}) {
         transform_point_to(v, p->x, p->y, q);
         all &= imager.outcode(q);
     }
