@@ -90,24 +90,23 @@ bool same_source(const Profile<P>& a, const Profile<P>& b) {
 
 // The blend of profiles a and b at f, for profiles of the very same
 // breakpoints: the blend keeps a's, and each region is a's scaled by 1 - f
-// with b's scaled by f added, as the profiles' own arithmetic does it.
+// with b's scaled by f added, as the profiles' own arithmetic does it. Each
+// band is blended as the table reads it, where a list of them was built and
+// copied again for every blend of every piece.
 template <class P, class B>
 struct Blend {
-    Blend(const P& a, const P& b, double f) : a(a) {
-        const int n = a.count();
-        bands.reserve(static_cast<size_t>(std::max(n, 0)));
-        for (int i = 0; i < n; ++i) {
-            B r = band_of(a.region_ref(i));
-            r.scale(1.0 - f);
-            r.add_scaled(band_of(b.region_ref(i)), f);
-            bands.push_back(r);
-        }
-    }
+    Blend(const P& a, const P& b, double f) : a(a), b(b), f(f) {}
     int count() const { return a.count(); }
     const double* breakpoints() const { return a.breakpoints(); }
-    const B& band(int i) const { return bands[static_cast<size_t>(i)]; }
+    B band(int i) const {
+        B r = band_of(a.region_ref(i));
+        r.scale(1.0 - f);
+        r.add_scaled(band_of(b.region_ref(i)), f);
+        return r;
+    }
     const P& a;
-    SmallArray<B, 4> bands;
+    const P& b;
+    double f;
 };
 
 // A profile's breakpoints and bands in plain numbers, cut and added as the
@@ -215,7 +214,7 @@ struct BeadBlend {
     }
     int count() const { return same ? same->count() : other->count(); }
     const double* breakpoints() const { return same ? same->breakpoints() : other->breakpoints(); }
-    const B& band(int i) const { return same ? same->band(i) : other->band(i); }
+    B band(int i) const { return same ? same->band(i) : other->band(i); }
     std::optional<Blend<P, B>> same;
     std::optional<AlignedBlend<P, B>> other;
 };
