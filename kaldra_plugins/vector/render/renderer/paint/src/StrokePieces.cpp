@@ -476,7 +476,9 @@ bool split_stroke(Stroke& s, Imager& imager, StrokeRenderContext& ctx, StrokePie
     Splitter sp{s, imager, ctx, pieces};
     StrokeBead* first = s.first_bead();
     if (first == nullptr) return false;
-    const bool closed = s.curve_is_closed() && s.closed();
+    // The stroke's own flag first: most strokes are open, and the curve's is
+    // found through a dynamic cast for every stroke of every frame.
+    const bool closed = s.closed() && s.curve_is_closed();
     const bool fwd = s.forward();
     const bool single = first->next() == nullptr;
     if (!closed) sp.cap(first, true);
