@@ -11,6 +11,7 @@
 #include "ImagePrimitive.h"
 #include "PieceProfileTable.h"
 #include "SlotPool.h"
+#include "SmallArray.h"
 #include "StrokeBands.h"
 #include "StrokeLines.h"
 #include "Vector.h"
@@ -172,7 +173,8 @@ private:
     bool prepared_ = false;
 };
 
-using StrokePieceList = std::vector<std::unique_ptr<StrokePiece>>;
+// Inline for a usual stroke's caps and segments: a heap block for every stroke of every frame otherwise.
+using StrokePieceList = SmallArray<std::unique_ptr<StrokePiece>, 8>;
 
 // q turned by the angle of a width slope, atan2(-slope, 1), as a cap turns
 // its reach along each edge.

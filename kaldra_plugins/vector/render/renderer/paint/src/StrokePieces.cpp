@@ -445,7 +445,10 @@ struct Splitter {
             out.back()->next = p;
             p->previous = out.back().get();
         }
-        out.emplace_back(p);
+        out.emplace_back_with([p](void* at) {
+            ::new (at) std::unique_ptr<StrokePiece>(p);
+            return true;
+        });
     }
     void cap(StrokeBead* b, bool start) {
         const int code = static_cast<int>(s.field(start ? paint_flags::kStartCapShift : paint_flags::kEndCapShift));
