@@ -280,43 +280,75 @@ PieceProfileTable::PieceProfileTable(const ColourLProfile& c0, const ColourLProf
           Profile<OpacityLProfile>{o1});
 }
 
+PieceProfileTable::PieceProfileTable(const ColourLProfile& c0, const ColourLProfile& c1, const OpacityLProfile& o0,
+                                     const OpacityLProfile& o1, Merged) {
+    build(Profile<ColourLProfile>{c0}, Profile<ColourLProfile>{c1}, Profile<OpacityLProfile>{o0},
+          Profile<OpacityLProfile>{o1}, true);
+}
+
+namespace {
+// One interval from 0 to 1, as a single-band stroke's profiles all are.
+template <class P>
+bool whole(const P& p) {
+    return p.count() == 1 && p.breakpoints()[0] == 0.0 && p.breakpoints()[1] == 1.0;
+}
+}  // namespace
+
+template <class S, class B, std::size_t N>
+void PieceProfileTable::whole_band(const S& profile, SmallArray<B, N>& out) {
+    // As resample takes a whole band: from 0 to 1 of its region.
+    out.push_back(sub_band(B(profile.band(0)), 0.0, 1.0));
+}
+
 template <class C, class O>
-void PieceProfileTable::build(const C& c0, const C& c1, const O& o0, const O& o1) {
-    // Merge the four breakpoint lists; the first profile wins ties.
-    const int counts[4] = {c0.count(), c1.count(), o0.count(), o1.count()};
-    const double* const lists[4] = {c0.breakpoints(), c1.breakpoints(), o0.breakpoints(), o1.breakpoints()};
-    int cursor[4] = {0, 0, 0, 0};
-    // A list the one before it holds already (a blend's two ends, a cap's two
-    // sides) adds nothing, its ties going to the first: it starts used up.
-    for (int i : {1, 3})
-        if (lists[i] == lists[i - 1] && counts[i] == counts[i - 1]) cursor[i] = counts[i] + 1;
+void PieceProfileTable::build(const C& c0, const C& c1, const O& o0, const O& o1, bool merge) {
+    // One whole band in every profile (every piece of a single-band stroke):
+    // the merge gives 0 and 1, and each resampling the profile's one band over
+    // all of it, taken without the merge's and the resampling's loops.
+    const bool whole_bands = !merge && whole(c0) && whole(c1) && whole(o0) && whole(o1);
     breakpoints_.push_back(0.0);
-    for (;;) {
-        int best = -1;
-        double v = 0.0;
-        for (int i = 0; i < 4; ++i) {
-            if (cursor[i] > counts[i]) continue;
-            const double b = lists[i][cursor[i]];
-            if (best < 0 || b < v) {
-                best = i;
-                v = b;
+    if (!whole_bands) {
+        // Merge the four breakpoint lists; the first profile wins ties.
+        const int counts[4] = {c0.count(), c1.count(), o0.count(), o1.count()};
+        const double* const lists[4] = {c0.breakpoints(), c1.breakpoints(), o0.breakpoints(), o1.breakpoints()};
+        int cursor[4] = {0, 0, 0, 0};
+        // A list the one before it holds already (a blend's two ends, a cap's two
+        // sides) adds nothing, its ties going to the first: it starts used up.
+        for (int i : {1, 3})
+            if (lists[i] == lists[i - 1] && counts[i] == counts[i - 1]) cursor[i] = counts[i] + 1;
+        for (;;) {
+            int best = -1;
+            double v = 0.0;
+            for (int i = 0; i < 4; ++i) {
+                if (cursor[i] > counts[i]) continue;
+                const double b = lists[i][cursor[i]];
+                if (best < 0 || b < v) {
+                    best = i;
+                    v = b;
+                }
             }
+            if (best < 0 || !(v <= 0.999999)) break;
+            if (v > breakpoints_.back() + kEps) breakpoints_.push_back(v);
+            ++cursor[best];
         }
-        if (best < 0 || !(v <= 0.999999)) break;
-        if (v > breakpoints_.back() + kEps) breakpoints_.push_back(v);
-        ++cursor[best];
     }
     breakpoints_.push_back(1.0);
-    resample(c0, at_first_.colours);
-    resample(o0, at_first_.opacities);
+    const auto take = [this, whole_bands](const auto& profile, auto& out) {
+        if (whole_bands)
+            whole_band(profile, out);
+        else
+            resample(profile, out);
+    };
+    take(c0, at_first_.colours);
+    take(o0, at_first_.opacities);
     if (same_source(c0, c1))
         difference_.colours = at_first_.colours;
     else
-        resample(c1, difference_.colours);
+        take(c1, difference_.colours);
     if (same_source(o0, o1))
         difference_.opacities = at_first_.opacities;
     else
-        resample(o1, difference_.opacities);
+        take(o1, difference_.opacities);
     const size_t n = breakpoints_.size() - 1;
     constant_.assign(n, 0);
     still_ = true;
