@@ -30,6 +30,11 @@ class PieceProfileTable {
 public:
     PieceProfileTable(const ColourLProfile& colour_first, const ColourLProfile& colour_second,
                       const OpacityLProfile& opacity_first, const OpacityLProfile& opacity_second);
+    // As that, always through the merge of the breakpoints and the resampling:
+    // the table profiles of one whole band each must give.
+    struct Merged {};
+    PieceProfileTable(const ColourLProfile& colour_first, const ColourLProfile& colour_second,
+                      const OpacityLProfile& opacity_first, const OpacityLProfile& opacity_second, Merged);
     // The table of the beads' profiles blended at f0 (first) and f1 (second),
     // a blend at f being a * (1 - f) + b * f as the profiles add it.
     PieceProfileTable(const ColourLProfile& colour_a, const ColourLProfile& colour_b, const OpacityLProfile& opacity_a,
@@ -57,10 +62,14 @@ public:
 private:
     // C and O read colour and opacity profiles: count(), breakpoints() and
     // band(i), interval i's region in plain numbers.
+    // merge: through the merge and the resampling even where every profile is one whole band.
     template <class C, class O>
-    void build(const C& c0, const C& c1, const O& o0, const O& o1);
+    void build(const C& c0, const C& c1, const O& o0, const O& o1, bool merge = false);
     template <class S, class B, std::size_t N>
     void resample(const S& profile, SmallArray<B, N>& out) const;
+    // The one band of a whole profile, as resample takes it onto breakpoints 0 and 1.
+    template <class S, class B, std::size_t N>
+    static void whole_band(const S& profile, SmallArray<B, N>& out);
     void blend_into_current(double s);
     // A zero start scaled by s keeps its sign for s from +0 to 1 (the sign bit
     // clear, NaN failing the bound), and a flat difference's delta is not

@@ -91,19 +91,22 @@ public:
                                             double t0, double t1, double left0, double right0, bool linear_edges,
                                             CurvePoint& point, CurvePoint& direction, double& param, double& l,
                                             double& r) {
-        const Segment s = begin(p0, p1, d0, d1, left, right, t0, t1, left0, right0);
+        const double l1 = left.at(t1), r1 = right.at(t1);
+        start(left, right, left0, right0, l1, r1);
         // Most flattened pieces pass whole, as their own one sample: taken inline,
-        // without the halving's call, for every flattened piece of every segment.
-        if (turn_passes(s) && (linear_edges || (edge_passes(left, s.t0, s.t1, s.l0, s.l1) &&
-                                                edge_passes(right, s.t0, s.t1, s.r0, s.r1)))) {
-            point = s.p1;
-            direction = s.d1;
-            param = s.t1;
-            l = s.l1;
-            r = s.r1;
+        // without the halving's call, for every flattened piece of every segment;
+        // the whole piece is put together for the halving alone, where it was
+        // stored for every flattened piece.
+        if (turn_passes(d0, d1) && (linear_edges || (edge_passes(left, t0, t1, left0, l1) &&
+                                                     edge_passes(right, t0, t1, right0, r1)))) {
+            point = p1;
+            direction = d1;
+            param = t1;
+            l = l1;
+            r = r1;
             return true;
         }
-        subdivide(s, 0);
+        subdivide(Segment{p0, p1, d0, d1, t0, t1, left0, l1, right0, r1}, 0);
         return false;
     }
     // No samples, as before the first build.
@@ -147,23 +150,28 @@ private:
     // Takes the edges and clears the samples for a build; the whole piece.
     Segment begin(const CurvePoint& p0, const CurvePoint& p1, const CurvePoint& d0, const CurvePoint& d1,
                   const WidthCubic& left, const WidthCubic& right, double t0, double t1, double l0, double r0) {
+        const Segment s{p0, p1, d0, d1, t0, t1, l0, left.at(t1), r0, right.at(t1)};
+        start(left, right, s.l0, s.r0, s.l1, s.r1);
+        return s;
+    }
+    // begin's steps but the piece: the edges, given their widths at both ends.
+    void start(const WidthCubic& left, const WidthCubic& right, double l0, double r0, double l1, double r1) {
         left_ = &left;
         right_ = &right;
-        const Segment s{p0, p1, d0, d1, t0, t1, l0, left.at(t1), r0, right.at(t1)};
         // std::max in values, NaNs and ties as it takes them: its references kept
         // the widths in memory for every flattened piece.
         const auto larger = [](double a, double b) { return a < b ? b : a; };
-        max_width_ = larger(larger(std::fabs(s.l0), std::fabs(s.r0)), larger(std::fabs(s.l1), std::fabs(s.r1)));
+        max_width_ = larger(larger(std::fabs(l0), std::fabs(r0)), larger(std::fabs(l1), std::fabs(r1)));
         context_.depth = 0;
         limit_reported_ = false;
         samples_.clear();
         cursor_ = 0;
-        return s;
     }
     void subdivide(const Segment& s, int m);
     // The widest edge stays within the tolerance of straight across the turn between the ends.
-    bool turn_passes(const Segment& s) const {
-        return !((1.0 - (s.d0.x * s.d1.x + s.d0.y * s.d1.y)) * max_width_ > context_.width_tolerance);
+    bool turn_passes(const Segment& s) const { return turn_passes(s.d0, s.d1); }
+    bool turn_passes(const CurvePoint& d0, const CurvePoint& d1) const {
+        return !((1.0 - (d0.x * d1.x + d0.y * d1.y)) * max_width_ > context_.width_tolerance);
     }
     // No turning point on an edge at most linear (any constant-width
     // stroke's): nothing to test, and no call for every sample of every piece.

@@ -90,24 +90,23 @@ bool same_source(const Profile<P>& a, const Profile<P>& b) {
 
 // The blend of profiles a and b at f, for profiles of the very same
 // breakpoints: the blend keeps a's, and each region is a's scaled by 1 - f
-// with b's scaled by f added, as the profiles' own arithmetic does it.
+// with b's scaled by f added, as the profiles' own arithmetic does it. Each
+// band is blended as the table reads it, where a list of them was built and
+// copied again for every blend of every piece.
 template <class P, class B>
 struct Blend {
-    Blend(const P& a, const P& b, double f) : a(a) {
-        const int n = a.count();
-        bands.reserve(static_cast<size_t>(std::max(n, 0)));
-        for (int i = 0; i < n; ++i) {
-            B r = band_of(a.region_ref(i));
-            r.scale(1.0 - f);
-            r.add_scaled(band_of(b.region_ref(i)), f);
-            bands.push_back(r);
-        }
-    }
+    Blend(const P& a, const P& b, double f) : a(a), b(b), f(f) {}
     int count() const { return a.count(); }
     const double* breakpoints() const { return a.breakpoints(); }
-    const B& band(int i) const { return bands[static_cast<size_t>(i)]; }
+    B band(int i) const {
+        B r = band_of(a.region_ref(i));
+        r.scale(1.0 - f);
+        r.add_scaled(band_of(b.region_ref(i)), f);
+        return r;
+    }
     const P& a;
-    SmallArray<B, 4> bands;
+    const P& b;
+    double f;
 };
 
 // A profile's breakpoints and bands in plain numbers, cut and added as the
@@ -215,7 +214,7 @@ struct BeadBlend {
     }
     int count() const { return same ? same->count() : other->count(); }
     const double* breakpoints() const { return same ? same->breakpoints() : other->breakpoints(); }
-    const B& band(int i) const { return same ? same->band(i) : other->band(i); }
+    B band(int i) const { return same ? same->band(i) : other->band(i); }
     std::optional<Blend<P, B>> same;
     std::optional<AlignedBlend<P, B>> other;
 };
@@ -281,43 +280,75 @@ PieceProfileTable::PieceProfileTable(const ColourLProfile& c0, const ColourLProf
           Profile<OpacityLProfile>{o1});
 }
 
+PieceProfileTable::PieceProfileTable(const ColourLProfile& c0, const ColourLProfile& c1, const OpacityLProfile& o0,
+                                     const OpacityLProfile& o1, Merged) {
+    build(Profile<ColourLProfile>{c0}, Profile<ColourLProfile>{c1}, Profile<OpacityLProfile>{o0},
+          Profile<OpacityLProfile>{o1}, true);
+}
+
+namespace {
+// One interval from 0 to 1, as a single-band stroke's profiles all are.
+template <class P>
+bool whole(const P& p) {
+    return p.count() == 1 && p.breakpoints()[0] == 0.0 && p.breakpoints()[1] == 1.0;
+}
+}  // namespace
+
+template <class S, class B, std::size_t N>
+void PieceProfileTable::whole_band(const S& profile, SmallArray<B, N>& out) {
+    // As resample takes a whole band: from 0 to 1 of its region.
+    out.push_back(sub_band(B(profile.band(0)), 0.0, 1.0));
+}
+
 template <class C, class O>
-void PieceProfileTable::build(const C& c0, const C& c1, const O& o0, const O& o1) {
-    // Merge the four breakpoint lists; the first profile wins ties.
-    const int counts[4] = {c0.count(), c1.count(), o0.count(), o1.count()};
-    const double* const lists[4] = {c0.breakpoints(), c1.breakpoints(), o0.breakpoints(), o1.breakpoints()};
-    int cursor[4] = {0, 0, 0, 0};
-    // A list the one before it holds already (a blend's two ends, a cap's two
-    // sides) adds nothing, its ties going to the first: it starts used up.
-    for (int i : {1, 3})
-        if (lists[i] == lists[i - 1] && counts[i] == counts[i - 1]) cursor[i] = counts[i] + 1;
+void PieceProfileTable::build(const C& c0, const C& c1, const O& o0, const O& o1, bool merge) {
+    // One whole band in every profile (every piece of a single-band stroke):
+    // the merge gives 0 and 1, and each resampling the profile's one band over
+    // all of it, taken without the merge's and the resampling's loops.
+    const bool whole_bands = !merge && whole(c0) && whole(c1) && whole(o0) && whole(o1);
     breakpoints_.push_back(0.0);
-    for (;;) {
-        int best = -1;
-        double v = 0.0;
-        for (int i = 0; i < 4; ++i) {
-            if (cursor[i] > counts[i]) continue;
-            const double b = lists[i][cursor[i]];
-            if (best < 0 || b < v) {
-                best = i;
-                v = b;
+    if (!whole_bands) {
+        // Merge the four breakpoint lists; the first profile wins ties.
+        const int counts[4] = {c0.count(), c1.count(), o0.count(), o1.count()};
+        const double* const lists[4] = {c0.breakpoints(), c1.breakpoints(), o0.breakpoints(), o1.breakpoints()};
+        int cursor[4] = {0, 0, 0, 0};
+        // A list the one before it holds already (a blend's two ends, a cap's two
+        // sides) adds nothing, its ties going to the first: it starts used up.
+        for (int i : {1, 3})
+            if (lists[i] == lists[i - 1] && counts[i] == counts[i - 1]) cursor[i] = counts[i] + 1;
+        for (;;) {
+            int best = -1;
+            double v = 0.0;
+            for (int i = 0; i < 4; ++i) {
+                if (cursor[i] > counts[i]) continue;
+                const double b = lists[i][cursor[i]];
+                if (best < 0 || b < v) {
+                    best = i;
+                    v = b;
+                }
             }
+            if (best < 0 || !(v <= 0.999999)) break;
+            if (v > breakpoints_.back() + kEps) breakpoints_.push_back(v);
+            ++cursor[best];
         }
-        if (best < 0 || !(v <= 0.999999)) break;
-        if (v > breakpoints_.back() + kEps) breakpoints_.push_back(v);
-        ++cursor[best];
     }
     breakpoints_.push_back(1.0);
-    resample(c0, at_first_.colours);
-    resample(o0, at_first_.opacities);
+    const auto take = [this, whole_bands](const auto& profile, auto& out) {
+        if (whole_bands)
+            whole_band(profile, out);
+        else
+            resample(profile, out);
+    };
+    take(c0, at_first_.colours);
+    take(o0, at_first_.opacities);
     if (same_source(c0, c1))
         difference_.colours = at_first_.colours;
     else
-        resample(c1, difference_.colours);
+        take(c1, difference_.colours);
     if (same_source(o0, o1))
         difference_.opacities = at_first_.opacities;
     else
-        resample(o1, difference_.opacities);
+        take(o1, difference_.opacities);
     const size_t n = breakpoints_.size() - 1;
     constant_.assign(n, 0);
     still_ = true;

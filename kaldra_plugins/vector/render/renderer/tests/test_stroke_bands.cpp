@@ -267,6 +267,45 @@ TEST(PieceProfileTables, OneProfileOnBothSidesAsTwoEqualOnes) {
     expect_same_samples(one, two, {0.0, 0.5, 1.0, -0.5, 2.0}, "one profile");
 }
 
+// Profiles of one band over all of [0, 1] each (a single-band stroke's) skip
+// the merge and the resampling: the table must be, bit for bit, the one they
+// make, zeros' signs and NaNs included.
+TEST(PieceProfileTables, WholeBandsAsMergedAndResampled) {
+    const double nan = std::nan("");
+    const ColourValue c1(0.1, 0.7, 0.3), c2(0.9, 0.2, 0.65), z(-0.0, 0.0, -0.0);
+    const OpacityValue o1(0.35), o2(0.8);
+    struct Case {
+        const char* name;
+        ColourRegion a_c, b_c;
+        OpacityRegion a_o, b_o;
+        double start = 0.0;  // the profiles' first breakpoint
+    } cases[] = {
+        {"flat, one colour", ColourRegion(c1, c1), ColourRegion(c1, c1), OpacityRegion(o1, o1), OpacityRegion(o1, o1)},
+        {"flat, two colours", ColourRegion(c1, c1), ColourRegion(c2, c2), OpacityRegion(o1, o1), OpacityRegion(o2, o2)},
+        {"ramps", ColourRegion(c1, c2), ColourRegion(c2, c1), OpacityRegion(o1, o2), OpacityRegion(o2, o2)},
+        {"signed zeros", ColourRegion(z, z), ColourRegion(z, c1), OpacityRegion(OpacityValue(-0.0), o1),
+         OpacityRegion(OpacityValue(-0.0), OpacityValue(-0.0))},
+        {"not a number", ColourRegion(ColourValue(nan, 0.5, 0.5), c1), ColourRegion(c1, c1),
+         OpacityRegion(o1, OpacityValue(nan)), OpacityRegion(o1, o1)},
+        {"a ramp flatter than the tolerance", ColourRegion(c1, c1 + ColourValue(3e-6, 0.0, 0.0)),
+         ColourRegion(c1, c1), OpacityRegion(o1, o1), OpacityRegion(o1, OpacityValue(o1.opacity + 3e-6))},
+        {"a negative zero first breakpoint", ColourRegion(c1, c2), ColourRegion(c2, c2), OpacityRegion(o1, o2),
+         OpacityRegion(o2, o1), -0.0},
+    };
+    for (const Case& c : cases) {
+        const double bp[] = {c.start, 1.0};
+        const ColourLProfile ca(1, bp, &c.a_c), cb(1, bp, &c.b_c);
+        const OpacityLProfile oa(1, bp, &c.a_o), ob(1, bp, &c.b_o);
+        const std::initializer_list<double> at = {0.0, 0.3, 1.0, -0.0, 0.5, 2.0, 0.7};
+        PieceProfileTable got(ca, cb, oa, ob), want(ca, cb, oa, ob, PieceProfileTable::Merged{});
+        for (int k = 0; k <= want.band_count(); ++k) EXPECT_EQ(got.breakpoint(k), want.breakpoint(k)) << c.name;
+        expect_same_samples(got, want, at, c.name);
+        // One bead's profiles on both sides, as a cap's table has them.
+        PieceProfileTable one(ca, ca, oa, oa), one_merged(ca, ca, oa, oa, PieceProfileTable::Merged{});
+        expect_same_samples(one, one_merged, at, std::string(c.name) + ", one bead");
+    }
+}
+
 // The table of two beads' profiles blended at f0 and f1 must be, bit for bit,
 // the table of the blends the profiles make themselves (a copy of a scaled by
 // 1 - f, b scaled by f added), whether or not the beads share breakpoints.

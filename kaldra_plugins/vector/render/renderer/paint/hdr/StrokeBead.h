@@ -10,6 +10,7 @@
 
 class Bead;
 class BeadCargo;
+struct CurvePoint;
 class SquidgeSet;
 class SquidgeTable;
 class Stroke;
@@ -63,8 +64,9 @@ public:
     // As edge_points, given tangent(): the normal is the tangent turned, and a
     // cap that has the tangent already need not evaluate the curve again.
     void edge_points(const Vector2& tangent, Vector2& first, Vector2& second);
-    // As that, given world_extent() too, which a cap has taken already.
-    void edge_points(const Vector2& tangent, const Extent& world, Vector2& first, Vector2& second);
+    // As that, given world_extent() too, which a cap has taken already; in
+    // plain points, which a cap keeps without a destructor for each.
+    void edge_points(const Vector2& tangent, const Extent& world, CurvePoint& first, CurvePoint& second);
     double absolute_angle(double a) const;
     double relative_angle(double x) const;
     // Stored widths times this give drawing units; 1 without a transform.

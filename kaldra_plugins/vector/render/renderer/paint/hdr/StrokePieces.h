@@ -11,6 +11,7 @@
 #include "ImagePrimitive.h"
 #include "PieceProfileTable.h"
 #include "SlotPool.h"
+#include "SmallArray.h"
 #include "StrokeBands.h"
 #include "StrokeLines.h"
 #include "Vector.h"
@@ -166,12 +167,14 @@ private:
     StrokeBead* bead_;
     bool start_;
     int code_;
-    Vector2 edge_[2], outer_[2];
+    // Plain points: four Vector2 members ran four out-of-line destructors for every cap.
+    CurvePoint edge_[2], outer_[2];
     double u_ = 0.0, step_ = 1.0;
     bool prepared_ = false;
 };
 
-using StrokePieceList = std::vector<std::unique_ptr<StrokePiece>>;
+// Inline for a usual stroke's caps and segments: a heap block for every stroke of every frame otherwise.
+using StrokePieceList = SmallArray<std::unique_ptr<StrokePiece>, 8>;
 
 // q turned by the angle of a width slope, atan2(-slope, 1), as a cap turns
 // its reach along each edge.

@@ -234,9 +234,6 @@ void Stroke::image(Imager& imager) {
     // Tolerances and depth belong to this render alone.
     StrokeRenderContext context;
     StrokePieceList pieces;
-    // Room for the usual stroke's caps and segments at once: growing by doubling
-    // costs two more heap blocks for every stroke of every frame.
-    pieces.reserve(8);
     if (!split_stroke(*this, imager, context, pieces)) return;
     // Every piece is prepared before any is imaged: preparation reads the neighbours.
     for (auto& p : pieces) p->prepare(imager);

@@ -258,10 +258,15 @@ Vector2 StrokeBead::cross_direction() { return rotate(normal(), angle()); }
 void StrokeBead::edge_points(Vector2& first, Vector2& second) { edge_points(tangent(), first, second); }
 
 void StrokeBead::edge_points(const Vector2& tangent, Vector2& first, Vector2& second) {
-    edge_points(tangent, world_extent(), first, second);
+    CurvePoint a, b;
+    edge_points(tangent, world_extent(), a, b);
+    first.x = a.x;
+    first.y = a.y;
+    second.x = b.x;
+    second.y = b.y;
 }
 
-void StrokeBead::edge_points(const Vector2& tangent, const Extent& e, Vector2& first, Vector2& second) {
+void StrokeBead::edge_points(const Vector2& tangent, const Extent& e, CurvePoint& first, CurvePoint& second) {
     // normal() exactly: turning the curve's tangent or its reverse the other way is one negation.
     double dx = 0.0, dy = 0.0;
     rotate_to(tangent.y, -tangent.x, e.angle, dx, dy);

@@ -384,7 +384,7 @@ bool CapPiece::is_culled(const Imager& imager) const {
     int all = ~0;
     // Through one point: a list of copies and a mapped temporary each cost out-of-line destructors.
     Vector2 q;
-    for (const Vector2* p : {&edge_[0], &edge_[1], &outer_[0], &outer_[1]}) {
+    for (const CurvePoint* p : {&edge_[0], &edge_[1], &outer_[0], &outer_[1]}) {
         transform_point_to(v, p->x, p->y, q);
         all &= imager.outcode(q);
     }
@@ -445,7 +445,10 @@ struct Splitter {
             out.back()->next = p;
             p->previous = out.back().get();
         }
-        out.emplace_back(p);
+        out.emplace_back_with([p](void* at) {
+            ::new (at) std::unique_ptr<StrokePiece>(p);
+            return true;
+        });
     }
     void cap(StrokeBead* b, bool start) {
         const int code = static_cast<int>(s.field(start ? paint_flags::kStartCapShift : paint_flags::kEndCapShift));
@@ -476,7 +479,9 @@ bool split_stroke(Stroke& s, Imager& imager, StrokeRenderContext& ctx, StrokePie
     Splitter sp{s, imager, ctx, pieces};
     StrokeBead* first = s.first_bead();
     if (first == nullptr) return false;
-    const bool closed = s.curve_is_closed() && s.closed();
+    // The stroke's own flag first: most strokes are open, and the curve's is
+    // found through a dynamic cast for every stroke of every frame.
+    const bool closed = s.closed() && s.curve_is_closed();
     const bool fwd = s.forward();
     const bool single = first->next() == nullptr;
     if (!closed) sp.cap(first, true);
