@@ -17,7 +17,7 @@
 inline int round_in_range(double v) {
     return static_cast<int>(static_cast<long long>(v + std::copysign(0.49999999999999994, v)));
 }
-// round_in_range of a v above -0.5 (or NaN), as a cell's crossings tested
+// round_in_range of a v above -0.5, as a cell's crossings tested
 // within it are: from -0.5 to 0 either sign's half truncates to 0, so the
 // sign need not be copied.
 inline int round_above_half(double v) { return static_cast<int>(static_cast<long long>(v + 0.49999999999999994)); }

@@ -330,13 +330,13 @@ TEST(AAQuadCells, CellRangeMatchesCellSpan) {
 
 // A crossing tested within its cell rounds without copying its sign, as the
 // general rounding rounds it: just above -0.5 and up to 0 (either zero),
-// about each half, the largest value below one half, near 256.5, and NaN.
+// about each half, the largest value below one half, and near 256.5 (no
+// NaN: neither rounding takes one, the cast of it being undefined).
 TEST(AAQuadCells, RoundAboveHalfMatchesRoundInRange) {
     const double below_half = 0.49999999999999994;
     const double values[] = {std::nextafter(-0.5, 0.0), -0.49, -0.25, -1e-300, -0.0, 0.0, 1e-300, 0.25, below_half, 0.5,
                              std::nextafter(0.5, 1.0), 1.0 - 1e-16, 1.0, 1.5, 2.5, 127.5, 128.49999999999997,
-                             255.5, 256.0, 256.49999999999994, std::nextafter(256.5, 0.0), 4e6 + 0.5,
-                             std::numeric_limits<double>::quiet_NaN()};
+                             255.5, 256.0, 256.49999999999994, std::nextafter(256.5, 0.0), 4e6 + 0.5};
     for (double v : values) EXPECT_EQ(round_above_half(v), round_in_range(v)) << v;
 }
 
