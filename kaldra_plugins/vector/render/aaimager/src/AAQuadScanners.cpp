@@ -681,13 +681,18 @@ protected:
     }
     void deposit_row() override {
         const double x0 = edge_[0].xc, w = edge_[1].xc - x0;
-        Shade step;
-        if (std::fabs(w) >= 1)
-            for (int i = 0; i < 4; i += 2) put(step, i, (pair(value_[1], i) - pair(value_[0], i)) / splat(w));
         const Shade base = value_[0];
+        Shade step;
+        // Chains less than a pixel apart shade the row in chain 0's colour, at
+        // no step across: found once, not for every pixel.
+        if (!(std::fabs(w) >= 1)) {
+            const RGBAPixel16 c = shade_at(base.v, step.v, 0.0);
+            deposit_masks([c](int) { return c; });
+            return;
+        }
+        for (int i = 0; i < 4; i += 2) put(step, i, (pair(value_[1], i) - pair(value_[0], i)) / splat(w));
         // By value: the deposits' stores would have the colour's terms read again for every pixel.
-        const bool across = std::fabs(w) >= 1;
-        deposit_masks([base, step, x0, across](int x) { return shade_at(base.v, step.v, across ? x + 0.5 - x0 : 0.0); });
+        deposit_masks([base, step, x0](int x) { return shade_at(base.v, step.v, x + 0.5 - x0); });
     }
 
 private:
