@@ -385,8 +385,9 @@ TEST(AAQuadCells, ShadeMatchesFromDoubles) {
                 const double base[4] = {values[i], values[(i + 3) % n], values[(i + 7) % n], values[(i + 11) % n]};
                 const double steps[4] = {step, -step, 2 * step, step / 3};
                 const RGBAPixel16 got = shade_at(base, steps, u);
-                const RGBAPixel16 want = RGBAPixel16::from_doubles(base[0] + steps[0] * u, base[1] + steps[1] * u,
-                                                                   base[2] + steps[2] * u, base[3] + steps[3] * u);
+                // The terms red, blue, green, alpha.
+                const RGBAPixel16 want = RGBAPixel16::from_doubles(base[0] + steps[0] * u, base[2] + steps[2] * u,
+                                                                   base[1] + steps[1] * u, base[3] + steps[3] * u);
                 EXPECT_TRUE(got == want) << i << " step " << step << " u " << u << ": " << got.red << "," << got.green
                                          << "," << got.blue << "," << got.alpha << " for " << want.red << ","
                                          << want.green << "," << want.blue << "," << want.alpha;
