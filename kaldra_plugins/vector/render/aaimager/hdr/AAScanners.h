@@ -108,10 +108,12 @@ private:
 };
 
 // A shaded quad's colour at u along its row: each channel base + step * u
-// through from_unit, as RGBAPixel16::from_doubles gives it. With SSE2 two
-// channels at a time: the same products and sums, and from_unit as a clamp to
-// [0, 65535 / 65536] (NaN to 0) before the exact scaling and truncation.
-// Inline: the shaded quads ask it for every pixel they deposit.
+// through from_unit, as RGBAPixel16::from_doubles gives it, the terms in the
+// order red, blue, green, alpha. With SSE2 two channels at a time: the same
+// products and sums, and from_unit as a clamp to [0, 65535 / 65536] (NaN to
+// 0) before the exact scaling and truncation; red and blue's 32-bit results
+// then lie where the pixel's red and blue go, green and alpha's one shift from
+// theirs. Inline: the shaded quads ask it for every pixel they deposit.
 inline RGBAPixel16 shade_at(const double base[4], const double step[4], double u) {
 #if defined(__SSE2__) && defined(__x86_64__)
     const __m128d uu = _mm_set1_pd(u), top = _mm_set1_pd(65535.0 / 65536.0), scale = _mm_set1_pd(65536.0);
@@ -120,17 +122,12 @@ inline RGBAPixel16 shade_at(const double base[4], const double step[4], double u
         // max gives its second operand where the first is NaN.
         return _mm_cvttpd_epi32(_mm_mul_pd(_mm_min_pd(_mm_max_pd(v, _mm_setzero_pd()), top), scale));
     };
-    // Four 32-bit lanes in 0..65535, red to alpha: their low halves side by side.
-    __m128i c = _mm_unpacklo_epi64(channels(0), channels(2));
-    c = _mm_shufflelo_epi16(c, _MM_SHUFFLE(3, 3, 2, 0));
-    c = _mm_shufflehi_epi16(c, _MM_SHUFFLE(3, 3, 2, 0));
-    c = _mm_shuffle_epi32(c, _MM_SHUFFLE(3, 3, 2, 0));
-    const long long bits = _mm_cvtsi128_si64(c);
+    const long long bits = _mm_cvtsi128_si64(_mm_or_si128(channels(0), _mm_slli_epi64(channels(2), 16)));
     RGBAPixel16 out;
     std::memcpy(static_cast<void*>(&out), &bits, sizeof out);
     return out;
 #else
-    return RGBAPixel16::from_doubles(base[0] + step[0] * u, base[1] + step[1] * u, base[2] + step[2] * u,
+    return RGBAPixel16::from_doubles(base[0] + step[0] * u, base[2] + step[2] * u, base[1] + step[1] * u,
                                      base[3] + step[3] * u);
 #endif
 }

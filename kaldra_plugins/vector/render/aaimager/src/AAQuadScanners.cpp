@@ -630,6 +630,7 @@ public:
 
 protected:
     friend class AAQuadScanner;
+    // Red, blue, green and opacity, as shade_at takes them.
     struct Shade {
         double v[4] = {0, 0, 0, 0};
     };
@@ -645,11 +646,11 @@ protected:
     static Pair splat(double d) { return Pair{d, d}; }
 
     // A corner's shade as its two pairs, made in registers: a Shade in memory
-    // would have its blue and opacity written singly and read back as one
+    // would have its green and opacity written singly and read back as one
     // pair, which the stores cannot hand on (a stall for every edge).
-    void corner_pairs(int i, Pair& rg, Pair& ba) const {
-        rg = Pair{q_.colour[i].red, q_.colour[i].green};
-        ba = Pair{q_.colour[i].blue, q_.opacity[i].opacity};
+    void corner_pairs(int i, Pair& rb, Pair& ga) const {
+        rb = Pair{q_.colour[i].red, q_.colour[i].blue};
+        ga = Pair{q_.colour[i].green, q_.opacity[i].opacity};
     }
     void start_chain_values(int k, double offset, double height) override {
         Pair s0, s2, t0, t2;
@@ -671,23 +672,28 @@ protected:
         for (int i = 0; i < 4; i += 2) put(value_[k], i, pair(value_[k], i) + pair(step_[k], i));
     }
     void single_row_corners(int lo, int hi) override {
-        Pair rg, ba;
-        corner_pairs(lo, rg, ba);
-        put(value_[0], 0, rg);
-        put(value_[0], 2, ba);
-        corner_pairs(hi, rg, ba);
-        put(value_[1], 0, rg);
-        put(value_[1], 2, ba);
+        Pair rb, ga;
+        corner_pairs(lo, rb, ga);
+        put(value_[0], 0, rb);
+        put(value_[0], 2, ga);
+        corner_pairs(hi, rb, ga);
+        put(value_[1], 0, rb);
+        put(value_[1], 2, ga);
     }
     void deposit_row() override {
         const double x0 = edge_[0].xc, w = edge_[1].xc - x0;
-        Shade step;
-        if (std::fabs(w) >= 1)
-            for (int i = 0; i < 4; i += 2) put(step, i, (pair(value_[1], i) - pair(value_[0], i)) / splat(w));
         const Shade base = value_[0];
+        Shade step;
+        // Chains less than a pixel apart shade the row in chain 0's colour, at
+        // no step across: found once, not for every pixel.
+        if (!(std::fabs(w) >= 1)) {
+            const RGBAPixel16 c = shade_at(base.v, step.v, 0.0);
+            deposit_masks([c](int) { return c; });
+            return;
+        }
+        for (int i = 0; i < 4; i += 2) put(step, i, (pair(value_[1], i) - pair(value_[0], i)) / splat(w));
         // By value: the deposits' stores would have the colour's terms read again for every pixel.
-        const bool across = std::fabs(w) >= 1;
-        deposit_masks([base, step, x0, across](int x) { return shade_at(base.v, step.v, across ? x + 0.5 - x0 : 0.0); });
+        deposit_masks([base, step, x0](int x) { return shade_at(base.v, step.v, x + 0.5 - x0); });
     }
 
 private:

@@ -212,6 +212,36 @@ TEST(AAQuadCells, FlatRowsMatchTheMaskRowOfOneColour) {
         }
 }
 
+// A shaded row whose chains lie less than a pixel apart takes chain 0's
+// colour at its centre line throughout: slivers red on the left, blue on the
+// right, give the pixels of the red flat quad; upright and leaning across
+// columns, opaque and translucent.
+TEST(AAQuadCells, NarrowShadedRowsTakeTheLeftChainsColour) {
+    const std::vector<Vector2> slivers[] = {
+        {Vector2(2.2, 0.3), Vector2(2.7, 0.3), Vector2(2.7, 5.6), Vector2(2.2, 5.6)},
+        {Vector2(1.1, 0.4), Vector2(1.6, 0.5), Vector2(5.9, 5.5), Vector2(5.4, 5.4)},
+        {Vector2(6.3, 0.2), Vector2(6.9, 0.2), Vector2(3.8, 5.7), Vector2(3.2, 5.7)},
+    };
+    const ColourValue red(0.9, 0.2, 0.1), blue(0.1, 0.3, 0.8);
+    for (double opacity : {1.0, 0.7})
+        for (const auto& c : slivers) {
+            const OpacityValue os[4] = {OpacityValue(opacity), OpacityValue(opacity), OpacityValue(opacity),
+                                        OpacityValue(opacity)};
+            auto frame = [&](int kind, const ColourValue (&cs)[4]) {
+                return render(8, 6, true, true, [&](ImagerDriver& d) { d.add_primitive(new QuadPrimitive(kind, c.data(), cs, os)); });
+            };
+            // Corners 0 and 3 start chain 0 (the left one).
+            const ColourValue shaded[4] = {red, blue, blue, red}, flat[4] = {red, red, red, red};
+            const Frame a = frame(kShadedQuad, shaded), b = frame(kFlatQuad, flat);
+            for (int y = 0; y < a.height; ++y)
+                for (int x = 0; x < a.width; ++x) {
+                    const RGBAPixel16 p = a.at(x, y), q = b.at(x, y);
+                    EXPECT_TRUE(p.red == q.red && p.green == q.green && p.blue == q.blue && p.alpha == q.alpha)
+                        << c[0].x << " at " << x << "," << y << " opacity " << opacity;
+                }
+        }
+}
+
 // One chain's cell: a vertical edge crossing the cell at x = entry / 256.
 EdgeCell vertical_at(int e) {
     EdgeCell c;
@@ -355,8 +385,9 @@ TEST(AAQuadCells, ShadeMatchesFromDoubles) {
                 const double base[4] = {values[i], values[(i + 3) % n], values[(i + 7) % n], values[(i + 11) % n]};
                 const double steps[4] = {step, -step, 2 * step, step / 3};
                 const RGBAPixel16 got = shade_at(base, steps, u);
-                const RGBAPixel16 want = RGBAPixel16::from_doubles(base[0] + steps[0] * u, base[1] + steps[1] * u,
-                                                                   base[2] + steps[2] * u, base[3] + steps[3] * u);
+                // The terms red, blue, green, alpha.
+                const RGBAPixel16 want = RGBAPixel16::from_doubles(base[0] + steps[0] * u, base[2] + steps[2] * u,
+                                                                   base[1] + steps[1] * u, base[3] + steps[3] * u);
                 EXPECT_TRUE(got == want) << i << " step " << step << " u " << u << ": " << got.red << "," << got.green
                                          << "," << got.blue << "," << got.alpha << " for " << want.red << ","
                                          << want.green << "," << want.blue << "," << want.alpha;
