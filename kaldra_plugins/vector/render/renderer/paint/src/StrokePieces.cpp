@@ -38,14 +38,15 @@ void close_angles(double& a, double& b) {
 }
 
 // Component by component, in the order the point operators take: a Vector2
-// temporary per term costs an out-of-line destructor.
-CurvePoint bezier_at(const Vector2 p[4], double t) {
+// temporary per term costs an out-of-line destructor. Inline, as the slope
+// below: every segment piece takes both at each of its ends.
+inline CurvePoint bezier_at(const Vector2 p[4], double t) {
     const double u = 1.0 - t;
     const double a = u * u * u, b = 3.0 * u * u * t, c = 3.0 * u * t * t, d = t * t * t;
     return {p[0].x * a + p[1].x * b + p[2].x * c + p[3].x * d, p[0].y * a + p[1].y * b + p[2].y * c + p[3].y * d};
 }
 
-CurvePoint bezier_slope(const Vector2 p[4], double t) {
+inline CurvePoint bezier_slope(const Vector2 p[4], double t) {
     const double u = 1.0 - t;
     const double a = u * u, b = 2.0 * u * t, c = t * t;
     return {((p[1].x - p[0].x) * a + (p[2].x - p[1].x) * b + (p[3].x - p[2].x) * c) * 3.0,
