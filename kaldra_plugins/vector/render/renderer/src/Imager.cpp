@@ -100,7 +100,7 @@ void ListImager::clear_primitives() {
     added_count_ = 0;
     pending_next_ = 0;
     have_insert_ = false;
-    lists_idle_ = true;
+    idle_ = true;
 }
 
 double ListImager::key_after(double k) const {
@@ -149,6 +149,7 @@ void ListImager::add_primitive(ImagePrimitive* p) {
     if (added_.empty() || added_.back().size() == added_.back().capacity()) {
         added_.emplace_back();
         added_.back().reserve(std::max<size_t>(256, added_count_));
+        idle_ = false;
     }
     added_.back().push_back(Entry{key, f, k, p, made});
     ++added_count_;
