@@ -30,6 +30,9 @@ constexpr std::size_t kScannerBytes = 320;
 // A pooled object's header sits in the line before it, and the last step of
 // a quad deletes its scanner and itself, each given back through its header.
 const void* header_of(const void* object) { return static_cast<const char*>(object) - 16; }
+// What the end marks name as their primitive: the walk asks for it and its
+// header a step ahead like any other's, and never reads it.
+alignas(64) unsigned char end_mark_object[128];
 }  // namespace
 
 Imager::Imager(const ImagerSettings* settings) : settings_(settings) { set_view_matrix(Matrix33()); }
@@ -90,7 +93,7 @@ SlotPool* ListImager::piece_pool(std::size_t object_size) {
 }
 
 void ListImager::clear_primitives() {
-    for (Entry& e : started_) delete e.p;
+    for (size_t i = 0; i < started_count(); ++i) delete started_[i].p;
     for (size_t i = pending_next_; i < pending_.size(); ++i) delete pending_[i].p;
     for (const std::vector<Entry>& b : added_)
         for (const Entry& e : b) delete e.p;
@@ -103,6 +106,11 @@ void ListImager::clear_primitives() {
     idle_ = true;
 }
 
+ListImager::Entry ListImager::end_mark() {
+    return Entry{std::numeric_limits<double>::infinity(), std::numeric_limits<int>::max(), kFlatQuad,
+                 reinterpret_cast<ImagePrimitive*>(end_mark_object + 64), nullptr};
+}
+
 double ListImager::key_after(double k) const {
     double next = k + 1.0;
     for (size_t i = pending_next_; i < pending_.size(); ++i)
@@ -110,7 +118,7 @@ double ListImager::key_after(double k) const {
     for (const std::vector<Entry>& b : added_)
         for (const Entry& e : b)
             if (e.key > k) next = std::min(next, e.key);
-    // Keys at or below k come first, spent slots included.
+    // Keys at or below k come first, spent slots included; the end marks' last.
     const auto it = std::partition_point(started_.begin(), started_.end(), [k](const Entry& e) { return e.key <= k; });
     if (it != started_.end()) next = std::min(next, it->key);
     return next;
@@ -138,8 +146,9 @@ void ListImager::add_primitive(ImagePrimitive* p) {
     if (in_walk_ && f <= row_) {
         // The walk in progress reaches it after the primitive being stepped.
         const size_t next = static_cast<size_t>(walk_next_ - started_.data());
+        // The end marks stop it.
         size_t at = next;
-        while (at < started_.size() && started_[at].key < key) ++at;
+        while (started_[at].key < key) ++at;
         started_.insert(started_.begin() + static_cast<std::ptrdiff_t>(at), Entry{key, f, k, p, made});
         owned.release();
         walk_next_ = started_.data() + next;
@@ -167,14 +176,15 @@ void ListImager::merge_pass(Visit&& visit) {
     const auto last = pending_.begin() + static_cast<std::ptrdiff_t>(end);
     // Newcomers added in painting order are in key order already.
     if (!std::is_sorted(first, last, by_key)) std::sort(first, last, by_key);
-    const size_t most = started_.size() + (end - from);
+    const size_t most = started_count() + (end - from) + kEndMarks;
     if (next_.size() < most) next_.resize(most);
+    if (started_.empty()) started_.assign(kEndMarks, end_mark());
     // Consumed newcomers stay below pending_next_ until the end: their keys
     // are no greater than any a decomposition asks to go after.
     const Entry* nc = pending_.data() + from;
     const Entry* const nc_end = pending_.data() + end;
+    // Stops at the first end mark.
     const Entry* rd = started_.data();
-    const Entry* rd_end = rd + started_.size();
     Entry* out = next_.data();
     constexpr double kNoNewcomer = std::numeric_limits<double>::infinity();
     // Newcomers were made before the first row, long out of cache, and their
@@ -187,7 +197,7 @@ void ListImager::merge_pass(Visit&& visit) {
     }
     lists_moved_ = false;
     for (;;) {
-        if (rd < rd_end && rd->key < next_key) {
+        if (rd->key < next_key) {
             *out = *rd++;
         } else if (nc < nc_end) {
             *out = *nc++;
@@ -202,21 +212,17 @@ void ListImager::merge_pass(Visit&& visit) {
         walk_next_ = rd;
         // The next scanner whole, and the primitive after it, whose first
         // line its scanner reads (the matte).
-        if (rd < rd_end) {
-            if (rd + 1 < rd_end) {
-                __builtin_prefetch(rd[1].p);
-                __builtin_prefetch(header_of(rd[1].p));
-            }
-            // From the header: a scanner from the pool starts on a line, so
-            // its lines from there are the header's and its own.
-            if (const Scanner* s = rd->scanner) prefetch<kScannerBytes>(header_of(s));
-        }
+        __builtin_prefetch(rd[1].p);
+        __builtin_prefetch(header_of(rd[1].p));
+        // From the header: a scanner from the pool starts on a line, so its
+        // lines from there are the header's and its own.
+        if (const Scanner* s = rd->scanner) prefetch<kScannerBytes>(header_of(s));
         if (visit(out)) ++out;
         if (lists_moved_) {
             // An insertion after the cursor: the arrays are found again.
             lists_moved_ = false;
             rd = walk_next_;
-            rd_end = started_.data() + started_.size();
+            const Entry* const rd_end = started_.data() + started_.size();
             const size_t kept = static_cast<size_t>(out - next_.data());
             const size_t room = kept + static_cast<size_t>(rd_end - rd) + static_cast<size_t>(nc_end - nc);
             if (next_.size() < room) next_.resize(room);
@@ -225,8 +231,9 @@ void ListImager::merge_pass(Visit&& visit) {
     }
     pending_next_ = end;
     const size_t kept = static_cast<size_t>(out - next_.data());
+    for (size_t i = 0; i < kEndMarks; ++i) out[i] = end_mark();
     started_.swap(next_);
-    started_.resize(kept);
+    started_.resize(kept + kEndMarks);
     if (pending_next_ == pending_.size()) {
         pending_.clear();
         pending_next_ = 0;
