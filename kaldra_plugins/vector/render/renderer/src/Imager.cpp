@@ -35,7 +35,13 @@ const void* header_of(const void* object) { return static_cast<const char*>(obje
 alignas(64) unsigned char end_mark_object[128];
 }  // namespace
 
-Imager::Imager(const ImagerSettings* settings) : settings_(settings) { set_view_matrix(Matrix33()); }
+Imager::Imager(const ImagerSettings* settings) : settings_(settings) {
+    // The identity view as set_view_matrix leaves it, without the inverse and
+    // the transformed corners it spends on it: every frame makes an imager.
+    if (!settings_) return;
+    const double w = settings_->width, h = settings_->height;
+    visible_ = QORRectangle(Vector2(0, 0), Vector2(w, 0), Vector2(0, h), Vector2(w, h));
+}
 
 Imager::~Imager() = default;
 
