@@ -84,11 +84,10 @@ public:
     // Culled primitives are deleted, stroke pieces decomposed and deleted; the
     // rest go after the insertion position (moving it on) or at the end.
     void add_primitive(ImagePrimitive* p) override;
-    size_t primitive_count() const { return started_.size() + pending_.size() - pending_next_ + added_count_; }
+    size_t primitive_count() const { return started_count() + pending_.size() - pending_next_ + added_count_; }
     // Whether primitive_count() is 0: an empty frame asks it of every row,
-    // and the lists' sizes cost a dozen instructions where a flag and the
-    // added count cost two loads.
-    bool idle() const { return lists_idle_ && added_count_ == 0; }
+    // and the lists' sizes cost a dozen instructions where a flag costs one load.
+    bool idle() const { return idle_; }
     // With no primitive, a row is only counted (the monitor, if any, is the
     // caller's to ask); false (and nothing done) otherwise.
     bool pass_idle_row(QORPixelRow& row) {
@@ -132,8 +131,12 @@ protected:
 
 private:
     // Only the walk and the passes over the lists change started_ and
-    // pending_: each ends by this (adding touches only added_, out of a walk).
-    void note_lists() { lists_idle_ = started_.empty() && pending_next_ == pending_.size(); }
+    // pending_: each ends by this. Adding, out of a walk, touches only added_,
+    // and the first one added since it was emptied opens a block, which
+    // clears the flag: no cost for every one added.
+    void note_lists() { idle_ = started_count() == 0 && pending_next_ == pending_.size() && added_count_ == 0; }
+    // The started ones, less the end marks.
+    size_t started_count() const { return started_.empty() ? 0 : started_.size() - kEndMarks; }
     // One pass over the started primitives and the waiting ones that reach
     // the row, merged by key (a newcomer before a started one of equal key):
     // each is copied to next_ and visit(the copy, valid until a call out)
@@ -147,8 +150,13 @@ private:
     double key_after(double k) const;
 
     // Sorted by key; during a pass, the ones before walk_next_ are spent
-    // copies (their keys no greater than the one being visited).
+    // copies (their keys no greater than the one being visited). Once a pass
+    // has run, kEndMarks marks of infinite key and no scanner follow them, so
+    // that the walk's step needs no test for the end, neither to merge nor
+    // to look one ahead.
     std::vector<Entry> started_;
+    static constexpr size_t kEndMarks = 2;
+    static Entry end_mark();
     // Where a pass writes the ones it keeps, sized for all it may keep
     // before it starts; slots past the kept count are spent.
     std::vector<Entry> next_;
@@ -166,6 +174,6 @@ private:
     const Entry* walk_next_ = nullptr;  // the pass's next started one
     bool lists_moved_ = false;          // an insertion moved the pass's arrays
     bool in_walk_ = false;
-    bool lists_idle_ = true;  // started_ and pending_ hold none
+    bool idle_ = true;  // started_, pending_ and added_ hold none
     SlotPool::Handle piece_pool_, scanner_pool_;
 };

@@ -30,9 +30,18 @@ constexpr std::size_t kScannerBytes = 320;
 // A pooled object's header sits in the line before it, and the last step of
 // a quad deletes its scanner and itself, each given back through its header.
 const void* header_of(const void* object) { return static_cast<const char*>(object) - 16; }
+// What the end marks name as their primitive: the walk asks for it and its
+// header a step ahead like any other's, and never reads it.
+alignas(64) unsigned char end_mark_object[128];
 }  // namespace
 
-Imager::Imager(const ImagerSettings* settings) : settings_(settings) { set_view_matrix(Matrix33()); }
+Imager::Imager(const ImagerSettings* settings) : settings_(settings) {
+    // The identity view as set_view_matrix leaves it, without the inverse and
+    // the transformed corners it spends on it: every frame makes an imager.
+    if (!settings_) return;
+    const double w = settings_->width, h = settings_->height;
+    visible_ = QORRectangle(Vector2(0, 0), Vector2(w, 0), Vector2(0, h), Vector2(w, h));
+}
 
 Imager::~Imager() = default;
 
@@ -90,7 +99,7 @@ SlotPool* ListImager::piece_pool(std::size_t object_size) {
 }
 
 void ListImager::clear_primitives() {
-    for (Entry& e : started_) delete e.p;
+    for (size_t i = 0; i < started_count(); ++i) delete started_[i].p;
     for (size_t i = pending_next_; i < pending_.size(); ++i) delete pending_[i].p;
     for (const std::vector<Entry>& b : added_)
         for (const Entry& e : b) delete e.p;
@@ -100,7 +109,12 @@ void ListImager::clear_primitives() {
     added_count_ = 0;
     pending_next_ = 0;
     have_insert_ = false;
-    lists_idle_ = true;
+    idle_ = true;
+}
+
+ListImager::Entry ListImager::end_mark() {
+    return Entry{std::numeric_limits<double>::infinity(), std::numeric_limits<int>::max(), kFlatQuad,
+                 reinterpret_cast<ImagePrimitive*>(end_mark_object + 64), nullptr};
 }
 
 double ListImager::key_after(double k) const {
@@ -110,7 +124,7 @@ double ListImager::key_after(double k) const {
     for (const std::vector<Entry>& b : added_)
         for (const Entry& e : b)
             if (e.key > k) next = std::min(next, e.key);
-    // Keys at or below k come first, spent slots included.
+    // Keys at or below k come first, spent slots included; the end marks' last.
     const auto it = std::partition_point(started_.begin(), started_.end(), [k](const Entry& e) { return e.key <= k; });
     if (it != started_.end()) next = std::min(next, it->key);
     return next;
@@ -138,8 +152,9 @@ void ListImager::add_primitive(ImagePrimitive* p) {
     if (in_walk_ && f <= row_) {
         // The walk in progress reaches it after the primitive being stepped.
         const size_t next = static_cast<size_t>(walk_next_ - started_.data());
+        // The end marks stop it.
         size_t at = next;
-        while (at < started_.size() && started_[at].key < key) ++at;
+        while (started_[at].key < key) ++at;
         started_.insert(started_.begin() + static_cast<std::ptrdiff_t>(at), Entry{key, f, k, p, made});
         owned.release();
         walk_next_ = started_.data() + next;
@@ -149,6 +164,7 @@ void ListImager::add_primitive(ImagePrimitive* p) {
     if (added_.empty() || added_.back().size() == added_.back().capacity()) {
         added_.emplace_back();
         added_.back().reserve(std::max<size_t>(256, added_count_));
+        idle_ = false;
     }
     added_.back().push_back(Entry{key, f, k, p, made});
     ++added_count_;
@@ -166,14 +182,15 @@ void ListImager::merge_pass(Visit&& visit) {
     const auto last = pending_.begin() + static_cast<std::ptrdiff_t>(end);
     // Newcomers added in painting order are in key order already.
     if (!std::is_sorted(first, last, by_key)) std::sort(first, last, by_key);
-    const size_t most = started_.size() + (end - from);
+    const size_t most = started_count() + (end - from) + kEndMarks;
     if (next_.size() < most) next_.resize(most);
+    if (started_.empty()) started_.assign(kEndMarks, end_mark());
     // Consumed newcomers stay below pending_next_ until the end: their keys
     // are no greater than any a decomposition asks to go after.
     const Entry* nc = pending_.data() + from;
     const Entry* const nc_end = pending_.data() + end;
+    // Stops at the first end mark.
     const Entry* rd = started_.data();
-    const Entry* rd_end = rd + started_.size();
     Entry* out = next_.data();
     constexpr double kNoNewcomer = std::numeric_limits<double>::infinity();
     // Newcomers were made before the first row, long out of cache, and their
@@ -186,7 +203,7 @@ void ListImager::merge_pass(Visit&& visit) {
     }
     lists_moved_ = false;
     for (;;) {
-        if (rd < rd_end && rd->key < next_key) {
+        if (rd->key < next_key) {
             *out = *rd++;
         } else if (nc < nc_end) {
             *out = *nc++;
@@ -201,21 +218,17 @@ void ListImager::merge_pass(Visit&& visit) {
         walk_next_ = rd;
         // The next scanner whole, and the primitive after it, whose first
         // line its scanner reads (the matte).
-        if (rd < rd_end) {
-            if (rd + 1 < rd_end) {
-                __builtin_prefetch(rd[1].p);
-                __builtin_prefetch(header_of(rd[1].p));
-            }
-            // From the header: a scanner from the pool starts on a line, so
-            // its lines from there are the header's and its own.
-            if (const Scanner* s = rd->scanner) prefetch<kScannerBytes>(header_of(s));
-        }
+        __builtin_prefetch(rd[1].p);
+        __builtin_prefetch(header_of(rd[1].p));
+        // From the header: a scanner from the pool starts on a line, so its
+        // lines from there are the header's and its own.
+        if (const Scanner* s = rd->scanner) prefetch<kScannerBytes>(header_of(s));
         if (visit(out)) ++out;
         if (lists_moved_) {
             // An insertion after the cursor: the arrays are found again.
             lists_moved_ = false;
             rd = walk_next_;
-            rd_end = started_.data() + started_.size();
+            const Entry* const rd_end = started_.data() + started_.size();
             const size_t kept = static_cast<size_t>(out - next_.data());
             const size_t room = kept + static_cast<size_t>(rd_end - rd) + static_cast<size_t>(nc_end - nc);
             if (next_.size() < room) next_.resize(room);
@@ -224,8 +237,9 @@ void ListImager::merge_pass(Visit&& visit) {
     }
     pending_next_ = end;
     const size_t kept = static_cast<size_t>(out - next_.data());
+    for (size_t i = 0; i < kEndMarks; ++i) out[i] = end_mark();
     started_.swap(next_);
-    started_.resize(kept);
+    started_.resize(kept + kEndMarks);
     if (pending_next_ == pending_.size()) {
         pending_.clear();
         pending_next_ = 0;

@@ -243,6 +243,26 @@ TEST(ImagerBase, OutcodesAndView) {
     EXPECT_EQ(none.visible_area().max_x(), 1e10);
 }
 
+// A new imager shows what the identity view shows, set through the general path.
+TEST(ImagerBase, NewImagerHasTheIdentityView) {
+    const int sizes[][2] = {{100, 50}, {1, 1}, {0, 0}, {7, 0}, {-5, 3}};
+    for (const auto& size : sizes) {
+        ImagerSettings s(size[0], size[1], 1, 1.0, 0);
+        TestImager fresh(&s), set(&s);
+        set.set_view_matrix(Matrix33());
+        const QORRectangle &a = fresh.visible_area(), &b = set.visible_area();
+        EXPECT_EQ(a.min_x(), b.min_x()) << size[0] << "x" << size[1];
+        EXPECT_EQ(a.min_y(), b.min_y()) << size[0] << "x" << size[1];
+        EXPECT_EQ(a.max_x(), b.max_x()) << size[0] << "x" << size[1];
+        EXPECT_EQ(a.max_y(), b.max_y()) << size[0] << "x" << size[1];
+        EXPECT_EQ(fresh.units_per_pixel(), set.units_per_pixel());
+    }
+    TestImager none, none_set;
+    none_set.set_view_matrix(Matrix33());
+    EXPECT_EQ(none.visible_area().min_x(), none_set.visible_area().min_x());
+    EXPECT_EQ(none.visible_area().max_y(), none_set.visible_area().max_y());
+}
+
 // A quad is culled from its corners' extremes; it must agree with the
 // bounding rectangle's corners put through the outcodes.
 TEST(ImagerBase, QuadsAreCulledByTheirBoundingBox) {
