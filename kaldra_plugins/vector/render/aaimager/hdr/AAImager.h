@@ -77,7 +77,7 @@ public:
     [[gnu::always_inline]] void deposit_full_inline(int x, RGBAPixel16 colour) {
         if (colour.alpha != 65535 || !out8_ || matte_) return deposit_full(x, colour);
         drop_head(x);
-        const uint32_t v = rgb8_of(colour) | 0xFF000000u;
+        const uint32_t v = pixel8_of(colour, 255);
         std::memcpy(out8_ + 4 * static_cast<size_t>(x), &v, 4);
     }
     // deposit_full over [x0, x1), the same pixel by pixel, in runs where it can.

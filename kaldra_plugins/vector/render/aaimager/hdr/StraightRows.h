@@ -29,9 +29,12 @@ void composite_straight8(unsigned char* samples, int from, int to, const RGBAPix
 #endif
 }
 
+// An 8-bit pixel of the colour's channels and the 8-bit alpha a8.
+[[gnu::always_inline]] inline uint32_t pixel8_of(const RGBAPixel16& c, uint32_t a8) { return rgb8_of(c) | a8 << 24; }
+
 // Pixels [from, to) set to the colour, opaque at 8 bits.
 inline void fill_opaque8(unsigned char* samples, int from, int to, const RGBAPixel16& colour) {
-    const uint32_t v = rgb8_of(colour) | 0xFFu << 24;
+    const uint32_t v = pixel8_of(colour, 255);
     unsigned char* p = samples + 4 * static_cast<size_t>(from);
 #if defined(__SSE2__)
     // Four pixels a store, the last four stored over the span's end whatever
@@ -192,7 +195,7 @@ inline __m128i under_lanes(__m128i d, const UnderColour& u) {
     unsigned char* p = samples + 4 * static_cast<size_t>(x);
     if (a == 255) {
         // One store: byte by byte, a colour handed back in a register goes through memory.
-        const uint32_t v = rgb8_of(colour) | 0xFFu << 24;
+        const uint32_t v = pixel8_of(colour, 255);
         std::memcpy(p, &v, 4);
         return;
     }

@@ -208,7 +208,7 @@ template <class Count>
             if (a == 0) return;
             unsigned char* p = out + 4 * static_cast<size_t>(x);
             if (a == 255 || p[3] == 0) {
-                const uint32_t v = rgb8_of(f->colour) | a << 24;
+                const uint32_t v = pixel8_of(f->colour, a);
                 std::memcpy(p, &v, 4);
                 return;
             }
