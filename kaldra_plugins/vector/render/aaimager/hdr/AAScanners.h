@@ -134,3 +134,8 @@ inline RGBAPixel16 shade_at(const double base[4], const double step[4], double u
 
 std::unique_ptr<Scanner> make_aa_fill_scanner(AAImager& imager, ImagePrimitive& p);
 std::unique_ptr<Scanner> make_aa_quad_scanner(AAImager& imager, ImagePrimitive& p);
+// Whether the shaded quads made from now on take the rows their chains cross
+// whole in a few columns straight to the imager (on, as at start, and as the
+// flat quads always do) or through the mask row as their other rows: the
+// same pixels either way, which tests compare.
+void set_aa_quad_short_rows(bool on);

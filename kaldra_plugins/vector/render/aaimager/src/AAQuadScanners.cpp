@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -13,6 +14,9 @@
 namespace {
 // Corners held to this many pixels about the image keep their fixed-point cells in range.
 constexpr double kQuadLimit = 1 << 20;
+
+// Read once per quad, as its scanner is made.
+std::atomic<bool> short_rows_on{true};
 
 struct FixedPoint {
     int x, y;
@@ -130,12 +134,19 @@ protected:
         last_whole_ = std::min(last(chain_[0]), last(chain_[1]));
     }
 
-    // For a kind with short rows and no chain values (the flat quad): a row
-    // both chains cross whole (no corner in it). The chains step and the row
-    // is deposited as a short row or through the mask row.
+    // For a kind with short rows: a row both chains cross whole (no corner in
+    // it). The chains step, their values onto the row's centre line as a row
+    // step moves them, and the row is deposited as a short row or through the
+    // mask row.
     template <class Self>
     [[gnu::always_inline]] void whole_row_pair() {
         const Crossing ca = step_whole(chain_[0]), cb = step_whole(chain_[1]);
+        if constexpr (Self::kChainValues) {
+            for (int k = 0; k < 2; ++k) {
+                edge_[k].xc += chain_[k].dx;
+                static_cast<Self*>(this)->Self::advance_chain_values(k);
+            }
+        }
         if (static_cast<Self*>(this)->Self::short_row(ca, cb)) return;
         mask_->reset();
         whole_row_cells<0>(ca);
@@ -144,17 +155,25 @@ protected:
     }
     // The kinds without short rows take every row through the mask row.
     static constexpr bool kShortRows = false;
+    // Whether the chains carry values (the kind's advance_chain_values moves them).
+    static constexpr bool kChainValues = true;
 
     // The most columns a chain's crossing of a short row takes.
     static constexpr int kShortColumns = 3;
 
-    // A whole row whose chains cross it in at most kShortColumns columns
-    // each: their cells straight to the imager in colour c, the run between
-    // them first, as emit_row deposits them from the mask row; false for any
-    // other row, which the mask row takes. Forced inline into the row step.
-    [[gnu::always_inline]] bool short_row_in(const Crossing& a, const Crossing& b, RGBAPixel16 c) {
+    // Whether a whole row is not short: a chain crosses it in more than
+    // kShortColumns columns.
+    static bool too_wide(int alo, int ahi, int blo, int bhi) {
+        return ahi - alo >= kShortColumns || bhi - blo >= kShortColumns;
+    }
+    // A short row's cells straight to the imager in colour_of(x), the run
+    // between them first (full(x0, x1) for [x0, x1)), as emit_row deposits
+    // them from the mask row; false for any other row, which the mask row
+    // takes. Forced inline into the row step.
+    template <class ColourOf, class Full>
+    [[gnu::always_inline]] bool short_row_in(const Crossing& a, const Crossing& b, ColourOf colour_of, Full full) {
         const int alo = a.lo, ahi = a.hi, blo = b.lo, bhi = b.hi;
-        if (ahi - alo >= kShortColumns || bhi - blo >= kShortColumns) return false;
+        if (too_wide(alo, ahi, blo, bhi)) return false;
         CoverageMask am[kShortColumns], bm[kShortColumns];
         short_masks<0>(a, am);
         short_masks<1>(b, bm);
@@ -177,20 +196,20 @@ protected:
                 [&](auto&& put) __attribute__((always_inline)) {
                     put(lo, hi, [&](int x) __attribute__((always_inline)) { return m[x - alo]; });
                 },
-                [c](int) { return c; });
+                colour_of);
             return true;
         }
         // The run between the chains, then chain 0's cells lo..a_end and chain
         // 1's b_start..hi, as clipped to the image.
         auto deposit = [&](int run0, int run1, int lo, int a_end, int b_start, int hi) __attribute__((always_inline)) {
-            if (run0 < run1) imager_.deposit_full_span_inline(run0, run1, c);
+            if (run0 < run1) full(run0, run1);
             imager_.deposit_partial_stretches(
                 lo, hi,
                 [&](auto&& put) __attribute__((always_inline)) {
                     if (lo <= a_end) put(lo, a_end, [&](int x) __attribute__((always_inline)) { return am[x - alo]; });
                     if (b_start <= hi) put(b_start, hi, [&](int x) __attribute__((always_inline)) { return bm[x - blo]; });
                 },
-                [c](int) { return c; });
+                colour_of);
         };
         // Within the image (most rows), nothing clipped.
         if (alo >= 0 && bhi < w)
@@ -253,9 +272,12 @@ protected:
         // lie where the deposits store, and be loaded again for every pixel.
         const ColourOf colour_at = colour_of;
         mask_->emit([&](int lo, int hi, auto&& stretches) { imager_.deposit_partial_stretches(lo, hi, stretches, colour_at); },
-            [&](int x0, int x1) {
-                for (int x = x0; x < x1; ++x) imager_.deposit_full_inline(x, colour_at(x));
-            });
+            [&](int x0, int x1) { deposit_full_run(x0, x1, colour_at); });
+    }
+    // The run [x0, x1) between the chains, a colour per column.
+    template <class ColourOf>
+    [[gnu::always_inline]] void deposit_full_run(int x0, int x1, const ColourOf& colour_at) {
+        for (int x = x0; x < x1; ++x) imager_.deposit_full_inline(x, colour_at(x));
     }
 
     // The members every row reads first and together, up to the chains, the
@@ -611,7 +633,12 @@ public:
 protected:
     friend class AAQuadScanner;
     static constexpr bool kShortRows = true;
-    [[gnu::always_inline]] bool short_row(const Crossing& a, const Crossing& b) { return short_row_in(a, b, flat_colour_); }
+    static constexpr bool kChainValues = false;
+    [[gnu::always_inline]] bool short_row(const Crossing& a, const Crossing& b) {
+        const RGBAPixel16 c = flat_colour_;
+        return short_row_in(a, b, [c](int) { return c; },
+                            [this, c](int x0, int x1) __attribute__((always_inline)) { imager_.deposit_full_span_inline(x0, x1, c); });
+    }
     void start_chain_values(int, double, double) override {}
     void advance_chain_values(int) override {}
     void deposit_row() override {
@@ -622,7 +649,9 @@ protected:
 };
 
 // Colour and opacity per corner, interpolated down the chains at the centre
-// line and across the row between them.
+// line and across the row between them. With short rows off
+// (set_aa_quad_short_rows), every row through the mask row.
+template <bool short_rows>
 class AAShadedQuadScanner : public AAQuadScanner {
 public:
     using AAQuadScanner::AAQuadScanner;
@@ -630,6 +659,7 @@ public:
 
 protected:
     friend class AAQuadScanner;
+    static constexpr bool kShortRows = short_rows;
     // Red, blue, green and opacity, as shade_at takes them.
     struct Shade {
         double v[4] = {0, 0, 0, 0};
@@ -680,20 +710,47 @@ protected:
         put(value_[1], 0, rb);
         put(value_[1], 2, ga);
     }
+    // The row's colour across it: at x, u = x + 0.5 - x0 along it. Held by
+    // value: the deposits' stores would have the colour's terms read again
+    // for every pixel.
+    struct RowShade {
+        Shade base, step;
+        double x0;
+        [[gnu::always_inline]] RGBAPixel16 operator()(int x) const { return shade_at(base.v, step.v, x + 0.5 - x0); }
+    };
+    // The row's shade from the chains' values; false where the chains lie
+    // less than a pixel apart, and the row takes chain 0's colour throughout
+    // (at no step across), as narrow_colour gives it.
+    [[gnu::always_inline]] bool row_shade(RowShade& s) const {
+        s.x0 = edge_[0].xc;
+        s.base = value_[0];
+        const double w = edge_[1].xc - s.x0;
+        if (!(std::fabs(w) >= 1)) return false;
+        for (int i = 0; i < 4; i += 2) put(s.step, i, (pair(value_[1], i) - pair(value_[0], i)) / splat(w));
+        return true;
+    }
+    RGBAPixel16 narrow_colour() const {
+        const Shade step;
+        return shade_at(value_[0].v, step.v, 0.0);
+    }
     void deposit_row() override {
-        const double x0 = edge_[0].xc, w = edge_[1].xc - x0;
-        const Shade base = value_[0];
-        Shade step;
-        // Chains less than a pixel apart shade the row in chain 0's colour, at
-        // no step across: found once, not for every pixel.
-        if (!(std::fabs(w) >= 1)) {
-            const RGBAPixel16 c = shade_at(base.v, step.v, 0.0);
+        RowShade s;
+        // The narrow row's one colour found once, not for every pixel.
+        if (!row_shade(s)) {
+            const RGBAPixel16 c = narrow_colour();
             deposit_masks([c](int) { return c; });
             return;
         }
-        for (int i = 0; i < 4; i += 2) put(step, i, (pair(value_[1], i) - pair(value_[0], i)) / splat(w));
-        // By value: the deposits' stores would have the colour's terms read again for every pixel.
-        deposit_masks([base, step, x0](int x) { return shade_at(base.v, step.v, x + 0.5 - x0); });
+        deposit_masks(s);
+    }
+    // The narrow rows (rare) take the mask row.
+    [[gnu::always_inline]] bool short_row(const Crossing& a, const Crossing& b) {
+        if (too_wide(a.lo, a.hi, b.lo, b.hi)) return false;
+        RowShade s;
+        if (!row_shade(s)) return false;
+        const RowShade colour_at = s;
+        return short_row_in(a, b, colour_at,
+                            [&](int x0, int x1) __attribute__((always_inline)) { deposit_full_run(x0, x1, colour_at); });
     }
 
 private:
@@ -762,7 +819,13 @@ std::unique_ptr<Scanner> make_aa_quad_scanner(AAImager& imager, ImagePrimitive& 
     auto* q = typeid(p) == typeid(QuadPrimitive) ? static_cast<QuadPrimitive*>(&p) : dynamic_cast<QuadPrimitive*>(&p);
     if (!q) return nullptr;
     // Strokes make them by the thousand: from the imager's pool, not the heap.
-    SlotPool* pool = imager.scanner_pool(std::max(sizeof(AAShadedQuadScanner), sizeof(AAFlatQuadScanner)));
-    if (p.kind() == kShadedQuad) return std::unique_ptr<Scanner>(new (pool) AAShadedQuadScanner(imager, *q));
+    SlotPool* pool = imager.scanner_pool(std::max(sizeof(AAShadedQuadScanner<true>), sizeof(AAFlatQuadScanner)));
+    if (p.kind() == kShadedQuad) {
+        if (short_rows_on.load(std::memory_order_relaxed))
+            return std::unique_ptr<Scanner>(new (pool) AAShadedQuadScanner<true>(imager, *q));
+        return std::unique_ptr<Scanner>(new (pool) AAShadedQuadScanner<false>(imager, *q));
+    }
     return std::unique_ptr<Scanner>(new (pool) AAFlatQuadScanner(imager, *q));
 }
+
+void set_aa_quad_short_rows(bool on) { short_rows_on.store(on, std::memory_order_relaxed); }

@@ -153,12 +153,14 @@ TEST(AAQuadCells, TopCornerRoundingIntoTheNextRowStartsThere) {
     }
 }
 
-// Rows a flat quad's two chains cross whole in up to three columns each go
-// straight to the imager; the shaded scanner takes every row through the
-// mask row. In one colour the two give the same pixels: stroke-like bands
+// Rows a quad's two chains cross whole in up to three columns each go
+// straight to the imager; with short rows off, a shaded quad takes every row
+// through the mask row. The two give the same pixels: stroke-like bands
 // leaning either way, steep and shallow, one pixel wide to several, off the
-// left and right of the image, laid over one another.
-TEST(AAQuadCells, FlatRowsMatchTheMaskRowOfOneColour) {
+// left and right of the image, alone and laid over one another; flat in one
+// colour (against the shaded quad in that colour) and shaded from four,
+// opaque and translucent, over 16-bit and 8-bit rows.
+TEST(AAQuadCells, ShortRowsMatchTheMaskRow) {
     struct Case {
         const char* name;
         std::vector<Vector2> corners;
@@ -176,7 +178,7 @@ TEST(AAQuadCells, FlatRowsMatchTheMaskRowOfOneColour) {
         {"two columns a row", {Vector2(0.4, 0.2), Vector2(3.4, 0.2), Vector2(13.0, 5.9), Vector2(10.0, 5.9)}},
         {"two columns a row, left", {Vector2(10.6, 0.3), Vector2(13.6, 0.3), Vector2(4.0, 6.1), Vector2(1.0, 6.1)}},
         {"thin, two columns a row", {Vector2(1.1, 0.4), Vector2(2.0, 0.4), Vector2(11.9, 6.3), Vector2(11.0, 6.3)}},
-        // Edges stepping three or more columns a row: through the mask row.
+        // Edges stepping three or more columns a row: through the mask row either way.
         {"three columns a row", {Vector2(0.3, 0.6), Vector2(4.1, 0.4), Vector2(13.5, 4.1), Vector2(9.7, 4.3)}},
         {"shallow", {Vector2(0.5, 2.2), Vector2(13.5, 5.1), Vector2(12.8, 8.4), Vector2(-0.2, 5.5)}},
         {"off the left", {Vector2(-3.7, 0.5), Vector2(1.6, 1.0), Vector2(2.9, 9.5), Vector2(-2.4, 9.0)}},
@@ -184,32 +186,44 @@ TEST(AAQuadCells, FlatRowsMatchTheMaskRowOfOneColour) {
         {"off the right", {Vector2(11.2, 0.3), Vector2(17.9, 1.4), Vector2(16.1, 9.2), Vector2(9.4, 8.1)}},
         {"off both sides", {Vector2(-1.6, 0.7), Vector2(15.3, 0.2), Vector2(15.9, 9.3), Vector2(-1.1, 9.8)}},
     };
-    const ColourValue cs[4] = {ColourValue(0.9, 0.3, 0.1), ColourValue(0.9, 0.3, 0.1), ColourValue(0.9, 0.3, 0.1),
-                               ColourValue(0.9, 0.3, 0.1)};
-    for (double opacity : {1.0, 0.6})
-        for (bool sixteen : {true, false}) {
-            const OpacityValue os[4] = {OpacityValue(opacity), OpacityValue(opacity), OpacityValue(opacity),
-                                        OpacityValue(opacity)};
-            auto frame = [&](int kind, const Case* only) {
-                return render(14, 10, true, sixteen, [&](ImagerDriver& d) {
-                    for (const Case& c : cases)
-                        if (!only || only == &c) d.add_primitive(new QuadPrimitive(kind, c.corners.data(), cs, os));
-                });
-            };
-            // Each alone, then all laid over one another.
-            std::vector<const Case*> runs = {nullptr};
-            for (const Case& c : cases) runs.push_back(&c);
-            for (const Case* only : runs) {
-                const Frame flat = frame(kFlatQuad, only), shaded = frame(kShadedQuad, only);
-                for (int y = 0; y < flat.height; ++y)
-                    for (int x = 0; x < flat.width; ++x) {
-                        const RGBAPixel16 a = flat.at(x, y), b = shaded.at(x, y);
-                        EXPECT_TRUE(a.red == b.red && a.green == b.green && a.blue == b.blue && a.alpha == b.alpha)
-                            << (only ? only->name : "all") << " at " << x << "," << y << " opacity " << opacity
-                            << " sixteen " << sixteen;
-                    }
+    const ColourValue red(0.9, 0.3, 0.1), green(0.2, 0.8, 0.3), blue(0.1, 0.2, 0.9), grey(0.5, 0.5, 0.5);
+    struct Shading {
+        int kind;
+        ColourValue colours[4];
+        double opacity_step;  // opacity falling from corner to corner
+    } shadings[] = {{kFlatQuad, {red, red, red, red}, 0.0}, {kShadedQuad, {red, green, blue, grey}, 0.15}};
+    struct ShortRows {
+        explicit ShortRows(bool on) { set_aa_quad_short_rows(on); }
+        ~ShortRows() { set_aa_quad_short_rows(true); }
+    };
+    for (const Shading& shading : shadings)
+        for (double opacity : {1.0, 0.6})
+            for (bool sixteen : {true, false}) {
+                const double d = opacity < 1 ? shading.opacity_step : 0.0;
+                const OpacityValue os[4] = {OpacityValue(opacity), OpacityValue(opacity - d), OpacityValue(opacity - 2 * d),
+                                            OpacityValue(opacity - 3 * d)};
+                auto frame = [&](int kind, bool short_rows, const Case* only) {
+                    const ShortRows set(short_rows);
+                    return render(14, 10, true, sixteen, [&](ImagerDriver& d) {
+                        for (const Case& c : cases)
+                            if (!only || only == &c)
+                                d.add_primitive(new QuadPrimitive(kind, c.corners.data(), shading.colours, os));
+                    });
+                };
+                // Each alone, then all laid over one another.
+                std::vector<const Case*> runs = {nullptr};
+                for (const Case& c : cases) runs.push_back(&c);
+                for (const Case* only : runs) {
+                    const Frame fast = frame(shading.kind, true, only), general = frame(kShadedQuad, false, only);
+                    for (int y = 0; y < fast.height; ++y)
+                        for (int x = 0; x < fast.width; ++x) {
+                            const RGBAPixel16 a = fast.at(x, y), b = general.at(x, y);
+                            EXPECT_TRUE(a.red == b.red && a.green == b.green && a.blue == b.blue && a.alpha == b.alpha)
+                                << (only ? only->name : "all") << " kind " << shading.kind << " at " << x << "," << y
+                                << " opacity " << opacity << " sixteen " << sixteen;
+                        }
+                }
             }
-        }
 }
 
 // A shaded row whose chains lie less than a pixel apart takes chain 0's
