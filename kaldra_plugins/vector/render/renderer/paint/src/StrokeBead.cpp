@@ -224,7 +224,7 @@ double StrokeBead::transform_scale() const {
     return t != nullptr ? t->scale() : 1.0;
 }
 
-Extent StrokeBead::world_extent() {
+const Extent& StrokeBead::world_extent() {
     refresh(kWidths);
     refresh(kAngle);
     world_extent_ = extent_;
