@@ -143,7 +143,11 @@ void find_roots(const Vector2* w, int depth, std::vector<double>& roots) {
 Vector2 bezier_point(const Vector2& p0, const Vector2& p1, const Vector2& p2, const Vector2& p3,
                      double t) {
     const double s = 1.0 - t;
-    return ((s * p0 + (3.0 * t) * p1) * s + (3.0 * t * t) * p2) * s + (t * t * t) * p3;
+    const double a = 3.0 * t, b = 3.0 * t * t, c = t * t * t;
+    // Coordinate by coordinate, in the order the point operators take: a
+    // Vector2 temporary for every term costs an out-of-line destructor.
+    return Vector2(((s * p0.x + a * p1.x) * s + b * p2.x) * s + c * p3.x,
+                   ((s * p0.y + a * p1.y) * s + b * p2.y) * s + c * p3.y);
 }
 
 Vector2 bezier_point_fast(const Vector2& p0, const Vector2& p1, const Vector2& p2, const Vector2& p3,
@@ -162,8 +166,9 @@ Vector2 bezier_point_fast(const Vector2& p0, const Vector2& p1, const Vector2& p
 Vector2 bezier_derivative_third(const Vector2& p0, const Vector2& p1, const Vector2& p2,
                                 const Vector2& p3, double t) {
     const double s = 1.0 - t;
-    return -(s * s) * p0 + (1.0 - 4.0 * t + 3.0 * t * t) * p1 + (t * (2.0 - 3.0 * t)) * p2 +
-           (t * t) * p3;
+    const double a = -(s * s), b = 1.0 - 4.0 * t + 3.0 * t * t, c = t * (2.0 - 3.0 * t), d = t * t;
+    // In plain numbers, as bezier_point.
+    return Vector2(((a * p0.x + b * p1.x) + c * p2.x) + d * p3.x, ((a * p0.y + b * p1.y) + c * p2.y) + d * p3.y);
 }
 
 Vector2 bezier_split(const Vector2* v, int n, double t, Vector2* left, Vector2* right) {

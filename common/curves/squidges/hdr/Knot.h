@@ -123,6 +123,10 @@ public:
     // The four world control points of the segment to next (the knot's own
     // point standing for next's when there is none).
     void segment_points(Vector2 v[4]) const;
+    // The same points where the knots cache them, valid until either knot
+    // changes: a bead's position and tangent read them in place, where four
+    // Vector2 copies cost out-of-line destructors for every evaluation.
+    void segment_refs(const Vector2* v[4]) const;
 
     void refresh_beads();
     void refresh_prev_beads();

@@ -81,9 +81,13 @@ Vector2 Bead::position_fast() const {
 Vector2 Bead::compute_position() const {
     before_evaluate();
     if (knot_ == nullptr) return position_cache_;
-    Vector2 v[4];
-    knot_->segment_points(v);
-    position_cache_ = knot_->next() != nullptr ? bezier_point(v, t_) : v[0];
+    // Read in place: four copies cost out-of-line destructors for every bead evaluated.
+    const Vector2* v[4];
+    knot_->segment_refs(v);
+    if (knot_->next() != nullptr)
+        position_cache_.copy_elements(bezier_point(*v[0], *v[1], *v[2], *v[3], t_));
+    else
+        position_cache_.copy_elements(*v[0]);
     position_state_ = kExactPosition;
     return position_cache_;
 }

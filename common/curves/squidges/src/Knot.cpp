@@ -323,15 +323,25 @@ bool Knot::handles_aligned(double eps) const {
     return std::fabs((in_ - point_).angle() - (-(out_ - point_)).angle()) < eps;
 }
 
-void Knot::segment_points(Vector2 v[4]) const {
-    v[0] = point();
-    v[1] = out_handle();
+void Knot::segment_refs(const Vector2* v[4]) const {
+    // In the order the world getters settle them: this knot first, then next.
+    if (!world_valid_) update_world();
+    v[0] = &world_point_;
+    v[1] = &world_out_;
     if (next_ != nullptr) {
-        v[2] = next_->in_handle();
-        v[3] = next_->point();
+        if (!next_->world_valid_) next_->update_world();
+        v[2] = &next_->world_in_;
+        v[3] = &next_->world_point_;
     } else {
-        v[2] = v[3] = v[0];
+        v[2] = v[3] = &world_point_;
     }
+}
+
+void Knot::segment_points(Vector2 v[4]) const {
+    const Vector2* r[4];
+    segment_refs(r);
+    // Coordinates alone: an assignment runs the object base's, and a getter's copy its destructor.
+    for (int i = 0; i < 4; ++i) v[i].copy_elements(*r[i]);
 }
 
 Vector2 Knot::segment_point_fast(double t) const {
@@ -356,25 +366,20 @@ Vector2 Knot::tangent(double t) const {
 
 Vector2 Knot::tangent_direction(double t) const {
     if (t < 0.0 || t > 1.0 || next_ == nullptr) report_invalid("Invalid parameter in Knot::tangent(double)\n");
-    Vector2 v[4];
-    segment_points(v);
-    Vector2 d;
-    if (t == 0.0) {
-        d = v[1] - v[0];
-    } else if (t == 1.0) {
-        d = v[3] - v[2];
-    } else {
-        d = bezier_derivative_third(v[0], v[1], v[2], v[3], t);
-    }
+    const Vector2* r[4];
+    segment_refs(r);
+    const Vector2 &p0 = *r[0], &p1 = *r[1], &p2 = *r[2], &p3 = *r[3];
+    // Made in place: an assigned temporary costs an out-of-line destructor, for every cap of every frame.
+    Vector2 d = t == 0.0 ? p1 - p0 : t == 1.0 ? p3 - p2 : bezier_derivative_third(p0, p1, p2, p3, t);
     if (d.normalise()) return d;
     if (t == 0.0) {
-        d = v[2] - v[0];
+        d = p2 - p0;
         if (d.normalise()) return d;
     } else if (t == 1.0) {
-        d = v[3] - v[1];
+        d = p3 - p1;
         if (d.normalise()) return d;
     }
-    d = v[3] - v[0];
+    d = p3 - p0;
     if (!d.normalise()) return Vector2();
     return d;
 }

@@ -25,15 +25,16 @@ auto band_of(const Region& r) {
 void set_default(BandColour& b) { b = band_of(ColourRegion()); }
 void set_default(BandOpacity& b) { b = band_of(OpacityRegion()); }
 
-// The part of region b over u0..u1, as a profile's sub_region makes it.
+// Region b cut to its part over u0..u1, as a profile's sub_region makes it;
+// in place, where a band taken and given back by value cost two copies of it
+// for every band of every piece's table.
 template <class B>
-B sub_band(B b, double u0, double u1) {
-    if (b.flat) return b;
+void cut_band(B& b, double u0, double u1) {
+    if (b.flat) return;
     const auto s = b.value_at(u0), e = b.value_at(u1);
     b.start = s;
     b.delta = e - s;
     b.recompute_flat();
-    return b;
 }
 
 ColourRegion region_of(const BandColour& b) {
@@ -297,7 +298,8 @@ bool whole(const P& p) {
 template <class S, class B, std::size_t N>
 void PieceProfileTable::whole_band(const S& profile, SmallArray<B, N>& out) {
     // As resample takes a whole band: from 0 to 1 of its region.
-    out.push_back(sub_band(B(profile.band(0)), 0.0, 1.0));
+    out.push_back(profile.band(0));
+    cut_band(out.back(), 0.0, 1.0);
 }
 
 template <class C, class O>
@@ -412,7 +414,8 @@ void PieceProfileTable::resample(const S& profile, SmallArray<B, N>& out) const 
         const double width = end - start;
         double u1 = width > 0.0 ? (b - start) / width : 1.0;
         u1 = std::clamp(u1, 0.0, 1.0);
-        out.push_back(sub_band(B(profile.band(i)), u0, u1));
+        out.push_back(profile.band(i));
+        cut_band(out.back(), u0, u1);
         u_prev = u1;
     }
 }

@@ -54,7 +54,9 @@ public:
     double angle();
     const ColourLProfile& colour_profile();
     const OpacityLProfile& opacity_profile();
-    Extent world_extent();
+    // The bead's own copy, refreshed by every call: a piece reads it in place,
+    // where a copy handed back cost an out-of-line destructor for every bead of every piece.
+    const Extent& world_extent();
     double span_length();
     Vector2 position() const;
     Vector2 tangent() const;

@@ -224,7 +224,7 @@ double StrokeBead::transform_scale() const {
     return t != nullptr ? t->scale() : 1.0;
 }
 
-Extent StrokeBead::world_extent() {
+const Extent& StrokeBead::world_extent() {
     refresh(kWidths);
     refresh(kAngle);
     world_extent_ = extent_;
@@ -242,8 +242,14 @@ double StrokeBead::span_length() {
 Vector2 StrokeBead::position() const { return bead_ != nullptr ? bead_->position() : Vector2(); }
 
 Vector2 StrokeBead::tangent() const {
-    const Vector2 t = bead_ != nullptr ? bead_->tangent() : Vector2();
-    return forward() ? t : Vector2(-t.x, -t.y);
+    // Reversed in place and handed back as it is: a second Vector2 costs an
+    // out-of-line destructor, for every cap of every frame.
+    Vector2 t = bead_ != nullptr ? bead_->tangent() : Vector2();
+    if (!forward()) {
+        t.x = -t.x;
+        t.y = -t.y;
+    }
+    return t;
 }
 
 // The curve bead's tangent turned, as its normal is: the bead keeps the

@@ -167,7 +167,7 @@ void SegmentPiece::prepare(Imager&) {
     double h = before + length + after;
     if (h < 1e-12) h = 1.0;
     const double f0 = before / h, f1 = (before + length) / h;
-    const Extent ea = a->world_extent(), eb = b->world_extent();
+    const Extent &ea = a->world_extent(), &eb = b->world_extent();
     first_edge_ = WidthCubic::hermite(ea.left, h * ea.left_slope, eb.left, h * eb.left_slope);
     second_edge_ = WidthCubic::hermite(ea.right, h * ea.right_slope, eb.right, h * eb.right_slope);
     first_edge_.reparameterise(f0, f1);
@@ -248,7 +248,7 @@ void CornerPiece::prepare(Imager& imager) {
     const bool short_sum = !(sum > 1e-6);
     if (sum < 1e-6) sum = 1.0;
     const double f = before / sum;
-    const Extent ea = a->world_extent(), eb = b->world_extent();
+    const Extent &ea = a->world_extent(), &eb = b->world_extent();
     w1_ = WidthCubic::hermite(ea.left, sum * ea.left_slope, eb.left, sum * eb.left_slope).at(f);
     w2_ = WidthCubic::hermite(ea.right, sum * ea.right_slope, eb.right, sum * eb.right_slope).at(f);
     double pa = pen_angle(a, ea, false), pb = pen_angle(b, eb, false);
@@ -361,7 +361,7 @@ void CapPiece::prepare(Imager& imager) {
     const Vector2 tangent = bead_->tangent();
     CurvePoint t = curve_point(tangent);
     if (start_) t = {t.x * -1.0, t.y * -1.0};
-    const Extent e = bead_->world_extent();
+    const Extent& e = bead_->world_extent();
     bead_->edge_points(tangent, e, edge_[0], edge_[1]);
     const double g = e.width();
     // In plain numbers, as the point operators round them: each Vector2 temporary costs an out-of-line destructor.
