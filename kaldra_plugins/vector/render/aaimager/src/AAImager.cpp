@@ -220,7 +220,10 @@ template <class Count>
                 c = opaque_pair(f->colour, g->colour, Count::of(covered), Count::of(g->mask & uncovered));
             else
                 c = resolve_pixel_list(f, Count{});
-            return out ? composite_straight8_pixel(out, x, c) : composite_span(x, x + 1, c);
+            if (out) return composite_straight8_pixel(out, x, c);
+            // A copy for the call: the colour itself stays in a register.
+            const RGBAPixel16 held = c;
+            return composite_span(x, x + 1, held);
         }
         if (out) {
             // A lone fragment over an 8-bit row, most of a row's pixels: its
