@@ -274,7 +274,7 @@ private:
     static RGBAPixel16 resolve_one_side(const Fragment* f, CoverageMask m, uint64_t count, bool covered, InstructionCount);
     // resolve_list over a whole pixel, for the row's pixels whose fragment has
     // others behind it: apart, so that the row's loop holds only the lone
-    // fragments' resolve.
+    // fragments' resolve and the opaque pair's, which it takes before calling.
     static RGBAPixel16 resolve_pixel_list(const Fragment* f, PortableCount);
     static RGBAPixel16 resolve_pixel_list(const Fragment* f, InstructionCount);
     template <class Count>

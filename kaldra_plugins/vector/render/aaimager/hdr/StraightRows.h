@@ -189,7 +189,7 @@ inline __m128i under_lanes(__m128i d, const UnderColour& u) {
 
 // composite_straight8 for the one pixel at x, inline: resolved edge pixels
 // are composited one at a time.
-[[gnu::always_inline]] inline void composite_straight8_pixel(unsigned char* samples, int x, const RGBAPixel16& colour) {
+[[gnu::always_inline]] inline void composite_straight8_pixel(unsigned char* samples, int x, RGBAPixel16 colour) {
     const uint32_t a = colour.alpha >> 8;
     if (a == 0) return;
     unsigned char* p = samples + 4 * static_cast<size_t>(x);
@@ -203,14 +203,19 @@ inline __m128i under_lanes(__m128i d, const UnderColour& u) {
     // A clear pixel takes the colour itself: most often the only kind (a
     // sparse scene), and then cheaper asked than worked out.
     if (p[3] == 0) {
-        p[0] = static_cast<unsigned char>(colour.red >> 8);
-        p[1] = static_cast<unsigned char>(colour.green >> 8);
-        p[2] = static_cast<unsigned char>(colour.blue >> 8);
-        p[3] = static_cast<unsigned char>(a);
+        const uint32_t v = pixel8_of(colour, a);
+        std::memcpy(p, &v, 4);
         return;
     }
-    // The colour's 8-bit values are the top bytes of its 16-bit fields, lane by lane.
-    straight_rows::composite_set_pixel(p, _mm_srli_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&colour)), 8));
+    // The colour's 8-bit values are the top bytes of its 16-bit fields, lane
+    // by lane, from the colour as a word: a resolved colour handed in a
+    // register would otherwise be stored and loaded again.
+#if defined(__x86_64__)
+    const __m128i word = _mm_cvtsi64_si128(std::bit_cast<long long>(colour));
+#else
+    const __m128i word = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&colour));
+#endif
+    straight_rows::composite_set_pixel(p, _mm_srli_epi16(word, 8));
 #else
     const uint32_t c[3] = {uint32_t(colour.red >> 8), uint32_t(colour.green >> 8), uint32_t(colour.blue >> 8)};
     straight_rows::composite_under(p, c, a);

@@ -183,6 +183,18 @@ bool AAImager::has_instruction_count() {
     return has;
 }
 
+[[gnu::always_inline]] inline RGBAPixel16 AAImager::opaque_pair(const RGBAPixel16& front, const RGBAPixel16& back,
+                                                                uint64_t n, uint64_t n2) {
+    const uint64_t w = kOpaquePairs.weighting[n][n2];
+    const uint64_t fc = (w >> 16) & 0x1FFFF, fu = w >> 33;
+    auto mix = [&](uint64_t c, uint64_t b) { return (c * fc + b * fu) >> 16; };
+    // Made as one word: field by field, the walks' other colours were taken
+    // apart and put together again on their way out.
+    const uint64_t v = mix(front.red, back.red) | mix(front.green, back.green) << 16 |
+                       mix(front.blue, back.blue) << 32 | (w & 0xFFFF) << 48;
+    return std::bit_cast<RGBAPixel16>(v);
+}
+
 template <class Count>
 [[gnu::always_inline]] inline void AAImager::resolve_row(int w) {
     // The heads are dropped as they resolve, the bits left for the next row's
@@ -193,9 +205,25 @@ template <class Count>
     for_heads(0, w, [&](int x) __attribute__((always_inline)) {
         const Fragment* f = heads[static_cast<size_t>(x)];
         heads[static_cast<size_t>(x)] = nullptr;
-        if (f->next) {
-            const RGBAPixel16 c = resolve_pixel_list(f, Count{});
-            return out ? composite_straight8_pixel(out, x, c) : composite_span(x, x + 1, c);
+        if (const Fragment* const g = f->next) {
+            // The pixel walk's commonest ways sent from here: a fill's run of
+            // whole-pixel fragments, and two opaque quads of a stroke meeting
+            // across the pixel, whose call's register saves and colour handed
+            // back through memory cost more than its table's weighting. A back
+            // covering all the front leaves resolves to its own colour, as a
+            // lone one covering them does: what lies behind it does not show.
+            const CoverageMask covered = f->mask, uncovered = ~covered;
+            RGBAPixel16 c;
+            if (!uncovered)
+                c = resolve_whole_run(f, Count{});
+            else if (covered && (f->colour.alpha & g->colour.alpha) == 65535 && (!g->next || (g->mask | covered) == kFullMask))
+                c = opaque_pair(f->colour, g->colour, Count::of(covered), Count::of(g->mask & uncovered));
+            else
+                c = resolve_pixel_list(f, Count{});
+            if (out) return composite_straight8_pixel(out, x, c);
+            // A copy for the call: the colour itself stays in a register.
+            const RGBAPixel16 held = c;
+            return composite_span(x, x + 1, held);
         }
         if (out) {
             // A lone fragment over an 8-bit row, most of a row's pixels: its
@@ -385,18 +413,6 @@ RGBAPixel16 AAImager::resolve_split(const Fragment* f, CoverageMask covered, Cov
     return split_walk<InstructionCount>(f, covered, uncovered, count);
 }
 
-[[gnu::always_inline]] inline RGBAPixel16 AAImager::opaque_pair(const RGBAPixel16& front, const RGBAPixel16& back,
-                                                                uint64_t n, uint64_t n2) {
-    const uint64_t w = kOpaquePairs.weighting[n][n2];
-    const uint64_t fc = (w >> 16) & 0x1FFFF, fu = w >> 33;
-    auto mix = [&](uint64_t c, uint64_t b) { return (c * fc + b * fu) >> 16; };
-    // Made as one word: field by field, the walks' other colours were taken
-    // apart and put together again on their way out.
-    const uint64_t v = mix(front.red, back.red) | mix(front.green, back.green) << 16 |
-                       mix(front.blue, back.blue) << 32 | (w & 0xFFFF) << 48;
-    return std::bit_cast<RGBAPixel16>(v);
-}
-
 template <class Count>
 [[gnu::always_inline]] inline RGBAPixel16 AAImager::pixel_list_walk(const Fragment* f) {
     // resolve_list over the whole pixel with its split walk here rather than
@@ -406,14 +422,7 @@ template <class Count>
     const Fragment* g = f->next;
     if (!g) __builtin_unreachable();
     const CoverageMask covered = f->mask, uncovered = ~f->mask;
-    if (covered && uncovered) {
-        // Most often two quads of a stroke meeting across the pixel. A back
-        // covering all the front leaves resolves to its own colour, as a lone
-        // one covering them does: what lies behind it does not show.
-        if ((f->colour.alpha & g->colour.alpha) == 65535 && (!g->next || (g->mask | covered) == kFullMask))
-            return opaque_pair(f->colour, g->colour, Count::of(covered), Count::of(g->mask & uncovered));
-        return split_walk<Count>(f, covered, uncovered, 64);
-    }
+    if (covered && uncovered) return split_walk<Count>(f, covered, uncovered, 64);
     if (!uncovered) return resolve_whole_run(f, Count{});
     return resolve_one_side(f, kFullMask, 64, false, Count{});
 }
