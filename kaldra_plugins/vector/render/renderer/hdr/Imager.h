@@ -155,7 +155,7 @@ private:
     // that the walk's step needs no test for the end, neither to merge nor
     // to look one ahead.
     std::vector<Entry> started_;
-    static constexpr size_t kEndMarks = 2;
+    static constexpr size_t kEndMarks = 1;
     static Entry end_mark();
     // Where a pass writes the ones it keeps, sized for all it may keep
     // before it starts; slots past the kept count are spent.
