@@ -106,7 +106,7 @@ void ListImager::clear_primitives() {
     added_count_ = 0;
     pending_next_ = 0;
     have_insert_ = false;
-    idle_ = true;
+    flags_.idle = true;
 }
 
 ListImager::Entry ListImager::end_mark() {
@@ -160,7 +160,7 @@ void ListImager::add_primitive(ImagePrimitive* p) {
     if (added_.empty() || added_.back().size() == added_.back().capacity()) {
         added_.emplace_back();
         added_.back().reserve(std::max<size_t>(256, added_count_));
-        idle_ = false;
+        flags_.idle = false;
     }
     added_.back().push_back(Entry{key, f, k, p, made});
     ++added_count_;
