@@ -24,7 +24,7 @@ public:
     // A row of the unbordered width; always true. A row with nothing to
     // render costs no call: an empty frame costs little more than its rows.
     virtual bool render_row(QORPixelRow& row) {
-        if (plain_ && list_->pass_idle_row(row)) {
+        if (list_->pass_plain_idle_row(row)) {
             drew_ = false;
             return true;
         }
@@ -65,7 +65,6 @@ private:
     std::unique_ptr<QORPixelRow> scratch_;
     int border_x_ = 0, border_y_ = 0;
     bool bordered_ = false;
-    bool plain_ = false;  // unbordered, with no monitor to tell of rows
     int width_ = 0, height_ = 0;
     bool drew_ = false;
 };

@@ -27,7 +27,6 @@ ImagerDriver::ImagerDriver(const ImagerSettings& settings, double f) : settings_
     if (border_x_ < 0) border_x_ = 0;
     if (border_y_ < 0) border_y_ = 0;
     bordered_ = border_x_ > 0 || border_y_ > 0;
-    plain_ = !bordered_ && !settings.monitor;
     settings_.width += 2 * border_x_;
     settings_.height += 2 * border_y_;
     std::unique_ptr<ListImager> imager;
@@ -36,6 +35,8 @@ ImagerDriver::ImagerDriver(const ImagerSettings& settings, double f) : settings_
     else
         imager = std::make_unique<SpanImager>(&settings_);
     list_ = imager.get();
+    // Unbordered, with no monitor to tell of rows.
+    list_->set_plain_rows(!bordered_ && !settings.monitor);
     imager_ = std::move(imager);
 }
 

@@ -2,8 +2,10 @@
 // transform, visible area, current matte and row) and ListImager, which keeps
 // the primitives and walks them down the image one row at a time.
 #pragma once
-#include <vector>
+#include <cstdint>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "ImagePrimitive.h"
 #include "ImagerSettings.h"
@@ -87,11 +89,24 @@ public:
     size_t primitive_count() const { return started_count() + pending_.size() - pending_next_ + added_count_; }
     // Whether primitive_count() is 0: an empty frame asks it of every row,
     // and the lists' sizes cost a dozen instructions where a flag costs one load.
-    bool idle() const { return idle_; }
+    bool idle() const { return flags_.idle; }
     // With no primitive, a row is only counted (the monitor, if any, is the
     // caller's to ask); false (and nothing done) otherwise.
     bool pass_idle_row(QORPixelRow& row) {
         if (!idle()) return false;
+        output_row_ = &row;
+        ++row_;
+        return true;
+    }
+    // Set by a caller that asks nothing more of an idle row (no border, no
+    // monitor to tell).
+    void set_plain_rows(bool plain) { flags_.plain = plain; }
+    // pass_idle_row for a caller that has set plain rows: both flags in one
+    // test, as an empty frame asks it of every row.
+    bool pass_plain_idle_row(QORPixelRow& row) {
+        std::uint16_t both;
+        std::memcpy(&both, &flags_, sizeof both);
+        if (both != 0x0101) return false;
         output_row_ = &row;
         ++row_;
         return true;
@@ -134,7 +149,7 @@ private:
     // pending_: each ends by this. Adding, out of a walk, touches only added_,
     // and the first one added since it was emptied opens a block, which
     // clears the flag: no cost for every one added.
-    void note_lists() { idle_ = started_count() == 0 && pending_next_ == pending_.size() && added_count_ == 0; }
+    void note_lists() { flags_.idle = started_count() == 0 && pending_next_ == pending_.size() && added_count_ == 0; }
     // The started ones, less the end marks.
     size_t started_count() const { return started_.empty() ? 0 : started_.size() - kEndMarks; }
     // One pass over the started primitives and the waiting ones that reach
@@ -155,7 +170,7 @@ private:
     // that the walk's step needs no test for the end, neither to merge nor
     // to look one ahead.
     std::vector<Entry> started_;
-    static constexpr size_t kEndMarks = 2;
+    static constexpr size_t kEndMarks = 1;
     static Entry end_mark();
     // Where a pass writes the ones it keeps, sized for all it may keep
     // before it starts; slots past the kept count are spent.
@@ -174,6 +189,10 @@ private:
     const Entry* walk_next_ = nullptr;  // the pass's next started one
     bool lists_moved_ = false;          // an insertion moved the pass's arrays
     bool in_walk_ = false;
-    bool idle_ = true;  // started_, pending_ and added_ hold none
+    struct Flags {
+        bool idle = true;  // started_, pending_ and added_ hold none
+        bool plain = false;
+    } flags_;
+    static_assert(sizeof(Flags) == 2);
     SlotPool::Handle piece_pool_, scanner_pool_;
 };

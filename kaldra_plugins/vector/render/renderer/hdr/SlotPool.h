@@ -7,6 +7,7 @@
 // Objects start on cache lines.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <vector>
@@ -19,8 +20,9 @@ public:
     // The owner's hold on a pool: dropping it frees the pool once every block is back.
     using Handle = std::unique_ptr<SlotPool, Release>;
     static constexpr std::size_t kSlabSlots = 256;
-    // Null when out of memory; objects of up to object_size bytes come from
-    // it, slab_slots of them a slab.
+    // Null when out of memory (and for objects over a gigabyte); objects of
+    // up to object_size bytes come from it, slab_slots of them a slab (at
+    // most 65535).
     static Handle make(std::size_t object_size, std::size_t slab_slots = kSlabSlots) noexcept;
 
     SlotPool(const SlotPool&) = delete;
@@ -29,11 +31,22 @@ public:
     // Space for an object of n bytes (from the heap when n exceeds the slot);
     // null when out of memory.
     void* take(std::size_t n) noexcept {
-        if (n > object_size_ || !free_) return take_slow(n);
-        Header* h = free_;
-        free_ = h->next;
-        ++out_;
-        return h + 1;
+        if (n <= object_size_) {
+            if (Header* h = free_) {
+                free_ = h->next;
+                ++out_;
+                return h + 1;
+            }
+            // Once the freed ones are gone, the newest slab's next unlent one.
+            if (fresh_ != fresh_end_) {
+                Header* h = reinterpret_cast<Header*>(fresh_);
+                fresh_ += slot_bytes_;
+                h->pool = this;
+                ++out_;
+                return h + 1;
+            }
+        }
+        return take_slow(n);
     }
     // An object's space back to wherever it came from.
     static void give_back(void* object) noexcept {
@@ -57,6 +70,7 @@ private:
     };
     SlotPool(std::size_t object_size, std::size_t slab_slots);
     ~SlotPool();
+    // The heap's, or a new slab's first.
     void* take_slow(std::size_t n) noexcept;
     void put(Header* h) noexcept {
         h->next = free_;
@@ -69,11 +83,20 @@ private:
     }
 
     std::size_t object_size_;
-    std::size_t slab_slots_;
+    // Narrow, beside the flag: a pool is made every frame, and in 72 bytes it
+    // takes the heap's quick path.
+    std::uint32_t slot_bytes_;
+    std::uint16_t slab_slots_;
+    bool owned_ = true;
     std::vector<std::unique_ptr<unsigned char[]>> slabs_;
     Header* free_ = nullptr;
+    // The newest slab's slots not yet lent, lent front to back, each header
+    // first written when it is lent: threaded onto the free list up front, a
+    // frame's tens of thousands of quad slots were each touched twice, the
+    // first time by a store that missed.
+    unsigned char* fresh_ = nullptr;
+    unsigned char* fresh_end_ = nullptr;
     std::size_t out_ = 0;
-    bool owned_ = true;
 };
 
 // Made with new (pool) T(...) from a pool (the heap when the pool is null),

@@ -27,12 +27,9 @@ template <std::size_t Bytes>
 }
 // About a quad scanner's size, the scanner stepped most.
 constexpr std::size_t kScannerBytes = 320;
-// A pooled object's header sits in the line before it, and the last step of
-// a quad deletes its scanner and itself, each given back through its header.
+// A pooled object's header sits in the line before it: a scanner's is read
+// when it is given back, a quad's when the quad is.
 const void* header_of(const void* object) { return static_cast<const char*>(object) - 16; }
-// What the end marks name as their primitive: the walk asks for it and its
-// header a step ahead like any other's, and never reads it.
-alignas(64) unsigned char end_mark_object[128];
 }  // namespace
 
 Imager::Imager(const ImagerSettings* settings) : settings_(settings) {
@@ -109,12 +106,11 @@ void ListImager::clear_primitives() {
     added_count_ = 0;
     pending_next_ = 0;
     have_insert_ = false;
-    idle_ = true;
+    flags_.idle = true;
 }
 
 ListImager::Entry ListImager::end_mark() {
-    return Entry{std::numeric_limits<double>::infinity(), std::numeric_limits<int>::max(), kFlatQuad,
-                 reinterpret_cast<ImagePrimitive*>(end_mark_object + 64), nullptr};
+    return Entry{std::numeric_limits<double>::infinity(), std::numeric_limits<int>::max(), kFlatQuad, nullptr, nullptr};
 }
 
 double ListImager::key_after(double k) const {
@@ -164,7 +160,7 @@ void ListImager::add_primitive(ImagePrimitive* p) {
     if (added_.empty() || added_.back().size() == added_.back().capacity()) {
         added_.emplace_back();
         added_.back().reserve(std::max<size_t>(256, added_count_));
-        idle_ = false;
+        flags_.idle = false;
     }
     added_.back().push_back(Entry{key, f, k, p, made});
     ++added_count_;
@@ -216,10 +212,6 @@ void ListImager::merge_pass(Visit&& visit) {
             break;
         }
         walk_next_ = rd;
-        // The next scanner whole, and the primitive after it, whose first
-        // line its scanner reads (the matte).
-        __builtin_prefetch(rd[1].p);
-        __builtin_prefetch(header_of(rd[1].p));
         // From the header: a scanner from the pool starts on a line, so its
         // lines from there are the header's and its own.
         if (const Scanner* s = rd->scanner) prefetch<kScannerBytes>(header_of(s));
@@ -319,9 +311,12 @@ bool ListImager::stop_requested() {
 
 bool ListImager::walk_row() {
     if (added_count_ > 0) sort_pending();
-    bool stepped = false;
     in_walk_ = true;
-    merge_pass([this, &stepped](const Entry* e) {
+    // A finished primitive is deleted at the next one's finish, having been
+    // asked for meanwhile: the walk reads only scanners, and a quad's lines,
+    // out of cache since its first row, were waited on by its deletion.
+    ImagePrimitive* finished = nullptr;
+    merge_pass([this, &finished](const Entry* e) {
         ImagePrimitive* const p = e->p;
         bool more;
         if (Scanner* s = e->scanner) {
@@ -343,10 +338,18 @@ bool ListImager::walk_row() {
             // Reached below its first row without a scanner: nothing can render it.
             more = false;
         }
-        stepped = true;
-        if (!more) delete p;
+        if (!more) {
+            __builtin_prefetch(p);
+            __builtin_prefetch(header_of(p));
+            delete finished;
+            finished = p;
+        }
         return more;
     });
+    // Every visit but a failed make stepped a primitive, kept or finished:
+    // told from the lists, not noted on every step.
+    const bool stepped = started_count() > 0 || finished;
+    delete finished;
     in_walk_ = false;
     have_insert_ = false;
     note_lists();

@@ -1,5 +1,6 @@
 #include "SlotPool.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -10,6 +11,9 @@ constexpr std::size_t kLine = 64;
 std::size_t slot_bytes(std::size_t object_size) { return (object_size + 16 + kLine - 1) / kLine * kLine; }
 // A slab's bytes: its slots and the room to start the first object on a line.
 std::size_t slab_bytes(std::size_t object_size, std::size_t slots) { return slot_bytes(object_size) * slots + kLine; }
+// The pool keeps them narrow; larger slabs gain nothing.
+constexpr std::size_t kMostSlabSlots = 0xFFFF;
+constexpr std::size_t kMostObjectBytes = std::size_t(1) << 30;
 
 // Slabs of the pools gone on this thread. An imager makes its pools anew every
 // frame; slabs handed back to the system would come back as fresh pages, each
@@ -61,8 +65,12 @@ thread_local bool SlabCache::alive_ = true;
 thread_local SlabCache SlabCache::cache_;
 }  // namespace
 
+static_assert(sizeof(void*) != 8 || sizeof(SlotPool) <= 72, "a pool past 72 bytes leaves the heap's quick path");
+
 SlotPool::SlotPool(std::size_t object_size, std::size_t slab_slots)
-    : object_size_(object_size), slab_slots_(slab_slots > 0 ? slab_slots : 1) {}
+    : object_size_(object_size),
+      slot_bytes_(static_cast<std::uint32_t>(slot_bytes(object_size))),
+      slab_slots_(static_cast<std::uint16_t>(std::clamp<std::size_t>(slab_slots, 1, kMostSlabSlots))) {}
 
 SlotPool::~SlotPool() {
     // A pool that lent nothing (an empty frame's) leaves the cache unmade: its
@@ -80,6 +88,7 @@ std::size_t SlotPool::slab_bytes_kept() noexcept {
 }
 
 SlotPool::Handle SlotPool::make(std::size_t object_size, std::size_t slab_slots) noexcept {
+    if (object_size > kMostObjectBytes) return nullptr;
     return Handle(new (std::nothrow) SlotPool(object_size, slab_slots));
 }
 
@@ -93,7 +102,6 @@ void* SlotPool::heap(std::size_t n) noexcept {
 
 void* SlotPool::take_slow(std::size_t n) noexcept {
     if (n > object_size_) return heap(n);
-    const std::size_t step = slot_bytes(object_size_);
     SlabCache* cache = SlabCache::get();
     const std::size_t bytes = slab_bytes(object_size_, slab_slots_);
     std::unique_ptr<unsigned char[]> owned = cache ? cache->take(bytes) : nullptr;
@@ -106,12 +114,7 @@ void* SlotPool::take_slow(std::size_t n) noexcept {
     } catch (...) {
         return nullptr;
     }
-    // Threaded backwards so that the slab is lent front to back.
-    for (std::size_t i = slab_slots_; i-- > 0;) {
-        Header* h = reinterpret_cast<Header*>(slab + i * step);
-        h->pool = this;
-        h->next = free_;
-        free_ = h;
-    }
+    fresh_ = slab;
+    fresh_end_ = slab + std::size_t{slot_bytes_} * slab_slots_;
     return take(n);
 }

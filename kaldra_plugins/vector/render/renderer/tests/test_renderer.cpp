@@ -113,12 +113,14 @@ public:
         return false;
     }
     // Each row's steps, rows separated by '|'; a '!' where the idle flag
-    // disagrees with the lists it stands for.
+    // disagrees with the lists it stands for, a '?' where the walk's answer
+    // disagrees with whether it stepped any.
     std::string run(int rows, std::string& log) {
         for (row_ = 0; row_ < rows; ++row_) {
             if (idle() != (primitive_count() == 0)) log += '!';
             if (row_ == 0) make_early_scanners();
-            walk_row();
+            const size_t before = log.size();
+            if (walk_row() != (log.size() > before)) log += '?';
             if (idle() != (primitive_count() == 0)) log += '!';
             log += '|';
         }

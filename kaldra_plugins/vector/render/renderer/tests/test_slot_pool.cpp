@@ -41,6 +41,34 @@ TEST(SlotPool, FreedBlocksAreLentAgainAcrossSlabs) {
     EXPECT_EQ(pool->blocks_out(), 0u);
 }
 
+// Freed blocks go out again first, most recent first; then a slab's unlent
+// ones, front to back, so that objects made in a row lie in a row.
+TEST(SlotPool, FreedBlocksGoFirstThenTheSlabFrontToBack) {
+    SlotPool::Handle pool = SlotPool::make(48, 4);
+    ASSERT_TRUE(pool);
+    const auto take = [&] { return static_cast<unsigned char*>(pool->take(48)); };
+    unsigned char* a = take();
+    unsigned char* b = take();
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(b - a, 64);
+    SlotPool::give_back(a);
+    SlotPool::give_back(b);
+    EXPECT_EQ(take(), b);
+    EXPECT_EQ(take(), a);
+    unsigned char* c = take();
+    unsigned char* d = take();
+    EXPECT_EQ(c, b + 64);
+    EXPECT_EQ(d, c + 64);
+    // The slab is spent: the next comes from another.
+    unsigned char* e = take();
+    ASSERT_TRUE(e);
+    EXPECT_TRUE(e < a || e > d);
+    EXPECT_EQ(take(), e + 64);
+    EXPECT_EQ(pool->blocks_out(), 6u);
+    for (unsigned char* p : {a, b, c, d, e, e + 64}) SlotPool::give_back(p);
+    EXPECT_EQ(pool->blocks_out(), 0u);
+}
+
 TEST(SlotPool, OnlyObjectsThatFitComeFromThePool) {
     SlotPool::Handle pool = SlotPool::make(sizeof(QuadPrimitive));
     ASSERT_TRUE(pool);
