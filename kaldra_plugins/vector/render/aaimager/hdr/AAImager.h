@@ -74,11 +74,17 @@ public:
     // deposit_full, inline for an opaque colour over an 8-bit row without a
     // matte: the shaded quads' runs between their chains, pixel by pixel,
     // whose pixels take the colour without the calls.
+    // The pixel is stored as a word, not as bytes: a byte store may alias
+    // anything, and would have the imager's members and the caller's colour
+    // terms loaded again for every pixel of the run.
     [[gnu::always_inline]] void deposit_full_inline(int x, RGBAPixel16 colour) {
-        if (colour.alpha != 65535 || !out8_ || matte_) return deposit_full(x, colour);
+        // Tested and converted as one word: a test of the alpha field has the
+        // compiler put the word together again with the alpha it then knows.
+        const uint64_t word = std::bit_cast<uint64_t>(colour);
+        unsigned char* const out = out8_;
+        if ((word >> 48) != 65535 || !out || matte_) return deposit_full(x, colour);
         drop_head(x);
-        const uint32_t v = pixel8_of(colour, 255);
-        std::memcpy(out8_ + 4 * static_cast<size_t>(x), &v, 4);
+        store_pixel8(out, x, opaque_pixel8_of(word));
     }
     // deposit_full over [x0, x1), the same pixel by pixel, in runs where it can.
     void deposit_full_span(int x0, int x1, RGBAPixel16 colour);
@@ -87,9 +93,11 @@ public:
     // inside, a few pixels each), whose pixels take the colour, as the
     // composite of an opaque colour gives, without the calls.
     [[gnu::always_inline]] void deposit_full_span_inline(int x0, int x1, RGBAPixel16 colour) {
-        if (colour.alpha != 65535 || !out8_ || matte_) return deposit_full_span(x0, x1, colour);
+        // As one word, as deposit_full_inline takes it.
+        const uint64_t word = std::bit_cast<uint64_t>(colour);
+        if ((word >> 48) != 65535 || !out8_ || matte_) return deposit_full_span(x0, x1, colour);
         if (!row_clean_) drop_heads(x0, x1);
-        fill_opaque8(out8_, x0, x1, colour);
+        fill_pixel8(out8_, x0, x1, opaque_pixel8_of(word));
     }
 
     // The pixels of an image row from column first_x on, through the mask row

@@ -32,9 +32,26 @@ void composite_straight8(unsigned char* samples, int from, int to, const RGBAPix
 // An 8-bit pixel of the colour's channels and the 8-bit alpha a8.
 [[gnu::always_inline]] inline uint32_t pixel8_of(const RGBAPixel16& c, uint32_t a8) { return rgb8_of(c) | a8 << 24; }
 
-// Pixels [from, to) set to the colour, opaque at 8 bits.
-inline void fill_opaque8(unsigned char* samples, int from, int to, const RGBAPixel16& colour) {
-    const uint32_t v = pixel8_of(colour, 255);
+// Pixel x of the row's samples set to the 8-bit pixel v, through a word that
+// aliases only words (the rows' other accesses are byte copies and vectors).
+[[gnu::always_inline]] inline void store_pixel8(unsigned char* samples, int x, uint32_t v) {
+    using Word [[gnu::aligned(1)]] = uint32_t;
+    *reinterpret_cast<Word*>(samples + 4 * static_cast<size_t>(x)) = v;
+}
+
+// pixel8_of(c, 255) for c of alpha 65535, as a word: its alpha's high byte
+// is the pixel's.
+[[gnu::always_inline]] inline uint32_t opaque_pixel8_of(uint64_t word) {
+#if defined(__SSE2__) && defined(__x86_64__)
+    const __m128i w = _mm_srli_epi16(_mm_cvtsi64_si128(static_cast<long long>(word)), 8);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
+#else
+    return pixel8_of(std::bit_cast<RGBAPixel16>(word), 255);
+#endif
+}
+
+// Pixels [from, to) set to the 8-bit pixel v.
+inline void fill_pixel8(unsigned char* samples, int from, int to, uint32_t v) {
     unsigned char* p = samples + 4 * static_cast<size_t>(from);
 #if defined(__SSE2__)
     // Four pixels a store, the last four stored over the span's end whatever
@@ -57,6 +74,11 @@ inline void fill_opaque8(unsigned char* samples, int from, int to, const RGBAPix
 #else
     for (unsigned char* e = samples + 4 * static_cast<size_t>(to); p < e; p += 4) std::memcpy(p, &v, 4);
 #endif
+}
+
+// Pixels [from, to) set to the colour, opaque at 8 bits.
+inline void fill_opaque8(unsigned char* samples, int from, int to, const RGBAPixel16& colour) {
+    fill_pixel8(samples, from, to, pixel8_of(colour, 255));
 }
 
 // composite_straight8, inline for an opaque colour: short spans (a thin shape's
