@@ -17,16 +17,23 @@
 // Pixels [from, to) of the row's samples (4 per pixel).
 void composite_straight8(unsigned char* samples, int from, int to, const RGBAPixel16& colour);
 
+// The high bytes of a colour's four channels, taken as a word, in an 8-bit
+// pixel's four bytes.
+[[gnu::always_inline]] inline uint32_t high_bytes8(uint64_t word) {
+#if defined(__SSE2__) && defined(__x86_64__)
+    // Lane by lane, packed: shift by shift the word is taken apart and put together again.
+    const __m128i w = _mm_srli_epi16(_mm_cvtsi64_si128(static_cast<long long>(word)), 8);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
+#else
+    const RGBAPixel16 c = std::bit_cast<RGBAPixel16>(word);
+    return uint32_t(c.red >> 8) | uint32_t(c.green >> 8) << 8 | uint32_t(c.blue >> 8) << 16 | uint32_t(c.alpha >> 8) << 24;
+#endif
+}
+
 // The colour's channels at 8 bits (their high bytes) in an 8-bit pixel's
 // low three bytes, the top one clear.
 [[gnu::always_inline]] inline uint32_t rgb8_of(const RGBAPixel16& c) {
-#if defined(__SSE2__) && defined(__x86_64__)
-    // Lane by lane, packed: shift by shift the word is taken apart and put together again.
-    const __m128i w = _mm_srli_epi16(_mm_cvtsi64_si128(std::bit_cast<long long>(c)), 8);
-    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w))) & 0xFFFFFFu;
-#else
-    return uint32_t(c.red >> 8) | uint32_t(c.green >> 8) << 8 | uint32_t(c.blue >> 8) << 16;
-#endif
+    return high_bytes8(std::bit_cast<uint64_t>(c)) & 0xFFFFFFu;
 }
 
 // An 8-bit pixel of the colour's channels and the 8-bit alpha a8.
@@ -41,14 +48,7 @@ void composite_straight8(unsigned char* samples, int from, int to, const RGBAPix
 
 // pixel8_of(c, 255) for c of alpha 65535, as a word: its alpha's high byte
 // is the pixel's.
-[[gnu::always_inline]] inline uint32_t opaque_pixel8_of(uint64_t word) {
-#if defined(__SSE2__) && defined(__x86_64__)
-    const __m128i w = _mm_srli_epi16(_mm_cvtsi64_si128(static_cast<long long>(word)), 8);
-    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
-#else
-    return pixel8_of(std::bit_cast<RGBAPixel16>(word), 255);
-#endif
-}
+[[gnu::always_inline]] inline uint32_t opaque_pixel8_of(uint64_t word) { return high_bytes8(word); }
 
 // Pixels [from, to) set to the 8-bit pixel v.
 inline void fill_pixel8(unsigned char* samples, int from, int to, uint32_t v) {
