@@ -437,11 +437,7 @@ private:
             const FixedPoint &S = f_[ch.s], &T = f_[ch.t];
             if (r < (S.y >> 8)) {
                 ch.pending = true;
-                if (first_) {
-                    edge_[k].line = line_of(ch);
-                    set_row_top(k, r + 1);
-                    set_centre(k, r + 1);
-                }
+                if (first_) pend_first(k, r);
                 return false;
             }
             ch.produced = true;
@@ -459,6 +455,14 @@ private:
             corner_to_corner(k, r);
             if (!next_edge(k)) return false;
         }
+    }
+
+    // The first row's chain k pending below row r: its edge's crossing and
+    // values set for row r + 1. Out of line, as corner_to_corner.
+    [[gnu::noinline]] void pend_first(int k, int r) {
+        edge_[k].line = line_of(chain_[k]);
+        set_row_top(k, r + 1);
+        set_centre(k, r + 1);
     }
 
     void row_step(int k, int r) {
