@@ -343,32 +343,39 @@ private:
         const int top = q_.top;
         bottom_ = static_cast<uint8_t>(q_.bottom);
         if (f_[top].y < 0) {
-            for (int k = 0; k < 2; ++k) {
-                Chain& ch = chain_[k];
-                ch.s = static_cast<uint8_t>(top);
-                aim(k, next(k, top));
-                while (f_[ch.t].y < 0) {
-                    ch.s = ch.t;
-                    aim(k, next(k, ch.t));
-                    if (ch.t == top) {
-                        ch.ended = ended_ = stopped_ = true;
-                        break;
-                    }
-                }
-                if (ch.ended) continue;
-                ch.produced = true;
-                edge_[k].line = line_of(ch);
-                set_row_top(k, 0);
-                // Centre values a row back: the row step moves them onto row 0.
-                set_centre(k, -1);
-                row_step(k, r);
-            }
+            set_up_above(r, top);
             return;
         }
         for (int k = 0; k < 2; ++k) {
             chain_[k].s = static_cast<uint8_t>(top);
             aim(k, next(k, top));
             walk(k, r);
+        }
+    }
+
+    // set_up's chains of a quad whose top corner lies above the image, from
+    // their edges crossing row 0. Out of line: few quads start there, and the
+    // rows stepped here would have every quad's set-up save registers.
+    [[gnu::noinline]] void set_up_above(int r, int top) {
+        for (int k = 0; k < 2; ++k) {
+            Chain& ch = chain_[k];
+            ch.s = static_cast<uint8_t>(top);
+            aim(k, next(k, top));
+            while (f_[ch.t].y < 0) {
+                ch.s = ch.t;
+                aim(k, next(k, ch.t));
+                if (ch.t == top) {
+                    ch.ended = ended_ = stopped_ = true;
+                    break;
+                }
+            }
+            if (ch.ended) continue;
+            ch.produced = true;
+            edge_[k].line = line_of(ch);
+            set_row_top(k, 0);
+            // Centre values a row back: the row step moves them onto row 0.
+            set_centre(k, -1);
+            row_step(k, r);
         }
     }
 
@@ -430,11 +437,7 @@ private:
             const FixedPoint &S = f_[ch.s], &T = f_[ch.t];
             if (r < (S.y >> 8)) {
                 ch.pending = true;
-                if (first_) {
-                    edge_[k].line = line_of(ch);
-                    set_row_top(k, r + 1);
-                    set_centre(k, r + 1);
-                }
+                if (first_) pend_first(k, r);
                 return false;
             }
             ch.produced = true;
@@ -452,6 +455,14 @@ private:
             corner_to_corner(k, r);
             if (!next_edge(k)) return false;
         }
+    }
+
+    // The first row's chain k pending below row r: its edge's crossing and
+    // values set for row r + 1. Out of line, as corner_to_corner.
+    [[gnu::noinline]] void pend_first(int k, int r) {
+        edge_[k].line = line_of(chain_[k]);
+        set_row_top(k, r + 1);
+        set_centre(k, r + 1);
     }
 
     void row_step(int k, int r) {
@@ -580,7 +591,10 @@ private:
             trace(k, c0, e0, c1, e1);
     }
 
-    void corner_to_corner(int k, int r) {
+    // An edge within the row, corner to corner. Out of line: its cells inline
+    // cost the walk's path for an edge continuing below the row more than the
+    // call costs this one.
+    [[gnu::noinline]] void corner_to_corner(int k, int r) {
         const Chain& ch = chain_[k];
         const CellLine& line = edge_[k].line;
         if (line.horizontal && line.vertical) return;
