@@ -190,8 +190,9 @@ inline void cell_range(int x0, int x1, int& lo, int& hi) {
 
 // Emits the side-to-side cells of kind strictly between columns c0 and c1,
 // their heights stepping linearly from exit0 (leaving c0) to entry1 (entering
-// c1), through sink(column, cell); only those in columns lo..hi.
-template <class Sink>
+// c1), through sink(column, cell); only those in columns lo..hi. in_cell
+// where exit0 and entry1 lie in 0..256 (the quad scanners' cells).
+template <bool in_cell = false, class Sink>
 void trace_between(int c0, int exit0, int c1, int entry1, int kind, int lo, int hi, Sink&& sink) {
     const int dir = c0 < c1 ? 1 : -1;
     const int n = (c1 - c0) * dir - 1;
@@ -200,8 +201,12 @@ void trace_between(int c0, int exit0, int c1, int entry1, int kind, int lo, int 
     // every product, sum and quotient rounds alike, so the same figures.
     const double start = exit0;
     const double step = static_cast<double>(entry1 - exit0) / n;
-    // Between exit0 and entry1: in range.
-    auto exit_of = [&](int k) { return k == n ? entry1 : round_in_range(start + k * step); };
+    // Between exit0 and entry1: in range, and above -0.5 where both are
+    // (in_cell), with no sign to copy.
+    auto exit_of = [&](int k) {
+        const double v = start + k * step;
+        return k == n ? entry1 : (in_cell ? round_above_half(v) : round_in_range(v));
+    };
     // The k-th cell between lies in column c0 + dir * k.
     int k0 = 1, k1 = n;
     if (dir > 0) {
@@ -244,7 +249,7 @@ inline void turn_trace_ends(int c0, int c1, EdgeCell& e0, EdgeCell& e1) {
     turn(e1);
 }
 
-template <class Sink>
+template <bool in_cell = false, class Sink>
 void trace_row_within(int c0, EdgeCell e0, int c1, EdgeCell e1, int lo, int hi, Sink&& sink) {
     if (c0 == c1) {
         sink(c0, e0);
@@ -253,7 +258,7 @@ void trace_row_within(int c0, EdgeCell e0, int c1, EdgeCell e1, int lo, int hi, 
     const int side_kind = c0 < c1 ? 3 : 4;
     turn_trace_ends(c0, c1, e0, e1);
     sink(c0, e0);
-    trace_between(c0, e0.exit, c1, e1.entry, side_kind, lo, hi, sink);
+    trace_between<in_cell>(c0, e0.exit, c1, e1.entry, side_kind, lo, hi, sink);
     sink(c1, e1);
 }
 

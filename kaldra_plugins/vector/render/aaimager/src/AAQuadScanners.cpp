@@ -536,8 +536,8 @@ private:
         mask->put_mask(k, c0, amask_in_range(e0));
         // Neighbouring ends have no cell between: no call for the trace.
         if (c.hi - c.lo > 1)
-            trace_between(c0, e0.exit, c1, e1.entry, xb > xt ? 3 : 4, -1, width_,
-                          [mask](int x, const EdgeCell& e) __attribute__((always_inline)) { mask->put(k, x, e); });
+            trace_between<true>(c0, e0.exit, c1, e1.entry, xb > xt ? 3 : 4, -1, width_,
+                                [mask](int x, const EdgeCell& e) __attribute__((always_inline)) { mask->put(k, x, e); });
         mask->put_mask(k, c1, amask_in_range(e1));
     }
 

@@ -21,15 +21,15 @@ void MaskRow::widen(int k, int x) {
 template <int k>
 [[gnu::flatten]] void MaskRow::trace_chain(int c0, const EdgeCell& e0, int c1, const EdgeCell& e1) {
     if (!empty_[k]) {
-        trace_row_within(c0, e0, c1, e1, -1, width_,
-                         [this](int x, const EdgeCell& e) __attribute__((always_inline)) { store(k, x, e); });
+        trace_row_within<true>(c0, e0, c1, e1, -1, width_,
+                               [this](int x, const EdgeCell& e) __attribute__((always_inline)) { store(k, x, e); });
         return;
     }
     // A chain's first crossing this row (a corner row's first edge): one cell
     // per column from c0 to c1 (the clipped ones outside the image), so the
     // range is known before the cells and they need no range tests.
     open_range(k, std::min(c0, c1), std::max(c0, c1));
-    trace_row_within(c0, e0, c1, e1, -1, width_, [this](int x, const EdgeCell& e) __attribute__((always_inline)) { put(k, x, e); });
+    trace_row_within<true>(c0, e0, c1, e1, -1, width_, [this](int x, const EdgeCell& e) __attribute__((always_inline)) { put(k, x, e); });
 }
 
 void MaskRow::trace(int k, int c0, const EdgeCell& e0, int c1, const EdgeCell& e1) {

@@ -264,4 +264,28 @@ TEST(CellGeometry, TraceStepsHeightsAcrossTheRow) {
     EXPECT_EQ(got[1].second.kind, 4);
 }
 
+// The quad scanners' traces, whose end heights lie within the cell, round
+// the heights between without the sign: the same cells as the general trace.
+TEST(CellGeometry, InCellTraceMatchesTheGeneralOne) {
+    const int heights[] = {0, 1, 7, 64, 127, 128, 129, 200, 255, 256};
+    for (int exit0 : heights)
+        for (int entry1 : heights)
+            for (int apart = 2; apart <= 12; ++apart)
+                for (int dir : {1, -1}) {
+                    const int c0 = 5, c1 = c0 + dir * apart;
+                    std::vector<std::pair<int, EdgeCell>> general, in_cell;
+                    auto into = [](auto& v) { return [&v](int x, const EdgeCell& c) { v.push_back({x, c}); }; };
+                    trace_between(c0, exit0, c1, entry1, 3, -100, 100, into(general));
+                    trace_between<true>(c0, exit0, c1, entry1, 3, -100, 100, into(in_cell));
+                    ASSERT_EQ(in_cell.size(), general.size());
+                    for (size_t i = 0; i < general.size(); ++i) {
+                        EXPECT_EQ(in_cell[i].first, general[i].first);
+                        EXPECT_EQ(in_cell[i].second.entry, general[i].second.entry)
+                            << exit0 << " to " << entry1 << ", " << apart * dir << " columns, cell " << i;
+                        EXPECT_EQ(in_cell[i].second.exit, general[i].second.exit)
+                            << exit0 << " to " << entry1 << ", " << apart * dir << " columns, cell " << i;
+                    }
+                }
+}
+
 }  // namespace
