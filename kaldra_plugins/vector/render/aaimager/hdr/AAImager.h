@@ -236,11 +236,14 @@ private:
     void drop_heads(int x0, int x1) {
         while (x0 < x1) {
             const int n = std::min(x1, (x0 | 63) + 1) - x0;
-            const uint64_t bits = (n == 64 ? ~uint64_t{0} : ((uint64_t{1} << n) - 1)) << (x0 & 63);
+            // n is 1 to 64: a shift of all ones by 64 - n needs no test for a whole word.
+            const uint64_t bits = (~uint64_t{0} >> ((64 - n) & 63)) << (x0 & 63);
             uint64_t& word = has_[static_cast<size_t>(x0 >> 6)];
             if (uint64_t set = word & bits) {
                 word &= ~bits;
-                for (; set; set &= set - 1) heads_[static_cast<size_t>((x0 & ~63) + __builtin_ctzll(set))] = nullptr;
+                // The word's heads from one base: no index put together for each head.
+                Fragment** const base = heads_.data() + (x0 & ~63);
+                for (; set; set &= set - 1) base[__builtin_ctzll(set)] = nullptr;
             }
             x0 += n;
         }

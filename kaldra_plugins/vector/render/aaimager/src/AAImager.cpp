@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
@@ -200,57 +201,65 @@ template <class Count>
     // The heads are dropped as they resolve, the bits left for the next row's
     // reset; heads past the row's end are dropped unresolved. From locals: the
     // row's stores would have the members read again for every pixel.
+    // Built twice, for an 8-bit row and for others: the row's pixels then do
+    // not ask which for each pixel.
     Fragment** const heads = heads_.data();
     unsigned char* const out = out8_;
-    for_heads(0, w, [&](int x) __attribute__((always_inline)) {
-        const Fragment* f = heads[static_cast<size_t>(x)];
-        heads[static_cast<size_t>(x)] = nullptr;
-        if (const Fragment* const g = f->next) {
-            // The pixel walk's commonest ways sent from here: a fill's run of
-            // whole-pixel fragments, and two opaque quads of a stroke meeting
-            // across the pixel, whose call's register saves and colour handed
-            // back through memory cost more than its table's weighting. A back
-            // covering all the front leaves resolves to its own colour, as a
-            // lone one covering them does: what lies behind it does not show.
-            const CoverageMask covered = f->mask, uncovered = ~covered;
-            RGBAPixel16 c;
-            if (!uncovered)
-                c = resolve_whole_run(f, Count{});
-            else if (covered && (f->colour.alpha & g->colour.alpha) == 65535 && (!g->next || (g->mask | covered) == kFullMask))
-                c = opaque_pair(f->colour, g->colour, Count::of(covered), Count::of(g->mask & uncovered));
-            else
-                c = resolve_pixel_list(f, Count{});
-            if (out) return composite_straight8_pixel(out, x, c);
-            // A copy for the call: the colour itself stays in a register.
-            const RGBAPixel16 held = c;
-            return composite_span(x, x + 1, held);
-        }
-        if (out) {
-            // A lone fragment over an 8-bit row, most of a row's pixels: its
-            // resolved alpha n * alpha / 64 at 8 bits, with the colour's own
-            // channels wherever that is not 0 (those lost are only of fainter
-            // ones), written as composite_straight8_pixel writes an opaque
-            // colour or one over a clear pixel, without the colour put
-            // together and taken apart again.
-            const uint32_t a = static_cast<uint32_t>((Count::of(f->mask) * f->colour.alpha) >> 14);
-            if (a == 0) return;
-            unsigned char* p = out + 4 * static_cast<size_t>(x);
-            if (a == 255 || p[3] == 0) {
-                const uint32_t v = pixel8_of(f->colour, a);
-                std::memcpy(p, &v, 4);
-                return;
+    auto row = [&](auto eight) __attribute__((always_inline)) {
+        for_heads(0, w, [&](int x) __attribute__((always_inline)) {
+            const Fragment* f = heads[static_cast<size_t>(x)];
+            heads[static_cast<size_t>(x)] = nullptr;
+            if (const Fragment* const g = f->next) {
+                // The pixel walk's commonest ways sent from here: a fill's run of
+                // whole-pixel fragments, and two opaque quads of a stroke meeting
+                // across the pixel, whose call's register saves and colour handed
+                // back through memory cost more than its table's weighting. A back
+                // covering all the front leaves resolves to its own colour, as a
+                // lone one covering them does: what lies behind it does not show.
+                const CoverageMask covered = f->mask, uncovered = ~covered;
+                RGBAPixel16 c;
+                if (!uncovered)
+                    c = resolve_whole_run(f, Count{});
+                else if (covered && (f->colour.alpha & g->colour.alpha) == 65535 && (!g->next || (g->mask | covered) == kFullMask))
+                    c = opaque_pair(f->colour, g->colour, Count::of(covered), Count::of(g->mask & uncovered));
+                else
+                    c = resolve_pixel_list(f, Count{});
+                if constexpr (decltype(eight)::value) return composite_straight8_pixel(out, x, c);
+                // A copy for the call: the colour itself stays in a register.
+                const RGBAPixel16 held = c;
+                return composite_span(x, x + 1, held);
             }
+            if constexpr (decltype(eight)::value) {
+                // A lone fragment over an 8-bit row, most of a row's pixels: its
+                // resolved alpha n * alpha / 64 at 8 bits, with the colour's own
+                // channels wherever that is not 0 (those lost are only of fainter
+                // ones), written as composite_straight8_pixel writes an opaque
+                // colour or one over a clear pixel, without the colour put
+                // together and taken apart again.
+                const uint32_t a = static_cast<uint32_t>((Count::of(f->mask) * f->colour.alpha) >> 14);
+                if (a == 0) return;
+                unsigned char* p = out + 4 * static_cast<size_t>(x);
+                if (a == 255 || p[3] == 0) {
+                    const uint32_t v = pixel8_of(f->colour, a);
+                    std::memcpy(p, &v, 4);
+                    return;
+                }
 #if defined(__SSE2__) && defined(__x86_64__)
-            // The resolved colour's 8-bit lanes are the fragment's with a for
-            // its alpha, taken as they are rather than made and taken apart.
-            const __m128i lanes = _mm_srli_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&f->colour)), 8);
-            return straight_rows::composite_set_pixel(p, _mm_insert_epi16(lanes, static_cast<int>(a), 3));
+                // The resolved colour's 8-bit lanes are the fragment's with a for
+                // its alpha, taken as they are rather than made and taken apart.
+                const __m128i lanes = _mm_srli_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&f->colour)), 8);
+                return straight_rows::composite_set_pixel(p, _mm_insert_epi16(lanes, static_cast<int>(a), 3));
 #else
-            return composite_straight8_pixel(out, x, resolve_lone<Count>(f->colour, f->mask, kFullMask, 64));
+                return composite_straight8_pixel(out, x, resolve_lone<Count>(f->colour, f->mask, kFullMask, 64));
 #endif
-        }
-        composite_pixel(x, resolve_lone<Count>(f->colour, f->mask, kFullMask, 64));
-    });
+            }
+            composite_pixel(x, resolve_lone<Count>(f->colour, f->mask, kFullMask, 64));
+        });
+    };
+    if (out)
+        row(std::true_type{});
+    else
+        row(std::false_type{});
     for_heads(w, width(), [&](int x) { heads_[static_cast<size_t>(x)] = nullptr; });
 }
 
