@@ -164,6 +164,10 @@ private:
     // up every row to let a few newcomers in.
     template <class Visit>
     void merge_pass(Visit&& visit);
+    // add_primitive's rare paths, out of line: inline, every quad added paid
+    // for the registers they need.
+    [[gnu::noinline]] void insert_in_walk(const Entry& e);
+    [[gnu::noinline]] void add_in_new_block(const Entry& e);
     // Orders the waiting and the added ones into pending_ by first row and key.
     void sort_pending();
     double key_after(double k) const;
