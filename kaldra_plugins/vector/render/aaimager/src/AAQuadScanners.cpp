@@ -832,14 +832,15 @@ std::unique_ptr<Scanner> make_aa_quad_scanner(AAImager& imager, ImagePrimitive& 
     // The stroke bands' quads are of the class itself: no cast search for them.
     auto* q = typeid(p) == typeid(QuadPrimitive) ? static_cast<QuadPrimitive*>(&p) : dynamic_cast<QuadPrimitive*>(&p);
     if (!q) return nullptr;
-    // Strokes make them by the thousand: from the imager's pool, not the heap.
-    SlotPool* pool = imager.scanner_pool(std::max(sizeof(AAShadedQuadScanner<true>), sizeof(AAFlatQuadScanner)));
+    // Strokes make them by the thousand: from the imager's pools, not the
+    // heap, the flat ones in slots of their own smaller size.
     if (p.kind() == kShadedQuad) {
+        SlotPool* pool = imager.scanner_pool(std::max(sizeof(AAShadedQuadScanner<true>), sizeof(AAShadedQuadScanner<false>)), 1);
         if (short_rows_on.load(std::memory_order_relaxed))
             return std::unique_ptr<Scanner>(new (pool) AAShadedQuadScanner<true>(imager, *q));
         return std::unique_ptr<Scanner>(new (pool) AAShadedQuadScanner<false>(imager, *q));
     }
-    return std::unique_ptr<Scanner>(new (pool) AAFlatQuadScanner(imager, *q));
+    return std::unique_ptr<Scanner>(new (imager.scanner_pool(sizeof(AAFlatQuadScanner), 0)) AAFlatQuadScanner(imager, *q));
 }
 
 void set_aa_quad_short_rows(bool on) { short_rows_on.store(on, std::memory_order_relaxed); }

@@ -115,11 +115,15 @@ public:
     // while it is imaged, and the heap took and gave back thousands of
     // blocks of some kilobytes a frame.
     SlotPool* piece_pool(std::size_t object_size) override;
-    // Where the quad scanners are made: one of the size given, made at the
-    // first call (a frame's strokes make them by the thousand).
-    SlotPool* scanner_pool(std::size_t object_size) {
-        if (!scanner_pool_) scanner_pool_ = SlotPool::make(object_size);
-        return scanner_pool_.get();
+    // Where the quad scanners are made: pool `which` (below kScannerPools),
+    // of the size given at its first call (a frame's strokes make them by
+    // the thousand). Scanners of very different sizes take different pools:
+    // in one sized for the largest, the small ones touch lines they never use.
+    static constexpr std::size_t kScannerPools = 2;
+    SlotPool* scanner_pool(std::size_t object_size, std::size_t which = 0) {
+        SlotPool::Handle& pool = scanner_pools_[which];
+        if (!pool) pool = SlotPool::make(object_size);
+        return pool.get();
     }
 
 protected:
@@ -160,6 +164,10 @@ private:
     // up every row to let a few newcomers in.
     template <class Visit>
     void merge_pass(Visit&& visit);
+    // add_primitive's rare paths, out of line: inline, every quad added paid
+    // for the registers they need.
+    [[gnu::noinline]] void insert_in_walk(const Entry& e);
+    [[gnu::noinline]] void add_in_new_block(const Entry& e);
     // Orders the waiting and the added ones into pending_ by first row and key.
     void sort_pending();
     double key_after(double k) const;
@@ -194,5 +202,6 @@ private:
         bool plain = false;
     } flags_;
     static_assert(sizeof(Flags) == 2);
-    SlotPool::Handle piece_pool_, scanner_pool_;
+    SlotPool::Handle piece_pool_;
+    SlotPool::Handle scanner_pools_[kScannerPools];
 };

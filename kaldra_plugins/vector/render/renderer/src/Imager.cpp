@@ -135,6 +135,10 @@ void ListImager::add_primitive(ImagePrimitive* p) {
         p->decompose(*this);
         return;
     }
+    // The row asked before the key is made: a key held across the call is
+    // kept on the stack.
+    const int f = p->first_row();
+    Scanner* const made = k == kExternalScanner ? nullptr : p->scanner.get();
     double key;
     if (have_insert_) {
         key = 0.5 * (insert_key_ + key_after(insert_key_));
@@ -143,28 +147,41 @@ void ListImager::add_primitive(ImagePrimitive* p) {
         key = last_key_ + 1.0;
     }
     last_key_ = std::max(last_key_, key);
-    const int f = p->first_row();
-    Scanner* const made = k == kExternalScanner ? nullptr : p->scanner.get();
     if (in_walk_ && f <= row_) {
-        // The walk in progress reaches it after the primitive being stepped.
-        const size_t next = static_cast<size_t>(walk_next_ - started_.data());
-        // The end marks stop it.
-        size_t at = next;
-        while (started_[at].key < key) ++at;
-        started_.insert(started_.begin() + static_cast<std::ptrdiff_t>(at), Entry{key, f, k, p, made});
-        owned.release();
-        walk_next_ = started_.data() + next;
-        lists_moved_ = true;
-        return;
+        insert_in_walk(Entry{key, f, k, p, made});
+    } else if (added_.empty() || added_.back().size() == added_.back().capacity()) {
+        add_in_new_block(Entry{key, f, k, p, made});
+    } else {
+        // Room known: no growth path here. Stored field by field: built
+        // whole first, it was read back in halves that waited on the stores.
+        Entry& e = *added_.back().insert(added_.back().end(), Entry{});
+        e.key = key;
+        e.first_row = f;
+        e.kind = k;
+        e.p = p;
+        e.scanner = made;
+        ++added_count_;
     }
-    if (added_.empty() || added_.back().size() == added_.back().capacity()) {
-        added_.emplace_back();
-        added_.back().reserve(std::max<size_t>(256, added_count_));
-        flags_.idle = false;
-    }
-    added_.back().push_back(Entry{key, f, k, p, made});
-    ++added_count_;
     owned.release();
+}
+
+void ListImager::insert_in_walk(const Entry& e) {
+    // The walk in progress reaches it after the primitive being stepped.
+    const size_t next = static_cast<size_t>(walk_next_ - started_.data());
+    // The end marks stop it.
+    size_t at = next;
+    while (started_[at].key < e.key) ++at;
+    started_.insert(started_.begin() + static_cast<std::ptrdiff_t>(at), e);
+    walk_next_ = started_.data() + next;
+    lists_moved_ = true;
+}
+
+void ListImager::add_in_new_block(const Entry& e) {
+    added_.emplace_back();
+    added_.back().reserve(std::max<size_t>(256, added_count_));
+    flags_.idle = false;
+    added_.back().push_back(e);
+    ++added_count_;
 }
 
 template <class Visit>
