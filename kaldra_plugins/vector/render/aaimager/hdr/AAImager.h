@@ -84,7 +84,8 @@ public:
         unsigned char* const out = out8_;
         if ((word >> 48) != 65535 || !out || matte_) return deposit_full(x, colour);
         drop_head(x);
-        store_pixel8(out, x, opaque_pixel8_of(word));
+        // The alpha's high byte, 255, is the pixel's.
+        store_pixel8(out, x, high_bytes8(word));
     }
     // deposit_full over [x0, x1), the same pixel by pixel, in runs where it can.
     void deposit_full_span(int x0, int x1, RGBAPixel16 colour);
@@ -97,7 +98,7 @@ public:
         const uint64_t word = std::bit_cast<uint64_t>(colour);
         if ((word >> 48) != 65535 || !out8_ || matte_) return deposit_full_span(x0, x1, colour);
         if (!row_clean_) drop_heads(x0, x1);
-        fill_pixel8(out8_, x0, x1, opaque_pixel8_of(word));
+        fill_pixel8(out8_, x0, x1, high_bytes8(word));
     }
 
     // The pixels of an image row from column first_x on, through the mask row
@@ -284,8 +285,9 @@ private:
     static RGBAPixel16 resolve_one_side(const Fragment* f, CoverageMask m, uint64_t count, bool covered, PortableCount);
     static RGBAPixel16 resolve_one_side(const Fragment* f, CoverageMask m, uint64_t count, bool covered, InstructionCount);
     // resolve_list over a whole pixel, for the row's pixels whose fragment has
-    // others behind it: apart, so that the row's loop holds only the lone
-    // fragments' resolve and the opaque pair's, which it takes before calling.
+    // others behind it and leaves some samples uncovered: apart, so that the
+    // row's loop holds only the lone fragments' resolve and the whole run's
+    // and opaque pair's, which it takes before calling.
     static RGBAPixel16 resolve_pixel_list(const Fragment* f, PortableCount);
     static RGBAPixel16 resolve_pixel_list(const Fragment* f, InstructionCount);
     template <class Count>
@@ -297,7 +299,7 @@ private:
     // lone or covering all the rest: the general walk's colour, from a table
     // of its weighting, without its divisions.
     static RGBAPixel16 opaque_pair(const RGBAPixel16& front, const RGBAPixel16& back, uint64_t n, uint64_t n2);
-    // pixel_list_walk for a fragment covering the whole pixel, over the run of
+    // resolve_list for a fragment covering the whole pixel, over the run of
     // such fragments below it (at most kWholeRun, each with others behind it):
     // apart, so that the pixel walk's other paths keep their registers.
     static RGBAPixel16 resolve_whole_run(const Fragment* f, PortableCount);

@@ -17,12 +17,20 @@
 // Pixels [from, to) of the row's samples (4 per pixel).
 void composite_straight8(unsigned char* samples, int from, int to, const RGBAPixel16& colour);
 
+#if defined(__SSE2__) && defined(__x86_64__)
+// The high bytes of a colour's four channels, taken as a word, in the low
+// four 16-bit lanes.
+[[gnu::always_inline]] inline __m128i lanes8_of(uint64_t word) {
+    return _mm_srli_epi16(_mm_cvtsi64_si128(static_cast<long long>(word)), 8);
+}
+#endif
+
 // The high bytes of a colour's four channels, taken as a word, in an 8-bit
 // pixel's four bytes.
 [[gnu::always_inline]] inline uint32_t high_bytes8(uint64_t word) {
 #if defined(__SSE2__) && defined(__x86_64__)
     // Lane by lane, packed: shift by shift the word is taken apart and put together again.
-    const __m128i w = _mm_srli_epi16(_mm_cvtsi64_si128(static_cast<long long>(word)), 8);
+    const __m128i w = lanes8_of(word);
     return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
 #else
     const RGBAPixel16 c = std::bit_cast<RGBAPixel16>(word);
@@ -45,10 +53,6 @@ void composite_straight8(unsigned char* samples, int from, int to, const RGBAPix
     using Word [[gnu::aligned(1)]] = uint32_t;
     *reinterpret_cast<Word*>(samples + 4 * static_cast<size_t>(x)) = v;
 }
-
-// pixel8_of(c, 255) for c of alpha 65535, as a word: its alpha's high byte
-// is the pixel's.
-[[gnu::always_inline]] inline uint32_t opaque_pixel8_of(uint64_t word) { return high_bytes8(word); }
 
 // Pixels [from, to) set to the 8-bit pixel v.
 inline void fill_pixel8(unsigned char* samples, int from, int to, uint32_t v) {
@@ -233,11 +237,10 @@ inline __m128i under_lanes(__m128i d, const UnderColour& u) {
     // by lane, from the colour as a word: a resolved colour handed in a
     // register would otherwise be stored and loaded again.
 #if defined(__x86_64__)
-    const __m128i word = _mm_cvtsi64_si128(std::bit_cast<long long>(colour));
+    straight_rows::composite_set_pixel(p, lanes8_of(std::bit_cast<uint64_t>(colour)));
 #else
-    const __m128i word = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&colour));
+    straight_rows::composite_set_pixel(p, _mm_srli_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&colour)), 8));
 #endif
-    straight_rows::composite_set_pixel(p, _mm_srli_epi16(word, 8));
 #else
     const uint32_t c[3] = {uint32_t(colour.red >> 8), uint32_t(colour.green >> 8), uint32_t(colour.blue >> 8)};
     straight_rows::composite_under(p, c, a);

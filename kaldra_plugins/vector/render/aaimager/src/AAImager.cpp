@@ -247,7 +247,7 @@ template <class Count>
 #if defined(__SSE2__) && defined(__x86_64__)
                 // The resolved colour's 8-bit lanes are the fragment's with a for
                 // its alpha, taken as they are rather than made and taken apart.
-                const __m128i lanes = _mm_srli_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&f->colour)), 8);
+                const __m128i lanes = lanes8_of(std::bit_cast<uint64_t>(f->colour));
                 return straight_rows::composite_set_pixel(p, _mm_insert_epi16(lanes, static_cast<int>(a), 3));
 #else
                 return composite_straight8_pixel(out, x, resolve_lone<Count>(f->colour, f->mask, kFullMask, 64));
@@ -427,12 +427,12 @@ template <class Count>
     // resolve_list over the whole pixel with its split walk here rather than
     // called: with the count known to be 64 the two sides' shares of the
     // samples are shifts, not divisions.
-    // Only a fragment with others behind it comes here: the walk need not ask.
+    // Only a fragment with others behind it, not covering the whole pixel,
+    // comes here (the row's resolve takes those that do): the walk need not ask.
     const Fragment* g = f->next;
-    if (!g) __builtin_unreachable();
+    if (!g || f->mask == kFullMask) __builtin_unreachable();
     const CoverageMask covered = f->mask, uncovered = ~f->mask;
-    if (covered && uncovered) return split_walk<Count>(f, covered, uncovered, 64);
-    if (!uncovered) return resolve_whole_run(f, Count{});
+    if (covered) return split_walk<Count>(f, covered, uncovered, 64);
     return resolve_one_side(f, kFullMask, 64, false, Count{});
 }
 

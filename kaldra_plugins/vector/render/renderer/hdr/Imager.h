@@ -92,12 +92,7 @@ public:
     bool idle() const { return flags_.idle; }
     // With no primitive, a row is only counted (the monitor, if any, is the
     // caller's to ask); false (and nothing done) otherwise.
-    bool pass_idle_row(QORPixelRow& row) {
-        if (!idle()) return false;
-        output_row_ = &row;
-        ++row_;
-        return true;
-    }
+    bool pass_idle_row(QORPixelRow& row) { return idle() && count_idle_row(row); }
     // Set by a caller that asks nothing more of an idle row (no border, no
     // monitor to tell).
     void set_plain_rows(bool plain) { flags_.plain = plain; }
@@ -106,10 +101,7 @@ public:
     bool pass_plain_idle_row(QORPixelRow& row) {
         std::uint16_t both;
         std::memcpy(&both, &flags_, sizeof both);
-        if (both != 0x0101) return false;
-        output_row_ = &row;
-        ++row_;
-        return true;
+        return both == 0x0101 && count_idle_row(row);
     }
     // Made on the first call, of its size: a stroke's few pieces live only
     // while it is imaged, and the heap took and gave back thousands of
@@ -149,6 +141,12 @@ protected:
     void clear_primitives();
 
 private:
+    // An idle row passed: only counted; always true.
+    bool count_idle_row(QORPixelRow& row) {
+        output_row_ = &row;
+        ++row_;
+        return true;
+    }
     // Only the walk and the passes over the lists change started_ and
     // pending_: each ends by this. Adding, out of a walk, touches only added_,
     // and the first one added since it was emptied opens a block, which
