@@ -100,8 +100,9 @@ template <class C, class O>
                                                        const O& opacities, SlotPool* pool) {
     // The shoelace sum in corner order, unrolled: it is taken for every band quad.
     const auto term = [](const QuadCorner& a, const QuadCorner& b) { return a.x * b.y - b.x * a.y; };
-    double sum = 0.0;
-    sum += term(corners[0], corners[1]);
+    // From the first term, not from a zero: the two differ in a zero's sign
+    // alone, which neither test below reads, and the add cost an instruction a quad.
+    double sum = term(corners[0], corners[1]);
     sum += term(corners[1], corners[2]);
     sum += term(corners[2], corners[3]);
     sum += term(corners[3], corners[0]);

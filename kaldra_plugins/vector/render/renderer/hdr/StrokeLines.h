@@ -77,22 +77,27 @@ public:
                                       double t0, double t1, double left0, double right0) {
         CurvePoint point, direction;
         double param = 0.0, l = 0.0, r = 0.0;
-        if (build_whole(p0, p1, d0, d1, left, right, t0, t1, left0, right0, false, point, direction, param, l, r))
+        if (build_whole(p0, p1, d0, d1, left, right, t0, t1, left0, right0, false, point, direction, param, l, r)) {
+            restart();
             samples_.push_back(Sample{point, direction, param, l, r});
+        }
     }
     // As build, but a piece that passes whole is handed back as its one
-    // sample, with its edge widths, and true, the samples left empty: a
-    // segment piece's walk takes it as its next cross-section at once, where
-    // it went through the samples for every flattened piece of every segment.
-    // linear_edges: both edges are at most linear, as their caller has found
-    // once for all its pieces, so that their tests pass.
+    // sample, with its edge widths, and true, the samples left as they were:
+    // a segment piece's walk takes it as its next cross-section at once, where
+    // it went through the samples for every flattened piece of every segment,
+    // and builds a piece only once it has taken every sample, so none is left
+    // to take. linear_edges: both edges are at most linear, as their caller
+    // has found once for all its pieces, so that their tests pass.
     [[gnu::always_inline]] bool build_whole(const CurvePoint& p0, const CurvePoint& p1, const CurvePoint& d0,
                                             const CurvePoint& d1, const WidthCubic& left, const WidthCubic& right,
                                             double t0, double t1, double left0, double right0, bool linear_edges,
                                             CurvePoint& point, CurvePoint& direction, double& param, double& l,
                                             double& r) {
         const double l1 = left.at(t1), r1 = right.at(t1);
-        start(left, right, left0, right0, l1, r1);
+        // The widths alone for the test: the halving's set-up waits for a
+        // piece that fails it, where it was stored for every flattened piece.
+        max_width_ = widest(left0, right0, l1, r1);
         // Most flattened pieces pass whole, as their own one sample: taken inline,
         // without the halving's call, for every flattened piece of every segment;
         // the whole piece is put together for the halving alone, where it was
@@ -106,6 +111,7 @@ public:
             r = r1;
             return true;
         }
+        start_halving(left, right);
         subdivide(Segment{p0, p1, d0, d1, t0, t1, left0, l1, right0, r1}, 0);
         return false;
     }
@@ -156,12 +162,20 @@ private:
     }
     // begin's steps but the piece: the edges, given their widths at both ends.
     void start(const WidthCubic& left, const WidthCubic& right, double l0, double r0, double l1, double r1) {
-        left_ = &left;
-        right_ = &right;
+        max_width_ = widest(l0, r0, l1, r1);
+        start_halving(left, right);
+    }
+    // The largest size of the edges' widths at both ends, which the turn test takes.
+    static double widest(double l0, double r0, double l1, double r1) {
         // std::max in values, NaNs and ties as it takes them: its references kept
         // the widths in memory for every flattened piece.
         const auto larger = [](double a, double b) { return a < b ? b : a; };
-        max_width_ = larger(larger(std::fabs(l0), std::fabs(r0)), larger(std::fabs(l1), std::fabs(r1)));
+        return larger(larger(std::fabs(l0), std::fabs(r0)), larger(std::fabs(l1), std::fabs(r1)));
+    }
+    // start's steps but the widths: the edges, no samples, the depth from 0.
+    void start_halving(const WidthCubic& left, const WidthCubic& right) {
+        left_ = &left;
+        right_ = &right;
         context_.depth = 0;
         limit_reported_ = false;
         samples_.clear();

@@ -201,11 +201,11 @@ inline bool SegmentPiece::build_lines(int piece, CurvePoint& p, CurvePoint& d, d
 inline void SegmentPiece::section_at(Imager& imager, const CurvePoint& p, const CurvePoint& travel, double s,
                                      double w1, double w2, Vector2& first, Vector2& second) const {
     CurvePoint d{travel.y, -travel.x};
-    const double pen = pen0_ + (pen1_ - pen0_) * s;
-    if (pen_mode_ == 1)
-        d = turned(d, pen);
-    else if (pen_mode_ == 2)
-        d = {std::cos(pen), std::sin(pen)};
+    // The pen's angle for a turned pen alone: most strokes hold it level.
+    if (pen_mode_ != 0) {
+        const double pen = pen0_ + (pen1_ - pen0_) * s;
+        d = pen_mode_ == 1 ? turned(d, pen) : CurvePoint{std::cos(pen), std::sin(pen)};
+    }
     map(imager, p, d, w1, w2, first, second);
 }
 
