@@ -557,29 +557,33 @@ private:
             m[0] = side(amask_in_range(within_cell(xt, xb, lo)));
             return;
         }
-        // The one cell a trace puts between the ends runs from one's height to the other's.
+        // The one cell a trace puts between the ends runs from one's height to
+        // the other's. A path for each count of columns: every mask goes to a
+        // constant place, not one indexed by the count.
         if (c.right()) {
             const int sp = xb - xt, h0 = side_height(256 * (lo + 1) - xt, sp);
-            int h1 = h0;
-            if (n == 2) {
-                h1 = side_height(256 * hi - xt, sp);
-                m[1] = side(amask_in_range(make_cell(3, h0, h1)));
-            }
             m[0] = side(amask_in_range(make_cell(2, xt - 256 * lo, h0)));
-            m[n] = side(amask_in_range(make_cell(5, h1, xb - 256 * hi)));
+            if (n == 1) {
+                m[1] = side(amask_in_range(make_cell(5, h0, xb - 256 * hi)));
+                return;
+            }
+            const int h1 = side_height(256 * hi - xt, sp);
+            m[1] = side(amask_in_range(make_cell(3, h0, h1)));
+            m[2] = side(amask_in_range(make_cell(5, h1, xb - 256 * hi)));
         } else {
             const int sp = xt - xb, h0 = side_height(xt - 256 * hi, sp);
-            int h1 = h0;
-            if (n == 2) {
-                h1 = side_height(xt - 256 * (lo + 1), sp);
-                m[1] = side(amask_in_range(make_cell(4, h0, h1)));
+            if (n == 1) {
+                m[1] = side(amask_in_range(make_cell(0, xt - 256 * hi, h0)));
+                m[0] = side(amask_in_range(make_cell(6, h0, xb - 256 * lo)));
+                return;
             }
-            m[n] = side(amask_in_range(make_cell(0, xt - 256 * hi, h0)));
+            const int h1 = side_height(xt - 256 * (lo + 1), sp);
+            m[2] = side(amask_in_range(make_cell(0, xt - 256 * hi, h0)));
+            m[1] = side(amask_in_range(make_cell(4, h0, h1)));
             m[0] = side(amask_in_range(make_cell(6, h1, xb - 256 * lo)));
         }
     }
 
-    // Bottom is the edge's x at the row's bottom (pixels), as set_row_top gives it.
     void corner_to_row_bottom(int k, int r, double bottom) {
         const Chain& ch = chain_[k];
         const FixedPoint& S = f_[ch.s];
