@@ -22,8 +22,6 @@ struct FixedPoint {
     int x, y;
 };
 
-int fixed(double v) { return round_fixed(v * 256.0); }
-
 // The height (1/256 pixel) at which an edge crossing a row from xt to an xb
 // |span| away meets a cell side d away from xt, d keeping its low 24 bits.
 int side_height(int d, int span) {
@@ -143,7 +141,7 @@ protected:
         const Crossing ca = step_whole(chain_[0]), cb = step_whole(chain_[1]);
         if constexpr (Self::kChainValues) {
             for (int k = 0; k < 2; ++k) {
-                edge_[k].xc += chain_[k].dx;
+                edge_[k].xc += chain_[k].dx256 * (1.0 / 256);
                 static_cast<Self*>(this)->Self::advance_chain_values(k);
             }
         }
@@ -225,9 +223,11 @@ protected:
     // which corner rows and values read, are kept apart (ChainEdge), so that
     // a flat quad's whole row reads two cache lines of its scanner.
     struct Chain {
-        double x = 0;   // at the top of the row being cut
-        double dx = 0;  // per row
-        // fixed(x), kept with x: a whole row's bottom crossing is the next row's top,
+        // At the top of the row being cut and per row, in 1/256 pixel: scaled
+        // by a power of two, their sums round alike, and a whole row rounds
+        // its bottom crossing without scaling it first.
+        double x256 = 0, dx256 = 0;
+        // x256 rounded, kept with it: a whole row's bottom crossing is the next row's top,
         // and a row's top is rounded once, without asking whether it was.
         int x_fixed = 0;
         int ty = 0;  // the end corner's fixed-point y
@@ -391,14 +391,17 @@ private:
 
     // Within is true where the row's top crosses the edge between its ends:
     // its x there, between theirs, is rounded without holding (an edge
-    // starting below the row may reach it anywhere).
+    // starting below the row may reach it anywhere). Gives the crossing in
+    // pixels.
     template <bool within = false>
-    void set_row_top(int k, int row) {
+    double set_row_top(int k, int row) {
         Chain& ch = chain_[k];
         const CellLine& line = edge_[k].line;
-        ch.x = line.horizontal ? 0.0 : line.x_at(row);
-        ch.x_fixed = within ? round_in_range(ch.x * 256.0) : fixed(ch.x);
-        ch.dx = line.horizontal ? 0.0 : -line.b / line.a;
+        const double x = line.horizontal ? 0.0 : line.x_at(row);
+        ch.x256 = x * 256.0;
+        ch.x_fixed = within ? round_in_range(ch.x256) : round_fixed(ch.x256);
+        ch.dx256 = line.horizontal ? 0.0 : -line.b / line.a * 256.0;
+        return x;
     }
 
     // Chain k's values at the centre line of the given row.
@@ -447,8 +450,7 @@ private:
                 // its flag already says; set again, the row top and the cells' test
                 // of it fold away.
                 edge_[k].line.horizontal = false;
-                set_row_top<true>(k, r + 1);
-                corner_to_row_bottom(k, r);
+                corner_to_row_bottom(k, r, set_row_top<true>(k, r + 1));
                 set_centre(k, r);
                 return true;
             }
@@ -495,7 +497,7 @@ private:
             }
         }
         if (!continued && has_values_) {
-            edge_[k].xc += ch.dx;
+            edge_[k].xc += ch.dx256 * (1.0 / 256);
             advance_chain_values(k);
         }
     }
@@ -506,8 +508,8 @@ private:
     [[gnu::always_inline]] static Crossing step_whole(Chain& ch) {
         Crossing c;
         c.xt = ch.x_fixed;
-        ch.x += ch.dx;
-        c.xb = ch.x_fixed = round_in_range(ch.x * 256.0);
+        ch.x256 += ch.dx256;
+        c.xb = ch.x_fixed = round_in_range(ch.x256);
         cell_range(c.xt, c.xb, c.lo, c.hi);
         return c;
     }
@@ -555,36 +557,40 @@ private:
             m[0] = side(amask_in_range(within_cell(xt, xb, lo)));
             return;
         }
-        // The one cell a trace puts between the ends runs from one's height to the other's.
+        // The one cell a trace puts between the ends runs from one's height to
+        // the other's. A path for each count of columns: every mask goes to a
+        // constant place, not one indexed by the count.
         if (c.right()) {
             const int sp = xb - xt, h0 = side_height(256 * (lo + 1) - xt, sp);
-            int h1 = h0;
-            if (n == 2) {
-                h1 = side_height(256 * hi - xt, sp);
-                m[1] = side(amask_in_range(make_cell(3, h0, h1)));
-            }
             m[0] = side(amask_in_range(make_cell(2, xt - 256 * lo, h0)));
-            m[n] = side(amask_in_range(make_cell(5, h1, xb - 256 * hi)));
+            if (n == 1) {
+                m[1] = side(amask_in_range(make_cell(5, h0, xb - 256 * hi)));
+                return;
+            }
+            const int h1 = side_height(256 * hi - xt, sp);
+            m[1] = side(amask_in_range(make_cell(3, h0, h1)));
+            m[2] = side(amask_in_range(make_cell(5, h1, xb - 256 * hi)));
         } else {
             const int sp = xt - xb, h0 = side_height(xt - 256 * hi, sp);
-            int h1 = h0;
-            if (n == 2) {
-                h1 = side_height(xt - 256 * (lo + 1), sp);
-                m[1] = side(amask_in_range(make_cell(4, h0, h1)));
+            if (n == 1) {
+                m[1] = side(amask_in_range(make_cell(0, xt - 256 * hi, h0)));
+                m[0] = side(amask_in_range(make_cell(6, h0, xb - 256 * lo)));
+                return;
             }
-            m[n] = side(amask_in_range(make_cell(0, xt - 256 * hi, h0)));
+            const int h1 = side_height(xt - 256 * (lo + 1), sp);
+            m[2] = side(amask_in_range(make_cell(0, xt - 256 * hi, h0)));
+            m[1] = side(amask_in_range(make_cell(4, h0, h1)));
             m[0] = side(amask_in_range(make_cell(6, h1, xb - 256 * lo)));
         }
     }
 
-    void corner_to_row_bottom(int k, int r) {
+    void corner_to_row_bottom(int k, int r, double bottom) {
         const Chain& ch = chain_[k];
         const FixedPoint& S = f_[ch.s];
         int c0, c1;
         cell_span(S.x, ch.x_fixed, c0, c1);
         EdgeCell e0, e1;
-        // The row's bottom crossing is the edge's x there, as set_row_top left it.
-        if (!classify_side_first_pair(edge_[k].line, r, c0, c1, ch.x, e0, e1)) return;
+        if (!classify_side_first_pair(edge_[k].line, r, c0, c1, bottom, e0, e1)) return;
         if (c0 == c1)
             store(k, c0, e0);
         else
@@ -621,7 +627,7 @@ private:
     [[gnu::always_inline]] void row_top_to_corner(int k, int r) {
         const Chain& ch = chain_[k];
         const FixedPoint& T = f_[ch.t];
-        const int xt = ch.x_fixed, xb = fixed(ch.x + ch.dx);
+        const int xt = ch.x_fixed, xb = round_fixed(ch.x256 + ch.dx256);
         if ((T.x < xt && T.x < xb) || (T.x > xt && T.x > xb)) return;
         int c0, c1;
         cell_span(xt, T.x, c0, c1);
