@@ -295,10 +295,10 @@ private:
     template <class Count>
     static RGBAPixel16 pixel_list_walk(const Fragment* f);
     // An opaque fragment of colour front covering n samples of the pixel
-    // (0 < n < 64) over an opaque one of colour back covering n2 of the rest,
-    // lone or covering all the rest: the general walk's colour, from a table
-    // of its weighting, without its divisions.
-    static RGBAPixel16 opaque_pair(const RGBAPixel16& front, const RGBAPixel16& back, uint64_t n, uint64_t n2);
+    // (0 < n < 64) over an opaque one of colour back covering all the rest
+    // but d of them, lone or covering all the rest: the general walk's colour,
+    // from a table of its weighting, without its divisions.
+    static RGBAPixel16 opaque_pair(const RGBAPixel16& front, const RGBAPixel16& back, uint64_t n, uint64_t d);
     // resolve_list for a fragment covering the whole pixel, over the run of
     // such fragments below it (at most kWholeRun, each with others behind it):
     // apart, so that the pixel walk's other paths keep their registers.

@@ -64,9 +64,13 @@ inline void fill_pixel8(unsigned char* samples, int from, int to, uint32_t v) {
     // every time.
     const int n = to - from;
     if (n >= 4) {
+        // Up to 8 pixels (most spans) the first four and the last four, with no
+        // loop: its count would ask again whether there are more than 4.
         const __m128i q = _mm_set1_epi32(static_cast<int>(v));
         unsigned char* const last = p + 4 * static_cast<size_t>(n - 4);
-        for (; p < last; p += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(p), q);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), q);
+        if (n > 8)
+            for (p += 16; p < last; p += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(p), q);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(last), q);
     } else if (n >= 2) {
         const uint64_t two = uint64_t{v} * 0x100000001u;

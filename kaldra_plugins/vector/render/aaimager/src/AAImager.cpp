@@ -19,10 +19,13 @@
 namespace {
 constexpr const char* kSource = "kaldra_plugins/vector/render/aaimager/src/AAImager";
 
-// opaque_pair's weighting by n and n2: its alpha (bits 0-15) and its shares
-// of the front's colour (bits 16-32) and of the back's (bits 33-49). The front
-// always weighs something; where the back weighs nothing (n2 == 0 among
-// them), the colour is the front's.
+// opaque_pair's weighting by d, the samples neither covers (64 - n - n2),
+// and n: its alpha (bits 0-15) and its shares of the front's colour (bits
+// 16-32) and of the back's (bits 33-49). The front always weighs something;
+// where the back weighs nothing (n2 == 0 among them), the colour is the
+// front's. By d first: most pairs leave no sample uncovered (a stroke's quads
+// meeting), and their weightings then share a few cache lines, not one line
+// for each n, which the row's fragments pushed out of the cache.
 struct OpaquePairs {
     uint64_t weighting[64][64] = {};
 };
@@ -35,7 +38,7 @@ constexpr OpaquePairs make_opaque_pairs() {
             const uint64_t alpha = AAImager::weigh(opaque, n, back, u).alpha;
             const uint64_t wc = AAImager::side_weight(opaque.alpha, n), wu = AAImager::side_weight(back.alpha, u);
             const uint64_t fc = wu ? AAImager::colour_share(wc, wu) : 65536, fu = wu ? AAImager::colour_share(wu, wc) : 0;
-            t.weighting[n][n2] = alpha | fc << 16 | fu << 33;
+            t.weighting[u - n2][n] = alpha | fc << 16 | fu << 33;
         }
     return t;
 }
@@ -185,8 +188,8 @@ bool AAImager::has_instruction_count() {
 }
 
 [[gnu::always_inline]] inline RGBAPixel16 AAImager::opaque_pair(const RGBAPixel16& front, const RGBAPixel16& back,
-                                                                uint64_t n, uint64_t n2) {
-    const uint64_t w = kOpaquePairs.weighting[n][n2];
+                                                                uint64_t n, uint64_t d) {
+    const uint64_t w = kOpaquePairs.weighting[d][n];
     const uint64_t fc = (w >> 16) & 0x1FFFF, fu = w >> 33;
     auto mix = [&](uint64_t c, uint64_t b) { return (c * fc + b * fu) >> 16; };
     // Made as one word: field by field, the walks' other colours were taken
@@ -221,7 +224,7 @@ template <class Count>
                 if (!uncovered)
                     c = resolve_whole_run(f, Count{});
                 else if (covered && (f->colour.alpha & g->colour.alpha) == 65535 && (!g->next || (g->mask | covered) == kFullMask))
-                    c = opaque_pair(f->colour, g->colour, Count::of(covered), Count::of(g->mask & uncovered));
+                    c = opaque_pair(f->colour, g->colour, Count::of(covered), Count::of(~(g->mask | covered)));
                 else
                     c = resolve_pixel_list(f, Count{});
                 if constexpr (decltype(eight)::value) return composite_straight8_pixel(out, x, c);

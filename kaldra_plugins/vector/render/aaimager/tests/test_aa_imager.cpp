@@ -566,26 +566,43 @@ TEST(AAImagerFragments, PoolGrowthIsReportedOnceAndReused) {
 }
 
 // A row's edge stretches take as many fragments from the pool as they make,
-// skipped columns none: a block's worth fills one block, one more makes the next.
+// skipped columns none, and go on in the next block where the current one has
+// too little left for them: the blocks fill as single deposits fill them.
 TEST(AAImagerFragments, EdgeStretchesFillTheBlocksAsSingleDepositsWould) {
-    ImagerSettings s(8, 2, 1, 1.0, 1);
-    AAImager im(&s);
-    int blocks_when_full = -1;
-    im.add_primitive(new Probe(0, [&](int step) {
-        if (step != 0) return;
-        testing::internal::CaptureStdout();
-        for (int i = 0; i < FragmentPool::kBlockSize / 4; ++i)
-            im.deposit_partial_stretches(0, 7, [](auto&& put) { put(0, 7, [](int x) { return x % 2 ? CoverageMask{0} : kLeftHalf; }); },
-                                         [](int) { return RGBAPixel16(1, 1, 1, 1); });
-        blocks_when_full = im.pool().block_count();
-        im.deposit_partial(1, kLeftHalf, RGBAPixel16(1, 1, 1, 1));
-        testing::internal::GetCapturedStdout();
-    }));
-    std::unique_ptr<QORPixelRow> row(new_rgba_pixelrow(2, 8));
-    row->clear();
-    im.render_row(*row);
-    EXPECT_EQ(blocks_when_full, 1);
-    EXPECT_EQ(im.pool().block_count(), 2);
+    struct Case {
+        const char* what;
+        int singles;    // single deposits first
+        int stretches;  // then stretches over all 8 columns
+        bool every_column;  // or every other one
+        int blocks_after, blocks_after_one_more;
+    } cases[] = {
+        {"every other column, a block's worth", 0, FragmentPool::kBlockSize / 4, false, 1, 2},
+        {"every column, past the block's last 5", FragmentPool::kBlockSize - 5, 1, true, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImagerSettings s(8, 2, 1, 1.0, 1);
+        AAImager im(&s);
+        int blocks_after = -1;
+        im.add_primitive(new Probe(0, [&](int step) {
+            if (step != 0) return;
+            testing::internal::CaptureStdout();
+            for (int i = 0; i < c.singles; ++i) im.deposit_partial(i % 8, kLeftHalf, RGBAPixel16(1, 1, 1, 1));
+            for (int i = 0; i < c.stretches; ++i)
+                im.deposit_partial_stretches(
+                    0, 7,
+                    [&](auto&& put) { put(0, 7, [&](int x) { return x % 2 && !c.every_column ? CoverageMask{0} : kLeftHalf; }); },
+                    [](int) { return RGBAPixel16(1, 1, 1, 1); });
+            blocks_after = im.pool().block_count();
+            im.deposit_partial(1, kLeftHalf, RGBAPixel16(1, 1, 1, 1));
+            testing::internal::GetCapturedStdout();
+        }));
+        std::unique_ptr<QORPixelRow> row(new_rgba_pixelrow(2, 8));
+        row->clear();
+        im.render_row(*row);
+        EXPECT_EQ(blocks_after, c.blocks_after);
+        EXPECT_EQ(im.pool().block_count(), c.blocks_after_one_more);
+    }
 }
 
 class StopAt : public RenderMonitor {
