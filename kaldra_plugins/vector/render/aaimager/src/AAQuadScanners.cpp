@@ -642,7 +642,11 @@ class AAFlatQuadScanner : public AAQuadScanner {
 public:
     AAFlatQuadScanner(AAImager& imager, QuadPrimitive& q)
         : AAQuadScanner(imager, q) {
-        flat_colour_ = colour16_of(q.colour[0], q.opacity[0]);
+        // colour16_of's pixel, as shade_at gives it at no step (two channels at
+        // a time): every flat quad makes one.
+        const QuadColour& c = q.colour[0];
+        const double base[4] = {c.red, c.blue, c.green, q.opacity[0].opacity}, none[4] = {0, 0, 0, 0};
+        flat_colour_ = shade_at(base, none, 0.0);
         has_values_ = false;
     }
     bool step() override { return step_as<AAFlatQuadScanner>(); }
