@@ -6,6 +6,12 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
+
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 #include "CoverageMasks.h"
 
@@ -25,6 +31,41 @@ inline int round_above_half(double v) { return static_cast<int>(static_cast<long
 inline int round_fixed(double v) {
     if (!(v > -2147483648.0 && v < 2147483647.0)) return v > 0 ? INT_MAX : (v < 0 ? INT_MIN : 0);
     return round_in_range(v);
+}
+
+// A point's coordinates (members x and y, x first, side by side) each as
+// std::clamp(v, -limit, limit) holds them (NaN kept), into out. With SSE2
+// both at once: a min then a max, each giving its second operand where one
+// is NaN. The quad scanners hold every quad's corners so.
+template <class In, class Out>
+inline void clamp_point(const In& p, double limit, Out& out) {
+#if defined(__SSE2__) && defined(__x86_64__)
+    static_assert(offsetof(In, y) == offsetof(In, x) + sizeof(double) && offsetof(Out, y) == offsetof(Out, x) + sizeof(double));
+    const __m128d v = _mm_min_pd(_mm_set1_pd(limit), _mm_loadu_pd(&p.x));
+    _mm_storeu_pd(&out.x, _mm_max_pd(_mm_set1_pd(-limit), v));
+#else
+    out.x = std::clamp(p.x, -limit, limit);
+    out.y = std::clamp(p.y, -limit, limit);
+#endif
+}
+// A point's coordinates in 24.8 fixed point, NaN as 0, each
+// round_in_range(v * 256) for |v| within 2^22, into out's int x and y. With
+// SSE2 both at once: NaN masked to zero, then the same product, sum with the
+// signed half and truncation (of a sum within int range, whose 32-bit
+// truncation is the 64-bit one's).
+template <class In, class Out>
+inline void fixed_point(const In& p, Out& out) {
+#if defined(__SSE2__) && defined(__x86_64__)
+    static_assert(offsetof(In, y) == offsetof(In, x) + sizeof(double) && offsetof(Out, y) == offsetof(Out, x) + sizeof(int));
+    const __m128d v = _mm_loadu_pd(&p.x);
+    const __m128d s = _mm_and_pd(_mm_mul_pd(v, _mm_set1_pd(256.0)), _mm_cmpeq_pd(v, v));
+    const __m128d half = _mm_or_pd(_mm_and_pd(s, _mm_set1_pd(-0.0)), _mm_set1_pd(0.49999999999999994));
+    const long long both = _mm_cvtsi128_si64(_mm_cvttpd_epi32(_mm_add_pd(s, half)));
+    std::memcpy(&out.x, &both, sizeof both);
+#else
+    out.x = p.x == p.x ? round_in_range(p.x * 256.0) : 0;
+    out.y = p.y == p.y ? round_in_range(p.y * 256.0) : 0;
+#endif
 }
 
 struct CellLine {

@@ -323,10 +323,8 @@ private:
 
     // The chains as made (step_as resets them for a row producing nothing).
     void set_up(int r) {
-        for (int i = 0; i < 4; ++i) {
-            c_[i].x = std::clamp(q_.corner[i].x, -kQuadLimit, kQuadLimit);
-            c_[i].y = std::clamp(q_.corner[i].y, -kQuadLimit, kQuadLimit);
-        }
+        // Both coordinates at once: every quad is set up.
+        for (int i = 0; i < 4; ++i) clamp_point(q_.corner[i], kQuadLimit, c_[i]);
         // A long, nearly horizontal edge straddling a row boundary becomes horizontal.
         for (int i = 1; i < 4; ++i) {
             const double y = c_[i].y, yp = c_[i - 1].y;
@@ -338,8 +336,7 @@ private:
         }
         // Held to kQuadLimit, a corner is in range once scaled: only NaN (0, as
         // fixed gives it) is tested.
-        auto held_fixed = [](double v) { return v == v ? round_in_range(v * 256.0) : 0; };
-        for (int i = 0; i < 4; ++i) f_[i] = {held_fixed(c_[i].x), held_fixed(c_[i].y)};
+        for (int i = 0; i < 4; ++i) fixed_point(c_[i], f_[i]);
         const int top = q_.top;
         bottom_ = static_cast<uint8_t>(q_.bottom);
         if (f_[top].y < 0) {
@@ -645,7 +642,11 @@ class AAFlatQuadScanner : public AAQuadScanner {
 public:
     AAFlatQuadScanner(AAImager& imager, QuadPrimitive& q)
         : AAQuadScanner(imager, q) {
-        flat_colour_ = colour16_of(q.colour[0], q.opacity[0]);
+        // colour16_of's pixel, as shade_at gives it at no step (two channels at
+        // a time): every flat quad makes one.
+        const QuadColour& c = q.colour[0];
+        const double base[4] = {c.red, c.blue, c.green, q.opacity[0].opacity}, none[4] = {0, 0, 0, 0};
+        flat_colour_ = shade_at(base, none, 0.0);
         has_values_ = false;
     }
     bool step() override { return step_as<AAFlatQuadScanner>(); }

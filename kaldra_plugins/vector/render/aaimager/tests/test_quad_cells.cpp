@@ -384,6 +384,41 @@ TEST(AAQuadCells, RoundAboveHalfMatchesRoundInRange) {
     for (double v : values) EXPECT_EQ(round_above_half(v), round_in_range(v)) << v;
 }
 
+// A quad's corners held and made fixed point two coordinates at a time are
+// std::clamp's and the NaN-tested round_in_range's of each: NaN, the
+// infinities, both zeros, at and past the limit, about the halves of a
+// fixed-point unit (the largest value below one half among them) and
+// scattered values, each in both places of a point.
+TEST(AAQuadCells, PointsHoldAndRoundAsEachCoordinate) {
+    struct Point {
+        double x, y;
+    };
+    struct Fixed {
+        int x, y;
+    };
+    const double limit = 1 << 20, unit = 1.0 / 256;
+    std::vector<double> values = {std::nan(""), -std::nan(""), HUGE_VAL, -HUGE_VAL, 0.0, -0.0, limit, -limit,
+                                  std::nextafter(limit, 0.0), std::nextafter(limit, 2 * limit), -limit - 1, limit + 1,
+                                  0.49999999999999994 * unit, -0.49999999999999994 * unit};
+    for (double h : {0.5, 1.5, 2.5, 127.5, 1e5 + 0.5})
+        for (double sign : {1.0, -1.0})
+            for (double v : {std::nextafter(h, 0.0), h, std::nextafter(h, 1e300)}) values.push_back(sign * v * unit);
+    for (int i = 0; i < 200; ++i) values.push_back(std::fmod(i * 7919.123456789, 3.0 * limit) - 1.5 * limit);
+    auto same = [](double a, double b) { return (std::isnan(a) && std::isnan(b)) || (a == b && std::signbit(a) == std::signbit(b)); };
+    auto fixed = [](double v) { return v == v ? round_in_range(v * 256.0) : 0; };
+    for (size_t i = 0; i < values.size(); ++i) {
+        const Point p{values[i], values[values.size() - 1 - i]};
+        Point held;
+        clamp_point(p, limit, held);
+        EXPECT_TRUE(same(held.x, std::clamp(p.x, -limit, limit))) << p.x;
+        EXPECT_TRUE(same(held.y, std::clamp(p.y, -limit, limit))) << p.y;
+        Fixed f;
+        fixed_point(held, f);
+        EXPECT_EQ(f.x, fixed(held.x)) << held.x;
+        EXPECT_EQ(f.y, fixed(held.y)) << held.y;
+    }
+}
+
 // The shaded quads' colour two channels at a time is from_doubles' of the
 // same sums: inside, on and past both ends of the unit range, about the
 // largest value below 65535, NaN and the infinities, in every channel.
