@@ -22,11 +22,14 @@ constexpr const char* kSource = "kaldra_plugins/vector/render/renderer/src/Image
 // way when its step began).
 // Unrolled by the pragma, as it runs on every step: GCC drops prefetches
 // spelt as a fold expression over a pack, leaving none.
+// Null asks for nothing that faults (a prefetch never does), so the callers
+// need not test for it; the lines are counted in integers, as an offset from
+// a null pointer is undefined.
 template <std::size_t Lines>
 [[gnu::always_inline]] inline void prefetch_lines(const void* p) {
-    const char* c = static_cast<const char*>(p);
+    const std::uintptr_t c = reinterpret_cast<std::uintptr_t>(p);
 #pragma GCC unroll 16
-    for (std::size_t line = 0; line < Lines; ++line) __builtin_prefetch(c + 64 * line);
+    for (std::size_t line = 0; line < Lines; ++line) __builtin_prefetch(reinterpret_cast<const void*>(c + 64 * line));
 }
 // Bytes from p, wherever in its line p falls.
 template <std::size_t Bytes>
@@ -243,7 +246,8 @@ void ListImager::merge_pass(Step&& step, Visit&& visit) {
         } else {
             break;
         }
-        if (const Scanner* s = rd[1].scanner) prefetch_lines<(kScannerBytes + 63) / 64>(s);
+        // The end marks and the primitives still without one have none.
+        prefetch_lines<(kScannerBytes + 63) / 64>(rd[1].scanner);
         if (out->scanner) {
             if (step(out)) ++out;
             continue;
