@@ -36,11 +36,12 @@ template <std::size_t Bytes>
 [[gnu::always_inline]] inline void prefetch(const void* p) {
     prefetch_lines<(Bytes + 63) / 64 + 1>(p);
 }
-// About a quad scanner's size, the scanner stepped most. A scanner from the
-// pool starts on a line, so its lines are asked for from there; its header,
-// in the line before, is read only when it is given back, and is asked for
-// when the scanner finishes.
-constexpr std::size_t kScannerBytes = 320;
+// The lines of a scanner asked for ahead: a scanner from the pool starts on
+// a line, so they are counted from there. Four of a flat quad scanner's five,
+// the scanner stepped most: asking for its last on every step cost more time
+// than it saved. Its header, in the line before, is read only when it is
+// given back, and is asked for when the scanner finishes.
+constexpr std::size_t kScannerLines = 4;
 // A pooled object's header sits in the line before it: a scanner's is read
 // when it is given back, a quad's when the quad is.
 const void* header_of(const void* object) { return static_cast<const char*>(object) - 16; }
@@ -247,7 +248,7 @@ void ListImager::merge_pass(Step&& step, Visit&& visit) {
             break;
         }
         // The end marks and the primitives still without one have none.
-        prefetch_lines<(kScannerBytes + 63) / 64>(rd[1].scanner);
+        prefetch_lines<kScannerLines>(rd[1].scanner);
         if (out->scanner) {
             if (step(out)) ++out;
             continue;
