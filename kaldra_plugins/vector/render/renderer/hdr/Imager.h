@@ -156,12 +156,15 @@ private:
     size_t started_count() const { return started_.empty() ? 0 : started_.size() - kEndMarks; }
     // One pass over the started primitives and the waiting ones that reach
     // the row, merged by key (a newcomer before a started one of equal key):
-    // each is copied to next_ and visit(the copy, valid until a call out)
-    // answers whether it stays; those kept become the started ones. Merged
-    // as the walk goes: a pass of its own shifted hundreds of started ones
-    // up every row to let a few newcomers in.
-    template <class Visit>
-    void merge_pass(Visit&& visit);
+    // each is copied to next_, and step(the copy) for one with a scanner, or
+    // else visit(the copy, valid until a call out), answers whether it stays;
+    // those kept become the started ones. Merged as the walk goes: a pass of
+    // its own shifted hundreds of started ones up every row to let a few
+    // newcomers in. Only visit may add primitives (a scanner's step adds
+    // none), so only for it is the pass's cursor kept where an insertion
+    // finds it.
+    template <class Step, class Visit>
+    void merge_pass(Step&& step, Visit&& visit);
     // add_primitive's rare paths, out of line: inline, every quad added paid
     // for the registers they need.
     [[gnu::noinline]] void insert_in_walk(const Entry& e);
@@ -174,9 +177,9 @@ private:
     // copies (their keys no greater than the one being visited). Once a pass
     // has run, kEndMarks marks of infinite key and no scanner follow them, so
     // that the walk's step needs no test for the end, neither to merge nor
-    // to look one ahead.
+    // to look two ahead.
     std::vector<Entry> started_;
-    static constexpr size_t kEndMarks = 1;
+    static constexpr size_t kEndMarks = 2;
     static Entry end_mark();
     // Where a pass writes the ones it keeps, sized for all it may keep
     // before it starts; slots past the kept count are spent.

@@ -1,6 +1,7 @@
 #include "Imager.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -16,17 +17,31 @@ constexpr const char* kSource = "kaldra_plugins/vector/render/renderer/src/Image
 
 // The walk reaches each started primitive and its scanner once a row, each
 // far from the last in memory (a frame's strokes make tens of thousands of
-// quads): what it reads next is asked for a step ahead, a line at a time.
+// quads): what it reads next is asked for ahead, a line at a time (a
+// scanner two steps ahead: one step ahead, its first line was still on its
+// way when its step began).
 // Unrolled by the pragma, as it runs on every step: GCC drops prefetches
 // spelt as a fold expression over a pack, leaving none.
+// Null asks for nothing that faults (a prefetch never does), so the callers
+// need not test for it; the lines are counted in integers, as an offset from
+// a null pointer is undefined.
+template <std::size_t Lines>
+[[gnu::always_inline]] inline void prefetch_lines(const void* p) {
+    const std::uintptr_t c = reinterpret_cast<std::uintptr_t>(p);
+#pragma GCC unroll 16
+    for (std::size_t line = 0; line < Lines; ++line) __builtin_prefetch(reinterpret_cast<const void*>(c + 64 * line));
+}
+// Bytes from p, wherever in its line p falls.
 template <std::size_t Bytes>
 [[gnu::always_inline]] inline void prefetch(const void* p) {
-    const char* c = static_cast<const char*>(p);
-#pragma GCC unroll 16
-    for (std::size_t line = 0; line < (Bytes + 63) / 64 + 1; ++line) __builtin_prefetch(c + 64 * line);
+    prefetch_lines<(Bytes + 63) / 64 + 1>(p);
 }
-// About a quad scanner's size, the scanner stepped most.
-constexpr std::size_t kScannerBytes = 320;
+// The lines of a scanner asked for ahead: a scanner from the pool starts on
+// a line, so they are counted from there. Four of a flat quad scanner's five,
+// the scanner stepped most: asking for its last on every step cost more time
+// than it saved. Its header, in the line before, is read only when it is
+// given back, and is asked for when the scanner finishes.
+constexpr std::size_t kScannerLines = 4;
 // A pooled object's header sits in the line before it: a scanner's is read
 // when it is given back, a quad's when the quad is.
 const void* header_of(const void* object) { return static_cast<const char*>(object) - 16; }
@@ -184,8 +199,8 @@ void ListImager::add_in_new_block(const Entry& e) {
     ++added_count_;
 }
 
-template <class Visit>
-void ListImager::merge_pass(Visit&& visit) {
+template <class Step, class Visit>
+void ListImager::merge_pass(Step&& step, Visit&& visit) {
     const size_t from = pending_next_;
     // Counted in a local: the member would be stored on every step.
     size_t end = from;
@@ -205,33 +220,40 @@ void ListImager::merge_pass(Visit&& visit) {
     // Stops at the first end mark.
     const Entry* rd = started_.data();
     Entry* out = next_.data();
-    constexpr double kNoNewcomer = std::numeric_limits<double>::infinity();
+    // Keys are positive (or the end marks' infinity), so their bits order
+    // as they do: the next newcomer's stays in a register across the steps'
+    // calls, where a double is kept on the stack and read back every step.
+    const auto bits = [](double key) { return std::bit_cast<std::uint64_t>(key); };
+    const std::uint64_t kNoNewcomer = bits(std::numeric_limits<double>::infinity());
     // Newcomers were made before the first row, long out of cache, and their
     // scanners read them whole: the next one is asked for some steps before
     // it is reached (asked for a row ahead, it was gone again by then).
-    double next_key = kNoNewcomer;
+    std::uint64_t next_key = kNoNewcomer;
     if (nc < nc_end) {
-        next_key = nc->key;
+        next_key = bits(nc->key);
         prefetch<sizeof(QuadPrimitive)>(nc->p);
     }
     lists_moved_ = false;
     for (;;) {
-        if (rd->key < next_key) {
+        if (bits(rd->key) < next_key) {
             *out = *rd++;
         } else if (nc < nc_end) {
             *out = *nc++;
             next_key = kNoNewcomer;
             if (nc < nc_end) {
-                next_key = nc->key;
+                next_key = bits(nc->key);
                 prefetch<sizeof(QuadPrimitive)>(nc->p);
             }
         } else {
             break;
         }
+        // The end marks and the primitives still without one have none.
+        prefetch_lines<kScannerLines>(rd[1].scanner);
+        if (out->scanner) {
+            if (step(out)) ++out;
+            continue;
+        }
         walk_next_ = rd;
-        // From the header: a scanner from the pool starts on a line, so its
-        // lines from there are the header's and its own.
-        if (const Scanner* s = rd->scanner) prefetch<kScannerBytes>(header_of(s));
         if (visit(out)) ++out;
         if (lists_moved_) {
             // An insertion after the cursor: the arrays are found again.
@@ -302,7 +324,8 @@ void ListImager::sort_pending() {
 
 void ListImager::make_early_scanners() {
     if (added_count_ > 0) sort_pending();
-    merge_pass([this](Entry* e) {
+    // One with a scanner made already is stepped from its first row as it is.
+    merge_pass([](const Entry*) { return true; }, [this](Entry* e) {
         if (e->first_row >= 0) return true;
         insert_key_ = e->key;
         have_insert_ = true;
@@ -333,12 +356,24 @@ bool ListImager::walk_row() {
     // asked for meanwhile: the walk reads only scanners, and a quad's lines,
     // out of cache since its first row, were waited on by its deletion.
     ImagePrimitive* finished = nullptr;
-    merge_pass([this, &finished](const Entry* e) {
+    const auto finish = [&finished](ImagePrimitive* p, const Scanner* s) {
+        __builtin_prefetch(p);
+        __builtin_prefetch(header_of(p));
+        if (s) __builtin_prefetch(header_of(s));
+        delete finished;
+        finished = p;
+    };
+    const auto step = [&finish](const Entry* e) {
+        Scanner* const s = e->scanner;
+        if (s->step()) return true;
+        finish(e->p, s);
+        return false;
+    };
+    merge_pass(step, [this, &finish](const Entry* e) {
         ImagePrimitive* const p = e->p;
+        Scanner* s = nullptr;
         bool more;
-        if (Scanner* s = e->scanner) {
-            more = s->step();
-        } else if (e->kind == kExternalScanner) {
+        if (e->kind == kExternalScanner) {
             more = p->step_self();
         } else if (e->first_row == row_) {
             insert_key_ = e->key;
@@ -355,12 +390,7 @@ bool ListImager::walk_row() {
             // Reached below its first row without a scanner: nothing can render it.
             more = false;
         }
-        if (!more) {
-            __builtin_prefetch(p);
-            __builtin_prefetch(header_of(p));
-            delete finished;
-            finished = p;
-        }
+        if (!more) finish(p, s);
         return more;
     });
     // Every visit but a failed make stepped a primitive, kept or finished:

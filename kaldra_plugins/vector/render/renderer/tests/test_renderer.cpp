@@ -85,14 +85,23 @@ struct Piece {
     int first, rows;
 };
 
-// A primitive of `rows` rows from `first` that steps itself, logging its name;
-// one with children hands them back when its scanner is asked for.
+// A primitive of `rows` rows from `first` that steps itself, logging its name,
+// or (scanned) comes with a scanner that does; one with children hands them
+// back (scanned as asked) when its scanner is asked for.
 struct Traced : ImagePrimitive {
-    Traced(std::string name, int first, int rows, std::string* log) : name(std::move(name)), first(first), rows(rows), log(log) {}
-    int kind() const override { return children.empty() ? kExternalScanner : kFlatQuad; }
+    struct Stepper : Scanner {
+        explicit Stepper(Traced& t) : t(t) {}
+        bool step() override { return t.step_self(); }
+        Traced& t;
+    };
+    Traced(std::string name, int first, int rows, std::string* log, bool scanned = false)
+        : name(std::move(name)), first(first), rows(rows), log(log), scanned(scanned) {
+        if (scanned) scanner = std::make_unique<Stepper>(*this);
+    }
+    int kind() const override { return children.empty() && !scanned ? kExternalScanner : kFlatQuad; }
     int first_row() const override { return first; }
     void decompose(Imager& im) override {
-        for (const Piece& c : children) im.add_primitive(new Traced(c.name, c.first, c.rows, log));
+        for (const Piece& c : children) im.add_primitive(new Traced(c.name, c.first, c.rows, log, children_scanned));
     }
     bool step_self() override {
         *log += name;
@@ -101,7 +110,9 @@ struct Traced : ImagePrimitive {
     std::string name;
     int first, rows;
     std::string* log;
+    bool scanned;
     std::vector<Piece> children;
+    bool children_scanned = false;
 };
 
 class TracingImager : public ListImager {
@@ -171,17 +182,22 @@ TEST(ImagerBase, RowsStepPrimitivesInPaintingOrder) {
          "||z||"},
     };
     ImagerSettings s(10, 10, 1, 1.0, 0);
-    for (const Case& c : cases) {
-        std::string log;
-        TracingImager im(&s);
-        for (const Prim& p : c.prims) {
-            auto* t = new Traced(p.name, p.first, p.rows, &log);
-            t->children = p.children;
-            im.add_primitive(t);
+    // Stepped through their scanners, the walk keeps no cursor for an
+    // insertion: the rows must come out as when each steps itself.
+    for (bool scanned : {false, true}) {
+        for (const Case& c : cases) {
+            std::string log;
+            TracingImager im(&s);
+            for (const Prim& p : c.prims) {
+                auto* t = new Traced(p.name, p.first, p.rows, &log, scanned && p.children.empty());
+                t->children = p.children;
+                t->children_scanned = scanned;
+                im.add_primitive(t);
+            }
+            EXPECT_EQ(im.run(4, log), c.steps) << c.what << (scanned ? ", scanned" : "");
+            EXPECT_EQ(im.primitive_count(), 0u) << c.what;
+            EXPECT_TRUE(im.idle()) << c.what;
         }
-        EXPECT_EQ(im.run(4, log), c.steps) << c.what;
-        EXPECT_EQ(im.primitive_count(), 0u) << c.what;
-        EXPECT_TRUE(im.idle()) << c.what;
     }
 }
 
