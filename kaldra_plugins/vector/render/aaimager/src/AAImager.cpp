@@ -44,6 +44,33 @@ constexpr OpaquePairs make_opaque_pairs() {
 }
 constexpr OpaquePairs kOpaquePairs = make_opaque_pairs();
 
+// The n whose pair leaving no sample uncovered weighs its two colours by
+// shares summing to 65536; every other n's sum to 65535 with the alpha opaque,
+// or this is 0 and the build stops: same_colour_pair's rule rests on it.
+constexpr uint64_t whole_share_pairs() {
+    uint64_t bits = 0;
+    for (uint64_t n = 1; n < 64; ++n) {
+        const uint64_t w = kOpaquePairs.weighting[0][n], sum = ((w >> 16) & 0x1FFFF) + (w >> 33);
+        if (sum == 65536)
+            bits |= uint64_t{1} << n;
+        else if (sum != 65535 || (w & 0xFFFF) != 65535)
+            return 0;
+    }
+    return bits;
+}
+constexpr uint64_t kWholeSharePairs = whole_share_pairs();
+static_assert(kWholeSharePairs != 0, "a pair of one colour covering the pixel loses at most one of each channel");
+
+// opaque_pair's colour for one opaque colour (as a word) over n samples in
+// front of itself covering the rest, without the products: each channel times
+// the shares' sum, 65536 or 65535, keeps its value or loses one where it has one.
+[[gnu::always_inline]] inline RGBAPixel16 same_colour_pair(uint64_t word, uint64_t n) {
+    if ((kWholeSharePairs >> n) & 1) return std::bit_cast<RGBAPixel16>(word);
+    // Bit 15 of each channel set where it is not 0; the alpha, opaque, is kept.
+    constexpr uint64_t kLow = 0x7FFF7FFF7FFFull;
+    return std::bit_cast<RGBAPixel16>(word - (((((word & kLow) + kLow) | word) >> 15) & 0x000100010001ull));
+}
+
 // AAImager::lay_run, inline for the whole-pixel walk.
 [[gnu::always_inline]] inline uint64_t lay_run_inline(uint64_t out, const uint64_t* run, int k) {
 #if defined(__SSE2__) && defined(__x86_64__)
@@ -223,10 +250,16 @@ template <class Count>
                 RGBAPixel16 c;
                 if (!uncovered)
                     c = resolve_whole_run(f, Count{});
-                else if (covered && (f->colour.alpha & g->colour.alpha) == 65535 && (!g->next || (g->mask | covered) == kFullMask))
-                    c = opaque_pair(f->colour, g->colour, Count::of(covered), Count::of(~(g->mask | covered)));
-                else
+                else if (covered && (f->colour.alpha & g->colour.alpha) == 65535 && (!g->next || (g->mask | covered) == kFullMask)) {
+                    // Most of a stroke's pairs: one colour meeting itself over the whole pixel.
+                    const uint64_t word = std::bit_cast<uint64_t>(f->colour);
+                    if (word == std::bit_cast<uint64_t>(g->colour) && (g->mask | covered) == kFullMask)
+                        c = same_colour_pair(word, Count::of(covered));
+                    else
+                        c = opaque_pair(f->colour, g->colour, Count::of(covered), Count::of(~(g->mask | covered)));
+                } else {
                     c = resolve_pixel_list(f, Count{});
+                }
                 if constexpr (decltype(eight)::value) return composite_straight8_pixel(out, x, c);
                 // A copy for the call: the colour itself stays in a register.
                 const RGBAPixel16 held = c;
