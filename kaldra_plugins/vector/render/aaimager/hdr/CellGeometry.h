@@ -157,8 +157,9 @@ template <class Tops>
     k.xb = (xb - c) * 256.0;
     if (!(inside(k.xt) && inside(k.xb))) {
         if (corner_cell(k, inside, out)) return true;
-        if (!(within(k.xt) && within(k.xb)) && corner_cell(k, within, out)) return true;
-        return false;
+        // Both within and no corner found: the edge runs top to bottom within
+        // half a unit of a side or corner, its side crossings off the row.
+        if (!(within(k.xt) && within(k.xb))) return corner_cell(k, within, out);
     }
     out = cell(1, k.xt, k.xb);
     return true;

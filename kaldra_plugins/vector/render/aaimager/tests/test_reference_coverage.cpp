@@ -3,8 +3,10 @@
 // point-sampled imager the point-in-polygon test at pixel centres.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 
 #include "ImagerTestSupport.h"
 
@@ -153,6 +155,43 @@ TEST(ReferenceCoverage, QuadsMatchExactArea) {
         EXPECT_NEAR(m.sum, m.ref_sum, perimeter(quad) / 8 + 0.1) << "round " << round;
         EXPECT_LT(m.worst, 0.27) << "round " << round;
     }
+}
+
+// Quads with an edge whose cell in a corner's row runs top to bottom, a
+// crossing of the row within half a unit (1/512 pixel) of a column side and
+// the side crossings off the row: the row keeps the chain's cell. Mirrored
+// either way (corners reversed to stay clockwise), the edge lies on the
+// other chain, or leads to the bottom corner.
+TEST(ReferenceCoverage, EdgeHalfAUnitFromACellSideKeepsItsRow) {
+    struct Case {
+        const char* name;
+        std::vector<P> quad;
+    } cases[] = {
+        {"left chain from a column's left side", {{4.0, 0.3}, {6.5, 2.0}, {4.5, 3.7}, {3.995, 3.0}}},
+        {"right chain from a column's right side", {{5.0, 0.3}, {4.995, 3.0}, {4.5, 3.7}, {2.5, 2.0}}},
+        {"corner on a row line", {{4.0, 1.0}, {6.5, 2.7}, {4.5, 4.4}, {3.995, 3.7}}},
+        {"leaning the other way", {{4.0, 0.3}, {6.5, 2.0}, {4.5, 3.7}, {4.005, 3.0}}},
+        // No corner on a side: a steep edge leaves column 2 through row 3's
+        // bottom a tenth of a unit short of the cell's corner, its side
+        // crossing below the row.
+        {"steep edge by a cell's corner", {{8.0, 2.8}, {8.0, 4.5}, {3.0, 1028 / 256.0}, {763 / 256.0, 772 / 256.0}}},
+    };
+    const int w = 11, h = 6;
+    for (const Case& c : cases)
+        for (int mirror = 0; mirror < 4; ++mirror)
+            for (int kind : {kFlatQuad, kShadedQuad}) {
+                std::vector<P> quad;
+                for (const P& p : c.quad) quad.push_back({mirror & 1 ? w - p.x : p.x, mirror & 2 ? h - p.y : p.y});
+                if (mirror == 1 || mirror == 2) std::reverse(quad.begin(), quad.end());
+                const std::vector<Vector2> v = vectors(quad);
+                const ColourValue cs[4] = {ColourValue(1, 0, 0), ColourValue(0, 1, 0), ColourValue(0, 0, 1), ColourValue(1, 1, 1)};
+                const OpacityValue os[4] = {OpacityValue(1), OpacityValue(1), OpacityValue(1), OpacityValue(1)};
+                Frame f = render(w, h, true, true, [&](ImagerDriver& d) { d.add_primitive(new QuadPrimitive(kind, v.data(), cs, os)); });
+                const AreaMiss m = area_miss(f, quad, w, h);
+                const std::string what = std::string(c.name) + " mirror " + std::to_string(mirror) + " kind " + std::to_string(kind);
+                EXPECT_NEAR(m.sum, m.ref_sum, perimeter(quad) / 8 + 0.1) << what;
+                EXPECT_LT(m.worst, 0.27) << what;
+            }
 }
 
 // Winding at a point, with the half-open rule on y.
