@@ -586,6 +586,10 @@ private:
         const FixedPoint& S = f_[ch.s];
         int c0, c1;
         cell_span(S.x, ch.x_fixed, c0, c1);
+        // A bottom crossing rounded back onto a corner on a column side: the
+        // edge still leaves it leftwards, in the column left of the side, not
+        // the one right of it, whose cell of the line would cover above the corner.
+        if (ch.x_fixed == S.x && ch.x256 < S.x) c0 = c1 = (S.x - 1) >> 8;
         EdgeCell e0, e1;
         if (!classify_side_first_pair(edge_[k].line, r, c0, c1, bottom, e0, e1)) return;
         if (c0 == c1)

@@ -194,6 +194,38 @@ TEST(ReferenceCoverage, EdgeHalfAUnitFromACellSideKeepsItsRow) {
             }
 }
 
+// Quads with a corner on a column's left side one unit above a row's bottom,
+// whose next edge leaves it leftwards and crosses the row's bottom within half
+// a unit of the corner: that edge's cell lies left of the side, the column
+// right of it keeps only what the quad covers. Mirrored either way.
+TEST(ReferenceCoverage, EdgeRoundingBackOntoACornerOnASideKeepsItsColumn) {
+    struct Case {
+        const char* name;
+        std::vector<P> quad;
+    } cases[] = {
+        {"sliver along a row line", {{2.0, 1279 / 256.0}, {7.0, 1279 / 256.0}, {1791 / 256.0, 1281 / 256.0}, {2.0, 1281 / 256.0}}},
+        {"steep edge below the corner", {{1282 / 256.0, 383 / 256.0}, {7.0, 1279 / 256.0}, {6.0, 1791 / 256.0}, {1026 / 256.0, 1918 / 256.0}}},
+    };
+    const int w = 12, h = 10;
+    for (const Case& c : cases)
+        for (int mirror = 0; mirror < 4; ++mirror)
+            for (int kind : {kFlatQuad, kShadedQuad})
+                for (bool sixteen : {true, false}) {
+                    std::vector<P> quad;
+                    for (const P& p : c.quad) quad.push_back({mirror & 1 ? w - p.x : p.x, mirror & 2 ? h - p.y : p.y});
+                    if (mirror == 1 || mirror == 2) std::reverse(quad.begin(), quad.end());
+                    const std::vector<Vector2> v = vectors(quad);
+                    const ColourValue cs[4] = {ColourValue(1, 0, 0), ColourValue(0, 1, 0), ColourValue(0, 0, 1), ColourValue(1, 1, 1)};
+                    const OpacityValue os[4] = {OpacityValue(1), OpacityValue(1), OpacityValue(1), OpacityValue(1)};
+                    Frame f = render(w, h, true, sixteen, [&](ImagerDriver& d) { d.add_primitive(new QuadPrimitive(kind, v.data(), cs, os)); });
+                    const AreaMiss m = area_miss(f, quad, w, h);
+                    const std::string what = std::string(c.name) + " mirror " + std::to_string(mirror) + " kind " + std::to_string(kind) +
+                                             " 16 " + std::to_string(sixteen);
+                    EXPECT_NEAR(m.sum, m.ref_sum, perimeter(quad) / 8 + 0.1) << what;
+                    EXPECT_LT(m.worst, 0.27) << what;
+                }
+}
+
 // Winding at a point, with the half-open rule on y.
 int winding(const std::vector<P>& poly, double x, double y) {
     int wn = 0;
