@@ -105,7 +105,17 @@ void FillCore::run_cells(const ActiveEdge& a, int r, int xa, int xb, uint8_t byt
     const CellLine cells = a.line();
     EdgeCell e0, e1;
     if (c0 == c1) {
-        if (classify_top_first(cells, r, c0, e0)) sink(c0, e0);
+        const bool found = classify_top_first(cells, r, c0, e0);
+        // Ends rounded onto c0's left side from half a unit short of it: the
+        // edge runs down the column to the left, where the classification
+        // (rounding each crossing about the cell's sides) finds it top to
+        // bottom, and c0 gives at most a corner of no size.
+        if ((!found || e0.kind != 1) && xa == xb && (xa & 255) == 0 && classify_top_first(cells, r, c0 - 1, e1) &&
+            e1.kind == 1) {
+            sink(c0 - 1, e1);
+            return;
+        }
+        if (found) sink(c0, e0);
         return;
     }
     if (top_entry)

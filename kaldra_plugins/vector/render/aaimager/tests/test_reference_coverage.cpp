@@ -277,4 +277,36 @@ TEST(ReferenceCoverage, PointSampledMatchesPointInPolygon) {
     RecordProperty("unclear", unclear);
 }
 
+
+// Fills with a steep edge from a cell's corner whose crossing of the corner's
+// row lies exactly half a unit left of the column's side: both of the row's
+// ends round onto the side, and the row keeps the edge's cell in the column
+// to the left. Each outline mirrored either way, both rules, 8 and 16 bits.
+TEST(ReferenceCoverage, FillEdgeHalfAUnitLeftOfACornerKeepsItsRow) {
+    struct Case {
+        const char* name;
+        std::vector<P> poly;
+    } cases[] = {
+        {"edge leaving the corner downwards", {{4.99609375, 6}, {3.87109375, 3.51171875}, {4.57421875, 3.05859375}, {5, 4}}},
+        {"two such edges", {{7, 1829 / 256.0}, {5, 4}, {5.99609375, 3}, {6, 1}, {9, 2.953125}}},
+        {"edge beside a near-horizontal one", {{7, 5.99609375}, {8.046875, 9}, {10, 6.00390625}, {9.99609375, 6}, {10, 4}, {9, 4.6875}}},
+        {"the row's other cells filled", {{4.99609375, 8}, {5.24609375, 8}, {7.00390625, 7}, {6.99609375, 4}, {6, 5}, {4, 5.29296875}, {5, 6}}},
+    };
+    const int w = 12, h = 10;
+    for (const Case& c : cases)
+        for (int mirror = 0; mirror < 4; ++mirror) {
+            std::vector<P> poly;
+            for (const P& p : c.poly) poly.push_back({mirror & 1 ? w - p.x : p.x, mirror & 2 ? h - p.y : p.y});
+            for (bool nz : {false, true})
+                for (bool sixteen : {true, false}) {
+                    Frame f = render(w, h, true, sixteen, [&](ImagerDriver& d) { d.add_primitive(polygon(vectors(poly), nz)); });
+                    const AreaMiss m = area_miss(f, poly, w, h);
+                    const std::string what = std::string(c.name) + " mirror " + std::to_string(mirror) + " nz " +
+                                             std::to_string(nz) + " 16 " + std::to_string(sixteen);
+                    EXPECT_NEAR(m.sum, m.ref_sum, perimeter(poly) / 8) << what;
+                    EXPECT_LT(m.worst, 0.27) << what;
+                }
+        }
+}
+
 }  // namespace
