@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <random>
 #include <string>
 
@@ -95,6 +96,40 @@ AreaMiss area_miss(const Frame& f, const std::vector<P>& poly, int w, int h) {
     return m;
 }
 
+// The points mirrored across the frame's middle: in x for bit 0 of mirror, in y
+// for bit 1.
+std::vector<P> mirrored(const std::vector<P>& points, int mirror, int w, int h) {
+    std::vector<P> out;
+    for (const P& p : points) out.push_back({mirror & 1 ? w - p.x : p.x, mirror & 2 ? h - p.y : p.y});
+    return out;
+}
+
+struct NamedQuad {
+    const char* name;
+    std::vector<P> quad;
+};
+
+// Each quad mirrored four ways (corners reversed where a mirror turns them
+// anticlockwise), flat and shaded, at each depth asked, against the exact area.
+void expect_quads_match_area(const std::vector<NamedQuad>& cases, int w, int h, std::initializer_list<bool> depths) {
+    const ColourValue cs[4] = {ColourValue(1, 0, 0), ColourValue(0, 1, 0), ColourValue(0, 0, 1), ColourValue(1, 1, 1)};
+    const OpacityValue os[4] = {OpacityValue(1), OpacityValue(1), OpacityValue(1), OpacityValue(1)};
+    for (const NamedQuad& c : cases)
+        for (int mirror = 0; mirror < 4; ++mirror)
+            for (int kind : {kFlatQuad, kShadedQuad})
+                for (bool sixteen : depths) {
+                    std::vector<P> quad = mirrored(c.quad, mirror, w, h);
+                    if (mirror == 1 || mirror == 2) std::reverse(quad.begin(), quad.end());
+                    const std::vector<Vector2> v = vectors(quad);
+                    Frame f = render(w, h, true, sixteen, [&](ImagerDriver& d) { d.add_primitive(new QuadPrimitive(kind, v.data(), cs, os)); });
+                    const AreaMiss m = area_miss(f, quad, w, h);
+                    const std::string what = std::string(c.name) + " mirror " + std::to_string(mirror) + " kind " + std::to_string(kind) +
+                                             " 16 " + std::to_string(sixteen);
+                    EXPECT_NEAR(m.sum, m.ref_sum, perimeter(quad) / 8 + 0.1) << what;
+                    EXPECT_LT(m.worst, 0.27) << what;
+                }
+}
+
 }  // namespace
 
 TEST(ReferenceCoverage, AntiAliasedMatchesExactArea) {
@@ -163,35 +198,18 @@ TEST(ReferenceCoverage, QuadsMatchExactArea) {
 // either way (corners reversed to stay clockwise), the edge lies on the
 // other chain, or leads to the bottom corner.
 TEST(ReferenceCoverage, EdgeHalfAUnitFromACellSideKeepsItsRow) {
-    struct Case {
-        const char* name;
-        std::vector<P> quad;
-    } cases[] = {
-        {"left chain from a column's left side", {{4.0, 0.3}, {6.5, 2.0}, {4.5, 3.7}, {3.995, 3.0}}},
-        {"right chain from a column's right side", {{5.0, 0.3}, {4.995, 3.0}, {4.5, 3.7}, {2.5, 2.0}}},
-        {"corner on a row line", {{4.0, 1.0}, {6.5, 2.7}, {4.5, 4.4}, {3.995, 3.7}}},
-        {"leaning the other way", {{4.0, 0.3}, {6.5, 2.0}, {4.5, 3.7}, {4.005, 3.0}}},
-        // No corner on a side: a steep edge leaves column 2 through row 3's
-        // bottom a tenth of a unit short of the cell's corner, its side
-        // crossing below the row.
-        {"steep edge by a cell's corner", {{8.0, 2.8}, {8.0, 4.5}, {3.0, 1028 / 256.0}, {763 / 256.0, 772 / 256.0}}},
-    };
-    const int w = 11, h = 6;
-    for (const Case& c : cases)
-        for (int mirror = 0; mirror < 4; ++mirror)
-            for (int kind : {kFlatQuad, kShadedQuad}) {
-                std::vector<P> quad;
-                for (const P& p : c.quad) quad.push_back({mirror & 1 ? w - p.x : p.x, mirror & 2 ? h - p.y : p.y});
-                if (mirror == 1 || mirror == 2) std::reverse(quad.begin(), quad.end());
-                const std::vector<Vector2> v = vectors(quad);
-                const ColourValue cs[4] = {ColourValue(1, 0, 0), ColourValue(0, 1, 0), ColourValue(0, 0, 1), ColourValue(1, 1, 1)};
-                const OpacityValue os[4] = {OpacityValue(1), OpacityValue(1), OpacityValue(1), OpacityValue(1)};
-                Frame f = render(w, h, true, true, [&](ImagerDriver& d) { d.add_primitive(new QuadPrimitive(kind, v.data(), cs, os)); });
-                const AreaMiss m = area_miss(f, quad, w, h);
-                const std::string what = std::string(c.name) + " mirror " + std::to_string(mirror) + " kind " + std::to_string(kind);
-                EXPECT_NEAR(m.sum, m.ref_sum, perimeter(quad) / 8 + 0.1) << what;
-                EXPECT_LT(m.worst, 0.27) << what;
-            }
+    expect_quads_match_area(
+        {
+            {"left chain from a column's left side", {{4.0, 0.3}, {6.5, 2.0}, {4.5, 3.7}, {3.995, 3.0}}},
+            {"right chain from a column's right side", {{5.0, 0.3}, {4.995, 3.0}, {4.5, 3.7}, {2.5, 2.0}}},
+            {"corner on a row line", {{4.0, 1.0}, {6.5, 2.7}, {4.5, 4.4}, {3.995, 3.7}}},
+            {"leaning the other way", {{4.0, 0.3}, {6.5, 2.0}, {4.5, 3.7}, {4.005, 3.0}}},
+            // No corner on a side: a steep edge leaves column 2 through row 3's
+            // bottom a tenth of a unit short of the cell's corner, its side
+            // crossing below the row.
+            {"steep edge by a cell's corner", {{8.0, 2.8}, {8.0, 4.5}, {3.0, 1028 / 256.0}, {763 / 256.0, 772 / 256.0}}},
+        },
+        11, 6, {true});
 }
 
 // Quads with a corner on a column's left side one unit above a row's bottom,
@@ -199,31 +217,12 @@ TEST(ReferenceCoverage, EdgeHalfAUnitFromACellSideKeepsItsRow) {
 // a unit of the corner: that edge's cell lies left of the side, the column
 // right of it keeps only what the quad covers. Mirrored either way.
 TEST(ReferenceCoverage, EdgeRoundingBackOntoACornerOnASideKeepsItsColumn) {
-    struct Case {
-        const char* name;
-        std::vector<P> quad;
-    } cases[] = {
-        {"sliver along a row line", {{2.0, 1279 / 256.0}, {7.0, 1279 / 256.0}, {1791 / 256.0, 1281 / 256.0}, {2.0, 1281 / 256.0}}},
-        {"steep edge below the corner", {{1282 / 256.0, 383 / 256.0}, {7.0, 1279 / 256.0}, {6.0, 1791 / 256.0}, {1026 / 256.0, 1918 / 256.0}}},
-    };
-    const int w = 12, h = 10;
-    for (const Case& c : cases)
-        for (int mirror = 0; mirror < 4; ++mirror)
-            for (int kind : {kFlatQuad, kShadedQuad})
-                for (bool sixteen : {true, false}) {
-                    std::vector<P> quad;
-                    for (const P& p : c.quad) quad.push_back({mirror & 1 ? w - p.x : p.x, mirror & 2 ? h - p.y : p.y});
-                    if (mirror == 1 || mirror == 2) std::reverse(quad.begin(), quad.end());
-                    const std::vector<Vector2> v = vectors(quad);
-                    const ColourValue cs[4] = {ColourValue(1, 0, 0), ColourValue(0, 1, 0), ColourValue(0, 0, 1), ColourValue(1, 1, 1)};
-                    const OpacityValue os[4] = {OpacityValue(1), OpacityValue(1), OpacityValue(1), OpacityValue(1)};
-                    Frame f = render(w, h, true, sixteen, [&](ImagerDriver& d) { d.add_primitive(new QuadPrimitive(kind, v.data(), cs, os)); });
-                    const AreaMiss m = area_miss(f, quad, w, h);
-                    const std::string what = std::string(c.name) + " mirror " + std::to_string(mirror) + " kind " + std::to_string(kind) +
-                                             " 16 " + std::to_string(sixteen);
-                    EXPECT_NEAR(m.sum, m.ref_sum, perimeter(quad) / 8 + 0.1) << what;
-                    EXPECT_LT(m.worst, 0.27) << what;
-                }
+    expect_quads_match_area(
+        {
+            {"sliver along a row line", {{2.0, 1279 / 256.0}, {7.0, 1279 / 256.0}, {1791 / 256.0, 1281 / 256.0}, {2.0, 1281 / 256.0}}},
+            {"steep edge below the corner", {{1282 / 256.0, 383 / 256.0}, {7.0, 1279 / 256.0}, {6.0, 1791 / 256.0}, {1026 / 256.0, 1918 / 256.0}}},
+        },
+        12, 10, {true, false});
 }
 
 // Winding at a point, with the half-open rule on y.
@@ -295,8 +294,7 @@ TEST(ReferenceCoverage, FillEdgeHalfAUnitLeftOfACornerKeepsItsRow) {
     const int w = 12, h = 10;
     for (const Case& c : cases)
         for (int mirror = 0; mirror < 4; ++mirror) {
-            std::vector<P> poly;
-            for (const P& p : c.poly) poly.push_back({mirror & 1 ? w - p.x : p.x, mirror & 2 ? h - p.y : p.y});
+            const std::vector<P> poly = mirrored(c.poly, mirror, w, h);
             for (bool nz : {false, true})
                 for (bool sixteen : {true, false}) {
                     Frame f = render(w, h, true, sixteen, [&](ImagerDriver& d) { d.add_primitive(polygon(vectors(poly), nz)); });
