@@ -132,6 +132,13 @@ inline RGBAPixel16 shade_at(const double base[4], const double step[4], double u
 #endif
 }
 
+// shade_at at no step: the colour of terms that do not change along the row
+// (a flat quad's, a narrow row's), as from_doubles gives it.
+inline RGBAPixel16 shade_of(const double terms[4]) {
+    const double none[4] = {0, 0, 0, 0};
+    return shade_at(terms, none, 0.0);
+}
+
 std::unique_ptr<Scanner> make_aa_fill_scanner(AAImager& imager, ImagePrimitive& p);
 std::unique_ptr<Scanner> make_aa_quad_scanner(AAImager& imager, ImagePrimitive& p);
 // Whether the shaded quads made from now on take the rows their chains cross

@@ -646,11 +646,10 @@ class AAFlatQuadScanner : public AAQuadScanner {
 public:
     AAFlatQuadScanner(AAImager& imager, QuadPrimitive& q)
         : AAQuadScanner(imager, q) {
-        // colour16_of's pixel, as shade_at gives it at no step (two channels at
-        // a time): every flat quad makes one.
+        // colour16_of's pixel, two channels at a time: every flat quad makes one.
         const QuadColour& c = q.colour[0];
-        const double base[4] = {c.red, c.blue, c.green, q.opacity[0].opacity}, none[4] = {0, 0, 0, 0};
-        flat_colour_ = shade_at(base, none, 0.0);
+        const double terms[4] = {c.red, c.blue, c.green, q.opacity[0].opacity};
+        flat_colour_ = shade_of(terms);
         has_values_ = false;
     }
     bool step() override { return step_as<AAFlatQuadScanner>(); }
@@ -754,10 +753,7 @@ protected:
         for (int i = 0; i < 4; i += 2) put(s.step, i, (pair(value_[1], i) - pair(value_[0], i)) / splat(w));
         return true;
     }
-    RGBAPixel16 narrow_colour() const {
-        const Shade step;
-        return shade_at(value_[0].v, step.v, 0.0);
-    }
+    RGBAPixel16 narrow_colour() const { return shade_of(value_[0].v); }
     void deposit_row() override {
         RowShade s;
         // The narrow row's one colour found once, not for every pixel.
