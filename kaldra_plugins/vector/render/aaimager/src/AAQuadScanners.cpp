@@ -323,9 +323,14 @@ private:
 
     // The chains as made (step_as resets them for a row producing nothing).
     void set_up(int r) {
-        // Both coordinates at once: every quad is set up.
-        for (int i = 0; i < 4; ++i) clamp_point(q_.corner[i], kQuadLimit, c_[i]);
+        // Both coordinates at once: every quad is set up. Its loops unrolled,
+        // no count kept or tested, and the corners read through one pointer
+        // (the vector stores might otherwise write the quad's, it is reloaded).
+        const QuadCorner* const corners = q_.corner;
+#pragma GCC unroll 4
+        for (int i = 0; i < 4; ++i) clamp_point(corners[i], kQuadLimit, c_[i]);
         // A long, nearly horizontal edge straddling a row boundary becomes horizontal.
+#pragma GCC unroll 3
         for (int i = 1; i < 4; ++i) {
             const double y = c_[i].y, yp = c_[i - 1].y;
             // The cheap tests first: few edges are long and nearly horizontal.
@@ -336,6 +341,7 @@ private:
         }
         // Held to kQuadLimit, a corner is in range once scaled: only NaN (0, as
         // fixed gives it) is tested.
+#pragma GCC unroll 4
         for (int i = 0; i < 4; ++i) fixed_point(c_[i], f_[i]);
         const int top = q_.top;
         bottom_ = static_cast<uint8_t>(q_.bottom);

@@ -20,6 +20,30 @@ void MaskRow::widen(int k, int x) {
 // trace's cells between its ends, a call of their own otherwise.
 template <int k>
 [[gnu::flatten]] void MaskRow::trace_chain(int c0, const EdgeCell& e0, int c1, const EdgeCell& e1) {
+    if (c1 == c0 + 2 || c1 == c0 - 2) {
+        // One cell between (the most frequent trace): from the first end's exit to
+        // the second's entry, as turned, with no step to find.
+        const bool right = c1 > c0;
+        const int other = right ? 4 : 3, c = right ? c0 + 1 : c0 - 1;
+        EdgeCell between;
+        between.kind = right ? 3 : 4;
+        between.entry = e0.kind == other ? e0.entry : e0.exit;
+        between.exit = e1.kind == other ? e1.exit : e1.entry;
+        const CoverageMask m0 = turned_mask(right, e0), m = amask_in_range(between), m1 = turned_mask(right, e1);
+        // The cell between is stored wherever it lies: off the image it sets
+        // no mask, and the range the ends give holds it.
+        if (empty_[k]) {
+            open_range(k, std::min(c0, c1), std::max(c0, c1));
+            put_mask(k, c0, m0);
+            put_mask(k, c, m);
+            put_mask(k, c1, m1);
+        } else {
+            store_mask(k, c0, m0);
+            store_mask(k, c, m);
+            store_mask(k, c1, m1);
+        }
+        return;
+    }
     if (!empty_[k]) {
         trace_row_within<true>(c0, e0, c1, e1, -1, width_,
                                [this](int x, const EdgeCell& e) __attribute__((always_inline)) { store(k, x, e); });

@@ -319,11 +319,13 @@ TEST(AAQuadCells, MaskRowWalksLeftChainGapAndRightChain) {
     }
 }
 
-// A crossing into the next column, which the trace takes inline, leaves the
-// mask row as the general trace does: either way, end cells of every kind
+// A crossing into the next column, which the trace takes inline, and one
+// into the column after, which it takes without stepping the cell between,
+// leave the mask row as the general trace does, and as the cells of
+// trace_row_within stored one by one do: either way, end cells of every kind
 // (side-to-side ones turned to the direction), onto an empty chain and onto
 // one with cells in, beside or away from its columns, at and off the image's
-// edges, on either chain.
+// edges (the cell between in columns -1..width or beyond), on either chain.
 TEST(AAQuadCells, NeighbouringTraceMatchesTheGeneralTrace) {
     const EdgeCell ends[] = {{0, 40, 200}, {1, 30, 220}, {2, 250, 10}, {3, 20, 90},
                              {4, 100, 30}, {5, 70, 160}, {6, 180, 240}, {3, 256, 0}};
@@ -334,25 +336,29 @@ TEST(AAQuadCells, NeighbouringTraceMatchesTheGeneralTrace) {
     const int width = 7;
     for (int k : {0, 1})
         for (int c0 : {-3, -1, 0, 2, 3, 5, 6, 7})
-            for (int c1 : {c0 - 1, c0 + 1})
+            for (int c1 : {c0 - 2, c0 - 1, c0 + 1, c0 + 2})
                 for (const auto& before : befores)
                     for (const EdgeCell& e0 : ends)
                         for (const EdgeCell& e1 : ends) {
-                            MaskRow general(width), inline_row(width);
-                            for (MaskRow* row : {&general, &inline_row}) {
+                            MaskRow cells(width), general(width), inline_row(width);
+                            for (MaskRow* row : {&cells, &general, &inline_row}) {
                                 row->reset();
                                 for (const Before& b : before) row->store(k, b.x, vertical_at(b.entry));
                             }
+                            trace_row_within<true>(c0, e0, c1, e1, -1, width,
+                                                   [&](int x, const EdgeCell& e) { cells.store(k, x, e); });
                             general.trace(k, c0, e0, c1, e1);
                             inline_row.trace_inline(k, c0, e0, c1, e1);
                             const std::string where = "chain " + std::to_string(k) + " " + std::to_string(c0) + " to " +
                                                       std::to_string(c1) + " after " + std::to_string(before.size()) +
                                                       " cells, ends " + std::to_string(e0.kind) + "," + std::to_string(e1.kind);
-                            ASSERT_FALSE(inline_row.empty(k)) << where;
-                            ASSERT_EQ(inline_row.first(k), general.first(k)) << where;
-                            ASSERT_EQ(inline_row.last(k), general.last(k)) << where;
-                            for (int x = std::max(general.first(k), 0); x <= std::min(general.last(k), width - 1); ++x)
-                                ASSERT_EQ(inline_row.chain_mask(k, x), general.chain_mask(k, x)) << where << " at " << x;
+                            for (const MaskRow* row : {&general, &inline_row}) {
+                                ASSERT_FALSE(row->empty(k)) << where;
+                                ASSERT_EQ(row->first(k), cells.first(k)) << where;
+                                ASSERT_EQ(row->last(k), cells.last(k)) << where;
+                                for (int x = std::max(cells.first(k), 0); x <= std::min(cells.last(k), width - 1); ++x)
+                                    ASSERT_EQ(row->chain_mask(k, x), cells.chain_mask(k, x)) << where << " at " << x;
+                            }
                         }
 }
 
