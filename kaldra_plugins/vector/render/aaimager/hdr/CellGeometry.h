@@ -226,8 +226,11 @@ inline void cell_span(int x0, int x1, int& c0, int& c1) {
 // direction changes from quad to quad (the fills' edges, row after row of
 // one edge, predict cell_span's branches).
 inline void cell_range(int x0, int x1, int& lo, int& hi) {
-    lo = std::min(x0, x1) >> 8;
-    hi = (std::max(x0, x1) - static_cast<int>(x0 != x1)) >> 8;
+    // min(x1 - x0, 0) by its sign's mask, in 64 bits: std::min here becomes a
+    // branch on the run's direction, which changes from quad to quad.
+    const long long d = static_cast<long long>(x1) - x0, m = d & (d >> 63);
+    lo = static_cast<int>(x0 + m) >> 8;
+    hi = static_cast<int>(x1 - m - (d != 0)) >> 8;
 }
 
 // Emits the side-to-side cells of kind strictly between columns c0 and c1,

@@ -156,8 +156,10 @@ protected:
     // Whether the chains carry values (the kind's advance_chain_values moves them).
     static constexpr bool kChainValues = true;
 
-    // The most columns a chain's crossing of a short row takes.
-    static constexpr int kShortColumns = 3;
+    // The most columns a chain's crossing of a short row takes: a shallow
+    // edge's rows, a few columns each, go short too (most of those a
+    // stroke's quads cross in more than three).
+    static constexpr int kShortColumns = 8;
 
     // Whether a whole row is not short: a chain crosses it in more than
     // kShortColumns columns.
@@ -549,17 +551,18 @@ private:
     // Chain k's masks of a row it crosses whole in columns lo to hi (fewer
     // than kShortColumns apart), from lo on: crossing_ends' cells, whose ends
     // share the side between them where they are neighbours (most), so that
-    // only a cell between needs a second division. The crossing spans at most
-    // three columns: its width needs no holding to the int range.
+    // only a cell between needs a second division; over more than three
+    // columns, wide_masks'. Both ends lie within kQuadLimit: the width needs
+    // no holding to the int range.
     template <int k>
     [[gnu::always_inline]] static void short_masks(const Crossing& c, CoverageMask m[kShortColumns]) {
-        static_assert(kShortColumns == 3, "one cell at most between the ends");
         const int xt = c.xt, xb = c.xb, lo = c.lo, hi = c.hi, n = hi - lo;
         auto side = [](CoverageMask v) { return k == 0 ? ~v : v; };
         if (n == 0) {
             m[0] = side(amask_in_range(within_cell(xt, xb, lo)));
             return;
         }
+        if (n > 2) return wide_masks<k>(xt, xb, lo, hi, m);
         // The one cell a trace puts between the ends runs from one's height to
         // the other's. A path for each count of columns: every mask goes to a
         // constant place, not one indexed by the count.
@@ -585,6 +588,25 @@ private:
             m[1] = side(amask_in_range(make_cell(4, h0, h1)));
             m[0] = side(amask_in_range(make_cell(6, h1, xb - 256 * lo)));
         }
+    }
+
+    // short_masks of a crossing from xt to xb over more than three columns,
+    // lo to hi (few): the ends' cells as crossing_ends makes them and the
+    // trace's between, as the mask row takes them. Out of line, the
+    // crossing's parts by value: a reference would have the row step build
+    // the crossing in memory for every row.
+    template <int k>
+    [[gnu::noinline]] static void wide_masks(int xt, int xb, int lo, int hi, CoverageMask m[kShortColumns]) {
+        const int c0 = xb > xt ? lo : hi, c1 = xb > xt ? hi : lo;
+        auto put = [&](int x, const EdgeCell& e) __attribute__((always_inline)) {
+            const CoverageMask v = amask_in_range(e);
+            m[x - lo] = k == 0 ? ~v : v;
+        };
+        EdgeCell e0, e1;
+        crossing_ends(xt, xb, c0, c1, e0, e1);
+        put(c0, e0);
+        trace_between<true>(c0, e0.exit, c1, e1.entry, xb > xt ? 3 : 4, lo, hi, put);
+        put(c1, e1);
     }
 
     void corner_to_row_bottom(int k, int r, double bottom) {

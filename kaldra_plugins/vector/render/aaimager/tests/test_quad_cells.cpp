@@ -153,7 +153,7 @@ TEST(AAQuadCells, TopCornerRoundingIntoTheNextRowStartsThere) {
     }
 }
 
-// Rows a quad's two chains cross whole in up to three columns each go
+// Rows a quad's two chains cross whole in up to eight columns each go
 // straight to the imager; with short rows off, a shaded quad takes every row
 // through the mask row. The two give the same pixels: stroke-like bands
 // leaning either way, steep and shallow, one pixel wide to several, off the
@@ -178,9 +178,15 @@ TEST(AAQuadCells, ShortRowsMatchTheMaskRow) {
         {"two columns a row", {Vector2(0.4, 0.2), Vector2(3.4, 0.2), Vector2(13.0, 5.9), Vector2(10.0, 5.9)}},
         {"two columns a row, left", {Vector2(10.6, 0.3), Vector2(13.6, 0.3), Vector2(4.0, 6.1), Vector2(1.0, 6.1)}},
         {"thin, two columns a row", {Vector2(1.1, 0.4), Vector2(2.0, 0.4), Vector2(11.9, 6.3), Vector2(11.0, 6.3)}},
-        // Edges stepping three or more columns a row: through the mask row either way.
+        // Edges stepping three or more columns a row, cells between the ends
+        // traced, either way, and a thin band's chains sharing such columns.
         {"three columns a row", {Vector2(0.3, 0.6), Vector2(4.1, 0.4), Vector2(13.5, 4.1), Vector2(9.7, 4.3)}},
         {"shallow", {Vector2(0.5, 2.2), Vector2(13.5, 5.1), Vector2(12.8, 8.4), Vector2(-0.2, 5.5)}},
+        {"five columns a row", {Vector2(0.2, 0.3), Vector2(2.6, 0.3), Vector2(13.8, 2.6), Vector2(11.4, 2.6)}},
+        {"five columns a row, left", {Vector2(11.4, 0.3), Vector2(13.8, 0.3), Vector2(2.6, 2.6), Vector2(0.2, 2.6)}},
+        {"thin, five columns a row", {Vector2(0.3, 0.5), Vector2(1.4, 0.5), Vector2(13.6, 3.1), Vector2(12.5, 3.1)}},
+        // Edges stepping more than eight columns a row: through the mask row either way.
+        {"eleven columns a row", {Vector2(-12.3, 0.4), Vector2(-8.1, 0.4), Vector2(26.2, 3.7), Vector2(22.0, 3.7)}},
         {"off the left", {Vector2(-3.7, 0.5), Vector2(1.6, 1.0), Vector2(2.9, 9.5), Vector2(-2.4, 9.0)}},
         {"right edge in column 0", {Vector2(-4.5, 0.5), Vector2(0.2, 0.8), Vector2(0.9, 9.5), Vector2(-3.8, 9.2)}},
         {"off the right", {Vector2(11.2, 0.3), Vector2(17.9, 1.4), Vector2(16.1, 9.2), Vector2(9.4, 8.1)}},
