@@ -9,6 +9,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "FragmentPool.h"
 #include "Imager.h"
 #include "MaskRow.h"
@@ -51,7 +55,7 @@ public:
             return;
         }
         Fragment** heads = heads_.data();
-        uint64_t* has = has_.data();
+        unsigned char* marks = marks_.data();
         // A cursor rather than a count: no index scaled to a fragment's size each time.
         Fragment* n = f;
         stretches([&](int x0, int x1, auto&& mask_of) __attribute__((always_inline)) {
@@ -63,7 +67,7 @@ public:
                 n->mask = m;
                 n->next = heads[at];
                 heads[at] = n++;
-                has[at >> 6] |= uint64_t{1} << (at & 63);
+                marks[at] = kMark;
             }
         });
         pool_.commit(n);
@@ -221,51 +225,74 @@ public:
     }
 
 private:
-    // A pixel's fragment list is its head, null where its bit in has_ is clear
-    // (each bit cleared, or row resolved, drops the head with it): a deposit
-    // links the head in without asking the bit.
+    // A pixel's fragment list is its head, null for none, and its mark says
+    // whether it has one: a deposit stores a byte, not a word's bit (read,
+    // set and stored again), and the row's resolve and the spans read the
+    // marks many at a time. A row's resolve drops every head.
     Fragment* head(int x) const { return heads_[static_cast<size_t>(x)]; }
     void set_head(int x, Fragment* f) {
         heads_[static_cast<size_t>(x)] = f;
-        has_[static_cast<size_t>(x >> 6)] |= uint64_t{1} << (x & 63);
+        marks_[static_cast<size_t>(x)] = kMark;
     }
     void drop_head(int x) {
-        has_[static_cast<size_t>(x >> 6)] &= ~(uint64_t{1} << (x & 63));
+        marks_[static_cast<size_t>(x)] = 0;
         heads_[static_cast<size_t>(x)] = nullptr;
     }
-    // Inline: every opaque span between a quad's chains drops the heads it covers.
+    // A pixel's mark where it has fragments, else 0: the top bit, which a
+    // vector's byte mask reads as it is.
+    static constexpr unsigned char kMark = 0x80;
+    // The marks past the width that a read of sixty-four takes, always clear.
+    static constexpr int kMarkPad = 64;
+    // Bit i set where p[i] is marked, for i in 0..15.
+    static uint32_t marks16(const unsigned char* p) {
+#if defined(__SSE2__)
+        return static_cast<uint32_t>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+#else
+        uint32_t bits = 0;
+        for (int i = 0; i < 16; ++i) bits |= uint32_t{p[i]} >> 7 << i;
+        return bits;
+#endif
+    }
+    static uint64_t marks64(const unsigned char* p) {
+        return uint64_t{marks16(p)} | uint64_t{marks16(p + 16)} << 16 | uint64_t{marks16(p + 32)} << 32 |
+               uint64_t{marks16(p + 48)} << 48;
+    }
+    // Inline: every opaque span between a quad's chains drops the heads it
+    // covers, found sixteen marks at a time (most spans take one read).
     void drop_heads(int x0, int x1) {
-        while (x0 < x1) {
-            const int n = std::min(x1, (x0 | 63) + 1) - x0;
-            // n is 1 to 64: a shift of all ones by 64 - n needs no test for a whole word.
-            const uint64_t bits = (~uint64_t{0} >> ((64 - n) & 63)) << (x0 & 63);
-            uint64_t& word = has_[static_cast<size_t>(x0 >> 6)];
-            if (uint64_t set = word & bits) {
-                word &= ~bits;
-                // The word's heads from one base: no index put together for each head.
-                Fragment** const base = heads_.data() + (x0 & ~63);
-                for (; set; set &= set - 1) base[__builtin_ctzll(set)] = nullptr;
+        if (x1 <= x0) return;
+        Fragment** const heads = heads_.data();
+        unsigned char* const marks = marks_.data();
+        for (int base = x0;;) {
+            uint32_t bits = marks16(marks + base);
+            const int left = x1 - base;
+            if (left < 16) bits &= (uint32_t{1} << left) - 1;
+            for (; bits; bits &= bits - 1) {
+                const size_t at = static_cast<size_t>(base + __builtin_ctz(bits));
+                heads[at] = nullptr;
+                marks[at] = 0;
             }
-            x0 += n;
+            base += 16;
+            if (base >= x1) break;
         }
     }
-    // The mask row, heads and their bits, sized to the width: made with the
-    // first primitive's row, or by a row handed in before it.
+    // The mask row, heads and marks, sized to the width: made with the first
+    // primitive's row, or by a row handed in before it.
     void make_pixel_state();
     void ensure_pixel_state() {
-        if (has_.empty()) make_pixel_state();
+        if (marks_.empty()) make_pixel_state();
     }
     // render_row once there is something to render; apart, so that an empty
     // row does not pay this one's register saves.
     bool render_primitives(QORPixelRow& row);
-    // f(x) for each pixel in [x0, x1) with fragments, left to right, read word
-    // by word from the bits (x0 >= 0); f may add fragments to those pixels.
-    // Forced inline, so that f is built for its caller's target.
+    // f(x) for each pixel in [x0, x1) with fragments, left to right, read
+    // sixty-four marks at a time (0 <= x0, x1 <= width); f may add fragments
+    // to those pixels. Forced inline, so that f is built for its caller's target.
     template <class F>
     [[gnu::always_inline]] void for_heads(int x0, int x1, F&& f) const {
-        for (int base = x0 & ~63; base < x1; base += 64) {
-            uint64_t bits = has_[static_cast<size_t>(base >> 6)];
-            if (base < x0) bits &= ~uint64_t{0} << (x0 - base);
+        const unsigned char* const marks = marks_.data();
+        for (int base = x0; base < x1; base += 64) {
+            uint64_t bits = marks64(marks + base);
             if (x1 - base < 64) bits &= (uint64_t{1} << (x1 - base)) - 1;
             for (; bits; bits &= bits - 1) f(base + __builtin_ctzll(bits));
         }
@@ -328,7 +355,7 @@ private:
     // Strokes make their quads here and the quads' scanners come from the other.
     SlotPool::Handle quad_pool_;
     std::vector<Fragment*> heads_;
-    std::vector<uint64_t> has_;
+    std::vector<unsigned char> marks_;
     FragmentPool pool_;
     bool row_clean_ = false;
     bool instruction_count_ = has_instruction_count();

@@ -143,8 +143,8 @@ AAImager::AAImager(const ImagerSettings* settings)
 void AAImager::make_pixel_state() {
     mask_row_ = MaskRow(width());
     heads_.assign(static_cast<size_t>(std::max(0, width())), nullptr);
+    marks_.assign(static_cast<size_t>(std::max(0, width()) + kMarkPad), 0);
     kept_.resize(static_cast<size_t>(std::max(0, width())));
-    has_.assign(static_cast<size_t>(std::max(0, width())) / 64 + 1, 0);
 }
 
 AAImager::~AAImager() { clear_primitives(); }
@@ -193,7 +193,6 @@ bool AAImager::render_primitives(QORPixelRow& row) {
     if (!stop_requested()) {
         if (!row_clean_) {
             pool_.reset();
-            std::fill(has_.begin(), has_.end(), 0);
             row_clean_ = true;
         }
         if (walk_row()) row_clean_ = false;
@@ -228,15 +227,18 @@ bool AAImager::has_instruction_count() {
 
 template <class Count>
 [[gnu::always_inline]] inline void AAImager::resolve_row(int w) {
-    // The heads are dropped as they resolve, the bits left for the next row's
-    // reset; heads past the row's end are dropped unresolved. From locals: the
-    // row's stores would have the members read again for every pixel.
+    // Heads past the row's end are dropped unresolved, first, so that the
+    // row's marks can be cleared a block at a time; the heads are dropped as
+    // they resolve. From locals: the row's stores would have the members read
+    // again for every pixel.
     // Built twice, for an 8-bit row and for others: the row's pixels then do
     // not ask which for each pixel.
+    drop_heads(w, width());
     Fragment** const heads = heads_.data();
+    unsigned char* const marks = marks_.data();
     unsigned char* const out = out8_;
     auto row = [&](auto eight) __attribute__((always_inline)) {
-        for_heads(0, w, [&](int x) __attribute__((always_inline)) {
+        auto pixel = [&](int x) __attribute__((always_inline)) {
             const Fragment* f = heads[static_cast<size_t>(x)];
             heads[static_cast<size_t>(x)] = nullptr;
             if (const Fragment* const g = f->next) {
@@ -290,13 +292,19 @@ template <class Count>
 #endif
             }
             composite_pixel(x, resolve_lone<Count>(f->colour, f->mask, kFullMask, 64));
-        });
+        };
+        // A block's marks cleared at once: none lies past w.
+        for (int base = 0; base < w; base += 64) {
+            uint64_t bits = marks64(marks + base);
+            if (!bits) continue;
+            std::memset(marks + base, 0, 64);
+            for (; bits; bits &= bits - 1) pixel(base + __builtin_ctzll(bits));
+        }
     };
     if (out)
         row(std::true_type{});
     else
         row(std::false_type{});
-    for_heads(w, width(), [&](int x) { heads_[static_cast<size_t>(x)] = nullptr; });
 }
 
 void AAImager::resolve_row_portable(int w) { resolve_row<PortableCount>(w); }
