@@ -19,6 +19,17 @@
 #include "SlotPool.h"
 #include "StraightRows.h"
 
+// For n in 0..16, sixteen bytes clear in the first n and set in the rest:
+// the marks an opaque span of n pixels keeps.
+struct MarkKeepMasks {
+    alignas(16) unsigned char keep[17][16];
+    constexpr MarkKeepMasks() : keep() {
+        for (int n = 0; n <= 16; ++n)
+            for (int i = 0; i < 16; ++i) keep[n][i] = i < n ? 0 : 0xFF;
+    }
+};
+inline constexpr MarkKeepMasks kMarkKeepMasks{};
+
 class AAImager : public ListImager {
 public:
     explicit AAImager(const ImagerSettings* settings);
@@ -55,7 +66,7 @@ public:
             return;
         }
         Fragment** heads = heads_.data();
-        unsigned char* marks = marks_.data();
+        Mark* marks = marks_.data();
         // A cursor rather than a count: no index scaled to a fragment's size each time.
         Fragment* n = f;
         stretches([&](int x0, int x1, auto&& mask_of) __attribute__((always_inline)) {
@@ -65,9 +76,9 @@ public:
                 const size_t at = static_cast<size_t>(x);
                 n->colour = colour_of(x);
                 n->mask = m;
-                n->next = heads[at];
+                n->next = marked_head(heads[at], marks[at]);
                 heads[at] = n++;
-                marks[at] = kMark;
+                marks[at] = Mark::kSet;
             }
         });
         pool_.commit(n);
@@ -225,56 +236,57 @@ public:
     }
 
 private:
-    // A pixel's fragment list is its head, null for none, and its mark says
-    // whether it has one: a deposit stores a byte, not a word's bit (read,
-    // set and stored again), and the row's resolve and the spans read the
-    // marks many at a time. A row's resolve drops every head.
-    Fragment* head(int x) const { return heads_[static_cast<size_t>(x)]; }
+    // A pixel has fragments where its mark is set, its list then its head;
+    // an unmarked pixel's head is left as it was. So a drop, an opaque span's
+    // or a resolved row's, clears marks only (a span's few at once), and a
+    // deposit takes a head through its mark without a branch.
+    // A byte of its own type, not a character: its stores alias nothing else
+    // (the imager's members would be read again after every one).
+    enum class Mark : unsigned char { kClear = 0, kSet = 0xFF };
+    // h where the mark m is set, else null: the mark's byte widened is a mask.
+    [[gnu::always_inline]] static Fragment* marked_head(Fragment* h, Mark m) {
+        const auto mask = static_cast<uintptr_t>(static_cast<intptr_t>(static_cast<signed char>(m)));
+        return reinterpret_cast<Fragment*>(reinterpret_cast<uintptr_t>(h) & mask);
+    }
+    Fragment* head(int x) const { return marked_head(heads_[static_cast<size_t>(x)], marks_[static_cast<size_t>(x)]); }
     void set_head(int x, Fragment* f) {
         heads_[static_cast<size_t>(x)] = f;
-        marks_[static_cast<size_t>(x)] = kMark;
+        marks_[static_cast<size_t>(x)] = Mark::kSet;
     }
-    void drop_head(int x) {
-        marks_[static_cast<size_t>(x)] = 0;
-        heads_[static_cast<size_t>(x)] = nullptr;
-    }
-    // A pixel's mark where it has fragments, else 0: the top bit, which a
-    // vector's byte mask reads as it is.
-    static constexpr unsigned char kMark = 0x80;
+    void drop_head(int x) { marks_[static_cast<size_t>(x)] = Mark::kClear; }
     // The marks past the width that a read of sixty-four takes, always clear.
     static constexpr int kMarkPad = 64;
     // Bit i set where p[i] is marked, for i in 0..15.
-    static uint32_t marks16(const unsigned char* p) {
+    static uint32_t marks16(const Mark* p) {
 #if defined(__SSE2__)
         return static_cast<uint32_t>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
 #else
         uint32_t bits = 0;
-        for (int i = 0; i < 16; ++i) bits |= uint32_t{p[i]} >> 7 << i;
+        for (int i = 0; i < 16; ++i) bits |= uint32_t{p[i] == Mark::kSet} << i;
         return bits;
 #endif
     }
-    static uint64_t marks64(const unsigned char* p) {
+    static uint64_t marks64(const Mark* p) {
         return uint64_t{marks16(p)} | uint64_t{marks16(p + 16)} << 16 | uint64_t{marks16(p + 32)} << 32 |
                uint64_t{marks16(p + 48)} << 48;
     }
     // Inline: every opaque span between a quad's chains drops the heads it
-    // covers, found sixteen marks at a time (most spans take one read).
+    // covers. Up to sixteen (most spans) by one masked store of sixteen
+    // marks, those past the span's end stored as they were (into the pad,
+    // past the width).
     void drop_heads(int x0, int x1) {
-        if (x1 <= x0) return;
-        Fragment** const heads = heads_.data();
-        unsigned char* const marks = marks_.data();
-        for (int base = x0;;) {
-            uint32_t bits = marks16(marks + base);
-            const int left = x1 - base;
-            if (left < 16) bits &= (uint32_t{1} << left) - 1;
-            for (; bits; bits &= bits - 1) {
-                const size_t at = static_cast<size_t>(base + __builtin_ctz(bits));
-                heads[at] = nullptr;
-                marks[at] = 0;
-            }
-            base += 16;
-            if (base >= x1) break;
+        const int n = x1 - x0;
+        if (n <= 0) return;
+        Mark* const p = marks_.data() + x0;
+#if defined(__SSE2__)
+        if (n <= 16) {
+            __m128i* const q = reinterpret_cast<__m128i*>(p);
+            const __m128i keep = _mm_load_si128(reinterpret_cast<const __m128i*>(kMarkKeepMasks.keep[n]));
+            _mm_storeu_si128(q, _mm_and_si128(_mm_loadu_si128(q), keep));
+            return;
         }
+#endif
+        std::memset(p, 0, static_cast<size_t>(n));
     }
     // The mask row, heads and marks, sized to the width: made with the first
     // primitive's row, or by a row handed in before it.
@@ -290,7 +302,7 @@ private:
     // to those pixels. Forced inline, so that f is built for its caller's target.
     template <class F>
     [[gnu::always_inline]] void for_heads(int x0, int x1, F&& f) const {
-        const unsigned char* const marks = marks_.data();
+        const Mark* const marks = marks_.data();
         for (int base = x0; base < x1; base += 64) {
             uint64_t bits = marks64(marks + base);
             if (x1 - base < 64) bits &= (uint64_t{1} << (x1 - base)) - 1;
@@ -355,7 +367,7 @@ private:
     // Strokes make their quads here and the quads' scanners come from the other.
     SlotPool::Handle quad_pool_;
     std::vector<Fragment*> heads_;
-    std::vector<unsigned char> marks_;
+    std::vector<Mark> marks_;
     FragmentPool pool_;
     bool row_clean_ = false;
     bool instruction_count_ = has_instruction_count();

@@ -143,7 +143,7 @@ AAImager::AAImager(const ImagerSettings* settings)
 void AAImager::make_pixel_state() {
     mask_row_ = MaskRow(width());
     heads_.assign(static_cast<size_t>(std::max(0, width())), nullptr);
-    marks_.assign(static_cast<size_t>(std::max(0, width()) + kMarkPad), 0);
+    marks_.assign(static_cast<size_t>(std::max(0, width()) + kMarkPad), Mark::kClear);
     kept_.resize(static_cast<size_t>(std::max(0, width())));
 }
 
@@ -228,19 +228,17 @@ bool AAImager::has_instruction_count() {
 template <class Count>
 [[gnu::always_inline]] inline void AAImager::resolve_row(int w) {
     // Heads past the row's end are dropped unresolved, first, so that the
-    // row's marks can be cleared a block at a time; the heads are dropped as
-    // they resolve. From locals: the row's stores would have the members read
-    // again for every pixel.
+    // row's marks can be cleared a block at a time. From locals: the row's
+    // stores would have the members read again for every pixel.
     // Built twice, for an 8-bit row and for others: the row's pixels then do
     // not ask which for each pixel.
     drop_heads(w, width());
     Fragment** const heads = heads_.data();
-    unsigned char* const marks = marks_.data();
+    Mark* const marks = marks_.data();
     unsigned char* const out = out8_;
     auto row = [&](auto eight) __attribute__((always_inline)) {
         auto pixel = [&](int x) __attribute__((always_inline)) {
             const Fragment* f = heads[static_cast<size_t>(x)];
-            heads[static_cast<size_t>(x)] = nullptr;
             if (const Fragment* const g = f->next) {
                 // The pixel walk's commonest ways sent from here: a fill's run of
                 // whole-pixel fragments, and two opaque quads of a stroke meeting
