@@ -46,7 +46,6 @@ public:
     // are straight. Inline: the scanners call it for every edge pixel.
     void deposit_partial(int x, CoverageMask mask, RGBAPixel16 colour) {
         apply_matte(x, colour);
-        row_clean_ = false;
         set_head(x, pool_.add(colour, mask, head(x)));
     }
     // deposit_partial at each x whose mask_of(x) is not empty, with
@@ -57,8 +56,7 @@ public:
     template <class Stretches, class ColourOf>
     [[gnu::always_inline]] void deposit_partial_stretches(int lo, int hi, Stretches&& stretches, ColourOf&& colour_of) {
         if (hi < lo) return;
-        Fragment* f = matte_ ? nullptr : pool_.room(hi - lo + 1);
-        if (!f) {
+        if (matte_ || !pool_.fits(hi - lo + 1)) {
             stretches([&](int x0, int x1, auto&& mask_of) {
                 for (int x = x0; x <= x1; ++x)
                     if (const CoverageMask m = mask_of(x)) deposit_partial(x, m, colour_of(x));
@@ -68,7 +66,7 @@ public:
         Fragment** heads = heads_.data();
         Mark* marks = marks_.data();
         // A cursor rather than a count: no index scaled to a fragment's size each time.
-        Fragment* n = f;
+        Fragment* n = pool_.cursor();
         stretches([&](int x0, int x1, auto&& mask_of) __attribute__((always_inline)) {
             for (int x = x0; x <= x1; ++x) {
                 const CoverageMask m = mask_of(x);
@@ -82,7 +80,6 @@ public:
             }
         });
         pool_.commit(n);
-        if (n != f) row_clean_ = false;
     }
     // As deposit_partial, while a row with primitives renders.
     void deposit_full(int x, RGBAPixel16 colour);
@@ -112,7 +109,7 @@ public:
         // As one word, as deposit_full_inline takes it.
         const uint64_t word = std::bit_cast<uint64_t>(colour);
         if ((word >> 48) != 65535 || !out8_ || matte_) return deposit_full_span(x0, x1, colour);
-        if (!row_clean_) drop_heads(x0, x1);
+        if (pool_.used()) drop_heads(x0, x1);
         fill_pixel8(out8_, x0, x1, high_bytes8(word));
     }
 
@@ -369,6 +366,9 @@ private:
     std::vector<Fragment*> heads_;
     std::vector<Mark> marks_;
     FragmentPool pool_;
+    // The last row rendered stepped no primitive and made no fragment: the
+    // next need not reset the pool. While a row renders, whether it has
+    // fragments is the pool's use, which its deposits need not note.
     bool row_clean_ = false;
     bool instruction_count_ = has_instruction_count();
     const QORPixelRow* matte_row_ = nullptr;

@@ -195,7 +195,7 @@ bool AAImager::render_primitives(QORPixelRow& row) {
             pool_.reset();
             row_clean_ = true;
         }
-        if (walk_row()) row_clean_ = false;
+        if (walk_row() || pool_.used()) row_clean_ = false;
         if (!row_clean_) {
             const int w = std::min<int>(width(), static_cast<int>(row.width()));
             if (instruction_count_)
@@ -378,9 +378,9 @@ void AAImager::deposit_full_span(int x0, int x1, RGBAPixel16 colour) {
         for (int x = x0; x < x1; ++x) deposit_full(x, colour);
         return;
     }
-    // A clean row has no fragments yet: nothing lies in front of the row's pixels.
-    if (colour.alpha == 65535 || row_clean_) {
-        if (!row_clean_) drop_heads(x0, x1);
+    // A row without fragments yet: nothing lies in front of the row's pixels.
+    if (colour.alpha == 65535 || !pool_.used()) {
+        if (pool_.used()) drop_heads(x0, x1);
         composite_span(x0, x1, colour);
         return;
     }
@@ -395,8 +395,8 @@ void AAImager::deposit_full_span(int x0, int x1, RGBAPixel16 colour) {
         // read again for every pixel.
         unsigned char* const out = out8_;
         Fragment** const heads = heads_.data();
-        if (Fragment* const first = pool_.room(x1 - x0)) {
-            Fragment* f = first;
+        if (pool_.fits(x1 - x0)) {
+            Fragment* f = pool_.cursor();
             for_heads(x0, x1, [&](int x) {
                 const size_t at = static_cast<size_t>(x);
                 std::memcpy(&kept[n].value, out + 4 * at, 4);
@@ -581,7 +581,6 @@ void AAImager::image_row_span(int start, int end, QORPixelRow& src) {
         col.alpha = static_cast<uint16_t>(eight ? a * 257 : a);
         if (Fragment* h = head(x)) {
             heads_[static_cast<size_t>(x)] = pool_.add(col, kFullMask, h);
-            row_clean_ = false;
         } else {
             composite_pixel(x, col);
         }
@@ -593,7 +592,7 @@ void AAImager::composite_row_span(int start, int end, QORPixelRow& source, int m
     ensure_pixel_state();
     start = std::max(start, 0);
     end = std::min(end, width());
-    if (!row_clean_)
+    if (pool_.used())
         for (int x = start; x < end; ++x) flush(x);
     if (end <= start) return;
     if (mode == 0)
