@@ -253,10 +253,14 @@ template <class Count>
                 else if (covered && (f->colour.alpha & g->colour.alpha) == 65535 && (!g->next || (g->mask | covered) == kFullMask)) {
                     // Most of a stroke's pairs: one colour meeting itself over the whole pixel.
                     const uint64_t word = std::bit_cast<uint64_t>(f->colour);
-                    if (word == std::bit_cast<uint64_t>(g->colour) && (g->mask | covered) == kFullMask)
+                    if (word == std::bit_cast<uint64_t>(g->colour) && (g->mask | covered) == kFullMask) {
                         c = same_colour_pair(word, Count::of(covered));
-                    else
+                        // Opaque: written as it is, not asked its alpha again.
+                        if constexpr (decltype(eight)::value)
+                            return store_pixel8(out, x, high_bytes8(std::bit_cast<uint64_t>(c)));
+                    } else {
                         c = opaque_pair(f->colour, g->colour, Count::of(covered), Count::of(~(g->mask | covered)));
+                    }
                 } else {
                     c = resolve_pixel_list(f, Count{});
                 }
