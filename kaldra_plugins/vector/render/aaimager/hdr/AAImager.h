@@ -9,11 +9,26 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "FragmentPool.h"
 #include "Imager.h"
 #include "MaskRow.h"
 #include "SlotPool.h"
 #include "StraightRows.h"
+
+// For n in 0..16, sixteen bytes clear in the first n and set in the rest:
+// the marks an opaque span of n pixels keeps.
+struct MarkKeepMasks {
+    alignas(16) unsigned char keep[17][16];
+    constexpr MarkKeepMasks() : keep() {
+        for (int n = 0; n <= 16; ++n)
+            for (int i = 0; i < 16; ++i) keep[n][i] = i < n ? 0 : 0xFF;
+    }
+};
+inline constexpr MarkKeepMasks kMarkKeepMasks{};
 
 class AAImager : public ListImager {
 public:
@@ -31,7 +46,6 @@ public:
     // are straight. Inline: the scanners call it for every edge pixel.
     void deposit_partial(int x, CoverageMask mask, RGBAPixel16 colour) {
         apply_matte(x, colour);
-        row_clean_ = false;
         set_head(x, pool_.add(colour, mask, head(x)));
     }
     // deposit_partial at each x whose mask_of(x) is not empty, with
@@ -42,8 +56,7 @@ public:
     template <class Stretches, class ColourOf>
     [[gnu::always_inline]] void deposit_partial_stretches(int lo, int hi, Stretches&& stretches, ColourOf&& colour_of) {
         if (hi < lo) return;
-        Fragment* f = matte_ ? nullptr : pool_.room(hi - lo + 1);
-        if (!f) {
+        if (matte_ || !pool_.fits(hi - lo + 1)) {
             stretches([&](int x0, int x1, auto&& mask_of) {
                 for (int x = x0; x <= x1; ++x)
                     if (const CoverageMask m = mask_of(x)) deposit_partial(x, m, colour_of(x));
@@ -51,9 +64,9 @@ public:
             return;
         }
         Fragment** heads = heads_.data();
-        uint64_t* has = has_.data();
+        Mark* marks = marks_.data();
         // A cursor rather than a count: no index scaled to a fragment's size each time.
-        Fragment* n = f;
+        Fragment* n = pool_.cursor();
         stretches([&](int x0, int x1, auto&& mask_of) __attribute__((always_inline)) {
             for (int x = x0; x <= x1; ++x) {
                 const CoverageMask m = mask_of(x);
@@ -61,13 +74,12 @@ public:
                 const size_t at = static_cast<size_t>(x);
                 n->colour = colour_of(x);
                 n->mask = m;
-                n->next = heads[at];
+                n->next = marked_head(heads[at], marks[at]);
                 heads[at] = n++;
-                has[at >> 6] |= uint64_t{1} << (at & 63);
+                marks[at] = Mark::kSet;
             }
         });
         pool_.commit(n);
-        if (n != f) row_clean_ = false;
     }
     // As deposit_partial, while a row with primitives renders.
     void deposit_full(int x, RGBAPixel16 colour);
@@ -97,7 +109,7 @@ public:
         // As one word, as deposit_full_inline takes it.
         const uint64_t word = std::bit_cast<uint64_t>(colour);
         if ((word >> 48) != 65535 || !out8_ || matte_) return deposit_full_span(x0, x1, colour);
-        if (!row_clean_) drop_heads(x0, x1);
+        if (pool_.used()) drop_heads(x0, x1);
         fill_pixel8(out8_, x0, x1, high_bytes8(word));
     }
 
@@ -221,51 +233,75 @@ public:
     }
 
 private:
-    // A pixel's fragment list is its head, null where its bit in has_ is clear
-    // (each bit cleared, or row resolved, drops the head with it): a deposit
-    // links the head in without asking the bit.
-    Fragment* head(int x) const { return heads_[static_cast<size_t>(x)]; }
+    // A pixel has fragments where its mark is set, its list then its head;
+    // an unmarked pixel's head is left as it was. So a drop, an opaque span's
+    // or a resolved row's, clears marks only (a span's few at once), and a
+    // deposit takes a head through its mark without a branch.
+    // A byte of its own type, not a character: its stores alias nothing else
+    // (the imager's members would be read again after every one).
+    enum class Mark : unsigned char { kClear = 0, kSet = 0xFF };
+    // h where the mark m is set, else null: the mark's byte widened is a mask.
+    [[gnu::always_inline]] static Fragment* marked_head(Fragment* h, Mark m) {
+        const auto mask = static_cast<uintptr_t>(static_cast<intptr_t>(static_cast<signed char>(m)));
+        return reinterpret_cast<Fragment*>(reinterpret_cast<uintptr_t>(h) & mask);
+    }
+    Fragment* head(int x) const { return marked_head(heads_[static_cast<size_t>(x)], marks_[static_cast<size_t>(x)]); }
     void set_head(int x, Fragment* f) {
         heads_[static_cast<size_t>(x)] = f;
-        has_[static_cast<size_t>(x >> 6)] |= uint64_t{1} << (x & 63);
+        marks_[static_cast<size_t>(x)] = Mark::kSet;
     }
-    void drop_head(int x) {
-        has_[static_cast<size_t>(x >> 6)] &= ~(uint64_t{1} << (x & 63));
-        heads_[static_cast<size_t>(x)] = nullptr;
+    void drop_head(int x) { marks_[static_cast<size_t>(x)] = Mark::kClear; }
+    // The marks past the width that a read of sixty-four takes, always clear.
+    static constexpr int kMarkPad = 64;
+    // Bit i set where p[i] is marked, for i in 0..15.
+    static uint32_t marks16(const Mark* p) {
+#if defined(__SSE2__)
+        return static_cast<uint32_t>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+#else
+        uint32_t bits = 0;
+        for (int i = 0; i < 16; ++i) bits |= uint32_t{p[i] == Mark::kSet} << i;
+        return bits;
+#endif
     }
-    // Inline: every opaque span between a quad's chains drops the heads it covers.
+    static uint64_t marks64(const Mark* p) {
+        return uint64_t{marks16(p)} | uint64_t{marks16(p + 16)} << 16 | uint64_t{marks16(p + 32)} << 32 |
+               uint64_t{marks16(p + 48)} << 48;
+    }
+    // Inline: every opaque span between a quad's chains drops the heads it
+    // covers. Up to sixteen (most spans) by one masked store of sixteen
+    // marks, those past the span's end stored as they were (into the pad,
+    // past the width).
     void drop_heads(int x0, int x1) {
-        while (x0 < x1) {
-            const int n = std::min(x1, (x0 | 63) + 1) - x0;
-            // n is 1 to 64: a shift of all ones by 64 - n needs no test for a whole word.
-            const uint64_t bits = (~uint64_t{0} >> ((64 - n) & 63)) << (x0 & 63);
-            uint64_t& word = has_[static_cast<size_t>(x0 >> 6)];
-            if (uint64_t set = word & bits) {
-                word &= ~bits;
-                // The word's heads from one base: no index put together for each head.
-                Fragment** const base = heads_.data() + (x0 & ~63);
-                for (; set; set &= set - 1) base[__builtin_ctzll(set)] = nullptr;
-            }
-            x0 += n;
+        const int n = x1 - x0;
+        if (n <= 0) return;
+        Mark* const p = marks_.data() + x0;
+#if defined(__SSE2__)
+        if (n <= 16) {
+            __m128i* const q = reinterpret_cast<__m128i*>(p);
+            const __m128i keep = _mm_load_si128(reinterpret_cast<const __m128i*>(kMarkKeepMasks.keep[n]));
+            _mm_storeu_si128(q, _mm_and_si128(_mm_loadu_si128(q), keep));
+            return;
         }
+#endif
+        std::memset(p, 0, static_cast<size_t>(n));
     }
-    // The mask row, heads and their bits, sized to the width: made with the
-    // first primitive's row, or by a row handed in before it.
+    // The mask row, heads and marks, sized to the width: made with the first
+    // primitive's row, or by a row handed in before it.
     void make_pixel_state();
     void ensure_pixel_state() {
-        if (has_.empty()) make_pixel_state();
+        if (marks_.empty()) make_pixel_state();
     }
     // render_row once there is something to render; apart, so that an empty
     // row does not pay this one's register saves.
     bool render_primitives(QORPixelRow& row);
-    // f(x) for each pixel in [x0, x1) with fragments, left to right, read word
-    // by word from the bits (x0 >= 0); f may add fragments to those pixels.
-    // Forced inline, so that f is built for its caller's target.
+    // f(x) for each pixel in [x0, x1) with fragments, left to right, read
+    // sixty-four marks at a time (0 <= x0, x1 <= width); f may add fragments
+    // to those pixels. Forced inline, so that f is built for its caller's target.
     template <class F>
     [[gnu::always_inline]] void for_heads(int x0, int x1, F&& f) const {
-        for (int base = x0 & ~63; base < x1; base += 64) {
-            uint64_t bits = has_[static_cast<size_t>(base >> 6)];
-            if (base < x0) bits &= ~uint64_t{0} << (x0 - base);
+        const Mark* const marks = marks_.data();
+        for (int base = x0; base < x1; base += 64) {
+            uint64_t bits = marks64(marks + base);
             if (x1 - base < 64) bits &= (uint64_t{1} << (x1 - base)) - 1;
             for (; bits; bits &= bits - 1) f(base + __builtin_ctzll(bits));
         }
@@ -328,8 +364,11 @@ private:
     // Strokes make their quads here and the quads' scanners come from the other.
     SlotPool::Handle quad_pool_;
     std::vector<Fragment*> heads_;
-    std::vector<uint64_t> has_;
+    std::vector<Mark> marks_;
     FragmentPool pool_;
+    // The last row rendered stepped no primitive and made no fragment: the
+    // next need not reset the pool. While a row renders, whether it has
+    // fragments is the pool's use, which its deposits need not note.
     bool row_clean_ = false;
     bool instruction_count_ = has_instruction_count();
     const QORPixelRow* matte_row_ = nullptr;

@@ -28,18 +28,22 @@ public:
         f->next = next;
         return f;
     }
-    // Room for n fragments in a row in the current block, or null when it has
-    // fewer left; the caller fills the first ones and commits the end of those
-    // it filled, so the blocks fill as add would fill them.
-    Fragment* room(int n) const {
+    // Whether the current block has room for n fragments in a row, from
+    // cursor() on; the caller fills the first ones and commits the end of
+    // those it filled, so the blocks fill as add would fill them. Apart from
+    // the cursor: a room that is a pointer or null would be tested again.
+    bool fits(int n) const {
         // In bytes: the count of fragments left would divide by their size.
         const size_t left = static_cast<size_t>(reinterpret_cast<const char*>(end_) - reinterpret_cast<const char*>(next_));
-        return left < static_cast<size_t>(n) * sizeof(Fragment) ? nullptr : next_;
+        return left >= static_cast<size_t>(n) * sizeof(Fragment);
     }
+    Fragment* cursor() const { return next_; }
     void commit(Fragment* end) { next_ = end; }
+    // Whether any fragment was handed out since the last reset.
+    bool used() const { return next_ != first_; }
     void reset() {
         current_ = 0;
-        next_ = blocks_.empty() ? nullptr : blocks_[0].get();
+        next_ = first_ = blocks_.empty() ? nullptr : blocks_[0].get();
         end_ = next_ ? next_ + kBlockSize : nullptr;
     }
     int block_count() const { return static_cast<int>(blocks_.size()); }
@@ -52,4 +56,6 @@ private:
     // first block: pointers, as add and the edge stretches use them for every fragment.
     Fragment* next_ = nullptr;
     Fragment* end_ = nullptr;
+    // The first block's start, where a reset leaves next_.
+    Fragment* first_ = nullptr;
 };

@@ -143,8 +143,8 @@ AAImager::AAImager(const ImagerSettings* settings)
 void AAImager::make_pixel_state() {
     mask_row_ = MaskRow(width());
     heads_.assign(static_cast<size_t>(std::max(0, width())), nullptr);
+    marks_.assign(static_cast<size_t>(std::max(0, width()) + kMarkPad), Mark::kClear);
     kept_.resize(static_cast<size_t>(std::max(0, width())));
-    has_.assign(static_cast<size_t>(std::max(0, width())) / 64 + 1, 0);
 }
 
 AAImager::~AAImager() { clear_primitives(); }
@@ -193,10 +193,9 @@ bool AAImager::render_primitives(QORPixelRow& row) {
     if (!stop_requested()) {
         if (!row_clean_) {
             pool_.reset();
-            std::fill(has_.begin(), has_.end(), 0);
             row_clean_ = true;
         }
-        if (walk_row()) row_clean_ = false;
+        if (walk_row() || pool_.used()) row_clean_ = false;
         if (!row_clean_) {
             const int w = std::min<int>(width(), static_cast<int>(row.width()));
             if (instruction_count_)
@@ -228,17 +227,18 @@ bool AAImager::has_instruction_count() {
 
 template <class Count>
 [[gnu::always_inline]] inline void AAImager::resolve_row(int w) {
-    // The heads are dropped as they resolve, the bits left for the next row's
-    // reset; heads past the row's end are dropped unresolved. From locals: the
-    // row's stores would have the members read again for every pixel.
+    // Heads past the row's end are dropped unresolved, first, so that the
+    // row's marks can be cleared a block at a time. From locals: the row's
+    // stores would have the members read again for every pixel.
     // Built twice, for an 8-bit row and for others: the row's pixels then do
     // not ask which for each pixel.
+    drop_heads(w, width());
     Fragment** const heads = heads_.data();
+    Mark* const marks = marks_.data();
     unsigned char* const out = out8_;
     auto row = [&](auto eight) __attribute__((always_inline)) {
-        for_heads(0, w, [&](int x) __attribute__((always_inline)) {
+        auto pixel = [&](int x) __attribute__((always_inline)) {
             const Fragment* f = heads[static_cast<size_t>(x)];
-            heads[static_cast<size_t>(x)] = nullptr;
             if (const Fragment* const g = f->next) {
                 // The pixel walk's commonest ways sent from here: a fill's run of
                 // whole-pixel fragments, and two opaque quads of a stroke meeting
@@ -253,10 +253,14 @@ template <class Count>
                 else if (covered && (f->colour.alpha & g->colour.alpha) == 65535 && (!g->next || (g->mask | covered) == kFullMask)) {
                     // Most of a stroke's pairs: one colour meeting itself over the whole pixel.
                     const uint64_t word = std::bit_cast<uint64_t>(f->colour);
-                    if (word == std::bit_cast<uint64_t>(g->colour) && (g->mask | covered) == kFullMask)
+                    if (word == std::bit_cast<uint64_t>(g->colour) && (g->mask | covered) == kFullMask) {
                         c = same_colour_pair(word, Count::of(covered));
-                    else
+                        // Opaque: written as it is, not asked its alpha again.
+                        if constexpr (decltype(eight)::value)
+                            return store_pixel8(out, x, high_bytes8(std::bit_cast<uint64_t>(c)));
+                    } else {
                         c = opaque_pair(f->colour, g->colour, Count::of(covered), Count::of(~(g->mask | covered)));
+                    }
                 } else {
                     c = resolve_pixel_list(f, Count{});
                 }
@@ -290,13 +294,19 @@ template <class Count>
 #endif
             }
             composite_pixel(x, resolve_lone<Count>(f->colour, f->mask, kFullMask, 64));
-        });
+        };
+        // A block's marks cleared at once: none lies past w.
+        for (int base = 0; base < w; base += 64) {
+            uint64_t bits = marks64(marks + base);
+            if (!bits) continue;
+            std::memset(marks + base, 0, 64);
+            for (; bits; bits &= bits - 1) pixel(base + __builtin_ctzll(bits));
+        }
     };
     if (out)
         row(std::true_type{});
     else
         row(std::false_type{});
-    for_heads(w, width(), [&](int x) { heads_[static_cast<size_t>(x)] = nullptr; });
 }
 
 void AAImager::resolve_row_portable(int w) { resolve_row<PortableCount>(w); }
@@ -372,9 +382,9 @@ void AAImager::deposit_full_span(int x0, int x1, RGBAPixel16 colour) {
         for (int x = x0; x < x1; ++x) deposit_full(x, colour);
         return;
     }
-    // A clean row has no fragments yet: nothing lies in front of the row's pixels.
-    if (colour.alpha == 65535 || row_clean_) {
-        if (!row_clean_) drop_heads(x0, x1);
+    // A row without fragments yet: nothing lies in front of the row's pixels.
+    if (colour.alpha == 65535 || !pool_.used()) {
+        if (pool_.used()) drop_heads(x0, x1);
         composite_span(x0, x1, colour);
         return;
     }
@@ -389,8 +399,8 @@ void AAImager::deposit_full_span(int x0, int x1, RGBAPixel16 colour) {
         // read again for every pixel.
         unsigned char* const out = out8_;
         Fragment** const heads = heads_.data();
-        if (Fragment* const first = pool_.room(x1 - x0)) {
-            Fragment* f = first;
+        if (pool_.fits(x1 - x0)) {
+            Fragment* f = pool_.cursor();
             for_heads(x0, x1, [&](int x) {
                 const size_t at = static_cast<size_t>(x);
                 std::memcpy(&kept[n].value, out + 4 * at, 4);
@@ -575,7 +585,6 @@ void AAImager::image_row_span(int start, int end, QORPixelRow& src) {
         col.alpha = static_cast<uint16_t>(eight ? a * 257 : a);
         if (Fragment* h = head(x)) {
             heads_[static_cast<size_t>(x)] = pool_.add(col, kFullMask, h);
-            row_clean_ = false;
         } else {
             composite_pixel(x, col);
         }
@@ -587,7 +596,7 @@ void AAImager::composite_row_span(int start, int end, QORPixelRow& source, int m
     ensure_pixel_state();
     start = std::max(start, 0);
     end = std::min(end, width());
-    if (!row_clean_)
+    if (pool_.used())
         for (int x = start; x < end; ++x) flush(x);
     if (end <= start) return;
     if (mode == 0)

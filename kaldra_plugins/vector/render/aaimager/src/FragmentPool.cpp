@@ -9,7 +9,7 @@ void FragmentPool::next_block() {
     if (blocks_.empty()) {
         blocks_.emplace_back(new Fragment[kBlockSize]);
         current_ = 0;
-        next_ = blocks_[0].get();
+        next_ = first_ = blocks_[0].get();
         end_ = next_ + kBlockSize;
         return;
     }

@@ -413,14 +413,16 @@ TEST(AAImagerFragments, FullDepositsGoStraightToTheRowOrInFront) {
 // put back; inline, an opaque colour written in and the fragments dropped),
 // and the inline deposits pixel by pixel, against deposits pixel by pixel,
 // over a row already painted: fragments at the span's ends, side by side,
-// across word boundaries, or none.
+// across word boundaries, just past a short span, or none.
 TEST(AAImagerFragments, FullSpanOverFragmentsEqualsPixelByPixel) {
     struct Case {
         int x0, x1;
         std::vector<int> fragments;
     } cases[] = {{0, 130, {}},          {0, 130, {0}},           {0, 130, {129}},
                  {3, 70, {3, 4, 5, 63, 64, 69}}, {10, 12, {10, 11}}, {1, 129, {0, 2, 40, 64, 100, 128, 129}},
-                 {0, 64, {0, 63, 64}},   {64, 128, {63, 64, 127, 128}}};
+                 {0, 64, {0, 63, 64}},   {64, 128, {63, 64, 127, 128}},
+                 // Short spans with fragments just past their ends, within the sixteen marks a drop stores.
+                 {10, 12, {9, 12, 13, 25}}, {0, 16, {15, 16, 17, 31}}, {5, 22, {4, 21, 22, 37}}};
     const RGBAPixel16 colours[] = {RGBAPixel16(50000, 20000, 900, 40000), RGBAPixel16(50000, 20000, 900, 65535)};
     for (const RGBAPixel16& colour : colours) {
         for (const Case& c : cases) {
