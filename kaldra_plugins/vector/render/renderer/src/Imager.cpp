@@ -36,6 +36,15 @@ template <std::size_t Bytes>
 [[gnu::always_inline]] inline void prefetch(const void* p) {
     prefetch_lines<(Bytes + 63) / 64 + 1>(p);
 }
+// The first and last lines of Bytes bytes from p (a pooled object, which
+// starts on a line) into the second-level cache: its page found and the
+// fields read first on their way (a quad's kind and corner order lie last).
+template <std::size_t Bytes>
+[[gnu::always_inline]] inline void prefetch_ends_to_l2(const void* p) {
+    const std::uintptr_t c = reinterpret_cast<std::uintptr_t>(p);
+    __builtin_prefetch(p, 0, 2);
+    __builtin_prefetch(reinterpret_cast<const void*>(c + (Bytes - 1) / 64 * 64), 0, 2);
+}
 // The lines of a scanner asked for ahead: a scanner from the pool starts on
 // a line, so they are counted from there. Four of a flat quad scanner's five,
 // the scanner stepped most: asking for its last on every step cost more time
@@ -227,7 +236,11 @@ void ListImager::merge_pass(Step&& step, Visit&& visit) {
     const std::uint64_t kNoNewcomer = bits(std::numeric_limits<double>::infinity());
     // Newcomers were made before the first row, long out of cache, and their
     // scanners read them whole: the next one is asked for some steps before
-    // it is reached (asked for a row ahead, it was gone again by then).
+    // it is reached (asked for a row ahead, it was gone again by then). The
+    // row's are all asked for into the second level as the pass begins, each
+    // on a page of its own among the frame's quads: asked for one at a time,
+    // their misses and page walks came one after another.
+    for (const Entry* e = nc; e < nc_end; ++e) prefetch_ends_to_l2<sizeof(QuadPrimitive)>(e->p);
     std::uint64_t next_key = kNoNewcomer;
     if (nc < nc_end) {
         next_key = bits(nc->key);

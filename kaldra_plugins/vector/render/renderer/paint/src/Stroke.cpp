@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <iostream>
 #include <utility>
 #include <vector>
@@ -227,8 +228,47 @@ bool Stroke::curve_is_closed() const {
     return c != nullptr && c->closed();
 }
 
+namespace {
+// Every line of *p asked for ahead.
+template <class T>
+void prefetch_block(const T* p) {
+    const char* const c = reinterpret_cast<const char*>(p);
+    for (std::size_t at = 0; at < sizeof(T); at += 64) __builtin_prefetch(c + at);
+}
+
+// A stroke's beads, the curve beads they sit on and those beads' knots are
+// blocks of their own, each found through the one before and long out of
+// cache when a frame images them: asked for a kind at a time, their misses
+// overlap, where the split and the preparation waited on each in turn. The
+// last bead is asked for with the first, so the walk along the beads finds
+// it on its way. A long stroke's first few only: the rest would leave the
+// cache unread. Inline, as its caller's own steps: made a call of its own,
+// it reads and writes nothing, and the compiler took the call for one it
+// may drop.
+[[gnu::always_inline]] inline void prefetch_parts(const StrokeBead* first, const StrokeBead* last) {
+    constexpr int kBeads = 8;
+    if (last != nullptr) prefetch_block(last);
+    int n = 0;
+    for (const StrokeBead* b = first; b != nullptr && n < kBeads; b = b->next(), ++n) prefetch_block(b);
+    n = 0;
+    for (const StrokeBead* b = first; b != nullptr && n < kBeads; b = b->next(), ++n)
+        if (const Bead* c = b->bead()) prefetch_block(c);
+    n = 0;
+    for (const StrokeBead* b = first; b != nullptr && n < kBeads; b = b->next(), ++n) {
+        const Bead* c = b->bead();
+        const Knot* k = c != nullptr ? c->knot() : nullptr;
+        if (k == nullptr) continue;
+        prefetch_block(k);
+        // The segment's far end, and the curve the stroke asks for first.
+        if (k->next() != nullptr) prefetch_block(k->next());
+        __builtin_prefetch(k->squidge());
+    }
+}
+}  // namespace
+
 void Stroke::image(Imager& imager) {
     if (first_ == nullptr || (flags_ & kOn) == 0) return;
+    prefetch_parts(first_, last_);
     const SetSquidge* c = curve();
     if (c == nullptr || !c->paint_flag()) return;
     // Tolerances and depth belong to this render alone.
