@@ -335,6 +335,12 @@ private:
     // but d of them, lone or covering all the rest: the general walk's colour,
     // from a table of its weighting, without its divisions.
     static RGBAPixel16 opaque_pair(const RGBAPixel16& front, const RGBAPixel16& back, uint64_t n, uint64_t d);
+    // An opaque fragment of colour front covering n samples (0 < n < 64) over
+    // an opaque middle covering n2 of the rest (0 < n2 < 64 - n) over an
+    // opaque back covering all the rest: the general walk's colour, from
+    // tables of its weightings.
+    static RGBAPixel16 opaque_triple(const RGBAPixel16& front, const RGBAPixel16& middle, const RGBAPixel16& back,
+                                     uint64_t n, uint64_t n2);
     // resolve_list for a fragment covering the whole pixel, over the run of
     // such fragments below it (at most kWholeRun, each with others behind it):
     // apart, so that the pixel walk's other paths keep their registers.

@@ -44,6 +44,40 @@ constexpr OpaquePairs make_opaque_pairs() {
 }
 constexpr OpaquePairs kOpaquePairs = make_opaque_pairs();
 
+// opaque_triple's weightings, packed as opaque_pair's: the middle fragment's
+// n of t samples beside the back's t - n, both opaque (by t, 2..63), and the
+// front's n of the pixel's 64 beside those two resolved, whose alpha is
+// 65534 or 65535 (by its low bit): the general walk's divisions, made once.
+struct OpaqueTriples {
+    uint64_t middle[64][64] = {};
+    uint64_t front[2][64] = {};
+};
+constexpr uint64_t packed_weighting(uint64_t n, uint64_t back_alpha, uint64_t u) {
+    const RGBAPixel16 opaque(0, 0, 0, 65535), back(0, 0, 0, static_cast<uint16_t>(back_alpha));
+    const uint64_t alpha = AAImager::weigh_split(opaque, n, back, u).alpha;
+    const uint64_t wc = AAImager::side_weight(opaque.alpha, n), wu = AAImager::side_weight(back_alpha, u);
+    return alpha | AAImager::colour_share(wc, wu) << 16 | AAImager::colour_share(wu, wc) << 33;
+}
+constexpr OpaqueTriples make_opaque_triples() {
+    OpaqueTriples t;
+    for (uint64_t total = 2; total < 64; ++total)
+        for (uint64_t n = 1; n < total; ++n) t.middle[total][n] = packed_weighting(n, 65535, total - n);
+    for (uint64_t n = 1; n < 64; ++n) {
+        t.front[0][n] = packed_weighting(n, 65534, 64 - n);
+        t.front[1][n] = packed_weighting(n, 65535, 64 - n);
+    }
+    return t;
+}
+constexpr OpaqueTriples kOpaqueTriples = make_opaque_triples();
+// The middle pair's alpha is all but opaque or opaque: the front's table has a row for each.
+constexpr bool middle_alphas_known() {
+    for (uint64_t total = 2; total < 64; ++total)
+        for (uint64_t n = 1; n < total; ++n)
+            if ((kOpaqueTriples.middle[total][n] & 0xFFFF) < 65534) return false;
+    return true;
+}
+static_assert(middle_alphas_known(), "two opaque sides weigh to an alpha of 65534 or 65535");
+
 // The n whose pair leaving no sample uncovered weighs its two colours by
 // shares summing to 65536; every other n's sum to 65535 with the alpha opaque,
 // or this is 0 and the build stops: same_colour_pair's rule rests on it.
@@ -222,6 +256,19 @@ bool AAImager::has_instruction_count() {
     // apart and put together again on their way out.
     const uint64_t v = mix(front.red, back.red) | mix(front.green, back.green) << 16 |
                        mix(front.blue, back.blue) << 32 | (w & 0xFFFF) << 48;
+    return std::bit_cast<RGBAPixel16>(v);
+}
+
+[[gnu::always_inline]] inline RGBAPixel16 AAImager::opaque_triple(const RGBAPixel16& front, const RGBAPixel16& middle,
+                                                                  const RGBAPixel16& back, uint64_t n, uint64_t n2) {
+    const uint64_t u = 64 - n;
+    const uint64_t wm = kOpaqueTriples.middle[u][n2];
+    const uint64_t wf = kOpaqueTriples.front[wm & 1][n];
+    const uint64_t mc = (wm >> 16) & 0x1FFFF, mb = wm >> 33, fc = (wf >> 16) & 0x1FFFF, fu = wf >> 33;
+    // Each channel of the middle pair, then of the front over it, as weigh_split mixes them.
+    auto mix = [&](uint64_t f, uint64_t m, uint64_t b) { return (f * fc + ((m * mc + b * mb) >> 16) * fu) >> 16; };
+    const uint64_t v = mix(front.red, middle.red, back.red) | mix(front.green, middle.green, back.green) << 16 |
+                       mix(front.blue, middle.blue, back.blue) << 32 | (wf & 0xFFFF) << 48;
     return std::bit_cast<RGBAPixel16>(v);
 }
 
@@ -478,8 +525,18 @@ template <class Count>
     const Fragment* g = f->next;
     if (!g || f->mask == kFullMask) __builtin_unreachable();
     const CoverageMask covered = f->mask, uncovered = ~f->mask;
-    if (covered) return split_walk<Count>(f, covered, uncovered, 64);
-    return resolve_one_side(f, kFullMask, 64, false, Count{});
+    if (!covered) return resolve_one_side(f, kFullMask, 64, false, Count{});
+    // Most often three opaque quads of a stroke meeting in the pixel, the back
+    // one covering all the front two leave (what lies behind it is hidden); a
+    // middle one within the front's samples is hidden too, leaving a pair.
+    if (const Fragment* const h = g->next;
+        h && (f->colour.alpha & h->colour.alpha) == 65535 && (covered | g->mask | h->mask) == kFullMask) {
+        const CoverageMask middle = g->mask & uncovered;
+        if (!middle) return opaque_pair(f->colour, h->colour, Count::of(covered), 0);
+        if (g->colour.alpha == 65535 && (covered | g->mask) != kFullMask)
+            return opaque_triple(f->colour, g->colour, h->colour, Count::of(covered), Count::of(middle));
+    }
+    return split_walk<Count>(f, covered, uncovered, 64);
 }
 
 template <class Count>

@@ -301,7 +301,10 @@ TEST(AAImagerRows, LaidRunsEqualLayerByLayer) {
 // of its samples and the back n2 of the rest (and some of the front's), over
 // every n and n2; beside them the pairs that only look alike: either one not
 // quite opaque, or a third fragment behind (hidden where the back covers all
-// the front leaves).
+// the front leaves). An opaque third covering all the two leave makes three
+// quads meeting, resolved by their own tables (a back within the front's
+// samples hidden): beside it the triples that only look alike, one of them not
+// quite opaque, the third leaving a sample, or a fourth behind it.
 TEST(AAImagerRows, OpaquePairsResolveAsTheGeneralWalk) {
     const RGBAPixel16 colours[] = {RGBAPixel16(0, 1, 255, 65535), RGBAPixel16(65535, 40000, 256, 65535),
                                    RGBAPixel16(12345, 65534, 32768, 65535)};
@@ -309,16 +312,25 @@ TEST(AAImagerRows, OpaquePairsResolveAsTheGeneralWalk) {
         const char* what;
         int back_colour;  // how many colours on from the front's
         uint16_t front_alpha, back_alpha;
-        bool third;
+        uint16_t third_alpha;  // 0: no third
+        int third_kind;        // 0 covering what the back does not, 1 leaving one of the pair's empty samples, 2 over a fourth
+        bool third_as_front = false;  // the third of the front's colour, else one of its own
     } cases[] = {
-        {"one colour", 0, 65535, 65535, false},
-        {"two colours", 1, 65535, 65535, false},
-        {"front all but opaque", 1, 65534, 65535, false},
-        {"front half opaque", 0, 32768, 65535, false},
-        {"back all but opaque", 0, 65535, 65534, false},
-        {"back half opaque", 1, 65535, 32768, false},
-        {"a third behind", 0, 65535, 65535, true},
-        {"a third behind a half opaque back", 1, 65535, 32768, true},
+        {"one colour", 0, 65535, 65535, 0, 0},
+        {"two colours", 1, 65535, 65535, 0, 0},
+        {"front all but opaque", 1, 65534, 65535, 0, 0},
+        {"front half opaque", 0, 32768, 65535, 0, 0},
+        {"back all but opaque", 0, 65535, 65534, 0, 0},
+        {"back half opaque", 1, 65535, 32768, 0, 0},
+        {"a third behind", 0, 65535, 65535, 40000, 0},
+        {"a third behind a half opaque back", 1, 65535, 32768, 40000, 0},
+        {"an opaque third", 1, 65535, 65535, 65535, 0},
+        {"one colour thrice", 0, 65535, 65535, 65535, 0, true},
+        {"an all but opaque third", 1, 65535, 65535, 65534, 0},
+        {"an opaque third behind a front all but opaque", 1, 65534, 65535, 65535, 0},
+        {"an opaque third behind a back all but opaque", 1, 65535, 65534, 65535, 0},
+        {"an opaque third leaving a sample", 1, 65535, 65535, 65535, 1},
+        {"an opaque third over a fourth", 1, 65535, 65535, 65535, 2},
     };
     std::mt19937_64 rng(5);
     for (const Case& c : cases) {
@@ -338,7 +350,14 @@ TEST(AAImagerRows, OpaquePairsResolveAsTheGeneralWalk) {
                 front_colour.alpha = c.front_alpha;
                 back_colour.alpha = c.back_alpha;
                 lists.push_back({Fragment{front_colour, front, nullptr}, Fragment{back_colour, back, nullptr}});
-                if (c.third) lists.back().push_back(Fragment{RGBAPixel16(9000, 200, 60000, 40000), ~back, nullptr});
+                if (c.third_alpha) {
+                    const CoverageMask empty = ~(front | back);
+                    const CoverageMask third = c.third_kind == 1 ? ~back & ~(empty & (0 - empty)) : ~back;
+                    RGBAPixel16 third_colour = c.third_as_front ? front_colour : RGBAPixel16(9000, 200, 60000, 0);
+                    third_colour.alpha = c.third_alpha;
+                    lists.back().push_back(Fragment{third_colour, third, nullptr});
+                    if (c.third_kind == 2) lists.back().push_back(Fragment{RGBAPixel16(1, 60000, 2, 30000), kFullMask, nullptr});
+                }
             }
         expect_row_resolves_as_general_walk(std::move(lists));
     }
