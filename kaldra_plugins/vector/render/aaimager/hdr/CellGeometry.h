@@ -33,6 +33,21 @@ inline int round_fixed(double v) {
     return round_in_range(v);
 }
 
+// Two crossings stepped at once, x[i] += dx[i], and each sum rounded as
+// round_in_range rounds it into out[i] (the sums within int range). With
+// SSE2 both at once: the sum, the signed half and the truncation (whose
+// 32-bit result is the 64-bit one's for a sum within int range).
+inline void step_round_pair(double x[2], const double dx[2], int out[2]) {
+#if defined(__SSE2__) && defined(__x86_64__)
+    const __m128d v = _mm_add_pd(_mm_loadu_pd(x), _mm_loadu_pd(dx));
+    _mm_storeu_pd(x, v);
+    const __m128d half = _mm_or_pd(_mm_and_pd(v, _mm_set1_pd(-0.0)), _mm_set1_pd(0.49999999999999994));
+    const long long both = _mm_cvtsi128_si64(_mm_cvttpd_epi32(_mm_add_pd(v, half)));
+    std::memcpy(out, &both, sizeof both);
+#else
+    for (int i = 0; i < 2; ++i) out[i] = round_in_range(x[i] += dx[i]);
+#endif
+}
 // A point's coordinates (members x and y, x first, side by side) each as
 // std::clamp(v, -limit, limit) holds them (NaN kept), into out. With SSE2
 // both at once: a min then a max, each giving its second operand where one

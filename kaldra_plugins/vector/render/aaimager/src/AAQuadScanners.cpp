@@ -99,6 +99,8 @@ protected:
                 for (int k = 0; k < 2; ++k) {
                     chain_[k] = Chain();
                     edge_[k] = ChainEdge();
+                    x256_[k] = dx256_[k] = 0;
+                    x_fixed_[k] = 0;
                 }
                 return !stopped_;
             }
@@ -138,10 +140,11 @@ protected:
     // mask row.
     template <class Self>
     [[gnu::always_inline]] void whole_row_pair() {
-        const Crossing ca = step_whole(chain_[0]), cb = step_whole(chain_[1]);
+        Crossing ca, cb;
+        step_whole_pair(ca, cb);
         if constexpr (Self::kChainValues) {
             for (int k = 0; k < 2; ++k) {
-                edge_[k].xc += chain_[k].dx256 * (1.0 / 256);
+                edge_[k].xc += dx256_[k] * (1.0 / 256);
                 static_cast<Self*>(this)->Self::advance_chain_values(k);
             }
         }
@@ -221,17 +224,11 @@ protected:
     }
 
 protected:
-    // What a whole row reads of a chain; its edge's line and centre crossing,
-    // which corner rows and values read, are kept apart (ChainEdge), so that
-    // a flat quad's whole row reads two cache lines of its scanner.
+    // A chain's place among its corners; its crossings, which every whole row
+    // reads, lie before it (x256_), its edge's line and centre crossing, which
+    // corner rows and values read, after it (ChainEdge), so that a flat
+    // quad's whole row reads two cache lines of its scanner.
     struct Chain {
-        // At the top of the row being cut and per row, in 1/256 pixel: scaled
-        // by a power of two, their sums round alike, and a whole row rounds
-        // its bottom crossing without scaling it first.
-        double x256 = 0, dx256 = 0;
-        // x256 rounded, kept with it: a whole row's bottom crossing is the next row's top,
-        // and a row's top is rounded once, without asking whether it was.
-        int x_fixed = 0;
         int ty = 0;  // the end corner's fixed-point y
         uint8_t s = 0, t = 0;  // corner indices of the current edge
         bool produced = false, bottom = false, ended = false, pending = false;
@@ -302,6 +299,15 @@ protected:
     bool has_values_ = true;
     bool invert_;
     RGBAPixel16 flat_colour_;  // the flat quad's, read by its every row
+    // x256_ rounded, kept with it: a whole row's bottom crossing is the next row's top,
+    // and a row's top is rounded once, without asking whether it was. First,
+    // so that the pairs after it lie within a cache line each, not across two.
+    int x_fixed_[2] = {0, 0};
+    // Each chain's crossing at the top of the row being cut and its step per
+    // row, in 1/256 pixel: scaled by a power of two, their sums round alike,
+    // and a whole row rounds its bottom crossing without scaling it first.
+    // The chains' side by side: a row both cross whole steps them at once.
+    double x256_[2] = {0, 0}, dx256_[2] = {0, 0};
     Chain chain_[2];
     FixedPoint f_[4];
     // The quad's bottom corner, beside the corners a corner row reads: the
@@ -400,12 +406,11 @@ private:
     // pixels.
     template <bool within = false>
     double set_row_top(int k, int row) {
-        Chain& ch = chain_[k];
         const CellLine& line = edge_[k].line;
         const double x = line.horizontal ? 0.0 : line.x_at(row);
-        ch.x256 = x * 256.0;
-        ch.x_fixed = within ? round_in_range(ch.x256) : round_fixed(ch.x256);
-        ch.dx256 = line.horizontal ? 0.0 : -line.b / line.a * 256.0;
+        x256_[k] = x * 256.0;
+        x_fixed_[k] = within ? round_in_range(x256_[k]) : round_fixed(x256_[k]);
+        dx256_[k] = line.horizontal ? 0.0 : -line.b / line.a * 256.0;
         return x;
     }
 
@@ -492,9 +497,9 @@ private:
             // The chain as a constant: a whole row's stores index no arrays by it.
             if constexpr (inline_whole) {
                 if (k == 0)
-                    whole_row_cells<0>(step_whole(chain_[0]));
+                    whole_row_cells<0>(step_whole(0));
                 else
-                    whole_row_cells<1>(step_whole(chain_[1]));
+                    whole_row_cells<1>(step_whole(1));
             } else if (k == 0) {
                 whole_row<0>();
             } else {
@@ -502,7 +507,7 @@ private:
             }
         }
         if (!continued && has_values_) {
-            edge_[k].xc += ch.dx256 * (1.0 / 256);
+            edge_[k].xc += dx256_[k] * (1.0 / 256);
             advance_chain_values(k);
         }
     }
@@ -510,17 +515,27 @@ private:
     // The edge crosses the whole row, from the top at x to the bottom at x + dx,
     // which becomes the next row's top. That bottom lies between the edge's
     // ends, which lie within kQuadLimit: in range, rounded without holding.
-    [[gnu::always_inline]] static Crossing step_whole(Chain& ch) {
+    [[gnu::always_inline]] Crossing step_whole(int k) {
         Crossing c;
-        c.xt = ch.x_fixed;
-        ch.x256 += ch.dx256;
-        c.xb = ch.x_fixed = round_in_range(ch.x256);
+        c.xt = x_fixed_[k];
+        x256_[k] += dx256_[k];
+        c.xb = x_fixed_[k] = round_in_range(x256_[k]);
         cell_range(c.xt, c.xb, c.lo, c.hi);
         return c;
     }
+    // step_whole of both chains, their crossings stepped and rounded at once.
+    [[gnu::always_inline]] void step_whole_pair(Crossing& a, Crossing& b) {
+        a.xt = x_fixed_[0];
+        b.xt = x_fixed_[1];
+        step_round_pair(x256_, dx256_, x_fixed_);
+        a.xb = x_fixed_[0];
+        b.xb = x_fixed_[1];
+        cell_range(a.xt, a.xb, a.lo, a.hi);
+        cell_range(b.xt, b.xb, b.lo, b.hi);
+    }
     template <int k>
     void whole_row() {
-        whole_row_cells<k>(step_whole(chain_[k]));
+        whole_row_cells<k>(step_whole(k));
     }
     // The cells of chain k's whole-row crossing into the mask row. Forced
     // inline: a corner row makes the call for its other chain, and so does
@@ -613,11 +628,11 @@ private:
         const Chain& ch = chain_[k];
         const FixedPoint& S = f_[ch.s];
         int c0, c1;
-        cell_span(S.x, ch.x_fixed, c0, c1);
+        cell_span(S.x, x_fixed_[k], c0, c1);
         // A bottom crossing rounded back onto a corner on a column side: the
         // edge still leaves it leftwards, in the column left of the side, not
         // the one right of it, whose cell of the line would cover above the corner.
-        if (ch.x_fixed == S.x && ch.x256 < S.x) c0 = c1 = (S.x - 1) >> 8;
+        if (x_fixed_[k] == S.x && x256_[k] < S.x) c0 = c1 = (S.x - 1) >> 8;
         EdgeCell e0, e1;
         if (!classify_side_first_pair(edge_[k].line, r, c0, c1, bottom, e0, e1)) return;
         if (c0 == c1)
@@ -656,7 +671,7 @@ private:
     [[gnu::always_inline]] void row_top_to_corner(int k, int r) {
         const Chain& ch = chain_[k];
         const FixedPoint& T = f_[ch.t];
-        const int xt = ch.x_fixed, xb = round_fixed(ch.x256 + ch.dx256);
+        const int xt = x_fixed_[k], xb = round_fixed(x256_[k] + dx256_[k]);
         if ((T.x < xt && T.x < xb) || (T.x > xt && T.x > xb)) return;
         int c0, c1;
         cell_span(xt, T.x, c0, c1);

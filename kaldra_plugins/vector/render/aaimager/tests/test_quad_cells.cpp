@@ -396,6 +396,32 @@ TEST(AAQuadCells, RoundAboveHalfMatchesRoundInRange) {
     for (double v : values) EXPECT_EQ(round_above_half(v), round_in_range(v)) << v;
 }
 
+// Two chains' crossings stepped and rounded at once step and round as each
+// alone: sums about the halves of either sign (the largest value below one
+// half among them), both zeros, and far out to the quads' limit, each in
+// both places and stepped from either side.
+TEST(AAQuadCells, CrossingPairStepsAsEachCrossing) {
+    const double below_half = 0.49999999999999994, far = 268435456.0;
+    std::vector<double> sums = {0.0, -0.0, below_half, -below_half, far, -far, far - 0.5, 0.5 - far};
+    for (double h : {0.5, 1.5, 2.5, 255.5, 1e6 + 0.5})
+        for (double v : {std::nextafter(h, 0.0), h, std::nextafter(h, 1e300)}) {
+            sums.push_back(v);
+            sums.push_back(-v);
+        }
+    for (size_t i = 0; i < sums.size(); ++i)
+        for (double from : {0.0, 3.25, -1000.75}) {
+            const double s0 = sums[i], s1 = sums[sums.size() - 1 - i];
+            double x[2] = {from, -from}, dx[2] = {s0 - from, s1 + from};
+            int out[2];
+            step_round_pair(x, dx, out);
+            const double e0 = from + (s0 - from), e1 = -from + (s1 + from);
+            EXPECT_EQ(x[0], e0) << s0;
+            EXPECT_EQ(x[1], e1) << s1;
+            EXPECT_EQ(out[0], round_in_range(e0)) << s0 << " from " << from;
+            EXPECT_EQ(out[1], round_in_range(e1)) << s1 << " from " << -from;
+        }
+}
+
 // A quad's corners held and made fixed point two coordinates at a time are
 // std::clamp's and the NaN-tested round_in_range's of each: NaN, the
 // infinities, both zeros, at and past the limit, about the halves of a
