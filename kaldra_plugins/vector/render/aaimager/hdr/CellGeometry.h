@@ -33,16 +33,24 @@ inline int round_fixed(double v) {
     return round_in_range(v);
 }
 
+#if defined(__SSE2__) && defined(__x86_64__)
+// round_in_range of both lanes, as two ints side by side in the result: the
+// sum with the signed half and the truncation (of a sum within int range,
+// whose 32-bit truncation is the 64-bit one's).
+inline long long round_pair_in_range(__m128d v) {
+    const __m128d half = _mm_or_pd(_mm_and_pd(v, _mm_set1_pd(-0.0)), _mm_set1_pd(0.49999999999999994));
+    return _mm_cvtsi128_si64(_mm_cvttpd_epi32(_mm_add_pd(v, half)));
+}
+#endif
+
 // Two crossings stepped at once, x[i] += dx[i], and each sum rounded as
-// round_in_range rounds it into out[i] (the sums within int range). With
-// SSE2 both at once: the sum, the signed half and the truncation (whose
-// 32-bit result is the 64-bit one's for a sum within int range).
+// round_in_range rounds it into out[i] (the sums within int range), both at
+// once with SSE2.
 inline void step_round_pair(double x[2], const double dx[2], int out[2]) {
 #if defined(__SSE2__) && defined(__x86_64__)
     const __m128d v = _mm_add_pd(_mm_loadu_pd(x), _mm_loadu_pd(dx));
     _mm_storeu_pd(x, v);
-    const __m128d half = _mm_or_pd(_mm_and_pd(v, _mm_set1_pd(-0.0)), _mm_set1_pd(0.49999999999999994));
-    const long long both = _mm_cvtsi128_si64(_mm_cvttpd_epi32(_mm_add_pd(v, half)));
+    const long long both = round_pair_in_range(v);
     std::memcpy(out, &both, sizeof both);
 #else
     for (int i = 0; i < 2; ++i) out[i] = round_in_range(x[i] += dx[i]);
@@ -65,17 +73,13 @@ inline void clamp_point(const In& p, double limit, Out& out) {
 }
 // A point's coordinates in 24.8 fixed point, NaN as 0, each
 // round_in_range(v * 256) for |v| within 2^22, into out's int x and y. With
-// SSE2 both at once: NaN masked to zero, then the same product, sum with the
-// signed half and truncation (of a sum within int range, whose 32-bit
-// truncation is the 64-bit one's).
+// SSE2 both at once: NaN masked to zero, then the product rounded.
 template <class In, class Out>
 inline void fixed_point(const In& p, Out& out) {
 #if defined(__SSE2__) && defined(__x86_64__)
     static_assert(offsetof(In, y) == offsetof(In, x) + sizeof(double) && offsetof(Out, y) == offsetof(Out, x) + sizeof(int));
     const __m128d v = _mm_loadu_pd(&p.x);
-    const __m128d s = _mm_and_pd(_mm_mul_pd(v, _mm_set1_pd(256.0)), _mm_cmpeq_pd(v, v));
-    const __m128d half = _mm_or_pd(_mm_and_pd(s, _mm_set1_pd(-0.0)), _mm_set1_pd(0.49999999999999994));
-    const long long both = _mm_cvtsi128_si64(_mm_cvttpd_epi32(_mm_add_pd(s, half)));
+    const long long both = round_pair_in_range(_mm_and_pd(_mm_mul_pd(v, _mm_set1_pd(256.0)), _mm_cmpeq_pd(v, v)));
     std::memcpy(&out.x, &both, sizeof both);
 #else
     out.x = p.x == p.x ? round_in_range(p.x * 256.0) : 0;
