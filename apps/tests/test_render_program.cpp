@@ -191,13 +191,26 @@ TEST_F(RenderProgram, AQuestionIsAnsweredWithoutWaitingForInput) {
     EXPECT_TRUE(entries(dir.file("out")).empty());
 }
 
+// A process's command line, empty once it has gone: a process ending while
+// it is read fails the read (ESRCH), which a file stream throws from.
+std::string command_line(const std::string& proc_dir) {
+    std::string out;
+    const int fd = ::open((proc_dir + "/cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return out;
+    char buf[4096];
+    ssize_t got;
+    while ((got = ::read(fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(got));
+    ::close(fd);
+    return got < 0 ? std::string() : out;
+}
+
 // The processes whose command line holds the text, other than this one.
 int processes_naming(const std::string& text) {
     int n = 0;
     for (const auto& e : std::filesystem::directory_iterator("/proc")) {
         const std::string name = e.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos || name == std::to_string(::getpid())) continue;
-        std::string cmdline = TempFolder::contents(e.path().string() + "/cmdline");
+        std::string cmdline = command_line(e.path().string());
         std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
         if (cmdline.find(text) != std::string::npos) ++n;
     }
