@@ -200,7 +200,15 @@ template <class Tops>
 [[gnu::always_inline]] inline bool classify_side_first_pair(const CellLine& l, int r, int c0, int c1, double bottom, EdgeCell& e0,
                                                              EdgeCell& e1) {
     using namespace cell_classify;
-    if (l.horizontal || l.vertical) return classify_side_first(l, r, c0, e0) && (c0 == c1 || classify_side_first(l, r, c1, e1));
+    if (l.horizontal || l.vertical) {
+        // Into cells of its own: handed to the calls out of line, the caller's
+        // would live in memory on every path, set to zero and stored for every edge.
+        EdgeCell f0, f1;
+        const bool ok = classify_side_first(l, r, c0, f0) && (c0 == c1 || classify_side_first(l, r, c1, f1));
+        e0 = f0;
+        e1 = f1;
+        return ok;
+    }
     // Each crossing once, and all at once: the divisions overlap.
     const double top = l.x_at(r);
     auto tops = [&](double& xt, double& xb) __attribute__((always_inline)) {
@@ -222,7 +230,13 @@ template <class Tops>
 // classify_side_first, inline for a slanted line (the others out of line):
 // the quad scanners ask it for every edge reaching a corner within its row.
 [[gnu::always_inline]] inline bool classify_side_first_inline(const CellLine& l, int r, int c, EdgeCell& out) {
-    if (l.horizontal || l.vertical) return classify_side_first(l, r, c, out);
+    if (l.horizontal || l.vertical) {
+        // Into a cell of its own, as classify_side_first_pair.
+        EdgeCell f;
+        const bool ok = classify_side_first(l, r, c, f);
+        out = f;
+        return ok;
+    }
     return cell_classify::side_first_slanted(l, r, c, out);
 }
 

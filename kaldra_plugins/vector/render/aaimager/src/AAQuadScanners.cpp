@@ -635,10 +635,14 @@ private:
         if (x_fixed_[k] == S.x && x256_[k] < S.x) c0 = c1 = (S.x - 1) >> 8;
         EdgeCell e0, e1;
         if (!classify_side_first_pair(edge_[k].line, r, c0, c1, bottom, e0, e1)) return;
-        if (c0 == c1)
+        if (c0 == c1) {
             store(k, c0, e0);
-        else
-            trace(k, c0, e0, c1, e1);
+            return;
+        }
+        // Copies for the trace, whose call out of line takes their places: the
+        // cells classified stay in registers, not set to zero and stored first.
+        const EdgeCell t0 = e0, t1 = e1;
+        trace(k, c0, t0, c1, t1);
     }
 
     // An edge within the row, corner to corner. Out of line: its cells inline
@@ -681,7 +685,9 @@ private:
             store(k, c1, e1);
             return;
         }
-        trace(k, c0, entry_cell(xt, xb, c0), c1, e1);
+        // A copy for the trace, as corner_to_row_bottom's.
+        const EdgeCell t1 = e1;
+        trace(k, c0, entry_cell(xt, xb, c0), c1, t1);
     }
 };
 
