@@ -664,10 +664,13 @@ private:
             turn(e0);
             turn(e1);
         }
-        if (c0 == c1)
+        if (c0 == c1) {
             store(k, c0, e0);
-        else
-            trace(k, c0, e0, c1, e1);
+            return;
+        }
+        // Copies for the trace, as corner_to_row_bottom's.
+        const EdgeCell t0 = e0, t1 = e1;
+        trace(k, c0, t0, c1, t1);
     }
 
     // The edge from the row's top to its end corner within the row. Inline: the
