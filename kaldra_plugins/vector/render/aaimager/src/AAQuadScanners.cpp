@@ -215,9 +215,12 @@ protected:
                 colour_of);
         };
         // Within the image (most rows), nothing clipped.
-        if (alo >= 0 && bhi < w)
+        if (alo >= 0 && bhi < w) {
+            // Each chain's columns as cell_range gives them, lo to hi: told,
+            // the compiler drops the deposit's tests of empty stretches.
+            if (ahi < alo || bhi < blo) __builtin_unreachable();
             deposit(ahi + 1, blo, alo, ahi, blo, bhi);
-        else
+        } else
             deposit(std::max(ahi + 1, 0), std::min(blo, w), std::max(alo, 0), std::min(ahi, w - 1), std::max(blo, 0),
                     std::min(bhi, w - 1));
         return true;
