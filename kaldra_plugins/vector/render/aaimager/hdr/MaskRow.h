@@ -144,15 +144,15 @@ public:
         const int rest = std::max(run, stop + 1);
         if (run < f1 && run <= end) full(run, stop + 1);
         if (lo > end) return;
-        // Chain 0's columns right of chain 1's last are empty, and a deposit
-        // skips empty masks: the stretch stops at l1.
-        const int stop01 = std::min(stop0, l1);
+        // The columns right of chain 1's last are empty, and a deposit skips
+        // empty masks: both stretches stop at l1.
+        const int stop01 = std::min(stop0, l1), stop1 = std::min(end, l1);
         partials(lo, end, [&](auto&& put) __attribute__((always_inline)) {
             if (lo <= stop01)
                 put(lo, stop01, [=](int c) __attribute__((always_inline)) {
                     return m0[c] & (c < f1 ? kFullMask : m1[c]);
                 });
-            if (rest <= end) put(rest, end, [=](int c) __attribute__((always_inline)) { return c > l1 ? 0 : m1[c]; });
+            if (rest <= stop1) put(rest, stop1, [=](int c) __attribute__((always_inline)) { return m1[c]; });
         });
     }
 
