@@ -107,9 +107,10 @@ protected:
         } else {
             // Neither chain is at its bottom or ended: the last step would have answered false.
             mask_->reset();
-            // The kinds without short rows take every whole row here: its cells inline.
-            live_row_step<!Self::kShortRows>(0, r);
-            live_row_step<!Self::kShortRows>(1, r);
+            // A chain crossing the row whole, its cells inline: the kinds without
+            // short rows take every whole row here, the others a corner row's other chain.
+            live_row_step<true>(0, r);
+            live_row_step<true>(1, r);
             emit_row<Self>();
         }
         if constexpr (Self::kShortRows) set_last_whole();
