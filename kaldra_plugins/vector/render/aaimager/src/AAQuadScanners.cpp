@@ -584,28 +584,37 @@ private:
         if (n > 2) return wide_masks<k>(xt, xb, lo, hi, m);
         // The one cell a trace puts between the ends runs from one's height to
         // the other's. A path for each count of columns: every mask goes to a
-        // constant place, not one indexed by the count.
+        // constant place, not one indexed by the count. The masks are looked
+        // up by sixteenths, the heights found as such: side_height(d, sp) / 16
+        // is d * 16 / sp, one shift fewer per division.
+        auto mask = [&](int kind, unsigned entry16, unsigned exit16) __attribute__((always_inline)) {
+            return side(amask_at(static_cast<unsigned>(kind), entry16, exit16));
+        };
+        auto sixteenths = [](int d, int sp) { return (static_cast<unsigned>(d) * 16u) / static_cast<unsigned>(sp); };
+        auto place = [](int v) { return static_cast<unsigned>(v) >> 4; };
         if (c.right()) {
-            const int sp = xb - xt, h0 = side_height(256 * (lo + 1) - xt, sp);
-            m[0] = side(amask_in_range(make_cell(2, xt - 256 * lo, h0)));
+            const int sp = xb - xt;
+            const unsigned h0 = sixteenths(256 * (lo + 1) - xt, sp);
+            m[0] = mask(2, place(xt - 256 * lo), h0);
             if (n == 1) {
-                m[1] = side(amask_in_range(make_cell(5, h0, xb - 256 * hi)));
+                m[1] = mask(5, h0, place(xb - 256 * hi));
                 return;
             }
-            const int h1 = side_height(256 * hi - xt, sp);
-            m[1] = side(amask_in_range(make_cell(3, h0, h1)));
-            m[2] = side(amask_in_range(make_cell(5, h1, xb - 256 * hi)));
+            const unsigned h1 = sixteenths(256 * hi - xt, sp);
+            m[1] = mask(3, h0, h1);
+            m[2] = mask(5, h1, place(xb - 256 * hi));
         } else {
-            const int sp = xt - xb, h0 = side_height(xt - 256 * hi, sp);
+            const int sp = xt - xb;
+            const unsigned h0 = sixteenths(xt - 256 * hi, sp);
             if (n == 1) {
-                m[1] = side(amask_in_range(make_cell(0, xt - 256 * hi, h0)));
-                m[0] = side(amask_in_range(make_cell(6, h0, xb - 256 * lo)));
+                m[1] = mask(0, place(xt - 256 * hi), h0);
+                m[0] = mask(6, h0, place(xb - 256 * lo));
                 return;
             }
-            const int h1 = side_height(xt - 256 * (lo + 1), sp);
-            m[2] = side(amask_in_range(make_cell(0, xt - 256 * hi, h0)));
-            m[1] = side(amask_in_range(make_cell(4, h0, h1)));
-            m[0] = side(amask_in_range(make_cell(6, h1, xb - 256 * lo)));
+            const unsigned h1 = sixteenths(xt - 256 * (lo + 1), sp);
+            m[2] = mask(0, place(xt - 256 * hi), h0);
+            m[1] = mask(4, h0, h1);
+            m[0] = mask(6, h1, place(xb - 256 * lo));
         }
     }
 
