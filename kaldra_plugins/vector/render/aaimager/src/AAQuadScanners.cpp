@@ -166,9 +166,11 @@ protected:
     static constexpr int kShortColumns = 8;
 
     // Whether a whole row is not short: a chain crosses it in more than
-    // kShortColumns columns.
+    // kShortColumns columns. Each chain's hi lies at or right of its lo, and
+    // kShortColumns is a power of two: one test of both differences' bits.
+    static_assert((kShortColumns & (kShortColumns - 1)) == 0);
     static bool too_wide(int alo, int ahi, int blo, int bhi) {
-        return ahi - alo >= kShortColumns || bhi - blo >= kShortColumns;
+        return ((ahi - alo) | (bhi - blo)) >= kShortColumns;
     }
     // A short row's cells straight to the imager in colour_of(x), the run
     // between them first (full(x0, x1) for [x0, x1)), as emit_row deposits
