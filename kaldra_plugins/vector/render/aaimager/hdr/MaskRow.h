@@ -7,6 +7,8 @@
 // primitive's row is built.
 #pragma once
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "CellGeometry.h"
@@ -110,6 +112,12 @@ public:
     int position() const { return pos_; }
 
     bool empty(int chain) const { return empty_[chain]; }
+    // Either chain empty: both flags read and tested at once.
+    bool either_empty() const {
+        uint16_t both;
+        std::memcpy(&both, empty_, sizeof both);
+        return both != 0;
+    }
     int first(int chain) const { return first_[chain]; }
     int last(int chain) const { return last_[chain]; }
     int width() const { return width_; }

@@ -265,7 +265,7 @@ protected:
     template <class Self>
     void emit_row() {
         if (ended_) return;
-        if (mask_->empty(0) || mask_->empty(1) || mask_->last(1) < 0) return;
+        if (mask_->either_empty() || mask_->last(1) < 0) return;
         if (mask_->first(0) >= width_) return;
         static_cast<Self*>(this)->Self::deposit_row();
     }
