@@ -723,10 +723,15 @@ protected:
     }
     void start_chain_values(int, double, double) override {}
     void advance_chain_values(int) override {}
-    void deposit_row() override {
+    // Forced inline, its deposits too, into emit_row: the row step's calls
+    // share one out-of-line part of emit_row, not a call of this as well.
+    [[gnu::always_inline]] void deposit_row() override {
         const RGBAPixel16 c = flat_colour_;
-        mask_->emit([&](int lo, int hi, auto&& stretches) { imager_.deposit_partial_stretches(lo, hi, stretches, [c](int) { return c; }); },
-                    [&](int x0, int x1) { imager_.deposit_full_span_inline(x0, x1, c); });
+        mask_->emit(
+            [&](int lo, int hi, auto&& stretches) __attribute__((always_inline)) {
+                imager_.deposit_partial_stretches(lo, hi, stretches, [c](int) { return c; });
+            },
+            [&](int x0, int x1) __attribute__((always_inline)) { imager_.deposit_full_span_inline(x0, x1, c); });
     }
 };
 
