@@ -184,7 +184,7 @@ protected:
         short_masks<0>(a, am);
         short_masks<1>(b, bm);
         const int w = width_;
-        if (ahi >= blo) {
+        if (ahi >= blo) [[unlikely]] {
             // Chains sharing columns (a narrow quad): the columns from chain 0's
             // first to chain 1's last, each the AND of the chains' masks, chain
             // 0's full right of its cells, chain 1's full left of its cells and
@@ -218,7 +218,7 @@ protected:
                 colour_of);
         };
         // Within the image (most rows), nothing clipped.
-        if (alo >= 0 && bhi < w) {
+        if (alo >= 0 && bhi < w) [[likely]] {
             // Each chain's columns as cell_range gives them, lo to hi: told,
             // the compiler drops the deposit's tests of empty stretches.
             if (ahi < alo || bhi < blo) __builtin_unreachable();
