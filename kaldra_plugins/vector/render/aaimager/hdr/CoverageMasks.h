@@ -57,12 +57,17 @@ inline CoverageMask amask_lookup(const EdgeCell& cell) {
     if (static_cast<unsigned>(cell.kind) > 6) return mask_error();
     return kTables.amask[cell_at(cell.kind, index_of(cell.entry), index_of(cell.exit))];
 }
+// The table mask of a cell of kind 0..6 whose entry and exit lie in
+// sixteenths i and j (0..16) of the side.
+inline CoverageMask amask_at(unsigned kind, unsigned i, unsigned j) {
+    using namespace coverage_tables;
+    return kTables.amask[cell_at(kind, i, j)];
+}
 // amask_lookup of a cell whose kind is 0..6 and whose entry and exit are
 // known to lie in 0..256: no holding to the table.
 inline CoverageMask amask_in_range(const EdgeCell& cell) {
-    using namespace coverage_tables;
-    return kTables.amask[cell_at(static_cast<unsigned>(cell.kind), static_cast<unsigned>(cell.entry) >> 4,
-                                 static_cast<unsigned>(cell.exit) >> 4)];
+    return amask_at(static_cast<unsigned>(cell.kind), static_cast<unsigned>(cell.entry) >> 4,
+                    static_cast<unsigned>(cell.exit) >> 4);
 }
 // amask_lookup and subline_mask (as rows) of a cell of kind 0..6, from one
 // place of the tables: the fill lines take both for every edge cell.

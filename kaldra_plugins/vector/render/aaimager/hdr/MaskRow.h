@@ -7,6 +7,8 @@
 // primitive's row is built.
 #pragma once
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "CellGeometry.h"
@@ -110,6 +112,12 @@ public:
     int position() const { return pos_; }
 
     bool empty(int chain) const { return empty_[chain]; }
+    // Either chain empty: both flags read and tested at once.
+    bool either_empty() const {
+        uint16_t both;
+        std::memcpy(&both, empty_, sizeof both);
+        return both != 0;
+    }
     int first(int chain) const { return first_[chain]; }
     int last(int chain) const { return last_[chain]; }
     int width() const { return width_; }
@@ -144,15 +152,15 @@ public:
         const int rest = std::max(run, stop + 1);
         if (run < f1 && run <= end) full(run, stop + 1);
         if (lo > end) return;
-        // Chain 0's columns right of chain 1's last are empty, and a deposit
-        // skips empty masks: the stretch stops at l1.
-        const int stop01 = std::min(stop0, l1);
+        // The columns right of chain 1's last are empty, and a deposit skips
+        // empty masks: both stretches stop at l1.
+        const int stop01 = std::min(stop0, l1), stop1 = std::min(end, l1);
         partials(lo, end, [&](auto&& put) __attribute__((always_inline)) {
             if (lo <= stop01)
                 put(lo, stop01, [=](int c) __attribute__((always_inline)) {
                     return m0[c] & (c < f1 ? kFullMask : m1[c]);
                 });
-            if (rest <= end) put(rest, end, [=](int c) __attribute__((always_inline)) { return c > l1 ? 0 : m1[c]; });
+            if (rest <= stop1) put(rest, stop1, [=](int c) __attribute__((always_inline)) { return m1[c]; });
         });
     }
 

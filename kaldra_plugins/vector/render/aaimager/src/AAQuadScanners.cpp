@@ -107,9 +107,10 @@ protected:
         } else {
             // Neither chain is at its bottom or ended: the last step would have answered false.
             mask_->reset();
-            // The kinds without short rows take every whole row here: its cells inline.
-            live_row_step<!Self::kShortRows>(0, r);
-            live_row_step<!Self::kShortRows>(1, r);
+            // A chain crossing the row whole, its cells inline: the kinds without
+            // short rows take every whole row here, the others a corner row's other chain.
+            live_row_step<true>(0, r);
+            live_row_step<true>(1, r);
             emit_row<Self>();
         }
         if constexpr (Self::kShortRows) set_last_whole();
@@ -165,9 +166,11 @@ protected:
     static constexpr int kShortColumns = 8;
 
     // Whether a whole row is not short: a chain crosses it in more than
-    // kShortColumns columns.
+    // kShortColumns columns. Each chain's hi lies at or right of its lo, and
+    // kShortColumns is a power of two: one test of both differences' bits.
+    static_assert((kShortColumns & (kShortColumns - 1)) == 0);
     static bool too_wide(int alo, int ahi, int blo, int bhi) {
-        return ahi - alo >= kShortColumns || bhi - blo >= kShortColumns;
+        return ((ahi - alo) | (bhi - blo)) >= kShortColumns;
     }
     // A short row's cells straight to the imager in colour_of(x), the run
     // between them first (full(x0, x1) for [x0, x1)), as emit_row deposits
@@ -181,7 +184,7 @@ protected:
         short_masks<0>(a, am);
         short_masks<1>(b, bm);
         const int w = width_;
-        if (ahi >= blo) {
+        if (ahi >= blo) [[unlikely]] {
             // Chains sharing columns (a narrow quad): the columns from chain 0's
             // first to chain 1's last, each the AND of the chains' masks, chain
             // 0's full right of its cells, chain 1's full left of its cells and
@@ -215,9 +218,12 @@ protected:
                 colour_of);
         };
         // Within the image (most rows), nothing clipped.
-        if (alo >= 0 && bhi < w)
+        if (alo >= 0 && bhi < w) [[likely]] {
+            // Each chain's columns as cell_range gives them, lo to hi: told,
+            // the compiler drops the deposit's tests of empty stretches.
+            if (ahi < alo || bhi < blo) __builtin_unreachable();
             deposit(ahi + 1, blo, alo, ahi, blo, bhi);
-        else
+        } else
             deposit(std::max(ahi + 1, 0), std::min(blo, w), std::max(alo, 0), std::min(ahi, w - 1), std::max(blo, 0),
                     std::min(bhi, w - 1));
         return true;
@@ -259,7 +265,7 @@ protected:
     template <class Self>
     void emit_row() {
         if (ended_) return;
-        if (mask_->empty(0) || mask_->empty(1) || mask_->last(1) < 0) return;
+        if (mask_->either_empty() || mask_->last(1) < 0) return;
         if (mask_->first(0) >= width_) return;
         static_cast<Self*>(this)->Self::deposit_row();
     }
@@ -580,28 +586,37 @@ private:
         if (n > 2) return wide_masks<k>(xt, xb, lo, hi, m);
         // The one cell a trace puts between the ends runs from one's height to
         // the other's. A path for each count of columns: every mask goes to a
-        // constant place, not one indexed by the count.
+        // constant place, not one indexed by the count. The masks are looked
+        // up by sixteenths, the heights found as such: side_height(d, sp) / 16
+        // is d * 16 / sp, one shift fewer per division.
+        auto mask = [&](int kind, unsigned entry16, unsigned exit16) __attribute__((always_inline)) {
+            return side(amask_at(static_cast<unsigned>(kind), entry16, exit16));
+        };
+        auto sixteenths = [](int d, int sp) { return (static_cast<unsigned>(d) * 16u) / static_cast<unsigned>(sp); };
+        auto place = [](int v) { return static_cast<unsigned>(v) >> 4; };
         if (c.right()) {
-            const int sp = xb - xt, h0 = side_height(256 * (lo + 1) - xt, sp);
-            m[0] = side(amask_in_range(make_cell(2, xt - 256 * lo, h0)));
+            const int sp = xb - xt;
+            const unsigned h0 = sixteenths(256 * (lo + 1) - xt, sp);
+            m[0] = mask(2, place(xt - 256 * lo), h0);
             if (n == 1) {
-                m[1] = side(amask_in_range(make_cell(5, h0, xb - 256 * hi)));
+                m[1] = mask(5, h0, place(xb - 256 * hi));
                 return;
             }
-            const int h1 = side_height(256 * hi - xt, sp);
-            m[1] = side(amask_in_range(make_cell(3, h0, h1)));
-            m[2] = side(amask_in_range(make_cell(5, h1, xb - 256 * hi)));
+            const unsigned h1 = sixteenths(256 * hi - xt, sp);
+            m[1] = mask(3, h0, h1);
+            m[2] = mask(5, h1, place(xb - 256 * hi));
         } else {
-            const int sp = xt - xb, h0 = side_height(xt - 256 * hi, sp);
+            const int sp = xt - xb;
+            const unsigned h0 = sixteenths(xt - 256 * hi, sp);
             if (n == 1) {
-                m[1] = side(amask_in_range(make_cell(0, xt - 256 * hi, h0)));
-                m[0] = side(amask_in_range(make_cell(6, h0, xb - 256 * lo)));
+                m[1] = mask(0, place(xt - 256 * hi), h0);
+                m[0] = mask(6, h0, place(xb - 256 * lo));
                 return;
             }
-            const int h1 = side_height(xt - 256 * (lo + 1), sp);
-            m[2] = side(amask_in_range(make_cell(0, xt - 256 * hi, h0)));
-            m[1] = side(amask_in_range(make_cell(4, h0, h1)));
-            m[0] = side(amask_in_range(make_cell(6, h1, xb - 256 * lo)));
+            const unsigned h1 = sixteenths(xt - 256 * (lo + 1), sp);
+            m[2] = mask(0, place(xt - 256 * hi), h0);
+            m[1] = mask(4, h0, h1);
+            m[0] = mask(6, h1, place(xb - 256 * lo));
         }
     }
 
@@ -717,10 +732,15 @@ protected:
     }
     void start_chain_values(int, double, double) override {}
     void advance_chain_values(int) override {}
-    void deposit_row() override {
+    // Forced inline, its deposits too, into emit_row: the row step's calls
+    // share one out-of-line part of emit_row, not a call of this as well.
+    [[gnu::always_inline]] void deposit_row() override {
         const RGBAPixel16 c = flat_colour_;
-        mask_->emit([&](int lo, int hi, auto&& stretches) { imager_.deposit_partial_stretches(lo, hi, stretches, [c](int) { return c; }); },
-                    [&](int x0, int x1) { imager_.deposit_full_span_inline(x0, x1, c); });
+        mask_->emit(
+            [&](int lo, int hi, auto&& stretches) __attribute__((always_inline)) {
+                imager_.deposit_partial_stretches(lo, hi, stretches, [c](int) { return c; });
+            },
+            [&](int x0, int x1) __attribute__((always_inline)) { imager_.deposit_full_span_inline(x0, x1, c); });
     }
 };
 
