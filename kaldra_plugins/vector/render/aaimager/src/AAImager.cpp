@@ -179,6 +179,8 @@ void AAImager::make_pixel_state() {
     heads_.assign(static_cast<size_t>(std::max(0, width())), nullptr);
     marks_.assign(static_cast<size_t>(std::max(0, width()) + kMarkPad), Mark::kClear);
     kept_.resize(static_cast<size_t>(std::max(0, width())));
+    // The edge stretches and spans ask for room within the width.
+    pool_.set_reserve(std::max(0, width()));
 }
 
 AAImager::~AAImager() { clear_primitives(); }
