@@ -109,7 +109,9 @@ public:
         // As one word, as deposit_full_inline takes it.
         const uint64_t word = std::bit_cast<uint64_t>(colour);
         if ((word >> 48) != 65535 || !out8_ || matte_) return deposit_full_span(x0, x1, colour);
-        if (pool_.used()) drop_heads(x0, x1);
+        // Whether or not the row has fragments yet: most spans come after
+        // some, and the pool's use asked costs about what clear marks' drop does.
+        drop_heads(x0, x1);
         fill_pixel8(out8_, x0, x1, high_bytes8(word));
     }
 
