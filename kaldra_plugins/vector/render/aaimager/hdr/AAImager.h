@@ -343,6 +343,16 @@ private:
     // tables of its weightings.
     static RGBAPixel16 opaque_triple(const RGBAPixel16& front, const RGBAPixel16& middle, const RGBAPixel16& back,
                                      uint64_t n, uint64_t n2);
+    // As opaque_triple with a third opaque fragment covering n3 of the samples
+    // the front two leave (0 < n3 < 64 - n - n2) over the back covering the rest.
+    static RGBAPixel16 opaque_quadruple(const RGBAPixel16& front, const RGBAPixel16& second, const RGBAPixel16& third,
+                                        const RGBAPixel16& back, uint64_t n, uint64_t n2, uint64_t n3);
+    // The general walk's colour over the whole pixel, into out, for opaque
+    // fragments from f (which splits the pixel), one to three of them
+    // splitting what those in front leave, over one covering the rest: false,
+    // out untouched, for any other list.
+    template <class Count>
+    static bool opaque_layers_walk(const Fragment* f, RGBAPixel16& out);
     // resolve_list for a fragment covering the whole pixel, over the run of
     // such fragments below it (at most kWholeRun, each with others behind it):
     // apart, so that the pixel walk's other paths keep their registers.
