@@ -412,7 +412,10 @@ template <class Count>
             uint64_t bits = marks64(marks + base);
             if (!bits) continue;
             std::memset(marks + base, 0, 64);
-            for (; bits; bits &= bits - 1) pixel(base + __builtin_ctzll(bits));
+            // The column summed unsigned: its widening to the heads' and the
+            // row's offsets is then the sum's own, with no sign extension.
+            for (; bits; bits &= bits - 1)
+                pixel(static_cast<int>(static_cast<uint32_t>(base) + static_cast<uint32_t>(__builtin_ctzll(bits))));
         }
     };
     if (out)
