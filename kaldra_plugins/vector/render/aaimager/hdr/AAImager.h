@@ -349,8 +349,8 @@ private:
                                         const RGBAPixel16& back, uint64_t n, uint64_t n2, uint64_t n3);
     // The general walk's colour over the whole pixel, into out, for opaque
     // fragments from f (which splits the pixel), one to three of them
-    // splitting what those in front leave, over one covering the rest: false,
-    // out untouched, for any other list.
+    // splitting what those in front leave, over one covering the rest or a
+    // lone one: false, out untouched, for any other list.
     template <class Count>
     static bool opaque_layers_walk(const Fragment* f, RGBAPixel16& out);
     // resolve_list for a fragment covering the whole pixel, over the run of

@@ -316,16 +316,31 @@ template <class Count>
     uint64_t counts[3];
     int k = 0;
     CoverageMask m = kFullMask;
+    uint64_t rest = 64;
     const Fragment* p = f;
     for (;; p = p->next) {
         if (p->colour.alpha != 65535) return false;
         const CoverageMask covered = m & p->mask;
         if (covered == m) break;
-        if (!p->next) return false;
+        if (!p->next) {
+            // A lone one at the bottom leaving samples: resolved as the walk
+            // resolves it, then each layer weighed over what it leaves.
+            const uint64_t n = Count::of(covered);
+            RGBAPixel16 c = lone_colour(p->colour, n, n * 65536 / rest);
+            while (k > 0) {
+                --k;
+                c = weigh_split(*layers[k], counts[k], c, rest);
+                rest += counts[k];
+            }
+            out = c;
+            return true;
+        }
         if (!covered) continue;
         if (k == 3) return false;
         layers[k] = &p->colour;
-        counts[k++] = Count::of(covered);
+        const uint64_t n = Count::of(covered);
+        counts[k++] = n;
+        rest -= n;
         m &= ~covered;
     }
     if (k == 1)
@@ -604,8 +619,7 @@ template <class Count>
         if (g->colour.alpha == 65535 && (covered | g->mask) != kFullMask)
             return opaque_triple(f->colour, g->colour, h->colour, Count::of(covered), Count::of(middle));
     }
-    // Three or fewer fragments of opaque layers took the ways above.
-    if (RGBAPixel16 c; g->next && g->next->next && opaque_layers_walk<Count>(f, c)) return c;
+    if (RGBAPixel16 c; opaque_layers_walk<Count>(f, c)) return c;
     return split_walk<Count>(f, covered, uncovered, 64);
 }
 

@@ -365,16 +365,19 @@ TEST(AAImagerRows, OpaquePairsResolveAsTheGeneralWalk) {
 }
 
 // Opaque quads of strokes stacked in a pixel, each layer splitting what those
-// in front leave, over a back covering the rest (hidden layers, within what
-// is covered already, between them): up to three splitting layers resolve by
-// the tables of the general walk's weightings. Beside them the stacks that
-// only look alike: four splitting layers, one layer or the back not quite
-// opaque, a back leaving a sample; and a translucent fragment behind the back.
+// in front leave (hidden layers, within what is covered already, between
+// them), over a back covering the rest, which up to three splitting layers
+// resolve by the tables of the general walk's weightings, or over a lone one
+// leaving samples, which they resolve by its weighting layer by layer. Beside
+// them the stacks that only look alike: four splitting layers, one layer or
+// the back not quite opaque; and a translucent fragment behind the back.
 TEST(AAImagerRows, OpaqueLayersResolveAsTheGeneralWalk) {
     struct Case {
         const char* what;
-        const char* layers;  // front first: S splitting, H hidden, B the back, L a back leaving a sample, T translucent behind
-        int faint = -1;      // the layer made all but opaque, or -1
+        // Front first: S splitting, H hidden, B the back, L a back leaving a
+        // sample, P a lone back covering some of the rest or none, T translucent behind.
+        const char* layers;
+        int faint = -1;  // the layer made all but opaque, or -1
         bool one_colour = false;
     } cases[] = {
         {"three layers over a back", "SSSB"},
@@ -387,6 +390,13 @@ TEST(AAImagerRows, OpaqueLayersResolveAsTheGeneralWalk) {
         {"a layer all but opaque", "SSSB", 1},
         {"a back all but opaque", "SSSB", 3},
         {"a back leaving a sample", "SSSL"},
+        {"a layer over a lone back leaving samples", "SHP"},
+        {"two layers over a lone back leaving samples", "SSP"},
+        {"two layers of one colour over a lone back leaving samples", "SSP", -1, true},
+        {"three layers, a hidden one, over a lone back leaving samples", "SSHSP"},
+        {"four layers over a lone back leaving samples", "SSSSP"},
+        {"a lone back all but opaque", "SSP", 2},
+        {"a layer all but opaque over a lone back", "SSP", 1},
     };
     const RGBAPixel16 colours[] = {RGBAPixel16(0, 1, 255, 65535), RGBAPixel16(65535, 40000, 256, 65535),
                                    RGBAPixel16(12345, 65534, 32768, 65535), RGBAPixel16(300, 7, 65535, 65535)};
@@ -416,6 +426,9 @@ TEST(AAImagerRows, OpaqueLayersResolveAsTheGeneralWalk) {
                 if (layers[i] == 'S' || layers[i] == 'B' || layers[i] == 'L') {
                     const int end = layers[i] == 'S' ? cuts[size_t(split++)] : 64 - (layers[i] == 'L');
                     for (; next_sample < end; ++next_sample) mask |= CoverageMask{1} << order[size_t(next_sample)];
+                } else if (layers[i] == 'P') {
+                    for (int j = next_sample; j < 64; ++j)
+                        if (rng() % 2) mask |= CoverageMask{1} << order[size_t(j)];
                 } else if (layers[i] == 'H' && !mask) {
                     mask = covered & (0 - covered);
                 } else if (layers[i] == 'T') {
