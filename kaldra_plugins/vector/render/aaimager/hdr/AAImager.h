@@ -347,8 +347,10 @@ private:
     // the front two leave (0 < n3 < 64 - n - n2) over the back covering the rest.
     static RGBAPixel16 opaque_quadruple(const RGBAPixel16& front, const RGBAPixel16& second, const RGBAPixel16& third,
                                         const RGBAPixel16& back, uint64_t n, uint64_t n2, uint64_t n3);
+    // The most layers splitting the pixel that opaque_layers_walk takes.
+    static constexpr int kOpaqueLayers = 6;
     // The general walk's colour over the whole pixel, into out, for opaque
-    // fragments from f (which splits the pixel), one to three of them
+    // fragments from f (which splits the pixel), up to kOpaqueLayers of them
     // splitting what those in front leave, over one covering the rest or a
     // lone one: false, out untouched, for any other list.
     template <class Count>

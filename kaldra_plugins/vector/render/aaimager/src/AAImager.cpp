@@ -312,43 +312,50 @@ template <class Count>
     // on down. A fragment covering none of what those in front leave is passed
     // over: its walk only clears the channels of a colour fainter than 4 of
     // alpha over its samples, and those from below here are all but opaque.
-    const RGBAPixel16* layers[3];
-    uint64_t counts[3];
+    const RGBAPixel16* layers[kOpaqueLayers];
+    uint64_t counts[kOpaqueLayers];
     int k = 0;
     CoverageMask m = kFullMask;
     uint64_t rest = 64;
     const Fragment* p = f;
+    RGBAPixel16 c;
     for (;; p = p->next) {
         if (p->colour.alpha != 65535) return false;
         const CoverageMask covered = m & p->mask;
-        if (covered == m) break;
+        if (covered == m) {
+            // Up to three layers over a back covering the rest: from tables.
+            if (k == 1)
+                out = opaque_pair(*layers[0], p->colour, counts[0], 0);
+            else if (k == 2)
+                out = opaque_triple(*layers[0], *layers[1], p->colour, counts[0], counts[1]);
+            else if (k == 3)
+                out = opaque_quadruple(*layers[0], *layers[1], *layers[2], p->colour, counts[0], counts[1], counts[2]);
+            if (k <= 3) return true;
+            // Lone or not, the back resolves to its own colour.
+            c = p->colour;
+            break;
+        }
         if (!p->next) {
-            // A lone one at the bottom leaving samples: resolved as the walk
-            // resolves it, then each layer weighed over what it leaves.
+            // A lone one at the bottom leaving samples, resolved as the walk resolves it.
             const uint64_t n = Count::of(covered);
-            RGBAPixel16 c = lone_colour(p->colour, n, n * 65536 / rest);
-            while (k > 0) {
-                --k;
-                c = weigh_split(*layers[k], counts[k], c, rest);
-                rest += counts[k];
-            }
-            out = c;
-            return true;
+            c = lone_colour(p->colour, n, n * 65536 / rest);
+            break;
         }
         if (!covered) continue;
-        if (k == 3) return false;
+        if (k == kOpaqueLayers) return false;
         layers[k] = &p->colour;
         const uint64_t n = Count::of(covered);
         counts[k++] = n;
         rest -= n;
         m &= ~covered;
     }
-    if (k == 1)
-        out = opaque_pair(*layers[0], p->colour, counts[0], 0);
-    else if (k == 2)
-        out = opaque_triple(*layers[0], *layers[1], p->colour, counts[0], counts[1]);
-    else
-        out = opaque_quadruple(*layers[0], *layers[1], *layers[2], p->colour, counts[0], counts[1], counts[2]);
+    // Each layer weighed over what it leaves.
+    while (k > 0) {
+        --k;
+        c = weigh_split(*layers[k], counts[k], c, rest);
+        rest += counts[k];
+    }
+    out = c;
     return true;
 }
 

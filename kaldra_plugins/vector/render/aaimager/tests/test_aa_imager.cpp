@@ -367,10 +367,10 @@ TEST(AAImagerRows, OpaquePairsResolveAsTheGeneralWalk) {
 // Opaque quads of strokes stacked in a pixel, each layer splitting what those
 // in front leave (hidden layers, within what is covered already, between
 // them), over a back covering the rest, which up to three splitting layers
-// resolve by the tables of the general walk's weightings, or over a lone one
-// leaving samples, which they resolve by its weighting layer by layer. Beside
-// them the stacks that only look alike: four splitting layers, one layer or
-// the back not quite opaque; and a translucent fragment behind the back.
+// resolve by the tables of the general walk's weightings and more by its
+// weighting layer by layer, or over a lone one leaving samples. Beside them
+// the stacks that only look alike: more layers than the walk takes (six), one
+// layer or the back not quite opaque; and a translucent fragment behind the back.
 TEST(AAImagerRows, OpaqueLayersResolveAsTheGeneralWalk) {
     struct Case {
         const char* what;
@@ -387,6 +387,8 @@ TEST(AAImagerRows, OpaqueLayersResolveAsTheGeneralWalk) {
         {"two layers, hidden ones, a back", "SSHB"},
         {"a translucent fragment behind the back", "SSSBT"},
         {"four layers over a back", "SSSSB"},
+        {"six layers over a back", "SSSSSSB"},
+        {"seven layers over a back", "SSSSSSSB"},
         {"a layer all but opaque", "SSSB", 1},
         {"a back all but opaque", "SSSB", 3},
         {"a back leaving a sample", "SSSL"},
@@ -395,6 +397,7 @@ TEST(AAImagerRows, OpaqueLayersResolveAsTheGeneralWalk) {
         {"two layers of one colour over a lone back leaving samples", "SSP", -1, true},
         {"three layers, a hidden one, over a lone back leaving samples", "SSHSP"},
         {"four layers over a lone back leaving samples", "SSSSP"},
+        {"seven layers over a lone back", "SSSSSSSP"},
         {"a lone back all but opaque", "SSP", 2},
         {"a layer all but opaque over a lone back", "SSP", 1},
     };
