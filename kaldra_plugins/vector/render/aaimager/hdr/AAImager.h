@@ -55,7 +55,8 @@ public:
     // row's state in registers and reserves and commits its fragments once.
     template <class Stretches, class ColourOf>
     [[gnu::always_inline]] void deposit_partial_stretches(int lo, int hi, Stretches&& stretches, ColourOf&& colour_of) {
-        if (hi < lo) return;
+        // An empty [lo, hi] hands on no stretch, and needs no test of its own:
+        // the pool has room for none, or is asked for less than none, which never fits.
         if (matte_ || !pool_.fits(hi - lo + 1)) {
             stretches([&](int x0, int x1, auto&& mask_of) {
                 for (int x = x0; x <= x1; ++x)
