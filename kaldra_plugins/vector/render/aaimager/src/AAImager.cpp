@@ -285,12 +285,13 @@ bool AAImager::has_instruction_count() {
     return std::bit_cast<RGBAPixel16>(v);
 }
 
-inline RGBAPixel16 AAImager::opaque_quadruple(const RGBAPixel16& front, const RGBAPixel16& second,
-                                              const RGBAPixel16& third, const RGBAPixel16& back, uint64_t n, uint64_t n2,
-                                              uint64_t n3) {
+[[gnu::always_inline]] inline RGBAPixel16 AAImager::opaque_quadruple(const RGBAPixel16& front, const RGBAPixel16& second,
+                                                                   const RGBAPixel16& third, const RGBAPixel16& back,
+                                                                   uint64_t n, uint64_t n2, uint64_t n3) {
     // The third over the back within the samples the front two leave, as
     // opaque_triple's middle pair; the second over those by the general
-    // weighting; the front over them from its table.
+    // weighting; the front over them from its table. Inline: the compiler
+    // kept it apart, and its call cost more.
     const uint64_t rest = 64 - n - n2;
     const uint64_t wm = kOpaqueTriples.middle[rest][n3];
     const uint64_t mc = (wm >> 16) & 0x1FFFF, mb = wm >> 33;
