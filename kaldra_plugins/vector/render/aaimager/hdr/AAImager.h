@@ -95,7 +95,10 @@ public:
         // compiler put the word together again with the alpha it then knows.
         const uint64_t word = std::bit_cast<uint64_t>(colour);
         unsigned char* const out = out8_;
-        if ((word >> 48) != 65535 || !out || matte_) return deposit_full(x, colour);
+        // One branch on the three: the row's two terms, the same along a run,
+        // are put together once for it.
+        const uintptr_t row_terms = reinterpret_cast<uintptr_t>(matte_) | uintptr_t{out == nullptr};
+        if (((word >> 48) ^ 65535) | row_terms) return deposit_full(x, colour);
         drop_head(x);
         // The alpha's high byte, 255, is the pixel's.
         store_pixel8(out, x, high_bytes8(word));
