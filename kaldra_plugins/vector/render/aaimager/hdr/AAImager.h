@@ -55,7 +55,8 @@ public:
     // row's state in registers and reserves and commits its fragments once.
     template <class Stretches, class ColourOf>
     [[gnu::always_inline]] void deposit_partial_stretches(int lo, int hi, Stretches&& stretches, ColourOf&& colour_of) {
-        if (hi < lo) return;
+        // An empty [lo, hi] hands on no stretch, and needs no test of its own:
+        // the pool has room for none, or is asked for less than none, which never fits.
         if (matte_ || !pool_.fits(hi - lo + 1)) {
             stretches([&](int x0, int x1, auto&& mask_of) {
                 for (int x = x0; x <= x1; ++x)
@@ -94,7 +95,10 @@ public:
         // compiler put the word together again with the alpha it then knows.
         const uint64_t word = std::bit_cast<uint64_t>(colour);
         unsigned char* const out = out8_;
-        if ((word >> 48) != 65535 || !out || matte_) return deposit_full(x, colour);
+        // One branch on the three: the row's two terms, the same along a run,
+        // are put together once for it.
+        const uintptr_t row_terms = reinterpret_cast<uintptr_t>(matte_) | uintptr_t{out == nullptr};
+        if (((word >> 48) ^ 65535) | row_terms) return deposit_full(x, colour);
         drop_head(x);
         // The alpha's high byte, 255, is the pixel's.
         store_pixel8(out, x, high_bytes8(word));
@@ -109,7 +113,9 @@ public:
         // As one word, as deposit_full_inline takes it.
         const uint64_t word = std::bit_cast<uint64_t>(colour);
         if ((word >> 48) != 65535 || !out8_ || matte_) return deposit_full_span(x0, x1, colour);
-        if (pool_.used()) drop_heads(x0, x1);
+        // Whether or not the row has fragments yet: most spans come after
+        // some, and the pool's use asked costs about what clear marks' drop does.
+        drop_heads(x0, x1);
         fill_pixel8(out8_, x0, x1, high_bytes8(word));
     }
 
@@ -341,6 +347,18 @@ private:
     // tables of its weightings.
     static RGBAPixel16 opaque_triple(const RGBAPixel16& front, const RGBAPixel16& middle, const RGBAPixel16& back,
                                      uint64_t n, uint64_t n2);
+    // As opaque_triple with a third opaque fragment covering n3 of the samples
+    // the front two leave (0 < n3 < 64 - n - n2) over the back covering the rest.
+    static RGBAPixel16 opaque_quadruple(const RGBAPixel16& front, const RGBAPixel16& second, const RGBAPixel16& third,
+                                        const RGBAPixel16& back, uint64_t n, uint64_t n2, uint64_t n3);
+    // The most layers splitting the pixel that opaque_layers_walk takes.
+    static constexpr int kOpaqueLayers = 6;
+    // The general walk's colour over the whole pixel, into out, for opaque
+    // fragments from f (which splits the pixel), up to kOpaqueLayers of them
+    // splitting what those in front leave, over one covering the rest or a
+    // lone one: false, out untouched, for any other list.
+    template <class Count>
+    static bool opaque_layers_walk(const Fragment* f, RGBAPixel16& out);
     // resolve_list for a fragment covering the whole pixel, over the run of
     // such fragments below it (at most kWholeRun, each with others behind it):
     // apart, so that the pixel walk's other paths keep their registers.

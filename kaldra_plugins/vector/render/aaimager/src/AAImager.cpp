@@ -46,11 +46,12 @@ constexpr OpaquePairs kOpaquePairs = make_opaque_pairs();
 
 // opaque_triple's weightings, packed as opaque_pair's: the middle fragment's
 // n of t samples beside the back's t - n, both opaque (by t, 2..63), and the
-// front's n of the pixel's 64 beside those two resolved, whose alpha is
-// 65534 or 65535 (by its low bit): the general walk's divisions, made once.
+// front's n of the pixel's 64 beside those resolved, whose alpha is 65533 to
+// 65535 (by its excess over 65533; 65533 only below opaque_quadruple's
+// front): the general walk's divisions, made once.
 struct OpaqueTriples {
     uint64_t middle[64][64] = {};
-    uint64_t front[2][64] = {};
+    uint64_t front[3][64] = {};
 };
 constexpr uint64_t packed_weighting(uint64_t n, uint64_t back_alpha, uint64_t u) {
     const RGBAPixel16 opaque(0, 0, 0, 65535), back(0, 0, 0, static_cast<uint16_t>(back_alpha));
@@ -63,8 +64,7 @@ constexpr OpaqueTriples make_opaque_triples() {
     for (uint64_t total = 2; total < 64; ++total)
         for (uint64_t n = 1; n < total; ++n) t.middle[total][n] = packed_weighting(n, 65535, total - n);
     for (uint64_t n = 1; n < 64; ++n) {
-        t.front[0][n] = packed_weighting(n, 65534, 64 - n);
-        t.front[1][n] = packed_weighting(n, 65535, 64 - n);
+        for (uint64_t k = 0; k < 3; ++k) t.front[k][n] = packed_weighting(n, 65533 + k, 64 - n);
     }
     return t;
 }
@@ -77,6 +77,17 @@ constexpr bool middle_alphas_known() {
     return true;
 }
 static_assert(middle_alphas_known(), "two opaque sides weigh to an alpha of 65534 or 65535");
+// An opaque side beside a pair of those weighs to an alpha of 65533 to 65535:
+// opaque_quadruple's front has a row of the table for each.
+constexpr bool second_alphas_known() {
+    const RGBAPixel16 opaque(0, 0, 0, 65535);
+    for (uint64_t total = 3; total < 64; ++total)
+        for (uint64_t n = 1; n + 1 < total; ++n)
+            for (uint16_t a : {uint16_t{65534}, uint16_t{65535}})
+                if (AAImager::weigh_split(opaque, n, RGBAPixel16(0, 0, 0, a), total - n).alpha < 65533) return false;
+    return true;
+}
+static_assert(second_alphas_known(), "an opaque side beside two weighs to an alpha of 65533 or more");
 
 // The n whose pair leaving no sample uncovered weighs its two colours by
 // shares summing to 65536; every other n's sum to 65535 with the alpha opaque,
@@ -179,6 +190,8 @@ void AAImager::make_pixel_state() {
     heads_.assign(static_cast<size_t>(std::max(0, width())), nullptr);
     marks_.assign(static_cast<size_t>(std::max(0, width()) + kMarkPad), Mark::kClear);
     kept_.resize(static_cast<size_t>(std::max(0, width())));
+    // The edge stretches and spans ask for room within the width.
+    pool_.set_reserve(std::max(0, width()));
 }
 
 AAImager::~AAImager() { clear_primitives(); }
@@ -263,13 +276,88 @@ bool AAImager::has_instruction_count() {
                                                                   const RGBAPixel16& back, uint64_t n, uint64_t n2) {
     const uint64_t u = 64 - n;
     const uint64_t wm = kOpaqueTriples.middle[u][n2];
-    const uint64_t wf = kOpaqueTriples.front[wm & 1][n];
+    const uint64_t wf = kOpaqueTriples.front[1 + (wm & 1)][n];
     const uint64_t mc = (wm >> 16) & 0x1FFFF, mb = wm >> 33, fc = (wf >> 16) & 0x1FFFF, fu = wf >> 33;
     // Each channel of the middle pair, then of the front over it, as weigh_split mixes them.
     auto mix = [&](uint64_t f, uint64_t m, uint64_t b) { return (f * fc + ((m * mc + b * mb) >> 16) * fu) >> 16; };
     const uint64_t v = mix(front.red, middle.red, back.red) | mix(front.green, middle.green, back.green) << 16 |
                        mix(front.blue, middle.blue, back.blue) << 32 | (wf & 0xFFFF) << 48;
     return std::bit_cast<RGBAPixel16>(v);
+}
+
+[[gnu::always_inline]] inline RGBAPixel16 AAImager::opaque_quadruple(const RGBAPixel16& front, const RGBAPixel16& second,
+                                                                   const RGBAPixel16& third, const RGBAPixel16& back,
+                                                                   uint64_t n, uint64_t n2, uint64_t n3) {
+    // The third over the back within the samples the front two leave, as
+    // opaque_triple's middle pair; the second over those by the general
+    // weighting; the front over them from its table. Inline: the compiler
+    // kept it apart, and its call cost more.
+    const uint64_t rest = 64 - n - n2;
+    const uint64_t wm = kOpaqueTriples.middle[rest][n3];
+    const uint64_t mc = (wm >> 16) & 0x1FFFF, mb = wm >> 33;
+    auto pair = [&](uint64_t m, uint64_t b) { return static_cast<uint16_t>((m * mc + b * mb) >> 16); };
+    const RGBAPixel16 inner(pair(third.red, back.red), pair(third.green, back.green), pair(third.blue, back.blue),
+                            static_cast<uint16_t>(wm & 0xFFFF));
+    const RGBAPixel16 middle = weigh_split(second, n2, inner, rest);
+    const uint64_t wf = kOpaqueTriples.front[middle.alpha - 65533][n];
+    const uint64_t fc = (wf >> 16) & 0x1FFFF, fu = wf >> 33;
+    auto mix = [&](uint64_t f, uint64_t m) { return (f * fc + m * fu) >> 16; };
+    const uint64_t v = mix(front.red, middle.red) | mix(front.green, middle.green) << 16 |
+                       mix(front.blue, middle.blue) << 32 | (wf & 0xFFFF) << 48;
+    return std::bit_cast<RGBAPixel16>(v);
+}
+
+template <class Count>
+[[gnu::always_inline]] inline bool AAImager::opaque_layers_walk(const Fragment* f, RGBAPixel16& out) {
+    // Each layer's covered part is its own colour, so only what it leaves goes
+    // on down. A fragment covering none of what those in front leave is passed
+    // over: its walk only clears the channels of a colour fainter than 4 of
+    // alpha over its samples, and those from below here are all but opaque.
+    const RGBAPixel16* layers[kOpaqueLayers];
+    uint64_t counts[kOpaqueLayers];
+    int k = 0;
+    CoverageMask m = kFullMask;
+    uint64_t rest = 64;
+    const Fragment* p = f;
+    RGBAPixel16 c;
+    for (;; p = p->next) {
+        if (p->colour.alpha != 65535) return false;
+        const CoverageMask covered = m & p->mask;
+        if (covered == m) {
+            // Up to three layers over a back covering the rest: from tables.
+            if (k == 1)
+                out = opaque_pair(*layers[0], p->colour, counts[0], 0);
+            else if (k == 2)
+                out = opaque_triple(*layers[0], *layers[1], p->colour, counts[0], counts[1]);
+            else if (k == 3)
+                out = opaque_quadruple(*layers[0], *layers[1], *layers[2], p->colour, counts[0], counts[1], counts[2]);
+            if (k <= 3) return true;
+            // Lone or not, the back resolves to its own colour.
+            c = p->colour;
+            break;
+        }
+        if (!p->next) {
+            // A lone one at the bottom leaving samples, resolved as the walk resolves it.
+            const uint64_t n = Count::of(covered);
+            c = lone_colour(p->colour, n, n * 65536 / rest);
+            break;
+        }
+        if (!covered) continue;
+        if (k == kOpaqueLayers) return false;
+        layers[k] = &p->colour;
+        const uint64_t n = Count::of(covered);
+        counts[k++] = n;
+        rest -= n;
+        m &= ~covered;
+    }
+    // Each layer weighed over what it leaves.
+    while (k > 0) {
+        --k;
+        c = weigh_split(*layers[k], counts[k], c, rest);
+        rest += counts[k];
+    }
+    out = c;
+    return true;
 }
 
 template <class Count>
@@ -347,7 +435,10 @@ template <class Count>
             uint64_t bits = marks64(marks + base);
             if (!bits) continue;
             std::memset(marks + base, 0, 64);
-            for (; bits; bits &= bits - 1) pixel(base + __builtin_ctzll(bits));
+            // The column summed unsigned: its widening to the heads' and the
+            // row's offsets is then the sum's own, with no sign extension.
+            for (; bits; bits &= bits - 1)
+                pixel(static_cast<int>(static_cast<uint32_t>(base) + static_cast<uint32_t>(__builtin_ctzll(bits))));
         }
     };
     if (out)
@@ -529,6 +620,8 @@ template <class Count>
     // Most often three opaque quads of a stroke meeting in the pixel, the back
     // one covering all the front two leave (what lies behind it is hidden); a
     // middle one within the front's samples is hidden too, leaving a pair.
+    // The layers' walk below takes these too; asked first, without its loop,
+    // the commonest cost less (0.65M instructions in a frame of 2,000 strokes).
     if (const Fragment* const h = g->next;
         h && (f->colour.alpha & h->colour.alpha) == 65535 && (covered | g->mask | h->mask) == kFullMask) {
         const CoverageMask middle = g->mask & uncovered;
@@ -536,6 +629,7 @@ template <class Count>
         if (g->colour.alpha == 65535 && (covered | g->mask) != kFullMask)
             return opaque_triple(f->colour, g->colour, h->colour, Count::of(covered), Count::of(middle));
     }
+    if (RGBAPixel16 c; opaque_layers_walk<Count>(f, c)) return c;
     return split_walk<Count>(f, covered, uncovered, 64);
 }
 

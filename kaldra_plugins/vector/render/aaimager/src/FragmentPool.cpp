@@ -11,6 +11,7 @@ void FragmentPool::next_block() {
         current_ = 0;
         next_ = first_ = blocks_[0].get();
         end_ = next_ + kBlockSize;
+        set_limit();
         return;
     }
     ++current_;
@@ -21,4 +22,5 @@ void FragmentPool::next_block() {
     }
     next_ = blocks_[current_].get();
     end_ = next_ + kBlockSize;
+    set_limit();
 }

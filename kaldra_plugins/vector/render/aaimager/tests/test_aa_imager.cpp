@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "AAImager.h"
@@ -359,6 +360,91 @@ TEST(AAImagerRows, OpaquePairsResolveAsTheGeneralWalk) {
                     if (c.third_kind == 2) lists.back().push_back(Fragment{RGBAPixel16(1, 60000, 2, 30000), kFullMask, nullptr});
                 }
             }
+        expect_row_resolves_as_general_walk(std::move(lists));
+    }
+}
+
+// Opaque quads of strokes stacked in a pixel, each layer splitting what those
+// in front leave (hidden layers, within what is covered already, between
+// them), over a back covering the rest, which up to three splitting layers
+// resolve by the tables of the general walk's weightings and more by its
+// weighting layer by layer, or over a lone one leaving samples. Beside them
+// the stacks that only look alike: more layers than the walk takes (six), one
+// layer or the back not quite opaque; and a translucent fragment behind the back.
+TEST(AAImagerRows, OpaqueLayersResolveAsTheGeneralWalk) {
+    struct Case {
+        const char* what;
+        // Front first: S splitting, H hidden, B the back, L a back leaving a
+        // sample, P a lone back covering some of the rest or none, T translucent behind.
+        const char* layers;
+        int faint = -1;  // the layer made all but opaque, or -1
+        bool one_colour = false;
+    } cases[] = {
+        {"three layers over a back", "SSSB"},
+        {"three layers of one colour over a back", "SSSB", -1, true},
+        {"a hidden layer among three", "SHSSB"},
+        {"hidden layers under one", "SHHB"},
+        {"two layers, hidden ones, a back", "SSHB"},
+        {"a translucent fragment behind the back", "SSSBT"},
+        {"four layers over a back", "SSSSB"},
+        {"six layers over a back", "SSSSSSB"},
+        {"seven layers over a back", "SSSSSSSB"},
+        {"a layer all but opaque", "SSSB", 1},
+        {"a back all but opaque", "SSSB", 3},
+        {"a back leaving a sample", "SSSL"},
+        {"a layer over a lone back leaving samples", "SHP"},
+        {"two layers over a lone back leaving samples", "SSP"},
+        {"two layers of one colour over a lone back leaving samples", "SSP", -1, true},
+        {"three layers, a hidden one, over a lone back leaving samples", "SSHSP"},
+        {"four layers over a lone back leaving samples", "SSSSP"},
+        {"seven layers over a lone back", "SSSSSSSP"},
+        {"a lone back all but opaque", "SSP", 2},
+        {"a layer all but opaque over a lone back", "SSP", 1},
+    };
+    const RGBAPixel16 colours[] = {RGBAPixel16(0, 1, 255, 65535), RGBAPixel16(65535, 40000, 256, 65535),
+                                   RGBAPixel16(12345, 65534, 32768, 65535), RGBAPixel16(300, 7, 65535, 65535)};
+    std::mt19937_64 rng(29);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string layers = c.layers;
+        const int splits = static_cast<int>(std::count(layers.begin(), layers.end(), 'S'));
+        std::vector<std::vector<Fragment>> lists;
+        for (int trial = 0; trial < 3000; ++trial) {
+            // The samples in a random order, cut into each splitting layer's share
+            // and the back's rest (at least one sample each).
+            std::vector<int> order(64);
+            for (int i = 0; i < 64; ++i) order[size_t(i)] = i;
+            std::shuffle(order.begin(), order.end(), rng);
+            std::vector<int> cuts;
+            while (static_cast<int>(cuts.size()) < splits) {
+                const int cut = 1 + static_cast<int>(rng() % 63);
+                if (std::find(cuts.begin(), cuts.end(), cut) == cuts.end()) cuts.push_back(cut);
+            }
+            std::sort(cuts.begin(), cuts.end());
+            CoverageMask covered = 0;
+            int next_sample = 0, split = 0;
+            std::vector<Fragment> list;
+            for (size_t i = 0; i < layers.size(); ++i) {
+                CoverageMask mask = covered & rng();
+                if (layers[i] == 'S' || layers[i] == 'B' || layers[i] == 'L') {
+                    const int end = layers[i] == 'S' ? cuts[size_t(split++)] : 64 - (layers[i] == 'L');
+                    for (; next_sample < end; ++next_sample) mask |= CoverageMask{1} << order[size_t(next_sample)];
+                } else if (layers[i] == 'P') {
+                    for (int j = next_sample; j < 64; ++j)
+                        if (rng() % 2) mask |= CoverageMask{1} << order[size_t(j)];
+                } else if (layers[i] == 'H' && !mask) {
+                    mask = covered & (0 - covered);
+                } else if (layers[i] == 'T') {
+                    mask = kFullMask;
+                }
+                covered |= mask;
+                RGBAPixel16 colour = colours[c.one_colour ? 0 : (size_t(trial) + i) % 4];
+                if (static_cast<int>(i) == c.faint) colour.alpha = 65534;
+                if (layers[i] == 'T') colour = RGBAPixel16(9000, 200, 60000, 30000);
+                list.push_back(Fragment{colour, mask, nullptr});
+            }
+            lists.push_back(std::move(list));
+        }
         expect_row_resolves_as_general_walk(std::move(lists));
     }
 }
