@@ -153,15 +153,15 @@ double ListImager::key_after(double k) const {
 void ListImager::add_primitive(ImagePrimitive* p) {
     if (!p) return;
     std::unique_ptr<ImagePrimitive> owned(p);
-    if (p->is_culled(*this)) return;
-    const int k = p->kind();
+    // The row asked before the key is made: a key held across the call is
+    // kept on the stack.
+    const ImagePrimitive::Admission a = p->admit(*this);
+    const int k = a.kind, f = a.first_row;
+    if (k == ImagePrimitive::kCulled) return;
     if (k >= kStrokePiece0 && k <= kStrokePiece2) {
         p->decompose(*this);
         return;
     }
-    // The row asked before the key is made: a key held across the call is
-    // kept on the stack.
-    const int f = p->first_row();
     Scanner* const made = k == kExternalScanner ? nullptr : p->scanner.get();
     double key;
     if (have_insert_) {
