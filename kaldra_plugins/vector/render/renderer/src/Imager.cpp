@@ -53,7 +53,7 @@ template <std::size_t Bytes>
 constexpr std::size_t kScannerLines = 4;
 // A pooled object's header sits in the line before it: a scanner's is read
 // when it is given back, a quad's when the quad is.
-const void* header_of(const void* object) { return static_cast<const char*>(object) - 16; }
+const void* header_of(const void* object) { return SlotPool::header_of(object); }
 }  // namespace
 
 Imager::Imager(const ImagerSettings* settings) : settings_(settings) {
