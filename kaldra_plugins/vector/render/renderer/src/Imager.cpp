@@ -128,6 +128,9 @@ void ListImager::clear_primitives() {
     pending_.clear();
     added_.clear();
     added_count_ = 0;
+    added_lo_ = std::numeric_limits<int>::max();
+    added_hi_ = std::numeric_limits<int>::min();
+    added_inserted_ = false;
     pending_next_ = 0;
     have_insert_ = false;
     flags_.idle = true;
@@ -167,6 +170,7 @@ void ListImager::add_primitive(ImagePrimitive* p) {
     if (have_insert_) {
         key = 0.5 * (insert_key_ + key_after(insert_key_));
         insert_key_ = key;
+        added_inserted_ = true;
     } else {
         key = last_key_ + 1.0;
     }
@@ -185,6 +189,7 @@ void ListImager::add_primitive(ImagePrimitive* p) {
         e.p = p;
         e.scanner = made;
         ++added_count_;
+        note_added(f);
     }
     owned.release();
 }
@@ -206,6 +211,7 @@ void ListImager::add_in_new_block(const Entry& e) {
     flags_.idle = false;
     added_.back().push_back(e);
     ++added_count_;
+    note_added(e.first_row);
 }
 
 template <class Step, class Visit>
@@ -298,20 +304,18 @@ void ListImager::sort_pending() {
             for (Entry& e : b) f(e);
     };
     const size_t n = pending_.size() - pending_next_ + added_count_;
-    bool keys_rise = true;
-    double last = 0.0;
-    int lo = 0, hi = 0;
-    size_t seen = 0;
-    each([&](const Entry& e) {
-        if (seen++ == 0) {
-            lo = hi = e.first_row;
-        } else {
-            keys_rise = keys_rise && last < e.key;
-            lo = std::min(lo, e.first_row);
-            hi = std::max(hi, e.first_row);
-        }
-        last = e.key;
-    });
+    // The added ones' rows and order were noted as they came; the waiting
+    // ones' are asked here, and whether the first added one follows them.
+    bool keys_rise = !added_inserted_;
+    int lo = added_lo_, hi = added_hi_;
+    for (size_t i = pending_next_; i < pending_.size(); ++i) {
+        const Entry& e = pending_[i];
+        if (i > pending_next_) keys_rise = keys_rise && pending_[i - 1].key < e.key;
+        lo = std::min(lo, e.first_row);
+        hi = std::max(hi, e.first_row);
+    }
+    if (pending_next_ < pending_.size() && added_count_ > 0)
+        keys_rise = keys_rise && pending_.back().key < added_.front().front().key;
     const int64_t range = int64_t{hi} - lo + 1;
     std::vector<Entry> sorted;
     if (!keys_rise || range > 4 * static_cast<int64_t>(n) + 256) {
@@ -333,6 +337,9 @@ void ListImager::sort_pending() {
     pending_next_ = 0;
     added_.clear();
     added_count_ = 0;
+    added_lo_ = std::numeric_limits<int>::max();
+    added_hi_ = std::numeric_limits<int>::min();
+    added_inserted_ = false;
 }
 
 void ListImager::make_early_scanners() {
