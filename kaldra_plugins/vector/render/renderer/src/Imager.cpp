@@ -218,8 +218,17 @@ template <class Step, class Visit>
 void ListImager::merge_pass(Step&& step, Visit&& visit) {
     const size_t from = pending_next_;
     // Counted in a local: the member would be stored on every step.
+    // Newcomers were made before the first row, long out of cache, and their
+    // scanners read them whole: the row's are all asked for into the second
+    // level as they are counted, each on a page of its own among the frame's
+    // quads (asked for one at a time, their misses and page walks came one
+    // after another), and the next one again some steps before it is
+    // reached (asked for a row ahead, it was gone again by then).
     size_t end = from;
-    while (end < pending_.size() && pending_[end].first_row <= row_) ++end;
+    while (end < pending_.size() && pending_[end].first_row <= row_) {
+        prefetch_ends_to_l2<sizeof(QuadPrimitive)>(pending_[end].p);
+        ++end;
+    }
     const auto by_key = [](const Entry& a, const Entry& b) { return a.key < b.key; };
     const auto first = pending_.begin() + static_cast<std::ptrdiff_t>(from);
     const auto last = pending_.begin() + static_cast<std::ptrdiff_t>(end);
@@ -240,13 +249,6 @@ void ListImager::merge_pass(Step&& step, Visit&& visit) {
     // calls, where a double is kept on the stack and read back every step.
     const auto bits = [](double key) { return std::bit_cast<std::uint64_t>(key); };
     const std::uint64_t kNoNewcomer = bits(std::numeric_limits<double>::infinity());
-    // Newcomers were made before the first row, long out of cache, and their
-    // scanners read them whole: the next one is asked for some steps before
-    // it is reached (asked for a row ahead, it was gone again by then). The
-    // row's are all asked for into the second level as the pass begins, each
-    // on a page of its own among the frame's quads: asked for one at a time,
-    // their misses and page walks came one after another.
-    for (const Entry* e = nc; e < nc_end; ++e) prefetch_ends_to_l2<sizeof(QuadPrimitive)>(e->p);
     std::uint64_t next_key = kNoNewcomer;
     if (nc < nc_end) {
         next_key = bits(nc->key);
