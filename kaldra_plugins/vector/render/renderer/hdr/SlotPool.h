@@ -102,9 +102,9 @@ private:
     std::vector<std::unique_ptr<unsigned char[]>> slabs_;
     Free* free_ = nullptr;
     // The objects of the newest slab's slots not yet lent, lent front to
-    // back, each header first written when it is lent: threaded onto the free list up front, a
-    // frame's tens of thousands of quad slots were each touched twice, the
-    // first time by a store that missed.
+    // back, each header first written when it is lent: threaded onto the
+    // free list up front, a frame's tens of thousands of quad slots were each
+    // touched twice, the first time by a store that missed.
     unsigned char* fresh_ = nullptr;
     unsigned char* fresh_end_ = nullptr;
     std::size_t out_ = 0;
