@@ -903,17 +903,28 @@ private:
 }  // namespace
 
 std::unique_ptr<Scanner> make_aa_quad_scanner(AAImager& imager, ImagePrimitive& p) {
-    if (p.kind() == kImageQuad) {
-        auto* iq = dynamic_cast<ImageQuadPrimitive*>(&p);
-        if (!iq) return nullptr;
-        return std::make_unique<AAImageQuadScanner>(imager, *iq);
+    QuadPrimitive* q;
+    int kind;
+    if (typeid(p) == typeid(QuadPrimitive)) {
+        // The stroke bands' quads are of the class itself: no cast search for
+        // them, and their kind read without a call (it is final).
+        q = static_cast<QuadPrimitive*>(&p);
+        kind = q->kind();
+        // Of the kind but not the class: no image to show.
+        if (kind == kImageQuad) return nullptr;
+    } else {
+        kind = p.kind();
+        if (kind == kImageQuad) {
+            auto* iq = dynamic_cast<ImageQuadPrimitive*>(&p);
+            if (!iq) return nullptr;
+            return std::make_unique<AAImageQuadScanner>(imager, *iq);
+        }
+        q = dynamic_cast<QuadPrimitive*>(&p);
+        if (!q) return nullptr;
     }
-    // The stroke bands' quads are of the class itself: no cast search for them.
-    auto* q = typeid(p) == typeid(QuadPrimitive) ? static_cast<QuadPrimitive*>(&p) : dynamic_cast<QuadPrimitive*>(&p);
-    if (!q) return nullptr;
     // Strokes make them by the thousand: from the imager's pools, not the
     // heap, the flat ones in slots of their own smaller size.
-    if (p.kind() == kShadedQuad) {
+    if (kind == kShadedQuad) {
         SlotPool* pool = imager.scanner_pool(std::max(sizeof(AAShadedQuadScanner<true>), sizeof(AAShadedQuadScanner<false>)), 1);
         if (short_rows_on.load(std::memory_order_relaxed))
             return std::unique_ptr<Scanner>(new (pool) AAShadedQuadScanner<true>(imager, *q));

@@ -52,6 +52,21 @@ public:
     virtual bool is_culled(const Imager&) const { return false; }
     // The first image row it touches (may be negative).
     virtual int first_row() const = 0;
+    // What an imager asks of every primitive added, in one call (a frame's
+    // strokes add quads by the tens of thousands): the kind, or kCulled for
+    // one wholly outside the image, and the first row of a kind that is not
+    // a stroke piece (a piece is decomposed: its row is never asked).
+    struct Admission {
+        int kind;
+        int first_row;
+    };
+    static constexpr int kCulled = -1;
+    virtual Admission admit(const Imager& imager) const {
+        if (is_culled(imager)) return {kCulled, 0};
+        const int k = kind();
+        if (k >= kStrokePiece0 && k <= kStrokePiece2) return {k, 0};
+        return {k, first_row()};
+    }
     // Hands simpler primitives back through the imager's add_primitive.
     virtual void decompose(Imager&) {}
     // Kind 9: the primitive's own object renders the row.

@@ -2,8 +2,10 @@
 // transform, visible area, current matte and row) and ListImager, which keeps
 // the primitives and walks them down the image one row at a time.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -169,6 +171,10 @@ private:
     // for the registers they need.
     [[gnu::noinline]] void insert_in_walk(const Entry& e);
     [[gnu::noinline]] void add_in_new_block(const Entry& e);
+    void note_added(int first_row) {
+        added_lo_ = std::min(added_lo_, first_row);
+        added_hi_ = std::max(added_hi_, first_row);
+    }
     // Orders the waiting and the added ones into pending_ by first row and key.
     void sort_pending();
     double key_after(double k) const;
@@ -192,6 +198,12 @@ private:
     // array would copy them over and over.
     std::vector<std::vector<Entry>> added_;
     size_t added_count_ = 0;
+    // The added ones' least and greatest first rows, and whether any was
+    // keyed by an insertion (else their keys rise as they came): noted as
+    // they come, for the sort, which had a pass over them of its own for it.
+    int added_lo_ = std::numeric_limits<int>::max();
+    int added_hi_ = std::numeric_limits<int>::min();
+    bool added_inserted_ = false;
     double last_key_ = 0.0;
     double insert_key_ = 0.0;
     bool have_insert_ = false;

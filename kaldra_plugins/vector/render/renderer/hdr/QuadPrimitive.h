@@ -40,9 +40,11 @@ public:
     template <class C, class O>
     QuadPrimitive(int kind, const QuadCorner corners[4], const C& colours, const O& opacities, Reversed,
                   bool finite_corners);
-    int kind() const override { return kind_; }
-    bool is_culled(const Imager& imager) const override;
-    int first_row() const override;
+    // Final, so that admit answers for every kind of quad without a call through the table.
+    int kind() const final { return kind_; }
+    bool is_culled(const Imager& imager) const final;
+    int first_row() const final;
+    Admission admit(const Imager& imager) const final;
 
     QuadCorner corner[4];
     QuadColour colour[4];

@@ -4,7 +4,10 @@
 // naming its pool (none when it came from the heap), so a plain delete finds
 // its way back; the pool outlives its owner while any block it lent is out.
 // A pool's slabs outlive it on its thread, for the next pool there to lend.
-// Objects start on cache lines.
+// Objects start on cache lines; a slot is the object and its header in whole
+// lines, the header in the 8 bytes before the object (a free block holds the
+// free list's link in its own first bytes): a 16-byte header took a flat
+// quad scanner of 312 bytes from five lines to six.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -32,18 +35,18 @@ public:
     // null when out of memory.
     void* take(std::size_t n) noexcept {
         if (n <= object_size_) {
-            if (Header* h = free_) {
-                free_ = h->next;
+            if (Free* f = free_) {
+                free_ = f->next;
                 ++out_;
-                return h + 1;
+                return f;
             }
             // Once the freed ones are gone, the newest slab's next unlent one.
             if (fresh_ != fresh_end_) {
-                Header* h = reinterpret_cast<Header*>(fresh_);
+                unsigned char* object = fresh_;
                 fresh_ += slot_bytes_;
-                h->pool = this;
+                new (object - sizeof(Header)) Header{this};
                 ++out_;
-                return h + 1;
+                return object;
             }
         }
         return take_slow(n);
@@ -51,30 +54,38 @@ public:
     // An object's space back to wherever it came from.
     static void give_back(void* object) noexcept {
         if (!object) return;
-        Header* h = static_cast<Header*>(object) - 1;
-        if (h->pool)
-            h->pool->put(h);
+        if (SlotPool* pool = header_of(object)->pool)
+            pool->put(object);
         else
-            ::operator delete(h);
+            ::operator delete(static_cast<unsigned char*>(object) - kHeapLead);
     }
-    // Space for an object of n bytes from the heap, with a header naming no pool.
+    // Space for an object of n bytes from the heap, with a header naming no
+    // pool; aligned as the heap aligns, the header led by padding.
     static void* heap(std::size_t n) noexcept;
     std::size_t blocks_out() const { return out_; }
     // Bytes of slabs this thread keeps from pools gone, for pools to come.
     static std::size_t slab_bytes_kept() noexcept;
 
-private:
-    struct alignas(16) Header {
+    struct Header {
         SlotPool* pool;
-        Header* next;  // while free
     };
+    // Where an object's header lies: the end of the line before a pooled one.
+    static const Header* header_of(const void* object) noexcept {
+        return reinterpret_cast<const Header*>(static_cast<const unsigned char*>(object) - sizeof(Header));
+    }
+
+private:
+    // A free block's first bytes.
+    struct Free {
+        Free* next;
+    };
+    static constexpr std::size_t kHeapLead = 16;
     SlotPool(std::size_t object_size, std::size_t slab_slots);
     ~SlotPool();
     // The heap's, or a new slab's first.
     void* take_slow(std::size_t n) noexcept;
-    void put(Header* h) noexcept {
-        h->next = free_;
-        free_ = h;
+    void put(void* object) noexcept {
+        free_ = new (object) Free{free_};
         if (--out_ == 0 && !owned_) delete this;
     }
     void release() noexcept {
@@ -89,11 +100,11 @@ private:
     std::uint16_t slab_slots_;
     bool owned_ = true;
     std::vector<std::unique_ptr<unsigned char[]>> slabs_;
-    Header* free_ = nullptr;
-    // The newest slab's slots not yet lent, lent front to back, each header
-    // first written when it is lent: threaded onto the free list up front, a
-    // frame's tens of thousands of quad slots were each touched twice, the
-    // first time by a store that missed.
+    Free* free_ = nullptr;
+    // The objects of the newest slab's slots not yet lent, lent front to
+    // back, each header first written when it is lent: threaded onto the
+    // free list up front, a frame's tens of thousands of quad slots were each
+    // touched twice, the first time by a store that missed.
     unsigned char* fresh_ = nullptr;
     unsigned char* fresh_end_ = nullptr;
     std::size_t out_ = 0;

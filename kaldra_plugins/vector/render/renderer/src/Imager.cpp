@@ -53,7 +53,7 @@ template <std::size_t Bytes>
 constexpr std::size_t kScannerLines = 4;
 // A pooled object's header sits in the line before it: a scanner's is read
 // when it is given back, a quad's when the quad is.
-const void* header_of(const void* object) { return static_cast<const char*>(object) - 16; }
+const void* header_of(const void* object) { return SlotPool::header_of(object); }
 }  // namespace
 
 Imager::Imager(const ImagerSettings* settings) : settings_(settings) {
@@ -128,6 +128,9 @@ void ListImager::clear_primitives() {
     pending_.clear();
     added_.clear();
     added_count_ = 0;
+    added_lo_ = std::numeric_limits<int>::max();
+    added_hi_ = std::numeric_limits<int>::min();
+    added_inserted_ = false;
     pending_next_ = 0;
     have_insert_ = false;
     flags_.idle = true;
@@ -153,20 +156,21 @@ double ListImager::key_after(double k) const {
 void ListImager::add_primitive(ImagePrimitive* p) {
     if (!p) return;
     std::unique_ptr<ImagePrimitive> owned(p);
-    if (p->is_culled(*this)) return;
-    const int k = p->kind();
+    // The row asked before the key is made: a key held across the call is
+    // kept on the stack.
+    const ImagePrimitive::Admission a = p->admit(*this);
+    const int k = a.kind, f = a.first_row;
+    if (k == ImagePrimitive::kCulled) return;
     if (k >= kStrokePiece0 && k <= kStrokePiece2) {
         p->decompose(*this);
         return;
     }
-    // The row asked before the key is made: a key held across the call is
-    // kept on the stack.
-    const int f = p->first_row();
     Scanner* const made = k == kExternalScanner ? nullptr : p->scanner.get();
     double key;
     if (have_insert_) {
         key = 0.5 * (insert_key_ + key_after(insert_key_));
         insert_key_ = key;
+        added_inserted_ = true;
     } else {
         key = last_key_ + 1.0;
     }
@@ -185,6 +189,7 @@ void ListImager::add_primitive(ImagePrimitive* p) {
         e.p = p;
         e.scanner = made;
         ++added_count_;
+        note_added(f);
     }
     owned.release();
 }
@@ -206,14 +211,24 @@ void ListImager::add_in_new_block(const Entry& e) {
     flags_.idle = false;
     added_.back().push_back(e);
     ++added_count_;
+    note_added(e.first_row);
 }
 
 template <class Step, class Visit>
 void ListImager::merge_pass(Step&& step, Visit&& visit) {
     const size_t from = pending_next_;
     // Counted in a local: the member would be stored on every step.
+    // Newcomers were made before the first row, long out of cache, and their
+    // scanners read them whole: the row's are all asked for into the second
+    // level as they are counted, each on a page of its own among the frame's
+    // quads (asked for one at a time, their misses and page walks came one
+    // after another), and the next one again some steps before it is
+    // reached (asked for a row ahead, it was gone again by then).
     size_t end = from;
-    while (end < pending_.size() && pending_[end].first_row <= row_) ++end;
+    while (end < pending_.size() && pending_[end].first_row <= row_) {
+        prefetch_ends_to_l2<sizeof(QuadPrimitive)>(pending_[end].p);
+        ++end;
+    }
     const auto by_key = [](const Entry& a, const Entry& b) { return a.key < b.key; };
     const auto first = pending_.begin() + static_cast<std::ptrdiff_t>(from);
     const auto last = pending_.begin() + static_cast<std::ptrdiff_t>(end);
@@ -234,13 +249,6 @@ void ListImager::merge_pass(Step&& step, Visit&& visit) {
     // calls, where a double is kept on the stack and read back every step.
     const auto bits = [](double key) { return std::bit_cast<std::uint64_t>(key); };
     const std::uint64_t kNoNewcomer = bits(std::numeric_limits<double>::infinity());
-    // Newcomers were made before the first row, long out of cache, and their
-    // scanners read them whole: the next one is asked for some steps before
-    // it is reached (asked for a row ahead, it was gone again by then). The
-    // row's are all asked for into the second level as the pass begins, each
-    // on a page of its own among the frame's quads: asked for one at a time,
-    // their misses and page walks came one after another.
-    for (const Entry* e = nc; e < nc_end; ++e) prefetch_ends_to_l2<sizeof(QuadPrimitive)>(e->p);
     std::uint64_t next_key = kNoNewcomer;
     if (nc < nc_end) {
         next_key = bits(nc->key);
@@ -298,20 +306,18 @@ void ListImager::sort_pending() {
             for (Entry& e : b) f(e);
     };
     const size_t n = pending_.size() - pending_next_ + added_count_;
-    bool keys_rise = true;
-    double last = 0.0;
-    int lo = 0, hi = 0;
-    size_t seen = 0;
-    each([&](const Entry& e) {
-        if (seen++ == 0) {
-            lo = hi = e.first_row;
-        } else {
-            keys_rise = keys_rise && last < e.key;
-            lo = std::min(lo, e.first_row);
-            hi = std::max(hi, e.first_row);
-        }
-        last = e.key;
-    });
+    // The added ones' rows and order were noted as they came; the waiting
+    // ones' are asked here, and whether the first added one follows them.
+    bool keys_rise = !added_inserted_;
+    int lo = added_lo_, hi = added_hi_;
+    for (size_t i = pending_next_; i < pending_.size(); ++i) {
+        const Entry& e = pending_[i];
+        if (i > pending_next_) keys_rise = keys_rise && pending_[i - 1].key < e.key;
+        lo = std::min(lo, e.first_row);
+        hi = std::max(hi, e.first_row);
+    }
+    if (pending_next_ < pending_.size() && added_count_ > 0)
+        keys_rise = keys_rise && pending_.back().key < added_.front().front().key;
     const int64_t range = int64_t{hi} - lo + 1;
     std::vector<Entry> sorted;
     if (!keys_rise || range > 4 * static_cast<int64_t>(n) + 256) {
@@ -333,6 +339,9 @@ void ListImager::sort_pending() {
     pending_next_ = 0;
     added_.clear();
     added_count_ = 0;
+    added_lo_ = std::numeric_limits<int>::max();
+    added_hi_ = std::numeric_limits<int>::min();
+    added_inserted_ = false;
 }
 
 void ListImager::make_early_scanners() {

@@ -116,17 +116,34 @@ QuadPrimitive::QuadPrimitive(int kind, const Vector2 corners[4], const QuadColou
     set_up();
 }
 
-bool QuadPrimitive::is_culled(const Imager& imager) const {
-    if (!finite) return true;
+namespace {
+// Inline in both its callers (admit asks it of every quad added), with the
+// top corner's y, which admit goes on to use, read once.
+[[gnu::always_inline]] inline bool quad_culled(const QuadPrimitive& q, const Imager& imager, double top_y) {
+    if (!q.finite) return true;
     // The corners' bounding box shares an outcode bit just when it lies wholly
-    // past one edge; its y extremes are the top and bottom corners'.
-    const QuadCorner* c = corner;
-    const double x0 = std::min(std::min(c[0].x, c[1].x), std::min(c[2].x, c[3].x));
-    const double x1 = std::max(std::max(c[0].x, c[1].x), std::max(c[2].x, c[3].x));
-    return x1 < 0 || x0 >= imager.width() || c[bottom].y < 0 || c[top].y >= imager.height();
+    // past one edge; its y extremes are the top and bottom corners'. By
+    // value: std::min's references, inlined, became branches on addresses.
+    const QuadCorner* c = q.corner;
+    const auto lo = [](double a, double b) { return b < a ? b : a; };
+    const auto hi = [](double a, double b) { return a < b ? b : a; };
+    const double x0 = lo(lo(c[0].x, c[1].x), lo(c[2].x, c[3].x));
+    const double x1 = hi(hi(c[0].x, c[1].x), hi(c[2].x, c[3].x));
+    const ImagerSettings* s = imager.settings();
+    const int w = s ? s->width : 0, h = s ? s->height : 0;
+    return x1 < 0 || x0 >= w || c[q.bottom].y < 0 || top_y >= h;
 }
+}  // namespace
+
+bool QuadPrimitive::is_culled(const Imager& imager) const { return quad_culled(*this, imager, corner[top].y); }
 
 int QuadPrimitive::first_row() const { return floor_row(corner[top].y); }
+
+ImagePrimitive::Admission QuadPrimitive::admit(const Imager& imager) const {
+    const double top_y = corner[top].y;
+    if (quad_culled(*this, imager, top_y)) return {kCulled, 0};
+    return {kind_, floor_row(top_y)};
+}
 
 namespace {
 const QuadColour kNoColours[4];

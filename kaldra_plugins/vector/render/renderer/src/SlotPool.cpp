@@ -1,14 +1,18 @@
 #include "SlotPool.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <new>
 
 namespace {
 // Objects start on cache lines, each slot a whole number of them, the header
 // at the end of the line before: the walk steps hundreds of scanners a row,
 // each read whole, and one straddling a line more costs a miss more.
 constexpr std::size_t kLine = 64;
-std::size_t slot_bytes(std::size_t object_size) { return (object_size + 16 + kLine - 1) / kLine * kLine; }
+std::size_t slot_bytes(std::size_t object_size) {
+    return (object_size + sizeof(SlotPool::Header) + kLine - 1) / kLine * kLine;
+}
 // A slab's bytes: its slots and the room to start the first object on a line.
 std::size_t slab_bytes(std::size_t object_size, std::size_t slots) { return slot_bytes(object_size) * slots + kLine; }
 // The pool keeps them narrow; larger slabs gain nothing.
@@ -92,12 +96,14 @@ SlotPool::Handle SlotPool::make(std::size_t object_size, std::size_t slab_slots)
     return Handle(new (std::nothrow) SlotPool(object_size, slab_slots));
 }
 
+static_assert(sizeof(SlotPool::Header) <= 16 && 16 % alignof(std::max_align_t) == 0, "a heap object keeps the heap's alignment");
+
 void* SlotPool::heap(std::size_t n) noexcept {
-    void* p = ::operator new(n + sizeof(Header), std::nothrow);
+    auto* p = static_cast<unsigned char*>(::operator new(n + kHeapLead, std::nothrow));
     if (!p) return nullptr;
-    Header* h = static_cast<Header*>(p);
-    h->pool = nullptr;
-    return h + 1;
+    unsigned char* object = p + kHeapLead;
+    new (object - sizeof(Header)) Header{nullptr};
+    return object;
 }
 
 void* SlotPool::take_slow(std::size_t n) noexcept {
@@ -107,14 +113,15 @@ void* SlotPool::take_slow(std::size_t n) noexcept {
     std::unique_ptr<unsigned char[]> owned = cache ? cache->take(bytes) : nullptr;
     if (!owned) owned.reset(new (std::nothrow) unsigned char[bytes]);
     if (!owned) return nullptr;
+    // The first object on the first line with room for its header before it.
     const std::size_t to_line = (kLine - (reinterpret_cast<std::uintptr_t>(owned.get()) + sizeof(Header)) % kLine) % kLine;
-    unsigned char* slab = owned.get() + to_line;
+    unsigned char* first = owned.get() + to_line + sizeof(Header);
     try {
         slabs_.push_back(std::move(owned));
     } catch (...) {
         return nullptr;
     }
-    fresh_ = slab;
-    fresh_end_ = slab + std::size_t{slot_bytes_} * slab_slots_;
+    fresh_ = first;
+    fresh_end_ = first + std::size_t{slot_bytes_} * slab_slots_;
     return take(n);
 }

@@ -317,6 +317,13 @@ TEST(ImagerBase, QuadsAreCulledByTheirBoundingBox) {
     for (const Case& c : cases) {
         const QuadPrimitive q(kFlatQuad, c.c, cs, os);
         EXPECT_EQ(q.is_culled(im), c.culled) << c.what;
+        // The one call an imager makes of a quad added answers as the calls it stands for.
+        const ImagePrimitive::Admission a = q.admit(im), general = q.ImagePrimitive::admit(im);
+        EXPECT_EQ(a.kind, c.culled ? ImagePrimitive::kCulled : kFlatQuad) << c.what;
+        EXPECT_EQ(a.kind, general.kind) << c.what;
+        if (!c.culled) {
+            EXPECT_EQ(a.first_row, general.first_row) << c.what;
+        }
         if (!q.finite) continue;
         const QORRectangle box(c.c[0], c.c[1], c.c[2], c.c[3]);
         EXPECT_EQ(q.is_culled(im), (im.outcode(box.inq_min()) & im.outcode(box.inq_max())) != 0) << c.what;
@@ -333,12 +340,25 @@ TEST(ImagerBase, QuadsStartOnTheRowOfTheirTop) {
         {-2.0, -2}, {-2.5, -3},  {-1e-300, -1}, {99999999.5, 99999999}, {-99999999.5, -100000000},
         {2e8, 100000000}, {-2e8, -100000000}, {1e300, 100000000},
     };
+    constexpr int kTall = std::numeric_limits<int>::max();
+    ImagerSettings s(2, kTall, 1, 1.0, 0);
+    TestImager tall(&s);
     const ColourValue cs[4];
     const OpacityValue os[4];
     for (const Case& c : cases) {
         const Vector2 corners[4] = {{0, c.top + 1.0}, {0, c.top}, {1, c.top}, {1, c.top + 1.0}};
         const QuadPrimitive q(kFlatQuad, corners, cs, os);
         EXPECT_EQ(q.first_row(), c.row) << c.top;
+        // Admitted with the same row by an image it reaches.
+        const double bottom = std::max(c.top + 1.0, 1.0);
+        const Vector2 reaching[4] = {{0, bottom}, {0, c.top}, {1, c.top}, {1, bottom}};
+        const ImagePrimitive::Admission a = QuadPrimitive(kFlatQuad, reaching, cs, os).admit(tall);
+        if (c.top < kTall) {
+            EXPECT_EQ(a.kind, kFlatQuad) << c.top;
+            EXPECT_EQ(a.first_row, c.row) << c.top;
+        } else {
+            EXPECT_EQ(a.kind, ImagePrimitive::kCulled) << c.top;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -67,6 +68,30 @@ TEST(SlotPool, FreedBlocksGoFirstThenTheSlabFrontToBack) {
     EXPECT_EQ(pool->blocks_out(), 6u);
     for (unsigned char* p : {a, b, c, d, e, e + 64}) SlotPool::give_back(p);
     EXPECT_EQ(pool->blocks_out(), 0u);
+}
+
+// A slot is the object and its 8-byte header in whole lines: a flat quad
+// scanner of 312 bytes takes five, as the walk reads it. One from the heap
+// keeps the heap's alignment.
+TEST(SlotPool, SlotsHoldTheObjectAndItsHeaderInWholeLines) {
+    const struct Case {
+        size_t size, apart;
+    } cases[] = {{8, 64}, {56, 64}, {57, 128}, {sizeof(QuadPrimitive), 256}, {312, 320}, {313, 384}, {440, 448}};
+    for (const Case& c : cases) {
+        SlotPool::Handle pool = SlotPool::make(c.size, 4);
+        ASSERT_TRUE(pool);
+        auto* a = static_cast<unsigned char*>(pool->take(c.size));
+        auto* b = static_cast<unsigned char*>(pool->take(c.size));
+        ASSERT_TRUE(a && b) << c.size;
+        EXPECT_EQ(static_cast<size_t>(b - a), c.apart) << c.size;
+        SlotPool::give_back(a);
+        SlotPool::give_back(b);
+        void* h = pool->take(c.size + 1);
+        ASSERT_TRUE(h) << c.size;
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(h) % alignof(std::max_align_t), 0u) << c.size;
+        EXPECT_EQ(pool->blocks_out(), 0u) << c.size;
+        SlotPool::give_back(h);
+    }
 }
 
 TEST(SlotPool, OnlyObjectsThatFitComeFromThePool) {
