@@ -22,6 +22,7 @@ class CurveFlattener {
 public:
     // Flattens p0..p3 at once; the tolerance becomes the context's flatness tolerance.
     CurveFlattener(const Vector2 segment[4], double tolerance, StrokeRenderContext& context);
+    CurveFlattener(const CurvePoint segment[4], double tolerance, StrokeRenderContext& context);
 
     // Entry 0; rewinds the cursor to 1.
     void first(Vector2& point, Vector2& direction);

@@ -40,6 +40,10 @@ public:
     // The bead where a segment piece starts or ends (or a cap's), else null.
     virtual StrokeBead* start_key() const { return nullptr; }
     virtual StrokeBead* end_key() const { return nullptr; }
+    // The sections as a walk takes them, in plain points, through the virtual
+    // ones; each kind of piece has its own, which the virtual ones go through.
+    void first_points(Imager& imager, CurvePoint& first, CurvePoint& second);
+    double next_points(Imager& imager, CurvePoint& first, CurvePoint& second);
 
     Stroke* stroke;
     StrokePiece* next = nullptr;
@@ -60,7 +64,7 @@ protected:
     // Plain points in: a Vector2 temporary runs an out-of-line destructor.
     // Inline: it maps both ends of every cross-section of every piece.
     [[gnu::always_inline]] inline void map(Imager& imager, const CurvePoint& p, const CurvePoint& d, double w1,
-                                           double w2, Vector2& first, Vector2& second) const;
+                                           double w2, CurvePoint& first, CurvePoint& second) const;
 
     StrokeRenderContext& context_;
     StrokeBands bands_;
@@ -75,10 +79,12 @@ public:
     void prepare(Imager& imager) override;
     bool is_empty() const override { return !flattener_ || !table; }
     void first_section(Imager& imager, Vector2& first, Vector2& second) override;
-    // Inline in the piece's own walk, which takes every cross-section through it.
-    [[gnu::always_inline]] inline double next_section(Imager& imager, Vector2& first, Vector2& second) override;
+    double next_section(Imager& imager, Vector2& first, Vector2& second) override;
     StrokeBead* start_key() const override { return start_; }
     StrokeBead* end_key() const override { return end_; }
+    void first_points(Imager& imager, CurvePoint& first, CurvePoint& second);
+    // Inline in the piece's own walk, which takes every cross-section through it.
+    [[gnu::always_inline]] inline double next_points(Imager& imager, CurvePoint& first, CurvePoint& second);
 
     Knot* knot() const { return knot_; }
     double t0() const { return t0_; }
@@ -92,14 +98,16 @@ private:
                                                    double& w2);
     // w1 and w2: the edges' widths at s.
     [[gnu::always_inline]] inline void section_at(Imager& imager, const CurvePoint& p, const CurvePoint& travel,
-                                                  double s, double w1, double w2, Vector2& first,
-                                                  Vector2& second) const;
+                                                  double s, double w1, double w2, CurvePoint& first,
+                                                  CurvePoint& second) const;
 
     Knot* knot_;
     StrokeBead* start_;
     StrokeBead* end_;
     double t0_, t1_;
-    Vector2 curve_[4];  // the sub-curve over s in [0, 1]
+    // The sub-curve over s in [0, 1], in plain points: Vector2 members ran
+    // four out-of-line destructors for every segment piece.
+    CurvePoint curve_[4];
     // Inline, as the table: two more heap blocks for every segment piece otherwise.
     std::optional<CurveFlattener> flattener_;
     std::optional<StrokeLines> lines_;
@@ -123,8 +131,9 @@ public:
     void decompose(Imager& imager) override;
     void prepare(Imager& imager) override;
     void first_section(Imager& imager, Vector2& first, Vector2& second) override;
-    double next_section(Imager& imager, Vector2& first, Vector2& second) override { return corner_section(imager, first, second); }
-    double corner_section(Imager& imager, Vector2& first, Vector2& second);
+    double next_section(Imager& imager, Vector2& first, Vector2& second) override;
+    void first_points(Imager& imager, CurvePoint& first, CurvePoint& second);
+    double next_points(Imager& imager, CurvePoint& first, CurvePoint& second);
 
     Knot* knot() const { return knot_; }
     Style style() const { return style_; }
@@ -152,8 +161,10 @@ public:
     void decompose(Imager& imager) override;
     void prepare(Imager& imager) override;
     void first_section(Imager& imager, Vector2& first, Vector2& second) override;
+    double next_section(Imager& imager, Vector2& first, Vector2& second) override;
+    void first_points(Imager& imager, CurvePoint& first, CurvePoint& second);
     // Inline in the piece's own walk, which takes every cross-section through it.
-    [[gnu::always_inline]] inline double next_section(Imager& imager, Vector2& first, Vector2& second) override;
+    [[gnu::always_inline]] inline double next_points(Imager& imager, CurvePoint& first, CurvePoint& second);
     StrokeBead* start_key() const override { return bead_; }
     StrokeBead* end_key() const override { return bead_; }
 
@@ -162,7 +173,7 @@ public:
 
 private:
     // Inline in the walk's sections: it maps every cross-section of every cap.
-    [[gnu::always_inline]] inline void section(Imager& imager, Vector2& first, Vector2& second) const;
+    [[gnu::always_inline]] inline void section(Imager& imager, CurvePoint& first, CurvePoint& second) const;
 
     StrokeBead* bead_;
     bool start_;
