@@ -443,11 +443,11 @@ void CapPiece::prepare(Imager& imager) {
 bool CapPiece::is_culled(const Imager& imager) const {
     const Matrix33& v = imager.view_matrix();
     int all = ~0;
-    // Through one point: a list of copies and a mapped temporary each cost out-of-line destructors.
-    Vector2 q;
+    // Through one plain point: a list of copies and a Vector2 each cost out-of-line destructors.
+    CurvePoint q;
     for (const CurvePoint* p : {&edge_[0], &edge_[1], &outer_[0], &outer_[1]}) {
-        transform_point_to(v, p->x, p->y, q);
-        all &= imager.outcode(q);
+        map_point(v, p->x, p->y, q);
+        all &= imager.outcode(q.x, q.y);
     }
     return all != 0;
 }
