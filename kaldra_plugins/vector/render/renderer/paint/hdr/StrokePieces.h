@@ -34,16 +34,16 @@ public:
     virtual void prepare(Imager& imager) = 0;
     virtual bool is_empty() const { return !table; }
     // The cross-section at the start, in image coordinates.
-    virtual void first_section(Imager& imager, Vector2& first, Vector2& second) = 0;
+    void first_section(Imager& imager, Vector2& first, Vector2& second);
     // The next cross-section; answers its parameter (1 or more at the last).
-    virtual double next_section(Imager& imager, Vector2& first, Vector2& second) = 0;
+    double next_section(Imager& imager, Vector2& first, Vector2& second);
+    // As those, in plain points, as a walk takes them: a Vector2 runs an
+    // out-of-line destructor for every walk.
+    virtual void first_points(Imager& imager, CurvePoint& first, CurvePoint& second) = 0;
+    virtual double next_points(Imager& imager, CurvePoint& first, CurvePoint& second) = 0;
     // The bead where a segment piece starts or ends (or a cap's), else null.
     virtual StrokeBead* start_key() const { return nullptr; }
     virtual StrokeBead* end_key() const { return nullptr; }
-    // The sections as a walk takes them, in plain points, through the virtual
-    // ones; each kind of piece has its own, which the virtual ones go through.
-    void first_points(Imager& imager, CurvePoint& first, CurvePoint& second);
-    double next_points(Imager& imager, CurvePoint& first, CurvePoint& second);
 
     Stroke* stroke;
     StrokePiece* next = nullptr;
@@ -78,13 +78,11 @@ public:
     void decompose(Imager& imager) override;
     void prepare(Imager& imager) override;
     bool is_empty() const override { return !flattener_ || !table; }
-    void first_section(Imager& imager, Vector2& first, Vector2& second) override;
-    double next_section(Imager& imager, Vector2& first, Vector2& second) override;
+    void first_points(Imager& imager, CurvePoint& first, CurvePoint& second) override;
+    // Inline in the piece's own walk, which takes every cross-section through it.
+    [[gnu::always_inline]] inline double next_points(Imager& imager, CurvePoint& first, CurvePoint& second) override;
     StrokeBead* start_key() const override { return start_; }
     StrokeBead* end_key() const override { return end_; }
-    void first_points(Imager& imager, CurvePoint& first, CurvePoint& second);
-    // Inline in the piece's own walk, which takes every cross-section through it.
-    [[gnu::always_inline]] inline double next_points(Imager& imager, CurvePoint& first, CurvePoint& second);
 
     Knot* knot() const { return knot_; }
     double t0() const { return t0_; }
@@ -130,10 +128,8 @@ public:
     int kind() const override { return kStrokePiece1; }
     void decompose(Imager& imager) override;
     void prepare(Imager& imager) override;
-    void first_section(Imager& imager, Vector2& first, Vector2& second) override;
-    double next_section(Imager& imager, Vector2& first, Vector2& second) override;
-    void first_points(Imager& imager, CurvePoint& first, CurvePoint& second);
-    double next_points(Imager& imager, CurvePoint& first, CurvePoint& second);
+    void first_points(Imager& imager, CurvePoint& first, CurvePoint& second) override;
+    double next_points(Imager& imager, CurvePoint& first, CurvePoint& second) override;
 
     Knot* knot() const { return knot_; }
     Style style() const { return style_; }
@@ -160,11 +156,9 @@ public:
     bool is_culled(const Imager& imager) const override;
     void decompose(Imager& imager) override;
     void prepare(Imager& imager) override;
-    void first_section(Imager& imager, Vector2& first, Vector2& second) override;
-    double next_section(Imager& imager, Vector2& first, Vector2& second) override;
-    void first_points(Imager& imager, CurvePoint& first, CurvePoint& second);
+    void first_points(Imager& imager, CurvePoint& first, CurvePoint& second) override;
     // Inline in the piece's own walk, which takes every cross-section through it.
-    [[gnu::always_inline]] inline double next_points(Imager& imager, CurvePoint& first, CurvePoint& second);
+    [[gnu::always_inline]] inline double next_points(Imager& imager, CurvePoint& first, CurvePoint& second) override;
     StrokeBead* start_key() const override { return bead_; }
     StrokeBead* end_key() const override { return bead_; }
 

@@ -110,18 +110,19 @@ inline void StrokePiece::map(Imager& imager, const CurvePoint& p, const CurvePoi
     map_point(imager.view_matrix(), p.x + d.x * w2, p.y + d.y * w2, second);
 }
 
-void StrokePiece::first_points(Imager& imager, CurvePoint& first, CurvePoint& second) {
-    Vector2 a, b;
-    first_section(imager, a, b);
-    first = curve_point(a);
-    second = curve_point(b);
+void StrokePiece::first_section(Imager& imager, Vector2& first, Vector2& second) {
+    CurvePoint a, b;
+    first_points(imager, a, b);
+    set_vector(first, a);
+    set_vector(second, b);
 }
 
-double StrokePiece::next_points(Imager& imager, CurvePoint& first, CurvePoint& second) {
-    Vector2 a, b;
-    const double s = next_section(imager, a, b);
-    first = curve_point(a);
-    second = curve_point(b);
+double StrokePiece::next_section(Imager& imager, Vector2& first, Vector2& second) {
+    // Left as they were where a piece past its last section leaves them.
+    CurvePoint a = curve_point(first), b = curve_point(second);
+    const double s = next_points(imager, a, b);
+    set_vector(first, a);
+    set_vector(second, b);
     return s;
 }
 
@@ -260,22 +261,6 @@ inline double SegmentPiece::next_points(Imager& imager, CurvePoint& first, Curve
     return s;
 }
 
-void SegmentPiece::first_section(Imager& imager, Vector2& first, Vector2& second) {
-    CurvePoint a, b;
-    first_points(imager, a, b);
-    set_vector(first, a);
-    set_vector(second, b);
-}
-
-double SegmentPiece::next_section(Imager& imager, Vector2& first, Vector2& second) {
-    // Left as they were past the last section, as the walk's are.
-    CurvePoint a = curve_point(first), b = curve_point(second);
-    const double s = next_points(imager, a, b);
-    set_vector(first, a);
-    set_vector(second, b);
-    return s;
-}
-
 // Corner pieces.
 
 CornerPiece::CornerPiece(Imager& imager, Stroke& s, StrokeRenderContext& context, Knot* knot, Style style)
@@ -393,21 +378,6 @@ double CornerPiece::next_points(Imager& imager, CurvePoint& first, CurvePoint& s
     return 1.0;
 }
 
-void CornerPiece::first_section(Imager& imager, Vector2& first, Vector2& second) {
-    CurvePoint a, b;
-    first_points(imager, a, b);
-    set_vector(first, a);
-    set_vector(second, b);
-}
-
-double CornerPiece::next_section(Imager& imager, Vector2& first, Vector2& second) {
-    CurvePoint a = curve_point(first), b = curve_point(second);
-    const double s = next_points(imager, a, b);
-    set_vector(first, a);
-    set_vector(second, b);
-    return s;
-}
-
 // Cap pieces.
 
 CapPiece::CapPiece(Imager& imager, Stroke& s, StrokeRenderContext& context, StrokeBead* bead, bool is_start, int code)
@@ -479,21 +449,6 @@ inline double CapPiece::next_points(Imager& imager, CurvePoint& first, CurvePoin
     u_ = code_ == 1 ? std::min(1.0, u_ + step_) : 1.0;
     section(imager, first, second);
     return u_;
-}
-
-void CapPiece::first_section(Imager& imager, Vector2& first, Vector2& second) {
-    CurvePoint a, b;
-    first_points(imager, a, b);
-    set_vector(first, a);
-    set_vector(second, b);
-}
-
-double CapPiece::next_section(Imager& imager, Vector2& first, Vector2& second) {
-    CurvePoint a, b;
-    const double s = next_points(imager, a, b);
-    set_vector(first, a);
-    set_vector(second, b);
-    return s;
 }
 
 // Splitting.
