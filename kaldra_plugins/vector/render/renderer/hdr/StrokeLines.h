@@ -12,10 +12,18 @@
 #include "SmallArray.h"
 #include "Vector.h"
 
+class StrokeBead;
+
 struct StrokeRenderContext {
     double flatness_tolerance = 1.0;
     double width_tolerance = 1.0;
     int depth = 0;
+    // The last beads whose world extents the render's pieces took, each holding
+    // its own until asked again: a bead's extent is the same throughout one
+    // render, and the pieces on either side of it and its cap each ask for it.
+    static constexpr int kExtentBeads = 4;
+    const StrokeBead* extent_beads[kExtentBeads] = {};
+    int extent_bead_count = 0;
 };
 
 class CurveFlattener {

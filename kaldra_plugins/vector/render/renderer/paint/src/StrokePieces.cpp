@@ -69,6 +69,17 @@ double pen_angle(StrokeBead* b, const Extent& e, bool italic) {
     return italic ? b->absolute_angle(e.angle) : e.angle;
 }
 
+// b's world extent, refreshed once in the render: each refresh found the
+// bead's transform again, for each of the two or three pieces at every bead.
+const Extent& world_extent_of(StrokeRenderContext& context, StrokeBead* b) {
+    const int n = context.extent_bead_count;
+    for (int i = 0; i < n && i < StrokeRenderContext::kExtentBeads; ++i)
+        if (context.extent_beads[i] == b) return b->last_world_extent();
+    context.extent_beads[n % StrokeRenderContext::kExtentBeads] = b;
+    context.extent_bead_count = n + 1;
+    return b->world_extent();
+}
+
 void table_of(std::optional<PieceProfileTable>& table, StrokeBead* a, StrokeBead* b, double f0, double f1) {
     // Read in place: the beads keep their profiles, and the table blends them.
     table.emplace(a->colour_profile(), b->colour_profile(), a->opacity_profile(), b->opacity_profile(), f0, f1);
@@ -197,7 +208,7 @@ void SegmentPiece::prepare(Imager&) {
     double h = before + length + after;
     if (h < 1e-12) h = 1.0;
     const double f0 = before / h, f1 = (before + length) / h;
-    const Extent &ea = a->world_extent(), &eb = b->world_extent();
+    const Extent &ea = world_extent_of(context_, a), &eb = world_extent_of(context_, b);
     first_edge_ = WidthCubic::hermite(ea.left, h * ea.left_slope, eb.left, h * eb.left_slope);
     second_edge_ = WidthCubic::hermite(ea.right, h * ea.right_slope, eb.right, h * eb.right_slope);
     first_edge_.reparameterise(f0, f1);
@@ -278,7 +289,7 @@ void CornerPiece::prepare(Imager& imager) {
     const bool short_sum = !(sum > 1e-6);
     if (sum < 1e-6) sum = 1.0;
     const double f = before / sum;
-    const Extent &ea = a->world_extent(), &eb = b->world_extent();
+    const Extent &ea = world_extent_of(context_, a), &eb = world_extent_of(context_, b);
     w1_ = WidthCubic::hermite(ea.left, sum * ea.left_slope, eb.left, sum * eb.left_slope).at(f);
     w2_ = WidthCubic::hermite(ea.right, sum * ea.right_slope, eb.right, sum * eb.right_slope).at(f);
     double pa = pen_angle(a, ea, false), pb = pen_angle(b, eb, false);
@@ -391,7 +402,7 @@ void CapPiece::prepare(Imager& imager) {
     const Vector2 tangent = bead_->tangent();
     CurvePoint t = curve_point(tangent);
     if (start_) t = {t.x * -1.0, t.y * -1.0};
-    const Extent& e = bead_->world_extent();
+    const Extent& e = world_extent_of(context_, bead_);
     bead_->edge_points(tangent, e, edge_[0], edge_[1]);
     const double g = e.width();
     // In plain numbers, as the point operators round them: each Vector2 temporary costs an out-of-line destructor.
@@ -507,6 +518,8 @@ struct Splitter {
 
 bool split_stroke(Stroke& s, Imager& imager, StrokeRenderContext& ctx, StrokePieceList& pieces) {
     pieces.clear();
+    // The extents a render takes are its own: none is held from a render before.
+    ctx.extent_bead_count = 0;
     Splitter sp{s, imager, ctx, pieces};
     StrokeBead* first = s.first_bead();
     if (first == nullptr) return false;
