@@ -2,6 +2,8 @@
 // slopes along the curve and the cross-section angle; and the cubic of one
 // edge between two beads.
 #pragma once
+#include <cmath>
+
 #include "QORObject.h"
 
 // c3 s^3 + c2 s^2 + c1 s + c0 over the span fraction s.
@@ -10,6 +12,12 @@ struct WidthCubic {
     double at(double s) const { return c0 + s * (c1 + s * (c2 + s * c3)); }
     // At most linear: no turning point.
     bool linear() const { return c2 == 0.0 && c3 == 0.0; }
+    // c0 at every finite s >= +0, as at() gives it: c1, c2 and c3 are +0, so
+    // each term adds +0, and c0 is finite and not -0, which would come out +0.
+    bool constant() const {
+        return c1 == 0.0 && !std::signbit(c1) && c2 == 0.0 && !std::signbit(c2) && c3 == 0.0 && !std::signbit(c3) &&
+               std::isfinite(c0) && !(c0 == 0.0 && std::signbit(c0));
+    }
     // Largest |p| at 0, 1 and the turning points strictly inside (0, 1).
     double max_abs() const;
     // Roots of p'(s) = x: their number (0 to 2), written to roots.

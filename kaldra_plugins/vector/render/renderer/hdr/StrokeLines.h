@@ -86,7 +86,8 @@ public:
                                       double t0, double t1, double left0, double right0) {
         CurvePoint point, direction;
         double param = 0.0, l = 0.0, r = 0.0;
-        if (build_whole(p0, p1, d0, d1, left, right, t0, t1, left0, right0, false, point, direction, param, l, r)) {
+        if (build_whole(p0, p1, d0, d1, left, right, t0, t1, left0, right0, left.at(t1), right.at(t1), false, point,
+                        direction, param, l, r)) {
             restart();
             samples_.push_back(Sample{point, direction, param, l, r});
         }
@@ -97,13 +98,13 @@ public:
     // it went through the samples for every flattened piece of every segment,
     // and builds a piece only once it has taken every sample, so none is left
     // to take. linear_edges: both edges are at most linear, as their caller
-    // has found once for all its pieces, so that their tests pass.
+    // has found once for all its pieces, so that their tests pass. l1 and r1:
+    // the edges' widths at t1, which a caller of constant edges has already.
     [[gnu::always_inline]] bool build_whole(const CurvePoint& p0, const CurvePoint& p1, const CurvePoint& d0,
                                             const CurvePoint& d1, const WidthCubic& left, const WidthCubic& right,
-                                            double t0, double t1, double left0, double right0, bool linear_edges,
-                                            CurvePoint& point, CurvePoint& direction, double& param, double& l,
-                                            double& r) {
-        const double l1 = left.at(t1), r1 = right.at(t1);
+                                            double t0, double t1, double left0, double right0, double l1, double r1,
+                                            bool linear_edges, CurvePoint& point, CurvePoint& direction,
+                                            double& param, double& l, double& r) {
         // The widths alone for the test: the halving's set-up waits for a
         // piece that fails it, where it was stored for every flattened piece.
         max_width_ = widest(left0, right0, l1, r1);

@@ -117,6 +117,10 @@ private:
     // Both edges at most linear, found once for the piece: the lines' edge
     // tests pass then, for every flattened piece.
     bool linear_edges_ = false;
+    // Both edges constant (any constant-width stroke's) over a flattening of
+    // finite length, whose fractions are all finite in [0, 1]: each edge's
+    // width is its cubic's c0 at every section, without the cubic's terms.
+    bool constant_edges_ = false;
     int pen_mode_ = 0;
     double pen0_ = 0.0, pen1_ = 0.0;
 };
