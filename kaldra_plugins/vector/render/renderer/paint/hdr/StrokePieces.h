@@ -121,6 +121,7 @@ private:
     // finite length, whose fractions are all finite in [0, 1]: each edge's
     // width is its cubic's c0 at every section, without the cubic's terms.
     bool constant_edges_ = false;
+    double constant_widest_ = 0.0;  // their widest, the same for every flattened piece
     int pen_mode_ = 0;
     double pen0_ = 0.0, pen1_ = 0.0;
 };

@@ -215,6 +215,7 @@ void SegmentPiece::prepare(Imager&) {
     second_edge_.reparameterise(f0, f1);
     linear_edges_ = first_edge_.linear() && second_edge_.linear();
     constant_edges_ = first_edge_.constant() && second_edge_.constant() && std::isfinite(length);
+    constant_widest_ = StrokeLines::widest(first_edge_.c0, second_edge_.c0, first_edge_.c0, second_edge_.c0);
     const bool italic = stroke->italic();
     double pa = pen_angle(a, ea, italic), pb = pen_angle(b, eb, italic);
     close_angles(pa, pb);
@@ -230,10 +231,12 @@ inline bool SegmentPiece::build_lines(int piece, CurvePoint& p, CurvePoint& d, d
     const double t1 = f.fraction(piece);
     const double l1 = constant_edges_ ? first_edge_.c0 : first_edge_.at(t1);
     const double r1 = constant_edges_ ? second_edge_.c0 : second_edge_.at(t1);
+    const double widest =
+        constant_edges_ ? constant_widest_ : StrokeLines::widest(start_widths_[0], start_widths_[1], l1, r1);
     // The next piece starts at this one's end, at the same parameter.
     if (lines_->build_whole(f.point(piece - 1), f.point(piece), f.direction(piece - 1), f.direction(piece),
                             first_edge_, second_edge_, f.fraction(piece - 1), t1, start_widths_[0], start_widths_[1],
-                            l1, r1, linear_edges_, p, d, s, w1, w2)) {
+                            l1, r1, widest, linear_edges_, p, d, s, w1, w2)) {
         start_widths_[0] = w1;
         start_widths_[1] = w2;
         return true;

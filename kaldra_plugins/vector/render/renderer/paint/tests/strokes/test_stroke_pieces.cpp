@@ -371,6 +371,8 @@ TEST(StrokeWalks, SegmentSectionsAreTheHalvingsOfItsFlattening) {
         std::vector<Extent> beads;  // keys spread evenly over the one segment
     } cases[] = {
         {"arch, one span", {{0, 0}, {0, 24}, {24, 24}, {24, 0}}, {{-4, 4, -0.5, 1}, {-5, 12, 0, 2}}},
+        // Constant edges, the right one the wider: the turn test takes the wider.
+        {"arch, constant edges", {{0, 0}, {0, 24}, {24, 24}, {24, 0}}, {{-4, 12, 0, 0}, {-4, 12, 0, 0}}},
         {"arch, narrowing to a middle bead", {{0, 0}, {0, 16}, {16, 16}, {16, 0}},
          {{-12, 4, 0, -2}, {-5, 1, 0, -1.5}, {-4, 11, -1, 1}}},
         {"s-bend, narrowing to a middle bead", {{0, 0}, {16, 0}, {0, 16}, {16, 16}},
