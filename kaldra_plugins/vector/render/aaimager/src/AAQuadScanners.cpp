@@ -82,7 +82,10 @@ protected:
         const int r = imager_.current_row();
         // A row both chains cross whole (most): neither stops in it.
         if constexpr (Self::kShortRows) {
-            if (r <= last_whole_) {
+            // Most of a flat quad's rows: laid along the straight path. Not the
+            // shaded kind's, whose other rows then cost more than these gain.
+            const bool whole = r <= last_whole_;
+            if (Self::kChainValues ? whole : __builtin_expect(whole, 1)) {
                 whole_row_pair<Self>();
                 return true;
             }
