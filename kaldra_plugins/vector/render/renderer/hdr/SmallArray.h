@@ -12,10 +12,10 @@ template <class T, std::size_t N>
 class SmallArray {
 public:
     SmallArray() = default;
-    SmallArray(const SmallArray& o) { assign(o.begin(), o.end()); }
+    SmallArray(const SmallArray& o) { copy_in(o.data_, o.size_); }
     SmallArray(SmallArray&& o) noexcept { take(o); }
     SmallArray& operator=(const SmallArray& o) {
-        if (this != &o) assign(o.begin(), o.end());
+        if (this != &o) copy_in(o.data_, o.size_);
         return *this;
     }
     SmallArray& operator=(SmallArray&& o) noexcept {
@@ -110,6 +110,14 @@ public:
     }
 
 private:
+    // assign of another array's n elements, counted by its size: the count from
+    // two pointers cost a division for every copy of every profile table's bands.
+    void copy_in(const T* from, std::size_t n) {
+        clear();
+        reserve(n);
+        std::uninitialized_copy(from, from + n, data_);
+        size_ = n;
+    }
     T* inline_data() { return std::launder(reinterpret_cast<T*>(storage_)); }
     void free_heap() {
         if (data_ != inline_data()) ::operator delete(data_, std::align_val_t(alignof(T)));

@@ -35,14 +35,17 @@ public:
     // As emit, the quads made in pool, sink's quad pool, which a walk along a
     // piece takes once rather than asking for it for every band quad. Inline in
     // the walk, as its steps below.
-    [[gnu::always_inline]] inline void emit(Imager& sink, SlotPool* pool, const PieceProfileTable& table,
-                                            const Vector2& s0, const Vector2& s1, const Vector2& e0,
-                                            const Vector2& e1);
+    // Pt: any point of plain x and y, as a piece's walk keeps its cross-sections
+    // in: a Vector2 local runs an out-of-line destructor.
+    template <class Pt>
+    [[gnu::always_inline]] inline void emit(Imager& sink, SlotPool* pool, const PieceProfileTable& table, const Pt& s0,
+                                            const Pt& s1, const Pt& e0, const Pt& e1);
 
     // The steps of emit, in order.
     void detect_twist(const PieceProfileTable& table, const Vector2& s0, const Vector2& s1, const Vector2& e0,
                       const Vector2& e1);
-    void begin_bands(const Vector2& s0, const Vector2& e0);
+    template <class Pt>
+    void begin_bands(const Pt& s0, const Pt& e0);
     void set_band(const PieceProfileTable& table, int k, const Vector2& p, const Vector2& q) {
         set_band(table, k, QuadCorner{p.x, p.y}, QuadCorner{q.x, q.y});
     }
@@ -68,8 +71,9 @@ private:
     [[gnu::always_inline]] inline void add(Imager& sink, const QuadCorner c[4], const QuadColour col[4],
                                            const QuadOpacity op[4]);
     // detect_twist, inline in emit: it runs for every cross-section of every piece.
-    [[gnu::always_inline]] inline void find_twist(const PieceProfileTable& table, const Vector2& s0, const Vector2& s1,
-                                                  const Vector2& e0, const Vector2& e1);
+    template <class Pt>
+    [[gnu::always_inline]] inline void find_twist(const PieceProfileTable& table, const Pt& s0, const Pt& s1,
+                                                  const Pt& e0, const Pt& e1);
     // The crossing x at fraction s of the start section and u of the end one, and its values.
     void set_twist(const PieceProfileTable& table, const QuadCorner& x, double s, double u);
 
@@ -132,8 +136,9 @@ struct BandValues {
 };
 }  // namespace stroke_bands
 
-inline void StrokeBands::find_twist(const PieceProfileTable& t, const Vector2& s0, const Vector2& s1,
-                                    const Vector2& e0, const Vector2& e1) {
+template <class Pt>
+inline void StrokeBands::find_twist(const PieceProfileTable& t, const Pt& s0, const Pt& s1, const Pt& e0,
+                                    const Pt& e1) {
     twist_ = false;
     const QuadCorner D{s1.x - s0.x, s1.y - s0.y}, F{e1.x - e0.x, e1.y - e0.y}, QP{e0.x - s0.x, e0.y - s0.y};
     const double c = F.y * D.x - D.y * F.x;
@@ -144,7 +149,8 @@ inline void StrokeBands::find_twist(const PieceProfileTable& t, const Vector2& s
     set_twist(t, QuadCorner{s0.x + D.x * s, s0.y + D.y * s}, s, u);
 }
 
-inline void StrokeBands::begin_bands(const Vector2& s0, const Vector2& e0) {
+template <class Pt>
+inline void StrokeBands::begin_bands(const Pt& s0, const Pt& e0) {
     c_[3] = {s0.x, s0.y};
     c_[2] = {e0.x, e0.y};
 }
@@ -193,8 +199,9 @@ inline void StrokeBands::emit_taken_band(Imager& sink) {
     emit_twisted_band(sink);
 }
 
-inline void StrokeBands::emit(Imager& sink, SlotPool* pool, const PieceProfileTable& table, const Vector2& s0,
-                              const Vector2& s1, const Vector2& e0, const Vector2& e1) {
+template <class Pt>
+inline void StrokeBands::emit(Imager& sink, SlotPool* pool, const PieceProfileTable& table, const Pt& s0,
+                              const Pt& s1, const Pt& e0, const Pt& e1) {
     pool_ = pool;
     find_twist(table, s0, s1, e0, e1);
     begin_bands(s0, e0);

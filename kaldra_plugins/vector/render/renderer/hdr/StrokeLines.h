@@ -12,16 +12,25 @@
 #include "SmallArray.h"
 #include "Vector.h"
 
+class StrokeBead;
+
 struct StrokeRenderContext {
     double flatness_tolerance = 1.0;
     double width_tolerance = 1.0;
     int depth = 0;
+    // The last beads whose world extents the render's pieces took, each holding
+    // its own until asked again: a bead's extent is the same throughout one
+    // render, and the pieces on either side of it and its cap each ask for it.
+    static constexpr int kExtentBeads = 4;
+    const StrokeBead* extent_beads[kExtentBeads] = {};
+    int extent_bead_count = 0;
 };
 
 class CurveFlattener {
 public:
     // Flattens p0..p3 at once; the tolerance becomes the context's flatness tolerance.
     CurveFlattener(const Vector2 segment[4], double tolerance, StrokeRenderContext& context);
+    CurveFlattener(const CurvePoint segment[4], double tolerance, StrokeRenderContext& context);
 
     // Entry 0; rewinds the cursor to 1.
     void first(Vector2& point, Vector2& direction);
@@ -77,7 +86,9 @@ public:
                                       double t0, double t1, double left0, double right0) {
         CurvePoint point, direction;
         double param = 0.0, l = 0.0, r = 0.0;
-        if (build_whole(p0, p1, d0, d1, left, right, t0, t1, left0, right0, false, point, direction, param, l, r)) {
+        const double l1 = left.at(t1), r1 = right.at(t1);
+        if (build_whole(p0, p1, d0, d1, left, right, t0, t1, left0, right0, l1, r1, widest(left0, right0, l1, r1),
+                        false, point, direction, param, l, r)) {
             restart();
             samples_.push_back(Sample{point, direction, param, l, r});
         }
@@ -88,16 +99,17 @@ public:
     // it went through the samples for every flattened piece of every segment,
     // and builds a piece only once it has taken every sample, so none is left
     // to take. linear_edges: both edges are at most linear, as their caller
-    // has found once for all its pieces, so that their tests pass.
+    // has found once for all its pieces, so that their tests pass. l1 and r1:
+    // the edges' widths at t1, and widest their widest(left0, right0, l1, r1),
+    // which a caller of constant edges has already for every piece.
     [[gnu::always_inline]] bool build_whole(const CurvePoint& p0, const CurvePoint& p1, const CurvePoint& d0,
                                             const CurvePoint& d1, const WidthCubic& left, const WidthCubic& right,
-                                            double t0, double t1, double left0, double right0, bool linear_edges,
-                                            CurvePoint& point, CurvePoint& direction, double& param, double& l,
-                                            double& r) {
-        const double l1 = left.at(t1), r1 = right.at(t1);
+                                            double t0, double t1, double left0, double right0, double l1, double r1,
+                                            double widest, bool linear_edges, CurvePoint& point,
+                                            CurvePoint& direction, double& param, double& l, double& r) {
         // The widths alone for the test: the halving's set-up waits for a
         // piece that fails it, where it was stored for every flattened piece.
-        max_width_ = widest(left0, right0, l1, r1);
+        max_width_ = widest;
         // Most flattened pieces pass whole, as their own one sample: taken inline,
         // without the halving's call, for every flattened piece of every segment;
         // the whole piece is put together for the halving alone, where it was
@@ -145,6 +157,13 @@ public:
     }
     int sample_count() const { return static_cast<int>(samples_.size()); }
     double max_width() const { return max_width_; }
+    // The largest size of the edges' widths at both ends, which the turn test takes.
+    static double widest(double l0, double r0, double l1, double r1) {
+        // std::max in values, NaNs and ties as it takes them: its references kept
+        // the widths in memory for every flattened piece.
+        const auto larger = [](double a, double b) { return a < b ? b : a; };
+        return larger(larger(std::fabs(l0), std::fabs(r0)), larger(std::fabs(l1), std::fabs(r1)));
+    }
 
 private:
     // Plain points, as the samples below: the recursion makes and drops them by the thousand.
@@ -164,13 +183,6 @@ private:
     void start(const WidthCubic& left, const WidthCubic& right, double l0, double r0, double l1, double r1) {
         max_width_ = widest(l0, r0, l1, r1);
         start_halving(left, right);
-    }
-    // The largest size of the edges' widths at both ends, which the turn test takes.
-    static double widest(double l0, double r0, double l1, double r1) {
-        // std::max in values, NaNs and ties as it takes them: its references kept
-        // the widths in memory for every flattened piece.
-        const auto larger = [](double a, double b) { return a < b ? b : a; };
-        return larger(larger(std::fabs(l0), std::fabs(r0)), larger(std::fabs(l1), std::fabs(r1)));
     }
     // start's steps but the widths: the edges, no samples, the depth from 0.
     void start_halving(const WidthCubic& left, const WidthCubic& right) {

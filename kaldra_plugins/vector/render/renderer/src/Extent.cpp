@@ -36,28 +36,6 @@ int WidthCubic::solve_slope(double x, double roots[2]) const {
     return 0;
 }
 
-void WidthCubic::reparameterise(double a, double b) {
-    // q(s) = p(a + d s), expanded.
-    const double d = b - a;
-    const double n0 = c0 + a * (c1 + a * (c2 + a * c3));
-    const double n1 = d * (c1 + a * (2.0 * c2 + 3.0 * a * c3));
-    const double n2 = d * d * (c2 + 3.0 * a * c3);
-    const double n3 = d * d * d * c3;
-    c0 = n0;
-    c1 = n1;
-    c2 = n2;
-    c3 = n3;
-}
-
-WidthCubic WidthCubic::hermite(double w0, double m0, double w1, double m1) {
-    WidthCubic c;
-    c.c0 = w0;
-    c.c1 = m0;
-    c.c2 = 3.0 * (w1 - w0) - 2.0 * m0 - m1;
-    c.c3 = 2.0 * (w0 - w1) + m0 + m1;
-    return c;
-}
-
 Extent::Extent(const Extent& a, const Extent& b, double s, double h) {
     auto side = [&](double w0, double s0, double w1, double s1, double& w, double& slope) {
         const WidthCubic c = WidthCubic::hermite(w0, h * s0, w1, h * s1);

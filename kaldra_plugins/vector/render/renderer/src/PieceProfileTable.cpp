@@ -352,7 +352,10 @@ void PieceProfileTable::build(const C& c0, const C& c1, const O& o0, const O& o1
     else
         take(o1, difference_.opacities);
     const size_t n = breakpoints_.size() - 1;
-    constant_.assign(n, 0);
+    // Each band's flag appended as it is found: an assign of zeros first was a
+    // library call for every table.
+    constant_.clear();
+    constant_.reserve(n);
     still_ = true;
     for (size_t k = 0; k < n; ++k) {
         BandColour& cb = difference_.colours[k];
@@ -360,8 +363,8 @@ void PieceProfileTable::build(const C& c0, const C& c1, const O& o0, const O& o1
         const BandColour& ca = at_first_.colours[k];
         const BandOpacity& oa = at_first_.opacities[k];
         // Decided on the second profiles' regions, before they become differences.
-        constant_[k] = ca.flat && cb.flat && oa.flat && ob.flat && shade_near(ca.start, cb.start) &&
-                       shade_near(oa.start, ob.start);
+        constant_.push_back(ca.flat && cb.flat && oa.flat && ob.flat && shade_near(ca.start, cb.start) &&
+                            shade_near(oa.start, ob.start));
         cb.subtract(ca);
         ob.subtract(oa);
         still_ = still_ && cb.flat && ob.flat && cb.start.red == 0.0 && cb.start.green == 0.0 &&

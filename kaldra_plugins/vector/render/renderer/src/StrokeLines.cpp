@@ -36,10 +36,21 @@ CurvePoint first_direction(const CurvePoint& a, const CurvePoint& b, const Curve
 }
 }  // namespace
 
+namespace {
+struct FourPoints {
+    CurvePoint p[4];
+};
+FourPoints four_points(const Vector2 s[4]) {
+    return {{curve_point(s[0]), curve_point(s[1]), curve_point(s[2]), curve_point(s[3])}};
+}
+}  // namespace
+
 CurveFlattener::CurveFlattener(const Vector2 s[4], double tolerance, StrokeRenderContext& context)
+    : CurveFlattener(four_points(s).p, tolerance, context) {}
+
+CurveFlattener::CurveFlattener(const CurvePoint c[4], double tolerance, StrokeRenderContext& context)
     : context_(context) {
     context_.flatness_tolerance = tolerance;
-    const CurvePoint c[4] = {curve_point(s[0]), curve_point(s[1]), curve_point(s[2]), curve_point(s[3])};
     cuts_.push_back(Cut{c[0], first_direction(minus(c[1], c[0]), minus(c[2], c[0]), minus(c[3], c[0])), 0.0});
     flatten(c);
     const size_t n = cuts_.size();

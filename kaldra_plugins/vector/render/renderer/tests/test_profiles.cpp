@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -171,6 +172,38 @@ TEST(Extents, WidthCubics) {
     WidthCubic q = bump;
     q.reparameterise(0.5, 1.0);
     for (double s : {0.0, 0.3, 1.0}) EXPECT_NEAR(q.at(s), bump.at(0.5 + 0.5 * s), 1e-12) << s;
+}
+
+// A cubic taken as constant is c0 to the bit wherever at() is evaluated at a
+// finite s >= +0; a -0 start, a -0 or nonzero term or a start that is not
+// finite is not taken so.
+TEST(Extents, ConstantWidthCubicsAreTheirStartEverywhere) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        WidthCubic c;
+        bool constant;
+    } cases[] = {
+        {{3.5, 0.0, 0.0, 0.0}, true},       {{-2.25, 0.0, 0.0, 0.0}, true},  {{0.0, 0.0, 0.0, 0.0}, true},
+        {{1e-310, 0.0, 0.0, 0.0}, true},    {{1e300, 0.0, 0.0, 0.0}, true},  {{-0.0, 0.0, 0.0, 0.0}, false},
+        {{1.0, -0.0, 0.0, 0.0}, false},     {{1.0, 0.0, -0.0, 0.0}, false},  {{1.0, 0.0, 0.0, -0.0}, false},
+        {{1.0, 0.5, 0.0, 0.0}, false},      {{1.0, 0.0, 1e-20, 0.0}, false}, {{1.0, 0.0, 0.0, 2.0}, false},
+        {{inf, 0.0, 0.0, 0.0}, false},      {{std::nan(""), 0.0, 0.0, 0.0}, false},
+    };
+    const auto bits = [](double v) {
+        std::uint64_t b = 0;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    for (const Case& k : cases) {
+        const std::string name = std::to_string(k.c.c0) + " " + std::to_string(k.c.c1) + " " +
+                                 std::to_string(k.c.c2) + " " + std::to_string(k.c.c3);
+        EXPECT_EQ(k.c.constant(), k.constant) << name;
+        if (!k.c.constant()) continue;
+        for (double s : {0.0, 1e-300, 0.25, 1.0, 7.0, 1e300}) EXPECT_EQ(bits(k.c.at(s)), bits(k.c.c0)) << name << " at " << s;
+    }
+    // Why a -0 start is not: its terms' +0 turns it to +0.
+    const WidthCubic negative_zero{-0.0, 0.0, 0.0, 0.0};
+    EXPECT_NE(bits(negative_zero.at(0.5)), bits(negative_zero.c0));
 }
 
 TEST(LineProfiles, StreamBreakpointsWithoutTheClosingOne) {

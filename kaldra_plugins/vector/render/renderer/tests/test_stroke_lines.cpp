@@ -391,7 +391,10 @@ TEST(StrokeLines, BuildGivesTheSamplesOfTheHalving) {
         StrokeLines whole(0.05, whole_ctx);
         const bool passed =
             whole.build_whole(c.p[0], c.p[1], c.d[0], c.d[1], c.left, c.right, c.t[0], c.t[1], c.left.at(c.t[0]),
-                              c.right.at(c.t[0]), c.left.linear() && c.right.linear(), p, d, t, l, r);
+                              c.right.at(c.t[0]), c.left.at(c.t[1]), c.right.at(c.t[1]),
+                              StrokeLines::widest(c.left.at(c.t[0]), c.right.at(c.t[0]), c.left.at(c.t[1]),
+                                                  c.right.at(c.t[1])),
+                              c.left.linear() && c.right.linear(), p, d, t, l, r);
         general.build_by_halving(c.p, c.d, c.left, c.right, c.t);
         if (passed) {
             EXPECT_EQ(whole.sample_count(), 0) << c.name;

@@ -57,6 +57,8 @@ public:
     // The bead's own copy, refreshed by every call: a piece reads it in place,
     // where a copy handed back cost an out-of-line destructor for every bead of every piece.
     const Extent& world_extent();
+    // The world extent as the last call of world_extent() left it.
+    const Extent& last_world_extent() const { return world_extent_; }
     double span_length();
     Vector2 position() const;
     Vector2 tangent() const;

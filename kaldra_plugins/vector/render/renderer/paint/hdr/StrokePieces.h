@@ -34,9 +34,13 @@ public:
     virtual void prepare(Imager& imager) = 0;
     virtual bool is_empty() const { return !table; }
     // The cross-section at the start, in image coordinates.
-    virtual void first_section(Imager& imager, Vector2& first, Vector2& second) = 0;
+    void first_section(Imager& imager, Vector2& first, Vector2& second);
     // The next cross-section; answers its parameter (1 or more at the last).
-    virtual double next_section(Imager& imager, Vector2& first, Vector2& second) = 0;
+    double next_section(Imager& imager, Vector2& first, Vector2& second);
+    // As those, in plain points, as a walk takes them: a Vector2 runs an
+    // out-of-line destructor for every walk.
+    virtual void first_points(Imager& imager, CurvePoint& first, CurvePoint& second) = 0;
+    virtual double next_points(Imager& imager, CurvePoint& first, CurvePoint& second) = 0;
     // The bead where a segment piece starts or ends (or a cap's), else null.
     virtual StrokeBead* start_key() const { return nullptr; }
     virtual StrokeBead* end_key() const { return nullptr; }
@@ -60,7 +64,7 @@ protected:
     // Plain points in: a Vector2 temporary runs an out-of-line destructor.
     // Inline: it maps both ends of every cross-section of every piece.
     [[gnu::always_inline]] inline void map(Imager& imager, const CurvePoint& p, const CurvePoint& d, double w1,
-                                           double w2, Vector2& first, Vector2& second) const;
+                                           double w2, CurvePoint& first, CurvePoint& second) const;
 
     StrokeRenderContext& context_;
     StrokeBands bands_;
@@ -74,9 +78,9 @@ public:
     void decompose(Imager& imager) override;
     void prepare(Imager& imager) override;
     bool is_empty() const override { return !flattener_ || !table; }
-    void first_section(Imager& imager, Vector2& first, Vector2& second) override;
+    void first_points(Imager& imager, CurvePoint& first, CurvePoint& second) override;
     // Inline in the piece's own walk, which takes every cross-section through it.
-    [[gnu::always_inline]] inline double next_section(Imager& imager, Vector2& first, Vector2& second) override;
+    [[gnu::always_inline]] inline double next_points(Imager& imager, CurvePoint& first, CurvePoint& second) override;
     StrokeBead* start_key() const override { return start_; }
     StrokeBead* end_key() const override { return end_; }
 
@@ -92,14 +96,16 @@ private:
                                                    double& w2);
     // w1 and w2: the edges' widths at s.
     [[gnu::always_inline]] inline void section_at(Imager& imager, const CurvePoint& p, const CurvePoint& travel,
-                                                  double s, double w1, double w2, Vector2& first,
-                                                  Vector2& second) const;
+                                                  double s, double w1, double w2, CurvePoint& first,
+                                                  CurvePoint& second) const;
 
     Knot* knot_;
     StrokeBead* start_;
     StrokeBead* end_;
     double t0_, t1_;
-    Vector2 curve_[4];  // the sub-curve over s in [0, 1]
+    // The sub-curve over s in [0, 1], in plain points: Vector2 members ran
+    // four out-of-line destructors for every segment piece.
+    CurvePoint curve_[4];
     // Inline, as the table: two more heap blocks for every segment piece otherwise.
     std::optional<CurveFlattener> flattener_;
     std::optional<StrokeLines> lines_;
@@ -111,6 +117,11 @@ private:
     // Both edges at most linear, found once for the piece: the lines' edge
     // tests pass then, for every flattened piece.
     bool linear_edges_ = false;
+    // Both edges constant (any constant-width stroke's) over a flattening of
+    // finite length, whose fractions are all finite in [0, 1]: each edge's
+    // width is its cubic's c0 at every section, without the cubic's terms.
+    bool constant_edges_ = false;
+    double constant_widest_ = 0.0;  // their widest, the same for every flattened piece
     int pen_mode_ = 0;
     double pen0_ = 0.0, pen1_ = 0.0;
 };
@@ -122,9 +133,8 @@ public:
     int kind() const override { return kStrokePiece1; }
     void decompose(Imager& imager) override;
     void prepare(Imager& imager) override;
-    void first_section(Imager& imager, Vector2& first, Vector2& second) override;
-    double next_section(Imager& imager, Vector2& first, Vector2& second) override { return corner_section(imager, first, second); }
-    double corner_section(Imager& imager, Vector2& first, Vector2& second);
+    void first_points(Imager& imager, CurvePoint& first, CurvePoint& second) override;
+    double next_points(Imager& imager, CurvePoint& first, CurvePoint& second) override;
 
     Knot* knot() const { return knot_; }
     Style style() const { return style_; }
@@ -151,9 +161,9 @@ public:
     bool is_culled(const Imager& imager) const override;
     void decompose(Imager& imager) override;
     void prepare(Imager& imager) override;
-    void first_section(Imager& imager, Vector2& first, Vector2& second) override;
+    void first_points(Imager& imager, CurvePoint& first, CurvePoint& second) override;
     // Inline in the piece's own walk, which takes every cross-section through it.
-    [[gnu::always_inline]] inline double next_section(Imager& imager, Vector2& first, Vector2& second) override;
+    [[gnu::always_inline]] inline double next_points(Imager& imager, CurvePoint& first, CurvePoint& second) override;
     StrokeBead* start_key() const override { return bead_; }
     StrokeBead* end_key() const override { return bead_; }
 
@@ -162,7 +172,7 @@ public:
 
 private:
     // Inline in the walk's sections: it maps every cross-section of every cap.
-    [[gnu::always_inline]] inline void section(Imager& imager, Vector2& first, Vector2& second) const;
+    [[gnu::always_inline]] inline void section(Imager& imager, CurvePoint& first, CurvePoint& second) const;
 
     StrokeBead* bead_;
     bool start_;

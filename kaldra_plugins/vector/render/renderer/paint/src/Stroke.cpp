@@ -229,10 +229,12 @@ bool Stroke::curve_is_closed() const {
 }
 
 namespace {
-// Every line of *p asked for ahead.
+// Every line of *p asked for ahead; unrolled, a prefetch apiece, where a
+// bead's fourteen lines took a loop's three instructions each for every stroke.
 template <class T>
 void prefetch_block(const T* p) {
     const char* const c = reinterpret_cast<const char*>(p);
+#pragma GCC unroll 32
     for (std::size_t at = 0; at < sizeof(T); at += 64) __builtin_prefetch(c + at);
 }
 

@@ -40,22 +40,44 @@ void close_angles(double& a, double& b) {
 // Component by component, in the order the point operators take: a Vector2
 // temporary per term costs an out-of-line destructor. Inline, as the slope
 // below: every segment piece takes both at each of its ends.
-inline CurvePoint bezier_at(const Vector2 p[4], double t) {
+inline CurvePoint bezier_at(const CurvePoint p[4], double t) {
     const double u = 1.0 - t;
     const double a = u * u * u, b = 3.0 * u * u * t, c = 3.0 * u * t * t, d = t * t * t;
     return {p[0].x * a + p[1].x * b + p[2].x * c + p[3].x * d, p[0].y * a + p[1].y * b + p[2].y * c + p[3].y * d};
 }
 
-inline CurvePoint bezier_slope(const Vector2 p[4], double t) {
+inline CurvePoint bezier_slope(const CurvePoint p[4], double t) {
     const double u = 1.0 - t;
     const double a = u * u, b = 2.0 * u * t, c = t * t;
     return {((p[1].x - p[0].x) * a + (p[2].x - p[1].x) * b + (p[3].x - p[2].x) * c) * 3.0,
             ((p[1].y - p[0].y) * a + (p[2].y - p[1].y) * b + (p[3].y - p[2].y) * c) * 3.0};
 }
 
+// transform_point_to's arithmetic, into a plain point.
+[[gnu::always_inline]] inline void map_point(const Matrix33& m, double x, double y, CurvePoint& out) {
+    out.x = m.at(0, 0) * x + m.at(0, 1) * y + m.at(0, 2);
+    out.y = m.at(1, 0) * x + m.at(1, 1) * y + m.at(1, 2);
+}
+
+void set_vector(Vector2& v, const CurvePoint& p) {
+    v.x = p.x;
+    v.y = p.y;
+}
+
 // e: the bead's world extent, which the caller has taken already.
 double pen_angle(StrokeBead* b, const Extent& e, bool italic) {
     return italic ? b->absolute_angle(e.angle) : e.angle;
+}
+
+// b's world extent, refreshed once in the render: each refresh found the
+// bead's transform again, for each of the two or three pieces at every bead.
+const Extent& world_extent_of(StrokeRenderContext& context, StrokeBead* b) {
+    const int n = context.extent_bead_count;
+    for (int i = 0; i < n && i < StrokeRenderContext::kExtentBeads; ++i)
+        if (context.extent_beads[i] == b) return b->last_world_extent();
+    context.extent_beads[n % StrokeRenderContext::kExtentBeads] = b;
+    context.extent_bead_count = n + 1;
+    return b->world_extent();
 }
 
 void table_of(std::optional<PieceProfileTable>& table, StrokeBead* a, StrokeBead* b, double f0, double f1) {
@@ -93,21 +115,38 @@ bool StrokePiece::key_beads(StrokeBead*& a, double& before, StrokeBead*& b, doub
 }
 
 inline void StrokePiece::map(Imager& imager, const CurvePoint& p, const CurvePoint& d, double w1, double w2,
-                             Vector2& first, Vector2& second) const {
+                             CurvePoint& first, CurvePoint& second) const {
     // Straight into the sections: every Vector2 temporary runs an out-of-line destructor.
-    transform_point_to(imager.view_matrix(), p.x + d.x * w1, p.y + d.y * w1, first);
-    transform_point_to(imager.view_matrix(), p.x + d.x * w2, p.y + d.y * w2, second);
+    map_point(imager.view_matrix(), p.x + d.x * w1, p.y + d.y * w1, first);
+    map_point(imager.view_matrix(), p.x + d.x * w2, p.y + d.y * w2, second);
+}
+
+void StrokePiece::first_section(Imager& imager, Vector2& first, Vector2& second) {
+    CurvePoint a, b;
+    first_points(imager, a, b);
+    set_vector(first, a);
+    set_vector(second, b);
+}
+
+double StrokePiece::next_section(Imager& imager, Vector2& first, Vector2& second) {
+    // Left as they were where a piece past its last section leaves them.
+    CurvePoint a = curve_point(first), b = curve_point(second);
+    const double s = next_points(imager, a, b);
+    set_vector(first, a);
+    set_vector(second, b);
+    return s;
 }
 
 template <class P>
 void StrokePiece::walk(P& p, Imager& imager) {
     if (p.is_empty()) return;
-    Vector2 s0, s1, e0, e1;
+    // Plain points: a Vector2 local runs an out-of-line destructor for every walk.
+    CurvePoint s0, s1, e0, e1;
     SlotPool* pool = imager.quad_pool();
     p.table->sample(0.0);
-    p.first_section(imager, s0, s1);
+    p.first_points(imager, s0, s1);
     for (;;) {
-        const double s = p.next_section(imager, e0, e1);
+        const double s = p.next_points(imager, e0, e1);
         p.table->sample(std::min(s, 1.0));
         p.bands_.emit(imager, pool, *p.table, s0, s1, e0, e1);
         if (!(s < 1.0)) break;
@@ -128,7 +167,9 @@ SegmentPiece::SegmentPiece(Imager& imager, Stroke& s, StrokeRenderContext& conte
     : StrokePiece(imager, s, context), knot_(knot), start_(start), end_(end), t0_(t0), t1_(t1) {
     // The whole segment is read into the sub-curve's own points, which are
     // overwritten once read: four Vector2 locals would run four out-of-line destructors.
-    knot->segment_points(curve_);
+    const Vector2* r[4];
+    knot->segment_refs(r);
+    for (int i = 0; i < 4; ++i) curve_[i] = curve_point(*r[i]);
     const double d = t1 - t0;
     // Beads at one parameter (a knot's bead ending the segment before it) take
     // their point and slope once: the second evaluation would give the same.
@@ -167,12 +208,14 @@ void SegmentPiece::prepare(Imager&) {
     double h = before + length + after;
     if (h < 1e-12) h = 1.0;
     const double f0 = before / h, f1 = (before + length) / h;
-    const Extent &ea = a->world_extent(), &eb = b->world_extent();
+    const Extent &ea = world_extent_of(context_, a), &eb = world_extent_of(context_, b);
     first_edge_ = WidthCubic::hermite(ea.left, h * ea.left_slope, eb.left, h * eb.left_slope);
     second_edge_ = WidthCubic::hermite(ea.right, h * ea.right_slope, eb.right, h * eb.right_slope);
     first_edge_.reparameterise(f0, f1);
     second_edge_.reparameterise(f0, f1);
     linear_edges_ = first_edge_.linear() && second_edge_.linear();
+    constant_edges_ = first_edge_.constant() && second_edge_.constant() && std::isfinite(length);
+    constant_widest_ = StrokeLines::widest(first_edge_.c0, second_edge_.c0, first_edge_.c0, second_edge_.c0);
     const bool italic = stroke->italic();
     double pa = pen_angle(a, ea, italic), pb = pen_angle(b, eb, italic);
     close_angles(pa, pb);
@@ -185,10 +228,15 @@ void SegmentPiece::prepare(Imager&) {
 inline bool SegmentPiece::build_lines(int piece, CurvePoint& p, CurvePoint& d, double& s, double& w1, double& w2) {
     line_piece_ = piece;
     const CurveFlattener& f = *flattener_;
+    const double t1 = f.fraction(piece);
+    const double l1 = constant_edges_ ? first_edge_.c0 : first_edge_.at(t1);
+    const double r1 = constant_edges_ ? second_edge_.c0 : second_edge_.at(t1);
+    const double widest =
+        constant_edges_ ? constant_widest_ : StrokeLines::widest(start_widths_[0], start_widths_[1], l1, r1);
     // The next piece starts at this one's end, at the same parameter.
     if (lines_->build_whole(f.point(piece - 1), f.point(piece), f.direction(piece - 1), f.direction(piece),
-                            first_edge_, second_edge_, f.fraction(piece - 1), f.fraction(piece), start_widths_[0],
-                            start_widths_[1], linear_edges_, p, d, s, w1, w2)) {
+                            first_edge_, second_edge_, f.fraction(piece - 1), t1, start_widths_[0], start_widths_[1],
+                            l1, r1, widest, linear_edges_, p, d, s, w1, w2)) {
         start_widths_[0] = w1;
         start_widths_[1] = w2;
         return true;
@@ -199,7 +247,7 @@ inline bool SegmentPiece::build_lines(int piece, CurvePoint& p, CurvePoint& d, d
 }
 
 inline void SegmentPiece::section_at(Imager& imager, const CurvePoint& p, const CurvePoint& travel, double s,
-                                     double w1, double w2, Vector2& first, Vector2& second) const {
+                                     double w1, double w2, CurvePoint& first, CurvePoint& second) const {
     CurvePoint d{travel.y, -travel.x};
     // The pen's angle for a turned pen alone: most strokes hold it level.
     if (pen_mode_ != 0) {
@@ -209,7 +257,7 @@ inline void SegmentPiece::section_at(Imager& imager, const CurvePoint& p, const 
     map(imager, p, d, w1, w2, first, second);
 }
 
-void SegmentPiece::first_section(Imager& imager, Vector2& first, Vector2& second) {
+void SegmentPiece::first_points(Imager& imager, CurvePoint& first, CurvePoint& second) {
     // A flattening's first fraction is 0.
     const double w1 = first_edge_.at(0.0), w2 = second_edge_.at(0.0);
     start_widths_[0] = w1;
@@ -220,7 +268,7 @@ void SegmentPiece::first_section(Imager& imager, Vector2& first, Vector2& second
     section_at(imager, flattener_->point(0), flattener_->direction(0), 0.0, w1, w2, first, second);
 }
 
-inline double SegmentPiece::next_section(Imager& imager, Vector2& first, Vector2& second) {
+inline double SegmentPiece::next_points(Imager& imager, CurvePoint& first, CurvePoint& second) {
     CurvePoint p, d;
     double s = 1.0, w1 = 0.0, w2 = 0.0;
     while (!lines_->next(p, d, s, w1, w2)) {
@@ -248,7 +296,7 @@ void CornerPiece::prepare(Imager& imager) {
     const bool short_sum = !(sum > 1e-6);
     if (sum < 1e-6) sum = 1.0;
     const double f = before / sum;
-    const Extent &ea = a->world_extent(), &eb = b->world_extent();
+    const Extent &ea = world_extent_of(context_, a), &eb = world_extent_of(context_, b);
     w1_ = WidthCubic::hermite(ea.left, sum * ea.left_slope, eb.left, sum * eb.left_slope).at(f);
     w2_ = WidthCubic::hermite(ea.right, sum * ea.right_slope, eb.right, sum * eb.right_slope).at(f);
     double pa = pen_angle(a, ea, false), pb = pen_angle(b, eb, false);
@@ -315,13 +363,13 @@ void CornerPiece::prepare(Imager& imager) {
     }
 }
 
-void CornerPiece::first_section(Imager& imager, Vector2& first, Vector2& second) {
+void CornerPiece::first_points(Imager& imager, CurvePoint& first, CurvePoint& second) {
     param_ = 0.0;
     section_ = 0;
     map(imager, curve_point(point_), CurvePoint{std::cos(in_angle_), std::sin(in_angle_)}, w1_, w2_, first, second);
 }
 
-double CornerPiece::corner_section(Imager& imager, Vector2& first, Vector2& second) {
+double CornerPiece::next_points(Imager& imager, CurvePoint& first, CurvePoint& second) {
     auto at = [&](double angle) {
         map(imager, curve_point(point_), CurvePoint{std::cos(angle), std::sin(angle)}, w1_, w2_, first, second);
     };
@@ -337,8 +385,8 @@ double CornerPiece::corner_section(Imager& imager, Vector2& first, Vector2& seco
         case kMiter:
             if (section_ == 0 || (section_ == 1 && clipped_)) {
                 const Matrix33& v = imager.view_matrix();
-                first = transform_point(v, miter_[section_][0]);
-                second = transform_point(v, miter_[section_][1]);
+                map_point(v, miter_[section_][0].x, miter_[section_][0].y, first);
+                map_point(v, miter_[section_][1].x, miter_[section_][1].y, second);
                 ++section_;
                 return 0.0;
             }
@@ -361,7 +409,7 @@ void CapPiece::prepare(Imager& imager) {
     const Vector2 tangent = bead_->tangent();
     CurvePoint t = curve_point(tangent);
     if (start_) t = {t.x * -1.0, t.y * -1.0};
-    const Extent& e = bead_->world_extent();
+    const Extent& e = world_extent_of(context_, bead_);
     bead_->edge_points(tangent, e, edge_[0], edge_[1]);
     const double g = e.width();
     // In plain numbers, as the point operators round them: each Vector2 temporary costs an out-of-line destructor.
@@ -383,16 +431,16 @@ void CapPiece::prepare(Imager& imager) {
 bool CapPiece::is_culled(const Imager& imager) const {
     const Matrix33& v = imager.view_matrix();
     int all = ~0;
-    // Through one point: a list of copies and a mapped temporary each cost out-of-line destructors.
-    Vector2 q;
+    // Through one plain point: a list of copies and a Vector2 each cost out-of-line destructors.
+    CurvePoint q;
     for (const CurvePoint* p : {&edge_[0], &edge_[1], &outer_[0], &outer_[1]}) {
-        transform_point_to(v, p->x, p->y, q);
-        all &= imager.outcode(q);
+        map_point(v, p->x, p->y, q);
+        all &= imager.outcode(q.x, q.y);
     }
     return all != 0;
 }
 
-inline void CapPiece::section(Imager& imager, Vector2& first, Vector2& second) const {
+inline void CapPiece::section(Imager& imager, CurvePoint& first, CurvePoint& second) const {
     const double x = start_ ? std::sin((1.0 - u_) * kPi / 2.0) : std::sin(u_ * kPi / 2.0);
     // In plain numbers, as map does.
     double ax = edge_[0].x + (outer_[0].x - edge_[0].x) * x, ay = edge_[0].y + (outer_[0].y - edge_[0].y) * x;
@@ -406,16 +454,16 @@ inline void CapPiece::section(Imager& imager, Vector2& first, Vector2& second) c
         by = my + (by - my) * r;
     }
     const Matrix33& v = imager.view_matrix();
-    transform_point_to(v, ax, ay, first);
-    transform_point_to(v, bx, by, second);
+    map_point(v, ax, ay, first);
+    map_point(v, bx, by, second);
 }
 
-void CapPiece::first_section(Imager& imager, Vector2& first, Vector2& second) {
+void CapPiece::first_points(Imager& imager, CurvePoint& first, CurvePoint& second) {
     u_ = 0.0;
     section(imager, first, second);
 }
 
-inline double CapPiece::next_section(Imager& imager, Vector2& first, Vector2& second) {
+inline double CapPiece::next_points(Imager& imager, CurvePoint& first, CurvePoint& second) {
     u_ = code_ == 1 ? std::min(1.0, u_ + step_) : 1.0;
     section(imager, first, second);
     return u_;
@@ -477,6 +525,8 @@ struct Splitter {
 
 bool split_stroke(Stroke& s, Imager& imager, StrokeRenderContext& ctx, StrokePieceList& pieces) {
     pieces.clear();
+    // The extents a render takes are its own: none is held from a render before.
+    ctx.extent_bead_count = 0;
     Splitter sp{s, imager, ctx, pieces};
     StrokeBead* first = s.first_bead();
     if (first == nullptr) return false;

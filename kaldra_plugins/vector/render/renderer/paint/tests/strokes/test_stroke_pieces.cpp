@@ -333,7 +333,14 @@ TEST(StrokeWalks, EachPieceWalksAsTheGeneralWalk) {
         QuadRecorder own(4.0), general(4.0);
         StrokeRenderContext own_ctx, general_ctx;
         StrokePieceList own_pieces = prepared_pieces(*stroke, own, own_ctx);
-        StrokePieceList general_pieces = prepared_pieces(*stroke, general, general_ctx);
+        // The general pieces refresh every bead extent they take, where the
+        // render's pieces take each bead's once.
+        StrokePieceList general_pieces;
+        ASSERT_TRUE(split_stroke(*stroke, general, general_ctx, general_pieces)) << c.name;
+        for (auto& p : general_pieces) {
+            general_ctx.extent_bead_count = 0;
+            p->prepare(general);
+        }
         ASSERT_EQ(own_pieces.size(), general_pieces.size()) << c.name;
         ASSERT_FALSE(own_pieces.empty()) << c.name;
         EXPECT_EQ(sequence(own_pieces), c.sequence) << c.name;
@@ -364,6 +371,8 @@ TEST(StrokeWalks, SegmentSectionsAreTheHalvingsOfItsFlattening) {
         std::vector<Extent> beads;  // keys spread evenly over the one segment
     } cases[] = {
         {"arch, one span", {{0, 0}, {0, 24}, {24, 24}, {24, 0}}, {{-4, 4, -0.5, 1}, {-5, 12, 0, 2}}},
+        // Constant edges, the right one the wider: the turn test takes the wider.
+        {"arch, constant edges", {{0, 0}, {0, 24}, {24, 24}, {24, 0}}, {{-4, 12, 0, 0}, {-4, 12, 0, 0}}},
         {"arch, narrowing to a middle bead", {{0, 0}, {0, 16}, {16, 16}, {16, 0}},
          {{-12, 4, 0, -2}, {-5, 1, 0, -1.5}, {-4, 11, -1, 1}}},
         {"s-bend, narrowing to a middle bead", {{0, 0}, {16, 0}, {0, 16}, {16, 16}},
