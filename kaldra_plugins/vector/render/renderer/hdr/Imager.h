@@ -48,7 +48,16 @@ public:
     std::unique_ptr<QORPixelRow> make_row(int count) const;
     // Bits 1 (x < 0), 2 (x >= width), 4 (y < 0), 8 (y >= height) of a pixel position.
     int outcode(const Vector2& p) const { return outcode(p.x, p.y); }
-    int outcode(double x, double y) const;
+    // Inline: a cap's cull test asks it of four corners of every cap.
+    int outcode(double x, double y) const {
+        // floor(v) >= n just when v >= n, n whole: no floor call for every quad's corners.
+        int code = 0;
+        if (x < 0) code |= 1;
+        if (x >= width()) code |= 2;
+        if (y < 0) code |= 4;
+        if (y >= height()) code |= 8;
+        return code;
+    }
 
     const ImagerSettings* settings() const { return settings_; }
     int width() const { return settings_ ? settings_->width : 0; }

@@ -53,7 +53,8 @@ public:
     void emit_band(Imager& sink);
 
     bool twisted() const { return twist_; }
-    Vector2 crossing() const { return Vector2(x_.x, x_.y); }
+    // Where the sections cross, once twisted().
+    Vector2 crossing() const { return Vector2(x_.v.x, x_.v.y); }
 
 private:
     // Plain corners throughout: a Vector2 temporary costs an out-of-line destructor, and strokes make quads by the thousand.
@@ -80,18 +81,28 @@ private:
     const ImagerMatte* matte_ = nullptr;
     int invert_ = 1;
     SlotPool* pool_ = nullptr;  // the sink's quad pool, for the emit in progress
-    QuadCorner c_[4];
     int band_ = 0;
     const PieceProfileTable* table_ = nullptr;  // the table of the band taken
-    // A twisted band's values; a constant band's value is entry 0 alone.
-    QuadColour colour_[4];
-    QuadOpacity opacity_[4];
     bool constant_ = false;
     bool twist_ = false;
-    QuadCorner x_;
     int k1_ = 0, k2_ = 0;
-    QuadColour x_colour_start_, x_colour_end_;
-    QuadOpacity x_opacity_start_, x_opacity_end_;
+    // Storage whose initialisers do not run: what it holds is written before
+    // it is read, and zeroing it cost every piece of every stroke.
+    template <class T>
+    union Unset {
+        T v;
+        Unset() {}
+    };
+    // Written before read: c_ by begin_bands and take_band, colour_ and
+    // opacity_ by take_values before a twisted band reads them, the
+    // crossing's by set_twist, which alone sets twist_.
+    Unset<QuadCorner[4]> c_;
+    // A twisted band's values; a constant band's value is entry 0 alone.
+    Unset<QuadColour[4]> colour_;
+    Unset<QuadOpacity[4]> opacity_;
+    Unset<QuadCorner> x_;
+    Unset<QuadColour> x_colour_start_, x_colour_end_;
+    Unset<QuadOpacity> x_opacity_start_, x_opacity_end_;
 };
 
 // The band quad maker and emit's steps, inline where a piece's walk emits
@@ -151,15 +162,15 @@ inline void StrokeBands::find_twist(const PieceProfileTable& t, const Pt& s0, co
 
 template <class Pt>
 inline void StrokeBands::begin_bands(const Pt& s0, const Pt& e0) {
-    c_[3] = {s0.x, s0.y};
-    c_[2] = {e0.x, e0.y};
+    c_.v[3] = {s0.x, s0.y};
+    c_.v[2] = {e0.x, e0.y};
 }
 
 inline void StrokeBands::take_band(const PieceProfileTable& t, int k, const QuadCorner& p, const QuadCorner& q) {
-    c_[0] = c_[3];
-    c_[1] = c_[2];
-    c_[3] = p;
-    c_[2] = q;
+    c_.v[0] = c_.v[3];
+    c_.v[1] = c_.v[2];
+    c_.v[3] = p;
+    c_.v[2] = q;
     band_ = k;
     table_ = &t;
     constant_ = t.constant(k);
@@ -171,8 +182,8 @@ inline void StrokeBands::add_taken_band(Imager& sink) {
     const PieceProfileTable& t = *table_;
     const int k = band_;
     QuadPrimitive* q =
-        constant_ ? band_quad(kFlatQuad, c_, t.current_colour(k).start, t.current_opacity(k).start, pool_)
-                  : band_quad(kShadedQuad, c_, BandValues<QuadColour, BandColour>{t.previous_colour(k), t.current_colour(k)},
+        constant_ ? band_quad(kFlatQuad, c_.v, t.current_colour(k).start, t.current_opacity(k).start, pool_)
+                  : band_quad(kShadedQuad, c_.v, BandValues<QuadColour, BandColour>{t.previous_colour(k), t.current_colour(k)},
                               BandValues<QuadOpacity, BandOpacity>{t.previous_opacity(k), t.current_opacity(k)}, pool_);
     if (q == nullptr) return;
     q->matte = matte_;
@@ -182,7 +193,7 @@ inline void StrokeBands::add_taken_band(Imager& sink) {
 
 inline void StrokeBands::add(Imager& sink, const QuadCorner c[4], const QuadColour col[4], const QuadOpacity op[4]) {
     using stroke_bands::band_quad;
-    QuadPrimitive* q = constant_ ? band_quad(kFlatQuad, c, colour_[0], opacity_[0], pool_)
+    QuadPrimitive* q = constant_ ? band_quad(kFlatQuad, c, colour_.v[0], opacity_.v[0], pool_)
                                  : band_quad<const QuadColour*, const QuadOpacity*>(kShadedQuad, c, col, op, pool_);
     if (q == nullptr) return;
     q->matte = matte_;

@@ -101,16 +101,6 @@ std::unique_ptr<QORPixelRow> Imager::make_row(int count) const {
     return std::unique_ptr<QORPixelRow>(new_rgba_pixelrow(sixteen_bit() ? 2 : 1, static_cast<uint32_t>(n > 0 ? n : 0)));
 }
 
-int Imager::outcode(double x, double y) const {
-    // floor(v) >= n just when v >= n, n whole: no floor call for every quad's corners.
-    int code = 0;
-    if (x < 0) code |= 1;
-    if (x >= width()) code |= 2;
-    if (y < 0) code |= 4;
-    if (y >= height()) code |= 8;
-    return code;
-}
-
 ListImager::~ListImager() { clear_primitives(); }
 
 SlotPool* ListImager::piece_pool(std::size_t object_size) {

@@ -34,14 +34,14 @@ double local(const PieceProfileTable& t, int k, double x) {
 
 void StrokeBands::set_twist(const PieceProfileTable& t, const QuadCorner& x, double s, double u) {
     twist_ = true;
-    x_ = x;
+    x_.v = x;
     k1_ = t.band_at(s);
     k2_ = t.band_at(u);
     const double l1 = local(t, k1_, s), l2 = local(t, k2_, u);
-    x_colour_start_ = t.previous_colour(k1_).value_at(l1);
-    x_opacity_start_ = t.previous_opacity(k1_).value_at(l1);
-    x_colour_end_ = t.current_colour(k2_).value_at(l2);
-    x_opacity_end_ = t.current_opacity(k2_).value_at(l2);
+    x_colour_start_.v = t.previous_colour(k1_).value_at(l1);
+    x_opacity_start_.v = t.previous_opacity(k1_).value_at(l1);
+    x_colour_end_.v = t.current_colour(k2_).value_at(l2);
+    x_opacity_end_.v = t.current_opacity(k2_).value_at(l2);
 }
 
 void StrokeBands::detect_twist(const PieceProfileTable& t, const Vector2& s0, const Vector2& s1, const Vector2& e0,
@@ -53,52 +53,55 @@ void StrokeBands::take_values() {
     const PieceProfileTable& t = *table_;
     const int k = band_;
     if (constant_) {
-        // Entry 0 alone: a constant band's quad takes its one value to every corner.
-        colour_[0] = t.current_colour(k).start;
-        opacity_[0] = t.current_opacity(k).start;
+        // Its quad takes entry 0 to every corner; all four set, as the
+        // triangles copy all four (a twisted band is rare).
+        for (int i = 0; i < 4; ++i) {
+            colour_.v[i] = t.current_colour(k).start;
+            opacity_.v[i] = t.current_opacity(k).start;
+        }
         return;
     }
-    colour_[0] = t.previous_colour(k).start;
-    colour_[1] = t.current_colour(k).start;
-    colour_[2] = t.current_colour(k).end_value();
-    colour_[3] = t.previous_colour(k).end_value();
-    opacity_[0] = t.previous_opacity(k).start;
-    opacity_[1] = t.current_opacity(k).start;
-    opacity_[2] = t.current_opacity(k).end_value();
-    opacity_[3] = t.previous_opacity(k).end_value();
+    colour_.v[0] = t.previous_colour(k).start;
+    colour_.v[1] = t.current_colour(k).start;
+    colour_.v[2] = t.current_colour(k).end_value();
+    colour_.v[3] = t.previous_colour(k).end_value();
+    opacity_.v[0] = t.previous_opacity(k).start;
+    opacity_.v[1] = t.current_opacity(k).start;
+    opacity_.v[2] = t.current_opacity(k).end_value();
+    opacity_.v[3] = t.previous_opacity(k).end_value();
 }
 
 void StrokeBands::emit_twisted_band(Imager& sink) {
     const int k = band_;
     if (k <= k1_ && k <= k2_) {
-        QuadCorner c[4] = {c_[0], c_[1], c_[2], c_[3]};
-        QuadColour col[4] = {colour_[0], colour_[1], colour_[2], colour_[3]};
-        QuadOpacity op[4] = {opacity_[0], opacity_[1], opacity_[2], opacity_[3]};
+        QuadCorner c[4] = {c_.v[0], c_.v[1], c_.v[2], c_.v[3]};
+        QuadColour col[4] = {colour_.v[0], colour_.v[1], colour_.v[2], colour_.v[3]};
+        QuadOpacity op[4] = {opacity_.v[0], opacity_.v[1], opacity_.v[2], opacity_.v[3]};
         if (k >= k2_) {
-            c[2] = x_;
-            col[2] = x_colour_end_;
-            op[2] = x_opacity_end_;
+            c[2] = x_.v;
+            col[2] = x_colour_end_.v;
+            op[2] = x_opacity_end_.v;
         }
         if (k >= k1_) {
-            c[3] = x_;
-            col[3] = x_colour_start_;
-            op[3] = x_opacity_start_;
+            c[3] = x_.v;
+            col[3] = x_colour_start_.v;
+            op[3] = x_opacity_start_.v;
         }
         add(sink, c, col, op);
     }
     if (k >= k1_ && k >= k2_) {
-        QuadCorner c[4] = {c_[0], c_[1], c_[2], c_[3]};
-        QuadColour col[4] = {colour_[0], colour_[1], colour_[2], colour_[3]};
-        QuadOpacity op[4] = {opacity_[0], opacity_[1], opacity_[2], opacity_[3]};
+        QuadCorner c[4] = {c_.v[0], c_.v[1], c_.v[2], c_.v[3]};
+        QuadColour col[4] = {colour_.v[0], colour_.v[1], colour_.v[2], colour_.v[3]};
+        QuadOpacity op[4] = {opacity_.v[0], opacity_.v[1], opacity_.v[2], opacity_.v[3]};
         if (k1_ >= k) {
-            c[0] = x_;
-            col[0] = x_colour_start_;
-            op[0] = x_opacity_start_;
+            c[0] = x_.v;
+            col[0] = x_colour_start_.v;
+            op[0] = x_opacity_start_.v;
         }
         if (k2_ >= k) {
-            c[1] = x_;
-            col[1] = x_colour_end_;
-            op[1] = x_opacity_end_;
+            c[1] = x_.v;
+            col[1] = x_colour_end_.v;
+            op[1] = x_opacity_end_.v;
         }
         add(sink, c, col, op);
     }

@@ -30,6 +30,12 @@ public:
     bool is_culled(const Imager&) const override { return false; }
     // Through the virtual sections; each kind of piece walks its own directly.
     void decompose(Imager& imager) override;
+    // The cull test and kind of a final piece type, called directly: the
+    // default asks both, and the row, through the table for every piece.
+    template <class P>
+    static Admission admit_as(const P& p, const Imager& imager) {
+        return {p.P::is_culled(imager) ? kCulled : p.P::kind(), 0};
+    }
 
     virtual void prepare(Imager& imager) = 0;
     virtual bool is_empty() const { return !table; }
@@ -75,6 +81,7 @@ public:
     SegmentPiece(Imager& imager, Stroke& stroke, StrokeRenderContext& context, Knot* knot, StrokeBead* start,
                  StrokeBead* end, double t0, double t1);
     int kind() const override { return kStrokePiece2; }
+    Admission admit(const Imager& imager) const override { return admit_as(*this, imager); }
     void decompose(Imager& imager) override;
     void prepare(Imager& imager) override;
     bool is_empty() const override { return !flattener_ || !table; }
@@ -131,6 +138,7 @@ public:
     enum Style { kBevel, kRound, kMiter };
     CornerPiece(Imager& imager, Stroke& stroke, StrokeRenderContext& context, Knot* knot, Style style);
     int kind() const override { return kStrokePiece1; }
+    Admission admit(const Imager& imager) const override { return admit_as(*this, imager); }
     void decompose(Imager& imager) override;
     void prepare(Imager& imager) override;
     void first_points(Imager& imager, CurvePoint& first, CurvePoint& second) override;
@@ -158,6 +166,7 @@ class CapPiece final : public StrokePiece {
 public:
     CapPiece(Imager& imager, Stroke& stroke, StrokeRenderContext& context, StrokeBead* bead, bool is_start, int code);
     int kind() const override { return kStrokePiece0; }
+    Admission admit(const Imager& imager) const override { return admit_as(*this, imager); }
     bool is_culled(const Imager& imager) const override;
     void decompose(Imager& imager) override;
     void prepare(Imager& imager) override;
