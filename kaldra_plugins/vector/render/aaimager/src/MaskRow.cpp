@@ -1,6 +1,7 @@
 #include "MaskRow.h"
 
 #include <algorithm>
+#include <type_traits>
 
 MaskRow::MaskRow(int width) : width_(std::max(width, 0)) {
     for (auto& m : masks_) m.assign(static_cast<size_t>(width_), 0);
@@ -44,16 +45,47 @@ template <int k>
         }
         return;
     }
-    if (!empty_[k]) {
-        trace_row_within<true>(c0, e0, c1, e1, -1, width_,
-                               [this](int x, const EdgeCell& e) __attribute__((always_inline)) { store(k, x, e); });
+    const int lo = std::min(c0, c1), hi = std::max(c0, c1);
+    CoverageMask* const masks = masks_[k].data();
+    const int width = width_;
+    auto lay = [&](auto fresh) __attribute__((always_inline)) {
+        // Fresh, the chain's first crossing this row (a corner row's first
+        // edge) sets each column's mask; otherwise each ANDs its own in.
+        auto set = [&](int x, const EdgeCell& e) __attribute__((always_inline)) {
+            const CoverageMask t = amask_in_range(e), m = k == 0 ? ~t : t;
+            if (fresh)
+                masks[x] = m;
+            else
+                masks[x] &= m;
+        };
+        EdgeCell t0 = e0, t1 = e1;
+        turn_trace_ends(c0, c1, t0, t1);
+        if (static_cast<unsigned>(c0) < static_cast<unsigned>(width)) set(c0, t0);
+        // Only the cells between on the image: no test of each.
+        trace_between<true>(c0, t0.exit, c1, t1.entry, c0 < c1 ? 3 : 4, 0, width - 1, set);
+        if (static_cast<unsigned>(c1) < static_cast<unsigned>(width)) set(c1, t1);
+    };
+    if (empty_[k]) {
+        // One cell per column from c0 to c1: the range is known before the cells.
+        open_range(k, lo, hi);
+        lay(std::true_type());
         return;
     }
-    // A chain's first crossing this row (a corner row's first edge): one cell
-    // per column from c0 to c1 (the clipped ones outside the image), so the
-    // range is known before the cells and they need no range tests.
-    open_range(k, std::min(c0, c1), std::max(c0, c1));
-    trace_row_within<true>(c0, e0, c1, e1, -1, width_, [this](int x, const EdgeCell& e) __attribute__((always_inline)) { put(k, x, e); });
+    // The trace covers every column from lo to hi. Those it adds to the range,
+    // and any it passes over, start full: each cell's AND then leaves its own
+    // mask there, as store's range tests per cell would.
+    auto fill = [&](int from, int to) {
+        for (int c = std::max(from, 0); c <= std::min(to, width - 1); ++c) masks[c] = kFullMask;
+    };
+    if (lo < first_[k]) {
+        fill(lo, first_[k] - 1);
+        first_[k] = lo;
+    }
+    if (hi > last_[k]) {
+        fill(last_[k] + 1, hi);
+        last_[k] = hi;
+    }
+    lay(std::false_type());
 }
 
 void MaskRow::trace(int k, int c0, const EdgeCell& e0, int c1, const EdgeCell& e1) {
