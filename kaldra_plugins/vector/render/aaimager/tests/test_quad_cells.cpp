@@ -325,13 +325,14 @@ TEST(AAQuadCells, MaskRowWalksLeftChainGapAndRightChain) {
     }
 }
 
-// A crossing into the next column, which the trace takes inline, and one
-// into the column after, which it takes without stepping the cell between,
-// leave the mask row as the general trace does, and as the cells of
-// trace_row_within stored one by one do: either way, end cells of every kind
-// (side-to-side ones turned to the direction), onto an empty chain and onto
-// one with cells in, beside or away from its columns, at and off the image's
-// edges (the cell between in columns -1..width or beyond), on either chain.
+// A crossing into the next column, which the trace takes inline, one into
+// the column after, which it takes without stepping the cell between, and
+// ones over more columns, whose range the trace widens once for all its
+// cells, leave the mask row as the cells of trace_row_within stored one by
+// one do: either way, end cells of every kind (side-to-side ones turned to
+// the direction), onto an empty chain and onto one with cells in, beside or
+// away from its columns, at and off the image's edges (the cells between in
+// columns -1..width or beyond), on either chain.
 TEST(AAQuadCells, NeighbouringTraceMatchesTheGeneralTrace) {
     const EdgeCell ends[] = {{0, 40, 200}, {1, 30, 220}, {2, 250, 10}, {3, 20, 90},
                              {4, 100, 30}, {5, 70, 160}, {6, 180, 240}, {3, 256, 0}};
@@ -342,7 +343,7 @@ TEST(AAQuadCells, NeighbouringTraceMatchesTheGeneralTrace) {
     const int width = 7;
     for (int k : {0, 1})
         for (int c0 : {-3, -1, 0, 2, 3, 5, 6, 7})
-            for (int c1 : {c0 - 2, c0 - 1, c0 + 1, c0 + 2})
+            for (int c1 : {c0 - 4, c0 - 2, c0 - 1, c0 + 1, c0 + 2, c0 + 3, c0 + 6})
                 for (const auto& before : befores)
                     for (const EdgeCell& e0 : ends)
                         for (const EdgeCell& e1 : ends) {
