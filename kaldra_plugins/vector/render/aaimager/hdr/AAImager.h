@@ -55,9 +55,17 @@ public:
     // row's state in registers and reserves and commits its fragments once.
     template <class Stretches, class ColourOf>
     [[gnu::always_inline]] void deposit_partial_stretches(int lo, int hi, Stretches&& stretches, ColourOf&& colour_of) {
+        deposit_partial_stretches(matte_, lo, hi, stretches, colour_of);
+    }
+    // deposit_partial_stretches with the row's matte as matte() gives it, or
+    // whether it has one (the row's matte set): read by the caller before
+    // other deposits, whose stores would have it loaded again.
+    template <class Matte, class Stretches, class ColourOf>
+    [[gnu::always_inline]] void deposit_partial_stretches(Matte matte, int lo, int hi, Stretches&& stretches,
+                                                          ColourOf&& colour_of) {
         // An empty [lo, hi] hands on no stretch, and needs no test of its own:
         // the pool has room for none, or is asked for less than none, which never fits.
-        if (matte_ || !pool_.fits(hi - lo + 1)) {
+        if (matte || !pool_.fits(hi - lo + 1)) {
             stretches([&](int x0, int x1, auto&& mask_of) {
                 for (int x = x0; x <= x1; ++x)
                     if (const CoverageMask m = mask_of(x)) deposit_partial(x, m, colour_of(x));

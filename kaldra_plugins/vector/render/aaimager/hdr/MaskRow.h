@@ -72,7 +72,12 @@ public:
     // are read field by field, as they were written: copied whole, they would
     // be read wider than stored, which the stores cannot hand on.
     [[gnu::always_inline]] void trace_inline(int k, int c0, const EdgeCell& e0, int c1, const EdgeCell& e1) {
-        if (c1 != c0 + 1 && c1 != c0 - 1) return trace(k, c0, e0, c1, e1);
+        // Copies for the call, made on its path only: the callers' cells
+        // then never have their address taken, and stay in registers.
+        if (c1 != c0 + 1 && c1 != c0 - 1) {
+            const EdgeCell t0 = make_copy(e0), t1 = make_copy(e1);
+            return trace(k, c0, t0, c1, t1);
+        }
         const CoverageMask m0 = turned_mask(c0 < c1, e0), m1 = turned_mask(c0 < c1, e1);
         if (empty_[k]) {
             open_range(k, std::min(c0, c1), std::max(c0, c1));
@@ -82,6 +87,14 @@ public:
             store_mask(k, c0, m0);
             store_mask(k, c1, m1);
         }
+    }
+    // A cell copied field by field, as trace_inline reads them.
+    [[gnu::always_inline]] static EdgeCell make_copy(const EdgeCell& e) {
+        EdgeCell t;
+        t.kind = e.kind;
+        t.entry = e.entry;
+        t.exit = e.exit;
+        return t;
     }
     // The table mask of a trace's end cell, a side-to-side cell against the
     // trace's direction (rightwards where right) turned to it.

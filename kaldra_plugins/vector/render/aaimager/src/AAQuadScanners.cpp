@@ -178,8 +178,12 @@ protected:
     // A short row's cells straight to the imager in colour_of(x), the run
     // between them first (full(x0, x1) for [x0, x1)), as emit_row deposits
     // them from the mask row; false for any other row, which the mask row
-    // takes. Forced inline into the row step.
-    template <class ColourOf, class Full>
+    // takes. Forced inline into the row step. With matte_first, the row's
+    // matte is read before the run (a run whose own test of it then shares
+    // the load), not by the cells' deposit after the run's stores, which would
+    // have it loaded again: for the flat kind's run; the shaded kind's, a
+    // test per pixel, would keep the reading in a register for nothing.
+    template <bool matte_first = false, class ColourOf, class Full>
     [[gnu::always_inline]] bool short_row_in(const Crossing& a, const Crossing& b, ColourOf colour_of, Full full) {
         const int alo = a.lo, ahi = a.hi, blo = b.lo, bhi = b.hi;
         if (too_wide(alo, ahi, blo, bhi)) return false;
@@ -211,14 +215,21 @@ protected:
         // The run between the chains, then chain 0's cells lo..a_end and chain
         // 1's b_start..hi, as clipped to the image.
         auto deposit = [&](int run0, int run1, int lo, int a_end, int b_start, int hi) __attribute__((always_inline)) {
+            const bool has_matte = matte_first && imager_.matte() != nullptr;
             if (run0 < run1) full(run0, run1);
-            imager_.deposit_partial_stretches(
-                lo, hi,
-                [&](auto&& put) __attribute__((always_inline)) {
-                    if (lo <= a_end) put(lo, a_end, [&](int x) __attribute__((always_inline)) { return am[x - alo]; });
-                    if (b_start <= hi) put(b_start, hi, [&](int x) __attribute__((always_inline)) { return bm[x - blo]; });
-                },
-                colour_of);
+            auto deposit_cells = [&](auto matte) __attribute__((always_inline)) {
+                imager_.deposit_partial_stretches(
+                    matte, lo, hi,
+                    [&](auto&& put) __attribute__((always_inline)) {
+                        if (lo <= a_end) put(lo, a_end, [&](int x) __attribute__((always_inline)) { return am[x - alo]; });
+                        if (b_start <= hi) put(b_start, hi, [&](int x) __attribute__((always_inline)) { return bm[x - blo]; });
+                    },
+                    colour_of);
+            };
+            if constexpr (matte_first)
+                deposit_cells(has_matte);
+            else
+                deposit_cells(imager_.matte());
         };
         // Within the image (most rows), nothing clipped.
         if (alo >= 0 && bhi < w) [[likely]] {
@@ -730,8 +741,8 @@ protected:
     static constexpr bool kChainValues = false;
     [[gnu::always_inline]] bool short_row(const Crossing& a, const Crossing& b) {
         const RGBAPixel16 c = flat_colour_;
-        return short_row_in(a, b, [c](int) { return c; },
-                            [this, c](int x0, int x1) __attribute__((always_inline)) { imager_.deposit_full_span_inline(x0, x1, c); });
+        return short_row_in<true>(a, b, [c](int) { return c; },
+                                  [this, c](int x0, int x1) __attribute__((always_inline)) { imager_.deposit_full_span_inline(x0, x1, c); });
     }
     void start_chain_values(int, double, double) override {}
     void advance_chain_values(int) override {}

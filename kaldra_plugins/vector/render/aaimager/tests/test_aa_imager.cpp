@@ -805,6 +805,18 @@ TEST(AAImagerRows, MatteRemovesOrKeepsDeposits) {
             });
             EXPECT_NEAR(f.at(1, 0).alpha, c.alpha, aa ? 0 : 300) << int(c.value) << " " << c.invert << " aa " << aa;
         }
+        // A flat quad's rows between its corner rows (short rows): the run
+        // between its edges and the half-covered edge pixel, on either row depth.
+        for (bool sixteen : {true, false}) {
+            Frame f = render(4, 3, true, sixteen, [&](ImagerDriver& d) {
+                QuadPrimitive* p = flat_quad(rect(0.5, -1, 3.5, 4));
+                p->matte = &matte;
+                p->invert = c.invert;
+                d.add_primitive(p);
+            });
+            EXPECT_NEAR(f.at(1, 1).alpha, c.alpha, 300) << int(c.value) << " " << c.invert << " sixteen " << sixteen;
+            EXPECT_NEAR(f.at(0, 1).alpha, c.alpha / 2, 300) << int(c.value) << " " << c.invert << " sixteen " << sixteen;
+        }
     }
 }
 
