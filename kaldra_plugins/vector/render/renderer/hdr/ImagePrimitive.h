@@ -42,7 +42,14 @@ public:
 
 class ImagePrimitive {
 public:
+    // The matte and invert flag a primitive is made with: stroke quads set
+    // both after construction had stored the defaults, two stores a quad.
+    struct Matting {
+        const ImagerMatte* matte = nullptr;
+        int invert = 1;
+    };
     ImagePrimitive() = default;
+    explicit ImagePrimitive(const Matting& m) : matte(m.matte), invert(m.invert) {}
     ImagePrimitive(const ImagePrimitive&) = delete;
     ImagePrimitive& operator=(const ImagePrimitive&) = delete;
     virtual ~ImagePrimitive() = default;

@@ -29,11 +29,14 @@ public:
     struct Reversed {};
     QuadPrimitive(int kind, const QuadCorner corners[4], const QuadColour colours[4], const QuadOpacity opacities[4],
                   Reversed, bool finite_corners = false);
-    // One colour and opacity at every corner, as a flat band's quad has them.
+    // One colour and opacity at every corner, as a flat band's quad has them,
+    // and the matte it is made under (the others' callers set it after: out
+    // of line, the shaded band's constructor took a seventh argument on the
+    // stack, dearer than the two stores it saved).
     QuadPrimitive(int kind, const QuadCorner corners[4], const QuadColour& colour, const QuadOpacity& opacity,
-                  bool finite_corners);
+                  bool finite_corners, const Matting& matting = {});
     QuadPrimitive(int kind, const QuadCorner corners[4], const QuadColour& colour, const QuadOpacity& opacity,
-                  Reversed, bool finite_corners);
+                  Reversed, bool finite_corners, const Matting& matting = {});
     // Values from anything indexed by corner, as a band reads them from its table.
     template <class C, class O>
     QuadPrimitive(int kind, const QuadCorner corners[4], const C& colours, const O& opacities, bool finite_corners);
@@ -94,8 +97,8 @@ inline QuadPrimitive::QuadPrimitive(int kind, const QuadCorner corners[4], const
 }
 
 inline QuadPrimitive::QuadPrimitive(int kind, const QuadCorner corners[4], const QuadColour& c, const QuadOpacity& o,
-                                    bool finite_corners)
-    : kind_(kind) {
+                                    bool finite_corners, const Matting& matting)
+    : ImagePrimitive(matting), kind_(kind) {
     std::memcpy(corner, corners, sizeof corner);
     colour[0] = colour[1] = colour[2] = colour[3] = c;
     opacity[0] = opacity[1] = opacity[2] = opacity[3] = o;
@@ -103,8 +106,8 @@ inline QuadPrimitive::QuadPrimitive(int kind, const QuadCorner corners[4], const
 }
 
 inline QuadPrimitive::QuadPrimitive(int kind, const QuadCorner corners[4], const QuadColour& c, const QuadOpacity& o,
-                                    Reversed, bool finite_corners)
-    : kind_(kind) {
+                                    Reversed, bool finite_corners, const Matting& matting)
+    : ImagePrimitive(matting), kind_(kind) {
     reversed_copy(corner, corners);
     colour[0] = colour[1] = colour[2] = colour[3] = c;
     opacity[0] = opacity[1] = opacity[2] = opacity[3] = o;

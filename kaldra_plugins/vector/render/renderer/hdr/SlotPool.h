@@ -45,7 +45,6 @@ public:
                 unsigned char* object = fresh_;
                 fresh_ += slot_bytes_;
                 new (object - sizeof(Header)) Header{this};
-                ++out_;
                 return object;
             }
         }
@@ -62,7 +61,7 @@ public:
     // Space for an object of n bytes from the heap, with a header naming no
     // pool; aligned as the heap aligns, the header led by padding.
     static void* heap(std::size_t n) noexcept;
-    std::size_t blocks_out() const { return out_; }
+    std::size_t blocks_out() const { return static_cast<std::size_t>(out_ + (owned_ ? fresh_lent() : 0)); }
     // Bytes of slabs this thread keeps from pools gone, for pools to come.
     static std::size_t slab_bytes_kept() noexcept;
 
@@ -89,8 +88,13 @@ private:
         if (--out_ == 0 && !owned_) delete this;
     }
     void release() noexcept {
+        out_ += fresh_lent();
         owned_ = false;
         if (out_ == 0) delete this;
+    }
+    // The slabs' slots lent fresh: all but the newest slab's unlent ones.
+    std::ptrdiff_t fresh_lent() const noexcept {
+        return static_cast<std::ptrdiff_t>(slabs_.size() * slab_slots_) - (fresh_end_ - fresh_) / slot_bytes_;
     }
 
     std::size_t object_size_;
@@ -107,7 +111,10 @@ private:
     // touched twice, the first time by a store that missed.
     unsigned char* fresh_ = nullptr;
     unsigned char* fresh_end_ = nullptr;
-    std::size_t out_ = 0;
+    // Blocks lent from the free list less blocks put back, so negative at
+    // times; the ones lent fresh are counted from the slabs, and added in when
+    // the owner lets go: counting each cost every fresh take a store.
+    std::ptrdiff_t out_ = 0;
 };
 
 // Made with new (pool) T(...) from a pool (the heap when the pool is null),

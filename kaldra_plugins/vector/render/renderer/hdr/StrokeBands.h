@@ -4,6 +4,7 @@
 #pragma once
 #include <cmath>
 #include <new>
+#include <type_traits>
 
 #include "Imager.h"
 #include "PieceProfileTable.h"
@@ -22,10 +23,7 @@ QuadPrimitive* make_band_quad(int kind, const QuadCorner corners[4], const QuadC
 class StrokeBands {
 public:
     // The quads take this matte and invert flag.
-    void set_matte(const ImagerMatte* m, int invert) {
-        matte_ = m;
-        invert_ = invert;
-    }
+    void set_matte(const ImagerMatte* m, int invert) { matting_ = {m, invert}; }
     // Emits the bands between start cross-section s0-s1 and end e0-e1; the
     // table holds the profiles at the start (previous) and at the end (current).
     void emit(Imager& sink, const PieceProfileTable& table, const Vector2& s0, const Vector2& s1,
@@ -78,8 +76,7 @@ private:
     // The crossing x at fraction s of the start section and u of the end one, and its values.
     void set_twist(const PieceProfileTable& table, const QuadCorner& x, double s, double u);
 
-    const ImagerMatte* matte_ = nullptr;
-    int invert_ = 1;
+    ImagePrimitive::Matting matting_;
     SlotPool* pool_ = nullptr;  // the sink's quad pool, for the emit in progress
     int band_ = 0;
     const PieceProfileTable* table_ = nullptr;  // the table of the band taken
@@ -112,7 +109,8 @@ namespace stroke_bands {
 // values are four colours and four opacities, or a flat quad's one of each.
 template <class C, class O>
 [[gnu::always_inline]] inline QuadPrimitive* band_quad(int kind, const QuadCorner corners[4], const C& colours,
-                                                       const O& opacities, SlotPool* pool) {
+                                                       const O& opacities, SlotPool* pool,
+                                                       const ImagePrimitive::Matting& matting = {}) {
     // The shoelace sum in corner order, unrolled: it is taken for every band quad.
     const auto term = [](const QuadCorner& a, const QuadCorner& b) { return a.x * b.y - b.x * a.y; };
     // From the first term, not from a zero: the two differ in a zero's sign
@@ -124,9 +122,23 @@ template <class C, class O>
     // An infinite or NaN coordinate makes its two terms infinite or NaN, and so
     // the sum: a finite sum vouches for the corners (an overflowing one does not).
     const bool finite = std::isfinite(sum);
-    if (sum >= 0.0 || std::isnan(sum)) return new (pool) QuadPrimitive(kind, corners, colours, opacities, finite);
+    const bool forward = sum >= 0.0 || std::isnan(sum);
     // Reversed as it is made: most band quads come out anticlockwise.
-    return new (pool) QuadPrimitive(kind, corners, colours, opacities, QuadPrimitive::Reversed{}, finite);
+    if constexpr (std::is_same_v<C, QuadColour>) {
+        if (forward) return new (pool) QuadPrimitive(kind, corners, colours, opacities, finite, matting);
+        return new (pool) QuadPrimitive(kind, corners, colours, opacities, QuadPrimitive::Reversed{}, finite, matting);
+    } else {
+        QuadPrimitive* q;
+        if (forward)
+            q = new (pool) QuadPrimitive(kind, corners, colours, opacities, finite);
+        else
+            q = new (pool) QuadPrimitive(kind, corners, colours, opacities, QuadPrimitive::Reversed{}, finite);
+        if (q) {
+            q->matte = matting.matte;
+            q->invert = matting.invert;
+        }
+        return q;
+    }
 }
 
 // A shaded band's corner values as the quad takes them, read where the table
@@ -181,23 +193,24 @@ inline void StrokeBands::add_taken_band(Imager& sink) {
     using stroke_bands::BandValues;
     const PieceProfileTable& t = *table_;
     const int k = band_;
-    QuadPrimitive* q =
-        constant_ ? band_quad(kFlatQuad, c_.v, t.current_colour(k).start, t.current_opacity(k).start, pool_)
-                  : band_quad(kShadedQuad, c_.v, BandValues<QuadColour, BandColour>{t.previous_colour(k), t.current_colour(k)},
-                              BandValues<QuadOpacity, BandOpacity>{t.previous_opacity(k), t.current_opacity(k)}, pool_);
-    if (q == nullptr) return;
-    q->matte = matte_;
-    q->invert = invert_;
-    sink.add_primitive(q);
+    // Each kind hands its quad over on its own: joined after the flat quad took
+    // its matte as it was made, every shaded quad cost a jump more.
+    if (constant_) {
+        QuadPrimitive* q = band_quad(kFlatQuad, c_.v, t.current_colour(k).start, t.current_opacity(k).start, pool_, matting_);
+        if (q) sink.add_primitive(q);
+        return;
+    }
+    QuadPrimitive* q = band_quad(kShadedQuad, c_.v, BandValues<QuadColour, BandColour>{t.previous_colour(k), t.current_colour(k)},
+                                 BandValues<QuadOpacity, BandOpacity>{t.previous_opacity(k), t.current_opacity(k)}, pool_,
+                                 matting_);
+    if (q) sink.add_primitive(q);
 }
 
 inline void StrokeBands::add(Imager& sink, const QuadCorner c[4], const QuadColour col[4], const QuadOpacity op[4]) {
     using stroke_bands::band_quad;
-    QuadPrimitive* q = constant_ ? band_quad(kFlatQuad, c, colour_.v[0], opacity_.v[0], pool_)
-                                 : band_quad<const QuadColour*, const QuadOpacity*>(kShadedQuad, c, col, op, pool_);
+    QuadPrimitive* q = constant_ ? band_quad(kFlatQuad, c, colour_.v[0], opacity_.v[0], pool_, matting_)
+                                 : band_quad<const QuadColour*, const QuadOpacity*>(kShadedQuad, c, col, op, pool_, matting_);
     if (q == nullptr) return;
-    q->matte = matte_;
-    q->invert = invert_;
     sink.add_primitive(q);
 }
 

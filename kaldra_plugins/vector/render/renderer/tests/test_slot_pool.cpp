@@ -150,6 +150,37 @@ TEST(SlotPool, BlocksOutOutliveTheOwnersHold) {
     b.reset();
 }
 
+// The pool goes (its slabs to the thread's cache) just when its owner has let
+// go and the last block is back, however the blocks were lent: fresh from a
+// slab, again from the free list, across slabs.
+TEST(SlotPool, APoolGoesWithItsLastBlockAfterTheOwnersHold) {
+    const struct Case {
+        const char* name;
+        std::size_t slab_slots, taken, retaken;
+    } cases[] = {
+        {"one fresh block", 4, 1, 0},      {"a slab partly lent", 4, 3, 0}, {"a slab wholly lent", 4, 4, 0},
+        {"across slabs", 4, 9, 0},         {"some lent again", 4, 6, 2},    {"all lent again", 4, 3, 3},
+    };
+    for (const Case& c : cases) {
+        // On a thread of its own, whose cache starts empty.
+        std::thread([&] {
+            SlotPool::Handle pool = SlotPool::make(sizeof(QuadPrimitive), c.slab_slots);
+            ASSERT_TRUE(pool);
+            std::vector<std::unique_ptr<ImagePrimitive>> held;
+            for (std::size_t i = 0; i < c.taken; ++i) held.emplace_back(quad_in(pool.get()));
+            for (std::size_t i = 0; i < c.retaken; ++i) held[i].reset();
+            for (std::size_t i = 0; i < c.retaken; ++i) held[i].reset(quad_in(pool.get()));
+            EXPECT_EQ(pool->blocks_out(), c.taken) << c.name;
+            const std::size_t kept = SlotPool::slab_bytes_kept();
+            pool.reset();
+            for (std::size_t i = 0; i + 1 < c.taken; ++i) held[i].reset();
+            EXPECT_EQ(SlotPool::slab_bytes_kept(), kept) << c.name << ": gone with blocks out";
+            held.back().reset();
+            EXPECT_GT(SlotPool::slab_bytes_kept(), kept) << c.name << ": kept after the last block";
+        }).join();
+    }
+}
+
 // A frame's pools are made anew; their slabs stay on the thread for the next
 // frame's pools instead of going back to the system and being faulted in again.
 TEST(SlotPool, SlabsOfPoolsGoneAreLentByTheNextPoolOnTheirThread) {

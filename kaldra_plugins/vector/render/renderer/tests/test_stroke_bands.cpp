@@ -537,6 +537,44 @@ TEST(StrokeBands, ConstantBandsCarryTheirOwnValuesAtEveryCorner) {
     }
 }
 
+// Every quad made, flat or shaded, either way round, whole or cut at a
+// crossing, carries the matte and invert flag the bands were given.
+TEST(StrokeBands, EveryQuadTakesTheBandsMatte) {
+    struct NoMatte : ImagerMatte {
+        const QORPixelRow* matte_row(int) const override { return nullptr; }
+    } matte;
+    const double bp[2] = {0.0, 1.0};
+    const struct Case {
+        const char* name;
+        ColourRegion colour;
+        Vector2 s1, e0, e1;
+    } cases[] = {
+        {"flat", ColourRegion(kGrey, kGrey), Vector2(0, 4), Vector2(8, 0), Vector2(8, 4)},
+        {"flat, flipped", ColourRegion(kGrey, kGrey), Vector2(0, -4), Vector2(8, 0), Vector2(8, -4)},
+        {"flat, crossed", ColourRegion(kGrey, kGrey), Vector2(4, 4), Vector2(0, 4), Vector2(4, 0)},
+        {"shaded", ColourRegion(kBlack, kWhite), Vector2(0, 4), Vector2(8, 0), Vector2(8, 4)},
+        {"shaded, flipped", ColourRegion(kBlack, kWhite), Vector2(0, -4), Vector2(8, 0), Vector2(8, -4)},
+        {"shaded, crossed", ColourRegion(kBlack, kWhite), Vector2(4, 4), Vector2(0, 4), Vector2(4, 0)},
+    };
+    for (const Case& c : cases) {
+        const ColourLProfile cp = colours({0.0, 1.0}, {c.colour});
+        const OpacityRegion o(OpacityValue(0.5), OpacityValue(0.5));
+        const OpacityLProfile op(1, bp, &o);
+        PieceProfileTable t(cp, cp, op, op);
+        t.sample(0.0);
+        t.sample(1.0);
+        QuadSink sink;
+        StrokeBands b;
+        b.set_matte(&matte, 0);
+        b.emit(sink, t, Vector2(0, 0), c.s1, c.e0, c.e1);
+        ASSERT_FALSE(sink.quads.empty()) << c.name;
+        for (const auto& q : sink.quads) {
+            EXPECT_EQ(q->matte, &matte) << c.name;
+            EXPECT_EQ(q->invert, 0) << c.name;
+        }
+    }
+}
+
 // A shaded band takes the previous profiles on its start section and the
 // current ones on its end section, each region's start value on the first
 // edge and its end value on the second, colour and opacity alike.
