@@ -182,6 +182,12 @@ private:
     void trace_chain(int c0, const EdgeCell& e0, int c1, const EdgeCell& e1);
     // Moves the range of chain k out to x.
     void widen(int k, int x);
+    // Chain k's columns from..to that lie on the image, full: columns a range
+    // gains start so, and each cell's AND then leaves its own mask there.
+    void fill_full(int k, int from, int to) {
+        CoverageMask* const masks = masks_[k].data();
+        for (int c = std::max(from, 0); c <= std::min(to, width_ - 1); ++c) masks[c] = kFullMask;
+    }
 
     int width_;
     std::vector<CoverageMask> masks_[2];

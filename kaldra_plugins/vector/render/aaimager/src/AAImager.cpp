@@ -272,17 +272,34 @@ bool AAImager::has_instruction_count() {
     return std::bit_cast<RGBAPixel16>(v);
 }
 
+namespace {
+// Two opaque colours within total of the pixel's samples, near covering n of
+// them and back the rest: the pair as the general walk weighs it, from
+// opaque_triple's table of its middle pair.
+[[gnu::always_inline]] inline RGBAPixel16 opaque_middle_pair(const RGBAPixel16& near, const RGBAPixel16& back,
+                                                             uint64_t total, uint64_t n) {
+    const uint64_t wm = kOpaqueTriples.middle[total][n];
+    const uint64_t mc = (wm >> 16) & 0x1FFFF, mb = wm >> 33;
+    auto pair = [&](uint64_t m, uint64_t b) { return static_cast<uint16_t>((m * mc + b * mb) >> 16); };
+    return RGBAPixel16(pair(near.red, back.red), pair(near.green, back.green), pair(near.blue, back.blue),
+                       static_cast<uint16_t>(wm & 0xFFFF));
+}
+// An opaque front covering n of the pixel's samples over below, the colour of
+// the rest, whose alpha is 65533 to 65535: from the front's table.
+[[gnu::always_inline]] inline RGBAPixel16 opaque_front_over(const RGBAPixel16& front, const RGBAPixel16& below,
+                                                            uint64_t n) {
+    const uint64_t wf = kOpaqueTriples.front[below.alpha - 65533][n];
+    const uint64_t fc = (wf >> 16) & 0x1FFFF, fu = wf >> 33;
+    auto mix = [&](uint64_t f, uint64_t m) { return (f * fc + m * fu) >> 16; };
+    const uint64_t v = mix(front.red, below.red) | mix(front.green, below.green) << 16 |
+                       mix(front.blue, below.blue) << 32 | (wf & 0xFFFF) << 48;
+    return std::bit_cast<RGBAPixel16>(v);
+}
+}  // namespace
+
 [[gnu::always_inline]] inline RGBAPixel16 AAImager::opaque_triple(const RGBAPixel16& front, const RGBAPixel16& middle,
                                                                   const RGBAPixel16& back, uint64_t n, uint64_t n2) {
-    const uint64_t u = 64 - n;
-    const uint64_t wm = kOpaqueTriples.middle[u][n2];
-    const uint64_t wf = kOpaqueTriples.front[1 + (wm & 1)][n];
-    const uint64_t mc = (wm >> 16) & 0x1FFFF, mb = wm >> 33, fc = (wf >> 16) & 0x1FFFF, fu = wf >> 33;
-    // Each channel of the middle pair, then of the front over it, as weigh_split mixes them.
-    auto mix = [&](uint64_t f, uint64_t m, uint64_t b) { return (f * fc + ((m * mc + b * mb) >> 16) * fu) >> 16; };
-    const uint64_t v = mix(front.red, middle.red, back.red) | mix(front.green, middle.green, back.green) << 16 |
-                       mix(front.blue, middle.blue, back.blue) << 32 | (wf & 0xFFFF) << 48;
-    return std::bit_cast<RGBAPixel16>(v);
+    return opaque_front_over(front, opaque_middle_pair(middle, back, 64 - n, n2), n);
 }
 
 [[gnu::always_inline]] inline RGBAPixel16 AAImager::opaque_quadruple(const RGBAPixel16& front, const RGBAPixel16& second,
@@ -293,18 +310,7 @@ bool AAImager::has_instruction_count() {
     // weighting; the front over them from its table. Inline: the compiler
     // kept it apart, and its call cost more.
     const uint64_t rest = 64 - n - n2;
-    const uint64_t wm = kOpaqueTriples.middle[rest][n3];
-    const uint64_t mc = (wm >> 16) & 0x1FFFF, mb = wm >> 33;
-    auto pair = [&](uint64_t m, uint64_t b) { return static_cast<uint16_t>((m * mc + b * mb) >> 16); };
-    const RGBAPixel16 inner(pair(third.red, back.red), pair(third.green, back.green), pair(third.blue, back.blue),
-                            static_cast<uint16_t>(wm & 0xFFFF));
-    const RGBAPixel16 middle = weigh_split(second, n2, inner, rest);
-    const uint64_t wf = kOpaqueTriples.front[middle.alpha - 65533][n];
-    const uint64_t fc = (wf >> 16) & 0x1FFFF, fu = wf >> 33;
-    auto mix = [&](uint64_t f, uint64_t m) { return (f * fc + m * fu) >> 16; };
-    const uint64_t v = mix(front.red, middle.red) | mix(front.green, middle.green) << 16 |
-                       mix(front.blue, middle.blue) << 32 | (wf & 0xFFFF) << 48;
-    return std::bit_cast<RGBAPixel16>(v);
+    return opaque_front_over(front, weigh_split(second, n2, opaque_middle_pair(third, back, rest, n3), rest), n);
 }
 
 template <class Count>

@@ -10,9 +10,7 @@ MaskRow::MaskRow(int width) : width_(std::max(width, 0)) {
 void MaskRow::widen(int k, int x) {
     // Columns skipped while widening (a cell the classification rejected)
     // limit nothing; the cells beside them do.
-    CoverageMask* masks = masks_[k].data();
-    const int from = x < first_[k] ? x + 1 : last_[k] + 1, to = x < first_[k] ? first_[k] - 1 : x - 1;
-    for (int c = std::max(from, 0); c <= std::min(to, width_ - 1); ++c) masks[c] = kFullMask;
+    fill_full(k, x < first_[k] ? x + 1 : last_[k] + 1, x < first_[k] ? first_[k] - 1 : x - 1);
     if (x < first_[k]) first_[k] = x;
     if (x > last_[k]) last_[k] = x;
 }
@@ -74,15 +72,12 @@ template <int k>
     // The trace covers every column from lo to hi. Those it adds to the range,
     // and any it passes over, start full: each cell's AND then leaves its own
     // mask there, as store's range tests per cell would.
-    auto fill = [&](int from, int to) {
-        for (int c = std::max(from, 0); c <= std::min(to, width - 1); ++c) masks[c] = kFullMask;
-    };
     if (lo < first_[k]) {
-        fill(lo, first_[k] - 1);
+        fill_full(k, lo, first_[k] - 1);
         first_[k] = lo;
     }
     if (hi > last_[k]) {
-        fill(last_[k] + 1, hi);
+        fill_full(k, last_[k] + 1, hi);
         last_[k] = hi;
     }
     lay(std::false_type());
