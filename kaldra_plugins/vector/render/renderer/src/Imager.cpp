@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "PixelRows.h"
+#include "Prefetch.h"
 #include "ProgramError.h"
 #include "QuadPrimitive.h"
 
@@ -19,23 +20,7 @@ constexpr const char* kSource = "kaldra_plugins/vector/render/renderer/src/Image
 // far from the last in memory (a frame's strokes make tens of thousands of
 // quads): what it reads next is asked for ahead, a line at a time (a
 // scanner two steps ahead: one step ahead, its first line was still on its
-// way when its step began).
-// Unrolled by the pragma, as it runs on every step: GCC drops prefetches
-// spelt as a fold expression over a pack, leaving none.
-// Null asks for nothing that faults (a prefetch never does), so the callers
-// need not test for it; the lines are counted in integers, as an offset from
-// a null pointer is undefined.
-template <std::size_t Lines>
-[[gnu::always_inline]] inline void prefetch_lines(const void* p) {
-    const std::uintptr_t c = reinterpret_cast<std::uintptr_t>(p);
-#pragma GCC unroll 16
-    for (std::size_t line = 0; line < Lines; ++line) __builtin_prefetch(reinterpret_cast<const void*>(c + 64 * line));
-}
-// Bytes from p, wherever in its line p falls.
-template <std::size_t Bytes>
-[[gnu::always_inline]] inline void prefetch(const void* p) {
-    prefetch_lines<(Bytes + 63) / 64 + 1>(p);
-}
+// way when its step began), through prefetch_lines and prefetch.
 // The first and last lines of Bytes bytes from p (a pooled object, which
 // starts on a line) into the second-level cache: its page found and the
 // fields read first on their way (a quad's kind and corner order lie last).

@@ -14,6 +14,7 @@
 #include "SetElements.h"
 #include "Imager.h"
 #include "Knot.h"
+#include "Prefetch.h"
 #include "SetSquidge.h"
 #include "StreamRefs.h"
 #include "StrokePieces.h"
@@ -229,15 +230,6 @@ bool Stroke::curve_is_closed() const {
 }
 
 namespace {
-// Every line of *p asked for ahead; unrolled, a prefetch apiece, where a
-// bead's fourteen lines took a loop's three instructions each for every stroke.
-template <class T>
-void prefetch_block(const T* p) {
-    const char* const c = reinterpret_cast<const char*>(p);
-#pragma GCC unroll 32
-    for (std::size_t at = 0; at < sizeof(T); at += 64) __builtin_prefetch(c + at);
-}
-
 // A stroke's beads, the curve beads they sit on and those beads' knots are
 // blocks of their own, each found through the one before and long out of
 // cache when a frame images them: asked for a kind at a time, their misses
@@ -249,20 +241,20 @@ void prefetch_block(const T* p) {
 // may drop.
 [[gnu::always_inline]] inline void prefetch_parts(const StrokeBead* first, const StrokeBead* last) {
     constexpr int kBeads = 8;
-    if (last != nullptr) prefetch_block(last);
+    if (last != nullptr) prefetch_object(last);
     int n = 0;
-    for (const StrokeBead* b = first; b != nullptr && n < kBeads; b = b->next(), ++n) prefetch_block(b);
+    for (const StrokeBead* b = first; b != nullptr && n < kBeads; b = b->next(), ++n) prefetch_object(b);
     n = 0;
     for (const StrokeBead* b = first; b != nullptr && n < kBeads; b = b->next(), ++n)
-        if (const Bead* c = b->bead()) prefetch_block(c);
+        if (const Bead* c = b->bead()) prefetch_object(c);
     n = 0;
     for (const StrokeBead* b = first; b != nullptr && n < kBeads; b = b->next(), ++n) {
         const Bead* c = b->bead();
         const Knot* k = c != nullptr ? c->knot() : nullptr;
         if (k == nullptr) continue;
-        prefetch_block(k);
+        prefetch_object(k);
         // The segment's far end, and the curve the stroke asks for first.
-        if (k->next() != nullptr) prefetch_block(k->next());
+        if (k->next() != nullptr) prefetch_object(k->next());
         __builtin_prefetch(k->squidge());
     }
 }
