@@ -131,9 +131,11 @@ private:
 
 Matrix33 multiply(const Matrix33& a, const Matrix33& b);
 Vector2 transform_point(const Matrix33& m, const Vector2& p);
-// transform_point of (x, y), written to out: no point temporaries for callers
+// transform_point of (x, y), written to out (any point of plain x and y, a
+// Vector2 or the renderer's plainer ones): no point temporaries for callers
 // that map points by the thousand.
-inline void transform_point_to(const Matrix33& m, double x, double y, Vector2& out) {
+template <class Point>
+inline void transform_point_to(const Matrix33& m, double x, double y, Point& out) {
     out.x = m.at(0, 0) * x + m.at(0, 1) * y + m.at(0, 2);
     out.y = m.at(1, 0) * x + m.at(1, 1) * y + m.at(1, 2);
 }

@@ -53,12 +53,6 @@ inline CurvePoint bezier_slope(const CurvePoint p[4], double t) {
             ((p[1].y - p[0].y) * a + (p[2].y - p[1].y) * b + (p[3].y - p[2].y) * c) * 3.0};
 }
 
-// transform_point_to's arithmetic, into a plain point.
-[[gnu::always_inline]] inline void map_point(const Matrix33& m, double x, double y, CurvePoint& out) {
-    out.x = m.at(0, 0) * x + m.at(0, 1) * y + m.at(0, 2);
-    out.y = m.at(1, 0) * x + m.at(1, 1) * y + m.at(1, 2);
-}
-
 void set_vector(Vector2& v, const CurvePoint& p) {
     v.x = p.x;
     v.y = p.y;
@@ -117,8 +111,8 @@ bool StrokePiece::key_beads(StrokeBead*& a, double& before, StrokeBead*& b, doub
 inline void StrokePiece::map(Imager& imager, const CurvePoint& p, const CurvePoint& d, double w1, double w2,
                              CurvePoint& first, CurvePoint& second) const {
     // Straight into the sections: every Vector2 temporary runs an out-of-line destructor.
-    map_point(imager.view_matrix(), p.x + d.x * w1, p.y + d.y * w1, first);
-    map_point(imager.view_matrix(), p.x + d.x * w2, p.y + d.y * w2, second);
+    transform_point_to(imager.view_matrix(), p.x + d.x * w1, p.y + d.y * w1, first);
+    transform_point_to(imager.view_matrix(), p.x + d.x * w2, p.y + d.y * w2, second);
 }
 
 void StrokePiece::first_section(Imager& imager, Vector2& first, Vector2& second) {
@@ -385,8 +379,8 @@ double CornerPiece::next_points(Imager& imager, CurvePoint& first, CurvePoint& s
         case kMiter:
             if (section_ == 0 || (section_ == 1 && clipped_)) {
                 const Matrix33& v = imager.view_matrix();
-                map_point(v, miter_[section_][0].x, miter_[section_][0].y, first);
-                map_point(v, miter_[section_][1].x, miter_[section_][1].y, second);
+                transform_point_to(v, miter_[section_][0].x, miter_[section_][0].y, first);
+                transform_point_to(v, miter_[section_][1].x, miter_[section_][1].y, second);
                 ++section_;
                 return 0.0;
             }
@@ -434,7 +428,7 @@ bool CapPiece::is_culled(const Imager& imager) const {
     // Through one plain point: a list of copies and a Vector2 each cost out-of-line destructors.
     CurvePoint q;
     for (const CurvePoint* p : {&edge_[0], &edge_[1], &outer_[0], &outer_[1]}) {
-        map_point(v, p->x, p->y, q);
+        transform_point_to(v, p->x, p->y, q);
         all &= imager.outcode(q.x, q.y);
     }
     return all != 0;
@@ -454,8 +448,8 @@ inline void CapPiece::section(Imager& imager, CurvePoint& first, CurvePoint& sec
         by = my + (by - my) * r;
     }
     const Matrix33& v = imager.view_matrix();
-    map_point(v, ax, ay, first);
-    map_point(v, bx, by, second);
+    transform_point_to(v, ax, ay, first);
+    transform_point_to(v, bx, by, second);
 }
 
 void CapPiece::first_points(Imager& imager, CurvePoint& first, CurvePoint& second) {
