@@ -57,10 +57,7 @@ public:
     }
     template <class It>
     void assign(It first, It last) {
-        clear();
-        reserve(static_cast<std::size_t>(last - first));
-        std::uninitialized_copy(first, last, data_);
-        size_ = static_cast<std::size_t>(last - first);
+        copy_in(first, static_cast<std::size_t>(last - first));
     }
     void assign(std::size_t n, const T& v) {
         clear();
@@ -110,9 +107,11 @@ public:
     }
 
 private:
-    // assign of another array's n elements, counted by its size: the count from
-    // two pointers cost a division for every copy of every profile table's bands.
-    void copy_in(const T* from, std::size_t n) {
+    // n elements from from, assign's and the copies': a copy counts them by
+    // the other array's size, as the count from two pointers cost a division
+    // for every copy of every profile table's bands.
+    template <class It>
+    void copy_in(It from, std::size_t n) {
         clear();
         reserve(n);
         std::uninitialized_copy(from, from + n, data_);
