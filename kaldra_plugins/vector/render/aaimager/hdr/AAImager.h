@@ -41,6 +41,9 @@ public:
     void composite_row_span(int start, int end, QORPixelRow& source, int mode) override;
     bool make_scanner(ImagePrimitive& p) override;
     SlotPool* quad_pool() override { return quad_pool_.get(); }
+    // Flat quads sharing an edge are joined into convex polygons unless told
+    // otherwise (on from the start).
+    using ListImager::set_join_flat_quads;
 
     // x within 0..width-1, while a row with primitives renders; the colours
     // are straight. Inline: the scanners call it for every edge pixel.

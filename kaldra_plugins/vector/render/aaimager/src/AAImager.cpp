@@ -183,7 +183,9 @@ static_assert(kWholeSharePairs != 0, "a pair of one colour covering the pixel lo
 uint64_t AAImager::lay_run(uint64_t out, const uint64_t* run, int k) { return lay_run_inline(out, run, k); }
 
 AAImager::AAImager(const ImagerSettings* settings)
-    : ListImager(settings), mask_row_(0), quad_pool_(SlotPool::make(sizeof(QuadPrimitive))) {}
+    : ListImager(settings), mask_row_(0), quad_pool_(SlotPool::make(sizeof(QuadPrimitive))) {
+    set_join_flat_quads(true);
+}
 
 void AAImager::make_pixel_state() {
     mask_row_ = MaskRow(width());

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <typeinfo>
 
 #include "AAImager.h"
 #include "AAScanners.h"
+#include "FlatPolygonPrimitive.h"
 #include "ImageQuadPrimitive.h"
 #include "MaskRow.h"
 
@@ -63,15 +65,21 @@ template <bool held = true>
                  : make_cell(6, side_height(xt - 256 * (c1 + 1), xt - xb), xb - 256 * c1);
 }
 
-// Walks a convex quadrilateral down the image: its left boundary (chain 0,
-// corners taken backwards from the top one) and its right boundary (chain 1,
-// forwards) cut into edge cells row by row into the imager's mask row, which
-// emit_row then reads across. The kinds differ in what they deposit.
-class AAQuadScanner : public Scanner, public Pooled {
+// Walks a convex Shape down the image, a quadrilateral or a polygon of
+// joined flat quads: its left boundary (chain 0, corners taken backwards from
+// the top one) and its right boundary (chain 1, forwards) cut into edge cells
+// row by row into the imager's mask row, which emit_row then reads across.
+// The kinds differ in what they deposit.
+template <class Shape>
+class AAQuadScannerOf : public Scanner, public Pooled {
 public:
-    AAQuadScanner(AAImager& imager, QuadPrimitive& q)
+    // The most corners of a Shape: a quad's four are known.
+    static constexpr int kCorners = std::is_same_v<Shape, FlatPolygonPrimitive> ? FlatPolygonPrimitive::kMostCorners : 4;
+    AAQuadScannerOf(AAImager& imager, Shape& q)
         : imager_(imager), matte_(q.matte), mask_(&imager.mask_row()), width_(imager.width()), invert_(q.invert != 0),
-          q_(q) {}
+          q_(q) {
+        if constexpr (kCorners != 4) n_ = static_cast<uint8_t>(q.count);
+    }
 
 protected:
     // The row step of scanner kind Self, whose deposit_row it calls directly:
@@ -264,7 +272,7 @@ protected:
     // A quadrilateral within its first row: chain 0 takes the corner of least x, chain 1 the greatest.
     virtual void single_row_values() {
         int lo = 0, hi = 0;
-        for (int i = 1; i < 4; ++i) {
+        for (int i = 1; i < corner_count(); ++i) {
             if (c_[i].x < c_[lo].x) lo = i;
             if (c_[i].x > c_[hi].x) hi = i;
         }
@@ -329,19 +337,28 @@ protected:
     // The chains' side by side: a row both cross whole steps them at once.
     double x256_[2] = {0, 0}, dx256_[2] = {0, 0};
     Chain chain_[2];
-    FixedPoint f_[4];
+    FixedPoint f_[kCorners];
     // The quad's bottom corner, beside the corners a corner row reads: the
     // quad's own line holding it has long left the cache by its corner rows.
     uint8_t bottom_ = 0;
+    uint8_t n_ = 4;  // the corners, for a polygon
     ChainEdge edge_[2];
     struct Corner {
         double x, y;
     };
-    Corner c_[4];  // plain numbers: a Vector2 has an out-of-line destructor, run per quad
-    QuadPrimitive& q_;
+    Corner c_[kCorners];  // plain numbers: a Vector2 has an out-of-line destructor, run per quad
+    Shape& q_;
+
+    int corner_count() const {
+        if constexpr (kCorners == 4) return 4;
+        return n_;
+    }
 
 private:
-    static int next(int k, int i) { return k == 0 ? (i + 3) & 3 : (i + 1) & 3; }
+    int next(int k, int i) const {
+        if constexpr (kCorners == 4) return k == 0 ? (i + 3) & 3 : (i + 1) & 3;
+        return k == 0 ? (i == 0 ? n_ - 1 : i - 1) : (i + 1 == n_ ? 0 : i + 1);
+    }
 
     // Forced inline: the trace's per-cell loop is the scanners' innermost.
     [[gnu::always_inline]] void store(int k, int x, const EdgeCell& cell) { mask_->store(k, x, cell); }
@@ -355,11 +372,12 @@ private:
         // no count kept or tested, and the corners read through one pointer
         // (the vector stores might otherwise write the quad's, it is reloaded).
         const QuadCorner* const corners = q_.corner;
+        const int n = corner_count();
 #pragma GCC unroll 4
-        for (int i = 0; i < 4; ++i) clamp_point(corners[i], kQuadLimit, c_[i]);
+        for (int i = 0; i < n; ++i) clamp_point(corners[i], kQuadLimit, c_[i]);
         // A long, nearly horizontal edge straddling a row boundary becomes horizontal.
 #pragma GCC unroll 3
-        for (int i = 1; i < 4; ++i) {
+        for (int i = 1; i < n; ++i) {
             const double y = c_[i].y, yp = c_[i - 1].y;
             // The cheap tests first: few edges are long and nearly horizontal.
             if (!(std::fabs(y - yp) < 0.1 && std::fabs(c_[i].x - c_[i - 1].x) > 100)) continue;
@@ -370,7 +388,7 @@ private:
         // Held to kQuadLimit, a corner is in range once scaled: only NaN (0, as
         // fixed gives it) is tested.
 #pragma GCC unroll 4
-        for (int i = 0; i < 4; ++i) fixed_point(c_[i], f_[i]);
+        for (int i = 0; i < n; ++i) fixed_point(c_[i], f_[i]);
         const int top = q_.top;
         bottom_ = static_cast<uint8_t>(q_.bottom);
         if (f_[top].y < 0) {
@@ -723,40 +741,47 @@ private:
     }
 };
 
-class AAFlatQuadScanner : public AAQuadScanner {
+template <class Shape>
+class AAFlatScanner : public AAQuadScannerOf<Shape> {
+    using Base = AAQuadScannerOf<Shape>;
+
 public:
-    AAFlatQuadScanner(AAImager& imager, QuadPrimitive& q)
-        : AAQuadScanner(imager, q) {
+    AAFlatScanner(AAImager& imager, Shape& q) : Base(imager, q) {
         // colour16_of's pixel, two channels at a time: every flat quad makes one.
         const QuadColour& c = q.colour[0];
         const double terms[4] = {c.red, c.blue, c.green, q.opacity[0].opacity};
-        flat_colour_ = shade_of(terms);
-        has_values_ = false;
+        this->flat_colour_ = shade_of(terms);
+        this->has_values_ = false;
     }
-    bool step() override { return step_as<AAFlatQuadScanner>(); }
+    bool step() override { return this->template step_as<AAFlatScanner>(); }
 
 protected:
-    friend class AAQuadScanner;
+    friend Base;
     static constexpr bool kShortRows = true;
     static constexpr bool kChainValues = false;
-    [[gnu::always_inline]] bool short_row(const Crossing& a, const Crossing& b) {
-        const RGBAPixel16 c = flat_colour_;
-        return short_row_in<true>(a, b, [c](int) { return c; },
-                                  [this, c](int x0, int x1) __attribute__((always_inline)) { imager_.deposit_full_span_inline(x0, x1, c); });
+    [[gnu::always_inline]] bool short_row(const typename Base::Crossing& a, const typename Base::Crossing& b) {
+        const RGBAPixel16 c = this->flat_colour_;
+        AAImager& imager = this->imager_;
+        return this->template short_row_in<true>(a, b, [c](int) { return c; },
+                                  [&imager, c](int x0, int x1) __attribute__((always_inline)) { imager.deposit_full_span_inline(x0, x1, c); });
     }
     void start_chain_values(int, double, double) override {}
     void advance_chain_values(int) override {}
     // Forced inline, its deposits too, into emit_row: the row step's calls
     // share one out-of-line part of emit_row, not a call of this as well.
     [[gnu::always_inline]] void deposit_row() override {
-        const RGBAPixel16 c = flat_colour_;
-        mask_->emit(
+        const RGBAPixel16 c = this->flat_colour_;
+        AAImager& imager = this->imager_;
+        this->mask_->emit(
             [&](int lo, int hi, auto&& stretches) __attribute__((always_inline)) {
-                imager_.deposit_partial_stretches(lo, hi, stretches, [c](int) { return c; });
+                imager.deposit_partial_stretches(lo, hi, stretches, [c](int) { return c; });
             },
-            [&](int x0, int x1) __attribute__((always_inline)) { imager_.deposit_full_span_inline(x0, x1, c); });
+            [&](int x0, int x1) __attribute__((always_inline)) { imager.deposit_full_span_inline(x0, x1, c); });
     }
 };
+using AAQuadScanner = AAQuadScannerOf<QuadPrimitive>;
+using AAFlatQuadScanner = AAFlatScanner<QuadPrimitive>;
+using AAFlatPolygonScanner = AAFlatScanner<FlatPolygonPrimitive>;
 
 // Colour and opacity per corner, interpolated down the chains at the centre
 // line and across the row between them. With short rows off
@@ -768,7 +793,7 @@ public:
     bool step() override { return step_as<AAShadedQuadScanner>(); }
 
 protected:
-    friend class AAQuadScanner;
+    friend AAQuadScanner;
     static constexpr bool kShortRows = short_rows;
     // Red, blue, green and opacity, as shade_at takes them.
     struct Shade {
@@ -872,7 +897,7 @@ public:
     bool step() override { return step_as<AAImageQuadScanner>(); }
 
 protected:
-    friend class AAQuadScanner;
+    friend AAQuadScanner;
     void start_chain_values(int k, double offset, double height) override {
         const Vector2 s = iq_.image_position[chain_[k].s], t = iq_.image_position[chain_[k].t];
         if (height < 1e-6) {
@@ -926,6 +951,10 @@ std::unique_ptr<Scanner> make_aa_quad_scanner(AAImager& imager, ImagePrimitive& 
         kind = q->kind();
         // Of the kind but not the class: no image to show.
         if (kind == kImageQuad) return nullptr;
+    } else if (typeid(p) == typeid(FlatPolygonPrimitive)) {
+        // The imager's join of flat quads, in a pool of its own size.
+        return std::unique_ptr<Scanner>(new (imager.scanner_pool(sizeof(AAFlatPolygonScanner), 2))
+                                            AAFlatPolygonScanner(imager, static_cast<FlatPolygonPrimitive&>(p)));
     } else {
         kind = p.kind();
         if (kind == kImageQuad) {

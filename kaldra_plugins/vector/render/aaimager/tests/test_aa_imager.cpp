@@ -921,3 +921,88 @@ TEST(AAImagerRows, PrimitiveReachedWithoutScannerIsDeleted) {
 }
 
 }  // namespace
+
+namespace {
+// A matte keeping every pixel of rows up to 16 wide.
+class KeepingMatte : public ImagerMatte {
+public:
+    KeepingMatte() : row_(new_pixelrow(1, 1, 16, nullptr)) {
+        for (uint32_t x = 0; x < 16; ++x) row_->pixel(x)[0] = 255;
+    }
+    const QORPixelRow* matte_row(int) const override { return row_.get(); }
+
+private:
+    std::unique_ptr<QORPixelRow> row_;
+};
+
+bool same_frames(const Frame& a, const Frame& b) {
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            if (!(a.at(x, y) == b.at(x, y))) return false;
+    return true;
+}
+}  // namespace
+
+// Flat quads join only the quad added just before them whose end edge
+// (corners 1 and 2) they start on (corners 0 and 3), in its colour, opacity
+// and matte, convex together; joined or not, the frame keeps its painting
+// order and equals the frame of the quads apart (on whole pixels here).
+TEST(AAImagerJoins, FlatQuadsJoinTheirNeighbourOnly) {
+    KeepingMatte matte;
+    const ColourValue red(1, 0, 0), blue(0, 0, 1);
+    const std::vector<Vector2> a = rect(2, 2, 8, 6), b = rect(8, 2, 12, 6), c = rect(12, 2, 14, 6);
+    auto quad = [](const std::vector<Vector2>& q, ColourValue colour, double opacity = 1.0,
+                   const ImagerMatte* m = nullptr) {
+        QuadPrimitive* p = flat_quad(q, colour, opacity);
+        p->matte = m;
+        p->invert = m ? 0 : 1;
+        return p;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(ImagerDriver&)> add;
+        size_t primitives;
+    } cases[] = {
+        {"a run of three", [&](ImagerDriver& d) { d.add_primitive(quad(a, red)); d.add_primitive(quad(b, red)); d.add_primitive(quad(c, red)); }, 1},
+        {"another colour", [&](ImagerDriver& d) { d.add_primitive(quad(a, red)); d.add_primitive(quad(b, blue)); }, 2},
+        {"another opacity", [&](ImagerDriver& d) { d.add_primitive(quad(a, red)); d.add_primitive(quad(b, red, 0.5)); }, 2},
+        {"another matte", [&](ImagerDriver& d) { d.add_primitive(quad(a, red)); d.add_primitive(quad(b, red, 1.0, &matte)); }, 2},
+        {"both under one matte", [&](ImagerDriver& d) { d.add_primitive(quad(a, red, 1.0, &matte)); d.add_primitive(quad(b, red, 1.0, &matte)); }, 1},
+        {"a turn inwards",
+         [&](ImagerDriver& d) {
+             d.add_primitive(quad(a, red));
+             d.add_primitive(quad({Vector2(8, 2), Vector2(12, 0), Vector2(12, 6), Vector2(8, 6)}, red));
+         },
+         2},
+        {"an edge not shared", [&](ImagerDriver& d) { d.add_primitive(quad(a, red)); d.add_primitive(quad(rect(8, 3, 12, 6), red)); }, 2},
+        {"the edge the other way", [&](ImagerDriver& d) { d.add_primitive(quad(b, red)); d.add_primitive(quad(a, red)); }, 2},
+        {"a fill between",
+         [&](ImagerDriver& d) {
+             d.add_primitive(quad(a, red));
+             d.add_primitive(polygon(rect(6, 3, 10, 5), false, blue));
+             d.add_primitive(quad(b, red));
+         },
+         3},
+        {"a fill after",
+         [&](ImagerDriver& d) {
+             d.add_primitive(quad(a, red));
+             d.add_primitive(quad(b, red));
+             d.add_primitive(polygon(rect(6, 3, 10, 5), false, blue));
+         },
+         2},
+    };
+    for (const Case& t : cases) {
+        size_t primitives = 0;
+        const Frame joined = render(16, 8, true, true, [&](ImagerDriver& d) {
+            t.add(d);
+            primitives = static_cast<AAImager&>(d.imager()).primitive_count();
+        });
+        const Frame apart = render(16, 8, true, true, [&](ImagerDriver& d) {
+            static_cast<AAImager&>(d.imager()).set_join_flat_quads(false);
+            t.add(d);
+        });
+        EXPECT_EQ(primitives, t.primitives) << t.name;
+        EXPECT_TRUE(same_frames(joined, apart)) << t.name;
+        EXPECT_GT(joined.alpha(9, 4), 0.4) << t.name;
+    }
+}

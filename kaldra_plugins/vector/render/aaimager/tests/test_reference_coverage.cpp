@@ -9,6 +9,8 @@
 #include <random>
 #include <string>
 
+#include "AAImager.h"
+#include "FlatPolygonPrimitive.h"
 #include "ImagerTestSupport.h"
 
 using namespace imager_test;
@@ -308,3 +310,70 @@ TEST(ReferenceCoverage, FillEdgeHalfAUnitLeftOfACornerKeepsItsRow) {
 }
 
 }  // namespace
+
+namespace {
+// A convex polygon cut into quads by chords across it, each quad's corners 0
+// and 3 its neighbour's 1 and 2, as a round cap's steps come: the points of
+// a half disc of radius r about (cx, cy) turned by a, its chords parallel to
+// the diameter at fractions sin(u * pi / 2) of the radius along it, u
+// stepping by step to 1 (the last step short), the last chord the tip.
+std::vector<std::vector<P>> cap_steps(double cx, double cy, double r, double a, double step) {
+    std::vector<std::vector<P>> quads;
+    const double dx = std::cos(a), dy = std::sin(a);
+    auto at = [&](double along, double across) { return P{cx + dx * along - dy * across, cy + dy * along + dx * across}; };
+    for (double u = 0, i = 1; u < 1; ++i) {
+        const double next = std::min(1.0, i * step);
+        const double s0 = std::sin(u * M_PI / 2), s1 = std::sin(next * M_PI / 2);
+        const double h0 = r * std::sqrt(std::max(0.0, 1 - s0 * s0)), h1 = r * std::sqrt(std::max(0.0, 1 - s1 * s1));
+        quads.push_back({at(-h0, r * s0), at(-h1, r * s1), at(h1, r * s1), at(h0, r * s0)});
+        u = next;
+    }
+    return quads;
+}
+}  // namespace
+
+// The steps of round caps joined into one polygon: as near the exact area as
+// the quads apart, the last step short or not (a polygon's corners that near
+// each other, rounded, cut into it).
+TEST(ReferenceCoverage, JoinedCapStepsMatchExactAreaAsTheirQuads) {
+    std::mt19937 rng(19122026);
+    std::uniform_real_distribution<double> u(0, 1);
+    const int w = 40, h = 30;
+    for (int round = 0; round < 200; ++round) {
+        const double r = 0.5 + u(rng) * 12;
+        // Most with a last step of a hundredth or less, some thousandths of a pixel long.
+        // Past eleven steps, the corners fill a polygon and the next starts.
+        const int steps = 1 + static_cast<int>(u(rng) * 14);
+        const bool plain = round % 4 == 0;
+        const double step = 1.0 / (plain ? steps : steps + 0.01 * u(rng));
+        const auto quads = cap_steps(5 + u(rng) * 30, 5 + u(rng) * 20, r, u(rng) * 2 * M_PI, step);
+        std::vector<P> outline;
+        for (const auto& q : quads) outline.push_back(q[0]);
+        outline.push_back(quads.back()[1]);
+        outline.push_back(quads.back()[2]);
+        for (size_t i = quads.size(); i-- > 0;) outline.push_back(quads[i][3]);
+        size_t primitives = 0;
+        auto add = [&](bool join) {
+            return [&, join](ImagerDriver& d) {
+                auto& imager = static_cast<AAImager&>(d.imager());
+                imager.set_join_flat_quads(join);
+                // Clockwise on the screen, as the bands make them.
+                for (std::vector<P> c : quads) {
+                    double s = 0;
+                    for (size_t i = 0; i < 4; ++i) s += c[i].x * c[(i + 1) % 4].y - c[(i + 1) % 4].x * c[i].y;
+                    if (s < 0) std::reverse(c.begin(), c.end());
+                    d.add_primitive(flat_quad(vectors(c)));
+                }
+                if (join) primitives = imager.primitive_count();
+            };
+        };
+        const Frame joined = render(w, h, true, true, add(true)), apart = render(w, h, true, true, add(false));
+        // Steps of a whole fraction join up; a short last step may turn back by a rounding.
+        const size_t most = FlatPolygonPrimitive::kMostCorners / 2 - 1;
+        if (plain) EXPECT_EQ(primitives, (quads.size() + most - 1) / most) << "round " << round;
+        const AreaMiss m = area_miss(joined, outline, w, h), a = area_miss(apart, outline, w, h);
+        EXPECT_NEAR(m.sum, m.ref_sum, perimeter(outline) / 8 + 0.1) << "round " << round;
+        // Within four samples of the quads' worst pixel.
+        EXPECT_LT(m.worst, a.worst + 4.0 / 64) << "round " << round;
+    }
+}

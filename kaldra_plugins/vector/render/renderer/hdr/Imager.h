@@ -17,6 +17,7 @@
 #include "Vector.h"
 
 class QORPixelRow;
+class QuadPrimitive;
 
 class Imager {
 public:
@@ -97,7 +98,9 @@ public:
     // Culled primitives are deleted, stroke pieces decomposed and deleted; the
     // rest go after the insertion position (moving it on) or at the end.
     void add_primitive(ImagePrimitive* p) override;
-    size_t primitive_count() const { return started_count() + pending_.size() - pending_next_ + added_count_; }
+    size_t primitive_count() const {
+        return started_count() + pending_.size() - pending_next_ + added_count_ + (held_ != nullptr);
+    }
     // Whether primitive_count() is 0: an empty frame asks it of every row,
     // and the lists' sizes cost a dozen instructions where a flag costs one load.
     bool idle() const { return flags_.idle; }
@@ -122,7 +125,7 @@ public:
     // of the size given at its first call (a frame's strokes make them by
     // the thousand). Scanners of very different sizes take different pools:
     // in one sized for the largest, the small ones touch lines they never use.
-    static constexpr std::size_t kScannerPools = 2;
+    static constexpr std::size_t kScannerPools = 3;
     SlotPool* scanner_pool(std::size_t object_size, std::size_t which = 0) {
         SlotPool::Handle& pool = scanner_pools_[which];
         if (!pool) pool = SlotPool::make(object_size);
@@ -130,6 +133,12 @@ public:
     }
 
 protected:
+    // Whether flat quads added one after another that share an edge and stay
+    // convex together are joined into one FlatPolygonPrimitive (of kind 3),
+    // for an imager whose quad scanners take those: a round cap's steps then
+    // cost one primitive, without the cells of the edges between them.
+    void set_join_flat_quads(bool on) { join_flat_quads_ = on; }
+
     // Plain, so that merging and closing up copy entries as bytes: the walk
     // moves hundreds of them on every row. p is owned by the listed entry: a
     // started one, or a pending one from pending_next_ on; spent slots hold null.
@@ -176,6 +185,13 @@ private:
     // finds it.
     template <class Step, class Visit>
     void merge_pass(Step&& step, Visit&& visit);
+    // The listing of a primitive admitted, not culled and not a piece.
+    [[gnu::always_inline]] inline void enlist(ImagePrimitive* p, int k, int f);
+    // A flat quad held for its neighbour to join (first_row f), or joined to
+    // the one held; out of line, as the paths below.
+    [[gnu::noinline]] void hold_flat_quad(QuadPrimitive* q, int f);
+    // The held quad or polygon listed (before anything added after it).
+    [[gnu::noinline]] void list_held();
     // add_primitive's rare paths, out of line: inline, every quad added paid
     // for the registers they need.
     [[gnu::noinline]] void insert_in_walk(const Entry& e);
@@ -226,4 +242,12 @@ private:
     static_assert(sizeof(Flags) == 2);
     SlotPool::Handle piece_pool_;
     SlotPool::Handle scanner_pools_[kScannerPools];
+    // The last flat quad added, or the polygon it and those after it were
+    // joined into, until one that does not join comes or the lists are read;
+    // held_first_row_ is the quad's.
+    bool join_flat_quads_ = false;
+    ImagePrimitive* held_ = nullptr;
+    bool held_polygon_ = false;
+    int held_first_row_ = 0;
+    SlotPool::Handle polygon_pool_;
 };

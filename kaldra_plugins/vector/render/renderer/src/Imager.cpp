@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
+#include "FlatPolygonPrimitive.h"
 #include "PixelRows.h"
 #include "Prefetch.h"
 #include "ProgramError.h"
@@ -95,6 +97,9 @@ SlotPool* ListImager::piece_pool(std::size_t object_size) {
 }
 
 void ListImager::clear_primitives() {
+    delete held_;
+    held_ = nullptr;
+    held_polygon_ = false;
     for (size_t i = 0; i < started_count(); ++i) delete started_[i].p;
     for (size_t i = pending_next_; i < pending_.size(); ++i) delete pending_[i].p;
     for (const std::vector<Entry>& b : added_)
@@ -140,6 +145,18 @@ void ListImager::add_primitive(ImagePrimitive* p) {
         p->decompose(*this);
         return;
     }
+    // Not within a pass, whose insertions have their places.
+    if (k == kFlatQuad && join_flat_quads_ && !have_insert_ && !in_walk_ && typeid(*p) == typeid(QuadPrimitive)) {
+        owned.release();
+        hold_flat_quad(static_cast<QuadPrimitive*>(p), f);
+        return;
+    }
+    if (held_) list_held();
+    owned.release();
+    enlist(p, k, f);
+}
+
+inline void ListImager::enlist(ImagePrimitive* p, int k, int f) {
     Scanner* const made = k == kExternalScanner ? nullptr : p->scanner.get();
     double key;
     if (have_insert_) {
@@ -166,7 +183,53 @@ void ListImager::add_primitive(ImagePrimitive* p) {
         ++added_count_;
         note_added(f);
     }
-    owned.release();
+}
+
+void ListImager::hold_flat_quad(QuadPrimitive* q, int f) {
+    if (held_polygon_) {
+        if (static_cast<FlatPolygonPrimitive*>(held_)->join(*q)) {
+            delete q;
+            return;
+        }
+    } else if (held_) {
+        auto* h = static_cast<QuadPrimitive*>(held_);
+        if (FlatPolygonPrimitive::starts(*h) && FlatPolygonPrimitive::joins(*h, *q)) {
+            if (!polygon_pool_) polygon_pool_ = SlotPool::make(sizeof(FlatPolygonPrimitive));
+            // Out of memory: both listed as they are.
+            if (auto* polygon = new (polygon_pool_.get()) FlatPolygonPrimitive(*h)) {
+                polygon->join(*q);
+                delete h;
+                delete q;
+                held_ = polygon;
+                held_polygon_ = true;
+                return;
+            }
+        }
+    }
+    if (held_) list_held();
+    held_ = q;
+    held_first_row_ = f;
+    // Not idle with one held: the rows must come to be walked.
+    flags_.idle = false;
+}
+
+void ListImager::list_held() {
+    ImagePrimitive* const p = held_;
+    held_ = nullptr;
+    if (!held_polygon_) {
+        enlist(p, kFlatQuad, held_first_row_);
+        return;
+    }
+    held_polygon_ = false;
+    auto* polygon = static_cast<FlatPolygonPrimitive*>(p);
+    polygon->finish();
+    const ImagePrimitive::Admission a = polygon->admit(*this);
+    if (a.kind == ImagePrimitive::kCulled) {
+        delete polygon;
+        note_lists();
+        return;
+    }
+    enlist(polygon, a.kind, a.first_row);
 }
 
 void ListImager::insert_in_walk(const Entry& e) {
@@ -320,6 +383,7 @@ void ListImager::sort_pending() {
 }
 
 void ListImager::make_early_scanners() {
+    if (held_) list_held();
     if (added_count_ > 0) sort_pending();
     // One with a scanner made already is stepped from its first row as it is.
     merge_pass([](const Entry*) { return true; }, [this](Entry* e) {
@@ -347,6 +411,7 @@ bool ListImager::stop_requested() {
 }
 
 bool ListImager::walk_row() {
+    if (held_) list_held();
     if (added_count_ > 0) sort_pending();
     in_walk_ = true;
     // A finished primitive is deleted at the next one's finish, having been

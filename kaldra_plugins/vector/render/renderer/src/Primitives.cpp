@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "FillOutlinePrimitive.h"
+#include "FlatPolygonPrimitive.h"
 #include "Imager.h"
 #include "ImageQuadPrimitive.h"
 #include "QuadPrimitive.h"
@@ -154,4 +156,109 @@ ImageQuadPrimitive::ImageQuadPrimitive(const Vector2 corners[4], const Vector2 i
                                        ImageRowSource* s)
     : QuadPrimitive(kImageQuad, corners, kNoColours, kNoOpacities), image_opacity(opacity), source(s) {
     for (int i = 0; i < 4; ++i) image_position[i] = image_positions[i];
+}
+
+namespace {
+bool same_corner(const QuadCorner& a, const QuadCorner& b) { return a.x == b.x && a.y == b.y; }
+// Whether the path a-b-c turns clockwise on the screen at b, or runs straight on.
+bool turns_on(const QuadCorner& a, const QuadCorner& b, const QuadCorner& c) {
+    return (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x) >= 0.0;
+}
+double shoelace(const QuadCorner c[4]) {
+    double sum = 0.0;
+    for (int i = 0; i < 4; ++i) sum += c[i].x * c[(i + 1) & 3].y - c[(i + 1) & 3].x * c[i].y;
+    return sum;
+}
+}  // namespace
+
+bool FlatPolygonPrimitive::starts(const QuadPrimitive& q) {
+    const QuadCorner* c = q.corner;
+    // An edge to join along, not a point.
+    if (q.kind() != kFlatQuad || !q.finite || same_corner(c[1], c[2])) return false;
+    return turns_on(c[3], c[0], c[1]) && turns_on(c[0], c[1], c[2]) && turns_on(c[1], c[2], c[3]) &&
+           turns_on(c[2], c[3], c[0]) && shoelace(c) > 0.0;
+}
+
+bool FlatPolygonPrimitive::joins_after(const QuadCorner& a0, const QuadCorner& a1, const QuadCorner& b1,
+                                       const QuadCorner& b0, const ImagePrimitive& matted, const QuadColour& colour,
+                                       const QuadOpacity& opacity, const QuadPrimitive& next) {
+    const QuadCorner* n = next.corner;
+    // The cheap tests first: most quads follow no neighbour, and most of a
+    // stroke's along its curve turn inwards on one side.
+    if (!same_corner(n[0], a1) || !same_corner(n[3], b1)) return false;
+    if (!turns_on(a0, a1, n[1]) || !turns_on(n[2], b1, b0)) return false;
+    // An edge to join along, not a point (after a tip).
+    if (next.kind() != kFlatQuad || !next.finite || same_corner(a1, b1)) return false;
+    if (next.matte != matted.matte || next.invert != matted.invert) return false;
+    const QuadColour& c = next.colour[0];
+    if (c.red != colour.red || c.green != colour.green || c.blue != colour.blue ||
+        next.opacity[0].opacity != opacity.opacity)
+        return false;
+    // Convex itself, and on the far side of the edge: the union is convex.
+    return turns_on(a1, n[1], n[2]) && turns_on(n[1], n[2], b1) && shoelace(n) > 0.0;
+}
+
+FlatPolygonPrimitive::FlatPolygonPrimitive(const QuadPrimitive& q) : ImagePrimitive(Matting{q.matte, q.invert}) {
+    corner[0] = q.corner[0];
+    corner[1] = q.corner[1];
+    corner[kMostCorners - 1] = q.corner[3];
+    corner[kMostCorners - 2] = q.corner[2];
+    front_ = back_ = 2;
+    colour[0] = q.colour[0];
+    opacity[0] = q.opacity[0];
+}
+
+bool FlatPolygonPrimitive::join(const QuadPrimitive& next) {
+    if (count > 0 || front_ + back_ + 2 > kMostCorners) return false;
+    const QuadCorner* c = corner;
+    const int b = kMostCorners - back_;
+    if (!joins_after(c[front_ - 2], c[front_ - 1], c[b], c[b + 1], *this, colour[0], opacity[0], next)) return false;
+    corner[front_++] = next.corner[1];
+    corner[kMostCorners - 1 - back_++] = next.corner[2];
+    return true;
+}
+
+void FlatPolygonPrimitive::finish() {
+    if (count > 0) return;
+    // The far side's corners, stored from the end down, follow the near side's in order.
+    std::memmove(corner + front_, corner + kMostCorners - back_, sizeof(QuadCorner) * static_cast<size_t>(back_));
+    const int n = front_ + back_;
+    // Corners nearer than kNearCorner to the last one kept are dropped (a
+    // cap's last steps before its tip): rounded to the scanners' 1/256 pixel,
+    // so short an edge could point anywhere, and its cells, taken across the
+    // whole pixel, would cut into the polygon. Dropping a corner of a convex
+    // polygon keeps it convex, and so near one loses less than a sample.
+    const auto near = [](const QuadCorner& a, const QuadCorner& b) {
+        const double dx = a.x - b.x, dy = a.y - b.y;
+        return dx * dx + dy * dy < kNearCorner * kNearCorner;
+    };
+    int m = 0;
+    for (int i = 0; i < n; ++i)
+        if (m == 0 || !near(corner[i], corner[m - 1])) corner[m++] = corner[i];
+    while (m > 3 && near(corner[m - 1], corner[0])) --m;
+    count = m;
+    int t = 0, b = 0;
+    for (int i = 1; i < m; ++i) {
+        if (corner[i].y < corner[t].y) t = i;
+        if (corner[i].y > corner[b].y) b = i;
+    }
+    top = t;
+    bottom = b;
+}
+
+bool FlatPolygonPrimitive::is_culled(const Imager& imager) const {
+    if (!finite || count == 0) return true;
+    double x0 = corner[0].x, x1 = x0;
+    for (int i = 1; i < count; ++i) {
+        x0 = std::min(x0, corner[i].x);
+        x1 = std::max(x1, corner[i].x);
+    }
+    return x1 < 0 || x0 >= imager.width() || corner[bottom].y < 0 || corner[top].y >= imager.height();
+}
+
+int FlatPolygonPrimitive::first_row() const { return floor_row(corner[top].y); }
+
+ImagePrimitive::Admission FlatPolygonPrimitive::admit(const Imager& imager) const {
+    if (is_culled(imager)) return {kCulled, 0};
+    return {kFlatQuad, first_row()};
 }
