@@ -193,7 +193,8 @@ void ListImager::hold_flat_quad(QuadPrimitive* q, int f) {
         }
     } else if (held_) {
         auto* h = static_cast<QuadPrimitive*>(held_);
-        if (FlatPolygonPrimitive::starts(*h) && FlatPolygonPrimitive::joins(*h, *q)) {
+        // Whether they join first: most of a stroke's quads along its curve do not.
+        if (FlatPolygonPrimitive::joins(*h, *q) && FlatPolygonPrimitive::starts(*h)) {
             if (!polygon_pool_) polygon_pool_ = SlotPool::make(sizeof(FlatPolygonPrimitive));
             // Out of memory: both listed as they are.
             if (auto* polygon = new (polygon_pool_.get()) FlatPolygonPrimitive(*h)) {

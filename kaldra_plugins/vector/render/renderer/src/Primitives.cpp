@@ -164,10 +164,10 @@ bool same_corner(const QuadCorner& a, const QuadCorner& b) { return a.x == b.x &
 bool turns_on(const QuadCorner& a, const QuadCorner& b, const QuadCorner& c) {
     return (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x) >= 0.0;
 }
+// Spelt out: the loop is not unrolled at -O2.
 double shoelace(const QuadCorner c[4]) {
-    double sum = 0.0;
-    for (int i = 0; i < 4; ++i) sum += c[i].x * c[(i + 1) & 3].y - c[(i + 1) & 3].x * c[i].y;
-    return sum;
+    const auto term = [](const QuadCorner& a, const QuadCorner& b) { return a.x * b.y - b.x * a.y; };
+    return (term(c[0], c[1]) + term(c[1], c[2])) + (term(c[2], c[3]) + term(c[3], c[0]));
 }
 }  // namespace
 
