@@ -340,7 +340,8 @@ TEST(ReferenceCoverage, JoinedCapStepsMatchExactAreaAsTheirQuads) {
     std::uniform_real_distribution<double> u(0, 1);
     const int w = 40, h = 30;
     for (int round = 0; round < 200; ++round) {
-        const double r = 0.5 + u(rng) * 12;
+        // Some smaller than the corners a polygon keeps apart: it keeps a corner or two.
+        const double r = round % 10 == 9 ? 0.01 + u(rng) * 0.02 : 0.5 + u(rng) * 12;
         // Most with a last step of a hundredth or less, some thousandths of a pixel long.
         // Past eleven steps, the corners fill a polygon and the next starts.
         const int steps = 1 + static_cast<int>(u(rng) * 14);
