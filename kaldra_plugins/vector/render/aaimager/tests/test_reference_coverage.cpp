@@ -371,7 +371,9 @@ TEST(ReferenceCoverage, JoinedCapStepsMatchExactAreaAsTheirQuads) {
         const Frame joined = render(w, h, true, true, add(true)), apart = render(w, h, true, true, add(false));
         // Steps of a whole fraction join up; a short last step may turn back by a rounding.
         const size_t most = FlatPolygonPrimitive::kMostCorners / 2 - 1;
-        if (plain) EXPECT_EQ(primitives, (quads.size() + most - 1) / most) << "round " << round;
+        if (plain) {
+            EXPECT_EQ(primitives, (quads.size() + most - 1) / most) << "round " << round;
+        }
         const AreaMiss m = area_miss(joined, outline, w, h), a = area_miss(apart, outline, w, h);
         EXPECT_NEAR(m.sum, m.ref_sum, perimeter(outline) / 8 + 0.1) << "round " << round;
         // Within four samples of the quads' worst pixel.

@@ -13,6 +13,13 @@ public:
 
     // Whether q can start a polygon: a finite flat quad, convex, with some area.
     static bool starts(const QuadPrimitive& q);
+    // Whether next starts on the edge q ends in (corners 0 and 3 on q's 2 and
+    // 1), the first of join's tests: inline, as an imager asks it of every
+    // flat quad, and most follow no neighbour.
+    static bool follows(const QuadPrimitive& q, const QuadPrimitive& next) {
+        const QuadCorner *a = q.corner, *n = next.corner;
+        return n[0].x == a[1].x && n[0].y == a[1].y && n[3].x == a[2].x && n[3].y == a[2].y;
+    }
     // Whether next joins what q started: see join.
     static bool joins(const QuadPrimitive& q, const QuadPrimitive& next) {
         return joins_after(q.corner[0], q.corner[1], q.corner[2], q.corner[3], q, q.colour[0], q.opacity[0], next);

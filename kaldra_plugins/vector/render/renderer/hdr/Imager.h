@@ -185,11 +185,15 @@ private:
     // finds it.
     template <class Step, class Visit>
     void merge_pass(Step&& step, Visit&& visit);
-    // The listing of a primitive admitted, not culled and not a piece.
-    [[gnu::always_inline]] inline void enlist(ImagePrimitive* p, int k, int f);
+    // The listing of a primitive admitted, not culled and not a piece. Once,
+    // out of line: copies of it in its three callers had the vector's insert
+    // at the end called, not inlined, for every primitive.
+    [[gnu::noinline]] void enlist(ImagePrimitive* p, int k, int f);
     // A flat quad held for its neighbour to join (first_row f), or joined to
-    // the one held; out of line, as the paths below.
-    [[gnu::noinline]] void hold_flat_quad(QuadPrimitive* q, int f);
+    // the one held; false, and nothing done, for one of another class or
+    // within a pass. Out of line, as the paths below: inline, its paths had
+    // every primitive added pay for their registers.
+    [[gnu::noinline]] bool hold_flat_quad(ImagePrimitive* p, int f);
     // The held quad or polygon listed (before anything added after it).
     [[gnu::noinline]] void list_held();
     // add_primitive's rare paths, out of line: inline, every quad added paid

@@ -145,10 +145,8 @@ void ListImager::add_primitive(ImagePrimitive* p) {
         p->decompose(*this);
         return;
     }
-    // Not within a pass, whose insertions have their places.
-    if (k == kFlatQuad && join_flat_quads_ && !have_insert_ && !in_walk_ && typeid(*p) == typeid(QuadPrimitive)) {
+    if (k == kFlatQuad && join_flat_quads_ && hold_flat_quad(p, f)) {
         owned.release();
-        hold_flat_quad(static_cast<QuadPrimitive*>(p), f);
         return;
     }
     if (held_) list_held();
@@ -156,7 +154,7 @@ void ListImager::add_primitive(ImagePrimitive* p) {
     enlist(p, k, f);
 }
 
-inline void ListImager::enlist(ImagePrimitive* p, int k, int f) {
+void ListImager::enlist(ImagePrimitive* p, int k, int f) {
     Scanner* const made = k == kExternalScanner ? nullptr : p->scanner.get();
     double key;
     if (have_insert_) {
@@ -185,11 +183,21 @@ inline void ListImager::enlist(ImagePrimitive* p, int k, int f) {
     }
 }
 
-void ListImager::hold_flat_quad(QuadPrimitive* q, int f) {
+bool ListImager::hold_flat_quad(ImagePrimitive* p, int f) {
+    // Not within a pass, whose insertions have their places.
+    if (have_insert_ || in_walk_ || typeid(*p) != typeid(QuadPrimitive)) return false;
+    auto* q = static_cast<QuadPrimitive*>(p);
+    // A quad held that q does not follow (most) listed here, q held in its place.
+    if (held_ && !held_polygon_ && !FlatPolygonPrimitive::follows(*static_cast<QuadPrimitive*>(held_), *q)) {
+        enlist(held_, kFlatQuad, held_first_row_);
+        held_ = q;
+        held_first_row_ = f;
+        return true;
+    }
     if (held_polygon_) {
         if (static_cast<FlatPolygonPrimitive*>(held_)->join(*q)) {
             delete q;
-            return;
+            return true;
         }
     } else if (held_) {
         auto* h = static_cast<QuadPrimitive*>(held_);
@@ -203,7 +211,7 @@ void ListImager::hold_flat_quad(QuadPrimitive* q, int f) {
                 delete q;
                 held_ = polygon;
                 held_polygon_ = true;
-                return;
+                return true;
             }
         }
     }
@@ -212,6 +220,7 @@ void ListImager::hold_flat_quad(QuadPrimitive* q, int f) {
     held_first_row_ = f;
     // Not idle with one held: the rows must come to be walked.
     flags_.idle = false;
+    return true;
 }
 
 void ListImager::list_held() {
