@@ -3,6 +3,7 @@
 #pragma once
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
@@ -37,6 +38,14 @@ struct Frame {
         return s;
     }
 };
+
+// Whether two frames of one size hold the same bytes.
+inline bool same_frames(const Frame& a, const Frame& b) {
+    for (int y = 0; y < a.height; ++y)
+        if (std::memcmp(a.rows[size_t(y)]->pixel(0), b.rows[size_t(y)]->pixel(0), a.rows[size_t(y)]->pixel_size() * a.width))
+            return false;
+    return true;
+}
 
 inline Frame render(int w, int h, bool aa, bool sixteen, const std::function<void(ImagerDriver&)>& add,
                     double border = 0.0, RenderMonitor* monitor = nullptr) {

@@ -934,13 +934,6 @@ public:
 private:
     std::unique_ptr<QORPixelRow> row_;
 };
-
-bool same_frames(const Frame& a, const Frame& b) {
-    for (int y = 0; y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x)
-            if (!(a.at(x, y) == b.at(x, y))) return false;
-    return true;
-}
 }  // namespace
 
 // Flat quads join only the quad added just before them whose end edge

@@ -27,13 +27,6 @@ Frame scene(unsigned seed, bool aa) {
     });
 }
 
-bool same(const Frame& a, const Frame& b) {
-    for (int y = 0; y < a.height; ++y)
-        if (std::memcmp(a.rows[size_t(y)]->pixel(0), b.rows[size_t(y)]->pixel(0), a.rows[size_t(y)]->pixel_size() * a.width))
-            return false;
-    return true;
-}
-
 TEST(VectorImagerThreads, ConcurrentFramesEqualTheirRendersAlone) {
     for (bool aa : {true, false}) {
         const Frame alone1 = scene(7, aa), alone2 = scene(8, aa);
@@ -43,8 +36,8 @@ TEST(VectorImagerThreads, ConcurrentFramesEqualTheirRendersAlone) {
             std::thread t2([&] { f2 = scene(8, aa); });
             t1.join();
             t2.join();
-            EXPECT_TRUE(same(f1, alone1)) << aa;
-            EXPECT_TRUE(same(f2, alone2)) << aa;
+            EXPECT_TRUE(same_frames(f1, alone1)) << aa;
+            EXPECT_TRUE(same_frames(f2, alone2)) << aa;
         }
     }
 }

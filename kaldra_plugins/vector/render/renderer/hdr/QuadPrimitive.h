@@ -13,6 +13,18 @@
 struct QuadCorner {
     double x = 0.0, y = 0.0;
 };
+// The shoelace sum of four corners in order, unrolled (the loop is not, at
+// -O2): not negative for corners clockwise on the screen. From the first
+// term, not from a zero: the two differ in a zero's sign alone, which no
+// caller reads, and the add cost an instruction for every band quad.
+[[gnu::always_inline]] inline double shoelace_sum(const QuadCorner c[4]) {
+    const auto term = [](const QuadCorner& a, const QuadCorner& b) { return a.x * b.y - b.x * a.y; };
+    double sum = term(c[0], c[1]);
+    sum += term(c[1], c[2]);
+    sum += term(c[2], c[3]);
+    sum += term(c[3], c[0]);
+    return sum;
+}
 inline RGBAPixel16 colour16_of(const QuadColour& c, const QuadOpacity& o) {
     return RGBAPixel16::from_doubles(c.red, c.green, c.blue, o.opacity);
 }

@@ -111,14 +111,8 @@ template <class C, class O>
 [[gnu::always_inline]] inline QuadPrimitive* band_quad(int kind, const QuadCorner corners[4], const C& colours,
                                                        const O& opacities, SlotPool* pool,
                                                        const ImagePrimitive::Matting& matting = {}) {
-    // The shoelace sum in corner order, unrolled: it is taken for every band quad.
-    const auto term = [](const QuadCorner& a, const QuadCorner& b) { return a.x * b.y - b.x * a.y; };
-    // From the first term, not from a zero: the two differ in a zero's sign
-    // alone, which neither test below reads, and the add cost an instruction a quad.
-    double sum = term(corners[0], corners[1]);
-    sum += term(corners[1], corners[2]);
-    sum += term(corners[2], corners[3]);
-    sum += term(corners[3], corners[0]);
+    // Taken for every band quad.
+    const double sum = shoelace_sum(corners);
     // An infinite or NaN coordinate makes its two terms infinite or NaN, and so
     // the sum: a finite sum vouches for the corners (an overflowing one does not).
     const bool finite = std::isfinite(sum);

@@ -201,7 +201,7 @@ bool ListImager::hold_flat_quad(ImagePrimitive* p, int f) {
         }
     } else if (held_) {
         auto* h = static_cast<QuadPrimitive*>(held_);
-        // Whether they join first: most of a stroke's quads along its curve do not.
+        // q follows h (above). Whether they join first: most of a stroke's quads along its curve do not.
         if (FlatPolygonPrimitive::joins(*h, *q) && FlatPolygonPrimitive::starts(*h)) {
             if (!polygon_pool_) polygon_pool_ = SlotPool::make(sizeof(FlatPolygonPrimitive));
             // Out of memory: both listed as they are.
@@ -233,13 +233,8 @@ void ListImager::list_held() {
     held_polygon_ = false;
     auto* polygon = static_cast<FlatPolygonPrimitive*>(p);
     polygon->finish();
-    const ImagePrimitive::Admission a = polygon->admit(*this);
-    if (a.kind == ImagePrimitive::kCulled) {
-        delete polygon;
-        note_lists();
-        return;
-    }
-    enlist(polygon, a.kind, a.first_row);
+    // Its quads were admitted: it lies on the image.
+    enlist(polygon, kFlatQuad, polygon->first_row());
 }
 
 void ListImager::insert_in_walk(const Entry& e) {

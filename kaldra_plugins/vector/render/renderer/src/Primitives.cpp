@@ -121,19 +121,27 @@ QuadPrimitive::QuadPrimitive(int kind, const Vector2 corners[4], const QuadColou
 namespace {
 // Inline in both its callers (admit asks it of every quad added), with the
 // top corner's y, which admit goes on to use, read once.
+// Whether an extent lies wholly off the image (past one edge). Inline: admit
+// asks it of every quad added.
+[[gnu::always_inline]] inline bool extent_culled(const Imager& imager, double x0, double x1, double top_y,
+                                                 double bottom_y) {
+    const ImagerSettings* s = imager.settings();
+    const int w = s ? s->width : 0, h = s ? s->height : 0;
+    return x1 < 0 || x0 >= w || bottom_y < 0 || top_y >= h;
+}
+
+// Inline in both its callers (admit asks it of every quad added), with the
+// top corner's y, which admit goes on to use, read once.
 [[gnu::always_inline]] inline bool quad_culled(const QuadPrimitive& q, const Imager& imager, double top_y) {
     if (!q.finite) return true;
-    // The corners' bounding box shares an outcode bit just when it lies wholly
-    // past one edge; its y extremes are the top and bottom corners'. By
-    // value: std::min's references, inlined, became branches on addresses.
+    // The y extremes are the top and bottom corners'. By value: std::min's
+    // references, inlined, became branches on addresses.
     const QuadCorner* c = q.corner;
     const auto lo = [](double a, double b) { return b < a ? b : a; };
     const auto hi = [](double a, double b) { return a < b ? b : a; };
     const double x0 = lo(lo(c[0].x, c[1].x), lo(c[2].x, c[3].x));
     const double x1 = hi(hi(c[0].x, c[1].x), hi(c[2].x, c[3].x));
-    const ImagerSettings* s = imager.settings();
-    const int w = s ? s->width : 0, h = s ? s->height : 0;
-    return x1 < 0 || x0 >= w || c[q.bottom].y < 0 || top_y >= h;
+    return extent_culled(imager, x0, x1, top_y, c[q.bottom].y);
 }
 }  // namespace
 
@@ -159,43 +167,34 @@ ImageQuadPrimitive::ImageQuadPrimitive(const Vector2 corners[4], const Vector2 i
 }
 
 namespace {
-bool same_corner(const QuadCorner& a, const QuadCorner& b) { return a.x == b.x && a.y == b.y; }
 // Whether the path a-b-c turns clockwise on the screen at b, or runs straight on.
 bool turns_on(const QuadCorner& a, const QuadCorner& b, const QuadCorner& c) {
     return (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x) >= 0.0;
-}
-// Spelt out: the loop is not unrolled at -O2.
-double shoelace(const QuadCorner c[4]) {
-    const auto term = [](const QuadCorner& a, const QuadCorner& b) { return a.x * b.y - b.x * a.y; };
-    return (term(c[0], c[1]) + term(c[1], c[2])) + (term(c[2], c[3]) + term(c[3], c[0]));
 }
 }  // namespace
 
 bool FlatPolygonPrimitive::starts(const QuadPrimitive& q) {
     const QuadCorner* c = q.corner;
-    // An edge to join along, not a point.
-    if (q.kind() != kFlatQuad || !q.finite || same_corner(c[1], c[2])) return false;
+    if (same_corner(c[1], c[2])) return false;
     return turns_on(c[3], c[0], c[1]) && turns_on(c[0], c[1], c[2]) && turns_on(c[1], c[2], c[3]) &&
-           turns_on(c[2], c[3], c[0]) && shoelace(c) > 0.0;
+           turns_on(c[2], c[3], c[0]) && shoelace_sum(c) > 0.0;
 }
 
-bool FlatPolygonPrimitive::joins_after(const QuadCorner& a0, const QuadCorner& a1, const QuadCorner& b1,
-                                       const QuadCorner& b0, const ImagePrimitive& matted, const QuadColour& colour,
-                                       const QuadOpacity& opacity, const QuadPrimitive& next) {
+bool FlatPolygonPrimitive::joins_across(const QuadCorner& a0, const QuadCorner& a1, const QuadCorner& b1,
+                                        const QuadCorner& b0, const ImagePrimitive& matted, const QuadColour& colour,
+                                        const QuadOpacity& opacity, const QuadPrimitive& next) {
     const QuadCorner* n = next.corner;
-    // The cheap tests first: most quads follow no neighbour, and most of a
-    // stroke's along its curve turn inwards on one side.
-    if (!same_corner(n[0], a1) || !same_corner(n[3], b1)) return false;
+    // The cheap test first: most of a stroke's quads along its curve turn inwards on one side.
     if (!turns_on(a0, a1, n[1]) || !turns_on(n[2], b1, b0)) return false;
     // An edge to join along, not a point (after a tip).
-    if (next.kind() != kFlatQuad || !next.finite || same_corner(a1, b1)) return false;
+    if (same_corner(a1, b1)) return false;
     if (next.matte != matted.matte || next.invert != matted.invert) return false;
     const QuadColour& c = next.colour[0];
     if (c.red != colour.red || c.green != colour.green || c.blue != colour.blue ||
         next.opacity[0].opacity != opacity.opacity)
         return false;
     // Convex itself, and on the far side of the edge: the union is convex.
-    return turns_on(a1, n[1], n[2]) && turns_on(n[1], n[2], b1) && shoelace(n) > 0.0;
+    return turns_on(a1, n[1], n[2]) && turns_on(n[1], n[2], b1) && shoelace_sum(n) > 0.0;
 }
 
 FlatPolygonPrimitive::FlatPolygonPrimitive(const QuadPrimitive& q) : ImagePrimitive(Matting{q.matte, q.invert}) {
@@ -212,7 +211,9 @@ bool FlatPolygonPrimitive::join(const QuadPrimitive& next) {
     if (count > 0 || front_ + back_ + 2 > kMostCorners) return false;
     const QuadCorner* c = corner;
     const int b = kMostCorners - back_;
-    if (!joins_after(c[front_ - 2], c[front_ - 1], c[b], c[b + 1], *this, colour[0], opacity[0], next)) return false;
+    if (!on_edge(c[front_ - 1], c[b], next) ||
+        !joins_across(c[front_ - 2], c[front_ - 1], c[b], c[b + 1], *this, colour[0], opacity[0], next))
+        return false;
     corner[front_++] = next.corner[1];
     corner[kMostCorners - 1 - back_++] = next.corner[2];
     return true;
@@ -247,18 +248,13 @@ void FlatPolygonPrimitive::finish() {
 }
 
 bool FlatPolygonPrimitive::is_culled(const Imager& imager) const {
-    if (!finite || count == 0) return true;
+    if (count == 0) return true;
     double x0 = corner[0].x, x1 = x0;
     for (int i = 1; i < count; ++i) {
         x0 = std::min(x0, corner[i].x);
         x1 = std::max(x1, corner[i].x);
     }
-    return x1 < 0 || x0 >= imager.width() || corner[bottom].y < 0 || corner[top].y >= imager.height();
+    return extent_culled(imager, x0, x1, corner[top].y, corner[bottom].y);
 }
 
 int FlatPolygonPrimitive::first_row() const { return floor_row(corner[top].y); }
-
-ImagePrimitive::Admission FlatPolygonPrimitive::admit(const Imager& imager) const {
-    if (is_culled(imager)) return {kCulled, 0};
-    return {kFlatQuad, first_row()};
-}
