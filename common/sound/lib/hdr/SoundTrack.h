@@ -160,7 +160,8 @@ private:
 };
 
 // Converts and mixes the tracks for frames first .. last (1-based, inclusive)
-// at frames_per_second into one PCM buffer of length bytes in format; the
+// at frames_per_second into one PCM buffer of length bytes in format, from
+// the range's start to the end of the last sound in it (silence follows); the
 // buffer is null (length 0) when there is nothing to mix.
 void mix_sound_tracks(const QORLinkedList& tracks, unsigned first, unsigned last, int frames_per_second,
                       WaveFormat& format, std::unique_ptr<std::uint8_t[]>& buffer, std::int64_t& length);

@@ -105,7 +105,36 @@ void mix_sound_tracks(const QORLinkedList& tracks, unsigned first, unsigned last
     if (format.block_align == 0 || rate == 0) return;
     const std::int64_t frames = static_cast<std::int64_t>(last) - first + 1;
     // Whole sample frames, so that every region keeps its alignment.
-    const std::int64_t len = frames * rate / frames_per_second * format.block_align;
+    const std::int64_t range = frames * rate / frames_per_second * format.block_align;
+
+    // Each track's bytes of the range and where they start in the mix. The mix
+    // reaches as far as the furthest of them, not past the range: the silence
+    // after the last sound is the movie's to add.
+    struct Part {
+        SoundTrack* track;
+        std::uint8_t* data = nullptr;
+        std::int64_t got = 0, dst = 0;
+    };
+    std::vector<Part> parts;
+    std::int64_t len = 0;
+    for (SoundTrack* t : list) {
+        Part& p = parts.emplace_back(Part{t});
+        std::int64_t lead = 0;
+        t->samples_for_range(frames_per_second, static_cast<double>(first) - 1.0, p.data, p.got, lead);
+        const WaveFormat& from = t->wave_format();
+        if (p.data == nullptr || p.got <= 0 || from.block_align == 0 || from.samples_per_second == 0) {
+            p.data = nullptr;
+            continue;
+        }
+        const std::int64_t from_rate = from.samples_per_second;
+        if (lead > 0) {
+            // The silence before the sound, in sample frames of the common rate.
+            const std::int64_t lead_frames = lead / from.block_align;
+            p.dst = lead_frames * rate / from_rate * format.block_align;
+        }
+        const std::int64_t sound_frames = (p.got / from.block_align * rate + from_rate - 1) / from_rate;
+        len = std::max(len, std::min(range, p.dst + sound_frames * format.block_align));
+    }
     if (len <= 0) return;
     std::unique_ptr<std::uint8_t[]> all = new_sample_buffer(static_cast<std::size_t>(len * n));
     if (all == nullptr) return;
@@ -114,31 +143,20 @@ void mix_sound_tracks(const QORLinkedList& tracks, unsigned first, unsigned last
     const std::uint8_t silence = format.silence_byte();
 
     std::int64_t region = 0;
-    for (SoundTrack* t : list) {
-        std::uint8_t* data = nullptr;
-        std::int64_t got = 0, lead = 0;
-        t->samples_for_range(frames_per_second, static_cast<double>(first) - 1.0, data, got, lead);
-        if (data == nullptr || got <= 0) continue;
-        const WaveFormat& from = t->wave_format();
-        std::int64_t dst = 0;
-        if (lead > 0 && from.block_align > 0) {
-            // The silence before the sound, in sample frames of the common rate.
-            const std::int64_t lead_frames = lead / from.block_align;
-            dst = lead_frames * rate / static_cast<std::int64_t>(from.samples_per_second) * format.block_align;
+    for (const Part& p : parts) {
+        if (p.data == nullptr || len - p.dst <= 0) continue;
+        const WaveFormat& from = p.track->wave_format();
+        const int e = pcm_convert_check(from, format);
+        if (e != kPcmConvertOk) {
+            std::cerr << pcm_convert_error_text(e);
+            continue;
         }
-        if (len - dst > 0) {
-            const int e = pcm_convert_check(from, format);
-            if (e != kPcmConvertOk) {
-                std::cerr << pcm_convert_error_text(e);
-                continue;
-            }
-            std::uint8_t* r = all.get() + region;
-            const std::int64_t written = static_cast<std::int64_t>(pcm_convert(
-                from, data, static_cast<std::uint64_t>(got), format, r + dst, static_cast<std::uint64_t>(len - dst)));
-            std::memset(r, silence, static_cast<std::size_t>(dst));
-            std::memset(r + dst + written, silence, static_cast<std::size_t>(len - dst - written));
-            region += len;
-        }
+        std::uint8_t* r = all.get() + region;
+        const std::int64_t written = static_cast<std::int64_t>(pcm_convert(
+            from, p.data, static_cast<std::uint64_t>(p.got), format, r + p.dst, static_cast<std::uint64_t>(len - p.dst)));
+        std::memset(r, silence, static_cast<std::size_t>(p.dst));
+        std::memset(r + p.dst + written, silence, static_cast<std::size_t>(len - p.dst - written));
+        region += len;
     }
     std::memset(all.get() + region, silence, static_cast<std::size_t>(len * n - region));
     length = len;

@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "FileUtils.h"
+#include "PcmDecoder.h"
 #include "QORString.h"
 #include "RiffBytes.h"
 #include "SampleMemory.h"
@@ -29,6 +31,28 @@ bool pread_all(int fd, std::uint64_t offset, void* buffer, std::size_t n) {
     return true;
 }
 
+// The sample sizes of a coding: integers of whole bytes, floats of 32 or 64
+// bits, laws of 8. Codings we do not know are held to the integer sizes, so
+// that every sample lies inside its block.
+bool sample_size_fits(const WaveFormat& f) {
+    switch (f.coding()) {
+    case WaveFormat::kFloat: return f.bits_per_sample == 32 || f.bits_per_sample == 64;
+    case WaveFormat::kALaw:
+    case WaveFormat::kMuLaw: return f.bits_per_sample == 8;
+    default: return f.bits_per_sample == 8 || f.bits_per_sample == 16 || f.bits_per_sample == 24 || f.bits_per_sample == 32;
+    }
+}
+
+WavError check_format(const WaveFormat& f) {
+    if (f.format_tag == WaveFormat::kExtensible && !f.is_extensible()) return WavError::kBadFormat;
+    if (f.channels == 0 || f.channels > kWavMaxChannels) return WavError::kBadFormat;
+    if (f.samples_per_second < kWavMinRate || f.samples_per_second > kWavMaxRate) return WavError::kBadFormat;
+    if (!sample_size_fits(f) || f.valid_bits() > f.bits_per_sample) return WavError::kBadFormat;
+    if (f.block_align != f.channels * (f.bits_per_sample / 8)) return WavError::kBadFormat;
+    if (f.average_bytes_per_second != std::uint64_t{f.samples_per_second} * f.block_align) return WavError::kBadFormat;
+    return WavError::kNone;
+}
+
 WavError read_format(std::uint64_t offset, std::uint32_t size, const WavReadAt& read_at, WaveFormat& f) {
     std::uint8_t h[16];
     if (size < 16 || !read_at(offset, h, 16)) return WavError::kNoFormat;
@@ -39,19 +63,19 @@ WavError read_format(std::uint64_t offset, std::uint32_t size, const WavReadAt& 
     f.block_align = riff::get16(h + 12);
     f.bits_per_sample = riff::get16(h + 14);
     f.extra.clear();
-    if (!f.is_pcm()) {
+    if (f.format_tag != WaveFormat::kPcm) {
         // Other formats carry their extra size, and the extra bytes after it.
         std::uint8_t e[2];
         if (size < 18 || !read_at(offset + 16, e, 2)) return WavError::kNoFormat;
-        const std::uint16_t extra = riff::get16(e);
+        std::uint16_t extra = riff::get16(e);
         if (extra > size - 18) return WavError::kBadFormat;
+        // The extensible form keeps its own fields only.
+        if (f.format_tag == WaveFormat::kExtensible && extra > WaveFormat::kExtensibleSize)
+            extra = WaveFormat::kExtensibleSize;
         f.extra.resize(extra);
         if (extra > 0 && !read_at(offset + 18, f.extra.data(), extra)) return WavError::kNoFormat;
     }
-    if (f.channels == 0 || f.samples_per_second == 0 || f.average_bytes_per_second == 0 || f.block_align == 0 ||
-        f.bits_per_sample < 8)
-        return WavError::kBadFormat;
-    return WavError::kNone;
+    return check_format(f);
 }
 
 }  // namespace
@@ -76,9 +100,15 @@ WavError scan_wav(std::uint64_t file_size, const WavReadAt& read_at, WavInfo& in
             have_format = true;
         } else if (riff::is_code(c, "data")) {
             if (!have_format) return WavError::kNoFormat;
-            if (size > end - body) return WavError::kTruncated;
+            std::uint64_t length = size;
+            if (size > end - body) {
+                // Streaming writers leave the size they do not know yet as one
+                // of these; the data then run to the end of the file.
+                if (size != 0xffffffffu && size != 0x7ffff000u) return WavError::kTruncated;
+                length = end - body;
+            }
             info.data_offset = body;
-            info.data_size = size;
+            info.data_size = length - length % info.format.block_align;
             return WavError::kNone;
         } else if (size > end - body) {
             return WavError::kTruncated;
@@ -107,12 +137,16 @@ WavError read_wav_file(const char* path, WavInfo& info, std::unique_ptr<std::uin
                      [fd](std::uint64_t offset, void* buffer, std::size_t n) { return pread_all(fd, offset, buffer, n); },
                      info);
         if (e == WavError::kNone) {
-            data = new_sample_buffer(std::size_t{info.data_size} + 1);
-            if (data == nullptr || !pread_all(fd, info.data_offset, data.get(), info.data_size)) {
+            data = new_sample_buffer(static_cast<std::size_t>(info.data_size) + 1);
+            if (data == nullptr || !pread_all(fd, info.data_offset, data.get(), static_cast<std::size_t>(info.data_size))) {
                 data.reset();
                 e = WavError::kOpen;
             } else {
                 data[info.data_size] = 0;
+                if (!decode_to_pcm(info.format, data, info.data_size)) {
+                    data.reset();
+                    e = WavError::kOpen;
+                }
             }
         }
     }
@@ -121,20 +155,22 @@ WavError read_wav_file(const char* path, WavInfo& info, std::unique_ptr<std::uin
 }
 
 int write_wav_file(const char* path, const WaveFormat& format, const std::uint8_t* data, std::uint64_t size) {
+    const std::size_t record = WaveFormat::kHeaderSize + format.extra.size();
+    if (format.extra.size() > 0xffff) return EINVAL;
+    const std::size_t record_pad = record & 1u;
     const std::uint64_t pad = size & 1u;
-    const std::uint64_t form = 4 + 8 + WaveFormat::kHeaderSize + 8 + size + pad;
+    const std::uint64_t form = 4 + 8 + record + record_pad + 8 + size + pad;
     if (form > 0xffffffffull) return EFBIG;
-    std::uint8_t head[12 + 8 + WaveFormat::kHeaderSize + 8];
-    std::memcpy(head, "RIFF", 4);
-    riff::put32(head + 4, static_cast<std::uint32_t>(form));
-    std::memcpy(head + 8, "WAVEfmt ", 8);
-    riff::put32(head + 16, WaveFormat::kHeaderSize);
-    // Only the 18-byte header: the extra bytes of other formats are not kept.
-    WaveFormat plain = format;
-    plain.extra.clear();
-    plain.header_bytes(head + 20);
-    std::memcpy(head + 38, "data", 4);
-    riff::put32(head + 42, static_cast<std::uint32_t>(size));
+    std::vector<std::uint8_t> head(12 + 8 + record + record_pad + 8, 0);
+    std::memcpy(head.data(), "RIFF", 4);
+    riff::put32(head.data() + 4, static_cast<std::uint32_t>(form));
+    std::memcpy(head.data() + 8, "WAVEfmt ", 8);
+    riff::put32(head.data() + 16, static_cast<std::uint32_t>(record));
+    format.header_bytes(head.data() + 20);
+    if (!format.extra.empty()) std::memcpy(head.data() + 20 + WaveFormat::kHeaderSize, format.extra.data(), format.extra.size());
+    std::uint8_t* d = head.data() + 20 + record + record_pad;
+    std::memcpy(d, "data", 4);
+    riff::put32(d + 4, static_cast<std::uint32_t>(size));
     return save_file_atomically(QORString(path), [&](int fd) {
         auto write_all = [fd](const void* p, std::uint64_t n) {
             const auto* b = static_cast<const std::uint8_t*>(p);
@@ -148,6 +184,7 @@ int write_wav_file(const char* path, const WaveFormat& format, const std::uint8_
             return true;
         };
         const std::uint8_t zero = 0;
-        return write_all(head, sizeof head) && (size == 0 || write_all(data, size)) && (pad == 0 || write_all(&zero, 1));
+        return write_all(head.data(), head.size()) && (size == 0 || write_all(data, size)) &&
+               (pad == 0 || write_all(&zero, 1));
     });
 }

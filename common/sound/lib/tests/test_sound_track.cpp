@@ -424,7 +424,7 @@ TEST(SoundMixing, SilenceFillsWhereNoTrackSounds) {
         int value;
         std::uint8_t silence;
     };
-    for (const Case& c : {Case{16, 1000, 0}, Case{8, 200, 128}}) {
+    for (const Case& c : {Case{16, 1000, 0}, Case{8, 200, 128}, Case{24, 100000, 0}, Case{32, -5, 0}}) {
         MixFixture f;
         WavShape w;
         w.channels = 1;
@@ -437,11 +437,12 @@ TEST(SoundMixing, SilenceFillsWhereNoTrackSounds) {
         std::int64_t length = 0;
         mix_sound_tracks(f.tracks, 1, 72, 24, format, buffer, length);  // three seconds
         const int b = static_cast<int>(c.bits / 8);
-        ASSERT_EQ(length, 3 * 8000 * b);
-        EXPECT_EQ(buffer[0], c.silence);
-        EXPECT_EQ(buffer[8000 * b - 1], c.silence);
-        EXPECT_EQ(buffer[8000 * b], static_cast<std::uint8_t>(c.value & 0xff));
-        EXPECT_EQ(buffer[2 * 8000 * b], c.silence);
+        // The mix ends with the sound; the movie fills the rest with silence.
+        ASSERT_EQ(length, 2 * 8000 * b) << c.bits;
+        EXPECT_EQ(buffer[0], c.silence) << c.bits;
+        EXPECT_EQ(buffer[8000 * b - 1], c.silence) << c.bits;
+        EXPECT_EQ(buffer[8000 * b], static_cast<std::uint8_t>(c.value & 0xff)) << c.bits;
+        EXPECT_EQ(buffer[2 * 8000 * b - 1], static_cast<std::uint8_t>(c.value >> (8 * (b - 1)))) << c.bits;
     }
 }
 
@@ -449,8 +450,8 @@ TEST(SoundMixing, LongRangesDoNotWrap) {
     MixFixture f;
     WavShape w;
     w.rate = 44100;
-    w.data = dc(10, 2, 16, 1);
-    f.add(w);
+    w.data = dc(22050, 2, 16, 1);
+    f.add(w, 1249.75f);  // half a second of sound that runs past the range's end
     WaveFormat format;
     std::unique_ptr<std::uint8_t[]> buffer;
     std::int64_t length = 0;
@@ -458,8 +459,10 @@ TEST(SoundMixing, LongRangesDoNotWrap) {
     mix_sound_tracks(f.tracks, 1, 30000, 24, format, buffer, length);
     EXPECT_EQ(length, std::int64_t{30000} * 44100 / 24 * 4);
     ASSERT_NE(buffer, nullptr);
-    EXPECT_EQ(sample16(buffer.get(), 0), 1);
-    EXPECT_EQ(sample16(buffer.get(), length / 2 - 1), 0);
+    EXPECT_EQ(sample16(buffer.get(), 0), 0);
+    EXPECT_EQ(sample16(buffer.get(), std::int64_t{1249 * 44100 + 33075} * 2 - 1), 0);
+    EXPECT_EQ(sample16(buffer.get(), std::int64_t{1249 * 44100 + 33075} * 2), 1);
+    EXPECT_EQ(sample16(buffer.get(), length / 2 - 1), 1);
 }
 
 TEST(SoundMixing, AFormatThatCannotBeConvertedIsSkipped) {
@@ -469,13 +472,7 @@ TEST(SoundMixing, AFormatThatCannotBeConvertedIsSkipped) {
     other.tag = 2;  // not PCM
     other.data = dc(2205, 2, 16, 5);
     f.add(good);
-    std::string odd = fmt_chunk(other);
-    odd[4] = 18;  // chunk size 18: the extra size follows
-    put16(odd, 0);
-    f.dir.write("odd.wav", riff(odd + chunk("data", other.data)));
-    auto* t = new SoundTrack(f.dir.file("odd.wav").c_str());
-    ASSERT_TRUE(t->is_loaded());
-    f.tracks.append(t);
+    ASSERT_TRUE(f.add(other)->is_loaded());  // an 18-byte record: the extra size follows
     WaveFormat format;
     std::unique_ptr<std::uint8_t[]> buffer;
     std::int64_t length = 0;
@@ -493,9 +490,9 @@ TEST(SoundMixing, TheCommonFormatIsOneThatHoldsTogether) {
     WavShape a, b;
     a.channels = 1;
     a.rate = 44100;
-    a.data = dc(441, 1, 16, 0);
+    a.data = dc(1764, 1, 16, 0);  // a frame at 25 fps
     b.bits = 8;
-    b.data = dc(220, 2, 8, 128);
+    b.data = dc(882, 2, 8, 128);
     f.add(a);
     f.add(b);
     WaveFormat format;

@@ -12,8 +12,6 @@ namespace {
 
 WaveFormat wave_format_of(const AudioSinkFormat& f) { return WaveFormat::pcm(f.channels, f.rate, f.bits); }
 
-std::uint8_t silence_of(const AudioSinkFormat& f) { return f.bits <= 8 ? 128 : 0; }
-
 }  // namespace
 
 DirectSoundPlayer::DirectSoundPlayer(SoundTrack* track) : SoundPlayer(track) {}
@@ -90,7 +88,7 @@ int DirectSoundPlayer::open_device() {
             const std::int64_t out_frames = (frames * output_.rate + input_.rate - 1) / input_.rate + 1;
             out_chunk_bytes_ = static_cast<int>(out_frames * output_.block_bytes());
         }
-        buffer_ = std::make_unique<AudioLoopBuffer>(kChunks * out_chunk_bytes_, silence_of(output_));
+        buffer_ = std::make_unique<AudioLoopBuffer>(kChunks * out_chunk_bytes_, WaveFormat::silence_for_bits(output_.bits));
     }
     return 0;
 }

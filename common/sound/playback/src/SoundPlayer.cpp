@@ -143,7 +143,7 @@ int SoundPlayer::volume_to_hundredths_db(int volume) {
 }
 
 std::uint8_t SoundPlayer::silence_byte() const {
-    return track_ != nullptr && track_->bytes_per_sample() == 1 ? 128 : 0;
+    return track_ != nullptr ? track_->wave_format().silence_byte() : 0;
 }
 
 void SoundPlayer::copy_region(std::uint8_t* out, int n) {

@@ -78,10 +78,10 @@ TEST(SoundPlayer, RefusesTracksItCannotPlay) {
     w.bits = 48;
     w.data = std::string(600, '\0');
     SoundTrack wide(dir.write("wide.wav", soundtest::wav(w)).c_str());
-    ASSERT_EQ(wide.bits_per_sample(), 48);
+    // Refused when the file is read: no track of more than 32 bits reaches the player.
+    EXPECT_FALSE(wide.is_loaded());
     DirectSoundPlayer q(&wide);
     EXPECT_EQ(q.open_device(), -1);
-    EXPECT_EQ(alerts.count(msg("soundtrack/CrazyBits")), 1);
 }
 
 TEST(SoundPlayer, OffsetStartsWithSilenceThenTheSamples) {

@@ -46,6 +46,12 @@ inline int width_of(const SoundTrack& t) {
     return std::clamp(t.bytes_per_sample(), 3, 4);
 }
 
+// The frames the track's bytes hold whole; a part frame at the end is not read.
+inline std::int64_t whole_frames(const SoundTrack& t) {
+    const std::int64_t stride = std::int64_t{t.bytes_per_sample()} * t.channels();
+    return stride > 0 ? std::min(t.data_size(), t.bytes_read()) / stride : 0;
+}
+
 }  // namespace
 
 WaveformGraphic::WaveformGraphic(SoundTrack* track) : track_(track) {
@@ -59,11 +65,12 @@ WaveformGraphic::~WaveformGraphic() {
 bool WaveformGraphic::sample(std::int64_t k, int c, std::uint32_t& raw) const {
     if (track_ == nullptr || k < 0) return false;
     const std::uint8_t* data = track_->samples();
-    if (data == nullptr) return false;
+    if (data == nullptr || k >= whole_frames(*track_)) return false;
     const int width = width_of(*track_);
     const std::int64_t bps = track_->bytes_per_sample();
-    const std::int64_t at = (c == 1 ? bps : 0) + bps * track_->channels() * k;
-    if (at < 0 || at + width > std::min(track_->data_size(), track_->bytes_read())) return false;
+    const std::int64_t stride = bps * track_->channels();
+    const std::int64_t at = (c == 1 ? bps : 0) + stride * k;
+    if (at + width > whole_frames(*track_) * stride) return false;
     raw = raw_at(data + at, width);
     return true;
 }
@@ -96,8 +103,7 @@ bool WaveformGraphic::envelope(double first_second, int count, double width, std
     if (data == nullptr || channels <= 0 || bps <= 0) return true;
     const int width_bytes = width_of(*track_);
     const std::int64_t stride = bps * channels;
-    const std::int64_t size = std::min(track_->data_size(), track_->bytes_read());
-    const std::int64_t frames = size >= width_bytes ? (size - width_bytes) / stride + 1 : 0;
+    const std::int64_t frames = width_bytes <= bps ? whole_frames(*track_) : 0;
     const bool stereo = track_->is_stereo();
     const double rate = track_->sample_rate();
     const double largest = bits <= 1 ? 1.0 : std::ldexp(1.0, bits - 1) - 1.0;

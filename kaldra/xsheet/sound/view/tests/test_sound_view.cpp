@@ -98,6 +98,28 @@ TEST(WaveformGraphic, TheEnvelopeKeepsBothChannelsExtremesAndSilenceSitsOnTheCen
     EXPECT_FALSE(w.sample(-1, 0, raw));
 }
 
+TEST(WaveformGraphic, APartFrameAtTheEndIsNotRead) {
+    // A 46-byte stereo 16-bit file: its data is one loud left sample and no
+    // right one.
+    WavShape shape;
+    shape.data = "\xff\x7f";
+    for (const std::string& tail : {std::string(), std::string("\x01\x00\xff\x7f", 4)}) {
+        WavShape s = shape;
+        s.data = tail + shape.data;
+        ViewScene sc(s);
+        WaveformGraphic& w = *sc.view->waveform();
+        w.set_scale(22050.0);  // a frame a pixel
+        std::vector<EnvelopePair> env;
+        ASSERT_TRUE(w.envelope(0.0, 3, 50.0, env));
+        const float top = tail.empty() ? 25.0f : static_cast<float>(25 + 32767 * 25.0 / 32767);
+        EXPECT_NEAR(env[0].max, top, 1e-4) << tail.size();
+        for (int i = 1; i < 3; ++i) EXPECT_FLOAT_EQ(env[i].max, 25.0f) << tail.size() << " " << i;
+        std::uint32_t raw = 0;
+        const std::int64_t frames = static_cast<std::int64_t>(tail.size() / 4);
+        EXPECT_FALSE(w.sample(frames, 0, raw)) << tail.size();
+    }
+}
+
 TEST(SoundSubColumnView, WidthAndScaleFollowTheMarksAndTheRows) {
     ViewScene plain(mono8(2205, 128));
     EXPECT_EQ(plain.view->width(), 50);
