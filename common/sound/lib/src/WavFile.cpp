@@ -36,9 +36,9 @@ bool pread_all(int fd, std::uint64_t offset, void* buffer, std::size_t n) {
 // that every sample lies inside its block.
 bool sample_size_fits(const WaveFormat& f) {
     switch (f.coding()) {
-    case WaveFormat::kFloat: return f.bits_per_sample == 32 || f.bits_per_sample == 64;
+    case WaveFormat::kFloat:
     case WaveFormat::kALaw:
-    case WaveFormat::kMuLaw: return f.bits_per_sample == 8;
+    case WaveFormat::kMuLaw: return is_decodable(f);
     default: return f.bits_per_sample == 8 || f.bits_per_sample == 16 || f.bits_per_sample == 24 || f.bits_per_sample == 32;
     }
 }
