@@ -273,8 +273,8 @@ TEST(FilterScene, EveryNodeTypeOnceRendersEachFrame) {
         (void)testing::internal::GetCapturedStdout();
         ASSERT_NE(got, nullptr);
         ASSERT_NE(given, nullptr);
-        if (expected == '+') EXPECT_FALSE(same(*got, *given)) << "the picture is left as it was given";
-        if (expected == '=') EXPECT_TRUE(same(*got, *given)) << "the picture changes";
+        if (expected == '.') return;
+        EXPECT_EQ(same(*got, *given), expected == '=') << (expected == '=' ? "changed" : "left as it was given");
     };
     for (bool sixteen : {false, true}) {
         std::vector<std::unique_ptr<QORPixmap>> frames;
