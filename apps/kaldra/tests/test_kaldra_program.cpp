@@ -13,6 +13,8 @@
 #include <sstream>
 #include <vector>
 
+#include "HeaderOStream.h"
+#include "QORWindowLayouts.h"
 #include "TempFolder.h"
 
 namespace {
@@ -66,18 +68,69 @@ const char kFailedToLoad[] = "could not be read.";
 
 }  // namespace
 
+// Each identifier reaches its command as the menu item or the key that sends
+// it would: Replay shows its panel, New a second scene's window and Alt+3 the
+// frame as the stored layout 3 has it in the screenshot, Save writes the scene
+// again, identifiers without a code change nothing, and Exit quits with 0
+// before the screenshot, writing the preference stream on its way out. A run
+// with no screenshot ends with its Exit too.
 TEST(KaldraProgram, MenuAndAcceleratorIdsReachCodesAndExitQuitsWithZero) {
     TempFolder home;
-    // Replay, the layout recall of Alt+3, Undo, then Exit.
-    const ProgramRun r = run_program("--run-ids=51084,51103,57643,51001", home);
+    {
+        // Layout 3 holds the main frame in part of the screen; the others leave it maximised.
+        std::filesystem::create_directories(home.file("kaldra/Kaldra"));
+        QORWindowLayouts layouts;
+        layouts.set_frame_rect(3, QORRectangle(0.1, 0.1, 0.6, 0.7));
+        layouts.set_maximised(3, false);
+        BinaryOStream out(home.file("kaldra/Kaldra/WindowLayouts.LINUX").c_str());
+        out << static_cast<const QORObject*>(&layouts);
+        out.close();
+        ASSERT_EQ(out.error(), 0);
+    }
+    ProgramRun r = run_program("--screenshot plain.png", home);
+    ASSERT_EQ(exit_code(r), 0) << r.err;
+    const std::string plain = file_text(home.file("plain.png"));
+    ASSERT_GT(png_size(home.file("plain.png")).first, 0);
+    const std::string graph = home.file("data/kaldra/sample.scene/Graph");
+    const struct {
+        const char* ids;
+        bool shot_changes, saves;
+    } cases[] = {
+        {"", false, false},             // the same picture every run
+        {"57607,12345", false, false},  // Print has no code, 12345 is no identifier
+        {"51084", true, false},         // Tools > Replay...
+        {"57600", true, false},         // Ctrl+N, File > New
+        {"57603", false, true},         // Ctrl+S, File > Save
+        {"51103", true, false},         // Alt+3, a key alone: layout 3
+        {"51104", false, false},        // Alt+4: layout 4, maximised as before
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ids);
+        const long long written = modified_ns(graph);
+        ASSERT_GT(written, 0);
+        std::filesystem::remove(home.file("shot.png"));
+        r = run_program(std::string("--screenshot shot.png --run-ids=") + c.ids, home);
+        EXPECT_EQ(exit_code(r), 0) << r.err;
+        EXPECT_EQ(r.err.find("kaldra:"), std::string::npos) << r.err;
+        ASSERT_GT(png_size(home.file("shot.png")).first, 0);
+        EXPECT_EQ(file_text(home.file("shot.png")) != plain, c.shot_changes);
+        EXPECT_EQ(modified_ns(graph) != written, c.saves);
+    }
+
+    // Exit, Ctrl+Q: the screenshot that would follow it is never taken.
+    const std::string mapping = home.file("kaldra/Kaldra/Kaldra.exts_to_path_mapping");
+    ASSERT_TRUE(std::filesystem::remove(mapping));
+    r = run_program("--screenshot exit.png --run-ids=51001", home);
+    EXPECT_EQ(exit_code(r), 0) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(home.file("exit.png")));
+    EXPECT_TRUE(std::filesystem::exists(mapping)) << "the quit wrote the preference stream";
+
+    // Shown with alerts as dialogs: nothing quits but the Exit at the end of
+    // the list (replay, layout 3 and Undo, with nothing to undo, print nothing).
+    r = run_program("--run-ids=51084,51103,57643,51001", home);
     ASSERT_TRUE(WIFEXITED(r.status));
-    EXPECT_EQ(WEXITSTATUS(r.status), 0);
-    // Every code has its handler now: replay and Undo have nothing to act on
-    // and layout 3 is not stored, so nothing is printed.
+    EXPECT_EQ(WEXITSTATUS(r.status), 0) << r.err;
     EXPECT_EQ(r.out, "");
-    // Written by a preference stream and there after the exit: the quit flushed it.
-    std::ifstream mapping(home.path + "/kaldra/Kaldra/Kaldra.exts_to_path_mapping");
-    EXPECT_TRUE(mapping.good());
 }
 
 // The sample scene is written into the data folder when it is missing, opened,

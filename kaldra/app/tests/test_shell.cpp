@@ -229,38 +229,52 @@ TEST_F(ShellTest, UndoRedoItemsFollowTheHistory) {
     menu.menus.push_back({"Edit", {}});
     menu.insert_item(0, 0, 57643, "Undo", false);
     menu.insert_item(0, 1, 57644, "Redo", false);
-    auto item = [&](int pos) { return menu.menus[0].items[pos]; };
-    const std::string undo_empty = QORMessage("base/NTMenuUndo", "").text.c_str();
+    // Both items as the update handlers leave them: "+" enabled, "-" disabled.
+    auto items = [&] {
+        app.on_update_undo(menu);
+        app.on_update_redo(menu);
+        std::vector<std::string> shown;
+        for (const auto& i : menu.menus[0].items) shown.push_back((i.enabled ? "+" : "-") + i.text);
+        return shown;
+    };
+    using Shown = std::vector<std::string>;
 
     ASSERT_TRUE(app.new_scene());
     app.scene_window_set()->xsheet_window().edited = false;
     app.do_command(301);  // nothing to undo: only the edited marker
     EXPECT_TRUE(app.scene_window_set()->xsheet_window().edited);
-    app.on_update_undo(menu);
-    app.on_update_redo(menu);
-    EXPECT_FALSE(item(0).enabled);
-    EXPECT_EQ(item(0).text, undo_empty);
-    EXPECT_FALSE(item(1).enabled);
+    EXPECT_EQ(items(), (Shown{"-&Undo \tCtrl+Z", "-&Redo \tCtrl+Y"}));
 
-    int value = 0;
+    int first = 0, second = 0;
     {
         ChangeRecorder recorder(SceneController::app_change_manager());
-        recorder.add_change(new Flip(value));
-        QORMessage name(nullptr);
-        name.text = "Add Column";
-        ASSERT_TRUE(recorder.commit(name));
-        app.on_update_undo(menu);
-        EXPECT_TRUE(item(0).enabled);
-        EXPECT_EQ(item(0).text, QORMessage("base/NTMenuUndo", "Add Column").text.c_str());
-        app.do_command(301);
-        EXPECT_EQ(value, 0);
-        app.on_update_undo(menu);
-        app.on_update_redo(menu);
-        EXPECT_FALSE(item(0).enabled);
-        EXPECT_TRUE(item(1).enabled);
-        EXPECT_EQ(item(1).text, QORMessage("base/NTMenuRedo", "Add Column").text.c_str());
-        app.do_command(302);
-        EXPECT_EQ(value, 1);
+        for (auto [value, group] : {std::pair{&first, "Add Column"}, std::pair{&second, "Delete Cells"}}) {
+            recorder.add_change(new Flip(*value));
+            QORMessage name(nullptr);
+            name.text = group;
+            ASSERT_TRUE(recorder.commit(name));
+        }
+        EXPECT_EQ(items(), (Shown{"+&Undo Delete Cells\tCtrl+Z", "-&Redo \tCtrl+Y"}));
+        const struct {
+            int code;
+            int first, second;
+            Shown shown;
+        } steps[] = {
+            {301, 1, 0, {"+&Undo Add Column\tCtrl+Z", "+&Redo Delete Cells\tCtrl+Y"}},
+            {301, 0, 0, {"-&Undo \tCtrl+Z", "+&Redo Add Column\tCtrl+Y"}},
+            {301, 0, 0, {"-&Undo \tCtrl+Z", "+&Redo Add Column\tCtrl+Y"}},
+            {302, 1, 0, {"+&Undo Add Column\tCtrl+Z", "+&Redo Delete Cells\tCtrl+Y"}},
+            {302, 1, 1, {"+&Undo Delete Cells\tCtrl+Z", "-&Redo \tCtrl+Y"}},
+            {302, 1, 1, {"+&Undo Delete Cells\tCtrl+Z", "-&Redo \tCtrl+Y"}},
+        };
+        int n = 0;
+        for (const auto& step : steps) {
+            SCOPED_TRACE("step " + std::to_string(++n) + (step.code == 301 ? " undo" : " redo"));
+            app.do_command(step.code);
+            EXPECT_EQ(first, step.first);
+            EXPECT_EQ(second, step.second);
+            EXPECT_EQ(items(), step.shown);
+        }
     }
     SceneController::app_change_manager().clear();
 }

@@ -135,10 +135,35 @@ TEST(NodeGlyphBody, LevelsOfDetailAndChannelColours) {
     }
 }
 
+// The title and label fonts, face 0 at 8 points, are made with the first body
+// and kept: the bodies after it, and those of a later scene once the first
+// scene's are gone, make none and get the same two.
 TEST(NodeGlyphBody, FontsAreSharedByAllBodies) {
-    Scene s;
-    for (int i = 0; i < 50; ++i) s.add<TestFilter>("f", {i * 60.0, 0});
-    EXPECT_EQ(NodeGlyphBody::fonts_made(), 2);
+    const QORFont* title = nullptr;
+    const QORFont* label = nullptr;
+    for (int scene = 0; scene < 2; ++scene) {
+        SCOPED_TRACE(scene == 0 ? "first scene" : "later scene");
+        Scene s;
+        std::vector<NodeGlyph*> glyphs{s.add<TestFilter>("first")};
+        EXPECT_EQ(NodeGlyphBody::fonts_made(), 2) << "made with the first body";
+        for (int i = 1; i < 50; ++i) glyphs.push_back(s.add<TestFilter>("f", {i * 60.0, 0}));
+        RecordingPainter& p = s.canvas.painter();
+        p.calls.clear();
+        for (NodeGlyph* g : glyphs) g->draw(s.canvas.inq_world_rect());
+        EXPECT_FALSE(p.calls_of("text").empty() && p.calls_of("string").empty()) << "the bodies drew their texts";
+        EXPECT_EQ(NodeGlyphBody::fonts_made(), 2);
+        if (scene == 0) {
+            title = &NodeGlyphBody::title_font();
+            label = &NodeGlyphBody::label_font();
+        }
+        EXPECT_EQ(&NodeGlyphBody::title_font(), title);
+        EXPECT_EQ(&NodeGlyphBody::label_font(), label);
+    }
+    EXPECT_NE(title, label);
+    for (const QORFont* f : {title, label}) {
+        EXPECT_EQ(f->face_number(), 0);
+        EXPECT_EQ(f->point_size(), 8.0);
+    }
 }
 
 namespace {

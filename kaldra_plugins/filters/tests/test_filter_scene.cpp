@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -12,6 +13,7 @@
 
 #include "CDataImage.h"
 #include "CNodeBlur.h"
+#include "CNodeChannel.h"
 #include "CNodeEvaluation.h"
 #include "CNodeGraph.h"
 #include "FilterNodes.h"
@@ -127,6 +129,7 @@ struct FilterScene {
             nodes.push_back(n);
         }
         animate(nodes[0], 2, 0.0, 0.8);   // tint factor
+        animate(nodes[1], 2, 1.0, 0.5);   // contrast width
         animate(nodes[2], 1, 1.0, 2.0);   // gamma
         set_colour_track(*dynamic_cast<XSNode*>(nodes[3]), 1, QORColour(0.0, 1.0, 0.0, 1.0, false));
         animate(nodes[3], 2, 0.2, 0.6);   // key tolerance
@@ -167,8 +170,9 @@ struct FilterScene {
         wire(g, light, composite);
         g.set_output_node(composite);
     }
-    std::unique_ptr<QORPixmap> render(int frame, bool sixteen) {
-        CNodeEvaluation e(kDataImage, composite, 0);
+    // The picture of a node's output, by default the scene's.
+    std::unique_ptr<QORPixmap> render(int frame, bool sixteen, CNode* node = nullptr) {
+        CNodeEvaluation e(kDataImage, node != nullptr ? node : composite, 0);
         auto* d = dynamic_cast<CDataImage*>(e.result_data());
         if (d == nullptr) return nullptr;
         Matrix44 view;
@@ -192,12 +196,86 @@ bool same(const QORPixmap& a, const QORPixmap& b) {
     return true;
 }
 
+// The one node of the type in the scene and the node feeding its input.
+std::pair<CNode*, CNode*> node_and_input(CNodeGraph& g, const std::string& type, int input) {
+    ListWalker w(g.nodes());
+    while (w.next() != nullptr) {
+        auto* n = static_cast<CNode*>(w.current());
+        if (n->class_name() != type) continue;
+        const CNodeChannel* ch = n->input_channel(input);
+        const CNodeConnection* c = ch != nullptr && ch->connection_count() > 0 ? ch->connection(0) : nullptr;
+        return {n, c != nullptr && c->source() != nullptr ? c->source()->node() : nullptr};
+    }
+    return {nullptr, nullptr};
+}
+
+// Each type's picture at frames 1 to 3 beside the picture it is given: '+'
+// differs, '=' the same (its settings leave a picture alone at that frame),
+// '.' either (it depends on the colours it meets). A light gives no picture:
+// the scene's beside the scene without that light's link into the composite.
 TEST(FilterScene, EveryNodeTypeOnceRendersEachFrame) {
     FilterScene s;
     std::vector<std::string> types;
     ListWalker w(s.g.nodes());
     while (w.next() != nullptr) types.push_back(static_cast<CNode*>(w.current())->class_name());
     EXPECT_EQ(types.size(), 22u) << "two sources and the twenty filter types";
+    const struct {
+        const char* type;
+        int input;
+        const char* frames;
+    } rows[] = {
+        {"CNodeTint", 0, "=++"},        // factor 0 at frame 1
+        {"QORNodeContrast", 0, "=++"},  // full width at frame 1
+        {"QORNodeGamma", 0, "=++"},     // gamma 1 at frame 1
+        {"QORNodeChromaKey", 0, "+++"},
+        {"QORNodeTVGamut", 0, "+.."},
+        {"QORNodeToMono", 0, "+++"},
+        {"CNodeAlphaThreshold", 0, "+++"},
+        {"CNodeOpacity", 0, "=++"},     // opaque at frame 1
+        {"QORNodeDirBlur", 0, "=++"},   // radius 0 at frame 1
+        {"QORNodeUniDirBlur", 0, "+++"},
+        {"QORNodeMotionBlur", 0, "==="},  // nothing in the scene moves
+        {"CNodeBlur", 0, "=++"},        // radius 0 at frame 1
+        {"CNodeAlphaExtract", 0, "+++"},
+        {"CNodeMatte", 0, "+++"},
+        {"CNodeMatte", 1, "+++"},
+        {"CNodePositiveMatte", 0, "+++"},
+        {"CNodePositiveMatte", 1, "+++"},
+        {"CNodeNegativeMatte", 0, "+++"},
+        {"CNodeNegativeMatte", 1, "+++"},
+        {"CNodeMatteOver", 0, "+++"},
+        {"CNodeMatteOver", 1, "+++"},
+        {"CNodeMatteOver", 2, "+++"},
+        {"QORNodeBLComposite", 0, "+++"},
+    };
+    const struct {
+        const char* type;
+        const char* frames;
+    } lights[] = {
+        {"QORNodeExposure", "=++"},   // exposure 0 at frame 1
+        {"QORNodeBacklight", "++."},  // at frame 3 tinted wholly to its colour
+    };
+    std::vector<std::unique_ptr<FilterScene>> unlit;
+    for (const auto& light : lights) {
+        unlit.push_back(std::make_unique<FilterScene>());
+        FilterScene& cut = *unlit.back();
+        CNode* n = node_and_input(cut.g, light.type, 0).first;
+        ASSERT_NE(n, nullptr) << light.type;
+        ASSERT_EQ(n->output_channel(0)->connection_count(), 1) << light.type;
+        cut.g.disconnect(n->output_channel(0)->connection(0), false);
+    }
+    // Renders a picture and the one it is checked against, keeping what the
+    // gamut node prints out of the test's output.
+    auto check = [](const std::function<std::unique_ptr<QORPixmap>()>& render_got,
+                    const std::function<std::unique_ptr<QORPixmap>()>& render_given, char expected) {
+        testing::internal::CaptureStdout();
+        const std::unique_ptr<QORPixmap> got = render_got(), given = render_given();
+        (void)testing::internal::GetCapturedStdout();
+        ASSERT_NE(got, nullptr);
+        ASSERT_NE(given, nullptr);
+        if (expected == '.') return;
+        EXPECT_EQ(same(*got, *given), expected == '=') << (expected == '=' ? "changed" : "left as it was given");
+    };
     for (bool sixteen : {false, true}) {
         std::vector<std::unique_ptr<QORPixmap>> frames;
         for (int frame = 1; frame <= 3; ++frame) {
@@ -208,6 +286,19 @@ TEST(FilterScene, EveryNodeTypeOnceRendersEachFrame) {
             ASSERT_NE(p, nullptr);
             EXPECT_EQ(p->width(), 32);
             EXPECT_EQ(p->height(), 32);
+            for (const auto& row : rows) {
+                SCOPED_TRACE(std::string(row.type) + " input " + std::to_string(row.input));
+                const auto [node, input] = node_and_input(s.g, row.type, row.input);
+                ASSERT_NE(node, nullptr);
+                ASSERT_NE(input, nullptr);
+                check([&, node = node] { return s.render(frame, sixteen, node); },
+                      [&, input = input] { return s.render(frame, sixteen, input); }, row.frames[frame - 1]);
+            }
+            for (size_t i = 0; i < unlit.size(); ++i) {
+                SCOPED_TRACE(lights[i].type);
+                check([&] { return s.render(frame, sixteen); }, [&] { return unlit[i]->render(frame, sixteen); },
+                      lights[i].frames[frame - 1]);
+            }
             frames.push_back(std::move(p));
         }
         EXPECT_FALSE(same(*frames[0], *frames[2])) << "the tracks animate";

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "AffineNodeLibrary.h"
 #include "BuiltinPluginProvider.h"
+#include "CNodeAffineNodes.h"
 #include "CNodeReg.h"
 #include "CNodeReg2.h"
 #include "CNodeRegBlur.h"
@@ -15,6 +17,8 @@
 #include "ClassManager.h"
 #include "Column.h"
 #include "CompositorTestSupport.h"
+#include "MoveColumn.h"
+#include "NumericSubColumn.h"
 #include "OrderColumn.h"
 #include "QORColour.h"
 #include "RecordingAlerts.h"
@@ -170,12 +174,43 @@ TEST(RegNodes, WritingAnUnsavedRegistrationWarnsOncePerNode) {
     EXPECT_EQ(texts(back.object->names()), (std::vector<std::string>{"A"}));
 }
 
+// The chain runs from the input up to the source through every transform on
+// the way, the one nearest the source applied first; its inverse undoes it.
 TEST(RegNodes, ChainTransformAndItsInverseCancel) {
+    AffineNodeLibrary::install();
     RegNodeScene<CNodeReg> s;
-    s.wire(s.add("A"), 0);
-    const Matrix44 m = multiply(s.node->chain_transform(0, 1, false), s.node->chain_transform(0, 1, true));
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) EXPECT_NEAR(m.at(r, c), r == c ? 1.0 : 0.0, 1e-12) << r << c;
+    unsigned char result = 1;
+    auto* turn = static_cast<CNodeTransform*>(CNodeTransform::node_descriptor()->make_node(nullptr, &result));
+    auto* move = static_cast<CNodeTranslate*>(CNodeTranslate::node_descriptor()->make_node(nullptr, &result));
+    s.graph.add_node(turn);
+    s.graph.add_node(move);
+    // A quarter turn and a doubling about (10, 0), then a move by (5, 5); then a move by (7, -2).
+    ASSERT_TRUE(key_position(turn->angle_track(), 1, 90));
+    ASSERT_TRUE(key_position(turn->scale_track(), 1, 2));
+    ASSERT_TRUE(key_position(turn->center_track(), 1, 10, 0));
+    ASSERT_TRUE(key_position(turn->move_track(), 1, 5, 5));
+    ASSERT_TRUE(key_position(move->move_track(), 1, 7, -2));
+    s.wire(s.add("A"), turn, 0);
+    s.wire(turn, move, 0);
+    s.wire(move, 0);
+
+    const Matrix44 chain = s.node->chain_transform(0, 1, false);
+    const Matrix44 inverse = s.node->chain_transform(0, 1, true);
+    const struct {
+        Vector2 source, placed;
+    } points[] = {{{10, 0}, {22, 3}}, {{11, 0}, {22, 5}}, {{10, 1}, {20, 3}}, {{0, 0}, {22, -17}}};
+    for (const auto& p : points) {
+        SCOPED_TRACE(std::to_string(p.source.x) + "," + std::to_string(p.source.y));
+        const Vector2 placed = project_point(chain, p.source);
+        EXPECT_NEAR(placed.x, p.placed.x, 1e-9);
+        EXPECT_NEAR(placed.y, p.placed.y, 1e-9);
+        const Vector2 back = project_point(inverse, p.placed);
+        EXPECT_NEAR(back.x, p.source.x, 1e-9);
+        EXPECT_NEAR(back.y, p.source.y, 1e-9);
+    }
+    for (const Matrix44& m : {multiply(chain, inverse), multiply(inverse, chain)})
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) EXPECT_NEAR(m.at(r, c), r == c ? 1.0 : 0.0, 1e-12) << r << c;
 }
 
 // A registration track of a derived class: the exact-type path misses it,

@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QMdiSubWindow>
 #include <QTest>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -162,7 +163,9 @@ TEST(OrderKeyCellPage, TheListGrowsWithThePageAndTheButtonsStayInTheirGroup) {
 
     const QImage shot = s.window.frame()->grab().toImage();
     ASSERT_FALSE(shot.isNull());
-    EXPECT_TRUE(shot.save(QString::fromStdString(::testing::TempDir() + "order_key_cell_page.png")));
+    // Kept beside the other screenshots of the build, for a person to look at.
+    std::filesystem::create_directories(KALDRA_TEST_OUTPUT);
+    EXPECT_TRUE(shot.save(QStringLiteral(KALDRA_TEST_OUTPUT "/order_key_cell_page.png")));
 }
 
 }  // namespace

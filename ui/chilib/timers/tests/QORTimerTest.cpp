@@ -108,12 +108,38 @@ TEST_F(QORTimerTest, DestroyedTimerIsStoppedAndNoLongerCalled) {
     EXPECT_TRUE(calls.seen.empty());
 }
 
+// The flag neither changes what the timer does nor is changed by it: set or
+// clear, the timer starts, fires with its datum and stops the same, and keeps
+// the flag its owner gave it throughout.
 TEST_F(QORTimerTest, FlagIsTheOwnersAlone) {
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "flag set" : "flag clear");
+        calls.seen.clear();
+        host.started.clear();
+        host.killed.clear();
+        Datum d{&calls, 7};
+        QORTimer timer(&record, &d);
+        EXPECT_FALSE(timer.flag()) << "clear when made";
+        timer.set_flag(on);
+        ASSERT_TRUE(timer.start(0.25));
+        EXPECT_TRUE(timer.is_running());
+        EXPECT_EQ(host.started, (std::vector<std::pair<int, int>>{{timer.unique_id(), 250}}));
+        EXPECT_EQ(timer.flag(), on);
+        ASSERT_TRUE(host.fire(timer.unique_id()));
+        EXPECT_EQ(calls.seen, (std::vector<std::pair<int, void*>>{{7, &d}}));
+        EXPECT_EQ(timer.fire(), 0);
+        EXPECT_EQ(calls.seen.size(), 2u);
+        EXPECT_EQ(timer.flag(), on);
+        EXPECT_TRUE(timer.stop());
+        EXPECT_FALSE(timer.is_running());
+        EXPECT_EQ(host.killed, std::vector<int>{timer.unique_id()});
+        EXPECT_EQ(timer.flag(), on);
+        timer.set_flag(!on);
+        EXPECT_EQ(timer.flag(), !on);
+        EXPECT_FALSE(timer.is_running()) << "setting the flag starts nothing";
+        EXPECT_EQ(host.started.size(), 1u);
+    }
     QORTimer timer(&record, nullptr);
-    EXPECT_FALSE(timer.flag());
-    timer.set_flag(true);
-    EXPECT_TRUE(timer.flag());
-    EXPECT_FALSE(timer.is_running());
     EXPECT_STREQ(timer.class_name(), "QORTimer_PBC");
 }
 
