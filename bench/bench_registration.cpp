@@ -116,10 +116,10 @@ struct Frame {
     std::vector<RegCompositeInput> inputs;
     ReggingLinks links;
     Frame() {
-        const int types[8] = {kRegInk, kRegInk, kRegInk, kRegInk, kRegLines, kRegLines, kRegOverlay, kRegFx};
+        const int types[8] = {kRegInkPaint, kRegInkPaint, kRegInkPaint, kRegInkPaint, kRegBGLines, kRegBGLines, kRegOverlay, kRegEffect};
         for (int i = 0; i < 8; ++i) {
             sources.push_back(std::make_unique<BandSource>(i));
-            inputs.push_back({types[i], types[i] != kRegLines, sources.back().get()});
+            inputs.push_back({types[i], types[i] != kRegBGLines, sources.back().get()});
         }
         const int pairs[6][2] = {{4, 0}, {5, 1}, {6, 2}, {4, 3}, {0, 1}, {5, 2}};
         for (const auto& p : pairs) links.add_link(p[0], p[1]);

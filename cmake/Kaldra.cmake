@@ -8,7 +8,16 @@ function(kaldra_library name)
     file(GLOB_RECURSE s CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp)
     list(APPEND srcs ${s})
   endforeach()
-  list(FILTER srcs EXCLUDE REGEX "/tests/")
+  # Tests are left out by their place under this folder, so that a checkout
+  # whose own path holds a folder named tests still builds.
+  set(kept)
+  foreach(f ${srcs})
+    file(RELATIVE_PATH rel ${CMAKE_CURRENT_SOURCE_DIR} ${f})
+    if(NOT rel MATCHES "(^|/)tests/")
+      list(APPEND kept ${f})
+    endif()
+  endforeach()
+  set(srcs ${kept})
   if(NOT srcs)
     # A library still being started: keep the tree configurable.
     set(srcs ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
@@ -42,6 +51,13 @@ set(KALDRA_TEST_RESULTS ${CMAKE_BINARY_DIR}/test-results)
 # Extra compile options for the test sources only; scripts/test builds them at
 # -O0 in the sanitizer trees, where optimising test code costs most of the build.
 set(KALDRA_TEST_COMPILE_OPTIONS "" CACHE STRING "Extra compile options for test sources")
+# Test sources are compiled a few to a translation unit: parsing GoogleTest,
+# Qt and our headers again for each file was most of a build's CPU time.
+option(KALDRA_UNITY_TESTS "Compile test sources in unity batches" ON)
+set(KALDRA_UNITY_BATCH 8 CACHE STRING "Test sources per unity batch")
+# Test sources whose file-local names clash with another source of their
+# binary: each is compiled alone.
+include(${CMAKE_CURRENT_LIST_DIR}/SoloTests.cmake)
 
 # kaldra_tests(NAME LIBS lib... [DIRS dir...]): one GoogleTest binary from the
 # .cpp files directly in the given folders (tests/ by default).
@@ -83,6 +99,15 @@ function(kaldra_tests name)
     return()
   endif()
   add_executable(${name} ${excluded} ${srcs})
+  if(KALDRA_UNITY_TESTS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KALDRA_UNITY_BATCH})
+    foreach(f ${srcs})
+      file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${f})
+      if(rel IN_LIST KALDRA_SOLO_TESTS)
+        set_source_files_properties(${f} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endif()
   separate_arguments(options UNIX_COMMAND "${KALDRA_TEST_COMPILE_OPTIONS}")
   target_compile_options(${name} PRIVATE ${options})
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")

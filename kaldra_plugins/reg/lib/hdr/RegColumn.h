@@ -9,13 +9,12 @@
 #include "CellData.h"
 #include "DArray.h"
 #include "KeyCell.h"
+#include "RegInputType.h"
 #include "ReggingLinks.h"
 #include "SubColumn.h"
 
 // The kind number of registration tracks and their key cells.
 constexpr int kRegKind = 2001;
-
-enum RegInputType { kRegInkPaint = 0, kRegBGLines = 1, kRegOverlay = 2, kRegEffect = 3 };
 
 class RegKeyCell;
 

@@ -7,15 +7,13 @@
 #include <memory>
 #include <vector>
 
+#include "RegInputType.h"
 #include "ReggingLinks.h"
 
 class MaskDGImage;
 class ProgressMonitor;
 class QOROrdering;
 class QORPixmap;
-
-// Input types of a registration node.
-enum RegInputKind { kRegInk = 0, kRegLines = 1, kRegOverlay = 2, kRegFx = 3 };
 
 // What the pass needs of one input, already placed on the output canvas.
 class RegLayerSource {
@@ -40,7 +38,7 @@ public:
 };
 
 struct RegCompositeInput {
-    int type = kRegInk;
+    int type = kRegInkPaint;
     bool composite = true;
     RegLayerSource* source = nullptr;  // null: nothing to draw
 };

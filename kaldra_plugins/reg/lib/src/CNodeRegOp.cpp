@@ -315,8 +315,8 @@ void CNodeRegOp::plain_composite(ProgressMonitor* progress) {
     for (int p = ordering_->count() - 1; p >= 0; --p) {
         const int i = ordering_->at(p);
         if (i < 0 || i >= t_ || !composite_[static_cast<size_t>(i)]) continue;
-        const int type = i < static_cast<int>(input_types_.size()) ? input_types_[static_cast<size_t>(i)] : kRegInk;
-        if (i < m_ && type == kRegLines) continue;
+        const int type = i < static_cast<int>(input_types_.size()) ? input_types_[static_cast<size_t>(i)] : kRegInkPaint;
+        if (i < m_ && type == kRegBGLines) continue;
         composite_input(i, *target, progress);
     }
     const int s = scale_;
@@ -329,8 +329,8 @@ bool CNodeRegOp::input_usable(int i) {
     CData* d = input_data(i);
     if (d == nullptr) return false;
     if (i >= m_) return true;
-    const int type = i < static_cast<int>(input_types_.size()) ? input_types_[static_cast<size_t>(i)] : kRegInk;
-    if (type != kRegInk) return true;
+    const int type = i < static_cast<int>(input_types_.size()) ? input_types_[static_cast<size_t>(i)] : kRegInkPaint;
+    if (type != kRegInkPaint) return true;
     auto* drawing = dynamic_cast<CDataDrawing*>(d);
     return drawing != nullptr && RegDrawingSource::usable(*converters_[static_cast<size_t>(i)], *drawing);
 }
@@ -361,7 +361,7 @@ void CNodeRegOp::generate_data(ProgressMonitor* progress) {
     std::vector<RegCompositeInput> inputs(static_cast<size_t>(t_));
     for (int i = 0; i < t_; ++i) {
         RegCompositeInput& in = inputs[static_cast<size_t>(i)];
-        in.type = i < static_cast<int>(input_types_.size()) ? input_types_[static_cast<size_t>(i)] : kRegInk;
+        in.type = i < static_cast<int>(input_types_.size()) ? input_types_[static_cast<size_t>(i)] : kRegInkPaint;
         in.composite = composite_[static_cast<size_t>(i)] != 0;
         if (i < m_) {
             auto* d = dynamic_cast<CDataDrawing*>(input_data(i));

@@ -249,7 +249,7 @@ QORPixmap* RegCompositor::composite(const std::vector<RegCompositeInput>& inputs
     for (int p = 0; p < t; ++p) {
         const int y = ordering.at(p);
         RegLayerSource* s = pass.src(y);
-        if (pass.type(y) != kRegInk || s == nullptr || !links.is_registered(y)) continue;
+        if (pass.type(y) != kRegInkPaint || s == nullptr || !links.is_registered(y)) continue;
         for (int j = 0; j < t; ++j) {
             if (j == y || !links.has_link(j, y)) continue;
             const int layer = links.target_rank(j, y) + 1;
@@ -306,7 +306,7 @@ QORPixmap* RegCompositor::composite(const std::vector<RegCompositeInput>& inputs
         const int a = ordering.at(p);
         const RegCompositeInput& in = inputs[static_cast<size_t>(a)];
         const bool target = links.is_target(a);
-        if (!in.composite && !(in.type == kRegInk && target)) continue;
+        if (!in.composite && !(in.type == kRegInkPaint && target)) continue;
         RegLayerSource* s = in.source;
         if (s == nullptr) continue;
         if (in.type == kRegOverlay) {
@@ -316,7 +316,7 @@ QORPixmap* RegCompositor::composite(const std::vector<RegCompositeInput>& inputs
             regcanvas::over(*scratch, *result);
             continue;
         }
-        if (in.type != kRegInk) continue;
+        if (in.type != kRegInkPaint) continue;
         regcanvas::clear(*layer);
         if (!s->has_layers()) continue;
         s->draw(0, *layer);
@@ -342,10 +342,10 @@ QORPixmap* RegCompositor::composite(const std::vector<RegCompositeInput>& inputs
             s->draw(1, *layer);
         }
         // Effects right above colour the drawing where it is opaque.
-        if (p > 0 && pass.type(ordering.at(p - 1)) == kRegFx) {
+        if (p > 0 && pass.type(ordering.at(p - 1)) == kRegEffect) {
             Canvas fx(regcanvas::make(w, h));
             if (!fx) return nullptr;
-            for (int q = p - 1; q >= 0 && pass.type(ordering.at(q)) == kRegFx; --q)
+            for (int q = p - 1; q >= 0 && pass.type(ordering.at(q)) == kRegEffect; --q)
                 if (RegLayerSource* e = pass.src(ordering.at(q))) e->draw(0, *fx);
             regcanvas::atop(*fx, *layer);
             if (target) {
@@ -379,12 +379,12 @@ QORPixmap* RegCompositor::composite(const std::vector<RegCompositeInput>& inputs
             if (o == nullptr || !pass.above(a, g)) continue;
             const int k = links.target_rank(g, a);
             switch (pass.type(g)) {
-                case kRegInk:
+                case kRegInkPaint:
                     put_target(g);
                     regcanvas::apply_matte(*scratch, *o, true);
                     regcanvas::over(*scratch, *layer);
                     break;
-                case kRegLines:
+                case kRegBGLines:
                     regcanvas::clear(*scratch);
                     s->draw(k + 1, *scratch);
                     regcanvas::apply_alpha(*layer, *scratch, false);

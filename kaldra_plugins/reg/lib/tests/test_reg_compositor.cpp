@@ -120,7 +120,7 @@ public:
 TEST(RegCompositor, TheHigherDrawingClaimsTheOverlap) {
     // 0 and 1 drawings registered to drawing 2, whose ink is blue; both claim
     // "Reg Over" bands that overlap on columns 6..9.
-    Scene s({kRegInk, kRegInk, kRegInk});
+    Scene s({kRegInkPaint, kRegInkPaint, kRegInkPaint});
     s.src[0].over[2] = {4, 9};
     s.src[1].over[2] = {6, 11};
     s.src[1].layers[0] = {{6, 11}, kRed};
@@ -141,7 +141,7 @@ TEST(RegCompositor, TheHigherDrawingClaimsTheOverlap) {
 TEST(RegCompositor, EachTargetUsesTheMatteLayerOfItsRank) {
     // Drawing 0 registered to 1 first and to 2 second: the second link reads
     // fill layer 3 whatever the target's index.
-    Scene s({kRegInk, kRegInk, kRegInk});
+    Scene s({kRegInkPaint, kRegInkPaint, kRegInkPaint});
     s.links.add_link(2, 0);
     s.links.add_link(1, 0);
     s.src[0].over[2] = {0, 3};
@@ -164,18 +164,18 @@ TEST(RegCompositor, LinesAndEffectsAreNeverDrawnThemselves) {
     } rows[] = {
             // Background lines only cut the drawing registered to them, along
             // its matte layer (column 5).
-            {"lines", {kRegInk, kRegLines}, {0, 1}, bands({{{0, 4}, kRed}, {{6, 7}, kRed}})},
+            {"lines", {kRegInkPaint, kRegBGLines}, {0, 1}, bands({{{0, 4}, kRed}, {{6, 7}, kRed}})},
             // An effect right above colours the drawing where it is opaque.
-            {"fx above", {kRegInk, kRegFx}, {1, 0}, bands({{{0, 7}, kGreen}})},
+            {"fx above", {kRegInkPaint, kRegEffect}, {1, 0}, bands({{{0, 7}, kGreen}})},
             // An effect with no drawing right below does nothing.
-            {"fx below", {kRegInk, kRegFx}, {0, 1}, bands({{{0, 7}, kRed}})},
+            {"fx below", {kRegInkPaint, kRegEffect}, {0, 1}, bands({{{0, 7}, kRed}})},
     };
     for (const auto& r : rows) {
         Scene s({r.types[0], r.types[1]});
         s.src[0].layers[0] = {{0, 7}, kRed};
         s.src[1].layers[0] = {{0, 15}, kGreen};
         s.src[1].layers[1] = {{0, 15}, kGreen};
-        if (r.types[1] == kRegLines) {
+        if (r.types[1] == kRegBGLines) {
             s.links.add_link(1, 0);
             s.src[0].layers[2] = {{5, 5}, kBlue};
         }
@@ -188,7 +188,7 @@ TEST(RegCompositor, LinesAndEffectsAreNeverDrawnThemselves) {
 TEST(RegCompositor, OverlayTargetKeepsItsOpaquePart) {
     // Overlay 1 is opaque on 0..5 and half covers 6..9; drawing 0 above it
     // claims 0..9 as "Reg Over".
-    Scene s({kRegInk, kRegOverlay});
+    Scene s({kRegInkPaint, kRegOverlay});
     s.links.add_link(1, 0);
     s.src[0].over[2] = {0, 9};
     s.src[0].layers[0] = {{0, 15}, kRed};
@@ -208,7 +208,7 @@ TEST(RegCompositor, RegBlurRunsForHorizontalOrRegisteredVertical) {
         bool registered, blurred;
     } rows[] = {{0, 0, true, false}, {2, 0, false, true}, {0, 2, false, false}, {0, 2, true, true}};
     for (const auto& r : rows) {
-        Scene s({kRegInk, kRegInk});
+        Scene s({kRegInkPaint, kRegInkPaint});
         s.src[0].layers[0] = {{0, 7}, kRed};
         s.src[0].first_row = 4;
         s.src[0].h = r.h;
@@ -225,7 +225,7 @@ TEST(RegCompositor, RegBlurRunsForHorizontalOrRegisteredVertical) {
 }
 
 TEST(RegCompositor, BadOrderingAndAbortGiveNothing) {
-    Scene s({kRegInk, kRegInk});
+    Scene s({kRegInkPaint, kRegInkPaint});
     s.src[0].layers[0] = {{0, 7}, kRed};
     EXPECT_EQ(s.run(QOROrdering(3)), nullptr);
     StopNow stop;

@@ -1,0 +1,43 @@
+# Test sources compiled alone rather than in a unity batch, because a name
+# they keep to themselves (a helper in an unnamed namespace, an enumerator)
+# is also used by another source of the same binary. Paths from the top.
+set(KALDRA_SOLO_TESTS
+  apps/tests/test_render_program.cpp
+  apps/tests/test_scene_end_to_end.cpp
+  common/colcorrect/pixmod/lib/tests/test_svrgba_graph.cpp
+  image/tests/engines/test_direct_rgb.cpp
+  image/tests/engines/test_engine_differential.cpp
+  image/tests/engines/test_format_engines.cpp
+  image/tests/engines/test_generic_paths.cpp
+  image/tests/formats/test_gif.cpp
+  image/tests/formats/test_jpeg.cpp
+  image/tests/formats/test_targa.cpp
+  image/tests/formats/test_tiff_read.cpp
+  image/tests/formats/test_tiff_write.cpp
+  image/tests/formats/test_tile_provider.cpp
+  image/tests/pixmap/test_pixop_mattes.cpp
+  image/tests/pixmap/test_pixop_pixels.cpp
+  image/tests/pixmap/test_pixop_resample.cpp
+  image/tests/pixmap/test_simd_levels.cpp
+  image/tiles/tests/test_pix_tile_drawing.cpp
+  image/tiles/tests/test_tiled_pixmap_mipmap.cpp
+  kaldra/compositor/affine/tests/test_affine_nodes.cpp
+  kaldra/compositor/imagelib/tests/test_program_error_sources.cpp
+  kaldra/compositor/imagelib/tests/test_raster_image.cpp
+  kaldra/compositor/lib/tests/test_nodes.cpp
+  kaldra_plugins/filters/tests/test_dir_blur.cpp
+  kaldra_plugins/filters/tests/test_filter_scene.cpp
+  kaldra_plugins/inkpaint/tests/test_level_node.cpp
+  kaldra_plugins/reg/lib/tests/render/test_reg_scene.cpp
+  kaldra_plugins/reg/multiplane_ui/tests/test_multiplane_window.cpp
+  kaldra_plugins/vector/paint/tests/test_level_columns.cpp
+  kaldra_plugins/vector/paint/tests/test_paint_lists.cpp
+  kaldra_plugins/vector/render/aaimager/tests/test_quad_cells.cpp
+  kaldra_plugins/vector/render/renderer/tests/test_stroke_bands.cpp
+  qorlib/tests/test_dll.cpp
+  qorlib/tests/test_named_registry.cpp
+  qorlib/tests/test_string.cpp
+  riredidava/tpdrawing/tests/test_drawing_kind.cpp
+  ui/gtools/window/tests/test_canvas_scene.cpp
+  ui/gtools/window/tests/test_mdi_child.cpp
+)
