@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -22,16 +23,21 @@
 #include "CNodeChannel.h"
 #include "CNodeGraph.h"
 #include "ConnectionGlyph.h"
+#include "DisplayGrid.h"
 #include "KaldraApp.h"
 #include "NodeGlyph.h"
 #include "NodeGlyphBody.h"
 #include "NodeGraphCanvas.h"
+#include "GraphicCanvasPainter.h"
+#include "QORFont.h"
 #include "QORFrameWin.h"
 #include "QORScene.h"
 #include "QtTestEnv.h"
 #include "RecordingAlerts.h"
 #include "RenderCommand.h"
 #include "SampleScene.h"
+#include "SceneGraphSelectTool.h"
+#include "SceneVectorServices.h"
 #include "SceneGraphWindow.h"
 #include "SceneSetGraphWindow.h"
 #include "SceneWindowSet.h"
@@ -141,6 +147,20 @@ protected:
     KaldraApp app;
 };
 
+// The sample opened in the program's frame, its graph window shown.
+SceneSetGraphWindow* open_sample(KaldraApp& app, const TempFolder& home) {
+    const std::string scene = home.file("sample.scene");
+    std::string error;
+    EXPECT_TRUE(write_sample_scene(scene, error)) << error;
+    if (!app.open_scene(false, QORString(scene.c_str()), true)) return nullptr;
+    SceneWindowSet* set = app.scene_window_set();
+    auto* view = set != nullptr ? dynamic_cast<SceneSetGraphWindow*>(set->graph_view()) : nullptr;
+    if (view == nullptr || !QTest::qWaitForWindowExposed(view->window().widget())) return nullptr;
+    CanvasRedrawQueue::instance().flush();
+    pump_events_for(10);
+    return view;
+}
+
 TEST_F(SampleGraphPicture, EveryNodeBoxShowsItsCategoryColourAndEveryWireJoinsItsSlots) {
     const std::string scene = home.file("sample.scene");
     std::string error;
@@ -227,6 +247,83 @@ TEST_F(SampleGraphPicture, EveryNodeBoxShowsItsCategoryColourAndEveryWireJoinsIt
         distinct += !seen;
     }
     EXPECT_GE(distinct, 3);
+}
+
+// A node dragged by the pointer in the program's graph window lands on the
+// window's grid, from wherever it started; with snapping off it moves by the
+// pointer's travel exactly.
+TEST_F(SampleGraphPicture, ANodeDraggedInTheGraphWindowLandsOnTheGrid) {
+    SceneSetGraphWindow* view = open_sample(app, home);
+    ASSERT_NE(view, nullptr);
+    SceneGraphWindow& w = view->window();
+    QWidget* widget = w.widget();
+    GraphicCanvas& canvas = w.canvas_view();
+    const DisplayGrid* grid = canvas.inq_grid();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(w.select_tool(), nullptr);
+    CNodeGraph& graph = *app.scene_window_set()->scene()->graph();
+    CNode* node = nodes_of(graph).front();
+    const auto pixel = [&](const Vector2& world) {
+        const Vector2 d = canvas.world_to_canvas(world);
+        return QPoint(int(std::lround(d.x)), widget->height() - int(std::lround(d.y)));
+    };
+    for (bool no_snap : {false, true}) {
+        SCOPED_TRACE(no_snap ? "snapping off" : "snapping on");
+        w.select_tool()->set_no_snap(no_snap);
+        const Vector2 start = node->position();
+        const QPoint from = pixel(start), to = from + QPoint(29, -13);
+        QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(widget, from + QPoint(10, -5));
+        QTest::mouseMove(widget, to);
+        QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, to);
+        const double scale = canvas.inq_scale();
+        const Vector2 travelled = start + Vector2(29 / scale, 13 / scale);
+        const Vector2 want = no_snap ? travelled : grid->snap(travelled);
+        EXPECT_NEAR(node->position().x, want.x, 1e-9);
+        EXPECT_NEAR(node->position().y, want.y, 1e-9);
+        if (!no_snap) {
+            const Vector2 step = grid->inq_effective_spacing();
+            EXPECT_NEAR(std::remainder(node->position().x, step.x), 0, 1e-9);
+            EXPECT_NEAR(std::remainder(node->position().y, step.y), 0, 1e-9);
+            EXPECT_GT((travelled - want).length(), 0.5) << "a drag that lands on the grid by itself shows nothing";
+        }
+    }
+}
+
+// The program's start-up installs the vector services in the scene document;
+// a level they make from a file joins the open scene's graph window as a
+// node with its box.
+TEST_F(SampleGraphPicture, TheSceneVectorServicesMakeLevelsForTheOpenGraph) {
+    SceneSetGraphWindow* view = open_sample(app, home);
+    ASSERT_NE(view, nullptr);
+    SceneVectorServices* services = QORScene::vector_services();
+    ASSERT_NE(services, nullptr);
+    const std::string file = home.file("logo.eps");
+    {
+        std::ofstream out(file);
+        out << "%!PS\n0 0 moveto 10 0 lineto 10 10 lineto closepath fill\n";
+    }
+    CNode* node = services->make_eps_node(QORString(file.c_str()));
+    ASSERT_NE(node, nullptr);
+    EXPECT_STREQ(node->class_name(), "CNodeVector");
+    EXPECT_STREQ(node->name().c_str(), "PS");
+    CNodeGraph& graph = *app.scene_window_set()->scene()->graph();
+    const size_t before = nodes_of(graph).size();
+    view->window().add_node_to_graph(node);
+    EXPECT_EQ(nodes_of(graph).size(), before + 1);
+    EXPECT_NE(node->graph_glyph(), nullptr);
+}
+
+// Node boxes set their title and label faces on the window's painter through
+// the painter's own font interface, so the program's painter holds them once
+// the graph is drawn (it starts with the 9-point default face).
+TEST_F(SampleGraphPicture, NodeTextFacesReachTheWindowsPainter) {
+    SceneSetGraphWindow* view = open_sample(app, home);
+    ASSERT_NE(view, nullptr);
+    GraphicCanvasPainter* painter = view->window().canvas_view().inq_painter();
+    ASSERT_NE(painter, nullptr);
+    EXPECT_FALSE(NodeGlyphBody::title_font().equals(QORFont(0, 9)));
+    EXPECT_TRUE(painter->inq_font().equals(NodeGlyphBody::title_font()));
 }
 
 }  // namespace

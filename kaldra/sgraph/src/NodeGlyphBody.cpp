@@ -357,7 +357,7 @@ void NodeGlyphBody::draw_title(GraphicCanvasPainter& p) {
     double x = at.x - x_extent_ / 2 + margin_;
     double y = at.y + y_extent_ / 2 - h;
     p.set_colour(highlighted_ ? fill_ : QORColour(0.0, 0.0, 0.0));
-    title_font().select(canvas_);
+    p.set_font(title_font());
     if (p.is_printing()) {
         x += 1;
         y -= 2;
@@ -379,7 +379,7 @@ void NodeGlyphBody::draw_label(GraphicCanvasPainter& p) {
     p.set_colour(QORColour(1.0, 1.0, 1.0));
     fill(p, d);
     p.set_colour(highlighted_ ? fill_ : faded(QORColour(0.0, 0.0, 0.0), sgraph::has_macro_channel(*node_)));
-    label_font().select(canvas_);
+    p.set_font(label_font());
     const Vector2 at = current_position();
     const double x = at.x + block.min_x();
     double y = at.y + block.max_y() + lh / 4;

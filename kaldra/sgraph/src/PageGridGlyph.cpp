@@ -83,6 +83,6 @@ void PageGridGlyph::draw_sheet_marks(GraphicCanvasPainter& painter) {
     const Vector2 at = grid_->caption_position(n);
     GraphicCanvas* c = inq_canvas();
     const QORFont& font = caption_font();
-    font.select(c);
+    painter.set_font(font);
     painter.string_show(at.x - font.inq_string_width(label, c) / 2.0, at.y, label.c_str());
 }

@@ -100,8 +100,10 @@ void SceneGraphSelectTool::modifiers_changed(GraphicKeyEvent& e) {
 
 Vector2 SceneGraphSelectTool::snapped_drag_position(const Vector2& position) const {
     Vector2 p = position + drag_offset_;
+    // The canvas grid, whatever its own snap flag: that flag rules the
+    // canvas's point snapping for other tools, not node drags.
     if (!no_snap_ && target_ != nullptr && !target_->is_dragging() && canvas_ != nullptr) {
-        if (const DisplayGrid* grid = canvas_->inq_grid(); grid != nullptr && grid->is_snap()) p = grid->snap(p);
+        if (const DisplayGrid* grid = canvas_->inq_grid()) p = grid->snap(p);
     }
     return p;
 }

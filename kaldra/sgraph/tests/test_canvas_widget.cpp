@@ -5,6 +5,7 @@
 #include "CanvasHostWidget.h"
 #include "ChangeManager.h"
 #include "ChangeRecorder.h"
+#include "DisplayGrid.h"
 #include "GraphicEvent.h"
 #include "NodeGraphCanvas.h"
 #include "QORCursor.h"
@@ -103,14 +104,17 @@ TEST_F(Window, HoverClickBandAndDragByPointerEvents) {
     EXPECT_EQ(selected(), 4);
     for (int i : {0, 1, 5, 6}) EXPECT_TRUE(glyphs[i]->is_selected()) << i;
 
-    // Dragging one of them drags all four; undo puts them back.
+    // Dragging one of them drags all four, each onto the canvas grid; undo
+    // puts them back.
     const Vector2 before = glyphs[5]->node()->position();
+    const Vector2 snapped = canvas.inq_grid()->snap(before + Vector2(40, 20));
     QTest::mousePress(&widget, Qt::LeftButton, Qt::NoModifier, point(glyphs[0]->position()));
     QTest::mouseMove(&widget, point(glyphs[0]->position() + Vector2(20, 10)));
     QTest::mouseMove(&widget, point(glyphs[0]->node()->position() + Vector2(40, 20)));
     QTest::mouseRelease(&widget, Qt::LeftButton, Qt::NoModifier, point(glyphs[0]->node()->position() + Vector2(40, 20)));
-    EXPECT_EQ(glyphs[5]->node()->position().x, before.x + 40);
-    EXPECT_EQ(glyphs[5]->node()->position().y, before.y + 20);
+    EXPECT_EQ(glyphs[5]->node()->position().x, snapped.x);
+    EXPECT_EQ(glyphs[5]->node()->position().y, snapped.y);
+    EXPECT_NE(snapped.x, before.x + 40);
     EXPECT_EQ(glyphs[9]->node()->position().x, -300 + 130 * 4);
     history.undo();
     EXPECT_EQ(glyphs[5]->node()->position().x, before.x);

@@ -3,6 +3,7 @@
 #include "ChangeManager.h"
 #include "ChangeRecorder.h"
 #include "ConnectionDrag.h"
+#include "DisplayGrid.h"
 #include "GraphicEvent.h"
 #include "NodeGraphCanvas.h"
 #include "SceneGraphChanges.h"
@@ -41,6 +42,8 @@ TEST(SceneGraphChanges, UndoAndRedoOfADragOfThreeNodesRestoreTheirPositions) {
     s.click(at(b), SceneGraphSelectTool::kFirst);
     s.click(at(c), SceneGraphSelectTool::kFirst);
     ASSERT_EQ(s.canvas.inq_selection().size(), 3u);
+    // Unsnapped, so that the places the undo restores are fractional.
+    s.tool.set_no_snap(true);
     s.drag(at(b), at(b) + Vector2(33.5, -12.25));
     const Vector2 moved[] = {at(a), at(b), at(c)};
     EXPECT_DOUBLE_EQ(moved[0].x, 33.75);
@@ -151,6 +154,43 @@ TEST(SceneGraphSelectTool, ClicksAndBands) {
     s.drag({-60, -60}, {160, 60}, SceneGraphSelectTool::kFirst);
     EXPECT_FALSE(a->is_selected());
     EXPECT_TRUE(b->is_selected());
+}
+
+// Dragged nodes land on the canvas grid, each from its own start, unless
+// snapping is off; the grid's own snap flag (the canvas's point snapping for
+// other tools) plays no part.
+TEST(SceneGraphSelectTool, DraggedNodesSnapToTheGridUnlessSnappingIsOff) {
+    const struct {
+        bool no_snap;
+        Vector2 a, b;
+    } cases[] = {
+        {false, {32, -8}, {136, 16}},
+        {true, {33.75, -11.75}, {134.25, 12.75}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.no_snap ? "snapping off" : "snapping on");
+        Edited s;
+        DisplayGrid* grid = s.canvas.inq_grid();
+        ASSERT_NE(grid, nullptr);
+        grid->set_spacing({8, 8});
+        grid->update_spacing();
+        ASSERT_FALSE(grid->is_snap());
+        NodeGlyph* a = s.add<TestFilter>("a", {0.25, 0.5});
+        NodeGlyph* b = s.add<TestFilter>("b", {100.75, 25});
+        s.click(at(a));
+        s.click(at(b), SceneGraphSelectTool::kFirst);
+        s.tool.set_no_snap(c.no_snap);
+        s.drag(at(a), at(a) + Vector2(33.5, -12.25));
+        EXPECT_DOUBLE_EQ(at(a).x, c.a.x);
+        EXPECT_DOUBLE_EQ(at(a).y, c.a.y);
+        EXPECT_DOUBLE_EQ(at(b).x, c.b.x);
+        EXPECT_DOUBLE_EQ(at(b).y, c.b.y);
+        // The glyph shows where the node now is, and one undo puts both back.
+        EXPECT_DOUBLE_EQ(a->position().x, c.a.x);
+        s.history.undo();
+        EXPECT_DOUBLE_EQ(at(a).x, 0.25);
+        EXPECT_DOUBLE_EQ(at(b).y, 25);
+    }
 }
 
 TEST(SceneGraphSelectTool, HintsAndCursorsFollowTheKeyTables) {

@@ -8,8 +8,10 @@
 #include "CNodeLibraryClass.h"
 #include "CNodeGenericOp.h"
 #include "CNodeVector.h"
+#include "QORScene.h"
 #include "VectorImageConverter.h"
 #include "VectorNodeTypes.h"
+#include "VectorServices.h"
 
 namespace {
 
@@ -31,6 +33,11 @@ public:
 }  // namespace
 
 VectorPluginLibrary::VectorPluginLibrary(bool flag) {
+    vector_register_node_types(flag);
+    register_all();
+}
+
+void VectorPluginLibrary::vector_register_node_types(bool flag) {
     register_vector_data_type();
     // Kept for the process: the registry holds the pair. The library itself is made once.
     (void)new (std::nothrow) VectorImageCompat;
@@ -50,7 +57,9 @@ VectorPluginLibrary::VectorPluginLibrary(bool flag) {
     CNodeTrueTypeTextVector::set_node_descriptor(describe("CNodeTrueTypeTextVector",
                                                           &CNodeTrueTypeTextVector::read_function,
                                                           "Text Vector (TT)", &make_truetype_text_node));
-    register_all();
+    // Kept for the process, as the hook holds it.
+    static VectorServices services;
+    QORScene::set_vector_services(&services);
 }
 
 VectorPluginLibrary::~VectorPluginLibrary() = default;

@@ -9,7 +9,9 @@
 #include "CNodeDescriptor.h"
 #include "CommaLocale.h"
 #include "FakeInterpreter.h"
+#include "QORColour.h"
 #include "QORPixmap.h"
+#include "QORScene.h"
 #include "QORStringSet.h"
 #include "RecordingAlerts.h"
 #include "StreamRoundTrip.h"
@@ -18,6 +20,7 @@
 #include "VectorImportService.h"
 #include "VectorNodeTypes.h"
 #include "VectorPluginLibrary.h"
+#include "VectorServices.h"
 #include "VectorTestSupport.h"
 
 namespace {
@@ -238,6 +241,42 @@ TEST(VectorNodeFactories, MenuTypesMakePlainLevels) {
     EXPECT_EQ(service.offered_font, kDefaultTrueTypeFont);
     ASSERT_NE(dynamic_cast<CNodeVector*>(tt.get()), nullptr);
     EXPECT_EQ(paint_at(static_cast<CNodeVector&>(*tt), 1).size(), 2u);
+}
+
+// The scene's vector services, installed at start-up: a text level in the
+// fixed face starting at the point, and a level named "PS" of one file.
+TEST(VectorServices, InstalledAtStartUpTheyMakeTextAndFileLevels) {
+    vector_plugin_start_up();
+    SceneVectorServices* services = QORScene::vector_services();
+    ASSERT_NE(dynamic_cast<VectorServices*>(services), nullptr);
+    ps_fake::Interpreter ps;
+    fill_a_square(ps);
+    std::unique_ptr<CNode> text(services->make_text_node(20, 3, 4, QORColour(1, 0, 0.5), QORString("a(b)c")));
+    auto* level = dynamic_cast<CNodeVector*>(text.get());
+    ASSERT_NE(level, nullptr);
+    EXPECT_STREQ(level->column()->name()->c_str(), "a(b)c");
+    EXPECT_EQ(ps.text,
+              "/Helvetica-Bold findfont 20.000000 scalefont setfont\n3.000000 4.000000 moveto\n"
+              "1.000000 0.000000 0.500000 setrgbcolor\n(a\\(b\\)c) show\n");
+    EXPECT_EQ(paint_at(*level, 1).size(), 1u);
+
+    TempFolder dir;
+    const std::string file = dir.write("logo.eps", "%!PS\n");
+    std::unique_ptr<CNode> eps(services->make_eps_node(QORString(file.c_str())));
+    level = dynamic_cast<CNodeVector*>(eps.get());
+    ASSERT_NE(level, nullptr);
+    EXPECT_STREQ(level->class_name(), "CNodeVector");
+    EXPECT_STREQ(level->column()->name()->c_str(), "PS");
+    EXPECT_EQ(ps.runs, 2);
+    EXPECT_EQ(paint_at(*level, 1).size(), 1u);
+
+    // An import that fails is reported and still makes the level.
+    RecordingAlerts alerts;
+    ScopedAlertHandler scope(&alerts);
+    ps.error = "undefined";
+    std::unique_ptr<CNode> bad(services->make_eps_node(QORString(dir.file("absent.eps").c_str())));
+    ASSERT_NE(bad, nullptr);
+    EXPECT_FALSE(alerts.texts.empty());
 }
 
 TEST(TrueTypeTextLevels, GlyphsBecomeNonZeroFillsThatRender) {

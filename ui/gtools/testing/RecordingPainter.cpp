@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "PixmapDGImage.h"
+#include "QORFont.h"
 #include "QORPixmap.h"
 #include "QORString.h"
 
@@ -28,6 +29,12 @@ void RecordingPainter::device_curve_to(double x1, double y1, double x2, double y
     note(line("curve", {x1, y1, x2, y2, x3, y3}));
 }
 void RecordingPainter::string_show(double x, double y, const QORString& text) {
+    // A new font is taken up at the next text, as painters that keep font
+    // resources take it.
+    if (font_changed()) {
+        clear_font_changed();
+        note(line((std::string("font ") + inq_font().face_name()).c_str(), {inq_font().point_size()}));
+    }
     note(line("text", {x, y}) + " " + text.c_str());
 }
 

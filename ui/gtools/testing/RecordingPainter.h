@@ -1,6 +1,6 @@
 // A painter for tests: writes every device operation it receives as one line
-// ("fill 0 0 10 10"), and can place images into a pixmap surface through the
-// pixel engine.
+// ("fill 0 0 10 10"; a text after a new font first writes "font Arial 9"),
+// and can place images into a pixmap surface through the pixel engine.
 #pragma once
 #include <memory>
 #include <string>

@@ -11,6 +11,7 @@ class FileLocator;
 class QORAssetManager;
 class QORCamera;
 class QORFieldChart;
+class SceneVectorServices;
 class SceneWatcher;
 class XSheet;
 
@@ -64,6 +65,9 @@ public:
     int frame_count() const;
 
     static void add_watcher(SceneWatcher* watcher);
+    // The vector plug-in's services (not owned), null until it installs them.
+    static SceneVectorServices* vector_services();
+    static void set_vector_services(SceneVectorServices* services);
 
     XSheet* xsheet() const { return xsheet_; }
     CNodeGraph* graph() const { return graph_; }

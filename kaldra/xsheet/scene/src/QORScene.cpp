@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 #include <memory>
 #include <string>
@@ -394,6 +395,14 @@ void QORScene::set_name(const QORString& path) {
 }
 
 int QORScene::frame_count() const { return xsheet_ ? xsheet_->frame_count() : 0; }
+
+namespace {
+std::atomic<SceneVectorServices*> g_vector_services{nullptr};
+}  // namespace
+
+SceneVectorServices* QORScene::vector_services() { return g_vector_services.load(); }
+
+void QORScene::set_vector_services(SceneVectorServices* services) { g_vector_services.store(services); }
 
 void QORScene::add_watcher(SceneWatcher* watcher) {
     if (watcher_list() == nullptr) watcher_list() = new QORLinkedList(false);

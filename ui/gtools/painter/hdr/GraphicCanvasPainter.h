@@ -1,9 +1,9 @@
 // The abstract painter every canvas draws through: paths, rectangles, text,
 // images, clipping and blending in device coordinates, implemented by the
 // platform painters, and what can be built from them here: world-coordinate
-// conveniences, pixel-aligned boxes, point symbols and image placement
-// through the pixel engine into a temporary pixmap no larger than the
-// visible part of the target.
+// conveniences, the current text font, centred text, pixel-aligned boxes,
+// point symbols and image placement through the pixel engine into a
+// temporary pixmap no larger than the visible part of the target.
 #pragma once
 #include <cstddef>
 #include <memory>
@@ -17,12 +17,14 @@ class DGBitmap;
 class GraphicCanvas;
 class PixmapMipmap;
 class QORColour;
+class QORFont;
 class QORPixmap;
 class QORString;
 
 class GraphicCanvasPainter {
 public:
-    explicit GraphicCanvasPainter(GraphicCanvas* canvas) : canvas_(canvas) {}
+    // The text font starts as the default face at 9 points.
+    explicit GraphicCanvasPainter(GraphicCanvas* canvas);
     GraphicCanvasPainter(const GraphicCanvasPainter&) = delete;
     GraphicCanvasPainter& operator=(const GraphicCanvasPainter&) = delete;
 
@@ -46,6 +48,12 @@ public:
     virtual void fill_path() = 0;
     virtual void fill_path_even_odd() = 0;
     virtual void stroke_path() = 0;
+    // The text in the current font centred on the world point; an empty
+    // text draws nothing.
+    virtual void string_show_centred(const Vector2& p, const char* text);
+    virtual void string_show_centred(const Vector2& p, const QORString& text);
+    // The current font's height in world units.
+    virtual double inq_font_height();
     virtual void flush() = 0;
     virtual void set_line_width(float w) = 0;
     virtual void inq_line_width(float& w) = 0;
@@ -100,6 +108,9 @@ public:
     void stroke_int_rect(const IntRect& r);
     void string_show(double x, double y, const char* text);
     void string_show_at(const Vector2& p, const QORString& text);
+    // Installs a copy of the font unless the current one equals it.
+    void set_font(const QORFont& font);
+    const QORFont& inq_font() const { return *font_; }
     bool is_printing() const;
 
     GraphicCanvas* inq_canvas() const { return canvas_; }
@@ -114,6 +125,11 @@ public:
     static TemporaryObserver& temporary_observer();
 
 protected:
+    // Set when set_font installs a different font: painters that keep font
+    // resources make them again at their next text and clear it.
+    bool font_changed() const { return font_changed_; }
+    void clear_font_changed() { font_changed_ = false; }
+
     // The raster this painter's draw_image(x, y, image, mode) lays the image
     // over, when that call is exactly the pixel engine's compositeAt of it at
     // (floor x, floor y) into the raster; null otherwise (the default). An
@@ -129,6 +145,8 @@ private:
     // Nudges a whole-number corner off the pixel edge.
     void nudged_device_point(double x, double y, double& dx, double& dy);
     QORRectangle visible_device_rect();
+    // A length of device pixels in world units.
+    double world_length(double device);
     // The whole-pixel part of the device rectangle that shows; false when none.
     bool visible_part(const QORRectangle& target, QORRectangle& part);
 
@@ -140,5 +158,7 @@ private:
     void* print_context_ = nullptr;
     GraphicCanvas* canvas_;
     QORRectangle drawing_area_;
+    bool font_changed_ = false;
+    std::unique_ptr<QORFont> font_;
     std::vector<unsigned char> scratch_;
 };

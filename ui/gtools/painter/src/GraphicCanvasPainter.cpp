@@ -12,6 +12,7 @@
 #include "PixmapDGImage.h"
 #include "PixmapMipmap.h"
 #include "QORColour.h"
+#include "QORFont.h"
 #include "QORPixmap.h"
 #include "QORString.h"
 
@@ -19,6 +20,9 @@ namespace {
 int truncated(double v) { return static_cast<int>(v); }
 
 }  // namespace
+
+GraphicCanvasPainter::GraphicCanvasPainter(GraphicCanvas* canvas)
+    : canvas_(canvas), font_(std::make_unique<QORFont>(9.0)) {}
 
 GraphicCanvasPainter::~GraphicCanvasPainter() = default;
 
@@ -325,5 +329,31 @@ void GraphicCanvasPainter::stroke_int_rect(const IntRect& r) {
 void GraphicCanvasPainter::string_show(double x, double y, const char* text) { string_show(x, y, QORString(text)); }
 
 void GraphicCanvasPainter::string_show_at(const Vector2& p, const QORString& text) { string_show(p.x, p.y, text); }
+
+void GraphicCanvasPainter::set_font(const QORFont& font) {
+    if (font_ != nullptr && font_->equals(font)) return;
+    font_ = std::make_unique<QORFont>(font, 1.0);
+    font_changed_ = true;
+}
+
+double GraphicCanvasPainter::world_length(double device) {
+    double x0 = 0, y0 = 0, x1 = device, y1 = 0;
+    canvas_to_world(x0, y0);
+    canvas_to_world(x1, y1);
+    return std::hypot(x1 - x0, y1 - y0);
+}
+
+double GraphicCanvasPainter::inq_font_height() { return world_length(font_->inq_height(canvas_)); }
+
+void GraphicCanvasPainter::string_show_centred(const Vector2& p, const char* text) {
+    string_show_centred(p, QORString(text));
+}
+
+void GraphicCanvasPainter::string_show_centred(const Vector2& p, const QORString& text) {
+    if (text.length() == 0) return;
+    const double w = world_length(font_->inq_string_width(text, canvas_));
+    const double h = inq_font_height();
+    string_show(p.x - w * 0.5, p.y - h * 0.5, text);
+}
 
 bool GraphicCanvasPainter::is_printing() const { return canvas_ && canvas_->is_printing(); }

@@ -56,8 +56,7 @@ public:
     void mark_dirty();
     // A new painter starts with an empty path.
     void begin_path() { path_ = QPainterPath(); }
-    // The text face; 9-point Arial at 96 dots per inch until set.
-    void set_text_font(const QFont& font);
+    // The face text is drawn in: the painter's font, taken up at the next text.
     const QFont& text_font() const { return text_font_; }
 
     // How often a pen and brush were made; unchanged colours make none.
@@ -80,7 +79,8 @@ private:
     QPen pen_;
     QBrush brush_;
     QFont text_font_;
-    bool font_changed_ = true;
+    // The QPainter must be given the face again (a new face or a new QPainter).
+    bool dc_font_dirty_ = true;
     double text_height_ = 0.0, text_ascent_ = 0.0;
     // What the QPainter holds for paths: nothing known, the pen or the brush.
     enum Held { kHeldNothing, kHeldPen, kHeldBrush } held_ = kHeldNothing;

@@ -10,22 +10,13 @@
 #include "GraphicCanvasGDIDelegate_WIN32.h"
 #include "PixmapDGImage.h"
 #include "ProgramError.h"
+#include "QORFont.h"
 #include "QORPixmap.h"
 #include "QORString.h"
 #include "Settings.h"
 
-namespace {
-// A point font of the given size at 96 dots per inch, as the canvases measure.
-QFont point_font(const char* family, double points) {
-    QFont f(QString::fromLatin1(family));
-    f.setPixelSize(std::max(1, int(std::lround(int(points * 10) * 96.0 / 720.0))));
-    f.setStyleStrategy(QFont::NoAntialias);
-    return f;
-}
-}  // namespace
-
 GraphicCanvasGDIPainter_WIN32::GraphicCanvasGDIPainter_WIN32(GraphicCanvas* canvas)
-    : GraphicCanvasPainter(canvas), text_font_(point_font("Liberation Sans", 9)) {}
+    : GraphicCanvasPainter(canvas), text_font_(inq_font().qfont()) {}
 
 GraphicCanvasGDIPainter_WIN32::~GraphicCanvasGDIPainter_WIN32() = default;
 
@@ -52,17 +43,9 @@ bool GraphicCanvasGDIPainter_WIN32::get_dc() {
 }
 
 void GraphicCanvasGDIPainter_WIN32::mark_dirty() {
-    font_changed_ = true;
+    dc_font_dirty_ = true;
     colour_dirty_ = true;
     held_ = kHeldNothing;
-}
-
-void GraphicCanvasGDIPainter_WIN32::set_text_font(const QFont& font) {
-    // Selecting the face already held changes nothing.
-    if (font == text_font_) return;
-    text_font_ = font;
-    font_changed_ = true;
-    glyph_runs_.clear();
 }
 
 const QList<QGlyphRun>& GraphicCanvasGDIPainter_WIN32::glyph_runs(QPainter& dc, const QString& text) {
@@ -194,12 +177,21 @@ void GraphicCanvasGDIPainter_WIN32::string_show(double x, double y, const QORStr
     end_and_draw(false, Qt::WindingFill);
     // The font and its metrics are set again only when the face or the
     // painter changed; the text pen only when the colour did.
-    if (font_changed_) {
+    if (font_changed()) {
+        clear_font_changed();
+        // Selecting the face already held changes nothing.
+        if (inq_font().qfont() != text_font_) {
+            text_font_ = inq_font().qfont();
+            dc_font_dirty_ = true;
+            glyph_runs_.clear();
+        }
+    }
+    if (dc_font_dirty_) {
         dc->setFont(text_font_);
         const QFontMetricsF metrics(text_font_);
         text_height_ = metrics.height();
         text_ascent_ = metrics.ascent();
-        font_changed_ = false;
+        dc_font_dirty_ = false;
     }
     const QPen& held = dc->pen();
     if (held.style() != Qt::SolidLine || held.color().rgb() != (colour_ | 0xFF000000u) || held.widthF() > 1.0) {

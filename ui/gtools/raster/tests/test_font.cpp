@@ -1,11 +1,14 @@
 // Canvas fonts: the face table, equality across constructors, the height kept
 // from the first measurement, and widths of the pinned faces at 96 dpi (node
-// sizes and the layouts stored in scenes follow these numbers).
+// sizes and the layouts stored in scenes follow these numbers), and the font
+// of a painter as its interface keeps it, seen through the recording painter.
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
 #include <string>
+#include <vector>
 
+#include "CanvasRedrawQueue.h"
 #include "QORFont.h"
 #include "TestCanvas.h"
 
@@ -85,6 +88,61 @@ TEST(QORFont, MeasuringAWidthFixesTheHeight) {
     EXPECT_GT(twice.inq_height(nullptr), h);  // its own measurement
     EXPECT_EQ(f.inq_string_rect("ab", &canvas),
               QORRectangle(Vector2(0, 0), Vector2(f.inq_string_width("ab", &canvas), h)));
+}
+
+using Calls = std::vector<std::string>;
+
+// A painter starts with the default face at 9 points; a different font is
+// taken up at the next text, an equal one (whichever way it is made or
+// selected) changes nothing, and selecting a font on the canvas reaches its
+// painter through the same interface.
+TEST(PainterFont, SetFontKeepsACopyAndMarksOnlyAChange) {
+    TestCanvas canvas;
+    GraphicCanvasPainter& p = *canvas.inq_painter();
+    EXPECT_TRUE(p.inq_font().equals(QORFont(0, 9)));
+    std::vector<std::string>& calls = canvas.painter().calls;
+    p.string_show(1, 2, "a");
+    {
+        QORFont bold(1, 12);
+        p.set_font(bold);
+    }  // the painter holds its own copy
+    EXPECT_TRUE(p.inq_font().equals(QORFont(1, 12)));
+    p.string_show(1, 2, "b");
+    p.set_font(QORFont(QORFont(1, 6), 2));
+    p.string_show(1, 2, "c");
+    QORFont(4, 9).select(&canvas);
+    p.string_show(1, 2, "d");
+    QORFont(4, 9).select(&canvas);
+    p.string_show(1, 2, "e");
+    EXPECT_EQ(calls, (Calls{"text 1 2 a", "font Arial Bold 12", "text 1 2 b", "text 1 2 c", "font Times New Roman 9",
+                            "text 1 2 d", "text 1 2 e"}));
+    CanvasRedrawQueue::instance().flush();
+}
+
+// Centred text: moved left by half its width and down by half the font's
+// height, both in world units at the canvas's scale; empty text draws nothing.
+TEST(PainterFont, CentredTextAndFontHeightInWorldUnits) {
+    const struct {
+        double scale;
+        const char* text;
+        Calls calls;
+        double height;
+    } cases[] = {
+        {1, "Kaldra", {"text 82 43 Kaldra"}, 14},
+        {2, "Kaldra", {"text 91 46.5 Kaldra"}, 7},
+        {0.5, "Scene Graph", {"text 28 36 Scene Graph"}, 28},
+        {2, "", {}, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.scale) + " " + c.text);
+        TestCanvas canvas;
+        canvas.set_view(0, 0, c.scale, false);
+        GraphicCanvasPainter& p = *canvas.inq_painter();
+        p.string_show_centred(Vector2(100, 50), c.text);
+        EXPECT_EQ(canvas.painter().calls, c.calls);
+        EXPECT_DOUBLE_EQ(p.inq_font_height(), c.height);
+        CanvasRedrawQueue::instance().flush();
+    }
 }
 
 }  // namespace

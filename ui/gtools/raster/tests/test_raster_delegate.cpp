@@ -2,7 +2,9 @@
 
 #include <QImage>
 #include <QPainter>
+#include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "CanvasScreen.h"
@@ -10,6 +12,7 @@
 #include "GraphicCanvasGDIDelegate_WIN32.h"
 #include "GraphicCanvasGDIPainter_WIN32.h"
 #include "PixmapDGImage.h"
+#include "QORFont.h"
 #include "QORPixmap.h"
 #include "QORString.h"
 #include "Rectangle.h"
@@ -360,29 +363,62 @@ QImage drawn_by_qt(const QString& text, const QFont& font, QSize size) {
 }
 
 // Texts are shaped once and drawn from the kept glyphs: each draw, the first
-// and every later one, and each after a change of face, sets the pixels
-// Qt's own text drawing sets in the face then selected.
+// and every later one, and each after a change of font through the painter's
+// interface, sets the pixels Qt's own text drawing sets in the face then
+// selected.
 TEST_F(Raster, TextFromKeptGlyphsMatchesQtsTextInTheSelectedFace) {
-    QFont big = painter().text_font();
-    big.setPixelSize(big.pixelSize() * 2);
-    const QFont small = painter().text_font();
+    const QORFont small(0, 9), big(0, 18), serif(5, 12);
+    GraphicCanvasPainter& p = painter();
     struct Case {
         const char* text;
-        const QFont* face;
+        const QORFont* face;
     };
     const Case cases[] = {
         {"T", &small},     {"Bench", &small}, {"Bench", &small}, {"AVA To.", &small},
-        {"\xC3\x84pfel", &small}, {"Bench", &big}, {"Bench", &small}, {"a b", &big},
+        {"\xC3\x84pfel", &small}, {"Bench", &big}, {"Bench", &small}, {"a b", &big}, {"Bench", &serif},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.text) + (c.face == &big ? " big" : " small"));
+        SCOPED_TRACE(std::string(c.text) + " " + c.face->face_name() + " " + std::to_string(c.face->point_size()));
         ASSERT_TRUE(delegate.is_ready());
         delegate.back().fill(Qt::white);
-        painter().set_text_font(*c.face);
-        painter().set_colour(0, 0, 0);
-        painter().string_show(5, 20, QORString(c.text));
+        p.set_font(*c.face);
+        p.set_colour(0, 0, 0);
+        p.string_show(5, 20, QORString(c.text));
+        EXPECT_EQ(painter().text_font(), c.face->qfont());
         const QImage drawn = ink_box(delegate.back());
         ASSERT_FALSE(drawn.isNull());
-        EXPECT_EQ(drawn, drawn_by_qt(QString::fromUtf8(c.text), *c.face, delegate.back().size()));
+        EXPECT_EQ(drawn, drawn_by_qt(QString::fromUtf8(c.text), c.face->qfont(), delegate.back().size()));
+    }
+}
+
+// Centred text is drawn in the painter's font with its box centred on the
+// point, at any scale; an empty text draws nothing.
+TEST_F(Raster, CentredTextSitsOnItsPointInThePaintersFont) {
+    GraphicCanvasPainter& p = painter();
+    const QORFont face(1, 12);
+    p.set_font(face);
+    const double width = face.inq_string_width("Node", &canvas), height = face.inq_height(&canvas);
+    for (double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        canvas.set_view(0, 0, scale, false);
+        EXPECT_DOUBLE_EQ(p.inq_font_height(), height / scale);
+        ASSERT_TRUE(delegate.is_ready());
+        delegate.back().fill(Qt::white);
+        p.set_colour(0, 0, 0);
+        p.string_show_centred(Vector2(50, 40) / scale, "");
+        EXPECT_EQ(ink(delegate.back()), 0);
+        p.string_show_centred(Vector2(50, 40) / scale, "Node");
+        // The ink lies inside the text's box, which is centred on (50, 40).
+        QRect box;
+        const QImage& image = delegate.back();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if ((image.pixel(x, y) & 0xFFFFFF) != kWhite) box |= QRect(x, image.height() - 1 - y, 1, 1);
+        ASSERT_FALSE(box.isEmpty());
+        EXPECT_GE(box.left(), std::floor(50 - width / 2) - 1);
+        EXPECT_LE(box.right(), std::ceil(50 + width / 2));
+        EXPECT_GE(box.top(), std::floor(40 - height / 2) - 1);
+        EXPECT_LE(box.bottom(), std::ceil(40 + height / 2));
+        EXPECT_NEAR((box.left() + box.right()) / 2.0, 50, width / 4);
     }
 }

@@ -14,6 +14,7 @@
 #include "DisplayGrid.h"
 #include "GraphicCanvasPainter.h"
 #include "QORColour.h"
+#include "QORFont.h"
 #include "QORPixmap.h"
 #include "Settings.h"
 #include "WindowGraphicCanvas.h"
@@ -48,6 +49,24 @@ struct RedPixmap : DisplayGraphic {
         if (GraphicCanvasPainter* p = inq_painter()) p->draw_image(100, 40, image, 0);
     }
     QORPixmap image{20, 20, QORPixmap::type_for(3, 8)};
+};
+
+// A text centred on the bounds' centre in the font it was given, set through
+// the painter's interface.
+struct CentredText : DisplayGraphic {
+    CentredText(const QORFont& f, const char* t) : font(f), text(t) {
+        bounds() = QORRectangle(Vector2(0, 0), Vector2(200, 100));
+    }
+    void attached() override {}
+    void draw(const QORRectangle&) override {
+        if (GraphicCanvasPainter* p = inq_painter()) {
+            p->set_colour(QORColour(0.0, 0.0, 0.0));
+            p->set_font(font);
+            p->string_show_centred(Vector2(100, 50), text);
+        }
+    }
+    QORFont font;
+    const char* text;
 };
 
 std::string run(const std::string& command) {
@@ -163,3 +182,31 @@ TEST_F(CanvasPrint, CanvasWithoutAreaOrUnwritablePrinterPrintsNothing) {
 }
 
 }  // namespace
+
+// The printing painter draws text in the font set through the painter's
+// interface, centred where the canvas puts it: a 36-point face inks far more
+// of the page than the 9-point one, both around the canvas's (100, 50).
+TEST_F(CanvasPrint, TextIsPrintedInTheFontSetOnThePainter) {
+    int inked[2] = {0, 0};
+    for (int big = 0; big < 2; ++big) {
+        SCOPED_TRACE(big);
+        canvas.clear_graphics();
+        canvas.add_graphic(new CentredText(QORFont(1, big ? 36 : 9), "HH"));
+        ASSERT_TRUE(print());
+        const QImage image = page();
+        ASSERT_EQ(image.size(), QSize(595, 842));
+        double sx = 0, sy = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 128) {
+                    ++inked[big];
+                    sx += x;
+                    sy += y;
+                }
+        ASSERT_GT(inked[big], 0);
+        const double s = 595.0 / 200.0, top = (842.0 - 100.0 * s) / 2.0;
+        EXPECT_NEAR(sx / inked[big], 100 * s, 6 * s);
+        EXPECT_NEAR(sy / inked[big], top + 50 * s, 6 * s);
+    }
+    EXPECT_GT(inked[1], 8 * inked[0]);
+}

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "GraphicCanvas.h"
-#include "GraphicCanvasGDIPainter_WIN32.h"
+#include "GraphicCanvasPainter.h"
 #include "ProgramError.h"
 
 namespace {
@@ -82,8 +82,7 @@ QORRectangle QORFont::inq_string_rect(const QORString& text, const GraphicCanvas
 }
 
 void QORFont::select(GraphicCanvas* canvas) const {
-    if (!canvas) return;
-    if (auto* p = dynamic_cast<GraphicCanvasGDIPainter_WIN32*>(canvas->inq_painter())) p->set_text_font(font_);
+    if (GraphicCanvasPainter* p = canvas != nullptr ? canvas->inq_painter() : nullptr) p->set_font(*this);
 }
 
 bool QORFont::equals(const QORFont& other) const {
