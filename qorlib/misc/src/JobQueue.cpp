@@ -98,7 +98,8 @@ void JobQueue::shut_down() {
             std::lock_guard<Mutex> g(running_->lock_);
             if (running_->state_ == Job::kRunning) running_->state_ = Job::kCancelRequested;
         }
-        if (worker_ == nullptr) return;
+        // One caller joins the worker; another shut_down meanwhile leaves it to that one.
+        if (worker_ == nullptr || stopping_) return;
         stopping_ = true;
         worker = worker_;
         worker_lock = worker_lock_;
