@@ -118,7 +118,7 @@ struct BusyFrames : ReplayFrameSource {
         return p;
     }
     double aspect() const override { return 4.0 / 3.0; }
-    bool unchanged(int, int) const override { return false; }
+    bool frames_unchanged(int, int) const override { return false; }
 };
 
 // Runs the refill whenever its period has passed, as the pump's timers would.

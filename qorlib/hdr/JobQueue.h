@@ -44,6 +44,10 @@ public:
 
     void submit(Job* job);
     void cancel(Job* job);
+    // For quitting: cancels every pending job, asks the running one to stop,
+    // and waits until the worker has ended. A submission while it waits is
+    // cancelled at once; a later one starts a new worker.
+    void shut_down();
 
 private:
     JobQueue() = default;
@@ -52,12 +56,16 @@ private:
 
     static void worker_main(void* queue);
     void worker_loop();
-    // The oldest pending job, now marked running; null when none is pending.
-    Job* take_next();
+    // The oldest pending job, now marked running; null when none is pending
+    // or the worker is to end (stop set).
+    Job* take_next(bool& stop);
     void finish(Job* job);
 
     Condition* wake_ = nullptr;        // the idle worker waits here
     Mutex* worker_lock_ = nullptr;     // held by the worker while it looks for work
-    Mutex list_lock_;                  // guards pending_ and the worker's start
+    Thread* worker_ = nullptr;         // joined by shut_down
+    Mutex list_lock_;                  // guards pending_, running_, stopping_ and the worker's start
     QORLinkedList pending_{false};     // oldest first, not owned
+    Job* running_ = nullptr;
+    bool stopping_ = false;
 };

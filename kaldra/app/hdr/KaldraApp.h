@@ -35,6 +35,9 @@ public:
     void do_command(int code) override;
     // Ends the process with code 0 once everyone agreed to quit.
     void exit_app();
+    // The job worker is stopped and joined before anything is released or
+    // flushed: no job may render from a scene while the process ends.
+    void quit() override;
     // Made on first use; every call shows it on top.
     void show_preferences() override;
     PreferencesDialog* preferences_dialog() const { return preferences_.get(); }

@@ -2,6 +2,7 @@
 
 #include "AlertHandler.h"
 #include "FrameClient.h"
+#include "JobQueue.h"
 #include "KaldraColourPrefs.h"
 #include "KaldraCommands.h"
 #include "MenuModel.h"
@@ -105,6 +106,11 @@ ReplayWindowSeam* KaldraApp::replay_window(bool create) {
 void KaldraApp::set_current_window_set(SceneWindowSet* set) {
     SceneController::set_current_window_set(set);
     if (replay_) replay_->scene_changed(set);
+}
+
+void KaldraApp::quit() {
+    JobQueue::instance().shut_down();
+    SceneController::quit();
 }
 
 void KaldraApp::exit_app() {

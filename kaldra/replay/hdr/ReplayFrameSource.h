@@ -6,6 +6,9 @@
 #include <functional>
 #include <memory>
 
+#include "Matrix.h"
+#include "Rectangle.h"
+
 class QORPixmap;
 class QORScene;
 class RenderScene;
@@ -24,7 +27,15 @@ public:
     // The camera's width over height.
     virtual double aspect() const = 0;
     // True when every column shows the same cells at full frames a and b.
-    virtual bool unchanged(int a, int b) const = 0;
+    virtual bool frames_unchanged(int a, int b) const = 0;
+    // Frames from now on through the scene camera, or through a drawing
+    // window's view (world to window units); sources without a view ignore it.
+    virtual void use_camera_view() {}
+    virtual void use_view(const Matrix44&) {}
+    // World to output pixels (y up from the bottom row) of the frames rendered now.
+    virtual Matrix44 view() const { return Matrix44(); }
+    // The camera's field: camera_field_width wide, the aspect's height, centred on the origin.
+    QORRectangle field_rectangle() const;
 };
 
 class SceneFrameSource : public ReplayFrameSource {
@@ -36,7 +47,10 @@ public:
     // The scene is read on this thread; the pixels are made on the worker.
     QORPixmap* render(int full_frame, const std::function<void()>& wait) override;
     double aspect() const override;
-    bool unchanged(int a, int b) const override;
+    bool frames_unchanged(int a, int b) const override;
+    void use_camera_view() override;
+    void use_view(const Matrix44& view) override;
+    Matrix44 view() const override;
     RenderScene* renderer() const { return renderer_.get(); }
 
 private:

@@ -5,11 +5,13 @@
 #pragma once
 #include <memory>
 
+#include "QORColour.h"
 #include "ReplayFrameSource.h"
 #include "Vector.h"
 
 class QORPixmap;
 class QORScene;
+class ReplayDrawingView;
 class ReplayFrameSource;
 
 class ReplayWindow {
@@ -49,6 +51,13 @@ public:
     void set_scene(QORScene* scene);
     // Trimmed frame t becomes the one shown.
     void set_current(int t) { current_ = t; }
+    // The scene's drawing window (null: none), not owned: its view is the
+    // "Current" view, and its depth, when 8 or 16, the renderer's.
+    void set_drawing_view(ReplayDrawingView* view);
+    ReplayDrawingView* drawing_view() const { return drawing_view_; }
+    // The drawing window's visible width over height; 1.0 without a window
+    // or a visible height.
+    double view_aspect() const;
 
     // Fits the size to the camera's shape and builds the renderer for it.
     void setup_renderer();
@@ -92,10 +101,19 @@ protected:
     virtual void wait_for_frame() {}
     // Takes the frame show_frame rendered; dropped by default.
     virtual void show_thumbnail(std::unique_ptr<QORPixmap>) {}
+    // The colour of the camera marks: the program's first colour preference.
+    virtual QORColour mark_colour() const { return QORColour(1.0, 0.0, 0.0); }
 
 private:
     std::unique_ptr<QORPixmap> render_with(int full_frame, bool in_range);
+    // render_with, then in the "Current" view the camera's field corners marked.
+    std::unique_ptr<QORPixmap> rendered(int full_frame, bool in_range);
+    // The renderer takes the camera's view, or the drawing window's at the
+    // frame; without a drawing window the camera view is switched on for good.
+    void use_view_at(int full_frame);
+    void draw_camera_marks(QORPixmap& p) const;
     QORScene* scene_;
+    ReplayDrawingView* drawing_view_ = nullptr;
     std::unique_ptr<ReplayFrameSource> source_;
     int start_ = 1;
     int finish_ = 100000000;

@@ -13,6 +13,19 @@
 #include "SoundTrack.h"
 #include "XSheet.h"
 
+namespace {
+
+// The tracks of the type, the leaves of the sheet's columns at any depth.
+std::vector<SubColumn*> columns_of_type(const XSheet& sheet, int type) {
+    std::vector<SubColumn*> found;
+    for (SubColumn* column : sheet.all_columns())
+        for (SubColumn* c : static_cast<Column*>(column)->Column::leaf_sub_columns())
+            if (c->type_code() == type) found.push_back(c);
+    return found;
+}
+
+}  // namespace
+
 ReplayMovie::ReplayMovie(QORScene* scene, Services services, std::unique_ptr<ReplayFrameSource> source)
     : ReplayWindow(scene, std::move(source)), services_(std::move(services)) {}
 
@@ -81,15 +94,13 @@ void ReplayMovie::add_sound() {
     QORLinkedList tracks(false);
     SoundTrack* only = nullptr;
     int count = 0;
-    // The sound tracks are the leaves of the sheet's columns, at any depth.
-    for (SubColumn* column : scene()->xsheet()->all_columns())
-        for (SubColumn* c : static_cast<Column*>(column)->Column::leaf_sub_columns()) {
-            auto* sound = c->type_code() == 5 ? dynamic_cast<SoundSubColumn*>(c) : nullptr;
-            if (sound == nullptr || sound->mute() || sound->track() == nullptr) continue;
-            only = sound->track();
-            tracks.append(only);
-            ++count;
-        }
+    for (SubColumn* c : columns_of_type(*scene()->xsheet(), 5)) {
+        auto* sound = dynamic_cast<SoundSubColumn*>(c);
+        if (sound == nullptr || sound->mute() || sound->track() == nullptr) continue;
+        only = sound->track();
+        tracks.append(only);
+        ++count;
+    }
     // After a stop the sound ends with the last frame written, so picture and
     // sound keep the same length.
     const int end = start() + frames_written_;

@@ -5,6 +5,7 @@
 
 #include "CoverSheet.h"
 #include "JobQueue.h"
+#include "QORCamera.h"
 #include "QORPixmap.h"
 #include "QORScene.h"
 #include "RenderScene.h"
@@ -70,7 +71,24 @@ double SceneFrameSource::aspect() const {
     return r > 0.0 ? r : 1.0;
 }
 
-bool SceneFrameSource::unchanged(int a, int b) const {
+QORRectangle ReplayFrameSource::field_rectangle() const {
+    const double w = camera_field_width();
+    const double r = aspect();
+    const double h = r > 0.0 ? w / r : w;
+    return QORRectangle(Vector2(-w / 2, -h / 2), Vector2(w / 2, h / 2));
+}
+
+void SceneFrameSource::use_camera_view() {
+    if (renderer_ != nullptr) renderer_->set_field_view();
+}
+
+void SceneFrameSource::use_view(const Matrix44& view) {
+    if (renderer_ != nullptr) renderer_->set_view_from_matrix(view);
+}
+
+Matrix44 SceneFrameSource::view() const { return renderer_ != nullptr ? renderer_->view() : Matrix44(); }
+
+bool SceneFrameSource::frames_unchanged(int a, int b) const {
     if (scene_ == nullptr || scene_->xsheet() == nullptr) return false;
     return scene_->xsheet()->same_at(a, b);
 }

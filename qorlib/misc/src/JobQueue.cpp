@@ -18,7 +18,7 @@ int Job::state() const {
 // ---- JobQueue ----
 
 JobQueue& JobQueue::instance() {
-    // Never destroyed: the detached worker uses it until the process ends.
+    // Never destroyed: the worker may use it until the process ends.
     static JobQueue* queue = new JobQueue;
     return *queue;
 }
@@ -27,7 +27,6 @@ void JobQueue::submit(Job* job) {
     if (job == nullptr) return;
     Mutex* worker_lock = nullptr;
     Condition* wake = nullptr;
-    bool start = false;
     {
         std::lock_guard<Mutex> list(list_lock_);
         {
@@ -36,27 +35,34 @@ void JobQueue::submit(Job* job) {
             // still be pending after its owner had seen it end and deleted it.
             if (job->state_ == Job::kQueued || job->state_ == Job::kRunning || job->state_ == Job::kCancelRequested)
                 return;
+            // The application is quitting: nothing new runs.
+            if (stopping_) {
+                job->state_ = Job::kCancelled;
+                return;
+            }
             job->state_ = Job::kQueued;
         }
         pending_.append(job);
         if (worker_lock_ == nullptr) {
+            // Started under the list lock, so shut_down always finds the worker
+            // it must join; the worker's first look at the list waits for it.
             worker_lock_ = new Mutex;
             wake_ = new Condition;
-            start = true;
+            auto* worker = new Thread(&JobQueue::worker_main, this);
+            if (worker->is_running()) {
+                worker_ = worker;
+            } else {
+                // No thread now: the next submission tries again (the pending jobs wait).
+                delete worker;
+                delete worker_lock_;
+                delete wake_;
+                worker_lock_ = nullptr;
+                wake_ = nullptr;
+            }
+            return;
         }
         worker_lock = worker_lock_;
         wake = wake_;
-    }
-    if (start) {
-        // The wrapper lets the thread run on, detached, for the rest of the process.
-        Thread worker(&JobQueue::worker_main, this);
-        if (!worker.is_running()) {
-            // No thread now: the next submission tries again (the pending jobs wait).
-            std::lock_guard<Mutex> list(list_lock_);
-            worker_lock_ = nullptr;
-            wake_ = nullptr;
-        }
-        return;
     }
     // The worker looks at pending_ only while holding worker_lock_ and waits
     // releasing it, so a job appended before this signal is never missed.
@@ -76,23 +82,74 @@ void JobQueue::cancel(Job* job) {
     }
 }
 
+void JobQueue::shut_down() {
+    Thread* worker = nullptr;
+    Mutex* worker_lock = nullptr;
+    Condition* wake = nullptr;
+    {
+        std::lock_guard<Mutex> list(list_lock_);
+        while (QORLinkOb* head = pending_.head()) {
+            auto* job = static_cast<Job*>(head->object());
+            delete pending_.unlink(head);
+            std::lock_guard<Mutex> g(job->lock_);
+            job->state_ = Job::kCancelled;
+        }
+        if (running_ != nullptr) {
+            std::lock_guard<Mutex> g(running_->lock_);
+            if (running_->state_ == Job::kRunning) running_->state_ = Job::kCancelRequested;
+        }
+        // One caller joins the worker; another shut_down meanwhile leaves it to that one.
+        if (worker_ == nullptr || stopping_) return;
+        stopping_ = true;
+        worker = worker_;
+        worker_lock = worker_lock_;
+        wake = wake_;
+    }
+    {
+        // Signalled under the lock the worker waits with, so it cannot miss it.
+        std::lock_guard<Mutex> w(*worker_lock);
+        wake->signal();
+    }
+    worker->wait_end();
+    std::lock_guard<Mutex> list(list_lock_);
+    delete worker;
+    delete worker_lock;
+    delete wake;
+    worker_ = nullptr;
+    worker_lock_ = nullptr;
+    wake_ = nullptr;
+    stopping_ = false;
+}
+
 void JobQueue::worker_main(void* queue) { static_cast<JobQueue*>(queue)->worker_loop(); }
 
 void JobQueue::worker_loop() {
+    // Set before the thread started and cleared only once it has ended.
+    Mutex* worker_lock = nullptr;
+    Condition* wake = nullptr;
+    {
+        std::lock_guard<Mutex> list(list_lock_);
+        worker_lock = worker_lock_;
+        wake = wake_;
+    }
     for (;;) {
         Job* job = nullptr;
+        bool stop = false;
         {
             // Held only while looking for work: a submit never waits for a running job.
-            std::lock_guard<Mutex> w(*worker_lock_);
-            while ((job = take_next()) == nullptr) wake_->wait(*worker_lock_);
+            std::lock_guard<Mutex> w(*worker_lock);
+            while ((job = take_next(stop)) == nullptr && !stop) wake->wait(*worker_lock);
         }
+        if (job == nullptr) return;
         job->run();
         finish(job);
     }
 }
 
-Job* JobQueue::take_next() {
+Job* JobQueue::take_next(bool& stop) {
     std::lock_guard<Mutex> list(list_lock_);
+    stop = stopping_;
+    if (stop) return nullptr;
     QORLinkOb* head = pending_.head();
     if (head == nullptr) return nullptr;
     auto* job = static_cast<Job*>(head->object());
@@ -101,11 +158,13 @@ Job* JobQueue::take_next() {
     // pending or running, never taken but not yet started.
     std::lock_guard<Mutex> g(job->lock_);
     job->state_ = Job::kRunning;
+    running_ = job;
     return job;
 }
 
 void JobQueue::finish(Job* job) {
     std::lock_guard<Mutex> list(list_lock_);
+    running_ = nullptr;
     std::lock_guard<Mutex> g(job->lock_);
     switch (job->state_) {
         case Job::kRunning:

@@ -1,7 +1,8 @@
 // The program's replay window: the replay in its "Replay Panel" frame, bound
 // to the current scene's window set. It follows that set's current frame, its
-// sheet's length and trims and the scene camera's shape, lets the scene go when
-// the set closes, and moves to each new current scene.
+// sheet's length and trims, the scene camera's shape and the drawing window's
+// view and depth, lets the scene go when the set closes, and moves to each new
+// current scene.
 #pragma once
 #include <memory>
 
@@ -9,6 +10,7 @@
 
 class QMdiArea;
 class QORScene;
+class ReplayDrawingView;
 class ReplayFrameSource;
 class ReplayMovie;
 class ReplayPanelFrame;
@@ -23,6 +25,9 @@ public:
 
     // Installs the window as the program's replay window.
     static void install();
+    // How the window finds a set's drawing window (none: every set has none).
+    using DrawingViewLookup = ReplayDrawingView* (*)(SceneWindowSet& set);
+    static void install_drawing_views(DrawingViewLookup lookup);
 
     void show(SceneWindowSet& set) override;
     void scene_changed(SceneWindowSet* set) override;
@@ -36,8 +41,9 @@ public:
 
 private:
     class Replay;
-    class SetListener;
-    class CameraListener;
+    class ReplaySceneListener;
+    class ReplayCameraListener;
+    class ReplayViewListener;
     void attach_to_scene(SceneWindowSet* set);
     // The set's current frame changed (full numbering).
     void follow_frame(int full_frame);
@@ -45,11 +51,14 @@ private:
     // The set is going away.
     void detach();
     void camera_changed();
+    // The drawing window's view changed.
+    void view_changed();
 
     std::unique_ptr<ReplayPanelFrame> frame_;
     std::unique_ptr<Replay> replay_;
-    std::unique_ptr<SetListener> set_listener_;
-    std::unique_ptr<CameraListener> camera_listener_;
+    std::unique_ptr<ReplaySceneListener> set_listener_;
+    std::unique_ptr<ReplayCameraListener> camera_listener_;
+    std::unique_ptr<ReplayViewListener> view_listener_;
     SceneWindowSet* set_ = nullptr;
     bool attached_ = false;
     bool shown_ = false;  // without an MDI frame to ask

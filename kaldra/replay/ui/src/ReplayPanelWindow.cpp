@@ -2,11 +2,13 @@
 
 #include <QMdiSubWindow>
 
+#include "KaldraColourPrefs.h"
 #include "QORApp.h"
 #include "QORCamera.h"
 #include "QORFrameWin.h"
 #include "QORPixmap.h"
 #include "QORScene.h"
+#include "ReplayDrawingView.h"
 #include "ReplayPanelFrame.h"
 #include "ReplayThumbnail.h"
 #include "SceneController.h"
@@ -18,6 +20,11 @@ namespace {
     ReplayPanelWindow::install();
     return true;
 }();
+
+ReplayPanelWindow::DrawingViewLookup& drawing_views() {
+    static ReplayPanelWindow::DrawingViewLookup lookup = nullptr;
+    return lookup;
+}
 
 }  // namespace
 
@@ -31,14 +38,15 @@ protected:
     void show_thumbnail(std::unique_ptr<QORPixmap> pixmap) override {
         if (frame_.thumbnail() != nullptr) frame_.thumbnail()->set_pixmap(std::move(pixmap));
     }
+    QORColour mark_colour() const override { return KaldraColourPrefs::instance().colours(); }
 
 private:
     ReplayPanelFrame& frame_;
 };
 
-class ReplayPanelWindow::SetListener : public SceneFrameListener {
+class ReplayPanelWindow::ReplaySceneListener : public SceneFrameListener {
 public:
-    SetListener(SceneWindowSet* set, ReplayPanelWindow& owner) : SceneFrameListener(set), owner_(owner) {}
+    ReplaySceneListener(SceneWindowSet* set, ReplayPanelWindow& owner) : SceneFrameListener(set), owner_(owner) {}
     void frame_changed(int frame) override { owner_.follow_frame(frame); }
     void length_changed() override { owner_.length_changed(); }
     void detach() override {
@@ -50,14 +58,33 @@ private:
     ReplayPanelWindow& owner_;
 };
 
-class ReplayPanelWindow::CameraListener : public CameraWatcher {
+class ReplayPanelWindow::ReplayCameraListener : public CameraWatcher {
 public:
-    CameraListener(QORCamera* camera, ReplayPanelWindow& owner) : CameraWatcher(camera), owner_(owner) {}
+    ReplayCameraListener(QORCamera* camera, ReplayPanelWindow& owner) : CameraWatcher(camera), owner_(owner) {}
     void camera_changed() override { owner_.camera_changed(); }
 
 private:
     ReplayPanelWindow& owner_;
 };
+
+// Joins the drawing window's listeners and leaves them when it goes.
+class ReplayPanelWindow::ReplayViewListener : public DrawingViewListener {
+public:
+    ReplayViewListener(ReplayDrawingView* view, ReplayPanelWindow& owner) : view_(view), owner_(owner) {
+        view_->add_listener(this);
+    }
+    ~ReplayViewListener() override { view_->remove_listener(this); }
+    ReplayViewListener(const ReplayViewListener&) = delete;
+    ReplayViewListener& operator=(const ReplayViewListener&) = delete;
+    void view_changed() override { owner_.view_changed(); }
+    void bits_per_sample_changed(int bits) override { owner_.replay().set_bits_per_sample(bits); }
+
+private:
+    ReplayDrawingView* view_;
+    ReplayPanelWindow& owner_;
+};
+
+void ReplayPanelWindow::install_drawing_views(DrawingViewLookup lookup) { drawing_views() = lookup; }
 
 void ReplayPanelWindow::install() {
     set_replay_window_maker([](SceneController& app) -> ReplayWindowSeam* {
@@ -72,7 +99,8 @@ ReplayPanelWindow::ReplayPanelWindow(QMdiArea* area, std::unique_ptr<ReplayFrame
 }
 
 ReplayPanelWindow::~ReplayPanelWindow() {
-    // The listeners leave the set and the camera before the replay goes.
+    // The listeners leave the set, the camera and the view before the replay goes.
+    view_listener_.reset();
     camera_listener_.reset();
     set_listener_.reset();
     frame_->set_replay_window(nullptr);
@@ -120,13 +148,19 @@ void ReplayPanelWindow::attach_to_scene(SceneWindowSet* set) {
         set_ = nullptr;
         set_listener_.reset();
         camera_listener_.reset();
+        view_listener_.reset();
+        replay_->set_drawing_view(nullptr);
         return;
     }
     replay_->reset_range(false);
     const int t = replay_->to_trimmed(set->current_frame());
     replay_->set_current(set->current_frame() > 0 ? t : replay_->to_trimmed(1));
-    set_listener_ = std::make_unique<SetListener>(set, *this);
-    camera_listener_ = scene->camera() != nullptr ? std::make_unique<CameraListener>(scene->camera(), *this) : nullptr;
+    set_listener_ = std::make_unique<ReplaySceneListener>(set, *this);
+    camera_listener_ =
+        scene->camera() != nullptr ? std::make_unique<ReplayCameraListener>(scene->camera(), *this) : nullptr;
+    ReplayDrawingView* view = drawing_views() != nullptr ? drawing_views()(*set) : nullptr;
+    view_listener_ = view != nullptr ? std::make_unique<ReplayViewListener>(view, *this) : nullptr;
+    if (view != replay_->drawing_view()) replay_->set_drawing_view(view);
     frame_->form().update_panel();
 }
 
@@ -145,6 +179,8 @@ void ReplayPanelWindow::detach() {
     if (shown()) hide();
     attached_ = false;
     camera_listener_.reset();
+    view_listener_.reset();
+    replay_->set_drawing_view(nullptr);
     // The set and its scene are about to go: nothing may still point at them.
     set_ = nullptr;
     replay_->set_scene(nullptr);
@@ -155,6 +191,12 @@ void ReplayPanelWindow::camera_changed() {
     QORScene* scene = replay_->scene();
     if (scene == nullptr || scene->camera() == nullptr) return;
     if (static_cast<float>(scene->camera()->aspect_ratio()) == replay_->aspect()) return;
+    replay_->setup_renderer();
+    if (shown()) replay_->show_frame();
+}
+
+void ReplayPanelWindow::view_changed() {
+    if (replay_->camera_view()) return;
     replay_->setup_renderer();
     if (shown()) replay_->show_frame();
 }

@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QRadioButton>
+#include <QTest>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -56,6 +58,7 @@ protected:
     }
     void TearDown() override {
         ReplayPanelWindow::install();
+        ReplayPanelWindow::install_drawing_views(nullptr);
         ::unsetenv("XDG_CONFIG_HOME");
     }
     // A new scene of n frames, named, current.
@@ -72,6 +75,11 @@ protected:
         if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
         if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
         return "?";
+    }
+    void click(int id) {
+        QWidget* w = static_cast<QtPanelPeer*>(window()->frame().form().peer())->control(id);
+        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(5, w->height() / 2));
+        pump_events_for(0);
     }
     int thumbnail_frame() {
         QORPixmap* p = window()->frame().thumbnail()->pixmap();
@@ -187,6 +195,50 @@ TEST_F(ReplayFollowsScene, OpensForTheCurrentSceneFollowsItAndLetsAClosedSceneGo
     EXPECT_FALSE(w.shown()) << "no scene: Replay does nothing";
     // The panel's range edits have no sheet to check against.
     EXPECT_FALSE(w.replay().set_start(1));
+}
+
+FakeDrawingView* g_view = nullptr;
+
+// With a drawing window the "Current" view follows its view and its depth;
+// the window's listener goes with the scene.
+TEST_F(ReplayFollowsScene, TheCurrentViewFollowsTheDrawingWindow) {
+    FakeDrawingView view;
+    g_view = &view;
+    ReplayPanelWindow::install_drawing_views([](SceneWindowSet&) -> ReplayDrawingView* { return g_view; });
+    SceneWindowSet* set = new_scene("c.scene", 6);
+    app.do_command(207);
+    ASSERT_NE(window(), nullptr);
+    ReplayPanelWindow& w = *window();
+    ASSERT_EQ(view.listeners.size(), 1u);
+    EXPECT_EQ(w.replay().drawing_view(), &view);
+
+    click(Form::kCurrent);
+    ASSERT_FALSE(w.replay().camera_view());
+    set->set_current_frame(3, false, false);
+    EXPECT_EQ(log.views.back(), 3) << "the window's view at the frame shown";
+
+    // A changed view sets up and redraws in the "Current" view only.
+    const struct {
+        int button;
+        std::size_t rendered;
+    } views[] = {{Form::kCurrent, 1}, {Form::kCamera, 0}};
+    for (const auto& v : views) {
+        click(v.button);
+        log.rendered.clear();
+        view.area = QORRectangle(Vector2(0, 0), Vector2(400, 200));
+        for (DrawingViewListener* l : view.listeners) l->view_changed();
+        EXPECT_EQ(log.rendered.size(), v.rendered) << v.button;
+    }
+    EXPECT_FLOAT_EQ(w.replay().aspect(), 4.0f / 3.0f) << "the camera's shape in the camera view";
+    click(Form::kCurrent);
+    EXPECT_FLOAT_EQ(w.replay().aspect(), 2.0f);
+    for (DrawingViewListener* l : view.listeners) l->bits_per_sample_changed(16);
+    EXPECT_EQ(log.bits, 16);
+
+    ASSERT_TRUE(app.close_current_scene());
+    EXPECT_TRUE(view.listeners.empty()) << "the listener left the window with the scene";
+    EXPECT_EQ(w.replay().drawing_view(), nullptr);
+    g_view = nullptr;
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include <map>
 #include <string>
 
+#include "CNode.h"
 #include "KeyCell.h"
 #include "KeyCellInspector.h"
 #include "KeyCellView.h"
+#include "NodeColumnUI.h"
 #include "NumericKeyEdit.h"
 #include "SubColumn.h"
 #include "SubColumnView.h"
@@ -19,6 +21,16 @@ std::map<std::string, Factory>& factories() {
 InspectedKeyCells& inspected_slot() {
     static InspectedKeyCells list = nullptr;
     return list;
+}
+
+InspectedColumns& inspected_columns_slot() {
+    static InspectedColumns list = nullptr;
+    return list;
+}
+
+// The node a listed column shows; null for a track or a column without one.
+CNode* node_of(SubColumn* column) {
+    return column != nullptr && column->is_column() ? column->column_node() : nullptr;
 }
 
 NumericKeyEditor& editor_slot() {
@@ -69,6 +81,48 @@ SubColumnView* make_subcolumn_view(SubColumn* track) {
     auto& table = factories<SubColumnViewFactory>();
     auto it = table.find(track->class_name());
     return it != table.end() && it->second != nullptr ? it->second(track) : nullptr;
+}
+
+bool register_node_column_ui(const char* node_class, NodeColumnUIFactory factory) {
+    if (node_class == nullptr) return false;
+    factories<NodeColumnUIFactory>()[node_class] = factory;
+    return true;
+}
+
+XSNodeColumnUI* make_node_column_ui(const char* node_class) {
+    if (node_class == nullptr) return nullptr;
+    auto& table = factories<NodeColumnUIFactory>();
+    auto it = table.find(node_class);
+    return it != table.end() && it->second != nullptr ? it->second() : nullptr;
+}
+
+void install_inspected_columns(InspectedColumns list) { inspected_columns_slot() = list; }
+
+std::vector<SubColumn*> inspected_columns() {
+    return inspected_columns_slot() != nullptr ? inspected_columns_slot()() : std::vector<SubColumn*>{};
+}
+
+int inq_inspected_columns_flag() {
+    if (inspected_columns_slot() == nullptr) return 0;
+    int flag = -2;
+    for (SubColumn* column : inspected_columns()) {
+        const CNode* node = node_of(column);
+        if (node == nullptr) continue;
+        const int f = node->disabled() ? 1 : 0;
+        if (flag == -2) flag = f;
+        else if (f != flag) return -1;
+    }
+    return flag;
+}
+
+void set_inspected_columns_flag(bool disabled) {
+    for (SubColumn* column : inspected_columns()) {
+        CNode* node = node_of(column);
+        if (node == nullptr) continue;
+        node->set_disabled(disabled);
+        column->invalidate_all();
+        column->refresh();
+    }
 }
 
 void install_inspected_key_cells(InspectedKeyCells list) { inspected_slot() = list; }

@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
+#include "Column.h"
 #include "FakeCellPainter.h"
 #include "KeyCell.h"
 #include "KeyCellInspector.h"
 #include "KeyCellView.h"
+#include "NodeColumnUI.h"
 #include "NumericKeyEdit.h"
 #include "SubColumn.h"
 #include "SubColumnView.h"
+#include "XSNode.h"
 
 namespace {
 
@@ -65,3 +69,70 @@ TEST(ViewRegistries, WindowServicesAnswerNothingUntilInstalled) {
 }
 
 }  // namespace
+
+namespace {
+
+// A node with a column of its own and nothing to render.
+struct ColumnNode : XSNode {
+    int type_id() const override { return 0; }
+    CNodeOp* make_op(int) override { return nullptr; }
+};
+
+std::vector<SubColumn*> listed_columns;
+std::vector<SubColumn*> the_listed_columns() { return listed_columns; }
+
+}  // namespace
+
+// The Enabled/Disabled choice of node-column pages: the common flag of the
+// listed columns' nodes (tracks and node-less columns skipped), and setting it.
+TEST(ViewRegistries, InspectedColumnsCommonDisabledFlag) {
+    install_inspected_columns(nullptr);
+    EXPECT_TRUE(inspected_columns().empty());
+    EXPECT_EQ(inq_inspected_columns_flag(), 0) << "no list installed";
+    set_inspected_columns_flag(true);  // nothing to set
+
+    ColumnNode a, b;
+    SubColumn track;
+    Column bare;  // a column without a node
+    install_inspected_columns(&the_listed_columns);
+    const struct {
+        std::vector<SubColumn*> columns;
+        bool a_disabled, b_disabled;
+        int flag;
+    } cases[] = {
+        {{}, false, false, -2},
+        {{&track, &bare}, true, true, -2},
+        {{a.column()}, false, false, 0},
+        {{a.column(), &track}, true, false, 1},
+        {{a.column(), b.column()}, true, false, -1},
+        {{&bare, a.column(), b.column()}, true, true, 1},
+    };
+    for (const auto& c : cases) {
+        listed_columns = c.columns;
+        a.set_disabled(c.a_disabled);
+        b.set_disabled(c.b_disabled);
+        EXPECT_EQ(inq_inspected_columns_flag(), c.flag) << c.columns.size() << " columns";
+    }
+    listed_columns = {a.column(), &track, b.column()};
+    a.set_disabled(true);
+    b.set_disabled(false);
+    set_inspected_columns_flag(false);
+    EXPECT_FALSE(a.disabled());
+    EXPECT_FALSE(b.disabled());
+    EXPECT_EQ(inq_inspected_columns_flag(), 0);
+    set_inspected_columns_flag(true);
+    EXPECT_TRUE(a.disabled() && b.disabled());
+    install_inspected_columns(nullptr);
+    listed_columns.clear();
+}
+
+TEST(ViewRegistries, NodeColumnInterfacesByClassName) {
+    static XSNodeColumnUI shared;
+    EXPECT_EQ(make_node_column_ui("CNodeMPCamera"), nullptr) << "nothing registered";
+    EXPECT_EQ(make_node_column_ui(nullptr), nullptr);
+    EXPECT_FALSE(register_node_column_ui(nullptr, nullptr));
+    ASSERT_TRUE(register_node_column_ui("CNodeMPCamera", [] { return &shared; }));
+    EXPECT_EQ(make_node_column_ui("CNodeMPCamera"), &shared);
+    EXPECT_EQ(make_node_column_ui("CNodeDepth"), nullptr);
+    EXPECT_EQ(shared.inspector_page(), nullptr);
+}

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "MultiplaneView.h"
+#include "NodeColumnUI.h"
 #include "QORString.h"
 
 class CNodeMPCamera;
@@ -36,6 +37,8 @@ public:
     void update(bool application_hold);
     // The graph no longer holds the shown camera.
     void camera_removed(int serial);
+    // Shown and brought to the front.
+    void show() { frame_.show_window(); }
 
     MultiplaneView* view() const { return view_.get(); }
     int shown_serial() const { return serial_; }
@@ -48,24 +51,22 @@ private:
     int serial_ = -1;
 };
 
-// The inspector's column interface of multiplane cameras: one for the process.
-class MultiplaneWindowColumnUI {
+// The column interface of multiplane cameras: keeps the one multiplane
+// window on the camera of the first inspected column and opens it.
+class MultiplaneWindowColumnUI : public XSNodeColumnUI {
 public:
     // Makes the window on first use.
     using WindowMaker = MultiplaneWindow* (*)();
     explicit MultiplaneWindowColumnUI(WindowMaker make) : make_(make) {}
 
+    void refresh_page() override { update(); }
     // The first inspected column's node (null: a column without one); no
     // columns leaves everything as it is, another kind of node too.
-    void update(const std::vector<CNode*>& inspected, bool any);
-    void set_camera(CNodeMPCamera* camera);
-    void open_window();
+    virtual void update();
+    virtual void set_camera(CNodeMPCamera* camera);
+    virtual void open_window();
     MultiplaneWindow* window() const { return window_; }
     CNodeMPCamera* camera() const { return camera_; }
-
-    // The radio value for the inspected columns' common disabled flag
-    // (-1 none or mixed, 0 enabled, 1 disabled).
-    static int radio_value(const std::vector<int>& disabled_flags);
 
 private:
     WindowMaker make_;

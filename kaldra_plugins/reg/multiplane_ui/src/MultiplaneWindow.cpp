@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "MultiplaneNodes.h"
+#include "SubColumn.h"
 
 MultiplaneWindow::MultiplaneWindow(MultiplaneFrameSeam& frame, MultiplaneCanvas& canvas, double aspect)
     : frame_(frame), canvas_(canvas), aspect_(aspect) {}
@@ -44,9 +45,11 @@ void MultiplaneWindow::camera_removed(int serial) {
     if (serial == serial_) set_camera(nullptr);
 }
 
-void MultiplaneWindowColumnUI::update(const std::vector<CNode*>& inspected, bool any) {
-    if (!any) return;
-    CNode* node = inspected.empty() ? nullptr : inspected.front();
+void MultiplaneWindowColumnUI::update() {
+    const std::vector<SubColumn*> columns = inspected_columns();
+    if (columns.empty()) return;
+    SubColumn* column = columns.front();
+    CNode* node = column != nullptr && column->is_column() ? column->column_node() : nullptr;
     if (node == nullptr) {
         set_camera(nullptr);
     } else if (std::strcmp(node->class_name(), "CNodeMPCamera") == 0) {
@@ -64,11 +67,5 @@ void MultiplaneWindowColumnUI::open_window() {
     if (window_ == nullptr && make_ != nullptr) window_ = make_();
     if (window_ == nullptr) return;
     window_->set_camera(camera_);
-}
-
-int MultiplaneWindowColumnUI::radio_value(const std::vector<int>& flags) {
-    if (flags.empty()) return -1;
-    for (int f : flags)
-        if (f != flags.front()) return -1;
-    return flags.front() == 0 ? 0 : 1;
+    window_->show();
 }

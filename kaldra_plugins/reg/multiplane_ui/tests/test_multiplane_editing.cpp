@@ -14,21 +14,11 @@
 #include "MPWindowGlyphs.h"
 #include "MultiplaneNodes.h"
 #include "MultiplanePlugin.h"
+#include "MultiplaneTestSupport.h"
 
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-
-void install() {
-    static const bool done = [] {
-        register_categories(true);
-        CDataImage::info();
-        AffineNodeLibrary::install();
-        multiplane_plugin_start_up();
-        return true;
-    }();
-    (void)done;
-}
 
 void set_value(NumericSubColumn* track, double v) {
     ASSERT_NE(track, nullptr);
@@ -52,7 +42,7 @@ struct Fixture {
     FakeHost host;
     CNodeMPCamera camera;  // depth -360, lens 90: true size at depth 0
     CNodeDepth layer;
-    Fixture() { install(); }
+    Fixture() { install_multiplane_nodes(); }
 };
 
 TEST(MPDepthHandle, DragScalesTheApparentSizeByMovingTheLayer) {

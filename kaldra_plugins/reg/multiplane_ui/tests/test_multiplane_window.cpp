@@ -4,62 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "AffineNodeLibrary.h"
 #include "CDataImage.h"
 #include "CNodeAffineNodes.h"
 #include "CNodeCategory.h"
 #include "CNodeGraph.h"
+#include "Column.h"
 #include "FakeEditing.h"
+#include "MultiplaneTestSupport.h"
 #include "MultiplaneNodes.h"
 #include "MultiplanePlugin.h"
 #include "MultiplaneWindow.h"
+#include "NodeColumnUI.h"
 
 namespace {
-
-void install() {
-    static const bool done = [] {
-        register_categories(true);
-        CDataImage::info();
-        AffineNodeLibrary::install();
-        multiplane_plugin_start_up();
-        return true;
-    }();
-    (void)done;
-}
-
-class FakeFrame : public MultiplaneFrameSeam {
-public:
-    void set_title(const QORString& t) override { title = t; }
-    void set_frame_field(int shown) override { field = shown; }
-    void show_window() override { shown = true; }
-    void hide_window() override { shown = false; }
-    int frame_count() const override { return 24; }
-    void set_current_frame(int f) override { current = f; }
-    QORString title;
-    int field = -1, current = -1;
-    bool shown = true;
-};
-
-class FakeCanvas : public MultiplaneCanvas {
-public:
-    QORRectangle content_bounds() const override { return QORRectangle(Vector2(-460, -30), Vector2(100, 30)); }
-    void fit_view(const QORRectangle& a) override {
-        fitted = a;
-        ++fits;
-    }
-    void redraw() override { ++redraws; }
-    QORRectangle fitted;
-    int fits = 0, redraws = 0;
-};
-
-template <class T>
-T* add_node(CNodeGraph& g) {
-    unsigned char result = 1;
-    auto* n = static_cast<T*>(T::node_descriptor()->make_node(nullptr, &result));
-    g.add_node(n);
-    return n;
-}
 
 struct WindowScene {
     CNodeGraph g;
@@ -68,7 +28,7 @@ struct WindowScene {
     FakeCanvas canvas;
     MultiplaneWindow window{frame, canvas, 4.0 / 3.0};
     WindowScene() {
-        install();
+        install_multiplane_nodes();
         g.stop_type_checking();
         camera = add_node<CNodeMPCamera>(g);
         // camera <- depth <- E/W move <- depth; a second camera's own layer is not walked.
@@ -151,32 +111,39 @@ MultiplaneWindow* make_window() {
     return &the_scene->window;
 }
 
+std::vector<SubColumn*> listed;
+std::vector<SubColumn*> listed_columns() { return listed; }
+
 TEST(MultiplaneWindowColumnUI, FollowsTheInspectedCameraAndOpensOneWindow) {
     WindowScene s;
     the_scene = &s;
     windows_made = 0;
+    install_inspected_columns(&listed_columns);
     MultiplaneWindowColumnUI ui(&make_window);
     CNodeDepth plain;
-    ui.update({s.camera}, true);
+    Column bare;  // a column whose node is missing
+    listed = {s.camera->column()};
+    ui.update();
     EXPECT_EQ(ui.camera(), s.camera);
+    s.frame.shown = false;
     ui.open_window();
+    EXPECT_TRUE(s.frame.shown);
     ui.open_window();
-    EXPECT_EQ(windows_made, 1);
+    EXPECT_EQ(windows_made, 1) << "the same window comes to the front";
     EXPECT_EQ(s.window.shown_serial(), s.camera->serial());
-    ui.update({&plain}, true);  // another kind of node: the camera stays
+    listed = {plain.column(), s.camera->column()};
+    ui.update();  // another kind of node first: the camera stays
     EXPECT_EQ(s.window.shown_serial(), s.camera->serial());
-    ui.update({}, false);  // nothing inspected
+    listed.clear();
+    ui.update();  // nothing inspected
     EXPECT_EQ(ui.camera(), s.camera);
-    ui.update({nullptr}, true);  // a column without a node clears the window
+    listed = {&bare};
+    ui.update();  // a column without a node clears the window
     EXPECT_EQ(ui.camera(), nullptr);
     EXPECT_EQ(s.window.shown_serial(), -1);
+    install_inspected_columns(nullptr);
+    listed.clear();
     the_scene = nullptr;
-
-    const struct {
-        std::vector<int> flags;
-        int radio;
-    } radios[] = {{{}, -1}, {{0, 1}, -1}, {{0, 0}, 0}, {{1}, 1}};
-    for (const auto& r : radios) EXPECT_EQ(MultiplaneWindowColumnUI::radio_value(r.flags), r.radio);
 }
 
 }  // namespace
