@@ -101,6 +101,11 @@ function(kaldra_tests name)
   add_executable(${name} ${excluded} ${srcs})
   if(KALDRA_UNITY_TESTS)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KALDRA_UNITY_BATCH})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # A batch includes its sources, so g++ takes each for a header and warns
+      # of the fixtures they keep in unnamed namespaces.
+      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
     foreach(f ${srcs})
       file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${f})
       if(rel IN_LIST KALDRA_SOLO_TESTS)
