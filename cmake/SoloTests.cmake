@@ -25,6 +25,7 @@ set(KALDRA_SOLO_TESTS
   kaldra/compositor/imagelib/tests/test_program_error_sources.cpp
   kaldra/compositor/imagelib/tests/test_raster_image.cpp
   kaldra/compositor/lib/tests/test_nodes.cpp
+  kaldra/replay/tests/test_replay_window.cpp
   kaldra_plugins/filters/tests/test_dir_blur.cpp
   kaldra_plugins/filters/tests/test_filter_scene.cpp
   kaldra_plugins/inkpaint/tests/test_level_node.cpp

@@ -67,7 +67,7 @@ struct DrawingFrames : ReplayFrameSource {
         return p;
     }
     double aspect() const override { return 4.0 / 3.0; }
-    bool unchanged(int, int) const override { return false; }
+    bool frames_unchanged(int, int) const override { return false; }
     SubColumn* track;
     int width = 0, height = 0;
 };
