@@ -7,7 +7,6 @@
 #include "CNodeOp.h"
 #include "IntBuffer.h"
 #include "LightingOp.h"
-#include "PixOpPremultiply.h"
 #include "QORPixmap.h"
 #include "Vector.h"
 
@@ -77,8 +76,8 @@ void QORDataBacklight::merge_result_from(CData& source, ProgressMonitor* progres
     }
     const BoundIntRect area = light->region();
     QORPixmap* p = light->take_image();
+    // The light is a scene image, premultiplied already: laid on as it is.
     if (p != nullptr && !area.is_empty() && !region().is_empty()) {
-        PixOpPremultiply().apply(p);
         const IntVector2 offset(area.rect().min_x() - region().rect().min_x(),
                                 region().rect().max_y() - area.rect().max_y());
         LightingOp::apply(image(), *p, offset, light->lighting_mode, light->exposure);
