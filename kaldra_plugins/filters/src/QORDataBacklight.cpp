@@ -14,17 +14,13 @@ namespace {
 
 CData* new_backlight_data() { return new (std::nothrow) QORDataBacklight(); }
 
-void clear_mode(CData& data) {
-    if (auto* b = dynamic_cast<QORDataBacklight*>(&data)) b->lighting_mode = 0;
-}
-
 class ImageToBacklightConvertor : public CDataConvertor {
 public:
     void convert_request_data_from(CData& data, CData& requested) override { data.copy_request_from(requested); }
     void convert_immediate_data_to(CData& data, CData& requested) override { data.copy_description_to(requested); }
     void convert_generated_data_to(CData& data, CData& requested, ProgressMonitor* progress) override {
         data.pass_result_to(requested, progress);
-        clear_mode(requested);
+        QORDataBacklight::arrive_as_image(requested);
     }
 };
 
@@ -33,7 +29,7 @@ public:
     using CDataDrawingToImageConvertor::CDataDrawingToImageConvertor;
     void convert_generated_data_to(CData& data, CData& requested, ProgressMonitor* progress) override {
         CDataDrawingToImageConvertor::convert_generated_data_to(data, requested, progress);
-        clear_mode(requested);
+        QORDataBacklight::arrive_as_image(requested);
     }
 };
 
@@ -93,9 +89,12 @@ void QORDataBacklight::pass_result_to(CData& other, ProgressMonitor* progress) {
     }
 }
 
+void QORDataBacklight::arrive_as_image(CData& data) {
+    if (auto* b = dynamic_cast<QORDataBacklight*>(&data)) b->lighting_mode = 0;
+}
+
 void register_backlight_conversions() {
-    // Kept for the process: the registry holds the pairs. No vector data
-    // converter exists yet, so vector data cannot feed a lighting input.
+    // Kept for the process: the registry holds the pairs.
     static const bool done = [] {
         (void)new (std::nothrow) ImageToBacklight;
         (void)new (std::nothrow) DrawingToBacklight;
