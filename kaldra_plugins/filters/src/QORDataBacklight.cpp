@@ -8,6 +8,7 @@
 #include "IntBuffer.h"
 #include "LightingOp.h"
 #include "QORPixmap.h"
+#include "ToBacklight.h"
 #include "Vector.h"
 
 namespace {
@@ -24,27 +25,10 @@ public:
     }
 };
 
-class DrawingToBacklightConvertor : public CDataDrawingToImageConvertor {
-public:
-    using CDataDrawingToImageConvertor::CDataDrawingToImageConvertor;
-    void convert_generated_data_to(CData& data, CData& requested, ProgressMonitor* progress) override {
-        CDataDrawingToImageConvertor::convert_generated_data_to(data, requested, progress);
-        QORDataBacklight::arrive_as_image(requested);
-    }
-};
-
 class ImageToBacklight : public CDataTypeCompat {
 public:
     ImageToBacklight() : CDataTypeCompat(kDataImage, QORDataBacklight::kType) {}
     CDataConvertor* make_converter(CNodeOp&) override { return new (std::nothrow) ImageToBacklightConvertor; }
-};
-
-class DrawingToBacklight : public CDataTypeCompat {
-public:
-    DrawingToBacklight() : CDataTypeCompat(kDataDrawing, QORDataBacklight::kType) {}
-    CDataConvertor* make_converter(CNodeOp& op) override {
-        return new (std::nothrow) DrawingToBacklightConvertor(&op);
-    }
 };
 
 }  // namespace
@@ -97,7 +81,7 @@ void register_backlight_conversions() {
     // Kept for the process: the registry holds the pairs.
     static const bool done = [] {
         (void)new (std::nothrow) ImageToBacklight;
-        (void)new (std::nothrow) DrawingToBacklight;
+        (void)new (std::nothrow) ToBacklightPair<CDataDrawingToImageConvertor>(kDataDrawing);
         return true;
     }();
     (void)done;
