@@ -1,5 +1,6 @@
-// The sinc blur: its taps, and its output against a plain separable
-// convolution with the same integer taps and a zero border.
+// The sinc blur: its taps, its output against a plain separable convolution
+// with the same integer taps and a zero border, and a translucent source
+// against OpenCV's separable filter on the stored samples.
 #include <gtest/gtest.h>
 
 #include <algorithm>
