@@ -28,7 +28,7 @@ namespace {
 
 constexpr int kW = 2048, kH = 1556;
 
-// Opaque, with edges: premultiplying leaves it as it is.
+// Opaque, with edges. The blurs take it as stored, as the peers do.
 QORPixmap* frame(int w, int h, bool sixteen) {
     auto* p = new QORPixmap(w, h, sixteen ? QORPixmap::RGBA16 : QORPixmap::RGBA8);
     for (int y = 0; y < h; ++y)

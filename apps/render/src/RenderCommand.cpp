@@ -42,6 +42,7 @@
 #include "RenderScene.h"
 #include "RippleLibrary.h"
 #include "StructuralNodeLibrary.h"
+#include "VectorLighting.h"
 #include "VectorPluginLibrary.h"
 
 #ifndef KALDRA_RENDER_VERSION
@@ -250,6 +251,7 @@ void render_command_start_up() {
         filters_plugin_start_up();
         gradient_plugin_start_up();
         vector_plugin_start_up();
+        register_vector_lighting_conversion();
         order_plugin_start_up();
         reg_plugin_start_up();
         set_reg_image_name_lookup([](CNode& n, int f) { auto* r = dynamic_cast<CNodeRasterImage*>(&n); return r ? r->image_name_at(f) : QORString(); });

@@ -144,8 +144,8 @@ public:
     // the line is outside. Filter 0 nearest, 1 bilinear. False, with the row as
     // it was, when nothing can be read or the line misses the image.
     bool render_line(QORPixelRow* row, const Vector2& start, const Vector2& step, int filter);
-    // A new pixmap of the type (the caller's), from the conversion table; the
-    // pixmap's own type gives a deep copy. Null for pairs outside the table.
+    // A new pixmap of the type (the caller's), from the conversion table, 16-bit
+    // sources narrowed to 8 bits first; its own type gives a deep copy. Else null.
     QORPixmap* converted_to(uint32_t type);
 
     // Writes Targa for ".tga"/".TGA", else TIFF (option 0 uncompressed, 3 JPEG at

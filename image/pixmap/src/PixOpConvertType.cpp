@@ -309,7 +309,12 @@ QORPixmap* PixOpConvertType::apply(QORPixmap* pixmap) {
     const uint32_t type = samples_per_pixel_ > 0
                               ? QORPixmap::type_for(uint32_t(samples_per_pixel_), bits_per_sample_, &ok)
                               : 0;
-    if (ok) {
+    // The table narrows 16-bit samples by their high bytes alone: a narrowing
+    // whose error is to be diffused is done here, the alpha-first layout
+    // keeping its own row of the table.
+    const bool diffused = dither_ && !pixmap->no_noise() && pixmap->bits_per_sample() == 16 &&
+                          bits_per_sample_ == 8 && pixmap->type() != QORPixmap::ABGR16;
+    if (ok && !diffused) {
         if (QORPixmap* direct = pixmap->converted_to(type)) {
             direct->copy_geometry(*pixmap);
             direct->set_no_noise(pixmap->no_noise());

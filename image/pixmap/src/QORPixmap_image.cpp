@@ -4,8 +4,10 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 
+#include "PixOpConvertType.h"
 #include "ProgramError.h"
 #include "QORPixelRow.h"
 #include "QORPixmap.h"
@@ -383,13 +385,29 @@ QORPixmap* QORPixmap::converted_to(uint32_t type) {
         }
         return copy;
     }
-    if (!in_table(type, type_) || (data_ == nullptr && data_size() != 0)) return nullptr;
+    uint32_t target_spp = 0;
+    int target_bits = 0;
+    if (!layout_of(type, &target_spp, &target_bits)) return nullptr;
+    // A 16-bit source reaches an 8-bit type the table lacks through its own
+    // layout narrowed to 8 bits (the high bytes).
+    const bool narrow_first = !in_table(type, type_) && bits_per_sample_ == 16 && target_bits == 8;
+    if ((!in_table(type, type_) && !narrow_first) || (data_ == nullptr && data_size() != 0)) return nullptr;
     // The source rows must hold the width they claim before any is read.
     uint32_t spp = 0;
     int bits = 0;
     if (!layout_of(type_, &spp, &bits) || spp != samples_per_pixel_ || bits != bits_per_sample_) return nullptr;
     const uint64_t need = (uint64_t(width_ > 0 ? width_ : 0) * spp * uint64_t(bits) + 7) / 8;
     if (bytes_per_row_ < need) return nullptr;
+    if (narrow_first) {
+        const uint32_t layout8 = type_ == ABGR16 ? uint32_t(ABGR8) : type_for(spp, 8);
+        if (layout8 != type && !in_table(type, layout8)) return nullptr;
+        std::unique_ptr<QORPixmap> narrowed(new (std::nothrow) QORPixmap(width_, height_, layout8));
+        if (narrowed == nullptr || (narrowed->data() == nullptr && narrowed->data_size() != 0)) return nullptr;
+        if (!PixOpConvertType::convert_samples(data_, bytes_per_row_, 16, narrowed->data(), 8,
+                                               size_t(width_ > 0 ? width_ : 0) * spp, height_))
+            return nullptr;
+        return layout8 == type ? narrowed.release() : narrowed->converted_to(type);
+    }
     auto* out = new (std::nothrow) QORPixmap(width_, height_, type);
     if (out == nullptr) return nullptr;
     if ((out->data() == nullptr && out->data_size() != 0) || !convert(*this, *out)) {

@@ -203,6 +203,58 @@ TEST(PixmapConvertedTo, FollowsTheTable) {
     }
 }
 
+// Every pixmap type into each 8-bit type: one colour, premultiplied
+// (96, 48, 16) at alpha 128, or grey 64, in each layout; a 16-bit source gives
+// what its high bytes give in its layout at 8 bits. Empty: no conversion.
+TEST(PixmapConvertedTo, EveryTypeIntoEachEightBitType) {
+    using QP = QORPixmap;
+    const std::vector<int> none;
+    const std::vector<int> rgba{96, 48, 16, 128}, rgb{96, 48, 16, 255}, grey{64, 64, 64, 255}, grey_a{64, 64, 64, 128};
+    const std::vector<int> abgr{128, 16, 48, 96}, abgr_opaque{255, 16, 48, 96};
+    const std::vector<int> abgr_grey{255, 64, 64, 64}, abgr_grey_a{128, 64, 64, 64};
+    // Over white: c + 255 - a; grey (5r + 9g + 2b) >> 4 = 59.
+    const std::vector<int> rgba_over_white{223, 175, 143}, rgb3{96, 48, 16}, grey3{64, 64, 64};
+    const struct {
+        uint32_t from;
+        std::vector<int> in;
+        std::vector<int> rgba8, rgb8, grey8, grey_alpha8, abgr8;
+    } cases[] = {
+        {QP::RGBA8, {96, 48, 16, 128}, rgba, rgba_over_white, {186}, none, abgr},
+        {QP::RGB8, {96, 48, 16}, rgb, rgb3, {59}, none, abgr_opaque},
+        {QP::GREY8, {64}, grey, grey3, {64}, {64, 255}, abgr_grey},
+        {QP::GREY_ALPHA8, {64, 128}, grey_a, none, {191}, {64, 128}, abgr_grey_a},
+        {QP::RGB4, {0x63, 0x10}, rgb, rgb3, {59}, none, abgr_opaque},
+        // Over white on the 4-bit scale: c x 17 + 255 - a x 17.
+        {QP::RGBA4, {0x63, 0x18}, rgba, {221, 170, 136}, none, none, abgr},
+        {QP::RGBA16, {0x60AB, 0x30CD, 0x10EF, 0x80FF}, rgba, rgba_over_white, {186}, none, abgr},
+        {QP::RGB16, {0x60AB, 0x30CD, 0x10EF}, rgb, rgb3, {59}, none, abgr_opaque},
+        {QP::GREY16, {0x40FF}, grey, grey3, {64}, {64, 255}, abgr_grey},
+        {QP::GREY_ALPHA16, {0x40FF, 0x80FF}, grey_a, none, {191}, {64, 128}, abgr_grey_a},
+        {QP::ABGR8, {128, 16, 48, 96}, rgba, none, none, none, abgr},
+        {QP::ABGR16, {0x80FF, 0x10EF, 0x30CD, 0x60AB}, rgba, none, none, none, abgr},
+    };
+    for (const auto& c : cases) {
+        const std::pair<uint32_t, const std::vector<int>*> targets[] = {
+            {QP::RGBA8, &c.rgba8}, {QP::RGB8, &c.rgb8}, {QP::GREY8, &c.grey8},
+            {QP::GREY_ALPHA8, &c.grey_alpha8}, {QP::ABGR8, &c.abgr8}};
+        for (const auto& [to, want] : targets) {
+            SCOPED_TRACE(testing::Message() << "type " << c.from << " to " << to);
+            auto p = make_pixmap(1, 1, c.from, c.in);
+            std::unique_ptr<QORPixmap> q(p->converted_to(to));
+            if (want->empty()) {
+                EXPECT_EQ(q, nullptr);
+                continue;
+            }
+            if (q == nullptr) {
+                ADD_FAILURE() << "no conversion";
+                continue;
+            }
+            EXPECT_EQ(q->type(), to);
+            EXPECT_EQ(samples_of(*q), *want);
+        }
+    }
+}
+
 TEST(PixmapConvertedTo, CopiesRoundTripsAndRefusals) {
     auto rgb = make_pixmap(1, 1, QORPixmap::RGB8, {10, 20, 30});
     rgb->set_dpi_and_aspect(200.0, 0.5);
@@ -218,9 +270,11 @@ TEST(PixmapConvertedTo, CopiesRoundTripsAndRefusals) {
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(samples_of(*back), (std::vector<int>{10, 20, 30, 255}));
 
-    for (uint32_t to : {uint32_t(QORPixmap::GREY8), uint32_t(QORPixmap::RGB16), 4u, 99u}) {
+    // No table row makes a 16-bit type from another.
+    for (uint32_t to : {uint32_t(QORPixmap::GREY16), uint32_t(QORPixmap::RGB16), 4u, 99u}) {
         SCOPED_TRACE(to);
-        EXPECT_EQ(make_pixmap(1, 1, QORPixmap::RGBA16, {1, 2, 3, 4})->converted_to(to), nullptr);
+        std::unique_ptr<QORPixmap> q(make_pixmap(1, 1, QORPixmap::RGBA16, {1, 2, 3, 4})->converted_to(to));
+        EXPECT_EQ(q, nullptr);
     }
     // A lazy pixmap that cannot load converts to nothing.
     QORPixmap lazy(nullptr, false, nullptr, 0, false, false);

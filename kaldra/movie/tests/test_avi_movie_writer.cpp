@@ -105,6 +105,19 @@ TEST(AVIMovieWriter, FramesAreBottomUpBlueGreenRedAlpha) {
     EXPECT_EQ(b[40 + 287 * 1536 + 1], 0);  // the last row is the top one
 }
 
+// A 16-bit frame is packed as its high bytes, not dropped.
+TEST(AVIMovieWriter, SixteenBitFramesArePackedAsEightBit) {
+    auto p8 = frame(6, 4, 7);
+    QORPixmap p16(6, 4, QORPixmap::RGBA16);
+    for (int y = 0; y < 4; ++y)
+        for (int i = 0; i < 6 * 4; ++i)
+            reinterpret_cast<std::uint16_t*>(p16.row(y))[i] = static_cast<std::uint16_t>(p8->row(y)[i] * 256 + 0x7F);
+    const std::vector<std::uint8_t> want = AVIMovieWriter::packed_bitmap(*p8);
+    const std::vector<std::uint8_t> got = AVIMovieWriter::packed_bitmap(p16);
+    ASSERT_EQ(got.size(), 40u + 6u * 4u * 4u);
+    EXPECT_EQ(got, want);
+}
+
 TEST(AVIMovieWriter, AMovieWithSoundReadsBackWhole) {
     TempFolder dir;
     WavShape w;

@@ -1,9 +1,10 @@
-// A frame source for the replay's tests: flat frames whose red sample is the
-// frame number, a set camera aspect, the frames rendered counted, the views
-// taken recorded and the sheet reported unchanged over given runs of frames;
-// and a drawing window's view for the "Current" view.
+// A frame source for the replay's tests: flat frames (8 or 16 bits) whose red
+// sample is the frame number, a set camera aspect, the frames rendered
+// counted, the views taken recorded and the sheet reported unchanged over
+// given runs of frames; and a drawing window's view for the "Current" view.
 #pragma once
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <set>
 #include <vector>
@@ -25,6 +26,7 @@ public:
     // Frames a and b count as unchanged when both lie in one held run.
     std::vector<std::pair<int, int>> held;
     std::set<int> failing;
+    bool sixteen_bit = false;  // frames of 16-bit samples, each the 8-bit one widened
 
     void set_up(int w, int h, bool, bool, int bits) override {
         log_.width = w;
@@ -42,12 +44,16 @@ public:
         if (wait) wait();
         log_.rendered.push_back(f);
         if (failing.count(f) != 0) return nullptr;
-        auto* p = new QORPixmap(log_.width, log_.height, QORPixmap::RGBA8);
+        auto* p = new QORPixmap(log_.width, log_.height, sixteen_bit ? QORPixmap::RGBA16 : QORPixmap::RGBA8);
+        const unsigned samples[4] = {static_cast<unsigned char>(f), 200, 100, 255};
         for (int y = 0; y < p->height(); ++y)
-            for (int x = 0; x < p->width(); ++x) {
-                unsigned char* q = p->pixel_address(x, y);
-                q[0] = static_cast<unsigned char>(f), q[1] = 200, q[2] = 100, q[3] = 255;
-            }
+            for (int x = 0; x < p->width(); ++x)
+                for (int c = 0; c < 4; ++c) {
+                    if (sixteen_bit)
+                        reinterpret_cast<uint16_t*>(p->pixel_address(x, y))[c] = static_cast<uint16_t>(samples[c] * 257);
+                    else
+                        p->pixel_address(x, y)[c] = static_cast<unsigned char>(samples[c]);
+                }
         return p;
     }
     double aspect() const override { return aspect_; }

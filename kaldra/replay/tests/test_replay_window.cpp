@@ -122,6 +122,25 @@ TEST(ReplayWindow, FramesAreRenderedByTheStepAndHeldWhileTheSheetIsUnchanged) {
     }
 }
 
+// A 16-bit render reaches the frame sink as 8-bit RGBA, letterboxed or not,
+// instead of being dropped.
+TEST(ReplayWindow, SixteenBitFramesAreShownNotDropped) {
+    for (bool letterboxed : {false, true}) {
+        SCOPED_TRACE(letterboxed);
+        Fixture f(3, letterboxed ? 1.0 : 4.0 / 3.0);
+        f.source->sixteen_bit = true;
+        f.replay->render_range();
+        EXPECT_EQ(f.log.rendered, (std::vector<int>{1, 2, 3}));
+        ASSERT_EQ(f.replay->frames.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            const QORPixmap& p = *f.replay->frames[i];
+            EXPECT_EQ(p.type(), uint32_t(QORPixmap::RGBA8));
+            const unsigned char* mid = p.pixel_address(p.width() / 2, p.height() / 2);
+            EXPECT_EQ(std::vector<int>(mid, mid + 4), (std::vector<int>{int(i) + 1, 200, 100, 255})) << i;
+        }
+    }
+}
+
 TEST(ReplayWindow, SamplesAreClamped) {
     Fixture f(3);
     const int cases[][2] = {{0, 1}, {-4, 1}, {7, 7}, {26, 25}};

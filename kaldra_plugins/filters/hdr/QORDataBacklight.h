@@ -24,10 +24,15 @@ public:
     // As image data; into lighting data also the exposure and mode.
     void pass_result_to(CData& other, ProgressMonitor* progress) override;
 
+    // What a converter does last: lighting data it made from other data is
+    // laid down as an ordinary image (mode 0).
+    static void arrive_as_image(CData& data);
+
     double exposure = 0.0;
     int lighting_mode = 0;
 };
 
 // Registers the data-type pairs by which image and painted-drawing data feed
 // an input that wants lighting data, arriving with mode 0. Once per process.
+// Vector data's pair is registered where vector data is seen too.
 void register_backlight_conversions();

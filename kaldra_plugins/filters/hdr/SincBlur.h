@@ -14,7 +14,8 @@ class QORPixmap;
 
 class SincBlur {
 public:
-    // The source is not owned; its colour is premultiplied in place by run().
+    // The source is not owned, nor changed: its samples (premultiplied where
+    // there is alpha, as every scene image) are blurred as they are.
     SincBlur(QORPixmap* source, double radius_x, double radius_y, const IntRect& rect);
     SincBlur(const SincBlur&) = delete;
     SincBlur& operator=(const SincBlur&) = delete;

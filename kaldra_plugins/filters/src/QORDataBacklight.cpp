@@ -7,17 +7,13 @@
 #include "CNodeOp.h"
 #include "IntBuffer.h"
 #include "LightingOp.h"
-#include "PixOpPremultiply.h"
 #include "QORPixmap.h"
+#include "ToBacklight.h"
 #include "Vector.h"
 
 namespace {
 
 CData* new_backlight_data() { return new (std::nothrow) QORDataBacklight(); }
-
-void clear_mode(CData& data) {
-    if (auto* b = dynamic_cast<QORDataBacklight*>(&data)) b->lighting_mode = 0;
-}
 
 class ImageToBacklightConvertor : public CDataConvertor {
 public:
@@ -25,16 +21,7 @@ public:
     void convert_immediate_data_to(CData& data, CData& requested) override { data.copy_description_to(requested); }
     void convert_generated_data_to(CData& data, CData& requested, ProgressMonitor* progress) override {
         data.pass_result_to(requested, progress);
-        clear_mode(requested);
-    }
-};
-
-class DrawingToBacklightConvertor : public CDataDrawingToImageConvertor {
-public:
-    using CDataDrawingToImageConvertor::CDataDrawingToImageConvertor;
-    void convert_generated_data_to(CData& data, CData& requested, ProgressMonitor* progress) override {
-        CDataDrawingToImageConvertor::convert_generated_data_to(data, requested, progress);
-        clear_mode(requested);
+        QORDataBacklight::arrive_as_image(requested);
     }
 };
 
@@ -42,14 +29,6 @@ class ImageToBacklight : public CDataTypeCompat {
 public:
     ImageToBacklight() : CDataTypeCompat(kDataImage, QORDataBacklight::kType) {}
     CDataConvertor* make_converter(CNodeOp&) override { return new (std::nothrow) ImageToBacklightConvertor; }
-};
-
-class DrawingToBacklight : public CDataTypeCompat {
-public:
-    DrawingToBacklight() : CDataTypeCompat(kDataDrawing, QORDataBacklight::kType) {}
-    CDataConvertor* make_converter(CNodeOp& op) override {
-        return new (std::nothrow) DrawingToBacklightConvertor(&op);
-    }
 };
 
 }  // namespace
@@ -77,8 +56,8 @@ void QORDataBacklight::merge_result_from(CData& source, ProgressMonitor* progres
     }
     const BoundIntRect area = light->region();
     QORPixmap* p = light->take_image();
+    // The light is a scene image, premultiplied already: laid on as it is.
     if (p != nullptr && !area.is_empty() && !region().is_empty()) {
-        PixOpPremultiply().apply(p);
         const IntVector2 offset(area.rect().min_x() - region().rect().min_x(),
                                 region().rect().max_y() - area.rect().max_y());
         LightingOp::apply(image(), *p, offset, light->lighting_mode, light->exposure);
@@ -94,12 +73,15 @@ void QORDataBacklight::pass_result_to(CData& other, ProgressMonitor* progress) {
     }
 }
 
+void QORDataBacklight::arrive_as_image(CData& data) {
+    if (auto* b = dynamic_cast<QORDataBacklight*>(&data)) b->lighting_mode = 0;
+}
+
 void register_backlight_conversions() {
-    // Kept for the process: the registry holds the pairs. No vector data
-    // converter exists yet, so vector data cannot feed a lighting input.
+    // Kept for the process: the registry holds the pairs.
     static const bool done = [] {
         (void)new (std::nothrow) ImageToBacklight;
-        (void)new (std::nothrow) DrawingToBacklight;
+        (void)new (std::nothrow) ToBacklightPair<CDataDrawingToImageConvertor>(kDataDrawing);
         return true;
     }();
     (void)done;

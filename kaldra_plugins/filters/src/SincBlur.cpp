@@ -7,7 +7,6 @@
 #include <new>
 #include <type_traits>
 
-#include "PixOpPremultiply.h"
 #include "ProgressMonitor.h"
 #include "QORPixmap.h"
 #include "SincRows.h"
@@ -133,23 +132,15 @@ QORPixmap* SincBlur::run_typed(ProgressMonitor* cancel) {
     std::vector<std::unique_ptr<T[]>> spare;
     Taps<T> taps;
     std::vector<T> line(size_t(out_w + int(kernel_x_.size()) - 1) * size_t(spp));
+    // The source is a scene image, premultiplied already: its samples are
+    // blurred as they are.
     int next_row = sh - rect_.max_y();
-    // The source is premultiplied in place, each row the loop reads just
-    // before its first read (rows are first read in order, from start), the
-    // rest after.
-    const bool premultiply = spp == 2 || spp == 4;
-    const int start = std::clamp(next_row - hy, 0, std::max(sh, 0));
-    int premultiplied_to = start;
     int j = 0;
     for (; j < rect_.height(); ++j, ++next_row) {
         if (cancel != nullptr && cancel->poll(0)) break;
         auto* out = reinterpret_cast<T*>(result_->row(j));
         for (int sy = std::max(0, next_row - hy); sy <= std::min(sh - 1, next_row + hy); ++sy) {
             if (filtered[size_t(sy)] != nullptr) continue;
-            if (premultiply && sy >= premultiplied_to) {
-                PixOpPremultiply().apply_rows(source_, premultiplied_to, sy + 1 - premultiplied_to);
-                premultiplied_to = sy + 1;
-            }
             std::unique_ptr<T[]> buffer;
             if (!spare.empty()) {
                 buffer = std::move(spare.back());
@@ -180,9 +171,5 @@ QORPixmap* SincBlur::run_typed(ProgressMonitor* cancel) {
     }
     // Rows a cancellation left unmade stay clear.
     for (; j < rect_.height(); ++j) std::memset(result_->row(j), 0, row_bytes);
-    if (premultiply) {
-        PixOpPremultiply().apply_rows(source_, 0, start);
-        PixOpPremultiply().apply_rows(source_, premultiplied_to, sh - premultiplied_to);
-    }
     return result_.release();
 }

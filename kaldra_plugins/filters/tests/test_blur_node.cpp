@@ -18,6 +18,7 @@
 #include "QORPixmap.h"
 #include "opaque_pattern.h"
 #include "SincBlur.h"
+#include "filter_graph.h"
 
 namespace {
 
@@ -172,6 +173,30 @@ TEST(BlurNode, ReducedBlurComesBackAtTheRequestedSizeAndKeepsFlatColour) {
         EXPECT_NEAR(mid[0], 120, 1) << r;
         EXPECT_NEAR(mid[3], 255, 1) << r;
     }
+}
+
+// A scene image is premultiplied: a flat translucent colour comes out of the
+// node as it went in, reduced and not, at both depths.
+TEST(BlurNode, FlatTranslucentColourKeepsItsValue) {
+    filters_plugin_start_up();
+    for (bool sixteen : {false, true})
+        for (double r : {1.0, 2.5, 10.0, 40.0}) {
+            SCOPED_TRACE(testing::Message() << r << (sixteen ? " 16-bit" : " 8-bit"));
+            unsigned char result = 1;
+            auto* blur = static_cast<CNodeBlur*>(CNodeBlur::node_descriptor()->make_node(nullptr, &result));
+            set_track(*blur, 1, r);
+            OneInputChain chain(blur);
+            std::unique_ptr<QORPixmap> in(sixteen ? flat_colour<uint16_t>(64, 64, {128, 64, 0, 128})
+                                                  : flat_colour<uint8_t>(64, 64, {128, 64, 0, 128}));
+            std::unique_ptr<QORPixmap> got = chain.render(*in);
+            ASSERT_NE(got, nullptr);
+            const int k = sixteen ? 257 : 1;
+            std::vector<int> mid;
+            for (int c = 0; c < 4; ++c)
+                mid.push_back(sixteen ? reinterpret_cast<const uint16_t*>(got->row(32))[32 * 4 + c]
+                                      : got->row(32)[32 * 4 + c]);
+            for (int c = 0; c < 4; ++c) EXPECT_NEAR(mid[size_t(c)], (std::vector<int>{128, 64, 0, 128})[size_t(c)] * k, k);
+        }
 }
 
 TEST(BlurNode, RegisteredWithARadiusTrack) {

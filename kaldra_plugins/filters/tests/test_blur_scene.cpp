@@ -1,5 +1,6 @@
-// Two images through Add and a Blur node in a graph give what the same
-// operations give applied directly: the blur asks its input for the working
+// Two translucent images through Add and a Blur node in a graph give what the
+// same operations give applied directly, the blur being OpenCV's separable
+// filter on the premultiplied sum: the blur asks its input for the working
 // region through the reduction and resamples once, at 8 and 16 bits; radius 0
 // and a singular view pass the sum through. One graph also renders on several
 // threads at once.
@@ -25,15 +26,19 @@
 #include "NumericKeyCell.h"
 #include "NumericSubColumn.h"
 #include "PixOpImgPair.h"
+#include "PixOpResample.h"
 #include "QORPixmap.h"
+#include "cv_blur.h"
 
 namespace {
 
-// Samples of a scene point: opaque colour that varies across the scene.
+// Samples of a scene point: translucent premultiplied colour that varies
+// across the scene, its alpha too.
 unsigned pattern_sample(int seed, const Vector2& p, int c, unsigned max) {
-    if (c == 3) return max;
+    const double alpha = 0.3 + 0.6 * std::fmod(std::fabs(p.x * 2 + p.y * (7 + seed) + seed * 5.0), 53.0) / 53.0;
+    if (c == 3) return static_cast<unsigned>(alpha * max);
     const double v = std::fmod(std::fabs(p.x * (3 + seed) + p.y * (5 + c) + seed * 17.0), 97.0) / 97.0;
-    return static_cast<unsigned>(v * (max / 2));
+    return static_cast<unsigned>(v * alpha * (max / 2));
 }
 
 // Draws the pattern for whatever region and matrix it is asked for.
@@ -130,7 +135,9 @@ struct Scene {
     BoundIntRect region;
 };
 
-// The sum of the two patterns over the region the blur asks for, blurred.
+// The sum of the two patterns over the region the blur asks for, blurred by
+// OpenCV over the working rectangle of the output and, when reduced,
+// resampled back from the output's corners in working pixels.
 std::unique_ptr<QORPixmap> direct(double radius, const Matrix44& view, const IntRect& out, bool sixteen) {
     BlurGeometry g;
     g.set(radius, view, 0);
@@ -143,10 +150,22 @@ std::unique_ptr<QORPixmap> direct(double radius, const Matrix44& view, const Int
     IntRect in = g.to_working(out);
     in.inflate_by_vector(g.margin);
     const Matrix44 working = multiply(g.reduce(), view);
-    QORPixmap* sum = render_pattern(0, in, working, sixteen);
+    std::unique_ptr<QORPixmap> sum(render_pattern(0, in, working, sixteen));
     std::unique_ptr<QORPixmap> second(render_pattern(1, in, working, sixteen));
-    PixOpImgAdd(second.get()).apply_in_place(sum);
-    return std::unique_ptr<QORPixmap>(g.blur(sum, in, out, nullptr));
+    PixOpImgAdd(second.get()).apply_in_place(sum.get());
+    IntRect q = g.to_working(out);
+    if (g.reduced()) q.inflate(1);
+    IntRect work = q;
+    work.translate(IntVector2(-in.min_x(), -in.min_y()));
+    std::unique_ptr<QORPixmap> blurred = cv_blur::blurred(*sum, g.radius_px.x, g.radius_px.y, work);
+    if (blurred == nullptr || !g.reduced()) return blurred;
+    auto corner = [&](int x, int y) {
+        return Vector2(g.scale.x * x + g.margin.x - q.min_x(), g.scale.y * y + g.margin.y - q.min_y());
+    };
+    return std::unique_ptr<QORPixmap>(PixOpResample(out.width(), out.height())
+                                          .apply(blurred.get(), corner(out.min_x(), out.max_y()),
+                                                 corner(out.max_x(), out.max_y()), corner(out.min_x(), out.min_y()),
+                                                 corner(out.max_x(), out.min_y())));
 }
 
 bool same(const QORPixmap& x, const QORPixmap& y) {
@@ -158,19 +177,26 @@ bool same(const QORPixmap& x, const QORPixmap& y) {
 }
 
 TEST(BlurScene, AddThenBlurEqualsTheOperationsAppliedDirectly) {
+    if (!cv_blur::available()) GTEST_SKIP() << "OpenCV is not available";
     Matrix44 view;
     view.set_scale(Vector2(1.5, 1.5));
     const IntRect out(30, -10, -20, 25);
-    for (double radius : {0.0, 6.0, 60.0, 300.0})
+    const struct {
+        double radius;
+        int tolerance;  // rounding of the integer passes, and of the resampling when reduced
+    } cases[] = {{0.0, 0}, {6.0, 1}, {60.0, 2}, {300.0, 2}};
+    for (const auto& c : cases)
         for (bool sixteen : {false, true}) {
-            SCOPED_TRACE(std::to_string(radius) + (sixteen ? " 16-bit" : " 8-bit"));
-            Scene s(radius);
+            SCOPED_TRACE(std::to_string(c.radius) + (sixteen ? " 16-bit" : " 8-bit"));
+            Scene s(c.radius);
             std::unique_ptr<QORPixmap> got = s.render(view, out, sixteen);
             ASSERT_NE(got, nullptr);
             EXPECT_EQ(s.region, BoundIntRect(out));
-            std::unique_ptr<QORPixmap> want = direct(radius, view, out, sixteen);
+            std::unique_ptr<QORPixmap> want = direct(c.radius, view, out, sixteen);
             ASSERT_NE(want, nullptr);
-            EXPECT_TRUE(same(*got, *want));
+            const int difference = cv_blur::largest_difference(*got, *want);
+            EXPECT_GE(difference, 0);
+            EXPECT_LE(difference, c.tolerance);
         }
 }
 

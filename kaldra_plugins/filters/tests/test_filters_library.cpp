@@ -124,8 +124,6 @@ TEST(FiltersLibrary, LightingDataTypeAndThePairsThatFeedIt) {
     auto& registry = CNodeGenericOpRegistry::instance();
     EXPECT_NE(registry.find_conversion(100, 104), nullptr);
     EXPECT_NE(registry.find_conversion(101, 104), nullptr);
-    // No vector data converter exists to build the vector pair on.
-    EXPECT_EQ(registry.find_conversion(102, 104), nullptr);
 }
 
 TEST(FiltersLibrary, SettingsSurviveTheStream) {

@@ -1,8 +1,9 @@
 // Lighting: the modes on single pixels against their formulas, the light laid
 // onto an image at an offset, and the composite node merging an image and a
-// light in connection order.
+// light (premultiplied, as it arrives) in connection order.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -92,24 +93,35 @@ CNODE_DEFINE_CLASS_COMMON(LightSource, "CNode", -1, "Test Light", 30, false, 0, 
 
 namespace {
 
-// An opaque grey image and a red light into one composite, in either order.
-std::vector<int> composite(bool light_first, bool disabled) {
+struct Composite {
+    std::array<unsigned char, 4> image{128, 128, 128, 255};
+    std::array<unsigned char, 4> light{255, 0, 0, 255};
+    int mode = 1;
+    double exposure = 2.0;
+    bool light_first = false;
+    bool disabled = false;
+};
+
+// A one-pixel image and a one-pixel light into one composite, in either order.
+std::vector<int> composite(const Composite& c) {
     filters_plugin_start_up();
     CNodeGraph g;
     g.stop_type_checking();
     unsigned char result = 1;
     auto* image = static_cast<PixmapSource*>(PixmapSource::node_descriptor()->make_node(nullptr, &result));
-    image->pixmap = pixel(QORPixmap::RGBA8, {128, 128, 128, 255});
+    image->pixmap = pixel(QORPixmap::RGBA8, {c.image[0], c.image[1], c.image[2], c.image[3]});
     auto* light = static_cast<LightSource*>(LightSource::node_descriptor()->make_node(nullptr, &result));
-    light->pixmap = pixel(QORPixmap::RGBA8, {255, 0, 0, 255});
+    light->pixmap = pixel(QORPixmap::RGBA8, {c.light[0], c.light[1], c.light[2], c.light[3]});
+    light->mode = c.mode;
+    light->exposure = c.exposure;
     auto* comp = QORNodeBLComposite::node_descriptor()->make_node(nullptr, &result);
     for (CNode* n : {static_cast<CNode*>(image), static_cast<CNode*>(light), comp}) g.add_node(n);
-    CNode* first = light_first ? static_cast<CNode*>(light) : image;
-    CNode* second = light_first ? static_cast<CNode*>(image) : light;
+    CNode* first = c.light_first ? static_cast<CNode*>(light) : image;
+    CNode* second = c.light_first ? static_cast<CNode*>(image) : light;
     g.connect(first->output_channel(0), comp->input_channel(0), false);
     g.connect(second->output_channel(0), comp->input_channel(0), false);
     g.set_output_node(comp);
-    comp->set_disabled(disabled);
+    comp->set_disabled(c.disabled);
     CNodeEvaluation e(kDataImage, comp, 0);
     auto* d = dynamic_cast<CDataImage*>(e.result_data());
     if (d == nullptr) return {};
@@ -121,11 +133,32 @@ std::vector<int> composite(bool light_first, bool disabled) {
 
 TEST(LightingComposite, LightLaidOntoWhatCameBeforeIt) {
     // Backlight, exposure 2: red 1 - (1 - 1)^2 (1 - d) = 1; green and blue keep d.
-    EXPECT_EQ(composite(false, false), (std::vector<int>{255, 128, 128, 255}));
+    EXPECT_EQ(composite({}), (std::vector<int>{255, 128, 128, 255}));
     // Light first: merged as an image, then the grey over it.
-    EXPECT_EQ(composite(true, false), (std::vector<int>{128, 128, 128, 255}));
+    EXPECT_EQ(composite({.light_first = true}), (std::vector<int>{128, 128, 128, 255}));
     // Disabled, the same.
-    EXPECT_EQ(composite(false, true), (std::vector<int>{255, 128, 128, 255}));
+    EXPECT_EQ(composite({.disabled = true}), (std::vector<int>{255, 128, 128, 255}));
+}
+
+// The light arrives premultiplied, as every scene image: its channels are
+// used as they are.
+TEST(LightingComposite, TranslucentLightIsUsedAsItArrives) {
+    const struct {
+        const char* name;
+        Composite c;
+        std::vector<int> want;
+    } cases[] = {
+        // Alt-Backlight, exposure 1: d + e l = 0 + 128.
+        {"alt-backlight on black", {{0, 0, 0, 255}, {128, 128, 128, 128}, 4, 1.0}, {128, 128, 128, 255}},
+        {"alt-backlight, exposure 0.5", {{0, 0, 0, 255}, {128, 64, 0, 128}, 4, 0.5}, {64, 32, 0, 255}},
+        // Backlight, exposure 1: 1 - (1 - l)(1 - d) with l = 128 / 255, d = 0.
+        {"backlight on black", {{0, 0, 0, 255}, {128, 128, 128, 128}, 1, 1.0}, {128, 128, 128, 255}},
+        // Highlight: (1 + l) d with l = 64 / 255 and d = 100 / 255.
+        {"highlight", {{100, 100, 100, 255}, {64, 64, 64, 128}, 3, 1.0}, {125, 125, 125, 255}},
+        // Ambient: (l + 1 - a) d with l = 64 / 255, a = 128 / 255, d = 200 / 255.
+        {"ambient", {{200, 200, 200, 255}, {64, 64, 64, 128}, 2, 1.0}, {150, 150, 150, 255}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(composite(c.c), c.want) << c.name;
 }
 
 }  // namespace

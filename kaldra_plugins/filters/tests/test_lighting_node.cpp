@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "AffineTestSupport.h"
 #include "CNodeAffineNodes.h"
@@ -30,12 +31,12 @@ struct LightRun {
 
 // source -> lighting node [-> more], rendered as lighting data over 8 x 8.
 LightRun render_light(QORNodeBacklight* light, CNode* after = nullptr, const Matrix44& view = Matrix44(),
-                      bool disabled = false) {
+                      bool disabled = false, QORPixmap* given = nullptr) {
     CNodeGraph g;
     g.stop_type_checking();
     unsigned char result = 1;
     auto* source = static_cast<PixmapSource*>(PixmapSource::node_descriptor()->make_node(nullptr, &result));
-    source->pixmap.reset(opaque_pattern<unsigned char>(8, 8));
+    source->pixmap.reset(given != nullptr ? given : opaque_pattern<unsigned char>(8, 8));
     g.add_node(source);
     g.add_node(light);
     g.connect(source->output_channel(0), light->input_channel(0), false);
@@ -116,6 +117,19 @@ TEST(LightingNode, RequestScaleTintModeAndExposure) {
         } else {
             EXPECT_FALSE(same_pixels(*run.image, *source)) << "blurred";
         }
+    }
+}
+
+// The source is a premultiplied scene image: a flat translucent colour is
+// blurred into the same colour (no tint), reduced and not.
+TEST(LightingNode, FlatTranslucentLightKeepsItsColourWhenBlurred) {
+    filters_plugin_start_up();
+    for (double blur : {1.0, 4.0, 40.0}) {
+        LightRun run = render_light(lighting(blur, 0.0), nullptr, Matrix44(), false,
+                                    flat_colour<uint8_t>(64, 64, {128, 64, 0, 128}));
+        ASSERT_NE(run.image, nullptr) << blur;
+        const uint8_t* mid = run.image->row(4) + 4 * 4;
+        for (int c = 0; c < 4; ++c) EXPECT_NEAR(mid[c], (std::vector<int>{128, 64, 0, 128})[size_t(c)], 1) << blur;
     }
 }
 

@@ -1,19 +1,21 @@
-// The sinc blur: its taps, and its output against a plain separable
-// convolution with the same integer taps and a zero border.
+// The sinc blur: its taps, its output against a plain separable convolution
+// with the same integer taps and a zero border, and a translucent source
+// against OpenCV's separable filter on the stored samples.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <numeric>
 #include <vector>
 
 #include "IntRect.h"
-#include "PixOpPremultiply.h"
 #include "ProgressMonitor.h"
 #include "QORPixmap.h"
 #include "opaque_pattern.h"
 #include "SimdLevel.h"
 #include "SincBlur.h"
+#include "cv_blur.h"
 
 namespace {
 
@@ -91,8 +93,7 @@ TEST(SincBlur, MatchesSeparableReference) {
 }
 
 // The row loops at every vector level, over widths that leave every kind of
-// tail, with samples up to the maximum in every lane (alpha opaque, so
-// premultiplying changes nothing).
+// tail, with samples up to the maximum in every lane.
 template <typename T>
 void rows_match_reference_at_every_level() {
     QORPixmap src(83, 40, sizeof(T) == 1 ? QORPixmap::RGBA8 : QORPixmap::RGBA16);
@@ -142,10 +143,14 @@ TEST(SincBlur, CancelledRunGivesThePartlyFilledResult) {
     for (int i = 0; i < 16; ++i) EXPECT_EQ(got->row(2)[i], 0) << i;
 }
 
-// A translucent source is premultiplied in place, every row of it (those the
-// rectangle's reach never reads too, and after a cancellation), and blurred
-// as premultiplied.
-TEST(SincBlur, TranslucentSourceIsPremultipliedWholeAndBlurredAsSuch) {
+// A translucent source (premultiplied, as every image of a scene) is left as
+// it is and blurred as stored: OpenCV's separable filter on the same samples,
+// within the rounding of the two integer passes. A flat colour keeps its value
+// wherever the kernel lies inside the source.
+template <typename T>
+void translucent_source_blurred_as_stored() {
+    if (!cv_blur::available()) GTEST_SKIP() << "OpenCV is not available";
+    constexpr int kScale = sizeof(T) == 2 ? 257 : 1;
     struct Case {
         IntRect rect;
         double radius;
@@ -153,26 +158,41 @@ TEST(SincBlur, TranslucentSourceIsPremultipliedWholeAndBlurredAsSuch) {
     } cases[] = {
         {IntRect(9, 0, 0, 12), 1.0, -1},  {IntRect(6, 3, 2, 9), 3.0, -1},  {IntRect(4, 2, 0, 12), 1.0, -1},
         {IntRect(20, 12, 0, 12), 2.0, -1}, {IntRect(-2, -8, 0, 12), 2.0, -1}, {IntRect(9, 0, 0, 12), 4.7, 3},
+        {IntRect(9, 0, 0, 12), 0.5, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "rect y " << c.rect.min_y() << ".." << c.rect.max_y() << " r " << c.radius);
-        std::unique_ptr<QORPixmap> src(opaque_pattern<uint8_t>(12, 9));
+        std::unique_ptr<QORPixmap> src(opaque_pattern<T>(12, 9));
         for (int y = 0; y < src->height(); ++y)
-            for (int x = 0; x < src->width(); ++x) src->row(y)[x * 4 + 3] = static_cast<uint8_t>(40 + 23 * ((x + 3 * y) % 9));
-        QORPixmap want_source(*src);
-        ASSERT_TRUE(PixOpPremultiply().apply(&want_source));
+            for (int x = 0; x < src->width(); ++x) {
+                T* p = reinterpret_cast<T*>(src->row(y)) + x * 4;
+                p[3] = static_cast<T>((40 + 23 * ((x + 3 * y) % 9)) * kScale);
+                for (int k = 0; k < 3; ++k) p[k] = std::min(p[k], p[3]);
+            }
+        const QORPixmap stored(*src);
         SincBlur blur(src.get(), c.radius, c.radius, c.rect);
         CancelAfter cancel(c.cancel_after);
         std::unique_ptr<QORPixmap> got(blur.run(c.cancel_after >= 0 ? &cancel : nullptr));
         ASSERT_NE(got, nullptr);
-        for (int y = 0; y < src->height(); ++y)
-            for (int i = 0; i < src->width() * 4; ++i) ASSERT_EQ(src->row(y)[i], want_source.row(y)[i]) << y << " " << i;
+        EXPECT_EQ(cv_blur::largest_difference(*src, stored), 0) << "the source was changed";
         if (c.cancel_after >= 0) continue;
-        const std::vector<uint8_t> want = reference<uint8_t>(want_source, c.radius, c.radius, c.rect);
-        for (int j = 0; j < c.rect.height(); ++j)
-            for (int i = 0; i < c.rect.width() * 4; ++i)
-                ASSERT_EQ(got->row(j)[i], want[size_t(j * c.rect.width() * 4 + i)]) << j << " " << i;
+        const std::unique_ptr<QORPixmap> want = cv_blur::blurred(stored, c.radius, c.radius, c.rect);
+        EXPECT_LE(cv_blur::largest_difference(*got, *want), 1);
+        EXPECT_GE(cv_blur::largest_difference(*got, *want), 0);
+    }
+    // (128, 64, 0, 128) everywhere: the middle comes out the same at every radius.
+    for (double r : {0.5, 1.0, 2.5, 4.0}) {
+        std::unique_ptr<QORPixmap> flat(flat_colour<T>(21, 21, {128, 64, 0, 128}));
+        SincBlur blur(flat.get(), r, r, IntRect(21, 0, 0, 21));
+        std::unique_ptr<QORPixmap> got(blur.run(nullptr));
+        ASSERT_NE(got, nullptr);
+        const T* mid = reinterpret_cast<const T*>(got->row(10)) + 10 * 4;
+        EXPECT_EQ(std::vector<int>(mid, mid + 4), (std::vector<int>{128 * kScale, 64 * kScale, 0, 128 * kScale})) << r;
     }
 }
+
+TEST(SincBlur, TranslucentEightBitSourceIsBlurredAsStored) { translucent_source_blurred_as_stored<uint8_t>(); }
+
+TEST(SincBlur, TranslucentSixteenBitSourceIsBlurredAsStored) { translucent_source_blurred_as_stored<uint16_t>(); }
 
 }  // namespace

@@ -216,6 +216,46 @@ TEST_F(Raster, PixmapLandsWithItsLowerLeftAtThePoint) {
     EXPECT_EQ(at(delegate.back(), 20, 29), kWhite);
 }
 
+// 16-bit pixmaps come to the screen and to the printer as their 8-bit
+// pictures, whatever their layout.
+TEST_F(Raster, SixteenBitPixmapsAreShownAndPrinted) {
+    ASSERT_TRUE(delegate.is_ready());
+    const struct {
+        uint32_t type;
+        std::vector<unsigned> samples;  // of every pixel, 16-bit
+        QRgb want;
+    } cases[] = {
+        {QORPixmap::RGB16, {0, 0, 0xFFFF}, 0x0000FFu},
+        {QORPixmap::RGBA16, {0, 0x80FF, 0, 0xFFFF}, 0x008000u},
+        {QORPixmap::GREY16, {0x40FF}, 0x404040u},
+        {QORPixmap::GREY_ALPHA16, {0x40FF, 0xFFFF}, 0x404040u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        QORPixmap dot(2, 2, c.type);
+        ASSERT_TRUE(dot.allocate_data());
+        for (int y = 0; y < 2; ++y)
+            for (int i = 0; i < 2 * int(c.samples.size()); ++i)
+                reinterpret_cast<uint16_t*>(dot.row(y))[i] = static_cast<uint16_t>(c.samples[size_t(i) % c.samples.size()]);
+        painter().draw_image(20, 30, dot, 0);
+        EXPECT_EQ(at(delegate.back(), 20, 30), c.want);
+        EXPECT_EQ(at(delegate.back(), 21, 31), c.want);
+
+        QImage page(40, 40, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter printer(&page);
+        // The delegate's painter is not the canvas's own here: it is told too.
+        canvas.begin_printing(&printer);
+        painter().set_print_context(&printer);
+        painter().draw_image(10, 12, dot, 0);
+        painter().set_print_context(nullptr);
+        canvas.end_printing();
+        printer.end();
+        EXPECT_EQ(page.pixel(10, 12) & 0xFFFFFF, c.want);
+        EXPECT_EQ(page.pixel(11, 13) & 0xFFFFFF, c.want);
+    }
+}
+
 // A scaled 8-bit pixmap laid over the surface is resampled straight into it:
 // the clipped surface must come out as from the picture drawn at full size
 // into a clear pixmap and then laid over.
