@@ -68,6 +68,10 @@ void StrokeCurveCargo::curve_reshaped() {
     stroke_ = nullptr;
 }
 
+StrokeBeadCargo::~StrokeBeadCargo() {
+    if (stroke_bead_ != nullptr && stroke_bead_->cargo() == this) stroke_bead_->set_cargo(nullptr);
+}
+
 void StrokeBeadCargo::bead_evaluating() {
     if (g_observer != nullptr && stroke_bead_ != nullptr) g_observer->bead_evaluating(stroke_bead_);
 }

@@ -87,7 +87,6 @@ private:
     StrokeBead* wrap_next(StrokeBead* b) const;
     void unlink(StrokeBead* b);
     void release_curve_holder();
-    static void release_bead_cargo(StrokeBead* b);
 
     StrokeBead* first_ = nullptr;
     StrokeBead* last_ = nullptr;

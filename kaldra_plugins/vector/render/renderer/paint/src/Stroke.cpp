@@ -186,7 +186,6 @@ Stroke::~Stroke() {
     first_ = last_ = nullptr;
     while (b != nullptr) {
         StrokeBead* n = b->next();
-        release_bead_cargo(b);
         delete b;
         b = n;
     }
@@ -200,17 +199,9 @@ void Stroke::release_curve_holder() {
     }
 }
 
-void Stroke::release_bead_cargo(StrokeBead* b) {
-    BeadCargo* c = b->cargo();
-    if (c == nullptr) return;
-    b->set_cargo(nullptr);
-    if (c->bead() != nullptr) c->bead()->release_cargo(c);
-    delete c;
-}
-
 void Stroke::release_cargo() {
     release_curve_holder();
-    for (StrokeBead* b = first_; b != nullptr; b = b->next()) release_bead_cargo(b);
+    for (StrokeBead* b = first_; b != nullptr; b = b->next()) b->release_cargo();
 }
 
 void Stroke::storer(QOROStream& out) const {
