@@ -43,12 +43,8 @@ void attach_stroke(Stroke* s) {
         auto* held = sb != nullptr ? dynamic_cast<StrokeBeadCargo*>(sb->cargo()) : nullptr;
         if (held != nullptr && held->stroke_bead() != nullptr && held->stroke_bead()->stroke() == s) {
             // The stroke's own cargo went above, so an earlier bead of this
-            // stroke sits here too: only a damaged stream does that, since
-            // add_bead refuses it.
-            program_error_stream(kSource, __LINE__)
-                << "stroke has two beads on one curve bead: the second is dropped\n";
-            s->remove_bead(b);
-            delete b;
+            // stroke sits here too.
+            s->drop_repeated_bead(b);
         } else if (sb != nullptr) {
             // A bead carries one cargo: whatever it had goes.
             if (BeadCargo* old = sb->cargo()) {
