@@ -3,7 +3,8 @@
 // fills and their rings of edges, stroke beads and
 // profiles, alignment data and render rectangles, in every stored version the
 // header names. What is read is copied,
-// interpolated, merged, measured, attached and detached, and written back in
+// interpolated, merged, measured, put in order along their curves, attached
+// and detached, and written back in
 // both codecs; every input must finish with no crash or leak.
 #include <algorithm>
 #include <cstddef>
@@ -74,7 +75,11 @@ void exercise_set(PaintSet* s) {
     PaintSet copy(*s);
     if (PaintOrdering* o = s->ordering()) {
         OrderingIterator it(o->order());
-        while (PaintOb* p = it.next()) exercise_paint(p);
+        while (PaintOb* p = it.next()) {
+            exercise_paint(p);
+            // As a frame's paint is before it is attached and drawn.
+            if (auto* stroke = dynamic_cast<Stroke*>(p)) stroke->fix_bead_order();
+        }
         o->move_selected_forward();
         o->move_selected_to_back();
     }

@@ -113,6 +113,9 @@ void SceneGraphWindow::detach_graph() {
     if (page_glyph_ != nullptr && page_glyph_->inq_canvas() != nullptr) canvas_->inq_display_list().unlink(page_glyph_.get());
     canvas_->set_tool(nullptr);
     tool_ = nullptr;
+    // The view-level glyph is the canvas's own and on its list at levels 2
+    // and 3: level 1 takes it off before the graph's glyphs are deleted.
+    if (canvas_->inq_view_level(0) > 1) canvas_->set_level(1);
     canvas_->clear_graphics();
     page_glyph_.reset();
     page_grid_.reset();

@@ -29,6 +29,7 @@
 #include "SceneWindowSet.h"
 #include "SgraphTestSupport.h"
 #include "TempFolder.h"
+#include "ViewLevelGlyph.h"
 
 using namespace testsupport;
 
@@ -206,6 +207,31 @@ TEST_F(Shown, AThousandNodesAttachAndDetachCleanly) {
     // Attaching again after a detach shows the graph again.
     window->set_graph(nullptr, &graph);
     EXPECT_EQ(display_count(), 1999);
+}
+
+// The view-level glyph is the canvas's own, on its display list at levels 2
+// and 3: letting the graph go must not delete it with the graph's glyphs.
+TEST_F(Shown, DetachingAtEachViewLevelKeepsTheLevelGlyph) {
+    CNode* a = node<TestSource>("a", {0, 0});
+    CNode* b = node<TestFilter>("b", {0, 120});
+    wire(graph, a, b);
+    graph.set_output_node(b);
+    for (int level : {1, 2, 3}) {
+        window->set_graph(nullptr, &graph);
+        ViewLevelGlyph* levels = window->canvas_view().view_level_glyph();
+        ASSERT_NE(levels, nullptr);
+        EXPECT_EQ(window->set_view_level(level), level);
+        window->detach_graph();
+        EXPECT_EQ(display_count(), 0) << level;
+        EXPECT_EQ(window->canvas_view().view_level_glyph(), levels) << level;
+        EXPECT_EQ(levels->inq_canvas(), nullptr) << level;
+        // Attached again, every level still shows with the same glyph.
+        window->set_graph(nullptr, &graph);
+        for (int again : {3, 2, 1}) EXPECT_EQ(window->set_view_level(again), again) << level;
+        EXPECT_EQ(glyphs_of_kind(NodeGlyph::static_kind_id()), 2) << level;
+        window->set_view_level(level);
+        window->detach_graph();
+    }
 }
 
 TEST_F(Shown, AddingNodesAsOneStep) {

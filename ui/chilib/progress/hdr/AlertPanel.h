@@ -4,6 +4,7 @@
 #pragma once
 #include <QString>
 #include <memory>
+#include <vector>
 
 #include "AlertHandler.h"
 
@@ -47,13 +48,17 @@ class AlertPanelHandler : public AlertHandler {
 public:
     int show(const QORMessage* message, const QORMessage* title, const QORMessage* first, const QORMessage* second,
              const QORMessage* third) override;
-    // The panel of the alert running or shown last; null before the first.
-    AlertPanel* panel() const { return panel_.get(); }
+    // The panel of the alert running (the innermost when one was raised while
+    // another ran) or shown last; null before the first.
+    AlertPanel* panel() const { return running_.empty() ? last_.get() : running_.back().get(); }
     // The answer Escape gives for these choices.
     static int escape_answer(const QORMessage* first, const QORMessage* second, const QORMessage* third);
 
 private:
-    std::unique_ptr<AlertPanel> panel_;
+    // Each alert runs in a panel of its own, innermost last, so that one
+    // raised while another runs leaves that one's panel alone.
+    std::vector<std::unique_ptr<AlertPanel>> running_;
+    std::unique_ptr<AlertPanel> last_;
 };
 
 // Makes the program's alert panel handler the current alert handler.

@@ -108,19 +108,23 @@ int AlertPanelHandler::show(const QORMessage* message, const QORMessage* title, 
         std::cout.flush();
         return 1;
     }
-    panel_ = std::make_unique<AlertPanel>();
-    panel_->reset();
-    panel_->add_message(text_of(message));
-    panel_->set_title(text_of(title));
-    panel_->set_default(text_of(first));
-    if (second) panel_->set_alternate(text_of(second));
-    if (third) panel_->set_other(text_of(third));
-    panel_->set_escape_answer(escape_answer(first, second, third));
+    running_.push_back(std::make_unique<AlertPanel>());
+    AlertPanel& panel = *running_.back();
+    panel.reset();
+    panel.add_message(text_of(message));
+    panel.set_title(text_of(title));
+    panel.set_default(text_of(first));
+    if (second) panel.set_alternate(text_of(second));
+    if (third) panel.set_other(text_of(third));
+    panel.set_escape_answer(escape_answer(first, second, third));
     // Nothing redraws behind the alert; what was pending still is afterwards.
     const bool pending = app->updates_pending();
     app->set_updates_pending(false);
-    const int answer = panel_->run();
+    const int answer = panel.run();
     app->set_updates_pending(pending);
+    // Alerts end innermost first: this one's panel is the last running.
+    last_ = std::move(running_.back());
+    running_.pop_back();
     return answer;
 }
 

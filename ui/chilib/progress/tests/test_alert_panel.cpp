@@ -138,6 +138,41 @@ TEST_F(AppWithPanel, EscapeDeclinesWhereTheAlternateGoesAhead) {
     }
 }
 
+// An alert raised while another runs (say from a timer the first one's event
+// loop serves) gets a panel of its own: the first keeps its panel, its text
+// and its buttons, and answers the button pressed on it.
+TEST_F(AppWithPanel, AnAlertRaisedWhileAnotherRunsLeavesTheFirstItsPanel) {
+    int depth = 0, inner = -7;
+    QString outer_message_after, outer_title_after;
+    AlertPanel* inner_panel = nullptr;
+    bool outer_is_running = false;
+    runner.script = [&](RealisedDialog& d) {
+        if (++depth == 1) {
+            inner = alert_choice3(QORMessage("base/Update"), QORMessage("base/Update"), QORMessage("base/OK"),
+                                  QORMessage("base/Cancel"));
+            outer_message_after = d.item_as<QPlainTextEdit>(AlertPanel::kMessage)->toPlainText();
+            outer_title_after = d.windowTitle();
+            outer_is_running = handler.panel() != nullptr && &handler.panel()->dialog() == &d;
+            button(d, AlertPanel::kAlternate)->click();
+        } else {
+            inner_panel = handler.panel();
+            button(d, AlertPanel::kDefault)->click();
+        }
+        --depth;
+        return d.result();
+    };
+    QORMessage quit("base/Quit"), title("base/Alert"), yes("base/Yes"), no("base/No");
+    EXPECT_EQ(handler.show(&quit, &title, &yes, &no, nullptr), 0);
+    EXPECT_EQ(inner, 1);
+    EXPECT_EQ(outer_message_after.toStdString(), text("base/Quit"));
+    EXPECT_EQ(outer_title_after.toStdString(), text("base/Alert"));
+    EXPECT_TRUE(outer_is_running);
+    // The panel shown last is the first one's, which ended last.
+    ASSERT_NE(handler.panel(), nullptr);
+    EXPECT_NE(handler.panel(), inner_panel);
+    EXPECT_EQ(handler.panel()->dialog().windowTitle().toStdString(), text("base/Alert"));
+}
+
 TEST(AlertPanelHandler, WithoutAnApplicationWritesTheMessageAndAnswersDefault) {
     ASSERT_EQ(QORApp_PBC::instance(), nullptr);
     AlertPanelHandler handler;

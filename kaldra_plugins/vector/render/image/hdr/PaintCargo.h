@@ -57,6 +57,8 @@ private:
 class StrokeBeadCargo : public BeadCargo {
 public:
     StrokeBeadCargo(SetBead* bead, StrokeBead* stroke_bead) : BeadCargo(bead), stroke_bead_(stroke_bead) {}
+    // The stroke bead it names forgets it.
+    ~StrokeBeadCargo() override;
     void bead_evaluating() override;
     void bead_refreshed() override;
     void bead_moved() override;

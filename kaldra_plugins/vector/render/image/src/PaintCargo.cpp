@@ -68,6 +68,10 @@ void StrokeCurveCargo::curve_reshaped() {
     stroke_ = nullptr;
 }
 
+StrokeBeadCargo::~StrokeBeadCargo() {
+    if (stroke_bead_ != nullptr && stroke_bead_->cargo() == this) stroke_bead_->set_cargo(nullptr);
+}
+
 void StrokeBeadCargo::bead_evaluating() {
     if (g_observer != nullptr && stroke_bead_ != nullptr) g_observer->bead_evaluating(stroke_bead_);
 }
@@ -79,6 +83,8 @@ void StrokeBeadCargo::bead_refreshed() {
 void StrokeBeadCargo::bead_moved() {
     if (stroke_bead_ == nullptr || stroke_bead_->stroke() == nullptr) return;
     Stroke* s = stroke_bead_->stroke();
+    // A bead that can take no place is dropped, and this cargo with it:
+    // nothing of this is touched after.
     s->reposition_bead(stroke_bead_, false);
     s->notify_changed();
 }

@@ -37,17 +37,25 @@ void attach_stroke(Stroke* s) {
         c->add_cargo(h);
         s->set_curve_holder(h);
     }
-    for (StrokeBead* b = s->first_bead(); b != nullptr; b = b->next()) {
+    for (StrokeBead* b = s->first_bead(); b != nullptr;) {
+        StrokeBead* next = b->next();
         auto* sb = dynamic_cast<SetBead*>(b->bead());
-        if (sb == nullptr) continue;
-        // A bead carries one cargo: whatever it had goes.
-        if (BeadCargo* old = sb->cargo()) {
-            sb->release_cargo(old);
-            delete old;
+        auto* held = sb != nullptr ? dynamic_cast<StrokeBeadCargo*>(sb->cargo()) : nullptr;
+        if (held != nullptr && held->stroke_bead() != nullptr && held->stroke_bead()->stroke() == s) {
+            // The stroke's own cargo went above, so an earlier bead of this
+            // stroke sits here too.
+            s->drop_repeated_bead(b);
+        } else if (sb != nullptr) {
+            // A bead carries one cargo: whatever it had goes.
+            if (BeadCargo* old = sb->cargo()) {
+                sb->release_cargo(old);
+                delete old;
+            }
+            auto* cargo = new StrokeBeadCargo(sb, b);
+            sb->set_cargo(cargo);
+            b->set_cargo(cargo);
         }
-        auto* cargo = new StrokeBeadCargo(sb, b);
-        sb->set_cargo(cargo);
-        b->set_cargo(cargo);
+        b = next;
     }
 }
 

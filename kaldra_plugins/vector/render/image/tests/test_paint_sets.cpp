@@ -317,6 +317,94 @@ TEST(PaintAttachment, DeletingAnAttachedStrokeReleasesItsCargo) {
     set_bead_cargo_observer(old);
 }
 
+// A curve bead carries one cargo. A stroke with two beads on one curve bead
+// comes only from a damaged stream: the second bead is dropped with a report.
+// A bead of another stroke on that curve bead loses its cargo to the stroke
+// attached last. Either way every bead is left naming live cargo or none, so
+// attaching again, detaching and deleting touch nothing freed.
+TEST(PaintAttachment, CurveBeadsHeldTwice) {
+    struct Case {
+        const char* what;
+        bool same_stroke;
+    } cases[] = {{"two beads of one stroke", true}, {"beads of two strokes", false}};
+    for (const Case& c : cases) {
+        CurveSet cs;
+        SetSquidge* curve = cs.add({{0, 0}, {4, 0}, {8, 0}});
+        auto* shared = dynamic_cast<SetBead*>(bead_on(*curve, 0, 0.5));
+        ASSERT_NE(shared, nullptr);
+        PaintSet set;
+        set.set_owns_paint(true);
+        auto* first = new Stroke;
+        auto* held = new StrokeBead(shared);
+        first->add_bead(held);
+        auto* repeat = new StrokeBead(shared);
+        set.add_paint(first);
+        Stroke* second = first;
+        if (c.same_stroke) {
+            first->insert_after(repeat, held);  // add_bead would refuse it
+        } else {
+            second = new Stroke;
+            second->add_bead(repeat);
+            set.add_paint(second);  // in front of the first: attached before it
+        }
+        const std::string err = stderr_of([&] {
+            set.attach();
+            set.attach();
+        });
+        auto* cargo = dynamic_cast<StrokeBeadCargo*>(shared->cargo());
+        ASSERT_NE(cargo, nullptr) << c.what;
+        EXPECT_EQ(cargo->stroke_bead(), held) << c.what;
+        EXPECT_EQ(held->cargo(), cargo) << c.what;
+        if (c.same_stroke) {
+            EXPECT_EQ(first->bead_count(), 1) << c.what;
+            EXPECT_NE(err.find("two beads on one curve bead"), std::string::npos) << err;
+        } else {
+            EXPECT_EQ(repeat->cargo(), nullptr) << c.what;
+            EXPECT_EQ(second->bead_count(), 1) << c.what;
+            EXPECT_EQ(err, "") << c.what;
+        }
+        set.detach();
+        EXPECT_EQ(shared->cargo(), nullptr) << c.what;
+        set.attach();
+        // Deleted while attached: each stroke takes back only its own cargo.
+        set.ordering()->remove(first);
+        delete first;
+        if (second != first) {
+            set.ordering()->remove(second);
+            delete second;
+        }
+        EXPECT_EQ(shared->cargo(), nullptr) << c.what;
+    }
+}
+
+// The same damage read from a stream: a stored drawing whose second stroke
+// bead names the first one's curve bead draws its one good bead.
+TEST(PaintAttachment, StoredStrokeWithBothBeadsOnOneCurveBead) {
+    AttachedStroke a;
+    a.set.detach();
+    Bead* kept = a.first->bead();
+    a.second->set_bead(kept);
+    for (bool binary : {false, true}) {
+        const std::string bytes = write_together(binary, {a.cs.set, &a.set});
+        auto back = roundtrip::read_object<QORLinkedList>(bytes);
+        ASSERT_TRUE(back.object) << binary;
+        ASSERT_EQ(back.error, 0) << binary;
+        auto* set = dynamic_cast<PaintSet*>(back.object->at(1));
+        ASSERT_NE(set, nullptr);
+        auto* stroke = dynamic_cast<Stroke*>(set->ordering()->at(1));
+        ASSERT_NE(stroke, nullptr);
+        ASSERT_EQ(stroke->bead_count(), 2);
+        const std::string err = stderr_of([&] {
+            set->attach();
+            set->attach();
+        });
+        EXPECT_NE(err.find("two beads on one curve bead"), std::string::npos) << err;
+        EXPECT_EQ(stroke->bead_count(), 1) << binary;
+        EXPECT_NE(stroke->first_bead()->cargo(), nullptr) << binary;
+        set->detach();
+    }
+}
+
 TEST(PaintSets, WholeSetRoundTripsWithItsCurves) {
     AttachedStroke a;
     a.first->set_colour_profile(ColourLProfile(ColourValue(0.5, 0.25, 0.0)));

@@ -50,7 +50,11 @@ public:
 
     bool add_bead(StrokeBead* b);
     void remove_bead(StrokeBead* b);
+    // A bead that can take no place (on a curve bead another holds) is dropped.
     void reposition_bead(StrokeBead* b, bool force);
+    // A bead on the curve bead another bead of this stroke holds, which only a
+    // damaged stream makes: reported, removed and deleted.
+    void drop_repeated_bead(StrokeBead* b);
     void insert_after(StrokeBead* b, StrokeBead* other);
     void insert_before(StrokeBead* b, StrokeBead* other);
     StrokeBead* bead_on(const Bead* curve_bead) const;
@@ -87,7 +91,6 @@ private:
     StrokeBead* wrap_next(StrokeBead* b) const;
     void unlink(StrokeBead* b);
     void release_curve_holder();
-    static void release_bead_cargo(StrokeBead* b);
 
     StrokeBead* first_ = nullptr;
     StrokeBead* last_ = nullptr;

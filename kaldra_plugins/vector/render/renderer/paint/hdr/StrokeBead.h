@@ -118,6 +118,8 @@ public:
     void set_span_length(double l) { span_length_ = l; }
     BeadCargo* cargo() const { return cargo_; }
     void set_cargo(BeadCargo* c) { cargo_ = c; }
+    // Takes the bead's cargo off its curve bead and deletes it.
+    void release_cargo();
 
 private:
     void refresh(int kind);

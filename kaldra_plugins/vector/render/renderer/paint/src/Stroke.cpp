@@ -186,7 +186,6 @@ Stroke::~Stroke() {
     first_ = last_ = nullptr;
     while (b != nullptr) {
         StrokeBead* n = b->next();
-        release_bead_cargo(b);
         delete b;
         b = n;
     }
@@ -200,17 +199,9 @@ void Stroke::release_curve_holder() {
     }
 }
 
-void Stroke::release_bead_cargo(StrokeBead* b) {
-    BeadCargo* c = b->cargo();
-    if (c == nullptr) return;
-    b->set_cargo(nullptr);
-    if (c->bead() != nullptr) c->bead()->release_cargo(c);
-    delete c;
-}
-
 void Stroke::release_cargo() {
     release_curve_holder();
-    for (StrokeBead* b = first_; b != nullptr; b = b->next()) release_bead_cargo(b);
+    for (StrokeBead* b = first_; b != nullptr; b = b->next()) b->release_cargo();
 }
 
 void Stroke::storer(QOROStream& out) const {
@@ -409,16 +400,23 @@ int Stroke::bead_count() const {
 
 // ---- the bead list ----
 
+// A bead already unlinked leaves the ends as they are.
 void Stroke::unlink(StrokeBead* b) {
     if (b->prev() != nullptr)
         b->prev()->set_links(b->prev()->prev(), b->next());
-    else
+    else if (first_ == b)
         first_ = b->next();
     if (b->next() != nullptr)
         b->next()->set_links(b->prev(), b->next()->next());
-    else
+    else if (last_ == b)
         last_ = b->prev();
     b->set_links(nullptr, nullptr);
+}
+
+void Stroke::drop_repeated_bead(StrokeBead* b) {
+    program_error_stream(kSource, __LINE__) << "stroke has two beads on one curve bead: one is dropped\n";
+    remove_bead(b);
+    delete b;
 }
 
 void Stroke::remove_bead(StrokeBead* b) {
@@ -551,7 +549,7 @@ void Stroke::reposition_bead(StrokeBead* b, bool force) {
     const SetSquidge* c = curve();
     unlink(b);
     if (where == 0) {
-        add_bead(b);
+        if (!add_bead(b)) drop_repeated_bead(b);
     } else if (c != nullptr && c->closed()) {
         if (StrokeBead* s = span_containing(b->bead())) {
             b->insert_after(s);
@@ -564,7 +562,7 @@ void Stroke::reposition_bead(StrokeBead* b, bool force) {
             last_ = b;
         }
     } else if (first_ != last_) {
-        add_bead(b);
+        if (!add_bead(b)) drop_repeated_bead(b);
     } else {
         StrokeBead* f = first_;
         const int cmp = c != nullptr ? c->compare_elements(f->bead(), b->bead()) : 0;
@@ -578,7 +576,8 @@ void Stroke::reposition_bead(StrokeBead* b, bool force) {
             first_ = b;
         } else {
             program_error_stream(kSource, __LINE__) << "Program error.\n";
-            b->set_stroke(nullptr);
+            // The delegate's table of beads must not keep it.
+            remove_bead(b);
             delete b;
         }
     }
@@ -598,6 +597,8 @@ void Stroke::fix_bead_order() {
         same = a == answer;
     }
     if (same && answer != (forward() ? -1 : 1)) return;
+    // A bead that can take no place is dropped by its own move alone: the
+    // others listed are still there when their turn comes.
     for (StrokeBead* b : beads) reposition_bead(b, false);
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Bead.h"
+#include "Cargo.h"
 #include "QORClass.h"
 #include "RendererDefaults.h"
 #include "SetElements.h"
@@ -145,10 +146,20 @@ StrokeBead::StrokeBead(QORIStream& in) : QORObject(in) {
 }
 
 StrokeBead::~StrokeBead() {
+    // Cargo left on the curve bead would name a bead that is gone.
+    release_cargo();
     for (StrokeBeadReads* r = g_reads; r != nullptr; r = r->outer) {
         auto it = std::find(r->made.begin(), r->made.end(), this);
         if (it != r->made.end()) r->made.erase(it);
     }
+}
+
+void StrokeBead::release_cargo() {
+    BeadCargo* c = cargo_;
+    if (c == nullptr) return;
+    cargo_ = nullptr;
+    if (c->bead() != nullptr) c->bead()->release_cargo(c);
+    delete c;
 }
 
 void StrokeBead::storer(QOROStream& out) const {

@@ -3,6 +3,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "CapturedStderr.h"
 #include "Fill.h"
@@ -508,6 +510,55 @@ TEST(Strokes, BeadsBeyondTheEndsOfAnOpenStroke) {
     before->set_left(-4.0);
     EXPECT_LT(after->left(), -2.0);
     EXPECT_GT(after->left(), -4.0);
+}
+
+// A delegate that counts the beads its stroke lets go of.
+class RemovalCounter : public PaintObDelegate {
+public:
+    RemovalCounter(PaintOb* p, int* removed) : PaintObDelegate(p), removed_(removed) {}
+    PaintObDelegate* clone() const override { return new RemovalCounter(nullptr, removed_); }
+    void bead_removed(StrokeBead*) override { ++*removed_; }
+
+private:
+    int* removed_;
+};
+
+// Only a damaged stream puts two beads of a stroke on one curve bead. Putting
+// the beads in order along the curve, as a frame's paint is before drawing,
+// drops each one that cannot take a place of its own and tells the delegate
+// (a frame's table of beads), so that no bead is lost or left in a table
+// after it is freed. Beads in order already are left for attaching to drop.
+TEST(Strokes, ReorderingDropsBeadsThatShareACurveBead) {
+    struct Case {
+        const char* what;
+        std::vector<int> on;  // curve bead of each stroke bead, in list order
+        int kept;
+    } cases[] = {
+        {"a repeat out of order", {2, 0, 0}, 2},
+        {"a repeat in the middle", {0, 2, 0, 1}, 3},
+        {"two on one, in order", {1, 1}, 2},
+    };
+    for (const Case& c : cases) {
+        CurveSet cs;
+        SetSquidge* sq = cs.add({{0, 0}, {4, 0}, {8, 0}, {12, 0}});
+        Bead* curve_beads[] = {bead_on(*sq, 0, 0.5), bead_on(*sq, 1, 0.5), bead_on(*sq, 2, 0.5)};
+        auto* s = new Stroke;
+        int removed = 0;
+        new RemovalCounter(s, &removed);
+        for (int i : c.on) s->insert_before(new StrokeBead(curve_beads[i]), nullptr);
+        const std::string err = stderr_of([&] { s->fix_bead_order(); });
+        EXPECT_EQ(s->bead_count(), c.kept) << c.what;
+        EXPECT_EQ(removed, static_cast<int>(c.on.size()) - c.kept) << c.what;
+        EXPECT_EQ(err.find("two beads on one curve bead") != std::string::npos, removed > 0) << c.what << err;
+        const StrokeBead* prev = nullptr;
+        for (StrokeBead* b = s->first_bead(); b != nullptr; b = b->next()) {
+            EXPECT_EQ(b->prev(), prev) << c.what;
+            EXPECT_EQ(b->stroke(), s) << c.what;
+            prev = b;
+        }
+        EXPECT_EQ(s->last_bead(), prev) << c.what;
+        delete s;
+    }
 }
 
 TEST(Strokes, BoundsGrowByTheWidestEdge) {
