@@ -84,12 +84,18 @@ bool FileSink::open_replacement(const char* path) {
     }
     const bool exists = ::stat(target.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode)) {
-        // A device or pipe cannot be replaced: write it in place.
+        // A device or pipe cannot be replaced: write it in place. Opened
+        // without waiting: a FIFO nobody reads fails (ENXIO) instead of hanging.
         do {
-            fd_ = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            fd_ = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
         } while (fd_ < 0 && errno == EINTR);
-        if (fd_ < 0) fail(errno);
-        return fd_ >= 0;
+        if (fd_ < 0) {
+            fail(errno);
+            return false;
+        }
+        const int flags = ::fcntl(fd_, F_GETFL);
+        if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+        return true;
     }
     std::string folder, leaf;
     split_path(target, folder, leaf);
