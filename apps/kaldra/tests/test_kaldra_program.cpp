@@ -137,7 +137,8 @@ TEST(KaldraProgram, CommandsOfAScreenshotRunActOnTheOpenedScene) {
 }
 
 // FIFOs at every preference and layout path are passed by: the program
-// starts and quits at once, saying that the mapping could not be written.
+// starts and quits without waiting, saying that the mapping could not be
+// written.
 TEST(KaldraProgram, FifosAtThePreferencePathsHoldUpNeitherStartNorExit) {
     TempFolder home;
     const std::string folder = home.file("kaldra/Kaldra");
@@ -148,7 +149,8 @@ TEST(KaldraProgram, FifosAtThePreferencePathsHoldUpNeitherStartNorExit) {
         paths.push_back(folder + "/" + leaf);
     FifoWatchdog fifos(paths, std::chrono::seconds(20));
     ASSERT_TRUE(fifos.made());
-    const ProgramRun r = run_program("--run-ids=51001", home);
+    // A screenshot run, so that alerts go to standard error; it quits after the shot.
+    const ProgramRun r = run_program("--screenshot fifo.png", home);
     EXPECT_FALSE(fifos.fired()) << "the program waited on a FIFO";
     EXPECT_EQ(exit_code(r), 0) << r.err;
     EXPECT_NE(r.err.find("An error occurred while writing the file " + folder + "/Kaldra.exts_to_path_mapping."),
