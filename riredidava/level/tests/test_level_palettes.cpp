@@ -124,6 +124,26 @@ TEST_F(LevelPalettes, ADamagedAttributeFileOfTheLevelOrItsModelIsReported) {
         ASSERT_FALSE(whole.empty());
         const std::string report =
             QORMessage("stream/ReadingError", MessageText(QORString(kvd.c_str()))).text.c_str();
+        // The reports of opening the level with these bytes in the file.
+        auto reports_of_open = [&](const std::string& bytes) {
+            std::ofstream(kvd, std::ios::binary | std::ios::trunc) << bytes;
+            QORFileReference(path(owner), 0, false).revert();  // what is on disk now
+            QORFileReference level_ref(path("L"), 0, false);
+            alerts.texts.clear();
+            PalTemplatePtrPaletteListPtrDict* own_set = nullptr;
+            PaletteLookupTable* own_lookup = nullptr;
+            DrawingList* own_list = nullptr;
+            open_level_palettes(level_ref, paths, nullptr, nullptr, own_list, own_set, own_lookup, nullptr, true, {},
+                                {}, false);
+            int reports = 0;
+            for (const std::string& t : alerts.texts) reports += t.rfind(report, 0) == 0 ? 1 : 0;
+            release_palette_lists(own_set);
+            delete_palette_list_dict(own_set);
+            delete own_lookup;
+            own_list->release_all();
+            delete own_list;
+            return reports;
+        };
         const struct {
             const char* name;
             std::string bytes;
@@ -135,27 +155,13 @@ TEST_F(LevelPalettes, ADamagedAttributeFileOfTheLevelOrItsModelIsReported) {
             {"cut in half", whole.substr(0, whole.size() / 2), true},
         };
         for (const auto& c : cases) {
-            std::ofstream(kvd, std::ios::binary | std::ios::trunc) << c.bytes;
-            QORFileReference owner_ref(path(owner), 0, false);
-            owner_ref.revert();  // what is on disk now
-            QORFileReference level_ref(path("L"), 0, false);
-            alerts.texts.clear();
-            PalTemplatePtrPaletteListPtrDict* own_set = nullptr;
-            PaletteLookupTable* own_lookup = nullptr;
-            DrawingList* own_list = nullptr;
-            open_level_palettes(level_ref, paths, nullptr, nullptr, own_list, own_set, own_lookup, nullptr, true, {}, {},
-                                false);
-            int reports = 0;
-            for (const std::string& t : alerts.texts) reports += t.rfind(report, 0) == 0 ? 1 : 0;
-            EXPECT_EQ(reports, c.reported ? 1 : 0) << c.name;
-            release_palette_lists(own_set);
-            delete_palette_list_dict(own_set);
-            delete own_lookup;
-            own_list->release_all();
-            delete own_list;
+            EXPECT_EQ(reports_of_open(c.bytes), c.reported ? 1 : 0) << c.name;
+            // A model that many levels use is reported once until it reads well again.
+            if (c.reported && std::string(owner) == "m.crm") {
+                EXPECT_EQ(reports_of_open(c.bytes), 0) << c.name;
+            }
+            EXPECT_EQ(reports_of_open(whole), 0) << c.name;
         }
-        std::ofstream(kvd, std::ios::binary | std::ios::trunc) << whole;
-        QORFileReference(path(owner), 0, false).revert();
     }
 }
 
