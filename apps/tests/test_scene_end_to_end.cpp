@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -22,6 +23,8 @@
 #include "Matrix.h"
 #include "PixModTint.h"
 #include "PixmapDGImage.h"
+#include "QORFileReference.h"
+#include "QORMessage.h"
 #include "QORPixmap.h"
 #include "QORScene.h"
 #include "RenderCommand.h"
@@ -348,4 +351,52 @@ TEST_F(SceneEndToEnd, TheSamplesNodesAreLaidOutApartAndFlowUpwards) {
         }
     }
     EXPECT_GE(wires, 8);
+}
+
+// Damage that leaves a file there but not readable whole would change the
+// picture without a word: a level's TIFF cut short, the colour model's
+// attribute file cut short, one flipped byte in the name of the scene's level
+// list. Each is reported once on the error stream, naming the file.
+TEST_F(SceneEndToEnd, ADamagedFileOfTheSceneIsReportedOnceNamingIt) {
+    const struct {
+        const char* file;  // under the scene's folder
+        bool cut;          // else "Levels" becomes "Mevels"
+        const char* report;
+    } cases[] = {
+        {".levels/ball.tif", true, "stream/ReadingError"},
+        {".levels/sample.crm/kvd", true, "stream/ReadingError"},
+        {"/kvd", false, "xsheetsc/DamagedSideData"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        // A scene of its own each time: side data read before is kept in the process.
+        const std::string folder = dir.file("damaged" + std::to_string(++n) + ".scene");
+        std::string error;
+        ASSERT_TRUE(write_sample_scene(folder, error)) << error;
+        const std::string file = folder + c.file;
+        std::string bytes;
+        {
+            std::ifstream in(file, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        ASSERT_FALSE(bytes.empty());
+        if (c.cut) {
+            bytes.resize(bytes.size() / 2);
+        } else {
+            const size_t at = bytes.find("Levels");
+            ASSERT_NE(at, std::string::npos);
+            bytes[at] = 'M';
+        }
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+        // As in a process of its own: the side data the writer left is forgotten.
+        QORFileReference(std::filesystem::path(file).parent_path().c_str(), 0, false).revert();
+        std::filesystem::create_directories(dir.file("out"));
+        std::ostringstream out, err;
+        run_render_command({folder, dir.file("out/damaged.####.tif"), "--frames", "1", "--jobs", "1"}, out, err);
+        const std::string report = QORMessage(c.report, MessageText(file.c_str())).text.c_str();
+        size_t count = 0;
+        for (size_t at = err.str().find(report); at != std::string::npos; at = err.str().find(report, at + 1)) ++count;
+        EXPECT_EQ(count, 1u) << err.str();
+    }
 }

@@ -13,6 +13,9 @@ public:
     static constexpr int kBufferSize = 32768;
 
     explicit FileSink(const char* path);
+    // A file made new gets new_file_mode from the start, whatever the umask
+    // allows; a file replaced keeps its own permissions.
+    FileSink(const char* path, int new_file_mode);
     // Writes to an already open stream of the process (standard output or error),
     // which stays open.
     FileSink(const char* name, std::FILE* open_stream);
@@ -36,7 +39,7 @@ public:
     bool is_open() const { return fd_ >= 0 || stream_ != nullptr; }
 
 private:
-    bool open_replacement(const char* path);
+    bool open_replacement(const char* path, int new_file_mode);
     bool flush_buffer();
     void fail(int error_number) { set_error_if_none(error_number); }
     void remove_replacement();

@@ -14,6 +14,10 @@ public:
     // descriptor instead (it is not closed). A failed open leaves the system's
     // error number as the error.
     explicit FileSource(const char* path, std::FILE* open_stream = nullptr);
+    // Opens path only when it is a regular file, never waiting on a FIFO or
+    // device there (open_regular_file's error number otherwise).
+    struct RegularFileOnly {};
+    FileSource(const char* path, RegularFileOnly);
     ~FileSource() override;
     FileSource(const FileSource&) = delete;
     FileSource& operator=(const FileSource&) = delete;
@@ -31,6 +35,7 @@ public:
     bool is_open() const { return fd_ >= 0; }
 
 private:
+    FileSource(const char* path, std::FILE* open_stream, bool regular_only);
     void refill();
     int left() const { return static_cast<int>(ready_end_ - ready_); }
     int error_ = 0;

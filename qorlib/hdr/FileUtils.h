@@ -41,6 +41,10 @@ int make_directory_path(const QORString& path, int mode);
 // Hook applied to files just written; nothing to do on this platform.
 void file_utilities_noop(const QORString& path);
 
+// Opens path for reading when it is a regular file, never waiting on a FIFO
+// or device there: a descriptor, or -1 with errno set (EISDIR for a folder,
+// EINVAL for anything else that is no regular file).
+int open_regular_file(const QORString& path);
 // Copies a regular file's bytes and permission bits; the destination is replaced
 // atomically. 0 when copied, 2 when the source is absent, else an errno value.
 int copy_file(const QORString& source, const QORString& destination);

@@ -94,6 +94,11 @@ protected:
     void begin_binary(ByteSink* sink, bool owns_sink, int index_size, int version);
 };
 
+// Writes object as the one object of a binary stream at path. The file is
+// replaced only when written whole; otherwise the stream's report (naming the
+// file and the reason) is alerted, what was there stays, and false returned.
+bool save_binary_object_file(const char* path, const QORObject* object);
+
 // The encoders the header streams make.
 TypeEncoder* make_text_stream_encoder(ByteSink* sink);
 TypeEncoder* make_binary_stream_encoder(ByteSink* sink);

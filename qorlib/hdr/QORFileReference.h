@@ -51,6 +51,8 @@ public:
 
     // A new copy of the list kept under relation (the caller deletes it), or null.
     QORFileReferenceList* referrers(const QORString& relation);
+    // The relations under which lists are kept for this path, in no order.
+    std::vector<QORString> relations();
     // Stores a copy of list (an empty list for null) unless it equals the stored one.
     void set_referrers(const QORString& relation, const QORFileReferenceList* list);
     // Adds a record for referrer under relation; returns its number.

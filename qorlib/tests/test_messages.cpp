@@ -59,6 +59,7 @@ TEST_F(Catalogue, ParsesKeysValuesAndEscapes) {
         {"parse/Equals", "after an equals sign"},
         {"parse/Tabbed", "after a tab"},
         {"parse/Escapes", "say \"hi\", one \\ backslash\nsecond line"},
+        {"parse/Tabs", "&Undo\tCtrl+Z"},
         {"parse/Trailing", "kept"},
         {"parse/Empty", ""},
         {"parse/Replaced", "second"},
@@ -239,6 +240,8 @@ TEST(CatalogueDataFolder, FirstUseReadsTheDataFolderBesideTheProgram) {
     std::unique_ptr<MessageText> ok(message_lookup("base/OK"));
     ASSERT_TRUE(ok);
     EXPECT_STREQ(ok->text.c_str(), "OK");
+    // The Edit menu's item separates its shortcut with a tab.
+    EXPECT_STREQ(QORMessage("base/NTMenuUndo", MessageText("")).text.c_str(), "&Undo \tCtrl+Z");
 }
 
 TEST(QORTextList, HoldsCopiesOfTexts) {

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <vector>
 
+#include "FifoWatchdog.h"
 #include "HeaderOStream.h"
 #include "QORWindowLayouts.h"
 #include "TempFolder.h"
@@ -186,6 +187,28 @@ TEST(KaldraProgram, CommandsOfAScreenshotRunActOnTheOpenedScene) {
     ASSERT_EQ(exit_code(r), 0) << r.err;
     EXPECT_EQ(png_size(home.file("replay.png")), png_size(home.file("plain.png")));
     EXPECT_TRUE(file_text(home.file("replay.png")) != file_text(home.file("plain.png"))) << "the replay panel is shown";
+}
+
+// FIFOs at every preference and layout path are passed by: the program
+// starts and quits without waiting, saying that the mapping could not be
+// written.
+TEST(KaldraProgram, FifosAtThePreferencePathsHoldUpNeitherStartNorExit) {
+    TempFolder home;
+    const std::string folder = home.file("kaldra/Kaldra");
+    std::filesystem::create_directories(folder);
+    std::vector<std::string> paths;
+    for (const char* leaf : {"Kaldra.pref", "Kaldra.exts_to_path_mapping", "WindowLayouts.LINUX", ".ColorPrefs.nt",
+                             ".ColorPrefs", "RenderPrefs"})
+        paths.push_back(folder + "/" + leaf);
+    FifoWatchdog fifos(paths, std::chrono::seconds(20));
+    ASSERT_TRUE(fifos.made());
+    // A screenshot run, so that alerts go to standard error; it quits after the shot.
+    const ProgramRun r = run_program("--screenshot fifo.png", home);
+    EXPECT_FALSE(fifos.fired()) << "the program waited on a FIFO";
+    EXPECT_EQ(exit_code(r), 0) << r.err;
+    EXPECT_NE(r.err.find("An error occurred while writing the file " + folder + "/Kaldra.exts_to_path_mapping."),
+              std::string::npos)
+        << r.err;
 }
 
 TEST(KaldraProgram, BadCommandLinesAreRefusedWithTheUsage) {

@@ -3,10 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 
+#include "AlertHandler.h"
+#include "FifoWatchdog.h"
+#include "FileSizeLimit.h"
 #include "KaldraColourPrefs.h"
 #include "KaldraRenderPrefs.h"
+#include "QORMessage.h"
+#include "RecordingAlerts.h"
 #include "TempFolder.h"
 
 TEST(AppPrefs, ColourPrefsRoundTripAndClearModified) {
@@ -46,6 +53,52 @@ TEST(AppPrefs, UnreadableFilesGiveNoObject) {
     auto back = KaldraRenderPrefs::read_file(other.c_str());
     ASSERT_TRUE(back);
     EXPECT_EQ(back->setting(), 7);
+}
+
+// A FIFO where a preference file should be gives no object, at once.
+TEST(AppPrefs, AFifoIsNoPreferenceFileAndIsNotWaitedOn) {
+    TempFolder dir;
+    const std::string colours = dir.file(".ColorPrefs.nt"), render = dir.file("RenderPrefs");
+    FifoWatchdog fifos({colours, render});
+    ASSERT_TRUE(fifos.made());
+    EXPECT_FALSE(KaldraColourPrefs::read_file(colours.c_str()));
+    EXPECT_FALSE(KaldraRenderPrefs::read_file(render.c_str()));
+    EXPECT_FALSE(fifos.fired()) << "a read waited on a FIFO";
+}
+
+// A preference file that cannot be written whole alerts with the stream's
+// report naming it, and the file written before stays as it was.
+TEST(AppPrefs, AFailedSaveAlertsAndKeepsTheOldFile) {
+    TempFolder dir;
+    const std::string colours = dir.file(".ColorPrefs.nt"), render = dir.file("RenderPrefs");
+    KaldraColourPrefs colour_prefs;
+    KaldraRenderPrefs render_prefs;
+    ASSERT_TRUE(colour_prefs.write_file(colours.c_str()));
+    ASSERT_TRUE(render_prefs.write_file(render.c_str()));
+    auto text = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    const std::string old_colours = text(colours), old_render = text(render);
+    RecordingAlerts alerts;
+    ScopedAlertHandler scoped(&alerts);
+    colour_prefs.set_colour(3, QORColour(1, 0, 0));
+    render_prefs.set_setting(9);
+    {
+        FileSizeLimit full;
+        EXPECT_FALSE(colour_prefs.write_file(colours.c_str()));
+        EXPECT_FALSE(render_prefs.write_file(render.c_str()));
+    }
+    ASSERT_EQ(alerts.texts.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        const std::string& file = i == 0 ? colours : render;
+        const std::string report = QORMessage("stream/WritingError", MessageText(file.c_str())).text.c_str();
+        EXPECT_EQ(alerts.texts[i].rfind(report, 0), 0u) << alerts.texts[i];
+    }
+    EXPECT_EQ(text(colours), old_colours);
+    EXPECT_EQ(text(render), old_render);
 }
 
 TEST(AppPrefs, LightenedColoursMoveAFifthTowardsWhite) {

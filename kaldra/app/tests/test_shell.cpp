@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QFileInfo>
+
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -25,6 +27,7 @@
 #include "KaldraColourPrefs.h"
 #include "KaldraCommands.h"
 #include "ProductionTracker.h"
+#include "QORFileDialog.h"
 #include "QORMessage.h"
 #include "QORScene.h"
 #include "QtTestEnv.h"
@@ -52,7 +55,12 @@ protected:
         last_title = title.c_str();
         return open_answer;
     }
-    QORString choose_save_path(const QORString&) override { return save_answer; }
+    QORString choose_save_path(const QORString& current) override {
+        return through_requester ? KaldraApp::choose_save_path(current) : save_answer;
+    }
+
+public:
+    bool through_requester = false;
 
 public:
     std::string last_title;
@@ -181,6 +189,40 @@ TEST_F(ShellTest, SaveAsStoresAndAFailedSaveKeepsPathAndModifiedFlag) {
     EXPECT_EQ(alerts.texts.back(), QORMessage("kaldraapp/FailedToSave", QORString("x.scene")).text.c_str());
     EXPECT_TRUE(s->is_modified());
     EXPECT_STREQ(s->name().c_str(), dir.file("saved.scene").c_str());
+}
+
+// Save As through the requester, the existing scene folder double-clicked:
+// the scene is replaced only after the replace question is answered yes.
+TEST_F(ShellTest, SaveAsOverAnExistingSceneReplacesItOnlyAfterYes) {
+    const std::string old = stored_scene("old.scene");
+    const std::string graph = old + "/Graph";
+    struct stat before {};
+    ASSERT_EQ(::stat(graph.c_str(), &before), 0);
+    // The person goes to the folder that holds the scene and double-clicks it.
+    struct DoubleClick : FileDialogRunner {
+        QString folder;
+        int run(QORFileDialog& d) override {
+            d.folder_entered(QFileInfo(folder).absolutePath());
+            d.folder_entered(folder);
+            return d.result();
+        }
+        ~DoubleClick() override { set_file_dialog_runner(nullptr); }
+    } click;
+    click.folder = QString::fromStdString(old);
+    set_file_dialog_runner(&click);
+    app.through_requester = true;
+    app.do_command(106);
+    for (int answer : {0, 1}) {
+        SCOPED_TRACE(answer);
+        alerts = RecordingAlerts();
+        alerts.answer = answer;
+        app.do_command(103);
+        EXPECT_EQ(alerts.count(old + " already exists.\nDo you want to replace it?"), 1);
+        struct stat now {};
+        ASSERT_EQ(::stat(graph.c_str(), &now), 0);
+        EXPECT_EQ(now.st_ino == before.st_ino, answer == 0) << "the old Graph section is kept only after no";
+        EXPECT_EQ(std::string(app.current_scene()->name().c_str()) == old, answer == 1);
+    }
 }
 
 TEST_F(ShellTest, QuitAsksListenersThenEveryOpenScene) {

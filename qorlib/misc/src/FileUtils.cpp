@@ -328,15 +328,33 @@ int make_directory_path(const QORString& path, int mode) {
 
 void file_utilities_noop(const QORString&) {}
 
+int open_regular_file(const QORString& path) {
+    // Non-blocking, so that a FIFO at the path cannot hang the open.
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
 int copy_file(const QORString& source, const QORString& destination) {
-    // Non-blocking open, so that a FIFO named as the source cannot hang the copy.
-    int in = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int in = open_regular_file(source);
     if (in < 0) {
         return errno;
     }
     struct stat st {};
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        int error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    if (::fstat(in, &st) != 0) {
+        const int error = errno;
         ::close(in);
         return error;
     }

@@ -87,8 +87,10 @@ bool parse_line(Catalogue& c, std::string_view line, QORString& current_domain, 
             }
             if (ch == '\\') {
                 if (i + 1 >= line.size()) return false;  // nothing left to escape
+                // The catalogues write newlines and tabs as escapes; any other
+                // escaped character stands for itself.
                 const char next = line[++i];
-                value.push_back(next == 'n' ? '\n' : next);
+                value.push_back(next == 'n' ? '\n' : next == 't' ? '\t' : next);
             } else {
                 value.push_back(ch);
             }

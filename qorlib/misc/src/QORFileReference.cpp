@@ -456,6 +456,17 @@ QORFileReferenceList* QORFileReference::referrers(const QORString& relation) {
     return stored ? new (std::nothrow) QORFileReferenceList(*stored) : nullptr;
 }
 
+std::vector<QORString> QORFileReference::relations() {
+    load_side_data();
+    Registries& r = registries();
+    std::lock_guard lock(r.mutex);
+    std::vector<QORString> names;
+    if (QORStringQORFileReferenceListDict* d = lists_of(r, universal_path_, false))
+        for (QORStringQORFileReferenceListDict::Iterator it(*d); it.more(); it.next())
+            names.push_back(it.current()->key);
+    return names;
+}
+
 void QORFileReference::set_referrers(const QORString& relation, const QORFileReferenceList* list) {
     if (is_empty()) return;
     load_side_data();

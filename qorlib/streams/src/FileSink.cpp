@@ -54,7 +54,10 @@ int create_unique(const std::string& folder, const std::string& leaf, std::strin
 
 }  // namespace
 
-FileSink::FileSink(const char* path) : ByteSink(path), buffer_(new (std::nothrow) char[kBufferSize]) {
+FileSink::FileSink(const char* path) : FileSink(path, -1) {}
+
+FileSink::FileSink(const char* path, int new_file_mode)
+    : ByteSink(path), buffer_(new (std::nothrow) char[kBufferSize]) {
     if (!buffer_) {
         fail(ENOMEM);
         return;
@@ -63,7 +66,7 @@ FileSink::FileSink(const char* path) : ByteSink(path), buffer_(new (std::nothrow
         fail(ENOENT);
         return;
     }
-    open_replacement(path);
+    open_replacement(path, new_file_mode);
 }
 
 FileSink::FileSink(const char* name, std::FILE* open_stream) : ByteSink(name), stream_(open_stream) {
@@ -72,7 +75,7 @@ FileSink::FileSink(const char* name, std::FILE* open_stream) : ByteSink(name), s
 
 FileSink::~FileSink() { close(); }
 
-bool FileSink::open_replacement(const char* path) {
+bool FileSink::open_replacement(const char* path, int new_file_mode) {
     std::string target = path;
     struct stat st {};
     if (::lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
@@ -84,12 +87,18 @@ bool FileSink::open_replacement(const char* path) {
     }
     const bool exists = ::stat(target.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode)) {
-        // A device or pipe cannot be replaced: write it in place.
+        // A device or pipe cannot be replaced: write it in place. Opened
+        // without waiting: a FIFO nobody reads fails (ENXIO) instead of hanging.
         do {
-            fd_ = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            fd_ = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
         } while (fd_ < 0 && errno == EINTR);
-        if (fd_ < 0) fail(errno);
-        return fd_ >= 0;
+        if (fd_ < 0) {
+            fail(errno);
+            return false;
+        }
+        const int flags = ::fcntl(fd_, F_GETFL);
+        if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+        return true;
     }
     std::string folder, leaf;
     split_path(target, folder, leaf);
@@ -105,7 +114,13 @@ bool FileSink::open_replacement(const char* path) {
     }
     temp_path_ = temp.c_str();
     final_path_ = target.c_str();
-    if (exists) final_mode_ = static_cast<int>(st.st_mode & 07777);
+    if (exists) {
+        final_mode_ = static_cast<int>(st.st_mode & 07777);
+    } else if (new_file_mode >= 0) {
+        // At once: never more open than asked, not even before the rename.
+        final_mode_ = new_file_mode;
+        if (::fchmod(fd_, static_cast<mode_t>(new_file_mode)) != 0) fail(errno);
+    }
     return true;
 }
 

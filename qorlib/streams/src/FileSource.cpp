@@ -9,6 +9,8 @@
 #include <iostream>
 #include <new>
 
+#include "FileUtils.h"
+
 namespace {
 
 // Reading standard input may wait for the user: show what was written first.
@@ -19,7 +21,11 @@ void flush_standard_output() {
 
 }  // namespace
 
-FileSource::FileSource(const char* path, std::FILE* open_stream)
+FileSource::FileSource(const char* path, std::FILE* open_stream) : FileSource(path, open_stream, false) {}
+
+FileSource::FileSource(const char* path, RegularFileOnly) : FileSource(path, nullptr, true) {}
+
+FileSource::FileSource(const char* path, std::FILE* open_stream, bool regular_only)
     : name_(path), buffer_(new (std::nothrow) char[kBufferSize]) {
     ready_ = ready_end_ = buffer_.get();
     if (!buffer_) {
@@ -36,9 +42,13 @@ FileSource::FileSource(const char* path, std::FILE* open_stream)
         error_ = ENOENT;
         return;
     }
-    do {
-        fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
-    } while (fd_ < 0 && errno == EINTR);
+    if (regular_only) {
+        fd_ = open_regular_file(QORString(path));
+    } else {
+        do {
+            fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
+        } while (fd_ < 0 && errno == EINTR);
+    }
     if (fd_ < 0) error_ = errno;
 }
 

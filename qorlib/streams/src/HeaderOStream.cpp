@@ -167,3 +167,10 @@ BinaryOStream::BinaryOStream(ByteSink* sink, bool owns_sink, int index_size, int
 }
 
 BinaryOStream::~BinaryOStream() = default;
+
+bool save_binary_object_file(const char* path, const QORObject* object) {
+    BinaryOStream out(path);
+    out << object;
+    out.close();
+    return !out.check_error();
+}

@@ -25,6 +25,8 @@ int store_list_attribute(QORFileReference& owner, const QORString& key, const QO
 int store_text_attribute(QORFileReference& owner, const QORString& key, const QORString& value);
 
 // Alerts that the side file of owner is there but cannot be read, and answers
-// whether it did. Nothing of such a file is kept, so its lists and attributes
-// would otherwise be lost without a word.
-bool report_damaged_side_data(const QORFileReference& owner);
+// whether it is so. Nothing of such a file is kept, so its lists and
+// attributes would otherwise be lost without a word. With once, a file is
+// alerted only the first time it is found damaged (again after it read well),
+// for files that many levels, or each opening of one, ask for.
+bool report_damaged_side_data(const QORFileReference& owner, bool once = false);

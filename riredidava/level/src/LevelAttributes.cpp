@@ -1,5 +1,9 @@
 #include "LevelAttributes.h"
 
+#include <mutex>
+#include <set>
+#include <string>
+
 #include "AlertHandler.h"
 #include "QORMessage.h"
 #include "QORStream.h"
@@ -47,13 +51,22 @@ int store_text_attribute(QORFileReference& owner, const QORString& key, const QO
     return saved(owner);
 }
 
-bool report_damaged_side_data(const QORFileReference& owner) {
+bool report_damaged_side_data(const QORFileReference& owner, bool once) {
     // A reference of its own reads the file unless its side data is held
     // already, which a damaged file never leaves behind; the owner's may have
     // been copied from one loaded before and so never have read it.
     QORFileReference probe(owner.local_path(), owner.kind(), false);
     (void)probe.lookup_attribute(name_key());
-    if (!probe.side_file_damaged()) return false;
+    const bool damaged = probe.side_file_damaged();
+    if (once) {
+        static std::mutex lock;
+        static std::set<std::string> reported;
+        std::lock_guard hold(lock);
+        const std::string file = owner.side_file_path().c_str();
+        if (!damaged) reported.erase(file);
+        if (!damaged || !reported.insert(file).second) return damaged;
+    }
+    if (!damaged) return false;
     QORMessage text("stream/ReadingError", MessageText(owner.side_file_path()));
     QORStream::stream_error_text(STREAM_BAD_READ_BASIC_OBJECT_ERROR, text);
     alert(text);

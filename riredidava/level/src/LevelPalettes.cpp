@@ -85,6 +85,9 @@ void collect_model_palettes(const DrawingList& list, PalTemplatePtrPaletteListPt
         if (!t) continue;
         if (table.index_of(t) < 0) {
             const QORString name = model.lookup_attribute(name_key());
+            // Damage would leave the model's palettes out, its colours black;
+            // every level using the model, each time it opens, comes here.
+            report_damaged_side_data(model, true);
             std::unique_ptr<QORFileReferenceList> primary(model.referrers(palettes_key()));
             TemplatePaletteList* l = load_list(primary.get(), name, 0, context, PalPalette::kPrimary);
             if (secondary) {

@@ -110,46 +110,59 @@ TEST_F(LevelPalettes, ModelsGetNumbersAndFirstPalettes) {
     EXPECT_EQ(drawings->entry_at(0)->table(), lookup);
 }
 
-TEST_F(LevelPalettes, ADamagedAttributeFileOfTheLevelIsReported) {
-    const std::string kvd = path("L/kvd").c_str();
-    const std::string whole = [&] {
-        std::ifstream in(kvd, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }();
-    ASSERT_FALSE(whole.empty());
-    const std::string report =
-        QORMessage("stream/ReadingError", MessageText(QORString(kvd.c_str()))).text.c_str();
-    const struct {
-        const char* name;
-        std::string bytes;
-        bool reported;
-    } cases[] = {
-        {"sound", whole, false},
-        {"empty", "", true},
-        {"one byte", whole.substr(0, 1), true},
-        {"cut in half", whole.substr(0, whole.size() / 2), true},
-    };
-    for (const auto& c : cases) {
-        std::ofstream(kvd, std::ios::binary | std::ios::trunc) << c.bytes;
-        QORFileReference level_ref(path("L"), 0, false);
-        level_ref.revert();  // what is on disk now
-        alerts.texts.clear();
-        PalTemplatePtrPaletteListPtrDict* own_set = nullptr;
-        PaletteLookupTable* own_lookup = nullptr;
-        DrawingList* own_list = nullptr;
-        open_level_palettes(level_ref, paths, nullptr, nullptr, own_list, own_set, own_lookup, nullptr, true, {}, {},
-                            false);
-        int reports = 0;
-        for (const std::string& t : alerts.texts) reports += t.rfind(report, 0) == 0 ? 1 : 0;
-        EXPECT_EQ(reports, c.reported ? 1 : 0) << c.name;
-        release_palette_lists(own_set);
-        delete_palette_list_dict(own_set);
-        delete own_lookup;
-        own_list->release_all();
-        delete own_list;
+// The attribute file of the level, or of the colour model its drawings use,
+// that is there but damaged is reported once, naming it: the model's would
+// otherwise leave its palettes out and its colours black without a word.
+TEST_F(LevelPalettes, ADamagedAttributeFileOfTheLevelOrItsModelIsReported) {
+    for (const char* owner : {"L", "m.crm"}) {
+        SCOPED_TRACE(owner);
+        const std::string kvd = path((std::string(owner) + "/kvd").c_str()).c_str();
+        const std::string whole = [&] {
+            std::ifstream in(kvd, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        }();
+        ASSERT_FALSE(whole.empty());
+        const std::string report =
+            QORMessage("stream/ReadingError", MessageText(QORString(kvd.c_str()))).text.c_str();
+        // The reports of opening the level with these bytes in the file.
+        auto reports_of_open = [&](const std::string& bytes) {
+            std::ofstream(kvd, std::ios::binary | std::ios::trunc) << bytes;
+            QORFileReference(path(owner), 0, false).revert();  // what is on disk now
+            QORFileReference level_ref(path("L"), 0, false);
+            alerts.texts.clear();
+            PalTemplatePtrPaletteListPtrDict* own_set = nullptr;
+            PaletteLookupTable* own_lookup = nullptr;
+            DrawingList* own_list = nullptr;
+            open_level_palettes(level_ref, paths, nullptr, nullptr, own_list, own_set, own_lookup, nullptr, true, {},
+                                {}, false);
+            int reports = 0;
+            for (const std::string& t : alerts.texts) reports += t.rfind(report, 0) == 0 ? 1 : 0;
+            release_palette_lists(own_set);
+            delete_palette_list_dict(own_set);
+            delete own_lookup;
+            own_list->release_all();
+            delete own_list;
+            return reports;
+        };
+        const struct {
+            const char* name;
+            std::string bytes;
+            bool reported;
+        } cases[] = {
+            {"sound", whole, false},
+            {"empty", "", true},
+            {"one byte", whole.substr(0, 1), true},
+            {"cut in half", whole.substr(0, whole.size() / 2), true},
+        };
+        for (const auto& c : cases) {
+            EXPECT_EQ(reports_of_open(c.bytes), c.reported ? 1 : 0) << c.name;
+            // A model that many levels use is reported once until it reads well again.
+            if (c.reported && std::string(owner) == "m.crm") {
+                EXPECT_EQ(reports_of_open(c.bytes), 0) << c.name;
+            }
+            EXPECT_EQ(reports_of_open(whole), 0) << c.name;
+        }
     }
-    std::ofstream(kvd, std::ios::binary | std::ios::trunc) << whole;
-    QORFileReference(path("L"), 0, false).revert();
 }
 
 TEST_F(LevelPalettes, TheLevelsOwnPalettesComeFirst) {

@@ -3,6 +3,7 @@
 #include "AlertHandler.h"
 #include "DynamicMenuManager.h"
 #include "FileUtils.h"
+#include "FileSource.h"
 #include "HeaderIStream.h"
 #include "HeaderOStream.h"
 #include "ProcessEnv.h"
@@ -63,7 +64,7 @@ void QORApp_PBC::initialise() {
     // program folder.
     const QORString path = exts_mapping_path(false);
     if (!path.is_empty() && file_exists(path)) {
-        HeaderIStream in(path.c_str());
+        HeaderIStream in(new FileSource(path.c_str(), FileSource::RegularFileOnly{}), true);
         if (!in.error()) {
             QORObject* ob = in.read_object(QORStringSetToString::descriptor());
             if (!in.error() && ob) mapping_.reset(static_cast<QORStringSetToString*>(ob));
@@ -179,7 +180,7 @@ QORString QORApp_PBC::prefs_path(bool create) {
 void QORApp_PBC::load_prefs() {
     const QORString path = prefs_path(false);
     if (path.is_empty() || !file_exists(path)) return;
-    HeaderIStream in(path.c_str());
+    HeaderIStream in(new FileSource(path.c_str(), FileSource::RegularFileOnly{}), true);
     if (in.error() != 0) return;
     QORObject* ob = in.read_object(QORPrefs::descriptor());
     auto* prefs = dynamic_cast<QORPrefs_PBC*>(ob);
@@ -206,10 +207,8 @@ QORString QORApp_PBC::exts_mapping_path(bool create) {
 
 bool QORApp_PBC::may_quit() {
     const QORString path = exts_mapping_path(true);
-    if (mapping_ && !path.is_empty()) {
-        BinaryOStream out(path.c_str());
-        out << mapping_.get();
-    }
+    // A mapping that cannot be saved is reported; the program still quits.
+    if (mapping_ && !path.is_empty()) save_binary_object_file(path.c_str(), mapping_.get());
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "ClassDescriptor.h"
+#include "FileSink.h"
 #include "FileUtils.h"
 #include "HeaderIStream.h"
 #include "HeaderOStream.h"
@@ -23,10 +24,9 @@ QORObject* read_object_file(const QORString& path, ClassDescriptor* descriptor) 
 }
 
 bool write_object_file(const QORString& path, const QORObject& object) {
-    QOROFileStream out(path.c_str());
-    if (out.error() != 0) return false;
-    out << &object;
-    const bool ok = out.error() == 0;
+    // Never world-writable, whatever the umask allows.
+    QOROFileStream out(new FileSink(path.c_str(), 0644), true);
+    if (out.error() == 0) out << &object;
     out.close();
-    return ok && out.error() == 0;
+    return !out.check_error();
 }

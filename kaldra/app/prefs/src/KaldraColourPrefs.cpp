@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "QORClass.h"
+#include "FileSource.h"
 #include "HeaderIStream.h"
 #include "HeaderOStream.h"
 #include "PrefsFolder.h"
@@ -61,7 +62,7 @@ QORString KaldraColourPrefs::file_path() {
 }
 
 std::unique_ptr<KaldraColourPrefs> KaldraColourPrefs::read_file(const QORString& path) {
-    HeaderIStream in(path.c_str());
+    HeaderIStream in(new FileSource(path.c_str(), FileSource::RegularFileOnly{}), true);
     if (in.error() != 0) return nullptr;
     QORObject* ob = in.read_object(descriptor());
     if (!ob || in.last_read_was_back_reference()) return nullptr;
@@ -90,12 +91,7 @@ bool KaldraColourPrefs::save() {
     return write_file(file_path());
 }
 
-bool KaldraColourPrefs::write_file(const QORString& path) {
-    BinaryOStream out(path.c_str());
-    out << static_cast<const QORObject*>(this);
-    out.close();
-    return out.error() == 0;
-}
+bool KaldraColourPrefs::write_file(const QORString& path) { return save_binary_object_file(path.c_str(), this); }
 
 QORColour KaldraColourPrefs::colour_at(int n, bool lighten) const {
     if (n < 0 || n >= kColours) return QORColour();

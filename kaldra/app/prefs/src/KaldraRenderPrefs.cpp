@@ -1,6 +1,7 @@
 #include "KaldraRenderPrefs.h"
 
 #include "QORClass.h"
+#include "FileSource.h"
 #include "HeaderIStream.h"
 #include "HeaderOStream.h"
 #include "PrefsFolder.h"
@@ -21,7 +22,7 @@ QORString KaldraRenderPrefs::file_path() {
 }
 
 std::unique_ptr<KaldraRenderPrefs> KaldraRenderPrefs::read_file(const QORString& path) {
-    HeaderIStream in(path.c_str());
+    HeaderIStream in(new FileSource(path.c_str(), FileSource::RegularFileOnly{}), true);
     if (in.error() != 0) return nullptr;
     std::unique_ptr<QORObject> ob(in.read_object(descriptor()));
     if (in.error() != 0 || !dynamic_cast<KaldraRenderPrefs*>(ob.get())) return nullptr;
@@ -40,9 +41,4 @@ bool KaldraRenderPrefs::save() {
     return write_file(file_path());
 }
 
-bool KaldraRenderPrefs::write_file(const QORString& path) {
-    BinaryOStream out(path.c_str());
-    out << static_cast<const QORObject*>(this);
-    out.close();
-    return out.error() == 0;
-}
+bool KaldraRenderPrefs::write_file(const QORString& path) { return save_binary_object_file(path.c_str(), this); }

@@ -53,6 +53,16 @@ void release_handle(int index, int handle) {
     if (p != nullptr && handle >= 0) p->release(handle);
 }
 
+// Whether the image's header reads: a file cut short has lost it.
+bool readable_handle(int index, int handle) {
+    BitmapProvider* p = provider_of(index);
+    if (p == nullptr || handle < 0) return true;
+    const PixmapMipmap* m = p->lock_mipmap(handle);
+    const bool ok = m != nullptr && m->loaded();
+    p->unlock_object(handle);
+    return ok;
+}
+
 // The mipmap behind a handle, locked for the object's life.
 class LockedMipmap {
 public:
@@ -91,7 +101,7 @@ RasterImageChooser* RasterImageChooser::installed() { return chooser_slot(); }
 void RasterImageChooser::install(RasterImageChooser* chooser) { chooser_slot() = chooser; }
 
 void install_raster_image_provider_hooks() {
-    static const BitmapProviderHooks hooks{&register_path, &release_handle};
+    static const BitmapProviderHooks hooks{&register_path, &release_handle, &readable_handle};
     set_bitmap_provider_hooks(&hooks);
 }
 

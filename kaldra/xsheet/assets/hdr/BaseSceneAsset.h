@@ -88,6 +88,8 @@ struct BitmapProviderHooks {
     // A slot handle of provider for the path, or -1.
     int (*register_path)(int provider, const QORString& path) = nullptr;
     void (*release)(int provider, int handle) = nullptr;
+    // Whether the file behind a handle of provider can be read; null: not asked.
+    bool (*readable)(int provider, int handle) = nullptr;
 };
 void set_bitmap_provider_hooks(const BitmapProviderHooks* hooks);
 
@@ -106,6 +108,8 @@ public:
 private:
     void register_slots();
     void release_slots();
+    // A file that is there but cannot be read would draw as nothing: alerted.
+    void report_if_unreadable() const;
 
     std::array<int, BitmapProviderHooks::kProviderCount> slots_;
 };

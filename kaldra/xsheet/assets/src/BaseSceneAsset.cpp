@@ -2,10 +2,13 @@
 
 #include <iostream>
 
+#include "AlertHandler.h"
 #include "ClassDescriptor.h"
 #include "ClassManager.h"
 #include "FileLocator.h"
+#include "FileUtils.h"
 #include "QORIStream.h"
+#include "QORMessage.h"
 #include "QOROStream.h"
 #include "Settings.h"
 
@@ -120,7 +123,19 @@ RasterAsset::~RasterAsset() { release_slots(); }
 bool RasterAsset::check() {
     const bool skipped = check_with_locator();
     register_slots();
+    if (!skipped) report_if_unreadable();
     return skipped;
+}
+
+void RasterAsset::report_if_unreadable() const {
+    const BitmapProviderHooks* hooks = provider_hooks();
+    const QORString& path = file().local_path();
+    if (hooks == nullptr || hooks->readable == nullptr || slots_[0] < 0 || !file_exists(path) ||
+        hooks->readable(0, slots_[0]))
+        return;
+    QORMessage text("stream/ReadingError", MessageText(path));
+    QORStream::stream_error_text(STREAM_BAD_READ_BASIC_OBJECT_ERROR, text);
+    alert(text);
 }
 
 int RasterAsset::slot(int provider) const {

@@ -196,17 +196,22 @@ QORAssetManager* QORAssetManager::read_scene_assets(XSheetStoreController& contr
         // What is on disk, not what an earlier load or save left in the registry.
         folder.revert();
         auto* manager = new QORAssetManager;
-        // Lists lost to damage would leave the scene's columns without their files.
-        if (folder.side_file_damaged()) {
-            controller.report_failure(QORMessage("xsheetsc/DamagedSideData", MessageText(side_file)));
-            return manager;
+        // Lists lost to damage would leave the scene's columns without their
+        // files: so would a list whose name a flipped byte changed, or an
+        // asset the manager cannot take.
+        bool damaged = folder.side_file_damaged();
+        for (const QORString& relation : folder.relations()) {
+            bool known = false;
+            for (int c = 0; c < kAssetCategoryCount; ++c) known = known || relation == asset_category_key(c);
+            damaged = damaged || !known;
         }
-        for (int c = 0; c < kAssetCategoryCount; ++c) {
+        for (int c = 0; c < kAssetCategoryCount && !damaged; ++c) {
             std::unique_ptr<QORFileReferenceList> list(folder.referrers(asset_category_key(c)));
             if (!list) continue;
-            for (FileRefDictIter it(list.get()); it.more(); it.next())
-                manager->insert_with_id(*it.value(), c, it.count());
+            for (FileRefDictIter it(list.get()); it.more() && !damaged; it.next())
+                damaged = manager->insert_with_id(*it.value(), c, it.count()) == nullptr;
         }
+        if (damaged) controller.report_failure(QORMessage("xsheetsc/DamagedSideData", MessageText(side_file)));
         return manager;
     }
     QORAssetManager* manager = nullptr;

@@ -287,6 +287,40 @@ TEST_F(SceneAssetsTest, TheSideDataListsEveryCategoryAndReadsBack) {
     EXPECT_EQ(TempFolder::contents(again.file("kvd")), kvd);
 }
 
+// One flipped byte in a list's name still parses, but would drop every asset
+// of the list: the side data is reported damaged once, naming it, and the load
+// fails as for other damage.
+TEST_F(SceneAssetsTest, AFlippedByteThatStillParsesIsReportedAsDamage) {
+    QORAssetManager m;
+    m.add("/shows/a.tif", kImageAssets);
+    m.add("/shows/b.tif", kImageAssets);
+    m.add("/shows/ball.lvl", kLevelAssets);
+    ASSERT_EQ(m.write_scene_assets(tmp_.path.c_str(), QORString()), 0);
+    const std::string kvd = TempFolder::contents(tmp_.file("kvd"));
+    const struct {
+        const char *what, *from, *to;
+    } cases[] = {
+        {"the level list's name", "Levels", "Mevels"},
+        {"the image list's name", "Images", "Imagds"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string damaged = kvd;
+        const size_t at = damaged.find(c.from);
+        ASSERT_NE(at, std::string::npos) << kvd;
+        damaged.replace(at, std::string(c.from).size(), c.to);
+        tmp_.write("kvd", damaged);
+        alerts_.shown.clear();
+        ASSERT_TRUE(controller().enter_folder(tmp_.path.c_str(), 0, 1));
+        std::unique_ptr<QORAssetManager> back(QORAssetManager::read_scene_assets(controller()));
+        EXPECT_TRUE(controller().is_failed());
+        ASSERT_EQ(alerts_.shown.size(), 1u);
+        EXPECT_EQ(alerts_.shown[0],
+                  QORMessage("xsheetsc/DamagedSideData", MessageText(tmp_.file("kvd").c_str())).text.c_str());
+        controller().clear_failed();
+    }
+}
+
 TEST_F(SceneAssetsTest, WithoutSideDataTheAssetsSectionIsRead) {
     ASSERT_TRUE(controller().enter_folder(tmp_.path.c_str(), 0, 1));
     {

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "FileUtils.h"
+#include "FileSource.h"
 #include "HeaderIStream.h"
 #include "HeaderOStream.h"
 #include "LayoutFrame.h"
@@ -74,7 +75,7 @@ QORString WindowLayoutManager::default_path() {
 
 std::unique_ptr<QORWindowLayouts> WindowLayoutManager::read_file(const QORString& path) {
     if (path.is_empty() || !file_exists(path)) return nullptr;
-    HeaderIStream in(path.c_str());
+    HeaderIStream in(new FileSource(path.c_str(), FileSource::RegularFileOnly{}), true);
     if (in.error() != 0) return nullptr;
     QORObject* ob = in.read_object(QORWindowLayouts::descriptor());
     auto* layouts = dynamic_cast<QORWindowLayouts*>(ob);
@@ -95,12 +96,7 @@ std::unique_ptr<QORWindowLayouts> WindowLayoutManager::load() {
 bool WindowLayoutManager::save() {
     const QORString path = user_path(true);
     if (path.is_empty()) return false;
-    // The file sink writes a new file and renames it over the old one only
-    // when nothing failed.
-    BinaryOStream out(path.c_str());
-    out << static_cast<const QORObject*>(layouts_.get());
-    out.close();
-    return out.error() == 0;
+    return save_binary_object_file(path.c_str(), layouts_.get());
 }
 
 // ---- the manager

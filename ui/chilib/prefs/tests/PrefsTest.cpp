@@ -3,13 +3,18 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
+#include "FifoWatchdog.h"
+#include "FileSizeLimit.h"
 #include "FileUtils.h"
 #include "HeaderOStream.h"
 #include "MeasureUnits.h"
 #include "QORApp_PBC.h"
 #include "QORMessage.h"
 #include "QORPrefs.h"
+#include "QORStringSet.h"
 #include "RecordingAlerts.h"
 #include "StreamRoundTrip.h"
 #include "TempFolder.h"
@@ -33,6 +38,18 @@ struct PrefsHome {
     TempFolder home;
     std::string folder;
 };
+
+std::string file_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool is_fifo(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
 
 struct UnitsGuard {
     int saved = MeasureUnits::instance().type();
@@ -102,6 +119,27 @@ TEST(PrefsLoading, MissingKeepsReadableReplacesDamagedKeeps) {
     EXPECT_EQ(app.prefs()->stored_value(), 2);
 }
 
+// A FIFO at a preference or layout path is no file to read: each load passes
+// it by at once, as a missing file, without waiting for a writer.
+TEST(PrefsLoading, AFifoAtAPathIsPassedByWithoutWaiting) {
+    UnitsGuard guard;
+    PrefsHome home;
+    std::filesystem::create_directories(home.folder);
+    FifoWatchdog fifos({home.folder + "/Kaldra.pref", home.folder + "/Kaldra.exts_to_path_mapping",
+                        home.folder + "/WindowLayouts.LINUX"});
+    ASSERT_TRUE(fifos.made());
+    QORApp_PBC app;
+    app.initialise();  // reads the mapping and names the layouts' folder
+    app.load_prefs();
+    const std::unique_ptr<QORWindowLayouts> layouts = WindowLayoutManager::load();
+    EXPECT_FALSE(fifos.fired()) << "a load waited on a FIFO";
+    EXPECT_EQ(app.prefs(), nullptr);
+    ASSERT_NE(app.exts_mapping(), nullptr);
+    EXPECT_EQ(app.exts_mapping()->count(), 0);
+    EXPECT_NE(layouts, nullptr);
+    WindowLayoutManager::set_folder_source(nullptr, "UnnamedNTApp");
+}
+
 TEST(PrefsFolder, LayoutsSaveInTheAppFolderOrReportTheFailure) {
     PrefsHome home;
     QORApp_PBC app;
@@ -128,5 +166,66 @@ TEST(PrefsFolder, LayoutsSaveInTheAppFolderOrReportTheFailure) {
     EXPECT_FALSE(m.save());
     ASSERT_EQ(alerts.texts.size(), 1u);
     EXPECT_EQ(alerts.texts[0], QORMessage("base/CantMakePrefsDir", MessageText(QORString((blocked + "/kaldra/Kaldra").c_str()))).text.c_str());
+    WindowLayoutManager::set_folder_source(nullptr, "UnnamedNTApp");
+}
+
+// A layout or mapping save that cannot be written whole (the disk full, or a
+// FIFO that nobody reads where the file should be) alerts with the stream's
+// report naming the file and leaves what was there as it was; the program
+// still quits.
+TEST(PrefsSaving, FailedLayoutAndMappingSavesAlertAndKeepWhatWasThere) {
+    PrefsHome home;
+    QORApp_PBC app;
+    app.initialise();
+    WindowLayoutManager m(std::make_unique<QORWindowLayouts>());
+    const std::string layouts = home.folder + "/WindowLayouts.LINUX";
+    const std::string mapping = home.folder + "/Kaldra.exts_to_path_mapping";
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "full disk");
+        std::filesystem::remove(layouts);
+        std::filesystem::remove(mapping);
+        ASSERT_TRUE(m.save());
+        ASSERT_TRUE(app.may_quit());
+        const std::string old_layouts = file_text(layouts), old_mapping = file_text(mapping);
+        ASSERT_FALSE(old_layouts.empty());
+        ASSERT_FALSE(old_mapping.empty());
+        RecordingAlerts alerts;
+        ScopedAlertHandler scoped(&alerts);
+        std::unique_ptr<FifoWatchdog> fifos;
+        std::unique_ptr<FileSizeLimit> full;
+        if (fifo) {
+            std::filesystem::remove(layouts);
+            std::filesystem::remove(mapping);
+            fifos = std::make_unique<FifoWatchdog>(std::vector<std::string>{layouts, mapping});
+            ASSERT_TRUE(fifos->made());
+        } else {
+            full = std::make_unique<FileSizeLimit>();
+        }
+        EXPECT_FALSE(m.save());
+        EXPECT_TRUE(app.may_quit());
+        full.reset();
+        if (fifos) {
+            EXPECT_FALSE(fifos->fired()) << "a save waited on a FIFO";
+        }
+        ASSERT_EQ(alerts.texts.size(), 2u);
+        for (int i = 0; i < 2; ++i) {
+            const std::string& file = i == 0 ? layouts : mapping;
+            const std::string report = QORMessage("stream/WritingError", MessageText(file.c_str())).text.c_str();
+            EXPECT_EQ(alerts.texts[i].rfind(report, 0), 0u) << alerts.texts[i];
+            EXPECT_GT(alerts.texts[i].size(), report.size()) << "the reason follows";
+        }
+        if (fifo) {
+            EXPECT_TRUE(is_fifo(layouts));
+            EXPECT_TRUE(is_fifo(mapping));
+            fifos.reset();
+        } else {
+            EXPECT_EQ(file_text(layouts), old_layouts);
+            EXPECT_EQ(file_text(mapping), old_mapping);
+        }
+        // No new file is left beside them.
+        int entries = 0;
+        for (const auto& e : std::filesystem::directory_iterator(home.folder)) entries += e.is_regular_file();
+        EXPECT_EQ(entries, fifo ? 0 : 2);
+    }
     WindowLayoutManager::set_folder_source(nullptr, "UnnamedNTApp");
 }

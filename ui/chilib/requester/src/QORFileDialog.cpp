@@ -61,10 +61,19 @@ void QORFileDialog::folder_entered(const QString& folder) {
     if (entering_ || folder == current_folder_) return;
     current_folder_ = folder;
     if (!has_accepted_extension(qor(folder), types_)) return;
-    // A scene is a folder: choosing it chooses the document.
+    // A scene is a folder: choosing it chooses the document, checked as a
+    // typed name is (a save dialog asks before it replaces the scene).
+    const QString parent = QFileInfo(folder).absolutePath();
+    if (!check_paths({folder})) {
+        // Refused: back to the folder that shows it.
+        entering_ = true;
+        setDirectory(parent);
+        entering_ = false;
+        current_folder_ = parent;
+        return;
+    }
     result_ = {folder};
-    QFileInfo info(folder);
-    current_folder_ = info.absolutePath();
+    current_folder_ = parent;
     QDialog::accept();
 }
 

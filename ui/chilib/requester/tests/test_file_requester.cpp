@@ -72,17 +72,39 @@ TEST_F(RequesterFixture, SavingANameWithoutExtensionAddsTheType) {
     EXPECT_EQ(std::string(save.first_selected_path().c_str()), dir.file("movie.avi"));
 }
 
-TEST_F(RequesterFixture, SavingOverAFileAsksAndNoKeepsTheDialogOpen) {
-    for (int answer : {0, 1}) {
-        alerts = RecordingAlerts();
-        alerts.answer = answer;
-        SaveFileRequester save(QORString("Save Drawing"));
-        choose(in_dir("a.tif"));
-        EXPECT_EQ(save.run_with_types(dir.path.c_str(), nullptr, QORStringSet("tif")), answer == 1);
-        ASSERT_EQ(alerts.texts.size(), 1u);
-        EXPECT_EQ(alerts.texts[0], dir.file("a.tif") + " already exists.\nDo you want to replace it?");
-        EXPECT_EQ(alerts.titles[0], "Save Drawing");
-    }
+// A typed name and a double-clicked scene folder (a scene is a folder) are
+// both replaced only after the question is answered yes.
+TEST_F(RequesterFixture, SavingOverAFileOrSceneAsksAndNoKeepsTheDialogOpen) {
+    const struct {
+        const char *leaf, *type;
+        bool entered;  // the folder was double-clicked rather than typed
+    } cases[] = {{"a.tif", "tif", false}, {"shot.scene", "scene", true}};
+    for (const auto& c : cases)
+        for (int answer : {0, 1}) {
+            SCOPED_TRACE(std::string(c.leaf) + " answered " + std::to_string(answer));
+            alerts = RecordingAlerts();
+            alerts.answer = answer;
+            SaveFileRequester save(QORString("Save Drawing"));
+            QString in_after;
+            if (c.entered) {
+                dialogs.script = [&](QORFileDialog& d) {
+                    d.folder_entered(in_dir(c.leaf));
+                    in_after = d.directory().absolutePath();
+                    return d.result();
+                };
+            } else {
+                choose(in_dir(c.leaf));
+            }
+            EXPECT_EQ(save.run_with_types(dir.path.c_str(), nullptr, QORStringSet(c.type)), answer == 1);
+            ASSERT_EQ(alerts.texts.size(), 1u);
+            EXPECT_EQ(alerts.texts[0], dir.file(c.leaf) + " already exists.\nDo you want to replace it?");
+            EXPECT_EQ(alerts.titles[0], "Save Drawing");
+            EXPECT_EQ(save.first_selected_path().c_str(), answer == 1 ? dir.file(c.leaf) : std::string());
+            // Refused, the dialog shows the folder that holds the scene again.
+            if (c.entered && answer == 0) {
+                EXPECT_EQ(in_after, QString::fromStdString(dir.path));
+            }
+        }
 }
 
 TEST_F(RequesterFixture, RefusedNamesAlertAndKeepTheDialogOpen) {

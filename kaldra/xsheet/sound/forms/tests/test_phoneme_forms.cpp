@@ -7,14 +7,20 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "FileSizeLimit.h"
 #include "FileUtils.h"
 #include "PhonemeConfigWindow.h"
 #include "PhonemeMappingDialog.h"
+#include "QORMessage.h"
 #include "QtPanelPeer.h"
 #include "QtTestEnv.h"
 #include "RequesterFixture.h"
@@ -144,6 +150,41 @@ TEST_F(PhonemeForms, TheMappingDialogImportsOnlyMapsAndExportsItsOwn) {
     EXPECT_EQ(edit(other, PhonemeMappingDialog::kFirstEdit + 4)->text(), "mouth L");
     other.button_pressed(PhonemeMappingDialog::kOk);
     EXPECT_TRUE(other.ok_pressed());
+}
+
+// An exported map is never world-writable, whatever the umask allows; an
+// export that cannot be written whole alerts the stream's report naming the
+// file, and the map exported before stays as it was.
+TEST_F(PhonemeForms, AnExportedMapIsNotWorldWritableAndAFailedExportAlerts) {
+    PhonemeMappingDialog d(PhoneToKeyMap{QORString("a^b^c^d^e^f^g^h^i^j^k^l^m^n^o^p^q^r^")});
+    const std::string file = dir.file("new.mapping");
+    const mode_t umask_before = ::umask(0);
+    choose(in_dir("new.mapping"));
+    d.button_pressed(PhonemeMappingDialog::kExport);
+    ::umask(umask_before);
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u) << std::oct << (st.st_mode & 0777);
+    auto text = [&file] {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    const std::string before = text();
+    ASSERT_FALSE(before.empty());
+
+    alerts = RecordingAlerts();  // the replace question is answered yes
+    leave(edit(d, PhonemeMappingDialog::kFirstEdit + 4), "mouth L");
+    choose(in_dir("new.mapping"));
+    {
+        FileSizeLimit full;
+        d.button_pressed(PhonemeMappingDialog::kExport);
+    }
+    ASSERT_EQ(alerts.texts.size(), 2u);
+    const std::string report = QORMessage("stream/WritingError", MessageText(file.c_str())).text.c_str();
+    EXPECT_EQ(alerts.texts[1].rfind(report, 0), 0u) << alerts.texts[1];
+    EXPECT_EQ(text(), before);
 }
 
 }  // namespace
