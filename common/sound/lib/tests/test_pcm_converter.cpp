@@ -76,6 +76,20 @@ TEST(PcmConverter, OnlyIntegerPcmConverts) {
     EXPECT_EQ(pcm_convert_check(WaveFormat::pcm(1, 8000, 12), to), kPcmConvertNotPossible);
     EXPECT_EQ(pcm_convert_check(odd_align, to), kPcmConvertBadParameter);
     EXPECT_EQ(pcm_convert_check(WaveFormat::pcm(1, 8000, 24), to), kPcmConvertOk);
+    // An extensible record converts by its sub-format, which its extension names.
+    const std::uint8_t pcm_ext[22] = {16, 0, 3, 0, 0, 0, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                      0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71};
+    WaveFormat ext = WaveFormat::pcm(2, 8000, 16);
+    ext.format_tag = 0xfffe;
+    ext.extra.assign(pcm_ext, pcm_ext + 22);
+    EXPECT_EQ(pcm_kind(ext), PcmKind::kInteger);
+    EXPECT_EQ(pcm_convert_check(ext, to), kPcmConvertOk);
+    ext.extra[6] = 3;  // IEEE float
+    EXPECT_EQ(pcm_kind(ext), PcmKind::kFloat);
+    EXPECT_EQ(pcm_convert_check(ext, to), kPcmConvertNotPossible);
+    ext.extra.resize(21);  // cut short
+    EXPECT_EQ(pcm_kind(ext), PcmKind::kOther);
+    EXPECT_EQ(pcm_convert_check(ext, to), kPcmConvertNotPossible);
     EXPECT_STREQ(pcm_convert_error_text(512), " The requested operation cannot be performed. \n");
     EXPECT_STREQ(pcm_convert_error_text(99), "UnKnown error\n");
 }
