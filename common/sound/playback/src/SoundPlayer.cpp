@@ -90,8 +90,8 @@ void SoundPlayer::play_range(float from, float to) {
     const std::int64_t bps = track_->bytes_per_sample();
     const std::int64_t ch = track_->channels();
     // Whole sample frames of silence: the samples after them stay in step.
-    const double lead_frames = std::clamp(rate * static_cast<double>(track_->offset()), 0.0, 1e12);
-    lead_in_ = static_cast<std::int64_t>(lead_frames) * ch * bps;
+    const double lead_frames = rate * static_cast<double>(track_->offset());
+    lead_in_ = lead_frames > 0 ? static_cast<std::int64_t>(std::min(lead_frames, 1e12)) * ch * bps : 0;
     // Kept inside the samples, whatever the range asked for.
     const std::int64_t size = track_->samples() != nullptr ? track_->data_size() : 0;
     end_ = std::clamp<std::int64_t>(bps * static_cast<std::int64_t>(rate * to) * ch, 0, size);
