@@ -46,14 +46,16 @@ inline void map_channels(const std::int32_t* in, int cin, std::int32_t* out, int
     }
 }
 
+// Little-endian 16-bit samples, as the machine holds them.
 inline std::int32_t get16(const std::uint8_t* p) {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
+    std::int16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
 }
 
 inline void put16(std::uint8_t* p, std::int64_t v) {
-    const auto u = static_cast<std::uint16_t>(v);
-    p[0] = static_cast<std::uint8_t>(u);
-    p[1] = static_cast<std::uint8_t>(u >> 8);
+    const auto s = static_cast<std::int16_t>(v);
+    std::memcpy(p, &s, 2);
 }
 
 // The sub-format GUID of an extensible record for a format tag.
@@ -181,7 +183,26 @@ std::uint64_t PcmStream::resample(const std::uint8_t* in, std::uint64_t m, bool 
         for (int c = 0; c < cin_; ++c) raw_[static_cast<std::size_t>(c)] = load(p + c * bin_, bin_);
         map_channels(raw_.data(), cin_, mapped, cout_);
     };
+    auto emit16 = [&](const std::uint8_t* p0, const std::uint8_t* p1, std::uint8_t* q) {
+        const auto f = static_cast<std::int64_t>(frac_), r = static_cast<std::int64_t>(rout_);
+        for (int c = 0; c < cin_; ++c) {
+            const std::int64_t x0 = get16(p0 + 2 * c), x1 = get16(p1 + 2 * c);
+            put16(q + 2 * c, x0 + (x1 - x0) * f / r);
+        }
+    };
+    auto advance = [&] {
+        i_ += whole_;
+        frac_ += part_;
+        if (frac_ >= rout_) frac_ -= rout_, ++i_;
+    };
     std::uint64_t n = 0;
+    if constexpr (kSame16) {
+        // The run of target frames both of whose source frames lie in the piece.
+        for (; i_ >= seen_ && i_ + 1 < total && n < out_frames; ++n, advance()) {
+            const std::uint8_t* p0 = in + (i_ - seen_) * ain_;
+            emit16(p0, p0 + ain_, out + n * aout_);
+        }
+    }
     std::uint64_t in_a = ~0ull, in_b = ~0ull;  // the frames a_ and b_ hold
     while (i_ < total) {
         const bool next = i_ + 1 < total;
@@ -194,11 +215,7 @@ std::uint64_t PcmStream::resample(const std::uint8_t* in, std::uint64_t m, bool 
         const std::uint8_t* p1 = next && frac_ != 0 ? frame(i_ + 1) : p0;
         std::uint8_t* q = out + n * aout_;
         if constexpr (kSame16) {
-            const auto f = static_cast<std::int64_t>(frac_), r = static_cast<std::int64_t>(rout_);
-            for (int c = 0; c < cin_; ++c) {
-                const std::int64_t x0 = get16(p0 + 2 * c), x1 = get16(p1 + 2 * c);
-                put16(q + 2 * c, x0 + (x1 - x0) * f / r);
-            }
+            emit16(p0, p1, q);
         } else {
             if (in_a != i_) map(p0, a_.data()), in_a = i_;
             if (p1 != p0 && in_b != i_ + 1) map(p1, b_.data()), in_b = i_ + 1;
@@ -212,9 +229,7 @@ std::uint64_t PcmStream::resample(const std::uint8_t* in, std::uint64_t m, bool 
             }
         }
         ++n;
-        i_ += whole_;
-        frac_ += part_;
-        if (frac_ >= rout_) frac_ -= rout_, ++i_;
+        advance();
     }
     if (m > 0) last_.assign(frame(total - 1), frame(total - 1) + ain_);
     seen_ = total;
