@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -521,4 +523,31 @@ TEST(AVIMovieWriter, MixedExtensibleTracksAreHeard) {
     std::int16_t first;
     std::memcpy(&first, &m.bytes[m.info.sound[0].offset], 2);
     EXPECT_EQ(first, 2000);
+}
+
+// A sound that cannot be written whole (the file may grow no further) fails
+// the movie: close says so and neither the movie nor a part of it is left.
+TEST(AVIMovieWriter, ASoundThatCannotBeWrittenFailsTheMovie) {
+    TempFolder dir;
+    const WaveFormat f = WaveFormat::pcm(2, 44100, 16);
+    SoundTrack track(dir.write("s.wav", wav_of(f, pattern(f, 44100 * 2))).c_str());
+    const std::string path = dir.file("m.avi");
+    AVIMovieWriter writer;
+    auto sample = frame(64, 48, 0);
+    ASSERT_TRUE(writer.begin(QORString(path.c_str()), *sample, 24, nullptr));
+    for (int i = 0; i < 48; ++i) ASSERT_TRUE(writer.add_frame(*frame(64, 48, i)));
+    // Room for the frames once more, not for their sound as well.
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tight = old;
+    tight.rlim_cur = 48 * (64 * 48 * 4 + 64) + 64 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+    const bool added = writer.add_sound(track, 1, 49);
+    const bool written = writer.close();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_FALSE(added);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(dir.entry_count(), 1) << "only the sound file";
 }
