@@ -20,7 +20,8 @@ struct AVIMovieInfo {
     std::uint32_t video_length = 0;  // from the video stream header
     std::uint32_t total_frames = 0;  // from the OpenDML header
     bool has_audio = false;
-    WaveFormat audio_format;
+    WaveFormat audio_format;  // with its extra bytes
+    std::uint32_t audio_format_size = 0;  // of the "strf" chunk
     std::uint32_t audio_rate = 0;
     std::uint32_t audio_scale = 0;
     std::uint32_t audio_sample_size = 0;

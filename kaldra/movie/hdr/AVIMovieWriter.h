@@ -5,6 +5,7 @@
 // movie is closed whole; a failed movie leaves nothing behind.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,9 +42,14 @@ public:
     // sample's, or the write fails. The pixmap is left as it was.
     bool add_frame(QORPixmap& pixmap);
     // The sound of frames start .. end - 1 (1-based) of one track, or of the
-    // tracks mixed; at most one of them, once.
-    void add_sound(SoundTrack& track, int start, int end);
-    void add_sounds(const QORLinkedList& tracks, int start, int end);
+    // tracks mixed; at most one of them, once, after the frames: each frame's
+    // sound goes in front of it. The sound ends with the movie's last frame.
+    // True when it was added or there was none to add; false when the movie
+    // is not open, or has its sound, or the sound is refused (its format is
+    // not PCM, or its size absurd: told on stderr) or could not be written,
+    // and then the movie fails.
+    bool add_sound(SoundTrack& track, int start, int end);
+    bool add_sounds(const QORLinkedList& tracks, int start, int end);
     // Finishes the headers and indexes and puts the file in place. True when
     // the movie was written whole.
     bool close();
@@ -84,8 +90,14 @@ private:
     bool begin_segment();
     bool end_segment();
     bool add_chunk(bool audio, const std::uint8_t* data, std::uint32_t size);
-    void write_sound(const WaveFormat& format, std::int64_t first, std::int64_t last, std::int64_t lead,
-                     const std::uint8_t* data, std::int64_t length);
+    // The sound of the movie's first `frames` frames: lead silent bytes, then
+    // length bytes of data, then silence.
+    bool write_sound(const WaveFormat& format, std::int64_t frames, std::int64_t lead, const std::uint8_t* data,
+                     std::int64_t length);
+    bool interleave_sound(const WaveFormat& stored, std::int64_t n,
+                          const std::function<void(std::int64_t at, std::int64_t size, std::uint8_t* out)>& fill);
+    std::int64_t sound_bytes_before(const WaveFormat& f, std::int64_t frames) const;
+    bool refuse_sound(const std::string& why);
 
     PendingSave save_;
     bool open_ = false;

@@ -77,6 +77,10 @@ struct Reader {
             w.average_bytes_per_second = get32(f + 8);
             w.block_align = get16(f + 12);
             w.bits_per_sample = get16(f + 14);
+            info.audio_format_size = n;
+            const std::uint32_t extra = n >= 18 ? get16(f + 16) : 0;
+            if (extra > n - 18) return "wave format's extra bytes past its chunk";
+            w.extra.assign(f + 18, f + 18 + extra);
         }
         return "";
     }

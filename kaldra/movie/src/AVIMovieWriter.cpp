@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <memory>
 
+#include "PcmConverter.h"
 #include "QORLinkedList.h"
 #include "QORPixmap.h"
 #include "RiffBytes.h"
@@ -32,6 +34,13 @@ constexpr std::uint32_t kAudioChunk = 1u << 20;
 constexpr std::uint32_t kKeyFrame = 0x10;
 constexpr std::uint32_t kHasIndex = 0x10;
 constexpr std::uint32_t kFrameLimit = 1u << 30;
+// The sound a movie takes: rates up to the highest studio rate, and more
+// channels than any speaker layout names.
+constexpr std::uint32_t kMaxSoundRate = 768000;
+constexpr std::uint32_t kMaxSoundChannels = 64;
+constexpr std::uint16_t kFloatTag = 3;
+constexpr std::uint16_t kExtensibleTag = 0xfffe;
+constexpr std::uint32_t kExtensionSize = 22;
 
 class Bytes {
 public:
@@ -78,6 +87,70 @@ bool frame_pixels(QORPixmap& p, std::uint8_t* out) {
     std::unique_ptr<QORPixmap> rgba(p.converted_to(QORPixmap::RGBA8));
     if (rgba == nullptr || rgba->data() == nullptr) return false;
     convert_rows(*rgba, out);
+    return true;
+}
+
+// Runs io(done, left, offset) until n bytes at `at` are done; false when it fails.
+template <class IO>
+bool whole_at(std::uint64_t at, std::size_t n, IO&& io) {
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t r = io(done, n - done, static_cast<off_t>(at + done));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        done += static_cast<std::size_t>(r);
+    }
+    return true;
+}
+
+// Why a sound format would make a movie's sound absurdly large; "" when it
+// would not.
+std::string sound_size_problem(const WaveFormat& f) {
+    if (f.samples_per_second < 1 || f.samples_per_second > kMaxSoundRate)
+        return "has " + std::to_string(f.samples_per_second) + " samples a second, outside the 1 to " +
+               std::to_string(kMaxSoundRate) + " a movie takes";
+    if (f.channels < 1 || f.channels > kMaxSoundChannels || f.bits_per_sample > 64)
+        return "has " + std::to_string(f.channels) + " channels of " + std::to_string(f.bits_per_sample) +
+               " bits, more than a movie takes";
+    return "";
+}
+
+// The record a movie stores for sound of the format, or why it cannot: PCM
+// or float samples of whole bytes, in blocks of every channel's sample. An
+// extensible record that says no more than the plain one becomes the plain
+// one, which every player reads; another keeps its 22-byte extension.
+bool storable_sound(const WaveFormat& f, WaveFormat& stored, std::string& why) {
+    const PcmKind kind = pcm_kind(f);
+    if (kind == PcmKind::kOther) {
+        char tag[8];
+        std::snprintf(tag, sizeof tag, "0x%04x", static_cast<unsigned>(f.format_tag));
+        why = std::string("is in a format a movie cannot hold (tag ") + tag +
+              (f.format_tag == kExtensibleTag ? " without its extension)" : ")");
+        return false;
+    }
+    why = sound_size_problem(f);
+    if (!why.empty()) return false;
+    if (f.bits_per_sample < 8 || f.bits_per_sample % 8 != 0 ||
+        f.block_align != f.channels * (f.bits_per_sample / 8)) {
+        why = "has blocks of " + std::to_string(f.block_align) + " bytes for " + std::to_string(f.channels) +
+              " channels of " + std::to_string(f.bits_per_sample) + " bits";
+        return false;
+    }
+    stored = f;
+    stored.average_bytes_per_second = f.samples_per_second * f.block_align;
+    if (f.format_tag != kExtensibleTag) {
+        stored.extra.clear();
+        return true;
+    }
+    const std::uint32_t valid = riff::get16(f.extra.data());
+    const std::uint32_t mask = riff::get32(f.extra.data() + 2);
+    const std::uint32_t usual_mask = f.channels == 1 ? 0x4 : 0x3;
+    if ((valid == 0 || valid == f.bits_per_sample) && f.channels <= 2 && (mask == 0 || mask == usual_mask)) {
+        stored.format_tag = kind == PcmKind::kInteger ? WaveFormat::kPcm : kFloatTag;
+        stored.extra.clear();
+    } else {
+        stored.extra.resize(kExtensionSize);
+    }
     return true;
 }
 
@@ -174,15 +247,9 @@ bool AVIMovieWriter::write_bytes(const void* data, std::size_t n) {
 
 bool AVIMovieWriter::write_at(std::uint64_t at, const void* data, std::size_t n) {
     const auto* p = static_cast<const std::uint8_t*>(data);
-    while (n > 0) {
-        const ssize_t w = ::pwrite(save_.fd, p, n, static_cast<off_t>(at));
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        at += static_cast<std::uint64_t>(w);
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
+    return whole_at(at, n, [&](std::size_t done, std::size_t left, off_t offset) {
+        return ::pwrite(save_.fd, p + done, left, offset);
+    });
 }
 
 // The header lists, of one size whatever they hold, so that close can write
@@ -256,8 +323,10 @@ bool AVIMovieWriter::write_headers() {
     bitmap_header(b, width_, height_);
     super_index("00db", false);
 
-    // Sound stream list, or the room it takes.
-    const std::uint32_t audio_list = 4 + 64 + 26 + 8 + kIndxSize;
+    // Sound stream list, or the room it takes: room for a format record with
+    // its extension, a "JUNK" chunk filling what a shorter one leaves.
+    const std::uint32_t strf_room = WaveFormat::kHeaderSize + kExtensionSize;
+    const std::uint32_t audio_list = 4 + 64 + 8 + strf_room + 8 + kIndxSize;
     if (has_sound_) {
         const WaveFormat& f = sound_format_;
         b.code("LIST");
@@ -275,13 +344,18 @@ bool AVIMovieWriter::write_headers() {
         b.u32(0xffffffffu);
         b.u32(f.block_align);
         b.zeros(8);
+        const auto strf = static_cast<std::uint32_t>(WaveFormat::kHeaderSize + f.extra.size());
         b.code("strf");
-        b.u32(18);
+        b.u32(strf);
         std::uint8_t fmt[WaveFormat::kHeaderSize];
-        WaveFormat plain = f;
-        plain.extra.clear();
-        plain.header_bytes(fmt);
+        f.header_bytes(fmt);
         for (std::uint8_t v : fmt) b.u8(v);
+        for (std::uint8_t v : f.extra) b.u8(v);
+        if (strf < strf_room) {
+            b.code("JUNK");
+            b.u32(strf_room - strf - 8);
+            b.zeros(strf_room - strf - 8);
+        }
         super_index("01wb", true);
     } else {
         b.code("JUNK");
@@ -430,50 +504,127 @@ bool AVIMovieWriter::add_frame(QORPixmap& pixmap) {
     return true;
 }
 
-void AVIMovieWriter::write_sound(const WaveFormat& format, std::int64_t first, std::int64_t last, std::int64_t lead,
-                                 const std::uint8_t* data, std::int64_t length) {
-    if (!open_ || failed_ || has_sound_ || format.block_align == 0 || frame_rate_ <= 0) return;
-    const std::int64_t bits = std::int64_t{format.channels} * format.bits_per_sample;
-    const std::int64_t r = bits * last / 8 - bits * first / 8;
-    // Whole blocks of the bytes that cover the frames first + 1 .. last.
-    std::int64_t n = static_cast<std::int64_t>(format.samples_per_second) * r / frame_rate_;
-    n -= n % format.block_align;
-    if (n <= 0) return;
-    has_sound_ = true;
-    sound_format_ = format;
-    const std::uint32_t chunk = std::max<std::uint32_t>(format.block_align, kAudioChunk / format.block_align * format.block_align);
-    std::vector<std::uint8_t> buffer(std::min<std::int64_t>(chunk, n));
-    for (std::int64_t at = 0; at < n;) {
-        const std::int64_t size = std::min<std::int64_t>(chunk, n - at);
-        // Silence before the sound and after its end; the sound between.
-        std::uint8_t* out = buffer.data();
-        std::memset(out, format.silence_byte(), static_cast<std::size_t>(size));
-        const std::int64_t from = std::max(at, lead), to = std::min(at + size, lead + length);
-        if (to > from) std::memcpy(out + (from - at), data + (from - lead), static_cast<std::size_t>(to - from));
-        if (!add_chunk(true, out, static_cast<std::uint32_t>(size))) return;
-        largest_audio_chunk_ = std::max(largest_audio_chunk_, static_cast<std::uint32_t>(size));
-        sound_bytes_ += static_cast<std::uint64_t>(size);
-        at += size;
-    }
+bool AVIMovieWriter::refuse_sound(const std::string& why) {
+    std::cerr << "The movie's sound " << why << ", so the movie is not written.\n";
+    failed_ = true;
+    return false;
 }
 
-void AVIMovieWriter::add_sound(SoundTrack& track, int start, int end) {
-    if (!open_) return;
+bool AVIMovieWriter::write_sound(const WaveFormat& format, std::int64_t frames, std::int64_t lead,
+                                 const std::uint8_t* data, std::int64_t length) {
+    WaveFormat stored;
+    std::string why;
+    if (!storable_sound(format, stored, why)) return refuse_sound(why);
+    // Whole blocks of the sound that covers the movie's frames, no more.
+    frames = std::clamp<std::int64_t>(frames, 0, frame_counter_);
+    const std::int64_t n = sound_bytes_before(stored, frames);
+    if (n <= 0) return true;
+    const std::uint64_t chunks = static_cast<std::uint64_t>(n) / kAudioChunk + static_cast<std::uint64_t>(frames) * 2;
+    const std::uint64_t needed = position_ + static_cast<std::uint64_t>(n) + chunks * 32;
+    if (needed > std::uint64_t{kSuperEntries} * riff_limit_)
+        return refuse_sound("would make the movie " + std::to_string(needed) + " bytes long, more than it can hold");
+    // Silence before the sound and after its end; the sound between.
+    return interleave_sound(stored, n, [&](std::int64_t at, std::int64_t size, std::uint8_t* out) {
+        std::memset(out, stored.silence_byte(), static_cast<std::size_t>(size));
+        const std::int64_t from = std::max(at, lead), to = std::min(at + size, lead + length);
+        if (to > from) std::memcpy(out + (from - at), data + (from - lead), static_cast<std::size_t>(to - from));
+    });
+}
+
+// The frames were written one after another; the movie is written again with
+// a frame's sound in front of each frame, into a new file that takes the old
+// one's place.
+bool AVIMovieWriter::interleave_sound(const WaveFormat& stored, std::int64_t n,
+                                      const std::function<void(std::int64_t, std::int64_t, std::uint8_t*)>& fill) {
+    std::vector<Entry> frames;
+    for (const Segment& s : segments_) frames.insert(frames.end(), s.video.begin(), s.video.end());
+    const PendingSave old = save_;
+    PendingSave fresh;
+    if (begin_atomic_save(QORString(old.path.c_str()), fresh) != 0) {
+        failed_ = true;
+        return false;
+    }
+    save_ = fresh;
+    position_ = 0;
+    segments_.clear();
+    ix_chunks_.clear();
+    riff0_size_ = 0;
+    has_sound_ = true;
+    sound_format_ = stored;
+    sound_bytes_ = 0;
+    largest_audio_chunk_ = 0;
+    bool ok = write_headers() && begin_segment();
+    const std::uint32_t block = stored.block_align;
+    const std::int64_t chunk = std::max<std::uint32_t>(block, kAudioChunk / block * block);
+    std::vector<std::uint8_t> piece;
+    std::int64_t at = 0;
+    auto sound_until = [&](std::int64_t to) {
+        while (ok && at < to) {
+            const std::int64_t size = std::min(chunk, to - at);
+            piece.resize(static_cast<std::size_t>(size));
+            fill(at, size, piece.data());
+            ok = add_chunk(true, piece.data(), static_cast<std::uint32_t>(size));
+            largest_audio_chunk_ = std::max(largest_audio_chunk_, static_cast<std::uint32_t>(size));
+            sound_bytes_ += static_cast<std::uint64_t>(size);
+            at += size;
+        }
+    };
+    for (std::size_t i = 0; ok && i < frames.size(); ++i) {
+        sound_until(std::min(n, sound_bytes_before(stored, static_cast<std::int64_t>(i) + 1)));
+        std::uint8_t* pixels = frame_buffer_.data();
+        ok = ok &&
+             whole_at(frames[i].offset, frames[i].size,
+                      [&](std::size_t done, std::size_t left, off_t offset) {
+                          return ::pread(old.fd, pixels + done, left, offset);
+                      }) &&
+             add_chunk(false, pixels, frames[i].size);
+    }
+    sound_until(n);
+    if (!ok) {
+        failed_ = true;
+        abort_atomic_save(save_);
+        save_ = old;
+        return false;
+    }
+    PendingSave done = old;
+    abort_atomic_save(done);
+    return true;
+}
+
+std::int64_t AVIMovieWriter::sound_bytes_before(const WaveFormat& f, std::int64_t frames) const {
+    return static_cast<std::int64_t>(f.samples_per_second) * frames / frame_rate_ * f.block_align;
+}
+
+bool AVIMovieWriter::add_sound(SoundTrack& track, int start, int end) {
+    if (!open_ || failed_ || has_sound_) return false;
+    const std::int64_t frames = std::min<std::int64_t>(std::int64_t{end} - start, frame_counter_);
+    if (frames <= 0) return true;
     std::uint8_t* data = nullptr;
     std::int64_t length = 0, lead = 0;
     track.samples_for_range(frame_rate_, static_cast<double>(start) - 1.0, data, length, lead);
-    if (length <= 0 || data == nullptr) return;
-    write_sound(track.wave_format(), start - 1, end - 1, std::max<std::int64_t>(lead, 0), data, length);
+    if (length <= 0 || data == nullptr) return true;
+    // No more than the bytes the track holds.
+    length = std::min<std::int64_t>(length, track.samples() + track.bytes_read() - data);
+    return write_sound(track.wave_format(), frames, std::max<std::int64_t>(lead, 0), data, length);
 }
 
-void AVIMovieWriter::add_sounds(const QORLinkedList& tracks, int start, int end) {
-    if (!open_ || start < 1 || end < start) return;
+bool AVIMovieWriter::add_sounds(const QORLinkedList& tracks, int start, int end) {
+    if (!open_ || failed_ || has_sound_) return false;
+    const std::int64_t frames = std::min<std::int64_t>(std::int64_t{end} - start, frame_counter_);
+    if (start < 1 || frames <= 0) return true;
+    // The mix takes the largest rate, channels and bits of the tracks.
+    for (QORLinkOb* l = tracks.head(); l != nullptr; l = l->next())
+        if (auto* t = dynamic_cast<SoundTrack*>(l->object())) {
+            t->samples();
+            const std::string why = sound_size_problem(t->wave_format());
+            if (!why.empty()) return refuse_sound(why);
+        }
     WaveFormat format;
     std::unique_ptr<std::uint8_t[]> buffer;
     std::int64_t length = 0;
-    mix_sound_tracks(tracks, static_cast<unsigned>(start), static_cast<unsigned>(end), frame_rate_, format, buffer,
-                     length);
-    if (length > 0) write_sound(format, start - 1, end - 1, 0, buffer.get(), length);
+    mix_sound_tracks(tracks, static_cast<unsigned>(start), static_cast<unsigned>(start + frames), frame_rate_, format,
+                     buffer, length);
+    return length > 0 ? write_sound(format, frames, 0, buffer.get(), length) : true;
 }
 
 bool AVIMovieWriter::close() {

@@ -39,4 +39,32 @@ std::map<std::string, std::string> probe(const std::string& path) {
     return out;
 }
 
+// What ffmpeg makes of a movie's first sound stream decoded whole: its
+// error lines ("" when it decodes cleanly) and the sample frames it gave.
+struct DecodedSound {
+    std::string errors;
+    std::int64_t frames = -1;
+};
+
+inline DecodedSound decode_sound(const std::string& path, int channels) {
+    DecodedSound d;
+    if (!std::filesystem::exists("/usr/bin/ffmpeg") || channels <= 0) return d;
+    const std::string errors = path + ".errors";
+    const std::string cmd = "/usr/bin/ffmpeg -nostdin -v error -i '" + path +
+                            "' -map 0:a:0 -c:a pcm_s32le -f s32le - 2>'" + errors + "'";
+    FILE* f = ::popen(cmd.c_str(), "r");
+    std::int64_t bytes = 0;
+    char buffer[65536];
+    for (std::size_t n; f != nullptr && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes += static_cast<std::int64_t>(n);
+    const int status = f != nullptr ? ::pclose(f) : -1;
+    if (FILE* e = std::fopen(errors.c_str(), "r")) {
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, e)) > 0;) d.errors.append(buffer, n);
+        std::fclose(e);
+    }
+    std::filesystem::remove(errors);
+    if (status != 0 && d.errors.empty()) d.errors = "ffmpeg failed";
+    d.frames = bytes / 4 / channels;
+    return d;
+}
+
 }  // namespace

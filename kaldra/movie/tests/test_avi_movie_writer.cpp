@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -318,4 +321,246 @@ TEST(AVIMovieWriter, AMovieThatCannotBeginWritesNothing) {
     EXPECT_TRUE(w.add_frame(*sample));
     EXPECT_TRUE(w.close());
     EXPECT_EQ(read_movie(dir.file("m.avi")).info.frames.size(), 1u);
+}
+
+namespace {
+
+// An extensible format record (tag 0xFFFE) with its 22-byte extension: valid
+// bits, channel mask and the PCM sub-format.
+WaveFormat extensible(int channels, int rate, int bits, int valid_bits, std::uint32_t mask) {
+    WaveFormat f = WaveFormat::pcm(channels, rate, bits);
+    f.format_tag = 0xfffe;
+    const std::uint8_t ext[22] = {static_cast<std::uint8_t>(valid_bits), static_cast<std::uint8_t>(valid_bits >> 8),
+                                  static_cast<std::uint8_t>(mask), static_cast<std::uint8_t>(mask >> 8),
+                                  static_cast<std::uint8_t>(mask >> 16), static_cast<std::uint8_t>(mask >> 24),
+                                  0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                  0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71};
+    f.extra.assign(ext, ext + sizeof ext);
+    return f;
+}
+
+// WAV bytes holding the format record as given, extra bytes and all.
+std::string wav_of(const WaveFormat& f, const std::string& data) {
+    std::string fmt(WaveFormat::kHeaderSize, '\0');
+    f.header_bytes(reinterpret_cast<std::uint8_t*>(fmt.data()));
+    fmt.append(f.extra.begin(), f.extra.end());
+    return riff(chunk("fmt ", fmt) + chunk("data", data));
+}
+
+// n sample frames of the format, each byte its place modulo 251.
+std::string pattern(const WaveFormat& f, int n) {
+    std::string s(static_cast<std::size_t>(n) * f.block_align, '\0');
+    for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<char>(i % 251);
+    return s;
+}
+
+// The movie's sound chunks joined in file order.
+std::string sound_of(const Movie& m) {
+    std::string s;
+    for (const auto& ch : m.info.sound) s.append(reinterpret_cast<const char*>(&m.bytes[ch.offset]), ch.size);
+    return s;
+}
+
+// A movie of `frames` frames of 16 x 16 at 24 fps, with the sound of
+// sound_frames frames of the format (in a WAV file of the folder) over
+// frames 1 .. end - 1: what add_sound and close said, and the stderr text.
+struct Written {
+    std::string path;
+    bool added = false, written = false;
+    std::string err;
+};
+
+Written write_movie(const TempFolder& dir, const WaveFormat& format, int sound_frames, int frames, int end) {
+    Written w;
+    w.path = dir.file("m.avi");
+    SoundTrack track(dir.write("s.wav", wav_of(format, pattern(format, sound_frames))).c_str());
+    EXPECT_TRUE(track.is_loaded());
+    EXPECT_EQ(track.wave_format().extra.size(), format.extra.size());
+    w.err = stderr_of([&] {
+        AVIMovieWriter writer;
+        auto sample = frame(16, 16, 0);
+        if (!writer.begin(QORString(w.path.c_str()), *sample, 24, nullptr)) return;
+        for (int i = 0; i < frames; ++i) writer.add_frame(*frame(16, 16, i));
+        w.added = writer.add_sound(track, 1, end);
+        w.written = writer.close();
+    });
+    return w;
+}
+
+// A refused sound fails the movie, leaves no file and says why on stderr.
+void expect_refused(const char* name, const Written& w, const char* why) {
+    EXPECT_FALSE(w.added) << name;
+    EXPECT_FALSE(w.written) << name;
+    EXPECT_FALSE(std::filesystem::exists(w.path)) << name;
+    const auto folder = std::filesystem::path(w.path).parent_path();
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1)
+        << name << ": only the sound file is left";
+    EXPECT_NE(w.err.find(why), std::string::npos) << name << ": " << w.err;
+    EXPECT_NE(w.err.find("so the movie is not written"), std::string::npos) << name << ": " << w.err;
+}
+
+}  // namespace
+
+// Sound in an extensible format record reaches the movie in a form ffmpeg
+// decodes: plain PCM where that says the same, else the whole record with its
+// extension. A record that lacks its extension cannot be told apart from a
+// compressed format and is refused, the movie with it.
+TEST(AVIMovieWriter, ExtensibleSoundIsStoredSoPlayersDecodeIt) {
+    struct Case {
+        const char* name;
+        WaveFormat format;
+        std::uint16_t stored_tag;  // 0: refused
+    };
+    WaveFormat cut = extensible(2, 44100, 16, 16, 3);
+    cut.extra.clear();
+    const Case cases[] = {
+        {"stereo 16 bits in the usual layout", extensible(2, 44100, 16, 16, 3), 1},
+        {"mono 8 bits with no channel mask", extensible(1, 22050, 8, 8, 0), 1},
+        {"six channels of 24 bits", extensible(6, 48000, 24, 24, 0x3f), 0xfffe},
+        {"20 valid bits of 24", extensible(2, 48000, 24, 20, 3), 0xfffe},
+        {"an extensible record without its extension", cut, 0},
+    };
+    for (const Case& c : cases) {
+        TempFolder dir;
+        const int rate = static_cast<int>(c.format.samples_per_second);
+        const Written w = write_movie(dir, c.format, 2 * rate, 48, 49);
+        if (c.stored_tag == 0) {
+            expect_refused(c.name, w, "(tag 0xfffe without its extension)");
+            continue;
+        }
+        ASSERT_TRUE(w.added) << c.name;
+        ASSERT_TRUE(w.written) << c.name;
+        const std::string& path = w.path;
+        Movie m = read_movie(path);
+        ASSERT_EQ(m.error, "") << c.name;
+        EXPECT_EQ(m.info.audio_format.format_tag, c.stored_tag) << c.name;
+        if (c.stored_tag == 0xfffe) {
+            EXPECT_EQ(m.info.audio_format.extra, c.format.extra) << c.name;
+        } else {
+            EXPECT_TRUE(m.info.audio_format.extra.empty()) << c.name;
+        }
+        EXPECT_EQ(sound_of(m), pattern(c.format, 2 * rate)) << c.name;
+        const DecodedSound d = decode_sound(path, c.format.channels);
+        if (d.frames < 0) continue;  // ffmpeg is not installed
+        EXPECT_EQ(d.errors, "") << c.name;
+        EXPECT_EQ(d.frames, 2 * rate) << c.name;
+    }
+}
+
+// The sound goes into the movie a frame's worth before each frame, so that a
+// player reads picture and sound together; the index and ffmpeg agree.
+TEST(AVIMovieWriter, SoundIsInterleavedWithTheFrames) {
+    TempFolder dir;
+    const WaveFormat f = WaveFormat::pcm(2, 44100, 16);
+    const std::string samples = pattern(f, 44100 * 2);
+    const Written w = write_movie(dir, f, 44100 * 2, 48, 49);
+    ASSERT_TRUE(w.written);
+    const std::string& path = w.path;
+    Movie m = read_movie(path);
+    ASSERT_EQ(m.error, "");
+    ASSERT_EQ(m.info.frames.size(), 48u);
+    ASSERT_EQ(m.info.sound.size(), 48u);
+    std::uint64_t before = 0;  // sound bytes before frame i
+    for (std::size_t i = 0; i < 48; ++i) {
+        EXPECT_LT(m.info.sound[i].offset, m.info.frames[i].offset) << i;
+        if (i > 0) {
+            EXPECT_GT(m.info.sound[i].offset, m.info.frames[i - 1].offset) << i;
+        }
+        before += m.info.sound[i].size;
+        EXPECT_EQ(before, (i + 1) * 44100 / 24 * 4) << "through frame " << i;
+    }
+    EXPECT_EQ(sound_of(m), samples);
+    EXPECT_EQ(m.info.old_index_entries, 96);
+    EXPECT_EQ(m.bytes[m.info.frames[30].offset], 30);
+    auto p = probe(path);
+    if (p.empty()) GTEST_SKIP() << "ffprobe is not installed";
+    EXPECT_EQ(p["error"], "");
+    EXPECT_EQ(p["v:nb_read_frames"], "48");
+    EXPECT_EQ(p["a:bytes"], std::to_string(samples.size()));
+    const DecodedSound d = decode_sound(path, 2);
+    EXPECT_EQ(d.errors, "");
+    EXPECT_EQ(d.frames, 44100 * 2);
+}
+
+// The writer bounds the sound by the movie's frames and refuses sound that
+// would be absurdly large, saying why, before it writes any of it.
+TEST(AVIMovieWriter, SoundIsBoundedByTheMovieAndAbsurdSoundIsRefused) {
+    struct Case {
+        const char* name;
+        WaveFormat format;
+        int frames, end;
+        std::int64_t bytes;  // of sound in the movie; -1: refused
+    };
+    WaveFormat huge_rate = WaveFormat::pcm(1, 1000000000, 8);
+    const Case cases[] = {
+        {"a range of a minute over ten frames", WaveFormat::pcm(1, 8000, 8), 10, 24 * 60 + 1, 8000 * 10 / 24},
+        {"a range ending inside the movie", WaveFormat::pcm(1, 8000, 8), 10, 6, 8000 * 5 / 24},
+        {"a milliard samples a second", huge_rate, 2, 3, -1},
+    };
+    for (const Case& c : cases) {
+        TempFolder dir;
+        const Written w = write_movie(dir, c.format, 4000, c.frames, c.end);
+        if (c.bytes < 0) {
+            expect_refused(c.name, w, "has 1000000000 samples a second");
+            continue;
+        }
+        EXPECT_TRUE(w.added) << c.name;
+        ASSERT_TRUE(w.written) << c.name;
+        Movie m = read_movie(w.path);
+        ASSERT_EQ(m.error, "") << c.name;
+        EXPECT_EQ(m.info.sound_bytes, static_cast<std::uint64_t>(c.bytes)) << c.name;
+    }
+}
+
+// Mixed with another track, an extensible track is heard: converted like PCM.
+TEST(AVIMovieWriter, MixedExtensibleTracksAreHeard) {
+    TempFolder dir;
+    WavShape plain;
+    plain.data = dc(22050, 2, 16, 3000);
+    const WaveFormat ext = extensible(2, 22050, 16, 16, 3);
+    QORLinkedList tracks(true);
+    tracks.append(new SoundTrack(dir.write("a.wav", wav(plain)).c_str()));
+    tracks.append(new SoundTrack(dir.write("b.wav", wav_of(ext, dc(22050, 2, 16, 1000))).c_str()));
+    const std::string path = dir.file("m.avi");
+    AVIMovieWriter writer;
+    auto sample = frame(16, 16, 0);
+    ASSERT_TRUE(writer.begin(QORString(path.c_str()), *sample, 24, nullptr));
+    for (int i = 0; i < 24; ++i) writer.add_frame(*frame(16, 16, i));
+    std::string err;
+    err = stderr_of([&] { EXPECT_TRUE(writer.add_sounds(tracks, 1, 25)); });
+    EXPECT_EQ(err, "");
+    ASSERT_TRUE(writer.close());
+    Movie m = read_movie(path);
+    ASSERT_EQ(m.error, "");
+    ASSERT_EQ(m.info.sound_bytes, 88200u);
+    std::int16_t first;
+    std::memcpy(&first, &m.bytes[m.info.sound[0].offset], 2);
+    EXPECT_EQ(first, 2000);
+}
+
+// A sound that cannot be written whole (the file may grow no further) fails
+// the movie: close says so and neither the movie nor a part of it is left.
+TEST(AVIMovieWriter, ASoundThatCannotBeWrittenFailsTheMovie) {
+    TempFolder dir;
+    const WaveFormat f = WaveFormat::pcm(2, 44100, 16);
+    SoundTrack track(dir.write("s.wav", wav_of(f, pattern(f, 44100 * 2))).c_str());
+    const std::string path = dir.file("m.avi");
+    AVIMovieWriter writer;
+    auto sample = frame(64, 48, 0);
+    ASSERT_TRUE(writer.begin(QORString(path.c_str()), *sample, 24, nullptr));
+    for (int i = 0; i < 48; ++i) ASSERT_TRUE(writer.add_frame(*frame(64, 48, i)));
+    // Room for the frames once more, not for their sound as well.
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tight = old;
+    tight.rlim_cur = 48 * (64 * 48 * 4 + 64) + 64 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+    const bool added = writer.add_sound(track, 1, 49);
+    const bool written = writer.close();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_FALSE(added);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(dir.entry_count(), 1) << "only the sound file";
 }

@@ -9,6 +9,7 @@
 #include "SoundPlayer.h"
 
 class AudioLoopBuffer;
+class PcmStream;
 
 class DirectSoundPlayer : public SoundPlayer {
 public:
@@ -34,8 +35,9 @@ public:
     static const char* error_key(AudioSinkError e);
 
 private:
-    // Writes n bytes of the track's format at the write position.
-    void write_chunk(int n, bool silent);
+    // Writes n bytes of the track's format at the write position; the last
+    // chunk of the sound ends its conversion.
+    void write_chunk(int n, bool silent, bool last = false);
 
     std::unique_ptr<AudioSink> sink_;
     std::unique_ptr<AudioLoopBuffer> buffer_;
@@ -45,5 +47,6 @@ private:
     int out_chunk_bytes_ = 0;
     int write_position_ = 0;
     int volume_db_ = 0;
+    std::unique_ptr<PcmStream> stream_;  // the conversion, across chunks
     std::vector<std::uint8_t> staging_, converted_;
 };

@@ -83,8 +83,9 @@ int DirectSoundPlayer::open_device() {
     if (!buffer_) {
         out_chunk_bytes_ = chunk_bytes_;
         if (converting_) {
-            // Room for a chunk's frames at the output rate, rounded up, plus one.
-            const std::int64_t frames = chunk_bytes_ / std::max(input_.block_bytes(), 1);
+            // Room for a chunk's frames and the one the conversion held back,
+            // at the output rate, rounded up, plus one.
+            const std::int64_t frames = chunk_bytes_ / std::max(input_.block_bytes(), 1) + 1;
             const std::int64_t out_frames = (frames * output_.rate + input_.rate - 1) / input_.rate + 1;
             out_chunk_bytes_ = static_cast<int>(out_frames * output_.block_bytes());
         }
@@ -105,6 +106,7 @@ void DirectSoundPlayer::close_device() {
 
 void DirectSoundPlayer::start_output() {
     write_position_ = 0;
+    stream_.reset();
     for (int i = 0; i < 5; ++i) refill();
     if (!buffer_ || !sink_) return;
     buffer_->set_play_position(0);
@@ -112,7 +114,7 @@ void DirectSoundPlayer::start_output() {
     if (e != AudioSinkError::kNone) report(e);
 }
 
-void DirectSoundPlayer::write_chunk(int n, bool silent) {
+void DirectSoundPlayer::write_chunk(int n, bool silent, bool last) {
     staging_.resize(static_cast<std::size_t>(std::max(n, 0)));
     if (silent)
         std::fill(staging_.begin(), staging_.end(), silence_byte());
@@ -121,9 +123,17 @@ void DirectSoundPlayer::write_chunk(int n, bool silent) {
     const std::uint8_t* out = staging_.data();
     int m = n;
     if (converting_) {
-        converted_.resize(static_cast<std::size_t>(out_chunk_bytes_));
-        m = static_cast<int>(pcm_convert(wave_format_of(input_), staging_.data(), staging_.size(),
-                                         wave_format_of(output_), converted_.data(), converted_.size()));
+        // One conversion runs from chunk to chunk, so that no part of a
+        // frame, nor of the rate's step, is lost between them.
+        if (!stream_) stream_ = std::make_unique<PcmStream>(wave_format_of(input_), wave_format_of(output_));
+        const std::uint64_t room = stream_->room_for(staging_.size()) + (last ? stream_->room_for(0) : 0);
+        converted_.resize(static_cast<std::size_t>(room));
+        std::uint64_t k = stream_->convert(staging_.data(), staging_.size(), converted_.data(), room);
+        if (last) {
+            k += stream_->finish(converted_.data() + k, room - k);
+            stream_.reset();
+        }
+        m = static_cast<int>(k);
         out = converted_.data();
     }
     buffer_->write(write_position_, out, m);
@@ -143,7 +153,7 @@ int DirectSoundPlayer::refill() {
                 drain_count_ = 4;
                 state_ = kDraining;
             }
-            write_chunk(n, false);
+            write_chunk(n, false, state_ == kDraining);
             return 1;
         }
         case kDraining:

@@ -76,7 +76,8 @@ void SoundPlayer::play_all() { play_range(0.0f, duration()); }
 void SoundPlayer::size_chunks() {
     if (track_ == nullptr) return;
     const int ch = track_->channels();
-    chunk_samples_ = static_cast<int>((kRefillSeconds * track_->sample_rate() + 1.0) * ch);
+    // Whole sample frames, so that every chunk starts with the first channel.
+    chunk_samples_ = static_cast<int>(kRefillSeconds * track_->sample_rate() + 1.0) * ch;
     chunk_bytes_ = track_->bytes_per_sample() * chunk_samples_;
 }
 
@@ -88,7 +89,9 @@ void SoundPlayer::play_range(float from, float to) {
     const double rate = track_->sample_rate();
     const std::int64_t bps = track_->bytes_per_sample();
     const std::int64_t ch = track_->channels();
-    lead_in_ = std::max<std::int64_t>(0, static_cast<std::int64_t>(rate * (ch * bps * track_->offset())));
+    // Whole sample frames of silence: the samples after them stay in step.
+    const double lead_frames = rate * static_cast<double>(track_->offset());
+    lead_in_ = lead_frames > 0 ? static_cast<std::int64_t>(std::min(lead_frames, 1e12)) * ch * bps : 0;
     // Kept inside the samples, whatever the range asked for.
     const std::int64_t size = track_->samples() != nullptr ? track_->data_size() : 0;
     end_ = std::clamp<std::int64_t>(bps * static_cast<std::int64_t>(rate * to) * ch, 0, size);

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "AudioLoopBuffer.h"
 #include "DirectSoundPlayer.h"
+#include "PcmConverter.h"
 #include "PlayerTestSupport.h"
 #include "QORTimer.h"
 #include "QORMessage.h"
@@ -245,4 +248,109 @@ TEST(SoundPlayer, ConvertsToTheFormatTheSinkAsksFor) {
     const int v = static_cast<std::int16_t>(bytes[100] | (bytes[101] << 8));
     EXPECT_EQ(v, (200 - 128) << 8);
     p.stop();
+}
+
+namespace {
+
+// n stereo 16-bit frames whose left channel counts up from 1000 and whose
+// right channel counts down from -1000: a frame out of step shows at once.
+std::string stereo_ramp(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) {
+        soundtest::put16(s, static_cast<unsigned>(1000 + i % 20000) & 0xffff);
+        soundtest::put16(s, static_cast<unsigned>(-1000 - i % 20000) & 0xffff);
+    }
+    return s;
+}
+
+std::unique_ptr<SoundTrack> ramp_track(const TempFolder& dir, unsigned rate, int frames) {
+    soundtest::WavShape w;
+    w.rate = rate;
+    w.data = stereo_ramp(frames);
+    return std::make_unique<SoundTrack>(dir.write("ramp.wav", soundtest::wav(w)).c_str());
+}
+
+// What the player writes into its loop buffer from the start of playing,
+// over the refills of start_output and `ticks` more, in order.
+std::vector<std::uint8_t> played_bytes(DirectSoundPlayer& p, int ticks) {
+    std::vector<std::uint8_t> out;
+    int from = 0;
+    auto take = [&] {
+        const auto all = buffer_bytes(p);
+        const int to = p.write_position();
+        for (int at = from; at != to; at = (at + 1) % static_cast<int>(all.size())) out.push_back(all[at]);
+        from = to;
+    };
+    p.play();
+    take();
+    for (int i = 0; i < ticks && p.buffer() != nullptr; ++i) {
+        p.refill_timer().fire();
+        if (p.buffer() != nullptr) take();
+    }
+    return out;
+}
+
+// A sink that plays only 48 kHz.
+struct Sink48k : NullAudioSink {
+    Sink48k() : NullAudioSink(false) {}
+    AudioSinkFormat accepted_format(const AudioSinkFormat& w) const override { return {48000, w.channels, 16}; }
+    static std::unique_ptr<AudioSink> make() { return std::make_unique<Sink48k>(); }
+};
+
+}  // namespace
+
+// A sound offset whose lead-in would end inside a sample frame plays whole
+// silent frames and then the samples in step, at every rate.
+TEST(SoundPlayer, TheLeadInIsWholeSampleFrames) {
+    struct Case {
+        unsigned rate;
+        float offset;
+    } cases[] = {{22050, 1.0f / 24}, {44100, 1.0f / 24}, {44100, 0.0123f}, {11025, 0.3f}};
+    PlayerFixtureScope scope;
+    TempFolder dir;
+    for (const Case& c : cases) {
+        auto track = ramp_track(dir, c.rate, static_cast<int>(c.rate));
+        track->set_offset(c.offset);
+        DirectSoundPlayer p(track.get());
+        const std::vector<std::uint8_t> played = played_bytes(p, 1);
+        const std::size_t lead = 4 * static_cast<std::size_t>(c.rate * static_cast<double>(c.offset));
+        const std::string ramp = stereo_ramp(static_cast<int>(c.rate));
+        std::vector<std::uint8_t> expected(lead, 0);
+        expected.insert(expected.end(), ramp.begin(), ramp.end());
+        ASSERT_GT(played.size(), lead + 8) << c.rate << " " << c.offset;
+        EXPECT_EQ(played.size() % 4, 0u) << c.rate << " " << c.offset;
+        const std::size_t n = std::min(played.size(), expected.size());
+        const auto wrong = std::mismatch(played.begin(), played.begin() + static_cast<long>(n), expected.begin());
+        EXPECT_EQ(wrong.first - played.begin(), static_cast<long>(n))
+            << c.rate << " " << c.offset << ": lead-in of " << lead << " bytes expected";
+        p.stop();
+    }
+}
+
+// Played through a sink of another rate, chunk after chunk, the sound is the
+// same as the whole track converted at once: no half frame is lost between
+// chunks and the channels stay in place.
+TEST(SoundPlayer, ConvertedChunksJoinIntoTheWholeConversion) {
+    PlayerFixtureScope scope;
+    audio_sink_factory() = &Sink48k::make;
+    TempFolder dir;
+    const int frames = 44100 * 3;
+    auto track = ramp_track(dir, 44100, frames);
+    DirectSoundPlayer p(track.get());
+    const std::vector<std::uint8_t> played = played_bytes(p, 8);
+    const std::string ramp = stereo_ramp(frames);
+    std::vector<std::uint8_t> whole(static_cast<std::size_t>(frames) * 4 * 48000 / 44100 + 64);
+    whole.resize(pcm_convert(track->wave_format(), reinterpret_cast<const std::uint8_t*>(ramp.data()), ramp.size(),
+                             WaveFormat::pcm(2, 48000, 16), whole.data(), whole.size()));
+    EXPECT_GE(played.size(), whole.size());
+    const std::size_t n = std::min(played.size(), whole.size());
+    std::size_t first_wrong = whole.size();
+    for (std::size_t i = 0; i < n; ++i)
+        if (played[i] != whole[i]) {
+            first_wrong = i;
+            break;
+        }
+    EXPECT_EQ(first_wrong, whole.size()) << "of " << whole.size() << " bytes";
+    // After the sound, silence.
+    for (std::size_t i = whole.size(); i < played.size(); ++i) ASSERT_EQ(played[i], 0) << i;
 }

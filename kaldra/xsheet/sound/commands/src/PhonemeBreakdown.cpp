@@ -1,12 +1,19 @@
 #include "PhonemeBreakdown.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
+#include <string>
 #include <vector>
+
+#include "AlertHandler.h"
 
 #include "LipSyncColumn.h"
 #include "PhoneToKeyMap.h"
 #include "PhonemeTables.h"
+#include "QORMessage.h"
 #include "SoundTrack.h"
 
 namespace {
@@ -24,8 +31,8 @@ public:
     }
 
     // Phoneme j for step frames from the current frame.
-    void expose(int j, int step) {
-        const int c = current;
+    void expose(int j, std::int64_t step) {
+        const std::int64_t c = current;
         const int held = held_flag(j);
         if (c < first_) {
             if (c + step > first_) {
@@ -34,7 +41,7 @@ public:
             }
         } else if (c <= last_) {
             if (held != last_held_ || drawings[j] != last_drawing_) {
-                write(j, c, held, held);
+                write(j, static_cast<int>(c), held, held);
                 if (!(c + step < last_ || c == last_)) write(j, last_, 1, held);
             }
         }
@@ -69,7 +76,8 @@ public:
     std::vector<double> durations;
     std::vector<int> indices;
     std::vector<QORString> drawings;
-    int current = 1;
+    // 64 bits: a step may take it past the range before the range ends it.
+    std::int64_t current = 1;
 
 private:
     // 0 when phoneme j closes (index 10..27) onto an opening one (33..51).
@@ -93,6 +101,17 @@ private:
 
 }  // namespace
 
+bool lip_sync_frame_in_range(double frame) {
+    constexpr double kLast = std::numeric_limits<int>::max();
+    if (std::fabs(frame) <= kLast) return true;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f", frame);
+    alert(QORMessage("soundtrack/LipSyncFrameOutOfRange", MessageText(text),
+                     MessageText(std::to_string(-std::numeric_limits<int>::max()).c_str()),
+                     MessageText(std::to_string(std::numeric_limits<int>::max()).c_str())));
+    return false;
+}
+
 bool apply_phoneme_breakdown(SoundTrack* track, LipSyncColumn& column, const PhoneToKeyMap& map, int first, int last,
                              double fps) {
     if (track == nullptr || !(fps > 0)) return false;
@@ -108,13 +127,17 @@ bool apply_phoneme_breakdown(SoundTrack* track, LipSyncColumn& column, const Pho
     }
     first = std::max(first, 1);
     Walk walk(column, first, last);
-    walk.current = static_cast<int>(fps * track->offset()) + 1;
+    // Every frame the walk reaches is checked before anything is written.
+    const double start = std::trunc(fps * track->offset()) + 1;
+    if (!lip_sync_frame_in_range(start)) return false;
+    walk.current = static_cast<std::int64_t>(start);
     double total = track->offset() * 1000.0;
     for (const PhonemePair& pair : pairs) {
         // A symbol the table does not know takes group 0 (silence).
         const int index = std::max(phonemes::lipsync_index(pair.symbol.c_str()), 0);
         walk.add(pair.milliseconds, index, map.key_name(phonemes::lipsync_entry(index).group));
         total += pair.milliseconds;
+        if (!lip_sync_frame_in_range(1 + std::trunc(fps * total / 1000.0))) return false;
     }
     walk.add(0.0, 0, QORString(""));
     const int n = static_cast<int>(pairs.size());
@@ -141,7 +164,7 @@ bool apply_phoneme_breakdown(SoundTrack* track, LipSyncColumn& column, const Pho
                 d[i] -= t;
             }
         }
-        const int step = static_cast<int>(fps * d[i] * 0.001);
+        const auto step = static_cast<std::int64_t>(fps * d[i] * 0.001);
         carry = d[i] - step * 1000.0 / fps;
         // Rounding leaves crumbs of a millisecond that share no frame.
         if (carry > -1e-9 && carry < 1e-9) carry = 0.0;

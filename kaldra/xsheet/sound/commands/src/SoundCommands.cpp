@@ -110,7 +110,9 @@ void dope_from_soundtrack(SoundCommandWindow& window) {
     for (SoundSubColumn* c : candidates) choice.names.push_back(column_name(*c));
     if (!window.choose_soundtrack(choice)) return;
     if (choice.chosen < 0 || choice.chosen >= static_cast<int>(candidates.size())) return;
+    const double first = static_cast<double>(choice.from) + head, last = static_cast<double>(choice.to) + head;
+    if (!lip_sync_frame_in_range(first) || !lip_sync_frame_in_range(last)) return;
     if (apply_phoneme_breakdown(candidates[static_cast<std::size_t>(choice.chosen)]->track(), *column, map,
-                                choice.from + head, choice.to + head, window.frames_per_second()))
+                                static_cast<int>(first), static_cast<int>(last), window.frames_per_second()))
         window.commit_changes(QORMessage("xsheet/UndoApplyLipLibrary"));
 }

@@ -4,9 +4,11 @@
 // the doped drawings.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "AVIMovieReader.h"
+#include "CapturedStderr.h"
 #include "ChangeManager.h"
 #include "ChangeRecorder.h"
 #include "DopingSubColumn.h"
@@ -155,4 +157,49 @@ TEST(LipSyncReplay, LoadSoundDopeAndReplayAMovie) {
     EXPECT_EQ(drawing_code(doping, 3), '9');
     EXPECT_FALSE(history.can_undo());
     scene.xsheet()->set_recorder(nullptr);
+}
+
+// A sound the movie writer refuses (a rate of a milliard samples a second
+// read from a 4 KB file) fails the movie: the replay says it could not be
+// written, and no file is left.
+TEST(LipSyncReplay, AMovieWhoseSoundIsRefusedIsReportedAndNotWritten) {
+    TempFolder dir;
+    QORScene scene;
+    scene.xsheet()->adopt_frame_count(2);
+    scene.cover_sheet()->set_frame_rate(24);
+    auto* drawings = new Column();
+    drawings->make_header_cells();
+    scene.xsheet()->add_column(drawings, nullptr);
+    auto* doping = new DopingSubColumn();
+    drawings->add_sub_column(doping, nullptr);
+
+    soundtest::WavShape w;
+    w.channels = 1;
+    w.bits = 8;
+    w.rate = 1000000000;
+    w.data = std::string(4000, '\x90');
+    SceneWindow window(scene);
+    window.files = {QORString(dir.write("fast.wav", soundtest::wav(w)).c_str())};
+    RecordingAlerts alerts;
+    ScopedAlertHandler handler(&alerts);
+    load_sound(window);
+    ASSERT_TRUE(alerts.texts.empty());
+
+    const std::string path = dir.file("refused.avi");
+    NoStop progress;
+    ReplayMovie::Services sv;
+    sv.choose_path = [&](const std::string&) { return path; };
+    sv.progress = &progress;
+    int opened = 0;
+    sv.open = [&](const std::string&) { return ++opened > 0; };
+    ReplayMovie movie(&scene, sv, std::make_unique<DrawingFrames>(doping));
+    movie.set_size_preset(6);
+    std::string written;
+    const std::string err = stderr_of([&] { written = movie.generate(); });
+    EXPECT_EQ(written, "");
+    EXPECT_EQ(opened, 0);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_NE(err.find("has 1000000000 samples a second"), std::string::npos) << err;
+    ASSERT_EQ(alerts.texts.size(), 1u);
+    EXPECT_EQ(alerts.texts[0], QORMessage("soundtrack/CantWriteReplay", MessageText(path.c_str())).text.c_str());
 }

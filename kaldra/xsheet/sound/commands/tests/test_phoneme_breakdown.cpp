@@ -7,6 +7,7 @@
 #include "PhoneToKeyMap.h"
 #include "PhonemeBreakdown.h"
 #include "PhonemeTables.h"
+#include "RecordingAlerts.h"
 #include "TempFolder.h"
 
 namespace {
@@ -95,4 +96,37 @@ TEST(PhonemeBreakdown, MissingPhonemesAreToldOnStderrAndWriteNothing) {
               "Couldn't open " + dir.path + "/gone.phn\n");
     EXPECT_EQ(column.layout(), "4:old");
     EXPECT_EQ(column.edits, 0);
+}
+
+// A phoneme file or offset that reaches past the frames an int numbers is
+// refused with an alert, and nothing is written: no frame number wraps.
+TEST(PhonemeBreakdown, FramesPastWhatASheetNumbersAreRefused) {
+    struct Case {
+        const char* what;
+        float offset;
+        const char* phonemes;
+    } cases[] = {
+        {"a phoneme of thirty years", 0, "AA 120 M 999999999999 B 80"},
+        {"phonemes that add up past the last frame", 0, "AA 50000000000 M 50000000000 B 80"},
+        {"an offset of thirty years", 1.0e9f, "AA 120 M 80"},
+        {"a phoneme that runs thirty years back", 0, "AA 120 M -999999999999 B 80"},
+    };
+    TempFolder dir;
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string folder = make_sound_folder(dir.path, "x" + std::to_string(n++), 1.0, c.phonemes, c.offset);
+        std::unique_ptr<SoundTrack> track(SoundTrack::load(QORString(folder.c_str())));
+        ASSERT_NE(track, nullptr) << c.what;
+        FakeLipSyncColumn column;
+        column.keys[4] = {"old", 1};
+        RecordingAlerts alerts;
+        ScopedAlertHandler handler(&alerts);
+        EXPECT_FALSE(apply_phoneme_breakdown(track.get(), column, PhoneToKeyMap(column.text), 1, 100, 24)) << c.what;
+        EXPECT_EQ(column.layout(), "4:old") << c.what;
+        EXPECT_EQ(column.edits, 0) << c.what;
+        EXPECT_EQ(alerts.texts.size(), 1u) << c.what;
+        if (alerts.texts.size() != 1) continue;
+        EXPECT_EQ(alerts.texts[0].find("[Unknown"), std::string::npos) << alerts.texts[0];
+        EXPECT_NE(alerts.texts[0].find("2147483647"), std::string::npos) << alerts.texts[0];
+    }
 }

@@ -96,6 +96,37 @@ TEST(DopeFromSoundtrack, DialogRangesAndOneUndoStep) {
     EXPECT_NE(layout.find("9:old"), std::string::npos) << layout;
 }
 
+// A range whose full frame numbers lie past what an int numbers is refused
+// with an alert; nothing changes.
+TEST(DopeFromSoundtrack, ARangePastTheLastFrameNumberIsRefused) {
+    struct Case {
+        int from, to;
+        const char* reported;  // the first full frame past the numbering
+    } cases[] = {{1, 2147483647, "frame 2147483657,"}, {2147483646, 2147483647, "frame 2147483656,"}};
+    TempFolder dir;
+    const std::string folder = make_sound_folder(dir.path, "voice", 1.0, "AA 120 M 80");
+    for (const Case& c : cases) {
+        FakeSoundWindow w;
+        w.head = 10;
+        add_sound(w, folder, "voice");
+        FakeLipSyncColumn column;
+        column.keys[12] = {"old", 1};
+        w.selected = &column;
+        w.pick_from = c.from;
+        w.pick_to = c.to;
+        RecordingAlerts alerts;
+        ScopedAlertHandler handler(&alerts);
+        dope_from_soundtrack(w);
+        EXPECT_EQ(column.layout(), "12:old") << c.from;
+        EXPECT_EQ(column.edits, 0) << c.from;
+        EXPECT_TRUE(w.commits.empty()) << c.from;
+        EXPECT_EQ(alerts.texts.size(), 1u) << c.from;
+        if (alerts.texts.size() != 1) continue;
+        EXPECT_EQ(alerts.texts[0].find("[Unknown"), std::string::npos) << alerts.texts[0];
+        EXPECT_NE(alerts.texts[0].find(c.reported), std::string::npos) << alerts.texts[0];
+    }
+}
+
 TEST(LoadSound, MakesOneColumnPerFileAndAlertsTheBadOnes) {
     TempFolder dir;
     soundtest::WavShape w8;
