@@ -159,8 +159,8 @@ TEST(LipSyncReplay, LoadSoundDopeAndReplayAMovie) {
     scene.xsheet()->set_recorder(nullptr);
 }
 
-// A sound the movie writer refuses (a rate of a milliard samples a second
-// read from a 4 KB file) fails the movie: the replay says it could not be
+// A sound the movie writer refuses (a coded format it cannot store, which the
+// sound column still loads) fails the movie: the replay says it could not be
 // written, and no file is left.
 TEST(LipSyncReplay, AMovieWhoseSoundIsRefusedIsReportedAndNotWritten) {
     TempFolder dir;
@@ -174,9 +174,9 @@ TEST(LipSyncReplay, AMovieWhoseSoundIsRefusedIsReportedAndNotWritten) {
     drawings->add_sub_column(doping, nullptr);
 
     soundtest::WavShape w;
+    w.tag = 2;
     w.channels = 1;
-    w.bits = 8;
-    w.rate = 1000000000;
+    w.bits = 16;
     w.data = std::string(4000, '\x90');
     SceneWindow window(scene);
     window.files = {QORString(dir.write("fast.wav", soundtest::wav(w)).c_str())};
@@ -199,7 +199,7 @@ TEST(LipSyncReplay, AMovieWhoseSoundIsRefusedIsReportedAndNotWritten) {
     EXPECT_EQ(written, "");
     EXPECT_EQ(opened, 0);
     EXPECT_FALSE(std::filesystem::exists(path));
-    EXPECT_NE(err.find("has 1000000000 samples a second"), std::string::npos) << err;
+    EXPECT_NE(err.find("a format a movie cannot hold (tag 0x0002)"), std::string::npos) << err;
     ASSERT_EQ(alerts.texts.size(), 1u);
     EXPECT_EQ(alerts.texts[0], QORMessage("soundtrack/CantWriteReplay", MessageText(path.c_str())).text.c_str());
 }
