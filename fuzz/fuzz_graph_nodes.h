@@ -33,7 +33,7 @@ CNode* fuzz_make_node(CNodeGraph*, unsigned char* result) {
     return new T;
 }
 
-// In one source file of each program.
+// In one source file of the fuzz program (FuzzGraphNodes.cpp).
 #define FUZZ_GRAPH_NODES_DEFINE                                                                       \
     CNODE_DEFINE_CLASS_COMMON(FuzzSourceNode, "CNode", -1, "Source", 0, false, 0, 1, 100,             \
                               &fuzz_make_node<FuzzSourceNode>)                                         \

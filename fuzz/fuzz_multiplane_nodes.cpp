@@ -24,8 +24,6 @@
 #include "QORPixmap.h"
 #include "fuzz_graph_nodes.h"
 
-FUZZ_GRAPH_NODES_DEFINE
-
 namespace {
 
 class Keep : public ByteSink {

@@ -22,8 +22,6 @@
 #include "RippleLibrary.h"
 #include "fuzz_graph_nodes.h"
 
-FUZZ_GRAPH_NODES_DEFINE
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     static const char* argv[] = {"fuzz_node_graph", nullptr};
     set_cmdline_args(1, argv);

@@ -26,8 +26,6 @@
 #include "ReggingLinks.h"
 #include "fuzz_graph_nodes.h"
 
-FUZZ_GRAPH_NODES_DEFINE
-
 namespace {
 
 QORStringDArray names(std::initializer_list<const char*> list) {

@@ -403,31 +403,24 @@ void expect_refused(const char* name, const Written& w, const char* why) {
 
 // Sound in an extensible format record reaches the movie in a form ffmpeg
 // decodes: plain PCM where that says the same, else the whole record with its
-// extension. A record that lacks its extension cannot be told apart from a
-// compressed format and is refused, the movie with it.
+// extension. (A record that lacks its extension is refused when the WAV file
+// is read.)
 TEST(AVIMovieWriter, ExtensibleSoundIsStoredSoPlayersDecodeIt) {
     struct Case {
         const char* name;
         WaveFormat format;
-        std::uint16_t stored_tag;  // 0: refused
+        std::uint16_t stored_tag;
     };
-    WaveFormat cut = extensible(2, 44100, 16, 16, 3);
-    cut.extra.clear();
     const Case cases[] = {
         {"stereo 16 bits in the usual layout", extensible(2, 44100, 16, 16, 3), 1},
         {"mono 8 bits with no channel mask", extensible(1, 22050, 8, 8, 0), 1},
         {"six channels of 24 bits", extensible(6, 48000, 24, 24, 0x3f), 0xfffe},
         {"20 valid bits of 24", extensible(2, 48000, 24, 20, 3), 0xfffe},
-        {"an extensible record without its extension", cut, 0},
     };
     for (const Case& c : cases) {
         TempFolder dir;
         const int rate = static_cast<int>(c.format.samples_per_second);
         const Written w = write_movie(dir, c.format, 2 * rate, 48, 49);
-        if (c.stored_tag == 0) {
-            expect_refused(c.name, w, "(tag 0xfffe without its extension)");
-            continue;
-        }
         ASSERT_TRUE(w.added) << c.name;
         ASSERT_TRUE(w.written) << c.name;
         const std::string& path = w.path;
@@ -484,24 +477,27 @@ TEST(AVIMovieWriter, SoundIsInterleavedWithTheFrames) {
 
 // The writer bounds the sound by the movie's frames and refuses sound that
 // would be absurdly large, saying why, before it writes any of it.
-TEST(AVIMovieWriter, SoundIsBoundedByTheMovieAndAbsurdSoundIsRefused) {
+TEST(AVIMovieWriter, SoundIsBoundedByTheMovieAndSoundItCannotHoldIsRefused) {
     struct Case {
         const char* name;
         WaveFormat format;
         int frames, end;
         std::int64_t bytes;  // of sound in the movie; -1: refused
     };
-    WaveFormat huge_rate = WaveFormat::pcm(1, 1000000000, 8);
+    // Rates and sizes past the writer's bounds are refused when the WAV file is
+    // read; a coded format the file reader keeps, the writer refuses.
+    WaveFormat coded = WaveFormat::pcm(1, 8000, 16);
+    coded.format_tag = 2;
     const Case cases[] = {
         {"a range of a minute over ten frames", WaveFormat::pcm(1, 8000, 8), 10, 24 * 60 + 1, 8000 * 10 / 24},
         {"a range ending inside the movie", WaveFormat::pcm(1, 8000, 8), 10, 6, 8000 * 5 / 24},
-        {"a milliard samples a second", huge_rate, 2, 3, -1},
+        {"a coded format", coded, 2, 3, -1},
     };
     for (const Case& c : cases) {
         TempFolder dir;
         const Written w = write_movie(dir, c.format, 4000, c.frames, c.end);
         if (c.bytes < 0) {
-            expect_refused(c.name, w, "has 1000000000 samples a second");
+            expect_refused(c.name, w, "a format a movie cannot hold (tag 0x0002)");
             continue;
         }
         EXPECT_TRUE(w.added) << c.name;
