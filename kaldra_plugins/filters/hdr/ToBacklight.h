@@ -4,6 +4,7 @@
 #pragma once
 #include <new>
 
+#include "CDataDrawingToImageConvertor.h"
 #include "CNodeGenericOp.h"
 #include "CNodeOp.h"
 #include "QORDataBacklight.h"
@@ -18,11 +19,12 @@ public:
     }
 };
 
-template <class ImageConvertor>
+// Painted drawings at a lighting input.
+using CDataDrawingToBacklightConvertor = ToBacklightConvertor<CDataDrawingToImageConvertor>;
+
+template <class Convertor>
 class ToBacklightPair : public CDataTypeCompat {
 public:
     explicit ToBacklightPair(int data_type) : CDataTypeCompat(data_type, QORDataBacklight::kType) {}
-    CDataConvertor* make_converter(CNodeOp& op) override {
-        return new (std::nothrow) ToBacklightConvertor<ImageConvertor>(&op);
-    }
+    CDataConvertor* make_converter(CNodeOp& op) override { return new (std::nothrow) Convertor(&op); }
 };

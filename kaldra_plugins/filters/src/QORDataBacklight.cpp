@@ -15,7 +15,7 @@ namespace {
 
 CData* new_backlight_data() { return new (std::nothrow) QORDataBacklight(); }
 
-class ImageToBacklightConvertor : public CDataConvertor {
+class CDataImageToBacklightConvertor : public CDataConvertor {
 public:
     void convert_request_data_from(CData& data, CData& requested) override { data.copy_request_from(requested); }
     void convert_immediate_data_to(CData& data, CData& requested) override { data.copy_description_to(requested); }
@@ -28,7 +28,7 @@ public:
 class ImageToBacklight : public CDataTypeCompat {
 public:
     ImageToBacklight() : CDataTypeCompat(kDataImage, QORDataBacklight::kType) {}
-    CDataConvertor* make_converter(CNodeOp&) override { return new (std::nothrow) ImageToBacklightConvertor; }
+    CDataConvertor* make_converter(CNodeOp&) override { return new (std::nothrow) CDataImageToBacklightConvertor; }
 };
 
 }  // namespace
@@ -81,7 +81,7 @@ void register_backlight_conversions() {
     // Kept for the process: the registry holds the pairs.
     static const bool done = [] {
         (void)new (std::nothrow) ImageToBacklight;
-        (void)new (std::nothrow) ToBacklightPair<CDataDrawingToImageConvertor>(kDataDrawing);
+        (void)new (std::nothrow) ToBacklightPair<CDataDrawingToBacklightConvertor>(kDataDrawing);
         return true;
     }();
     (void)done;
