@@ -27,6 +27,17 @@ SoundSubColumn* add_sound(FakeSoundWindow& w, const std::string& folder, const c
 
 }  // namespace
 
+// The alerts the commands raise must have catalogue texts, not the marked
+// "[Unknown: ...]" stand-in the user would otherwise read.
+TEST(SoundCommands, AlertTextsAreInTheCatalogue) {
+    for (const char* key : {"xsheet/SoundFailed", "xsheet/SelectOneDrawingCol", "xsheet/NoMappingKnown",
+                            "xsheet/NoMapping", "xsheet/NoSoundtrack"}) {
+        const std::string text = msg(key);
+        EXPECT_EQ(text.find("[Unknown"), std::string::npos) << text;
+        EXPECT_FALSE(text.empty()) << key;
+    }
+}
+
 TEST(DopeFromSoundtrack, RefusesWithoutAColumnMappingOrSoundtrack) {
     struct Case {
         bool column;
