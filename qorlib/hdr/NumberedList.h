@@ -21,6 +21,10 @@ class NumberedList : public QORObject {
 public:
     NumberedList();
     explicit NumberedList(QORIStream& in);
+    // Reads as above and gives in `fresh` the entries read afresh, each once
+    // (for a holder that owns them): one reached by a reference back to an
+    // object read before has another holder.
+    NumberedList(QORIStream& in, std::vector<QORObject*>* fresh);
     NumberedList(const NumberedList&) = delete;
     NumberedList& operator=(const NumberedList&) = delete;
     // Deletes the links; the objects stay.
@@ -46,7 +50,7 @@ private:
     };
     void fill_from(std::vector<Pair>& pairs);
     // Reads the list of the older stream forms; false when it is bad data.
-    bool adopt_old_list(QORIStream& in);
+    bool adopt_old_list(QORIStream& in, std::vector<QORObject*>* fresh);
 
     QORLinkedList* list_;
 };

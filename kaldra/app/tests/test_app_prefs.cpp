@@ -167,3 +167,46 @@ TEST(AppPrefs, OlderColourFileVersions) {
         EXPECT_EQ(prefs->layout_shotbox().list().count(), 0) << c.version;
     }
 }
+
+// A layout shotbox read with entries owns them: the colour preferences delete
+// them with it. An entry that the stream reached before (the preferences
+// themselves, or the same entry filed twice) has another holder: such a file
+// is refused and nothing is freed twice. Streams before 108 hold the entries
+// as a whole list, numbered by place.
+TEST(AppPrefs, ShotboxEntriesReadFromAFileBelongToTheShotbox) {
+    const std::string entry = "#QORLinkedList{\n1 0 \n}\n";
+    struct Case {
+        const char* name;
+        int version;
+        std::string entries;
+        int count;  // -1: the file is refused
+        int first;  // the number of the first entry
+    };
+    const Case cases[] = {
+        {"one entry", 142, "1 3 " + entry, 1, 3},
+        {"two entries", 142, "2 5 " + entry + "3 " + entry, 2, 3},
+        // Objects 1 to 11 are the colours; 12 the shotbox, 13 its list, 14 its first entry.
+        {"the preferences themselves", 142, "1 3 @0\n", -1, 0},
+        {"the shotbox itself", 142, "1 3 @12\n", -1, 0},
+        {"one entry filed twice", 142, "2 3 " + entry + "4 @14\n", -1, 0},
+        {"one entry of an older list", 105, "#QORLinkedList{\n0 1 " + entry + "\n}\n", 1, 0},
+        {"the preferences in an older list", 105, "#QORLinkedList{\n0 1 @0\n\n}\n", -1, 0},
+    };
+    TempFolder dir;
+    for (const Case& c : cases) {
+        const int families = c.version >= 142 ? 9 : 8;
+        const std::string bytes = "@QOR-ASCII:" + std::to_string(c.version) + "\n0 #KaldraColourPrefs{\n" +
+                                  fixture_colours(families) + "#WindowLayoutShotbox{\n" + c.entries +
+                                  "\n}\n0 1 1 \n}\n";
+        const std::string path = dir.write("shotbox", bytes);
+        auto prefs = KaldraColourPrefs::read_file(path.c_str());
+        if (c.count < 0) {
+            EXPECT_FALSE(prefs) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(prefs) << c.name;
+        const NumberedList& list = prefs->layout_shotbox().list();
+        EXPECT_EQ(list.count(), c.count) << c.name;
+        EXPECT_NE(dynamic_cast<QORLinkedList*>(list.find(c.first)), nullptr) << c.name;
+    }
+}

@@ -22,6 +22,10 @@ void FreshListRead::list_dropped(const QORLinkedList& list) {
     if (previous_ != nullptr) previous_->list_dropped(list);
 }
 
+void FreshListRead::link_dropped(const QORLinkOb& link) {
+    if (previous_ != nullptr) previous_->link_dropped(link);
+}
+
 void FreshListRead::finish(QORIStream& in, QORLinkedList& list,
                            const std::function<bool(const QORObject*)>& accepted) {
     stop();

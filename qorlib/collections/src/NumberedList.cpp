@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ElementTraits.h"
+#include "FreshListRead.h"
 #include "QORClass.h"
 #include "TypeDecoder.h"
 
@@ -36,7 +37,10 @@ void NumLinkOb::storer(QOROStream& out) const {
 
 NumberedList::NumberedList() : list_(new QORLinkedList(false)) {}
 
-NumberedList::NumberedList(QORIStream& in) : QORObject(in), list_(new QORLinkedList(false)) {
+NumberedList::NumberedList(QORIStream& in) : NumberedList(in, nullptr) {}
+
+NumberedList::NumberedList(QORIStream& in, std::vector<QORObject*>* fresh)
+    : QORObject(in), list_(new QORLinkedList(false)) {
     const int version = in.version();
     if (version < kListVersion) return;
     if (version >= kPairsVersion) {
@@ -53,20 +57,27 @@ NumberedList::NumberedList(QORIStream& in) : QORObject(in), list_(new QORLinkedL
             Pair p{0, nullptr};
             in >> p.number;
             if (in.error() == 0) p.object = in.read_object(QORObject::descriptor());
-            if (in.error() != 0) return;
+            if (in.error() != 0) {
+                if (fresh != nullptr) fresh->clear();
+                return;
+            }
+            if (fresh != nullptr && p.object != nullptr && !in.last_read_was_back_reference())
+                fresh->push_back(p.object);
             pairs.push_back(p);
         }
         fill_from(pairs);
-    } else if (!adopt_old_list(in)) {
+    } else if (!adopt_old_list(in, fresh)) {
         collection_read_error(in);
     }
 }
 
-bool NumberedList::adopt_old_list(QORIStream& in) {
+bool NumberedList::adopt_old_list(QORIStream& in, std::vector<QORObject*>* fresh) {
     // The older form: a whole list. Streams before the list's own version 105
     // hold its links as objects (numbered links); later ones hold the objects
     // only, and the list makes links that carry no number.
+    FreshListRead watch;
     auto* old = dynamic_cast<QORLinkedList*>(in.read_object(QORLinkedList::descriptor()));
+    watch.stop();
     if (in.error() != 0) return true;
     if (old == nullptr) return true;
     std::vector<Pair> pairs;
@@ -84,6 +95,11 @@ bool NumberedList::adopt_old_list(QORIStream& in) {
         fill_from(pairs);
         return true;
     }
+    // An element the stream reached by reference anywhere in the list's read
+    // may have another holder: only the others are fresh.
+    if (fresh != nullptr)
+        for (const Pair& p : pairs)
+            if (p.object != nullptr && !watch.shared(p.object)) fresh->push_back(p.object);
     // The stream may still answer back references to the list or to links it
     // read as objects, so those are kept rather than deleted.
     old->set_owns(false);  // the objects belong to whoever filed them

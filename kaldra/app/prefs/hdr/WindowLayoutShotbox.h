@@ -4,6 +4,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "NumberedList.h"
 
@@ -12,7 +13,10 @@ class WindowLayoutShotbox : public QORObject {
 public:
     WindowLayoutShotbox();
     explicit WindowLayoutShotbox(QORIStream& in);
+    // Deletes the entries it read.
     ~WindowLayoutShotbox() override;
+    WindowLayoutShotbox(const WindowLayoutShotbox&) = delete;
+    WindowLayoutShotbox& operator=(const WindowLayoutShotbox&) = delete;
     void storer(QOROStream& out) const override;
 
     // What the application does with layout n (0 to 9); the restore hook
@@ -25,8 +29,15 @@ public:
     // Written with the colour preferences: the manager saves its file too.
     static void save_all_layouts();
 
+    // Entries filed here by a caller stay the caller's.
     NumberedList& list() { return *list_; }
 
 private:
+    // Keeps the entries read afresh as the shotbox's own; one the stream
+    // reached by back reference belongs elsewhere: it is bad data and goes
+    // from the list.
+    void own_read_entries(QORIStream& in, const std::vector<QORObject*>& fresh);
+
     std::unique_ptr<NumberedList> list_;
+    std::vector<std::unique_ptr<QORObject>> read_entries_;
 };
