@@ -9,6 +9,7 @@
 #include "AffineNodeLibrary.h"
 #include "CDataImage.h"
 #include "CNodeCategory.h"
+#include "QORMessage.h"
 #include "QuadEditor.h"
 #include "TiltNodes.h"
 #include "TiltPlugin.h"
@@ -132,6 +133,7 @@ TEST(PerspectiveEditor, CornerDragTiltsTheNodeOntoTheDraggedCorner) {
     ASSERT_TRUE(editor.finish(outwards, false));
     ASSERT_EQ(s.log.steps.size(), 1u);
     EXPECT_EQ(s.log.steps[0].name, "perspective/UndoPerspective");
+    EXPECT_STREQ(QORMessage("perspective/UndoPerspective").text.c_str(), "Change Perspective");
     EXPECT_EQ(s.log.steps[0].writes.size(), 8u);
     // Filed from the values before the drag, so that undo restores them.
     for (const KeyWrite& w : s.log.steps[0].writes) {
