@@ -19,21 +19,12 @@
 #include <string>
 #include <vector>
 
-#include <QMetaObject>
-#include <QPixmap>
-
 #include "AlertHandler.h"
 #include "AlertPanel.h"
-#include "FileUtils.h"
-#include "InfoWindow.h"
-#include "KaldraApp.h"
+#include "KaldraProgram.h"
 #include "LostFileReplacer.h"
 #include "ProcessEnv.h"
-#include "QORFrameWin.h"
 #include "QtApplication.h"
-#include "RenderCommand.h"
-#include "SampleScene.h"
-#include "ScreenInfo.h"
 
 namespace {
 
@@ -75,94 +66,6 @@ bool parse_options(int argc, char** argv, ProgramOptions& options) {
     return true;
 }
 
-// $XDG_DATA_HOME/kaldra, or ~/.local/share/kaldra; "" without a home folder.
-std::string user_data_dir() {
-    const char* env = std::getenv("XDG_DATA_HOME");
-    if (env && env[0] == '/') return std::string(env) + "/kaldra";
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/') return std::string(home) + "/.local/share/kaldra";
-    return "";
-}
-
-// The bundled sample scene, written when missing; "" with the reason on
-// standard error when it cannot be.
-std::string sample_scene_path() {
-    const std::string dir = user_data_dir();
-    if (dir.empty()) {
-        std::cerr << "kaldra: no home folder for the sample scene\n";
-        return "";
-    }
-    const std::string scene = dir + "/sample.scene";
-    if (is_directory(QORString(scene.c_str()))) return scene;
-    std::string error;
-    if (make_directory_path(QORString(dir.c_str()), 0755) != 0 || !write_sample_scene(scene, error)) {
-        std::cerr << "kaldra: the sample scene could not be written to " << scene
-                  << (error.empty() ? "" : ": ") << error << "\n";
-        return "";
-    }
-    return scene;
-}
-
-// The node families scenes are made of, as the render command has them; the
-// display probe needs the real screen.
-class ProgramSteps : public KaldraStartupSteps {
-public:
-    QORApp* app = nullptr;
-    void register_node_types(bool) override { render_command_start_up(); }
-    void probe_display() override {
-        if (app) app->probe_display(qt_screen_info());
-    }
-};
-
-class KaldraProgram : public KaldraApp {
-public:
-    using KaldraApp::KaldraApp;
-    void show_about(const AboutInfo& about) override {
-        static InfoWindow* info = new InfoWindow;
-        info->set_name_line(QString::fromUtf8(about.app_name.c_str()));
-        info->set_version_line(QString::fromUtf8(about.product.c_str()));
-        info->set_date_line(QString::fromUtf8(about.build.c_str()));
-        info->run();
-    }
-
-    // Opens the scene from the event loop, once the frame is up, then posts
-    // the commands so that they act on it; the screenshot waits for the idle
-    // update after them.
-    void open_at_start(const std::string& path, const std::string& screenshot, const std::vector<int>& commands) {
-        screenshot_ = screenshot;
-        post_to_ui([this, path, commands] {
-            if (!path.empty()) {
-                set_wait_cursor(true);
-                open_scene(false, QORString(path.c_str()), true);
-                set_wait_cursor(false);
-            }
-            for (int id : commands) main_frame()->post_command(id);
-            // Queued behind the commands on the frame (posted functions would run first).
-            QMetaObject::invokeMethod(main_frame(), [this] { opened_ = true; }, Qt::QueuedConnection);
-        });
-    }
-
-    void idle() override {
-        KaldraApp::idle();
-        if (!opened_ || screenshot_.empty() || shot_taken_) return;
-        shot_taken_ = true;
-        const bool saved = main_frame() && main_frame()->grab().save(QString::fromStdString(screenshot_), "PNG");
-        if (!saved) {
-            std::cerr << "kaldra: the screenshot could not be written to " << screenshot_ << "\n";
-            std::cerr.flush();
-            process_exit()(1);
-            return;
-        }
-        exit_app();
-        post_quit();  // someone kept the program from quitting: end the loop anyway
-    }
-
-private:
-    std::string screenshot_;
-    bool opened_ = false;
-    bool shot_taken_ = false;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -170,9 +73,7 @@ int main(int argc, char** argv) {
     QtApplication qt(argc, argv);  // takes Qt's own switches out of argv
     ProgramOptions options;
     if (!parse_options(argc, argv, options)) return 2;
-    ProgramSteps steps;
-    KaldraProgram app(&qt, &steps);
-    steps.app = &app;
+    KaldraProgram app(&qt);
     // Alerts come up as dialogs, and lost files are asked for, from here on;
     // a screenshot run asks nobody.
     static UnattendedAlertHandler unattended(std::cerr);
@@ -183,7 +84,7 @@ int main(int argc, char** argv) {
         current_alert_handler() = &unattended;
     }
     if (!app.init_instance()) return 1;
-    const std::string scene = options.scene.empty() ? sample_scene_path() : options.scene;
+    const std::string scene = options.scene.empty() ? kaldra_sample_scene_path() : options.scene;
     std::vector<int> commands;
     std::istringstream ids(options.run_ids);
     for (std::string id; std::getline(ids, id, ',');)

@@ -1,0 +1,57 @@
+#include "ProgramSession.h"
+
+#include <cstdlib>
+
+#include <QCoreApplication>
+
+#include "QORFrameWin.h"
+#include "QtApplication.h"
+#include "QtTestEnv.h"
+#include "SampleScene.h"
+
+void ProgramSession::SetUp() {
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+        const char* v = std::getenv(name);
+        saved_env_.emplace_back(name, v ? v : "");
+        ::setenv(name, home.path.c_str(), 1);
+    }
+    exits.clear();
+    saved_exit_ = process_exit();
+    process_exit() = [](int code) { exits.push_back(code); };
+    scoped_ = std::make_unique<ScopedAlertHandler>(&alerts);
+    app = std::make_unique<KaldraProgram>(&test_app());
+    ASSERT_TRUE(app->init_instance());
+}
+
+void ProgramSession::TearDown() {
+    app.reset();
+    scoped_.reset();
+    process_exit() = saved_exit_;
+    for (const auto& [name, value] : saved_env_) {
+        if (value.empty()) ::unsetenv(name.c_str());
+        else ::setenv(name.c_str(), value.c_str(), 1);
+    }
+}
+
+std::string ProgramSession::sample_copy(const std::string& leaf) {
+    const std::string path = home.file(leaf);
+    std::string error;
+    EXPECT_TRUE(write_sample_scene(path, error)) << error;
+    return path;
+}
+
+bool ProgramSession::open(const std::string& path) {
+    const bool opened = app->open_scene(false, QORString(path.c_str()), false);
+    settle();
+    return opened;
+}
+
+void ProgramSession::choose(int id) {
+    app->main_frame()->post_command(id);
+    settle();
+}
+
+void ProgramSession::settle() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    app->idle();
+}

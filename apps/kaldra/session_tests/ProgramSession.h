@@ -1,0 +1,55 @@
+// The kaldra program made in the test process on the offscreen platform:
+// started as the program starts, in a home folder of its own, with a copy of
+// the bundled sample scene to open, its alerts answered from a script and its
+// process exit recorded instead of taken.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FrameClient.h"
+#include "KaldraProgram.h"
+#include "RecordingAlerts.h"
+#include "TempFolder.h"
+
+// Answers the alerts in the order given, then with the last fallback.
+struct ScriptedAlerts : RecordingAlerts {
+    std::deque<int> script;
+    int show(const QORMessage* m, const QORMessage* t, const QORMessage* a, const QORMessage* b,
+             const QORMessage* c) override {
+        RecordingAlerts::show(m, t, a, b, c);
+        if (script.empty()) return answer;
+        const int next = script.front();
+        script.pop_front();
+        return next;
+    }
+};
+
+class ProgramSession : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A fresh copy of the sample scene in the home folder.
+    std::string sample_copy(const std::string& leaf = "sample.scene");
+    // Opens a scene as File > Open does; false when it did not open.
+    bool open(const std::string& path);
+    // A menu or accelerator identifier chosen on the main frame, then the
+    // events it causes handled.
+    void choose(int id);
+    // Queued events and the idle update handled.
+    void settle();
+
+    TempFolder home;
+    ScriptedAlerts alerts;
+    std::unique_ptr<KaldraProgram> app;
+    static inline std::vector<int> exits;
+
+private:
+    std::unique_ptr<ScopedAlertHandler> scoped_;
+    ProcessExit saved_exit_ = nullptr;
+    std::vector<std::pair<std::string, std::string>> saved_env_;
+};

@@ -1,0 +1,88 @@
+#include "KaldraProgram.h"
+
+#include <cstdlib>
+#include <iostream>
+
+#include <QMetaObject>
+#include <QPixmap>
+
+#include "FileUtils.h"
+#include "FrameClient.h"
+#include "InfoWindow.h"
+#include "QORFrameWin.h"
+#include "RenderCommand.h"
+#include "SampleScene.h"
+#include "ScreenInfo.h"
+
+void KaldraProgramSteps::register_node_types(bool) { render_command_start_up(); }
+
+void KaldraProgramSteps::probe_display() {
+    if (app) app->probe_display(qt_screen_info());
+}
+
+KaldraProgram::KaldraProgram(PlatformApp* platform) : KaldraApp(platform, &steps_) { steps_.app = this; }
+
+KaldraProgram::~KaldraProgram() = default;
+
+void KaldraProgram::show_about(const AboutInfo& about) {
+    static InfoWindow* info = new InfoWindow;
+    info->set_name_line(QString::fromUtf8(about.app_name.c_str()));
+    info->set_version_line(QString::fromUtf8(about.product.c_str()));
+    info->set_date_line(QString::fromUtf8(about.build.c_str()));
+    info->run();
+}
+
+void KaldraProgram::open_at_start(const std::string& path, const std::string& screenshot,
+                                  const std::vector<int>& commands) {
+    screenshot_ = screenshot;
+    post_to_ui([this, path, commands] {
+        if (!path.empty()) {
+            set_wait_cursor(true);
+            open_scene(false, QORString(path.c_str()), true);
+            set_wait_cursor(false);
+        }
+        for (int id : commands) main_frame()->post_command(id);
+        // Queued behind the commands on the frame (posted functions would run first).
+        QMetaObject::invokeMethod(main_frame(), [this] { opened_ = true; }, Qt::QueuedConnection);
+    });
+}
+
+void KaldraProgram::idle() {
+    KaldraApp::idle();
+    if (!opened_ || screenshot_.empty() || shot_taken_) return;
+    shot_taken_ = true;
+    const bool saved = main_frame() && main_frame()->grab().save(QString::fromStdString(screenshot_), "PNG");
+    if (!saved) {
+        std::cerr << "kaldra: the screenshot could not be written to " << screenshot_ << "\n";
+        std::cerr.flush();
+        process_exit()(1);
+        return;
+    }
+    exit_app();
+    post_quit();  // someone kept the program from quitting: end the loop anyway
+}
+
+std::string kaldra_user_data_dir() {
+    const char* env = std::getenv("XDG_DATA_HOME");
+    if (env && env[0] == '/') return std::string(env) + "/kaldra";
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') return std::string(home) + "/.local/share/kaldra";
+    return "";
+}
+
+std::string kaldra_sample_scene_path() {
+    const std::string dir = kaldra_user_data_dir();
+    if (dir.empty()) {
+        std::cerr << "kaldra: no home folder for the sample scene\n";
+        return "";
+    }
+    const std::string scene = dir + "/sample.scene";
+    if (is_directory(QORString(scene.c_str()))) return scene;
+    std::string error;
+    if (make_directory_path(QORString(dir.c_str()), 0755) != 0 || !write_sample_scene(scene, error)) {
+        std::cerr << "kaldra: the sample scene could not be written to " << scene
+                  << (error.empty() ? "" : ": ") << error << "\n";
+        return "";
+    }
+    return scene;
+}
