@@ -40,6 +40,7 @@
 #include "SceneVectorServices.h"
 #include "SceneGraphWindow.h"
 #include "SceneSetGraphWindow.h"
+#include "WindowLayoutManager.h"
 #include "SceneWindowSet.h"
 #include "TempFolder.h"
 
@@ -117,8 +118,13 @@ protected:
         app.finish_start_up();
         app.main_frame()->resize(1280, 900);
         pump_events_for(20);
+        // A stored layout 0 gives the graph window three quarters of the
+        // frame, room for the whole sample.
+        window_layout_manager().layouts().replace(
+            0, QORString("SceneGraphWindow"), new QORWindowLayout(QORRectangle(Vector2(0, 0), 0.75, 0.75), true));
     }
     void TearDown() override {
+        window_layout_manager().layouts().clear_set(0);
         set_scene_graph_window_maker(nullptr);
         ::unsetenv("XDG_CONFIG_HOME");
     }

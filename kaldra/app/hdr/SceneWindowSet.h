@@ -9,6 +9,7 @@
 #include "QORString.h"
 
 class QORScene;
+class QORWindow;
 class SceneFrameListener;
 
 // What the set needs of one of its windows until the real windows exist.
@@ -19,11 +20,11 @@ struct SceneWindow {
     bool edited = false;  // the exposure sheet's " (Edited)" marker
     int raised = 0;       // times brought to the front
     double x = 0, y = 0, width = 0, height = 0;  // placement in the frame's client area
+    // The toolkit window once the slot's window is real (not owned): it joins
+    // the window layouts with the set, and placing the slot places it.
+    QORWindow* window = nullptr;
     // Placed and shown on top, without being activated.
-    void place(double left, double top, double w, double h) {
-        x = left, y = top, width = w, height = h;
-        to_front();
-    }
+    void place(double left, double top, double w, double h);
     void to_front() {
         visible = true;
         minimised = false;
@@ -43,12 +44,20 @@ public:
     virtual void close() = 0;
     // The set's name changed (the scene was opened, saved under a new path or made read-only).
     virtual void name_changed(const SceneWindowSet& set) = 0;
+    // The toolkit window that the layout manager places, once it exists.
+    virtual QORWindow* layout_window() const { return nullptr; }
+    // The window was placed anew: the graph's first view fits its present size.
+    virtual void show_first_view() {}
 };
 using SceneGraphWindowMaker = SceneGraphWindowSeam* (*)();
 void set_scene_graph_window_maker(SceneGraphWindowMaker maker);
 
 class SceneWindowSet : public QORObject {
 public:
+    // The window-layout group kind of every scene's windows; the number within
+    // it tells the sets apart.
+    static constexpr int kLayoutKind = 2;
+
     SceneWindowSet(QORScene* scene, const char* name);
     ~SceneWindowSet() override;
     SceneWindowSet(const SceneWindowSet&) = delete;
@@ -73,6 +82,11 @@ public:
     SceneWindow& cover_sheet_window();
     bool has_cover_sheet_window() const { return cover_ != nullptr; }
 
+    // The application's current set, its layout group the active one of its kind.
+    void make_current();
+    // -1 before the first attachment.
+    int layout_group() const { return layout_group_; }
+
     void minimise_windows();
     void show_hidden_windows();
 
@@ -84,6 +98,11 @@ public:
     int listener_count() const { return static_cast<int>(listeners_.size()); }
 
 private:
+    // Each window that is real restores its stored placement and takes the
+    // set's layout group, which becomes the active one.
+    void join_window_layouts();
+    void leave_window_layouts();
+
     QORString name_;
     QORScene* scene_ = nullptr;
     SceneWindow xsheet_, drawing_, graph_;
@@ -91,6 +110,7 @@ private:
     std::unique_ptr<SceneGraphWindowSeam> graph_view_;
     int frame_ = 1;
     std::vector<SceneFrameListener*> listeners_;
+    int layout_group_ = -1;
 };
 
 // Told when the current frame or the scene's length of a window set changes.

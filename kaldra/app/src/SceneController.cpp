@@ -114,6 +114,8 @@ void SceneController::show_scene(QORScene* scene, bool is_new) {
     set_current_window_set(set);
     if (is_new) scene->clear_modified();
     set->update_titles();
+    KaldraColourPrefs::instance().layout_shotbox().restore(0);
+    if (SceneGraphWindowSeam* graph = set->graph_view()) graph->show_first_view();
 }
 
 bool SceneController::new_scene() {
@@ -215,6 +217,9 @@ bool SceneController::may_close_scene(SceneWindowSet* set, const char* key) {
 
 void SceneController::set_current_window_set(SceneWindowSet* set) {
     current_ = set;
+    // The numbered layouts act on the current scene's windows.
+    if (set) window_layout_manager().set_group_instance(SceneWindowSet::kLayoutKind, set->layout_group());
+    else window_layout_manager().clear_group_instance(SceneWindowSet::kLayoutKind);
     set_updates_pending(true);
 }
 

@@ -1,9 +1,13 @@
 #include "SceneWindowSet.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "QORScene.h"
+#include "QORWindow.h"
+#include "SceneController.h"
 #include "Settings.h"
+#include "WindowLayoutManager.h"
 
 namespace {
 SceneGraphWindowMaker& graph_window_maker() {
@@ -14,25 +18,64 @@ SceneGraphWindowMaker& graph_window_maker() {
 
 void set_scene_graph_window_maker(SceneGraphWindowMaker maker) { graph_window_maker() = maker; }
 
+void SceneWindow::place(double left, double top, double w, double h) {
+    x = left, y = top, width = w, height = h;
+    to_front();
+    if (!window) return;
+    const auto px = [](double v) { return static_cast<int>(std::lround(v)); };
+    window->set_placement(WindowRect{px(left), px(top), px(w), px(h)}, true);
+    window->raise_no_activate();
+}
+
 SceneWindowSet::SceneWindowSet(QORScene* scene, const char* name) { attach_scene(scene, name); }
 
 SceneWindowSet::~SceneWindowSet() {
+    leave_window_layouts();
     if (graph_view_) graph_view_->close();
 }
 
 void SceneWindowSet::attach_scene(QORScene* scene, const char* name) {
+    layout_group_ = window_layout_manager().new_instance_id();
     scene_ = scene;
     name_ = (name && *name) ? name : "Untitled";
     frame_ = 0;
     if (!cover_) cover_ = std::make_unique<SceneWindow>();
     if (scene_ != nullptr && !graph_view_ && graph_window_maker() != nullptr) graph_view_.reset(graph_window_maker()());
     if (scene_ != nullptr && graph_view_) graph_view_->show_scene(*this);
+    graph_.window = graph_view_ ? graph_view_->layout_window() : nullptr;
+    join_window_layouts();
 }
 
 void SceneWindowSet::detach_scene() {
     if (graph_view_) graph_view_->close();
     name_ = "Untitled";
     scene_ = nullptr;
+    leave_window_layouts();
+}
+
+void SceneWindowSet::join_window_layouts() {
+    for (SceneWindow* w : {&xsheet_, &drawing_, &graph_, cover_.get()}) {
+        if (!w || !w->window) continue;
+        restore_layout(*w->window);
+        w->window->layout_group = kLayoutKind;
+        w->window->instance_id = layout_group_;
+    }
+    window_layout_manager().set_group_instance(kLayoutKind, layout_group_);
+}
+
+void SceneWindowSet::leave_window_layouts() {
+    WindowLayoutManager& manager = window_layout_manager();
+    if (layout_group_ >= 0 && manager.group_instance(kLayoutKind) == layout_group_) manager.clear_group_instance(kLayoutKind);
+}
+
+void SceneWindowSet::make_current() {
+    if (auto* app = dynamic_cast<SceneController*>(QORApp_PBC::instance())) {
+        // A set being made or closed is not the application's to make current.
+        const std::vector<SceneWindowSet*>& sets = app->window_sets();
+        if (std::find(sets.begin(), sets.end(), this) == sets.end()) return;
+        if (app->scene_window_set() != this) app->set_current_window_set(this);
+    }
+    window_layout_manager().set_group_instance(kLayoutKind, layout_group_);
 }
 
 SceneWindow& SceneWindowSet::cover_sheet_window() {

@@ -13,6 +13,9 @@ public:
     // Activates the k-th visible child from the top (restoring it first when
     // it is minimised and no child is maximised); false when there is none.
     virtual bool activate_visible(int k) = 0;
+    // The children that are not minimised, staggered by a title bar each from
+    // the top left, the topmost last, each at least two thirds of the client
+    // area (the run starts again at the corner when they would reach past it).
     virtual void cascade() = 0;
     // Children one above another, each the full width.
     virtual void tile_horizontally() = 0;

@@ -16,6 +16,9 @@ public:
 
     // The visible children, the topmost first.
     std::vector<QMdiSubWindow*> visible_children() const;
+    // A child reaching past the client area is moved in, and shrunk to it
+    // when larger; a maximised or minimised one is left alone.
+    void keep_inside(QMdiSubWindow* child) const;
 
 private:
     void tile(bool horizontally);

@@ -2,6 +2,8 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStyle>
+#include <algorithm>
 
 std::vector<QMdiSubWindow*> QtMdiHost::visible_children() const {
     std::vector<QMdiSubWindow*> out;
@@ -30,7 +32,39 @@ bool QtMdiHost::activate_visible(int k) {
     return true;
 }
 
-void QtMdiHost::cascade() { area_->cascadeSubWindows(); }
+void QtMdiHost::cascade() {
+    std::vector<QMdiSubWindow*> list;
+    for (QMdiSubWindow* w : visible_children())
+        if (!w->isMinimized()) list.push_back(w);
+    if (list.empty()) return;
+    const QRect v = area_->viewport()->rect();
+    const int n = static_cast<int>(list.size());
+    QMdiSubWindow* top = list.front();
+    const int step = std::max(8, top->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, top) +
+                                     top->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, top));
+    const int width = std::max(v.width() - (n - 1) * step, v.width() * 2 / 3);
+    const int height = std::max(v.height() - (n - 1) * step, v.height() * 2 / 3);
+    const int run = 1 + std::max(0, std::min((v.width() - width) / step, (v.height() - height) / step));
+    for (int i = 0; i < n; ++i) {
+        QMdiSubWindow* w = list[i];
+        if (w->isMaximized()) w->showNormal();
+        // The bottom-most window takes the corner.
+        const int offset = ((n - 1 - i) % run) * step;
+        w->setGeometry(v.x() + offset, v.y() + offset, width, height);
+    }
+}
+
+void QtMdiHost::keep_inside(QMdiSubWindow* child) const {
+    const QRect v = area_->viewport()->rect();
+    if (child == nullptr || v.isEmpty() || child->isMaximized() || child->isMinimized()) return;
+    QRect g = child->geometry();
+    g.setSize(g.size().boundedTo(v.size()));
+    if (g.right() > v.right()) g.moveRight(v.right());
+    if (g.bottom() > v.bottom()) g.moveBottom(v.bottom());
+    if (g.left() < v.left()) g.moveLeft(v.left());
+    if (g.top() < v.top()) g.moveTop(v.top());
+    if (g != child->geometry()) child->setGeometry(g);
+}
 void QtMdiHost::tile_horizontally() { tile(true); }
 void QtMdiHost::tile_vertically() { tile(false); }
 

@@ -1,10 +1,12 @@
 // The scene-graph window of a scene window set: the window and the scene's
 // host, made through the window set's seam, showing the scene's graph.
 #pragma once
+#include <QMetaObject>
 #include <memory>
 
 #include "SceneWindowSet.h"
 
+class LayoutMemberWindow;
 class QMdiSubWindow;
 class SceneGraphHost;
 class SceneGraphWindow;
@@ -17,6 +19,8 @@ public:
     void show_scene(SceneWindowSet& set) override;
     void close() override;
     void name_changed(const SceneWindowSet& set) override;
+    QORWindow* layout_window() const override;
+    void show_first_view() override;
 
     SceneGraphWindow& window() const { return *window_; }
     SceneGraphHost* host() const { return host_.get(); }
@@ -30,6 +34,10 @@ private:
     void place_in_main_frame();
 
     QMdiSubWindow* child_ = nullptr;
+    // The child as the layout manager sees it; goes before the child.
+    std::unique_ptr<LayoutMemberWindow> layout_window_;
+    // Activating the child makes the host's set current.
+    QMetaObject::Connection activation_;
     std::unique_ptr<SceneGraphHost> host_;
     std::unique_ptr<SceneGraphWindow> window_;
 };

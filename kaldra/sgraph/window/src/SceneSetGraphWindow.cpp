@@ -1,11 +1,13 @@
 #include "SceneSetGraphWindow.h"
 
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <algorithm>
 
 #include "CNodeGraph.h"
 #include "CanvasHostWidget.h"
+#include "LayoutMemberWindow.h"
 #include "QORApp.h"
 #include "QORFrameWin.h"
 #include "QORScene.h"
@@ -28,7 +30,9 @@ void SceneSetGraphWindow::install() {
 SceneSetGraphWindow::SceneSetGraphWindow() : window_(std::make_unique<SceneGraphWindow>()) {}
 
 SceneSetGraphWindow::~SceneSetGraphWindow() {
+    QObject::disconnect(activation_);
     close();
+    layout_window_.reset();
     if (child_ != nullptr) {
         // The canvas widget belongs to the window: hand it back before the child goes.
         child_->setWidget(nullptr);
@@ -46,6 +50,19 @@ void SceneSetGraphWindow::place_in_main_frame() {
     child_ = area->addSubWindow(window_->widget());
     // Closing the child only hides it; the window set closes the window.
     child_->setAttribute(Qt::WA_DeleteOnClose, false);
+    layout_window_ = std::make_unique<LayoutMemberWindow>(child_, QORString(host_ != nullptr ? host_->layout_name() : "SceneGraphWindow"));
+    activation_ = QObject::connect(area, &QMdiArea::subWindowActivated, child_, [this](QMdiSubWindow* w) {
+        if (w == child_ && host_ != nullptr) host_->window_activated();
+    });
+}
+
+QORWindow* SceneSetGraphWindow::layout_window() const { return layout_window_.get(); }
+
+void SceneSetGraphWindow::show_first_view() {
+    if (child_ == nullptr) return;
+    // The canvas takes the child's new size before the view is fitted to it.
+    if (QLayout* l = child_->layout()) l->activate();
+    window_->show_first_view();
 }
 
 void SceneSetGraphWindow::name_changed(const SceneWindowSet& set) {
@@ -59,6 +76,9 @@ void SceneSetGraphWindow::show_scene(SceneWindowSet& set) {
     if (graph == nullptr) return;
     // The exposure-sheet window's services come with that window.
     host_ = std::make_unique<SceneGraphHost>(&set, nullptr);
+    host_->set_activation_hook([](SceneWindowSet* s) {
+        if (s != nullptr) s->make_current();
+    });
     window_->set_graph(host_.get(), graph);
     window_->set_title(set.name());
     place_in_main_frame();

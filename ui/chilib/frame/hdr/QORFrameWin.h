@@ -43,6 +43,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
+    // A child of the MDI area is kept inside the client area when first shown.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void build_menu();

@@ -50,6 +50,7 @@ QORFrameWin::QORFrameWin(FrameClient* client, const QString& title) : client_(cl
         connect(a, &QAction::triggered, this, [this, id] { handle_command(id); });
     });
     mdi_ = std::make_unique<QtMdiHost>(area_);
+    area_->viewport()->installEventFilter(this);
     status_ = std::make_unique<QtStatusPanes>(statusBar());
     build_menu();
     for (const AcceleratorEntry& k : main_accelerators()) {
@@ -132,6 +133,26 @@ void QORFrameWin::handle_command(int id, int source) {
     }
     const int code = client_->command_code_for_id(id);
     if (code != -1) client_->do_command(code);
+}
+
+namespace {
+// Set on an MDI child once its first showing has placed it.
+constexpr char kPlacedProperty[] = "kaldraPlaced";
+}  // namespace
+
+bool QORFrameWin::eventFilter(QObject* watched, QEvent* e) {
+    // A child made with the viewport as parent is not yet one when added; polished, it is.
+    if ((e->type() == QEvent::ChildAdded || e->type() == QEvent::ChildPolished) && watched == area_->viewport()) {
+        if (auto* child = qobject_cast<QMdiSubWindow*>(static_cast<QChildEvent*>(e)->child()))
+            child->installEventFilter(this);
+    } else if (e->type() == QEvent::Show) {
+        auto* child = qobject_cast<QMdiSubWindow*>(watched);
+        if (child && child->parent() == area_->viewport() && !child->property(kPlacedProperty).toBool()) {
+            child->setProperty(kPlacedProperty, true);
+            mdi_->keep_inside(child);
+        }
+    }
+    return QMainWindow::eventFilter(watched, e);
 }
 
 void QORFrameWin::post_command(int id) { QCoreApplication::postEvent(this, new CommandEvent(id)); }

@@ -1,7 +1,9 @@
 #include "QtLayoutFrame.h"
 
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QWindow>
 
 #include "QORFrameWin.h"
 #include "QtWindowPrimitives.h"
@@ -11,8 +13,21 @@ WindowRect QtLayoutFrame::window_rect() const {
     return {r.x(), r.y(), r.width(), r.height()};
 }
 
-int QtLayoutFrame::client_width() const { return frame_->mdi_area()->viewport()->width(); }
-int QtLayoutFrame::client_height() const { return frame_->mdi_area()->viewport()->height(); }
+namespace {
+// A frame just shown or maximised hears of its new size from the window
+// system only later: the client area is measured laid out, with the growth
+// that the platform window already has and the widget has yet to take.
+QSize client_size(QORFrameWin* frame) {
+    if (QLayout* l = frame->layout()) l->activate();
+    QSize size = frame->mdi_area()->viewport()->size();
+    if (const QWindow* w = frame->windowHandle(); w && frame->isVisible())
+        size += w->geometry().size() - frame->geometry().size();
+    return size.expandedTo(QSize(0, 0));
+}
+}  // namespace
+
+int QtLayoutFrame::client_width() const { return client_size(frame_).width(); }
+int QtLayoutFrame::client_height() const { return client_size(frame_).height(); }
 bool QtLayoutFrame::is_maximised() const { return frame_->isMaximized(); }
 void QtLayoutFrame::show_maximised() { frame_->showMaximized(); }
 

@@ -268,7 +268,10 @@ bool WindowLayoutManager::recall_set(int n) {
     n = QORWindowLayouts::set_index(n);
     for (int g = 0; g < kBracketedGroups; ++g)
         if (handlers_[g]) handlers_[g]->begin_recall();
-    restore_frame(n);
+    // A set never stored has no frame placement to give.
+    const QORRectangle& frame_rect = layouts_->frame_rect_of(n);
+    if (layouts_->count_of(n) > 0 || frame_rect.width() > 0.0 || frame_rect.height() > 0.0) restore_frame(n);
+    else layouts_->set_client_size(n, client_size());
     const double sw = screen_width(), sh = screen_height();
     const Vector2 size = layouts_->client_size_of(n);
     std::vector<Note> placed;

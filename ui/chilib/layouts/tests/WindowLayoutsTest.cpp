@@ -243,6 +243,10 @@ TEST(WindowLayoutManagerSets, RecallWithoutWindowsStillRestoresTheFrame) {
     d.manager.layouts().set_maximised(2, true);
     EXPECT_FALSE(d.manager.recall_set(2));
     EXPECT_EQ(d.frame.maximise_calls, 1);
+    // A set never stored says nothing of the frame: the user's placement stays.
+    EXPECT_FALSE(d.manager.recall_set(3));
+    EXPECT_EQ(d.frame.maximise_calls, 1);
+    EXPECT_EQ(d.frame.normal_calls, 0);
 }
 
 TEST(WindowLayoutManagerSets, GroupsKeepOnlyTheCurrentInstance) {
