@@ -49,7 +49,12 @@ protected:
         ProgramSession::TearDown();
     }
     static void forget_sets() {
-        for (int n = 0; n < QORWindowLayouts::kSets; ++n) window_layout_manager().layouts().clear_set(n);
+        QORWindowLayouts& sets = window_layout_manager().layouts();
+        for (int n = 0; n < QORWindowLayouts::kSets; ++n) {
+            sets.clear_set(n);
+            sets.set_frame_rect(n, QORRectangle());
+            sets.set_maximised(n, true);
+        }
     }
 
     QRect viewport() const { return app->main_frame()->mdi_area()->viewport()->rect(); }
@@ -139,13 +144,19 @@ TEST_F(WindowLayouts, EachOpenSceneKeepsItsOwnArrangement) {
 }
 
 TEST_F(WindowLayouts, NewWindowsOpenInsideTheFrameAndCascadeKeepsThemUsable) {
-    ASSERT_TRUE(open(sample_copy()));
+    // A frame smaller than the screen, its windows placed where they fit least badly.
+    app->main_frame()->showNormal();
+    app->main_frame()->setGeometry(20, 20, 720, 520);
+    settle();
     const QRect v = viewport();
+    ASSERT_TRUE(open(sample_copy()));
     for (int i = 0; i < 3; ++i) {
         if (i > 0) choose(kNew);
         ASSERT_EQ(app->window_sets().size(), static_cast<size_t>(i + 1));
-        QMdiSubWindow* g = graph_of(i);
-        EXPECT_TRUE(v.contains(g->geometry())) << "window " << i;
+        EXPECT_EQ(viewport(), v);
+        for (int j = 0; j <= i; ++j)
+            EXPECT_TRUE(v.contains(graph_of(j)->geometry()))
+                << "window " << j << " of " << i + 1 << ": " << testing::PrintToString(graph_of(j)->geometry());
     }
     choose(kCascade);
     std::vector<QPoint> corners;
