@@ -65,7 +65,8 @@ void SceneWindowSet::join_window_layouts() {
 
 void SceneWindowSet::leave_window_layouts() {
     WindowLayoutManager& manager = window_layout_manager();
-    if (layout_group_ >= 0 && manager.group_instance(kLayoutKind) == layout_group_) manager.clear_group_instance(kLayoutKind);
+    if (layout_group_ >= 0 && manager.group_instance(kLayoutKind) == layout_group_)
+        manager.clear_group_instance(kLayoutKind);
 }
 
 void SceneWindowSet::make_current() {

@@ -50,7 +50,8 @@ void SceneSetGraphWindow::place_in_main_frame() {
     child_ = area->addSubWindow(window_->widget());
     // Closing the child only hides it; the window set closes the window.
     child_->setAttribute(Qt::WA_DeleteOnClose, false);
-    layout_window_ = std::make_unique<LayoutMemberWindow>(child_, QORString(host_ != nullptr ? host_->layout_name() : "SceneGraphWindow"));
+    const char* layout_name = host_ != nullptr ? host_->layout_name() : "SceneGraphWindow";
+    layout_window_ = std::make_unique<LayoutMemberWindow>(child_, QORString(layout_name));
     activation_ = QObject::connect(area, &QMdiArea::subWindowActivated, child_, [this](QMdiSubWindow* w) {
         if (w == child_ && host_ != nullptr) host_->window_activated();
     });
