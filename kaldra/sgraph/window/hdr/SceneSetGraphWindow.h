@@ -17,6 +17,7 @@ public:
     void show_scene(SceneWindowSet& set) override;
     void close() override;
     void name_changed(const SceneWindowSet& set) override;
+    void changes_applied() override;
 
     SceneGraphWindow& window() const { return *window_; }
     SceneGraphHost* host() const { return host_.get(); }
