@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QMouseEvent>
 
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -220,12 +221,17 @@ TEST_F(UndoSession, GraphEditsAreNamedStepsAndCloseAsksBeforeDiscarding) {
     EXPECT_EQ(undo_item(), "-" + text_of("base/NTMenuUndo", "")) << "the closed scene's steps are gone";
 }
 
-// File > Exit and closing the main frame ask about an edited scene; Cancel
-// keeps the program running with the scene open; Discard ends it.
-TEST_F(UndoSession, QuittingAsksAboutAnEditedSceneAndCancelKeepsRunning) {
-    ASSERT_TRUE(open(sample_copy()));
-    ASSERT_NE(move_a_node(Vector2(32, 24)), nullptr);
-    ASSERT_TRUE(app->current_scene()->is_modified());
+// File > Exit and closing the main frame ask about each edited scene in
+// opening order and stop at the first Cancel: the program keeps running
+// with every scene open; discarding both ends it.
+TEST_F(UndoSession, QuittingAsksAboutEachEditedSceneAndCancelKeepsRunning) {
+    for (const char* leaf : {"first.scene", "second.scene"}) {
+        ASSERT_TRUE(open(sample_copy(leaf)));
+        ASSERT_NE(move_a_node(Vector2(32, 24)), nullptr);
+        ASSERT_TRUE(app->current_scene()->is_modified());
+    }
+    const std::string first = text_of("kaldraapp/DiscardChangesTo", "first.scene");
+    const std::string second = text_of("kaldraapp/DiscardChangesTo", "second.scene");
     const struct {
         const char* way;
         std::function<void()> quit;
@@ -236,20 +242,27 @@ TEST_F(UndoSession, QuittingAsksAboutAnEditedSceneAndCancelKeepsRunning) {
              settle();
          }},
     };
+    const struct {
+        std::deque<int> answers;  // 1 Discard Changes, 0 Cancel
+        std::vector<std::string> asked;
+    } refusals[] = {
+        {{0}, {first}},
+        {{1, 0}, {first, second}},
+    };
     for (const auto& w : ways) {
-        SCOPED_TRACE(w.way);
-        alerts.texts.clear();
-        alerts.titles.clear();
-        alerts.script = {0};  // Cancel
-        w.quit();
-        ASSERT_EQ(alerts.titles.size(), 1u);
-        EXPECT_EQ(alerts.texts[0], text_of("kaldraapp/DiscardChangesTo", "sample.scene"));
-        EXPECT_EQ(alerts.titles[0], text_of("kaldraapp/Quitting"));
-        EXPECT_TRUE(exits.empty());
-        EXPECT_EQ(app->window_sets().size(), 1u);
-        EXPECT_TRUE(app->current_scene()->is_modified());
+        for (const auto& r : refusals) {
+            SCOPED_TRACE(std::string(w.way) + ", answers " + std::to_string(r.answers.size()));
+            alerts.texts.clear();
+            alerts.titles.clear();
+            alerts.script = r.answers;
+            w.quit();
+            EXPECT_EQ(alerts.texts, r.asked);
+            EXPECT_EQ(alerts.titles, std::vector<std::string>(r.asked.size(), text_of("kaldraapp/Quitting")));
+            EXPECT_TRUE(exits.empty());
+            EXPECT_EQ(app->window_sets().size(), 2u);
+        }
     }
-    alerts.script = {1};  // Discard Changes
+    alerts.script = {1, 1};
     choose(51001);
     EXPECT_EQ(exits, std::vector<int>{0});
 }
