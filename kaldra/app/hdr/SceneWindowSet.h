@@ -8,6 +8,10 @@
 #include "QORObject.h"
 #include "QORString.h"
 
+class Change;
+class ChangeManager;
+class ChangeRecorder;
+class QORMessage;
 class QORScene;
 class QORWindow;
 class SceneFrameListener;
@@ -19,6 +23,7 @@ struct SceneWindow {
     bool minimised = false;
     bool edited = false;  // the exposure sheet's " (Edited)" marker
     int raised = 0;       // times brought to the front
+    int redrawn = 0;      // times its view was asked to redraw
     double x = 0, y = 0, width = 0, height = 0;  // placement in the frame's client area
     // The toolkit window once the slot's window is real (not owned): it joins
     // the window layouts with the set, and placing the slot places it.
@@ -48,6 +53,8 @@ public:
     virtual QORWindow* layout_window() const { return nullptr; }
     // The window was placed anew: the graph's first view fits its present size.
     virtual void show_first_view() {}
+    // Edits of the set were recorded, undone or redone: the window shows the graph as it is now.
+    virtual void changes_applied() {}
 };
 using SceneGraphWindowMaker = SceneGraphWindowSeam* (*)();
 void set_scene_graph_window_maker(SceneGraphWindowMaker maker);
@@ -90,6 +97,18 @@ public:
     void minimise_windows();
     void show_hidden_windows();
 
+    // The application's history, and the recorder through which the set's
+    // exposure sheet, scene graph and windows file their edits (from the
+    // first attachment on; null before).
+    ChangeManager* change_manager() const { return manager_; }
+    ChangeRecorder* change_recorder() const { return recorder_.get(); }
+    // The change's edit is in place; without a recorder it is not kept.
+    void record_change(Change* change);
+    // The recorded changes become one undo step under the name; the
+    // exposure sheet's window shows it was edited.
+    void commit_changes(const QORMessage& name);
+    void refresh_drawing_window();
+
     void add_frame_listener(SceneFrameListener* l);
     void remove_frame_listener(SceneFrameListener* l);
     void notify_length_changed();
@@ -102,12 +121,19 @@ private:
     // set's layout group, which becomes the active one.
     void join_window_layouts();
     void leave_window_layouts();
+    class RecorderListener;
+    // Recorded, undone or redone: the scene is modified and the windows show it.
+    void changes_applied();
+    // The scene's sheet and graph file through the recorder (or through none).
+    void route_scene_changes(ChangeRecorder* recorder);
 
     QORString name_;
     QORScene* scene_ = nullptr;
     SceneWindow xsheet_, drawing_, graph_;
     std::unique_ptr<SceneWindow> cover_;
     std::unique_ptr<SceneGraphWindowSeam> graph_view_;
+    ChangeManager* manager_ = nullptr;
+    std::unique_ptr<ChangeRecorder> recorder_;
     int frame_ = 1;
     std::vector<SceneFrameListener*> listeners_;
     int layout_group_ = -1;

@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ChangeManager.h"
+#include "ChangeRecorder.h"
+#include "CNodeGraph.h"
 #include "QORScene.h"
 #include "QORWindow.h"
 #include "SceneController.h"
 #include "Settings.h"
 #include "WindowLayoutManager.h"
+#include "XSheet.h"
 
 namespace {
 SceneGraphWindowMaker& graph_window_maker() {
@@ -26,12 +30,30 @@ void SceneWindow::place(double left, double top, double w, double h) {
     window->set_placement(WindowRect{px(left), px(top), px(w), px(h)}, true);
     window->raise_no_activate();
 }
+class SceneWindowSet::RecorderListener : public ChangeListener {
+public:
+    explicit RecorderListener(SceneWindowSet& set) : set_(set) {}
+    void changes_applied(unsigned, ChangeRecorder&) override { set_.changes_applied(); }
+
+private:
+    SceneWindowSet& set_;
+};
 
 SceneWindowSet::SceneWindowSet(QORScene* scene, const char* name) { attach_scene(scene, name); }
 
 SceneWindowSet::~SceneWindowSet() {
     leave_window_layouts();
     if (graph_view_) graph_view_->close();
+    // Changes that were never committed belong to no step: they go first.
+    if (recorder_) recorder_->discard_pending();
+    route_scene_changes(nullptr);
+    recorder_.reset();
+}
+
+void SceneWindowSet::route_scene_changes(ChangeRecorder* recorder) {
+    if (!scene_) return;
+    if (XSheet* sheet = scene_->xsheet()) sheet->set_recorder(recorder);
+    if (CNodeGraph* graph = scene_->graph()) graph->set_change_recorder(recorder);
 }
 
 void SceneWindowSet::attach_scene(QORScene* scene, const char* name) {
@@ -39,6 +61,12 @@ void SceneWindowSet::attach_scene(QORScene* scene, const char* name) {
     scene_ = scene;
     name_ = (name && *name) ? name : "Untitled";
     frame_ = 0;
+    manager_ = &SceneController::app_change_manager();
+    if (!recorder_) {
+        recorder_ = std::make_unique<ChangeRecorder>(*manager_);
+        recorder_->set_listener(new RecorderListener(*this));
+    }
+    route_scene_changes(recorder_.get());
     if (!cover_) cover_ = std::make_unique<SceneWindow>();
     if (scene_ != nullptr && !graph_view_ && graph_window_maker() != nullptr) graph_view_.reset(graph_window_maker()());
     if (scene_ != nullptr && graph_view_) graph_view_->show_scene(*this);
@@ -48,6 +76,8 @@ void SceneWindowSet::attach_scene(QORScene* scene, const char* name) {
 
 void SceneWindowSet::detach_scene() {
     if (graph_view_) graph_view_->close();
+    route_scene_changes(nullptr);
+    recorder_.reset();
     name_ = "Untitled";
     scene_ = nullptr;
     leave_window_layouts();
@@ -77,6 +107,26 @@ void SceneWindowSet::make_current() {
         if (app->scene_window_set() != this) app->set_current_window_set(this);
     }
     window_layout_manager().set_group_instance(kLayoutKind, layout_group_);
+}
+
+void SceneWindowSet::record_change(Change* change) {
+    if (recorder_)
+        recorder_->add_change(change);
+    else
+        delete change;
+}
+
+void SceneWindowSet::commit_changes(const QORMessage& name) {
+    if (recorder_) recorder_->commit(name);
+    xsheet_.edited = true;
+}
+
+void SceneWindowSet::refresh_drawing_window() { ++drawing_.redrawn; }
+
+void SceneWindowSet::changes_applied() {
+    if (scene_ && !scene_->read_only()) scene_->mark_modified();
+    xsheet_.edited = true;
+    if (graph_view_) graph_view_->changes_applied();
 }
 
 SceneWindow& SceneWindowSet::cover_sheet_window() {

@@ -66,6 +66,8 @@ private:
     void drag_targets(GraphicEvent& e);
     void drop();
     void select_by_band(int modifiers);
+    // A locked graph takes selections only: nothing drags, drops or toggles groups.
+    bool edits_allowed() const;
     bool moved_beyond_tolerance(const Vector2& from, const Vector2& to) const;
     template <class F>
     void for_each_dragged(F f);
@@ -88,4 +90,8 @@ private:
     int cursor_state_ = 8;
     QORMessage tooltip_{nullptr};
     int press_modifiers_ = 0;
+    // Between a press this tool took and its release: drags of a button
+    // whose press went to no tool (the middle button) move nothing.
+    bool button_down_ = false;
+    bool locked_ = false;
 };

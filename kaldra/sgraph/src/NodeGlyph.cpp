@@ -127,7 +127,10 @@ int NodeGlyph::mouse_down(const GraphicEvent& e) {
     pending_channel_ = nullptr;
     click_pending_ = false;
     const Vector2 local = e.position - position_;
+    // No wire starts at a channel of a graph that cannot be edited.
+    const bool editable = manager() == nullptr || !manager()->graph_locked();
     for (CNodeChannelSet* set : {node_->inputs(), node_->outputs()}) {
+        if (!editable) break;
         const int i = channel_at(set, local);
         if (i >= 0) {
             pending_channel_ = set->channel(i);
@@ -158,8 +161,13 @@ BoundRect NodeGlyph::drop(SceneGraphSelectTool&) {
     if ((position_ - node_->position()).length_squared() > 0.0) {
         auto* change = new NodeMoveChange(this, position_);
         change->toggle();
-        if (CNodeGraph* g = node_->graph()) g->add_change(change);
-        else delete change;
+        if (CNodeGraph* g = node_->graph()) {
+            g->add_change(change);
+            // The select tool commits the moves of all dragged nodes under this name.
+            g->set_default_message(QORMessage("scenegraph/UndoMoveNodes").text);
+        } else {
+            delete change;
+        }
     }
     area.unite(BoundRect(inq_bounds_rect()));
     return area;

@@ -108,6 +108,8 @@ Vector2 SceneGraphSelectTool::snapped_drag_position(const Vector2& position) con
     return p;
 }
 
+bool SceneGraphSelectTool::edits_allowed() const { return manager_ == nullptr || !manager_->graph_locked(); }
+
 bool SceneGraphSelectTool::moved_beyond_tolerance(const Vector2& from, const Vector2& to) const {
     return canvas_ != nullptr && (to - from).length_squared() >= canvas_->inq_pick_tolerance_squared();
 }
@@ -138,6 +140,8 @@ void SceneGraphSelectTool::for_each_dragged(F f) {
 
 void SceneGraphSelectTool::press(GraphicEvent& e) {
     if (canvas_ == nullptr) return;
+    button_down_ = true;
+    locked_ = !edits_allowed();
     band_active_ = false;
     press_position_ = last_position_ = e.position;
     drag_offset_ = Vector2();
@@ -157,7 +161,7 @@ void SceneGraphSelectTool::press(GraphicEvent& e) {
         hover(e);
         last_position_ = target_->drag_start(e.position);
         const int m = e.modifiers & (kFirst | kSecond);
-        const bool double_click = e.click_count == 2 && target_->allows_group_operations();
+        const bool double_click = e.click_count == 2 && !locked_ && target_->allows_group_operations();
         if (m == (kFirst | kSecond)) {
             damage_.unite(target_->toggle_selection_with_upstream());
         } else if (m == kFirst) {
@@ -214,15 +218,16 @@ void SceneGraphSelectTool::drag_targets(GraphicEvent&) {
 }
 
 void SceneGraphSelectTool::drag(GraphicEvent& e) {
-    if (canvas_ == nullptr) return;
+    if (canvas_ == nullptr || !button_down_) return;
     drag_offset_ = e.position - last_position_;
     // Nothing drags until the pointer leaves the pick tolerance of the press.
     if (pressed_ && !band_active_ && !moved_beyond_tolerance(press_position_, e.position)) return;
-    if (pressed_ && !band_active_ && !group_click_) begin_drag();
+    const bool moves = !band_active_ && !group_click_ && !locked_;
+    if (pressed_ && moves) begin_drag();
     canvas_->damage();
     if (band_active_) {
         if (band_) band_->drag(e);
-    } else if (!group_click_) {
+    } else if (moves) {
         hover(e);
         drag_targets(e);
     }
@@ -251,7 +256,8 @@ void SceneGraphSelectTool::select_by_band(int modifiers) {
 }
 
 void SceneGraphSelectTool::release(GraphicEvent& e) {
-    if (canvas_ == nullptr) return;
+    if (canvas_ == nullptr || !button_down_) return;
+    button_down_ = false;
     drag_offset_ = e.position - last_position_;
     const bool drag_began = !pressed_;
     if (drag_began && !band_active_) end_drag();
@@ -262,7 +268,7 @@ void SceneGraphSelectTool::release(GraphicEvent& e) {
             band_.reset();
         }
         canvas_->damage();
-    } else if (!group_click_ && target_ != nullptr) {
+    } else if (!group_click_ && !locked_ && target_ != nullptr) {
         if (drag_began || moved_beyond_tolerance(press_position_, e.position)) {
             if (pressed_) begin_drag();
             drag_targets(e);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "ChangeManager.h"
 #include "ChangeRecorder.h"
 #include "ConnectionDrag.h"
@@ -190,6 +192,47 @@ TEST(SceneGraphSelectTool, DraggedNodesSnapToTheGridUnlessSnappingIsOff) {
         s.history.undo();
         EXPECT_DOUBLE_EQ(at(a).x, 0.25);
         EXPECT_DOUBLE_EQ(at(b).y, 25);
+    }
+}
+
+// A drag is a node move only after a press the tool took, on a graph that
+// can be edited; a move is one step named for moving nodes.
+TEST(SceneGraphSelectTool, OnlyAPressedDragOnAnEditableGraphMovesNodes) {
+    const struct {
+        const char* what;
+        bool locked;
+        bool pressed;  // else the drag follows a press the tool never saw
+        bool moves;
+    } cases[] = {
+        {"pressed, editable", false, true, true},
+        {"no press", false, false, false},
+        {"locked graph", true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Edited s;
+        NodeGlyph* a = s.add<TestFilter>("a", {0, 0});
+        s.click(at(a));
+        ASSERT_TRUE(a->is_selected());
+        s.manager.locked = c.locked;
+        const Vector2 to(48, 40);
+        GraphicEvent e = s.event(GraphicEvent::kButtonDown, at(a));
+        if (c.pressed) s.tool.press(e);
+        e.kind = GraphicEvent::kDrag;
+        e.position = to;
+        s.tool.drag(e);
+        EXPECT_EQ(a->position().x, c.moves ? 48 : 0) << "the glyph follows only a move";
+        e.kind = GraphicEvent::kButtonUp;
+        if (c.pressed) s.tool.release(e);
+        EXPECT_EQ(at(a).x, c.moves ? 48 : 0);
+        EXPECT_EQ(a->position().x, at(a).x);
+        EXPECT_TRUE(a->is_selected());
+        QORMessage item("base/NTMenuUndo");
+        EXPECT_EQ(s.history.can_undo(&item), c.moves);
+        if (c.moves) {
+            const QORString step(QORMessage("scenegraph/UndoMoveNodes").text.c_str());
+            EXPECT_EQ(std::string(item.text.c_str()), QORMessage("base/NTMenuUndo", step).text.c_str());
+        }
     }
 }
 

@@ -43,6 +43,8 @@ public:
     // A connection under the point that would take the node, or null.
     CNodeConnection* find_insertable_connection(const CNode& node, const Vector2& position) const;
 
+    // Damages the whole canvas and redraws it now (after an undo or redo).
+    void refresh_view();
     int set_view_level(int level);
     void show_page_borders(bool on);
     bool page_borders_shown() const { return show_page_borders_; }

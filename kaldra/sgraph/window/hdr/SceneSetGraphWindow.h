@@ -21,6 +21,7 @@ public:
     void name_changed(const SceneWindowSet& set) override;
     QORWindow* layout_window() const override;
     void show_first_view() override;
+    void changes_applied() override;
 
     SceneGraphWindow& window() const { return *window_; }
     SceneGraphHost* host() const { return host_.get(); }

@@ -6,6 +6,7 @@
 
 #include "AlertHandler.h"
 #include "CanvasHostWidget.h"
+#include "CanvasRedrawQueue.h"
 #include "CNode.h"
 #include "CNodeChannel.h"
 #include "CNodeDescriptor.h"
@@ -156,7 +157,7 @@ CNodeConnection* SceneGraphWindow::find_insertable_connection(const CNode&, cons
 CNode* SceneGraphWindow::add_node(const CNode* prototype, const Vector2& position) {
     CNodeGraph* g = graph();
     CNodeDescriptor* d = prototype != nullptr ? prototype->node_class_descriptor() : nullptr;
-    if (g == nullptr || d == nullptr) return nullptr;
+    if (g == nullptr || d == nullptr || graph_locked()) return nullptr;
     DisplayGrid* grid = canvas_->inq_grid();
     // The canvas grid's own spacing, whatever the view's scale.
     const Vector2 spacing = grid != nullptr ? grid->inq_spacing() : Vector2(8, 8);
@@ -202,7 +203,7 @@ CNode* SceneGraphWindow::add_node(const CNode* prototype, const Vector2& positio
 
 void SceneGraphWindow::remove_node(CNode* node) {
     CNodeGraph* g = graph();
-    if (g == nullptr || node == nullptr) return;
+    if (g == nullptr || node == nullptr || graph_locked()) return;
     if (sgraph::has_macro_channel(*node) && host_ != nullptr) host_->dissolve_macro(node);
     const std::vector<CNodeConnection*> inputs = as_vector(connections_of(*node, true));
     std::vector<CNodeConnection*> outputs;
@@ -238,6 +239,11 @@ void SceneGraphWindow::remove_node(CNode* node) {
                                         c->target()->index_of_connection(c), false, false));
     }
     record(new NodeInsertChange(this, node, false));
+}
+
+void SceneGraphWindow::refresh_view() {
+    canvas_->damage();
+    CanvasRedrawQueue::instance().flush();
 }
 
 int SceneGraphWindow::set_view_level(int level) {

@@ -71,6 +71,10 @@ void SceneSetGraphWindow::name_changed(const SceneWindowSet& set) {
     if (child_ != nullptr) child_->setWindowTitle(window_->widget()->windowTitle());
 }
 
+void SceneSetGraphWindow::changes_applied() {
+    if (window_->graph() != nullptr) window_->refresh_view();
+}
+
 void SceneSetGraphWindow::show_scene(SceneWindowSet& set) {
     close();
     CNodeGraph* graph = set.scene() != nullptr ? set.scene()->graph() : nullptr;

@@ -1,9 +1,11 @@
 #include "PhonemeMarkGraphic.h"
 
+#include "ChangeRecorder.h"
 #include "GraphicCanvas.h"
 #include "GraphicCanvasPainter.h"
 #include "PhonemeConfig.h"
 #include "QORFont.h"
+#include "QORMessage.h"
 #include "QORLinkedList.h"
 #include "SoundSubColumnView.h"
 #include "SoundTrack.h"
@@ -24,6 +26,11 @@ QORLinkOb* find_mark(SoundTrack* track, const QORString& symbol, float start) {
         if (m->start() == start && m->name() == symbol) return l;
     }
     return nullptr;
+}
+
+// The track's recorded change becomes one step of the sheet's history.
+void commit_step(SoundTrack* track, const char* key) {
+    if (ChangeRecorder* r = track->change_recorder()) r->commit(QORMessage(key));
 }
 
 SoundSubColumnView* view_of(SoundTrack* track) {
@@ -90,6 +97,7 @@ void PhonemeMarkGraphic::remove() {
     track->remove_phoneme(link);
     delete link;
     delete m;
+    commit_step(track, "xsheet/UndoDeletePhoneme");
     view_->drop_mark_graphic(this);  // deletes this
 }
 
@@ -102,6 +110,7 @@ void PhonemeMarkGraphic::end_drag() {
     const auto time = static_cast<float>((vertical_ ? place_.y : place_.x) / scale);
     track->record_change(new PhonemeMoveChange(track, m->name(), m->start(), time));
     track->move_phoneme(link_, time);
+    commit_step(track, "xsheet/UndoMovePhoneme");
     recompute_bounds();
     view_->repaint();
 }

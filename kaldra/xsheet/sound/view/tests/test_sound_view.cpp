@@ -41,6 +41,15 @@ WavShape mono8(int frames, int value) {
 
 double label_width(const char* text) { return QORFont(0, 8.0).inq_string_width(text, nullptr); }
 
+// The Undo item's text: the step that undo would take back, each its own.
+std::string undo_item(const ChangeManager& history) {
+    QORMessage m("base/NTMenuUndo");
+    return history.can_undo(&m) ? m.text.c_str() : "(nothing to undo)";
+}
+std::string undo_item(const char* key) {
+    return QORMessage("base/NTMenuUndo", QORString(QORMessage(key).text.c_str())).text.c_str();
+}
+
 }  // namespace
 
 TEST(WaveformGraphic, RawSamplesBecomeSignedValues) {
@@ -210,7 +219,7 @@ TEST(SoundSubColumnView, MarksAreRetimedDeletedAndInsertedUndoably) {
     aa->set_place(Vector2(aa->place().x, 75.0));
     aa->end_drag();
     EXPECT_EQ(sc.mark_list(), (List{"M@100", "AA@300"}));
-    ASSERT_TRUE(sc.recorder.commit(QORMessage("xsheet/UndoSetSoundOffset")));
+    EXPECT_EQ(undo_item(sc.history), undo_item("xsheet/UndoMovePhoneme"));
     sc.history.undo();
     EXPECT_EQ(sc.mark_list(), (List{"AA@0", "M@100"}));
     EXPECT_DOUBLE_EQ(aa->place().y, 0.0);
@@ -222,7 +231,7 @@ TEST(SoundSubColumnView, MarksAreRetimedDeletedAndInsertedUndoably) {
     graphic("M")->remove();
     EXPECT_EQ(sc.mark_list(), (List{"AA@300"}));
     EXPECT_EQ(graphic("M"), nullptr);
-    ASSERT_TRUE(sc.recorder.commit(QORMessage("xsheet/UndoSetSoundOffset")));
+    EXPECT_EQ(undo_item(sc.history), undo_item("xsheet/UndoDeletePhoneme"));
     sc.history.undo();
     EXPECT_EQ(sc.mark_list(), (List{"M@100", "AA@300"}));
     ASSERT_NE(graphic("M"), nullptr);
