@@ -17,6 +17,12 @@ public:
     void show_scene(SceneWindowSet& set) override;
     void close() override;
     void name_changed(const SceneWindowSet& set) override;
+    void to_front() override;
+    // A change marks the scene modified.
+    int selected_nodes_to_enable(bool enable) const override;
+    bool set_selected_nodes_enabled(bool enable) override;
+    int collapsed_groups() const override;
+    void ungroup_all() override;
 
     SceneGraphWindow& window() const { return *window_; }
     SceneGraphHost* host() const { return host_.get(); }
@@ -30,6 +36,7 @@ private:
     void place_in_main_frame();
 
     QMdiSubWindow* child_ = nullptr;
+    SceneWindowSet* set_ = nullptr;
     std::unique_ptr<SceneGraphHost> host_;
     std::unique_ptr<SceneGraphWindow> window_;
 };

@@ -83,6 +83,7 @@ QAction* QORFrameWin::item_action(QWidget* menu, const char* text, int id) {
 void QORFrameWin::build_menu() {
     for (const MenuEntry& m : main_menu()) {
         QMenu* menu = menuBar()->addMenu(QString::fromUtf8(m.title));
+        connect(menu, &QMenu::aboutToShow, this, [this] { client_->on_menu_shown(); });
         for (const MenuItemEntry& i : m.items) {
             if (!i.text) {
                 menu->addSeparator();
@@ -132,6 +133,11 @@ void QORFrameWin::handle_command(int id, int source) {
     }
     const int code = client_->command_code_for_id(id);
     if (code != -1) client_->do_command(code);
+}
+
+bool QORFrameWin::child_takes_commands() const {
+    QMdiSubWindow* current = area_->currentSubWindow();
+    return dynamic_cast<ChildCommandTarget*>(current) != nullptr && current->isVisible();
 }
 
 void QORFrameWin::post_command(int id) { QCoreApplication::postEvent(this, new CommandEvent(id)); }
