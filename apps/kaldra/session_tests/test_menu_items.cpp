@@ -54,11 +54,15 @@ void collect(QMenu* menu, std::vector<MenuItem>& out) {
     }
 }
 
-// Answers the next modal file dialog with the path (empty: cancels it).
-void answer_file_dialog(const std::string& path) {
-    QTimer::singleShot(0, [path] {
+// Answers the next modal file dialog with the path (empty: cancels it);
+// gives up after a while when none comes.
+void answer_file_dialog(const std::string& path, int tries = 200) {
+    QTimer::singleShot(tries == 200 ? 0 : 10, [path, tries] {
         auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (d == nullptr) return answer_file_dialog(path);
+        if (d == nullptr) {
+            if (tries > 0) answer_file_dialog(path, tries - 1);
+            return;
+        }
         if (path.empty()) return d->reject();
         d->selectFile(QString::fromStdString(path));
         QMetaObject::invokeMethod(d, "accept", Qt::DirectConnection);
