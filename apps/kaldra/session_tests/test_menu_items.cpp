@@ -28,6 +28,8 @@
 #include "PreferencesDialog.h"
 #include "QORFrameWin.h"
 #include "QORScene.h"
+#include "ProgressMonitor.h"
+#include "SceneFrameRender.h"
 #include "SceneGraphWindow.h"
 #include "SceneSetGraphWindow.h"
 #include "SceneWindowSet.h"
@@ -323,4 +325,55 @@ TEST_F(MenuItems, PreferencesLabelsHaveTheirAmpersand) {
     for (QLabel* l : app->preferences_dialog()->findChildren<QLabel*>()) labels.push_back(l->text().toStdString());
     EXPECT_NE(std::find(labels.begin(), labels.end(), "Ink & Paint"), labels.end());
     for (const std::string& l : labels) EXPECT_EQ(l.find("  "), std::string::npos) << l;
+}
+
+TEST_F(MenuItems, ReadOnlyGraphOffersNoEnableOrDisable) {
+    ASSERT_TRUE(app->open_scene(true, QORString(sample_copy("locked.scene").c_str()), false));
+    settle();
+    node = select_first_node();
+    ASSERT_NE(node, nullptr);
+    open_menu_of(51060);
+    EXPECT_FALSE(enabled(51060));
+    choose(51060);
+    EXPECT_FALSE(node->disabled());
+}
+
+namespace {
+
+// Asks to stop once it has been polled the given number of times.
+struct StoppingMonitor : ProgressMonitor {
+    int polls_left;
+    explicit StoppingMonitor(int polls) : polls_left(polls) {}
+    bool poll(int) override { return polls_left-- <= 0; }
+};
+
+}  // namespace
+
+TEST_F(MenuItems, RenderStopsWhenAskedAndReportsAFrameItCannotWrite) {
+    QORScene& scene = *app->current_scene();
+    ASSERT_GT(scene.frame_count(), 1);
+    // Stopped during the first frame: nothing written, no file left behind.
+    StoppingMonitor stop(1);
+    const SceneFrameRender::Outcome stopped =
+        SceneFrameRender::run(scene, home.file("s_####.tif"), 1, scene.frame_count(), 64, &stop);
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_EQ(stopped.written, 0);
+    EXPECT_FALSE(exists(home.file("s_0001.tif")));
+    // A folder that is not there: the first frame's write fails and names its file.
+    const SceneFrameRender::Outcome failed =
+        SceneFrameRender::run(scene, home.file("missing/f_##.tif"), 1, 2, 64, nullptr);
+    EXPECT_FALSE(failed.stopped);
+    EXPECT_EQ(failed.written, 0);
+    EXPECT_EQ(failed.failed_frame, 1);
+    EXPECT_TRUE(failed.write_failed);
+    EXPECT_EQ(failed.file, home.file("missing/f_01.tif"));
+}
+
+TEST(SceneFrameRenderPattern, ChosenNamesGetAFrameNumberRunAndAnImageType) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/r/shot.tif", "/r/shot_####.tif"},   {"/r/shot", "/r/shot_####.tif"},
+        {"/r/shot.tga", "/r/shot_####.tga"},   {"/r/shot_##.tiff", "/r/shot_##.tiff"},
+        {"/r/a#b/shot.tif", "/r/a#b/shot_####.tif"},
+    };
+    for (const auto& [chosen, pattern] : cases) EXPECT_EQ(SceneFrameRender::pattern_for(chosen), pattern) << chosen;
 }
