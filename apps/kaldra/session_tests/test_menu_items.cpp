@@ -377,3 +377,42 @@ TEST(SceneFrameRenderPattern, ChosenNamesGetAFrameNumberRunAndAnImageType) {
     };
     for (const auto& [chosen, pattern] : cases) EXPECT_EQ(SceneFrameRender::pattern_for(chosen), pattern) << chosen;
 }
+
+TEST_F(MenuItems, LayoutKeysReachTheLayoutCommand) {
+    // Alt+0 to Alt+9 have no menu item; with no layout stored each arranges
+    // the current set's windows.
+    for (int id = 51100; id <= 51109; ++id) {
+        const int before = set().xsheet_window().raised;
+        choose(id);
+        EXPECT_GT(set().xsheet_window().raised, before) << id;
+    }
+}
+
+TEST_F(MenuItems, CancelledPageSetupKeepsThePrinterSetup) {
+    printer.answer.paper = "A5";
+    choose(51050);
+    ASSERT_EQ(app->printer_setup().paper, "A5");
+    printer.accept = false;
+    printer.answer.paper = "Letter";
+    choose(51050);
+    EXPECT_EQ(printer.opened_on.size(), 2u);
+    EXPECT_EQ(printer.opened_on.back().paper, "A5");  // the dialog opens on the set-up in use
+    EXPECT_EQ(app->printer_setup().paper, "A5");
+}
+
+TEST_F(MenuItems, DrawingUpdatesNeedAnOpenScene) {
+    const CNode* n = select_first_node();
+    app->begin_drawing_update(n);
+    EXPECT_TRUE(app->is_drawing_update_in_progress());
+    EXPECT_EQ(app->drawing_update_node(), n);
+    EXPECT_TRUE(app->end_drawing_update());
+    EXPECT_FALSE(app->is_drawing_update_in_progress());
+    EXPECT_EQ(app->drawing_update_node(), nullptr);
+    // With no scene open nothing happens.
+    app->close_scene(app->scene_window_set(), false);
+    app->begin_drawing_update(nullptr);
+    EXPECT_FALSE(app->is_drawing_update_in_progress());
+    EXPECT_FALSE(app->end_drawing_update());
+    EXPECT_EQ(app->current_xsheet(), nullptr);
+    EXPECT_EQ(app->current_xsheet_window(), nullptr);
+}

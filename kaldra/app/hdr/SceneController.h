@@ -56,6 +56,8 @@ public:
     virtual void show_preferences() {}
     // The plug-in information window, made and filled on first use, then shown.
     void show_plugin_info();
+    // The current set's drawing window to the front.
+    void show_drawing_window();
     // The Scene menu on the current scene-graph window: Enable (true) or
     // Disable Selected, false when no node changed; Ungroup All.
     bool enable_selected_nodes(bool enable);

@@ -298,7 +298,7 @@ void SceneController::do_command(int code) {
     case 110: if (ws) ws->minimise_windows(); return;
     case 111: if (ws) ws->show_hidden_windows(); return;
     case 114: case 119: if (current_scene()) render_current_scene(code == 114); return;
-    case 201: if (ws) ws->drawing_window().to_front(); return;
+    case 201: show_drawing_window(); return;
     case 203:
         if (!ws) return;
         ws->graph_window().to_front();
@@ -321,6 +321,10 @@ void SceneController::do_command(int code) {
         QORApp::do_command(code);
         return;
     }
+}
+
+void SceneController::show_drawing_window() {
+    if (current_) current_->drawing_window().to_front();
 }
 
 bool SceneController::enable_selected_nodes(bool enable) {
