@@ -1,5 +1,6 @@
 #include <memory>
 
+#include <QDialogButtonBox>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSetupDialog>
@@ -7,6 +8,7 @@
 #include <QPageSize>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QPushButton>
 
 #include "PrintSetupService.h"
 
@@ -52,8 +54,12 @@ public:
         } else {
             auto* print = new QPrintDialog(&printer);
             print->setOptions(QAbstractPrintDialog::PrintDialogOptions());
+            // It sets up; it does not print.
+            for (QDialogButtonBox* box : print->findChildren<QDialogButtonBox*>())
+                if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) ok->setText(QStringLiteral("OK"));
             dialog.reset(print);
         }
+        dialog->setWindowTitle(QStringLiteral("Page Setup"));
         if (dialog->exec() != QDialog::Accepted) return false;
         setup = setup_of(printer);
         return true;
