@@ -30,6 +30,12 @@ public:
     bool opened() const { return opened_; }
     void idle() override;
 
+    // Render (Batch) and Render (Local): the first frame's file chosen in a
+    // requester, then every frame of the current scene written with the Stop
+    // button of the progress panel; a failure is reported.
+    bool renders_scenes() const override { return true; }
+    void render_current_scene(bool batch) override;
+
 private:
     KaldraProgramSteps steps_;
     std::string screenshot_;

@@ -6,12 +6,18 @@
 #include <QMetaObject>
 #include <QPixmap>
 
+#include "AlertHandler.h"
+#include "FileRequester.h"
 #include "FileUtils.h"
 #include "FrameClient.h"
 #include "InfoWindow.h"
+#include "ProgressPanel.h"
+#include "QORMessage.h"
+#include "QORScene.h"
 #include "QORFrameWin.h"
 #include "RenderCommand.h"
 #include "SampleScene.h"
+#include "SceneFrameRender.h"
 #include "ScreenInfo.h"
 
 void KaldraProgramSteps::register_node_types(bool) { render_command_start_up(); }
@@ -60,6 +66,36 @@ void KaldraProgram::idle() {
     }
     exit_app();
     post_quit();  // someone kept the program from quitting: end the loop anyway
+}
+
+void KaldraProgram::render_current_scene(bool batch) {
+    QORScene* scene = current_scene();
+    if (!scene) return;
+    const int frames = scene->frame_count();
+    if (frames < 1) {
+        alert(QORMessage("kaldraapp/NothingToRender"));
+        return;
+    }
+    SaveFileRequester requester(batch ? "Render (Batch)" : "Render (Local)");
+    static const char* const kTypes[] = {"tif", "tga", nullptr};
+    requester.set_file_types(QORStringSet(kTypes));
+    std::string leaf = scene->name().leaf_name().c_str();
+    if (leaf.size() > 6 && leaf.compare(leaf.size() - 6, 6, ".scene") == 0) leaf.resize(leaf.size() - 6);
+    const std::string name = (leaf.empty() ? std::string("Untitled") : leaf) + "_####.tif";
+    if (!requester.run_single(nullptr, name.c_str())) return;
+    const std::string pattern = SceneFrameRender::pattern_for(requester.first_selected_path().c_str());
+    ProgressPanel& progress = progress_panel();
+    progress.start(0.0f);
+    set_wait_cursor(true);
+    const SceneFrameRender::Outcome done =
+        SceneFrameRender::run(*scene, pattern, 1, frames, kRenderDefaultWidth, &progress);
+    set_wait_cursor(false);
+    progress.stop();
+    const std::string frame = std::to_string(done.failed_frame);
+    if (done.write_failed)
+        alert(QORMessage("render/WriteFailed", MessageText(frame.c_str()), MessageText(done.file.c_str())));
+    else if (done.failed_frame != 0)
+        alert(QORMessage("render/RenderFailed", MessageText(frame.c_str())));
 }
 
 std::string kaldra_user_data_dir() {

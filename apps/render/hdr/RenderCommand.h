@@ -30,6 +30,12 @@ bool parse_render_arguments(const std::vector<std::string>& args, RenderCommandO
 // The file name of the frame: the pattern's '#' run replaced by the number.
 std::string frame_file_name(const std::string& pattern, int frame);
 
+class QORScene;
+// The output width when none is given, and the height that goes with a width:
+// the scene camera's shape (square without a usable camera), 1 to 16384.
+constexpr int kRenderDefaultWidth = 720;
+int render_output_height(const QORScene& scene, int width);
+
 // The node libraries and bitmap providers a render needs; once per process.
 void render_command_start_up();
 

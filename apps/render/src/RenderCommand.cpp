@@ -51,7 +51,7 @@
 
 namespace {
 
-constexpr int kDefaultWidth = 720;
+constexpr int kDefaultWidth = kRenderDefaultWidth;
 constexpr int kMaxSide = 16384;
 constexpr int kMaxFrame = 1000000;
 constexpr int kMaxJobs = 256;
@@ -232,6 +232,12 @@ bool parse_render_arguments(const std::vector<std::string>& args, RenderCommandO
     return true;
 }
 
+int render_output_height(const QORScene& scene, int width) {
+    const double a = scene.camera() != nullptr ? scene.camera()->aspect_ratio() : 1.0;
+    const double ratio = std::isfinite(a) && a > 0 ? a : 1.0;
+    return static_cast<int>(std::clamp(std::lround(width / ratio), 1L, static_cast<long>(kMaxSide)));
+}
+
 std::string frame_file_name(const std::string& pattern, int frame) {
     size_t start = 0, length = 0;
     if (!hash_run(pattern, start, length)) return pattern;
@@ -342,14 +348,7 @@ int render(const RenderCommandOptions& options, std::ostream& out, std::ostream&
     }
 
     const int width = o.width > 0 ? o.width : kDefaultWidth;
-    int height = o.height;
-    if (height == 0) {
-        const double a = scene->camera() != nullptr ? scene->camera()->aspect_ratio() : 1.0;
-        const double ratio = std::isfinite(a) && a > 0 ? a : 1.0;
-        height = static_cast<int>(std::lround(width / ratio));
-        if (height < 1) height = 1;
-        if (height > kMaxSide) height = kMaxSide;
-    }
+    const int height = o.height != 0 ? o.height : render_output_height(*scene, width);
     RenderScene driver(scene.get(), width, height, 1.0, 0, 0, 8, 0, false);
     driver.set_field_view();
 

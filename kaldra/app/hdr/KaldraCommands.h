@@ -6,5 +6,6 @@
 // Ended by (-1, -1); merged into the application's table at start-up.
 const CommandIdTable::Pair* kaldra_command_pairs();
 // True for the codes a read-only scene lets through (opening, closing, views,
-// undo, find, layouts, the non-editing XSheet commands, status and help).
+// undo, find, layouts, the non-editing XSheet commands, preferences, status
+// and help).
 bool read_only_allows(int code);

@@ -28,7 +28,13 @@ public:
     void reset();
     void after_init() override;
     void do_command(int code) override;
+    // False for a code the read-only filter stops, whose window or selection
+    // is missing, or that nothing in the program handles yet.
     bool command_enabled(int code) override;
+    // The type the requesters give scene files, and the null-ended list the
+    // Open requester offers.
+    virtual const char* scene_file_type() const = 0;
+    virtual const char* const* scene_file_types() const = 0;
     // The quit listeners, then every open scene, then the base.
     bool may_quit() override;
     bool open_document(const QORString& path) override;
@@ -50,6 +56,16 @@ public:
     virtual void show_preferences() {}
     // The plug-in information window, made and filled on first use, then shown.
     void show_plugin_info();
+    // The current set's drawing window to the front.
+    void show_drawing_window();
+    // The Scene menu on the current scene-graph window: Enable (true) or
+    // Disable Selected, false when no node changed; Ungroup All.
+    bool enable_selected_nodes(bool enable);
+    void ungroup_all();
+    // Render (Batch) and Render (Local) of the current scene; nothing at
+    // this level, which renders nothing.
+    virtual bool renders_scenes() const { return false; }
+    virtual void render_current_scene(bool /*batch*/) {}
     PanelFormWindow* plugin_info_window() const { return plugin_window_.get(); }
 
     // The undo history every open scene shares (depth 40).

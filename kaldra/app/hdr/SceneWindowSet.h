@@ -55,6 +55,15 @@ public:
     virtual void show_first_view() {}
     // Edits of the set were recorded, undone or redone: the window shows the graph as it is now.
     virtual void changes_applied() {}
+    // Shown and brought to the front of the main frame.
+    virtual void to_front() {}
+    // The Scene menu: how many selected nodes would change (whose disabled
+    // flag is the opposite of enable), then the change; how many collapsed
+    // groups Ungroup All would open, then the change.
+    virtual int selected_nodes_to_enable(bool /*enable*/) const { return 0; }
+    virtual bool set_selected_nodes_enabled(bool /*enable*/) { return false; }
+    virtual int collapsed_groups() const { return 0; }
+    virtual void ungroup_all() {}
 };
 using SceneGraphWindowMaker = SceneGraphWindowSeam* (*)();
 void set_scene_graph_window_maker(SceneGraphWindowMaker maker);

@@ -9,10 +9,12 @@
 #include "PreferencesDialog.h"
 #include "QORFrameWin.h"
 #include "QORMessage.h"
+#include "QORScene.h"
 #include "ReplayWindowSeam.h"
 #include "SceneWindowSet.h"
 #include "Settings.h"
 #include "StartupListeners.h"
+#include "XSheet.h"
 
 namespace {
 ReplayWindowMaker& installed_replay_maker() {
@@ -25,7 +27,7 @@ void set_replay_window_maker(ReplayWindowMaker maker) { installed_replay_maker()
 ReplayWindowMaker replay_window_maker() { return installed_replay_maker(); }
 
 KaldraApp::KaldraApp(PlatformApp* platform, KaldraStartupSteps* steps)
-    : SceneController(platform), steps_(steps ? steps : &default_steps_) {}
+    : ReplaySceneController(platform), steps_(steps ? steps : &default_steps_) {}
 
 KaldraApp::~KaldraApp() = default;
 
@@ -49,11 +51,57 @@ void KaldraApp::on_update_redo(MenuModel& menu) {
     update_item(menu, kRedoItem, "base/NTMenuRedo", &SceneController::can_redo, *this);
 }
 
-void KaldraApp::before_update_hook() {
-    if (!main_frame()) return;
-    on_update_undo(main_frame()->menu_model());
-    on_update_redo(main_frame()->menu_model());
+void KaldraApp::on_update_menu(MenuModel& menu) {
+    // Each menu identifier; the dynamic items keep their own refresh. One
+    // without a code (Cut, Print...) is the current window's to take.
+    const bool child_takes = main_frame() && main_frame()->child_takes_commands();
+    for (const CommandIdTable::Pair* p = command_table().pairs(); p && p->first != -1; ++p) {
+        const int id = p->first, code = p->second;
+        if (id >= 56000 && id <= 56999) continue;
+        menu.set_enabled(id, code == -1 ? child_takes : command_enabled(code));
+    }
+    on_update_undo(menu);
+    on_update_redo(menu);
 }
+
+void KaldraApp::before_update_hook() {
+    if (main_frame()) on_update_menu(main_frame()->menu_model());
+}
+
+// A selection made since the last update changes what the Scene menu offers.
+void KaldraApp::on_menu_shown() { before_update_hook(); }
+
+bool KaldraApp::run_page_setup() {
+    PageSetup chosen = printer_setup_;
+    if (!print_setup_service().run_page_setup(chosen)) return false;
+    printer_setup_ = chosen;
+    return true;
+}
+
+XSheet* KaldraApp::current_xsheet() const { return current_scene() ? current_scene()->xsheet() : nullptr; }
+
+SceneWindow* KaldraApp::current_xsheet_window() const {
+    return scene_window_set() ? &scene_window_set()->xsheet_window() : nullptr;
+}
+
+void KaldraApp::begin_drawing_update(const CNode* node) {
+    if (!scene_window_set()) return;
+    drawing_update_node_ = node;
+    drawing_update_ = true;
+    redraw_drawing_window();
+}
+
+bool KaldraApp::end_drawing_update() {
+    if (!scene_window_set()) return false;
+    drawing_update_node_ = nullptr;
+    redraw_drawing_window();
+    drawing_update_ = false;
+    return true;
+}
+
+// The drawing window is still a stand-in with no image to redraw or rebuild.
+void KaldraApp::redraw_drawing_window() {}
+void KaldraApp::reset_drawing_image() {}
 
 void KaldraApp::show_preferences() {
     if (!preferences_) preferences_ = std::make_unique<PreferencesDialog>(KaldraColourPrefs::instance());
@@ -83,19 +131,21 @@ void KaldraApp::after_init() {
     const QORString error = steps_->start_colour_management(true);
     if (error.c_str()[0]) alert(QORMessage("kaldraapp/CMSFailed", error));
     steps_->finish_colour_management();
-    SceneController::after_init();
+    ReplaySceneController::after_init();
 }
 
 void KaldraApp::do_command(int code) {
     switch (code) {
     case 107: exit_app(); return;
-    case 124: return;  // print set-up: no printing on this platform yet
-    case 207:
-        if (current_scene() == nullptr) return;
-        if (ReplayWindowSeam* replay = replay_window(true)) replay->show(*scene_window_set());
-        return;
-    default: SceneController::do_command(code); return;
+    case 124: run_page_setup(); return;
+    default: ReplaySceneController::do_command(code); return;
     }
+}
+
+bool KaldraApp::command_enabled(int code) { return code == 124 || ReplaySceneController::command_enabled(code); }
+
+void KaldraApp::show_replay() {
+    if (ReplayWindowSeam* replay = replay_window(true)) replay->show(*scene_window_set());
 }
 
 ReplayWindowSeam* KaldraApp::replay_window(bool create) {
@@ -104,13 +154,13 @@ ReplayWindowSeam* KaldraApp::replay_window(bool create) {
 }
 
 void KaldraApp::set_current_window_set(SceneWindowSet* set) {
-    SceneController::set_current_window_set(set);
+    ReplaySceneController::set_current_window_set(set);
     if (replay_) replay_->scene_changed(set);
 }
 
 void KaldraApp::quit() {
     JobQueue::instance().shut_down();
-    SceneController::quit();
+    ReplaySceneController::quit();
 }
 
 void KaldraApp::exit_app() {

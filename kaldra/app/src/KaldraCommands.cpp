@@ -40,7 +40,8 @@ const CommandIdTable::Pair* kaldra_command_pairs() { return kPairs; }
 
 bool read_only_allows(int code) {
     switch (code) {
-    case 101: case 105: case 106: case 107: case 108: case 120: case 203: case 205: case 206:
+    // Preferences too: they change the program, not the scene.
+    case 101: case 105: case 106: case 107: case 108: case 112: case 120: case 203: case 205: case 206:
     case 301: case 302: case 739: case 760: case 51073:
         return true;
     default:

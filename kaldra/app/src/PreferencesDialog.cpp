@@ -39,7 +39,7 @@ const DialogTemplate& PreferencesDialog::dialog_template() {
          {kNoId, K::kStatic, "Output", 14, 100, 48, 8, 0},
          {kNoId, K::kStatic, "Camera", 14, 124, 48, 8, 0},
          {kNoId, K::kStatic, "Image Sources", 130, 28, 66, 8, 0},
-         {kNoId, K::kStatic, "Ink  Paint", 130, 52, 66, 8, 0},
+         {kNoId, K::kStatic, "Ink & Paint", 130, 52, 66, 8, 0},
          {kNoId, K::kStatic, "Miscellaneous", 130, 76, 66, 8, 0},
          {kNoId, K::kStatic, "Selected Columns", 130, 100, 66, 8, 0},
          {kNoId, K::kStatic, "Selected Frames", 130, 124, 66, 8, 0},

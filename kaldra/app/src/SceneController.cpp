@@ -128,17 +128,16 @@ bool SceneController::new_scene() {
 std::vector<QORString> SceneController::choose_open_paths(const QORString& title) {
     std::vector<QORString> paths;
     FileRequester requester(title);
-    requester.set_file_type("scene");
+    requester.set_file_type(scene_file_type());
     requester.set_multiple(true);
-    static const char* const kTypes[] = {"scene", "pt", nullptr};
-    if (!requester.choose_type_list(kTypes)) return paths;
+    if (!requester.choose_type_list(scene_file_types())) return paths;
     while (requester.next_path()) paths.push_back(requester.current_path());
     return paths;
 }
 
 QORString SceneController::choose_save_path(const QORString& current) {
     SaveFileRequester requester("Save Scene As");
-    requester.set_file_type("scene");
+    requester.set_file_type(scene_file_type());
     const QORString leaf = current.leaf_name();
     if (!requester.run_single(nullptr, leaf.c_str()[0] ? leaf.c_str() : "Untitled.scene")) return QORString();
     return requester.first_selected_path();
@@ -259,9 +258,36 @@ bool SceneController::may_quit() {
     return QORApp::may_quit();
 }
 
+namespace {
+
+// The codes QORApp handles itself: the about box and the help pages.
+bool base_handles(int code) { return code == 51073 || (code >= 51075 && code <= 51078); }
+
+}  // namespace
+
 bool SceneController::command_enabled(int code) {
-    if (current_scene() && current_scene()->read_only() && !read_only_allows(code)) return false;
-    return QORApp::command_enabled(code);
+    QORScene* scene = current_scene();
+    if (scene && scene->read_only() && !read_only_allows(code)) return false;
+    SceneWindowSet* ws = current_;
+    SceneGraphWindowSeam* sg = ws ? ws->graph_view() : nullptr;
+    switch (code) {
+    case 101: case 106: case 107: case 108: case 112: case 301: case 302: case 760: case 761: return true;
+    case 102: case 103: return scene != nullptr;
+    case 105: case 110: case 111: return ws != nullptr;
+    case 114: case 119: return scene != nullptr && renders_scenes();
+    case 203: return sg != nullptr;
+    case 727: case 728: return sg != nullptr && sg->selected_nodes_to_enable(code == 727) > 0;
+    case 739: return sg != nullptr && sg->collapsed_groups() > 0;
+    // The drawing, node panel, XSheet and cover-sheet windows are still
+    // stand-ins that show nothing.
+    case 201: case 204: case 205: case 206: return false;
+    default: break;
+    }
+    if (code >= 520 && code <= 529) return true;
+    // Below this level only the help pages, the about box and registered
+    // command objects do anything.
+    if (base_handles(code)) return true;
+    return find_command(code) != nullptr && QORApp::command_enabled(code);
 }
 
 void SceneController::do_command(int code) {
@@ -276,13 +302,20 @@ void SceneController::do_command(int code) {
     case 108: open_scenes(true); return;
     case 110: if (ws) ws->minimise_windows(); return;
     case 111: if (ws) ws->show_hidden_windows(); return;
-    case 201: if (ws) ws->drawing_window().to_front(); return;
-    case 203: if (ws) ws->graph_window().to_front(); return;
+    case 114: case 119: if (current_scene()) render_current_scene(code == 114); return;
+    case 201: show_drawing_window(); return;
+    case 203:
+        if (!ws) return;
+        ws->graph_window().to_front();
+        if (ws->graph_view()) ws->graph_view()->to_front();
+        return;
     case 205: if (ws) ws->xsheet_window().to_front(); return;
     case 206: if (ws) ws->cover_sheet_window().to_front(); return;
     case 112: show_preferences(); return;
     case 301: undo(); return;
     case 302: redo(); return;
+    case 727: case 728: enable_selected_nodes(code == 727); return;
+    case 739: ungroup_all(); return;
     case 760: ProductionTracker::instance().show_status(); return;
     case 761: show_plugin_info(); return;
     default:
@@ -293,6 +326,19 @@ void SceneController::do_command(int code) {
         QORApp::do_command(code);
         return;
     }
+}
+
+void SceneController::show_drawing_window() {
+    if (current_) current_->drawing_window().to_front();
+}
+
+bool SceneController::enable_selected_nodes(bool enable) {
+    SceneGraphWindowSeam* sg = current_ ? current_->graph_view() : nullptr;
+    return sg != nullptr && sg->set_selected_nodes_enabled(enable);
+}
+
+void SceneController::ungroup_all() {
+    if (SceneGraphWindowSeam* sg = current_ ? current_->graph_view() : nullptr) sg->ungroup_all();
 }
 
 void SceneController::show_plugin_info() {

@@ -96,9 +96,10 @@ TEST(KaldraCommands, IdentifiersGiveTheirCodes) {
 }
 
 TEST(KaldraCommands, ReadOnlyFilter) {
-    for (int code : {102, 103, 112, 114, 117, 119, 201, 202, 204, 350, 701, 761})
+    for (int code : {102, 103, 114, 117, 119, 201, 202, 204, 350, 701, 761})
         EXPECT_FALSE(read_only_allows(code)) << code;
-    for (int code : {101, 105, 106, 107, 108, 120, 203, 205, 206, 301, 302, 320, 324, 520, 529, 717, 724, 728,
+    // Preferences change the program, not the scene.
+    for (int code : {101, 105, 106, 107, 108, 112, 120, 203, 205, 206, 301, 302, 320, 324, 520, 529, 717, 724, 728,
                      731, 739, 760, 51073, 51075, 51078})
         EXPECT_TRUE(read_only_allows(code)) << code;
 }

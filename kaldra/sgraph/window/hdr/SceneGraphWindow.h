@@ -59,6 +59,16 @@ public:
     // Ends a wire drag in progress without a change (the window is closing).
     bool cancel_drags();
 
+    // The Scene menu's Enable (true) and Disable (false) Selected: each
+    // selected node whose disabled flag is still the old state flips, in
+    // selection order; true when one did. The count is how many would.
+    bool set_selected_nodes_enabled(bool enable);
+    int selected_nodes_to_enable(bool enable) const;
+    // Ungroup All: opens every collapsed group on the canvas, one undo step;
+    // the count is how many there are.
+    void ungroup_all();
+    int collapsed_groups() const;
+
     NodeGraphCanvas& canvas_view() const { return *canvas_; }
     CanvasHostWidget* widget() const { return widget_.get(); }
     SceneGraphSelectTool* select_tool() const { return tool_; }

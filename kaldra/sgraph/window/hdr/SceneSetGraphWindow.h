@@ -22,6 +22,12 @@ public:
     QORWindow* layout_window() const override;
     void show_first_view() override;
     void changes_applied() override;
+    void to_front() override;
+    // A change marks the scene modified.
+    int selected_nodes_to_enable(bool enable) const override;
+    bool set_selected_nodes_enabled(bool enable) override;
+    int collapsed_groups() const override;
+    void ungroup_all() override;
 
     SceneGraphWindow& window() const { return *window_; }
     SceneGraphHost* host() const { return host_.get(); }
@@ -39,6 +45,7 @@ private:
     std::unique_ptr<LayoutMemberWindow> layout_window_;
     // Activating the child makes the host's set current.
     QMetaObject::Connection activation_;
+    SceneWindowSet* set_ = nullptr;
     std::unique_ptr<SceneGraphHost> host_;
     std::unique_ptr<SceneGraphWindow> window_;
 };

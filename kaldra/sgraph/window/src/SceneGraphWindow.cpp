@@ -313,6 +313,59 @@ bool SceneGraphWindow::cancel_drags() {
     return any;
 }
 
+namespace {
+
+// The nodes of the selected node glyphs, in selection order, whose disabled
+// flag is the one Enable (Disable) Selected changes.
+std::vector<CNode*> nodes_to_enable(const NodeGraphCanvas& canvas, bool enable) {
+    std::vector<CNode*> nodes;
+    for (DisplayGraphic* d : canvas.inq_selection())
+        if (auto* g = dynamic_cast<NodeGlyph*>(d); g != nullptr && g->node() != nullptr && g->node()->disabled() == enable)
+            nodes.push_back(g->node());
+    return nodes;
+}
+
+// The glyphs of collapsed groups that are not themselves inside a group.
+std::vector<NodeGlyph*> collapsed_group_glyphs(const CNodeGraph* graph) {
+    std::vector<NodeGlyph*> glyphs;
+    if (graph == nullptr) return glyphs;
+    for_each_node(*graph, [&](CNode* n) {
+        if (!sgraph::is_collapsed_group(*n) || sgraph::is_hidden(*n)) return;
+        if (auto* g = static_cast<NodeGlyph*>(n->graph_glyph())) glyphs.push_back(g);
+    });
+    return glyphs;
+}
+
+}  // namespace
+
+int SceneGraphWindow::selected_nodes_to_enable(bool enable) const {
+    return graph_locked() ? 0 : static_cast<int>(nodes_to_enable(*canvas_, enable).size());
+}
+
+bool SceneGraphWindow::set_selected_nodes_enabled(bool enable) {
+    if (graph_locked()) return false;
+    const std::vector<CNode*> nodes = nodes_to_enable(*canvas_, enable);
+    for (CNode* n : nodes) {
+        n->set_disabled(!enable);
+        if (host_ != nullptr) host_->invalidate_column(n);
+    }
+    if (!nodes.empty()) canvas_->damage();
+    return !nodes.empty();
+}
+
+int SceneGraphWindow::collapsed_groups() const {
+    return graph_locked() ? 0 : static_cast<int>(collapsed_group_glyphs(graph()).size());
+}
+
+void SceneGraphWindow::ungroup_all() {
+    if (graph_locked()) return;
+    const std::vector<NodeGlyph*> groups = collapsed_group_glyphs(graph());
+    if (groups.empty()) return;
+    for (NodeGlyph* g : groups) g->toggle_group_nested();
+    canvas_->damage();
+    graph()->commit_changes(QORMessage("scenegraph/UndoUngroupAll").text);
+}
+
 bool SceneGraphWindow::graph_locked() const {
     return SceneGraphGlyphManager::graph_locked() || (host_ != nullptr && !host_->graph_is_editable());
 }

@@ -75,8 +75,30 @@ void SceneSetGraphWindow::changes_applied() {
     if (window_->graph() != nullptr) window_->refresh_view();
 }
 
+void SceneSetGraphWindow::to_front() {
+    if (child_ == nullptr) return;
+    child_->showNormal();
+    child_->raise();
+    if (QMdiArea* area = child_->mdiArea()) area->setActiveSubWindow(child_);
+}
+
+int SceneSetGraphWindow::selected_nodes_to_enable(bool enable) const {
+    return window_->selected_nodes_to_enable(enable);
+}
+
+bool SceneSetGraphWindow::set_selected_nodes_enabled(bool enable) {
+    const bool changed = window_->set_selected_nodes_enabled(enable);
+    if (changed && set_ != nullptr && set_->scene() != nullptr) set_->scene()->mark_modified();
+    return changed;
+}
+
+int SceneSetGraphWindow::collapsed_groups() const { return window_->collapsed_groups(); }
+
+void SceneSetGraphWindow::ungroup_all() { window_->ungroup_all(); }
+
 void SceneSetGraphWindow::show_scene(SceneWindowSet& set) {
     close();
+    set_ = &set;
     CNodeGraph* graph = set.scene() != nullptr ? set.scene()->graph() : nullptr;
     if (graph == nullptr) return;
     // The exposure-sheet window's services come with that window.
@@ -99,6 +121,7 @@ void SceneSetGraphWindow::show_scene(SceneWindowSet& set) {
 }
 
 void SceneSetGraphWindow::close() {
+    set_ = nullptr;
     window_->cancel_drags();
     window_->detach_graph();
     host_.reset();

@@ -14,6 +14,8 @@ public:
     virtual void quit() = 0;
     virtual void set_updates_pending(bool on) = 0;
     virtual void on_activate_app(bool active) = 0;
+    // A menu of the frame is about to open: its items' states are brought up to date.
+    virtual void on_menu_shown() {}
 };
 
 // How the process ends after a quit: flush every stream, then exit at once.

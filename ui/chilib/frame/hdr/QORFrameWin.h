@@ -32,6 +32,8 @@ public:
     // A menu or accelerator identifier, as the frame's command handling takes
     // it: the current MDI child may take it first.
     void handle_command(int id, int source = ChildCommandTarget::kFromMenu);
+    // Whether the current MDI child is shown and takes commands of its own.
+    bool child_takes_commands() const;
     // The identifier as a command event through the event loop.
     void post_command(int id);
     bool rebuild_window_menu();

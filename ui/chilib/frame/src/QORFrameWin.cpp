@@ -84,6 +84,7 @@ QAction* QORFrameWin::item_action(QWidget* menu, const char* text, int id) {
 void QORFrameWin::build_menu() {
     for (const MenuEntry& m : main_menu()) {
         QMenu* menu = menuBar()->addMenu(QString::fromUtf8(m.title));
+        connect(menu, &QMenu::aboutToShow, this, [this] { client_->on_menu_shown(); });
         for (const MenuItemEntry& i : m.items) {
             if (!i.text) {
                 menu->addSeparator();
@@ -153,6 +154,11 @@ bool QORFrameWin::eventFilter(QObject* watched, QEvent* e) {
         }
     }
     return QMainWindow::eventFilter(watched, e);
+}
+
+bool QORFrameWin::child_takes_commands() const {
+    QMdiSubWindow* current = area_->currentSubWindow();
+    return dynamic_cast<ChildCommandTarget*>(current) != nullptr && current->isVisible();
 }
 
 void QORFrameWin::post_command(int id) { QCoreApplication::postEvent(this, new CommandEvent(id)); }

@@ -1,0 +1,418 @@
+// Every item of the main frame's menus, with the sample scene open: an
+// enabled item does what it says, visibly; an item whose window or command
+// is not built yet is disabled by the menu's update handler. The items are
+// read from the frame's own menus, so a new item without a row fails.
+#include "ProgramSession.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTimer>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "CNode.h"
+#include "CanvasHostWidget.h"
+#include "FakeDialogRunner.h"
+#include "FakePrintSetupService.h"
+#include "FakeShellOpener.h"
+#include "FileUtils.h"
+#include "NodeGlyph.h"
+#include "NodeGraphCanvas.h"
+#include "PreferencesDialog.h"
+#include "QORFrameWin.h"
+#include "QORScene.h"
+#include "ProgressMonitor.h"
+#include "SceneFrameRender.h"
+#include "SceneGraphWindow.h"
+#include "SceneSetGraphWindow.h"
+#include "SceneWindowSet.h"
+
+namespace {
+
+// What choosing the item must do.
+enum class Expect {
+    kEffect,    // enabled, and the check sees its effect
+    kDisabled,  // disabled by the update handler
+    kReaches,   // another's command: only its effect is checked
+};
+
+struct MenuItem {
+    int id;
+    std::string text;
+};
+
+void collect(QMenu* menu, std::vector<MenuItem>& out) {
+    for (QAction* a : menu->actions()) {
+        if (a->menu()) collect(a->menu(), out);
+        else if (!a->isSeparator() && a->data().isValid() && a->data().toInt() != 0)
+            out.push_back({a->data().toInt(), a->text().toStdString()});
+    }
+}
+
+// Answers the next modal file dialog with the path (empty: cancels it);
+// gives up after a while when none comes.
+void answer_file_dialog(const std::string& path, int tries = 200) {
+    QTimer::singleShot(tries == 200 ? 0 : 10, [path, tries] {
+        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (d == nullptr) {
+            if (tries > 0) answer_file_dialog(path, tries - 1);
+            return;
+        }
+        if (path.empty()) return d->reject();
+        d->selectFile(QString::fromStdString(path));
+        QMetaObject::invokeMethod(d, "accept", Qt::DirectConnection);
+        if (d->isVisible()) d->reject();  // refused: the check fails instead of hanging
+    });
+}
+
+bool exists(const std::string& path) { return std::filesystem::exists(path); }
+
+}  // namespace
+
+class MenuItems : public ProgramSession {
+protected:
+    struct Row {
+        Expect expect;
+        std::function<void()> prepare;  // before the idle update that sets the item's state
+        std::function<bool()> effect;   // after the item was chosen
+    };
+
+    void SetUp() override {
+        ProgramSession::SetUp();
+        open_sample();
+    }
+
+    void open_sample() { ASSERT_TRUE(open(sample_copy())); }
+
+    // A new program with the sample open, for an item that changes it.
+    void restart() {
+        app.reset();
+        alerts.texts.clear();
+        alerts.script.clear();
+        exits.clear();
+        opener.opened.clear();
+        dialogs.runs = 0;
+        printer.opened_on.clear();
+        app = std::make_unique<KaldraProgram>(&test_app());
+        ASSERT_TRUE(app->init_instance());
+        open_sample();
+    }
+
+    std::vector<MenuItem> frame_items() {
+        std::vector<MenuItem> items;
+        QtMenuModel& model = app->main_frame()->menu_model();
+        for (int m = 0; m < model.menu_count(); ++m) collect(model.menu(m), items);
+        return items;
+    }
+    bool enabled(int id) { return app->main_frame()->menu_model().is_enabled(id); }
+    // The menu that holds the item opens, as the user opens it.
+    void open_menu_of(int id) {
+        QAction* a = app->main_frame()->menu_model().find(id);
+        for (QObject* p = a ? a->parent() : nullptr; p != nullptr; p = p->parent())
+            if (auto* menu = qobject_cast<QMenu*>(p); menu && !qobject_cast<QMenu*>(menu->parent())) {
+                menu->aboutToShow();  // the signal, as Qt sends it
+                return;
+            }
+    }
+
+    SceneWindowSet& set() { return *app->scene_window_set(); }
+    SceneSetGraphWindow& graph_view() { return *dynamic_cast<SceneSetGraphWindow*>(set().graph_view()); }
+    QMdiSubWindow* graph_child() {
+        for (QMdiSubWindow* w : app->main_frame()->mdi_area()->subWindowList())
+            if (w->widget() == static_cast<QWidget*>(graph_view().window().widget())) return w;
+        return nullptr;
+    }
+    // The first node glyph on the scene-graph canvas, selected alone.
+    CNode* select_first_node() {
+        NodeGraphCanvas& canvas = graph_view().window().canvas_view();
+        canvas.clear_selection();
+        for (DisplayGraphic* d = canvas.inq_display_list().first(); d != nullptr; d = d->next())
+            if (auto* g = dynamic_cast<NodeGlyph*>(d)) {
+                canvas.select(g);
+                return g->node();
+            }
+        return nullptr;
+    }
+
+    std::map<int, Row> rows();
+
+    FakePrintSetupService printer;
+    ScopedPrintSetupService scoped_printer{&printer};
+    FakeShellOpener opener;
+    ScopedShellOpener scoped_opener{&opener};
+    FakeDialogRunner dialogs;
+    ScopedDialogRunner scoped_dialogs{&dialogs};
+    CNode* node = nullptr;
+    QRect before;
+};
+
+std::map<int, MenuItems::Row> MenuItems::rows() {
+    const Row disabled{Expect::kDisabled, nullptr, nullptr};
+    auto help = [this](const char* page) {
+        return Row{Expect::kEffect, nullptr, [this, page] {
+                       const std::string file = std::string(program_folder().c_str()) + "/" + page;
+                       return opener.opened == std::vector<std::string>{"file:" + file} && exists(file);
+                   }};
+    };
+    // Cascade and tile place the scene-graph child anew.
+    auto arranges = Row{Expect::kReaches, [this] { graph_child()->setGeometry(40, 30, 120, 90); },
+                        [this] { return graph_child()->geometry() != QRect(40, 30, 120, 90); }};
+    auto renders = Row{Expect::kEffect,
+                       [this] { answer_file_dialog(home.file("out.tif")); },
+                       [this] {
+                           const int frames = app->current_scene()->frame_count();
+                           return frames > 0 && exists(home.file("out_0001.tif")) &&
+                                  exists(home.file("out_" + std::string(4 - std::to_string(frames).size(), '0') +
+                                                   std::to_string(frames) + ".tif")) &&
+                                  alerts.texts.empty();
+                       }};
+    auto opens = [this](bool read_only) {
+        return Row{Expect::kEffect, [this] { answer_file_dialog(sample_copy("second.scene")); },
+                   [this, read_only] {
+                       return app->window_sets().size() == 2 && app->current_scene()->read_only() == read_only;
+                   }};
+    };
+    return {
+        // File
+        {57600, {Expect::kEffect, nullptr, [this] { return app->window_sets().size() == 2; }}},
+        {57601, opens(false)},
+        {51111, opens(true)},
+        {57602, {Expect::kReaches, nullptr, [this] { return app->window_sets().empty(); }}},
+        {57603, {Expect::kEffect, [this] { app->current_scene()->mark_modified(); },
+                 [this] { return !app->current_scene()->is_modified() && alerts.texts.empty(); }}},
+        {51000, {Expect::kEffect, [this] { answer_file_dialog(home.file("copy.scene")); },
+                 [this] { return exists(home.file("copy.scene")) && app->current_scene()->name() == home.file("copy.scene").c_str(); }}},
+        {51050, {Expect::kEffect, [this] { printer.answer.paper = "A3", printer.answer.landscape = true; },
+                 [this] { return printer.opened_on.size() == 1 && app->printer_setup() == printer.answer; }}},
+        {57607, disabled},  // the scene-graph window prints nothing yet
+        {51051, disabled},
+        {51052, disabled},
+        {51053, disabled},  // XSheet window
+        {51054, disabled},  // XSheet window
+        {51001, {Expect::kReaches, nullptr, [] { return exits == std::vector<int>{0}; }}},
+        // Edit: Undo and Redo mark the XSheet window edited even with nothing to undo.
+        {57643, {Expect::kReaches, nullptr, [this] { return set().xsheet_window().edited; }}},
+        {57644, {Expect::kReaches, nullptr, [this] { return set().xsheet_window().edited; }}},
+        {57635, disabled},  // Cut, Copy, Paste, Delete: no window takes them yet
+        {57634, disabled},
+        {57637, disabled},
+        {57636, disabled},  // Find: XSheet window
+        {51002, disabled},
+        {51056, disabled},  // XSheet window
+        // View
+        {51074, disabled},  // drawing window
+        {51077, {Expect::kEffect, [this] { graph_child()->hide(); }, [this] { return graph_child()->isVisible(); }}},
+        {51075, disabled},  // XSheet window
+        {51076, disabled},  // cover-sheet window
+        {51078, disabled},
+        // Scene
+        {51059, {Expect::kEffect, [this] { (node = select_first_node())->set_disabled(true); },
+                 [this] { return node && !node->disabled() && app->current_scene()->is_modified(); }}},
+        {51060, {Expect::kEffect, [this] { node = select_first_node(); },
+                 [this] { return node && node->disabled() && app->current_scene()->is_modified(); }}},
+        {51061, disabled},  // no collapsed group: the node core has none yet
+        // XSheet: the XSheet window
+        {51057, disabled}, {51058, disabled}, {51008, disabled}, {51009, disabled}, {51013, disabled},
+        {51012, disabled}, {51010, disabled}, {51011, disabled}, {51014, disabled}, {51015, disabled},
+        {51016, disabled}, {51021, disabled}, {51020, disabled}, {51023, disabled},
+        // Timing: the XSheet window
+        {51062, disabled}, {51063, disabled}, {51064, disabled}, {51095, disabled}, {51096, disabled},
+        {51065, disabled}, {51079, disabled}, {51080, disabled}, {51081, disabled}, {51082, disabled},
+        {51099, disabled},
+        {51066, disabled}, {51067, disabled}, {51068, disabled},
+        // Palette: the palette windows
+        {51043, disabled}, {51044, disabled}, {51045, disabled}, {51046, disabled}, {51048, disabled},
+        {51049, disabled},
+        // Tools
+        {51083, disabled},  // colour windows
+        {51084, {Expect::kReaches, nullptr, [this] { return app->replay_window(false) != nullptr; }}},
+        {51085, disabled},  // node panel
+        {51110, disabled},  // ink-and-paint levels
+        {51031, renders},
+        {51200, renders},
+        {51032, disabled},  // ink-and-paint levels
+        {51086, {Expect::kEffect, nullptr, [this] { return app->preferences_dialog() != nullptr; }}},
+        {51087, disabled},  // node preference files
+        {51201, {Expect::kEffect, nullptr, [this] { return app->plugin_info_window() != nullptr; }}},
+        // 3D: the 3D windows
+        {4051, disabled}, {4052, disabled}, {4053, disabled}, {4054, disabled}, {4055, disabled},
+        {4056, disabled}, {4057, disabled},
+        // Window
+        {32013, arranges},
+        {32000, arranges},
+        {32001, arranges},
+        {32002, arranges},
+        {32003, {Expect::kReaches, nullptr, [this] {
+                     return app->main_frame()->mdi_area()->activeSubWindow() == graph_child();
+                 }}},
+        // Help
+        {51069, help("manual/Intro.html")},
+        {51070, help("manual/Contents.html")},
+        {57666, help("manual/Index.html")},
+        {51097, help("tutorial/tutorial.html")},
+        {51071, {Expect::kEffect, nullptr, [this] { return dialogs.runs == 1; }}},
+    };
+}
+
+TEST_F(MenuItems, EveryItemOfTheFramesMenusHasARowAndEveryRowAnItem) {
+    std::map<int, Row> table = rows();
+    for (const MenuItem& item : frame_items()) {
+        EXPECT_EQ(table.count(item.id), 1u) << item.id << " " << item.text << " has no row";
+        table.erase(item.id);
+    }
+    for (const auto& [id, row] : table) ADD_FAILURE() << id << " is in no menu";
+}
+
+TEST_F(MenuItems, ItemsOfWindowsStillToComeAreDisabled) {
+    const std::map<int, Row> table = rows();
+    for (const MenuItem& item : frame_items()) {
+        const auto it = table.find(item.id);
+        if (it == table.end() || it->second.expect != Expect::kDisabled) continue;
+        EXPECT_FALSE(enabled(item.id)) << item.id << " " << item.text;
+        // Chosen all the same (by its accelerator, say), it changes nothing.
+        choose(item.id);
+        EXPECT_EQ(app->window_sets().size(), 1u) << item.id;
+        EXPECT_FALSE(app->current_scene()->is_modified()) << item.id << " " << item.text;
+    }
+    EXPECT_TRUE(alerts.texts.empty());
+}
+
+TEST_F(MenuItems, EveryEnabledItemHasAVisibleEffect) {
+    const std::map<int, Row> table = rows();
+    for (const MenuItem& item : frame_items()) {
+        const auto found = table.find(item.id);
+        if (found == table.end() || found->second.expect == Expect::kDisabled) continue;
+        SCOPED_TRACE(std::to_string(item.id) + " " + item.text);
+        restart();
+        const Row& row = found->second;
+        if (row.prepare) row.prepare();
+        settle();
+        open_menu_of(item.id);
+        if (row.expect == Expect::kEffect) {
+            EXPECT_TRUE(enabled(item.id));
+        }
+        choose(item.id);
+        EXPECT_TRUE(row.effect()) << "choosing it had no effect";
+    }
+}
+
+TEST_F(MenuItems, AReadOnlySceneDisablesItsFilteredItemsButNotPreferences) {
+    ASSERT_TRUE(app->open_scene(true, QORString(sample_copy("locked.scene").c_str()), false));
+    settle();
+    ASSERT_TRUE(app->current_scene()->read_only());
+    // Save, Save As, the renders and Plugin Info are filtered; Close, Page
+    // Setup, Replay, Preferences and the scene graph are not.
+    for (int id : {57603, 51000, 51031, 51200, 51201}) EXPECT_FALSE(enabled(id)) << id;
+    for (int id : {57602, 51050, 51084, 51086, 51077}) EXPECT_TRUE(enabled(id)) << id;
+    const auto stamp = std::filesystem::last_write_time(home.file("locked.scene"));
+    choose(57603);  // Ctrl+S
+    EXPECT_EQ(std::filesystem::last_write_time(home.file("locked.scene")), stamp);
+    choose(51086);
+    ASSERT_NE(app->preferences_dialog(), nullptr);
+}
+
+TEST_F(MenuItems, PreferencesLabelsHaveTheirAmpersand) {
+    choose(51086);
+    ASSERT_NE(app->preferences_dialog(), nullptr);
+    std::vector<std::string> labels;
+    for (QLabel* l : app->preferences_dialog()->findChildren<QLabel*>()) labels.push_back(l->text().toStdString());
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "Ink & Paint"), labels.end());
+    for (const std::string& l : labels) EXPECT_EQ(l.find("  "), std::string::npos) << l;
+}
+
+TEST_F(MenuItems, ReadOnlyGraphOffersNoEnableOrDisable) {
+    ASSERT_TRUE(app->open_scene(true, QORString(sample_copy("locked.scene").c_str()), false));
+    settle();
+    node = select_first_node();
+    ASSERT_NE(node, nullptr);
+    open_menu_of(51060);
+    EXPECT_FALSE(enabled(51060));
+    choose(51060);
+    EXPECT_FALSE(node->disabled());
+}
+
+namespace {
+
+// Asks to stop once it has been polled the given number of times.
+struct StoppingMonitor : ProgressMonitor {
+    int polls_left;
+    explicit StoppingMonitor(int polls) : polls_left(polls) {}
+    bool poll(int) override { return polls_left-- <= 0; }
+};
+
+}  // namespace
+
+TEST_F(MenuItems, RenderStopsWhenAskedAndReportsAFrameItCannotWrite) {
+    QORScene& scene = *app->current_scene();
+    ASSERT_GT(scene.frame_count(), 1);
+    // Stopped during the first frame: nothing written, no file left behind.
+    StoppingMonitor stop(1);
+    const SceneFrameRender::Outcome stopped =
+        SceneFrameRender::run(scene, home.file("s_####.tif"), 1, scene.frame_count(), 64, &stop);
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_EQ(stopped.written, 0);
+    EXPECT_FALSE(exists(home.file("s_0001.tif")));
+    // A folder that is not there: the first frame's write fails and names its file.
+    const SceneFrameRender::Outcome failed =
+        SceneFrameRender::run(scene, home.file("missing/f_##.tif"), 1, 2, 64, nullptr);
+    EXPECT_FALSE(failed.stopped);
+    EXPECT_EQ(failed.written, 0);
+    EXPECT_EQ(failed.failed_frame, 1);
+    EXPECT_TRUE(failed.write_failed);
+    EXPECT_EQ(failed.file, home.file("missing/f_01.tif"));
+}
+
+TEST(SceneFrameRenderPattern, ChosenNamesGetAFrameNumberRunAndAnImageType) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/r/shot.tif", "/r/shot_####.tif"},   {"/r/shot", "/r/shot_####.tif"},
+        {"/r/shot.tga", "/r/shot_####.tga"},   {"/r/shot_##.tiff", "/r/shot_##.tiff"},
+        {"/r/a#b/shot.tif", "/r/a#b/shot_####.tif"},
+    };
+    for (const auto& [chosen, pattern] : cases) EXPECT_EQ(SceneFrameRender::pattern_for(chosen), pattern) << chosen;
+}
+
+TEST_F(MenuItems, LayoutKeysReachTheLayoutCommand) {
+    // Alt+0 to Alt+9 have no menu item; with no layout stored each arranges
+    // the current set's windows.
+    for (int id = 51100; id <= 51109; ++id) {
+        const int before = set().xsheet_window().raised;
+        choose(id);
+        EXPECT_GT(set().xsheet_window().raised, before) << id;
+    }
+}
+
+TEST_F(MenuItems, CancelledPageSetupKeepsThePrinterSetup) {
+    printer.answer.paper = "A5";
+    choose(51050);
+    ASSERT_EQ(app->printer_setup().paper, "A5");
+    printer.accept = false;
+    printer.answer.paper = "Letter";
+    choose(51050);
+    EXPECT_EQ(printer.opened_on.size(), 2u);
+    EXPECT_EQ(printer.opened_on.back().paper, "A5");  // the dialog opens on the set-up in use
+    EXPECT_EQ(app->printer_setup().paper, "A5");
+}
+
+TEST_F(MenuItems, DrawingUpdatesNeedAnOpenScene) {
+    const CNode* n = select_first_node();
+    app->begin_drawing_update(n);
+    EXPECT_TRUE(app->is_drawing_update_in_progress());
+    EXPECT_EQ(app->drawing_update_node(), n);
+    EXPECT_TRUE(app->end_drawing_update());
+    EXPECT_FALSE(app->is_drawing_update_in_progress());
+    EXPECT_EQ(app->drawing_update_node(), nullptr);
+    // With no scene open nothing happens.
+    app->close_scene(app->scene_window_set(), false);
+    app->begin_drawing_update(nullptr);
+    EXPECT_FALSE(app->is_drawing_update_in_progress());
+    EXPECT_FALSE(app->end_drawing_update());
+    EXPECT_EQ(app->current_xsheet(), nullptr);
+    EXPECT_EQ(app->current_xsheet_window(), nullptr);
+}
