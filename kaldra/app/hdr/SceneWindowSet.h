@@ -8,6 +8,7 @@
 #include "QORObject.h"
 #include "QORString.h"
 
+class InspectorManager;
 class QORScene;
 class SceneFrameListener;
 
@@ -69,6 +70,8 @@ public:
     SceneWindow& graph_window() { return graph_; }
     // Null when no maker is installed or no scene was attached.
     SceneGraphWindowSeam* graph_view() const { return graph_view_.get(); }
+    // Made at the first attachment; null once detached.
+    InspectorManager* inspector_manager() const { return inspector_.get(); }
     // Made on request when missing.
     SceneWindow& cover_sheet_window();
     bool has_cover_sheet_window() const { return cover_ != nullptr; }
@@ -89,6 +92,7 @@ private:
     SceneWindow xsheet_, drawing_, graph_;
     std::unique_ptr<SceneWindow> cover_;
     std::unique_ptr<SceneGraphWindowSeam> graph_view_;
+    std::unique_ptr<InspectorManager> inspector_;
     int frame_ = 1;
     std::vector<SceneFrameListener*> listeners_;
 };

@@ -1,5 +1,6 @@
 #include "SceneController.h"
 
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <algorithm>
 
@@ -13,6 +14,8 @@
 #include "FileRequester.h"
 #include "FileUtils.h"
 #include "FrameNumberSubColumn.h"
+#include "InspectorManager.h"
+#include "InspectorWindow.h"
 #include "KaldraColourPrefs.h"
 #include "LayoutFrame.h"
 #include "KaldraCommands.h"
@@ -114,6 +117,12 @@ void SceneController::show_scene(QORScene* scene, bool is_new) {
     set_current_window_set(set);
     if (is_new) scene->clear_modified();
     set->update_titles();
+    InspectorWindow& inspector = inspector_window(main_frame() ? main_frame()->mdi_area() : nullptr);
+    inspector.clear_pages();
+    inspector.show_empty();
+    inspector.refresh();
+    inspector.set_refresh_pending();
+    if (set->inspector_manager()) set->inspector_manager()->mark_dirty();
 }
 
 bool SceneController::new_scene() {
@@ -275,6 +284,7 @@ void SceneController::do_command(int code) {
     case 203: if (ws) ws->graph_window().to_front(); return;
     case 205: if (ws) ws->xsheet_window().to_front(); return;
     case 206: if (ws) ws->cover_sheet_window().to_front(); return;
+    case 202: show_properties(); return;
     case 112: show_preferences(); return;
     case 301: undo(); return;
     case 302: redo(); return;
@@ -288,6 +298,18 @@ void SceneController::do_command(int code) {
         QORApp::do_command(code);
         return;
     }
+}
+
+void SceneController::show_properties() {
+    QMdiArea* area = main_frame() ? main_frame()->mdi_area() : nullptr;
+    InspectorWindow& inspector = inspector_window(area);
+    if (QMdiSubWindow* f = inspector.frame()) {
+        // The window outlives an application object: it joins this one's frame.
+        if (area && f->mdiArea() != area) area->addSubWindow(f);
+        f->show();
+        f->raise();
+    }
+    if (current_ && current_->inspector_manager()) current_->inspector_manager()->mark_dirty();
 }
 
 void SceneController::show_plugin_info() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "InspectorManager.h"
 #include "QORScene.h"
 #include "Settings.h"
 
@@ -17,6 +18,7 @@ void set_scene_graph_window_maker(SceneGraphWindowMaker maker) { graph_window_ma
 SceneWindowSet::SceneWindowSet(QORScene* scene, const char* name) { attach_scene(scene, name); }
 
 SceneWindowSet::~SceneWindowSet() {
+    inspector_.reset();  // the Properties window loses its pages first
     if (graph_view_) graph_view_->close();
 }
 
@@ -27,10 +29,12 @@ void SceneWindowSet::attach_scene(QORScene* scene, const char* name) {
     if (!cover_) cover_ = std::make_unique<SceneWindow>();
     if (scene_ != nullptr && !graph_view_ && graph_window_maker() != nullptr) graph_view_.reset(graph_window_maker()());
     if (scene_ != nullptr && graph_view_) graph_view_->show_scene(*this);
+    if (!inspector_) inspector_ = std::make_unique<InspectorManager>(this);
 }
 
 void SceneWindowSet::detach_scene() {
     if (graph_view_) graph_view_->close();
+    inspector_.reset();
     name_ = "Untitled";
     scene_ = nullptr;
 }
