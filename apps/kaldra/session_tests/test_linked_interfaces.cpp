@@ -4,7 +4,9 @@
 // multiplane window from its camera's page, the layout editor when
 // "LayoutEditting" is set, and the views and editors registered for the
 // exposure-sheet and drawing windows.
+#include <QCoreApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -21,6 +23,7 @@
 #include "LayoutBuilder.h"
 #include "LayoutEditorWindow.h"
 #include "LayoutRegistry.h"
+#include "PropertySheetWidget.h"
 #include "LinkedInterfaces.h"
 #include "MPCameraColumnUI.h"
 #include "MPDrawingEditors.h"
@@ -96,7 +99,7 @@ InspectorWindow& properties() { return inspector_window(); }
 
 // The tab titles the Properties window shows, in order.
 std::string tabs() {
-    auto* sheet = reinterpret_cast<QTabWidget*>(properties().sheet());
+    auto* sheet = static_cast<QTabWidget*>(properties().sheet());
     std::string out;
     for (int i = 0; i < properties().page_count(); ++i)
         out += (out.empty() ? "" : ",") + sheet->tabText(sheet->indexOf(properties().page_at(i)->page_widget())).toStdString();
@@ -110,6 +113,14 @@ int sound_columns(QORScene* scene) {
 }  // namespace
 
 class LinkedInterfaces : public ProgramSession {
+public:
+    // The cases of the table below drive the session through these.
+    using ProgramSession::alerts;
+    using ProgramSession::app;
+    using ProgramSession::choose;
+    using ProgramSession::home;
+    using ProgramSession::settle;
+
 protected:
     void SetUp() override {
         ProgramSession::SetUp();
@@ -120,6 +131,8 @@ protected:
         set_file_dialog_runner(nullptr);
         ProgramSession::TearDown();
     }
+
+public:
     // File > Load Sound... with the file chosen in the requester.
     void load_sound(const std::string& leaf) {
         const std::string path = home.write(leaf, wav_bytes(8000));
@@ -133,145 +146,213 @@ protected:
         return f && f->isVisible() && f->mdiArea() == app->main_frame()->mdi_area();
     }
 
+    // The node made in the current scene's graph, selected there as a click selects it.
+    template <class T>
+    T* select_new() {
+        T* node = add_node<T>(graph());
+        click_select(node, true);
+        return node;
+    }
+    void deselect(CNode* node) { click_select(node, false); }
+    // The glyph's selection, told to the graph, then the mouse event that made it.
+    void click_select(CNode* node, bool on) {
+        node->set_selected(on);
+        graph().selection_changed();
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(app->main_frame(), &release);
+        settle();
+    }
+    // The last alert's text, "" for none.
+    std::string last_alert() const { return alerts.texts.empty() ? "" : alerts.texts.back(); }
+
     ChoosePath dialogs;
 };
 
-TEST_F(LinkedInterfaces, LoadSoundMakesASelectedSoundColumnThatPropertiesShows) {
-    const int before = sound_columns(app->current_scene());
-    load_sound("voice.wav");
-    EXPECT_EQ(dialogs.runs, 1);
-    ASSERT_EQ(sound_columns(app->current_scene()), before + 1);
-    auto* track = dynamic_cast<SoundSubColumn*>(app->current_scene()->xsheet()->tracks_of_type(5).back());
-    ASSERT_NE(track, nullptr);
-    EXPECT_NE(track->track(), nullptr) << "the column opens its sound in the sheet";
-    ASSERT_EQ(manager().column_selection().size(), 1u);
-    EXPECT_EQ(manager().column_selection().front(), track->parent());
-    choose(51078);  // View > Properties
-    EXPECT_TRUE(properties_shown());
-    EXPECT_EQ(tabs(), "Sound Column Inspector");
-    EXPECT_TRUE(alerts.texts.empty());
+namespace {
+
+QPushButton* button_named(QWidget* page, const char* text) {
+    for (QPushButton* b : page->findChildren<QPushButton*>())
+        if (b->text() == text) return b;
+    return nullptr;
 }
 
-// Dope from Soundtrack refuses what the selection cannot dope, each time with its own alert.
-TEST_F(LinkedInterfaces, DopeFromSoundtrackAsksForADrawingColumnWithAMapping) {
-    struct Case {
-        const char* what;
-        bool load_first;
-        const char* alert;
-    } cases[] = {
-        {"nothing selected", false, "Select one drawing column to take the lip sync into."},
-        {"the new sound column selected", true,
-         "The selected column is not a drawing column, so it has no phoneme mapping. Select a drawing column."},
+bool frame_shows(QMdiArea* area, const char* title_start) {
+    for (QMdiSubWindow* w : area->subWindowList())
+        if (w->isVisible() && w->windowTitle().startsWith(title_start)) return true;
+    return false;
+}
+
+struct Host : DWEditorHost {
+    int frame() const override { return 1; }
+    void begin_drawing_update(int) override {}
+    void end_drawing_update() override {}
+    void commit(const char*) override {}
+};
+
+}  // namespace
+
+
+// Each linked interface, reached as a user reaches it, and what the user sees.
+struct Reach {
+    const char* name;
+    std::function<void(LinkedInterfaces&)> check;
+};
+
+std::vector<Reach> reach_cases() {
+    return {
+        {"LoadSoundAddsASelectedSoundColumn",
+         [](LinkedInterfaces& s) {
+             const int before = sound_columns(s.app->current_scene());
+             s.load_sound("voice.wav");
+             EXPECT_EQ(s.dialogs.runs, 1);
+             ASSERT_EQ(sound_columns(s.app->current_scene()), before + 1);
+             auto* track = dynamic_cast<SoundSubColumn*>(s.app->current_scene()->xsheet()->tracks_of_type(5).back());
+             ASSERT_NE(track, nullptr);
+             EXPECT_NE(track->track(), nullptr) << "the column opens its sound in the sheet";
+             EXPECT_EQ(track->label(), QORString("voice"));
+             ASSERT_EQ(s.manager().column_selection().size(), 1u);
+             EXPECT_EQ(s.manager().column_selection().front(), track->parent());
+             EXPECT_TRUE(s.alerts.texts.empty());
+         }},
+        {"LoadSoundOfAFileThatIsNoSoundAlerts",
+         [](LinkedInterfaces& s) {
+             s.dialogs.path = QString::fromStdString(s.home.write("noise.wav", "not a sound"));
+             const int before = sound_columns(s.app->current_scene());
+             s.choose(51051);
+             EXPECT_EQ(sound_columns(s.app->current_scene()), before);
+             EXPECT_EQ(s.last_alert(), "The sound file could not be opened, so no sound column was made for it.");
+         }},
+        {"DopeFromSoundtrackWithNothingSelected",
+         [](LinkedInterfaces& s) {
+             s.choose(51099);
+             EXPECT_EQ(s.last_alert(), "Select one drawing column to take the lip sync into.");
+         }},
+        {"DopeFromSoundtrackWithTheSoundColumnSelected",
+         [](LinkedInterfaces& s) {
+             s.load_sound("dope.wav");
+             s.choose(51099);
+             EXPECT_EQ(s.last_alert(),
+                       "The selected column is not a drawing column, so it has no phoneme mapping. Select a drawing column.");
+         }},
+        {"PropertiesShowsTheSoundColumnPage",
+         [](LinkedInterfaces& s) {
+             s.load_sound("voice.wav");
+             s.choose(51078);
+             EXPECT_TRUE(s.properties_shown());
+             EXPECT_EQ(tabs(), "Sound Column Inspector");
+         }},
+        {"PropertiesShowsTheMultiplaneCameraPage",
+         [](LinkedInterfaces& s) {
+             s.select_new<CNodeMPCamera>();
+             s.choose(51078);
+             EXPECT_TRUE(s.properties_shown());
+             EXPECT_EQ(tabs(), "Property Page");  // the page names its own tab
+             ASSERT_EQ(properties().page_count(), 1);
+             EXPECT_EQ(properties().page_at(0), make_node_column_ui("CNodeMPCamera")->inspector_page());
+         }},
+        {"PropertiesShowsTheRegistrationNodePage",
+         [](LinkedInterfaces& s) {
+             CNode* previous = nullptr;
+             for (CNode* node : {static_cast<CNode*>(add_node<CNodeReg>(s.graph())),
+                                 static_cast<CNode*>(add_node<CNodeReg2>(s.graph()))}) {
+                 if (previous != nullptr) s.deselect(previous);
+                 node->set_selected(true);
+                 previous = node;
+                 s.choose(51078);
+                 EXPECT_TRUE(s.properties_shown()) << node->class_name();
+                 EXPECT_EQ(tabs(), "Node") << node->class_name();
+                 ASSERT_EQ(properties().page_count(), 1) << node->class_name();
+                 EXPECT_EQ(properties().page_at(0), make_node_column_ui(node->class_name())->inspector_page());
+             }
+         }},
+        {"TheCameraPageButtonOpensTheMultiplaneWindow",
+         [](LinkedInterfaces& s) {
+             CNodeMPCamera* camera = s.select_new<CNodeMPCamera>();
+             s.choose(51078);
+             ASSERT_EQ(properties().page_count(), 1);
+             QPushButton* button = button_named(properties().page_at(0)->page_widget(), "Multiplane Window");
+             ASSERT_NE(button, nullptr);
+             button->click();
+             s.settle();
+             MultiplaneWindow* window = MPCameraColumnUI::instance().window();
+             ASSERT_EQ(window, program_multiplane_window());
+             EXPECT_EQ(window->shown_serial(), camera->serial());
+             EXPECT_TRUE(frame_shows(s.app->main_frame()->mdi_area(), "Multiplane Camera"));
+         }},
+        {"TheLayoutEditorOpensWithTheFirstPanelBegun",
+         [](LinkedInterfaces& s) {
+             if (layout_registry().find(PluginInfoController::kLayoutName) && layout_editor() == nullptr)
+                 GTEST_SKIP() << "the plug-in window's layout was described earlier in this process";
+             ScopedDefault editing("*.LayoutEditting", "1");
+             LayoutBuilder::reset_editor_opened();
+             s.choose(51201);  // Tools > Plug-in Information...
+             ASSERT_NE(layout_editor_window(), nullptr);
+             ASSERT_NE(layout_editor_window()->frame(), nullptr);
+             EXPECT_TRUE(layout_editor_window()->frame()->isVisible());
+         }},
+        // The exposure-sheet window (a later issue) makes its views through the registry.
+        {"TheExposureSheetViewsAreRegistered",
+         [](LinkedInterfaces&) {
+             SoundSubColumn sound;
+             RegSubColumn reg;
+             std::unique_ptr<SubColumnView> sound_view(make_subcolumn_view(&sound));
+             std::unique_ptr<SubColumnView> reg_view(make_subcolumn_view(&reg));
+             EXPECT_NE(dynamic_cast<SoundSubColumnView*>(sound_view.get()), nullptr);
+             EXPECT_NE(dynamic_cast<RegSubColumnView*>(reg_view.get()), nullptr);
+         }},
+        // So does the drawing window (a later issue) with its node editors.
+        {"TheDrawingWindowEditorsAreRegistered",
+         [](LinkedInterfaces& s) {
+             Host host;
+             const QORRectangle reference(Vector2(0, 0), Vector2(100, 100));
+             auto editor = [&](CNode* node) { return make_dw_node_editor(host, *node, reference); };
+             EXPECT_NE(dynamic_cast<PerspectiveEditor*>(editor(add_node<CNodePerspective>(s.graph())).get()), nullptr);
+             EXPECT_NE(dynamic_cast<MPCameraEditor*>(editor(add_node<CNodeMPCamera>(s.graph())).get()), nullptr);
+             EXPECT_NE(dynamic_cast<MPDepthEditor*>(editor(add_node<CNodeDepth>(s.graph())).get()), nullptr);
+         }},
     };
-    for (const Case& c : cases) {
-        alerts.texts.clear();
-        if (c.load_first) load_sound("dope.wav");
-        choose(51099);  // Timing > Dope from Soundtrack...
-        ASSERT_EQ(alerts.texts.size(), 1u) << c.what;
-        EXPECT_EQ(alerts.texts[0], c.alert) << c.what;
-    }
 }
 
-TEST_F(LinkedInterfaces, LoadSoundOfAFileThatIsNoSoundAlertsAndAddsNothing) {
-    const std::string path = home.write("noise.wav", "not a sound");
-    dialogs.path = QString::fromStdString(path);
-    const int before = sound_columns(app->current_scene());
-    choose(51051);
-    EXPECT_EQ(sound_columns(app->current_scene()), before);
-    ASSERT_EQ(alerts.texts.size(), 1u);
-    EXPECT_EQ(alerts.texts[0], "The sound file could not be opened, so no sound column was made for it.");
-}
+class LinkedInterfaceTable : public LinkedInterfaces, public ::testing::WithParamInterface<Reach> {};
 
-// A node selected in the scene graph gets its column interface's page under
-// Properties: the "Node" tab, unless the page names itself.
-TEST_F(LinkedInterfaces, PropertiesShowsTheNodePageOfTheSelectedNode) {
-    struct Case {
-        const char* what;
-        std::function<CNode*(CNodeGraph&)> make;
-        const char* tabs;
-    } cases[] = {
-        {"multiplane camera", [](CNodeGraph& g) -> CNode* { return add_node<CNodeMPCamera>(g); }, "Property Page"},
-        {"registration node", [](CNodeGraph& g) -> CNode* { return add_node<CNodeReg>(g); }, "Node"},
-        {"second kind of registration node", [](CNodeGraph& g) -> CNode* { return add_node<CNodeReg2>(g); }, "Node"},
-    };
-    for (const Case& c : cases) {
-        CNode* node = c.make(graph());
-        ASSERT_NE(node, nullptr) << c.what;
-        node->set_selected(true);
-        choose(51078);
-        EXPECT_TRUE(properties_shown()) << c.what;
-        EXPECT_EQ(tabs(), c.tabs) << c.what;
-        ASSERT_EQ(properties().page_count(), 1) << c.what;
-        EXPECT_EQ(properties().page_at(0), make_node_column_ui(node->class_name())->inspector_page()) << c.what;
-        node->set_selected(false);
-        choose(51078);
-        EXPECT_EQ(properties().page_count(), 0) << c.what << ": nothing selected, no pages";
-    }
-    EXPECT_TRUE(alerts.texts.empty());
-}
+TEST_P(LinkedInterfaceTable, ReachedAsTheUserReachesIt) { GetParam().check(*this); }
 
-TEST_F(LinkedInterfaces, TheCameraPageOpensTheMultiplaneWindow) {
-    CNodeMPCamera* camera = add_node<CNodeMPCamera>(graph());
-    camera->set_selected(true);
+INSTANTIATE_TEST_SUITE_P(Program, LinkedInterfaceTable, ::testing::ValuesIn(reach_cases()),
+                         [](const ::testing::TestParamInfo<Reach>& info) { return std::string(info.param.name); });
+
+// With Properties open, the pages follow the scene graph's selection.
+TEST_F(LinkedInterfaces, PropertiesFollowTheSceneGraphSelection) {
     choose(51078);
+    ASSERT_TRUE(properties_shown());
+    EXPECT_FALSE(properties().empty_text()->isHidden()) << "\"Nothing Selected\" before any selection";
+    CNodeMPCamera* camera = select_new<CNodeMPCamera>();
+    EXPECT_EQ(properties().page_count(), 1);
+    EXPECT_EQ(properties().page_at(0), make_node_column_ui("CNodeMPCamera")->inspector_page());
+    CNodeReg* reg = select_new<CNodeReg>();
+    EXPECT_EQ(tabs(), "Multiple Node types selected");  // a text page names its own tab
     ASSERT_EQ(properties().page_count(), 1);
-    QPushButton* button = nullptr;
-    for (QPushButton* b : properties().page_at(0)->page_widget()->findChildren<QPushButton*>())
-        if (b->text() == "Multiplane Window") button = b;
-    ASSERT_NE(button, nullptr);
-    button->click();
-    settle();
-    MultiplaneWindow* window = MPCameraColumnUI::instance().window();
-    ASSERT_EQ(window, program_multiplane_window());
-    EXPECT_EQ(window->shown_serial(), camera->serial());
-    bool shown = false;
-    for (QMdiSubWindow* w : app->main_frame()->mdi_area()->subWindowList())
-        if (w->isVisible() && w->windowTitle().startsWith("Multiplane Camera")) shown = true;
-    EXPECT_TRUE(shown);
+    EXPECT_EQ(static_cast<MessagePage*>(properties().page_at(0))->text(), QORString("Multiple Node types selected"));
+    deselect(camera);
+    deselect(reg);
+    EXPECT_EQ(properties().page_count(), 0);
+    EXPECT_FALSE(properties().empty_text()->isHidden());
+    EXPECT_FALSE(manager().dirty());
 }
 
-// Opening a scene takes the pages the Properties window showed away.
-TEST_F(LinkedInterfaces, OpeningASceneClearsThePropertiesPages) {
-    add_node<CNodeMPCamera>(graph())->set_selected(true);
+// Opening a scene takes the pages away; a read-only scene leaves them as they
+// were and keeps the manager waiting.
+TEST_F(LinkedInterfaces, OpeningAScenePutsThePropertiesBackToNothingSelected) {
+    select_new<CNodeMPCamera>();
     choose(51078);
     ASSERT_EQ(properties().page_count(), 1);
     ASSERT_TRUE(open(sample_copy("second.scene")));
     EXPECT_EQ(properties().page_count(), 0);
     EXPECT_FALSE(properties().empty_text()->isHidden());
-}
 
-TEST_F(LinkedInterfaces, TheLayoutEditorOpensWithTheFirstPanelWhenLayoutEdittingIsOn) {
-    if (layout_registry().find(PluginInfoController::kLayoutName) && layout_editor() == nullptr)
-        GTEST_SKIP() << "the plug-in window's layout was described before this test, so no panel is begun";
-    ScopedDefault editing("*.LayoutEditting", "1");
-    LayoutBuilder::reset_editor_opened();
-    choose(51201);  // Tools > Plug-in Information...
-    ASSERT_NE(layout_editor_window(), nullptr);
-    ASSERT_NE(layout_editor_window()->frame(), nullptr);
-    EXPECT_TRUE(layout_editor_window()->frame()->isVisible());
-}
-
-// What the exposure-sheet and drawing windows will make through the registries.
-TEST_F(LinkedInterfaces, TheViewsAndEditorsOfTheLaterWindowsAreRegistered) {
-    SoundSubColumn sound;
-    RegSubColumn reg;
-    std::unique_ptr<SubColumnView> sound_view(make_subcolumn_view(&sound));
-    std::unique_ptr<SubColumnView> reg_view(make_subcolumn_view(&reg));
-    EXPECT_NE(dynamic_cast<SoundSubColumnView*>(sound_view.get()), nullptr);
-    EXPECT_NE(dynamic_cast<RegSubColumnView*>(reg_view.get()), nullptr);
-
-    struct Host : DWEditorHost {
-        int frame() const override { return 1; }
-        void begin_drawing_update(int) override {}
-        void end_drawing_update() override {}
-        void commit(const char*) override {}
-    } host;
-    const QORRectangle reference(Vector2(0, 0), Vector2(100, 100));
-    EXPECT_NE(dynamic_cast<PerspectiveEditor*>(
-                  make_dw_node_editor(host, *add_node<CNodePerspective>(graph()), reference).get()),
-              nullptr);
-    EXPECT_NE(dynamic_cast<MPCameraEditor*>(make_dw_node_editor(host, *add_node<CNodeMPCamera>(graph()), reference).get()),
-              nullptr);
-    EXPECT_NE(dynamic_cast<MPDepthEditor*>(make_dw_node_editor(host, *add_node<CNodeDepth>(graph()), reference).get()),
-              nullptr);
+    ASSERT_TRUE(app->open_scene(true, QORString(sample_copy("third.scene").c_str()), false));
+    settle();
+    select_new<CNodeMPCamera>();
+    EXPECT_EQ(properties().page_count(), 0) << "a read-only scene's selection shows no pages";
+    EXPECT_TRUE(manager().dirty());
 }

@@ -5,11 +5,11 @@
 #pragma once
 #include <vector>
 
+#include "CNodeGraph.h"
 #include "InspectorWindow.h"
 #include "QORObject.h"
 #include "QORString.h"
 
-class CNode;
 class SceneWindowSet;
 class SubColumn;
 
@@ -24,7 +24,7 @@ public:
     virtual void inspect(const std::vector<SubColumn*>& tracks) = 0;
 };
 
-class InspectorManager : public QORObject, public InspectorListener {
+class InspectorManager : public QORObject, public InspectorListener, public CNodeSelectionListener {
 public:
     static constexpr int kMaxPages = 20;
     enum Kind { kNodeHandles2 = 1, kNodeHandles1 = 2, kMixedKeys = 4, kTiming = 8, kColumn = 16, kPath = 32, kNode = 64 };
@@ -42,6 +42,8 @@ public:
     // The user picked the page at the index.
     virtual void page_activated(int index);
     void page_changed(InspectorPage* page) override;
+    // The scene graph's selection changed.
+    void selection_changed() override { mark_dirty(); }
 
     // The exposure sheet's column selection (columns or tracks), in order.
     void set_column_selection(const std::vector<SubColumn*>& entries);
@@ -71,6 +73,7 @@ private:
     int new_count_ = 0;
     std::vector<SubColumn*> columns_, paths_, nodes_;
     SceneWindowSet* set_;
+    CNodeGraph* graph_ = nullptr;  // whose selection is heard
     bool dirty_ = false;
     InspectorPage* shown_pages_[kMaxPages] = {};
     int remembered_[128];

@@ -108,9 +108,12 @@ InspectorManager::InspectorManager(SceneWindowSet* set) : set_(set) {
     WindowRegistry::instance().insert(WindowRegistry::kWindows, this);
     inspector_window(frame_area()).add_listener(this);
     install_inspected_columns(&listed_node_columns);
+    graph_ = set_ != nullptr && set_->scene() != nullptr ? set_->scene()->graph() : nullptr;
+    if (graph_ != nullptr) graph_->add_selection_listener(this);
 }
 
 InspectorManager::~InspectorManager() {
+    if (graph_ != nullptr) graph_->remove_selection_listener(this);
     WindowRegistry::instance().remove(this);
     InspectorWindow& window = inspector_window(frame_area());
     window.remove_listener(this);
