@@ -199,6 +199,8 @@ struct Reach {
     std::function<void(LinkedInterfaces&)> check;
 };
 
+void PrintTo(const Reach& r, std::ostream* os) { *os << r.name; }
+
 std::vector<Reach> reach_cases() {
     return {
         {"LoadSoundAddsASelectedSoundColumn",

@@ -61,6 +61,8 @@ private:
     // the nodes selected in the scene graph.
     std::vector<SubColumn*> selected_entries() const;
     void add_page(const QORString& title, int flag, InspectorPage* page);
+    // The items' common page, or the text page when they differ; false (nothing added) for neither.
+    bool add_compared(const char* title, InspectorPage* page, bool mixed, InspectorPage* mixed_page, int kind);
     void choose_column_pages(const std::vector<SubColumn*>& items);
     void choose_node_pages(const std::vector<SubColumn*>& items);
     void apply_pages();

@@ -86,17 +86,15 @@ InspectorPage* node_page(CNode* node) {
 
 // The pages of the items compared: the common one, or null with mixed set when they differ.
 template <class PageOf>
-InspectorPage* common_page(const std::vector<SubColumn*>& items, PageOf page_of, bool& found, bool& mixed) {
+InspectorPage* common_page(const std::vector<SubColumn*>& items, PageOf page_of, bool& mixed) {
     InspectorPage* common = nullptr;
-    found = mixed = false;
-    for (SubColumn* item : items) {
-        InspectorPage* p = page_of(item);
-        if (!found) {
+    mixed = false;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        InspectorPage* p = page_of(items[i]);
+        if (i == 0)
             common = p;
-            found = true;
-        } else if (p != common) {
+        else if (p != common)
             mixed = true;
-        }
     }
     return mixed ? nullptr : common;
 }
@@ -201,6 +199,14 @@ void InspectorManager::add_page(const QORString& title, int flag, InspectorPage*
     ++new_count_;
 }
 
+bool InspectorManager::add_compared(const char* title, InspectorPage* page, bool mixed, InspectorPage* mixed_page,
+                                    int kind) {
+    if (!mixed && page == nullptr) return false;
+    add_page(QORString(title), 1, mixed ? mixed_page : page);
+    kind_ |= kind;
+    return true;
+}
+
 void InspectorManager::choose_column_pages(const std::vector<SubColumn*>& items) {
     bool has_columns = false;
     for (SubColumn* entry : items) {
@@ -211,18 +217,10 @@ void InspectorManager::choose_column_pages(const std::vector<SubColumn*>& items)
         std::vector<SubColumn*> with_children;
         for (SubColumn* entry : items)
             if (first_child(entry) != nullptr) with_children.push_back(entry);
-        bool found = false, mixed = false;
-        InspectorPage* page =
-            common_page(with_children, [](SubColumn* e) { return type_page(first_child(e)); }, found, mixed);
-        if (mixed) {
-            add_page(QORString("Column"), 1, &message_page(kMultipleColumns));
-            kind_ |= kColumn;
-        } else if (page != nullptr) {
-            add_page(QORString("Column"), 1, page);
-            kind_ |= kColumn;
-        } else {
+        bool mixed = false;
+        InspectorPage* page = common_page(with_children, [](SubColumn* e) { return type_page(first_child(e)); }, mixed);
+        if (!add_compared("Column", page, mixed, &message_page(kMultipleColumns), kColumn))
             add_page(QORString("Column"), 1, &message_page(kNoColumnInspector));
-        }
     }
     // Path pass: the considered entries that hold tracks of their own.
     std::vector<SubColumn*> considered;
@@ -233,12 +231,9 @@ void InspectorManager::choose_column_pages(const std::vector<SubColumn*>& items)
             considered.push_back(c);
         }
     }
-    bool found = false, mixed = false;
-    InspectorPage* path = common_page(considered, [](SubColumn* e) { return type_page(first_child(e)); }, found, mixed);
-    if (mixed || path != nullptr) {
-        add_page(QORString("Path"), 1, mixed ? &message_page(kMultiplePaths) : path);
-        kind_ |= kPath;
-    }
+    bool mixed = false;
+    InspectorPage* path = common_page(considered, [](SubColumn* e) { return type_page(first_child(e)); }, mixed);
+    add_compared("Path", path, mixed, &message_page(kMultiplePaths), kPath);
     std::vector<SubColumn*> last;
     for (SubColumn* entry : items) append_once(last, last_child(entry));
     choose_node_pages(last);
@@ -251,15 +246,9 @@ void InspectorManager::choose_node_pages(const std::vector<SubColumn*>& items) {
         if (node_of(entry) != nullptr) with_node.push_back(entry);
     }
     if (with_node.empty()) return;
-    bool found = false, mixed = false;
-    InspectorPage* page = common_page(with_node, [](SubColumn* e) { return node_page(node_of(e)); }, found, mixed);
-    if (mixed) {
-        add_page(QORString("Node"), 1, &message_page(kMultipleNodes));
-        kind_ |= kNode;
-    } else if (page != nullptr) {
-        add_page(QORString("Node"), 1, page);
-        kind_ |= kNode;
-    }
+    bool mixed = false;
+    InspectorPage* page = common_page(with_node, [](SubColumn* e) { return node_page(node_of(e)); }, mixed);
+    add_compared("Node", page, mixed, &message_page(kMultipleNodes), kNode);
 }
 
 void InspectorManager::apply_pages() {
