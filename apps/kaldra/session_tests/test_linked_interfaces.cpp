@@ -281,6 +281,10 @@ std::vector<Reach> reach_cases() {
              ASSERT_EQ(window, program_multiplane_window());
              EXPECT_EQ(window->shown_serial(), camera->serial());
              EXPECT_TRUE(frame_shows(s.app->main_frame()->mdi_area(), "Multiplane Camera"));
+             s.alerts.script = {1};  // discard the added camera
+             s.choose(57602);        // File > Close: the camera goes with its scene
+             EXPECT_EQ(window->shown_serial(), -1);
+             EXPECT_FALSE(frame_shows(s.app->main_frame()->mdi_area(), "Multiplane Camera"));
          }},
         {"TheLayoutEditorOpensWithTheFirstPanelBegun",
          [](LinkedInterfaces& s) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 
+#include "CNodeGraph.h"
 #include "Column.h"
 #include "CoverSheet.h"
 #include "DirectSoundPlayer.h"
@@ -17,8 +18,10 @@
 #include "KaldraApp.h"
 #include "MPCameraColumnUI.h"
 #include "MPDrawingEditors.h"
+#include "MultiplaneNodes.h"
 #include "MultiplaneWindow.h"
 #include "QORFrameWin.h"
+#include "QORLinkedList.h"
 #include "QORMessage.h"
 #include "QORScene.h"
 #include "QuadEditor.h"
@@ -33,6 +36,7 @@
 #include "SoundSubColumnView.h"
 #include "SubColumnLipSync.h"
 #include "TrimmedXSheetConverter.h"
+#include "WindowRegistry.h"
 #include "XSheet.h"
 
 namespace {
@@ -221,9 +225,10 @@ private:
 // The multiplane window's frame in the program: an MDI child titled by the
 // window, with the frame field of its dialog bar. Its diagram canvas comes
 // with the glyph toolkit's window.
-class MultiplaneMdiFrame : public MultiplaneFrameSeam, public MultiplaneCanvas {
+class MultiplaneMdiFrame : public QORObject, public MultiplaneFrameSeam, public MultiplaneCanvas {
 public:
     MultiplaneMdiFrame() : frame_(new QMdiSubWindow), field_(new QLineEdit) {
+        WindowRegistry::instance().insert(WindowRegistry::kWindows, this);
         frame_->setAttribute(Qt::WA_DeleteOnClose, false);
         auto* client = new QWidget;
         auto* column = new QVBoxLayout(client);
@@ -242,10 +247,26 @@ public:
     void set_frame_field(int shown) override { field_->setText(QString::number(shown)); }
     void show_window() override {
         keep_in_program_area(frame_);
+        window_->refresh_frame_field();
         frame_->show();
         frame_->raise();
     }
     void hide_window() override { frame_->hide(); }
+    // With the windows: the camera's scene may have closed; the view follows
+    // the current frame and rebuilds what changed.
+    void update() override {
+        const int serial = window_->shown_serial();
+        if (serial < 0) return;
+        if (!camera_open(serial)) {
+            MPCameraColumnUI::instance().set_camera(nullptr);
+            return;
+        }
+        SceneWindowSet* set = program_app() != nullptr ? program_app()->scene_window_set() : nullptr;
+        if (set != nullptr && window_->view() != nullptr && set->current_frame() > 0 &&
+            set->current_frame() != window_->view()->frame())
+            window_->view()->frame_changed(set->current_frame());
+        window_->update(false);
+    }
     int frame_count() const override {
         QORScene* scene = program_app() != nullptr ? program_app()->current_scene() : nullptr;
         return scene != nullptr && scene->xsheet() != nullptr ? scene->xsheet()->frame_count() : 0;
@@ -255,6 +276,9 @@ public:
             set->set_current_frame(frame, true, true);
     }
 
+    int to_trimmed(int frame) const override { return trims() != nullptr ? trims()->to_trimmed(frame) : frame; }
+    int to_full(int shown) const override { return trims() != nullptr ? trims()->to_full(shown) : shown; }
+
     QORRectangle content_bounds() const override { return QORRectangle(); }
     void fit_view(const QORRectangle&) override {}
     void redraw() override { frame_->update(); }
@@ -263,6 +287,24 @@ public:
     QMdiSubWindow* frame() const { return frame_; }
 
 private:
+    static TrimmedXSheetConverter* trims() {
+        QORScene* scene = program_app() != nullptr ? program_app()->current_scene() : nullptr;
+        CoverSheet* cover = scene != nullptr ? scene->cover_sheet() : nullptr;
+        return cover != nullptr ? cover->trimmed_sheet() : nullptr;
+    }
+    static bool camera_open(int serial) {
+        if (program_app() == nullptr) return false;
+        for (SceneWindowSet* set : program_app()->window_sets()) {
+            CNodeGraph* graph = set->scene() != nullptr ? set->scene()->graph() : nullptr;
+            if (graph == nullptr) continue;
+            ListWalker w(graph->nodes());
+            while (w.next() != nullptr)
+                if (auto* camera = dynamic_cast<CNodeMPCamera*>(static_cast<CNode*>(w.current())))
+                    if (camera->serial() == serial) return true;
+        }
+        return false;
+    }
+
     QMdiSubWindow* frame_;
     QLineEdit* field_;
     std::unique_ptr<MultiplaneWindow> window_;

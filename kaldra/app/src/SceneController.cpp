@@ -308,6 +308,7 @@ void SceneController::show_properties() {
         if (area && f->mdiArea() != area) area->addSubWindow(f);
         f->show();
         f->raise();
+        inspector.fit();
     }
     if (current_ && current_->inspector_manager()) current_->inspector_manager()->mark_dirty();
 }
