@@ -28,6 +28,7 @@
 #include "MPCameraColumnUI.h"
 #include "MPDrawingEditors.h"
 #include "MultiplaneNodes.h"
+#include "NullAudioSink.h"
 #include "PanelCanvasWindow.h"
 #include "PluginInfoController.h"
 #include "ProgramSession.h"
@@ -42,6 +43,7 @@
 #include "SceneWindowSet.h"
 #include "Settings.h"
 #include "SoundSubColumn.h"
+#include "SoundPlayer.h"
 #include "SoundSubColumnView.h"
 #include "SoundTrack.h"
 #include "TiltNodes.h"
@@ -243,6 +245,30 @@ std::vector<Reach> reach_cases() {
              s.choose(51078);
              EXPECT_TRUE(s.properties_shown());
              EXPECT_EQ(tabs(), "Sound Column Inspector");
+         }},
+        {"PlayOnTheSoundPagePlaysTheColumn",
+         [](LinkedInterfaces& s) {
+             struct Sinks {
+                 AudioSinkFactory saved = audio_sink_factory();
+                 Sinks() {
+                     audio_sink_factory() = [] { return std::unique_ptr<AudioSink>(new NullAudioSink(false)); };
+                 }
+                 ~Sinks() { audio_sink_factory() = saved; }
+             } sinks;
+             s.load_sound("voice.wav");
+             s.choose(51078);
+             ASSERT_EQ(properties().page_count(), 1);
+             QWidget* page = properties().page_at(0)->page_widget();
+             QPushButton* play = button_named(page, "Play");
+             QPushButton* stop = button_named(page, "Stop");
+             ASSERT_TRUE(play && stop);
+             const int before = playing_count();
+             play->click();
+             EXPECT_EQ(playing_count(), before + 1);
+             EXPECT_TRUE(stop->isEnabled());
+             stop->click();
+             EXPECT_EQ(playing_count(), before);
+             EXPECT_TRUE(play->isEnabled());
          }},
         {"PropertiesShowsTheMultiplaneCameraPage",
          [](LinkedInterfaces& s) {
