@@ -4,8 +4,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QVBoxLayout>
-#include <algorithm>
-#include <map>
 #include <memory>
 
 #include "CNodeGraph.h"
@@ -62,6 +60,12 @@ void leave_program_area(QMdiSubWindow* frame) {
     frame->hide();
     frame->mdiArea()->removeSubWindow(frame);
     frame->setParent(nullptr);
+}
+
+// The head and tail trims of a scene's exposure sheet; null without a cover sheet.
+TrimmedXSheetConverter* trims_of(QORScene* scene) {
+    CoverSheet* cover = scene != nullptr ? scene->cover_sheet() : nullptr;
+    return cover != nullptr ? cover->trimmed_sheet() : nullptr;
 }
 
 // ---- Sound commands on the current scene ----------------------------------
@@ -121,10 +125,7 @@ public:
     }
 
 private:
-    TrimmedXSheetConverter* trims() {
-        CoverSheet* cover = set_.scene() != nullptr ? set_.scene()->cover_sheet() : nullptr;
-        return cover != nullptr ? cover->trimmed_sheet() : nullptr;
-    }
+    TrimmedXSheetConverter* trims() { return trims_of(set_.scene()); }
     static Column* last_column(XSheet& sheet) {
         const QORLinkOb* tail = sheet.tracks().tail();
         return tail != nullptr ? dynamic_cast<Column*>(tail->object()) : nullptr;
@@ -139,14 +140,9 @@ SoundCommandWindow* current_sound_window(QORApp_PBC& app) {
     auto* kaldra = dynamic_cast<KaldraApp*>(&app);
     SceneWindowSet* set = kaldra != nullptr ? kaldra->scene_window_set() : nullptr;
     if (set == nullptr || set->scene() == nullptr) return nullptr;
-    // One window per set, made when a command first acts on it.
-    static std::map<SceneWindowSet*, std::unique_ptr<SceneSoundWindow>> windows;
-    for (auto it = windows.begin(); it != windows.end();) {
-        const auto& sets = kaldra->window_sets();
-        it = std::find(sets.begin(), sets.end(), it->first) == sets.end() ? windows.erase(it) : std::next(it);
-    }
-    auto& window = windows[set];
-    if (!window) window = std::make_unique<SceneSoundWindow>(*set);
+    // One for the command running now, on the set current now; the next command replaces it.
+    static std::unique_ptr<SceneSoundWindow> window;
+    window = std::make_unique<SceneSoundWindow>(*set);
     return window.get();
 }
 
@@ -288,9 +284,7 @@ public:
 
 private:
     static TrimmedXSheetConverter* trims() {
-        QORScene* scene = program_app() != nullptr ? program_app()->current_scene() : nullptr;
-        CoverSheet* cover = scene != nullptr ? scene->cover_sheet() : nullptr;
-        return cover != nullptr ? cover->trimmed_sheet() : nullptr;
+        return trims_of(program_app() != nullptr ? program_app()->current_scene() : nullptr);
     }
     static bool camera_open(int serial) {
         if (program_app() == nullptr) return false;
