@@ -6,9 +6,9 @@
 // exposure-sheet and drawing windows.
 #include <QCoreApplication>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
 #include <functional>
@@ -16,6 +16,8 @@
 
 #include "CNodeDescriptor.h"
 #include "CNodeGraph.h"
+#include "CNodeReg.h"
+#include "CNodeReg2.h"
 #include "Column.h"
 #include "DWNodeEditor.h"
 #include "InspectorManager.h"
@@ -23,7 +25,6 @@
 #include "LayoutBuilder.h"
 #include "LayoutEditorWindow.h"
 #include "LayoutRegistry.h"
-#include "PropertySheetWidget.h"
 #include "LinkedInterfaces.h"
 #include "MPCameraColumnUI.h"
 #include "MPDrawingEditors.h"
@@ -32,18 +33,17 @@
 #include "PanelCanvasWindow.h"
 #include "PluginInfoController.h"
 #include "ProgramSession.h"
+#include "PropertySheetWidget.h"
 #include "QORFileDialog.h"
 #include "QORFrameWin.h"
 #include "QORScene.h"
 #include "QuadEditor.h"
 #include "RegColumn.h"
-#include "CNodeReg.h"
-#include "CNodeReg2.h"
 #include "RegTrackViews.h"
 #include "SceneWindowSet.h"
 #include "Settings.h"
-#include "SoundSubColumn.h"
 #include "SoundPlayer.h"
+#include "SoundSubColumn.h"
 #include "SoundSubColumnView.h"
 #include "SoundTrack.h"
 #include "TiltNodes.h"
@@ -193,7 +193,6 @@ struct Host : DWEditorHost {
 };
 
 }  // namespace
-
 
 // Each linked interface, reached as a user reaches it, and what the user sees.
 struct Reach {
