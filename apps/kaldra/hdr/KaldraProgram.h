@@ -13,6 +13,8 @@ class KaldraProgramSteps : public KaldraStartupSteps {
 public:
     QORApp* app = nullptr;
     void register_node_types(bool) override;
+    // The interface libraries the program links.
+    void construct_registrars() override;
     void probe_display() override;
 };
 

@@ -9,6 +9,31 @@
 #include "QtTestEnv.h"
 #include "SampleScene.h"
 
+std::string wav_bytes(int samples) {
+    auto u32 = [](std::string& s, unsigned v) {
+        for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xff);
+    };
+    auto u16 = [](std::string& s, unsigned v) {
+        s += static_cast<char>(v & 0xff);
+        s += static_cast<char>((v >> 8) & 0xff);
+    };
+    const unsigned data = static_cast<unsigned>(samples) * 2;
+    std::string s = "RIFF";
+    u32(s, 36 + data);
+    s += "WAVEfmt ";
+    u32(s, 16);
+    u16(s, 1);
+    u16(s, 1);
+    u32(s, 8000);
+    u32(s, 16000);
+    u16(s, 2);
+    u16(s, 16);
+    s += "data";
+    u32(s, data);
+    s += std::string(data, '\0');
+    return s;
+}
+
 void ProgramSession::SetUp() {
     for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
         const char* v = std::getenv(name);

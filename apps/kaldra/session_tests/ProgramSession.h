@@ -28,6 +28,9 @@ struct ScriptedAlerts : RecordingAlerts {
     }
 };
 
+// A mono 16-bit WAV file of silence at 8 kHz.
+std::string wav_bytes(int samples);
+
 class ProgramSession : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -23,6 +23,7 @@
 #include "FakePrintSetupService.h"
 #include "FakeShellOpener.h"
 #include "FileUtils.h"
+#include "InspectorWindow.h"
 #include "NodeGlyph.h"
 #include "NodeGraphCanvas.h"
 #include "PreferencesDialog.h"
@@ -33,6 +34,7 @@
 #include "SceneGraphWindow.h"
 #include "SceneSetGraphWindow.h"
 #include "SceneWindowSet.h"
+#include "XSheet.h"
 
 namespace {
 
@@ -192,8 +194,9 @@ std::map<int, MenuItems::Row> MenuItems::rows() {
         {51050, {Expect::kEffect, [this] { printer.answer.paper = "A3", printer.answer.landscape = true; },
                  [this] { return printer.opened_on.size() == 1 && app->printer_setup() == printer.answer; }}},
         {57607, disabled},  // the scene-graph window prints nothing yet
-        {51051, disabled},
-        {51052, disabled},
+        {51051, {Expect::kEffect, [this] { answer_file_dialog(home.write("tone.wav", wav_bytes(800))); },
+                 [this] { return app->current_scene()->xsheet()->tracks_of_type(5).size() == 1 && alerts.texts.empty(); }}},
+        {51052, disabled},  // no pencil-test import yet
         {51053, disabled},  // XSheet window
         {51054, disabled},  // XSheet window
         {51001, {Expect::kReaches, nullptr, [] { return exits == std::vector<int>{0}; }}},
@@ -211,7 +214,10 @@ std::map<int, MenuItems::Row> MenuItems::rows() {
         {51077, {Expect::kEffect, [this] { graph_child()->hide(); }, [this] { return graph_child()->isVisible(); }}},
         {51075, disabled},  // XSheet window
         {51076, disabled},  // cover-sheet window
-        {51078, disabled},
+        {51078, {Expect::kEffect, nullptr, [] {
+                     QMdiSubWindow* f = inspector_window().frame();
+                     return f != nullptr && f->isVisible();
+                 }}},
         // Scene
         {51059, {Expect::kEffect, [this] { (node = select_first_node())->set_disabled(true); },
                  [this] { return node && !node->disabled() && app->current_scene()->is_modified(); }}},
@@ -225,7 +231,10 @@ std::map<int, MenuItems::Row> MenuItems::rows() {
         // Timing: the XSheet window
         {51062, disabled}, {51063, disabled}, {51064, disabled}, {51095, disabled}, {51096, disabled},
         {51065, disabled}, {51079, disabled}, {51080, disabled}, {51081, disabled}, {51082, disabled},
-        {51099, disabled},
+        // Nothing selected: it says what to select.
+        {51099, {Expect::kEffect, nullptr, [this] {
+                     return alerts.texts == std::vector<std::string>{"Select one drawing column to take the lip sync into."};
+                 }}},
         {51066, disabled}, {51067, disabled}, {51068, disabled},
         // Palette: the palette windows
         {51043, disabled}, {51044, disabled}, {51045, disabled}, {51046, disabled}, {51048, disabled},

@@ -11,6 +11,7 @@
 #include "FileUtils.h"
 #include "FrameClient.h"
 #include "InfoWindow.h"
+#include "LinkedInterfaces.h"
 #include "ProgressPanel.h"
 #include "QORMessage.h"
 #include "QORScene.h"
@@ -22,13 +23,17 @@
 
 void KaldraProgramSteps::register_node_types(bool) { render_command_start_up(); }
 
+void KaldraProgramSteps::construct_registrars() {
+    if (auto* kaldra = dynamic_cast<KaldraApp*>(app)) register_linked_interfaces(*kaldra);
+}
+
 void KaldraProgramSteps::probe_display() {
     if (app) app->probe_display(qt_screen_info());
 }
 
 KaldraProgram::KaldraProgram(PlatformApp* platform) : KaldraApp(platform, &steps_) { steps_.app = this; }
 
-KaldraProgram::~KaldraProgram() = default;
+KaldraProgram::~KaldraProgram() { release_linked_interfaces(); }
 
 void KaldraProgram::show_about(const AboutInfo& about) {
     static InfoWindow* info = new InfoWindow;

@@ -52,6 +52,9 @@ public:
     bool open_document(const QORString& path, const char* type);
     void close_document(const QORString& path, const char* type);
 
+    // The Properties inspector window shown on top; the current set's
+    // inspector manager chooses its pages again.
+    void show_properties();
     // The Preferences dialog; nothing at this level.
     virtual void show_preferences() {}
     // The plug-in information window, made and filled on first use, then shown.

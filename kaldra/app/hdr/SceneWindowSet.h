@@ -12,6 +12,7 @@ class Change;
 class ChangeManager;
 class ChangeRecorder;
 class QORMessage;
+class InspectorManager;
 class QORScene;
 class QORWindow;
 class SceneFrameListener;
@@ -94,6 +95,8 @@ public:
     SceneWindow& graph_window() { return graph_; }
     // Null when no maker is installed or no scene was attached.
     SceneGraphWindowSeam* graph_view() const { return graph_view_.get(); }
+    // Made at the first attachment; null once detached.
+    InspectorManager* inspector_manager() const { return inspector_.get(); }
     // Made on request when missing.
     SceneWindow& cover_sheet_window();
     bool has_cover_sheet_window() const { return cover_ != nullptr; }
@@ -143,6 +146,7 @@ private:
     std::unique_ptr<SceneGraphWindowSeam> graph_view_;
     ChangeManager* manager_ = nullptr;
     std::unique_ptr<ChangeRecorder> recorder_;
+    std::unique_ptr<InspectorManager> inspector_;
     int frame_ = 1;
     std::vector<SceneFrameListener*> listeners_;
     int layout_group_ = -1;

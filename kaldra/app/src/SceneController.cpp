@@ -1,5 +1,6 @@
 #include "SceneController.h"
 
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <algorithm>
 
@@ -13,6 +14,8 @@
 #include "FileRequester.h"
 #include "FileUtils.h"
 #include "FrameNumberSubColumn.h"
+#include "InspectorManager.h"
+#include "InspectorWindow.h"
 #include "KaldraColourPrefs.h"
 #include "LayoutFrame.h"
 #include "KaldraCommands.h"
@@ -116,6 +119,12 @@ void SceneController::show_scene(QORScene* scene, bool is_new) {
     set->update_titles();
     KaldraColourPrefs::instance().layout_shotbox().restore(0);
     if (SceneGraphWindowSeam* graph = set->graph_view()) graph->show_first_view();
+    InspectorWindow& inspector = inspector_window(main_frame() ? main_frame()->mdi_area() : nullptr);
+    inspector.clear_pages();
+    inspector.show_empty();
+    inspector.refresh();
+    inspector.set_refresh_pending();
+    if (set->inspector_manager()) set->inspector_manager()->mark_dirty();
 }
 
 bool SceneController::new_scene() {
@@ -271,7 +280,7 @@ bool SceneController::command_enabled(int code) {
     SceneWindowSet* ws = current_;
     SceneGraphWindowSeam* sg = ws ? ws->graph_view() : nullptr;
     switch (code) {
-    case 101: case 106: case 107: case 108: case 112: case 301: case 302: case 760: case 761: return true;
+    case 101: case 106: case 107: case 108: case 112: case 202: case 301: case 302: case 760: case 761: return true;
     case 102: case 103: return scene != nullptr;
     case 105: case 110: case 111: return ws != nullptr;
     case 114: case 119: return scene != nullptr && renders_scenes();
@@ -311,6 +320,7 @@ void SceneController::do_command(int code) {
         return;
     case 205: if (ws) ws->xsheet_window().to_front(); return;
     case 206: if (ws) ws->cover_sheet_window().to_front(); return;
+    case 202: show_properties(); return;
     case 112: show_preferences(); return;
     case 301: undo(); return;
     case 302: redo(); return;
@@ -339,6 +349,19 @@ bool SceneController::enable_selected_nodes(bool enable) {
 
 void SceneController::ungroup_all() {
     if (SceneGraphWindowSeam* sg = current_ ? current_->graph_view() : nullptr) sg->ungroup_all();
+}
+
+void SceneController::show_properties() {
+    QMdiArea* area = main_frame() ? main_frame()->mdi_area() : nullptr;
+    InspectorWindow& inspector = inspector_window(area);
+    if (QMdiSubWindow* f = inspector.frame()) {
+        // The window outlives an application object: it joins this one's frame.
+        if (area && f->mdiArea() != area) area->addSubWindow(f);
+        f->show();
+        f->raise();
+        inspector.fit();
+    }
+    if (current_ && current_->inspector_manager()) current_->inspector_manager()->mark_dirty();
 }
 
 void SceneController::show_plugin_info() {

@@ -6,6 +6,7 @@
 #include "ChangeManager.h"
 #include "ChangeRecorder.h"
 #include "CNodeGraph.h"
+#include "InspectorManager.h"
 #include "QORScene.h"
 #include "QORWindow.h"
 #include "SceneController.h"
@@ -43,6 +44,7 @@ SceneWindowSet::SceneWindowSet(QORScene* scene, const char* name) { attach_scene
 
 SceneWindowSet::~SceneWindowSet() {
     leave_window_layouts();
+    inspector_.reset();  // the Properties window loses its pages first
     if (graph_view_) graph_view_->close();
     // Changes that were never committed belong to no step: they go first.
     if (recorder_) recorder_->discard_pending();
@@ -72,12 +74,14 @@ void SceneWindowSet::attach_scene(QORScene* scene, const char* name) {
     if (scene_ != nullptr && graph_view_) graph_view_->show_scene(*this);
     graph_.window = graph_view_ ? graph_view_->layout_window() : nullptr;
     join_window_layouts();
+    if (!inspector_) inspector_ = std::make_unique<InspectorManager>(this);
 }
 
 void SceneWindowSet::detach_scene() {
     if (graph_view_) graph_view_->close();
     route_scene_changes(nullptr);
     recorder_.reset();
+    inspector_.reset();
     name_ = "Untitled";
     scene_ = nullptr;
     leave_window_layouts();

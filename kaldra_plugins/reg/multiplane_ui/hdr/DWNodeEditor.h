@@ -1,7 +1,13 @@
 // The drawing window's side of an on-canvas node editor, as the editors here
 // need it: the frame edited, the bracket of one edit, the redraw restricted to
-// the edited node, and the commit that names the undo step of filed writes.
+// the edited node, and the commit that names the undo step of filed writes;
+// and the registry of editor factories by node class name that the drawing
+// window makes its editors through.
 #pragma once
+#include <memory>
+
+class CNode;
+class QORRectangle;
 
 class DWEditorHost {
 public:
@@ -37,3 +43,12 @@ private:
     DWEditorHost& host_;
     bool editing_ = false;
 };
+
+// A new editor of the node for the window; null when the node is not of the
+// factory's class. The reference is the image rectangle the node transforms.
+using DWNodeEditorFactory = std::unique_ptr<DWNodeEditor> (*)(DWEditorHost& host, CNode& node,
+                                                               const QORRectangle& reference);
+// Registers (or replaces) the factory of a node class; false for a null name.
+bool register_dw_node_editor(const char* node_class, DWNodeEditorFactory factory);
+// The editor from the factory registered under the node's class name; null for none.
+std::unique_ptr<DWNodeEditor> make_dw_node_editor(DWEditorHost& host, CNode& node, const QORRectangle& reference);

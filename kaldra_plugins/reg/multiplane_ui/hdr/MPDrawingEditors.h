@@ -104,3 +104,6 @@ private:
     QORRectangle bounds_;
     bool empty_ = true;
 };
+
+// Registers the depth and camera editors for "CNodeDepth" and "CNodeMPCamera", once per run.
+void multiplane_register_editors();

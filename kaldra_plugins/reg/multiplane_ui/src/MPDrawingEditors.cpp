@@ -141,3 +141,18 @@ void MPCameraHandle::release(const Matrix44& drag) {
     }
     moved_ = false;
 }
+
+void multiplane_register_editors() {
+    static const bool done = [] {
+        register_dw_node_editor("CNodeDepth", [](DWEditorHost& host, CNode& node, const QORRectangle&) {
+            auto* depth = dynamic_cast<CNodeDepth*>(&node);
+            return depth != nullptr ? std::unique_ptr<DWNodeEditor>(new MPDepthEditor(host, *depth)) : nullptr;
+        });
+        register_dw_node_editor("CNodeMPCamera", [](DWEditorHost& host, CNode& node, const QORRectangle&) {
+            auto* camera = dynamic_cast<CNodeMPCamera*>(&node);
+            return camera != nullptr ? std::unique_ptr<DWNodeEditor>(new MPCameraEditor(host, *camera)) : nullptr;
+        });
+        return true;
+    }();
+    (void)done;
+}

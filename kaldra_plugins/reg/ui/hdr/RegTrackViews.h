@@ -24,6 +24,7 @@ public:
     void user_edit_hook() override;
 };
 
-// Registers the views of the registration track and its key cells, once per
-// run, and starts the key-cell inspector afresh.
+// Registers the views of the registration track and its key cells and the
+// registration nodes' column interface, once per run, and starts the key-cell
+// inspector afresh.
 void reg_register_ui();

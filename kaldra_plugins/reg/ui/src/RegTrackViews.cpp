@@ -2,9 +2,11 @@
 
 #include <memory>
 
+#include "NodeColumnUI.h"
 #include "RegColumn.h"
 #include "RegKeyCellInspector.h"
 #include "RegLevelTracks.h"
+#include "RegNodeColumnPage.h"
 
 bool RegKeyCellView::is_empty() const {
     auto* key = dynamic_cast<RegKeyCell*>(cell());
@@ -33,4 +35,6 @@ void reg_register_ui() {
     views_registered = true;
     register_key_cell_view("RegKeyCell", [](KeyCell* c) -> KeyCellView* { return new RegKeyCellView(c); });
     register_subcolumn_view("RegSubColumn", [](SubColumn* t) -> SubColumnView* { return new RegSubColumnView(t); });
+    register_node_column_ui("CNodeReg", []() -> XSNodeColumnUI* { return &RegNodeColumnPage::instance(); });
+    register_node_column_ui("CNodeReg2", []() -> XSNodeColumnUI* { return &RegNodeColumnPage::instance(); });
 }

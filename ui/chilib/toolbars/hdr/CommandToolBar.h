@@ -77,7 +77,8 @@ private:
     QPointer<QMainWindow> frame_;
     QPointer<QToolBar> bar_;
     QPointer<QWidget> palette_;
-    std::vector<QAction*> actions_;  // per button; null for separators
+    // Per button; null for separators, and once the frame took the bar with it.
+    std::vector<QPointer<QAction>> actions_;
     std::vector<bool> wrapped_;
     int pop_up_state_ = 0;
     QPoint floating_corner_;

@@ -21,6 +21,8 @@ class SoundCommand : public QORAppCommand {
 public:
     SoundCommand(int code, SoundWindowLookup lookup) : code_(code), lookup_(lookup) {}
     void execute(QORApp_PBC& app) override;
+    // The pencil-test import is offered only once one is installed.
+    bool is_enabled() const override;
     int code() const { return code_; }
 
     static void set_pencil_test_import(PencilTestImport import);

@@ -32,6 +32,8 @@ QORString column_name(const SoundSubColumn& track) {
 
 void SoundCommand::set_pencil_test_import(PencilTestImport import) { g_pencil_test_import = import; }
 
+bool SoundCommand::is_enabled() const { return code_ != 732 || g_pencil_test_import != nullptr; }
+
 void SoundCommand::execute(QORApp_PBC& app) {
     SoundCommandWindow* window = lookup_ != nullptr ? lookup_(app) : nullptr;
     if (window == nullptr) return;

@@ -49,3 +49,6 @@ private:
     PerspectiveParameters old_;
     double x_angle_ = 0, y_angle_ = 0;
 };
+
+// Registers the perspective editor for "CNodePerspective", once per run.
+void perspective_register_ui();

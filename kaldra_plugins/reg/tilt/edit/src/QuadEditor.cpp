@@ -99,3 +99,14 @@ void PerspectiveEditor::set_parameter(int number, double old_value, double new_v
     set_numeric_key_undoable(node_.get_sub_column(number), frame(), old_value, new_value, record, "");
     end_edit();
 }
+
+void perspective_register_ui() {
+    static const bool done = register_dw_node_editor(
+        "CNodePerspective", [](DWEditorHost& host, CNode& node, const QORRectangle& reference) {
+            auto* perspective = dynamic_cast<CNodePerspective*>(&node);
+            return perspective != nullptr
+                       ? std::unique_ptr<DWNodeEditor>(new PerspectiveEditor(host, *perspective, reference))
+                       : nullptr;
+        });
+    (void)done;
+}

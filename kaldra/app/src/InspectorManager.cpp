@@ -1,0 +1,286 @@
+#include "InspectorManager.h"
+
+#include <QApplication>
+#include <QWidget>
+#include <algorithm>
+#include <memory>
+
+#include "CNode.h"
+#include "CNodeGraph.h"
+#include "Column.h"
+#include "NodeColumnUI.h"
+#include "QORApp.h"
+#include "QORFrameWin.h"
+#include "QORLinkedList.h"
+#include "QORScene.h"
+#include "SceneController.h"
+#include "SceneWindowSet.h"
+#include "WindowRegistry.h"
+#include "XSNode.h"
+
+namespace {
+
+ColumnTypePages*& column_pages() {
+    static ColumnTypePages* pages = nullptr;
+    return pages;
+}
+
+// The manager whose lists the node-column interfaces read: the last to update.
+InspectorManager*& listing_manager() {
+    static InspectorManager* manager = nullptr;
+    return manager;
+}
+
+std::vector<SubColumn*> listed_node_columns() {
+    return listing_manager() != nullptr ? listing_manager()->node_list() : std::vector<SubColumn*>{};
+}
+
+// The text pages, made on first use and kept until the process ends.
+enum Message { kMultipleColumns, kMultiplePaths, kNoColumnInspector, kMultipleNodes, kMessages };
+MessagePage& message_page(Message m) {
+    static const char* const kTexts[kMessages] = {"Multiple Column types selected", "Multiple Column types selected",
+                                                  "No column inspector defined", "Multiple Node types selected"};
+    static MessagePage* pages[kMessages] = {};
+    if (pages[m] == nullptr) pages[m] = new MessagePage(QORString(kTexts[m]));
+    return *pages[m];
+}
+
+QMdiArea* frame_area() {
+    auto* app = dynamic_cast<QORApp*>(QORApp_PBC::instance());
+    return app != nullptr && app->main_frame() != nullptr ? app->main_frame()->mdi_area() : nullptr;
+}
+
+void append_once(std::vector<SubColumn*>& list, SubColumn* item) {
+    if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+}
+
+SubColumn* first_child(SubColumn* entry) {
+    auto* column = dynamic_cast<Column*>(entry);
+    if (column == nullptr || column->track_count() == 0) return nullptr;
+    return static_cast<SubColumn*>(column->tracks().head()->object());
+}
+
+SubColumn* last_child(SubColumn* entry) {
+    for (;;) {
+        auto* column = dynamic_cast<Column*>(entry);
+        if (column == nullptr || column->track_count() == 0) return entry;
+        entry = static_cast<SubColumn*>(column->tracks().tail()->object());
+    }
+}
+
+InspectorPage* type_page(SubColumn* track) {
+    return column_pages() != nullptr && track != nullptr ? column_pages()->page_of(track) : nullptr;
+}
+
+CNode* node_of(SubColumn* entry) {
+    CNode* node = entry->column_node();
+    return node != nullptr ? node : entry->showing_node();
+}
+
+InspectorPage* node_page(CNode* node) {
+    XSNodeColumnUI* ui = node != nullptr ? make_node_column_ui(node->class_name()) : nullptr;
+    if (ui == nullptr) return nullptr;
+    ui->refresh_page();
+    return ui->inspector_page();
+}
+
+// The pages of the items compared: the common one, or null with mixed set when they differ.
+template <class PageOf>
+InspectorPage* common_page(const std::vector<SubColumn*>& items, PageOf page_of, bool& mixed) {
+    InspectorPage* common = nullptr;
+    mixed = false;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        InspectorPage* p = page_of(items[i]);
+        if (i == 0)
+            common = p;
+        else if (p != common)
+            mixed = true;
+    }
+    return mixed ? nullptr : common;
+}
+
+}  // namespace
+
+InspectorManager::InspectorManager(SceneWindowSet* set) : set_(set) {
+    std::fill(std::begin(remembered_), std::end(remembered_), -1);
+    WindowRegistry::instance().insert(WindowRegistry::kWindows, this);
+    inspector_window(frame_area()).add_listener(this);
+    install_inspected_columns(&listed_node_columns);
+    graph_ = set_ != nullptr && set_->scene() != nullptr ? set_->scene()->graph() : nullptr;
+    if (graph_ != nullptr) graph_->add_selection_listener(this);
+}
+
+InspectorManager::~InspectorManager() {
+    if (graph_ != nullptr) graph_->remove_selection_listener(this);
+    WindowRegistry::instance().remove(this);
+    InspectorWindow& window = inspector_window(frame_area());
+    window.remove_listener(this);
+    // The pages may read the set's columns: none stays shown once it goes.
+    window.clear_pages();
+    window.show_empty();
+    window.set_refresh_pending();
+    if (listing_manager() == this) {
+        listing_manager() = nullptr;
+        if (column_pages() != nullptr) column_pages()->inspect({});
+    }
+}
+
+void InspectorManager::install_column_pages(ColumnTypePages* pages) { column_pages() = pages; }
+
+void InspectorManager::mark_dirty() {
+    dirty_ = true;
+    if (QORApp_PBC* app = QORApp_PBC::instance()) app->set_updates_pending(true);
+}
+
+void InspectorManager::page_activated(int index) {
+    if (kind_ != -1 && kind_ < 128) remembered_[kind_] = index;
+}
+
+void InspectorManager::page_changed(InspectorPage* page) {
+    if (page != nullptr && page->window() != nullptr) page_activated(page->index());
+}
+
+void InspectorManager::set_column_selection(const std::vector<SubColumn*>& entries) {
+    selection_ = entries;
+    mark_dirty();
+}
+
+std::vector<SubColumn*> InspectorManager::selected_entries() const {
+    if (!selection_.empty()) return selection_;
+    std::vector<SubColumn*> out;
+    QORScene* scene = set_ != nullptr ? set_->scene() : nullptr;
+    CNodeGraph* graph = scene != nullptr ? scene->graph() : nullptr;
+    if (graph == nullptr) return out;
+    ListWalker w(graph->nodes());
+    while (w.next() != nullptr) {
+        auto* node = dynamic_cast<XSNode*>(static_cast<CNode*>(w.current()));
+        if (node != nullptr && node->is_selected() && node->column() != nullptr) out.push_back(node->column());
+    }
+    return out;
+}
+
+void InspectorManager::update() {
+    if (!dirty_) return;
+    kind_ = 0;
+    columns_.clear();
+    paths_.clear();
+    nodes_.clear();
+    auto* controller = dynamic_cast<SceneController*>(QORApp_PBC::instance());
+    SceneWindowSet* current = controller != nullptr ? controller->scene_window_set() : set_;
+    if (current != nullptr && current->scene() != nullptr && current->scene()->read_only()) return;
+    listing_manager() = this;
+
+    // The sheet's selected columns give the column case; nodes selected in
+    // the scene graph stand for their column headers, the node case.
+    const std::vector<SubColumn*> entries = selected_entries();
+    if (!selection_.empty())
+        choose_column_pages(entries);
+    else if (!entries.empty())
+        choose_node_pages(entries);
+    if (column_pages() != nullptr) column_pages()->inspect(columns_);
+
+    QWidget* focus = QApplication::focusWidget();
+    apply_pages();
+    if (kind_ != 0) restore_page();
+    if (focus != nullptr) focus->setFocus();
+
+    InspectorWindow& window = inspector_window(frame_area());
+    window.set_refresh_pending();
+    window.refresh();
+    if (controller != nullptr) controller->notify_scene_list_listeners();
+    dirty_ = false;
+}
+
+void InspectorManager::add_page(const QORString& title, int flag, InspectorPage* page) {
+    if (new_count_ >= kMaxPages || page == nullptr) return;
+    new_pages_[new_count_] = page;
+    new_titles_[new_count_] = title;
+    new_flags_[new_count_] = flag;
+    ++new_count_;
+}
+
+bool InspectorManager::add_compared(const char* title, InspectorPage* page, bool mixed, InspectorPage* mixed_page,
+                                    int kind) {
+    if (!mixed && page == nullptr) return false;
+    add_page(QORString(title), 1, mixed ? mixed_page : page);
+    kind_ |= kind;
+    return true;
+}
+
+void InspectorManager::choose_column_pages(const std::vector<SubColumn*>& items) {
+    bool has_columns = false;
+    for (SubColumn* entry : items) {
+        append_once(columns_, entry);
+        has_columns = true;
+    }
+    if (has_columns) {
+        std::vector<SubColumn*> with_children;
+        for (SubColumn* entry : items)
+            if (first_child(entry) != nullptr) with_children.push_back(entry);
+        bool mixed = false;
+        InspectorPage* page = common_page(with_children, [](SubColumn* e) { return type_page(first_child(e)); }, mixed);
+        if (!add_compared("Column", page, mixed, &message_page(kMultipleColumns), kColumn))
+            add_page(QORString("Column"), 1, &message_page(kNoColumnInspector));
+    }
+    // Path pass: the considered entries that hold tracks of their own.
+    std::vector<SubColumn*> considered;
+    for (SubColumn* entry : items) {
+        SubColumn* c = has_columns ? first_child(entry) : entry;
+        if (c != nullptr && first_child(c) != nullptr) {
+            append_once(paths_, c);
+            considered.push_back(c);
+        }
+    }
+    bool mixed = false;
+    InspectorPage* path = common_page(considered, [](SubColumn* e) { return type_page(first_child(e)); }, mixed);
+    add_compared("Path", path, mixed, &message_page(kMultiplePaths), kPath);
+    std::vector<SubColumn*> last;
+    for (SubColumn* entry : items) append_once(last, last_child(entry));
+    choose_node_pages(last);
+}
+
+void InspectorManager::choose_node_pages(const std::vector<SubColumn*>& items) {
+    std::vector<SubColumn*> with_node;
+    for (SubColumn* entry : items) {
+        append_once(nodes_, entry);
+        if (node_of(entry) != nullptr) with_node.push_back(entry);
+    }
+    if (with_node.empty()) return;
+    bool mixed = false;
+    InspectorPage* page = common_page(with_node, [](SubColumn* e) { return node_page(node_of(e)); }, mixed);
+    add_compared("Node", page, mixed, &message_page(kMultipleNodes), kNode);
+}
+
+void InspectorManager::apply_pages() {
+    InspectorWindow& window = inspector_window(frame_area());
+    if (shown_count_ == 0 && new_count_ == 0) return;
+    if (new_count_ == 0) {
+        window.clear_pages();
+        window.show_empty();
+        window.set_refresh_pending();
+        shown_count_ = 0;
+        return;
+    }
+    if (new_count_ == shown_count_ && std::equal(new_pages_, new_pages_ + new_count_, shown_pages_)) {
+        new_count_ = 0;
+        return;
+    }
+    // The window reports activations while pages go and come.
+    const int kept = kind_ >= 0 && kind_ < 128 ? remembered_[kind_] : -1;
+    window.clear_pages();
+    for (int i = new_count_ - 1; i >= 0; --i) window.insert_page(new_pages_[i], new_titles_[i]);
+    std::copy(new_pages_, new_pages_ + new_count_, shown_pages_);
+    shown_count_ = new_count_;
+    if (kind_ >= 0 && kind_ < 128) remembered_[kind_] = kept;
+    new_count_ = 0;
+}
+
+void InspectorManager::restore_page() {
+    InspectorWindow& window = inspector_window(frame_area());
+    int& remembered = remembered_[kind_];
+    if (remembered == -1)
+        remembered = 0;
+    else if (remembered < shown_count_)
+        window.set_active_page(shown_pages_[remembered]);
+    window.set_refresh_pending();
+}
