@@ -5,15 +5,26 @@
 #include "ProgramSession.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QImage>
+#include <QTest>
 #include <filesystem>
 #include <vector>
 
 #include "AVIMovieReader.h"
+#include "CanvasHostWidget.h"
+#include "CanvasRedrawQueue.h"
+#include "ColourWell.h"
 #include "FakeShellOpener.h"
+#include "KaldraColourPrefs.h"
+#include "PreferencesDialog.h"
 #include "QORFileDialog.h"
 #include "QORMessage.h"
 #include "ReplayFormControls.h"
 #include "ReplayPanelWindow.h"
+#include "SceneGraphWindow.h"
+#include "SceneSetGraphWindow.h"
+#include "SceneWindowSet.h"
 
 namespace {
 
@@ -102,6 +113,57 @@ TEST_F(ReplaySession, TheSampleBecomesAMovieOfItsFramesAndTheAlertSaysWhere) {
     EXPECT_EQ(movie(dialogs.name).frames.size(), 24u);
     EXPECT_EQ(text(Form::kProgress).toStdString(), "100%");
     EXPECT_EQ(text(Form::kFrame).toStdString(), "24");
+}
+
+// Two scenes open, a family colour changed on the Preferences dialog: the
+// scene-graph window of each scene shows its boxes in the new colour.
+TEST_F(ProgramSession, AChangedColourRepaintsTheSceneGraphOfEveryOpenScene) {
+    ASSERT_TRUE(open(sample_copy("first.scene")));
+    ASSERT_TRUE(open(sample_copy("second.scene")));
+    ASSERT_EQ(app->window_sets().size(), 2u);
+    std::vector<CanvasHostWidget*> graphs;
+    for (SceneWindowSet* set : app->window_sets()) {
+        auto* graph = dynamic_cast<SceneSetGraphWindow*>(set->graph_view());
+        ASSERT_NE(graph, nullptr);
+        graphs.push_back(graph->window().widget());
+    }
+    CanvasRedrawQueue::instance().flush();
+    settle();
+    std::vector<QImage> before;
+    for (CanvasHostWidget* w : graphs) before.push_back(w->grab().toImage());
+
+    choose(51086);  // Edit > Preferences...
+    PreferencesDialog* dialog = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = dynamic_cast<PreferencesDialog*>(w)) dialog = d;
+    ASSERT_NE(dialog, nullptr);
+    KaldraColourPrefs& prefs = KaldraColourPrefs::instance();
+    QORColour kept[KaldraColourPrefs::kColours];
+    for (int n = 0; n < KaldraColourPrefs::kColours; ++n) kept[n] = prefs.colour_at(n, false);
+    // Every family well, as the colour chooser or a drop sets them.
+    const QORColour green(0.0, 1.0, 0.0);
+    for (int id : {1018, 1019, 1020, 1021, 1022, 1023, 1024, 1025, 1032}) {
+        ASSERT_NE(dialog->well(id), nullptr) << id;
+        dialog->well(id)->set_colour(green);
+        dialog->well(id)->colour_changed();
+    }
+    // The change came with the person's input, after which the windows are brought up to date.
+    QTest::mouseClick(dialog, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    settle();
+    for (std::size_t i = 0; i < graphs.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QImage after = graphs[i]->grab().toImage();
+        ASSERT_EQ(after.size(), before[i].size());
+        int green_pixels = 0;
+        for (int y = 0; y < after.height(); ++y)
+            for (int x = 0; x < after.width(); ++x)
+                green_pixels += (after.pixel(x, y) & 0xFFFFFF) == 0x00FF00 && (before[i].pixel(x, y) & 0xFFFFFF) != 0x00FF00;
+        EXPECT_GT(green_pixels, 0) << "the boxes were painted again in the new colour";
+    }
+    for (int n = 0; n < KaldraColourPrefs::kColours; ++n)
+        if (n != KaldraColourPrefs::kSelectedColumns && n != KaldraColourPrefs::kSelectedFrames)
+            prefs.set_colour(n, kept[n]);
+    dialog->hide();
 }
 
 }  // namespace
