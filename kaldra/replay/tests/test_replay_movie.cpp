@@ -166,6 +166,26 @@ TEST(ReplayMovie, AfterStopTheSoundIsCutToTheFramesWritten) {
     EXPECT_EQ(p["a:bytes"], "2000");
 }
 
+// Samples 3 over ten frames: frames 1, 4, 7 and 10 rendered, each held until
+// the next, the last only for itself; the sound covers the same ten frames.
+TEST(ReplayMovie, WithSamplesTheMovieKeepsOneFramePerSceneFrame) {
+    Generation g(10);
+    g.add_sound("voice.wav", 1, false);
+    const std::string path = g.dir.file("held.avi");
+    auto movie = g.movie(path);
+    movie->set_samples(3);
+    EXPECT_EQ(movie->generate(), path);
+    EXPECT_EQ(g.log.rendered, (std::vector<int>{1, 4, 7, 10}));
+    const AVIMovieInfo info = read_back(path);
+    EXPECT_EQ(info.frames.size(), 10u);
+    // Ten frames at 24 fps of 8000 Hz 16-bit mono: 3333 sample frames.
+    EXPECT_EQ(info.sound_bytes, 6666u);
+    auto p = probe(path);
+    if (p.empty()) GTEST_SKIP() << "ffprobe is not installed";
+    EXPECT_EQ(p["v:nb_read_frames"], "10");
+    EXPECT_EQ(p["a:bytes"], "6666");
+}
+
 TEST(ReplayMovie, TheProgressFollowsTheFramesToTheEnd) {
     struct Case {
         const char* what;
