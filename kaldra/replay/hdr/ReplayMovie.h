@@ -1,7 +1,8 @@
 // Movie generation of a replay: asks for the movie's name, renders the range
 // into an AVI file through the frame sink (progress polled per frame, Stop
 // honoured), adds the mixed sound of the unmuted sound columns for the frames
-// written, and opens the movie in the desktop's player.
+// written, and hands the movie to the desktop's handler, saying where it was
+// written when none plays it.
 #pragma once
 #include <functional>
 #include <memory>
