@@ -1,7 +1,8 @@
 // Movie generation of a replay: asks for the movie's name, renders the range
 // into an AVI file through the frame sink (progress polled per frame, Stop
 // honoured), adds the mixed sound of the unmuted sound columns for the frames
-// written, and opens the movie in the desktop's player.
+// written, and hands the movie to the desktop's handler, saying where it was
+// written when none plays it.
 #pragma once
 #include <functional>
 #include <memory>
@@ -37,8 +38,12 @@ public:
     std::string generate();
     // "Untitled" or the scene name's leaf without its extension, with ".avi".
     std::string default_file_name() const;
-    // The position the progress bar shows for the current frame, 0..100.
+    // The share of the range's movie frames that reached the movie, 0..100;
+    // 100 once a generation ran to the end of the range.
     int progress_position() const;
+    // The frame the progress shows: the step whose frames last reached the
+    // movie, or the current frame before any did.
+    int progress_frame() const;
     int frames_written() const { return frames_written_; }
 
 protected:
@@ -50,4 +55,9 @@ private:
     Services services_;
     std::unique_ptr<AVIMovieWriter> writer_;
     int frames_written_ = 0;
+    // The step (its first frame) whose copies last reached the movie, and
+    // how many of them did; the copies count towards the progress.
+    int step_ = 0;
+    int step_copies_ = 0;
+    bool range_done_ = false;
 };

@@ -64,7 +64,9 @@ public:
     // Trimmed frame t rendered at the requested size, four 8-bit samples, the
     // fitted picture centred on black; null when it could not be rendered.
     std::unique_ptr<QORPixmap> render_frame(int full_frame);
-    // Renders start..finish by the samples step into add_frame.
+    // Renders start..finish by the samples step into add_frame, each frame
+    // standing for the scene frames up to the next step: one movie frame per
+    // scene frame of the range.
     void render_range();
     // Renders the current frame (frame 1 in place of full frame 0) into
     // show_thumbnail.

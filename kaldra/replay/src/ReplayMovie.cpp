@@ -1,5 +1,7 @@
 #include "ReplayMovie.h"
 
+#include <algorithm>
+
 #include "AVIMovieWriter.h"
 #include "AlertHandler.h"
 #include "Column.h"
@@ -42,16 +44,27 @@ std::string ReplayMovie::default_file_name() const {
 }
 
 int ReplayMovie::progress_position() const {
+    if (range_done_) return 100;
     const long long span = static_cast<long long>(finish()) - start() + 1;
     if (span <= 0) return 0;
-    return static_cast<int>((static_cast<long long>(current()) - start()) * 100 / span);
+    // The range loop gives one movie frame per scene frame: the steps before
+    // this one, then the copies of this one already written.
+    const long long done = static_cast<long long>(current()) - start() + (step_copies_ > 0 && step_ == current() ? step_copies_ : 0);
+    return static_cast<int>(std::clamp(done * 100 / span, 0LL, 100LL));
 }
+
+int ReplayMovie::progress_frame() const { return step_copies_ > 0 ? step_ : current(); }
 
 void ReplayMovie::wait_for_frame() {
     if (services_.progress != nullptr && services_.progress->poll(progress_position())) stop();
 }
 
 void ReplayMovie::add_frame(std::unique_ptr<QORPixmap> pixmap) {
+    if (step_copies_ == 0 || step_ != current()) {
+        step_ = current();
+        step_copies_ = 0;
+    }
+    ++step_copies_;
     if (services_.show) services_.show(*pixmap);
     if (writer_ != nullptr && writer_->add_frame(*pixmap)) ++frames_written_;
     if (services_.progress != nullptr && services_.progress->poll(progress_position())) stop();
@@ -64,6 +77,8 @@ std::string ReplayMovie::generate() {
     if (path.empty()) return "";
 
     frames_written_ = 0;
+    step_copies_ = 0;
+    range_done_ = false;
     writer_ = std::make_unique<AVIMovieWriter>();
     {
         QORPixmap sample(width(), height(), QORPixmap::RGBA8);
@@ -76,6 +91,8 @@ std::string ReplayMovie::generate() {
     }
     if (services_.running) services_.running(true);
     render_range();
+    // Past the finish unless stopped early, even when the last step failed to render.
+    range_done_ = current() > finish();
     if (services_.running) services_.running(false);
     add_sound();
     const bool written = writer_->close();
@@ -85,7 +102,8 @@ std::string ReplayMovie::generate() {
         alert(QORMessage("soundtrack/CantWriteReplay", MessageText(path.c_str())));
         return "";
     }
-    if (!services_.open || !services_.open(path)) alert(QORMessage("soundtrack/CantOpenReplay"));
+    // The movie is there: say where, so that it can be played some other way.
+    if (!services_.open || !services_.open(path)) alert(QORMessage("soundtrack/ReplayNotPlayed", MessageText(path.c_str())));
     return path;
 }
 

@@ -268,7 +268,10 @@ void ReplayWindow::render_range() {
         use_view_at(f);
         if (held == nullptr) held = render_frame(f);
         if (held != nullptr) {
-            for (int i = 1; i < samples_; ++i) add_frame(std::make_unique<QORPixmap>(*held));
+            // The frame stands for the scene frames up to the next step, and
+            // for none past the finish: one movie frame per scene frame.
+            const int copies = static_cast<int>(std::min<long long>(samples_, static_cast<long long>(finish_) - current_ + 1));
+            for (int i = 1; i < copies; ++i) add_frame(std::make_unique<QORPixmap>(*held));
             if (source_->frames_unchanged(f, to_full(current_ + samples_)))
                 add_frame(std::make_unique<QORPixmap>(*held));
             else

@@ -99,7 +99,7 @@ TEST(ReplayCurrentView, EachRenderedFrameTakesTheWindowsViewAtThatFrame) {
     f.replay->render_range();
     EXPECT_EQ(f.log.rendered, (std::vector<int>{1, 4, 7, 10}));
     EXPECT_EQ(f.log.views, (std::vector<double>{1, 4, 7, 10}));
-    EXPECT_EQ(f.replay->frames, 12);
+    EXPECT_EQ(f.replay->frames, 10) << "one movie frame per scene frame";
     f.log.views.clear();
     f.replay->set_camera_view(true);
     f.replay->set_current(2);

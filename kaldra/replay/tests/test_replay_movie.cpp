@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -72,7 +73,9 @@ struct Generation {
         };
         sv.show = [this](const QORPixmap&) { ++shown; };
         sv.running = [this](bool on) { running.push_back(on); };
-        auto m = std::make_unique<ReplayMovie>(&scene, sv, std::make_unique<CountingFrameSource>(log));
+        auto source = std::make_unique<CountingFrameSource>(log);
+        source->failing = failing;
+        auto m = std::make_unique<ReplayMovie>(&scene, sv, std::move(source));
         m->set_size_preset(6);  // 160 x 120
         return m;
     }
@@ -80,6 +83,7 @@ struct Generation {
     QORScene scene;
     Column* column;
     CountingFrameSource::Log log;
+    std::set<int> failing;  // frames that do not render
     CountingProgress progress;
     std::vector<std::string> opened;
     bool open_works = true;
@@ -162,14 +166,57 @@ TEST(ReplayMovie, AfterStopTheSoundIsCutToTheFramesWritten) {
     EXPECT_EQ(p["a:bytes"], "2000");
 }
 
-TEST(ReplayMovie, TheProgressFollowsTheFrames) {
-    Generation g(8);
-    auto movie = g.movie(g.dir.file("p.avi"));
-    ASSERT_TRUE(movie->set_start(5));
-    movie->set_samples(2);  // frames 5 and 7, each twice
+// Samples 3 over ten frames: frames 1, 4, 7 and 10 rendered, each held until
+// the next, the last only for itself; the sound covers the same ten frames.
+TEST(ReplayMovie, WithSamplesTheMovieKeepsOneFramePerSceneFrame) {
+    Generation g(10);
+    g.add_sound("voice.wav", 1, false);
+    const std::string path = g.dir.file("held.avi");
+    auto movie = g.movie(path);
+    movie->set_samples(3);
+    EXPECT_EQ(movie->generate(), path);
+    EXPECT_EQ(g.log.rendered, (std::vector<int>{1, 4, 7, 10}));
+    const AVIMovieInfo info = read_back(path);
+    EXPECT_EQ(info.frames.size(), 10u);
+    // Ten frames at 24 fps of 8000 Hz 16-bit mono: 3333 sample frames.
+    EXPECT_EQ(info.sound_bytes, 6666u);
+    auto p = probe(path);
+    if (p.empty()) GTEST_SKIP() << "ffprobe is not installed";
+    EXPECT_EQ(p["v:nb_read_frames"], "10");
+    EXPECT_EQ(p["a:bytes"], "6666");
+}
+
+TEST(ReplayMovie, TheProgressFollowsTheFramesToTheEnd) {
+    struct Case {
+        const char* what;
+        int frames, start, samples;
+        std::vector<int> failing;
+        std::vector<int> positions;  // polled while each step renders, then as each copy reaches the movie
+        int frame;                   // the frame the progress shows at the end
+    } cases[] = {
+        {"every frame", 4, 1, 1, {}, {0, 25, 25, 50, 50, 75, 75, 100}, 4},
+        {"frames 5 and 7, each twice", 8, 5, 2, {}, {0, 25, 50, 50, 75, 100}, 7},
+        {"the last step one frame short", 5, 1, 2, {}, {0, 20, 40, 40, 60, 80, 80, 100}, 5},
+        {"the last frame fails to render", 3, 1, 1, {3}, {0, 33, 33, 66, 66}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Generation g(c.frames);
+        g.failing.insert(c.failing.begin(), c.failing.end());
+        auto movie = g.movie(g.dir.file("p.avi"));
+        ASSERT_TRUE(movie->set_start(c.start));
+        movie->set_samples(c.samples);
+        EXPECT_NE(movie->generate(), "");
+        EXPECT_EQ(g.progress.positions, c.positions);
+        EXPECT_EQ(movie->progress_position(), 100) << "the range is done";
+        EXPECT_EQ(movie->progress_frame(), c.frame);
+    }
+    Generation stopped(10);
+    stopped.progress.stop_at = 4;  // as the second frame reaches the movie
+    auto movie = stopped.movie(stopped.dir.file("s.avi"));
     EXPECT_NE(movie->generate(), "");
-    // While each frame renders, then as each of its copies reaches the movie.
-    EXPECT_EQ(g.progress.positions, (std::vector<int>{0, 0, 0, 50, 50, 50}));
+    EXPECT_EQ(movie->progress_position(), 20) << "a stopped replay shows how far it came";
+    EXPECT_EQ(movie->progress_frame(), 2);
 }
 
 TEST(ReplayMovie, NothingIsRenderedWithoutAMovieToWrite) {
@@ -196,7 +243,7 @@ TEST(ReplayMovie, NothingIsRenderedWithoutAMovieToWrite) {
     }
 }
 
-TEST(ReplayMovie, APlayerThatCannotOpenTheMovieIsReported) {
+TEST(ReplayMovie, WithoutAPlayerTheAlertSaysWhereTheMovieIs) {
     Generation g(2);
     g.open_works = false;
     RecordingAlerts alerts;
@@ -204,8 +251,9 @@ TEST(ReplayMovie, APlayerThatCannotOpenTheMovieIsReported) {
     const std::string path = g.dir.file("m.avi");
     EXPECT_EQ(g.movie(path)->generate(), path);
     ASSERT_EQ(alerts.texts.size(), 1u);
-    EXPECT_EQ(alerts.texts[0], QORMessage("soundtrack/CantOpenReplay").text.c_str());
-    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(alerts.texts[0], QORMessage("soundtrack/ReplayNotPlayed", MessageText(path.c_str())).text.c_str());
+    EXPECT_NE(alerts.texts[0].find(path), std::string::npos) << alerts.texts[0];
+    EXPECT_EQ(read_back(path).frames.size(), 2u) << "the movie is whole";
 }
 
 TEST(ReplayMovie, TheDefaultNameComesFromTheScene) {

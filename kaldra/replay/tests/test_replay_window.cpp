@@ -97,11 +97,12 @@ TEST(ReplayWindow, FramesAreRenderedByTheStepAndHeldWhileTheSheetIsUnchanged) {
         std::vector<int> rendered;
         int added;
     } cases[] = {
-        {"samples 3, every frame differs", 10, 3, {}, {}, {1, 4, 7, 10}, 12},
+        {"samples 3, every frame differs", 10, 3, {}, {}, {1, 4, 7, 10}, 10},
+        {"samples 16 over 24 frames", 24, 16, {}, {}, {1, 17}, 24},
         {"a drawing held over five frames", 5, 1, {{1, 6}}, {}, {1}, 5},
         {"held in part", 6, 1, {{2, 4}}, {}, {1, 2, 5, 6}, 6},
         {"a frame that fails adds nothing", 4, 1, {}, {2}, {1, 2, 3, 4}, 3},
-        {"samples past the range end", 2, 25, {}, {}, {1}, 25},
+        {"samples past the range end", 2, 25, {}, {}, {1}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

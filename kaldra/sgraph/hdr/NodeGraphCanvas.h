@@ -44,6 +44,9 @@ private:
     template <class F>
     void for_each_node_glyph(F f);
 
+    // Repaints the canvas when a colour preference it draws with changes.
+    class ColourRepaint;
+    std::unique_ptr<ColourRepaint> colour_repaint_;
     SceneGraphGlyphManager* manager_ = nullptr;
     ViewLevelGlyph* levels_ = nullptr;
     bool levels_on_canvas_ = false;

@@ -5,12 +5,25 @@
 #include "CNode.h"
 #include "CNodeGraph.h"
 #include "GraphicTool.h"
+#include "KaldraColourPrefs.h"
 #include "ToolController.h"
 #include "NodeGlyph.h"
 #include "SceneGraphGlyphManager.h"
 #include "ViewLevelGlyph.h"
 
-NodeGraphCanvas::NodeGraphCanvas() {
+// The boxes are filled with the family colours and the selected ones with
+// the selected-columns colour, read as they are drawn.
+class NodeGraphCanvas::ColourRepaint : public ColourPrefsListener {
+public:
+    explicit ColourRepaint(GraphicCanvas& canvas) : canvas_(canvas) {}
+    void colour_changed(int) override { canvas_.damage(); }
+    void selected_columns_colour_changed() override { canvas_.damage(); }
+
+private:
+    GraphicCanvas& canvas_;
+};
+
+NodeGraphCanvas::NodeGraphCanvas() : colour_repaint_(std::make_unique<ColourRepaint>(*this)) {
     set_update_graphics(true);
     set_auto_scroll(true);
     set_full_redraw(true);

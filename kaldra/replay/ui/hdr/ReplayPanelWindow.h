@@ -1,8 +1,8 @@
 // The program's replay window: the replay in its "Replay Panel" frame, bound
 // to the current scene's window set. It follows that set's current frame, its
 // sheet's length and trims, the scene camera's shape and the drawing window's
-// view and depth, lets the scene go when the set closes, and moves to each new
-// current scene.
+// view and depth and the colour of the camera marks, lets the scene go when
+// the set closes, and moves to each new current scene.
 #pragma once
 #include <memory>
 
@@ -44,6 +44,7 @@ private:
     class ReplaySceneListener;
     class ReplayCameraListener;
     class ReplayViewListener;
+    class ReplayColourListener;
     void attach_to_scene(SceneWindowSet* set);
     // The set's current frame changed (full numbering).
     void follow_frame(int full_frame);
@@ -53,12 +54,15 @@ private:
     void camera_changed();
     // The drawing window's view changed.
     void view_changed();
+    // The colour of the camera marks changed.
+    void camera_colour_changed();
 
     std::unique_ptr<ReplayPanelFrame> frame_;
     std::unique_ptr<Replay> replay_;
     std::unique_ptr<ReplaySceneListener> set_listener_;
     std::unique_ptr<ReplayCameraListener> camera_listener_;
     std::unique_ptr<ReplayViewListener> view_listener_;
+    std::unique_ptr<ReplayColourListener> colour_listener_;
     SceneWindowSet* set_ = nullptr;
     bool attached_ = false;
     bool shown_ = false;  // without an MDI frame to ask

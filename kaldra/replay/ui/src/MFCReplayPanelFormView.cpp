@@ -153,7 +153,7 @@ void MFCReplayPanelFormView::update_panel() {
 
 void MFCReplayPanelFormView::show_progress() {
     if (replay_ == nullptr) return;
-    set_static_text(kFrame, number_text(replay_->current()));
+    set_static_text(kFrame, number_text(replay_->progress_frame()));
     set_static_text(kProgress, QORString((std::to_string(replay_->progress_position()) + "%").c_str()));
 }
 
@@ -168,6 +168,8 @@ void MFCReplayPanelFormView::generate() {
     else
         replay_->generate();
     generating_ = false;
+    // The last word on the range: 100% once it ran to its end.
+    show_progress();
     enable(kGenerate, true);
     enable(kStop, false);
     for (int id : kLocked) enable(id, true);

@@ -84,6 +84,19 @@ private:
     ReplayPanelWindow& owner_;
 };
 
+class ReplayPanelWindow::ReplayColourListener : public ColourPrefsListener {
+public:
+    explicit ReplayColourListener(ReplayPanelWindow& owner) : owner_(owner) {}
+    void colour_changed(int n) override {
+        if (n == kCameraColour) owner_.camera_colour_changed();
+    }
+    // The marks are drawn in the "Camera" colour.
+    static constexpr int kCameraColour = 2;
+
+private:
+    ReplayPanelWindow& owner_;
+};
+
 void ReplayPanelWindow::install_drawing_views(DrawingViewLookup lookup) { drawing_views() = lookup; }
 
 void ReplayPanelWindow::install() {
@@ -94,12 +107,14 @@ void ReplayPanelWindow::install() {
 }
 
 ReplayPanelWindow::ReplayPanelWindow(QMdiArea* area, std::unique_ptr<ReplayFrameSource> source)
-    : frame_(std::make_unique<ReplayPanelFrame>(area)), replay_(std::make_unique<Replay>(*frame_, std::move(source))) {
+    : frame_(std::make_unique<ReplayPanelFrame>(area)), replay_(std::make_unique<Replay>(*frame_, std::move(source))),
+      colour_listener_(std::make_unique<ReplayColourListener>(*this)) {
     frame_->set_replay_window(replay_.get());
 }
 
 ReplayPanelWindow::~ReplayPanelWindow() {
     // The listeners leave the set, the camera and the view before the replay goes.
+    colour_listener_.reset();
     view_listener_.reset();
     camera_listener_.reset();
     set_listener_.reset();
@@ -199,4 +214,10 @@ void ReplayPanelWindow::view_changed() {
     if (replay_->camera_view()) return;
     replay_->setup_renderer();
     if (shown()) replay_->show_frame();
+}
+
+void ReplayPanelWindow::camera_colour_changed() {
+    // Only the "Current" view has marks; they are part of the rendered frame.
+    if (replay_->camera_view() || !shown()) return;
+    replay_->show_frame();
 }

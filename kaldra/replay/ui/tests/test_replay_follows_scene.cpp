@@ -18,6 +18,7 @@
 #include "CoverSheet.h"
 #include "CanvasRedrawQueue.h"
 #include "KaldraApp.h"
+#include "KaldraColourPrefs.h"
 #include "QORCamera.h"
 #include "QORFrameWin.h"
 #include "QORPixmap.h"
@@ -238,6 +239,36 @@ TEST_F(ReplayFollowsScene, TheCurrentViewFollowsTheDrawingWindow) {
     ASSERT_TRUE(app.close_current_scene());
     EXPECT_TRUE(view.listeners.empty()) << "the listener left the window with the scene";
     EXPECT_EQ(w.replay().drawing_view(), nullptr);
+    g_view = nullptr;
+}
+
+// The camera marks are part of the rendered frame: a new "Camera" colour
+// renders the "Current" view's thumbnail again; other colours, or the camera
+// view without marks, render nothing.
+TEST_F(ReplayFollowsScene, TheCameraColourRedrawsTheMarksOfTheCurrentView) {
+    FakeDrawingView view;
+    g_view = &view;
+    ReplayPanelWindow::install_drawing_views([](SceneWindowSet&) -> ReplayDrawingView* { return g_view; });
+    new_scene("m.scene", 4);
+    app.do_command(207);
+    ASSERT_NE(window(), nullptr);
+    KaldraColourPrefs& prefs = KaldraColourPrefs::instance();
+    const QORColour camera = prefs.colour_at(2, false), transform = prefs.colour_at(0, false);
+    const struct {
+        int view;
+        int colour;
+        std::size_t rendered;
+    } cases[] = {{Form::kCurrent, 2, 1}, {Form::kCurrent, 0, 0}, {Form::kCamera, 2, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.colour);
+        click(c.view);
+        log.rendered.clear();
+        prefs.set_colour(c.colour, QORColour(1.0, 0.0, 0.0));
+        EXPECT_EQ(log.rendered.size(), c.rendered) << c.view;
+        prefs.set_colour(2, camera);
+        prefs.set_colour(0, transform);
+    }
+    ASSERT_TRUE(app.close_current_scene());
     g_view = nullptr;
 }
 

@@ -16,11 +16,14 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "CanvasHostWidget.h"
 #include "QORScene.h"
 #include "QtPanelPeer.h"
 #include "QtTestEnv.h"
+#include "ReplayFormControls.h"
 #include "ReplayPanelFrame.h"
 #include "ReplayTestSupport.h"
 #include "ReplayThumbnail.h"
@@ -52,20 +55,9 @@ protected:
         frame.reset();
         replay.reset();
     }
-    QWidget* control(int id) { return static_cast<QtPanelPeer*>(frame->form().peer())->control(id); }
-    QString text(int id) {
-        if (auto* e = qobject_cast<QLineEdit*>(control(id))) return e->text();
-        if (auto* l = qobject_cast<QLabel*>(control(id))) return l->text();
-        return "?";
-    }
-    // Types into an edit and leaves it.
-    void type(int id, const char* t) {
-        auto* e = qobject_cast<QLineEdit*>(control(id));
-        ASSERT_NE(e, nullptr) << id;
-        e->setText(t);
-        QFocusEvent out(QEvent::FocusOut);
-        QApplication::sendEvent(e, &out);
-    }
+    QWidget* control(int id) { return replay_control(*frame, id); }
+    QString text(int id) { return replay_text(*frame, id); }
+    void type(int id, const char* t) { ASSERT_TRUE(replay_type(*frame, id, t)) << id; }
 
     QMainWindow main;
     QMdiArea* area = new QMdiArea;
@@ -166,7 +158,7 @@ TEST_F(ReplayPanel, GeneratingLocksTheFormAndClosingStopsAndHides) {
     frame->set_replay_window(&movie);
     frame->form().button_pressed(Form::kGenerate);
     EXPECT_EQ(movie.frames_written(), 3);
-    EXPECT_EQ(text(Form::kFrame), "3");
+    EXPECT_EQ(text(Form::kFrame).toStdString(), "3");
     frame->set_replay_window(replay.get());
     pump_events_for(0);
     EXPECT_FALSE(frame->shown());
@@ -174,6 +166,30 @@ TEST_F(ReplayPanel, GeneratingLocksTheFormAndClosingStopsAndHides) {
     frame->show();
     EXPECT_EQ(frame->frame(), sub) << "the same frame comes back";
     EXPECT_TRUE(frame->shown());
+}
+
+TEST_F(ReplayPanel, AFinishedReplayShowsItsWholeProgress) {
+    for (int samples : {1, 3}) {
+        SCOPED_TRACE(samples);
+        std::vector<std::string> seen;  // the progress as each frame is shown
+        ReplayMovie::Services s = frame->services();
+        s.choose_path = [this](const std::string&) { return dir.file("whole.avi"); };
+        s.open = [](const std::string&) { return true; };
+        s.show = [&, show = s.show](const QORPixmap& p) {
+            show(p);
+            seen.push_back(text(Form::kProgress).toStdString());
+        };
+        ReplayMovie movie(&scene, s, std::make_unique<CountingFrameSource>(log));
+        movie.set_samples(samples);
+        frame->set_replay_window(&movie);
+        frame->form().button_pressed(Form::kGenerate);
+        EXPECT_EQ(movie.frames_written(), 10) << "one movie frame per scene frame";
+        ASSERT_EQ(seen.size(), 10u);
+        EXPECT_EQ(seen.back(), "100%") << "as the last frame reaches the movie";
+        EXPECT_EQ(text(Form::kProgress).toStdString(), "100%");
+        EXPECT_EQ(text(Form::kFrame).toStdString(), "10");
+        frame->set_replay_window(replay.get());
+    }
 }
 
 TEST_F(ReplayPanel, Screenshot) {
