@@ -151,9 +151,7 @@ bool ProductionTracker::open_document(int id, const char* path, const char* type
     // A new scene takes an absolute path that names no file yet.
     QORFileReference reference;
     if (is_absolute_path(p)) reference.set_path(QORString(converted(path).c_str()), false);
-    const bool made = app_->new_document(&reference, type);
-    if (made && !reference.local_path().is_empty()) documents_[reference.local_path().c_str()] = id;
-    return made;
+    return app_->new_document(&reference, type);
 }
 
 void ProductionTracker::close_document(int id, const char* path, const char* type) {
