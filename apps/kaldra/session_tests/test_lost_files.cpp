@@ -4,6 +4,7 @@
 // missing, and stops the open when the user says so.
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "QORPixmap.h"
 #include "QORScene.h"
 #include "ProgramSession.h"
+#include "RenderCommand.h"
 #include "RenderScene.h"
 
 namespace {
@@ -173,4 +175,21 @@ TEST_F(LostFiles, StopAbortsTheOpen) {
                                                           .text.c_str()}));
     EXPECT_EQ(app->current_scene(), nullptr);
     EXPECT_TRUE(app->window_sets().empty());
+}
+
+// The render command has nobody to ask: in the same process, with the
+// program's replacer installed, it still declines the scene and asks nothing.
+TEST_F(LostFiles, TheRenderCommandDeclinesWithoutAsking) {
+    std::filesystem::create_directory(home.file("frames"));
+    for (bool level_only : {false, true}) {
+        SCOPED_TRACE(level_only ? "only the level lost" : "both lost");
+        if (level_only) std::filesystem::rename(moved_bg(), levels + "/bg.tif");
+        const std::string lost = levels + (level_only ? "/ball.lvl" : "/bg.tif");
+        std::ostringstream out, err;
+        EXPECT_EQ(run_render_command({scene, home.file("frames/f.#.tif"), "--frames", "1"}, out, err), 1);
+        EXPECT_NE(err.str().find(QORMessage("render/MissingFile", QORString(lost.c_str())).text.c_str()),
+                  std::string::npos)
+            << err.str();
+        EXPECT_TRUE(chooser.titles.empty());
+    }
 }
