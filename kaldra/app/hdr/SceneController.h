@@ -12,6 +12,7 @@
 class ChangeManager;
 class PanelFormWindow;
 class PluginInfoController;
+class QORFileReference;
 class QORMessage;
 class QORObject;
 class QORScene;
@@ -48,7 +49,8 @@ public:
     bool close_scene(SceneWindowSet* set, bool release);
     bool may_close_scene(SceneWindowSet* set, const char* key);
     virtual void set_current_window_set(SceneWindowSet* set);
-    bool new_document(const char* type);
+    // A new scene; a given reference with a path names it, then takes its path.
+    bool new_document(QORFileReference* reference, const char* type);
     bool open_document(const QORString& path, const char* type);
     void close_document(const QORString& path, const char* type);
 

@@ -148,8 +148,10 @@ bool ProductionTracker::open_document(int id, const char* path, const char* type
             return open;
         }
     }
-    // A new scene has no path yet, so there is nothing to record for it.
-    return app_->new_document(type);
+    // A new scene takes an absolute path that names no file yet.
+    QORFileReference reference;
+    if (is_absolute_path(p)) reference.set_path(QORString(converted(path).c_str()), false);
+    return app_->new_document(&reference, type);
 }
 
 void ProductionTracker::close_document(int id, const char* path, const char* type) {

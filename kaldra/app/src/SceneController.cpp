@@ -17,12 +17,14 @@
 #include "InspectorManager.h"
 #include "InspectorWindow.h"
 #include "KaldraColourPrefs.h"
+#include "LostFileReplacer.h"
 #include "LayoutFrame.h"
 #include "KaldraCommands.h"
 #include "PanelFormWindow.h"
 #include "PluginInfoController.h"
 #include "NotesSubColumn.h"
 #include "ProductionTracker.h"
+#include "QORFileReference.h"
 #include "QORMessage.h"
 #include "QORScene.h"
 #include "QORStringSet.h"
@@ -163,7 +165,8 @@ void SceneController::open_scenes(bool read_only) {
 
 bool SceneController::open_scene(bool read_only, const QORString& path, bool tracker_check) {
     if (tracker_check && !ProductionTracker::instance().check_out(path, kSceneType)) return false;
-    QORScene* scene = QORScene::load(read_only, path, nullptr, 1);
+    // The check asks the user about each lost file; the load owns it.
+    QORScene* scene = QORScene::load(read_only, path, make_interactive_file_checker(), 1);
     if (!scene) {
         alert(QORMessage("kaldraapp/FailedToLoad", path.leaf_name()));
         return false;
@@ -231,9 +234,15 @@ void SceneController::set_current_window_set(SceneWindowSet* set) {
     set_updates_pending(true);
 }
 
-bool SceneController::new_document(const char* type) {
+bool SceneController::new_document(QORFileReference* reference, const char* type) {
     if (!type || std::string(type) != kSceneType) return false;
-    return new_scene();
+    const bool made = new_scene();
+    QORScene* scene = current_scene();
+    if (made && reference && scene) {
+        if (!reference->local_path().is_empty()) scene->set_name(reference->local_path());
+        if (!scene->name().is_empty()) reference->set_path(scene->name(), true);
+    }
+    return made;
 }
 
 bool SceneController::open_document(const QORString& path, const char* type) {

@@ -29,6 +29,7 @@
 #include "ProductionTracker.h"
 #include "QORFileDialog.h"
 #include "QORMessage.h"
+#include "QORFileReference.h"
 #include "QORScene.h"
 #include "QtTestEnv.h"
 #include "RecordingAlerts.h"
@@ -254,6 +255,26 @@ TEST_F(ShellTest, OpenDocumentWantsAnExistingSceneFolder) {
     EXPECT_EQ(app.window_sets().size(), 1u);
     app.close_document(a.c_str(), SceneController::kSceneType);
     EXPECT_TRUE(app.window_sets().empty());
+}
+
+// A typed new document: a reference with a path names the new scene (which
+// then has changes to save) and comes back with the scene's path.
+TEST_F(ShellTest, NewDocumentTakesTheReferencesPath) {
+    EXPECT_FALSE(app.new_document(nullptr, "other/type"));
+    EXPECT_TRUE(app.window_sets().empty());
+    EXPECT_TRUE(app.new_document(nullptr, SceneController::kSceneType));
+    EXPECT_FALSE(app.current_scene()->is_modified());
+    QORFileReference none;
+    EXPECT_TRUE(app.new_document(&none, SceneController::kSceneType));
+    EXPECT_TRUE(app.current_scene()->name().is_empty());
+    EXPECT_FALSE(app.current_scene()->is_modified());
+    const std::string path = dir.file("shot.scene");
+    QORFileReference named(QORString(path.c_str()), 0, false);
+    EXPECT_TRUE(app.new_document(&named, SceneController::kSceneType));
+    EXPECT_EQ(std::string(app.current_scene()->name().c_str()), path);
+    EXPECT_TRUE(app.current_scene()->is_modified());
+    EXPECT_EQ(std::string(named.local_path().c_str()), path);
+    EXPECT_EQ(app.window_sets().size(), 3u);
 }
 
 namespace {

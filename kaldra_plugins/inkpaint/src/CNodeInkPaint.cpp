@@ -13,6 +13,7 @@
 #include "DrawingList.h"
 #include "DrawingObjectProvider.h"
 #include "DrawingProvider.h"
+#include "FileLocator.h"
 #include "InkPaintPlugin.h"
 #include "LevelAttributes.h"
 #include "LevelPalettes.h"
@@ -145,8 +146,15 @@ bool CNodeInkPaint::open_level(bool refuse_unchecked) {
     drop_level();
     std::unique_ptr<QORFileReferenceList> drawings(level_folder_->referrers(drawings_key()));
     QORStringList paths;
+    // A moved or renamed level folder still lists its drawings where they
+    // were: the locator finds them where the folder went.
     for (FileRefDictIter it(drawings.get()); it.more(); it.next())
-        if (const QORFileReference* ref = it.value()) paths.add(ref->local_path());
+        if (const QORFileReference* ref = it.value()) {
+            bool missing = false;
+            const QORString found = current_file_locator()->check(ref->local_path(), "Replace lost drawing", &missing);
+            paths.add(found.is_empty() ? ref->local_path() : found);
+        }
+    if (refuse_unchecked && current_file_locator()->stop_requested()) return true;
     drawing_list_ = DrawingList::from_paths(paths, 0);
     if (drawing_list_ != nullptr && check_level_colour_models(*drawing_list_, 0, 0) && refuse_unchecked) {
         // A refused level leaves no uses of its drawings behind.

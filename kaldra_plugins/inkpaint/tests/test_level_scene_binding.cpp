@@ -13,9 +13,11 @@
 #include "DrawingObjectProvider.h"
 #include "FileLocator.h"
 #include "KaldraPaletteRepo.h"
+#include "LostFileCheck.h"
 #include "ModelDrawingTable.h"
 #include "ObjectProvider.h"
 #include "PaletteRepoRegistry.h"
+#include "ProcessEnv.h"
 #include "QORAssetManager.h"
 #include "Settings.h"
 #include "level_scene_fixture.h"
@@ -119,6 +121,49 @@ TEST_F(LevelSceneBinding, ReadingStopsWhenTheLevelIsGivenUpOrRefused) {
         EXPECT_EQ(back->drawing_list()->count(), 2);
         EXPECT_GE(back->drawing_at(1), 0);
     }
+}
+
+// The user of a load who locates a lost file at the one place given.
+// The load deletes it: the questions are counted in the caller's int.
+class LocatingCheck : public LostFileCheck {
+public:
+    LocatingCheck(QORString answer, int* asked) : answer_(std::move(answer)), asked_(asked) {}
+    QORString ask_user(const QORString&, const QORString&) override {
+        ++*asked_;
+        return answer_;
+    }
+
+private:
+    QORString answer_;
+    int* asked_;
+};
+
+// The level folder's list still names its drawings under the old name: they
+// are found in the renamed folder the user located, without more questions.
+TEST_F(LevelSceneBinding, ARenamedLevelTheUserLocatesBringsItsDrawings) {
+    const bool was_interactive = is_interactive();
+    set_interactive(true);
+    level_leaf = "R.lvl";
+    std::unique_ptr<QORScene> scene = scene_of_level();
+    const QORString level = level_in(*scene)->source_description();
+    const std::string stored = saved(*scene, "renamed.scene");
+    scene.reset();
+    const QORString renamed(folder.file("R-renamed.lvl").c_str());
+    std::filesystem::rename(level.c_str(), renamed.c_str());
+    // What this process still holds of the old folder's list is dropped, as a
+    // program started afresh would not have it.
+    QORFileReference(level).revert();
+    int asked = 0;
+    std::unique_ptr<QORScene> back_scene(QORScene::load(false, stored.c_str(), new LocatingCheck(renamed, &asked), 1));
+    set_interactive(was_interactive);
+    EXPECT_EQ(asked, 1);
+    ASSERT_NE(back_scene, nullptr);
+    CNodeInkPaint* back = level_in(*back_scene);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->source_description(), renamed);
+    ASSERT_NE(back->drawing_list(), nullptr);
+    EXPECT_EQ(back->drawing_list()->count(), 2);
+    EXPECT_GE(back->drawing_at(1), 0);
 }
 
 TEST_F(LevelSceneBinding, AReducedOpeningLeavesTheLevelUnbound) {

@@ -23,6 +23,21 @@ bool starts_with(const QORString& text, const QORString& prefix) {
     return n <= text.length() && QORString(text, n) == prefix;
 }
 
+// The first existing path that a record of the list makes of path: the new
+// prefix followed by the rest. With whole_names the old prefix must end at a
+// separator of path, so that "a.lvl" does not stand for "a.lvl2"; "" when none.
+QORString first_substituted(const std::vector<LostFileCheck::FolderSubstitution>& list, const QORString& path,
+                            bool whole_names) {
+    for (const LostFileCheck::FolderSubstitution& s : list) {
+        if (!starts_with(path, s.old_prefix)) continue;
+        const char* rest = path.c_str() + s.old_prefix.length();
+        if (whole_names && *rest != '\0' && *rest != '/' && *rest != '\\') continue;
+        QORString candidate = s.new_prefix + QORString(rest);
+        if (!candidate.is_empty() && file_exists(candidate)) return candidate;
+    }
+    return QORString();
+}
+
 }  // namespace
 
 LostFileCheck::LostFileCheck() {
@@ -46,29 +61,30 @@ QORString LostFileCheck::check(const QORString& path, const QORString& prompt, b
 }
 
 QORString LostFileCheck::locate(const QORString& path, const QORString& prompt, bool* skipped) {
-    bool gave_up = false;
+    bool gave_up = stopped_;
     QORString result(path);
-    if (!checker_->resolve(result)) {
+    if (gave_up || !checker_->resolve(result)) {
         gave_up = true;
         result = QORString();
     } else if (result.is_empty()) {
-        for (const FolderSubstitution& s : substitutions_) {
-            if (!starts_with(path, s.old_prefix)) continue;
-            QORString candidate = s.new_prefix + QORString(path.c_str() + s.old_prefix.length());
-            if (!candidate.is_empty() && file_exists(candidate)) {
-                result = candidate;
-                break;
-            }
-        }
+        result = first_substituted(located_, path, true);
+        if (result.is_empty()) result = first_substituted(substitutions_, path, false);
         if (result.is_empty()) {
             const QORString folder = folder_of(path);
             bool given_up = false;
             for (const QORString& f : skipped_folders_) given_up = given_up || f == folder;
             if (!given_up) {
-                if (is_interactive())
+                if (is_interactive()) {
                     result = ask_user(path, prompt);
-                else
+                    if (stopped_) {
+                        gave_up = true;
+                        result = QORString();
+                    } else if (!result.is_empty()) {
+                        located_.push_back({path, result});
+                    }
+                } else {
                     std::cerr << "\nLost File - " << path.c_str() << "\n";
+                }
             }
         }
     }

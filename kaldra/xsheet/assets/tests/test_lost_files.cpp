@@ -26,6 +26,8 @@ public:
         answers.erase(answers.begin());
         if (answer.empty())
             add_skipped_folder(path);
+        else if (answer == "stop")
+            stop_load();
         else
             add_substitution(path, answer.c_str());
         return QORString(answer.c_str());
@@ -72,6 +74,58 @@ TEST_F(LostFileTest, OneAnswerRepairsEveryFileOfAMovedFolder) {
               tmp_.file("archive/ep1/levels/b.drw"));
     EXPECT_EQ(check.asked.size(), 1u);
     EXPECT_TRUE(check.replaced_any());
+}
+
+// A renamed level folder: its leaf differs, so no folder substitution, yet
+// the folder and the files it holds are found again without a question.
+TEST_F(LostFileTest, LocatedFilesAndWhatTheyHoldAreNotAskedForAgain) {
+    make_file("levels/renamed.lvl/d1.drw");
+    make_file("levels/renamed.lvl2/d1.drw");
+    const std::string renamed = tmp_.file("levels/renamed.lvl");
+    const std::string lost = tmp_.file("levels/a.lvl");
+    ScriptedCheck check;
+    check.answers = {renamed};
+    struct Case {
+        std::string path;
+        std::string found;  // "" when the user has to be asked
+    } cases[] = {
+        {lost, renamed},
+        {lost, renamed},
+        {lost + "/d1.drw", renamed + "/d1.drw"},
+        // A name that only begins like the lost folder is another file.
+        {lost + "2/d1.drw", ""},
+        // Nothing there under the located folder: asked for.
+        {lost + "/d2.drw", ""},
+    };
+    for (const Case& c : cases) {
+        const std::size_t asked = check.asked.size();
+        bool skipped = true;
+        const QORString result = check.check(c.path.c_str(), "Replace lost level", &skipped);
+        EXPECT_FALSE(skipped) << c.path;
+        EXPECT_EQ(std::string(result.c_str()), c.found) << c.path;
+        // The first lookup asks; the others ask exactly when nothing was found.
+        EXPECT_EQ(check.asked.size() - asked, &c == &cases[0] || c.found.empty() ? 1u : 0u) << c.path;
+    }
+    EXPECT_TRUE(check.substitutions().empty());
+}
+
+TEST_F(LostFileTest, StoppingGivesUpThisAndEveryLaterLostFile) {
+    const std::string here = make_file("here.tif");
+    auto* check = new ScriptedCheck;
+    check->answers = {"stop", tmp_.file("never.tif")};
+    install_file_locator(check);
+    EXPECT_FALSE(check->stop_requested());
+    std::unique_ptr<BaseSceneAsset> first(QORAssetManager::make_asset_for_path(tmp_.file("a/x.tif").c_str(), kImageAssets));
+    std::unique_ptr<BaseSceneAsset> later(QORAssetManager::make_asset_for_path(tmp_.file("b/y.drw").c_str(), kLevelAssets));
+    EXPECT_TRUE(first->check());
+    EXPECT_TRUE(check->stop_requested());
+    EXPECT_TRUE(later->check());
+    EXPECT_EQ(check->asked.size(), 1u);
+    // A file that is there is still taken.
+    bool skipped = true;
+    EXPECT_STREQ(check->check(here.c_str(), "", &skipped).c_str(), here.c_str());
+    EXPECT_FALSE(skipped);
+    EXPECT_FALSE(check->replaced_any());
 }
 
 TEST_F(LostFileTest, SubstitutionsRecordTheLeadingPartsThatDiffer) {

@@ -122,7 +122,12 @@ bool RasterSeqCellData::file_check() {
     KeyCell* k = key();
     auto* sheet = k && k->subcolumn() ? dynamic_cast<XSheet*>(k->subcolumn()->xsheet()) : nullptr;
     if (sheet == nullptr || !sheet->read_only()) resolve(false);
-    return asset_ != nullptr && asset_->check();
+    if (asset_ == nullptr) return false;
+    const bool given_up = asset_->check();
+    // A located file is the one the cell names from now on.
+    if (!given_up && !asset_->file().local_path().is_empty())
+        file_name_ = std::make_unique<QORString>(asset_->file().local_path());
+    return given_up;
 }
 
 void RasterSeqCellData::update_label() {

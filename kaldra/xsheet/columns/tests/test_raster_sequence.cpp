@@ -7,6 +7,7 @@
 #include "BaseCellList.h"
 #include "BaseSceneAsset.h"
 #include "ColumnsTestSupport.h"
+#include "FileLocator.h"
 #include "QORAssetManager.h"
 #include "QORFileReference.h"
 #include "QOROStream.h"
@@ -203,6 +204,34 @@ TEST(RasterSequence, ALoadedCellTakesThePathOfItsListedAsset) {
         EXPECT_EQ(other.assets(kImageAssets).size(), 1u);
         scenes().erase(back.object.get());
     }
+}
+
+// The user of a load who finds every lost file at one place.
+struct FoundAt : FileLocator {
+    QORString check(const QORString&, const QORString&, bool*) override { return "/found/bg.tif"; }
+};
+
+TEST(RasterSequence, ALocatedFileBecomesTheCellsFile) {
+    Scene sc;
+    KeyCell* k = sc.s.track->make_key_at(3);
+    k->set_data(new IdOnlyData(k, 5, 161));
+    auto back = roundtrip::round_trip<XSheet>(false, &sc.s.sheet);
+    ASSERT_NE(back.object, nullptr);
+    QORAssetManager listed;
+    QORFileReference file;
+    file.set_path("/listed/bg.tif", false);
+    ASSERT_NE(listed.insert_with_id(file, kImageAssets, 5), nullptr);
+    scenes()[back.object.get()] = &listed;
+    auto* column = static_cast<Column*>(back.object->tracks().head()->object());
+    auto* track = static_cast<RasterSeqSubColumn*>(column->tracks().head()->object());
+    auto* read = static_cast<RasterSeqCellData*>(track->keys().head()->stored_data());
+    install_file_locator(new FoundAt);
+    EXPECT_FALSE(read->file_check());
+    remove_file_locator();
+    EXPECT_STREQ(read->asset()->file().local_path().c_str(), "/found/bg.tif");
+    ASSERT_NE(read->file_name(), nullptr);
+    EXPECT_STREQ(read->file_name()->c_str(), "/found/bg.tif");
+    scenes().erase(back.object.get());
 }
 
 TEST(RasterSequence, RoundTripsInBothCodecs) {

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FileLocator.h"
 #include "LostFileReplacer.h"
 #include "ProcessEnv.h"
 #include "QORMessage.h"
+#include "QORStringSet.h"
 #include "RequesterFixture.h"
 
 namespace {
@@ -55,7 +61,8 @@ TEST_F(LostFiles, AnswersOfTheSecondButtonRecordNothing) {
         else
             dialogs.script = [](QORFileDialog&) { return int(QDialog::Rejected); };
         bool cancelled = false;
-        resolver.replacement_for(missing("one.tif"), "t", &cancelled);
+        // Another file: a located one is not asked for again.
+        resolver.replacement_for(missing(choose_one ? "one.tif" : "two.tif"), "t", &cancelled);
         EXPECT_EQ(cancelled, !choose_one);
     }
     EXPECT_TRUE(resolver.replacer().substitutions().empty());
@@ -79,5 +86,126 @@ TEST_F(LostFiles, CancelledCanGiveUpTheFolder) {
 TEST(LostFileReplacer, InstalledAsTheResolver) {
     install_lost_file_replacer();
     EXPECT_NE(dynamic_cast<LostFileReplacementResolver*>(current_file_replacement_resolver()), nullptr);
+    install_file_replacement_resolver(nullptr);
+}
+
+namespace {
+
+// The user at the requester, through the chooser seam: answers from a script
+// ("" cancels) and records what was asked.
+struct ScriptedChooser : LostFileChooser {
+    std::vector<std::string> answers;
+    std::vector<std::string> titles, folders, leaves;
+    std::vector<int> type_counts;
+    QORString choose(const QORString& title, const QORString& folder, const QORString& leaf,
+                     const QORStringSet& types) override {
+        titles.emplace_back(title.c_str());
+        folders.emplace_back(folder.c_str());
+        leaves.emplace_back(leaf.c_str());
+        type_counts.push_back(types.count());
+        if (answers.empty()) return QORString("");
+        const std::string next = answers.front();
+        answers.erase(answers.begin());
+        return QORString(next.c_str());
+    }
+};
+
+// Also records each question's third choice.
+struct ThirdChoices : RecordingAlerts {
+    std::vector<std::string> thirds;
+    int show(const QORMessage* m, const QORMessage* t, const QORMessage* a, const QORMessage* b,
+             const QORMessage* c) override {
+        thirds.push_back(c ? c->text.c_str() : "");
+        return RecordingAlerts::show(m, t, a, b, c);
+    }
+};
+
+struct ReplacerAnswers : LostFiles {
+    ScriptedChooser chooser;
+    ThirdChoices questions;
+    ScopedAlertHandler scoped_questions{&questions};
+    void SetUp() override {
+        LostFiles::SetUp();
+        set_lost_file_chooser(&chooser);
+    }
+    void TearDown() override {
+        set_lost_file_chooser(nullptr);
+        remove_file_locator();
+        LostFiles::TearDown();
+    }
+};
+
+}  // namespace
+
+// A cancelled requester asks what to do: give the folder up, skip the file
+// alone, or stop the load.
+TEST_F(ReplacerAnswers, CancelledRequesterGivesUpSkipsOrStops) {
+    struct Case {
+        const char* name;
+        int answer;
+        std::size_t asked;   // requesters for the two lost files of one folder
+        bool stopped;
+        std::size_t skipped_folders;
+    } cases[] = {
+        {"give up the folder", 1, 1, false, 1},
+        {"skip the file", 0, 2, false, 0},
+        {"stop", -1, 1, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        chooser.titles.clear();
+        questions.texts.clear();
+        questions.thirds.clear();
+        questions.answer = c.answer;
+        LostFileReplacer replacer;
+        bool skipped = !c.stopped;
+        EXPECT_TRUE(replacer.check(missing("one.tif"), "Replace lost image", &skipped).is_empty());
+        EXPECT_EQ(skipped, c.stopped);
+        EXPECT_TRUE(replacer.check(missing("two.tif"), "Replace lost image", &skipped).is_empty());
+        EXPECT_EQ(skipped, c.stopped);
+        EXPECT_EQ(chooser.titles.size(), c.asked);
+        EXPECT_EQ(replacer.stop_requested(), c.stopped);
+        EXPECT_EQ(replacer.skipped_folders().size(), c.skipped_folders);
+        ASSERT_FALSE(questions.texts.empty());
+        EXPECT_EQ(questions.texts[0], text("filepanel/AskGiveUp"));
+        EXPECT_EQ(questions.thirds[0], text("filepanel/StopLoading"));
+    }
+    // The requester opens on the lost file, offering its type.
+    EXPECT_EQ(chooser.titles[0], "Replace lost file: " + dir.file("old/one.tif"));
+    EXPECT_EQ(chooser.folders[0], dir.file("old"));
+    EXPECT_EQ(chooser.leaves[0], "one.tif");
+    EXPECT_EQ(chooser.type_counts[0], 1);
+}
+
+// The levels' questions during a scene load go to the load's own check, so an
+// answer given for a scene file also serves a level's files, and a stop holds.
+TEST_F(ReplacerAnswers, DuringALoadTheLevelsAskTheLoadsCheck) {
+    auto* load = new LostFileReplacer;
+    install_file_locator(load);
+    chooser.answers = {dir.file("new/one.tif")};
+    questions.answer = 1;  // look for the others where it was found
+    bool skipped = true;
+    EXPECT_EQ(std::string(load->check(missing("one.tif"), "Replace lost image", &skipped).c_str()),
+              dir.file("new/one.tif"));
+    bool cancelled = true;
+    EXPECT_EQ(std::string(resolver.replacement_for(missing("two.tif"), "Replace model", &cancelled).c_str()),
+              dir.file("new/two.tif"));
+    EXPECT_FALSE(cancelled);
+    EXPECT_EQ(chooser.titles.size(), 1u);
+    EXPECT_TRUE(resolver.replacer().substitutions().empty()) << "the resolver's own memory is left alone";
+
+    load->stop_load();
+    EXPECT_TRUE(resolver.replacement_for(missing("three.tif"), "Replace model", &cancelled).is_empty());
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(chooser.titles.size(), 1u);
+}
+
+TEST(LostFileReplacer, ScenesAskTheUserOnceTheReplacerIsInstalled) {
+    std::unique_ptr<LostFileCheck> plain(make_interactive_file_checker());
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(dynamic_cast<LostFileReplacer*>(plain.get()), nullptr);
+    install_lost_file_replacer();
+    std::unique_ptr<LostFileCheck> asking(make_interactive_file_checker());
+    EXPECT_NE(dynamic_cast<LostFileReplacer*>(asking.get()), nullptr);
     install_file_replacement_resolver(nullptr);
 }
