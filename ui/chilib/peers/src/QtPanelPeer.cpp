@@ -139,6 +139,13 @@ void QtPanelPeer::set_radio_label(int id, const QORString& text) { set_text(id, 
 void QtPanelPeer::set_tick_box_label(int id, const QORString& text) { set_text(id, text); }
 void QtPanelPeer::set_edit_text(int id, const QORString& text) { set_text(id, text); }
 
+QORString QtPanelPeer::edit_text(int id) const {
+    QWidget* w = control(id);
+    if (auto* e = as<QLineEdit>(w)) return QORString(e->text().toUtf8().constData());
+    if (auto* m = as<QPlainTextEdit>(w)) return QORString(m->toPlainText().toUtf8().constData());
+    return QORString("");
+}
+
 void QtPanelPeer::set_radio_selection(int first_id, int index) {
     if (control(first_id) == nullptr) return;
     int size = 0;
@@ -177,7 +184,32 @@ void QtPanelPeer::set_v_slider_tick_frequency(int id, int f) { set_slider_tick_f
 void QtPanelPeer::set_v_slider_position(int id, int p) { set_slider_position(id, p); }
 
 void QtPanelPeer::set_tick_box(int id, bool checked) {
-    if (auto* b = as<QCheckBox>(control(id))) b->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    set_tick_box_state(id, checked ? TickState::kTicked : TickState::kUnticked);
+}
+
+void QtPanelPeer::set_tick_box_state(int id, TickState state) {
+    auto* b = as<QCheckBox>(control(id));
+    if (b == nullptr) return;
+    switch (state) {
+        case TickState::kUnticked: b->setCheckState(Qt::Unchecked); break;
+        case TickState::kTicked: b->setCheckState(Qt::Checked); break;
+        case TickState::kIndeterminate: b->setCheckState(Qt::PartiallyChecked); break;
+        case TickState::kNone: break;
+    }
+}
+
+void QtPanelPeer::set_tick_box_three_state(int id, bool three_state) {
+    if (auto* b = as<QCheckBox>(control(id))) b->setTristate(three_state);
+}
+
+TickState QtPanelPeer::tick_box_state(int id) const {
+    auto* b = as<QCheckBox>(control(id));
+    if (b == nullptr) return TickState::kNone;
+    switch (b->checkState()) {
+        case Qt::Checked: return TickState::kTicked;
+        case Qt::PartiallyChecked: return TickState::kIndeterminate;
+        default: return TickState::kUnticked;
+    }
 }
 
 void QtPanelPeer::combo_add(int id, const QORString& text, int data) {
@@ -207,6 +239,10 @@ int QtPanelPeer::combo_selection(int id, int* data) {
 
 void QtPanelPeer::set_colour(int id, const QORColour& colour) {
     if (auto* well = dynamic_cast<ColourWell*>(control(id))) well->set_colour(colour);
+}
+
+void QtPanelPeer::redraw() {
+    if (QWidget* w = parent_widget()) w->update();
 }
 
 void QtPanelPeer::enable(int id, bool on) {
