@@ -8,6 +8,7 @@
 #include "QORColour.h"
 #include "QORObject.h"
 #include "QORString.h"
+#include "TickState.h"
 
 class ControlResizer;
 class GraphicCanvas;
@@ -15,9 +16,6 @@ class PanelClient;
 class PanelHostWindow;
 class PanelLayout;
 class QWidget;
-
-// The three states of a tick box; kNone answers for an id that names none.
-enum class TickState { kNone = -1, kUnticked = 0, kTicked = 1, kIndeterminate = 2 };
 
 class PanelPeer : public QORObject {
 public:

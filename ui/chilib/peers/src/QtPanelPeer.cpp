@@ -3,8 +3,6 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGroupBox>
-#include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
@@ -13,6 +11,7 @@
 #include <algorithm>
 
 #include "PanelControls.h"
+#include "QtControlValues.h"
 #include "ResizeRule.h"
 
 namespace {
@@ -123,14 +122,7 @@ int QtPanelPeer::multi_list_selection(int id, int max, int* indices, int* data) 
     return n;
 }
 
-void QtPanelPeer::set_text(int id, const QORString& text) {
-    QWidget* w = control(id);
-    if (auto* b = as<QAbstractButton>(w)) b->setText(qs(text));
-    else if (auto* g = as<QGroupBox>(w)) g->setTitle(qs(text));
-    else if (auto* l = as<QLabel>(w)) l->setText(qs(text));
-    else if (auto* e = as<QLineEdit>(w)) e->setText(qs(text));
-    else if (auto* m = as<QPlainTextEdit>(w)) m->setPlainText(qs(text));
-}
+void QtPanelPeer::set_text(int id, const QORString& text) { set_control_text(control(id), qs(text)); }
 
 void QtPanelPeer::set_static_text(int id, const QORString& text) { set_text(id, text); }
 void QtPanelPeer::set_frame_label(int id, const QORString& text) { set_text(id, text); }
@@ -141,9 +133,8 @@ void QtPanelPeer::set_edit_text(int id, const QORString& text) { set_text(id, te
 
 QORString QtPanelPeer::edit_text(int id) const {
     QWidget* w = control(id);
-    if (auto* e = as<QLineEdit>(w)) return QORString(e->text().toUtf8().constData());
-    if (auto* m = as<QPlainTextEdit>(w)) return QORString(m->toPlainText().toUtf8().constData());
-    return QORString("");
+    if (as<QLineEdit>(w) == nullptr && as<QPlainTextEdit>(w) == nullptr) return QORString("");
+    return QORString(control_text(w).toUtf8().constData());
 }
 
 void QtPanelPeer::set_radio_selection(int first_id, int index) {
@@ -187,30 +178,13 @@ void QtPanelPeer::set_tick_box(int id, bool checked) {
     set_tick_box_state(id, checked ? TickState::kTicked : TickState::kUnticked);
 }
 
-void QtPanelPeer::set_tick_box_state(int id, TickState state) {
-    auto* b = as<QCheckBox>(control(id));
-    if (b == nullptr) return;
-    switch (state) {
-        case TickState::kUnticked: b->setCheckState(Qt::Unchecked); break;
-        case TickState::kTicked: b->setCheckState(Qt::Checked); break;
-        case TickState::kIndeterminate: b->setCheckState(Qt::PartiallyChecked); break;
-        case TickState::kNone: break;
-    }
-}
+void QtPanelPeer::set_tick_box_state(int id, TickState state) { set_control_check(control(id), state); }
 
 void QtPanelPeer::set_tick_box_three_state(int id, bool three_state) {
     if (auto* b = as<QCheckBox>(control(id))) b->setTristate(three_state);
 }
 
-TickState QtPanelPeer::tick_box_state(int id) const {
-    auto* b = as<QCheckBox>(control(id));
-    if (b == nullptr) return TickState::kNone;
-    switch (b->checkState()) {
-        case Qt::Checked: return TickState::kTicked;
-        case Qt::PartiallyChecked: return TickState::kIndeterminate;
-        default: return TickState::kUnticked;
-    }
-}
+TickState QtPanelPeer::tick_box_state(int id) const { return control_check(control(id)); }
 
 void QtPanelPeer::combo_add(int id, const QORString& text, int data) {
     if (auto* c = as<QComboBox>(control(id))) {
