@@ -174,7 +174,9 @@ TEST(DialogTemplates, ItemsGetAndSetById) {
 }
 
 TEST(QtKeyboard, AltSidesAndHeldLocksFromScanCodes) {
+    ASSERT_EQ(QtApplication::running(), &test_app());
     QtKeyboardState kb;
+    EXPECT_EQ(test_app().event_observer(), &kb);  // the observer, not a filter
     QWidget w;
     using namespace held_keys;
     struct Step {

@@ -20,9 +20,6 @@ public:
     void set_resizer(ControlResizer* resizer) { resizer_ = resizer; }
     int redraws = 0;
 
-    void set_tick_box(int id, bool checked) override {
-        set_tick_box_state(id, checked ? TickState::kTicked : TickState::kUnticked);
-    }
     void set_tick_box_state(int id, TickState state) override {
         if (!is(id, Kind::kTickBox) || state == TickState::kNone) return;
         ticks_[id] = state;

@@ -5,10 +5,10 @@
 #include "QORColour.h"
 #include "QORObject.h"
 #include "QORString.h"
+#include "TickState.h"
 
 class GraphicCanvas;
 class PanelPeer;
-enum class TickState;
 
 class PanelClient : public QORObject {
 public:

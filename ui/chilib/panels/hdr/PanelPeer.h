@@ -61,7 +61,9 @@ public:
     virtual void set_v_slider_tick_frequency(int id, int frequency) { (void)id, (void)frequency; }
     virtual void set_v_slider_position(int id, int position) { (void)id, (void)position; }
     virtual void set_tick_box_label(int id, const QORString& text) { (void)id, (void)text; }
-    virtual void set_tick_box(int id, bool checked) { (void)id, (void)checked; }
+    virtual void set_tick_box(int id, bool checked) {
+        set_tick_box_state(id, checked ? TickState::kTicked : TickState::kUnticked);
+    }
     // Any of the three states; setting reports nothing to the client, and the
     // partly ticked state makes the box three-state. kNone changes nothing.
     virtual void set_tick_box_state(int id, TickState state) { (void)id, (void)state; }

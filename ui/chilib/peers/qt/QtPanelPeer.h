@@ -56,7 +56,6 @@ public:
     void set_v_slider_tick_frequency(int id, int frequency) override;
     void set_v_slider_position(int id, int position) override;
     void set_tick_box_label(int id, const QORString& text) override;
-    void set_tick_box(int id, bool checked) override;
     void set_tick_box_state(int id, TickState state) override;
     TickState tick_box_state(int id) const override;
     void set_tick_box_three_state(int id, bool three_state) override;

@@ -174,10 +174,6 @@ void QtPanelPeer::set_v_slider_range(int id, int min, int max) { set_slider_rang
 void QtPanelPeer::set_v_slider_tick_frequency(int id, int f) { set_slider_tick_frequency(id, f); }
 void QtPanelPeer::set_v_slider_position(int id, int p) { set_slider_position(id, p); }
 
-void QtPanelPeer::set_tick_box(int id, bool checked) {
-    set_tick_box_state(id, checked ? TickState::kTicked : TickState::kUnticked);
-}
-
 void QtPanelPeer::set_tick_box_state(int id, TickState state) { set_control_check(control(id), state); }
 
 void QtPanelPeer::set_tick_box_three_state(int id, bool three_state) {
