@@ -13,12 +13,10 @@
 
 #include "ControlResizer.h"
 #include "FakePanelPeer.h"
-#include "FakeWindowPrimitives.h"
 #include "LayoutBuilder.h"
 #include "LayoutRegistry.h"
 #include "PanelClient.h"
-#include "PanelHostWindow.h"
-#include "QtLayoutRealiser.h"
+#include "PanelTestHost.h"
 #include "QtTestEnv.h"
 
 namespace peer_contract {
@@ -49,25 +47,9 @@ struct Client : PanelClient {
     void text_entered(int id, const QORString& t) override { heard.push_back("text " + std::to_string(id) + " " + t.c_str()); }
 };
 
-// A host that realises into the Qt peer or into the fake.
-struct Host : PanelHostWindow {
-    FakeWindowPrimitives prim;
-    QWidget widget;
-    bool qt;
-    explicit Host(bool on_qt) : qt(on_qt) {
-        set_platform_window(&prim);
-        widget.resize(220, 130);
-        widget.show();
-    }
-    GraphicCanvas* canvas() const override { return nullptr; }
-    void panel_attached(PanelPeer*) override {}
-    void* host_wnd() const override { return const_cast<QWidget*>(&widget); }
-
-protected:
-    std::unique_ptr<PanelRealiser> make_realiser() override {
-        if (qt) return std::make_unique<QtLayoutRealiser>(this, &widget);
-        return std::make_unique<FakePanelRealiser>(this);
-    }
+// Realised into the Qt peer or into the fake.
+struct Host : PanelTestHost {
+    explicit Host(bool on_qt) : PanelTestHost(220, 130, on_qt) {}
 };
 
 class PeerContract : public ::testing::TestWithParam<bool> {
