@@ -25,4 +25,6 @@ public:
     WindowRect placement() const override { return rect; }
     void move_to(int x, int y) override { rect.x = x; rect.y = y; }
     void set_placement(const WindowRect& r) override { rect = r; }
+    // A window of no platform.
+    QWidget* native_window() const override { return nullptr; }
 };

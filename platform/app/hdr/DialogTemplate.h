@@ -5,7 +5,10 @@
 #include <QDialog>
 #include <QRect>
 #include <map>
+#include <string>
 #include <vector>
+
+#include "TickState.h"
 
 enum class DialogItemKind {
     kButton,         // ends the dialog with its id
@@ -51,6 +54,21 @@ public:
     W* item_as(int id) const {
         return qobject_cast<W*>(item(id));
     }
+
+    // Items read and set by id, without their widget classes. An id of no
+    // item, or of an item of another kind, changes nothing and answers
+    // empty, kNone or -1.
+    // The text of any item but a list box (a button's or box's label).
+    void set_item_text(int id, const std::string& text);
+    std::string item_text(int id) const;
+    // Check boxes; the indeterminate state makes the box three-state.
+    void set_check(int id, TickState state);
+    TickState check(int id) const;
+    // List boxes: items appended in order, and the current item (its cursor);
+    // an index outside the list leaves none current.
+    void list_add(int id, const std::string& text);
+    void set_list_cursor(int id, int index);
+    int list_cursor(int id) const;
 
 private:
     std::map<int, QWidget*> items_;

@@ -26,6 +26,8 @@ public:
     // argc must outlive the object, as QApplication requires.
     QtApplication(int& argc, char** argv);
     ~QtApplication() override;
+    // The one made, while it lives; null under any other application class.
+    static QtApplication* running();
 
     bool notify(QObject* receiver, QEvent* event) override;
 

@@ -24,6 +24,7 @@ public:
     WindowRect placement() const override;
     void move_to(int x, int y) override;
     void set_placement(const WindowRect& r) override;
+    QWidget* native_window() const override { return widget_; }
 
 private:
     QWidget* widget_;

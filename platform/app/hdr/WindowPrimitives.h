@@ -1,8 +1,11 @@
 // What a toolkit window asks of the platform window that shows it: showing
-// without activating, raising, hiding, minimising, restoring, the title, and
-// the placement in the main frame's client coordinates.
+// without activating, raising, hiding, minimising, restoring, the title, the
+// placement in the main frame's client coordinates, and the window itself as
+// the platform knows it.
 #pragma once
 #include <string>
+
+class QWidget;
 
 struct WindowRect {
     int x = 0, y = 0, width = 0, height = 0;
@@ -30,4 +33,8 @@ public:
     virtual WindowRect placement() const = 0;
     virtual void move_to(int x, int y) = 0;
     virtual void set_placement(const WindowRect& r) = 0;
+    // The platform's own window (its handle: a widget on Qt), for the code
+    // that hands it to the platform, as a cursor does when it is set on it;
+    // portable code only compares it. Null for a window with none.
+    virtual QWidget* native_window() const = 0;
 };

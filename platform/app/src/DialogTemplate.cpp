@@ -8,6 +8,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "QtControlValues.h"
+
 QRect dialog_units_to_pixels(int x, int y, int w, int h) {
     return QRect(x * 6 / 4, y * 13 / 8, w * 6 / 4, h * 13 / 8);
 }
@@ -55,6 +57,30 @@ RealisedDialog::RealisedDialog(const DialogTemplate& t, QWidget* parent) : QDial
 QWidget* RealisedDialog::item(int id) const {
     auto it = items_.find(id);
     return it == items_.end() ? nullptr : it->second;
+}
+
+void RealisedDialog::set_item_text(int id, const std::string& text) {
+    set_control_text(item(id), QString::fromStdString(text));
+}
+
+std::string RealisedDialog::item_text(int id) const { return control_text(item(id)).toStdString(); }
+
+void RealisedDialog::set_check(int id, TickState state) { set_control_check(item(id), state); }
+TickState RealisedDialog::check(int id) const { return control_check(item(id)); }
+
+void RealisedDialog::list_add(int id, const std::string& text) {
+    if (auto* l = item_as<QListWidget>(id)) l->addItem(QString::fromStdString(text));
+}
+
+void RealisedDialog::set_list_cursor(int id, int index) {
+    auto* l = item_as<QListWidget>(id);
+    if (l == nullptr) return;
+    l->setCurrentRow(index >= 0 && index < l->count() ? index : -1);
+}
+
+int RealisedDialog::list_cursor(int id) const {
+    auto* l = item_as<QListWidget>(id);
+    return l != nullptr ? l->currentRow() : -1;
 }
 
 namespace {

@@ -37,14 +37,14 @@ KeyboardState& keyboard_state() {
 void set_keyboard_state(KeyboardState* state) { installed = state; }
 
 QtKeyboardState::QtKeyboardState() {
-    if (auto* app = dynamic_cast<QtApplication*>(qApp))
+    if (QtApplication* app = QtApplication::running())
         app->set_event_observer(this);
     else if (qApp)
         qApp->installEventFilter(this);
 }
 
 QtKeyboardState::~QtKeyboardState() {
-    if (auto* app = dynamic_cast<QtApplication*>(qApp)) {
+    if (QtApplication* app = QtApplication::running()) {
         if (app->event_observer() == this) app->set_event_observer(nullptr);
     } else if (qApp) {
         qApp->removeEventFilter(this);

@@ -7,8 +7,15 @@
 
 #include <cstdint>
 
+namespace {
+QtApplication* the_running = nullptr;
+}  // namespace
+
+QtApplication* QtApplication::running() { return the_running; }
+
 QtApplication::QtApplication(int& argc, char** argv) : QApplication(argc, argv) {
     current_platform_app() = this;
+    the_running = this;
     // The worker side only writes to the descriptor: no Qt object is touched
     // from another thread, and the wake-up is seen by the event loop as a
     // socket event on the user-interface thread.
@@ -33,6 +40,7 @@ QtApplication::~QtApplication() {
     delete wake_;
     if (wake_fd_ >= 0) ::close(wake_fd_);
     if (current_platform_app() == this) current_platform_app() = nullptr;
+    if (the_running == this) the_running = nullptr;
 }
 
 bool QtApplication::notify(QObject* receiver, QEvent* event) {

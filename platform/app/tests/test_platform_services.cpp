@@ -1,11 +1,13 @@
 // The Qt services of the platform layer, on the offscreen platform.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QEvent>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -115,8 +117,66 @@ TEST(DialogTemplates, ItemsPlacedByTheDialogUnitRule) {
     EXPECT_EQ(d.result(), dialog_results::kOK);
 }
 
+// What window code reads and sets by item id, and what other ids answer.
+TEST(DialogTemplates, ItemsGetAndSetById) {
+    enum { kCheck = 10, kEdit, kStatic, kList, kMessage, kGroup, kNone = 99 };
+    DialogTemplate t{8, "Values", 200, 120,
+                     {{1, DialogItemKind::kButton, "OK", 4, 4, 40, 14, 0},
+                      {kCheck, DialogItemKind::kCheckBox, "Mute", 4, 20, 60, 10, 0},
+                      {kEdit, DialogItemKind::kEdit, "", 4, 32, 80, 12, 0},
+                      {kStatic, DialogItemKind::kStatic, "Name", 90, 32, 40, 10, 0},
+                      {kList, DialogItemKind::kListBox, nullptr, 4, 46, 90, 40, 0},
+                      {kMessage, DialogItemKind::kMessageEdit, "", 100, 46, 90, 40, 0},
+                      {kGroup, DialogItemKind::kGroupBox, "Frame", 2, 90, 190, 28, 0}}};
+    RealisedDialog d(t);
+
+    struct Check { int id; std::vector<TickState> set; TickState reads; };
+    const Check checks[] = {
+        {kCheck, {}, TickState::kUnticked},
+        {kCheck, {TickState::kIndeterminate}, TickState::kIndeterminate},
+        {kCheck, {TickState::kIndeterminate, TickState::kTicked}, TickState::kTicked},
+        {kCheck, {TickState::kTicked, TickState::kNone}, TickState::kTicked},
+        {kEdit, {TickState::kTicked}, TickState::kNone},
+        {kNone, {TickState::kTicked}, TickState::kNone},
+    };
+    for (const Check& c : checks) {
+        d.set_check(kCheck, TickState::kUnticked);
+        for (TickState s : c.set) d.set_check(c.id, s);
+        EXPECT_EQ(d.check(c.id), c.reads) << c.id << " after " << c.set.size();
+    }
+    d.set_check(kCheck, TickState::kIndeterminate);
+    EXPECT_EQ(d.item_as<QCheckBox>(kCheck)->checkState(), Qt::PartiallyChecked);
+
+    struct Text { int id; const char* set; const char* reads; };
+    const Text texts[] = {
+        {kEdit, "typed \xc3\xa9", "typed \xc3\xa9"}, {kStatic, "Title", "Title"}, {1, "Done", "Done"},
+        {kCheck, "Muted", "Muted"}, {kMessage, "one\ntwo", "one\ntwo"}, {kGroup, "Options", "Options"},
+        {kList, "x", ""}, {kNone, "x", ""},
+    };
+    for (const Text& c : texts) {
+        d.set_item_text(c.id, c.set);
+        EXPECT_EQ(d.item_text(c.id), c.reads) << c.id;
+    }
+    d.item_as<QLineEdit>(kEdit)->setText("by hand");
+    EXPECT_EQ(d.item_text(kEdit), "by hand");
+
+    EXPECT_EQ(d.list_cursor(kList), -1);
+    for (const char* s : {"a", "b", "c"}) d.list_add(kList, s);
+    d.list_add(kEdit, "not a list");
+    struct Cursor { int id, set, reads; };
+    const Cursor cursors[] = {{kList, 2, 2}, {kList, 0, 0}, {kList, 3, -1}, {kList, -1, -1}, {kEdit, 1, -1}, {kNone, 1, -1}};
+    for (const Cursor& c : cursors) {
+        d.set_list_cursor(c.id, c.set);
+        EXPECT_EQ(d.list_cursor(c.id), c.reads) << c.id << " " << c.set;
+    }
+    EXPECT_EQ(d.item_as<QListWidget>(kList)->count(), 3);
+    EXPECT_EQ(d.item_text(kEdit), "by hand");
+}
+
 TEST(QtKeyboard, AltSidesAndHeldLocksFromScanCodes) {
+    ASSERT_EQ(QtApplication::running(), &test_app());
     QtKeyboardState kb;
+    EXPECT_EQ(test_app().event_observer(), &kb);  // the observer, not a filter
     QWidget w;
     using namespace held_keys;
     struct Step {

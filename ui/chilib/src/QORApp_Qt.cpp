@@ -10,7 +10,7 @@
 #include "QORMessage.h"
 #include "QORWindow.h"
 #include "QtLayoutFrame.h"
-#include "QtWindowPrimitives.h"
+#include "WindowPrimitives.h"
 #include "ScreenInfo.h"
 #include "ShellOpener.h"
 #include "ToolkitServices.h"
@@ -113,8 +113,8 @@ QORWindow* QORApp::active_window() const {
     QMdiSubWindow* active = frame_->mdi_area()->activeSubWindow();
     if (!active) return nullptr;
     for (QORWindow* w : windows_) {
-        auto* p = dynamic_cast<QtWindowPrimitives*>(w->platform_window());
-        if (p && p->widget() == active) return w;
+        const WindowPrimitives* p = w->platform_window();
+        if (p && p->native_window() == active) return w;
     }
     return nullptr;
 }

@@ -5,7 +5,7 @@
 #include "QORApp_PBC.h"
 #include "QORCursor.h"
 #include "QORTimer.h"
-#include "QtWindowPrimitives.h"
+#include "WindowPrimitives.h"
 #include "TimerHost.h"
 #include "WindowCursors.h"
 
@@ -38,13 +38,13 @@ void start_periodic(double seconds, std::function<void()> callback) {
 }
 
 void set_window_cursor(WindowPrimitives& window, const QORCursor* cursor) {
-    auto* qt = dynamic_cast<QtWindowPrimitives*>(&window);
-    if (qt == nullptr || qt->widget() == nullptr) return;
+    QWidget* widget = window.native_window();
+    if (widget == nullptr) return;
     // Shared cursors are never deleted; setting one records the window on it.
     if (cursor != nullptr) {
-        const_cast<QORCursor*>(cursor)->set(qt->widget());
+        const_cast<QORCursor*>(cursor)->set(widget);
     } else {
-        qt->widget()->unsetCursor();
+        widget->unsetCursor();
     }
 }
 

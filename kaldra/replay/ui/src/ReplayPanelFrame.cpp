@@ -4,7 +4,7 @@
 
 #include "CanvasHostWidget.h"
 #include "PanelFormWindow.h"
-#include "QtPanelPeer.h"
+#include "PanelPeer.h"
 #include "ReplayPlatform.h"
 #include "ReplayThumbnail.h"
 #include "WindowGraphicCanvas.h"
@@ -31,8 +31,8 @@ ReplayPanelFrame::ReplayPanelFrame(QMdiArea* area)
     canvas_->add_graphic(thumbnail_);
     window_ = make_panel_window(area);
     window_->attach_panel(QORString(kTitle), QORString(MFCReplayPanelFormView::kLayoutName), form_.get());
-    if (auto* peer = dynamic_cast<QtPanelPeer*>(form_->peer()))
-        if (auto* host = dynamic_cast<CanvasHostWidget*>(peer->control(MFCReplayPanelFormView::kCanvas))) {
+    if (PanelPeer* peer = form_->peer())
+        if (auto* host = dynamic_cast<CanvasHostWidget*>(peer->native_control(MFCReplayPanelFormView::kCanvas))) {
             host->set_graphic_canvas(canvas_.get());
             // Without its painting delegate the canvas never reaches the control.
             canvas_->attach(nullptr);
@@ -41,8 +41,8 @@ ReplayPanelFrame::ReplayPanelFrame(QMdiArea* area)
 }
 
 ReplayPanelFrame::~ReplayPanelFrame() {
-    if (auto* peer = dynamic_cast<QtPanelPeer*>(form_->peer()))
-        if (auto* host = dynamic_cast<CanvasHostWidget*>(peer->control(MFCReplayPanelFormView::kCanvas)))
+    if (PanelPeer* peer = form_->peer())
+        if (auto* host = dynamic_cast<CanvasHostWidget*>(peer->native_control(MFCReplayPanelFormView::kCanvas)))
             host->set_graphic_canvas(nullptr);
     window_->detach_panel(form_.get(), false);
     delete window_;

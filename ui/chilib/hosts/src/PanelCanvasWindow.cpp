@@ -90,7 +90,7 @@ std::unique_ptr<PanelRealiser> PanelCanvasWindow::make_realiser() {
 }
 
 void PanelCanvasWindow::panel_attached(PanelPeer* peer) {
-    ControlResizer* r = static_cast<QtPanelPeer*>(peer)->resizer();
+    ControlResizer* r = peer->resizer();
     if (r == nullptr) return;
     const Vector2 size = peer->layout() ? peer->layout()->initial_size() : Vector2{0, 0};
     r->measure_with_size(static_cast<int>(size.x), static_cast<int>(size.y));
@@ -100,11 +100,9 @@ void PanelCanvasWindow::panel_attached(PanelPeer* peer) {
 }
 
 void PanelCanvasWindow::detach_panel(PanelClient* client, bool keep_window) {
-    if (client && client->peer()) {
-        if (static_cast<QtPanelPeer*>(client->peer())->resizer() == bar_view_->resizer()) {
-            bar_view_->set_resizer(nullptr);
-            bar_view_->setMinimumHeight(0);
-        }
+    if (client && client->peer() && client->peer()->resizer() == bar_view_->resizer()) {
+        bar_view_->set_resizer(nullptr);
+        bar_view_->setMinimumHeight(0);
     }
     PanelHostWindow::detach_panel(client, keep_window);
 }

@@ -67,8 +67,7 @@ std::unique_ptr<PanelRealiser> PanelFormWindow::make_realiser() {
 }
 
 void PanelFormWindow::panel_attached(PanelPeer* peer) {
-    auto* qt = static_cast<QtPanelPeer*>(peer);
-    ControlResizer* r = qt->resizer();
+    ControlResizer* r = peer->resizer();
     if (r == nullptr) return;
     const Vector2 size = peer->layout() ? peer->layout()->initial_size() : Vector2{0, 0};
     r->measure_with_size(static_cast<int>(size.x), static_cast<int>(size.y));
@@ -77,10 +76,7 @@ void PanelFormWindow::panel_attached(PanelPeer* peer) {
 }
 
 void PanelFormWindow::detach_panel(PanelClient* client, bool keep_window) {
-    if (client && client->peer()) {
-        auto* qt = static_cast<QtPanelPeer*>(client->peer());
-        if (qt->resizer() == form_->resizer()) form_->set_resizer(nullptr);
-    }
+    if (client && client->peer() && client->peer()->resizer() == form_->resizer()) form_->set_resizer(nullptr);
     PanelHostWindow::detach_panel(client, keep_window);
 }
 

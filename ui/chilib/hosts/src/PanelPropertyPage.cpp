@@ -16,7 +16,7 @@ std::unique_ptr<PanelRealiser> PanelPropertyPage::make_realiser() {
 }
 
 void PanelPropertyPage::panel_attached(PanelPeer* peer) {
-    ControlResizer* r = static_cast<QtPanelPeer*>(peer)->resizer();
+    ControlResizer* r = peer->resizer();
     if (r == nullptr) return;
     const Vector2 size = peer->layout() ? peer->layout()->initial_size() : Vector2{0, 0};
     r->measure_with_size(static_cast<int>(size.x), static_cast<int>(size.y));

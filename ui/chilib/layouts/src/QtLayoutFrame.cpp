@@ -6,7 +6,7 @@
 #include <QWindow>
 
 #include "QORFrameWin.h"
-#include "QtWindowPrimitives.h"
+#include "WindowPrimitives.h"
 
 WindowRect QtLayoutFrame::window_rect() const {
     const QRect r = frame_->frameGeometry();
@@ -47,8 +47,7 @@ std::vector<const WindowPrimitives*> QtLayoutFrame::stacking_order(
     for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
         if (!(*it)->isVisible()) continue;
         for (const WindowPrimitives* c : children) {
-            auto* q = dynamic_cast<const QtWindowPrimitives*>(c);
-            if (q && q->widget() == *it) top_down.push_back(c);
+            if (c && c->native_window() == *it) top_down.push_back(c);
         }
     }
     return top_down;

@@ -5,6 +5,7 @@
 #include "QORColour.h"
 #include "QORObject.h"
 #include "QORString.h"
+#include "TickState.h"
 
 class GraphicCanvas;
 class PanelPeer;
@@ -54,6 +55,10 @@ public:
     void set_edit_text(int id, const QORString& text);
     void set_tick_box_label(int id, const QORString& text);
     void set_tick_box(int id, bool checked);
+    void set_tick_box_state(int id, TickState state);
+    void set_tick_box_three_state(int id, bool three_state);
+    // kNone while detached.
+    TickState tick_box_state(int id) const;
     void combo_add(int id, const QORString& text, int data);
     void combo_clear(int id);
     void combo_select(int id, int index);

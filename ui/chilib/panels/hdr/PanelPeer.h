@@ -1,17 +1,21 @@
-// The platform part of one realised panel: it owns the panel's controls,
-// addresses them by control id and turns their events into callbacks of the
-// bound client. This base has no controls: every operation does nothing and
-// every query answers -1 or null, as for an id that names no control.
+// The platform part of one realised panel: it owns the panel's controls and
+// their resizer, addresses the controls by control id and turns their events
+// into callbacks of the bound client. This base has no controls: every
+// operation does nothing and every query answers -1, empty or null, as for an
+// id that names no control.
 #pragma once
 #include "LayoutRealiser.h"
 #include "QORColour.h"
 #include "QORObject.h"
 #include "QORString.h"
+#include "TickState.h"
 
+class ControlResizer;
 class GraphicCanvas;
 class PanelClient;
 class PanelHostWindow;
 class PanelLayout;
+class QWidget;
 
 class PanelPeer : public QORObject {
 public:
@@ -48,6 +52,8 @@ public:
     virtual void set_real_text(int id, double value, int decimals) { (void)id, (void)value, (void)decimals; }
     virtual void set_integer_text(int id, int value) { (void)id, (void)value; }
     virtual void set_edit_text(int id, const QORString& text) { (void)id, (void)text; }
+    // The text of an edit field (single or multi-line); empty for other ids.
+    virtual QORString edit_text(int /*id*/) const { return QORString(""); }
     virtual void set_h_slider_range(int id, int min, int max) { (void)id, (void)min, (void)max; }
     virtual void set_h_slider_tick_frequency(int id, int frequency) { (void)id, (void)frequency; }
     virtual void set_h_slider_position(int id, int position) { (void)id, (void)position; }
@@ -55,7 +61,16 @@ public:
     virtual void set_v_slider_tick_frequency(int id, int frequency) { (void)id, (void)frequency; }
     virtual void set_v_slider_position(int id, int position) { (void)id, (void)position; }
     virtual void set_tick_box_label(int id, const QORString& text) { (void)id, (void)text; }
-    virtual void set_tick_box(int id, bool checked) { (void)id, (void)checked; }
+    virtual void set_tick_box(int id, bool checked) {
+        set_tick_box_state(id, checked ? TickState::kTicked : TickState::kUnticked);
+    }
+    // Any of the three states; setting reports nothing to the client, and the
+    // partly ticked state makes the box three-state. kNone changes nothing.
+    virtual void set_tick_box_state(int id, TickState state) { (void)id, (void)state; }
+    virtual TickState tick_box_state(int /*id*/) const { return TickState::kNone; }
+    // Whether clicks pass through the partly ticked state (as they do at first)
+    // or go between ticked and unticked only.
+    virtual void set_tick_box_three_state(int id, bool three_state) { (void)id, (void)three_state; }
     virtual void combo_add(int id, const QORString& text, int data) { (void)id, (void)text, (void)data; }
     virtual void combo_clear(int id) { (void)id; }
     virtual void combo_select(int id, int index) { (void)id, (void)index; }
@@ -69,6 +84,14 @@ public:
     virtual void show(int id, bool on) { (void)id, (void)on; }
     virtual GraphicCanvas* graphic_canvas(int /*id*/) { return nullptr; }
     virtual GraphicCanvas* glyph_canvas(int id) { return graphic_canvas(id); }
+    // The resizer that places the controls when the host's size changes; null
+    // for a peer without controls and once detached.
+    virtual ControlResizer* resizer() const { return nullptr; }
+    // Paints the panel's area again (after its controls were moved).
+    virtual void redraw() {}
+    // The platform's own control of an id (a widget on Qt), for Qt code that
+    // hands it to a widget class of its own; null for an id that names none.
+    virtual QWidget* native_control(int /*id*/) const { return nullptr; }
 
     // Control events, forwarded unchanged to the bound client (nothing without one).
     void button_pressed(int id);

@@ -47,6 +47,13 @@ void PanelClient::set_tick_box_label(int id, const QORString& text) {
 void PanelClient::set_tick_box(int id, bool checked) {
     if (peer_) peer_->set_tick_box(id, checked);
 }
+void PanelClient::set_tick_box_state(int id, TickState state) {
+    if (peer_) peer_->set_tick_box_state(id, state);
+}
+void PanelClient::set_tick_box_three_state(int id, bool three_state) {
+    if (peer_) peer_->set_tick_box_three_state(id, three_state);
+}
+TickState PanelClient::tick_box_state(int id) const { return peer_ ? peer_->tick_box_state(id) : TickState::kNone; }
 void PanelClient::combo_add(int id, const QORString& text, int data) {
     if (peer_) peer_->combo_add(id, text, data);
 }

@@ -248,6 +248,7 @@ TEST_F(PanelContract, DetachedClientsAndClientlessPeersDoNothing) {
     client.set_edit_text(1, QORString("t"));
     client.set_tick_box_label(1, QORString("t"));
     client.set_tick_box(1, true);
+    client.set_tick_box_state(1, TickState::kIndeterminate);
     client.combo_add(1, QORString("x"), 0);
     client.combo_clear(1);
     client.combo_select(1, 0);
@@ -259,6 +260,7 @@ TEST_F(PanelContract, DetachedClientsAndClientlessPeersDoNothing) {
     EXPECT_EQ(client.list_selection(1, &data), -1);
     EXPECT_EQ(data, 5);
     EXPECT_EQ(client.graphic_canvas(1), nullptr);
+    EXPECT_EQ(client.tick_box_state(1), TickState::kNone);
     EXPECT_TRUE(log.empty());
 
     PanelPeer lonely(nullptr);

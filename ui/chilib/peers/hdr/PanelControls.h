@@ -19,8 +19,8 @@ int leading_integer(const QString& text);
 // The leading real number of the text (after blanks, '.' as the point), 0 when none.
 double leading_real(const QString& text);
 
-// A three-state tick box whose clicks go unticked, ticked, partly ticked and
-// round again.
+// A tick box whose clicks go unticked, ticked, partly ticked and round again;
+// made two-state, between unticked and ticked only.
 class PanelTickBox : public QCheckBox {
 public:
     PanelTickBox(const QString& label, QWidget* parent);

@@ -41,6 +41,10 @@ double leading_real(const QString& text) {
 PanelTickBox::PanelTickBox(const QString& label, QWidget* parent) : QCheckBox(label, parent) { setTristate(true); }
 
 void PanelTickBox::nextCheckState() {
+    if (!isTristate()) {
+        setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+        return;
+    }
     switch (checkState()) {
         case Qt::Unchecked: setCheckState(Qt::Checked); break;
         case Qt::Checked: setCheckState(Qt::PartiallyChecked); break;

@@ -3,8 +3,6 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGroupBox>
-#include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
@@ -13,6 +11,7 @@
 #include <algorithm>
 
 #include "PanelControls.h"
+#include "QtControlValues.h"
 #include "ResizeRule.h"
 
 namespace {
@@ -123,14 +122,7 @@ int QtPanelPeer::multi_list_selection(int id, int max, int* indices, int* data) 
     return n;
 }
 
-void QtPanelPeer::set_text(int id, const QORString& text) {
-    QWidget* w = control(id);
-    if (auto* b = as<QAbstractButton>(w)) b->setText(qs(text));
-    else if (auto* g = as<QGroupBox>(w)) g->setTitle(qs(text));
-    else if (auto* l = as<QLabel>(w)) l->setText(qs(text));
-    else if (auto* e = as<QLineEdit>(w)) e->setText(qs(text));
-    else if (auto* m = as<QPlainTextEdit>(w)) m->setPlainText(qs(text));
-}
+void QtPanelPeer::set_text(int id, const QORString& text) { set_control_text(control(id), qs(text)); }
 
 void QtPanelPeer::set_static_text(int id, const QORString& text) { set_text(id, text); }
 void QtPanelPeer::set_frame_label(int id, const QORString& text) { set_text(id, text); }
@@ -138,6 +130,12 @@ void QtPanelPeer::set_button_label(int id, const QORString& text) { set_text(id,
 void QtPanelPeer::set_radio_label(int id, const QORString& text) { set_text(id, text); }
 void QtPanelPeer::set_tick_box_label(int id, const QORString& text) { set_text(id, text); }
 void QtPanelPeer::set_edit_text(int id, const QORString& text) { set_text(id, text); }
+
+QORString QtPanelPeer::edit_text(int id) const {
+    QWidget* w = control(id);
+    if (as<QLineEdit>(w) == nullptr && as<QPlainTextEdit>(w) == nullptr) return QORString("");
+    return QORString(control_text(w).toUtf8().constData());
+}
 
 void QtPanelPeer::set_radio_selection(int first_id, int index) {
     if (control(first_id) == nullptr) return;
@@ -176,9 +174,13 @@ void QtPanelPeer::set_v_slider_range(int id, int min, int max) { set_slider_rang
 void QtPanelPeer::set_v_slider_tick_frequency(int id, int f) { set_slider_tick_frequency(id, f); }
 void QtPanelPeer::set_v_slider_position(int id, int p) { set_slider_position(id, p); }
 
-void QtPanelPeer::set_tick_box(int id, bool checked) {
-    if (auto* b = as<QCheckBox>(control(id))) b->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+void QtPanelPeer::set_tick_box_state(int id, TickState state) { set_control_check(control(id), state); }
+
+void QtPanelPeer::set_tick_box_three_state(int id, bool three_state) {
+    if (auto* b = as<QCheckBox>(control(id))) b->setTristate(three_state);
 }
+
+TickState QtPanelPeer::tick_box_state(int id) const { return control_check(control(id)); }
 
 void QtPanelPeer::combo_add(int id, const QORString& text, int data) {
     if (auto* c = as<QComboBox>(control(id))) {
@@ -207,6 +209,10 @@ int QtPanelPeer::combo_selection(int id, int* data) {
 
 void QtPanelPeer::set_colour(int id, const QORColour& colour) {
     if (auto* well = dynamic_cast<ColourWell*>(control(id))) well->set_colour(colour);
+}
+
+void QtPanelPeer::redraw() {
+    if (QWidget* w = parent_widget()) w->update();
 }
 
 void QtPanelPeer::enable(int id, bool on) {

@@ -25,6 +25,7 @@
 #include "PanelControls.h"
 #include "PanelFont.h"
 #include "PanelHostWindow.h"
+#include "PanelTestHost.h"
 #include "QtLayoutRealiser.h"
 #include "QtTestEnv.h"
 
@@ -75,22 +76,8 @@ void register_layout() {
     b.release_layout();
 }
 
-struct Host : PanelHostWindow {
-    FakeWindowPrimitives prim;
-    QWidget widget;
-    Host() {
-        set_platform_window(&prim);
-        widget.resize(450, 270);
-        widget.show();
-    }
-    GraphicCanvas* canvas() const override { return nullptr; }
-    void panel_attached(PanelPeer*) override {}
-    void* host_wnd() const override { return const_cast<QWidget*>(&widget); }
-
-protected:
-    std::unique_ptr<PanelRealiser> make_realiser() override {
-        return std::make_unique<QtLayoutRealiser>(this, &widget);
-    }
+struct Host : PanelTestHost {
+    Host() : PanelTestHost(450, 270) {}
 };
 
 struct Client : PanelClient {

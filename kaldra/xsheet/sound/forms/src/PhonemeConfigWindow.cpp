@@ -1,6 +1,5 @@
 #include "PhonemeConfigWindow.h"
 
-#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <algorithm>
 #include <array>
@@ -11,7 +10,7 @@
 #include "PanelFormWindow.h"
 #include "PhonemeTables.h"
 #include "FileUtils.h"
-#include "QtPanelPeer.h"
+#include "PanelPeer.h"
 
 namespace {
 
@@ -118,9 +117,8 @@ void MFCPhonemeConfigFormView::register_layout() {
 }
 
 QORString MFCPhonemeConfigFormView::edit_text(int k) {
-    auto* peer = dynamic_cast<QtPanelPeer*>(this->peer());
-    auto* edit = peer != nullptr ? dynamic_cast<QLineEdit*>(peer->control(kFirstEdit + k)) : nullptr;
-    return edit != nullptr ? QORString(edit->text().toStdString().c_str()) : QORString("");
+    PanelPeer* p = peer();
+    return p != nullptr ? p->edit_text(kFirstEdit + k) : QORString("");
 }
 
 void MFCPhonemeConfigFormView::panel_attached() {

@@ -1,6 +1,5 @@
 #include "SoundColumnInspector.h"
 
-#include <QCheckBox>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -9,8 +8,8 @@
 #include "InspectorWindow.h"
 #include "LayoutBuilder.h"
 #include "LayoutItem.h"
+#include "PanelPeer.h"
 #include "QORMessage.h"
-#include "QtPanelPeer.h"
 #include "SoundPlayerSeam.h"
 #include "SoundSubColumn.h"
 #include "SoundSubColumnView.h"
@@ -107,10 +106,6 @@ public:
     void tick_box_changed(int id, bool checked) override {
         if (id == kMute) holder_.mute_clicked(checked);
     }
-    QCheckBox* mute_box() {
-        auto* peer = dynamic_cast<QtPanelPeer*>(this->peer());
-        return peer != nullptr ? dynamic_cast<QCheckBox*>(peer->control(kMute)) : nullptr;
-    }
 
 private:
     SoundColumnInspector& holder_;
@@ -184,10 +179,9 @@ void SoundColumnInspector::update(const std::vector<SoundSubColumnView*>& views)
     p.set_edit_text(MFCSoundColumnInspector::kOffset, p.offset);
     p.enable(MFCSoundColumnInspector::kOffset, !offset_mixed);
     show_play_state();
-    if (QCheckBox* box = panel_->mute_box()) {
-        box->setTristate(mute_mixed);
-        box->setCheckState(mute_mixed ? Qt::PartiallyChecked : mute ? Qt::Checked : Qt::Unchecked);
-    }
+    const TickState muted = mute_mixed ? TickState::kIndeterminate : mute ? TickState::kTicked : TickState::kUnticked;
+    panel_->set_tick_box_three_state(MFCSoundColumnInspector::kMute, mute_mixed);
+    panel_->set_tick_box_state(MFCSoundColumnInspector::kMute, muted);
 }
 
 void SoundColumnInspector::show_play_state() {

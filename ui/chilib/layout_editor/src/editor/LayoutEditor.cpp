@@ -4,6 +4,7 @@
 #include <QMdiSubWindow>
 #include <iostream>
 
+#include "ControlResizer.h"
 #include "GraphicCanvas.h"
 #include "GraphicKeyEvent.h"
 #include "LayoutCodeWriter.h"
@@ -15,7 +16,7 @@
 #include "PanelFormWindow.h"
 #include "PanelHostWindow.h"
 #include "PanelPeer.h"
-#include "QtPanelPeer.h"
+#include "ResizeRule.h"
 
 using namespace layout_window_ids;
 
@@ -157,9 +158,7 @@ void LayoutEditor::update_panels(bool only_without_rules) {
         PanelHostWindow* host = peer->host();
         PanelClient* client = peer->client();
         if (host == nullptr || client == nullptr || client == this) continue;
-        if (only_without_rules && dynamic_cast<QtPanelPeer*>(peer) != nullptr &&
-            dynamic_cast<QtPanelPeer*>(peer)->resizer() != nullptr)
-            continue;
+        if (only_without_rules && peer->resizer() != nullptr) continue;
         const QORString window_name = host->layout_name();
         host->detach_panel(client, true);
         host->attach_panel(window_name, current_->name(), client);
@@ -171,8 +170,7 @@ namespace {
 // rules and makes the initial size the reference; false for a panel without
 // rules (it must be rebuilt instead).
 bool follow_geometry(PanelPeer* peer, const PanelLayout& layout) {
-    auto* qt = dynamic_cast<QtPanelPeer*>(peer);
-    ControlResizer* resizer = qt != nullptr ? qt->resizer() : nullptr;
+    ControlResizer* resizer = peer->resizer();
     if (resizer == nullptr) return false;
     for (int i = 0; i < layout.item_count(); ++i) {
         const LayoutItem* item = layout.item_at(i);
@@ -183,7 +181,7 @@ bool follow_geometry(PanelPeer* peer, const PanelLayout& layout) {
     resizer->measure_with_size(static_cast<int>(layout.initial_size().x), static_cast<int>(layout.initial_size().y));
     // The window may be larger than the reference: place the controls for its size.
     resizer->apply();
-    if (qt->parent_widget() != nullptr) qt->parent_widget()->update();
+    peer->redraw();
     return true;
 }
 }  // namespace

@@ -1,6 +1,7 @@
 // Makes the Qt control of each layout item inside a host's widget, in layout
 // order, into a new Qt peer; every control but canvases has the panel font
 // (through the host's widget) and each gets one edge rule in the peer's resizer.
+// Seen by the peers, their Qt hosts and tests only.
 #pragma once
 #include <memory>
 

@@ -1,6 +1,7 @@
 // The Qt peer of a realised panel: it owns the panel's Qt controls inside the
 // host's widget and their resizer, carries out the panel operations on them
-// by control id, and receives their events.
+// by control id, and receives their events. Only the peers, their Qt hosts
+// and tests see this header: window code reaches a panel through PanelPeer.
 #pragma once
 #include <QPointer>
 #include <QWidget>
@@ -19,9 +20,10 @@ public:
     ~QtPanelPeer() override;
 
     QWidget* parent_widget() const { return geometry_.owner(); }
-    // Null once detached.
-    ControlResizer* resizer() const { return resizer_.get(); }
+    ControlResizer* resizer() const override { return resizer_.get(); }
     QWidget* control(int id) const { return geometry_.control(id); }
+    QWidget* native_control(int id) const override { return control(id); }
+    void redraw() override;
     int control_count() const { return static_cast<int>(controls_.size()); }
 
     // Used by the realiser: enters the control under its id with one edge
@@ -46,6 +48,7 @@ public:
     void set_real_text(int id, double value, int decimals) override;
     void set_integer_text(int id, int value) override;
     void set_edit_text(int id, const QORString& text) override;
+    QORString edit_text(int id) const override;
     void set_h_slider_range(int id, int min, int max) override;
     void set_h_slider_tick_frequency(int id, int frequency) override;
     void set_h_slider_position(int id, int position) override;
@@ -53,7 +56,9 @@ public:
     void set_v_slider_tick_frequency(int id, int frequency) override;
     void set_v_slider_position(int id, int position) override;
     void set_tick_box_label(int id, const QORString& text) override;
-    void set_tick_box(int id, bool checked) override;
+    void set_tick_box_state(int id, TickState state) override;
+    TickState tick_box_state(int id) const override;
+    void set_tick_box_three_state(int id, bool three_state) override;
     void combo_add(int id, const QORString& text, int data) override;
     void combo_clear(int id) override;
     void combo_select(int id, int index) override;
