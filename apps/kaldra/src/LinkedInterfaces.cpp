@@ -12,7 +12,6 @@
 #include "DirectSoundPlayer.h"
 #include "FileRequester.h"
 #include "InspectorManager.h"
-#include "InspectorWindow.h"
 #include "KaldraApp.h"
 #include "MPCameraColumnUI.h"
 #include "MPDrawingEditors.h"
@@ -330,7 +329,6 @@ void register_linked_interfaces(KaldraApp& app) {
 }
 
 void release_linked_interfaces() {
-    leave_program_area(inspector_window().frame());
     if (MultiplaneMdiFrame* f = multiplane_frame(false)) leave_program_area(f->frame());
     program_app() = nullptr;
 }

@@ -81,6 +81,14 @@ SceneController::~SceneController() {
         delete set;
         delete scene;
     }
+    // The one Properties window outlives this application object: it leaves
+    // the frame that is about to go, which would otherwise delete it.
+    QMdiSubWindow* properties = inspector_window().frame();
+    if (main_frame() && properties && properties->mdiArea() == main_frame()->mdi_area()) {
+        properties->hide();
+        main_frame()->mdi_area()->removeSubWindow(properties);
+        properties->setParent(nullptr);
+    }
 }
 
 void SceneController::reset() {
