@@ -412,6 +412,11 @@ TEST(ResourceArbitratorThreads, AcquireWithoutCreateWaitsForARelease) {
     for (bool create : {false, true}) {
         s->got = nullptr;
         run_detached([s, create] { s->got = s->arb->acquire(create); });
+        // A loaded machine may start the thread late: the creating acquire
+        // has asked the maker before the token is released.
+        if (create) {
+            ASSERT_TRUE(eventually([&] { return s->maker.calls.load() == 1; }));
+        }
         sleep_ms(50);
         EXPECT_EQ(s->got.load(), nullptr) << "acquire returned with no free token";
         QORResourceToken* expected = mine;
