@@ -3,6 +3,7 @@
 // the canvas painter. Local points are mapped; canvas points pass unchanged.
 #pragma once
 #include "Matrix.h"
+#include "Rectangle.h"
 #include "Vector.h"
 
 class GlyphPainter {
@@ -18,6 +19,9 @@ public:
     virtual void stroke_centred_box(const Vector2& local_point, double width, double height) = 0;
     // The canvas painter's point symbol at the mapped point.
     virtual void draw_symbol(const Vector2& local_point, char symbol) = 0;
+    // Clips the drawing to a rectangle in canvas coordinates.
+    virtual void set_clip(const QORRectangle& canvas_rect) = 0;
+    virtual void clear_clip() = 0;
 
     // The current glyph's local coordinates to canvas coordinates.
     Matrix44 inq_matrix() const { return matrix_; }

@@ -43,6 +43,8 @@ public:
     void draw_symbol(const Vector2& p, char symbol) override {
         calls.push_back("symbol " + point_text(p) + " " + std::string(1, symbol));
     }
+    void set_clip(const QORRectangle& r) override { calls.push_back("clip " + rect_text(r)); }
+    void clear_clip() override { calls.push_back("clear_clip"); }
 };
 
 // A leaf whose next computed bounds are set by the test.
