@@ -1,13 +1,30 @@
 #include "GlyphGroup.h"
 
 #include <algorithm>
+#include <unordered_set>
+#include <vector>
 
 #include "GlyphOffset.h"
 #include "ProgramError.h"
 
 namespace {
 constexpr const char* kSource = "\\ui\\glyph\\core\\src\\GlyphGroup";
+
+// Whether glyph is group or lies above it: placing it in group would make a
+// cycle, and every bounds update and notice would then run forever.
+bool is_at_or_above(const Glyph* glyph, const Glyph* group) {
+    std::vector<const Glyph*> pending{group};
+    std::unordered_set<const Glyph*> seen;
+    while (!pending.empty()) {
+        const Glyph* g = pending.back();
+        pending.pop_back();
+        if (g == glyph) return true;
+        if (!seen.insert(g).second) continue;
+        for (const GlyphOffset* record : g->inq_placements()) pending.push_back(record->inq_parent());
+    }
+    return false;
 }
+}  // namespace
 
 GlyphGroup::GlyphGroup() = default;
 
@@ -41,7 +58,9 @@ void GlyphGroup::compute_bounds() {
 GlyphPtrEDList* GlyphGroup::inq_sub_glyphs() { return &subs_; }
 
 void GlyphGroup::add_sub(int where, Glyph* glyph) {
-    if (glyph && (where == 0 || where == 1)) {
+    const bool cycle = glyph && is_at_or_above(glyph, this);
+    if (cycle) program_error_stream(kSource, __LINE__) << "GlyphGroup::add_sub would place a group inside itself\n";
+    if (glyph && !cycle && (where == 0 || where == 1)) {
         if (where == 0)
             subs_.push_back(glyph);
         else

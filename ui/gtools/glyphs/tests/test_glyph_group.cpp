@@ -140,3 +140,22 @@ TEST_F(Group, DamageAndChangesTravelUpThroughTheGroup) {
     EXPECT_EQ(parent.log, (Log{"damage 0 0 2 2", "changed 1"}));
 }
 }  // namespace
+
+namespace {
+TEST(GroupCycle, AGroupCannotContainItselfOrAnAncestor) {
+    GlyphGroup outer, inner;
+    TestGlyph g;
+    g.next_bounds = box(0, 0, 1, 1);
+    g.compute_bounds();
+    outer.add_sub(0, &inner);
+    inner.add_sub(0, &g);
+    for (GlyphGroup* refused : {&inner, &outer}) {
+        const std::string text = stderr_of([&] { inner.add_sub(0, refused); });
+        EXPECT_EQ(text.rfind("\\ui\\glyph\\core\\src\\GlyphGroup(", 0), 0u) << text;
+        EXPECT_NE(text.find("): GlyphGroup::add_sub would place a group inside itself\n"), std::string::npos) << text;
+    }
+    EXPECT_EQ(*inner.inq_sub_glyphs(), std::vector<Glyph*>{&g});
+    EXPECT_EQ(outer.inq_placements().size(), 0u);
+    EXPECT_TRUE(outer.inq_bounds().rect() == QORRectangle(Vector2(0, 0), Vector2(1, 1)));
+}
+}  // namespace
