@@ -7,6 +7,7 @@
 
 #include "CapturedStderr.h"
 #include "GlyphCanvasRoot.h"
+#include "GlyphCaptionGroup.h"
 #include "GlyphClipGroup.h"
 #include "GlyphFakes.h"
 
@@ -173,5 +174,39 @@ TEST_F(Root, ClipGroupClipsOnlyWithAClipAndRepaintsItsBounds) {
     clip.draw(&painter);
     EXPECT_EQ(painter.calls, Log{"clip 1 1 3 3"});
     EXPECT_EQ(window.log, Log{"repaint 0 0 4 4"});
+}
+}  // namespace
+
+namespace {
+TEST_F(Root, CaptionGroupFillsItsCellAndFollowsTheCamera) {
+    GlyphCaptionGroup cell(&root, 2, 2, 1, 0);
+    root.inq_content()->add_sub(0, &cell);
+    EXPECT_TRUE(cell.inq_clip().rect() == QORRectangle(Vector2(50, 0), Vector2(100, 50)));
+    EXPECT_EQ(point_text(project_point(*cell.inq_transform(), Vector2(100, 100))), "100 50");
+    // Zoom 2: the visible content (0, 0)-(50, 50) goes to the same cell.
+    root.set_view(0, 0, 2, false);
+    EXPECT_EQ(point_text(project_point(*cell.inq_transform(), Vector2(50, 50))), "50 25");
+    EXPECT_EQ(shown(Vector2(50, 25)), "100 50");
+    EXPECT_TRUE(cell.inq_clip().rect() == QORRectangle(Vector2(50, 0), Vector2(100, 50)));
+}
+
+TEST_F(Root, CaptionGroupWithoutCellsIsRefused) {
+    GlyphCaptionGroup cell(&root, 1, 1, 0, 0);
+    const Matrix44 before = *cell.inq_transform();
+    const std::string text = stderr_of([&] { cell.set_cell(0, 2, 0, 0); });
+    EXPECT_NE(text.find("GlyphCaptionGroup needs at least one column and one row\n"), std::string::npos);
+    EXPECT_EQ(point_text(project_point(*cell.inq_transform(), Vector2(7, 7))), point_text(project_point(before, Vector2(7, 7))));
+}
+
+TEST(CaptionLifetime, CaptionGroupAndRootGoInEitherOrder) {
+    FakeWindow window;
+    auto* root = new GlyphCanvasRoot(&window);
+    auto* cell = new GlyphCaptionGroup(root, 1, 1, 0, 0);
+    delete cell;
+    EXPECT_TRUE(root->inq_bounds_watchers()->empty());
+    cell = new GlyphCaptionGroup(root, 1, 1, 0, 0);
+    delete root;
+    cell->set_cell(2, 2, 1, 1);
+    delete cell;
 }
 }  // namespace
