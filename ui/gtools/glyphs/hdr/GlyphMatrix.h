@@ -1,0 +1,11 @@
+// Inverting the transforms of the glyph tree: a matrix that cannot be inverted
+// is reported with the caller's text and the identity stands in for it.
+#pragma once
+#include "Matrix.h"
+
+// What a cursor reports when its matrix cannot be inverted.
+inline constexpr const char* kGlyphInvertFailed = "Invert failed for glyph";
+
+// The inverse of m; when m is singular, failure_text and a line feed go to the
+// error output and the identity is returned.
+Matrix44 inverse_or_identity(const Matrix44& m, const char* failure_text);

@@ -1,0 +1,115 @@
+#include "GlyphCanvasRoot.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "GlyphMatrix.h"
+#include "GlyphPainter.h"
+
+namespace {
+constexpr double kViewTolerance = 0.00001;
+}
+
+GlyphCanvasRoot::GlyphCanvasRoot(GlyphRootWindow* window) : window_(window), content_(new GlyphGroup) {
+    add_sub(0, content_);
+    compute_bounds();
+}
+
+GlyphCanvasRoot::~GlyphCanvasRoot() {
+    // The window is going with its root: nothing is repainted.
+    window_ = nullptr;
+    delete content_;
+}
+
+void GlyphCanvasRoot::draw(GlyphPainter* painter) {
+    if (painter) painter->clear_clip();
+}
+
+void GlyphCanvasRoot::damage(QORRectangle rect) { damage_window(rect); }
+
+void GlyphCanvasRoot::damage_with_margin(QORRectangle rect, QORRectangle margin) {
+    damage_window(QORRectangle(rect.inq_min() + margin.inq_min(), rect.inq_max() + margin.inq_max()));
+}
+
+void GlyphCanvasRoot::damage_bounds() { damage(inq_window_rect()); }
+
+void GlyphCanvasRoot::request_update() {
+    if (window_) window_->update_requested();
+}
+
+void GlyphCanvasRoot::changed(int code) {
+    if (window_) window_->glyphs_changed(code);
+}
+
+void GlyphCanvasRoot::damage_window(QORRectangle rect) {
+    if (window_) window_->repaint(rect);
+}
+
+QORRectangle GlyphCanvasRoot::inq_window_rect() { return window_ ? window_->inq_visible_rect() : QORRectangle(); }
+
+void GlyphCanvasRoot::set_view(double x, double y, double zoom, bool remember) {
+    if (!std::isfinite(zoom) || zoom < 0.000001 || zoom > 1000000.0) return;
+    if (!std::isfinite(x) || !std::isfinite(y)) return;
+    if (std::fabs(x - origin_x_) < kViewTolerance && std::fabs(y - origin_y_) < kViewTolerance &&
+        std::fabs(zoom_ - zoom) < kViewTolerance)
+        return;
+    if (remember) {
+        if (history_.size() == kHistory) history_.pop_front();
+        history_.push_back({origin_x_, origin_y_, zoom_});
+    }
+    origin_x_ = x;
+    origin_y_ = y;
+    zoom_ = zoom;
+    update_camera();
+}
+
+void GlyphCanvasRoot::pan(double dx, double dy) {
+    if (std::fabs(dx) < kViewTolerance && std::fabs(dy) < kViewTolerance) return;
+    origin_x_ -= dx;
+    origin_y_ -= dy;
+    update_camera();
+}
+
+void GlyphCanvasRoot::preview_pan(double dx, double dy) {
+    const double x = origin_x_, y = origin_y_;
+    origin_x_ -= dx;
+    origin_y_ -= dy;
+    update_camera();
+    origin_x_ = x;
+    origin_y_ = y;
+}
+
+bool GlyphCanvasRoot::previous_view() {
+    if (history_.empty()) return false;
+    const View v = history_.back();
+    history_.pop_back();
+    origin_x_ = v.x;
+    origin_y_ = v.y;
+    zoom_ = v.zoom;
+    update_camera();
+    return true;
+}
+
+void GlyphCanvasRoot::update_camera() {
+    Matrix44 scale, translation;
+    scale.set_scale(Vector2(zoom_, zoom_));
+    translation.set_translation(Vector2(-origin_x_, -origin_y_));
+    camera_ = multiply(scale, translation);
+    compute_bounds();
+    notify_bounds_watchers();
+    changed(2);
+    damage_window(inq_window_rect());
+}
+
+void GlyphCanvasRoot::zoom_to_rect(const QORRectangle& canvas_rect, bool remember) {
+    const Matrix44 inverse = inverse_or_identity(camera_, "Failed to invert camera transform");
+    fit_rect(transform_rect(inverse, canvas_rect), remember);
+}
+
+void GlyphCanvasRoot::fit_rect(const QORRectangle& r, bool remember) {
+    const QORRectangle window = inq_window_rect();
+    // A degenerate rectangle or window gives a zoom that set_view refuses.
+    const double zoom = std::min(window.width() / r.width(), window.height() / r.height());
+    const Vector2 centre = r.centre();
+    set_view(centre.x - (window.width() / 2.0) / zoom, centre.y - (window.height() / 2.0) / zoom, zoom, remember);
+}

@@ -1,0 +1,3 @@
+#include "GlyphPainter.h"
+
+GlyphPainter::~GlyphPainter() = default;
