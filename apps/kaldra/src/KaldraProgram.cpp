@@ -49,7 +49,7 @@ void KaldraProgram::open_at_start(const std::string& path, const std::string& sc
     post_to_ui([this, path, commands] {
         if (!path.empty()) {
             set_wait_cursor(true);
-            open_scene(false, QORString(path.c_str()), true);
+            open_path(QORString(path.c_str()));
             set_wait_cursor(false);
         }
         for (int id : commands) main_frame()->post_command(id);

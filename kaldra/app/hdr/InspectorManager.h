@@ -10,6 +10,8 @@
 #include "QORObject.h"
 #include "QORString.h"
 
+#include "XSheetWindowSeam.h"
+
 class SceneWindowSet;
 class SubColumn;
 
@@ -24,10 +26,37 @@ public:
     virtual void inspect(const std::vector<SubColumn*>& tracks) = 0;
 };
 
+// The "Key" and "Timing" pages of the sub-column view types, installed by the
+// program that links them.
+class KeyTypePages {
+public:
+    virtual ~KeyTypePages() = default;
+    // Null for a type without one.
+    virtual InspectorPage* key_page(SubColumnView* view) = 0;
+    virtual InspectorPage* timing_page(SubColumnView* view) = 0;
+};
+
+// The drawing window's node handles as the inspector manager reads them,
+// installed by the drawing window (none yet).
+class NodeHandleSelection {
+public:
+    // The first and second inspector pages of one selected handle's glyph.
+    struct Pages {
+        InspectorPage* first = nullptr;
+        InspectorPage* second = nullptr;
+    };
+    virtual ~NodeHandleSelection() = default;
+    // Empty unless the window shows node handles: the selected handles whose
+    // glyph offers a first page, in selection order.
+    virtual std::vector<Pages> selected_handles() = 0;
+    // The window's current key cell with its sub-column view; cell null for none.
+    virtual KeyItem current_key() = 0;
+};
+
 class InspectorManager : public QORObject, public InspectorListener, public CNodeSelectionListener {
 public:
     static constexpr int kMaxPages = 20;
-    enum Kind { kNodeHandles2 = 1, kNodeHandles1 = 2, kMixedKeys = 4, kTiming = 8, kColumn = 16, kPath = 32, kNode = 64 };
+    enum Kind { kNodeHandles2 = 1, kNodeHandles1 = 2, kMixedKeys = 4, kTiming = 8, kTimingWithKey = 12, kColumn = 16, kPath = 32, kNode = 64 };
 
     explicit InspectorManager(SceneWindowSet* set);
     ~InspectorManager() override;
@@ -35,6 +64,8 @@ public:
     InspectorManager& operator=(const InspectorManager&) = delete;
 
     static void install_column_pages(ColumnTypePages* pages);
+    static void install_key_pages(KeyTypePages* pages);
+    static void install_node_handles(NodeHandleSelection* handles);
 
     void mark_dirty();
     bool dirty() const { return dirty_; }
@@ -49,6 +80,8 @@ public:
     void set_column_selection(const std::vector<SubColumn*>& entries);
     const std::vector<SubColumn*>& column_selection() const { return selection_; }
 
+
+    const std::vector<KeyCellView*>& key_list() const { return keys_; }
     const std::vector<SubColumn*>& column_list() const { return columns_; }
     const std::vector<SubColumn*>& path_list() const { return paths_; }
     const std::vector<SubColumn*>& node_list() const { return nodes_; }
@@ -63,6 +96,12 @@ private:
     void add_page(const QORString& title, int flag, InspectorPage* page);
     // The items' common page, or the text page when they differ; false (nothing added) for neither.
     bool add_compared(const char* title, InspectorPage* page, bool mixed, InspectorPage* mixed_page, int kind);
+    // The pages of the node handles selected in the drawing window, then
+    // those of its current key cell.
+    void choose_drawing_window_pages();
+    // The "Timing" and "Key" pages of the items, then the column pages of
+    // their sub-columns.
+    void choose_key_pages(const std::vector<KeyItem>& items);
     void choose_column_pages(const std::vector<SubColumn*>& items);
     void choose_node_pages(const std::vector<SubColumn*>& items);
     void apply_pages();
@@ -73,6 +112,8 @@ private:
     int new_flags_[kMaxPages] = {};
     int shown_count_ = 0;
     int new_count_ = 0;
+    std::vector<NodeHandleSelection::Pages> node_instances_;
+    std::vector<KeyCellView*> keys_;
     std::vector<SubColumn*> columns_, paths_, nodes_;
     SceneWindowSet* set_;
     CNodeGraph* graph_ = nullptr;  // whose selection is heard

@@ -8,8 +8,10 @@
 
 #include "QORApp.h"
 #include "SceneSession.h"
+#include "XSheetWindowSeam.h"
 
 class ChangeManager;
+class CNodeGraph;
 class PanelFormWindow;
 class PluginInfoController;
 class QORFileReference;
@@ -17,6 +19,8 @@ class QORMessage;
 class QORObject;
 class QORScene;
 class SceneWindowSet;
+class QORWindow;
+class XSheet;
 
 class SceneController : public QORApp {
 public:
@@ -43,6 +47,9 @@ public:
     bool new_scene();
     void open_scenes(bool read_only);
     bool open_scene(bool read_only, const QORString& path, bool tracker_check);
+    // A file the platform asks to open: opened for writing, checked out from
+    // the tracker. True whether or not it opened.
+    virtual bool open_path(const QORString& path);
     // Save: a scene without a path is saved as. False when nothing was stored.
     bool save_current_scene(bool ask_path);
     bool close_current_scene();
@@ -67,6 +74,16 @@ public:
     // Disable Selected, false when no node changed; Ungroup All.
     bool enable_selected_nodes(bool enable);
     void ungroup_all();
+    // Codes 350 to 359 on the current sheet window's grid: on the selected
+    // cells, or on the whole sub-column when only its header is selected.
+    void timing_command(int code);
+    // What a timing code does in its column form (column true) or cell form;
+    // false for a code that is not one.
+    static bool timing_action(int code, bool column, TimingAction& action);
+    // The node panel window, its macro library built first when marked for a
+    // rebuild; null while no panel is installed. Shown: brought to the front.
+    QORWindow* node_panel();
+    void show_node_panel();
     // Render (Batch) and Render (Local) of the current scene; nothing at
     // this level, which renders nothing.
     virtual bool renders_scenes() const { return false; }
@@ -101,6 +118,10 @@ public:
 
     // The template: "FR" and "Action" columns, a camera feeding the rostrum.
     static QORScene* new_scene_document();
+    // Its two halves: the "FR" and "Action" columns; the rostrum as output
+    // node with the camera below it feeding it.
+    static void fill_new_xsheet(XSheet* sheet);
+    static void fill_new_graph(CNodeGraph* graph);
 
 protected:
     // The file requesters (tests answer them): the chosen paths, empty when

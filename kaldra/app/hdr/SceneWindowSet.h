@@ -7,6 +7,8 @@
 
 #include "QORObject.h"
 #include "QORString.h"
+#include "SceneGraphWindow_PBC.h"
+#include "XSheetWindowSeam.h"
 
 class Change;
 class ChangeManager;
@@ -38,36 +40,6 @@ struct SceneWindow {
     }
 };
 
-class SceneWindowSet;
-
-// The set's scene-graph window, made by the library that has one (none in
-// programs without it): shown for each attached scene, closed with it.
-class SceneGraphWindowSeam {
-public:
-    virtual ~SceneGraphWindowSeam() = default;
-    virtual void show_scene(SceneWindowSet& set) = 0;
-    // Lets the scene go; a wire drag in progress is cancelled.
-    virtual void close() = 0;
-    // The set's name changed (the scene was opened, saved under a new path or made read-only).
-    virtual void name_changed(const SceneWindowSet& set) = 0;
-    // The toolkit window that the layout manager places, once it exists.
-    virtual QORWindow* layout_window() const { return nullptr; }
-    // The window was placed anew: the graph's first view fits its present size.
-    virtual void show_first_view() {}
-    // Edits of the set were recorded, undone or redone: the window shows the graph as it is now.
-    virtual void changes_applied() {}
-    // Shown and brought to the front of the main frame.
-    virtual void to_front() {}
-    // The Scene menu: how many selected nodes would change (whose disabled
-    // flag is the opposite of enable), then the change; how many collapsed
-    // groups Ungroup All would open, then the change.
-    virtual int selected_nodes_to_enable(bool /*enable*/) const { return 0; }
-    virtual bool set_selected_nodes_enabled(bool /*enable*/) { return false; }
-    virtual int collapsed_groups() const { return 0; }
-    virtual void ungroup_all() {}
-};
-using SceneGraphWindowMaker = SceneGraphWindowSeam* (*)();
-void set_scene_graph_window_maker(SceneGraphWindowMaker maker);
 
 class SceneWindowSet : public QORObject {
 public:
@@ -94,7 +66,14 @@ public:
     SceneWindow& drawing_window() { return drawing_; }
     SceneWindow& graph_window() { return graph_; }
     // Null when no maker is installed or no scene was attached.
-    SceneGraphWindowSeam* graph_view() const { return graph_view_.get(); }
+    SceneGraphWindow_PBC* graph_view() const { return graph_view_.get(); }
+    // The view of the scene's sheet and the sheet window's grid: null until
+    // a sheet window is made (no maker installed, or no scene attached).
+    XSheetView* xsheet_view() const { return xsheet_view_ ? xsheet_view_->view() : nullptr; }
+    XSheetGrid* xsheet_grid() const { return xsheet_view_ ? xsheet_view_->grid() : nullptr; }
+    std::vector<KeyItem> xsheet_key_selection() const {
+        return xsheet_view_ ? xsheet_view_->select_key_headers() : std::vector<KeyItem>{};
+    }
     // Made at the first attachment; null once detached.
     InspectorManager* inspector_manager() const { return inspector_.get(); }
     // Made on request when missing.
@@ -143,7 +122,8 @@ private:
     QORScene* scene_ = nullptr;
     SceneWindow xsheet_, drawing_, graph_;
     std::unique_ptr<SceneWindow> cover_;
-    std::unique_ptr<SceneGraphWindowSeam> graph_view_;
+    std::unique_ptr<SceneGraphWindow_PBC> graph_view_;
+    std::unique_ptr<XSheetWindowSeam> xsheet_view_;
     ChangeManager* manager_ = nullptr;
     std::unique_ptr<ChangeRecorder> recorder_;
     std::unique_ptr<InspectorManager> inspector_;

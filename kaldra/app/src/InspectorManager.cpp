@@ -8,7 +8,9 @@
 #include "CNode.h"
 #include "CNodeGraph.h"
 #include "Column.h"
+#include "KaldraApp.h"
 #include "NodeColumnUI.h"
+#include "SubColumnView.h"
 #include "QORApp.h"
 #include "QORFrameWin.h"
 #include "QORLinkedList.h"
@@ -25,6 +27,16 @@ ColumnTypePages*& column_pages() {
     return pages;
 }
 
+KeyTypePages*& key_pages() {
+    static KeyTypePages* pages = nullptr;
+    return pages;
+}
+
+NodeHandleSelection*& node_handles() {
+    static NodeHandleSelection* handles = nullptr;
+    return handles;
+}
+
 // The manager whose lists the node-column interfaces read: the last to update.
 InspectorManager*& listing_manager() {
     static InspectorManager* manager = nullptr;
@@ -36,10 +48,19 @@ std::vector<SubColumn*> listed_node_columns() {
 }
 
 // The text pages, made on first use and kept until the process ends.
-enum Message { kMultipleColumns, kMultiplePaths, kNoColumnInspector, kMultipleNodes, kMessages };
+enum Message {
+    kMultipleKeys,
+    kNoKeyInspector,
+    kMultipleColumns,
+    kMultiplePaths,
+    kNoColumnInspector,
+    kMultipleNodes,
+    kMessages
+};
 MessagePage& message_page(Message m) {
-    static const char* const kTexts[kMessages] = {"Multiple Column types selected", "Multiple Column types selected",
-                                                  "No column inspector defined", "Multiple Node types selected"};
+    static const char* const kTexts[kMessages] = {"Multiple Key types selected",    "No key inspector available",
+                                                  "Multiple Column types selected", "Multiple Column types selected",
+                                                  "No column inspector defined",    "Multiple Node types selected"};
     static MessagePage* pages[kMessages] = {};
     if (pages[m] == nullptr) pages[m] = new MessagePage(QORString(kTexts[m]));
     return *pages[m];
@@ -50,7 +71,8 @@ QMdiArea* frame_area() {
     return app != nullptr && app->main_frame() != nullptr ? app->main_frame()->mdi_area() : nullptr;
 }
 
-void append_once(std::vector<SubColumn*>& list, SubColumn* item) {
+template <class T>
+void append_once(std::vector<T*>& list, T* item) {
     if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
 }
 
@@ -126,6 +148,8 @@ InspectorManager::~InspectorManager() {
 }
 
 void InspectorManager::install_column_pages(ColumnTypePages* pages) { column_pages() = pages; }
+void InspectorManager::install_key_pages(KeyTypePages* pages) { key_pages() = pages; }
+void InspectorManager::install_node_handles(NodeHandleSelection* handles) { node_handles() = handles; }
 
 void InspectorManager::mark_dirty() {
     dirty_ = true;
@@ -161,7 +185,12 @@ std::vector<SubColumn*> InspectorManager::selected_entries() const {
 
 void InspectorManager::update() {
     if (!dirty_) return;
+    // A node editor is between the two halves of a drawing update.
+    auto* app = dynamic_cast<KaldraApp*>(QORApp_PBC::instance());
+    if (app != nullptr && app->is_drawing_update_in_progress()) return;
     kind_ = 0;
+    node_instances_.clear();
+    keys_.clear();
     columns_.clear();
     paths_.clear();
     nodes_.clear();
@@ -170,10 +199,16 @@ void InspectorManager::update() {
     if (current != nullptr && current->scene() != nullptr && current->scene()->read_only()) return;
     listing_manager() = this;
 
+    if (node_handles() != nullptr) node_instances_ = node_handles()->selected_handles();
+    const std::vector<KeyItem> keys = set_ != nullptr ? set_->xsheet_key_selection() : std::vector<KeyItem>{};
     // The sheet's selected columns give the column case; nodes selected in
     // the scene graph stand for their column headers, the node case.
     const std::vector<SubColumn*> entries = selected_entries();
-    if (!selection_.empty())
+    if (!node_instances_.empty())
+        choose_drawing_window_pages();
+    else if (!keys.empty())
+        choose_key_pages(keys);
+    else if (!selection_.empty())
         choose_column_pages(entries);
     else if (!entries.empty())
         choose_node_pages(entries);
@@ -205,6 +240,64 @@ bool InspectorManager::add_compared(const char* title, InspectorPage* page, bool
     add_page(QORString(title), 1, mixed ? mixed_page : page);
     kind_ |= kind;
     return true;
+}
+
+void InspectorManager::choose_drawing_window_pages() {
+    std::vector<InspectorPage*> firsts, seconds;
+    for (const NodeHandleSelection::Pages& p : node_instances_) {
+        if (p.first != nullptr) append_once(firsts, p.first);
+        if (p.second != nullptr) append_once(seconds, p.second);
+    }
+    for (InspectorPage* page : seconds) {
+        add_page(page->title(), 1, page);
+        kind_ |= kNodeHandles2;
+    }
+    for (InspectorPage* page : firsts) {
+        add_page(page->title(), 1, page);
+        kind_ |= kNodeHandles1;
+    }
+    const KeyItem key = node_handles() != nullptr ? node_handles()->current_key() : KeyItem{};
+    if (key.cell != nullptr && key.column != nullptr) choose_key_pages({key});
+}
+
+void InspectorManager::choose_key_pages(const std::vector<KeyItem>& items) {
+    const auto key_page_of = [](SubColumnView* v) {
+        return key_pages() != nullptr && v != nullptr ? key_pages()->key_page(v) : nullptr;
+    };
+    InspectorPage* key_type = nullptr;
+    bool mixed = false;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        append_once(keys_, items[i].cell);
+        InspectorPage* type = key_page_of(items[i].column);
+        if (i == 0)
+            key_type = type;
+        else if (type != key_type)
+            mixed = true;
+    }
+    if (items.empty()) {
+        add_page(QORString("Key"), 1, &message_page(kNoKeyInspector));
+    } else if (mixed) {
+        add_page(QORString("Key"), 1, &message_page(kMultipleKeys));
+        kind_ |= kMixedKeys;
+    } else {
+        SubColumnView* first = items.front().column;
+        add_page(QORString("Timing"), 1,
+                 key_pages() != nullptr && first != nullptr ? key_pages()->timing_page(first) : nullptr);
+        if (key_type == nullptr) {
+            kind_ |= kTiming;
+            add_page(QORString("Key"), 1, &message_page(kNoKeyInspector));
+        } else {
+            add_page(QORString("Key"), 1, key_type);
+            kind_ |= kTimingWithKey;
+        }
+    }
+    std::vector<SubColumnView*> views;
+    for (const KeyItem& item : items)
+        if (item.column != nullptr) append_once(views, item.column);
+    std::vector<SubColumn*> tracks;
+    for (SubColumnView* view : views)
+        if (view->track() != nullptr) tracks.push_back(view->track());
+    choose_column_pages(tracks);
 }
 
 void InspectorManager::choose_column_pages(const std::vector<SubColumn*>& items) {

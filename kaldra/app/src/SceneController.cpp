@@ -22,6 +22,7 @@
 #include "KaldraCommands.h"
 #include "PanelFormWindow.h"
 #include "PluginInfoController.h"
+#include "NodePanelSeam.h"
 #include "NotesSubColumn.h"
 #include "ProductionTracker.h"
 #include "QORFileReference.h"
@@ -46,11 +47,19 @@ T* make_node(CNodeGraph* graph) {
 }
 
 Column* named_column(const char* name, SubColumn* sub) {
+    // Initialised first: the name lives in the header cell.
     auto* c = new Column;
+    c->make_header_cells();
     c->set_name(name);
+    sub->make_header_cells();
     sub->set_name(name);
     c->add_sub_column(sub, nullptr);
     return c;
+}
+
+NodePanelSeam*& node_panel_slot() {
+    static NodePanelSeam* panel = nullptr;
+    return panel;
 }
 
 bool ends_with_scene(const QORString& path) {
@@ -59,6 +68,9 @@ bool ends_with_scene(const QORString& path) {
 }
 
 }  // namespace
+
+void install_node_panel(NodePanelSeam* panel) { node_panel_slot() = panel; }
+NodePanelSeam* installed_node_panel() { return node_panel_slot(); }
 
 SceneController::SceneController(PlatformApp* platform) : QORApp(platform) {
     WindowRegistry::instance().insert(WindowRegistry::kModel, &session_);
@@ -105,19 +117,27 @@ QORScene* SceneController::current_scene() const { return current_ ? current_->s
 
 QORScene* SceneController::new_scene_document() {
     auto* scene = new QORScene;
-    if (XSheet* xs = scene->xsheet()) {
-        Column* fr = named_column("FR", new FrameNumberSubColumn);
-        xs->add_column(fr, nullptr);
-        xs->add_column(named_column("Action", new NotesSubColumn), fr);
-    }
-    if (CNodeGraph* graph = scene->graph()) {
-        CNodeRostrum* rostrum = make_node<CNodeRostrum>(graph);
-        CNodeCamera* camera = make_node<CNodeCamera>(graph);
-        if (rostrum) graph->set_output_node(rostrum);
-        if (camera) camera->set_position(Vector2(0, -2 * camera->get_height()));
-        if (rostrum && camera) graph->connect(camera->output_channel(0), rostrum->input_channel(0), false);
-    }
+    fill_new_xsheet(scene->xsheet());
+    fill_new_graph(scene->graph());
     return scene;
+}
+
+void SceneController::fill_new_xsheet(XSheet* sheet) {
+    if (!sheet) return;
+    Column* fr = named_column("FR", new FrameNumberSubColumn);
+    sheet->add_column(fr, nullptr);
+    sheet->add_column(named_column("Action", new NotesSubColumn), fr);
+    // The new columns take the sheet's length.
+    sheet->adopt_frame_count(sheet->frame_count());
+}
+
+void SceneController::fill_new_graph(CNodeGraph* graph) {
+    if (!graph) return;
+    CNodeRostrum* rostrum = make_node<CNodeRostrum>(graph);
+    CNodeCamera* camera = make_node<CNodeCamera>(graph);
+    if (rostrum) graph->set_output_node(rostrum);
+    if (camera) camera->set_position(Vector2(0, -2 * camera->get_height()));
+    if (rostrum && camera) graph->connect(camera->output_channel(0), rostrum->input_channel(0), false);
 }
 
 void SceneController::show_scene(QORScene* scene, bool is_new) {
@@ -128,7 +148,7 @@ void SceneController::show_scene(QORScene* scene, bool is_new) {
     if (is_new) scene->clear_modified();
     set->update_titles();
     KaldraColourPrefs::instance().layout_shotbox().restore(0);
-    if (SceneGraphWindowSeam* graph = set->graph_view()) graph->show_first_view();
+    if (SceneGraphWindow_PBC* graph = set->graph_view()) graph->show_first_view();
     InspectorWindow& inspector = inspector_window(main_frame() ? main_frame()->mdi_area() : nullptr);
     inspector.clear_pages();
     inspector.show_empty();
@@ -141,6 +161,7 @@ bool SceneController::new_scene() {
     set_wait_cursor(true);
     show_scene(new_scene_document(), true);
     set_wait_cursor(false);
+    node_panel();
     return true;
 }
 
@@ -167,6 +188,7 @@ void SceneController::open_scenes(bool read_only) {
     for (const QORString& path : choose_open_paths(title)) {
         set_wait_cursor(true);
         open_scene(read_only, path, true);
+        node_panel();
         set_wait_cursor(false);
     }
 }
@@ -180,6 +202,11 @@ bool SceneController::open_scene(bool read_only, const QORString& path, bool tra
         return false;
     }
     show_scene(scene, false);
+    return true;
+}
+
+bool SceneController::open_path(const QORString& path) {
+    open_scene(false, path, true);
     return true;
 }
 
@@ -295,7 +322,7 @@ bool SceneController::command_enabled(int code) {
     QORScene* scene = current_scene();
     if (scene && scene->read_only() && !read_only_allows(code)) return false;
     SceneWindowSet* ws = current_;
-    SceneGraphWindowSeam* sg = ws ? ws->graph_view() : nullptr;
+    SceneGraphWindow_PBC* sg = ws ? ws->graph_view() : nullptr;
     switch (code) {
     case 101: case 106: case 107: case 108: case 112: case 202: case 301: case 302: case 760: case 761: return true;
     case 102: case 103: return scene != nullptr;
@@ -343,9 +370,14 @@ void SceneController::do_command(int code) {
     case 302: redo(); return;
     case 727: case 728: enable_selected_nodes(code == 727); return;
     case 739: ungroup_all(); return;
+    case 204: show_node_panel(); return;
     case 760: ProductionTracker::instance().show_status(); return;
     case 761: show_plugin_info(); return;
     default:
+        if (code >= 350 && code <= 359) {
+            timing_command(code);
+            return;
+        }
         if (code >= 520 && code <= 529) {
             KaldraColourPrefs::instance().layout_shotbox().restore(code == 520 ? -1 : code - 520);
             return;
@@ -360,12 +392,55 @@ void SceneController::show_drawing_window() {
 }
 
 bool SceneController::enable_selected_nodes(bool enable) {
-    SceneGraphWindowSeam* sg = current_ ? current_->graph_view() : nullptr;
+    SceneGraphWindow_PBC* sg = current_ ? current_->graph_view() : nullptr;
     return sg != nullptr && sg->set_selected_nodes_enabled(enable);
 }
 
 void SceneController::ungroup_all() {
-    if (SceneGraphWindowSeam* sg = current_ ? current_->graph_view() : nullptr) sg->ungroup_all();
+    if (SceneGraphWindow_PBC* sg = current_ ? current_->graph_view() : nullptr) sg->ungroup_all();
+}
+
+bool SceneController::timing_action(int code, bool column, TimingAction& action) {
+    static constexpr int kSteps[] = {1, 2, 3, 4, 8};
+    action = TimingAction{};
+    switch (code) {
+    case 350: action.operation = TimingOperation::kAutoRetime; break;
+    case 351: case 352: case 353: case 354: case 355:
+        action.operation = TimingOperation::kRetimeOn;
+        action.step = kSteps[code - 351];
+        break;
+    case 356: action.operation = TimingOperation::kReverse; break;
+    case 357: action.operation = TimingOperation::kRandomise; break;
+    case 358: action.operation = TimingOperation::kRepeatOnce; break;
+    case 359: action.operation = TimingOperation::kRepeatToEnd; break;
+    default: return false;
+    }
+    action.column = column;
+    return true;
+}
+
+void SceneController::timing_command(int code) {
+    XSheetGrid* grid = current_ ? current_->xsheet_grid() : nullptr;
+    if (!grid) return;
+    TimingAction action;
+    SubColumnView* view = grid->selection_sub_column_view();
+    // A view whose only selected cell is its header is retimed whole.
+    if (view && !grid->has_selected_cells(view)) {
+        if (timing_action(code, true, action)) grid->apply_to_column(view, action);
+        return;
+    }
+    if (timing_action(code, false, action)) grid->apply_to_selection(action);
+}
+
+QORWindow* SceneController::node_panel() {
+    NodePanelSeam* panel = installed_node_panel();
+    if (!panel) return nullptr;
+    if (panel->library_needs_build()) panel->build_library();
+    return panel->window();
+}
+
+void SceneController::show_node_panel() {
+    if (node_panel()) installed_node_panel()->to_front();
 }
 
 void SceneController::show_properties() {

@@ -19,9 +19,14 @@ SceneGraphWindowMaker& graph_window_maker() {
     static SceneGraphWindowMaker maker = nullptr;
     return maker;
 }
+XSheetWindowMaker& xsheet_window_maker() {
+    static XSheetWindowMaker maker = nullptr;
+    return maker;
+}
 }  // namespace
 
 void set_scene_graph_window_maker(SceneGraphWindowMaker maker) { graph_window_maker() = maker; }
+void set_xsheet_window_maker(XSheetWindowMaker maker) { xsheet_window_maker() = maker; }
 
 void SceneWindow::place(double left, double top, double w, double h) {
     x = left, y = top, width = w, height = h;
@@ -45,6 +50,7 @@ SceneWindowSet::SceneWindowSet(QORScene* scene, const char* name) { attach_scene
 SceneWindowSet::~SceneWindowSet() {
     leave_window_layouts();
     inspector_.reset();  // the Properties window loses its pages first
+    xsheet_view_.reset();
     if (graph_view_) graph_view_->close();
     // Changes that were never committed belong to no step: they go first.
     if (recorder_) recorder_->discard_pending();
@@ -70,6 +76,8 @@ void SceneWindowSet::attach_scene(QORScene* scene, const char* name) {
     }
     route_scene_changes(recorder_.get());
     if (!cover_) cover_ = std::make_unique<SceneWindow>();
+    if (scene_ != nullptr && !xsheet_view_ && xsheet_window_maker() != nullptr)
+        xsheet_view_.reset(xsheet_window_maker()(*this));
     if (scene_ != nullptr && !graph_view_ && graph_window_maker() != nullptr) graph_view_.reset(graph_window_maker()());
     if (scene_ != nullptr && graph_view_) graph_view_->show_scene(*this);
     graph_.window = graph_view_ ? graph_view_->layout_window() : nullptr;

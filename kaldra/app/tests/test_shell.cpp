@@ -498,6 +498,31 @@ TEST_F(ShellTest, TrackerClientChecksOutAndReleases) {
     EXPECT_TRUE(shut);
 }
 
+// A file the platform hands over opens for writing, through the tracker's
+// check; the answer is true even when the file did not open.
+TEST_F(ShellTest, OpenPathOpensWritableThroughTheTracker) {
+    ProductionTracker& t = ProductionTracker::instance();
+    t.init(&app);
+    auto owned = std::make_unique<FakeClient>();
+    FakeClient* client = owned.get();
+    client->ids = {{"refused.scene", -1}};
+    t.attach_client(std::move(owned));
+    const std::string plain = stored_scene("plain.scene");
+    const std::string refused = stored_scene("refused.scene");
+
+    EXPECT_TRUE(app.open_path(plain.c_str()));
+    ASSERT_NE(app.current_scene(), nullptr);
+    EXPECT_FALSE(app.current_scene()->read_only());
+    EXPECT_EQ(app.current_scene()->name(), QORString(plain.c_str()));
+    EXPECT_TRUE(app.open_path(refused.c_str()));
+    EXPECT_TRUE(app.open_path(dir.file("missing.scene").c_str()));
+    EXPECT_EQ(app.window_sets().size(), 1u);
+    EXPECT_EQ(client->log, (std::vector<std::string>{"out plain.scene kuvra/scene 1", "out refused.scene kuvra/scene 1",
+                                                      "out missing.scene kuvra/scene 1"}));
+    EXPECT_EQ(alerts.texts.back(), QORMessage("kaldraapp/FailedToLoad", "missing.scene").text.c_str());
+    t.reset();
+}
+
 // The host table as a client calls it: documents opened by absolute path or
 // made new, closed by identifier, and the message texts.
 TEST_F(ShellTest, TrackerHostOperations) {

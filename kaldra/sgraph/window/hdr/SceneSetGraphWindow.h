@@ -11,7 +11,7 @@ class QMdiSubWindow;
 class SceneGraphHost;
 class SceneGraphWindow;
 
-class SceneSetGraphWindow : public SceneGraphWindowSeam {
+class SceneSetGraphWindow : public SceneGraphWindow_PBC {
 public:
     SceneSetGraphWindow();
     ~SceneSetGraphWindow() override;

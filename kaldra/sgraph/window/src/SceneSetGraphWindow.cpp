@@ -24,7 +24,7 @@ namespace {
 }  // namespace
 
 void SceneSetGraphWindow::install() {
-    set_scene_graph_window_maker([]() -> SceneGraphWindowSeam* { return new SceneSetGraphWindow; });
+    set_scene_graph_window_maker([]() -> SceneGraphWindow_PBC* { return new SceneSetGraphWindow; });
 }
 
 SceneSetGraphWindow::SceneSetGraphWindow() : window_(std::make_unique<SceneGraphWindow>()) {}
