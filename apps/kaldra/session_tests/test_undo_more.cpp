@@ -71,16 +71,6 @@ protected:
         EXPECT_NE(view, nullptr);
         return view->window();
     }
-    CNode* select_first_node() {
-        NodeGraphCanvas& canvas = graph_window().canvas_view();
-        canvas.clear_selection();
-        for (DisplayGraphic* d = canvas.inq_display_list().first(); d != nullptr; d = d->next())
-            if (auto* g = dynamic_cast<NodeGlyph*>(d)) {
-                canvas.select(g);
-                return g->node();
-            }
-        return nullptr;
-    }
     // The text and enabled state of a menu item, as the menu shows it after an update.
     std::string item(int id) {
         QtMenuModel& m = app->main_frame()->menu_model();
