@@ -4,6 +4,7 @@
 #include <QImage>
 
 #include <string>
+#include <vector>
 
 #include "CNode.h"
 #include "CNodeGraph.h"
@@ -11,6 +12,7 @@
 #include "Change.h"
 #include "ChangeManager.h"
 #include "Column.h"
+#include "InspectorManager.h"
 #include "NodeGlyph.h"
 #include "NodeGraphCanvas.h"
 #include "ProgramSession.h"
@@ -141,9 +143,13 @@ TEST_F(UndoMore, LoadSoundIsANamedStep) {
     SubColumn* column = track->parent();
     EXPECT_EQ(item(kUndo), undo_text("xsheet/UndoAddColumn"));
 
+    InspectorManager& inspector = *app->scene_window_set()->inspector_manager();
+    ASSERT_EQ(inspector.column_selection(), std::vector<SubColumn*>{column});
+
     choose(kUndo);
     EXPECT_EQ(sound_columns(scene), before);
     EXPECT_EQ(column->parent(), nullptr) << "the column is out of the sheet";
+    EXPECT_TRUE(inspector.column_selection().empty()) << "nor selected: the history may delete it";
     EXPECT_EQ(item(kRedo), redo_text("xsheet/UndoAddColumn"));
 
     choose(kRedo);
