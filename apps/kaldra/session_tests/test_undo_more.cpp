@@ -30,6 +30,7 @@
 namespace {
 
 constexpr int kUndo = 57643, kRedo = 57644, kEnableSelected = 51059, kDisableSelected = 51060, kLoadSound = 51051,
+              kDopeFromSoundtrack = 51099,
               kCloseScene = 57602;
 
 // Answers every file dialog by choosing the path.
@@ -157,6 +158,17 @@ TEST_F(UndoMore, LoadSoundIsANamedStep) {
     EXPECT_EQ(scene->xsheet()->tracks_of_type(5).back(), track);
     EXPECT_EQ(column->parent(), scene->xsheet());
     EXPECT_EQ(item(kUndo), undo_text("xsheet/UndoAddColumn"));
+
+    // Undone, then a new step: the history deletes the column, and a command
+    // that reads the column selection finds none.
+    choose(kUndo);
+    ASSERT_NE(select_first_node(), nullptr);
+    choose(kDisableSelected);
+    ASSERT_EQ(item(kRedo)[0], '-');
+    alerts.texts.clear();
+    choose(kDopeFromSoundtrack);
+    ASSERT_EQ(alerts.texts.size(), 1u);
+    EXPECT_EQ(alerts.texts[0], text_of("xsheet/SelectOneDrawingCol"));
 }
 
 // A scene closed with an edit filed but never committed: the step of the
