@@ -39,6 +39,10 @@ public:
     // Reverts and deletes the changes of the open group, newest first; its number
     // is reused by the next group. False when no group is open.
     bool rollback();
+    // Closes the open group when no recorder holds a change of it any more (all
+    // were discarded or went with their recorder), so that undo and redo work
+    // again; its number is reused. False when no such group is open.
+    bool close_empty_group();
 
     // No group open and a group to undo (redo). A given message gets parameter 0
     // set to that group's name, or to the empty text when the answer is false.

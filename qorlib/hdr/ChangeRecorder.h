@@ -30,8 +30,10 @@ public:
     virtual void group_started(unsigned group);
     virtual void group_committing(unsigned group);
     virtual void group_cancelled(unsigned group);
-    // Removes the groups that hold its changes from the manager's history (see
-    // ChangeManager::truncate), detaches itself and deletes its listener.
+    // Deletes its changes of the open group (as discard_pending), removes the
+    // groups that hold its other changes from the manager's history (see
+    // ChangeManager::truncate), detaches itself, closes the open group when no
+    // recorder holds a change of it any more, and deletes its listener.
     virtual ~ChangeRecorder();
 
     // Stamps the change (opening a group when none is open), links it after the
@@ -71,6 +73,8 @@ private:
     using Batch = std::vector<Change*>;
 
     static unsigned group_of(const Node* n) { return n->change->stamp().seq; }
+    // While a group is open a recorder's newest change is its cursor.
+    bool holds_group(unsigned group) const { return cursor_ != &sentinel_ && group_of(cursor_) == group; }
     void delete_after(Node* n);
     // The per-recorder steps of the manager's algorithms.
     void drop_from(unsigned group);

@@ -150,6 +150,12 @@ TEST(Undo, Scenarios) {
          "b:y commit:1 a:x commit:2 b:z commit:3 undo ~b", "yx", "-", "-", 4, 0, 0},
         {"a recorder with changes in the open group goes", 40, "a:x commit:1 b:y ~b a:z commit:2 undo", "xy", "1",
          "2", 2, 2, 2},
+        {"a recorder with only uncommitted changes goes: the group closes", 40, "a:x commit:1 b:y ~b", "xy", "1",
+         "-", 2, 1, 1},
+        {"a recorder with committed and uncommitted changes goes", 40, "b:y commit:1 a:x commit:2 b:z ~b", "yxz",
+         "2", "-", 3, 1, 1},
+        {"another recorder's uncommitted changes keep the group open", 40, "a:x commit:1 a:p b:y ~b", "xpy", "-", "-",
+         2, 1, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

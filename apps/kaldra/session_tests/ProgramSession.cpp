@@ -4,10 +4,15 @@
 
 #include <QCoreApplication>
 
+#include "NodeGlyph.h"
+#include "NodeGraphCanvas.h"
 #include "QORFrameWin.h"
 #include "QtApplication.h"
 #include "QtTestEnv.h"
 #include "SampleScene.h"
+#include "SceneGraphWindow.h"
+#include "SceneSetGraphWindow.h"
+#include "SceneWindowSet.h"
 
 std::string wav_bytes(int samples) {
     auto u32 = [](std::string& s, unsigned v) {
@@ -74,6 +79,20 @@ bool ProgramSession::open(const std::string& path) {
 void ProgramSession::choose(int id) {
     app->main_frame()->post_command(id);
     settle();
+}
+
+CNode* ProgramSession::select_first_node() {
+    SceneWindowSet* set = app->scene_window_set();
+    auto* view = set != nullptr ? dynamic_cast<SceneSetGraphWindow*>(set->graph_view()) : nullptr;
+    if (view == nullptr) return nullptr;
+    NodeGraphCanvas& canvas = view->window().canvas_view();
+    canvas.clear_selection();
+    for (DisplayGraphic* d = canvas.inq_display_list().first(); d != nullptr; d = d->next())
+        if (auto* g = dynamic_cast<NodeGlyph*>(d)) {
+            canvas.select(g);
+            return g->node();
+        }
+    return nullptr;
 }
 
 void ProgramSession::settle() {

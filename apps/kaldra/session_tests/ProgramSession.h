@@ -15,6 +15,8 @@
 #include "RecordingAlerts.h"
 #include "TempFolder.h"
 
+class CNode;
+
 // Answers the alerts in the order given, then with the last fallback.
 struct ScriptedAlerts : RecordingAlerts {
     std::deque<int> script;
@@ -45,6 +47,9 @@ protected:
     void choose(int id);
     // Queued events and the idle update handled.
     void settle();
+    // The first node glyph of the current scene's graph window, selected
+    // alone; its node, or null when the window shows none.
+    CNode* select_first_node();
 
     TempFolder home;
     ScriptedAlerts alerts;

@@ -131,17 +131,6 @@ protected:
             if (w->widget() == static_cast<QWidget*>(graph_view().window().widget())) return w;
         return nullptr;
     }
-    // The first node glyph on the scene-graph canvas, selected alone.
-    CNode* select_first_node() {
-        NodeGraphCanvas& canvas = graph_view().window().canvas_view();
-        canvas.clear_selection();
-        for (DisplayGraphic* d = canvas.inq_display_list().first(); d != nullptr; d = d->next())
-            if (auto* g = dynamic_cast<NodeGlyph*>(d)) {
-                canvas.select(g);
-                return g->node();
-            }
-        return nullptr;
-    }
 
     std::map<int, Row> rows();
 

@@ -78,6 +78,9 @@ public:
 
     // The exposure sheet's column selection (columns or tracks), in order.
     void set_column_selection(const std::vector<SubColumn*>& entries);
+    // Drops the selected columns that the set's sheet no longer holds (an add
+    // undone), which the history may delete.
+    void forget_columns_out_of_sheet();
     const std::vector<SubColumn*>& column_selection() const { return selection_; }
 
 

@@ -19,6 +19,7 @@
 #include "SceneWindowSet.h"
 #include "WindowRegistry.h"
 #include "XSNode.h"
+#include "XSheet.h"
 
 namespace {
 
@@ -166,6 +167,19 @@ void InspectorManager::page_changed(InspectorPage* page) {
 
 void InspectorManager::set_column_selection(const std::vector<SubColumn*>& entries) {
     selection_ = entries;
+    mark_dirty();
+}
+
+void InspectorManager::forget_columns_out_of_sheet() {
+    QORScene* scene = set_ != nullptr ? set_->scene() : nullptr;
+    XSheet* sheet = scene != nullptr ? scene->xsheet() : nullptr;
+    if (selection_.empty() || sheet == nullptr) return;
+    // Compared as pointers only: an entry out of the sheet may be gone.
+    const std::vector<SubColumn*> held = sheet->all_sub_columns();
+    const auto out = [&held](SubColumn* e) { return std::find(held.begin(), held.end(), e) == held.end(); };
+    const auto gone = std::remove_if(selection_.begin(), selection_.end(), out);
+    if (gone == selection_.end()) return;
+    selection_.erase(gone, selection_.end());
     mark_dirty();
 }
 

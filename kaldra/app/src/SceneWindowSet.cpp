@@ -138,6 +138,7 @@ void SceneWindowSet::refresh_drawing_window() { ++drawing_.redrawn; }
 void SceneWindowSet::changes_applied() {
     if (scene_ && !scene_->read_only()) scene_->mark_modified();
     xsheet_.edited = true;
+    if (inspector_) inspector_->forget_columns_out_of_sheet();
     if (graph_view_) graph_view_->changes_applied();
 }
 

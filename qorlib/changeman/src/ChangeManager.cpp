@@ -81,6 +81,17 @@ bool ChangeManager::rollback() {
     return true;
 }
 
+bool ChangeManager::close_empty_group() {
+    if (next_.sub == 0) return false;
+    const unsigned seq = next_.seq;
+    for (const ChangeRecorder* r : recorders_)
+        if (r->holds_group(seq)) return false;
+    for (ChangeRecorder* r : recorders_) r->group_cancelled(seq);
+    next_.sub = 0;
+    for (ChangeRecorder* r : recorders_) r->has_news_ = false;
+    return true;
+}
+
 bool ChangeManager::can_undo(QORMessage* message) const {
     const bool can = next_.sub == 0 && current_ != groups_.begin();
     if (message != nullptr) message->set_parameter(0, can ? current_->name : MessageText(""));

@@ -10,12 +10,17 @@ ChangeRecorder::ChangeRecorder(ChangeManager& manager) : manager_(&manager) {
 
 ChangeRecorder::~ChangeRecorder() {
     if (manager_ != nullptr) {
+        // Uncommitted changes belong to no step: without them the departing
+        // recorder's committed steps go as they would have, and an open group
+        // that no one else holds changes of is closed instead of blocking undo.
+        discard_pending();
         if (sentinel_.next != nullptr) {
             unsigned last = 0;
             for (const Node* n = sentinel_.next; n != nullptr; n = n->next) last = group_of(n);
             manager_->truncate(group_of(sentinel_.next), last);
         }
         manager_->remove_recorder(this);
+        manager_->close_empty_group();
     }
     delete_after(&sentinel_);
     delete listener_;

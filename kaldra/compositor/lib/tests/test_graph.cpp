@@ -6,6 +6,7 @@
 #include "ChangeManager.h"
 #include "ChangeRecorder.h"
 #include "CompositorTestSupport.h"
+#include "NodeDisabledChange.h"
 #include "QORClass.h"
 #include "QORMessage.h"
 #include "StreamRoundTrip.h"
@@ -349,4 +350,43 @@ TEST(CNodeGraph, ReadsTheOldHeader) {
     EXPECT_EQ(next, kSentinel);
     EXPECT_TRUE(g->nodes().is_empty());
     EXPECT_TRUE(g->type_checking());
+}
+
+// The first toggle gives every node the flag; undo gives each node its own
+// flag back, redo the new one, and each step marks what lies downstream stale.
+TEST(NodeDisabledChange, UndoGivesEachNodeItsOwnFlagBack) {
+    struct Counting : public TestFilter {
+        void inputs_changed() override { ++changes; }
+        int changes = 0;
+    };
+    ChangeManager manager(10);
+    ChangeRecorder recorder(manager);
+    CNodeGraph g;
+    g.stop_type_checking();
+    g.set_change_recorder(&recorder);
+    auto* a = add<TestSource>(g, "a");
+    auto* b = add<TestSource>(g, "b");
+    auto* down = new Counting;
+    down->create_channels();
+    g.add_node(down);
+    wire(g, a, down);
+    b->set_disabled(true);
+    down->changes = 0;
+
+    auto* change = new NodeDisabledChange({a, b}, true);
+    change->toggle();
+    g.add_change(change);
+    g.commit_changes(MessageText("Disable"));
+    EXPECT_TRUE(a->disabled());
+    EXPECT_TRUE(b->disabled());
+    EXPECT_EQ(down->changes, 1);
+    manager.undo();
+    EXPECT_FALSE(a->disabled());
+    EXPECT_TRUE(b->disabled());
+    EXPECT_EQ(down->changes, 2);
+    manager.redo();
+    EXPECT_TRUE(a->disabled());
+    EXPECT_TRUE(b->disabled());
+    EXPECT_FALSE(down->disabled());
+    g.set_change_recorder(nullptr);
 }

@@ -14,6 +14,7 @@
 #include "ConnectionGlyph.h"
 #include "DisplayGrid.h"
 #include "GraphicToolkit.h"
+#include "NodeDisabledChange.h"
 #include "NodeGlyph.h"
 #include "NodeGlyphRegistry.h"
 #include "NodeGraphCanvas.h"
@@ -345,12 +346,14 @@ int SceneGraphWindow::selected_nodes_to_enable(bool enable) const {
 bool SceneGraphWindow::set_selected_nodes_enabled(bool enable) {
     if (graph_locked()) return false;
     const std::vector<CNode*> nodes = nodes_to_enable(*canvas_, enable);
-    for (CNode* n : nodes) {
-        n->set_disabled(!enable);
-        if (host_ != nullptr) host_->invalidate_column(n);
-    }
-    if (!nodes.empty()) canvas_->damage();
-    return !nodes.empty();
+    if (nodes.empty()) return false;
+    record(new NodeDisabledChange(nodes, !enable));
+    if (host_ != nullptr)
+        for (CNode* n : nodes) host_->invalidate_column(n);
+    canvas_->damage();
+    if (graph() != nullptr)
+        graph()->commit_changes(QORMessage(enable ? "scenegraph/UndoEnableNodes" : "scenegraph/UndoDisableNodes").text);
+    return true;
 }
 
 int SceneGraphWindow::collapsed_groups() const {

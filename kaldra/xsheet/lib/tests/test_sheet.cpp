@@ -12,6 +12,7 @@
 #include "ChangeManager.h"
 #include "ChangeRecorder.h"
 #include "ClassManager.h"
+#include "ColumnInsertChange.h"
 #include "DWNode.h"
 #include "Fairing.h"
 #include "KeyCell.h"
@@ -616,4 +617,57 @@ TEST(Sheet, SheetNamingItselfAsParentOrTrackIsRefused) {
     auto back = roundtrip::read_object<XSheet>(bytes);
     EXPECT_NE(back.error, 0);
     EXPECT_EQ(back.object, nullptr);
+}
+
+namespace {
+
+std::string column_names(const XSheet& sheet) {
+    std::string out;
+    for (const QORLinkOb* l = sheet.tracks().head(); l != nullptr; l = l->next())
+        out += static_cast<const Column*>(l->object())->name()->c_str();
+    return out;
+}
+
+}  // namespace
+
+// Undo takes the inserted column out and Redo puts it back where it stood;
+// a column still out when its change goes is deleted with it.
+TEST(Sheet, ColumnInsertChangeTakesTheColumnOutAndBackInPlace) {
+    const struct {
+        const char* what;
+        int inserted;  // index into abc of the column the change records
+        bool new_column;
+        const char* after_undo;
+        const char* after_redo;
+    } cases[] = {
+        {"first", 0, false, "bc", "abc"},
+        {"middle", 1, false, "ac", "abc"},
+        {"last", 2, false, "ab", "abc"},
+        {"a new column goes last", -1, true, "abc", "abcn"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        XSheet sheet;
+        ChangeManager manager(10);
+        ChangeRecorder recorder(manager);
+        sheet.set_recorder(&recorder);
+        std::vector<Column*> abc;
+        for (const char* n : {"a", "b", "c"}) {
+            abc.push_back(column(n));
+            sheet.add_column(abc.back(), nullptr);
+        }
+        Column* subject = c.new_column ? column("n") : abc[static_cast<std::size_t>(c.inserted)];
+        auto* change = new ColumnInsertChange(subject, &sheet, c.new_column);
+        if (c.new_column) change->toggle();
+        sheet.add_change(change);
+        ASSERT_TRUE(sheet.commit_changes(QORMessage("xsheet/UndoAddColumn")));
+        manager.undo();
+        EXPECT_EQ(column_names(sheet), c.after_undo);
+        EXPECT_EQ(subject->parent(), nullptr);
+        manager.redo();
+        EXPECT_EQ(column_names(sheet), c.after_redo);
+        EXPECT_EQ(subject->parent(), &sheet);
+        manager.undo();
+        sheet.set_recorder(nullptr);
+    }  // the recorder deletes the change, and with it the column that is out
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AlertHandler.h"
+#include "ColumnInsertChange.h"
 #include "FileUtils.h"
 #include "LipSyncColumn.h"
 #include "PhoneToKeyMap.h"
@@ -57,6 +58,7 @@ void register_sound_commands(QORApp_PBC& app, SoundWindowLookup lookup) {
 }
 
 void load_sound(SoundCommandWindow& window) {
+    bool added = false;
     for (const QORString& chosen : window.choose_sound_files()) {
         const QORString found = window.find_in_search_path(chosen);
         const QORString path = !found.is_empty() && file_exists(found) ? found : chosen;
@@ -71,10 +73,13 @@ void load_sound(SoundCommandWindow& window) {
         name.replace_extension(QORString(""));
         column->set_name(name);
         window.add_column(column);
+        if (XSheet* sheet = window.sheet()) sheet->add_change(new ColumnInsertChange(column, sheet, false));
+        added = true;
         window.add_sub_column(column, new SoundSubColumn(path));
         window.clear_selection();
         window.select_column(column);
     }
+    if (added) window.commit_changes(QORMessage("xsheet/UndoAddColumn"));
 }
 
 std::vector<SoundSubColumn*> sound_columns_with_phonemes(XSheet& sheet) {

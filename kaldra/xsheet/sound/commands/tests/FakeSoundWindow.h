@@ -110,6 +110,7 @@ struct FakeSoundWindow : SoundCommandWindow {
     }
     bool commit_changes(const QORMessage& name) override {
         commits.push_back(name.text.c_str());
+        xsheet.commit_changes(name);  // a step of the sheet's recorder when it has one
         return true;
     }
 };

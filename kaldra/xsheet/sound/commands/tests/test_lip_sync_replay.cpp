@@ -155,7 +155,11 @@ TEST(LipSyncReplay, LoadSoundDopeAndReplayAMovie) {
     for (KeyCell* k : doping->list_key_cells()) keys.push_back(k->frame());
     EXPECT_EQ(keys, std::vector<int>{3});
     EXPECT_EQ(drawing_code(doping, 3), '9');
-    EXPECT_FALSE(history.can_undo());
+    QORMessage before("");
+    ASSERT_TRUE(history.can_undo(&before)) << "the sound column's step comes before it";
+    EXPECT_NE(std::string(before.text.c_str()).find(QORMessage("xsheet/UndoAddColumn").text.c_str()),
+              std::string::npos)
+        << before.text.c_str();
     scene.xsheet()->set_recorder(nullptr);
 }
 

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "ChangeManager.h"
+#include "ChangeRecorder.h"
 #include "FakeSoundWindow.h"
 #include "MainMenu.h"
 #include "QORApp_PBC.h"
@@ -160,6 +162,38 @@ TEST(LoadSound, MakesOneColumnPerFileAndAlertsTheBadOnes) {
     ASSERT_EQ(w.selected_columns.size(), 1u);
     EXPECT_EQ(*w.selected_columns[0]->name(), QORString("voice"));
     EXPECT_EQ(sound_columns_with_phonemes(w.xsheet).size(), 1u);
+}
+
+// The columns of one Load Sound are one step: Undo takes them all out and
+// Redo puts them back; a run that adds nothing commits nothing.
+TEST(LoadSound, IsOneUndoStep) {
+    TempFolder dir;
+    soundtest::WavShape w8;
+    w8.data = soundtest::dc(100, 2, 16, 7);
+    ChangeManager manager(10);
+    FakeSoundWindow w;
+    ChangeRecorder recorder(manager);
+    w.xsheet.set_recorder(&recorder);
+    RecordingAlerts alerts;
+    ScopedAlertHandler handler(&alerts);
+    w.files = {QORString(dir.write("broken.wav", "RIFF nonsense").c_str())};
+    load_sound(w);
+    EXPECT_TRUE(w.commits.empty());
+    EXPECT_FALSE(manager.can_undo());
+
+    w.files = {QORString(dir.write("one.wav", soundtest::wav(w8)).c_str()),
+               QORString(dir.write("two.wav", soundtest::wav(w8)).c_str())};
+    load_sound(w);
+    EXPECT_EQ(w.commits, std::vector<std::string>{msg("xsheet/UndoAddColumn")});
+    ASSERT_EQ(w.xsheet.tracks_of_type(5).size(), 2u);
+    const std::vector<SubColumn*> tracks = w.xsheet.tracks_of_type(5);
+    manager.undo();
+    EXPECT_TRUE(w.xsheet.tracks_of_type(5).empty());
+    EXPECT_FALSE(manager.can_undo());
+    manager.redo();
+    EXPECT_EQ(w.xsheet.tracks_of_type(5), tracks);
+    manager.undo();
+    w.xsheet.set_recorder(nullptr);
 }
 
 namespace {
