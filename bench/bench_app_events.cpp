@@ -32,7 +32,6 @@ QtApplication& bench_app() {
     static char* argv[] = {name, nullptr};
     // One application object per process: another benchmark may have made it.
     static QtApplication* app = [] {
-        // Another benchmark may have made it already.
         if (QtApplication* made = QtApplication::running()) return made;
         if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
         return new QtApplication(argc, argv);
