@@ -91,7 +91,8 @@ public:
     bool item_shown(int id) const;
     void focus_item(int id, bool select_all = false);
     // Edits: the text typed must match the pattern (a regular expression) as
-    // far as typed, or be a whole number of the integer range.
+    // far as typed (an invalid pattern changes nothing), or be a whole number
+    // of the integer range.
     void set_edit_pattern(int id, const std::string& pattern);
     void set_edit_integers(int id);
     // Buttons: a picture in place of a label, shown at its own size.

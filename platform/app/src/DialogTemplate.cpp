@@ -150,8 +150,8 @@ void RealisedDialog::focus_item(int id, bool select_all) {
 }
 
 void RealisedDialog::set_edit_pattern(int id, const std::string& pattern) {
-    if (auto* e = item_as<QLineEdit>(id))
-        e->setValidator(new QRegularExpressionValidator(QRegularExpression(QString::fromStdString(pattern)), e));
+    const QRegularExpression re(QString::fromStdString(pattern));
+    if (auto* e = item_as<QLineEdit>(id); e && re.isValid()) e->setValidator(new QRegularExpressionValidator(re, e));
 }
 
 void RealisedDialog::set_edit_integers(int id) {

@@ -258,7 +258,7 @@ TEST(DialogTemplates, ItemsActShowFocusAndLimitById) {
     struct Limit { const char* pattern; const char* typed; const char* reads; };
     const Limit limits[] = {
         {"-?[0-9]{0,3}", "-12a34", "-123"}, {"-?[0-9]{0,3}", "1-2", "12"}, {nullptr, "-4x2", "-42"},
-        {nullptr, "99999999999", "9999999999"}, {"", "free text", "free text"},
+        {nullptr, "99999999999", "9999999999"}, {"", "free text", "free text"}, {"([0-9", "a(1", "a(1"},
     };
     for (const Limit& c : limits) {
         d.set_item_text(kEdit, "");
