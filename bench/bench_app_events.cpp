@@ -32,8 +32,7 @@ QtApplication& bench_app() {
     static char* argv[] = {name, nullptr};
     // One application object per process: another benchmark may have made it.
     static QtApplication* app = [] {
-        // Another benchmark may have made it already.
-        if (auto* made = dynamic_cast<QtApplication*>(QCoreApplication::instance())) return made;
+        if (QtApplication* made = QtApplication::running()) return made;
         if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
         return new QtApplication(argc, argv);
     }();

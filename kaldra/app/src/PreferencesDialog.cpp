@@ -1,8 +1,6 @@
 #include "PreferencesDialog.h"
 
-#include <QAbstractButton>
 #include <QCloseEvent>
-#include <QPushButton>
 #include <QRadioButton>
 
 #include "KaldraColourPrefs.h"
@@ -76,8 +74,7 @@ PreferencesDialog::PreferencesDialog(KaldraColourPrefs& prefs, QWidget* parent)
     take_over(kStore, &PreferencesDialog::store_clicked);
     take_over(kApply, &PreferencesDialog::apply_clicked);
     take_over(kSave, &PreferencesDialog::save_clicked);
-    if (auto* box = item_as<QAbstractButton>(kAutoColumnOrder))
-        QObject::connect(box, &QAbstractButton::clicked, this, [this] { auto_column_order_clicked(); });
+    set_item_action(kAutoColumnOrder, [this] { auto_column_order_clicked(); });
 
     check_ = prefs_.auto_column_order() ? 1 : 0;
     for (const WellColour& wc : kWellColours) colours_[wc.colour] = prefs_.colour_at(wc.colour, false);
@@ -93,17 +90,12 @@ ColourWell* PreferencesDialog::well(int id) const { return dynamic_cast<ColourWe
 
 void PreferencesDialog::take_over(int id, void (PreferencesDialog::*handler)()) {
     // These buttons act and leave the dialog open, instead of ending it.
-    auto* b = item_as<QPushButton>(id);
-    if (!b) return;
-    QObject::disconnect(b, &QPushButton::clicked, this, nullptr);
-    QObject::connect(b, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
+    set_item_action(id, [this, handler] { (this->*handler)(); });
 }
 
 void PreferencesDialog::update_data(bool saving) {
-    if (auto* box = item_as<QAbstractButton>(kAutoColumnOrder)) {
-        if (saving) check_ = box->isChecked() ? 1 : 0;
-        else box->setChecked(check_ != 0);
-    }
+    if (saving) check_ = check(kAutoColumnOrder) == TickState::kTicked ? 1 : 0;
+    else set_check(kAutoColumnOrder, check_ != 0 ? TickState::kTicked : TickState::kUnticked);
     if (saving) {
         for (int i = 0; i < 10; ++i)
             if (auto* r = qobject_cast<QRadioButton*>(control(kLayoutIds[i])); r && r->isChecked()) layout_choice_ = i;

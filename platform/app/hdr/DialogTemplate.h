@@ -4,11 +4,14 @@
 #pragma once
 #include <QDialog>
 #include <QRect>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "TickState.h"
+
+class QPixmap;
 
 enum class DialogItemKind {
     kButton,         // ends the dialog with its id
@@ -20,6 +23,15 @@ enum class DialogItemKind {
     kGroupBox,
     kMessageEdit,    // read-only, several lines: the text of a message
 };
+
+// How an item looks and acts beyond its kind; zero or more, or-ed.
+namespace dialog_item_flags {
+constexpr int kCentred = 1;       // static text: centred
+constexpr int kRightAligned = 2;  // static text: right, middle of its height
+constexpr int kWrapped = 4;       // static text: from the top left, wrapped to its width
+constexpr int kFramed = 8;        // static text: a box drawn round it
+constexpr int kToggle = 16;       // button: stays down once pressed until unticked
+}  // namespace dialog_item_flags
 
 struct DialogItem {
     int id;
@@ -61,7 +73,8 @@ public:
     // The text of any item but a list box (a button's or box's label).
     void set_item_text(int id, const std::string& text);
     std::string item_text(int id) const;
-    // Check boxes; the indeterminate state makes the box three-state.
+    // Check boxes; the indeterminate state makes the box three-state. Toggle
+    // buttons read and set as two-state boxes, ticked while down.
     void set_check(int id, TickState state);
     TickState check(int id) const;
     // List boxes: items appended in order, and the current item (its cursor);
@@ -69,6 +82,21 @@ public:
     void list_add(int id, const std::string& text);
     void set_list_cursor(int id, int index);
     int list_cursor(int id) const;
+    // A button or check box runs the action when clicked; a button then no
+    // longer ends the dialog. Items of other kinds ignore it.
+    void set_item_action(int id, std::function<void()> action);
+    // Any item: shown or hidden, and the keyboard focus (an edit's text then
+    // selected whole when select_all).
+    void show_item(int id, bool shown);
+    bool item_shown(int id) const;
+    void focus_item(int id, bool select_all = false);
+    // Edits: the text typed must match the pattern (a regular expression) as
+    // far as typed (an invalid pattern changes nothing), or be a whole number
+    // of the integer range.
+    void set_edit_pattern(int id, const std::string& pattern);
+    void set_edit_integers(int id);
+    // Buttons: a picture in place of a label, shown at its own size.
+    void set_item_picture(int id, const QPixmap& picture);
 
 private:
     std::map<int, QWidget*> items_;

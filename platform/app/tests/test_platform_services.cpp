@@ -13,10 +13,13 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QPushButton>
+#include <QTest>
 #include <QUrl>
 
 #include "DialogTemplate.h"
+#include "FakeDialogRunner.h"
 #include "PlatformApp.h"
 #include "QtApplication.h"
 #include "QtKeyboardState.h"
@@ -171,6 +174,132 @@ TEST(DialogTemplates, ItemsGetAndSetById) {
     }
     EXPECT_EQ(d.item_as<QListWidget>(kList)->count(), 3);
     EXPECT_EQ(d.item_text(kEdit), "by hand");
+}
+
+// What window code asks of items beyond their values: actions in place of
+// ending the dialog, toggle buttons, showing, focus, typing limits, pictures.
+TEST(DialogTemplates, ItemsActShowFocusAndLimitById) {
+    enum { kPlain = 10, kActing, kToggle, kCheck, kEdit, kStatic, kNone = 99 };
+    DialogTemplate t{9, "Acts", 200, 120,
+                     {{dialog_results::kOK, DialogItemKind::kDefaultButton, "OK", 4, 4, 40, 14, 0},
+                      {kPlain, DialogItemKind::kButton, "Plain", 50, 4, 40, 14, 0},
+                      {kActing, DialogItemKind::kButton, "Acting", 96, 4, 40, 14, 0},
+                      {kToggle, DialogItemKind::kButton, "", 142, 4, 26, 22, dialog_item_flags::kToggle},
+                      {kCheck, DialogItemKind::kCheckBox, "Loop", 4, 30, 60, 10, 0},
+                      {kEdit, DialogItemKind::kEdit, "", 4, 44, 80, 12, 0},
+                      {kStatic, DialogItemKind::kStatic, "Name", 90, 44, 40, 10, 0}}};
+    RealisedDialog d(t);
+    std::vector<int> ran;
+    for (int id : {kActing, kCheck, kEdit, kStatic, kNone}) d.set_item_action(id, [&ran, id] { ran.push_back(id); });
+    d.set_item_action(kToggle, [&ran] { ran.push_back(-1); });
+    d.set_item_action(kToggle, [&ran] { ran.push_back(kToggle); });  // replaces the first
+
+    // A click through the scripted runner: what ran, the result it left, and
+    // the check state after.
+    FakeDialogRunner runner;
+    ScopedDialogRunner scoped(&runner);
+    struct Click { int id; std::vector<int> ran; int result; TickState after; };
+    const Click clicks[] = {
+        {kPlain, {}, kPlain, TickState::kNone},
+        {kActing, {kActing}, 0, TickState::kNone},
+        {kToggle, {kToggle}, 0, TickState::kTicked},
+        {kToggle, {kToggle}, 0, TickState::kUnticked},
+        {kCheck, {kCheck}, 0, TickState::kTicked},
+    };
+    for (const Click& c : clicks) {
+        ran.clear();
+        runner.script = [&c](RealisedDialog& dialog) {
+            dialog.open();
+            dialog.setResult(0);
+            dialog.item_as<QAbstractButton>(c.id)->click();
+            return dialog.result();
+        };
+        EXPECT_EQ(dialog_runner().run_modal(d), c.result) << c.id;
+        EXPECT_EQ(ran, c.ran) << c.id;
+        EXPECT_EQ(d.check(c.id), c.after) << c.id;
+    }
+
+    // Toggle buttons take two states only; other buttons none.
+    struct Toggle { int id; std::vector<TickState> set; TickState reads; };
+    const Toggle toggles[] = {
+        {kToggle, {TickState::kTicked}, TickState::kTicked},
+        {kToggle, {TickState::kTicked, TickState::kIndeterminate}, TickState::kTicked},
+        {kToggle, {TickState::kTicked, TickState::kUnticked}, TickState::kUnticked},
+        {kPlain, {TickState::kTicked}, TickState::kNone},
+    };
+    for (const Toggle& c : toggles) {
+        d.set_check(kToggle, TickState::kUnticked);
+        for (TickState s : c.set) d.set_check(c.id, s);
+        EXPECT_EQ(d.check(c.id), c.reads) << c.id << " after " << c.set.size();
+    }
+    EXPECT_FALSE(d.item_as<QPushButton>(kPlain)->isCheckable());
+
+    d.show();
+    struct Shown { int id; bool set, reads; };
+    const Shown shown[] = {{kPlain, false, false}, {kPlain, true, true}, {kEdit, false, false}, {kNone, true, false}};
+    for (const Shown& c : shown) {
+        d.show_item(c.id, c.set);
+        EXPECT_EQ(d.item_shown(c.id), c.reads) << c.id << " " << c.set;
+    }
+    d.show_item(kEdit, true);
+
+    d.set_item_text(kEdit, "frames");
+    struct Focus { int id; bool select_all; QWidget* focused; QString selected; };
+    const Focus focuses[] = {{kEdit, false, d.item(kEdit), ""}, {kEdit, true, d.item(kEdit), "frames"},
+                             {kActing, false, d.item(kActing), ""}, {kNone, true, d.item(kActing), ""}};
+    for (const Focus& c : focuses) {
+        d.item_as<QLineEdit>(kEdit)->deselect();
+        d.focus_item(c.id, c.select_all);
+        EXPECT_EQ(d.focusWidget(), c.focused) << c.id;
+        EXPECT_EQ(d.item_as<QLineEdit>(kEdit)->selectedText(), c.selected) << c.id;
+    }
+
+    // What typing leaves in a limited edit.
+    struct Limit { const char* pattern; const char* typed; const char* reads; };
+    const Limit limits[] = {
+        {"-?[0-9]{0,3}", "-12a34", "-123"}, {"-?[0-9]{0,3}", "1-2", "12"}, {nullptr, "-4x2", "-42"},
+        {nullptr, "99999999999", "9999999999"}, {"", "free text", "free text"}, {"([0-9", "a(1", "a(1"},
+    };
+    for (const Limit& c : limits) {
+        d.set_item_text(kEdit, "");
+        if (c.pattern == nullptr) d.set_edit_integers(kEdit);
+        else if (*c.pattern) d.set_edit_pattern(kEdit, c.pattern);
+        else d.item_as<QLineEdit>(kEdit)->setValidator(nullptr);
+        QTest::keyClicks(d.item(kEdit), c.typed);
+        EXPECT_EQ(d.item_text(kEdit), c.reads) << (c.pattern ? c.pattern : "integers") << " " << c.typed;
+    }
+    d.set_edit_pattern(kStatic, "[0-9]*");
+    d.set_edit_integers(kNone);
+
+    QPixmap picture(24, 20);
+    picture.fill(Qt::red);
+    d.set_item_picture(kToggle, picture);
+    d.set_item_picture(kStatic, picture);
+    EXPECT_EQ(d.item_as<QPushButton>(kToggle)->iconSize(), QSize(24, 20));
+    EXPECT_FALSE(d.item_as<QPushButton>(kToggle)->icon().isNull());
+    EXPECT_EQ(d.item_text(kStatic), "Name");
+}
+
+// Static texts laid out as their flags ask.
+TEST(DialogTemplates, StaticFlagsAlignWrapAndFrame) {
+    using namespace dialog_item_flags;
+    struct Case { int flags; Qt::Alignment align; bool wraps; QFrame::Shape frame; };
+    const Case cases[] = {
+        {0, Qt::AlignLeft | Qt::AlignVCenter, false, QFrame::NoFrame},
+        {kCentred, Qt::AlignCenter, false, QFrame::NoFrame},
+        {kRightAligned, Qt::AlignRight | Qt::AlignVCenter, false, QFrame::NoFrame},
+        {kWrapped, Qt::AlignLeft | Qt::AlignTop, true, QFrame::NoFrame},
+        {kWrapped | kFramed, Qt::AlignLeft | Qt::AlignTop, true, QFrame::Box},
+    };
+    for (const Case& c : cases) {
+        DialogTemplate t{10, "Flags", 100, 40, {{5, DialogItemKind::kStatic, "Text", 4, 4, 60, 20, c.flags}}};
+        RealisedDialog d(t);
+        auto* l = d.item_as<QLabel>(5);
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(l->alignment(), c.align) << c.flags;
+        EXPECT_EQ(l->wordWrap(), c.wraps) << c.flags;
+        EXPECT_EQ(l->frameShape(), c.frame) << c.flags;
+    }
 }
 
 TEST(QtKeyboard, AltSidesAndHeldLocksFromScanCodes) {

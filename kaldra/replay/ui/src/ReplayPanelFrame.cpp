@@ -32,7 +32,7 @@ ReplayPanelFrame::ReplayPanelFrame(QMdiArea* area)
     window_ = make_panel_window(area);
     window_->attach_panel(QORString(kTitle), QORString(MFCReplayPanelFormView::kLayoutName), form_.get());
     if (PanelPeer* peer = form_->peer())
-        if (auto* host = dynamic_cast<CanvasHostWidget*>(peer->native_control(MFCReplayPanelFormView::kCanvas))) {
+        if (auto* host = CanvasHostWidget::of(peer->native_control(MFCReplayPanelFormView::kCanvas))) {
             host->set_graphic_canvas(canvas_.get());
             // Without its painting delegate the canvas never reaches the control.
             canvas_->attach(nullptr);
@@ -42,7 +42,7 @@ ReplayPanelFrame::ReplayPanelFrame(QMdiArea* area)
 
 ReplayPanelFrame::~ReplayPanelFrame() {
     if (PanelPeer* peer = form_->peer())
-        if (auto* host = dynamic_cast<CanvasHostWidget*>(peer->native_control(MFCReplayPanelFormView::kCanvas)))
+        if (auto* host = CanvasHostWidget::of(peer->native_control(MFCReplayPanelFormView::kCanvas)))
             host->set_graphic_canvas(nullptr);
     window_->detach_panel(form_.get(), false);
     delete window_;

@@ -1,7 +1,5 @@
 #include "WindowMenu.h"
 
-#include <QListWidget>
-
 #include "DialogTemplate.h"
 #include "MdiHost.h"
 #include "MenuModel.h"
@@ -65,10 +63,10 @@ const DialogTemplate& window_list_template() {
 
 int run_window_list(const std::vector<std::string>& titles) {
     RealisedDialog dialog(window_list_template());
-    auto* list = dialog.item_as<QListWidget>(1001);
-    for (const std::string& t : titles) list->addItem(QString::fromStdString(t));
-    if (!titles.empty()) list->setCurrentRow(0);
+    for (const std::string& t : titles) dialog.list_add(1001, t);
+    if (!titles.empty()) dialog.set_list_cursor(1001, 0);
     const int result = dialog_runner().run_modal(dialog);
-    if (result != dialog_results::kOK || list->currentRow() < 0) return -1;
-    return window_ids::kFirstWindow + list->currentRow();
+    const int chosen = dialog.list_cursor(1001);
+    if (result != dialog_results::kOK || chosen < 0) return -1;
+    return window_ids::kFirstWindow + chosen;
 }

@@ -2,8 +2,6 @@
 
 #include <QEvent>
 #include <QKeyEvent>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <iostream>
 
 #include "DialogTemplate.h"
@@ -69,16 +67,14 @@ int AlertPanel::run() {
     RealisedDialog& d = *dialog_;
     d.setWindowTitle(title_);
     auto label = [&d](int id, const QString& text, bool shown) {
-        if (auto* b = d.item_as<QPushButton>(id)) {
-            b->setText(text);
-            b->setVisible(shown);
-        }
+        d.set_item_text(id, text.toStdString());
+        d.show_item(id, shown);
     };
     label(kDefault, default_, true);
     label(kAlternate, alternate_, !alternate_.isEmpty());
     label(kOther, other_, !other_.isEmpty());
-    if (auto* m = d.item_as<QPlainTextEdit>(kMessage)) m->setPlainText(message_);
-    if (auto* b = d.item(kDefault)) b->setFocus();
+    d.set_item_text(kMessage, message_.toStdString());
+    d.focus_item(kDefault);
     switch (dialog_runner().run_modal(d)) {
     case kDefault: return 1;
     case kAlternate: return 0;

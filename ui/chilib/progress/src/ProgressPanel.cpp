@@ -1,7 +1,5 @@
 #include "ProgressPanel.h"
 
-#include <QLabel>
-#include <QPushButton>
 #include <ctime>
 #include <time.h>
 
@@ -25,7 +23,8 @@ long long steady_ms() {
 
 const DialogTemplate& ProgressPanel::dialog_template() {
     static const DialogTemplate t{231, "Progress", 186, 104,
-                                  {{kText, DialogItemKind::kStatic, "Text", 7, 7, 172, 66, 0},
+                                  {{kText, DialogItemKind::kStatic, "Text", 7, 7, 172, 66,
+                                    dialog_item_flags::kWrapped | dialog_item_flags::kFramed},
                                    {kStop, DialogItemKind::kButton, "Stop", 68, 82, 50, 14, 0}}};
     return t;
 }
@@ -44,16 +43,8 @@ ProgressPanel::Services ProgressPanel::platform_services() {
 ProgressPanel::ProgressPanel(Services services)
     : services_(std::move(services)), dialog_(std::make_unique<RealisedDialog>(dialog_template())) {
     dialog_->setModal(false);
-    if (auto* text = dialog_->item_as<QLabel>(kText)) {
-        text->setFrameShape(QFrame::Box);
-        text->setWordWrap(true);
-        text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    }
     // Stop marks the operation; the dialog stays up until the loop stops.
-    if (auto* b = dialog_->item_as<QPushButton>(kStop)) {
-        QObject::disconnect(b, &QPushButton::clicked, dialog_.get(), nullptr);
-        QObject::connect(b, &QPushButton::clicked, dialog_.get(), [this] { press_stop(); });
-    }
+    dialog_->set_item_action(kStop, [this] { press_stop(); });
 }
 
 ProgressPanel::~ProgressPanel() = default;
@@ -99,10 +90,7 @@ bool ProgressPanel::poll(int) {
 
 void ProgressPanel::show_text(const QORString& text) {
     show_when_due();
-    if (auto* label = dialog_->item_as<QLabel>(kText)) {
-        label->setText(QString::fromUtf8(text.c_str()));
-        label->update();
-    }
+    dialog_->set_item_text(kText, text.c_str() ? text.c_str() : "");
 }
 
 ProgressPanel& progress_panel() {

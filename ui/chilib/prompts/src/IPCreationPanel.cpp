@@ -3,15 +3,14 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
-#include <QPushButton>
 
 #include "DialogTemplate.h"
 #include "ProgramError.h"
 
 namespace {
 
-// The button icons: an arrow pointing the way the button sits.
-QIcon arrow_icon(int quarter_turns) {
+// The button pictures: an arrow pointing the way the button sits.
+QPixmap arrow_picture(int quarter_turns) {
     QPixmap pm(24, 24);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
@@ -28,7 +27,8 @@ QIcon arrow_icon(int quarter_turns) {
     arrow.lineTo(-7, 0);
     arrow.closeSubpath();
     p.fillPath(arrow, Qt::black);
-    return QIcon(pm);
+    p.end();
+    return pm;
 }
 
 // The orientation each button stands for.
@@ -47,10 +47,10 @@ int orientation_of(int id) {
 const DialogTemplate& IPCreationPanel::dialog_template() {
     static const DialogTemplate t{702, "Image Orientation", 147, 113,
                                   {{1005, DialogItemKind::kStatic, "Select an Image Orientation", 22, 5, 110, 8, 0},
-                                   {kTop, DialogItemKind::kButton, "", 60, 16, 26, 22, 0},
-                                   {kRight, DialogItemKind::kButton, "", 92, 40, 26, 22, 0},
-                                   {kBottom, DialogItemKind::kButton, "", 60, 64, 26, 22, 0},
-                                   {kLeft, DialogItemKind::kButton, "", 28, 40, 26, 22, 0},
+                                   {kTop, DialogItemKind::kButton, "", 60, 16, 26, 22, dialog_item_flags::kToggle},
+                                   {kRight, DialogItemKind::kButton, "", 92, 40, 26, 22, dialog_item_flags::kToggle},
+                                   {kBottom, DialogItemKind::kButton, "", 60, 64, 26, 22, dialog_item_flags::kToggle},
+                                   {kLeft, DialogItemKind::kButton, "", 28, 40, 26, 22, dialog_item_flags::kToggle},
                                    {dialog_results::kOK, DialogItemKind::kDefaultButton, "OK", 48, 93, 50, 14, 0}}};
     return t;
 }
@@ -58,16 +58,11 @@ const DialogTemplate& IPCreationPanel::dialog_template() {
 IPCreationPanel::IPCreationPanel() : dialog_(std::make_unique<RealisedDialog>(dialog_template())) {
     const int ids[] = {kTop, kRight, kBottom, kLeft};
     for (int turn = 0; turn < 4; ++turn) {
-        auto* b = dialog_->item_as<QPushButton>(ids[turn]);
-        if (!b) continue;
-        b->setIcon(arrow_icon(turn));
-        b->setIconSize(QSize(24, 24));
-        b->setCheckable(true);
-        b->setChecked(ids[turn] == kBottom);
-        // These buttons choose; only OK ends the dialog.
-        QObject::disconnect(b, &QPushButton::clicked, dialog_.get(), nullptr);
         const int id = ids[turn];
-        QObject::connect(b, &QPushButton::clicked, dialog_.get(), [this, id] { button_clicked(id); });
+        dialog_->set_item_picture(id, arrow_picture(turn));
+        dialog_->set_check(id, id == kBottom ? TickState::kTicked : TickState::kUnticked);
+        // These buttons choose; only OK ends the dialog.
+        dialog_->set_item_action(id, [this, id] { button_clicked(id); });
     }
 }
 
@@ -92,7 +87,7 @@ int IPCreationPanel::orientation_code() const {
 
 void IPCreationPanel::button_clicked(int id) {
     for (int other : {kTop, kRight, kBottom, kLeft})
-        if (auto* b = dialog_->item_as<QPushButton>(other)) b->setChecked(other == id);
+        dialog_->set_check(other, other == id ? TickState::kTicked : TickState::kUnticked);
     set_orientation_and_update(orientation_of(id), true);
 }
 

@@ -1,9 +1,6 @@
 #include "IntegerPrompt.h"
 
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QRegularExpressionValidator>
+#include <QString>
 
 #include "AlertHandler.h"
 #include "DialogTemplate.h"
@@ -13,7 +10,7 @@ const DialogTemplate& IntegerPrompt::dialog_template() {
     static const DialogTemplate t{1040, "Dialog", 186, 58,
                                   {{dialog_results::kOK, DialogItemKind::kDefaultButton, "OK", 129, 7, 50, 14, 0},
                                    {dialog_results::kCancel, DialogItemKind::kButton, "Cancel", 129, 24, 50, 14, 0},
-                                   {kPrompt, DialogItemKind::kStatic, "Prompt", 7, 10, 62, 8, 0},
+                                   {kPrompt, DialogItemKind::kStatic, "Prompt", 7, 10, 62, 8, dialog_item_flags::kRightAligned},
                                    {kEdit, DialogItemKind::kEdit, "", 74, 8, 48, 14, 0}}};
     return t;
 }
@@ -21,33 +18,22 @@ const DialogTemplate& IntegerPrompt::dialog_template() {
 IntegerPrompt::IntegerPrompt(const QORMessage& title, const QORMessage& prompt)
     : dialog_(std::make_unique<RealisedDialog>(dialog_template())) {
     dialog_->setWindowTitle(title.text.is_empty() ? QString("Input Integer") : QString::fromUtf8(title.text.c_str()));
-    if (auto* l = dialog_->item_as<QLabel>(kPrompt)) {
-        l->setText(prompt.text.is_empty() ? QString("Input an integer") : QString::fromUtf8(prompt.text.c_str()));
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    }
-    if (auto* e = dialog_->item_as<QLineEdit>(kEdit))
-        e->setValidator(new QRegularExpressionValidator(QRegularExpression("-?[0-9]{0,10}"), e));
-    if (auto* ok = dialog_->item_as<QPushButton>(dialog_results::kOK)) {
-        QObject::disconnect(ok, &QPushButton::clicked, dialog_.get(), nullptr);
-        QObject::connect(ok, &QPushButton::clicked, dialog_.get(), [this] { check_and_close(); });
-    }
+    dialog_->set_item_text(kPrompt, prompt.text.is_empty() ? "Input an integer" : prompt.text.c_str());
+    dialog_->set_edit_pattern(kEdit, "-?[0-9]{0,10}");
+    dialog_->set_item_action(dialog_results::kOK, [this] { check_and_close(); });
 }
 
 IntegerPrompt::~IntegerPrompt() = default;
 
 void IntegerPrompt::check_and_close() {
-    auto* e = dialog_->item_as<QLineEdit>(kEdit);
     bool ok = false;
-    const qlonglong v = e ? e->text().toLongLong(&ok) : 0;
+    const qlonglong v = QString::fromStdString(dialog_->item_text(kEdit)).toLongLong(&ok);
     if (!ok || v < minimum_ || v > maximum_) {
         QORMessage range("chilib/IntegerRange");
         range.set_parameter(0, MessageText().append_int(minimum_));
         range.set_parameter(1, MessageText().append_int(maximum_));
         alert(range);
-        if (e) {
-            e->setFocus();
-            e->selectAll();
-        }
+        dialog_->focus_item(kEdit, true);
         return;
     }
     value_ = static_cast<int>(v);
@@ -58,10 +44,7 @@ int IntegerPrompt::ask(int value, int minimum, int maximum) {
     minimum_ = minimum;
     maximum_ = maximum;
     value_ = value;
-    if (auto* e = dialog_->item_as<QLineEdit>(kEdit)) {
-        e->setText(QString::number(value));
-        e->setFocus();
-        e->selectAll();
-    }
+    dialog_->set_item_text(kEdit, std::to_string(value));
+    dialog_->focus_item(kEdit, true);
     return dialog_runner().run_modal(*dialog_) == dialog_results::kOK ? value_ : value;
 }

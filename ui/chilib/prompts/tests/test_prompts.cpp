@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -71,7 +70,7 @@ TEST(StringPrompt, AnswersByKeys) {
         EXPECT_FALSE(got->c_str() == nullptr);
         EXPECT_EQ(std::string(got->c_str()), c.answer);
         EXPECT_EQ(prompt.dialog().windowTitle().toStdString(), QORMessage("base/Quit").text.c_str());
-        EXPECT_EQ(prompt.dialog().item_as<QLabel>(StringPrompt::kPrompt)->text(), prompt.dialog().windowTitle());
+        EXPECT_EQ(QString::fromStdString(prompt.dialog().item_text(StringPrompt::kPrompt)), prompt.dialog().windowTitle());
     }
 }
 
@@ -102,7 +101,7 @@ TEST(ImageOrientation, ButtonsCheckOneAndGiveTheirCode) {
                  {IPCreationPanel::kRight, 4, 3}};
     IPCreationPanel& panel = image_orientation_panel();
     EXPECT_EQ(&panel, &image_orientation_panel());
-    EXPECT_TRUE(panel.dialog().item_as<QPushButton>(IPCreationPanel::kBottom)->isChecked());
+    EXPECT_EQ(panel.dialog().check(IPCreationPanel::kBottom), TickState::kTicked);
     FakeDialogRunner runner;
     ScopedDialogRunner scoped(&runner);
     for (const auto& c : cases) {
@@ -119,7 +118,7 @@ TEST(ImageOrientation, ButtonsCheckOneAndGiveTheirCode) {
         EXPECT_EQ(panel.orientation(), c.orientation);
         EXPECT_EQ(panel.orientation_code(), c.code);
         for (int id : {IPCreationPanel::kTop, IPCreationPanel::kRight, IPCreationPanel::kBottom, IPCreationPanel::kLeft})
-            EXPECT_EQ(panel.dialog().item_as<QPushButton>(id)->isChecked(), id == c.button);
+            EXPECT_EQ(panel.dialog().check(id), id == c.button ? TickState::kTicked : TickState::kUnticked);
     }
     for (int bad : {0, 5}) {
         panel.set_orientation(bad, false);
@@ -142,7 +141,7 @@ TEST(InfoWindow, ThreeLinesAndDismiss) {
     ScopedDialogRunner scoped(&runner);
     QString dismiss;
     runner.script = [&](RealisedDialog& d) {
-        dismiss = d.item_as<QPushButton>(dialog_results::kCancel)->text();
+        dismiss = QString::fromStdString(d.item_text(dialog_results::kCancel));
         return dialog_results::kCancel;
     };
     info.run();

@@ -28,6 +28,9 @@ public:
     const QImage& front() const { return front_; }
     // How often a paint damaged the canvas.
     int exposes() const { return exposes_; }
+    // The host that a form's canvas control is (as the panel peer gives it),
+    // or null for any other widget and for null.
+    static CanvasHostWidget* of(QWidget* control);
     // The one host whose pointer leave is watched, program-wide.
     static CanvasHostWidget* tracked();
 

@@ -30,6 +30,8 @@ bool register_canvas_window_class() {
 
 CanvasHostWidget* CanvasHostWidget::tracked() { return g_tracked; }
 
+CanvasHostWidget* CanvasHostWidget::of(QWidget* control) { return dynamic_cast<CanvasHostWidget*>(control); }
+
 CanvasHostWidget::CanvasHostWidget(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);

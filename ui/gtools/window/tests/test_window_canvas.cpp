@@ -201,6 +201,15 @@ TEST(CanvasHostWidget, FormsMakeCanvasControlsByClassName) {
     std::unique_ptr<QWidget> control(make_widget_of_class(QStringLiteral("GraphicCanvasHWND"), &form));
     EXPECT_NE(dynamic_cast<CanvasHostWidget*>(control.get()), nullptr);
     EXPECT_EQ(control->parentWidget(), &form);
+    // What a form's code finds as the host of a control.
+    QWidget plain;
+    CanvasHostWidget host;
+    const struct {
+        QWidget* control;
+        CanvasHostWidget* host;
+    } cases[] = {{control.get(), static_cast<CanvasHostWidget*>(control.get())}, {&host, &host},
+                 {&plain, nullptr}, {&form, nullptr}, {nullptr, nullptr}};
+    for (const auto& c : cases) EXPECT_EQ(CanvasHostWidget::of(c.control), c.host) << c.control;
 }
 
 // Notes where it was asked to pop up.

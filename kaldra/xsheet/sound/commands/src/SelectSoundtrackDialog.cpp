@@ -1,9 +1,6 @@
 #include "SelectSoundtrackDialog.h"
 
-#include <QIntValidator>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPushButton>
+#include <QString>
 
 #include "DialogTemplate.h"
 #include "SoundCommandWindow.h"
@@ -32,34 +29,32 @@ const DialogTemplate& dialog_template() {
 }
 
 void fill(RealisedDialog& d, int from, int to) {
-    d.item_as<QLineEdit>(SelectSoundtrackDialog::kFrom)->setText(QString::number(from));
-    d.item_as<QLineEdit>(SelectSoundtrackDialog::kTo)->setText(QString::number(to));
+    d.set_item_text(SelectSoundtrackDialog::kFrom, std::to_string(from));
+    d.set_item_text(SelectSoundtrackDialog::kTo, std::to_string(to));
 }
 
 // All and Keys fill the edits in place of ending the dialog.
 void make_filler(RealisedDialog& d, int id, int from, int to) {
-    auto* b = d.item_as<QPushButton>(id);
-    QObject::disconnect(b, &QPushButton::clicked, nullptr, nullptr);
-    QObject::connect(b, &QPushButton::clicked, &d, [&d, from, to] { fill(d, from, to); });
+    d.set_item_action(id, [&d, from, to] { fill(d, from, to); });
 }
 
 }  // namespace
 
 bool SelectSoundtrackDialog::run(SoundtrackChoice& choice) {
     RealisedDialog d(dialog_template());
-    auto* list = d.item_as<QListWidget>(kList);
-    auto* from = d.item_as<QLineEdit>(kFrom);
-    auto* to = d.item_as<QLineEdit>(kTo);
-    for (QLineEdit* e : {from, to}) e->setValidator(new QIntValidator(e));
+    for (int e : {kFrom, kTo}) d.set_edit_integers(e);
     make_filler(d, kAll, choice.all_first, choice.all_last);
     make_filler(d, kKeys, choice.keys_first, choice.keys_last);
     fill(d, choice.all_first, choice.all_last);
-    for (const QORString& name : choice.names) list->addItem(QString::fromUtf8(name.c_str()));
-    if (list->count() > 0) list->setCurrentRow(0);
-    from->setFocus();
-    if (dialog_runner().run_modal(d) != dialog_results::kOK || list->currentRow() < 0) return false;
-    choice.from = from->text().toInt();
-    choice.to = to->text().toInt();
-    choice.chosen = list->currentRow();
+    for (const QORString& name : choice.names) d.list_add(kList, name.c_str() ? name.c_str() : "");
+    if (!choice.names.empty()) d.set_list_cursor(kList, 0);
+    d.focus_item(kFrom);
+    const int result = dialog_runner().run_modal(d);
+    const int chosen = d.list_cursor(kList);
+    if (result != dialog_results::kOK || chosen < 0) return false;
+    // Text that is not a number counts as 0.
+    choice.from = QString::fromStdString(d.item_text(kFrom)).toInt();
+    choice.to = QString::fromStdString(d.item_text(kTo)).toInt();
+    choice.chosen = chosen;
     return true;
 }
