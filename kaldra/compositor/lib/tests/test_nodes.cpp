@@ -310,7 +310,9 @@ TEST(CNode, NodeReadAloneKeepsNoForeignParts) {
                 auto back = roundtrip::read_object<CNode>(bytes);
                 EXPECT_EQ(back.object != nullptr, c.reads) << c.what << " " << binary;
                 EXPECT_EQ(back.error != 0, !c.reads) << c.what << " " << binary;
-                if (back.object) EXPECT_EQ(back.object->get_group_node(), back.object.get());
+                if (back.object) {
+                    EXPECT_EQ(back.object->get_group_node(), back.object.get());
+                }
             }
             EXPECT_EQ(live_nodes(), nodes_before) << c.what << " " << binary;
         }
