@@ -1,3 +1,97 @@
+# Library sources are compiled a few to a translation unit too: most of their
+# time went to the same headers again.
+option(KALDRA_UNITY_LIBS "Compile library sources in unity batches" ON)
+set(KALDRA_UNITY_LIB_BATCH 8 CACHE STRING "Library sources per unity batch")
+# Sources whose file-local names clash with another source of their target:
+# each is compiled alone.
+include(${CMAKE_CURRENT_LIST_DIR}/SoloLibs.cmake)
+
+# The names a source declares at file scope (lines from column 0): types,
+# macros, aliases, and the variables and functions it defines, qualified ones
+# (members defined out of line) and macro calls left out. Sources sharing one
+# are not batched together, since a name one keeps in an unnamed namespace
+# would be defined twice. A "using namespace" enters the list as such.
+function(kaldra_file_scope_names file out)
+  file(STRINGS ${file} lines REGEX "^(#define|[A-Za-z_])")
+  set(names)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^(namespace|template|extern \"C\"|return)[ <{]")
+      continue()
+    elseif(line MATCHES "^using namespace")
+      list(APPEND names "using namespace")
+    elseif(line MATCHES "^(#define|struct|class|union|enum|enum class|enum struct|using) +([A-Za-z_][A-Za-z0-9_]*)")
+      list(APPEND names ${CMAKE_MATCH_2})
+    elseif(line MATCHES "^[A-Za-z_][^=(;{]*[^A-Za-z0-9_:~]([A-Za-z_][A-Za-z0-9_]*) *[=({[;]")
+      set(name ${CMAKE_MATCH_1})
+      if(NOT name MATCHES "^[A-Z0-9_]+$")
+        list(APPEND names ${name})
+      endif()
+      # The later declarators of "int a = 1, b = 2;".
+      if(line MATCHES "^[^(]*=")
+        string(REGEX MATCHALL ", *[A-Za-z_][A-Za-z0-9_]* *[={]" more "${line}")
+        foreach(m IN LISTS more)
+          string(REGEX REPLACE "^, *([A-Za-z_][A-Za-z0-9_]*).*" "\\1" m "${m}")
+          list(APPEND names ${m})
+        endforeach()
+      endif()
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES names)
+  set(${out} ${names} PARENT_SCOPE)
+endfunction()
+
+# kaldra_unity(TARGET BATCH SOLO-LIST-VARIABLE SOURCES...): compiles the
+# target's sources in unity batches of at most BATCH sources, each source in
+# the first batch that declares none of its file-scope names; those listed in
+# the variable (paths from the top) are compiled alone.
+function(kaldra_unity name batch solo_var)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # A batch includes its sources, so g++ takes each for a header and warns
+    # of the types they keep in unnamed namespaces.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
+  set(groups 0)
+  foreach(f ${ARGN})
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${f})
+    if(rel IN_LIST ${solo_var} OR NOT f MATCHES "\\.(cpp|cc|cxx)$")
+      continue()
+    endif()
+    kaldra_file_scope_names(${f} names)
+    if("using namespace" IN_LIST names)
+      # It would reach into the sources batched after it.
+      continue()
+    endif()
+    set(at -1)
+    set(i 0)
+    while(i LESS groups)
+      if(count_${i} LESS batch)
+        set(free ON)
+        foreach(n IN LISTS names)
+          if(n IN_LIST names_${i})
+            set(free OFF)
+            break()
+          endif()
+        endforeach()
+        if(free)
+          set(at ${i})
+          break()
+        endif()
+      endif()
+      math(EXPR i "${i} + 1")
+    endwhile()
+    if(at LESS 0)
+      set(at ${groups})
+      math(EXPR groups "${groups} + 1")
+      set(count_${at} 0)
+      set(names_${at})
+    endif()
+    math(EXPR count_${at} "${count_${at}} + 1")
+    list(APPEND names_${at} ${names})
+    set_source_files_properties(${f} PROPERTIES UNITY_GROUP ${name}_${at})
+  endforeach()
+endfunction()
+
 # kaldra_library(NAME DIRS dir...): one static library from every .cpp below the
 # given folders (tests excluded). Users link it with kaldra_link_whole so that
 # classes registering from static initialisers are kept.
@@ -23,6 +117,9 @@ function(kaldra_library name)
     set(srcs ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
   endif()
   add_library(${name} STATIC ${srcs})
+  if(KALDRA_UNITY_LIBS)
+    kaldra_unity(${name} ${KALDRA_UNITY_LIB_BATCH} KALDRA_SOLO_LIBS ${srcs})
+  endif()
   foreach(dep ${K_DEPS})
     target_link_libraries(${name} PUBLIC "$<LINK_LIBRARY:WHOLE_ARCHIVE,${dep}>")
   endforeach()
@@ -100,18 +197,7 @@ function(kaldra_tests name)
   endif()
   add_executable(${name} ${excluded} ${srcs})
   if(KALDRA_UNITY_TESTS)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KALDRA_UNITY_BATCH})
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-      # A batch includes its sources, so g++ takes each for a header and warns
-      # of the fixtures they keep in unnamed namespaces.
-      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
-    endif()
-    foreach(f ${srcs})
-      file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${f})
-      if(rel IN_LIST KALDRA_SOLO_TESTS)
-        set_source_files_properties(${f} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-      endif()
-    endforeach()
+    kaldra_unity(${name} ${KALDRA_UNITY_BATCH} KALDRA_SOLO_TESTS ${srcs})
   endif()
   separate_arguments(options UNIX_COMMAND "${KALDRA_TEST_COMPILE_OPTIONS}")
   target_compile_options(${name} PRIVATE ${options})
@@ -125,6 +211,7 @@ function(kaldra_tests name)
   if(excluded)
     return()
   endif()
+  set_property(GLOBAL APPEND PROPERTY KALDRA_TEST_TARGETS ${name})
   if(KALDRA_TEST_SHARDS LESS 1)
     gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST
       EXTRA_ARGS ${filter} PROPERTIES TIMEOUT 120)
