@@ -156,6 +156,39 @@ set(KALDRA_UNITY_BATCH 8 CACHE STRING "Test sources per unity batch")
 # binary: each is compiled alone.
 include(${CMAKE_CURRENT_LIST_DIR}/SoloTests.cmake)
 
+# GoogleTest's headers, parsed once for every test program: each test target
+# reuses the precompiled header of kaldra_test_pch, compiled with the options
+# the test sources get (a compiler takes a header precompiled with others for
+# a fault, or passes over it). ccache leaves sources using a precompiled header
+# uncached unless its sloppiness allows it (scripts/test sets it), so the header
+# is off by default under ccache.
+if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+  option(KALDRA_TEST_PCH "Precompile GoogleTest's headers once for all test programs" OFF)
+else()
+  option(KALDRA_TEST_PCH "Precompile GoogleTest's headers once for all test programs" ON)
+endif()
+
+# The compile options of test sources.
+function(kaldra_test_options name)
+  separate_arguments(options UNIX_COMMAND "${KALDRA_TEST_COMPILE_OPTIONS}")
+  target_compile_options(${name} PRIVATE ${options})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # Tests assign objects to themselves on purpose.
+    target_compile_options(${name} PRIVATE -Wno-self-assign-overloaded)
+  elseif(KALDRA_UNITY_TESTS)
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
+  if(KALDRA_TEST_PCH AND NOT name STREQUAL kaldra_test_pch)
+    if(NOT TARGET kaldra_test_pch)
+      add_library(kaldra_test_pch OBJECT ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+      target_link_libraries(kaldra_test_pch PRIVATE GTest::gtest GTest::gmock)
+      kaldra_test_options(kaldra_test_pch)
+      target_precompile_headers(kaldra_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+    endif()
+    target_precompile_headers(${name} REUSE_FROM kaldra_test_pch)
+  endif()
+endfunction()
+
 # kaldra_tests(NAME LIBS lib... [DIRS dir...]): one GoogleTest binary from the
 # .cpp files directly in the given folders (tests/ by default).
 function(kaldra_tests name)
@@ -199,12 +232,7 @@ function(kaldra_tests name)
   if(KALDRA_UNITY_TESTS)
     kaldra_unity(${name} ${KALDRA_UNITY_BATCH} KALDRA_SOLO_TESTS ${srcs})
   endif()
-  separate_arguments(options UNIX_COMMAND "${KALDRA_TEST_COMPILE_OPTIONS}")
-  target_compile_options(${name} PRIVATE ${options})
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    # Tests assign objects to themselves on purpose.
-    target_compile_options(${name} PRIVATE -Wno-self-assign-overloaded)
-  endif()
+  kaldra_test_options(${name})
   kaldra_link_whole(${name} ${K_LIBS})
   target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock Threads::Threads kaldra_test_support)
   add_dependencies(${name} kaldra_data)
