@@ -40,19 +40,38 @@ function(kaldra_file_scope_names file out)
   set(${out} ${names} PARENT_SCOPE)
 endfunction()
 
-# kaldra_unity(TARGET BATCH SOLO-LIST-VARIABLE SOURCES...): compiles the
-# target's sources in unity batches of at most BATCH sources, each source in
-# the first batch that declares none of its file-scope names; those listed in
-# the variable (paths from the top) are compiled alone.
+# kaldra_unity(TARGET BATCH SOLO-LIST-VARIABLE [BY_NAMES] SOURCES...): compiles
+# the target's sources in unity batches of at most BATCH sources, but those
+# listed in the variable (paths from the top), which are compiled alone. With
+# BY_NAMES each source goes to the first batch that declares none of its
+# file-scope names (library sources, with their many file-local constants);
+# else the batches are runs of sources in order (test sources, which share
+# helpers' names and using-directives freely).
 function(kaldra_unity name batch solo_var)
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # A batch includes its sources, so g++ takes each for a header and warns
     # of the types they keep in unnamed namespaces.
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
+  set(srcs ${ARGN})
+  if(NOT srcs)
+    return()
+  endif()
+  list(GET srcs 0 first)
+  if(NOT first STREQUAL BY_NAMES)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+    foreach(f ${srcs})
+      file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${f})
+      if(rel IN_LIST ${solo_var})
+        set_source_files_properties(${f} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+    return()
+  endif()
+  list(REMOVE_AT srcs 0)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
   set(groups 0)
-  foreach(f ${ARGN})
+  foreach(f ${srcs})
     file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${f})
     if(rel IN_LIST ${solo_var} OR NOT f MATCHES "\\.(cpp|cc|cxx)$")
       continue()
@@ -118,7 +137,7 @@ function(kaldra_library name)
   endif()
   add_library(${name} STATIC ${srcs})
   if(KALDRA_UNITY_LIBS)
-    kaldra_unity(${name} ${KALDRA_UNITY_LIB_BATCH} KALDRA_SOLO_LIBS ${srcs})
+    kaldra_unity(${name} ${KALDRA_UNITY_LIB_BATCH} KALDRA_SOLO_LIBS BY_NAMES ${srcs})
   endif()
   foreach(dep ${K_DEPS})
     target_link_libraries(${name} PUBLIC "$<LINK_LIBRARY:WHOLE_ARCHIVE,${dep}>")
