@@ -189,6 +189,9 @@ endif()
 
 # The compile options of test sources.
 function(kaldra_test_options name)
+  # Position-independent code, as Qt asks of the test programs that link it,
+  # so that one precompiled header fits every test program.
+  target_compile_options(${name} PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIC})
   separate_arguments(options UNIX_COMMAND "${KALDRA_TEST_COMPILE_OPTIONS}")
   target_compile_options(${name} PRIVATE ${options})
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
