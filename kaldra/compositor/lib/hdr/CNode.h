@@ -164,6 +164,9 @@ public:
     void mark_incomplete_downstream();
 
 private:
+    // No other node as its group or outer node, and no wire on a channel.
+    bool holds_only_itself() const;
+
     bool disabled_ = false;
     bool view_disabled_ = false;
     CNodeGraph* graph_ = nullptr;

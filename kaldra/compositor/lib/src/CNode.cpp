@@ -110,6 +110,24 @@ CNode::CNode(QORIStream& in) : QORObject(in), box_height_(-1.0), serial_(next_se
         if (v >= 144) outer_node_ = read_node();
     }
     if (v > 138 || drawing_window_tags_present()) in >> drawing_window_tag_;
+    // Read alone (a clipboard payload, say), the node has no graph to hold
+    // another node or a wire its record brings: nothing would ever free them.
+    if (in.error() == 0 && GraphReadArena::current() == nullptr && !holds_only_itself())
+        in.set_error_if_none(STREAM_BAD_READ_QOROBJECT_ERROR);
+}
+
+bool CNode::holds_only_itself() const {
+    for (const CNode* n : {group_node_, outer_node_}) {
+        if (n != nullptr && n != this) return false;
+    }
+    for (const CNodeChannelSet* set : {inputs_, outputs_}) {
+        if (set == nullptr) continue;
+        for (int i = 0; i < set->count(); ++i) {
+            const CNodeChannel* c = set->channel(i);
+            if (c != nullptr && c->connection_count() != 0) return false;
+        }
+    }
+    return true;
 }
 
 CNode::~CNode() {

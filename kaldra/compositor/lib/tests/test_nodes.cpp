@@ -263,3 +263,58 @@ TEST(CNode, ReadsEveryStreamVersion) {
         EXPECT_TRUE(n.outputs_shown());
     }
 }
+
+// A node read alone (a clipboard or drag payload, say) has no graph to hold
+// the nodes and wires its record brings: one that names another node as its
+// group or outer node, or holds a wire, gives an error and leaves nothing
+// behind; one whose group is itself reads.
+TEST(CNode, NodeReadAloneKeepsNoForeignParts) {
+    struct Case {
+        const char* what;
+        std::function<std::string(bool)> bytes;
+        bool reads;
+    };
+    auto grouped = [](bool binary) {
+        TestSource a, g;
+        a.set_group_node(&g);
+        return roundtrip::write_object(binary, &a);
+    };
+    auto outer = [](bool binary) {
+        TestSource a, o;
+        a.set_outer_node(&o);
+        return roundtrip::write_object(binary, &a);
+    };
+    auto wired = [](bool binary) {
+        CNodeGraph g;
+        auto* a = add<TestSource>(g, "a");
+        auto* b = add<TestFilter>(g, "b");
+        wire(g, a, b);
+        return roundtrip::write_object(binary, b);
+    };
+    auto own_group = [](bool binary) {
+        TestSource a;
+        a.set_group_node(&a);
+        return roundtrip::write_object(binary, &a);
+    };
+    const Case cases[] = {
+        {"fresh group node", grouped, false},
+        {"fresh outer node", outer, false},
+        {"wired input", wired, false},
+        {"itself as its group", own_group, true},
+    };
+    for (const Case& c : cases) {
+        for (bool binary : {false, true}) {
+            const std::string bytes = c.bytes(binary);
+            const int nodes_before = live_nodes();
+            {
+                auto back = roundtrip::read_object<CNode>(bytes);
+                EXPECT_EQ(back.object != nullptr, c.reads) << c.what << " " << binary;
+                EXPECT_EQ(back.error != 0, !c.reads) << c.what << " " << binary;
+                if (back.object) {
+                    EXPECT_EQ(back.object->get_group_node(), back.object.get());
+                }
+            }
+            EXPECT_EQ(live_nodes(), nodes_before) << c.what << " " << binary;
+        }
+    }
+}
