@@ -233,6 +233,11 @@ std::map<int, MenuItems::Row> MenuItems::rows() {
         {51084, {Expect::kReaches, nullptr, [this] { return app->replay_window(false) != nullptr; }}},
         {51085, disabled},  // node panel
         {51110, disabled},  // ink-and-paint levels
+        {51202, {Expect::kEffect, nullptr, [this] {
+                     for (QMdiSubWindow* w : app->main_frame()->mdi_area()->subWindowList())
+                         if (w->isVisible() && w->windowTitle() == "Phoneme Configuration") return true;
+                     return false;
+                 }}},
         {51031, renders},
         {51200, renders},
         {51032, disabled},  // ink-and-paint levels

@@ -17,6 +17,10 @@
 #include "MPDrawingEditors.h"
 #include "MultiplaneNodes.h"
 #include "MultiplaneWindow.h"
+#include "PanelFormWindow.h"
+#include "PhonemeConfig.h"
+#include "PhonemeConfigWindow.h"
+#include "QORAppCommand.h"
 #include "QORFrameWin.h"
 #include "QORLinkedList.h"
 #include "QORMessage.h"
@@ -310,6 +314,27 @@ MultiplaneMdiFrame* multiplane_frame(bool create) {
     return one;
 }
 
+// Tools > Phoneme Configuration: the one form, kept for the process, shown in
+// the running program's frame with the program's configuration.
+class PhonemeConfigCommand : public QORAppCommand {
+public:
+    static constexpr int kCode = 740;
+    static PhonemeConfigWindow*& window() {
+        static PhonemeConfigWindow* one = nullptr;
+        return one;
+    }
+    void execute(QORApp_PBC&) override {
+        if (window() == nullptr) window() = new PhonemeConfigWindow(program_area());
+        PhonemeConfigWindow& w = *window();
+        QMdiSubWindow* frame = w.window() ? w.window()->frame() : nullptr;
+        keep_in_program_area(frame);
+        w.config() = *phoneme_config();
+        w.refresh();
+        w.show();
+        if (frame != nullptr) frame->raise();
+    }
+};
+
 }  // namespace
 
 MultiplaneWindow* program_multiplane_window() { return multiplane_frame(true)->window(); }
@@ -326,9 +351,12 @@ void register_linked_interfaces(KaldraApp& app) {
     MPCameraColumnUI::install_window_maker(&program_multiplane_window);
     multiplane_register_editors();
     perspective_register_ui();
+    static PhonemeConfigCommand phoneme_config_command;
+    app.register_command(&phoneme_config_command, PhonemeConfigCommand::kCode);
 }
 
 void release_linked_interfaces() {
     if (MultiplaneMdiFrame* f = multiplane_frame(false)) leave_program_area(f->frame());
+    if (PhonemeConfigWindow* w = PhonemeConfigCommand::window(); w && w->window()) leave_program_area(w->window()->frame());
     program_app() = nullptr;
 }

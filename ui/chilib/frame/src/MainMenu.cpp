@@ -108,6 +108,7 @@ const std::vector<MenuEntry>& main_menu() {
           {"&Replay...\tCtrl+R", 51084, 207},
           {"&Node Panel", 51085, 204},
           {"&Level Inspector", 51110, 118},
+          {"P&honeme Configuration...", 51202, 740},
           kSeparator,
           {"&Output", 0, kNoCode, &output_menu},
           kSeparator,
