@@ -62,7 +62,7 @@ TEST(MainMenuTable, MenusPairsAndAccelerators) {
                                                 "&Tools", "3&D", "&Window", "&Help"}));
     const auto& pairs = main_command_pairs();
     EXPECT_EQ(pairs.back(), std::make_pair(-1, -1));
-    EXPECT_EQ(pairs.size(), 98u + 1);
+    EXPECT_EQ(pairs.size(), 99u + 1);
     std::set<int> ids;
     for (const auto& p : pairs) EXPECT_TRUE(ids.insert(p.first).second) << "twice: " << p.first;
     // Every accelerator's identifier has a pair.
@@ -191,7 +191,7 @@ TEST_F(Frame, EveryMenuItemAndAcceleratorReachesItsCode) {
     };
     for (int m = 0; m < 11; ++m) trigger_all(frame.menu_model().menu(m));
     EXPECT_EQ(client.codes, expected);
-    EXPECT_EQ(client.codes.size(), 80u);
+    EXPECT_EQ(client.codes.size(), 81u);
     client.codes.clear();
     for (const AcceleratorEntry& k : main_accelerators()) {
         QAction* a = frame.accelerator(k.keys);
