@@ -9,3 +9,7 @@ class GlyphWatcher;
 class GlyphPtrEDList : public std::vector<Glyph*> {};
 class GlyphOffsetPtrEDList : public std::vector<GlyphOffset*> {};
 class GlyphWatcherPtrEDList : public std::vector<GlyphWatcher*> {};
+
+class GlyphCanvas;
+// Cursors on glyph occurrences; a list that holds copies owns them.
+class GlyphInstancePtrEDList : public std::vector<GlyphCanvas*> {};

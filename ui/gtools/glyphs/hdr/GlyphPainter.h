@@ -6,6 +6,8 @@
 #include "Rectangle.h"
 #include "Vector.h"
 
+class GlyphCanvas;
+
 class GlyphPainter {
 public:
     GlyphPainter() = default;
@@ -25,6 +27,8 @@ public:
 
     // The current glyph's local coordinates to canvas coordinates.
     Matrix44 inq_matrix() const { return matrix_; }
+    // Takes the cursor's local-to-canvas matrix for the glyph it stands on.
+    void set_matrix_from(const GlyphCanvas& cursor);
 
 protected:
     void set_matrix(const Matrix44& m) { matrix_ = m; }

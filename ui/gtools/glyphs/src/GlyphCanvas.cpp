@@ -1,0 +1,341 @@
+#include "GlyphCanvas.h"
+
+#include <cmath>
+
+#include "GlyphGroup.h"
+#include "GlyphMatrix.h"
+#include "GlyphOffset.h"
+#include "GlyphPainter.h"
+#include "GlyphWatcher.h"
+
+// Marks the owner's selection list stale on the first change notice and
+// stops watching.
+class GlyphCanvas::SelectionWatcher : public GlyphWatcher {
+public:
+    SelectionWatcher(GlyphCanvas* owner, Glyph* glyph) : owner_(owner), glyph_(glyph) {
+        glyph_->add_change_watcher(this);
+    }
+    ~SelectionWatcher() override { forget(); }
+    void notify() override {
+        owner_->selection_valid_ = false;
+        forget();
+    }
+    void glyph_deleted(Glyph* glyph) override {
+        if (glyph == glyph_) glyph_ = nullptr;
+        owner_->selection_valid_ = false;
+    }
+
+private:
+    void forget() {
+        if (glyph_) glyph_->remove_change_watcher(this);
+        glyph_ = nullptr;
+    }
+    GlyphCanvas* owner_;
+    Glyph* glyph_;
+};
+
+// Publishes the cursor as the glyph's canvas for one call.
+class GlyphCanvas::CanvasScope {
+public:
+    CanvasScope(Glyph* glyph, GlyphCanvas* cursor) : glyph_(glyph) { glyph_->set_canvas(cursor); }
+    ~CanvasScope() { glyph_->set_canvas(nullptr); }
+    CanvasScope(const CanvasScope&) = delete;
+    CanvasScope& operator=(const CanvasScope&) = delete;
+
+private:
+    Glyph* glyph_;
+};
+
+GlyphCanvas::GlyphCanvas() = default;
+
+GlyphCanvas::GlyphCanvas(const GlyphCanvas& other) : QORObject() { copy_from(other); }
+
+GlyphCanvas::~GlyphCanvas() { drop_selection(); }
+
+void GlyphCanvas::drop_selection() {
+    selection_watcher_.reset();
+    if (selection_)
+        for (GlyphCanvas* c : *selection_) delete c;
+    if (selection_) selection_->clear();
+    selection_valid_ = false;
+}
+
+void GlyphCanvas::copy_from(const GlyphCanvas& other) {
+    current_ = other.current_;
+    path_ = other.path_;
+    saved_matrices_ = other.saved_matrices_;
+    saved_visibility_ = other.saved_visibility_;
+    has_matrix_ = other.has_matrix_;
+    visible_ = other.visible_;
+    matrix_ = other.has_matrix_ ? other.matrix_ : Matrix44();
+    local_tolerance_ = -1.0;
+}
+
+void GlyphCanvas::transform_by(const Matrix44* m) {
+    if (!m) return;
+    matrix_ = has_matrix_ ? multiply(matrix_, *m) : *m;
+    has_matrix_ = true;
+}
+
+void GlyphCanvas::push_instance(GlyphOffset* record) {
+    if (!record || !record->inq_glyph()) return;
+    path_.push_back(record);
+    saved_visibility_.push_back(visible_ ? 1 : 0);
+    saved_matrices_.push_back(matrix_);
+    GlyphGroup* parent = record->inq_parent();
+    if (parent && parent->has_transform() && !parent->transform_is_own()) transform_by(parent->inq_transform());
+    Glyph* glyph = record->inq_glyph();
+    if (glyph->has_transform() && glyph->transform_is_own()) transform_by(glyph->inq_transform());
+    current_ = glyph;
+    if (visible_) {
+        CanvasScope scope(glyph, this);
+        visible_ = glyph->is_visible();
+    }
+    local_tolerance_ = -1.0;
+}
+
+void GlyphCanvas::pop_instance() {
+    if (path_.empty()) {
+        has_matrix_ = false;
+        return;
+    }
+    GlyphOffset* record = path_.back();
+    path_.pop_back();
+    matrix_ = saved_matrices_.back();
+    saved_matrices_.pop_back();
+    visible_ = saved_visibility_.back() != 0;
+    saved_visibility_.pop_back();
+    current_ = record->inq_parent();
+    local_tolerance_ = -1.0;
+}
+
+void GlyphCanvas::set_root(Glyph* glyph) {
+    current_ = glyph;
+    local_tolerance_ = -1.0;
+}
+
+void GlyphCanvas::update() {
+    const std::vector<GlyphOffset*> path = path_;
+    Glyph* current = current_;
+    while (!path_.empty()) pop_instance();
+    matrix_ = Matrix44();
+    for (GlyphOffset* record : path) push_instance(record);
+    if (path.empty()) current_ = current;
+}
+
+Vector2 GlyphCanvas::canvas_to_local(Vector2 p) {
+    const Matrix44 inverse = inverse_or_identity(matrix_, kGlyphInvertFailed);
+    const Vector4 a = inverse * Vector4(p.x, p.y, 0.0, 1.0);
+    const Vector4 d = inverse * Vector4(0.0, 0.0, 1.0, 0.0);
+    // A ray parallel to the plane meets it nowhere: take the point itself.
+    const double t = d.value(2) != 0.0 ? -a.value(2) / d.value(2) : 0.0;
+    double w = a.value(3) + t * d.value(3);
+    if (w == 0.0) w = 1.0;
+    return {(a.value(0) + t * d.value(0)) / w, (a.value(1) + t * d.value(1)) / w};
+}
+
+double GlyphCanvas::inq_scale() {
+    if (local_tolerance_ < 0.0) {
+        const Vector2 a = canvas_to_local({0.707, 0.707});
+        const Vector2 b = canvas_to_local({0.0, 0.0});
+        const double dx = a.x - b.x, dy = a.y - b.y;
+        local_scale_ = dx * dx + dy * dy;
+        local_tolerance_ = local_scale_ * kPickTolerance;
+    }
+    return local_tolerance_;
+}
+
+bool GlyphCanvas::is_current_selected() const { return !path_.empty() && path_.back()->is_selected(); }
+
+bool GlyphCanvas::same_position(const GlyphCanvas& a, const GlyphCanvas& b) {
+    if (a.path_.size() != b.path_.size() || a.current_ != b.current_) return false;
+    for (size_t i = 0; i < a.path_.size(); ++i)
+        if (a.path_[i]->inq_parent() != b.path_[i]->inq_parent() ||
+            a.path_[i]->inq_glyph() != b.path_[i]->inq_glyph())
+            return false;
+    return true;
+}
+
+void GlyphCanvas::draw(GlyphPainter* painter) {
+    if (!visible_ || !current_ || !painter) return;
+    CanvasScope scope(current_, this);
+    painter->set_matrix_from(*this);
+    if (!current_->is_dragging()) {
+        current_->draw(painter);
+    } else {
+        current_->draw_with_drag(painter, nullptr, true);
+        const Matrix44 drag = current_->inq_drag_matrix();
+        current_->draw_with_drag(painter, &drag, false);
+    }
+}
+
+void GlyphCanvas::draw_overlay(GlyphPainter* painter) {
+    if (!visible_ || !current_ || !painter) return;
+    CanvasScope scope(current_, this);
+    painter->set_matrix_from(*this);
+    current_->draw_overlay(painter);
+}
+
+void GlyphCanvas::reset_pick() {
+    if (current_) current_->reset_pick();
+}
+
+double GlyphCanvas::pick_distance(const Vector2& canvas_point, int mode, int flags) {
+    if (!visible_ || !current_) return -1.0;
+    CanvasScope scope(current_, this);
+    const Vector2 local = canvas_to_local(canvas_point);
+    inq_scale();
+    const double d = current_->pick_distance(local, mode, flags);
+    if (d < 0.0) return d;
+    // A matrix that shrinks the canvas to nothing gives no usable distance.
+    if (!(local_scale_ > 0.0) || !std::isfinite(local_scale_)) return -1.0;
+    return d / local_scale_;
+}
+
+bool GlyphCanvas::select_with(const SelectCall& call) {
+    if (!current_) return false;
+    CanvasScope scope(current_, this);
+    const bool before = current_->is_selected();
+    const bool answer = call(current_);
+    if (!path_.empty()) path_.back()->set_selected(answer);
+    if (answer != before) current_->changed(1);
+    return answer;
+}
+
+bool GlyphCanvas::select(int flags) {
+    return select_with([flags](Glyph* g) { return g->select(flags); });
+}
+
+bool GlyphCanvas::select_in_rect(int flags, const QORRectangle* canvas_rect, int mode) {
+    if (!canvas_rect) return false;
+    const QORRectangle local(canvas_to_local(canvas_rect->inq_min()), canvas_to_local(canvas_rect->inq_max()),
+                             canvas_to_local(canvas_rect->inq_min_x_max_y()),
+                             canvas_to_local(canvas_rect->inq_max_x_min_y()));
+    return select_with([&](Glyph* g) { return g->select_in_rect(flags, &local, mode); });
+}
+
+void GlyphCanvas::deselect() {
+    if (!current_) return;
+    CanvasScope scope(current_, this);
+    const bool before = current_->is_selected();
+    if (!path_.empty()) path_.back()->set_selected(false);
+    current_->deselect();
+    if (before) current_->changed(1);
+}
+
+int GlyphCanvas::has_sub_selection() { return current_ ? current_->has_sub_selection() : 0; }
+int GlyphCanvas::inq_state_flag() { return current_ ? current_->inq_state_flag() : 0; }
+
+void GlyphCanvas::apply_transform(const Matrix44& local_transform) {
+    if (current_) current_->apply_transform(local_transform);
+}
+
+BoundRect GlyphCanvas::to_canvas(const BoundRect& local) const {
+    if (local.is_empty()) return BoundRect();
+    const QORRectangle r = transform_rect(matrix_, local.rect());
+    if (r.width() * r.height() < 1e-7) return BoundRect();
+    return BoundRect(r);
+}
+
+BoundRect GlyphCanvas::inq_bounds() { return current_ ? to_canvas(current_->inq_bounds()) : BoundRect(); }
+int GlyphCanvas::inq_type() { return current_ ? current_->inq_type() : 0; }
+
+bool GlyphCanvas::toggle_selection() {
+    if (!current_) return false;
+    CanvasScope scope(current_, this);
+    return current_->toggle_selection();
+}
+
+void GlyphCanvas::reset_selection_state() {
+    if (current_) current_->reset_selection_state();
+}
+bool GlyphCanvas::is_selected() { return current_ && current_->is_selected(); }
+void GlyphCanvas::set_option(int option) {
+    if (current_) current_->set_option(option);
+}
+BoundRect GlyphCanvas::inq_pick_bounds() { return current_ ? to_canvas(current_->inq_pick_bounds()) : BoundRect(); }
+BoundRect GlyphCanvas::inq_drag_bounds() { return current_ ? to_canvas(current_->inq_drag_bounds()) : BoundRect(); }
+BoundRect GlyphCanvas::inq_selection_bounds() {
+    return current_ ? to_canvas(current_->inq_selection_bounds()) : BoundRect();
+}
+bool GlyphCanvas::inq_option() { return current_ && current_->inq_option(); }
+Vector2 GlyphCanvas::inq_handle_point() { return current_ ? current_->inq_handle_point() : Vector2(); }
+bool GlyphCanvas::is_editable() { return current_ && current_->is_editable(); }
+void GlyphCanvas::set_mode(int mode) {
+    if (current_) current_->set_mode(mode);
+}
+
+bool GlyphCanvas::snap_with(SnapCall call, Vector2& canvas_point) {
+    if (!current_) return false;
+    CanvasScope scope(current_, this);
+    Vector2 local = canvas_to_local(canvas_point);
+    inq_scale();
+    if (!(current_->*call)(local)) return false;
+    canvas_point = project_point(matrix_, local);
+    return true;
+}
+
+bool GlyphCanvas::snap_point(Vector2& canvas_point) { return snap_with(&Glyph::snap_point, canvas_point); }
+bool GlyphCanvas::snap_point_to_selection(Vector2& canvas_point) {
+    return snap_with(&Glyph::snap_point_to_selection, canvas_point);
+}
+
+void GlyphCanvas::damage(QORRectangle local_rect) {
+    if (current_) current_->damage(local_rect);
+}
+void GlyphCanvas::damage_bounds() {
+    if (current_) current_->damage_bounds();
+}
+bool GlyphCanvas::has_transform() { return current_ && current_->has_transform(); }
+Matrix44* GlyphCanvas::inq_transform() { return current_ ? current_->inq_transform() : nullptr; }
+void GlyphCanvas::set_tag(int tag) {
+    if (current_) current_->set_tag(tag);
+}
+int GlyphCanvas::inq_tag() { return current_ ? current_->inq_tag() : 0; }
+void GlyphCanvas::set_paste_origin(const Vector2& p) {
+    if (current_) current_->set_paste_origin(p);
+}
+Vector2 GlyphCanvas::inq_paste_origin() { return current_ ? current_->inq_paste_origin() : Vector2(); }
+void GlyphCanvas::offset_paste_origin() {
+    if (current_) current_->offset_paste_origin();
+}
+
+GlyphInstancePtrEDList* GlyphCanvas::inq_selection() {
+    if (!current_) return nullptr;
+    if (selection_valid_ && selection_) return selection_.get();
+    drop_selection();
+    if (!selection_) selection_ = std::make_unique<GlyphInstancePtrEDList>();
+    GlyphCanvas walker(*this);
+    walk_glyph_tree(walker, [this](GlyphCanvas& c) {
+        if (!c.is_selected() || !c.is_current_selected()) return;
+        for (GlyphCanvas* listed : *selection_)
+            if (same_position(*listed, c)) return;
+        selection_->push_back(new GlyphCanvas(c));
+    });
+    selection_valid_ = true;
+    selection_watcher_ = std::make_unique<SelectionWatcher>(this, current_);
+    return selection_.get();
+}
+
+bool GlyphCanvas::delete_selected_parts() { return current_ && current_->delete_selected_parts(); }
+GlyphClipBoardProvider* GlyphCanvas::inq_clipboard_provider() {
+    return current_ ? current_->inq_clipboard_provider(this) : nullptr;
+}
+
+void walk_glyph_tree(GlyphCanvas& cursor, const std::function<void(GlyphCanvas&)>& visit) {
+    Glyph* here = cursor.inq_current();
+    if (!here) return;
+    visit(cursor);
+    auto* group = dynamic_cast<GlyphGroup*>(here);
+    GlyphPtrEDList* members = here->inq_sub_glyphs();
+    if (!group || !members) return;
+    // A copy: a visit may change the member list.
+    const std::vector<Glyph*> subs(members->begin(), members->end());
+    for (Glyph* sub : subs) {
+        GlyphOffset* record = sub ? sub->find_instance_in(group) : nullptr;
+        if (!record) continue;
+        cursor.push_instance(record);
+        walk_glyph_tree(cursor, visit);
+        cursor.pop_instance();
+    }
+}

@@ -1,0 +1,327 @@
+#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GlyphCanvas.h"
+#include "GlyphCanvasRoot.h"
+#include "GlyphFakes.h"
+#include "GlyphMatrix.h"
+#include "GlyphOffset.h"
+
+namespace {
+
+Matrix44 translation(double x, double y) {
+    Matrix44 m;
+    m.set_translation(Vector2(x, y));
+    return m;
+}
+
+Matrix44 scale(double sx, double sy) {
+    Matrix44 m;
+    m.set_scale(Vector2(sx, sy));
+    return m;
+}
+
+// A group with a transform that applies to its members, or to itself as well
+// when it is its own; change notices travel on as for any glyph.
+class TransformGroup : public GlyphGroup {
+public:
+    explicit TransformGroup(Matrix44 m = Matrix44(), bool own = false) : transform(m), own_(own) {}
+    Matrix44 transform;
+    bool visible = true;
+    int visibility_asks = 0;
+    bool has_transform() override { return true; }
+    bool is_visible() override {
+        ++visibility_asks;
+        return visible;
+    }
+    Matrix44* inq_transform() override { return &transform; }
+    bool transform_is_own() override { return own_; }
+
+private:
+    bool own_;
+};
+
+// A point that picks within the cursor's tolerance and snaps to itself.
+class DotGlyph : public Glyph {
+public:
+    explicit DotGlyph(Vector2 at) : at_(at) {}
+    bool visible = true;
+    int visibility_asks = 0;
+    GlyphCanvas* canvas_seen = nullptr;
+
+    void draw(GlyphPainter*) override { canvas_seen = inq_canvas(); }
+    void compute_bounds() override { set_bounds(box(at_.x - 1, at_.y - 1, at_.x + 1, at_.y + 1)); }
+    double pick_distance(const Vector2& p, int, int) override {
+        canvas_seen = inq_canvas();
+        const double dx = p.x - at_.x, dy = p.y - at_.y;
+        const double d = dx * dx + dy * dy;
+        return canvas_seen && d <= canvas_seen->inq_scale() ? d : -1.0;
+    }
+    bool snap_point(Vector2& p) override {
+        if (pick_distance(p, 0, 0) < 0.0) return false;
+        p = at_;
+        return true;
+    }
+    bool is_visible() override {
+        ++visibility_asks;
+        return visible;
+    }
+
+private:
+    Vector2 at_;
+};
+
+GlyphOffset* placement(Glyph* glyph, Glyph* parent) {
+    return glyph->find_instance_in(static_cast<GlyphGroup*>(parent));
+}
+
+// host > top > {a: translated by (100, 0), b: scaled by 2 then moved by (0, 50)},
+// with one dot at (10, 10) placed in both a and b.
+struct TwoPlaces : ::testing::Test {
+    TransformGroup host;
+    GlyphGroup top;
+    TransformGroup a{translation(100, 0)};
+    TransformGroup b{multiply(translation(0, 50), scale(2, 2))};
+    DotGlyph dot{Vector2(10, 10)};
+    GlyphCanvas cursor;
+
+    void SetUp() override {
+        host.add_sub(0, &top);
+        top.add_sub(0, &a);
+        top.add_sub(0, &b);
+        a.add_sub(0, &dot);
+        b.add_sub(0, &dot);
+        cursor.push_instance(placement(&top, &host));
+    }
+    void TearDown() override {
+        a.remove_sub(&dot);
+        b.remove_sub(&dot);
+    }
+
+    GlyphCanvas at_dot_in(TransformGroup* group) {
+        GlyphCanvas c(cursor);
+        c.push_instance(placement(group, &top));
+        c.push_instance(placement(&dot, group));
+        return c;
+    }
+
+    // The nearest occurrence within the pick tolerance, by its group.
+    std::string pick(Vector2 p) {
+        std::string hit = "none";
+        double best = cursor.pick_tolerance();
+        walk_glyph_tree(cursor, [&](GlyphCanvas& c) {
+            const double d = c.pick_distance(p, 0, 0);
+            if (d >= 0.0 && d < best) {
+                best = d;
+                const GlyphGroup* parent = c.inq_path().back()->inq_parent();
+                hit = parent == &a ? "a" : parent == &b ? "b" : "other";
+            }
+        });
+        return hit;
+    }
+};
+
+TEST_F(TwoPlaces, PicksTheOccurrenceUnderThePoint) {
+    struct Case {
+        Vector2 canvas;
+        const char* hit;
+    };
+    const Case cases[] = {
+        {{110, 10}, "a"}, {{113, 10}, "a"},  // 9 < 26
+        {{116, 10}, "none"},                 // 36 > 26
+        {{20, 70}, "b"},  {{24, 70}, "b"},   // 2 local units at scale 2: 16 canvas
+        {{26, 70}, "none"},                  // 36 canvas, 9 local against 6.5
+        {{10, 10}, "none"},                  // where the dot would be untransformed
+    };
+    for (const Case& c : cases) EXPECT_EQ(pick(c.canvas), c.hit) << point_text(c.canvas);
+    EXPECT_EQ(dot.inq_canvas(), nullptr) << "the canvas is published only during the call";
+    EXPECT_EQ(cursor.inq_path().size(), 1u) << "the walk leaves the cursor where it was";
+}
+
+TEST_F(TwoPlaces, PickDistanceIsInCanvasUnitsAndMissesStayNegative) {
+    GlyphCanvas in_b = at_dot_in(&b);
+    EXPECT_NEAR(in_b.inq_scale(), 6.5, 0.01);
+    EXPECT_NEAR(in_b.pick_distance({24, 70}, 0, 0), 16.0, 0.02);
+    EXPECT_EQ(dot.canvas_seen, &in_b);
+    EXPECT_LT(in_b.pick_distance({40, 70}, 0, 0), 0.0);
+}
+
+TEST_F(TwoPlaces, SnapMapsTheAdjustedPointBackToTheCanvas) {
+    GlyphCanvas in_a = at_dot_in(&a);
+    Vector2 p(112, 11);
+    EXPECT_TRUE(in_a.snap_point(p));
+    EXPECT_EQ(point_text(p), "110 10");
+    Vector2 far(150, 10);
+    EXPECT_FALSE(in_a.snap_point(far));
+    EXPECT_EQ(point_text(far), "150 10");
+}
+
+TEST_F(TwoPlaces, BoundsAreMappedToTheCanvas) {
+    dot.update_bounds();
+    EXPECT_EQ(rect_text(at_dot_in(&a).inq_bounds().rect()), "109 9 111 11");
+    EXPECT_EQ(rect_text(at_dot_in(&b).inq_bounds().rect()), "18 68 22 72");
+}
+
+TEST_F(TwoPlaces, SelectionBelongsToOnePlacementAndIsListedOnce) {
+    GlyphCanvas in_a = at_dot_in(&a);
+    GlyphInstancePtrEDList* before = cursor.inq_selection();
+    ASSERT_NE(before, nullptr);
+    EXPECT_TRUE(before->empty());
+
+    EXPECT_TRUE(in_a.select(0));
+    EXPECT_TRUE(in_a.is_current_selected());
+    GlyphCanvas in_b = at_dot_in(&b);
+    EXPECT_FALSE(in_b.is_current_selected()) << "the other placement stays unselected";
+    EXPECT_FALSE(GlyphCanvas::same_position(in_a, in_b));
+    EXPECT_TRUE(GlyphCanvas::same_position(in_a, at_dot_in(&a)));
+
+    GlyphInstancePtrEDList* list = cursor.inq_selection();
+    ASSERT_EQ(list->size(), 1u) << "the selection notice made the list stale";
+    EXPECT_TRUE(GlyphCanvas::same_position(*(*list)[0], in_a));
+
+    // Selecting again reports no change, so the list is kept as it is.
+    CountingWatcher watcher;
+    dot.add_change_watcher(&watcher);
+    EXPECT_TRUE(in_a.select(0));
+    EXPECT_EQ(watcher.notices, 0);
+    in_a.deselect();
+    EXPECT_EQ(watcher.notices, 2) << "told once per placement";
+    EXPECT_FALSE(in_a.is_current_selected());
+    EXPECT_TRUE(cursor.inq_selection()->empty());
+    dot.remove_change_watcher(&watcher);
+}
+
+TEST_F(TwoPlaces, UpdateRereadsTheTransformsOnThePath) {
+    GlyphCanvas in_a = at_dot_in(&a);
+    a.transform = translation(0, 40);
+    EXPECT_EQ(point_text(in_a.canvas_to_local({10, 50})), "-90 50") << "still the old matrix";
+    in_a.update();
+    EXPECT_EQ(in_a.inq_current(), &dot);
+    EXPECT_EQ(point_text(in_a.canvas_to_local({10, 50})), "10 10");
+}
+
+TEST(GlyphCanvasMatrix, CanvasToLocalThroughNestedTransforms) {
+    TransformGroup outer(translation(10, 20));
+    TransformGroup inner(scale(2, 4));
+    TransformGroup own(translation(1, 1), true);
+    TestGlyph leaf;
+    outer.add_sub(0, &inner);
+    inner.add_sub(0, &own);
+    own.add_sub(0, &leaf);
+
+    GlyphCanvas c;
+    c.set_root(&outer);
+    EXPECT_EQ(point_text(c.canvas_to_local({14, 32})), "14 32");
+    c.push_instance(placement(&inner, &outer));
+    EXPECT_EQ(point_text(c.canvas_to_local({14, 32})), "4 12");
+    // A transform of its own applies at the glyph's level, then again to
+    // its members through the parent.
+    c.push_instance(placement(&own, &inner));
+    EXPECT_EQ(point_text(c.canvas_to_local({14, 32})), "1 2");
+    c.push_instance(placement(&leaf, &own));
+    EXPECT_EQ(point_text(c.canvas_to_local({14, 32})), "1 2");
+    EXPECT_TRUE(c.inq_has_matrix());
+    own.remove_sub(&leaf);
+}
+
+TEST(GlyphCanvasMatrix, IdentityCursorTolerance) {
+    GlyphCanvas c;
+    EXPECT_DOUBLE_EQ(c.pick_tolerance(), 26.0);
+    EXPECT_NEAR(c.inq_scale(), 25.992148, 1e-6);
+}
+
+TEST(GlyphCanvasMatrix, CameraZoomScalesTheTolerance) {
+    GlyphCanvasRoot root(nullptr);
+    root.set_view(0, 0, 2, false);
+    GlyphCanvas c;
+    c.set_root(&root);
+    c.push_instance(placement(root.inq_content(), &root));
+    EXPECT_EQ(c.inq_current(), root.inq_content());
+    EXPECT_NEAR(c.inq_scale(), 6.5, 0.01);
+}
+
+TEST(GlyphCanvasMatrix, SingularMatrixUsesTheIdentityAndSaysSo) {
+    TransformGroup flat(scale(0, 0));
+    TestGlyph leaf;
+    flat.add_sub(0, &leaf);
+    GlyphCanvas c;
+    c.set_root(&flat);
+    c.push_instance(placement(&leaf, &flat));
+    ::testing::internal::CaptureStderr();
+    const Vector2 local = c.canvas_to_local({7, 8});
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(point_text(local), "7 8");
+    EXPECT_THAT(err, ::testing::HasSubstr(std::string(kGlyphInvertFailed) + "\n"));
+    flat.remove_sub(&leaf);
+}
+
+TEST(GlyphCanvasPath, PushThenPopRestoresEveryLevel) {
+    TransformGroup outer(translation(5, 0));
+    TransformGroup inner(scale(3, 3));
+    TransformGroup hidden;
+    DotGlyph below{Vector2(0, 0)};
+    hidden.visible = false;
+    outer.add_sub(0, &inner);
+    inner.add_sub(0, &hidden);
+    hidden.add_sub(0, &below);
+
+    GlyphCanvas c;
+    c.set_root(&outer);
+    struct Level {
+        Glyph* current;
+        Matrix44 matrix;
+        bool visible;
+    };
+    std::vector<Level> levels;
+    auto remember = [&] { levels.push_back({c.inq_current(), c.inq_matrix(), c.inq_visible()}); };
+    remember();
+    c.push_instance(placement(&inner, &outer));
+    remember();
+    c.push_instance(placement(&hidden, &inner));
+    EXPECT_FALSE(c.inq_visible());
+    EXPECT_EQ(hidden.visibility_asks, 1);
+    remember();
+    c.push_instance(placement(&below, &hidden));
+    EXPECT_FALSE(c.inq_visible()) << "the subtree of an invisible glyph is invisible";
+    EXPECT_EQ(below.visibility_asks, 0) << "asked only while the cursor is visible";
+    RecordingGlyphPainter painter;
+    c.draw(&painter);
+    EXPECT_EQ(below.canvas_seen, nullptr) << "an invisible cursor does not draw";
+    EXPECT_EQ(c.pick_distance({0, 0}, 0, 0), -1.0);
+
+    c.pop_instance();
+    for (size_t i = levels.size(); i-- > 0;) {
+        EXPECT_EQ(c.inq_current(), levels[i].current) << i;
+        EXPECT_EQ(c.inq_visible(), levels[i].visible) << i;
+        for (int r = 0; r < 4; ++r)
+            for (int k = 0; k < 4; ++k) EXPECT_EQ(c.inq_matrix().at(r, k), levels[i].matrix.at(r, k)) << i;
+        if (i > 0) c.pop_instance();
+    }
+    EXPECT_TRUE(c.inq_path().empty());
+    EXPECT_TRUE(c.inq_has_matrix());
+    c.pop_instance();
+    EXPECT_FALSE(c.inq_has_matrix()) << "a pop on an empty path clears the flag";
+    EXPECT_EQ(c.inq_current(), &outer) << "and changes nothing else";
+    hidden.remove_sub(&below);
+}
+
+TEST(GlyphCanvasPath, DrawPublishesTheCursorAndItsMatrix) {
+    TransformGroup group(translation(3, 4));
+    DotGlyph dot{Vector2(0, 0)};
+    group.add_sub(0, &dot);
+    GlyphCanvas c;
+    c.set_root(&group);
+    c.push_instance(placement(&dot, &group));
+    RecordingGlyphPainter painter;
+    c.draw(&painter);
+    EXPECT_EQ(dot.canvas_seen, &c);
+    EXPECT_EQ(dot.inq_canvas(), nullptr);
+    EXPECT_EQ(point_text(project_point(painter.inq_matrix(), {0, 0})), "3 4");
+    group.remove_sub(&dot);
+}
+
+}  // namespace
