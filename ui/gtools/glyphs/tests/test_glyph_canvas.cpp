@@ -10,6 +10,7 @@
 #include "GlyphFakes.h"
 #include "GlyphMatrix.h"
 #include "GlyphOffset.h"
+#include "GlyphPathWatcher.h"
 
 namespace {
 
@@ -322,6 +323,38 @@ TEST(GlyphCanvasPath, DrawPublishesTheCursorAndItsMatrix) {
     EXPECT_EQ(dot.inq_canvas(), nullptr);
     EXPECT_EQ(point_text(project_point(painter.inq_matrix(), {0, 0})), "3 4");
     group.remove_sub(&dot);
+}
+
+class CountingPathWatcher : public GlyphPathWatcher {
+public:
+    using GlyphPathWatcher::GlyphPathWatcher;
+    int changes = 0;
+    void path_changed() override { ++changes; }
+};
+
+TEST(GlyphPathWatcherTest, CameraChangeRebuildsTheCursorAlongTheSamePath) {
+    GlyphCanvasRoot root(nullptr);
+    DotGlyph dot{Vector2(1, 1)};
+    root.inq_content()->add_sub(0, &dot);
+    auto* cursor = new GlyphCanvas;
+    cursor->set_root(&root);
+    cursor->push_instance(placement(root.inq_content(), &root));
+    cursor->push_instance(placement(&dot, root.inq_content()));
+    {
+        CountingPathWatcher watcher(cursor);
+        EXPECT_EQ(root.inq_bounds_watchers()->size(), 1u);
+        EXPECT_EQ(dot.inq_bounds_watchers()->size(), 1u);
+        root.set_view(0, 0, 2, false);
+        EXPECT_GE(watcher.changes, 1);
+        GlyphCanvas* now = watcher.inq_cursor();
+        ASSERT_NE(now, nullptr);
+        EXPECT_EQ(now->inq_current(), &dot);
+        EXPECT_EQ(now->inq_path().size(), 2u);
+        EXPECT_EQ(point_text(now->canvas_to_local({4, 6})), "2 3");
+    }
+    EXPECT_TRUE(root.inq_bounds_watchers()->empty()) << "the watchers leave with their owner";
+    EXPECT_TRUE(dot.inq_bounds_watchers()->empty());
+    root.inq_content()->remove_sub(&dot);
 }
 
 }  // namespace
