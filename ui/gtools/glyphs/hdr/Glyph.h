@@ -15,7 +15,7 @@ class GlyphCanvasRoot;
 class GlyphClipBoardProvider;
 class GlyphGroup;
 class GlyphPainter;
-class GlyphTool;
+class GlyphOverlayDrawer;
 class GlyphToolkit;
 
 class Glyph : public QORObject {
@@ -116,8 +116,8 @@ public:
     void set_drag_matrix(Matrix44 m);
     const Matrix44& inq_drag_matrix() const { return drag_matrix_; }
     // The tool whose overlay the cursor draws after this glyph; not owned.
-    GlyphTool* inq_overlay_drawer() const { return overlay_drawer_; }
-    void set_overlay_drawer(GlyphTool* tool) { overlay_drawer_ = tool; }
+    GlyphOverlayDrawer* inq_overlay_drawer() const { return overlay_drawer_; }
+    void set_overlay_drawer(GlyphOverlayDrawer* tool) { overlay_drawer_ = tool; }
 
 protected:
     void set_bounds(const BoundRect& bounds) { bounds_ = bounds; }
@@ -133,7 +133,7 @@ private:
     int tag_ = 0;
     bool dragging_ = false;
     Matrix44 drag_matrix_;
-    GlyphTool* overlay_drawer_ = nullptr;
+    GlyphOverlayDrawer* overlay_drawer_ = nullptr;
     std::unique_ptr<GlyphWatcherPtrEDList> bounds_watchers_;
     GlyphCanvas* canvas_ = nullptr;
     BoundRect bounds_;

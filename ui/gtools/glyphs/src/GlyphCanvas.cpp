@@ -5,6 +5,7 @@
 #include "GlyphGroup.h"
 #include "GlyphMatrix.h"
 #include "GlyphOffset.h"
+#include "GlyphOverlayDrawer.h"
 #include "GlyphPainter.h"
 #include "GlyphWatcher.h"
 
@@ -116,11 +117,9 @@ void GlyphCanvas::set_root(Glyph* glyph) {
 
 void GlyphCanvas::update() {
     const std::vector<GlyphOffset*> path = path_;
-    Glyph* current = current_;
     while (!path_.empty()) pop_instance();
     matrix_ = Matrix44();
     for (GlyphOffset* record : path) push_instance(record);
-    if (path.empty()) current_ = current;
 }
 
 Vector2 GlyphCanvas::canvas_to_local(Vector2 p) {
@@ -167,6 +166,7 @@ void GlyphCanvas::draw(GlyphPainter* painter) {
         const Matrix44 drag = current_->inq_drag_matrix();
         current_->draw_with_drag(painter, &drag, false);
     }
+    if (GlyphOverlayDrawer* tool = current_->inq_overlay_drawer()) tool->draw_glyph_overlay(painter);
 }
 
 void GlyphCanvas::draw_overlay(GlyphPainter* painter) {

@@ -10,6 +10,7 @@
 #include "GlyphFakes.h"
 #include "GlyphMatrix.h"
 #include "GlyphOffset.h"
+#include "GlyphOverlayDrawer.h"
 #include "GlyphPathWatcher.h"
 
 namespace {
@@ -54,7 +55,16 @@ public:
     int visibility_asks = 0;
     GlyphCanvas* canvas_seen = nullptr;
 
-    void draw(GlyphPainter*) override { canvas_seen = inq_canvas(); }
+    std::vector<std::string> drawn;
+
+    void draw(GlyphPainter*) override {
+        canvas_seen = inq_canvas();
+        drawn.push_back("draw");
+    }
+    void draw_with_drag(GlyphPainter*, const Matrix44* drag, bool base) override {
+        drawn.push_back(std::string("drag ") + (drag ? point_text(project_point(*drag, {0, 0})) : "none") +
+                        (base ? " base" : ""));
+    }
     void compute_bounds() override { set_bounds(box(at_.x - 1, at_.y - 1, at_.x + 1, at_.y + 1)); }
     double pick_distance(const Vector2& p, int, int) override {
         canvas_seen = inq_canvas();
@@ -317,11 +327,26 @@ TEST(GlyphCanvasPath, DrawPublishesTheCursorAndItsMatrix) {
     GlyphCanvas c;
     c.set_root(&group);
     c.push_instance(placement(&dot, &group));
+    struct Drawer : GlyphOverlayDrawer {
+        std::vector<std::string>* calls;
+        void draw_glyph_overlay(GlyphPainter*) override { calls->push_back("overlay"); }
+    };
     RecordingGlyphPainter painter;
+    Drawer drawer;
+    drawer.calls = &painter.calls;
+    dot.set_overlay_drawer(&drawer);
     c.draw(&painter);
+    EXPECT_EQ(painter.calls, std::vector<std::string>{"overlay"});
     EXPECT_EQ(dot.canvas_seen, &c);
     EXPECT_EQ(dot.inq_canvas(), nullptr);
     EXPECT_EQ(point_text(project_point(painter.inq_matrix(), {0, 0})), "3 4");
+
+    // While dragged: the base unmoved, then the glyph moved by its drag matrix.
+    dot.set_drag_matrix(translation(7, 0));
+    dot.set_dragging(true);
+    dot.drawn.clear();
+    c.draw(&painter);
+    EXPECT_EQ(dot.drawn, (std::vector<std::string>{"drag none base", "drag 7 0"}));
     group.remove_sub(&dot);
 }
 
