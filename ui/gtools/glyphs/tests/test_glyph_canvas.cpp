@@ -81,6 +81,11 @@ public:
         ++visibility_asks;
         return visible;
     }
+    bool select_in_rect(int, const QORRectangle* r, int) override {
+        local_rect = rect_text(*r);
+        return BoundRect(*r).contains(at_);
+    }
+    std::string local_rect;
 
 private:
     Vector2 at_;
@@ -204,6 +209,29 @@ TEST_F(TwoPlaces, SelectionBelongsToOnePlacementAndIsListedOnce) {
     EXPECT_FALSE(in_a.is_current_selected());
     EXPECT_TRUE(cursor.inq_selection()->empty());
     dot.remove_change_watcher(&watcher);
+}
+
+TEST_F(TwoPlaces, RectangleSelectionWorksInLocalCoordinates) {
+    GlyphCanvas in_a = at_dot_in(&a);
+    GlyphCanvas in_b = at_dot_in(&b);
+    const QORRectangle around_b(Vector2(15, 65), Vector2(25, 75));
+    EXPECT_FALSE(in_a.select_in_rect(0, &around_b, 0));
+    EXPECT_EQ(dot.local_rect, "-85 65 -75 75");
+    EXPECT_TRUE(in_b.select_in_rect(0, &around_b, 0));
+    EXPECT_EQ(dot.local_rect, "7.5 7.5 12.5 12.5");
+    EXPECT_TRUE(in_b.is_current_selected());
+    EXPECT_FALSE(in_a.is_current_selected());
+    EXPECT_FALSE(in_a.select_in_rect(0, nullptr, 0));
+}
+
+TEST_F(TwoPlaces, CopyKeepsThePositionAndMatrix) {
+    GlyphCanvas in_b = at_dot_in(&b);
+    const GlyphCanvas copy(in_b);
+    EXPECT_TRUE(GlyphCanvas::same_position(copy, in_b));
+    EXPECT_EQ(rect_text(transform_rect(copy.inq_matrix(), QORRectangle(Vector2(0, 0), Vector2(1, 1)))), "0 50 2 52");
+    GlyphCanvas bare;
+    bare.set_root(&dot);
+    EXPECT_FALSE(GlyphCanvas::same_position(bare, in_b));
 }
 
 TEST_F(TwoPlaces, UpdateRereadsTheTransformsOnThePath) {
