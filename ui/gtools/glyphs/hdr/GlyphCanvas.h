@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Glyph.h"
+#include "GlyphDragRecord.h"
 #include "GlyphLists.h"
 #include "Matrix.h"
 
@@ -96,10 +97,28 @@ public:
     virtual bool delete_selected_parts();
     virtual GlyphClipBoardProvider* inq_clipboard_provider();
 
+    // The drag of the current glyph: steps preview the matrix (in local
+    // coordinates) as a second image, the end applies it, a cancel drops it.
+    // A glyph deleted during the drag is left alone by the later calls.
+    virtual void begin_drag();
+    virtual void drag_to(Matrix44 drag);
+    virtual void drag(GlyphDragRecord* record);
+    virtual void end_drag_to(Matrix44 drag);
+    virtual void end_drag(GlyphDragRecord* record);
+    virtual void cancel_drag();
+
 private:
     static constexpr double kPickTolerance = 26.0;
     class SelectionWatcher;
     class CanvasScope;
+    class DragWatcher;
+
+    void drag_step(const Matrix44& next);
+    void finish_drag(const Matrix44& next, bool with_canvas);
+    // m(b) united with m's inverse applied to b; the inverse of a singular m
+    // is reported with the text and taken as the identity.
+    static BoundRect both_ways(const Matrix44& m, const BoundRect& b, const char* failure_text);
+    void damage_area(const BoundRect& area);
 
     void transform_by(const Matrix44* m);
     BoundRect to_canvas(const BoundRect& local) const;
@@ -121,6 +140,7 @@ private:
     double local_scale_ = 0.0;
     bool selection_valid_ = false;
     std::unique_ptr<SelectionWatcher> selection_watcher_;
+    std::unique_ptr<DragWatcher> drag_watcher_;
 };
 
 // Visits the cursor's position and every occurrence below it depth first, a

@@ -5,6 +5,9 @@
 
 // What a cursor reports when its matrix cannot be inverted.
 inline constexpr const char* kGlyphInvertFailed = "Invert failed for glyph";
+// What a drag step and the end of a drag report for a singular drag matrix.
+inline constexpr const char* kGlyphDragInvertFailed = "Glyph Instance drag invert matrix failed";
+inline constexpr const char* kGlyphFinishedDragInvertFailed = "Glyph Instance finished drag invert matrix failed";
 
 // The inverse of m; when m is singular, failure_text and a line feed go to the
 // error output and the identity is returned.

@@ -47,6 +47,28 @@ private:
     Glyph* glyph_;
 };
 
+// Forgets the dragged glyph when it is deleted, so that the rest of the drag
+// never reaches it; change notices are of no interest.
+class GlyphCanvas::DragWatcher : public GlyphWatcher {
+public:
+    DragWatcher(GlyphCanvas* owner, Glyph* glyph) : owner_(owner), glyph_(glyph) {
+        glyph_->add_change_watcher(this);
+    }
+    ~DragWatcher() override {
+        if (glyph_) glyph_->remove_change_watcher(this);
+    }
+    void notify() override {}
+    void glyph_deleted(Glyph* glyph) override {
+        if (glyph != glyph_) return;
+        glyph_ = nullptr;
+        if (owner_->current_ == glyph) owner_->current_ = nullptr;
+    }
+
+private:
+    GlyphCanvas* owner_;
+    Glyph* glyph_;
+};
+
 GlyphCanvas::GlyphCanvas() = default;
 
 GlyphCanvas::GlyphCanvas(const GlyphCanvas& other) : QORObject() { copy_from(other); }
@@ -320,6 +342,84 @@ GlyphInstancePtrEDList* GlyphCanvas::inq_selection() {
 bool GlyphCanvas::delete_selected_parts() { return current_ && current_->delete_selected_parts(); }
 GlyphClipBoardProvider* GlyphCanvas::inq_clipboard_provider() {
     return current_ ? current_->inq_clipboard_provider(this) : nullptr;
+}
+
+BoundRect GlyphCanvas::both_ways(const Matrix44& m, const BoundRect& b, const char* failure_text) {
+    const Matrix44 inverse = inverse_or_identity(m, failure_text);
+    if (b.is_empty()) return BoundRect();
+    BoundRect area;
+    for (const Matrix44* through : {&m, &inverse}) {
+        const QORRectangle r = transform_rect(*through, b.rect());
+        // A matrix that sends points to infinity gives no area to repaint.
+        if (std::isfinite(r.min_x()) && std::isfinite(r.min_y()) && std::isfinite(r.inq_max().x) &&
+            std::isfinite(r.inq_max().y))
+            area.unite_rect(r);
+    }
+    return area;
+}
+
+void GlyphCanvas::damage_area(const BoundRect& area) {
+    if (!area.is_empty()) damage(area.rect());
+}
+
+void GlyphCanvas::begin_drag() {
+    if (!current_) return;
+    current_->set_dragging(true);
+    current_->set_drag_matrix(Matrix44());
+    drag_watcher_ = std::make_unique<DragWatcher>(this, current_);
+    damage_bounds();
+}
+
+void GlyphCanvas::drag_step(const Matrix44& next) {
+    Glyph* glyph = current_;
+    const BoundRect b = glyph->inq_bounds();
+    BoundRect area = both_ways(glyph->inq_drag_matrix(), b, kGlyphDragInvertFailed);
+    glyph->set_canvas(this);
+    glyph->set_drag_matrix(next);
+    glyph->drag_transform(next);
+    // The glyph may have deleted itself in drag_transform.
+    if (!current_) return;
+    glyph->set_canvas(nullptr);
+    area.unite(both_ways(next, b, kGlyphDragInvertFailed));
+    area.unite(b);
+    damage_area(area);
+}
+
+void GlyphCanvas::drag_to(Matrix44 drag) {
+    if (current_) drag_step(drag);
+}
+
+void GlyphCanvas::drag(GlyphDragRecord* record) {
+    if (current_ && record) drag_step(record->matrix_for(*this));
+}
+
+void GlyphCanvas::finish_drag(const Matrix44& next, bool with_canvas) {
+    Glyph* glyph = current_;
+    glyph->set_dragging(false);
+    BoundRect area = both_ways(glyph->inq_drag_matrix(), glyph->inq_bounds(), kGlyphFinishedDragInvertFailed);
+    if (with_canvas) glyph->set_canvas(this);
+    glyph->apply_transform(next);
+    if (current_) glyph->update_bounds();
+    if (current_ && with_canvas) glyph->set_canvas(nullptr);
+    drag_watcher_.reset();
+    if (!current_) return;
+    const BoundRect b = glyph->inq_bounds();
+    area.unite(both_ways(next, b, kGlyphFinishedDragInvertFailed));
+    area.unite(b);
+    damage_area(area);
+}
+
+void GlyphCanvas::end_drag_to(Matrix44 drag) {
+    if (current_) finish_drag(drag, false);
+}
+
+void GlyphCanvas::end_drag(GlyphDragRecord* record) {
+    if (current_ && record) finish_drag(record->matrix_for(*this), true);
+}
+
+void GlyphCanvas::cancel_drag() {
+    if (current_) current_->set_dragging(false);
+    drag_watcher_.reset();
 }
 
 void walk_glyph_tree(GlyphCanvas& cursor, const std::function<void(GlyphCanvas&)>& visit) {
