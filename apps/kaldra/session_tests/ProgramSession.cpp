@@ -7,9 +7,11 @@
 #include "NodeGlyph.h"
 #include "NodeGraphCanvas.h"
 #include "QORFrameWin.h"
+#include "QORScene.h"
 #include "QtApplication.h"
 #include "QtTestEnv.h"
 #include "SampleScene.h"
+#include "XSheet.h"
 #include "SceneGraphWindow.h"
 #include "SceneSetGraphWindow.h"
 #include "SceneWindowSet.h"
@@ -39,6 +41,18 @@ std::string wav_bytes(int samples) {
     return s;
 }
 
+int ChoosePath::run(QORFileDialog& d) {
+    ++runs;
+    if (path.isEmpty()) return d.QFileDialog::exec();  // nothing scripted: the dialog runs as it would
+    d.selectFile(path);
+    d.accept();
+    return d.result();
+}
+
+int sound_columns(QORScene* scene) {
+    return scene && scene->xsheet() ? static_cast<int>(scene->xsheet()->tracks_of_type(5).size()) : 0;
+}
+
 void ProgramSession::SetUp() {
     for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
         const char* v = std::getenv(name);
@@ -49,12 +63,14 @@ void ProgramSession::SetUp() {
     saved_exit_ = process_exit();
     process_exit() = [](int code) { exits.push_back(code); };
     scoped_ = std::make_unique<ScopedAlertHandler>(&alerts);
+    set_file_dialog_runner(&dialogs);
     app = std::make_unique<KaldraProgram>(&test_app());
     ASSERT_TRUE(app->init_instance());
 }
 
 void ProgramSession::TearDown() {
     app.reset();
+    set_file_dialog_runner(nullptr);
     scoped_.reset();
     process_exit() = saved_exit_;
     for (const auto& [name, value] : saved_env_) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "FrameClient.h"
+#include "QORFileDialog.h"
 #include "KaldraProgram.h"
 #include "RecordingAlerts.h"
 #include "TempFolder.h"
@@ -33,6 +34,18 @@ struct ScriptedAlerts : RecordingAlerts {
 // A mono 16-bit WAV file of silence at 8 kHz.
 std::string wav_bytes(int samples);
 
+// Answers every file dialog by choosing the path, as a person typing it
+// would; with no path the dialog runs as it would in the program.
+struct ChoosePath : FileDialogRunner {
+    QString path;
+    int runs = 0;
+    int run(QORFileDialog& d) override;
+};
+
+class QORScene;
+// The sound columns of a scene's sheet; 0 without one.
+int sound_columns(QORScene* scene);
+
 class ProgramSession : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -53,6 +66,8 @@ protected:
 
     TempFolder home;
     ScriptedAlerts alerts;
+    // The program's file dialogs, answered for each case.
+    ChoosePath dialogs;
     std::unique_ptr<KaldraProgram> app;
     static inline std::vector<int> exits;
 

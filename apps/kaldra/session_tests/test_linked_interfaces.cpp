@@ -53,18 +53,6 @@ namespace {
 
 // A mono 16-bit 8000 Hz WAV of the length in samples.
 
-// Answers every file dialog by choosing the path, as a person typing it would.
-struct ChoosePath : FileDialogRunner {
-    QString path;
-    int runs = 0;
-    int run(QORFileDialog& d) override {
-        ++runs;
-        d.selectFile(path);
-        d.accept();
-        return d.result();
-    }
-};
-
 template <class T>
 T* add_node(CNodeGraph& graph) {
     unsigned char result = 1;
@@ -84,9 +72,6 @@ std::string tabs() {
     return out;
 }
 
-int sound_columns(QORScene* scene) {
-    return scene && scene->xsheet() ? static_cast<int>(scene->xsheet()->tracks_of_type(5).size()) : 0;
-}
 
 }  // namespace
 
@@ -97,17 +82,13 @@ public:
     using ProgramSession::app;
     using ProgramSession::choose;
     using ProgramSession::home;
+    using ProgramSession::dialogs;
     using ProgramSession::settle;
 
 protected:
     void SetUp() override {
         ProgramSession::SetUp();
-        set_file_dialog_runner(&dialogs);
         ASSERT_TRUE(open(sample_copy()));
-    }
-    void TearDown() override {
-        set_file_dialog_runner(nullptr);
-        ProgramSession::TearDown();
     }
 
 public:
@@ -144,7 +125,6 @@ public:
     // The last alert's text, "" for none.
     std::string last_alert() const { return alerts.texts.empty() ? "" : alerts.texts.back(); }
 
-    ChoosePath dialogs;
 };
 
 namespace {

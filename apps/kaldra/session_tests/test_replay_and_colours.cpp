@@ -30,26 +30,9 @@ namespace {
 
 using Form = MFCReplayPanelFormView;
 
-// Names the movie in the save requester and presses OK.
-struct NamingDialogs : FileDialogRunner {
-    std::string name;
-    int run(QORFileDialog& d) override {
-        d.selectFile(QString::fromStdString(name));
-        d.accept();
-        return d.result();
-    }
-};
 
 class ReplaySession : public ProgramSession {
 protected:
-    void SetUp() override {
-        ProgramSession::SetUp();
-        set_file_dialog_runner(&dialogs);
-    }
-    void TearDown() override {
-        set_file_dialog_runner(nullptr);
-        ProgramSession::TearDown();
-    }
     ReplayPanelWindow* replay() { return dynamic_cast<ReplayPanelWindow*>(app->replay_window(false)); }
     QWidget* control(int id) { return replay_control(replay()->frame(), id); }
     QString text(int id) { return replay_text(replay()->frame(), id); }
@@ -74,7 +57,6 @@ protected:
         return info;
     }
 
-    NamingDialogs dialogs;
     FakeShellOpener desktop;
     ScopedShellOpener scoped_desktop{&desktop};
 };
@@ -86,15 +68,16 @@ TEST_F(ReplaySession, TheSampleBecomesAMovieOfItsFramesAndTheAlertSaysWhere) {
     EXPECT_EQ(text(Form::kFinish), "24");
     type(Form::kSamples, "16");
     EXPECT_EQ(text(Form::kSamples), "16");
-    dialogs.name = home.file("walk.avi");
+    std::string name = home.file("walk.avi");
+    dialogs.path = QString::fromStdString(name);
     desktop.succeed = false;
     click(Form::kGenerate);
 
-    EXPECT_EQ(desktop.opened, std::vector<std::string>{dialogs.name}) << "handed to the desktop";
+    EXPECT_EQ(desktop.opened, std::vector<std::string>{name}) << "handed to the desktop";
     ASSERT_EQ(alerts.texts.size(), 1u);
-    EXPECT_NE(alerts.texts[0].find(dialogs.name), std::string::npos) << alerts.texts[0];
+    EXPECT_NE(alerts.texts[0].find(name), std::string::npos) << alerts.texts[0];
     EXPECT_EQ(alerts.texts[0].find("could not be opened"), std::string::npos) << alerts.texts[0];
-    const AVIMovieInfo info = movie(dialogs.name);
+    const AVIMovieInfo info = movie(name);
     EXPECT_EQ(info.frames.size(), 24u) << "one movie frame per scene frame, frames 1 and 17 each held";
     EXPECT_EQ(info.video_rate, 24u);
     EXPECT_EQ(text(Form::kProgress).toStdString(), "100%");
@@ -106,11 +89,12 @@ TEST_F(ReplaySession, TheSampleBecomesAMovieOfItsFramesAndTheAlertSaysWhere) {
     alerts.texts.clear();
     desktop.succeed = true;
     type(Form::kSamples, "1");
-    dialogs.name = home.file("walk2.avi");
+    name = home.file("walk2.avi");
+    dialogs.path = QString::fromStdString(name);
     click(Form::kGenerate);
     EXPECT_TRUE(alerts.texts.empty());
-    EXPECT_EQ(desktop.opened.back(), dialogs.name);
-    EXPECT_EQ(movie(dialogs.name).frames.size(), 24u);
+    EXPECT_EQ(desktop.opened.back(), name);
+    EXPECT_EQ(movie(name).frames.size(), 24u);
     EXPECT_EQ(text(Form::kProgress).toStdString(), "100%");
     EXPECT_EQ(text(Form::kFrame).toStdString(), "24");
 }

@@ -33,15 +33,6 @@ constexpr int kUndo = 57643, kRedo = 57644, kEnableSelected = 51059, kDisableSel
               kDopeFromSoundtrack = 51099,
               kCloseScene = 57602;
 
-// Answers every file dialog by choosing the path.
-struct SoundFileChooser : FileDialogRunner {
-    QString path;
-    int run(QORFileDialog& d) override {
-        d.selectFile(path);
-        d.accept();
-        return d.result();
-    }
-};
 
 // An edit with nothing to put back.
 struct NoEdit : Change {
@@ -56,16 +47,8 @@ protected:
     }
     static std::string undo_text(const char* key) { return "+" + text_of("base/NTMenuUndo", text_of(key).c_str()); }
     static std::string redo_text(const char* key) { return "+" + text_of("base/NTMenuRedo", text_of(key).c_str()); }
-    static int sound_columns(QORScene* scene) {
-        return scene && scene->xsheet() ? static_cast<int>(scene->xsheet()->tracks_of_type(5).size()) : 0;
-    }
 
-    void SetUp() override {
-        ProgramSession::SetUp();
-        set_file_dialog_runner(&dialogs);
-    }
     void TearDown() override {
-        set_file_dialog_runner(nullptr);
         ProgramSession::TearDown();
         SceneController::app_change_manager().clear();
     }
@@ -84,7 +67,6 @@ protected:
         return "(none)";
     }
 
-    SoundFileChooser dialogs;
 };
 
 }  // namespace

@@ -171,6 +171,22 @@ TEST(RasterSequence, OldCellsKeepTheirAssetIdsWithoutNames) {
     }
 }
 
+namespace {
+
+// The loaded sheet's first cell, bound to a scene whose asset list holds
+// image asset 5 at "/listed/bg.tif".
+RasterSeqCellData* bind_to_listed_asset(XSheet& sheet, QORAssetManager& listed) {
+    QORFileReference file;
+    file.set_path("/listed/bg.tif", false);
+    if (listed.insert_with_id(file, kImageAssets, 5) == nullptr) return nullptr;
+    scenes()[&sheet] = &listed;
+    auto* column = static_cast<Column*>(sheet.tracks().head()->object());
+    auto* track = static_cast<RasterSeqSubColumn*>(column->tracks().head()->object());
+    return static_cast<RasterSeqCellData*>(track->keys().head()->stored_data());
+}
+
+}  // namespace
+
 TEST(RasterSequence, ALoadedCellTakesThePathOfItsListedAsset) {
     Scene sc;
     KeyCell* k = sc.s.track->make_key_at(3);
@@ -180,13 +196,8 @@ TEST(RasterSequence, ALoadedCellTakesThePathOfItsListedAsset) {
         ASSERT_EQ(back.error, 0) << binary;
         ASSERT_NE(back.object, nullptr);
         QORAssetManager listed;
-        QORFileReference file;
-        file.set_path("/listed/bg.tif", false);
-        ASSERT_NE(listed.insert_with_id(file, kImageAssets, 5), nullptr);
-        scenes()[back.object.get()] = &listed;
-        auto* column = static_cast<Column*>(back.object->tracks().head()->object());
-        auto* track = static_cast<RasterSeqSubColumn*>(column->tracks().head()->object());
-        auto* read = static_cast<RasterSeqCellData*>(track->keys().head()->stored_data());
+        RasterSeqCellData* read = bind_to_listed_asset(*back.object, listed);
+        ASSERT_NE(read, nullptr);
         // A read-only load binds nothing.
         back.object->set_read_only(true);
         EXPECT_FALSE(read->file_check());
@@ -218,13 +229,8 @@ TEST(RasterSequence, ALocatedFileBecomesTheCellsFile) {
     auto back = roundtrip::round_trip<XSheet>(false, &sc.s.sheet);
     ASSERT_NE(back.object, nullptr);
     QORAssetManager listed;
-    QORFileReference file;
-    file.set_path("/listed/bg.tif", false);
-    ASSERT_NE(listed.insert_with_id(file, kImageAssets, 5), nullptr);
-    scenes()[back.object.get()] = &listed;
-    auto* column = static_cast<Column*>(back.object->tracks().head()->object());
-    auto* track = static_cast<RasterSeqSubColumn*>(column->tracks().head()->object());
-    auto* read = static_cast<RasterSeqCellData*>(track->keys().head()->stored_data());
+    RasterSeqCellData* read = bind_to_listed_asset(*back.object, listed);
+    ASSERT_NE(read, nullptr);
     install_file_locator(new FoundAt);
     EXPECT_FALSE(read->file_check());
     remove_file_locator();
