@@ -43,6 +43,19 @@ private:
     bool reserve(int capacity);
 };
 
+// Most slots a stored array may claim: the element count limit, no more than
+// 64 MB of slots, and the traits' max_stored_slots where they set one.
+template <class T, class Tr>
+constexpr long long darray_slot_limit() {
+    long long limit = collection_count_limit<Tr>();
+    const long long by_size = (64LL << 20) / static_cast<long long>(sizeof(T));
+    if (by_size < limit) limit = by_size;
+    if constexpr (requires { Tr::max_stored_slots; }) {
+        if (Tr::max_stored_slots < limit) limit = Tr::max_stored_slots;
+    }
+    return limit;
+}
+
 // ---- template bodies (out of line, so explicit instances are compiled once) ----
 
 template <class T, class Tr>
@@ -90,10 +103,8 @@ DArray<T, Tr>::DArray(QORIStream& in) : QORObject(in) {
     in >> stored_allocated;
     in >> stored_size;
     if (in.error() != 0) return;
-    // Counts come from outside: check them before allocating for them (64 MB at most).
-    const long long max_slots = kCollectionMaxStoredCount < (64LL << 20) / static_cast<long long>(sizeof(T))
-                                    ? kCollectionMaxStoredCount
-                                    : (64LL << 20) / static_cast<long long>(sizeof(T));
+    // Counts come from outside: check them before allocating for them.
+    const long long max_slots = darray_slot_limit<T, Tr>();
     if (stored_allocated < 0 || stored_size < 0 || stored_size > stored_allocated ||
         stored_allocated > max_slots) {
         collection_read_error(in);

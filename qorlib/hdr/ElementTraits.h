@@ -127,3 +127,17 @@ constexpr long collection_count_limit() {
     if constexpr (requires { Tr::unstored; }) return 1L << 16;
     return kCollectionMaxStoredCount;
 }
+
+// Reads the element count of a stored collection into n: false when the
+// stream failed or the count cannot be right (the stream's error is then set).
+template <class Tr>
+bool read_collection_count(QORIStream& in, int& n) {
+    n = 0;
+    in >> n;
+    if (in.error() != 0) return false;
+    if (n < 0 || n > collection_count_limit<Tr>()) {
+        collection_read_error(in);
+        return false;
+    }
+    return true;
+}

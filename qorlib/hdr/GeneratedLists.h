@@ -212,12 +212,7 @@ public:
 template <class T, int C, class Tr>
 EDList<T, C, Tr>::EDList(QORIStream& in) : QORObject(in) {
     int n = 0;
-    in >> n;
-    if (in.error() != 0) return;
-    if (n < 0 || n > collection_count_limit<Tr>()) {
-        collection_read_error(in);
-        return;
-    }
+    if (!read_collection_count<Tr>(in, n)) return;
     // Nodes are made one by one as their data arrives, so a false count costs nothing.
     for (int i = 0; i < n; ++i) {
         Node* node = new (std::nothrow) Node();
