@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "ByteReader.h"
@@ -85,7 +86,7 @@ void delete_elements(const Range& elements) {
 template <class Array>
 void delete_array_elements(const Array& a) {
     if (a.size < 0 || a.size > a.allocated) __builtin_trap();
-    delete_elements(std::vector<decltype(a.elements[0])>(a.elements, a.elements + a.size));
+    delete_elements(std::vector<std::remove_pointer_t<decltype(a.elements)>>(a.elements, a.elements + a.size));
 }
 
 void check_and_free(QORObject* ob) {
