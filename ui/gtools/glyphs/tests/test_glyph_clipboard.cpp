@@ -18,7 +18,12 @@
 #include "GlyphFakes.h"
 #include "GlyphOffset.h"
 #include "ObjectPayload.h"
+#include "QtTestEnv.h"
 #include "StreamRoundTrip.h"
+// After the headers above: Qt's keyword macros clash with QORStringSet::slots.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 
 namespace {
 
@@ -107,28 +112,33 @@ public:
     void glyphs_changed(int) override {}
 };
 
-struct Clipboard : ::testing::Test, GlyphClipboardSite {
+// One glyph tree in its window, with a cursor on its content group: what a
+// glyph toolkit offers the commands.
+struct TreeSite : GlyphClipboardSite {
     ClipboardWindow window;
     GlyphCanvasRoot root{&window};
     GlyphCanvas cursor;
-    FakeClipboardService service;
-    QORClipboard board{service};
 
+    TreeSite() {
+        cursor.set_root(&root);
+        cursor.push_instance(root.inq_content()->find_instance_in(&root));
+    }
+    ~TreeSite() override {
+        // What the pastes made; the tests' own glyphs are on their stacks.
+        for (Glyph* g : std::vector<Glyph*>(*root.inq_content()->inq_sub_glyphs()))
+            if (typeid(*g) == typeid(TestGlyph)) delete g;
+    }
     GlyphToolkit* inq_toolkit() override { return nullptr; }
     GlyphCanvas* inq_glyph_canvas() override { return &cursor; }
     GlyphCanvasRoot* inq_host() override { return &root; }
     void* inq_clipboard_owner() override { return &window; }
+};
 
-    void SetUp() override {
-        pasted_log().clear();
-        cursor.set_root(&root);
-        cursor.push_instance(root.inq_content()->find_instance_in(&root));
-    }
-    void TearDown() override {
-        // What the pastes made; the test's own glyphs are on its stack.
-        for (Glyph* g : std::vector<Glyph*>(*root.inq_content()->inq_sub_glyphs()))
-            if (typeid(*g) == typeid(TestGlyph)) delete g;
-    }
+struct Clipboard : ::testing::Test, TreeSite {
+    FakeClipboardService service;
+    QORClipboard board{service};
+
+    void SetUp() override { pasted_log().clear(); }
 
     // A cursor on the glyph in its placement in the group.
     GlyphCanvas at(Glyph* glyph, GlyphGroup* group) {
@@ -311,6 +321,27 @@ TEST_F(Clipboard, DeleteTakesEachGlyphOnceAndLeavesThoseThatKeepThemselves) {
     EXPECT_EQ(selected_count(), 1);
     root.inq_content()->remove_sub(&keeps);
     root.inq_content()->remove_sub(&other);
+}
+
+// The copy travels through the system clipboard under its MIME type, so
+// that another window, or another instance of the program, can paste it.
+TEST_F(Clipboard, CopyInOneTreePastesIntoAnotherThroughTheSystemClipboard) {
+    test_app();
+    RectProvider provider(QORRectangle(Vector2(2, 2), Vector2(4, 6)));
+    ClipGlyph glyph(&provider);
+    place_and_select(&glyph);
+    copy_glyphs(this);
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(data->hasFormat("application/x-qor-GlyphClipBoardObjectList"));
+
+    TreeSite other;
+    paste_glyphs(&other);
+    EXPECT_EQ(pasted_log(), (std::vector<std::string>{"0 0 2 4"})) << "its corner at the second tree's paste origin";
+    EXPECT_EQ(other.root.inq_content()->inq_sub_glyphs()->size(), 1u);
+    QGuiApplication::clipboard()->setText("text");
+    paste_glyphs(&other);
+    EXPECT_EQ(pasted_log().size(), 1u) << "text from another program pastes nothing";
 }
 
 }  // namespace
