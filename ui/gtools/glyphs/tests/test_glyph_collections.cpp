@@ -232,6 +232,18 @@ TEST(GlyphCollections, HostileArrayCountsAreStreamErrorsNotAllocations) {
         EXPECT_EQ(read_body<GlyphPtrDArray>(body).error, kBadRecord) << c.what;
         EXPECT_EQ(read_body<Matrix44DArray>(body).error, kBadRecord) << c.what;
     }
+    // Elements stored as nothing cost no bytes, so their counts stay small.
+    const auto large = [](QOROStream& out) {
+        out << (1 << 16) + 1;
+        out << (1 << 16) + 1;
+    };
+    EXPECT_EQ(read_body<GlyphToolkitPtrDArray>(large).error, kBadRecord);
+    EXPECT_EQ(read_body<GlyphPtrEDListRWItPtrDArray>(large).error, kBadRecord);
+    auto spare = read_body<GlyphPtrDArray>([](QOROStream& out) {
+        out << (1 << 16) + 1;
+        out << 0;
+    });
+    EXPECT_EQ(spare.error, 0) << "a stored array may keep spare capacity";
     // Counts that need elements the stream does not have.
     auto truncated = read_body<GlyphOffsetPtrDArray>([](QOROStream& out) {
         out << 1000;
