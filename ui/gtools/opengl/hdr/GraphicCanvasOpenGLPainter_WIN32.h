@@ -53,7 +53,7 @@ public:
     const Point& point(int i) const { return points_[std::size_t(i)]; }
     bool blending() const { return blending_; }
     // How many vertices the last fill's intersections made.
-    std::size_t combined_vertices() const { return combined_.size(); }
+    std::size_t combined_vertices() const { return last_combined_; }
     // Paths of this many points after the start or more are stroked, not filled.
     static constexpr int kMostFilledPoints = 4097;
 
@@ -80,6 +80,7 @@ private:
     GLUtesselator* tess_ = nullptr;
     // Vertices made at intersections during one fill: elements never move.
     std::deque<Point> combined_;
+    std::size_t last_combined_ = 0;
     // Triangles of the fill being tessellated, three doubles per vertex.
     std::vector<double> triangles_;
     bool lists_made_ = false;

@@ -127,6 +127,7 @@ void GraphicCanvasOpenGLPainter_WIN32::fill(GLenum rule) {
             gl_->DrawArrays(GL_TRIANGLES, 0, GLsizei(triangles_.size() / 3));
             gl_->DisableClientState(GL_VERTEX_ARRAY);
         }
+        last_combined_ = combined_.size();
         combined_.clear();
     }
     points_[0] = points_[std::size_t(last_)];
