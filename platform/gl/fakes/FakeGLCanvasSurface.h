@@ -24,8 +24,13 @@ public:
     }
     const GLFunctions* gl() const override { return context_ ? &context_->gl() : nullptr; }
     void present() override {
-        if (!context_) return;
+        if (!context_ || !context_->make_current()) return;
         ++presents;
+        // Transient drawing lay on the emulated front buffer, not in the frame.
+        if (overlay_drawn_) {
+            finished_.restore(context_->gl());
+            overlay_drawn_ = false;
+        }
         finished_.keep(context_->gl(), context_->width(), context_->height());
         shown_ = finished_.top_down();
     }

@@ -75,6 +75,11 @@ public:
     void present() override {
         if (!valid()) return;
         widget_->makeCurrent();
+        // Transient drawing lay on the emulated front buffer, not in the frame.
+        if (overlay_drawn_) {
+            widget_->finished.restore(widget_->functions);
+            overlay_drawn_ = false;
+        }
         widget_->functions.Flush();
         const qreal ratio = widget_->devicePixelRatio();
         widget_->finished.keep(widget_->functions, int(widget_->width() * ratio), int(widget_->height() * ratio));
