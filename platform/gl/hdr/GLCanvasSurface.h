@@ -22,10 +22,12 @@ public:
     virtual ~GLCanvasSurface() = default;
     // False when no context could be made: nothing may then call GL.
     virtual bool valid() const = 0;
+    // True once the context exists (a window surface makes it when first shown).
+    virtual bool ready() const { return valid(); }
     // Makes the context current on the frame being drawn (a frame holding
     // transient drawing gets the finished frame back first); false without one.
     virtual bool make_current() = 0;
-    // The context's entry points; null while invalid.
+    // The context's entry points (resolved once ready); null while invalid.
     virtual const GLFunctions* gl() const = 0;
     // Keeps what was drawn as the finished frame and shows it.
     virtual void present() = 0;

@@ -3,6 +3,8 @@
 // drawn; what was presented is kept in memory, so that transient drawing
 // and later paints start again from it.
 #include <QEvent>
+#include <QGuiApplication>
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLWidget>
 #include <QSurfaceFormat>
@@ -14,10 +16,9 @@ namespace {
 class CanvasGLWidget : public QOpenGLWidget {
 public:
     CanvasGLWidget(QWidget* host, const GLSurfaceRequest& request) : QOpenGLWidget(host) {
-        QSurfaceFormat format;
+        QSurfaceFormat format = QSurfaceFormat::defaultFormat();
         format.setRenderableType(QSurfaceFormat::OpenGL);
         format.setProfile(QSurfaceFormat::CompatibilityProfile);
-        format.setVersion(2, 1);
         format.setDepthBufferSize(request.depth_bits > 0 ? 24 : 0);
         format.setAlphaBufferSize(0);
         format.setSwapBehavior(request.double_buffer ? QSurfaceFormat::DoubleBuffer : QSurfaceFormat::SingleBuffer);
@@ -52,19 +53,21 @@ protected:
 
 class QtGLCanvasSurface : public GLCanvasSurface {
 public:
-    QtGLCanvasSurface(QWidget* host, const GLSurfaceRequest& request) : widget_(new CanvasGLWidget(host, request)) {
+    QtGLCanvasSurface(QWidget* host, const GLSurfaceRequest& request)
+        : widget_(new CanvasGLWidget(host, request)), possible_(context_possible(widget_->format())) {
         widget_->show();
-        // The context is made when the widget first needs its framebuffer.
-        widget_->grabFramebuffer();
     }
     ~QtGLCanvasSurface() override { delete widget_; }
 
+    // The widget makes its context when its window is first shown: until
+    // then the surface is valid when a context of its format can be made.
     bool valid() const override {
-        return widget_->context() && widget_->context()->isValid() && widget_->functions.complete();
+        if (!possible_) return false;
+        return !widget_->isValid() || widget_->functions.complete();
     }
     bool make_current() override {
-        if (!valid()) return false;
-        widget_->makeCurrent();
+        if (!valid() || !widget_->isValid()) return false;
+        bind();
         if (overlay_drawn_) {
             widget_->finished.restore(widget_->functions);
             overlay_drawn_ = false;
@@ -72,9 +75,10 @@ public:
         return true;
     }
     const GLFunctions* gl() const override { return valid() ? &widget_->functions : nullptr; }
+    bool ready() const override { return widget_->isValid() && widget_->functions.complete(); }
     void present() override {
-        if (!valid()) return;
-        widget_->makeCurrent();
+        if (!ready()) return;
+        bind();
         // Transient drawing lay on the emulated front buffer, not in the frame.
         if (overlay_drawn_) {
             widget_->finished.restore(widget_->functions);
@@ -91,8 +95,8 @@ public:
         overlay_drawn_ = true;
     }
     void end_overlay() override {
-        if (!valid()) return;
-        widget_->makeCurrent();
+        if (!ready()) return;
+        bind();
         widget_->functions.Flush();
         widget_->update();
     }
@@ -105,14 +109,34 @@ public:
         return out;
     }
     std::string renderer() const override {
-        if (!valid()) return {};
-        widget_->makeCurrent();
+        if (!ready()) return {};
+        bind();
         const GLubyte* name = widget_->functions.GetString(GL_RENDERER);
         return name ? reinterpret_cast<const char*>(name) : "";
     }
 
 private:
+    // Off-screen Mesa contexts made current on this thread leave GL's shared
+    // dispatch on themselves while the window system still counts this
+    // context as current: let it go first, so that making it current switches.
+    void bind() const {
+        widget_->doneCurrent();
+        widget_->makeCurrent();
+    }
+    static bool context_possible(const QSurfaceFormat& format) {
+        // The offscreen platform's backing store cannot compose a GL widget
+        // (with a display to make contexts on, it crashes in its flush).
+        if (QGuiApplication::platformName() == QLatin1String("offscreen")) return false;
+        QOffscreenSurface surface;
+        surface.setFormat(format);
+        surface.create();
+        QOpenGLContext probe;
+        probe.setFormat(format);
+        return surface.isValid() && probe.create() && probe.makeCurrent(&surface);
+    }
+
     CanvasGLWidget* widget_;
+    bool possible_;
     bool overlay_drawn_ = false;
 };
 }  // namespace

@@ -30,6 +30,8 @@ public:
     // Ends front-buffer drawing and makes the context current; false without one.
     bool make_current();
     bool create_context();
+    // Shading, projection, blending and a white clear, once the context exists.
+    void set_up_context();
 
     bool has_context() const { return surface_ != nullptr; }
     bool has_overlay() const { return overlay_; }
@@ -46,6 +48,7 @@ private:
     // Transient drawing over the presented frame (in place of a layer plane).
     bool overlay_ = false;
     bool drawing_on_front_ = false;
+    bool set_up_pending_ = false;
 };
 
 // The maker the delegate choice calls: the OpenGL delegate, or when no

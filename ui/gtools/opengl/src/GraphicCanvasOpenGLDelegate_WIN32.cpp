@@ -29,11 +29,20 @@ bool GraphicCanvasOpenGLDelegate_WIN32::create_context() {
     request.depth_bits = (flags & 32) ? 32 : 0;
     QWidget* host = window_canvas_ ? window_canvas_->inq_cwnd() : nullptr;
     surface_ = gl_canvas_surface_maker() ? gl_canvas_surface_maker()(host, request) : nullptr;
-    if (surface_ && !surface_->valid()) surface_.reset();
-    if (!surface_ || !surface_->make_current()) {
+    if (!surface_ || !surface_->valid()) {
         surface_.reset();
         return false;
     }
+    // No display has overlay planes here: an overlay asked for is emulated.
+    overlay_ = (flags & 4) && !back_buffer_overlay_;
+    // A window's context may come only when it is first shown.
+    set_up_pending_ = true;
+    make_current();
+    return true;
+}
+
+void GraphicCanvasOpenGLDelegate_WIN32::set_up_context() {
+    set_up_pending_ = false;
     const GLFunctions& gl = *surface_->gl();
     gl.ShadeModel(GL_FLAT);
     gl.Disable(GL_CULL_FACE);
@@ -42,18 +51,17 @@ bool GraphicCanvasOpenGLDelegate_WIN32::create_context() {
     gl.ClearColor(1, 1, 1, 1);
     gl.Clear(GL_COLOR_BUFFER_BIT);
     if (window_canvas_) window_canvas_->damage();
-    // No display has overlay planes here: an overlay asked for is emulated.
-    overlay_ = (flags & 4) && !back_buffer_overlay_;
-    return true;
 }
 
 bool GraphicCanvasOpenGLDelegate_WIN32::make_current() {
     drawing_on_front_ = false;
-    return surface_ && surface_->make_current();
+    if (!surface_ || !surface_->make_current()) return false;
+    if (set_up_pending_) set_up_context();
+    return true;
 }
 
 void GraphicCanvasOpenGLDelegate_WIN32::resized() {
-    if (!surface_ || !surface_->make_current() || !canvas()) return;
+    if (!surface_ || !surface_->ready() || !surface_->make_current() || !canvas()) return;
     const QORRectangle size = canvas()->inq_device_size_rect();
     const double w = size.width(), h = size.height();
     const GLFunctions& gl = *surface_->gl();

@@ -201,7 +201,7 @@ TEST_F(DelegateFixture, CanvasesAskingForOpenGLGetTheOpenGLDelegate) {
 
 // A canvas that fills itself red with a blue box: what its GL window shows.
 struct BoxCanvas : WindowGraphicCanvas {
-    void draw_contents(const QORRectangle&) override {
+    void draw_graphics(const QORRectangle&) override {
         GraphicCanvasPainter* p = inq_painter();
         if (!p) return;
         p->set_colour(1, 0, 0);
@@ -259,7 +259,8 @@ TEST(OpenGLCanvasWindow, ACanvasWithTheOpenGLFlagsDrawsInItsWindow) {
         auto off = render(true, [](GraphicCanvasPainter& p) { p.set_colour(0, 1, 0); p.device_fill_rectangle(0, 0, 64, 64); });
         ASSERT_TRUE(off);
         EXPECT_TRUE(near(device_pixel(*off, 5, 5), {0, 255, 0}));
-        std::cerr << "renderer: " << d->surface()->renderer() << "\n";
+        // And the window's context still answers after it.
+        EXPECT_NE(d->surface()->renderer(), "");
     }
     opengl_delegate_maker() = before;
     pixel_format_survey_needed() = true;
