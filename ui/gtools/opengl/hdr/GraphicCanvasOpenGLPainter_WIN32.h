@@ -1,8 +1,10 @@
 // The OpenGL painter: the current path kept as a list of points (curves and
 // arcs flattened into segments), fills by the GLU tessellator, strokes as
 // line strips, text by bitmap-font display lists and pixmaps by
-// glDrawPixels. Every call goes through the entry points of the context it
-// is given; without one, drawing does nothing.
+// glDrawPixels. Strokes and fills of one kind are batched into one vertex
+// array, drawn at the next other drawing call or flush(). Every call goes
+// through the entry points of the context it is given; without one, drawing
+// does nothing.
 #pragma once
 #include <GL/glu.h>
 
@@ -37,7 +39,8 @@ public:
     void fill_path() override { fill(GLU_TESS_WINDING_NONZERO); }
     void fill_path_even_odd() override { fill(GLU_TESS_WINDING_ODD); }
     void stroke_path() override;
-    void flush() override {}
+    // Draws what is batched; owners call it before showing or reading back.
+    void flush() override { draw_pending(); }
     void set_line_width(float w) override;
     void inq_line_width(float& w) override;
     void set_clip_rect(int x, int y, int w, int h) override;
@@ -60,6 +63,9 @@ public:
 private:
     void fill(GLenum rule);
     void grow();
+    // Batches of another kind (or a full one) are drawn first.
+    void begin_batch(GLenum kind);
+    void draw_pending();
     void append(double x, double y);
     // Makes the font lists for the current font when it changed; false when
     // they cannot be made.
@@ -81,8 +87,9 @@ private:
     // Vertices made at intersections during one fill: elements never move.
     std::deque<Point> combined_;
     std::size_t last_combined_ = 0;
-    // Triangles of the fill being tessellated, three doubles per vertex.
-    std::vector<double> triangles_;
+    // Batched segments (GL_LINES) or triangles, two floats per vertex.
+    std::vector<float> batch_;
+    GLenum batch_kind_ = GL_LINES;
     bool lists_made_ = false;
     bool lists_ok_ = false;
     float line_width_ = 1.0f;

@@ -75,6 +75,7 @@ void GraphicCanvasOpenGLDelegate_WIN32::resized() {
 
 void GraphicCanvasOpenGLDelegate_WIN32::set_drawing(bool on, const BoundRect*) {
     if (!surface_) return;
+    if (painter_) painter_->flush();
     if (back_buffer_overlay_) {
         if (on) {
             drawing_on_front_ = true;
@@ -98,6 +99,7 @@ void GraphicCanvasOpenGLDelegate_WIN32::clear() {
 
 void GraphicCanvasOpenGLDelegate_WIN32::before_show(const QORRectangle& r) {
     if (!surface_ || r.width() <= 0 || r.height() <= 0 || drawing_on_front_) return;
+    if (painter_) painter_->flush();
     surface_->present();
 }
 

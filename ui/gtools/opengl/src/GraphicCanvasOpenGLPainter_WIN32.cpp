@@ -31,8 +31,26 @@ GraphicCanvasOpenGLPainter_WIN32::~GraphicCanvasOpenGLPainter_WIN32() {
 
 void GraphicCanvasOpenGLPainter_WIN32::tess_vertex(void* data, void* self) {
     const double* p = static_cast<const double*>(data);
-    auto& out = static_cast<GraphicCanvasOpenGLPainter_WIN32*>(self)->triangles_;
-    out.insert(out.end(), p, p + 3);
+    auto& out = static_cast<GraphicCanvasOpenGLPainter_WIN32*>(self)->batch_;
+    out.push_back(float(p[0]));
+    out.push_back(float(p[1]));
+}
+
+void GraphicCanvasOpenGLPainter_WIN32::begin_batch(GLenum kind) {
+    constexpr std::size_t kMostBatched = 1u << 20;
+    if (batch_kind_ != kind || batch_.size() > kMostBatched) draw_pending();
+    batch_kind_ = kind;
+}
+
+void GraphicCanvasOpenGLPainter_WIN32::draw_pending() {
+    if (batch_.empty()) return;
+    if (gl_) {
+        gl_->VertexPointer(2, GL_FLOAT, 0, batch_.data());
+        gl_->EnableClientState(GL_VERTEX_ARRAY);
+        gl_->DrawArrays(batch_kind_, 0, GLsizei(batch_.size() / 2));
+        gl_->DisableClientState(GL_VERTEX_ARRAY);
+    }
+    batch_.clear();
 }
 
 void GraphicCanvasOpenGLPainter_WIN32::tess_combine(const GLdouble coords[3], void*[4], const GLfloat[4], void** out,
@@ -53,11 +71,15 @@ void GraphicCanvasOpenGLPainter_WIN32::append(double x, double y) {
 }
 
 void GraphicCanvasOpenGLPainter_WIN32::device_fill_rectangle(double x, double y, double w, double h) {
-    if (gl_) gl_->Rectd(x, y, x + w, y + h);
+    if (!gl_) return;
+    draw_pending();
+    gl_->Rectd(x, y, x + w, y + h);
 }
 
 void GraphicCanvasOpenGLPainter_WIN32::set_colour(double r, double g, double b) {
-    if (gl_) gl_->Color3d(r, g, b);
+    if (!gl_) return;
+    draw_pending();
+    gl_->Color3d(r, g, b);
 }
 
 void GraphicCanvasOpenGLPainter_WIN32::device_move_to(double x, double y) {
@@ -99,10 +121,13 @@ void GraphicCanvasOpenGLPainter_WIN32::close_path() {
 void GraphicCanvasOpenGLPainter_WIN32::stroke_path() {
     if (last_ <= 0) return;
     if (gl_) {
-        gl_->VertexPointer(3, GL_DOUBLE, 0, points_.data());
-        gl_->EnableClientState(GL_VERTEX_ARRAY);
-        gl_->DrawArrays(GL_LINE_STRIP, 0, last_ + 1);
-        gl_->DisableClientState(GL_VERTEX_ARRAY);
+        // The strip as separate segments, which rasterise the same pixels.
+        begin_batch(GL_LINES);
+        for (int i = 0; i < last_; ++i) {
+            const Point& a = points_[std::size_t(i)];
+            const Point& b = points_[std::size_t(i) + 1];
+            batch_.insert(batch_.end(), {float(a[0]), float(a[1]), float(b[0]), float(b[1])});
+        }
     }
     points_[0] = points_[std::size_t(last_)];
     last_ = 0;
@@ -115,18 +140,14 @@ void GraphicCanvasOpenGLPainter_WIN32::fill(GLenum rule) {
     }
     if (last_ > 1 && tess_) {
         gluTessProperty(tess_, GLU_TESS_WINDING_RULE, rule);
-        triangles_.clear();
+        if (gl_) begin_batch(GL_TRIANGLES);
+        const std::size_t before = batch_.size();
         gluTessBeginPolygon(tess_, this);
         gluTessBeginContour(tess_);
         for (int i = 0; i <= last_; ++i) gluTessVertex(tess_, points_[std::size_t(i)].data(), points_[std::size_t(i)].data());
         gluTessEndContour(tess_);
         gluTessEndPolygon(tess_);
-        if (gl_ && !triangles_.empty()) {
-            gl_->VertexPointer(3, GL_DOUBLE, 0, triangles_.data());
-            gl_->EnableClientState(GL_VERTEX_ARRAY);
-            gl_->DrawArrays(GL_TRIANGLES, 0, GLsizei(triangles_.size() / 3));
-            gl_->DisableClientState(GL_VERTEX_ARRAY);
-        }
+        if (!gl_) batch_.resize(before);
         last_combined_ = combined_.size();
         combined_.clear();
     }
@@ -136,7 +157,9 @@ void GraphicCanvasOpenGLPainter_WIN32::fill(GLenum rule) {
 
 void GraphicCanvasOpenGLPainter_WIN32::set_line_width(float w) {
     line_width_ = w;
-    if (gl_) gl_->LineWidth(w);
+    if (!gl_) return;
+    draw_pending();
+    gl_->LineWidth(w);
 }
 
 void GraphicCanvasOpenGLPainter_WIN32::inq_line_width(float& w) {
@@ -146,16 +169,20 @@ void GraphicCanvasOpenGLPainter_WIN32::inq_line_width(float& w) {
 
 void GraphicCanvasOpenGLPainter_WIN32::set_clip_rect(int x, int y, int w, int h) {
     if (!gl_) return;
+    draw_pending();
     gl_->Scissor(x, y, w, h);
     gl_->Enable(GL_SCISSOR_TEST);
 }
 
 void GraphicCanvasOpenGLPainter_WIN32::clear_clip_rect() {
-    if (gl_) gl_->Disable(GL_SCISSOR_TEST);
+    if (!gl_) return;
+    draw_pending();
+    gl_->Disable(GL_SCISSOR_TEST);
 }
 
 void GraphicCanvasOpenGLPainter_WIN32::begin_blend(double factor) {
     if (gl_) {
+        draw_pending();
         gl_->PushAttrib(GL_COLOR_BUFFER_BIT);
         gl_->Enable(GL_BLEND);
     }
@@ -168,12 +195,15 @@ void GraphicCanvasOpenGLPainter_WIN32::end_blend() {
     if (!blending_) return;
     blending_ = false;
     if (!gl_) return;
+    draw_pending();
     gl_->Disable(GL_BLEND);
     gl_->PopAttrib();
 }
 
 void GraphicCanvasOpenGLPainter_WIN32::clear() {
-    if (gl_) gl_->Clear(GL_COLOR_BUFFER_BIT);
+    if (!gl_) return;
+    draw_pending();
+    gl_->Clear(GL_COLOR_BUFFER_BIT);
 }
 
 bool GraphicCanvasOpenGLPainter_WIN32::font_lists_ready() {
@@ -186,7 +216,9 @@ bool GraphicCanvasOpenGLPainter_WIN32::font_lists_ready() {
 }
 
 void GraphicCanvasOpenGLPainter_WIN32::string_show(double x, double y, const QORString& text) {
-    if (!gl_ || !font_lists_ready()) return;
+    if (!gl_) return;
+    draw_pending();
+    if (!font_lists_ready()) return;
     world_to_canvas(x, y);
     const QORRectangle visible = world_to_canvas_rect(inq_world_rect());
     const double cx = (visible.min_x() + visible.max_x()) / 2, cy = (visible.min_y() + visible.max_y()) / 2;
@@ -203,6 +235,7 @@ void GraphicCanvasOpenGLPainter_WIN32::string_show(double x, double y, const QOR
 
 void GraphicCanvasOpenGLPainter_WIN32::draw_image(double x, double y, QORPixmap& image, int mode) {
     if (!gl_ || !image.data()) return;
+    draw_pending();
     QORPixmap* source = &image;
     std::unique_ptr<QORPixmap> with_alpha;
     if (blending_) {

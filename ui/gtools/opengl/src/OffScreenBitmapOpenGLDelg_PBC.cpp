@@ -72,7 +72,12 @@ OffScreenBitmapOpenGLDelg_PBC::~OffScreenBitmapOpenGLDelg_PBC() {
     if (context_) context_->release_current();
 }
 
-bool OffScreenBitmapOpenGLDelg_PBC::make_current() { return context_ && context_->make_current(); }
+bool OffScreenBitmapOpenGLDelg_PBC::make_current() {
+    if (!context_ || !context_->make_current()) return false;
+    // Batched painter drawing lands before whatever is drawn next.
+    if (painter_) painter_->flush();
+    return true;
+}
 
 GraphicCanvasPainter* OffScreenBitmapOpenGLDelg_PBC::inq_painter(OffScreenBitmap& bitmap) {
     if (!context_) return nullptr;
