@@ -208,15 +208,22 @@ BENCHMARK(BM_OpenGLPainter_StrokesAndFills_CairoPeer)->Arg(1)->Arg(0)->Unit(benc
 
 constexpr int kReadW = 2048, kReadH = 1556;
 
-void BM_OffScreenReadBack(benchmark::State& state) {
-    const uint32_t type = uint32_t(state.range(0));
-    Bitmap b(kReadW, kReadH);
-    if (!b.painter) {
+// The read-back frame filled with one colour; false (reported) without GL.
+bool filled(Bitmap& b, benchmark::State& state) {
+    if (!b.painter || !b.gl) {
         state.SkipWithError("no off-screen OpenGL");
-        return;
+        return false;
     }
     b.painter->set_colour(0.5, 0.25, 1);
     b.painter->device_fill_rectangle(0, 0, kReadW, kReadH);
+    b.painter->flush();
+    return true;
+}
+
+void BM_OffScreenReadBack(benchmark::State& state) {
+    const uint32_t type = uint32_t(state.range(0));
+    Bitmap b(kReadW, kReadH);
+    if (!filled(b, state)) return;
     for (auto _ : state) {
         std::unique_ptr<QORPixmap> p(b.bitmap->read_back(type));
         benchmark::DoNotOptimize(p->data());
@@ -228,12 +235,7 @@ BENCHMARK(BM_OffScreenReadBack)->Arg(QORPixmap::RGBA8)->Arg(QORPixmap::RGBA16)->
 void BM_OffScreenReadBack_ReadPixelsPeer(benchmark::State& state) {
     const bool sixteen = state.range(0) == QORPixmap::RGBA16;
     Bitmap b(kReadW, kReadH);
-    if (!b.painter) {
-        state.SkipWithError("no off-screen OpenGL");
-        return;
-    }
-    b.painter->set_colour(0.5, 0.25, 1);
-    b.painter->device_fill_rectangle(0, 0, kReadW, kReadH);
+    if (!filled(b, state)) return;
     const std::size_t row = std::size_t(kReadW) * 4 * (sixteen ? 2 : 1);
     for (auto _ : state) {
         auto buffer = std::make_unique<unsigned char[]>(row * kReadH);

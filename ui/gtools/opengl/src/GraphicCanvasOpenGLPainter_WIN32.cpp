@@ -239,17 +239,9 @@ void GraphicCanvasOpenGLPainter_WIN32::draw_image(double x, double y, QORPixmap&
     QORPixmap* source = &image;
     std::unique_ptr<QORPixmap> with_alpha;
     if (blending_) {
-        const uint32_t spp = image.samples_per_pixel();
-        const uint32_t to = spp == 1 ? 2 : spp == 3 ? 4 : spp;
-        with_alpha.reset(image.converted_to(QORPixmap::type_for(to, 8)));
-        if (!with_alpha || !with_alpha->data()) return;
+        with_alpha = blended_copy(image, blend_factor_);
+        if (!with_alpha) return;
         source = with_alpha.get();
-        const int stride = int(to);
-        for (int row = 0; row < source->height(); ++row) {
-            unsigned char* p = source->row(row);
-            for (int i = 0; i < source->width(); ++i)
-                p[i * stride + stride - 1] = static_cast<unsigned char>(p[i * stride + stride - 1] * blend_factor_);
-        }
     }
     GLenum format = 0;
     switch (source->samples_per_pixel()) {
