@@ -104,20 +104,28 @@ TEST_F(PainterFixture, LongPathsAreStrokedAndOnePointFillsNothing) {
 
 TEST(OpenGLPainterFill, SelfIntersectingPolygonFillsLikeAnOddEvenReference) {
     SKIP_WITHOUT_OFFSCREEN_GL();
-    // 4000 points around a circle joined 7 apart: each edge crosses twelve
-    // others, 24,000 crossings in one fill, more than a 16,384-vertex ring.
-    constexpr int kPoints = 4000, kStep = 7, kSize = 256;
+    // A zigzag of 160 nearly horizontal edges across the square, then one of
+    // 160 nearly vertical edges back: 25,600 crossings spread over the whole
+    // square in one fill (more than a ring of 16,384 combined vertices), each
+    // edge cut into 12 points: 3,840 points in all. Odd-even fills a
+    // checkerboard.
+    constexpr int kSize = 640, kEdges = 160, kCuts = 12;
+    std::vector<QPointF> corners;
+    for (int i = 0; i <= kEdges; ++i)  // left and right by turns, going up
+        corners.emplace_back(i % 2 ? kSize - 10.3 : 10.7, 10.0 + (kSize - 20.0) * i / kEdges + 0.37);
+    for (int i = 0; i <= kEdges; ++i)  // top and bottom by turns, going left
+        corners.emplace_back(kSize - 12.0 - (kSize - 24.0) * i / kEdges + 0.21, i % 2 ? 12.6 : kSize - 12.4);
     std::vector<QPointF> at;
-    for (int i = 0; i < kPoints; ++i) {
-        const double a = 2 * M_PI * double((i * kStep) % kPoints) / kPoints;
-        at.emplace_back(128 + 120 * std::cos(a), 128 + 120 * std::sin(a));
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        const QPointF a = corners[i], b = corners[(i + 1) % corners.size()];
+        for (int k = 0; k < kCuts; ++k) at.push_back(a + (b - a) * (double(k) / kCuts));
     }
     std::size_t combined = 0;
     auto out = render(true, [&](GraphicCanvasPainter& painter) {
         auto& p = dynamic_cast<GraphicCanvasOpenGLPainter_WIN32&>(painter);
         p.set_colour(0, 0, 0);
         p.device_move_to(at[0].x(), at[0].y());
-        for (int i = 1; i < kPoints; ++i) p.device_line_to(at[std::size_t(i)].x(), at[std::size_t(i)].y());
+        for (std::size_t i = 1; i < at.size(); ++i) p.device_line_to(at[i].x(), at[i].y());
         p.close_path();
         p.fill_path_even_odd();
         combined = p.combined_vertices();
@@ -125,6 +133,8 @@ TEST(OpenGLPainterFill, SelfIntersectingPolygonFillsLikeAnOddEvenReference) {
     ASSERT_TRUE(out);
     EXPECT_GT(combined, 16384u);
 
+    // The same polygon through the painter's projection, which maps
+    // (-0.5, w + 0.5) onto the w pixels.
     QImage ref(kSize, kSize, QImage::Format_RGB32);
     ref.fill(Qt::white);
     {
@@ -134,16 +144,18 @@ TEST(OpenGLPainterFill, SelfIntersectingPolygonFillsLikeAnOddEvenReference) {
         path.setFillRule(Qt::OddEvenFill);
         path.addPolygon(QPolygonF(QList<QPointF>(at.begin(), at.end())));
         path.closeSubpath();
-        q.setTransform(QTransform(1, 0, 0, -1, 0, kSize));
+        const double k = double(kSize) / (kSize + 1);
+        q.setTransform(QTransform(k, 0, 0, -k, 0.5 * k, kSize - 0.5 * k));
         q.fillPath(path, Qt::black);
     }
     int want = 0;
     for (int y = 0; y < kSize; ++y)
         for (int x = 0; x < kSize; ++x) want += qGray(ref.pixel(x, y)) < 128;
     const int got = ink(*out);
-    ASSERT_GT(want, 1000);
+    ASSERT_GT(want, kSize * kSize / 4);
     EXPECT_NEAR(got, want, want * 0.01) << "reference " << want;
-    to_image(*out).save(KALDRA_TEST_OUTPUT "/offscreen_gl_star.png");
+    to_image(*out).save(KALDRA_TEST_OUTPUT "/offscreen_gl_crossings.png");
+    ref.save(KALDRA_TEST_OUTPUT "/offscreen_gl_crossings_reference.png");
 }
 
 TEST_F(PainterFixture, TextBeforeAnyFontUsesTheDefaultFace) {
