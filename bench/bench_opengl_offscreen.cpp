@@ -172,6 +172,54 @@ void BM_OpenGLPainter_StrokesAndFills_DrawArraysPeer(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenGLPainter_StrokesAndFills_DrawArraysPeer)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Tessellation alone: the painter's fills with no context (nothing drawn),
+// beside GLU given the same contours with a vertex callback that only keeps
+// the coordinates.
+void BM_OpenGLPainter_Tessellation(benchmark::State& state) {
+    GraphicCanvasOpenGLPainter_WIN32 p(nullptr);
+    const Scene& s = scene();
+    for (auto _ : state) {
+        for (const Shape& shape : s.shapes) {
+            p.device_move_to(shape.xy[0], shape.xy[1]);
+            for (std::size_t k = 2; k < shape.xy.size(); k += 2) p.device_line_to(shape.xy[k], shape.xy[k + 1]);
+            p.close_path();
+            p.fill_path();
+        }
+    }
+}
+BENCHMARK(BM_OpenGLPainter_Tessellation)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OpenGLPainter_Tessellation_GLUPeer(benchmark::State& state) {
+    const Scene& s = scene();
+    static std::vector<float> kept;
+    GLUtesselator* tess = gluNewTess();
+    using Callback = void(GLAPIENTRY*)();
+    gluTessCallback(tess, GLU_TESS_VERTEX, reinterpret_cast<Callback>(+[](void* v) {
+        const double* p = static_cast<const double*>(v);
+        kept.push_back(float(p[0]));
+        kept.push_back(float(p[1]));
+    }));
+    gluTessCallback(tess, GLU_TESS_EDGE_FLAG, reinterpret_cast<Callback>(+[](GLboolean) {}));
+    gluTessNormal(tess, 0, 0, 1);
+    std::vector<double> xyz;
+    for (auto _ : state) {
+        for (const Shape& shape : s.shapes) {
+            kept.clear();
+            xyz.clear();
+            for (std::size_t k = 0; k < shape.xy.size(); k += 2) xyz.insert(xyz.end(), {shape.xy[k], shape.xy[k + 1], 0.0});
+            xyz.insert(xyz.end(), {shape.xy[0], shape.xy[1], 0.0});
+            gluTessBeginPolygon(tess, nullptr);
+            gluTessBeginContour(tess);
+            for (std::size_t k = 0; k < xyz.size(); k += 3) gluTessVertex(tess, &xyz[k], &xyz[k]);
+            gluTessEndContour(tess);
+            gluTessEndPolygon(tess);
+        }
+        benchmark::DoNotOptimize(kept.data());
+    }
+    gluDeleteTess(tess);
+}
+BENCHMARK(BM_OpenGLPainter_Tessellation_GLUPeer)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 #if KALDRA_BENCH_CAIRO
 void BM_OpenGLPainter_StrokesAndFills_CairoPeer(benchmark::State& state) {
     const Scene& s = scene();
