@@ -22,7 +22,7 @@ public:
     virtual ~OffscreenGLContext() = default;
     // Makes this context current on the calling thread; false when it cannot be.
     virtual bool make_current() = 0;
-    // Leaves the calling thread with no context.
+    // Leaves the calling thread with no context when this one is current there.
     virtual void release_current() = 0;
     virtual const GLFunctions& gl() const = 0;
     virtual int width() const = 0;

@@ -17,6 +17,7 @@ using CreateContextExt = OSMesaContextHandle (*)(GLenum, GLint, GLint, GLint, OS
 using DestroyContext = void (*)(OSMesaContextHandle);
 using MakeCurrent = GLboolean (*)(OSMesaContextHandle, void*, GLenum, GLsizei, GLsizei);
 using GetProcAddress = void* (*)(const char*);
+using GetCurrentContext = OSMesaContextHandle (*)();
 
 struct MesaLibrary {
     void* handle = nullptr;
@@ -24,6 +25,7 @@ struct MesaLibrary {
     DestroyContext destroy = nullptr;
     MakeCurrent make_current = nullptr;
     GetProcAddress proc = nullptr;
+    GetCurrentContext current = nullptr;
 };
 
 // Format 1 keeps alpha, format 2 does not; both have a depth buffer.
@@ -36,7 +38,11 @@ class MesaContext : public OffscreenGLContext {
 public:
     MesaContext(const MesaLibrary& lib, OSMesaContextHandle ctx, bool alpha, int w, int h)
         : lib_(lib), ctx_(ctx), alpha_(alpha), w_(w), h_(h), pixels_(std::size_t(w) * h * (alpha ? 4 : 3)) {}
-    ~MesaContext() override { lib_.destroy(ctx_); }
+    ~MesaContext() override {
+        // A context destroyed while current would leave GL's dispatch on it.
+        release_current();
+        lib_.destroy(ctx_);
+    }
 
     bool make_current() override {
         if (!lib_.make_current(ctx_, pixels_.data(), GL_UNSIGNED_BYTE, w_, h_)) return false;
@@ -46,7 +52,10 @@ public:
         }
         return gl_.complete();
     }
-    void release_current() override { lib_.make_current(nullptr, nullptr, GL_UNSIGNED_BYTE, 0, 0); }
+    // Only this context: another one current on the thread is left alone.
+    void release_current() override {
+        if (lib_.current() == ctx_) lib_.make_current(nullptr, nullptr, GL_UNSIGNED_BYTE, 0, 0);
+    }
     const GLFunctions& gl() const override { return gl_; }
     int width() const override { return w_; }
     int height() const override { return h_; }
@@ -101,7 +110,8 @@ bool load(MesaLibrary& lib, std::string& why) {
     lib.destroy = reinterpret_cast<DestroyContext>(dlsym(lib.handle, "OSMesaDestroyContext"));
     lib.make_current = reinterpret_cast<MakeCurrent>(dlsym(lib.handle, "OSMesaMakeCurrent"));
     lib.proc = reinterpret_cast<GetProcAddress>(dlsym(lib.handle, "OSMesaGetProcAddress"));
-    if (!lib.create || !lib.destroy || !lib.make_current || !lib.proc) {
+    lib.current = reinterpret_cast<GetCurrentContext>(dlsym(lib.handle, "OSMesaGetCurrentContext"));
+    if (!lib.create || !lib.destroy || !lib.make_current || !lib.proc || !lib.current) {
         why = "libOSMesa lacks an entry point";
         return false;
     }

@@ -244,6 +244,20 @@ TEST(OffScreenBitmap, WithoutBufferedOpenGLEveryBitmapIsRaster) {
     EXPECT_EQ(out->samples_per_pixel(), 4u);  // raster read-back is always RGBA 8 bits
 }
 
+TEST(OffScreenBitmap, DeletingOneBitmapLeavesAnotherCurrent) {
+    SKIP_WITHOUT_OFFSCREEN_GL();
+    auto first = std::make_unique<OffScreenBitmap>(16, 16, 1, 0, 0, true);
+    OffScreenBitmap second(16, 16, 1, 0, 0, true);  // current now
+    GraphicCanvasPainter* p = second.inq_painter();
+    ASSERT_NE(p, nullptr);
+    first.reset();
+    p->set_colour(1, 0, 0);
+    p->device_fill_rectangle(0, 0, 16, 16);
+    std::unique_ptr<QORPixmap> out(second.read_back(QORPixmap::RGB8));
+    ASSERT_TRUE(out);
+    EXPECT_TRUE(near(device_pixel(*out, 8, 8), kRed));
+}
+
 TEST(OffScreenBitmap, TransformMapsWorldToCanvas) {
     OffScreenBitmap bitmap(100, 50, 2.0, 10.0, -5.0, false);
     double x = 15, y = 0;
