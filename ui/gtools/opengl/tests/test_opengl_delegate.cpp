@@ -255,6 +255,10 @@ TEST(OpenGLCanvasWindow, ACanvasWithTheOpenGLFlagsDrawsInItsWindow) {
         EXPECT_TRUE(near(at(70, 50), {255, 0, 0}));
         QImage shot(px.data(), sw, sh, QImage::Format_RGBA8888);
         shot.save(KALDRA_TEST_OUTPUT "/opengl_canvas_window.png");
+        // The window as the screen composes it.
+        const QImage window = w.grab().toImage();
+        EXPECT_EQ(window.pixelColor(20, 63 - 20).blue(), 255);
+        window.save(KALDRA_TEST_OUTPUT "/opengl_canvas_host.png");
         // The off-screen renderer works in the same process (distinct GL libraries).
         auto off = render(true, [](GraphicCanvasPainter& p) { p.set_colour(0, 1, 0); p.device_fill_rectangle(0, 0, 64, 64); });
         ASSERT_TRUE(off);
