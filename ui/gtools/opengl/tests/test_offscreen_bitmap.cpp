@@ -2,11 +2,11 @@
 
 #include <QPainter>
 #include <cmath>
-#include <thread>
 #include <vector>
 
 #include "GLTestSupport.h"
 #include "GraphicCanvasOpenGLPainter_WIN32.h"
+#include "JobQueue.h"
 #include "OffScreenBitmapGDIDelg_PBC.h"
 #include "OffScreenBitmapOpenGLDelg_PBC.h"
 #include "OffscreenPixelFormat.h"
@@ -373,7 +373,7 @@ TEST(OffScreenBitmap, AFormatWithoutAlphaFallsBackToGenericWithDepthAlpha) {
     EXPECT_FALSE(d->context()->has_alpha());
 }
 
-TEST(OffScreenBitmapThreads, TwoBitmapsRenderAtOnceEachWithItsOwnContext) {
+TEST(OffScreenBitmapThreads, UIThreadAndJobWorkerRenderAtOnceEachWithItsOwnContext) {
     SKIP_WITHOUT_OFFSCREEN_GL();
     auto draw_in = [](double r, double g, double b) {
         return [=](GraphicCanvasPainter& p) {
@@ -384,13 +384,23 @@ TEST(OffScreenBitmapThreads, TwoBitmapsRenderAtOnceEachWithItsOwnContext) {
             }
         };
     };
-    std::unique_ptr<QORPixmap> on_worker;
-    std::thread worker([&] {
-        for (int i = 0; i < 5; ++i) on_worker = render(true, draw_in(0, 0, 1));
-    });
+    // The worker renders blue while this thread renders red.
+    struct RenderJob : Job {
+        Drawing draw;
+        std::unique_ptr<QORPixmap> out;
+        void run() override {
+            for (int i = 0; i < 5; ++i) out = render(true, draw);
+        }
+    } job;
+    job.draw = draw_in(0, 0, 1);
+    job.submit();
     std::unique_ptr<QORPixmap> on_ui;
-    for (int i = 0; i < 5; ++i) on_ui = render(true, draw_in(1, 0, 0));
-    worker.join();
+    int renders = 0;
+    while (job.state() != Job::kDone || renders < 5) {
+        on_ui = render(true, draw_in(1, 0, 0));
+        ++renders;
+    }
+    std::unique_ptr<QORPixmap> on_worker = std::move(job.out);
     ASSERT_TRUE(on_ui && on_worker);
     EXPECT_TRUE(near(device_pixel(*on_ui, 32, 20), kRed));
     EXPECT_TRUE(near(device_pixel(*on_worker, 32, 20), kBlue));
