@@ -9,6 +9,7 @@
 #include "JobQueue.h"
 #include "OffScreenBitmapGDIDelg_PBC.h"
 #include "OffScreenBitmapOpenGLDelg_PBC.h"
+#include "OffScreenBitmapPainter_PBC.h"
 #include "OffscreenPixelFormat.h"
 #include "QORString.h"
 #include "Settings.h"
@@ -256,6 +257,27 @@ TEST(OffScreenBitmap, DeletingOneBitmapLeavesAnotherCurrent) {
     std::unique_ptr<QORPixmap> out(second.read_back(QORPixmap::RGB8));
     ASSERT_TRUE(out);
     EXPECT_TRUE(near(device_pixel(*out, 8, 8), kRed));
+}
+
+TEST(OffScreenBitmap, TheRasterPainterReportsWhatItLeavesOut) {
+    OffScreenBitmap bitmap(16, 16, 1, 0, 0, false);
+    auto* p = dynamic_cast<OffScreenBitmapPainter_PBC*>(bitmap.inq_painter());
+    ASSERT_NE(p, nullptr);
+    struct Case {
+        std::function<void()> call;
+        const char* text;
+    };
+    const Case cases[] = {
+        {[p] { p->string_show_centred(Vector2(4, 4), "x"); }, "OffScreenBitmapPainter_PBC::string_show_centred not implemented."},
+        {[p] { EXPECT_EQ(p->inq_font_height(), 0.0); }, "OffScreenBitmapPainter_PBC::inq_font_height not implemented."},
+        {[p] { p->s_draw_mipmap(); }, "OffScreenBitmapPainter_PBC::s_draw_mipmap not implemented."},
+    };
+    for (const Case& k : cases) {
+        testing::internal::CaptureStderr();
+        k.call();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(std::string("): ") + k.text), std::string::npos) << err;
+    }
 }
 
 TEST(OffScreenBitmap, TransformMapsWorldToCanvas) {
