@@ -9,7 +9,8 @@ KALDRA_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev lib
   qt6-multimedia-dev  # the audio sink that plays sound columns
   libfreetype-dev  # glyph outlines of text levels
   xvfb xauth  # a display for the sample run on machines without one
-  qt6-qpa-plugins libqt6printsupport6 fonts-liberation2 poppler-utils)  # printing canvases to PDF, checked by pdfinfo and pdftoppm
+  qt6-qpa-plugins libqt6printsupport6 fonts-liberation2 poppler-utils  # printing canvases to PDF, checked by pdfinfo and pdftoppm
+  libqt6opengl6-dev libqt6openglwidgets6 libosmesa6-dev libglu1-mesa-dev libfontconfig-dev)  # OpenGL canvases and their bitmap fonts; off-screen renders on Mesa's software renderer
 
 install_deps() {
   local missing=()

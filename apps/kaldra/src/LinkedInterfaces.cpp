@@ -11,6 +11,7 @@
 #include "CoverSheet.h"
 #include "DirectSoundPlayer.h"
 #include "FileRequester.h"
+#include "GraphicCanvasOpenGLDelegate_WIN32.h"
 #include "InspectorManager.h"
 #include "KaldraApp.h"
 #include "MPCameraColumnUI.h"
@@ -341,6 +342,8 @@ MultiplaneWindow* program_multiplane_window() { return multiplane_frame(true)->w
 
 void register_linked_interfaces(KaldraApp& app) {
     program_app() = &app;
+    // Canvases whose flags ask for OpenGL get it where a context can be made.
+    register_opengl_canvas_delegate();
     register_sound_commands(app, &current_sound_window);
     SoundSubColumnView::register_view();
     install_players();

@@ -137,6 +137,11 @@ protected:
     // raster is then resampled straight into it, without a temporary.
     virtual DGBitmap* composite_target(const QORPixmap& image, int mode);
 
+    // An 8-bit copy of the image with an alpha channel (one sample becomes
+    // two, three become four), its alpha multiplied by the blend factor; null
+    // when it cannot be made.
+    static std::unique_ptr<QORPixmap> blended_copy(QORPixmap& image, double factor);
+
 private:
     // The scaled placement of the image over the visible part c straight into
     // the composite target, giving the bytes the temporary would; false when

@@ -357,3 +357,17 @@ void GraphicCanvasPainter::string_show_centred(const Vector2& p, const QORString
 }
 
 bool GraphicCanvasPainter::is_printing() const { return canvas_ && canvas_->is_printing(); }
+
+std::unique_ptr<QORPixmap> GraphicCanvasPainter::blended_copy(QORPixmap& image, double factor) {
+    const uint32_t spp = image.samples_per_pixel();
+    const uint32_t to = spp == 1 ? 2 : spp == 3 ? 4 : spp;
+    std::unique_ptr<QORPixmap> out(image.converted_to(QORPixmap::type_for(to, 8)));
+    if (!out || !out->data()) return nullptr;
+    const int stride = int(to);
+    for (int row = 0; row < out->height(); ++row) {
+        unsigned char* p = out->row(row);
+        for (int i = 0; i < out->width(); ++i)
+            p[i * stride + stride - 1] = static_cast<unsigned char>(p[i * stride + stride - 1] * factor);
+    }
+    return out;
+}

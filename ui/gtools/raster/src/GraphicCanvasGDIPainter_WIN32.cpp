@@ -262,17 +262,9 @@ void GraphicCanvasGDIPainter_WIN32::draw_image(double x, double y, QORPixmap& im
         source = narrowed.get();
     }
     if (blending_) {
-        const uint32_t spp = source->samples_per_pixel();
-        const uint32_t to = spp == 1 ? 2 : spp == 3 ? 4 : spp;
-        with_alpha.reset(source->converted_to(QORPixmap::type_for(to, 8)));
-        if (!with_alpha || !with_alpha->data()) return;
+        with_alpha = blended_copy(*source, blend_factor_);
+        if (!with_alpha) return;
         source = with_alpha.get();
-        const int stride = int(to);
-        for (int row = 0; row < source->height(); ++row) {
-            unsigned char* p = source->row(row);
-            for (int i = 0; i < source->width(); ++i)
-                p[i * stride + stride - 1] = static_cast<unsigned char>(p[i * stride + stride - 1] * blend_factor_);
-        }
     }
     if (!delegate_->lock()) return;
     DGBitmap* into = delegate_->locked_bitmap();
