@@ -1,0 +1,26 @@
+// The registration routines of the language's operator families.
+#pragma once
+#include "PSObject.h"
+
+bool ps_register_control();
+bool ps_register_math();
+bool ps_register_relational();
+bool ps_register_stack();
+bool ps_register_file_io();
+bool ps_register_strings();
+bool ps_register_dict();
+bool ps_register_misc();
+bool ps_register_type();
+bool ps_register_vm();
+bool ps_register_file_open();
+bool ps_register_arrays();
+
+// Operand helpers shared by the families: an index or count operand (a real
+// is truncated toward zero); false when it is not a finite number in range.
+bool ps_index_arg(const PSObject& o, long& out);
+// Pushes a value, a boolean and so on.
+void ps_push(const PSObject& o);
+// Objects above the topmost mark, or -1 without one.
+int ps_count_to_mark();
+inline void ps_push_int(int i) { ps_push(ps_make_int(i)); }
+inline void ps_push_bool(bool b) { ps_push(ps_make_bool(b)); }
