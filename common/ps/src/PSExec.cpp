@@ -17,6 +17,7 @@ namespace {
 
 struct ErrorState {
     bool raising = false;
+    bool fresh = false;  // raised and not yet reported
     PSObject error_name;
     PSObject offending;
     char info[256] = {0};
@@ -65,6 +66,7 @@ void raise(int number, bool clear_info) {
     ErrorState& e = err();
     if (e.raising) return;
     e.raising = true;
+    e.fresh = true;
     e.offending = g_current;
     if (number < 1 || number > PS_E_USERDEFINEDERROR || e.names[number].type != PS_NAME) {
         e.raising = false;
@@ -294,6 +296,7 @@ bool ps_budget_spent() { return g_spent; }
 void ps_reset_execution() {
     ErrorState& e = err();
     e.raising = false;
+    e.fresh = false;
     e.info[0] = 0;
     g_request = PS_REQUEST_NONE;
     ps_estack.count = 0;
@@ -327,6 +330,9 @@ void default_handler() {
 // Composes the report of the pending error and records it as the error text.
 void handleerror() {
     ErrorState& e = err();
+    // A stop that no error caused has nothing to report.
+    if (!e.fresh) return;
+    e.fresh = false;
     std::string report;
     std::string* old = ps_log_target();
     ps_log_redirect(&report);
