@@ -5,6 +5,7 @@
 #include <clocale>
 #include <string>
 
+#include "CommaLocale.h"
 #include "PSInterpreter.h"
 
 namespace {
@@ -210,5 +211,14 @@ TEST(PSCases, Composite) { RUN_TABLE(kComposite); }
 TEST(PSCases, Control) { RUN_TABLE(kControl); }
 TEST(PSCases, VM) { RUN_TABLE(kVM); }
 TEST(PSCases, Streams) { RUN_TABLE(kStreams); }
+
+// Numbers are scanned, converted and printed in the C form whatever the locale.
+TEST(PSCases, SameUnderACommaLocale) {
+    ScopedCommaLocale comma;
+    if (!comma.active()) GTEST_SKIP() << "no locale with a decimal comma";
+    RUN_TABLE(kScanner);
+    RUN_TABLE(kArithmetic);
+    RUN_TABLE(kComposite);
+}
 
 }  // namespace
