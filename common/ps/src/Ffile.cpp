@@ -120,6 +120,11 @@ void op_readline() {
             return;
         }
         str.v.s[n++] = static_cast<uint8_t>(c);
+        // A full string is an overflow even when the line ends next.
+        if (n == str.length) {
+            ps_error(PS_E_RANGECHECK);
+            return;
+        }
     }
     ps_push(part(str, n));
     ps_push_bool(true);
@@ -188,7 +193,8 @@ void op_executive() {
         return;
     }
     // Outside the VM: the console lives for the process.
-    static PSConsoleStream* console = new PSConsoleStream;
+    static PSConsoleStream console_stream;
+    PSConsoleStream* console = &console_stream;
     static bool inside = false;
     if (inside) {
         PSObject f = ps_make(PS_FILE, false);

@@ -85,8 +85,8 @@ void ps_clear_error_text() {
 }
 
 PSInterpreter& PSInterpreter::instance() {
-    static PSInterpreter* interpreter = new PSInterpreter;
-    return *interpreter;
+    static PSInterpreter interpreter;
+    return interpreter;
 }
 
 PSInterpreter::PSInterpreter() {

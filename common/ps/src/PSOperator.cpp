@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "PSExec.h"
 #include "PSName.h"
@@ -22,11 +23,29 @@ inline bool fits(const PSObject& o, uint8_t code) {
     }
 }
 
+// Records live for the process; the registry frees them at its end.
+struct Registry {
+    std::vector<PSOperatorRecord*> records;
+    ~Registry() {
+        for (PSOperatorRecord* rec : records) {
+            for (PSVariant* v = rec->variants; v;) {
+                PSVariant* next = v->next;
+                delete v;
+                v = next;
+            }
+            delete[] rec->name;
+            delete rec;
+        }
+    }
+};
+
 PSOperatorRecord* new_record(const char* name) {
+    static Registry registry;
     auto* rec = new PSOperatorRecord{nullptr, nullptr};
     char* copy = new char[std::strlen(name) + 1];
     std::strcpy(copy, name);
     rec->name = copy;
+    registry.records.push_back(rec);
     return rec;
 }
 

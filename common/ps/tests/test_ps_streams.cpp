@@ -1,0 +1,121 @@
+// File streams over fixture files: reading operators, tokens at the end of a
+// file, eexec decryption, and what a restricted run may open.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "PSInterpreter.h"
+#include "PSStream.h"
+#include "TempFolder.h"
+
+namespace {
+
+// The eexec cipher of the Type 1 font format, leading bytes included.
+std::string eexec_encrypt(const std::string& plain) {
+    uint16_t r = 55665;
+    std::string out;
+    for (unsigned char p : std::string(4, '\0') + plain) {
+        const unsigned char c = static_cast<unsigned char>(p ^ (r >> 8));
+        r = static_cast<uint16_t>((c + r) * 52845u + 22719u);
+        out.push_back(static_cast<char>(c));
+    }
+    return out;
+}
+
+std::string hex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        out.push_back(digits[static_cast<unsigned char>(bytes[i]) >> 4]);
+        out.push_back(digits[static_cast<unsigned char>(bytes[i]) & 15]);
+        if (i % 32 == 31) out.push_back('\n');
+    }
+    return out;
+}
+
+struct Streams : ::testing::Test {
+    TempFolder dir;
+    std::string file(const std::string& leaf, const std::string& bytes) {
+        const std::string p = dir.write(leaf, bytes);
+        ps_file_policy().readable.push_back(p);
+        return p;
+    }
+    std::string run(const std::string& program) { return ps_run_captured(program, false); }
+    void TearDown() override {
+        ps_file_policy().readable.clear();
+        ps_file_policy().trusted = false;
+    }
+};
+
+TEST_F(Streams, ReadingOperators) {
+    const std::string f = file("lines.txt", "abc\ndefg\r\nxy");
+    const std::string open = "(" + f + ") (r) file ";
+    EXPECT_EQ(run(open + "dup 10 string readline = = dup 10 string readline = = 10 string readline = ="),
+              "trueabctruedefgfalsexy");
+    // A line exactly as long as the string does not fit.
+    EXPECT_EQ(run(open + "3 string readline"), "%%[ Error: rangecheck; OffendingCommand: readline ]%%\n");
+    EXPECT_EQ(run(open + "dup read = = dup 5 string readstring = = 20 string readstring = ="),
+              "true97truebc\ndefalsefg\r\nxy");
+    EXPECT_EQ(run(open + "dup status = dup 100 string readstring pop pop status ="), "falsetrue");
+}
+
+TEST_F(Streams, ReadHexStringSkipsOtherCharacters) {
+    const std::string f = file("hex.txt", "4 1z42");
+    EXPECT_EQ(run("(" + f + ") (r) file 2 string readhexstring = =="), "true(AB)");
+    const std::string odd = file("odd.txt", "414");
+    EXPECT_EQ(run("(" + odd + ") (r) file 4 string readhexstring = =="), "false(A@)");
+}
+
+TEST_F(Streams, TokenAtTheEndOfAFile) {
+    const std::string f = file("tokens.ps", "12 (s) /lit name");
+    EXPECT_EQ(run("(" + f + ") (r) file dup token = = dup token = = dup token = == dup token = == token ="),
+              "true12truestrue/littruenamefalse");
+    const std::string empty = file("empty.ps", "");
+    EXPECT_EQ(run("(" + empty + ") (r) file dup token = status ="), "falsetrue");
+}
+
+TEST_F(Streams, AFileEndingInANameRunsThatName) {
+    const std::string f = file("last.ps", "/x 5 def x =");
+    EXPECT_EQ(ps_run_captured(f, true), "5");
+    EXPECT_EQ(run("(" + f + ") run"), "5");
+    const std::string bad = file("bad.ps", "1 0 div");
+    EXPECT_EQ(run("(" + bad + ") run (after) ="),
+              "after%%[ Error: undefinedresult; OffendingCommand: div; RelatedInfo: division by zero attempted ]%%\n");
+}
+
+TEST_F(Streams, PathsWithParenthesesAndBackslashesRun) {
+    const std::string f = file("a(b)\\c.ps", "(ran) =");
+    EXPECT_EQ(ps_run_captured(f, true), "ran");
+}
+
+TEST_F(Streams, EexecDecryptsBinaryAndHexadecimalData) {
+    const std::string secret = eexec_encrypt("(decrypted) print countdictstack = ");
+    const std::string bin = file("bin.pfa", " " + secret);
+    const std::string hx = file("hex.pfa", "\n" + hex(secret));
+    EXPECT_EQ(run("(" + bin + ") (r) file eexec"), "decrypted3");
+    EXPECT_EQ(run("(" + hx + ") (r) file eexec"), "decrypted3");
+    EXPECT_EQ(run("<" + hex(secret) + "> eexec"), "decrypted3");
+}
+
+TEST_F(Streams, ARestrictedRunOpensOnlyWhatItIsAllowed) {
+    const std::string allowed = file("allowed.txt", "ok");
+    const std::string other = dir.write("other.txt", "secret");
+    EXPECT_EQ(run("(" + allowed + ") (r) file 2 string readstring pop ="), "ok");
+    EXPECT_EQ(run("(" + other + ") (r) file"), "%%[ Error: invalidfileaccess; OffendingCommand: file ]%%\n");
+    EXPECT_EQ(run("(" + other + ") run"), "%%[ Error: invalidfileaccess; OffendingCommand: run ]%%\n");
+    for (const char* access : {"w", "a", "r+", "w+", "rb+"})
+        EXPECT_EQ(run("(" + allowed + ") (" + access + ") file"),
+                  "%%[ Error: invalidfileaccess; OffendingCommand: file ]%%\n")
+            << access;
+    EXPECT_EQ(TempFolder::contents(allowed), "ok");
+    // The same file through another spelling of its path is the same file.
+    EXPECT_EQ(run("(" + dir.path + "/./allowed.txt) (r) file 2 string readstring pop ="), "ok");
+    // A trusted run writes.
+    ps_file_policy().trusted = true;
+    const std::string out = dir.file("written.txt");
+    EXPECT_EQ(run("(" + out + ") (w) file dup (data) writestring closefile"), "");
+    EXPECT_EQ(TempFolder::contents(out), "data");
+    EXPECT_EQ(run("(" + out + ") (x) file"), "%%[ Error: invalidfileaccess; OffendingCommand: file ]%%\n");
+}
+
+}  // namespace
