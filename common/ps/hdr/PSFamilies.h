@@ -1,6 +1,7 @@
 // The registration routines of the language's operator families.
 #pragma once
 #include "PSObject.h"
+#include "PSStack.h"
 
 bool ps_register_control();
 bool ps_register_math();
@@ -19,7 +20,7 @@ bool ps_register_arrays();
 // is truncated toward zero); false when it is not a finite number in range.
 bool ps_index_arg(const PSObject& o, long& out);
 // Pushes a value, a boolean and so on.
-void ps_push(const PSObject& o);
+inline void ps_push(const PSObject& o) { ps_ostack.push(o); }
 // Objects above the topmost mark, or -1 without one.
 int ps_count_to_mark();
 inline void ps_push_int(int i) { ps_push(ps_make_int(i)); }

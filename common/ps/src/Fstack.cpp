@@ -6,8 +6,6 @@
 #include "PSFamilies.h"
 #include "PSOperator.h"
 
-void ps_push(const PSObject& o) { ps_ostack.push(o); }
-
 bool ps_index_arg(const PSObject& o, long& out) {
     if (o.type == PS_INT) {
         out = o.v.i;

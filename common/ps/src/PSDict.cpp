@@ -3,7 +3,8 @@
 #include "PSExec.h"
 #include "PSName.h"
 
-PSDict::PSDict(int cap, int lvl) : count(ps_make_int(0)), capacity(cap), level(lvl) {
+PSDict::PSDict(int cap, int lvl)
+    : count(ps_make_int(0)), capacity(cap), level(lvl), reciprocal_(UINT64_MAX / (2 * uint64_t(cap)) + 1) {
     keys = new PSObject[2 * size_t(capacity)];
     values = new PSObject[2 * size_t(capacity)];
 }
@@ -23,31 +24,12 @@ inline bool string_key(const PSObject& key, PSObject& name) {
     return true;
 }
 
-// Pointers are aligned, so their low bits would crowd the first slots.
-inline uint32_t key_hash(const PSObject& key) {
-    return key.pointer_value() ? static_cast<uint32_t>(key.v.word >> 4) : key.v.u;
-}
-
 }  // namespace
 
-int PSDict::slot_of(const PSObject& key) const {
-    const uint32_t n = 2 * uint32_t(capacity);
-    uint32_t at = key_hash(key) % n;
-    for (uint32_t probes = 0; probes < n; ++probes) {
-        const PSObject& k = keys[at];
-        if (k.type == PS_NULL || ps_same(k, key)) return int(at);
-        if (++at == n) at = 0;
-    }
-    return -1;
-}
-
-PSObject* PSDict::find(const PSObject& key) const {
+PSObject* PSDict::find_string(const PSObject& key) const {
     PSObject name;
-    const PSObject& k = string_key(key, name) ? name : key;
-    if (k.type == PS_NULL) return nullptr;
-    const int at = slot_of(k);
-    if (at < 0 || keys[at].type == PS_NULL) return nullptr;
-    return &values[at];
+    string_key(key, name);
+    return find(name);
 }
 
 bool PSDict::put(const PSObject& key, const PSObject& value) {

@@ -212,10 +212,38 @@ bool ps_loop_pass(const PSObject& proc, int entry_depth) {
     return r == 0 && ps_estack.count >= entry_depth && !g_spent;
 }
 
+namespace {
+
+PSObject remainder(const PSObject& proc, int from) {
+    PSObject rest = proc;
+    rest.v.a = proc.v.a + from;
+    rest.length = static_cast<uint16_t>(proc.length - from);
+    return rest;
+}
+
+// After an operator run in place pushed objects above `depth`, the rest of
+// its procedure goes below them, as if it had been pushed before the operator ran.
+void insert_remainder(const PSObject& rest, int depth) {
+    PSStack& es = ps_estack;
+    if (es.count >= es.capacity) {
+        ps_error(PS_E_EXECSTACKOVERFLOW);
+        return;
+    }
+    for (int k = es.count; k > depth; --k) es.slots[k] = es.slots[k - 1];
+    es.slots[depth] = rest;
+    ++es.count;
+}
+
+}  // namespace
+
+// Operators (and names whose values are operators or literals) run in place,
+// without a trip through the execution stack; anything else is pushed with
+// the rest of the procedure below it, for the loop to run.
 void ps_exec_procedure(const PSObject& proc) {
     const PSObject* e = proc.v.a;
     const int n = proc.length;
     PSStack& os = ps_ostack;
+    PSStack& es = ps_estack;
     for (int i = 0; i < n; ++i) {
         const PSObject& el = e[i];
         if (el.literal || el.type == PS_ARRAY) {
@@ -224,13 +252,37 @@ void ps_exec_procedure(const PSObject& proc) {
             if (err().raising) return;
             continue;
         }
-        if (i + 1 < n) {
-            PSObject rest = proc;
-            rest.v.a = const_cast<PSObject*>(e + i + 1);
-            rest.length = static_cast<uint16_t>(n - i - 1);
-            ps_estack.push(rest);
+        PSObject value = el;
+        if (el.type == PS_NAME) {
+            if (!ps_lookup(el, value)) {
+                if (i + 1 < n) es.push(remainder(proc, i + 1));
+                g_current = el;
+                ps_error(PS_E_UNDEFINED);
+                return;
+            }
+            if (value.literal) {
+                os.push(value);
+                if (err().raising) return;
+                continue;
+            }
         }
-        ps_estack.push(el);
+        if (value.type != PS_OPERATOR) {
+            if (i + 1 < n) es.push(remainder(proc, i + 1));
+            es.push(value);
+            return;
+        }
+        if (g_budget >= 0 && --g_budget < 0) {
+            g_current = el;
+            spend_budget();
+            return;
+        }
+        g_current = el;
+        const int depth = es.count;
+        ps_call_operator(value);
+        if (es.count == depth && g_request == PS_REQUEST_NONE) continue;
+        // quit emptied the stack below this level: nothing more runs.
+        if (es.count < depth) return;
+        if (i + 1 < n) insert_remainder(remainder(proc, i + 1), depth);
         return;
     }
 }

@@ -100,7 +100,7 @@ int ps_check_operands(const PSVariant& v) {
     const PSObject* base = s.slots + s.count - n;
     for (int i = n - 1; i >= 0; --i)
         if (!fits(base[i], v.types[i])) return PS_E_TYPECHECK;
-    std::memcpy(static_cast<void*>(ps_args), base, sizeof(PSObject) * size_t(n));
+    for (int i = 0; i < n; ++i) ps_args[i] = base[i];
     s.count -= n;
     return 0;
 }

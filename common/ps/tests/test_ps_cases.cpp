@@ -125,6 +125,11 @@ const Case kComposite[] = {
     {"/add load 10 string cvs =", "--add--"},
     {"[1 (a) /b] length = (abc) length = /abcd length =", "334"},
     {"] ", "%%[ Error: unmatchedmark; OffendingCommand: ] ]%%\n"},
+    // A null key would mark its slot empty and lose the entry.
+    {"1 dict dup null 1 put", "%%[ Error: typecheck; OffendingCommand: put ]%%\n"},
+    {"1 dict dup /k null put length =", "1"},
+    // Only an integer has a low byte that means the same in every run.
+    {"(abc) dup 0 /x put", "%%[ Error: typecheck; OffendingCommand: put ]%%\n"},
 };
 
 const Case kControl[] = {
@@ -134,6 +139,7 @@ const Case kControl[] = {
     {"0 0.5 1 {} for pstack count =", "1\n0.5\n0\n3"},
     {"0 0.5 1 {type =} for", "realtyperealtyperealtype"},
     {"{stop} stopped = {1} stopped = =", "truefalse1"},
+    {"5 stopped = =", "false5"},
     {"{exit} stopped =", "true"},
     {"{ 0 1 10 { dup 3 eq {stop} if } for } stopped = stack", "true3\n2\n1\n0\n"},
     {"0 { 1 add dup 5 eq {exit} if } loop =", "5"},

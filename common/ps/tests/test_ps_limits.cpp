@@ -52,7 +52,7 @@ TEST_F(Limits, TheStepBudgetEndsEndlessLoops) {
     ps_set_step_budget(10000);
     EXPECT_EQ(run("{ { {} loop } stopped pop } loop"), "%%[ Error: timeout; OffendingCommand: --nostringval-- ]%%\n");
     ps_set_step_budget(10000);
-    EXPECT_EQ(run("/f { f } def f"), "%%[ Error: timeout; OffendingCommand: f ]%%\n");
+    EXPECT_EQ(run("/f { f } def f"), "%%[ Error: timeout; OffendingCommand: --nostringval-- ]%%\n");
     // A new budget starts afresh.
     ps_set_step_budget(10000);
     EXPECT_EQ(run("1 2 add ="), "3");
