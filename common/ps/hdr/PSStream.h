@@ -142,6 +142,16 @@ private:
     uint8_t data_[256];
 };
 
+// What the current client is told of disk files (each may be null): the
+// client owning the run connects these.
+struct PSFileEvents {
+    void (*file_opened)(const char* path) = nullptr;
+    void (*file_closed)(const char* path) = nullptr;
+    // After each refill of a read buffer: position x 100 / size.
+    void (*file_progress)(const char* path, int percent) = nullptr;
+};
+PSFileEvents& ps_file_events();
+
 // What file operators may open: a trusted run opens anything; otherwise
 // reading is allowed only for the listed files, writing only to %stdout and
 // %stderr, and never %stdin or the console.

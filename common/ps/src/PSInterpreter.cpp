@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "PSExec.h"
 #include "PSFamilies.h"
@@ -116,6 +117,9 @@ const char* PSInterpreter::run(bool from_file, const std::string& what, bool pro
     ps_ostack.count = 0;
     ps_dstack.count = 2;
     const int saved = prologue ? -1 : ps_vm().save();
+    // The file being run may be read whatever else the policy allows.
+    std::vector<std::string>& readable = ps_file_policy().readable;
+    if (from_file) readable.push_back(what);
     // The run is built from objects, not from source text with the path pasted in.
     PSObject program;
     if (from_file && what.size() <= 65535) {
@@ -156,6 +160,7 @@ const char* PSInterpreter::run(bool from_file, const std::string& what, bool pro
     ps_ostack.count = 0;
     ps_dstack.count = 2;
     if (saved >= 0) ps_vm().restore(saved);
+    if (from_file) readable.pop_back();
     return ps_error_code();
 }
 

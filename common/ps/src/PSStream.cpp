@@ -1,6 +1,7 @@
 #include "PSStream.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -124,6 +125,11 @@ std::string canonical(const char* path) {
 
 }  // namespace
 
+PSFileEvents& ps_file_events() {
+    static PSFileEvents events;
+    return events;
+}
+
 PSFilePolicy& ps_file_policy() {
     static PSFilePolicy policy;
     return policy;
@@ -168,11 +174,12 @@ PSFileStream::PSFileStream(const char* p, const char* access) : path(p) {
         file_size = std::ftell(file_);
         std::fseek(file_, 0, SEEK_SET);
     }
+    if (ps_file_events().file_opened) ps_file_events().file_opened(path.c_str());
 }
 
 PSFileStream::~PSFileStream() {
     flush();
-    if (file_ && !standard_) std::fclose(file_);
+    do_close();
 }
 
 int PSFileStream::refill() {
@@ -182,6 +189,11 @@ int PSFileStream::refill() {
     const size_t n = std::fread(buffer, 1, size_t(buffer_size), file_);
     pos = buffer;
     count = static_cast<int>(n);
+    if (n > 0 && file_size > 0 && !standard_ && ps_file_events().file_progress) {
+        // 64 bits: position x 100 overflows 32 past 21 MB.
+        const int64_t at = int64_t(consumed_) + int64_t(n);
+        ps_file_events().file_progress(path.c_str(), static_cast<int>(at * 100 / int64_t(file_size)));
+    }
     return n > 0 ? 0 : -1;
 }
 
@@ -211,6 +223,7 @@ int PSFileStream::do_close() {
     if (file_ && !standard_) {
         std::fclose(file_);
         file_ = nullptr;
+        if (ps_file_events().file_closed) ps_file_events().file_closed(path.c_str());
     }
     return 0;
 }

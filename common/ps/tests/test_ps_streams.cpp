@@ -2,7 +2,9 @@
 // file, eexec decryption, and what a restricted run may open.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "PSInterpreter.h"
 #include "PSStream.h"
@@ -95,6 +97,30 @@ TEST_F(Streams, EexecDecryptsBinaryAndHexadecimalData) {
     EXPECT_EQ(run("(" + bin + ") (r) file eexec"), "decrypted3");
     EXPECT_EQ(run("(" + hx + ") (r) file eexec"), "decrypted3");
     EXPECT_EQ(run("<" + hex(secret) + "> eexec"), "decrypted3");
+}
+
+std::vector<std::string> g_events;
+
+TEST_F(Streams, TheClientIsToldOfOpeningProgressAndClosing) {
+    PSFileEvents& events = ps_file_events();
+    events.file_opened = [](const char* p) { g_events.push_back(std::string("open ") + (std::strrchr(p, '/') + 1)); };
+    events.file_closed = [](const char* p) { g_events.push_back(std::string("close ") + (std::strrchr(p, '/') + 1)); };
+    events.file_progress = [](const char*, int percent) { g_events.push_back(std::to_string(percent)); };
+    const std::string big = file("big.ps", std::string(10000, ' ') + "(end) =");
+    const std::string empty = file("empty.ps", "");
+    EXPECT_EQ(ps_run_captured(big, true), "end");
+    EXPECT_EQ(run("(" + empty + ") (r) file dup read = closefile"), "false");
+    events = PSFileEvents();
+    const std::vector<std::string> expected{"open big.ps", "40", "81", "100", "close big.ps", "open empty.ps",
+                                            "close empty.ps"};
+    EXPECT_EQ(g_events, expected);
+}
+
+TEST_F(Streams, ARunReadsItsOwnFileAndNothingElse) {
+    const std::string other = dir.write("other.txt", "secret");
+    const std::string f = dir.write("main.ps", "(main) = (" + other + ") (r) file");
+    EXPECT_EQ(ps_run_captured(f, true), "main%%[ Error: invalidfileaccess; OffendingCommand: file ]%%\n");
+    EXPECT_EQ(run("(" + f + ") (r) file"), "%%[ Error: invalidfileaccess; OffendingCommand: file ]%%\n");
 }
 
 TEST_F(Streams, ARestrictedRunOpensOnlyWhatItIsAllowed) {

@@ -36,7 +36,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: psrun [--trusted] [--steps N] [--vm BYTES] (-e PROGRAM | FILE)\n");
         return 2;
     }
-    if (is_file) ps_file_policy().readable.push_back(program);
     PSInterpreter::instance();
     const std::string out = ps_run_captured(program, is_file);
     std::fwrite(out.data(), 1, out.size(), stdout);
