@@ -201,9 +201,11 @@ int ps_execute(const PSObject& object, bool stopped) {
             spend_budget();
             return 0;
         }
-        g_current = es.slots[--es.count];
-        if (g_current.literal) return 0;
-        exec_object(g_current);
+        // A copy: the object's own run may set the current object again.
+        const PSObject cur = es.slots[--es.count];
+        g_current = cur;
+        if (cur.literal) return 0;
+        exec_object(cur);
     }
 }
 
@@ -239,7 +241,9 @@ void insert_remainder(const PSObject& rest, int depth) {
 // Operators (and names whose values are operators or literals) run in place,
 // without a trip through the execution stack; anything else is pushed with
 // the rest of the procedure below it, for the loop to run.
-void ps_exec_procedure(const PSObject& proc) {
+void ps_exec_procedure(const PSObject& procedure) {
+    // A copy: operators run in place may change what the argument refers to.
+    const PSObject proc = procedure;
     const PSObject* e = proc.v.a;
     const int n = proc.length;
     PSStack& os = ps_ostack;

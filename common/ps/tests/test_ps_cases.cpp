@@ -140,6 +140,9 @@ const Case kControl[] = {
     {"0 0.5 1 {type =} for", "realtyperealtyperealtype"},
     {"{stop} stopped = {1} stopped = =", "truefalse1"},
     {"5 stopped = =", "false5"},
+    // The rest of a procedure after an operator that ran other code.
+    {"0 1 2 { pop 1 1 2 {pop} for (x) print } for (y) print", "xxxy"},
+    {"[1 2] { pop [3] {pop} forall (z) print } forall", "zz"},
     {"{exit} stopped =", "true"},
     {"{ 0 1 10 { dup 3 eq {stop} if } for } stopped = stack", "true3\n2\n1\n0\n"},
     {"0 { 1 add dup 5 eq {exit} if } loop =", "5"},

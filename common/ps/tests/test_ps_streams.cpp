@@ -85,6 +85,12 @@ TEST_F(Streams, AFileEndingInANameRunsThatName) {
               "after%%[ Error: undefinedresult; OffendingCommand: div; RelatedInfo: division by zero attempted ]%%\n");
 }
 
+TEST_F(Streams, ARunInsideAProcedureGoesOnWithTheProcedure) {
+    const std::string bad = file("bad.ps", "1 0 div");
+    EXPECT_EQ(run("{ (" + bad + ") run (after) = } exec (end) ="),
+              "afterend%%[ Error: undefinedresult; OffendingCommand: div; RelatedInfo: division by zero attempted ]%%\n");
+}
+
 TEST_F(Streams, PathsWithParenthesesAndBackslashesRun) {
     const std::string f = file("a(b)\\c.ps", "(ran) =");
     EXPECT_EQ(ps_run_captured(f, true), "ran");
