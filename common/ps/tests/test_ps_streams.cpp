@@ -91,6 +91,18 @@ TEST_F(Streams, ARunInsideAProcedureGoesOnWithTheProcedure) {
               "afterend%%[ Error: undefinedresult; OffendingCommand: div; RelatedInfo: division by zero attempted ]%%\n");
 }
 
+TEST_F(Streams, APrologueRunsWithoutASaveAndItsDefinitionsStay) {
+    const std::string prologue = file("PSInit", "/fromprologue 42 def vmstatus pop pop =");
+    const std::string run_defines = file("defines.ps", "/fromrun 1 def vmstatus pop pop =");
+    std::string out;
+    ps_log_redirect(&out);
+    EXPECT_EQ(PSInterpreter::instance().run_file(prologue.c_str(), true), nullptr);
+    EXPECT_EQ(PSInterpreter::instance().run_file(run_defines.c_str(), false), nullptr);
+    ps_log_redirect(nullptr);
+    EXPECT_EQ(out, "01");
+    EXPECT_EQ(run("fromprologue = /fromrun where ="), "42false");
+}
+
 TEST_F(Streams, PathsWithParenthesesAndBackslashesRun) {
     const std::string f = file("a(b)\\c.ps", "(ran) =");
     EXPECT_EQ(ps_run_captured(f, true), "ran");
