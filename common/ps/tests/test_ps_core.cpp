@@ -15,11 +15,11 @@
 
 namespace {
 
-struct Core : ::testing::Test {
+struct PSCore : ::testing::Test {
     void SetUp() override { PSInterpreter::instance(); }
 };
 
-TEST_F(Core, FourteenSavesThenLimit) {
+TEST_F(PSCore, FourteenSavesThenLimit) {
     PSVM& vm = ps_vm();
     ASSERT_EQ(vm.level(), 0);
     for (int i = 0; i < 14; ++i) EXPECT_EQ(vm.save(), i);
@@ -30,7 +30,7 @@ TEST_F(Core, FourteenSavesThenLimit) {
     EXPECT_EQ(vm.level(), 0);
 }
 
-TEST_F(Core, RestoreUndoesNewestFirstAndFreesNewerValues) {
+TEST_F(PSCore, RestoreUndoesNewestFirstAndFreesNewerValues) {
     PSVM& vm = ps_vm();
     const PSObject old = ps_new_array(2);
     const PSObject dict = ps_new_dict(4);
@@ -57,7 +57,7 @@ TEST_F(Core, RestoreUndoesNewestFirstAndFreesNewerValues) {
     EXPECT_EQ(vm.used(), before);
 }
 
-TEST_F(Core, RestoreRefusesWhileAStackHoldsANewerValue) {
+TEST_F(PSCore, RestoreRefusesWhileAStackHoldsANewerValue) {
     PSVM& vm = ps_vm();
     const int level = vm.save();
     ps_ostack.push(ps_new_string(3));
@@ -66,7 +66,7 @@ TEST_F(Core, RestoreRefusesWhileAStackHoldsANewerValue) {
     EXPECT_TRUE(vm.restore(level));
 }
 
-TEST_F(Core, DictionaryKeysCompareTypeAndValue) {
+TEST_F(PSCore, DictionaryKeysCompareTypeAndValue) {
     const PSObject d = ps_new_dict(1);
     EXPECT_EQ(d.v.d->capacity, 1);
     EXPECT_EQ(ps_new_dict(0).v.d->capacity, 20);
@@ -88,7 +88,7 @@ TEST_F(Core, DictionaryKeysCompareTypeAndValue) {
     EXPECT_FALSE(big.v.d->get(ps_make_int(8), v));
 }
 
-TEST_F(Core, NamesInternToOneIndex) {
+TEST_F(PSCore, NamesInternToOneIndex) {
     const PSObject abc = ps_name_cstr("abc");
     const PSObject ab = ps_name_cstr("ab");
     EXPECT_NE(abc.v.u, ab.v.u);
@@ -103,7 +103,7 @@ TEST_F(Core, NamesInternToOneIndex) {
 
 void nothing() {}
 
-TEST_F(Core, SevenOperandTypesFailToRegister) {
+TEST_F(PSCore, SevenOperandTypesFailToRegister) {
     testing::internal::CaptureStdout();
     EXPECT_FALSE(add_op("seven", nothing, 7, PS_ANY, PS_ANY, PS_ANY, PS_ANY, PS_ANY, PS_ANY, PS_ANY));
     std::fflush(stdout);
@@ -111,12 +111,12 @@ TEST_F(Core, SevenOperandTypesFailToRegister) {
     EXPECT_EQ(ps_run_captured("/seven where =", false), "false");
 }
 
-TEST_F(Core, TheVariantRegisteredLastIsTriedFirst) {
+TEST_F(PSCore, TheVariantRegisteredLastIsTriedFirst) {
     EXPECT_EQ(ps_run_captured("1 2 add type = 1 2.0 add type =", false), "integertyperealtype");
     EXPECT_EQ(ps_run_captured("1 add", false), "%%[ Error: stackunderflow; OffendingCommand: add ]%%\n");
     EXPECT_EQ(ps_run_captured("{1 add} stopped pop count = =", false), "11");
 }
 
-TEST_F(Core, ObjectsAreSixteenBytes) { EXPECT_EQ(sizeof(PSObject), 16u); }
+TEST_F(PSCore, ObjectsAreSixteenBytes) { EXPECT_EQ(sizeof(PSObject), 16u); }
 
 }  // namespace

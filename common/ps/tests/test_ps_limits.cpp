@@ -13,14 +13,14 @@ namespace {
 
 std::string run(const std::string& program) { return ps_run_captured(program, false); }
 
-struct Limits : ::testing::Test {
+struct PSLimits : ::testing::Test {
     void TearDown() override {
         ps_set_step_budget(-1);
         ps_vm().set_limit(size_t(1) << 30);
     }
 };
 
-TEST_F(Limits, HundredThousandNestedBracesAreALimitcheck) {
+TEST_F(PSLimits, HundredThousandNestedBracesAreALimitcheck) {
     EXPECT_EQ(run(std::string(100000, '{')),
               "%%[ Error: limitcheck; OffendingCommand: --nostringval--; RelatedInfo: procedures nested deeper "
               "than 1000 ]%%\n");
@@ -28,7 +28,7 @@ TEST_F(Limits, HundredThousandNestedBracesAreALimitcheck) {
     EXPECT_EQ(run(std::string(999, '{') + std::string(999, '}') + " length ="), "1");
 }
 
-TEST_F(Limits, ExecutionStackOverflowUnwindsToStopped) {
+TEST_F(PSLimits, ExecutionStackOverflowUnwindsToStopped) {
     EXPECT_EQ(run("/f { f 1 } def { f } stopped = count 250 lt ="), "truetrue");
     EXPECT_EQ(run("/f { f 1 } def f"), "%%[ Error: execstackoverflow; OffendingCommand: --nostringval-- ]%%\n");
     // Each level of these nests the native loop too.
@@ -38,14 +38,14 @@ TEST_F(Limits, ExecutionStackOverflowUnwindsToStopped) {
     EXPECT_EQ(run("/f { [1 2] {pop f} forall } def { f } stopped ="), "true");
 }
 
-TEST_F(Limits, QuitInsideLoopsEnds) {
+TEST_F(PSLimits, QuitInsideLoopsEnds) {
     EXPECT_EQ(run("{quit} loop"), "");
     EXPECT_EQ(run("{ {quit} loop } loop (not reached) ="), "");
     EXPECT_EQ(run("1 1 1000000000 { pop quit } for (no) ="), "");
     EXPECT_EQ(run("[1 2 3] { {quit} repeat } forall"), "");
 }
 
-TEST_F(Limits, TheStepBudgetEndsEndlessLoops) {
+TEST_F(PSLimits, TheStepBudgetEndsEndlessLoops) {
     ps_set_step_budget(10000);
     EXPECT_EQ(run("{} loop"), "%%[ Error: timeout; OffendingCommand: --nostringval-- ]%%\n");
     // Stopped contexts and error handlers cannot catch it.
@@ -58,7 +58,7 @@ TEST_F(Limits, TheStepBudgetEndsEndlessLoops) {
     EXPECT_EQ(run("1 2 add ="), "3");
 }
 
-TEST_F(Limits, HugeAllocationsAreVMerrors) {
+TEST_F(PSLimits, HugeAllocationsAreVMerrors) {
     ps_vm().set_limit(size_t(8) << 20);
     EXPECT_EQ(run("{ 65535 string pop } loop"), "%%[ Error: VMerror; OffendingCommand: string ]%%\n");
     EXPECT_EQ(run("{ 65535 dict pop } loop"), "%%[ Error: VMerror; OffendingCommand: dict ]%%\n");
@@ -69,7 +69,7 @@ TEST_F(Limits, HugeAllocationsAreVMerrors) {
     EXPECT_EQ(run("/a [1] def 0 1 1000000 { a 0 3 -1 roll put } for (done) ="), "done");
 }
 
-TEST_F(Limits, SelfContainingProceduresBindAndPrint) {
+TEST_F(PSLimits, SelfContainingProceduresBindAndPrint) {
     EXPECT_EQ(run("/p { 1 p } def /p load dup 1 /p load put bind 1 get 1 get 0 get ="), "1");
     EXPECT_EQ(run("[0] dup dup 0 exch put =="), "[ [ ... ] ]");
     // Nesting deeper than the printed depth, and than binding descends.
@@ -83,7 +83,7 @@ TEST_F(Limits, SelfContainingProceduresBindAndPrint) {
     EXPECT_LT(wide.size(), 2000000u);
 }
 
-TEST_F(Limits, EveryErrorTextFitsItsBuffer) {
+TEST_F(PSLimits, EveryErrorTextFitsItsBuffer) {
     const std::string name(128, 'n');
     const std::string out = run("/" + name + " /" + name + " .error");
     EXPECT_EQ(out.size(), 255u);
@@ -94,7 +94,7 @@ TEST_F(Limits, EveryErrorTextFitsItsBuffer) {
     EXPECT_EQ(run("/" + std::string(300, 'x') + " length ="), "128");
 }
 
-TEST_F(Limits, StacksOverflowIntoErrors) {
+TEST_F(PSLimits, StacksOverflowIntoErrors) {
     EXPECT_EQ(run("{ 1 } loop"), "%%[ Error: stackoverflow; OffendingCommand: --nostringval-- ]%%\n");
     EXPECT_EQ(run("{ 1 dict begin } loop"), "%%[ Error: dictstackoverflow; OffendingCommand: begin ]%%\n");
     EXPECT_EQ(run("600 { [ } repeat"), "%%[ Error: stackoverflow; OffendingCommand: [ ]%%\n");

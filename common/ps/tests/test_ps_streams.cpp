@@ -35,7 +35,7 @@ std::string hex(const std::string& bytes) {
     return out;
 }
 
-struct Streams : ::testing::Test {
+struct PSStreams : ::testing::Test {
     TempFolder dir;
     std::string file(const std::string& leaf, const std::string& bytes) {
         const std::string p = dir.write(leaf, bytes);
@@ -49,7 +49,7 @@ struct Streams : ::testing::Test {
     }
 };
 
-TEST_F(Streams, ReadingOperators) {
+TEST_F(PSStreams, ReadingOperators) {
     const std::string f = file("lines.txt", "abc\ndefg\r\nxy");
     const std::string open = "(" + f + ") (r) file ";
     EXPECT_EQ(run(open + "dup 10 string readline = = dup 10 string readline = = 10 string readline = ="),
@@ -61,14 +61,14 @@ TEST_F(Streams, ReadingOperators) {
     EXPECT_EQ(run(open + "dup status = dup 100 string readstring pop pop status ="), "falsetrue");
 }
 
-TEST_F(Streams, ReadHexStringSkipsOtherCharacters) {
+TEST_F(PSStreams, ReadHexStringSkipsOtherCharacters) {
     const std::string f = file("hex.txt", "4 1z42");
     EXPECT_EQ(run("(" + f + ") (r) file 2 string readhexstring = =="), "true(AB)");
     const std::string odd = file("odd.txt", "414");
     EXPECT_EQ(run("(" + odd + ") (r) file 4 string readhexstring = =="), "false(A@)");
 }
 
-TEST_F(Streams, TokenAtTheEndOfAFile) {
+TEST_F(PSStreams, TokenAtTheEndOfAFile) {
     const std::string f = file("tokens.ps", "12 (s) /lit name");
     EXPECT_EQ(run("(" + f + ") (r) file dup token = = dup token = = dup token = == dup token = == token ="),
               "true12truestrue/littruenamefalse");
@@ -76,7 +76,7 @@ TEST_F(Streams, TokenAtTheEndOfAFile) {
     EXPECT_EQ(run("(" + empty + ") (r) file dup token = status ="), "falsetrue");
 }
 
-TEST_F(Streams, AFileEndingInANameRunsThatName) {
+TEST_F(PSStreams, AFileEndingInANameRunsThatName) {
     const std::string f = file("last.ps", "/x 5 def x =");
     EXPECT_EQ(ps_run_captured(f, true), "5");
     EXPECT_EQ(run("(" + f + ") run"), "5");
@@ -85,13 +85,13 @@ TEST_F(Streams, AFileEndingInANameRunsThatName) {
               "after%%[ Error: undefinedresult; OffendingCommand: div; RelatedInfo: division by zero attempted ]%%\n");
 }
 
-TEST_F(Streams, ARunInsideAProcedureGoesOnWithTheProcedure) {
+TEST_F(PSStreams, ARunInsideAProcedureGoesOnWithTheProcedure) {
     const std::string bad = file("bad.ps", "1 0 div");
     EXPECT_EQ(run("{ (" + bad + ") run (after) = } exec (end) ="),
               "afterend%%[ Error: undefinedresult; OffendingCommand: div; RelatedInfo: division by zero attempted ]%%\n");
 }
 
-TEST_F(Streams, APrologueRunsWithoutASaveAndItsDefinitionsStay) {
+TEST_F(PSStreams, APrologueRunsWithoutASaveAndItsDefinitionsStay) {
     const std::string prologue = file("PSInit", "/fromprologue 42 def vmstatus pop pop =");
     const std::string run_defines = file("defines.ps", "/fromrun 1 def vmstatus pop pop =");
     std::string out;
@@ -103,12 +103,12 @@ TEST_F(Streams, APrologueRunsWithoutASaveAndItsDefinitionsStay) {
     EXPECT_EQ(run("fromprologue = /fromrun where ="), "42false");
 }
 
-TEST_F(Streams, PathsWithParenthesesAndBackslashesRun) {
+TEST_F(PSStreams, PathsWithParenthesesAndBackslashesRun) {
     const std::string f = file("a(b)\\c.ps", "(ran) =");
     EXPECT_EQ(ps_run_captured(f, true), "ran");
 }
 
-TEST_F(Streams, EexecDecryptsBinaryAndHexadecimalData) {
+TEST_F(PSStreams, EexecDecryptsBinaryAndHexadecimalData) {
     const std::string secret = eexec_encrypt("(decrypted) print countdictstack = ");
     const std::string bin = file("bin.pfa", " " + secret);
     const std::string hx = file("hex.pfa", "\n" + hex(secret));
@@ -119,7 +119,7 @@ TEST_F(Streams, EexecDecryptsBinaryAndHexadecimalData) {
 
 std::vector<std::string> g_events;
 
-TEST_F(Streams, TheClientIsToldOfOpeningProgressAndClosing) {
+TEST_F(PSStreams, TheClientIsToldOfOpeningProgressAndClosing) {
     PSFileEvents& events = ps_file_events();
     events.file_opened = [](const char* p) { g_events.push_back(std::string("open ") + (std::strrchr(p, '/') + 1)); };
     events.file_closed = [](const char* p) { g_events.push_back(std::string("close ") + (std::strrchr(p, '/') + 1)); };
@@ -134,14 +134,14 @@ TEST_F(Streams, TheClientIsToldOfOpeningProgressAndClosing) {
     EXPECT_EQ(g_events, expected);
 }
 
-TEST_F(Streams, ARunReadsItsOwnFileAndNothingElse) {
+TEST_F(PSStreams, ARunReadsItsOwnFileAndNothingElse) {
     const std::string other = dir.write("other.txt", "secret");
     const std::string f = dir.write("main.ps", "(main) = (" + other + ") (r) file");
     EXPECT_EQ(ps_run_captured(f, true), "main%%[ Error: invalidfileaccess; OffendingCommand: file ]%%\n");
     EXPECT_EQ(run("(" + f + ") (r) file"), "%%[ Error: invalidfileaccess; OffendingCommand: file ]%%\n");
 }
 
-TEST_F(Streams, ARestrictedRunOpensOnlyWhatItIsAllowed) {
+TEST_F(PSStreams, ARestrictedRunOpensOnlyWhatItIsAllowed) {
     const std::string allowed = file("allowed.txt", "ok");
     const std::string other = dir.write("other.txt", "secret");
     EXPECT_EQ(run("(" + allowed + ") (r) file 2 string readstring pop ="), "ok");
