@@ -59,3 +59,5 @@ void ps_reset_execution();
 
 PSObject& ps_systemdict();
 PSObject& ps_userdict();
+// FontDirectory: made at start-up, filled and published by the font operators.
+PSObject& ps_font_directory();

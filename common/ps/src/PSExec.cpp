@@ -367,6 +367,10 @@ PSObject& ps_userdict() {
     static PSObject d = ps_new_dict(200);
     return d;
 }
+PSObject& ps_font_directory() {
+    static PSObject d = ps_new_dict(100);
+    return d;
+}
 
 namespace {
 

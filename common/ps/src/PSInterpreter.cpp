@@ -96,6 +96,7 @@ PSInterpreter::PSInterpreter() {
     ps_dstack.count = 0;
     ps_dstack.slots[ps_dstack.count++] = ps_systemdict();
     ps_dstack.slots[ps_dstack.count++] = ps_userdict();
+    ps_font_directory();
     for (const Family& f : kFamilies) {
         if (f.registration()) {
             std::fputs(".", stdout);
