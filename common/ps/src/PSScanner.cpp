@@ -344,6 +344,17 @@ PSNumberKind ps_parse_decimal(const char* t, size_t n, int& i, double& d) {
             frac_digits = at - f;
         }
         if (int_digits + frac_digits == 0) return PS_NOT_NUMBER;
+        if (at == n && int_digits + frac_digits <= 15) {
+            // Both operands exact, so the one rounding of the division gives
+            // the nearest double, as the general conversion would.
+            static const double kTens[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+            int64_t m = 0;
+            for (size_t k = int_start; k < n; ++k)
+                if (t[k] != '.') m = m * 10 + (t[k] - '0');
+            d = double(m) / kTens[frac_digits];
+            if (negative) d = -d;
+            return PS_REAL_NUMBER;
+        }
         if (at < n && (t[at] == 'e' || t[at] == 'E')) {
             ++at;
             if (at < n && (t[at] == '+' || t[at] == '-')) ++at;

@@ -2,6 +2,7 @@
 // driven through their interfaces.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,6 +12,7 @@
 #include "PSInterpreter.h"
 #include "PSName.h"
 #include "PSOperator.h"
+#include "PSScanner.h"
 #include "PSVM.h"
 
 namespace {
@@ -115,6 +117,29 @@ TEST_F(PSCore, TheVariantRegisteredLastIsTriedFirst) {
     EXPECT_EQ(ps_run_captured("1 2 add type = 1 2.0 add type =", false), "integertyperealtype");
     EXPECT_EQ(ps_run_captured("1 add", false), "%%[ Error: stackunderflow; OffendingCommand: add ]%%\n");
     EXPECT_EQ(ps_run_captured("{1 add} stopped pop count = =", false), "11");
+}
+
+// Short decimals take a quicker path that must give the same doubles.
+TEST_F(PSCore, DecimalRealsReadAsTheGeneralConversionDoes) {
+    uint32_t seed = 7;
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const int digits = 1 + int(seed >> 28) % 15;
+        std::string text = (seed & 1) ? "-" : "";
+        uint32_t s2 = seed;
+        const int point = int(seed >> 4) % (digits + 1);
+        for (int k = 0; k < digits; ++k) {
+            if (k == point) text += '.';
+            s2 = s2 * 1103515245u + 12345u;
+            text += char('0' + (s2 >> 16) % 10);
+        }
+        if (point == digits) text += '.';
+        int iv;
+        double d = 0, want = 0;
+        ASSERT_EQ(ps_parse_decimal(text.data(), text.size(), iv, d), PS_REAL_NUMBER) << text;
+        std::from_chars(text.data(), text.data() + text.size(), want);
+        EXPECT_EQ(d, want) << text;
+    }
 }
 
 TEST_F(PSCore, ObjectsAreSixteenBytes) { EXPECT_EQ(sizeof(PSObject), 16u); }
