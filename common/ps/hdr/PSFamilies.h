@@ -19,6 +19,11 @@ bool ps_register_arrays();
 // Operand helpers shared by the families: an index or count operand (a real
 // is truncated toward zero); false when it is not a finite number in range.
 bool ps_index_arg(const PSObject& o, long& out);
+// The index operand as a slot number, or -1 (after raising rangecheck) when it
+// is not inside 0 ... limit - 1.
+long ps_index_within(const PSObject& o, long limit);
+// An array or string object sharing `length` elements of `o` from `from`.
+PSObject ps_interval(const PSObject& o, long from, long length);
 // Pushes a value, a boolean and so on.
 inline void ps_push(const PSObject& o) { ps_ostack.push(o); }
 // Objects above the topmost mark, or -1 without one.

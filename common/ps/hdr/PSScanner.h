@@ -11,6 +11,9 @@ constexpr int PS_SCAN_END = -1, PS_SCAN_CLOSE = -2, PS_SCAN_ERROR = 0;
 // How deep procedures may nest in the source; deeper is a limitcheck.
 constexpr int kPSMaxProcDepth = 1000;
 
+// NUL, tab, line feed, form feed, carriage return and space.
+bool ps_is_white_space(int c);
+
 // Fills `out` (a literal null when no token came) and returns a scan result or
 // the character that ended the token.
 int ps_scan_token(PSStream& stream, PSObject& out);

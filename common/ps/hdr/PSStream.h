@@ -142,6 +142,14 @@ private:
     uint8_t data_[256];
 };
 
+// The value of a hexadecimal digit, or -1.
+inline int ps_hex_digit(int c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 // What the current client is told of disk files (each may be null): the
 // client owning the run connects these.
 struct PSFileEvents {

@@ -17,19 +17,6 @@ namespace {
 
 inline PSStream& stream(int i) { return *ps_args[i].v.f; }
 
-PSObject part(const PSObject& s, int length) {
-    PSObject o = s;
-    o.length = static_cast<uint16_t>(length);
-    return o;
-}
-
-int hex_value(int c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 void op_closefile() { stream(0).close(); }
 
 void op_read() {
@@ -52,7 +39,7 @@ void op_readstring() {
     int n = 0;
     int c = 0;
     while (n < str.length && (c = s.getc()) >= 0) str.v.s[n++] = static_cast<uint8_t>(c);
-    ps_push(part(str, n));
+    ps_push(ps_interval(str, 0, n));
     ps_push_bool(n == str.length);
 }
 
@@ -73,7 +60,7 @@ void op_readhexstring() {
     int high = -1;
     int c = 0;
     while (n < str.length && (c = s.getc()) >= 0) {
-        const int v = hex_value(c);
+        const int v = ps_hex_digit(c);
         if (v < 0) continue;
         if (high < 0) {
             high = v;
@@ -83,7 +70,7 @@ void op_readhexstring() {
         }
     }
     if (high >= 0 && n < str.length) str.v.s[n++] = static_cast<uint8_t>(high << 4);
-    ps_push(part(str, n));
+    ps_push(ps_interval(str, 0, n));
     ps_push_bool(c >= 0 && n == str.length);
 }
 
@@ -105,7 +92,7 @@ void op_readline() {
     for (;;) {
         const int c = s.getc();
         if (c < 0) {
-            ps_push(part(str, n));
+            ps_push(ps_interval(str, 0, n));
             ps_push_bool(false);
             return;
         }
@@ -126,7 +113,7 @@ void op_readline() {
             return;
         }
     }
-    ps_push(part(str, n));
+    ps_push(ps_interval(str, 0, n));
     ps_push_bool(true);
 }
 

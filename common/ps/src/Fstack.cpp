@@ -16,6 +16,23 @@ bool ps_index_arg(const PSObject& o, long& out) {
     return true;
 }
 
+long ps_index_within(const PSObject& o, long limit) {
+    long i;
+    if (!ps_index_arg(o, i) || i < 0 || i >= limit) {
+        ps_error(PS_E_RANGECHECK);
+        return -1;
+    }
+    return i;
+}
+
+PSObject ps_interval(const PSObject& o, long from, long length) {
+    PSObject r = o;
+    if (o.type == PS_STRING) r.v.s = o.v.s + from;
+    else r.v.a = o.v.a + from;
+    r.length = static_cast<uint16_t>(length);
+    return r;
+}
+
 namespace {
 
 PSStack& os() { return ps_ostack; }

@@ -15,13 +15,6 @@
 
 namespace {
 
-PSObject sub(const PSObject& s, long from, long length) {
-    PSObject o = s;
-    o.v.s = s.v.s + from;
-    o.length = static_cast<uint16_t>(length);
-    return o;
-}
-
 const uint8_t* bytes_of(const PSObject& o) {
     return o.type == PS_NAME ? reinterpret_cast<const uint8_t*>(ps_name_text(o)) : o.v.s;
 }
@@ -31,16 +24,6 @@ int compare(const PSObject& a, const PSObject& b) {
     const int c = n ? std::memcmp(a.v.s, b.v.s, size_t(n)) : 0;
     if (c != 0) return c;
     return a.length < b.length ? -1 : a.length > b.length ? 1 : 0;
-}
-
-// The index operand, or -1 (after raising) when it is not inside 0 ... limit - 1.
-long index_within(const PSObject& o, long limit) {
-    long i;
-    if (!ps_index_arg(o, i) || i < 0 || i >= limit) {
-        ps_error(PS_E_RANGECHECK);
-        return -1;
-    }
-    return i;
 }
 
 void op_string() {
@@ -57,12 +40,12 @@ void op_string() {
 void op_length() { ps_push_int(ps_args[0].length); }
 
 void op_get() {
-    const long i = index_within(ps_args[1], ps_args[0].length);
+    const long i = ps_index_within(ps_args[1], ps_args[0].length);
     if (i >= 0) ps_push_int(ps_args[0].v.s[i]);
 }
 
 void op_put() {
-    const long i = index_within(ps_args[1], ps_args[0].length);
+    const long i = ps_index_within(ps_args[1], ps_args[0].length);
     if (i < 0) return;
     // Only an integer has a low byte that means anything.
     if (ps_args[2].type != PS_INT) {
@@ -79,7 +62,7 @@ void op_getinterval() {
         ps_error(PS_E_RANGECHECK);
         return;
     }
-    ps_push(sub(ps_args[0], at, n));
+    ps_push(ps_interval(ps_args[0], at, n));
 }
 
 void op_putinterval() {
@@ -99,14 +82,14 @@ void op_copy() {
         return;
     }
     if (from.length) std::memmove(to.v.s, from.v.s, from.length);
-    ps_push(sub(to, 0, from.length));
+    ps_push(ps_interval(to, 0, from.length));
 }
 
 void op_anchorsearch() {
     const PSObject s = ps_args[0], seek = ps_args[1];
     if (seek.length <= s.length && (seek.length == 0 || std::memcmp(s.v.s, seek.v.s, seek.length) == 0)) {
-        ps_push(sub(s, seek.length, s.length - seek.length));
-        ps_push(sub(s, 0, seek.length));
+        ps_push(ps_interval(s, seek.length, s.length - seek.length));
+        ps_push(ps_interval(s, 0, seek.length));
         ps_push_bool(true);
     } else {
         ps_push(s);
@@ -125,9 +108,9 @@ void op_search() {
         return;
     }
     const long p = static_cast<const uint8_t*>(hit) - s.v.s;
-    ps_push(sub(s, p + seek.length, s.length - p - seek.length));
-    ps_push(sub(s, p, seek.length));
-    ps_push(sub(s, 0, p));
+    ps_push(ps_interval(s, p + seek.length, s.length - p - seek.length));
+    ps_push(ps_interval(s, p, seek.length));
+    ps_push(ps_interval(s, 0, p));
     ps_push_bool(true);
 }
 
@@ -152,7 +135,7 @@ void op_token() {
     }
     long used = stream.tell();
     if (used < 0 || used > s.length) used = s.length;
-    ps_push(sub(s, used, s.length - used));
+    ps_push(ps_interval(s, used, s.length - used));
     ps_push(tok);
     ps_push_bool(true);
 }
@@ -172,7 +155,7 @@ void lt_str() { ps_push_bool(compare(ps_args[0], ps_args[1]) < 0); }
 // The decimal value of a whole string after leading white space.
 bool string_number(const PSObject& s, double& d) {
     size_t at = 0;
-    while (at < s.length && std::strchr(" \t\n\r\f", s.v.s[at]) && s.v.s[at]) ++at;
+    while (at < s.length && ps_is_white_space(s.v.s[at])) ++at;
     int i;
     const char* text = reinterpret_cast<const char*>(s.v.s) + at;
     switch (ps_parse_decimal(text, s.length - at, i, d)) {
@@ -233,7 +216,7 @@ void write_text(const std::string& text, const PSObject& into) {
         return;
     }
     std::memcpy(into.v.s, text.data(), text.size());
-    ps_push(sub(into, 0, long(text.size())));
+    ps_push(ps_interval(into, 0, long(text.size())));
 }
 
 void op_cvs() {

@@ -7,13 +7,6 @@
 
 namespace {
 
-PSObject sub(const PSObject& a, long from, long length) {
-    PSObject o = a;
-    o.v.a = a.v.a + from;
-    o.length = static_cast<uint16_t>(length);
-    return o;
-}
-
 void op_mark() { ps_push(ps_make_mark()); }
 
 void op_close() {
@@ -45,22 +38,13 @@ void op_array() {
 
 void op_length() { ps_push_int(ps_args[0].length); }
 
-long index_within(const PSObject& o, long limit) {
-    long i;
-    if (!ps_index_arg(o, i) || i < 0 || i >= limit) {
-        ps_error(PS_E_RANGECHECK);
-        return -1;
-    }
-    return i;
-}
-
 void op_get() {
-    const long i = index_within(ps_args[1], ps_args[0].length);
+    const long i = ps_index_within(ps_args[1], ps_args[0].length);
     if (i >= 0) ps_push(ps_args[0].v.a[i]);
 }
 
 void op_put() {
-    const long i = index_within(ps_args[1], ps_args[0].length);
+    const long i = ps_index_within(ps_args[1], ps_args[0].length);
     if (i >= 0 && !ps_array_store(ps_args[0], int(i), ps_args[2])) ps_error(PS_E_VMERROR);
 }
 
@@ -71,7 +55,7 @@ void op_getinterval() {
         ps_error(PS_E_RANGECHECK);
         return;
     }
-    ps_push(sub(ps_args[0], at, n));
+    ps_push(ps_interval(ps_args[0], at, n));
 }
 
 void op_putinterval() {
@@ -119,7 +103,7 @@ void op_copy() {
         ps_error(PS_E_VMERROR);
         return;
     }
-    ps_push(sub(to, 0, from.length));
+    ps_push(ps_interval(to, 0, from.length));
 }
 
 void op_forall() {

@@ -30,13 +30,6 @@ inline bool is_regular(int c) { return c >= 0 && !kClasses.of[c]; }
 constexpr int kTokenMax = 128;
 int g_depth = 0;
 
-int hex_value(int c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 int digit_value(int c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'z') return c - 'a' + 10;
@@ -202,7 +195,7 @@ int scan_hex_string(PSStream& s, PSObject& out) {
         }
         if (c == '>') break;
         if (is_space(c)) continue;
-        const int v = hex_value(c);
+        const int v = ps_hex_digit(c);
         if (v < 0) {
             ps_error_info(PS_E_SYNTAXERROR, "bad character in hex string");
             return PS_SCAN_ERROR;
@@ -312,6 +305,8 @@ int scan_procedure(PSStream& s, PSObject& out) {
 }
 
 }  // namespace
+
+bool ps_is_white_space(int c) { return is_space(c); }
 
 PSNumberKind ps_parse_decimal(const char* t, size_t n, int& i, double& d) {
     size_t at = 0;

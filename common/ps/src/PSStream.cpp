@@ -7,6 +7,7 @@
 
 #include "PSExec.h"
 #include "PSInterpreter.h"
+#include "PSScanner.h"
 
 PSStream::~PSStream() {
     if (flags & OWNS_BUFFER) delete[] buffer;
@@ -308,15 +309,6 @@ int PSEexecFilter::refill() {
 
 namespace {
 
-int hex_value(int c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-bool is_space(int c) { return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
-
 }  // namespace
 
 PSHexDecodeStream::PSHexDecodeStream(PSStream* src) : source(src) {
@@ -331,8 +323,8 @@ int PSHexDecodeStream::refill() {
     int high = -1;
     int c;
     while (n < buffer_size && (c = source->getc()) >= 0) {
-        if (is_space(c)) continue;
-        const int v = hex_value(c);
+        if (ps_is_white_space(c)) continue;
+        const int v = ps_hex_digit(c);
         if (v < 0) {
             ps_error(PS_E_SYNTAXERROR);
             break;
@@ -351,13 +343,13 @@ int PSHexDecodeStream::refill() {
 
 PSEexecFilter* ps_eexec_filter(PSStream* source) {
     int c;
-    while ((c = source->getc()) >= 0 && is_space(c)) {
+    while ((c = source->getc()) >= 0 && ps_is_white_space(c)) {
     }
     uint8_t lead[4];
     int got = 0;
     if (c >= 0) lead[got++] = static_cast<uint8_t>(c);
     while (got < 4 && (c = source->getc()) >= 0) lead[got++] = static_cast<uint8_t>(c);
-    const bool hex = got == 4 && hex_value(lead[1]) >= 0 && hex_value(lead[2]) >= 0 && hex_value(lead[3]) >= 0;
+    const bool hex = got == 4 && ps_hex_digit(lead[1]) >= 0 && ps_hex_digit(lead[2]) >= 0 && ps_hex_digit(lead[3]) >= 0;
     PSStream* from = source;
     if (hex) {
         auto* h = new PSHexDecodeStream(source);
@@ -369,9 +361,9 @@ PSEexecFilter* ps_eexec_filter(PSStream* source) {
     if (hex) {
         // The four characters read spell two of the four leading bytes.
         auto* h = static_cast<PSHexDecodeStream*>(from);
-        const int b0 = hex_value(lead[0]) << 4 | hex_value(lead[1]);
-        const int b1 = hex_value(lead[2]) << 4 | hex_value(lead[3]);
-        if (hex_value(lead[0]) >= 0) {
+        const int b0 = ps_hex_digit(lead[0]) << 4 | ps_hex_digit(lead[1]);
+        const int b1 = ps_hex_digit(lead[2]) << 4 | ps_hex_digit(lead[3]);
+        if (ps_hex_digit(lead[0]) >= 0) {
             f->decrypt(b0);
             f->decrypt(b1);
         }
