@@ -307,10 +307,6 @@ int PSEexecFilter::refill() {
     return n > 0 ? 0 : -1;
 }
 
-namespace {
-
-}  // namespace
-
 PSHexDecodeStream::PSHexDecodeStream(PSStream* src) : source(src) {
     flags = READABLE;
     buffer = data_;
