@@ -19,6 +19,8 @@ struct PSVariant {
 struct PSOperatorRecord {
     const char* name;
     PSVariant* variants;
+    // Reads the execution stack, so it never runs in place of its procedure's rest.
+    bool reads_exec_stack = false;
 };
 
 // Operands of the running handler, slot 0 the deepest.
@@ -32,3 +34,5 @@ void ps_call_operator(const PSObject& op);
 // 0 when the variant's operands fit (and they are then popped into ps_args), else an error number.
 int ps_check_operands(const PSVariant& variant);
 const char* ps_operator_name(const PSObject& op);
+// Marks a registered operator as one that reads the execution stack.
+bool ps_mark_exec_stack_reader(const char* name);

@@ -115,5 +115,6 @@ bool ps_register_control() {
     ok &= add_op("execstack", op_execstack, 1, PS_ARRAY);
     ok &= add_op("quit", op_quit, 0);
     ok &= add_op("start", op_start, 0);
+    ok &= ps_mark_exec_stack_reader("countexecstack") && ps_mark_exec_stack_reader("execstack");
     return ok;
 }

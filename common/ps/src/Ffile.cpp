@@ -264,6 +264,7 @@ bool ps_register_file_io() {
     ok &= add_op("prompt", op_prompt, 0);
     ok &= add_op("echo", op_echo, 1, PS_BOOL);
     ok &= add_op("executive", op_executive, 0);
+    ok &= ps_mark_exec_stack_reader("pexec") && ps_mark_exec_stack_reader("currentfile");
     return ok;
 }
 

@@ -270,7 +270,7 @@ void ps_exec_procedure(const PSObject& procedure) {
                 continue;
             }
         }
-        if (value.type != PS_OPERATOR) {
+        if (value.type != PS_OPERATOR || value.v.op->reads_exec_stack) {
             if (i + 1 < n) es.push(remainder(proc, i + 1));
             es.push(value);
             return;

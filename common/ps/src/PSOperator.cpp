@@ -118,3 +118,10 @@ void ps_call_operator(const PSObject& op) {
 }
 
 const char* ps_operator_name(const PSObject& op) { return op.v.op->name; }
+
+bool ps_mark_exec_stack_reader(const char* name) {
+    PSObject found;
+    if (!ps_systemdict().v.d->get(ps_literal_name(name), found) || found.type != PS_OPERATOR) return false;
+    found.v.op->reads_exec_stack = true;
+    return true;
+}

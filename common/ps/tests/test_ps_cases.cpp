@@ -168,6 +168,9 @@ const Case kControl[] = {
      "falsefalsefalsetruefalsetrue"},
     {"/a cvx xcheck = {1} cvlit xcheck =", "truefalse"},
     {"countexecstack type = 3 array execstack", "integertype"},
+    // The rest of a procedure is on the execution stack while an operator runs.
+    {"{countexecstack 1 pop} exec {countexecstack} exec sub =", "1"},
+    {"/a 10 array def {a execstack 1 pop} exec a 9 get xcheck = a 9 get length =", "true2"},
     {"{quit} loop (after) =", ""},
     {"{ {quit} loop } stopped (after) =", ""},
     {"1 2 3 stack pstack", "3\n2\n1\n3\n2\n1\n"},
