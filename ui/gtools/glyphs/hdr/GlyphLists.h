@@ -13,3 +13,6 @@ class GlyphWatcherPtrEDList : public std::vector<GlyphWatcher*> {};
 class GlyphCanvas;
 // Cursors on glyph occurrences; a list that holds copies owns them.
 class GlyphInstancePtrEDList : public std::vector<GlyphCanvas*> {};
+
+class GlyphGraphicCanvas;
+class GlyphCanvasPtrEDList : public std::vector<GlyphGraphicCanvas*> {};
