@@ -226,7 +226,7 @@ void Glyph::notify_change_watchers() {
     }
 }
 
-void Glyph::set_drag_matrix(Matrix44 m) { drag_matrix_ = m; }
+void Glyph::set_drag_matrix(Matrix44 m) { drag_matrix_.assign_elements(m); }
 
 void Glyph::drop_watcher(GlyphWatcher* watcher) {
     for (auto* list : {bounds_watchers_.get(), change_watchers_.get()})
