@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <string>
@@ -461,6 +462,61 @@ TEST(GlyphCaptions, TheCaptionIsWrittenInTheCellCorner) {
     EXPECT_GT(ink_right, 20) << "the caption is in the second column's cell";
     EXPECT_EQ(ink_left, 0);
     rig.content()->remove_sub(&cell);
+}
+
+// A window of nested transformed groups drawn by the raster delegate, kept
+// as a PNG for a person to look at and checked at the glyphs' centres.
+TEST(GlyphWindowPicture, NestedGroupsDrawWhereTheirTransformsPutThem) {
+    GlyphWindowRig rig(320, 240);
+    Matrix44 turn;
+    turn.set_axis_rotation(3.141592653589793 / 2, Vector3(0, 0, 1));
+    MatrixGroup outer(offset_matrix(160, 120));
+    MatrixGroup middle(multiply(turn, scale_matrix(2, 2)));
+    MatrixGroup inner(offset_matrix(20, 0));
+    RectGlyph centre(rect(-8, -8, 8, 8), kRed);         // outer: at (160, 120)
+    RectGlyph above(rect(10, -4, 18, 4), kGreen);       // middle: (14, 0) x 2, turned: (160, 148)
+    RectGlyph further(rect(20, -4, 28, 4), kBlue);      // inner: (44, 0) x 2, turned: (160, 208)
+    RectGlyph placed_twice(rect(-4, -4, 4, 4), kBlue);  // outer (60, 0) and inner (20, 0): (220, 120), (160, 160)
+    rig.content()->add_sub(0, &outer);
+    outer.add_sub(0, &centre);
+    outer.add_sub(0, &middle);
+    middle.add_sub(0, &above);
+    middle.add_sub(0, &inner);
+    inner.add_sub(0, &further);
+    inner.add_sub(0, &placed_twice);
+    MatrixGroup aside(offset_matrix(60, 0));
+    outer.add_sub(0, &aside);
+    aside.add_sub(0, &placed_twice);
+    rig.root()->set_view(0, 0, 1.0, false);
+    rig.update();
+    rig.redraw();
+
+    const QString folder = QString::fromStdString(::testing::TempDir()) + "kaldra_glyph_window";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + "/nested_groups.png";
+    ASSERT_TRUE(rig.picture().save(path));
+    std::cout << "picture: " << path.toStdString() << "\n";
+
+    struct Probe {
+        int x, y;
+        QRgb colour;
+    };
+    const Probe probes[] = {
+        {160, 120, kRedPixel},  {160, 148, kGreenPixel}, {160, 208, kBluePixel}, {220, 120, kBluePixel},
+        {160, 160, kBluePixel}, {160, 134, kWhitePixel}, {190, 120, kWhitePixel}, {20, 20, kWhitePixel},
+        {167, 127, kRedPixel},  {170, 130, kWhitePixel},
+    };
+    for (const Probe& p : probes) EXPECT_EQ(rig.at(p.x, p.y), p.colour) << p.x << ", " << p.y;
+
+    aside.remove_sub(&placed_twice);
+    outer.remove_sub(&aside);
+    inner.remove_sub(&placed_twice);
+    inner.remove_sub(&further);
+    middle.remove_sub(&inner);
+    middle.remove_sub(&above);
+    outer.remove_sub(&middle);
+    outer.remove_sub(&centre);
+    rig.content()->remove_sub(&outer);
 }
 
 }  // namespace
