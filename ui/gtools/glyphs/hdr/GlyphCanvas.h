@@ -132,17 +132,21 @@ private:
     bool select_with(const SelectCall& call);
     void drop_selection();
 
+    // What drawing and picking read first, together.
     Glyph* current_ = nullptr;
-    GlyphOffsetPtrStack path_;
-    std::unique_ptr<GlyphInstancePtrEDList> selection_;
-    bool has_matrix_ = false;
-    Matrix44 matrix_;
     bool visible_ = true;
-    Matrix44Stack saved_matrices_;
-    intStack saved_visibility_;
+    bool has_matrix_ = false;
+    bool inverse_known_ = false;
+    bool selection_valid_ = false;
     double local_tolerance_ = -1.0;
     double local_scale_ = 0.0;
-    bool selection_valid_ = false;
+    Matrix44 matrix_;
+    // The inverse of the matrix, once worked out.
+    Matrix44 inverse_;
+    GlyphOffsetPtrStack path_;
+    std::unique_ptr<GlyphInstancePtrEDList> selection_;
+    Matrix44Stack saved_matrices_;
+    intStack saved_visibility_;
     std::unique_ptr<SelectionWatcher> selection_watcher_;
     std::unique_ptr<DragWatcher> drag_watcher_;
 };

@@ -5,7 +5,9 @@
 // walk of the tree otherwise.
 #pragma once
 #include <memory>
+#include <vector>
 
+#include "GlyphCanvas.h"
 #include "GlyphCanvasRoot.h"
 #include "GlyphLists.h"
 #include "WindowGraphicCanvas.h"
@@ -50,6 +52,9 @@ public:
 private:
     void request_redraw();
     void clear_draw_list();
+    // A copy of the cursor, kept with the others in blocks, so that a replay
+    // reads them from neighbouring memory.
+    GlyphCanvas* keep_copy(const GlyphCanvas& cursor);
     // Fill or outline, the glyphs and their highlights, then, when asked,
     // the tool's feedback; shows the area.
     void paint(bool outline, bool tool_feedback);
@@ -61,4 +66,7 @@ private:
     bool full_redraw_ = false;
     bool draw_list_valid_ = false;
     std::unique_ptr<GlyphInstancePtrEDList> draw_list_;
+    static constexpr std::size_t kCopiesPerBlock = 256;
+    std::vector<std::unique_ptr<GlyphCanvas[]>> copies_;
+    std::size_t used_in_last_block_ = kCopiesPerBlock;
 };

@@ -92,6 +92,7 @@ void GlyphCanvas::copy_from(const GlyphCanvas& other) {
     has_matrix_ = other.has_matrix_;
     visible_ = other.visible_;
     matrix_ = other.has_matrix_ ? other.matrix_ : Matrix44();
+    inverse_known_ = false;
     local_tolerance_ = -1.0;
 }
 
@@ -99,6 +100,7 @@ void GlyphCanvas::transform_by(const Matrix44* m) {
     if (!m) return;
     matrix_ = has_matrix_ ? multiply(matrix_, *m) : *m;
     has_matrix_ = true;
+    inverse_known_ = false;
 }
 
 void GlyphCanvas::push_instance(GlyphOffset* record) {
@@ -125,6 +127,7 @@ void GlyphCanvas::pop_instance() {
     }
     GlyphOffset* record = path_.pop();
     matrix_ = saved_matrices_.pop();
+    inverse_known_ = false;
     visible_ = saved_visibility_.pop() != 0;
     current_ = record->inq_parent();
     local_tolerance_ = -1.0;
@@ -139,11 +142,19 @@ void GlyphCanvas::update() {
     const std::vector<GlyphOffset*> path = path_.items();
     while (!path_.is_empty()) pop_instance();
     matrix_ = Matrix44();
+    inverse_known_ = false;
     for (GlyphOffset* record : path) push_instance(record);
 }
 
 Vector2 GlyphCanvas::canvas_to_local(Vector2 p) {
-    return canvas_to_local_through(inverse_or_identity(matrix_, kGlyphInvertFailed), p);
+    // Kept once found; a singular matrix is reported at every call.
+    if (!inverse_known_) {
+        Matrix44 inverse;
+        if (!inverse_of(matrix_, inverse, kGlyphInvertFailed)) return canvas_to_local_through(inverse, p);
+        inverse_ = inverse;
+        inverse_known_ = true;
+    }
+    return canvas_to_local_through(inverse_, p);
 }
 
 double GlyphCanvas::inq_scale() {

@@ -19,9 +19,19 @@ GlyphGraphicCanvas::~GlyphGraphicCanvas() {
 }
 
 void GlyphGraphicCanvas::clear_draw_list() {
-    if (!draw_list_) return;
-    for (GlyphCanvas* c : *draw_list_) delete c;
-    draw_list_->clear();
+    if (draw_list_) draw_list_->clear();
+    copies_.clear();
+    used_in_last_block_ = kCopiesPerBlock;
+}
+
+GlyphCanvas* GlyphGraphicCanvas::keep_copy(const GlyphCanvas& cursor) {
+    if (used_in_last_block_ == kCopiesPerBlock) {
+        copies_.push_back(std::make_unique<GlyphCanvas[]>(kCopiesPerBlock));
+        used_in_last_block_ = 0;
+    }
+    GlyphCanvas* copy = &copies_.back()[used_in_last_block_++];
+    copy->copy_from(cursor);
+    return copy;
 }
 
 void GlyphGraphicCanvas::request_redraw() {
@@ -55,7 +65,7 @@ void GlyphGraphicCanvas::draw_listed(GlyphPainter& painter) {
         // Valid from here on: a change while drawing makes it stale again.
         draw_list_valid_ = true;
         for (GlyphTreeWalker walk(root_.get(), GlyphTreeWalker::kAll); walk.has_current(); walk.next()) {
-            draw_list_->push_back(new GlyphCanvas(*walk.current()));
+            draw_list_->push_back(keep_copy(*walk.current()));
             walk.current()->draw(&painter);
         }
     } else {
