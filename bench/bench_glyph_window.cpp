@@ -193,28 +193,27 @@ void BM_QGraphicsSceneRenderNested(benchmark::State& state) {
 }
 BENCHMARK(BM_QGraphicsSceneRenderNested)->Unit(benchmark::kMillisecond);
 
-void BM_GlyphWindowPick(benchmark::State& state) {
-    GlyphScene s;
+// Picks at the points in turn; the share of points that hit is reported.
+template <class Hits>
+void pick_in_turn(benchmark::State& state, Hits hits_at) {
     const std::vector<Vector2> points = pick_points();
     std::size_t k = 0, hits = 0;
     for (auto _ : state) {
-        hits += s.pick(points[k++ % points.size()]) != nullptr;
+        hits += hits_at(points[k++ % points.size()]);
         benchmark::DoNotOptimize(hits);
     }
     state.counters["hit_share"] = double(hits) / double(state.iterations());
+}
+
+void BM_GlyphWindowPick(benchmark::State& state) {
+    GlyphScene s;
+    pick_in_turn(state, [&](const Vector2& p) { return s.pick(p) != nullptr; });
 }
 BENCHMARK(BM_GlyphWindowPick)->Unit(benchmark::kMicrosecond);
 
 void BM_QGraphicsSceneItemsAtNested(benchmark::State& state) {
     QtScene s;
-    const std::vector<Vector2> points = pick_points();
-    std::size_t k = 0, hits = 0;
-    for (auto _ : state) {
-        const Vector2& p = points[k++ % points.size()];
-        hits += !s.scene.items(QPointF(p.x, p.y)).isEmpty();
-        benchmark::DoNotOptimize(hits);
-    }
-    state.counters["hit_share"] = double(hits) / double(state.iterations());
+    pick_in_turn(state, [&](const Vector2& p) { return !s.scene.items(QPointF(p.x, p.y)).isEmpty(); });
 }
 BENCHMARK(BM_QGraphicsSceneItemsAtNested)->Unit(benchmark::kMicrosecond);
 
