@@ -11,6 +11,7 @@
 #include "CanvasScreen.h"
 #include "GlyphGraphicCanvas.h"
 #include "GlyphGroup.h"
+#include "GlyphOffset.h"
 #include "GlyphPainter.h"
 #include "GlyphRedrawQueue.h"
 #include "GraphicCanvasGDIDelegate_WIN32.h"
@@ -27,6 +28,16 @@ inline Matrix44 scale_matrix(double sx, double sy) {
     Matrix44 m;
     m.set_scale(Vector2(sx, sy));
     return m;
+}
+
+// Takes the glyph out of the group and drops the placement record, as a
+// caller that keeps the glyph does.
+inline void unplace(GlyphGroup* group, Glyph* glyph) {
+    if (!glyph->find_instance_in(group)) return;
+    group->remove_sub(glyph);
+    GlyphOffset* record = glyph->find_instance_in(group);
+    glyph->remove_placement(record);
+    delete record;
 }
 
 // A group whose transform maps its members into its parent.

@@ -49,8 +49,8 @@ struct WindowSetUp : ::testing::Test {
         log.clear();
     }
     void TearDown() override {
-        rig.content()->remove_sub(&a);
-        rig.content()->remove_sub(&b);
+        unplace(rig.content(), &a);
+        unplace(rig.content(), &b);
     }
 };
 
@@ -82,7 +82,7 @@ TEST_F(GlyphRedrawQueueing, CanvasDamagedWhileAnotherDrawsWaitsForTheNextFlush) 
     a.while_drawing = nullptr;
     rig.update();
     EXPECT_EQ(c.draws, 2);
-    other.content()->remove_sub(&c);
+    unplace(other.content(), &c);
 }
 
 TEST_F(GlyphRedrawQueueing, CanvasDeletedWhileQueuedIsNeverDrawn) {
@@ -174,7 +174,7 @@ TEST_F(GlyphDrawList, ASecondRedrawReplaysWithoutWalkingAndChangesMakeItWalk) {
     EXPECT_EQ(a.visibility_asks, asked + 1);
     EXPECT_EQ(c.draws, 1);
     EXPECT_EQ(rig.canvas.inq_draw_list()->size(), 5u);
-    rig.content()->remove_sub(&c);
+    unplace(rig.content(), &c);
 }
 
 TEST_F(GlyphDrawList, CachedDrawingEqualsAFreshWalkAfterChangesMovesAndZooms) {
@@ -200,7 +200,7 @@ TEST_F(GlyphDrawList, CachedDrawingEqualsAFreshWalkAfterChangesMovesAndZooms) {
         {"previous view", [&] { rig.root()->previous_view(); }, false},
         {"select", [&] { cursor_on(rig.root(), &d)->select(0); }, false},
         {"add", [&] { outer.add_sub(1, &b); }, false},
-        {"remove", [&] { outer.remove_sub(&b); }, false},
+        {"remove", [&] { unplace(&outer, &b); }, false},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
@@ -213,9 +213,9 @@ TEST_F(GlyphDrawList, CachedDrawingEqualsAFreshWalkAfterChangesMovesAndZooms) {
         rig.redraw();
         EXPECT_TRUE(cached == rig.picture());
     }
-    inner.remove_sub(&d);
-    outer.remove_sub(&inner);
-    rig.content()->remove_sub(&outer);
+    unplace(&inner, &d);
+    unplace(&outer, &inner);
+    unplace(rig.content(), &outer);
 }
 
 TEST_F(GlyphDrawList, GlyphDeletedAfterTheListWasBuiltIsNeverDrawn) {
@@ -279,10 +279,10 @@ TEST(GlyphPlacedTwice, PicksAndRepaintsAtBothPlaces) {
     window.rects.clear();
     g.recolour(kBlue);
     EXPECT_EQ(window.rects, (std::vector<std::string>{"100 0 110 10", "0 50 20 70"}));
-    left.remove_sub(&g);
-    right.remove_sub(&g);
-    content->remove_sub(&left);
-    content->remove_sub(&right);
+    unplace(&left, &g);
+    unplace(&right, &g);
+    unplace(content, &left);
+    unplace(content, &right);
 }
 
 TEST(GlyphTreeWalking, VisitsGroupsBeforeMembersAndCarriesOnlyThePathsTransforms) {
@@ -325,10 +325,10 @@ TEST(GlyphTreeWalking, VisitsGroupsBeforeMembersAndCarriesOnlyThePathsTransforms
     ASSERT_TRUE(from.has_current());
     EXPECT_EQ(from.current()->inq_current(), &x);
     EXPECT_EQ(from.inq_source(), &at_moved);
-    moved.remove_sub(&x);
-    moved.remove_sub(&empty);
-    root.remove_sub(&moved);
-    root.remove_sub(&y);
+    unplace(&moved, &x);
+    unplace(&moved, &empty);
+    unplace(&root, &moved);
+    unplace(&root, &y);
 }
 
 // A toolkit that logs what its host asks of it.
@@ -432,8 +432,8 @@ TEST(GlyphPainting, LocalShapesAreMappedAndClipsCoverWholePixels) {
     EXPECT_EQ(rect_text(painter.inq_painter_clip().rect()), "10 20 31 40");
     painter.clear_clip();
     EXPECT_TRUE(painter.inq_painter_clip().is_empty());
-    doubled.remove_sub(&shapes);
-    rig.content()->remove_sub(&doubled);
+    unplace(&doubled, &shapes);
+    unplace(rig.content(), &doubled);
 }
 
 TEST(GlyphFonts, WindowFontMeasuresWithItsFont) {
@@ -461,7 +461,7 @@ TEST(GlyphCaptions, TheCaptionIsWrittenInTheCellCorner) {
             if (rig.at(x, y) != kWhitePixel) (x >= 100 ? ink_right : ink_left) += 1;
     EXPECT_GT(ink_right, 20) << "the caption is in the second column's cell";
     EXPECT_EQ(ink_left, 0);
-    rig.content()->remove_sub(&cell);
+    unplace(rig.content(), &cell);
 }
 
 // A window of nested transformed groups drawn by the raster delegate, kept
@@ -473,6 +473,7 @@ TEST(GlyphWindowPicture, NestedGroupsDrawWhereTheirTransformsPutThem) {
     MatrixGroup outer(offset_matrix(160, 120));
     MatrixGroup middle(multiply(turn, scale_matrix(2, 2)));
     MatrixGroup inner(offset_matrix(20, 0));
+    MatrixGroup aside(offset_matrix(60, 0));
     RectGlyph centre(rect(-8, -8, 8, 8), kRed);         // outer: at (160, 120)
     RectGlyph above(rect(10, -4, 18, 4), kGreen);       // middle: (14, 0) x 2, turned: (160, 148)
     RectGlyph further(rect(20, -4, 28, 4), kBlue);      // inner: (44, 0) x 2, turned: (160, 208)
@@ -484,7 +485,6 @@ TEST(GlyphWindowPicture, NestedGroupsDrawWhereTheirTransformsPutThem) {
     middle.add_sub(0, &inner);
     inner.add_sub(0, &further);
     inner.add_sub(0, &placed_twice);
-    MatrixGroup aside(offset_matrix(60, 0));
     outer.add_sub(0, &aside);
     aside.add_sub(0, &placed_twice);
     rig.root()->set_view(0, 0, 1.0, false);
@@ -508,15 +508,15 @@ TEST(GlyphWindowPicture, NestedGroupsDrawWhereTheirTransformsPutThem) {
     };
     for (const Probe& p : probes) EXPECT_EQ(rig.at(p.x, p.y), p.colour) << p.x << ", " << p.y;
 
-    aside.remove_sub(&placed_twice);
-    outer.remove_sub(&aside);
-    inner.remove_sub(&placed_twice);
-    inner.remove_sub(&further);
-    middle.remove_sub(&inner);
-    middle.remove_sub(&above);
-    outer.remove_sub(&middle);
-    outer.remove_sub(&centre);
-    rig.content()->remove_sub(&outer);
+    unplace(&aside, &placed_twice);
+    unplace(&outer, &aside);
+    unplace(&inner, &placed_twice);
+    unplace(&inner, &further);
+    unplace(&middle, &inner);
+    unplace(&middle, &above);
+    unplace(&outer, &middle);
+    unplace(&outer, &centre);
+    unplace(rig.content(), &outer);
 }
 
 }  // namespace
