@@ -128,6 +128,25 @@ struct ToollessController : WindowController {
     ControllerTool* create_tool(int) override { return nullptr; }
 };
 
+TEST_F(GlyphRedrawQueueing, PrintingDrawsTheGlyphsAtOnceOnThePage) {
+    cursor_on(rig.root(), &b)->select(0);
+    rig.update();
+    log.clear();
+    QImage page(200, 150, QImage::Format_RGB32);
+    page.fill(Qt::black);
+    QPainter printer(&page);
+    // Device y runs upwards, as the canvas printer sets it.
+    printer.setTransform(QTransform(1, 0, 0, -1, 0, 150));
+    rig.canvas.begin_printing(&printer);
+    rig.canvas.draw_rect(rig.canvas.inq_world_rect());
+    rig.canvas.end_printing();
+    printer.end();
+    EXPECT_EQ(log, (std::vector<std::string>{"A", "B", "overlay B"}));
+    EXPECT_FALSE(GlyphRedrawQueue::instance().contains(&rig.canvas)) << "nothing is queued";
+    EXPECT_EQ(page.pixel(20, 149 - 20) & 0xFFFFFF, kRedPixel);
+    EXPECT_EQ(page.pixel(150, 149 - 100) & 0xFFFFFF, kWhitePixel) << "the page is filled white first";
+}
+
 using GlyphRedrawOrder = WindowSetUp;
 
 TEST_F(GlyphRedrawOrder, FillThenGlyphsThenHighlightsThenTheToolUnlessSuppressed) {
