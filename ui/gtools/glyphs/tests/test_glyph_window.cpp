@@ -304,6 +304,41 @@ TEST(GlyphPlacedTwice, PicksAndRepaintsAtBothPlaces) {
     unplace(content, &right);
 }
 
+// A group whose transform moves its own drawing as well as its members'.
+struct OwnTransformGroup : MatrixGroup {
+    using MatrixGroup::MatrixGroup;
+    bool transform_is_own() override { return true; }
+};
+
+TEST(GlyphPlacedTwice, RepaintsAndBoundsAreWhereTheCursorDrawsForEitherKindOfTransform) {
+    test_app();
+    struct Case {
+        const char* kind;
+        bool own;
+    };
+    for (const Case& k : {Case{"members only", false}, Case{"its own", true}}) {
+        SCOPED_TRACE(k.kind);
+        RepaintLog window;
+        window.set_canvas_size(Vector2(300, 300));
+        std::unique_ptr<MatrixGroup> group(k.own ? new OwnTransformGroup(offset_matrix(100, 0))
+                                                 : new MatrixGroup(offset_matrix(100, 0)));
+        MatrixGroup outer(scale_matrix(2, 2));
+        RectGlyph g(rect(0, 0, 10, 10), kRed);
+        window.inq_root()->inq_content()->add_sub(0, &outer);
+        outer.add_sub(0, group.get());
+        group->add_sub(0, &g);
+        const std::string drawn = rect_text(cursor_on(window.inq_root(), &g)->inq_bounds().rect());
+        EXPECT_EQ(drawn, "200 0 220 20");
+        window.rects.clear();
+        g.damage_bounds();
+        EXPECT_EQ(window.rects, std::vector<std::string>{drawn});
+        EXPECT_EQ(rect_text(window.inq_root()->inq_content()->inq_bounds().rect()), drawn);
+        unplace(group.get(), &g);
+        unplace(&outer, group.get());
+        unplace(window.inq_root()->inq_content(), &outer);
+    }
+}
+
 TEST(GlyphTreeWalking, VisitsGroupsBeforeMembersAndCarriesOnlyThePathsTransforms) {
     GlyphGroup root;
     struct Case {
