@@ -22,6 +22,7 @@
 #include "GlyphWindowSupport.h"
 #include "QORWindow.h"
 #include "WindowController.h"
+#include "WindowRegistry.h"
 
 namespace {
 
@@ -68,6 +69,7 @@ TEST_F(GlyphRedrawQueueing, DamagesBeforeAnUpdateGiveOneRedrawAfterTheCanvasQueu
     EXPECT_EQ(rig.at(20, 20), kBluePixel);
     rig.update();
     EXPECT_EQ(a.draws, 2) << "nothing pending, nothing drawn";
+    EXPECT_TRUE(WindowRegistry::instance().contains(WindowRegistry::kLate, &GlyphRedrawQueue::instance()));
 }
 
 TEST_F(GlyphRedrawQueueing, CanvasDamagedWhileAnotherDrawsWaitsForTheNextFlush) {
