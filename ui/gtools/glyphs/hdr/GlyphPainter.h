@@ -74,14 +74,24 @@ public:
 
 protected:
     void set_matrix(const Matrix44& m);
-    Vector2 map(const Vector2& local) const { return project_point(matrix_, local); }
+    Vector2 map(const Vector2& local) const {
+        if (!affine_) return project_point(matrix_, local);
+        return {matrix_.at(0, 0) * local.x + matrix_.at(0, 1) * local.y + matrix_.at(0, 3),
+                matrix_.at(1, 0) * local.x + matrix_.at(1, 1) * local.y + matrix_.at(1, 3)};
+    }
     GraphicCanvasPainter* inq_canvas_painter() const { return painter_; }
+    // The bounding rectangle of the rectangle's mapped corners.
+    QORRectangle map_rect(const QORRectangle& local) const;
 
 private:
     GlyphGraphicCanvas* canvas_;
     GraphicCanvasPainter* painter_;
     Matrix44 matrix_;
     bool identity_ = true;
+    // No perspective: points map without a division; upright as well:
+    // rectangles map by two corners.
+    bool affine_ = true;
+    bool upright_ = true;
     QORRectangle area_;
     QORRectangle clip_rect_;
     bool clip_stale_ = false;

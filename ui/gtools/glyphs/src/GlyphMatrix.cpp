@@ -19,6 +19,10 @@ Matrix44 inverse_or_identity(const Matrix44& m, const char* failure_text) {
 Vector2 canvas_to_local_through(const Matrix44& inverse, const Vector2& p) {
     // a = I (p.x, p.y, 0, 1); d = I (0, 0, 1, 0), the third column.
     const Matrix44& m = inverse;
+    // The usual 2D case, depth passed through: the ray meets the plane at once.
+    if (m.at(2, 0) == 0.0 && m.at(2, 1) == 0.0 && m.at(2, 3) == 0.0 && m.at(3, 0) == 0.0 && m.at(3, 1) == 0.0 &&
+        m.at(3, 3) == 1.0 && m.at(2, 2) != 0.0)
+        return {m.at(0, 0) * p.x + m.at(0, 1) * p.y + m.at(0, 3), m.at(1, 0) * p.x + m.at(1, 1) * p.y + m.at(1, 3)};
     double a[4], d[4];
     for (int r = 0; r < 4; ++r) {
         a[r] = m.at(r, 0) * p.x + m.at(r, 1) * p.y + m.at(r, 3);

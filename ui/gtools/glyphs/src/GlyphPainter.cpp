@@ -95,13 +95,15 @@ void GlyphPainter::fill_path_even_odd() {
     if (painter_) painter_->fill_path_even_odd();
 }
 
-void GlyphPainter::fill_rect(const QORRectangle& r) {
-    fill_rect_canvas(identity_ ? r : transform_rect(matrix_, r));
+QORRectangle GlyphPainter::map_rect(const QORRectangle& r) const {
+    if (identity_) return r;
+    if (upright_) return QORRectangle(map(r.inq_min()), map(r.inq_max()));
+    return transform_rect(matrix_, r);
 }
 
-void GlyphPainter::stroke_rect(const QORRectangle& r) {
-    stroke_rect_canvas(identity_ ? r : transform_rect(matrix_, r));
-}
+void GlyphPainter::fill_rect(const QORRectangle& r) { fill_rect_canvas(map_rect(r)); }
+
+void GlyphPainter::stroke_rect(const QORRectangle& r) { stroke_rect_canvas(map_rect(r)); }
 
 void GlyphPainter::text_at(const Vector2& p, const Vector2& offset, const QORString& text) {
     text_at_canvas(map(p), offset, text);
@@ -142,6 +144,8 @@ void GlyphPainter::set_area(const QORRectangle& area) {
 void GlyphPainter::set_matrix(const Matrix44& m) {
     matrix_ = m;
     identity_ = false;
+    affine_ = m.at(3, 0) == 0.0 && m.at(3, 1) == 0.0 && m.at(3, 3) == 1.0;
+    upright_ = affine_ && m.at(0, 1) == 0.0 && m.at(1, 0) == 0.0;
     clip_stale_ = true;
 }
 
@@ -151,7 +155,7 @@ void GlyphPainter::set_matrix_from(const GlyphCanvas* cursor) {
         return;
     }
     matrix_ = Matrix44();
-    identity_ = true;
+    identity_ = affine_ = upright_ = true;
     clip_rect_ = area_;
     clip_stale_ = false;
 }
