@@ -10,7 +10,10 @@
 #include "QORColour.h"
 #include "ToolController.h"
 
-GlyphGraphicCanvas::GlyphGraphicCanvas() : root_(std::make_unique<GlyphCanvasRoot>(this)) {}
+GlyphGraphicCanvas::GlyphGraphicCanvas() : root_(std::make_unique<GlyphCanvasRoot>(this)) {
+    // In the late list before the first update that could queue this canvas.
+    GlyphRedrawQueue::instance();
+}
 
 GlyphGraphicCanvas::~GlyphGraphicCanvas() {
     root_.reset();
