@@ -166,6 +166,10 @@ public:
     double at(int row, int column) const { return m_[row * 4 + column]; }
 
     void set_identity();
+    // Copies the sixteen elements of the other matrix.
+    void assign_elements(const Matrix44& other) {
+        for (int i = 0; i < 16; ++i) m_[i] = other.m_[i];
+    }
     // Identity with column 3 = (t0, t1, t2, 1).
     void set_translation(const BaseVector& t);
     // The 2D translation (t.x, t.y, 0).

@@ -5,6 +5,7 @@
 #pragma once
 
 class KaldraApp;
+class MPGlyphCanvas;
 class MultiplaneWindow;
 
 // Once per application object; the registries that outlive it keep the first.
@@ -13,3 +14,5 @@ void register_linked_interfaces(KaldraApp& app);
 void release_linked_interfaces();
 // The one multiplane window, made on first use.
 MultiplaneWindow* program_multiplane_window();
+// The glyph window of its diagram; null before the window is made.
+MPGlyphCanvas* program_multiplane_diagram();

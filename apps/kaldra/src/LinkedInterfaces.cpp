@@ -7,15 +7,18 @@
 #include <memory>
 
 #include "CNodeGraph.h"
+#include "CanvasHostWidget.h"
 #include "Column.h"
 #include "CoverSheet.h"
 #include "DirectSoundPlayer.h"
 #include "FileRequester.h"
 #include "GraphicCanvasOpenGLDelegate_WIN32.h"
+#include "GlyphGraphicCanvas.h"
 #include "InspectorManager.h"
 #include "KaldraApp.h"
 #include "MPCameraColumnUI.h"
 #include "MPDrawingEditors.h"
+#include "MPGlyphCanvas.h"
 #include "MultiplaneNodes.h"
 #include "MultiplaneWindow.h"
 #include "PanelFormWindow.h"
@@ -223,22 +226,26 @@ private:
 // ---- The multiplane window ---------------------------------------------------
 
 // The multiplane window's frame in the program: an MDI child titled by the
-// window, with the frame field of its dialog bar. Its diagram canvas comes
-// with the glyph toolkit's window.
-class MultiplaneMdiFrame : public QORObject, public MultiplaneFrameSeam, public MultiplaneCanvas {
+// window, with the frame field of its dialog bar over the glyph window that
+// shows the diagram.
+class MultiplaneMdiFrame : public QORObject, public MultiplaneFrameSeam {
 public:
-    MultiplaneMdiFrame() : frame_(new QMdiSubWindow), field_(new QLineEdit) {
+    MultiplaneMdiFrame() : frame_(new QMdiSubWindow), field_(new QLineEdit), view_(new CanvasHostWidget) {
         WindowRegistry::instance().insert(WindowRegistry::kWindows, this);
         frame_->setAttribute(Qt::WA_DeleteOnClose, false);
         auto* client = new QWidget;
         auto* column = new QVBoxLayout(client);
         field_->setObjectName("Frame");
         column->addWidget(field_);
-        column->addStretch();
+        view_->setObjectName("Diagram");
+        column->addWidget(view_, 1);
+        view_->set_graphic_canvas(&diagram_.canvas());
+        diagram_.canvas().attach(nullptr);
         frame_->setWidget(client);
         frame_->resize(420, 260);
         frame_->hide();
-        window_ = std::make_unique<MultiplaneWindow>(*this, *this, 4.0 / 3.0);
+        window_ = std::make_unique<MultiplaneWindow>(*this, diagram_, 4.0 / 3.0);
+        diagram_.set_window(window_.get());
         QObject::connect(field_, &QLineEdit::editingFinished, field_,
                          [this] { window_->frame_field_edited(field_->text().toInt()); });
     }
@@ -261,6 +268,12 @@ public:
             MPCameraColumnUI::instance().set_camera(nullptr);
             return;
         }
+        // Rebuilt once shown, so that the diagram is fitted to the size it
+        // shows, which the canvas may not have been told yet.
+        if (!frame_->isVisible()) return;
+        GlyphGraphicCanvas& canvas = diagram_.canvas();
+        if (canvas.inq_device_width() != view_->width() || canvas.inq_device_height() != view_->height())
+            canvas.set_device_rect(QORRectangle(Vector2(0, 0), Vector2(view_->width(), view_->height())));
         SceneWindowSet* set = program_app() != nullptr ? program_app()->scene_window_set() : nullptr;
         if (set != nullptr && window_->view() != nullptr && set->current_frame() > 0 &&
             set->current_frame() != window_->view()->frame())
@@ -279,12 +292,9 @@ public:
     int to_trimmed(int frame) const override { return trims() != nullptr ? trims()->to_trimmed(frame) : frame; }
     int to_full(int shown) const override { return trims() != nullptr ? trims()->to_full(shown) : shown; }
 
-    QORRectangle content_bounds() const override { return QORRectangle(); }
-    void fit_view(const QORRectangle&) override {}
-    void redraw() override { frame_->update(); }
-
     MultiplaneWindow* window() const { return window_.get(); }
     QMdiSubWindow* frame() const { return frame_; }
+    MPGlyphCanvas& diagram() { return diagram_; }
 
 private:
     static TrimmedXSheetConverter* trims() {
@@ -305,6 +315,8 @@ private:
 
     QMdiSubWindow* frame_;
     QLineEdit* field_;
+    CanvasHostWidget* view_;
+    MPGlyphCanvas diagram_;
     std::unique_ptr<MultiplaneWindow> window_;
 };
 
@@ -339,6 +351,11 @@ public:
 }  // namespace
 
 MultiplaneWindow* program_multiplane_window() { return multiplane_frame(true)->window(); }
+
+MPGlyphCanvas* program_multiplane_diagram() {
+    MultiplaneMdiFrame* f = multiplane_frame(false);
+    return f != nullptr ? &f->diagram() : nullptr;
+}
 
 void register_linked_interfaces(KaldraApp& app) {
     program_app() = &app;

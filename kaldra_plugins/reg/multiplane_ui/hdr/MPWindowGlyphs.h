@@ -99,6 +99,8 @@ public:
     void drag(double dy);
     void release(double dy);
     const Vector2& translation() const { return translation_; }
+    // The layer line the handle sits on, or null.
+    const MPLayerGlyph* layer() const { return layer_; }
     bool two_axis() const { return two_axis_; }
     bool east_west() const { return east_west_; }
 

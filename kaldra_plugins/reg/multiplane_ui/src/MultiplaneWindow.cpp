@@ -11,6 +11,8 @@ MultiplaneWindow::MultiplaneWindow(MultiplaneFrameSeam& frame, MultiplaneCanvas&
 void MultiplaneWindow::set_camera(CNodeMPCamera* camera) {
     if (camera == nullptr) {
         view_.reset();
+        // The canvas lets go of the glyphs that went with the view.
+        canvas_.redraw();
         serial_ = -1;
         frame_.hide_window();
         return;

@@ -10,6 +10,7 @@
 #include "Glyph.h"
 #include "GlyphDragRecord.h"
 #include "GlyphLists.h"
+#include "GlyphStacks.h"
 #include "Matrix.h"
 
 class GlyphCanvas : public QORObject {
@@ -45,7 +46,8 @@ public:
     static bool same_position(const GlyphCanvas& a, const GlyphCanvas& b);
 
     Glyph* inq_current() const { return current_; }
-    const std::vector<GlyphOffset*>& inq_path() const { return path_; }
+    // Bottom first.
+    const std::vector<GlyphOffset*>& inq_path() const { return path_.items(); }
     const Matrix44& inq_matrix() const { return matrix_; }
     bool inq_has_matrix() const { return has_matrix_; }
     bool inq_visible() const { return visible_; }
@@ -94,6 +96,8 @@ public:
     // The selected occurrences below this cursor, in walk order; the list and
     // its cursors belong to this cursor. Null when there is no current glyph.
     virtual GlyphInstancePtrEDList* inq_selection();
+    // The next inq_selection builds the list again.
+    void mark_selection_stale() { selection_valid_ = false; }
     virtual bool delete_selected_parts();
     virtual GlyphClipBoardProvider* inq_clipboard_provider();
 
@@ -128,22 +132,21 @@ private:
     bool select_with(const SelectCall& call);
     void drop_selection();
 
+    // What drawing and picking read first, together.
     Glyph* current_ = nullptr;
-    std::vector<GlyphOffset*> path_;
-    std::unique_ptr<GlyphInstancePtrEDList> selection_;
-    bool has_matrix_ = false;
-    Matrix44 matrix_;
     bool visible_ = true;
-    std::vector<Matrix44> saved_matrices_;
-    std::vector<int> saved_visibility_;
+    bool has_matrix_ = false;
+    bool inverse_known_ = false;
+    bool selection_valid_ = false;
     double local_tolerance_ = -1.0;
     double local_scale_ = 0.0;
-    bool selection_valid_ = false;
+    Matrix44 matrix_;
+    // The inverse of the matrix, once worked out.
+    Matrix44 inverse_;
+    GlyphOffsetPtrStack path_;
+    std::unique_ptr<GlyphInstancePtrEDList> selection_;
+    Matrix44Stack saved_matrices_;
+    intStack saved_visibility_;
     std::unique_ptr<SelectionWatcher> selection_watcher_;
     std::unique_ptr<DragWatcher> drag_watcher_;
 };
-
-// Visits the cursor's position and every occurrence below it depth first, a
-// group before its members, members in drawing order, moving the cursor with
-// push_instance and pop_instance; the cursor ends where it started.
-void walk_glyph_tree(GlyphCanvas& cursor, const std::function<void(GlyphCanvas&)>& visit);

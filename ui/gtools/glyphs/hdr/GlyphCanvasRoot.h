@@ -3,8 +3,12 @@
 // turns the repaint requests arriving from below into repaints of its window.
 #pragma once
 #include <deque>
+#include <memory>
 
 #include "GlyphGroup.h"
+#include "GlyphStacks.h"
+
+class QORWindow;
 
 // What the canvas root asks of the window that shows its tree.
 class GlyphRootWindow {
@@ -17,13 +21,18 @@ public:
     virtual void update_requested() = 0;
     // A change notice that reached the root (0 members, 1 selection, 2 camera).
     virtual void glyphs_changed(int code) = 0;
+    // A bounds update reached the root: something below moved or changed shape.
+    virtual void glyphs_moved() {}
+    // The toolkit window that shows the tree, or null.
+    virtual QORWindow* inq_toolkit_window() const { return nullptr; }
 };
 
 class GlyphCanvasRoot : public GlyphGroup {
 public:
     // The window is not owned; it may be null.
     explicit GlyphCanvasRoot(GlyphRootWindow* window);
-    // Deletes the content group without telling the window.
+    // Deletes the content group without telling the window; the toolkits
+    // belong to whoever made them.
     ~GlyphCanvasRoot() override;
 
     // Removes the painter's clip, so that each redraw starts unclipped.
@@ -37,6 +46,8 @@ public:
     // The camera: content coordinates to canvas coordinates.
     Matrix44* inq_transform() override { return &camera_; }
     bool bounds_change_propagates() override { return false; }
+    // Also tells the window, whose cached drawing may hold stale transforms.
+    void update_bounds() override;
     void request_update() override;
     void changed(int code) override;
     virtual void damage_window(QORRectangle rect);
@@ -58,6 +69,20 @@ public:
     // Fits a rectangle in content coordinates into the visible rectangle.
     void fit_rect(const QORRectangle& content_rect, bool remember);
 
+    // Pushes the toolkit and installs it; the one-argument form hides the toolbar.
+    void push_toolkit(GlyphToolkit* toolkit);
+    void push_toolkit(GlyphToolkit* toolkit, bool show_toolbar);
+    // The installed toolkit (the top of the stack), or null.
+    GlyphToolkit* inq_toolkit() const;
+    bool can_pop_toolkit() const;
+    // The last toolkit is never popped: false then.
+    bool pop_toolkit(bool show_toolbar);
+    void pop_all_toolkits(bool show_toolbar);
+    // Makes the toolkit the controller of the window showing the tree; nothing
+    // without such a window.
+    void install_toolkit(GlyphToolkit* toolkit, bool show_toolbar);
+    const GlyphToolkitPtrStack& inq_toolkits() const { return *toolkits_; }
+
     GlyphGroup* inq_content() const { return content_; }
     double inq_origin_x() const { return origin_x_; }
     double inq_origin_y() const { return origin_y_; }
@@ -77,4 +102,6 @@ private:
     double origin_x_ = 0.0;
     double origin_y_ = 0.0;
     double zoom_ = 1.0;
+    int reserved_ = 0;
+    std::unique_ptr<GlyphToolkitPtrStack> toolkits_;
 };

@@ -36,3 +36,6 @@ public:
 };
 
 using GlyphPtrEDListRWIt = RWIt<GlyphPtrEDList>;
+
+class GlyphGraphicCanvas;
+class GlyphCanvasPtrEDList : public std::vector<GlyphGraphicCanvas*> {};

@@ -25,9 +25,11 @@ void add_first(std::unique_ptr<GlyphWatcherPtrEDList>& list, GlyphWatcher* watch
     list->insert(list->begin(), watcher);
 }
 
-// The rectangle r mapped through the parent's transform when it has one.
+// The rectangle r mapped through the parent's transform when it has one; a
+// parent whose transform is its own maps the request itself, as it maps its
+// own drawing, so mapping it here too would move the repaint twice.
 QORRectangle in_parent(GlyphGroup* parent, const QORRectangle& r) {
-    if (!parent->has_transform()) return r;
+    if (!parent->has_transform() || parent->transform_is_own()) return r;
     const Matrix44* m = parent->inq_transform();
     return m ? transform_rect(*m, r) : r;
 }
@@ -226,7 +228,7 @@ void Glyph::notify_change_watchers() {
     }
 }
 
-void Glyph::set_drag_matrix(Matrix44 m) { drag_matrix_ = m; }
+void Glyph::set_drag_matrix(Matrix44 m) { drag_matrix_.assign_elements(m); }
 
 void Glyph::drop_watcher(GlyphWatcher* watcher) {
     for (auto* list : {bounds_watchers_.get(), change_watchers_.get()})

@@ -7,6 +7,7 @@
 #include "GlyphOffset.h"
 #include "GlyphOverlayDrawer.h"
 #include "GlyphPainter.h"
+#include "GlyphTreeWalker.h"
 #include "GlyphWatcher.h"
 
 // Marks the owner's selection list stale on the first change notice and
@@ -91,6 +92,7 @@ void GlyphCanvas::copy_from(const GlyphCanvas& other) {
     has_matrix_ = other.has_matrix_;
     visible_ = other.visible_;
     matrix_ = other.has_matrix_ ? other.matrix_ : Matrix44();
+    inverse_known_ = false;
     local_tolerance_ = -1.0;
 }
 
@@ -98,13 +100,14 @@ void GlyphCanvas::transform_by(const Matrix44* m) {
     if (!m) return;
     matrix_ = has_matrix_ ? multiply(matrix_, *m) : *m;
     has_matrix_ = true;
+    inverse_known_ = false;
 }
 
 void GlyphCanvas::push_instance(GlyphOffset* record) {
     if (!record || !record->inq_glyph()) return;
-    path_.push_back(record);
-    saved_visibility_.push_back(visible_ ? 1 : 0);
-    saved_matrices_.push_back(matrix_);
+    path_.push(record);
+    saved_visibility_.push(visible_ ? 1 : 0);
+    saved_matrices_.push(matrix_);
     GlyphGroup* parent = record->inq_parent();
     if (parent && parent->has_transform() && !parent->transform_is_own()) transform_by(parent->inq_transform());
     Glyph* glyph = record->inq_glyph();
@@ -118,16 +121,14 @@ void GlyphCanvas::push_instance(GlyphOffset* record) {
 }
 
 void GlyphCanvas::pop_instance() {
-    if (path_.empty()) {
+    if (path_.is_empty()) {
         has_matrix_ = false;
         return;
     }
-    GlyphOffset* record = path_.back();
-    path_.pop_back();
-    matrix_ = saved_matrices_.back();
-    saved_matrices_.pop_back();
-    visible_ = saved_visibility_.back() != 0;
-    saved_visibility_.pop_back();
+    GlyphOffset* record = path_.pop();
+    matrix_ = saved_matrices_.pop();
+    inverse_known_ = false;
+    visible_ = saved_visibility_.pop() != 0;
     current_ = record->inq_parent();
     local_tolerance_ = -1.0;
 }
@@ -138,21 +139,22 @@ void GlyphCanvas::set_root(Glyph* glyph) {
 }
 
 void GlyphCanvas::update() {
-    const std::vector<GlyphOffset*> path = path_;
-    while (!path_.empty()) pop_instance();
+    const std::vector<GlyphOffset*> path = path_.items();
+    while (!path_.is_empty()) pop_instance();
     matrix_ = Matrix44();
+    inverse_known_ = false;
     for (GlyphOffset* record : path) push_instance(record);
 }
 
 Vector2 GlyphCanvas::canvas_to_local(Vector2 p) {
-    const Matrix44 inverse = inverse_or_identity(matrix_, kGlyphInvertFailed);
-    const Vector4 a = inverse * Vector4(p.x, p.y, 0.0, 1.0);
-    const Vector4 d = inverse * Vector4(0.0, 0.0, 1.0, 0.0);
-    // A ray parallel to the plane meets it nowhere: take the point itself.
-    const double t = d.value(2) != 0.0 ? -a.value(2) / d.value(2) : 0.0;
-    double w = a.value(3) + t * d.value(3);
-    if (w == 0.0) w = 1.0;
-    return {(a.value(0) + t * d.value(0)) / w, (a.value(1) + t * d.value(1)) / w};
+    // Kept once found; a singular matrix is reported at every call.
+    if (!inverse_known_) {
+        Matrix44 inverse;
+        if (!inverse_of(matrix_, inverse, kGlyphInvertFailed)) return canvas_to_local_through(inverse, p);
+        inverse_ = inverse;
+        inverse_known_ = true;
+    }
+    return canvas_to_local_through(inverse_, p);
 }
 
 double GlyphCanvas::inq_scale() {
@@ -166,13 +168,14 @@ double GlyphCanvas::inq_scale() {
     return local_tolerance_;
 }
 
-bool GlyphCanvas::is_current_selected() const { return !path_.empty() && path_.back()->is_selected(); }
+bool GlyphCanvas::is_current_selected() const { return !path_.is_empty() && path_.top()->is_selected(); }
 
 bool GlyphCanvas::same_position(const GlyphCanvas& a, const GlyphCanvas& b) {
-    if (a.path_.size() != b.path_.size() || a.current_ != b.current_) return false;
-    for (size_t i = 0; i < a.path_.size(); ++i)
-        if (a.path_[i]->inq_parent() != b.path_[i]->inq_parent() ||
-            a.path_[i]->inq_glyph() != b.path_[i]->inq_glyph())
+    const std::vector<GlyphOffset*>& pa = a.path_.items();
+    const std::vector<GlyphOffset*>& pb = b.path_.items();
+    if (pa.size() != pb.size() || a.current_ != b.current_) return false;
+    for (size_t i = 0; i < pa.size(); ++i)
+        if (pa[i]->inq_parent() != pb[i]->inq_parent() || pa[i]->inq_glyph() != pb[i]->inq_glyph())
             return false;
     return true;
 }
@@ -180,7 +183,7 @@ bool GlyphCanvas::same_position(const GlyphCanvas& a, const GlyphCanvas& b) {
 void GlyphCanvas::draw(GlyphPainter* painter) {
     if (!visible_ || !current_ || !painter) return;
     CanvasScope scope(current_, this);
-    painter->set_matrix_from(*this);
+    painter->set_matrix_from(this);
     if (!current_->is_dragging()) {
         current_->draw(painter);
     } else {
@@ -194,7 +197,7 @@ void GlyphCanvas::draw(GlyphPainter* painter) {
 void GlyphCanvas::draw_overlay(GlyphPainter* painter) {
     if (!visible_ || !current_ || !painter) return;
     CanvasScope scope(current_, this);
-    painter->set_matrix_from(*this);
+    painter->set_matrix_from(this);
     current_->draw_overlay(painter);
 }
 
@@ -219,7 +222,7 @@ bool GlyphCanvas::select_with(const SelectCall& call) {
     CanvasScope scope(current_, this);
     const bool before = current_->is_selected();
     const bool answer = call(current_);
-    if (!path_.empty()) path_.back()->set_selected(answer);
+    if (!path_.is_empty()) path_.top()->set_selected(answer);
     if (answer != before) current_->changed(1);
     return answer;
 }
@@ -240,7 +243,7 @@ void GlyphCanvas::deselect() {
     if (!current_) return;
     CanvasScope scope(current_, this);
     const bool before = current_->is_selected();
-    if (!path_.empty()) path_.back()->set_selected(false);
+    if (!path_.is_empty()) path_.top()->set_selected(false);
     current_->deselect();
     if (before) current_->changed(1);
 }
@@ -327,13 +330,13 @@ GlyphInstancePtrEDList* GlyphCanvas::inq_selection() {
     if (selection_valid_ && selection_) return selection_.get();
     drop_selection();
     if (!selection_) selection_ = std::make_unique<GlyphInstancePtrEDList>();
-    GlyphCanvas walker(*this);
-    walk_glyph_tree(walker, [this](GlyphCanvas& c) {
-        if (!c.is_selected() || !c.is_current_selected()) return;
-        for (GlyphCanvas* listed : *selection_)
-            if (same_position(*listed, c)) return;
-        selection_->push_back(new GlyphCanvas(c));
-    });
+    for (GlyphTreeWalker walk(*this, GlyphTreeWalker::kAll); walk.has_current(); walk.next()) {
+        GlyphCanvas& c = *walk.current();
+        if (!c.is_selected() || !c.is_current_selected()) continue;
+        bool listed = false;
+        for (GlyphCanvas* entry : *selection_) listed = listed || same_position(*entry, c);
+        if (!listed) selection_->push_back(new GlyphCanvas(c));
+    }
     selection_valid_ = true;
     selection_watcher_ = std::make_unique<SelectionWatcher>(this, current_);
     return selection_.get();
@@ -420,22 +423,4 @@ void GlyphCanvas::end_drag(GlyphDragRecord* record) {
 void GlyphCanvas::cancel_drag() {
     if (current_) current_->set_dragging(false);
     drag_watcher_.reset();
-}
-
-void walk_glyph_tree(GlyphCanvas& cursor, const std::function<void(GlyphCanvas&)>& visit) {
-    Glyph* here = cursor.inq_current();
-    if (!here) return;
-    visit(cursor);
-    auto* group = dynamic_cast<GlyphGroup*>(here);
-    GlyphPtrEDList* members = here->inq_sub_glyphs();
-    if (!group || !members) return;
-    // A copy: a visit may change the member list.
-    const std::vector<Glyph*> subs(members->begin(), members->end());
-    for (Glyph* sub : subs) {
-        GlyphOffset* record = sub ? sub->find_instance_in(group) : nullptr;
-        if (!record) continue;
-        cursor.push_instance(record);
-        walk_glyph_tree(cursor, visit);
-        cursor.pop_instance();
-    }
 }

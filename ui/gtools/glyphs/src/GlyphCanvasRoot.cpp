@@ -5,6 +5,8 @@
 
 #include "GlyphMatrix.h"
 #include "GlyphPainter.h"
+#include "GlyphToolkit.h"
+#include "QORWindow.h"
 
 namespace {
 constexpr double kViewTolerance = 0.00001;
@@ -13,6 +15,7 @@ constexpr double kViewTolerance = 0.00001;
 GlyphCanvasRoot::GlyphCanvasRoot(GlyphRootWindow* window) : window_(window), content_(new GlyphGroup) {
     add_sub(0, content_);
     compute_bounds();
+    toolkits_ = std::make_unique<GlyphToolkitPtrStack>();
 }
 
 GlyphCanvasRoot::~GlyphCanvasRoot() {
@@ -39,6 +42,11 @@ void GlyphCanvasRoot::request_update() {
 
 void GlyphCanvasRoot::changed(int code) {
     if (window_) window_->glyphs_changed(code);
+}
+
+void GlyphCanvasRoot::update_bounds() {
+    Glyph::update_bounds();
+    if (window_) window_->glyphs_moved();
 }
 
 void GlyphCanvasRoot::damage_window(QORRectangle rect) {
@@ -112,4 +120,41 @@ void GlyphCanvasRoot::fit_rect(const QORRectangle& r, bool remember) {
     const double zoom = std::min(window.width() / r.width(), window.height() / r.height());
     const Vector2 centre = r.centre();
     set_view(centre.x - (window.width() / 2.0) / zoom, centre.y - (window.height() / 2.0) / zoom, zoom, remember);
+}
+
+void GlyphCanvasRoot::push_toolkit(GlyphToolkit* toolkit) { push_toolkit(toolkit, false); }
+
+void GlyphCanvasRoot::push_toolkit(GlyphToolkit* toolkit, bool show_toolbar) {
+    if (!toolkit) return;
+    if (!toolkits_) toolkits_ = std::make_unique<GlyphToolkitPtrStack>();
+    toolkits_->push(toolkit);
+    install_toolkit(toolkit, show_toolbar);
+}
+
+GlyphToolkit* GlyphCanvasRoot::inq_toolkit() const {
+    return toolkits_ && !toolkits_->is_empty() ? toolkits_->top() : nullptr;
+}
+
+bool GlyphCanvasRoot::can_pop_toolkit() const { return toolkits_ && toolkits_->size() > 1; }
+
+bool GlyphCanvasRoot::pop_toolkit(bool show_toolbar) {
+    if (!can_pop_toolkit()) return false;
+    toolkits_->top()->leaving();
+    toolkits_->pop();
+    install_toolkit(toolkits_->top(), show_toolbar);
+    return true;
+}
+
+void GlyphCanvasRoot::pop_all_toolkits(bool show_toolbar) {
+    while (pop_toolkit(show_toolbar)) {
+    }
+}
+
+void GlyphCanvasRoot::install_toolkit(GlyphToolkit* toolkit, bool show_toolbar) {
+    QORWindow* window = window_ ? window_->inq_toolkit_window() : nullptr;
+    if (!window || !toolkit) return;
+    window->set_controller(toolkit);
+    toolkit->attach_window(window);
+    toolkit->select_default_tool();
+    if (show_toolbar) toolkit->show_toolbar_state();
 }

@@ -1,7 +1,9 @@
 #include "GlyphCaptionGroup.h"
 
 #include "GlyphCanvasRoot.h"
+#include "GlyphFont.h"
 #include "GlyphMatrix.h"
+#include "GlyphPainter.h"
 #include "GlyphWatcher.h"
 #include "ProgramError.h"
 
@@ -30,6 +32,20 @@ GlyphCaptionGroup::GlyphCaptionGroup(GlyphCanvasRoot* root, int columns, int row
 
 // The watcher leaves the root's list as it goes.
 GlyphCaptionGroup::~GlyphCaptionGroup() = default;
+
+void GlyphCaptionGroup::draw(GlyphPainter* painter) {
+    GlyphClipGroup::draw(painter);
+    if (!painter || caption_.length() == 0) return;
+    painter->set_grey(0.0);
+    GlyphWindowFont font(0, 8.0);
+    painter->set_font(&font);
+    painter->text_at_canvas(inq_clip().rect().inq_min(), Vector2(2.0, -1.0), caption_);
+}
+
+void GlyphCaptionGroup::set_caption(const QORString& caption) {
+    caption_ = caption;
+    damage_bounds();
+}
 
 void GlyphCaptionGroup::set_cell(int columns, int rows, int column, int row) {
     columns_ = columns;

@@ -50,7 +50,8 @@ void GlyphGroup::compute_bounds() {
         else
             b.unite(sub);
     }
-    if (!b.is_empty() && has_transform())
+    // A transform of its own is applied by the parent, as for any glyph.
+    if (!b.is_empty() && has_transform() && !transform_is_own())
         if (const Matrix44* m = inq_transform()) b = BoundRect(transform_rect(*m, b.rect()));
     set_bounds(b);
 }

@@ -2,9 +2,35 @@
 
 #include <iostream>
 
-Matrix44 inverse_or_identity(const Matrix44& m, const char* failure_text) {
-    Matrix44 inverse = m;
-    if (inverse.invert()) return inverse;
+bool inverse_of(const Matrix44& m, Matrix44& inverse, const char* failure_text) {
+    inverse = m;
+    if (inverse.invert()) return true;
     std::cerr << (failure_text ? failure_text : "") << '\n';
-    return Matrix44();
+    inverse = Matrix44();
+    return false;
+}
+
+Matrix44 inverse_or_identity(const Matrix44& m, const char* failure_text) {
+    Matrix44 inverse;
+    inverse_of(m, inverse, failure_text);
+    return inverse;
+}
+
+Vector2 canvas_to_local_through(const Matrix44& inverse, const Vector2& p) {
+    // a = I (p.x, p.y, 0, 1); d = I (0, 0, 1, 0), the third column.
+    const Matrix44& m = inverse;
+    // The usual 2D case, depth passed through: the ray meets the plane at once.
+    if (m.at(2, 0) == 0.0 && m.at(2, 1) == 0.0 && m.at(2, 3) == 0.0 && m.at(3, 0) == 0.0 && m.at(3, 1) == 0.0 &&
+        m.at(3, 3) == 1.0 && m.at(2, 2) != 0.0)
+        return {m.at(0, 0) * p.x + m.at(0, 1) * p.y + m.at(0, 3), m.at(1, 0) * p.x + m.at(1, 1) * p.y + m.at(1, 3)};
+    double a[4], d[4];
+    for (int r = 0; r < 4; ++r) {
+        a[r] = m.at(r, 0) * p.x + m.at(r, 1) * p.y + m.at(r, 3);
+        d[r] = m.at(r, 2);
+    }
+    // A ray parallel to the plane meets it nowhere: take the point itself.
+    const double t = d[2] != 0.0 ? -a[2] / d[2] : 0.0;
+    double w = a[3] + t * d[3];
+    if (w == 0.0) w = 1.0;
+    return {(a[0] + t * d[0]) / w, (a[1] + t * d[1]) / w};
 }

@@ -12,6 +12,7 @@
 #include "GlyphOffset.h"
 #include "GlyphOverlayDrawer.h"
 #include "GlyphPathWatcher.h"
+#include "GlyphTreeWalker.h"
 
 namespace {
 
@@ -129,14 +130,15 @@ struct TwoPlaces : ::testing::Test {
     std::string pick(Vector2 p) {
         std::string hit = "none";
         double best = cursor.pick_tolerance();
-        walk_glyph_tree(cursor, [&](GlyphCanvas& c) {
+        for (GlyphTreeWalker walk(cursor, GlyphTreeWalker::kAll); walk.has_current(); walk.next()) {
+            GlyphCanvas& c = *walk.current();
             const double d = c.pick_distance(p, 0, 0);
             if (d >= 0.0 && d < best) {
                 best = d;
                 const GlyphGroup* parent = c.inq_path().back()->inq_parent();
                 hit = parent == &a ? "a" : parent == &b ? "b" : "other";
             }
-        });
+        }
         return hit;
     }
 };
