@@ -1,6 +1,8 @@
-// The stacks a glyph cursor and a canvas root keep: placements, matrices,
-// visibility flags and toolkits. The top is the last element; a stack points
-// to its pointer elements and owns none of them.
+// The working stacks a glyph cursor and a canvas root keep: placements,
+// matrices, visibility flags and toolkits. They are never stored, so they are
+// plain vectors (the streamed stacks of the collections are GlyphStack). The
+// top is the last element; a stack points to its pointer elements and owns
+// none of them.
 #pragma once
 #include <cstddef>
 #include <vector>
@@ -11,7 +13,7 @@ class GlyphOffset;
 class GlyphToolkit;
 
 template <typename T>
-class GlyphStack {
+class GlyphWorkStack {
 public:
     void push(const T& value) { items_.push_back(value); }
     // The caller checks is_empty first.
@@ -31,7 +33,7 @@ private:
     std::vector<T> items_;
 };
 
-class GlyphOffsetPtrStack : public GlyphStack<GlyphOffset*> {};
-class Matrix44Stack : public GlyphStack<Matrix44> {};
-class intStack : public GlyphStack<int> {};
-class GlyphToolkitPtrStack : public GlyphStack<GlyphToolkit*> {};
+class GlyphOffsetPtrStack : public GlyphWorkStack<GlyphOffset*> {};
+class Matrix44Stack : public GlyphWorkStack<Matrix44> {};
+class intStack : public GlyphWorkStack<int> {};
+class GlyphToolkitPtrStack : public GlyphWorkStack<GlyphToolkit*> {};

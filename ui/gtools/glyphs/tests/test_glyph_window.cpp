@@ -547,7 +547,7 @@ TEST(GlyphWindowPicture, NestedGroupsDrawWhereTheirTransformsPutThem) {
     rig.update();
     rig.redraw();
 
-    const QString folder = QString::fromStdString(::testing::TempDir()) + "kaldra_glyph_window";
+    const QString folder = QStringLiteral(KALDRA_TEST_OUTPUT);
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString path = folder + "/nested_groups.png";
     ASSERT_TRUE(rig.picture().save(path));
