@@ -174,6 +174,7 @@ set(KALDRA_UNITY_BATCH 8 CACHE STRING "Test sources per unity batch")
 # Test sources whose file-local names clash with another source of their
 # binary: each is compiled alone.
 include(${CMAKE_CURRENT_LIST_DIR}/SoloTests.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/OptimisedTests.cmake)
 
 # GoogleTest's headers, parsed once for every test program: each test target
 # reuses the precompiled header of kaldra_test_pch, compiled with the options
@@ -192,6 +193,8 @@ function(kaldra_test_options name)
   # Position-independent code, as Qt asks of the test programs that link it,
   # so that one precompiled header fits every test program.
   target_compile_options(${name} PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIC})
+  # No fuzzer is linked into a test program: coverage hooks would only slow it.
+  set_target_properties(${name} PROPERTIES KALDRA_NO_FUZZ_HOOKS ON)
   separate_arguments(options UNIX_COMMAND "${KALDRA_TEST_COMPILE_OPTIONS}")
   target_compile_options(${name} PRIVATE ${options})
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
@@ -249,6 +252,15 @@ function(kaldra_tests name)
   endif()
   if(NOT srcs)
     return()
+  endif()
+  if(KALDRA_TEST_COMPILE_OPTIONS MATCHES "-O0")
+    foreach(f ${srcs})
+      file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${f})
+      if(rel IN_LIST KALDRA_OPTIMISED_TESTS)
+        set_source_files_properties(${f} PROPERTIES COMPILE_OPTIONS -O1
+          SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
   endif()
   add_executable(${name} ${excluded} ${srcs})
   if(KALDRA_UNITY_TESTS)
