@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AlertHandler.h"
+#include "AutoLayout.h"
 #include "CanvasHostWidget.h"
 #include "CanvasRedrawQueue.h"
 #include "CNode.h"
@@ -24,14 +25,10 @@
 #include "SceneGraphChanges.h"
 #include "SceneGraphHost.h"
 #include "SceneGraphSelectTool.h"
-#include "ToolController.h"
+#include "SceneGraphToolkit.h"
+#include "Settings.h"
 
 namespace {
-
-// The select tool is the window's one tool until the scene-graph toolkit comes.
-struct SelectOnly : ToolController {
-    GraphicTool* create_tool(int) override { return nullptr; }
-};
 
 // Node glyphs go before the run of wires at the end of the display list.
 bool node_goes_after(DisplayGraphic* r, DisplayGraphic*) { return dynamic_cast<ConnectionGlyph*>(r) == nullptr; }
@@ -64,7 +61,8 @@ SceneGraphWindow::SceneGraphWindow()
     : SceneGraphGlyphManager(nullptr, nullptr),
       canvas_(std::make_unique<NodeGraphCanvas>()),
       widget_(std::make_unique<CanvasHostWidget>()),
-      controller_(std::make_unique<SelectOnly>()) {
+      controller_(std::make_unique<SceneGraphToolkit>(this)),
+      auto_layout_(auto_layout_setting()) {
     set_canvas(canvas_.get());
     widget_->resize(800, 600);
     widget_->set_graphic_canvas(canvas_.get());
@@ -90,8 +88,8 @@ void SceneGraphWindow::set_graph(SceneGraphHost* host, CNodeGraph* graph) {
     if (graph == nullptr) return;
     host_ = host;
     set_shown_graph(graph);
-    tool_ = new SceneGraphSelectTool(canvas_.get(), this);
-    canvas_->set_tool(tool_);
+    controller_->set_up_toolbar();
+    controller_->select_default_tool();
     page_grid_ = std::make_unique<PageGrid>(this);
     page_glyph_ = std::make_unique<PageGridGlyph>(page_grid_.get(), this);
 
@@ -114,7 +112,6 @@ void SceneGraphWindow::detach_graph() {
     canvas_->clear_selection();
     if (page_glyph_ != nullptr && page_glyph_->inq_canvas() != nullptr) canvas_->inq_display_list().unlink(page_glyph_.get());
     canvas_->set_tool(nullptr);
-    tool_ = nullptr;
     // The view-level glyph is the canvas's own and on its list at levels 2
     // and 3: level 1 takes it off before the graph's glyphs are deleted.
     if (canvas_->inq_view_level(0) > 1) canvas_->set_level(1);
@@ -394,3 +391,50 @@ BoundRect SceneGraphWindow::node_area() const {
 }
 
 QORString SceneGraphWindow::scene_name() const { return host_ != nullptr ? host_->scene_name() : QORString(); }
+
+SceneGraphSelectTool* SceneGraphWindow::select_tool() const {
+    return dynamic_cast<SceneGraphSelectTool*>(controller_->tool());
+}
+
+SceneGraphToolkit& SceneGraphWindow::toolkit() const { return *controller_; }
+
+void SceneGraphWindow::reattach_graph_watcher() {
+    if (graph() == nullptr) return;
+    // The glyphs are made again from the graph as it stands, the view kept.
+    const Vector2 origin = canvas_->inq_origin();
+    const double scale = canvas_->inq_scale();
+    const int level = canvas_->inq_view_level(0);
+    set_graph(host_, graph());
+    set_view_level(level);
+    if (level == 1) canvas_->set_view(origin.x, origin.y, scale, false);
+    refresh_view();
+}
+
+bool SceneGraphWindow::remove_selected_nodes() {
+    if (graph() == nullptr || graph_locked()) return false;
+    std::vector<CNode*> doomed;
+    for (DisplayGraphic* d : canvas_->inq_selection())
+        if (auto* g = dynamic_cast<NodeGlyph*>(d); g != nullptr && g->node() != nullptr && g->node() != graph()->output_node())
+            doomed.push_back(g->node());
+    if (doomed.empty()) return false;
+    canvas_->clear_selection();
+    for (CNode* n : doomed) remove_node(n);
+    canvas_->damage();
+    graph()->commit_changes(QORMessage("scenegraph/UndoDelete").text);
+    return true;
+}
+
+bool SceneGraphWindow::migrate_up() const { return defaults_bool(QORString("AutoLayoutMigrateUp"), false); }
+
+void SceneGraphWindow::auto_layout() {
+    if (graph() == nullptr || graph_locked()) return;
+    canvas_->damage_bound_rect(auto_layout_graph(graph(), migrate_up(), canvas_.get(), true));
+}
+
+bool SceneGraphWindow::layout_now() {
+    if (graph() == nullptr || graph_locked()) return false;
+    auto_layout();
+    graph()->commit_changes(QORMessage("scenegraph/UndoAutoLayout").text);
+    refresh_view();
+    return true;
+}
