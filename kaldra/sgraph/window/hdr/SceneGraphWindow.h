@@ -17,6 +17,7 @@ class NodeGraphCanvas;
 class PageGridGlyph;
 class SceneGraphHost;
 class SceneGraphSelectTool;
+class SceneGraphDropTarget;
 class SceneGraphToolkit;
 
 class SceneGraphWindow : public SceneGraphGlyphManager, public PageGridClient {
@@ -35,6 +36,10 @@ public:
     // grid), one undo step; the last node made, or null.
     CNode* add_node(const CNode* prototype, const Vector2& position);
     void add_node_to_graph(CNode* node);
+    // A node dropped at a world point: added, wired to its neighbours and,
+    // with the auto-layout switch on, laid out, as one undo step.
+    CNode* drop_node(const CNode* prototype, const Vector2& position);
+    SceneGraphDropTarget& drop_target() const { return *drop_target_; }
     // Removes the node, joining its upstream to its downstream where the
     // types allow; connections into universal receivers are broken.
     void remove_node(CNode* node);
@@ -106,6 +111,7 @@ private:
     std::unique_ptr<NodeGraphCanvas> canvas_;
     std::unique_ptr<CanvasHostWidget> widget_;
     std::unique_ptr<SceneGraphToolkit> controller_;
+    std::unique_ptr<SceneGraphDropTarget> drop_target_;
     bool auto_layout_ = false;
     SceneGraphHost* host_ = nullptr;
     std::unique_ptr<PageGrid> page_grid_;

@@ -25,6 +25,7 @@
 #include "SceneGraphChanges.h"
 #include "SceneGraphHost.h"
 #include "SceneGraphSelectTool.h"
+#include "SceneGraphDropTarget.h"
 #include "SceneGraphToolkit.h"
 #include "Settings.h"
 
@@ -62,6 +63,7 @@ SceneGraphWindow::SceneGraphWindow()
       canvas_(std::make_unique<NodeGraphCanvas>()),
       widget_(std::make_unique<CanvasHostWidget>()),
       controller_(std::make_unique<SceneGraphToolkit>(this)),
+      drop_target_(std::make_unique<SceneGraphDropTarget>(this)),
       auto_layout_(auto_layout_setting()) {
     set_canvas(canvas_.get());
     widget_->resize(800, 600);
@@ -90,6 +92,9 @@ void SceneGraphWindow::set_graph(SceneGraphHost* host, CNodeGraph* graph) {
     set_shown_graph(graph);
     controller_->set_up_toolbar();
     controller_->select_default_tool();
+    drop_target_->set_kind(QORString(host != nullptr ? host->kind_name() : "CNode"),
+                           host == nullptr || host->accepts_macros());
+    drop_target_->enable(false);
     page_grid_ = std::make_unique<PageGrid>(this);
     page_glyph_ = std::make_unique<PageGridGlyph>(page_grid_.get(), this);
 
@@ -197,6 +202,10 @@ CNode* SceneGraphWindow::add_node(const CNode* prototype, const Vector2& positio
         g->commit_changes(QORMessage(step_names[added > 1]).text);
     }
     return last;
+}
+
+CNode* SceneGraphWindow::drop_node(const CNode* prototype, const Vector2& position) {
+    return add_node(prototype, position);
 }
 
 void SceneGraphWindow::remove_node(CNode* node) {
