@@ -7,6 +7,9 @@
 #include "QORString.h"
 
 class CNode;
+class CNodeConnection;
+class CNodeGraph;
+class GraphicCanvas;
 class CNodeChannel;
 class CNodeChannelSet;
 class ConnectionDrag;
@@ -16,6 +19,8 @@ class NodeResizeDrag;
 class NodeGlyph : public SceneGraphGlyph {
 public:
     static constexpr int kDisplayId = 29;
+    // What a press hit.
+    enum : int { kPressMissed = 0, kPressBox = 20, kPressChannel = 30, kPressResize = 200 };
 
     // Registers with the node and makes the body of the node's class.
     NodeGlyph(CNode* node, SceneGraphGlyphManager* manager);
@@ -26,6 +31,8 @@ public:
     int inq_id() override { return kDisplayId; }
     QORRectangle inq_bounds_rect() const override;
     bool takes_double_click() override { return connection_drag_ == nullptr; }
+    // A wire pulled out of a channel or a box resized drags alone.
+    bool is_dragging() const override { return connection_drag_ != nullptr || resize_drag_ != nullptr; }
     bool accepts_delete() override { return false; }
 
     void draw_on(GraphicCanvasPainter& painter) override;
@@ -53,6 +60,22 @@ public:
 
     static int static_kind_id();
 
+    // The wire the node would be spliced into if dropped at the point, or
+    // null; refusals and a macro split go to the status line.
+    CNodeConnection* connection_under(const Vector2& p);
+    // Splices the node into the wire as undo changes; the area to repaint.
+    BoundRect insert_into_connection(CNodeConnection* w);
+    // Asks whether a macro may be split; true on OK.
+    bool confirm_split_macro(CNodeChannel* channel);
+    // The same test for a node without a glyph, without messages.
+    static CNodeConnection* find_insertable_connection(const CNode& node, const Vector2& p, const GraphicCanvas& canvas);
+    // The first visible wire of the graph near the point, away from both end boxes.
+    static CNodeConnection* find_wire_near(const CNodeGraph& graph, const Vector2& p, double tolerance);
+    // The "ChannelSelectTolerance" setting, read each time.
+    static double channel_select_tolerance();
+    CNodeChannel* pending_channel() const { return pending_channel_; }
+    bool click_pending() const { return click_pending_; }
+
     CNode* node() const { return node_; }
     NodeGlyphBody* body() const { return body_; }
     const Vector2& position() const { return position_; }
@@ -76,6 +99,14 @@ public:
     const QORString& shown_name() const { return shown_name_; }
 
 private:
+    bool editable() const;
+    bool press_channel(CNodeChannelSet* set, const Vector2& local);
+    void toggle_mark(bool extend);
+    BoundRect make_dragged_connection();
+    // The wire near the point that a connection-free node with an input and
+    // an output could be spliced into, with the graph's check code.
+    static CNodeConnection* insertable_wire(const CNode& node, const Vector2& p, double pick_radius, int& code);
+
     CNode* node_;
     Vector2 position_;
     CNodeChannel* pending_channel_ = nullptr;

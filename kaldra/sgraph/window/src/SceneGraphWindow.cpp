@@ -148,13 +148,8 @@ void SceneGraphWindow::add_node_to_graph(CNode* node) {
         host_->hide_grouped_column(node);
 }
 
-CNodeConnection* SceneGraphWindow::find_insertable_connection(const CNode&, const Vector2& position) const {
-    const double tolerance = std::sqrt(canvas_->inq_pick_tolerance_squared());
-    for (DisplayGraphic* d = canvas_->inq_display_list().first(); d != nullptr; d = d->next()) {
-        auto* w = dynamic_cast<ConnectionGlyph*>(d);
-        if (w != nullptr && !w->is_hidden() && w->near(position, tolerance)) return w->connection();
-    }
-    return nullptr;
+CNodeConnection* SceneGraphWindow::find_insertable_connection(const CNode& node, const Vector2& position) const {
+    return NodeGlyph::find_insertable_connection(node, position, *canvas_);
 }
 
 CNode* SceneGraphWindow::add_node(const CNode* prototype, const Vector2& position) {
