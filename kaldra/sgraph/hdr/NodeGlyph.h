@@ -71,6 +71,18 @@ public:
     static CNodeConnection* find_insertable_connection(const CNode& node, const Vector2& p, const GraphicCanvas& canvas);
     // The first visible wire of the graph near the point, away from both end boxes.
     static CNodeConnection* find_wire_near(const CNodeGraph& graph, const Vector2& p, double tolerance);
+    // A node just added wires itself: into the wire under it, to its
+    // nearest neighbours, or from the latest transmitter. The changes are
+    // left for the caller to commit; the area to repaint.
+    BoundRect connect_new_node();
+    BoundRect connect_to_neighbours();
+    BoundRect connect_to_latest_transmitter();
+    // The nearest node within 72 units above (below) that this node's output
+    // may feed (that may feed this node's input), or null.
+    virtual CNode* find_downstream_target();
+    CNode* find_upstream_source();
+    // The universal transmitter with the highest serial number, or null.
+    CNode* latest_transmitter() const;
     // The "ChannelSelectTolerance" setting, read each time.
     static double channel_select_tolerance();
     CNodeChannel* pending_channel() const { return pending_channel_; }
@@ -103,6 +115,7 @@ private:
     bool press_channel(CNodeChannelSet* set, const Vector2& local);
     void toggle_mark(bool extend);
     BoundRect make_dragged_connection();
+    BoundRect make_auto_connection(CNodeChannel* out, CNodeChannel* in);
     // The wire near the point that a connection-free node with an input and
     // an output could be spliced into, with the graph's check code.
     static CNodeConnection* insertable_wire(const CNode& node, const Vector2& p, double pick_radius, int& code);

@@ -106,6 +106,7 @@ public:
 
 private:
     void insert_node_glyph(NodeGlyph* g);
+    CNode* place_nodes(const CNode* prototype, const Vector2& position, bool connect);
     void record(Change* change);
 
     std::unique_ptr<NodeGraphCanvas> canvas_;

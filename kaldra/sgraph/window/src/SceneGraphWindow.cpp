@@ -153,6 +153,14 @@ CNodeConnection* SceneGraphWindow::find_insertable_connection(const CNode& node,
 }
 
 CNode* SceneGraphWindow::add_node(const CNode* prototype, const Vector2& position) {
+    return place_nodes(prototype, position, false);
+}
+
+CNode* SceneGraphWindow::drop_node(const CNode* prototype, const Vector2& position) {
+    return place_nodes(prototype, position, true);
+}
+
+CNode* SceneGraphWindow::place_nodes(const CNode* prototype, const Vector2& position, bool connect) {
     CNodeGraph* g = graph();
     CNodeDescriptor* d = prototype != nullptr ? prototype->node_class_descriptor() : nullptr;
     if (g == nullptr || d == nullptr || graph_locked()) return nullptr;
@@ -163,8 +171,7 @@ CNode* SceneGraphWindow::add_node(const CNode* prototype, const Vector2& positio
         return Vector2(std::round(p.x / spacing.x) * spacing.x, std::round(p.y / spacing.y) * spacing.y);
     };
     Vector2 at = snap(position);
-    int added = 0;
-    CNode* last = nullptr;
+    std::vector<CNode*> added;
     const char* step_names[] = {"scenegraph/UndoAddNode", "scenegraph/UndoAddNodes"};
     unsigned char more = 0;
     do {
@@ -179,28 +186,28 @@ CNode* SceneGraphWindow::add_node(const CNode* prototype, const Vector2& positio
             g->remove_node(n);
             if (c == nullptr) {
                 // The nodes already placed by this drop stay, as their own step.
-                if (added > 0) g->commit_changes(QORMessage(step_names[added > 1]).text);
+                if (!added.empty()) g->commit_changes(QORMessage(step_names[added.size() > 1]).text);
                 alert(QORMessage("scenegraph/MustDropOntoConnection"));
                 delete n;
                 return nullptr;
             }
         }
         add_node_to_graph(n);
-        ++added;
-        last = n;
+        added.push_back(n);
         canvas_->damage();
         at.x += n->box_rect().height() + 16.0;
         at = snap(at);
     } while (more != 0);
-    if (added > 0 && !sgraph::is_class(*prototype, "CNodeUniversalMacro")) {
-        if (host_ != nullptr) host_->paste_done();
-        g->commit_changes(QORMessage(step_names[added > 1]).text);
+    if (connect) {
+        for (CNode* n : added)
+            if (auto* glyph = static_cast<NodeGlyph*>(n->graph_glyph())) canvas_->damage_bound_rect(glyph->connect_new_node());
+        if (!added.empty() && auto_layout_enabled()) auto_layout();
     }
-    return last;
-}
-
-CNode* SceneGraphWindow::drop_node(const CNode* prototype, const Vector2& position) {
-    return add_node(prototype, position);
+    if (!added.empty() && !sgraph::is_class(*prototype, "CNodeUniversalMacro")) {
+        if (host_ != nullptr) host_->paste_done();
+        g->commit_changes(QORMessage(step_names[added.size() > 1]).text);
+    }
+    return added.empty() ? nullptr : added.back();
 }
 
 void SceneGraphWindow::remove_node(CNode* node) {

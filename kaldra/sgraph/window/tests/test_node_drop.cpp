@@ -195,3 +195,16 @@ TEST_F(Drops, ParameterNodesComeOnlyWithTheCurrentDragsToken) {
     EXPECT_EQ(nodes(), 2);
     LiveViewRegistry::instance().remove(handle);
 }
+
+TEST_F(Drops, ADroppedNodeWiresItselfToItsNeighbourInTheSameStep) {
+    NodeGraphCanvas& c = window->canvas_view();
+    const Vector2 d = c.world_to_canvas(Vector2(0, -48));
+    ASSERT_TRUE(drop(FakeDrag::node_text("TestFilter"), int(d.x), int(c.inq_device_rect().height() - d.y)));
+    CNode* out = graph.output_node();
+    ASSERT_EQ(out->input_channel(0)->connection_count(), 1);
+    CNode* added = out->input_channel(0)->connection(0)->source()->node();
+    EXPECT_NEAR(added->position().y, -48, 4.0);
+    history.undo();
+    EXPECT_EQ(nodes(), 1);
+    EXPECT_EQ(out->input_channel(0)->connection_count(), 0);
+}
