@@ -1,6 +1,5 @@
 #include "SceneGraphToolkit.h"
 
-#include <QAction>
 #include <QToolBar>
 
 #include "BreakConnectionTool.h"
@@ -48,30 +47,52 @@ public:
     bool is_active() const override { return active_toolkit() != nullptr && active_toolkit()->is_active(); }
 };
 
+struct Family {
+    ActiveAnswer answer;
+    std::unique_ptr<CommandToolBar> bar;
+};
+
+Family* families() {
+    static Family* f = new Family[2];
+    return f;
+}
+
+bool is_family_bar(const CommandToolBar& bar) {
+    for (int i = 0; i < 2; ++i)
+        if (families()[i].bar.get() == &bar) return true;
+    return false;
+}
+
+// The scene-graph bars answer for the active scene-graph window and send it
+// their commands; other families' bars are left unanswered, as without it.
+class FamilyRouter : public ToolbarRouter {
+public:
+    void ask_active_controller(CommandToolBar& bar) override {
+        if (SceneGraphToolkit* t = active_toolkit(); t != nullptr && is_family_bar(bar)) bar.show_states(*t);
+    }
+    void send_command(CommandToolBar& bar, int command) override {
+        SceneGraphToolkit* t = active_toolkit();
+        if (t == nullptr || !is_family_bar(bar)) return;
+        t->handle_command(command);
+        t->show_toolbar_state();
+    }
+};
+
 // One bar per key table for the run, made again only when the frame that
 // held it went (a new main frame).
 CommandToolBar* family_bar(const ToolbarDescription& d) {
-    struct Family {
-        ActiveAnswer answer;
-        std::unique_ptr<CommandToolBar> bar;
-    };
-    static Family* families = new Family[2];
-    Family& f = families[&d == &kEditable ? 0 : 1];
+    static FamilyRouter router;
+    static const bool routed = [] {
+        CommandToolBar::set_router(&router);
+        return true;
+    }();
+    (void)routed;
+    Family& f = families()[&d == &kEditable ? 0 : 1];
     if (f.bar != nullptr && f.bar->docked_bar() != nullptr) return f.bar.get();
     f.bar = std::make_unique<CommandToolBar>(&f.answer, &d, false);
     if (!f.bar->create(nullptr)) {
         f.bar.reset();
         return nullptr;
-    }
-    for (int i = 0; i < d.button_count; ++i) {
-        QAction* a = f.bar->action_at(i);
-        if (a == nullptr) continue;
-        QObject::connect(a, &QAction::triggered, a, [command = d.buttons[i].command] {
-            if (SceneGraphToolkit* t = active_toolkit()) {
-                t->handle_command(command);
-                t->show_toolbar_state();
-            }
-        });
     }
     return f.bar.get();
 }
