@@ -6,6 +6,8 @@
 #include "SceneGraphGlyph.h"
 #include "QORString.h"
 
+#include <vector>
+
 class CNode;
 class CNodeConnection;
 class CNodeGraph;
@@ -47,6 +49,10 @@ public:
     void set_selected_with_upstream(bool s) override;
     bool allows_group_operations() const override { return !click_pending_; }
     BoundRect toggle_selection_with_upstream() override;
+    // A double-click: a collapsed group opens (nested groups too, or not),
+    // any other node collapses its upstream tree; one undo step.
+    BoundRect toggle_group() override;
+    BoundRect toggle_group_nested() override;
     int cursor_for(const GraphicEvent& e) override;
     QORMessage tooltip(const GraphicEvent& e) override;
     void after_move() override;
@@ -59,6 +65,8 @@ public:
     virtual void split_macro() {}
 
     static int static_kind_id();
+    // The glyph of a node, or null.
+    static NodeGlyph* of(const CNode* n);
 
     // The wire the node would be spliced into if dropped at the point, or
     // null; refusals and a macro split go to the status line.
@@ -83,6 +91,15 @@ public:
     CNode* find_upstream_source();
     // The universal transmitter with the highest serial number, or null.
     CNode* latest_transmitter() const;
+    // Expands a collapsed group or collapses the node's tree, committing the step.
+    BoundRect set_group_expanded(bool nested);
+    // The changes of a collapse or an expansion, left for the caller to commit.
+    BoundRect collapse();
+    BoundRect expand(bool nested);
+    // The upstream nodes whose visible outputs all stay inside the group.
+    std::vector<CNode*> collapsible_nodes() const;
+    virtual BoundRect hide_member(CNode* m);
+    virtual BoundRect show_member(CNode* m, bool nested);
     // The "ChannelSelectTolerance" setting, read each time.
     static double channel_select_tolerance();
     CNodeChannel* pending_channel() const { return pending_channel_; }

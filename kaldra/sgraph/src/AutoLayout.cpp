@@ -344,33 +344,8 @@ std::vector<CNode*> layout_roots(const CNodeGraph& graph) {
 }
 
 std::vector<CNode*> layout_set(CNode* root) {
-    // Depth first, each node once, in the order of the inputs: the order of
-    // the core's upstream walk without its repeated visits.
     std::vector<CNode*> set{root};
-    std::unordered_set<const CNode*> seen{root};
-    std::vector<std::pair<CNode*, std::vector<CNode*>>> stack;
-    auto direct = [](const CNode* n) {
-        std::vector<CNode*> v;
-        QORLinkedList* up = n->upstream_direct();
-        ListWalker w(*up);
-        while (w.next() != nullptr) v.push_back(static_cast<CNode*>(w.current()));
-        delete up;
-        std::reverse(v.begin(), v.end());
-        return v;
-    };
-    stack.emplace_back(root, direct(root));
-    while (!stack.empty()) {
-        std::vector<CNode*>& pending = stack.back().second;
-        if (pending.empty()) {
-            stack.pop_back();
-            continue;
-        }
-        CNode* u = pending.back();
-        pending.pop_back();
-        if (sgraph::is_hidden(*u) || !seen.insert(u).second) continue;
-        set.push_back(u);
-        stack.emplace_back(u, direct(u));
-    }
+    for (CNode* n : sgraph::upstream_nodes(*root, false, true)) set.push_back(n);
     return set;
 }
 

@@ -65,6 +65,8 @@ void unite_wires_of(const CNode& n, QORRectangle& r) {
 
 int NodeGlyph::static_kind_id() { return scene_graph_kind_id<NodeGlyph>(); }
 
+NodeGlyph* NodeGlyph::of(const CNode* n) { return glyph_of(n); }
+
 NodeGlyph::NodeGlyph(CNode* node, SceneGraphGlyphManager* manager) : SceneGraphGlyph(manager), node_(node) {
     node_->set_graph_glyph(this);
     sync_position();

@@ -372,7 +372,7 @@ void SceneGraphWindow::ungroup_all() {
     if (graph_locked()) return;
     const std::vector<NodeGlyph*> groups = collapsed_group_glyphs(graph());
     if (groups.empty()) return;
-    for (NodeGlyph* g : groups) g->toggle_group_nested();
+    for (NodeGlyph* g : groups) g->expand(true);
     canvas_->damage();
     graph()->commit_changes(QORMessage("scenegraph/UndoUngroupAll").text);
 }
