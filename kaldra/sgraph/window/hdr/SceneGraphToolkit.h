@@ -38,6 +38,9 @@ public:
     // The toolkit that took the last press or was made last: it gets the
     // shared toolbar's commands.
     static SceneGraphToolkit* active();
+    // Docks the editable graph's toolbar in the main frame at start-up, so
+    // that opening a scene leaves the frame's work area as it was.
+    static void install_toolbar();
 
 private:
     SceneGraphWindow* view_;

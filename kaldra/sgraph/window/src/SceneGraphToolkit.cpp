@@ -97,6 +97,15 @@ CommandToolBar* family_bar(const ToolbarDescription& d) {
     return f.bar.get();
 }
 
+// The bar of one key table shows in the frame, the other's not.
+void show_family_bar(CommandToolBar* shown) {
+    for (int i = 0; i < 2; ++i) {
+        CommandToolBar* bar = families()[i].bar.get();
+        QToolBar* docked = bar != nullptr ? bar->docked_bar() : nullptr;
+        if (docked != nullptr) docked->setVisible(bar == shown);
+    }
+}
+
 }  // namespace
 
 const ToolbarDescription& SceneGraphToolkit::editable_toolbar() { return kEditable; }
@@ -126,11 +135,11 @@ void SceneGraphToolkit::set_up_toolbar() {
     if (read_only_table_) set_enabled_item(kBreak, false);
     CommandToolBar* bar = family_bar(d);
     set_toolbar(bar);
-    if (bar != nullptr) {
-        if (QToolBar* docked = bar->docked_bar()) docked->show();
-        show_toolbar_state();
-    }
+    show_family_bar(bar);
+    if (bar != nullptr) show_toolbar_state();
 }
+
+void SceneGraphToolkit::install_toolbar() { show_family_bar(family_bar(kEditable)); }
 
 void SceneGraphToolkit::button_down(GraphicEvent& e) {
     active_toolkit() = this;
