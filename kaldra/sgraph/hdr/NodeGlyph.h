@@ -133,6 +133,9 @@ private:
     void toggle_mark(bool extend);
     BoundRect make_dragged_connection();
     BoundRect make_auto_connection(CNodeChannel* out, CNodeChannel* in);
+    // The nearest node within 72 units above (below) that offers inputs
+    // (outputs); the first found wins a tie.
+    CNode* nearest_neighbour(bool above) const;
     // The wire near the point that a connection-free node with an input and
     // an output could be spliced into, with the graph's check code.
     static CNodeConnection* insertable_wire(const CNode& node, const Vector2& p, double pick_radius, int& code);

@@ -89,44 +89,40 @@ BoundRect NodeGlyph::connect_to_latest_transmitter() {
     return make_auto_connection(t->output_channel(0), node_->input_channel(0));
 }
 
-CNode* NodeGlyph::find_downstream_target() {
+CNode* NodeGlyph::nearest_neighbour(bool above) const {
     CNodeGraph* g = node_->graph();
-    CNodeChannel* out = node_->output_channel(0);
-    if (g == nullptr || out == nullptr) return nullptr;
     CNode* best = nullptr;
     double d = kFarAway;
     ListWalker w(g->nodes());
     while (w.next() != nullptr) {
         auto* n = static_cast<CNode*>(w.current());
         if (n == node_ || n->graph_glyph() == nullptr || sgraph::is_hidden(*n)) continue;
-        if (!(n->position().y > position_.y) || sgraph::visible_input_count(*n) <= 0) continue;
+        const bool side = above ? n->position().y > position_.y : n->position().y < position_.y;
+        const int offered = above ? sgraph::visible_input_count(*n) : sgraph::visible_output_count(*n);
+        if (!side || offered <= 0) continue;
         const double e = (n->position() - position_).length_squared();
         if (e < d) {
             d = e;
             best = n;
         }
     }
-    if (best == nullptr || !(d < kNeighbourRadiusSquared)) return nullptr;
+    return d < kNeighbourRadiusSquared ? best : nullptr;
+}
+
+CNode* NodeGlyph::find_downstream_target() {
+    CNodeGraph* g = node_->graph();
+    CNodeChannel* out = node_->output_channel(0);
+    if (g == nullptr || out == nullptr) return nullptr;
+    CNode* best = nearest_neighbour(true);
+    if (best == nullptr) return nullptr;
     return may_feed(*g, out, *node_, input_channel_near(*best, position_), *best) ? best : nullptr;
 }
 
 CNode* NodeGlyph::find_upstream_source() {
     CNodeGraph* g = node_->graph();
     if (g == nullptr || node_->input_channel(0) == nullptr) return nullptr;
-    CNode* best = nullptr;
-    double d = kFarAway;
-    ListWalker w(g->nodes());
-    while (w.next() != nullptr) {
-        auto* n = static_cast<CNode*>(w.current());
-        if (n == node_ || n->graph_glyph() == nullptr || sgraph::is_hidden(*n)) continue;
-        if (!(n->position().y < position_.y) || sgraph::visible_output_count(*n) <= 0) continue;
-        const double e = (n->position() - position_).length_squared();
-        if (e < d) {
-            d = e;
-            best = n;
-        }
-    }
-    if (best == nullptr || !(d < kNeighbourRadiusSquared)) return nullptr;
+    CNode* best = nearest_neighbour(false);
+    if (best == nullptr) return nullptr;
     return may_feed(*g, best->output_channel(0), *best, input_channel_near(*node_, best->position()), *node_)
                ? best
                : nullptr;

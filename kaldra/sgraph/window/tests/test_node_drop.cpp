@@ -8,6 +8,7 @@
 
 #include "DragRecord.h"
 #include "DragService.h"
+#include "FakeDragService.h"
 #include "LiveViewRegistry.h"
 #include "NodeDropPayload.h"
 #include "NodeDragToken.h"
@@ -20,15 +21,7 @@
 namespace {
 
 // What a drag from another window carries: format names and their bytes.
-struct FakeDrag : DragData {
-    std::map<std::string, std::vector<unsigned char>> formats;
-    bool has_format(const std::string& name) const override { return formats.count(name) != 0; }
-    bool data(const std::string& name, std::vector<unsigned char>& bytes) const override {
-        auto it = formats.find(name);
-        if (it == formats.end()) return false;
-        bytes = it->second;
-        return true;
-    }
+struct FakeDrag : FakeDragData {
     static FakeDrag node_text(const std::string& text, bool terminated = true) {
         FakeDrag d;
         std::vector<unsigned char> bytes(text.begin(), text.end());
