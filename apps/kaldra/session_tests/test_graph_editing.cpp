@@ -263,3 +263,26 @@ TEST_F(GraphEditing, AutoLayoutAfterEditsAndLayoutNow) {
     EXPECT_EQ(undo_item(), step);
     choose(kUndo);
 }
+
+// A wire that ends on a macro's boundary breaks only when the question
+// "scenegraph/SplitMacro" is answered OK.
+TEST_F(GraphEditing, BreakingAMacroBoundaryWireAsksFirst) {
+    ASSERT_TRUE(open(sample_copy()));
+    ASSERT_TRUE(window().toolkit().select_tool(SceneGraphToolkit::kBreak));
+    Vector2 middle;
+    ConnectionGlyph* wire = clear_wire(middle);
+    ASSERT_NE(wire, nullptr);
+    CNodeChannel* input = wire->connection()->target();
+    input->set_flagged(true);  // the input is a macro's boundary
+    const int wires_in = input->connection_count();
+    alerts.script = {0};  // Cancel
+    click(middle);
+    ASSERT_EQ(alerts.texts.size(), 1u);
+    EXPECT_EQ(alerts.texts[0], text_of("scenegraph/SplitMacro"));
+    EXPECT_EQ(input->connection_count(), wires_in);
+    alerts.script = {1};  // OK
+    click(middle);
+    EXPECT_EQ(input->connection_count(), wires_in - 1);
+    EXPECT_EQ(undo_item(), undo_text("scenegraph/UndoBreakConnection"));
+    input->set_flagged(false);
+}

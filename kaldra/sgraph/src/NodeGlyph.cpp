@@ -278,8 +278,10 @@ BoundRect NodeGlyph::drop(SceneGraphSelectTool& tool) {
         delete resize_drag_;
         resize_drag_ = nullptr;
         // The change records the extent before the drag for its undo.
-        body_->set_requested_x_extent(start);
-        auto* change = new NodeResizeChange(this, position_, extent);
+        const Vector2 at = position_;
+        set_requested_extent(start);
+        position_ = at;
+        auto* change = new NodeResizeChange(this, at, extent);
         change->toggle();
         if (g != nullptr) {
             g->add_change(change);

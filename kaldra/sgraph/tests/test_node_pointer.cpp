@@ -172,3 +172,18 @@ TEST(NodePointer, ANodeDroppedWhereItWasFilesNoMove) {
     EXPECT_EQ(s.history.count(), before);
     EXPECT_EQ(a->node()->position().x, 40);
 }
+
+TEST(NodePointer, AResizedBoxIsOneStepThatUndoTakesBack) {
+    Pointer s;
+    NodeGlyph* a = s.add<TestFilter>("a", {0, 0});
+    NodeGlyphBody* body = a->body();
+    const double extent = body->x_extent();
+    const Vector2 handle = body->resize_handle_position() + a->position();
+    ASSERT_EQ(s.press_code(handle), NodeGlyph::kPressResize);
+    body->set_resize_mode(0);
+    s.drag(handle, handle - Vector2(40, 0));
+    EXPECT_GT(body->x_extent(), extent);
+    EXPECT_NE(s.undo_text().find(Pointer::text_of("scenegraph/UndoResizeNode")), std::string::npos) << s.undo_text();
+    s.history.undo();
+    EXPECT_EQ(body->x_extent(), extent);
+}
