@@ -25,6 +25,7 @@ public:
     CNode* node;
     NodeGlyph* glyph;
     LayoutLayer* layer = nullptr;
+    std::size_t place = 0;  // the index in the layer's list
     std::vector<LayoutNode*> children;
     double slot;
     bool moved = false;

@@ -132,10 +132,9 @@ void AutoLayout::find_sources() {
         if (!visited.insert(n).second) continue;
         const std::vector<LayoutNode*> f = feeders(*n);
         if (f.empty()) {
-            if (std::find(sources_.begin(), sources_.end(), n) == sources_.end()) {
-                sources_.push_back(n);
-                move_to_layer(*n, 0);
-            }
+            // Walked once, so listed once.
+            sources_.push_back(n);
+            move_to_layer(*n, 0);
             continue;
         }
         // Pushed in reverse so that the first feeder is walked first.
@@ -145,10 +144,19 @@ void AutoLayout::find_sources() {
 }
 
 void AutoLayout::move_to_layer(LayoutNode& n, int index) {
-    if (n.layer != nullptr) std::erase(n.layer->nodes, &n);
+    // Taken out by swapping with the layer's last node: the order within a
+    // layer places nothing, and a wide layer would make every move slow.
+    if (n.layer != nullptr) {
+        std::vector<LayoutNode*>& from = n.layer->nodes;
+        LayoutNode* last = from.back();
+        from[n.place] = last;
+        last->place = n.place;
+        from.pop_back();
+    }
     while (static_cast<int>(layers_.size()) <= index)
         layers_.push_back(std::make_unique<LayoutLayer>(static_cast<int>(layers_.size())));
     n.layer = layers_[index].get();
+    n.place = n.layer->nodes.size();
     n.layer->nodes.push_back(&n);
 }
 
