@@ -129,6 +129,8 @@ public:
 
 private:
     bool editable() const;
+    // Whether a channel of the set is under the point; its wire ends keep
+    // the press for their wires (nothing pending then).
     bool press_channel(CNodeChannelSet* set, const Vector2& local);
     void toggle_mark(bool extend);
     BoundRect make_dragged_connection();

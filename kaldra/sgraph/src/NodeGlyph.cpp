@@ -137,6 +137,12 @@ bool NodeGlyph::editable() const {
 bool NodeGlyph::press_channel(CNodeChannelSet* set, const Vector2& local) {
     const int i = channel_at(set, local);
     if (i < 0) return false;
+    // Near the end of a wire on the channel the press is the wire's: it
+    // pulls that wire rather than starting one.
+    const CNodeChannel* c = set->channel(i);
+    const double r = pick_radius();
+    for (int a = 0; a < c->connection_count(); ++a)
+        if ((c->wire_end(a, false) - local).length_squared() <= r * r) return true;
     pending_channel_ = set->channel(i);
     pending_index_ = pending_channel_->is_input() ? pending_channel_->insert_index_at(local)
                                                   : pending_channel_->connection_count();
@@ -154,10 +160,11 @@ int NodeGlyph::mouse_down(const GraphicEvent& e) {
         // In a tree an output takes one wire: a connected one starts none.
         const bool output_free = g != nullptr && (!g->single_output_connection() || out0 == nullptr ||
                                                   out0->connection_count() == 0);
-        if (sgraph::visible_output_count(*node_) > 0 && output_free) press_channel(node_->outputs(), local);
-        if (pending_channel_ == nullptr && sgraph::visible_input_count(*node_) > 0 &&
-            !sgraph::is_class(*node_, "CNodeUniversalReceiver"))
-            press_channel(node_->inputs(), local);
+        bool hit = sgraph::visible_output_count(*node_) > 0 && output_free && press_channel(node_->outputs(), local);
+        if (!hit && sgraph::visible_input_count(*node_) > 0 && !sgraph::is_class(*node_, "CNodeUniversalReceiver"))
+            hit = press_channel(node_->inputs(), local);
+        // A channel hit near a wire end leaves the press to the wire.
+        if (hit && pending_channel_ == nullptr) return kPressMissed;
     }
     if (pending_channel_ != nullptr) {
         // Until the release says whether it was a click, the node keeps its selection.

@@ -59,7 +59,8 @@ TEST(NodePointer, PressCodesSayWhatWasHit) {
     s.graph.set_single_output_connection(true);
     EXPECT_NE(s.press_code(Pointer::channel_point(a->node(), false)), NodeGlyph::kPressChannel);
     s.graph.set_single_output_connection(false);
-    EXPECT_EQ(s.press_code(Pointer::channel_point(a->node(), false)), NodeGlyph::kPressChannel);
+    // Off the end of its one wire, which sits in the middle of the channel.
+    EXPECT_EQ(s.press_code(Pointer::channel_point(a->node(), false) + Vector2(10, 0)), NodeGlyph::kPressChannel);
     // A read-only graph starts nothing.
     s.manager.locked = true;
     EXPECT_NE(s.press_code(Pointer::channel_point(a->node(), false)), NodeGlyph::kPressChannel);
@@ -186,4 +187,17 @@ TEST(NodePointer, AResizedBoxIsOneStepThatUndoTakesBack) {
     EXPECT_NE(s.undo_text().find(Pointer::text_of("scenegraph/UndoResizeNode")), std::string::npos) << s.undo_text();
     s.history.undo();
     EXPECT_EQ(body->x_extent(), extent);
+}
+
+TEST(NodePointer, APressOnAWireEndAtAChannelIsLeftToTheWire) {
+    Pointer s;
+    NodeGlyph* a = s.add<TestSource>("a", {0, 0});
+    NodeGlyph* b = s.add<TestFilter>("b", {0, 150});
+    s.wired(a->node(), b->node());
+    const CNodeChannel* in = b->node()->input_channel(0);
+    const Vector2 end = in->wire_end(0, false) + b->node()->position();
+    EXPECT_EQ(s.press_code(end), NodeGlyph::kPressMissed);
+    // Pressed and dragged there, the wire's end comes off the input.
+    s.drag(end, {300, 300});
+    EXPECT_EQ(in->connection_count(), 0);
 }
