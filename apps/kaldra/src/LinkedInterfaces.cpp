@@ -1,4 +1,5 @@
 #include "LinkedInterfaces.h"
+#include "SceneGraphToolkit.h"
 
 #include <QLineEdit>
 #include <QMdiArea>
@@ -373,6 +374,7 @@ void register_linked_interfaces(KaldraApp& app) {
     perspective_register_ui();
     static PhonemeConfigCommand phoneme_config_command;
     app.register_command(&phoneme_config_command, PhonemeConfigCommand::kCode);
+    SceneGraphToolkit::install_toolbar();
 }
 
 void release_linked_interfaces() {

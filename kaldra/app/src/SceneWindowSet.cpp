@@ -32,7 +32,8 @@ void SceneWindow::place(double left, double top, double w, double h) {
     x = left, y = top, width = w, height = h;
     to_front();
     if (!window) return;
-    const auto px = [](double v) { return static_cast<int>(std::lround(v)); };
+    // Whole pixels down: halves of an odd client extent must not reach past it.
+    const auto px = [](double v) { return static_cast<int>(std::floor(v)); };
     window->set_placement(WindowRect{px(left), px(top), px(w), px(h)}, true);
     window->raise_no_activate();
 }

@@ -23,6 +23,8 @@ public:
     // The level shown (see ViewLevelGlyph::set_level); node glyphs lay out again.
     int set_level(int n);
     int inq_view_level(int) const override;
+    // Automatic scrolling while a tool drags near the edge.
+    void set_auto_scrolling(bool on) { set_auto_scroll(on); }
     void refresh_node_glyphs();
     void clear_channel_marks();
     // Scrolls by the least amount that shows the glyph's anchor point.

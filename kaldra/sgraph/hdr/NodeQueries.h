@@ -6,6 +6,8 @@
 #include "QORString.h"
 #include "Rectangle.h"
 
+#include <vector>
+
 namespace sgraph {
 
 // Channels shown: none while a set is hidden.
@@ -13,8 +15,12 @@ inline int visible_input_count(const CNode& n) { return n.input_count(); }
 inline int visible_output_count(const CNode& n) { return n.output_count(); }
 // Hidden inside a collapsed group.
 inline bool is_hidden(const CNode& n) { return n.in_group(); }
-// The core keeps no collapsed-group state yet.
-inline bool is_collapsed_group(const CNode&) { return false; }
+// A collapsed group: some node of its graph is hidden in it.
+bool is_collapsed_group(const CNode& n);
+// The nodes upstream of the node, each once, depth first in the order of the
+// inputs: hidden ones only when asked, and past a collapsed group (other
+// than the node itself) only when asked.
+std::vector<CNode*> upstream_nodes(const CNode& n, bool include_hidden, bool enter_groups);
 // The size of the wire-end markers; 1 or less makes the ends fixed.
 inline double connection_marker_size(const CNode&) { return 8.0; }
 // A node whose body folds its source; the core has none.

@@ -8,6 +8,7 @@
 class CNode;
 class CNodeChannel;
 class CNodeConnection;
+class GraphicCanvas;
 class NodeGlyph;
 class SceneGraphGlyphManager;
 
@@ -95,4 +96,35 @@ private:
     CNodeChannel* to_;
     int to_index_;
     bool reevaluate_;
+};
+
+// Marks the start or the end of a group's collapse: the group state follows
+// its hidden members, so toggling only lays the group's glyph out again.
+class GroupCollapseChange : public Change {
+public:
+    GroupCollapseChange(CNode* node, bool done) : Change(done), node_(node) {}
+    void apply() override { refresh(); }
+    void revert() override { refresh(); }
+
+private:
+    void refresh();
+    CNode* node_;
+};
+
+// Shows (apply) or hides (revert) one node's glyph in a collapsed group:
+// hidden, the node keeps its place and wires and loses its glyph; shown, it
+// gets a new one. Made done to hide, so that the first toggle hides.
+class NodeVisibilityChange : public Change {
+public:
+    NodeVisibilityChange(SceneGraphGlyphManager* manager, GraphicCanvas* canvas, CNode* node, CNode* group, bool hide);
+    void apply() override;
+    void revert() override;
+
+private:
+    void grow_union(const BoundRect& r);
+
+    CNode* node_;
+    CNode* group_;
+    GraphicCanvas* canvas_;
+    SceneGraphGlyphManager* manager_;
 };

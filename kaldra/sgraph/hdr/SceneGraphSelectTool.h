@@ -56,6 +56,8 @@ public:
     const Vector2& drag_offset() const { return drag_offset_; }
     const QORMessage& last_tooltip() const { return tooltip_; }
     bool band_active() const { return band_active_; }
+    // The press held the extend modifier (Shift).
+    bool extend_selection() const { return extend_; }
     SceneGraphGlyphManager* manager() const { return manager_; }
 
 private:

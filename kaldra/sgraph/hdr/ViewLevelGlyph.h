@@ -64,6 +64,10 @@ public:
     void centre_for_origin(const GraphicCanvas& canvas, const Vector2& origin);
     // The centre becomes the drag anchor plus the pan offset.
     void follow_pan(const Vector2& offset);
+    // The overview's frame dragged by the pan tool: the centre follows the
+    // anchor plus the offset, and the drag's end applies it as a drop does.
+    void follow_frame(const Vector2& offset);
+    BoundRect end_frame_drag();
 
     const Vector2& centre() const { return centre_; }
     void set_centre(const Vector2& c) { centre_ = c; }

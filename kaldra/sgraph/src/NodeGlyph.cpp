@@ -2,10 +2,13 @@
 
 #include <cmath>
 
+#include "AlertHandler.h"
 #include "CNode.h"
 #include "CNodeChannel.h"
 #include "CNodeGraph.h"
 #include "ConnectionDrag.h"
+#include "ConnectionGlyph.h"
+#include "DAGMessage.h"
 #include "DisplayMarker.h"
 #include "GraphicCanvas.h"
 #include "GraphicCanvasPainter.h"
@@ -16,6 +19,7 @@
 #include "SceneGraphChanges.h"
 #include "SceneGraphGlyphManager.h"
 #include "SceneGraphSelectTool.h"
+#include "Settings.h"
 
 namespace {
 
@@ -60,6 +64,8 @@ void unite_wires_of(const CNode& n, QORRectangle& r) {
 }  // namespace
 
 int NodeGlyph::static_kind_id() { return scene_graph_kind_id<NodeGlyph>(); }
+
+NodeGlyph* NodeGlyph::of(const CNode* n) { return glyph_of(n); }
 
 NodeGlyph::NodeGlyph(CNode* node, SceneGraphGlyphManager* manager) : SceneGraphGlyph(manager), node_(node) {
     node_->set_graph_glyph(this);
@@ -123,54 +129,309 @@ void NodeGlyph::draw_on(GraphicCanvasPainter& painter) {
     if (connection_drag_ != nullptr && !highlighted()) connection_drag_->draw(painter);
 }
 
+bool NodeGlyph::editable() const {
+    const CNodeGraph* g = node_->graph();
+    return g != nullptr && !g->read_only() && (manager() == nullptr || !manager()->graph_locked());
+}
+
+bool NodeGlyph::press_channel(CNodeChannelSet* set, const Vector2& local) {
+    const int i = channel_at(set, local);
+    if (i < 0) return false;
+    // Near the end of a wire on the channel the press is the wire's: it
+    // pulls that wire rather than starting one.
+    const CNodeChannel* c = set->channel(i);
+    const double r = pick_radius();
+    for (int a = 0; a < c->connection_count(); ++a)
+        if ((c->wire_end(a, false) - local).length_squared() <= r * r) return true;
+    pending_channel_ = set->channel(i);
+    pending_index_ = pending_channel_->is_input() ? pending_channel_->insert_index_at(local)
+                                                  : pending_channel_->connection_count();
+    return true;
+}
+
 int NodeGlyph::mouse_down(const GraphicEvent& e) {
     pending_channel_ = nullptr;
+    pending_index_ = 0;
     click_pending_ = false;
     const Vector2 local = e.position - position_;
-    // No wire starts at a channel of a graph that cannot be edited.
-    const bool editable = manager() == nullptr || !manager()->graph_locked();
-    for (CNodeChannelSet* set : {node_->inputs(), node_->outputs()}) {
-        if (!editable) break;
-        const int i = channel_at(set, local);
-        if (i >= 0) {
-            pending_channel_ = set->channel(i);
-            pending_index_ = pending_channel_->insert_index_at(local);
-            click_pending_ = true;
-            return 2;
-        }
+    const CNodeGraph* g = node_->graph();
+    if (editable()) {
+        const CNodeChannel* out0 = node_->output_channel(0);
+        // In a tree an output takes one wire: a connected one starts none.
+        const bool output_free = g != nullptr && (!g->single_output_connection() || out0 == nullptr ||
+                                                  out0->connection_count() == 0);
+        bool hit = sgraph::visible_output_count(*node_) > 0 && output_free && press_channel(node_->outputs(), local);
+        if (!hit && sgraph::visible_input_count(*node_) > 0 && !sgraph::is_class(*node_, "CNodeUniversalReceiver"))
+            hit = press_channel(node_->inputs(), local);
+        // A channel hit near a wire end leaves the press to the wire.
+        if (hit && pending_channel_ == nullptr) return kPressMissed;
+    }
+    if (pending_channel_ != nullptr) {
+        // Until the release says whether it was a click, the node keeps its selection.
+        click_pending_ = true;
+        return kPressChannel;
+    }
+    const int handle = editable() ? body_->resize_handle_at(local) : 0;
+    if (handle == 1 || handle == 2) {
+        body_->set_resize_mode(handle);
+        return kPressResize;
     }
     QORRectangle box = node_->box_rect();
     box.translate(position_);
-    return box.contains(e.position) ? 1 : 0;
+    return box.contains(e.position) ? kPressBox : kPressMissed;
 }
 
 Vector2 NodeGlyph::drag_start(const Vector2& p) {
-    click_pending_ = false;
+    if (pending_channel_ != nullptr) {
+        click_pending_ = true;
+        const Vector2 start = pending_channel_->wire_end(pending_index_, true) + node_->position();
+        delete connection_drag_;
+        connection_drag_ = new ConnectionDrag(manager(), pending_channel_, start, start, nullptr);
+        return start;
+    }
+    if (body_->is_resizing()) {
+        delete resize_drag_;
+        resize_drag_ = new NodeResizeDrag(manager(), body_);
+        return p;
+    }
     return p;
 }
 
-void NodeGlyph::drag(SceneGraphSelectTool& tool) {
-    const QORRectangle before = bounds();
-    move_to(tool.snapped_drag_position(node_->position()));
-    after_move();
-    damage_rect(before.united(bounds()));
+double NodeGlyph::channel_select_tolerance() {
+    return defaults_double(QORString("ChannelSelectTolerance"), 10.0);
 }
 
-BoundRect NodeGlyph::drop(SceneGraphSelectTool&) {
+void NodeGlyph::drag(SceneGraphSelectTool& tool) {
+    if (connection_drag_ != nullptr) {
+        const double t = channel_select_tolerance();
+        if (tool.drag_offset().length_squared() > t * t) click_pending_ = false;
+        if (!click_pending_) {
+            connection_drag_->drag(tool);
+            damage();
+        }
+    } else if (resize_drag_ != nullptr) {
+        resize_drag_->drag(tool);
+        tool.set_cursor_state(kCursorResize);
+    } else {
+        const QORRectangle before = bounds();
+        move_to(tool.snapped_drag_position(node_->position()));
+        tool.set_cursor_state(connection_under(position_) != nullptr ? kCursorEmpty : kCursorArrow);
+        if (manager() != nullptr) manager()->update_window();
+        after_move();
+        damage_rect(before.united(bounds()));
+    }
+    after_move();
+}
+
+void NodeGlyph::toggle_mark(bool extend) {
+    CNodeChannel* c = pending_channel_;
+    const bool was = c->marked();
+    if (extend) {
+        c->set_marked(!was);
+    } else if (!was) {
+        // The window's only marked channel: every node glyph of the canvas
+        // clears its marks first.
+        if (GraphicCanvas* canvas = inq_canvas())
+            for (DisplayGraphic* d = canvas->inq_display_list().first(); d != nullptr; d = d->next())
+                if (auto* g = dynamic_cast<NodeGlyph*>(d)) g->clear_channel_marks();
+        c->set_marked(true);
+    }
+    if (c->marked() != was) {
+        CNodeGraph* g = node_->graph();
+        if (g != nullptr && g->is_upstream_of_output(node_)) g->notify_frames_changed(true);
+    }
+    damage();
+}
+
+BoundRect NodeGlyph::make_dragged_connection() {
+    BoundRect r;
+    CNodeChannel* t = connection_drag_->target_channel();
+    if (t == nullptr || !connection_drag_->accepted()) return r;
+    for (CNodeChannel* c : {pending_channel_, t})
+        if (sgraph::is_macro_channel(*c) && !confirm_split_macro(c)) return r;
+    const int slot = connection_drag_->target_slot();
+    CNodeChannel* output = t->is_input() ? pending_channel_ : t;
+    CNodeChannel* input = t->is_input() ? t : pending_channel_;
+    const int output_slot = t->is_input() ? pending_index_ : slot;
+    const int input_slot = t->is_input() ? slot : pending_index_;
+    auto* change = new ConnectionChange(manager(), output, output_slot, input, input_slot, true, true);
+    change->toggle();
+    CNodeGraph* g = node_->graph();
+    if (g == nullptr) {
+        delete change;
+        return r;
+    }
+    g->add_change(change);
+    r.unite(BoundRect(inq_bounds_rect()));
+    if (NodeGlyph* other = glyph_of(t->node())) r.unite(BoundRect(other->inq_bounds_rect()));
+    if (auto_layout_enabled()) manager()->auto_layout();
+    g->commit_changes(QORMessage("scenegraph/UndoMakeConnection").text);
+    return r;
+}
+
+BoundRect NodeGlyph::drop(SceneGraphSelectTool& tool) {
     BoundRect area(inq_bounds_rect());
-    if ((position_ - node_->position()).length_squared() > 0.0) {
+    CNodeGraph* g = node_->graph();
+    if (click_pending_ && pending_channel_ != nullptr) toggle_mark(tool.extend_selection());
+    click_pending_ = false;
+    if (connection_drag_ != nullptr) {
+        area.unite(make_dragged_connection());
+        delete connection_drag_;
+        connection_drag_ = nullptr;
+        damage();
+    } else if (resize_drag_ != nullptr) {
+        const double extent = body_->x_extent();
+        const double start = resize_drag_->start_extent();
+        delete resize_drag_;
+        resize_drag_ = nullptr;
+        // The change records the extent before the drag for its undo.
+        const Vector2 at = position_;
+        set_requested_extent(start);
+        position_ = at;
+        auto* change = new NodeResizeChange(this, at, extent);
+        change->toggle();
+        if (g != nullptr) {
+            g->add_change(change);
+            g->commit_changes(QORMessage("scenegraph/UndoResizeNode").text);
+        } else {
+            delete change;
+        }
+    } else if (CNodeConnection* w = connection_under(position_)) {
+        area.unite(insert_into_connection(w));
+        if (g != nullptr) g->commit_changes(QORMessage("scenegraph/UndoInsertNode").text);
+    } else if ((position_ - node_->position()).length_squared() > 1e-40) {
         auto* change = new NodeMoveChange(this, position_);
         change->toggle();
-        if (CNodeGraph* g = node_->graph()) {
+        if (g != nullptr) {
             g->add_change(change);
             // The select tool commits the moves of all dragged nodes under this name.
             g->set_default_message(QORMessage("scenegraph/UndoMoveNodes").text);
         } else {
             delete change;
         }
+        recompute_bounds();
     }
+    pending_channel_ = nullptr;
+    pending_index_ = 0;
     area.unite(BoundRect(inq_bounds_rect()));
     return area;
+}
+
+namespace {
+
+bool has_any_connection(const CNode& n) {
+    QORLinkedList list(false);
+    n.input_connections(list);
+    n.output_connections(list);
+    return list.count() > 0;
+}
+
+// Whether the node's output 0 and input 0 may be spliced into the wire:
+// 0, or the graph's refusal code.
+int check_insertion(CNodeGraph& g, CNodeConnection* w, CNodeChannel* in0, CNodeChannel* out0) {
+    const int first = CNodeGraph::check_connect(g, w->source(), in0, w);
+    return first != 0 ? first : CNodeGraph::check_reconnect(g, w, out0, w->target());
+}
+
+}  // namespace
+
+CNodeConnection* NodeGlyph::find_wire_near(const CNodeGraph& graph, const Vector2& p, double tolerance) {
+    ListWalker n(graph.nodes());
+    while (n.next() != nullptr) {
+        const CNode* node = static_cast<CNode*>(n.current());
+        const CNodeChannelSet* outs = node->outputs();
+        for (int i = 0; outs != nullptr && i < outs->count(); ++i) {
+            ListWalker w(outs->channel(i)->connections());
+            while (w.next() != nullptr) {
+                auto* c = static_cast<CNodeConnection*>(w.current());
+                auto* wire = dynamic_cast<ConnectionGlyph*>(static_cast<DisplayGraphic*>(c->graph_glyph()));
+                if (wire == nullptr || wire->is_hidden() || !wire->near(p, tolerance)) continue;
+                const NodeGlyph* a = glyph_of(c->source()->node());
+                const NodeGlyph* b = glyph_of(c->target()->node());
+                if ((a != nullptr && const_cast<NodeGlyph*>(a)->bounds().contains(p)) ||
+                    (b != nullptr && const_cast<NodeGlyph*>(b)->bounds().contains(p)))
+                    continue;
+                return c;
+            }
+        }
+    }
+    return nullptr;
+}
+
+CNodeConnection* NodeGlyph::insertable_wire(const CNode& node, const Vector2& p, double pick_radius, int& code) {
+    code = -1;
+    CNodeGraph* g = node.graph();
+    if (g == nullptr || has_any_connection(node)) return nullptr;
+    CNodeConnection* w = find_wire_near(*g, p, 5 * pick_radius);
+    if (w == nullptr) return nullptr;
+    CNodeChannel* in0 = sgraph::visible_input_count(node) > 0 ? node.input_channel(0) : nullptr;
+    CNodeChannel* out0 = sgraph::visible_output_count(node) > 0 ? node.output_channel(0) : nullptr;
+    if (in0 == nullptr || out0 == nullptr) return nullptr;
+    const CNode* target = w->target() != nullptr ? w->target()->node() : nullptr;
+    if (target != nullptr && sgraph::is_class(*target, "CNodeUniversalReceiver")) return nullptr;
+    code = check_insertion(*g, w, in0, out0);
+    return w;
+}
+
+CNodeConnection* NodeGlyph::connection_under(const Vector2& p) {
+    int code = -1;
+    CNodeConnection* w = insertable_wire(*node_, p, pick_radius(), code);
+    if (w == nullptr) return nullptr;
+    const char* refusal = nullptr;
+    switch (code) {
+    case 0: {
+        const bool macro = (w->source() != nullptr && sgraph::is_macro_channel(*w->source())) ||
+                           (w->target() != nullptr && sgraph::is_macro_channel(*w->target()));
+        if (macro && manager() != nullptr) manager()->show_status(QORMessage("scenegraph/SplitMacro"));
+        return w;
+    }
+    case kDAGLoop: refusal = "scenegraph/NoLoops"; break;
+    case kDAGMultipleConnections: refusal = "scenegraph/NoMultipleCons"; break;
+    case kDAGIncompatibleTypes: refusal = "scenegraph/IncompatibleDataTypes"; break;
+    case kDAGSingleOutputConnection: refusal = "scenegraph/NotATree"; break;
+    default: break;
+    }
+    if (refusal != nullptr && manager() != nullptr) manager()->show_status(QORMessage(refusal));
+    return nullptr;
+}
+
+CNodeConnection* NodeGlyph::find_insertable_connection(const CNode& node, const Vector2& p, const GraphicCanvas& canvas) {
+    int code = -1;
+    CNodeConnection* w = insertable_wire(node, p, std::sqrt(canvas.inq_pick_tolerance_squared()), code);
+    return code == 0 ? w : nullptr;
+}
+
+BoundRect NodeGlyph::insert_into_connection(CNodeConnection* w) {
+    BoundRect r;
+    CNodeGraph* g = node_->graph();
+    if (g == nullptr || w == nullptr) return r;
+    CNodeChannel* s = w->source();
+    CNodeChannel* t = w->target();
+    const int si = s->index_of_connection(w);
+    const int ti = t->index_of_connection(w);
+    auto file = [&](Change* c) {
+        c->toggle();
+        g->add_change(c);
+    };
+    file(new ConnectionChange(manager(), s, si, t, ti, false, false));
+    r.unite(ConnectionGlyph::channel_wires_extent(t));
+    file(new ConnectionChange(manager(), s, si, node_->input_channel(0), 0, true, true));
+    r.unite(ConnectionGlyph::channel_wires_extent(s));
+    file(new ConnectionChange(manager(), node_->output_channel(0), 0, t, ti, true, false));
+    r.unite(ConnectionGlyph::channel_wires_extent(t));
+    file(new NodeMoveChange(this, position_));
+    if (auto_layout_enabled()) manager()->auto_layout();
+    recompute_bounds();
+    r.unite(BoundRect(inq_bounds_rect()));
+    return r;
+}
+
+bool NodeGlyph::confirm_split_macro(CNodeChannel* channel) {
+    if (alert_choice3(QORMessage("scenegraph/SplitMacro"), QORMessage("base/Alert"), QORMessage("base/OK"),
+                      QORMessage("base/Cancel")) != 1)
+        return false;
+    if (NodeGlyph* g = channel != nullptr ? glyph_of(channel->node()) : nullptr) g->split_macro();
+    return true;
 }
 
 bool NodeGlyph::hit(const QORRectangle& band) const {

@@ -261,3 +261,61 @@ void ConnectionRerouteChange::exchange() {
     std::swap(from_, to_);
     std::swap(from_index_, to_index_);
 }
+
+// GroupCollapseChange
+
+void GroupCollapseChange::refresh() {
+    if (NodeGlyph* g = glyph_of(node_)) {
+        const QORRectangle before = g->inq_bounds_rect();
+        g->relayout();
+        g->damage_rect(before.united(g->inq_bounds_rect()));
+    }
+}
+
+// NodeVisibilityChange
+
+NodeVisibilityChange::NodeVisibilityChange(SceneGraphGlyphManager* manager, GraphicCanvas* canvas, CNode* node,
+                                           CNode* group, bool hide)
+    : Change(hide), node_(node), group_(group), canvas_(canvas), manager_(manager) {
+    set_union(new RectChangeUnion(BoundRect()));
+}
+
+void NodeVisibilityChange::grow_union(const BoundRect& r) {
+    BoundRect grown = r;
+    if (const auto* u = dynamic_cast<const RectChangeUnion*>(change_union())) grown.unite(u->bound_rect());
+    set_union(new RectChangeUnion(grown));
+}
+
+void NodeVisibilityChange::revert() {
+    node_->set_group_node(group_);
+    if (NodeGlyph* g = glyph_of(node_)) {
+        grow_union(BoundRect(g->inq_bounds_rect()));
+        g->set_keep_selected(false);
+        g->set_selected(false);
+        node_->set_graph_glyph(nullptr);
+        if (GraphicCanvas* c = g->inq_canvas()) {
+            c->remove_graphic(g);
+            c->damage();
+        } else {
+            delete g;
+        }
+    }
+    node_->set_in_group(true);
+}
+
+void NodeVisibilityChange::apply() {
+    group_ = node_->get_group_node();
+    node_->set_in_group(false);
+    node_->clear_group_node();
+    if (canvas_ == nullptr || glyph_of(node_) != nullptr) return;
+    NodeGlyph* g = make_node_glyph(QORString(node_->class_name()), node_, manager_);
+    if (g == nullptr) return;
+    g->sync_position();
+    if (SceneGraphGlyphManager::Before before = manager_ != nullptr ? manager_->glyph_order() : nullptr)
+        canvas_->inq_display_list().insert_ordered(g, before);
+    else
+        canvas_->add_graphic(g);
+    g->attached();
+    grow_union(BoundRect(g->inq_bounds_rect()));
+    g->damage();
+}

@@ -1,5 +1,8 @@
 #include "SceneGraphGlyphManager.h"
 
+#include <algorithm>
+#include <unordered_set>
+
 #include "CNode.h"
 #include "CNodeCategory.h"
 #include "CNodeGraph.h"
@@ -82,6 +85,45 @@ const CNode* visible_representative(const CNode* n) {
         n = g;
     }
     return n;
+}
+
+bool is_collapsed_group(const CNode& n) {
+    const CNodeGraph* g = n.graph();
+    if (g == nullptr) return false;
+    ListWalker w(g->nodes());
+    while (w.next() != nullptr) {
+        const auto* m = static_cast<const CNode*>(w.current());
+        if (m != &n && m->in_group() && m->get_group_node() == &n) return true;
+    }
+    return false;
+}
+
+std::vector<CNode*> upstream_nodes(const CNode& root, bool include_hidden, bool enter_groups) {
+    std::vector<CNode*> out;
+    std::unordered_set<const CNode*> seen{&root};
+    auto direct = [](const CNode* n) {
+        std::vector<CNode*> v;
+        QORLinkedList* up = n->upstream_direct();
+        ListWalker w(*up);
+        while (w.next() != nullptr) v.push_back(static_cast<CNode*>(w.current()));
+        delete up;
+        std::reverse(v.begin(), v.end());
+        return v;
+    };
+    std::vector<std::vector<CNode*>> stack{direct(&root)};
+    while (!stack.empty()) {
+        std::vector<CNode*>& pending = stack.back();
+        if (pending.empty()) {
+            stack.pop_back();
+            continue;
+        }
+        CNode* u = pending.back();
+        pending.pop_back();
+        if ((!include_hidden && is_hidden(*u)) || !seen.insert(u).second) continue;
+        out.push_back(u);
+        if (enter_groups || !is_collapsed_group(*u)) stack.push_back(direct(u));
+    }
+    return out;
 }
 
 bool is_class(const CNode& n, const char* name) { return QORString(n.class_name()) == QORString(name); }

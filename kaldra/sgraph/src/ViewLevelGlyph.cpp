@@ -173,7 +173,15 @@ void ViewLevelGlyph::drag(SceneGraphSelectTool& tool) {
     if (GraphicCanvas* c = inq_canvas()) c->damage();
 }
 
-BoundRect ViewLevelGlyph::drop(SceneGraphSelectTool&) {
+BoundRect ViewLevelGlyph::drop(SceneGraphSelectTool&) { return end_frame_drag(); }
+
+void ViewLevelGlyph::follow_frame(const Vector2& offset) {
+    centre_ = anchor_ + offset;
+    after_move();
+    if (GraphicCanvas* c = inq_canvas()) c->damage();
+}
+
+BoundRect ViewLevelGlyph::end_frame_drag() {
     BoundRect area(bounds());
     GraphicCanvas* c = inq_canvas();
     if (c != nullptr) recentre(*c);

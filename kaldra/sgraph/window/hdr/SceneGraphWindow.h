@@ -17,7 +17,8 @@ class NodeGraphCanvas;
 class PageGridGlyph;
 class SceneGraphHost;
 class SceneGraphSelectTool;
-class ToolController;
+class SceneGraphDropTarget;
+class SceneGraphToolkit;
 
 class SceneGraphWindow : public SceneGraphGlyphManager, public PageGridClient {
 public:
@@ -35,6 +36,10 @@ public:
     // grid), one undo step; the last node made, or null.
     CNode* add_node(const CNode* prototype, const Vector2& position);
     void add_node_to_graph(CNode* node);
+    // A node dropped at a world point: added, wired to its neighbours and,
+    // with the auto-layout switch on, laid out, as one undo step.
+    CNode* drop_node(const CNode* prototype, const Vector2& position);
+    SceneGraphDropTarget& drop_target() const { return *drop_target_; }
     // Removes the node, joining its upstream to its downstream where the
     // types allow; connections into universal receivers are broken.
     void remove_node(CNode* node);
@@ -71,7 +76,23 @@ public:
 
     NodeGraphCanvas& canvas_view() const { return *canvas_; }
     CanvasHostWidget* widget() const { return widget_.get(); }
-    SceneGraphSelectTool* select_tool() const { return tool_; }
+    // The select tool while it is the current tool, else null.
+    SceneGraphSelectTool* select_tool() const;
+    SceneGraphToolkit& toolkit() const;
+    // Makes the glyphs again from the graph as it stands, keeping the view.
+    void reattach_graph_watcher();
+    // Removes the selected nodes (never the output node), one undo step.
+    bool remove_selected_nodes();
+
+    // The auto-layout switch: on, the graph lays itself out after edits.
+    bool auto_layout_enabled() const override { return auto_layout_ && !graph_locked(); }
+    void set_auto_layout(bool on) { auto_layout_ = on; }
+    // Lays the graph out; the moves stay pending for the edit's own step.
+    void auto_layout() override;
+    // Lays the graph out as its own undo step.
+    bool layout_now();
+    // The "AutoLayoutMigrateUp" setting.
+    bool migrate_up() const;
 
     // SceneGraphGlyphManager
     bool graph_locked() const override;
@@ -85,12 +106,14 @@ public:
 
 private:
     void insert_node_glyph(NodeGlyph* g);
+    CNode* place_nodes(const CNode* prototype, const Vector2& position, bool connect);
     void record(Change* change);
 
     std::unique_ptr<NodeGraphCanvas> canvas_;
     std::unique_ptr<CanvasHostWidget> widget_;
-    std::unique_ptr<ToolController> controller_;
-    SceneGraphSelectTool* tool_ = nullptr;
+    std::unique_ptr<SceneGraphToolkit> controller_;
+    std::unique_ptr<SceneGraphDropTarget> drop_target_;
+    bool auto_layout_ = false;
     SceneGraphHost* host_ = nullptr;
     std::unique_ptr<PageGrid> page_grid_;
     std::unique_ptr<PageGridGlyph> page_glyph_;

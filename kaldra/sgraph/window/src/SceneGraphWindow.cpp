@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AlertHandler.h"
+#include "AutoLayout.h"
 #include "CanvasHostWidget.h"
 #include "CanvasRedrawQueue.h"
 #include "CNode.h"
@@ -24,14 +25,11 @@
 #include "SceneGraphChanges.h"
 #include "SceneGraphHost.h"
 #include "SceneGraphSelectTool.h"
-#include "ToolController.h"
+#include "SceneGraphDropTarget.h"
+#include "SceneGraphToolkit.h"
+#include "Settings.h"
 
 namespace {
-
-// The select tool is the window's one tool until the scene-graph toolkit comes.
-struct SelectOnly : ToolController {
-    GraphicTool* create_tool(int) override { return nullptr; }
-};
 
 // Node glyphs go before the run of wires at the end of the display list.
 bool node_goes_after(DisplayGraphic* r, DisplayGraphic*) { return dynamic_cast<ConnectionGlyph*>(r) == nullptr; }
@@ -64,7 +62,9 @@ SceneGraphWindow::SceneGraphWindow()
     : SceneGraphGlyphManager(nullptr, nullptr),
       canvas_(std::make_unique<NodeGraphCanvas>()),
       widget_(std::make_unique<CanvasHostWidget>()),
-      controller_(std::make_unique<SelectOnly>()) {
+      controller_(std::make_unique<SceneGraphToolkit>(this)),
+      drop_target_(std::make_unique<SceneGraphDropTarget>(this)),
+      auto_layout_(auto_layout_setting()) {
     set_canvas(canvas_.get());
     widget_->resize(800, 600);
     widget_->set_graphic_canvas(canvas_.get());
@@ -90,8 +90,11 @@ void SceneGraphWindow::set_graph(SceneGraphHost* host, CNodeGraph* graph) {
     if (graph == nullptr) return;
     host_ = host;
     set_shown_graph(graph);
-    tool_ = new SceneGraphSelectTool(canvas_.get(), this);
-    canvas_->set_tool(tool_);
+    controller_->set_up_toolbar();
+    controller_->select_default_tool();
+    drop_target_->set_kind(QORString(host != nullptr ? host->kind_name() : "CNode"),
+                           host == nullptr || host->accepts_macros());
+    drop_target_->enable(false);
     page_grid_ = std::make_unique<PageGrid>(this);
     page_glyph_ = std::make_unique<PageGridGlyph>(page_grid_.get(), this);
 
@@ -114,7 +117,6 @@ void SceneGraphWindow::detach_graph() {
     canvas_->clear_selection();
     if (page_glyph_ != nullptr && page_glyph_->inq_canvas() != nullptr) canvas_->inq_display_list().unlink(page_glyph_.get());
     canvas_->set_tool(nullptr);
-    tool_ = nullptr;
     // The view-level glyph is the canvas's own and on its list at levels 2
     // and 3: level 1 takes it off before the graph's glyphs are deleted.
     if (canvas_->inq_view_level(0) > 1) canvas_->set_level(1);
@@ -146,16 +148,19 @@ void SceneGraphWindow::add_node_to_graph(CNode* node) {
         host_->hide_grouped_column(node);
 }
 
-CNodeConnection* SceneGraphWindow::find_insertable_connection(const CNode&, const Vector2& position) const {
-    const double tolerance = std::sqrt(canvas_->inq_pick_tolerance_squared());
-    for (DisplayGraphic* d = canvas_->inq_display_list().first(); d != nullptr; d = d->next()) {
-        auto* w = dynamic_cast<ConnectionGlyph*>(d);
-        if (w != nullptr && !w->is_hidden() && w->near(position, tolerance)) return w->connection();
-    }
-    return nullptr;
+CNodeConnection* SceneGraphWindow::find_insertable_connection(const CNode& node, const Vector2& position) const {
+    return NodeGlyph::find_insertable_connection(node, position, *canvas_);
 }
 
 CNode* SceneGraphWindow::add_node(const CNode* prototype, const Vector2& position) {
+    return place_nodes(prototype, position, false);
+}
+
+CNode* SceneGraphWindow::drop_node(const CNode* prototype, const Vector2& position) {
+    return place_nodes(prototype, position, true);
+}
+
+CNode* SceneGraphWindow::place_nodes(const CNode* prototype, const Vector2& position, bool connect) {
     CNodeGraph* g = graph();
     CNodeDescriptor* d = prototype != nullptr ? prototype->node_class_descriptor() : nullptr;
     if (g == nullptr || d == nullptr || graph_locked()) return nullptr;
@@ -166,8 +171,7 @@ CNode* SceneGraphWindow::add_node(const CNode* prototype, const Vector2& positio
         return Vector2(std::round(p.x / spacing.x) * spacing.x, std::round(p.y / spacing.y) * spacing.y);
     };
     Vector2 at = snap(position);
-    int added = 0;
-    CNode* last = nullptr;
+    std::vector<CNode*> added;
     const char* step_names[] = {"scenegraph/UndoAddNode", "scenegraph/UndoAddNodes"};
     unsigned char more = 0;
     do {
@@ -182,24 +186,28 @@ CNode* SceneGraphWindow::add_node(const CNode* prototype, const Vector2& positio
             g->remove_node(n);
             if (c == nullptr) {
                 // The nodes already placed by this drop stay, as their own step.
-                if (added > 0) g->commit_changes(QORMessage(step_names[added > 1]).text);
+                if (!added.empty()) g->commit_changes(QORMessage(step_names[added.size() > 1]).text);
                 alert(QORMessage("scenegraph/MustDropOntoConnection"));
                 delete n;
                 return nullptr;
             }
         }
         add_node_to_graph(n);
-        ++added;
-        last = n;
+        added.push_back(n);
         canvas_->damage();
         at.x += n->box_rect().height() + 16.0;
         at = snap(at);
     } while (more != 0);
-    if (added > 0 && !sgraph::is_class(*prototype, "CNodeUniversalMacro")) {
-        if (host_ != nullptr) host_->paste_done();
-        g->commit_changes(QORMessage(step_names[added > 1]).text);
+    if (connect) {
+        for (CNode* n : added)
+            if (auto* glyph = static_cast<NodeGlyph*>(n->graph_glyph())) canvas_->damage_bound_rect(glyph->connect_new_node());
+        if (!added.empty() && auto_layout_enabled()) auto_layout();
     }
-    return last;
+    if (!added.empty() && !sgraph::is_class(*prototype, "CNodeUniversalMacro")) {
+        if (host_ != nullptr) host_->paste_done();
+        g->commit_changes(QORMessage(step_names[added.size() > 1]).text);
+    }
+    return added.empty() ? nullptr : added.back();
 }
 
 void SceneGraphWindow::remove_node(CNode* node) {
@@ -364,7 +372,7 @@ void SceneGraphWindow::ungroup_all() {
     if (graph_locked()) return;
     const std::vector<NodeGlyph*> groups = collapsed_group_glyphs(graph());
     if (groups.empty()) return;
-    for (NodeGlyph* g : groups) g->toggle_group_nested();
+    for (NodeGlyph* g : groups) g->expand(true);
     canvas_->damage();
     graph()->commit_changes(QORMessage("scenegraph/UndoUngroupAll").text);
 }
@@ -394,3 +402,50 @@ BoundRect SceneGraphWindow::node_area() const {
 }
 
 QORString SceneGraphWindow::scene_name() const { return host_ != nullptr ? host_->scene_name() : QORString(); }
+
+SceneGraphSelectTool* SceneGraphWindow::select_tool() const {
+    return dynamic_cast<SceneGraphSelectTool*>(controller_->tool());
+}
+
+SceneGraphToolkit& SceneGraphWindow::toolkit() const { return *controller_; }
+
+void SceneGraphWindow::reattach_graph_watcher() {
+    if (graph() == nullptr) return;
+    // The glyphs are made again from the graph as it stands, the view kept.
+    const Vector2 origin = canvas_->inq_origin();
+    const double scale = canvas_->inq_scale();
+    const int level = canvas_->inq_view_level(0);
+    set_graph(host_, graph());
+    set_view_level(level);
+    if (level == 1) canvas_->set_view(origin.x, origin.y, scale, false);
+    refresh_view();
+}
+
+bool SceneGraphWindow::remove_selected_nodes() {
+    if (graph() == nullptr || graph_locked()) return false;
+    std::vector<CNode*> doomed;
+    for (DisplayGraphic* d : canvas_->inq_selection())
+        if (auto* g = dynamic_cast<NodeGlyph*>(d); g != nullptr && g->node() != nullptr && g->node() != graph()->output_node())
+            doomed.push_back(g->node());
+    if (doomed.empty()) return false;
+    canvas_->clear_selection();
+    for (CNode* n : doomed) remove_node(n);
+    canvas_->damage();
+    graph()->commit_changes(QORMessage("scenegraph/UndoDelete").text);
+    return true;
+}
+
+bool SceneGraphWindow::migrate_up() const { return defaults_bool(QORString("AutoLayoutMigrateUp"), false); }
+
+void SceneGraphWindow::auto_layout() {
+    if (graph() == nullptr || graph_locked()) return;
+    canvas_->damage_bound_rect(auto_layout_graph(graph(), migrate_up(), canvas_.get(), true));
+}
+
+bool SceneGraphWindow::layout_now() {
+    if (graph() == nullptr || graph_locked()) return false;
+    auto_layout();
+    graph()->commit_changes(QORMessage("scenegraph/UndoAutoLayout").text);
+    refresh_view();
+    return true;
+}

@@ -42,7 +42,7 @@ public:
     virtual bool handle_key(GraphicKeyEvent& e);
 
     // The canvas of the toolkit's graphic window, or null.
-    GraphicCanvas* canvas() const;
+    virtual GraphicCanvas* canvas() const;
 
 private:
     void home_view(GraphicCanvas& c);
