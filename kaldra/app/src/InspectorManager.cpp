@@ -10,7 +10,8 @@
 #include "Column.h"
 #include "KaldraApp.h"
 #include "NodeColumnUI.h"
-#include "SubColumnView.h"
+#include "KeyCell.h"
+#include "KeyCellView.h"
 #include "QORApp.h"
 #include "QORFrameWin.h"
 #include "QORLinkedList.h"
@@ -305,12 +306,12 @@ void InspectorManager::choose_key_pages(const std::vector<KeyItem>& items) {
             kind_ |= kTimingWithKey;
         }
     }
-    std::vector<SubColumnView*> views;
-    for (const KeyItem& item : items)
-        if (item.column != nullptr) append_once(views, item.column);
+    // The tracks of the keys' views, each once.
     std::vector<SubColumn*> tracks;
-    for (SubColumnView* view : views)
-        if (view->track() != nullptr) tracks.push_back(view->track());
+    for (const KeyItem& item : items) {
+        KeyCell* cell = item.column != nullptr && item.cell != nullptr ? item.cell->cell() : nullptr;
+        if (cell != nullptr && cell->subcolumn() != nullptr) append_once(tracks, cell->subcolumn());
+    }
     choose_column_pages(tracks);
 }
 

@@ -177,6 +177,8 @@ double XSheetView::inq_scroll_range() const {
 
 void XSheetView::show_frame(int f) {
     const int v = inq_visible_rows();
+    // A canvas with no frame rows (not yet sized) shows no frame: nothing to bring into view.
+    if (v <= 0) return;
     if (first_frame_ <= f && f <= first_frame_ + v - 1) return;
     const int h = inq_frame_count() + inq_trailing_rows() - v;
     int c = f - v / 2;

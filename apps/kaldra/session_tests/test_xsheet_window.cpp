@@ -1,0 +1,134 @@
+// The exposure-sheet window in the program: the sample scene opens its sheet
+// in an MDI child titled "XSheet" with both scroll bars and the header area
+// hidden; the XSheet menu's column commands are undo steps of the Edit menu;
+// the window's placement is kept under "XSheetWindow".
+#include <QImage>
+#include <QMdiSubWindow>
+#include <QScrollBar>
+#include <QSplitter>
+
+#include "CanvasHostWidget.h"
+#include "ChangeManager.h"
+#include "Column.h"
+#include "ProgramSession.h"
+#include "QORMessage.h"
+#include "QORScene.h"
+#include "QORWindowLayouts.h"
+#include "SceneController.h"
+#include "SceneWindowSet.h"
+#include "WindowLayoutManager.h"
+#include "XSheet.h"
+#include "XSheetCanvas.h"
+#include "XSheetView.h"
+#include "XSheetWindow_WIN32.h"
+
+namespace {
+
+// XSheet > Add Notes Column, Add Frame Number Column, Contract Unselected, Expand All; Edit > Undo, File > Close.
+constexpr int kSheetAddNotes = 51057, kSheetAddFrameNumbers = 51058, kSheetContractUnselected = 51009,
+              kSheetExpandAll = 51012, kSheetUndo = 57643, kSheetClose = 57602;
+
+// The text of the next undo step, and the text of a key, to compare.
+std::string undo_name() {
+    QORMessage m(nullptr);
+    return SceneController::app_change_manager().can_undo(&m) && m.text.c_str() ? m.text.c_str() : "";
+}
+std::string text_of_key(const char* key) { return QORMessage(key).text.c_str(); }
+
+}  // namespace
+
+class XSheetWindowInProgram : public ProgramSession {
+protected:
+    XSheetWindow_WIN32* sheet_window() const {
+        SceneWindowSet* set = app->scene_window_set();
+        return set != nullptr ? dynamic_cast<XSheetWindow_WIN32*>(set->xsheet_seam()) : nullptr;
+    }
+    int columns() const { return app->scene_window_set()->scene()->xsheet()->track_count(); }
+};
+
+TEST_F(XSheetWindowInProgram, TheSampleOpensItsSheetInAFrameOfItsOwn) {
+    ASSERT_TRUE(open(sample_copy()));
+    settle();
+    XSheetWindow_WIN32* w = sheet_window();
+    ASSERT_NE(w, nullptr);
+    QMdiSubWindow* child = w->frame()->frame();
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->windowTitle().toStdString(), "XSheet");
+    EXPECT_TRUE(child->isVisible());
+    EXPECT_EQ(child->mdiArea(), app->main_frame()->mdi_area());
+    EXPECT_NE(w->frame()->vertical_bar(), nullptr);
+    EXPECT_NE(w->frame()->horizontal_bar(), nullptr);
+    EXPECT_FALSE(w->frame()->header_shown());
+    EXPECT_EQ(w->frame()->splitter()->sizes().value(0), 0) << "the header area starts hidden";
+    ASSERT_NE(w->root_view(), nullptr);
+    EXPECT_EQ(static_cast<int>(w->root_view()->children().size()), columns()) << "one view per column";
+    EXPECT_EQ(w->root_view()->current_frame(), 1);
+    // The length text in the cover sheet's unit.
+    EXPECT_FALSE(w->length_shown().is_empty());
+}
+
+TEST_F(XSheetWindowInProgram, ColumnCommandsAreUndoSteps) {
+    ASSERT_TRUE(open(sample_copy()));
+    settle();
+    XSheetWindow_WIN32* w = sheet_window();
+    ASSERT_NE(w, nullptr);
+    const int before = columns();
+    EXPECT_TRUE(app->command_enabled(711));
+    choose(kSheetAddFrameNumbers);
+    ASSERT_EQ(columns(), before + 1);
+    EXPECT_NE(undo_name().find(text_of_key("xsheet/UndoAddSubColumn")), std::string::npos) << undo_name();
+    auto* added = static_cast<Column*>(app->scene_window_set()->scene()->xsheet()->tracks().tail()->object());
+    EXPECT_EQ(added->track_count(), 1);
+    EXPECT_EQ(static_cast<int>(w->root_view()->children().size()), before + 1) << "the new column has its view";
+    choose(kSheetUndo);
+    EXPECT_EQ(added->track_count(), 0) << "the first undo takes the sub-column out";
+    EXPECT_NE(undo_name().find(text_of_key("xsheet/UndoAddColumn")), std::string::npos) << undo_name();
+    choose(kSheetUndo);
+    EXPECT_EQ(columns(), before) << "the second takes the column out";
+    EXPECT_EQ(static_cast<int>(w->root_view()->children().size()), before);
+
+    choose(kSheetAddNotes);
+    EXPECT_EQ(columns(), before + 1);
+    // Contract Unselected leaves the selected new column alone.
+    choose(kSheetContractUnselected);
+    settle();
+    const std::vector<SubColumnView*>& views = w->root_view()->children();
+    int contracted = 0;
+    for (SubColumnView* v : views) contracted += v->inq_width() <= 8.0 ? 1 : 0;
+    EXPECT_EQ(contracted, before);
+    EXPECT_GT(views.back()->inq_width(), 8.0);
+    choose(kSheetExpandAll);
+    settle();
+    for (SubColumnView* v : views) EXPECT_GT(v->inq_width(), 8.0);
+}
+
+TEST_F(XSheetWindowInProgram, TheSheetIsDrawnWithTheCursorAndKeepsItsPlacement) {
+    ASSERT_TRUE(open(sample_copy()));
+    settle();
+    XSheetWindow_WIN32* w = sheet_window();
+    ASSERT_NE(w, nullptr);
+    CanvasHostWidget* view = w->frame()->canvas_view();
+    const QImage shot = view->grab().toImage();
+#ifdef KALDRA_TEST_OUTPUT
+    shot.save(KALDRA_TEST_OUTPUT "/xsheet_window.png");
+#endif
+    // The current frame's row in the pinned column is outlined in red.
+    QORRectangle row;
+    w->root_view()->pinned_column()->inq_row_rect(row, 1);
+    const Vector2 d = w->xsheet_canvas()->world_to_canvas(Vector2(row.min_x() + 0.5, row.min_y() + 4.0));
+    const QPoint left(static_cast<int>(d.x), view->height() - 1 - static_cast<int>(d.y));
+    const QColor c = shot.pixelColor(left);
+    EXPECT_GT(c.red(), 200) << c.name().toStdString();
+    EXPECT_LT(c.green(), 60) << c.name().toStdString();
+
+    const QRect placed = w->frame()->frame()->geometry();
+    choose(kSheetClose);
+    settle();
+    EXPECT_EQ(sheet_window(), nullptr);
+    QORWindowLayout* stored = window_layout_manager().layouts().find(0, QORString("XSheetWindow"));
+    ASSERT_NE(stored, nullptr) << "closing keeps the placement";
+    ASSERT_TRUE(open(sample_copy("again.scene")));
+    settle();
+    ASSERT_NE(sheet_window(), nullptr);
+    EXPECT_EQ(sheet_window()->frame()->frame()->geometry(), placed) << "and the next window takes it";
+}
