@@ -9,6 +9,7 @@
 
 #include "CanvasHostWidget.h"
 #include "ChangeManager.h"
+#include "CoverSheet.h"
 #include "Column.h"
 #include "ProgramSession.h"
 #include "QORMessage.h"
@@ -131,4 +132,38 @@ TEST_F(XSheetWindowInProgram, TheSheetIsDrawnWithTheCursorAndKeepsItsPlacement) 
     settle();
     ASSERT_NE(sheet_window(), nullptr);
     EXPECT_EQ(sheet_window()->frame()->frame()->geometry(), placed) << "and the next window takes it";
+}
+
+// Frames typed into the window count in the trimmed range; the length text
+// shows the trimmed length.
+TEST_F(XSheetWindowInProgram, FramesAndLengthInTheTrimmedRange) {
+    ASSERT_TRUE(open(sample_copy()));
+    settle();
+    XSheetWindow_WIN32* w = sheet_window();
+    ASSERT_NE(w, nullptr);
+    QORScene* scene = app->scene_window_set()->scene();
+    CoverSheet* cover = scene->cover_sheet();
+    ASSERT_NE(cover, nullptr);
+    ASSERT_NE(cover->trimmed_sheet(), nullptr);
+    scene->xsheet()->adopt_frame_count(120);
+    cover->set_frame_rate(24);
+    cover->set_trim_start(10);
+    cover->set_trim_end(5);
+    cover->set_length_unit(0);
+    w->show_length();
+    EXPECT_STREQ(w->length_shown().c_str(), "105");
+    struct Case {
+        int typed, sheet_frame;
+    };
+    for (const Case& c : {Case{1, 11}, Case{0, 11}, Case{-4, 11}, Case{50, 60}, Case{500, 120}}) {
+        w->go_to_frame(c.typed);
+        EXPECT_EQ(w->root_view()->current_frame(), c.sheet_frame) << c.typed;
+        EXPECT_EQ(app->scene_window_set()->current_frame(), c.sheet_frame) << c.typed;
+    }
+    EXPECT_EQ(w->frame_shown(), 500) << "the header shows the frame as typed";
+    cover->set_trim_start(0);
+    cover->set_trim_end(0);
+    cover->set_length_unit(2);
+    w->show_length();
+    EXPECT_STREQ(w->length_shown().c_str(), "7' 8");
 }
