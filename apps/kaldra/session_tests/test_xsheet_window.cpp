@@ -6,6 +6,7 @@
 #include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QTest>
 
 #include "CanvasHostWidget.h"
 #include "ChangeManager.h"
@@ -166,4 +167,79 @@ TEST_F(XSheetWindowInProgram, FramesAndLengthInTheTrimmedRange) {
     cover->set_length_unit(2);
     w->show_length();
     EXPECT_STREQ(w->length_shown().c_str(), "7' 8");
+}
+
+// A sheet of twelve columns scrolled by its scroll bar, contracted and
+// reordered, drawn offscreen and probed at the cursor, the trimmed rows and
+// the marks of contracted columns.
+TEST_F(XSheetWindowInProgram, TwelveColumnsScrolledContractedAndReordered) {
+    ASSERT_TRUE(open(sample_copy()));
+    settle();
+    XSheetWindow_WIN32* w = sheet_window();
+    ASSERT_NE(w, nullptr);
+    QORScene* scene = app->scene_window_set()->scene();
+    scene->xsheet()->adopt_frame_count(200);
+    scene->cover_sheet()->set_trim_start(10);
+    while (columns() < 12) w->add_column();
+    w->frame()->frame()->resize(520, 420);
+    settle();
+    XSheetView& root = *w->root_view();
+    ASSERT_EQ(root.children().size(), 12u);
+
+    // A page down on the vertical bar moves the first frame on.
+    QScrollBar* bar = w->frame()->vertical_bar();
+    ASSERT_TRUE(bar->isEnabled());
+    const int before = root.inq_first_frame();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(bar->width() / 2, bar->height() - 30));
+    settle();
+    EXPECT_GT(root.inq_first_frame(), before);
+    // Back to the top, the cursor on frame 2 and inside the trimmed head.
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(bar->width() / 2, 20));
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(bar->width() / 2, 20));
+    settle();
+    ASSERT_EQ(root.inq_first_frame(), 1);
+    w->go_to_frame(-3);  // the trimmed numbering starts after the 10 trimmed frames
+    EXPECT_EQ(root.current_frame(), 11);
+    root.set_current_frame(2, true);
+
+    // Columns 3 to 7 contracted (unselected ones, with the others selected), 9 moved to the front.
+    const std::vector<SubColumnView*> views = root.children();
+    for (std::size_t i = 0; i < views.size(); ++i)
+        if (i < 3 || i > 7) views[i]->set_selected(true);
+    choose(kSheetContractUnselected);
+    for (SubColumnView* v : views) v->set_selected(false);
+    auto* moved = views[9];
+    EXPECT_TRUE(root.move_children(moved, Vector2(views[1]->bounds().min_x() - 0.5, 0.0)));
+    root.write_child_order();
+    settle();
+    EXPECT_EQ(root.children()[1], moved);
+    EXPECT_EQ(static_cast<Column*>(scene->xsheet()->tracks().head()->next()->object()), moved->subcolumn());
+
+    CanvasHostWidget* view = w->frame()->canvas_view();
+    w->xsheet_canvas()->damage();
+    settle();
+    const QImage shot = view->grab().toImage();
+#ifdef KALDRA_TEST_OUTPUT
+    shot.save(KALDRA_TEST_OUTPUT "/xsheet_twelve_columns.png");
+#endif
+    XSheetCanvas& canvas = *w->xsheet_canvas();
+    const auto pixel = [&](double x, double y) {
+        const Vector2 d = canvas.world_to_canvas(Vector2(x, y));
+        return shot.pixelColor(static_cast<int>(d.x), view->height() - 1 - static_cast<int>(d.y));
+    };
+    QORRectangle row;
+    root.pinned_column()->inq_row_rect(row, 2);
+    const QColor outline = pixel(row.min_x() + 0.5, row.min_y() + 5.0);
+    EXPECT_GT(outline.red(), 200) << outline.name().toStdString();
+    EXPECT_LT(outline.green(), 60) << outline.name().toStdString();
+    // A trimmed row away from the cursor, in a plain column, is shaded.
+    views[11]->inq_row_rect(row, 5);
+    const QColor shade = pixel(row.min_x() + 5.0, row.min_y() + 6.0);
+    EXPECT_NE(shade, QColor(Qt::white)) << shade.name().toStdString();
+    views[11]->inq_row_rect(row, 15);
+    EXPECT_EQ(pixel(row.min_x() + 5.0, row.min_y() + 6.0), QColor(Qt::white)) << "a kept frame is not";
+    // The run of five contracted columns shows its middle marker's three lines.
+    ASSERT_EQ(static_cast<ColumnView*>(views[4])->inq_contracted_width(), 8.0);
+    const double x = views[4]->origin().x, y = root.origin().y - 9 * root.inq_row_height();
+    for (double dx : {3.0, 5.0, 7.0}) EXPECT_EQ(pixel(x + dx + 0.5, y), QColor(Qt::black)) << dx;
 }

@@ -10,8 +10,7 @@
 #include "Column.h"
 #include "KaldraApp.h"
 #include "NodeColumnUI.h"
-#include "KeyCell.h"
-#include "KeyCellView.h"
+#include "SubColumnView.h"
 #include "QORApp.h"
 #include "QORFrameWin.h"
 #include "QORLinkedList.h"
@@ -306,12 +305,12 @@ void InspectorManager::choose_key_pages(const std::vector<KeyItem>& items) {
             kind_ |= kTimingWithKey;
         }
     }
-    // The tracks of the keys' views, each once.
+    std::vector<SubColumnView*> views;
+    for (const KeyItem& item : items)
+        if (item.column != nullptr) append_once(views, item.column);
     std::vector<SubColumn*> tracks;
-    for (const KeyItem& item : items) {
-        KeyCell* cell = item.column != nullptr && item.cell != nullptr ? item.cell->cell() : nullptr;
-        if (cell != nullptr && cell->subcolumn() != nullptr) append_once(tracks, cell->subcolumn());
-    }
+    for (SubColumnView* view : views)
+        if (view->subcolumn() != nullptr) tracks.push_back(view->subcolumn());
     choose_column_pages(tracks);
 }
 

@@ -78,7 +78,7 @@ void SceneWindowSet::attach_scene(QORScene* scene, const char* name) {
     if (!cover_) cover_ = std::make_unique<SceneWindow>();
     if (scene_ != nullptr && !xsheet_view_ && xsheet_window_maker() != nullptr)
         xsheet_view_.reset(xsheet_window_maker()(*this));
-    xsheet_.window = xsheet_view_ ? xsheet_view_->layout_window() : nullptr;
+    if (xsheet_view_ && xsheet_view_->layout_window()) xsheet_.window = xsheet_view_->layout_window();
     if (scene_ != nullptr && !graph_view_ && graph_window_maker() != nullptr) graph_view_.reset(graph_window_maker()());
     if (scene_ != nullptr && graph_view_) graph_view_->show_scene(*this);
     graph_.window = graph_view_ ? graph_view_->layout_window() : nullptr;
@@ -89,7 +89,7 @@ void SceneWindowSet::attach_scene(QORScene* scene, const char* name) {
 void SceneWindowSet::detach_scene() {
     if (graph_view_) graph_view_->close();
     // The sheet window shows one scene's sheet: it goes with the scene.
-    xsheet_.window = nullptr;
+    if (xsheet_view_ && xsheet_.window == xsheet_view_->layout_window()) xsheet_.window = nullptr;
     xsheet_view_.reset();
     route_scene_changes(nullptr);
     recorder_.reset();

@@ -29,7 +29,7 @@ public:
     static constexpr int kSubColumnType = 36;
     static constexpr int kColumnType = 37;
 
-    SubColumnView(SubColumn* subcolumn, SubColumnView* parent);
+    explicit SubColumnView(SubColumn* subcolumn, SubColumnView* parent = nullptr);
     ~SubColumnView() override;
 
     // The view a sub-column has, or null.
