@@ -50,6 +50,12 @@ public:
     bool interpolation_available(int mode) const;
     // The sampling all selected keys share (1 to 4), else 0.
     int common_samples() const;
+    // Each is one undo step of the owner's sheet, and repaints the keys' rows:
+    // the mode (0 in-between, 1 hold, 2 blank) on every key that takes it;
+    // the common curve on every in-between key; the sampling (above 0) on every key.
+    void set_interpolation(int mode);
+    void apply_curve();
+    void set_samples(int n);
 
 private:
     std::unique_ptr<Fairing> curve_;

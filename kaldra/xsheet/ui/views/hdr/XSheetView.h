@@ -81,6 +81,11 @@ public:
     double pinned_width() const { return pinned_column() != nullptr ? pinned_column()->inq_width() : 0.0; }
     SubColumnView* first_selected_column() const;
 
+    // The selected keys ringed or unringed, one undo step; their modes, through the key selection.
+    void ring_selected();
+    void set_blank();
+    void set_hold();
+    void set_inbetween();
     void hide_empty(bool selected);
     void show_hidden_in_selection();
     void order_columns_by_graph();

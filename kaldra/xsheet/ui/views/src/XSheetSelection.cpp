@@ -1,8 +1,13 @@
 #include "XSheetSelection.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Fairing.h"
+#include "GraphicCanvas.h"
+#include "KeyTimingUndo.h"
+#include "QORMessage.h"
+#include "XSheet.h"
 #include "KeyCell.h"
 #include "SubColumnView.h"
 #include "XSheetViewHost.h"
@@ -94,4 +99,62 @@ int KeySelection::common_samples() const {
         else if (samples != s) samples = 0;
     });
     return samples <= 0 ? 0 : samples;
+}
+
+namespace {
+
+// The sheet that records the keys' edits; null when the owner shows none.
+XSheet* sheet_of(SubColumnView* owner) {
+    return owner != nullptr ? dynamic_cast<XSheet*>(owner->subcolumn()) : nullptr;
+}
+
+// The rows of the key's frames on the canvas.
+void damage_key(SubColumnView* owner, KeyCell& k) {
+    SubColumnView* view = SubColumnView::view_of(k.subcolumn());
+    GraphicCanvas* canvas = owner != nullptr ? owner->inq_canvas() : nullptr;
+    if (view == nullptr || canvas == nullptr) return;
+    QORRectangle first, last;
+    view->inq_row_rect(first, k.frame());
+    view->inq_row_rect(last, k.frame() + std::max(k.length(), 0));
+    canvas->damage_rect(first.united(last));
+}
+
+template <class Make>
+void edit_keys(KeySelection& s, const char* step, Make make) {
+    XSheet* sheet = sheet_of(s.owner());
+    if (sheet == nullptr) return;
+    for_each_key(s.items(), [&](KeyCell& k) {
+        Change* c = make(k);
+        if (c == nullptr) return;
+        c->toggle();
+        sheet->add_change(c);
+        damage_key(s.owner(), k);
+    });
+    sheet->commit_changes(QORMessage(step));
+}
+
+}  // namespace
+
+void KeySelection::set_interpolation(int mode) {
+    edit_keys(*this, "xsheet/UndoInterpChange", [mode](KeyCell& k) -> Change* {
+        if (k.mode() == mode || !k.allows_interpolation(mode)) return nullptr;
+        return new KeyTimingUndo(&k, KeyTimingUndo::kMode, mode);
+    });
+    curve_dirty_ = true;
+}
+
+void KeySelection::apply_curve() {
+    Fairing* curve = common_curve();
+    if (curve == nullptr) return;
+    const Fairing common(*curve);
+    edit_keys(*this, "xsheet/UndoChangeTiming", [&common](KeyCell& k) -> Change* {
+        return k.mode() == kKeyInterpolate ? new KeyTimingUndo(&k, common) : nullptr;
+    });
+}
+
+void KeySelection::set_samples(int n) {
+    if (n <= 0) return;
+    edit_keys(*this, "xsheet/UndoChangeSampleRate",
+              [n](KeyCell& k) -> Change* { return new KeyTimingUndo(&k, KeyTimingUndo::kSampling, n); });
+    curve_dirty_ = true;
 }

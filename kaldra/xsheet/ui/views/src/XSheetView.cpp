@@ -10,6 +10,8 @@
 #include "GraphicCanvasPainter.h"
 #include "KaldraColourPrefs.h"
 #include "KeyCell.h"
+#include "KeyTimingUndo.h"
+#include "QORMessage.h"
 #include "QORLinkedList.h"
 #include "TrimmedXSheetConverter.h"
 #include "XSNode.h"
@@ -261,6 +263,23 @@ void XSheetView::relayout_and_refresh() {
     compute_bounds();
     refresh();
 }
+
+void XSheetView::ring_selected() {
+    XSheet* sheet = xsheet();
+    if (sheet == nullptr) return;
+    std::vector<BaseCell*> cells;
+    for (QORLinkOb* l = inq_key_selection()->items().head(); l != nullptr; l = l->next())
+        if (auto* c = dynamic_cast<BaseCell*>(l->object())) cells.push_back(c);
+    auto* change = new RingCellsUndo(std::move(cells));
+    sheet->add_change(change);
+    change->toggle();
+    sheet->commit_changes(QORMessage("xsheet/UndoRing"));
+    refresh();
+}
+
+void XSheetView::set_blank() { inq_key_selection()->set_interpolation(kKeyOwnFrame); }
+void XSheetView::set_hold() { inq_key_selection()->set_interpolation(kKeyHold); }
+void XSheetView::set_inbetween() { inq_key_selection()->set_interpolation(kKeyInterpolate); }
 
 void XSheetView::hide_empty(bool selected) {
     bool hidden = false;

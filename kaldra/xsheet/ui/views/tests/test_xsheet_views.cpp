@@ -10,7 +10,13 @@
 
 #include "ClassDescriptor.h"
 #include "ClassManager.h"
+#include "ChangeManager.h"
+#include "ChangeRecorder.h"
 #include "ColumnView.h"
+#include "CellData.h"
+#include "Fairing.h"
+#include "KeyCell.h"
+#include "QORMessage.h"
 #include "Settings.h"
 #include "SubColumn.h"
 #include "XSheetScroller.h"
@@ -315,4 +321,85 @@ TEST(XSheetViewRegistry, SubColumnViewsByClassName) {
     ASSERT_NE(dynamic_cast<MarkedView*>(v.get()), nullptr);
     EXPECT_EQ(v->subcolumn(), &track);
     EXPECT_EQ(make_subcolumn_view(QORString("TestNotAClass"), &track, nullptr), nullptr);
+}
+
+namespace {
+
+// A key of the track at the frame with the mode and a curve over the span.
+KeyCell* key_at(SubColumn& track, int frame, int mode, int span) {
+    KeyCell* k = track.make_key_at(frame);
+    k->set_interpolation_mode(mode);
+    if (k->fairing() == nullptr) k->set_fairing(new Fairing(span));
+    k->fairing()->set_length(span);
+    return k;
+}
+
+struct KeySheet {
+    KeySheet() : s(40, 1) {
+        track = new SubColumn;
+        track->make_header_cells();
+        s.column(0).add_sub_column(track, nullptr);
+        track->adopt_frame_count(40);
+        s.sheet.set_recorder(&recorder);
+    }
+    ~KeySheet() { s.sheet.set_recorder(nullptr); }
+    TestSheet s;
+    SubColumn* track = nullptr;
+    ChangeManager manager{10};
+    ChangeRecorder recorder{manager};
+};
+
+}  // namespace
+
+TEST(KeySelection, CommonCurveAndModesOfTheSelectedKeys) {
+    KeySheet k;
+    // Each curve spans the frames up to the next key.
+    KeyCell* a = key_at(*k.track, 1, kKeyInterpolate, 4);
+    KeyCell* b = key_at(*k.track, 6, kKeyInterpolate, 7);
+    KeyCell* c = key_at(*k.track, 14, kKeyHold, 3);
+    key_at(*k.track, 30, kKeyHold, 1);
+    ASSERT_EQ(a->fairing()->length(), 4);
+    ASSERT_EQ(b->fairing()->length(), 7);
+    KeySelection& sel = *k.s.root->inq_key_selection();
+    EXPECT_EQ(sel.common_curve(), nullptr) << "nothing selected";
+    EXPECT_EQ(sel.common_interpolation_state(), 3);
+    sel.add(a);
+    ASSERT_NE(sel.common_curve(), nullptr);
+    EXPECT_EQ(sel.common_curve()->length(), 4);
+    EXPECT_FALSE(sel.common_curve()->multiple_keys());
+    sel.add(b);
+    EXPECT_EQ(sel.common_curve()->length(), 6) << "5.5 rounded up";
+    EXPECT_TRUE(sel.common_curve()->multiple_keys());
+    EXPECT_EQ(sel.common_interpolation_state(), 0);
+    sel.add(c);
+    EXPECT_EQ(sel.common_interpolation_state(), 3);
+    const int notices = k.s.host.selection_notices;
+    sel.remove(k.track);  // not in the selection
+    EXPECT_EQ(sel.count(), 3);
+    EXPECT_EQ(k.s.host.selection_notices, notices + 1) << "still told";
+
+    // Hold on every key is one undo step; Undo puts the modes back.
+    k.s.root->set_hold();
+    EXPECT_EQ(sel.common_interpolation_state(), 1);
+    QORMessage step(nullptr);
+    ASSERT_TRUE(k.manager.can_undo(&step));
+    k.manager.undo();
+    EXPECT_EQ(a->mode(), kKeyInterpolate);
+    EXPECT_EQ(c->mode(), kKeyHold);
+    sel.remove(a);
+    sel.remove(b);
+    // Every selected key already holds: nothing is recorded.
+    k.manager.redo();
+    const bool before = k.manager.can_redo();
+    k.s.root->set_hold();
+    EXPECT_EQ(k.manager.can_redo(), before);
+    EXPECT_EQ(c->mode(), kKeyHold);
+
+    // Ring and unring are undo steps too.
+    ASSERT_NE(c->make_data(), nullptr);
+    const bool ringed = c->stored_data()->flag();
+    k.s.root->ring_selected();
+    EXPECT_NE(c->stored_data()->flag(), ringed);
+    k.manager.undo();
+    EXPECT_EQ(c->stored_data()->flag(), ringed);
 }

@@ -20,6 +20,7 @@
 #include "XSheet.h"
 #include "XSheetCanvas.h"
 #include "XSheetScroller.h"
+#include "XSheetSelection.h"
 #include "XSheetView.h"
 
 namespace {
@@ -304,9 +305,10 @@ bool XSheetWindow::command_enabled(int code) const {
     case 701: case 707: case 711: case 717: case 718: case 719: case 720: case 721: case 722: case 729:
     case 730: case 731:
         return true;
+    case 735: case 736: case 737: case 738: return root_view_->inq_key_selection()->count() > 0;
     default:
-        // The header area, the key edits and the empty operations belong to
-        // parts of the window still to come.
+        // The header area, emptying the sheet and the empty operations belong
+        // to parts of the window still to come.
         return false;
     }
 }
@@ -330,6 +332,10 @@ void XSheetWindow::do_command(int code) {
     case 731:
         if (root_view_ != nullptr) root_view_->show_hidden_in_selection();
         break;
+    case 735: if (root_view_ != nullptr) root_view_->ring_selected(); break;
+    case 736: if (root_view_ != nullptr) root_view_->set_blank(); break;
+    case 737: if (root_view_ != nullptr) root_view_->set_hold(); break;
+    case 738: if (root_view_ != nullptr) root_view_->set_inbetween(); break;
     default: break;
     }
 }
