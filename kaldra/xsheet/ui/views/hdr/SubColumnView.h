@@ -149,6 +149,8 @@ protected:
     bool is_hidden() const;
     bool is_contracted() const;
     QORRectangle clip_of(GraphicCanvasPainter& p) const;
+    // Hides (or contracts) the sub-column unless it already is, then deselects its cells.
+    void collapse_to(bool hidden);
     void draw_cell_views(GraphicCanvasPainter& p, bool backgrounds);
 
     SubColumn* subcolumn_;

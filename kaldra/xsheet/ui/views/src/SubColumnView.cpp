@@ -247,19 +247,15 @@ void SubColumnView::deselect_cells() {
         if (cell != name_cell && view->selected()) view->set_selected(false);
 }
 
-void SubColumnView::contract() {
-    if (!can_collapse() || subcolumn_ == nullptr) return;
-    if (!is_contracted()) {
-        subcolumn_->make_narrow();
-        subcolumn_->refresh();
-    }
-    deselect_cells();
-}
+void SubColumnView::contract() { collapse_to(false); }
 
-void SubColumnView::hide() {
+void SubColumnView::hide() { collapse_to(true); }
+
+void SubColumnView::collapse_to(bool hidden) {
     if (!can_collapse() || subcolumn_ == nullptr) return;
-    if (!is_hidden()) {
-        subcolumn_->hide();
+    if (hidden ? !is_hidden() : !is_contracted()) {
+        if (hidden) subcolumn_->hide();
+        else subcolumn_->make_narrow();
         subcolumn_->refresh();
     }
     deselect_cells();

@@ -302,18 +302,20 @@ SubColumn* XSheetWindow::selected_kind2_subcolumn() const {
 bool XSheetWindow::command_enabled(int code) const {
     if (root_view_ == nullptr) return false;
     switch (code) {
-    case 701: case 707: case 711: case 717: case 718: case 719: case 720: case 721: case 722: case 729:
-    case 730: case 731:
+    case 701: case 707: case 711: case 717: case 718: case 719: case 720: case 721: case 722: case 723:
+    case 724: case 729: case 730: case 731:
         return true;
     case 735: case 736: case 737: case 738: return root_view_->inq_key_selection()->count() > 0;
     default:
-        // The header area, emptying the sheet and the empty operations belong
-        // to parts of the window still to come.
+        // Emptying the sheet and the empty operations belong to parts of the
+        // window still to come.
         return false;
     }
 }
 
 void XSheetWindow::do_command(int code) {
+    // Chosen while disabled (by its key, say), a command changes nothing.
+    if (!command_enabled(code)) return;
     switch (code) {
     case 701: add_column(); break;
     case 707: add_notes_column(); break;
