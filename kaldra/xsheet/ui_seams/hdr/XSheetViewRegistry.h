@@ -3,6 +3,8 @@
 // by a factory found under the model object's class name, the nearest
 // registered class on its chain of base classes winning.
 #pragma once
+#include <vector>
+
 #include "QORObject.h"
 #include "QORString.h"
 
@@ -98,9 +100,13 @@ private:
     // The factory of the nearest registered class on the name's base chain.
     static QORObject* find(const QORStringQORObPtrDict& dict, QORString class_name);
 
+    // Stores the factory under the name; a factory it replaces stays allocated.
+    void put(QORStringQORObPtrDict& dict, QORObject* factory, const QORString& class_name);
+
     QORStringQORObPtrDict* subcolumn_views_;
     QORStringQORObPtrDict* key_cell_views_;
     QORStringQORObPtrDict* node_column_uis_;
+    std::vector<QORObject*> replaced_;  // kept for the life of the process, never deleted
 };
 
 // The registry's operations as free functions, in the order registrants call them.

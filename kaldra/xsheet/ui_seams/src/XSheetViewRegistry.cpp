@@ -28,16 +28,22 @@ XSheetViewRegistry::XSheetViewRegistry()
       key_cell_views_(new QORStringQORObPtrDict),
       node_column_uis_(new QORStringQORObPtrDict) {}
 
+void XSheetViewRegistry::put(QORStringQORObPtrDict& dict, QORObject* factory, const QORString& class_name) {
+    if (auto* e = dict.find(class_name); e != nullptr && e->value != nullptr && e->value != factory)
+        replaced_.push_back(e->value);
+    dict.set(class_name, factory);
+}
+
 void XSheetViewRegistry::register_subcolumn_view(SubColumnViewFactory* factory, QORString class_name) {
-    subcolumn_views_->set(class_name, factory);
+    put(*subcolumn_views_, factory, class_name);
 }
 
 void XSheetViewRegistry::register_key_cell_view(KeyCellViewFactory* factory, QORString class_name) {
-    key_cell_views_->set(class_name, factory);
+    put(*key_cell_views_, factory, class_name);
 }
 
 void XSheetViewRegistry::register_node_column_ui(NodeColumnUIFactory* factory, QORString class_name) {
-    node_column_uis_->set(class_name, factory);
+    put(*node_column_uis_, factory, class_name);
 }
 
 QORObject* XSheetViewRegistry::find(const QORStringQORObPtrDict& dict, QORString class_name) {

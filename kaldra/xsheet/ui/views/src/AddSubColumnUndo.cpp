@@ -23,8 +23,12 @@ void AddSubColumnUndo::revert() {
         return;
     owns_ = false;
     auto* view = dynamic_cast<ColumnView*>(SubColumnView::view_of(column_));
-    if (view == nullptr || view->inq_canvas() == nullptr) return;
     SubColumnView* own = SubColumnView::view_of(subcolumn_);
+    if (view == nullptr || view->inq_canvas() == nullptr) {
+        // No window shows the column: a view kept from before has no owner left.
+        if (own != nullptr && own->inq_parent() == nullptr) delete own;
+        return;
+    }
     if (own != nullptr) view->add_child(own, true, view->children().empty() ? nullptr : view->children().back());
     else view->add_child_for(subcolumn_, true);
     view->relayout_upwards();

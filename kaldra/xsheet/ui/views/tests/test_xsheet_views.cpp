@@ -396,7 +396,8 @@ TEST(KeySelection, CommonCurveAndModesOfTheSelectedKeys) {
     EXPECT_EQ(c->mode(), kKeyHold);
 
     // Ring and unring are undo steps too.
-    ASSERT_NE(c->make_data(), nullptr);
+    c->set_data(c->make_data());
+    ASSERT_NE(c->stored_data(), nullptr);
     const bool ringed = c->stored_data()->flag();
     k.s.root->ring_selected();
     EXPECT_NE(c->stored_data()->flag(), ringed);
