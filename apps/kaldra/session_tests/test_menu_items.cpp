@@ -236,7 +236,9 @@ std::map<int, MenuItems::Row> MenuItems::rows() {
         {57637, disabled},
         {57636, disabled},  // Find: XSheet window
         {51002, disabled},
-        {51056, disabled},  // XSheet window
+        // Empty XSheet, answered "base/Yes".
+        {51056, {Expect::kEffect, [this] { alerts.script = {0}; },
+                 [this] { return app->current_scene()->xsheet()->list_key_cells().empty() && alerts.texts.size() == 1; }}},
         // View
         {51074, disabled},  // drawing window
         {51077, {Expect::kEffect, [this] { graph_child()->hide(); }, [this] { return graph_child()->isVisible(); }}},

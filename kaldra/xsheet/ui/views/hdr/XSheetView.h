@@ -83,6 +83,8 @@ public:
 
     // The selected keys ringed or unringed, one undo step; their modes, through the key selection.
     void ring_selected();
+    // Asks first; then every key that its sub-column lets go is removed, one undo step.
+    void empty_sheet();
     void set_blank();
     void set_hold();
     void set_inbetween();

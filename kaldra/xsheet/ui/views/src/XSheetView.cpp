@@ -10,7 +10,9 @@
 #include "GraphicCanvasPainter.h"
 #include "KaldraColourPrefs.h"
 #include "KeyCell.h"
+#include "AlertHandler.h"
 #include "KeyTimingUndo.h"
+#include "RemoveKeyCellUndo.h"
 #include "QORMessage.h"
 #include "QORLinkedList.h"
 #include "TrimmedXSheetConverter.h"
@@ -271,9 +273,29 @@ void XSheetView::ring_selected() {
     for (QORLinkOb* l = inq_key_selection()->items().head(); l != nullptr; l = l->next())
         if (auto* c = dynamic_cast<BaseCell*>(l->object())) cells.push_back(c);
     auto* change = new RingCellsUndo(std::move(cells));
-    sheet->add_change(change);
     change->toggle();
+    sheet->add_change(change);
     sheet->commit_changes(QORMessage("xsheet/UndoRing"));
+    refresh();
+}
+
+void XSheetView::empty_sheet() {
+    XSheet* sheet = xsheet();
+    if (sheet == nullptr) return;
+    // The second choice is "base/Yes"; any other answer keeps the sheet.
+    if (alert_choice3(QORMessage("xsheet/RemoveAllKeys"), QORMessage("xsheet/EmptyingXSheet"),
+                      QORMessage("base/Cancel"), QORMessage("base/Yes")) != 0)
+        return;
+    std::vector<KeyCell*> keys;
+    for (KeyCell* k : sheet->list_key_cells())
+        if (k->subcolumn() != nullptr && k->subcolumn()->can_remove_key(k)) keys.push_back(k);
+    for (KeyCell* k : keys) {
+        if (SubColumnView* view = view_of(k->subcolumn())) view->end_editing();
+        auto* change = new RemoveKeyCellUndo(k);
+        change->toggle();
+        sheet->add_change(change);  // without a history the change goes at once
+    }
+    sheet->commit_changes(QORMessage("xsheet/UndoEmptyXSheet"));
     refresh();
 }
 

@@ -17,6 +17,7 @@
 #include "Fairing.h"
 #include "KeyCell.h"
 #include "QORMessage.h"
+#include "RecordingAlerts.h"
 #include "Settings.h"
 #include "SubColumn.h"
 #include "XSheetScroller.h"
@@ -403,4 +404,26 @@ TEST(KeySelection, CommonCurveAndModesOfTheSelectedKeys) {
     EXPECT_NE(c->stored_data()->flag(), ringed);
     k.manager.undo();
     EXPECT_EQ(c->stored_data()->flag(), ringed);
+}
+
+TEST(XSheetView, EmptySheetAsksThenRemovesEveryKeyInOneStep) {
+    KeySheet k;
+    for (int f : {1, 5, 9}) key_at(*k.track, f, kKeyHold, 1);
+    RecordingAlerts alerts;
+    ScopedAlertHandler scoped(&alerts);
+    alerts.answer = 1;  // "base/Cancel"
+    k.s.root->empty_sheet();
+    EXPECT_EQ(k.track->keys().count(), 3);
+    EXPECT_FALSE(k.manager.can_undo());
+    ASSERT_EQ(alerts.texts.size(), 1u);
+    EXPECT_EQ(alerts.texts[0], QORMessage("xsheet/RemoveAllKeys").text.c_str());
+    alerts.answer = 0;  // "base/Yes"
+    k.s.root->empty_sheet();
+    EXPECT_EQ(k.track->keys().count(), 0);
+    ASSERT_TRUE(k.manager.can_undo());
+    k.manager.undo();
+    ASSERT_EQ(k.track->keys().count(), 3) << "one undo step puts every key back";
+    EXPECT_EQ(k.track->keys().head()->frame(), 1);
+    k.manager.redo();
+    EXPECT_EQ(k.track->keys().count(), 0);
 }

@@ -305,10 +305,10 @@ bool XSheetWindow::command_enabled(int code) const {
     case 701: case 707: case 711: case 717: case 718: case 719: case 720: case 721: case 722: case 723:
     case 724: case 729: case 730: case 731:
         return true;
+    case 734: return true;
     case 735: case 736: case 737: case 738: return root_view_->inq_key_selection()->count() > 0;
     default:
-        // Emptying the sheet and the empty operations belong to parts of the
-        // window still to come.
+        // The empty operations do nothing.
         return false;
     }
 }
@@ -334,6 +334,7 @@ void XSheetWindow::do_command(int code) {
     case 731:
         if (root_view_ != nullptr) root_view_->show_hidden_in_selection();
         break;
+    case 734: if (root_view_ != nullptr) root_view_->empty_sheet(); break;
     case 735: if (root_view_ != nullptr) root_view_->ring_selected(); break;
     case 736: if (root_view_ != nullptr) root_view_->set_blank(); break;
     case 737: if (root_view_ != nullptr) root_view_->set_hold(); break;
