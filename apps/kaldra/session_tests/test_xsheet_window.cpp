@@ -65,6 +65,8 @@ TEST_F(XSheetWindowInProgram, TheSampleOpensItsSheetInAFrameOfItsOwn) {
     ASSERT_NE(w->root_view(), nullptr);
     EXPECT_EQ(static_cast<int>(w->root_view()->children().size()), columns()) << "one view per column";
     EXPECT_EQ(w->root_view()->current_frame(), 1);
+    QScrollBar* bar = w->frame()->vertical_bar();
+    EXPECT_EQ(bar->value(), bar->minimum()) << "the first frame shown: the thumb at the top " << bar->maximum();
     // The length text in the cover sheet's unit.
     EXPECT_FALSE(w->length_shown().is_empty());
 }
