@@ -18,6 +18,8 @@
 #include <map>
 
 #include "CNode.h"
+#include "Column.h"
+#include "ColumnView.h"
 #include "CanvasHostWidget.h"
 #include "FakeDialogRunner.h"
 #include "FakePrintSetupService.h"
@@ -29,12 +31,16 @@
 #include "PreferencesDialog.h"
 #include "QORFrameWin.h"
 #include "QORScene.h"
+#include "QORWindowLayouts.h"
+#include "WindowLayoutManager.h"
 #include "ProgressMonitor.h"
 #include "SceneFrameRender.h"
 #include "SceneGraphWindow.h"
 #include "SceneSetGraphWindow.h"
 #include "SceneWindowSet.h"
 #include "XSheet.h"
+#include "XSheetView.h"
+#include "XSheetWindow_WIN32.h"
 
 namespace {
 
@@ -134,6 +140,39 @@ protected:
 
     std::map<int, Row> rows();
 
+    XSheetWindow_WIN32& sheet() { return *dynamic_cast<XSheetWindow_WIN32*>(set().xsheet_seam()); }
+    QMdiSubWindow* sheet_child() { return sheet().frame()->frame(); }
+    SubColumnView& sheet_view(int i) { return *sheet().root_view()->children().at(static_cast<std::size_t>(i)); }
+    // Whether the sheet's last column holds one sub-column of the class.
+    bool last_column_holds(const char* class_name) {
+        const QORLinkOb* tail = app->current_scene()->xsheet()->tracks().tail();
+        const auto* c = tail != nullptr ? dynamic_cast<Column*>(tail->object()) : nullptr;
+        return c != nullptr && c->track_count() == 1 &&
+               std::string(static_cast<SubColumn*>(c->tracks().head()->object())->class_name()) == class_name;
+    }
+    // An empty sub-column put into the second column and shown there.
+    SubColumn* empty_track_in_second_column() {
+        auto& view = static_cast<ColumnView&>(sheet_view(1));
+        auto* track = new SubColumn;
+        track->make_header_cells();
+        static_cast<Column*>(view.subcolumn())->add_sub_column(track, nullptr);
+        view.add_child_for(track, false);
+        return track;
+    }
+    bool all_widths(double most) {
+        for (SubColumnView* v : sheet().root_view()->children())
+            if (v->inq_width() > most) return false;
+        return true;
+    }
+    SubColumn* track = nullptr;
+    // The Window menu lists the children in the order they were last active,
+    // so choosing an item reorders the names: the choice leaves one of the
+    // scene's two children active.
+    bool activates() {
+        QMdiSubWindow* active = app->main_frame()->mdi_area()->activeSubWindow();
+        return active != nullptr && (active == sheet_child() || active == graph_child());
+    }
+
     FakePrintSetupService printer;
     ScopedPrintSetupService scoped_printer{&printer};
     FakeShellOpener opener;
@@ -197,11 +236,13 @@ std::map<int, MenuItems::Row> MenuItems::rows() {
         {57637, disabled},
         {57636, disabled},  // Find: XSheet window
         {51002, disabled},
-        {51056, disabled},  // XSheet window
+        // Empty XSheet, answered "base/Yes".
+        {51056, {Expect::kEffect, [this] { alerts.script = {0}; },
+                 [this] { return app->current_scene()->xsheet()->list_key_cells().empty() && alerts.texts.size() == 1; }}},
         // View
         {51074, disabled},  // drawing window
         {51077, {Expect::kEffect, [this] { graph_child()->hide(); }, [this] { return graph_child()->isVisible(); }}},
-        {51075, disabled},  // XSheet window
+        {51075, {Expect::kEffect, [this] { sheet_child()->hide(); }, [this] { return sheet_child()->isVisible(); }}},
         {51076, disabled},  // cover-sheet window
         {51078, {Expect::kEffect, nullptr, [] {
                      QMdiSubWindow* f = inspector_window().frame();
@@ -213,10 +254,29 @@ std::map<int, MenuItems::Row> MenuItems::rows() {
         {51060, {Expect::kEffect, [this] { node = select_first_node(); },
                  [this] { return node && node->disabled() && app->current_scene()->is_modified(); }}},
         {51061, disabled},  // no collapsed group: the node core has none yet
-        // XSheet: the XSheet window
-        {51057, disabled}, {51058, disabled}, {51008, disabled}, {51009, disabled}, {51013, disabled},
-        {51012, disabled}, {51010, disabled}, {51011, disabled}, {51014, disabled}, {51015, disabled},
-        {51016, disabled}, {51021, disabled}, {51020, disabled}, {51023, disabled},
+        // XSheet: the XSheet window (ringing needs selected keys)
+        {51057, {Expect::kEffect, nullptr, [this] { return last_column_holds("NotesSubColumn"); }}},
+        {51058, {Expect::kEffect, nullptr, [this] { return last_column_holds("FrameNumberSubColumn"); }}},
+        {51008, {Expect::kEffect, [this] { sheet_view(1).set_selected(true); },
+                 [this] { return sheet_view(1).inq_width() == 4.0 && sheet_view(0).inq_width() > 8.0; }}},
+        {51010, {Expect::kEffect, [this] { sheet_view(1).set_selected(true); },
+                 [this] { return sheet_view(1).inq_width() == 0.0 && sheet_view(0).inq_width() > 8.0; }}},
+        {51009, {Expect::kEffect, nullptr, [this] { return all_widths(8.0); }}},
+        {51011, {Expect::kEffect, nullptr, [this] { return all_widths(0.0); }}},
+        {51012, {Expect::kEffect, [this] { sheet_view(1).contract(); }, [this] { return !all_widths(8.0) && sheet_view(1).inq_width() > 8.0; }}},
+        {51013, {Expect::kEffect, [this] { sheet_view(1).contract(), sheet_view(1).set_selected(true); },
+                 [this] { return sheet_view(1).inq_width() > 8.0; }}},
+        {51014, {Expect::kEffect, [this] { track = empty_track_in_second_column(), sheet_view(1).set_selected(true); },
+                 [this] { return (track->display() & 1) != 0; }}},
+        {51015, {Expect::kEffect, [this] { track = empty_track_in_second_column(); },
+                 [this] { return (track->display() & 1) != 0; }}},
+        {51016, {Expect::kEffect,
+                 [this] { track = empty_track_in_second_column(), track->hide(), sheet_view(1).set_selected(true); },
+                 [this] { return (track->display() & 1) == 0; }}},
+        {51021, {Expect::kEffect, nullptr, [this] { return sheet().frame()->header_shown(); }}},
+        {51020, {Expect::kEffect, [this] { sheet().show_header_area(true); },
+                 [this] { return !sheet().frame()->header_shown(); }}},
+        {51023, disabled},
         // Timing: the XSheet window
         {51062, disabled}, {51063, disabled}, {51064, disabled}, {51095, disabled}, {51096, disabled},
         {51065, disabled}, {51079, disabled}, {51080, disabled}, {51081, disabled}, {51082, disabled},
@@ -252,9 +312,9 @@ std::map<int, MenuItems::Row> MenuItems::rows() {
         {32000, arranges},
         {32001, arranges},
         {32002, arranges},
-        {32003, {Expect::kReaches, nullptr, [this] {
-                     return app->main_frame()->mdi_area()->activeSubWindow() == graph_child();
-                 }}},
+        // The Window menu's children, in the order the frame lists them.
+        {32003, {Expect::kReaches, nullptr, [this] { return activates(); }}},
+        {32004, {Expect::kReaches, nullptr, [this] { return activates(); }}},
         // Help
         {51069, help("manual/Intro.html")},
         {51070, help("manual/Contents.html")},
@@ -384,6 +444,8 @@ TEST(SceneFrameRenderPattern, ChosenNamesGetAFrameNumberRunAndAnImageType) {
 TEST_F(MenuItems, LayoutKeysReachTheLayoutCommand) {
     // Alt+0 to Alt+9 have no menu item; with no layout stored each arranges
     // the current set's windows.
+    // Placements kept by windows that closed in earlier cases are no stored set here.
+    for (int n = 0; n < QORWindowLayouts::kSets; ++n) window_layout_manager().layouts().clear_set(n);
     for (int id = 51100; id <= 51109; ++id) {
         const int before = set().xsheet_window().raised;
         choose(id);

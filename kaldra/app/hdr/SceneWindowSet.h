@@ -71,6 +71,8 @@ public:
     // a sheet window is made (no maker installed, or no scene attached).
     XSheetView* xsheet_view() const { return xsheet_view_ ? xsheet_view_->view() : nullptr; }
     XSheetGrid* xsheet_grid() const { return xsheet_view_ ? xsheet_view_->grid() : nullptr; }
+    // The set's exposure-sheet window; null until one is made.
+    XSheetWindowSeam* xsheet_seam() const { return xsheet_view_.get(); }
     std::vector<KeyItem> xsheet_key_selection() const {
         return xsheet_view_ ? xsheet_view_->select_key_headers() : std::vector<KeyItem>{};
     }

@@ -1,10 +1,11 @@
 // The exposure-sheet window of a scene window set as the application shell
-// sees it, made by the library that has the window (none yet): its view of
-// the scene's sheet and the grid the timing commands act on.
+// sees it, made by the library that has the window: its view of the scene's
+// sheet, the grid the timing commands act on and the sheet commands.
 #pragma once
 #include <vector>
 
 class KeyCellView;
+class QORWindow;
 class SceneWindowSet;
 class SubColumnView;
 class XSheetView;
@@ -49,6 +50,20 @@ public:
     // The view's key selection, in order; each item's header cell is selected
     // on the sheet's canvas when it is not already.
     virtual std::vector<KeyItem> select_key_headers() { return {}; }
+    // The toolkit window that joins the set's layouts; null for none.
+    virtual QORWindow* layout_window() const { return nullptr; }
+    // The sheet commands of the menu table the window carries out.
+    virtual bool command_enabled(int /*code*/) const { return false; }
+    virtual void do_command(int /*code*/) {}
+    // The set's current frame moved: the window's cursor follows.
+    virtual void show_current_frame(int /*frame*/) {}
+    // Shown and brought to the front of the main frame.
+    virtual void to_front() {}
 };
+// Whether the code is one of the sheet commands the window carries out.
+constexpr bool is_xsheet_window_code(int code) {
+    return (code >= 701 && code <= 711) || (code >= 717 && code <= 724) || (code >= 729 && code <= 731) ||
+           (code >= 734 && code <= 738);
+}
 using XSheetWindowMaker = XSheetWindowSeam* (*)(SceneWindowSet& set);
 void set_xsheet_window_maker(XSheetWindowMaker maker);

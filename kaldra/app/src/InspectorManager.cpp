@@ -310,7 +310,7 @@ void InspectorManager::choose_key_pages(const std::vector<KeyItem>& items) {
         if (item.column != nullptr) append_once(views, item.column);
     std::vector<SubColumn*> tracks;
     for (SubColumnView* view : views)
-        if (view->track() != nullptr) tracks.push_back(view->track());
+        if (view->subcolumn() != nullptr) tracks.push_back(view->subcolumn());
     choose_column_pages(tracks);
 }
 

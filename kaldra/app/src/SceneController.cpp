@@ -333,9 +333,11 @@ bool SceneController::command_enabled(int code) {
     case 739: return sg != nullptr && sg->collapsed_groups() > 0;
     // The drawing, node panel, XSheet and cover-sheet windows are still
     // stand-ins that show nothing.
-    case 201: case 204: case 205: case 206: return false;
+    case 201: case 204: case 206: return false;
+    case 205: return ws != nullptr && ws->xsheet_seam() != nullptr;
     default: break;
     }
+    if (is_xsheet_window_code(code)) return ws != nullptr && ws->xsheet_seam() && ws->xsheet_seam()->command_enabled(code);
     if (code >= 520 && code <= 529) return true;
     // Below this level only the help pages, the about box and registered
     // command objects do anything.
@@ -362,7 +364,11 @@ void SceneController::do_command(int code) {
         ws->graph_window().to_front();
         if (ws->graph_view()) ws->graph_view()->to_front();
         return;
-    case 205: if (ws) ws->xsheet_window().to_front(); return;
+    case 205:
+        if (!ws) return;
+        ws->xsheet_window().to_front();
+        if (ws->xsheet_seam()) ws->xsheet_seam()->to_front();
+        return;
     case 206: if (ws) ws->cover_sheet_window().to_front(); return;
     case 202: show_properties(); return;
     case 112: show_preferences(); return;
@@ -374,6 +380,10 @@ void SceneController::do_command(int code) {
     case 760: ProductionTracker::instance().show_status(); return;
     case 761: show_plugin_info(); return;
     default:
+        if (is_xsheet_window_code(code)) {
+            if (ws && ws->xsheet_seam()) ws->xsheet_seam()->do_command(code);
+            return;
+        }
         if (code >= 350 && code <= 359) {
             timing_command(code);
             return;

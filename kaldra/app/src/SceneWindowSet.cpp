@@ -79,6 +79,7 @@ void SceneWindowSet::attach_scene(QORScene* scene, const char* name) {
     if (!cover_) cover_ = std::make_unique<SceneWindow>();
     if (scene_ != nullptr && !xsheet_view_ && xsheet_window_maker() != nullptr)
         xsheet_view_.reset(xsheet_window_maker()(*this));
+    if (xsheet_view_ && xsheet_view_->layout_window()) xsheet_.window = xsheet_view_->layout_window();
     if (scene_ != nullptr && !graph_view_ && graph_window_maker() != nullptr) graph_view_.reset(graph_window_maker()());
     if (scene_ != nullptr && graph_view_) graph_view_->show_scene(*this);
     graph_.window = graph_view_ ? graph_view_->layout_window() : nullptr;
@@ -88,6 +89,9 @@ void SceneWindowSet::attach_scene(QORScene* scene, const char* name) {
 
 void SceneWindowSet::detach_scene() {
     if (graph_view_) graph_view_->close();
+    // The sheet window shows one scene's sheet: it goes with the scene.
+    if (xsheet_view_ && xsheet_.window == xsheet_view_->layout_window()) xsheet_.window = nullptr;
+    xsheet_view_.reset();
     route_scene_changes(nullptr);
     recorder_.reset();
     inspector_.reset();
@@ -175,9 +179,10 @@ void SceneWindowSet::update_titles() {
     if (!scene_->read_only()) xsheet_.edited = scene_->is_modified();
 }
 
-void SceneWindowSet::set_current_frame(int frame, bool, bool) {
+void SceneWindowSet::set_current_frame(int frame, bool move_xsheet, bool) {
     if (frame == frame_) return;
     frame_ = frame;
+    if (move_xsheet && xsheet_view_) xsheet_view_->show_current_frame(frame);
     const auto copy = listeners_;
     for (SceneFrameListener* l : copy) l->frame_changed(frame);
 }

@@ -1,9 +1,10 @@
-// The exposure-sheet window's view of one key cell, and the registry of view
-// factories by key-cell class name through which the window makes them.
+// The exposure-sheet window's view of one key cell, made through the view
+// registry by the cell's class name.
 #pragma once
 #include "CellPainter.h"
 #include "QORColour.h"
 #include "QORString.h"
+#include "XSheetViewRegistry.h"
 
 class KeyCell;
 class KeyCellInspector;
@@ -43,10 +44,3 @@ private:
     bool selected_ = false;
     bool shown_ = true;
 };
-
-using KeyCellViewFactory = KeyCellView* (*)(KeyCell* cell);
-
-// Registers (or replaces) the factory of a key-cell class; false for a null name.
-bool register_key_cell_view(const char* key_cell_class, KeyCellViewFactory factory);
-// A new view from the factory registered under the cell's class name; null for none.
-KeyCellView* make_key_cell_view(KeyCell* cell);

@@ -4,6 +4,8 @@
 #pragma once
 #include <vector>
 
+#include "XSheetViewRegistry.h"
+
 class ControlResizer;
 class InspectorPage;
 class SubColumn;
@@ -18,13 +20,6 @@ public:
     virtual void refresh_page() {}
 };
 
-// Answers the interface; it stays the factory's.
-using NodeColumnUIFactory = XSNodeColumnUI* (*)();
-
-// Registers (or replaces) the factory of a node class; false for a null name.
-bool register_node_column_ui(const char* node_class, NodeColumnUIFactory factory);
-// The interface from the factory registered under the class name; null for none.
-XSNodeColumnUI* make_node_column_ui(const char* node_class);
 
 // The columns the node-column inspectors show; none until the window installs its list.
 using InspectedColumns = std::vector<SubColumn*> (*)();

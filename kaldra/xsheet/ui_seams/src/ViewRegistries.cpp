@@ -1,6 +1,3 @@
-#include <map>
-#include <string>
-
 #include "CNode.h"
 #include "KeyCell.h"
 #include "KeyCellInspector.h"
@@ -8,15 +5,8 @@
 #include "NodeColumnUI.h"
 #include "NumericKeyEdit.h"
 #include "SubColumn.h"
-#include "SubColumnView.h"
 
 namespace {
-
-template <class Factory>
-std::map<std::string, Factory>& factories() {
-    static std::map<std::string, Factory> table;
-    return table;
-}
 
 InspectedKeyCells& inspected_slot() {
     static InspectedKeyCells list = nullptr;
@@ -55,45 +45,6 @@ void KeyCellView::draw_box(const CellRect& r, CellPainter& painter) {
 QORColour KeyCellView::colour_for(int state, bool is_selected) const {
     const double grey = state == kStateKey ? 0.75 : 0.875;
     return is_selected ? QORColour(grey * 0.6, grey * 0.6, grey) : QORColour(grey);
-}
-
-bool register_key_cell_view(const char* key_cell_class, KeyCellViewFactory factory) {
-    if (key_cell_class == nullptr) return false;
-    factories<KeyCellViewFactory>()[key_cell_class] = factory;
-    return true;
-}
-
-KeyCellView* make_key_cell_view(KeyCell* cell) {
-    if (cell == nullptr) return nullptr;
-    auto& table = factories<KeyCellViewFactory>();
-    auto it = table.find(cell->class_name());
-    return it != table.end() && it->second != nullptr ? it->second(cell) : nullptr;
-}
-
-bool register_subcolumn_view(const char* subcolumn_class, SubColumnViewFactory factory) {
-    if (subcolumn_class == nullptr) return false;
-    factories<SubColumnViewFactory>()[subcolumn_class] = factory;
-    return true;
-}
-
-SubColumnView* make_subcolumn_view(SubColumn* track) {
-    if (track == nullptr) return nullptr;
-    auto& table = factories<SubColumnViewFactory>();
-    auto it = table.find(track->class_name());
-    return it != table.end() && it->second != nullptr ? it->second(track) : nullptr;
-}
-
-bool register_node_column_ui(const char* node_class, NodeColumnUIFactory factory) {
-    if (node_class == nullptr) return false;
-    factories<NodeColumnUIFactory>()[node_class] = factory;
-    return true;
-}
-
-XSNodeColumnUI* make_node_column_ui(const char* node_class) {
-    if (node_class == nullptr) return nullptr;
-    auto& table = factories<NodeColumnUIFactory>();
-    auto it = table.find(node_class);
-    return it != table.end() && it->second != nullptr ? it->second() : nullptr;
 }
 
 void install_inspected_columns(InspectedColumns list) { inspected_columns_slot() = list; }

@@ -11,7 +11,8 @@
 #include "NodeColumnUI.h"
 #include "NumericKeyEdit.h"
 #include "SubColumn.h"
-#include "SubColumnView.h"
+#include "NumericKeyCell.h"
+#include "XSheetViewRegistry.h"
 #include "XSNode.h"
 
 namespace {
@@ -21,22 +22,44 @@ struct EmptyView : KeyCellView {
     bool is_empty() const override { return true; }
 };
 
-TEST(ViewRegistries, FactoriesByClassName) {
-    KeyCell key;
-    EXPECT_EQ(make_key_cell_view(&key), nullptr) << "nothing registered";
-    EXPECT_FALSE(register_key_cell_view(nullptr, nullptr));
-    ASSERT_TRUE(register_key_cell_view("KeyCell", [](KeyCell* c) -> KeyCellView* { return new EmptyView(c); }));
-    std::unique_ptr<KeyCellView> view(make_key_cell_view(&key));
-    ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->cell(), &key);
-    EXPECT_EQ(make_key_cell_view(nullptr), nullptr);
+KeyCellView* make_empty(BaseCell* c, SubColumnView*, int) { return new EmptyView(static_cast<KeyCell*>(c)); }
+KeyCellView* make_plain(BaseCell* c, SubColumnView*, int) { return new KeyCellView(static_cast<KeyCell*>(c)); }
 
-    SubColumn track;
-    EXPECT_EQ(make_subcolumn_view(&track), nullptr);
-    ASSERT_TRUE(register_subcolumn_view("SubColumn", [](SubColumn* s) { return new SubColumnView(s); }));
-    std::unique_ptr<SubColumnView> tv(make_subcolumn_view(&track));
-    ASSERT_NE(tv, nullptr);
-    EXPECT_EQ(tv->track(), &track);
+// Lookups walk the class registry's base names until a registered class.
+TEST(ViewRegistries, TheNearestRegisteredClassOnTheBaseChainWins) {
+    KeyCell key;
+    NumericKeyCell numeric;
+    EXPECT_EQ(make_key_cell_view(&key), nullptr) << "nothing registered";
+    register_key_cell_view(new KeyCellViewFunction(make_plain), "KeyCell");
+    struct Case {
+        const char* name;
+        BaseCell* cell;
+        bool empty;  // the view of EmptyView's factory
+        bool none;
+    };
+    register_key_cell_view(new KeyCellViewFunction(make_empty), "BaseCell");
+    register_key_cell_view(nullptr, "NumericKeyCell");  // a null factory falls through
+    const Case cases[] = {
+        {"KeyCell", &key, false, false},
+        {"NumericKeyCell", &numeric, false, false},  // no view of its own: KeyCell's
+        {"BaseCell", &key, true, false},
+        {"NoSuchCell", &key, false, true},  // unknown to the class registry
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<KeyCellView> view(make_key_cell_view(c.name, c.cell, nullptr, 3));
+        ASSERT_EQ(view == nullptr, c.none) << c.name;
+        if (view) {
+            EXPECT_EQ(view->is_empty(), c.empty) << c.name;
+            EXPECT_EQ(view->cell(), c.cell);
+        }
+    }
+    // A second registration replaces the first.
+    register_key_cell_view(new KeyCellViewFunction(make_empty), "KeyCell");
+    std::unique_ptr<KeyCellView> view(make_key_cell_view(&numeric));
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->is_empty());
+    EXPECT_EQ(make_key_cell_view(nullptr), nullptr);
+    EXPECT_EQ(make_subcolumn_view(nullptr), nullptr);
 }
 
 TEST(ViewRegistries, AnEmptyCellGetsALineAcrossItsBox) {
@@ -126,13 +149,22 @@ TEST(ViewRegistries, InspectedColumnsCommonDisabledFlag) {
     listed_columns.clear();
 }
 
+bool pending_updates = false;
+
 TEST(ViewRegistries, NodeColumnInterfacesByClassName) {
     static XSNodeColumnUI shared;
     EXPECT_EQ(make_node_column_ui("CNodeMPCamera"), nullptr) << "nothing registered";
-    EXPECT_EQ(make_node_column_ui(nullptr), nullptr);
-    EXPECT_FALSE(register_node_column_ui(nullptr, nullptr));
-    ASSERT_TRUE(register_node_column_ui("CNodeMPCamera", [] { return &shared; }));
-    EXPECT_EQ(make_node_column_ui("CNodeMPCamera"), &shared);
+    register_node_column_ui(new NodeColumnUIFunction([]() -> XSNodeColumnUI* {
+        pending_updates = true;  // as a page made by the factory would
+        return &shared;
+    }), "CNodeMPCamera");
+    install_pending_updates_flag({[] { return pending_updates; }, [](bool on) { pending_updates = on; }});
+    for (bool before : {false, true}) {
+        pending_updates = before;
+        EXPECT_EQ(make_node_column_ui("CNodeMPCamera"), &shared);
+        EXPECT_EQ(pending_updates, before) << "building the interface starts no update pass";
+    }
+    install_pending_updates_flag({});
     EXPECT_EQ(make_node_column_ui("CNodeDepth"), nullptr);
     EXPECT_EQ(shared.inspector_page(), nullptr);
 }

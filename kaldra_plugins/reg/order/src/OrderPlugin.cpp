@@ -48,7 +48,9 @@ void register_order_interface() {
     OrderInspector::reset_instance();
     static bool views_registered = false;
     if (!views_registered) {
-        register_key_cell_view("OrderKeyCell", [](KeyCell* cell) -> KeyCellView* { return new OrderKeyCellView(cell); });
+        register_key_cell_view(new KeyCellViewFunction([](BaseCell* cell, SubColumnView*, int) -> KeyCellView* {
+            return new OrderKeyCellView(static_cast<KeyCell*>(cell));
+        }), "OrderKeyCell");
         views_registered = true;
     }
     static OrderRedrawHook hook;

@@ -22,7 +22,7 @@ void RegKeyCellView::draw_contents(const CellRect& r, CellPainter& painter) {
 }
 
 void RegSubColumnView::user_edit_hook() {
-    if (auto* track = dynamic_cast<RegSubColumn*>(this->track())) track->mark_modified(true);
+    if (auto* track = dynamic_cast<RegSubColumn*>(subcolumn())) track->mark_modified(true);
 }
 
 void reg_register_ui() {
@@ -33,8 +33,14 @@ void reg_register_ui() {
     static bool views_registered = false;
     if (views_registered) return;
     views_registered = true;
-    register_key_cell_view("RegKeyCell", [](KeyCell* c) -> KeyCellView* { return new RegKeyCellView(c); });
-    register_subcolumn_view("RegSubColumn", [](SubColumn* t) -> SubColumnView* { return new RegSubColumnView(t); });
-    register_node_column_ui("CNodeReg", []() -> XSNodeColumnUI* { return &RegNodeColumnPage::instance(); });
-    register_node_column_ui("CNodeReg2", []() -> XSNodeColumnUI* { return &RegNodeColumnPage::instance(); });
+    register_key_cell_view(new KeyCellViewFunction([](BaseCell* c, SubColumnView*, int) -> KeyCellView* {
+        return new RegKeyCellView(static_cast<KeyCell*>(c));
+    }), "RegKeyCell");
+    register_subcolumn_view(new SubColumnViewFunction([](SubColumn* t, SubColumnView* parent) -> SubColumnView* {
+        return new RegSubColumnView(t, parent);
+    }), "RegSubColumn");
+    // The two registration nodes share one factory class, registered twice.
+    auto page = []() -> XSNodeColumnUI* { return &RegNodeColumnPage::instance(); };
+    register_node_column_ui(new NodeColumnUIFunction(page), "CNodeReg");
+    register_node_column_ui(new NodeColumnUIFunction(page), "CNodeReg2");
 }

@@ -30,14 +30,15 @@ class SoundSubColumnView : public SubColumnView {
 public:
     static constexpr int kWaveWidth = 50;
 
-    explicit SoundSubColumnView(SoundSubColumn* column);
+    explicit SoundSubColumnView(SoundSubColumn* column, SubColumnView* parent = nullptr);
     ~SoundSubColumnView() override;
 
     // Registers the view for the class name "SoundSubColumn".
     static bool register_view();
 
-    int width() const override;
-    int row_height() const override { return static_cast<int>(layout_.row_height); }
+    // The waveform and the widest phoneme label.
+    double preferred_width() const override;
+    int row_height() const { return static_cast<int>(layout_.row_height); }
 
     // The canvas the view draws on; its graphics go onto it.
     void set_canvas(GraphicCanvas* canvas);

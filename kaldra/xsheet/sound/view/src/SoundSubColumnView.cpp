@@ -13,8 +13,10 @@
 #include "SoundSubColumn.h"
 #include "SoundTrack.h"
 #include "XSheet.h"
+#include "XSheetViewRegistry.h"
 
-SoundSubColumnView::SoundSubColumnView(SoundSubColumn* column) : SubColumnView(column), column_(column) {
+SoundSubColumnView::SoundSubColumnView(SoundSubColumn* column, SubColumnView* parent)
+    : SubColumnView(column, parent), column_(column) {
     SoundTrack* track = sound_track();
     if (track == nullptr) return;
     waveform_ = std::make_unique<WaveformGraphic>(track);
@@ -33,10 +35,11 @@ SoundSubColumnView::~SoundSubColumnView() {
 }
 
 bool SoundSubColumnView::register_view() {
-    return register_subcolumn_view("SoundSubColumn", [](SubColumn* track) -> SubColumnView* {
+    register_subcolumn_view(new SubColumnViewFunction([](SubColumn* track, SubColumnView* parent) -> SubColumnView* {
         auto* sound = dynamic_cast<SoundSubColumn*>(track);
-        return sound != nullptr ? new SoundSubColumnView(sound) : nullptr;
-    });
+        return sound != nullptr ? new SoundSubColumnView(sound, parent) : nullptr;
+    }), "SoundSubColumn");
+    return true;
 }
 
 SoundTrack* SoundSubColumnView::sound_track() const { return column_ != nullptr ? column_->track() : nullptr; }
@@ -45,7 +48,7 @@ double SoundSubColumnView::frames_per_second() const { return column_ != nullptr
 
 double SoundSubColumnView::pixels_per_second() const { return layout_.row_height * frames_per_second(); }
 
-int SoundSubColumnView::width() const {
+double SoundSubColumnView::preferred_width() const {
     SoundTrack* track = sound_track();
     QORLinkedList* list = waveform_ != nullptr && track != nullptr ? track->phonemes() : nullptr;
     if (list == nullptr || list->head() == nullptr) return kWaveWidth;
@@ -94,7 +97,7 @@ void SoundSubColumnView::draw(const QORRectangle& damaged) {
     waveform_->set_scale(scale);
     const double top = (layout_.first_row - 1) * layout_.row_height;
     const double bottom = top + layout_.visible_rows * layout_.row_height;
-    const QORRectangle column(Vector2(layout_.left, top), Vector2(layout_.left + width(), bottom));
+    const QORRectangle column(Vector2(layout_.left, top), Vector2(layout_.left + preferred_width(), bottom));
     if (!damaged.intersects(column)) return;
     draw_envelope();
     const double sheet_end = layout_.sheet_frames / frames_per_second();

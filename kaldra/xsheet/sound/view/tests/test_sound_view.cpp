@@ -131,11 +131,11 @@ TEST(WaveformGraphic, APartFrameAtTheEndIsNotRead) {
 
 TEST(SoundSubColumnView, WidthAndScaleFollowTheMarksAndTheRows) {
     ViewScene plain(mono8(2205, 128));
-    EXPECT_EQ(plain.view->width(), 50);
+    EXPECT_EQ(plain.view->preferred_width(), 50);
 
     ViewScene marked(mono8(2205, 128), "AA 120\nSIL 80\n");
     const double widest = std::max(label_width("AA"), label_width("SIL"));
-    EXPECT_EQ(marked.view->width(), static_cast<int>(widest) + 10 + 50);
+    EXPECT_EQ(marked.view->preferred_width(), static_cast<int>(widest) + 10 + 50);
 
     marked.view->set_layout({0.0, 12.0, 1, 10, 100});
     marked.view->draw(QORRectangle(Vector2(0, 0), Vector2(400, 2000)));
@@ -143,7 +143,7 @@ TEST(SoundSubColumnView, WidthAndScaleFollowTheMarksAndTheRows) {
 
     SoundSubColumn trackless;
     SoundSubColumnView none(&trackless);
-    EXPECT_EQ(none.width(), 50);
+    EXPECT_EQ(none.preferred_width(), 50);
     EXPECT_EQ(none.waveform(), nullptr);
     none.draw(QORRectangle(Vector2(0, 0), Vector2(400, 400)));  // nothing to draw, no crash
 }

@@ -37,9 +37,12 @@ void MPCameraColumnUI::update() {
 }
 
 void multiplane_register_ui() {
-    static const bool done = register_node_column_ui("CNodeMPCamera", [] () -> XSNodeColumnUI* {
-        return &MPCameraColumnUI::instance();
-    });
+    static const bool done = [] {
+        register_node_column_ui(
+            new NodeColumnUIFunction([]() -> XSNodeColumnUI* { return &MPCameraColumnUI::instance(); }),
+            "CNodeMPCamera");
+        return true;
+    }();
     (void)done;
 }
 

@@ -1,0 +1,164 @@
+// The exposure-sheet view of one sub-column: the base on which every column
+// type builds its view. It knows its place among the sheet's rows, draws its
+// background, row lines, separators and selection in passes its parents run,
+// holds the views of its cells and answers the sheet-wide values by asking
+// its parent (the root view answers them itself).
+#pragma once
+#include <vector>
+
+#include "CellRef.h"
+#include "DisplayGraphic.h"
+#include "QORColour.h"
+#include "QORString.h"
+
+class BaseCell;
+class CellPainter;
+class GraphicCanvasPainter;
+class KeyCellView;
+class KeySelection;
+class SubColumn;
+class SubColumnSelection;
+class XSheetCanvas;
+class XSheetTextStyle;
+class XSheetViewHost;
+class XSNodeColumnUI;
+
+class SubColumnView : public DisplayGraphic {
+public:
+    // Graphic type codes.
+    static constexpr int kSubColumnType = 36;
+    static constexpr int kColumnType = 37;
+
+    explicit SubColumnView(SubColumn* subcolumn, SubColumnView* parent = nullptr);
+    ~SubColumnView() override;
+
+    // The view a sub-column has, or null.
+    static SubColumnView* view_of(const SubColumn* subcolumn);
+
+    // DisplayGraphic. A sub-column view is drawn by its parents' passes.
+    void draw(const QORRectangle& clip) override { draw_in(clip); }
+    void attached() override {}
+    void deselected() override { set_selected(false); }
+    bool is_selected() const override { return selected_; }
+    int inq_id() override { return inq_graphic_type(); }
+    virtual void draw_in(const QORRectangle&) {}
+    virtual void compute_bounds();
+    virtual int inq_graphic_type() const { return kSubColumnType; }
+
+    virtual double preferred_width() const { return 4.0; }
+    virtual void set_width(double w);
+    virtual void set_origin(const Vector2& p);
+    virtual double inq_width() const;
+    virtual double inq_height() const;
+    virtual double inq_row_height() const;
+    virtual int inq_row_count() const;
+    virtual int inq_first_frame() const;
+    virtual int inq_visible_rows() const;
+    virtual int inq_header_rows() const;
+    virtual int inq_trailing_rows() const;
+    virtual int inq_frame_count() const;
+    virtual int inq_own_header_rows() const;
+    virtual void add_cell_view(BaseCell* cell, KeyCellView* view);
+    virtual void remove_cell_view(BaseCell* cell);
+    virtual KeyCellView* find_cell_view(int frame) const;
+    virtual void inq_row_rect(QORRectangle& out, int frame) const;
+    virtual void set_selected(bool b);
+    virtual void draw_cell_backgrounds(GraphicCanvasPainter& p, int mode, const Vector2* offset);
+    virtual void draw_background(GraphicCanvasPainter& p, int mode, const Vector2* offset);
+    virtual void draw_grid(GraphicCanvasPainter& p, int mode, const Vector2* offset);
+    virtual void draw_outline(GraphicCanvasPainter&, int, const Vector2*) {}
+    virtual void draw_cell_foregrounds(GraphicCanvasPainter& p, int mode, const Vector2* offset);
+    virtual void draw_row_lines(GraphicCanvasPainter& p, int mode, const Vector2* offset);
+    virtual void draw_separators(GraphicCanvasPainter& p, int mode, const Vector2* offset);
+    virtual void draw_selection(GraphicCanvasPainter& p, int mode, const Vector2* offset);
+    virtual QORColour inq_row_line_colour(int mode, int row) const;
+    virtual QORColour inq_separator_colour(int mode) const;
+    virtual QORColour inq_selection_colour(int mode) const;
+    virtual QORColour inq_disabled_colour(int mode) const;
+    virtual KeyCellView* cell_view_at(const Vector2& p) const;
+    virtual int frame_at(const Vector2& p) const;
+    virtual void cell_ref_at(CellRef& out, const Vector2& p);
+    virtual SubColumnView* inq_parent() const { return parent_; }
+    virtual void attach_cell_views();
+    virtual void detach_cell_views();
+    virtual KeyCellView* make_cell_view(BaseCell* cell);
+    virtual void resize(double w);
+    virtual double inq_needed_width();
+    virtual KeySelection* inq_key_selection();
+    virtual SubColumnSelection* inq_column_selection();
+    virtual SubColumnView* inq_selected_view();
+    virtual bool accepts_scribbles() const { return false; }
+    virtual XSheetTextStyle& inq_cell_font() const;
+    virtual bool draws_frame_grid() const { return true; }
+    virtual XSNodeColumnUI* inq_column_ui() { return nullptr; }
+    virtual void sheet_shortened(int) {}
+    virtual void sheet_lengthened() {}
+    virtual bool is_expanded() const;
+    virtual double inq_contracted_width() const { return parent_ != nullptr ? 4.0 : 0.0; }
+    virtual void deselect_cells();
+    virtual void contract();
+    virtual void hide();
+    virtual void expand();
+    virtual void refresh();
+    virtual void child_refreshed();
+    virtual void reset_refresh() { refresh_state_ = 0; }
+    virtual void select_name_cell(bool b);
+    virtual void collapse(int target, int action);
+    virtual bool can_collapse() const { return true; }
+    virtual bool inq_printing() const;
+    virtual void end_editing() {}
+    virtual void set_centre_offset(double) {}
+    virtual bool wants_mouse() const { return false; }
+    virtual QORString inq_drop_name() const { return QORString(); }
+    // Called before the view's own cell edits (adding, removing, moving keys)
+    // change the sub-column.
+    virtual void user_edit_hook() {}
+
+    // Marks of blank frames and holds, shared by the cell views.
+    void draw_blank_run(GraphicCanvasPainter& p, const QORRectangle& clip, int first, int last, int mode);
+    static void draw_cross(GraphicCanvasPainter& p, const QORRectangle& r);
+    static void draw_arrow_line(GraphicCanvasPainter& p, const Vector2& from, const Vector2& to);
+    static void draw_bar_line(GraphicCanvasPainter& p, const Vector2& from, const Vector2& to);
+    // Sets the layout flag of the window that holds the canvas; that window, or null.
+    XSheetViewHost* request_layout();
+    // The centre offset of the scene's cover sheet; 5000 without one.
+    double inq_centre_offset() const;
+    // The window that shows the canvas, or null.
+    XSheetViewHost* inq_host() const;
+    XSheetCanvas* inq_xsheet_canvas() const;
+
+    SubColumn* subcolumn() const { return subcolumn_; }
+    void set_parent(SubColumnView* p) { parent_ = p; }
+    const Vector2& origin() const { return origin_; }
+    double width() const { return width_; }
+    int anchor_frame() const { return anchor_frame_; }
+    int refresh_state() const { return refresh_state_; }
+    // The number of cells the last drawing walk visited (all passes since the last reset).
+    static long cells_visited();
+    static void reset_cells_visited();
+
+protected:
+    // True when the view's bounds meet the painter's clip.
+    bool meets_clip(GraphicCanvasPainter& p) const;
+    // The cells from the key at or before the first frame shown to the last
+    // visible row, header cells first.
+    template <class F>
+    void walk_shown_cells(F visit);
+    // Frames shown in the view: the sub-column is hidden, contracted or
+    // inside a parent that is not expanded.
+    bool is_hidden() const;
+    bool is_contracted() const;
+    QORRectangle clip_of(GraphicCanvasPainter& p) const;
+    // Hides (or contracts) the sub-column unless it already is, then deselects its cells.
+    void collapse_to(bool hidden);
+    void draw_cell_views(GraphicCanvasPainter& p, bool backgrounds);
+
+    SubColumn* subcolumn_;
+    SubColumnView* parent_;
+    std::vector<std::pair<BaseCell*, KeyCellView*>> cell_views_;  // owned views
+    bool selected_ = false;
+    int refresh_state_ = 0;
+    int anchor_frame_ = 0;
+    Vector2 origin_{0.0, 0.0};
+    double width_ = 30.0;
+};

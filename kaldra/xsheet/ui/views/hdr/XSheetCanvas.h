@@ -1,0 +1,41 @@
+// The canvas of an exposure-sheet window: it knows the sheet's root view,
+// gathers the areas views ask to repaint into one repaint per update, lays
+// the sheet out again when a view asked for it and adjusts scrolling so that
+// vertical moves change the first frame shown while the first column stays
+// pinned at the left edge.
+#pragma once
+#include "Rectangle.h"
+#include "WindowGraphicCanvas.h"
+
+class XSheetScroller;
+class XSheetView;
+
+class XSheetCanvas : public WindowGraphicCanvas {
+public:
+    XSheetCanvas();
+    ~XSheetCanvas() override;
+
+    // Clears the selection; a view raises its row height to what its fonts need.
+    void set_root_view(XSheetView* view);
+    XSheetView* root_view() const { return root_view_; }
+    // The canvas takes the scroller over.
+    void set_scroller(XSheetScroller* scroller);
+    XSheetScroller* scroller() const { return scroller_; }
+    void add_damage(const QORRectangle& r) { pending_damage_.unite_rect(r); }
+    const BoundRect& pending_damage() const { return pending_damage_; }
+    // Through the scroller, on the next update.
+    void scroll_to_show(const QORRectangle& r);
+
+    void update() override;
+    void draw_graphics(const QORRectangle& r) override;
+    void after_show(const QORRectangle& r) override;
+    void resized(const QORRectangle& r) override;
+    // Given a scroll offset, the one the canvas applies: vertical offsets move
+    // the first frame shown instead, sideways ones stay within the sheet.
+    Vector2 adjust_scroll_delta(const Vector2& delta);
+
+private:
+    XSheetScroller* scroller_ = nullptr;
+    XSheetView* root_view_ = nullptr;
+    BoundRect pending_damage_;
+};

@@ -1,0 +1,29 @@
+// What the exposure-sheet views ask of the window that shows them: its layout
+// flag, the scene's sheet-wide settings and the current frame of its window set.
+#pragma once
+
+class CNode;
+class CNodeGraph;
+class CoverSheet;
+
+class XSheetViewHost {
+public:
+    virtual ~XSheetViewHost() = default;
+    // Set by views that need the root to lay out again; the canvas lays out
+    // and clears it on its next update.
+    bool layout_pending = false;
+
+    // The scene's cover sheet and graph; null while detached.
+    virtual CoverSheet* inq_cover_sheet() const = 0;
+    virtual CNodeGraph* inq_graph() const = 0;
+    // The sheet's size or the canvas's size changed.
+    virtual void sheet_resized() = 0;
+    // The current frame in the trimmed numbering.
+    virtual void show_frame_number(int frame) = 0;
+    // Makes the frame current in the window set, both follow flags set.
+    virtual void make_frame_current(int frame) = 0;
+    // A selection of the sheet changed: the inspectors show it.
+    virtual void selection_changed() {}
+    // Mirrors a column's selection on its node in the scene-graph window.
+    virtual void select_node(CNode* /*node*/, bool /*selected*/) {}
+};

@@ -1,0 +1,37 @@
+#include "RemoveKeyCellUndo.h"
+
+#include "Fairing.h"
+#include "KeyCell.h"
+#include "SubColumn.h"
+#include "SubColumnView.h"
+
+RemoveKeyCellUndo::RemoveKeyCellUndo(KeyCell* key)
+    : Change(false), key_(key), subcolumn_(key != nullptr ? key->subcolumn() : nullptr),
+      frame_(key != nullptr ? key->frame() : 0) {
+    KeyCell* previous = key != nullptr ? key->previous_key() : nullptr;
+    if (previous != nullptr && previous->fairing() != nullptr)
+        previous_curve_ = std::make_unique<Fairing>(*previous->fairing());
+}
+
+RemoveKeyCellUndo::~RemoveKeyCellUndo() {
+    if (owns_) delete key_;
+}
+
+void RemoveKeyCellUndo::apply() {
+    if (owns_ || key_ == nullptr || subcolumn_ == nullptr) return;
+    if (SubColumnView* view = SubColumnView::view_of(subcolumn_)) view->remove_cell_view(key_);
+    subcolumn_->remove_key_cell(key_);
+    owns_ = true;
+}
+
+void RemoveKeyCellUndo::revert() {
+    if (!owns_ || key_ == nullptr || subcolumn_ == nullptr) return;
+    subcolumn_->insert_key_cell(key_, frame_);
+    owns_ = false;
+    KeyCell* previous = key_->previous_key();
+    if (previous != nullptr && previous_curve_ != nullptr && previous->fairing() != nullptr) {
+        previous_curve_->copy_to(*previous->fairing());
+        previous->retime();
+    }
+    if (SubColumnView* view = SubColumnView::view_of(subcolumn_)) view->refresh();
+}

@@ -1,0 +1,543 @@
+#include "SubColumnView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "BaseCell.h"
+#include "CNode.h"
+#include "CellPainter.h"
+#include "Column.h"
+#include "CoverSheet.h"
+#include "GraphicCanvas.h"
+#include "GraphicCanvasPainter.h"
+#include "KaldraColourPrefs.h"
+#include "KeyCell.h"
+#include "KeyCellView.h"
+#include "QORWindow.h"
+#include "SubColumn.h"
+#include "XSheetCanvas.h"
+#include "XSheetSelection.h"
+#include "XSheetTextStyle.h"
+#include "XSheetViewHost.h"
+#include "XSheetViewRegistry.h"
+
+namespace {
+
+std::unordered_map<const SubColumn*, SubColumnView*>& back_links() {
+    static auto* links = new std::unordered_map<const SubColumn*, SubColumnView*>;
+    return *links;
+}
+
+long& visited_count() {
+    static long n = 0;
+    return n;
+}
+
+// Draws a key-cell view's box through the canvas painter, in world units.
+class WorldCellPainter : public CellPainter {
+public:
+    explicit WorldCellPainter(GraphicCanvasPainter& p) : p_(p) {}
+    void fill_rect(int x, int y, int width, int height, const QORColour& colour) override {
+        p_.set_colour(colour);
+        p_.fill_rectangle(x, y, width, height);
+    }
+
+private:
+    GraphicCanvasPainter& p_;
+};
+
+Vector2 offset_of(const Vector2* offset) { return offset != nullptr ? *offset : Vector2(0.0, 0.0); }
+
+const QORRectangle& translated(QORRectangle& r, const Vector2* offset) {
+    if (offset != nullptr) r.translate(*offset);
+    return r;
+}
+
+}  // namespace
+
+SubColumnView::SubColumnView(SubColumn* subcolumn, SubColumnView* parent) : subcolumn_(subcolumn), parent_(parent) {
+    if (subcolumn_ != nullptr) back_links()[subcolumn_] = this;
+}
+
+SubColumnView::~SubColumnView() {
+    for (auto& [cell, view] : cell_views_) delete view;
+    cell_views_.clear();
+    if (subcolumn_ != nullptr) {
+        auto it = back_links().find(subcolumn_);
+        if (it != back_links().end() && it->second == this) back_links().erase(it);
+    }
+}
+
+SubColumnView* SubColumnView::view_of(const SubColumn* subcolumn) {
+    auto it = back_links().find(subcolumn);
+    return it != back_links().end() ? it->second : nullptr;
+}
+
+long SubColumnView::cells_visited() { return visited_count(); }
+void SubColumnView::reset_cells_visited() { visited_count() = 0; }
+
+bool SubColumnView::is_hidden() const { return subcolumn_ != nullptr && (subcolumn_->display() & 1) != 0; }
+bool SubColumnView::is_contracted() const { return subcolumn_ != nullptr && (subcolumn_->display() & 2) != 0; }
+
+void SubColumnView::compute_bounds() {
+    const double top = origin_.y;
+    const double bottom = origin_.y - inq_height();
+    double right = origin_.x + inq_width();
+    if (is_contracted()) right = origin_.x + inq_contracted_width();
+    else if (is_hidden()) right = origin_.x;
+    bounds() = QORRectangle(bottom, origin_.x, top, right);
+}
+
+void SubColumnView::set_width(double w) {
+    width_ = w;
+    compute_bounds();
+}
+
+void SubColumnView::set_origin(const Vector2& p) {
+    if (p.x == origin_.x && p.y == origin_.y) return;
+    origin_ = p;
+    compute_bounds();
+}
+
+double SubColumnView::inq_width() const {
+    if (is_hidden()) return 0.0;
+    if (parent_ != nullptr && !parent_->is_expanded()) return 0.0;
+    return is_contracted() ? inq_contracted_width() : width_;
+}
+
+double SubColumnView::inq_height() const { return parent_ != nullptr ? parent_->inq_height() : 100.0; }
+double SubColumnView::inq_row_height() const { return parent_ != nullptr ? parent_->inq_row_height() : 100.0; }
+int SubColumnView::inq_row_count() const { return parent_ != nullptr ? parent_->inq_row_count() : 100; }
+int SubColumnView::inq_first_frame() const { return parent_ != nullptr ? parent_->inq_first_frame() : 50; }
+int SubColumnView::inq_visible_rows() const { return parent_ != nullptr ? parent_->inq_visible_rows() : 50; }
+int SubColumnView::inq_header_rows() const { return parent_ != nullptr ? parent_->inq_header_rows() : 5; }
+int SubColumnView::inq_trailing_rows() const { return parent_ != nullptr ? parent_->inq_trailing_rows() : 4; }
+int SubColumnView::inq_frame_count() const { return parent_ != nullptr ? parent_->inq_frame_count() : 50; }
+int SubColumnView::inq_own_header_rows() const {
+    return subcolumn_ != nullptr ? 1 - subcolumn_->first_header_row() : 1;
+}
+bool SubColumnView::inq_printing() const { return parent_ != nullptr && parent_->inq_printing(); }
+KeySelection* SubColumnView::inq_key_selection() { return parent_ != nullptr ? parent_->inq_key_selection() : nullptr; }
+SubColumnSelection* SubColumnView::inq_column_selection() {
+    return parent_ != nullptr ? parent_->inq_column_selection() : nullptr;
+}
+SubColumnView* SubColumnView::inq_selected_view() { return selected_ ? this : nullptr; }
+
+XSheetTextStyle& SubColumnView::inq_cell_font() const { return XSheetTextStyle::cell_style(); }
+
+bool SubColumnView::is_expanded() const {
+    if (parent_ != nullptr && !parent_->is_expanded()) return false;
+    return !is_hidden() && !is_contracted();
+}
+
+void SubColumnView::inq_row_rect(QORRectangle& out, int frame) const {
+    const int first = inq_first_frame();
+    int r = frame;
+    if (frame >= first) r = frame + 1 - first;
+    else if (frame > 0) r = -20;
+    const double h = inq_row_height();
+    const double y0 = origin_.y - (inq_header_rows() + r) * h;
+    const double x0 = origin_.x + 1.0;
+    out = QORRectangle(y0, x0, y0 + h - 1.0, x0 + inq_width());
+}
+
+int SubColumnView::frame_at(const Vector2& p) const {
+    const QORRectangle& b = const_cast<SubColumnView*>(this)->bounds();
+    if (!b.contains(p)) return p.y < b.min_y() ? 2 * inq_frame_count() : -2 * inq_header_rows();
+    const int c = static_cast<int>(std::floor((origin_.y - p.y) / inq_row_height())) - inq_header_rows();
+    return c < 0 ? c + 1 : c + inq_first_frame();
+}
+
+KeyCellView* SubColumnView::find_cell_view(int frame) const {
+    for (const auto& [cell, view] : cell_views_)
+        if (cell->frame() == frame) return view;
+    return nullptr;
+}
+
+KeyCellView* SubColumnView::cell_view_at(const Vector2& p) const {
+    if (p.x < origin_.x || p.x > origin_.x + inq_width()) return nullptr;
+    const int f = frame_at(p);
+    KeyCellView* v = find_cell_view(f);
+    return v != nullptr && v->shown() ? v : nullptr;
+}
+
+void SubColumnView::cell_ref_at(CellRef& out, const Vector2& p) {
+    const int f = frame_at(p);
+    out = CellRef{};
+    out.frame = f;
+    const int first_header = subcolumn_ != nullptr ? subcolumn_->first_header_row() : 0;
+    if (f < first_header || f > inq_frame_count() + inq_trailing_rows()) return;
+    out.view = this;
+    out.cell = find_cell_view(f);
+}
+
+KeyCellView* SubColumnView::make_cell_view(BaseCell* cell) {
+    return cell != nullptr ? make_key_cell_view(cell->class_name(), cell, this, cell->frame()) : nullptr;
+}
+
+void SubColumnView::add_cell_view(BaseCell* cell, KeyCellView* view) {
+    if (cell == nullptr || view == nullptr) return;
+    cell_views_.emplace_back(cell, view);
+    if (is_hidden()) {
+        expand();
+        if (parent_ != nullptr && parent_->inq_parent() != nullptr) {
+            if (auto* top = dynamic_cast<SubColumnView*>(parent_->inq_parent())) top->compute_bounds();
+        }
+    }
+}
+
+void SubColumnView::remove_cell_view(BaseCell* cell) {
+    auto it = std::find_if(cell_views_.begin(), cell_views_.end(), [&](const auto& e) { return e.first == cell; });
+    if (it == cell_views_.end()) return;
+    if (it->second->selected()) it->second->set_selected(false);
+    // The view is the caller's again.
+    cell_views_.erase(it);
+}
+
+void SubColumnView::attach_cell_views() {
+    if (subcolumn_ == nullptr) return;
+    auto attach_list = [&](BaseCellList& list) {
+        for (BaseCell* c = list.head(); c != nullptr; c = c->next()) {
+            if (find_if(cell_views_.begin(), cell_views_.end(), [&](const auto& e) { return e.first == c; }) !=
+                cell_views_.end())
+                continue;
+            add_cell_view(c, make_cell_view(c));
+        }
+    };
+    attach_list(subcolumn_->keys());
+    attach_list(subcolumn_->headers());
+}
+
+void SubColumnView::detach_cell_views() {
+    if (inq_canvas() == nullptr) return;
+    for (auto& [cell, view] : cell_views_)
+        if (view->selected()) view->set_selected(false);
+}
+
+void SubColumnView::set_selected(bool b) {
+    const bool changed = b != selected_;
+    selected_ = b;
+    if (!changed || subcolumn_ == nullptr) return;
+    if (SubColumnSelection* s = inq_column_selection()) {
+        if (b) s->add(subcolumn_);
+        else s->remove(subcolumn_);
+    }
+}
+
+void SubColumnView::resize(double w) {
+    width_ = w;
+    if (parent_ != nullptr) {
+        if (auto* column = dynamic_cast<SubColumnView*>(parent_)) column->compute_bounds();
+    }
+    if (XSheetViewHost* host = inq_host()) host->layout_pending = true;
+}
+
+double SubColumnView::inq_needed_width() {
+    if (is_contracted()) return inq_contracted_width();
+    if (is_hidden()) return 0.0;
+    double w = preferred_width();
+    for (const auto& [cell, view] : cell_views_) w = std::max(w, static_cast<double>(view->preferred_width()));
+    return w;
+}
+
+void SubColumnView::deselect_cells() {
+    BaseCell* name_cell = subcolumn_ != nullptr ? subcolumn_->header_cell() : nullptr;
+    for (auto& [cell, view] : cell_views_)
+        if (cell != name_cell && view->selected()) view->set_selected(false);
+}
+
+void SubColumnView::contract() { collapse_to(false); }
+
+void SubColumnView::hide() { collapse_to(true); }
+
+void SubColumnView::collapse_to(bool hidden) {
+    if (!can_collapse() || subcolumn_ == nullptr) return;
+    if (hidden ? !is_hidden() : !is_contracted()) {
+        if (hidden) subcolumn_->hide();
+        else subcolumn_->make_narrow();
+        subcolumn_->refresh();
+    }
+    deselect_cells();
+}
+
+void SubColumnView::expand() {
+    if (subcolumn_ != nullptr) {
+        subcolumn_->show_normal();
+        subcolumn_->refresh();
+    }
+    set_width(inq_needed_width());
+}
+
+void SubColumnView::collapse(int target, int action) {
+    auto apply = [this](int a) {
+        if (a == 0) hide();
+        else if (a == 1) contract();
+        else expand();
+    };
+    if (target == -1 || (selected_ && target == 1)) apply(action);
+    else if (selected_) {
+        if (target == 0 && action == 1) expand();
+    } else if (target == 0) {
+        apply(action);
+    }
+}
+
+XSheetCanvas* SubColumnView::inq_xsheet_canvas() const { return dynamic_cast<XSheetCanvas*>(inq_canvas()); }
+
+XSheetViewHost* SubColumnView::inq_host() const {
+    GraphicCanvas* c = inq_canvas();
+    return c != nullptr ? dynamic_cast<XSheetViewHost*>(c->inq_window()) : nullptr;
+}
+
+XSheetViewHost* SubColumnView::request_layout() {
+    XSheetViewHost* host = inq_host();
+    if (host != nullptr) host->layout_pending = true;
+    return host;
+}
+
+double SubColumnView::inq_centre_offset() const {
+    XSheetViewHost* host = inq_host();
+    CoverSheet* cover = host != nullptr ? host->inq_cover_sheet() : nullptr;
+    return cover != nullptr ? cover->apeg_offset() : 5000.0;
+}
+
+void SubColumnView::refresh() {
+    if (refresh_state_ == 0) {
+        if (XSheetCanvas* c = inq_xsheet_canvas()) c->add_damage(bounds());
+        else if (GraphicCanvas* g = inq_canvas()) g->damage_rect(bounds());
+    }
+    refresh_state_ &= ~2;
+    if (parent_ != nullptr) parent_->child_refreshed();
+}
+
+void SubColumnView::child_refreshed() {
+    refresh_state_ &= ~1;
+    if (parent_ != nullptr) parent_->child_refreshed();
+}
+
+void SubColumnView::select_name_cell(bool b) {
+    if (is_selected() == b || subcolumn_ == nullptr) return;
+    KeyCellView* name = nullptr;
+    for (auto& [cell, view] : cell_views_)
+        if (cell == subcolumn_->header_cell()) name = view;
+    if (name == nullptr || name->selected() == b) return;
+    name->set_selected(b);
+    refresh();
+    if (b) {
+        if (XSheetCanvas* c = inq_xsheet_canvas()) c->scroll_to_show(bounds());
+    }
+}
+
+// ---- Drawing ---------------------------------------------------------------
+
+QORRectangle SubColumnView::clip_of(GraphicCanvasPainter& p) const { return p.drawing_area(); }
+
+bool SubColumnView::meets_clip(GraphicCanvasPainter& p) const {
+    const QORRectangle& b = const_cast<SubColumnView*>(this)->bounds();
+    const QORRectangle c = clip_of(p);
+    return b.max_x() >= c.min_x() && b.min_x() <= c.max_x() && b.max_y() >= c.min_y() && b.min_y() <= c.max_y();
+}
+
+QORColour SubColumnView::inq_separator_colour(int mode) const {
+    return mode == 1 ? QORColour(0.3) : QORColour(0.18, 0.246, 0.246);
+}
+
+QORColour SubColumnView::inq_selection_colour(int mode) const {
+    return mode == 1 ? QORColour(0.5) : KaldraColourPrefs::instance().selected_columns_colour();
+}
+
+QORColour SubColumnView::inq_disabled_colour(int) const { return QORColour(0.7); }
+
+QORColour SubColumnView::inq_row_line_colour(int mode, int r) const {
+    const int fc = inq_frame_count(), hr = inq_header_rows();
+    const QORColour dark(0.23, 0.23, 0.38), light(0.8, 0.86, 0.93);
+    if (mode == 1) return QORColour(0.5);
+    if (r == 0 || r == fc) return QORColour(1.0, 0.0, 0.0);
+    if (r + 1 == inq_first_frame() || r == -hr || r == fc + inq_trailing_rows()) return QORColour(0.0);
+    if (r == -1 || r == 1 - hr) return dark;
+    if (r <= 0) return light;
+    if (r % 16 == 0) return dark;
+    if (r % 8 == 0) return QORColour(0.66, 0.66, 0.8);
+    return light;
+}
+
+void SubColumnView::draw_selection(GraphicCanvasPainter& p, int mode, const Vector2* offset) {
+    QORRectangle r = bounds();
+    r.set_max_y(origin_.y - (inq_header_rows() - inq_own_header_rows()) * inq_row_height());
+    translated(r, offset);
+    const QORRectangle c = clip_of(p);
+    if (!r.overlaps(c)) return;
+    p.set_colour(inq_selection_colour(mode));
+    p.fill_rectangle_rect(r.intersection(c));
+}
+
+void SubColumnView::draw_background(GraphicCanvasPainter& p, int mode, const Vector2* offset) {
+    if (!meets_clip(p) || subcolumn_ == nullptr) return;
+    if (selected_) {
+        draw_selection(p, mode, offset);
+        return;
+    }
+    CNode* node = subcolumn_->showing_node();
+    if (!is_expanded() && node != nullptr && (node->flags() & 4) != 0) return;
+    QORColour fill;
+    if (const QORColour* own = subcolumn_->colour()) {
+        fill = *own;
+    } else {
+        const int index = subcolumn_->category();
+        if (index < 0 || index >= KaldraColourPrefs::kColours) return;
+        fill = KaldraColourPrefs::instance().colour_at(index, true);
+    }
+    if (subcolumn_->is_column() && node != nullptr && node->disabled()) return;
+    if (node != nullptr && node->view_disabled()) fill = inq_disabled_colour(mode);
+    QORRectangle r = bounds();
+    translated(r, offset);
+    const QORRectangle c = clip_of(p);
+    if (!r.overlaps(c)) return;
+    p.set_colour(fill);
+    p.fill_rectangle_rect(r.intersection(c));
+}
+
+void SubColumnView::draw_grid(GraphicCanvasPainter& p, int mode, const Vector2* offset) {
+    QORRectangle b = bounds();
+    b.inflate(1.0);
+    const QORRectangle c = clip_of(p);
+    if (b.max_x() >= c.min_x() && b.min_x() <= c.max_x() && b.max_y() >= c.min_y() && b.min_y() <= c.max_y())
+        draw_separators(p, mode, offset);
+}
+
+void SubColumnView::draw_separators(GraphicCanvasPainter& p, int mode, const Vector2* offset) {
+    const Vector2 o = offset_of(offset);
+    const QORRectangle& b = bounds();
+    const QORRectangle c = clip_of(p);
+    const double top = std::min(origin_.y - (inq_header_rows() - inq_own_header_rows()) * inq_row_height(), c.max_y());
+    const double bottom = std::max(b.min_y(), c.min_y());
+    if (top <= bottom) return;
+    p.set_colour(inq_separator_colour(mode));
+    auto line = [&](double x) {
+        if (x < c.min_x() - 1.0 || x > c.max_x() + 1.0) return;
+        p.fill_rectangle(x + o.x, bottom + o.y, 1.0, top - bottom);
+    };
+    if (parent_ == nullptr || origin_.x != parent_->origin().x) line(b.min_x());
+    line(b.max_x());
+}
+
+void SubColumnView::draw_row_lines(GraphicCanvasPainter& p, int mode, const Vector2* offset) {
+    const Vector2 o = offset_of(offset);
+    const QORRectangle& b = bounds();
+    const QORRectangle c = clip_of(p);
+    const double h = inq_row_height();
+    const int hr = inq_header_rows(), fc = inq_frame_count(), first = inq_first_frame();
+    const int last_label = fc + inq_trailing_rows();
+    // Line i lies i rows below the top edge; lines 0 to hr - 1 are labelled
+    // -hr to -1, line hr first frame - 1, and on by one.
+    const int last_index = hr + (last_label - (first - 1));
+    if (last_index < 0 || h <= 0.0) return;
+    int i0 = static_cast<int>(std::floor((origin_.y - c.max_y()) / h)) - 1;
+    int i1 = static_cast<int>(std::ceil((origin_.y - c.min_y()) / h)) + 1;
+    i0 = std::max(i0, 0);
+    i1 = std::min(i1, last_index);
+    const double x0 = std::max(b.min_x(), c.min_x()), x1 = std::min(b.max_x(), c.max_x());
+    if (x1 <= x0) return;
+    for (int i = i0; i <= i1; ++i) {
+        const int r = i < hr ? i - hr : first - 1 + (i - hr);
+        const double y = origin_.y - i * h;
+        p.set_colour(inq_row_line_colour(mode, r));
+        auto line = [&](double at) {
+            if (at < c.min_y() - 1.0 || at > c.max_y() + 1.0) return;
+            p.fill_rectangle(x0 + o.x, at + o.y, x1 - x0, 1.0);
+        };
+        line(y);
+        if (i == hr) line(y + 1.0);
+        if (r == fc) line(y - 1.0);
+    }
+}
+
+template <class F>
+void SubColumnView::walk_shown_cells(F visit) {
+    if (subcolumn_ == nullptr) return;
+    for (BaseCell* c = subcolumn_->headers().head(); c != nullptr; c = c->next()) {
+        ++visited_count();
+        visit(c);
+    }
+    const int first = inq_first_frame();
+    const int last = first + inq_visible_rows();
+    BaseCellList& keys = subcolumn_->keys();
+    BaseCell* c = keys.find_before(first);
+    if (c == nullptr) c = keys.head();
+    for (; c != nullptr && c->frame() <= last; c = c->next()) {
+        ++visited_count();
+        visit(c);
+    }
+}
+
+void SubColumnView::draw_cell_views(GraphicCanvasPainter& p, bool backgrounds) {
+    if (!is_expanded() || !meets_clip(p)) return;
+    WorldCellPainter cells(p);
+    walk_shown_cells([&](BaseCell* cell) {
+        if (backgrounds || cell_views_.empty()) return;
+        KeyCellView* view = nullptr;
+        for (auto& [c, v] : cell_views_)
+            if (c == cell) view = v;
+        if (view == nullptr || !view->shown()) return;
+        QORRectangle r;
+        inq_row_rect(r, cell->frame());
+        view->draw(CellRect{static_cast<int>(r.min_x()), static_cast<int>(r.min_y()), static_cast<int>(r.max_x()),
+                            static_cast<int>(r.max_y())},
+                   cells);
+    });
+}
+
+void SubColumnView::draw_cell_backgrounds(GraphicCanvasPainter& p, int, const Vector2*) { draw_cell_views(p, true); }
+
+void SubColumnView::draw_cell_foregrounds(GraphicCanvasPainter& p, int, const Vector2*) {
+    draw_cell_views(p, false);
+}
+
+void SubColumnView::draw_blank_run(GraphicCanvasPainter& p, const QORRectangle& clip, int a, int b, int mode) {
+    const int first = inq_first_frame();
+    if (!draws_frame_grid() || b < first) return;
+    a = std::max(a, first);
+    p.set_grey(mode == 1 ? 0.7 : 0.15);
+    QORRectangle ra, rb;
+    inq_row_rect(ra, a);
+    inq_row_rect(rb, b);
+    if (!ra.united(rb).overlaps(clip)) return;
+    draw_cross(p, ra);
+    if (a == b) return;
+    draw_cross(p, rb);
+    if (a < b - 1) {
+        const double x = 0.5 * (ra.min_x() + ra.max_x());
+        p.move_to(x, ra.min_y());
+        p.line_to(x, rb.max_y() + 2.0);
+        p.stroke_path();
+    }
+}
+
+void SubColumnView::draw_cross(GraphicCanvasPainter& p, const QORRectangle& r) {
+    const double l = r.min_x() + 1.0, rt = r.max_x() - 2.0, b = r.min_y() + 1.0, t = r.max_y() - 1.0;
+    p.move_to(l, t);
+    p.line_to(rt, b);
+    p.move_to(rt, t);
+    p.line_to(l, b);
+    p.stroke_path();
+}
+
+void SubColumnView::draw_arrow_line(GraphicCanvasPainter& p, const Vector2& from, const Vector2& to) {
+    p.move_to_point(from);
+    p.line_to_point(to);
+    const Vector2 t(std::trunc(to.x), std::trunc(to.y));
+    p.move_to(t.x - 3.0, t.y + 6.0);
+    p.line_to(t.x, t.y);
+    p.move_to(t.x + 1.0, t.y);
+    p.line_to(t.x + 4.0, t.y + 6.0);
+    p.stroke_path();
+}
+
+void SubColumnView::draw_bar_line(GraphicCanvasPainter& p, const Vector2& from, const Vector2& to) {
+    p.move_to_point(from);
+    p.line_to_point(to);
+    p.move_to(to.x - 4.0, to.y);
+    p.line_to(to.x + 4.0, to.y);
+    p.stroke_path();
+}

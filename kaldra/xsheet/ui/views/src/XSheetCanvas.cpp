@@ -1,0 +1,103 @@
+#include "XSheetCanvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "GraphicCanvasPainter.h"
+#include "QORWindow.h"
+#include "XSheetScroller.h"
+#include "XSheetView.h"
+#include "XSheetViewHost.h"
+
+XSheetCanvas::XSheetCanvas() = default;
+
+XSheetCanvas::~XSheetCanvas() {
+    // The views belong to the window: none may go with the display list.
+    if (root_view_ != nullptr) {
+        root_view_->detach_cell_views();
+        detach_graphic(root_view_);
+    }
+}
+
+void XSheetCanvas::set_root_view(XSheetView* view) {
+    clear_selection();
+    root_view_ = view;
+    if (view != nullptr) view->raise_row_height(static_cast<int>(view->inq_needed_row_height()));
+}
+
+void XSheetCanvas::set_scroller(XSheetScroller* scroller) {
+    scroller_ = scroller;
+    set_custom_scroller(scroller);
+}
+
+void XSheetCanvas::scroll_to_show(const QORRectangle& r) {
+    if (scroller_ != nullptr) scroller_->scroll_to_show(r);
+}
+
+void XSheetCanvas::update() {
+    if (root_view_ != nullptr) {
+        auto* host = dynamic_cast<XSheetViewHost*>(inq_window());
+        if (host != nullptr && host->layout_pending) {
+            root_view_->layout_children();
+            host->layout_pending = false;
+            pending_damage_.unite_rect(inq_world_rect());
+        }
+        if (scroller_ != nullptr && scroller_->pending()) {
+            const double f = scroller_->pending_fraction();
+            scroller_->set_horizontal(f);
+            scroller_->update_horizontal_bar(f);
+        }
+    }
+    if (!pending_damage_.is_empty()) {
+        pending_damage_ = BoundRect();
+        damage();
+    }
+    WindowGraphicCanvas::update();
+}
+
+void XSheetCanvas::draw_graphics(const QORRectangle& r) {
+    GraphicCanvasPainter* p = inq_painter();
+    if (root_view_ == nullptr || p == nullptr) {
+        WindowGraphicCanvas::draw_graphics(r);
+        return;
+    }
+    root_view_->draw_sheet(*p, r);
+}
+
+void XSheetCanvas::after_show(const QORRectangle& r) {
+    pending_damage_ = BoundRect();
+    WindowGraphicCanvas::after_show(r);
+    if (root_view_ != nullptr) root_view_->reset_refresh();
+}
+
+void XSheetCanvas::resized(const QORRectangle& r) {
+    WindowGraphicCanvas::resized(r);
+    if (root_view_ == nullptr) return;
+    root_view_->fit_to_canvas();
+    root_view_->layout_children();
+    if (auto* host = dynamic_cast<XSheetViewHost*>(inq_window())) host->sheet_resized();
+}
+
+Vector2 XSheetCanvas::adjust_scroll_delta(const Vector2& delta) {
+    Vector2 d = delta;
+    if (root_view_ == nullptr) return d;
+    const int k = static_cast<int>(d.y / root_view_->inq_row_height() + 0.5);
+    if (k != 0) {
+        // The upper limit first, then 1: a sheet of ten frames or fewer stays at frame 1.
+        int f = root_view_->inq_first_frame() - k;
+        f = std::min(f, root_view_->inq_frame_count() - 10);
+        f = std::max(f, 1);
+        if (f != root_view_->inq_first_frame()) root_view_->set_first_frame(f);
+    }
+    d.y = 0.0;
+    const QORRectangle world = inq_world_rect();
+    const QORRectangle& root = root_view_->bounds();
+    if (world.width() >= root.width()) {
+        d.x = 0.0;
+        return d;
+    }
+    const double moved_left = world.min_x() + d.x, moved_right = world.max_x() + d.x;
+    if (root.min_x() > moved_left) d.x = root.min_x() - inq_origin().x;
+    else if (root.max_x() < moved_right) d.x = root.max_x() - moved_left - world.width();
+    return d;
+}

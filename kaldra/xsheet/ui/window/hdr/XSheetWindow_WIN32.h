@@ -1,0 +1,71 @@
+// The exposure-sheet window in its frame: an MDI child titled "XSheet" whose
+// splitter holds the header area (hidden at first) over the sheet's canvas
+// with both scroll bars; made for a scene window set through its seam.
+#pragma once
+#include <QMetaObject>
+#include <memory>
+
+#include "MDIChildWindow.h"
+#include "XSheetWindow.h"
+
+class CanvasHostWidget;
+class QScrollBar;
+class QSplitter;
+class QWidget;
+class XSheetScroller;
+
+class XSheetWindow_WIN32;
+
+// The window's MDI child: the splitter with the header pane and the canvas pane.
+class XSheetFrame : public MDIChildWindow {
+public:
+    XSheetFrame(QMdiArea* area, XSheetWindow_WIN32* owner);
+    ~XSheetFrame() override;
+    // The splitter of 2 rows; false when the canvas pane could not be made.
+    bool create_client(XSheetCanvas* canvas);
+    void show_header(bool on);
+
+    CanvasHostWidget* canvas_view() const { return canvas_view_; }
+    QScrollBar* horizontal_bar() const { return horizontal_; }
+    QScrollBar* vertical_bar() const { return vertical_; }
+    QSplitter* splitter() const { return splitter_; }
+    QWidget* header() const { return header_; }
+    bool header_shown() const { return header_shown_; }
+
+private:
+    XSheetWindow_WIN32* owner_;
+    QSplitter* splitter_ = nullptr;
+    QWidget* header_ = nullptr;
+    CanvasHostWidget* canvas_view_ = nullptr;
+    QScrollBar* horizontal_ = nullptr;
+    QScrollBar* vertical_ = nullptr;
+    bool header_shown_ = true;
+};
+
+class XSheetWindow_WIN32 : public XSheetWindow {
+public:
+    XSheetWindow_WIN32(SceneWindowSet* set, QORScene* scene);
+    ~XSheetWindow_WIN32() override;
+
+    void show_length_text(const QORString& text) override { length_text_ = text; }
+    void show_frame_number(int frame) override { frame_number_ = frame; }
+    void sheet_resized() override;
+    void show_header_area(bool on) override;
+    void to_front() override;
+
+    XSheetFrame* frame() const { return frame_.get(); }
+    XSheetScroller* scroller() const { return scroller_; }
+    const QORString& length_shown() const { return length_text_; }
+    int frame_shown() const { return frame_number_; }
+
+    // Installs the maker in the window sets; the library does it at start-up.
+    static void install();
+
+private:
+    std::unique_ptr<XSheetCanvas> canvas_;
+    std::unique_ptr<XSheetFrame> frame_;
+    XSheetScroller* scroller_ = nullptr;  // the canvas's
+    QMetaObject::Connection activation_;
+    QORString length_text_;
+    int frame_number_ = 0;
+};

@@ -1,0 +1,137 @@
+#include "XSheetWindow_WIN32.h"
+
+#include <QGridLayout>
+#include <algorithm>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScrollBar>
+#include <QSplitter>
+
+#include "CanvasHostWidget.h"
+#include "QORApp.h"
+#include "QORFrameWin.h"
+#include "QORScene.h"
+#include "XSheet.h"
+#include "XSheetCanvas.h"
+#include "XSheetScroller.h"
+#include "XSheetView.h"
+
+namespace {
+
+[[maybe_unused]] const bool installed = [] {
+    XSheetWindow_WIN32::install();
+    return true;
+}();
+
+QMdiArea* main_area() {
+    auto* app = dynamic_cast<QORApp*>(QORApp_PBC::instance());
+    QORFrameWin* frame = app != nullptr ? app->main_frame() : nullptr;
+    return frame != nullptr ? frame->mdi_area() : nullptr;
+}
+
+constexpr int kPaneWidth = 185, kPaneHeight = 100;
+
+}  // namespace
+
+void XSheetWindow_WIN32::install() {
+    set_xsheet_window_maker([](SceneWindowSet& set) -> XSheetWindowSeam* {
+        auto* w = new XSheetWindow_WIN32(&set, set.scene());
+        if (set.scene() != nullptr) w->attach_sheet(set.scene()->xsheet());
+        // The cursor shows the set's frame from the start.
+        w->show_current_frame(std::max(set.current_frame(), 1));
+        return w;
+    });
+}
+
+XSheetFrame::XSheetFrame(QMdiArea* area, XSheetWindow_WIN32* owner) : MDIChildWindow(area), owner_(owner) {}
+
+XSheetFrame::~XSheetFrame() {
+    // The canvas view leaves its canvas before the widgets go.
+    if (canvas_view_ != nullptr) canvas_view_->set_graphic_canvas(nullptr);
+}
+
+bool XSheetFrame::create_client(XSheetCanvas* canvas) {
+    splitter_ = new QSplitter(Qt::Vertical);
+    splitter_->setChildrenCollapsible(true);
+    header_ = new QWidget;
+    header_->resize(kPaneWidth, kPaneHeight);
+    auto* pane = new QWidget;
+    auto* grid = new QGridLayout(pane);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    canvas_view_ = new CanvasHostWidget;
+    canvas_view_->resize(kPaneWidth, kPaneHeight);
+    vertical_ = new QScrollBar(Qt::Vertical);
+    horizontal_ = new QScrollBar(Qt::Horizontal);
+    grid->addWidget(canvas_view_, 0, 0);
+    grid->addWidget(vertical_, 0, 1);
+    grid->addWidget(horizontal_, 1, 0);
+    splitter_->addWidget(header_);
+    splitter_->addWidget(pane);
+    splitter_->setStretchFactor(1, 1);
+    set_view(splitter_);
+    canvas_view_->set_graphic_canvas(canvas);
+    return canvas_view_ != nullptr;
+}
+
+void XSheetFrame::show_header(bool on) {
+    header_shown_ = on;
+    if (splitter_ == nullptr || header_ == nullptr) return;
+    const int h = on ? std::max(header_->sizeHint().height(), kPaneHeight) : 0;
+    header_->setMinimumHeight(h);
+    header_->setVisible(on);
+    QList<int> sizes = splitter_->sizes();
+    if (sizes.size() == 2) {
+        const int total = sizes[0] + sizes[1];
+        splitter_->setSizes({h, std::max(0, total - h)});
+    }
+}
+
+XSheetWindow_WIN32::XSheetWindow_WIN32(SceneWindowSet* set, QORScene* scene)
+    : XSheetWindow(set, scene), canvas_(std::make_unique<XSheetCanvas>()) {
+    set_canvas(canvas_.get());
+    QMdiArea* area = main_area();
+    frame_ = std::make_unique<XSheetFrame>(area, this);
+    const QSize client = area != nullptr ? area->size() : QSize(640, 480);
+    frame_->create(this, QORString("XSheet"), 0,
+                   WindowRect{client.width() / 2, 0, std::max(320, client.width() / 2), std::max(240, client.height() * 4 / 5)});
+    frame_->create_client(canvas_.get());
+    set_platform_window(frame_->platform_window());
+    canvas_->attach(this);
+    scroller_ = new XSheetScroller(canvas_.get(), frame_->horizontal_bar(), frame_->vertical_bar());
+    canvas_->set_scroller(scroller_);
+    show_header_area(false);
+    if (area != nullptr && frame_->frame() != nullptr) {
+        activation_ = QObject::connect(area, &QMdiArea::subWindowActivated, frame_->frame(),
+                                       [this](QMdiSubWindow* w) {
+                                           if (w == frame_->frame()) window_activated();
+                                       });
+    }
+    restore_layout(*this);
+}
+
+XSheetWindow_WIN32::~XSheetWindow_WIN32() {
+    QObject::disconnect(activation_);
+    detach_sheet();
+    save_layout();  // while the frame still shows
+    canvas_->set_window(nullptr);
+    // The frame's platform window goes with it.
+    set_platform_window(nullptr);
+    frame_.reset();
+    canvas_.reset();
+}
+
+void XSheetWindow_WIN32::sheet_resized() {
+    if (scroller_ != nullptr) scroller_->canvas_resized();
+    canvas_->damage();
+}
+
+void XSheetWindow_WIN32::show_header_area(bool on) { frame_->show_header(on); }
+
+void XSheetWindow_WIN32::to_front() {
+    QMdiSubWindow* child = frame_->frame();
+    if (child == nullptr) return;
+    child->showNormal();
+    child->raise();
+    if (QMdiArea* area = child->mdiArea()) area->setActiveSubWindow(child);
+}
