@@ -42,6 +42,23 @@ int digit_value(int c) {
 // white space; a carriage return takes a following white-space character too.
 int collect(PSStream& s, int c, char* text, int& length) {
     length = 0;
+    if (is_regular(c) && !(s.flags & PSStream::PUSHED)) {
+        // The buffered bytes read through locals: the text's stores would
+        // otherwise make each byte reload the stream's fields.
+        const uint8_t* at = s.pos;
+        const uint8_t* const end = at + s.count;
+        int n = 0;
+        while (is_regular(c)) {
+            if (n < kTokenMax) text[n++] = static_cast<char>(c);
+            if (at == end) break;
+            c = *at++;
+        }
+        s.count -= int(at - s.pos);
+        s.pos = const_cast<uint8_t*>(at);
+        length = n;
+        // The buffer ran out inside the token: the byte-wise loop goes on.
+        if (is_regular(c)) c = s.getc();
+    }
     while (is_regular(c)) {
         if (length < kTokenMax) text[length++] = static_cast<char>(c);
         c = s.getc();
@@ -313,17 +330,24 @@ PSNumberKind ps_parse_decimal(const char* t, size_t n, int& i, double& d) {
     bool negative = false;
     if (at < n && (t[at] == '+' || t[at] == '-')) negative = t[at++] == '-';
     const size_t int_start = at;
-    while (at < n && t[at] >= '0' && t[at] <= '9') ++at;
+    // The digits' value, used only while at most 15 of them (it wraps beyond).
+    uint64_t m = 0;
+    while (at < n && t[at] >= '0' && t[at] <= '9') m = m * 10 + uint64_t(t[at++] - '0');
     const size_t int_digits = at - int_start;
     if (at == n) {
         if (int_digits == 0) return PS_NOT_NUMBER;
         int64_t v = 0;
         bool big = false;
-        for (size_t k = int_start; k < n; ++k) {
-            v = v * 10 + (t[k] - '0');
-            if (v > 2147483648LL) {
-                big = true;
-                break;
+        if (int_digits <= 18) {
+            v = int64_t(m);
+            big = v > 2147483648LL;
+        } else {
+            for (size_t k = int_start; k < n; ++k) {
+                v = v * 10 + (t[k] - '0');
+                if (v > 2147483648LL) {
+                    big = true;
+                    break;
+                }
             }
         }
         if (!big && (negative ? v <= 2147483648LL : v <= 2147483647LL)) {
@@ -335,7 +359,7 @@ PSNumberKind ps_parse_decimal(const char* t, size_t n, int& i, double& d) {
         if (t[at] == '.') {
             ++at;
             const size_t f = at;
-            while (at < n && t[at] >= '0' && t[at] <= '9') ++at;
+            while (at < n && t[at] >= '0' && t[at] <= '9') m = m * 10 + uint64_t(t[at++] - '0');
             frac_digits = at - f;
         }
         if (int_digits + frac_digits == 0) return PS_NOT_NUMBER;
@@ -343,9 +367,6 @@ PSNumberKind ps_parse_decimal(const char* t, size_t n, int& i, double& d) {
             // Both operands exact, so the one rounding of the division gives
             // the nearest double, as the general conversion would.
             static const double kTens[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-            int64_t m = 0;
-            for (size_t k = int_start; k < n; ++k)
-                if (t[k] != '.') m = m * 10 + (t[k] - '0');
             d = double(m) / kTens[frac_digits];
             if (negative) d = -d;
             return PS_REAL_NUMBER;
