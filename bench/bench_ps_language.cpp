@@ -56,6 +56,8 @@ const char* const kEmpty = KALDRA_PS_EMPTY;
 // Wall seconds a run of each, taken in this process's runs.
 struct Figures {
     double ours = 0, peer = 0, startup = 0;
+    // Once, after every run.
+    ~Figures() { report(); }
     void report() const {
         if (ours <= 0 || peer <= 0 || startup <= 0) return;
         const double work = peer - startup;
@@ -153,7 +155,6 @@ void BM_PsScanAndRun5MB_GhostscriptStartup(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(gs_output(kEmpty));
     figures.startup = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
                       double(std::max<benchmark::IterationCount>(state.iterations(), 1));
-    figures.report();
 }
 BENCHMARK(BM_PsScanAndRun5MB_GhostscriptStartup)->Unit(benchmark::kMillisecond)->UseRealTime();
 
