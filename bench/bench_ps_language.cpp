@@ -1,15 +1,21 @@
 // The PostScript language core's hot paths: the execution loop over
 // arithmetic, name lookups through the dictionary stack, and scanning plus
-// executing a 5 MB program of path construction and procedure calls. The
-// painting operators are not built yet, so the program defines its path
-// operators as procedures that consume their operands. No peer: the
-// interpreters that could stand beside it are left out on purpose.
+// executing a 5 MB program of path construction and procedure calls, beside
+// gs running the same file (its start-up, timed on an empty file, is taken off).
+// The painting operators are not built yet, so the program defines its path
+// operators as procedures, the same for both.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
+#include "PSExec.h"
 #include "PSInterpreter.h"
+#include "PSStream.h"
 
 namespace {
 
@@ -41,42 +47,115 @@ void BM_PsNameLookups(benchmark::State& state) {
 }
 BENCHMARK(BM_PsNameLookups)->Unit(benchmark::kMillisecond);
 
-// Paths of moveto, curveto and lineto with reals, each inside a procedure
-// call, as an EPS exporter writes them: about 5 MB.
-std::string path_program() {
-    std::string p =
-        "/moveto { pop pop } bind def /lineto { pop pop } bind def "
-        "/curveto { pop pop pop pop pop pop } bind def /closepath { } def /fill { } def "
-        "/setrgbcolor { pop pop pop } bind def "
-        "/p { moveto lineto curveto closepath } bind def\n";
-    char line[256];
-    unsigned seed = 12345;
-    auto next = [&seed] {
-        seed = seed * 1103515245u + 12345u;
-        return double((seed >> 8) % 100000) / 100.0;
-    };
-    int n = 0;
-    while (p.size() < (5u << 20)) {
-        std::snprintf(line, sizeof line, "%.2f %.2f %.2f %.2f %.2f %.2f %.2f %.2f %.2f %.2f p\n", next(), next(),
-                      next(), next(), next(), next(), next(), next(), next(), next());
-        p += line;
-        if (++n % 20 == 0) p += "0.5 0.25 1 setrgbcolor fill\n";
+// The 5 MB program bench/make_ps_program.py writes into the build folder: paths
+// of reals built inside procedure calls, its path operators procedures that
+// fold their operands into a checksum it prints at the end.
+const char* const kProgram = KALDRA_PS_PROGRAM;
+const char* const kEmpty = KALDRA_PS_EMPTY;
+
+// Wall seconds a run of each, taken in this process's runs.
+struct Figures {
+    double ours = 0, peer = 0, startup = 0;
+    // Once, after every run.
+    ~Figures() { report(); }
+    void report() const {
+        if (ours <= 0 || peer <= 0 || startup <= 0) return;
+        const double work = peer - startup;
+        std::printf("\nPostScript 5 MB program: ours %.1f ms, gs %.1f ms of which start-up %.1f ms, language work %.1f ms;"
+                    " ours relative to gs's language work %.2fx (below 1 is faster), to gs's whole run %.2fx\n",
+                    ours * 1e3, peer * 1e3, startup * 1e3, work * 1e3, ours / work, ours / peer);
     }
-    return p;
+} figures;
+
+std::string our_output() {
+    PSInterpreter::instance();
+    ps_file_policy().trusted = false;
+    ps_set_step_budget(-1);
+    return ps_run_captured(kProgram, true);
+}
+
+uintmax_t program_size() {
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(kProgram, error);
+    return error ? 0 : size;
+}
+
+bool program_ready(benchmark::State& state) {
+    if (program_size() > 0) return true;
+    state.SkipWithError("the program was not written (python3 missing at build time?)");
+    return false;
+}
+
+// The peer's standard output, or "" when it could not be started.
+std::string gs_output(const char* path) {
+    const std::string command = std::string("exec gs -q -dNODISPLAY -dBATCH -dNOPAUSE -dSAFER '") + path + "' 2>&1";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return "";
+    std::string out;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    return pclose(pipe) == 0 ? out : "";
+}
+
+bool have_gs() { return std::system("command -v gs >/dev/null 2>&1") == 0; }
+
+// The program's output must be its checksum line and no error report.
+bool checksum_line(const std::string& out) {
+    return out.rfind("checksum ", 0) == 0 && out.find('\n') == out.size() - 1;
 }
 
 void BM_PsScanAndRun5MB(benchmark::State& state) {
-    PSInterpreter::instance();
-    const std::string program = path_program();
+    if (!program_ready(state)) return;
+    const std::string expected = our_output();
+    if (!checksum_line(expected)) {
+        state.SkipWithError(expected.c_str());
+        return;
+    }
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        const std::string out = ps_run_captured(program, false);
-        if (!out.empty()) {
+        const std::string out = our_output();
+        if (out != expected) {
             state.SkipWithError(out.c_str());
             break;
         }
     }
-    state.SetBytesProcessed(int64_t(program.size()) * int64_t(state.iterations()));
+    figures.ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                   double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.SetBytesProcessed(int64_t(program_size()) * int64_t(state.iterations()));
 }
-BENCHMARK(BM_PsScanAndRun5MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PsScanAndRun5MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// gs on the same file, a process per run: its start-up is in the figure.
+void BM_PsScanAndRun5MB_GhostscriptPeer(benchmark::State& state) {
+    if (!program_ready(state)) return;
+    if (!have_gs()) {
+        state.SkipWithError("gs not found: the peer is left out");
+        return;
+    }
+    const std::string expected = our_output();
+    if (gs_output(kProgram) != expected) {
+        state.SkipWithError(("gs printed something else than ours: " + gs_output(kProgram)).c_str());
+        return;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) benchmark::DoNotOptimize(gs_output(kProgram));
+    figures.peer = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                   double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.SetBytesProcessed(int64_t(program_size()) * int64_t(state.iterations()));
+}
+BENCHMARK(BM_PsScanAndRun5MB_GhostscriptPeer)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// gs on an empty file: its start-up, taken off its figure above.
+void BM_PsScanAndRun5MB_GhostscriptStartup(benchmark::State& state) {
+    if (!have_gs()) {
+        state.SkipWithError("gs not found: the peer is left out");
+        return;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) benchmark::DoNotOptimize(gs_output(kEmpty));
+    figures.startup = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                      double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+}
+BENCHMARK(BM_PsScanAndRun5MB_GhostscriptStartup)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -14,7 +14,12 @@ struct PSVariant {
     int count;
     uint8_t types[6];
     PSVariant* next;
+    // Per operand, the objects its code accepts as bits at ps_operand_key.
+    uint64_t accepts[6] = {};
 };
+
+// An object's bit in PSVariant::accepts: its type, and whether it is executable.
+inline unsigned ps_operand_key(const PSObject& o) { return (o.type < 32 ? o.type : 31u) + (o.literal ? 0u : 32u); }
 
 struct PSOperatorRecord {
     const char* name;

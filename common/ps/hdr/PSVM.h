@@ -60,6 +60,9 @@ private:
         std::vector<Record> records;
         std::vector<uint8_t> old_bytes;
         std::unordered_set<PSObject*> slots;
+        // Slots of `slots` found lately, by their address: a repeated store
+        // (a variable set in a loop) skips the set's hashing.
+        PSObject* recent[8] = {};
         int gstate_level = 0;
     };
     bool reserve(size_t bytes);

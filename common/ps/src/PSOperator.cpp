@@ -23,6 +23,17 @@ inline bool fits(const PSObject& o, uint8_t code) {
     }
 }
 
+// The objects a code accepts, by ps_operand_key, as fits decides them.
+uint64_t accepted(uint8_t code) {
+    uint64_t bits = 0;
+    for (unsigned type = 0; type < 32; ++type)
+        for (unsigned literal = 0; literal < 2; ++literal) {
+            PSObject o = ps_make(uint8_t(type), literal != 0);
+            if (fits(o, code)) bits |= uint64_t(1) << ps_operand_key(o);
+        }
+    return bits;
+}
+
 // Records live for the process; the registry frees them at its end.
 struct Registry {
     std::vector<PSOperatorRecord*> records;
@@ -68,6 +79,7 @@ bool add_op(const char* name, PSHandler handler, int count, ...) {
     va_start(ap, count);
     for (int i = 0; i < count; ++i) v->types[i] = static_cast<uint8_t>(va_arg(ap, int));
     va_end(ap);
+    for (int i = 0; i < count; ++i) v->accepts[i] = accepted(v->types[i]);
     PSDict* sys = ps_systemdict().v.d;
     const PSObject key = ps_literal_name(name);
     PSObject found;
@@ -98,8 +110,19 @@ int ps_check_operands(const PSVariant& v) {
     PSStack& s = ps_ostack;
     if (s.count < n) return PS_E_STACKUNDERFLOW;
     const PSObject* base = s.slots + s.count - n;
-    for (int i = n - 1; i >= 0; --i)
-        if (!fits(base[i], v.types[i])) return PS_E_TYPECHECK;
+    // One and two operands, most calls, without the loops.
+    if (n <= 2) {
+        uint64_t fit = v.accepts[0] >> ps_operand_key(base[0]);
+        if (n == 2) fit &= v.accepts[1] >> ps_operand_key(base[1]);
+        if (!(fit & 1)) return PS_E_TYPECHECK;
+        ps_args[0] = base[0];
+        if (n == 2) ps_args[1] = base[1];
+        s.count -= n;
+        return 0;
+    }
+    uint64_t fit = 1;
+    for (int i = 0; i < n; ++i) fit &= v.accepts[i] >> ps_operand_key(base[i]);
+    if (!(fit & 1)) return PS_E_TYPECHECK;
     for (int i = 0; i < n; ++i) ps_args[i] = base[i];
     s.count -= n;
     return 0;

@@ -37,22 +37,96 @@ int digit_value(int c) {
     return 99;
 }
 
-// Collects regular characters from `c` on (128 kept, the rest skipped) and
-// returns the character that ended them, which is given back unless it is
-// white space; a carriage return takes a following white-space character too.
-int collect(PSStream& s, int c, char* text, int& length) {
-    length = 0;
-    while (is_regular(c)) {
-        if (length < kTokenMax) text[length++] = static_cast<char>(c);
-        c = s.getc();
-    }
+// Gives back the byte that ended a token unless it is white space; a carriage
+// return takes a following white-space byte too.
+void give_back_ending(PSStream& s, int c) {
     if (c == '\r') {
         const int next = s.getc();
         if (next >= 0 && !is_space(next)) s.ungetc(next);
     } else if (c >= 0 && !is_space(c)) {
         s.ungetc(c);
     }
+}
+
+// Collects regular characters from `c` on (128 kept, the rest skipped) and
+// returns the character that ended them, which is given back unless it is
+// white space; a carriage return takes a following white-space character too.
+int collect(PSStream& s, int c, char* text, int& length) {
+    length = 0;
+    if (is_regular(c) && !(s.flags & PSStream::PUSHED)) {
+        // The buffered bytes read through locals: the text's stores would
+        // otherwise make each byte reload the stream's fields.
+        const uint8_t* at = s.pos;
+        const uint8_t* const end = at + s.count;
+        int n = 0;
+        while (is_regular(c)) {
+            if (n < kTokenMax) text[n++] = static_cast<char>(c);
+            if (at == end) break;
+            c = *at++;
+        }
+        s.count -= int(at - s.pos);
+        s.pos = const_cast<uint8_t*>(at);
+        length = n;
+        // The buffer ran out inside the token: the byte-wise loop goes on.
+        if (is_regular(c)) c = s.getc();
+    }
+    while (is_regular(c)) {
+        if (length < kTokenMax) text[length++] = static_cast<char>(c);
+        c = s.getc();
+    }
+    give_back_ending(s, c);
     return c;
+}
+
+// The value of a decimal of at most 15 digits, `point_digits` of them after
+// its point: both operands exact, so the one rounding of the division gives
+// the nearest double, as the general conversion would.
+double short_decimal(uint64_t digits, size_t point_digits, bool negative) {
+    static const double kTens[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double d = double(digits) / kTens[point_digits];
+    return negative ? -d : d;
+}
+
+// The common number, an optional sign, digits and at most one point (15
+// digits at most, a value an integer holds), read straight from the stream's
+// buffer when it ends there: false, with nothing read, for anything else.
+bool quick_number(PSStream& s, int first, PSObject& out, int& ending) {
+    if (s.flags & PSStream::PUSHED) return false;
+    const uint8_t* at = s.pos;
+    const uint8_t* const end = at + s.count;
+    int c = first;
+    const bool negative = c == '-';
+    if (c == '-' || c == '+') {
+        if (at == end) return false;
+        c = *at++;
+    }
+    uint64_t m = 0;
+    int digits = 0, point_digits = -1;
+    for (;;) {
+        if (unsigned(c - '0') <= 9) {
+            m = m * 10 + uint64_t(c - '0');
+            ++digits;
+            if (point_digits >= 0) ++point_digits;
+        } else if (c == '.' && point_digits < 0) {
+            point_digits = 0;
+        } else {
+            break;
+        }
+        if (at == end) return false;
+        c = *at++;
+    }
+    if (digits == 0 || digits > 15 || is_regular(c)) return false;
+    if (point_digits < 0) {
+        if (m > (negative ? 2147483648ull : 2147483647ull)) return false;
+        out = ps_make_int(static_cast<int32_t>(negative ? -int64_t(m) : int64_t(m)));
+    } else {
+        out = ps_make_real(short_decimal(m, size_t(point_digits), negative));
+    }
+    s.count -= int(at - s.pos);
+    s.pos = const_cast<uint8_t*>(at);
+    give_back_ending(s, c);
+    ending = c;
+    return true;
 }
 
 int result_of(int ending) { return ending < 0 ? PS_SCAN_END : ending == 0 ? ' ' : ending; }
@@ -78,9 +152,11 @@ bool radix_number(const char* t, int n, int32_t& out) {
 }
 
 int scan_number_or_name(PSStream& s, int first, PSObject& out) {
+    int ending;
+    if (quick_number(s, first, out, ending)) return result_of(ending);
     char text[kTokenMax];
     int n;
-    const int ending = collect(s, first, text, n);
+    ending = collect(s, first, text, n);
     int i;
     double d;
     int32_t r;
@@ -313,17 +389,24 @@ PSNumberKind ps_parse_decimal(const char* t, size_t n, int& i, double& d) {
     bool negative = false;
     if (at < n && (t[at] == '+' || t[at] == '-')) negative = t[at++] == '-';
     const size_t int_start = at;
-    while (at < n && t[at] >= '0' && t[at] <= '9') ++at;
+    // The digits' value, used only while at most 15 of them (it wraps beyond).
+    uint64_t m = 0;
+    while (at < n && t[at] >= '0' && t[at] <= '9') m = m * 10 + uint64_t(t[at++] - '0');
     const size_t int_digits = at - int_start;
     if (at == n) {
         if (int_digits == 0) return PS_NOT_NUMBER;
         int64_t v = 0;
         bool big = false;
-        for (size_t k = int_start; k < n; ++k) {
-            v = v * 10 + (t[k] - '0');
-            if (v > 2147483648LL) {
-                big = true;
-                break;
+        if (int_digits <= 18) {
+            v = int64_t(m);
+            big = v > 2147483648LL;
+        } else {
+            for (size_t k = int_start; k < n; ++k) {
+                v = v * 10 + (t[k] - '0');
+                if (v > 2147483648LL) {
+                    big = true;
+                    break;
+                }
             }
         }
         if (!big && (negative ? v <= 2147483648LL : v <= 2147483647LL)) {
@@ -335,19 +418,12 @@ PSNumberKind ps_parse_decimal(const char* t, size_t n, int& i, double& d) {
         if (t[at] == '.') {
             ++at;
             const size_t f = at;
-            while (at < n && t[at] >= '0' && t[at] <= '9') ++at;
+            while (at < n && t[at] >= '0' && t[at] <= '9') m = m * 10 + uint64_t(t[at++] - '0');
             frac_digits = at - f;
         }
         if (int_digits + frac_digits == 0) return PS_NOT_NUMBER;
         if (at == n && int_digits + frac_digits <= 15) {
-            // Both operands exact, so the one rounding of the division gives
-            // the nearest double, as the general conversion would.
-            static const double kTens[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-            int64_t m = 0;
-            for (size_t k = int_start; k < n; ++k)
-                if (t[k] != '.') m = m * 10 + (t[k] - '0');
-            d = double(m) / kTens[frac_digits];
-            if (negative) d = -d;
+            d = short_decimal(m, frac_digits, negative);
             return PS_REAL_NUMBER;
         }
         if (at < n && (t[at] == 'e' || t[at] == 'E')) {
@@ -371,6 +447,14 @@ int ps_scan_token(PSStream& s, PSObject& out) {
     out = ps_make_null();
     int c;
     for (;;) {
+        // White space in the buffer skipped through locals, as in collect.
+        if (!(s.flags & PSStream::PUSHED) && s.count > 0) {
+            const uint8_t* at = s.pos;
+            const uint8_t* const end = at + s.count;
+            while (at < end && *at && is_space(*at)) ++at;
+            s.count -= int(at - s.pos);
+            s.pos = const_cast<uint8_t*>(at);
+        }
         c = s.getc();
         if (c == '%') {
             while ((c = s.getc()) >= 0 && c != '\n' && c != '\r') {

@@ -1,7 +1,9 @@
 #include "PSVM.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "PSExec.h"
 
@@ -54,9 +56,15 @@ bool PSVM::record_slot(PSObject* slot) {
     // restore leaves in place, so later ones would only cost memory.
     if (level_ == 0) return true;
     Level& l = levels_[level_];
-    if (l.slots.count(slot)) return true;
+    PSObject*& recent = l.recent[(reinterpret_cast<uintptr_t>(slot) >> 4) & 7];
+    if (recent == slot) return true;
+    if (l.slots.count(slot)) {
+        recent = slot;
+        return true;
+    }
     if (!reserve(20)) return false;
     l.slots.insert(slot);
+    recent = slot;
     l.records.push_back(Record{Record::Slot, slot, 20, *slot, nullptr});
     return true;
 }
@@ -102,6 +110,7 @@ void PSVM::drop_level(Level& l) {
     l.old_bytes.clear();
     l.old_bytes.shrink_to_fit();
     l.slots.clear();
+    std::fill(std::begin(l.recent), std::end(l.recent), nullptr);
 }
 
 int PSVM::save() {

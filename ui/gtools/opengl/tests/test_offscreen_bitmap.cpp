@@ -56,9 +56,6 @@ TEST(OffScreenBitmap, OpenGLRendersThePaintersCallsAsTheRasterPainterDoes) {
         const char* name;
         Drawing draw;
         std::vector<Probe> probes;
-        // The raster painter composites a blended 8-bit image without its
-        // colour (it gives grey 128 over white): its pixels are not compared.
-        bool raster_too = true;
     };
     const std::vector<Case> cases = {
         {"rectangle", [](GraphicCanvasPainter& p) { p.set_colour(1, 0, 0); p.device_fill_rectangle(8, 8, 20, 12); },
@@ -96,8 +93,7 @@ TEST(OffScreenBitmap, OpenGLRendersThePaintersCallsAsTheRasterPainterDoes) {
          {{21, 23, kBlack}, {26, 23, kWhite}}},
         {"blended image",
          [&image](GraphicCanvasPainter& p) { p.begin_blend(0.5); p.draw_image(20, 20, *image, 1); p.end_blend(); },
-         {{23, 26, {255, 128, 128}}, {23, 21, {128, 128, 255}}},
-         false},
+         {{23, 26, {255, 128, 128}}, {23, 21, {128, 128, 255}}}},
         {"clip",
          [](GraphicCanvasPainter& p) {
              p.set_colour(1, 0, 0); p.set_clip_rect(0, 0, 32, 64);
@@ -114,9 +110,7 @@ TEST(OffScreenBitmap, OpenGLRendersThePaintersCallsAsTheRasterPainterDoes) {
             SCOPED_TRACE(at.x * 100 + at.y);
             const Rgb g = device_pixel(*gl, at.x, at.y), r = device_pixel(*raster, at.x, at.y);
             EXPECT_TRUE(near(g, at.want)) << g.r << " " << g.g << " " << g.b;
-            if (k.raster_too) {
-                EXPECT_TRUE(near(r, at.want)) << r.r << " " << r.g << " " << r.b;
-            }
+            EXPECT_TRUE(near(r, at.want)) << r.r << " " << r.g << " " << r.b;
         }
     }
 }

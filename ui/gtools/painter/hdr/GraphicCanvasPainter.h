@@ -138,9 +138,10 @@ protected:
     virtual DGBitmap* composite_target(const QORPixmap& image, int mode);
 
     // An 8-bit copy of the image with an alpha channel (one sample becomes
-    // two, three become four), its alpha multiplied by the blend factor; null
-    // when it cannot be made.
-    static std::unique_ptr<QORPixmap> blended_copy(QORPixmap& image, double factor);
+    // two, three become four), its alpha multiplied by the blend factor, and
+    // its colour too when `premultiplied` (the pixel engine lays colour
+    // premultiplied by alpha); null when it cannot be made.
+    static std::unique_ptr<QORPixmap> blended_copy(QORPixmap& image, double factor, bool premultiplied = false);
 
 private:
     // The scaled placement of the image over the visible part c straight into

@@ -8,6 +8,7 @@
 #include "DGBitmap.h"
 #include "DGTypes.h"
 #include "GraphicCanvas.h"
+#include "PixOpApplyAlphaFactor.h"
 #include "PixOpConvertType.h"
 #include "PixmapDGImage.h"
 #include "PixmapMipmap.h"
@@ -358,11 +359,12 @@ void GraphicCanvasPainter::string_show_centred(const Vector2& p, const QORString
 
 bool GraphicCanvasPainter::is_printing() const { return canvas_ && canvas_->is_printing(); }
 
-std::unique_ptr<QORPixmap> GraphicCanvasPainter::blended_copy(QORPixmap& image, double factor) {
+std::unique_ptr<QORPixmap> GraphicCanvasPainter::blended_copy(QORPixmap& image, double factor, bool premultiplied) {
     const uint32_t spp = image.samples_per_pixel();
     const uint32_t to = spp == 1 ? 2 : spp == 3 ? 4 : spp;
     std::unique_ptr<QORPixmap> out(image.converted_to(QORPixmap::type_for(to, 8)));
     if (!out || !out->data()) return nullptr;
+    if (premultiplied) return PixOpApplyAlphaFactor(factor).apply_in_place(out.get()) ? std::move(out) : nullptr;
     const int stride = int(to);
     for (int row = 0; row < out->height(); ++row) {
         unsigned char* p = out->row(row);

@@ -262,7 +262,7 @@ void GraphicCanvasGDIPainter_WIN32::draw_image(double x, double y, QORPixmap& im
         source = narrowed.get();
     }
     if (blending_) {
-        with_alpha = blended_copy(*source, blend_factor_);
+        with_alpha = blended_copy(*source, blend_factor_, true);
         if (!with_alpha) return;
         source = with_alpha.get();
     }

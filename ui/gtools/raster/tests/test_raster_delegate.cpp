@@ -216,6 +216,38 @@ TEST_F(Raster, PixmapLandsWithItsLowerLeftAtThePoint) {
     EXPECT_EQ(at(delegate.back(), 20, 29), kWhite);
 }
 
+// A blended pixmap is laid over with its alpha scaled by the factor, keeping
+// its colour: half of it over white.
+TEST_F(Raster, BlendedPixmapKeepsItsColourOverWhite) {
+    ASSERT_TRUE(delegate.is_ready());
+    const struct {
+        uint32_t type;
+        std::vector<unsigned char> samples;
+        int r, g, b;
+    } cases[] = {
+        {QORPixmap::RGB8, {255, 0, 0}, 255, 128, 128},
+        {QORPixmap::RGB8, {0, 0, 255}, 128, 128, 255},
+        {QORPixmap::RGBA8, {0, 255, 0, 255}, 128, 255, 128},
+        {QORPixmap::GREY8, {0}, 128, 128, 128},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type * 1000 + c.samples[0]);
+        QORPixmap dot(2, 2, c.type);
+        ASSERT_TRUE(dot.allocate_data());
+        for (int y = 0; y < 2; ++y)
+            for (int i = 0; i < 2 * int(c.samples.size()); ++i) dot.row(y)[i] = c.samples[size_t(i) % c.samples.size()];
+        painter().set_colour(1, 1, 1);
+        painter().device_fill_rectangle(0, 0, 100, 80);
+        painter().begin_blend(0.5);
+        painter().draw_image(20, 30, dot, 1);
+        painter().end_blend();
+        const QRgb got = at(delegate.back(), 21, 31);
+        EXPECT_NEAR(qRed(got), c.r, 1) << std::hex << got;
+        EXPECT_NEAR(qGreen(got), c.g, 1) << std::hex << got;
+        EXPECT_NEAR(qBlue(got), c.b, 1) << std::hex << got;
+    }
+}
+
 // 16-bit pixmaps come to the screen and to the printer as their 8-bit
 // pictures, whatever their layout.
 TEST_F(Raster, SixteenBitPixmapsAreShownAndPrinted) {
