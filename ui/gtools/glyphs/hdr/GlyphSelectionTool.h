@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "GlyphDragRecord.h"
+#include "GlyphLists.h"
 #include "GlyphTool.h"
 #include "GlyphViewTools.h"
 #include "Rectangle.h"

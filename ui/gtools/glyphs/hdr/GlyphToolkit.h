@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "GlyphClipboardSite.h"
+#include "GlyphLists.h"
 #include "WindowController.h"
 
 class GlyphCanvas;
@@ -55,6 +56,8 @@ public:
     // Brought up to date with the path's transforms first.
     GlyphCanvas* inq_glyph_canvas() override;
     GlyphToolkit* inq_toolkit() override { return this; }
+    // The selected occurrences below the cursor, listed afresh.
+    GlyphInstancePtrEDList* inq_selection();
     void* inq_clipboard_owner() override { return window(); }
 
     // In the toolkit's window, else the application's active toolkit window;

@@ -77,8 +77,7 @@ void GlyphPinTool::on_activate(ToolController&) {
     snapped_ = false;
     pin_glyph_.reset();
     transformed_.clear();
-    GlyphCanvas* cursor = inq_toolkit() ? inq_toolkit()->inq_glyph_canvas() : nullptr;
-    GlyphInstancePtrEDList* selection = cursor ? cursor->inq_selection() : nullptr;
+    GlyphInstancePtrEDList* selection = inq_toolkit() ? inq_toolkit()->inq_selection() : nullptr;
     int pins = 0;
     BoundRect others;
     if (selection)
@@ -154,8 +153,7 @@ void GlyphPinTool::move_pin(const GraphicEvent& e) {
 
 void GlyphPinTool::collect_transformed() {
     transformed_.clear();
-    GlyphCanvas* cursor = inq_toolkit() ? inq_toolkit()->inq_glyph_canvas() : nullptr;
-    GlyphInstancePtrEDList* selection = cursor ? cursor->inq_selection() : nullptr;
+    GlyphInstancePtrEDList* selection = inq_toolkit() ? inq_toolkit()->inq_selection() : nullptr;
     if (!selection) return;
     for (GlyphCanvas* c : *selection)
         if (c && c->inq_type() != kPinType) transformed_.push_back(std::make_unique<GlyphCanvas>(*c));

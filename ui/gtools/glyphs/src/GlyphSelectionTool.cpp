@@ -36,10 +36,7 @@ GlyphCanvas* GlyphSelectionTool::selection_cursor() {
 }
 
 GlyphInstancePtrEDList* GlyphSelectionTool::selection() {
-    GlyphCanvas* c = selection_cursor();
-    if (!c) return nullptr;
-    c->mark_selection_stale();
-    return c->inq_selection();
+    return inq_toolkit() ? inq_toolkit()->inq_selection() : nullptr;
 }
 
 BoundRect GlyphSelectionTool::selection_bounds() {

@@ -108,6 +108,12 @@ GlyphCanvas* GlyphToolkit::inq_glyph_canvas() {
     return cursor_.get();
 }
 
+GlyphInstancePtrEDList* GlyphToolkit::inq_selection() {
+    GlyphCanvas* c = inq_glyph_canvas();
+    c->mark_selection_stale();
+    return c->inq_selection();
+}
+
 void GlyphToolkit::status_message(const char* key) { status_text(QORMessage(key)); }
 
 void GlyphToolkit::status_text(const QORMessage& message) {
@@ -117,14 +123,14 @@ void GlyphToolkit::status_text(const QORMessage& message) {
 }
 
 bool GlyphToolkit::can_push_glyph_toolkit() {
-    GlyphInstancePtrEDList* selection = inq_glyph_canvas()->inq_selection();
+    GlyphInstancePtrEDList* selection = inq_selection();
     if (!selection || selection->empty() || !selection->front()) return false;
     Glyph* g = selection->front()->inq_current();
     return g && g->has_edit_toolkit();
 }
 
 void GlyphToolkit::push_glyph_toolkit(bool show_toolbar) {
-    GlyphInstancePtrEDList* selection = inq_glyph_canvas()->inq_selection();
+    GlyphInstancePtrEDList* selection = inq_selection();
     if (!host_ || !selection || selection->empty() || !selection->front()) return;
     GlyphCanvas* first = selection->front();
     Glyph* g = first->inq_current();
@@ -145,7 +151,7 @@ void GlyphToolkit::nudge_selection(double dx, double dy) {
     GlyphDragRecord record;
     record.set_translate();
     record.set_points(Vector2(0.0, 0.0), Vector2(dx, dy));
-    GlyphInstancePtrEDList* selection = inq_glyph_canvas()->inq_selection();
+    GlyphInstancePtrEDList* selection = inq_selection();
     if (!selection) return;
     // Applying a move may rebuild the cursor's list: walk copies.
     std::vector<std::unique_ptr<GlyphCanvas>> entries;
@@ -171,7 +177,7 @@ void GlyphToolkit::zoom_out() {
 bool GlyphToolkit::zoom_to_selection() {
     const Matrix44 inverse = inverse_or_identity(*host_->inq_transform(), "Failed to invert camera transform");
     BoundRect all;
-    if (GlyphInstancePtrEDList* selection = inq_glyph_canvas()->inq_selection())
+    if (GlyphInstancePtrEDList* selection = inq_selection())
         for (GlyphCanvas* c : *selection)
             if (c) {
                 const BoundRect b = c->inq_drag_bounds();
