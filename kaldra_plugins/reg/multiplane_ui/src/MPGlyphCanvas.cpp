@@ -4,6 +4,7 @@
 
 #include "GlyphFont.h"
 #include "GlyphGraphicCanvas.h"
+#include "GlyphToolkit.h"
 #include "GlyphMarker.h"
 #include "GlyphPainter.h"
 #include "MultiplaneWindow.h"
@@ -63,6 +64,12 @@ public:
         set_bounds(BoundRect(QORRectangle(Vector2(o.x - 100, o.y - (side ? 25 : 15)), Vector2(o.x + 5, o.y + (side ? 45 : 15)))));
     }
     double pick_distance(const Vector2& p, int, int) override { return pick_from(camera_.hit_distance(p)); }
+    // A finished drag or nudge of the glyph moves the handle the last pick
+    // found, as one undo step; the preview is the glyph's dragged image.
+    void apply_transform(const Matrix44& m) override {
+        camera_.press(false);
+        camera_.release(&m);
+    }
 
 private:
     MPDiagram& diagram_;
@@ -83,6 +90,11 @@ public:
         set_bounds(BoundRect(QORRectangle(Vector2(z - 1, c - h - 1), Vector2(z + 1, c + h + 1))));
     }
     double pick_distance(const Vector2& p, int, int) override { return pick_from(layer_.hit_distance(p)); }
+    // A finished drag or nudge of the glyph sets the layer's depth, as one undo step.
+    void apply_transform(const Matrix44& m) override {
+        layer_.press();
+        layer_.release(m);
+    }
 
 private:
     MPLayerGlyph& layer_;
@@ -130,9 +142,15 @@ public:
 
 }  // namespace
 
-MPGlyphCanvas::MPGlyphCanvas() : canvas_(std::make_unique<GlyphGraphicCanvas>()) {}
+MPGlyphCanvas::MPGlyphCanvas()
+    : canvas_(std::make_unique<GlyphGraphicCanvas>()), toolkit_(std::make_unique<GlyphToolkit>(canvas_->inq_root())) {
+    canvas_->inq_root()->push_toolkit(toolkit_.get());
+    canvas_->set_event_handler(toolkit_.get());
+    toolkit_->select_default_tool();
+}
 
 MPGlyphCanvas::~MPGlyphCanvas() {
+    canvas_->set_event_handler(nullptr);
     GlyphGroup* content = canvas_->inq_root()->inq_content();
     for (auto& g : glyphs_) content->remove_sub(g.get());
 }
