@@ -401,3 +401,49 @@ TEST(GlyphPinTools, MirrorReflectsInTheLineThroughThePinAndThePointer) {
     EXPECT_DOUBLE_EQ(rig.right->rect.centre().x, 70);
     EXPECT_DOUBLE_EQ(rig.left->rect.centre().x, 130);
 }
+
+namespace {
+// A glyph that takes every point within 3 units of its corner.
+class CornerGlyph : public StackedGlyph {
+public:
+    using StackedGlyph::StackedGlyph;
+    bool snap_point(Vector2& p) override {
+        const Vector2 c = rect.inq_min();
+        if ((p.x - c.x) * (p.x - c.x) + (p.y - c.y) * (p.y - c.y) >= 9.0) return false;
+        p = c;
+        return true;
+    }
+};
+}  // namespace
+
+TEST(GlyphToolSnap, AnchorWithinTwoUnitsThenGlyphsShiftAndRightAltStopThem) {
+    GlyphToolRig rig;
+    auto* corner = new CornerGlyph(area(50, 50, 10, 10));
+    rig.window.content()->add_sub(0, corner);
+    std::unique_ptr<GlyphTool> tool(rig.toolkit.make_tool(GlyphToolkit::kPanTool));
+    tool->remember_event_point(rig.event(GraphicEvent::kButtonDown, 10, 10));
+    struct Case {
+        Vector2 point;
+        int modifiers;
+        bool snaps;
+        Vector2 to;
+    };
+    const Case cases[] = {
+        {{11.9, 10}, 0, true, {10, 10}},      // inside the anchor's 2 units
+        {{12, 10}, 0, false, {12, 10}},       // exactly 2: not below 4 squared
+        {{51, 51}, 0, true, {50, 50}},        // the glyph takes it
+        {{51, 51}, kShift, false, {51, 51}},  // Shift: no glyph snapping
+        {{11, 10}, kRightAlt, false, {11, 10}},  // right Alt: no snapping at all
+    };
+    for (const Case& c : cases) {
+        Vector2 p = c.point;
+        EXPECT_EQ(tool->snap(p, rig.event(GraphicEvent::kDrag, p.x, p.y, c.modifiers)), c.snaps) << c.point.x;
+        EXPECT_EQ(p.x, c.to.x) << c.point.x;
+        EXPECT_EQ(p.y, c.to.y) << c.point.x;
+        EXPECT_EQ(tool->inq_snapped_glyph(), c.snaps && c.point.x > 50 ? corner : nullptr) << c.point.x;
+    }
+    tool->status_message("gtools/PAN");
+    EXPECT_FALSE(rig.status().empty());
+    tool->status_message(nullptr);
+    EXPECT_TRUE(rig.status().empty()) << "a null key clears the status bar";
+}
