@@ -39,6 +39,8 @@ private:
     Vector2 press_point_;
     Vector2 spare_;
     Matrix44 inverse_at_press_;
+    // A release without its press pans nothing.
+    bool pressed_ = false;
 };
 
 // Sets its zoom tool's cursor by the host's zoom whenever the host changes.
@@ -79,6 +81,8 @@ public:
     void on_press(GraphicEvent& e) override;
     void on_drag(GraphicEvent& e) override;
     void on_release(GraphicEvent& e) override;
+    // A band cut short is repainted away.
+    void on_deactivate(ToolController&) override;
     void draw_feedback(GlyphPainter* painter) override;
     int inq_tool_id() const override { return 11; }
 

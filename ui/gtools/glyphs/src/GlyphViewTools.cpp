@@ -22,6 +22,11 @@ std::unique_ptr<GlyphZoomBox> start_box(GlyphZoomBoxHost* host, const GraphicEve
     box->start(e);
     return box;
 }
+
+void drop_box(std::unique_ptr<GlyphZoomBox>& box, GlyphZoomBoxHost& host) {
+    if (box) host.damage(box->box());
+    box.reset();
+}
 }  // namespace
 
 void draw_zoom_box(const GlyphZoomBox& box, GlyphPainter* painter) {
@@ -46,6 +51,7 @@ GlyphPanTool::GlyphPanTool(GlyphToolkit* toolkit) : GlyphTool(toolkit) { set_cur
 void GlyphPanTool::on_press(GraphicEvent& e) {
     inverse_at_press_ = camera_inverse(host_of(inq_toolkit()));
     press_point_ = e.position;
+    pressed_ = true;
 }
 
 Vector2 GlyphPanTool::delta(const GraphicEvent& e) const {
@@ -53,11 +59,14 @@ Vector2 GlyphPanTool::delta(const GraphicEvent& e) const {
 }
 
 void GlyphPanTool::on_drag(GraphicEvent& e) {
+    if (!pressed_) return;
     const Vector2 d = delta(e);
     if (GlyphCanvasRoot* host = host_of(inq_toolkit())) host->preview_pan(d.x, d.y);
 }
 
 void GlyphPanTool::on_release(GraphicEvent& e) {
+    if (!pressed_) return;
+    pressed_ = false;
     const Vector2 d = delta(e);
     if (GlyphCanvasRoot* host = host_of(inq_toolkit())) host->pan(d.x, d.y);
 }
@@ -93,6 +102,7 @@ void GlyphZoomTool::on_activate(ToolController&) {
 
 void GlyphZoomTool::on_deactivate(ToolController&) {
     watcher_.reset();
+    drop_box(box_, box_host_);
     status_message(nullptr);
 }
 
@@ -136,6 +146,8 @@ void GlyphRubberBandTool::on_release(GraphicEvent& e) {
     box_->finish(e);
     box_.reset();
 }
+
+void GlyphRubberBandTool::on_deactivate(ToolController&) { drop_box(box_, box_host_); }
 
 void GlyphRubberBandTool::draw_feedback(GlyphPainter* painter) {
     if (box_) draw_zoom_box(*box_, painter);

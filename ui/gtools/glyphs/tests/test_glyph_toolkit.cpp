@@ -255,6 +255,8 @@ TEST(GlyphViewTools, PanMovesTheOriginAndAReturnToThePressChangesNothing) {
     host->set_view(0, 0, 2, false);
     rig.toolkit.select_tool(GlyphToolkit::kPanTool);
     EXPECT_EQ(rig.status(), GlyphToolRig::text("gtools/PAN"));
+    rig.release(100, 100);
+    EXPECT_DOUBLE_EQ(host->inq_origin_x(), 0.0) << "a release without its press";
     rig.drag_through(100, 100, {{150, 120}, {100, 100}});
     EXPECT_DOUBLE_EQ(host->inq_origin_x(), 0.0);
     EXPECT_EQ(host->inq_history_size(), 0);
