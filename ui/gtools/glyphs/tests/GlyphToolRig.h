@@ -53,7 +53,13 @@ struct GlyphToolRig {
         toolkit.attach_window(&shown);
         toolkit.select_default_tool();
     }
-    ~GlyphToolRig() { toolkit.set_tool(nullptr); }
+    // The glyphs still in the window go with it; a glyph leaves its groups
+    // as it is deleted.
+    ~GlyphToolRig() {
+        toolkit.set_tool(nullptr);
+        GlyphPtrEDList* left = window.content()->inq_sub_glyphs();
+        while (left && !left->empty()) delete left->front();
+    }
 
     StackedGlyph* add(const QORRectangle& r, int type = 0) {
         auto* g = new StackedGlyph(r, type);
