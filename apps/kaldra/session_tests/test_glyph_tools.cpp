@@ -27,6 +27,11 @@ protected:
     }
     // The column of the leftmost black pixel: the camera's body is the
     // leftmost thing drawn in black.
+    static int black_in_column(const QImage& picture, int x) {
+        int n = 0;
+        for (int y = 0; y < picture.height(); ++y) n += (picture.pixel(x, y) & 0xFFFFFF) == 0;
+        return n;
+    }
     static int leftmost_black(const QImage& picture) {
         for (int x = 0; x < picture.width(); ++x)
             for (int y = 0; y < picture.height(); ++y)
@@ -54,7 +59,8 @@ TEST_F(GlyphTools, DraggingTheCameraInTheMultiplaneWindowSelectsItAndMovesItsDep
     const double zoom = canvas.inq_root()->inq_zoom();
     const Vector2 at = project_point(*canvas.inq_root()->inq_transform(), model->camera_glyph()->body().centre());
 
-    const int left_before = leftmost_black(view->front());
+    const QImage before = view->front().copy();
+    const int left_before = leftmost_black(before);
     mouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton);
     GlyphInstancePtrEDList* selection = diagram->toolkit().inq_selection();
     ASSERT_EQ(selection->size(), 1u) << "the press selects the camera";
@@ -62,13 +68,21 @@ TEST_F(GlyphTools, DraggingTheCameraInTheMultiplaneWindowSelectsItAndMovesItsDep
     for (int step = 1; step <= 4; ++step)
         mouse(view, QEvent::MouseMove, Vector2(at.x + 10 * step, at.y), Qt::LeftButton);
     EXPECT_TRUE(camera_glyph->is_dragging());
+    settle();
+    const QImage during = view->front().copy();
+    EXPECT_EQ(leftmost_black(during), left_before) << "the camera stays drawn where it was";
+    EXPECT_GT(black_in_column(during, left_before + 40), black_in_column(before, left_before + 40) + 10)
+        << "and its dragged image is drawn where the pointer is";
     mouse(view, QEvent::MouseButtonRelease, Vector2(at.x + 40, at.y), Qt::NoButton);
     settle();
     settle();
 
     EXPECT_NEAR(program_multiplane_window()->view()->camera_glyph()->depth(), depth_before + 40 / zoom, 1e-6);
     EXPECT_EQ(leftmost_black(view->front()), left_before + 40) << "the camera is drawn where it was dropped";
-    if (const char* keep = std::getenv("KALDRA_KEEP_SHOTS")) view->front().save(QString(keep) + "/after_drag.png");
+    if (const char* keep = std::getenv("KALDRA_KEEP_SHOTS")) {
+        during.save(QString(keep) + "/during_drag.png");
+        view->front().save(QString(keep) + "/after_drag.png");
+    }
 
     alerts.script = {1};  // discard the added camera
     choose(57602);

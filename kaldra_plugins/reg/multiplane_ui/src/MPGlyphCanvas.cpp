@@ -15,9 +15,13 @@ namespace {
 // Squared hit distances of the model's glyphs: 1e6 and above, or negative, miss.
 double pick_from(double hit) { return hit >= 0.0 && hit < kMissed ? hit : -1.0; }
 
+// While a dragged glyph draws its image, the drag moves every point drawn.
+const Matrix44* g_drag_image = nullptr;
+
 void polyline(GlyphPainter* p, std::initializer_list<Vector2> points, bool closed) {
     bool first = true;
-    for (const Vector2& v : points) {
+    for (Vector2 v : points) {
+        if (g_drag_image) v = project_point(*g_drag_image, v);
         if (first) p->move_to(v);
         else p->line_to(v);
         first = false;
@@ -28,6 +32,13 @@ void polyline(GlyphPainter* p, std::initializer_list<Vector2> points, bool close
 
 void box(GlyphPainter* p, double x0, double y0, double x1, double y1) {
     polyline(p, {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, true);
+}
+
+// Draws the glyph once more, moved by the drag.
+void draw_drag_image(Glyph& glyph, GlyphPainter* p, const Matrix44* drag) {
+    g_drag_image = drag;
+    glyph.draw(p);
+    g_drag_image = nullptr;
 }
 
 // The camera: body, film squares and lens in its outline colour, and the two
@@ -70,6 +81,7 @@ public:
         camera_.press(false);
         camera_.release(&m);
     }
+    void draw_with_drag(GlyphPainter* p, const Matrix44* drag, bool) override { draw_drag_image(*this, p, drag); }
 
 private:
     MPDiagram& diagram_;
@@ -95,6 +107,7 @@ public:
         layer_.press();
         layer_.release(m);
     }
+    void draw_with_drag(GlyphPainter* p, const Matrix44* drag, bool) override { draw_drag_image(*this, p, drag); }
 
 private:
     MPLayerGlyph& layer_;
