@@ -1,6 +1,7 @@
 // The multiplane window's diagram as a glyph tree in a glyph window: after
 // every rebuild of the view model, one glyph per camera, layer and translation
 // handle of the model, and the depth ruler, in the canvas root's content group.
+// The glyph toolkit selects the glyphs and drags the camera and the layers.
 #pragma once
 #include <memory>
 #include <vector>
@@ -9,6 +10,7 @@
 
 class Glyph;
 class GlyphGraphicCanvas;
+class GlyphToolkit;
 class MultiplaneWindow;
 
 class MPGlyphCanvas : public MultiplaneCanvas {
@@ -21,6 +23,7 @@ public:
     // The window whose view model the tree shows; not owned.
     void set_window(MultiplaneWindow* window) { window_ = window; }
     GlyphGraphicCanvas& canvas() const { return *canvas_; }
+    GlyphToolkit& toolkit() const { return *toolkit_; }
 
     // The content's bounds after taking the model's glyphs.
     QORRectangle content_bounds() const override;
@@ -34,6 +37,7 @@ private:
     void take_glyphs() const;
 
     std::unique_ptr<GlyphGraphicCanvas> canvas_;
+    std::unique_ptr<GlyphToolkit> toolkit_;
     MultiplaneWindow* window_ = nullptr;
     mutable std::vector<std::unique_ptr<Glyph>> glyphs_;
 };

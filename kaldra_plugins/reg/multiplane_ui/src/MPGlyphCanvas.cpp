@@ -4,6 +4,7 @@
 
 #include "GlyphFont.h"
 #include "GlyphGraphicCanvas.h"
+#include "GlyphToolkit.h"
 #include "GlyphMarker.h"
 #include "GlyphPainter.h"
 #include "MultiplaneWindow.h"
@@ -14,9 +15,13 @@ namespace {
 // Squared hit distances of the model's glyphs: 1e6 and above, or negative, miss.
 double pick_from(double hit) { return hit >= 0.0 && hit < kMissed ? hit : -1.0; }
 
+// While a dragged glyph draws its image, the drag moves every point drawn.
+const Matrix44* g_drag_image = nullptr;
+
 void polyline(GlyphPainter* p, std::initializer_list<Vector2> points, bool closed) {
     bool first = true;
-    for (const Vector2& v : points) {
+    for (Vector2 v : points) {
+        if (g_drag_image) v = project_point(*g_drag_image, v);
         if (first) p->move_to(v);
         else p->line_to(v);
         first = false;
@@ -27,6 +32,13 @@ void polyline(GlyphPainter* p, std::initializer_list<Vector2> points, bool close
 
 void box(GlyphPainter* p, double x0, double y0, double x1, double y1) {
     polyline(p, {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, true);
+}
+
+// Draws the glyph once more, moved by the drag.
+void draw_drag_image(Glyph& glyph, GlyphPainter* p, const Matrix44* drag) {
+    g_drag_image = drag;
+    glyph.draw(p);
+    g_drag_image = nullptr;
 }
 
 // The camera: body, film squares and lens in its outline colour, and the two
@@ -63,6 +75,13 @@ public:
         set_bounds(BoundRect(QORRectangle(Vector2(o.x - 100, o.y - (side ? 25 : 15)), Vector2(o.x + 5, o.y + (side ? 45 : 15)))));
     }
     double pick_distance(const Vector2& p, int, int) override { return pick_from(camera_.hit_distance(p)); }
+    // A finished drag or nudge of the glyph moves the handle the last pick
+    // found, as one undo step; the preview is the glyph's dragged image.
+    void apply_transform(const Matrix44& m) override {
+        camera_.press(false);
+        camera_.release(&m);
+    }
+    void draw_with_drag(GlyphPainter* p, const Matrix44* drag, bool) override { draw_drag_image(*this, p, drag); }
 
 private:
     MPDiagram& diagram_;
@@ -83,6 +102,12 @@ public:
         set_bounds(BoundRect(QORRectangle(Vector2(z - 1, c - h - 1), Vector2(z + 1, c + h + 1))));
     }
     double pick_distance(const Vector2& p, int, int) override { return pick_from(layer_.hit_distance(p)); }
+    // A finished drag or nudge of the glyph sets the layer's depth, as one undo step.
+    void apply_transform(const Matrix44& m) override {
+        layer_.press();
+        layer_.release(m);
+    }
+    void draw_with_drag(GlyphPainter* p, const Matrix44* drag, bool) override { draw_drag_image(*this, p, drag); }
 
 private:
     MPLayerGlyph& layer_;
@@ -130,9 +155,15 @@ public:
 
 }  // namespace
 
-MPGlyphCanvas::MPGlyphCanvas() : canvas_(std::make_unique<GlyphGraphicCanvas>()) {}
+MPGlyphCanvas::MPGlyphCanvas()
+    : canvas_(std::make_unique<GlyphGraphicCanvas>()), toolkit_(std::make_unique<GlyphToolkit>(canvas_->inq_root())) {
+    canvas_->inq_root()->push_toolkit(toolkit_.get());
+    canvas_->set_event_handler(toolkit_.get());
+    toolkit_->select_default_tool();
+}
 
 MPGlyphCanvas::~MPGlyphCanvas() {
+    canvas_->set_event_handler(nullptr);
     GlyphGroup* content = canvas_->inq_root()->inq_content();
     for (auto& g : glyphs_) content->remove_sub(g.get());
 }

@@ -85,14 +85,14 @@ public:
 // A stack on one array: the top is the last element. It streams as its
 // array, embedded.
 template <class Array>
-class GlyphStack : public QORObject {
+class GlyphArrayStack : public QORObject {
 public:
     using Element = std::remove_pointer_t<decltype(Array::elements)>;
 
-    GlyphStack() = default;
-    GlyphStack(const GlyphStack&) = default;
-    GlyphStack& operator=(const GlyphStack&) = default;
-    explicit GlyphStack(QORIStream& in) : QORObject(in), array(in) {}
+    GlyphArrayStack() = default;
+    GlyphArrayStack(const GlyphArrayStack&) = default;
+    GlyphArrayStack& operator=(const GlyphArrayStack&) = default;
+    explicit GlyphArrayStack(QORIStream& in) : QORObject(in), array(in) {}
 
     void storer(QOROStream& out) const override {
         QORObject::storer(out);
@@ -115,14 +115,14 @@ public:
     Array array;
 };
 
-class GlyphPtrEDListRWItPtrStack : public GlyphStack<GlyphPtrEDListRWItPtrDArray> {
+class GlyphPtrEDListRWItPtrStack : public GlyphArrayStack<GlyphPtrEDListRWItPtrDArray> {
     QOR_DECLARE_CLASS(GlyphPtrEDListRWItPtrStack)
 public:
-    using GlyphStack::GlyphStack;
+    using GlyphArrayStack::GlyphArrayStack;
 };
 
-class GlyphPtrStack : public GlyphStack<GlyphPtrDArray> {
+class GlyphPtrStack : public GlyphArrayStack<GlyphPtrDArray> {
     QOR_DECLARE_CLASS(GlyphPtrStack)
 public:
-    using GlyphStack::GlyphStack;
+    using GlyphArrayStack::GlyphArrayStack;
 };

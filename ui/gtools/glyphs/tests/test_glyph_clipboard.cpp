@@ -15,6 +15,7 @@
 #include "GlyphCanvasRoot.h"
 #include "GlyphClipBoard.h"
 #include "GlyphClipboardCommands.h"
+#include "GlyphToolkit.h"
 #include "GlyphFakes.h"
 #include "GlyphOffset.h"
 #include "ObjectPayload.h"
@@ -342,6 +343,27 @@ TEST_F(Clipboard, CopyInOneTreePastesIntoAnotherThroughTheSystemClipboard) {
     QGuiApplication::clipboard()->setText("text");
     paste_glyphs(&other);
     EXPECT_EQ(pasted_log().size(), 1u) << "text from another program pastes nothing";
+}
+
+TEST_F(Clipboard, ToolkitActionsCopyInOneWindowAndPasteInAnotherThroughTheSystemClipboard) {
+    test_app();
+    GlyphToolkit first(&root);
+    RectProvider provider(QORRectangle(Vector2(2, 2), Vector2(4, 6)));
+    ClipGlyph glyph(&provider);
+    place_and_select(&glyph);
+    EXPECT_TRUE(first.do_glyph_action(GlyphToolkit::kCopy));
+
+    TreeSite other;
+    GlyphToolkit second(&other.root);
+    EXPECT_TRUE(second.do_glyph_action(GlyphToolkit::kPaste));
+    EXPECT_TRUE(second.do_glyph_action(GlyphToolkit::kPaste));
+    EXPECT_EQ(pasted_log(), (std::vector<std::string>{"0 0 2 4", "10 10 12 14"}))
+        << "the second window's paste origin, then moved on by (10, 10)";
+    EXPECT_EQ(other.root.inq_content()->inq_sub_glyphs()->size(), 2u);
+
+    EXPECT_TRUE(first.do_glyph_action(GlyphToolkit::kCut));
+    EXPECT_EQ(provider.cuts, 1);
+    root.inq_content()->remove_sub(&glyph);
 }
 
 }  // namespace
