@@ -99,7 +99,7 @@ TEST(EpsImportFiles, ErrorsReachTheUserWithThePath) {
     } cases[] = {
         {"missing file", true, missing, "", "does not exist"},
         {"interpreter error", true, good, "undefined in foo", "undefined in foo"},
-        {"no interpreter", false, good, "", "no PostScript interpreter"},
+        {"the language interpreter", false, good, "", "undefined; OffendingCommand: foo"},
         {"a folder", true, dir.path, "", "cannot be read"},
     };
     for (const Case& c : cases) {
