@@ -31,6 +31,8 @@ struct PSPath {
 
 // The most elements one path holds: more is a limitcheck.
 constexpr size_t kPSMaxPathElements = 2000000;
+// The most elements all graphics-state records may hold when one more is saved.
+constexpr size_t kPSMaxSavedPathElements = 4000000;
 
 struct PSPathIterator {
     const PSPath* path = nullptr;

@@ -233,7 +233,10 @@ PSGState& ps_current_gstate() { return g_records[g_index]; }
 int ps_gstate_index() { return g_index; }
 
 int ps_gsave() {
-    if (g_index >= kPSGStateRecords - 1) {
+    // Copies of huge paths would multiply their memory by the stack's depth.
+    size_t elements = 0;
+    for (int i = 0; i <= g_index; ++i) elements += g_records[i].path.elements.size() + g_records[i].clip.elements.size();
+    if (g_index >= kPSGStateRecords - 1 || elements > kPSMaxSavedPathElements) {
         ps_error(PS_E_LIMITCHECK);
         return -1;
     }

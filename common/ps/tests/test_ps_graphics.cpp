@@ -71,6 +71,8 @@ const Case kPaths[] = {
     {"0 0 moveto 1 1 lineto {} {exit} {} {} pathforall (after) =", "after"},
     {"0 0 moveto 1e30 1e30 scale 1e30 1e30 lineto", "%%[ Error: undefinedresult; OffendingCommand: lineto ]%%\n"},
     {"0 0 moveto 1 1 {0 0 lineto} loop", "%%[ Error: limitcheck; OffendingCommand: lineto ]%%\n"},
+    {"0 0 moveto 1999000 {0 0 lineto} repeat 2 {gsave} repeat (two) = gsave",
+     "two%%[ Error: limitcheck; OffendingCommand: gsave ]%%\n"},
 };
 
 void run_table(const Case* cases, size_t n) {
