@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "AlertHandler.h"
@@ -182,8 +183,13 @@ const char* PSInterpreter::run(bool from_file, const std::string& what, bool pro
     }
     if (program.type == PS_NULL) {
         ps_set_error_text("%%[ Error: VMerror; OffendingCommand: run ]%%\n");
-    } else if (ps_execute_stopped(program) == 1 && !ps_budget_spent()) {
-        ps_execute(ps_name_cstr("handleerror"), false);
+    } else {
+        // Paths and graphics states grow in native memory: running out ends the run.
+        try {
+            if (ps_execute_stopped(program) == 1 && !ps_budget_spent()) ps_execute(ps_name_cstr("handleerror"), false);
+        } catch (const std::bad_alloc&) {
+            ps_set_error_text("%%[ Error: VMerror; OffendingCommand: run ]%%\n");
+        }
     }
     ps_reset_execution();
     ps_ostack.count = 0;

@@ -1,6 +1,7 @@
 #include "PostScriptEngine.h"
 
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "PSDevice.h"
@@ -110,12 +111,17 @@ void PostScriptEngine::run(PsClient& client, PsInput& program, const PsRunOption
     output_.clear();
     std::string text;
     char buf[65536];
-    for (size_t n; (n = program.read(buf, sizeof buf)) > 0;) {
-        if (text.size() + n > kMaxProgramBytes) {
-            report(error_, "%%[ Error: limitcheck; OffendingCommand: run ]%%\n");
-            return;
+    try {
+        for (size_t n; (n = program.read(buf, sizeof buf)) > 0;) {
+            if (text.size() + n > kMaxProgramBytes) {
+                report(error_, "%%[ Error: limitcheck; OffendingCommand: run ]%%\n");
+                return;
+            }
+            text.append(buf, n);
         }
-        text.append(buf, n);
+    } catch (const std::bad_alloc&) {
+        report(error_, "%%[ Error: VMerror; OffendingCommand: run ]%%\n");
+        return;
     }
     PSInterpreter& ps = PSInterpreter::instance();
     DeviceBridge device(client.device());
