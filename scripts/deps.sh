@@ -10,6 +10,7 @@ KALDRA_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev lib
   libfreetype-dev  # glyph outlines of text levels
   xvfb xauth  # a display for the sample run on machines without one
   qt6-qpa-plugins libqt6printsupport6 fonts-liberation2 poppler-utils  # printing canvases to PDF, checked by pdfinfo and pdftoppm
+  ghostscript  # the outside reference the EPS import's renderings and benchmark are compared with
   libqt6opengl6-dev libqt6openglwidgets6 libosmesa6-dev libglu1-mesa-dev libfontconfig-dev)  # OpenGL canvases and their bitmap fonts; off-screen renders on Mesa's software renderer
 
 install_deps() {

@@ -24,6 +24,8 @@
 #include "CNodeRasterImage.h"
 #include "QORStringSet.h"
 #include "RasterImageChooser.h"
+#include "VectorNodeTypes.h"
+#include "VectorImportService.h"
 #include "XSheet.h"
 
 // Every fsync of this program passes here and is counted, so a test can tell
@@ -269,6 +271,51 @@ TEST_F(RenderCommandRun, RasterLevelsOfTheSavedSceneAreDrawn) {
     const unsigned char* centre = written.pixel_address(written.width() / 2, written.height() / 2);
     EXPECT_EQ(centre[0], 255);
     EXPECT_EQ(centre[1], 0);
+}
+
+// A saved scene of one frame of an EPS Import level of a green page-filling
+// square drawn by a PostScript program; empty when it cannot be made.
+std::string eps_scene(const std::string& eps) {
+    struct OneFile : DefaultVectorImportService {
+        bool choose_files(QORStringSet& files) override {
+            files.add(file.c_str());
+            return true;
+        }
+        std::string file;
+    } chooser;
+    {
+        std::FILE* f = std::fopen(eps.c_str(), "wb");
+        if (f == nullptr) return "";
+        std::fputs("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: -400 -400 400 400\n"
+                   "0 0.8 0 setrgbcolor -400 -400 800 800 rectfill\n",
+                   f);
+        std::fclose(f);
+    }
+    chooser.file = eps;
+    QORScene level_scene;
+    level_scene.xsheet()->adopt_frame_count(1);
+    VectorImportService* saved = VectorImportService::install(&chooser);
+    unsigned char result = 1;
+    CNode* n = CNodeFileVector::node_descriptor()->make_node(level_scene.graph(), &result);
+    VectorImportService::install(saved);
+    if (n == nullptr) return "";
+    n->add_to_graph(level_scene.graph());
+    level_scene.graph()->set_output_node(n);
+    const std::string level_dir = eps + ".scene";
+    return level_scene.store(level_dir.c_str(), QORScene::kText) ? level_dir : "";
+}
+
+TEST_F(RenderCommandRun, EpsLevelsOfTheSavedSceneAreDrawn) {
+    const std::string level_dir = eps_scene(dir.file("square.eps"));
+    ASSERT_FALSE(level_dir.empty());
+    const std::string pattern = dir.file("out/eps.#.tif");
+    ASSERT_EQ(run({level_dir, pattern}), 0) << err.str();
+    QORPixmap written{QORString(frame_file_name(pattern, 1).c_str())};
+    ASSERT_GT(written.width(), 0);
+    const unsigned char* centre = written.pixel_address(written.width() / 2, written.height() / 2);
+    EXPECT_EQ(centre[0], 0);
+    EXPECT_NEAR(centre[1], 204, 2);
+    EXPECT_EQ(centre[2], 0);
 }
 
 // Loading enters the scene folder; a relative output pattern still names the

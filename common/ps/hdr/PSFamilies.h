@@ -15,6 +15,12 @@ bool ps_register_type();
 bool ps_register_vm();
 bool ps_register_file_open();
 bool ps_register_arrays();
+bool ps_register_gstate_stack();
+bool ps_register_device();
+bool ps_register_paths();
+bool ps_register_matrix();
+bool ps_register_gstate();
+bool ps_register_images();
 
 // Operand helpers shared by the families: an index or count operand (a real
 // is truncated toward zero); false when it is not a finite number in range.

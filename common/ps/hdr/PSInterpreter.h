@@ -20,6 +20,8 @@ public:
 private:
     PSInterpreter();
     const char* run(bool from_file, const std::string& what, bool prologue);
+    // Runs the prologue from the preferences folder, else the data folder.
+    void load_prologue();
     bool all_registered_ = true;
 };
 

@@ -2,8 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
+#include "AlertHandler.h"
+#include "FileUtils.h"
+#include "ProcessEnv.h"
+#include "QORMessage.h"
 #include "PSExec.h"
 #include "PSFamilies.h"
 #include "PSName.h"
@@ -17,21 +22,20 @@ std::string* g_log_target = nullptr;
 char g_error_text[256] = {0};
 bool g_error_pending = false;
 
-// Families of the graphics state, device, paths, matrices, fonts and images
-// take these places in the order once they are built.
-bool graphics_family() { return true; }
+// Fonts take this place in the order once they are built.
+bool font_family() { return true; }
 
 struct Family {
     bool (*registration)();
 };
 
 const Family kFamilies[] = {
-    {PSName::init},           {ps_register_errors},  {graphics_family},      {ps_register_dot_error},
-    {ps_register_control},    {ps_register_math},    {ps_register_relational}, {ps_register_stack},
-    {ps_register_file_io},    {ps_register_strings}, {ps_register_dict},     {ps_register_misc},
-    {ps_register_type},       {ps_register_vm},      {graphics_family},      {graphics_family},
-    {graphics_family},        {graphics_family},     {graphics_family},      {ps_register_file_open},
-    {ps_register_arrays},     {graphics_family},
+    {PSName::init},           {ps_register_errors},  {ps_register_gstate_stack}, {ps_register_dot_error},
+    {ps_register_control},    {ps_register_math},    {ps_register_relational},   {ps_register_stack},
+    {ps_register_file_io},    {ps_register_strings}, {ps_register_dict},         {ps_register_misc},
+    {ps_register_type},       {ps_register_vm},      {ps_register_device},       {ps_register_paths},
+    {ps_register_matrix},     {ps_register_gstate},  {font_family},              {ps_register_file_open},
+    {ps_register_arrays},     {ps_register_images},
 };
 
 PSObject system_value(const char* name) {
@@ -105,8 +109,33 @@ PSInterpreter::PSInterpreter() {
             all_registered_ = false;
         }
     }
+    // The start-up dictionaries are known by name to every program.
+    PSDict* sys = ps_systemdict().v.d;
+    sys->put(ps_literal_name("systemdict"), ps_systemdict());
+    sys->put(ps_literal_name("userdict"), ps_userdict());
+    sys->put(ps_literal_name("FontDirectory"), ps_font_directory());
     if (all_registered_) std::fputs(" ok.\n\n", stdout);
     std::fflush(stdout);
+    if (all_registered_) load_prologue();
+}
+
+void PSInterpreter::load_prologue() {
+    QORString prefs = user_prefs_dir();
+    QORString path = prefs;
+    path.add_path_component("PSInit");
+    if (!file_exists(path)) {
+        path = QORString(data_directory());
+        path.add_path_component("PSInit");
+    }
+    if (file_exists(path)) {
+        std::printf("Taking QPS prologue from %s\n", path.c_str());
+        std::fflush(stdout);
+        run_file(path.c_str(), true);
+        return;
+    }
+    alert3(QORMessage("ps/InitFileMissing", prefs.c_str(), data_directory()), QORMessage("base/Alert"),
+           QORMessage("base/Abort"));
+    ps_set_error_text("No PostScript init file found");
 }
 
 const char* PSInterpreter::run_file(const char* path, bool prologue) { return run(true, path, prologue); }
@@ -154,8 +183,13 @@ const char* PSInterpreter::run(bool from_file, const std::string& what, bool pro
     }
     if (program.type == PS_NULL) {
         ps_set_error_text("%%[ Error: VMerror; OffendingCommand: run ]%%\n");
-    } else if (ps_execute_stopped(program) == 1 && !ps_budget_spent()) {
-        ps_execute(ps_name_cstr("handleerror"), false);
+    } else {
+        // Paths and graphics states grow in native memory: running out ends the run.
+        try {
+            if (ps_execute_stopped(program) == 1 && !ps_budget_spent()) ps_execute(ps_name_cstr("handleerror"), false);
+        } catch (const std::bad_alloc&) {
+            ps_set_error_text("%%[ Error: VMerror; OffendingCommand: run ]%%\n");
+        }
     }
     ps_reset_execution();
     ps_ostack.count = 0;

@@ -1,7 +1,7 @@
 // What the EPS import uses of the PostScript interpreter: a client owning a
 // drawing device, the graphics state and current path the device reads when
 // the program paints, and runs of a program source. The interpreter installs
-// itself; without one, imports report that none is available.
+// itself as the default; tests may install another.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -119,7 +119,7 @@ public:
     // The client of the run under way; null between runs.
     virtual PsClient* current_client() const = 0;
 
-    // The installed interpreter, null when none is.
+    // The installed interpreter, else the PostScript language interpreter.
     static PsInterpreter* installed();
     // Installs one (not owned; null removes it); the previous one.
     static PsInterpreter* install(PsInterpreter* interpreter);

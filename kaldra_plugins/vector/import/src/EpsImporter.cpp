@@ -8,6 +8,7 @@
 
 #include "AlertHandler.h"
 #include "EpsImportDevice.h"
+#include "PostScriptEngine.h"
 #include "PsInputs.h"
 #include "QORMessage.h"
 
@@ -26,7 +27,11 @@ struct FileCloser {
 };
 }  // namespace
 
-PsInterpreter* PsInterpreter::installed() { return g_interpreter.load(); }
+// The language interpreter unless a test installs another.
+PsInterpreter* PsInterpreter::installed() {
+    PsInterpreter* p = g_interpreter.load();
+    return p != nullptr ? p : &PostScriptEngine::instance();
+}
 PsInterpreter* PsInterpreter::install(PsInterpreter* interpreter) { return g_interpreter.exchange(interpreter); }
 
 EpsImporter::EpsImporter(FrameSet* curves, PaintList* paint)

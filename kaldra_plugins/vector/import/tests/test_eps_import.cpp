@@ -99,7 +99,7 @@ TEST(EpsImportFiles, ErrorsReachTheUserWithThePath) {
     } cases[] = {
         {"missing file", true, missing, "", "does not exist"},
         {"interpreter error", true, good, "undefined in foo", "undefined in foo"},
-        {"no interpreter", false, good, "", "no PostScript interpreter"},
+        {"the language interpreter", false, good, "", "undefined; OffendingCommand: foo"},
         {"a folder", true, dir.path, "", "cannot be read"},
     };
     for (const Case& c : cases) {
@@ -302,4 +302,30 @@ TEST(EpsImageSinks, OutsideSizesAllocateNothing) {
     EpsImportDevice dev(&d.curves, &d.paint);
     auto sink = dev.begin_image(4, 4, 8, 3);
     EXPECT_FALSE(static_cast<EpsImageSink&>(*sink).accepted());
+}
+
+// The language interpreter behind the seam: a plain file and the PostScript
+// section of a DOS EPS file paint into the drawing, with nothing else read.
+TEST(EpsImportInterpreter, PlainAndDosEpsPaintTheirFills) {
+    TempFolder dir;
+    const std::string program = "%!PS-Adobe-3.0 EPSF-3.0\n1 0 0 setrgbcolor 0 0 moveto 10 0 lineto 10 10 lineto fill\n"
+                                "0 0 1 setrgbcolor 20 20 5 0 360 arc fill\n";
+    std::string dos = "\xc5\xd0\xd3\xc6";
+    auto word = [&dos](uint32_t v) {
+        for (int i = 0; i < 4; ++i) dos += char((v >> (8 * i)) & 0xff);
+    };
+    word(30);
+    word(uint32_t(program.size()));
+    for (int i = 0; i < 4; ++i) word(0);
+    dos += "\xff\xff";
+    dos += program;
+    dos += "garbage after the section (";
+    for (const std::string& path : {dir.write("plain.eps", program), dir.write("dos.eps", dos)}) {
+        SCOPED_TRACE(path);
+        Drawing d;
+        EXPECT_EQ(eps_import_message(path.c_str(), d.curves, d.paint), "");
+        const auto all = paint_of(d.paint);
+        ASSERT_EQ(all.size(), 2u);
+        EXPECT_NE(dynamic_cast<Fill*>(all[0]), nullptr);
+    }
 }

@@ -1,6 +1,6 @@
 // The working stacks a glyph cursor and a canvas root keep: placements,
 // matrices, visibility flags and toolkits. They are never stored, so they are
-// plain vectors (the streamed stacks of the collections are GlyphStack). The
+// plain vectors (the streamed stacks of the collections are GlyphArrayStack). The
 // top is the last element; a stack points to its pointer elements and owns
 // none of them.
 #pragma once

@@ -1,0 +1,129 @@
+// EPS files written by other programs import with no error report into a
+// level, and the level rendered at 72 dpi matches Ghostscript's rendering of
+// the same file within anti-aliasing tolerance (Ghostscript is the outside
+// reference only; the tests skip without it).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "EpsImporter.h"
+#include "PaintTable.h"
+#include "QORPixmap.h"
+#include "QORStringSet.h"
+#include "TempFolder.h"
+#include "VectorTestSupport.h"
+
+// After the headers whose names Qt's keyword macros would change.
+#include <QImage>
+
+namespace {
+
+using namespace vector_test;
+
+struct Box {
+    int llx = 0, lly = 0, urx = 0, ury = 0;
+};
+
+bool bounding_box(const std::string& path, Box& b) {
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("%%BoundingBox:", 0) == 0)
+            return std::sscanf(line.c_str() + 14, "%d %d %d %d", &b.llx, &b.lly, &b.urx, &b.ury) == 4;
+    return false;
+}
+
+bool have_ghostscript() { return std::system("gs --version > /dev/null 2>&1") == 0; }
+
+// A pixel composed over white.
+struct Rgb {
+    double r, g, b;
+};
+Rgb over_white(double r, double g, double b, double a) { return {r + (1 - a), g + (1 - a), b + (1 - a)}; }
+
+TEST(EpsOutsideFiles, ImportAndMatchGhostscript) {
+    if (!have_ghostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
+    // The fraction of pixels each may have off by more than a quarter. Levels
+    // draw no clip and no raster image, and the strokes the import makes are
+    // not drawn by the level's converter yet: files with strokes, clips or
+    // images hold looser bounds until they are.
+    const struct {
+        const char* name;
+        double off;
+    } files[] = {{"gnuplot.eps", 0.02}, {"graphviz.eps", 0.08}, {"groff.eps", 0.08}, {"cairo.eps", 0.30},
+                 {"pdftops.eps", 0.25}};
+    TempFolder dir;
+    for (const auto& file : files) {
+        const char* name = file.name;
+        SCOPED_TRACE(name);
+        const std::string path = std::string(EPS_FIXTURES) + "/" + name;
+        Box box;
+        ASSERT_TRUE(bounding_box(path, box));
+        {
+            FrameSet curves;
+            PaintTable table;
+            PaintFrame paint(&table);
+            EXPECT_EQ(eps_import_message(path.c_str(), curves, paint), "");
+        }
+        const QORStringSet set(path.c_str());
+        CNodeVector node(set, QORString("outside"));
+        CNodeVectorOp op(&node);
+        CDataVector vector;
+        CDataImage image;
+        image.set_transform(1, false, false, 0, Matrix44(),
+                            BoundIntRect(IntRect(IntVector2(box.llx, box.lly), IntVector2(box.urx, box.ury), 0)));
+        VectorImageConverter converter(&op);
+        converter.convert_request_data_from(vector, image);
+        op.prepare(node, vector.frame(), vector);
+        converter.convert_immediate_data_to(vector, image);
+        const BoundIntRect area = image.region();
+        converter.convert_generated_data_to(vector, image, nullptr);
+        ASSERT_NE(image.image(), nullptr);
+        // The rendered area starts where the drawing does: place it in the box.
+        QORPixmap& ours = *image.image();
+        const std::string png = dir.path + "/" + name + ".png";
+        const std::string command = "gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=pngalpha -r72 "
+                                    "-dGraphicsAlphaBits=4 -sOutputFile=" + png + " " + path;
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        QImage theirs(QString::fromStdString(png));
+        ASSERT_FALSE(theirs.isNull());
+        // Ghostscript's page is the box; ours is the drawn area inside it.
+        const int dx = area.rect().min_x() - box.llx, dy = box.ury - area.rect().max_y();
+        QImage shifted(theirs.width(), theirs.height(), QImage::Format_ARGB32);
+        shifted.fill(Qt::transparent);
+        for (int y = 0; y < ours.height(); ++y)
+            for (int x = 0; x < ours.width(); ++x) {
+                const int tx = x + dx, ty = y + dy;
+                if (tx < 0 || ty < 0 || tx >= shifted.width() || ty >= shifted.height()) continue;
+                const unsigned char* p = ours.row(y) + x * 4;
+                const double a = p[3] / 255.0;
+                shifted.setPixelColor(tx, ty, a > 0 ? QColor::fromRgbF(float(p[0] / 255.0 / a), float(p[1] / 255.0 / a),
+                                                                        float(p[2] / 255.0 / a), float(a))
+                                                    : QColor(Qt::transparent));
+            }
+        if (const char* keep = std::getenv("EPS_COMPARE_KEEP")) {
+            shifted.save(QString::fromStdString(std::string(keep) + "/" + name + ".ours.png"));
+            theirs.save(QString::fromStdString(std::string(keep) + "/" + name + ".gs.png"));
+        }
+        // Compare the two pages pixel for pixel.
+        long off = 0;
+        double sum = 0;
+        for (int y = 0; y < theirs.height(); ++y)
+            for (int x = 0; x < theirs.width(); ++x) {
+                const QColor a = shifted.pixelColor(x, y), b = theirs.pixelColor(x, y);
+                const Rgb pa = over_white(a.redF() * a.alphaF(), a.greenF() * a.alphaF(), a.blueF() * a.alphaF(), a.alphaF());
+                const Rgb pb = over_white(b.redF() * b.alphaF(), b.greenF() * b.alphaF(), b.blueF() * b.alphaF(), b.alphaF());
+                const double d = std::fmax(std::fabs(pa.r - pb.r), std::fmax(std::fabs(pa.g - pb.g), std::fabs(pa.b - pb.b)));
+                sum += d;
+                if (d > 0.25) ++off;
+            }
+        const double n = double(theirs.width()) * theirs.height();
+        std::printf("| %s | %dx%d | %.2f%% | %.4f |\n", name, theirs.width(), theirs.height(), 100.0 * off / n, sum / n);
+        EXPECT_LT(off / n, file.off) << "pixels off by more than a quarter";
+    }
+}
+
+}  // namespace
