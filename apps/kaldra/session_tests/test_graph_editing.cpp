@@ -343,3 +343,28 @@ TEST_F(GraphEditing, AnAltDragTakesANodeToAnotherWindow) {
     choose(kUndo);
     EXPECT_EQ(node_count(), nodes);
 }
+
+// A node dragged in the window moves as one step of the Edit menu; the
+// sample's nodes all sit in the top graph, so the status line keeps the
+// node's tip and shows no path.
+TEST_F(GraphEditing, DraggingANodeMovesItAndShowsNoPathForTheTopGraph) {
+    ASSERT_TRUE(open(sample_copy()));
+    NodeGlyph* glyph = shown_node_glyph();
+    ASSERT_NE(glyph, nullptr);
+    CNode* node = glyph->node();
+    ASSERT_TRUE(node->path().is_empty());
+    const Vector2 from = node->position();
+    const QPoint p = at(from);
+    const QPoint q = p + QPoint(0, -40);
+    mouse(QEvent::MouseButtonPress, p, Qt::LeftButton);
+    mouse(QEvent::MouseMove, p + QPoint(0, -20), Qt::LeftButton);
+    const std::string status = window().status().text.c_str();
+    mouse(QEvent::MouseMove, q, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, q, Qt::NoButton);
+    settle();
+    EXPECT_NE(status, text_of("scenegraph/Path", ""));
+    EXPECT_GT(node->position().y, from.y);
+    EXPECT_EQ(undo_item(), undo_text("scenegraph/UndoMoveNodes"));
+    choose(kUndo);
+    EXPECT_DOUBLE_EQ(node->position().y, from.y);
+}
