@@ -24,6 +24,9 @@
 #include "ClassManager.h"
 #include "ClipboardService.h"
 #include "ConnectionGlyph.h"
+#include "DragService.h"
+#include "FakeDragService.h"
+#include "FakeKeyboardState.h"
 #include "NodeDropPayload.h"
 #include "NodeGlyph.h"
 #include "NodeGraphCanvas.h"
@@ -124,11 +127,15 @@ protected:
     }
     // A drop from another window: enter, move and drop events of the mime data.
     bool drop_on_window(const QByteArray& text, const QPoint& p) {
-        QMimeData data;
         const PayloadBytes block =
             make_drag_block(reinterpret_cast<const unsigned char*>(text.constData()), std::size_t(text.size()));
-        data.setData(QString::fromStdString(format_mime_type(node_drag_format(kNodeFormat))),
-                     QByteArray(reinterpret_cast<const char*>(block.data()), qsizetype(block.size())));
+        return drop_on_window(DragFormats{{node_drag_format(kNodeFormat), block}}, p);
+    }
+    bool drop_on_window(const DragFormats& formats, const QPoint& p) {
+        QMimeData data;
+        for (const auto& [name, block] : formats)
+            data.setData(QString::fromStdString(format_mime_type(name)),
+                         QByteArray(reinterpret_cast<const char*>(block.data()), qsizetype(block.size())));
         QDragEnterEvent enter(p, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&widget(), &enter);
         QDragMoveEvent move(p, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -140,6 +147,20 @@ protected:
         return drop.isAccepted();
     }
     int node_count() const { return app->current_scene()->graph()->nodes().count(); }
+    // A filter node of the kind the window takes whose glyph's middle is in sight.
+    NodeGlyph* shown_node_glyph() const {
+        const CNodeGraph& graph = *app->current_scene()->graph();
+        for (DisplayGraphic* d = window().canvas_view().inq_display_list().first(); d != nullptr; d = d->next()) {
+            auto* g = dynamic_cast<NodeGlyph*>(d);
+            CNode* n = g != nullptr ? g->node() : nullptr;
+            if (n == nullptr || n == graph.output_node() || n->node_class_descriptor() == nullptr ||
+                !n->node_class_descriptor()->is_derived_from(QORString("XSNode")) || n->input_count() == 0 ||
+                n->output_count() == 0)
+                continue;
+            if (widget().rect().adjusted(4, 4, -4, -4).contains(at(n->position()))) return g;
+        }
+        return nullptr;
+    }
 };
 
 }  // namespace
@@ -285,4 +306,65 @@ TEST_F(GraphEditing, BreakingAMacroBoundaryWireAsksFirst) {
     EXPECT_EQ(input->connection_count(), wires_in - 1);
     EXPECT_EQ(undo_item(), undo_text("scenegraph/UndoBreakConnection"));
     input->set_flagged(false);
+}
+
+// A press with the left Alt key held on a node drags it out of the window;
+// dropped on a scene-graph window (here the same one), a node of its class
+// lands there as one step of the Edit menu.
+TEST_F(GraphEditing, AnAltDragTakesANodeToAnotherWindow) {
+    ASSERT_TRUE(open(sample_copy()));
+    FakeDragRunner runner;
+    window().toolkit().set_drag_runner(&runner);
+    NodeGlyph* glyph = shown_node_glyph();
+    ASSERT_NE(glyph, nullptr);
+    const QORString cls(glyph->node()->class_name());
+    const int nodes = node_count();
+    const QPoint p = at(glyph->node()->position());
+    {
+        FakeKeyboardState keys;
+        keys.bits = held_keys::kLeftAlt;
+        ScopedKeyboardState held(&keys);
+        mouse(QEvent::MouseButtonPress, p, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, p, Qt::NoButton);
+        settle();
+    }
+    window().toolkit().set_drag_runner(nullptr);
+    ASSERT_EQ(runner.runs.size(), 1u);
+    EXPECT_EQ(node_count(), nodes);
+    ASSERT_TRUE(drop_on_window(runner.runs[0].first, QPoint(widget().width() / 2, widget().height() - 20)));
+    EXPECT_EQ(node_count(), nodes + 1);
+    EXPECT_TRUE(alerts.texts.empty());
+    const std::string added = undo_item();
+    EXPECT_TRUE(added == undo_text("scenegraph/UndoAddNode") || added == undo_text("scenegraph/UndoAddNodes")) << added;
+    CNode* last = nullptr;
+    ListWalker w(app->current_scene()->graph()->nodes());
+    while (w.next() != nullptr) last = static_cast<CNode*>(w.current());
+    EXPECT_STREQ(last->class_name(), cls.c_str());
+    choose(kUndo);
+    EXPECT_EQ(node_count(), nodes);
+}
+
+// A node dragged in the window moves as one step of the Edit menu; the
+// sample's nodes all sit in the top graph, so the status line keeps the
+// node's tip and shows no path.
+TEST_F(GraphEditing, DraggingANodeMovesItAndShowsNoPathForTheTopGraph) {
+    ASSERT_TRUE(open(sample_copy()));
+    NodeGlyph* glyph = shown_node_glyph();
+    ASSERT_NE(glyph, nullptr);
+    CNode* node = glyph->node();
+    ASSERT_TRUE(node->path().is_empty());
+    const Vector2 from = node->position();
+    const QPoint p = at(from);
+    const QPoint q = p + QPoint(0, -40);
+    mouse(QEvent::MouseButtonPress, p, Qt::LeftButton);
+    mouse(QEvent::MouseMove, p + QPoint(0, -20), Qt::LeftButton);
+    const std::string status = window().status().text.c_str();
+    mouse(QEvent::MouseMove, q, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, q, Qt::NoButton);
+    settle();
+    EXPECT_NE(status, text_of("scenegraph/Path", ""));
+    EXPECT_GT(node->position().y, from.y);
+    EXPECT_EQ(undo_item(), undo_text("scenegraph/UndoMoveNodes"));
+    choose(kUndo);
+    EXPECT_DOUBLE_EQ(node->position().y, from.y);
 }

@@ -194,6 +194,9 @@ Vector2 NodeGlyph::drag_start(const Vector2& p) {
         resize_drag_ = new NodeResizeDrag(manager(), body_);
         return p;
     }
+    // A move: where the node sits in nested graphs, when it is not the top one.
+    const QORString path = node_->path();
+    if (!path.is_empty() && manager() != nullptr) manager()->show_status(QORMessage("scenegraph/Path", path));
     return p;
 }
 

@@ -201,3 +201,41 @@ TEST(NodePointer, APressOnAWireEndAtAChannelIsLeftToTheWire) {
     s.drag(end, {300, 300});
     EXPECT_EQ(in->connection_count(), 0);
 }
+
+TEST(NodePointer, MovingANodeShowsItsPathInNestedGraphsWhenItHasOne) {
+    // A node inside nested graphs, and one of the top graph.
+    struct Nested : TestFilter {
+        QORString path() const override { return QORString("macro 1/macro 2"); }
+    };
+    Pointer s;
+    auto* inner = new Nested;
+    inner->label = "inner";
+    inner->create_channels();
+    s.graph.add_node(inner);
+    NodeGlyph* g = make_node_glyph(QORString(inner->class_name()), inner, &s.manager);
+    s.canvas.add_graphic(g);
+    NodeGlyph* top = s.add<TestFilter>("top", {200, 0});
+    // The path replaces the node's tip in the status line for the drag.
+    struct Case {
+        const char* what;
+        NodeGlyph* glyph;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"a nested node", g, QORMessage("scenegraph/Path", QORString("macro 1/macro 2")).text.c_str()},
+        {"a node of the top graph", top, ""},
+    };
+    for (const Case& c : cases) {
+        s.manager.show_status(MessageText());
+        const Vector2 at = c.glyph->node()->position();
+        GraphicEvent p = s.event(GraphicEvent::kButtonDown, at);
+        const std::string tip = c.glyph->tooltip(p).text.c_str();
+        s.tool.press(p);
+        GraphicEvent d = s.event(GraphicEvent::kDrag, at + Vector2(16, 16));
+        s.tool.drag(d);
+        EXPECT_EQ(std::string(s.manager.status().text.c_str()), c.path.empty() ? tip : c.path) << c.what;
+        GraphicEvent r = s.event(GraphicEvent::kButtonUp, at + Vector2(16, 16));
+        s.tool.release(r);
+    }
+    EXPECT_NE(g->node()->position().x, 0.0);
+}

@@ -81,6 +81,8 @@ public:
     virtual QORString name() const = 0;
     virtual QORString description() const;
     virtual QORString source_description() const;
+    // Where the node sits in nested graphs; empty for a node of the top graph.
+    virtual QORString path() const;
     virtual bool is_selected() const;
     virtual void set_selected(bool selected);
     virtual double channel_pitch() const;

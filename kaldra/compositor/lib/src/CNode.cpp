@@ -201,6 +201,7 @@ void CNode::remove_from_graph() {
 
 void CNode::inputs_changed() {}
 void CNode::upstream_changed() { inputs_changed(); }
+QORString CNode::path() const { return QORString(); }
 void CNode::outputs_changed() {}
 
 bool CNode::is_fully_connected() const {

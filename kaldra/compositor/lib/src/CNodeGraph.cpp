@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <unordered_set>
+#include <vector>
 
 #include "CNode.h"
 #include "CNodeChannel.h"
@@ -462,12 +463,23 @@ void CNodeGraph::remove_selection_listener(CNodeSelectionListener* l) {
 
 void CNodeGraph::invalidate_downstream(CNode* node) {
     if (node == nullptr) return;
-    node->upstream_changed();
-    if (node == output_node_) return;
-    QORLinkedList* down = node->downstream_direct();
-    ListWalker w(*down);
-    while (w.next() != nullptr) invalidate_downstream(static_cast<CNode*>(w.current()));
-    delete down;
+    // Each node once, in the order of a depth-first walk: a walk of every
+    // path grows as 2^depth on a ladder of diamonds.
+    std::unordered_set<CNode*> seen;
+    std::vector<CNode*> todo{node};
+    while (!todo.empty()) {
+        CNode* n = todo.back();
+        todo.pop_back();
+        if (!seen.insert(n).second) continue;
+        n->upstream_changed();
+        if (n == output_node_) continue;
+        QORLinkedList* down = n->downstream_direct();
+        std::vector<CNode*> next;
+        ListWalker w(*down);
+        while (w.next() != nullptr) next.push_back(static_cast<CNode*>(w.current()));
+        delete down;
+        todo.insert(todo.end(), next.rbegin(), next.rend());
+    }
 }
 
 void CNodeGraph::add_change(Change* change) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <string>
+#include <vector>
 #include <set>
 
 #include "ChangeManager.h"
@@ -188,6 +191,97 @@ TEST(CNodeGraph, InvalidateDownstreamStopsAtTheOutput) {
     g.invalidate_downstream(a);
     EXPECT_EQ(b->changes, 1);
     EXPECT_EQ(c->changes, 0);
+}
+
+namespace {
+// Counts what reaches a node from upstream.
+template <class Base>
+struct Counted : public Base {
+    void inputs_changed() override { ++changes; }
+    int changes = 0;
+};
+
+template <class T>
+Counted<T>* add_counted(CNodeGraph& g, const std::string& label) {
+    auto* n = new Counted<T>;
+    n->label = label.c_str();
+    n->create_channels();
+    g.add_node(n);
+    return n;
+}
+
+// Levels of diamonds: each joint feeds a left and a right filter that both
+// feed the next joint, 2^levels paths from the source to the last joint.
+// The wires are made from the last joint towards the source, so that each new wire has the
+// whole ladder below it.
+struct DiamondLadder {
+    explicit DiamondLadder(int levels) {
+        g.stop_type_checking();
+        joints.push_back(add_counted<TestSource>(g, "j0"));
+        for (int k = 1; k <= levels; ++k) {
+            const std::string n = std::to_string(k);
+            sides.push_back(add_counted<TestFilter>(g, "l" + n));
+            sides.push_back(add_counted<TestFilter>(g, "r" + n));
+            joints.push_back(add_counted<TestMix>(g, "j" + n));
+        }
+        for (int k = levels; k >= 1; --k) {
+            CNode* l = sides[2 * (k - 1)];
+            CNode* r = sides[2 * (k - 1) + 1];
+            wire(g, l, joints[k], 0);
+            wire(g, r, joints[k], 1);
+            wire(g, joints[k - 1], l);
+            wire(g, joints[k - 1], r);
+        }
+    }
+    std::vector<CNode*> all() const {
+        std::vector<CNode*> out(joints.begin(), joints.end());
+        out.insert(out.end(), sides.begin(), sides.end());
+        return out;
+    }
+    static int changes(CNode* n) {
+        if (auto* c = dynamic_cast<Counted<TestSource>*>(n)) return c->changes;
+        if (auto* c = dynamic_cast<Counted<TestFilter>*>(n)) return c->changes;
+        return static_cast<Counted<TestMix>*>(n)->changes;
+    }
+    void reset() {
+        for (CNode* n : all()) {
+            if (auto* c = dynamic_cast<Counted<TestSource>*>(n)) c->changes = 0;
+            if (auto* c = dynamic_cast<Counted<TestFilter>*>(n)) c->changes = 0;
+            if (auto* c = dynamic_cast<Counted<TestMix>*>(n)) c->changes = 0;
+        }
+    }
+    CNodeGraph g;
+    std::vector<CNode*> joints;
+    std::vector<CNode*> sides;
+};
+}  // namespace
+
+TEST(CNodeGraph, InvalidationReachesEachDownstreamNodeOnce) {
+    // Every node below the start is told once, however many paths lead to
+    // it; nodes above it, and below the output, are not told.
+    DiamondLadder ladder(6);
+    ladder.g.set_output_node(ladder.joints[5]);
+    ladder.reset();
+    ladder.g.invalidate_downstream(ladder.joints[1]);
+    for (CNode* n : ladder.all()) {
+        const std::string label = n->name().c_str();
+        const int level = std::stoi(label.substr(1));
+        const bool below = label[0] == 'j' ? level >= 1 && level <= 5 : level >= 2 && level <= 5;
+        EXPECT_EQ(DiamondLadder::changes(n), below ? 1 : 0) << label;
+    }
+}
+
+TEST(CNodeGraph, WiringADeepDiamondLadderFromTheOutputDownFinishes) {
+    // 2^40 paths from the source to the last joint: a walk of every path
+    // would never end.
+    const auto start = std::chrono::steady_clock::now();
+    DiamondLadder ladder(40);
+    ladder.g.set_output_node(ladder.joints.back());
+    ladder.reset();
+    ladder.g.invalidate_downstream(ladder.joints[0]);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 1.0);
+    for (CNode* n : ladder.all()) EXPECT_EQ(DiamondLadder::changes(n), 1) << n->name().c_str();
 }
 
 TEST(CNodeGraph, CommitsNamedAndUnnamedSteps) {

@@ -6,6 +6,7 @@
 
 #include "GraphicToolkit.h"
 
+class DragRunner;
 class NodeDragFiller;
 class SceneGraphWindow;
 struct ToolbarDescription;
@@ -32,6 +33,8 @@ public:
     bool read_only_table() const { return read_only_table_; }
     void set_drag_source(std::unique_ptr<NodeDragFiller> source);
     NodeDragFiller* drag_source() const { return drag_source_.get(); }
+    // The drag loop of node drags; the platform's when not set (tests set one).
+    void set_drag_runner(DragRunner* runner) { drag_runner_ = runner; }
 
     static const ToolbarDescription& editable_toolbar();
     static const ToolbarDescription& read_only_toolbar();
@@ -45,5 +48,6 @@ public:
 private:
     SceneGraphWindow* view_;
     std::unique_ptr<NodeDragFiller> drag_source_;
+    DragRunner* drag_runner_ = nullptr;
     bool read_only_table_ = false;
 };

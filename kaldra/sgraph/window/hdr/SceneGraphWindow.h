@@ -3,6 +3,7 @@
 // dropped, removes them with their wires bridged, and shows the print page
 // borders. Every edit is one named undo step in the graph's history.
 #pragma once
+#include <cstdint>
 #include <memory>
 
 #include "PageGrid.h"
@@ -79,6 +80,8 @@ public:
     // The select tool while it is the current tool, else null.
     SceneGraphSelectTool* select_tool() const;
     SceneGraphToolkit& toolkit() const;
+    // The window's handle among the views a node drag may come from.
+    std::uint64_t view_handle() const { return view_handle_; }
     // Makes the glyphs again from the graph as it stands, keeping the view.
     void reattach_graph_watcher();
     // Removes the selected nodes (never the output node), one undo step.
@@ -119,4 +122,5 @@ private:
     std::unique_ptr<PageGridGlyph> page_glyph_;
     bool show_page_borders_ = false;
     QORString title_;
+    std::uint64_t view_handle_ = 0;
 };

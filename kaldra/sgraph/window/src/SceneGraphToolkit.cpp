@@ -4,7 +4,9 @@
 
 #include "BreakConnectionTool.h"
 #include "CommandToolBar.h"
+#include "DragService.h"
 #include "NodeGraphCanvas.h"
+#include "ParameterNodeDrag.h"
 #include "SceneGraphDragSource.h"
 #include "SceneGraphHost.h"
 #include "SceneGraphSelectTool.h"
@@ -114,6 +116,7 @@ SceneGraphToolkit* SceneGraphToolkit::active() { return active_toolkit(); }
 
 SceneGraphToolkit::SceneGraphToolkit(SceneGraphWindow* window) : view_(window) {
     set_key_table(&kEditable);
+    set_drag_cursor(kPan);
     active_toolkit() = this;
 }
 
@@ -148,6 +151,9 @@ void SceneGraphToolkit::button_down(GraphicEvent& e) {
     // a read-only graph gives nothing away that way and ignores the press.
     if (drag_source_ != nullptr && e.button == GraphicEvent::kLeft && (e.modifiers & 4) != 0) {
         if (view_ == nullptr || view_->graph_locked()) return;
+        QtDragRunner platform(view_->widget());
+        drag_parameter_node(view_, drag_source_.get(), e, drag_runner_ != nullptr ? *drag_runner_ : platform);
+        return;
     }
     GraphicToolkit::button_down(e);
 }

@@ -15,6 +15,7 @@
 #include "ConnectionGlyph.h"
 #include "DisplayGrid.h"
 #include "GraphicToolkit.h"
+#include "LiveViewRegistry.h"
 #include "NodeDisabledChange.h"
 #include "NodeGlyph.h"
 #include "NodeGlyphRegistry.h"
@@ -23,6 +24,7 @@
 #include "PageGridGlyph.h"
 #include "QORMessage.h"
 #include "SceneGraphChanges.h"
+#include "SceneGraphDragSource.h"
 #include "SceneGraphHost.h"
 #include "SceneGraphSelectTool.h"
 #include "SceneGraphDropTarget.h"
@@ -77,9 +79,12 @@ SceneGraphWindow::SceneGraphWindow()
     }
     reset_view(true);
     set_title(QORString("Scene Graph"));
+    view_handle_ = LiveViewRegistry::instance().add(this);
+    controller_->set_drag_source(std::make_unique<SceneGraphDragSource>());
 }
 
 SceneGraphWindow::~SceneGraphWindow() {
+    LiveViewRegistry::instance().remove(view_handle_);
     detach_graph();
     canvas_->set_event_handler(nullptr);
     widget_->set_graphic_canvas(nullptr);

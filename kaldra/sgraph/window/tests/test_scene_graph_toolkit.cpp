@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "BreakConnectionTool.h"
+#include "DragRecord.h"
+#include "FakeDragService.h"
+#include "NodeDropPayload.h"
+#include "QORDropTarget.h"
+#include "SceneGraphDropTarget.h"
 #include "ConnectionGlyph.h"
 #include "GraphicKeyEvent.h"
 #include "SceneGraphHost.h"
@@ -112,6 +117,59 @@ TEST_F(Toolkit, ToolsByIdAndTheKeyTableOfAnEditableOrReadOnlyGraph) {
     EXPECT_FALSE(t.select_tool(210));
     EXPECT_TRUE(t.handle_command(50010));
     EXPECT_EQ(dynamic_cast<BreakConnectionTool*>(t.tool()), nullptr);
+    window->detach_graph();
+}
+
+TEST_F(Toolkit, AnAltPressDragsTheNodeUnderItOutUnlessTheGraphIsReadOnly) {
+    three();
+    window->set_graph(nullptr, &graph);
+    SceneGraphToolkit& t = window->toolkit();
+    EXPECT_EQ(t.drag_cursor(), SceneGraphToolkit::kPan);
+    FakeDragRunner runner;
+    t.set_drag_runner(&runner);
+    auto press = [&](Vector2 at, int modifiers) {
+        runner.runs.clear();
+        GraphicEvent p = event(GraphicEvent::kButtonDown, at, modifiers);
+        t.button_down(p);
+        GraphicEvent r = event(GraphicEvent::kButtonUp, at, modifiers);
+        t.button_up(r);
+        return runner.runs.size();
+    };
+    struct Case {
+        const char* what;
+        Vector2 at;
+        int modifiers;
+        std::size_t drags;
+    };
+    const Case cases[] = {
+        {"a plain press on a node", f->position(), 0, 0},
+        {"the right Alt key", f->position(), 8, 0},
+        {"left Alt on an empty spot", {400, -300}, 4, 0},
+        {"left Alt on a node", f->position(), 4, 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(press(c.at, c.modifiers), c.drags) << c.what;
+    ASSERT_EQ(runner.runs.size(), 1u);
+    const auto& [formats, allowed] = runner.runs[0];
+    EXPECT_EQ(allowed, kDropCopy | kDropMove | kDropLink);
+    ASSERT_EQ(formats.size(), 1u);
+    EXPECT_EQ(formats[0].first, node_drag_format(kParamNodeFormat));
+    // The record names the node; the payload only the drag.
+    const unsigned char* type = nullptr;
+    int length = 0;
+    ASSERT_TRUE(DragRecord::instance().get_field(QORString(DragRecord::kNodeType), type, length));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(type), length), "TestFilter");
+    EXPECT_EQ(graph.nodes().count(), 3);
+    // Dropped on a scene-graph window, the node's class lands there.
+    FakeDragData data;
+    data.formats[formats[0].first] = formats[0].second;
+    EXPECT_TRUE(window->drop_target().system_target().drop(data, kDropCopy, 100, 100));
+    EXPECT_EQ(graph.nodes().count(), 4);
+    EXPECT_TRUE(alerts.texts.empty());
+
+    // A read-only graph gives nothing away: the press is ignored.
+    LockedHost host;
+    window->set_graph(&host, &graph);
+    EXPECT_EQ(press(f->position(), 4), 0u);
     window->detach_graph();
 }
 

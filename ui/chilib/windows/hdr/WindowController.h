@@ -30,7 +30,11 @@ public:
     // Runs the record's action, tool or toggle; false when no record has the id.
     bool handle_command(int command_id);
     bool button_state(int command_id, bool& checked, bool& enabled) const;
+    // The tool whose cursor stands for a drag (-1: none chosen).
+    void set_drag_cursor(int tool_id) { drag_cursor_ = tool_id; }
+    int drag_cursor() const { return drag_cursor_; }
 
 private:
     std::vector<KeyRecord> keys_;
+    int drag_cursor_ = -1;
 };

@@ -116,7 +116,8 @@ void CanvasHostWidget::pointer(QMouseEvent* e, int kind, int clicks) {
     const QPointF q = e->position();
     GraphicEvent ev;
     ev.canvas = canvas_;
-    ev.set_from_mouse(s, Vector2(int(q.x()), height() - int(q.y())), kind, 0);
+    // Qt does not tell the two Alt keys apart; the tracked keyboard does.
+    ev.set_from_mouse(s, Vector2(int(q.x()), height() - int(q.y())), kind, keyboard_state().held());
     ev.click_count = clicks;
     switch (kind) {
     case GraphicEvent::kButtonDown: canvas_->pointer_pressed(ev); break;
