@@ -5,6 +5,7 @@ KALDRA_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev lib
   qt6-base-dev qt6-base-dev-tools fonts-liberation  # the window toolkit (uic for a benchmark form); a metric-stable font for its tests
   libcereal-dev libboost-serialization-dev  # serialization peers of the benchmarks
   libagg-dev libcairo2-dev libopencv-core-dev libopencv-imgproc-dev libvips-dev  # raster and pixel peers of the benchmarks
+  libgraphviz-dev  # the layered layout the auto layout is measured beside
   libsndfile1-dev libsoxr-dev ffmpeg  # sound peers of the benchmarks; ffprobe checks the movies the tests write
   qt6-multimedia-dev  # the audio sink that plays sound columns
   libfreetype-dev  # glyph outlines of text levels
