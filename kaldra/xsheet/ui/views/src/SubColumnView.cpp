@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 
 #include "BaseCell.h"
 #include "CNode.h"
+#include "CellData.h"
+#include "CellEditUndo.h"
 #include "CellPainter.h"
+#include "CellTextEditor.h"
 #include "Column.h"
 #include "CoverSheet.h"
 #include "GraphicCanvas.h"
@@ -14,11 +18,14 @@
 #include "KaldraColourPrefs.h"
 #include "KeyCell.h"
 #include "KeyCellView.h"
+#include "QORMessage.h"
 #include "QORWindow.h"
 #include "SubColumn.h"
+#include "XSheet.h"
 #include "XSheetCanvas.h"
 #include "XSheetSelection.h"
 #include "XSheetTextStyle.h"
+#include "XSheetView.h"
 #include "XSheetViewHost.h"
 #include "XSheetViewRegistry.h"
 
@@ -187,12 +194,104 @@ void SubColumnView::add_cell_view(BaseCell* cell, KeyCellView* view) {
     }
 }
 
-void SubColumnView::remove_cell_view(BaseCell* cell) {
+KeyCellView* SubColumnView::remove_cell_view(BaseCell* cell) {
+    if (XSheetCanvas* c = inq_xsheet_canvas()) {
+        CellTextEditor* editor = c->cell_editor();
+        if (editor != nullptr && editor->cell() == cell) editor->detach();
+    }
     auto it = std::find_if(cell_views_.begin(), cell_views_.end(), [&](const auto& e) { return e.first == cell; });
-    if (it == cell_views_.end()) return;
-    if (it->second->selected()) it->second->set_selected(false);
-    // The view is the caller's again.
+    if (it == cell_views_.end()) return nullptr;
+    KeyCellView* view = it->second;
+    if (view->selected()) view->set_selected(false);
+    if (KeySelection* s = inq_key_selection()) s->remove(cell);
     cell_views_.erase(it);
+    return view;
+}
+
+BaseCell* SubColumnView::cell_at_frame(int frame) const {
+    for (const auto& [cell, view] : cell_views_)
+        if (cell->frame() == frame) return cell;
+    return nullptr;
+}
+
+// ---- Label editing ---------------------------------------------------------
+
+bool SubColumnView::begin_text_edit(BaseCell* cell, const QORString* text) {
+    XSheetCanvas* canvas = inq_xsheet_canvas();
+    CellTextEditor* editor = canvas != nullptr ? canvas->cell_editor() : nullptr;
+    if (editor == nullptr || cell == nullptr || find_cell_view(cell->frame()) == nullptr) return false;
+    const QORString* label = text;
+    if (label == nullptr) {
+        CellData* data = cell->stored_data();
+        label = data != nullptr ? data->label() : nullptr;
+    }
+    if (label == nullptr) return false;
+    if (editor->active()) editor->stop(CellTextEditor::kNone);
+    editor->attach(this, cell);
+    editor->set_font(inq_cell_font());
+    editor->set_text(*label);
+    QORRectangle r;
+    inq_row_rect(r, cell->frame());
+    r.set_min_x(r.min_x() - 1.0);
+    r.set_min_y(r.min_y() - 1.0);
+    r.set_max_y(r.max_y() + 1.0);
+    editor->start(r);
+    return true;
+}
+
+void SubColumnView::commit_text(BaseCell* cell, const QORString& text) {
+    XSheet* sheet = inq_xsheet();
+    CellData* data = cell != nullptr ? cell->data() : nullptr;
+    if (data == nullptr || sheet == nullptr) return;
+    std::optional<QORString> old;
+    if (const QORString* l = data->label()) old = *l;
+    const QORString before = old.value_or(QORString());
+    if (text == before) return;
+    XSheetTextStyle& font = inq_cell_font();
+    const double w_old = font.inq_text_width(before, inq_canvas());
+    const double w_new = font.inq_text_width(text, inq_canvas());
+    const double g = inq_width();
+    data->set_label(text);
+    double widen = -1.0;
+    if (g <= w_new) widen = w_new;
+    else if (g <= w_old && w_old > w_new - 2.0) widen = inq_needed_width();
+    if (widen >= 0.0 && widen != g) {
+        auto* change = new SubColumnViewWidthUndo(this, g, widen);
+        change->toggle();
+        sheet->add_change(change);
+    }
+    sheet->add_change(new CellTextUndo(this, cell, std::move(old), text));
+    sheet->commit_changes(QORMessage("xsheet/UndoEditCellText"));
+    if (subcolumn_ != nullptr) subcolumn_->refresh();
+    refresh();
+}
+
+bool SubColumnView::edit_neighbour(BaseCell* cell, int direction) {
+    if (cell == nullptr || subcolumn_ == nullptr) return false;
+    BaseCell* target = cell;
+    if (direction > 0) {
+        target = cell->next();
+        if (target == nullptr) target = subcolumn_->keys().head();
+        if (target == nullptr) target = subcolumn_->headers().head();
+    } else if (direction < 0) {
+        target = cell->previous();
+        if (target == nullptr) target = subcolumn_->keys().tail();
+        if (target == nullptr) target = subcolumn_->headers().tail();
+    }
+    KeyCellView* view = target != nullptr ? find_cell_view(target->frame()) : nullptr;
+    if (view == nullptr || !begin_text_edit(target, nullptr)) return false;
+    if (!view->selected()) {
+        view->set_selected(true);
+        if (auto* key = dynamic_cast<KeyCell*>(target))
+            if (KeySelection* s = inq_key_selection()) s->add(key);
+    }
+    KeyCellView* own = find_cell_view(cell->frame());
+    if (target != cell && own != nullptr && own->selected()) {
+        own->set_selected(false);
+        if (KeySelection* s = inq_key_selection()) s->remove(cell);
+    }
+    refresh();
+    return true;
 }
 
 void SubColumnView::attach_cell_views() {
@@ -281,6 +380,13 @@ void SubColumnView::collapse(int target, int action) {
     } else if (target == 0) {
         apply(action);
     }
+}
+
+XSheet* SubColumnView::inq_xsheet() const {
+    const SubColumnView* top = this;
+    while (top->parent_ != nullptr) top = top->parent_;
+    auto* root = dynamic_cast<const XSheetView*>(top);
+    return root != nullptr ? root->xsheet() : nullptr;
 }
 
 XSheetCanvas* SubColumnView::inq_xsheet_canvas() const { return dynamic_cast<XSheetCanvas*>(inq_canvas()); }

@@ -3,13 +3,31 @@
 #include <algorithm>
 #include <cmath>
 
+#include "CellTextEditor.h"
 #include "GraphicCanvasPainter.h"
+#include "GraphicKeyEvent.h"
 #include "QORWindow.h"
 #include "XSheetScroller.h"
 #include "XSheetView.h"
 #include "XSheetViewHost.h"
 
 XSheetCanvas::XSheetCanvas() = default;
+
+void XSheetCanvas::set_cell_editor(std::unique_ptr<CellTextEditor> editor) { editor_ = std::move(editor); }
+
+bool XSheetCanvas::key_pressed(GraphicKeyEvent& e) {
+    constexpr int kReturnCode = 11;
+    SubColumnView* view = root_view_ != nullptr ? root_view_->current_view() : nullptr;
+    BaseCell* cell = view != nullptr ? view->cell_at_frame(root_view_->current_frame()) : nullptr;
+    // Control or Alt with a character is a command, not text (held_keys bits 2, 4, 8).
+    const bool typed = e.character >= 32 && e.character < 127 && (e.modifiers & 14) == 0;
+    if (cell != nullptr && editor_ != nullptr && !editor_->active() && (typed || e.key_code == kReturnCode)) {
+        const char text[2] = {static_cast<char>(e.character), 0};
+        const QORString first(text);
+        if (view->begin_text_edit(cell, typed ? &first : nullptr)) return true;
+    }
+    return WindowGraphicCanvas::key_pressed(e);
+}
 
 XSheetCanvas::~XSheetCanvas() {
     // The views belong to the window: none may go with the display list.
