@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "BaseCell.h"
+#include "BaseCellView.h"
 #include "CNode.h"
 #include "CellData.h"
 #include "CellEditUndo.h"
@@ -580,17 +581,28 @@ void SubColumnView::walk_shown_cells(F visit) {
 void SubColumnView::draw_cell_views(GraphicCanvasPainter& p, bool backgrounds) {
     if (!is_expanded() || !meets_clip(p)) return;
     WorldCellPainter cells(p);
+    const int first = inq_first_frame();
+    const int mode = inq_printing() ? 1 : 0;
     walk_shown_cells([&](BaseCell* cell) {
-        if (backgrounds || cell_views_.empty()) return;
+        if (cell_views_.empty()) return;
         KeyCellView* view = nullptr;
         for (auto& [c, v] : cell_views_)
             if (c == cell) view = v;
-        if (view == nullptr || !view->shown()) return;
+        if (view == nullptr) return;
+        // A key scrolled off above still draws its exposure into the rows shown.
+        view->set_shown(!(cell->frame() > 0 && cell->frame() < first));
         QORRectangle r;
         inq_row_rect(r, cell->frame());
-        view->draw(CellRect{static_cast<int>(r.min_x()), static_cast<int>(r.min_y()), static_cast<int>(r.max_x()),
-                            static_cast<int>(r.max_y())},
-                   cells);
+        auto* own = dynamic_cast<BaseCellView*>(view);
+        if (backgrounds) {
+            if (own != nullptr) own->draw_background(p, r, mode);
+            return;
+        }
+        if (view->shown())
+            view->draw(CellRect{static_cast<int>(r.min_x()), static_cast<int>(r.min_y()), static_cast<int>(r.max_x()),
+                                static_cast<int>(r.max_y())},
+                       cells);
+        if (own != nullptr) own->draw_foreground(p, r, mode);
     });
 }
 

@@ -1,0 +1,296 @@
+// Editing the sheet's cells: labels typed into the editor over a cell and
+// committed as one undo step (widening the view when the text needs it),
+// the editor's moves between cells and frames, the cell views' drawing of
+// labels, rings, holds and blank runs, and the round trips of the records.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "BaseCellView.h"
+#include "CellData.h"
+#include "CellEditUndo.h"
+#include "CellTextEditor.h"
+#include "ChangeManager.h"
+#include "ChangeRecorder.h"
+#include "ColumnView.h"
+#include "Fairing.h"
+#include "GraphicKeyEvent.h"
+#include "KeyCell.h"
+#include "KeyTimingUndo.h"
+#include "QORMessage.h"
+#include "RemoveKeyCellUndo.h"
+#include "SubColumn.h"
+#include "XSheetViewTestSupport.h"
+
+namespace {
+
+// The box is a string the test types into.
+struct FakeEditor : CellTextEditor {
+    std::string box;
+    int starts = 0;
+    void start(const QORRectangle& r) override {
+        CellTextEditor::start(r);
+        box = text().c_str();
+        ++starts;
+    }
+    QORString read_box() const override { return QORString(box.c_str()); }
+};
+
+struct EditSheet {
+    // The track is in the second column: the first is pinned and takes no cursor.
+    explicit EditSheet(std::initializer_list<int> frames, int mode = kKeyHold) : s(40, 2, 700.0) {
+        track = new SubColumn;
+        track->make_header_cells();
+        s.column(1).add_sub_column(track, nullptr);
+        track->adopt_frame_count(40);
+        for (int f : frames) {
+            KeyCell* k = track->make_key_at(f);
+            k->set_interpolation_mode(mode);
+            k->set_data(k->make_data());
+            k->data()->set_label(QORString(std::to_string(f).c_str()));
+        }
+        s.root->attach_cell_views();
+        s.relayout();
+        s.sheet.set_recorder(&recorder);
+        auto e = std::make_unique<FakeEditor>();
+        editor = e.get();
+        s.canvas->set_cell_editor(std::move(e));
+        view = SubColumnView::view_of(track);
+    }
+    ~EditSheet() { s.sheet.set_recorder(nullptr); }
+    KeyCell* key(int f) const { return track->find_key(f); }
+    std::string label(int f) const {
+        const QORString* l = key(f)->stored_data()->label();
+        return l != nullptr ? l->c_str() : "<none>";
+    }
+    // A key typed on the canvas with the cursor on the frame.
+    bool type_on_canvas(int frame, char c) {
+        s.root->set_current(frame, view, false);
+        GraphicKeyEvent e;
+        e.kind = GraphicKeyEvent::kKeyDown;
+        e.character = c;
+        e.key_code = c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+        return s.canvas->key_pressed(e);
+    }
+
+    TestSheet s;
+    SubColumn* track = nullptr;
+    SubColumnView* view = nullptr;
+    FakeEditor* editor = nullptr;
+    ChangeManager manager{10};
+    ChangeRecorder recorder{manager};
+};
+
+}  // namespace
+
+TEST(CellTextEditing, TypedLabelIsOneUndoStepAndUnchangedTextNone) {
+    EditSheet e({1, 5, 9});
+    ASSERT_NE(e.view, nullptr);
+    ASSERT_TRUE(e.type_on_canvas(5, 'x'));
+    EXPECT_TRUE(e.editor->active());
+    EXPECT_EQ(e.editor->box, "x") << "the typed character replaces the label";
+    EXPECT_EQ(e.editor->cell(), e.key(5));
+    e.editor->box = "x12";
+    e.editor->finish(CellTextEditor::kNone);
+    EXPECT_FALSE(e.editor->active());
+    EXPECT_EQ(e.label(5), "x12");
+    QORMessage step(nullptr);
+    ASSERT_TRUE(e.manager.can_undo(&step));
+    EXPECT_NE(std::string(step.text.c_str()).find(QORMessage("xsheet/UndoEditCellText").text.c_str()), std::string::npos)
+        << step.text.c_str();
+    e.manager.undo();
+    EXPECT_EQ(e.label(5), "5");
+    EXPECT_FALSE(e.manager.can_undo()) << "one step";
+    e.manager.redo();
+    EXPECT_EQ(e.label(5), "x12");
+
+    // Enter opens the label as it is; committing it unchanged files nothing.
+    e.manager.clear();
+    e.s.root->set_current(9, e.view, false);
+    GraphicKeyEvent enter;
+    enter.kind = GraphicKeyEvent::kKeyDown;
+    enter.key_code = 11;
+    ASSERT_TRUE(e.s.canvas->key_pressed(enter));
+    EXPECT_EQ(e.editor->box, "9");
+    e.editor->stop(CellTextEditor::kNone);
+    EXPECT_FALSE(e.manager.can_undo());
+    // No cell at the cursor's frame: the key goes on to the tools.
+    EXPECT_FALSE(e.type_on_canvas(3, 'y'));
+    EXPECT_FALSE(e.editor->active());
+}
+
+TEST(CellTextEditing, WiderLabelWidensTheViewInTheSameStep) {
+    EditSheet e({1});
+    e.view->resize(20.0);
+    ASSERT_TRUE(e.view->begin_text_edit(e.key(1), nullptr));
+    e.editor->box = "a much longer label";
+    e.editor->stop(CellTextEditor::kNone);
+    const double widened = e.view->width();
+    EXPECT_GT(widened, 20.0);
+    e.manager.undo();
+    EXPECT_EQ(e.view->width(), 20.0) << "label and width go back together";
+    EXPECT_EQ(e.label(1), "1");
+    e.manager.redo();
+    EXPECT_EQ(e.view->width(), widened);
+}
+
+TEST(CellTextEditing, TabAndShiftTabWrapUpAndDownMoveTheFrame) {
+    struct Case {
+        const char* name;
+        int from;
+        int code;
+        int opened;  // frame of the key opened next, 0 for none
+    };
+    const Case cases[] = {
+        {"Enter reopens the cell", 5, CellTextEditor::kEnter, 5},
+        {"Tab opens the next key", 1, CellTextEditor::kTab, 5},
+        {"Tab on the last key opens the first", 9, CellTextEditor::kTab, 1},
+        {"Shift+Tab on the first key opens the last", 1, CellTextEditor::kShiftTab, 9},
+        {"no code drops the cell", 5, CellTextEditor::kNone, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditSheet e({1, 5, 9});
+        ASSERT_TRUE(e.view->begin_text_edit(e.key(c.from), nullptr));
+        e.editor->finish(c.code);
+        if (c.opened == 0) {
+            EXPECT_EQ(e.editor->cell(), nullptr);
+            EXPECT_FALSE(e.editor->active());
+            continue;
+        }
+        EXPECT_TRUE(e.editor->active());
+        EXPECT_EQ(e.editor->cell(), e.key(c.opened));
+        EXPECT_EQ(e.editor->box, std::to_string(c.opened));
+        EXPECT_TRUE(e.view->find_cell_view(c.opened)->selected());
+        if (c.opened != c.from) {
+            EXPECT_FALSE(e.view->find_cell_view(c.from)->selected());
+        }
+    }
+
+    // Up on frame 1 wraps to the last frame, Down on the last to frame 1;
+    // both commit the text first.
+    EditSheet e({1, 40});
+    e.s.root->set_current(1, e.view, false);
+    ASSERT_TRUE(e.view->begin_text_edit(e.key(1), nullptr));
+    e.editor->box = "up";
+    e.editor->stop(CellTextEditor::kUp);
+    EXPECT_EQ(e.label(1), "up");
+    EXPECT_EQ(e.s.host.made_current, 40);
+    e.s.root->set_current(40, e.view, false);
+    ASSERT_TRUE(e.view->begin_text_edit(e.key(40), nullptr));
+    e.editor->stop(CellTextEditor::kDown);
+    EXPECT_EQ(e.s.host.made_current, 1);
+}
+
+TEST(CellTextEditing, ACellWithoutLabelOrViewDoesNotOpen) {
+    EditSheet e({1});
+    KeyCell* bare = e.track->make_key_at(7);
+    bare->set_data(bare->make_data());
+    EXPECT_FALSE(e.view->begin_text_edit(bare, nullptr)) << "no view";
+    e.view->add_cell_view(bare, e.view->make_cell_view(bare));
+    EXPECT_FALSE(e.view->begin_text_edit(bare, nullptr)) << "no label";
+    const QORString typed("q");
+    EXPECT_TRUE(e.view->begin_text_edit(bare, &typed));
+    // The key going away while it is edited leaves the editor without a cell.
+    auto* remove = new RemoveKeyCellUndo(bare);
+    remove->toggle();
+    EXPECT_EQ(e.editor->cell(), nullptr);
+    EXPECT_FALSE(e.editor->active());
+    delete remove;
+}
+
+TEST(CellViews, LabelsRingsHoldsAndBlankRuns) {
+    EditSheet e({6, 12});
+    e.key(12)->stored_data()->set_flag(true);
+    e.s.draw();
+    const auto& calls = e.s.painter->calls;
+    auto count = [&](const std::string& prefix) {
+        return std::count_if(calls.begin(), calls.end(),
+                             [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+    };
+    auto has_text = [&](const std::string& t) {
+        return std::any_of(calls.begin(), calls.end(), [&](const std::string& l) {
+            return l.rfind("text", 0) == 0 && l.size() >= t.size() && l.compare(l.size() - t.size(), t.size(), t) == 0;
+        });
+    };
+    EXPECT_TRUE(has_text(" 6"));
+    EXPECT_TRUE(has_text(" 12"));
+    EXPECT_EQ(count("curve"), 4) << "one ring of four quarters";
+    // Key 6 holds to 11 with an arrow; key 12 holds to the last frame with a
+    // bar; frames 1 to 5 are a blank run: two crosses and a line.
+    QORRectangle r1, r5;
+    e.view->inq_row_rect(r1, 1);
+    e.view->inq_row_rect(r5, 5);
+    auto* six = dynamic_cast<KeyExposureView*>(e.view->find_cell_view(6));
+    auto* twelve = dynamic_cast<KeyExposureView*>(e.view->find_cell_view(12));
+    ASSERT_NE(six, nullptr);
+    ASSERT_NE(twelve, nullptr);
+    EXPECT_TRUE(six->holds_with_arrow());
+    EXPECT_TRUE(twelve->holds_to_end());
+    ASSERT_TRUE(six->hold_area().has_value());
+    QORRectangle r7, r11;
+    e.view->inq_row_rect(r7, 7);
+    e.view->inq_row_rect(r11, 11);
+    EXPECT_EQ(six->hold_area()->max_y(), r7.max_y() + 1.0);
+    EXPECT_EQ(six->hold_area()->min_y(), r11.min_y() + 1.0);
+    EXPECT_EQ(count("line"), 2 * 2 + 1 + 3 + 2) << "the run's two crosses and line, arrow and bar";
+
+    // Scrolled to frame 8, key 6 is not shown: its label goes grey into row 8.
+    e.s.root->set_first_frame_value(8);
+    e.s.relayout();
+    e.s.draw();
+    EXPECT_FALSE(six->shown());
+    QORRectangle r8;
+    e.view->inq_row_rect(r8, 8);
+    EXPECT_TRUE(has_text(" 6")) << "the held key's label in the first row shown";
+}
+
+// Every record toggled twice comes back to where it was; deleted in either
+// state it frees what it owns (the sanitizers check).
+TEST(XSheetRecords, ToggleTwiceRestoresAndDeletesInBothStates) {
+    struct Case {
+        const char* name;
+        std::function<Change*(EditSheet&)> make;
+        std::function<std::string(EditSheet&)> state;
+    };
+    const Case cases[] = {
+        {"CellTextUndo",
+         [](EditSheet& e) {
+             e.key(5)->data()->set_label("new");
+             return new CellTextUndo(e.view, e.key(5), QORString("5"), QORString("new"));
+         },
+         [](EditSheet& e) { return e.track->find_key(5) != nullptr ? e.label(5) : "-"; }},
+        {"SubColumnViewWidthUndo", [](EditSheet& e) { return new SubColumnViewWidthUndo(e.view, e.view->width(), 77.0); },
+         [](EditSheet& e) { return std::to_string(e.view->width()); }},
+        {"HoldLengthUndo", [](EditSheet& e) { return new HoldLengthUndo(e.key(1), e.key(1)->length(), 2); },
+         [](EditSheet& e) { return std::to_string(e.key(1)->length()); }},
+        {"RemoveKeyCellUndo", [](EditSheet& e) { return new RemoveKeyCellUndo(e.key(5)); },
+         [](EditSheet& e) {
+             KeyCell* k = e.track->find_key(5);
+             const bool here = k != nullptr && k->frame() == 5;
+             return std::string(here ? "key" : "none") + (e.view->find_cell_view(5) != nullptr ? "+view" : "");
+         }},
+        {"KeyTimingUndo", [](EditSheet& e) { return new KeyTimingUndo(e.key(1), KeyTimingUndo::kSampling, 3); },
+         [](EditSheet& e) { return std::to_string(e.key(1)->step()); }},
+        {"RingCellsUndo", [](EditSheet& e) { return new RingCellsUndo({e.key(9)}); },
+         [](EditSheet& e) { return std::to_string(e.key(9)->stored_data()->flag()); }},
+    };
+    for (const Case& c : cases) {
+        for (int toggles : {0, 1}) {
+            SCOPED_TRACE(std::string(c.name) + (toggles ? " deleted toggled" : " deleted as made"));
+            EditSheet e({1, 5, 9});
+            Change* change = c.make(e);
+            const std::string made = c.state(e);
+            change->toggle();
+            const std::string once = c.state(e);
+            EXPECT_NE(once, made);
+            change->toggle();
+            EXPECT_EQ(c.state(e), made);
+            for (int i = 0; i < toggles; ++i) change->toggle();
+            delete change;
+        }
+    }
+}
