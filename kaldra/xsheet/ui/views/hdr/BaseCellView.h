@@ -21,6 +21,9 @@ public:
     // The boxes of column types; the sheet's own views draw none.
     void draw(const CellRect&, CellPainter&) override {}
     bool begins_text_edit() const override { return true; }
+    // The label's width, measured again only when the label changed.
+    int preferred_width() const override { return static_cast<int>(inq_text_width()); }
+    double inq_text_width() const;
 
     // Modes: 0 screen, 1 print. The view's row is r.
     virtual void draw_background(GraphicCanvasPainter& p, const QORRectangle& r, int mode);
@@ -39,6 +42,10 @@ public:
 protected:
     BaseCell* cell_;
     SubColumnView* owner_;
+
+private:
+    mutable QORString text_cache_;
+    mutable double text_width_ = 0.0;
 };
 
 // A key's view: its exposure after its row and the blank runs around it.

@@ -40,6 +40,17 @@ XSheetTextStyle& BaseCellView::label_font() const {
 
 XSheetTextStyle& ColumnHeaderCellView::label_font() const { return XSheetTextStyle::header_style(); }
 
+double BaseCellView::inq_text_width() const {
+    CellData* data = cell_ != nullptr ? cell_->stored_data() : nullptr;
+    const QORString* label = data != nullptr ? data->label() : nullptr;
+    if (label == nullptr || label->is_empty()) return 0.0;
+    if (*label != text_cache_ || text_width_ == 0.0) {
+        text_cache_ = *label;
+        text_width_ = label_font().inq_text_width(*label, owner_ != nullptr ? owner_->inq_canvas() : nullptr);
+    }
+    return text_width_;
+}
+
 void BaseCellView::draw_background(GraphicCanvasPainter& p, const QORRectangle& r, int mode) {
     if (!shown() || !selected()) return;
     const QORRectangle c = p.drawing_area();

@@ -1,0 +1,124 @@
+// Editing the exposure sheet by hand in the program: a label typed over a
+// key opens the edit box laid over the cell, Enter commits it as one step of
+// the Edit menu's undo, and the sheet draws the new label.
+#include <QImage>
+#include <QLineEdit>
+#include <QTest>
+
+#include "BaseCell.h"
+#include "CanvasHostWidget.h"
+#include "CellData.h"
+#include "CellTextEditor_WIN32.h"
+#include "ChangeManager.h"
+#include "KeyCell.h"
+#include "ProgramSession.h"
+#include "QORMessage.h"
+#include "QORScene.h"
+#include "SceneController.h"
+#include "SceneWindowSet.h"
+#include "SubColumn.h"
+#include "XSheet.h"
+#include "XSheetCanvas.h"
+#include "XSheetView.h"
+#include "XSheetWindow_WIN32.h"
+
+namespace {
+
+constexpr int kEditUndo = 57643, kEditRedo = 57644;
+
+std::string label_of(BaseCell* cell) {
+    CellData* data = cell->stored_data();
+    const QORString* l = data != nullptr ? data->label() : nullptr;
+    return l != nullptr ? l->c_str() : "<none>";
+}
+
+}  // namespace
+
+class XSheetEditingInProgram : public ProgramSession {
+protected:
+    XSheetWindow_WIN32* sheet_window() const {
+        SceneWindowSet* set = app->scene_window_set();
+        return set != nullptr ? dynamic_cast<XSheetWindow_WIN32*>(set->xsheet_seam()) : nullptr;
+    }
+    // The first sub-column outside the pinned column that shows a key, and its key.
+    std::pair<SubColumnView*, KeyCell*> first_key(XSheetView& root) const {
+        for (SubColumnView* column : root.children()) {
+            if (column == root.pinned_column()) continue;
+            auto* c = dynamic_cast<ColumnView*>(column);
+            if (c == nullptr) continue;
+            for (SubColumnView* v : c->children()) {
+                BaseCell* k = v->subcolumn() != nullptr ? v->subcolumn()->keys().head() : nullptr;
+                if (k != nullptr && v->find_cell_view(k->frame()) != nullptr) return {v, static_cast<KeyCell*>(k)};
+            }
+        }
+        return {nullptr, nullptr};
+    }
+};
+
+TEST_F(XSheetEditingInProgram, ALabelTypedOverAKeyIsOneUndoStep) {
+    ASSERT_TRUE(open(sample_copy()));
+    settle();
+    XSheetWindow_WIN32* w = sheet_window();
+    ASSERT_NE(w, nullptr);
+    XSheetView& root = *w->root_view();
+    auto [view, key] = first_key(root);
+    ASSERT_NE(key, nullptr) << "the sample has a key in a column";
+    const std::string before = label_of(key);
+    root.set_current(key->frame(), view, true);
+    settle();
+
+    CanvasHostWidget* canvas = w->frame()->canvas_view();
+    QTest::keyClick(canvas, Qt::Key_Q);
+    auto* editor = dynamic_cast<CellTextEditor_WIN32*>(w->xsheet_canvas()->cell_editor());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->active()) << "typing over the cell opens the box";
+    XSheetCellEdit* box = editor->edit_box();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->text().toStdString(), "q");
+    // The box lies over the cell's row.
+    QORRectangle row;
+    view->inq_row_rect(row, key->frame());
+    const Vector2 middle = w->xsheet_canvas()->world_to_canvas(
+        Vector2(0.5 * (row.min_x() + row.max_x()), 0.5 * (row.min_y() + row.max_y())));
+    EXPECT_TRUE(box->geometry().contains(QPoint(static_cast<int>(middle.x), canvas->height() - static_cast<int>(middle.y))))
+        << box->geometry().x() << "," << box->geometry().y();
+    box->end(false);
+    QTest::keyClicks(box, "x7");
+    // The box reads at most 255 characters.
+    box->setText(QString(300, 'z'));
+    EXPECT_EQ(box->read_text().size(), XSheetCellEdit::kMaxCharacters);
+    box->setText("qx7");
+    QTest::keyClick(box, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(editor->active());
+    EXPECT_FALSE(box->isVisible());
+    EXPECT_EQ(label_of(key), "qx7");
+
+    const QImage shot = canvas->grab().toImage();
+#ifdef KALDRA_TEST_OUTPUT
+    shot.save(KALDRA_TEST_OUTPUT "/xsheet_editing.png");
+#endif
+    // Some dark label pixels inside the key's row.
+    const Vector2 lo = w->xsheet_canvas()->world_to_canvas(Vector2(row.min_x(), row.min_y()));
+    const Vector2 hi = w->xsheet_canvas()->world_to_canvas(Vector2(row.max_x(), row.max_y()));
+    int dark = 0;
+    for (int x = static_cast<int>(lo.x); x < static_cast<int>(hi.x); ++x)
+        for (int y = canvas->height() - static_cast<int>(hi.y); y < canvas->height() - static_cast<int>(lo.y); ++y)
+            if (x >= 0 && y >= 0 && x < shot.width() && y < shot.height() && qGray(shot.pixel(x, y)) < 80) ++dark;
+    EXPECT_GT(dark, 3) << "the label is drawn in " << lo.x << "," << lo.y << " " << hi.x << "," << hi.y << " of "
+                       << shot.width() << "x" << shot.height() << " widget " << canvas->height();
+
+    choose(kEditUndo);
+    EXPECT_EQ(label_of(key), before) << "one undo puts the label back";
+    choose(kEditRedo);
+    EXPECT_EQ(label_of(key), "qx7");
+
+    // Enter on the canvas opens the label as it is; Escape keeps it: no step.
+    SceneController::app_change_manager().clear();
+    QTest::keyClick(canvas, Qt::Key_Return);
+    ASSERT_TRUE(editor->active());
+    EXPECT_EQ(box->text().toStdString(), "qx7");
+    QTest::keyClick(box, Qt::Key_Escape);
+    EXPECT_FALSE(SceneController::app_change_manager().can_undo()) << "unchanged text files no step";
+}
