@@ -130,6 +130,16 @@ public:
     // The sheet of the root view, or null.
     XSheet* inq_xsheet() const;
 
+    // Retiming, each one undo step: every key (all) or the selected run of
+    // consecutive keys on n's, or in reverse order. Frames past the sheet's
+    // end ask first; nothing happens without keys.
+    void retime_all(int n);
+    void retime_selected(int n);
+    void reverse_all();
+    void reverse_selected();
+    // Moves the keys at the old frames to the new ones, one undo step.
+    void apply_timing(const std::vector<int>& old_frames, const std::vector<int>& new_frames);
+
     // Marks of blank frames and holds, shared by the cell views.
     void draw_blank_run(GraphicCanvasPainter& p, const QORRectangle& clip, int first, int last, int mode);
     static void draw_cross(GraphicCanvasPainter& p, const QORRectangle& r);

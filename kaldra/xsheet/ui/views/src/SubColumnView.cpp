@@ -21,7 +21,9 @@
 #include "KeyCellView.h"
 #include "QORMessage.h"
 #include "QORWindow.h"
+#include "RetimeKeysUndo.h"
 #include "SubColumn.h"
+#include "AlertHandler.h"
 #include "XSheet.h"
 #include "XSheetCanvas.h"
 #include "XSheetSelection.h"
@@ -658,4 +660,94 @@ void SubColumnView::draw_bar_line(GraphicCanvasPainter& p, const Vector2& from, 
     p.move_to(to.x - 4.0, to.y);
     p.line_to(to.x + 4.0, to.y);
     p.stroke_path();
+}
+
+// ---- Retiming ----------------------------------------------------------------
+
+namespace {
+
+std::vector<int> key_frames_of(SubColumn* s) {
+    std::vector<int> frames;
+    if (s != nullptr)
+        for (BaseCell* c = s->keys().head(); c != nullptr; c = c->next()) frames.push_back(c->frame());
+    return frames;
+}
+
+// The selected run of consecutive keys of one sub-column; empty for none.
+std::vector<KeyCell*> selected_run(SubColumnView& any) {
+    SubColumnView* top = &any;
+    while (top->inq_parent() != nullptr) top = top->inq_parent();
+    auto* root = dynamic_cast<XSheetView*>(top);
+    std::vector<KeyCell*> run;
+    if (root == nullptr || !root->inq_selected_keys(run)) run.clear();
+    return run;
+}
+
+}  // namespace
+
+void SubColumnView::apply_timing(const std::vector<int>& old_frames, const std::vector<int>& new_frames) {
+    XSheet* sheet = inq_xsheet();
+    if (sheet == nullptr || old_frames.empty() || old_frames == new_frames) return;
+    const int last = new_frames.back();
+    if (last > sheet->frame_count()) {
+        // The second choice is "base/Cancel".
+        if (alert_choice3(QORMessage("xsheet/TimingIncrease"), QORMessage("xsheet/ChangeTiming"),
+                          QORMessage("base/Continue"), QORMessage("base/Cancel")) != 1)
+            return;
+        sheet->adopt_frame_count(last);
+    }
+    end_editing();
+    auto* change = new RetimeKeysUndo(this, old_frames, new_frames);
+    change->toggle();
+    sheet->add_change(change);
+    sheet->commit_changes(QORMessage("xsheet/UndoColumnTiming"));
+}
+
+void SubColumnView::retime_all(int n) {
+    std::vector<int> old_frames = key_frames_of(subcolumn_);
+    if (old_frames.empty()) return;
+    std::vector<int> new_frames{old_frames.front()};
+    for (std::size_t i = 1; i < old_frames.size(); ++i) new_frames.push_back(new_frames.back() + n);
+    apply_timing(old_frames, new_frames);
+}
+
+void SubColumnView::reverse_all() {
+    std::vector<int> old_frames = key_frames_of(subcolumn_);
+    apply_timing(old_frames, std::vector<int>(old_frames.rbegin(), old_frames.rend()));
+}
+
+void SubColumnView::retime_selected(int n) {
+    std::vector<KeyCell*> run = selected_run(*this);
+    if (run.empty()) return;
+    SubColumnView* owner = view_of(run.front()->subcolumn());
+    if (owner == nullptr) return;
+    std::vector<int> old_frames, new_frames;
+    for (KeyCell* k : run) {
+        old_frames.push_back(k->frame());
+        new_frames.push_back(new_frames.empty() ? k->frame() : new_frames.back() + n);
+    }
+    int c = old_frames.back(), b = new_frames.back();
+    const bool longer = c < b;
+    for (KeyCell* k = run.back()->next_key(); k != nullptr; k = k->next_key()) {
+        const int d = k->frame();
+        old_frames.push_back(d);
+        if (longer) {
+            b += d - c;
+            c = d;
+            new_frames.push_back(b);
+        } else {
+            new_frames.push_back(d);
+        }
+    }
+    owner->apply_timing(old_frames, new_frames);
+}
+
+void SubColumnView::reverse_selected() {
+    std::vector<KeyCell*> run = selected_run(*this);
+    if (run.empty()) return;
+    SubColumnView* owner = view_of(run.front()->subcolumn());
+    if (owner == nullptr) return;
+    std::vector<int> old_frames;
+    for (KeyCell* k : run) old_frames.push_back(k->frame());
+    owner->apply_timing(old_frames, std::vector<int>(old_frames.rbegin(), old_frames.rend()));
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "BaseCellView.h"
 #include "CellData.h"
@@ -22,7 +23,9 @@
 #include "KeyTimingUndo.h"
 #include "QORMessage.h"
 #include "RemoveKeyCellUndo.h"
+#include "RetimeKeysUndo.h"
 #include "SubColumn.h"
+#include "XSheetSelection.h"
 #include "XSheetViewTestSupport.h"
 
 namespace {
@@ -275,6 +278,12 @@ TEST(XSheetRecords, ToggleTwiceRestoresAndDeletesInBothStates) {
          }},
         {"KeyTimingUndo", [](EditSheet& e) { return new KeyTimingUndo(e.key(1), KeyTimingUndo::kSampling, 3); },
          [](EditSheet& e) { return std::to_string(e.key(1)->step()); }},
+        {"RetimeKeysUndo", [](EditSheet& e) { return new RetimeKeysUndo(e.view, {1, 5, 9}, {1, 3, 5}); },
+         [](EditSheet& e) {
+             std::string frames;
+             for (BaseCell* k = e.track->keys().head(); k != nullptr; k = k->next()) frames += std::to_string(k->frame()) + " ";
+             return frames;
+         }},
         {"RingCellsUndo", [](EditSheet& e) { return new RingCellsUndo({e.key(9)}); },
          [](EditSheet& e) { return std::to_string(e.key(9)->stored_data()->flag()); }},
     };
@@ -292,5 +301,65 @@ TEST(XSheetRecords, ToggleTwiceRestoresAndDeletesInBothStates) {
             for (int i = 0; i < toggles; ++i) change->toggle();
             delete change;
         }
+    }
+}
+
+namespace {
+
+std::vector<std::string> frames_and_labels(EditSheet& e) {
+    std::vector<std::string> out;
+    for (BaseCell* c = e.track->keys().head(); c != nullptr; c = c->next())
+        out.push_back(std::to_string(c->frame()) + ":" + c->stored_data()->label()->c_str());
+    return out;
+}
+
+}  // namespace
+
+TEST(Retiming, OnNsAndReversedAreOneUndoStepEach) {
+    using Frames = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        std::vector<int> keys;
+        std::vector<int> selected;  // empty: the whole sub-column
+        std::function<void(SubColumnView&)> run;
+        Frames after;  // empty: nothing changes, no step
+    };
+    const Case cases[] = {
+        {"all on 2's", {1, 3, 4, 9}, {}, [](SubColumnView& v) { v.retime_all(2); }, {"1:1", "3:3", "5:4", "7:9"}},
+        {"selected on 3's push the later keys",
+         {5, 6, 7, 12, 20},
+         {5, 6, 7},
+         [](SubColumnView& v) { v.retime_selected(3); },
+         {"5:5", "8:6", "11:7", "16:12", "24:20"}},
+        {"selected on 1's leave the later keys", {5, 7, 9, 12, 20}, {5, 7, 9},
+         [](SubColumnView& v) { v.retime_selected(1); }, {"5:5", "6:7", "7:9", "12:12", "20:20"}},
+        {"all reversed", {1, 4, 10}, {}, [](SubColumnView& v) { v.reverse_all(); }, {"1:10", "4:4", "10:1"}},
+        {"already on 1's: no step", {1, 2, 3}, {}, [](SubColumnView& v) { v.retime_all(1); }, {}},
+        {"a selection with a gap: nothing", {1, 2, 3}, {1, 3}, [](SubColumnView& v) { v.retime_selected(2); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditSheet e({});
+        for (int f : c.keys) {
+            KeyCell* k = e.track->make_key_at(f);
+            k->set_data(k->make_data());
+            k->data()->set_label(QORString(std::to_string(f).c_str()));
+        }
+        e.s.root->attach_cell_views();
+        for (int f : c.selected) e.s.root->inq_key_selection()->add(e.key(f));
+        const Frames before = frames_and_labels(e);
+        c.run(*e.view);
+        if (c.after.empty()) {
+            EXPECT_EQ(frames_and_labels(e), before);
+            EXPECT_FALSE(e.manager.can_undo());
+            continue;
+        }
+        EXPECT_EQ(frames_and_labels(e), c.after);
+        ASSERT_TRUE(e.manager.can_undo());
+        e.manager.undo();
+        EXPECT_EQ(frames_and_labels(e), before);
+        EXPECT_FALSE(e.manager.can_undo()) << "one step";
+        e.manager.redo();
+        EXPECT_EQ(frames_and_labels(e), c.after);
     }
 }

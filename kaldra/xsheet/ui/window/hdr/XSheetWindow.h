@@ -20,7 +20,7 @@ class SubColumnView;
 class XSheet;
 class XSheetCanvas;
 
-class XSheetWindow : public GraphicWindow, public XSheetViewHost, public XSheetWindowSeam {
+class XSheetWindow : public GraphicWindow, public XSheetViewHost, public XSheetWindowSeam, public XSheetGrid {
 public:
     static constexpr const char* kLayoutName = "XSheetWindow";
 
@@ -90,6 +90,13 @@ public:
     bool command_enabled(int code) const override;
     void do_command(int code) override;
     void show_current_frame(int frame) override;
+    XSheetGrid* grid() override { return this; }
+
+    // XSheetGrid: the timing commands.
+    SubColumnView* selection_sub_column_view() override { return first_selected_view(); }
+    bool has_selected_cells(SubColumnView* view) override;
+    void apply_to_column(SubColumnView* view, const TimingAction& action) override;
+    void apply_to_selection(const TimingAction& action) override;
 
 protected:
     void set_canvas(XSheetCanvas* canvas) { canvas_ = canvas; }

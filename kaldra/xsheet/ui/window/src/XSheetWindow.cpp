@@ -15,6 +15,8 @@
 #include "QORMessage.h"
 #include "QORScene.h"
 #include "QORWindowLayouts.h"
+#include "SubColumn.h"
+#include "SubColumnView.h"
 #include "TrimmedXSheetConverter.h"
 #include "WindowLayoutManager.h"
 #include "XSheet.h"
@@ -341,4 +343,43 @@ void XSheetWindow::do_command(int code) {
     case 738: if (root_view_ != nullptr) root_view_->set_inbetween(); break;
     default: break;
     }
+}
+
+// ---- Timing -------------------------------------------------------------------
+
+bool XSheetWindow::has_selected_cells(SubColumnView* view) {
+    SubColumn* s = view != nullptr ? view->subcolumn() : nullptr;
+    if (s == nullptr) return false;
+    for (BaseCell* c = s->keys().head(); c != nullptr; c = c->next()) {
+        KeyCellView* v = view->find_cell_view(c->frame());
+        if (v != nullptr && v->selected()) return true;
+    }
+    return false;
+}
+
+namespace {
+
+// The operations both forms share; the others are not offered by these views.
+void apply_timing_action(SubColumnView& view, const TimingAction& action, bool whole) {
+    switch (action.operation) {
+    case TimingOperation::kRetimeOn:
+        if (whole) view.retime_all(action.step);
+        else view.retime_selected(action.step);
+        break;
+    case TimingOperation::kReverse:
+        if (whole) view.reverse_all();
+        else view.reverse_selected();
+        break;
+    default: break;
+    }
+}
+
+}  // namespace
+
+void XSheetWindow::apply_to_column(SubColumnView* view, const TimingAction& action) {
+    if (view != nullptr) apply_timing_action(*view, action, true);
+}
+
+void XSheetWindow::apply_to_selection(const TimingAction& action) {
+    if (SubColumnView* view = current_sub_column_view()) apply_timing_action(*view, action, false);
 }

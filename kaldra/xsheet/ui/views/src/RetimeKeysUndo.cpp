@@ -1,0 +1,16 @@
+#include "RetimeKeysUndo.h"
+
+#include "IntBuffer.h"
+#include "SubColumn.h"
+#include "SubColumnView.h"
+
+void RetimeKeysUndo::move(const std::vector<int>& from, const std::vector<int>& to) {
+    SubColumn* s = view_ != nullptr ? view_->subcolumn() : nullptr;
+    if (s == nullptr) return;
+    IntBuffer a, b;
+    for (int f : from) a.append(f);
+    for (int f : to) b.append(f);
+    s->move_keys(a, b);
+    s->refresh();
+    view_->refresh();
+}
