@@ -40,15 +40,17 @@ protected:
         SceneWindowSet* set = app->scene_window_set();
         return set != nullptr ? dynamic_cast<XSheetWindow_WIN32*>(set->xsheet_seam()) : nullptr;
     }
-    // The first sub-column outside the pinned column that shows a key, and its key.
-    std::pair<SubColumnView*, KeyCell*> first_key(XSheetView& root) const {
+    // The first sub-column outside the pinned column that shows at least
+    // `keys` keys, and its first key.
+    std::pair<SubColumnView*, KeyCell*> first_key(XSheetView& root, int keys = 1) const {
         for (SubColumnView* column : root.children()) {
             if (column == root.pinned_column()) continue;
             auto* c = dynamic_cast<ColumnView*>(column);
             if (c == nullptr) continue;
             for (SubColumnView* v : c->children()) {
                 BaseCell* k = v->subcolumn() != nullptr ? v->subcolumn()->keys().head() : nullptr;
-                if (k != nullptr && v->find_cell_view(k->frame()) != nullptr) return {v, static_cast<KeyCell*>(k)};
+                if (k != nullptr && v->subcolumn()->keys().count() >= keys && v->find_cell_view(k->frame()) != nullptr)
+                    return {v, static_cast<KeyCell*>(k)};
             }
         }
         return {nullptr, nullptr};
@@ -121,4 +123,31 @@ TEST_F(XSheetEditingInProgram, ALabelTypedOverAKeyIsOneUndoStep) {
     EXPECT_EQ(box->text().toStdString(), "qx7");
     QTest::keyClick(box, Qt::Key_Escape);
     EXPECT_FALSE(SceneController::app_change_manager().can_undo()) << "unchanged text files no step";
+}
+
+TEST_F(XSheetEditingInProgram, RetimeOnTwosFromTheMenuIsOneUndoStep) {
+    ASSERT_TRUE(open(sample_copy()));
+    settle();
+    XSheetWindow_WIN32* w = sheet_window();
+    ASSERT_NE(w, nullptr);
+    auto [view, key] = first_key(*w->root_view(), 2);
+    ASSERT_NE(view, nullptr);
+    auto frames = [&] {
+        std::vector<int> out;
+        for (BaseCell* c = view->subcolumn()->keys().head(); c != nullptr; c = c->next()) out.push_back(c->frame());
+        return out;
+    };
+    const std::vector<int> before = frames();
+    ASSERT_GE(before.size(), 2u);
+    // The sub-column selected alone: the whole of it is retimed.
+    view->set_selected(true);
+    constexpr int kRetimeOnTwos = 51079;
+    choose(kRetimeOnTwos);
+    std::vector<int> expected{before.front()};
+    for (std::size_t i = 1; i < before.size(); ++i) expected.push_back(expected.back() + 2);
+    EXPECT_EQ(frames(), expected);
+    choose(kEditUndo);
+    EXPECT_EQ(frames(), before) << "one undo puts every key back";
+    choose(kEditRedo);
+    EXPECT_EQ(frames(), expected);
 }
