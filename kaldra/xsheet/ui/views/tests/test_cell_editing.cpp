@@ -284,6 +284,12 @@ TEST(XSheetRecords, ToggleTwiceRestoresAndDeletesInBothStates) {
              for (BaseCell* k = e.track->keys().head(); k != nullptr; k = k->next()) frames += std::to_string(k->frame()) + " ";
              return frames;
          }},
+        {"MoveKeysUndo", [](EditSheet& e) { return new MoveKeysUndo(e.view, {5, 9}, 2); },
+         [](EditSheet& e) {
+             std::string frames;
+             for (BaseCell* k = e.track->keys().head(); k != nullptr; k = k->next()) frames += std::to_string(k->frame()) + " ";
+             return frames;
+         }},
         {"RingCellsUndo", [](EditSheet& e) { return new RingCellsUndo({e.key(9)}); },
          [](EditSheet& e) { return std::to_string(e.key(9)->stored_data()->flag()); }},
     };
@@ -362,4 +368,51 @@ TEST(Retiming, OnNsAndReversedAreOneUndoStepEach) {
         e.manager.redo();
         EXPECT_EQ(frames_and_labels(e), c.after);
     }
+}
+
+TEST(KeyGestures, ClicksSelectAndADragMovesTheSelectedKeys) {
+    EditSheet e({2, 5, 9, 14});
+    auto at = [&](int frame) {
+        QORRectangle r;
+        e.view->inq_row_rect(r, frame);
+        return Vector2(0.5 * (r.min_x() + r.max_x()), 0.5 * (r.min_y() + r.max_y()));
+    };
+    KeySelection& sel = *e.s.root->inq_key_selection();
+    auto selected = [&] {
+        std::string out;
+        for (BaseCell* c = e.track->keys().head(); c != nullptr; c = c->next())
+            if (sel.contains(c)) out += std::to_string(c->frame()) + " ";
+        return out;
+    };
+    e.s.root->press_at(at(5), 0);
+    e.s.root->release_at(at(5));
+    EXPECT_EQ(selected(), "5 ");
+    EXPECT_EQ(e.s.root->current_frame(), 5);
+    EXPECT_FALSE(e.manager.can_undo()) << "a release in place files nothing";
+    e.s.root->press_at(at(14), 1);  // Shift: from the anchor
+    e.s.root->release_at(at(14));
+    EXPECT_EQ(selected(), "5 9 14 ");
+    e.s.root->press_at(at(9), 2);  // Control toggles
+    e.s.root->release_at(at(9));
+    EXPECT_EQ(selected(), "5 14 ");
+    e.s.root->press_at(at(2), 0);
+    e.s.root->release_at(at(2));
+    EXPECT_EQ(selected(), "2 ");
+
+    // A drag of the selected key two frames down is one step.
+    e.s.root->press_at(at(2), 0);
+    e.s.root->release_at(at(4));
+    EXPECT_EQ(e.key(4) != nullptr && e.key(4)->frame() == 4, true);
+    EXPECT_EQ(e.label(4), "2");
+    ASSERT_TRUE(e.manager.can_undo());
+    e.manager.undo();
+    EXPECT_EQ(e.label(2), "2");
+    EXPECT_FALSE(e.manager.can_undo());
+    // Past the last frame, or on a read-only sheet, nothing moves.
+    EXPECT_FALSE(e.s.root->move_selected_keys(e.view, 40));
+    e.s.sheet.set_read_only(true);
+    e.s.root->press_at(at(2), 0);
+    e.s.root->release_at(at(3));
+    EXPECT_EQ(e.key(2)->frame(), 2);
+    EXPECT_FALSE(e.manager.can_undo());
 }
