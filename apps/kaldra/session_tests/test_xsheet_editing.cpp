@@ -151,3 +151,31 @@ TEST_F(XSheetEditingInProgram, RetimeOnTwosFromTheMenuIsOneUndoStep) {
     choose(kEditRedo);
     EXPECT_EQ(frames(), expected);
 }
+
+TEST_F(XSheetEditingInProgram, AKeyDraggedWithTheMouseMovesAndUndoes) {
+    ASSERT_TRUE(open(sample_copy()));
+    settle();
+    XSheetWindow_WIN32* w = sheet_window();
+    ASSERT_NE(w, nullptr);
+    auto [view, key] = first_key(*w->root_view(), 2);
+    ASSERT_NE(key, nullptr);
+    KeyCell* next = key->next_key();
+    ASSERT_NE(next, nullptr);
+    ASSERT_GT(next->frame() - key->frame(), 2) << "room to move the key one frame down";
+    const int from = key->frame();
+    CanvasHostWidget* canvas = w->frame()->canvas_view();
+    auto point_of = [&](int frame) {
+        QORRectangle row;
+        view->inq_row_rect(row, frame);
+        const Vector2 d = w->xsheet_canvas()->world_to_canvas(
+            Vector2(0.5 * (row.min_x() + row.max_x()), 0.5 * (row.min_y() + row.max_y())));
+        return QPoint(static_cast<int>(d.x), canvas->height() - static_cast<int>(d.y));
+    };
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, point_of(from));
+    QTest::mouseMove(canvas, point_of(from + 1));
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, point_of(from + 1));
+    settle();
+    EXPECT_EQ(key->frame(), from + 1);
+    choose(kEditUndo);
+    EXPECT_EQ(key->frame(), from) << "one undo puts the key back";
+}
