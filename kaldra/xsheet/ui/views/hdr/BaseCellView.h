@@ -59,6 +59,11 @@ public:
     int hold_limit() const;
     bool holds_to_end() const;
     bool holds_with_arrow() const;
+    // A held key's point near the bottom edge of its last exposed row.
+    bool on_hold_end(const Vector2& p) const;
+    // The exposure becomes n frames long (after the key's own), one undo step;
+    // the length it has already changes nothing.
+    void set_hold_length(int n);
     // The key's exposure drawn into the hold area.
     void draw_body(GraphicCanvasPainter& p, const QORRectangle& area, int mode);
     static QORColour inq_key_colour(int mode, bool highlight);

@@ -99,7 +99,8 @@ public:
     // A press makes the cell current; on a key it selects the key alone,
     // with Shift the keys from the anchor to it, with Control toggles it.
     // A release on another frame of the same sub-column moves the selected
-    // keys there, one undo step; a release in place changes nothing.
+    // keys there, one undo step; a release in place changes nothing. A press
+    // on a hold's end drags the end: the release sets the hold's length.
     void press_at(const Vector2& p, int modifiers);
     void release_at(const Vector2& p);
     void select_key(KeyCell* key, bool on);
@@ -122,4 +123,5 @@ private:
     SubColumnView* drag_view_ = nullptr;
     int drag_frame_ = 0;
     int anchor_key_frame_ = 0;
+    KeyCell* hold_key_ = nullptr;  // whose hold end is dragged
 };

@@ -5,6 +5,9 @@
 
 #include "BaseCell.h"
 #include "CellData.h"
+#include "CellEditUndo.h"
+#include "QORMessage.h"
+#include "XSheet.h"
 #include "Fairing.h"
 #include "GraphicCanvas.h"
 #include "GraphicCanvasPainter.h"
@@ -140,6 +143,26 @@ std::optional<QORRectangle> KeyExposureView::hold_area() const {
     owner_->inq_row_rect(rc, c);
     QORRectangle area(rc.min_y() + 1.0, rb.min_x() - 2.0, rb.max_y() + 1.0, rb.max_x() - 2.0);
     return area;
+}
+
+bool KeyExposureView::on_hold_end(const Vector2& p) const {
+    KeyCell* key = cell();
+    if (key == nullptr || owner_ == nullptr || key->interpolation_mode() != kKeyHold) return false;
+    if (owner_->subcolumn() != nullptr && (owner_->subcolumn()->display() & 1) != 0) return false;
+    QORRectangle row;
+    owner_->inq_row_rect(row, key->frame() + key->length());
+    const double bottom = row.min_y();
+    return p.y - bottom <= 5.0 && bottom - p.y < 5.0;
+}
+
+void KeyExposureView::set_hold_length(int n) {
+    KeyCell* key = cell();
+    XSheet* sheet = owner_ != nullptr ? owner_->inq_xsheet() : nullptr;
+    if (key == nullptr || sheet == nullptr || n == key->length()) return;
+    auto* change = new HoldLengthUndo(key, key->length(), n);
+    change->toggle();
+    sheet->add_change(change);
+    sheet->commit_changes(QORMessage("xsheet/UndoChangeHoldLength"));
 }
 
 QORColour KeyExposureView::inq_key_colour(int mode, bool highlight) {

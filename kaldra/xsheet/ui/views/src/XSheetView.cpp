@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "CNodeGraph.h"
+#include "BaseCellView.h"
 #include "CellRef.h"
 #include "KeyCellView.h"
 #include "SubColumn.h"
@@ -535,8 +536,18 @@ void XSheetView::press_at(const Vector2& p, int modifiers) {
         deselect_keys();
         return;
     }
-    set_current(ref.frame, ref.view, true);
     SubColumn* s = ref.view->subcolumn();
+    hold_key_ = nullptr;
+    for (int f : {ref.frame, ref.frame - 1}) {
+        KeyCell* k = s != nullptr && f > 0 ? s->find_key(f) : nullptr;
+        auto* v = k != nullptr ? dynamic_cast<KeyExposureView*>(ref.view->find_cell_view(k->frame())) : nullptr;
+        if (v != nullptr && v->on_hold_end(p) && (xsheet() == nullptr || !xsheet()->read_only())) {
+            hold_key_ = k;
+            drag_view_ = ref.view;
+            return;
+        }
+    }
+    set_current(ref.frame, ref.view, true);
     KeyCell* key = s != nullptr && ref.frame > 0 ? s->find_key(ref.frame) : nullptr;
     if (key == nullptr || key->frame() != ref.frame || ref.cell == nullptr) {
         if ((modifiers & 3) == 0) deselect_keys();
@@ -562,9 +573,16 @@ void XSheetView::press_at(const Vector2& p, int modifiers) {
 
 void XSheetView::release_at(const Vector2& p) {
     SubColumnView* view = drag_view_;
+    KeyCell* held = hold_key_;
     drag_view_ = nullptr;
+    hold_key_ = nullptr;
     if (view == nullptr || xsheet() == nullptr || xsheet()->read_only()) return;
     const int f = std::clamp(view->frame_at(p), 1, inq_frame_count());
+    if (held != nullptr) {
+        auto* v = dynamic_cast<KeyExposureView*>(view->find_cell_view(held->frame()));
+        if (v != nullptr) v->set_hold_length(std::clamp(f - held->frame(), 1, std::max(1, v->hold_limit() - held->frame() - 1)));
+        return;
+    }
     if (f != drag_frame_) move_selected_keys(view, f - drag_frame_);
 }
 

@@ -416,3 +416,30 @@ TEST(KeyGestures, ClicksSelectAndADragMovesTheSelectedKeys) {
     EXPECT_EQ(e.key(2)->frame(), 2);
     EXPECT_FALSE(e.manager.can_undo());
 }
+
+TEST(KeyGestures, AHoldEndDraggedSetsTheLengthInOneStep) {
+    EditSheet e({2, 9});
+    KeyCell* key = e.key(2);
+    ASSERT_EQ(key->length(), 6);
+    auto bottom_of = [&](int frame) {
+        QORRectangle r;
+        e.view->inq_row_rect(r, frame);
+        return Vector2(0.5 * (r.min_x() + r.max_x()), r.min_y() + 1.0);
+    };
+    auto* view = dynamic_cast<KeyExposureView*>(e.view->find_cell_view(2));
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->on_hold_end(bottom_of(8)));
+    EXPECT_FALSE(view->on_hold_end(bottom_of(6)));
+    e.s.root->press_at(bottom_of(8), 0);
+    e.s.root->release_at(bottom_of(5));
+    EXPECT_EQ(key->length(), 3);
+    ASSERT_TRUE(e.manager.can_undo());
+    e.manager.undo();
+    EXPECT_EQ(key->length(), 6);
+    EXPECT_FALSE(e.manager.can_undo());
+    // Past the next key the hold stops before it: no change, no step.
+    e.s.root->press_at(bottom_of(8), 0);
+    e.s.root->release_at(bottom_of(20));
+    EXPECT_EQ(key->length(), 6);
+    EXPECT_FALSE(e.manager.can_undo());
+}
