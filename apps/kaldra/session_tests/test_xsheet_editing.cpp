@@ -2,13 +2,16 @@
 // key opens the edit box laid over the cell, Enter commits it as one step of
 // the Edit menu's undo, and the sheet draws the new label.
 #include <QImage>
+#include <algorithm>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QTest>
 
 #include "BaseCell.h"
 #include "CanvasHostWidget.h"
 #include "CellData.h"
 #include "CellTextEditor_WIN32.h"
+#include "CoverSheet.h"
 #include "ChangeManager.h"
 #include "KeyCell.h"
 #include "ProgramSession.h"
@@ -178,4 +181,71 @@ TEST_F(XSheetEditingInProgram, AKeyDraggedWithTheMouseMovesAndUndoes) {
     EXPECT_EQ(key->frame(), from + 1);
     choose(kEditUndo);
     EXPECT_EQ(key->frame(), from) << "one undo puts the key back";
+}
+
+TEST_F(XSheetEditingInProgram, TheEndOfSceneLineDraggedChangesTheLengthAndUndoRestoresTrims) {
+    ASSERT_TRUE(open(sample_copy()));
+    settle();
+    XSheetWindow_WIN32* w = sheet_window();
+    ASSERT_NE(w, nullptr);
+    XSheet* sheet = app->scene_window_set()->scene()->xsheet();
+    CoverSheet* cover = app->scene_window_set()->scene()->cover_sheet();
+    ASSERT_NE(cover, nullptr);
+    int last_key = 1;
+    for (KeyCell* k : sheet->list_key_cells()) last_key = std::max(last_key, k->frame());
+    const int length = sheet->frame_count();
+    // Shorter than a key's frame is refused with the alert and no step.
+    SceneController::app_change_manager().clear();
+    EXPECT_FALSE(w->set_length(last_key - 1));
+    EXPECT_EQ(sheet->frame_count(), length);
+    EXPECT_FALSE(SceneController::app_change_manager().can_undo());
+    ASSERT_FALSE(alerts.texts.empty());
+    EXPECT_EQ(alerts.texts.back(), QORMessage("xsheet/CantShorten").text.c_str());
+
+    // Length and trims together, undone together.
+    ASSERT_TRUE(w->set_length_and_trim(last_key + 2, 1, 1));
+    EXPECT_EQ(sheet->frame_count(), last_key + 2);
+    EXPECT_EQ(cover->trim_start(), 1);
+    settle();
+    // Scrolled so that the line under the last frame is in sight.
+    w->root_view()->set_first_frame(std::max(1, last_key - 12));
+    settle();
+
+    // The line under the last frame dragged three rows down.
+    XSheetView& root = *w->root_view();
+    CanvasHostWidget* canvas = w->frame()->canvas_view();
+    const QORRectangle& b = root.bounds();
+    const double line_y = b.max_y() - (root.inq_header_rows() + root.inq_frame_count() + 1 - root.inq_first_frame()) *
+                                          root.inq_row_height() - 0.5;
+    const Vector2 x_mid(0.5 * (b.min_x() + std::min(b.max_x(), 200.0)), line_y);
+    ASSERT_TRUE(root.on_end_line(x_mid));
+    auto to_widget = [&](const Vector2& world) {
+        const Vector2 d = w->xsheet_canvas()->world_to_canvas(world);
+        return QPoint(static_cast<int>(d.x), canvas->height() - static_cast<int>(d.y));
+    };
+    // The line is a pixel high: find the pixel the canvas maps onto it.
+    QPoint press = to_widget(x_mid);
+    bool found = false;
+    for (int dy : {0, -1, 1, -2, 2, -3, 3}) {
+        const QPoint q(press.x(), press.y() + dy);
+        if (root.on_end_line(w->xsheet_canvas()->canvas_to_world(Vector2(q.x(), canvas->height() - 1 - q.y())))) {
+            press = q;
+            found = true;
+            break;
+        }
+    }
+    const QPoint release = to_widget(Vector2(x_mid.x, line_y - 3.0 * root.inq_row_height()));
+    ASSERT_TRUE(found) << press.x() << "," << press.y() << " world " << x_mid.x << "," << x_mid.y << " back "
+                       << w->xsheet_canvas()->canvas_to_world(Vector2(press.x(), canvas->height() - 1 - press.y())).y;
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, press);
+    QTest::mouseMove(canvas, release);
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, release);
+    settle();
+    EXPECT_EQ(sheet->frame_count(), last_key + 5);
+    choose(kEditUndo);
+    EXPECT_EQ(sheet->frame_count(), last_key + 2);
+    choose(kEditUndo);
+    EXPECT_EQ(sheet->frame_count(), length);
+    EXPECT_EQ(cover->trim_start(), 0) << "the trims come back with the length";
+    EXPECT_EQ(cover->trim_end(), 0);
 }

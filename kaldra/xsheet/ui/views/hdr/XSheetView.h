@@ -100,7 +100,8 @@ public:
     // with Shift the keys from the anchor to it, with Control toggles it.
     // A release on another frame of the same sub-column moves the selected
     // keys there, one undo step; a release in place changes nothing. A press
-    // on a hold's end drags the end: the release sets the hold's length.
+    // on a hold's end drags the end: the release sets the hold's length. A
+    // press on the end-of-scene line drags it: the release sets the length.
     void press_at(const Vector2& p, int modifiers);
     void release_at(const Vector2& p);
     void select_key(KeyCell* key, bool on);
@@ -124,4 +125,7 @@ private:
     int drag_frame_ = 0;
     int anchor_key_frame_ = 0;
     KeyCell* hold_key_ = nullptr;  // whose hold end is dragged
+    bool length_drag_ = false;
+    double length_drag_y_ = 0.0;
+    int length_drag_first_ = 1;
 };

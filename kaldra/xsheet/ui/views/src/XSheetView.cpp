@@ -423,7 +423,9 @@ bool XSheetView::on_end_line(const Vector2& p) const {
     GraphicCanvas* canvas = inq_canvas();
     const double s = canvas != nullptr ? canvas->inq_scale() : 1.0;
     const double below = b.max_y() - p.y;
-    return below > h && below < h + std::sqrt(s);
+    // Closed at both ends: pointer positions fall on whole pixels, and an open
+    // band one pixel high would hold none of them.
+    return below >= h && below <= h + std::sqrt(s);
 }
 
 // ---- Drawing ----------------------------------------------------------------
@@ -530,6 +532,12 @@ void XSheetView::deselect_keys() {
 
 void XSheetView::press_at(const Vector2& p, int modifiers) {
     drag_view_ = nullptr;
+    length_drag_ = on_end_line(p) && xsheet() != nullptr && !xsheet()->read_only();
+    if (length_drag_) {
+        length_drag_y_ = p.y;
+        length_drag_first_ = first_frame_;
+        return;
+    }
     CellRef ref;
     cell_ref_at(ref, p);
     if (ref.view == nullptr || ref.view == this) {
@@ -572,6 +580,15 @@ void XSheetView::press_at(const Vector2& p, int modifiers) {
 }
 
 void XSheetView::release_at(const Vector2& p) {
+    if (length_drag_) {
+        length_drag_ = false;
+        // More than half a row down adds a frame; frames scrolled count too.
+        const int change = static_cast<int>(std::trunc((length_drag_y_ - p.y + row_height_ / 2.0) / row_height_)) +
+                           (first_frame_ - length_drag_first_);
+        XSheetViewHost* host = inq_host();
+        if (change != 0 && host != nullptr) host->set_scene_length(std::max(1, inq_frame_count() + change));
+        return;
+    }
     SubColumnView* view = drag_view_;
     KeyCell* held = hold_key_;
     drag_view_ = nullptr;

@@ -83,6 +83,12 @@ public:
     CNodeGraph* inq_graph() const override;
     void make_frame_current(int frame) override;
     void selection_changed() override;
+    bool set_scene_length(int frames) override { return set_length(frames); }
+
+    // The scene's length, and with it the trims, each one undo step; false
+    // (after "xsheet/CantShorten") when it is below 1 or keys start past it.
+    bool set_length(int frames);
+    bool set_length_and_trim(int frames, int trim_start, int trim_end);
 
     // XSheetWindowSeam.
     XSheetView* view() const override { return root_view_.get(); }
