@@ -1,5 +1,5 @@
 // The undoable removal of a key cell from its sub-column: apply takes the key
-// out (the record then owns it), revert puts it back at its frame with the
+// out (the record then owns it and its view), revert puts it back at its frame with the
 // previous key's timing curve as it was before the removal.
 #pragma once
 #include <memory>
@@ -8,6 +8,7 @@
 
 class Fairing;
 class KeyCell;
+class KeyCellView;
 class SubColumn;
 
 class RemoveKeyCellUndo : public Change {
@@ -23,5 +24,6 @@ private:
     SubColumn* subcolumn_;
     int frame_;
     std::unique_ptr<Fairing> previous_curve_;  // of the key before it, when it has one
+    KeyCellView* view_ = nullptr;  // the key's view while the key is out, owned then
     bool owns_ = false;
 };

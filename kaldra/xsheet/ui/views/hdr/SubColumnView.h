@@ -18,6 +18,7 @@ class KeyCellView;
 class KeySelection;
 class SubColumn;
 class SubColumnSelection;
+class XSheet;
 class XSheetCanvas;
 class XSheetTextStyle;
 class XSheetViewHost;
@@ -59,7 +60,8 @@ public:
     virtual int inq_frame_count() const;
     virtual int inq_own_header_rows() const;
     virtual void add_cell_view(BaseCell* cell, KeyCellView* view);
-    virtual void remove_cell_view(BaseCell* cell);
+    // Takes the cell's view out; the caller owns it then (null when none).
+    virtual KeyCellView* remove_cell_view(BaseCell* cell);
     virtual KeyCellView* find_cell_view(int frame) const;
     virtual void inq_row_rect(QORRectangle& out, int frame) const;
     virtual void set_selected(bool b);
@@ -113,6 +115,30 @@ public:
     // Called before the view's own cell edits (adding, removing, moving keys)
     // change the sub-column.
     virtual void user_edit_hook() {}
+
+    // Label editing in the canvas's edit box. Begins with the text or, without
+    // one, the cell's label (false when it has none or the canvas no editor).
+    bool begin_text_edit(BaseCell* cell, const QORString* text);
+    // The cell's label becomes the text, widening the view when it needs to,
+    // one undo step; unchanged text changes nothing.
+    void commit_text(BaseCell* cell, const QORString& text);
+    // Opens the cell (0), the next (+1, wrapping to the first key, then the
+    // first header) or the previous (-1); false when there is none to open.
+    bool edit_neighbour(BaseCell* cell, int direction);
+    // The cell at the frame that has a view here, or null.
+    BaseCell* cell_at_frame(int frame) const;
+    // The sheet of the root view, or null.
+    XSheet* inq_xsheet() const;
+
+    // Retiming, each one undo step: every key (all) or the selected run of
+    // consecutive keys on n's, or in reverse order. Frames past the sheet's
+    // end ask first; nothing happens without keys.
+    void retime_all(int n);
+    void retime_selected(int n);
+    void reverse_all();
+    void reverse_selected();
+    // Moves the keys at the old frames to the new ones, one undo step.
+    void apply_timing(const std::vector<int>& old_frames, const std::vector<int>& new_frames);
 
     // Marks of blank frames and holds, shared by the cell views.
     void draw_blank_run(GraphicCanvasPainter& p, const QORRectangle& clip, int first, int last, int mode);

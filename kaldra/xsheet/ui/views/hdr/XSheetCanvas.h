@@ -4,9 +4,12 @@
 // vertical moves change the first frame shown while the first column stays
 // pinned at the left edge.
 #pragma once
+#include <memory>
+
 #include "Rectangle.h"
 #include "WindowGraphicCanvas.h"
 
+class CellTextEditor;
 class XSheetScroller;
 class XSheetView;
 
@@ -26,6 +29,16 @@ public:
     // Through the scroller, on the next update.
     void scroll_to_show(const QORRectangle& r);
 
+    // The editor of cell labels; the canvas owns it.
+    void set_cell_editor(std::unique_ptr<CellTextEditor> editor);
+    CellTextEditor* cell_editor() const { return editor_.get(); }
+    // A typed character opens the current cell's label with it, Enter with
+    // the label as it is; other keys go to the tools.
+    bool key_pressed(GraphicKeyEvent& e) override;
+    // Without a tool, presses and releases select and move keys through the root view.
+    void pointer_pressed(GraphicEvent& e) override;
+    void pointer_released(GraphicEvent& e) override;
+
     void update() override;
     void draw_graphics(const QORRectangle& r) override;
     void after_show(const QORRectangle& r) override;
@@ -38,4 +51,6 @@ private:
     XSheetScroller* scroller_ = nullptr;
     XSheetView* root_view_ = nullptr;
     BoundRect pending_damage_;
+    std::unique_ptr<CellTextEditor> editor_;
+    bool pressing_ = false;  // a left press the root view took
 };

@@ -22,6 +22,9 @@ public:
     virtual void show_frame_number(int frame) = 0;
     // Makes the frame current in the window set, both follow flags set.
     virtual void make_frame_current(int frame) = 0;
+    // The scene becomes the frames long, one undo step; false (after telling
+    // the user) when keys start past it.
+    virtual bool set_scene_length(int /*frames*/) { return false; }
     // A selection of the sheet changed: the inspectors show it.
     virtual void selection_changed() {}
     // Mirrors a column's selection on its node in the scene-graph window.

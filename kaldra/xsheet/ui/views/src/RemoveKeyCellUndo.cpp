@@ -2,6 +2,7 @@
 
 #include "Fairing.h"
 #include "KeyCell.h"
+#include "KeyCellView.h"
 #include "SubColumn.h"
 #include "SubColumnView.h"
 
@@ -14,12 +15,14 @@ RemoveKeyCellUndo::RemoveKeyCellUndo(KeyCell* key)
 }
 
 RemoveKeyCellUndo::~RemoveKeyCellUndo() {
-    if (owns_) delete key_;
+    if (!owns_) return;
+    delete view_;
+    delete key_;
 }
 
 void RemoveKeyCellUndo::apply() {
     if (owns_ || key_ == nullptr || subcolumn_ == nullptr) return;
-    if (SubColumnView* view = SubColumnView::view_of(subcolumn_)) view->remove_cell_view(key_);
+    if (SubColumnView* view = SubColumnView::view_of(subcolumn_)) view_ = view->remove_cell_view(key_);
     subcolumn_->remove_key_cell(key_);
     owns_ = true;
 }
@@ -33,5 +36,11 @@ void RemoveKeyCellUndo::revert() {
         previous_curve_->copy_to(*previous->fairing());
         previous->retime();
     }
-    if (SubColumnView* view = SubColumnView::view_of(subcolumn_)) view->refresh();
+    if (SubColumnView* view = SubColumnView::view_of(subcolumn_)) {
+        if (view_ != nullptr) view->add_cell_view(key_, view_);
+        view->refresh();
+    } else {
+        delete view_;
+    }
+    view_ = nullptr;
 }

@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 
 #include "BaseCell.h"
+#include "BaseCellView.h"
 #include "CNode.h"
+#include "CellData.h"
+#include "CellEditUndo.h"
 #include "CellPainter.h"
+#include "CellTextEditor.h"
 #include "Column.h"
 #include "CoverSheet.h"
 #include "GraphicCanvas.h"
@@ -14,11 +19,16 @@
 #include "KaldraColourPrefs.h"
 #include "KeyCell.h"
 #include "KeyCellView.h"
+#include "QORMessage.h"
 #include "QORWindow.h"
+#include "RetimeKeysUndo.h"
 #include "SubColumn.h"
+#include "AlertHandler.h"
+#include "XSheet.h"
 #include "XSheetCanvas.h"
 #include "XSheetSelection.h"
 #include "XSheetTextStyle.h"
+#include "XSheetView.h"
 #include "XSheetViewHost.h"
 #include "XSheetViewRegistry.h"
 
@@ -187,12 +197,104 @@ void SubColumnView::add_cell_view(BaseCell* cell, KeyCellView* view) {
     }
 }
 
-void SubColumnView::remove_cell_view(BaseCell* cell) {
+KeyCellView* SubColumnView::remove_cell_view(BaseCell* cell) {
+    if (XSheetCanvas* c = inq_xsheet_canvas()) {
+        CellTextEditor* editor = c->cell_editor();
+        if (editor != nullptr && editor->cell() == cell) editor->detach();
+    }
     auto it = std::find_if(cell_views_.begin(), cell_views_.end(), [&](const auto& e) { return e.first == cell; });
-    if (it == cell_views_.end()) return;
-    if (it->second->selected()) it->second->set_selected(false);
-    // The view is the caller's again.
+    if (it == cell_views_.end()) return nullptr;
+    KeyCellView* view = it->second;
+    if (view->selected()) view->set_selected(false);
+    if (KeySelection* s = inq_key_selection()) s->remove(cell);
     cell_views_.erase(it);
+    return view;
+}
+
+BaseCell* SubColumnView::cell_at_frame(int frame) const {
+    for (const auto& [cell, view] : cell_views_)
+        if (cell->frame() == frame) return cell;
+    return nullptr;
+}
+
+// ---- Label editing ---------------------------------------------------------
+
+bool SubColumnView::begin_text_edit(BaseCell* cell, const QORString* text) {
+    XSheetCanvas* canvas = inq_xsheet_canvas();
+    CellTextEditor* editor = canvas != nullptr ? canvas->cell_editor() : nullptr;
+    if (editor == nullptr || cell == nullptr || find_cell_view(cell->frame()) == nullptr) return false;
+    const QORString* label = text;
+    if (label == nullptr) {
+        CellData* data = cell->stored_data();
+        label = data != nullptr ? data->label() : nullptr;
+    }
+    if (label == nullptr) return false;
+    if (editor->active()) editor->stop(CellTextEditor::kNone);
+    editor->attach(this, cell);
+    editor->set_font(inq_cell_font());
+    editor->set_text(*label);
+    QORRectangle r;
+    inq_row_rect(r, cell->frame());
+    r.set_min_x(r.min_x() - 1.0);
+    r.set_min_y(r.min_y() - 1.0);
+    r.set_max_y(r.max_y() + 1.0);
+    editor->start(r);
+    return true;
+}
+
+void SubColumnView::commit_text(BaseCell* cell, const QORString& text) {
+    XSheet* sheet = inq_xsheet();
+    CellData* data = cell != nullptr ? cell->data() : nullptr;
+    if (data == nullptr || sheet == nullptr) return;
+    std::optional<QORString> old;
+    if (const QORString* l = data->label()) old = *l;
+    const QORString before = old.value_or(QORString());
+    if (text == before) return;
+    XSheetTextStyle& font = inq_cell_font();
+    const double w_old = font.inq_text_width(before, inq_canvas());
+    const double w_new = font.inq_text_width(text, inq_canvas());
+    const double g = inq_width();
+    data->set_label(text);
+    double widen = -1.0;
+    if (g <= w_new) widen = w_new;
+    else if (g <= w_old && w_old > w_new - 2.0) widen = inq_needed_width();
+    if (widen >= 0.0 && widen != g) {
+        auto* change = new SubColumnViewWidthUndo(this, g, widen);
+        change->toggle();
+        sheet->add_change(change);
+    }
+    sheet->add_change(new CellTextUndo(this, cell, std::move(old), text));
+    sheet->commit_changes(QORMessage("xsheet/UndoEditCellText"));
+    if (subcolumn_ != nullptr) subcolumn_->refresh();
+    refresh();
+}
+
+bool SubColumnView::edit_neighbour(BaseCell* cell, int direction) {
+    if (cell == nullptr || subcolumn_ == nullptr) return false;
+    BaseCell* target = cell;
+    if (direction > 0) {
+        target = cell->next();
+        if (target == nullptr) target = subcolumn_->keys().head();
+        if (target == nullptr) target = subcolumn_->headers().head();
+    } else if (direction < 0) {
+        target = cell->previous();
+        if (target == nullptr) target = subcolumn_->keys().tail();
+        if (target == nullptr) target = subcolumn_->headers().tail();
+    }
+    KeyCellView* view = target != nullptr ? find_cell_view(target->frame()) : nullptr;
+    if (view == nullptr || !begin_text_edit(target, nullptr)) return false;
+    if (!view->selected()) {
+        view->set_selected(true);
+        if (auto* key = dynamic_cast<KeyCell*>(target))
+            if (KeySelection* s = inq_key_selection()) s->add(key);
+    }
+    KeyCellView* own = find_cell_view(cell->frame());
+    if (target != cell && own != nullptr && own->selected()) {
+        own->set_selected(false);
+        if (KeySelection* s = inq_key_selection()) s->remove(cell);
+    }
+    refresh();
+    return true;
 }
 
 void SubColumnView::attach_cell_views() {
@@ -281,6 +383,13 @@ void SubColumnView::collapse(int target, int action) {
     } else if (target == 0) {
         apply(action);
     }
+}
+
+XSheet* SubColumnView::inq_xsheet() const {
+    const SubColumnView* top = this;
+    while (top->parent_ != nullptr) top = top->parent_;
+    auto* root = dynamic_cast<const XSheetView*>(top);
+    return root != nullptr ? root->xsheet() : nullptr;
 }
 
 XSheetCanvas* SubColumnView::inq_xsheet_canvas() const { return dynamic_cast<XSheetCanvas*>(inq_canvas()); }
@@ -474,17 +583,28 @@ void SubColumnView::walk_shown_cells(F visit) {
 void SubColumnView::draw_cell_views(GraphicCanvasPainter& p, bool backgrounds) {
     if (!is_expanded() || !meets_clip(p)) return;
     WorldCellPainter cells(p);
+    const int first = inq_first_frame();
+    const int mode = inq_printing() ? 1 : 0;
     walk_shown_cells([&](BaseCell* cell) {
-        if (backgrounds || cell_views_.empty()) return;
+        if (cell_views_.empty()) return;
         KeyCellView* view = nullptr;
         for (auto& [c, v] : cell_views_)
             if (c == cell) view = v;
-        if (view == nullptr || !view->shown()) return;
+        if (view == nullptr) return;
+        // A key scrolled off above still draws its exposure into the rows shown.
+        view->set_shown(!(cell->frame() > 0 && cell->frame() < first));
         QORRectangle r;
         inq_row_rect(r, cell->frame());
-        view->draw(CellRect{static_cast<int>(r.min_x()), static_cast<int>(r.min_y()), static_cast<int>(r.max_x()),
-                            static_cast<int>(r.max_y())},
-                   cells);
+        auto* own = dynamic_cast<BaseCellView*>(view);
+        if (backgrounds) {
+            if (own != nullptr) own->draw_background(p, r, mode);
+            return;
+        }
+        if (view->shown())
+            view->draw(CellRect{static_cast<int>(r.min_x()), static_cast<int>(r.min_y()), static_cast<int>(r.max_x()),
+                                static_cast<int>(r.max_y())},
+                       cells);
+        if (own != nullptr) own->draw_foreground(p, r, mode);
     });
 }
 
@@ -540,4 +660,94 @@ void SubColumnView::draw_bar_line(GraphicCanvasPainter& p, const Vector2& from, 
     p.move_to(to.x - 4.0, to.y);
     p.line_to(to.x + 4.0, to.y);
     p.stroke_path();
+}
+
+// ---- Retiming ----------------------------------------------------------------
+
+namespace {
+
+std::vector<int> key_frames_of(SubColumn* s) {
+    std::vector<int> frames;
+    if (s != nullptr)
+        for (BaseCell* c = s->keys().head(); c != nullptr; c = c->next()) frames.push_back(c->frame());
+    return frames;
+}
+
+// The selected run of consecutive keys of one sub-column; empty for none.
+std::vector<KeyCell*> selected_run(SubColumnView& any) {
+    SubColumnView* top = &any;
+    while (top->inq_parent() != nullptr) top = top->inq_parent();
+    auto* root = dynamic_cast<XSheetView*>(top);
+    std::vector<KeyCell*> run;
+    if (root == nullptr || !root->inq_selected_keys(run)) run.clear();
+    return run;
+}
+
+}  // namespace
+
+void SubColumnView::apply_timing(const std::vector<int>& old_frames, const std::vector<int>& new_frames) {
+    XSheet* sheet = inq_xsheet();
+    if (sheet == nullptr || old_frames.empty() || old_frames == new_frames) return;
+    const int last = new_frames.back();
+    if (last > sheet->frame_count()) {
+        // The second choice is "base/Cancel".
+        if (alert_choice3(QORMessage("xsheet/TimingIncrease"), QORMessage("xsheet/ChangeTiming"),
+                          QORMessage("base/Continue"), QORMessage("base/Cancel")) != 1)
+            return;
+        sheet->adopt_frame_count(last);
+    }
+    end_editing();
+    auto* change = new RetimeKeysUndo(this, old_frames, new_frames);
+    change->toggle();
+    sheet->add_change(change);
+    sheet->commit_changes(QORMessage("xsheet/UndoColumnTiming"));
+}
+
+void SubColumnView::retime_all(int n) {
+    std::vector<int> old_frames = key_frames_of(subcolumn_);
+    if (old_frames.empty()) return;
+    std::vector<int> new_frames{old_frames.front()};
+    for (std::size_t i = 1; i < old_frames.size(); ++i) new_frames.push_back(new_frames.back() + n);
+    apply_timing(old_frames, new_frames);
+}
+
+void SubColumnView::reverse_all() {
+    std::vector<int> old_frames = key_frames_of(subcolumn_);
+    apply_timing(old_frames, std::vector<int>(old_frames.rbegin(), old_frames.rend()));
+}
+
+void SubColumnView::retime_selected(int n) {
+    std::vector<KeyCell*> run = selected_run(*this);
+    if (run.empty()) return;
+    SubColumnView* owner = view_of(run.front()->subcolumn());
+    if (owner == nullptr) return;
+    std::vector<int> old_frames, new_frames;
+    for (KeyCell* k : run) {
+        old_frames.push_back(k->frame());
+        new_frames.push_back(new_frames.empty() ? k->frame() : new_frames.back() + n);
+    }
+    int c = old_frames.back(), b = new_frames.back();
+    const bool longer = c < b;
+    for (KeyCell* k = run.back()->next_key(); k != nullptr; k = k->next_key()) {
+        const int d = k->frame();
+        old_frames.push_back(d);
+        if (longer) {
+            b += d - c;
+            c = d;
+            new_frames.push_back(b);
+        } else {
+            new_frames.push_back(d);
+        }
+    }
+    owner->apply_timing(old_frames, new_frames);
+}
+
+void SubColumnView::reverse_selected() {
+    std::vector<KeyCell*> run = selected_run(*this);
+    if (run.empty()) return;
+    SubColumnView* owner = view_of(run.front()->subcolumn());
+    if (owner == nullptr) return;
+    std::vector<int> old_frames;
+    for (KeyCell* k : run) old_frames.push_back(k->frame());
+    owner->apply_timing(old_frames, std::vector<int>(old_frames.rbegin(), old_frames.rend()));
 }

@@ -3,13 +3,47 @@
 #include <algorithm>
 #include <cmath>
 
+#include "CellTextEditor.h"
 #include "GraphicCanvasPainter.h"
+#include "GraphicEvent.h"
+#include "GraphicKeyEvent.h"
 #include "QORWindow.h"
 #include "XSheetScroller.h"
 #include "XSheetView.h"
 #include "XSheetViewHost.h"
 
 XSheetCanvas::XSheetCanvas() = default;
+
+void XSheetCanvas::set_cell_editor(std::unique_ptr<CellTextEditor> editor) { editor_ = std::move(editor); }
+
+bool XSheetCanvas::key_pressed(GraphicKeyEvent& e) {
+    constexpr int kReturnCode = 11;
+    SubColumnView* view = root_view_ != nullptr ? root_view_->current_view() : nullptr;
+    BaseCell* cell = view != nullptr ? view->cell_at_frame(root_view_->current_frame()) : nullptr;
+    // Control or Alt with a character is a command, not text (held_keys bits 2, 4, 8).
+    const bool typed = e.character >= 32 && e.character < 127 && (e.modifiers & 14) == 0;
+    if (cell != nullptr && editor_ != nullptr && !editor_->active() && (typed || e.key_code == kReturnCode)) {
+        const char text[2] = {static_cast<char>(e.character), 0};
+        const QORString first(text);
+        if (view->begin_text_edit(cell, typed ? &first : nullptr)) return true;
+    }
+    return WindowGraphicCanvas::key_pressed(e);
+}
+
+void XSheetCanvas::pointer_pressed(GraphicEvent& e) {
+    WindowGraphicCanvas::pointer_pressed(e);  // leaves e in world units
+    pressing_ = inq_event_handler() == nullptr && root_view_ != nullptr && e.button == GraphicEvent::kLeft;
+    if (!pressing_) return;
+    if (editor_ != nullptr && editor_->active()) editor_->stop(CellTextEditor::kNone);
+    root_view_->press_at(e.position, e.modifiers);
+}
+
+void XSheetCanvas::pointer_released(GraphicEvent& e) {
+    WindowGraphicCanvas::pointer_released(e);  // world units after a press
+    if (!pressing_) return;
+    pressing_ = false;
+    if (root_view_ != nullptr) root_view_->release_at(e.position);
+}
 
 XSheetCanvas::~XSheetCanvas() {
     // The views belong to the window: none may go with the display list.

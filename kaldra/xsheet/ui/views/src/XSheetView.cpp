@@ -4,6 +4,10 @@
 #include <cmath>
 
 #include "CNodeGraph.h"
+#include "BaseCellView.h"
+#include "CellRef.h"
+#include "KeyCellView.h"
+#include "SubColumn.h"
 #include "Column.h"
 #include "CoverSheet.h"
 #include "GraphicCanvas.h"
@@ -13,6 +17,8 @@
 #include "AlertHandler.h"
 #include "KeyTimingUndo.h"
 #include "RemoveKeyCellUndo.h"
+#include "RetimeKeysUndo.h"
+#include "SlotList.h"
 #include "QORMessage.h"
 #include "QORLinkedList.h"
 #include "TrimmedXSheetConverter.h"
@@ -417,7 +423,9 @@ bool XSheetView::on_end_line(const Vector2& p) const {
     GraphicCanvas* canvas = inq_canvas();
     const double s = canvas != nullptr ? canvas->inq_scale() : 1.0;
     const double below = b.max_y() - p.y;
-    return below > h && below < h + std::sqrt(s);
+    // Closed at both ends: pointer positions fall on whole pixels, and an open
+    // band one pixel high would hold none of them.
+    return below >= h && below <= h + std::sqrt(s);
 }
 
 // ---- Drawing ----------------------------------------------------------------
@@ -501,4 +509,119 @@ void XSheetView::draw_sheet(GraphicCanvasPainter& p, const QORRectangle& clip) {
         p.set_colour(1.0, 0.0, 0.0);
         p.stroke_rectangle(r);
     }
+}
+
+// ---- Clicks and key drags ------------------------------------------------------
+
+void XSheetView::select_key(KeyCell* key, bool on) {
+    SubColumnView* view = key != nullptr ? view_of(key->subcolumn()) : nullptr;
+    KeyCellView* cell = view != nullptr ? view->find_cell_view(key->frame()) : nullptr;
+    if (cell == nullptr) return;
+    cell->set_selected(on);
+    if (on) inq_key_selection()->add(key);
+    else inq_key_selection()->remove(key);
+    view->refresh();
+}
+
+void XSheetView::deselect_keys() {
+    std::vector<KeyCell*> keys;
+    for (QORLinkOb* l = inq_key_selection()->items().head(); l != nullptr; l = l->next())
+        if (auto* k = dynamic_cast<KeyCell*>(l->object())) keys.push_back(k);
+    for (KeyCell* k : keys) select_key(k, false);
+}
+
+void XSheetView::press_at(const Vector2& p, int modifiers) {
+    drag_view_ = nullptr;
+    length_drag_ = on_end_line(p) && xsheet() != nullptr && !xsheet()->read_only();
+    if (length_drag_) {
+        length_drag_y_ = p.y;
+        length_drag_first_ = first_frame_;
+        return;
+    }
+    CellRef ref;
+    cell_ref_at(ref, p);
+    if (ref.view == nullptr || ref.view == this) {
+        deselect_keys();
+        return;
+    }
+    SubColumn* s = ref.view->subcolumn();
+    hold_key_ = nullptr;
+    for (int f : {ref.frame, ref.frame - 1}) {
+        KeyCell* k = s != nullptr && f > 0 ? s->find_key(f) : nullptr;
+        auto* v = k != nullptr ? dynamic_cast<KeyExposureView*>(ref.view->find_cell_view(k->frame())) : nullptr;
+        if (v != nullptr && v->on_hold_end(p) && (xsheet() == nullptr || !xsheet()->read_only())) {
+            hold_key_ = k;
+            drag_view_ = ref.view;
+            return;
+        }
+    }
+    set_current(ref.frame, ref.view, true);
+    KeyCell* key = s != nullptr && ref.frame > 0 ? s->find_key(ref.frame) : nullptr;
+    if (key == nullptr || key->frame() != ref.frame || ref.cell == nullptr) {
+        if ((modifiers & 3) == 0) deselect_keys();
+        return;
+    }
+    const bool selected = inq_key_selection()->contains(key);
+    if ((modifiers & 2) != 0) {
+        select_key(key, !selected);
+    } else if ((modifiers & 1) != 0 && anchor_key_frame_ > 0) {
+        const int lo = std::min(anchor_key_frame_, key->frame()), hi = std::max(anchor_key_frame_, key->frame());
+        for (BaseCell* c = s->keys().head(); c != nullptr; c = c->next())
+            if (c->frame() >= lo && c->frame() <= hi) select_key(static_cast<KeyCell*>(c), true);
+    } else if (!selected) {
+        deselect_keys();
+        select_key(key, true);
+    }
+    if ((modifiers & 1) == 0) anchor_key_frame_ = key->frame();
+    if (inq_key_selection()->contains(key)) {
+        drag_view_ = ref.view;
+        drag_frame_ = ref.frame;
+    }
+}
+
+void XSheetView::release_at(const Vector2& p) {
+    if (length_drag_) {
+        length_drag_ = false;
+        // More than half a row down adds a frame; frames scrolled count too.
+        const int change = static_cast<int>(std::trunc((length_drag_y_ - p.y + row_height_ / 2.0) / row_height_)) +
+                           (first_frame_ - length_drag_first_);
+        XSheetViewHost* host = inq_host();
+        if (change != 0 && host != nullptr) host->set_scene_length(std::max(1, inq_frame_count() + change));
+        return;
+    }
+    SubColumnView* view = drag_view_;
+    KeyCell* held = hold_key_;
+    drag_view_ = nullptr;
+    hold_key_ = nullptr;
+    if (view == nullptr || xsheet() == nullptr || xsheet()->read_only()) return;
+    const int f = std::clamp(view->frame_at(p), 1, inq_frame_count());
+    if (held != nullptr) {
+        auto* v = dynamic_cast<KeyExposureView*>(view->find_cell_view(held->frame()));
+        if (v != nullptr) v->set_hold_length(std::clamp(f - held->frame(), 1, std::max(1, v->hold_limit() - held->frame() - 1)));
+        return;
+    }
+    if (f != drag_frame_) move_selected_keys(view, f - drag_frame_);
+}
+
+bool XSheetView::move_selected_keys(SubColumnView* view, int shift) {
+    XSheet* sheet = xsheet();
+    SubColumn* s = view != nullptr ? view->subcolumn() : nullptr;
+    if (sheet == nullptr || s == nullptr || shift == 0) return false;
+    std::vector<int> frames;
+    SlotList frame_slots;
+    for (BaseCell* c = s->keys().head(); c != nullptr; c = c->next())
+        if (inq_key_selection()->contains(c)) {
+            frames.push_back(c->frame());
+            frame_slots.add_slot(c->frame());
+        }
+    if (frames.empty() || frames.front() + shift < 1 || frames.back() + shift > inq_frame_count() ||
+        !s->can_shift_keys(frame_slots, shift))
+        return false;
+    view->end_editing();
+    view->user_edit_hook();
+    auto* change = new MoveKeysUndo(view, std::move(frames), shift);
+    change->toggle();
+    sheet->add_change(change);
+    sheet->commit_changes(QORMessage("xsheet/UndoMoveCells"));
+    return true;
 }

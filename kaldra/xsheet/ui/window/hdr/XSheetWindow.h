@@ -20,7 +20,7 @@ class SubColumnView;
 class XSheet;
 class XSheetCanvas;
 
-class XSheetWindow : public GraphicWindow, public XSheetViewHost, public XSheetWindowSeam {
+class XSheetWindow : public GraphicWindow, public XSheetViewHost, public XSheetWindowSeam, public XSheetGrid {
 public:
     static constexpr const char* kLayoutName = "XSheetWindow";
 
@@ -83,6 +83,12 @@ public:
     CNodeGraph* inq_graph() const override;
     void make_frame_current(int frame) override;
     void selection_changed() override;
+    bool set_scene_length(int frames) override { return set_length(frames); }
+
+    // The scene's length, and with it the trims, each one undo step; false
+    // (after "xsheet/CantShorten") when it is below 1 or keys start past it.
+    bool set_length(int frames);
+    bool set_length_and_trim(int frames, int trim_start, int trim_end);
 
     // XSheetWindowSeam.
     XSheetView* view() const override { return root_view_.get(); }
@@ -90,6 +96,13 @@ public:
     bool command_enabled(int code) const override;
     void do_command(int code) override;
     void show_current_frame(int frame) override;
+    XSheetGrid* grid() override { return this; }
+
+    // XSheetGrid: the timing commands.
+    SubColumnView* selection_sub_column_view() override { return first_selected_view(); }
+    bool has_selected_cells(SubColumnView* view) override;
+    void apply_to_column(SubColumnView* view, const TimingAction& action) override;
+    void apply_to_selection(const TimingAction& action) override;
 
 protected:
     void set_canvas(XSheetCanvas* canvas) { canvas_ = canvas; }

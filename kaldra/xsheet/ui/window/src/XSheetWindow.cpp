@@ -4,6 +4,8 @@
 #include <charconv>
 
 #include "AddSubColumnUndo.h"
+#include "AlertHandler.h"
+#include "SceneLengthUndo.h"
 #include "Column.h"
 #include "CoverSheet.h"
 #include "FrameNumberSubColumn.h"
@@ -15,6 +17,8 @@
 #include "QORMessage.h"
 #include "QORScene.h"
 #include "QORWindowLayouts.h"
+#include "SubColumn.h"
+#include "SubColumnView.h"
 #include "TrimmedXSheetConverter.h"
 #include "WindowLayoutManager.h"
 #include "XSheet.h"
@@ -341,4 +345,70 @@ void XSheetWindow::do_command(int code) {
     case 738: if (root_view_ != nullptr) root_view_->set_inbetween(); break;
     default: break;
     }
+}
+
+// ---- Timing -------------------------------------------------------------------
+
+bool XSheetWindow::has_selected_cells(SubColumnView* view) {
+    SubColumn* s = view != nullptr ? view->subcolumn() : nullptr;
+    if (s == nullptr) return false;
+    for (BaseCell* c = s->keys().head(); c != nullptr; c = c->next()) {
+        KeyCellView* v = view->find_cell_view(c->frame());
+        if (v != nullptr && v->selected()) return true;
+    }
+    return false;
+}
+
+namespace {
+
+// The operations both forms share; the others are not offered by these views.
+void apply_timing_action(SubColumnView& view, const TimingAction& action, bool whole) {
+    switch (action.operation) {
+    case TimingOperation::kRetimeOn:
+        if (whole) view.retime_all(action.step);
+        else view.retime_selected(action.step);
+        break;
+    case TimingOperation::kReverse:
+        if (whole) view.reverse_all();
+        else view.reverse_selected();
+        break;
+    default: break;
+    }
+}
+
+}  // namespace
+
+void XSheetWindow::apply_to_column(SubColumnView* view, const TimingAction& action) {
+    if (view != nullptr) apply_timing_action(*view, action, true);
+}
+
+void XSheetWindow::apply_to_selection(const TimingAction& action) {
+    if (SubColumnView* view = current_sub_column_view()) apply_timing_action(*view, action, false);
+}
+
+// ---- Length -------------------------------------------------------------------
+
+bool XSheetWindow::set_length(int frames) {
+    CoverSheet* cover = inq_cover_sheet();
+    return set_length_and_trim(frames, cover != nullptr ? cover->trim_start() : 0, cover != nullptr ? cover->trim_end() : 0);
+}
+
+bool XSheetWindow::set_length_and_trim(int frames, int trim_start, int trim_end) {
+    if (xsheet_ == nullptr) return false;
+    bool fits = frames > 0;
+    for (KeyCell* k : xsheet_->list_key_cells()) fits = fits && k->frame() <= frames;
+    if (!fits) {
+        alert(QORMessage("xsheet/CantShorten"));
+        return false;
+    }
+    CoverSheet* cover = inq_cover_sheet();
+    const bool trims_change =
+        cover != nullptr && (cover->trim_start() != trim_start || cover->trim_end() != trim_end);
+    if (frames == xsheet_->frame_count() && !trims_change) return true;
+    clear_selection_of(canvas_);
+    auto* change = new SceneLengthUndo(xsheet_, cover, frames, trim_start, trim_end);
+    xsheet_->add_change(change);
+    change->toggle();
+    xsheet_->commit_changes(QORMessage(trims_change ? "xsheet/UndoChangeXSheetLengthOrTrimValues" : "xsheet/UndoChangeLength"));
+    return true;
 }

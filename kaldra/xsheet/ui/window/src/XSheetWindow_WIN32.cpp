@@ -8,6 +8,7 @@
 #include <QSplitter>
 
 #include "CanvasHostWidget.h"
+#include "CellTextEditor_WIN32.h"
 #include "QORApp.h"
 #include "QORFrameWin.h"
 #include "QORScene.h"
@@ -100,6 +101,7 @@ XSheetWindow_WIN32::XSheetWindow_WIN32(SceneWindowSet* set, QORScene* scene)
     canvas_->attach(this);
     scroller_ = new XSheetScroller(canvas_.get(), frame_->horizontal_bar(), frame_->vertical_bar());
     canvas_->set_scroller(scroller_);
+    canvas_->set_cell_editor(std::make_unique<CellTextEditor_WIN32>(canvas_.get()));
     show_header_area(false);
     if (area != nullptr && frame_->frame() != nullptr) {
         activation_ = QObject::connect(area, &QMdiArea::subWindowActivated, frame_->frame(),
@@ -113,6 +115,7 @@ XSheetWindow_WIN32::XSheetWindow_WIN32(SceneWindowSet* set, QORScene* scene)
 XSheetWindow_WIN32::~XSheetWindow_WIN32() {
     QObject::disconnect(activation_);
     detach_sheet();
+    canvas_->set_cell_editor(nullptr);
     save_layout();  // while the frame still shows
     canvas_->set_window(nullptr);
     // The frame's platform window goes with it.

@@ -1,0 +1,251 @@
+// Editing the exposure sheet by hand in the program: a label typed over a
+// key opens the edit box laid over the cell, Enter commits it as one step of
+// the Edit menu's undo, and the sheet draws the new label.
+#include <QImage>
+#include <algorithm>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QTest>
+
+#include "BaseCell.h"
+#include "CanvasHostWidget.h"
+#include "CellData.h"
+#include "CellTextEditor_WIN32.h"
+#include "CoverSheet.h"
+#include "ChangeManager.h"
+#include "KeyCell.h"
+#include "ProgramSession.h"
+#include "QORMessage.h"
+#include "QORScene.h"
+#include "SceneController.h"
+#include "SceneWindowSet.h"
+#include "SubColumn.h"
+#include "XSheet.h"
+#include "XSheetCanvas.h"
+#include "XSheetView.h"
+#include "XSheetWindow_WIN32.h"
+
+namespace {
+
+constexpr int kEditUndo = 57643, kEditRedo = 57644;
+
+std::string label_of(BaseCell* cell) {
+    CellData* data = cell->stored_data();
+    const QORString* l = data != nullptr ? data->label() : nullptr;
+    return l != nullptr ? l->c_str() : "<none>";
+}
+
+}  // namespace
+
+class XSheetEditingInProgram : public ProgramSession {
+protected:
+    XSheetWindow_WIN32* sheet_window() const {
+        SceneWindowSet* set = app->scene_window_set();
+        return set != nullptr ? dynamic_cast<XSheetWindow_WIN32*>(set->xsheet_seam()) : nullptr;
+    }
+    // The first sub-column outside the pinned column that shows at least
+    // `keys` keys, and its first key.
+    std::pair<SubColumnView*, KeyCell*> first_key(XSheetView& root, int keys = 1) const {
+        for (SubColumnView* column : root.children()) {
+            if (column == root.pinned_column()) continue;
+            auto* c = dynamic_cast<ColumnView*>(column);
+            if (c == nullptr) continue;
+            for (SubColumnView* v : c->children()) {
+                BaseCell* k = v->subcolumn() != nullptr ? v->subcolumn()->keys().head() : nullptr;
+                if (k != nullptr && v->subcolumn()->keys().count() >= keys && v->find_cell_view(k->frame()) != nullptr)
+                    return {v, static_cast<KeyCell*>(k)};
+            }
+        }
+        return {nullptr, nullptr};
+    }
+};
+
+TEST_F(XSheetEditingInProgram, ALabelTypedOverAKeyIsOneUndoStep) {
+    ASSERT_TRUE(open(sample_copy()));
+    settle();
+    XSheetWindow_WIN32* w = sheet_window();
+    ASSERT_NE(w, nullptr);
+    XSheetView& root = *w->root_view();
+    auto [view, key] = first_key(root);
+    ASSERT_NE(key, nullptr) << "the sample has a key in a column";
+    const std::string before = label_of(key);
+    root.set_current(key->frame(), view, true);
+    settle();
+
+    CanvasHostWidget* canvas = w->frame()->canvas_view();
+    QTest::keyClick(canvas, Qt::Key_Q);
+    auto* editor = dynamic_cast<CellTextEditor_WIN32*>(w->xsheet_canvas()->cell_editor());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->active()) << "typing over the cell opens the box";
+    XSheetCellEdit* box = editor->edit_box();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->text().toStdString(), "q");
+    // The box lies over the cell's row.
+    QORRectangle row;
+    view->inq_row_rect(row, key->frame());
+    const Vector2 middle = w->xsheet_canvas()->world_to_canvas(
+        Vector2(0.5 * (row.min_x() + row.max_x()), 0.5 * (row.min_y() + row.max_y())));
+    EXPECT_TRUE(box->geometry().contains(QPoint(static_cast<int>(middle.x), canvas->height() - static_cast<int>(middle.y))))
+        << box->geometry().x() << "," << box->geometry().y();
+    box->end(false);
+    QTest::keyClicks(box, "x7");
+    // The box reads at most 255 characters.
+    box->setText(QString(300, 'z'));
+    EXPECT_EQ(box->read_text().size(), XSheetCellEdit::kMaxCharacters);
+    box->setText("qx7");
+    QTest::keyClick(box, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(editor->active());
+    EXPECT_FALSE(box->isVisible());
+    EXPECT_EQ(label_of(key), "qx7");
+
+    const QImage shot = canvas->grab().toImage();
+#ifdef KALDRA_TEST_OUTPUT
+    shot.save(KALDRA_TEST_OUTPUT "/xsheet_editing.png");
+#endif
+    // Some dark label pixels inside the key's row.
+    const Vector2 lo = w->xsheet_canvas()->world_to_canvas(Vector2(row.min_x(), row.min_y()));
+    const Vector2 hi = w->xsheet_canvas()->world_to_canvas(Vector2(row.max_x(), row.max_y()));
+    int dark = 0;
+    for (int x = static_cast<int>(lo.x); x < static_cast<int>(hi.x); ++x)
+        for (int y = canvas->height() - static_cast<int>(hi.y); y < canvas->height() - static_cast<int>(lo.y); ++y)
+            if (x >= 0 && y >= 0 && x < shot.width() && y < shot.height() && qGray(shot.pixel(x, y)) < 80) ++dark;
+    EXPECT_GT(dark, 3) << "the label is drawn in " << lo.x << "," << lo.y << " " << hi.x << "," << hi.y << " of "
+                       << shot.width() << "x" << shot.height() << " widget " << canvas->height();
+
+    choose(kEditUndo);
+    EXPECT_EQ(label_of(key), before) << "one undo puts the label back";
+    choose(kEditRedo);
+    EXPECT_EQ(label_of(key), "qx7");
+
+    // Enter on the canvas opens the label as it is; Escape keeps it: no step.
+    SceneController::app_change_manager().clear();
+    QTest::keyClick(canvas, Qt::Key_Return);
+    ASSERT_TRUE(editor->active());
+    EXPECT_EQ(box->text().toStdString(), "qx7");
+    QTest::keyClick(box, Qt::Key_Escape);
+    EXPECT_FALSE(SceneController::app_change_manager().can_undo()) << "unchanged text files no step";
+}
+
+TEST_F(XSheetEditingInProgram, RetimeOnTwosFromTheMenuIsOneUndoStep) {
+    ASSERT_TRUE(open(sample_copy()));
+    settle();
+    XSheetWindow_WIN32* w = sheet_window();
+    ASSERT_NE(w, nullptr);
+    auto [view, key] = first_key(*w->root_view(), 2);
+    ASSERT_NE(view, nullptr);
+    auto frames = [&] {
+        std::vector<int> out;
+        for (BaseCell* c = view->subcolumn()->keys().head(); c != nullptr; c = c->next()) out.push_back(c->frame());
+        return out;
+    };
+    const std::vector<int> before = frames();
+    ASSERT_GE(before.size(), 2u);
+    // The sub-column selected alone: the whole of it is retimed.
+    view->set_selected(true);
+    constexpr int kRetimeOnTwos = 51079;
+    choose(kRetimeOnTwos);
+    std::vector<int> expected{before.front()};
+    for (std::size_t i = 1; i < before.size(); ++i) expected.push_back(expected.back() + 2);
+    EXPECT_EQ(frames(), expected);
+    choose(kEditUndo);
+    EXPECT_EQ(frames(), before) << "one undo puts every key back";
+    choose(kEditRedo);
+    EXPECT_EQ(frames(), expected);
+}
+
+TEST_F(XSheetEditingInProgram, AKeyDraggedWithTheMouseMovesAndUndoes) {
+    ASSERT_TRUE(open(sample_copy()));
+    settle();
+    XSheetWindow_WIN32* w = sheet_window();
+    ASSERT_NE(w, nullptr);
+    auto [view, key] = first_key(*w->root_view(), 2);
+    ASSERT_NE(key, nullptr);
+    KeyCell* next = key->next_key();
+    ASSERT_NE(next, nullptr);
+    ASSERT_GT(next->frame() - key->frame(), 2) << "room to move the key one frame down";
+    const int from = key->frame();
+    CanvasHostWidget* canvas = w->frame()->canvas_view();
+    auto point_of = [&](int frame) {
+        QORRectangle row;
+        view->inq_row_rect(row, frame);
+        const Vector2 d = w->xsheet_canvas()->world_to_canvas(
+            Vector2(0.5 * (row.min_x() + row.max_x()), 0.5 * (row.min_y() + row.max_y())));
+        return QPoint(static_cast<int>(d.x), canvas->height() - static_cast<int>(d.y));
+    };
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, point_of(from));
+    QTest::mouseMove(canvas, point_of(from + 1));
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, point_of(from + 1));
+    settle();
+    EXPECT_EQ(key->frame(), from + 1);
+    choose(kEditUndo);
+    EXPECT_EQ(key->frame(), from) << "one undo puts the key back";
+}
+
+TEST_F(XSheetEditingInProgram, TheEndOfSceneLineDraggedChangesTheLengthAndUndoRestoresTrims) {
+    ASSERT_TRUE(open(sample_copy()));
+    settle();
+    XSheetWindow_WIN32* w = sheet_window();
+    ASSERT_NE(w, nullptr);
+    XSheet* sheet = app->scene_window_set()->scene()->xsheet();
+    CoverSheet* cover = app->scene_window_set()->scene()->cover_sheet();
+    ASSERT_NE(cover, nullptr);
+    int last_key = 1;
+    for (KeyCell* k : sheet->list_key_cells()) last_key = std::max(last_key, k->frame());
+    const int length = sheet->frame_count();
+    // Shorter than a key's frame is refused with the alert and no step.
+    SceneController::app_change_manager().clear();
+    EXPECT_FALSE(w->set_length(last_key - 1));
+    EXPECT_EQ(sheet->frame_count(), length);
+    EXPECT_FALSE(SceneController::app_change_manager().can_undo());
+    ASSERT_FALSE(alerts.texts.empty());
+    EXPECT_EQ(alerts.texts.back(), QORMessage("xsheet/CantShorten").text.c_str());
+
+    // Length and trims together, undone together.
+    ASSERT_TRUE(w->set_length_and_trim(last_key + 2, 1, 1));
+    EXPECT_EQ(sheet->frame_count(), last_key + 2);
+    EXPECT_EQ(cover->trim_start(), 1);
+    settle();
+    // Scrolled so that the line under the last frame is in sight.
+    w->root_view()->set_first_frame(std::max(1, last_key - 12));
+    settle();
+
+    // The line under the last frame dragged three rows down.
+    XSheetView& root = *w->root_view();
+    CanvasHostWidget* canvas = w->frame()->canvas_view();
+    const QORRectangle& b = root.bounds();
+    const double line_y = b.max_y() - (root.inq_header_rows() + root.inq_frame_count() + 1 - root.inq_first_frame()) *
+                                          root.inq_row_height() - 0.5;
+    const Vector2 x_mid(0.5 * (b.min_x() + std::min(b.max_x(), 200.0)), line_y);
+    ASSERT_TRUE(root.on_end_line(x_mid));
+    auto to_widget = [&](const Vector2& world) {
+        const Vector2 d = w->xsheet_canvas()->world_to_canvas(world);
+        return QPoint(static_cast<int>(d.x), canvas->height() - static_cast<int>(d.y));
+    };
+    // The line is a pixel high: find the pixel the canvas maps onto it.
+    QPoint press = to_widget(x_mid);
+    bool found = false;
+    for (int dy : {0, -1, 1, -2, 2, -3, 3}) {
+        const QPoint q(press.x(), press.y() + dy);
+        if (root.on_end_line(w->xsheet_canvas()->canvas_to_world(Vector2(q.x(), canvas->height() - 1 - q.y())))) {
+            press = q;
+            found = true;
+            break;
+        }
+    }
+    const QPoint release = to_widget(Vector2(x_mid.x, line_y - 3.0 * root.inq_row_height()));
+    ASSERT_TRUE(found) << press.x() << "," << press.y() << " world " << x_mid.x << "," << x_mid.y << " back "
+                       << w->xsheet_canvas()->canvas_to_world(Vector2(press.x(), canvas->height() - 1 - press.y())).y;
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, press);
+    QTest::mouseMove(canvas, release);
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, release);
+    settle();
+    EXPECT_EQ(sheet->frame_count(), last_key + 5);
+    choose(kEditUndo);
+    EXPECT_EQ(sheet->frame_count(), last_key + 2);
+    choose(kEditUndo);
+    EXPECT_EQ(sheet->frame_count(), length);
+    EXPECT_EQ(cover->trim_start(), 0) << "the trims come back with the length";
+    EXPECT_EQ(cover->trim_end(), 0);
+}

@@ -1,0 +1,77 @@
+// The exposure sheet's own views of cells, made through the view registry:
+// every cell's label and ring mark, a key's exposure after its row (hold
+// line with arrow or bar, in-between timing curve) and the blank runs around
+// it, and the selection background. Column types' views derive from the
+// registry's KeyCellView and keep their boxes; these draw over the canvas.
+#pragma once
+#include <optional>
+
+#include "Rectangle.h"
+#include "KeyCellView.h"
+
+class BaseCell;
+class GraphicCanvasPainter;
+class SubColumnView;
+class XSheetTextStyle;
+
+class BaseCellView : public KeyCellView {
+public:
+    BaseCellView(BaseCell* cell, SubColumnView* owner);
+
+    // The boxes of column types; the sheet's own views draw none.
+    void draw(const CellRect&, CellPainter&) override {}
+    bool begins_text_edit() const override { return true; }
+    // The label's width, measured again only when the label changed.
+    int preferred_width() const override { return static_cast<int>(inq_text_width()); }
+    double inq_text_width() const;
+
+    // Modes: 0 screen, 1 print. The view's row is r.
+    virtual void draw_background(GraphicCanvasPainter& p, const QORRectangle& r, int mode);
+    virtual void draw_foreground(GraphicCanvasPainter& p, const QORRectangle& r, int mode);
+    virtual XSheetTextStyle& label_font() const;
+    // 0 centred, 1 left, 2 right.
+    virtual int inq_alignment() const { return 0; }
+
+    void draw_text(GraphicCanvasPainter& p, const QORRectangle& r, int mode, const QORString& text);
+    void draw_label(GraphicCanvasPainter& p, const QORRectangle& r, int mode);
+    void draw_ring(GraphicCanvasPainter& p, const QORRectangle& r);
+
+    BaseCell* base_cell() const { return cell_; }
+    SubColumnView* owner() const { return owner_; }
+
+protected:
+    BaseCell* cell_;
+    SubColumnView* owner_;
+
+private:
+    mutable QORString text_cache_;
+    mutable double text_width_ = 0.0;
+};
+
+// A key's view: its exposure after its row and the blank runs around it.
+class KeyExposureView : public BaseCellView {
+public:
+    using BaseCellView::BaseCellView;
+    void draw_foreground(GraphicCanvasPainter& p, const QORRectangle& r, int mode) override;
+    // The rows after the key's own that its exposure covers; empty for none.
+    std::optional<QORRectangle> hold_area() const;
+    // The frame of the next key, else the frame count + 1.
+    int hold_limit() const;
+    bool holds_to_end() const;
+    bool holds_with_arrow() const;
+    // A held key's point near the bottom edge of its last exposed row.
+    bool on_hold_end(const Vector2& p) const;
+    // The exposure becomes n frames long (after the key's own), one undo step;
+    // the length it has already changes nothing.
+    void set_hold_length(int n);
+    // The key's exposure drawn into the hold area.
+    void draw_body(GraphicCanvasPainter& p, const QORRectangle& area, int mode);
+    static QORColour inq_key_colour(int mode, bool highlight);
+};
+
+// A sub-column's name cell, in the header font.
+class ColumnHeaderCellView : public BaseCellView {
+public:
+    using BaseCellView::BaseCellView;
+    XSheetTextStyle& label_font() const override;
+};

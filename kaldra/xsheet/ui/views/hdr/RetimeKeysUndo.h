@@ -1,0 +1,40 @@
+// The undoable moves of a sub-column's keys in time: retiming (each key to
+// a frame of its own) and moving (all by one shift).
+#pragma once
+#include <vector>
+
+#include "Change.h"
+
+class SubColumnView;
+
+class RetimeKeysUndo : public Change {
+public:
+    // Made done; the creator's first toggle moves the keys.
+    RetimeKeysUndo(SubColumnView* view, std::vector<int> before, std::vector<int> after)
+        : Change(true), view_(view), before_(std::move(before)), after_(std::move(after)) {}
+    void apply() override { move(after_, before_); }
+    void revert() override { move(before_, after_); }
+
+private:
+    void move(const std::vector<int>& from, const std::vector<int>& to);
+    SubColumnView* view_;
+    std::vector<int> before_, after_;
+};
+
+// The undoable move of keys by a number of frames: the keys that start at
+// the listed frames move by the shift, and back.
+class MoveKeysUndo : public Change {
+public:
+    // Made done; the creator's first toggle moves the keys.
+    MoveKeysUndo(SubColumnView* view, std::vector<int> frames, int shift)
+        : Change(true), view_(view), frames_(std::move(frames)), shift_(shift) {}
+    void apply() override { move(shift_, -shift_); }
+    void revert() override { move(0, shift_); }
+
+private:
+    // The keys at the frames plus `at` move by `by`.
+    void move(int at, int by);
+    SubColumnView* view_;
+    std::vector<int> frames_;
+    int shift_;
+};

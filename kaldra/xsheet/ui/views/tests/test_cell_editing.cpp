@@ -1,0 +1,445 @@
+// Editing the sheet's cells: labels typed into the editor over a cell and
+// committed as one undo step (widening the view when the text needs it),
+// the editor's moves between cells and frames, the cell views' drawing of
+// labels, rings, holds and blank runs, and the round trips of the records.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BaseCellView.h"
+#include "CellData.h"
+#include "CellEditUndo.h"
+#include "CellTextEditor.h"
+#include "ChangeManager.h"
+#include "ChangeRecorder.h"
+#include "ColumnView.h"
+#include "Fairing.h"
+#include "GraphicKeyEvent.h"
+#include "KeyCell.h"
+#include "KeyTimingUndo.h"
+#include "QORMessage.h"
+#include "RemoveKeyCellUndo.h"
+#include "RetimeKeysUndo.h"
+#include "SubColumn.h"
+#include "XSheetSelection.h"
+#include "XSheetViewTestSupport.h"
+
+namespace {
+
+// The box is a string the test types into.
+struct FakeEditor : CellTextEditor {
+    std::string box;
+    int starts = 0;
+    void start(const QORRectangle& r) override {
+        CellTextEditor::start(r);
+        box = text().c_str();
+        ++starts;
+    }
+    QORString read_box() const override { return QORString(box.c_str()); }
+};
+
+struct EditSheet {
+    // The track is in the second column: the first is pinned and takes no cursor.
+    explicit EditSheet(std::initializer_list<int> frames, int mode = kKeyHold) : s(40, 2, 700.0) {
+        track = new SubColumn;
+        track->make_header_cells();
+        s.column(1).add_sub_column(track, nullptr);
+        track->adopt_frame_count(40);
+        for (int f : frames) {
+            KeyCell* k = track->make_key_at(f);
+            k->set_interpolation_mode(mode);
+            k->set_data(k->make_data());
+            k->data()->set_label(QORString(std::to_string(f).c_str()));
+        }
+        s.root->attach_cell_views();
+        s.relayout();
+        s.sheet.set_recorder(&recorder);
+        auto e = std::make_unique<FakeEditor>();
+        editor = e.get();
+        s.canvas->set_cell_editor(std::move(e));
+        view = SubColumnView::view_of(track);
+    }
+    ~EditSheet() { s.sheet.set_recorder(nullptr); }
+    KeyCell* key(int f) const { return track->find_key(f); }
+    std::string label(int f) const {
+        const QORString* l = key(f)->stored_data()->label();
+        return l != nullptr ? l->c_str() : "<none>";
+    }
+    // A key typed on the canvas with the cursor on the frame.
+    bool type_on_canvas(int frame, char c) {
+        s.root->set_current(frame, view, false);
+        GraphicKeyEvent e;
+        e.kind = GraphicKeyEvent::kKeyDown;
+        e.character = c;
+        e.key_code = c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+        return s.canvas->key_pressed(e);
+    }
+
+    TestSheet s;
+    SubColumn* track = nullptr;
+    SubColumnView* view = nullptr;
+    FakeEditor* editor = nullptr;
+    ChangeManager manager{10};
+    ChangeRecorder recorder{manager};
+};
+
+}  // namespace
+
+TEST(CellTextEditing, TypedLabelIsOneUndoStepAndUnchangedTextNone) {
+    EditSheet e({1, 5, 9});
+    ASSERT_NE(e.view, nullptr);
+    ASSERT_TRUE(e.type_on_canvas(5, 'x'));
+    EXPECT_TRUE(e.editor->active());
+    EXPECT_EQ(e.editor->box, "x") << "the typed character replaces the label";
+    EXPECT_EQ(e.editor->cell(), e.key(5));
+    e.editor->box = "x12";
+    e.editor->finish(CellTextEditor::kNone);
+    EXPECT_FALSE(e.editor->active());
+    EXPECT_EQ(e.label(5), "x12");
+    QORMessage step(nullptr);
+    ASSERT_TRUE(e.manager.can_undo(&step));
+    EXPECT_NE(std::string(step.text.c_str()).find(QORMessage("xsheet/UndoEditCellText").text.c_str()), std::string::npos)
+        << step.text.c_str();
+    e.manager.undo();
+    EXPECT_EQ(e.label(5), "5");
+    EXPECT_FALSE(e.manager.can_undo()) << "one step";
+    e.manager.redo();
+    EXPECT_EQ(e.label(5), "x12");
+
+    // Enter opens the label as it is; committing it unchanged files nothing.
+    e.manager.clear();
+    e.s.root->set_current(9, e.view, false);
+    GraphicKeyEvent enter;
+    enter.kind = GraphicKeyEvent::kKeyDown;
+    enter.key_code = 11;
+    ASSERT_TRUE(e.s.canvas->key_pressed(enter));
+    EXPECT_EQ(e.editor->box, "9");
+    e.editor->stop(CellTextEditor::kNone);
+    EXPECT_FALSE(e.manager.can_undo());
+    // No cell at the cursor's frame: the key goes on to the tools.
+    EXPECT_FALSE(e.type_on_canvas(3, 'y'));
+    EXPECT_FALSE(e.editor->active());
+}
+
+TEST(CellTextEditing, WiderLabelWidensTheViewInTheSameStep) {
+    EditSheet e({1});
+    e.view->resize(20.0);
+    ASSERT_TRUE(e.view->begin_text_edit(e.key(1), nullptr));
+    e.editor->box = "a much longer label";
+    e.editor->stop(CellTextEditor::kNone);
+    const double widened = e.view->width();
+    EXPECT_GT(widened, 20.0);
+    e.manager.undo();
+    EXPECT_EQ(e.view->width(), 20.0) << "label and width go back together";
+    EXPECT_EQ(e.label(1), "1");
+    e.manager.redo();
+    EXPECT_EQ(e.view->width(), widened);
+}
+
+TEST(CellTextEditing, TabAndShiftTabWrapUpAndDownMoveTheFrame) {
+    struct Case {
+        const char* name;
+        int from;
+        int code;
+        int opened;  // frame of the key opened next, 0 for none
+    };
+    const Case cases[] = {
+        {"Enter reopens the cell", 5, CellTextEditor::kEnter, 5},
+        {"Tab opens the next key", 1, CellTextEditor::kTab, 5},
+        {"Tab on the last key opens the first", 9, CellTextEditor::kTab, 1},
+        {"Shift+Tab on the first key opens the last", 1, CellTextEditor::kShiftTab, 9},
+        {"no code drops the cell", 5, CellTextEditor::kNone, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditSheet e({1, 5, 9});
+        ASSERT_TRUE(e.view->begin_text_edit(e.key(c.from), nullptr));
+        e.editor->finish(c.code);
+        if (c.opened == 0) {
+            EXPECT_EQ(e.editor->cell(), nullptr);
+            EXPECT_FALSE(e.editor->active());
+            continue;
+        }
+        EXPECT_TRUE(e.editor->active());
+        EXPECT_EQ(e.editor->cell(), e.key(c.opened));
+        EXPECT_EQ(e.editor->box, std::to_string(c.opened));
+        EXPECT_TRUE(e.view->find_cell_view(c.opened)->selected());
+        if (c.opened != c.from) {
+            EXPECT_FALSE(e.view->find_cell_view(c.from)->selected());
+        }
+    }
+
+    // Up on frame 1 wraps to the last frame, Down on the last to frame 1;
+    // both commit the text first.
+    EditSheet e({1, 40});
+    e.s.root->set_current(1, e.view, false);
+    ASSERT_TRUE(e.view->begin_text_edit(e.key(1), nullptr));
+    e.editor->box = "up";
+    e.editor->stop(CellTextEditor::kUp);
+    EXPECT_EQ(e.label(1), "up");
+    EXPECT_EQ(e.s.host.made_current, 40);
+    e.s.root->set_current(40, e.view, false);
+    ASSERT_TRUE(e.view->begin_text_edit(e.key(40), nullptr));
+    e.editor->stop(CellTextEditor::kDown);
+    EXPECT_EQ(e.s.host.made_current, 1);
+}
+
+TEST(CellTextEditing, ACellWithoutLabelOrViewDoesNotOpen) {
+    EditSheet e({1});
+    KeyCell* bare = e.track->make_key_at(7);
+    bare->set_data(bare->make_data());
+    EXPECT_FALSE(e.view->begin_text_edit(bare, nullptr)) << "no view";
+    e.view->add_cell_view(bare, e.view->make_cell_view(bare));
+    EXPECT_FALSE(e.view->begin_text_edit(bare, nullptr)) << "no label";
+    const QORString typed("q");
+    EXPECT_TRUE(e.view->begin_text_edit(bare, &typed));
+    // The key going away while it is edited leaves the editor without a cell.
+    auto* remove = new RemoveKeyCellUndo(bare);
+    remove->toggle();
+    EXPECT_EQ(e.editor->cell(), nullptr);
+    EXPECT_FALSE(e.editor->active());
+    delete remove;
+}
+
+TEST(CellViews, LabelsRingsHoldsAndBlankRuns) {
+    EditSheet e({6, 12});
+    e.key(12)->stored_data()->set_flag(true);
+    e.s.draw();
+    const auto& calls = e.s.painter->calls;
+    auto count = [&](const std::string& prefix) {
+        return std::count_if(calls.begin(), calls.end(),
+                             [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+    };
+    auto has_text = [&](const std::string& t) {
+        return std::any_of(calls.begin(), calls.end(), [&](const std::string& l) {
+            return l.rfind("text", 0) == 0 && l.size() >= t.size() && l.compare(l.size() - t.size(), t.size(), t) == 0;
+        });
+    };
+    EXPECT_TRUE(has_text(" 6"));
+    EXPECT_TRUE(has_text(" 12"));
+    EXPECT_EQ(count("curve"), 4) << "one ring of four quarters";
+    // Key 6 holds to 11 with an arrow; key 12 holds to the last frame with a
+    // bar; frames 1 to 5 are a blank run: two crosses and a line.
+    QORRectangle r1, r5;
+    e.view->inq_row_rect(r1, 1);
+    e.view->inq_row_rect(r5, 5);
+    auto* six = dynamic_cast<KeyExposureView*>(e.view->find_cell_view(6));
+    auto* twelve = dynamic_cast<KeyExposureView*>(e.view->find_cell_view(12));
+    ASSERT_NE(six, nullptr);
+    ASSERT_NE(twelve, nullptr);
+    EXPECT_TRUE(six->holds_with_arrow());
+    EXPECT_TRUE(twelve->holds_to_end());
+    ASSERT_TRUE(six->hold_area().has_value());
+    QORRectangle r7, r11;
+    e.view->inq_row_rect(r7, 7);
+    e.view->inq_row_rect(r11, 11);
+    EXPECT_EQ(six->hold_area()->max_y(), r7.max_y() + 1.0);
+    EXPECT_EQ(six->hold_area()->min_y(), r11.min_y() + 1.0);
+    EXPECT_EQ(count("line"), 2 * 2 + 1 + 3 + 2) << "the run's two crosses and line, arrow and bar";
+
+    // Scrolled to frame 8, key 6 is not shown: its label goes grey into row 8.
+    e.s.root->set_first_frame_value(8);
+    e.s.relayout();
+    e.s.draw();
+    EXPECT_FALSE(six->shown());
+    QORRectangle r8;
+    e.view->inq_row_rect(r8, 8);
+    EXPECT_TRUE(has_text(" 6")) << "the held key's label in the first row shown";
+}
+
+// Every record toggled twice comes back to where it was; deleted in either
+// state it frees what it owns (the sanitizers check).
+TEST(XSheetRecords, ToggleTwiceRestoresAndDeletesInBothStates) {
+    struct Case {
+        const char* name;
+        std::function<Change*(EditSheet&)> make;
+        std::function<std::string(EditSheet&)> state;
+    };
+    const Case cases[] = {
+        {"CellTextUndo",
+         [](EditSheet& e) {
+             e.key(5)->data()->set_label("new");
+             return new CellTextUndo(e.view, e.key(5), QORString("5"), QORString("new"));
+         },
+         [](EditSheet& e) { return e.track->find_key(5) != nullptr ? e.label(5) : "-"; }},
+        {"SubColumnViewWidthUndo", [](EditSheet& e) { return new SubColumnViewWidthUndo(e.view, e.view->width(), 77.0); },
+         [](EditSheet& e) { return std::to_string(e.view->width()); }},
+        {"HoldLengthUndo", [](EditSheet& e) { return new HoldLengthUndo(e.key(1), e.key(1)->length(), 2); },
+         [](EditSheet& e) { return std::to_string(e.key(1)->length()); }},
+        {"RemoveKeyCellUndo", [](EditSheet& e) { return new RemoveKeyCellUndo(e.key(5)); },
+         [](EditSheet& e) {
+             KeyCell* k = e.track->find_key(5);
+             const bool here = k != nullptr && k->frame() == 5;
+             return std::string(here ? "key" : "none") + (e.view->find_cell_view(5) != nullptr ? "+view" : "");
+         }},
+        {"KeyTimingUndo", [](EditSheet& e) { return new KeyTimingUndo(e.key(1), KeyTimingUndo::kSampling, 3); },
+         [](EditSheet& e) { return std::to_string(e.key(1)->step()); }},
+        {"RetimeKeysUndo", [](EditSheet& e) { return new RetimeKeysUndo(e.view, {1, 5, 9}, {1, 3, 5}); },
+         [](EditSheet& e) {
+             std::string frames;
+             for (BaseCell* k = e.track->keys().head(); k != nullptr; k = k->next()) frames += std::to_string(k->frame()) + " ";
+             return frames;
+         }},
+        {"MoveKeysUndo", [](EditSheet& e) { return new MoveKeysUndo(e.view, {5, 9}, 2); },
+         [](EditSheet& e) {
+             std::string frames;
+             for (BaseCell* k = e.track->keys().head(); k != nullptr; k = k->next()) frames += std::to_string(k->frame()) + " ";
+             return frames;
+         }},
+        {"RingCellsUndo", [](EditSheet& e) { return new RingCellsUndo({e.key(9)}); },
+         [](EditSheet& e) { return std::to_string(e.key(9)->stored_data()->flag()); }},
+    };
+    for (const Case& c : cases) {
+        for (int toggles : {0, 1}) {
+            SCOPED_TRACE(std::string(c.name) + (toggles ? " deleted toggled" : " deleted as made"));
+            EditSheet e({1, 5, 9});
+            Change* change = c.make(e);
+            const std::string made = c.state(e);
+            change->toggle();
+            const std::string once = c.state(e);
+            EXPECT_NE(once, made);
+            change->toggle();
+            EXPECT_EQ(c.state(e), made);
+            for (int i = 0; i < toggles; ++i) change->toggle();
+            delete change;
+        }
+    }
+}
+
+namespace {
+
+std::vector<std::string> frames_and_labels(EditSheet& e) {
+    std::vector<std::string> out;
+    for (BaseCell* c = e.track->keys().head(); c != nullptr; c = c->next())
+        out.push_back(std::to_string(c->frame()) + ":" + c->stored_data()->label()->c_str());
+    return out;
+}
+
+}  // namespace
+
+TEST(Retiming, OnNsAndReversedAreOneUndoStepEach) {
+    using Frames = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        std::vector<int> keys;
+        std::vector<int> selected;  // empty: the whole sub-column
+        std::function<void(SubColumnView&)> run;
+        Frames after;  // empty: nothing changes, no step
+    };
+    const Case cases[] = {
+        {"all on 2's", {1, 3, 4, 9}, {}, [](SubColumnView& v) { v.retime_all(2); }, {"1:1", "3:3", "5:4", "7:9"}},
+        {"selected on 3's push the later keys",
+         {5, 6, 7, 12, 20},
+         {5, 6, 7},
+         [](SubColumnView& v) { v.retime_selected(3); },
+         {"5:5", "8:6", "11:7", "16:12", "24:20"}},
+        {"selected on 1's leave the later keys", {5, 7, 9, 12, 20}, {5, 7, 9},
+         [](SubColumnView& v) { v.retime_selected(1); }, {"5:5", "6:7", "7:9", "12:12", "20:20"}},
+        {"all reversed", {1, 4, 10}, {}, [](SubColumnView& v) { v.reverse_all(); }, {"1:10", "4:4", "10:1"}},
+        {"already on 1's: no step", {1, 2, 3}, {}, [](SubColumnView& v) { v.retime_all(1); }, {}},
+        {"a selection with a gap: nothing", {1, 2, 3}, {1, 3}, [](SubColumnView& v) { v.retime_selected(2); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditSheet e({});
+        for (int f : c.keys) {
+            KeyCell* k = e.track->make_key_at(f);
+            k->set_data(k->make_data());
+            k->data()->set_label(QORString(std::to_string(f).c_str()));
+        }
+        e.s.root->attach_cell_views();
+        for (int f : c.selected) e.s.root->inq_key_selection()->add(e.key(f));
+        const Frames before = frames_and_labels(e);
+        c.run(*e.view);
+        if (c.after.empty()) {
+            EXPECT_EQ(frames_and_labels(e), before);
+            EXPECT_FALSE(e.manager.can_undo());
+            continue;
+        }
+        EXPECT_EQ(frames_and_labels(e), c.after);
+        ASSERT_TRUE(e.manager.can_undo());
+        e.manager.undo();
+        EXPECT_EQ(frames_and_labels(e), before);
+        EXPECT_FALSE(e.manager.can_undo()) << "one step";
+        e.manager.redo();
+        EXPECT_EQ(frames_and_labels(e), c.after);
+    }
+}
+
+TEST(KeyGestures, ClicksSelectAndADragMovesTheSelectedKeys) {
+    EditSheet e({2, 5, 9, 14});
+    auto at = [&](int frame) {
+        QORRectangle r;
+        e.view->inq_row_rect(r, frame);
+        return Vector2(0.5 * (r.min_x() + r.max_x()), 0.5 * (r.min_y() + r.max_y()));
+    };
+    KeySelection& sel = *e.s.root->inq_key_selection();
+    auto selected = [&] {
+        std::string out;
+        for (BaseCell* c = e.track->keys().head(); c != nullptr; c = c->next())
+            if (sel.contains(c)) out += std::to_string(c->frame()) + " ";
+        return out;
+    };
+    e.s.root->press_at(at(5), 0);
+    e.s.root->release_at(at(5));
+    EXPECT_EQ(selected(), "5 ");
+    EXPECT_EQ(e.s.root->current_frame(), 5);
+    EXPECT_FALSE(e.manager.can_undo()) << "a release in place files nothing";
+    e.s.root->press_at(at(14), 1);  // Shift: from the anchor
+    e.s.root->release_at(at(14));
+    EXPECT_EQ(selected(), "5 9 14 ");
+    e.s.root->press_at(at(9), 2);  // Control toggles
+    e.s.root->release_at(at(9));
+    EXPECT_EQ(selected(), "5 14 ");
+    e.s.root->press_at(at(2), 0);
+    e.s.root->release_at(at(2));
+    EXPECT_EQ(selected(), "2 ");
+
+    // A drag of the selected key two frames down is one step.
+    e.s.root->press_at(at(2), 0);
+    e.s.root->release_at(at(4));
+    EXPECT_EQ(e.key(4) != nullptr && e.key(4)->frame() == 4, true);
+    EXPECT_EQ(e.label(4), "2");
+    ASSERT_TRUE(e.manager.can_undo());
+    e.manager.undo();
+    EXPECT_EQ(e.label(2), "2");
+    EXPECT_FALSE(e.manager.can_undo());
+    // Past the last frame, or on a read-only sheet, nothing moves.
+    EXPECT_FALSE(e.s.root->move_selected_keys(e.view, 40));
+    e.s.sheet.set_read_only(true);
+    e.s.root->press_at(at(2), 0);
+    e.s.root->release_at(at(3));
+    EXPECT_EQ(e.key(2)->frame(), 2);
+    EXPECT_FALSE(e.manager.can_undo());
+}
+
+TEST(KeyGestures, AHoldEndDraggedSetsTheLengthInOneStep) {
+    EditSheet e({2, 9});
+    KeyCell* key = e.key(2);
+    ASSERT_EQ(key->length(), 6);
+    auto bottom_of = [&](int frame) {
+        QORRectangle r;
+        e.view->inq_row_rect(r, frame);
+        return Vector2(0.5 * (r.min_x() + r.max_x()), r.min_y() + 1.0);
+    };
+    auto* view = dynamic_cast<KeyExposureView*>(e.view->find_cell_view(2));
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->on_hold_end(bottom_of(8)));
+    EXPECT_FALSE(view->on_hold_end(bottom_of(6)));
+    e.s.root->press_at(bottom_of(8), 0);
+    e.s.root->release_at(bottom_of(5));
+    EXPECT_EQ(key->length(), 3);
+    ASSERT_TRUE(e.manager.can_undo());
+    e.manager.undo();
+    EXPECT_EQ(key->length(), 6);
+    EXPECT_FALSE(e.manager.can_undo());
+    // Past the next key the hold stops before it: no change, no step.
+    e.s.root->press_at(bottom_of(8), 0);
+    e.s.root->release_at(bottom_of(20));
+    EXPECT_EQ(key->length(), 6);
+    EXPECT_FALSE(e.manager.can_undo());
+}
