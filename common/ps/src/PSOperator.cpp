@@ -104,7 +104,10 @@ PSObject ps_new_operator(const char* name, PSHandler handler) {
     return operator_object(rec);
 }
 
-int ps_check_operands(const PSVariant& v) {
+namespace {
+
+// Inlined into the operator call path, the interpreter's hottest.
+inline __attribute__((always_inline)) int check_operands(const PSVariant& v) {
     const int n = v.count;
     if (n == 0) return 0;
     PSStack& s = ps_ostack;
@@ -128,10 +131,14 @@ int ps_check_operands(const PSVariant& v) {
     return 0;
 }
 
+}  // namespace
+
+int ps_check_operands(const PSVariant& v) { return check_operands(v); }
+
 void ps_call_operator(const PSObject& op) {
     int err = PS_E_INTERNALERROR;
     for (const PSVariant* v = op.v.op->variants; v; v = v->next) {
-        err = ps_check_operands(*v);
+        err = check_operands(*v);
         if (err == 0) {
             v->handler();
             return;
