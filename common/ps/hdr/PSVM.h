@@ -84,7 +84,11 @@ private:
     size_t limit_ = size_t(1) << 30;
 };
 
-PSVM& ps_vm();
+// Inline: stores ask for the level on every change.
+inline PSVM& ps_vm() {
+    static PSVM vm;
+    return vm;
+}
 
 // The graphics-state calls of save and restore; stubs until the graphics state
 // is built. save_hook returns the graphics-state level, restore_hook returns to one.

@@ -39,7 +39,7 @@ int digit_value(int c) {
 
 // Gives back the byte that ended a token unless it is white space; a carriage
 // return takes a following white-space byte too.
-void give_back_ending(PSStream& s, int c) {
+inline void give_back_ending(PSStream& s, int c) {
     if (c == '\r') {
         const int next = s.getc();
         if (next >= 0 && !is_space(next)) s.ungetc(next);

@@ -14,11 +14,6 @@ PSVM::~PSVM() {
     for (int l = level_; l >= 0; --l) drop_level(levels_[l]);
 }
 
-PSVM& ps_vm() {
-    static PSVM vm;
-    return vm;
-}
-
 PSGStateHooks& ps_gstate_hooks() {
     static PSGStateHooks hooks;
     return hooks;
