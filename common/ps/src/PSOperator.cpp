@@ -114,13 +114,18 @@ inline __attribute__((always_inline)) int check_operands(const PSVariant& v) {
     if (s.count < n) return PS_E_STACKUNDERFLOW;
     const PSObject* base = s.slots + s.count - n;
     // One and two operands, most calls, without the loops.
-    if (n <= 2) {
-        uint64_t fit = v.accepts[0] >> ps_operand_key(base[0]);
-        if (n == 2) fit &= v.accepts[1] >> ps_operand_key(base[1]);
-        if (!(fit & 1)) return PS_E_TYPECHECK;
+    if (n == 1) {
+        if (!((v.accepts[0] >> ps_operand_key(base[0])) & 1)) return PS_E_TYPECHECK;
         ps_args[0] = base[0];
-        if (n == 2) ps_args[1] = base[1];
-        s.count -= n;
+        s.count -= 1;
+        return 0;
+    }
+    if (n == 2) {
+        if (!((v.accepts[0] >> ps_operand_key(base[0]) & v.accepts[1] >> ps_operand_key(base[1])) & 1))
+            return PS_E_TYPECHECK;
+        ps_args[0] = base[0];
+        ps_args[1] = base[1];
+        s.count -= 2;
         return 0;
     }
     uint64_t fit = 1;
