@@ -26,6 +26,11 @@ public:
         const int at = slot_of(key);
         return at < 0 || keys[at].type == PS_NULL ? nullptr : &values[at];
     }
+    // find for a name key, without the other key types' checks (the lookup path).
+    PSObject* find_name(const PSObject& key) const {
+        const int at = slot_from(key, key.v.u);
+        return at < 0 || keys[at].type == PS_NULL ? nullptr : &values[at];
+    }
     bool get(const PSObject& key, PSObject& out) const {
         const PSObject* v = find(key);
         if (!v) return false;
@@ -40,9 +45,11 @@ public:
 private:
     // The slot holding the key, or the empty slot where it would go; -1 when full.
     int slot_of(const PSObject& key) const {
-        const uint32_t n = 2 * uint32_t(capacity);
         // Pointers are aligned, so their low bits would crowd the first slots.
-        const uint32_t hash = key.pointer_value() ? static_cast<uint32_t>(key.v.word >> 4) : key.v.u;
+        return slot_from(key, key.pointer_value() ? static_cast<uint32_t>(key.v.word >> 4) : key.v.u);
+    }
+    int slot_from(const PSObject& key, uint32_t hash) const {
+        const uint32_t n = 2 * uint32_t(capacity);
         uint32_t at = static_cast<uint32_t>((static_cast<unsigned __int128>(reciprocal_ * hash) * n) >> 64);
         for (uint32_t probes = 0; probes < n; ++probes) {
             const PSObject& k = keys[at];

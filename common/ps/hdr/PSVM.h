@@ -37,8 +37,16 @@ public:
     // Takes ownership of a tracked record in the current level; false (and the
     // record deleted) over the limit.
     bool track(PSVMTracked* record);
-    // Remember a slot's contents before it changes, once per level.
-    bool record_slot(PSObject* slot);
+    // Remember a slot's contents before it changes, once per level. Inline,
+    // as stores in a loop meet the level's recent slots most of the time.
+    bool record_slot(PSObject* slot) {
+        // Level 0 is never restored, and the oldest record of a slot is the one
+        // restore leaves in place, so later ones would only cost memory.
+        if (level_ == 0) return true;
+        PSObject*& recent = levels_[level_].recent[(reinterpret_cast<uintptr_t>(slot) >> 4) & 7];
+        if (recent == slot) return true;
+        return record_other_slot(slot, recent);
+    }
     // Remember a byte range's contents before it changes.
     bool record_bytes(void* at, size_t bytes);
 
@@ -66,6 +74,8 @@ private:
         int gstate_level = 0;
     };
     bool reserve(size_t bytes);
+    // record_slot for a slot not among the level's recent ones.
+    bool record_other_slot(PSObject* slot, PSObject*& recent);
     void drop_level(Level& l);
 
     Level levels_[kMaxLevels];
@@ -74,7 +84,11 @@ private:
     size_t limit_ = size_t(1) << 30;
 };
 
-PSVM& ps_vm();
+// Inline: stores ask for the level on every change.
+inline PSVM& ps_vm() {
+    static PSVM vm;
+    return vm;
+}
 
 // The graphics-state calls of save and restore; stubs until the graphics state
 // is built. save_hook returns the graphics-state level, restore_hook returns to one.
@@ -85,7 +99,11 @@ struct PSGStateHooks {
 PSGStateHooks& ps_gstate_hooks();
 
 // Stores through an undo record of the slot's old contents.
-bool ps_store_slot(PSObject* slot, const PSObject& value);
+inline bool ps_store_slot(PSObject* slot, const PSObject& value) {
+    if (!ps_vm().record_slot(slot)) return false;
+    *slot = value;
+    return true;
+}
 // One array element; undone by restore when the array is older than the level.
 bool ps_array_store(const PSObject& array, int index, const PSObject& value);
 // Copies `count` objects into the array from `index` (overlap allowed).

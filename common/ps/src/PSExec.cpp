@@ -103,9 +103,19 @@ void spend_budget() {
     ps_estack.count = 0;
 }
 
+// ps_lookup of a name, inlined in the loops that run names.
+inline bool lookup_name(const PSObject& name, PSObject& out) {
+    const PSStack& ds = ps_dstack;
+    for (int i = ds.count - 1; i >= 0; --i)
+        if (const PSObject* v = ds.slots[i].v.d->find_name(name)) {
+            out = *v;
+            return true;
+        }
+    return false;
+}
 void exec_name(const PSObject& name) {
     PSObject value;
-    if (!ps_lookup(name, value)) {
+    if (!lookup_name(name, value)) {
         ps_error(PS_E_UNDEFINED);
         return;
     }
@@ -258,7 +268,7 @@ void ps_exec_procedure(const PSObject& procedure) {
         }
         PSObject value = el;
         if (el.type == PS_NAME) {
-            if (!ps_lookup(el, value)) {
+            if (!lookup_name(el, value)) {
                 if (i + 1 < n) es.push(remainder(proc, i + 1));
                 g_current = el;
                 ps_error(PS_E_UNDEFINED);
@@ -292,6 +302,7 @@ void ps_exec_procedure(const PSObject& procedure) {
 }
 
 bool ps_lookup(const PSObject& key, PSObject& out) {
+    if (key.type == PS_NAME) return lookup_name(key, out);
     const PSStack& ds = ps_dstack;
     for (int i = ds.count - 1; i >= 0; --i)
         if (ds.slots[i].v.d->get(key, out)) return true;

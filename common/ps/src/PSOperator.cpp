@@ -104,20 +104,28 @@ PSObject ps_new_operator(const char* name, PSHandler handler) {
     return operator_object(rec);
 }
 
-int ps_check_operands(const PSVariant& v) {
+namespace {
+
+// Inlined into the operator call path, the interpreter's hottest.
+inline __attribute__((always_inline)) int check_operands(const PSVariant& v) {
     const int n = v.count;
     if (n == 0) return 0;
     PSStack& s = ps_ostack;
     if (s.count < n) return PS_E_STACKUNDERFLOW;
     const PSObject* base = s.slots + s.count - n;
     // One and two operands, most calls, without the loops.
-    if (n <= 2) {
-        uint64_t fit = v.accepts[0] >> ps_operand_key(base[0]);
-        if (n == 2) fit &= v.accepts[1] >> ps_operand_key(base[1]);
-        if (!(fit & 1)) return PS_E_TYPECHECK;
+    if (n == 1) {
+        if (!((v.accepts[0] >> ps_operand_key(base[0])) & 1)) return PS_E_TYPECHECK;
         ps_args[0] = base[0];
-        if (n == 2) ps_args[1] = base[1];
-        s.count -= n;
+        s.count -= 1;
+        return 0;
+    }
+    if (n == 2) {
+        if (!((v.accepts[0] >> ps_operand_key(base[0]) & v.accepts[1] >> ps_operand_key(base[1])) & 1))
+            return PS_E_TYPECHECK;
+        ps_args[0] = base[0];
+        ps_args[1] = base[1];
+        s.count -= 2;
         return 0;
     }
     uint64_t fit = 1;
@@ -128,10 +136,14 @@ int ps_check_operands(const PSVariant& v) {
     return 0;
 }
 
+}  // namespace
+
+int ps_check_operands(const PSVariant& v) { return check_operands(v); }
+
 void ps_call_operator(const PSObject& op) {
     int err = PS_E_INTERNALERROR;
     for (const PSVariant* v = op.v.op->variants; v; v = v->next) {
-        err = ps_check_operands(*v);
+        err = check_operands(*v);
         if (err == 0) {
             v->handler();
             return;

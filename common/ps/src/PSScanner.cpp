@@ -39,7 +39,7 @@ int digit_value(int c) {
 
 // Gives back the byte that ended a token unless it is white space; a carriage
 // return takes a following white-space byte too.
-void give_back_ending(PSStream& s, int c) {
+inline void give_back_ending(PSStream& s, int c) {
     if (c == '\r') {
         const int next = s.getc();
         if (next >= 0 && !is_space(next)) s.ungetc(next);
@@ -102,18 +102,24 @@ bool quick_number(PSStream& s, int first, PSObject& out, int& ending) {
     }
     uint64_t m = 0;
     int digits = 0, point_digits = -1;
-    for (;;) {
-        if (unsigned(c - '0') <= 9) {
-            m = m * 10 + uint64_t(c - '0');
-            ++digits;
-            if (point_digits >= 0) ++point_digits;
-        } else if (c == '.' && point_digits < 0) {
-            point_digits = 0;
-        } else {
-            break;
-        }
+    // The integer digits, then those after the point, in loops of their own.
+    while (unsigned(c - '0') <= 9) {
+        m = m * 10 + uint64_t(c - '0');
+        ++digits;
         if (at == end) return false;
         c = *at++;
+    }
+    if (c == '.') {
+        const int before = digits;
+        if (at == end) return false;
+        c = *at++;
+        while (unsigned(c - '0') <= 9) {
+            m = m * 10 + uint64_t(c - '0');
+            ++digits;
+            if (at == end) return false;
+            c = *at++;
+        }
+        point_digits = digits - before;
     }
     if (digits == 0 || digits > 15 || is_regular(c)) return false;
     if (point_digits < 0) {

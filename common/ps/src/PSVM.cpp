@@ -14,11 +14,6 @@ PSVM::~PSVM() {
     for (int l = level_; l >= 0; --l) drop_level(levels_[l]);
 }
 
-PSVM& ps_vm() {
-    static PSVM vm;
-    return vm;
-}
-
 PSGStateHooks& ps_gstate_hooks() {
     static PSGStateHooks hooks;
     return hooks;
@@ -51,13 +46,8 @@ bool PSVM::track(PSVMTracked* record) {
     return true;
 }
 
-bool PSVM::record_slot(PSObject* slot) {
-    // Level 0 is never restored, and the oldest record of a slot is the one
-    // restore leaves in place, so later ones would only cost memory.
-    if (level_ == 0) return true;
+bool PSVM::record_other_slot(PSObject* slot, PSObject*& recent) {
     Level& l = levels_[level_];
-    PSObject*& recent = l.recent[(reinterpret_cast<uintptr_t>(slot) >> 4) & 7];
-    if (recent == slot) return true;
     if (l.slots.count(slot)) {
         recent = slot;
         return true;
@@ -130,12 +120,6 @@ bool PSVM::restore(int level) {
     }
     const PSGStateHooks& h = ps_gstate_hooks();
     if (h.restore_hook) h.restore_hook(levels_[level].gstate_level);
-    return true;
-}
-
-bool ps_store_slot(PSObject* slot, const PSObject& value) {
-    if (!ps_vm().record_slot(slot)) return false;
-    *slot = value;
     return true;
 }
 
