@@ -120,6 +120,8 @@ TEST_F(PSStreams, EexecDecryptsBinaryAndHexadecimalData) {
 std::vector<std::string> g_events;
 
 TEST_F(PSStreams, TheClientIsToldOfOpeningProgressAndClosing) {
+    // The interpreter starts (reading its prologue) before the events are watched.
+    run("");
     PSFileEvents& events = ps_file_events();
     events.file_opened = [](const char* p) { g_events.push_back(std::string("open ") + (std::strrchr(p, '/') + 1)); };
     events.file_closed = [](const char* p) { g_events.push_back(std::string("close ") + (std::strrchr(p, '/') + 1)); };
