@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "EpsImporter.h"
@@ -44,6 +45,51 @@ struct Rgb {
 };
 Rgb over_white(double r, double g, double b, double a) { return {r + (1 - a), g + (1 - a), b + (1 - a)}; }
 
+// The file imported into a level and rendered at 72 dpi into its bounding
+// box; the pixmap covers the drawn area, which is set.
+void render_eps(const std::string& path, const Box& box, std::unique_ptr<QORPixmap>& out, BoundIntRect& area) {
+    const QORStringSet set(path.c_str());
+    CNodeVector node(set, QORString("outside"));
+    CNodeVectorOp op(&node);
+    CDataVector vector;
+    CDataImage image;
+    image.set_transform(1, false, false, 0, Matrix44(),
+                        BoundIntRect(IntRect(IntVector2(box.llx, box.lly), IntVector2(box.urx, box.ury), 0)));
+    VectorImageConverter converter(&op);
+    converter.convert_request_data_from(vector, image);
+    op.prepare(node, vector.frame(), vector);
+    converter.convert_immediate_data_to(vector, image);
+    area = image.region();
+    converter.convert_generated_data_to(vector, image, nullptr);
+    if (image.image() != nullptr) out.reset(new QORPixmap(*image.image()));
+}
+
+// A single wide line, stroked and nothing else, draws its band. Disabled
+// until the level keeps the stroke's end bead (it draws nothing yet).
+TEST(EpsStrokes, DISABLED_AStrokedLineIsDrawn) {
+    TempFolder dir;
+    const std::string path = dir.path + "/line.eps";
+    {
+        std::ofstream f(path);
+        f << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 110 110\n"
+             "newpath 10 10 moveto 100 100 lineto 10 setlinewidth stroke\n";
+    }
+    std::unique_ptr<QORPixmap> ours;
+    BoundIntRect area;
+    render_eps(path, Box{0, 0, 110, 110}, ours, area);
+    ASSERT_FALSE(area.is_empty());
+    ASSERT_NE(ours, nullptr);
+    // The line's middle (55,55) in page units, in the drawn area's pixels (rows top down).
+    const int x = 55 - area.rect().min_x(), y = area.rect().max_y() - 55;
+    ASSERT_TRUE(x >= 0 && y >= 0 && x < ours->width() && y < ours->height()) << x << "," << y;
+    EXPECT_EQ(ours->row(y)[x * 4 + 3], 255) << "alpha at the line's middle";
+    // Well off the line (80,30) nothing is drawn.
+    const int ox = 80 - area.rect().min_x(), oy = area.rect().max_y() - 30;
+    if (ox >= 0 && oy >= 0 && ox < ours->width() && oy < ours->height()) {
+        EXPECT_EQ(ours->row(oy)[ox * 4 + 3], 0);
+    }
+}
+
 TEST(EpsOutsideFiles, ImportAndMatchGhostscript) {
     if (!have_ghostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
     // The fraction of pixels each may have off by more than a quarter. Levels
@@ -68,22 +114,12 @@ TEST(EpsOutsideFiles, ImportAndMatchGhostscript) {
             PaintFrame paint(&table);
             EXPECT_EQ(eps_import_message(path.c_str(), curves, paint), "");
         }
-        const QORStringSet set(path.c_str());
-        CNodeVector node(set, QORString("outside"));
-        CNodeVectorOp op(&node);
-        CDataVector vector;
-        CDataImage image;
-        image.set_transform(1, false, false, 0, Matrix44(),
-                            BoundIntRect(IntRect(IntVector2(box.llx, box.lly), IntVector2(box.urx, box.ury), 0)));
-        VectorImageConverter converter(&op);
-        converter.convert_request_data_from(vector, image);
-        op.prepare(node, vector.frame(), vector);
-        converter.convert_immediate_data_to(vector, image);
-        const BoundIntRect area = image.region();
-        converter.convert_generated_data_to(vector, image, nullptr);
-        ASSERT_NE(image.image(), nullptr);
+        std::unique_ptr<QORPixmap> rendered;
+        BoundIntRect area;
+        render_eps(path, box, rendered, area);
+        ASSERT_NE(rendered, nullptr);
         // The rendered area starts where the drawing does: place it in the box.
-        QORPixmap& ours = *image.image();
+        QORPixmap& ours = *rendered;
         const std::string png = dir.path + "/" + name + ".png";
         const std::string command = "gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=pngalpha -r72 "
                                     "-dGraphicsAlphaBits=4 -sOutputFile=" + png + " " + path;
