@@ -64,9 +64,9 @@ void render_eps(const std::string& path, const Box& box, std::unique_ptr<QORPixm
     if (image.image() != nullptr) out.reset(new QORPixmap(*image.image()));
 }
 
-// A single wide line, stroked and nothing else, draws its band. Disabled
-// until the level keeps the stroke's end bead (it draws nothing yet).
-TEST(EpsStrokes, DISABLED_AStrokedLineIsDrawn) {
+// A single wide line, stroked and nothing else, draws its band: the level
+// finds both of the stroke's beads on its curve again.
+TEST(EpsStrokes, AStrokedLineIsDrawn) {
     TempFolder dir;
     const std::string path = dir.path + "/line.eps";
     {
@@ -93,14 +93,13 @@ TEST(EpsStrokes, DISABLED_AStrokedLineIsDrawn) {
 TEST(EpsOutsideFiles, ImportAndMatchGhostscript) {
     if (!have_ghostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
     // The fraction of pixels each may have off by more than a quarter. Levels
-    // draw no clip and no raster image, and the strokes the import makes are
-    // not drawn by the level's converter yet: files with strokes, clips or
-    // images hold looser bounds until they are.
+    // draw no clip and no raster image: files with clips or images hold
+    // looser bounds until they do.
     const struct {
         const char* name;
         double off;
-    } files[] = {{"gnuplot.eps", 0.02}, {"graphviz.eps", 0.08}, {"groff.eps", 0.08}, {"cairo.eps", 0.30},
-                 {"pdftops.eps", 0.25}};
+    } files[] = {{"gnuplot.eps", 0.01}, {"graphviz.eps", 0.04}, {"groff.eps", 0.07}, {"cairo.eps", 0.23},
+                 {"pdftops.eps", 0.17}};
     TempFolder dir;
     for (const auto& file : files) {
         const char* name = file.name;
