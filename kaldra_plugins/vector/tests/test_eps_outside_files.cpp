@@ -64,29 +64,41 @@ void render_eps(const std::string& path, const Box& box, std::unique_ptr<QORPixm
     if (image.image() != nullptr) out.reset(new QORPixmap(*image.image()));
 }
 
-// A single wide line, stroked and nothing else, draws its band: the level
-// finds both of the stroke's beads on its curve again.
-TEST(EpsStrokes, AStrokedLineIsDrawn) {
+// Paths stroked and nothing else draw their bands: the level finds every
+// one of a stroke's beads on its curve again.
+TEST(EpsStrokes, StrokedPathsAreDrawn) {
+    const struct {
+        const char* what;
+        const char* program;
+        int on_x, on_y;    // on the band
+        int off_x, off_y;  // well off it
+    } cases[] = {
+        {"open line", "newpath 10 10 moveto 100 100 lineto 10 setlinewidth stroke", 55, 55, 80, 30},
+        {"closed triangle", "newpath 20 20 moveto 100 20 lineto 100 100 lineto closepath 6 setlinewidth stroke", 60, 20,
+         80, 40},
+        {"outline over its fill", "0 0 1 setrgbcolor 20 20 moveto 100 20 lineto 100 100 lineto closepath fill "
+         "0 setgray 20 20 moveto 100 20 lineto 100 100 lineto closepath 6 setlinewidth stroke", 60, 18, 10, 60},
+    };
     TempFolder dir;
-    const std::string path = dir.path + "/line.eps";
-    {
-        std::ofstream f(path);
-        f << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 110 110\n"
-             "newpath 10 10 moveto 100 100 lineto 10 setlinewidth stroke\n";
-    }
-    std::unique_ptr<QORPixmap> ours;
-    BoundIntRect area;
-    render_eps(path, Box{0, 0, 110, 110}, ours, area);
-    ASSERT_FALSE(area.is_empty());
-    ASSERT_NE(ours, nullptr);
-    // The line's middle (55,55) in page units, in the drawn area's pixels (rows top down).
-    const int x = 55 - area.rect().min_x(), y = area.rect().max_y() - 55;
-    ASSERT_TRUE(x >= 0 && y >= 0 && x < ours->width() && y < ours->height()) << x << "," << y;
-    EXPECT_EQ(ours->row(y)[x * 4 + 3], 255) << "alpha at the line's middle";
-    // Well off the line (80,30) nothing is drawn.
-    const int ox = 80 - area.rect().min_x(), oy = area.rect().max_y() - 30;
-    if (ox >= 0 && oy >= 0 && ox < ours->width() && oy < ours->height()) {
-        EXPECT_EQ(ours->row(oy)[ox * 4 + 3], 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.path + "/stroke.eps";
+        {
+            std::ofstream f(path);
+            f << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 110 110\n" << c.program << "\n";
+        }
+        std::unique_ptr<QORPixmap> ours;
+        BoundIntRect area;
+        render_eps(path, Box{0, 0, 110, 110}, ours, area);
+        ASSERT_FALSE(area.is_empty());
+        ASSERT_NE(ours, nullptr);
+        // Page units to the drawn area's pixels (rows top down); 0 outside it.
+        auto alpha = [&](int px, int py) {
+            const int x = px - area.rect().min_x(), y = area.rect().max_y() - 1 - py;
+            return x >= 0 && y >= 0 && x < ours->width() && y < ours->height() ? ours->row(y)[x * 4 + 3] : 0;
+        };
+        EXPECT_EQ(alpha(c.on_x, c.on_y), 255) << "on the band";
+        EXPECT_EQ(alpha(c.off_x, c.off_y), 0) << "off the band";
     }
 }
 
