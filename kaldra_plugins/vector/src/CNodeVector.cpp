@@ -69,8 +69,9 @@ CNodeVector::CNodeVector(const QORStringSet& files, const QORString& level_name)
             read_vec_file(path, *set);
             continue;
         }
-        const QORString error = VectorImportService::installed().import_file(path, *set, *paint);
+        // Linked first: the import numbers the curve beads its strokes stand on.
         set->link_to_table(c->table());
+        const QORString error = VectorImportService::installed().import_file(path, *set, *paint);
         if (error.c_str() != nullptr && error.c_str()[0] != 0) {
             QORMessage m(nullptr);
             m.text = error;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "EpsImporter.h"
@@ -44,17 +45,73 @@ struct Rgb {
 };
 Rgb over_white(double r, double g, double b, double a) { return {r + (1 - a), g + (1 - a), b + (1 - a)}; }
 
+// The file imported into a level and rendered at 72 dpi into its bounding
+// box; the pixmap covers the drawn area, which is set.
+void render_eps(const std::string& path, const Box& box, std::unique_ptr<QORPixmap>& out, BoundIntRect& area) {
+    const QORStringSet set(path.c_str());
+    CNodeVector node(set, QORString("outside"));
+    CNodeVectorOp op(&node);
+    CDataVector vector;
+    CDataImage image;
+    image.set_transform(1, false, false, 0, Matrix44(),
+                        BoundIntRect(IntRect(IntVector2(box.llx, box.lly), IntVector2(box.urx, box.ury), 0)));
+    VectorImageConverter converter(&op);
+    converter.convert_request_data_from(vector, image);
+    op.prepare(node, vector.frame(), vector);
+    converter.convert_immediate_data_to(vector, image);
+    area = image.region();
+    converter.convert_generated_data_to(vector, image, nullptr);
+    if (image.image() != nullptr) out.reset(new QORPixmap(*image.image()));
+}
+
+// Paths stroked and nothing else draw their bands: the level finds every
+// one of a stroke's beads on its curve again.
+TEST(EpsStrokes, StrokedPathsAreDrawn) {
+    const struct {
+        const char* what;
+        const char* program;
+        int on_x, on_y;    // on the band
+        int off_x, off_y;  // well off it
+    } cases[] = {
+        {"open line", "newpath 10 10 moveto 100 100 lineto 10 setlinewidth stroke", 55, 55, 80, 30},
+        {"closed triangle", "newpath 20 20 moveto 100 20 lineto 100 100 lineto closepath 6 setlinewidth stroke", 60, 20,
+         80, 40},
+        {"outline over its fill", "0 0 1 setrgbcolor 20 20 moveto 100 20 lineto 100 100 lineto closepath fill "
+         "0 setgray 20 20 moveto 100 20 lineto 100 100 lineto closepath 6 setlinewidth stroke", 60, 18, 10, 60},
+    };
+    TempFolder dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.path + "/stroke.eps";
+        {
+            std::ofstream f(path);
+            f << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 110 110\n" << c.program << "\n";
+        }
+        std::unique_ptr<QORPixmap> ours;
+        BoundIntRect area;
+        render_eps(path, Box{0, 0, 110, 110}, ours, area);
+        ASSERT_FALSE(area.is_empty());
+        ASSERT_NE(ours, nullptr);
+        // Page units to the drawn area's pixels (rows top down); 0 outside it.
+        auto alpha = [&](int px, int py) {
+            const int x = px - area.rect().min_x(), y = area.rect().max_y() - 1 - py;
+            return x >= 0 && y >= 0 && x < ours->width() && y < ours->height() ? ours->row(y)[x * 4 + 3] : 0;
+        };
+        EXPECT_EQ(alpha(c.on_x, c.on_y), 255) << "on the band";
+        EXPECT_EQ(alpha(c.off_x, c.off_y), 0) << "off the band";
+    }
+}
+
 TEST(EpsOutsideFiles, ImportAndMatchGhostscript) {
     if (!have_ghostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
     // The fraction of pixels each may have off by more than a quarter. Levels
-    // draw no clip and no raster image, and the strokes the import makes are
-    // not drawn by the level's converter yet: files with strokes, clips or
-    // images hold looser bounds until they are.
+    // draw no clip and no raster image: files with clips or images hold
+    // looser bounds until they do.
     const struct {
         const char* name;
         double off;
-    } files[] = {{"gnuplot.eps", 0.02}, {"graphviz.eps", 0.08}, {"groff.eps", 0.08}, {"cairo.eps", 0.30},
-                 {"pdftops.eps", 0.25}};
+    } files[] = {{"gnuplot.eps", 0.01}, {"graphviz.eps", 0.04}, {"groff.eps", 0.07}, {"cairo.eps", 0.23},
+                 {"pdftops.eps", 0.17}};
     TempFolder dir;
     for (const auto& file : files) {
         const char* name = file.name;
@@ -68,22 +125,12 @@ TEST(EpsOutsideFiles, ImportAndMatchGhostscript) {
             PaintFrame paint(&table);
             EXPECT_EQ(eps_import_message(path.c_str(), curves, paint), "");
         }
-        const QORStringSet set(path.c_str());
-        CNodeVector node(set, QORString("outside"));
-        CNodeVectorOp op(&node);
-        CDataVector vector;
-        CDataImage image;
-        image.set_transform(1, false, false, 0, Matrix44(),
-                            BoundIntRect(IntRect(IntVector2(box.llx, box.lly), IntVector2(box.urx, box.ury), 0)));
-        VectorImageConverter converter(&op);
-        converter.convert_request_data_from(vector, image);
-        op.prepare(node, vector.frame(), vector);
-        converter.convert_immediate_data_to(vector, image);
-        const BoundIntRect area = image.region();
-        converter.convert_generated_data_to(vector, image, nullptr);
-        ASSERT_NE(image.image(), nullptr);
+        std::unique_ptr<QORPixmap> rendered;
+        BoundIntRect area;
+        render_eps(path, box, rendered, area);
+        ASSERT_NE(rendered, nullptr);
         // The rendered area starts where the drawing does: place it in the box.
-        QORPixmap& ours = *image.image();
+        QORPixmap& ours = *rendered;
         const std::string png = dir.path + "/" + name + ".png";
         const std::string command = "gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=pngalpha -r72 "
                                     "-dGraphicsAlphaBits=4 -sOutputFile=" + png + " " + path;

@@ -7,6 +7,7 @@
 #include "FrameSet.h"
 #include "LineProfiles.h"
 #include "PaintList.h"
+#include "SetElements.h"
 #include "Stroke.h"
 #include "StrokeBead.h"
 
@@ -27,6 +28,20 @@ void mark_corners(FrameSquidge& s) {
         k->set_corner(true);
         k->set_tangent_broken();
     }
+}
+
+// A stroke bead on a new curve bead at t of the knot. The level finds a stroke
+// bead's curve bead again by number, so in a set with a table the curve bead
+// is numbered there and the stroke bead takes its number.
+StrokeBead* stroke_bead_at(FrameSet& set, Knot& knot, double t) {
+    Bead* on = knot.add_bead_at(t);
+    auto* numbered = dynamic_cast<SetBead*>(on);
+    auto* b = new StrokeBead(on);
+    if (numbered != nullptr && set.table() != nullptr) {
+        numbered->register_ids(*set.table(), set.get_id());
+        b->set_id(numbered->get_id());
+    }
+    return b;
 }
 
 // Stroke codes by PostScript line join: miter, round, bevel.
@@ -101,7 +116,7 @@ void EpsImportDevice::stroke(const PsPath& path, const PsGState& gs) {
         auto* knot = static_cast<FrameKnot*>(c->head());
         if (knot == nullptr) continue;
         auto* s = new Stroke;
-        auto* first = new StrokeBead(knot->add_bead_at(0.0));
+        auto* first = stroke_bead_at(*curves_, *knot, 0.0);
         s->add_bead(first);
         first->set_extent(extent);
         first->set_colour_profile(colour);
@@ -110,7 +125,7 @@ void EpsImportDevice::stroke(const PsPath& path, const PsGState& gs) {
             s->invalidate();
             s->notify_changed();
         } else if (Knot* before_last = c->tail() != nullptr ? c->tail()->prev() : nullptr) {
-            auto* end = new StrokeBead(before_last->add_bead_at(1.0));
+            auto* end = stroke_bead_at(*curves_, *before_last, 1.0);
             s->add_bead(end);
             end->set_extent(extent);
             end->set_colour_profile(colour);
