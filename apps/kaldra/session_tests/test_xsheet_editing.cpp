@@ -66,7 +66,9 @@ TEST_F(XSheetEditingInProgram, ALabelTypedOverAKeyIsOneUndoStep) {
     XSheetWindow_WIN32* w = sheet_window();
     ASSERT_NE(w, nullptr);
     XSheetView& root = *w->root_view();
-    auto [view, key] = first_key(root);
+    const auto [first_view, first_cell] = first_key(root);
+    SubColumnView* view = first_view;
+    KeyCell* key = first_cell;
     ASSERT_NE(key, nullptr) << "the sample has a key in a column";
     const std::string before = label_of(key);
     root.set_current(key->frame(), view, true);
@@ -133,7 +135,7 @@ TEST_F(XSheetEditingInProgram, RetimeOnTwosFromTheMenuIsOneUndoStep) {
     settle();
     XSheetWindow_WIN32* w = sheet_window();
     ASSERT_NE(w, nullptr);
-    auto [view, key] = first_key(*w->root_view(), 2);
+    SubColumnView* view = first_key(*w->root_view(), 2).first;
     ASSERT_NE(view, nullptr);
     auto frames = [&] {
         std::vector<int> out;
@@ -160,7 +162,9 @@ TEST_F(XSheetEditingInProgram, AKeyDraggedWithTheMouseMovesAndUndoes) {
     settle();
     XSheetWindow_WIN32* w = sheet_window();
     ASSERT_NE(w, nullptr);
-    auto [view, key] = first_key(*w->root_view(), 2);
+    const auto [first_view, first_cell] = first_key(*w->root_view(), 2);
+    SubColumnView* view = first_view;
+    KeyCell* key = first_cell;
     ASSERT_NE(key, nullptr);
     KeyCell* next = key->next_key();
     ASSERT_NE(next, nullptr);
