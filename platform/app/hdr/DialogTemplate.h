@@ -22,6 +22,7 @@ enum class DialogItemKind {
     kCheckBox,
     kGroupBox,
     kMessageEdit,    // read-only, several lines: the text of a message
+    kProgressBar,    // a QProgressBar, 0 to 100
 };
 
 // How an item looks and acts beyond its kind; zero or more, or-ed.

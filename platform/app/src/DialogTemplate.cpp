@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
@@ -70,6 +71,7 @@ RealisedDialog::RealisedDialog(const DialogTemplate& t, QWidget* parent) : QDial
         }
         case DialogItemKind::kCheckBox: w = new QCheckBox(text, this); break;
         case DialogItemKind::kGroupBox: w = new QGroupBox(text, this); break;
+        case DialogItemKind::kProgressBar: w = new QProgressBar(this); break;
         case DialogItemKind::kMessageEdit: {
             auto* e = new QPlainTextEdit(text, this);
             e->setReadOnly(true);
