@@ -18,6 +18,7 @@
 #include <map>
 
 #include "CNode.h"
+#include "CNodeGraph.h"
 #include "Column.h"
 #include "ColumnView.h"
 #include "CanvasHostWidget.h"
@@ -180,6 +181,7 @@ protected:
     FakeDialogRunner dialogs;
     ScopedDialogRunner scoped_dialogs{&dialogs};
     CNode* node = nullptr;
+    int nodes = 0;
     QRect before;
 };
 
@@ -224,6 +226,12 @@ std::map<int, MenuItems::Row> MenuItems::rows() {
         {57607, disabled},  // the scene-graph window prints nothing yet
         {51051, {Expect::kEffect, [this] { answer_file_dialog(home.write("tone.wav", wav_bytes(800))); },
                  [this] { return app->current_scene()->xsheet()->tracks_of_type(5).size() == 1 && alerts.texts.empty(); }}},
+        {51055, {Expect::kEffect,
+                 [this] {
+                     nodes = app->current_scene()->graph()->nodes().count();
+                     answer_file_dialog(home.write("shapes.eps", "%!PS\n0 0 moveto 9 0 lineto 0 9 lineto fill\n"));
+                 },
+                 [this] { return app->current_scene()->graph()->nodes().count() == nodes + 1 && alerts.texts.empty(); }}},
         {51052, disabled},  // no pencil-test import yet
         {51053, disabled},  // XSheet window
         {51054, disabled},  // XSheet window

@@ -31,6 +31,7 @@
 #include "QORMessage.h"
 #include "QORScene.h"
 #include "QuadEditor.h"
+#include "VectorImportCommand.h"
 #include "VectorUiServices.h"
 #include "RegTrackViews.h"
 #include "SceneWindowSet.h"
@@ -364,6 +365,7 @@ void register_linked_interfaces(KaldraApp& app) {
     // Canvases whose flags ask for OpenGL get it where a context can be made.
     register_opengl_canvas_delegate();
     install_vector_ui_services();
+    register_vector_import_command(app);
     register_sound_commands(app, &current_sound_window);
     SoundSubColumnView::register_view();
     install_players();
