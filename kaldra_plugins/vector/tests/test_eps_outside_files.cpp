@@ -102,6 +102,47 @@ TEST(EpsStrokes, StrokedPathsAreDrawn) {
     }
 }
 
+// The clip where it is exact: a fill or stroke outside it is left out, and
+// a rectangle that holds the whole clip is drawn as the clip's shape.
+TEST(EpsClips, ClippedPaintingAsTheLevelCanDrawIt) {
+    const std::string circle = "newpath 55 55 40 0 360 arc clip newpath ";
+    const std::string corner = "newpath 0 0 moveto 50 0 lineto 50 50 lineto 0 50 lineto closepath clip newpath ";
+    const struct {
+        const char* what;
+        std::string program;
+        int paints;
+        int in_x, in_y, out_x, out_y;  // drawn, and not drawn (0 0 0 0: no picture checked)
+    } cases[] = {
+        {"rectangle under a round clip", circle + "0 0 moveto 110 0 lineto 110 110 lineto 0 110 lineto closepath fill",
+         1, 55, 55, 8, 8},
+        {"fill outside the clip", corner + "60 60 moveto 100 60 lineto 100 100 lineto closepath fill", 0, 0, 0, 0, 0},
+        {"stroke outside the clip", corner + "60 60 moveto 100 100 lineto 4 setlinewidth stroke", 0, 0, 0, 0, 0},
+        {"fill inside the clip", corner + "10 10 moveto 40 10 lineto 25 40 lineto closepath fill", 1, 25, 20, 45, 45},
+    };
+    TempFolder dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.path + "/clip.eps";
+        std::ofstream(path) << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 110 110\n" << c.program << "\n";
+        FrameSet curves;
+        PaintTable table;
+        PaintFrame paint(&table);
+        EXPECT_EQ(eps_import_message(path.c_str(), curves, paint), "");
+        EXPECT_EQ(paint.count(), c.paints);
+        if (c.in_x == 0) continue;
+        std::unique_ptr<QORPixmap> ours;
+        BoundIntRect area;
+        render_eps(path, Box{0, 0, 110, 110}, ours, area);
+        ASSERT_NE(ours, nullptr);
+        auto alpha = [&](int px, int py) {
+            const int x = px - area.rect().min_x(), y = area.rect().max_y() - 1 - py;
+            return x >= 0 && y >= 0 && x < ours->width() && y < ours->height() ? ours->row(y)[x * 4 + 3] : 0;
+        };
+        EXPECT_EQ(alpha(c.in_x, c.in_y), 255) << "inside";
+        EXPECT_EQ(alpha(c.out_x, c.out_y), 0) << "outside";
+    }
+}
+
 TEST(EpsOutsideFiles, ImportAndMatchGhostscript) {
     if (!have_ghostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
     // The fraction of pixels each may have off by more than a quarter. Levels
