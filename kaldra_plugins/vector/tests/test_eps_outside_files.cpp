@@ -143,6 +143,37 @@ TEST(EpsClips, ClippedPaintingAsTheLevelCanDrawIt) {
     }
 }
 
+// What is painted later lies on top of what was painted before it.
+TEST(EpsPaintOrder, LaterPaintingLiesOnTop) {
+    const std::string red = "1 0 0 setrgbcolor newpath 10 10 moveto 70 10 lineto 70 70 lineto 10 70 lineto closepath fill ";
+    const struct {
+        const char* what;
+        std::string program;
+    } cases[] = {
+        {"fill over a fill", red + "0 0 1 setrgbcolor newpath 40 40 moveto 100 40 lineto 100 100 lineto 40 100 lineto "
+                                   "closepath fill"},
+        {"fill in a clip over a fill", red + "gsave newpath 70 70 30 0 360 arc clip 0 0 1 setrgbcolor newpath 0 0 moveto "
+                                             "110 0 lineto 110 110 lineto 0 110 lineto closepath fill grestore"},
+        {"stroke over a fill", red + "0 0 1 setrgbcolor newpath 0 55 moveto 110 55 lineto 10 setlinewidth stroke"},
+    };
+    TempFolder dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.path + "/order.eps";
+        std::ofstream(path) << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 110 110\n" << c.program << "\n";
+        std::unique_ptr<QORPixmap> ours;
+        BoundIntRect area;
+        render_eps(path, Box{0, 0, 110, 110}, ours, area);
+        ASSERT_NE(ours, nullptr);
+        // At (55, 55), inside both: the later one's blue.
+        const int x = 55 - area.rect().min_x(), y = area.rect().max_y() - 1 - 55;
+        ASSERT_TRUE(x >= 0 && y >= 0 && x < ours->width() && y < ours->height());
+        const unsigned char* p = ours->row(y) + x * 4;
+        EXPECT_EQ(int(p[0]), 0) << "red";
+        EXPECT_EQ(int(p[2]), 255) << "blue";
+    }
+}
+
 TEST(EpsOutsideFiles, ImportAndMatchGhostscript) {
     if (!have_ghostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
     // The fraction of pixels each may have off by more than a quarter. Levels

@@ -105,6 +105,94 @@ const GStateView& gstate_view() {
     return view;
 }
 
+struct Point {
+    double x, y;
+};
+
+// One side of the box: keeps the points on its inner side.
+struct Side {
+    int axis;  // 0 x, 1 y
+    double at;
+    bool keep_above;
+    double of(const Point& p) const { return axis == 0 ? p.x : p.y; }
+    bool inside(const Point& p) const { return keep_above ? of(p) >= at : of(p) <= at; }
+    Point cut(const Point& a, const Point& b) const {
+        const double t = (at - of(a)) / (of(b) - of(a));
+        return axis == 0 ? Point{at, a.y + t * (b.y - a.y)} : Point{a.x + t * (b.x - a.x), at};
+    }
+};
+
+// Sutherland and Hodgman: a polygon cut by a convex window side by side is
+// exactly the part inside it.
+std::vector<Point> cut_polygon(std::vector<Point> poly, const Box& box) {
+    const Side sides[4] = {{0, box.x0, true}, {0, box.x1, false}, {1, box.y0, true}, {1, box.y1, false}};
+    for (const Side& side : sides) {
+        std::vector<Point> out;
+        for (size_t i = 0; i < poly.size(); ++i) {
+            const Point& a = poly[(i + poly.size() - 1) % poly.size()];
+            const Point& b = poly[i];
+            if (side.inside(b)) {
+                if (!side.inside(a)) out.push_back(side.cut(a, b));
+                out.push_back(b);
+            } else if (side.inside(a)) {
+                out.push_back(side.cut(a, b));
+            }
+        }
+        poly = std::move(out);
+        if (poly.empty()) break;
+    }
+    return poly;
+}
+
+constexpr int kLinesPerCurve = 16;
+// The most polygon points a cut makes; a longer path is drawn uncut.
+constexpr size_t kMaxCutPoints = 1000000;
+
+bool cuttable(const PSPath& path) {
+    size_t points = 0;
+    const size_t n = path.drawn_count();
+    for (size_t i = 0; i < n; ++i) points += path.elements[i].tag == PS_PATH_CURVETO ? kLinesPerCurve : 1;
+    return points <= kMaxCutPoints;
+}
+
+// The part of the path's area inside the box: each subpath made a polygon
+// (curves in 16 lines) and cut by the box.
+PSPath clipped_to(const PSPath& path, const Box& box) {
+    PSPath out;
+    std::vector<Point> poly;
+    auto flush = [&] {
+        poly = cut_polygon(std::move(poly), box);
+        if (poly.size() >= 3) {
+            out.elements.push_back(PSPathElement{PS_PATH_MOVETO, {float(poly[0].x), float(poly[0].y)}});
+            for (size_t i = 1; i < poly.size(); ++i)
+                out.elements.push_back(PSPathElement{PS_PATH_LINETO, {float(poly[i].x), float(poly[i].y)}});
+            out.elements.push_back(PSPathElement{PS_PATH_CLOSE, {}});
+        }
+        poly.clear();
+    };
+    const size_t n = path.drawn_count();
+    for (size_t i = 0; i < n; ++i) {
+        const PSPathElement& e = path.elements[i];
+        if (e.tag == PS_PATH_MOVETO) {
+            flush();
+            poly.push_back({e.p[0], e.p[1]});
+        } else if (e.tag == PS_PATH_LINETO) {
+            poly.push_back({e.p[0], e.p[1]});
+        } else if (e.tag == PS_PATH_CURVETO && !poly.empty()) {
+            const Point p0 = poly.back();
+            for (int k = 1; k <= kLinesPerCurve; ++k) {
+                const double t = double(k) / kLinesPerCurve, u = 1 - t;
+                const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+                poly.push_back({a * p0.x + b * e.p[0] + c * e.p[2] + d * e.p[4],
+                                a * p0.y + b * e.p[1] + c * e.p[3] + d * e.p[5]});
+            }
+        }
+    }
+    flush();
+    out.end_marker();
+    return out;
+}
+
 }  // namespace
 
 VectorDeviceBridge::VectorDeviceBridge(VectorDevice* device) : device_(device) {
@@ -124,21 +212,36 @@ void VectorDeviceBridge::stroke(const PSPath& p) {
 
 void VectorDeviceBridge::fill(const PSPath& p) {
     if (device_ == nullptr) return;
-    // The level draws no clip, so the clip is applied where the result is
-    // exact: a fill outside the clip shows nothing, and a rectangle holding
-    // the whole clip shows as the clip's shape. Other fills are drawn whole.
-    // A clip without elements counts as none.
+    // The level draws no clip, so the clip is applied to the fill's shape
+    // where one of the two is a rectangle along the axes: a fill outside the
+    // clip shows nothing, one inside it shows whole, a rectangle holding the
+    // clip shows as the clip; otherwise the other is cut by the rectangle
+    // (curves made lines). Other fills are drawn whole. A clip without
+    // elements counts as none.
     const PSPath& clip = ps_current_gstate().clip;
     const Box box = box_of(p, 0), clip_box = box_of(clip, 0);
     if (!box.empty() && !clip_box.empty() && box.apart(clip_box)) return;
-    if (box.empty() || clip_box.empty() || !clip_box.inside(box) || !is_axis_rectangle(p, box)) {
+    const PSPath* shape = &p;
+    PSPath cut;
+    if (!box.empty() && !clip_box.empty()) {
+        const bool clip_rectangle = is_axis_rectangle(clip, clip_box);
+        if (clip_rectangle && box.inside(clip_box)) {
+            // Wholly inside: drawn as it is.
+        } else if (is_axis_rectangle(p, box)) {
+            if (clip_box.inside(box)) shape = &clip;
+            else if (cuttable(clip)) shape = &(cut = clipped_to(clip, box));
+        } else if (clip_rectangle && cuttable(p)) {
+            shape = &(cut = clipped_to(p, clip_box));
+        }
+    }
+    if (shape == &p) {
         PathView view(p, changed(p), p.changed_since_save);
         device_->fill(view, gstate_view());
         return;
     }
-    // The clip itself, converted afresh and never reused for the next path.
+    // A made shape is converted afresh and never reused for the next path.
     last_.clear();
-    PathView view(clip, true, true);
+    PathView view(*shape, true, true);
     device_->fill(view, gstate_view());
 }
 
