@@ -26,6 +26,8 @@ struct PSGState {
     std::vector<float> dash;
     PSPath path;
     PSPath clip;
+    // Set by clip and eoclip, cleared by initclip: whether the clip is the program's.
+    bool clip_set = false;
     PSMatrix ctm;
     float screen_frequency = 0;
     float screen_angle = 0;

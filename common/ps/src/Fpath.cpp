@@ -335,6 +335,7 @@ void clip(bool even_odd) {
     gs.path.mark();
     gs.clip = gs.path;
     gs.clip.end_marker();
+    gs.clip_set = true;
     if (even_odd) ps_current_device().eoclip(gs.clip);
     else ps_current_device().clip(gs.clip);
 }
@@ -362,6 +363,7 @@ void ps_initclip() {
     op_closepath();
     gs.clip = std::move(gs.path);
     gs.clip.end_marker();
+    gs.clip_set = false;
     gs.path = std::move(saved);
 }
 

@@ -177,13 +177,14 @@ TEST(EpsPaintOrder, LaterPaintingLiesOnTop) {
 TEST(EpsOutsideFiles, ImportAndMatchGhostscript) {
     if (!have_ghostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
     // The fraction of pixels each may have off by more than a quarter. Levels
-    // draw no clip and no raster image: files with clips or images hold
-    // looser bounds until they do.
+    // draw no raster image and cut clips only by rectangles: the file with an
+    // image holds a looser bound; groff's drawing lies apart from
+    // Ghostscript's.
     const struct {
         const char* name;
         double off;
-    } files[] = {{"gnuplot.eps", 0.01}, {"graphviz.eps", 0.04}, {"groff.eps", 0.07}, {"cairo.eps", 0.23},
-                 {"pdftops.eps", 0.17}};
+    } files[] = {{"gnuplot.eps", 0.005}, {"graphviz.eps", 0.02}, {"groff.eps", 0.07}, {"cairo.eps", 0.02},
+                 {"pdftops.eps", 0.04}};
     TempFolder dir;
     for (const auto& file : files) {
         const char* name = file.name;

@@ -193,6 +193,12 @@ PSPath clipped_to(const PSPath& path, const Box& box) {
     return out;
 }
 
+// The box of the clip the program set; empty for the page's.
+Box program_clip_box() {
+    const PSGState& gs = ps_current_gstate();
+    return gs.clip_set ? box_of(gs.clip, 0) : Box();
+}
+
 }  // namespace
 
 VectorDeviceBridge::VectorDeviceBridge(VectorDevice* device) : device_(device) {
@@ -204,7 +210,7 @@ void VectorDeviceBridge::stroke(const PSPath& p) {
     if (device_ == nullptr) return;
     // A band wholly outside the clip shows nothing.
     const Box band = box_of(p, ps_gstate_line_width() * ps_current_gstate().line_width / 2);
-    const Box clip_box = box_of(ps_current_gstate().clip, 0);
+    const Box clip_box = program_clip_box();
     if (!band.empty() && !clip_box.empty() && band.apart(clip_box)) return;
     PathView view(p, changed(p), p.changed_since_save);
     device_->stroke(view, gstate_view());
@@ -217,9 +223,10 @@ void VectorDeviceBridge::fill(const PSPath& p) {
     // clip shows nothing, one inside it shows whole, a rectangle holding the
     // clip shows as the clip; otherwise the other is cut by the rectangle
     // (curves made lines). Other fills are drawn whole. A clip without
-    // elements counts as none.
+    // elements, and the page's own clip, count as none: an EPS file is placed
+    // by its bounding box, not on a page.
     const PSPath& clip = ps_current_gstate().clip;
-    const Box box = box_of(p, 0), clip_box = box_of(clip, 0);
+    const Box box = box_of(p, 0), clip_box = program_clip_box();
     if (!box.empty() && !clip_box.empty() && box.apart(clip_box)) return;
     const PSPath* shape = &p;
     PSPath cut;
