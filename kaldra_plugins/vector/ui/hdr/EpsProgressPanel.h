@@ -8,6 +8,8 @@ public:
     explicit EpsProgressPanel(Services services = platform_services());
     // The path shown as the file being read.
     void set_reading_from(const QORString& text);
+    // The reporter's text is not shown: the panel shows the file being read.
+    void show_text(const QORString&) override {}
     void set_range(int low, int high);
     // The bar and the value field at percent, redrawn at once.
     void set_position(int percent);

@@ -144,7 +144,7 @@ void EpsImportClient::file_opened(const char* path) {
     panel_->set_position(0);
 }
 
-void EpsImportClient::file_closed(const char*) { panel_->show_text(QORString("")); }
+void EpsImportClient::file_closed(const char*) { panel_->report(QORString("")); }
 
 void EpsImportClient::file_progress(const char*, int percent) {
     // The first call and every eighth after it update the panel.

@@ -206,6 +206,9 @@ TEST_F(EpsImportClientTest, ThePanelFollowsTheFileBeingRead) {
     EXPECT_EQ(shown[8], "9");
     EXPECT_EQ(shown[15], "9");
     EXPECT_EQ(shown[16], "17");
+    // Closing the file leaves the path in view.
+    client.file_closed("/x/a.eps");
+    EXPECT_EQ(d.item_text(1001), "/x/a.eps");
     EXPECT_EQ(EpsProgressPanel::eps_dialog_template().id, 346);
     // The panel's picture, for a person to look at.
     d.show();
