@@ -118,6 +118,10 @@ TEST(EpsClips, ClippedPaintingAsTheLevelCanDrawIt) {
         {"fill outside the clip", corner + "60 60 moveto 100 60 lineto 100 100 lineto closepath fill", 0, 0, 0, 0, 0},
         {"stroke outside the clip", corner + "60 60 moveto 100 100 lineto 4 setlinewidth stroke", 0, 0, 0, 0, 0},
         {"fill inside the clip", corner + "10 10 moveto 40 10 lineto 25 40 lineto closepath fill", 1, 25, 20, 45, 45},
+        {"rectangle cutting a round clip", circle + "0 0 moveto 55 0 lineto 55 110 lineto 0 110 lineto closepath fill", 1,
+         30, 55, 5, 55},
+        {"shape cut by a rectangular clip", corner + "10 10 moveto 90 10 lineto 50 90 lineto closepath fill", 1, 25, 20,
+         70, 15},
     };
     TempFolder dir;
     for (const auto& c : cases) {
