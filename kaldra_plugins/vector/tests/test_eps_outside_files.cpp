@@ -64,6 +64,26 @@ void render_eps(const std::string& path, const Box& box, std::unique_ptr<QORPixm
     if (image.image() != nullptr) out.reset(new QORPixmap(*image.image()));
 }
 
+// A program on a 110 x 110 page, imported and rendered.
+struct Drawing {
+    std::unique_ptr<QORPixmap> ours;
+    BoundIntRect area;
+    Drawing(const std::string& path, const std::string& program) {
+        std::ofstream(path) << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 110 110\n" << program << "\n";
+        render_eps(path, Box{0, 0, 110, 110}, ours, area);
+    }
+    // The pixel at a point of the page (rows run top down); null off the drawn area.
+    const unsigned char* pixel(int px, int py) const {
+        if (ours == nullptr) return nullptr;
+        const int x = px - area.rect().min_x(), y = area.rect().max_y() - 1 - py;
+        return x >= 0 && y >= 0 && x < ours->width() && y < ours->height() ? ours->row(y) + x * 4 : nullptr;
+    }
+    int alpha(int px, int py) const {
+        const unsigned char* p = pixel(px, py);
+        return p != nullptr ? p[3] : 0;
+    }
+};
+
 // Paths stroked and nothing else draw their bands: the level finds every
 // one of a stroke's beads on its curve again.
 TEST(EpsStrokes, StrokedPathsAreDrawn) {
@@ -82,23 +102,11 @@ TEST(EpsStrokes, StrokedPathsAreDrawn) {
     TempFolder dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string path = dir.path + "/stroke.eps";
-        {
-            std::ofstream f(path);
-            f << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 110 110\n" << c.program << "\n";
-        }
-        std::unique_ptr<QORPixmap> ours;
-        BoundIntRect area;
-        render_eps(path, Box{0, 0, 110, 110}, ours, area);
-        ASSERT_FALSE(area.is_empty());
-        ASSERT_NE(ours, nullptr);
-        // Page units to the drawn area's pixels (rows top down); 0 outside it.
-        auto alpha = [&](int px, int py) {
-            const int x = px - area.rect().min_x(), y = area.rect().max_y() - 1 - py;
-            return x >= 0 && y >= 0 && x < ours->width() && y < ours->height() ? ours->row(y)[x * 4 + 3] : 0;
-        };
-        EXPECT_EQ(alpha(c.on_x, c.on_y), 255) << "on the band";
-        EXPECT_EQ(alpha(c.off_x, c.off_y), 0) << "off the band";
+        const Drawing d(dir.path + "/stroke.eps", c.program);
+        ASSERT_FALSE(d.area.is_empty());
+        ASSERT_NE(d.ours, nullptr);
+        EXPECT_EQ(d.alpha(c.on_x, c.on_y), 255) << "on the band";
+        EXPECT_EQ(d.alpha(c.off_x, c.off_y), 0) << "off the band";
     }
 }
 
@@ -127,23 +135,16 @@ TEST(EpsClips, ClippedPaintingAsTheLevelCanDrawIt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = dir.path + "/clip.eps";
-        std::ofstream(path) << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 110 110\n" << c.program << "\n";
+        const Drawing d(path, c.program);
         FrameSet curves;
         PaintTable table;
         PaintFrame paint(&table);
         EXPECT_EQ(eps_import_message(path.c_str(), curves, paint), "");
         EXPECT_EQ(paint.count(), c.paints);
         if (c.in_x == 0) continue;
-        std::unique_ptr<QORPixmap> ours;
-        BoundIntRect area;
-        render_eps(path, Box{0, 0, 110, 110}, ours, area);
-        ASSERT_NE(ours, nullptr);
-        auto alpha = [&](int px, int py) {
-            const int x = px - area.rect().min_x(), y = area.rect().max_y() - 1 - py;
-            return x >= 0 && y >= 0 && x < ours->width() && y < ours->height() ? ours->row(y)[x * 4 + 3] : 0;
-        };
-        EXPECT_EQ(alpha(c.in_x, c.in_y), 255) << "inside";
-        EXPECT_EQ(alpha(c.out_x, c.out_y), 0) << "outside";
+        ASSERT_NE(d.ours, nullptr);
+        EXPECT_EQ(d.alpha(c.in_x, c.in_y), 255) << "inside";
+        EXPECT_EQ(d.alpha(c.out_x, c.out_y), 0) << "outside";
     }
 }
 
@@ -163,16 +164,10 @@ TEST(EpsPaintOrder, LaterPaintingLiesOnTop) {
     TempFolder dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string path = dir.path + "/order.eps";
-        std::ofstream(path) << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 110 110\n" << c.program << "\n";
-        std::unique_ptr<QORPixmap> ours;
-        BoundIntRect area;
-        render_eps(path, Box{0, 0, 110, 110}, ours, area);
-        ASSERT_NE(ours, nullptr);
+        const Drawing d(dir.path + "/order.eps", c.program);
         // At (55, 55), inside both: the later one's blue.
-        const int x = 55 - area.rect().min_x(), y = area.rect().max_y() - 1 - 55;
-        ASSERT_TRUE(x >= 0 && y >= 0 && x < ours->width() && y < ours->height());
-        const unsigned char* p = ours->row(y) + x * 4;
+        const unsigned char* p = d.pixel(55, 55);
+        ASSERT_NE(p, nullptr);
         EXPECT_EQ(int(p[0]), 0) << "red";
         EXPECT_EQ(int(p[2]), 255) << "blue";
     }
