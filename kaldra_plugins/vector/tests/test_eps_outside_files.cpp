@@ -177,12 +177,11 @@ TEST(EpsOutsideFiles, ImportAndMatchGhostscript) {
     if (!have_ghostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
     // The fraction of pixels each may have off by more than a quarter. Levels
     // draw no raster image and cut clips only by rectangles: the file with an
-    // image holds a looser bound; groff's drawing lies apart from
-    // Ghostscript's.
+    // image holds a looser bound.
     const struct {
         const char* name;
         double off;
-    } files[] = {{"gnuplot.eps", 0.005}, {"graphviz.eps", 0.02}, {"groff.eps", 0.07}, {"cairo.eps", 0.02},
+    } files[] = {{"gnuplot.eps", 0.005}, {"graphviz.eps", 0.02}, {"groff.eps", 0.01}, {"cairo.eps", 0.02},
                  {"pdftops.eps", 0.04}};
     TempFolder dir;
     for (const auto& file : files) {
@@ -209,8 +208,12 @@ TEST(EpsOutsideFiles, ImportAndMatchGhostscript) {
         ASSERT_EQ(std::system(command.c_str()), 0);
         QImage theirs(QString::fromStdString(png));
         ASSERT_FALSE(theirs.isNull());
-        // Ghostscript's page is the box; ours is the drawn area inside it.
-        const int dx = area.rect().min_x() - box.llx, dy = box.ury - area.rect().max_y();
+        // Ghostscript's page is the box, unless the file sets a page size of
+        // its own (groff does): then it is that page, from the origin. Ours
+        // is the drawn area inside it.
+        const bool cropped = theirs.width() == box.urx - box.llx && theirs.height() == box.ury - box.lly;
+        const int dx = area.rect().min_x() - (cropped ? box.llx : 0);
+        const int dy = (cropped ? box.ury : theirs.height()) - area.rect().max_y();
         QImage shifted(theirs.width(), theirs.height(), QImage::Format_ARGB32);
         shifted.fill(Qt::transparent);
         for (int y = 0; y < ours.height(); ++y)
