@@ -165,7 +165,8 @@ std::unique_ptr<PsImageSink> EpsImportDevice::begin_image(int width, int height,
     PsClient* client = ps != nullptr ? ps->current_client() : nullptr;
     // A run outside the seam asks the interpreter's own client.
     PSClient* own = client == nullptr ? ps_current_client() : nullptr;
-    const bool keep = client != nullptr ? client->image_path() != nullptr
-                                        : own != nullptr && own->image_file_path() != nullptr;
-    return std::make_unique<EpsImageSink>(width, height, bits_per_sample, samples_per_pixel, keep);
+    // Asked once per image: the client hands out the next file name each time.
+    const char* file = client != nullptr ? client->image_path() : own != nullptr ? own->image_file_path() : nullptr;
+    return std::make_unique<EpsImageSink>(width, height, bits_per_sample, samples_per_pixel, file != nullptr,
+                                          file != nullptr ? std::string(file) : std::string());
 }

@@ -27,6 +27,8 @@
 #include "QORStringSet.h"
 #include "RecordingAlerts.h"
 #include "TempFolder.h"
+#include "QORPixmap.h"
+#include "TiffReader.h"
 #include "VectorUiServices.h"
 
 namespace {
@@ -187,6 +189,37 @@ TEST_F(EpsImportClientTest, TheImageQuestionIsAskedOncePerClient) {
     EpsImportClient client(&curves, &paint);
     EXPECT_EQ(client.import_file(path.c_str()), nullptr);
     EXPECT_EQ(alerts.texts.size(), 3u);
+}
+
+TEST_F(EpsImportClientTest, SavedImagesAreWrittenOneTiffEach) {
+    alerts.answer = 1;
+    dialogs.answer = QString::fromStdString(dir.file("scan9.tiff"));
+    const std::string path = dir.write("saved.eps", "%!PS\n2 2 8 [2 0 0 2 0 0] {<00ff00ff>} image\n"
+                                                    "2 1 8 [2 0 0 1 0 0] {<40c0>} image\n");
+    {
+        EpsImportClient client(&curves, &paint);
+        EXPECT_EQ(client.import_file(path.c_str()), nullptr);
+    }
+    const struct {
+        const char* name;
+        int width, height;
+        std::vector<int> grey;
+    } cases[] = {{"scan10.tiff", 2, 2, {0, 255, 0, 255}}, {"scan11.tiff", 2, 1, {0x40, 0xc0}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(std::filesystem::exists(dir.file(c.name)));
+        QORPixmap back(1, 1, QORPixmap::GREY8);
+        TiffReader reader{QORString(dir.file(c.name).c_str())};
+        reader.read(&back, false);
+        ASSERT_EQ(reader.error_code(), 0);
+        ASSERT_EQ(back.width(), c.width);
+        ASSERT_EQ(back.height(), c.height);
+        for (int i = 0; i < c.width * c.height; ++i) {
+            const unsigned char* px = back.row(i / c.width) + (i % c.width) * back.bytes_per_row() / c.width;
+            EXPECT_EQ(px[0], c.grey[i]) << "pixel " << i;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("scan12.tiff")));
 }
 
 TEST_F(EpsImportClientTest, ThePanelFollowsTheFileBeingRead) {
