@@ -4,10 +4,13 @@
 // back with the poppler tools; the window shows the sheet as before.
 #include <QMdiSubWindow>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "FakePrintJobService.h"
 #include "FakePrintSetupService.h"
@@ -44,6 +47,26 @@ std::string page_text(const std::string& pdf, int page) {
     return run("pdftotext -layout -f " + n + " -l " + n + " '" + pdf + "' - 2>/dev/null");
 }
 
+// Page 1 of the PDF at 72 dpi in greys (one pixel to the point), row by row; empty when it cannot be read.
+std::vector<std::vector<unsigned char>> first_page_grey(const std::string& pdf, const std::string& stem) {
+    run("pdftoppm -r 72 -gray -f 1 -l 1 '" + pdf + "' '" + stem + "' 2>/dev/null");
+    std::vector<std::vector<unsigned char>> rows;
+    for (const char* suffix : {"-1.pgm", "-01.pgm"}) {
+        FILE* f = std::fopen((stem + suffix).c_str(), "rb");
+        if (f == nullptr) continue;
+        int w = 0, h = 0, max = 0;
+        if (std::fscanf(f, "P5 %d %d %d", &w, &h, &max) == 3 && w > 0 && h > 0 && max == 255) {
+            std::fgetc(f);
+            rows.assign(static_cast<std::size_t>(h), std::vector<unsigned char>(static_cast<std::size_t>(w)));
+            for (auto& r : rows)
+                if (std::fread(r.data(), 1, r.size(), f) != r.size()) rows.clear();
+        }
+        std::fclose(f);
+        break;
+    }
+    return rows;
+}
+
 }  // namespace
 
 class XSheetPrintInProgram : public ProgramSession {
@@ -72,10 +95,13 @@ TEST_F(XSheetPrintInProgram, PrintPutsTheWholeSheetOnLabelledPagesOfTheSetUpPape
         const char* paper;
         bool landscape;
         double width_mm, height_mm;
-        const char* size;  // pdfinfo's page size
+        std::vector<std::string> sheets;  // the sheet page of each printed page
     } cases[] = {
-        {"A4 upright, as the program starts", nullptr, false, 210.0, 297.0, "595.276 x 841.89 pts (A4)"},
-        {"A3 across, from Page Setup", "A3", true, 297.0, 420.0, "1190.55 x 841.89 pts (A3)"},
+        // 44 of the sheet's 17-point rows (112 of them) fit the height of A4
+        // with its 10 mm margins and the label's band, upright or A3 across;
+        // the sample's columns need two pages across upright A4, one across A3.
+        {"A4 upright, as the program starts", nullptr, false, 210.0, 297.0, {"1A", "1B", "2A", "2B", "3A", "3B"}},
+        {"A3 across, from Page Setup", "A3", true, 297.0, 420.0, {"1A", "2A", "3A"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -93,6 +119,9 @@ TEST_F(XSheetPrintInProgram, PrintPutsTheWholeSheetOnLabelledPagesOfTheSetUpPape
             w->to_front();
             settle();
         }
+        // 100 frames, 112 rows with the header and the trailing rows.
+        ASSERT_TRUE(w->set_length(100));
+        settle();
         // Scrolled down: the print still starts at the first frame.
         w->root_view()->set_first_frame(20);
         const int first_shown = w->root_view()->inq_first_frame();
@@ -104,23 +133,49 @@ TEST_F(XSheetPrintInProgram, PrintPutsTheWholeSheetOnLabelledPagesOfTheSetUpPape
         EXPECT_EQ(job.opened_on[0].landscape, c.landscape);
         const std::string pdf = job.pdf_path;
         ASSERT_TRUE(std::filesystem::exists(pdf));
-        EXPECT_EQ(pdf_field(pdf, "Page size"), c.size);
+        // For a person to look at (pdftoppm renders it).
+        std::filesystem::create_directories(KALDRA_TEST_OUTPUT);
+        std::filesystem::copy_file(pdf, std::string(KALDRA_TEST_OUTPUT "/") + std::filesystem::path(pdf).filename().string(),
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::smatch size;
+        const std::string size_text = pdf_field(pdf, "Page size");
+        ASSERT_TRUE(std::regex_search(size_text, size, std::regex("([0-9.]+) x ([0-9.]+) pts"))) << size_text;
+        const double long_pt = std::max(c.width_mm, c.height_mm) * 72.0 / 25.4;
+        const double short_pt = std::min(c.width_mm, c.height_mm) * 72.0 / 25.4;
+        EXPECT_NEAR(std::stod(size[1]), c.landscape ? long_pt : short_pt, 1.0) << size_text;
+        EXPECT_NEAR(std::stod(size[2]), c.landscape ? short_pt : long_pt, 1.0) << size_text;
         const int pages = std::atoi(pdf_field(pdf, "Pages").c_str());
-        const int rows = w->root_view()->inq_row_count();
-        // Whole rows of 13 units on each page, less its band and margins.
-        EXPECT_GE(pages, c.landscape ? 2 : 3) << rows << " rows";
+        ASSERT_EQ(w->root_view()->inq_row_height(), 17.0);
+        ASSERT_EQ(pages, static_cast<int>(c.sheets.size()));
         // Each page names its place in the grid, the scene, the date and the time.
-        int across = 0;
         for (int i = 1; i <= pages; ++i) {
             const std::string text = page_text(pdf, i);
-            std::smatch m;
-            ASSERT_TRUE(std::regex_search(text, m, std::regex("Sheet (\\d+)([A-Z]) : " + scene + " : \\d+ \\w+ \\d{4} : \\d+:\\d\\d")))
-                << "page " << i << ":\n" << text;
-            if (m[1] == "1") across = std::max(across, m[2].str()[0] - 'A' + 1);
-            EXPECT_EQ(std::stoi(m[1]), (i - 1) / std::max(across, 1) + 1) << "page " << i;
+            const std::string want = "Sheet " + c.sheets[static_cast<std::size_t>(i - 1)] + " : " + scene +
+                                     " : \\d+ \\w+ \\d{4} : \\d+:\\d\\d";
+            EXPECT_TRUE(std::regex_search(text, std::regex(want))) << "page " << i << ":\n" << text;
         }
-        // The first page shows the first frames, the last the sheet's last frame.
-        EXPECT_NE(page_text(pdf, 1).find(" 1 "), std::string::npos);
+        // The first page starts at the first frame, though the window shows frame 20 first.
+        const std::string first = page_text(pdf, 1);
+        EXPECT_TRUE(std::regex_search(first, std::regex("Ball 1\\s"))) << first;
+        EXPECT_NE(first.find("Ball 21"), std::string::npos) << first;
+        // The band at the bottom of the first page, a full page of rows, is
+        // left to the label: beside the label nothing of the sheet enters it,
+        // though the first frames' holds run on down the sheet.
+        const auto grey = first_page_grey(pdf, home.file("page"));
+        ASSERT_FALSE(grey.empty());
+        const double margin_pt = 10.0 * 72.0 / 25.4, rows_pt = 44 * 17.0 + 2.0;
+        const auto band_top = static_cast<std::size_t>(std::lround(margin_pt + rows_pt + 1.0));
+        const std::size_t band_bottom = band_top + 18, width = grey.front().size();
+        ASSERT_LT(band_bottom, grey.size());
+        auto dark_in = [&](std::size_t y, std::size_t x0, std::size_t x1) {
+            return std::count_if(grey[y].begin() + static_cast<long>(x0), grey[y].begin() + static_cast<long>(x1),
+                                 [](unsigned char v) { return v < 160; });
+        };
+        long dark = 0;
+        for (std::size_t y = band_top; y < band_bottom; ++y)
+            dark += dark_in(y, 0, width / 2 - 150) + dark_in(y, width / 2 + 150, width);
+        EXPECT_EQ(dark, 0) << "pixels of the band beside the label";
+        EXPECT_GT(dark_in(band_top - 4, 0, width / 2 - 150), 5) << "the sheet's last row above it";
         // The window shows the sheet as it did.
         EXPECT_EQ(w->root_view()->inq_first_frame(), first_shown);
         EXPECT_FALSE(w->root_view()->inq_printing());

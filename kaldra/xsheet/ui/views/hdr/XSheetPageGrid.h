@@ -35,3 +35,8 @@ private:
     int pages_across_;
     std::vector<QORRectangle> pages_;
 };
+
+// The pages of the root's laid-out sheet for pages of the size in world
+// units: rows of pages down the sheet, each holding whole rows; pages across
+// it, each holding whole columns (a column wider than a page is cut).
+XSheetPageGrid make_page_grid(XSheetView& root, double page_width, double page_height);

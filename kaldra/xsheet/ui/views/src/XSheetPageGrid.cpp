@@ -1,5 +1,7 @@
 #include "XSheetPageGrid.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -61,4 +63,41 @@ void XSheetPageGrid::page_label(QORString& out, const QORRectangle& page) const 
 void XSheetPageGrid::label_position(Vector2& out, const QORString& label, const QORRectangle& page) const {
     const double w = placement_style().inq_text_width(label, root_ != nullptr ? root_->inq_canvas() : nullptr);
     out = Vector2(page.centre().x - w / 2.0, page.min_y() + 0.2 * kBandHeight);
+}
+
+XSheetPageGrid make_page_grid(XSheetView& root, double page_width, double page_height) {
+    const QORRectangle b = root.bounds();
+    const double band = XSheetPageGrid::kBandHeight, margin = 2.0;
+    const double row = root.inq_row_height() > 0.0 ? root.inq_row_height() : 1.0;
+    const int rows_per_page = std::max(1, static_cast<int>(std::floor((page_height - band - margin) / row)));
+    const double step = rows_per_page * row;
+    const int down = std::max(1, static_cast<int>(std::ceil((b.height() - 2.0 * margin) / step)));
+
+    // Column edges: a page ends at the last column that fits in it whole.
+    std::vector<std::pair<double, double>> across;
+    const double width = std::max(page_width, 1.0);
+    double start = b.min_x(), end = start;
+    for (SubColumnView* c : root.children()) {
+        const double right = c->origin().x + c->inq_width();
+        if (right - start > width && end > start) {
+            across.emplace_back(start, end);
+            start = end;
+        }
+        while (right - start > width) {
+            across.emplace_back(start, start + width);
+            start += width;
+        }
+        end = std::max(end, right);
+    }
+    // The last page across has nothing after it: it takes the page's whole
+    // width, so that its label is centred on the paper and has its room.
+    across.emplace_back(start, std::max(start + width, end));
+
+    std::vector<QORRectangle> pages;
+    for (int r = 0; r < down; ++r) {
+        const double top = b.max_y() - r * step;
+        for (const auto& [left, right] : across)
+            pages.emplace_back(top - step - margin - band, left, top, right);
+    }
+    return XSheetPageGrid(&root, static_cast<int>(across.size()), std::move(pages));
 }

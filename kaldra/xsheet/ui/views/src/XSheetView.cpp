@@ -481,7 +481,13 @@ void XSheetView::draw_sheet(GraphicCanvasPainter& p, const QORRectangle& clip) {
     if (!printing_ || page_info_ == nullptr) return draw_passes(p, clip);
     QORRectangle area = clip;
     page_info_->reserve_band(area);
+    // Lines that views draw whole (holds running on past the page) stop at the band too.
+    const QORRectangle d = p.world_to_canvas_rect(area);
+    const double x0 = std::floor(std::min(d.min_x(), d.max_x())), y0 = std::floor(std::min(d.min_y(), d.max_y()));
+    const double x1 = std::ceil(std::max(d.min_x(), d.max_x())), y1 = std::ceil(std::max(d.min_y(), d.max_y()));
+    p.set_clip_rect(static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0), static_cast<int>(y1 - y0));
     draw_passes(p, area);
+    p.clear_clip_rect();
     QORString label;
     page_info_->page_label(label, clip);
     Vector2 at;

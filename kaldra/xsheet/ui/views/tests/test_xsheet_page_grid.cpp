@@ -4,6 +4,8 @@
 // draws into it, and the label drawn there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <sstream>
 #include <string>
 
@@ -149,6 +151,69 @@ TEST(XSheetPageGrid, ThePrintedPageKeepsItsBandForTheLabel) {
         }
     }
     EXPECT_GT(checked, 10);
+}
+
+}  // namespace
+
+namespace {
+
+// Pages of a laid-out sheet: whole rows on each page, the next page going on
+// from the last row of the one above; pages across end at column edges unless
+// a column is wider than a page; together they cover the sheet.
+TEST(XSheetPageGrid, TheSheetIsCutAtRowAndColumnEdges) {
+    struct Case {
+        const char* what;
+        int frames, columns;
+        double page_width, page_height;
+        int down;  // rows of pages
+    } cases[] = {
+        {"one page holds it all", 10, 2, 2000.0, 2000.0, 1},
+        {"100 frames, 21 rows a page", 100, 3, 2000.0, 300.0, 6},
+        {"columns on pages across", 30, 6, 70.0, 800.0, 1},
+        {"a page narrower than a column", 30, 2, 12.0, 800.0, 1},
+        {"a page too low for one row", 30, 1, 500.0, 10.0, 30 + 7 + 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestSheet t(c.frames, c.columns);
+        for (int i = 0; i < c.columns; ++i) t.view(i).set_width(30.0 + 5.0 * i);
+        t.relayout();
+        XSheetView& root = *t.root;
+        const QORRectangle b = root.bounds();
+        const XSheetPageGrid grid = make_page_grid(root, c.page_width, c.page_height);
+        const int across = grid.pages_across();
+        ASSERT_EQ(grid.page_count() % across, 0);
+        EXPECT_EQ(grid.page_count() / across, c.down);
+        std::vector<double> edges;
+        for (SubColumnView* v : root.children()) edges.push_back(v->origin().x + v->inq_width());
+        const double row = root.inq_row_height();
+        for (int i = 0; i < grid.page_count(); ++i) {
+            const QORRectangle& p = grid.pages()[static_cast<std::size_t>(i)];
+            const int r = i / across, k = i % across;
+            // The sheet part of a page ends at a row edge (the rows start 2 below the top).
+            const double rows = (b.max_y() - 2.0 - (p.min_y() + XSheetPageGrid::kBandHeight)) / row;
+            EXPECT_NEAR(rows, std::round(rows), 1e-9) << "page " << i;
+            EXPECT_GE(std::round(rows), r + 1.0);
+            if (r + 1 < c.down) {
+                const QORRectangle& below = grid.pages()[static_cast<std::size_t>(i + across)];
+                EXPECT_DOUBLE_EQ(below.max_y(), p.min_y() + XSheetPageGrid::kBandHeight + 2.0) << "page " << i;
+            }
+            EXPECT_LE(p.width(), std::max(c.page_width, 1.0) + 1e-9) << "page " << i;
+            if (k + 1 == across) {
+                EXPECT_DOUBLE_EQ(p.width(), c.page_width) << "the last across is a whole page";
+            }
+            if (k + 1 < across) {
+                const bool at_edge =
+                    std::any_of(edges.begin(), edges.end(), [&](double e) { return std::fabs(e - p.max_x()) < 1e-9; });
+                EXPECT_TRUE(at_edge || std::fabs(p.width() - c.page_width) < 1e-9) << "page " << i;
+                EXPECT_DOUBLE_EQ(grid.pages()[static_cast<std::size_t>(i + 1)].min_x(), p.max_x());
+            }
+        }
+        EXPECT_DOUBLE_EQ(grid.pages().front().min_x(), b.min_x());
+        EXPECT_DOUBLE_EQ(grid.pages().front().max_y(), b.max_y());
+        EXPECT_GE(grid.pages()[static_cast<std::size_t>(across - 1)].max_x(), edges.back());
+        EXPECT_LE(grid.pages().back().min_y() + XSheetPageGrid::kBandHeight, b.min_y() + 2.0);
+    }
 }
 
 }  // namespace

@@ -3,15 +3,8 @@
 // printed one page per sheet of paper at one world unit to the point, each
 // page labelled in the band at its bottom.
 #pragma once
-#include "XSheetPageGrid.h"
-
 class QPrinter;
 class XSheetView;
-
-// The pages of the root's laid-out sheet for pages of the size in world
-// units: rows of pages down the sheet, each holding whole rows; pages across
-// it, each holding whole columns (a column wider than a page is cut).
-XSheetPageGrid make_page_grid(XSheetView& root, double page_width, double page_height);
 
 // Prints the sheet on the printer, then puts the view back as it was shown;
 // false, with nothing printed, when the view is on no canvas, the canvas is

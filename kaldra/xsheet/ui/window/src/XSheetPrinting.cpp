@@ -2,49 +2,12 @@
 
 #include <QPainter>
 #include <QPrinter>
-#include <algorithm>
-#include <cmath>
-#include <utility>
 
 #include "GraphicCanvas.h"
 #include "GraphicCanvasPainter.h"
 #include "ProgramError.h"
+#include "XSheetPageGrid.h"
 #include "XSheetView.h"
-
-XSheetPageGrid make_page_grid(XSheetView& root, double page_width, double page_height) {
-    const QORRectangle b = root.bounds();
-    const double band = XSheetPageGrid::kBandHeight, margin = 2.0;
-    const double row = root.inq_row_height() > 0.0 ? root.inq_row_height() : 1.0;
-    const int rows_per_page = std::max(1, static_cast<int>(std::floor((page_height - band - margin) / row)));
-    const double step = rows_per_page * row;
-    const int down = std::max(1, static_cast<int>(std::ceil((b.height() - 2.0 * margin) / step)));
-
-    // Column edges: a page ends at the last column that fits in it whole.
-    std::vector<std::pair<double, double>> across;
-    const double width = std::max(page_width, 1.0);
-    double start = b.min_x(), end = start;
-    for (SubColumnView* c : root.children()) {
-        const double right = c->origin().x + c->inq_width();
-        if (right - start > width && end > start) {
-            across.emplace_back(start, end);
-            start = end;
-        }
-        while (right - start > width) {
-            across.emplace_back(start, start + width);
-            start += width;
-        }
-        end = std::max(end, right);
-    }
-    across.emplace_back(start, std::max(end, b.max_x()));
-
-    std::vector<QORRectangle> pages;
-    for (int r = 0; r < down; ++r) {
-        const double top = b.max_y() - r * step;
-        for (const auto& [left, right] : across)
-            pages.emplace_back(top - step - margin - band, left, top, right);
-    }
-    return XSheetPageGrid(&root, static_cast<int>(across.size()), std::move(pages));
-}
 
 namespace {
 
