@@ -17,6 +17,7 @@
 #include "ProgramSession.h"
 #include "QORFrameWin.h"
 #include "SceneWindowSet.h"
+#include "XSheetCanvas.h"
 #include "XSheetView.h"
 #include "XSheetWindow_WIN32.h"
 
@@ -185,13 +186,35 @@ TEST_F(XSheetPrintInProgram, PrintPutsTheWholeSheetOnLabelledPagesOfTheSetUpPape
     }
 }
 
-TEST_F(XSheetPrintInProgram, ACancelledPrintDialogPrintsNothing) {
+// A cancelled dialog prints nothing; a printer that cannot be opened neither,
+// and the window goes on showing the sheet as it was.
+TEST_F(XSheetPrintInProgram, ACancelledOrFailedPrintLeavesTheSheetAsItWas) {
+    struct Case {
+        const char* what;
+        bool accept;
+        const char* file;  // in the home folder, or absolute
+    } cases[] = {
+        {"cancelled", false, "cancelled.pdf"},
+        {"no such folder", true, "/nonexistent-folder/sheet.pdf"},
+    };
     XSheetWindow_WIN32* w = open_sample();
     ASSERT_NE(w, nullptr);
-    job.accept = false;
-    job.pdf_path = home.file("cancelled.pdf");
-    choose(kPrint);
-    EXPECT_EQ(job.opened_on.size(), 1u);
-    EXPECT_FALSE(std::filesystem::exists(job.pdf_path));
-    EXPECT_TRUE(alerts.texts.empty());
+    ASSERT_NE(w->root_view(), nullptr);
+    w->root_view()->set_first_frame(3);
+    const int first = w->root_view()->inq_first_frame();
+    const QORRectangle bounds = w->root_view()->bounds();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        job.opened_on.clear();
+        job.accept = c.accept;
+        job.pdf_path = c.file[0] == '/' ? std::string(c.file) : home.file(c.file);
+        choose(kPrint);
+        EXPECT_EQ(job.opened_on.size(), 1u);
+        EXPECT_FALSE(std::filesystem::exists(job.pdf_path));
+        EXPECT_TRUE(alerts.texts.empty());
+        EXPECT_EQ(w->root_view()->inq_first_frame(), first);
+        EXPECT_EQ(w->root_view()->bounds(), bounds);
+        EXPECT_FALSE(w->root_view()->inq_printing());
+        EXPECT_FALSE(w->xsheet_canvas()->is_printing());
+    }
 }

@@ -84,6 +84,10 @@ TEST(XSheetPageGrid, NarrowPagesAndPagesOutsideTheGridShowOnlyTheSheetPage) {
     // A page rectangle that no page of the grid holds.
     narrow.page_label(label, QORRectangle(-90000.0, 5000.0, -80000.0, 5040.0));
     EXPECT_STREQ(label.c_str(), "0A");
+    // The full path is never shortened.
+    ScopedDefault full("*.PrintFullPath", "1");
+    narrow.page_label(label, narrow.pages()[7]);
+    EXPECT_EQ(std::string(label.c_str()).rfind(std::string(36, ' ') + "3B:Untitled:", 0), 0u) << label.c_str();
 }
 
 TEST(XSheetPageGrid, TheBandIsReservedUnlessThePageIsTooLow) {
