@@ -2,7 +2,9 @@
 // goes to the printer the print dialog chooses (a PDF file here), set up as
 // File > Page Setup left it, one labelled page per part of the sheet, read
 // back with the poppler tools; the window shows the sheet as before.
+#include <QAction>
 #include <QMdiSubWindow>
+#include <QMenu>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +18,7 @@
 #include "FakePrintSetupService.h"
 #include "ProgramSession.h"
 #include "QORFrameWin.h"
+#include "QtMenuModel.h"
 #include "SceneWindowSet.h"
 #include "XSheetCanvas.h"
 #include "XSheetView.h"
@@ -86,6 +89,21 @@ protected:
         settle();
         return w;
     }
+    // File > Print as the user picks it: the File menu opens (its items
+    // updated) and the item, which must be enabled, is triggered.
+    bool print_from_menu() {
+        QAction* item = app->main_frame()->menu_model().find(kPrint);
+        if (item == nullptr) return false;
+        for (QObject* p = item->parent(); p != nullptr; p = p->parent())
+            if (auto* menu = qobject_cast<QMenu*>(p); menu && !qobject_cast<QMenu*>(menu->parent())) {
+                menu->aboutToShow();
+                break;
+            }
+        if (!app->main_frame()->menu_model().is_enabled(kPrint)) return false;
+        item->trigger();
+        settle();
+        return true;
+    }
     FakePrintJobService job;
     ScopedPrintJobService scoped_job{&job};
 };
@@ -129,7 +147,7 @@ TEST_F(XSheetPrintInProgram, PrintPutsTheWholeSheetOnLabelledPagesOfTheSetUpPape
         job.pdf_path = home.file(std::string("sheet-") + (c.paper ? c.paper : "default") + ".pdf");
         const std::string scene = std::filesystem::path(app->current_scene()->name().c_str()).filename().string();
 
-        choose(kPrint);
+        ASSERT_TRUE(print_from_menu()) << "File > Print is enabled with the sheet window in front";
         ASSERT_EQ(job.opened_on.size(), 1u) << "the print dialog opened once";
         EXPECT_EQ(job.opened_on[0].landscape, c.landscape);
         const std::string pdf = job.pdf_path;
