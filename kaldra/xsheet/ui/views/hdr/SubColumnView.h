@@ -122,6 +122,9 @@ public:
     // The cell's label becomes the text, widening the view when it needs to,
     // one undo step; unchanged text changes nothing.
     void commit_text(BaseCell* cell, const QORString& text);
+    // Where the edit box lies over the row of the frame: the row widened by
+    // 1.0 to the left, the top and the bottom.
+    void inq_edit_box_rect(QORRectangle& r, int frame) const;
     // Opens the cell (0), the next (+1, wrapping to the first key, then the
     // first header) or the previous (-1); false when there is none to open.
     bool edit_neighbour(BaseCell* cell, int direction);

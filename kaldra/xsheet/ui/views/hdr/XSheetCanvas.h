@@ -32,6 +32,11 @@ public:
     // The editor of cell labels; the canvas owns it.
     void set_cell_editor(std::unique_ptr<CellTextEditor> editor);
     CellTextEditor* cell_editor() const { return editor_.get(); }
+    // Around a vertical scroll: the label being typed is committed first;
+    // after, the box goes over its cell, or is parked at the row of frame
+    // -100 when the cell scrolled off the top.
+    void suspend_editing();
+    void place_editor();
     // A typed character opens the current cell's label with it, Enter with
     // the label as it is; other keys go to the tools.
     bool key_pressed(GraphicKeyEvent& e) override;

@@ -11,6 +11,7 @@
 class KeyCell;
 class QORString;
 class XSheet;
+class XSheetPageGrid;
 
 class XSheetView : public ColumnView {
 public:
@@ -93,7 +94,11 @@ public:
     void order_columns_by_graph();
     bool on_end_line(const Vector2& p) const;
 
+    // While printing the whole sheet is laid out from its left edge and
+    // every row is visited; with a page grid each page keeps its label band.
     void set_printing(bool on) { printing_ = on; }
+    void set_page_info(XSheetPageGrid* grid) { page_info_ = grid; }
+    XSheetPageGrid* page_info() const { return page_info_; }
 
     // Clicks and key drags (modifiers: held-key bits, 1 Shift, 2 Control).
     // A press makes the cell current; on a key it selects the key alone,
@@ -112,6 +117,7 @@ public:
 
 private:
     void relayout_and_refresh();
+    void draw_passes(GraphicCanvasPainter& p, const QORRectangle& clip);
 
     std::unique_ptr<KeySelection> key_selection_;
     std::unique_ptr<SubColumnSelection> column_selection_;
@@ -120,6 +126,7 @@ private:
     int current_frame_ = 0;
     SubColumnView* current_view_ = nullptr;
     bool printing_ = false;
+    XSheetPageGrid* page_info_ = nullptr;  // not owned
     bool bounds_known_ = false;
     SubColumnView* drag_view_ = nullptr;
     int drag_frame_ = 0;

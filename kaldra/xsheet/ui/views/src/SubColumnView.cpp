@@ -234,12 +234,16 @@ bool SubColumnView::begin_text_edit(BaseCell* cell, const QORString* text) {
     editor->set_font(inq_cell_font());
     editor->set_text(*label);
     QORRectangle r;
-    inq_row_rect(r, cell->frame());
+    inq_edit_box_rect(r, cell->frame());
+    editor->start(r);
+    return true;
+}
+
+void SubColumnView::inq_edit_box_rect(QORRectangle& r, int frame) const {
+    inq_row_rect(r, frame);
     r.set_min_x(r.min_x() - 1.0);
     r.set_min_y(r.min_y() - 1.0);
     r.set_max_y(r.max_y() + 1.0);
-    editor->start(r);
-    return true;
 }
 
 void SubColumnView::commit_text(BaseCell* cell, const QORString& text) {

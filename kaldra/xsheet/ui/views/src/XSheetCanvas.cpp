@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "BaseCell.h"
 #include "CellTextEditor.h"
 #include "GraphicCanvasPainter.h"
 #include "GraphicEvent.h"
@@ -15,6 +16,20 @@
 XSheetCanvas::XSheetCanvas() = default;
 
 void XSheetCanvas::set_cell_editor(std::unique_ptr<CellTextEditor> editor) { editor_ = std::move(editor); }
+
+void XSheetCanvas::suspend_editing() {
+    if (editor_ != nullptr && editor_->active()) editor_->stop(CellTextEditor::kNone);
+}
+
+void XSheetCanvas::place_editor() {
+    SubColumnView* owner = editor_ != nullptr ? editor_->owner() : nullptr;
+    if (owner == nullptr || editor_->cell() == nullptr) return;
+    const int frame = editor_->cell()->frame();
+    const bool shown = !(frame > 0 && frame < owner->inq_first_frame());
+    QORRectangle r;
+    owner->inq_edit_box_rect(r, shown ? frame : -100);
+    editor_->move_box(r);
+}
 
 bool XSheetCanvas::key_pressed(GraphicKeyEvent& e) {
     constexpr int kReturnCode = 11;

@@ -25,6 +25,8 @@
 #include "XSNode.h"
 #include "XSheet.h"
 #include "XSheetCanvas.h"
+#include "XSheetPageGrid.h"
+#include "XSheetTextStyle.h"
 #include "XSheetScroller.h"
 #include "XSheetSelection.h"
 #include "XSheetViewHost.h"
@@ -41,6 +43,7 @@ int XSheetView::inq_trailing_rows() const { return xsheet() != nullptr ? xsheet(
 int XSheetView::inq_row_count() const { return inq_frame_count() + inq_header_rows() + inq_trailing_rows(); }
 
 int XSheetView::inq_visible_rows() const {
+    if (printing_) return inq_frame_count() + inq_trailing_rows();
     GraphicCanvas* canvas = inq_canvas();
     const double world = canvas != nullptr ? canvas->inq_world_rect().height() : 0.0;
     return static_cast<int>(std::floor(world / row_height_)) - inq_header_rows();
@@ -86,6 +89,8 @@ void XSheetView::compute_bounds() {
     b = QORRectangle(b.min_y() - 2.0, b.min_x() - 1.0, b.max_y() + 2.0, b.max_x() + 3.0);
     if (bounds_known_ && b == before) return;
     bounds_known_ = true;
+    // The window hears of the size once printing has put the sheet back.
+    if (printing_) return;
     if (XSheetViewHost* host = inq_host()) host->sheet_resized();
 }
 
@@ -123,7 +128,7 @@ void XSheetView::layout_children() {
         x += c->inq_width();
     }
     if (auto* pinned = dynamic_cast<ColumnView*>(pinned_column())) {
-        const double view_x = inq_canvas() != nullptr ? inq_canvas()->inq_origin().x : 0.0;
+        const double view_x = inq_canvas() != nullptr && !printing_ ? inq_canvas()->inq_origin().x : 0.0;
         pinned->set_origin(Vector2(view_x + 1.0, origin_.y));
         pinned->layout_children();
     }
@@ -473,6 +478,27 @@ void XSheetView::draw_in(const QORRectangle& clip) {
 }
 
 void XSheetView::draw_sheet(GraphicCanvasPainter& p, const QORRectangle& clip) {
+    if (!printing_ || page_info_ == nullptr) return draw_passes(p, clip);
+    QORRectangle area = clip;
+    page_info_->reserve_band(area);
+    // Lines that views draw whole (holds running on past the page) stop at the band too.
+    const QORRectangle d = p.world_to_canvas_rect(area);
+    const double x0 = std::floor(std::min(d.min_x(), d.max_x())), y0 = std::floor(std::min(d.min_y(), d.max_y()));
+    const double x1 = std::ceil(std::max(d.min_x(), d.max_x())), y1 = std::ceil(std::max(d.min_y(), d.max_y()));
+    p.set_clip_rect(static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0), static_cast<int>(y1 - y0));
+    draw_passes(p, area);
+    p.clear_clip_rect();
+    QORString label;
+    page_info_->page_label(label, clip);
+    Vector2 at;
+    page_info_->label_position(at, label, clip);
+    p.set_drawing_area(clip);
+    p.set_grey(0.0);
+    p.set_font(XSheetTextStyle::label_style().font());
+    p.string_show(at.x, at.y, label);
+}
+
+void XSheetView::draw_passes(GraphicCanvasPainter& p, const QORRectangle& clip) {
     p.set_drawing_area(clip);
     const int mode = printing_ ? 1 : 0;
     if (bounds().overlaps(clip)) {

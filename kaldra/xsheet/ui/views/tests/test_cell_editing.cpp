@@ -26,6 +26,7 @@
 #include "RetimeKeysUndo.h"
 #include "SubColumn.h"
 #include "XSheetSelection.h"
+#include "XSheetScroller.h"
 #include "XSheetViewTestSupport.h"
 
 namespace {
@@ -34,6 +35,8 @@ namespace {
 struct FakeEditor : CellTextEditor {
     std::string box;
     int starts = 0;
+    std::vector<QORRectangle> moves;  // of the box
+    void move_box(const QORRectangle& r) override { moves.push_back(r); }
     void start(const QORRectangle& r) override {
         CellTextEditor::start(r);
         box = text().c_str();
@@ -442,4 +445,43 @@ TEST(KeyGestures, AHoldEndDraggedSetsTheLengthInOneStep) {
     e.s.root->release_at(bottom_of(20));
     EXPECT_EQ(key->length(), 6);
     EXPECT_FALSE(e.manager.can_undo());
+}
+
+// Scrolling the sheet while a label is typed commits the label first: the
+// box would otherwise stay where it was, over another frame's cell. Then the
+// box follows its cell, or is parked at the row of frame -100 once the cell
+// has scrolled off the top.
+TEST(CellTextEditing, ScrollingCommitsTheTypedLabel) {
+    struct Case {
+        const char* what;
+        double fraction;  // of the vertical scroll
+        int first;        // the first frame then shown
+    } cases[] = {
+        {"the cell stays in view", 0.06, 3},
+        {"the cell scrolls off", 1.0, 41},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditSheet e({1, 5, 9});
+        // 8 frame rows: 40 frames scroll.
+        e.s.canvas->set_device_rect(QORRectangle(Vector2(0, 0), Vector2(400, 200)));
+        e.s.root->fit_to_canvas();
+        e.s.relayout();
+        e.s.canvas->set_scroller(new XSheetScroller(e.s.canvas.get(), nullptr, nullptr));
+        ASSERT_TRUE(e.type_on_canvas(5, 'x'));
+        e.editor->box = "x7";
+        e.s.canvas->scroller()->set_vertical(c.fraction);
+        EXPECT_EQ(e.s.root->inq_first_frame(), c.first);
+        EXPECT_EQ(e.label(5), "x7");
+        EXPECT_FALSE(e.editor->active());
+        QORRectangle want;
+        e.view->inq_edit_box_rect(want, c.first <= 5 ? 5 : -100);
+        ASSERT_FALSE(e.editor->moves.empty());
+        EXPECT_EQ(e.editor->moves.back(), want);
+        EXPECT_FALSE(e.editor->active()) << "placing the box does not start editing again";
+        // Typing goes on as before: the next character opens the cell again.
+        if (c.first <= 5) {
+            EXPECT_TRUE(e.type_on_canvas(5, 'y'));
+        }
+    }
 }

@@ -81,6 +81,7 @@ public:
     // XSheetViewHost.
     CoverSheet* inq_cover_sheet() const override;
     CNodeGraph* inq_graph() const override;
+    QORString inq_scene_path() const override;
     void make_frame_current(int frame) override;
     void selection_changed() override;
     bool set_scene_length(int frames) override { return set_length(frames); }

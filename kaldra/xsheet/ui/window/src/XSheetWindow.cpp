@@ -83,6 +83,8 @@ GraphicCanvas* XSheetWindow::canvas() const { return canvas_; }
 CoverSheet* XSheetWindow::inq_cover_sheet() const { return scene_ != nullptr ? scene_->cover_sheet() : nullptr; }
 CNodeGraph* XSheetWindow::inq_graph() const { return scene_ != nullptr ? scene_->graph() : nullptr; }
 
+QORString XSheetWindow::inq_scene_path() const { return scene_ != nullptr ? scene_->name() : QORString(); }
+
 void XSheetWindow::make_frame_current(int frame) {
     if (set_ != nullptr) set_->set_current_frame(frame, true, true);
 }

@@ -3,17 +3,21 @@
 #include <QGridLayout>
 #include <algorithm>
 #include <QMdiArea>
+#include <QPrinter>
 #include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QSplitter>
 
 #include "CanvasHostWidget.h"
 #include "CellTextEditor_WIN32.h"
+#include "KaldraApp.h"
+#include "PrintJobService.h"
 #include "QORApp.h"
 #include "QORFrameWin.h"
 #include "QORScene.h"
 #include "XSheet.h"
 #include "XSheetCanvas.h"
+#include "XSheetPrinting.h"
 #include "XSheetScroller.h"
 #include "XSheetView.h"
 
@@ -31,6 +35,7 @@ QMdiArea* main_area() {
 }
 
 constexpr int kPaneWidth = 185, kPaneHeight = 100;
+constexpr int kPrintCommand = 57607;
 
 }  // namespace
 
@@ -88,6 +93,12 @@ void XSheetFrame::show_header(bool on) {
     }
 }
 
+bool XSheetFrame::command_hook(int command_id, int) {
+    if (command_id != kPrintCommand) return false;
+    owner_->print();
+    return true;
+}
+
 XSheetWindow_WIN32::XSheetWindow_WIN32(SceneWindowSet* set, QORScene* scene)
     : XSheetWindow(set, scene), canvas_(std::make_unique<XSheetCanvas>()) {
     set_canvas(canvas_.get());
@@ -137,4 +148,12 @@ void XSheetWindow_WIN32::to_front() {
     child->showNormal();
     child->raise();
     if (QMdiArea* area = child->mdiArea()) area->setActiveSubWindow(child);
+}
+
+bool XSheetWindow_WIN32::print() {
+    if (root_view() == nullptr) return false;
+    QPrinter printer(QPrinter::HighResolution);
+    if (auto* app = dynamic_cast<KaldraApp*>(QORApp_PBC::instance())) apply_page_setup(printer, app->printer_setup());
+    if (!print_job_service().run_print_dialog(printer)) return false;
+    return print_sheet(*root_view(), printer);
 }
