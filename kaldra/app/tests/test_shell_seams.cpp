@@ -19,6 +19,7 @@
 #include "KeyCellView.h"
 #include "NodePanelSeam.h"
 #include "NotesSubColumn.h"
+#include "PropertySheetWidget.h"
 #include "QORScene.h"
 #include "QtTestEnv.h"
 #include "SceneWindowSet.h"
@@ -213,8 +214,9 @@ TEST(NodePanel, BuildsAMarkedLibraryOnceAndComesToTheFront) {
     app.do_command(204);
     EXPECT_EQ(panel.builds, 2) << "the mark was cleared";
     EXPECT_EQ(panel.fronts, 2);
-    EXPECT_FALSE(app.command_enabled(204));
+    EXPECT_TRUE(app.command_enabled(204)) << "a panel installed: Tools > Node Panel is on";
     install_node_panel(nullptr);
+    EXPECT_FALSE(app.command_enabled(204));
 }
 
 // Pages of the sub-column views by view: key page (null for none) and timing page.
@@ -351,6 +353,8 @@ TEST_F(KeyPageTest, MoreNodeHandlePagesThanFitAreLeftOut) {
     // Chosen again, the same twenty stay.
     select({});
     EXPECT_EQ(shown_pages(), shown);
+    handles.handles.clear();  // the pages leave the window before they go
+    select({});
     InspectorManager::install_node_handles(nullptr);
 }
 

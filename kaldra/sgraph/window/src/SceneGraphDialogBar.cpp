@@ -64,7 +64,10 @@ SceneGraphDialogBar::SceneGraphDialogBar(int frame_flag, QWidget* parent)
     setObjectName(QString::number(kBarId));
     setAllowedAreas(Qt::BottomDockWidgetArea);
     setFeatures(QDockWidget::NoDockWidgetFeatures);
-    setTitleBarWidget(new QWidget(this));  // a bar, not a titled dock
+    // A bar, not a titled dock: an empty title of no height.
+    auto* no_title = new QWidget(this);
+    no_title->setFixedSize(0, 0);
+    setTitleBarWidget(no_title);
     // The bar keeps its template's height; its width follows the frame.
     pane()->setMinimumHeight(pane()->height());
 }
