@@ -30,6 +30,8 @@
 #include "SceneSetGraphWindow.h"
 #include "SceneWindowSet.h"
 #include "Settings.h"
+#include "LayoutMemberWindow.h"
+#include "WindowLayoutManager.h"
 
 // Named, so that its names stay apart from the other files' in a unity build.
 namespace sgraph_frame_tests {
@@ -246,6 +248,20 @@ TEST_F(SgraphFrame, ReadOnlyGraphTakesNoEdit) {
     EXPECT_FALSE(enabled(kDelete));
     choose(kDelete);
     EXPECT_TRUE(graph_holds(n));
+    // Nor do Cut, Copy and Paste reach a pasteboard.
+    struct Counter : SceneGraphPasteboardHook {
+        int calls = 0;
+        bool cut(SceneGraphWindow&) override { return ++calls, true; }
+        bool copy(SceneGraphWindow&) override { return ++calls, true; }
+        bool paste(SceneGraphWindow&) override { return ++calls, true; }
+    } hook;
+    SceneGraphFrame::install_pasteboard_hook(&hook);
+    for (int id : {57635, 57634, 57637}) {
+        EXPECT_FALSE(enabled(id)) << id;
+        choose(id);
+    }
+    SceneGraphFrame::install_pasteboard_hook(nullptr);
+    EXPECT_EQ(hook.calls, 0);
     EXPECT_FALSE(app->current_scene()->is_modified());
 }
 
@@ -350,6 +366,10 @@ TEST_F(NodePanelTabs, ToolsNodePanelShowsThePanelWithItsTabs) {
     NodePanelTabCtrl* tabs = panel().tabs();
     ASSERT_NE(tabs, nullptr);
     ASSERT_EQ(tabs->count(), 3);
+    // It joins the window layouts under its own name.
+    ASSERT_NE(panel().layout_window(), nullptr);
+    EXPECT_EQ(std::string(panel().layout_window()->layout_name().c_str()), "NodePanel");
+    EXPECT_TRUE(window_layout_manager().is_registered(panel().layout_window()));
     panel().frame()->resize(420, 260);
     settle();
     save_shot(panel().frame()->grab().toImage(), "node-panel.png");

@@ -52,8 +52,12 @@ public:
 
     // Damages the whole canvas and redraws it now (after an undo or redo).
     void refresh_view();
-    // The level reached, which the view-level listener is told.
+    // The level reached, which view_level_changed is told.
     int set_view_level(int level);
+    // Tells the listener (the frame's level list).
+    virtual void view_level_changed(int level) {
+        if (level_listener_) level_listener_(level);
+    }
     void set_view_level_listener(std::function<void(int)> listener) { level_listener_ = std::move(listener); }
     void show_page_borders(bool on);
     bool page_borders_shown() const { return show_page_borders_; }

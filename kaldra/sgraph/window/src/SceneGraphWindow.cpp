@@ -263,7 +263,7 @@ void SceneGraphWindow::refresh_view() {
 int SceneGraphWindow::set_view_level(int level) {
     const int reached = canvas_->set_level(level);
     canvas_->damage();
-    if (level_listener_) level_listener_(reached);
+    view_level_changed(reached);
     return reached;
 }
 
