@@ -375,5 +375,6 @@ TEST_F(KeyPageTest, ASelectionOfTheSameKindReopensTheTabLastPicked) {
     ASSERT_EQ(manager().page_kind(), 12);
     EXPECT_EQ(w.current_index(), 1);
     EXPECT_EQ(w.page_at(w.current_index())->title().c_str(), std::string("key A"));
+    select({});  // the fixture's pages leave the window before they go
 }
 }  // namespace

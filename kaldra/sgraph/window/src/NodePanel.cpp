@@ -75,7 +75,7 @@ void NodePanelTabCtrl::keyPressEvent(QKeyEvent* e) {
     const QString text = e->text();
     if (panel_ != nullptr && text.size() == 1) {
         int c = text.at(0).unicode();
-        if (c > 'Z' && c < 128) c -= 32;
+        if (c > 'Z') c -= 32;
         if (panel_->key_jump(c)) {
             e->accept();
             return;
