@@ -298,6 +298,9 @@ TEST_F(SgraphFrame, PrintsTheGraphPageByPageToPdf) {
     ASSERT_TRUE(enabled(kPrint));
     choose(kPrint);
     ASSERT_TRUE(std::filesystem::exists(pdf));
+    // Kept for a person to look at.
+    std::filesystem::copy_file(pdf, std::string(KALDRA_TEST_OUTPUT) + "/graph-pages.pdf",
+                               std::filesystem::copy_options::overwrite_existing);
     const std::string info = output_of("pdfinfo -l 4 '" + pdf + "'");
     EXPECT_NE(info.find("Pages:           4\n"), std::string::npos) << info;
     for (int page = 1; page <= 4; ++page)

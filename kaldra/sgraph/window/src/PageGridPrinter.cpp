@@ -43,6 +43,9 @@ bool print_page_grid(SceneGraphWindow& window, QPrinter& printer) {
     NodeGraphCanvas& canvas = window.canvas_view();
     if (grid == nullptr || window.graph() == nullptr || canvas.is_printing()) return false;
     grid->compute();
+    // A device pixel is a point: the glyphs' fonts, sized for the screen,
+    // keep their size on the sheet (the output stays vector).
+    printer.setResolution(72);
     printer.setFullPage(true);
     printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     QPainter dc;
