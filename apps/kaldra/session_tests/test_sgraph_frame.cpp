@@ -366,6 +366,9 @@ TEST_F(NodePanelTabs, ToolsNodePanelShowsThePanelWithItsTabs) {
     EXPECT_TRUE(panel().frame()->isVisible());
     EXPECT_EQ(panel().frame()->windowTitle().toStdString(), "Node Panel");
     EXPECT_EQ(app->main_frame()->mdi_area()->activeSubWindow(), panel().frame());
+    // Shown at its placement, not shrunk to its form's small template.
+    EXPECT_GE(panel().frame()->width(), 300);
+    EXPECT_GE(panel().frame()->height(), 200);
     NodePanelTabCtrl* tabs = panel().tabs();
     ASSERT_NE(tabs, nullptr);
     ASSERT_EQ(tabs->count(), 3);

@@ -55,7 +55,12 @@ public:
     void to_front() override {
         NodePanelFrame* f = node_panel().frame();
         if (f == nullptr) return;
+        // The form fits the frame to its small template when first shown;
+        // the placement the frame was given (stored or default) is kept.
+        const bool first = f->form() != nullptr && f->form()->first_update_pending();
+        const QRect placed = f->geometry();
         f->showNormal();
+        if (first) f->setGeometry(placed);
         f->raise();
         if (QMdiArea* area = f->mdiArea()) area->setActiveSubWindow(f);
     }
