@@ -286,8 +286,8 @@ TEST_F(SgraphFrame, PrintsTheGraphPageByPageToPdf) {
     grid.compute();
     ASSERT_EQ(grid.columns(), 2);
     ASSERT_EQ(grid.rows(), 2);
-    const std::time_t noon = 1767268800;  // a fixed clock for the captions
-    grid.set_clock([noon] { return noon; });
+    static constexpr std::time_t kNoon = 1767268800;  // a fixed clock for the captions
+    grid.set_clock([] { return kNoon; });
 
     const std::string pdf = home.file("pages.pdf");
     SceneGraphFrame::set_printer_chooser([pdf](QPrinter& p) {
