@@ -11,6 +11,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPrinter>
 #include <QTimer>
 
 #include <filesystem>
@@ -29,6 +30,7 @@
 #include "InspectorWindow.h"
 #include "NodeGlyph.h"
 #include "NodeGraphCanvas.h"
+#include "NodePanel.h"
 #include "PreferencesDialog.h"
 #include "QORFrameWin.h"
 #include "QORScene.h"
@@ -36,6 +38,7 @@
 #include "WindowLayoutManager.h"
 #include "ProgressMonitor.h"
 #include "SceneFrameRender.h"
+#include "SceneGraphFrame.h"
 #include "SceneGraphWindow.h"
 #include "SceneSetGraphWindow.h"
 #include "SceneWindowSet.h"
@@ -134,9 +137,7 @@ protected:
     SceneWindowSet& set() { return *app->scene_window_set(); }
     SceneSetGraphWindow& graph_view() { return *dynamic_cast<SceneSetGraphWindow*>(set().graph_view()); }
     QMdiSubWindow* graph_child() {
-        for (QMdiSubWindow* w : app->main_frame()->mdi_area()->subWindowList())
-            if (w->widget() == static_cast<QWidget*>(graph_view().window().widget())) return w;
-        return nullptr;
+        return graph_view().frame();
     }
 
     std::map<int, Row> rows();
@@ -183,6 +184,10 @@ protected:
     CNode* node = nullptr;
     int nodes = 0;
     QRect before;
+    // Prints to a file in the home folder instead of asking.
+    struct PrintToFile {
+        ~PrintToFile() { SceneGraphFrame::set_printer_chooser(nullptr); }
+    } print_to_file;
 };
 
 std::map<int, MenuItems::Row> MenuItems::rows() {
@@ -223,7 +228,18 @@ std::map<int, MenuItems::Row> MenuItems::rows() {
                  [this] { return exists(home.file("copy.scene")) && app->current_scene()->name() == home.file("copy.scene").c_str(); }}},
         {51050, {Expect::kEffect, [this] { printer.answer.paper = "A3", printer.answer.landscape = true; },
                  [this] { return printer.opened_on.size() == 1 && app->printer_setup() == printer.answer; }}},
-        {57607, disabled},  // the scene-graph window prints nothing yet
+        // The scene graph's frame prints its pages.
+        {57607, {Expect::kEffect,
+                 [this] {
+                     app->main_frame()->mdi_area()->setActiveSubWindow(graph_child());
+                     const std::string pdf = home.file("graph.pdf");
+                     SceneGraphFrame::set_printer_chooser([pdf](QPrinter& p) {
+                         p.setOutputFormat(QPrinter::PdfFormat);
+                         p.setOutputFileName(QString::fromStdString(pdf));
+                         return true;
+                     });
+                 },
+                 [this] { return exists(home.file("graph.pdf")) && std::filesystem::file_size(home.file("graph.pdf")) > 0; }}},
         {51051, {Expect::kEffect, [this] { answer_file_dialog(home.write("tone.wav", wav_bytes(800))); },
                  [this] { return app->current_scene()->xsheet()->tracks_of_type(5).size() == 1 && alerts.texts.empty(); }}},
         {51055, {Expect::kEffect,
@@ -239,11 +255,12 @@ std::map<int, MenuItems::Row> MenuItems::rows() {
         // Edit: Undo and Redo mark the XSheet window edited even with nothing to undo.
         {57643, {Expect::kReaches, nullptr, [this] { return set().xsheet_window().edited; }}},
         {57644, {Expect::kReaches, nullptr, [this] { return set().xsheet_window().edited; }}},
-        {57635, disabled},  // Cut, Copy, Paste, Delete: no window takes them yet
+        {57635, disabled},  // Cut, Copy, Paste: no pasteboard yet
         {57634, disabled},
         {57637, disabled},
         {57636, disabled},  // Find: XSheet window
-        {51002, disabled},
+        {51002, {Expect::kEffect, [this] { node = select_removable_node(); },
+                 [this] { return node != nullptr && !graph_holds(node) && app->current_scene()->is_modified(); }}},
         // Empty XSheet, answered "base/Yes".
         {51056, {Expect::kEffect, [this] { alerts.script = {0}; },
                  [this] { return app->current_scene()->xsheet()->list_key_cells().empty() && alerts.texts.size() == 1; }}},
@@ -299,7 +316,7 @@ std::map<int, MenuItems::Row> MenuItems::rows() {
         // Tools
         {51083, disabled},  // colour windows
         {51084, {Expect::kReaches, nullptr, [this] { return app->replay_window(false) != nullptr; }}},
-        {51085, disabled},  // node panel
+        {51085, {Expect::kEffect, nullptr, [] { return node_panel().frame() != nullptr && node_panel().frame()->isVisible(); }}},
         {51110, disabled},  // ink-and-paint levels
         {51202, {Expect::kEffect, nullptr, [this] {
                      for (QMdiSubWindow* w : app->main_frame()->mdi_area()->subWindowList())

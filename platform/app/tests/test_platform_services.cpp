@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QComboBox>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -19,6 +20,7 @@
 #include <QUrl>
 
 #include "DialogTemplate.h"
+#include "WidgetClasses.h"
 #include "FakeDialogRunner.h"
 #include "PlatformApp.h"
 #include "QtApplication.h"
@@ -118,6 +120,25 @@ TEST(DialogTemplates, ItemsPlacedByTheDialogUnitRule) {
     list->addItem("one");
     emit list->itemDoubleClicked(list->item(0));
     EXPECT_EQ(d.result(), dialog_results::kOK);
+}
+
+// A drop-down list, and controls named by window class: a registered class
+// gives its widget, an unknown one an empty place of the item's size.
+TEST(DialogTemplates, DropDownListsAndClassNamedControls) {
+    static const bool registered = register_widget_class(
+        QStringLiteral("TestEditHWND"), [](QWidget* parent) -> QWidget* { return new QLineEdit(parent); });
+    ASSERT_TRUE(registered);
+    DialogTemplate t{8, "Classes", 100, 40,
+                     {{10, DialogItemKind::kDropDownList, "ignored", 4, 4, 60, 12, 0},
+                      {11, DialogItemKind::kClassControl, "TestEditHWND", 4, 18, 60, 12, 0},
+                      {12, DialogItemKind::kClassControl, "NoSuchClassHWND", 4, 30, 60, 8, 0}}};
+    RealisedDialog d(t);
+    ASSERT_NE(d.item_as<QComboBox>(10), nullptr);
+    EXPECT_EQ(d.item_as<QComboBox>(10)->count(), 0);
+    ASSERT_NE(d.item_as<QLineEdit>(11), nullptr);
+    EXPECT_EQ(d.item(11)->geometry(), dialog_units_to_pixels(4, 18, 60, 12));
+    ASSERT_NE(d.item(12), nullptr);
+    EXPECT_EQ(d.item(12)->geometry(), dialog_units_to_pixels(4, 30, 60, 8));
 }
 
 // What window code reads and sets by item id, and what other ids answer.

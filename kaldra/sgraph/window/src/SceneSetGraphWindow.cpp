@@ -4,6 +4,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <algorithm>
+#include <vector>
 
 #include "CNodeGraph.h"
 #include "CanvasHostWidget.h"
@@ -11,6 +12,7 @@
 #include "QORApp.h"
 #include "QORFrameWin.h"
 #include "QORScene.h"
+#include "SceneGraphFrame.h"
 #include "SceneGraphHost.h"
 #include "SceneGraphWindow.h"
 
@@ -33,12 +35,8 @@ SceneSetGraphWindow::~SceneSetGraphWindow() {
     QObject::disconnect(activation_);
     close();
     layout_window_.reset();
-    if (child_ != nullptr) {
-        // The canvas widget belongs to the window: hand it back before the child goes.
-        child_->setWidget(nullptr);
-        window_->widget()->setParent(nullptr);
-        delete child_;
-    }
+    // The frame hands the canvas widget back to the window as it goes.
+    delete child_;
 }
 
 void SceneSetGraphWindow::place_in_main_frame() {
@@ -47,13 +45,16 @@ void SceneSetGraphWindow::place_in_main_frame() {
     QORFrameWin* frame = app != nullptr ? app->main_frame() : nullptr;
     QMdiArea* area = frame != nullptr ? frame->mdi_area() : nullptr;
     if (area == nullptr) return;
-    child_ = area->addSubWindow(window_->widget());
-    // Closing the child only hides it; the window set closes the window.
-    child_->setAttribute(Qt::WA_DeleteOnClose, false);
+    child_ = new SceneGraphFrame(window_.get());
+    child_->create_client();
+    child_->set_edit_listener([this] {
+        if (set_ != nullptr && set_->scene() != nullptr) set_->scene()->mark_modified();
+    });
+    area->addSubWindow(child_);
     const char* layout_name = host_ != nullptr ? host_->layout_name() : "SceneGraphWindow";
     layout_window_ = std::make_unique<LayoutMemberWindow>(child_, QORString(layout_name));
     activation_ = QObject::connect(area, &QMdiArea::subWindowActivated, child_, [this](QMdiSubWindow* w) {
-        if (w == child_ && host_ != nullptr) host_->window_activated();
+        if (w == static_cast<QMdiSubWindow*>(child_) && host_ != nullptr) host_->window_activated();
     });
 }
 
@@ -61,8 +62,15 @@ QORWindow* SceneSetGraphWindow::layout_window() const { return layout_window_.ge
 
 void SceneSetGraphWindow::show_first_view() {
     if (child_ == nullptr) return;
-    // The canvas takes the child's new size before the view is fitted to it.
-    if (QLayout* l = child_->layout()) l->activate();
+    // The canvas takes the child's new size before the view is fitted to it:
+    // the layouts from the frame down to the canvas are settled in that order.
+    std::vector<QWidget*> chain;
+    for (QWidget* w = window_->widget()->parentWidget(); w != nullptr; w = w->parentWidget()) {
+        chain.push_back(w);
+        if (w == child_) break;
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        if (QLayout* l = (*it)->layout()) l->activate();
     window_->show_first_view();
 }
 

@@ -8,4 +8,6 @@ public:
     virtual ~ChildCommandTarget() = default;
     // True when the child took the command.
     virtual bool route_command(int command_id, int source) = 0;
+    // Whether the child's menu item for the command is enabled.
+    virtual bool takes_command(int /*command_id*/) const { return true; }
 };

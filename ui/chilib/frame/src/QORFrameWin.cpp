@@ -161,6 +161,10 @@ bool QORFrameWin::child_takes_commands() const {
     return dynamic_cast<ChildCommandTarget*>(current) != nullptr && current->isVisible();
 }
 
+bool QORFrameWin::child_takes_command(int id) const {
+    return child_takes_commands() && dynamic_cast<ChildCommandTarget*>(area_->currentSubWindow())->takes_command(id);
+}
+
 void QORFrameWin::post_command(int id) { QCoreApplication::postEvent(this, new CommandEvent(id)); }
 
 bool QORFrameWin::event(QEvent* e) {
