@@ -35,9 +35,6 @@ public:
     // A typed character opens the current cell's label with it, Enter with
     // the label as it is; other keys go to the tools.
     bool key_pressed(GraphicKeyEvent& e) override;
-    // Without a tool, presses and releases select and move keys through the root view.
-    void pointer_pressed(GraphicEvent& e) override;
-    void pointer_released(GraphicEvent& e) override;
 
     void update() override;
     void draw_graphics(const QORRectangle& r) override;
@@ -52,5 +49,4 @@ private:
     XSheetView* root_view_ = nullptr;
     BoundRect pending_damage_;
     std::unique_ptr<CellTextEditor> editor_;
-    bool pressing_ = false;  // a left press the root view took
 };

@@ -30,21 +30,6 @@ bool XSheetCanvas::key_pressed(GraphicKeyEvent& e) {
     return WindowGraphicCanvas::key_pressed(e);
 }
 
-void XSheetCanvas::pointer_pressed(GraphicEvent& e) {
-    WindowGraphicCanvas::pointer_pressed(e);  // leaves e in world units
-    pressing_ = inq_event_handler() == nullptr && root_view_ != nullptr && e.button == GraphicEvent::kLeft;
-    if (!pressing_) return;
-    if (editor_ != nullptr && editor_->active()) editor_->stop(CellTextEditor::kNone);
-    root_view_->press_at(e.position, e.modifiers);
-}
-
-void XSheetCanvas::pointer_released(GraphicEvent& e) {
-    WindowGraphicCanvas::pointer_released(e);  // world units after a press
-    if (!pressing_) return;
-    pressing_ = false;
-    if (root_view_ != nullptr) root_view_->release_at(e.position);
-}
-
 XSheetCanvas::~XSheetCanvas() {
     // The views belong to the window: none may go with the display list.
     if (root_view_ != nullptr) {

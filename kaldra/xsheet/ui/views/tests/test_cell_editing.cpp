@@ -27,6 +27,9 @@
 #include "SubColumn.h"
 #include "XSheetSelection.h"
 #include "XSheetViewTestSupport.h"
+#include "XSheetTool.h"
+#include "GraphicEvent.h"
+#include "KeyboardState.h"
 
 namespace {
 
@@ -370,6 +373,48 @@ TEST(Retiming, OnNsAndReversedAreOneUndoStepEach) {
     }
 }
 
+namespace {
+
+// Presses, drags and releases of the select tool at world points.
+struct ToolHand {
+    explicit ToolHand(EditSheet& sheet) : e(sheet) {}
+    GraphicEvent event(const Vector2& p, int modifiers, int clicks = 1) {
+        GraphicEvent ev;
+        ev.canvas = e.s.canvas.get();
+        ev.position = p;
+        ev.button = GraphicEvent::kLeft;
+        ev.modifiers = modifiers;
+        ev.click_count = clicks;
+        return ev;
+    }
+    void click(const Vector2& p, int modifiers = 0, int clicks = 1) { gesture(p, p, modifiers, clicks); }
+    void gesture(const Vector2& from, const Vector2& to, int modifiers = 0, int clicks = 1) {
+        GraphicEvent down = event(from, modifiers, clicks);
+        tool.press(down);
+        if (to.x != from.x || to.y != from.y) {
+            GraphicEvent d = event(to, modifiers);
+            tool.drag(d);
+        }
+        GraphicEvent up = event(to, modifiers);
+        tool.release(up);
+    }
+    EditSheet& e;
+    XSheetTool tool;
+};
+
+// A keyboard whose held letters a test sets.
+struct HeldLetters : KeyboardState {
+    std::string letters;
+    int held() const override { return 0; }
+    bool caps_lock_on() const override { return false; }
+    bool num_lock_on() const override { return false; }
+    bool key_held(int key) const override { return letters.find(static_cast<char>(key)) != std::string::npos; }
+    HeldLetters() { set_keyboard_state(this); }
+    ~HeldLetters() override { set_keyboard_state(nullptr); }
+};
+
+}  // namespace
+
 TEST(KeyGestures, ClicksSelectAndADragMovesTheSelectedKeys) {
     EditSheet e({2, 5, 9, 14});
     auto at = [&](int frame) {
@@ -384,37 +429,105 @@ TEST(KeyGestures, ClicksSelectAndADragMovesTheSelectedKeys) {
             if (sel.contains(c)) out += std::to_string(c->frame()) + " ";
         return out;
     };
-    e.s.root->press_at(at(5), 0);
-    e.s.root->release_at(at(5));
+    ToolHand hand(e);
+    hand.click(at(5));
     EXPECT_EQ(selected(), "5 ");
     EXPECT_EQ(e.s.root->current_frame(), 5);
     EXPECT_FALSE(e.manager.can_undo()) << "a release in place files nothing";
-    e.s.root->press_at(at(14), 1);  // Shift: from the anchor
-    e.s.root->release_at(at(14));
+    hand.click(at(14), held_keys::kRightAlt);  // right Alt: from the anchor
     EXPECT_EQ(selected(), "5 9 14 ");
-    e.s.root->press_at(at(9), 2);  // Control toggles
-    e.s.root->release_at(at(9));
+    hand.click(at(9), held_keys::kShift);  // Shift on a selected key takes it off
     EXPECT_EQ(selected(), "5 14 ");
-    e.s.root->press_at(at(2), 0);
-    e.s.root->release_at(at(2));
-    EXPECT_EQ(selected(), "2 ");
+    hand.click(at(2), held_keys::kShift);  // Shift on another adds it
+    EXPECT_EQ(selected(), "2 5 14 ");
+    hand.click(at(9), held_keys::kLeftAlt);  // left Alt: from the key to the last
+    EXPECT_EQ(selected(), "2 5 9 14 ");
+    hand.click(at(2));
+    EXPECT_EQ(selected(), "2 5 9 14 ") << "a plain click on a selected key keeps the selection";
+    hand.click(at(1));
+    EXPECT_EQ(selected(), "") << "a click on a frame before the first key clears it";
 
-    // A drag of the selected key two frames down is one step.
-    e.s.root->press_at(at(2), 0);
-    e.s.root->release_at(at(4));
-    EXPECT_EQ(e.key(4) != nullptr && e.key(4)->frame() == 4, true);
-    EXPECT_EQ(e.label(4), "2");
+    // A plain press on an unselected key selects it and bands; Control moves it.
+    hand.gesture(at(2), at(4));
+    EXPECT_EQ(e.key(2)->frame(), 2);
+    EXPECT_FALSE(e.manager.can_undo());
+    EXPECT_EQ(selected(), "2 ") << "the band over the key's rows selects it";
+    hand.gesture(at(2), at(4));
+    EXPECT_EQ(e.label(4), "2") << "a press on the selected key drags it";
     ASSERT_TRUE(e.manager.can_undo());
     e.manager.undo();
     EXPECT_EQ(e.label(2), "2");
+    EXPECT_FALSE(e.manager.can_undo()) << "one step";
+    hand.click(at(1));
+    hand.gesture(at(5), at(7), held_keys::kControl);
+    EXPECT_EQ(e.label(7), "5") << "Control on an unselected key selects and moves it";
+    e.manager.undo();
+    // Onto another key the move stops at the last frame it may take.
+    hand.click(at(5));
+    hand.gesture(at(5), at(9));
+    EXPECT_EQ(e.label(8), "5");
+    e.manager.undo();
+    EXPECT_EQ(e.label(5), "5");
     EXPECT_FALSE(e.manager.can_undo());
-    // Past the last frame, or on a read-only sheet, nothing moves.
-    EXPECT_FALSE(e.s.root->move_selected_keys(e.view, 40));
+    // On a read-only sheet presses only select.
     e.s.sheet.set_read_only(true);
-    e.s.root->press_at(at(2), 0);
-    e.s.root->release_at(at(3));
-    EXPECT_EQ(e.key(2)->frame(), 2);
+    hand.gesture(at(5), at(6));
+    EXPECT_EQ(e.key(5)->frame(), 5);
     EXPECT_FALSE(e.manager.can_undo());
+}
+
+TEST(KeyGestures, BAndHClicksBlankAndHold) {
+    EditSheet e({2, 12});
+    HeldLetters keys;
+    auto at = [&](int frame) {
+        QORRectangle r;
+        e.view->inq_row_rect(r, frame);
+        return Vector2(0.5 * (r.min_x() + r.max_x()), 0.5 * (r.min_y() + r.max_y()));
+    };
+    ToolHand hand(e);
+    struct Case {
+        const char* keys;
+        int frame;
+        int length;  // after the click
+        int mode;
+    };
+    const Case cases[] = {
+        {"B", 4, 1, kKeyHold},      // two frames below: the key and the next
+        {"B", 2, 0, kKeyOwnFrame},  // on the key: blank
+        {"B", 3, 0, kKeyOwnFrame},  // the frame after it: blank too
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.keys) + " at " + std::to_string(c.frame));
+        keys.letters = c.keys;
+        const bool changes = e.key(2)->length() != c.length || e.key(2)->interpolation_mode() != c.mode;
+        while (e.manager.can_undo()) e.manager.undo();
+        e.manager.clear();
+        hand.click(at(c.frame));
+        EXPECT_EQ(e.key(2)->length(), c.length);
+        EXPECT_EQ(e.key(2)->interpolation_mode(), c.mode);
+        EXPECT_EQ(hand.tool.cursor_name(), std::string(c.keys[0] == 'B' ? "IDC_XS_BLANK_CURSOR" : "IDC_XS_HOLD_CURSOR"));
+        (void)changes;
+        ASSERT_TRUE(e.manager.can_undo());
+        e.manager.undo();
+        EXPECT_EQ(e.key(2)->length(), 9) << "one undo step";
+    }
+    // H holds a key to the next one; on a key held so already it is no edit.
+    keys.letters = "B";
+    hand.click(at(4));
+    keys.letters = "H";
+    e.manager.clear();
+    hand.click(at(3));
+    EXPECT_EQ(e.key(2)->length(), 9);
+    ASSERT_TRUE(e.manager.can_undo());
+    e.manager.clear();
+    e.manager.clear();
+    hand.click(at(6));
+    EXPECT_FALSE(e.manager.can_undo());
+    // Read-only: B does nothing.
+    e.s.sheet.set_read_only(true);
+    keys.letters = "B";
+    hand.click(at(4));
+    EXPECT_EQ(e.key(2)->length(), 9);
 }
 
 TEST(KeyGestures, AHoldEndDraggedSetsTheLengthInOneStep) {
@@ -430,16 +543,24 @@ TEST(KeyGestures, AHoldEndDraggedSetsTheLengthInOneStep) {
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->on_hold_end(bottom_of(8)));
     EXPECT_FALSE(view->on_hold_end(bottom_of(6)));
-    e.s.root->press_at(bottom_of(8), 0);
-    e.s.root->release_at(bottom_of(5));
+    ToolHand hand(e);
+    GraphicEvent down = hand.event(bottom_of(8), 0);
+    hand.tool.press(down);
+    EXPECT_TRUE(hand.tool.moving());
+    EXPECT_EQ(hand.tool.cursor_name(), std::string("IDC_HOLDLINE_CURSOR"));
+    GraphicEvent up = hand.event(bottom_of(5), 0);
+    hand.tool.drag(up);
+    hand.tool.release(up);
     EXPECT_EQ(key->length(), 3);
     ASSERT_TRUE(e.manager.can_undo());
     e.manager.undo();
     EXPECT_EQ(key->length(), 6);
     EXPECT_FALSE(e.manager.can_undo());
     // Past the next key the hold stops before it: no change, no step.
-    e.s.root->press_at(bottom_of(8), 0);
-    e.s.root->release_at(bottom_of(20));
+    hand.gesture(bottom_of(8), bottom_of(20));
     EXPECT_EQ(key->length(), 6);
+    EXPECT_FALSE(e.manager.can_undo());
+    // Released where it was pressed: no step.
+    hand.gesture(bottom_of(8), bottom_of(8));
     EXPECT_FALSE(e.manager.can_undo());
 }
