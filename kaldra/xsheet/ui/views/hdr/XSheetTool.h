@@ -30,9 +30,11 @@ public:
     bool key_down(GraphicKeyEvent& e) override;
     bool key_up(GraphicKeyEvent& e) override;
     bool constrains_drags() override { return false; }
-    bool has_overlay() override { return moved_; }
-    BoundRect overlay_bounds() override;
-    void draw_overlay(GraphicCanvasPainter& p) override;
+    // The gesture's feedback, drawn by the canvas over the sheet: the band,
+    // the moved keys, the new hold end or the end-of-scene marker.
+    bool has_feedback() const { return moved_; }
+    BoundRect feedback_bounds() const;
+    void draw_feedback(GraphicCanvasPainter& p) const;
 
     bool moving() const { return moving_; }
     bool banding() const { return banding_; }

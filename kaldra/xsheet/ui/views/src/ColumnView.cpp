@@ -109,7 +109,14 @@ void ColumnView::cell_ref_at(CellRef& out, const Vector2& p) {
     }
     for (SubColumnView* c : children_) {
         c->cell_ref_at(out, p);
-        if (out.view != nullptr) return;
+        if (out.view == nullptr) continue;
+        // A header row of the column's own (its name) above the child's cells.
+        if (out.cell == nullptr) {
+            CellRef own;
+            SubColumnView::cell_ref_at(own, p);
+            if (own.cell != nullptr) out = own;
+        }
+        return;
     }
     SubColumnView::cell_ref_at(out, p);
 }

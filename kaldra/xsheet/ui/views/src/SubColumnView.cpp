@@ -703,7 +703,9 @@ void SubColumnView::apply_timing(const std::vector<int>& old_frames, const std::
         if (alert_choice3(QORMessage("xsheet/TimingIncrease"), QORMessage("xsheet/ChangeTiming"),
                           QORMessage("base/Continue"), QORMessage("base/Cancel")) != 1)
             return;
-        sheet->adopt_frame_count(last);
+        // Through the window, as its own undo step; a refusal there is reported.
+        XSheetViewHost* host = inq_host();
+        if (host == nullptr || !host->set_scene_length(last)) return;
     }
     end_editing();
     auto* change = new RetimeKeysUndo(this, old_frames, new_frames);

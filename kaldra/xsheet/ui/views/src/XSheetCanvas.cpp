@@ -9,6 +9,7 @@
 #include "GraphicKeyEvent.h"
 #include "QORWindow.h"
 #include "XSheetScroller.h"
+#include "XSheetTool.h"
 #include "XSheetView.h"
 #include "XSheetViewHost.h"
 
@@ -81,6 +82,8 @@ void XSheetCanvas::draw_graphics(const QORRectangle& r) {
         return;
     }
     root_view_->draw_sheet(*p, r);
+    if (auto* tool = dynamic_cast<XSheetTool*>(GraphicTool::of(inq_event_handler())); tool != nullptr && tool->has_feedback())
+        tool->draw_feedback(*p);
 }
 
 void XSheetCanvas::after_show(const QORRectangle& r) {

@@ -225,14 +225,6 @@ void XSheetTool::update_move_feedback() {
 void XSheetTool::update_column_feedback() {
     SubColumnView* child = pressed_ != nullptr ? pressed_->owner() : nullptr;
     auto* parent = child != nullptr ? dynamic_cast<ColumnView*>(child->inq_parent()) : nullptr;
-    // A name cell's column moves among its parent's children; the sheet's
-    // own columns move with their name cells too.
-    if (parent == sheet_ && child != nullptr) {
-    } else if (parent != nullptr && parent->inq_parent() == sheet_ && child->subcolumn() != nullptr &&
-               child->subcolumn()->header_cell() == pressed_->base_cell() && parent->children().front() == child) {
-        child = parent;
-        parent = sheet_;
-    }
     if (parent == nullptr || child == nullptr) return;
     auto before = std::make_unique<ColumnOrderUndo>(parent, 0);
     if (!parent->move_children(child, current_)) return;
@@ -321,9 +313,6 @@ void XSheetTool::finish_gesture(GraphicEvent& e) {
         } else if (pressed_ != nullptr && pressed_->drags_column()) {
             if (moved && order_changed_) {
                 auto* parent = dynamic_cast<ColumnView*>(pressed_->owner()->inq_parent());
-                if (parent != nullptr && parent != sheet_ && parent->inq_parent() == sheet_ &&
-                    parent->children().front() == pressed_->owner())
-                    parent = sheet_;
                 sheet->add_change(new ColumnOrderUndo(parent, 1));
                 sheet->commit_changes(QORMessage("xsheet/UndoMoveColumns"));
                 if (parent != nullptr) parent->write_child_order();
@@ -400,14 +389,14 @@ bool XSheetTool::key_up(GraphicKeyEvent& e) {
     return false;
 }
 
-BoundRect XSheetTool::overlay_bounds() {
+BoundRect XSheetTool::feedback_bounds() const {
     BoundRect b = band_;
     if (length_drag_ != nullptr) b.unite_rect(length_drag_->marker().bounds());
     if (moving_ && sheet_ != nullptr) b.unite_rect(sheet_->bounds());
     return b;
 }
 
-void XSheetTool::draw_overlay(GraphicCanvasPainter& p) {
+void XSheetTool::draw_feedback(GraphicCanvasPainter& p) const {
     if (length_drag_ != nullptr) {
         length_drag_->marker().draw_on(p);
         return;

@@ -311,6 +311,9 @@ bool XSheetWindow::command_enabled(int code) const {
         return true;
     case 734: return true;
     case 735: case 736: case 737: case 738: return root_view_->inq_key_selection()->count() > 0;
+    // The Timing menu: a selected sub-column, or the current one.
+    case 350: case 351: case 352: case 353: case 354: case 355: case 356: case 357: case 358: case 359:
+        return first_selected_view() != nullptr || current_sub_column_view() != nullptr;
     default:
         // The empty operations do nothing.
         return false;
