@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "ActiveControllerAnswer.h"
 #include "CommandToolBar.h"
 #include "GraphicKeyEvent.h"
 #include "ToolbarDescription.h"
@@ -22,19 +23,7 @@ XSheetToolkit*& active_toolkit() {
     return active;
 }
 
-// The shared bar answers for the exposure-sheet window that last took a press.
-class ActiveAnswer : public ToolbarController {
-public:
-    bool button_state(int command, bool* checked, bool* enabled) const override {
-        XSheetToolkit* t = active_toolkit();
-        bool c = false, e = false;
-        if (t == nullptr || !t->button_state(command, c, e)) return false;
-        if (checked != nullptr) *checked = c;
-        if (enabled != nullptr) *enabled = e;
-        return true;
-    }
-    bool is_active() const override { return active_toolkit() != nullptr && active_toolkit()->is_active(); }
-};
+WindowController* active_controller() { return active_toolkit(); }
 
 class ActiveRouter : public ToolbarRouter {
 public:
@@ -50,7 +39,7 @@ public:
 };
 
 struct SharedBar {
-    ActiveAnswer answer;
+    ActiveControllerAnswer answer{active_controller};
     ActiveRouter router;
     std::unique_ptr<CommandToolBar> bar;
     int users = 0;
