@@ -92,6 +92,7 @@ protected:
 TEST_F(XSheetToolInProgram, TheToolbarOffersTheTwoToolsAndTheSelectToolIsChosen) {
     auto* bar = app->main_frame()->findChild<QToolBar*>("IDR_XSTOOLKIT");
     ASSERT_NE(bar, nullptr) << "the exposure sheet's toolbar is in the main frame";
+    EXPECT_TRUE(bar->isVisibleTo(app->main_frame()));
     std::vector<int> commands;
     for (QAction* a : bar->findChildren<QAction*>())
         if (a->data().toInt() != 0) commands.push_back(a->data().toInt());

@@ -1,5 +1,6 @@
 #include "XSheetToolkit.h"
 
+#include <QToolBar>
 #include <memory>
 
 #include "ActiveControllerAnswer.h"
@@ -57,6 +58,7 @@ CommandToolBar* take_bar() {
     s.bar = std::make_unique<CommandToolBar>(&s.answer, &kToolbar, false);
     s.bar->set_own_router(&s.router);
     if (!s.bar->create(nullptr)) s.bar.reset();
+    else if (QToolBar* docked = s.bar->docked_bar()) docked->show();
     return s.bar.get();
 }
 
@@ -76,6 +78,8 @@ int XSheetToolkit::toolbar_users() { return shared().users; }
 XSheetToolkit::XSheetToolkit(XSheetCanvas* canvas) : canvas_(canvas) {
     set_key_table(&kToolbar);
     active_toolkit() = this;
+    // The sketch tool draws in notes columns, which have no tool yet.
+    set_enabled_item(kSketch, false);
     set_toolbar(take_bar());
 }
 
