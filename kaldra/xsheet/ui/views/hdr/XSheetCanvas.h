@@ -40,6 +40,11 @@ public:
     void draw_graphics(const QORRectangle& r) override;
     void after_show(const QORRectangle& r) override;
     void resized(const QORRectangle& r) override;
+    // While a drag is held outside the visible area: up and down move the
+    // first frame shown a frame at a time (never above frame count - 10 nor
+    // below 1), sideways the view, each when its permission is given.
+    void set_auto_scroll_permissions(bool horizontal, bool vertical);
+    bool auto_scroll(const GraphicEvent& e) override;
     // Given a scroll offset, the one the canvas applies: vertical offsets move
     // the first frame shown instead, sideways ones stay within the sheet.
     Vector2 adjust_scroll_delta(const Vector2& delta);
@@ -49,4 +54,5 @@ private:
     XSheetView* root_view_ = nullptr;
     BoundRect pending_damage_;
     std::unique_ptr<CellTextEditor> editor_;
+    bool scroll_sideways_ = false, scroll_frames_ = false;
 };

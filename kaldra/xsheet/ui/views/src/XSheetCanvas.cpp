@@ -100,6 +100,37 @@ void XSheetCanvas::resized(const QORRectangle& r) {
     if (auto* host = dynamic_cast<XSheetViewHost*>(inq_window())) host->sheet_resized();
 }
 
+void XSheetCanvas::set_auto_scroll_permissions(bool horizontal, bool vertical) {
+    scroll_sideways_ = horizontal;
+    scroll_frames_ = vertical;
+    set_auto_scroll(horizontal || vertical);
+}
+
+bool XSheetCanvas::auto_scroll(const GraphicEvent& e) {
+    if (root_view_ == nullptr) return false;
+    const QORRectangle w = inq_world_rect();
+    const Vector2 p = e.position;
+    bool moved = false;
+    if (scroll_frames_ && (p.y < w.min_y() || p.y > w.max_y())) {
+        // The upper limit first, then 1: a short sheet stays at frame 1.
+        int f = root_view_->inq_first_frame() + (p.y < w.min_y() ? 1 : -1);
+        f = std::min(f, root_view_->inq_frame_count() - 10);
+        f = std::max(f, 1);
+        if (f != root_view_->inq_first_frame()) {
+            root_view_->set_first_frame(f);
+            moved = true;
+        }
+    }
+    if (scroll_sideways_ && (p.x < w.min_x() || p.x > w.max_x())) {
+        const Vector2 d = adjust_scroll_delta(Vector2(p.x < w.min_x() ? p.x - w.min_x() : p.x - w.max_x(), 0.0));
+        if (d.x != 0.0) {
+            set_origin(inq_origin().x + d.x, inq_origin().y);
+            moved = true;
+        }
+    }
+    return moved;
+}
+
 Vector2 XSheetCanvas::adjust_scroll_delta(const Vector2& delta) {
     Vector2 d = delta;
     if (root_view_ == nullptr) return d;

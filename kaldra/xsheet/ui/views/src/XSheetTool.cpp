@@ -129,6 +129,7 @@ void XSheetTool::press(GraphicEvent& e) {
     if (!read_only() && sheet_->on_end_line(press_)) {
         length_drag_ = std::make_unique<SceneLengthDrag>(canvas_, sheet_, press_);
         show_cursor("IDC_HOLDLINE_CURSOR");
+        canvas_->set_auto_scroll_permissions(false, true);
         return;
     }
     first_move_ = true;
@@ -155,6 +156,7 @@ void XSheetTool::press(GraphicEvent& e) {
         moving_ = true;
         hold_start_ = hold_current_ = hold_view_->cell()->length();
         show_cursor("IDC_HOLDLINE_CURSOR");
+        canvas_->set_auto_scroll_permissions(false, true);
         return;
     }
     press_cell(e, direct_);
@@ -168,6 +170,7 @@ void XSheetTool::press_cell(GraphicEvent& e, bool direct) {
         if (!twice || ro) {
             if ((m & kShift) == 0) clear_selection();
             banding_ = true;
+            if (canvas_ != nullptr) canvas_->set_auto_scroll_permissions(true, true);
         } else if (hit_.view != nullptr) {
             if (!direct) clear_selection();
             // Selects the new key and opens its label.
@@ -202,6 +205,9 @@ void XSheetTool::press_cell(GraphicEvent& e, bool direct) {
         moving_ = true;
     }
     if (moving_ && direct) show_cursor(pressed_->drags_column() ? "IDC_HORIZMOVE_CURSOR" : "IDC_VERTMOVE_CURSOR");
+    if (canvas_ != nullptr)
+        canvas_->set_auto_scroll_permissions(banding_ || pressed_->drags_column(),
+                                             banding_ || (pressed_->is_movable() && !pressed_->drags_column()));
 }
 
 void XSheetTool::update_hold_feedback() {
@@ -297,6 +303,7 @@ void XSheetTool::release(GraphicEvent& e) {
     band_ = BoundRect();
     if (moving_) show_cursor("IDC_CROSS_CURSOR");
     moving_ = banding_ = false;
+    canvas_->set_auto_scroll_permissions(true, true);
     if (canvas_ != nullptr) canvas_->damage();
 }
 

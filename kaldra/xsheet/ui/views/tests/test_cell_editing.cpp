@@ -30,6 +30,7 @@
 #include "XSheetSelection.h"
 #include "XSheetViewTestSupport.h"
 #include "XSheetTool.h"
+#include "XSheetToolkit.h"
 #include "SceneLengthDrag.h"
 #include "RecordingAlerts.h"
 #include "SmallUtils.h"
@@ -52,7 +53,8 @@ struct FakeEditor : CellTextEditor {
 
 struct EditSheet {
     // The track is in the second column: the first is pinned and takes no cursor.
-    explicit EditSheet(std::initializer_list<int> frames, int mode = kKeyHold, int length = 40) : s(length, 2, 700.0) {
+    explicit EditSheet(std::initializer_list<int> frames, int mode = kKeyHold, int length = 40, double height = 700.0)
+        : s(length, 2, height) {
         track = new SubColumn;
         track->make_header_cells();
         s.column(1).add_sub_column(track, nullptr);
@@ -857,4 +859,49 @@ TEST(SceneLength, TheMarkerDragChangesTheLengthOnlyWhenMoved) {
     EXPECT_EQ(host.asked, 1);
     EXPECT_EQ(e.s.sheet.frame_count(), 40) << "fewer than one frame is refused";
     e.s.canvas->attach(&e.s.host);
+}
+
+TEST(KeyGestures, ADragHeldBelowTheSheetScrollsWithinItsFrames) {
+    // A canvas of 8 frame rows: the sheet's own limit (frames + trailing rows
+    // - rows shown) would let the first frame go past frame count - 10.
+    for (int length : {100, 8}) {
+        SCOPED_TRACE(length);
+        EditSheet e({2}, kKeyHold, length, 200.0);
+        XSheetToolkit toolkit(e.s.canvas.get());
+        e.s.canvas->set_event_handler(&toolkit);
+        toolkit.select_default_tool();
+        QORRectangle r;
+        e.view->inq_row_rect(r, 2);
+        const Vector2 key(0.5 * (r.min_x() + r.max_x()), 0.5 * (r.min_y() + r.max_y()));
+        auto event = [&](const Vector2& device) {
+            GraphicEvent ev;
+            ev.canvas = e.s.canvas.get();
+            ev.position = device;
+            ev.button = GraphicEvent::kLeft;
+            return ev;
+        };
+        const Vector2 at = e.s.canvas->world_to_canvas(key);
+        for (int press = 0; press < 2; ++press) {  // a click selects, the second press moves
+            GraphicEvent down = event(at);
+            e.s.canvas->pointer_pressed(down);
+            if (press == 0) {
+                GraphicEvent up = event(at);
+                e.s.canvas->pointer_released(up);
+            }
+        }
+        int highest = 0;
+        for (int i = 0; i < 120; ++i) {
+            GraphicEvent below = event(Vector2(at.x, -40.0));
+            e.s.canvas->pointer_dragged(below);
+            highest = std::max(highest, e.s.root->inq_first_frame());
+        }
+        GraphicEvent up = event(Vector2(at.x, -40.0));
+        e.s.canvas->pointer_released(up);
+        EXPECT_GE(e.s.root->inq_first_frame(), 1);
+        EXPECT_LE(highest, std::max(1, length - 10));
+        if (length > 60) {
+            EXPECT_EQ(highest, length - 10) << "a long sheet scrolls as far as frame count - 10";
+        }
+        e.s.canvas->set_event_handler(nullptr);
+    }
 }
