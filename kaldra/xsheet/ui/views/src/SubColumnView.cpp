@@ -207,12 +207,13 @@ KeyCellView* SubColumnView::remove_cell_view(BaseCell* cell) {
         CellTextEditor* editor = c->cell_editor();
         if (editor != nullptr && editor->cell() == cell) editor->detach();
     }
-    auto it = std::find_if(cell_views_.begin(), cell_views_.end(), [&](const auto& e) { return e.first == cell; });
-    if (it == cell_views_.end()) return nullptr;
+    // From the back: undo takes out the views added last first.
+    auto it = std::find_if(cell_views_.rbegin(), cell_views_.rend(), [&](const auto& e) { return e.first == cell; });
+    if (it == cell_views_.rend()) return nullptr;
     KeyCellView* view = it->second;
     if (view->selected()) view->set_selected(false);
     if (KeySelection* s = inq_key_selection()) s->remove(cell);
-    cell_views_.erase(it);
+    cell_views_.erase(std::next(it).base());
     return view;
 }
 

@@ -905,3 +905,52 @@ TEST(KeyGestures, ADragHeldBelowTheSheetScrollsWithinItsFrames) {
         e.s.canvas->set_event_handler(nullptr);
     }
 }
+
+TEST(KeyGestures, OnAReadOnlySheetABandStillSelects) {
+    EditSheet e({2, 5, 9});
+    e.s.sheet.set_read_only(true);
+    ToolHand hand(e);
+    auto at = [&](int frame) {
+        QORRectangle r;
+        e.view->inq_row_rect(r, frame);
+        return Vector2(0.5 * (r.min_x() + r.max_x()), 0.5 * (r.min_y() + r.max_y()));
+    };
+    // From a frame before the first key down over two keys.
+    hand.gesture(at(1), at(6));
+    EXPECT_EQ(selected_frames(e), "2 5 ");
+    EXPECT_TRUE(hand.tool.banding() || !hand.tool.moving());
+    // A press on a selected key bands too: nothing moves.
+    hand.gesture(at(5), at(7));
+    EXPECT_EQ(e.key(5)->frame(), 5);
+    EXPECT_FALSE(e.manager.can_undo());
+    // Return makes no key on a read-only sheet.
+    e.s.root->set_current(3, e.view, false);
+    GraphicKeyEvent ret;
+    ret.kind = GraphicKeyEvent::kKeyDown;
+    ret.key_code = 11;
+    ret.canvas = e.s.canvas.get();
+    hand.tool.key_down(ret);
+    EXPECT_EQ(e.key(3)->frame(), 2);
+    EXPECT_FALSE(e.manager.can_undo());
+}
+
+TEST(KeyTiming, ARetimePastTheEndAsksAndLengthensThroughTheWindow) {
+    EditSheet e({5, 6, 7, 12, 20}, kKeyHold, 20);
+    LengthHost host;
+    host.sheet = &e.s.sheet;
+    e.s.canvas->attach(&host);
+    for (int f : {5, 6, 7}) e.s.root->select_key(e.key(f), true);
+    RecordingAlerts alerts;
+    ScopedAlertHandler scoped(&alerts);
+    alerts.answer = 0;  // "base/Cancel"
+    e.view->retime_selected(3);
+    EXPECT_EQ(alerts.texts, std::vector<std::string>{QORMessage("xsheet/TimingIncrease").text.c_str()});
+    EXPECT_EQ(e.key(20)->frame(), 20) << "cancelled: nothing moves";
+    EXPECT_FALSE(e.manager.can_undo());
+    alerts.answer = 1;  // "base/Continue"
+    e.view->retime_selected(3);
+    EXPECT_EQ(host.asked, 1) << "the window sets the length";
+    EXPECT_EQ(e.s.sheet.frame_count(), 24);
+    EXPECT_EQ(keys_and_lengths(e), "5/2 8/2 11/4 16/7 24/0 ");
+    e.s.canvas->attach(&e.s.host);
+}
