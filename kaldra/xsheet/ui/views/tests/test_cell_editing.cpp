@@ -954,3 +954,29 @@ TEST(KeyTiming, ARetimePastTheEndAsksAndLengthensThroughTheWindow) {
     EXPECT_EQ(keys_and_lengths(e), "5/2 8/2 11/4 16/7 24/0 ");
     e.s.canvas->attach(&e.s.host);
 }
+
+TEST(KeyGestures, ADoubleClickMakesAKeyOrOpensTheSelectedOne) {
+    EditSheet e({2, 9});
+    ToolHand hand(e);
+    auto at = [&](int frame) {
+        QORRectangle r;
+        e.view->inq_row_rect(r, frame);
+        return Vector2(0.5 * (r.min_x() + r.max_x()), 0.5 * (r.min_y() + r.max_y()));
+    };
+    // On a held frame: a new key there, selected and opened, one step.
+    hand.click(at(5));
+    hand.click(at(5), 0, 2);
+    ASSERT_EQ(e.key(5)->frame(), 5);
+    EXPECT_EQ(selected_frames(e), "5 ");
+    EXPECT_EQ(e.editor->starts, 1);
+    e.editor->stop(CellTextEditor::kNone);
+    ASSERT_TRUE(e.manager.can_undo());
+    e.manager.undo();
+    EXPECT_EQ(e.key(5)->frame(), 2);
+    EXPECT_FALSE(e.manager.can_undo());
+    // On the selected key itself: its label opens, nothing is made.
+    hand.click(at(9));
+    hand.click(at(9), 0, 2);
+    EXPECT_EQ(e.editor->starts, 2);
+    EXPECT_EQ(keys_and_lengths(e), "2/6 9/31 ");
+}
