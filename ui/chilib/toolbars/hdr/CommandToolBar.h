@@ -70,9 +70,9 @@ public:
     static void idle_update_all();
 
 private:
-    ToolbarRouter* own_router_ = nullptr;
     void lay_out_rows();
 
+    ToolbarRouter* own_router_ = nullptr;
     const ToolbarController* controller_;
     const ToolbarDescription* description_;
     bool start_floating_;

@@ -980,3 +980,23 @@ TEST(KeyGestures, ADoubleClickMakesAKeyOrOpensTheSelectedOne) {
     EXPECT_EQ(e.editor->starts, 2);
     EXPECT_EQ(keys_and_lengths(e), "2/6 9/31 ");
 }
+
+TEST(XSheetToolkitKeys, PageKeysScrollAndDeleteIsLeftToTheClipboard) {
+    EditSheet e({2}, kKeyHold, 100, 200.0);
+    XSheetToolkit toolkit(e.s.canvas.get());
+    toolkit.select_default_tool();
+    EXPECT_NE(toolkit.select_tool_in_use(), nullptr);
+    EXPECT_EQ(toolkit.make_tool(XSheetToolkit::kSketch), nullptr) << "no sketch tool yet";
+    GraphicKeyEvent key;
+    key.kind = GraphicKeyEvent::kKeyDown;
+    key.canvas = e.s.canvas.get();
+    key.key_code = XSheetToolkit::kEnd;
+    EXPECT_TRUE(toolkit.handle_key(key));
+    EXPECT_GT(e.s.root->inq_first_frame(), 1);
+    key.key_code = XSheetToolkit::kHome;
+    EXPECT_TRUE(toolkit.handle_key(key));
+    EXPECT_EQ(e.s.root->inq_first_frame(), 1);
+    key.key_code = 60;  // Delete
+    EXPECT_FALSE(toolkit.handle_key(key));
+    EXPECT_EQ(e.key(2)->frame(), 2);
+}
