@@ -185,6 +185,23 @@ TEST_F(XSheetEditingInProgram, AKeyDraggedWithTheMouseMovesAndUndoes) {
     settle();
     QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, point_of(from));
     QTest::mouseMove(canvas, point_of(from + 1));
+    settle();
+    {
+        // While dragging, the key's outline and label show one row lower.
+        const QImage shot = canvas->grab().toImage();
+#ifdef KALDRA_TEST_OUTPUT
+        shot.save(KALDRA_TEST_OUTPUT "/xsheet_key_drag.png");
+#endif
+        QORRectangle row;
+        view->inq_row_rect(row, from + 1);
+        const Vector2 lo = w->xsheet_canvas()->world_to_canvas(Vector2(row.min_x(), row.min_y()));
+        const Vector2 hi = w->xsheet_canvas()->world_to_canvas(Vector2(row.max_x(), row.max_y()));
+        int dark = 0;
+        for (int x = static_cast<int>(lo.x) + 3; x < static_cast<int>(hi.x) - 3; ++x)
+            for (int y = canvas->height() - static_cast<int>(hi.y) + 2; y < canvas->height() - static_cast<int>(lo.y) - 1; ++y)
+                if (x >= 0 && y >= 0 && x < shot.width() && y < shot.height() && qGray(shot.pixel(x, y)) < 80) ++dark;
+        EXPECT_GT(dark, 3) << "the moved key's label is drawn in the row below";
+    }
     QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, point_of(from + 1));
     settle();
     EXPECT_EQ(key->frame(), from + 1);
