@@ -24,16 +24,9 @@
 #include "XSheetView.h"
 #include "XSheetViewHost.h"
 #include "bench_support.h"
+#include "bench_xsheet_support.h"
 
 namespace {
-
-struct TimingHost : QORWindow, XSheetViewHost {
-    CoverSheet* inq_cover_sheet() const override { return nullptr; }
-    CNodeGraph* inq_graph() const override { return nullptr; }
-    void sheet_resized() override {}
-    void show_frame_number(int) override {}
-    void make_frame_current(int) override {}
-};
 
 // One column of one track with keys at the given frames, its views on a canvas.
 struct TimedSheet {
@@ -70,7 +63,7 @@ struct TimedSheet {
         canvas.set_root_view(nullptr);
     }
     XSheet sheet;
-    TimingHost host;
+    BenchSheetHost host;
     XSheetCanvas canvas;
     std::unique_ptr<XSheetView> root;
     SubColumn* track = nullptr;
@@ -109,6 +102,12 @@ struct PlainCell {
     int length;
 };
 
+std::vector<PlainCell> plain_cells(int n) {
+    std::vector<PlainCell> cells;
+    for (int f : first_frames(n)) cells.push_back({f, 0});
+    return cells;
+}
+
 class InsertCell : public QUndoCommand {
 public:
     InsertCell(std::vector<PlainCell>& cells, PlainCell cell) : cells_(cells), cell_(cell) {}
@@ -132,8 +131,7 @@ void BM_QUndoStackRepeatToEnd(benchmark::State& state) {
     const int keys = static_cast<int>(state.range(0)), frames = 200 * keys;
     for (auto _ : state) {
         state.PauseTiming();
-        std::vector<PlainCell> cells;
-        for (int f : first_frames(keys)) cells.push_back({f, 0});
+        std::vector<PlainCell> cells = plain_cells(keys);
         QUndoStack stack;
         state.ResumeTiming();
         stack.beginMacro("Repeat");
@@ -190,8 +188,7 @@ void BM_QUndoStackRetimeOnTwos(benchmark::State& state) {
     const int keys = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        std::vector<PlainCell> cells;
-        for (int f : first_frames(keys)) cells.push_back({f, 0});
+        std::vector<PlainCell> cells = plain_cells(keys);
         QUndoStack stack;
         state.ResumeTiming();
         std::vector<int> before, after;

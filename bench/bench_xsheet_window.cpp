@@ -21,18 +21,11 @@
 #include "XSheetView.h"
 #include "XSheetViewHost.h"
 #include "bench_support.h"
+#include "bench_xsheet_support.h"
 
 namespace {
 
 constexpr int kSheetColumns = 100, kSheetFrames = 10000, kSheetWidth = 1600, kSheetHeight = 1000;
-
-struct BenchSheetHost : QORWindow, XSheetViewHost {
-    CoverSheet* inq_cover_sheet() const override { return nullptr; }
-    CNodeGraph* inq_graph() const override { return nullptr; }
-    void sheet_resized() override {}
-    void show_frame_number(int) override {}
-    void make_frame_current(int) override {}
-};
 
 struct ShownSheet {
     ShownSheet() {
