@@ -46,21 +46,13 @@ struct TimedSheet {
         }
         canvas.attach(&host);
         canvas.set_device_rect(QORRectangle(Vector2(0, 0), Vector2(400, 300)));
-        root = std::make_unique<XSheetView>(&sheet);
-        canvas.add_graphic(root.get());
-        canvas.set_root_view(root.get());
-        root->attach_cell_views();
-        root->fit_to_canvas();
-        root->layout_children();
-        root->compute_bounds();
+        root = show_sheet(sheet, canvas);
         view = SubColumnView::view_of(track);
         sheet.set_recorder(&recorder);
     }
     ~TimedSheet() {
         sheet.set_recorder(nullptr);
-        root->detach_cell_views();
-        canvas.detach_graphic(root.get());
-        canvas.set_root_view(nullptr);
+        take_sheet_off(*root, canvas);
     }
     XSheet sheet;
     BenchSheetHost host;

@@ -44,19 +44,11 @@ struct ShownSheet {
         widget.set_graphic_canvas(&canvas);
         canvas.attach(&host);
         widget.show();
-        root = std::make_unique<XSheetView>(&sheet);
-        canvas.add_graphic(root.get());
-        canvas.set_root_view(root.get());
-        root->attach_cell_views();
-        root->fit_to_canvas();
-        root->layout_children();
-        root->compute_bounds();
+        root = show_sheet(sheet, canvas);
         CanvasRedrawQueue::instance().flush();
     }
     ~ShownSheet() {
-        root->detach_cell_views();
-        canvas.detach_graphic(root.get());
-        canvas.set_root_view(nullptr);
+        take_sheet_off(*root, canvas);
         widget.set_graphic_canvas(nullptr);
     }
     bool app = (ensure_bench_app(), true);  // before the widget
