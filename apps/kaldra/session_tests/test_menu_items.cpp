@@ -18,8 +18,13 @@
 #include <functional>
 #include <map>
 
+#include "BaseCell.h"
 #include "CNode.h"
 #include "CNodeGraph.h"
+#include "CellData.h"
+#include "QORMessage.h"
+#include "SmallUtils.h"
+#include "SubColumn.h"
 #include "Column.h"
 #include "ColumnView.h"
 #include "CanvasHostWidget.h"
@@ -167,6 +172,41 @@ protected:
         return true;
     }
     SubColumn* track = nullptr;
+    // The first sub-column outside the pinned column with at least two keys, selected
+    // alone (the Timing menu then acts on all its keys), and its keys as "frame:label".
+    SubColumnView* timed = nullptr;
+    std::vector<std::string> timed_before;
+    std::vector<std::string> timed_keys() const {
+        std::vector<std::string> out;
+        for (BaseCell* c = timed->subcolumn()->keys().head(); c != nullptr; c = c->next()) {
+            const CellData* d = c->stored_data();
+            const QORString* l = d != nullptr ? d->label() : nullptr;
+            out.push_back(std::to_string(c->frame()) + ":" + (l != nullptr ? l->c_str() : ""));
+        }
+        return out;
+    }
+    void select_timed() {
+        random_restart();
+        for (SubColumnView* column : sheet().root_view()->children()) {
+            auto* c = dynamic_cast<ColumnView*>(column);
+            if (c == nullptr || column == sheet().root_view()->pinned_column()) continue;
+            for (SubColumnView* v : c->children())
+                if (timed == nullptr && v->subcolumn() != nullptr && v->subcolumn()->keys().count() >= 2) timed = v;
+        }
+        ASSERT_NE(timed, nullptr);
+        timed->set_selected(true);
+        timed_before = timed_keys();
+    }
+    // The keys' frames on n's from the first, labels kept.
+    bool timed_on(int n) const {
+        std::vector<std::string> expected;
+        int f = 0;
+        for (const std::string& k : timed_before) {
+            f = expected.empty() ? std::stoi(k) : f + n;
+            expected.push_back(std::to_string(f) + k.substr(k.find(':')));
+        }
+        return timed_keys() == expected;
+    }
     // The Window menu lists the children in the order they were last active,
     // so choosing an item reorders the names: the choice leaves one of the
     // scene's two children active.
@@ -303,8 +343,38 @@ std::map<int, MenuItems::Row> MenuItems::rows() {
                  [this] { return !sheet().frame()->header_shown(); }}},
         {51023, disabled},
         // Timing: the XSheet window
-        {51062, disabled}, {51063, disabled}, {51064, disabled}, {51095, disabled}, {51096, disabled},
-        {51065, disabled}, {51079, disabled}, {51080, disabled}, {51081, disabled}, {51082, disabled},
+        {51062, {Expect::kEffect, [this] { select_timed(); },
+                 [this] { return alerts.texts == std::vector<std::string>{QORMessage("xsheet/CantAutoTime").text.c_str()}; }}},
+        // The labels in reverse order on the same frames.
+        {51063, {Expect::kEffect, [this] { select_timed(); },
+                 [this] {
+                     std::vector<std::string> now = timed_keys();
+                     if (now.size() != timed_before.size()) return false;
+                     for (std::size_t i = 0; i < now.size(); ++i) {
+                         const std::string& a = now[i];
+                         const std::string& b = timed_before[now.size() - 1 - i];
+                         if (a.substr(0, a.find(':')) != timed_before[i].substr(0, timed_before[i].find(':')) ||
+                             a.substr(a.find(':')) != b.substr(b.find(':')))
+                             return false;
+                     }
+                     return true;
+                 }}},
+        // Shuffled from the generator's first numbers: the same frames, another order.
+        {51064, {Expect::kEffect, [this] { select_timed(); },
+                 [this] {
+                     std::vector<std::string> now = timed_keys();
+                     return now != timed_before && now.size() == timed_before.size() && app->current_scene()->is_modified();
+                 }}},
+        // On a sheet long enough for the copies.
+        {51095, {Expect::kEffect, [this] { select_timed(), sheet().set_length(sheet().xsheet()->frame_count() + 60); },
+                 [this] { return timed_keys().size() == 2 * timed_before.size() && alerts.texts.empty(); }}},
+        {51096, {Expect::kEffect, [this] { select_timed(), sheet().set_length(sheet().xsheet()->frame_count() + 60); },
+                 [this] { return timed_keys().size() > 2 * timed_before.size() && alerts.texts.empty(); }}},
+        {51065, {Expect::kEffect, [this] { select_timed(); }, [this] { return timed_on(1); }}},
+        {51079, {Expect::kEffect, [this] { select_timed(); }, [this] { return timed_on(2); }}},
+        {51080, {Expect::kEffect, [this] { select_timed(); }, [this] { return timed_on(3); }}},
+        {51081, {Expect::kEffect, [this] { select_timed(); }, [this] { return timed_on(4); }}},
+        {51082, {Expect::kEffect, [this] { select_timed(); }, [this] { return timed_on(8); }}},
         // Nothing selected: it says what to select.
         {51099, {Expect::kEffect, nullptr, [this] {
                      return alerts.texts == std::vector<std::string>{"Select one drawing column to take the lip sync into."};
@@ -379,6 +449,7 @@ TEST_F(MenuItems, EveryEnabledItemHasAVisibleEffect) {
         if (found == table.end() || found->second.expect == Expect::kDisabled) continue;
         SCOPED_TRACE(std::to_string(item.id) + " " + item.text);
         restart();
+        timed = nullptr;
         const Row& row = found->second;
         if (row.prepare) row.prepare();
         settle();

@@ -337,7 +337,8 @@ bool SceneController::command_enabled(int code) {
     case 205: return ws != nullptr && ws->xsheet_seam() != nullptr;
     default: break;
     }
-    if (is_xsheet_window_code(code)) return ws != nullptr && ws->xsheet_seam() && ws->xsheet_seam()->command_enabled(code);
+    if (is_xsheet_window_code(code) || (code >= 350 && code <= 359))
+        return ws != nullptr && ws->xsheet_seam() && ws->xsheet_seam()->command_enabled(code);
     if (code >= 520 && code <= 529) return true;
     // Below this level only the help pages, the about box and registered
     // command objects do anything.

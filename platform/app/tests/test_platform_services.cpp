@@ -359,6 +359,22 @@ TEST(QtKeyboard, AltSidesAndHeldLocksFromScanCodes) {
     EXPECT_TRUE(kb.num_lock_on());
     QtKeyboardState::send_key(&w, true, Qt::Key_A, 38, Qt::ControlModifier, "\x01");
     EXPECT_EQ(kb.held(), kControl);
+    // Letters are held from their press to their release, beside the modifiers;
+    // leaving the application forgets them.
+    QtKeyboardState::send_key(&w, true, Qt::Key_B, 56, 0, "b");
+    QtKeyboardState::send_key(&w, true, Qt::Key_H, 43, 0, "h");
+    EXPECT_TRUE(kb.key_held('B'));
+    EXPECT_TRUE(kb.key_held('H'));
+    EXPECT_TRUE(kb.key_held('A')) << "down with Control";
+    QtKeyboardState::send_key(&w, false, Qt::Key_A, 38, Qt::ControlModifier, "\x01");
+    EXPECT_FALSE(kb.key_held('A'));
+    QtKeyboardState::send_key(&w, false, Qt::Key_B, 56, 0, "b");
+    EXPECT_FALSE(kb.key_held('B'));
+    EXPECT_TRUE(kb.key_held('H'));
+    EXPECT_FALSE(kb.key_held('h')) << "only the upper-case codes";
+    QEvent leave(QEvent::ApplicationDeactivate);
+    kb.observe(&w, &leave);
+    EXPECT_FALSE(kb.key_held('H'));
 }
 
 TEST(QtMenus, InsertRemoveRenameByIdentifier) {

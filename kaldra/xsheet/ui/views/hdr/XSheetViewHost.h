@@ -28,6 +28,9 @@ public:
     // The scene becomes the frames long, one undo step; false (after telling
     // the user) when keys start past it.
     virtual bool set_scene_length(int /*frames*/) { return false; }
+    // The length change filed as a record of the edit under way, left for
+    // the caller to commit; false when refused ("xsheet/CantShorten").
+    virtual bool lengthen_in_step(int /*frames*/) { return false; }
     // A selection of the sheet changed: the inspectors show it.
     virtual void selection_changed() {}
     // Mirrors a column's selection on its node in the scene-graph window.

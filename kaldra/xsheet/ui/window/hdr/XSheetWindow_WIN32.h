@@ -13,6 +13,7 @@ class QScrollBar;
 class QSplitter;
 class QWidget;
 class XSheetScroller;
+class XSheetToolkit;
 
 class XSheetWindow_WIN32;
 
@@ -66,8 +67,11 @@ public:
     // Installs the maker in the window sets; the library does it at start-up.
     static void install();
 
+    XSheetToolkit* toolkit() const { return toolkit_.get(); }
+
 private:
     std::unique_ptr<XSheetCanvas> canvas_;
+    std::unique_ptr<XSheetToolkit> toolkit_;
     std::unique_ptr<XSheetFrame> frame_;
     XSheetScroller* scroller_ = nullptr;  // the canvas's
     QMetaObject::Connection activation_;

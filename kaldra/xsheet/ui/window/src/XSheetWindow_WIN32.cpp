@@ -19,6 +19,7 @@
 #include "XSheetCanvas.h"
 #include "XSheetPrinting.h"
 #include "XSheetScroller.h"
+#include "XSheetToolkit.h"
 #include "XSheetView.h"
 
 namespace {
@@ -113,6 +114,11 @@ XSheetWindow_WIN32::XSheetWindow_WIN32(SceneWindowSet* set, QORScene* scene)
     scroller_ = new XSheetScroller(canvas_.get(), frame_->horizontal_bar(), frame_->vertical_bar());
     canvas_->set_scroller(scroller_);
     canvas_->set_cell_editor(std::make_unique<CellTextEditor_WIN32>(canvas_.get()));
+    toolkit_ = std::make_unique<XSheetToolkit>(canvas_.get());
+    toolkit_->set_window(this);
+    set_controller(toolkit_.get());
+    canvas_->set_event_handler(toolkit_.get());
+    toolkit_->select_default_tool();
     show_header_area(false);
     if (area != nullptr && frame_->frame() != nullptr) {
         activation_ = QObject::connect(area, &QMdiArea::subWindowActivated, frame_->frame(),
@@ -126,6 +132,9 @@ XSheetWindow_WIN32::XSheetWindow_WIN32(SceneWindowSet* set, QORScene* scene)
 XSheetWindow_WIN32::~XSheetWindow_WIN32() {
     QObject::disconnect(activation_);
     detach_sheet();
+    canvas_->set_event_handler(nullptr);
+    set_controller(nullptr);
+    toolkit_.reset();
     canvas_->set_cell_editor(nullptr);
     save_layout();  // while the frame still shows
     canvas_->set_window(nullptr);
