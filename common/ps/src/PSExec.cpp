@@ -163,6 +163,7 @@ bool ps_stacks_hold_above(int level) {
         case PS_ARRAY:
         case PS_DICT:
         case PS_FILE:
+        case PS_FONT:
         case PS_SAVE:
         case PS_STRING: return o.level > level;
         default: return false;

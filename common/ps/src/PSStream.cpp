@@ -77,6 +77,9 @@ int PSStream::flush() {
 int PSStream::close() {
     flush();
     flags |= AT_END;
+    // Bytes read ahead are gone with the file: nothing more comes out of it.
+    count = 0;
+    flags &= ~PUSHED;
     return do_close();
 }
 
@@ -294,7 +297,9 @@ int PSConsoleStream::refill() {
 PSEexecFilter::PSEexecFilter(PSStream* src) : source(src) {
     flags = READABLE;
     buffer = data_;
-    buffer_size = sizeof data_;
+    // One byte at a time: what follows the encrypted part (a font's zeros and
+    // cleartomark) stays in the source for the file that ran eexec.
+    buffer_size = 1;
     pos = buffer;
 }
 
@@ -350,6 +355,7 @@ PSEexecFilter* ps_eexec_filter(PSStream* source) {
     if (hex) {
         auto* h = new PSHexDecodeStream(source);
         if (!ps_vm().track(h)) return nullptr;
+        h->buffer_size = 1;
         from = h;
     }
     auto* f = new PSEexecFilter(from);
