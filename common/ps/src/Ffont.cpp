@@ -87,7 +87,9 @@ bool run_font_file(const std::string& path) {
     const int operands = ps_ostack.count, dicts = ps_dstack.count;
     const PSObject file = ps_file_object(f, true);
     PSPin pin(file);
+    const PSObject self = ps_current_object();
     const int status = ps_execute_stopped(file);
+    ps_set_current_object(self);
     f->close();
     if (ps_ostack.count > operands) ps_ostack.count = operands;
     if (ps_dstack.count > dicts) ps_dstack.count = dicts;
@@ -122,7 +124,8 @@ PSObject alias_of(const PSObject& key) {
     return target;
 }
 
-void find_font(const PSObject& key) {
+// The key is a copy: the font file's operators reuse the operand slots.
+void find_font(const PSObject key) {
     const PSDict& directory = *ps_font_directory().v.d;
     PSObject found;
     if (directory.get(key, found)) {
@@ -241,10 +244,11 @@ PSFont* text_font(bool needs_point) {
     return gs.font;
 }
 
-// One string shown through the glyph protocol; the advance of each character
+// One string shown through the glyph protocol (a copy: glyph procedures
+// run operators, which reuse the operand slots); the advance of each character
 // from `extra`. The CTM is restored at the end, whatever the glyphs did.
 template <typename Extra>
-void show_string(PSFont& f, const PSObject& string, Extra extra) {
+void show_string(PSFont& f, const PSObject string, Extra extra) {
     const PSObject pins[2] = {string, font_object(&f)};
     PSPin p0(pins[0]), p1(pins[1]), p2(f.dictionary);
     const PSMatrix saved = ps_current_gstate().ctm;
@@ -332,7 +336,7 @@ void op_kshow() {
 }
 
 // Glyph programs run with painting off; what they paint goes to collect.
-void measure(PSFont& f, const PSObject& string, std::vector<PSPathElement>* collect) {
+void measure(PSFont& f, const PSObject string, std::vector<PSPathElement>* collect) {
     ps_set_painting(false, collect);
     show_string(f, string, no_extra);
     ps_set_painting(true);

@@ -248,7 +248,9 @@ void Run::other_subr() {
         const int dicts = ps_dstack.count;
         ps_dstack.push(ps_systemdict());
         ps_dstack.push(font.dictionary);
+        const PSObject self = ps_current_object();
         ps_execute(other_subrs.v.a[int(k)], false);
+        ps_set_current_object(self);
         if (ps_dstack.count > dicts) ps_dstack.count = dicts;
         if (ps_error_raising() || ps_request() != PS_REQUEST_NONE) failed = true;
     }
