@@ -2,6 +2,7 @@
 
 #include "FileRequester.h"
 #include "QORStringSet.h"
+#include "TextFontPrompt.h"
 
 bool ProgramVectorImportService::choose_files(QORStringSet& files) {
     FileRequester requester(QORString("Open Vector Files"));
@@ -10,6 +11,10 @@ bool ProgramVectorImportService::choose_files(QORStringSet& files) {
     if (chosen == nullptr || chosen->count() == 0) return false;
     for (int i = 0; i < chosen->count(); ++i) files.add(chosen->at(i));
     return true;
+}
+
+void ProgramVectorImportService::ask_text(QORString& text, QORString& font, int& size, int truetype) {
+    ::ask_text(text, font, size, truetype);
 }
 
 void install_program_vector_import_service() {

@@ -161,7 +161,9 @@ void op_definefont() {
     const PSObject key = ps_args[0], dict = ps_args[1];
     const PSObject encoding = entry(dict, "Encoding");
     bool ok = entry(dict, "FontBBox").type != PS_NULL && encoding.type == PS_ARRAY && encoding.length == 256;
-    for (int i = 0; ok && i < 256; ++i) ok = encoding.v.a[i].type == PS_NAME;
+    // Null slots are taken as glyphs never drawn: programs that copy 255
+    // names into a new array (as Graphviz does) leave the last one null.
+    for (int i = 0; ok && i < 256; ++i) ok = encoding.v.a[i].type == PS_NAME || encoding.v.a[i].type == PS_NULL;
     if (!ok) {
         ps_error(PS_E_INVALIDFONT);
         return;

@@ -55,14 +55,17 @@ std::vector<std::string> folder_files(const std::string& folder) {
     return out;
 }
 
+// A configuration of our own, destroyed after use: the library's global one
+// would stay for the process.
 std::vector<std::string> fontconfig_folders() {
     std::vector<std::string> out;
-    if (!FcInit()) return out;
-    FcConfig* config = FcConfigGetCurrent();
-    FcStrList* list = config ? FcConfigGetFontDirs(config) : nullptr;
-    if (!list) return out;
-    while (FcChar8* dir = FcStrListNext(list)) out.emplace_back(reinterpret_cast<const char*>(dir));
-    FcStrListDone(list);
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config) return out;
+    if (FcStrList* list = FcConfigGetFontDirs(config)) {
+        while (FcChar8* dir = FcStrListNext(list)) out.emplace_back(reinterpret_cast<const char*>(dir));
+        FcStrListDone(list);
+    }
+    FcConfigDestroy(config);
     return out;
 }
 

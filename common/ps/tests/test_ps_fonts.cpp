@@ -48,6 +48,12 @@ TEST(PSFontOperators, DictionariesScalingAndTextOperators) {
          "0 1 255 {Encoding exch /a put} for /FontBBox [0 0 1 1] def end definefont",
          kInvalidFont + "definefont ]%%\n"},
         {std::string(kType3) + "/T3 findfont /FID get type =", "fonttype"},
+        {"/X 8 dict dup begin /FontType 3 def /FontMatrix [1 0 0 1 0 0] def /Encoding 256 array def "
+         "0 1 254 {Encoding exch /a put} for /FontBBox [0 0 1 1] def /BuildChar {} def end definefont pop (ok) =",
+         "ok"},
+        {"/X 8 dict dup begin /FontType 3 def /FontMatrix [1 0 0 1 0 0] def /Encoding 256 array def "
+         "0 1 255 {Encoding exch 1 put} for /FontBBox [0 0 1 1] def /BuildChar {} def end definefont",
+         kInvalidFont + "definefont ]%%\n"},
         // Every scalefont makes a new dictionary; FontDirectory keeps the unscaled one.
         {std::string(kType3) + "/T3 findfont dup 12 scalefont exch 12 scalefont eq = "
                                "FontDirectory /T3 get /FontMatrix get 0 get =",
