@@ -6,22 +6,12 @@
 // and leave its stacks and VM level as they were.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "PSExec.h"
-#include "PSInterpreter.h"
-#include "PSName.h"
-#include "PSStream.h"
-#include "PSVM.h"
+#include "fuzz_ps_setup.h"
 
 namespace {
-
-void check(bool ok) {
-    if (!ok) std::abort();
-}
 
 std::string encrypted(const uint8_t* p, size_t n, uint16_t key, bool lead, bool as_hex) {
     std::string out;
@@ -79,23 +69,12 @@ std::string font_file(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    ps_file_policy().trusted = false;
-    ps_vm().set_limit(size_t(64) << 20);
-    PSName::set_limit(200000);
-    PSInterpreter::instance();
+    ps_fuzz_initialise();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0 || size > 65536) return 0;
-    ps_set_step_budget(200000);
-    const std::string program = data[0] % 2 == 0 ? charstring_font(data + 1, size - 1) : font_file(data + 1, size - 1);
-    std::string out;
-    ps_log_redirect(&out);
-    const char* error = PSInterpreter::instance().run_text(program);
-    ps_log_redirect(nullptr);
-    check(!error || std::strlen(error) <= 255);
-    check(ps_vm().level() == 0);
-    check(ps_ostack.count == 0 && ps_dstack.count == 2 && ps_estack.count == 0);
+    ps_fuzz_run(data[0] % 2 == 0 ? charstring_font(data + 1, size - 1) : font_file(data + 1, size - 1));
     return 0;
 }

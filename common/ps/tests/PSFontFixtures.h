@@ -2,11 +2,16 @@
 // a tiny Type 1 font and a Type 3 font as program text, and a device that
 // records what the glyphs paint.
 #pragma once
+#include <stdlib.h>
+
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "PSDevice.h"
+#include "PSFontFiles.h"
+#include "Settings.h"
 
 namespace ps_font_fixtures {
 
@@ -132,6 +137,28 @@ struct DeviceScope {
     ~DeviceScope() { ps_set_current_device(nullptr); }
     DeviceScope(const DeviceScope&) = delete;
     DeviceScope& operator=(const DeviceScope&) = delete;
+};
+
+// A fresh folder given as the "FontDirectory" setting, the font tables
+// emptied so that the next use scans again; all undone at the end.
+struct FontFolder {
+    FontFolder() {
+        char tmpl[] = "/tmp/psfontsXXXXXX";
+        if (mkdtemp(tmpl)) path = tmpl;
+        defaults_set_entry(QORString("*.FontDirectory"), QORString(path.c_str()));
+        ps_reset_font_tables();
+    }
+    ~FontFolder() {
+        defaults_set_entry(QORString("*.FontDirectory"), QORString(""));
+        ps_reset_font_tables();
+        if (!path.empty()) std::system(("rm -rf " + path).c_str());
+    }
+    FontFolder(const FontFolder&) = delete;
+    FontFolder& operator=(const FontFolder&) = delete;
+    void write(const std::string& leaf, const std::string& bytes) const {
+        std::ofstream(path + "/" + leaf, std::ios::binary) << bytes;
+    }
+    std::string path;
 };
 
 }  // namespace ps_font_fixtures

@@ -213,22 +213,10 @@ struct Answerer : AlertHandler {
 
 class PSFontFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/psfontsXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        folder = tmpl;
-        defaults_set_entry(QORString("*.FontDirectory"), QORString(folder.c_str()));
-        ps_reset_font_tables();
-    }
-    void TearDown() override {
-        defaults_set_entry(QORString("*.FontDirectory"), QORString(""));
-        ps_reset_font_tables();
-        std::system(("rm -rf " + folder).c_str());
-    }
-    void write(const std::string& leaf, const std::string& bytes) {
-        std::ofstream(folder + "/" + leaf, std::ios::binary) << bytes;
-    }
-    std::string folder;
+    void SetUp() override { ASSERT_FALSE(folder.empty()); }
+    void write(const std::string& leaf, const std::string& bytes) { fonts.write(leaf, bytes); }
+    FontFolder fonts;
+    const std::string& folder = fonts.path;
 };
 
 std::string segment(int type, const std::string& bytes) {

@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "DialogTemplate.h"
+#include "PSFontFixtures.h"
 #include "PSFontFiles.h"
 #include "Settings.h"
 #include "TextFontDialog.h"
@@ -40,20 +41,10 @@ void press(RealisedDialog& d, int id) { QTest::mouseClick(d.item_as<QPushButton>
 class TextFontDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/textfontsXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        folder = tmpl;
-        std::ofstream(folder + "/b.pfa") << "/FontName /AAB def\n";
-        std::ofstream(folder + "/a.pfa") << "/FontName /aaaFirst def\n";
-        defaults_set_entry(QORString("*.FontDirectory"), QORString(folder.c_str()));
-        ps_reset_font_tables();
+        fonts.write("b.pfa", "/FontName /AAB def\n");
+        fonts.write("a.pfa", "/FontName /aaaFirst def\n");
     }
-    void TearDown() override {
-        defaults_set_entry(QORString("*.FontDirectory"), QORString(""));
-        ps_reset_font_tables();
-        std::system(("rm -rf " + folder).c_str());
-    }
-    std::string folder;
+    ps_font_fixtures::FontFolder fonts;
 };
 
 TEST_F(TextFontDialogTest, ConfirmingUnchangedGivesEmptyTextFirstFontAndTwentyFour) {
