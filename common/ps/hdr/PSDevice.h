@@ -41,6 +41,7 @@ private:
 // reset the path, handing its elements to `collect` when that is not null.
 void ps_set_painting(bool on, std::vector<PSPathElement>* collect = nullptr);
 bool ps_painting();
+std::vector<PSPathElement>* ps_painting_collector();
 // Paints the current path as fill (or stroke) does.
 void ps_paint_path(bool stroke);
 

@@ -337,12 +337,18 @@ void op_kshow() {
     }
 }
 
-// Glyph programs run with painting off; what they paint goes to collect.
-void measure(PSFont& f, const PSObject string, std::vector<PSPathElement>* collect) {
-    ps_set_painting(false, collect);
-    show_string(f, string, no_extra);
-    ps_set_painting(true);
-}
+// Painting off for a scope, put back as it was (a glyph procedure may measure text itself).
+struct PaintingOff {
+    explicit PaintingOff(std::vector<PSPathElement>* collect)
+        : was_on(ps_painting()), was_collecting(ps_painting_collector()) {
+        ps_set_painting(false, collect);
+    }
+    ~PaintingOff() { ps_set_painting(was_on, was_collecting); }
+    PaintingOff(const PaintingOff&) = delete;
+    PaintingOff& operator=(const PaintingOff&) = delete;
+    bool was_on;
+    std::vector<PSPathElement>* was_collecting;
+};
 
 void op_stringwidth() {
     PSFont* f = text_font(false);
@@ -350,8 +356,12 @@ void op_stringwidth() {
     PSGState& gs = ps_current_gstate();
     const PSPath saved_path = gs.path;
     const PSMatrix saved_ctm = gs.ctm;
+    const PSObject string = ps_args[0];
     ps_path_moveto(0, 0);
-    measure(*f, ps_args[0], nullptr);
+    {
+        PaintingOff off(nullptr);
+        show_string(*f, string, no_extra);
+    }
     double x = 0, y = 0;
     const bool ok = !ps_error_raising() && ps_path_current_point(x, y);
     PSGState& now = ps_current_gstate();
@@ -370,7 +380,7 @@ void op_charpath() {
     PSPin p0(string), p1(pins[0]), p2(f->dictionary);
     const PSMatrix saved = ps_current_gstate().ctm;
     std::vector<PSPathElement> glyph;
-    ps_set_painting(false, &glyph);
+    PaintingOff off(&glyph);
     f->begin_show();
     for (int i = 0; i < string.length; ++i) {
         glyph.clear();
@@ -379,7 +389,6 @@ void op_charpath() {
         f->advance(0, 0);
         if (ps_error_raising()) break;
     }
-    ps_set_painting(true);
     ps_current_gstate().ctm = saved;
 }
 

@@ -140,6 +140,7 @@ void ps_set_painting(bool on, std::vector<PSPathElement>* collect) {
     g_collect = on ? nullptr : collect;
 }
 bool ps_painting() { return g_painting; }
+std::vector<PSPathElement>* ps_painting_collector() { return g_collect; }
 void ps_paint_path(bool stroke) { paint(stroke ? STROKE : FILL); }
 
 bool ps_register_device() {

@@ -48,7 +48,9 @@ std::vector<std::string> folder_files(const std::string& folder) {
     if (!d) return out;
     while (dirent* e = readdir(d)) {
         if (e->d_name[0] == '.') continue;
-        out.push_back(folder + "/" + e->d_name);
+        const std::string path = folder + "/" + e->d_name;
+        struct stat st;
+        if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) out.push_back(path);
     }
     closedir(d);
     std::sort(out.begin(), out.end());

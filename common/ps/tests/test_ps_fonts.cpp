@@ -104,6 +104,22 @@ TEST(PSFontOperators, ShowFillsOncePerGlyphAndCharpathPaintsNothing) {
     EXPECT_TRUE(device.paints.empty());
     EXPECT_EQ(run(std::string(kType3) + "/T3 findfont 10 scalefont setfont (ab) stringwidth pop pop"), "");
     EXPECT_TRUE(device.paints.empty());
+    // A glyph procedure that measures text itself leaves the outer measure unpainted.
+    const std::string measuring =
+        std::string(kType3) +
+        "/M 8 dict dup begin /FontType 3 def /FontMatrix [0.001 0 0 0.001 0 0] def /FontBBox [0 0 1 1] def "
+        "/Encoding 256 array def 0 1 255 {Encoding exch /.notdef put} for /BuildChar {pop pop 500 0 setcharwidth "
+        "gsave FONT setfont (x) stringwidth pop pop grestore 0 0 moveto 9 9 lineto fill} def end definefont pop "
+        "/M findfont 10 scalefont setfont (abc) stringwidth pop =";
+    auto with_font = [&](const char* font) {
+        std::string p = measuring;
+        p.replace(p.find("FONT"), 4, font);
+        return p;
+    };
+    EXPECT_EQ(run(with_font("/T3 findfont")), "15");
+    // Measuring with its own font recurses until the graphics states run out.
+    EXPECT_EQ(run(with_font("/M findfont")), "%%[ Error: limitcheck; OffendingCommand: gsave ]%%\n");
+    EXPECT_TRUE(device.paints.empty());
 }
 
 // Type 1 charstrings, each glyph shown at size 1000 so that glyph units are user units.
