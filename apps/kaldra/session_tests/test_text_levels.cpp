@@ -1,6 +1,7 @@
 // Text levels in the program: "Text Vector (PS)" and "Text Vector (TT)" ask
 // for their text, font and size in the "Text & Size" dialog, answered here at
-// the keyboard, and the level made draws the text's pixels.
+// the keyboard, and the level made draws the text's pixels, in memory and
+// through the render command from its saved scene.
 #include <unistd.h>
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <sstream>
 
 #include "CDataImage.h"
 #include "CDataVector.h"
@@ -19,11 +21,14 @@
 #include "CNodeVector.h"
 #include "Column.h"
 #include "DialogTemplate.h"
+#include "Fill.h"
 #include "PaintList.h"
 #include "PaintSubColumn.h"
 #include "ProgramSession.h"
 #include "QORPixmap.h"
 #include "QORScene.h"
+#include "RenderCommand.h"
+#include "XSheet.h"
 #include "TextFontDialog.h"
 #include "VectorImageConverter.h"
 #include "VectorNodeTypes.h"
@@ -134,6 +139,42 @@ TEST_F(TextLevelProgram, CancelMakesNoLevel) {
     });
     EXPECT_EQ(make_level(CNodeTextVector::node_descriptor()), nullptr);
     EXPECT_EQ(app->current_scene()->graph()->nodes().count(), nodes);
+}
+
+TEST_F(TextLevelProgram, TheRenderCommandDrawsASavedTextLevel) {
+    if (access("/usr/share/fonts/type1/urw-base35/NimbusSans-Bold.t1", R_OK) != 0)
+        GTEST_SKIP() << "fonts-urw-base35 is not installed";
+    // A scene of one frame whose output is the text level, saved.
+    QORScene scene;
+    scene.xsheet()->adopt_frame_count(1);
+    bool listed = false;
+    answer_dialog("MM", "NimbusSans-Bold", "300", &listed);
+    unsigned char result = 1;
+    CNode* n = CNodeTextVector::node_descriptor()->make_node(scene.graph(), &result);
+    ASSERT_TRUE(listed);
+    ASSERT_NE(n, nullptr);
+    n->add_to_graph(scene.graph());
+    scene.graph()->set_output_node(n);
+    // The text is black, as the empty frame is: it is made white to be seen.
+    auto* level = dynamic_cast<CNodeVector*>(n);
+    ASSERT_NE(level, nullptr);
+    level->paint_track()->paint_at(1)->for_each_paint([](PaintOb* p) {
+        if (auto* f = dynamic_cast<Fill*>(p)) f->set_colour(ColourValue(1, 1, 1));
+    });
+    const std::string scene_dir = home.path + "/text.scene";
+    ASSERT_TRUE(scene.store(scene_dir.c_str(), QORScene::kText));
+    const std::string pattern = home.path + "/text.#.tif";
+    std::ostringstream out, err;
+    ASSERT_EQ(run_render_command({scene_dir, pattern}, out, err), 0) << err.str();
+    QORPixmap written{QORString(frame_file_name(pattern, 1).c_str())};
+    ASSERT_GT(written.width(), 0);
+    if (const char* keep = std::getenv("TEXT_RENDER_KEEP")) std::system(("cp " + frame_file_name(pattern, 1) + " " + keep).c_str());
+    // Some pixels are ink, most are not.
+    long ink = 0, all = long(written.width()) * written.height();
+    for (int y = 0; y < written.height(); ++y)
+        for (int x = 0; x < written.width(); ++x) ink += written.pixel_address(x, y)[0] > 128;
+    EXPECT_GT(ink, all / 100);
+    EXPECT_LT(ink, all / 2);
 }
 
 }  // namespace
