@@ -251,12 +251,14 @@ std::string pfb_to_pfa(const std::string& font_name, const std::string& path) {
     bool ok = false;
     for (;;) {
         unsigned char h[6];
-        if (std::fread(h, 1, 6, in.get()) != 6) break;  // ended before a type 3 segment
-        const int type = h[1];
-        if (type == 3) {
+        const size_t got = std::fread(h, 1, 6, in.get());
+        // The end segment is often written as its two bytes alone.
+        if (got >= 2 && h[1] == 3) {
             ok = true;
             break;
         }
+        if (got != 6) break;  // ended before a type 3 segment
+        const int type = h[1];
         unsigned long length = h[2] | h[3] << 8 | h[4] << 16 | static_cast<unsigned long>(h[5]) << 24;
         if (type == 1) {
             char piece[4096];

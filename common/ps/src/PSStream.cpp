@@ -300,7 +300,21 @@ PSEexecFilter::PSEexecFilter(PSStream* src) : source(src) {
     // One byte at a time: what follows the encrypted part (a font's zeros and
     // cleartomark) stays in the source for the file that ran eexec.
     buffer_size = 1;
+    raw_source = src;
     pos = buffer;
+}
+
+int PSEexecFilter::do_close() {
+    // Encrypted bytes after "closefile" are not program text; font files end
+    // the encrypted part with 512 zeros (64 taken as enough), then cleartomark.
+    if (!raw_source || raw_source->at_end()) return 0;
+    int zeros = 0;
+    for (int c; zeros < 64 && (c = raw_source->getc()) >= 0;) {
+        if (c == '0') ++zeros;
+        else if (!ps_is_white_space(c)) zeros = 0;
+    }
+    raw_source = nullptr;
+    return 0;
 }
 
 int PSEexecFilter::refill() {
@@ -360,6 +374,7 @@ PSEexecFilter* ps_eexec_filter(PSStream* source) {
     }
     auto* f = new PSEexecFilter(from);
     if (!ps_vm().track(f)) return nullptr;
+    f->raw_source = source;
     if (hex) {
         // The four characters read spell two of the four leading bytes.
         auto* h = static_cast<PSHexDecodeStream*>(from);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -301,6 +302,38 @@ TEST_F(PSFontFiles, PfbSegmentsBecomeText) {
     EXPECT_EQ(pfb_to_pfa("..", folder + "/x.pfb"), "");
 }
 
+// A machine font made into a PFB by t1binary: ours and t1ascii's text forms
+// differ in their line breaks alone, and the PFB shows as the font it is.
+TEST_F(PSFontFiles, PfbToPfaMatchesT1ascii) {
+    const std::string font = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1";
+    if (access(font.c_str(), R_OK) != 0) GTEST_SKIP() << "fonts-urw-base35 is not installed";
+    const std::string pfb = folder + "/sans.pfb", ref = folder + "/ref.pfa";
+    if (std::system(("t1ascii " + font + " | t1binary > " + pfb + " 2>/dev/null && t1ascii " + pfb + " > " + ref +
+                     " 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "t1utils is not installed";
+    const std::string ours = pfb_to_pfa("NimbusSans-Regular", pfb);
+    ASSERT_FALSE(ours.empty());
+    auto unbroken = [](std::string s) {
+        s.erase(std::remove_if(s.begin(), s.end(), [](char c) { return c == '\r' || c == '\n'; }), s.end());
+        return s;
+    };
+    EXPECT_EQ(unbroken(read_all(ours)), unbroken(read_all(ref)));
+    EXPECT_GT(read_all(ours).size(), 200000u);
+    // Found by its name and run from the converted file, without a complaint.
+    Answerer answers;
+    ScopedAlertHandler handler(&answers);
+    RecordingDevice device;
+    DeviceScope scope(device);
+    EXPECT_EQ(run("/Helvetica findfont /FontName get = /NimbusSans-Regular findfont 10 scalefont setfont "
+                  "0 0 moveto (Hi) show currentpoint pop ="),
+              "NimbusSans-Regular9.44");
+    EXPECT_EQ(device.paints.size(), 2u);
+    EXPECT_TRUE(answers.texts.empty()) << answers.texts.front();
+    auto* e = ps_type1_font_table().find(QORString("NimbusSans-Regular"));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(std::string(e->value.c_str()), ps_font_cache_folder() + "/NimbusSans-Regular.pfa");
+}
+
 // The tiny Type 1 font as a font file: clear text, then its private part
 // under eexec, then the zeros and cleartomark after it.
 std::string font_file(const std::string& name, bool binary_eexec) {
@@ -348,6 +381,10 @@ TEST_F(PSFontFiles, FindfontRunsFontFilesAndAsksForMissingOnes) {
     const bool has_courier = ps_type1_font_table().find(QORString("NimbusMonoPS-Regular")) != nullptr;
     EXPECT_EQ(run("/NoSuchFont findfont /FontName get ="),
               has_courier ? std::string("NimbusMonoPS-Regular") : kInvalidFont + "findfont ]%%\n");
+    EXPECT_EQ(answers.texts.size(), 1u);
+    // Without any Courier the substitution ends in invalidfont, asking once.
+    answers.texts.clear();
+    EXPECT_EQ(run("/.fontalias 0 dict def /NoSuchFont findfont"), kInvalidFont + "findfont ]%%\n");
     EXPECT_EQ(answers.texts.size(), 1u);
 }
 
