@@ -1,5 +1,5 @@
 // What the PostScript fuzz targets share: the interpreter made once with file
-// access restricted and the VM and name table bounded, and one run of a
+// access restricted, the VM and name table bounded and questions declined, and one run of a
 // program under a step budget that must end in a bounded report and leave the
 // stacks and VM level as they were.
 #pragma once
@@ -7,13 +7,23 @@
 #include <cstring>
 #include <string>
 
+#include "AlertHandler.h"
 #include "PSExec.h"
 #include "PSInterpreter.h"
 #include "PSName.h"
 #include "PSStream.h"
 #include "PSVM.h"
 
+// Questions (a missing font's) are declined, never read from the console.
+struct PSFuzzAlerts : AlertHandler {
+    int show(const QORMessage*, const QORMessage*, const QORMessage*, const QORMessage*, const QORMessage*) override {
+        return 0;
+    }
+};
+
 inline void ps_fuzz_initialise() {
+    static PSFuzzAlerts alerts;
+    current_alert_handler() = &alerts;
     ps_file_policy().trusted = false;
     ps_vm().set_limit(size_t(64) << 20);
     PSName::set_limit(200000);
