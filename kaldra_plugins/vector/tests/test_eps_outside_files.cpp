@@ -178,16 +178,27 @@ TEST(EpsOutsideFiles, ImportAndMatchGhostscript) {
     // The fraction of pixels each may have off by more than a quarter. Levels
     // draw no raster image and cut clips only by rectangles: the file with an
     // image holds a looser bound.
+    // A file with a command is written by it in the test's folder: text set by
+    // groff in the standard fonts, which the interpreter finds on the machine,
+    // boxed as its whole page (the page Ghostscript draws).
     const struct {
         const char* name;
         double off;
-    } files[] = {{"gnuplot.eps", 0.005}, {"graphviz.eps", 0.02}, {"groff.eps", 0.01}, {"cairo.eps", 0.02},
-                 {"pdftops.eps", 0.04}};
+        const char* make;
+    } files[] = {{"gnuplot.eps", 0.005, nullptr}, {"graphviz.eps", 0.02, nullptr}, {"groff.eps", 0.01, nullptr},
+                 {"cairo.eps", 0.02, nullptr},    {"pdftops.eps", 0.04, nullptr},
+                 {"groff-text.eps", 0.02,
+                  "groff -Tps -P-pa7 " EPS_FIXTURES "/text.ms > text.ps && { echo '%!PS-Adobe-3.0 EPSF-3.0'; "
+                  "echo '%%BoundingBox: 0 0 210 298'; tail -n +2 text.ps; } > groff-text.eps"}};
     TempFolder dir;
     for (const auto& file : files) {
         const char* name = file.name;
         SCOPED_TRACE(name);
-        const std::string path = std::string(EPS_FIXTURES) + "/" + name;
+        const std::string path = (file.make ? dir.path : std::string(EPS_FIXTURES)) + "/" + name;
+        if (file.make && std::system(("cd " + dir.path + " && (" + file.make + ") 2>/dev/null").c_str()) != 0) {
+            std::printf("| %s | skipped: groff is not installed |\n", name);
+            continue;
+        }
         Box box;
         ASSERT_TRUE(bounding_box(path, box));
         {

@@ -1,5 +1,6 @@
 // The vector levels' services in the program: files are chosen through the
-// application's file requester, and imported through the EPS import client.
+// application's file requester and imported through the EPS import client, and
+// text levels ask for their text and font in the text dialog.
 #pragma once
 #include "VectorImportService.h"
 
@@ -18,6 +19,7 @@ public:
     QORString import_file(const char* path, FrameSet& curves, PaintList& paint) override {
         return import_vector_file(path, curves, paint);
     }
+    void ask_text(QORString& text, QORString& font, int& size, int truetype) override;
 };
 
 // Installs the services once; later calls do nothing.

@@ -4,6 +4,7 @@
 #include "FileRequester.h"
 #include "QORMessage.h"
 #include "QORStringSet.h"
+#include "TextFontPrompt.h"
 
 bool choose_vector_files(QORStringSet& files) {
     FileRequester requester(QORString("Open Vector Files"));
@@ -23,6 +24,10 @@ QORString import_vector_file(const char* path, FrameSet& curves, PaintList& pain
     // The error text lives in the interpreter until the next run.
     if (error == nullptr) return QORString("");
     return QORMessage("vector/PostscriptError", path != nullptr ? path : "", error).text;
+}
+
+void VectorUiServices::ask_text(QORString& text, QORString& font, int& size, int truetype) {
+    ::ask_text(text, font, size, truetype);
 }
 
 void install_vector_ui_services() {
