@@ -2,6 +2,8 @@
 // enabled item does what it says, visibly; an item whose window or command
 // is not built yet is disabled by the menu's update handler. The items are
 // read from the frame's own menus, so a new item without a row fails.
+#include "QtApplication.h"
+#include "QtTestEnv.h"
 #include "ProgramSession.h"
 
 #include <QAction>

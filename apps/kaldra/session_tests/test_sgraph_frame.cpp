@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "CanvasHostWidget.h"
 #include "CNode.h"
 #include "CNodeGraph.h"
 #include "NodeGlyph.h"

@@ -18,6 +18,7 @@
 #include "FakePrintSetupService.h"
 #include "ProgramSession.h"
 #include "QORFrameWin.h"
+#include "QORScene.h"
 #include "QtMenuModel.h"
 #include "SceneWindowSet.h"
 #include "XSheetCanvas.h"

@@ -2,6 +2,7 @@
 // main frame, name cells dragged sideways, B held while clicking, Return on
 // an empty frame and the arrow keys, and repeating keys from the Timing
 // menu, each one step of the Edit menu's undo.
+#include <QMdiSubWindow>
 #include <QApplication>
 #include <QMainWindow>
 #include <QTest>
