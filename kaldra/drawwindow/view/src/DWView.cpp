@@ -1,6 +1,7 @@
 #include "DWView.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -32,14 +33,23 @@
 #include "Settings.h"
 #include "TrimmedXSheetConverter.h"
 
-// A change of the canvas's view (the root's camera) asks for an update.
+// A change of the canvas's view (the root's camera) asks for an update; the
+// root also reports changes of its bounds, which are not view changes.
 class DWCanvasListener : public GlyphWatcher {
 public:
-    explicit DWCanvasListener(DWView* view) : view_(view) {}
-    void notify() override { view_->request_update(true); }
+    DWCanvasListener(DWView* view, GlyphCanvasRoot* root) : view_(view), root_(root) { seen_ = now(); }
+    void notify() override {
+        const std::array<double, 3> v = now();
+        if (v == seen_) return;
+        seen_ = v;
+        view_->request_update(true);
+    }
 
 private:
+    std::array<double, 3> now() const { return {root_->inq_origin_x(), root_->inq_origin_y(), root_->inq_zoom()}; }
     DWView* view_;
+    GlyphCanvasRoot* root_;
+    std::array<double, 3> seen_{};
 };
 
 class DWGraphWatcher : public CNodeGraphWatcher {
@@ -130,7 +140,7 @@ DWView::DWView(QORScene* scene, DWCanvas* canvas, int frame, SceneWindowSet* set
     settings_ = RenderSettings{false, true, 0, false, false};
     if (canvas_ != nullptr) {
         canvas_->set_dw_view(this);
-        canvas_listener_ = std::make_unique<DWCanvasListener>(this);
+        canvas_listener_ = std::make_unique<DWCanvasListener>(this, canvas_->inq_root());
         canvas_->inq_root()->add_bounds_watcher(canvas_listener_.get());
         record_world_rect();
         canvas_->damage();
@@ -436,8 +446,8 @@ std::vector<CNode*> DWView::nodes_of_path(GlyphCanvas* path) const {
     std::vector<CNode*> nodes;
     if (path == nullptr) return nodes;
     const auto& records = path->inq_path();
-    // Canvas root, tile group, view glyph, then one glyph per node from the output down.
-    for (size_t i = 2; i < records.size(); ++i) {
+    // One glyph per node from the output down.
+    for (size_t i = DWGlyphScene::kOutputRecord; i < records.size(); ++i) {
         auto* g = dynamic_cast<DWGlyph*>(records[i]->inq_glyph());
         if (g != nullptr) nodes.push_back(g->node());
     }
