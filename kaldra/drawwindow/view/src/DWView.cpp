@@ -705,6 +705,10 @@ void DWView::update() {
     }
 }
 
+void DWView::cancel_renders() {
+    for (auto& s : scenes_) s->rendered_image()->cancel_and_wait();
+}
+
 bool DWView::timer_tick() {
     DWRenderedImageGlyph* image = main_ != nullptr ? main_->rendered_image() : nullptr;
     if (image == nullptr || !image->tick(true)) return false;

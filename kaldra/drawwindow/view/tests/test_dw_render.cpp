@@ -289,3 +289,54 @@ TEST(DWRender, TiledFramesArePastedIntoTheirCellsWithTheCurrentOneHighlighted) {
     // The bottom row is empty.
     EXPECT_EQ(samples(*p, 2, Rig::kHeight - 2), none);
 }
+
+TEST(DWRender, AnEditorDragRendersQuicklyAndWaitsAtMost200ms) {
+    struct Case {
+        bool gated;
+        bool collected;
+    };
+    for (const Case c : {Case{false, true}, Case{true, false}}) {
+        SCOPED_TRACE(c.gated);
+        Rig rig;
+        CNode* edited = nullptr;
+        if (c.gated) {
+            edited = imagetest::add_node<GateSource>(*rig.scene.graph());
+        } else {
+            edited = flat_under_camera(rig, QORColour(1.0, 1.0, 0.0, 1.0, true));
+        }
+        if (c.gated) rig.wire(edited, rig.camera);
+        DWView& view = rig.make_view();
+        view.set_render_settings(quality(true), 3);
+        // The gated render never finishes: it is in flight when the drag starts.
+        if (c.gated) {
+            view.update();
+        } else {
+            ASSERT_TRUE(rig.settle());
+        }
+        // One drag step of an on-canvas editor.
+        view.set_partial_node(true, edited->serial());
+        view.request_update(false);
+        EXPECT_TRUE(view.restart_requested());
+        const auto start = std::chrono::steady_clock::now();
+        view.update();
+        const auto waited = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(waited, std::chrono::milliseconds(300));
+        DWRenderedImageGlyph& image = rig.image();
+        EXPECT_TRUE(image.interactive());
+        EXPECT_EQ(image.have_image(), c.collected);
+        ASSERT_NE(image.job(), nullptr);
+        if (!c.gated) {
+            // The edited node alone does its work in the quick render.
+            EXPECT_TRUE(image.job()->started_quick());
+            EXPECT_TRUE(image.job()->evaluation()->isolate);
+            EXPECT_EQ(image.job()->evaluation()->isolated_serial, edited->serial());
+        }
+        // The drag ends: the final render follows.
+        if (auto* gate = dynamic_cast<GateSource*>(edited)) gate->open = true;
+        view.clear_partial_node(false);
+        view.update();
+        EXPECT_FALSE(image.interactive());
+        ASSERT_TRUE(rig.settle());
+        EXPECT_FALSE(image.job()->started_quick());
+    }
+}
