@@ -56,6 +56,8 @@ class DWGraphWatcher : public CNodeGraphWatcher {
 public:
     DWGraphWatcher(CNodeGraph* graph, DWView* view) : CNodeGraphWatcher(graph), view_(view) {}
     void frames_changed(bool) override { view_->mark_render_needed(); }
+    // A prepared render holds the graph's nodes: it stops before they change.
+    void structure_changing() override { view_->cancel_renders(); }
     void structure_changed() override { view_->mark_render_needed(); }
 
 private:

@@ -80,8 +80,13 @@ bool until(int timeout_ms, F done) {
 }  // namespace
 
 bool Rig::collect_render(int timeout_ms) {
+    // The update may collect a render that finished meanwhile, as the timer does.
+    const int before = image().renders_collected();
     view->update();
-    return until(timeout_ms, [&] { return view->timer_tick(); });
+    return until(timeout_ms, [&] {
+        view->timer_tick();
+        return image().renders_collected() > before;
+    });
 }
 
 bool Rig::settle(int timeout_ms) {

@@ -4,12 +4,14 @@
 #include <memory>
 #include <string>
 
+#include "CNodeChannel.h"
 #include "DWTestSupport.h"
 #include "EvaluationLock.h"
 #include "JobQueue.h"
 #include "GlyphMatrix.h"
 #include "PixOpImageOps.h"
 #include "RenderScene.h"
+#include "XSheet.h"
 
 using dwtest::GateSource;
 using dwtest::Rig;
@@ -171,8 +173,9 @@ TEST(DWRender, TheTitleShowsProgressAndTheAbortAndDisabling) {
     rig.wire(gate, rig.camera);
     DWView& view = rig.make_view();
     view.set_render_settings(quality(false), 3);
-    DWRenderedImageGlyph& image = rig.image();
     rig.view->update();
+    // The update rebuilt the scenes: the image glyph is taken afterwards.
+    DWRenderedImageGlyph& image = rig.image();
     image.poll(true);
     ASSERT_TRUE(rig.wait_state(Job::kRunning));
     image.progress()->set_last_text(QORString("Rendering gate"));
@@ -201,8 +204,9 @@ TEST(DWRender, ARestartDuringARenderShowsTheAbortAndRendersAgain) {
     rig.wire(gate, rig.camera);
     DWView& view = rig.make_view();
     view.set_render_settings(quality(false), 3);
-    DWRenderedImageGlyph& image = rig.image();
     rig.view->update();
+    // The update rebuilt the scenes: the image glyph is taken afterwards.
+    DWRenderedImageGlyph& image = rig.image();
     image.poll(false);
     ASSERT_TRUE(rig.wait_state(Job::kRunning));
     image.restart(false);
@@ -338,5 +342,58 @@ TEST(DWRender, AnEditorDragRendersQuicklyAndWaitsAtMost200ms) {
         EXPECT_FALSE(image.interactive());
         ASSERT_TRUE(rig.settle());
         EXPECT_FALSE(image.job()->started_quick());
+    }
+}
+
+TEST(DWRender, AGraphEditDuringARenderStopsTheRenderBeforeTheNodeGoes) {
+    Rig rig;
+    auto* gate = imagetest::add_node<GateSource>(*rig.scene.graph());
+    rig.wire(gate, rig.camera);
+    rig.make_view().set_render_settings(quality(false), 3);
+    rig.view->update();
+    rig.image().poll(false);
+    ASSERT_TRUE(rig.wait_state(Job::kRunning));
+    // The node is unwired and deleted as the scene-graph window does; the render
+    // holding it has stopped by then (under the address sanitizer a render still
+    // polling the deleted node would show).
+    QORLinkedList wires(false);
+    gate->output_connections(wires);
+    ListWalker w(wires);
+    while (w.next() != nullptr) rig.scene.graph()->disconnect(static_cast<CNodeConnection*>(w.current()), true);
+    EXPECT_EQ(gate->aborted.load(), 1);
+    EXPECT_EQ(rig.image().job()->state(), Job::kCancelled);
+    rig.scene.graph()->remove_node(gate);
+    delete gate;
+    rig.view->update();
+    for (int i = 0; i < 20; ++i) rig.view->timer_tick();
+}
+
+TEST(DWRender, TheLightBoxRendersTheCurrentFrameThenTheOthersAndTheCurrentOnTop) {
+    struct Case {
+        std::initializer_list<int> set;
+        int renders;
+    };
+    for (const Case& c : {Case{{2}, 2}, Case{{1, 2, 3}, 4}}) {
+        SCOPED_TRACE(c.renders);
+        Rig rig;
+        rig.scene.xsheet()->adopt_frame_count(5);
+        FlatSource* f = flat_under_camera(rig, QORColour(0.0, 0.5, 0.0, 0.5, true));
+        DWView& view = rig.make_view(2);
+        view.set_render_settings(quality(false), 3);
+        SlotList frames;
+        for (int n : c.set) frames.add_slot(n);
+        view.set_frame_set(frames);
+        view.set_light_box_marks({f->serial()});
+        view.set_display_mode(DWView::kLightBox);
+        rig.view->update();
+        DWRenderedImageGlyph& image = rig.image();
+        EXPECT_TRUE(image.light_box());
+        for (int i = 0; i < c.renders; ++i) ASSERT_TRUE(rig.collect_render()) << i;
+        for (int i = 0; i < 5; ++i) rig.view->timer_tick();
+        EXPECT_EQ(image.renders_started(), c.renders);
+        EXPECT_TRUE(image.frame_list().empty());
+        // Each frame after the first is laid over the image: the alpha builds up.
+        ASSERT_NE(image.image(), nullptr);
+        EXPECT_GT(samples(*image.image(), 4, 4)[3], 128);
     }
 }
