@@ -15,6 +15,7 @@
 #include <pixman.h>
 #include <vector>
 
+#include "CanvasScreen.h"
 #include "GraphicCanvasGDIDelegate_WIN32.h"
 #include "GraphicCanvasGDIPainter_WIN32.h"
 #include "PixOpApplyAlphaFactor.h"
@@ -27,16 +28,16 @@
 
 namespace {
 
-constexpr int kImageW = 2048, kImageH = 1556;
+constexpr int kImageW = 2048, kImageH = 1556;  // the drawing window's frame
 constexpr int kCanvasW = 1920, kCanvasH = 1080;
 
-struct NoScreen : CanvasScreen {
+struct BlankScreen : CanvasScreen {
     void present(const QImage&, const QRect&) override {}
 };
 
 // The image's corners on the device (top-left, top-right, bottom-right,
 // bottom-left) for the zoom and rotation about the canvas centre.
-void corners_for(double zoom, double degrees, Vector2 out[4], QTransform& t) {
+void redraw_corners(double zoom, double degrees, Vector2 out[4], QTransform& t) {
     t.reset();
     t.translate(kCanvasW / 2.0, kCanvasH / 2.0);
     t.rotate(degrees);
@@ -47,12 +48,12 @@ void corners_for(double zoom, double degrees, Vector2 out[4], QTransform& t) {
     for (int i = 0; i < 4; ++i) out[i] = Vector2(c[i].x(), c[i].y());
 }
 
-double zoom_of(const benchmark::State& state) { return state.range(0) / 100.0; }
+double redraw_zoom(const benchmark::State& state) { return state.range(0) / 100.0; }
 
 void BM_Redraw(benchmark::State& state) {
     ensure_bench_app();
     TestCanvas canvas(kCanvasW, kCanvasH);
-    NoScreen screen;
+    BlankScreen screen;
     GraphicCanvasGDIDelegate_WIN32 delegate(&canvas, &screen);
     if (!delegate.is_ready()) {
         state.SkipWithError("no surfaces");
@@ -62,7 +63,7 @@ void BM_Redraw(benchmark::State& state) {
     std::unique_ptr<QORPixmap> image(patterned_source(kImageW, kImageH));
     Vector2 q[4];
     QTransform t;
-    corners_for(zoom_of(state), static_cast<double>(state.range(1)), q, t);
+    redraw_corners(redraw_zoom(state), static_cast<double>(state.range(1)), q, t);
     for (auto _ : state) {
         painter.draw_image_transformed(*image, q, 0);
         delegate.release_dc();
@@ -80,7 +81,7 @@ void BM_RedrawQPainterPeer(benchmark::State& state) {
     target.fill(Qt::white);
     Vector2 q[4];
     QTransform t;
-    corners_for(zoom_of(state), static_cast<double>(state.range(1)), q, t);
+    redraw_corners(redraw_zoom(state), static_cast<double>(state.range(1)), q, t);
     for (auto _ : state) {
         QPainter p(&target);
         p.setRenderHint(QPainter::SmoothPixmapTransform, true);
