@@ -9,6 +9,8 @@
 #include "EvaluationLock.h"
 #include "JobQueue.h"
 #include "GlyphMatrix.h"
+#include "GraphicCanvasGDIPainter_WIN32.h"
+#include "TestCanvas.h"
 #include "PixOpImageOps.h"
 #include "RenderScene.h"
 #include "XSheet.h"
@@ -447,4 +449,44 @@ TEST(DWRender, TheCanvasShowsTheImageInEachDisplayModeAndKeepsItWhileTheViewMove
             EXPECT_EQ(at(3, 3), 0xFFFFFFu);
         }
     }
+}
+
+
+TEST(DWRender, AnImageShownAtItsOwnSizeOnWholePixelsDrawsAsTheResampledPathDoes) {
+    // The plain placement taken for an upright image at its size gives the
+    // pixels the affine path gives for the same corners.
+    test_app();
+    TestCanvas canvas(64, 48);
+    PictureScreen screen;
+    GraphicCanvasGDIDelegate_WIN32 delegate(&canvas, &screen);
+    ASSERT_TRUE(delegate.is_ready());
+    auto& painter = *static_cast<GraphicCanvasGDIPainter_WIN32*>(delegate.inq_painter(false));
+    QORPixmap image(20, 10, QORPixmap::RGBA8);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x) {
+            unsigned char* p = image.pixel_address(x, y);
+            p[3] = static_cast<unsigned char>(x < 10 ? 255 : 128);
+            p[0] = static_cast<unsigned char>(std::min(x * 12, int(p[3])));
+            p[1] = static_cast<unsigned char>(std::min(y * 25, int(p[3])));
+            p[2] = 40;
+        }
+    auto draw = [&](double nudge) {
+        painter.set_colour(1, 1, 1);
+        painter.device_fill_rectangle(0, 0, 64, 48);
+        // Top-left, top-right, bottom-right, bottom-left; device y runs up.
+        const Vector2 q[4] = {{5 + nudge, 17}, {25 + nudge, 17}, {25 + nudge, 7}, {5 + nudge, 7}};
+        painter.draw_image_transformed(image, q, 1);
+        delegate.release_dc();
+        return delegate.back().copy();
+    };
+    const QImage plain = draw(0.0);
+    const QImage resampled = draw(1e-9);
+    int differing = 0, drawn = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            differing += plain.pixel(x, y) != resampled.pixel(x, y);
+            drawn += (plain.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(drawn, 200);
 }
