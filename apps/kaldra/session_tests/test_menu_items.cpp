@@ -3,6 +3,8 @@
 // is not built yet is disabled by the menu's update handler. The items are
 // read from the frame's own menus, so a new item without a row fails.
 #include "ProgramSession.h"
+#include "QtApplication.h"
+#include "QtTestEnv.h"
 
 #include <QAction>
 #include <QApplication>

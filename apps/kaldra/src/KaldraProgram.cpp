@@ -66,7 +66,7 @@ void KaldraProgram::open_at_start(const std::string& path, const std::string& sc
 
 namespace {
 // How long a screenshot waits for the drawing windows' renders.
-constexpr qint64 kRenderWaitMs = 20000;
+constexpr qint64 kRenderWaitMs = 10000;
 
 bool drawing_windows_rendering(const std::vector<SceneWindowSet*>& sets) {
     for (SceneWindowSet* set : sets)

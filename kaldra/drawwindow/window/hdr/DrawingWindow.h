@@ -21,6 +21,8 @@ public:
     void show_border_choice(int index) override;
     void show_tag_choice(int index) override;
     void reset() override;
+    // The toolkit acts on the new view.
+    void scene_set() override;
     void set_view_node_label(const QORString& text) override;
     void sync_dialog_bar() override;
 

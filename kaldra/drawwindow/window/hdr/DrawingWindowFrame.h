@@ -27,6 +27,7 @@ public:
     void set_frame(int frame) override;
     QORWindow* layout_window() const override;
     void refresh() override;
+    bool rendering() const override;
     void to_front() override;
 
     QORScene* scene() const { return scene_; }

@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 
+#include "DWViewHost.h"
 #include "GraphicWindow.h"
 #include "QORString.h"
 
@@ -17,7 +18,7 @@ class QORScene;
 class SetViewPanel;
 struct RenderSettings;
 
-class SwatchWindow : public GraphicWindow {
+class SwatchWindow : public GraphicWindow, public DWViewHost {
 public:
     static constexpr const char* kLayoutName = "SwatchWindow";
 
@@ -33,8 +34,10 @@ public:
     virtual void show_tag_choice(int) {}
     virtual void scene_set() {}
     virtual void reset();
-    virtual void set_view_node_label(const QORString& text) = 0;
+    void set_view_node_label(const QORString& text) override = 0;
     virtual void sync_dialog_bar() = 0;
+    // DWViewHost: the view's title text.
+    void set_title(const QORString& text) override { QORWindow::set_title(text); }
 
     // QORWindow, GraphicWindow.
     void update() override;
@@ -49,6 +52,8 @@ public:
     void set_frame(int frame);
     // The scene changed: the view redraws.
     void refresh();
+    // Whether the current frame's render is still to come.
+    bool rendering() const;
     // The Quality choice: nothing for an index outside 0 to 4.
     void set_quality(int index);
     // The render switches of a Quality choice under a bit-depth word (0 lets

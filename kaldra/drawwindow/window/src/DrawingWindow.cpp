@@ -21,6 +21,7 @@
 #include "QORScene.h"
 #include "SetViewPanel.h"
 #include "TrimmedXSheetConverter.h"
+#include "WindowLayoutManager.h"
 
 namespace {
 QMdiArea* main_area() {
@@ -41,9 +42,8 @@ DrawingWindow::DrawingWindow(DrawingWindowFrame* frame)
     child_->create_client();
     set_platform_window(child_->platform_window());
     owned_canvas_->attach(this);
-    toolkit_ = std::make_unique<DWGlyphToolkit>(owned_canvas_.get());
-    toolkit_->activate();
-    set_controller(toolkit_.get());
+    toolkit_ = std::make_unique<DWGlyphToolkit>(owned_canvas_->inq_root());
+    owned_canvas_->inq_root()->push_toolkit(toolkit_.get());
     if (area != nullptr && child_->frame() != nullptr) {
         activation_ = QObject::connect(area, &QMdiArea::subWindowActivated, child_->frame(), [this](QMdiSubWindow* w) {
             if (child_ && w == child_->frame()) window_activated();
@@ -58,6 +58,7 @@ DrawingWindow::~DrawingWindow() {
     QObject::disconnect(activation_);
     if (toolkit_) toolkit_->select_tool(2);
     delete_view_and_panel();
+    owned_canvas_->inq_root()->pop_all_toolkits(false);
     set_controller(nullptr);
     save_layout(*this);  // while the frame still shows
     owned_canvas_->set_window(nullptr);
@@ -74,6 +75,10 @@ DrawingWindowDialogBar* DrawingWindow::dialog_bar() const { return child_ ? chil
 void DrawingWindow::reset() {
     SwatchWindow::reset();
     fit_camera(true);
+}
+
+void DrawingWindow::scene_set() {
+    if (toolkit_) toolkit_->set_view(view());
 }
 
 void DrawingWindow::show_frame_number() {
@@ -113,10 +118,10 @@ void DrawingWindow::sync_dialog_bar() {
     DrawingWindowDialogBar::Values& v = bar->values();
     v.quality_choice = std::clamp(KaldraRenderPrefs::instance().setting(), 0, 4);
     if (DWView* view = this->view()) {
-        v.show_camera = view->camera_switch(0);
-        v.crosshair = view->camera_switch(1);
-        v.action_safe = view->camera_switch(2);
-        v.title_safe = view->camera_switch(3);
+        v.show_camera = view->show_camera();
+        v.crosshair = view->crosshair();
+        v.action_safe = view->action_safe();
+        v.title_safe = view->title_safe();
         v.border_choice = view->show_boxes();
         v.tag_choice = view->show_tags();
         bar->show_display_mode(view->display_mode());

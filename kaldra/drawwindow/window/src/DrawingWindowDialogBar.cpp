@@ -187,6 +187,8 @@ void DrawingWindowDialogBar::build() {
                                                   EdgeResizeRule::kLeadingEdge));
     }
     resizer_->measure(kReference);
+    // The frame cannot become smaller than the bar's reference size.
+    setMinimumSize(resizer_->reference_width(), resizer_->reference_height());
 }
 
 QWidget* DrawingWindowDialogBar::control(int id) const { return geometry_->control(id); }

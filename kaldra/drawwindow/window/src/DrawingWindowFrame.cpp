@@ -61,4 +61,6 @@ void DrawingWindowFrame::refresh() {
     if (window_) window_->refresh();
 }
 
+bool DrawingWindowFrame::rendering() const { return window_ && window_->rendering(); }
+
 void DrawingWindowFrame::to_front() { drawing_window()->to_front(); }

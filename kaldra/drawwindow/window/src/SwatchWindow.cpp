@@ -4,6 +4,8 @@
 
 #include "DrawingWindowFrame.h"
 #include "DWCanvas.h"
+#include "DWGlyphScene.h"
+#include "DWRenderedImageGlyph.h"
 #include "DWView.h"
 #include "KaldraApp.h"
 #include "KaldraRenderPrefs.h"
@@ -53,7 +55,7 @@ void SwatchWindow::update() {
 
 void SwatchWindow::delete_view_and_panel() {
     panel_.reset();
-    if (canvas_) canvas_->set_view(nullptr);
+    if (canvas_) canvas_->set_dw_view(nullptr);
     view_.reset();
 }
 
@@ -61,8 +63,9 @@ void SwatchWindow::set_scene(QORScene* scene, int frame) {
     delete_view_and_panel();
     if (scene) {
         if (frame < 1 || frame > scene->frame_count()) frame = 1;
-        view_ = std::make_unique<DWView>(scene, canvas_, frame);
-        canvas_->set_view(view_.get());
+        SceneWindowSet* set = frame_ ? frame_->window_set() : nullptr;
+        view_ = std::make_unique<DWView>(scene, canvas_, frame, set, this);
+        canvas_->set_dw_view(view_.get());
         show_frame_number();
         set_quality(KaldraRenderPrefs::instance().setting());
         sync_dialog_bar();
@@ -78,6 +81,16 @@ void SwatchWindow::set_frame(int frame) {
 
 void SwatchWindow::refresh() {
     if (view_) view_->request_update(false);
+}
+
+bool SwatchWindow::rendering() const {
+    DWGlyphScene* main = view_ ? view_->main_scene() : nullptr;
+    DWRenderedImageGlyph* image = main ? main->rendered_image() : nullptr;
+    if (!image || !image->rendering_enabled() || !image->source_node()) return false;
+    const DWRenderJob* job = image->job();
+    const int state = job ? job->state() : Job::kNew;
+    return !image->have_image() || image->new_job_pending() || image->quick_pass_pending() ||
+           state == Job::kQueued || state == Job::kRunning || state == Job::kCancelRequested;
 }
 
 bool SwatchWindow::quality_settings(int index, int bit_depth, RenderSettings& out) {
@@ -120,7 +133,15 @@ double SwatchWindow::fit_camera(bool apply) {
 
 void SwatchWindow::set_camera_switch(int which, bool on) {
     if (!view_) return;
-    if (view_->set_camera_switch(which, on)) view_->refresh_main_camera_glyph();
+    bool changed = false;
+    switch (which) {
+    case 0: changed = view_->set_show_camera(on); break;
+    case 1: changed = view_->set_crosshair(on); break;
+    case 2: changed = view_->set_action_safe(on); break;
+    case 3: changed = view_->set_title_safe(on); break;
+    default: return;
+    }
+    if (changed) view_->refresh_camera_glyphs();
 }
 
 void SwatchWindow::set_show_selected(bool on) {
