@@ -45,14 +45,15 @@ private:
 
     KaldraProgramSteps steps_;
     QElapsedTimer shot_clock_;
+    bool shot_settled_ = false;
     std::string screenshot_;
     bool opened_ = false;
     bool shot_taken_ = false;
 };
 
 // The files of the windows' screenshots beside the main one: the window's
-// kind from its title after the main file's stem ("out/kaldra-sample.png" and
-// "Drawing Window - sample" give "out/kaldra-sample-drawing-window.png").
+// kind (or its title up to " - ") after the main file's stem ("out/kaldra-sample.png"
+// and "Drawing Window" give "out/kaldra-sample-drawing-window.png").
 std::vector<std::string> window_screenshot_paths(const std::string& main_shot, const std::vector<std::string>& titles);
 
 // $XDG_DATA_HOME/kaldra, or ~/.local/share/kaldra; "" without a home folder.

@@ -441,20 +441,34 @@ TEST_F(DrawingWindowInProgram, ChangingTheUnitKeepsThePointAndTheSize) {
 
 TEST_F(DrawingWindowInProgram, TheRenderedFrameShowsOnTheCanvas) {
     ASSERT_TRUE(rendered());
-    settle();
-    const QImage shown = canvas_image();
-    ASSERT_FALSE(shown.isNull());
+    // The sample's artwork inside the camera frame: pixels neither white nor grey.
+    auto coloured_pixels = [](const QImage& shown) {
+        int coloured = 0;
+        const QRect centre(shown.width() / 4, shown.height() / 4, shown.width() / 2, shown.height() / 2);
+        for (int y = centre.top(); y <= centre.bottom(); y += 2)
+            for (int x = centre.left(); x <= centre.right(); x += 2) {
+                const QRgb p = shown.pixel(x, y);
+                if (qRed(p) != qGreen(p) || qGreen(p) != qBlue(p)) ++coloured;
+            }
+        return coloured;
+    };
+    // The collected image reaches the screen with the next redraw of the canvas.
+    QImage shown;
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        QTest::qWait(20);
+        settle();
+        shown = canvas_image();
+    } while (coloured_pixels(shown) == 0 && clock.elapsed() < 5000);
     shown.save(QString::fromLatin1(KALDRA_TEST_OUTPUT "/drawing-window-frame1.png"));
     window()->mdi_child()->frame()->grab().save(QString::fromLatin1(KALDRA_TEST_OUTPUT "/drawing-window.png"));
-    // The sample's artwork inside the camera frame: pixels neither white nor the canvas grey.
-    int coloured = 0;
-    const QRect centre(shown.width() / 4, shown.height() / 4, shown.width() / 2, shown.height() / 2);
-    for (int y = centre.top(); y <= centre.bottom(); y += 2)
-        for (int x = centre.left(); x <= centre.right(); x += 2) {
-            const QRgb p = shown.pixel(x, y);
-            if (qRed(p) != qGreen(p) || qGreen(p) != qBlue(p)) ++coloured;
-        }
-    EXPECT_GT(coloured, 50) << "the rendered frame is visible";
+    EXPECT_GT(coloured_pixels(shown), 50) << "the rendered frame is visible";
+    // The camera's frame is centred: the image's pixels are about the canvas's middle.
+    const QRgb middle = shown.pixel(shown.width() / 2, shown.height() / 2);
+    EXPECT_FALSE(qRed(middle) == 255 && qGreen(middle) == 255 && qBlue(middle) == 255);
+    const QRgb corner = shown.pixel(2, 2);
+    EXPECT_TRUE(qRed(corner) == qGreen(corner) && qGreen(corner) == qBlue(corner)) << "outside the frame";
 }
 
 TEST_F(DrawingWindowInProgram, ClosingTheSceneLeavesNoDrawingWindowBehind) {

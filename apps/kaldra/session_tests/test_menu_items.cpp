@@ -177,10 +177,10 @@ protected:
     SubColumn* track = nullptr;
     // The Window menu lists the children in the order they were last active,
     // so choosing an item reorders the names: the choice leaves one of the
-    // scene's two children active.
+    // scene's three children active.
     bool activates() {
         QMdiSubWindow* active = app->main_frame()->mdi_area()->activeSubWindow();
-        return active != nullptr && (active == sheet_child() || active == graph_child());
+        return active != nullptr && (active == sheet_child() || active == graph_child() || active == drawing_child());
     }
 
     FakePrintSetupService printer;
@@ -325,6 +325,7 @@ std::map<int, MenuItems::Row> MenuItems::rows() {
         // The Window menu's children, in the order the frame lists them.
         {32003, {Expect::kReaches, nullptr, [this] { return activates(); }}},
         {32004, {Expect::kReaches, nullptr, [this] { return activates(); }}},
+        {32005, {Expect::kReaches, nullptr, [this] { return activates(); }}},
         // Help
         {51069, help("manual/Intro.html")},
         {51070, help("manual/Contents.html")},

@@ -25,6 +25,8 @@
 #include "SampleScene.h"
 #include "SceneFrameRender.h"
 #include "SceneWindowSet.h"
+#include "QORWindow.h"
+#include "WindowPrimitives.h"
 #include "ScreenInfo.h"
 
 void KaldraProgramSteps::register_node_types(bool) { render_command_start_up(); }
@@ -108,11 +110,24 @@ std::vector<std::string> window_screenshot_paths(const std::string& main_shot, c
 bool KaldraProgram::save_window_screenshots() {
     QMdiArea* area = main_frame() ? main_frame()->mdi_area() : nullptr;
     if (!area) return true;
-    std::vector<QMdiSubWindow*> shown;
-    std::vector<std::string> titles;
+    std::vector<QWidget*> shown;
+    std::vector<std::string> names;
+    // A scene's windows by their kind (their titles change as they work),
+    // any other window by its title.
+    for (SceneWindowSet* set : window_sets()) {
+        const std::pair<const char*, SceneWindow*> kinds[] = {
+            {"XSheet", &set->xsheet_window()}, {"Scene Graph", &set->graph_window()},
+            {"Drawing Window", &set->drawing_window()}};
+        for (const auto& [kind, w] : kinds) {
+            WindowPrimitives* platform = w->window ? w->window->platform_window() : nullptr;
+            QWidget* native = platform ? platform->native_window() : nullptr;
+            if (native && native->isVisible()) shown.push_back(native), names.emplace_back(kind);
+        }
+    }
     for (QMdiSubWindow* w : area->subWindowList())
-        if (w->isVisible()) shown.push_back(w), titles.push_back(w->windowTitle().toStdString());
-    const std::vector<std::string> paths = window_screenshot_paths(screenshot_, titles);
+        if (w->isVisible() && std::find(shown.begin(), shown.end(), w) == shown.end())
+            shown.push_back(w), names.push_back(w->windowTitle().toStdString());
+    const std::vector<std::string> paths = window_screenshot_paths(screenshot_, names);
     bool saved = true;
     for (std::size_t i = 0; i < shown.size(); ++i) {
         if (shown[i]->grab().save(QString::fromStdString(paths[i]), "PNG")) continue;
@@ -127,8 +142,16 @@ void KaldraProgram::idle() {
     if (!opened_ || screenshot_.empty() || shot_taken_) return;
     // The drawing windows show their rendered frame first (or the wait runs out).
     if (!shot_clock_.isValid()) shot_clock_.start();
-    if (drawing_windows_rendering(window_sets()) && shot_clock_.elapsed() < kRenderWaitMs) {
+    const bool waiting = shot_clock_.elapsed() < kRenderWaitMs;
+    if (drawing_windows_rendering(window_sets()) && waiting) {
+        shot_settled_ = false;
         QTimer::singleShot(50, main_frame(), [this] { idle(); });
+        return;
+    }
+    // One more pass of the event loop shows what the last render collected.
+    if (!shot_settled_ && waiting) {
+        shot_settled_ = true;
+        QTimer::singleShot(100, main_frame(), [this] { idle(); });
         return;
     }
     shot_taken_ = true;

@@ -26,6 +26,8 @@ public:
     CanvasHostWidget* canvas_view() const { return canvas_view_; }
 
 private:
+    // The canvas pane's resizes reach the window.
+    class ResizeWatch;
     DrawingWindow* window_;
     DrawingWindowDialogBar* bar_ = nullptr;
     CanvasHostWidget* canvas_view_ = nullptr;

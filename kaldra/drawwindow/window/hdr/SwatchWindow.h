@@ -61,8 +61,10 @@ public:
     // out untouched, for an index outside 0 to 4.
     static bool quality_settings(int index, int bit_depth, RenderSettings& out);
     // The scale that shows the camera's 950.4 units across the smaller side,
-    // the world origin at the centre; applied without a history entry.
+    // the world origin at the centre; applied without a history entry. On a
+    // canvas without a size yet it is applied once the canvas has one.
     double fit_camera(bool apply);
+    bool camera_fit_pending() const { return camera_fit_pending_; }
 
     // The dialog bar's operations; without a view they do nothing.
     bool has_view() const { return view_ != nullptr; }
@@ -111,4 +113,5 @@ private:
     std::unique_ptr<SetViewPanel> panel_;
     int bit_depth_ = 0;
     std::array<int, 3> tag_choices_{0, 1, 2};
+    bool camera_fit_pending_ = false;
 };

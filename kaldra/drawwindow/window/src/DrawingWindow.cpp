@@ -24,6 +24,9 @@
 #include "WindowLayoutManager.h"
 
 namespace {
+// The canvas keeps a strip of this height above the bar.
+constexpr int kMinimumCanvasHeight = 60;
+
 QMdiArea* main_area() {
     auto* app = dynamic_cast<QORApp*>(QORApp_PBC::instance());
     QORFrameWin* frame = app != nullptr ? app->main_frame() : nullptr;
@@ -40,6 +43,12 @@ DrawingWindow::DrawingWindow(DrawingWindowFrame* frame)
     child_->create(this, QORString(kTitle), 0,
                    WindowRect{0, 0, std::max(520, client.width() / 2), std::max(320, client.height() / 2)});
     child_->create_client();
+    // The frame cannot become smaller than the bar's reference size.
+    if (QMdiSubWindow* f = child_->frame(); f && f->widget()) {
+        const QSize border = f->size() - f->widget()->size();
+        const QSize bar = dialog_bar()->minimumSize();
+        f->setMinimumSize(bar.width() + border.width(), bar.height() + border.height() + kMinimumCanvasHeight);
+    }
     set_platform_window(child_->platform_window());
     owned_canvas_->attach(this);
     toolkit_ = std::make_unique<DWGlyphToolkit>(owned_canvas_->inq_root());
@@ -139,6 +148,13 @@ void DrawingWindow::to_front() {
 }
 
 void DrawingWindow::frame_resized() {
+    // Until a view records what it shows, and on the first real size of the
+    // canvas, the window keeps the camera fitted.
+    if (camera_fit_pending() || !view()) {
+        fit_camera(true);
+        if (view()) view()->record_world_rect();
+        return;
+    }
     if (view()) view()->canvas_resized();
 }
 

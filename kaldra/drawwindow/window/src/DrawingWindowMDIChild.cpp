@@ -1,5 +1,6 @@
 #include "DrawingWindowMDIChild.h"
 
+#include <QEvent>
 #include <QVBoxLayout>
 
 #include "CanvasHostWidget.h"
@@ -11,6 +12,23 @@
 namespace {
 constexpr int kCut = 57635, kCopy = 57634, kPaste = 57637, kDelete = 51002;
 }  // namespace
+
+class DrawingWindowMDIChild::ResizeWatch : public QObject {
+public:
+    ResizeWatch(DrawingWindowMDIChild* child, QObject* parent) : QObject(parent), child_(child) {}
+    // Filters see the resize before the pane hands its new size to the
+    // canvas: the window is told once the event is through.
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Resize)
+            QMetaObject::invokeMethod(this, [this] {
+                if (child_->window_) child_->window_->frame_resized();
+            }, Qt::QueuedConnection);
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    DrawingWindowMDIChild* child_;
+};
 
 DrawingWindowMDIChild::DrawingWindowMDIChild(QMdiArea* area, DrawingWindow* window)
     : MDIChildWindow(area), window_(window) {}
@@ -33,6 +51,7 @@ bool DrawingWindowMDIChild::create_client() {
     layout->addWidget(bar_, 0);
     set_view(client);
     if (window_ && window_->dw_canvas()) canvas_view_->set_graphic_canvas(window_->dw_canvas());
+    canvas_view_->installEventFilter(new ResizeWatch(this, canvas_view_));
     return canvas_view_ != nullptr;
 }
 

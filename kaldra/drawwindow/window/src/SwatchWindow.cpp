@@ -124,7 +124,9 @@ double SwatchWindow::fit_camera(bool apply) {
     const QORRectangle r = canvas_->inq_device_rect();
     const double w = r.width(), h = r.height();
     const double scale = std::min(w / kCameraSpan, h / kCameraSpan);
-    if (apply && canvas_->inq_root()) {
+    if (apply && !(scale > 0.0)) camera_fit_pending_ = true;
+    if (apply && scale > 0.0 && canvas_->inq_root()) {
+        camera_fit_pending_ = false;
         canvas_->inq_root()->set_view(-(w / 2.0) / scale, -(h / 2.0) / scale, scale, false);
         canvas_->inq_root()->clear_view_history();
     }
