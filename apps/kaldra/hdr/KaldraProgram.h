@@ -44,8 +44,7 @@ private:
     bool save_window_screenshots();
 
     KaldraProgramSteps steps_;
-    QElapsedTimer shot_clock_;
-    bool shot_settled_ = false;
+    QElapsedTimer shot_clock_, quiet_clock_;
     std::string screenshot_;
     bool opened_ = false;
     bool shot_taken_ = false;

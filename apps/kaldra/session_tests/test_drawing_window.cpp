@@ -112,7 +112,10 @@ TEST_F(DrawingWindowInProgram, TheSampleOpensItsDrawingWindowWithTheControlsBar)
     ASSERT_NE(child, nullptr);
     EXPECT_TRUE(child->isVisible());
     EXPECT_EQ(child->mdiArea(), app->main_frame()->mdi_area());
-    EXPECT_TRUE(child->windowTitle().startsWith("Drawing Window")) << child->windowTitle().toStdString();
+    // Titled by its scene once the frame's render is in.
+    ASSERT_TRUE(rendered());
+    settle();
+    EXPECT_EQ(child->windowTitle().toStdString(), "Drawing Window - sample");
     EXPECT_EQ(bar().windowTitle().toStdString(), "Drawing Window controls");
     EXPECT_EQ(window()->layout_name(), QORString("SwatchWindow"));
     EXPECT_EQ(window()->layout_group, SceneWindowSet::kLayoutKind) << "the window joins the scene's layouts";

@@ -69,6 +69,8 @@ void KaldraProgram::open_at_start(const std::string& path, const std::string& sc
 namespace {
 // How long a screenshot waits for the drawing windows' renders.
 constexpr qint64 kRenderWaitMs = 10000;
+// How long no render may be under way before the shot.
+constexpr qint64 kQuietMs = 400;
 
 bool drawing_windows_rendering(const std::vector<SceneWindowSet*>& sets) {
     for (SceneWindowSet* set : sets)
@@ -140,18 +142,12 @@ bool KaldraProgram::save_window_screenshots() {
 void KaldraProgram::idle() {
     KaldraApp::idle();
     if (!opened_ || screenshot_.empty() || shot_taken_) return;
-    // The drawing windows show their rendered frame first (or the wait runs out).
+    // The drawing windows show their rendered frame first (or the wait runs
+    // out): no render to come for a while, so that the last one is painted.
     if (!shot_clock_.isValid()) shot_clock_.start();
-    const bool waiting = shot_clock_.elapsed() < kRenderWaitMs;
-    if (drawing_windows_rendering(window_sets()) && waiting) {
-        shot_settled_ = false;
+    if (!quiet_clock_.isValid() || drawing_windows_rendering(window_sets())) quiet_clock_.start();
+    if (quiet_clock_.elapsed() < kQuietMs && shot_clock_.elapsed() < kRenderWaitMs) {
         QTimer::singleShot(50, main_frame(), [this] { idle(); });
-        return;
-    }
-    // One more pass of the event loop shows what the last render collected.
-    if (!shot_settled_ && waiting) {
-        shot_settled_ = true;
-        QTimer::singleShot(100, main_frame(), [this] { idle(); });
         return;
     }
     shot_taken_ = true;

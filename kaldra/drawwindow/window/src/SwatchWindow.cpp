@@ -87,6 +87,10 @@ bool SwatchWindow::rendering() const {
     DWGlyphScene* main = view_ ? view_->main_scene() : nullptr;
     DWRenderedImageGlyph* image = main ? main->rendered_image() : nullptr;
     if (!image || !image->rendering_enabled() || !image->source_node()) return false;
+    // A change the view has still to act on restarts the render.
+    if (view_->new_render_pending() || view_->rebuild_pending() || view_->restart_requested() ||
+        view_->frame_change_pending())
+        return true;
     const DWRenderJob* job = image->job();
     const int state = job ? job->state() : Job::kNew;
     return !image->have_image() || image->new_job_pending() || image->quick_pass_pending() ||
