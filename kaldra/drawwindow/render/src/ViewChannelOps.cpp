@@ -83,15 +83,21 @@ QORPixmap* ValueViewOp::apply(QORPixmap* pixmap) {
     auto out = grey_like(*pixmap);
     if (out == nullptr) return nullptr;
     const Layout l = layout_of(*pixmap);
-    auto value = [l](const auto* s) {
-        auto v = s[l.colour[0]];
-        for (int i = 1; i < l.colours; ++i) v = std::max(v, s[l.colour[i]]);
-        return v;
-    };
-    if (out->bits_per_sample() == 16) {
-        per_pixel<uint16_t>(*pixmap, *out, value);
+    const int r = l.colour[0], g = l.colour[1], b = l.colour[2];
+    // Three colour samples (or one grey) at fixed offsets: a straight loop.
+    auto three = [r, g, b](const auto* s) { return std::max(std::max(s[r], s[g]), s[b]); };
+    auto one = [r](const auto* s) { return s[r]; };
+    const bool sixteen = out->bits_per_sample() == 16;
+    if (l.colours == 3) {
+        if (sixteen) {
+            per_pixel<uint16_t>(*pixmap, *out, three);
+        } else {
+            per_pixel<uint8_t>(*pixmap, *out, three);
+        }
+    } else if (sixteen) {
+        per_pixel<uint16_t>(*pixmap, *out, one);
     } else {
-        per_pixel<uint8_t>(*pixmap, *out, value);
+        per_pixel<uint8_t>(*pixmap, *out, one);
     }
     return out.release();
 }

@@ -16,8 +16,6 @@ public:
 
     // The base update, then the view's update unless a canvas redraw runs.
     void update() override;
-    // The view is asked for an update.
-    void update_requested() override;
     // The update, then the base redraw with the process-wide redraw flag set.
     void redraw() override;
 
@@ -33,9 +31,8 @@ private:
     DWView* view_ = nullptr;
 };
 
-// The canvas the drawing window makes: a move of its glyphs (the view panned or
-// zoomed) also asks the view for an update.
-class DWWindowCanvas : public DWCanvas {
-public:
-    void glyphs_moved() override;
-};
+// The canvas the drawing window makes. Changes of its view reach the view through
+// the view's canvas listener; the canvas's glyph notices (bounds and changes of
+// any glyph, the rendered image's own among them) ask for no update, or every
+// new image would restart the render.
+class DWWindowCanvas : public DWCanvas {};

@@ -22,6 +22,11 @@ class QORString;
 
 class DWGlyphScene : public QORObject {
 public:
+    // A glyph path into the tree holds, from the canvas root, the records of the
+    // content group, the tile group, the view glyph, the output glyph (this
+    // index), then one per node below the output.
+    static constexpr size_t kOutputRecord = 3;
+
     // A scene of single or light-box display; faded ones (light-box frames
     // other than the current) are drawn at the strength and never picked.
     DWGlyphScene(DWView* view, int frame, double strength = 1.0);

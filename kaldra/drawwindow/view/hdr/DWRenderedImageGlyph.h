@@ -77,6 +77,7 @@ public:
     DWRenderProgress* progress() const { return progress_.get(); }
     // Renders started (each request submitted), for tests and benchmarks.
     int renders_started() const { return renders_started_; }
+    int renders_collected() const { return renders_collected_; }
 
 private:
     void prepare_request(bool quick, int frame, const int* nodes, int count);
@@ -122,4 +123,5 @@ private:
     int32_t tiles_per_row_ = 1;
     int rendered_frame_ = 0;
     int renders_started_ = 0;
+    int renders_collected_ = 0;
 };

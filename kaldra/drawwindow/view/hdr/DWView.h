@@ -145,6 +145,10 @@ public:
     void add_update_listener(DWUpdateListener* listener);
     void remove_update_listener(DWUpdateListener* listener);
     void update();
+    // Cancels every glyph scene's render and waits until each has stopped: the
+    // first step of node deletion, graph changes, scene close and quit, since a
+    // prepared render holds the nodes.
+    void cancel_renders();
     // The poll timer's step: the main scene's image is ticked; a collected
     // render is shown at once. Answers whether one was collected.
     bool timer_tick();

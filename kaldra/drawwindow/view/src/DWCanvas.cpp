@@ -19,11 +19,6 @@ void DWCanvas::update() {
     if (view_ != nullptr && !redraw_flag()) view_->update();
 }
 
-void DWCanvas::update_requested() {
-    GlyphGraphicCanvas::update_requested();
-    if (view_ != nullptr) view_->request_update(false);
-}
-
 void DWCanvas::redraw() {
     update();
     redraw_flag() = true;
@@ -42,9 +37,4 @@ Matrix44 DWCanvas::root_to_canvas(int frame) {
     const Matrix44 chain = view_ != nullptr ? view_->chain_matrix(frame) : Matrix44();
     return multiply(multiply(scale, shift),
                     inverse_or_identity(chain, "DWCanvas failed to invert root_to_canvas transform"));
-}
-
-void DWWindowCanvas::glyphs_moved() {
-    DWCanvas::glyphs_moved();
-    if (inq_dw_view() != nullptr) inq_dw_view()->request_update(false);
 }

@@ -86,7 +86,7 @@ void DWGlyphScene::build() {
     auto tile = std::make_unique<DWTileGroup>(root);
     tile->set_cell(columns_, rows_, column_, row_);
     tile_group_ = std::move(tile);
-    if (root != nullptr) root->add_sub(0, tile_group_.get());
+    if (root != nullptr) root->inq_content()->add_sub(0, tile_group_.get());
     view_glyph_ = std::make_unique<DWViewGlyph>(this);
     tile_group_->add_sub(0, view_glyph_.get());
     image_ = std::make_unique<DWRenderedImageGlyph>(this);
@@ -165,7 +165,8 @@ GlyphCanvas* DWGlyphScene::path_to(const std::vector<CNode*>& nodes) {
         previous = g;
         return true;
     };
-    if (!push(tile_group_.get()) || !push(view_glyph_.get()) || !push(output_glyph_)) return nullptr;
+    if (!push(root->inq_content()) || !push(tile_group_.get()) || !push(view_glyph_.get()) || !push(output_glyph_))
+        return nullptr;
     for (size_t i = 0; i < nodes.size(); ++i) {
         if (i == 0 && nodes[0] == output_node()) continue;
         if (!push(glyph_of(nodes[i]))) return nullptr;

@@ -1,6 +1,7 @@
 #include "DWView.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -32,20 +33,31 @@
 #include "Settings.h"
 #include "TrimmedXSheetConverter.h"
 
-// A change of the canvas's view (the root's camera) asks for an update.
+// A change of the canvas's view (the root's camera) asks for an update; the
+// root also reports changes of its bounds, which are not view changes.
 class DWCanvasListener : public GlyphWatcher {
 public:
-    explicit DWCanvasListener(DWView* view) : view_(view) {}
-    void notify() override { view_->request_update(true); }
+    DWCanvasListener(DWView* view, GlyphCanvasRoot* root) : view_(view), root_(root) { seen_ = now(); }
+    void notify() override {
+        const std::array<double, 3> v = now();
+        if (v == seen_) return;
+        seen_ = v;
+        view_->request_update(true);
+    }
 
 private:
+    std::array<double, 3> now() const { return {root_->inq_origin_x(), root_->inq_origin_y(), root_->inq_zoom()}; }
     DWView* view_;
+    GlyphCanvasRoot* root_;
+    std::array<double, 3> seen_{};
 };
 
 class DWGraphWatcher : public CNodeGraphWatcher {
 public:
     DWGraphWatcher(CNodeGraph* graph, DWView* view) : CNodeGraphWatcher(graph), view_(view) {}
     void frames_changed(bool) override { view_->mark_render_needed(); }
+    // A prepared render holds the graph's nodes: it stops before they change.
+    void structure_changing() override { view_->cancel_renders(); }
     void structure_changed() override { view_->mark_render_needed(); }
 
 private:
@@ -130,7 +142,7 @@ DWView::DWView(QORScene* scene, DWCanvas* canvas, int frame, SceneWindowSet* set
     settings_ = RenderSettings{false, true, 0, false, false};
     if (canvas_ != nullptr) {
         canvas_->set_dw_view(this);
-        canvas_listener_ = std::make_unique<DWCanvasListener>(this);
+        canvas_listener_ = std::make_unique<DWCanvasListener>(this, canvas_->inq_root());
         canvas_->inq_root()->add_bounds_watcher(canvas_listener_.get());
         record_world_rect();
         canvas_->damage();
@@ -436,8 +448,8 @@ std::vector<CNode*> DWView::nodes_of_path(GlyphCanvas* path) const {
     std::vector<CNode*> nodes;
     if (path == nullptr) return nodes;
     const auto& records = path->inq_path();
-    // Canvas root, tile group, view glyph, then one glyph per node from the output down.
-    for (size_t i = 2; i < records.size(); ++i) {
+    // One glyph per node from the output down.
+    for (size_t i = DWGlyphScene::kOutputRecord; i < records.size(); ++i) {
         auto* g = dynamic_cast<DWGlyph*>(records[i]->inq_glyph());
         if (g != nullptr) nodes.push_back(g->node());
     }
@@ -693,6 +705,10 @@ void DWView::update() {
     } else if (!interactive && image->tick(false)) {
         image->damage_bounds();
     }
+}
+
+void DWView::cancel_renders() {
+    for (auto& s : scenes_) s->rendered_image()->cancel_and_wait();
 }
 
 bool DWView::timer_tick() {

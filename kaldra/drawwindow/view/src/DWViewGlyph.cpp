@@ -10,9 +10,8 @@
 #include "GlyphOffset.h"
 
 namespace {
-// The first three records of a view path lead to the tile group, the view glyph
-// and the output glyph; the node glyphs follow.
-constexpr size_t kFixedRecords = 3;
+// The node glyphs follow the output glyph's record.
+constexpr size_t kFixedRecords = DWGlyphScene::kOutputRecord + 1;
 
 Matrix44 node_transform(CNode* node, int frame) {
     auto* n = dynamic_cast<DWNode*>(node);
