@@ -511,3 +511,18 @@ TEST(ProgramScreenshots, EachWindowIsNamedByItsKindBesideTheMainShot) {
     };
     for (const Case& c : cases) EXPECT_EQ(window_screenshot_paths(c.main, c.titles), c.paths) << c.main;
 }
+
+// The main frame's area may delete the window's frame first (as at quitting):
+// the window then forgets its widgets and goes without touching them.
+TEST_F(DrawingWindowInProgram, AFrameDeletedUnderTheWindowLeavesItSound) {
+    delete window()->mdi_child()->frame();
+    settle();
+    ASSERT_NE(window(), nullptr);
+    EXPECT_EQ(window()->dialog_bar(), nullptr);
+    EXPECT_EQ(window()->mdi_child()->canvas_view(), nullptr);
+    window()->sync_dialog_bar();
+    window()->show_frame_number();
+    window()->set_frame(2);
+    choose(kClose);
+    EXPECT_TRUE(app->window_sets().empty());
+}

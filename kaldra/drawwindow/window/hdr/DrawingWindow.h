@@ -30,6 +30,8 @@ public:
     void to_front();
     // The frame keeps showing the world the view last recorded.
     void frame_resized();
+    // The frame was deleted under the window: its widgets are gone.
+    void frame_gone();
     // The toolkit takes a command code; false when there is no toolkit.
     bool toolkit_command(int code);
 

@@ -2,11 +2,13 @@
 // "Drawing Window controls", with a status area; Cut, Copy, Paste and Delete
 // go to the window's toolkit, and the close box only hides the window.
 #pragma once
+#include <QPointer>
+
+#include "CanvasHostWidget.h"
+#include "DrawingWindowDialogBar.h"
 #include "MDIChildWindow.h"
 
-class CanvasHostWidget;
 class DrawingWindow;
-class DrawingWindowDialogBar;
 
 class DrawingWindowMDIChild : public MDIChildWindow {
 public:
@@ -21,6 +23,8 @@ public:
     static int toolkit_code(int command_id);
 
     void forget_window() { window_ = nullptr; }
+    // The frame went with the main frame's area: the window forgets it.
+    void PostNcDestroy();
     DrawingWindow* window() const { return window_; }
     DrawingWindowDialogBar* dialog_bar() const { return bar_; }
     CanvasHostWidget* canvas_view() const { return canvas_view_; }
@@ -29,6 +33,7 @@ private:
     // The canvas pane's resizes reach the window.
     class ResizeWatch;
     DrawingWindow* window_;
-    DrawingWindowDialogBar* bar_ = nullptr;
-    CanvasHostWidget* canvas_view_ = nullptr;
+    // Both go with the frame, which the main frame's area may delete first.
+    QPointer<DrawingWindowDialogBar> bar_;
+    QPointer<CanvasHostWidget> canvas_view_;
 };

@@ -158,6 +158,12 @@ void DrawingWindow::frame_resized() {
     if (view()) view()->canvas_resized();
 }
 
+void DrawingWindow::frame_gone() {
+    QObject::disconnect(activation_);
+    owned_canvas_->set_window(nullptr);
+    set_platform_window(nullptr);
+}
+
 bool DrawingWindow::toolkit_command(int code) {
     if (!toolkit_) return false;
     toolkit_->do_action(code);

@@ -50,9 +50,14 @@ bool DrawingWindowMDIChild::create_client() {
     layout->addWidget(canvas_view_, 1);
     layout->addWidget(bar_, 0);
     set_view(client);
+    if (frame() != nullptr) QObject::connect(frame(), &QObject::destroyed, [this] { PostNcDestroy(); });
     if (window_ && window_->dw_canvas()) canvas_view_->set_graphic_canvas(window_->dw_canvas());
     canvas_view_->installEventFilter(new ResizeWatch(this, canvas_view_));
     return canvas_view_ != nullptr;
+}
+
+void DrawingWindowMDIChild::PostNcDestroy() {
+    if (window_) window_->frame_gone();
 }
 
 int DrawingWindowMDIChild::toolkit_code(int command_id) {
