@@ -36,4 +36,5 @@ private:
     // Both go with the frame, which the main frame's area may delete first.
     QPointer<DrawingWindowDialogBar> bar_;
     QPointer<CanvasHostWidget> canvas_view_;
+    QMetaObject::Connection frame_destroyed_;
 };

@@ -34,6 +34,8 @@ DrawingWindowMDIChild::DrawingWindowMDIChild(QMdiArea* area, DrawingWindow* wind
     : MDIChildWindow(area), window_(window) {}
 
 DrawingWindowMDIChild::~DrawingWindowMDIChild() {
+    // The base deletes the frame after this part is gone.
+    QObject::disconnect(frame_destroyed_);
     // The canvas view leaves its canvas before the widgets go.
     if (canvas_view_ != nullptr) canvas_view_->set_graphic_canvas(nullptr);
 }
@@ -50,7 +52,7 @@ bool DrawingWindowMDIChild::create_client() {
     layout->addWidget(canvas_view_, 1);
     layout->addWidget(bar_, 0);
     set_view(client);
-    if (frame() != nullptr) QObject::connect(frame(), &QObject::destroyed, [this] { PostNcDestroy(); });
+    if (frame() != nullptr) frame_destroyed_ = QObject::connect(frame(), &QObject::destroyed, [this] { PostNcDestroy(); });
     if (window_ && window_->dw_canvas()) canvas_view_->set_graphic_canvas(window_->dw_canvas());
     canvas_view_->installEventFilter(new ResizeWatch(this, canvas_view_));
     return canvas_view_ != nullptr;
