@@ -526,3 +526,19 @@ TEST_F(DrawingWindowInProgram, AFrameDeletedUnderTheWindowLeavesItSound) {
     choose(kClose);
     EXPECT_TRUE(app->window_sets().empty());
 }
+
+// Each scene has its own drawing window; activating one makes its scene current.
+TEST_F(DrawingWindowInProgram, ActivatingADrawingWindowMakesItsSceneCurrent) {
+    SceneWindowSet* first = app->scene_window_set();
+    DrawingWindow* first_window = window();
+    ASSERT_TRUE(open(sample_copy("second.scene")));
+    settle();
+    SceneWindowSet* second = app->scene_window_set();
+    ASSERT_NE(second, first);
+    ASSERT_NE(window(), nullptr);
+    EXPECT_NE(window(), first_window);
+    EXPECT_EQ(window()->scene(), second->scene());
+    first_window->to_front();
+    settle();
+    EXPECT_EQ(app->scene_window_set(), first);
+}
