@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -24,6 +25,7 @@
 #include "RenderCommand.h"
 #include "SampleScene.h"
 #include "SceneFrameRender.h"
+#include "GlyphRedrawQueue.h"
 #include "SceneWindowSet.h"
 #include "QORWindow.h"
 #include "WindowPrimitives.h"
@@ -70,7 +72,7 @@ namespace {
 // How long a screenshot waits for the drawing windows' renders.
 constexpr qint64 kRenderWaitMs = 10000;
 // How long no render may be under way before the shot.
-constexpr qint64 kQuietMs = 400;
+constexpr qint64 kQuietMs = 1000;
 
 bool drawing_windows_rendering(const std::vector<SceneWindowSet*>& sets) {
     for (SceneWindowSet* set : sets)
@@ -151,6 +153,9 @@ void KaldraProgram::idle() {
         return;
     }
     shot_taken_ = true;
+    // Canvases damaged by a late resize of the frame are drawn and shown.
+    GlyphRedrawQueue::instance().flush();
+    QCoreApplication::processEvents();
     const bool saved = main_frame() && main_frame()->grab().save(QString::fromStdString(screenshot_), "PNG") &&
                        save_window_screenshots();
     if (!saved) {

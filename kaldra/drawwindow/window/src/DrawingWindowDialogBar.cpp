@@ -62,8 +62,8 @@ constexpr TemplateItem kTemplate[] = {
     {Bar::kNextFrame, Kind::kButton, ">", "IDB_NEXTFRAME", 299, 31, 14, 12, true},
 };
 
-// Dialog units of an 8-point face, in pixels.
-int du_x(int v) { return v * 3 / 2; }
+// Dialog units in pixels: the bar fits half of an 800-pixel frame.
+int du_x(int v) { return v * 23 / 20; }
 int du_y(int v) { return v * 13 / 8; }
 
 QString control_name(int id) { return QStringLiteral("ctl_%1").arg(id); }
@@ -140,6 +140,7 @@ void DrawingWindowDialogBar::build() {
         case Kind::kButton: {
             auto* b = new QToolButton(this);
             b->setCheckable(item.kind == Kind::kCheck);
+            b->setIconSize(QSize(12, 12));
             b->setText(text);
             b->setToolTip(text);
             if (item.bitmap) {

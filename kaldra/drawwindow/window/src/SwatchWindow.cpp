@@ -93,7 +93,9 @@ bool SwatchWindow::rendering() const {
         return true;
     const DWRenderJob* job = image->job();
     const int state = job ? job->state() : Job::kNew;
-    return !image->have_image() || image->new_job_pending() || image->quick_pass_pending() ||
+    // A quick render shown while filters are on has its final one to come.
+    const bool final_to_come = job && job->started_quick() && image->progressive() && view_->render_settings().filters;
+    return !image->have_image() || image->new_job_pending() || image->quick_pass_pending() || final_to_come ||
            state == Job::kQueued || state == Job::kRunning || state == Job::kCancelRequested;
 }
 
