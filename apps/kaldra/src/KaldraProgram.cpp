@@ -149,6 +149,8 @@ void KaldraProgram::idle() {
     if (!shot_clock_.isValid()) shot_clock_.start();
     if (!quiet_clock_.isValid() || drawing_windows_rendering(window_sets())) quiet_clock_.start();
     if (quiet_clock_.elapsed() < kQuietMs && shot_clock_.elapsed() < kRenderWaitMs) {
+        // The windows act on what changed (a view moved by a resize renders again).
+        update_all_windows();
         QTimer::singleShot(50, main_frame(), [this] { idle(); });
         return;
     }

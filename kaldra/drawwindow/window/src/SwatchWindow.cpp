@@ -88,8 +88,8 @@ bool SwatchWindow::rendering() const {
     DWRenderedImageGlyph* image = main ? main->rendered_image() : nullptr;
     if (!image || !image->rendering_enabled() || !image->source_node()) return false;
     // A change the view has still to act on restarts the render.
-    if (view_->new_render_pending() || view_->rebuild_pending() || view_->restart_requested() ||
-        view_->frame_change_pending())
+    if (view_->redraw_pending() || view_->new_render_pending() || view_->rebuild_pending() ||
+        view_->restart_requested() || view_->frame_change_pending())
         return true;
     const DWRenderJob* job = image->job();
     const int state = job ? job->state() : Job::kNew;
