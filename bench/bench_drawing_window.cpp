@@ -36,7 +36,8 @@ struct BlankScreen : CanvasScreen {
 };
 
 // The image's corners on the device (top-left, top-right, bottom-right,
-// bottom-left) for the zoom and rotation about the canvas centre.
+// bottom-left) for the zoom and rotation about the canvas centre, and the
+// matrix QPainter draws it with.
 void redraw_corners(double zoom, double degrees, Vector2 out[4], QTransform& t) {
     t.reset();
     t.translate(kCanvasW / 2.0, kCanvasH / 2.0);
@@ -45,7 +46,8 @@ void redraw_corners(double zoom, double degrees, Vector2 out[4], QTransform& t) 
     t.translate(-kImageW / 2.0, -kImageH / 2.0);
     const QPointF c[4] = {t.map(QPointF(0, 0)), t.map(QPointF(kImageW, 0)), t.map(QPointF(kImageW, kImageH)),
                           t.map(QPointF(0, kImageH))};
-    for (int i = 0; i < 4; ++i) out[i] = Vector2(c[i].x(), c[i].y());
+    // The raster painter's device y runs up.
+    for (int i = 0; i < 4; ++i) out[i] = Vector2(c[i].x(), kCanvasH - c[i].y());
 }
 
 double redraw_zoom(const benchmark::State& state) { return state.range(0) / 100.0; }

@@ -489,5 +489,6 @@ void DWRenderedImageGlyph::draw(GlyphPainter* painter) {
         const Matrix44 m = multiply(painter->inq_matrix(), creation);
         for (int i = 0; i < 4; ++i) q[i] = project_point(m, corners[i]);
     }
-    painter->draw_image_into(0, q, *shown);
+    // Composited: what the render left transparent shows the canvas.
+    painter->draw_image_into(1, q, *shown);
 }

@@ -52,7 +52,8 @@ Rig::Rig() {
     scene.graph()->stop_type_checking();
     scene.cover_sheet()->set_camera_ratio(4.0 / 3.0);
     canvas.set_canvas_size(Vector2(kWidth, kHeight));
-    canvas.set_delegate(new GraphicCanvasGDIDelegate_WIN32(&canvas, &screen));
+    delegate = new GraphicCanvasGDIDelegate_WIN32(&canvas, &screen);
+    canvas.set_delegate(delegate);
     // The scene origin at the canvas's centre, one unit a pixel.
     canvas.inq_root()->set_view(-kWidth / 2.0, -kHeight / 2.0, 1.0, false);
     camera = add<CNodeCamera>();
@@ -78,6 +79,12 @@ bool until(int timeout_ms, F done) {
     return true;
 }
 }  // namespace
+
+QImage Rig::draw_picture() {
+    canvas.draw_rect(canvas.inq_world_rect());
+    GlyphRedrawQueue::instance().flush();
+    return delegate->back().copy();
+}
 
 bool Rig::collect_render(int timeout_ms) {
     // The update may collect a render that finished meanwhile, as the timer does.

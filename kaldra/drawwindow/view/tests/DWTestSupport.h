@@ -93,8 +93,12 @@ struct Rig {
     }
     void wire(CNode* from, CNode* to) { imagetest::connect(*scene.graph(), from, to); }
 
+    // The canvas drawn now, as the window shows it (rows from the top).
+    QImage draw_picture();
+
     PictureScreen screen;
     DWWindowCanvas canvas;
+    GraphicCanvasGDIDelegate_WIN32* delegate = nullptr;
     QORScene scene;
     Host host;
     std::unique_ptr<DWView> view;

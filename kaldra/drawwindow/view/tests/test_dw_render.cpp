@@ -9,6 +9,8 @@
 #include "EvaluationLock.h"
 #include "JobQueue.h"
 #include "GlyphMatrix.h"
+#include "GraphicCanvasGDIPainter_WIN32.h"
+#include "TestCanvas.h"
 #include "PixOpImageOps.h"
 #include "RenderScene.h"
 #include "XSheet.h"
@@ -396,4 +398,95 @@ TEST(DWRender, TheLightBoxRendersTheCurrentFrameThenTheOthersAndTheCurrentOnTop)
         ASSERT_NE(image.image(), nullptr);
         EXPECT_GT(samples(*image.image(), 4, 4)[3], 128);
     }
+}
+
+TEST(DWRender, TheCanvasShowsTheImageInEachDisplayModeAndKeepsItWhileTheViewMoves) {
+    struct Case {
+        const char* name;
+        int mode;
+    };
+    for (const Case& c : {Case{"single", DWView::kSingle}, Case{"lightbox", DWView::kLightBox},
+                          Case{"tiled", DWView::kTiled}}) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.scene.xsheet()->adopt_frame_count(5);
+        auto* flat = flat_under_camera(rig, QORColour(0.0, 0.0, 1.0, 1.0, true));
+        flat->covers = IntRect(IntVector2(0, 0), 16, 12);
+        DWView& view = rig.make_view(2);
+        view.set_render_settings(quality(false), 3);
+        SlotList frames;
+        for (int f : {1, 2, 3, 4}) frames.add_slot(f);
+        view.set_frame_set(frames);
+        view.set_light_box_marks({flat->serial()});
+        view.set_display_mode(c.mode);
+        rig.view->update();
+        for (int i = 0; i < 8 && rig.collect_render(300); ++i) {
+        }
+        QImage picture = rig.draw_picture();
+        picture.save(QString(KALDRA_TEST_OUTPUT) + "/drawing-window-" + c.name + ".png");
+        const int h = picture.height();
+        auto at = [&](int x, int y) { return picture.pixel(x, h - 1 - y) & 0xFFFFFF; };
+        if (c.mode == DWView::kTiled) {
+            // Four frames, 2 to a row of cells 32 x 24 rendered at half size: the
+            // source's 16 x 12 corner in each; frame 2 (top right) has its 8 x 11
+            // notch cut from the top-left of its image, where the canvas shows.
+            EXPECT_EQ(at(2, 26), 0x0000FFu);
+            EXPECT_EQ(at(12, 26), 0x0000FFu);
+            EXPECT_EQ(at(20, 26), 0xFFFFFFu);
+            EXPECT_EQ(at(2, 2), 0x0000FFu);
+            EXPECT_EQ(at(34, 2), 0x0000FFu);
+            EXPECT_EQ(at(34, 26), 0xFFFFFFu);
+            EXPECT_EQ(at(42, 26), 0x0000FFu);
+            EXPECT_EQ(at(34, 35), 0xFFFFFFu);
+        } else {
+            // The source covers the render's 16 x 12 corner from the canvas origin.
+            EXPECT_EQ(at(3, 3), 0x0000FFu);
+            EXPECT_EQ(at(20, 3), 0xFFFFFFu);
+            // Panned by 10 pixels the image keeps its place on the scene until the next render.
+            rig.canvas.inq_root()->set_view(-Rig::kWidth / 2.0 - 10.0, -Rig::kHeight / 2.0, 1.0, false);
+            picture = rig.draw_picture();
+            EXPECT_EQ(at(20, 3), 0x0000FFu);
+            EXPECT_EQ(at(3, 3), 0xFFFFFFu);
+        }
+    }
+}
+
+
+TEST(DWRender, AnImageShownAtItsOwnSizeOnWholePixelsDrawsAsTheResampledPathDoes) {
+    // The plain placement taken for an upright image at its size gives the
+    // pixels the affine path gives for the same corners.
+    test_app();
+    TestCanvas canvas(64, 48);
+    PictureScreen screen;
+    GraphicCanvasGDIDelegate_WIN32 delegate(&canvas, &screen);
+    ASSERT_TRUE(delegate.is_ready());
+    auto& painter = *static_cast<GraphicCanvasGDIPainter_WIN32*>(delegate.inq_painter(false));
+    QORPixmap image(20, 10, QORPixmap::RGBA8);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x) {
+            unsigned char* p = image.pixel_address(x, y);
+            p[3] = static_cast<unsigned char>(x < 10 ? 255 : 128);
+            p[0] = static_cast<unsigned char>(std::min(x * 12, int(p[3])));
+            p[1] = static_cast<unsigned char>(std::min(y * 25, int(p[3])));
+            p[2] = 40;
+        }
+    auto draw = [&](double nudge) {
+        painter.set_colour(1, 1, 1);
+        painter.device_fill_rectangle(0, 0, 64, 48);
+        // Top-left, top-right, bottom-right, bottom-left; device y runs up.
+        const Vector2 q[4] = {{5 + nudge, 17}, {25 + nudge, 17}, {25 + nudge, 7}, {5 + nudge, 7}};
+        painter.draw_image_transformed(image, q, 1);
+        delegate.release_dc();
+        return delegate.back().copy();
+    };
+    const QImage plain = draw(0.0);
+    const QImage resampled = draw(1e-9);
+    int differing = 0, drawn = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            differing += plain.pixel(x, y) != resampled.pixel(x, y);
+            drawn += (plain.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(drawn, 200);
 }
