@@ -48,6 +48,8 @@ public:
     double x_scale() const { return x_scale_; }
     double y_scale() const { return y_scale_; }
     double origin() const { return origin_; }
+    // The position offset of the "5000 Center" type (a scene's centre offset).
+    void set_origin(double origin) { origin_ = origin; }
 
     // Set directly by the owner; not owned.
     MeasureUnitsListener* listener = nullptr;

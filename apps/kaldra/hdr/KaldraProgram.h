@@ -2,6 +2,7 @@
 // node families of scenes, the about box, the scene opened at start-up and
 // the screenshot switch. Tests make one in the test process.
 #pragma once
+#include <QElapsedTimer>
 #include <string>
 #include <vector>
 
@@ -39,11 +40,20 @@ public:
     void render_current_scene(bool batch) override;
 
 private:
+    // Each visible window of the main frame beside the main screenshot.
+    bool save_window_screenshots();
+
     KaldraProgramSteps steps_;
+    QElapsedTimer shot_clock_, quiet_clock_;
     std::string screenshot_;
     bool opened_ = false;
     bool shot_taken_ = false;
 };
+
+// The files of the windows' screenshots beside the main one: the window's
+// kind (or its title up to " - ") after the main file's stem ("out/kaldra-sample.png"
+// and "Drawing Window" give "out/kaldra-sample-drawing-window.png").
+std::vector<std::string> window_screenshot_paths(const std::string& main_shot, const std::vector<std::string>& titles);
 
 // $XDG_DATA_HOME/kaldra, or ~/.local/share/kaldra; "" without a home folder.
 std::string kaldra_user_data_dir();

@@ -5,6 +5,8 @@
 #include "QtApplication.h"
 #include "QtTestEnv.h"
 #include "ProgramSession.h"
+#include "QtApplication.h"
+#include "QtTestEnv.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,6 +32,9 @@
 #include "Column.h"
 #include "ColumnView.h"
 #include "CanvasHostWidget.h"
+#include "DrawingWindow.h"
+#include "DrawingWindowFrame.h"
+#include "DrawingWindowMDIChild.h"
 #include "FakeDialogRunner.h"
 #include "FakePrintSetupService.h"
 #include "FakeShellOpener.h"
@@ -151,6 +156,11 @@ protected:
 
     XSheetWindow_WIN32& sheet() { return *dynamic_cast<XSheetWindow_WIN32*>(set().xsheet_seam()); }
     QMdiSubWindow* sheet_child() { return sheet().frame()->frame(); }
+    QMdiSubWindow* drawing_child() {
+        auto* owner = dynamic_cast<DrawingWindowFrame*>(set().drawing_seam());
+        DrawingWindow* w = owner != nullptr ? owner->inq_drawing_window() : nullptr;
+        return w != nullptr ? w->mdi_child()->frame() : nullptr;
+    }
     SubColumnView& sheet_view(int i) { return *sheet().root_view()->children().at(static_cast<std::size_t>(i)); }
     // Whether the sheet's last column holds one sub-column of the class.
     bool last_column_holds(const char* class_name) {
@@ -211,10 +221,10 @@ protected:
     }
     // The Window menu lists the children in the order they were last active,
     // so choosing an item reorders the names: the choice leaves one of the
-    // scene's two children active.
+    // scene's three children active.
     bool activates() {
         QMdiSubWindow* active = app->main_frame()->mdi_area()->activeSubWindow();
-        return active != nullptr && (active == sheet_child() || active == graph_child());
+        return active != nullptr && (active == sheet_child() || active == graph_child() || active == drawing_child());
     }
 
     FakePrintSetupService printer;
@@ -307,7 +317,7 @@ std::map<int, MenuItems::Row> MenuItems::rows() {
         {51056, {Expect::kEffect, [this] { alerts.script = {0}; },
                  [this] { return app->current_scene()->xsheet()->list_key_cells().empty() && alerts.texts.size() == 1; }}},
         // View
-        {51074, disabled},  // drawing window
+        {51074, {Expect::kEffect, [this] { drawing_child()->hide(); }, [this] { return drawing_child()->isVisible(); }}},
         {51077, {Expect::kEffect, [this] { graph_child()->hide(); }, [this] { return graph_child()->isVisible(); }}},
         {51075, {Expect::kEffect, [this] { sheet_child()->hide(); }, [this] { return sheet_child()->isVisible(); }}},
         {51076, disabled},  // cover-sheet window
@@ -412,6 +422,7 @@ std::map<int, MenuItems::Row> MenuItems::rows() {
         // The Window menu's children, in the order the frame lists them.
         {32003, {Expect::kReaches, nullptr, [this] { return activates(); }}},
         {32004, {Expect::kReaches, nullptr, [this] { return activates(); }}},
+        {32005, {Expect::kReaches, nullptr, [this] { return activates(); }}},
         // Help
         {51069, help("manual/Intro.html")},
         {51070, help("manual/Contents.html")},

@@ -152,6 +152,9 @@ TEST(KaldraProgram, ScreenshotRunOpensTheSampleOrTheNamedScene) {
     const auto [w, h] = png_size(home.file("first.png"));
     EXPECT_GT(w, 0);
     EXPECT_GT(h, 0);
+    // Each window of the scene beside the main window's shot, named by its kind.
+    for (const char* window : {"first-xsheet.png", "first-scene-graph.png", "first-drawing-window.png"})
+        EXPECT_GT(png_size(home.file(window)).first, 0) << window;
     const long long written = modified_ns(sample + "/Graph");
     ASSERT_GT(written, 0);
 

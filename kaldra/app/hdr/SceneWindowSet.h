@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "DrawingWindowSeam.h"
 #include "QORObject.h"
 #include "QORString.h"
 #include "SceneGraphWindow_PBC.h"
@@ -76,6 +77,8 @@ public:
     XSheetGrid* xsheet_grid() const { return xsheet_view_ ? xsheet_view_->grid() : nullptr; }
     // The set's exposure-sheet window; null until one is made.
     XSheetWindowSeam* xsheet_seam() const { return xsheet_view_.get(); }
+    // The owner of the set's drawing window; null when no maker is installed.
+    DrawingWindowSeam* drawing_seam() const { return drawing_view_.get(); }
     std::vector<KeyItem> xsheet_key_selection() const {
         return xsheet_view_ ? xsheet_view_->select_key_headers() : std::vector<KeyItem>{};
     }
@@ -129,6 +132,7 @@ private:
     std::unique_ptr<SceneWindow> cover_;
     std::unique_ptr<SceneGraphWindow_PBC> graph_view_;
     std::unique_ptr<XSheetWindowSeam> xsheet_view_;
+    std::unique_ptr<DrawingWindowSeam> drawing_view_;
     ChangeManager* manager_ = nullptr;
     std::unique_ptr<ChangeRecorder> recorder_;
     std::unique_ptr<InspectorManager> inspector_;

@@ -331,9 +331,10 @@ bool SceneController::command_enabled(int code) {
     case 203: return sg != nullptr;
     case 727: case 728: return sg != nullptr && sg->selected_nodes_to_enable(code == 727) > 0;
     case 739: return sg != nullptr && sg->collapsed_groups() > 0;
-    // The drawing and cover-sheet windows are still stand-ins that show nothing.
-    case 201: case 206: return false;
+    // The cover-sheet window is still a stand-in that shows nothing.
+    case 206: return false;
     case 204: return installed_node_panel() != nullptr;
+    case 201: return ws != nullptr && ws->drawing_seam() != nullptr;
     case 205: return ws != nullptr && ws->xsheet_seam() != nullptr;
     default: break;
     }
@@ -399,7 +400,9 @@ void SceneController::do_command(int code) {
 }
 
 void SceneController::show_drawing_window() {
-    if (current_) current_->drawing_window().to_front();
+    if (!current_) return;
+    current_->drawing_window().to_front();
+    if (current_->drawing_seam()) current_->drawing_seam()->to_front();
 }
 
 bool SceneController::enable_selected_nodes(bool enable) {

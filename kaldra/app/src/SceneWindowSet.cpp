@@ -23,10 +23,15 @@ XSheetWindowMaker& xsheet_window_maker() {
     static XSheetWindowMaker maker = nullptr;
     return maker;
 }
+DrawingWindowMaker& drawing_window_maker() {
+    static DrawingWindowMaker maker = nullptr;
+    return maker;
+}
 }  // namespace
 
 void set_scene_graph_window_maker(SceneGraphWindowMaker maker) { graph_window_maker() = maker; }
 void set_xsheet_window_maker(XSheetWindowMaker maker) { xsheet_window_maker() = maker; }
+void set_drawing_window_maker(DrawingWindowMaker maker) { drawing_window_maker() = maker; }
 
 void SceneWindow::place(double left, double top, double w, double h) {
     x = left, y = top, width = w, height = h;
@@ -52,6 +57,7 @@ SceneWindowSet::~SceneWindowSet() {
     leave_window_layouts();
     inspector_.reset();  // the Properties window loses its pages first
     xsheet_view_.reset();
+    drawing_view_.reset();
     if (graph_view_) graph_view_->close();
     // Changes that were never committed belong to no step: they go first.
     if (recorder_) recorder_->discard_pending();
@@ -80,6 +86,11 @@ void SceneWindowSet::attach_scene(QORScene* scene, const char* name) {
     if (scene_ != nullptr && !xsheet_view_ && xsheet_window_maker() != nullptr)
         xsheet_view_.reset(xsheet_window_maker()(*this));
     if (xsheet_view_ && xsheet_view_->layout_window()) xsheet_.window = xsheet_view_->layout_window();
+    if (scene_ != nullptr && !drawing_view_ && drawing_window_maker() != nullptr)
+        drawing_view_.reset(drawing_window_maker()(*this));
+    else if (drawing_view_)
+        drawing_view_->set_scene(scene_);
+    if (drawing_view_) drawing_.window = drawing_view_->layout_window();
     if (scene_ != nullptr && !graph_view_ && graph_window_maker() != nullptr) graph_view_.reset(graph_window_maker()());
     if (scene_ != nullptr && graph_view_) graph_view_->show_scene(*this);
     graph_.window = graph_view_ ? graph_view_->layout_window() : nullptr;
@@ -92,6 +103,8 @@ void SceneWindowSet::detach_scene() {
     // The sheet window shows one scene's sheet: it goes with the scene.
     if (xsheet_view_ && xsheet_.window == xsheet_view_->layout_window()) xsheet_.window = nullptr;
     xsheet_view_.reset();
+    // The drawing window stays with the set, empty.
+    if (drawing_view_) drawing_view_->set_scene(nullptr);
     route_scene_changes(nullptr);
     recorder_.reset();
     inspector_.reset();
@@ -138,7 +151,10 @@ void SceneWindowSet::commit_changes(const QORMessage& name) {
     xsheet_.edited = true;
 }
 
-void SceneWindowSet::refresh_drawing_window() { ++drawing_.redrawn; }
+void SceneWindowSet::refresh_drawing_window() {
+    ++drawing_.redrawn;
+    if (drawing_view_) drawing_view_->refresh();
+}
 
 void SceneWindowSet::changes_applied() {
     if (scene_ && !scene_->read_only()) scene_->mark_modified();
@@ -178,10 +194,11 @@ void SceneWindowSet::update_titles() {
     if (!scene_->read_only()) xsheet_.edited = scene_->is_modified();
 }
 
-void SceneWindowSet::set_current_frame(int frame, bool move_xsheet, bool) {
+void SceneWindowSet::set_current_frame(int frame, bool move_xsheet, bool move_drawing) {
     if (frame == frame_) return;
     frame_ = frame;
     if (move_xsheet && xsheet_view_) xsheet_view_->show_current_frame(frame);
+    if (move_drawing && drawing_view_) drawing_view_->set_frame(frame);
     const auto copy = listeners_;
     for (SceneFrameListener* l : copy) l->frame_changed(frame);
 }

@@ -117,3 +117,6 @@ void apply_layout(QORWindow_PBC& window, const QORWindowLayout& layout);
 // Registers the window under its layout name and applies the stored placement.
 void restore_layout(QORWindow& window);
 void forget_layout(QORWindow& window);
+// Stores the window's placement, as fractions of the frame's client area,
+// under its layout name; nothing without a platform window or a client area.
+void save_layout(const QORWindow& window);

@@ -330,3 +330,16 @@ void restore_layout(QORWindow& window) {
 }
 
 void forget_layout(QORWindow& window) { window_layout_manager().unregister_window(window.layout_name(), &window); }
+
+void save_layout(const QORWindow& window) {
+    if (window.platform_window() == nullptr) return;
+    WindowLayoutManager& manager = window_layout_manager();
+    Vector2 size = manager.layouts().client_size_of(0);
+    if ((size.x <= 0.0 || size.y <= 0.0) && manager.frame() != nullptr)
+        size = Vector2(manager.frame()->client_width(), manager.frame()->client_height());
+    if (size.x <= 0.0 || size.y <= 0.0) return;
+    QORWindowLayout* layout = capture_layout(window);
+    if (layout == nullptr) return;
+    layout->to_fractions(size.x, size.y);
+    manager.layouts().replace(0, window.layout_name(), layout);
+}

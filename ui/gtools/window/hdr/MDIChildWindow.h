@@ -61,7 +61,8 @@ private:
     QPointer<QMdiSubWindow> frame_;
     QWidget* content_ = nullptr;
     QVBoxLayout* layout_ = nullptr;
-    QWidget* view_ = nullptr;
+    // Goes with the frame once placed in it, which its area may delete first.
+    QPointer<QWidget> view_;
     QStatusBar* status_ = nullptr;
     QMdiArea* area_;
     QORWindow* owner_ = nullptr;

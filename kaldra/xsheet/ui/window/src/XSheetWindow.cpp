@@ -65,18 +65,7 @@ XSheetWindow::~XSheetWindow() {
     forget_layout(*this);
 }
 
-void XSheetWindow::save_layout() {
-    if (platform_window() == nullptr) return;
-    WindowLayoutManager& manager = window_layout_manager();
-    Vector2 size = manager.layouts().client_size_of(0);
-    if ((size.x <= 0.0 || size.y <= 0.0) && manager.frame() != nullptr)
-        size = Vector2(manager.frame()->client_width(), manager.frame()->client_height());
-    if (size.x <= 0.0 || size.y <= 0.0) return;
-    QORWindowLayout* layout = capture_layout(*this);
-    if (layout == nullptr) return;
-    layout->to_fractions(size.x, size.y);
-    manager.layouts().replace(0, QORString(kLayoutName), layout);
-}
+void XSheetWindow::save_layout() { ::save_layout(*this); }
 
 GraphicCanvas* XSheetWindow::canvas() const { return canvas_; }
 
