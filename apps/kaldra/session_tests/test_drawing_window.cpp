@@ -20,6 +20,7 @@
 #include <functional>
 #include <string>
 
+#include "QORFrameWin.h"
 #include "CanvasHostWidget.h"
 #include "CoverSheet.h"
 #include "DrawingWindow.h"
