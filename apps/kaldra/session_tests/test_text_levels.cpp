@@ -1,12 +1,13 @@
 // Text levels in the program: "Text Vector (PS)" and "Text Vector (TT)" ask
 // for their text, font and size in the "Text & Size" dialog, answered here at
 // the keyboard, and the level made draws the text's pixels, in memory and
-// through the render command from its saved scene.
+// through the render command and the render program from its saved scene.
 #include <unistd.h>
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 #include "CDataImage.h"
 #include "CDataVector.h"
@@ -21,6 +23,7 @@
 #include "CNodeVector.h"
 #include "Column.h"
 #include "DialogTemplate.h"
+#include "FileUtils.h"
 #include "Fill.h"
 #include "PaintList.h"
 #include "PaintSubColumn.h"
@@ -163,18 +166,55 @@ TEST_F(TextLevelProgram, TheRenderCommandDrawsASavedTextLevel) {
     });
     const std::string scene_dir = home.path + "/text.scene";
     ASSERT_TRUE(scene.store(scene_dir.c_str(), QORScene::kText));
-    const std::string pattern = home.path + "/text.#.tif";
-    std::ostringstream out, err;
-    ASSERT_EQ(run_render_command({scene_dir, pattern}, out, err), 0) << err.str();
-    QORPixmap written{QORString(frame_file_name(pattern, 1).c_str())};
-    ASSERT_GT(written.width(), 0);
-    if (const char* keep = std::getenv("TEXT_RENDER_KEEP")) std::system(("cp " + frame_file_name(pattern, 1) + " " + keep).c_str());
-    // Some pixels are ink, most are not.
-    long ink = 0, all = long(written.width()) * written.height();
-    for (int y = 0; y < written.height(); ++y)
-        for (int x = 0; x < written.width(); ++x) ink += written.pixel_address(x, y)[0] > 128;
-    EXPECT_GT(ink, all / 100);
-    EXPECT_LT(ink, all / 2);
+    // In this process, and by the render program in a process of its own,
+    // which has only the saved scene to go on.
+    const struct {
+        const char* what;
+        const char* frames;
+        std::function<std::string(const std::string& pattern)> run;  // the error text, empty on success
+    } runs[] = {
+        {"render command", "command",
+         [&](const std::string& pattern) {
+             std::ostringstream out, err;
+             return run_render_command({scene_dir, pattern}, out, err) == 0 ? std::string() : "failed: " + err.str();
+         }},
+        {"kaldra-render", "program",
+         [&](const std::string& pattern) {
+             QProcess p;
+             p.start(QString(program_folder_text()) + "/kaldra-render",
+                     {QString::fromStdString(scene_dir), QString::fromStdString(pattern)});
+             if (!p.waitForFinished(120000)) return std::string("did not end");
+             return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0
+                        ? std::string()
+                        : "failed: " + p.readAllStandardError().toStdString();
+         }},
+    };
+    std::vector<long> inks;
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.what);
+        const std::string pattern = home.path + "/" + r.frames + ".#.tif";
+        ASSERT_EQ(r.run(pattern), "");
+        QORPixmap written{QORString(frame_file_name(pattern, 1).c_str())};
+        ASSERT_GT(written.width(), 0);
+        if (const char* keep = std::getenv("TEXT_RENDER_KEEP"))
+            std::system(("cp '" + frame_file_name(pattern, 1) + "' " + keep).c_str());
+        // Some pixels are ink, most are not.
+        long ink = 0, all = long(written.width()) * written.height();
+        for (int y = 0; y < written.height(); ++y)
+            for (int x = 0; x < written.width(); ++x) ink += written.pixel_address(x, y)[0] > 128;
+        EXPECT_GT(ink, all / 100);
+        EXPECT_LT(ink, all / 2);
+        inks.push_back(ink);
+    }
+    EXPECT_EQ(inks.front(), inks.back()) << "the two renderings differ";
+    // Opened again in the program, the level keeps its text and its glyphs.
+    const int fills = level->paint_track()->paint_at(1)->count();
+    ASSERT_TRUE(open(scene_dir));
+    auto* reopened = dynamic_cast<CNodeVector*>(app->current_scene()->graph()->output_node());
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_STREQ(reopened->column()->name()->c_str(), "MM");
+    EXPECT_EQ(reopened->paint_track()->paint_at(1)->count(), fills);
+    EXPECT_EQ(fills, 2);
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 // Every glyph of a Type 1 font from the machine, shown through the charstring
 // interpreter, against FreeType's unhinted outline of the same glyph in font
-// units.
+// units, and every advance width against FreeType's. Accented characters made
+// by seac (older releases of the font; newer ones outline them whole) are not
+// composed here: they draw nothing, while FreeType builds them from their base
+// and accent glyphs, which are compared on their own.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -76,19 +80,27 @@ TEST(Type1Outlines, EveryGlyphMatchesFreeType) {
     ASSERT_EQ(FT_New_Face(lib, file.c_str(), 0, &face), 0);
     std::vector<std::string> names;
     std::vector<Outline> expected;
+    std::vector<double> widths;
+    int accented = 0;
     for (FT_Long g = 0; g < face->num_glyphs; ++g) {
         char name[128];
         if (FT_Get_Glyph_Name(face, FT_UInt(g), name, sizeof name) != 0) continue;
-        // Accented characters built by seac are not composed.
-        if (FT_Load_Glyph(face, FT_UInt(g), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_RECURSE) != 0 ||
-            face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
-            continue;
-        ASSERT_EQ(FT_Load_Glyph(face, FT_UInt(g), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING), 0) << name;
-        Outline o;
-        FT_Outline_Funcs funcs = {move_to, line_to, conic_to, cubic_to, 0, 0};
-        ASSERT_EQ(FT_Outline_Decompose(&face->glyph->outline, &funcs, &o), 0) << name;
-        normalise(o);
+        // Without recursion a seac glyph keeps its own width and stays a composite.
+        ASSERT_EQ(FT_Load_Glyph(face, FT_UInt(g), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_RECURSE), 0)
+            << name;
         names.push_back(name);
+        widths.push_back(double(face->glyph->metrics.horiAdvance));
+        Outline o;
+        if (face->glyph->format == FT_GLYPH_FORMAT_COMPOSITE) {
+            ASSERT_EQ(face->glyph->num_subglyphs, 2u) << name;
+            ++accented;
+        } else {
+            ASSERT_EQ(face->glyph->format, FT_GLYPH_FORMAT_OUTLINE) << name;
+            ASSERT_EQ(FT_Load_Glyph(face, FT_UInt(g), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING), 0) << name;
+            FT_Outline_Funcs funcs = {move_to, line_to, conic_to, cubic_to, 0, 0};
+            ASSERT_EQ(FT_Outline_Decompose(&face->glyph->outline, &funcs, &o), 0) << name;
+            normalise(o);
+        }
         expected.push_back(o);
     }
     FT_Done_Face(face);
@@ -100,6 +112,7 @@ TEST(Type1Outlines, EveryGlyphMatchesFreeType) {
     // Each glyph is followed by a marker fill, so that glyphs painting nothing stay in step.
     const char* const kMarker = " -9999 -9999 moveto -9998 -9999 lineto fill\n";
     std::vector<Outline> got;
+    std::vector<double> got_widths;
     for (size_t from = 0; from < names.size(); from += 256) {
         const size_t count = std::min<size_t>(256, names.size() - from);
         std::string p = "/F /NimbusSans-Regular findfont def /E 256 array def 0 1 255 {E exch /.notdef put} for\n";
@@ -108,10 +121,13 @@ TEST(Type1Outlines, EveryGlyphMatchesFreeType) {
         for (size_t i = 0; i < count; ++i) {
             char code[8];
             std::snprintf(code, sizeof code, "\\%03o", unsigned(i));
-            p += std::string("0 0 moveto (") + code + ") show" + kMarker;
+            p += std::string("0 0 moveto (") + code + ") show" + kMarker + "(" + code + ") stringwidth pop = ( ) print\n";
         }
         device.paints.clear();
-        ASSERT_EQ(ps_run_captured(p, false), "");
+        const std::string output = ps_run_captured(p, false);
+        std::istringstream printed(output);
+        for (double w; printed >> w;) got_widths.push_back(w);
+        ASSERT_EQ(got_widths.size(), from + count) << output.substr(0, 300);
         std::vector<PSPathElement> glyph;
         for (const auto& paint : device.paints) {
             if (!paint.elements.empty() && paint.elements[0].p[0] == -9999) {
@@ -139,12 +155,15 @@ TEST(Type1Outlines, EveryGlyphMatchesFreeType) {
                     worst = std::max(worst, std::fabs(a[c][s].points[k] - b[c][s].points[k]));
             }
         }
-        if (!same && ++mismatched <= 5) ADD_FAILURE() << names[g] << ": " << a.size() << " contours, FreeType " << b.size();
+        if (std::fabs(got_widths[g] - widths[g]) > 1e-3) same = false;
+        if (!same && ++mismatched <= 5)
+            ADD_FAILURE() << names[g] << ": " << a.size() << " contours, FreeType " << b.size() << "; width "
+                          << got_widths[g] << ", FreeType " << widths[g];
     }
     EXPECT_EQ(mismatched, 0);
     EXPECT_GT(points, 20000u);
     EXPECT_LE(worst, 1e-3) << "the largest point difference in font units";
-    std::printf("%zu glyphs, %zu points compared, largest difference %g font units\n", names.size(), points, worst);
+    std::printf("%zu glyphs (%d accented), %zu points compared, largest difference %g font units\n", names.size(), accented, points, worst);
 }
 
 }  // namespace type1_outlines
