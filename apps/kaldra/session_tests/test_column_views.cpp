@@ -55,20 +55,19 @@ TEST_F(ColumnViewsInProgram, TheSheetDrawsEachColumnTypeWithItsOwnViews) {
     w->add_frame_number_column();
     auto* samples = new SampleSubColumn;
     add_track(*w, samples);
-    samples->make_key_at(2);
+    ASSERT_TRUE(SubColumnView::view_of(samples)->create_key(2, Vector2()));
     auto* on_off = new OnOffSubColumn;
     add_track(*w, on_off);
-    on_off->make_key_at(2);
+    ASSERT_TRUE(SubColumnView::view_of(on_off)->create_key(2, Vector2()));
     auto* colours = new ColourSubColumn(true);
     add_track(*w, colours);
     for (const auto& [frame, colour] : {std::pair{1, QORColour(0.0, 0.0, 1.0, 1.0, false)},
                                         std::pair{3, QORColour(1.0, 0.0, 0.0, 0.5, false)}}) {
-        KeyCell* k = colours->make_key_at(frame);
+        ASSERT_TRUE(SubColumnView::view_of(colours)->create_key(frame, Vector2()));
+        KeyCell* k = colours->find_key(frame);
         k->set_interpolation_mode(kKeyHold);
         dynamic_cast<ColourCellData*>(k->stored_data())->set_colour(colour);
     }
-    for (SubColumn* t : {static_cast<SubColumn*>(samples), static_cast<SubColumn*>(on_off), static_cast<SubColumn*>(colours)})
-        SubColumnView::view_of(t)->attach_cell_views();
     w->root_view()->refresh();
     settle();
 
@@ -97,9 +96,15 @@ TEST_F(ColumnViewsInProgram, TheSheetDrawsEachColumnTypeWithItsOwnViews) {
     const QORRectangle s2 = row(sample_view, 2), s1 = row(sample_view, 1);
     EXPECT_LT(pixel(*w, shot, s2.min_x() + 12.5, 0.5 * (s2.min_y() + s2.max_y())).lightness(), 60);
     EXPECT_GT(pixel(*w, shot, s1.min_x() + 12.5, 0.5 * (s1.min_y() + s1.max_y())).lightness(), 150);
-    // On/off: the key's box is black near its lower-left corner.
+    // On/off: the new key is selected, its box red (highlighted) near its
+    // lower-left corner and its right edge, the column wide enough for "OFF".
     const QORRectangle o2 = row(on_off_view, 2);
-    EXPECT_LT(pixel(*w, shot, o2.min_x() + 3.5, o2.min_y() + 3.5).lightness(), 60);
+    EXPECT_GT(o2.width(), 15.0);
+    for (double x : {o2.min_x() + 3.5, o2.max_x() - 4.5}) {
+        const QColor c = pixel(*w, shot, x, o2.min_y() + 3.5);
+        EXPECT_GT(c.red(), 200) << x << " " << c.name().toStdString();
+        EXPECT_LT(c.green(), 60) << x << " " << c.name().toStdString();
+    }
     // Colour: the opaque key's swatch is blue; the half-transparent one is dark
     // red below its diagonal and light red above it.
     const QORRectangle c1 = row(colour_view, 1), c3 = row(colour_view, 3);
