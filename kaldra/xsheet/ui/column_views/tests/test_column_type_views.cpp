@@ -14,6 +14,8 @@
 #include "FrameNumberSubColumn.h"
 #include "FrameNumberViews.h"
 #include "KeyCell.h"
+#include "RasterSeqSubColumn.h"
+#include "RasterSeqViews.h"
 #include "SampleSubColumn.h"
 #include "SampleViews.h"
 #include "XSheetViewRegistry.h"
@@ -60,6 +62,7 @@ TEST(ColumnTypeViews, RegisteredByClassName) {
         {"FrameNumberSubColumn", typeid(FrameNumberSubColumnView).name()},
         {"SampleSubColumn", typeid(SampleSubColumnView).name()},
         {"ColourSubColumn", typeid(ColourSubColumnView).name()},
+        {"RasterSeqSubColumn", typeid(RasterSeqSubColumnView).name()},
     };
     SubColumn plain;
     for (const auto& [name, type] : subcolumns) {
@@ -72,6 +75,7 @@ TEST(ColumnTypeViews, RegisteredByClassName) {
         {"SampleKeyCell", typeid(SampleKeyCellView).name()},
         {"OnOffKeyCell", typeid(OnOffKeyCellView).name()},
         {"ColourKeyCell", typeid(ColourKeyCellView).name()},
+        {"RasterSeqKeyCell", typeid(RasterSeqKeyCellView).name()},
     };
     KeyCell cell;
     for (const auto& [name, type] : cells) {
@@ -338,4 +342,22 @@ TEST(FrameNumberViews, CellViewsFollowTheSheetsLength) {
     for (int f : {81, 100}) EXPECT_EQ(t.view->find_cell_view(f), nullptr) << f;
     lengthen(120);
     for (int f : {81, 120}) EXPECT_NE(t.view->find_cell_view(f), nullptr) << f;
+}
+
+TEST(RasterSeqViews, KeysShowTheirImageNameAndOpenNoEditBox) {
+    struct Case {
+        const char* file;  // null: none set
+        std::string shown;
+    } cases[] = {{nullptr, ""}, {"/scans/ball 12.tif", "/scans/ball 12.tif"}};
+    for (const Case& c : cases) {
+        auto* track = new RasterSeqSubColumn;
+        TrackSheet t(track, 10);
+        KeyCell* k = track->make_key_at(3);
+        if (c.file != nullptr) dynamic_cast<RasterSeqCellData*>(k->stored_data())->set_file_name(QORString(c.file));
+        t.refresh();
+        auto* v = dynamic_cast<RasterSeqKeyCellView*>(t.view->find_cell_view(3));
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(std::string(v->image_name().c_str()), c.shown);
+        EXPECT_FALSE(v->edit_on_open(Vector2(0, 0)));
+    }
 }
