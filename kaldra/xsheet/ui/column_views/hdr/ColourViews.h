@@ -40,6 +40,8 @@ public:
     bool begins_text_edit() const override { return false; }
     bool edit_on_open(const Vector2&) override { return false; }
 
+    // The strip part of the row (its left colour_strip_width units) in the key's colour.
+    void draw_strip(GraphicCanvasPainter& p, const QORRectangle& row, int mode);
     // The key's own colour, framed.
     virtual void draw_key_colour(GraphicCanvasPainter& p, const QORRectangle& r, int mode, const Vector2* offset);
     virtual void draw_strip_colour(GraphicCanvasPainter& p, const QORRectangle& r, int mode, const Vector2* offset) {

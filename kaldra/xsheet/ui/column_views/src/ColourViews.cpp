@@ -81,7 +81,7 @@ void ColourKeyCellView::draw_foreground(GraphicCanvasPainter& p, const QORRectan
     ColourSubColumnView* v = colour_view();
     const QORRectangle clip = p.drawing_area();
     if (shown() && r.overlaps(clip)) {
-        if (v == nullptr || v->shows_strip()) draw_strip_colour(p, left_part(r, kColourStrip), mode, nullptr);
+        if (v == nullptr || v->shows_strip()) draw_strip(p, r, mode);
         draw_ring(p, r);
     }
     if (std::optional<QORRectangle> area = hold_area(); area && area->overlaps(clip)) draw_body(p, *area, mode);
@@ -107,6 +107,10 @@ void ColourKeyCellView::draw_body(GraphicCanvasPainter& p, const QORRectangle& a
     }
     if (type == ColourSubColumnView::kColoursAndKeys) KeyExposureView::draw_body(p, right_part(area, kColourStrip), mode);
     else if (type != ColourSubColumnView::kColoursOnly) KeyExposureView::draw_body(p, area, mode);
+}
+
+void ColourKeyCellView::draw_strip(GraphicCanvasPainter& p, const QORRectangle& row, int mode) {
+    draw_strip_colour(p, left_part(row, kColourStrip), mode, nullptr);
 }
 
 void ColourKeyCellView::draw_inbetween_colours(GraphicCanvasPainter& p, const QORRectangle&, int mode) {
