@@ -1,6 +1,7 @@
 #include "FrameNumberViews.h"
 
 #include <algorithm>
+#include <set>
 
 #include "BaseCell.h"
 #include "FrameNumberSubColumn.h"
@@ -24,9 +25,17 @@ namespace {
 }  // namespace
 
 void FrameNumberSubColumnView::sheet_shortened(int last_frame) {
+    // The track may already have deleted the cells past the end: only the
+    // cells it still holds are asked for their frame.
+    std::set<const BaseCell*> kept;
+    if (subcolumn_ != nullptr) {
+        for (BaseCell* c = subcolumn_->keys().head(); c != nullptr; c = c->next())
+            if (c->frame() <= last_frame) kept.insert(c);
+        for (BaseCell* c = subcolumn_->headers().head(); c != nullptr; c = c->next()) kept.insert(c);
+    }
     std::vector<BaseCell*> gone;
     for (const auto& [cell, view] : cell_views_)
-        if (cell->frame() > last_frame) gone.push_back(cell);
+        if (kept.count(cell) == 0) gone.push_back(cell);
     for (BaseCell* cell : gone) delete remove_cell_view(cell);
 }
 
