@@ -1,0 +1,20 @@
+// Raster-sequence columns in the exposure sheet: their keys name image files,
+// which are replaced through the inspector rather than typed over.
+#pragma once
+#include "BaseCellView.h"
+#include "QORString.h"
+#include "SubColumnView.h"
+
+class RasterSeqSubColumnView : public SubColumnView {
+public:
+    using SubColumnView::SubColumnView;
+};
+
+class RasterSeqKeyCellView : public KeyExposureView {
+public:
+    using KeyExposureView::KeyExposureView;
+    bool begins_text_edit() const override { return false; }
+    bool edit_on_open(const Vector2&) override { return false; }
+    // The key's image file; empty without one.
+    QORString image_name() const;
+};

@@ -1,0 +1,67 @@
+#include "FrameNumberViews.h"
+
+#include <algorithm>
+#include <set>
+
+#include "BaseCell.h"
+#include "FrameNumberSubColumn.h"
+#include "GraphicCanvasPainter.h"
+#include "SubColumn.h"
+#include "XSheetTextStyle.h"
+#include "XSheetViewRegistry.h"
+
+namespace {
+
+[[maybe_unused]] const bool frame_number_views_registered = [] {
+    register_subcolumn_view(new SubColumnViewFunction([](SubColumn* s, SubColumnView* parent) -> SubColumnView* {
+        return new FrameNumberSubColumnView(s, parent);
+    }), "FrameNumberSubColumn");
+    register_key_cell_view(new KeyCellViewFunction([](BaseCell* c, SubColumnView* owner, int) -> KeyCellView* {
+        return new FrameNumberKeyCellView(c, owner);
+    }), "FrameNumberKeyCell");
+    return true;
+}();
+
+}  // namespace
+
+void FrameNumberSubColumnView::sheet_shortened(int last_frame) {
+    // The track may already have deleted the cells past the end: only the
+    // cells it still holds are asked for their frame.
+    std::set<const BaseCell*> kept;
+    if (subcolumn_ != nullptr) {
+        for (BaseCell* c = subcolumn_->keys().head(); c != nullptr; c = c->next())
+            if (c->frame() <= last_frame) kept.insert(c);
+        for (BaseCell* c = subcolumn_->headers().head(); c != nullptr; c = c->next()) kept.insert(c);
+    }
+    std::vector<BaseCell*> gone;
+    for (const auto& [cell, view] : cell_views_)
+        if (kept.count(cell) == 0) gone.push_back(cell);
+    for (BaseCell* cell : gone) delete remove_cell_view(cell);
+}
+
+void FrameNumberSubColumnView::sheet_lengthened() {
+    if (subcolumn_ == nullptr) return;
+    for (BaseCell* c = subcolumn_->keys().head(); c != nullptr; c = c->next()) {
+        const bool has_view = std::any_of(cell_views_.begin(), cell_views_.end(),
+                                          [&](const auto& e) { return e.first == c; });
+        if (!has_view) add_cell_view(c, make_cell_view(c));
+    }
+    const double needed = inq_needed_width();
+    if (needed != inq_width()) resize(needed);
+}
+
+void FrameNumberKeyCellView::draw_selection_background(GraphicCanvasPainter& p, const QORRectangle& r, int mode) {
+    if (!shown() || !selected()) return;
+    const QORRectangle c = p.drawing_area();
+    if (!r.overlaps(c)) return;
+    const QORRectangle in = r.intersection(c);
+    // The window shows every row: no display mode of it filters rows yet.
+    if (mode == 1 || owner_ == nullptr || owner_->inq_host() == nullptr) p.set_colour(0.86, 0.8, 0.8);
+    else p.set_colour(96.0 / 255.0, 186.0 / 255.0, 1.0);
+    p.fill_rectangle(in.min_x(), in.min_y(), in.width() - 1.0, in.height());
+}
+
+XSheetTextStyle& FrameNumberKeyCellView::label_font() const {
+    static XSheetTextStyle font(0, 8);
+    return font;
+}
