@@ -1,6 +1,7 @@
 // Editing the exposure sheet by hand in the program: a label typed over a
 // key opens the edit box laid over the cell, Enter commits it as one step of
 // the Edit menu's undo, and the sheet draws the new label.
+#include <QApplication>
 #include <QImage>
 #include <algorithm>
 #include <QLineEdit>
@@ -364,6 +365,14 @@ TEST_F(XSheetEditingInProgram, TheEditMenuWorksOnTheLabelBeingTyped) {
     ASSERT_TRUE(editor->active());
     XSheetCellEdit* box = editor->edit_box();
     for (int id : {kEditCut, kEditCopy, kEditPaste, kEditDelete}) EXPECT_TRUE(enabled(id)) << id << " while typing";
+    // The first redraw of the canvas after the box opened hands the focus back to it.
+    EXPECT_TRUE(editor->focus_pending());
+    canvas->setFocus();
+    w->xsheet_canvas()->damage();
+    settle();
+    EXPECT_FALSE(editor->focus_pending());
+    EXPECT_EQ(QApplication::focusWidget(), box);
+    box->selectAll();  // the line edit drops its selection when it loses the focus
 
     // The whole label is selected when the box opens: Cut empties the box.
     choose(kEditCut);
