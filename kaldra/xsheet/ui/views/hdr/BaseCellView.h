@@ -25,9 +25,10 @@ public:
     int preferred_width() const override { return static_cast<int>(inq_text_width()); }
     double inq_text_width() const;
 
-    // Modes: 0 screen, 1 print. The view's row is r.
+    // Modes: 0 screen, 1 print.
     // A selected view's row, inside the clip, moved by the offset when given.
     virtual void draw_selection_background(GraphicCanvasPainter& p, int mode, const Vector2* offset);
+    // The view's row is r.
     virtual void draw_foreground(GraphicCanvasPainter& p, const QORRectangle& r, int mode);
     virtual XSheetTextStyle& label_font() const;
     // 0 centred, 1 left, 2 right.
