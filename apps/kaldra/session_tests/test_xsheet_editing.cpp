@@ -1,6 +1,7 @@
 // Editing the exposure sheet by hand in the program: a label typed over a
 // key opens the edit box laid over the cell, Enter commits it as one step of
 // the Edit menu's undo, and the sheet draws the new label.
+#include <QApplication>
 #include <QImage>
 #include <algorithm>
 #include <QLineEdit>
@@ -10,7 +11,9 @@
 #include "BaseCell.h"
 #include "CanvasHostWidget.h"
 #include "CellData.h"
+#include "BaseCellView.h"
 #include "CellTextEditor_WIN32.h"
+#include "XSheetTextStyle.h"
 #include "CoverSheet.h"
 #include "ChangeManager.h"
 #include "KeyCell.h"
@@ -323,4 +326,126 @@ TEST_F(XSheetEditingInProgram, TheEndOfSceneLineDraggedChangesTheLengthAndUndoRe
     EXPECT_FALSE(SceneController::app_change_manager().can_undo());
     ASSERT_FALSE(alerts.texts.empty());
     EXPECT_EQ(alerts.texts.back(), QORMessage("xsheet/CantShorten").text.c_str());
+}
+
+namespace {
+
+constexpr int kEditCut = 57635, kEditCopy = 57634, kEditPaste = 57637, kEditDelete = 51002;
+
+}  // namespace
+
+// While a label is being typed, the program's Edit menu cuts, copies, pastes
+// and deletes in the box; without one the items are disabled.
+TEST_F(XSheetEditingInProgram, TheEditMenuWorksOnTheLabelBeingTyped) {
+    ASSERT_TRUE(open(sample_copy()));
+    settle();
+    XSheetWindow_WIN32* w = sheet_window();
+    ASSERT_NE(w, nullptr);
+    QMdiSubWindow* child = w->frame()->frame();
+    ASSERT_NE(child, nullptr);
+    child->mdiArea()->setActiveSubWindow(child);
+    settle();
+    auto enabled = [&](int id) {
+        app->on_update_menu(app->main_frame()->menu_model());
+        return app->main_frame()->menu_model().is_enabled(id);
+    };
+    for (int id : {kEditCut, kEditCopy, kEditPaste, kEditDelete}) EXPECT_FALSE(enabled(id)) << id << " without a label typed";
+
+    XSheetView& root = *w->root_view();
+    const auto [view, key] = first_key(root);
+    ASSERT_NE(key, nullptr);
+    const std::string label = label_of(key);
+    ASSERT_FALSE(label.empty());
+    root.set_current(key->frame(), view, true);
+    settle();
+    CanvasHostWidget* canvas = w->frame()->canvas_view();
+    QTest::keyClick(canvas, Qt::Key_Return);
+    auto* editor = dynamic_cast<CellTextEditor_WIN32*>(w->xsheet_canvas()->cell_editor());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->active());
+    XSheetCellEdit* box = editor->edit_box();
+    for (int id : {kEditCut, kEditCopy, kEditPaste, kEditDelete}) EXPECT_TRUE(enabled(id)) << id << " while typing";
+    // The first redraw of the canvas after the box opened hands the focus back to it.
+    EXPECT_TRUE(editor->focus_pending());
+    canvas->setFocus();
+    w->xsheet_canvas()->damage();
+    settle();
+    EXPECT_FALSE(editor->focus_pending());
+    EXPECT_EQ(QApplication::focusWidget(), box);
+    box->selectAll();  // the line edit drops its selection when it loses the focus
+
+    // The whole label is selected when the box opens: Cut empties the box.
+    choose(kEditCut);
+    EXPECT_EQ(box->text().toStdString(), "");
+    box->setText("ab");
+    box->setCursorPosition(0);
+    choose(kEditDelete);
+    EXPECT_EQ(box->text().toStdString(), "b") << "Delete without a selection takes the character after the caret";
+    box->setCursorPosition(1);
+    choose(kEditDelete);
+    EXPECT_EQ(box->text().toStdString(), "b") << "at the end nothing";
+    choose(kEditPaste);
+    EXPECT_EQ(box->text().toStdString(), "b" + label);
+    box->setSelection(0, 1);
+    choose(kEditCopy);
+    box->end(false);
+    choose(kEditPaste);
+    EXPECT_EQ(box->text().toStdString(), "b" + label + "b");
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(label_of(key), "b" + label + "b");
+    choose(kEditUndo);
+    EXPECT_EQ(label_of(key), label) << "the edit is one step";
+}
+
+// A name cell is typed in the header font, a key in the cell font.
+TEST_F(XSheetEditingInProgram, TheBoxTakesTheFontOfTheCellsView) {
+    ASSERT_TRUE(open(sample_copy()));
+    settle();
+    XSheetWindow_WIN32* w = sheet_window();
+    ASSERT_NE(w, nullptr);
+    const auto [view, key] = first_key(*w->root_view());
+    ASSERT_NE(key, nullptr);
+    BaseCellView* name = nullptr;
+    for (const auto& [cell, cv] : view->cell_views())
+        if (auto* h = dynamic_cast<ColumnHeaderCellView*>(cv)) name = h;
+    ASSERT_NE(name, nullptr);
+    auto* editor = dynamic_cast<CellTextEditor_WIN32*>(w->xsheet_canvas()->cell_editor());
+    ASSERT_NE(editor, nullptr);
+    const QORString typed("N");
+    ASSERT_TRUE(view->begin_text_edit(name->inq_cell(), &typed));
+    EXPECT_EQ(editor->edit_box()->font(), XSheetTextStyle::header_style().font().qfont());
+    editor->stop(CellTextEditor::kNone);
+    ASSERT_TRUE(view->begin_text_edit(key, &typed));
+    EXPECT_EQ(editor->edit_box()->font(), view->inq_cell_font().font().qfont());
+    editor->stop(CellTextEditor::kNone);
+    EXPECT_FALSE(editor->active());
+}
+
+// A selected key is drawn over its own background on screen.
+TEST_F(XSheetEditingInProgram, ASelectedKeysRowIsPaintedInTheSelectionColour) {
+    ASSERT_TRUE(open(sample_copy()));
+    settle();
+    XSheetWindow_WIN32* w = sheet_window();
+    ASSERT_NE(w, nullptr);
+    const auto [view, key] = first_key(*w->root_view());
+    ASSERT_NE(key, nullptr);
+    KeyCellView* cv = view->find_cell_view(key->frame());
+    ASSERT_NE(cv, nullptr);
+    CanvasHostWidget* canvas = w->frame()->canvas_view();
+    QORRectangle row;
+    view->inq_row_rect(row, key->frame());
+    const Vector2 at = w->xsheet_canvas()->world_to_canvas(Vector2(row.min_x() + 3.0, 0.5 * (row.min_y() + row.max_y())));
+    const QPoint probe(static_cast<int>(at.x), canvas->height() - static_cast<int>(at.y));
+    const QRgb before = canvas->grab().toImage().pixel(probe);
+    view->select_cell_view(cv, true);
+    canvas->update();
+    settle();
+    const QImage shot = canvas->grab().toImage();
+#ifdef KALDRA_TEST_OUTPUT
+    shot.save(KALDRA_TEST_OUTPUT "/xsheet_selected_key.png");
+#endif
+    const QRgb px = shot.pixel(probe);
+    EXPECT_EQ(qRed(px), 221) << qRed(before) << "," << qGreen(before) << "," << qBlue(before);
+    EXPECT_EQ(qGreen(px), 133);
+    EXPECT_EQ(qBlue(px), 155);
 }

@@ -43,6 +43,8 @@ public:
     bool route_command(int command_id, int source);
     // Commands the owner's controller did not take; none by default.
     virtual bool command_hook(int /*command_id*/, int /*source*/) { return false; }
+    // Whether the frame's menu item for a command of the current window is enabled.
+    virtual bool command_enabled(int /*command_id*/) const { return true; }
 
     QORWindow* owner() const { return owner_; }
     bool is_created() const { return created_; }

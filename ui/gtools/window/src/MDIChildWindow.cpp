@@ -23,6 +23,7 @@ class MDIChildWindow::Frame : public QMdiSubWindow, public ChildCommandTarget {
 public:
     explicit Frame(MDIChildWindow* child) : child_(child) {}
     bool route_command(int command_id, int source) override { return child_->route_command(command_id, source); }
+    bool takes_command(int command_id) const override { return child_->command_enabled(command_id); }
 
 protected:
     // Document windows are closed by their owners; the close box hides.

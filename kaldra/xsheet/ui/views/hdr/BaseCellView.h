@@ -25,8 +25,10 @@ public:
     int preferred_width() const override { return static_cast<int>(inq_text_width()); }
     double inq_text_width() const;
 
-    // Modes: 0 screen, 1 print. The view's row is r.
-    virtual void draw_background(GraphicCanvasPainter& p, const QORRectangle& r, int mode);
+    // Modes: 0 screen, 1 print.
+    // A selected view's row, inside the clip, moved by the offset when given.
+    virtual void draw_selection_background(GraphicCanvasPainter& p, int mode, const Vector2* offset);
+    // The view's row is r.
     virtual void draw_foreground(GraphicCanvasPainter& p, const QORRectangle& r, int mode);
     virtual XSheetTextStyle& label_font() const;
     // 0 centred, 1 left, 2 right.
@@ -47,8 +49,12 @@ public:
     virtual bool edit_on_open(const Vector2& point);
     // The frame of the cell; 0 without one.
     int inq_frame() const;
+    // Where the cell's label is edited: its row.
+    virtual void inq_edit_rect(QORRectangle& out) const;
+    // A key without a drawing (the column types say which).
+    bool is_empty_key() const { return is_empty(); }
 
-    BaseCell* base_cell() const { return cell_; }
+    BaseCell* inq_cell() const { return cell_; }
     SubColumnView* owner() const { return owner_; }
 
 protected:
@@ -56,8 +62,13 @@ protected:
     SubColumnView* owner_;
 
 private:
-    mutable QORString text_cache_;
-    mutable double text_width_ = 0.0;
+    // The width of the text in the label font, measured again only when the
+    // text differs from the last one measured.
+    double measured_width(const QORString& text) const;
+
+    mutable QORString text_cache;
+    mutable double text_width = 0.0;
+    mutable bool measured_ = false;
 };
 
 // A key's view: its exposure after its row and the blank runs around it.
@@ -81,7 +92,24 @@ public:
     void set_hold_length(int n);
     // The key's exposure drawn into the hold area.
     void draw_body(GraphicCanvasPainter& p, const QORRectangle& area, int mode);
+    // The exposure as it would be drawn n frames long (hold-line drag feedback).
+    void draw_hold_preview(GraphicCanvasPainter& p, int mode, int n);
+    // The box of a column type's key inside its row, with a white bar across
+    // an empty key.
+    void draw_key_box(GraphicCanvasPainter& p, const QORRectangle& r, int mode, bool highlight, const Vector2* offset);
     static QORColour inq_key_colour(int mode, bool highlight);
+
+private:
+    // The same with the exposure `length` frames long.
+    bool holds_to_end_for(int length) const;
+    bool holds_with_arrow_for(int length) const;
+    void draw_body_for(GraphicCanvasPainter& p, const QORRectangle& area, int mode, int length);
+};
+
+// The view of a text key cell: a key view that draws the same.
+class TextKeyCellView : public KeyExposureView {
+public:
+    using KeyExposureView::KeyExposureView;
 };
 
 // A sub-column's name cell, in the header font.

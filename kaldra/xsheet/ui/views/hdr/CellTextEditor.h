@@ -38,8 +38,12 @@ public:
     // (Tab) or the previous one (Shift+Tab); kNone drops the cell.
     void finish(int code);
     virtual void set_font(const XSheetTextStyle&) {}
+    // The text read from the box when editing stops; it goes to the cell.
+    virtual void text_committed(const QORString& t);
+    // After each redraw of the canvas: the box wins the focus back, shown anew.
+    virtual void refresh_edit_box() {}
 
-    void attach(SubColumnView* owner, BaseCell* cell);
+    virtual void attach(SubColumnView* owner, BaseCell* cell);
     // Forgets the cell without committing (its view goes away).
     void detach() { owner_ = nullptr, cell_ = nullptr, active_ = false; hide_box(); }
     SubColumnView* owner() const { return owner_; }

@@ -71,6 +71,7 @@ protected:
 
     std::vector<SubColumnView*> children_;  // owned
     double contracted_width_ = 4.0;
-    QORString name_text_;
-    double name_width_ = 0.0;
+    // The column name last measured and its width.
+    QORString name_text;
+    double name_width = 0.0;
 };

@@ -199,6 +199,8 @@ public:
     XSheetCanvas* inq_xsheet_canvas() const;
 
     SubColumn* subcolumn() const { return subcolumn_; }
+    // The views of the cells, each with its cell; owned by this view.
+    const std::vector<std::pair<BaseCell*, KeyCellView*>>& cell_views() const { return cell_views_; }
     void set_parent(SubColumnView* p) { parent_ = p; }
     const Vector2& origin() const { return origin_; }
     double width() const { return width_; }

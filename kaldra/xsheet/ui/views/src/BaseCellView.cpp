@@ -22,12 +22,13 @@ namespace {
 
 KeyCellView* make_plain(BaseCell* c, SubColumnView* owner, int) { return new BaseCellView(c, owner); }
 KeyCellView* make_key(BaseCell* c, SubColumnView* owner, int) { return new KeyExposureView(c, owner); }
+KeyCellView* make_text_key(BaseCell* c, SubColumnView* owner, int) { return new TextKeyCellView(c, owner); }
 KeyCellView* make_header(BaseCell* c, SubColumnView* owner, int) { return new ColumnHeaderCellView(c, owner); }
 
 [[maybe_unused]] const bool cell_views_registered = [] {
     register_key_cell_view(new KeyCellViewFunction(make_plain), "BaseCell");
     register_key_cell_view(new KeyCellViewFunction(make_key), "KeyCell");
-    register_key_cell_view(new KeyCellViewFunction(make_key), "TextKeyCell");
+    register_key_cell_view(new KeyCellViewFunction(make_text_key), "TextKeyCell");
     register_key_cell_view(new KeyCellViewFunction(make_header), "ColumnHeaderCell");
     return true;
 }();
@@ -47,18 +48,31 @@ double BaseCellView::inq_text_width() const {
     CellData* data = cell_ != nullptr ? cell_->stored_data() : nullptr;
     const QORString* label = data != nullptr ? data->label() : nullptr;
     if (label == nullptr || label->is_empty()) return 0.0;
-    if (*label != text_cache_ || text_width_ == 0.0) {
-        text_cache_ = *label;
-        text_width_ = label_font().inq_text_width(*label, owner_ != nullptr ? owner_->inq_canvas() : nullptr);
-    }
-    return text_width_;
+    return measured_width(*label);
 }
 
-void BaseCellView::draw_background(GraphicCanvasPainter& p, const QORRectangle& r, int mode) {
-    if (!shown() || !selected()) return;
+double BaseCellView::measured_width(const QORString& text) const {
+    if (!measured_ || text != text_cache) {
+        text_cache = text;
+        text_width = label_font().inq_text_width(text, owner_ != nullptr ? owner_->inq_canvas() : nullptr);
+        measured_ = true;
+    }
+    return text_width;
+}
+
+void BaseCellView::inq_edit_rect(QORRectangle& out) const {
+    out = QORRectangle();
+    if (owner_ != nullptr) owner_->inq_row_rect(out, inq_frame());
+}
+
+void BaseCellView::draw_selection_background(GraphicCanvasPainter& p, int mode, const Vector2* offset) {
+    if (!shown() || !selected() || owner_ == nullptr) return;
+    QORRectangle r;
+    owner_->inq_row_rect(r, inq_frame());
     const QORRectangle c = p.drawing_area();
     if (!r.overlaps(c)) return;
-    const QORRectangle in = r.intersection(c);
+    QORRectangle in = r.intersection(c);
+    if (offset != nullptr) in.translate(*offset);
     if (mode == 1) p.set_colour(0.86, 0.8, 0.8);
     else p.set_colour(221.0 / 255.0, 133.0 / 255.0, 155.0 / 255.0);
     p.fill_rectangle(in.min_x(), in.min_y(), in.width() - 1.0, in.height());
@@ -73,7 +87,7 @@ void BaseCellView::draw_foreground(GraphicCanvasPainter& p, const QORRectangle& 
 void BaseCellView::draw_text(GraphicCanvasPainter& p, const QORRectangle& r, int mode, const QORString& text) {
     XSheetTextStyle& font = label_font();
     GraphicCanvas* canvas = owner_ != nullptr ? owner_->inq_canvas() : nullptr;
-    const double w = font.inq_text_width(text, canvas);
+    const double w = measured_width(text);
     double x = r.min_x() + 4.0, y = r.min_y() + 4.0;
     const double free = r.width() - w;
     const int align = inq_alignment();
@@ -124,15 +138,19 @@ int KeyExposureView::hold_limit() const {
     return owner_ != nullptr ? owner_->inq_frame_count() + 1 : 1;
 }
 
-bool KeyExposureView::holds_to_end() const {
+bool KeyExposureView::holds_to_end() const { return cell() != nullptr && holds_to_end_for(cell()->length()); }
+
+bool KeyExposureView::holds_with_arrow() const { return cell() != nullptr && holds_with_arrow_for(cell()->length()); }
+
+bool KeyExposureView::holds_to_end_for(int length) const {
     KeyCell* key = cell();
     return key != nullptr && owner_ != nullptr && key->interpolation_mode() == kKeyHold &&
-           key->frame() + key->length() == owner_->inq_frame_count();
+           key->frame() + length == owner_->inq_frame_count();
 }
 
-bool KeyExposureView::holds_with_arrow() const {
+bool KeyExposureView::holds_with_arrow_for(int length) const {
     KeyCell* key = cell();
-    return key != nullptr && key->interpolation_mode() == kKeyHold && !holds_to_end();
+    return key != nullptr && key->interpolation_mode() == kKeyHold && !holds_to_end_for(length);
 }
 
 std::optional<QORRectangle> KeyExposureView::hold_area() const {
@@ -179,12 +197,16 @@ QORColour KeyExposureView::inq_key_colour(int mode, bool highlight) {
 }
 
 void KeyExposureView::draw_body(GraphicCanvasPainter& p, const QORRectangle& area, int mode) {
+    if (cell() != nullptr) draw_body_for(p, area, mode, cell()->length());
+}
+
+void KeyExposureView::draw_body_for(GraphicCanvasPainter& p, const QORRectangle& area, int mode, int length) {
     KeyCell* key = cell();
     if (key == nullptr || owner_ == nullptr) return;
     const int first = owner_->inq_first_frame();
     const bool off_above = key->frame() > 0 && key->frame() < first;
     p.set_colour(inq_key_colour(mode, false));
-    if (key->interpolation_mode() == kKeyHold && key->length() > 0) {
+    if (key->interpolation_mode() == kKeyHold && length > 0) {
         Vector2 top(0.5 * (area.min_x() + area.max_x()), area.max_y());
         const Vector2 bottom(top.x, area.min_y());
         if (off_above) {
@@ -198,8 +220,8 @@ void KeyExposureView::draw_body(GraphicCanvasPainter& p, const QORRectangle& are
             if (top.y - bottom.y < 5.0) return;
             p.set_colour(inq_key_colour(mode, false));
         }
-        if (holds_with_arrow()) SubColumnView::draw_arrow_line(p, top, bottom);
-        else if (holds_to_end()) SubColumnView::draw_bar_line(p, top, bottom);
+        if (holds_with_arrow_for(length)) SubColumnView::draw_arrow_line(p, top, bottom);
+        else if (holds_to_end_for(length)) SubColumnView::draw_bar_line(p, top, bottom);
         else {
             p.move_to_point(top);
             p.line_to_point(bottom);
@@ -209,8 +231,38 @@ void KeyExposureView::draw_body(GraphicCanvasPainter& p, const QORRectangle& are
     }
     if (key->interpolation_mode() != kKeyInterpolate || key->next_key() == nullptr || key->fairing() == nullptr) return;
     const int start = off_above ? first - key->frame() : 0;
-    if (off_above && key->frame() + key->length() < first) return;
+    if (off_above && key->frame() + length < first) return;
     draw_timing_curve(p, *key->fairing(), area, owner_->inq_row_height(), start, 1, key->step());
+}
+
+void KeyExposureView::draw_hold_preview(GraphicCanvasPainter& p, int mode, int n) {
+    KeyCell* key = cell();
+    if (key == nullptr || owner_ == nullptr) return;
+    QORRectangle r;
+    if (std::optional<QORRectangle> area = hold_area()) {
+        r = *area;
+    } else {
+        owner_->inq_row_rect(r, key->frame() + 1);
+        r.translate(Vector2(-2.0, 1.0));
+    }
+    QORRectangle end;
+    owner_->inq_row_rect(end, key->frame() + n);
+    r.set_min_y(std::min(end.min_y() + 1.0, r.max_y()));
+    draw_body_for(p, r, mode, n);
+}
+
+void KeyExposureView::draw_key_box(GraphicCanvasPainter& p, const QORRectangle& rect, int mode, bool highlight,
+                                   const Vector2* offset) {
+    QORRectangle r = rect;
+    if (offset != nullptr) r.translate(*offset);
+    p.set_colour(inq_key_colour(mode, highlight));
+    p.fill_rectangle(r.min_x() + 2.0, r.min_y() + 2.0, r.width() - 5.0, r.height() - 4.0);
+    if (!is_empty_key()) return;
+    const double y = 0.5 * (r.min_y() + r.max_y());
+    p.set_grey(1.0);
+    p.move_to(r.min_x() + 6.0, y);
+    p.line_to(r.max_x() - 5.0, y);
+    p.stroke_path();
 }
 
 void KeyExposureView::draw_foreground(GraphicCanvasPainter& p, const QORRectangle& r, int mode) {

@@ -9,6 +9,10 @@ void CellTextEditor::attach(SubColumnView* owner, BaseCell* cell) {
     cell_ = cell;
 }
 
+void CellTextEditor::text_committed(const QORString& t) {
+    if (owner_ != nullptr && cell_ != nullptr) owner_->commit_text(cell_, t);
+}
+
 QORString CellTextEditor::stop(int key_code) {
     if (!active_ || stopping_) return text_;
     active_ = false;
@@ -16,7 +20,7 @@ QORString CellTextEditor::stop(int key_code) {
     hide_box();
     text_ = read_box();
     SubColumnView* owner = owner_;
-    if (owner != nullptr && cell_ != nullptr) owner->commit_text(cell_, text_);
+    text_committed(text_);
     stopping_ = false;
     if (owner == nullptr || (key_code != kUp && key_code != kDown)) return text_;
     SubColumnView* top = owner;

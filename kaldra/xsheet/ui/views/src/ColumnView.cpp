@@ -163,11 +163,11 @@ double ColumnView::inq_needed_width() {
     double w = std::max(sum, SubColumnView::inq_needed_width());
     const QORString* name = subcolumn_ != nullptr ? subcolumn_->name() : nullptr;
     const QORString text = name != nullptr ? *name : QORString();
-    if (text != name_text_ || name_width_ == 0.0) {
-        name_text_ = text;
-        name_width_ = inq_cell_font().inq_text_width(text, inq_canvas());
+    if (text != name_text || name_width == 0.0) {
+        name_text = text;
+        name_width = inq_cell_font().inq_text_width(text, inq_canvas());
     }
-    w = std::max(w, name_width_);
+    w = std::max(w, name_width);
     return std::trunc(w);
 }
 

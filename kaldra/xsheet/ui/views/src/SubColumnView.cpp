@@ -237,7 +237,6 @@ bool SubColumnView::begin_text_edit(BaseCell* cell, const QORString* text) {
     if (label == nullptr) return false;
     if (editor->active()) editor->stop(CellTextEditor::kNone);
     editor->attach(this, cell);
-    editor->set_font(inq_cell_font());
     editor->set_text(*label);
     QORRectangle r;
     inq_edit_box_rect(r, cell->frame());
@@ -246,7 +245,8 @@ bool SubColumnView::begin_text_edit(BaseCell* cell, const QORString* text) {
 }
 
 void SubColumnView::inq_edit_box_rect(QORRectangle& r, int frame) const {
-    inq_row_rect(r, frame);
+    if (auto* view = dynamic_cast<BaseCellView*>(find_cell_view(frame))) view->inq_edit_rect(r);
+    else inq_row_rect(r, frame);
     r.set_min_x(r.min_x() - 1.0);
     r.set_min_y(r.min_y() - 1.0);
     r.set_max_y(r.max_y() + 1.0);
@@ -607,7 +607,7 @@ void SubColumnView::draw_cell_views(GraphicCanvasPainter& p, bool backgrounds) {
         inq_row_rect(r, cell->frame());
         auto* own = dynamic_cast<BaseCellView*>(view);
         if (backgrounds) {
-            if (own != nullptr) own->draw_background(p, r, mode);
+            if (own != nullptr) own->draw_selection_background(p, mode, nullptr);
             return;
         }
         if (view->shown())
@@ -856,7 +856,7 @@ void SubColumnView::select_cell_view(KeyCellView* view, bool on) {
     if (view == nullptr || view->selected() == on) return;
     view->set_selected(on);
     auto* base = dynamic_cast<BaseCellView*>(view);
-    auto* key = dynamic_cast<KeyCell*>(base != nullptr ? base->base_cell() : view->cell());
+    auto* key = dynamic_cast<KeyCell*>(base != nullptr ? base->inq_cell() : view->cell());
     if (KeySelection* s = key != nullptr ? inq_key_selection() : nullptr) {
         if (on) s->add(key);
         else s->remove(key);

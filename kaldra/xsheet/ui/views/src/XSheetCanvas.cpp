@@ -105,6 +105,7 @@ void XSheetCanvas::after_show(const QORRectangle& r) {
     pending_damage_ = BoundRect();
     WindowGraphicCanvas::after_show(r);
     if (root_view_ != nullptr) root_view_->reset_refresh();
+    if (editor_ != nullptr) editor_->refresh_edit_box();
 }
 
 void XSheetCanvas::resized(const QORRectangle& r) {

@@ -416,11 +416,8 @@ void XSheetTool::draw_feedback(GraphicCanvasPainter& p) const {
         return;
     }
     if (moving_ && sheet_ != nullptr) {
-        if (hold_view_ != nullptr && hold_view_->owner() != nullptr && hold_view_->cell() != nullptr) {
-            QORRectangle row;
-            hold_view_->owner()->inq_row_rect(row, hold_view_->cell()->frame() + hold_current_);
-            p.set_colour(1.0, 0.0, 0.0);
-            p.fill_rectangle(row.min_x(), row.min_y() - 1.0, row.width(), 2.0);
+        if (hold_view_ != nullptr) {
+            hold_view_->draw_hold_preview(p, 0, hold_current_);
         } else if (pressed_ != nullptr && !pressed_->drags_column()) {
             sheet_->draw_moved_cells(p, delta_, 0);
         }

@@ -27,6 +27,7 @@
 #include "RemoveKeyCellUndo.h"
 #include "RetimeKeysUndo.h"
 #include "SubColumn.h"
+#include "TextCellSubColumn.h"
 #include "XSheetSelection.h"
 #include "XSheetScroller.h"
 #include "XSheetViewTestSupport.h"
@@ -263,6 +264,90 @@ TEST(CellViews, LabelsRingsHoldsAndBlankRuns) {
     QORRectangle r8;
     e.view->inq_row_rect(r8, 8);
     EXPECT_TRUE(has_text(" 6")) << "the held key's label in the first row shown";
+}
+
+namespace {
+
+// A key without a drawing, as the column types have.
+struct EmptyKeyView : KeyExposureView {
+    using KeyExposureView::KeyExposureView;
+    bool is_empty() const override { return true; }
+};
+
+}  // namespace
+
+// The drawing the select tool and the column types ask of a key view: the
+// hold as a drag would leave it, the key's box, the selection background.
+TEST(CellViews, HoldPreviewKeyBoxAndSelectionBackground) {
+    EditSheet e({2, 9});
+    KeyCell* key = e.key(2);
+    auto* view = dynamic_cast<KeyExposureView*>(e.view->find_cell_view(2));
+    ASSERT_NE(view, nullptr);
+    RecordingPainter& p = *e.s.painter;
+    auto strokes = [&] {
+        std::vector<std::string> out;
+        for (const std::string& l : p.calls)
+            if (l.rfind("move", 0) == 0 || l.rfind("line", 0) == 0) out.push_back(l);
+        p.calls.clear();
+        return out;
+    };
+    // The preview of a 3-frame hold is the hold that the drag then sets.
+    p.calls.clear();
+    view->draw_hold_preview(p, 0, 3);
+    const std::vector<std::string> preview = strokes();
+    EXPECT_EQ(key->length(), 6) << "the preview leaves the cell alone";
+    ASSERT_FALSE(preview.empty());
+    view->set_hold_length(3);
+    ASSERT_EQ(key->length(), 3);
+    ASSERT_TRUE(view->hold_area().has_value());
+    view->draw_body(p, *view->hold_area(), 0);
+    EXPECT_EQ(strokes(), preview);
+    e.manager.undo();
+
+    // The box: highlighted red, inset 2 from the left and bottom, 5 narrower
+    // and 4 lower than the row; an empty key has a white bar across.
+    QORRectangle row;
+    e.view->inq_row_rect(row, 2);
+    p.calls.clear();
+    view->draw_key_box(p, row, 0, true, nullptr);
+    ASSERT_EQ(p.calls_of("fill").size(), 1u);
+    EXPECT_EQ(p.calls.front(), RecordingPainter::line("colour", {1, 0, 0}));
+    const std::string box = p.calls_of("fill").front();
+    EXPECT_NE(box.find(" " + RecordingPainter::line("", {row.width() - 5.0, row.height() - 4.0}).substr(1)),
+              std::string::npos)
+        << box;
+    EXPECT_TRUE(p.calls_of("line").empty());
+    EmptyKeyView empty(key, e.view);
+    p.calls.clear();
+    empty.draw_key_box(p, row, 1, false, nullptr);
+    EXPECT_EQ(p.calls.front(), RecordingPainter::line("colour", {0.5, 0.5, 0.5}));
+    EXPECT_EQ(p.calls_of("line").size(), 1u) << "the empty key's bar";
+    EXPECT_NE(std::find(p.calls.begin(), p.calls.end(), RecordingPainter::line("colour", {1, 1, 1})), p.calls.end());
+
+    // The selection background: only when selected; the offset moves it.
+    p.set_drawing_area(e.s.canvas->inq_world_rect());
+    p.calls.clear();
+    view->draw_selection_background(p, 1, nullptr);
+    EXPECT_TRUE(p.calls.empty());
+    view->set_selected(true);
+    view->draw_selection_background(p, 1, nullptr);
+    const Vector2 down(0.0, -2.0 * row.height());
+    view->draw_selection_background(p, 1, &down);
+    ASSERT_EQ(p.calls_of("fill").size(), 2u);
+    EXPECT_EQ(p.calls.front(), RecordingPainter::line("colour", {0.86, 0.8, 0.8}));
+    EXPECT_NE(p.calls_of("fill")[0], p.calls_of("fill")[1]);
+    view->set_selected(false);
+
+    // The label is edited over the cell's row.
+    QORRectangle edit;
+    view->inq_edit_rect(edit);
+    EXPECT_EQ(edit, row);
+
+    // A text key cell gets the text key view, a key view with its exposure.
+    TextCellSubColumn texts;
+    std::unique_ptr<KeyCell> text_key(texts.new_key());
+    std::unique_ptr<KeyCellView> made(make_key_cell_view(text_key->class_name(), text_key.get(), e.view, 3));
+    EXPECT_NE(dynamic_cast<TextKeyCellView*>(made.get()), nullptr);
 }
 
 // Every record toggled twice comes back to where it was; deleted in either

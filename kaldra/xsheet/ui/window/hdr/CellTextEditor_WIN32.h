@@ -30,20 +30,32 @@ private:
 
 class CellTextEditor_WIN32 : public CellTextEditor {
 public:
-    explicit CellTextEditor_WIN32(WindowGraphicCanvas* canvas) : canvas_(canvas) {}
+    explicit CellTextEditor_WIN32(WindowGraphicCanvas* canvas) : window_canvas_(canvas) {}
     ~CellTextEditor_WIN32() override;
 
     void move_box(const QORRectangle& r) override;
     void start(const QORRectangle& r) override;
     void set_font(const XSheetTextStyle& style) override;
+    // A redraw of the canvas may take the focus: the box takes it back once.
+    void refresh_edit_box() override;
+    // The Edit commands while a cell is being edited, on the box's text and
+    // the system clipboard. Delete without a selection removes the
+    // character after the caret.
+    void cut_text();
+    void copy_text();
+    void paste_text();
+    void delete_text();
     // The box, made on first use; null while the canvas has no window.
     XSheetCellEdit* edit_box();
+    WindowGraphicCanvas* window_canvas() const { return window_canvas_; }
+    bool focus_pending() const { return focus_pending_; }
 
 protected:
     void hide_box() override;
     QORString read_box() const override;
 
 private:
-    WindowGraphicCanvas* canvas_;
-    QPointer<XSheetCellEdit> box_;  // a child of the canvas's widget, which may delete it first
+    WindowGraphicCanvas* window_canvas_;
+    QPointer<XSheetCellEdit> box_;
+    bool focus_pending_ = false;  // a child of the canvas's widget, which may delete it first
 };

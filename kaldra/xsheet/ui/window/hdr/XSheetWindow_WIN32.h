@@ -25,8 +25,10 @@ public:
     // The splitter of 2 rows; false when the canvas pane could not be made.
     bool create_client(XSheetCanvas* canvas);
     void show_header(bool on);
-    // Print goes to the owner's sheet.
+    // Print goes to the owner's sheet; Cut, Copy, Paste and Delete go to the
+    // label being typed, and are enabled only while one is.
     bool command_hook(int command_id, int source) override;
+    bool command_enabled(int command_id) const override;
 
     CanvasHostWidget* canvas_view() const { return canvas_view_; }
     QScrollBar* horizontal_bar() const { return horizontal_; }

@@ -45,7 +45,7 @@ CellTextEditor_WIN32::~CellTextEditor_WIN32() { delete box_.data(); }
 
 XSheetCellEdit* CellTextEditor_WIN32::edit_box() {
     if (box_ != nullptr) return box_;
-    CanvasHostWidget* host = canvas_ != nullptr ? canvas_->inq_cwnd() : nullptr;
+    CanvasHostWidget* host = window_canvas_ != nullptr ? window_canvas_->inq_cwnd() : nullptr;
     if (host == nullptr) return nullptr;
     box_ = new XSheetCellEdit(this, host);
     box_->setGeometry(-200, -200, 100, 100);
@@ -57,7 +57,7 @@ void CellTextEditor_WIN32::move_box(const QORRectangle& r) {
     XSheetCellEdit* box = edit_box();
     if (box == nullptr) return;
     // Device y runs up from the bottom; the widget's runs down from the top.
-    const QORRectangle d = canvas_->device_rect_from_world(r);
+    const QORRectangle d = window_canvas_->device_rect_from_world(r);
     const int h = box->parentWidget()->height();
     const int left = static_cast<int>(d.min_x()), right = static_cast<int>(d.max_x());
     const int top = h - static_cast<int>(d.max_y()), bottom = h - static_cast<int>(d.min_y());
@@ -72,7 +72,36 @@ void CellTextEditor_WIN32::start(const QORRectangle& r) {
     box->selectAll();
     box->show();
     box->raise();
+    focus_pending_ = true;
     box->setFocus(Qt::OtherFocusReason);
+}
+
+void CellTextEditor_WIN32::refresh_edit_box() {
+    if (!active() || box_ == nullptr) return;
+    if (focus_pending_) {
+        focus_pending_ = false;
+        box_->setFocus(Qt::OtherFocusReason);
+    }
+    // Scheduled: this runs inside the canvas's own paint.
+    box_->update();
+}
+
+void CellTextEditor_WIN32::cut_text() {
+    if (active() && box_ != nullptr) box_->cut();
+}
+
+void CellTextEditor_WIN32::copy_text() {
+    if (active() && box_ != nullptr) box_->copy();
+}
+
+void CellTextEditor_WIN32::paste_text() {
+    if (active() && box_ != nullptr) box_->paste();
+}
+
+void CellTextEditor_WIN32::delete_text() {
+    if (!active() || box_ == nullptr) return;
+    if (!box_->hasSelectedText()) box_->setSelection(box_->cursorPosition(), 1);
+    if (box_->hasSelectedText()) box_->del();
 }
 
 void CellTextEditor_WIN32::set_font(const XSheetTextStyle& style) {

@@ -9,7 +9,7 @@
 #include <QSplitter>
 
 #include "CanvasHostWidget.h"
-#include "CellTextEditor_WIN32.h"
+#include "XSheetCellTextEditor.h"
 #include "KaldraApp.h"
 #include "PrintJobService.h"
 #include "QORApp.h"
@@ -94,10 +94,41 @@ void XSheetFrame::show_header(bool on) {
     }
 }
 
+namespace {
+
+constexpr int kCutCommand = 57635, kCopyCommand = 57634, kPasteCommand = 57637, kDeleteCommand = 51002;
+
+bool is_text_command(int id) {
+    return id == kCutCommand || id == kCopyCommand || id == kPasteCommand || id == kDeleteCommand;
+}
+
+// The canvas's label editor while a label is being typed, else null.
+CellTextEditor_WIN32* typing_editor(XSheetWindow_WIN32* w) {
+    XSheetCanvas* canvas = w != nullptr ? w->xsheet_canvas() : nullptr;
+    auto* editor = canvas != nullptr ? dynamic_cast<CellTextEditor_WIN32*>(canvas->cell_editor()) : nullptr;
+    return editor != nullptr && editor->active() ? editor : nullptr;
+}
+
+}  // namespace
+
 bool XSheetFrame::command_hook(int command_id, int) {
-    if (command_id != kPrintCommand) return false;
-    owner_->print();
+    if (command_id == kPrintCommand) {
+        owner_->print();
+        return true;
+    }
+    CellTextEditor_WIN32* editor = is_text_command(command_id) ? typing_editor(owner_) : nullptr;
+    if (editor == nullptr) return false;
+    switch (command_id) {
+    case kCutCommand: editor->cut_text(); break;
+    case kCopyCommand: editor->copy_text(); break;
+    case kPasteCommand: editor->paste_text(); break;
+    default: editor->delete_text(); break;
+    }
     return true;
+}
+
+bool XSheetFrame::command_enabled(int command_id) const {
+    return !is_text_command(command_id) || typing_editor(owner_) != nullptr;
 }
 
 XSheetWindow_WIN32::XSheetWindow_WIN32(SceneWindowSet* set, QORScene* scene)
@@ -113,7 +144,7 @@ XSheetWindow_WIN32::XSheetWindow_WIN32(SceneWindowSet* set, QORScene* scene)
     canvas_->attach(this);
     scroller_ = new XSheetScroller(canvas_.get(), frame_->horizontal_bar(), frame_->vertical_bar());
     canvas_->set_scroller(scroller_);
-    canvas_->set_cell_editor(std::make_unique<CellTextEditor_WIN32>(canvas_.get()));
+    canvas_->set_cell_editor(std::make_unique<XSheetCellTextEditor>(canvas_.get()));
     toolkit_ = std::make_unique<XSheetToolkit>(canvas_.get());
     toolkit_->set_window(this);
     set_controller(toolkit_.get());
