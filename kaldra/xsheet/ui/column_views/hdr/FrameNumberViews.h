@@ -18,11 +18,8 @@ public:
 class FrameNumberKeyCellView : public KeyExposureView {
 public:
     using KeyExposureView::KeyExposureView;
-    void draw_background(GraphicCanvasPainter& p, const QORRectangle& r, int mode) override {
-        draw_selection_background(p, r, mode);
-    }
     // A selected number in blue (pale grey-red in print or outside a window).
-    void draw_selection_background(GraphicCanvasPainter& p, const QORRectangle& r, int mode);
+    void draw_selection_background(GraphicCanvasPainter& p, int mode, const Vector2* offset) override;
     bool is_pickable() const override { return true; }
     bool is_draggable() const override { return false; }
     bool is_movable() const override { return false; }

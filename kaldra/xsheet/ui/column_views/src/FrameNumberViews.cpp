@@ -50,15 +50,11 @@ void FrameNumberSubColumnView::sheet_lengthened() {
     if (needed != inq_width()) resize(needed);
 }
 
-void FrameNumberKeyCellView::draw_selection_background(GraphicCanvasPainter& p, const QORRectangle& r, int mode) {
+void FrameNumberKeyCellView::draw_selection_background(GraphicCanvasPainter& p, int mode, const Vector2* offset) {
     if (!shown() || !selected()) return;
-    const QORRectangle c = p.drawing_area();
-    if (!r.overlaps(c)) return;
-    const QORRectangle in = r.intersection(c);
     // The window shows every row: no display mode of it filters rows yet.
-    if (mode == 1 || owner_ == nullptr || owner_->inq_host() == nullptr) p.set_colour(0.86, 0.8, 0.8);
-    else p.set_colour(96.0 / 255.0, 186.0 / 255.0, 1.0);
-    p.fill_rectangle(in.min_x(), in.min_y(), in.width() - 1.0, in.height());
+    if (mode == 1 || owner_ == nullptr || owner_->inq_host() == nullptr) fill_selection_row(p, offset, 0.86, 0.8, 0.8);
+    else fill_selection_row(p, offset, 96.0 / 255.0, 186.0 / 255.0, 1.0);
 }
 
 XSheetTextStyle& FrameNumberKeyCellView::label_font() const {

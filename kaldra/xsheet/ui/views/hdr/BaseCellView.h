@@ -58,6 +58,9 @@ public:
     SubColumnView* owner() const { return owner_; }
 
 protected:
+    // Fills the part of the cell's row inside the drawing area, moved by the
+    // offset when one is given and one unit narrower, in the colour given.
+    void fill_selection_row(GraphicCanvasPainter& p, const Vector2* offset, double r, double g, double b);
     BaseCell* cell_;
     SubColumnView* owner_;
 

@@ -66,15 +66,21 @@ void BaseCellView::inq_edit_rect(QORRectangle& out) const {
 }
 
 void BaseCellView::draw_selection_background(GraphicCanvasPainter& p, int mode, const Vector2* offset) {
-    if (!shown() || !selected() || owner_ == nullptr) return;
+    if (!shown() || !selected()) return;
+    if (mode == 1) fill_selection_row(p, offset, 0.86, 0.8, 0.8);
+    else fill_selection_row(p, offset, 221.0 / 255.0, 133.0 / 255.0, 155.0 / 255.0);
+}
+
+void BaseCellView::fill_selection_row(GraphicCanvasPainter& p, const Vector2* offset, double red, double green,
+                                      double blue) {
+    if (owner_ == nullptr) return;
     QORRectangle r;
     owner_->inq_row_rect(r, inq_frame());
     const QORRectangle c = p.drawing_area();
     if (!r.overlaps(c)) return;
     QORRectangle in = r.intersection(c);
     if (offset != nullptr) in.translate(*offset);
-    if (mode == 1) p.set_colour(0.86, 0.8, 0.8);
-    else p.set_colour(221.0 / 255.0, 133.0 / 255.0, 155.0 / 255.0);
+    p.set_colour(red, green, blue);
     p.fill_rectangle(in.min_x(), in.min_y(), in.width() - 1.0, in.height());
 }
 
