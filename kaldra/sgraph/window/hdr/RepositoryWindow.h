@@ -1,0 +1,87 @@
+// The repository window, the node palette: one prototype node of every
+// registered node class and every macro as node glyphs in a grid, filtered
+// by category, found by a typed first letter and dragged into a graph.
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "GraphicWindow.h"
+#include "QORLinkedList.h"
+#include "QORString.h"
+
+class CanvasHostWidget;
+class CNode;
+class MFCRepositoryWindowForm;
+class NodeGraphCanvas;
+class RepositoryToolkit;
+class SceneGraphGlyphManager;
+class StandInCNode;
+class QWidget;
+
+class RepositoryWindow : public GraphicWindow {
+public:
+    static constexpr const char* kWindowName = "RepositoryWindow";
+
+    RepositoryWindow();
+    ~RepositoryWindow() override;
+
+    // Makes the controller, canvas and form, the categories and the node
+    // prototypes, fills and lays out; once.
+    void set_up();
+    QORString layout_name() const override { return QORString(kWindowName); }
+    GraphicCanvas* canvas() const override;
+    void update() override;
+
+    virtual void refresh();
+    virtual void install_key_handler();
+    virtual void add_category(const QORString& name, void* data = nullptr);
+    virtual int category_index(const QORString& name) const;
+    virtual void select_category(const QORString& name, bool flag);
+    virtual int current_category() const;
+    // The grid for the canvas's present size.
+    void layout();
+    // Scrolls to the first prototype whose menu name starts with the key's
+    // character, or the nearest following one; false for other keys.
+    bool key_jump(int key);
+
+    // Takes the prototype into the name-ordered list (after equal names),
+    // with the category number.
+    void insert_prototype(std::unique_ptr<StandInCNode> prototype, int category);
+    // The order name: the class's menu name, or a macro's scene name.
+    static QORString display_name(const CNode& prototype);
+
+    const QORLinkedList& prototypes() const { return prototype_list_; }
+    // The prototype's category number; -1 for one not in the list.
+    int category_of(const CNode& prototype) const;
+    int shown_count() const { return shown_count_; }
+    double cell_width() const { return cell_width_; }
+    double cell_height() const { return cell_height_; }
+    NodeGraphCanvas& canvas_view() const { return *canvas_; }
+    CanvasHostWidget* canvas_widget() const { return canvas_widget_.get(); }
+    MFCRepositoryWindowForm* form() const { return form_.get(); }
+    RepositoryToolkit& toolkit() const { return *controller_; }
+    // The form's widget: the tabs over the canvas.
+    QWidget* widget() const;
+
+private:
+    void fill();
+
+    std::unique_ptr<RepositoryToolkit> controller_;
+    std::unique_ptr<NodeGraphCanvas> canvas_;
+    std::unique_ptr<CanvasHostWidget> canvas_widget_;
+    std::unique_ptr<SceneGraphGlyphManager> manager_;
+    std::unique_ptr<MFCRepositoryWindowForm> form_;
+    struct Entry {
+        StandInCNode* node;
+        QORString name;
+        int category;
+    };
+    QORLinkedList prototype_list_{false};
+    // The list's prototypes in its order, with their names and categories.
+    std::vector<Entry> entries_;
+    std::vector<std::unique_ptr<StandInCNode>> owned_;
+    double cell_width_ = 0;
+    double cell_height_ = 0;
+    int shown_count_ = 0;
+    bool set_up_ = false;
+};
