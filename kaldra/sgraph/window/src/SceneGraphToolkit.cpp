@@ -186,7 +186,7 @@ void SceneGraphToolkit::do_action(int id) {
         return;
     case kCopy: board.copy(*view_); return;
     case kPaste: board.paste(*view_, 0); return;
-    case kDelete: board.remove(*view_); return;
+    case GraphicToolkit::kDelete: board.remove(*view_); return;
     default: GraphicToolkit::do_action(id);
     }
 }
