@@ -35,6 +35,9 @@ public:
     // False when the graph's type check failed afterwards; flag 1 binds
     // column nodes to their columns (a macro's columns).
     bool paste(SceneGraphWindow& view, int flag);
+    // The same without the hooks' end and the step: a macro's insertion
+    // commits its own.
+    bool paste_nodes(SceneGraphWindow& view, int flag);
     // False when the type check failed afterwards.
     bool cut(SceneGraphWindow& view);
     void remove(SceneGraphWindow& view);

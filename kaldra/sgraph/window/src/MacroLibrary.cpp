@@ -180,7 +180,7 @@ bool MacroLibrary::merge_macro_scene(QORScene& scene, CNodeUniversalMacro* macro
     SceneGraphPasteboard& board = SceneGraphPasteboard::instance();
     board.copy_graph(view, *scene.graph());
     board.set_paste_position(position);
-    board.paste(view, 1);
+    board.paste_nodes(view, 1);
     std::vector<CNode*> pasted;
     ListWalker w(board.pasted_nodes());
     while (w.next() != nullptr) pasted.push_back(static_cast<CNode*>(w.current()));
@@ -209,11 +209,12 @@ void MacroLibrary::add_macro(SceneGraphWindow& view, const CNode& prototype, CNo
     if (g == nullptr) return;
     const QORString path = prototype.name();
     // The path was listed when the drop was taken; the scene may have gone since.
-    std::unique_ptr<QORScene> scene(is_listed_macro_path(path, listed_macro_paths())
-                                        ? QORScene::load(true, path, nullptr, 1)
-                                        : nullptr);
+    // The loader has its own message for a folder that is not there: the
+    // one message here is ours.
+    const bool present = is_listed_macro_path(path, listed_macro_paths()) && is_directory(path);
+    std::unique_ptr<QORScene> scene(present ? QORScene::load(true, path, nullptr, 1) : nullptr);
     if (scene == nullptr || scene->graph() == nullptr) {
-        alert(QORMessage("kaldraapp/FailedToLoad", path));
+        alert(QORMessage("kaldraapp/FailedToLoad", path.leaf_name()));
     } else {
         ListWalker w(scene->graph()->nodes());
         while (w.next() != nullptr) dissolve_membership(*static_cast<CNode*>(w.current()), false);

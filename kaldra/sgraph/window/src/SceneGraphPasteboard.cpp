@@ -239,6 +239,14 @@ void SceneGraphPasteboard::set_paste_position(const Vector2& position) {
 }
 
 bool SceneGraphPasteboard::paste(SceneGraphWindow& view, int flag) {
+    const bool typed = paste_nodes(view, flag);
+    SceneGraphHost* host = view.host();
+    if (host != nullptr) host->paste_done();
+    if (CNodeGraph* g = view.graph()) g->commit_changes(QORMessage("scenegraph/UndoPaste").text);
+    return typed;
+}
+
+bool SceneGraphPasteboard::paste_nodes(SceneGraphWindow& view, int flag) {
     SceneGraphHost* host = view.host();
     CNodeGraph* g = view.graph();
     if (host != nullptr) host->begin_paste();
@@ -283,11 +291,11 @@ bool SceneGraphPasteboard::paste(SceneGraphWindow& view, int flag) {
             add_change(*g, new NodeVisibilityChange(&view, &canvas, p, group, true));
         if (auto* glyph = static_cast<NodeGlyph*>(p->graph_glyph())) glyph->set_selected(false);
     }
-    if (host != nullptr) {
-        if (flag == 1)
-            for (CNode* p : pasted) p->owner_bound();
+    // Binding a macro's column nodes to their columns (flag 1) is the
+    // exposure sheet's part: the clones carry copies of their columns.
+    (void)flag;
+    if (host != nullptr)
         for (CNode* p : pasted) host->column_pasted(p);
-    }
     for_each_object(copied_connections_, [&](QORObject* o) {
         auto* k = static_cast<CNodeConnection*>(o);
         CNode* a = map(k->source()->node());
@@ -322,12 +330,8 @@ bool SceneGraphPasteboard::paste(SceneGraphWindow& view, int flag) {
                 add_change(*g, new ConnectionChange(&view, source, 0, target, 0, true, true));
         }
     }
-    if (host != nullptr) {
-        host->end_paste();
-        host->paste_done();
-    }
+    if (host != nullptr) host->end_paste();
     canvas.damage();
-    g->commit_changes(QORMessage("scenegraph/UndoPaste").text);
     return typed;
 }
 

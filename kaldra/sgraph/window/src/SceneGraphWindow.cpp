@@ -31,6 +31,7 @@
 #include "SceneGraphDropTarget.h"
 #include "SceneGraphToolkit.h"
 #include "Settings.h"
+#include "StandInCNode.h"
 
 namespace {
 
@@ -211,7 +212,9 @@ CNode* SceneGraphWindow::place_nodes(const CNode* prototype, const Vector2& posi
             if (auto* glyph = static_cast<NodeGlyph*>(n->graph_glyph())) canvas_->damage_bound_rect(glyph->connect_new_node());
         if (!added.empty() && auto_layout_enabled()) auto_layout();
     }
-    if (!added.empty() && sgraph::is_class(*prototype, "CNodeUniversalMacro")) {
+    const bool macro =
+        dynamic_cast<const StandInMacroCNode*>(prototype) != nullptr || sgraph::is_class(*prototype, "CNodeUniversalMacro");
+    if (!added.empty() && macro) {
         // The macro's scene joins the node's step.
         if (host_ != nullptr)
             host_->add_macro(const_cast<CNode*>(prototype), g, added.back(), position);

@@ -13,36 +13,7 @@
 #include "SceneGraphToolkit.h"
 #include "ShownWindow.h"
 
-namespace {
-
-// Test nodes that copy themselves, as every real node class does.
-#define PASTE_NODE(X)                                                      \
-    class X : public TestNodeBase {                                        \
-        CNODE_DECLARE_CLASS(X)                                             \
-    public:                                                                \
-        X() = default;                                                     \
-        X(const X& other) = default;                                       \
-        explicit X(QORIStream& in) : TestNodeBase(in) {}                   \
-        QORObject* copy() const override { return new X(*this); }        \
-    };
-PASTE_NODE(PasteSource)
-PASTE_NODE(PasteFilter)
-PASTE_NODE(PasteInk)
-#undef PASTE_NODE
-
-const int kInk[] = {101};
-
-template <class T>
-CNode* make(CNodeGraph*, unsigned char* more) {
-    if (more != nullptr) *more = 0;
-    return new T;
-}
-
-}  // namespace
-
-CNODE_DEFINE_CLASS_COMMON(PasteSource, "CNode", -1, "Source", 30, false, 0, 1, 100, &make<PasteSource>)
-CNODE_DEFINE_CLASS_COMMON(PasteFilter, "CNode", -1, "Filter", 20, false, 1, 1, 100, &make<PasteFilter>)
-CNODE_DEFINE_CLASS_TYPED(PasteInk, "CNode", -1, "Ink", 40, false, 1, 1, kInk, kInk, &make<PasteInk>)
+#include "PasteNodes.h"
 
 namespace {
 
