@@ -331,9 +331,10 @@ bool SceneController::command_enabled(int code) {
     case 203: return sg != nullptr;
     case 727: case 728: return sg != nullptr && sg->selected_nodes_to_enable(code == 727) > 0;
     case 739: return sg != nullptr && sg->collapsed_groups() > 0;
-    // The drawing, node panel, XSheet and cover-sheet windows are still
-    // stand-ins that show nothing.
-    case 201: case 204: case 206: return false;
+    // The drawing, XSheet and cover-sheet windows are still stand-ins that
+    // show nothing.
+    case 201: case 206: return false;
+    case 204: return installed_node_panel() != nullptr;
     case 205: return ws != nullptr && ws->xsheet_seam() != nullptr;
     default: break;
     }

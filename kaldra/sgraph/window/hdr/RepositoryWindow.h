@@ -47,6 +47,8 @@ public:
     // Takes the prototype into the name-ordered list (after equal names),
     // with the category number.
     void insert_prototype(std::unique_ptr<StandInCNode> prototype, int category);
+    // Drops the prototypes of a category (a rescan's macros replace them).
+    void remove_prototypes(int category);
     // The order name: the class's menu name, or a macro's scene name.
     static QORString display_name(const CNode& prototype);
 

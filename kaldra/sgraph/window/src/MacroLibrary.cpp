@@ -104,6 +104,7 @@ void MacroLibrary::scan(RepositoryWindow* repository, const QORString& data_fold
     if (d == nullptr) return;
     for (int i = 0; i < folder_count(); ++i) {
         const int c = repository->category_index(folder_name(i));
+        repository->remove_prototypes(c);
         repository->select_category(folder_name(i), true);
         const QORStringList* list = macro_paths(i);
         for (ListIterator it = list->begin(); list->more(it);) {

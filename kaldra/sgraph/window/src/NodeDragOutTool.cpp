@@ -1,6 +1,7 @@
 #include "NodeDragOutTool.h"
 
 #include "CNode.h"
+#include "CNodeDescriptor.h"
 #include "CanvasHostWidget.h"
 #include "DragService.h"
 #include "GraphicEvent.h"
@@ -12,7 +13,8 @@
 #include "StandInCNode.h"
 
 QORString NodeDragOutTool::drag_text(const CNode& prototype) {
-    QORString text(prototype.class_name());
+    const CNodeDescriptor* d = prototype.node_class_descriptor();
+    QORString text = d != nullptr ? d->name() : QORString(prototype.class_name());
     if (const auto* macro = dynamic_cast<const StandInMacroCNode*>(&prototype)) {
         text += " ";
         text += macro->name();

@@ -109,6 +109,21 @@ void RepositoryWindow::insert_prototype(std::unique_ptr<StandInCNode> prototype,
     owned_.push_back(std::move(prototype));
 }
 
+void RepositoryWindow::remove_prototypes(int category) {
+    if (canvas_ != nullptr) canvas_->clear_graphics();
+    shown_count_ = 0;
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (it->category != category) {
+            ++it;
+            continue;
+        }
+        prototype_list_.remove(it->node);
+        StandInCNode* gone = it->node;
+        it = entries_.erase(it);
+        owned_.erase(std::find_if(owned_.begin(), owned_.end(), [&](const auto& p) { return p.get() == gone; }));
+    }
+}
+
 int RepositoryWindow::category_of(const CNode& prototype) const {
     for (const Entry& e : entries_)
         if (e.node == &prototype) return e.category;
@@ -142,7 +157,8 @@ void RepositoryWindow::fill() {
     const int c = current_category();
     for (const Entry& e : entries_) {
         if (e.category < 0 || (c >= 0 && e.category != c)) continue;
-        NodeGlyph* g = make_node_glyph(QORString(e.node->class_name()), e.node, manager_.get());
+        const CNodeDescriptor* d = e.node->node_class_descriptor();
+        NodeGlyph* g = make_node_glyph(d != nullptr ? d->name() : QORString(e.node->class_name()), e.node, manager_.get());
         if (g == nullptr) continue;
         canvas_->add_graphic(g);
         g->relayout();

@@ -6,15 +6,40 @@
 #include <algorithm>
 
 #include "CNodeGraph.h"
+#include "ChildCommandTarget.h"
+#include "GraphicToolkit.h"
 #include "CanvasHostWidget.h"
 #include "LayoutMemberWindow.h"
 #include "QORApp.h"
 #include "QORFrameWin.h"
 #include "QORScene.h"
 #include "SceneGraphHost.h"
+#include "SceneGraphToolkit.h"
 #include "SceneGraphWindow.h"
 
 namespace {
+
+// The window's child in the main frame takes the Edit menu's Cut, Copy,
+// Paste and Delete for its nodes.
+class GraphChild : public QMdiSubWindow, public ChildCommandTarget {
+public:
+    explicit GraphChild(SceneGraphWindow* window) : window_(window) {}
+    bool route_command(int id, int) override {
+        int action = 0;
+        switch (id) {
+        case 57635: action = GraphicToolkit::kCut; break;
+        case 57634: action = GraphicToolkit::kCopy; break;
+        case 57637: action = GraphicToolkit::kPaste; break;
+        case 51002: action = GraphicToolkit::kDelete; break;
+        default: return false;
+        }
+        window_->toolkit().do_action(action);
+        return true;
+    }
+
+private:
+    SceneGraphWindow* window_;
+};
 
 [[maybe_unused]] const bool installed = [] {
     SceneSetGraphWindow::install();
@@ -47,7 +72,9 @@ void SceneSetGraphWindow::place_in_main_frame() {
     QORFrameWin* frame = app != nullptr ? app->main_frame() : nullptr;
     QMdiArea* area = frame != nullptr ? frame->mdi_area() : nullptr;
     if (area == nullptr) return;
-    child_ = area->addSubWindow(window_->widget());
+    child_ = new GraphChild(window_.get());
+    child_->setWidget(window_->widget());
+    area->addSubWindow(child_);
     // Closing the child only hides it; the window set closes the window.
     child_->setAttribute(Qt::WA_DeleteOnClose, false);
     const char* layout_name = host_ != nullptr ? host_->layout_name() : "SceneGraphWindow";
