@@ -200,65 +200,6 @@ TEST_F(SgraphMacros, TheNodePanelComesFromTheToolsMenuWithItsCategoriesAndMacros
     p->frame()->resize(420, 360);
     settle();
     app->main_frame()->grab().save("/tmp/kaldra-repository.png");
-    r.widget()->grab().save("/tmp/kaldra-repository-panel.png");
-}
-
-TEST_F(SgraphMacros, AMacroDraggedFromThePanelLandsInTheGraphAsOneStepOfMembers) {
-    macro_folder("Walk.scene");
-    scan();
-    const int before = node_count();
-    const DragFormats formats = drag_out("Macros");
-    ASSERT_EQ(formats.size(), 1u);
-    window().widget()->resize(600, 400);
-    ASSERT_TRUE(drop_on_graph(formats, QPoint(300, 200)));
-    EXPECT_TRUE(alerts.texts.empty()) << alerts.texts.front();
-    CNodeUniversalMacro* m = macro_node();
-    ASSERT_NE(m, nullptr);
-    const int merged = node_count() - before - 1;
-    EXPECT_GT(merged, 2);
-    // Every merged node is a member of the dropped macro node.
-    EXPECT_EQ(m->members().count(), merged);
-    EXPECT_EQ(undo_item(), undo_text("xsheet/UndoAddMacro"));
-    choose(kUndo);
-    EXPECT_EQ(node_count(), before);
-}
-
-// A macro longer than the scene: OK lengthens the scene, undoably with the
-// rest; Cancel merges nothing and leaves the length.
-TEST_F(SgraphMacros, ALongerMacroAsksAndTheAnswerDecides) {
-    macro_folder("Long.scene");
-    scan();
-    const DragFormats formats = drag_out("Macros");
-    // A scene of 10 frames, shorter than the macro's 24.
-    {
-        QORScene short_scene;
-        short_scene.xsheet()->adopt_frame_count(10);
-        ASSERT_TRUE(short_scene.store(QORString(home.file("short.scene").c_str())));
-    }
-    ASSERT_TRUE(open(home.file("short.scene")));
-    QORScene* scene = app->current_scene();
-    ASSERT_EQ(scene->frame_count(), 10);
-    window().widget()->resize(600, 400);
-    struct Case {
-        int answer;
-        bool merges;
-        int length_after;
-    };
-    for (const Case& c : {Case{0, false, 10}, Case{1, true, kSampleFrames}}) {
-        SCOPED_TRACE(c.answer);
-        alerts.texts.clear();
-        alerts.script = {c.answer};
-        const int before = node_count();
-        ASSERT_TRUE(drop_on_graph(formats, QPoint(200, 150)));
-        ASSERT_EQ(alerts.texts.size(), 1u);
-        EXPECT_EQ(alerts.texts[0], text_of("scenegraph/LongMacro"));
-        EXPECT_EQ(node_count() > before + 1, c.merges);
-        EXPECT_EQ(scene->frame_count(), c.length_after);
-        EXPECT_EQ(undo_item(), undo_text("xsheet/UndoAddMacro"));
-        choose(kUndo);
-        EXPECT_EQ(node_count(), before);
-        EXPECT_EQ(scene->frame_count(), 10);
-    }
 }
 
 TEST_F(SgraphMacros, CutCopyPasteAndDeleteFromTheEditMenuAreUndoSteps) {

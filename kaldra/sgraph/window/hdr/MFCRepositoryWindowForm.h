@@ -36,6 +36,8 @@ public:
     bool key(int code) { return key_handler_ && key_handler_(code); }
     // Told after the user picked another tab.
     void set_selection_hook(std::function<void()> hook) { selection_hook_ = std::move(hook); }
+    // Told after the canvas widget changed its size.
+    void set_resize_hook(std::function<void()> hook) { resize_hook_ = std::move(hook); }
 
     QWidget* widget() const { return widget_.get(); }
     QTabBar* tabs() const { return tabs_; }
@@ -45,6 +47,7 @@ private:
     int selected_ = 0;
     KeyHandler key_handler_;
     std::function<void()> selection_hook_;
+    std::function<void()> resize_hook_;
     std::unique_ptr<QWidget> widget_;
     QTabBar* tabs_ = nullptr;
     class KeyFilter;

@@ -10,6 +10,11 @@ class MFCRepositoryWindowForm::KeyFilter : public QObject {
 public:
     explicit KeyFilter(MFCRepositoryWindowForm* form) : form_(form) {}
     bool eventFilter(QObject* watched, QEvent* e) override {
+        // After the canvas widget's own handling has sized the canvas.
+        if (e->type() == QEvent::Resize && watched != form_->widget() && form_->resize_hook_) {
+            QMetaObject::invokeMethod(form_->widget(), [f = form_] { if (f->resize_hook_) f->resize_hook_(); },
+                                      Qt::QueuedConnection);
+        }
         if (e->type() == QEvent::KeyPress) {
             const int k = static_cast<QKeyEvent*>(e)->key();
             if (((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9)) && form_->key(k)) return true;

@@ -76,6 +76,7 @@ void RepositoryWindow::set_up() {
     form_->widget()->setWindowTitle(QStringLiteral("Node Panel"));
     form_->widget()->resize(360, 330);
     form_->set_selection_hook([this] { refresh(); });
+    form_->set_resize_hook([this] { layout(); });
 
     for (const QORString& name : category_names()) add_category(name);
     for (CNodeDescriptor* d : CNodeGenericOpRegistry::instance().node_descriptors()) {
@@ -180,6 +181,7 @@ void RepositoryWindow::layout() {
     int row = rows - 1, column = 0;
     for_each_glyph(*canvas_, [&](NodeGlyph& g) {
         g.node()->set_position(Vector2((column + 0.5) * cell_width_, (row + 0.5) * cell_height_));
+        g.sync_position();
         g.relayout();
         if (++column == columns) {
             column = 0;
