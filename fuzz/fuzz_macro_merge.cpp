@@ -18,6 +18,7 @@
 #include "AlertHandler.h"
 #include "CNodeChannel.h"
 #include "CNodeGraph.h"
+#include "CNodeUniversalMacro.h"
 #include "ChangeManager.h"
 #include "ChangeRecorder.h"
 #include "FileUtils.h"
@@ -96,6 +97,9 @@ std::string read_file(const std::string& name) {
 
 }  // namespace
 
+// The font library keeps its caches to the end of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     static const char* argv[] = {"fuzz_macro_merge", nullptr};
     set_cmdline_args(1, argv);
@@ -127,6 +131,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     }
     for (int i = 0; i < 3; ++i) good[i] = read_file(kFiles[i]);
     current_alert_handler() = &answers;
+    // The macro node's class, as the program's start-up registers it.
+    if (CNodeUniversalMacro::node_descriptor() == nullptr) std::abort();
     MacroLibrary::build(nullptr, QORString(data.c_str()));
     host = new Host;
     return 0;
@@ -147,8 +153,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Vector2 at(data[1] * 4.0 - 512.0, data[1] * -3.0 + 256.0);
     host->window.drop_node(prototype.get(), at);
     // Whatever came in, one step takes it all back.
+    const int after = g.nodes().count();
     host->history.undo();
-    if (g.nodes().count() != before) __builtin_trap();
+    if (after <= before || g.nodes().count() != before) __builtin_trap();
     host->history.clear();
     SceneGraphPasteboard::instance().clear();
     return 0;
