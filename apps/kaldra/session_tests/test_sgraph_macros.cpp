@@ -13,6 +13,8 @@
 #include <string>
 
 #include "CNode.h"
+#include "CNodeDescriptor.h"
+#include "CNodeGenericOp.h"
 #include "CNodeGraph.h"
 #include "CNodeUniversalMacro.h"
 #include "CanvasHostWidget.h"
@@ -202,6 +204,64 @@ TEST_F(SgraphMacros, TheNodePanelComesFromTheToolsMenuWithItsCategoriesAndMacros
     app->main_frame()->grab().save("/tmp/kaldra-repository.png");
 }
 
+TEST_F(SgraphMacros, AMacroDraggedFromThePanelLandsInTheGraphAsOneStepOfMembers) {
+    macro_folder("Walk.scene");
+    scan();
+    const int before = node_count();
+    const DragFormats formats = drag_out("Macros");
+    ASSERT_EQ(formats.size(), 1u);
+    window().widget()->resize(600, 400);
+    ASSERT_TRUE(drop_on_graph(formats, QPoint(300, 200)));
+    EXPECT_TRUE(alerts.texts.empty()) << alerts.texts.front();
+    CNodeUniversalMacro* m = macro_node();
+    ASSERT_NE(m, nullptr);
+    const int merged = node_count() - before - 1;
+    EXPECT_GT(merged, 2);
+    // Every merged node is a member of the dropped macro node.
+    EXPECT_EQ(m->members().count(), merged);
+    EXPECT_EQ(undo_item(), undo_text("xsheet/UndoAddMacro"));
+    choose(kUndo);
+    EXPECT_EQ(node_count(), before);
+}
+
+// A macro longer than the scene: OK lengthens the scene, undoably with the
+// rest; Cancel merges nothing and leaves the length.
+TEST_F(SgraphMacros, ALongerMacroAsksAndTheAnswerDecides) {
+    macro_folder("Long.scene");
+    scan();
+    const DragFormats formats = drag_out("Macros");
+    // A scene of 10 frames, shorter than the macro's 24.
+    {
+        QORScene short_scene;
+        short_scene.xsheet()->adopt_frame_count(10);
+        ASSERT_TRUE(short_scene.store(QORString(home.file("short.scene").c_str())));
+    }
+    ASSERT_TRUE(open(home.file("short.scene")));
+    QORScene* scene = app->current_scene();
+    ASSERT_EQ(scene->frame_count(), 10);
+    window().widget()->resize(600, 400);
+    struct Case {
+        int answer;
+        bool merges;
+        int length_after;
+    };
+    for (const Case& c : {Case{0, false, 10}, Case{1, true, kSampleFrames}}) {
+        SCOPED_TRACE(c.answer);
+        alerts.texts.clear();
+        alerts.script = {c.answer};
+        const int before = node_count();
+        ASSERT_TRUE(drop_on_graph(formats, QPoint(200, 150)));
+        ASSERT_EQ(alerts.texts.size(), 1u);
+        EXPECT_EQ(alerts.texts[0], text_of("scenegraph/LongMacro"));
+        EXPECT_EQ(node_count() > before + 1, c.merges);
+        EXPECT_EQ(scene->frame_count(), c.length_after);
+        EXPECT_EQ(undo_item(), undo_text("xsheet/UndoAddMacro"));
+        choose(kUndo);
+        EXPECT_EQ(node_count(), before);
+        EXPECT_EQ(scene->frame_count(), 10);
+    }
+}
+
 TEST_F(SgraphMacros, CutCopyPasteAndDeleteFromTheEditMenuAreUndoSteps) {
     window().show_first_view();
     ASSERT_NE(select_one(), nullptr);
@@ -246,6 +306,39 @@ TEST_F(SgraphMacros, TheBundledMacrosAreListedAndRead) {
         std::unique_ptr<QORScene> s(QORScene::load(true, p, nullptr, 1));
         ASSERT_NE(s, nullptr) << p.c_str();
         EXPECT_GT(s->graph()->nodes().count(), 0) << p.c_str();
+    }
+}
+
+// Writes the bundled macros into the folder KALDRA_MACROS_OUT names: run
+// alone, with --gtest_also_run_disabled_tests, to make data/Macros again.
+TEST_F(SgraphMacros, DISABLED_WriteBundledMacros) {
+    const char* out = std::getenv("KALDRA_MACROS_OUT");
+    ASSERT_NE(out, nullptr);
+    struct Macro {
+        const char* name;
+        std::vector<const char*> menu_names;  // a chain, first to last
+    };
+    const Macro macros[] = {{"Soft Glow.scene", {"Blur", "Contrast"}}, {"Grade.scene", {"Gamma", "Exposure", "Col Corr"}}};
+    for (const Macro& m : macros) {
+        QORScene scene;
+        CNode* last = nullptr;
+        double y = 0;
+        for (const char* menu : m.menu_names) {
+            CNodeDescriptor* found = nullptr;
+            for (CNodeDescriptor* d : CNodeGenericOpRegistry::instance().node_descriptors())
+                if (d != nullptr && !d->hidden() && d->menu_name() == QORString(menu)) found = d;
+            ASSERT_NE(found, nullptr) << menu;
+            unsigned char more = 0;
+            CNode* n = found->make_node(scene.graph(), &more);
+            ASSERT_NE(n, nullptr) << menu;
+            n->set_position(Vector2(0, y));
+            y += 64;
+            scene.graph()->add_node(n);
+            if (last != nullptr && last->output_channel(0) != nullptr && n->input_channel(0) != nullptr)
+                scene.graph()->connect(last->output_channel(0), n->input_channel(0), false);
+            last = n;
+        }
+        ASSERT_TRUE(scene.store(QORString((std::string(out) + "/" + m.name).c_str()))) << m.name;
     }
 }
 

@@ -58,7 +58,7 @@ void KaldraApp::on_update_menu(MenuModel& menu) {
     for (const CommandIdTable::Pair* p = command_table().pairs(); p && p->first != -1; ++p) {
         const int id = p->first, code = p->second;
         if (id >= 56000 && id <= 56999) continue;
-        menu.set_enabled(id, code == -1 ? child_takes : command_enabled(code));
+        menu.set_enabled(id, code == -1 ? child_takes && main_frame()->child_takes_command(id) : command_enabled(code));
     }
     on_update_undo(menu);
     on_update_redo(menu);

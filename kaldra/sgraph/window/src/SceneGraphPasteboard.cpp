@@ -296,6 +296,9 @@ bool SceneGraphPasteboard::paste_nodes(SceneGraphWindow& view, int flag) {
     (void)flag;
     if (host != nullptr)
         for (CNode* p : pasted) host->column_pasted(p);
+    // The wires are made at once and each recorded as the change that made
+    // it: the graph hears of them once, not once per wire.
+    bool wired = false;
     for_each_object(copied_connections_, [&](QORObject* o) {
         auto* k = static_cast<CNodeConnection*>(o);
         CNode* a = map(k->source()->node());
@@ -305,8 +308,16 @@ bool SceneGraphPasteboard::paste_nodes(SceneGraphWindow& view, int flag) {
         if (out == nullptr || inp == nullptr) return;
         const int oi = std::min(k->source()->index_of_connection(k), out->connection_count());
         const int ii = std::min(k->target()->index_of_connection(k), inp->connection_count());
-        add_change(*g, new ConnectionChange(&view, out, oi, inp, ii, true, false));
+        auto* c = new CNodeConnection(out, inp);
+        out->add_connection(c, oi);
+        inp->add_connection(c, ii);
+        view.add_wire_glyph(c);
+        b->set_modified(true, false);
+        // Made: its first toggle (an undo) breaks it.
+        g->add_change(new ConnectionChange(&view, out, oi, inp, ii, false, false));
+        wired = true;
     });
+    if (wired) g->frames_changed(true);
     for (CNode* p : pasted)
         if (auto* glyph = static_cast<NodeGlyph*>(p->graph_glyph())) glyph->relayout();
     if (host != nullptr)

@@ -24,20 +24,24 @@ namespace {
 class GraphChild : public QMdiSubWindow, public ChildCommandTarget {
 public:
     explicit GraphChild(SceneGraphWindow* window) : window_(window) {}
+    bool takes_command(int id) const override { return action_of(id) != 0; }
     bool route_command(int id, int) override {
-        int action = 0;
-        switch (id) {
-        case 57635: action = GraphicToolkit::kCut; break;
-        case 57634: action = GraphicToolkit::kCopy; break;
-        case 57637: action = GraphicToolkit::kPaste; break;
-        case 51002: action = GraphicToolkit::kDelete; break;
-        default: return false;
-        }
+        const int action = action_of(id);
+        if (action == 0) return false;
         window_->toolkit().do_action(action);
         return true;
     }
 
 private:
+    static int action_of(int id) {
+        switch (id) {
+        case 57635: return GraphicToolkit::kCut;
+        case 57634: return GraphicToolkit::kCopy;
+        case 57637: return GraphicToolkit::kPaste;
+        case 51002: return GraphicToolkit::kDelete;
+        default: return 0;
+        }
+    }
     SceneGraphWindow* window_;
 };
 

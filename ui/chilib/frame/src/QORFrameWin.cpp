@@ -161,6 +161,11 @@ bool QORFrameWin::child_takes_commands() const {
     return dynamic_cast<ChildCommandTarget*>(current) != nullptr && current->isVisible();
 }
 
+bool QORFrameWin::child_takes_command(int id) const {
+    if (!child_takes_commands()) return false;
+    return dynamic_cast<ChildCommandTarget*>(area_->currentSubWindow())->takes_command(id);
+}
+
 void QORFrameWin::post_command(int id) { QCoreApplication::postEvent(this, new CommandEvent(id)); }
 
 bool QORFrameWin::event(QEvent* e) {
