@@ -213,8 +213,10 @@ TEST(NodePanel, BuildsAMarkedLibraryOnceAndComesToTheFront) {
     app.do_command(204);
     EXPECT_EQ(panel.builds, 2) << "the mark was cleared";
     EXPECT_EQ(panel.fronts, 2);
-    EXPECT_FALSE(app.command_enabled(204));
+    // Enabled while a panel is installed.
+    EXPECT_TRUE(app.command_enabled(204));
     install_node_panel(nullptr);
+    EXPECT_FALSE(app.command_enabled(204));
 }
 
 // Pages of the sub-column views by view: key page (null for none) and timing page.
