@@ -73,7 +73,7 @@ public:
     virtual void column_pasted(CNode* node);
 
     SceneWindowSet* window_set() const { return set_; }
-    // The window showing the graph, set while it does (not owned).
+    // The window a macro is dropped in, set for the drop (not owned).
     void set_window(SceneGraphWindow* window) { window_ = window; }
     SceneGraphWindow* window() const { return window_; }
     XSheetServices* services() const { return services_; }

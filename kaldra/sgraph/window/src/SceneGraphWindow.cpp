@@ -96,7 +96,6 @@ void SceneGraphWindow::set_graph(SceneGraphHost* host, CNodeGraph* graph) {
     detach_graph();
     if (graph == nullptr) return;
     host_ = host;
-    if (host_ != nullptr) host_->set_window(this);
     set_shown_graph(graph);
     controller_->set_up_toolbar();
     controller_->select_default_tool();
@@ -133,7 +132,6 @@ void SceneGraphWindow::detach_graph() {
     page_grid_.reset();
     show_page_borders_ = false;
     set_shown_graph(nullptr);
-    if (host_ != nullptr && host_->window() == this) host_->set_window(nullptr);
     host_ = nullptr;
 }
 
@@ -216,9 +214,12 @@ CNode* SceneGraphWindow::place_nodes(const CNode* prototype, const Vector2& posi
         dynamic_cast<const StandInMacroCNode*>(prototype) != nullptr || sgraph::is_class(*prototype, "CNodeUniversalMacro");
     if (!added.empty() && macro) {
         // The macro's scene joins the node's step.
-        if (host_ != nullptr)
+        if (host_ != nullptr) {
+            // The host reaches this window only for the call.
+            host_->set_window(this);
             host_->add_macro(const_cast<CNode*>(prototype), g, added.back(), position);
-        else
+            host_->set_window(nullptr);
+        } else
             g->commit_changes(QORMessage("xsheet/UndoAddMacro").text);
     } else if (!added.empty()) {
         if (host_ != nullptr) host_->paste_done();

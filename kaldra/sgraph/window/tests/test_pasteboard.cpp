@@ -159,7 +159,14 @@ TEST_F(Pasteboard, AFailedTypeCheckAfterCutOrPasteIsReportedAndOneUndoTakesItBac
         ShownWindow::window = std::make_unique<SceneGraphWindow>();
         board.clear();
         history.clear();
-        while (graph.nodes().count() > 0) delete graph.remove_node(static_cast<CNode*>(graph.nodes().at(0)));
+        while (graph.nodes().count() > 0) {
+            auto* n = static_cast<CNode*>(graph.nodes().at(0));
+            QORLinkedList wires(false);
+            n->input_connections(wires);
+            n->output_connections(wires);
+            while (!wires.is_empty()) graph.disconnect(static_cast<CNodeConnection*>(wires.remove_last()), false);
+            delete graph.remove_node(n);
+        }
         // A wire the types refuse, made while the check was off.
         CNode* s = node<PasteSource>("s", {0, 0});
         CNode* ink = node<PasteInk>("ink", {0, 100});
@@ -194,6 +201,7 @@ TEST_F(Pasteboard, APasteIntoAnotherHostKindOrWithNothingCopiedDoesNothing) {
     board.paste(*window, 0);
     EXPECT_EQ(graph.nodes().count(), 3);
     EXPECT_EQ(undo_text(), "");
+    window->detach_graph();
 }
 
 TEST_F(Pasteboard, ACollapsedGroupCopiesItsHiddenNodesAndTheirWires) {
