@@ -21,6 +21,7 @@
 #include "ChangeRecorder.h"
 #include "NodeGlyph.h"
 #include "NodeGraphCanvas.h"
+#include "NodePanel.h"
 #include "QORClass.h"
 #include "RepositoryWindow.h"
 #include "SceneGraphPasteboard.h"

@@ -21,18 +21,11 @@
 #include "XSheetView.h"
 #include "XSheetViewHost.h"
 #include "bench_support.h"
+#include "bench_xsheet_support.h"
 
 namespace {
 
 constexpr int kSheetColumns = 100, kSheetFrames = 10000, kSheetWidth = 1600, kSheetHeight = 1000;
-
-struct BenchSheetHost : QORWindow, XSheetViewHost {
-    CoverSheet* inq_cover_sheet() const override { return nullptr; }
-    CNodeGraph* inq_graph() const override { return nullptr; }
-    void sheet_resized() override {}
-    void show_frame_number(int) override {}
-    void make_frame_current(int) override {}
-};
 
 struct ShownSheet {
     ShownSheet() {
@@ -51,19 +44,11 @@ struct ShownSheet {
         widget.set_graphic_canvas(&canvas);
         canvas.attach(&host);
         widget.show();
-        root = std::make_unique<XSheetView>(&sheet);
-        canvas.add_graphic(root.get());
-        canvas.set_root_view(root.get());
-        root->attach_cell_views();
-        root->fit_to_canvas();
-        root->layout_children();
-        root->compute_bounds();
+        root = show_sheet(sheet, canvas);
         CanvasRedrawQueue::instance().flush();
     }
     ~ShownSheet() {
-        root->detach_cell_views();
-        canvas.detach_graphic(root.get());
-        canvas.set_root_view(nullptr);
+        take_sheet_off(*root, canvas);
         widget.set_graphic_canvas(nullptr);
     }
     bool app = (ensure_bench_app(), true);  // before the widget

@@ -9,6 +9,7 @@ KALDRA_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev lib
   libsndfile1-dev libsoxr-dev ffmpeg  # sound peers of the benchmarks; ffprobe checks the movies the tests write
   qt6-multimedia-dev  # the audio sink that plays sound columns
   libfreetype-dev  # glyph outlines of text levels
+  fonts-urw-base35 fonts-dejavu-core groff t1utils  # the PostScript interpreter's Type 1 and TrueType fonts; groff writes the text EPS compared with Ghostscript, t1utils the PFB conversion's peer
   xvfb xauth  # a display for the sample run on machines without one
   qt6-qpa-plugins libqt6printsupport6 fonts-liberation2 poppler-utils  # printing canvases to PDF, checked by pdfinfo and pdftoppm
   ghostscript  # the outside reference the EPS import's renderings and benchmark are compared with

@@ -1,6 +1,7 @@
 // The session of the glyph window tests: the sample scene open, a camera
 // added and selected, and the multiplane window opened from its page.
 #pragma once
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPushButton>
 

@@ -3,7 +3,10 @@
 #include <cstdlib>
 
 #include <QCoreApplication>
+#include <QMdiArea>
 
+#include "CNode.h"
+#include "CNodeGraph.h"
 #include "NodeGlyph.h"
 #include "NodeGraphCanvas.h"
 #include "QORFrameWin.h"
@@ -12,6 +15,7 @@
 #include "QtTestEnv.h"
 #include "SampleScene.h"
 #include "XSheet.h"
+#include "SceneGraphFrame.h"
 #include "SceneGraphWindow.h"
 #include "SceneSetGraphWindow.h"
 #include "SceneWindowSet.h"
@@ -95,6 +99,29 @@ bool ProgramSession::open(const std::string& path) {
 void ProgramSession::choose(int id) {
     app->main_frame()->post_command(id);
     settle();
+}
+
+CNode* ProgramSession::select_removable_node() {
+    auto* view = app->scene_window_set() != nullptr ? dynamic_cast<SceneSetGraphWindow*>(app->scene_window_set()->graph_view()) : nullptr;
+    if (view == nullptr || view->window().graph() == nullptr) return nullptr;
+    if (view->frame() != nullptr) app->main_frame()->mdi_area()->setActiveSubWindow(view->frame());
+    NodeGraphCanvas& canvas = view->window().canvas_view();
+    canvas.clear_selection();
+    for (DisplayGraphic* d = canvas.inq_display_list().first(); d != nullptr; d = d->next())
+        if (auto* g = dynamic_cast<NodeGlyph*>(d); g != nullptr && g->node() != view->window().graph()->output_node()) {
+            canvas.select(g);
+            return g->node();
+        }
+    return nullptr;
+}
+
+bool ProgramSession::graph_holds(const CNode* node) const {
+    QORScene* scene = app->current_scene();
+    if (scene == nullptr || scene->graph() == nullptr) return false;
+    ListWalker w(scene->graph()->nodes());
+    while (w.next() != nullptr)
+        if (static_cast<const CNode*>(w.current()) == node) return true;
+    return false;
 }
 
 CNode* ProgramSession::select_first_node() {

@@ -63,6 +63,11 @@ protected:
     // The first node glyph of the current scene's graph window, selected
     // alone; its node, or null when the window shows none.
     CNode* select_first_node();
+    // The same for the first node that is not the graph's output node, with
+    // the graph's frame made the current child (the Edit items are its).
+    CNode* select_removable_node();
+    // Whether the current scene's graph holds the node.
+    bool graph_holds(const CNode* node) const;
 
     TempFolder home;
     ScriptedAlerts alerts;

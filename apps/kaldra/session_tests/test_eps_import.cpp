@@ -2,11 +2,13 @@
 // "Open Vector Files" requester (ai, eps, ps), imports a chosen EPS into a
 // level of the current scene through the PostScript interpreter, and shows a
 // file the interpreter cannot run as "vector/PostscriptError" with its path
-// and the error text.
+// and the error text. File > Import Vector File makes such a level in the
+// scene's graph as one undo step.
 #include <fstream>
 #include <string>
 
 #include "CNodeGraph.h"
+#include "ChangeManager.h"
 #include "CNodeVector.h"
 #include "CurveSubColumn.h"
 #include "FrameSet.h"
@@ -16,6 +18,12 @@
 #include "QORFileDialog.h"
 #include "QORMessage.h"
 #include "QORScene.h"
+#include "SceneController.h"
+#include "SceneGraphWindow.h"
+#include "SceneSetGraphWindow.h"
+#include "SceneWindowSet.h"
+#include "QtMenuModel.h"
+#include "QORFrameWin.h"
 #include "VectorImportService.h"
 #include "VectorNodeTypes.h"
 
@@ -49,14 +57,62 @@ protected:
         n->add_to_graph(graph);
         return dynamic_cast<CNodeVector*>(n);
     }
+    int nodes() { return app->current_scene()->graph()->nodes().count(); }
+    // The text of the Undo item as the menu shows it after an update.
+    std::string undo_item() {
+        QtMenuModel& m = app->main_frame()->menu_model();
+        app->on_update_menu(m);
+        for (int menu = 0; menu < m.menu_count(); ++menu)
+            for (int pos = 0; pos < m.item_count(menu); ++pos)
+                if (m.item_id(menu, pos) == kUndo) return m.item_text(menu, pos);
+        return "(none)";
+    }
+    void TearDown() override {
+        ProgramSession::TearDown();
+        SceneController::app_change_manager().clear();
+    }
+    static constexpr int kImport = 51055, kUndo = 57643, kRedo = 57644;
 };
+
+const char* const kShapes = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 100\n"
+                            "1 0 0 setrgbcolor 10 10 moveto 90 10 lineto 50 90 lineto closepath fill\n"
+                            "0 0 1 setrgbcolor 50 50 20 0 360 arc fill\n";
+
+TEST_F(EpsImportProgram, FileImportMakesALevelAsOneUndoStep) {
+    ASSERT_TRUE(open(sample_copy()));
+    dialogs.path = QString::fromStdString(write(home.path + "/shapes.eps", kShapes));
+    const int before = nodes();
+    const QORLinkOb* last = app->current_scene()->graph()->nodes().tail();
+    const std::string undo_before = undo_item();
+    choose(kImport);
+    ASSERT_EQ(nodes(), before + 1);
+    EXPECT_TRUE(alerts.texts.empty());
+    const QORLinkOb* added = app->current_scene()->graph()->nodes().tail();
+    ASSERT_NE(added, last);
+    auto* level = dynamic_cast<CNodeVector*>(added->object());
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->paint_track()->paint_at(1)->count(), 2);
+    const std::string step = QORMessage("base/NTMenuUndo", QORMessage("scenegraph/UndoAddNode").text).text.c_str();
+    EXPECT_EQ(undo_item(), step);
+    choose(kUndo);
+    EXPECT_EQ(nodes(), before);
+    EXPECT_EQ(undo_item(), undo_before);
+    choose(kRedo);
+    EXPECT_EQ(nodes(), before + 1);
+    // Cancelling the requester adds nothing and files no step.
+    struct Cancel : FileDialogRunner {
+        int run(QORFileDialog&) override { return int(QDialog::Rejected); }
+    } cancelled;
+    set_file_dialog_runner(&cancelled);
+    choose(kImport);
+    set_file_dialog_runner(&dialogs);
+    EXPECT_EQ(nodes(), before + 1);
+    EXPECT_EQ(undo_item(), step);
+}
 
 TEST_F(EpsImportProgram, ChosenEpsBecomesALevelOfTheScene) {
     ASSERT_TRUE(open(sample_copy()));
-    dialogs.path = QString::fromStdString(write(home.path + "/shapes.eps",
-                                                "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 100\n"
-                                                "1 0 0 setrgbcolor 10 10 moveto 90 10 lineto 50 90 lineto closepath fill\n"
-                                                "0 0 1 setrgbcolor 50 50 20 0 360 arc fill\n"));
+    dialogs.path = QString::fromStdString(write(home.path + "/shapes.eps", kShapes));
     WatchedDialogs watched(&dialogs);
     set_file_dialog_runner(&watched);
     const size_t nodes = app->current_scene()->graph()->nodes().count();

@@ -1,6 +1,7 @@
 // The glyph tools in the running program: the multiplane window's diagram is
 // edited with the glyph toolkit's selection tool, whose drag of the camera
 // moves the camera's depth in the window's view of it.
+#include <QCoreApplication>
 #include <QImage>
 #include <QMouseEvent>
 #include <cstdlib>

@@ -1,6 +1,7 @@
 // The program in the test process: the scene-graph window's toolbar, keys
 // and tools, a node dropped from another window, and auto layout, each edit
 // a named step of the Edit menu.
+#include <QCoreApplication>
 #include <QAction>
 #include <QDir>
 #include <QDropEvent>

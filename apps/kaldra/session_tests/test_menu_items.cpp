@@ -2,6 +2,8 @@
 // enabled item does what it says, visibly; an item whose window or command
 // is not built yet is disabled by the menu's update handler. The items are
 // read from the frame's own menus, so a new item without a row fails.
+#include "QtApplication.h"
+#include "QtTestEnv.h"
 #include "ProgramSession.h"
 
 #include <QAction>
@@ -11,13 +13,20 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPrinter>
 #include <QTimer>
 
 #include <filesystem>
 #include <functional>
 #include <map>
 
+#include "BaseCell.h"
 #include "CNode.h"
+#include "CNodeGraph.h"
+#include "CellData.h"
+#include "QORMessage.h"
+#include "SmallUtils.h"
+#include "SubColumn.h"
 #include "Column.h"
 #include "ColumnView.h"
 #include "CanvasHostWidget.h"
@@ -28,6 +37,7 @@
 #include "InspectorWindow.h"
 #include "NodeGlyph.h"
 #include "NodeGraphCanvas.h"
+#include "NodePanel.h"
 #include "PreferencesDialog.h"
 #include "QORFrameWin.h"
 #include "QORScene.h"
@@ -37,6 +47,7 @@
 #include "NodePanelSeam.h"
 #include "RepositoryPanel.h"
 #include "SceneFrameRender.h"
+#include "SceneGraphFrame.h"
 #include "SceneGraphPasteboard.h"
 #include "SceneGraphWindow.h"
 #include "SceneSetGraphWindow.h"
@@ -152,9 +163,7 @@ protected:
     int nodes_before = 0;
     SceneSetGraphWindow& graph_view() { return *dynamic_cast<SceneSetGraphWindow*>(set().graph_view()); }
     QMdiSubWindow* graph_child() {
-        for (QMdiSubWindow* w : app->main_frame()->mdi_area()->subWindowList())
-            if (w->widget() == static_cast<QWidget*>(graph_view().window().widget())) return w;
-        return nullptr;
+        return graph_view().frame();
     }
 
     std::map<int, Row> rows();
@@ -184,6 +193,41 @@ protected:
         return true;
     }
     SubColumn* track = nullptr;
+    // The first sub-column outside the pinned column with at least two keys, selected
+    // alone (the Timing menu then acts on all its keys), and its keys as "frame:label".
+    SubColumnView* timed = nullptr;
+    std::vector<std::string> timed_before;
+    std::vector<std::string> timed_keys() const {
+        std::vector<std::string> out;
+        for (BaseCell* c = timed->subcolumn()->keys().head(); c != nullptr; c = c->next()) {
+            const CellData* d = c->stored_data();
+            const QORString* l = d != nullptr ? d->label() : nullptr;
+            out.push_back(std::to_string(c->frame()) + ":" + (l != nullptr ? l->c_str() : ""));
+        }
+        return out;
+    }
+    void select_timed() {
+        random_restart();
+        for (SubColumnView* column : sheet().root_view()->children()) {
+            auto* c = dynamic_cast<ColumnView*>(column);
+            if (c == nullptr || column == sheet().root_view()->pinned_column()) continue;
+            for (SubColumnView* v : c->children())
+                if (timed == nullptr && v->subcolumn() != nullptr && v->subcolumn()->keys().count() >= 2) timed = v;
+        }
+        ASSERT_NE(timed, nullptr);
+        timed->set_selected(true);
+        timed_before = timed_keys();
+    }
+    // The keys' frames on n's from the first, labels kept.
+    bool timed_on(int n) const {
+        std::vector<std::string> expected;
+        int f = 0;
+        for (const std::string& k : timed_before) {
+            f = expected.empty() ? std::stoi(k) : f + n;
+            expected.push_back(std::to_string(f) + k.substr(k.find(':')));
+        }
+        return timed_keys() == expected;
+    }
     // The Window menu lists the children in the order they were last active,
     // so choosing an item reorders the names: the choice leaves one of the
     // scene's two children active.
@@ -199,7 +243,12 @@ protected:
     FakeDialogRunner dialogs;
     ScopedDialogRunner scoped_dialogs{&dialogs};
     CNode* node = nullptr;
+    int nodes = 0;
     QRect before;
+    // Prints to a file in the home folder instead of asking.
+    struct PrintToFile {
+        ~PrintToFile() { SceneGraphFrame::set_printer_chooser(nullptr); }
+    } print_to_file;
 };
 
 std::map<int, MenuItems::Row> MenuItems::rows() {
@@ -240,9 +289,26 @@ std::map<int, MenuItems::Row> MenuItems::rows() {
                  [this] { return exists(home.file("copy.scene")) && app->current_scene()->name() == home.file("copy.scene").c_str(); }}},
         {51050, {Expect::kEffect, [this] { printer.answer.paper = "A3", printer.answer.landscape = true; },
                  [this] { return printer.opened_on.size() == 1 && app->printer_setup() == printer.answer; }}},
-        {57607, disabled},  // the scene-graph window prints nothing yet
+        // The scene graph's frame prints its pages.
+        {57607, {Expect::kEffect,
+                 [this] {
+                     app->main_frame()->mdi_area()->setActiveSubWindow(graph_child());
+                     const std::string pdf = home.file("graph.pdf");
+                     SceneGraphFrame::set_printer_chooser([pdf](QPrinter& p) {
+                         p.setOutputFormat(QPrinter::PdfFormat);
+                         p.setOutputFileName(QString::fromStdString(pdf));
+                         return true;
+                     });
+                 },
+                 [this] { return exists(home.file("graph.pdf")) && std::filesystem::file_size(home.file("graph.pdf")) > 0; }}},
         {51051, {Expect::kEffect, [this] { answer_file_dialog(home.write("tone.wav", wav_bytes(800))); },
                  [this] { return app->current_scene()->xsheet()->tracks_of_type(5).size() == 1 && alerts.texts.empty(); }}},
+        {51055, {Expect::kEffect,
+                 [this] {
+                     nodes = app->current_scene()->graph()->nodes().count();
+                     answer_file_dialog(home.write("shapes.eps", "%!PS\n0 0 moveto 9 0 lineto 0 9 lineto fill\n"));
+                 },
+                 [this] { return app->current_scene()->graph()->nodes().count() == nodes + 1 && alerts.texts.empty(); }}},
         {51052, disabled},  // no pencil-test import yet
         {51053, disabled},  // XSheet window
         {51054, disabled},  // XSheet window
@@ -304,8 +370,38 @@ std::map<int, MenuItems::Row> MenuItems::rows() {
                  [this] { return !sheet().frame()->header_shown(); }}},
         {51023, disabled},
         // Timing: the XSheet window
-        {51062, disabled}, {51063, disabled}, {51064, disabled}, {51095, disabled}, {51096, disabled},
-        {51065, disabled}, {51079, disabled}, {51080, disabled}, {51081, disabled}, {51082, disabled},
+        {51062, {Expect::kEffect, [this] { select_timed(); },
+                 [this] { return alerts.texts == std::vector<std::string>{QORMessage("xsheet/CantAutoTime").text.c_str()}; }}},
+        // The labels in reverse order on the same frames.
+        {51063, {Expect::kEffect, [this] { select_timed(); },
+                 [this] {
+                     std::vector<std::string> now = timed_keys();
+                     if (now.size() != timed_before.size()) return false;
+                     for (std::size_t i = 0; i < now.size(); ++i) {
+                         const std::string& a = now[i];
+                         const std::string& b = timed_before[now.size() - 1 - i];
+                         if (a.substr(0, a.find(':')) != timed_before[i].substr(0, timed_before[i].find(':')) ||
+                             a.substr(a.find(':')) != b.substr(b.find(':')))
+                             return false;
+                     }
+                     return true;
+                 }}},
+        // Shuffled from the generator's first numbers: the same frames, another order.
+        {51064, {Expect::kEffect, [this] { select_timed(); },
+                 [this] {
+                     std::vector<std::string> now = timed_keys();
+                     return now != timed_before && now.size() == timed_before.size() && app->current_scene()->is_modified();
+                 }}},
+        // On a sheet long enough for the copies.
+        {51095, {Expect::kEffect, [this] { select_timed(), sheet().set_length(sheet().xsheet()->frame_count() + 60); },
+                 [this] { return timed_keys().size() == 2 * timed_before.size() && alerts.texts.empty(); }}},
+        {51096, {Expect::kEffect, [this] { select_timed(), sheet().set_length(sheet().xsheet()->frame_count() + 60); },
+                 [this] { return timed_keys().size() > 2 * timed_before.size() && alerts.texts.empty(); }}},
+        {51065, {Expect::kEffect, [this] { select_timed(); }, [this] { return timed_on(1); }}},
+        {51079, {Expect::kEffect, [this] { select_timed(); }, [this] { return timed_on(2); }}},
+        {51080, {Expect::kEffect, [this] { select_timed(); }, [this] { return timed_on(3); }}},
+        {51081, {Expect::kEffect, [this] { select_timed(); }, [this] { return timed_on(4); }}},
+        {51082, {Expect::kEffect, [this] { select_timed(); }, [this] { return timed_on(8); }}},
         // Nothing selected: it says what to select.
         {51099, {Expect::kEffect, nullptr, [this] {
                      return alerts.texts == std::vector<std::string>{"Select one drawing column to take the lip sync into."};
@@ -383,6 +479,7 @@ TEST_F(MenuItems, EveryEnabledItemHasAVisibleEffect) {
         if (found == table.end() || found->second.expect == Expect::kDisabled) continue;
         SCOPED_TRACE(std::to_string(item.id) + " " + item.text);
         restart();
+        timed = nullptr;
         const Row& row = found->second;
         if (row.prepare) row.prepare();
         settle();

@@ -24,7 +24,7 @@
 #include "FakeDragService.h"
 #include "FileUtils.h"
 #include "GraphicEvent.h"
-#include "MFCRepositoryWindowForm.h"
+#include "NodePanel.h"
 #include "MacroLibrary.h"
 #include "NodeDragOutTool.h"
 #include "NodeDropPayload.h"
@@ -182,7 +182,7 @@ TEST_F(SgraphMacros, TheNodePanelComesFromTheToolsMenuWithItsCategoriesAndMacros
     EXPECT_GT(r.prototypes().count(), 10);
     const int macros = r.category_index(QORString("Macros"));
     ASSERT_GE(macros, 0);
-    QTabBar* tabs = r.form()->tabs();
+    QTabBar* tabs = r.tabs();
     EXPECT_EQ(tabs->tabText(macros), "Macros");
     // "&" is shown, not taken as a mnemonic.
     const int ink = r.category_index(QORString("Ink&Paint"));
@@ -197,7 +197,7 @@ TEST_F(SgraphMacros, TheNodePanelComesFromTheToolsMenuWithItsCategoriesAndMacros
     EXPECT_EQ(panel(), &r);
 
     // A look at it, showing every node type.
-    r.form()->select_index(r.category_index(QORString("Filters")));
+    r.select_index(r.category_index(QORString("Filters")));
     r.refresh();
     p->frame()->resize(420, 360);
     settle();

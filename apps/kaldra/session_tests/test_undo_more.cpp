@@ -87,6 +87,8 @@ TEST_F(UndoMore, EnableAndDisableSelectedAreNamedSteps) {
         ASSERT_TRUE(open(sample_copy()));
         CNode* node = select_first_node();
         ASSERT_NE(node, nullptr);
+        // The frame's bar and scroll bars leave the canvas too small for the whole graph.
+        graph_window().canvas_view().scroll_to_show(*static_cast<NodeGlyph*>(node->graph_glyph()));
         node->set_disabled(c.disabled_before);
         graph_window().refresh_view();
         const QImage picture = graph_window().widget()->front().copy();

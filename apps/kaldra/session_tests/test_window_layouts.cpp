@@ -14,6 +14,7 @@
 #include "PreferencesDialog.h"
 #include "QORFrameWin.h"
 #include "SceneGraphWindow.h"
+#include "SceneGraphFrame.h"
 #include "SceneSetGraphWindow.h"
 #include "SceneWindowSet.h"
 #include "WindowLayoutManager.h"
@@ -30,7 +31,7 @@ constexpr int kAlt0 = 51100, kCascade = 32000, kClose = 57602, kNew = 57600, kPr
 
 QMdiSubWindow* graph_child(const SceneWindowSet* set) {
     auto* seam = set ? dynamic_cast<SceneSetGraphWindow*>(set->graph_view()) : nullptr;
-    return seam ? qobject_cast<QMdiSubWindow*>(seam->window().widget()->parentWidget()) : nullptr;
+    return seam ? seam->frame() : nullptr;
 }
 
 }  // namespace

@@ -24,6 +24,8 @@
 #include "XSheetCanvas.h"
 #include "XSheetView.h"
 #include "XSheetWindow_WIN32.h"
+#include "XSheetToolkit.h"
+#include "GraphicEvent.h"
 
 namespace {
 
@@ -178,8 +180,28 @@ TEST_F(XSheetEditingInProgram, AKeyDraggedWithTheMouseMovesAndUndoes) {
             Vector2(0.5 * (row.min_x() + row.max_x()), 0.5 * (row.min_y() + row.max_y())));
         return QPoint(static_cast<int>(d.x), canvas->height() - static_cast<int>(d.y));
     };
+    // A click selects the key; a press on the selected key drags it.
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, point_of(from));
+    settle();
     QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, point_of(from));
     QTest::mouseMove(canvas, point_of(from + 1));
+    settle();
+    {
+        // While dragging, the key's outline and label show one row lower.
+        const QImage shot = canvas->grab().toImage();
+#ifdef KALDRA_TEST_OUTPUT
+        shot.save(KALDRA_TEST_OUTPUT "/xsheet_key_drag.png");
+#endif
+        QORRectangle row;
+        view->inq_row_rect(row, from + 1);
+        const Vector2 lo = w->xsheet_canvas()->world_to_canvas(Vector2(row.min_x(), row.min_y()));
+        const Vector2 hi = w->xsheet_canvas()->world_to_canvas(Vector2(row.max_x(), row.max_y()));
+        int dark = 0;
+        for (int x = static_cast<int>(lo.x) + 3; x < static_cast<int>(hi.x) - 3; ++x)
+            for (int y = canvas->height() - static_cast<int>(hi.y) + 2; y < canvas->height() - static_cast<int>(lo.y) - 1; ++y)
+                if (x >= 0 && y >= 0 && x < shot.width() && y < shot.height() && qGray(shot.pixel(x, y)) < 80) ++dark;
+        EXPECT_GT(dark, 3) << "the moved key's label is drawn in the row below";
+    }
     QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, point_of(from + 1));
     settle();
     EXPECT_EQ(key->frame(), from + 1);
@@ -243,8 +265,25 @@ TEST_F(XSheetEditingInProgram, TheEndOfSceneLineDraggedChangesTheLengthAndUndoRe
                        << w->xsheet_canvas()->canvas_to_world(Vector2(press.x(), canvas->height() - 1 - press.y())).y;
     QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, press);
     QTest::mouseMove(canvas, release);
+    settle();
+    // While dragging: the length on the status line and the marker's blue bar at the new line.
+    EXPECT_EQ(std::string(w->status_text().c_str()), "Changing Scene Length to " + std::to_string(last_key + 5) + " Frames\n");
+    {
+        const QImage shot = canvas->grab().toImage();
+#ifdef KALDRA_TEST_OUTPUT
+        shot.save(KALDRA_TEST_OUTPUT "/xsheet_length_drag.png");
+#endif
+        const QPoint bar = to_widget(Vector2(x_mid.x, line_y - 3.0 * root.inq_row_height() - 1.0));
+        int blue = 0;
+        for (int dy = -2; dy <= 2; ++dy) {
+            const QColor c = shot.pixelColor(bar.x(), bar.y() + dy);
+            if (c.blue() > 200 && c.red() < 60 && c.green() < 60) ++blue;
+        }
+        EXPECT_GT(blue, 0) << "the marker's bar at " << bar.x() << "," << bar.y();
+    }
     QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, release);
     settle();
+    EXPECT_EQ(std::string(w->status_text().c_str()), "") << "the release empties the status line";
     EXPECT_EQ(sheet->frame_count(), last_key + 5);
     choose(kEditUndo);
     EXPECT_EQ(sheet->frame_count(), last_key + 2);
@@ -252,4 +291,36 @@ TEST_F(XSheetEditingInProgram, TheEndOfSceneLineDraggedChangesTheLengthAndUndoRe
     EXPECT_EQ(sheet->frame_count(), length);
     EXPECT_EQ(cover->trim_start(), 0) << "the trims come back with the length";
     EXPECT_EQ(cover->trim_end(), 0);
+
+    // Dragged above the first frame: the status says 1 frame, the release
+    // asks for fewer than none and is refused with no step.
+    SceneController::app_change_manager().clear();
+    alerts.texts.clear();
+    settle();
+    root.set_first_frame(std::max(1, length - 12));
+    settle();
+    const double end_y = b.max_y() - (root.inq_header_rows() + root.inq_frame_count() + 1 - root.inq_first_frame()) *
+                                         root.inq_row_height() - 0.5;
+    QPoint at = to_widget(Vector2(x_mid.x, end_y));
+    for (int dy : {0, -1, 1, -2, 2, -3, 3})
+        if (root.on_end_line(w->xsheet_canvas()->canvas_to_world(Vector2(at.x(), canvas->height() - 1 - at.y() - dy)))) {
+            at.setY(at.y() + dy);
+            break;
+        }
+    const QPoint top(at.x(), 0);
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, at);
+    // Far above the sheet: more rows than the scene has frames.
+    GraphicEvent far;
+    far.canvas = w->xsheet_canvas();
+    far.position = Vector2(x_mid.x, end_y + (length + 5) * root.inq_row_height());
+    far.button = GraphicEvent::kLeft;
+    w->toolkit()->tool()->drag(far);
+    EXPECT_EQ(std::string(w->status_text().c_str()), "Changing Scene Length to 1 Frames\n");
+    w->toolkit()->tool()->release(far);
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, top);
+    settle();
+    EXPECT_EQ(sheet->frame_count(), length);
+    EXPECT_FALSE(SceneController::app_change_manager().can_undo());
+    ASSERT_FALSE(alerts.texts.empty());
+    EXPECT_EQ(alerts.texts.back(), QORMessage("xsheet/CantShorten").text.c_str());
 }

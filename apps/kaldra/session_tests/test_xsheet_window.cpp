@@ -13,6 +13,7 @@
 #include "CoverSheet.h"
 #include "Column.h"
 #include "ProgramSession.h"
+#include "QORFrameWin.h"
 #include "QORMessage.h"
 #include "QORScene.h"
 #include "QORWindowLayouts.h"

@@ -31,7 +31,8 @@
 #include "QORMessage.h"
 #include "QORScene.h"
 #include "QuadEditor.h"
-#include "VectorFileService.h"
+#include "VectorImportCommand.h"
+#include "VectorUiServices.h"
 #include "RegTrackViews.h"
 #include "SceneWindowSet.h"
 #include "SelectSoundtrackDialog.h"
@@ -372,7 +373,8 @@ void register_linked_interfaces(KaldraApp& app) {
     program_app() = &app;
     // Canvases whose flags ask for OpenGL get it where a context can be made.
     register_opengl_canvas_delegate();
-    install_program_vector_import_service();
+    install_vector_ui_services();
+    register_vector_import_command(app);
     register_sound_commands(app, &current_sound_window);
     SoundSubColumnView::register_view();
     install_players();

@@ -98,7 +98,7 @@ TEST(KaldraProgram, MenuAndAcceleratorIdsReachCodesAndExitQuitsWithZero) {
         bool shot_changes, saves;
     } cases[] = {
         {"", false, false},             // the same picture every run
-        {"57607,12345", false, false},  // Print has no code, 12345 is no identifier
+        {"51003,12345", false, false},  // Select All has no code, 12345 is no identifier
         {"51084", true, false},         // Tools > Replay...
         {"57600", true, false},         // Ctrl+N, File > New
         {"57603", false, true},         // Ctrl+S, File > Save

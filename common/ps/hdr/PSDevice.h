@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "PSMatrix.h"
 #include "PSPath.h"
@@ -35,6 +36,14 @@ public:
 private:
     PSMatrix default_matrix_;
 };
+
+// Painting off (text measuring and charpath): fill and stroke only mark and
+// reset the path, handing its elements to `collect` when that is not null.
+void ps_set_painting(bool on, std::vector<PSPathElement>* collect = nullptr);
+bool ps_painting();
+std::vector<PSPathElement>* ps_painting_collector();
+// Paints the current path as fill (or stroke) does.
+void ps_paint_path(bool stroke);
 
 // The device the operators call: the current client's, else the base device
 // made at start-up; never null.

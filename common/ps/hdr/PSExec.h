@@ -43,6 +43,8 @@ void ps_request_exit();
 int ps_request();
 // The object most recently taken from the execution stack.
 const PSObject& ps_current_object();
+// Puts back the running operator after native code ran other objects.
+void ps_set_current_object(const PSObject& o);
 
 // The operation budget of a run: each object the loop takes counts one. When
 // it is spent the run ends at once with a timeout report, whatever stopped

@@ -9,6 +9,8 @@
 
 enum PSColourSpace : int { PS_RGB = 0, PS_HSB = 1, PS_CMYK = 2, PS_GRAY = 3 };
 
+class PSFont;
+
 struct PSColour {
     int space = PS_RGB;
     double c[4] = {0, 0, 0, 0};
@@ -26,18 +28,23 @@ struct PSGState {
     std::vector<float> dash;
     PSPath path;
     PSPath clip;
+    // Set by clip and eoclip, cleared by initclip: whether the clip is the program's.
+    bool clip_set = false;
     PSMatrix ctm;
     float screen_frequency = 0;
     float screen_angle = 0;
     PSObject screen_proc;
     PSObject transfer_proc;
     int gsave_count = 0;
+    PSFont* font = nullptr;  // the current font, or none
 };
 
 constexpr int kPSGStateRecords = 31;
 
 PSGState& ps_current_gstate();
 int ps_gstate_index();
+// The record at an index from 0 to ps_gstate_index().
+PSGState& ps_gstate_record(int index);
 // The new current index, or -1 after a limitcheck.
 int ps_gsave();
 void ps_grestore_to(int level);

@@ -40,6 +40,21 @@ struct PSPathIterator {
     double points[6] = {};
     int tag = 0;
 };
+// Path construction in user space for the font programs; false after the error.
+bool ps_path_moveto(double x, double y);
+bool ps_path_rmoveto(double dx, double dy);
+bool ps_path_rlineto(double dx, double dy);
+// Three points, each relative to the current point.
+bool ps_path_rcurveto(const double d[6]);
+bool ps_path_curveto(const double u[6]);
+void ps_path_closepath();
+bool ps_path_current_point(double& x, double& y);
+// Makes the point current without writing an element or changing a flag.
+void ps_path_set_current_point(double x, double y);
+// Appends the elements to the current path (in device space) and takes the
+// current point from the last one.
+void ps_path_append(const std::vector<PSPathElement>& elements);
+
 void ps_path_iterator_init(PSPathIterator& it, const PSPath& path);
 // The next element's tag, 0 at the end or at an end marker; its points in it.points.
 int ps_path_iterator_next(PSPathIterator& it);

@@ -119,9 +119,14 @@ public:
         return plain;
     }
     PSStream* source;
+    // The file the encrypted bytes come from (below the hexadecimal decoder).
+    PSStream* raw_source = nullptr;
 
 protected:
     int refill() override;
+    // Skips the rest of the encrypted part in the raw source, up to and
+    // through the run of zeros that ends it in a font file.
+    int do_close() override;
 
 private:
     uint16_t key_ = kKey;

@@ -231,6 +231,7 @@ void restore_hook(int level) {
 
 PSGState& ps_current_gstate() { return g_records[g_index]; }
 int ps_gstate_index() { return g_index; }
+PSGState& ps_gstate_record(int index) { return g_records[index]; }
 
 int ps_gsave() {
     // Copies of huge paths would multiply their memory by the stack's depth.
@@ -275,6 +276,7 @@ void ps_initgraphics() {
     gs.dash_offset = 0;
     ps_current_device().get_default_matrix(gs.ctm);
     gs.path.reset();
+    gs.font = nullptr;
     ps_initclip();
 }
 

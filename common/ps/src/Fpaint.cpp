@@ -21,8 +21,17 @@ PSDevice* g_device = nullptr;
 
 enum Paint { FILL, EOFILL, STROKE };
 
+bool g_painting = true;
+std::vector<PSPathElement>* g_collect = nullptr;
+
 void paint(Paint kind) {
     PSPath& p = ps_current_gstate().path;
+    if (!g_painting) {
+        if (g_collect) g_collect->insert(g_collect->end(), p.elements.begin(), p.elements.begin() + long(p.drawn_count()));
+        p.mark();
+        p.reset();
+        return;
+    }
     p.end_marker();
     if (kind == STROKE) ps_current_device().stroke(p);
     else ps_current_device().fill(p);
@@ -126,6 +135,13 @@ void op_imagemask() {}
 
 PSDevice& ps_current_device() { return g_device != nullptr ? *g_device : base_device(); }
 void ps_set_current_device(PSDevice* device) { g_device = device; }
+void ps_set_painting(bool on, std::vector<PSPathElement>* collect) {
+    g_painting = on;
+    g_collect = on ? nullptr : collect;
+}
+bool ps_painting() { return g_painting; }
+std::vector<PSPathElement>* ps_painting_collector() { return g_collect; }
+void ps_paint_path(bool stroke) { paint(stroke ? STROKE : FILL); }
 
 bool ps_register_device() {
     bool ok = true;

@@ -335,6 +335,7 @@ void clip(bool even_odd) {
     gs.path.mark();
     gs.clip = gs.path;
     gs.clip.end_marker();
+    gs.clip_set = true;
     if (even_odd) ps_current_device().eoclip(gs.clip);
     else ps_current_device().clip(gs.clip);
 }
@@ -362,7 +363,46 @@ void ps_initclip() {
     op_closepath();
     gs.clip = std::move(gs.path);
     gs.clip.end_marker();
+    gs.clip_set = false;
     gs.path = std::move(saved);
+}
+
+bool ps_path_moveto(double x, double y) { return user_moveto(x, y); }
+bool ps_path_rmoveto(double dx, double dy) {
+    double x, y;
+    return current_point_user(x, y) && user_moveto(x + dx, y + dy);
+}
+bool ps_path_rlineto(double dx, double dy) {
+    double x, y;
+    return current_point_user(x, y) && user_lineto(x + dx, y + dy);
+}
+bool ps_path_rcurveto(const double d[6]) {
+    double x, y;
+    if (!current_point_user(x, y)) return false;
+    const double u[6] = {x + d[0], y + d[1], x + d[2], y + d[3], x + d[4], y + d[5]};
+    return user_curveto(ctm(), u);
+}
+bool ps_path_curveto(const double u[6]) { return user_curveto(ctm(), u); }
+void ps_path_closepath() { op_closepath(); }
+bool ps_path_current_point(double& x, double& y) { return current_point_user(x, y); }
+void ps_path_set_current_point(double x, double y) {
+    PSPath& p = path();
+    ctm().apply(x, y, p.cx, p.cy);
+    p.has_current_point = true;
+}
+void ps_path_append(const std::vector<PSPathElement>& elements) {
+    PSPath& p = path();
+    for (const PSPathElement& e : elements) {
+        if (e.tag == PS_PATH_END) continue;
+        if (!room(p)) return;
+        p.elements.push_back(e);
+        p.last = e.tag;
+        if (e.tag == PS_PATH_MOVETO) p.sx = e.p[0], p.sy = e.p[1];
+        if (e.tag == PS_PATH_CLOSE) p.cx = p.sx, p.cy = p.sy;
+        else p.cx = e.p[e.tag == PS_PATH_CURVETO ? 4 : 0], p.cy = e.p[e.tag == PS_PATH_CURVETO ? 5 : 1];
+        p.has_current_point = true;
+    }
+    p.changed_since_save = p.changed_since_restore = true;
 }
 
 bool ps_register_paths() {

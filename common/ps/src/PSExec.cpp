@@ -163,6 +163,7 @@ bool ps_stacks_hold_above(int level) {
         case PS_ARRAY:
         case PS_DICT:
         case PS_FILE:
+        case PS_FONT:
         case PS_SAVE:
         case PS_STRING: return o.level > level;
         default: return false;
@@ -353,6 +354,7 @@ void ps_request_stop() { g_request = PS_REQUEST_STOP; }
 void ps_request_exit() { g_request = PS_REQUEST_EXIT; }
 int ps_request() { return g_request; }
 const PSObject& ps_current_object() { return g_current; }
+void ps_set_current_object(const PSObject& o) { g_current = o; }
 
 void ps_set_step_budget(int64_t steps) {
     g_budget = steps;

@@ -11,6 +11,7 @@
 #include "QORMessage.h"
 #include "PSExec.h"
 #include "PSFamilies.h"
+#include "PSFont.h"
 #include "PSName.h"
 #include "PSOperator.h"
 #include "PSScanner.h"
@@ -22,9 +23,6 @@ std::string* g_log_target = nullptr;
 char g_error_text[256] = {0};
 bool g_error_pending = false;
 
-// Fonts take this place in the order once they are built.
-bool font_family() { return true; }
-
 struct Family {
     bool (*registration)();
 };
@@ -34,7 +32,7 @@ const Family kFamilies[] = {
     {ps_register_control},    {ps_register_math},    {ps_register_relational},   {ps_register_stack},
     {ps_register_file_io},    {ps_register_strings}, {ps_register_dict},         {ps_register_misc},
     {ps_register_type},       {ps_register_vm},      {ps_register_device},       {ps_register_paths},
-    {ps_register_matrix},     {ps_register_gstate},  {font_family},              {ps_register_file_open},
+    {ps_register_matrix},     {ps_register_gstate},  {ps_register_fonts},              {ps_register_file_open},
     {ps_register_arrays},     {ps_register_images},
 };
 

@@ -77,6 +77,9 @@ int PSStream::flush() {
 int PSStream::close() {
     flush();
     flags |= AT_END;
+    // Bytes read ahead are gone with the file: nothing more comes out of it.
+    count = 0;
+    flags &= ~PUSHED;
     return do_close();
 }
 
@@ -294,8 +297,24 @@ int PSConsoleStream::refill() {
 PSEexecFilter::PSEexecFilter(PSStream* src) : source(src) {
     flags = READABLE;
     buffer = data_;
-    buffer_size = sizeof data_;
+    // One byte at a time: what follows the encrypted part (a font's zeros and
+    // cleartomark) stays in the source for the file that ran eexec.
+    buffer_size = 1;
+    raw_source = src;
     pos = buffer;
+}
+
+int PSEexecFilter::do_close() {
+    // Encrypted bytes after "closefile" are not program text; font files end
+    // the encrypted part with 512 zeros (64 taken as enough), then cleartomark.
+    if (!raw_source || raw_source->at_end()) return 0;
+    int zeros = 0;
+    for (int c; zeros < 64 && (c = raw_source->getc()) >= 0;) {
+        if (c == '0') ++zeros;
+        else if (!ps_is_white_space(c)) zeros = 0;
+    }
+    raw_source = nullptr;
+    return 0;
 }
 
 int PSEexecFilter::refill() {
@@ -350,10 +369,12 @@ PSEexecFilter* ps_eexec_filter(PSStream* source) {
     if (hex) {
         auto* h = new PSHexDecodeStream(source);
         if (!ps_vm().track(h)) return nullptr;
+        h->buffer_size = 1;
         from = h;
     }
     auto* f = new PSEexecFilter(from);
     if (!ps_vm().track(f)) return nullptr;
+    f->raw_source = source;
     if (hex) {
         // The four characters read spell two of the four leading bytes.
         auto* h = static_cast<PSHexDecodeStream*>(from);

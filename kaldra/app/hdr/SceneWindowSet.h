@@ -56,6 +56,9 @@ public:
     void detach_scene();
     // Rebuilds the four titles from the scene's path and read-only state.
     void update_titles();
+    // The scene's name in window titles: "Untitled" without a path, the leaf
+    // name without its extension unless "FullFilePathOnWindows" is on.
+    static QORString title_name(const QORScene* scene);
     // Tells the listeners, in order, unless the frame is the current one.
     void set_current_frame(int frame, bool move_xsheet, bool move_drawing);
     int current_frame() const { return frame_; }

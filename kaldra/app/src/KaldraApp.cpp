@@ -54,11 +54,11 @@ void KaldraApp::on_update_redo(MenuModel& menu) {
 void KaldraApp::on_update_menu(MenuModel& menu) {
     // Each menu identifier; the dynamic items keep their own refresh. One
     // without a code (Cut, Print...) is the current window's to take.
-    const bool child_takes = main_frame() && main_frame()->child_takes_commands();
+    QORFrameWin* frame = main_frame();
     for (const CommandIdTable::Pair* p = command_table().pairs(); p && p->first != -1; ++p) {
         const int id = p->first, code = p->second;
         if (id >= 56000 && id <= 56999) continue;
-        menu.set_enabled(id, code == -1 ? child_takes && main_frame()->child_takes_command(id) : command_enabled(code));
+        menu.set_enabled(id, code == -1 ? frame != nullptr && frame->child_takes_command(id) : command_enabled(code));
     }
     on_update_undo(menu);
     on_update_redo(menu);

@@ -331,14 +331,14 @@ bool SceneController::command_enabled(int code) {
     case 203: return sg != nullptr;
     case 727: case 728: return sg != nullptr && sg->selected_nodes_to_enable(code == 727) > 0;
     case 739: return sg != nullptr && sg->collapsed_groups() > 0;
-    // The drawing, XSheet and cover-sheet windows are still stand-ins that
-    // show nothing.
+    // The drawing and cover-sheet windows are still stand-ins that show nothing.
     case 201: case 206: return false;
     case 204: return installed_node_panel() != nullptr;
     case 205: return ws != nullptr && ws->xsheet_seam() != nullptr;
     default: break;
     }
-    if (is_xsheet_window_code(code)) return ws != nullptr && ws->xsheet_seam() && ws->xsheet_seam()->command_enabled(code);
+    if (is_xsheet_window_code(code) || (code >= 350 && code <= 359))
+        return ws != nullptr && ws->xsheet_seam() && ws->xsheet_seam()->command_enabled(code);
     if (code >= 520 && code <= 529) return true;
     // Below this level only the help pages, the about box and registered
     // command objects do anything.

@@ -152,19 +152,18 @@ SceneWindow& SceneWindowSet::cover_sheet_window() {
     return *cover_;
 }
 
+QORString SceneWindowSet::title_name(const QORScene* scene) {
+    const QORString path = scene != nullptr ? scene->name() : QORString();
+    if (path.text() == nullptr || *path.text() == 0) return QORString("Untitled");
+    if (defaults_bool("FullFilePathOnWindows", false)) return path;
+    const std::string leaf = path.leaf_name().c_str();
+    const std::size_t dot = leaf.rfind('.');
+    return QORString(leaf.substr(0, dot == std::string::npos || dot == 0 ? leaf.size() : dot).c_str());
+}
+
 void SceneWindowSet::update_titles() {
     if (!scene_) return;
-    QORString path = scene_->name();
-    QORString name;
-    if (path.text() == nullptr || *path.text() == 0) {
-        name = "Untitled";
-    } else if (defaults_bool("FullFilePathOnWindows", false)) {
-        name = path;
-    } else {
-        const std::string leaf = path.leaf_name().c_str();
-        const std::size_t dot = leaf.rfind('.');
-        name = leaf.substr(0, dot == std::string::npos || dot == 0 ? leaf.size() : dot).c_str();
-    }
+    const QORString name = title_name(scene_);
     const std::string prefix = scene_->read_only() ? "(READ ONLY) " : "";
     // The graph window titles itself from the set's name.
     const QORString shown = (prefix + name.c_str()).c_str();

@@ -19,6 +19,7 @@
 #include "KeyCellView.h"
 #include "NodePanelSeam.h"
 #include "NotesSubColumn.h"
+#include "PropertySheetWidget.h"
 #include "QORScene.h"
 #include "QtTestEnv.h"
 #include "SceneWindowSet.h"
@@ -213,8 +214,7 @@ TEST(NodePanel, BuildsAMarkedLibraryOnceAndComesToTheFront) {
     app.do_command(204);
     EXPECT_EQ(panel.builds, 2) << "the mark was cleared";
     EXPECT_EQ(panel.fronts, 2);
-    // Enabled while a panel is installed.
-    EXPECT_TRUE(app.command_enabled(204));
+    EXPECT_TRUE(app.command_enabled(204)) << "a panel installed: Tools > Node Panel is on";
     install_node_panel(nullptr);
     EXPECT_FALSE(app.command_enabled(204));
 }
@@ -333,4 +333,48 @@ TEST_F(KeyPageTest, NodeHandlePagesComeFirstSecondPagesAhead) {
     InspectorManager::install_node_handles(nullptr);
 }
 
+
+// More distinct node-handle pages than the inspector holds: the first ones
+// are shown, the rest left out, and nothing is written past the page arrays.
+TEST_F(KeyPageTest, MoreNodeHandlePagesThanFitAreLeftOut) {
+    FakeHandles handles;
+    InspectorManager::install_node_handles(&handles);
+    std::vector<std::unique_ptr<MessagePage>> pages;
+    for (int i = 0; i < 25; ++i) {
+        pages.push_back(std::make_unique<MessagePage>(QORString(("P" + std::to_string(i)).c_str())));
+        handles.handles.push_back({pages.back().get(), nullptr});
+    }
+    select({});
+    const std::vector<std::string> shown = shown_pages();
+    ASSERT_EQ(shown.size(), static_cast<std::size_t>(InspectorManager::kMaxPages));
+    EXPECT_EQ(shown.front(), "P0");
+    EXPECT_EQ(shown.back(), "P19");
+    EXPECT_EQ(manager().shown_count(), InspectorManager::kMaxPages);
+    // Chosen again, the same twenty stay.
+    select({});
+    EXPECT_EQ(shown_pages(), shown);
+    handles.handles.clear();  // the pages leave the window before they go
+    select({});
+    InspectorManager::install_node_handles(nullptr);
+}
+
+// The tab the user picked is opened again when a selection of the same kind
+// comes back, whatever was shown in between.
+TEST_F(KeyPageTest, ASelectionOfTheSameKindReopensTheTabLastPicked) {
+    InspectorWindow& w = inspector_window();
+    select({{&k1, &view_a}});  // Timing, Key, Column: kind 12
+    ASSERT_EQ(manager().page_kind(), 12);
+    ASSERT_EQ(w.page_count(), 3);
+    w.sheet()->setCurrentIndex(1);  // the user clicks "key A"
+    w.page_changed(nullptr);
+    EXPECT_EQ(manager().remembered_page(12), 1);
+    select({{&k1, &view_a}, {&k2, &view_b}});  // mixed keys: kind 4
+    ASSERT_EQ(manager().page_kind(), 4);
+    EXPECT_EQ(w.current_index(), 0);
+    select({{&k2, &view_a}});
+    ASSERT_EQ(manager().page_kind(), 12);
+    EXPECT_EQ(w.current_index(), 1);
+    EXPECT_EQ(w.page_at(w.current_index())->title().c_str(), std::string("key A"));
+    select({});  // the fixture's pages leave the window before they go
+}
 }  // namespace

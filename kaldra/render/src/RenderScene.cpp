@@ -11,6 +11,7 @@
 #include "CNodeEvaluation.h"
 #include "CNodeGraph.h"
 #include "DGImage.h"
+#include "EvaluationLock.h"
 #include "ClassManager.h"
 #include "PixOpImageOps.h"
 #include "ProgressMonitor.h"
@@ -212,6 +213,9 @@ std::unique_ptr<RenderScene::PreparedFrame> RenderScene::prepare_frame(int frame
     if (node == nullptr && scene_ != nullptr && scene_->graph() != nullptr) node = scene_->graph()->output_node();
     if (node == nullptr || width_ < 1 || height_ < 1) return nullptr;
 
+    // Building and preparing read the nodes that a render on the job queue's
+    // worker may be generating from.
+    EvaluationLockHold hold;
     std::unique_ptr<PreparedFrame> prepared(new PreparedFrame);
     prepared->frame_ = frame;
     prepared->camera_aspect_ = camera_aspect_ratio();

@@ -110,8 +110,9 @@ void VectorImageConverter::convert_generated_data_to(CData& data, CData& request
     if (vector->paint != nullptr) {
         Imager& imager = driver.imager();
         std::unique_ptr<PaintSetIterator> it(vector->paint->order_iterator());
+        // Back to front: the head of the order is the front, painted last.
         if (it != nullptr && it->valid()) {
-            for (PaintOb* ob = it->next(); ob != nullptr; ob = it->next())
+            for (PaintOb* ob = it->previous(); ob != nullptr; ob = it->previous())
                 if (ob->bounds().intersects(imager.visible_area())) ob->image(imager);
         }
     }

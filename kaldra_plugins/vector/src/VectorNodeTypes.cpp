@@ -1,5 +1,6 @@
 #include "VectorNodeTypes.h"
 
+#include <cstring>
 #include <functional>
 
 #include "AlertHandler.h"
@@ -7,6 +8,7 @@
 #include "CurveSubColumn.h"
 #include "FrameSet.h"
 #include "PaintList.h"
+#include "PSFontFiles.h"
 #include "PaintSubColumn.h"
 #include "QORMessage.h"
 #include "QORStringSet.h"
@@ -59,10 +61,10 @@ CNodeVector* empty_level() {
 }
 
 // What the user typed, with the size in range; false when no text came back.
-bool ask_for_text(const char* font_preset, QORString& text, QORString& font, double& size) {
+bool ask_for_text(const char* font_preset, int truetype, QORString& text, QORString& font, double& size) {
     font = QORString(font_preset);
     int asked = 48;
-    VectorImportService::installed().ask_text(text, font, asked, 0);
+    VectorImportService::installed().ask_text(text, font, asked, truetype);
     if (text.c_str() == nullptr || text.c_str()[0] == 0) return false;
     size = limit_text_size(asked);
     return true;
@@ -135,7 +137,7 @@ CNode* make_ps_text_node(CNodeGraph*, unsigned char* result) {
     if (result != nullptr) *result = 0;
     QORString text, font;
     double size = 48;
-    if (!ask_for_text(kDefaultTextFont, text, font, size)) return nullptr;
+    if (!ask_for_text(kDefaultTextFont, 0, text, font, size)) return nullptr;
     return make_text_level(text, font, ColourValue(0, 0, 0), size, 0, 0, 0);
 }
 
@@ -143,6 +145,9 @@ CNode* make_truetype_text_node(CNodeGraph*, unsigned char* result) {
     if (result != nullptr) *result = 0;
     QORString text, font;
     double size = 48;
-    if (!ask_for_text(kDefaultTrueTypeFont, text, font, size)) return nullptr;
+    if (!ask_for_text(kDefaultTrueTypeFont, 1, text, font, size)) return nullptr;
+    // The dialog answers a TrueType font by its PostScript name; the level needs its file.
+    if (std::strchr(font.c_str(), '/') == nullptr)
+        if (auto* e = ps_truetype_font_table().find(font)) font = e->value;
     return make_truetype_text_level(text, font, ColourValue(0, 0, 0), size, 0, 0, 0);
 }

@@ -64,6 +64,26 @@ void render_eps(const std::string& path, const Box& box, std::unique_ptr<QORPixm
     if (image.image() != nullptr) out.reset(new QORPixmap(*image.image()));
 }
 
+// A program on a 110 x 110 page, imported and rendered.
+struct Drawing {
+    std::unique_ptr<QORPixmap> ours;
+    BoundIntRect area;
+    Drawing(const std::string& path, const std::string& program) {
+        std::ofstream(path) << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 110 110\n" << program << "\n";
+        render_eps(path, Box{0, 0, 110, 110}, ours, area);
+    }
+    // The pixel at a point of the page (rows run top down); null off the drawn area.
+    const unsigned char* pixel(int px, int py) const {
+        if (ours == nullptr) return nullptr;
+        const int x = px - area.rect().min_x(), y = area.rect().max_y() - 1 - py;
+        return x >= 0 && y >= 0 && x < ours->width() && y < ours->height() ? ours->row(y) + x * 4 : nullptr;
+    }
+    int alpha(int px, int py) const {
+        const unsigned char* p = pixel(px, py);
+        return p != nullptr ? p[3] : 0;
+    }
+};
+
 // Paths stroked and nothing else draw their bands: the level finds every
 // one of a stroke's beads on its curve again.
 TEST(EpsStrokes, StrokedPathsAreDrawn) {
@@ -82,41 +102,103 @@ TEST(EpsStrokes, StrokedPathsAreDrawn) {
     TempFolder dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string path = dir.path + "/stroke.eps";
-        {
-            std::ofstream f(path);
-            f << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 110 110\n" << c.program << "\n";
-        }
-        std::unique_ptr<QORPixmap> ours;
-        BoundIntRect area;
-        render_eps(path, Box{0, 0, 110, 110}, ours, area);
-        ASSERT_FALSE(area.is_empty());
-        ASSERT_NE(ours, nullptr);
-        // Page units to the drawn area's pixels (rows top down); 0 outside it.
-        auto alpha = [&](int px, int py) {
-            const int x = px - area.rect().min_x(), y = area.rect().max_y() - 1 - py;
-            return x >= 0 && y >= 0 && x < ours->width() && y < ours->height() ? ours->row(y)[x * 4 + 3] : 0;
-        };
-        EXPECT_EQ(alpha(c.on_x, c.on_y), 255) << "on the band";
-        EXPECT_EQ(alpha(c.off_x, c.off_y), 0) << "off the band";
+        const Drawing d(dir.path + "/stroke.eps", c.program);
+        ASSERT_FALSE(d.area.is_empty());
+        ASSERT_NE(d.ours, nullptr);
+        EXPECT_EQ(d.alpha(c.on_x, c.on_y), 255) << "on the band";
+        EXPECT_EQ(d.alpha(c.off_x, c.off_y), 0) << "off the band";
+    }
+}
+
+// The clip where it is exact: a fill or stroke outside it is left out, and
+// a rectangle that holds the whole clip is drawn as the clip's shape.
+TEST(EpsClips, ClippedPaintingAsTheLevelCanDrawIt) {
+    const std::string circle = "newpath 55 55 40 0 360 arc clip newpath ";
+    const std::string corner = "newpath 0 0 moveto 50 0 lineto 50 50 lineto 0 50 lineto closepath clip newpath ";
+    const struct {
+        const char* what;
+        std::string program;
+        int paints;
+        int in_x, in_y, out_x, out_y;  // drawn, and not drawn (0 0 0 0: no picture checked)
+    } cases[] = {
+        {"rectangle under a round clip", circle + "0 0 moveto 110 0 lineto 110 110 lineto 0 110 lineto closepath fill",
+         1, 55, 55, 8, 8},
+        {"fill outside the clip", corner + "60 60 moveto 100 60 lineto 100 100 lineto closepath fill", 0, 0, 0, 0, 0},
+        {"stroke outside the clip", corner + "60 60 moveto 100 100 lineto 4 setlinewidth stroke", 0, 0, 0, 0, 0},
+        {"fill inside the clip", corner + "10 10 moveto 40 10 lineto 25 40 lineto closepath fill", 1, 25, 20, 45, 45},
+        {"rectangle cutting a round clip", circle + "0 0 moveto 55 0 lineto 55 110 lineto 0 110 lineto closepath fill", 1,
+         30, 55, 5, 55},
+        {"shape cut by a rectangular clip", corner + "10 10 moveto 90 10 lineto 50 90 lineto closepath fill", 1, 25, 20,
+         70, 15},
+    };
+    TempFolder dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.path + "/clip.eps";
+        const Drawing d(path, c.program);
+        FrameSet curves;
+        PaintTable table;
+        PaintFrame paint(&table);
+        EXPECT_EQ(eps_import_message(path.c_str(), curves, paint), "");
+        EXPECT_EQ(paint.count(), c.paints);
+        if (c.in_x == 0) continue;
+        ASSERT_NE(d.ours, nullptr);
+        EXPECT_EQ(d.alpha(c.in_x, c.in_y), 255) << "inside";
+        EXPECT_EQ(d.alpha(c.out_x, c.out_y), 0) << "outside";
+    }
+}
+
+// What is painted later lies on top of what was painted before it.
+TEST(EpsPaintOrder, LaterPaintingLiesOnTop) {
+    const std::string red = "1 0 0 setrgbcolor newpath 10 10 moveto 70 10 lineto 70 70 lineto 10 70 lineto closepath fill ";
+    const struct {
+        const char* what;
+        std::string program;
+    } cases[] = {
+        {"fill over a fill", red + "0 0 1 setrgbcolor newpath 40 40 moveto 100 40 lineto 100 100 lineto 40 100 lineto "
+                                   "closepath fill"},
+        {"fill in a clip over a fill", red + "gsave newpath 70 70 30 0 360 arc clip 0 0 1 setrgbcolor newpath 0 0 moveto "
+                                             "110 0 lineto 110 110 lineto 0 110 lineto closepath fill grestore"},
+        {"stroke over a fill", red + "0 0 1 setrgbcolor newpath 0 55 moveto 110 55 lineto 10 setlinewidth stroke"},
+    };
+    TempFolder dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Drawing d(dir.path + "/order.eps", c.program);
+        // At (55, 55), inside both: the later one's blue.
+        const unsigned char* p = d.pixel(55, 55);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(int(p[0]), 0) << "red";
+        EXPECT_EQ(int(p[2]), 255) << "blue";
     }
 }
 
 TEST(EpsOutsideFiles, ImportAndMatchGhostscript) {
     if (!have_ghostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
     // The fraction of pixels each may have off by more than a quarter. Levels
-    // draw no clip and no raster image: files with clips or images hold
-    // looser bounds until they do.
+    // draw no raster image and cut clips only by rectangles: the file with an
+    // image holds a looser bound.
+    // A file with a command is written by it in the test's folder: text set by
+    // groff in the standard fonts, which the interpreter finds on the machine,
+    // boxed as its whole page (the page Ghostscript draws).
     const struct {
         const char* name;
         double off;
-    } files[] = {{"gnuplot.eps", 0.01}, {"graphviz.eps", 0.04}, {"groff.eps", 0.07}, {"cairo.eps", 0.23},
-                 {"pdftops.eps", 0.17}};
+        const char* make;
+    } files[] = {{"gnuplot.eps", 0.005, nullptr}, {"graphviz.eps", 0.02, nullptr}, {"groff.eps", 0.01, nullptr},
+                 {"cairo.eps", 0.02, nullptr},    {"pdftops.eps", 0.04, nullptr},
+                 {"groff-text.eps", 0.02,
+                  "groff -Tps -P-pa7 " EPS_FIXTURES "/text.ms > text.ps && { echo '%!PS-Adobe-3.0 EPSF-3.0'; "
+                  "echo '%%BoundingBox: 0 0 210 298'; tail -n +2 text.ps; } > groff-text.eps"}};
     TempFolder dir;
     for (const auto& file : files) {
         const char* name = file.name;
         SCOPED_TRACE(name);
-        const std::string path = std::string(EPS_FIXTURES) + "/" + name;
+        const std::string path = (file.make ? dir.path : std::string(EPS_FIXTURES)) + "/" + name;
+        if (file.make && std::system(("cd " + dir.path + " && (" + file.make + ") 2>/dev/null").c_str()) != 0) {
+            std::printf("| %s | skipped: groff is not installed |\n", name);
+            continue;
+        }
         Box box;
         ASSERT_TRUE(bounding_box(path, box));
         {
@@ -137,8 +219,12 @@ TEST(EpsOutsideFiles, ImportAndMatchGhostscript) {
         ASSERT_EQ(std::system(command.c_str()), 0);
         QImage theirs(QString::fromStdString(png));
         ASSERT_FALSE(theirs.isNull());
-        // Ghostscript's page is the box; ours is the drawn area inside it.
-        const int dx = area.rect().min_x() - box.llx, dy = box.ury - area.rect().max_y();
+        // Ghostscript's page is the box, unless the file sets a page size of
+        // its own (groff does): then it is that page, from the origin. Ours
+        // is the drawn area inside it.
+        const bool cropped = theirs.width() == box.urx - box.llx && theirs.height() == box.ury - box.lly;
+        const int dx = area.rect().min_x() - (cropped ? box.llx : 0);
+        const int dy = (cropped ? box.ury : theirs.height()) - area.rect().max_y();
         QImage shifted(theirs.width(), theirs.height(), QImage::Format_ARGB32);
         shifted.fill(Qt::transparent);
         for (int y = 0; y < ours.height(); ++y)

@@ -40,7 +40,8 @@ public:
         for (const std::string& f : files) out.add(f.c_str());
         return !files.empty();
     }
-    void ask_text(QORString& t, QORString& f, int& s, int) override {
+    void ask_text(QORString& t, QORString& f, int& s, int truetype) override {
+        asked_truetype = truetype;
         offered_font = f.c_str();
         offered_size = s;
         t = QORString(text.c_str());
@@ -52,6 +53,7 @@ public:
     int size = 48;
     std::string offered_font;
     int offered_size = 0;
+    int asked_truetype = -1;
 };
 
 struct ServiceScope {
@@ -235,12 +237,20 @@ TEST(VectorNodeFactories, MenuTypesMakePlainLevels) {
     EXPECT_STREQ(text->class_name(), "CNodeVector");
     EXPECT_EQ(ps.text.rfind("/Helvetica-Bold findfont 10000.000000 scalefont setfont\n(Hi) stringwidth", 0), 0u)
         << ps.text;
+    EXPECT_EQ(service.asked_truetype, 0);
 
     service.size = 40;
     std::unique_ptr<CNode> tt(make_truetype_text_node(nullptr, &out));
     EXPECT_EQ(service.offered_font, kDefaultTrueTypeFont);
+    EXPECT_EQ(service.asked_truetype, 1);
     ASSERT_NE(dynamic_cast<CNodeVector*>(tt.get()), nullptr);
     EXPECT_EQ(paint_at(static_cast<CNodeVector&>(*tt), 1).size(), 2u);
+
+    // The dialog answers a TrueType font by its PostScript name.
+    service.font = "LiberationSans";
+    std::unique_ptr<CNode> named(make_truetype_text_node(nullptr, &out));
+    ASSERT_NE(dynamic_cast<CNodeVector*>(named.get()), nullptr);
+    EXPECT_EQ(paint_at(static_cast<CNodeVector&>(*named), 1).size(), 2u);
 }
 
 // The scene's vector services, installed at start-up: a text level in the

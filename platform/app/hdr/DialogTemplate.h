@@ -22,6 +22,9 @@ enum class DialogItemKind {
     kCheckBox,
     kGroupBox,
     kMessageEdit,    // read-only, several lines: the text of a message
+    kProgressBar,    // a QProgressBar, 0 to 100
+    kDropDownList,   // a closed list of choices; the text is ignored
+    kClassControl,   // a control made by window-class name (the text; WidgetClasses.h)
 };
 
 // How an item looks and acts beyond its kind; zero or more, or-ed.
@@ -55,6 +58,10 @@ constexpr int kOK = 1, kCancel = 2;
 // The dialog-unit rule: x * 6 / 4 and y * 13 / 8 pixels (the 8-point panel
 // font at 96 dots per inch).
 QRect dialog_units_to_pixels(int x, int y, int w, int h);
+
+// The widget of one item, at its place in the parent; buttons and lists do
+// nothing yet (a dialog connects them).
+QWidget* realise_item(const DialogItem& item, QWidget* parent);
 
 // A dialog realised from a template. Escape ends it with 2.
 class RealisedDialog : public QDialog {

@@ -15,6 +15,8 @@ public:
     // Whether the Caps Lock and Num Lock locks are on (the status bar's lights).
     virtual bool caps_lock_on() const = 0;
     virtual bool num_lock_on() const = 0;
+    // Whether a letter key is held down (its upper-case character code).
+    virtual bool key_held(int /*key*/) const { return false; }
 };
 
 // The process's keyboard state (the Qt one once it exists).

@@ -3,7 +3,7 @@
 // by the application before any widget (as its event observer, or through an
 // application-wide filter under another application class): the X keyboard's scan codes
 // tell the two Alt keys apart (AltGr counts as right Alt), and lock keys are
-// held from their press to their release. Tests drive it with synthetic key
+// held from their press to their release, as are the letter keys. Tests drive it with synthetic key
 // events carrying scan codes (send_key), the same path real input takes.
 #pragma once
 #include <QObject>
@@ -24,6 +24,8 @@ public:
     int held() const override;
     bool caps_lock_on() const override { return caps_on_; }
     bool num_lock_on() const override { return num_on_; }
+    // Letter keys from their press to their release (tools act on B and H held).
+    bool key_held(int key) const override { return key >= 'A' && key <= 'Z' && (letters_ >> (key - 'A') & 1u) != 0; }
 
     bool eventFilter(QObject* target, QEvent* event) override;
     void observe(QObject* receiver, QEvent* event) override;
@@ -38,5 +40,6 @@ public:
 private:
     int tracked_ = 0;       // Alt and lock keys held
     int shift_ctrl_ = 0;    // from the modifiers of the last input event
+    unsigned letters_ = 0;  // bit k: letter 'A' + k held
     bool caps_on_ = false, num_on_ = false;
 };

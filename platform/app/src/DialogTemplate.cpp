@@ -1,6 +1,7 @@
 #include "DialogTemplate.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QIntValidator>
 #include <QLabel>
@@ -8,10 +9,12 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
 #include "QtControlValues.h"
+#include "WidgetClasses.h"
 
 QRect dialog_units_to_pixels(int x, int y, int w, int h) {
     return QRect(x * 6 / 4, y * 13 / 8, w * 6 / 4, h * 13 / 8);
@@ -41,43 +44,54 @@ QPushButton* toggle_button(QWidget* w) {
 
 }  // namespace
 
+QWidget* realise_item(const DialogItem& it, QWidget* parent) {
+    const QString text = QString::fromUtf8(it.text ? it.text : "");
+    QWidget* w = nullptr;
+    switch (it.kind) {
+    case DialogItemKind::kButton:
+    case DialogItemKind::kDefaultButton: {
+        auto* b = new QPushButton(text, parent);
+        b->setDefault(it.kind == DialogItemKind::kDefaultButton);
+        b->setAutoDefault(false);
+        b->setCheckable((it.flags & dialog_item_flags::kToggle) != 0);
+        w = b;
+        break;
+    }
+    case DialogItemKind::kStatic: w = make_static(text, it.flags, parent); break;
+    case DialogItemKind::kEdit: w = new QLineEdit(text, parent); break;
+    case DialogItemKind::kListBox: w = new QListWidget(parent); break;
+    case DialogItemKind::kCheckBox: w = new QCheckBox(text, parent); break;
+    case DialogItemKind::kGroupBox: w = new QGroupBox(text, parent); break;
+    case DialogItemKind::kMessageEdit: {
+        auto* e = new QPlainTextEdit(text, parent);
+        e->setReadOnly(true);
+        w = e;
+        break;
+    }
+    case DialogItemKind::kProgressBar: w = new QProgressBar(parent); break;
+    case DialogItemKind::kDropDownList: w = new QComboBox(parent); break;
+    case DialogItemKind::kClassControl:
+        w = make_widget_of_class(text, parent);
+        // A class no library registered: an empty place keeps the layout.
+        if (w == nullptr) w = new QWidget(parent);
+        break;
+    }
+    w->setGeometry(dialog_units_to_pixels(it.x, it.y, it.w, it.h));
+    return w;
+}
+
 RealisedDialog::RealisedDialog(const DialogTemplate& t, QWidget* parent) : QDialog(parent) {
     setWindowTitle(QString::fromUtf8(t.title));
     const QRect size = dialog_units_to_pixels(0, 0, t.w, t.h);
     setFixedSize(size.width(), size.height());
     for (const DialogItem& it : t.items) {
-        const QString text = QString::fromUtf8(it.text ? it.text : "");
-        QWidget* w = nullptr;
-        switch (it.kind) {
-        case DialogItemKind::kButton:
-        case DialogItemKind::kDefaultButton: {
-            auto* b = new QPushButton(text, this);
-            b->setDefault(it.kind == DialogItemKind::kDefaultButton);
-            b->setAutoDefault(false);
-            b->setCheckable((it.flags & dialog_item_flags::kToggle) != 0);
+        QWidget* w = realise_item(it, this);
+        if (auto* b = qobject_cast<QPushButton*>(w)) {
             const int id = it.id;
             QObject::connect(b, &QPushButton::clicked, this, [this, id] { done(id); });
-            w = b;
-            break;
-        }
-        case DialogItemKind::kStatic: w = make_static(text, it.flags, this); break;
-        case DialogItemKind::kEdit: w = new QLineEdit(text, this); break;
-        case DialogItemKind::kListBox: {
-            auto* l = new QListWidget(this);
+        } else if (auto* l = qobject_cast<QListWidget*>(w)) {
             QObject::connect(l, &QListWidget::itemDoubleClicked, this, [this] { done(dialog_results::kOK); });
-            w = l;
-            break;
         }
-        case DialogItemKind::kCheckBox: w = new QCheckBox(text, this); break;
-        case DialogItemKind::kGroupBox: w = new QGroupBox(text, this); break;
-        case DialogItemKind::kMessageEdit: {
-            auto* e = new QPlainTextEdit(text, this);
-            e->setReadOnly(true);
-            w = e;
-            break;
-        }
-        }
-        w->setGeometry(dialog_units_to_pixels(it.x, it.y, it.w, it.h));
         items_[it.id] = w;
     }
 }

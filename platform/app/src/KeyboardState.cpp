@@ -85,6 +85,7 @@ void QtKeyboardState::observe(QObject* target, QEvent* event) {
         // Keys released while another program has the keyboard are never seen.
         tracked_ = 0;
         shift_ctrl_ = 0;
+        letters_ = 0;
         break;
     default:
         break;
@@ -108,6 +109,10 @@ void QtKeyboardState::observe_key(bool press, int key, unsigned scan, bool repea
     case Qt::Key_NumLock: bit = held_keys::kNumLock; break;
     case Qt::Key_ScrollLock: bit = held_keys::kScrollLock; break;
     default: break;
+    }
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) {
+        const unsigned letter = 1u << (key - Qt::Key_A);
+        letters_ = press ? letters_ | letter : letters_ & ~letter;
     }
     if (!bit) return;
     if (press) {

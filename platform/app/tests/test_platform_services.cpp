@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QComboBox>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -19,6 +20,7 @@
 #include <QUrl>
 
 #include "DialogTemplate.h"
+#include "WidgetClasses.h"
 #include "FakeDialogRunner.h"
 #include "PlatformApp.h"
 #include "QtApplication.h"
@@ -118,6 +120,25 @@ TEST(DialogTemplates, ItemsPlacedByTheDialogUnitRule) {
     list->addItem("one");
     emit list->itemDoubleClicked(list->item(0));
     EXPECT_EQ(d.result(), dialog_results::kOK);
+}
+
+// A drop-down list, and controls named by window class: a registered class
+// gives its widget, an unknown one an empty place of the item's size.
+TEST(DialogTemplates, DropDownListsAndClassNamedControls) {
+    static const bool registered = register_widget_class(
+        QStringLiteral("TestEditHWND"), [](QWidget* parent) -> QWidget* { return new QLineEdit(parent); });
+    ASSERT_TRUE(registered);
+    DialogTemplate t{8, "Classes", 100, 40,
+                     {{10, DialogItemKind::kDropDownList, "ignored", 4, 4, 60, 12, 0},
+                      {11, DialogItemKind::kClassControl, "TestEditHWND", 4, 18, 60, 12, 0},
+                      {12, DialogItemKind::kClassControl, "NoSuchClassHWND", 4, 30, 60, 8, 0}}};
+    RealisedDialog d(t);
+    ASSERT_NE(d.item_as<QComboBox>(10), nullptr);
+    EXPECT_EQ(d.item_as<QComboBox>(10)->count(), 0);
+    ASSERT_NE(d.item_as<QLineEdit>(11), nullptr);
+    EXPECT_EQ(d.item(11)->geometry(), dialog_units_to_pixels(4, 18, 60, 12));
+    ASSERT_NE(d.item(12), nullptr);
+    EXPECT_EQ(d.item(12)->geometry(), dialog_units_to_pixels(4, 30, 60, 8));
 }
 
 // What window code reads and sets by item id, and what other ids answer.
@@ -338,6 +359,22 @@ TEST(QtKeyboard, AltSidesAndHeldLocksFromScanCodes) {
     EXPECT_TRUE(kb.num_lock_on());
     QtKeyboardState::send_key(&w, true, Qt::Key_A, 38, Qt::ControlModifier, "\x01");
     EXPECT_EQ(kb.held(), kControl);
+    // Letters are held from their press to their release, beside the modifiers;
+    // leaving the application forgets them.
+    QtKeyboardState::send_key(&w, true, Qt::Key_B, 56, 0, "b");
+    QtKeyboardState::send_key(&w, true, Qt::Key_H, 43, 0, "h");
+    EXPECT_TRUE(kb.key_held('B'));
+    EXPECT_TRUE(kb.key_held('H'));
+    EXPECT_TRUE(kb.key_held('A')) << "down with Control";
+    QtKeyboardState::send_key(&w, false, Qt::Key_A, 38, Qt::ControlModifier, "\x01");
+    EXPECT_FALSE(kb.key_held('A'));
+    QtKeyboardState::send_key(&w, false, Qt::Key_B, 56, 0, "b");
+    EXPECT_FALSE(kb.key_held('B'));
+    EXPECT_TRUE(kb.key_held('H'));
+    EXPECT_FALSE(kb.key_held('h')) << "only the upper-case codes";
+    QEvent leave(QEvent::ApplicationDeactivate);
+    kb.observe(&w, &leave);
+    EXPECT_FALSE(kb.key_held('H'));
 }
 
 TEST(QtMenus, InsertRemoveRenameByIdentifier) {

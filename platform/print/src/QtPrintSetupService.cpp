@@ -10,17 +10,10 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 
+#include "PrintJobService.h"
 #include "PrintSetupService.h"
 
 namespace {
-
-QPageLayout layout_of(const PageSetup& s) {
-    const QPageSize size(QSizeF(s.paper_width_mm, s.paper_height_mm), QPageSize::Millimeter,
-                         QString::fromStdString(s.paper), QPageSize::FuzzyMatch);
-    return QPageLayout(size, s.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                       QMarginsF(s.margin_left_mm, s.margin_top_mm, s.margin_right_mm, s.margin_bottom_mm),
-                       QPageLayout::Millimeter);
-}
 
 PageSetup setup_of(const QPrinter& printer) {
     PageSetup s;
@@ -43,9 +36,7 @@ class QtPrintSetupService : public PrintSetupService {
 public:
     bool run_page_setup(PageSetup& setup) override {
         QPrinter printer;
-        if (!setup.printer.empty() && !QPrinterInfo::printerInfo(QString::fromStdString(setup.printer)).isNull())
-            printer.setPrinterName(QString::fromStdString(setup.printer));
-        printer.setPageLayout(layout_of(setup));
+        apply_page_setup(printer, setup);
         // The page dialog takes system printers only; without one the print
         // dialog sets up the file printer (its paper and orientation).
         std::unique_ptr<QDialog> dialog;

@@ -47,7 +47,7 @@ TEST(CommandCodes, IdentifierTable) {
     EXPECT_EQ(t.code_for(51084), -1);  // no table
     t.merge(main_command_pairs().data());
     EXPECT_EQ(t.pairs(), main_command_pairs().data());  // used in place
-    EXPECT_EQ(t.size(), 99);
+    EXPECT_EQ(t.size(), 100);
     struct Case {
         int id, code;
     } cases[] = {{56000, 2000}, {56999, 2999}, {55999, -1}, {57607, -1}, {51084, 207}, {51001, 107},
@@ -55,11 +55,11 @@ TEST(CommandCodes, IdentifierTable) {
     for (const Case& c : cases) EXPECT_EQ(t.code_for(c.id), c.code) << c.id;
     for (int k = 0; k < 10; ++k) EXPECT_EQ(t.code_for(51100 + k), 520 + k);
     t.merge(extra);
-    EXPECT_EQ(t.size(), 101);
+    EXPECT_EQ(t.size(), 102);
     EXPECT_EQ(t.code_for(55999), 77);
     EXPECT_EQ(t.code_for(51084), 207);  // the first match wins
-    EXPECT_EQ(t.pairs()[99], (CommandIdTable::Pair{55999, 77}));
-    EXPECT_EQ(t.pairs()[101], (CommandIdTable::Pair{-1, -1}));
+    EXPECT_EQ(t.pairs()[100], (CommandIdTable::Pair{55999, 77}));
+    EXPECT_EQ(t.pairs()[102], (CommandIdTable::Pair{-1, -1}));
 }
 
 TEST(CommandCodes, CommandObjectsAndHelpPages) {

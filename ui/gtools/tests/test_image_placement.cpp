@@ -245,9 +245,10 @@ TEST(ImagePlacementNarrowing, SixteenBitMipmapDrawnAtEightBits) {
     GraphicCanvasPainter::temporary_observer() = &note_temporary;
     canvas.painter().draw_mipmap(mipmap, 0, 0, true);
     GraphicCanvasPainter::temporary_observer() = nullptr;
-    // The temporary holds 8-bit samples, and the picture arrives close to the
-    // source's high bytes (narrowing may diffuse the low ones).
-    EXPECT_EQ(largest, 64u * 48u * 4u);
+    // Any temporary holds 8-bit samples (a placement on whole pixels makes
+    // none), and the picture arrives close to the source's high bytes
+    // (narrowing may diffuse the low ones).
+    EXPECT_LE(largest, 64u * 48u * 4u);
     int far = 0;
     for (int y = 0; y < 48; ++y)
         for (int x = 0; x < 64 * 4; ++x) {

@@ -23,6 +23,9 @@ public:
     explicit CNodeGraphWatcher(CNodeGraph* graph);
     ~CNodeGraphWatcher() override;
     virtual void frames_changed(bool reaches_output) = 0;
+    // Before a node leaves the graph or a wire is made or taken away: whatever
+    // holds the graph's nodes in a running evaluation stops it first.
+    virtual void structure_changing() {}
     virtual void structure_changed() = 0;
     virtual void soundtrack_changed();
     CNodeGraph* graph() const { return graph_; }
@@ -103,6 +106,7 @@ public:
 
     void frames_changed(bool reaches_output);
     void notify_frames_changed(bool reaches_output);
+    void structure_changing();
     void structure_changed();
     void soundtrack_changed();
     void selection_changed();

@@ -6,6 +6,7 @@
 #include "CNodeChannel.h"
 #include "CNodeGenericOp.h"
 #include "CdataTDArray.h"
+#include "EvaluationLock.h"
 #include "ProgressMonitor.h"
 
 CNodeEvalListener::~CNodeEvalListener() = default;
@@ -165,6 +166,7 @@ void CNodeEvaluation::generate(ProgressMonitor* progress) {
     if (aborted(progress, step)) return;
     for (QORLinkOb* l = ops_.head(); l != nullptr; l = l->next()) {
         if (aborted(progress, ++step)) return;
+        EvaluationLockHold hold;
         static_cast<CNodeOp*>(l->object())->init_step(progress);
     }
     reorder();
@@ -173,6 +175,7 @@ void CNodeEvaluation::generate(ProgressMonitor* progress) {
         if (aborted(progress, ++step)) return;
         auto* op = static_cast<CNodeOp*>(l->object());
         if (tell) send_status(CNodeEvalStatus(op->node_name()));
+        EvaluationLockHold hold;
         op->generate_step(progress);
     }
 }

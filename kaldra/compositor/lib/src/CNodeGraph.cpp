@@ -205,6 +205,7 @@ void CNodeGraph::add_node(CNode* node) {
 CNode* CNodeGraph::remove_node(CNode* node) {
     CNode* removed = nullptr;
     if (QORLinkOb* link = nodes_->find_link(node)) {
+        structure_changing();
         delete nodes_->unlink(link);
         node->set_graph(nullptr);
         node->removed_from_graph();
@@ -237,6 +238,7 @@ CNodeConnection* CNodeGraph::connect_at(CNodeChannel* source, int source_positio
     if (type_checking_ && run_check(*this, [&](DAG& dag) { dag.add_connection(source, target); }, true) != 0) {
         return nullptr;
     }
+    structure_changing();
     auto* c = new CNodeConnection(source, target);
     source->add_connection(c, source_position);
     target->add_connection(c, target_position);
@@ -251,6 +253,7 @@ CNodeConnection* CNodeGraph::connect_at(CNodeChannel* source, int source_positio
 
 void CNodeGraph::disconnect(CNodeConnection* connection, bool notify) {
     if (connection == nullptr) return;
+    structure_changing();
     CNodeChannel* source = connection->source();
     CNodeChannel* target = connection->target();
     if (source != nullptr) {
@@ -433,6 +436,12 @@ void CNodeGraph::notify_frames_changed(bool reaches_output) {
     QORLinkedList copy(watchers_);
     ListWalker w(copy);
     while (w.next() != nullptr) static_cast<CNodeGraphWatcher*>(w.current())->frames_changed(true);
+}
+
+void CNodeGraph::structure_changing() {
+    QORLinkedList copy(watchers_);
+    ListWalker w(copy);
+    while (w.next() != nullptr) static_cast<CNodeGraphWatcher*>(w.current())->structure_changing();
 }
 
 void CNodeGraph::structure_changed() {

@@ -7,8 +7,8 @@
 
 #include "NodePanelSeam.h"
 
+class NodePanelFrame;
 class QMdiArea;
-class QMdiSubWindow;
 class RepositoryWindow;
 
 class RepositoryPanel : public NodePanelSeam {
@@ -25,11 +25,14 @@ public:
     void leave_frame();
 
     RepositoryWindow* repository() const { return window_.get(); }
-    QMdiSubWindow* frame() const { return frame_; }
+    // Null before the window is made.
+    NodePanelFrame* frame() const;
 
 private:
+    // The frame in the running application's area; null when there is none.
+    NodePanelFrame* join_area();
+
     std::function<QMdiArea*()> area_;
     std::unique_ptr<RepositoryWindow> window_;
-    QMdiSubWindow* frame_ = nullptr;
     bool built_ = false;
 };

@@ -1,7 +1,8 @@
-// The repository window, the node palette: one prototype node of every
+// The repository window, the node panel: one prototype node of every
 // registered node class and every macro as node glyphs in a grid, filtered
 // by category, found by a typed first letter and dragged into a graph.
 #pragma once
+#include <QPointer>
 #include <memory>
 #include <vector>
 
@@ -11,21 +12,23 @@
 
 class CanvasHostWidget;
 class CNode;
+class LayoutMemberWindow;
 class MFCRepositoryWindowForm;
-class NodeGraphCanvas;
+class NodePanelCanvas;
+class NodePanelFrame;
+class NodePanelTabCtrl;
 class RepositoryToolkit;
 class SceneGraphGlyphManager;
 class StandInCNode;
-class QWidget;
 
 class RepositoryWindow : public GraphicWindow {
 public:
-    static constexpr const char* kWindowName = "RepositoryWindow";
+    static constexpr const char* kWindowName = "NodePanel";
 
     RepositoryWindow();
     ~RepositoryWindow() override;
 
-    // Makes the controller, canvas and form, the categories and the node
+    // Makes the controller, canvas and frame, the categories and the node
     // prototypes, fills and lays out; once.
     void set_up();
     QORString layout_name() const override { return QORString(kWindowName); }
@@ -34,15 +37,26 @@ public:
 
     virtual void refresh();
     virtual void install_key_handler();
+    // A tab for a name that is not empty and not there yet, "&" shown as one.
     virtual void add_category(const QORString& name, void* data = nullptr);
+    // -1 for a name that has no tab.
     virtual int category_index(const QORString& name) const;
     virtual void select_category(const QORString& name, bool flag);
+    // The category shown; -1 shows them all.
     virtual int current_category() const;
+    // Shows the category without a refresh; -1 for all.
+    void select_index(int index);
+    // The user picked the tab: its prototypes are shown.
+    void tab_chosen(int index);
     // The grid for the canvas's present size.
     void layout();
     // Scrolls to the first prototype whose menu name starts with the key's
     // character, or the nearest following one; false for other keys.
     bool key_jump(int key);
+
+    // The frame, made again (with the tabs) when it went with a main frame's area.
+    NodePanelFrame* frame();
+    LayoutMemberWindow* layout_window() const { return layout_window_.get(); }
 
     // Takes the prototype into the name-ordered list (after equal names),
     // with the category number.
@@ -58,21 +72,25 @@ public:
     int shown_count() const { return shown_count_; }
     double cell_width() const { return cell_width_; }
     double cell_height() const { return cell_height_; }
-    NodeGraphCanvas& canvas_view() const { return *canvas_; }
-    CanvasHostWidget* canvas_widget() const { return canvas_widget_.get(); }
-    MFCRepositoryWindowForm* form() const { return form_.get(); }
+    NodePanelCanvas& canvas_view() const { return *canvas_; }
+    // The form's canvas control.
+    CanvasHostWidget* canvas_widget() const;
+    MFCRepositoryWindowForm* form() const;
+    NodePanelTabCtrl* tabs() const;
     RepositoryToolkit& toolkit() const { return *controller_; }
-    // The form's widget: the tabs over the canvas.
-    QWidget* widget() const;
 
 private:
     void fill();
+    void make_frame();
 
     std::unique_ptr<RepositoryToolkit> controller_;
-    std::unique_ptr<NodeGraphCanvas> canvas_;
-    std::unique_ptr<CanvasHostWidget> canvas_widget_;
+    std::unique_ptr<NodePanelCanvas> canvas_;
     std::unique_ptr<SceneGraphGlyphManager> manager_;
-    std::unique_ptr<MFCRepositoryWindowForm> form_;
+    QPointer<NodePanelFrame> frame_;
+    std::unique_ptr<LayoutMemberWindow> layout_window_;
+    // The tabs' names, kept for a frame made again.
+    std::vector<QORString> categories_;
+    int selected_ = 0;
     struct Entry {
         StandInCNode* node;
         QORString name;

@@ -4,6 +4,7 @@
 // borders. Every edit is one named undo step in the graph's history.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "PageGrid.h"
@@ -51,7 +52,13 @@ public:
 
     // Damages the whole canvas and redraws it now (after an undo or redo).
     void refresh_view();
+    // The level reached, which view_level_changed is told.
     int set_view_level(int level);
+    // Tells the listener (the frame's level list).
+    virtual void view_level_changed(int level) {
+        if (level_listener_) level_listener_(level);
+    }
+    void set_view_level_listener(std::function<void(int)> listener) { level_listener_ = std::move(listener); }
     void show_page_borders(bool on);
     bool page_borders_shown() const { return show_page_borders_; }
     PageGrid* page_grid() const { return page_grid_.get(); }
@@ -94,6 +101,11 @@ public:
     void auto_layout() override;
     // Lays the graph out as its own undo step.
     bool layout_now();
+    // The dialog bar's buttons: the switch inverted (its new state), the
+    // whole graph laid out, the selected nodes laid out; each layout one step.
+    bool toggle_auto_layout();
+    bool layout_all() { return layout_now(); }
+    bool layout_selected();
     // The "AutoLayoutMigrateUp" setting.
     bool migrate_up() const;
 
@@ -121,6 +133,7 @@ private:
     std::unique_ptr<PageGrid> page_grid_;
     std::unique_ptr<PageGridGlyph> page_glyph_;
     bool show_page_borders_ = false;
+    std::function<void(int)> level_listener_;
     QORString title_;
     std::uint64_t view_handle_ = 0;
 };

@@ -7,7 +7,7 @@
 #include "SceneWindowSet.h"
 
 class LayoutMemberWindow;
-class QMdiSubWindow;
+class SceneGraphFrame;
 class SceneGraphHost;
 class SceneGraphWindow;
 
@@ -31,6 +31,8 @@ public:
 
     SceneGraphWindow& window() const { return *window_; }
     SceneGraphHost* host() const { return host_.get(); }
+    // The window's frame in the main frame, once placed there.
+    SceneGraphFrame* frame() const { return child_; }
 
     // Installs the maker in the window sets; the library does it at start-up.
     static void install();
@@ -40,7 +42,7 @@ private:
     // when the application has a main frame.
     void place_in_main_frame();
 
-    QMdiSubWindow* child_ = nullptr;
+    SceneGraphFrame* child_ = nullptr;
     // The child as the layout manager sees it; goes before the child.
     std::unique_ptr<LayoutMemberWindow> layout_window_;
     // Activating the child makes the host's set current.

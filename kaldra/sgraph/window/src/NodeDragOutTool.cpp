@@ -7,7 +7,7 @@
 #include "GraphicEvent.h"
 #include "NodeDropPayload.h"
 #include "NodeGlyph.h"
-#include "NodeGraphCanvas.h"
+#include "NodePanel.h"
 #include "QORDataSource.h"
 #include "RepositoryWindow.h"
 #include "StandInCNode.h"

@@ -1,31 +1,40 @@
 #include "RepositoryPanel.h"
 
 #include <QMdiArea>
-#include <QMdiSubWindow>
 
 #include "FileUtils.h"
+#include "LayoutMemberWindow.h"
 #include "MacroLibrary.h"
+#include "NodePanel.h"
 #include "RepositoryWindow.h"
+#include "WindowLayoutManager.h"
 
 RepositoryPanel::RepositoryPanel(std::function<QMdiArea*()> area) : area_(std::move(area)) {}
 
-RepositoryPanel::~RepositoryPanel() {
-    leave_frame();
-    if (frame_ != nullptr) {
-        // The form's widget belongs to the window: hand it back first.
-        frame_->setWidget(nullptr);
-        if (window_ != nullptr && window_->widget() != nullptr) window_->widget()->setParent(nullptr);
-        delete frame_;
-    }
-}
+RepositoryPanel::~RepositoryPanel() { leave_frame(); }
 
 QORWindow* RepositoryPanel::window() {
     if (window_ == nullptr) {
         window_ = std::make_unique<RepositoryWindow>();
         window_->set_up();
     }
+    join_area();
     return window_.get();
 }
+
+NodePanelFrame* RepositoryPanel::join_area() {
+    QMdiArea* area = area_ ? area_() : nullptr;
+    NodePanelFrame* f = window_->frame();
+    if (area == nullptr || f == nullptr) return nullptr;
+    if (f->mdiArea() != area) {
+        area->addSubWindow(f);
+        f->hide();
+        if (LayoutMemberWindow* l = window_->layout_window()) restore_layout(*l);
+    }
+    return f;
+}
+
+NodePanelFrame* RepositoryPanel::frame() const { return window_ != nullptr ? window_->frame() : nullptr; }
 
 void RepositoryPanel::build_library() {
     window();
@@ -38,25 +47,24 @@ void RepositoryPanel::build_library() {
 
 void RepositoryPanel::to_front() {
     window();
-    QMdiArea* area = area_ ? area_() : nullptr;
-    if (area == nullptr) return;
-    if (frame_ == nullptr) {
-        frame_ = new QMdiSubWindow;
-        frame_->setAttribute(Qt::WA_DeleteOnClose, false);
-        frame_->setWidget(window_->widget());
-        frame_->setWindowTitle(window_->widget()->windowTitle());
-        frame_->resize(380, 360);
-    }
-    if (frame_->mdiArea() != area) area->addSubWindow(frame_);
-    frame_->show();
-    frame_->raise();
-    area->setActiveSubWindow(frame_);
+    NodePanelFrame* f = join_area();
+    if (f == nullptr) return;
+    // The form fits the frame to its small template when first shown; the
+    // placement the frame was given (stored or default) is kept.
+    const bool first = f->form() != nullptr && f->form()->first_update_pending();
+    const QRect placed = f->geometry();
+    f->showNormal();
+    if (first) f->setGeometry(placed);
+    f->raise();
+    f->mdiArea()->setActiveSubWindow(f);
     window_->layout();
 }
 
 void RepositoryPanel::leave_frame() {
-    if (frame_ == nullptr || frame_->mdiArea() == nullptr) return;
-    frame_->hide();
-    frame_->mdiArea()->removeSubWindow(frame_);
-    frame_->setParent(nullptr);
+    NodePanelFrame* f = window_ != nullptr ? window_->frame() : nullptr;
+    if (f == nullptr || f->mdiArea() == nullptr) return;
+    if (LayoutMemberWindow* l = window_->layout_window()) forget_layout(*l);
+    f->hide();
+    f->mdiArea()->removeSubWindow(f);
+    f->setParent(nullptr);
 }

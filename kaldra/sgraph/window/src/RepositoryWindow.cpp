@@ -1,6 +1,6 @@
 #include "RepositoryWindow.h"
 
-#include <QWidget>
+#include <QSignalBlocker>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -9,16 +9,19 @@
 #include "CNodeCategory.h"
 #include "CNodeDescriptor.h"
 #include "CNodeGenericOp.h"
-#include "MFCRepositoryWindowForm.h"
+#include "LayoutMemberWindow.h"
 #include "NodeDragOutTool.h"
 #include "NodeGlyph.h"
 #include "NodeGlyphRegistry.h"
-#include "NodeGraphCanvas.h"
+#include "NodePanel.h"
 #include "NodeQueries.h"
 #include "SceneGraphGlyphManager.h"
 #include "StandInCNode.h"
 
 namespace {
+
+// A category name as its tab shows it: a lone "&" would mark a mnemonic.
+QString tab_text(const QORString& name) { return QString::fromUtf8(name.c_str()).replace('&', "&&"); }
 
 template <class F>
 void for_each_glyph(NodeGraphCanvas& canvas, F f) {
@@ -31,15 +34,45 @@ void for_each_glyph(NodeGraphCanvas& canvas, F f) {
 RepositoryWindow::RepositoryWindow() = default;
 
 RepositoryWindow::~RepositoryWindow() {
+    layout_window_.reset();
+    delete frame_.data();
     if (canvas_ != nullptr) {
         canvas_->clear_graphics();
         canvas_->set_event_handler(nullptr);
     }
-    form_.reset();
-    if (canvas_widget_ != nullptr) canvas_widget_->set_graphic_canvas(nullptr);
 }
 
-QWidget* RepositoryWindow::widget() const { return form_ != nullptr ? form_->widget() : nullptr; }
+MFCRepositoryWindowForm* RepositoryWindow::form() const { return frame_ != nullptr ? frame_->form() : nullptr; }
+
+NodePanelTabCtrl* RepositoryWindow::tabs() const { return form() != nullptr ? form()->tabs() : nullptr; }
+
+CanvasHostWidget* RepositoryWindow::canvas_widget() const {
+    return form() != nullptr ? CanvasHostWidget::of(form()->canvas_control()) : nullptr;
+}
+
+NodePanelFrame* RepositoryWindow::frame() {
+    if (set_up_ && frame_ == nullptr) make_frame();
+    return frame_;
+}
+
+void RepositoryWindow::make_frame() {
+    layout_window_.reset();
+    frame_ = new NodePanelFrame(this);
+    frame_->setAttribute(Qt::WA_DeleteOnClose, false);
+    frame_->setWindowTitle(QString::fromUtf8(NodePanelFrame::kTitle));
+    frame_->create_client();
+    // Drawn into the form's canvas control, which it has to be bound to first.
+    canvas_->attach(nullptr);
+    frame_->resize(360, 240);
+    if (NodePanelTabCtrl* t = tabs()) {
+        const QSignalBlocker quiet(t);
+        for (const QORString& name : categories_) t->addTab(tab_text(name));
+        if (selected_ >= 0) t->setCurrentIndex(selected_);
+    }
+    layout_window_ = std::make_unique<LayoutMemberWindow>(frame_, QORString(kWindowName));
+    // The frame goes with the main frame's area: the layouts must not reach it then.
+    QObject::connect(frame_, &QObject::destroyed, [this] { layout_window_.reset(); });
+}
 
 GraphicCanvas* RepositoryWindow::canvas() const { return canvas_.get(); }
 
@@ -62,21 +95,13 @@ QORString RepositoryWindow::display_name(const CNode& prototype) {
 void RepositoryWindow::set_up() {
     if (set_up_) return;
     set_up_ = true;
-    canvas_ = std::make_unique<NodeGraphCanvas>();
-    canvas_widget_ = std::make_unique<CanvasHostWidget>();
-    canvas_widget_->resize(360, 300);
-    canvas_widget_->set_graphic_canvas(canvas_.get());
-    canvas_->attach(nullptr);
+    canvas_ = std::make_unique<NodePanelCanvas>(this);
+    make_frame();
     manager_ = std::make_unique<SceneGraphGlyphManager>(nullptr, canvas_.get());
     canvas_->set_manager(manager_.get());
     controller_ = std::make_unique<RepositoryToolkit>(this);
     canvas_->set_event_handler(controller_.get());
     controller_->select_default_tool();
-    form_ = std::make_unique<MFCRepositoryWindowForm>(canvas_widget_.get());
-    form_->widget()->setWindowTitle(QStringLiteral("Node Panel"));
-    form_->widget()->resize(360, 330);
-    form_->set_selection_hook([this] { refresh(); });
-    form_->set_resize_hook([this] { layout(); });
 
     for (const QORString& name : category_names()) add_category(name);
     for (CNodeDescriptor* d : CNodeGenericOpRegistry::instance().node_descriptors()) {
@@ -132,19 +157,39 @@ int RepositoryWindow::category_of(const CNode& prototype) const {
 }
 
 void RepositoryWindow::add_category(const QORString& name, void*) {
-    if (form_ == nullptr || name.is_empty() || form_->index_of(name) >= 0) return;
-    form_->append(name);
+    if (name.is_empty() || category_index(name) >= 0) return;
+    categories_.push_back(name);
+    if (NodePanelTabCtrl* t = tabs()) {
+        const QSignalBlocker quiet(t);
+        t->addTab(tab_text(name));
+        if (selected_ >= 0) t->setCurrentIndex(selected_);
+    }
 }
 
 int RepositoryWindow::category_index(const QORString& name) const {
-    return form_ != nullptr ? form_->index_of(name) : 0;
+    for (std::size_t i = 0; i < categories_.size(); ++i)
+        if (categories_[i] == name) return static_cast<int>(i);
+    return -1;
 }
 
-void RepositoryWindow::select_category(const QORString& name, bool) {
-    if (form_ != nullptr) form_->select(name);
+void RepositoryWindow::select_category(const QORString& name, bool) { select_index(category_index(name)); }
+
+void RepositoryWindow::select_index(int index) {
+    if (index >= static_cast<int>(categories_.size())) return;
+    selected_ = index;
+    if (NodePanelTabCtrl* t = tabs(); t != nullptr && index >= 0) {
+        const QSignalBlocker quiet(t);
+        t->setCurrentIndex(index);
+    }
 }
 
-int RepositoryWindow::current_category() const { return form_ != nullptr ? form_->selected() : 0; }
+void RepositoryWindow::tab_chosen(int index) {
+    if (index < 0 || index == selected_) return;
+    selected_ = index;
+    refresh();
+}
+
+int RepositoryWindow::current_category() const { return selected_; }
 
 void RepositoryWindow::refresh() {
     if (canvas_ == nullptr) return;
@@ -193,9 +238,8 @@ void RepositoryWindow::layout() {
     canvas_->damage();
 }
 
-void RepositoryWindow::install_key_handler() {
-    if (form_ != nullptr) form_->set_key_handler([this](int key) { return key_jump(key); });
-}
+// The tab strip passes its typed letters on itself.
+void RepositoryWindow::install_key_handler() {}
 
 bool RepositoryWindow::key_jump(int key) {
     if (canvas_ == nullptr || !((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'))) return false;

@@ -2,6 +2,7 @@
 
 #include <QToolBar>
 
+#include "ActiveControllerAnswer.h"
 #include "BreakConnectionTool.h"
 #include "CanvasHostWidget.h"
 #include "CommandToolBar.h"
@@ -38,21 +39,10 @@ SceneGraphToolkit*& active_toolkit() {
 }
 
 // The shared bar asks the active scene-graph window for its button states.
-class ActiveAnswer : public ToolbarController {
-public:
-    bool button_state(int command, bool* checked, bool* enabled) const override {
-        SceneGraphToolkit* t = active_toolkit();
-        bool c = false, e = false;
-        if (t == nullptr || !t->button_state(command, c, e)) return false;
-        if (checked != nullptr) *checked = c;
-        if (enabled != nullptr) *enabled = e;
-        return true;
-    }
-    bool is_active() const override { return active_toolkit() != nullptr && active_toolkit()->is_active(); }
-};
+WindowController* active_controller() { return active_toolkit(); }
 
 struct Family {
-    ActiveAnswer answer;
+    ActiveControllerAnswer answer{active_controller};
     std::unique_ptr<CommandToolBar> bar;
 };
 

@@ -276,6 +276,7 @@ void SceneGraphWindow::refresh_view() {
 int SceneGraphWindow::set_view_level(int level) {
     const int reached = canvas_->set_level(level);
     canvas_->damage();
+    view_level_changed(reached);
     return reached;
 }
 
@@ -460,6 +461,23 @@ void SceneGraphWindow::auto_layout() {
 bool SceneGraphWindow::layout_now() {
     if (graph() == nullptr || graph_locked()) return false;
     auto_layout();
+    graph()->commit_changes(QORMessage("scenegraph/UndoAutoLayout").text);
+    refresh_view();
+    return true;
+}
+
+bool SceneGraphWindow::toggle_auto_layout() {
+    auto_layout_ = !auto_layout_;
+    return auto_layout_;
+}
+
+bool SceneGraphWindow::layout_selected() {
+    if (graph() == nullptr || graph_locked()) return false;
+    std::vector<CNode*> nodes;
+    for (DisplayGraphic* d : canvas_->inq_selection())
+        if (auto* g = dynamic_cast<NodeGlyph*>(d); g != nullptr && g->node() != nullptr) nodes.push_back(g->node());
+    if (nodes.empty()) return false;
+    canvas_->damage_bound_rect(auto_layout_nodes(nodes, migrate_up(), canvas_.get()));
     graph()->commit_changes(QORMessage("scenegraph/UndoAutoLayout").text);
     refresh_view();
     return true;

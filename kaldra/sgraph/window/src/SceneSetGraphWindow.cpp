@@ -4,46 +4,19 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <algorithm>
+#include <vector>
 
 #include "CNodeGraph.h"
-#include "ChildCommandTarget.h"
-#include "GraphicToolkit.h"
 #include "CanvasHostWidget.h"
 #include "LayoutMemberWindow.h"
 #include "QORApp.h"
 #include "QORFrameWin.h"
 #include "QORScene.h"
+#include "SceneGraphFrame.h"
 #include "SceneGraphHost.h"
-#include "SceneGraphToolkit.h"
 #include "SceneGraphWindow.h"
 
 namespace {
-
-// The window's child in the main frame takes the Edit menu's Cut, Copy,
-// Paste and Delete for its nodes.
-class GraphChild : public QMdiSubWindow, public ChildCommandTarget {
-public:
-    explicit GraphChild(SceneGraphWindow* window) : window_(window) {}
-    bool takes_command(int id) const override { return action_of(id) != 0; }
-    bool route_command(int id, int) override {
-        const int action = action_of(id);
-        if (action == 0) return false;
-        window_->toolkit().do_action(action);
-        return true;
-    }
-
-private:
-    static int action_of(int id) {
-        switch (id) {
-        case 57635: return GraphicToolkit::kCut;
-        case 57634: return GraphicToolkit::kCopy;
-        case 57637: return GraphicToolkit::kPaste;
-        case 51002: return GraphicToolkit::kDelete;
-        default: return 0;
-        }
-    }
-    SceneGraphWindow* window_;
-};
 
 [[maybe_unused]] const bool installed = [] {
     SceneSetGraphWindow::install();
@@ -62,12 +35,8 @@ SceneSetGraphWindow::~SceneSetGraphWindow() {
     QObject::disconnect(activation_);
     close();
     layout_window_.reset();
-    if (child_ != nullptr) {
-        // The canvas widget belongs to the window: hand it back before the child goes.
-        child_->setWidget(nullptr);
-        window_->widget()->setParent(nullptr);
-        delete child_;
-    }
+    // The frame hands the canvas widget back to the window as it goes.
+    delete child_;
 }
 
 void SceneSetGraphWindow::place_in_main_frame() {
@@ -76,15 +45,16 @@ void SceneSetGraphWindow::place_in_main_frame() {
     QORFrameWin* frame = app != nullptr ? app->main_frame() : nullptr;
     QMdiArea* area = frame != nullptr ? frame->mdi_area() : nullptr;
     if (area == nullptr) return;
-    child_ = new GraphChild(window_.get());
-    child_->setWidget(window_->widget());
+    child_ = new SceneGraphFrame(window_.get());
+    child_->create_client();
+    child_->set_edit_listener([this] {
+        if (set_ != nullptr && set_->scene() != nullptr) set_->scene()->mark_modified();
+    });
     area->addSubWindow(child_);
-    // Closing the child only hides it; the window set closes the window.
-    child_->setAttribute(Qt::WA_DeleteOnClose, false);
     const char* layout_name = host_ != nullptr ? host_->layout_name() : "SceneGraphWindow";
     layout_window_ = std::make_unique<LayoutMemberWindow>(child_, QORString(layout_name));
     activation_ = QObject::connect(area, &QMdiArea::subWindowActivated, child_, [this](QMdiSubWindow* w) {
-        if (w == child_ && host_ != nullptr) host_->window_activated();
+        if (w == static_cast<QMdiSubWindow*>(child_) && host_ != nullptr) host_->window_activated();
     });
 }
 
@@ -92,8 +62,15 @@ QORWindow* SceneSetGraphWindow::layout_window() const { return layout_window_.ge
 
 void SceneSetGraphWindow::show_first_view() {
     if (child_ == nullptr) return;
-    // The canvas takes the child's new size before the view is fitted to it.
-    if (QLayout* l = child_->layout()) l->activate();
+    // The canvas takes the child's new size before the view is fitted to it:
+    // the layouts from the frame down to the canvas are settled in that order.
+    std::vector<QWidget*> chain;
+    for (QWidget* w = window_->widget()->parentWidget(); w != nullptr; w = w->parentWidget()) {
+        chain.push_back(w);
+        if (w == child_) break;
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        if (QLayout* l = (*it)->layout()) l->activate();
     window_->show_first_view();
 }
 

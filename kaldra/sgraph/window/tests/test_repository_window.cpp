@@ -13,7 +13,7 @@
 #include "DragService.h"
 #include "FakeDragService.h"
 #include "GraphicEvent.h"
-#include "MFCRepositoryWindowForm.h"
+#include "NodePanel.h"
 #include "NodeDragOutTool.h"
 #include "NodeDropPayload.h"
 #include "NodeGlyph.h"
@@ -52,27 +52,28 @@ struct Repository : ::testing::Test {
 };
 
 TEST_F(Repository, ACategoryShowsItsOwnPrototypesAndANegativeOneShowsAll) {
-    MFCRepositoryWindowForm& form = *window.form();
-    ASSERT_GT(form.count(), 1);
+    QTabBar& tabs = *window.tabs();
+    const int count = tabs.count();
+    ASSERT_GT(count, 1);
     // No empty or repeated name makes a tab.
-    for (int i = 0; i < form.count(); ++i) {
-        EXPECT_FALSE(form.name(i).is_empty());
-        EXPECT_EQ(form.index_of(form.name(i)), i);
+    for (int i = 0; i < count; ++i) {
+        EXPECT_FALSE(tabs.tabText(i).isEmpty());
+        EXPECT_EQ(window.category_index(QORString(tabs.tabText(i).replace("&&", "&").toUtf8().constData())), i);
     }
-    window.add_category(form.name(0));
+    window.add_category(QORString(tabs.tabText(0).toUtf8().constData()));
     window.add_category(QORString());
-    EXPECT_EQ(form.tabs()->count(), form.count());
-    for (int c = 0; c < form.count(); ++c) {
-        form.select_index(c);
+    EXPECT_EQ(tabs.count(), count);
+    for (int c = 0; c < count; ++c) {
+        window.select_index(c);
         window.refresh();
-        EXPECT_EQ(window.shown_count(), in_category(c)) << form.name(c).c_str();
+        EXPECT_EQ(window.shown_count(), in_category(c)) << tabs.tabText(c).toStdString();
         for (NodeGlyph* g : shown()) EXPECT_EQ(window.category_of(*g->node()), c);
     }
     // All categories; a prototype whose category has no tab (no name) never shows.
-    form.select_index(-1);
+    window.select_index(-1);
     window.refresh();
     int placed = 0;
-    for (int c = 0; c < form.count(); ++c) placed += in_category(c);
+    for (int c = 0; c < count; ++c) placed += in_category(c);
     EXPECT_EQ(window.shown_count(), placed);
     EXPECT_GT(in_category(-1), 0);
     // The prototypes are in name order.
@@ -86,18 +87,17 @@ TEST_F(Repository, ACategoryShowsItsOwnPrototypesAndANegativeOneShowsAll) {
 }
 
 TEST_F(Repository, FewerPrototypesThanColumnsLieInTheBottomRow) {
-    MFCRepositoryWindowForm& form = *window.form();
     int small = -1;
-    for (int c = 0; c < form.count() && small < 0; ++c)
+    for (int c = 0; c < window.tabs()->count() && small < 0; ++c)
         if (in_category(c) > 0 && in_category(c) * 120 < 400) small = c;
     ASSERT_GE(small, 0);
-    form.select_index(small);
+    window.select_index(small);
     window.refresh();
     for (NodeGlyph* g : shown()) EXPECT_DOUBLE_EQ(g->node()->position().y, 0.5 * window.cell_height());
 }
 
 TEST_F(Repository, ALetterScrollsToTheNearestPrototypeAtOrAfterIt) {
-    window.form()->select_index(-1);
+    window.select_index(-1);
     window.refresh();
     window.layout();
     NodeGraphCanvas& c = window.canvas_view();
@@ -127,7 +127,7 @@ TEST_F(Repository, APressDragsTheClassAndAMacrosPath) {
                                 static_cast<CNode*>(window.prototypes().at(0))->node_class_descriptor(),
                                 QORString("/data/Macros/Walk.scene")),
                             0);
-    window.form()->select_index(-1);
+    window.select_index(-1);
     window.refresh();
     FakeDragRunner runner;
     window.toolkit().set_drag_runner(&runner);

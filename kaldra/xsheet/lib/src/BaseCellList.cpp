@@ -123,10 +123,12 @@ void BaseCellList::insert_at(BaseCell* cell, int f) {
 
 BaseCell* BaseCellList::remove(BaseCell* cell) {
     SheetEdits::note();
+    // The cursor stays near: removals run from the tail (undo) or in order.
+    if (cursor_.load(std::memory_order_relaxed) == cell)
+        cursor_.store(cell->previous_ != nullptr ? cell->previous_ : cell->next_, std::memory_order_relaxed);
     if (cell->previous_) cell->previous_->next_ = cell->next_; else if (head_ == cell) head_ = cell->next_;
     if (cell->next_) cell->next_->previous_ = cell->previous_; else if (tail_ == cell) tail_ = cell->previous_;
     cell->next_ = cell->previous_ = nullptr;
-    if (cursor_.load(std::memory_order_relaxed) == cell) cursor_.store(nullptr, std::memory_order_relaxed);
     return cell;
 }
 

@@ -1,18 +1,27 @@
 #include "EpsImageSink.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "QORPixmap.h"
+#include "QORString.h"
+#include "TiffWriter.h"
 
-EpsImageSink::EpsImageSink(int width, int height, int bits_per_sample, int samples_per_pixel, bool keep)
-    : width_(width), height_(height), bits_(bits_per_sample), samples_(samples_per_pixel) {
+EpsImageSink::EpsImageSink(int width, int height, int bits_per_sample, int samples_per_pixel, bool keep,
+                           std::string file)
+    : width_(width), height_(height), bits_(bits_per_sample), samples_(samples_per_pixel), file_(std::move(file)) {
     const bool layout = (samples_ == 1 || samples_ == 3 || samples_ == 4) &&
                         (bits_ == 1 || bits_ == 2 || bits_ == 4 || bits_ == 8);
     accepted_ = keep && layout && width_ > 0 && height_ > 0 &&
                 static_cast<long long>(width_) * height_ <= kMaxPixels;
 }
 
-EpsImageSink::~EpsImageSink() = default;
+EpsImageSink::~EpsImageSink() {
+    // Rows the program never delivered stay black rather than losing the image.
+    if (pixmap_ == nullptr || file_.empty()) return;
+    TiffWriter writer;
+    writer.write_pixmap(QORString(file_.c_str()), pixmap_.get());
+}
 
 void EpsImageSink::data(const unsigned char* const* planes, int plane_count, size_t length) {
     if (!accepted_ || planes == nullptr || plane_count <= 0 || row_ >= height_) return;

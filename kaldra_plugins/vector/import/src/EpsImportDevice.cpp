@@ -6,6 +6,7 @@
 #include "FrameElements.h"
 #include "FrameSet.h"
 #include "LineProfiles.h"
+#include "PSClient.h"
 #include "PaintList.h"
 #include "SetElements.h"
 #include "Stroke.h"
@@ -162,6 +163,10 @@ std::unique_ptr<PsImageSink> EpsImportDevice::begin_image(int width, int height,
                                                           int samples_per_pixel) {
     PsInterpreter* ps = PsInterpreter::installed();
     PsClient* client = ps != nullptr ? ps->current_client() : nullptr;
-    const bool keep = client != nullptr && client->image_path() != nullptr;
-    return std::make_unique<EpsImageSink>(width, height, bits_per_sample, samples_per_pixel, keep);
+    // A run outside the seam asks the interpreter's own client.
+    PSClient* own = client == nullptr ? ps_current_client() : nullptr;
+    // Asked once per image: the client hands out the next file name each time.
+    const char* file = client != nullptr ? client->image_path() : own != nullptr ? own->image_file_path() : nullptr;
+    return std::make_unique<EpsImageSink>(width, height, bits_per_sample, samples_per_pixel, file != nullptr,
+                                          file != nullptr ? std::string(file) : std::string());
 }

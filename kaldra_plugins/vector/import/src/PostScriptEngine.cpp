@@ -4,97 +4,25 @@
 #include <new>
 #include <vector>
 
-#include "PSDevice.h"
+#include "PSClient.h"
 #include "PSExec.h"
-#include "PSGState.h"
 #include "PSInterpreter.h"
+#include "VectorDeviceBridge.h"
 #include "PSStream.h"
 #include "PSVM.h"
 
 namespace {
 
-// A painted path as the import's device reads it.
-class PathView : public PsPath {
+// The interpreter's client for one run through the import seam.
+class SeamClient : public PSClient {
 public:
-    PathView(const PSPath& path, bool changed) : path_(path), changed_(changed) {}
-    int element(size_t i, Vector2 points[3]) const override {
-        if (i >= path_.elements.size()) return kPsPathEnd;
-        const PSPathElement& e = path_.elements[i];
-        const int n = e.tag == PS_PATH_CURVETO ? 3 : (e.tag == PS_PATH_MOVETO || e.tag == PS_PATH_LINETO) ? 1 : 0;
-        for (int k = 0; k < n; ++k) points[k] = Vector2(e.p[2 * k], e.p[2 * k + 1]);
-        return e.tag == PS_PATH_END ? int(kPsPathEnd) : int(e.tag);
+    explicit SeamClient(PsClient& client) : client_(client) {
+        set_device(std::make_unique<VectorDeviceBridge>(client.device()));
     }
-    bool painted() const override { return path_.changed_since_save; }
-    bool changed() const override { return changed_; }
+    const char* image_file_path() override { return client_.image_path(); }
 
 private:
-    const PSPath& path_;
-    bool changed_;
-};
-
-class GStateView : public PsGState {
-public:
-    void colour_rgb(double& red, double& green, double& blue) const override {
-        double rgb[3];
-        ps_gstate_colour_rgb(ps_current_gstate().colour, rgb);
-        red = rgb[0], green = rgb[1], blue = rgb[2];
-    }
-    double line_width() const override { return ps_current_gstate().line_width; }
-    float line_width_scale() const override { return static_cast<float>(ps_gstate_line_width()); }
-    int line_cap() const override { return ps_current_gstate().line_cap; }
-    int line_join() const override { return ps_current_gstate().line_join; }
-};
-
-class SinkBridge : public PSImageSink {
-public:
-    explicit SinkBridge(std::unique_ptr<PsImageSink> sink) : sink_(std::move(sink)) {}
-    void write(int n, const uint8_t* const* planes, size_t length) override {
-        if (sink_) sink_->data(planes, n, length);
-    }
-    void finish(const PSMatrix&) override {
-        if (sink_) sink_->finish();
-    }
-
-private:
-    std::unique_ptr<PsImageSink> sink_;
-};
-
-// Hands the interpreter's paint calls to the client's device.
-class DeviceBridge : public PSDevice {
-public:
-    explicit DeviceBridge(VectorDevice* device) : device_(device) {
-        PSMatrix m;
-        set_default_matrix(m);
-    }
-    void stroke(const PSPath& p) override {
-        if (device_ == nullptr) return;
-        PathView view(p, changed(p));
-        device_->stroke(view, gstate_);
-    }
-    void fill(const PSPath& p) override {
-        if (device_ == nullptr) return;
-        PathView view(p, changed(p));
-        device_->fill(view, gstate_);
-    }
-    std::unique_ptr<PSImageSink> image_begin(int w, int h, int bits, int components) override {
-        return std::make_unique<SinkBridge>(device_ ? device_->begin_image(w, h, bits, components) : nullptr);
-    }
-
-private:
-    // The device may reuse what it built for the last path only when this one
-    // holds the same elements; the flags alone cannot tell a restored path
-    // from the one painted inside the gsave.
-    bool changed(const PSPath& p) {
-        const size_t n = p.elements.size();
-        const bool same = !p.changed_since_restore && n == last_.size() &&
-                          (n == 0 || std::memcmp(p.elements.data(), last_.data(), n * sizeof(PSPathElement)) == 0);
-        if (!same) last_ = p.elements;
-        return !same;
-    }
-
-    VectorDevice* device_;
-    GStateView gstate_;
-    std::vector<PSPathElement> last_;
+    PsClient& client_;
 };
 
 void report(std::string& error, const char* text) { error = text; }
@@ -123,8 +51,7 @@ void PostScriptEngine::run(PsClient& client, PsInput& program, const PsRunOption
         report(error_, "%%[ Error: VMerror; OffendingCommand: run ]%%\n");
         return;
     }
-    PSInterpreter& ps = PSInterpreter::instance();
-    DeviceBridge device(client.device());
+    SeamClient bridge(client);
     PSFilePolicy& policy = ps_file_policy();
     const bool trusted = policy.trusted;
     policy.trusted = !options.restricted;
@@ -133,11 +60,9 @@ void PostScriptEngine::run(PsClient& client, PsInput& program, const PsRunOption
     ps_set_step_budget(steps_);
     std::string* log = ps_log_target();
     ps_log_redirect(&output_);
-    ps_set_current_device(&device);
     current_ = &client;
-    const char* error = ps.run_text(text);
+    const char* error = ps_run_program(&bridge, text);
     current_ = nullptr;
-    ps_set_current_device(nullptr);
     ps_log_redirect(log);
     ps_set_step_budget(-1);
     ps_vm().set_limit(vm);

@@ -141,7 +141,8 @@ protected:
         driver.set_view(view);
         if (data.paint != nullptr) {
             std::unique_ptr<PaintSetIterator> it(data.paint->order_iterator());
-            for (PaintOb* ob = it->next(); ob != nullptr; ob = it->next()) ob->image(driver.imager());
+            // Back to front, as the converter paints.
+            for (PaintOb* ob = it->previous(); ob != nullptr; ob = it->previous()) ob->image(driver.imager());
         }
         for (int y = 0; y < kH; ++y) {
             std::unique_ptr<QORPixelRow> row(out->new_pixel_row(y));

@@ -8,7 +8,6 @@ public:
     virtual ~ChildCommandTarget() = default;
     // True when the child took the command.
     virtual bool route_command(int command_id, int source) = 0;
-    // Whether the child would take a command that has no code of its own
-    // (its menu item is enabled by it); every one unless the child says.
-    virtual bool takes_command(int) const { return true; }
+    // Whether the child's menu item for the command is enabled.
+    virtual bool takes_command(int /*command_id*/) const { return true; }
 };

@@ -34,7 +34,7 @@ public:
     void handle_command(int id, int source = ChildCommandTarget::kFromMenu);
     // Whether the current MDI child is shown and takes commands of its own.
     bool child_takes_commands() const;
-    // The same for one command.
+    // Whether that child enables its item for the command.
     bool child_takes_command(int id) const;
     // The identifier as a command event through the event loop.
     void post_command(int id);

@@ -28,6 +28,7 @@ const std::vector<MenuEntry>& main_menu() {
           {"&Print...\tCtrl+P", 57607, -1},
           kSeparator,
           {"&Load Sound...", 51051, 712},
+          {"&Import Vector File...", 51055, 741},
           {"Import v1.7 Pencil &Test...", 51052, 732},
           {"Load &Motion Data...", 51053, 725},
           {"Save Motion &Data...", 51054, 726},

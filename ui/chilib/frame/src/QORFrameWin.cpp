@@ -162,8 +162,7 @@ bool QORFrameWin::child_takes_commands() const {
 }
 
 bool QORFrameWin::child_takes_command(int id) const {
-    if (!child_takes_commands()) return false;
-    return dynamic_cast<ChildCommandTarget*>(area_->currentSubWindow())->takes_command(id);
+    return child_takes_commands() && dynamic_cast<ChildCommandTarget*>(area_->currentSubWindow())->takes_command(id);
 }
 
 void QORFrameWin::post_command(int id) { QCoreApplication::postEvent(this, new CommandEvent(id)); }

@@ -62,7 +62,7 @@ TEST(MainMenuTable, MenusPairsAndAccelerators) {
                                                 "&Tools", "3&D", "&Window", "&Help"}));
     const auto& pairs = main_command_pairs();
     EXPECT_EQ(pairs.back(), std::make_pair(-1, -1));
-    EXPECT_EQ(pairs.size(), 99u + 1);
+    EXPECT_EQ(pairs.size(), 100u + 1);
     std::set<int> ids;
     for (const auto& p : pairs) EXPECT_TRUE(ids.insert(p.first).second) << "twice: " << p.first;
     // Every accelerator's identifier has a pair.
@@ -80,7 +80,7 @@ TEST(DynamicMenus, PointsPositionsQueueAndRefresh) {
     EXPECT_TRUE(mgr.insert(1, "One", 2001, false));
     EXPECT_TRUE(mgr.insert(2, "Two-b", 2002, false));
     EXPECT_FALSE(mgr.insert(7, "Nowhere", 2003, false));
-    EXPECT_EQ(model.item_count(0), 17);
+    EXPECT_EQ(model.item_count(0), 18);
     mgr.set_ready(&model);
     // Point 1 (offset 1) before point 2 (offset 2): point 2's items move on by one.
     EXPECT_EQ(model.item_text(0, 1), "One");
@@ -191,7 +191,7 @@ TEST_F(Frame, EveryMenuItemAndAcceleratorReachesItsCode) {
     };
     for (int m = 0; m < 11; ++m) trigger_all(frame.menu_model().menu(m));
     EXPECT_EQ(client.codes, expected);
-    EXPECT_EQ(client.codes.size(), 81u);
+    EXPECT_EQ(client.codes.size(), 82u);
     client.codes.clear();
     for (const AcceleratorEntry& k : main_accelerators()) {
         QAction* a = frame.accelerator(k.keys);

@@ -52,6 +52,10 @@ public:
     RealisedDialog& dialog() const { return *dialog_; }
     static const DialogTemplate& dialog_template();
 
+protected:
+    // A panel on a dialog of its own, whose item 1000 is the Stop button.
+    ProgressPanel(const DialogTemplate& dialog, Services services);
+
 private:
     void show_when_due();
     Services services_;

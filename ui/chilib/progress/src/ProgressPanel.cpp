@@ -40,8 +40,10 @@ ProgressPanel::Services ProgressPanel::platform_services() {
     return s;
 }
 
-ProgressPanel::ProgressPanel(Services services)
-    : services_(std::move(services)), dialog_(std::make_unique<RealisedDialog>(dialog_template())) {
+ProgressPanel::ProgressPanel(Services services) : ProgressPanel(dialog_template(), std::move(services)) {}
+
+ProgressPanel::ProgressPanel(const DialogTemplate& dialog, Services services)
+    : services_(std::move(services)), dialog_(std::make_unique<RealisedDialog>(dialog)) {
     dialog_->setModal(false);
     // Stop marks the operation; the dialog stays up until the loop stops.
     dialog_->set_item_action(kStop, [this] { press_stop(); });

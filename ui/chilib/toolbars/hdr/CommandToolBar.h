@@ -64,12 +64,15 @@ public:
     // The frame used by create(null), and the family router of every bar.
     static void set_main_frame(QMainWindow* frame);
     static void set_router(ToolbarRouter* router);
+    // A router for this bar alone, in place of the shared one (null: the shared one).
+    void set_own_router(ToolbarRouter* router) { own_router_ = router; }
     // Idle work of every created bar.
     static void idle_update_all();
 
 private:
     void lay_out_rows();
 
+    ToolbarRouter* own_router_ = nullptr;
     const ToolbarController* controller_;
     const ToolbarDescription* description_;
     bool start_floating_;

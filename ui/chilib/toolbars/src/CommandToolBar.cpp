@@ -94,7 +94,7 @@ bool CommandToolBar::create(QMainWindow* frame) {
         action->setData(b.command);
         action->setCheckable(b.kind != 0);
         QObject::connect(action, &QAction::triggered, action, [this, command = b.command] {
-            if (g_router != nullptr) g_router->send_command(*this, command);
+            if (ToolbarRouter* r = own_router_ != nullptr ? own_router_ : g_router) r->send_command(*this, command);
         });
         actions_[i] = action;
     }
@@ -217,7 +217,7 @@ void CommandToolBar::set_active(bool active) {
 
 void CommandToolBar::idle_update() {
     unanswered_ = true;
-    if (g_router != nullptr) g_router->ask_active_controller(*this);
+    if (ToolbarRouter* r = own_router_ != nullptr ? own_router_ : g_router) r->ask_active_controller(*this);
     if (unanswered_) show_states(nullptr);
 }
 

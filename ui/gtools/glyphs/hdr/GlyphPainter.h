@@ -54,6 +54,10 @@ public:
     // The canvas painter's point symbol at the mapped point.
     virtual void draw_symbol(const Vector2& local_point, char symbol);
     virtual void draw_image_at(int mode, const Vector2& canvas_point, QORPixmap& image);
+    // The image into the quadrilateral of its top-left, top-right, bottom-right
+    // and bottom-left corners in canvas coordinates, drawn without the clip (a
+    // clip set before is set again afterwards).
+    virtual void draw_image_into(int mode, const Vector2 canvas_corners[4], QORPixmap& image);
     // Clips to the whole pixels covering a rectangle in canvas coordinates.
     virtual void set_clip(const QORRectangle& canvas_rect);
     virtual void clear_clip();

@@ -121,6 +121,18 @@ void GlyphPainter::draw_image_at(int mode, const Vector2& p, QORPixmap& image) {
     if (painter_) painter_->draw_image_at(image, p, mode);
 }
 
+void GlyphPainter::draw_image_into(int mode, const Vector2 corners[4], QORPixmap& image) {
+    if (!painter_ || !canvas_) return;
+    Vector2 device[4];
+    for (int i = 0; i < 4; ++i) device[i] = canvas_->world_to_canvas(corners[i]);
+    const BoundRect kept = painter_clip_;
+    painter_->clear_clip_rect();
+    painter_->draw_image_transformed(image, device, mode);
+    if (kept.is_empty()) return;
+    const QORRectangle& c = kept.rect();
+    painter_->set_clip_rect(int(c.min_x()), int(c.min_y()), int(c.width()), int(c.height()));
+}
+
 void GlyphPainter::set_clip(const QORRectangle& r) {
     if (!canvas_) return;
     const QORRectangle d = canvas_->device_rect_from_world(r);

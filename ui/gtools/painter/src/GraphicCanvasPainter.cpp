@@ -129,6 +129,16 @@ void GraphicCanvasPainter::draw_image_scaled(double x, double y, double w, doubl
 }
 
 void GraphicCanvasPainter::draw_image_transformed(QORPixmap& image, const Vector2 corners[4], int mode) {
+    // Upright at its own size on whole pixels (an image made for the view it is
+    // shown in): one plain placement at its bottom-left corner (device y runs
+    // up), no resampling pass.
+    const double x = corners[3].x, y = corners[3].y;
+    if (x == std::floor(x) && y == std::floor(y) && corners[2].y == y && corners[0].x == x &&
+        corners[2].x - x == image.width() && corners[0].y - y == image.height() && corners[1].x == corners[2].x &&
+        corners[1].y == corners[0].y) {
+        draw_image(x, y, image, mode);
+        return;
+    }
     const QORRectangle bounds(corners[0], corners[1], corners[2], corners[3]);
     QORRectangle c;
     if (!visible_part(bounds, c) || !image.ensure_loaded()) return;

@@ -92,6 +92,9 @@ private:
     QPainterPath path_;
     int pens_made_ = 0;
     QPainter* printer_dc_ = nullptr;
+    // The printer's own clip while a clip rectangle is set on a printed page.
+    QPainterPath printer_clip_;
+    bool printer_clipped_ = false, printer_clip_saved_ = false;
     // Screen texts are shaped once per font and resolution, not on every draw.
     QHash<QString, QList<QGlyphRun>> glyph_runs_;
     int glyph_runs_dpi_ = 0;

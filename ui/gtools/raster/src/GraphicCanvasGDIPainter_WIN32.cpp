@@ -32,6 +32,7 @@ bool GraphicCanvasGDIPainter_WIN32::get_dc() {
         // A printer painter starts with nothing selected and no path.
         if (printer != printer_dc_) {
             printer_dc_ = printer;
+            printer_clip_saved_ = false;
             mark_dirty();
             begin_path();
         }
@@ -283,6 +284,19 @@ DGBitmap* GraphicCanvasGDIPainter_WIN32::composite_target(const QORPixmap& image
 
 void GraphicCanvasGDIPainter_WIN32::set_clip_rect(int x, int y, int w, int h) {
     if (!get_dc()) return;
+    if (is_printing()) {
+        // A page is not the window's buffer: the clip goes on the printer's
+        // own, which clearing puts back.
+        QPainter* dc = inq_dc();
+        if (!printer_clip_saved_) {
+            printer_clipped_ = dc->hasClipping();
+            printer_clip_ = printer_clipped_ ? dc->clipPath() : QPainterPath();
+            printer_clip_saved_ = true;
+        }
+        if (printer_clipped_) dc->setClipPath(printer_clip_);
+        dc->setClipRect(QRect(x, y, w, h), printer_clipped_ ? Qt::IntersectClip : Qt::ReplaceClip);
+        return;
+    }
     const QRect before = delegate_->clip();
     delegate_->set_clip(x, y, w, h);
     QPainter* dc = inq_dc();
@@ -293,6 +307,13 @@ void GraphicCanvasGDIPainter_WIN32::set_clip_rect(int x, int y, int w, int h) {
 
 void GraphicCanvasGDIPainter_WIN32::clear_clip_rect() {
     if (!get_dc()) return;
+    if (is_printing()) {
+        if (!printer_clip_saved_) return;
+        if (printer_clipped_) inq_dc()->setClipPath(printer_clip_);
+        else inq_dc()->setClipping(false);
+        printer_clip_saved_ = false;
+        return;
+    }
     delegate_->reset_clip();
     inq_dc()->setClipping(false);
 }

@@ -69,6 +69,25 @@ struct CentredText : DisplayGraphic {
     const char* text;
 };
 
+// A fill of the whole canvas through a device clip rectangle, then, with the
+// clip cleared, a blue square inside the canvas and a red bar reaching above it.
+struct ClippedFills : DisplayGraphic {
+    ClippedFills() { bounds() = QORRectangle(Vector2(0, 0), Vector2(200, 100)); }
+    void attached() override {}
+    void draw(const QORRectangle&) override {
+        GraphicCanvasPainter* p = inq_painter();
+        if (p == nullptr) return;
+        p->set_clip_rect(20, 20, 30, 20);
+        p->set_colour(QORColour(1.0, 0.0, 0.0));
+        p->fill_rectangle_rect(bounds());
+        p->clear_clip_rect();
+        p->set_colour(QORColour(0.0, 0.0, 1.0));
+        p->fill_rectangle_rect(QORRectangle(Vector2(150, 70), Vector2(170, 90)));
+        p->set_colour(QORColour(1.0, 0.0, 0.0));
+        p->fill_rectangle_rect(QORRectangle(Vector2(100, 95), Vector2(110, 200)));
+    }
+};
+
 std::string run(const std::string& command) {
     std::string out;
     if (FILE* f = popen(command.c_str(), "r")) {
@@ -146,6 +165,21 @@ TEST_F(CanvasPrint, GridAndRectangleFillOnePage) {
     // Nothing is printed beyond the canvas.
     EXPECT_EQ(image.pixel(300, 20) & 0xFFFFFF, kWhite);
     EXPECT_FALSE(canvas.is_printing());
+}
+
+// A clip rectangle on a printed page clips in the page's own units, and
+// clearing it puts back the printer's clip to the canvas.
+TEST_F(CanvasPrint, ClipRectanglesClipThePrintedPage) {
+    canvas.add_graphic(new ClippedFills);
+    ASSERT_TRUE(print());
+    const QImage image = page();
+    ASSERT_EQ(image.size(), QSize(595, 842));
+    EXPECT_EQ(at(image, 35, 30), kRed);
+    EXPECT_EQ(at(image, 90, 30), kWhite);
+    EXPECT_EQ(at(image, 10, 10), kWhite);
+    EXPECT_EQ(at(image, 160, 80), kBlue);
+    EXPECT_EQ(at(image, 105, 98), kRed);
+    EXPECT_EQ(at(image, 105, 120), kWhite) << "the canvas's clip is back";
 }
 
 TEST_F(CanvasPrint, ImageBytesFollowTheSwapSetting) {

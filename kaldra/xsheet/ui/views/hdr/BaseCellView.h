@@ -36,6 +36,18 @@ public:
     void draw_label(GraphicCanvasPainter& p, const QORRectangle& r, int mode);
     void draw_ring(GraphicCanvasPainter& p, const QORRectangle& r);
 
+    // What the select tool may do with the view: pick it (its sub-column is
+    // not hidden), drag it, move it in time, drag its column sideways.
+    virtual bool is_pickable() const;
+    virtual bool is_draggable() const { return true; }
+    virtual bool is_movable() const { return false; }
+    virtual bool drags_column() const { return false; }
+    virtual bool drags_keys() const { return false; }
+    // Opening the view for editing from a press: its label in the edit box.
+    virtual bool edit_on_open(const Vector2& point);
+    // The frame of the cell; 0 without one.
+    int inq_frame() const;
+
     BaseCell* base_cell() const { return cell_; }
     SubColumnView* owner() const { return owner_; }
 
@@ -52,6 +64,8 @@ private:
 class KeyExposureView : public BaseCellView {
 public:
     using BaseCellView::BaseCellView;
+    bool is_movable() const override { return true; }
+    bool drags_keys() const override { return true; }
     void draw_foreground(GraphicCanvasPainter& p, const QORRectangle& r, int mode) override;
     // The rows after the key's own that its exposure covers; empty for none.
     std::optional<QORRectangle> hold_area() const;
@@ -61,8 +75,9 @@ public:
     bool holds_with_arrow() const;
     // A held key's point near the bottom edge of its last exposed row.
     bool on_hold_end(const Vector2& p) const;
-    // The exposure becomes n frames long (after the key's own), one undo step;
-    // the length it has already changes nothing.
+    // The exposure becomes n frames long (after the key's own; 0 blank, -1
+    // held to the next key), one undo step; the length it has already
+    // changes nothing.
     void set_hold_length(int n);
     // The key's exposure drawn into the hold area.
     void draw_body(GraphicCanvasPainter& p, const QORRectangle& area, int mode);
@@ -73,5 +88,6 @@ public:
 class ColumnHeaderCellView : public BaseCellView {
 public:
     using BaseCellView::BaseCellView;
+    bool drags_column() const override { return true; }
     XSheetTextStyle& label_font() const override;
 };

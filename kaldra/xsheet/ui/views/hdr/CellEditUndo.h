@@ -44,15 +44,17 @@ private:
 
 // Lengths are exposure lengths (the key's length()); made done, the
 // creator's first toggle sets the new one.
+// A length of 0 makes the key blank and -1 holds it to the next key; a key
+// made blank or shown again gets its mode back with the length.
 class HoldLengthUndo : public Change {
 public:
-    HoldLengthUndo(KeyCell* key, int old_length, int new_length)
-        : Change(true), key_(key), old_(old_length), new_(new_length) {}
-    void apply() override { set(old_); }
-    void revert() override { set(new_); }
+    HoldLengthUndo(KeyCell* key, int old_length, int new_length);
+    void apply() override { set(old_, old_mode_); }
+    void revert() override { set(new_, new_mode_); }
 
 private:
-    void set(int n);
+    void set(int n, int mode);
     KeyCell* key_;
     int old_, new_;
+    int old_mode_, new_mode_;
 };

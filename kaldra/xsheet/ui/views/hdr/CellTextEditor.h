@@ -23,7 +23,12 @@ public:
     virtual ~CellTextEditor() = default;
 
     // Moves the box over the rectangle (world units).
-    virtual void show_at(const QORRectangle&) { active_ = true; }
+    virtual void show_at(const QORRectangle& r) {
+        active_ = true;
+        move_box(r);
+    }
+    // Moves the box, shown or not, without starting to edit.
+    virtual void move_box(const QORRectangle&) {}
     // Puts the text into the box over the rectangle and focuses it.
     virtual void start(const QORRectangle& r) { show_at(r); }
     // Ends editing, commits the box's text to the cell; Up and Down then

@@ -36,6 +36,12 @@ public:
     void reset_refresh() override;
     void collapse(int target, int action) override;
 
+    // Own answer and each child's (expanded children only for the selection).
+    bool can_move_selected_keys(int frames) override;
+    void move_selected_keys(int frames) override;
+    KeyCellView* hold_end_at(const Vector2& p) override;
+    void select_cells_in(const QORRectangle& r, bool toggle) override;
+    void draw_moved_cells(GraphicCanvasPainter& p, int rows, int mode) override;
     virtual void add_child(SubColumnView* view, bool request_layout, SubColumnView* after);
     virtual void add_child_for(SubColumn* subcolumn, bool request_layout);
     virtual void remove_child_for(SubColumn* subcolumn);
@@ -51,6 +57,8 @@ public:
 
     // The column's sub-column list in the order of the child views.
     void write_child_order();
+    // The child views in the order kept, laid out again (undo of a column drag).
+    void restore_child_order(const std::vector<SubColumnView*>& order);
     const std::vector<SubColumnView*>& children() const { return children_; }
     void set_contracted_width(double w) { contracted_width_ = w; }
 

@@ -13,6 +13,8 @@
 
 class BaseCell;
 class CellPainter;
+class GraphicEvent;
+class KeyCell;
 class GraphicCanvasPainter;
 class KeyCellView;
 class KeySelection;
@@ -122,6 +124,9 @@ public:
     // The cell's label becomes the text, widening the view when it needs to,
     // one undo step; unchanged text changes nothing.
     void commit_text(BaseCell* cell, const QORString& text);
+    // Where the edit box lies over the row of the frame: the row widened by
+    // 1.0 to the left, the top and the bottom.
+    void inq_edit_box_rect(QORRectangle& r, int frame) const;
     // Opens the cell (0), the next (+1, wrapping to the first key, then the
     // first header) or the previous (-1); false when there is none to open.
     bool edit_neighbour(BaseCell* cell, int direction);
@@ -139,6 +144,46 @@ public:
     void reverse_selected();
     // Moves the keys at the old frames to the new ones, one undo step.
     void apply_timing(const std::vector<int>& old_frames, const std::vector<int>& new_frames);
+    // Shuffles every key (all) or the selected keys of this sub-column with the
+    // foundation's generator, avoiding equal labels side by side; one undo step.
+    void randomise(bool all);
+    // Timing from the keys' names; the base has none and says so.
+    virtual void auto_time_all();
+    virtual void auto_time_selected();
+    // Repeats every key (whole) or the selected run once or to the scene's
+    // end, one undo step "xsheet/UndoRepeat"; what stops it is reported.
+    void repeat_keys(bool whole, bool to_end);
+
+    // Key edits. create_key commits "xsheet/UndoCreateKey", selects the new
+    // key and opens its label; false when no key may start at the frame.
+    // The others file their records and leave the commit to the caller.
+    virtual bool create_key(int frame, const Vector2& point);
+    // The view of the key that starts at the frame, made when none does.
+    KeyCellView* ensure_key(int frame);
+    // False when no key starts at the frame.
+    virtual bool delete_key(int frame);
+    virtual bool can_move_selected_keys(int frames);
+    virtual void move_selected_keys(int frames);
+
+    // The select tool's operations. A view that wants the mouse gets the
+    // presses, drags and releases over it.
+    virtual void mouse_down(GraphicEvent&) {}
+    virtual void mouse_drag(GraphicEvent&) {}
+    virtual void mouse_up(GraphicEvent&) {}
+    // The key view whose hold end lies under the point, or null.
+    virtual KeyCellView* hold_end_at(const Vector2& p);
+    // Cell views inside the rectangle become selected (selected ones
+    // deselected when toggling).
+    virtual void select_cells_in(const QORRectangle& r, bool toggle);
+    // The selected movable cells drawn `rows` frames later (drag feedback).
+    virtual void draw_moved_cells(GraphicCanvasPainter& p, int rows, int mode);
+    // Selects the views from the anchor to the view, or from the view to the
+    // sub-column's last key; the anchor becomes the view's frame.
+    void select_range_to(KeyCellView* view);
+    void select_from(KeyCellView* view);
+    void set_anchor(KeyCellView* view);
+    // The cell view selected or not, with the key selection.
+    void select_cell_view(KeyCellView* view, bool on);
 
     // Marks of blank frames and holds, shared by the cell views.
     void draw_blank_run(GraphicCanvasPainter& p, const QORRectangle& clip, int first, int last, int mode);
@@ -177,6 +222,12 @@ protected:
     QORRectangle clip_of(GraphicCanvasPainter& p) const;
     // Hides (or contracts) the sub-column unless it already is, then deselects its cells.
     void collapse_to(bool hidden);
+    // A key made at the frame with its view and its record, not committed;
+    // the view widens when the key's label needs it.
+    KeyCell* add_key_step(int frame);
+    // The view widened to what its cells need, as a record of the edit.
+    void widen_step();
+
     void draw_cell_views(GraphicCanvasPainter& p, bool backgrounds);
 
     SubColumn* subcolumn_;

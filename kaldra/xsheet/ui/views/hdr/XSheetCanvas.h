@@ -32,17 +32,24 @@ public:
     // The editor of cell labels; the canvas owns it.
     void set_cell_editor(std::unique_ptr<CellTextEditor> editor);
     CellTextEditor* cell_editor() const { return editor_.get(); }
+    // Around a vertical scroll: the label being typed is committed first;
+    // after, the box goes over its cell, or is parked at the row of frame
+    // -100 when the cell scrolled off the top.
+    void suspend_editing();
+    void place_editor();
     // A typed character opens the current cell's label with it, Enter with
     // the label as it is; other keys go to the tools.
     bool key_pressed(GraphicKeyEvent& e) override;
-    // Without a tool, presses and releases select and move keys through the root view.
-    void pointer_pressed(GraphicEvent& e) override;
-    void pointer_released(GraphicEvent& e) override;
 
     void update() override;
     void draw_graphics(const QORRectangle& r) override;
     void after_show(const QORRectangle& r) override;
     void resized(const QORRectangle& r) override;
+    // While a drag is held outside the visible area: up and down move the
+    // first frame shown a frame at a time (never above frame count - 10 nor
+    // below 1), sideways the view, each when its permission is given.
+    void set_auto_scroll_permissions(bool horizontal, bool vertical);
+    bool auto_scroll(const GraphicEvent& e) override;
     // Given a scroll offset, the one the canvas applies: vertical offsets move
     // the first frame shown instead, sideways ones stay within the sheet.
     Vector2 adjust_scroll_delta(const Vector2& delta);
@@ -52,5 +59,5 @@ private:
     XSheetView* root_view_ = nullptr;
     BoundRect pending_damage_;
     std::unique_ptr<CellTextEditor> editor_;
-    bool pressing_ = false;  // a left press the root view took
+    bool scroll_sideways_ = false, scroll_frames_ = false;
 };

@@ -11,6 +11,7 @@
 class KeyCell;
 class QORString;
 class XSheet;
+class XSheetPageGrid;
 
 class XSheetView : public ColumnView {
 public:
@@ -93,25 +94,19 @@ public:
     void order_columns_by_graph();
     bool on_end_line(const Vector2& p) const;
 
+    // While printing the whole sheet is laid out from its left edge and
+    // every row is visited; with a page grid each page keeps its label band.
     void set_printing(bool on) { printing_ = on; }
+    void set_page_info(XSheetPageGrid* grid) { page_info_ = grid; }
+    XSheetPageGrid* page_info() const { return page_info_; }
 
-    // Clicks and key drags (modifiers: held-key bits, 1 Shift, 2 Control).
-    // A press makes the cell current; on a key it selects the key alone,
-    // with Shift the keys from the anchor to it, with Control toggles it.
-    // A release on another frame of the same sub-column moves the selected
-    // keys there, one undo step; a release in place changes nothing. A press
-    // on a hold's end drags the end: the release sets the hold's length. A
-    // press on the end-of-scene line drags it: the release sets the length.
-    void press_at(const Vector2& p, int modifiers);
-    void release_at(const Vector2& p);
+    // The key selected or not, with its cell view.
     void select_key(KeyCell* key, bool on);
     void deselect_keys();
-    // Moves the selected keys of the view by the shift, one undo step;
-    // false when they cannot go there.
-    bool move_selected_keys(SubColumnView* view, int shift);
 
 private:
     void relayout_and_refresh();
+    void draw_passes(GraphicCanvasPainter& p, const QORRectangle& clip);
 
     std::unique_ptr<KeySelection> key_selection_;
     std::unique_ptr<SubColumnSelection> column_selection_;
@@ -120,12 +115,6 @@ private:
     int current_frame_ = 0;
     SubColumnView* current_view_ = nullptr;
     bool printing_ = false;
+    XSheetPageGrid* page_info_ = nullptr;  // not owned
     bool bounds_known_ = false;
-    SubColumnView* drag_view_ = nullptr;
-    int drag_frame_ = 0;
-    int anchor_key_frame_ = 0;
-    KeyCell* hold_key_ = nullptr;  // whose hold end is dragged
-    bool length_drag_ = false;
-    double length_drag_y_ = 0.0;
-    int length_drag_first_ = 1;
 };

@@ -1,6 +1,7 @@
 // What the exposure-sheet views ask of the window that shows them: its layout
 // flag, the scene's sheet-wide settings and the current frame of its window set.
 #pragma once
+#include "QORString.h"
 
 class CNode;
 class CNodeGraph;
@@ -16,6 +17,8 @@ public:
     // The scene's cover sheet and graph; null while detached.
     virtual CoverSheet* inq_cover_sheet() const = 0;
     virtual CNodeGraph* inq_graph() const = 0;
+    // The scene's path as the scene keeps it; empty for a scene never saved.
+    virtual QORString inq_scene_path() const { return QORString(); }
     // The sheet's size or the canvas's size changed.
     virtual void sheet_resized() = 0;
     // The current frame in the trimmed numbering.
@@ -25,6 +28,9 @@ public:
     // The scene becomes the frames long, one undo step; false (after telling
     // the user) when keys start past it.
     virtual bool set_scene_length(int /*frames*/) { return false; }
+    // The length change filed as a record of the edit under way, left for
+    // the caller to commit; false when refused ("xsheet/CantShorten").
+    virtual bool lengthen_in_step(int /*frames*/) { return false; }
     // A selection of the sheet changed: the inspectors show it.
     virtual void selection_changed() {}
     // Mirrors a column's selection on its node in the scene-graph window.

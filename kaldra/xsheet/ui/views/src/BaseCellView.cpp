@@ -111,6 +111,12 @@ void BaseCellView::draw_ring(GraphicCanvasPainter& p, const QORRectangle& box) {
 
 // ---- Keys -------------------------------------------------------------------
 
+bool BaseCellView::is_pickable() const { return owner_ != nullptr && owner_->is_expanded(); }
+
+bool BaseCellView::edit_on_open(const Vector2&) { return owner_ != nullptr && owner_->begin_text_edit(cell_, nullptr); }
+
+int BaseCellView::inq_frame() const { return cell_ != nullptr ? cell_->frame() : 0; }
+
 int KeyExposureView::hold_limit() const {
     KeyCell* key = cell();
     KeyCell* next = key != nullptr ? key->next_key() : nullptr;
@@ -159,6 +165,8 @@ void KeyExposureView::set_hold_length(int n) {
     KeyCell* key = cell();
     XSheet* sheet = owner_ != nullptr ? owner_->inq_xsheet() : nullptr;
     if (key == nullptr || sheet == nullptr || n == key->length()) return;
+    // Held to the next key already: a hold asked for again is no edit.
+    if (n < 0 && key->interpolation_mode() == kKeyHold && key->hold_length() < 0) return;
     auto* change = new HoldLengthUndo(key, key->length(), n);
     change->toggle();
     sheet->add_change(change);

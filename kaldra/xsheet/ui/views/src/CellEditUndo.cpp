@@ -23,10 +23,15 @@ void SubColumnViewWidthUndo::set(double w) {
     view_->refresh();
 }
 
-void HoldLengthUndo::set(int n) {
+HoldLengthUndo::HoldLengthUndo(KeyCell* key, int old_length, int new_length)
+    : Change(true), key_(key), old_(old_length), new_(new_length), old_mode_(key != nullptr ? key->mode() : kKeyHold),
+      new_mode_(new_length == 0 ? kKeyOwnFrame : old_mode_ == kKeyOwnFrame ? kKeyHold : old_mode_) {}
+
+void HoldLengthUndo::set(int n, int mode) {
     if (key_ == nullptr) return;
+    if (key_->mode() != mode) key_->set_interpolation_mode(mode);
     // The key keeps no hold length of its own when n is its natural one.
-    key_->set_hold_length(n);
+    if (mode != kKeyOwnFrame) key_->set_hold_length(n);
     if (SubColumnView* v = key_->subcolumn() != nullptr ? SubColumnView::view_of(key_->subcolumn()) : nullptr)
         v->refresh();
 }

@@ -109,7 +109,14 @@ void ColumnView::cell_ref_at(CellRef& out, const Vector2& p) {
     }
     for (SubColumnView* c : children_) {
         c->cell_ref_at(out, p);
-        if (out.view != nullptr) return;
+        if (out.view == nullptr) continue;
+        // A header row of the column's own (its name) above the child's cells.
+        if (out.cell == nullptr) {
+            CellRef own;
+            SubColumnView::cell_ref_at(own, p);
+            if (own.cell != nullptr) out = own;
+        }
+        return;
     }
     SubColumnView::cell_ref_at(out, p);
 }
@@ -348,4 +355,44 @@ void ColumnView::write_child_order() {
         after = c->subcolumn();
     }
     column->refresh();
+}
+
+bool ColumnView::can_move_selected_keys(int frames) {
+    if (!SubColumnView::can_move_selected_keys(frames)) return false;
+    for (SubColumnView* c : children_)
+        if (!c->can_move_selected_keys(frames)) return false;
+    return true;
+}
+
+void ColumnView::move_selected_keys(int frames) {
+    SubColumnView::move_selected_keys(frames);
+    for (SubColumnView* c : children_) c->move_selected_keys(frames);
+}
+
+KeyCellView* ColumnView::hold_end_at(const Vector2& p) {
+    if (KeyCellView* v = SubColumnView::hold_end_at(p)) return v;
+    for (SubColumnView* c : children_)
+        if (KeyCellView* v = c->hold_end_at(p)) return v;
+    return nullptr;
+}
+
+void ColumnView::select_cells_in(const QORRectangle& r, bool toggle) {
+    SubColumnView::select_cells_in(r, toggle);
+    if (!is_expanded()) return;
+    for (SubColumnView* c : children_) c->select_cells_in(r, toggle);
+}
+
+void ColumnView::draw_moved_cells(GraphicCanvasPainter& p, int rows, int mode) {
+    SubColumnView::draw_moved_cells(p, rows, mode);
+    for (SubColumnView* c : children_) c->draw_moved_cells(p, rows, mode);
+}
+
+void ColumnView::restore_child_order(const std::vector<SubColumnView*>& order) {
+    if (order.size() != children_.size() || !std::is_permutation(order.begin(), order.end(), children_.begin())) return;
+    children_ = order;
+    write_child_order();
+    layout_children();
+    compute_bounds();
+    relayout_upwards();
+    refresh();
 }

@@ -14,6 +14,14 @@ RemoveKeyCellUndo::RemoveKeyCellUndo(KeyCell* key)
         previous_curve_ = std::make_unique<Fairing>(*previous->fairing());
 }
 
+RemoveKeyCellUndo::RemoveKeyCellUndo(KeyCell* added, std::unique_ptr<Fairing> previous_before)
+    : Change(false), key_(added), subcolumn_(added != nullptr ? added->subcolumn() : nullptr),
+      frame_(added != nullptr ? added->frame() : 0), previous_curve_(std::move(previous_before)) {
+    KeyCell* previous = added != nullptr ? added->previous_key() : nullptr;
+    if (previous_curve_ != nullptr && previous != nullptr && previous->fairing() != nullptr)
+        previous_after_ = std::make_unique<Fairing>(*previous->fairing());
+}
+
 RemoveKeyCellUndo::~RemoveKeyCellUndo() {
     if (!owns_) return;
     delete view_;
@@ -23,8 +31,13 @@ RemoveKeyCellUndo::~RemoveKeyCellUndo() {
 void RemoveKeyCellUndo::apply() {
     if (owns_ || key_ == nullptr || subcolumn_ == nullptr) return;
     if (SubColumnView* view = SubColumnView::view_of(subcolumn_)) view_ = view->remove_cell_view(key_);
+    KeyCell* previous = key_->previous_key();
     subcolumn_->remove_key_cell(key_);
     owns_ = true;
+    if (previous_after_ != nullptr && previous != nullptr && previous->fairing() != nullptr) {
+        previous_curve_->copy_to(*previous->fairing());
+        previous->retime();
+    }
 }
 
 void RemoveKeyCellUndo::revert() {
@@ -32,8 +45,9 @@ void RemoveKeyCellUndo::revert() {
     subcolumn_->insert_key_cell(key_, frame_);
     owns_ = false;
     KeyCell* previous = key_->previous_key();
-    if (previous != nullptr && previous_curve_ != nullptr && previous->fairing() != nullptr) {
-        previous_curve_->copy_to(*previous->fairing());
+    const Fairing* kept = previous_after_ != nullptr ? previous_after_.get() : previous_curve_.get();
+    if (previous != nullptr && kept != nullptr && previous->fairing() != nullptr) {
+        kept->copy_to(*previous->fairing());
         previous->retime();
     }
     if (SubColumnView* view = SubColumnView::view_of(subcolumn_)) {

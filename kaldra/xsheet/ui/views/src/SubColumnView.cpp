@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <memory>
 #include <unordered_map>
 
 #include "BaseCell.h"
@@ -21,7 +22,11 @@
 #include "KeyCellView.h"
 #include "QORMessage.h"
 #include "QORWindow.h"
+#include "RemoveKeyCellUndo.h"
 #include "RetimeKeysUndo.h"
+#include "SlotList.h"
+#include "SmallUtils.h"
+#include "Fairing.h"
 #include "SubColumn.h"
 #include "AlertHandler.h"
 #include "XSheet.h"
@@ -202,12 +207,13 @@ KeyCellView* SubColumnView::remove_cell_view(BaseCell* cell) {
         CellTextEditor* editor = c->cell_editor();
         if (editor != nullptr && editor->cell() == cell) editor->detach();
     }
-    auto it = std::find_if(cell_views_.begin(), cell_views_.end(), [&](const auto& e) { return e.first == cell; });
-    if (it == cell_views_.end()) return nullptr;
+    // From the back: undo takes out the views added last first.
+    auto it = std::find_if(cell_views_.rbegin(), cell_views_.rend(), [&](const auto& e) { return e.first == cell; });
+    if (it == cell_views_.rend()) return nullptr;
     KeyCellView* view = it->second;
     if (view->selected()) view->set_selected(false);
     if (KeySelection* s = inq_key_selection()) s->remove(cell);
-    cell_views_.erase(it);
+    cell_views_.erase(std::next(it).base());
     return view;
 }
 
@@ -234,12 +240,16 @@ bool SubColumnView::begin_text_edit(BaseCell* cell, const QORString* text) {
     editor->set_font(inq_cell_font());
     editor->set_text(*label);
     QORRectangle r;
-    inq_row_rect(r, cell->frame());
+    inq_edit_box_rect(r, cell->frame());
+    editor->start(r);
+    return true;
+}
+
+void SubColumnView::inq_edit_box_rect(QORRectangle& r, int frame) const {
+    inq_row_rect(r, frame);
     r.set_min_x(r.min_x() - 1.0);
     r.set_min_y(r.min_y() - 1.0);
     r.set_max_y(r.max_y() + 1.0);
-    editor->start(r);
-    return true;
 }
 
 void SubColumnView::commit_text(BaseCell* cell, const QORString& text) {
@@ -673,11 +683,15 @@ std::vector<int> key_frames_of(SubColumn* s) {
     return frames;
 }
 
+XSheetView* root_of(const SubColumnView& any) {
+    const SubColumnView* top = &any;
+    while (top->inq_parent() != nullptr) top = top->inq_parent();
+    return dynamic_cast<XSheetView*>(const_cast<SubColumnView*>(top));
+}
+
 // The selected run of consecutive keys of one sub-column; empty for none.
 std::vector<KeyCell*> selected_run(SubColumnView& any) {
-    SubColumnView* top = &any;
-    while (top->inq_parent() != nullptr) top = top->inq_parent();
-    auto* root = dynamic_cast<XSheetView*>(top);
+    XSheetView* root = root_of(any);
     std::vector<KeyCell*> run;
     if (root == nullptr || !root->inq_selected_keys(run)) run.clear();
     return run;
@@ -694,7 +708,9 @@ void SubColumnView::apply_timing(const std::vector<int>& old_frames, const std::
         if (alert_choice3(QORMessage("xsheet/TimingIncrease"), QORMessage("xsheet/ChangeTiming"),
                           QORMessage("base/Continue"), QORMessage("base/Cancel")) != 1)
             return;
-        sheet->adopt_frame_count(last);
+        // Through the window, as its own undo step; a refusal there is reported.
+        XSheetViewHost* host = inq_host();
+        if (host == nullptr || !host->set_scene_length(last)) return;
     }
     end_editing();
     auto* change = new RetimeKeysUndo(this, old_frames, new_frames);
@@ -750,4 +766,330 @@ void SubColumnView::reverse_selected() {
     std::vector<int> old_frames;
     for (KeyCell* k : run) old_frames.push_back(k->frame());
     owner->apply_timing(old_frames, std::vector<int>(old_frames.rbegin(), old_frames.rend()));
+}
+
+void SubColumnView::auto_time_all() { alert(QORMessage("xsheet/CantAutoTime")); }
+void SubColumnView::auto_time_selected() { alert(QORMessage("xsheet/CantAutoTime")); }
+
+namespace {
+
+// Both cells have labels and the labels are equal.
+bool same_labels(BaseCell* a, BaseCell* b) {
+    CellData* da = a != nullptr ? a->stored_data() : nullptr;
+    CellData* db = b != nullptr ? b->stored_data() : nullptr;
+    const QORString* la = da != nullptr ? da->label() : nullptr;
+    const QORString* lb = db != nullptr ? db->label() : nullptr;
+    return la != nullptr && lb != nullptr && *la == *lb;
+}
+
+}  // namespace
+
+void SubColumnView::randomise(bool all) {
+    if (subcolumn_ == nullptr) return;
+    std::vector<int> old_frames;
+    if (all) {
+        old_frames = key_frames_of(subcolumn_);
+    } else if (KeySelection* selection = inq_key_selection()) {
+        for (QORLinkOb* l = selection->items().head(); l != nullptr; l = l->next()) {
+            auto* k = dynamic_cast<KeyCell*>(l->object());
+            if (k == nullptr || k->subcolumn() != subcolumn_) return;
+            old_frames.push_back(k->frame());
+        }
+    }
+    if (old_frames.empty()) return;
+    const std::size_t n = old_frames.size();
+    std::vector<int> new_frames;
+    // A cap on the questions, so that an answerer that always retries cannot hang the program.
+    for (int tries = 0, questions = 0;;) {
+        new_frames = old_frames;
+        for (std::size_t i = 0; i < 5 * n; ++i) {
+            const std::size_t a = random_next() % n, b = random_next() % n;
+            std::swap(new_frames[a], new_frames[b]);
+        }
+        bool fails = false;
+        for (std::size_t i = 1; i < n && !fails; ++i)
+            fails = same_labels(subcolumn_->cell_at(new_frames[i - 1]), subcolumn_->cell_at(new_frames[i]));
+        if (!fails || ++tries < 20) {
+            if (!fails) break;
+            continue;
+        }
+        tries = 0;
+        // The first choice is "base/Retry"; any other takes this shuffle.
+        if (++questions > 50 ||
+            alert_choice3(QORMessage("xsheet/RandomTimingWrong"), QORMessage("xsheet/RandomTiming"),
+                          QORMessage("base/Retry"), QORMessage("xsheet/RandomTimingAccept")) != 1)
+            break;
+    }
+    apply_timing(old_frames, new_frames);
+}
+
+// ---- Key edits ----------------------------------------------------------------
+
+void SubColumnView::widen_step() {
+    XSheet* sheet = inq_xsheet();
+    const double needed = inq_needed_width(), width = inq_width();
+    if (sheet == nullptr || needed <= width) return;
+    auto* change = new SubColumnViewWidthUndo(this, width, needed);
+    change->toggle();
+    sheet->add_change(change);
+}
+
+KeyCell* SubColumnView::add_key_step(int frame) {
+    XSheet* sheet = inq_xsheet();
+    if (sheet == nullptr || subcolumn_ == nullptr) return nullptr;
+    end_editing();
+    user_edit_hook();
+    KeyCell* before = subcolumn_->find_key(frame);
+    std::unique_ptr<Fairing> curve;
+    if (before != nullptr && before->fairing() != nullptr) curve = std::make_unique<Fairing>(*before->fairing());
+    KeyCell* key = subcolumn_->make_key_at(frame);
+    if (key == nullptr) return nullptr;
+    // Left unapplied: the key is in place; undo takes it out.
+    auto* change = new RemoveKeyCellUndo(key, std::move(curve));
+    add_cell_view(key, make_cell_view(key));
+    widen_step();
+    sheet->add_change(change);
+    return key;
+}
+
+void SubColumnView::select_cell_view(KeyCellView* view, bool on) {
+    if (view == nullptr || view->selected() == on) return;
+    view->set_selected(on);
+    auto* base = dynamic_cast<BaseCellView*>(view);
+    auto* key = dynamic_cast<KeyCell*>(base != nullptr ? base->base_cell() : view->cell());
+    if (KeySelection* s = key != nullptr ? inq_key_selection() : nullptr) {
+        if (on) s->add(key);
+        else s->remove(key);
+    }
+}
+
+bool SubColumnView::create_key(int frame, const Vector2& point) {
+    XSheet* sheet = inq_xsheet();
+    if (sheet == nullptr || subcolumn_ == nullptr || sheet->read_only() || !subcolumn_->can_add_key(frame)) return false;
+    KeyCell* key = add_key_step(frame);
+    if (key == nullptr) return false;
+    sheet->commit_changes(QORMessage("xsheet/UndoCreateKey"));
+    subcolumn_->refresh();
+    refresh();
+    KeyCellView* view = find_cell_view(frame);
+    select_cell_view(view, true);
+    if (auto* base = dynamic_cast<BaseCellView*>(view)) base->edit_on_open(point);
+    return true;
+}
+
+KeyCellView* SubColumnView::ensure_key(int frame) {
+    if (subcolumn_ == nullptr) return nullptr;
+    KeyCell* at = subcolumn_->find_key(frame);
+    if ((at == nullptr || at->frame() != frame) && subcolumn_->can_add_key(frame)) add_key_step(frame);
+    at = subcolumn_->find_key(frame);
+    refresh();
+    return at != nullptr ? find_cell_view(at->frame()) : nullptr;
+}
+
+bool SubColumnView::delete_key(int frame) {
+    XSheet* sheet = inq_xsheet();
+    KeyCell* key = subcolumn_ != nullptr ? subcolumn_->find_key(frame) : nullptr;
+    if (sheet == nullptr || key == nullptr || key->frame() != frame) return false;
+    end_editing();
+    user_edit_hook();
+    select_cell_view(find_cell_view(frame), false);
+    auto* change = new RemoveKeyCellUndo(key);
+    change->toggle();
+    sheet->add_change(change);
+    refresh();
+    return true;
+}
+
+namespace {
+
+// The frames of the view's selected cells that move in time.
+std::vector<int> movable_selected_frames(const SubColumnView& view) {
+    std::vector<int> frames;
+    SubColumn* s = view.subcolumn();
+    if (s == nullptr || !view.is_expanded()) return frames;
+    for (BaseCell* c = s->keys().head(); c != nullptr; c = c->next()) {
+        auto* v = dynamic_cast<BaseCellView*>(view.find_cell_view(c->frame()));
+        if (v != nullptr && v->selected() && v->is_movable()) frames.push_back(c->frame());
+    }
+    return frames;
+}
+
+}  // namespace
+
+bool SubColumnView::can_move_selected_keys(int frames) {
+    const std::vector<int> at = movable_selected_frames(*this);
+    if (at.empty() || frames == 0) return true;
+    if (at.front() + frames < 1 || at.back() + frames > inq_frame_count()) return false;
+    SlotList frame_slots;
+    for (int f : at) frame_slots.add_slot(f);
+    return subcolumn_->can_shift_keys(frame_slots, frames);
+}
+
+void SubColumnView::move_selected_keys(int frames) {
+    XSheet* sheet = inq_xsheet();
+    std::vector<int> at = movable_selected_frames(*this);
+    if (sheet == nullptr || at.empty() || frames == 0) return;
+    end_editing();
+    user_edit_hook();
+    auto* change = new MoveKeysUndo(this, std::move(at), frames);
+    change->toggle();
+    sheet->add_change(change);
+}
+
+void SubColumnView::repeat_keys(bool whole, bool to_end) {
+    XSheet* sheet = inq_xsheet();
+    if (sheet == nullptr || subcolumn_ == nullptr || sheet->read_only()) return;
+    auto refuse = [](const char* key) { alert3(QORMessage(key), QORMessage("base/Alert"), QORMessage("base/Cancel")); };
+    std::vector<KeyCell*> keys;
+    if (whole) {
+        for (BaseCell* c = subcolumn_->keys().head(); c != nullptr; c = c->next()) keys.push_back(static_cast<KeyCell*>(c));
+        if (keys.empty()) return;
+        if (keys.size() == 1) return refuse("xsheet/CantRepeatOneCol");
+    } else {
+        XSheetView* root = root_of(*this);
+        if (root == nullptr || !root->inq_selected_keys(keys) || keys.empty()) return refuse("xsheet/CantRepeatNonContig");
+        if (keys.size() == 1) return refuse("xsheet/CantRepeatOne");
+    }
+    SubColumnView* owner = view_of(keys.front()->subcolumn());
+    SubColumn* s = keys.front()->subcolumn();
+    if (owner == nullptr || s == nullptr) return;
+    int n = sheet->frame_count();
+    // The period: after the last key's exposure, or one key gap on when that
+    // exposure runs into the next key or to the end of the scene.
+    KeyCell* last = keys.back();
+    const int k = last->frame(), l = last->length();
+    KeyCell* next = last->next_key();
+    const int period = l < 0 || l >= n - k || (next != nullptr && l >= next->frame() - k - 1)
+                           ? k - keys[keys.size() - 2]->frame()
+                           : l + 1;
+    const int shift = k + period - keys.front()->frame();
+    int overflow = 0;
+    bool overlap = false, refused = false;
+    for (long pass = 1; shift > 0; ++pass) {
+        for (KeyCell* b : keys) {
+            const long u = b->frame() + pass * shift;
+            if (u > n) {
+                overflow = static_cast<int>(std::min<long>(u, 1 << 30));
+                continue;
+            }
+            KeyCell* there = s->find_key(static_cast<int>(u));
+            if (there != nullptr && there->frame() == u) overlap = true;
+            else if (!s->can_add_key(static_cast<int>(u))) refused = true;
+        }
+        if (overflow != 0 || overlap || refused || !to_end) break;
+    }
+    if (overlap) return refuse("xsheet/CantRepeatOverlap");
+    if (refused) return refuse("xsheet/CantRepeatKeys");
+    if (!to_end && overflow != 0) {
+        // First "base/Lengthen", then "base/Cancel", then "base/Ignore".
+        const int answer = alert5(QORMessage("xsheet/NoRepeatSpace"), QORMessage("base/Alert"), QORMessage("base/Lengthen"),
+                                  QORMessage("base/Cancel"), QORMessage("base/Ignore"));
+        if (answer == 0) return;
+        if (answer == 1) {
+            XSheetViewHost* host = inq_host();
+            if (host == nullptr || !host->lengthen_in_step(overflow)) return;
+            n = sheet->frame_count();
+        }
+    }
+    owner->end_editing();
+    owner->user_edit_hook();
+    XSheetView* root = root_of(*owner);
+    int last_copied = 0;
+    for (long pass = 1; shift > 0; ++pass) {
+        bool ended = false;
+        for (KeyCell* b : keys) {
+            if (!to_end && root != nullptr) root->select_key(b, false);
+            const long at = b->frame() + pass * shift;
+            if (at > n) {
+                ended = true;
+                break;
+            }
+            const int c = static_cast<int>(at);
+            KeyCell* before = s->find_key(c);
+            std::unique_ptr<Fairing> curve;
+            if (before != nullptr && before->fairing() != nullptr) curve = std::make_unique<Fairing>(*before->fairing());
+            auto* copy = static_cast<KeyCell*>(b->clone());
+            const int length = std::min(b->length(), n - c);
+            s->insert_key_cell(copy, c);
+            if (length > 0) copy->set_hold_length(length);
+            auto* change = new RemoveKeyCellUndo(copy, std::move(curve));
+            owner->add_cell_view(copy, owner->make_cell_view(copy));
+            sheet->add_change(change);
+            if (!to_end && root != nullptr) root->select_key(copy, true);
+            last_copied = c;
+        }
+        if (ended || !to_end) break;
+    }
+    owner->widen_step();
+    sheet->commit_changes(QORMessage("xsheet/UndoRepeat"));
+    s->refresh();
+    if (root != nullptr && last_copied > 0) root->show_frame(last_copied);
+    owner->refresh();
+    if (root != nullptr) root->refresh();
+}
+
+// ---- The select tool's selection operations --------------------------------------
+
+KeyCellView* SubColumnView::hold_end_at(const Vector2& p) {
+    if (!bounds().contains(p) || !is_expanded() || subcolumn_ == nullptr) return nullptr;
+    for (BaseCell* c = subcolumn_->keys().head(); c != nullptr; c = c->next()) {
+        auto* v = dynamic_cast<KeyExposureView*>(find_cell_view(c->frame()));
+        if (v != nullptr && v->on_hold_end(p)) return v;
+    }
+    return nullptr;
+}
+
+void SubColumnView::select_cells_in(const QORRectangle& r, bool toggle) {
+    for (auto& [cell, view] : cell_views_) {
+        auto* v = dynamic_cast<BaseCellView*>(view);
+        if (v == nullptr || !v->is_pickable() || !view->shown()) continue;
+        QORRectangle row;
+        inq_row_rect(row, cell->frame());
+        if (!(r.contains(Vector2(row.min_x(), row.min_y())) && r.contains(Vector2(row.max_x(), row.max_y())))) continue;
+        if (view->selected()) {
+            if (toggle) select_cell_view(view, false);
+        } else {
+            select_cell_view(view, true);
+        }
+    }
+}
+
+void SubColumnView::draw_moved_cells(GraphicCanvasPainter& p, int rows, int mode) {
+    if (!is_expanded()) return;
+    const Vector2 offset(0.0, -rows * inq_row_height());
+    for (auto& [cell, view] : cell_views_) {
+        auto* v = dynamic_cast<BaseCellView*>(view);
+        if (v == nullptr || !v->selected() || !v->is_movable() || cell->frame() + rows < inq_first_frame()) continue;
+        QORRectangle r;
+        inq_row_rect(r, cell->frame());
+        r = QORRectangle(r.min_y() + offset.y, r.min_x(), r.max_y() + offset.y, r.max_x());
+        p.set_colour(inq_selection_colour(mode));
+        p.stroke_rectangle(r);
+        v->draw_foreground(p, r, mode);
+    }
+}
+
+void SubColumnView::set_anchor(KeyCellView* view) {
+    if (auto* v = dynamic_cast<BaseCellView*>(view)) anchor_frame_ = v->inq_frame();
+}
+
+void SubColumnView::select_range_to(KeyCellView* view) {
+    auto* v = dynamic_cast<BaseCellView*>(view);
+    const int f = v != nullptr ? v->inq_frame() : 0;
+    if (f <= 0 || anchor_frame_ <= 0) return;
+    const int lo = std::min(f, anchor_frame_), hi = std::max(f, anchor_frame_);
+    for (auto& [cell, cv] : cell_views_)
+        if (cell->frame() >= lo && cell->frame() <= hi) select_cell_view(cv, true);
+    anchor_frame_ = f;
+    refresh();
+}
+
+void SubColumnView::select_from(KeyCellView* view) {
+    auto* v = dynamic_cast<BaseCellView*>(view);
+    const int f = v != nullptr ? v->inq_frame() : 0;
+    if (f <= 0 || subcolumn_ == nullptr) return;
+    for (BaseCell* c = subcolumn_->keys().head(); c != nullptr; c = c->next())
+        if (c->frame() >= f) select_cell_view(find_cell_view(c->frame()), true);
+    anchor_frame_ = f;
+    refresh();
 }

@@ -3,18 +3,34 @@
 #include <algorithm>
 #include <cmath>
 
+#include "BaseCell.h"
 #include "CellTextEditor.h"
 #include "GraphicCanvasPainter.h"
 #include "GraphicEvent.h"
 #include "GraphicKeyEvent.h"
 #include "QORWindow.h"
 #include "XSheetScroller.h"
+#include "XSheetTool.h"
 #include "XSheetView.h"
 #include "XSheetViewHost.h"
 
 XSheetCanvas::XSheetCanvas() = default;
 
 void XSheetCanvas::set_cell_editor(std::unique_ptr<CellTextEditor> editor) { editor_ = std::move(editor); }
+
+void XSheetCanvas::suspend_editing() {
+    if (editor_ != nullptr && editor_->active()) editor_->stop(CellTextEditor::kNone);
+}
+
+void XSheetCanvas::place_editor() {
+    SubColumnView* owner = editor_ != nullptr ? editor_->owner() : nullptr;
+    if (owner == nullptr || editor_->cell() == nullptr) return;
+    const int frame = editor_->cell()->frame();
+    const bool shown = !(frame > 0 && frame < owner->inq_first_frame());
+    QORRectangle r;
+    owner->inq_edit_box_rect(r, shown ? frame : -100);
+    editor_->move_box(r);
+}
 
 bool XSheetCanvas::key_pressed(GraphicKeyEvent& e) {
     constexpr int kReturnCode = 11;
@@ -28,21 +44,6 @@ bool XSheetCanvas::key_pressed(GraphicKeyEvent& e) {
         if (view->begin_text_edit(cell, typed ? &first : nullptr)) return true;
     }
     return WindowGraphicCanvas::key_pressed(e);
-}
-
-void XSheetCanvas::pointer_pressed(GraphicEvent& e) {
-    WindowGraphicCanvas::pointer_pressed(e);  // leaves e in world units
-    pressing_ = inq_event_handler() == nullptr && root_view_ != nullptr && e.button == GraphicEvent::kLeft;
-    if (!pressing_) return;
-    if (editor_ != nullptr && editor_->active()) editor_->stop(CellTextEditor::kNone);
-    root_view_->press_at(e.position, e.modifiers);
-}
-
-void XSheetCanvas::pointer_released(GraphicEvent& e) {
-    WindowGraphicCanvas::pointer_released(e);  // world units after a press
-    if (!pressing_) return;
-    pressing_ = false;
-    if (root_view_ != nullptr) root_view_->release_at(e.position);
 }
 
 XSheetCanvas::~XSheetCanvas() {
@@ -96,6 +97,8 @@ void XSheetCanvas::draw_graphics(const QORRectangle& r) {
         return;
     }
     root_view_->draw_sheet(*p, r);
+    if (auto* tool = dynamic_cast<XSheetTool*>(GraphicTool::of(inq_event_handler())); tool != nullptr && tool->has_feedback())
+        tool->draw_feedback(*p);
 }
 
 void XSheetCanvas::after_show(const QORRectangle& r) {
@@ -110,6 +113,37 @@ void XSheetCanvas::resized(const QORRectangle& r) {
     root_view_->fit_to_canvas();
     root_view_->layout_children();
     if (auto* host = dynamic_cast<XSheetViewHost*>(inq_window())) host->sheet_resized();
+}
+
+void XSheetCanvas::set_auto_scroll_permissions(bool horizontal, bool vertical) {
+    scroll_sideways_ = horizontal;
+    scroll_frames_ = vertical;
+    set_auto_scroll(horizontal || vertical);
+}
+
+bool XSheetCanvas::auto_scroll(const GraphicEvent& e) {
+    if (root_view_ == nullptr) return false;
+    const QORRectangle w = inq_world_rect();
+    const Vector2 p = e.position;
+    bool moved = false;
+    if (scroll_frames_ && (p.y < w.min_y() || p.y > w.max_y())) {
+        // The upper limit first, then 1: a short sheet stays at frame 1.
+        int f = root_view_->inq_first_frame() + (p.y < w.min_y() ? 1 : -1);
+        f = std::min(f, root_view_->inq_frame_count() - 10);
+        f = std::max(f, 1);
+        if (f != root_view_->inq_first_frame()) {
+            root_view_->set_first_frame(f);
+            moved = true;
+        }
+    }
+    if (scroll_sideways_ && (p.x < w.min_x() || p.x > w.max_x())) {
+        const Vector2 d = adjust_scroll_delta(Vector2(p.x < w.min_x() ? p.x - w.min_x() : p.x - w.max_x(), 0.0));
+        if (d.x != 0.0) {
+            set_origin(inq_origin().x + d.x, inq_origin().y);
+            moved = true;
+        }
+    }
+    return moved;
 }
 
 Vector2 XSheetCanvas::adjust_scroll_delta(const Vector2& delta) {

@@ -36,8 +36,10 @@ void XSheetScroller::scrolled(double h, double v) {
 void XSheetScroller::set_vertical(double x) {
     XSheetView* root = canvas_ != nullptr ? canvas_->root_view() : nullptr;
     if (root == nullptr) return;
+    canvas_->suspend_editing();
     root->scroll_to_fraction(x);
     canvas_->damage_rect(root->bounds());
+    canvas_->place_editor();
 }
 
 void XSheetScroller::set_horizontal(double x) {

@@ -25,6 +25,8 @@
 #include "XSNode.h"
 #include "XSheet.h"
 #include "XSheetCanvas.h"
+#include "XSheetPageGrid.h"
+#include "XSheetTextStyle.h"
 #include "XSheetScroller.h"
 #include "XSheetSelection.h"
 #include "XSheetViewHost.h"
@@ -41,6 +43,7 @@ int XSheetView::inq_trailing_rows() const { return xsheet() != nullptr ? xsheet(
 int XSheetView::inq_row_count() const { return inq_frame_count() + inq_header_rows() + inq_trailing_rows(); }
 
 int XSheetView::inq_visible_rows() const {
+    if (printing_) return inq_frame_count() + inq_trailing_rows();
     GraphicCanvas* canvas = inq_canvas();
     const double world = canvas != nullptr ? canvas->inq_world_rect().height() : 0.0;
     return static_cast<int>(std::floor(world / row_height_)) - inq_header_rows();
@@ -86,6 +89,8 @@ void XSheetView::compute_bounds() {
     b = QORRectangle(b.min_y() - 2.0, b.min_x() - 1.0, b.max_y() + 2.0, b.max_x() + 3.0);
     if (bounds_known_ && b == before) return;
     bounds_known_ = true;
+    // The window hears of the size once printing has put the sheet back.
+    if (printing_) return;
     if (XSheetViewHost* host = inq_host()) host->sheet_resized();
 }
 
@@ -123,7 +128,7 @@ void XSheetView::layout_children() {
         x += c->inq_width();
     }
     if (auto* pinned = dynamic_cast<ColumnView*>(pinned_column())) {
-        const double view_x = inq_canvas() != nullptr ? inq_canvas()->inq_origin().x : 0.0;
+        const double view_x = inq_canvas() != nullptr && !printing_ ? inq_canvas()->inq_origin().x : 0.0;
         pinned->set_origin(Vector2(view_x + 1.0, origin_.y));
         pinned->layout_children();
     }
@@ -473,6 +478,27 @@ void XSheetView::draw_in(const QORRectangle& clip) {
 }
 
 void XSheetView::draw_sheet(GraphicCanvasPainter& p, const QORRectangle& clip) {
+    if (!printing_ || page_info_ == nullptr) return draw_passes(p, clip);
+    QORRectangle area = clip;
+    page_info_->reserve_band(area);
+    // Lines that views draw whole (holds running on past the page) stop at the band too.
+    const QORRectangle d = p.world_to_canvas_rect(area);
+    const double x0 = std::floor(std::min(d.min_x(), d.max_x())), y0 = std::floor(std::min(d.min_y(), d.max_y()));
+    const double x1 = std::ceil(std::max(d.min_x(), d.max_x())), y1 = std::ceil(std::max(d.min_y(), d.max_y()));
+    p.set_clip_rect(static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0), static_cast<int>(y1 - y0));
+    draw_passes(p, area);
+    p.clear_clip_rect();
+    QORString label;
+    page_info_->page_label(label, clip);
+    Vector2 at;
+    page_info_->label_position(at, label, clip);
+    p.set_drawing_area(clip);
+    p.set_grey(0.0);
+    p.set_font(XSheetTextStyle::label_style().font());
+    p.string_show(at.x, at.y, label);
+}
+
+void XSheetView::draw_passes(GraphicCanvasPainter& p, const QORRectangle& clip) {
     p.set_drawing_area(clip);
     const int mode = printing_ ? 1 : 0;
     if (bounds().overlaps(clip)) {
@@ -528,100 +554,4 @@ void XSheetView::deselect_keys() {
     for (QORLinkOb* l = inq_key_selection()->items().head(); l != nullptr; l = l->next())
         if (auto* k = dynamic_cast<KeyCell*>(l->object())) keys.push_back(k);
     for (KeyCell* k : keys) select_key(k, false);
-}
-
-void XSheetView::press_at(const Vector2& p, int modifiers) {
-    drag_view_ = nullptr;
-    length_drag_ = on_end_line(p) && xsheet() != nullptr && !xsheet()->read_only();
-    if (length_drag_) {
-        length_drag_y_ = p.y;
-        length_drag_first_ = first_frame_;
-        return;
-    }
-    CellRef ref;
-    cell_ref_at(ref, p);
-    if (ref.view == nullptr || ref.view == this) {
-        deselect_keys();
-        return;
-    }
-    SubColumn* s = ref.view->subcolumn();
-    hold_key_ = nullptr;
-    for (int f : {ref.frame, ref.frame - 1}) {
-        KeyCell* k = s != nullptr && f > 0 ? s->find_key(f) : nullptr;
-        auto* v = k != nullptr ? dynamic_cast<KeyExposureView*>(ref.view->find_cell_view(k->frame())) : nullptr;
-        if (v != nullptr && v->on_hold_end(p) && (xsheet() == nullptr || !xsheet()->read_only())) {
-            hold_key_ = k;
-            drag_view_ = ref.view;
-            return;
-        }
-    }
-    set_current(ref.frame, ref.view, true);
-    KeyCell* key = s != nullptr && ref.frame > 0 ? s->find_key(ref.frame) : nullptr;
-    if (key == nullptr || key->frame() != ref.frame || ref.cell == nullptr) {
-        if ((modifiers & 3) == 0) deselect_keys();
-        return;
-    }
-    const bool selected = inq_key_selection()->contains(key);
-    if ((modifiers & 2) != 0) {
-        select_key(key, !selected);
-    } else if ((modifiers & 1) != 0 && anchor_key_frame_ > 0) {
-        const int lo = std::min(anchor_key_frame_, key->frame()), hi = std::max(anchor_key_frame_, key->frame());
-        for (BaseCell* c = s->keys().head(); c != nullptr; c = c->next())
-            if (c->frame() >= lo && c->frame() <= hi) select_key(static_cast<KeyCell*>(c), true);
-    } else if (!selected) {
-        deselect_keys();
-        select_key(key, true);
-    }
-    if ((modifiers & 1) == 0) anchor_key_frame_ = key->frame();
-    if (inq_key_selection()->contains(key)) {
-        drag_view_ = ref.view;
-        drag_frame_ = ref.frame;
-    }
-}
-
-void XSheetView::release_at(const Vector2& p) {
-    if (length_drag_) {
-        length_drag_ = false;
-        // More than half a row down adds a frame; frames scrolled count too.
-        const int change = static_cast<int>(std::trunc((length_drag_y_ - p.y + row_height_ / 2.0) / row_height_)) +
-                           (first_frame_ - length_drag_first_);
-        XSheetViewHost* host = inq_host();
-        if (change != 0 && host != nullptr) host->set_scene_length(std::max(1, inq_frame_count() + change));
-        return;
-    }
-    SubColumnView* view = drag_view_;
-    KeyCell* held = hold_key_;
-    drag_view_ = nullptr;
-    hold_key_ = nullptr;
-    if (view == nullptr || xsheet() == nullptr || xsheet()->read_only()) return;
-    const int f = std::clamp(view->frame_at(p), 1, inq_frame_count());
-    if (held != nullptr) {
-        auto* v = dynamic_cast<KeyExposureView*>(view->find_cell_view(held->frame()));
-        if (v != nullptr) v->set_hold_length(std::clamp(f - held->frame(), 1, std::max(1, v->hold_limit() - held->frame() - 1)));
-        return;
-    }
-    if (f != drag_frame_) move_selected_keys(view, f - drag_frame_);
-}
-
-bool XSheetView::move_selected_keys(SubColumnView* view, int shift) {
-    XSheet* sheet = xsheet();
-    SubColumn* s = view != nullptr ? view->subcolumn() : nullptr;
-    if (sheet == nullptr || s == nullptr || shift == 0) return false;
-    std::vector<int> frames;
-    SlotList frame_slots;
-    for (BaseCell* c = s->keys().head(); c != nullptr; c = c->next())
-        if (inq_key_selection()->contains(c)) {
-            frames.push_back(c->frame());
-            frame_slots.add_slot(c->frame());
-        }
-    if (frames.empty() || frames.front() + shift < 1 || frames.back() + shift > inq_frame_count() ||
-        !s->can_shift_keys(frame_slots, shift))
-        return false;
-    view->end_editing();
-    view->user_edit_hook();
-    auto* change = new MoveKeysUndo(view, std::move(frames), shift);
-    change->toggle();
-    sheet->add_change(change);
-    sheet->commit_changes(QORMessage("xsheet/UndoMoveCells"));
-    return true;
 }

@@ -33,7 +33,7 @@ public:
     explicit CellTextEditor_WIN32(WindowGraphicCanvas* canvas) : canvas_(canvas) {}
     ~CellTextEditor_WIN32() override;
 
-    void show_at(const QORRectangle& r) override;
+    void move_box(const QORRectangle& r) override;
     void start(const QORRectangle& r) override;
     void set_font(const XSheetTextStyle& style) override;
     // The box, made on first use; null while the canvas has no window.

@@ -81,9 +81,11 @@ public:
     // XSheetViewHost.
     CoverSheet* inq_cover_sheet() const override;
     CNodeGraph* inq_graph() const override;
+    QORString inq_scene_path() const override;
     void make_frame_current(int frame) override;
     void selection_changed() override;
     bool set_scene_length(int frames) override { return set_length(frames); }
+    bool lengthen_in_step(int frames) override;
 
     // The scene's length, and with it the trims, each one undo step; false
     // (after "xsheet/CantShorten") when it is below 1 or keys start past it.
@@ -109,6 +111,9 @@ protected:
     void clear_set() { set_ = nullptr; }
 
 private:
+    // The length record made and applied, not committed: 1, or 0 when nothing
+    // would change, -1 when refused.
+    int file_length_change(int frames, int trim_start, int trim_end, bool& trims_change);
     // The column made for a command, put in as one undo step.
     Column* put_new_column();
     void relayout_root();

@@ -13,6 +13,7 @@ class QScrollBar;
 class QSplitter;
 class QWidget;
 class XSheetScroller;
+class XSheetToolkit;
 
 class XSheetWindow_WIN32;
 
@@ -24,6 +25,8 @@ public:
     // The splitter of 2 rows; false when the canvas pane could not be made.
     bool create_client(XSheetCanvas* canvas);
     void show_header(bool on);
+    // Print goes to the owner's sheet.
+    bool command_hook(int command_id, int source) override;
 
     CanvasHostWidget* canvas_view() const { return canvas_view_; }
     QScrollBar* horizontal_bar() const { return horizontal_; }
@@ -52,6 +55,9 @@ public:
     void sheet_resized() override;
     void show_header_area(bool on) override;
     void to_front() override;
+    // The sheet on the printer the print dialog chooses, set up as File >
+    // Page Setup left it; false when cancelled or the print failed.
+    bool print();
 
     XSheetFrame* frame() const { return frame_.get(); }
     XSheetScroller* scroller() const { return scroller_; }
@@ -61,8 +67,11 @@ public:
     // Installs the maker in the window sets; the library does it at start-up.
     static void install();
 
+    XSheetToolkit* toolkit() const { return toolkit_.get(); }
+
 private:
     std::unique_ptr<XSheetCanvas> canvas_;
+    std::unique_ptr<XSheetToolkit> toolkit_;
     std::unique_ptr<XSheetFrame> frame_;
     XSheetScroller* scroller_ = nullptr;  // the canvas's
     QMetaObject::Connection activation_;

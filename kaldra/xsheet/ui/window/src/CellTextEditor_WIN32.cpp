@@ -53,8 +53,7 @@ XSheetCellEdit* CellTextEditor_WIN32::edit_box() {
     return box_;
 }
 
-void CellTextEditor_WIN32::show_at(const QORRectangle& r) {
-    CellTextEditor::show_at(r);
+void CellTextEditor_WIN32::move_box(const QORRectangle& r) {
     XSheetCellEdit* box = edit_box();
     if (box == nullptr) return;
     // Device y runs up from the bottom; the widget's runs down from the top.

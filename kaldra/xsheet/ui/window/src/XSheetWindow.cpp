@@ -83,6 +83,8 @@ GraphicCanvas* XSheetWindow::canvas() const { return canvas_; }
 CoverSheet* XSheetWindow::inq_cover_sheet() const { return scene_ != nullptr ? scene_->cover_sheet() : nullptr; }
 CNodeGraph* XSheetWindow::inq_graph() const { return scene_ != nullptr ? scene_->graph() : nullptr; }
 
+QORString XSheetWindow::inq_scene_path() const { return scene_ != nullptr ? scene_->name() : QORString(); }
+
 void XSheetWindow::make_frame_current(int frame) {
     if (set_ != nullptr) set_->set_current_frame(frame, true, true);
 }
@@ -311,6 +313,9 @@ bool XSheetWindow::command_enabled(int code) const {
         return true;
     case 734: return true;
     case 735: case 736: case 737: case 738: return root_view_->inq_key_selection()->count() > 0;
+    // The Timing menu: a selected sub-column, or the current one.
+    case 350: case 351: case 352: case 353: case 354: case 355: case 356: case 357: case 358: case 359:
+        return first_selected_view() != nullptr || current_sub_column_view() != nullptr;
     default:
         // The empty operations do nothing.
         return false;
@@ -361,7 +366,7 @@ bool XSheetWindow::has_selected_cells(SubColumnView* view) {
 
 namespace {
 
-// The operations both forms share; the others are not offered by these views.
+// The Timing menu's operations on a whole sub-column or on the selected keys.
 void apply_timing_action(SubColumnView& view, const TimingAction& action, bool whole) {
     switch (action.operation) {
     case TimingOperation::kRetimeOn:
@@ -372,7 +377,13 @@ void apply_timing_action(SubColumnView& view, const TimingAction& action, bool w
         if (whole) view.reverse_all();
         else view.reverse_selected();
         break;
-    default: break;
+    case TimingOperation::kRandomise: view.randomise(whole); break;
+    case TimingOperation::kAutoRetime:
+        if (whole) view.auto_time_all();
+        else view.auto_time_selected();
+        break;
+    case TimingOperation::kRepeatOnce: view.repeat_keys(whole, false); break;
+    case TimingOperation::kRepeatToEnd: view.repeat_keys(whole, true); break;
     }
 }
 
@@ -394,21 +405,34 @@ bool XSheetWindow::set_length(int frames) {
 }
 
 bool XSheetWindow::set_length_and_trim(int frames, int trim_start, int trim_end) {
-    if (xsheet_ == nullptr) return false;
+    bool trims_change = false;
+    const int filed = file_length_change(frames, trim_start, trim_end, trims_change);
+    if (filed <= 0) return filed == 0;
+    xsheet_->commit_changes(QORMessage(trims_change ? "xsheet/UndoChangeXSheetLengthOrTrimValues" : "xsheet/UndoChangeLength"));
+    return true;
+}
+
+bool XSheetWindow::lengthen_in_step(int frames) {
+    CoverSheet* cover = inq_cover_sheet();
+    bool trims_change = false;
+    return file_length_change(frames, cover != nullptr ? cover->trim_start() : 0, cover != nullptr ? cover->trim_end() : 0,
+                              trims_change) >= 0;
+}
+
+int XSheetWindow::file_length_change(int frames, int trim_start, int trim_end, bool& trims_change) {
+    if (xsheet_ == nullptr) return -1;
     bool fits = frames > 0;
     for (KeyCell* k : xsheet_->list_key_cells()) fits = fits && k->frame() <= frames;
     if (!fits) {
         alert(QORMessage("xsheet/CantShorten"));
-        return false;
+        return -1;
     }
     CoverSheet* cover = inq_cover_sheet();
-    const bool trims_change =
-        cover != nullptr && (cover->trim_start() != trim_start || cover->trim_end() != trim_end);
-    if (frames == xsheet_->frame_count() && !trims_change) return true;
+    trims_change = cover != nullptr && (cover->trim_start() != trim_start || cover->trim_end() != trim_end);
+    if (frames == xsheet_->frame_count() && !trims_change) return 0;
     clear_selection_of(canvas_);
     auto* change = new SceneLengthUndo(xsheet_, cover, frames, trim_start, trim_end);
-    xsheet_->add_change(change);
     change->toggle();
-    xsheet_->commit_changes(QORMessage(trims_change ? "xsheet/UndoChangeXSheetLengthOrTrimValues" : "xsheet/UndoChangeLength"));
-    return true;
+    xsheet_->add_change(change);
+    return 1;
 }

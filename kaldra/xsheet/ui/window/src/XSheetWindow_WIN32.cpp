@@ -3,18 +3,23 @@
 #include <QGridLayout>
 #include <algorithm>
 #include <QMdiArea>
+#include <QPrinter>
 #include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QSplitter>
 
 #include "CanvasHostWidget.h"
 #include "CellTextEditor_WIN32.h"
+#include "KaldraApp.h"
+#include "PrintJobService.h"
 #include "QORApp.h"
 #include "QORFrameWin.h"
 #include "QORScene.h"
 #include "XSheet.h"
 #include "XSheetCanvas.h"
+#include "XSheetPrinting.h"
 #include "XSheetScroller.h"
+#include "XSheetToolkit.h"
 #include "XSheetView.h"
 
 namespace {
@@ -31,6 +36,7 @@ QMdiArea* main_area() {
 }
 
 constexpr int kPaneWidth = 185, kPaneHeight = 100;
+constexpr int kPrintCommand = 57607;
 
 }  // namespace
 
@@ -88,6 +94,12 @@ void XSheetFrame::show_header(bool on) {
     }
 }
 
+bool XSheetFrame::command_hook(int command_id, int) {
+    if (command_id != kPrintCommand) return false;
+    owner_->print();
+    return true;
+}
+
 XSheetWindow_WIN32::XSheetWindow_WIN32(SceneWindowSet* set, QORScene* scene)
     : XSheetWindow(set, scene), canvas_(std::make_unique<XSheetCanvas>()) {
     set_canvas(canvas_.get());
@@ -102,6 +114,11 @@ XSheetWindow_WIN32::XSheetWindow_WIN32(SceneWindowSet* set, QORScene* scene)
     scroller_ = new XSheetScroller(canvas_.get(), frame_->horizontal_bar(), frame_->vertical_bar());
     canvas_->set_scroller(scroller_);
     canvas_->set_cell_editor(std::make_unique<CellTextEditor_WIN32>(canvas_.get()));
+    toolkit_ = std::make_unique<XSheetToolkit>(canvas_.get());
+    toolkit_->set_window(this);
+    set_controller(toolkit_.get());
+    canvas_->set_event_handler(toolkit_.get());
+    toolkit_->select_default_tool();
     show_header_area(false);
     if (area != nullptr && frame_->frame() != nullptr) {
         activation_ = QObject::connect(area, &QMdiArea::subWindowActivated, frame_->frame(),
@@ -115,6 +132,9 @@ XSheetWindow_WIN32::XSheetWindow_WIN32(SceneWindowSet* set, QORScene* scene)
 XSheetWindow_WIN32::~XSheetWindow_WIN32() {
     QObject::disconnect(activation_);
     detach_sheet();
+    canvas_->set_event_handler(nullptr);
+    set_controller(nullptr);
+    toolkit_.reset();
     canvas_->set_cell_editor(nullptr);
     save_layout();  // while the frame still shows
     canvas_->set_window(nullptr);
@@ -137,4 +157,12 @@ void XSheetWindow_WIN32::to_front() {
     child->showNormal();
     child->raise();
     if (QMdiArea* area = child->mdiArea()) area->setActiveSubWindow(child);
+}
+
+bool XSheetWindow_WIN32::print() {
+    if (root_view() == nullptr) return false;
+    QPrinter printer(QPrinter::HighResolution);
+    if (auto* app = dynamic_cast<KaldraApp*>(QORApp_PBC::instance())) apply_page_setup(printer, app->printer_setup());
+    if (!print_job_service().run_print_dialog(printer)) return false;
+    return print_sheet(*root_view(), printer);
 }

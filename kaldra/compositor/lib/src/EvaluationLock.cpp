@@ -1,0 +1,6 @@
+#include "EvaluationLock.h"
+
+Mutex& evaluation_lock() {
+    static Mutex lock;
+    return lock;
+}

@@ -1,0 +1,91 @@
+// The glyph tree of one shown frame of a drawing window: tile group, view glyph,
+// rendered image and the node glyphs nested as the nodes are wired, with the
+// frame it shows. Single display has one, the light box one per frame, tiled
+// display one per tile.
+#pragma once
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "QORObject.h"
+
+class CNode;
+class DWGlyph;
+class DWRenderedImageGlyph;
+class DWView;
+class DWViewGlyph;
+class Glyph;
+class GlyphCanvas;
+class GlyphGroup;
+class GlyphGraphicCanvas;
+class QORString;
+
+class DWGlyphScene : public QORObject {
+public:
+    // A glyph path into the tree holds, from the canvas root, the records of the
+    // content group, the tile group, the view glyph, the output glyph (this
+    // index), then one per node below the output.
+    static constexpr size_t kOutputRecord = 3;
+
+    // A scene of single or light-box display; faded ones (light-box frames
+    // other than the current) are drawn at the strength and never picked.
+    DWGlyphScene(DWView* view, int frame, double strength = 1.0);
+    // A tile scene: the cell (column, row) of a grid of columns x rows.
+    DWGlyphScene(DWView* view, int frame, int column, int row, int columns, int rows);
+    ~DWGlyphScene() override;
+    DWGlyphScene(const DWGlyphScene&) = delete;
+    DWGlyphScene& operator=(const DWGlyphScene&) = delete;
+
+    DWView* view() const { return view_; }
+    GlyphGraphicCanvas* canvas() const;
+    int frame() const { return frame_; }
+    void set_frame(int frame);
+    // The tile cell of the main tile scene.
+    void set_tile(int columns, int rows, int column, int row);
+    int tile_column() const { return column_; }
+    int tile_row() const { return row_; }
+    bool tile_scene() const { return tile_scene_; }
+    bool faded() const { return faded_; }
+    double fade_amount() const { return fade_; }
+
+    GlyphGroup* tile_group() const { return tile_group_.get(); }
+    DWViewGlyph* view_glyph() const { return view_glyph_.get(); }
+    DWRenderedImageGlyph* rendered_image() const { return image_.get(); }
+    DWGlyph* output_glyph() const { return output_glyph_; }
+    // The node's glyph in this scene; null when it has none.
+    DWGlyph* glyph_of(const CNode* node) const;
+    CNode* output_node() const;
+
+    // The view node: 0 the peg bar (the transform node nearest the output),
+    // 1 the camera, found along the output's first inputs.
+    void set_view_node(int kind);
+    // One node further down the current view path (wraps to none).
+    void view_next_node();
+    // The view path along the nodes (output node first); empty drops it.
+    void follow_view_path(const std::vector<CNode*>& nodes);
+    void drop_view_path();
+    // Takes the view glyph's first effective node as the render source.
+    void update_source();
+    // Drops the glyphs (the output glyph and all below it).
+    void release_glyphs();
+    void set_title(const QORString& text);
+    void damage();
+
+private:
+    void build();
+    DWGlyph* build_glyph(CNode* node, Glyph* parent);
+    GlyphCanvas* path_to(const std::vector<CNode*>& nodes);
+
+    DWView* view_;
+    int frame_;
+    bool faded_ = false;
+    double fade_ = 1.0;
+    bool tile_scene_ = false;
+    int columns_ = 1, rows_ = 1, column_ = 0, row_ = 0;
+    std::unique_ptr<GlyphGroup> tile_group_;
+    std::unique_ptr<DWViewGlyph> view_glyph_;
+    std::unique_ptr<DWRenderedImageGlyph> image_;
+    DWGlyph* output_glyph_ = nullptr;
+    std::vector<std::unique_ptr<DWGlyph>> glyphs_;
+    std::map<const CNode*, DWGlyph*> by_node_;
+};

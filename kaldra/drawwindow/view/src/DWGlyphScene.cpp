@@ -1,0 +1,240 @@
+#include "DWGlyphScene.h"
+
+#include <cmath>
+
+#include "CNode.h"
+#include "CNodeChannel.h"
+#include "CNodeGraph.h"
+#include "DWCanvas.h"
+#include "DWLevelNodeGlyph.h"
+#include "DWNode.h"
+#include "DWNodeGlyph.h"
+#include "DWRenderedImageGlyph.h"
+#include "DWView.h"
+#include "DWViewGlyph.h"
+#include "GlyphCanvas.h"
+#include "GlyphCanvasRoot.h"
+#include "GlyphOffset.h"
+#include "QORScene.h"
+
+namespace {
+
+// Places a scene in one cell of a grid over the visible canvas: the canvas's
+// view shrunk by the grid's size about the cell's corner.
+class DWTileGroup : public GlyphGroup {
+public:
+    explicit DWTileGroup(GlyphCanvasRoot* root) : root_(root) {}
+    void set_cell(int columns, int rows, int column, int row) {
+        columns_ = std::max(columns, 1);
+        rows_ = std::max(rows, 1);
+        column_ = column;
+        row_ = row;
+    }
+    bool has_transform() override { return columns_ > 1 || rows_ > 1; }
+    Matrix44* inq_transform() override {
+        matrix_.set_identity();
+        if (root_ == nullptr || !has_transform()) return &matrix_;
+        const QORRectangle visible = root_->inq_window_rect();
+        const double s = root_->inq_zoom();
+        const double ox = root_->inq_origin_x(), oy = root_->inq_origin_y();
+        const double n = columns_;
+        // content p -> canvas: cell corner + camera(p) / n; the root's camera
+        // comes after this matrix, so it is undone here.
+        const double cx = visible.min_x() + visible.width() / columns_ * column_;
+        const double cy = visible.min_y() + visible.height() / rows_ * row_;
+        const double k = 1.0 / n;
+        matrix_.elem(0, 0) = k;
+        matrix_.elem(1, 1) = k;
+        matrix_.elem(0, 3) = (cx + k * (-s * ox)) / s + ox - 0.0;
+        matrix_.elem(1, 3) = (cy + k * (-s * oy)) / s + oy - 0.0;
+        return &matrix_;
+    }
+
+private:
+    GlyphCanvasRoot* root_;
+    int columns_ = 1, rows_ = 1, column_ = 0, row_ = 0;
+    Matrix44 matrix_;
+};
+
+}  // namespace
+
+DWGlyphScene::DWGlyphScene(DWView* view, int frame, double strength) : view_(view), frame_(frame) {
+    faded_ = strength < 1.0;
+    fade_ = strength;
+    build();
+}
+
+DWGlyphScene::DWGlyphScene(DWView* view, int frame, int column, int row, int columns, int rows)
+    : view_(view), frame_(frame), tile_scene_(true), columns_(columns), rows_(rows), column_(column), row_(row) {
+    build();
+}
+
+DWGlyphScene::~DWGlyphScene() {
+    if (view_glyph_ != nullptr) view_glyph_->set_view_path(nullptr);
+    image_.reset();
+    release_glyphs();
+    view_glyph_.reset();
+    tile_group_.reset();
+}
+
+GlyphGraphicCanvas* DWGlyphScene::canvas() const { return view_ != nullptr ? view_->canvas() : nullptr; }
+
+CNode* DWGlyphScene::output_node() const { return view_ != nullptr ? view_->output_node() : nullptr; }
+
+void DWGlyphScene::build() {
+    GlyphCanvasRoot* root = canvas() != nullptr ? canvas()->inq_root() : nullptr;
+    auto tile = std::make_unique<DWTileGroup>(root);
+    tile->set_cell(columns_, rows_, column_, row_);
+    tile_group_ = std::move(tile);
+    if (root != nullptr) root->inq_content()->add_sub(0, tile_group_.get());
+    view_glyph_ = std::make_unique<DWViewGlyph>(this);
+    tile_group_->add_sub(0, view_glyph_.get());
+    image_ = std::make_unique<DWRenderedImageGlyph>(this);
+    view_glyph_->add_sub(0, image_.get());
+    if (CNode* out = output_node()) output_glyph_ = build_glyph(out, view_glyph_.get());
+    update_source();
+}
+
+DWGlyph* DWGlyphScene::build_glyph(CNode* node, Glyph* parent) {
+    auto found = by_node_.find(node);
+    if (found != by_node_.end()) {
+        parent->add_sub(0, found->second);
+        return found->second;
+    }
+    auto* drawn = dynamic_cast<DWNode*>(node);
+    std::unique_ptr<DWGlyph> made;
+    if (drawn != nullptr && drawn->is_drawable()) {
+        made = std::make_unique<DWLevelNodeGlyph>(node, this);
+    } else {
+        made = std::make_unique<DWNodeGlyph>(node, this);
+    }
+    DWGlyph* g = made.get();
+    glyphs_.push_back(std::move(made));
+    by_node_[node] = g;
+    parent->add_sub(0, g);
+    const CNodeChannelSet* inputs = node->inputs();
+    for (int i = 0; inputs != nullptr && i < inputs->count(); ++i) {
+        ListWalker w(inputs->channel(i)->connections());
+        while (w.next() != nullptr) {
+            const CNodeChannel* src = static_cast<CNodeConnection*>(w.current())->source();
+            if (src != nullptr && src->node() != nullptr) build_glyph(src->node(), g);
+        }
+    }
+    g->update_bounds();
+    return g;
+}
+
+DWGlyph* DWGlyphScene::glyph_of(const CNode* node) const {
+    auto found = by_node_.find(node);
+    return found != by_node_.end() ? found->second : nullptr;
+}
+
+void DWGlyphScene::release_glyphs() {
+    // Children first: each leaves its parents as it goes.
+    for (auto it = glyphs_.rbegin(); it != glyphs_.rend(); ++it) it->reset();
+    glyphs_.clear();
+    by_node_.clear();
+    output_glyph_ = nullptr;
+}
+
+void DWGlyphScene::set_frame(int frame) {
+    frame_ = frame;
+    for (auto& g : glyphs_) g->set_frame(frame);
+    if (view_glyph_ != nullptr) view_glyph_->update_view_transform();
+}
+
+void DWGlyphScene::set_tile(int columns, int rows, int column, int row) {
+    columns_ = columns;
+    rows_ = rows;
+    column_ = column;
+    row_ = row;
+    static_cast<DWTileGroup*>(tile_group_.get())->set_cell(columns, rows, column, row);
+}
+
+GlyphCanvas* DWGlyphScene::path_to(const std::vector<CNode*>& nodes) {
+    GlyphCanvasRoot* root = canvas() != nullptr ? canvas()->inq_root() : nullptr;
+    if (root == nullptr || output_glyph_ == nullptr) return nullptr;
+    auto path = std::make_unique<GlyphCanvas>();
+    path->set_root(root);
+    Glyph* previous = root;
+    auto push = [&](Glyph* g) {
+        auto* group = dynamic_cast<GlyphGroup*>(previous);
+        GlyphOffset* record = group != nullptr && g != nullptr ? g->find_instance_in(group) : nullptr;
+        if (record == nullptr) return false;
+        path->push_instance(record);
+        previous = g;
+        return true;
+    };
+    if (!push(root->inq_content()) || !push(tile_group_.get()) || !push(view_glyph_.get()) || !push(output_glyph_))
+        return nullptr;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        if (i == 0 && nodes[0] == output_node()) continue;
+        if (!push(glyph_of(nodes[i]))) return nullptr;
+    }
+    path->set_root(previous);
+    return path.release();
+}
+
+void DWGlyphScene::follow_view_path(const std::vector<CNode*>& nodes) {
+    if (view_glyph_ == nullptr) return;
+    view_glyph_->set_view_path(nodes.empty() ? nullptr : path_to(nodes));
+    update_source();
+}
+
+void DWGlyphScene::drop_view_path() {
+    if (view_glyph_ != nullptr) view_glyph_->set_view_path(nullptr);
+    update_source();
+}
+
+void DWGlyphScene::set_view_node(int kind) {
+    std::vector<CNode*> nodes;
+    if (kind == DWView::kCamera && output_glyph_ != nullptr) {
+        // The output's one input when it is a camera node.
+        CNode* camera = nullptr;
+        int count = 0;
+        for (Glyph* g : *output_glyph_->inq_sub_glyphs()) {
+            auto* dg = dynamic_cast<DWGlyph*>(g);
+            if (dg == nullptr) continue;
+            ++count;
+            camera = dg->node();
+        }
+        if (count == 1 && camera != nullptr && camera->is_camera()) nodes = {output_node(), camera};
+    }
+    follow_view_path(nodes);
+}
+
+void DWGlyphScene::view_next_node() {
+    // One node further along the output's first inputs, wrapping to none.
+    std::vector<CNode*> nodes{output_node()};
+    CNode* current = view_glyph_ != nullptr ? view_glyph_->view_node() : nullptr;
+    DWGlyph* at = output_glyph_;
+    bool passed = current == nullptr;
+    while (at != nullptr) {
+        DWGlyph* next = nullptr;
+        for (Glyph* g : *at->inq_sub_glyphs()) {
+            if ((next = dynamic_cast<DWGlyph*>(g)) != nullptr) break;
+        }
+        if (next == nullptr) break;
+        nodes.push_back(next->node());
+        if (passed) {
+            follow_view_path(nodes);
+            return;
+        }
+        if (next->node() == current) passed = true;
+        at = next;
+    }
+    follow_view_path({});
+}
+
+void DWGlyphScene::update_source() {
+    if (image_ == nullptr || view_glyph_ == nullptr) return;
+    image_->set_source(view_glyph_->first_effective_node(), 0);
+}
+
+void DWGlyphScene::set_title(const QORString& text) {
+    if (view_ != nullptr) view_->set_title(text);
+}
+
+void DWGlyphScene::damage() {
+    if (tile_group_ != nullptr) tile_group_->damage_bounds();
+}
