@@ -49,8 +49,11 @@
 #include "QORWindowLayouts.h"
 #include "WindowLayoutManager.h"
 #include "ProgressMonitor.h"
+#include "NodePanelSeam.h"
+#include "RepositoryPanel.h"
 #include "SceneFrameRender.h"
 #include "SceneGraphFrame.h"
+#include "SceneGraphPasteboard.h"
 #include "SceneGraphWindow.h"
 #include "SceneSetGraphWindow.h"
 #include "SceneWindowSet.h"
@@ -147,6 +150,22 @@ protected:
     }
 
     SceneWindowSet& set() { return *app->scene_window_set(); }
+    int graph_nodes() { return app->current_scene()->graph()->nodes().count(); }
+    // A node of the graph window other than the output, selected alone; the
+    // graph window is the current child and the count before is kept.
+    void select_graph_node() {
+        SceneGraphWindow& w = graph_view().window();
+        graph_view().to_front();
+        NodeGraphCanvas& canvas = w.canvas_view();
+        canvas.clear_selection();
+        for (DisplayGraphic* d = canvas.inq_display_list().first(); d != nullptr; d = d->next())
+            if (auto* g = dynamic_cast<NodeGlyph*>(d); g != nullptr && g->node() != w.graph()->output_node()) {
+                canvas.select(g);
+                break;
+            }
+        nodes_before = graph_nodes();
+    }
+    int nodes_before = 0;
     SceneSetGraphWindow& graph_view() { return *dynamic_cast<SceneSetGraphWindow*>(set().graph_view()); }
     QMdiSubWindow* graph_child() {
         return graph_view().frame();
@@ -307,12 +326,18 @@ std::map<int, MenuItems::Row> MenuItems::rows() {
         // Edit: Undo and Redo mark the XSheet window edited even with nothing to undo.
         {57643, {Expect::kReaches, nullptr, [this] { return set().xsheet_window().edited; }}},
         {57644, {Expect::kReaches, nullptr, [this] { return set().xsheet_window().edited; }}},
-        {57635, disabled},  // Cut, Copy, Paste: no pasteboard yet
-        {57634, disabled},
-        {57637, disabled},
+        // Cut, Copy, Paste and Delete: the scene-graph window's nodes.
+        {57635, {Expect::kEffect, [this] { select_graph_node(); }, [this] { return graph_nodes() == nodes_before - 1; }}},
+        {57634, {Expect::kEffect, [this] { select_graph_node(); },
+                 [] { return SceneGraphPasteboard::instance().copied_nodes().count() == 1; }}},
+        {57637, {Expect::kEffect,
+                 [this] {
+                     select_graph_node();
+                     SceneGraphPasteboard::instance().copy(graph_view().window());
+                 },
+                 [this] { return graph_nodes() == nodes_before + 1; }}},
         {57636, disabled},  // Find: XSheet window
-        {51002, {Expect::kEffect, [this] { node = select_removable_node(); },
-                 [this] { return node != nullptr && !graph_holds(node) && app->current_scene()->is_modified(); }}},
+        {51002, {Expect::kEffect, [this] { select_graph_node(); }, [this] { return graph_nodes() == nodes_before - 1; }}},
         // Empty XSheet, answered "base/Yes".
         {51056, {Expect::kEffect, [this] { alerts.script = {0}; },
                  [this] { return app->current_scene()->xsheet()->list_key_cells().empty() && alerts.texts.size() == 1; }}},
@@ -398,7 +423,10 @@ std::map<int, MenuItems::Row> MenuItems::rows() {
         // Tools
         {51083, disabled},  // colour windows
         {51084, {Expect::kReaches, nullptr, [this] { return app->replay_window(false) != nullptr; }}},
-        {51085, {Expect::kEffect, nullptr, [] { return node_panel().frame() != nullptr && node_panel().frame()->isVisible(); }}},
+        {51085, {Expect::kEffect, nullptr, [] {
+                     auto* panel = dynamic_cast<RepositoryPanel*>(installed_node_panel());
+                     return panel != nullptr && panel->frame() != nullptr && panel->frame()->isVisible();
+                 }}},
         {51110, disabled},  // ink-and-paint levels
         {51202, {Expect::kEffect, nullptr, [this] {
                      for (QMdiSubWindow* w : app->main_frame()->mdi_area()->subWindowList())

@@ -19,6 +19,10 @@
 #include "NodeGlyph.h"
 #include "NodeGraphCanvas.h"
 #include "NodePanel.h"
+#include "NodePanelSeam.h"
+#include "QORLinkedList.h"
+#include "RepositoryPanel.h"
+#include "RepositoryWindow.h"
 #include "PageGrid.h"
 #include "ProgramSession.h"
 #include "QORFrameWin.h"
@@ -202,14 +206,14 @@ TEST(SceneGraphDialogBarLevels, IndexToLevel) {
     for (auto [index, level] : cases) EXPECT_EQ(SceneGraphDialogBar::level_for_index(index), level) << index;
 }
 
-// Delete takes the selected nodes as one undo step; Cut, Copy and Paste wait
-// for the pasteboard.
+// Delete takes the selected nodes as one undo step; Cut, Copy and Paste are
+// the pasteboard's on an editable graph.
 TEST_F(SgraphFrame, EditDeleteIsAStepAndUndoBringsTheNodeBack) {
     CNode* n = select_removable_node();
     ASSERT_NE(n, nullptr);
     EXPECT_TRUE(enabled(kDelete));
     EXPECT_TRUE(enabled(kPrint));
-    for (int id : {57635, 57634, 57637}) EXPECT_FALSE(enabled(id)) << id;
+    for (int id : {57635, 57634, 57637}) EXPECT_TRUE(enabled(id)) << id;
     choose(kDelete);
     EXPECT_FALSE(graph_holds(n));
     EXPECT_TRUE(app->current_scene()->is_modified());
@@ -329,35 +333,33 @@ TEST_F(SgraphFrame, ACancelledPrintWritesNothing) {
     EXPECT_FALSE(std::filesystem::exists(pdf));
 }
 
-// The repository's part as the panel sees it: what it was asked.
-struct RecordingContents : NodePanelContents {
-    std::vector<int> refreshed;
-    std::string jumps;
-    int layouts = 0;
-    void fill(NodePanel& panel) override {
-        for (const char* c : {"Image", "Ink&Paint", "Macros"}) panel.add_category(QORString(c));
-    }
-    void refresh(NodePanel&, int category) override { refreshed.push_back(category); }
-    void layout(NodePanel&) override { ++layouts; }
-    bool key_jump(NodePanel&, int character) override {
-        if (character < 'A' || character > 'Z') return false;
-        jumps += static_cast<char>(character);
-        return true;
-    }
-};
-
+// The node panel the Tools menu shows: the repository window.
 class NodePanelTabs : public SgraphFrame {
 protected:
-    void SetUp() override {
-        NodePanel::install_contents(&contents);
-        SgraphFrame::SetUp();
+    RepositoryWindow& panel() {
+        auto* p = dynamic_cast<RepositoryPanel*>(installed_node_panel());
+        EXPECT_NE(p, nullptr);
+        p->window();
+        return *p->repository();
     }
-    void TearDown() override {
-        SgraphFrame::TearDown();
-        NodePanel::install_contents(nullptr);
+    int in_category(int c) {
+        int n = 0;
+        ListWalker w(panel().prototypes());
+        while (w.next() != nullptr) n += panel().category_of(*static_cast<CNode*>(w.current())) == c;
+        return n;
     }
-    NodePanel& panel() { return node_panel(); }
-    RecordingContents contents;
+    // Glyphs in the top row of the grid.
+    int columns() {
+        int n = 0;
+        double top = 0;
+        for (DisplayGraphic* d = panel().canvas_view().inq_display_list().first(); d != nullptr; d = d->next())
+            if (auto* g = dynamic_cast<NodeGlyph*>(d)) {
+                if (n == 0) top = g->node()->position().y;
+                if (g->node()->position().y != top) break;
+                ++n;
+            }
+        return n;
+    }
 };
 
 TEST_F(NodePanelTabs, ToolsNodePanelShowsThePanelWithItsTabs) {
@@ -372,7 +374,9 @@ TEST_F(NodePanelTabs, ToolsNodePanelShowsThePanelWithItsTabs) {
     EXPECT_GE(panel().frame()->height(), 200);
     NodePanelTabCtrl* tabs = panel().tabs();
     ASSERT_NE(tabs, nullptr);
-    ASSERT_EQ(tabs->count(), 3);
+    EXPECT_GT(tabs->count(), 1);
+    EXPECT_EQ(panel().shown_count(), in_category(panel().current_category()));
+    EXPECT_GT(panel().shown_count(), 0);
     // It joins the window layouts under its own name.
     ASSERT_NE(panel().layout_window(), nullptr);
     EXPECT_EQ(std::string(panel().layout_window()->layout_name().c_str()), "NodePanel");
@@ -392,20 +396,23 @@ TEST_F(NodePanelTabs, ToolsNodePanelShowsThePanelWithItsTabs) {
 TEST_F(NodePanelTabs, CategoriesAreTabsWithTheirAmpersandShownOnce) {
     NodePanelTabCtrl* tabs = panel().tabs();
     ASSERT_NE(tabs, nullptr);
-    EXPECT_EQ(tabs->tabText(1).toStdString(), "Ink&&Paint") << "written doubled, so that one shows";
-    EXPECT_EQ(panel().category_index(QORString("Ink&Paint")), 1);
-    EXPECT_EQ(panel().category_index(QORString("Ink&&Paint")), -1);
-    EXPECT_EQ(panel().category_index(QORString("Sound")), -1);
+    const int base = tabs->count();
+    const std::string first = tabs->tabText(0).toStdString();
     struct Case {
         const char* name;
         int count;
     };
-    const Case cases[] = {{"Ink&Paint", 3}, {"", 3}, {"Image", 3}, {"Sound", 4}};
+    const Case cases[] = {{"Wash&Line", base + 1}, {"Wash&Line", base + 1}, {"", base + 1}, {first.c_str(), base + 1},
+                          {"Sound Test", base + 2}};
     for (const Case& c : cases) {
         panel().add_category(QORString(c.name));
         EXPECT_EQ(tabs->count(), c.count) << c.name;
     }
-    EXPECT_EQ(panel().category_index(QORString("Sound")), 3);
+    EXPECT_EQ(tabs->tabText(base).toStdString(), "Wash&&Line") << "written doubled, so that one shows";
+    EXPECT_EQ(panel().category_index(QORString("Wash&Line")), base);
+    EXPECT_EQ(panel().category_index(QORString("Wash&&Line")), -1);
+    EXPECT_EQ(panel().category_index(QORString("Sound Test")), base + 1);
+    EXPECT_EQ(panel().category_index(QORString("Nothing")), -1);
 }
 
 // Clicking a tab shows its category; a typed letter jumps as its capital
@@ -414,29 +421,40 @@ TEST_F(NodePanelTabs, TabsAndTypedLettersReachTheRepository) {
     choose(kNodePanel);
     NodePanelTabCtrl* tabs = panel().tabs();
     ASSERT_NE(tabs, nullptr);
+    ASSERT_GT(tabs->count(), 2);
     settle();
-    contents.refreshed.clear();
     QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(2).center());
     EXPECT_EQ(panel().current_category(), 2);
-    EXPECT_EQ(contents.refreshed, std::vector<int>{2});
-    QTest::keyClick(tabs, Qt::Key_A);
-    QTest::keyClick(tabs, Qt::Key_A, Qt::ShiftModifier);
-    QTest::keyClick(tabs, Qt::Key_Z);
-    EXPECT_EQ(contents.jumps, "AAZ");
+    EXPECT_EQ(panel().shown_count(), in_category(2));
+    NodeGraphCanvas& canvas = panel().canvas_view();
+    for (const auto& [key, modifier] : {std::pair{Qt::Key_Z, Qt::NoModifier}, std::pair{Qt::Key_A, Qt::ShiftModifier},
+                                        std::pair{Qt::Key_M, Qt::NoModifier}}) {
+        const int capital = 'A' + (key - Qt::Key_A);
+        ASSERT_TRUE(panel().key_jump(capital));
+        const double jumped = canvas.inq_origin().y;
+        panel().layout();
+        QTest::keyClick(tabs, key, modifier);
+        EXPECT_DOUBLE_EQ(canvas.inq_origin().y, jumped) << char(capital);
+    }
     EXPECT_EQ(panel().current_category(), 2) << "a jump leaves the tab";
     QTest::keyClick(tabs, Qt::Key_Left);
     EXPECT_EQ(panel().current_category(), 1) << "the arrow is the tab strip's";
 
     // The form's controls follow the frame: the tabs its width, the canvas both.
-    const int layouts = contents.layouts;
-    QWidget* canvas = panel().frame()->form()->canvas_control();
-    const QSize tab_size = tabs->size(), canvas_size = canvas->size();
+    QWidget* canvas_control = panel().frame()->form()->canvas_control();
+    const QSize tab_size = tabs->size(), canvas_size = canvas_control->size();
     panel().frame()->resize(panel().frame()->size() + QSize(120, 80));
     settle();
     EXPECT_EQ(tabs->width(), tab_size.width() + 120);
     EXPECT_EQ(tabs->height(), tab_size.height());
-    EXPECT_EQ(canvas->size(), canvas_size + QSize(120, 80));
-    EXPECT_GT(contents.layouts, layouts);
+    EXPECT_EQ(canvas_control->size(), canvas_size + QSize(120, 80));
+    // Every prototype, laid out again to the wider canvas.
+    panel().select_index(-1);
+    panel().refresh();
+    const int before = columns();
+    panel().frame()->resize(panel().frame()->size() + QSize(int(3 * panel().cell_width()) + 1, 0));
+    settle();
+    EXPECT_GE(columns(), before + 3);
 }
 
 }  // namespace sgraph_frame_tests

@@ -41,6 +41,7 @@
 #include "SoundCommands.h"
 #include "SoundPlayer.h"
 #include "SoundSubColumn.h"
+#include "RepositoryPanel.h"
 #include "SoundSubColumnView.h"
 #include "SubColumnLipSync.h"
 #include "TrimmedXSheetConverter.h"
@@ -360,6 +361,14 @@ MPGlyphCanvas* program_multiplane_diagram() {
     return f != nullptr ? &f->diagram() : nullptr;
 }
 
+namespace {
+// The node panel: kept for the process, it joins each application's frame.
+RepositoryPanel& repository_panel() {
+    static auto* panel = new RepositoryPanel(&program_area);
+    return *panel;
+}
+}  // namespace
+
 void register_linked_interfaces(KaldraApp& app) {
     program_app() = &app;
     // Canvases whose flags ask for OpenGL get it where a context can be made.
@@ -379,9 +388,11 @@ void register_linked_interfaces(KaldraApp& app) {
     static PhonemeConfigCommand phoneme_config_command;
     app.register_command(&phoneme_config_command, PhonemeConfigCommand::kCode);
     SceneGraphToolkit::install_toolbar();
+    install_node_panel(&repository_panel());
 }
 
 void release_linked_interfaces() {
+    repository_panel().leave_frame();
     if (MultiplaneMdiFrame* f = multiplane_frame(false)) leave_program_area(f->frame());
     if (PhonemeConfigWindow* w = PhonemeConfigCommand::window(); w && w->window()) leave_program_area(w->window()->frame());
     program_app() = nullptr;

@@ -25,6 +25,8 @@ std::vector<CNode*> upstream_nodes(const CNode& n, bool include_hidden, bool ent
 inline double connection_marker_size(const CNode&) { return 8.0; }
 // A node whose body folds its source; the core has none.
 inline bool is_fixed(const CNode&) { return false; }
+// A source whose body folds into the one node it feeds; the core has none.
+inline bool is_foldable_source(const CNode&) { return false; }
 // The node, or for a hidden node the group it collapsed into, followed upwards.
 const CNode* visible_representative(const CNode* n);
 inline bool has_macro_channel(const CNode& n) { return n.has_flagged_channel(); }

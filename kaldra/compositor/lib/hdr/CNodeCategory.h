@@ -4,6 +4,8 @@
 #include "QORObject.h"
 #include "QORString.h"
 
+#include <vector>
+
 class CNodeCategory : public QORObject {
 public:
     CNodeCategory(int number, const char* name, int colour_index)
@@ -21,5 +23,7 @@ void register_categories(bool all);
 const CNodeCategory* find_category(int number);
 int category_colour(int number);
 QORString category_name(int number);
+// The names of the categories in list order.
+std::vector<QORString> category_names();
 // Appends to the list; the list does not own the category.
 void add_category(CNodeCategory* category);

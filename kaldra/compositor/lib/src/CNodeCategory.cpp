@@ -21,6 +21,14 @@ void add_category(CNodeCategory* category) {
     c.list.push_back(category);
 }
 
+std::vector<QORString> category_names() {
+    Categories& c = categories();
+    std::lock_guard<std::mutex> g(c.lock);
+    std::vector<QORString> names;
+    for (const CNodeCategory* k : c.list) names.push_back(k->name);
+    return names;
+}
+
 void register_categories(bool all) {
     struct Row {
         int number;

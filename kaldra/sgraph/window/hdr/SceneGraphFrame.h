@@ -16,8 +16,8 @@ class SceneGraphDialogBar;
 class SceneGraphWindow;
 class SceneGraphWindowOwner;
 
-// Cut, Copy and Paste of the window's selected nodes, as the pasteboard
-// offers them (installed by it; none yet).
+// Cut, Copy and Paste of the window's selected nodes: the scene-graph
+// pasteboard, unless a hook is installed in its place.
 class SceneGraphPasteboardHook {
 public:
     virtual ~SceneGraphPasteboardHook() = default;
@@ -56,6 +56,7 @@ public:
     // replaced); false cancels. Null puts the dialog back.
     using PrinterChooser = std::function<bool(QPrinter&)>;
     static void set_printer_chooser(PrinterChooser chooser);
+    // Null puts the pasteboard back.
     static void install_pasteboard_hook(SceneGraphPasteboardHook* hook);
     static SceneGraphPasteboardHook* pasteboard_hook();
 

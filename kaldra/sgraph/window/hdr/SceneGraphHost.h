@@ -10,6 +10,7 @@
 
 class CNode;
 class CNodeGraph;
+class SceneGraphWindow;
 class SceneWindowSet;
 class Vector2;
 class XSNode;
@@ -72,6 +73,9 @@ public:
     virtual void column_pasted(CNode* node);
 
     SceneWindowSet* window_set() const { return set_; }
+    // The window a macro is dropped in, set for the drop (not owned).
+    void set_window(SceneGraphWindow* window) { window_ = window; }
+    SceneGraphWindow* window() const { return window_; }
     XSheetServices* services() const { return services_; }
     // Told when the window is activated: the shell makes the set current.
     void set_activation_hook(std::function<void(SceneWindowSet*)> hook) { on_activate_ = std::move(hook); }
@@ -79,5 +83,6 @@ public:
 private:
     SceneWindowSet* set_;
     XSheetServices* services_;
+    SceneGraphWindow* window_ = nullptr;
     std::function<void(SceneWindowSet*)> on_activate_;
 };

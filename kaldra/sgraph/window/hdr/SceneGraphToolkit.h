@@ -25,6 +25,8 @@ public:
     void select_default_tool() override { select_tool(kSelect); }
     GraphicTool* make_tool(int id) override;
     bool handle_key(GraphicKeyEvent& e) override;
+    // Cut, Copy, Paste and Delete work on nodes, through the pasteboard.
+    void do_action(int id) override;
     GraphicCanvas* canvas() const override;
 
     // Installs the key table of an editable or a read-only graph and the

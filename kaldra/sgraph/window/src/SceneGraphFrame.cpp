@@ -12,6 +12,7 @@
 #include "NodeGraphCanvas.h"
 #include "PageGridPrinter.h"
 #include "SceneGraphDialogBar.h"
+#include "SceneGraphPasteboard.h"
 #include "SceneGraphWindow.h"
 #include "SceneGraphWindowOwner.h"
 
@@ -22,9 +23,26 @@ SceneGraphFrame::PrinterChooser& chooser() {
     return c;
 }
 
-SceneGraphPasteboardHook*& hook() {
+// The Edit commands reach the scene-graph pasteboard unless a hook replaces it.
+class PasteboardEdits : public SceneGraphPasteboardHook {
+public:
+    bool cut(SceneGraphWindow& window) override { return SceneGraphPasteboard::instance().cut(window); }
+    bool copy(SceneGraphWindow& window) override {
+        SceneGraphPasteboard::instance().copy(window);
+        return false;
+    }
+    bool paste(SceneGraphWindow& window) override { return SceneGraphPasteboard::instance().paste(window, 0); }
+};
+
+SceneGraphPasteboardHook*& installed_hook() {
     static SceneGraphPasteboardHook* h = nullptr;
     return h;
+}
+
+SceneGraphPasteboardHook* hook() {
+    static PasteboardEdits pasteboard;
+    SceneGraphPasteboardHook* h = installed_hook();
+    return h != nullptr ? h : &pasteboard;
 }
 
 // The bar's styles: bottom-aligned, top border, tooltips; a visible child.
@@ -33,7 +51,7 @@ constexpr int kBarStyle = 33296;
 }  // namespace
 
 void SceneGraphFrame::set_printer_chooser(PrinterChooser c) { chooser() = std::move(c); }
-void SceneGraphFrame::install_pasteboard_hook(SceneGraphPasteboardHook* h) { hook() = h; }
+void SceneGraphFrame::install_pasteboard_hook(SceneGraphPasteboardHook* h) { installed_hook() = h; }
 SceneGraphPasteboardHook* SceneGraphFrame::pasteboard_hook() { return hook(); }
 
 SceneGraphFrame::SceneGraphFrame(SceneGraphWindow* window, SceneGraphWindowOwner* owner)

@@ -1,6 +1,10 @@
 #include "SceneGraphHost.h"
 
 #include "CNode.h"
+#include "CNodeGraph.h"
+#include "MacroLibrary.h"
+#include "QORMessage.h"
+#include "SceneGraphWindow.h"
 #include "Column.h"
 #include "QORScene.h"
 #include "SceneWindowSet.h"
@@ -57,10 +61,17 @@ void SceneGraphHost::invalidate_column(CNode* node) {
 
 QORString SceneGraphHost::scene_name() const { return set_ != nullptr ? set_->name() : QORString(); }
 
-// Macro scenes come with the macro library; until then a macro drop adds
-// only its node.
-void SceneGraphHost::add_macro(CNode*, CNodeGraph*, CNode*, const Vector2&) {}
-void SceneGraphHost::dissolve_macro(CNode*) {}
+void SceneGraphHost::add_macro(CNode* prototype, CNodeGraph* graph, CNode* macro, const Vector2& position) {
+    if (graph == nullptr || prototype == nullptr) return;
+    if (window_ != nullptr && window_->graph() == graph)
+        MacroLibrary::add_macro(*window_, *prototype, macro, position);
+    else
+        graph->commit_changes(QORMessage("xsheet/UndoAddMacro").text);
+}
+
+void SceneGraphHost::dissolve_macro(CNode* node) {
+    if (node != nullptr) MacroLibrary::dissolve_membership(*node, true);
+}
 
 bool SceneGraphHost::graph_is_editable() const {
     const QORScene* s = set_ != nullptr ? set_->scene() : nullptr;

@@ -4,12 +4,14 @@
 
 #include "ActiveControllerAnswer.h"
 #include "BreakConnectionTool.h"
+#include "CanvasHostWidget.h"
 #include "CommandToolBar.h"
 #include "DragService.h"
 #include "NodeGraphCanvas.h"
 #include "ParameterNodeDrag.h"
 #include "SceneGraphDragSource.h"
 #include "SceneGraphHost.h"
+#include "SceneGraphPasteboard.h"
 #include "SceneGraphSelectTool.h"
 #include "SceneGraphWindow.h"
 #include "ToolbarDescription.h"
@@ -165,6 +167,20 @@ GraphicTool* SceneGraphToolkit::make_tool(int id) {
     }
 }
 
+void SceneGraphToolkit::do_action(int id) {
+    if (view_ == nullptr) return GraphicToolkit::do_action(id);
+    SceneGraphPasteboard& board = SceneGraphPasteboard::instance();
+    switch (id) {
+    case kCut:
+        if (!view_->graph_locked()) board.cut(*view_);
+        return;
+    case kCopy: board.copy(*view_); return;
+    case kPaste: board.paste(*view_, 0); return;
+    case GraphicToolkit::kDelete: board.remove(*view_); return;
+    default: GraphicToolkit::do_action(id);
+    }
+}
+
 bool SceneGraphToolkit::handle_key(GraphicKeyEvent& e) {
     const int code = e.key_code;
     const bool read_only = view_ == nullptr || view_->graph_locked();
@@ -181,7 +197,7 @@ bool SceneGraphToolkit::handle_key(GraphicKeyEvent& e) {
         return false;
     case kDelete:
     case kBackspace:
-        view_->remove_selected_nodes();
+        SceneGraphPasteboard::instance().remove(*view_);
         return false;
     default: break;
     }

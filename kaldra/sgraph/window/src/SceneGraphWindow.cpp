@@ -26,10 +26,12 @@
 #include "SceneGraphChanges.h"
 #include "SceneGraphDragSource.h"
 #include "SceneGraphHost.h"
+#include "SceneGraphPasteboard.h"
 #include "SceneGraphSelectTool.h"
 #include "SceneGraphDropTarget.h"
 #include "SceneGraphToolkit.h"
 #include "Settings.h"
+#include "StandInCNode.h"
 
 namespace {
 
@@ -208,7 +210,18 @@ CNode* SceneGraphWindow::place_nodes(const CNode* prototype, const Vector2& posi
             if (auto* glyph = static_cast<NodeGlyph*>(n->graph_glyph())) canvas_->damage_bound_rect(glyph->connect_new_node());
         if (!added.empty() && auto_layout_enabled()) auto_layout();
     }
-    if (!added.empty() && !sgraph::is_class(*prototype, "CNodeUniversalMacro")) {
+    const bool macro =
+        dynamic_cast<const StandInMacroCNode*>(prototype) != nullptr || sgraph::is_class(*prototype, "CNodeUniversalMacro");
+    if (!added.empty() && macro) {
+        // The macro's scene joins the node's step.
+        if (host_ != nullptr) {
+            // The host reaches this window only for the call.
+            host_->set_window(this);
+            host_->add_macro(const_cast<CNode*>(prototype), g, added.back(), position);
+            host_->set_window(nullptr);
+        } else
+            g->commit_changes(QORMessage("xsheet/UndoAddMacro").text);
+    } else if (!added.empty()) {
         if (host_ != nullptr) host_->paste_done();
         g->commit_changes(QORMessage(step_names[added.size() > 1]).text);
     }
@@ -429,15 +442,12 @@ void SceneGraphWindow::reattach_graph_watcher() {
 
 bool SceneGraphWindow::remove_selected_nodes() {
     if (graph() == nullptr || graph_locked()) return false;
-    std::vector<CNode*> doomed;
+    bool any = false;
     for (DisplayGraphic* d : canvas_->inq_selection())
         if (auto* g = dynamic_cast<NodeGlyph*>(d); g != nullptr && g->node() != nullptr && g->node() != graph()->output_node())
-            doomed.push_back(g->node());
-    if (doomed.empty()) return false;
-    canvas_->clear_selection();
-    for (CNode* n : doomed) remove_node(n);
-    canvas_->damage();
-    graph()->commit_changes(QORMessage("scenegraph/UndoDelete").text);
+            any = true;
+    if (!any) return false;
+    SceneGraphPasteboard::instance().remove(*this);
     return true;
 }
 

@@ -84,8 +84,7 @@ TEST(NodeDropPayload, AMacroPathCountsOnlyWhenItIsOneTheLibraryFound) {
     EXPECT_FALSE(is_listed_macro_path(QORString("/data/Macros/blur.scene/../../etc"), listed));
     EXPECT_FALSE(is_listed_macro_path(QORString(""), listed));
     EXPECT_FALSE(is_listed_macro_path(QORString("/data/Macros/blur.scene"), {}));
-    // No library yet: nothing is listed.
-    EXPECT_TRUE(listed_macro_paths().empty());
+    // The lister is the macro library's once it is built (its own tests).
 }
 
 TEST_F(Drops, NodeTypesOfTheWindowsKindLandAtTheDropPoint) {
