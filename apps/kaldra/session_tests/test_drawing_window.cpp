@@ -22,12 +22,17 @@
 
 #include "QORFrameWin.h"
 #include "CanvasHostWidget.h"
+#include "CNode.h"
+#include "CNodeGraph.h"
 #include "CoverSheet.h"
 #include "DrawingWindow.h"
 #include "DrawingWindowDialogBar.h"
 #include "DrawingWindowFrame.h"
 #include "DrawingWindowMDIChild.h"
 #include "DWCanvas.h"
+#include "DWGlyphScene.h"
+#include "DWRenderJob.h"
+#include "DWRenderedImageGlyph.h"
 #include "DWView.h"
 #include "FrameNumberEdit.h"
 #include "GlyphCanvasRoot.h"
@@ -542,4 +547,27 @@ TEST_F(DrawingWindowInProgram, ActivatingADrawingWindowMakesItsSceneCurrent) {
     first_window->to_front();
     settle();
     EXPECT_EQ(app->scene_window_set(), first);
+}
+
+// A node editor's change: the window redraws that node alone (every node for
+// none) as a preview until the change ends, and then renders the whole frame.
+TEST_F(DrawingWindowInProgram, DrawingUpdatesRestrictTheWindowToTheEditedNode) {
+    const CNode* node = app->current_scene()->graph()->output_node();
+    ASSERT_NE(node, nullptr);
+    for (const CNode* edited : {node, static_cast<const CNode*>(nullptr)}) {
+        SCOPED_TRACE(edited != nullptr ? "one node" : "every node");
+        app->begin_drawing_update(edited);
+        settle();
+        EXPECT_TRUE(view().partial_update());
+        EXPECT_EQ(view().partial_node(), edited != nullptr ? edited->serial() : -1);
+        EXPECT_TRUE(app->end_drawing_update());
+        settle();
+        EXPECT_FALSE(view().partial_update());
+        EXPECT_EQ(view().partial_node(), -1);
+        EXPECT_TRUE(rendered());
+        // The edit's quick render is followed by the final one.
+        const DWRenderJob* job = view().main_scene()->rendered_image()->job();
+        ASSERT_NE(job, nullptr);
+        EXPECT_FALSE(job->started_quick());
+    }
 }

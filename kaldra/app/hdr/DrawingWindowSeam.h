@@ -19,6 +19,10 @@ public:
     virtual void refresh() {}
     // Whether a render of the current frame is still to come.
     virtual bool rendering() const { return false; }
+    // A node editor's change begins (serial of the node, -1 for every node) or
+    // ends: until it ends the window redraws that node only, interactively.
+    virtual void begin_partial_update(int /*serial*/) {}
+    virtual void end_partial_update() {}
     // Shown and brought to the front of the main frame.
     virtual void to_front() {}
 };

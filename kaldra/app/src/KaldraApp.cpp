@@ -1,6 +1,8 @@
 #include "KaldraApp.h"
 
 #include "AlertHandler.h"
+#include "CNode.h"
+#include "DrawingWindowSeam.h"
 #include "FrameClient.h"
 #include "JobQueue.h"
 #include "KaldraColourPrefs.h"
@@ -88,6 +90,7 @@ void KaldraApp::begin_drawing_update(const CNode* node) {
     if (!scene_window_set()) return;
     drawing_update_node_ = node;
     drawing_update_ = true;
+    if (DrawingWindowSeam* seam = scene_window_set()->drawing_seam()) seam->begin_partial_update(node ? node->serial() : -1);
     redraw_drawing_window();
 }
 
@@ -96,6 +99,8 @@ bool KaldraApp::end_drawing_update() {
     drawing_update_node_ = nullptr;
     redraw_drawing_window();
     drawing_update_ = false;
+    // Told once the update is over, so that the window's final render is not a preview.
+    if (DrawingWindowSeam* seam = scene_window_set()->drawing_seam()) seam->end_partial_update();
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "CNodeGraph.h"
 #include "CNodeRostrum.h"
 #include "Column.h"
+#include "EvaluationLock.h"
 #include "FileRequester.h"
 #include "FileUtils.h"
 #include "FrameNumberSubColumn.h"
@@ -494,12 +495,18 @@ bool SceneController::can_undo(QORMessage* message) { return app_change_manager(
 bool SceneController::can_redo(QORMessage* message) { return app_change_manager().can_redo(message); }
 
 void SceneController::undo() {
-    app_change_manager().undo();
+    {
+        EvaluationLockHold hold;
+        app_change_manager().undo();
+    }
     if (current_) current_->xsheet_window().edited = true;
 }
 
 void SceneController::redo() {
-    app_change_manager().redo();
+    {
+        EvaluationLockHold hold;
+        app_change_manager().redo();
+    }
     if (current_) current_->xsheet_window().edited = true;
 }
 

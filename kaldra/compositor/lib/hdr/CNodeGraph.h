@@ -119,6 +119,8 @@ public:
     void set_change_recorder(ChangeRecorder* r) { recorder_ = r; }
     ChangeRecorder* change_recorder() const { return recorder_; }
     void add_change(Change* change);
+    // Puts a change made not done in place (its first toggle) and records it.
+    void record_change(Change* change);
     void commit_changes(const MessageText& message);
     void set_default_message(const MessageText& message);
     const MessageText* default_message() const { return default_message_; }

@@ -8,6 +8,7 @@
 #include "CNodeChannel.h"
 #include "ChangeRecorder.h"
 #include "DAGPass.h"
+#include "EvaluationLock.h"
 #include "GraphReadArena.h"
 #include "QORClass.h"
 #include "QORMessage.h"
@@ -195,6 +196,7 @@ void CNodeGraph::refresh() {
 
 void CNodeGraph::add_node(CNode* node) {
     if (node == nullptr) return;
+    EvaluationLockHold hold;
     nodes_->append(node);
     node->set_graph(this);
     node->added_to_graph();
@@ -204,6 +206,7 @@ void CNodeGraph::add_node(CNode* node) {
 
 CNode* CNodeGraph::remove_node(CNode* node) {
     CNode* removed = nullptr;
+    EvaluationLockHold hold;
     if (QORLinkOb* link = nodes_->find_link(node)) {
         structure_changing();
         delete nodes_->unlink(link);
@@ -235,6 +238,7 @@ CNodeConnection* CNodeGraph::connect(CNodeChannel* source, CNodeChannel* target,
 CNodeConnection* CNodeGraph::connect_at(CNodeChannel* source, int source_position, CNodeChannel* target,
                                         int target_position, bool notify) {
     if (source == nullptr || target == nullptr) return nullptr;
+    EvaluationLockHold hold;
     if (type_checking_ && run_check(*this, [&](DAG& dag) { dag.add_connection(source, target); }, true) != 0) {
         return nullptr;
     }
@@ -253,6 +257,7 @@ CNodeConnection* CNodeGraph::connect_at(CNodeChannel* source, int source_positio
 
 void CNodeGraph::disconnect(CNodeConnection* connection, bool notify) {
     if (connection == nullptr) return;
+    EvaluationLockHold hold;
     structure_changing();
     CNodeChannel* source = connection->source();
     CNodeChannel* target = connection->target();
@@ -492,6 +497,7 @@ void CNodeGraph::invalidate_downstream(CNode* node) {
 }
 
 void CNodeGraph::add_change(Change* change) {
+    EvaluationLockHold hold;
     if (recorder_ != nullptr) {
         recorder_->add_change(change);
     } else {
@@ -499,8 +505,16 @@ void CNodeGraph::add_change(Change* change) {
     }
 }
 
+void CNodeGraph::record_change(Change* change) {
+    if (change == nullptr) return;
+    EvaluationLockHold hold;
+    change->toggle();
+    add_change(change);
+}
+
 void CNodeGraph::commit_changes(const MessageText& message) {
     if (recorder_ == nullptr) return;
+    EvaluationLockHold hold;
     const MessageText* name = &message;
     if (message.is_empty()) name = default_message_;
     if (name == nullptr || name->is_empty()) {

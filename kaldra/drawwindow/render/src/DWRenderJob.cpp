@@ -84,5 +84,6 @@ int DWRenderJob::inq_frame() const {
 
 void DWRenderJob::cancel_and_wait() {
     cancel();
+    EvaluationLockRelease release;
     for (int s = state(); s != kNew && s != kDone && s != kCancelled; s = state()) sleep_ms(200);
 }

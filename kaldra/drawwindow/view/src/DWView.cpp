@@ -26,6 +26,7 @@
 #include "KaldraApp.h"
 #include "KaldraRenderPrefs.h"
 #include "QORCamera.h"
+#include "QORFieldChart.h"
 #include "QORMessage.h"
 #include "QORScene.h"
 #include "QORTimer.h"
@@ -73,6 +74,16 @@ private:
     DWView* view_;
 };
 
+// The scene's output format is its field chart's size and ratio.
+class DWFormatWatcher : public FieldChartWatcher {
+public:
+    DWFormatWatcher(QORFieldChart* chart, DWView* view) : FieldChartWatcher(chart), view_(view) {}
+    void field_chart_changed() override { view_->refresh_field_charts(); }
+
+private:
+    DWView* view_;
+};
+
 class DWSelectionObserver : public CNodeSelectionListener {
 public:
     explicit DWSelectionObserver(DWView* view) : view_(view) {}
@@ -93,6 +104,9 @@ public:
         if (scene != nullptr && scene->camera() != nullptr) {
             camera_ = std::make_unique<DWCameraWatcher>(scene->camera(), view);
         }
+        if (scene != nullptr && scene->field_chart() != nullptr) {
+            format_ = std::make_unique<DWFormatWatcher>(scene->field_chart(), view);
+        }
     }
     ~Watchers() {
         if (graph_ != nullptr && graph_watcher_ != nullptr && graph_watcher_->graph() != nullptr) {
@@ -105,6 +119,7 @@ private:
     CNodeGraph* graph_;
     std::unique_ptr<DWGraphWatcher> graph_watcher_;
     std::unique_ptr<DWCameraWatcher> camera_;
+    std::unique_ptr<DWFormatWatcher> format_;
     DWSelectionObserver selection_;
 };
 

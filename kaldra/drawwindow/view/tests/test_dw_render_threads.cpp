@@ -7,8 +7,9 @@
 #include "CNodeChannel.h"
 #include "DWTestSupport.h"
 #include "XSheet.h"
-#include "EvaluationLock.h"
+#include "Change.h"
 #include "JobQueue.h"
+#include "NodeDisabledChange.h"
 
 using dwtest::Rig;
 using dwtest::samples;
@@ -16,8 +17,20 @@ using imagetest::FlatSource;
 
 namespace {
 
+// The edit of a source's colour, as an editing window records a key write.
+class ColourChange : public Change {
+public:
+    ColourChange(FlatSource* source, const QORColour& colour) : Change(false), source_(source), other_(colour) {}
+    void apply() override { exchange(); }
+    void revert() override { exchange(); }
+
+private:
+    void exchange() { std::swap(source_->colour, other_); }
+    FlatSource* source_;
+    QORColour other_;
+};
+
 FlatSource* flat(Rig& rig, CNode* into, const QORColour& c) {
-    EvaluationLockHold hold;
     auto* f = imagetest::add_node<FlatSource>(*rig.scene.graph());
     f->covers = IntRect(IntVector2(0, 0), Rig::kWidth, Rig::kHeight);
     f->colour = c;
@@ -25,9 +38,8 @@ FlatSource* flat(Rig& rig, CNode* into, const QORColour& c) {
     return f;
 }
 
-// Takes the node out of the graph with its wires; the renders were stopped first.
+// Takes the node out of the graph with its wires.
 void remove(Rig& rig, CNode* node) {
-    EvaluationLockHold hold;
     QORLinkedList wires(false);
     node->output_connections(wires);
     node->input_connections(wires);
@@ -39,9 +51,9 @@ void remove(Rig& rig, CNode* node) {
 
 }  // namespace
 
-// UI edits interleaved with renders on the worker that run and are cancelled:
-// key writes and node switches under the evaluation lock, structural edits and
-// scene closes after the renders were stopped.
+// UI edits interleaved with renders on the worker that run and are cancelled,
+// each made the way the editing windows make it: recorded changes, graph edits
+// (which stop the renders first) and scene closes.
 TEST(DrawingWindowRenderThreads, EditsInterleavedWithRendersAndCancels) {
     Rig rig;
     rig.scene.xsheet()->adopt_frame_count(10);
@@ -55,26 +67,20 @@ TEST(DrawingWindowRenderThreads, EditsInterleavedWithRendersAndCancels) {
     int collected = 0;
     for (int i = 0; i < 500; ++i) {
         switch (i % 6) {
-            case 0: {
-                EvaluationLockHold hold;
-                keyed->colour = QORColour((i % 7) / 7.0, 0.0, 0.0, 1.0, true);
-            }
+            case 0:
+                rig.scene.graph()->record_change(new ColourChange(keyed, QORColour((i % 7) / 7.0, 0.0, 0.0, 1.0, true)));
                 rig.view->mark_render_needed();
                 break;
-            case 1: {
-                EvaluationLockHold hold;
-                switched->set_disabled(!switched->disabled());
-            }
+            case 1:
+                rig.scene.graph()->record_change(new NodeDisabledChange({switched}, !switched->disabled()));
                 rig.view->request_update(false);
                 break;
             case 2:
-                rig.view->cancel_renders();
                 added.push_back(flat(rig, layers, QORColour(0.0, 0.25, 0.0, 0.25, true)));
                 rig.view->mark_render_needed();
                 break;
             case 3:
                 if (!added.empty()) {
-                    rig.view->cancel_renders();
                     remove(rig, added.back());
                     added.pop_back();
                     rig.view->mark_render_needed();

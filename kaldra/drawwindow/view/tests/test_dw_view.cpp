@@ -4,12 +4,14 @@
 #include <memory>
 #include <string>
 
+#include "CanvasRedrawQueue.h"
 #include "CoverSheet.h"
 #include "DWGlyph.h"
 #include "DWLevelNodeGlyph.h"
 #include "DWTestSupport.h"
 #include "DWViewGlyph.h"
 #include "DWWorldBounds.h"
+#include "QORFieldChart.h"
 #include "RecordingAlerts.h"
 #include "TrimmedXSheetConverter.h"
 #include "XSheet.h"
@@ -129,6 +131,19 @@ TEST(DWViewScenes, LightBoxNeedsAMarkedNodeAndListsTheLevelsToLeaveOut) {
     std::vector<int> others{b->serial(), other->serial()};
     std::sort(others.begin(), others.end());
     EXPECT_EQ(second, others);
+}
+
+// A change of the scene's output format (its field chart) repaints the window.
+TEST(DWViewScenes, AFormatChangeRepaintsTheCanvas) {
+    Rig rig;
+    rig.make_view();
+    CanvasRedrawQueue& queue = CanvasRedrawQueue::instance();
+    queue.flush();
+    ASSERT_LT(queue.find(&rig.canvas), 0);
+    rig.scene.cover_sheet()->set_field_size(16);
+    rig.scene.field_chart()->notify_watchers();
+    EXPECT_GE(queue.find(&rig.canvas), 0);
+    queue.flush();
 }
 
 TEST(DWViewSettings, TheViewReadsItsSettingsOnce) {

@@ -29,6 +29,8 @@ public:
     void refresh() override;
     bool rendering() const override;
     void to_front() override;
+    void begin_partial_update(int serial) override;
+    void end_partial_update() override;
 
     QORScene* scene() const { return scene_; }
     SceneWindowSet* window_set() const { return set_; }

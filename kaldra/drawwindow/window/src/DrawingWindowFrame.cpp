@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "DWView.h"
 #include "DrawingWindow.h"
 #include "SceneWindowSet.h"
 
@@ -62,5 +63,22 @@ void DrawingWindowFrame::refresh() {
 }
 
 bool DrawingWindowFrame::rendering() const { return window_ && window_->rendering(); }
+
+void DrawingWindowFrame::begin_partial_update(int serial) {
+    DWView* view = window_ ? window_->view() : nullptr;
+    if (view == nullptr) return;
+    view->set_partial_node(true, serial);
+    view->request_update();
+    window_->update();
+}
+
+void DrawingWindowFrame::end_partial_update() {
+    DWView* view = window_ ? window_->view() : nullptr;
+    if (view == nullptr) return;
+    view->clear_partial_node();
+    // The quick render of the edit is followed by the final one.
+    view->request_restart();
+    window_->update();
+}
 
 void DrawingWindowFrame::to_front() { drawing_window()->to_front(); }

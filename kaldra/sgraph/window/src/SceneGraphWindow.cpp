@@ -143,9 +143,12 @@ void SceneGraphWindow::insert_node_glyph(NodeGlyph* g) {
 SceneGraphGlyphManager::Before SceneGraphWindow::glyph_order() const { return node_goes_after; }
 
 void SceneGraphWindow::record(Change* change) {
-    change->toggle();
-    if (graph() != nullptr) graph()->add_change(change);
-    else delete change;
+    if (graph() != nullptr) {
+        graph()->record_change(change);
+    } else {
+        change->toggle();
+        delete change;
+    }
 }
 
 void SceneGraphWindow::add_node_to_graph(CNode* node) {

@@ -7,6 +7,7 @@
 #include "ChangeRecorder.h"
 #include "ClassDescriptor.h"
 #include "ClassManager.h"
+#include "EvaluationLock.h"
 #include "QORIStream.h"
 #include "QORMessage.h"
 #include "QOROStream.h"
@@ -54,10 +55,14 @@ bool XSheet::attach(QORObject* scene) {
 }
 
 void XSheet::add_change(Change* change) {
+    EvaluationLockHold hold;
     if (recorder_)
         recorder_->add_change(change);
     else
         delete change;
 }
 
-bool XSheet::commit_changes(const QORMessage& message) { return recorder_ ? recorder_->commit(message) : false; }
+bool XSheet::commit_changes(const QORMessage& message) {
+    EvaluationLockHold hold;
+    return recorder_ ? recorder_->commit(message) : false;
+}
