@@ -200,18 +200,26 @@ void scaled_gathered(DGOpEngine& e, DGImageRecord& d, double x, double y, double
     }
 }
 
+// The 16.16 setup of an affine loop over the clipped area, the engine prepared;
+// false when nothing is to be drawn.
+inline bool affine_start(DGOpEngine& e, const DGImageRecord& d, const double* p, DGAffineSetup& st) {
+    const DGImageRecord& s = e.source_record();
+    const int cw = e.image().clipped_width(), ch = e.image().clipped_height();
+    if (cw <= 0 || ch <= 0 || !s.data || !d.cursor) return false;
+    st = dg_affine_setup(p[0], p[1], p[2], p[3], p[4], p[5], s.width, s.height, d.x_start, d.y_start, cw, ch);
+    if (!st.valid) return false;
+    e.prepare();
+    return e.has_row_table();
+}
+
 // The 16.16 affine loop with nearest samples of the whole source; samples
 // outside it leave the destination pixel.
 template <int M, int SBPP, class Wr>
 void affine(DGOpEngine& e, DGImageRecord& d, const double* p, const Wr& writer) {
     const DGImageRecord& s = e.source_record();
     const int cw = e.image().clipped_width(), ch = e.image().clipped_height();
-    if (cw <= 0 || ch <= 0 || !s.data || !d.cursor) return;
-    const DGAffineSetup st =
-        dg_affine_setup(p[0], p[1], p[2], p[3], p[4], p[5], s.width, s.height, d.x_start, d.y_start, cw, ch);
-    if (!st.valid) return;
-    e.prepare();
-    if (!e.has_row_table()) return;
+    DGAffineSetup st;
+    if (!affine_start(e, d, p, st)) return;
     const int W = s.width, H = s.height;
     const uint8_t* base = s.data;
     const intptr_t stride = s.bytes_per_row;
@@ -320,12 +328,8 @@ template <int SBPP, class RowRule>
 void affine_gathered(DGOpEngine& e, DGImageRecord& d, const double* p, const RowRule& over) {
     const DGImageRecord& s = e.source_record();
     const int cw = e.image().clipped_width(), ch = e.image().clipped_height();
-    if (cw <= 0 || ch <= 0 || !s.data || !d.cursor) return;
-    const DGAffineSetup st =
-        dg_affine_setup(p[0], p[1], p[2], p[3], p[4], p[5], s.width, s.height, d.x_start, d.y_start, cw, ch);
-    if (!st.valid) return;
-    e.prepare();
-    if (!e.has_row_table()) return;
+    DGAffineSetup st;
+    if (!affine_start(e, d, p, st)) return;
     const int64_t W = int64_t(s.width) << 16, H = int64_t(s.height) << 16;
     const uint8_t* base = s.data;
     const intptr_t stride = s.bytes_per_row;
