@@ -86,7 +86,8 @@ void BM_RedrawQPainterPeer(benchmark::State& state) {
     redraw_corners(redraw_zoom(state), static_cast<double>(state.range(1)), q, t);
     for (auto _ : state) {
         QPainter p(&target);
-        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        // Nearest samples, as the raster painter takes them for a view's image.
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
         p.setTransform(t);
         p.drawImage(0, 0, source);
         p.end();
@@ -96,7 +97,8 @@ void BM_RedrawQPainterPeer(benchmark::State& state) {
 }
 
 void redraw_args(benchmark::internal::Benchmark* b) {
-    b->Args({50, 0})->Args({100, 0})->Args({400, 0})->Args({100, 30})->Unit(benchmark::kMillisecond);
+    // Wall time: QPainter spreads large transformed draws over its thread pool.
+    b->Args({50, 0})->Args({100, 0})->Args({400, 0})->Args({100, 30})->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 BENCHMARK(BM_Redraw)->Name("DrawingWindow/Redraw")->Apply(redraw_args);

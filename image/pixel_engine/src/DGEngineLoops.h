@@ -200,18 +200,26 @@ void scaled_gathered(DGOpEngine& e, DGImageRecord& d, double x, double y, double
     }
 }
 
+// The 16.16 setup of an affine loop over the clipped area, the engine prepared;
+// false when nothing is to be drawn.
+inline bool affine_start(DGOpEngine& e, const DGImageRecord& d, const double* p, DGAffineSetup& st) {
+    const DGImageRecord& s = e.source_record();
+    const int cw = e.image().clipped_width(), ch = e.image().clipped_height();
+    if (cw <= 0 || ch <= 0 || !s.data || !d.cursor) return false;
+    st = dg_affine_setup(p[0], p[1], p[2], p[3], p[4], p[5], s.width, s.height, d.x_start, d.y_start, cw, ch);
+    if (!st.valid) return false;
+    e.prepare();
+    return e.has_row_table();
+}
+
 // The 16.16 affine loop with nearest samples of the whole source; samples
 // outside it leave the destination pixel.
 template <int M, int SBPP, class Wr>
 void affine(DGOpEngine& e, DGImageRecord& d, const double* p, const Wr& writer) {
     const DGImageRecord& s = e.source_record();
     const int cw = e.image().clipped_width(), ch = e.image().clipped_height();
-    if (cw <= 0 || ch <= 0 || !s.data || !d.cursor) return;
-    const DGAffineSetup st =
-        dg_affine_setup(p[0], p[1], p[2], p[3], p[4], p[5], s.width, s.height, d.x_start, d.y_start, cw, ch);
-    if (!st.valid) return;
-    e.prepare();
-    if (!e.has_row_table()) return;
+    DGAffineSetup st;
+    if (!affine_start(e, d, p, st)) return;
     const int W = s.width, H = s.height;
     const uint8_t* base = s.data;
     const intptr_t stride = s.bytes_per_row;
@@ -309,6 +317,45 @@ inline void row_span(int64_t u, int64_t du, int64_t v, int64_t dv, int64_t ulo, 
     narrow_to(v, dv, vlo, vhi, a, b);
     first = static_cast<int>(a);
     end = static_cast<int>(b);
+}
+
+// The 16.16 affine loop of `affine` for a row rule: the nearest samples of a
+// row's run inside the source are gathered into a row of their own, and the
+// rule lays that run over the destination (samples outside leave the
+// destination). The area goes in strips of columns, so that a turned map
+// walks a few source rows and pages at a time rather than one a pixel.
+template <int SBPP, class RowRule>
+void affine_gathered(DGOpEngine& e, DGImageRecord& d, const double* p, const RowRule& over) {
+    const DGImageRecord& s = e.source_record();
+    const int cw = e.image().clipped_width(), ch = e.image().clipped_height();
+    DGAffineSetup st;
+    if (!affine_start(e, d, p, st)) return;
+    const int64_t W = int64_t(s.width) << 16, H = int64_t(s.height) << 16;
+    const uint8_t* base = s.data;
+    const intptr_t stride = s.bytes_per_row;
+    const int64_t du = st.du, dv = st.dv;
+    std::vector<int> spans(static_cast<size_t>(ch) * 2);
+    for (int j = 0; j < ch; ++j) {
+        int first = 0, last = cw;
+        if (!st.all_inside) row_span(st.u + j * st.dur, du, st.v + j * st.dvr, dv, 0, W, 0, H, cw, first, last);
+        spans[2 * static_cast<size_t>(j)] = first;
+        spans[2 * static_cast<size_t>(j) + 1] = last;
+    }
+    constexpr int kStrip = 64;
+    uint8_t g[kStrip * SBPP];
+    for (int x0 = 0; x0 < cw; x0 += kStrip) {
+        uint8_t* dp = d.cursor;
+        for (int j = 0; j < ch; ++j, dp += d.bytes_per_row) {
+            const int first = std::max(x0, spans[2 * static_cast<size_t>(j)]);
+            const int last = std::min(x0 + kStrip, spans[2 * static_cast<size_t>(j) + 1]);
+            if (first >= last) continue;
+            int64_t u = st.u + j * st.dur + first * du, v = st.v + j * st.dvr + first * dv;
+            for (int i = first; i < last; ++i, u += du, v += dv)
+                std::memcpy(g + static_cast<intptr_t>(i - first) * SBPP, base + (v >> 16) * stride + (u >> 16) * SBPP,
+                            SBPP);
+            over(dp + static_cast<intptr_t>(first) * SBPP, g, last - first);
+        }
+    }
 }
 
 // True when the map is a shift by whole pixels (no turn, no scale) whose sample

@@ -60,6 +60,12 @@ void over_row(uint8_t* d, const uint8_t* s, int n) {
     }
 }
 
+// Nearest samples of a DG_RGBA8 source over a DG_RGBA8 destination through
+// the vector row over.
+void over_affine(DGOpEngine& e, DGImageRecord& d, const double* p) {
+    dg_loops::affine_gathered<4>(e, d, p, [](uint8_t* dp, const uint8_t* sp, int n) { over_row<false>(dp, sp, n); });
+}
+
 // Rows copied as blocks.
 void copy_rows(DGOpEngine& e, DGImageRecord& d, int bytes_per_pixel) {
     const DGImageRecord& s = e.source_record();
@@ -140,6 +146,11 @@ public:
         dg_loops::scaled_gathered<4>(*this, d, x, y, w, h,
                                      [](uint8_t* dp, const uint8_t* sp, int n) { dg_over_row_rgba8(dp, sp, n, false); });
     }
+    void compositeAffine(DGImageRecord& d, double x0, double y0, double x1, double y1, double x2,
+                         double y2) override {
+        const double p[6] = {x0, y0, x1, y1, x2, y2};
+        over_affine(*this, d, p);
+    }
     void drawTransformed(DGImageRecord& d, const Matrix33& m) override { dg_loops::projective<false>(*this, d, m); }
     void matteAt(DGImageRecord& d, int keep) override { dg_matte_8(record_, 3, d, keep != 0); }
     void reduceBy(DGImageRecord& d, int k, int first) override {
@@ -163,7 +174,7 @@ public:
                          double y2) override {
         const double p[6] = {x0, y0, x1, y1, x2, y2};
         if (d.flags & DG_FILTERED) dg_loops::smooth_affine<4, true>(*this, d, p);
-        else dg_loops::affine<dg_loops::kOver, 4>(*this, d, p, writer(d));
+        else over_affine(*this, d, p);
     }
     void drawTransformed(DGImageRecord& d, const Matrix33& m) override {
         if (d.flags & DG_FILTERED) dg_loops::projective<true>(*this, d, m);

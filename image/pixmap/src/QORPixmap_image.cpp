@@ -1,6 +1,7 @@
 // QORPixmap as a source of pixels for other images: the line lookup through
 // which mipmaps draw a pixmap under a transform, and the conversion table
 // between pixmap types.
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -161,6 +162,22 @@ void each_pixel(const QORPixmap& from, QORPixmap& to, F f) {
     }
 }
 
+// Grey bytes as opaque RGBA8 words: whole words a pixel, which the compiler
+// turns into vectors (the bytes one by one it does not).
+void grey8_to_rgba8(const QORPixmap& from, QORPixmap& to) {
+    constexpr bool little = std::endian::native == std::endian::little;
+    const uint32_t grey = little ? 0x00010101u : 0x01010100u, opaque = little ? 0xff000000u : 0x000000ffu;
+    const int w = from.width();
+    for (int y = 0; y < from.height(); ++y) {
+        const uint8_t* s = from.row(y);
+        uint8_t* d = to.row(y);
+        for (int x = 0; x < w; ++x) {
+            const uint32_t word = s[x] * grey | opaque;
+            std::memcpy(d + 4 * static_cast<size_t>(x), &word, 4);
+        }
+    }
+}
+
 // The three nibbles of pixel x of a type-6 row: pairs of pixels in three bytes.
 inline void rgb4_at(const uint8_t* row, int x, int* r, int* g, int* b) {
     const uint8_t* p = row + size_t(x >> 1) * 3;
@@ -213,9 +230,7 @@ bool convert(const QORPixmap& from, QORPixmap& to) {
                     });
                     return true;
                 case QP::GREY8:
-                    each_pixel<uint8_t, 1, 4>(from, to, [](const uint8_t* s, uint8_t* d) {
-                        d[0] = d[1] = d[2] = s[0], d[3] = 255;
-                    });
+                    grey8_to_rgba8(from, to);
                     return true;
                 case QP::GREY_ALPHA8:
                     each_pixel<uint8_t, 2, 4>(from, to, [](const uint8_t* s, uint8_t* d) {

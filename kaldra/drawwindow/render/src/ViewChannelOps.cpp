@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "QORPixmap.h"
 
@@ -58,6 +61,26 @@ void per_pixel(const QORPixmap& src, QORPixmap& dst, F f) {
     }
 }
 
+// The value of a row of n four-byte pixels whose colour samples are the first
+// three bytes: sixteen pixels a step by vectors, the rest one by one.
+void value_row_rgba8(const uint8_t* s, uint8_t* d, int n) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i low = _mm_set1_epi32(0xff);
+    const auto four = [&low](const uint8_t* p) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i m = _mm_max_epu8(_mm_max_epu8(v, _mm_srli_epi32(v, 8)), _mm_srli_epi32(v, 16));
+        return _mm_and_si128(m, low);
+    };
+    for (; x + 16 <= n; x += 16, s += 64) {
+        const __m128i a = _mm_packs_epi32(four(s), four(s + 16));
+        const __m128i b = _mm_packs_epi32(four(s + 32), four(s + 48));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_packus_epi16(a, b));
+    }
+#endif
+    for (; x < n; ++x, s += 4) d[x] = std::max(std::max(s[0], s[1]), s[2]);
+}
+
 }  // namespace
 
 QORPixmap* AlphaViewOp::apply(QORPixmap* pixmap) {
@@ -88,7 +111,9 @@ QORPixmap* ValueViewOp::apply(QORPixmap* pixmap) {
     auto three = [r, g, b](const auto* s) { return std::max(std::max(s[r], s[g]), s[b]); };
     auto one = [r](const auto* s) { return s[r]; };
     const bool sixteen = out->bits_per_sample() == 16;
-    if (l.colours == 3) {
+    if (!sixteen && l.n == 4 && r == 0 && g == 1 && b == 2) {
+        for (int y = 0; y < out->height(); ++y) value_row_rgba8(pixmap->row(y), out->row(y), out->width());
+    } else if (l.colours == 3) {
         if (sixteen) {
             per_pixel<uint16_t>(*pixmap, *out, three);
         } else {

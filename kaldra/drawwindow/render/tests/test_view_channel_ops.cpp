@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -63,6 +64,24 @@ TEST(ViewChannelOps, AlphaAndValueOfEachLayout) {
         EXPECT_EQ(grey(*v), c.value);
         EXPECT_EQ(a->origin().x, 3.0);
         EXPECT_EQ(v->origin().y, 4.0);
+    }
+}
+
+// Rows wider than a vector step, with a tail: each pixel's value is its
+// largest colour sample, whichever sample that is.
+TEST(ViewChannelOps, ValueOfEveryPixelOfAWideRow) {
+    for (const int w : {16, 37}) {
+        SCOPED_TRACE(w);
+        QORPixmap src(w, 2, QORPixmap::RGBA8);
+        for (int y = 0; y < 2; ++y)
+            for (int i = 0; i < w * 4; ++i) src.row(y)[i] = static_cast<unsigned char>((i * 97 + y * 31 + 11) % 256);
+        std::unique_ptr<QORPixmap> v(ValueViewOp().apply(&src));
+        ASSERT_NE(v, nullptr);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < w; ++x) {
+                const unsigned char* p = src.row(y) + 4 * x;
+                ASSERT_EQ(v->row(y)[x], std::max({p[0], p[1], p[2]})) << "pixel " << x << " row " << y;
+            }
     }
 }
 
