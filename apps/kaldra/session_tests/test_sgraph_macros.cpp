@@ -2,6 +2,7 @@
 // its node types and macros, a macro dragged from it into the scene graph,
 // the question a longer macro asks, and Cut, Copy, Paste and Delete of
 // nodes from the Edit menu, each an undo step.
+#include <QCoreApplication>
 #include <QDir>
 #include <QDropEvent>
 #include <QMdiSubWindow>

@@ -1,6 +1,7 @@
 // Editing the exposure sheet by hand in the program: a label typed over a
 // key opens the edit box laid over the cell, Enter commits it as one step of
 // the Edit menu's undo, and the sheet draws the new label.
+#include <QMdiArea>
 #include <QApplication>
 #include <QImage>
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <QMdiSubWindow>
 #include <QTest>
 
+#include "QORFrameWin.h"
 #include "BaseCell.h"
 #include "CanvasHostWidget.h"
 #include "CellData.h"
