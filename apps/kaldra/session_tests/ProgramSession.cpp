@@ -14,7 +14,9 @@
 #include "QtApplication.h"
 #include "QtTestEnv.h"
 #include "SampleScene.h"
+#include "QtMenuModel.h"
 #include "XSheet.h"
+#include "XSheetWindow_WIN32.h"
 #include "SceneGraphFrame.h"
 #include "SceneGraphWindow.h"
 #include "SceneSetGraphWindow.h"
@@ -141,4 +143,24 @@ CNode* ProgramSession::select_first_node() {
 void ProgramSession::settle() {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     app->idle();
+}
+
+std::string ProgramSession::menu_text(int id) {
+    QtMenuModel& m = app->main_frame()->menu_model();
+    app->on_update_menu(m);
+    for (int menu = 0; menu < m.menu_count(); ++menu)
+        for (int pos = 0; pos < m.item_count(menu); ++pos)
+            if (m.item_id(menu, pos) == id) return m.item_text(menu, pos);
+    return "(none)";
+}
+
+std::string ProgramSession::menu_item(int id) {
+    const std::string text = menu_text(id);
+    if (text == "(none)") return text;
+    return (app->main_frame()->menu_model().is_enabled(id) ? "+" : "-") + text;
+}
+
+XSheetWindow_WIN32* ProgramSession::sheet_window() const {
+    SceneWindowSet* set = app->scene_window_set();
+    return set != nullptr ? dynamic_cast<XSheetWindow_WIN32*>(set->xsheet_seam()) : nullptr;
 }

@@ -46,6 +46,7 @@ class QORScene;
 // The sound columns of a scene's sheet; 0 without one.
 int sound_columns(QORScene* scene);
 
+class XSheetWindow_WIN32;
 class ProgramSession : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -68,6 +69,12 @@ protected:
     CNode* select_removable_node();
     // Whether the current scene's graph holds the node.
     bool graph_holds(const CNode* node) const;
+    // A menu item's text after a menu update; "(none)" when no menu holds it.
+    std::string menu_text(int id);
+    // The same with "+" before it when the item is enabled, "-" when not.
+    std::string menu_item(int id);
+    // The current scene's exposure-sheet window; null without one.
+    XSheetWindow_WIN32* sheet_window() const;
 
     TempFolder home;
     ScriptedAlerts alerts;

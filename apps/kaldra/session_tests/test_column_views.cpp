@@ -24,10 +24,6 @@
 
 class ColumnViewsInProgram : public ProgramSession {
 protected:
-    XSheetWindow_WIN32* sheet_window() const {
-        SceneWindowSet* set = app->scene_window_set();
-        return set != nullptr ? dynamic_cast<XSheetWindow_WIN32*>(set->xsheet_seam()) : nullptr;
-    }
     // A new column holding the track, added through the window as the user's commands do.
     void add_track(XSheetWindow_WIN32& w, SubColumn* track) {
         w.add_column();

@@ -59,14 +59,7 @@ protected:
     }
     int nodes() { return app->current_scene()->graph()->nodes().count(); }
     // The text of the Undo item as the menu shows it after an update.
-    std::string undo_item() {
-        QtMenuModel& m = app->main_frame()->menu_model();
-        app->on_update_menu(m);
-        for (int menu = 0; menu < m.menu_count(); ++menu)
-            for (int pos = 0; pos < m.item_count(menu); ++pos)
-                if (m.item_id(menu, pos) == kUndo) return m.item_text(menu, pos);
-        return "(none)";
-    }
+    std::string undo_item() { return menu_text(kUndo); }
     void TearDown() override {
         ProgramSession::TearDown();
         SceneController::app_change_manager().clear();

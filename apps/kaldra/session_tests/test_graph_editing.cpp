@@ -66,14 +66,7 @@ protected:
         return (p0 ? QORMessage(key, QORString(p0)) : QORMessage(key)).text.c_str();
     }
     static std::string undo_text(const char* key) { return "+" + text_of("base/NTMenuUndo", text_of(key).c_str()); }
-    std::string undo_item() {
-        QtMenuModel& m = app->main_frame()->menu_model();
-        app->on_update_menu(m);
-        for (int menu = 0; menu < m.menu_count(); ++menu)
-            for (int pos = 0; pos < m.item_count(menu); ++pos)
-                if (m.item_id(menu, pos) == kUndo) return (m.is_enabled(kUndo) ? "+" : "-") + m.item_text(menu, pos);
-        return "(none)";
-    }
+    std::string undo_item() { return menu_item(kUndo); }
     // The widget point (y down) that shows the world point.
     QPoint at(const Vector2& world) const {
         const Vector2 d = window().canvas_view().world_to_canvas(world);

@@ -80,14 +80,7 @@ protected:
         app->on_update_menu(app->main_frame()->menu_model());
         return app->main_frame()->menu_model().is_enabled(id);
     }
-    std::string undo_item() {
-        QtMenuModel& m = app->main_frame()->menu_model();
-        app->on_update_menu(m);
-        for (int menu = 0; menu < m.menu_count(); ++menu)
-            for (int pos = 0; pos < m.item_count(menu); ++pos)
-                if (m.item_id(menu, pos) == kUndo) return m.item_text(menu, pos);
-        return "(none)";
-    }
+    std::string undo_item() { return menu_text(kUndo); }
     static std::string undo_text(const char* key) {
         return QORMessage("base/NTMenuUndo", QORString(QORMessage(key).text.c_str())).text.c_str();
     }

@@ -72,14 +72,7 @@ protected:
     CNodeGraph& graph() const { return *app->current_scene()->graph(); }
     int node_count() const { return graph().nodes().count(); }
     static std::string text_of(const char* key) { return QORMessage(key).text.c_str(); }
-    std::string undo_item() {
-        QtMenuModel& m = app->main_frame()->menu_model();
-        app->on_update_menu(m);
-        for (int menu = 0; menu < m.menu_count(); ++menu)
-            for (int pos = 0; pos < m.item_count(menu); ++pos)
-                if (m.item_id(menu, pos) == kUndo) return (m.is_enabled(kUndo) ? "+" : "-") + m.item_text(menu, pos);
-        return "(none)";
-    }
+    std::string undo_item() { return menu_item(kUndo); }
     static std::string undo_text(const char* key) {
         return "+" + std::string(QORMessage("base/NTMenuUndo", QORString(text_of(key).c_str())).text.c_str());
     }

@@ -120,20 +120,8 @@ protected:
         EXPECT_NE(view, nullptr);
         return GraphHand{view->window()};
     }
-    // The text and enabled state of a menu item, as the menu shows it after an update.
-    std::string item(int id) const {
-        QtMenuModel& m = app->main_frame()->menu_model();
-        for (int menu = 0; menu < m.menu_count(); ++menu)
-            for (int pos = 0; pos < m.item_count(menu); ++pos)
-                if (m.item_id(menu, pos) == id) return (m.is_enabled(id) ? "+" : "-") + m.item_text(menu, pos);
-        return "(none)";
-    }
-    std::string undo_item() {
-        return item(57643);
-    }
-    std::string redo_item() {
-        return item(57644);
-    }
+    std::string undo_item() { return menu_item(57643); }
+    std::string redo_item() { return menu_item(57644); }
     // A node of the sample moved by the select tool.
     NodeGlyph* move_a_node(const Vector2& by) {
         GraphHand h = hand();

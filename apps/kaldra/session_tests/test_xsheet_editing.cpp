@@ -46,10 +46,6 @@ std::string label_of(BaseCell* cell) {
 
 class XSheetEditingInProgram : public ProgramSession {
 protected:
-    XSheetWindow_WIN32* sheet_window() const {
-        SceneWindowSet* set = app->scene_window_set();
-        return set != nullptr ? dynamic_cast<XSheetWindow_WIN32*>(set->xsheet_seam()) : nullptr;
-    }
     // The first sub-column outside the pinned column that shows at least
     // `keys` keys, and its first key.
     std::pair<SubColumnView*, KeyCell*> first_key(XSheetView& root, int keys = 1) const {

@@ -76,10 +76,6 @@ std::vector<std::vector<unsigned char>> first_page_grey(const std::string& pdf, 
 
 class XSheetPrintInProgram : public ProgramSession {
 protected:
-    XSheetWindow_WIN32* sheet_window() const {
-        SceneWindowSet* set = app->scene_window_set();
-        return set != nullptr ? dynamic_cast<XSheetWindow_WIN32*>(set->xsheet_seam()) : nullptr;
-    }
     // The sample open with its sheet window in front.
     XSheetWindow_WIN32* open_sample() {
         if (!open(sample_copy())) return nullptr;

@@ -57,8 +57,7 @@ protected:
         ProgramSession::SetUp();
         ASSERT_TRUE(open(sample_copy()));
         settle();
-        SceneWindowSet* set = app->scene_window_set();
-        w = set != nullptr ? dynamic_cast<XSheetWindow_WIN32*>(set->xsheet_seam()) : nullptr;
+        w = sheet_window();
         ASSERT_NE(w, nullptr);
         canvas = w->frame()->canvas_view();
         root = w->root_view();

@@ -42,10 +42,6 @@ std::string text_of_key(const char* key) { return QORMessage(key).text.c_str(); 
 
 class XSheetWindowInProgram : public ProgramSession {
 protected:
-    XSheetWindow_WIN32* sheet_window() const {
-        SceneWindowSet* set = app->scene_window_set();
-        return set != nullptr ? dynamic_cast<XSheetWindow_WIN32*>(set->xsheet_seam()) : nullptr;
-    }
     int columns() const { return app->scene_window_set()->scene()->xsheet()->track_count(); }
 };
 
