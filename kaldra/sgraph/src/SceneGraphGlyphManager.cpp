@@ -1,6 +1,7 @@
 #include "SceneGraphGlyphManager.h"
 
 #include <algorithm>
+#include <array>
 #include <unordered_set>
 
 #include "CNode.h"
@@ -90,12 +91,33 @@ const CNode* visible_representative(const CNode* n) {
 bool is_collapsed_group(const CNode& n) {
     const CNodeGraph* g = n.graph();
     if (g == nullptr) return false;
-    ListWalker w(g->nodes());
-    while (w.next() != nullptr) {
-        const auto* m = static_cast<const CNode*>(w.current());
-        if (m != &n && m->in_group() && m->get_group_node() == &n) return true;
+    // Every glyph asks this on each re-layout; scanning the graph each time
+    // made pasting and loading quadratic. The groups of the last few graphs
+    // asked about are kept until any membership changes.
+    struct GroupsOfGraph {
+        const CNodeGraph* graph = nullptr;
+        unsigned generation = 0;
+        std::unordered_set<const CNode*> groups;
+    };
+    thread_local std::array<GroupsOfGraph, 4> cache;
+    thread_local std::size_t next_slot = 0;
+    const unsigned generation = CNode::group_generation();
+    GroupsOfGraph* entry = nullptr;
+    for (GroupsOfGraph& e : cache)
+        if (e.graph == g && e.generation == generation) entry = &e;
+    if (entry == nullptr) {
+        entry = &cache[next_slot];
+        next_slot = (next_slot + 1) % cache.size();
+        entry->graph = g;
+        entry->generation = generation;
+        entry->groups.clear();
+        ListWalker w(g->nodes());
+        while (w.next() != nullptr) {
+            const auto* m = static_cast<const CNode*>(w.current());
+            if (m->in_group() && m->get_group_node() != m) entry->groups.insert(m->get_group_node());
+        }
     }
-    return false;
+    return entry->groups.count(&n) != 0;
 }
 
 std::vector<CNode*> upstream_nodes(const CNode& root, bool include_hidden, bool enter_groups) {

@@ -128,3 +128,26 @@ TEST(NodeGroups, NestedGroupsOpenOnlyWhenAsked) {
         EXPECT_EQ(sgraph::is_hidden(*s.s1), !nested);
     }
 }
+
+// The answer is kept between questions: each way membership changes outside
+// the group toggles must be seen at once.
+TEST(NodeGroups, EveryMembershipChangeIsSeenAtOnce) {
+    Groups s;
+    Groups::glyph(s.a)->toggle_group();  // a holds s1
+    ASSERT_TRUE(sgraph::is_collapsed_group(*s.a));
+    ASSERT_FALSE(sgraph::is_collapsed_group(*s.b));
+
+    s.s1->set_group_node(s.b);
+    EXPECT_FALSE(sgraph::is_collapsed_group(*s.a));
+    EXPECT_TRUE(sgraph::is_collapsed_group(*s.b));
+    s.s1->clear_group_node();
+    EXPECT_FALSE(sgraph::is_collapsed_group(*s.b));
+    s.s1->set_group_node(s.a);
+    EXPECT_TRUE(sgraph::is_collapsed_group(*s.a));
+
+    // A hidden member taken out of the graph no longer makes its group collapsed.
+    ASSERT_EQ(s.graph.remove_node(s.s1), s.s1);
+    EXPECT_FALSE(sgraph::is_collapsed_group(*s.a));
+    s.graph.add_node(s.s1);
+    EXPECT_TRUE(sgraph::is_collapsed_group(*s.a));
+}

@@ -112,6 +112,10 @@ public:
     void update_height(double minimum);
     void set_in_group(bool in_group);
     bool in_group() const { return in_group_; }
+    // Changes whenever any graph may have gained or lost a group member, so
+    // that a cache of which nodes are collapsed groups knows when to rebuild.
+    static unsigned group_generation();
+    static void group_membership_changed();
     QORRectangle box_rect() const;
     QORRectangle bounds_rect() const;
     // True when notified and upstream of the graph's output node.

@@ -224,8 +224,21 @@ bool CNode::accepts_input_connection(int input_index) const {
 }
 
 bool CNode::is_joint() const { return false; }
-void CNode::set_group_node(CNode* node) { group_node_ = node; }
-void CNode::clear_group_node() { group_node_ = nullptr; }
+namespace {
+std::atomic<unsigned> group_generation_counter{0};
+}
+
+unsigned CNode::group_generation() { return group_generation_counter.load(std::memory_order_acquire); }
+void CNode::group_membership_changed() { group_generation_counter.fetch_add(1, std::memory_order_acq_rel); }
+
+void CNode::set_group_node(CNode* node) {
+    group_node_ = node;
+    group_membership_changed();
+}
+void CNode::clear_group_node() {
+    group_node_ = nullptr;
+    group_membership_changed();
+}
 CNode* CNode::get_group_node() const { return group_node_; }
 
 void CNode::refresh_group() {
@@ -359,6 +372,7 @@ void CNode::update_height(double minimum) {
 
 void CNode::set_in_group(bool in_group) {
     in_group_ = in_group;
+    group_membership_changed();
     if (group_node_ == nullptr) return;
     if (in_group) {
         position_ = position_ - group_node_->position_;

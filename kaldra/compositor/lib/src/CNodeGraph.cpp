@@ -123,6 +123,7 @@ CNodeGraph::CNodeGraph(QORIStream& in) : QORObject(in), nodes_(nullptr) {
         return;
     }
     for_each_node(*nodes_, [&](CNode* n) { n->set_graph(this); });
+    CNode::group_membership_changed();
 }
 
 bool CNodeGraph::read_parts_fit(GraphReadArena& arena) const {
@@ -176,6 +177,8 @@ bool CNodeGraph::read_parts_fit(GraphReadArena& arena) const {
 }
 
 CNodeGraph::~CNodeGraph() {
+    // A later graph may take this address.
+    CNode::group_membership_changed();
     break_all_connections();
     nodes_->clear_and_delete();
     delete nodes_;
@@ -198,6 +201,7 @@ void CNodeGraph::add_node(CNode* node) {
     if (node == nullptr) return;
     EvaluationLockHold hold;
     nodes_->append(node);
+    if (node->in_group()) CNode::group_membership_changed();
     node->set_graph(this);
     node->added_to_graph();
     node->set_modified(true, false);
@@ -210,6 +214,7 @@ CNode* CNodeGraph::remove_node(CNode* node) {
     if (QORLinkOb* link = nodes_->find_link(node)) {
         structure_changing();
         delete nodes_->unlink(link);
+        if (node->in_group()) CNode::group_membership_changed();
         node->set_graph(nullptr);
         node->removed_from_graph();
         if (output_node_ == node) output_node_ = nullptr;

@@ -35,8 +35,9 @@
 
 namespace {
 
-// Node glyphs go before the run of wires at the end of the display list.
-bool node_goes_after(DisplayGraphic* r, DisplayGraphic*) { return dynamic_cast<ConnectionGlyph*>(r) == nullptr; }
+// Node glyphs go before the run of wires at the end of the display list;
+// asked of every wire behind the insertion point, so the id, not a cast.
+bool node_goes_after(DisplayGraphic* r, DisplayGraphic*) { return r->inq_id() != ConnectionGlyph::kDisplayId; }
 
 template <class F>
 void for_each_node(const CNodeGraph& g, F f) {

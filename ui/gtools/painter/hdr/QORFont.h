@@ -4,6 +4,10 @@
 // the same on every machine.
 #pragma once
 #include <QFont>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 #include "QORObject.h"
 #include "QORString.h"
@@ -43,4 +47,11 @@ private:
     const char* face_name_ = "";
     double points_ = 0;
     mutable double height_ = -1.0;
+    // Shaping a text costs microseconds and layouts ask the same labels
+    // again and again; copies of a font share the widths it has measured.
+    struct Widths {
+        std::mutex mutex;
+        std::unordered_map<std::string, double> of;
+    };
+    std::shared_ptr<Widths> widths_;
 };

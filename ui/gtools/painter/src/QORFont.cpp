@@ -53,6 +53,7 @@ void QORFont::make(int face, double points) {
         program_error_stream(__FILE__, __LINE__) << "Unknown font requested - defaulting to MS Sans Serif.\n";
     }
     font_ = font_for(face_name_, points_);
+    widths_ = std::make_shared<Widths>();
 }
 
 double QORFont::measure(const QString& text, bool width) const {
@@ -64,7 +65,21 @@ double QORFont::measure(const QString& text, bool width) const {
 }
 
 double QORFont::inq_string_width(const char* text, const GraphicCanvas*) const {
-    return measure(QString::fromLatin1(text ? text : ""), true);
+    if (text == nullptr) text = "";
+    constexpr std::size_t kMostKept = 4096, kLongestKept = 256;
+    const std::size_t length = std::strlen(text);
+    if (length > kLongestKept) return measure(QString::fromLatin1(text, int(length)), true);
+    const std::string key(text, length);
+    {
+        std::lock_guard<std::mutex> hold(widths_->mutex);
+        const auto found = widths_->of.find(key);
+        if (found != widths_->of.end()) return found->second;
+    }
+    const double w = measure(QString::fromLatin1(text, int(length)), true);
+    std::lock_guard<std::mutex> hold(widths_->mutex);
+    if (widths_->of.size() >= kMostKept) widths_->of.clear();
+    widths_->of.emplace(key, w);
+    return w;
 }
 
 double QORFont::inq_string_width(const QORString& text, const GraphicCanvas* canvas) const {
