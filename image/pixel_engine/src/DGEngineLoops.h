@@ -16,6 +16,7 @@
 #include "DGDitherPack.h"
 #include "DGImage.h"
 #include "DGOpEngine.h"
+#include "DGParallel.h"
 #include "DGSampling.h"
 #include "DGSimdLoops.h"
 #include "DGTables.h"
@@ -342,20 +343,33 @@ void affine_gathered(DGOpEngine& e, DGImageRecord& d, const double* p, const Row
         spans[2 * static_cast<size_t>(j) + 1] = last;
     }
     constexpr int kStrip = 64;
-    uint8_t g[kStrip * SBPP];
-    for (int x0 = 0; x0 < cw; x0 += kStrip) {
-        uint8_t* dp = d.cursor;
-        for (int j = 0; j < ch; ++j, dp += d.bytes_per_row) {
-            const int first = std::max(x0, spans[2 * static_cast<size_t>(j)]);
-            const int last = std::min(x0 + kStrip, spans[2 * static_cast<size_t>(j) + 1]);
-            if (first >= last) continue;
-            int64_t u = st.u + j * st.dur + first * du, v = st.v + j * st.dvr + first * dv;
-            for (int i = first; i < last; ++i, u += du, v += dv)
-                std::memcpy(g + static_cast<intptr_t>(i - first) * SBPP, base + (v >> 16) * stride + (u >> 16) * SBPP,
-                            SBPP);
-            over(dp + static_cast<intptr_t>(first) * SBPP, g, last - first);
+    const int strips = (cw + kStrip - 1) / kStrip;
+    // Strips write columns of their own, so where the caller allows it they
+    // go to several threads, each computing its samples as one pass would.
+    constexpr int64_t kLeastPixelsAPart = 256 * 1024;
+    const int parts = static_cast<int>(std::clamp<int64_t>(
+        std::min<int64_t>(strips, int64_t(cw) * ch / kLeastPixelsAPart), 1, DGParallelResample::threads()));
+    auto strips_of = [&](int part) {
+        uint8_t g[kStrip * SBPP];
+        const int end = std::min(cw, strips * (part + 1) / parts * kStrip);
+        for (int x0 = strips * part / parts * kStrip; x0 < end; x0 += kStrip) {
+            uint8_t* dp = d.cursor;
+            for (int j = 0; j < ch; ++j, dp += d.bytes_per_row) {
+                const int first = std::max(x0, spans[2 * static_cast<size_t>(j)]);
+                const int last = std::min(x0 + kStrip, spans[2 * static_cast<size_t>(j) + 1]);
+                if (first >= last) continue;
+                int64_t u = st.u + j * st.dur + first * du, v = st.v + j * st.dvr + first * dv;
+                for (int i = first; i < last; ++i, u += du, v += dv)
+                    std::memcpy(g + static_cast<intptr_t>(i - first) * SBPP,
+                                base + (v >> 16) * stride + (u >> 16) * SBPP, SBPP);
+                over(dp + static_cast<intptr_t>(first) * SBPP, g, last - first);
+            }
         }
-    }
+    };
+    if (parts == 1)
+        strips_of(0);
+    else
+        DGParallelResample::run(parts, strips_of);
 }
 
 // True when the map is a shift by whole pixels (no turn, no scale) whose sample

@@ -259,3 +259,32 @@ TEST(ImagePlacementNarrowing, SixteenBitMipmapDrawnAtEightBits) {
     CanvasRedrawQueue::instance().flush();
 }
 }  // namespace
+
+// A large turned image is resampled on several threads: the pixels are those
+// of one pass, at either depth and any thread count.
+TEST(ImagePlacementThreads, ATurnedFrameOnThreadsGivesTheSinglePassPixels) {
+    constexpr int kW = 1024, kH = 768;
+    const int saved = GraphicCanvasPainter::most_resample_threads();
+    for (uint32_t type : {QORPixmap::RGBA8, QORPixmap::RGBA16}) {
+        auto src = pattern(900, 700, type);
+        // Turned about 30 degrees about the canvas centre, reaching past its edges.
+        const double a = 30.0 * 3.14159265358979 / 180.0, ca = std::cos(a), sa = std::sin(a);
+        Vector2 c[4];
+        const double hw = 500, hh = 390;
+        const Vector2 at[4] = {{-hw, hh}, {hw, hh}, {hw, -hh}, {-hw, -hh}};
+        for (int i = 0; i < 4; ++i) c[i] = Vector2(kW / 2.0 + at[i].x * ca - at[i].y * sa, kH / 2.0 + at[i].x * sa + at[i].y * ca);
+        std::vector<std::unique_ptr<QORPixmap>> shots;
+        for (int threads : {1, 3, 4}) {
+            SCOPED_TRACE(threads);
+            GraphicCanvasPainter::most_resample_threads() = threads;
+            TestCanvas canvas{kW, kH};
+            shots.push_back(blank(kW, kH, type));
+            canvas.painter().surface = shots.back().get();
+            canvas.painter().draw_image_transformed(*src, c, 0);
+            CanvasRedrawQueue::instance().flush();
+        }
+        EXPECT_EQ(differences(*shots[0], *shots[1]), 0);
+        EXPECT_EQ(differences(*shots[0], *shots[2]), 0);
+    }
+    GraphicCanvasPainter::most_resample_threads() = saved;
+}

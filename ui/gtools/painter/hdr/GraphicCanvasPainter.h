@@ -123,6 +123,8 @@ public:
     // bytes); for tests that bound its size.
     using TemporaryObserver = void (*)(int w, int h, std::size_t bytes);
     static TemporaryObserver& temporary_observer();
+    // The most threads a large turned image is resampled on (1: the caller's alone).
+    static int& most_resample_threads();
 
 protected:
     // Set when set_font installs a different font: painters that keep font

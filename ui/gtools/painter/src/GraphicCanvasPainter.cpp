@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "DGBitmap.h"
+#include "DGParallel.h"
 #include "DGTypes.h"
 #include "GraphicCanvas.h"
 #include "PixOpApplyAlphaFactor.h"
@@ -150,9 +152,16 @@ void GraphicCanvasPainter::draw_image_transformed(QORPixmap& image, const Vector
         PixmapDGImage into(t.get());
         const Vector2 o = c.inq_min();
         const Vector2 p0 = corners[3] - o, p1 = corners[0] - o, p2 = corners[1] - o;
+        // A turned frame is a gather through the source, bound by memory latency.
+        DGParallelResample wide(most_resample_threads());
         source.compositeAffine(p0.x, p0.y, p1.x, p1.y, p2.x, p2.y, into.bitmap());
     }
     draw_image(c.min_x(), c.min_y(), *t, mode);
+}
+
+int& GraphicCanvasPainter::most_resample_threads() {
+    static int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    return threads;
 }
 
 void GraphicCanvasPainter::draw_image_in_rect(QORPixmap& image, const QORRectangle& r, int mode) {
