@@ -447,3 +447,49 @@ TEST_F(XSheetEditingInProgram, ASelectedKeysRowIsPaintedInTheSelectionColour) {
     EXPECT_EQ(qGreen(px), 133);
     EXPECT_EQ(qBlue(px), 155);
 }
+
+// A label being typed is committed, as Enter would, when its cell stops being
+// selected by a click on another cell: one undo step.
+TEST_F(XSheetEditingInProgram, ClickingAnotherCellCommitsTheLabelBeingTyped) {
+    ASSERT_TRUE(open(sample_copy()));
+    settle();
+    XSheetWindow_WIN32* w = sheet_window();
+    ASSERT_NE(w, nullptr);
+    const auto [view, key] = first_key(*w->root_view(), 2);
+    ASSERT_NE(key, nullptr);
+    KeyCell* other = key->next_key();
+    ASSERT_NE(other, nullptr);
+    CanvasHostWidget* canvas = w->frame()->canvas_view();
+    auto* editor = dynamic_cast<CellTextEditor_WIN32*>(w->xsheet_canvas()->cell_editor());
+    ASSERT_NE(editor, nullptr);
+    auto point_of = [&](int frame) {
+        QORRectangle row;
+        view->inq_row_rect(row, frame);
+        const Vector2 d = w->xsheet_canvas()->world_to_canvas(
+            Vector2(0.5 * (row.min_x() + row.max_x()), 0.5 * (row.min_y() + row.max_y())));
+        return QPoint(static_cast<int>(d.x), canvas->height() - static_cast<int>(d.y));
+    };
+    auto* key_view = dynamic_cast<BaseCellView*>(view->find_cell_view(key->frame()));
+    ASSERT_NE(key_view, nullptr);
+    const std::string before = label_of(key);
+
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, point_of(key->frame()));
+    settle();
+    ASSERT_TRUE(key_view->selected());
+    SceneController::app_change_manager().clear();
+    QTest::keyClick(canvas, Qt::Key_W);
+    ASSERT_TRUE(editor->active());
+    EXPECT_TRUE(key_view->editing());
+    editor->edit_box()->end(false);
+    QTest::keyClicks(editor->edit_box(), "3");
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, point_of(other->frame()));
+    settle();
+    EXPECT_FALSE(key_view->selected());
+    EXPECT_FALSE(key_view->editing());
+    EXPECT_FALSE(editor->active()) << "the edit is finished";
+    EXPECT_FALSE(editor->edit_box()->isVisible());
+    EXPECT_EQ(label_of(key), "w3");
+    choose(kEditUndo);
+    EXPECT_EQ(label_of(key), before) << "the typed label was one undo step";
+    EXPECT_FALSE(SceneController::app_change_manager().can_undo());
+}
