@@ -29,12 +29,6 @@ namespace {
 
 constexpr int kAddNotesColumn = 51057, kEditUndo = 57643, kEditRedo = 57644;
 
-bool undo_names(const char* key) {
-    QORMessage m(nullptr);
-    if (!SceneController::app_change_manager().can_undo(&m) || m.text.c_str() == nullptr) return false;
-    return std::string(m.text.c_str()).find(QORMessage(key).text.c_str()) != std::string::npos;
-}
-
 int line_count(const NotesSubColumn& notes) { return notes.scribbles().count(); }
 
 }  // namespace

@@ -61,6 +61,14 @@ protected:
         }
         return {nullptr, nullptr};
     }
+    // The canvas widget's point at the middle of the view's row of the frame.
+    static QPoint row_point(XSheetWindow_WIN32* w, SubColumnView* view, int frame) {
+        QORRectangle row;
+        view->inq_row_rect(row, frame);
+        const Vector2 d = w->xsheet_canvas()->world_to_canvas(
+            Vector2(0.5 * (row.min_x() + row.max_x()), 0.5 * (row.min_y() + row.max_y())));
+        return QPoint(static_cast<int>(d.x), w->frame()->canvas_view()->height() - static_cast<int>(d.y));
+    }
 };
 
 TEST_F(XSheetEditingInProgram, ALabelTypedOverAKeyIsOneUndoStep) {
@@ -174,13 +182,7 @@ TEST_F(XSheetEditingInProgram, AKeyDraggedWithTheMouseMovesAndUndoes) {
     ASSERT_GT(next->frame() - key->frame(), 2) << "room to move the key one frame down";
     const int from = key->frame();
     CanvasHostWidget* canvas = w->frame()->canvas_view();
-    auto point_of = [&](int frame) {
-        QORRectangle row;
-        view->inq_row_rect(row, frame);
-        const Vector2 d = w->xsheet_canvas()->world_to_canvas(
-            Vector2(0.5 * (row.min_x() + row.max_x()), 0.5 * (row.min_y() + row.max_y())));
-        return QPoint(static_cast<int>(d.x), canvas->height() - static_cast<int>(d.y));
-    };
+    auto point_of = [&](int frame) { return row_point(w, view, frame); };
     // A click selects the key; a press on the selected key drags it.
     QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, point_of(from));
     settle();
@@ -462,13 +464,7 @@ TEST_F(XSheetEditingInProgram, ClickingAnotherCellCommitsTheLabelBeingTyped) {
     CanvasHostWidget* canvas = w->frame()->canvas_view();
     auto* editor = dynamic_cast<CellTextEditor_WIN32*>(w->xsheet_canvas()->cell_editor());
     ASSERT_NE(editor, nullptr);
-    auto point_of = [&](int frame) {
-        QORRectangle row;
-        view->inq_row_rect(row, frame);
-        const Vector2 d = w->xsheet_canvas()->world_to_canvas(
-            Vector2(0.5 * (row.min_x() + row.max_x()), 0.5 * (row.min_y() + row.max_y())));
-        return QPoint(static_cast<int>(d.x), canvas->height() - static_cast<int>(d.y));
-    };
+    auto point_of = [&](int frame) { return row_point(w, view, frame); };
     auto* key_view = dynamic_cast<BaseCellView*>(view->find_cell_view(key->frame()));
     ASSERT_NE(key_view, nullptr);
     const std::string before = label_of(key);

@@ -79,6 +79,8 @@ public:
     XSheetWindow* xsheet_window() const;
 
 private:
+    // Both trims set as one change of the sheet, or refused.
+    void set_trims(int trim_start, int trim_end);
     void changed();
     void notify_field_chart();
     void notify_camera();

@@ -98,24 +98,17 @@ void CoverSheetWindow::set_active_length_text(const QORString& text) {
 }
 
 void CoverSheetWindow::set_trim_start(int a) {
-    if (locked() || a == cover_->trim_start()) return;
-    const int b = cover_->trim_end(), n = scene_length();
-    XSheetWindow* sheet = xsheet_window();
-    if (a < 0 || static_cast<long long>(a) + b > n || sheet == nullptr) {
-        refresh_lengths();
-        alert(QORMessage("coversheet/TrimScene"));
-        return;
-    }
-    changed();
-    sheet->set_length_and_trim(n, a, b);
-    refresh_lengths();
+    if (!locked() && a != cover_->trim_start()) set_trims(a, cover_->trim_end());
 }
 
 void CoverSheetWindow::set_trim_end(int b) {
-    if (locked() || b == cover_->trim_end()) return;
-    const int a = cover_->trim_start(), n = scene_length();
+    if (!locked() && b != cover_->trim_end()) set_trims(cover_->trim_start(), b);
+}
+
+void CoverSheetWindow::set_trims(int a, int b) {
+    const int n = scene_length();
     XSheetWindow* sheet = xsheet_window();
-    if (b < 0 || static_cast<long long>(a) + b > n || sheet == nullptr) {
+    if (a < 0 || b < 0 || static_cast<long long>(a) + b > n || sheet == nullptr) {
         refresh_lengths();
         alert(QORMessage("coversheet/TrimScene"));
         return;

@@ -69,12 +69,6 @@ int typed_int(const QString& text) {
     return v >= 2147483647.0 ? 2147483647 : v <= -2147483648.0 ? -2147483647 - 1 : static_cast<int>(v);
 }
 
-QMdiArea* main_area() {
-    auto* app = dynamic_cast<QORApp*>(QORApp_PBC::instance());
-    QORFrameWin* frame = app != nullptr ? app->main_frame() : nullptr;
-    return frame != nullptr ? frame->mdi_area() : nullptr;
-}
-
 [[maybe_unused]] const bool installed = [] {
     MFCCoverSheetWindow::install();
     return true;
@@ -86,7 +80,7 @@ void MFCCoverSheetWindow::install() {
     set_cover_sheet_window_maker([](SceneWindowSet& set) -> CoverSheetWindowSeam* {
         CoverSheet* cover = set.scene() != nullptr ? set.scene()->cover_sheet() : nullptr;
         if (cover == nullptr) return nullptr;
-        return new MFCCoverSheetWindow(cover, &set, main_area());
+        return new MFCCoverSheetWindow(cover, &set, QORApp::main_mdi_area());
     });
 }
 
