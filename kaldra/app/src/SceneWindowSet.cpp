@@ -97,12 +97,13 @@ void SceneWindowSet::attach_scene(QORScene* scene, const char* name) {
     else if (drawing_view_)
         drawing_view_->set_scene(scene_);
     if (drawing_view_) drawing_.window = drawing_view_->layout_window();
-    if (scene_ != nullptr && !graph_view_ && graph_window_maker() != nullptr) graph_view_.reset(graph_window_maker()());
-    if (scene_ != nullptr && graph_view_) graph_view_->show_scene(*this);
-    graph_.window = graph_view_ ? graph_view_->layout_window() : nullptr;
+    // Before the graph window, which is shown last and so becomes the active child.
     if (scene_ != nullptr && !cover_view_ && cover_sheet_window_maker() != nullptr)
         cover_view_.reset(cover_sheet_window_maker()(*this));
     if (cover_view_) cover_->window = cover_view_->layout_window();
+    if (scene_ != nullptr && !graph_view_ && graph_window_maker() != nullptr) graph_view_.reset(graph_window_maker()());
+    if (scene_ != nullptr && graph_view_) graph_view_->show_scene(*this);
+    graph_.window = graph_view_ ? graph_view_->layout_window() : nullptr;
     join_window_layouts();
     if (!inspector_) inspector_ = std::make_unique<InspectorManager>(this);
 }

@@ -263,3 +263,11 @@ TEST_F(CoverSheetPages, ALockedCoverSheetDisablesEveryEditableControlButTheTitle
         }
     }
 }
+
+TEST_F(CoverSheetPages, AStoredPlacementMovesTheFrameAndKeepsItsSize) {
+    EXPECT_FALSE(window->is_resizable());
+    const QSize size = window->frame()->size();
+    window->set_placement(WindowRect{30, 40, size.width() + 300, size.height() + 200}, true);
+    EXPECT_EQ(window->frame()->pos(), QPoint(30, 40));
+    EXPECT_EQ(window->frame()->size(), size);
+}
