@@ -128,7 +128,9 @@ TEST_F(CoverSheetInProgram, ALockedCoverSheetRefusesEditsFromItsPages) {
     MFCCoverSheetWindow* w = cover_window();
     ASSERT_NE(w, nullptr);
     cover()->set_text(QORString("Before"), 3);
+    w->set_approval(4, true);
     cover()->set_read_only(true);
+    for (int i = 0; i < CoverSheet::kApprovalCount; ++i) w->refresh_approval(i);
     w->show_page(MFCCoverSheetWindow::kTitle);
     QLineEdit* scene = edit(MFCCoverSheetWindow::kTitle, 3054);
     EXPECT_FALSE(scene->isEnabled());
@@ -138,6 +140,10 @@ TEST_F(CoverSheetInProgram, ALockedCoverSheetRefusesEditsFromItsPages) {
     EXPECT_STREQ(cover()->text(3).c_str(), "Before");
     w->show_page(MFCCoverSheetWindow::kCamera);
     EXPECT_FALSE(edit(MFCCoverSheetWindow::kCamera, 3055)->isEnabled());
+    w->show_page(MFCCoverSheetWindow::kApproval);
+#ifdef KALDRA_TEST_OUTPUT
+    w->frame()->grab().toImage().save(KALDRA_TEST_OUTPUT "/cover_sheet_locked_approval.png");
+#endif
     cover()->set_read_only(false);
 }
 

@@ -29,6 +29,8 @@ public:
     void drag(GraphicEvent& e) override;
     void release(GraphicEvent& e) override;
     void modifiers_changed(GraphicKeyEvent& e) override;
+    // Another tool taking over forgets the gesture's line, view and column.
+    void deactivate(ToolController& c) override;
     bool constrains_drags() override { return false; }
     bool has_overlay() override { return is_busy(); }
     BoundRect overlay_bounds() override;

@@ -61,6 +61,13 @@ void ScribbleTool::show_cursor_for(int modifiers) {
     if (canvas_ != nullptr) canvas_->show_cursor(inq_cursor());
 }
 
+void ScribbleTool::deactivate(ToolController& c) {
+    GraphicTool::deactivate(c);
+    reset();
+    band_.reset();
+    erase_mode_ = box_mode_ = active_ = false;
+}
+
 void ScribbleTool::modifiers_changed(GraphicKeyEvent& e) {
     GraphicTool::modifiers_changed(e);
     if (active_) {
