@@ -457,7 +457,9 @@ TEST_F(XSheetEditingInProgram, ClickingAnotherCellCommitsTheLabelBeingTyped) {
     settle();
     XSheetWindow_WIN32* w = sheet_window();
     ASSERT_NE(w, nullptr);
-    const auto [view, key] = first_key(*w->root_view(), 2);
+    const auto [first_view, first_cell] = first_key(*w->root_view(), 2);
+    SubColumnView* view = first_view;
+    KeyCell* key = first_cell;
     ASSERT_NE(key, nullptr);
     KeyCell* other = key->next_key();
     ASSERT_NE(other, nullptr);
