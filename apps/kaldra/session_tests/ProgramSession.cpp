@@ -5,6 +5,9 @@
 #include <QCoreApplication>
 #include <QMdiArea>
 
+#include "ChangeManager.h"
+#include "QORMessage.h"
+#include "SceneController.h"
 #include "CNode.h"
 #include "CNodeGraph.h"
 #include "NodeGlyph.h"
@@ -163,4 +166,10 @@ std::string ProgramSession::menu_item(int id) {
 XSheetWindow_WIN32* ProgramSession::sheet_window() const {
     SceneWindowSet* set = app->scene_window_set();
     return set != nullptr ? dynamic_cast<XSheetWindow_WIN32*>(set->xsheet_seam()) : nullptr;
+}
+
+bool ProgramSession::undo_names(const char* key) {
+    QORMessage m(nullptr);
+    if (!SceneController::app_change_manager().can_undo(&m) || m.text.c_str() == nullptr) return false;
+    return std::string(m.text.c_str()).find(QORMessage(key).text.c_str()) != std::string::npos;
 }

@@ -75,6 +75,8 @@ protected:
     std::string menu_item(int id);
     // The current scene's exposure-sheet window; null without one.
     XSheetWindow_WIN32* sheet_window() const;
+    // Whether the next undo step is the one named by the message key.
+    static bool undo_names(const char* key);
 
     TempFolder home;
     ScriptedAlerts alerts;

@@ -4,6 +4,7 @@
 // read from the frame's own menus, so a new item without a row fails.
 #include "QtApplication.h"
 #include "QtTestEnv.h"
+#include "MFCCoverSheetWindow.h"
 #include "ProgramSession.h"
 #include "QtApplication.h"
 #include "QtTestEnv.h"
@@ -240,10 +241,12 @@ protected:
     }
     // The Window menu lists the children in the order they were last active,
     // so choosing an item reorders the names: the choice leaves one of the
-    // scene's three children active.
+    // scene's children active.
     bool activates() {
         QMdiSubWindow* active = app->main_frame()->mdi_area()->activeSubWindow();
-        return active != nullptr && (active == sheet_child() || active == graph_child() || active == drawing_child());
+        auto* cover = dynamic_cast<MFCCoverSheetWindow*>(app->scene_window_set()->cover_sheet_seam());
+        return active != nullptr && (active == sheet_child() || active == graph_child() || active == drawing_child() ||
+                                     (cover != nullptr && active == cover->frame()));
     }
 
     FakePrintSetupService printer;
@@ -345,7 +348,10 @@ std::map<int, MenuItems::Row> MenuItems::rows() {
         {51074, {Expect::kEffect, [this] { drawing_child()->hide(); }, [this] { return drawing_child()->isVisible(); }}},
         {51077, {Expect::kEffect, [this] { graph_child()->hide(); }, [this] { return graph_child()->isVisible(); }}},
         {51075, {Expect::kEffect, [this] { sheet_child()->hide(); }, [this] { return sheet_child()->isVisible(); }}},
-        {51076, disabled},  // cover-sheet window
+        {51076, {Expect::kEffect, nullptr, [this] {
+                     auto* cover = dynamic_cast<MFCCoverSheetWindow*>(app->scene_window_set()->cover_sheet_seam());
+                     return cover != nullptr && cover->frame()->isVisible();
+                 }}},
         {51078, {Expect::kEffect, nullptr, [] {
                      QMdiSubWindow* f = inspector_window().frame();
                      return f != nullptr && f->isVisible();

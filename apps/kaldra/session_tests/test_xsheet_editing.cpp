@@ -61,6 +61,14 @@ protected:
         }
         return {nullptr, nullptr};
     }
+    // The canvas widget's point at the middle of the view's row of the frame.
+    static QPoint row_point(XSheetWindow_WIN32* w, SubColumnView* view, int frame) {
+        QORRectangle row;
+        view->inq_row_rect(row, frame);
+        const Vector2 d = w->xsheet_canvas()->world_to_canvas(
+            Vector2(0.5 * (row.min_x() + row.max_x()), 0.5 * (row.min_y() + row.max_y())));
+        return QPoint(static_cast<int>(d.x), w->frame()->canvas_view()->height() - static_cast<int>(d.y));
+    }
 };
 
 TEST_F(XSheetEditingInProgram, ALabelTypedOverAKeyIsOneUndoStep) {
@@ -174,13 +182,7 @@ TEST_F(XSheetEditingInProgram, AKeyDraggedWithTheMouseMovesAndUndoes) {
     ASSERT_GT(next->frame() - key->frame(), 2) << "room to move the key one frame down";
     const int from = key->frame();
     CanvasHostWidget* canvas = w->frame()->canvas_view();
-    auto point_of = [&](int frame) {
-        QORRectangle row;
-        view->inq_row_rect(row, frame);
-        const Vector2 d = w->xsheet_canvas()->world_to_canvas(
-            Vector2(0.5 * (row.min_x() + row.max_x()), 0.5 * (row.min_y() + row.max_y())));
-        return QPoint(static_cast<int>(d.x), canvas->height() - static_cast<int>(d.y));
-    };
+    auto point_of = [&](int frame) { return row_point(w, view, frame); };
     // A click selects the key; a press on the selected key drags it.
     QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, point_of(from));
     settle();
@@ -446,4 +448,46 @@ TEST_F(XSheetEditingInProgram, ASelectedKeysRowIsPaintedInTheSelectionColour) {
     EXPECT_EQ(qRed(px), 221) << qRed(before) << "," << qGreen(before) << "," << qBlue(before);
     EXPECT_EQ(qGreen(px), 133);
     EXPECT_EQ(qBlue(px), 155);
+}
+
+// A label being typed is committed, as Enter would, when its cell stops being
+// selected by a click on another cell: one undo step.
+TEST_F(XSheetEditingInProgram, ClickingAnotherCellCommitsTheLabelBeingTyped) {
+    ASSERT_TRUE(open(sample_copy()));
+    settle();
+    XSheetWindow_WIN32* w = sheet_window();
+    ASSERT_NE(w, nullptr);
+    const auto [first_view, first_cell] = first_key(*w->root_view(), 2);
+    SubColumnView* view = first_view;
+    KeyCell* key = first_cell;
+    ASSERT_NE(key, nullptr);
+    KeyCell* other = key->next_key();
+    ASSERT_NE(other, nullptr);
+    CanvasHostWidget* canvas = w->frame()->canvas_view();
+    auto* editor = dynamic_cast<CellTextEditor_WIN32*>(w->xsheet_canvas()->cell_editor());
+    ASSERT_NE(editor, nullptr);
+    auto point_of = [&](int frame) { return row_point(w, view, frame); };
+    auto* key_view = dynamic_cast<BaseCellView*>(view->find_cell_view(key->frame()));
+    ASSERT_NE(key_view, nullptr);
+    const std::string before = label_of(key);
+
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, point_of(key->frame()));
+    settle();
+    ASSERT_TRUE(key_view->selected());
+    SceneController::app_change_manager().clear();
+    QTest::keyClick(canvas, Qt::Key_W);
+    ASSERT_TRUE(editor->active());
+    EXPECT_TRUE(key_view->editing());
+    editor->edit_box()->end(false);
+    QTest::keyClicks(editor->edit_box(), "3");
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, point_of(other->frame()));
+    settle();
+    EXPECT_FALSE(key_view->selected());
+    EXPECT_FALSE(key_view->editing());
+    EXPECT_FALSE(editor->active()) << "the edit is finished";
+    EXPECT_FALSE(editor->edit_box()->isVisible());
+    EXPECT_EQ(label_of(key), "w3");
+    choose(kEditUndo);
+    EXPECT_EQ(label_of(key), before) << "the typed label was one undo step";
+    EXPECT_FALSE(SceneController::app_change_manager().can_undo());
 }

@@ -36,13 +36,6 @@ namespace {
 
 constexpr int kToolUndo = 57643, kToolRedo = 57644, kToolRepeatOnce = 51095;
 
-// Whether the next undo step is the one named by the key.
-bool undo_names(const char* key) {
-    QORMessage m(nullptr);
-    if (!SceneController::app_change_manager().can_undo(&m) || m.text.c_str() == nullptr) return false;
-    return std::string(m.text.c_str()).find(QORMessage(key).text.c_str()) != std::string::npos;
-}
-
 std::vector<int> key_frames_in(SubColumn* s) {
     std::vector<int> out;
     for (BaseCell* c = s->keys().head(); c != nullptr; c = c->next()) out.push_back(c->frame());

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "CoverSheetWindowSeam.h"
 #include "DrawingWindowSeam.h"
 #include "QORObject.h"
 #include "QORString.h"
@@ -87,6 +88,9 @@ public:
     // Made on request when missing.
     SceneWindow& cover_sheet_window();
     bool has_cover_sheet_window() const { return cover_ != nullptr; }
+    // The scene's cover-sheet window; null when no maker is installed or no
+    // scene is attached.
+    CoverSheetWindowSeam* cover_sheet_seam() const { return cover_view_.get(); }
 
     // The application's current set, its layout group the active one of its kind.
     void make_current();
@@ -133,6 +137,7 @@ private:
     std::unique_ptr<SceneGraphWindow_PBC> graph_view_;
     std::unique_ptr<XSheetWindowSeam> xsheet_view_;
     std::unique_ptr<DrawingWindowSeam> drawing_view_;
+    std::unique_ptr<CoverSheetWindowSeam> cover_view_;
     ChangeManager* manager_ = nullptr;
     std::unique_ptr<ChangeRecorder> recorder_;
     std::unique_ptr<InspectorManager> inspector_;

@@ -67,11 +67,6 @@ MessagePage& message_page(Message m) {
     return *pages[m];
 }
 
-QMdiArea* frame_area() {
-    auto* app = dynamic_cast<QORApp*>(QORApp_PBC::instance());
-    return app != nullptr && app->main_frame() != nullptr ? app->main_frame()->mdi_area() : nullptr;
-}
-
 template <class T>
 void append_once(std::vector<T*>& list, T* item) {
     if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
@@ -127,7 +122,7 @@ InspectorPage* common_page(const std::vector<SubColumn*>& items, PageOf page_of,
 InspectorManager::InspectorManager(SceneWindowSet* set) : set_(set) {
     std::fill(std::begin(remembered_), std::end(remembered_), -1);
     WindowRegistry::instance().insert(WindowRegistry::kWindows, this);
-    inspector_window(frame_area()).add_listener(this);
+    inspector_window(QORApp::main_mdi_area()).add_listener(this);
     install_inspected_columns(&listed_node_columns);
     graph_ = set_ != nullptr && set_->scene() != nullptr ? set_->scene()->graph() : nullptr;
     if (graph_ != nullptr) graph_->add_selection_listener(this);
@@ -136,7 +131,7 @@ InspectorManager::InspectorManager(SceneWindowSet* set) : set_(set) {
 InspectorManager::~InspectorManager() {
     if (graph_ != nullptr) graph_->remove_selection_listener(this);
     WindowRegistry::instance().remove(this);
-    InspectorWindow& window = inspector_window(frame_area());
+    InspectorWindow& window = inspector_window(QORApp::main_mdi_area());
     window.remove_listener(this);
     // The pages may read the set's columns: none stays shown once it goes.
     window.clear_pages();
@@ -233,7 +228,7 @@ void InspectorManager::update() {
     if (kind_ != 0) restore_page();
     if (focus != nullptr) focus->setFocus();
 
-    InspectorWindow& window = inspector_window(frame_area());
+    InspectorWindow& window = inspector_window(QORApp::main_mdi_area());
     window.set_refresh_pending();
     window.refresh();
     if (controller != nullptr) controller->notify_scene_list_listeners();
@@ -359,7 +354,7 @@ void InspectorManager::choose_node_pages(const std::vector<SubColumn*>& items) {
 }
 
 void InspectorManager::apply_pages() {
-    InspectorWindow& window = inspector_window(frame_area());
+    InspectorWindow& window = inspector_window(QORApp::main_mdi_area());
     if (shown_count_ == 0 && new_count_ == 0) return;
     if (new_count_ == 0) {
         window.clear_pages();
@@ -383,7 +378,7 @@ void InspectorManager::apply_pages() {
 }
 
 void InspectorManager::restore_page() {
-    InspectorWindow& window = inspector_window(frame_area());
+    InspectorWindow& window = inspector_window(QORApp::main_mdi_area());
     int& remembered = remembered_[kind_];
     if (remembered == -1)
         remembered = 0;

@@ -332,8 +332,7 @@ bool SceneController::command_enabled(int code) {
     case 203: return sg != nullptr;
     case 727: case 728: return sg != nullptr && sg->selected_nodes_to_enable(code == 727) > 0;
     case 739: return sg != nullptr && sg->collapsed_groups() > 0;
-    // The cover-sheet window is still a stand-in that shows nothing.
-    case 206: return false;
+    case 206: return ws != nullptr && ws->cover_sheet_seam() != nullptr;
     case 204: return installed_node_panel() != nullptr;
     case 201: return ws != nullptr && ws->drawing_seam() != nullptr;
     case 205: return ws != nullptr && ws->xsheet_seam() != nullptr;
@@ -372,7 +371,11 @@ void SceneController::do_command(int code) {
         ws->xsheet_window().to_front();
         if (ws->xsheet_seam()) ws->xsheet_seam()->to_front();
         return;
-    case 206: if (ws) ws->cover_sheet_window().to_front(); return;
+    case 206:
+        if (!ws) return;
+        ws->cover_sheet_window().to_front();
+        if (ws->cover_sheet_seam()) ws->cover_sheet_seam()->to_front();
+        return;
     case 202: show_properties(); return;
     case 112: show_preferences(); return;
     case 301: undo(); return;

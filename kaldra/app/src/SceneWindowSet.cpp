@@ -23,6 +23,10 @@ XSheetWindowMaker& xsheet_window_maker() {
     static XSheetWindowMaker maker = nullptr;
     return maker;
 }
+CoverSheetWindowMaker& cover_sheet_window_maker() {
+    static CoverSheetWindowMaker maker = nullptr;
+    return maker;
+}
 DrawingWindowMaker& drawing_window_maker() {
     static DrawingWindowMaker maker = nullptr;
     return maker;
@@ -32,6 +36,7 @@ DrawingWindowMaker& drawing_window_maker() {
 void set_scene_graph_window_maker(SceneGraphWindowMaker maker) { graph_window_maker() = maker; }
 void set_xsheet_window_maker(XSheetWindowMaker maker) { xsheet_window_maker() = maker; }
 void set_drawing_window_maker(DrawingWindowMaker maker) { drawing_window_maker() = maker; }
+void set_cover_sheet_window_maker(CoverSheetWindowMaker maker) { cover_sheet_window_maker() = maker; }
 
 void SceneWindow::place(double left, double top, double w, double h) {
     x = left, y = top, width = w, height = h;
@@ -56,6 +61,7 @@ SceneWindowSet::SceneWindowSet(QORScene* scene, const char* name) { attach_scene
 SceneWindowSet::~SceneWindowSet() {
     leave_window_layouts();
     inspector_.reset();  // the Properties window loses its pages first
+    cover_view_.reset();
     xsheet_view_.reset();
     drawing_view_.reset();
     if (graph_view_) graph_view_->close();
@@ -91,6 +97,10 @@ void SceneWindowSet::attach_scene(QORScene* scene, const char* name) {
     else if (drawing_view_)
         drawing_view_->set_scene(scene_);
     if (drawing_view_) drawing_.window = drawing_view_->layout_window();
+    // Before the graph window, which is shown last and so becomes the active child.
+    if (scene_ != nullptr && !cover_view_ && cover_sheet_window_maker() != nullptr)
+        cover_view_.reset(cover_sheet_window_maker()(*this));
+    if (cover_view_) cover_->window = cover_view_->layout_window();
     if (scene_ != nullptr && !graph_view_ && graph_window_maker() != nullptr) graph_view_.reset(graph_window_maker()());
     if (scene_ != nullptr && graph_view_) graph_view_->show_scene(*this);
     graph_.window = graph_view_ ? graph_view_->layout_window() : nullptr;
@@ -103,6 +113,9 @@ void SceneWindowSet::detach_scene() {
     // The sheet window shows one scene's sheet: it goes with the scene.
     if (xsheet_view_ && xsheet_.window == xsheet_view_->layout_window()) xsheet_.window = nullptr;
     xsheet_view_.reset();
+    // The cover sheet is the scene's: its window goes with it.
+    if (cover_ && cover_view_ && cover_->window == cover_view_->layout_window()) cover_->window = nullptr;
+    cover_view_.reset();
     // The drawing window stays with the set, empty.
     if (drawing_view_) drawing_view_->set_scene(nullptr);
     route_scene_changes(nullptr);

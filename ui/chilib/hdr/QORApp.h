@@ -14,6 +14,8 @@ class LayoutFrame;
 class QORFrameWin;
 class ScreenInfo;
 
+class QMdiArea;
+
 class QORApp : public QORApp_PBC, public FrameClient, public PumpListener {
 public:
     // The platform application must exist first (a QtApplication).
@@ -29,6 +31,8 @@ public:
     // registrations go between the points and after_init.
     void finish_start_up();
     QORFrameWin* main_frame() const { return frame_.get(); }
+    // The MDI area of the running application's main frame; null without one.
+    static QMdiArea* main_mdi_area();
     void set_no_frame(bool on) { no_frame_ = on; }
     bool no_frame() const { return no_frame_; }
     void set_menu_name(const QORString& name) { menu_name_ = name; }

@@ -1,5 +1,9 @@
 #include "QORApp_PBC.h"
 
+#include <cctype>
+#include <cstring>
+#include <string>
+
 #include "AlertHandler.h"
 #include "DynamicMenuManager.h"
 #include "FileUtils.h"
@@ -236,7 +240,7 @@ QORString QORApp_PBC::escape_for_url(const QORString& text) {
     for (const char* p = text.c_str(); *p; ++p) {
         const unsigned char c = static_cast<unsigned char>(*p);
         if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '\\') {
+            c == '_') {
             out += static_cast<char>(c);
         } else {
             out += '%';
@@ -249,7 +253,16 @@ QORString QORApp_PBC::escape_for_url(const QORString& text) {
 
 void QORApp_PBC::open_web_request(const QORString& action, const QORString& param) {
     const QORString service = defaults_string("KuvraCGIURL", QORString(""));
-    if (service.is_empty()) {
+    // Only a web address is opened: https, or http where the setting says so.
+    const std::string base = service.c_str() != nullptr ? service.c_str() : "";
+    auto starts = [&](const char* scheme) {
+        const std::size_t n = std::strlen(scheme);
+        if (base.size() <= n) return false;
+        for (std::size_t i = 0; i < n; ++i)
+            if (std::tolower(static_cast<unsigned char>(base[i])) != scheme[i]) return false;
+        return base[n] != '/' && base.find_first_of(" \"\\<>`{}|^") == std::string::npos;
+    };
+    if (service.is_empty() || !(starts("https://") || starts("http://"))) {
         alert(QORMessage("chilib/NoWebCGIScript"));
         return;
     }

@@ -71,6 +71,11 @@ void QORApp::set_wait_cursor(bool on) {
     QORApp_PBC::set_wait_cursor(on);
 }
 
+QMdiArea* QORApp::main_mdi_area() {
+    auto* app = dynamic_cast<QORApp*>(QORApp_PBC::instance());
+    return app != nullptr && app->main_frame() != nullptr ? app->main_frame()->mdi_area() : nullptr;
+}
+
 bool QORApp::open_document(const QORString& path) {
     if (!frame_) return false;
     set_wait_cursor(true);

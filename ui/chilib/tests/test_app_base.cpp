@@ -116,7 +116,8 @@ TEST(WebRequest, EscapingAndTheService) {
         const char* in;
         const char* out;
     } cases[] = {{"a b/c", "a%20b%2fc"},
-                 {"Az09-._\\", "Az09-._\\"},
+                 {"Az09-._", "Az09-._"},
+                 {"a\\b", "a%5cb"},
                  {"", ""},
                  {"&=?%", "%26%3d%3f%25"},
                  {"\xc3\xa9", "%c3%a9"}};
@@ -139,6 +140,21 @@ TEST(WebRequest, EscapingAndTheService) {
     }
     EXPECT_EQ(app.opened.size(), 1u);
     EXPECT_EQ(alerts.count(text_of("chilib/NoWebCGIScript")), 1);
+    // Only web addresses are opened.
+    const char* refused[] = {"file:///etc/passwd", "javascript:alert(1)", "ftp://example.org/", "https:/x",
+                             "https://", "https://a b/", "example.org/cgi"};
+    for (const char* base : refused) {
+        ScopedDefault service("*.KuvraCGIURL", base);
+        app.open_web_request("OpenCoverSheet", "x");
+    }
+    EXPECT_EQ(app.opened.size(), 1u);
+    EXPECT_EQ(alerts.count(text_of("chilib/NoWebCGIScript")), 1 + 7);
+    {
+        ScopedDefault service("*.KuvraCGIURL", "HTTP://intranet/cgi");
+        app.open_web_request("OpenCoverSheet", "Scene \\ 1&x=2");
+    }
+    ASSERT_EQ(app.opened.size(), 2u);
+    EXPECT_EQ(app.opened[1], "HTTP://intranet/cgi?app=Kaldra&user=" + user + "&action=OpenCoverSheet&param=Scene%20%5c%201%26x%3d2");
 }
 
 TEST(PrefsPaths, CachedCreatedAndRefused) {

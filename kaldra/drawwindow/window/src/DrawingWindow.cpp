@@ -27,17 +27,12 @@ namespace {
 // The canvas keeps a strip of this height above the bar.
 constexpr int kMinimumCanvasHeight = 60;
 
-QMdiArea* main_area() {
-    auto* app = dynamic_cast<QORApp*>(QORApp_PBC::instance());
-    QORFrameWin* frame = app != nullptr ? app->main_frame() : nullptr;
-    return frame != nullptr ? frame->mdi_area() : nullptr;
-}
 }  // namespace
 
 DrawingWindow::DrawingWindow(DrawingWindowFrame* frame)
     : SwatchWindow(frame), owned_canvas_(std::make_unique<DWWindowCanvas>()) {
     set_dw_canvas(owned_canvas_.get());
-    QMdiArea* area = main_area();
+    QMdiArea* area = QORApp::main_mdi_area();
     child_ = std::make_unique<DrawingWindowMDIChild>(area, this);
     const QSize client = area != nullptr ? area->size() : QSize(640, 480);
     child_->create(this, QORString(kTitle), 0,

@@ -26,6 +26,8 @@ public:
 
     // The track takes the line over.
     void add_scribble(ScribbleLine* line);
+    // The track gives the line up; the caller owns it then.
+    void remove_scribble(ScribbleLine* line);
     const QORLinkedList& scribbles() const { return scribbles_; }
 
 private:

@@ -54,6 +54,10 @@ void NotesSubColumn::add_scribble(ScribbleLine* line) {
     if (line != nullptr && scribbles_.find_link(line) == nullptr) scribbles_.append(line);
 }
 
+void NotesSubColumn::remove_scribble(ScribbleLine* line) {
+    if (line != nullptr) scribbles_.remove(line);
+}
+
 NotesKeyCell::NotesKeyCell(SubColumn* track, int frame, int id) : KeyCell(track, frame, id) {
     set_interpolation_mode(kKeyOwnFrame);
 }

@@ -31,7 +31,8 @@ public:
     virtual KeyCellInspector* inspector() const { return nullptr; }
 
     KeyCell* cell() const { return cell_; }
-    void set_selected(bool s) { selected_ = s; }
+    // Views that edit in place finish the edit when deselected.
+    virtual void set_selected(bool s) { selected_ = s; }
     bool shown() const { return shown_; }
     void set_shown(bool s) { shown_ = s; }
 

@@ -57,6 +57,13 @@ public:
     BaseCell* inq_cell() const { return cell_; }
     SubColumnView* owner() const { return owner_; }
 
+    // True while the canvas's cell text editor works on this view.
+    bool editing() const { return editing_; }
+    void set_editing(bool on) { editing_ = on; }
+    // Deselecting the view being edited commits the typed text, as Enter
+    // would, and ends the edit.
+    void set_selected(bool b) override;
+
 protected:
     // Fills the part of the cell's row inside the drawing area, moved by the
     // offset when one is given and one unit narrower, in the colour given.
@@ -72,6 +79,7 @@ private:
     mutable QORString text_cache;
     mutable double text_width = 0.0;
     mutable bool measured_ = false;
+    bool editing_ = false;
 };
 
 // A key's view: its exposure after its row and the blank runs around it.

@@ -45,7 +45,7 @@ public:
 
     virtual void attach(SubColumnView* owner, BaseCell* cell);
     // Forgets the cell without committing (its view goes away).
-    void detach() { owner_ = nullptr, cell_ = nullptr, active_ = false; hide_box(); }
+    void detach();
     SubColumnView* owner() const { return owner_; }
     BaseCell* cell() const { return cell_; }
     bool active() const { return active_; }
@@ -58,6 +58,9 @@ protected:
     virtual QORString read_box() const { return text_; }
 
 private:
+    // The attached cell's view is no longer being edited.
+    void end_view_editing();
+
     SubColumnView* owner_ = nullptr;
     BaseCell* cell_ = nullptr;
     bool active_ = false;

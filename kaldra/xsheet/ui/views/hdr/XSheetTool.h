@@ -18,6 +18,11 @@ class SubColumnView;
 class XSheetCanvas;
 class XSheetView;
 
+class QORCursor;
+
+// The program's cursor of the resource name; null when none has it.
+const QORCursor* named_cursor(const char* name);
+
 class XSheetTool : public GraphicTool {
 public:
     XSheetTool();

@@ -28,6 +28,10 @@ public:
     static const ToolbarDescription& toolbar_description();
     // The shared bar while any toolkit uses it (made on first use).
     static int toolbar_users();
+    // The sketch tool comes from the notes column's views, which sit above
+    // this layer; without a maker the sketch button stays disabled.
+    using ToolMaker = GraphicTool* (*)();
+    static void set_sketch_tool_maker(ToolMaker maker);
 
 private:
     XSheetCanvas* canvas_;

@@ -6,6 +6,7 @@
 #include "BaseCell.h"
 #include "CellData.h"
 #include "CellEditUndo.h"
+#include "CellTextEditor.h"
 #include "QORMessage.h"
 #include "XSheet.h"
 #include "Fairing.h"
@@ -15,6 +16,7 @@
 #include "SubColumn.h"
 #include "SubColumnView.h"
 #include "TimingCurveDrawing.h"
+#include "XSheetCanvas.h"
 #include "XSheetTextStyle.h"
 #include "XSheetViewRegistry.h"
 
@@ -132,6 +134,15 @@ void BaseCellView::draw_ring(GraphicCanvasPainter& p, const QORRectangle& box) {
 // ---- Keys -------------------------------------------------------------------
 
 bool BaseCellView::is_pickable() const { return owner_ != nullptr && owner_->is_expanded(); }
+
+void BaseCellView::set_selected(bool b) {
+    KeyCellView::set_selected(b);
+    if (b || !editing_) return;
+    editing_ = false;
+    XSheetCanvas* canvas = owner_ != nullptr ? owner_->inq_xsheet_canvas() : nullptr;
+    CellTextEditor* editor = canvas != nullptr ? canvas->cell_editor() : nullptr;
+    if (editor != nullptr && editor->cell() == cell_) editor->finish(CellTextEditor::kNone);
+}
 
 bool BaseCellView::edit_on_open(const Vector2&) { return owner_ != nullptr && owner_->begin_text_edit(cell_, nullptr); }
 

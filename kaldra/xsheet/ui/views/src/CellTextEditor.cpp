@@ -1,5 +1,7 @@
 #include "CellTextEditor.h"
 
+#include "BaseCellView.h"
+#include "BaseCell.h"
 #include "SubColumnView.h"
 #include "XSheetView.h"
 #include "XSheetViewHost.h"
@@ -7,6 +9,17 @@
 void CellTextEditor::attach(SubColumnView* owner, BaseCell* cell) {
     owner_ = owner;
     cell_ = cell;
+}
+
+void CellTextEditor::end_view_editing() {
+    if (owner_ == nullptr || cell_ == nullptr) return;
+    if (auto* view = dynamic_cast<BaseCellView*>(owner_->find_cell_view(cell_->frame()))) view->set_editing(false);
+}
+
+void CellTextEditor::detach() {
+    end_view_editing();
+    owner_ = nullptr, cell_ = nullptr, active_ = false;
+    hide_box();
 }
 
 void CellTextEditor::text_committed(const QORString& t) {
@@ -18,6 +31,7 @@ QORString CellTextEditor::stop(int key_code) {
     active_ = false;
     stopping_ = true;
     hide_box();
+    end_view_editing();
     text_ = read_box();
     SubColumnView* owner = owner_;
     text_committed(text_);

@@ -241,6 +241,7 @@ bool SubColumnView::begin_text_edit(BaseCell* cell, const QORString* text) {
     QORRectangle r;
     inq_edit_box_rect(r, cell->frame());
     editor->start(r);
+    if (auto* view = dynamic_cast<BaseCellView*>(find_cell_view(cell->frame()))) view->set_editing(true);
     return true;
 }
 

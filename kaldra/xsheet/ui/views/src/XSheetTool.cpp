@@ -28,13 +28,13 @@ namespace {
 constexpr int kReturn = 11, kUp = 22, kDown = 23;
 constexpr int kModifierKeys = held_keys::kShift | held_keys::kControl | held_keys::kLeftAlt | held_keys::kRightAlt;
 
+}  // namespace
+
 const QORCursor* named_cursor(const char* name) {
     for (int t = 1; t < 80; ++t)
         if (const char* n = cursor_resource_name(t); n != nullptr && std::strcmp(n, name) == 0) return cursor_for_type(t);
     return nullptr;
 }
-
-}  // namespace
 
 XSheetTool::XSheetTool() { set_cursor(named_cursor(cursor_name_)); }
 

@@ -19,6 +19,11 @@ constexpr ToolbarButton kButtons[] = {
 };
 constexpr ToolbarDescription kToolbar{"IDR_XSTOOLKIT", 2, 1, kButtons};
 
+XSheetToolkit::ToolMaker& sketch_tool_maker() {
+    static XSheetToolkit::ToolMaker maker = nullptr;
+    return maker;
+}
+
 XSheetToolkit*& active_toolkit() {
     static XSheetToolkit* active = nullptr;
     return active;
@@ -74,12 +79,12 @@ void drop_bar() {
 
 const ToolbarDescription& XSheetToolkit::toolbar_description() { return kToolbar; }
 int XSheetToolkit::toolbar_users() { return shared().users; }
+void XSheetToolkit::set_sketch_tool_maker(ToolMaker maker) { sketch_tool_maker() = maker; }
 
 XSheetToolkit::XSheetToolkit(XSheetCanvas* canvas) : canvas_(canvas) {
     set_key_table(&kToolbar);
     active_toolkit() = this;
-    // The sketch tool draws in notes columns, which have no tool yet.
-    set_enabled_item(kSketch, false);
+    set_enabled_item(kSketch, sketch_tool_maker() != nullptr);
     set_toolbar(take_bar());
 }
 
@@ -97,8 +102,7 @@ GraphicTool* XSheetToolkit::make_tool(int id) {
     active_toolkit() = this;
     switch (id) {
     case kSelect: return new XSheetTool;
-    // The sketch tool draws in notes columns, which have no tool yet.
-    case kSketch: return nullptr;
+    case kSketch: return sketch_tool_maker() != nullptr ? sketch_tool_maker()() : nullptr;
     default: return GraphicToolkit::make_tool(id);
     }
 }

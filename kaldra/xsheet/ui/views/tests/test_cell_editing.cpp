@@ -140,6 +140,44 @@ TEST(CellTextEditing, TypedLabelIsOneUndoStepAndUnchangedTextNone) {
     EXPECT_FALSE(e.editor->active());
 }
 
+// Deselecting the cell being typed into commits the text, as Enter would;
+// deselecting any other cell leaves the edit open.
+TEST(CellTextEditing, DeselectingTheEditedCellCommitsItsText) {
+    EditSheet e({1, 5, 9});
+    auto* edited = dynamic_cast<BaseCellView*>(e.view->find_cell_view(5));
+    auto* other = dynamic_cast<BaseCellView*>(e.view->find_cell_view(9));
+    ASSERT_NE(edited, nullptr);
+    ASSERT_NE(other, nullptr);
+    edited->set_selected(true);
+    other->set_selected(true);
+    ASSERT_TRUE(e.type_on_canvas(5, 'q'));
+    EXPECT_TRUE(edited->editing());
+    EXPECT_FALSE(other->editing());
+    e.editor->box = "q2";
+    other->set_selected(false);
+    EXPECT_TRUE(e.editor->active()) << "another cell's deselection";
+    e.view->deselect_cells();
+    EXPECT_FALSE(e.editor->active());
+    EXPECT_EQ(e.editor->cell(), nullptr) << "the edit is over, as after Enter";
+    EXPECT_FALSE(edited->editing());
+    EXPECT_EQ(e.label(5), "q2");
+    ASSERT_TRUE(e.manager.can_undo());
+    e.manager.undo();
+    EXPECT_EQ(e.label(5), "5");
+    EXPECT_FALSE(e.manager.can_undo()) << "one step";
+
+    // Escape ends the edit too: a later deselection changes nothing.
+    edited->set_selected(true);
+    ASSERT_TRUE(e.type_on_canvas(5, 'z'));
+    e.editor->stop(CellTextEditor::kNone);
+    EXPECT_FALSE(edited->editing());
+    e.manager.clear();
+    e.editor->box = "other";
+    edited->set_selected(false);
+    EXPECT_EQ(e.label(5), "z");
+    EXPECT_FALSE(e.manager.can_undo());
+}
+
 TEST(CellTextEditing, WiderLabelWidensTheViewInTheSameStep) {
     EditSheet e({1});
     e.view->resize(20.0);
