@@ -355,7 +355,8 @@ void DWFieldChartGlyph::draw_japanese(GlyphPainter* painter) {
     // are thinned to every k-th, and only those whose outline can meet the
     // redrawn area are drawn.
     const double pitch = device_length(m, Vector2(w * 30.0 / (1.5 * n + 90.0), 0.0));
-    const long long k = pitch >= kMinSpacing ? 1 : static_cast<long long>(std::ceil(kMinSpacing / pitch));
+    const long long k =
+        pitch >= kMinSpacing ? 1 : static_cast<long long>(pitch > 0.0 ? std::min(std::ceil(kMinSpacing / pitch), 9e15) : 9e15);
     const QORRectangle area = label_area(painter);
     auto reach = [](double lo, double hi, double half) {
         const double nearest = lo > 0 ? lo : (hi < 0 ? -hi : 0.0);
@@ -369,8 +370,8 @@ void DWFieldChartGlyph::draw_japanese(GlyphPainter* painter) {
     const long long j1 = std::min(last, static_cast<long long>(std::ceil(std::clamp(j_of(f_hi), 0.0, 9e15))));
     painter->set_colour(res.grey);
     std::vector<long long> labelled;
-    for (long long j = j0; j <= j1; ++j) {
-        if (j != last && (last - j) % k != 0) continue;
+    // Every k-th from the outermost inwards.
+    for (long long j = last - (last - j0) / k * k; j0 <= j1 && j <= j1; j += k) {
         outline(field_chart_width(kJapanese, static_cast<int>(20 * j)) / full);
         labelled.push_back(j);
     }
