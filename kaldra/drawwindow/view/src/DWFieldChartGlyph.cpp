@@ -25,6 +25,10 @@ constexpr double kMinSpacing = 2.0;
 // Device pixels around the redrawn area in which labels of lines outside it
 // may still show.
 constexpr double kLabelMargin = 60.0;
+// Lines at least two pixels apart in the redrawn area are far fewer; more
+// means the area could not be mapped into the chart (a matrix too large to
+// invert), and the drawing stops there rather than run on.
+constexpr long long kMaxLinesEachWay = 1 << 14;
 
 // The shared drawing resources, made on first use and kept for the program's life.
 struct ChartResources {
@@ -92,6 +96,7 @@ IndexRange indices_within(double first, double step, long long count, double lo,
     if (!(a <= b)) return r;
     r.from = static_cast<long long>(std::clamp(a, 0.0, static_cast<double>(count) + 1.0));
     r.to = static_cast<long long>(std::clamp(b + 1.0, 0.0, static_cast<double>(count) + 1.0));
+    r.to = std::min(r.to, r.from + kMaxLinesEachWay);
     return r;
 }
 
@@ -367,7 +372,9 @@ void DWFieldChartGlyph::draw_japanese(GlyphPainter* painter) {
     // f(s) = (1.5 s + 90) / (1.5 n + 90) for s = 20 j.
     auto j_of = [&](double f) { return (f * (1.5 * n + 90.0) - 90.0) / 30.0; };
     const long long j0 = std::max(1LL, static_cast<long long>(std::floor(std::clamp(j_of(f_lo), 0.0, 9e15))));
-    const long long j1 = std::min(last, static_cast<long long>(std::ceil(std::clamp(j_of(f_hi), 0.0, 9e15))));
+    const long long span = k > (1LL << 62) / kMaxLinesEachWay ? (1LL << 62) : kMaxLinesEachWay * k;
+    const long long j1 =
+        std::min({last, static_cast<long long>(std::ceil(std::clamp(j_of(f_hi), 0.0, 9e15))), j0 + span});
     painter->set_colour(res.grey);
     std::vector<long long> labelled;
     // Every k-th from the outermost inwards.

@@ -539,3 +539,18 @@ TEST(DWFieldChartPath, TheSceneHandsTheCoverSheetSettingsToTheChart) {
     rig.scene.field_chart()->notify_watchers();
     EXPECT_EQ(chart.field_count(), 20);
 }
+// At a zoom of 2^78 the redrawn area cannot be mapped back into the chart;
+// the drawing must still stop after a bounded number of lines.
+TEST(DWFieldChart, AViewTooLargeToInvertStillDrawsBounded) {
+    DWFieldChartGlyph chart;
+    shown(chart, 0, 1262896136, 329466618189.64655);
+    ChartRecorder p;
+    Matrix44 m;
+    m.elem(0, 0) = m.elem(1, 1) = std::exp2(78.0);
+    m.elem(0, 3) = -1480523701;
+    m.elem(1, 3) = 939887335;
+    p.set_matrix(m);
+    p.set_area(QORRectangle(Vector2(-500, -400), Vector2(500, 400)));
+    chart.draw(&p);
+    EXPECT_LT(p.calls.size(), 400000u);
+}
