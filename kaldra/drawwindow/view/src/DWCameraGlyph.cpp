@@ -51,7 +51,8 @@ QORRectangle DWCameraGlyph::safe_rect(double fraction) const {
 void DWCameraGlyph::draw(GlyphPainter* painter) {
     DWView* view = scene_ != nullptr ? scene_->view() : nullptr;
     if (scene_ != nullptr && scene_->faded() && (view == nullptr || !view->light_box_has_camera())) return;
-    update_bounds();
+    // The rectangle's own bounds: set_rect already told the parents of any change.
+    compute_bounds();
     if (inq_bounds().overlaps(painter->inq_clip_rect())) draw_camera(painter, nullptr);
 }
 

@@ -14,7 +14,11 @@
 #include "DWCameraGlyph.h"
 #include "DWFieldChartGlyph.h"
 #include "DWGlyph.h"
+#include "DWRenderedImageGlyph.h"
 #include "DWTestSupport.h"
+#include "DWViewGlyph.h"
+#include "GlyphCanvas.h"
+#include "GlyphCanvasRoot.h"
 #include "GlyphFont.h"
 #include "GlyphPainter.h"
 #include "QORColour.h"
@@ -553,4 +557,65 @@ TEST(DWFieldChart, AViewTooLargeToInvertStillDrawsBounded) {
     p.set_area(QORRectangle(Vector2(-500, -400), Vector2(500, 400)));
     chart.draw(&p);
     EXPECT_LT(p.calls.size(), 400000u);
+}
+
+namespace camera_chart_test {
+// A cursor from the canvas root through the scene's content, tile group and
+// view glyph, then down the glyphs given.
+GlyphCanvas* path_through(DWGlyphScene& scene, std::initializer_list<Glyph*> below_view) {
+    auto* path = new GlyphCanvas;
+    GlyphCanvasRoot* root = scene.canvas()->inq_root();
+    path->set_root(root);
+    Glyph* previous = root;
+    auto push = [&](Glyph* g) {
+        path->push_instance(g->find_instance_in(dynamic_cast<GlyphGroup*>(previous)));
+        previous = g;
+    };
+    push(root->inq_content());
+    push(scene.tile_group());
+    push(scene.view_glyph());
+    for (Glyph* g : below_view) push(g);
+    path->set_root(previous);
+    return path;
+}
+}  // namespace camera_chart_test
+
+TEST(DWFieldChartPath, WrongSelectionsAreReportedAndChangeNothing) {
+    struct Case {
+        const char* name;
+        int selected;  // 0 the rendered image, 2 two level glyphs
+        const char* alert;
+    };
+    const Case cases[] = {{"not a node glyph", 0, "drawwindow/ChartNodes"},
+                          {"two node glyphs", 2, "drawwindow/OneBorderChart"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        auto* a = rig.add<ChainNode>();
+        auto* b = rig.add<ChainNode>();
+        a->level = b->level = true;
+        a->bounds = b->bounds = BoundRect(QORRectangle(Vector2(-10, -10), Vector2(10, 10)));
+        auto* join = rig.add<ChainNode>();
+        rig.wire(a, join);
+        rig.wire(b, join);
+        rig.wire(join, rig.camera);
+        DWView& view = rig.make_view();
+        DWGlyphScene& scene = *view.main_scene();
+        std::vector<std::unique_ptr<GlyphCanvas>> picks;
+        if (c.selected == 0) {
+            picks.emplace_back(path_through(scene, {scene.rendered_image()}));
+        } else {
+            for (CNode* n : {static_cast<CNode*>(a), static_cast<CNode*>(b)})
+                picks.emplace_back(path_through(scene, {scene.output_glyph(), scene.glyph_of(join), scene.glyph_of(n)}));
+        }
+        for (auto& p : picks) ASSERT_TRUE(p->select(1));
+        RecordingAlerts alerts;
+        ScopedAlertHandler answer(&alerts);
+        view.toggle_field_chart();
+        ASSERT_EQ(alerts.texts.size(), 1u);
+        EXPECT_EQ(alerts.texts[0], QORMessage(c.alert).text.c_str());
+        EXPECT_FALSE(scene.field_chart()->visible());
+        EXPECT_FALSE(view.has_chart_path());
+        for (auto& p : picks) p->deselect();
+    }
 }
