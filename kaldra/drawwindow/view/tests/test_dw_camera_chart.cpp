@@ -524,11 +524,11 @@ TEST(DWFieldChartPath, TheChartFollowsTheChartedNodeAndSurvivesARebuild) {
     ASSERT_TRUE(view.main_scene()->field_chart()->visible());
     EXPECT_EQ(view.main_scene()->field_chart()->chart_matrix().at(0, 3), 50.0);
     // A path whose nodes are gone hides the chart.
-    std::unique_ptr<CNode> gone(rig.scene.graph()->remove_node(inner));
+    CNode* gone = rig.scene.graph()->remove_node(inner);
     view.rebuild_scenes();
     EXPECT_FALSE(view.main_scene()->field_chart()->visible());
     EXPECT_FALSE(view.has_chart_path());
-    rig.view.reset();
+    rig.scene.graph()->add_node(gone);
 }
 
 TEST(DWFieldChartPath, TheSceneHandsTheCoverSheetSettingsToTheChart) {
