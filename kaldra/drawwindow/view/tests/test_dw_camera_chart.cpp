@@ -619,3 +619,24 @@ TEST(DWFieldChartPath, WrongSelectionsAreReportedAndChangeNothing) {
         for (auto& p : picks) p->deselect();
     }
 }
+
+// The camera frame lies in the output glyph beside the inputs; the output's
+// box is still that of its inputs alone.
+TEST(DWCameraGlyph, TheOutputsBoxLeavesTheCameraOut) {
+    Rig rig;
+    auto* a = rig.add<ChainNode>();
+    auto* b = rig.add<ChainNode>();
+    a->level = b->level = true;
+    a->bounds = BoundRect(QORRectangle(Vector2(-10, -10), Vector2(0, 0)));
+    b->bounds = BoundRect(QORRectangle(Vector2(0, 0), Vector2(20, 10)));
+    auto* join = rig.add<ChainNode>();
+    rig.wire(a, join);
+    rig.wire(b, join);
+    rig.scene.graph()->set_output_node(join);
+    DWView& view = rig.make_view();
+    DWGlyph* out = view.main_scene()->output_glyph();
+    ASSERT_EQ(out->node(), join);
+    ASSERT_TRUE(out->has_box());
+    EXPECT_EQ(fmt(out->box().rect().inq_min()), "-10 -10");
+    EXPECT_EQ(fmt(out->box().rect().inq_max()), "20 10");
+}
