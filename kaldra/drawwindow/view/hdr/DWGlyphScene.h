@@ -10,6 +10,8 @@
 #include "QORObject.h"
 
 class CNode;
+class DWCameraGlyph;
+class DWFieldChartGlyph;
 class DWGlyph;
 class DWRenderedImageGlyph;
 class DWView;
@@ -18,6 +20,7 @@ class Glyph;
 class GlyphCanvas;
 class GlyphGroup;
 class GlyphGraphicCanvas;
+class QORScene;
 class QORString;
 
 class DWGlyphScene : public QORObject {
@@ -68,10 +71,26 @@ public:
     void update_source();
     // Drops the glyphs (the output glyph and all below it).
     void release_glyphs();
+
+    DWCameraGlyph* camera_glyph() const { return camera_.get(); }
+    DWFieldChartGlyph* field_chart() const { return chart_.get(); }
+    // The camera glyph takes the scene's camera rectangle.
+    void refresh_camera();
+    // The field chart takes the scene's chart type, field count and ratio.
+    void update_chart_settings();
+    // Charts the selected node glyph (with nothing selected, the camera in
+    // front of the output or the output itself); the same node again hides
+    // the chart. Wrong selections are reported and change nothing.
+    void chart_selected();
+    // The chart follows the view's chart node path again, or is hidden when
+    // that path no longer leads through this scene's glyphs.
+    void restore_chart_path();
+    void clear_chart();
     void set_title(const QORString& text);
     void damage();
 
 private:
+    QORScene* scene_document() const;
     void build();
     DWGlyph* build_glyph(CNode* node, Glyph* parent);
     GlyphCanvas* path_to(const std::vector<CNode*>& nodes);
@@ -85,6 +104,8 @@ private:
     std::unique_ptr<GlyphGroup> tile_group_;
     std::unique_ptr<DWViewGlyph> view_glyph_;
     std::unique_ptr<DWRenderedImageGlyph> image_;
+    std::unique_ptr<DWFieldChartGlyph> chart_;
+    std::unique_ptr<DWCameraGlyph> camera_;
     DWGlyph* output_glyph_ = nullptr;
     std::vector<std::unique_ptr<DWGlyph>> glyphs_;
     std::map<const CNode*, DWGlyph*> by_node_;

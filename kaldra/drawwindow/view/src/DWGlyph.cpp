@@ -68,7 +68,12 @@ void DWNodeGlyph::compute_bounds() {
 }
 
 void DWNodeGlyph::compute_box() {
-    inner_box_ = inq_bounds();
+    // The inputs' glyphs only, mapped as the group maps them: the output
+    // glyph also holds the camera frame.
+    BoundRect inputs;
+    for (Glyph* g : *inq_sub_glyphs())
+        if (dynamic_cast<DWGlyph*>(g) != nullptr) inputs.unite(g->inq_bounds());
+    inner_box_ = inputs.is_empty() ? inputs : BoundRect(transform_rect(node_matrix_, inputs.rect()));
     outer_box_ = inner_box_.is_empty() ? inner_box_ : BoundRect(transform_rect(node_matrix_, inner_box_.rect()));
 }
 
