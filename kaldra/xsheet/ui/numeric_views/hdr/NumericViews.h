@@ -124,6 +124,14 @@ public:
     // The editable field under the point: its rectangle, part and component.
     bool hit_field(const Vector2& point, QORRectangle& rect, int& part, int& component) const;
 
+    // The fields a click or Tab can open, left to right.
+    struct EditField {
+        QORRectangle rect;
+        int part;
+        int component;
+    };
+    std::vector<EditField> editable_fields() const;
+
     NumericKeyCell* numeric_key() const;
     bool is_ratioed() const;
     int edit_part() const { return edit_part_; }

@@ -375,7 +375,7 @@ void NumericKeyCellView::draw_values(GraphicCanvasPainter& p, const QORRectangle
         const int c = f.component;
         switch (f.kind) {
         case NumericField::kValue:
-            if (absolute) draw_field_text(p, f.rect, view->format_value(key_row ? key->component(c) : track->value(c, frame), c), grey);
+            if (absolute) draw_field_text(p, f.rect, view->format_value(key_row ? key->component(c) : key->value_shown_at(c, frame), c), grey);
             else if (marks) draw_hold_mark(p, f.rect, mode);
             break;
         case NumericField::kOpen:
@@ -387,10 +387,8 @@ void NumericKeyCellView::draw_values(GraphicCanvasPainter& p, const QORRectangle
             double d = 0.0;
             if (key_row) {
                 if (!increment(view->increment_mode() == 2 ? kFromKey : kFromFrame, c, d)) break;
-            } else if (view->increment_mode() == 2) {
-                d = track->value(c, frame) - key->component(c);
             } else {
-                d = track->value(c, frame) - track->value(c, frame - 1);
+                d = view->increment_mode() == 2 ? key->delta_to_frame(c, frame) : key->delta_frame_to_frame(c, frame);
             }
             draw_field_text(p, f.rect, view->format_increment(d, c), grey);
             break;
@@ -459,26 +457,32 @@ void NumericKeyCellView::draw_foreground(GraphicCanvasPainter& p, const QORRecta
     if (std::optional<QORRectangle> area = hold_area(); area && area->overlaps(clip)) draw_inbetweens(p, *area, mode);
 }
 
-bool NumericKeyCellView::hit_field(const Vector2& point, QORRectangle& rect, int& part, int& component) const {
+std::vector<NumericKeyCellView::EditField> NumericKeyCellView::editable_fields() const {
+    std::vector<EditField> out;
     NumericSubColumnView* view = numeric_owner();
-    if (view == nullptr || view->display_type() == 3) return false;
+    if (view == nullptr || owner_ == nullptr || view->display_type() == 3) return out;
     QORRectangle row;
     owner_->inq_row_rect(row, inq_frame());
     const std::vector<NumericField> fields = view->fields_in(row);
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const NumericField& f = fields[i];
-        QORRectangle r = f.rect;
-        int at = kAbsolute;
-        if (f.kind == NumericField::kOpen && i + 1 < fields.size()) {
+        if (f.kind == NumericField::kValue) {
+            out.push_back({f.rect, kAbsolute, f.component});
+        } else if (f.kind == NumericField::kOpen && i + 1 < fields.size()) {
             // The opening bracket and the increment form one field.
-            r = QORRectangle(f.rect.min_y(), f.rect.min_x(), f.rect.max_y(), fields[i + 1].rect.max_x());
-            at = view->increment_mode() == 2 ? kFromKey : kFromFrame;
-        } else if (f.kind != NumericField::kValue) {
-            continue;
+            out.push_back({QORRectangle(f.rect.min_y(), f.rect.min_x(), f.rect.max_y(), fields[i + 1].rect.max_x()),
+                           view->increment_mode() == 2 ? kFromKey : kFromFrame, f.component});
         }
+    }
+    return out;
+}
+
+bool NumericKeyCellView::hit_field(const Vector2& point, QORRectangle& rect, int& part, int& component) const {
+    for (const EditField& f : editable_fields()) {
+        const QORRectangle& r = f.rect;
         if (point.x >= r.min_x() && point.x < r.max_x() && point.y >= r.min_y() && point.y <= r.max_y()) {
             rect = r;
-            part = at;
+            part = f.part;
             component = f.component;
             return true;
         }
@@ -534,18 +538,15 @@ void NumericKeyCellView::commit_text(const QORString& text) {
 }
 
 bool NumericKeyCellView::edit_neighbour(int direction) {
-    NumericSubColumnView* view = numeric_owner();
-    if (view == nullptr || owner_ == nullptr) return false;
-    QORRectangle row;
-    owner_->inq_row_rect(row, inq_frame());
-    const double y = 0.5 * (row.min_y() + row.max_y());
+    if (owner_ == nullptr) return false;
     if (direction == 0) return begin_text_edit();
-    // The next field right (or left) of the current one in this key.
-    const double x = direction > 0 ? edit_rect_.max_x() + 1.0 : edit_rect_.min_x() - 1.0;
-    QORRectangle r;
-    int part = 0, component = 0;
-    if (x >= row.min_x() && hit_field(Vector2(x, y), r, part, component)) {
-        edit_rect_ = r, edit_part_ = part, edit_component_ = component;
+    const std::vector<EditField> own = editable_fields();
+    std::size_t at = 0;
+    while (at < own.size() && !(own[at].part == edit_part_ && own[at].component == edit_component_)) ++at;
+    // The next (previous) field of this key.
+    const std::size_t next = direction > 0 ? at + 1 : at - 1;
+    if (at < own.size() && next < own.size()) {
+        edit_rect_ = own[next].rect, edit_part_ = own[next].part, edit_component_ = own[next].component;
         return begin_text_edit();
     }
     // Past the key's last (first) field: the next (previous) key's first (last)
@@ -556,21 +557,10 @@ bool NumericKeyCellView::edit_neighbour(int direction) {
     KeyCell* target = direction > 0 ? key->next_key() : key->previous_key();
     if (target == nullptr) target = static_cast<KeyCell*>(direction > 0 ? track->keys().head() : track->keys().tail());
     auto* other = target != nullptr ? dynamic_cast<NumericKeyCellView*>(owner_->find_cell_view(target->frame())) : nullptr;
-    if (other == nullptr) return false;
-    QORRectangle orow;
-    owner_->inq_row_rect(orow, target->frame());
-    const std::vector<NumericField> fields = view->fields_in(orow);
+    const std::vector<EditField> fields = other != nullptr ? other->editable_fields() : std::vector<EditField>{};
     if (fields.empty()) return false;
-    const NumericField* pick = nullptr;
-    if (direction > 0) {
-        pick = &fields.front();
-    } else {
-        for (auto it = fields.rbegin(); it != fields.rend() && pick == nullptr; ++it)
-            if (it->kind == NumericField::kValue || it->kind == NumericField::kIncrement) pick = &*it;
-    }
-    if (pick == nullptr) return false;
-    const Vector2 at(0.5 * (pick->rect.min_x() + pick->rect.max_x()), 0.5 * (orow.min_y() + orow.max_y()));
-    if (!other->hit_field(at, other->edit_rect_, other->edit_part_, other->edit_component_)) return false;
+    const EditField& pick = direction > 0 ? fields.front() : fields.back();
+    other->edit_rect_ = pick.rect, other->edit_part_ = pick.part, other->edit_component_ = pick.component;
     owner_->select_cell_view(this, false);
     owner_->select_cell_view(other, true);
     return other->begin_text_edit();
