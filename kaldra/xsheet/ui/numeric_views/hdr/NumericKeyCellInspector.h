@@ -1,19 +1,33 @@
 // The inspector back-end of numeric keys: the one selected key's value as
 // text, typed back into it, and its "Ratioed" switch, each one undo step.
 #pragma once
+#include <memory>
 #include <vector>
 
 #include "KeyCellInspector.h"
 #include "QORString.h"
 
+class InspectorPage;
+class MFCNumericKeyCellInspector;
 class NumericKeyCell;
+class RatioKeyCellData;
+
+// Runs the Ratio Panel on a ratioed key's data; the panel installs it.
+using RatioPanelOpener = void (*)(RatioKeyCellData* data);
+void install_ratio_panel_opener(RatioPanelOpener opener);
 
 class NumericKeyCellInspector : public KeyCellInspector {
 public:
     // One for the program, made on first use.
     static NumericKeyCellInspector& instance();
+    ~NumericKeyCellInspector() override;
 
-    void refresh() override {}
+    InspectorPage* inspector_page();
+    void refresh() override;
+    bool is_ratioed() const;
+    void open_ratio_panel() const;
+    // The graph of the one key's track.
+    void open_parameter_graph() const;
     // The inspected keys of the numeric kinds.
     std::vector<NumericKeyCell*> keys() const;
     // The one key's components as shown, separated by a space (two at most);
@@ -27,6 +41,7 @@ public:
     void set_ratioed(bool on);
 
 private:
-    NumericKeyCellInspector() = default;
+    NumericKeyCellInspector();
+    std::unique_ptr<MFCNumericKeyCellInspector> page_;
     NumericKeyCell* single_key() const;
 };

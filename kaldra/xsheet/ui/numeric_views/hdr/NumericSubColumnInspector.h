@@ -2,19 +2,32 @@
 // decimal places of every selected numeric track view at once, each change
 // one undo step, and the track the parameter graph shows.
 #pragma once
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "NodeColumnUI.h"
 #include "QORString.h"
 
+class MFCNumericColumnInspector;
 class NumericSubColumn;
 class NumericSubColumnView;
 
+// Shows the parameter graph on the track (null clears it); with show clear it
+// only refreshes a graph that is open. The graph window installs it.
+using ParameterGraphOpener = void (*)(NumericSubColumn* target, bool show);
+void install_parameter_graph_opener(ParameterGraphOpener opener);
+
 class NumericSubColumnInspector : public XSNodeColumnUI {
 public:
-    // One for the program, made on first use.
+    // One for the program, made on first use with its page.
     static NumericSubColumnInspector& instance();
+    ~NumericSubColumnInspector() override;
+
+    InspectorPage* inspector_page() override;
+    void refresh_page() override;
+    // The graph on the target, opened (show) or only refreshed when open.
+    void open_parameter_graph(bool show = true) const;
 
     // What the page shows: list and radio indexes, -1 where the selection differs.
     struct PageState {
@@ -42,5 +55,6 @@ public:
     NumericSubColumn* graph_target() const;
 
 private:
-    NumericSubColumnInspector() = default;
+    NumericSubColumnInspector();
+    std::unique_ptr<MFCNumericColumnInspector> page_;
 };

@@ -5,6 +5,8 @@
 #include "KeyCell.h"
 #include "KeyRatioedChange.h"
 #include "NumericKeyCell.h"
+#include "NumericPages.h"
+#include "NumericSubColumnInspector.h"
 #include "NumericSubColumn.h"
 #include "NumericViews.h"
 #include "QORMessage.h"
@@ -24,9 +26,50 @@ NumericKeyCellView* view_of_key(NumericKeyCell* key) {
 
 }  // namespace
 
+namespace {
+
+RatioPanelOpener& ratio_opener_slot() {
+    static RatioPanelOpener opener = nullptr;
+    return opener;
+}
+
+}  // namespace
+
+void install_ratio_panel_opener(RatioPanelOpener opener) { ratio_opener_slot() = opener; }
+
 NumericKeyCellInspector& NumericKeyCellInspector::instance() {
     static NumericKeyCellInspector* inspector = new NumericKeyCellInspector;
     return *inspector;
+}
+
+NumericKeyCellInspector::NumericKeyCellInspector() = default;
+NumericKeyCellInspector::~NumericKeyCellInspector() = default;
+
+InspectorPage* NumericKeyCellInspector::inspector_page() {
+    if (page_ == nullptr) page_ = std::make_unique<MFCNumericKeyCellInspector>(this);
+    return page_.get();
+}
+
+void NumericKeyCellInspector::refresh() {
+    NumericSubColumnInspector::instance().open_parameter_graph(false);
+    if (page_ != nullptr) page_->refresh();
+    set_needs_refresh(false);
+}
+
+bool NumericKeyCellInspector::is_ratioed() const {
+    NumericKeyCell* key = single_key();
+    return key != nullptr && key->ratio_link() != nullptr;
+}
+
+void NumericKeyCellInspector::open_ratio_panel() const {
+    NumericKeyCell* key = single_key();
+    if (key == nullptr || key->ratio_link() == nullptr) return;
+    if (RatioPanelOpener open = ratio_opener_slot()) open(key->ratio_link());
+    if (page_ != nullptr) page_->refresh();
+}
+
+void NumericKeyCellInspector::open_parameter_graph() const {
+    NumericSubColumnInspector::instance().open_parameter_graph(true);
 }
 
 std::vector<NumericKeyCell*> NumericKeyCellInspector::keys() const {

@@ -2,14 +2,43 @@
 
 #include "MeasureUnits.h"
 #include "NumericDisplayChange.h"
+#include "NumericPages.h"
 #include "NumericSubColumn.h"
 #include "NumericViews.h"
 #include "QORMessage.h"
 #include "XSheet.h"
 
+namespace {
+
+ParameterGraphOpener& opener_slot() {
+    static ParameterGraphOpener opener = nullptr;
+    return opener;
+}
+
+}  // namespace
+
+void install_parameter_graph_opener(ParameterGraphOpener opener) { opener_slot() = opener; }
+
 NumericSubColumnInspector& NumericSubColumnInspector::instance() {
     static NumericSubColumnInspector* inspector = new NumericSubColumnInspector;
     return *inspector;
+}
+
+NumericSubColumnInspector::NumericSubColumnInspector() = default;
+NumericSubColumnInspector::~NumericSubColumnInspector() = default;
+
+InspectorPage* NumericSubColumnInspector::inspector_page() {
+    if (page_ == nullptr) page_ = std::make_unique<MFCNumericColumnInspector>(this);
+    return page_.get();
+}
+
+void NumericSubColumnInspector::refresh_page() {
+    if (page_ != nullptr) page_->refresh();
+    open_parameter_graph(false);
+}
+
+void NumericSubColumnInspector::open_parameter_graph(bool show) const {
+    if (ParameterGraphOpener open = opener_slot()) open(graph_target(), show);
 }
 
 std::vector<NumericSubColumnView*> NumericSubColumnInspector::selection() const {

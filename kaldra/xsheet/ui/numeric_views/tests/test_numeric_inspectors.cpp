@@ -7,8 +7,15 @@
 #include <string>
 #include <vector>
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include "InspectorPage.h"
 #include "KeyCellInspector.h"
 #include "MeasureUnits.h"
+#include "MoveColumn.h"
+#include "MoveColumnInspectorPage.h"
 #include "NodeColumnUI.h"
 #include "NumericKeyCellInspector.h"
 #include "NumericSheet.h"
@@ -200,4 +207,67 @@ TEST(NumericInspectors, RatioedKeyIsReadOnlyAndUndoGivesItsSettingsBack) {
     EXPECT_EQ(key->ratio_link(), data) << "the same ratio settings come back";
     s.n.manager.undo();
     EXPECT_EQ(key->ratio_link(), nullptr);
+}
+
+TEST(NumericInspectors, MovePageShowsPathWithoutMoveColumnsAndRebuildsEverySelectedOne) {
+    MoveColumnInspectorPage& back_end = MoveColumnInspectorPage::instance();
+    QWidget* page = back_end.inspector_page()->page_widget();
+    auto radio = [&](const char* id) { return page->findChild<QRadioButton*>(QString::fromLatin1(id)); };
+    ASSERT_NE(radio("3254"), nullptr);
+    back_end.refresh_page();
+    EXPECT_TRUE(radio("3231")->isChecked()) << "\"Path\" with nothing selected";
+
+    auto* a = new MoveColumn;
+    Inspected s({new NumericSubColumn(1)});
+    a->make_header_cells();
+    s.n.t.s.column(0).add_sub_column(a, nullptr);
+    a->adopt_frame_count(40);
+    s.n.t.s.view(0).add_child_for(a, true);
+    auto* b = new MoveColumn;
+    b->make_header_cells();
+    s.n.t.s.column(0).add_sub_column(b, nullptr);
+    b->adopt_frame_count(40);
+    s.n.t.s.view(0).add_child_for(b, true);
+    s.n.t.refresh();
+    inspected() = {a, b};
+    back_end.refresh_page();
+    EXPECT_TRUE(radio("3226")->isChecked()) << "\"2 Subcolumns\"";
+    radio("3254")->click();
+    EXPECT_EQ(a->mode(), MoveColumn::kPolar);
+    EXPECT_EQ(b->mode(), MoveColumn::kPolar) << "every selected move column, not only the first";
+    EXPECT_NE(a->find_sub_column(MoveColumn::kDirectionId), nullptr);
+    EXPECT_TRUE(radio("3254")->isChecked());
+    s.n.manager.undo();
+    EXPECT_EQ(b->mode(), MoveColumn::kSeparate);
+    EXPECT_EQ(a->mode(), MoveColumn::kPolar) << "one step per column";
+    s.n.manager.undo();
+    EXPECT_EQ(a->mode(), MoveColumn::kSeparate);
+}
+
+TEST(NumericInspectors, ColumnPageControlsSetEveryTrack) {
+    Inspected s({new NumericSubColumn(1), new NumericSubColumn(1)});
+    NumericSubColumnInspector& back_end = s.page();
+    QWidget* page = back_end.inspector_page()->page_widget();
+    back_end.refresh_page();
+    auto* decimals = page->findChild<QLineEdit*>(QStringLiteral("3214"));
+    auto* display = page->findChild<QComboBox*>(QStringLiteral("3212"));
+    auto* units = page->findChild<QComboBox*>(QStringLiteral("3209"));
+    ASSERT_NE(decimals, nullptr);
+    ASSERT_NE(display, nullptr);
+    ASSERT_NE(units, nullptr);
+    EXPECT_EQ(decimals->text().toStdString(), "2");
+    EXPECT_EQ(units->count(), 8);
+    EXPECT_EQ(units->currentData().toInt(), MeasureUnits::kInternal);
+    decimals->setText(QStringLiteral("40"));
+    emit decimals->editingFinished();
+    EXPECT_EQ(s.views[0]->numeric()->precision(), 25);
+    EXPECT_EQ(s.views[1]->numeric()->precision(), 25);
+    EXPECT_EQ(decimals->text().toStdString(), "25");
+    page->findChild<QRadioButton*>(QStringLiteral("3205"))->click();
+    EXPECT_EQ(s.views[0]->display_code(), 121);
+    EXPECT_EQ(s.views[1]->display_code(), 121);
+    s.views[1]->set_display_code(211);
+    back_end.refresh_page();
+    EXPECT_EQ(display->currentIndex(), 1) << "mixed codes show \"Values Only\"";
+    EXPECT_TRUE(page->findChild<QRadioButton*>(QStringLiteral("3202"))->isChecked());
 }
