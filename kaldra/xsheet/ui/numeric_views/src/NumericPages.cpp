@@ -74,6 +74,11 @@ MFCMoveColumnInspector::MFCMoveColumnInspector(MoveColumnInspectorPage* back_end
 MFCMoveColumnInspector::~MFCMoveColumnInspector() = default;
 
 void MFCMoveColumnInspector::refresh() {
+    back_end_->set_window(window());
+    back_end_->inspect();
+}
+
+void MFCMoveColumnInspector::load() {
     mode_choice_ = back_end_->mode_choice();
     check(modes_, mode_choice_);
 }
@@ -139,6 +144,11 @@ void MFCNumericColumnInspector::code_chosen() {
 }
 
 void MFCNumericColumnInspector::refresh() {
+    back_end_->set_window(window());
+    back_end_->inspect();
+}
+
+void MFCNumericColumnInspector::load() {
     loading_ = true;
     const NumericSubColumnInspector::PageState s = back_end_->page_state();
     check(absolute_, s.absolute);
@@ -193,6 +203,11 @@ MFCNumericKeyCellInspector::MFCNumericKeyCellInspector(NumericKeyCellInspector* 
 MFCNumericKeyCellInspector::~MFCNumericKeyCellInspector() = default;
 
 void MFCNumericKeyCellInspector::refresh() {
+    back_end_->set_window(window());
+    back_end_->inspect();
+}
+
+void MFCNumericKeyCellInspector::load() {
     loading_ = true;
     const bool ratioed = back_end_->is_ratioed();
     ratioed_->setChecked(ratioed);

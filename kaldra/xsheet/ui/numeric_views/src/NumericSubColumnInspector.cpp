@@ -1,5 +1,8 @@
 #include "NumericSubColumnInspector.h"
 
+#include <algorithm>
+
+#include "Column.h"
 #include "MeasureUnits.h"
 #include "NumericDisplayChange.h"
 #include "NumericPages.h"
@@ -32,8 +35,8 @@ InspectorPage* NumericSubColumnInspector::inspector_page() {
     return page_.get();
 }
 
-void NumericSubColumnInspector::refresh_page() {
-    if (page_ != nullptr) page_->refresh();
+void NumericSubColumnInspector::refresh_page(const std::vector<SubColumn*>&) {
+    if (page_ != nullptr) page_->load();
     open_parameter_graph(false);
 }
 
@@ -42,10 +45,25 @@ void NumericSubColumnInspector::open_parameter_graph(bool show) const {
 }
 
 std::vector<NumericSubColumnView*> NumericSubColumnInspector::selection() const {
+    return selection_of(inspected_subcolumns());
+}
+
+std::vector<NumericSubColumnView*> NumericSubColumnInspector::selection_of(const std::vector<SubColumn*>& items) const {
     std::vector<NumericSubColumnView*> out;
-    for (SubColumn* s : inspected_columns())
+    // A column among the items stands for the tracks it holds (a move column's, say).
+    std::vector<SubColumn*> tracks;
+    for (SubColumn* s : items) {
+        if (auto* column = dynamic_cast<Column*>(s)) {
+            for (SubColumn* t : column->all_sub_columns()) tracks.push_back(t);
+        } else if (s != nullptr) {
+            tracks.push_back(s);
+        }
+    }
+    for (SubColumn* s : tracks)
         if (auto* view = dynamic_cast<NumericSubColumnView*>(SubColumnView::view_of(s)))
-            if (view->inq_column_ui() == this) out.push_back(view);
+            if (view->inq_column_ui() == static_cast<const SubColumnInspector*>(this) &&
+                std::find(out.begin(), out.end(), view) == out.end())
+                out.push_back(view);
     return out;
 }
 

@@ -124,7 +124,7 @@ XSheetTextStyle& NumericSubColumnView::inq_cell_font() const {
     return font;
 }
 
-XSNodeColumnUI* NumericSubColumnView::inq_column_ui() { return &NumericSubColumnInspector::instance(); }
+SubColumnInspector* NumericSubColumnView::inq_column_ui() { return &NumericSubColumnInspector::instance(); }
 
 void NumericSubColumnView::set_centre_offset(double offset) {
     if (NumericSubColumn* track = numeric()) track->units().set_origin(offset);
