@@ -43,6 +43,12 @@ int& bracket_width_slot() {
 
 constexpr double kNoSheetAspect = 1.3714285714285714;
 
+// The rectangle shares an area with the clip: a row that only touches it (the
+// row below a printed page's last one) is not drawn.
+bool inside_clip(const QORRectangle& r, const QORRectangle& clip) {
+    return r.max_x() > clip.min_x() && r.min_x() < clip.max_x() && r.max_y() > clip.min_y() && r.min_y() < clip.max_y();
+}
+
 // The widest value v as "%f" prints it after rounding at p decimals, cut p
 // digits after the point; non-finite or huge values count 0.
 double widest_value(double extreme, int p, std::string& text) {
@@ -408,7 +414,7 @@ QORString NumericKeyCellView::field_text(int part, int component) const {
 void NumericKeyCellView::draw_field_text(GraphicCanvasPainter& p, const QORRectangle& field, const QORString& text,
                                          double grey) {
     NumericSubColumnView* view = numeric_owner();
-    if (view == nullptr || !field.overlaps(p.drawing_area())) return;
+    if (view == nullptr || !inside_clip(field, p.drawing_area())) return;
     XSheetTextStyle& font = label_font();
     // Widths carry the style's margin: the text ends 4 units inside the field's right edge.
     const double w = view->text_width(text) - 10.0;
@@ -490,7 +496,7 @@ void NumericKeyCellView::for_each_inbetween_row(GraphicCanvasPainter& p, F visit
     for (int f = first; f <= last; ++f) {
         QORRectangle row;
         owner_->inq_row_rect(row, f);
-        if (row.overlaps(clip)) visit(row, f);
+        if (inside_clip(row, clip)) visit(row, f);
     }
 }
 
@@ -525,7 +531,7 @@ void NumericKeyCellView::draw_inbetweens(GraphicCanvasPainter& p, const QORRecta
 void NumericKeyCellView::draw_foreground(GraphicCanvasPainter& p, const QORRectangle& r, int mode) {
     if (owner_ == nullptr || cell_ == nullptr) return;
     const QORRectangle clip = p.drawing_area();
-    if (shown() && r.overlaps(clip)) draw_key_row(p, r, mode);
+    if (shown() && inside_clip(r, clip)) draw_key_row(p, r, mode);
     if (std::optional<QORRectangle> area = hold_area(); area && area->overlaps(clip)) draw_inbetweens(p, *area, mode);
 }
 
