@@ -54,7 +54,8 @@ public:
     // The inspected sub-columns whose view answers this back-end.
     std::vector<NumericSubColumnView*> selection() const;
     std::vector<NumericSubColumnView*> selection_of(const std::vector<SubColumn*>& items) const;
-    // The one selected track of one component or in path mode; null for none or several.
+    // The one selected track of one component or in path mode, else the one
+    // such track of the selected numeric keys; null for none or several.
     NumericSubColumn* graph_target() const;
 
 private:

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "Column.h"
+#include "KeyCell.h"
+#include "KeyCellInspector.h"
 #include "MeasureUnits.h"
 #include "NumericDisplayChange.h"
 #include "NumericPages.h"
@@ -164,12 +166,25 @@ void NumericSubColumnInspector::set_unit_type(int type) {
 }
 
 NumericSubColumn* NumericSubColumnInspector::graph_target() const {
-    NumericSubColumn* target = nullptr;
-    for (NumericSubColumnView* v : selection()) {
-        NumericSubColumn* t = v->numeric();
-        if (t == nullptr || (t->components() != 1 && !t->is_path(0))) continue;
-        if (target != nullptr) return nullptr;
-        target = t;
+    // The one track of one component (or in path mode) among the tracks given.
+    auto one_of = [](const std::vector<NumericSubColumn*>& tracks) -> NumericSubColumn* {
+        NumericSubColumn* target = nullptr;
+        for (NumericSubColumn* t : tracks) {
+            if (t == nullptr || (t->components() != 1 && !t->is_path(0)) || t == target) continue;
+            if (target != nullptr) return nullptr;
+            target = t;
+        }
+        return target;
+    };
+    std::vector<NumericSubColumn*> tracks;
+    for (NumericSubColumnView* v : selection()) tracks.push_back(v->numeric());
+    if (NumericSubColumn* t = one_of(tracks)) return t;
+    // Else the tracks of the selected numeric keys.
+    tracks.clear();
+    for (KeyCell* k : inspected_key_cells()) {
+        const int type = k != nullptr ? k->type_code() : 0;
+        if (type == 3 || type == 11 || type == 12 || type == 13 || type == 22)
+            tracks.push_back(dynamic_cast<NumericSubColumn*>(k->subcolumn()));
     }
-    return target;
+    return one_of(tracks);
 }

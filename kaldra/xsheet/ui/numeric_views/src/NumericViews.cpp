@@ -482,7 +482,8 @@ void NumericKeyCellView::draw_key_row(GraphicCanvasPainter& p, const QORRectangl
     if (!view->shows_key_part()) return;
     const QORRectangle box = view->display_type() == 3 ? r : view->key_part_in(r);
     if (box.width() < 6.0) return;
-    draw_key_box(p, box, mode, selected(), nullptr);
+    // A ratioed key that is not highlighted takes the base's grey of print mode.
+    draw_key_box(p, box, is_ratioed() && !selected() ? 1 : mode, selected(), nullptr);
     if (is_ratioed()) draw_field_text(p, box, QORString("R"), 1.0);
 }
 

@@ -155,8 +155,18 @@ TEST(NumericInspectors, DecimalPlacesAndUnits) {
 }
 
 TEST(NumericInspectors, GraphTargetIsTheOneTrackOfOneComponent) {
-    Inspected one({new NumericSubColumn(1), new NumericTSubColumn});
-    EXPECT_EQ(one.page().graph_target(), one.views[0]->numeric());
+    Inspected s({new NumericSubColumn(1), new NumericTSubColumn, new NumericSubColumn(1)});
+    NumericSubColumn* first = s.views[0]->numeric();
+    NumericSubColumn* other = s.views[2]->numeric();
+    EXPECT_EQ(s.page().graph_target(), nullptr) << "two tracks of one component";
+    inspected() = {first, s.views[1]->subcolumn()};
+    EXPECT_EQ(s.page().graph_target(), first);
+    // No track selected: the selected keys' track, when it is one.
+    inspected().clear();
+    inspected_keys() = {NumericSheet::key_at(*other, 2, 1.0), NumericSheet::key_at(*other, 6, 2.0)};
+    EXPECT_EQ(s.page().graph_target(), other);
+    inspected_keys().push_back(NumericSheet::key_at(*first, 4, 1.0));
+    EXPECT_EQ(s.page().graph_target(), nullptr);
 }
 
 TEST(NumericInspectors, KeyValueTextAndTypedValues) {
