@@ -24,7 +24,7 @@ class XSheet;
 class XSheetCanvas;
 class XSheetTextStyle;
 class XSheetViewHost;
-class XSNodeColumnUI;
+class SubColumnInspector;
 
 class SubColumnView : public DisplayGraphic {
 public:
@@ -94,7 +94,8 @@ public:
     virtual bool accepts_scribbles() const { return false; }
     virtual XSheetTextStyle& inq_cell_font() const;
     virtual bool draws_frame_grid() const { return true; }
-    virtual XSNodeColumnUI* inq_column_ui() { return nullptr; }
+    // The back-end of the sub-column's inspector page (a column's: its node's); none here.
+    virtual SubColumnInspector* inq_column_ui() { return nullptr; }
     virtual void sheet_shortened(int) {}
     virtual void sheet_lengthened() {}
     virtual bool is_expanded() const;
@@ -120,16 +121,16 @@ public:
 
     // Label editing in the canvas's edit box. Begins with the text or, without
     // one, the cell's label (false when it has none or the canvas no editor).
-    bool begin_text_edit(BaseCell* cell, const QORString* text);
+    virtual bool begin_text_edit(BaseCell* cell, const QORString* text);
     // The cell's label becomes the text, widening the view when it needs to,
     // one undo step; unchanged text changes nothing.
-    void commit_text(BaseCell* cell, const QORString& text);
+    virtual void commit_text(BaseCell* cell, const QORString& text);
     // Where the edit box lies over the row of the frame: the row widened by
     // 1.0 to the left, the top and the bottom.
     void inq_edit_box_rect(QORRectangle& r, int frame) const;
     // Opens the cell (0), the next (+1, wrapping to the first key, then the
     // first header) or the previous (-1); false when there is none to open.
-    bool edit_neighbour(BaseCell* cell, int direction);
+    virtual bool edit_neighbour(BaseCell* cell, int direction);
     // The cell at the frame that has a view here, or null.
     BaseCell* cell_at_frame(int frame) const;
     // The sheet of the root view, or null.
