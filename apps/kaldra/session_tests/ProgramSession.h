@@ -46,6 +46,9 @@ class QORScene;
 // The sound columns of a scene's sheet; 0 without one.
 int sound_columns(QORScene* scene);
 
+// Menu identifiers the program tests choose.
+inline constexpr int kEditUndo = 57643, kEditRedo = 57644, kOpenProperties = 51078;
+
 class SubColumnView;
 class XSheetWindow_WIN32;
 class QPoint;

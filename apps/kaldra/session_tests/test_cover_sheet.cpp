@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr int kCoverSheetItem = 51076, kEditUndo = 57643;
+constexpr int kCoverSheetItem = 51076;
 
 // Records what the program asks the desktop to open.
 struct RecordingOpener : ShellOpener {

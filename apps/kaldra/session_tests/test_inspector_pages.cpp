@@ -34,14 +34,6 @@
 
 namespace {
 
-constexpr int kOpenProperties = 51078, kUndoStep = 57643;
-
-bool undo_step_is(const char* key) {
-    QORMessage m(nullptr);
-    if (!SceneController::app_change_manager().can_undo(&m) || m.text.c_str() == nullptr) return false;
-    return std::string(m.text.c_str()).find(QORMessage(key).text.c_str()) != std::string::npos;
-}
-
 InspectorWindow& inspector_frame() { return inspector_window(); }
 
 // The tab titles the Properties window shows, in order.
@@ -111,8 +103,8 @@ TEST_F(InspectorPagesInProgram, SelectedKeysShowTheTimingPageWhoseControlsAreUnd
     EXPECT_EQ(b->mode(), kKeyInterpolate);
     EXPECT_TRUE(between->isChecked());
     if (mode_a != kKeyInterpolate || mode_b != kKeyInterpolate) {
-        EXPECT_TRUE(undo_step_is("xsheet/UndoInterpChange"));
-        choose(kUndoStep);
+        EXPECT_TRUE(ProgramSession::undo_names("xsheet/UndoInterpChange"));
+        choose(kEditUndo);
         settle();
         EXPECT_EQ(a->mode(), mode_a) << "one step for both keys";
         EXPECT_EQ(b->mode(), mode_b);
@@ -122,8 +114,8 @@ TEST_F(InspectorPagesInProgram, SelectedKeysShowTheTimingPageWhoseControlsAreUnd
     hold->click();
     settle();
     EXPECT_EQ(a->mode(), kKeyHold);
-    EXPECT_TRUE(undo_step_is("xsheet/UndoInterpChange"));
-    choose(kUndoStep);
+    EXPECT_TRUE(ProgramSession::undo_names("xsheet/UndoInterpChange"));
+    choose(kEditUndo);
     settle();
     EXPECT_EQ(a->mode(), kKeyInterpolate);
 
@@ -131,7 +123,7 @@ TEST_F(InspectorPagesInProgram, SelectedKeysShowTheTimingPageWhoseControlsAreUnd
     page_control<QAbstractButton>(page, 3134)->click();
     settle();
     EXPECT_EQ(a->fairing()->step(), 2);
-    EXPECT_TRUE(undo_step_is("xsheet/UndoChangeSampleRate"));
+    EXPECT_TRUE(ProgramSession::undo_names("xsheet/UndoChangeSampleRate"));
     auto* presets = page_control<QComboBox>(page, 3153);
     ASSERT_NE(presets, nullptr);
     ASSERT_TRUE(presets->isEnabled());
@@ -140,9 +132,9 @@ TEST_F(InspectorPagesInProgram, SelectedKeysShowTheTimingPageWhoseControlsAreUnd
     presets->setCurrentIndex(presets->findText("Slowout"));
     settle();
     EXPECT_DOUBLE_EQ(a->fairing()->inq_y(0.5), slowout.inq_y(0.5));
-    EXPECT_TRUE(undo_step_is("xsheet/UndoChangeTiming"));
+    EXPECT_TRUE(ProgramSession::undo_names("xsheet/UndoChangeTiming"));
     EXPECT_EQ(presets->currentText(), "Timing Library");
-    choose(kUndoStep);
+    choose(kEditUndo);
     settle();
     EXPECT_NE(a->fairing()->inq_y(0.5), slowout.inq_y(0.5));
 
@@ -177,8 +169,8 @@ TEST_F(InspectorPagesInProgram, ANodeColumnShowsTheNodePageWhoseButtonsAreUndoSt
     settle();
     EXPECT_TRUE(node->disabled());
     EXPECT_TRUE(disabled->isChecked());
-    EXPECT_TRUE(undo_step_is("scenegraph/UndoDisableNodes"));
-    choose(kUndoStep);
+    EXPECT_TRUE(ProgramSession::undo_names("scenegraph/UndoDisableNodes"));
+    choose(kEditUndo);
     settle();
     EXPECT_FALSE(node->disabled()) << "Undo enables the node again";
     EXPECT_TRUE(enabled->isChecked());

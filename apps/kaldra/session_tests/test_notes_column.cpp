@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr int kAddNotesColumn = 51057, kEditUndo = 57643, kEditRedo = 57644;
+constexpr int kAddNotesColumn = 51057;
 
 int line_count(const NotesSubColumn& notes) { return notes.scribbles().count(); }
 

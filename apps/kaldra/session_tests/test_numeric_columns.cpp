@@ -34,14 +34,6 @@
 
 namespace {
 
-constexpr int kEditUndo = 57643, kEditRedo = 57644, kOpenProperties = 51078;
-
-bool undo_step_is(const char* key) {
-    QORMessage m(nullptr);
-    if (!SceneController::app_change_manager().can_undo(&m) || m.text.c_str() == nullptr) return false;
-    return std::string(m.text.c_str()).find(QORMessage(key).text.c_str()) != std::string::npos;
-}
-
 // The Properties window's page holding a control of the id (its object
 // name), made the active page; null for none.
 template <class W>
@@ -170,7 +162,7 @@ TEST_F(NumericColumnsInProgram, PropertiesPagesSwitchModesAndSetTracksAndKeys) {
     EXPECT_EQ(east->precision(), 3);
     EXPECT_EQ(north->precision(), 3);
     save_properties("numeric_track_page.png");
-    EXPECT_TRUE(undo_step_is("xsheet/UndoPrecisionChange"));
+    EXPECT_TRUE(ProgramSession::undo_names("xsheet/UndoPrecisionChange"));
     choose(kEditUndo);
     settle();
     EXPECT_EQ(east->precision(), 2);
@@ -190,7 +182,7 @@ TEST_F(NumericColumnsInProgram, PropertiesPagesSwitchModesAndSetTracksAndKeys) {
     EXPECT_FALSE(alerts.texts.empty());
     EXPECT_NEAR(column->position(frame).x, at.x, 1e-6);
     EXPECT_NEAR(column->position(frame).y, at.y, 1e-6);
-    EXPECT_TRUE(undo_step_is("xsheet/UndoChangePathMode"));
+    EXPECT_TRUE(ProgramSession::undo_names("xsheet/UndoChangePathMode"));
     choose(kEditUndo);
     settle();
     EXPECT_EQ(column->mode(), MoveColumn::kSeparate);
@@ -215,6 +207,6 @@ TEST_F(NumericColumnsInProgram, PropertiesPagesSwitchModesAndSetTracksAndKeys) {
     Q_EMIT value->editingFinished();
     settle();
     EXPECT_NEAR(key->component(0), track->units().to_internal_x(-1.25, true), 1e-9);
-    EXPECT_TRUE(undo_step_is("xsheet/UndoNumberEdit"));
+    EXPECT_TRUE(ProgramSession::undo_names("xsheet/UndoNumberEdit"));
     inspector_window().frame()->grab().save(QString::fromUtf8(KALDRA_TEST_OUTPUT) + "/numeric_key_page.png");
 }

@@ -34,7 +34,6 @@
 
 namespace {
 
-constexpr int kEditUndo = 57643, kEditRedo = 57644;
 
 std::string label_of(BaseCell* cell) {
     CellData* data = cell->stored_data();
