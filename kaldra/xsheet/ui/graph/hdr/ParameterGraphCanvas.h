@@ -45,9 +45,13 @@ public:
     // The track whose changes the canvas follows (null: none).
     void watch(NumericSubColumn* track);
     NumericSubColumn* watched() const { return watched_; }
-    // From the watcher: the track changed or went away.
+    // From the watcher: the track changed (its curve is made again before the
+    // next drawing, never during a drag) or went away.
     void track_changed();
     void track_gone();
+    // A fresh curve of the track when it changed since the last one.
+    void refresh_curve();
+    bool curve_stale() const { return stale_; }
 
     // Unit 0 frames (values from 1000 on count frames per second), 1 seconds.
     void set_samples(int unit, int value);
@@ -122,4 +126,5 @@ private:
     unsigned char active_ = 0;
     std::unique_ptr<QORFont> label_font_;
     Vector2 last_pointer_;
+    bool stale_ = false;
 };

@@ -2,7 +2,6 @@
 // afterwards shown, hidden and pointed at another numeric track. Edits on its
 // canvas are written back to the track's keys, one undo step per drag.
 #pragma once
-#include <functional>
 #include <memory>
 
 #include "GraphicWindow.h"
@@ -15,8 +14,6 @@ class ParameterGraphFrame;
 class ParameterGraphPanel : public GraphicWindow {
 public:
     static constexpr const char* kWindowName = "ParameterGraphPanel";
-    // Writes an edited graph back to the track's keys, filing its changes.
-    using GraphEditApplier = std::function<void(NumericSubColumn& track, const Fairing& curve)>;
 
     ParameterGraphPanel();
     ~ParameterGraphPanel() override;
@@ -35,10 +32,10 @@ public:
     void track_gone() { sub_ = nullptr; }
     // From the canvas's layout: the bars follow the scroll.
     void scroll_bars_changed();
-    // The canvas's edit: written back; the end of a drag commits one step.
+    // The canvas's edit, written back through the track's view in the
+    // exposure sheet; the end of a drag commits one step.
     void curve_edited(const Fairing& curve, bool finished);
 
-    static void set_graph_edit_applier(GraphEditApplier applier);
     static constexpr const char* kUndoKey = "xsheet/UndoGraphEdit";
 
     // The run's panel, made when asked for; null when there is none yet.

@@ -58,13 +58,21 @@ void ParameterGraphCanvas::watch(NumericSubColumn* track) {
     if (track == watched_ && (track == nullptr || watcher_ != nullptr)) return;
     watcher_.reset();
     watched_ = track;
+    stale_ = false;
     if (track != nullptr) watcher_ = std::make_unique<ParameterGraphWatcher>(this, track);
     read_frame_rate();
 }
 
 void ParameterGraphCanvas::track_changed() {
+    // One edit tells of many frames: the curve is made once, when drawn.
+    stale_ = true;
+    damage();
+}
+
+void ParameterGraphCanvas::refresh_curve() {
     // The canvas's own drag writes the track: the curve being dragged stays.
-    if (dragging() || watched_ == nullptr) return;
+    if (!stale_ || dragging() || watched_ == nullptr) return;
+    stale_ = false;
     Fairing* fresh = watched_->make_timing_graph();
     Fairing* old = take_curve();
     set_curve(fresh);
@@ -74,6 +82,7 @@ void ParameterGraphCanvas::track_changed() {
 void ParameterGraphCanvas::track_gone() {
     // The watcher's track is already null: it leaves no list behind.
     watched_ = nullptr;
+    stale_ = false;
     delete take_curve();
     if (panel_ != nullptr) panel_->track_gone();
     watcher_.reset();
@@ -274,11 +283,12 @@ QORString ParameterGraphCanvas::value_text(double y) const {
 std::vector<int> ParameterGraphCanvas::sample_frames() const {
     std::vector<int> out;
     const Fairing* c = current_curve();
-    if (c == nullptr || c->count() < 2 || frame_count_ < 2) return out;
-    const double span = frame_count_ - 1;
+    const int frames = watched_ != nullptr ? watched_->frame_count() : frame_count_;
+    if (c == nullptr || c->count() < 2 || frames < 2) return out;
+    const double span = frames - 1;
     const int first = static_cast<int>(std::lround(c->point(0)->point.x * span)) + 1;
     const int last = static_cast<int>(std::lround(c->point(c->count() - 1)->point.x * span)) + 1;
-    for (int f = std::max(first, 1); f <= std::min(last, frame_count_); ++f) {
+    for (int f = std::max(first, 1); f <= std::min(last, frames); ++f) {
         const int t = to_trimmed(f);
         if (((t % sample_step_) + sample_step_) % sample_step_ == 0) out.push_back(f);
     }
@@ -295,6 +305,7 @@ void ParameterGraphCanvas::draw_graphics(const QORRectangle& r) {
 
 void ParameterGraphCanvas::draw_curve() {
     GraphicCanvasPainter* p = inq_painter();
+    refresh_curve();
     Fairing* c = current_curve();
     point_count_ = c != nullptr ? c->count() : 0;
     frame_count_ = watched_ != nullptr ? watched_->frame_count() : 0;

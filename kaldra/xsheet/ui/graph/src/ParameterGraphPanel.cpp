@@ -6,6 +6,7 @@
 
 #include "Fairing.h"
 #include "MFCGraphicCanvasView.h"
+#include "NumericViews.h"
 #include "NumericSubColumn.h"
 #include "ParameterGraphCanvas.h"
 #include "ParameterGraphDialogBar.h"
@@ -21,11 +22,6 @@ QMdiArea* main_area() {
     auto* app = dynamic_cast<QORApp*>(QORApp_PBC::instance());
     QORFrameWin* frame = app != nullptr ? app->main_frame() : nullptr;
     return frame != nullptr ? frame->mdi_area() : nullptr;
-}
-
-ParameterGraphPanel::GraphEditApplier& applier() {
-    static ParameterGraphPanel::GraphEditApplier a;
-    return a;
 }
 
 std::unique_ptr<ParameterGraphPanel>& the_panel() {
@@ -111,14 +107,15 @@ void ParameterGraphPanel::scroll_bars_changed() {
 
 void ParameterGraphPanel::curve_edited(const Fairing& curve, bool finished) {
     if (sub_ == nullptr) return;
-    if (applier()) applier()(*sub_, curve);
+    if (auto* view = dynamic_cast<NumericSubColumnView*>(SubColumnView::view_of(sub_))) {
+        view->apply_graph_edit(curve);
+        if (GraphicCanvas* c = view->inq_canvas()) c->damage();
+    }
     if (!finished) return;
     if (auto* sheet = dynamic_cast<XSheet*>(sub_->xsheet())) sheet->commit_changes(QORMessage(kUndoKey));
     // The keys as written give the curve shown from now on.
     canvas_->track_changed();
 }
-
-void ParameterGraphPanel::set_graph_edit_applier(GraphEditApplier a) { applier() = std::move(a); }
 
 ParameterGraphPanel* ParameterGraphPanel::instance(bool make) {
     std::unique_ptr<ParameterGraphPanel>& p = the_panel();
