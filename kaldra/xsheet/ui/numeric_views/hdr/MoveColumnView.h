@@ -35,4 +35,7 @@ class PathSubColumnView : public NumericSubColumnView {
 public:
     using NumericSubColumnView::NumericSubColumnView;
     ~PathSubColumnView() override;
+    // Each key's segment of the edited graph: its position along the path
+    // and its timing curve, each change its own undo step.
+    void apply_graph_edit(const Fairing& curve) override;
 };

@@ -3,6 +3,7 @@
 // choosing what keys and in-betweens show (values, keys, increments from the
 // previous key or frame), and values or increments typed straight into a key.
 #pragma once
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -24,6 +25,16 @@ struct NumericField {
     Kind kind;
     int component;
     QORRectangle rect;
+};
+
+// One key's part of a curve edited in the parameter graph: the key's new
+// value, the value where its segment ends, and its timing curve in the
+// segment's own unit square (none for the last key alone).
+struct GraphSegment {
+    NumericKeyCell* key;
+    double value;
+    double end_value;
+    std::shared_ptr<Fairing> timing;
 };
 
 class NumericSubColumnView : public SubColumnView {
@@ -52,13 +63,19 @@ public:
     XSheetTextStyle& inq_cell_font() const override;
     XSNodeColumnUI* inq_column_ui() override;
     void set_centre_offset(double offset) override;
+    // A key's field opens with the text typed, or with its own.
+    bool begin_text_edit(BaseCell* cell, const QORString* text) override;
     void commit_text(BaseCell* cell, const QORString& text) override;
     bool edit_neighbour(BaseCell* cell, int direction) override;
 
     // The width of one value field from the widest value the track shows.
     void recompute_value_width();
-    // A curve edited in the parameter graph written back into the keys.
+    // A curve edited in the parameter graph written back into the keys of a
+    // one-component track: values and timing curves, one undo step.
     virtual void apply_graph_edit(const Fairing& curve);
+    // The curve's segments, one per key that is not ratioed; none for tracks
+    // of more than one component.
+    std::vector<GraphSegment> graph_segments(const Fairing& curve) const;
     // After a key's value changed: measure again, lay out and redraw.
     void value_edited();
 
@@ -114,8 +131,9 @@ public:
     KeyCellInspector* inspector() const override;
     int preferred_width() const override { return 0; }
 
-    // Opens the edit box over the field chosen last with its text.
-    bool begin_text_edit();
+    // Opens the edit box over the field chosen last (the first when none is)
+    // with the text given, or the field's own; refused where nothing is editable.
+    bool begin_text_edit(const QORString* text = nullptr);
     // The typed text becomes the field's value, one undo step
     // "xsheet/UndoNumberEdit"; text that is no number changes nothing.
     void commit_text(const QORString& text);

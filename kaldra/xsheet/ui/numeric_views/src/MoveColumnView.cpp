@@ -9,6 +9,9 @@
 #include "EvaluationLock.h"
 #include "GraphicCanvasPainter.h"
 #include "KeyCell.h"
+#include "KeyTimingUndo.h"
+#include "PathChanges.h"
+#include "PathKeyCell.h"
 #include "MoveColumn.h"
 #include "NumericCellData.h"
 #include "NumericKeyCell.h"
@@ -166,3 +169,29 @@ bool MoveColumnView::apply_mode(int m) {
 }
 
 PathSubColumnView::~PathSubColumnView() = default;
+
+void PathSubColumnView::apply_graph_edit(const Fairing& curve) {
+    XSheet* sheet = inq_xsheet();
+    if (sheet == nullptr) return;
+    auto commit = [&](Change* change, const char* message) {
+        change->toggle();
+        sheet->add_change(change);
+        sheet->commit_changes(QORMessage(message));
+    };
+    for (const GraphSegment& g : graph_segments(curve)) {
+        auto* key = dynamic_cast<PathKeyCell*>(g.key);
+        if (key == nullptr) continue;
+        bool flat = false;
+        if (key->interpolation_mode() == kKeyHold) {
+            // A held key whose segment now runs between two places moves along it.
+            if (std::fabs(g.value - g.end_value) >= 1e-6)
+                commit(new KeyTimingUndo(key, KeyTimingUndo::kMode, kKeyInterpolate), "xsheet/UndoInterpChange");
+            else
+                flat = true;
+        }
+        const double at = key->path_distance();
+        if (std::fabs(at - g.value) > 1e-6) commit(new PathKeyPositionChange(key, at, g.value), "xsheet/UndoMoveBead");
+        if (!flat && g.timing != nullptr) commit(new KeyTimingUndo(key, *g.timing), "xsheet/UndoInterpChange");
+    }
+    value_edited();
+}

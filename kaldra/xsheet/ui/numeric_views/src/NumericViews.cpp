@@ -7,7 +7,10 @@
 
 #include "CellTextEditor.h"
 #include "CoverSheet.h"
+#include "Fairing.h"
+#include "FairingCP.h"
 #include "GraphicCanvasPainter.h"
+#include "KeyTimingUndo.h"
 #include "MeasureUnits.h"
 #include "NumericKeyCell.h"
 #include "NumericKeyEditChange.h"
@@ -211,7 +214,69 @@ void NumericSubColumnView::value_edited() {
     refresh();
 }
 
-void NumericSubColumnView::apply_graph_edit(const Fairing&) {}
+std::vector<GraphSegment> NumericSubColumnView::graph_segments(const Fairing& curve) const {
+    std::vector<GraphSegment> out;
+    NumericSubColumn* track = numeric();
+    // A path's graph runs along the path: one value however many components.
+    if (track == nullptr || (track->components() != 1 && !track->is_path(0))) return out;
+    const double lo = track->graph_min(), hi = track->graph_max();
+    const int count = curve.count();
+    const double span = std::max(1, track->frame_count() - 1);
+    for (int i = 0; i < count;) {
+        const FairingCP* first = curve.point(i);
+        auto* key = dynamic_cast<NumericKeyCell*>(first->key);
+        // The last point alone is the last key's segment.
+        int j = std::min(i + 1, count - 1);
+        while (j < count - 1 && curve.point(j)->key == nullptr) ++j;
+        if (key != nullptr && key->ratio_link() == nullptr) {
+            const FairingCP* last = curve.point(j);
+            GraphSegment g{key, lo + (hi - lo) * first->point.y, lo + (hi - lo) * last->point.y, nullptr};
+            // The segment's own unit square: 0 at the key, 1 at the next key
+            // (or the sheet's end); spans below 1e-8 are left unscaled.
+            KeyCell* next = key->next_key();
+            const Vector2 origin((key->frame() - 1) / span, first->point.y);
+            Vector2 size((next != nullptr ? (next->frame() - 1) / span : 1.0) - origin.x, last->point.y - origin.y);
+            if (std::fabs(size.x) <= 1e-8) size.x = 1.0;
+            if (std::fabs(size.y) <= 1e-8) size.y = 1.0;
+            auto local = [&](const Vector2& v) { return Vector2((v.x - origin.x) / size.x, (v.y - origin.y) / size.y); };
+            const int n = j - i + 1;
+            g.timing = std::make_shared<Fairing>(key->length());
+            g.timing->reset(n);
+            for (int k = 0; k < n && n > 1; ++k) {
+                const FairingCP* cp = curve.point(i + k);
+                const Vector2 at = local(cp->point);
+                g.timing->set_point(k, at, k == 0 ? at : local(cp->in_handle), k == n - 1 ? at : local(cp->out_handle));
+            }
+            if (n < 2) g.timing.reset();
+            out.push_back(std::move(g));
+        }
+        i = j > i ? j : i + 1;
+    }
+    return out;
+}
+
+void NumericSubColumnView::apply_graph_edit(const Fairing& curve) {
+    XSheet* sheet = inq_xsheet();
+    if (sheet == nullptr) return;
+    bool filed = false;
+    for (const GraphSegment& g : graph_segments(curve)) {
+        const double now = g.key->component(0);
+        if (std::fabs(now - g.value) > 1e-6) {
+            auto* change = new NumericKeyEditChange(g.key, now, g.value, 0);
+            change->toggle();
+            sheet->add_change(change);
+            filed = true;
+        }
+        if (g.timing == nullptr || (g.key->interpolation_mode() == kKeyHold && std::fabs(g.value - g.end_value) < 1e-6))
+            continue;
+        auto* timing = new KeyTimingUndo(g.key, *g.timing);
+        timing->toggle();
+        sheet->add_change(timing);
+        filed = true;
+    }
+    if (filed) sheet->commit_changes(QORMessage("xsheet/UndoInterpChange"));
+    value_edited();
+}
 
 double NumericSubColumnView::text_width(const QORString& text) const {
     const std::string key(text.c_str());
@@ -279,6 +344,11 @@ QORRectangle NumericSubColumnView::key_part_in(const QORRectangle& row) const {
     const std::vector<NumericField> f = fields_in(row);
     const double left = f.empty() ? row.min_x() : f.back().rect.max_x();
     return QORRectangle(row.min_y(), left, row.max_y(), std::max(left, row.max_x()));
+}
+
+bool NumericSubColumnView::begin_text_edit(BaseCell* cell, const QORString* text) {
+    auto* view = dynamic_cast<NumericKeyCellView*>(find_cell_view(cell != nullptr ? cell->frame() : 0));
+    return view != nullptr ? view->begin_text_edit(text) : SubColumnView::begin_text_edit(cell, text);
 }
 
 void NumericSubColumnView::commit_text(BaseCell* cell, const QORString& text) {
@@ -491,25 +561,22 @@ bool NumericKeyCellView::hit_field(const Vector2& point, QORRectangle& rect, int
 }
 
 bool NumericKeyCellView::edit_on_open(const Vector2& point) {
+    return hit_field(point, edit_rect_, edit_part_, edit_component_) && begin_text_edit();
+}
+
+bool NumericKeyCellView::begin_text_edit(const QORString* text) {
     NumericSubColumnView* view = numeric_owner();
     NumericSubColumn* track = view != nullptr ? view->numeric() : nullptr;
     if (track == nullptr || track->is_path(0) || is_ratioed()) return false;
-    if (!hit_field(point, edit_rect_, edit_part_, edit_component_)) return false;
-    return begin_text_edit();
-}
-
-bool NumericKeyCellView::begin_text_edit() {
-    if (owner_ == nullptr || is_ratioed()) return false;
-    if (edit_rect_.width() <= 0.0) {
-        // Opened without a point (typing on the canvas): the first value field.
-        QORRectangle row;
-        owner_->inq_row_rect(row, inq_frame());
-        if (!hit_field(Vector2(row.min_x() + 1.0, 0.5 * (row.min_y() + row.max_y())), edit_rect_, edit_part_,
-                       edit_component_))
-            return false;
-    }
-    const QORString text = field_text(edit_part_, edit_component_);
-    return owner_->begin_text_edit(cell_, &text);
+    // The field chosen last, laid out afresh; the first when it is gone.
+    const std::vector<EditField> fields = editable_fields();
+    if (fields.empty()) return false;
+    const EditField* pick = &fields.front();
+    for (const EditField& f : fields)
+        if (f.part == edit_part_ && f.component == edit_component_) pick = &f;
+    edit_rect_ = pick->rect, edit_part_ = pick->part, edit_component_ = pick->component;
+    const QORString own = field_text(edit_part_, edit_component_);
+    return owner_->SubColumnView::begin_text_edit(cell_, text != nullptr ? text : &own);
 }
 
 void NumericKeyCellView::commit_text(const QORString& text) {

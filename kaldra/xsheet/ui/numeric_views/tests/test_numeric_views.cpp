@@ -10,6 +10,8 @@
 
 #include "CellTextEditor.h"
 #include "ClassDescriptor.h"
+#include "Fairing.h"
+#include "FairingCP.h"
 #include "MeasureUnits.h"
 #include "NumericSheet.h"
 #include "NumericViews.h"
@@ -267,4 +269,35 @@ TEST(NumericViews, TabWalksTheFieldsAndWrapsRoundTheTrack) {
     EXPECT_EQ(s.key_view(1)->edit_part(), NumericKeyCellView::kAbsolute);
     EXPECT_EQ(s.key_view(1)->edit_component(), 1);
     EXPECT_FALSE(s.n.manager.can_undo()) << "moving between fields with the same text changes nothing";
+}
+
+TEST(NumericViews, GraphEditWritesValuesBackIntoOneComponentTracksOnly) {
+    Numeric s(new NumericSubColumn(1));
+    s.keys({{1, 0.0}, {11, 10.0}});
+    for (int f : {1, 11}) s.track->find_key(f)->set_interpolation_mode(kKeyInterpolate);
+    std::unique_ptr<Fairing> graph(s.track->make_timing_graph());
+    ASSERT_NE(graph, nullptr);
+    const double lo = s.track->graph_min(), hi = s.track->graph_max();
+    ASSERT_GT(hi, lo);
+    FairingCP* moved = nullptr;
+    for (int i = 0; i < graph->count(); ++i)
+        if (graph->point(i)->key == s.track->find_key(11)) moved = graph->point(i);
+    ASSERT_NE(moved, nullptr);
+    moved->point.y = (4.0 - lo) / (hi - lo);
+    s.view().apply_graph_edit(*graph);
+    EXPECT_NEAR(NumericSheet::value(*s.track, 11), 4.0, 1e-9);
+    EXPECT_NEAR(NumericSheet::value(*s.track, 1), 0.0, 1e-9) << "an unmoved key keeps its value";
+    EXPECT_TRUE(s.n.undo_step_is("xsheet/UndoInterpChange"));
+    EXPECT_EQ(s.n.steps(), 1);
+    s.n.manager.undo();
+    EXPECT_NEAR(NumericSheet::value(*s.track, 11), 10.0, 1e-9);
+
+    // The same curve over the keys of a two-component track writes nothing.
+    Numeric two(new NumericTSubColumn);
+    two.keys({{1, 0.0}, {11, 10.0}});
+    graph->point(0)->key = two.track->find_key(1);
+    moved->key = two.track->find_key(11);
+    two.view().apply_graph_edit(*graph);
+    EXPECT_DOUBLE_EQ(NumericSheet::value(*two.track, 11), 10.0);
+    EXPECT_FALSE(two.n.manager.can_undo());
 }

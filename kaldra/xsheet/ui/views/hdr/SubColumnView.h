@@ -120,7 +120,7 @@ public:
 
     // Label editing in the canvas's edit box. Begins with the text or, without
     // one, the cell's label (false when it has none or the canvas no editor).
-    bool begin_text_edit(BaseCell* cell, const QORString* text);
+    virtual bool begin_text_edit(BaseCell* cell, const QORString* text);
     // The cell's label becomes the text, widening the view when it needs to,
     // one undo step; unchanged text changes nothing.
     virtual void commit_text(BaseCell* cell, const QORString& text);
