@@ -129,7 +129,7 @@ TEST_F(ParameterGraphInProgram, DragEditsKeysAsOneStepAndTheWindowKeepsItsOption
     const Vector2 empty((canvas->plot_rect().min_x() + top.x) / 2 + 3, canvas->plot_rect().max_y() - 20);
     EXPECT_EQ(qGray(img.pixel(widget_point(*panel, empty))), 255) << "the plot's background";
 
-    // A drag of the key's point: every move writes the key, the release commits.
+    // A drag of the key's point: the release writes the keys as one step.
     const double before = track->value(0, 12);
     CanvasHostWidget* host = panel->frame()->canvas_view()->host();
     const QPoint press = widget_point(*panel, top);
@@ -143,10 +143,10 @@ TEST_F(ParameterGraphInProgram, DragEditsKeysAsOneStepAndTheWindowKeepsItsOption
     settle();
     const double after = track->value(0, 12);
     EXPECT_LT(after, before - 1.0) << "dragged down, the value fell";
-    EXPECT_EQ(menu_item(kUndo), undo_text(ParameterGraphPanel::kUndoKey));
+    EXPECT_EQ(menu_item(kUndo), undo_text("xsheet/UndoInterpChange"));
     choose(kUndo);
     EXPECT_DOUBLE_EQ(track->value(0, 12), before) << "one undo takes the whole drag back";
-    EXPECT_NE(menu_item(kUndo), undo_text(ParameterGraphPanel::kUndoKey));
+    EXPECT_NE(menu_item(kUndo), undo_text("xsheet/UndoInterpChange"));
 
     // Closed, it is only hidden; opened again it is the same window, options kept.
     frame->close();

@@ -32,11 +32,10 @@ public:
     void track_gone() { sub_ = nullptr; }
     // From the canvas's layout: the bars follow the scroll.
     void scroll_bars_changed();
-    // The canvas's edit, written back through the track's view in the
-    // exposure sheet; the end of a drag commits one step.
+    // The canvas's edit, written back at the end of a drag through the
+    // track's view in the exposure sheet, which commits it as one step.
     void curve_edited(const Fairing& curve, bool finished);
 
-    static constexpr const char* kUndoKey = "xsheet/UndoGraphEdit";
 
     // The run's panel, made when asked for; null when there is none yet.
     static ParameterGraphPanel* instance(bool make);

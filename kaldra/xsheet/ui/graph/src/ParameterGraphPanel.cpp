@@ -13,8 +13,6 @@
 #include "ParameterGraphFrame.h"
 #include "QORApp.h"
 #include "QORFrameWin.h"
-#include "QORMessage.h"
-#include "XSheet.h"
 
 namespace {
 
@@ -106,13 +104,13 @@ void ParameterGraphPanel::scroll_bars_changed() {
 }
 
 void ParameterGraphPanel::curve_edited(const Fairing& curve, bool finished) {
-    if (sub_ == nullptr) return;
+    // The track's view files and commits what it writes: written once, at the
+    // end of the drag, the whole gesture is one undo step.
+    if (sub_ == nullptr || !finished) return;
     if (auto* view = dynamic_cast<NumericSubColumnView*>(SubColumnView::view_of(sub_))) {
         view->apply_graph_edit(curve);
         if (GraphicCanvas* c = view->inq_canvas()) c->damage();
     }
-    if (!finished) return;
-    if (auto* sheet = dynamic_cast<XSheet*>(sub_->xsheet())) sheet->commit_changes(QORMessage(kUndoKey));
     // The keys as written give the curve shown from now on.
     canvas_->track_changed();
 }
