@@ -4,6 +4,7 @@
 // being closed, and a ratioed key is edited in the modal Ratio Panel.
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -148,6 +149,17 @@ TEST_F(ParameterGraphInProgram, DragEditsKeysAsOneStepAndTheWindowKeepsItsOption
     EXPECT_DOUBLE_EQ(track->value(0, 12), before) << "one undo takes the whole drag back";
     EXPECT_NE(menu_item(kUndo), undo_text("xsheet/UndoInterpChange"));
 
+    // The bar's samples and zoom reach the canvas.
+    auto* samples = static_cast<QComboBox*>(bar->control(ParameterGraphDialogBar::kSamplesValue));
+    samples->setCurrentIndex(5);
+    EXPECT_EQ(canvas->sample_step(), 6) << "6s";
+    static_cast<QComboBox*>(bar->control(ParameterGraphDialogBar::kSamplesUnit))->setCurrentIndex(1);
+    EXPECT_EQ(canvas->sample_step(), 6 * canvas->frames_per_second()) << "6 seconds";
+    static_cast<QPushButton*>(bar->control(ParameterGraphDialogBar::kZoomInX))->click();
+    EXPECT_EQ(canvas->x_zoom(), 2.0);
+    static_cast<QPushButton*>(bar->control(ParameterGraphDialogBar::kZoomOutY))->click();
+    EXPECT_EQ(canvas->y_zoom(), 1.0);
+
     // Closed, it is only hidden; opened again it is the same window, options kept.
     frame->close();
     settle();
@@ -157,6 +169,8 @@ TEST_F(ParameterGraphInProgram, DragEditsKeysAsOneStepAndTheWindowKeepsItsOption
     EXPECT_TRUE(panel->is_visible());
     EXPECT_TRUE(canvas->option(ParameterGraphCanvas::kLines));
     EXPECT_TRUE(static_cast<QCheckBox*>(bar->control(ParameterGraphDialogBar::kPoints))->isChecked());
+    EXPECT_EQ(canvas->sample_step(), 6 * canvas->frames_per_second());
+    EXPECT_EQ(canvas->x_zoom(), 2.0);
 }
 
 TEST_F(ParameterGraphInProgram, RatioPanelOkIsOneStep) {
