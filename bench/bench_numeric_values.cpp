@@ -16,34 +16,34 @@
 #include "NumericKeyCell.h"
 #include "NumericSubColumn.h"
 #include "NumericViews.h"
-#include "QtTestEnv.h"
+#include "bench_support.h"
 #include "XSheetTextStyle.h"
 #include "bench_xsheet_support.h"
 
 namespace {
 
-constexpr int kTracks = 100, kRows = 70;
+constexpr int kNumericBenchTracks = 100, kNumericBenchRows = 70;
 
-double value_at(int track, int frame) { return 100.0 * std::sin(0.1 * frame + track) + 0.001 * frame; }
+double numeric_bench_value(int track, int frame) { return 100.0 * std::sin(0.1 * frame + track) + 0.001 * frame; }
 
 struct NumericBenchSheet {
     NumericBenchSheet() {
-        test_app();
-        sheet.adopt_frame_count(kRows);
+        ensure_bench_app();
+        sheet.adopt_frame_count(kNumericBenchRows);
         auto* column = new Column;
         column->make_header_cells();
         sheet.add_column(column, nullptr);
-        for (int t = 0; t < kTracks; ++t) {
+        for (int t = 0; t < kNumericBenchTracks; ++t) {
             auto* track = new NumericSubColumn(1);
             track->make_header_cells();
             track->set_measure_type(MeasureUnits::kInternal);
             track->set_precision(3);
             column->add_sub_column(track, nullptr);
-            track->adopt_frame_count(kRows);
+            track->adopt_frame_count(kNumericBenchRows);
             // A key on every frame: every row shows a value of its own.
-            for (int f = 1; f <= kRows; ++f)
+            for (int f = 1; f <= kNumericBenchRows; ++f)
                 if (auto* d = dynamic_cast<BaseNumericCellData*>(track->make_key_at(f)->data()))
-                    d->set_component(0, value_at(t, f));
+                    d->set_component(0, numeric_bench_value(t, f));
             tracks.push_back(track);
         }
         canvas.attach(&host);
@@ -70,10 +70,10 @@ void BM_NumericViewValueTexts(benchmark::State& state) {
         }
     double total = 0.0;
     for (auto _ : state) {
-        for (int t = 0; t < kTracks; ++t) {
+        for (int t = 0; t < kNumericBenchTracks; ++t) {
             NumericSubColumnView& view = *s.views[static_cast<std::size_t>(t)];
             NumericSubColumn& track = *s.tracks[static_cast<std::size_t>(t)];
-            for (int f = 1; f <= kRows; ++f) {
+            for (int f = 1; f <= kNumericBenchRows; ++f) {
                 auto* key = static_cast<NumericKeyCell*>(track.find_key(f));
                 const QORString text = view.format_value(key->component(0), 0);
                 total += view.text_width(text);
@@ -81,7 +81,7 @@ void BM_NumericViewValueTexts(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(total);
     }
-    state.SetItemsProcessed(state.iterations() * kTracks * kRows);
+    state.SetItemsProcessed(state.iterations() * kNumericBenchTracks * kNumericBenchRows);
 }
 BENCHMARK(BM_NumericViewValueTexts)->Unit(benchmark::kMicrosecond);
 
@@ -90,9 +90,9 @@ void BM_QtNumberAndAdvance(benchmark::State& state) {
     const QFontMetrics metrics(XSheetTextStyle::cell_style().font().qfont());
     double total = 0.0;
     for (auto _ : state) {
-        for (int t = 0; t < kTracks; ++t) {
+        for (int t = 0; t < kNumericBenchTracks; ++t) {
             NumericSubColumn& track = *s.tracks[static_cast<std::size_t>(t)];
-            for (int f = 1; f <= kRows; ++f) {
+            for (int f = 1; f <= kNumericBenchRows; ++f) {
                 auto* key = static_cast<NumericKeyCell*>(track.find_key(f));
                 const QString text = QString::number(key->component(0), 'f', 3);
                 total += metrics.horizontalAdvance(text);
@@ -100,7 +100,7 @@ void BM_QtNumberAndAdvance(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(total);
     }
-    state.SetItemsProcessed(state.iterations() * kTracks * kRows);
+    state.SetItemsProcessed(state.iterations() * kNumericBenchTracks * kNumericBenchRows);
 }
 BENCHMARK(BM_QtNumberAndAdvance)->Unit(benchmark::kMicrosecond);
 

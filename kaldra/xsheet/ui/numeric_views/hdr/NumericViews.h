@@ -153,6 +153,8 @@ public:
     NumericKeyCell* numeric_key() const;
     bool is_ratioed() const;
     int edit_part() const { return edit_part_; }
+    // The field the next edit opens or commits to.
+    void set_edit_field(int part, int component) { edit_part_ = part, edit_component_ = component; }
     int edit_component() const { return edit_component_; }
     // The text the field opens with.
     QORString field_text(int part, int component) const;

@@ -13,6 +13,7 @@
 #include "PathChanges.h"
 #include "PathKeyCell.h"
 #include "MoveColumn.h"
+#include "MoveColumnInspectorPage.h"
 #include "NumericCellData.h"
 #include "NumericKeyCell.h"
 #include "NumericKeyEditChange.h"
@@ -52,7 +53,7 @@ void MoveColumnView::draw_grid(GraphicCanvasPainter& p, int mode, const Vector2*
     p.fill_rectangle(x, y, inq_width(), 1.0);
 }
 
-XSNodeColumnUI* MoveColumnView::inq_column_ui() { return nullptr; }
+XSNodeColumnUI* MoveColumnView::inq_column_ui() { return &MoveColumnInspectorPage::instance(); }
 
 bool MoveColumnView::set_move(int frame, const Vector2& old_position, const Vector2& new_position, bool commit) {
     MoveColumn* column = move_column();

@@ -13,7 +13,9 @@
 #include "KeyTimingUndo.h"
 #include "MeasureUnits.h"
 #include "NumericKeyCell.h"
+#include "NumericKeyCellInspector.h"
 #include "NumericKeyEditChange.h"
+#include "NumericSubColumnInspector.h"
 #include "NumericSubColumn.h"
 #include "QORMessage.h"
 #include "XSheet.h"
@@ -122,7 +124,7 @@ XSheetTextStyle& NumericSubColumnView::inq_cell_font() const {
     return font;
 }
 
-XSNodeColumnUI* NumericSubColumnView::inq_column_ui() { return nullptr; }
+XSNodeColumnUI* NumericSubColumnView::inq_column_ui() { return &NumericSubColumnInspector::instance(); }
 
 void NumericSubColumnView::set_centre_offset(double offset) {
     if (NumericSubColumn* track = numeric()) track->units().set_origin(offset);
@@ -385,7 +387,7 @@ XSheetTextStyle& NumericKeyCellView::label_font() const {
     return owner_ != nullptr ? owner_->inq_cell_font() : KeyExposureView::label_font();
 }
 
-KeyCellInspector* NumericKeyCellView::inspector() const { return nullptr; }
+KeyCellInspector* NumericKeyCellView::inspector() const { return &NumericKeyCellInspector::instance(); }
 
 bool NumericKeyCellView::increment(int part, int component, double& out) const {
     NumericKeyCell* key = numeric_key();
