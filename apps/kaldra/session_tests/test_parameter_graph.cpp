@@ -22,6 +22,8 @@
 #include "NumericCellData.h"
 #include "NumericKeyCell.h"
 #include "NumericSubColumn.h"
+#include "InspectorManager.h"
+#include "NumericSubColumnInspector.h"
 #include "ParameterGraphCanvas.h"
 #include "ParameterGraphDialogBar.h"
 #include "ParameterGraphFrame.h"
@@ -35,10 +37,12 @@
 #include "SceneWindowSet.h"
 #include "SubColumnView.h"
 #include "XSheet.h"
+#include "XSheetSelection.h"
+#include "XSheetView.h"
 #include "XSheetWindow_WIN32.h"
 
 namespace {
-constexpr int kUndo = 57643;
+constexpr int kUndo = 57643, kProperties = 51078;
 }  // namespace
 
 class ParameterGraphInProgram : public ProgramSession {
@@ -64,6 +68,15 @@ protected:
         }
         track->changed_range(1, sheet->frame_count());
         return track;
+    }
+    // The column selected as the program selects columns, Properties shown,
+    // and the numeric column back-end's "Parameter Graph" action.
+    void open_graph_from_column_page(NumericSubColumn* track) {
+        app->scene_window_set()->inspector_manager()->set_column_selection({track->parent()});
+        choose(kProperties);
+        settle();
+        NumericSubColumnInspector::instance().open_parameter_graph(true);
+        settle();
     }
     static std::string undo_text(const char* key) {
         return "+" + std::string(QORMessage("base/NTMenuUndo", QORMessage(key).text).text.c_str());
@@ -92,8 +105,12 @@ TEST_F(ParameterGraphInProgram, DragEditsKeysAsOneStepAndTheWindowKeepsItsOption
     settle();
     NumericSubColumn* track = add_track();
     settle();
-    ParameterGraphPanel* panel = open_parameter_graph(track);
+    // The track's column selected as the program selects columns; what the
+    // numeric column page's "Parameter Graph" button does.
+    open_graph_from_column_page(track);
+    ParameterGraphPanel* panel = ParameterGraphPanel::instance(false);
     ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->sub_column(), track);
     QMdiSubWindow* frame = panel->frame()->frame();
     frame->resize(760, 520);
     settle();
@@ -164,8 +181,8 @@ TEST_F(ParameterGraphInProgram, DragEditsKeysAsOneStepAndTheWindowKeepsItsOption
     frame->close();
     settle();
     EXPECT_FALSE(panel->is_visible());
-    EXPECT_EQ(open_parameter_graph(track), panel);
-    settle();
+    open_graph_from_column_page(track);
+    EXPECT_EQ(ParameterGraphPanel::instance(false), panel);
     EXPECT_TRUE(panel->is_visible());
     EXPECT_TRUE(canvas->option(ParameterGraphCanvas::kLines));
     EXPECT_TRUE(static_cast<QCheckBox*>(bar->control(ParameterGraphDialogBar::kPoints))->isChecked());
@@ -178,6 +195,8 @@ TEST_F(ParameterGraphInProgram, RatioPanelOkIsOneStep) {
     settle();
     NumericSubColumn* track = add_track();
     auto* key = static_cast<NumericKeyCell*>(track->find_key(12));
+    // The key page's "Ratioed" switch and "Ratio Panel" button reach the
+    // key's link and the panel's open function.
     key->set_ratio_linked(true);
     ASSERT_NE(key->ratio_link(), nullptr);
     QTimer::singleShot(0, [] {

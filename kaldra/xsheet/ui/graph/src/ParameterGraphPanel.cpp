@@ -8,6 +8,7 @@
 #include "MFCGraphicCanvasView.h"
 #include "NumericViews.h"
 #include "NumericSubColumn.h"
+#include "NumericSubColumnInspector.h"
 #include "ParameterGraphCanvas.h"
 #include "ParameterGraphDialogBar.h"
 #include "ParameterGraphFrame.h"
@@ -26,6 +27,22 @@ std::unique_ptr<ParameterGraphPanel>& the_panel() {
     static std::unique_ptr<ParameterGraphPanel> p;
     return p;
 }
+
+// The numeric inspectors' "Parameter Graph": opened on the target, or a graph
+// already showing pointed at it when the inspectors refresh.
+void open_graph_from_inspector(NumericSubColumn* target, bool show) {
+    if (show) {
+        open_parameter_graph(target);
+        return;
+    }
+    ParameterGraphPanel* panel = ParameterGraphPanel::instance(false);
+    if (panel != nullptr && panel->is_visible() && panel->sub_column() != target) panel->set_sub_column(target);
+}
+
+[[maybe_unused]] const bool graph_opener_installed = [] {
+    install_parameter_graph_opener(&open_graph_from_inspector);
+    return true;
+}();
 
 }  // namespace
 

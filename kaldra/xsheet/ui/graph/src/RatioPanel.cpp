@@ -6,6 +6,7 @@
 #include "AlertHandler.h"
 #include "MeasureUnits.h"
 #include "NumericKeyCell.h"
+#include "NumericKeyCellInspector.h"
 #include "NumericSubColumn.h"
 #include "QORMessage.h"
 #include "RatioLink.h"
@@ -28,6 +29,14 @@ double number_of(const QORString& text) {
 QORString text_or_empty(const std::vector<QORString>& list, int i) {
     return i < static_cast<int>(list.size()) ? list[static_cast<size_t>(i)] : QORString("");
 }
+
+// The key page's "Ratio Panel" button.
+void open_ratio_from_inspector(RatioKeyCellData* data) { open_ratio_panel(data != nullptr ? data->key() : nullptr); }
+
+[[maybe_unused]] const bool ratio_opener_installed = [] {
+    install_ratio_panel_opener(&open_ratio_from_inspector);
+    return true;
+}();
 
 }  // namespace
 
