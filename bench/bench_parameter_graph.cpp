@@ -2,10 +2,12 @@
 // 500 interpolating keys, Marks, Lines and Points on, drawn through the
 // canvas 1200 x 700, beside QPainter drawing the same curve, handles, sample
 // lines and markers on an RGB32 image of the same size in its fastest form
-// (one drawPath per kind of line, markers batched into one path or rect list,
+// (the curve one drawPath, straight lines one drawLines per kind, markers one
+// drawRects per kind,
 // the paths made from the curve at each redraw as the drag changes it).
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -32,9 +34,13 @@ public:
     int frame_count() const override { return kFrames; }
 };
 
-struct GraphBench {
+// The application comes before the widgets.
+struct BenchApp {
+    BenchApp() { ensure_bench_app(); }
+};
+
+struct GraphBench : BenchApp {
     GraphBench() {
-        ensure_bench_app();
         for (int k = 0; k < kKeys; ++k) {
             auto* key = static_cast<NumericKeyCell*>(track.new_key());
             key->set_data(key->make_data());
@@ -45,7 +51,8 @@ struct GraphBench {
         host.resize(kW, kH);
         canvas.attach_to_window(&host);
         host.show();
-        canvas.set_device_rect(QORRectangle(Vector2(0, 0), Vector2(kW, kH)));
+        QApplication::processEvents();
+        canvas.attach(nullptr);
         canvas.watch(&track);
         canvas.set_curve(track.make_timing_graph());
         for (int o : {ParameterGraphCanvas::kMarks, ParameterGraphCanvas::kLines, ParameterGraphCanvas::kPoints})
@@ -64,6 +71,13 @@ struct GraphBench {
     ParameterGraphCanvas canvas;
 };
 
+// The pixel rows of a small disc, as the canvas fills them.
+void add_disc(std::vector<QRect>& out, const Vector2& c, double radius) {
+    const int r = int(std::floor(radius)), x = int(std::floor(c.x)), y = int(std::floor(c.y));
+    out.push_back(QRect(x - r + 1, y - r, 2 * r - 1, 2 * r + 1));
+    if (r >= 2) out.push_back(QRect(x - r, y - r + 1, 2 * r + 1, 2 * r - 1));
+}
+
 // The same picture with QPainter, every position taken from the canvas's
 // mapping so that both draw the same things.
 struct PeerScene {
@@ -74,12 +88,10 @@ struct PeerScene {
             const FairingCP* b = c.point(i + 1);
             const Vector2 pa = canvas.curve_to_canvas(a->point), ha = canvas.curve_to_canvas(a->out_handle);
             const Vector2 hb = canvas.curve_to_canvas(b->in_handle), pb = canvas.curve_to_canvas(b->point);
-            handles.moveTo(pa.x, pa.y);
-            handles.lineTo(ha.x, ha.y);
-            handles.moveTo(pb.x, pb.y);
-            handles.lineTo(hb.x, hb.y);
-            handle_discs.addEllipse(QPointF(ha.x, ha.y), 2.5, 2.5);
-            handle_discs.addEllipse(QPointF(hb.x, hb.y), 2.5, 2.5);
+            handles.push_back(QLineF(pa.x, pa.y, ha.x, ha.y));
+            handles.push_back(QLineF(pb.x, pb.y, hb.x, hb.y));
+            add_disc(handle_discs, ha, 2.5);
+            add_disc(handle_discs, hb, 2.5);
             curve.moveTo(pa.x, pa.y);
             curve.cubicTo(ha.x, ha.y, hb.x, hb.y, pb.x, pb.y);
         }
@@ -92,9 +104,8 @@ struct PeerScene {
         for (int f : canvas.sample_frames()) {
             const double x = (f - 1) / span;
             const Vector2 at = canvas.curve_to_canvas(Vector2(x, c.inq_y(x)));
-            lines.moveTo(at.x, plot.min_y());
-            lines.lineTo(at.x, at.y);
-            sample_discs.addEllipse(QPointF(at.x, at.y), 1.5, 1.5);
+            lines.push_back(QLineF(at.x, plot.min_y(), at.x, at.y));
+            add_disc(sample_discs, at, 1.5);
             ticks.push_back(QRectF(at.x, plot.min_y() - 16, 1, 16));
             ticks.push_back(QRectF(plot.min_x() - 16, at.y, 16, 1));
         }
@@ -107,10 +118,10 @@ struct PeerScene {
         p.fillRect(QRect(0, 0, kW, kH), Qt::white);
         p.setBrush(Qt::NoBrush);
         p.setPen(QColor(128, 128, 128));
-        p.drawPath(handles);
+        p.drawLines(handles.data(), int(handles.size()));
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(128, 128, 128));
-        p.drawPath(handle_discs);
+        p.drawRects(handle_discs.data(), int(handle_discs.size()));
         p.setBrush(Qt::NoBrush);
         p.setPen(Qt::black);
         p.drawPath(curve);
@@ -123,12 +134,14 @@ struct PeerScene {
         p.drawRects(ticks.data(), int(ticks.size()));
         p.setBrush(Qt::NoBrush);
         p.setPen(Qt::black);
-        p.drawPath(lines);
+        p.drawLines(lines.data(), int(lines.size()));
         p.setPen(Qt::NoPen);
         p.setBrush(Qt::black);
-        p.drawPath(sample_discs);
+        p.drawRects(sample_discs.data(), int(sample_discs.size()));
     }
-    QPainterPath handles, handle_discs, curve, lines, sample_discs;
+    QPainterPath curve;
+    std::vector<QLineF> handles, lines;
+    std::vector<QRect> handle_discs, sample_discs;
     std::vector<QRectF> points, ticks;
     QRectF axis, value_axis;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "CoverSheet.h"
 #include "DisplayMarker.h"
@@ -32,6 +33,24 @@ Vector2 bezier(const Vector2& a, const Vector2& b, const Vector2& c, const Vecto
 }
 
 constexpr double kTickLength = 16.0;
+// The disc markers' radii: kind 5 (sample points) and kind 7 (handle ends).
+constexpr double kSampleDisc = 1.5, kHandleDisc = 2.5;
+
+// Disc markers at canvas points, a few pixels across: filled as the pixel
+// rows of the disc (3 across for radius 1.5; 5 across, corners left out, for
+// 2.5). Thousands of samples then cost a rectangle fill or two each, where a
+// filled path of as many circles costs many times more.
+void fill_discs(GraphicCanvasPainter& p, const std::vector<Vector2>& at, double radius) {
+    const double r = std::floor(radius) + 0.5, inner = r - 1.0;
+    for (const Vector2& c : at) {
+        double x = c.x, y = c.y;
+        p.world_to_canvas(x, y);
+        x = std::floor(x) + 0.5;
+        y = std::floor(y) + 0.5;
+        p.device_fill_rectangle(x - inner, y - r, 2 * inner, 2 * r);
+        if (r > 2.0) p.device_fill_rectangle(x - r, y - inner, 2 * r, 2 * inner);
+    }
+}
 
 }  // namespace
 
@@ -318,7 +337,6 @@ void ParameterGraphCanvas::draw_curve() {
     if (trimmed_count() != frame_count_ && !dragging()) draw_frame_bands();
 
     const double grey_handle = active_ ? 0.7 : 0.5, grey_curve = active_ ? 0.5 : 0.0;
-    const DisplayMarker& handle_marker = display_marker_for_type(7);
     const DisplayMarker& point_marker = display_marker_for_type(1);
     // Handle lines of every segment in one path, then the curve in another.
     p->set_grey(grey_handle);
@@ -334,12 +352,15 @@ void ParameterGraphCanvas::draw_curve() {
         p->line_to(hb.x, hb.y);
     }
     p->stroke_path();
+    std::vector<Vector2> handle_ends;
+    handle_ends.reserve(static_cast<size_t>(2 * point_count_));
     for (int i = 0; i + 1 < point_count_; ++i) {
         const FairingCP* a = c->point(i);
         if (ratioed(a)) continue;
-        handle_marker.draw(*this, curve_to_canvas(a->out_handle));
-        handle_marker.draw(*this, curve_to_canvas(c->point(i + 1)->in_handle));
+        handle_ends.push_back(curve_to_canvas(a->out_handle));
+        handle_ends.push_back(curve_to_canvas(c->point(i + 1)->in_handle));
     }
+    fill_discs(*p, handle_ends, kHandleDisc);
     p->set_grey(grey_curve);
     for (int i = 0; i + 1 < point_count_; ++i) {
         const FairingCP* a = c->point(i);
@@ -453,18 +474,34 @@ void ParameterGraphCanvas::draw_axes(const std::vector<std::pair<int, double>>& 
         }
     }
     if (lines_ && !samples.empty()) {
+        // Upright lines one pixel wide, filled as rectangles; samples denser
+        // than the pixels share their column's one rectangle, which reaches
+        // the highest and the lowest of them.
         p->set_grey(curve_grey);
+        const double base = plot_.min_y();
+        double column = std::numeric_limits<double>::quiet_NaN(), low = base, high = base;
+        auto flush = [&] {
+            if (!std::isnan(column)) p->fill_rectangle(column, low, 1, std::max(high - low, 1.0));
+        };
         for (const auto& [f, y] : samples) {
             const Vector2 at = curve_to_canvas(Vector2((f - 1) / span, y));
-            p->move_to(at.x, plot_.min_y());
-            p->line_to(at.x, at.y);
+            const double x = std::floor(at.x);
+            if (x != column) {
+                flush();
+                column = x;
+                low = high = base;
+            }
+            low = std::min(low, at.y);
+            high = std::max(high, at.y);
         }
-        p->stroke_path();
+        flush();
     }
     if (points_) {
         p->set_grey(curve_grey);
-        const DisplayMarker& m = display_marker_for_type(5);
-        for (const auto& [f, y] : samples) m.draw(*this, curve_to_canvas(Vector2((f - 1) / span, y)));
+        std::vector<Vector2> at;
+        at.reserve(samples.size());
+        for (const auto& [f, y] : samples) at.push_back(curve_to_canvas(Vector2((f - 1) / span, y)));
+        fill_discs(*p, at, kSampleDisc);
     }
     if (!text) return;
     p->set_grey(0.0);
