@@ -156,7 +156,9 @@ void RatioPanel::store_values(const std::vector<QORString>& ratios, const std::v
     data_->set_source(source);
     data_->set_measure_type(units_->type());
     data_->apply();
+    // The key's view redraws; the key page shows the value the link gives.
     if (NumericSubColumn* t = track()) t->refresh();
+    NumericKeyCellInspector::instance().refresh();
 }
 
 void RatioPanel::apply(const std::vector<QORString>& ratios, const std::vector<QORString>& locks,
