@@ -6,40 +6,20 @@
 #include "CanvasHostWidget.h"
 #include "Fairing.h"
 #include "FairingCP.h"
+#include "GraphTestTracks.h"
 #include "NumericCellData.h"
-#include "NumericKeyCell.h"
-#include "NumericSubColumn.h"
 #include "ParameterGraphCanvas.h"
 #include "ParameterGraphDialogBar.h"
 
 namespace {
 
-// A free track with a sheet length of its own.
-class SizedTrack : public NumericSubColumn {
-public:
-    explicit SizedTrack(int frames, int n = 1) : NumericSubColumn(n), frames_(frames) {}
-    int frame_count() const override { return frames_; }
-
-private:
-    int frames_;
-};
-
-NumericKeyCell* add_key(NumericSubColumn& t, int f, double v, int mode = kKeyInterpolate) {
-    auto* k = static_cast<NumericKeyCell*>(t.new_key());
-    k->set_data(k->make_data());
-    t.insert_key_cell(k, f);
-    k->set_interpolation_mode(mode);
-    static_cast<BaseNumericCellData*>(k->data())->set_component(0, v);
-    return k;
-}
-
 // The graph of a track of 11 frames with keys at 1, 6 and 11 on a canvas
 // shown 600 by 400.
 struct GraphRig {
     GraphRig() {
-        add_key(track, 1, 0.0);
-        add_key(track, 6, 10.0);
-        add_key(track, 11, 0.0);
+        add_key(track, 1, {0.0});
+        add_key(track, 6, {10.0});
+        add_key(track, 11, {0.0});
         host.resize(600, 400);
         canvas.attach_to_window(&host);
         host.show();
@@ -209,8 +189,8 @@ TEST(ParameterGraphCanvas, FollowsItsTrackButNotDuringItsOwnDrag) {
 
 TEST(ParameterGraphCanvas, ATrackThatGoesAwayClearsTheGraph) {
     auto* track = new SizedTrack(11);
-    add_key(*track, 1, 0.0);
-    add_key(*track, 11, 4.0);
+    add_key(*track, 1, {0.0});
+    add_key(*track, 11, {4.0});
     ParameterGraphCanvas canvas;
     canvas.watch(track);
     canvas.set_curve(track->make_timing_graph());

@@ -12,6 +12,7 @@
 #include "ChangeRecorder.h"
 #include "Column.h"
 #include "CoverSheet.h"
+#include "GraphTestTracks.h"
 #include "NumericCellData.h"
 #include "NumericKeyCell.h"
 #include "NumericSubColumn.h"
@@ -26,17 +27,6 @@
 
 namespace {
 
-NumericKeyCell* add_key(NumericSubColumn& t, int f, std::initializer_list<double> v) {
-    auto* k = static_cast<NumericKeyCell*>(t.new_key());
-    k->set_data(k->make_data());
-    t.insert_key_cell(k, f);
-    k->set_interpolation_mode(kKeyHold);
-    int i = 0;
-    for (double x : v)
-        if (i < t.components()) static_cast<BaseNumericCellData*>(k->data())->set_component(i++, x);
-    return k;
-}
-
 // A scene whose sheet holds a source column and a key made ratioed on a
 // track of another column, with an undo history.
 struct RatioScene {
@@ -47,9 +37,9 @@ struct RatioScene {
         sheet()->add_column(b, a);
         a->add_sub_column(source, nullptr);
         b->add_sub_column(follower, nullptr);
-        add_key(*source, 1, {10.0, 10.0, 10.0});
-        add_key(*source, 20, {30.0, 30.0, 30.0});
-        key = add_key(*follower, 5, {60.0, 120.0, 180.0});
+        add_key(*source, 1, {10.0, 10.0, 10.0}, kKeyHold);
+        add_key(*source, 20, {30.0, 30.0, 30.0}, kKeyHold);
+        key = add_key(*follower, 5, {60.0, 120.0, 180.0}, kKeyHold);
         key->set_ratio_linked(true);
     }
     ~RatioScene() { sheet()->set_recorder(nullptr); }
