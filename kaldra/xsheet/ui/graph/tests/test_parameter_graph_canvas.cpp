@@ -7,6 +7,7 @@
 #include "Fairing.h"
 #include "FairingCP.h"
 #include "GraphTestTracks.h"
+#include "GraphicKeyEvent.h"
 #include "NumericCellData.h"
 #include "ParameterGraphCanvas.h"
 #include "ParameterGraphDialogBar.h"
@@ -102,6 +103,20 @@ TEST(ParameterGraphCanvas, ZoomPerAxis) {
     c.zoom_in_y();
     EXPECT_EQ(c.content_height(), 2 * height);
     EXPECT_DOUBLE_EQ(c.visible_fraction_y(), 0.5);
+    // The zoom keys act on both axes, only with their key flag.
+    GraphicKeyEvent key;
+    key.kind = GraphicKeyEvent::kKeyDown;
+    key.key_code = ParameterGraphCanvas::kZoomInKey;
+    c.key_pressed(key);
+    EXPECT_EQ(c.x_zoom(), 1.0);
+    key.modifiers = ParameterGraphCanvas::kZoomKeyFlag;
+    c.key_pressed(key);
+    EXPECT_EQ(c.x_zoom(), 2.0);
+    EXPECT_EQ(c.y_zoom(), 4.0);
+    key.key_code = ParameterGraphCanvas::kZoomOutKey;
+    c.key_pressed(key);
+    EXPECT_EQ(c.x_zoom(), 1.0);
+    EXPECT_EQ(c.y_zoom(), 2.0);
 }
 
 TEST(ParameterGraphCanvas, CurveAndCanvasMappingsInvertEachOtherWhenScrolledAndZoomed) {
