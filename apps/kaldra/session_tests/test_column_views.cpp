@@ -46,7 +46,8 @@ TEST_F(ColumnViewsInProgram, TheSheetDrawsEachColumnTypeWithItsOwnViews) {
     settle();
     XSheetWindow_WIN32* w = sheet_window();
     ASSERT_NE(w, nullptr);
-    w->frame()->frame()->resize(900, 500);
+    // Wide enough for the sample's columns with their values, and the new ones.
+    w->frame()->frame()->resize(1500, 500);
 
     w->add_frame_number_column();
     auto* samples = new SampleSubColumn;

@@ -187,10 +187,15 @@ TEST_F(XSheetPrintInProgram, PrintPutsTheWholeSheetOnLabelledPagesOfTheSetUpPape
             return std::count_if(grey[y].begin() + static_cast<long>(x0), grey[y].begin() + static_cast<long>(x1),
                                  [](unsigned char v) { return v < 160; });
         };
-        long dark = 0;
+        // The label is centred on the page's part of the sheet, which the
+        // columns' widths decide: the band's dark pixels span the label's
+        // width only, where a sheet line entering the band spans the sheet.
+        std::size_t left = width, right = 0;
         for (std::size_t y = band_top; y < band_bottom; ++y)
-            dark += dark_in(y, 0, width / 2 - 150) + dark_in(y, width / 2 + 150, width);
-        EXPECT_EQ(dark, 0) << "pixels of the band beside the label";
+            for (std::size_t x = 0; x < width; ++x)
+                if (grey[y][x] < 160) left = std::min(left, x), right = std::max(right, x);
+        ASSERT_LE(left, right) << "the label is in the band";
+        EXPECT_LT(right - left, 300u) << "pixels of the band beside the label, from " << left << " to " << right;
         EXPECT_GT(dark_in(band_top - 4, 0, width / 2 - 150), 5) << "the sheet's last row above it";
         // The window shows the sheet as it did.
         EXPECT_EQ(w->root_view()->inq_first_frame(), first_shown);

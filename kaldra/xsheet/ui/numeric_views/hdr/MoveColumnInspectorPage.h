@@ -10,6 +10,7 @@
 class MFCMoveColumnInspector;
 class MoveColumnView;
 
+// It stands in for the node-column UI that a column view answers.
 class MoveColumnInspectorPage : public XSNodeColumnUI {
 public:
     // One for the program, made on first use with its page.
@@ -17,6 +18,7 @@ public:
     ~MoveColumnInspectorPage() override;
 
     InspectorPage* inspector_page() override;
+    ControlResizer* page_resizer() override { return nullptr; }
     void refresh_page() override;
     // Radio rows top to bottom: "2 Subcolumns", "1 Subcolumn", "Path", "Radial".
     static int radio_of_mode(int mode);
@@ -25,7 +27,7 @@ public:
     int mode_choice() const;
     // Every selected move column rebuilt for the mode.
     void set_mode(int mode);
-    // The inspected columns whose view answers this back-end.
+    // The entries of the inspected column list whose view answers this back-end.
     std::vector<MoveColumnView*> selection() const;
 
 private:

@@ -22,8 +22,9 @@ public:
     static NumericKeyCellInspector& instance();
     ~NumericKeyCellInspector() override;
 
-    InspectorPage* inspector_page();
-    void refresh() override;
+    InspectorPage* inspector_page() override;
+    // Loads the page from the one key.
+    void refresh_page(const std::vector<KeyCell*>& items) override;
     bool is_ratioed() const;
     void open_ratio_panel() const;
     // The graph of the one key's track.

@@ -21,7 +21,10 @@ public:
     explicit MFCMoveColumnInspector(MoveColumnInspectorPage* back_end);
     ~MFCMoveColumnInspector() override;
     QWidget* page_widget() override { return page_.get(); }
+    // The back-end inspects its items again, knowing the window it updates.
     void refresh() override;
+    // The controls from the back-end's state.
+    void load();
 
 private:
     MoveColumnInspectorPage* back_end_;
@@ -35,7 +38,10 @@ public:
     explicit MFCNumericColumnInspector(NumericSubColumnInspector* back_end);
     ~MFCNumericColumnInspector() override;
     QWidget* page_widget() override { return page_.get(); }
+    // The back-end inspects its items again, knowing the window it updates.
     void refresh() override;
+    // The controls from the back-end's state.
+    void load();
 
 private:
     // The code the controls give, to every selected track.
@@ -56,7 +62,10 @@ public:
     explicit MFCNumericKeyCellInspector(NumericKeyCellInspector* back_end);
     ~MFCNumericKeyCellInspector() override;
     QWidget* page_widget() override { return page_.get(); }
+    // The back-end inspects its items again, knowing the window it updates.
     void refresh() override;
+    // The controls from the back-end's state.
+    void load();
 
 private:
     NumericKeyCellInspector* back_end_;

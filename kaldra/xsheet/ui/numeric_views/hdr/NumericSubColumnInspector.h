@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "NodeColumnUI.h"
 #include "QORString.h"
+#include "SubColumnInspector.h"
 
 class MFCNumericColumnInspector;
 class NumericSubColumn;
@@ -18,14 +18,16 @@ class NumericSubColumnView;
 using ParameterGraphOpener = void (*)(NumericSubColumn* target, bool show);
 void install_parameter_graph_opener(ParameterGraphOpener opener);
 
-class NumericSubColumnInspector : public XSNodeColumnUI {
+class NumericSubColumnInspector : public SubColumnInspector {
 public:
     // One for the program, made on first use with its page.
     static NumericSubColumnInspector& instance();
     ~NumericSubColumnInspector() override;
 
     InspectorPage* inspector_page() override;
-    void refresh_page() override;
+    ControlResizer* page_resizer() override { return nullptr; }
+    // Loads the page from the selection.
+    void refresh_page(const std::vector<SubColumn*>& items) override;
     // The graph on the target, opened (show) or only refreshed when open.
     void open_parameter_graph(bool show = true) const;
 
@@ -49,9 +51,11 @@ public:
     void set_decimal_places(int n);
     void set_unit_type(int type);
 
-    // The inspected tracks whose view answers this back-end.
+    // The inspected sub-columns whose view answers this back-end.
     std::vector<NumericSubColumnView*> selection() const;
-    // The one selected track of one component or in path mode; null for none or several.
+    std::vector<NumericSubColumnView*> selection_of(const std::vector<SubColumn*>& items) const;
+    // The one selected track of one component or in path mode, else the one
+    // such track of the selected numeric keys; null for none or several.
     NumericSubColumn* graph_target() const;
 
 private:

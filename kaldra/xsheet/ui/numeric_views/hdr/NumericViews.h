@@ -61,7 +61,7 @@ public:
     void draw_separators(GraphicCanvasPainter& p, int mode, const Vector2* offset) override;
     double inq_needed_width() override;
     XSheetTextStyle& inq_cell_font() const override;
-    XSNodeColumnUI* inq_column_ui() override;
+    SubColumnInspector* inq_column_ui() override;
     void set_centre_offset(double offset) override;
     // A key's field opens with the text typed, or with its own.
     bool begin_text_edit(BaseCell* cell, const QORString* text) override;

@@ -2,6 +2,7 @@
 
 #include "MoveColumn.h"
 #include "MoveColumnView.h"
+#include "NodeColumnUI.h"
 #include "NumericPages.h"
 
 MoveColumnInspectorPage& MoveColumnInspectorPage::instance() {
@@ -18,7 +19,7 @@ InspectorPage* MoveColumnInspectorPage::inspector_page() {
 }
 
 void MoveColumnInspectorPage::refresh_page() {
-    if (page_ != nullptr) page_->refresh();
+    if (page_ != nullptr) page_->load();
 }
 
 int MoveColumnInspectorPage::radio_of_mode(int mode) {
@@ -38,9 +39,9 @@ int MoveColumnInspectorPage::mode_of_radio(int radio) {
 
 std::vector<MoveColumnView*> MoveColumnInspectorPage::selection() const {
     std::vector<MoveColumnView*> out;
-    for (SubColumn* s : inspected_columns())
+    for (SubColumn* s : inspected_column_list())
         if (auto* view = dynamic_cast<MoveColumnView*>(SubColumnView::view_of(s)))
-            if (view->inq_column_ui() == this) out.push_back(view);
+            if (view->inq_column_ui() == static_cast<const SubColumnInspector*>(this)) out.push_back(view);
     return out;
 }
 

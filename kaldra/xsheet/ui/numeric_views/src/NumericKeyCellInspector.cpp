@@ -50,9 +50,9 @@ InspectorPage* NumericKeyCellInspector::inspector_page() {
     return page_.get();
 }
 
-void NumericKeyCellInspector::refresh() {
+void NumericKeyCellInspector::refresh_page(const std::vector<KeyCell*>&) {
     NumericSubColumnInspector::instance().open_parameter_graph(false);
-    if (page_ != nullptr) page_->refresh();
+    if (page_ != nullptr) page_->load();
     set_needs_refresh(false);
 }
 
@@ -65,7 +65,7 @@ void NumericKeyCellInspector::open_ratio_panel() const {
     NumericKeyCell* key = single_key();
     if (key == nullptr || key->ratio_link() == nullptr) return;
     if (RatioPanelOpener open = ratio_opener_slot()) open(key->ratio_link());
-    if (page_ != nullptr) page_->refresh();
+    if (page_ != nullptr) page_->load();
 }
 
 void NumericKeyCellInspector::open_parameter_graph() const {

@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <charconv>
+#include <functional>
 #include <string>
 
 #include "MoveColumnInspectorPage.h"
@@ -18,6 +19,22 @@
 #include "NumericSubColumnInspector.h"
 
 namespace {
+
+// A page widget that reads its back-end again whenever it is shown: a tab
+// brought forward shows the selection as it is now.
+class ShownPage : public QWidget {
+public:
+    explicit ShownPage(std::function<void()> shown) : shown_(std::move(shown)) {}
+
+protected:
+    void showEvent(QShowEvent* e) override {
+        QWidget::showEvent(e);
+        if (shown_) shown_();
+    }
+
+private:
+    std::function<void()> shown_;
+};
 
 template <class W>
 W* named(W* w, int id) {
@@ -57,7 +74,7 @@ void reference_frames(QWidget* page, std::initializer_list<int> ids) {
 // ---- Move column ------------------------------------------------------------
 
 MFCMoveColumnInspector::MFCMoveColumnInspector(MoveColumnInspectorPage* back_end)
-    : back_end_(back_end), page_(std::make_unique<QWidget>()) {
+    : back_end_(back_end), page_(std::make_unique<ShownPage>([this] { refresh(); })) {
     auto* column = new QVBoxLayout(page_.get());
     column->addWidget(radio_group(3223, "Column mode",
                                   {{3226, "2 Subcolumns"}, {3229, "1 Subcolumn"}, {3231, "Path"}, {3254, "Radial"}},
@@ -74,6 +91,11 @@ MFCMoveColumnInspector::MFCMoveColumnInspector(MoveColumnInspectorPage* back_end
 MFCMoveColumnInspector::~MFCMoveColumnInspector() = default;
 
 void MFCMoveColumnInspector::refresh() {
+    back_end_->set_window(window());
+    back_end_->inspect();
+}
+
+void MFCMoveColumnInspector::load() {
     mode_choice_ = back_end_->mode_choice();
     check(modes_, mode_choice_);
 }
@@ -81,7 +103,7 @@ void MFCMoveColumnInspector::refresh() {
 // ---- Numeric track ----------------------------------------------------------
 
 MFCNumericColumnInspector::MFCNumericColumnInspector(NumericSubColumnInspector* back_end)
-    : back_end_(back_end), page_(std::make_unique<QWidget>()) {
+    : back_end_(back_end), page_(std::make_unique<ShownPage>([this] { refresh(); })) {
     QWidget* p = page_.get();
     auto* grid = new QHBoxLayout(p);
     auto* left = new QVBoxLayout;
@@ -139,6 +161,11 @@ void MFCNumericColumnInspector::code_chosen() {
 }
 
 void MFCNumericColumnInspector::refresh() {
+    back_end_->set_window(window());
+    back_end_->inspect();
+}
+
+void MFCNumericColumnInspector::load() {
     loading_ = true;
     const NumericSubColumnInspector::PageState s = back_end_->page_state();
     check(absolute_, s.absolute);
@@ -154,7 +181,7 @@ void MFCNumericColumnInspector::refresh() {
 // ---- Numeric key ------------------------------------------------------------
 
 MFCNumericKeyCellInspector::MFCNumericKeyCellInspector(NumericKeyCellInspector* back_end)
-    : back_end_(back_end), page_(std::make_unique<QWidget>()) {
+    : back_end_(back_end), page_(std::make_unique<ShownPage>([this] { refresh(); })) {
     QWidget* p = page_.get();
     auto* column = new QVBoxLayout(p);
     auto* value_box = named(new QGroupBox(QStringLiteral("Value"), p), 1941);
@@ -193,6 +220,11 @@ MFCNumericKeyCellInspector::MFCNumericKeyCellInspector(NumericKeyCellInspector* 
 MFCNumericKeyCellInspector::~MFCNumericKeyCellInspector() = default;
 
 void MFCNumericKeyCellInspector::refresh() {
+    back_end_->set_window(window());
+    back_end_->inspect();
+}
+
+void MFCNumericKeyCellInspector::load() {
     loading_ = true;
     const bool ratioed = back_end_->is_ratioed();
     ratioed_->setChecked(ratioed);

@@ -1,5 +1,10 @@
 #include "NumericSubColumnInspector.h"
 
+#include <algorithm>
+
+#include "Column.h"
+#include "KeyCell.h"
+#include "KeyCellInspector.h"
 #include "MeasureUnits.h"
 #include "NumericDisplayChange.h"
 #include "NumericPages.h"
@@ -32,8 +37,8 @@ InspectorPage* NumericSubColumnInspector::inspector_page() {
     return page_.get();
 }
 
-void NumericSubColumnInspector::refresh_page() {
-    if (page_ != nullptr) page_->refresh();
+void NumericSubColumnInspector::refresh_page(const std::vector<SubColumn*>&) {
+    if (page_ != nullptr) page_->load();
     open_parameter_graph(false);
 }
 
@@ -42,10 +47,25 @@ void NumericSubColumnInspector::open_parameter_graph(bool show) const {
 }
 
 std::vector<NumericSubColumnView*> NumericSubColumnInspector::selection() const {
+    return selection_of(inspected_subcolumns());
+}
+
+std::vector<NumericSubColumnView*> NumericSubColumnInspector::selection_of(const std::vector<SubColumn*>& items) const {
     std::vector<NumericSubColumnView*> out;
-    for (SubColumn* s : inspected_columns())
+    // A column among the items stands for the tracks it holds (a move column's, say).
+    std::vector<SubColumn*> tracks;
+    for (SubColumn* s : items) {
+        if (auto* column = dynamic_cast<Column*>(s)) {
+            for (SubColumn* t : column->all_sub_columns()) tracks.push_back(t);
+        } else if (s != nullptr) {
+            tracks.push_back(s);
+        }
+    }
+    for (SubColumn* s : tracks)
         if (auto* view = dynamic_cast<NumericSubColumnView*>(SubColumnView::view_of(s)))
-            if (view->inq_column_ui() == this) out.push_back(view);
+            if (view->inq_column_ui() == static_cast<const SubColumnInspector*>(this) &&
+                std::find(out.begin(), out.end(), view) == out.end())
+                out.push_back(view);
     return out;
 }
 
@@ -146,12 +166,25 @@ void NumericSubColumnInspector::set_unit_type(int type) {
 }
 
 NumericSubColumn* NumericSubColumnInspector::graph_target() const {
-    NumericSubColumn* target = nullptr;
-    for (NumericSubColumnView* v : selection()) {
-        NumericSubColumn* t = v->numeric();
-        if (t == nullptr || (t->components() != 1 && !t->is_path(0))) continue;
-        if (target != nullptr) return nullptr;
-        target = t;
+    // The one track of one component (or in path mode) among the tracks given.
+    auto one_of = [](const std::vector<NumericSubColumn*>& tracks) -> NumericSubColumn* {
+        NumericSubColumn* target = nullptr;
+        for (NumericSubColumn* t : tracks) {
+            if (t == nullptr || (t->components() != 1 && !t->is_path(0)) || t == target) continue;
+            if (target != nullptr) return nullptr;
+            target = t;
+        }
+        return target;
+    };
+    std::vector<NumericSubColumn*> tracks;
+    for (NumericSubColumnView* v : selection()) tracks.push_back(v->numeric());
+    if (NumericSubColumn* t = one_of(tracks)) return t;
+    // Else the tracks of the selected numeric keys.
+    tracks.clear();
+    for (KeyCell* k : inspected_key_cells()) {
+        const int type = k != nullptr ? k->type_code() : 0;
+        if (type == 3 || type == 11 || type == 12 || type == 13 || type == 22)
+            tracks.push_back(dynamic_cast<NumericSubColumn*>(k->subcolumn()));
     }
-    return target;
+    return one_of(tracks);
 }

@@ -43,6 +43,12 @@ int& bracket_width_slot() {
 
 constexpr double kNoSheetAspect = 1.3714285714285714;
 
+// The rectangle shares an area with the clip: a row that only touches it (the
+// row below a printed page's last one) is not drawn.
+bool inside_clip(const QORRectangle& r, const QORRectangle& clip) {
+    return r.max_x() > clip.min_x() && r.min_x() < clip.max_x() && r.max_y() > clip.min_y() && r.min_y() < clip.max_y();
+}
+
 // The widest value v as "%f" prints it after rounding at p decimals, cut p
 // digits after the point; non-finite or huge values count 0.
 double widest_value(double extreme, int p, std::string& text) {
@@ -124,7 +130,7 @@ XSheetTextStyle& NumericSubColumnView::inq_cell_font() const {
     return font;
 }
 
-XSNodeColumnUI* NumericSubColumnView::inq_column_ui() { return &NumericSubColumnInspector::instance(); }
+SubColumnInspector* NumericSubColumnView::inq_column_ui() { return &NumericSubColumnInspector::instance(); }
 
 void NumericSubColumnView::set_centre_offset(double offset) {
     if (NumericSubColumn* track = numeric()) track->units().set_origin(offset);
@@ -408,7 +414,7 @@ QORString NumericKeyCellView::field_text(int part, int component) const {
 void NumericKeyCellView::draw_field_text(GraphicCanvasPainter& p, const QORRectangle& field, const QORString& text,
                                          double grey) {
     NumericSubColumnView* view = numeric_owner();
-    if (view == nullptr || !field.overlaps(p.drawing_area())) return;
+    if (view == nullptr || !inside_clip(field, p.drawing_area())) return;
     XSheetTextStyle& font = label_font();
     // Widths carry the style's margin: the text ends 4 units inside the field's right edge.
     const double w = view->text_width(text) - 10.0;
@@ -476,7 +482,8 @@ void NumericKeyCellView::draw_key_row(GraphicCanvasPainter& p, const QORRectangl
     if (!view->shows_key_part()) return;
     const QORRectangle box = view->display_type() == 3 ? r : view->key_part_in(r);
     if (box.width() < 6.0) return;
-    draw_key_box(p, box, mode, selected(), nullptr);
+    // A ratioed key that is not highlighted takes the base's grey of print mode.
+    draw_key_box(p, box, is_ratioed() && !selected() ? 1 : mode, selected(), nullptr);
     if (is_ratioed()) draw_field_text(p, box, QORString("R"), 1.0);
 }
 
@@ -490,7 +497,7 @@ void NumericKeyCellView::for_each_inbetween_row(GraphicCanvasPainter& p, F visit
     for (int f = first; f <= last; ++f) {
         QORRectangle row;
         owner_->inq_row_rect(row, f);
-        if (row.overlaps(clip)) visit(row, f);
+        if (inside_clip(row, clip)) visit(row, f);
     }
 }
 
@@ -525,7 +532,7 @@ void NumericKeyCellView::draw_inbetweens(GraphicCanvasPainter& p, const QORRecta
 void NumericKeyCellView::draw_foreground(GraphicCanvasPainter& p, const QORRectangle& r, int mode) {
     if (owner_ == nullptr || cell_ == nullptr) return;
     const QORRectangle clip = p.drawing_area();
-    if (shown() && r.overlaps(clip)) draw_key_row(p, r, mode);
+    if (shown() && inside_clip(r, clip)) draw_key_row(p, r, mode);
     if (std::optional<QORRectangle> area = hold_area(); area && area->overlaps(clip)) draw_inbetweens(p, *area, mode);
 }
 

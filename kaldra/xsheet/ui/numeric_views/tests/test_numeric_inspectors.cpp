@@ -16,7 +16,7 @@
 #include "MeasureUnits.h"
 #include "MoveColumn.h"
 #include "MoveColumnInspectorPage.h"
-#include "NodeColumnUI.h"
+#include "SubColumnInspector.h"
 #include "NumericKeyCellInspector.h"
 #include "NumericSheet.h"
 #include "NumericSubColumnInspector.h"
@@ -50,11 +50,13 @@ struct Inspected {
             views.back()->value_edited();
         }
         inspected().assign(tracks.begin(), tracks.end());
-        install_inspected_columns([] { return inspected(); });
+        install_inspected_subcolumns([] { return inspected(); });
+        install_inspected_column_list([] { return inspected(); });
         install_inspected_key_cells([] { return inspected_keys(); });
     }
     ~Inspected() {
-        install_inspected_columns(nullptr);
+        install_inspected_subcolumns(nullptr);
+        install_inspected_column_list(nullptr);
         install_inspected_key_cells(nullptr);
         inspected().clear();
         inspected_keys().clear();
@@ -153,8 +155,18 @@ TEST(NumericInspectors, DecimalPlacesAndUnits) {
 }
 
 TEST(NumericInspectors, GraphTargetIsTheOneTrackOfOneComponent) {
-    Inspected one({new NumericSubColumn(1), new NumericTSubColumn});
-    EXPECT_EQ(one.page().graph_target(), one.views[0]->numeric());
+    Inspected s({new NumericSubColumn(1), new NumericTSubColumn, new NumericSubColumn(1)});
+    NumericSubColumn* first = s.views[0]->numeric();
+    NumericSubColumn* other = s.views[2]->numeric();
+    EXPECT_EQ(s.page().graph_target(), nullptr) << "two tracks of one component";
+    inspected() = {first, s.views[1]->subcolumn()};
+    EXPECT_EQ(s.page().graph_target(), first);
+    // No track selected: the selected keys' track, when it is one.
+    inspected().clear();
+    inspected_keys() = {NumericSheet::key_at(*other, 2, 1.0), NumericSheet::key_at(*other, 6, 2.0)};
+    EXPECT_EQ(s.page().graph_target(), other);
+    inspected_keys().push_back(NumericSheet::key_at(*first, 4, 1.0));
+    EXPECT_EQ(s.page().graph_target(), nullptr);
 }
 
 TEST(NumericInspectors, KeyValueTextAndTypedValues) {
@@ -214,7 +226,7 @@ TEST(NumericInspectors, MovePageShowsPathWithoutMoveColumnsAndRebuildsEverySelec
     QWidget* page = back_end.inspector_page()->page_widget();
     auto radio = [&](const char* id) { return page->findChild<QRadioButton*>(QString::fromLatin1(id)); };
     ASSERT_NE(radio("3254"), nullptr);
-    back_end.refresh_page();
+    back_end.inspect();
     EXPECT_TRUE(radio("3231")->isChecked()) << "\"Path\" with nothing selected";
 
     auto* a = new MoveColumn;
@@ -230,7 +242,7 @@ TEST(NumericInspectors, MovePageShowsPathWithoutMoveColumnsAndRebuildsEverySelec
     s.n.t.s.view(0).add_child_for(b, true);
     s.n.t.refresh();
     inspected() = {a, b};
-    back_end.refresh_page();
+    back_end.inspect();
     EXPECT_TRUE(radio("3226")->isChecked()) << "\"2 Subcolumns\"";
     radio("3254")->click();
     EXPECT_EQ(a->mode(), MoveColumn::kPolar);
@@ -248,7 +260,7 @@ TEST(NumericInspectors, ColumnPageControlsSetEveryTrack) {
     Inspected s({new NumericSubColumn(1), new NumericSubColumn(1)});
     NumericSubColumnInspector& back_end = s.page();
     QWidget* page = back_end.inspector_page()->page_widget();
-    back_end.refresh_page();
+    back_end.inspect();
     auto* decimals = page->findChild<QLineEdit*>(QStringLiteral("3214"));
     auto* display = page->findChild<QComboBox*>(QStringLiteral("3212"));
     auto* units = page->findChild<QComboBox*>(QStringLiteral("3209"));
@@ -259,7 +271,7 @@ TEST(NumericInspectors, ColumnPageControlsSetEveryTrack) {
     EXPECT_EQ(units->count(), 8);
     EXPECT_EQ(units->currentData().toInt(), MeasureUnits::kInternal);
     decimals->setText(QStringLiteral("40"));
-    emit decimals->editingFinished();
+    Q_EMIT decimals->editingFinished();
     EXPECT_EQ(s.views[0]->numeric()->precision(), 25);
     EXPECT_EQ(s.views[1]->numeric()->precision(), 25);
     EXPECT_EQ(decimals->text().toStdString(), "25");
@@ -267,7 +279,7 @@ TEST(NumericInspectors, ColumnPageControlsSetEveryTrack) {
     EXPECT_EQ(s.views[0]->display_code(), 121);
     EXPECT_EQ(s.views[1]->display_code(), 121);
     s.views[1]->set_display_code(211);
-    back_end.refresh_page();
+    back_end.inspect();
     EXPECT_EQ(display->currentIndex(), 1) << "mixed codes show \"Values Only\"";
     EXPECT_TRUE(page->findChild<QRadioButton*>(QStringLiteral("3202"))->isChecked());
 }

@@ -137,6 +137,8 @@ void edit_keys(KeySelection& s, const char* step, Make make) {
 
 void KeySelection::set_interpolation(int mode) {
     edit_keys(*this, "xsheet/UndoInterpChange", [mode](KeyCell& k) -> Change* {
+        // Only in-between, hold and blank are modes; any other value sets no key.
+        if (mode < kKeyInterpolate || mode > kKeyOwnFrame) return nullptr;
         if (k.mode() == mode || !k.allows_interpolation(mode)) return nullptr;
         return new KeyTimingUndo(&k, KeyTimingUndo::kMode, mode);
     });

@@ -78,6 +78,20 @@ void XSheetWindow::make_frame_current(int frame) {
     if (set_ != nullptr) set_->set_current_frame(frame, true, true);
 }
 
+std::vector<KeyItem> XSheetWindow::select_key_headers() {
+    std::vector<KeyItem> items;
+    KeySelection* selection = root_view_ != nullptr ? root_view_->inq_key_selection() : nullptr;
+    if (selection == nullptr) return items;
+    ListWalker w(selection->items());
+    while (w.next() != nullptr) {
+        auto* key = dynamic_cast<KeyCell*>(w.current());
+        SubColumnView* view = key != nullptr ? SubColumnView::view_of(key->subcolumn()) : nullptr;
+        KeyCellView* cell = view != nullptr ? view->find_cell_view(key->frame()) : nullptr;
+        if (cell != nullptr) items.push_back({cell, view});
+    }
+    return items;
+}
+
 void XSheetWindow::selection_changed() {
     if (InspectorManager* m = set_ != nullptr ? set_->inspector_manager() : nullptr) m->mark_dirty();
 }
