@@ -1,5 +1,7 @@
 #include "KaldraProgram.h"
 
+#include "ParameterGraphPanel.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
@@ -43,7 +45,11 @@ void KaldraProgramSteps::probe_display() {
 
 KaldraProgram::KaldraProgram(PlatformApp* platform) : KaldraApp(platform, &steps_) { steps_.app = this; }
 
-KaldraProgram::~KaldraProgram() { release_linked_interfaces(); }
+KaldraProgram::~KaldraProgram() {
+    // The run's graph window goes while the main frame that holds it is still there.
+    ParameterGraphPanel::discard_instance();
+    release_linked_interfaces();
+}
 
 void KaldraProgram::show_about(const AboutInfo& about) {
     static InfoWindow* info = new InfoWindow;
