@@ -11,6 +11,7 @@
 #include "ChangeRecorder.h"
 #include "Fairing.h"
 #include "InspectorPage.h"
+#include "InspectorWindow.h"
 #include "KeyCell.h"
 #include "KeyCellInspector.h"
 #include "KeyCellTimingInspector_WIN32.h"
@@ -123,6 +124,23 @@ TEST(InspectorBases, InspectHandsTheListOfItsKind) {
     timing.inspect();
     EXPECT_EQ(timing.refreshes, 0) << "the portable part's inspect does nothing";
     EXPECT_EQ(timing.item_kind(), QORString("Timing"));
+}
+
+// A back-end flags the window its page was last refreshed in, none before.
+TEST(InspectorBases, FlaggingAWindowUpdateReachesThePagesWindow) {
+    KeySheet k;
+    KeyCellTimingInspector_WIN32 backend(false);
+    InspectorWindow& window = inspector_window();
+    window.refresh();
+    backend.flag_window_update();
+    EXPECT_FALSE(window.refresh_pending()) << "no window yet";
+    ASSERT_TRUE(window.insert_page(backend.inspector_page(), QORString("Timing")));
+    backend.inspector_page()->refresh();
+    EXPECT_EQ(backend.window(), &window);
+    window.refresh();
+    backend.flag_window_update();
+    EXPECT_TRUE(window.refresh_pending());
+    window.clear_pages();
 }
 
 // The sampling and in-between settings: what reaches the keys and when the
