@@ -281,6 +281,8 @@ TEST(TimingPage, RadiosSetTheKeysAndShowTheirCommonState) {
     EXPECT_TRUE(t.undo_is("xsheet/UndoInterpChange"));
     EXPECT_TRUE(t.button(3131)->isChecked());
     EXPECT_EQ(t.page().inbetween_choice, 1);
+    EXPECT_EQ(t.backend.graph_canvas()->curve(), nullptr) << "no in-between key: no curve to show";
+    EXPECT_FALSE(t.presets()->isEnabled());
     t.manager.undo();
     EXPECT_EQ(a->mode(), kKeyInterpolate) << "one step for both keys";
     EXPECT_EQ(b->mode(), kKeyOwnFrame);
