@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QComboBox>
 #include <iostream>
 #include <sstream>
@@ -10,6 +12,7 @@
 #include "ClassManager.h"
 #include "ChangeRecorder.h"
 #include "Fairing.h"
+#include "InspectorClientPage.h"
 #include "InspectorPage.h"
 #include "InspectorWindow.h"
 #include "KeyCell.h"
@@ -413,4 +416,26 @@ TEST(NodePage, PlainNodesGetThePageOthersTheirOwn) {
     EXPECT_EQ(make_node_column_ui(QORString("TestNodeWithoutUI")), &PlainNodeColumnUI::instance())
         << "through its base class";
     EXPECT_EQ(PlainNodeColumnUI::instance().item_kind(), QORString("Column"));
+}
+
+// The page host makes each control of its table under its id, placed in
+// dialog units; the hidden static is hidden and disabled.
+TEST(InspectorClientPage, MakesTheControlsOfItsTableByIdAndKind) {
+    struct Client : KeyCellInspector {
+    } client;
+    InspectorClientPage page(client, 100, 60,
+                             {{1, PageControl::kHiddenStatic, "Static", 0, 0, 100, 60},
+                              {2, PageControl::kEdit, "12", 4, 4, 40, 12},
+                              {3, PageControl::kCheck, "Ringed", 4, 20, 40, 10},
+                              {4, PageControl::kDropList, "", 50, 4, 40, 12}});
+    EXPECT_TRUE(page.control(1)->isHidden());
+    EXPECT_FALSE(page.control(1)->isEnabled());
+    ASSERT_NE(page.control_as<QLineEdit>(2), nullptr);
+    EXPECT_EQ(page.control_as<QLineEdit>(2)->text(), "12");
+    ASSERT_NE(page.control_as<QCheckBox>(3), nullptr);
+    EXPECT_EQ(page.control_as<QCheckBox>(3)->text(), "Ringed");
+    EXPECT_NE(page.control_as<QComboBox>(4), nullptr);
+    EXPECT_EQ(page.control(5), nullptr);
+    EXPECT_EQ(page.page_widget()->findChild<QWidget*>("3"), page.control(3)) << "found by id as object name";
+    EXPECT_GT(page.control(3)->y(), page.control(2)->y());
 }
