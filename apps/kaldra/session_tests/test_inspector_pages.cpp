@@ -1,7 +1,7 @@
 // The Properties window's pages for the exposure sheet's selection in the
 // program: keys clicked in the sheet window show the "Timing" page, whose
-// controls change the keys as one undo step each; a node column's header
-// shows the "Node" page, whose Enabled and Disabled are undo steps too.
+// controls change the keys as one undo step each; a node column (its node
+// selected) shows the "Node" page, whose Enabled and Disabled are undo steps too.
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QMdiSubWindow>
@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "BaseCell.h"
 #include "CNode.h"
+#include "CNodeGraph.h"
 #include "CanvasHostWidget.h"
 #include "Column.h"
 #include "ColumnView.h"
@@ -151,7 +153,10 @@ TEST_F(InspectorPagesInProgram, ANodeColumnShowsTheNodePageWhoseButtonsAreUndoSt
     ASSERT_NE(column, nullptr);
     CNode* node = column->column_node();
     ASSERT_NE(node, nullptr);
-    app->scene_window_set()->inspector_manager()->set_column_selection({column});
+    // The column's node selected in the scene graph stands for the column.
+    node->set_selected(true);
+    node->graph()->selection_changed();
+    settle();
     choose(kOpenProperties);
     settle();
     EXPECT_NE(page_tabs().find("Node"), std::string::npos) << page_tabs();

@@ -97,6 +97,8 @@ private:
     // The selected entries: the sheet's column selection, else the columns of
     // the nodes selected in the scene graph.
     std::vector<SubColumn*> selected_entries() const;
+    // The sub-columns and columns selected in the set's exposure-sheet window.
+    std::vector<SubColumn*> sheet_selection() const;
     void add_page(const QORString& title, int flag, InspectorPage* page);
     // The items' common page, or the text page when they differ; false (nothing added) for neither.
     bool add_compared(const char* title, InspectorPage* page, bool mixed, InspectorPage* mixed_page, int kind);

@@ -260,9 +260,21 @@ void InspectorManager::forget_columns_out_of_sheet() {
     mark_dirty();
 }
 
+std::vector<SubColumn*> InspectorManager::sheet_selection() const {
+    std::vector<SubColumn*> out;
+    XSheetView* view = set_ != nullptr ? set_->xsheet_view() : nullptr;
+    SubColumnSelection* selection = view != nullptr ? view->inq_column_selection() : nullptr;
+    if (selection == nullptr) return out;
+    ListWalker w(selection->items());
+    while (w.next() != nullptr)
+        if (auto* entry = dynamic_cast<SubColumn*>(w.current())) out.push_back(entry);
+    return out;
+}
+
 std::vector<SubColumn*> InspectorManager::selected_entries() const {
     if (!selection_.empty()) return selection_;
-    std::vector<SubColumn*> out;
+    std::vector<SubColumn*> out = sheet_selection();
+    if (!out.empty()) return out;
     QORScene* scene = set_ != nullptr ? set_->scene() : nullptr;
     CNodeGraph* graph = scene != nullptr ? scene->graph() : nullptr;
     if (graph == nullptr) return out;
@@ -299,7 +311,7 @@ void InspectorManager::update() {
         choose_drawing_window_pages();
     else if (!keys.empty())
         choose_key_pages(keys);
-    else if (!selection_.empty())
+    else if (!selection_.empty() || !sheet_selection().empty())
         choose_column_pages(entries);
     else if (!entries.empty())
         choose_node_pages(entries);

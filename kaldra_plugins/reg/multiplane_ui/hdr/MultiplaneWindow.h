@@ -59,6 +59,7 @@ public:
     using WindowMaker = MultiplaneWindow* (*)();
     explicit MultiplaneWindowColumnUI(WindowMaker make) : make_(make) {}
 
+    using XSNodeColumnUI::refresh_page;
     void refresh_page() override { update(); }
     // The first inspected column's node (null: a column without one); no
     // columns leaves everything as it is, another kind of node too.

@@ -17,6 +17,7 @@ public:
 
     InspectorPage* inspector_page() override { return this; }
     ControlResizer* page_resizer() override { return resizer(); }
+    using XSNodeColumnUI::refresh_page;
     void refresh_page() override { refresh(); }
 
     QWidget* page_widget() override { return page_.get(); }

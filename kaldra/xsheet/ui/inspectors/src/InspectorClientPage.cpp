@@ -1,8 +1,10 @@
 #include "InspectorClientPage.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResizeEvent>
@@ -73,6 +75,12 @@ InspectorClientPage::InspectorClientPage(InspectorClient& client, int width, int
             break;
         case PageControl::kCanvas:
             w = new QWidget(widget_.get());
+            break;
+        case PageControl::kEdit:
+            w = new QLineEdit(text, widget_.get());
+            break;
+        case PageControl::kCheck:
+            w = new QCheckBox(text, widget_.get());
             break;
         }
         w->setObjectName(QString::number(c.id));

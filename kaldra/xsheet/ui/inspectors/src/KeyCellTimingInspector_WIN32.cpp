@@ -68,12 +68,13 @@ void KeyCellTimingInspector_WIN32::refresh() {
         canvas_->update();
     }
     using P = MFCKeyCellTimingInspector;
+    const KeySelection::Summary keys = selection != nullptr ? selection->summary() : KeySelection::Summary{};
     // Without a graph there is no curve to in-between along.
-    page_->control(P::kInbetween)->setEnabled(!no_canvas_ && selection != nullptr && selection->interpolation_available(0));
-    page_->control(P::kHold)->setEnabled(selection != nullptr && selection->interpolation_available(1));
-    page_->control(P::kBlank)->setEnabled(selection != nullptr && selection->interpolation_available(2));
-    page_->inbetween_choice = inbetween_choice_of(selection != nullptr ? selection->common_interpolation_state() : 3);
-    if (canvas_ != nullptr) page_->samples_choice = (selection != nullptr ? selection->common_samples() : 0) - 1;
+    page_->control(P::kInbetween)->setEnabled(!no_canvas_ && keys.available[0]);
+    page_->control(P::kHold)->setEnabled(keys.available[1]);
+    page_->control(P::kBlank)->setEnabled(keys.available[2]);
+    page_->inbetween_choice = inbetween_choice_of(keys.state);
+    if (canvas_ != nullptr) page_->samples_choice = keys.samples - 1;
     page_->control(P::kPresets)->setEnabled(canvas_ != nullptr && canvas_->curve() != nullptr);
     if (canvas_ != nullptr) canvas_->layout();
     page_->update_data(false);

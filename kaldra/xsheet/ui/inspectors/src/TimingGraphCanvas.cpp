@@ -20,9 +20,15 @@ class TimingGraphCanvas::View : public QWidget {
 public:
     View(TimingGraphCanvas& canvas, QWidget* parent) : QWidget(parent), canvas_(canvas) {
         setObjectName("TimingGraph");
+        parent->installEventFilter(this);
     }
 
 protected:
+    // The graph covers its window as the page's layout resizes that.
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == parentWidget() && e->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+        return false;
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(rect(), Qt::white);

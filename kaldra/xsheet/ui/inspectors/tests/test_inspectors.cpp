@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QComboBox>
 #include <iostream>
 #include <sstream>
@@ -10,7 +12,9 @@
 #include "ClassManager.h"
 #include "ChangeRecorder.h"
 #include "Fairing.h"
+#include "InspectorClientPage.h"
 #include "InspectorPage.h"
+#include "InspectorWindow.h"
 #include "KeyCell.h"
 #include "KeyCellInspector.h"
 #include "KeyCellTimingInspector_WIN32.h"
@@ -123,6 +127,23 @@ TEST(InspectorBases, InspectHandsTheListOfItsKind) {
     timing.inspect();
     EXPECT_EQ(timing.refreshes, 0) << "the portable part's inspect does nothing";
     EXPECT_EQ(timing.item_kind(), QORString("Timing"));
+}
+
+// A back-end flags the window its page was last refreshed in, none before.
+TEST(InspectorBases, FlaggingAWindowUpdateReachesThePagesWindow) {
+    KeySheet k;
+    KeyCellTimingInspector_WIN32 backend(false);
+    InspectorWindow& window = inspector_window();
+    window.refresh();
+    backend.flag_window_update();
+    EXPECT_FALSE(window.refresh_pending()) << "no window yet";
+    ASSERT_TRUE(window.insert_page(backend.inspector_page(), QORString("Timing")));
+    backend.inspector_page()->refresh();
+    EXPECT_EQ(backend.window(), &window);
+    window.refresh();
+    backend.flag_window_update();
+    EXPECT_TRUE(window.refresh_pending());
+    window.clear_pages();
 }
 
 // The sampling and in-between settings: what reaches the keys and when the
@@ -263,6 +284,8 @@ TEST(TimingPage, RadiosSetTheKeysAndShowTheirCommonState) {
     EXPECT_TRUE(t.undo_is("xsheet/UndoInterpChange"));
     EXPECT_TRUE(t.button(3131)->isChecked());
     EXPECT_EQ(t.page().inbetween_choice, 1);
+    EXPECT_EQ(t.backend.graph_canvas()->curve(), nullptr) << "no in-between key: no curve to show";
+    EXPECT_FALSE(t.presets()->isEnabled());
     t.manager.undo();
     EXPECT_EQ(a->mode(), kKeyInterpolate) << "one step for both keys";
     EXPECT_EQ(b->mode(), kKeyOwnFrame);
@@ -393,4 +416,26 @@ TEST(NodePage, PlainNodesGetThePageOthersTheirOwn) {
     EXPECT_EQ(make_node_column_ui(QORString("TestNodeWithoutUI")), &PlainNodeColumnUI::instance())
         << "through its base class";
     EXPECT_EQ(PlainNodeColumnUI::instance().item_kind(), QORString("Column"));
+}
+
+// The page host makes each control of its table under its id, placed in
+// dialog units; the hidden static is hidden and disabled.
+TEST(InspectorClientPage, MakesTheControlsOfItsTableByIdAndKind) {
+    struct Client : KeyCellInspector {
+    } client;
+    InspectorClientPage page(client, 100, 60,
+                             {{1, PageControl::kHiddenStatic, "Static", 0, 0, 100, 60},
+                              {2, PageControl::kEdit, "12", 4, 4, 40, 12},
+                              {3, PageControl::kCheck, "Ringed", 4, 20, 40, 10},
+                              {4, PageControl::kDropList, "", 50, 4, 40, 12}});
+    EXPECT_TRUE(page.control(1)->isHidden());
+    EXPECT_FALSE(page.control(1)->isEnabled());
+    ASSERT_NE(page.control_as<QLineEdit>(2), nullptr);
+    EXPECT_EQ(page.control_as<QLineEdit>(2)->text(), "12");
+    ASSERT_NE(page.control_as<QCheckBox>(3), nullptr);
+    EXPECT_EQ(page.control_as<QCheckBox>(3)->text(), "Ringed");
+    EXPECT_NE(page.control_as<QComboBox>(4), nullptr);
+    EXPECT_EQ(page.control(5), nullptr);
+    EXPECT_EQ(page.page_widget()->findChild<QWidget*>("3"), page.control(3)) << "found by id as object name";
+    EXPECT_GT(page.control(3)->y(), page.control(2)->y());
 }
