@@ -3,14 +3,18 @@
 // frame it shows. Single display has one, the light box one per frame, tiled
 // display one per tile.
 #pragma once
-#include <map>
+#include <unordered_map>
 #include <memory>
 #include <vector>
 
+#include "DWEditorHost.h"
+#include "QORColour.h"
 #include "QORObject.h"
 
 class CNode;
+class DWCameraGlyph;
 class DWGlyph;
+class DWNodeEditor;
 class DWRenderedImageGlyph;
 class DWView;
 class DWViewGlyph;
@@ -20,7 +24,7 @@ class GlyphGroup;
 class GlyphGraphicCanvas;
 class QORString;
 
-class DWGlyphScene : public QORObject {
+class DWGlyphScene : public QORObject, public DWEditorHost {
 public:
     // A glyph path into the tree holds, from the canvas root, the records of the
     // content group, the tile group, the view glyph, the output glyph (this
@@ -38,7 +42,12 @@ public:
 
     DWView* view() const { return view_; }
     GlyphGraphicCanvas* canvas() const;
-    int frame() const { return frame_; }
+    int frame() const override { return frame_; }
+    // The editing services of the scene's node editors.
+    void begin_drawing_update(int node_serial) override;
+    void end_drawing_update() override;
+    void commit(const char* message_key) override;
+    QORRectangle camera_rect() const override;
     void set_frame(int frame);
     // The tile cell of the main tile scene.
     void set_tile(int columns, int rows, int column, int row);
@@ -52,6 +61,23 @@ public:
     DWViewGlyph* view_glyph() const { return view_glyph_.get(); }
     DWRenderedImageGlyph* rendered_image() const { return image_.get(); }
     DWGlyph* output_glyph() const { return output_glyph_; }
+    // Every node glyph, upstream nodes first and the output node's last.
+    const std::vector<std::unique_ptr<DWGlyph>>& glyphs() const { return glyphs_; }
+    // The camera glyph and the field chart glyph; null until their makers are
+    // installed (DWGlyphSceneParts.cpp).
+    DWCameraGlyph* camera_glyph() const;
+    Glyph* camera_glyph_object() const { return camera_glyph_.get(); }
+    Glyph* field_chart_object() const { return field_chart_.get(); }
+    // The colour as this scene draws it: towards white by the fade amount when faded.
+    QORColour fade(const QORColour& colour) const;
+    bool is_light_box() const;
+    // Repaints the camera glyph with the scene's camera rectangle.
+    void refresh_camera();
+    // Selects the first node glyph below the path whose node is selected in
+    // the scene graph; false when there is none.
+    bool select_first_marked(GlyphCanvas* path);
+    // Set while the glyphs are made: bounds are computed once at the end.
+    bool building() const { return building_; }
     // The node's glyph in this scene; null when it has none.
     DWGlyph* glyph_of(const CNode* node) const;
     CNode* output_node() const;
@@ -73,7 +99,12 @@ public:
 
 private:
     void build();
-    DWGlyph* build_glyph(CNode* node, Glyph* parent);
+    void build_glyphs();
+    void destroy_glyphs();
+    DWGlyph* make_glyph(CNode* node);
+    // The camera and field chart glyphs (DWGlyphSceneParts.cpp).
+    void add_field_chart();
+    void add_camera_glyph();
     GlyphCanvas* path_to(const std::vector<CNode*>& nodes);
 
     DWView* view_;
@@ -86,6 +117,11 @@ private:
     std::unique_ptr<DWViewGlyph> view_glyph_;
     std::unique_ptr<DWRenderedImageGlyph> image_;
     DWGlyph* output_glyph_ = nullptr;
+    bool building_ = false;
+    std::unique_ptr<Glyph> field_chart_;
+    std::unique_ptr<Glyph> camera_glyph_;
+    // Editors without a glyph of their own to own them are kept until the glyphs go.
+    std::vector<std::unique_ptr<DWNodeEditor>> editors_;
     std::vector<std::unique_ptr<DWGlyph>> glyphs_;
-    std::map<const CNode*, DWGlyph*> by_node_;
+    std::unordered_map<const CNode*, DWGlyph*> by_node_;
 };

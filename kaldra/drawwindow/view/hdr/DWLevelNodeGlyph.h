@@ -9,7 +9,7 @@ class DWLevelNodeGlyph : public DWGlyph {
 public:
     static constexpr int kSourceFilter = 103;
 
-    DWLevelNodeGlyph(CNode* node, DWGlyphScene* scene);
+    DWLevelNodeGlyph(CNode* node, DWGlyphScene* scene, bool watch = false);
 
     void draw(GlyphPainter* painter) override;
     // Empty while the node is disabled (or its second state flag is set);

@@ -23,6 +23,7 @@ class DWUpdateListener;
 class DWViewHost;
 class GlyphCanvas;
 class GlyphToolkit;
+class KaldraApp;
 class QORScene;
 class QORTimer_PBC;
 class SceneWindowSet;
@@ -40,6 +41,9 @@ public:
     ~DWView();
     DWView(const DWView&) = delete;
     DWView& operator=(const DWView&) = delete;
+
+    // The running program's application object; null without one.
+    static KaldraApp* application();
 
     QORScene* scene() const { return scene_; }
     DWCanvas* canvas() const { return canvas_; }

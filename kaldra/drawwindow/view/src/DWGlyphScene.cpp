@@ -1,11 +1,20 @@
 #include "DWGlyphScene.h"
 
 #include <cmath>
+#include <unordered_set>
 
 #include "CNode.h"
 #include "CNodeChannel.h"
 #include "CNodeGraph.h"
 #include "DWCanvas.h"
+#include "DWEditor.h"
+#include "DWNodeEditorRegistry.h"
+#include "GlyphTreeWalker.h"
+#include "KaldraApp.h"
+#include "QORCamera.h"
+#include "QORMessage.h"
+#include "SceneWindowSet.h"
+#include "XSheet.h"
 #include "DWLevelNodeGlyph.h"
 #include "DWNode.h"
 #include "DWNodeGlyph.h"
@@ -70,9 +79,10 @@ DWGlyphScene::DWGlyphScene(DWView* view, int frame, int column, int row, int col
 }
 
 DWGlyphScene::~DWGlyphScene() {
+    field_chart_.reset();
     if (view_glyph_ != nullptr) view_glyph_->set_view_path(nullptr);
+    destroy_glyphs();
     image_.reset();
-    release_glyphs();
     view_glyph_.reset();
     tile_group_.reset();
 }
@@ -91,37 +101,71 @@ void DWGlyphScene::build() {
     tile_group_->add_sub(0, view_glyph_.get());
     image_ = std::make_unique<DWRenderedImageGlyph>(this);
     view_glyph_->add_sub(0, image_.get());
-    if (CNode* out = output_node()) output_glyph_ = build_glyph(out, view_glyph_.get());
+    add_field_chart();
+    build_glyphs();
     update_source();
 }
 
-DWGlyph* DWGlyphScene::build_glyph(CNode* node, Glyph* parent) {
-    auto found = by_node_.find(node);
-    if (found != by_node_.end()) {
-        parent->add_sub(0, found->second);
-        return found->second;
-    }
+DWGlyph* DWGlyphScene::make_glyph(CNode* node) {
+    std::unique_ptr<DWNodeEditor> editor = create_dw_node_editor(node->class_name(), this, node);
+    DWGlyph* from_editor = editor != nullptr && editor->has_glyph() ? editor->glyph() : nullptr;
+    if (editor != nullptr) editors_.push_back(std::move(editor));
+    if (from_editor != nullptr) return from_editor;
     auto* drawn = dynamic_cast<DWNode*>(node);
-    std::unique_ptr<DWGlyph> made;
-    if (drawn != nullptr && drawn->is_drawable()) {
-        made = std::make_unique<DWLevelNodeGlyph>(node, this);
-    } else {
-        made = std::make_unique<DWNodeGlyph>(node, this);
+    if (drawn != nullptr && drawn->is_drawable()) return new DWLevelNodeGlyph(node, this, true);
+    return new DWNodeGlyph(node, this, true);
+}
+
+namespace {
+// Children before parents, each glyph once: every box is computed from boxes
+// that are already known.
+void compute_from_inputs(DWGlyph* g, std::unordered_set<DWGlyph*>& done) {
+    if (g == nullptr || !done.insert(g).second) return;
+    if (auto* n = dynamic_cast<DWNodeGlyph*>(g)) {
+        if (n->inputs() != nullptr)
+            for (DWGlyph* input : *n->inputs()) compute_from_inputs(input, done);
     }
-    DWGlyph* g = made.get();
-    glyphs_.push_back(std::move(made));
-    by_node_[node] = g;
-    parent->add_sub(0, g);
-    const CNodeChannelSet* inputs = node->inputs();
-    for (int i = 0; inputs != nullptr && i < inputs->count(); ++i) {
-        ListWalker w(inputs->channel(i)->connections());
-        while (w.next() != nullptr) {
-            const CNodeChannel* src = static_cast<CNodeConnection*>(w.current())->source();
-            if (src != nullptr && src->node() != nullptr) build_glyph(src->node(), g);
+    g->compute_bounds();
+}
+}  // namespace
+
+void DWGlyphScene::build_glyphs() {
+    CNode* out = output_node();
+    if (out == nullptr) return;
+    building_ = true;
+    std::vector<CNode*> nodes;
+    if (std::unique_ptr<QORLinkedList> up{out->upstream_nodes(true, true)}) {
+        for (QORLinkOb* l = up->head(); l != nullptr; l = l->next()) nodes.push_back(static_cast<CNode*>(l->object()));
+    }
+    nodes.push_back(out);
+    glyphs_.reserve(nodes.size());
+    by_node_.reserve(nodes.size());
+    for (CNode* n : nodes) {
+        if (by_node_.count(n) != 0) continue;
+        DWGlyph* g = make_glyph(n);
+        glyphs_.emplace_back(g);
+        by_node_[n] = g;
+    }
+    QORLinkedList connections(false);
+    for (CNode* n : nodes) {
+        DWGlyph* g = glyph_of(n);
+        connections.clear();
+        n->output_connections(connections);
+        for (QORLinkOb* l = connections.head(); l != nullptr; l = l->next()) {
+            const CNodeChannel* target = static_cast<CNodeConnection*>(l->object())->target();
+            CNode* to = target != nullptr ? target->node() : nullptr;
+            auto* parent = dynamic_cast<DWNodeGlyph*>(glyph_of(to));
+            if (parent != nullptr && dynamic_cast<DWLevelNodeGlyph*>(parent) == nullptr) parent->add_input(g);
         }
     }
-    g->update_bounds();
-    return g;
+    output_glyph_ = glyph_of(out);
+    std::unordered_set<DWGlyph*> done;
+    done.reserve(glyphs_.size());
+    compute_from_inputs(output_glyph_, done);
+    building_ = false;
+    if (output_glyph_ != nullptr) view_glyph_->add_sub(0, output_glyph_);
+    add_camera_glyph();
+    refresh_camera();
 }
 
 DWGlyph* DWGlyphScene::glyph_of(const CNode* node) const {
@@ -129,17 +173,84 @@ DWGlyph* DWGlyphScene::glyph_of(const CNode* node) const {
     return found != by_node_.end() ? found->second : nullptr;
 }
 
-void DWGlyphScene::release_glyphs() {
-    // Children first: each leaves its parents as it goes.
+void DWGlyphScene::destroy_glyphs() {
+    // The input lists point at glyphs about to go; the camera glyph leaves
+    // the output glyph first; then each glyph is deleted once.
+    for (auto& g : glyphs_) {
+        if (auto* n = dynamic_cast<DWNodeGlyph*>(g.get())) n->forget_inputs();
+    }
+    camera_glyph_.reset();
+    for (auto it = glyphs_.begin(); it != glyphs_.end(); ++it) {
+        if (it->get() == output_glyph_) {
+            it->reset();
+            break;
+        }
+    }
     for (auto it = glyphs_.rbegin(); it != glyphs_.rend(); ++it) it->reset();
     glyphs_.clear();
+    editors_.clear();
     by_node_.clear();
     output_glyph_ = nullptr;
 }
 
+void DWGlyphScene::release_glyphs() { destroy_glyphs(); }
+
+QORColour DWGlyphScene::fade(const QORColour& colour) const {
+    if (!faded_) return colour;
+    QORColour c = colour;
+    c.fade_to_white(fade_);
+    return c;
+}
+
+bool DWGlyphScene::is_light_box() const { return view_ != nullptr && view_->display_mode() == DWView::kLightBox; }
+
+void DWGlyphScene::begin_drawing_update(int node_serial) {
+    KaldraApp* app = DWView::application();
+    CNodeGraph* graph = view_ != nullptr ? view_->graph() : nullptr;
+    if (app != nullptr) app->begin_drawing_update(graph != nullptr ? graph->node_by_serial(node_serial) : nullptr);
+}
+
+void DWGlyphScene::end_drawing_update() {
+    if (KaldraApp* app = DWView::application()) app->end_drawing_update();
+}
+
+void DWGlyphScene::commit(const char* message_key) {
+    SceneWindowSet* set = view_ != nullptr ? view_->window_set() : nullptr;
+    if (set != nullptr && message_key != nullptr) {
+        set->commit_changes(QORMessage(message_key));
+    } else if (view_ != nullptr && view_->scene() != nullptr && view_->scene()->xsheet() != nullptr &&
+               message_key != nullptr) {
+        view_->scene()->xsheet()->commit_changes(QORMessage(message_key));
+    }
+}
+
+QORRectangle DWGlyphScene::camera_rect() const {
+    QORScene* scene = view_ != nullptr ? view_->scene() : nullptr;
+    if (scene != nullptr && scene->camera() != nullptr) return scene->camera()->frame();
+    return QORRectangle(Vector2(-360, -270), Vector2(360, 270));
+}
+
+bool DWGlyphScene::select_first_marked(GlyphCanvas* path) {
+    if (path == nullptr) return false;
+    for (GlyphTreeWalker walk(*path, GlyphTreeWalker::kAll); walk.has_current(); walk.next()) {
+        GlyphCanvas* at = walk.current();
+        auto* g = dynamic_cast<DWGlyph*>(at->inq_current());
+        if (g == nullptr || g->node() == nullptr || !g->node()->is_selected()) continue;
+        if (g->inq_type() != DWGlyph::kNodeKind && g->inq_type() != DWGlyph::kTransformableKind) continue;
+        at->select(0);
+        at->damage_bounds();
+        return true;
+    }
+    return false;
+}
+
 void DWGlyphScene::set_frame(int frame) {
     frame_ = frame;
-    for (auto& g : glyphs_) g->set_frame(frame);
+    refresh_camera();
+    for (auto& g : glyphs_) {
+        g->set_frame(frame);
+        g->changed(0);
+    }
     if (view_glyph_ != nullptr) view_glyph_->update_view_transform();
 }
 

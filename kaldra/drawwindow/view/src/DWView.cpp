@@ -185,6 +185,8 @@ CNode* DWView::output_node() const { return graph() != nullptr ? graph()->output
 
 // Frame.
 
+KaldraApp* DWView::application() { return kaldra_app(); }
+
 void DWView::set_frame(int frame) {
     frame_ = frame;
     frame_changed_ = true;
