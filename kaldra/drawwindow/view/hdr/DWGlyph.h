@@ -89,6 +89,9 @@ public:
 protected:
     void set_has_box(bool on) { has_box_ = on; }
     void set_box_angle(double a) { box_angle_ = a; }
+    // While the scene builds or deletes its glyphs.
+    bool scene_quiet() const;
+    bool scene_destroying() const;
     // Keeps the placement's matrix for the tag while a cursor is on the glyph.
     void note_canvas();
 

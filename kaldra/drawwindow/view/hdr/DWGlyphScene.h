@@ -76,8 +76,13 @@ public:
     // Selects the first node glyph below the path whose node is selected in
     // the scene graph; false when there is none.
     bool select_first_marked(GlyphCanvas* path);
+    // A new glyph path from the canvas root through the output glyph and the
+    // nodes below it (the output node may lead); null when a node is not there.
+    GlyphCanvas* path_to(const std::vector<CNode*>& nodes);
     // Set while the glyphs are made: bounds are computed once at the end.
     bool building() const { return building_; }
+    // Set while the glyphs are deleted: no box is computed again.
+    bool destroying() const { return destroying_; }
     // The node's glyph in this scene; null when it has none.
     DWGlyph* glyph_of(const CNode* node) const;
     CNode* output_node() const;
@@ -105,7 +110,6 @@ private:
     // The camera and field chart glyphs (DWGlyphSceneParts.cpp).
     void add_field_chart();
     void add_camera_glyph();
-    GlyphCanvas* path_to(const std::vector<CNode*>& nodes);
 
     DWView* view_;
     int frame_;
@@ -118,6 +122,7 @@ private:
     std::unique_ptr<DWRenderedImageGlyph> image_;
     DWGlyph* output_glyph_ = nullptr;
     bool building_ = false;
+    bool destroying_ = false;
     std::unique_ptr<Glyph> field_chart_;
     std::unique_ptr<Glyph> camera_glyph_;
     // Editors without a glyph of their own to own them are kept until the glyphs go.

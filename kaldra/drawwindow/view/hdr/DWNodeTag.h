@@ -33,6 +33,8 @@ public:
     QORColour fill_colour{0, 0, 0};
     QORColour highlight_frame_colour{0.5, 0.5, 0.5};
     bool highlight = false;
+    // Set by the first drawing: before it the label is nowhere and holds no point.
+    bool placed = false;
 };
 
 class DWNodeTag {

@@ -22,6 +22,7 @@ class DWGlyphScene;
 class DWUpdateListener;
 class DWViewHost;
 class GlyphCanvas;
+class GlyphInstancePtrEDList;
 class GlyphToolkit;
 class KaldraApp;
 class QORScene;
@@ -122,6 +123,9 @@ public:
     bool editor_shown() const { return editor_shown_; }
     void select_default_node();
     void mark_selection_changed() { selection_changed_ = 1; }
+    // Set while the scene graph's selection is brought into the canvas: the
+    // glyphs' selection changes then stay out of the scene graph.
+    bool mirroring() const { return mirroring_; }
     void mirror_select(CNode* node);
     void mirror_deselect(CNode* node);
     const std::vector<CNode*>& selected_node_path() const { return selected_path_; }
@@ -181,6 +185,9 @@ private:
     std::vector<CNode*> nodes_of_path(GlyphCanvas* path) const;
     void clear_selection_state();
     void refresh_selection();
+    // The canvas's selected glyph paths (owned by the toolkit's cursor); null without a toolkit.
+    GlyphInstancePtrEDList* canvas_selection() const;
+    void deselect_all();
     bool application_drawing_update() const;
 
     QORScene* scene_;
@@ -218,4 +225,5 @@ private:
     bool has_chart_path_ = false, has_view_path_ = false;
     std::unique_ptr<Watchers> watchers_;
     int32_t selection_changed_ = 0;
+    bool mirroring_ = false;
 };

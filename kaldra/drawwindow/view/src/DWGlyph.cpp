@@ -80,8 +80,8 @@ void DWGlyph::compute_bounds() {
     GlyphGroup::compute_bounds();
     // The label is kept in canvas units; its last place is brought back into
     // the glyph's coordinates for the damage area.
+    if (!tag_->label().placed) return;
     const QORRectangle label = tag_->label_rect();
-    if (label.width() <= 0 || label.height() <= 0) return;
     Matrix44 back;
     if (inq_canvas() == nullptr) return;
     back = inq_canvas()->inq_matrix();
@@ -91,13 +91,17 @@ void DWGlyph::compute_bounds() {
     set_bounds(b);
 }
 
+bool DWGlyph::scene_quiet() const { return scene_ != nullptr && (scene_->building() || scene_->destroying()); }
+
+bool DWGlyph::scene_destroying() const { return scene_ != nullptr && scene_->destroying(); }
+
 void DWGlyph::update_bounds() {
-    if (scene_ != nullptr && scene_->building()) return;
+    if (scene_quiet()) return;
     GlyphGroup::update_bounds();
 }
 
 void DWGlyph::changed(int code) {
-    if (scene_ != nullptr && scene_->building()) return;
+    if (scene_quiet()) return;
     GlyphGroup::changed(code);
 }
 
@@ -140,7 +144,7 @@ bool DWGlyph::select(int flags) {
     if (result) {
         if (DWView* v = view_of(scene_)) {
             v->set_selected_path(inq_canvas());
-            v->mirror_select(node_);
+            if (!v->mirroring()) v->mirror_select(node_);
         }
     }
     return result;
@@ -150,7 +154,7 @@ void DWGlyph::deselect() {
     GlyphGroup::deselect();
     if (DWView* v = view_of(scene_)) {
         v->set_selected_path(nullptr);
-        v->mirror_deselect(node_);
+        if (!v->mirroring()) v->mirror_deselect(node_);
     }
 }
 

@@ -176,6 +176,7 @@ DWGlyph* DWGlyphScene::glyph_of(const CNode* node) const {
 void DWGlyphScene::destroy_glyphs() {
     // The input lists point at glyphs about to go; the camera glyph leaves
     // the output glyph first; then each glyph is deleted once.
+    destroying_ = true;
     for (auto& g : glyphs_) {
         if (auto* n = dynamic_cast<DWNodeGlyph*>(g.get())) n->forget_inputs();
     }
@@ -191,6 +192,7 @@ void DWGlyphScene::destroy_glyphs() {
     editors_.clear();
     by_node_.clear();
     output_glyph_ = nullptr;
+    destroying_ = false;
 }
 
 void DWGlyphScene::release_glyphs() { destroy_glyphs(); }

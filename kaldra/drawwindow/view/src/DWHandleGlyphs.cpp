@@ -40,6 +40,7 @@ DWAxisTranslateGlyph::DWAxisTranslateGlyph(DWAxisTranslateEditor* editor, DWGlyp
 }
 
 void DWAxisTranslateGlyph::compute_bounds() {
+    if (scene_destroying()) return;
     if (editor_ != nullptr) origin_ = editor_->origin();
     DWNodeGlyph::compute_bounds();
 }
@@ -99,6 +100,7 @@ DWScaleGlyph::DWScaleGlyph(DWScaleEditor* editor, DWGlyphScene* scene, CNode* no
 }
 
 void DWScaleGlyph::compute_bounds() {
+    if (scene_destroying()) return;
     if (editor_ != nullptr) start_scale_ = editor_->scale_value();
     DWTransformableGlyph::compute_bounds();
 }

@@ -18,6 +18,7 @@ void DWLevelNodeGlyph::draw(GlyphPainter* painter) {
 }
 
 void DWLevelNodeGlyph::compute_bounds() {
+    if (scene_destroying()) return;
     if (node_hidden()) {
         set_bounds(BoundRect());
     } else {

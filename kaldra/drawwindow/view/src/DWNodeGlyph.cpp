@@ -46,6 +46,7 @@ void DWNodeGlyph::draw_overlay(GlyphPainter* painter) {
 }
 
 void DWNodeGlyph::compute_bounds() {
+    if (scene_destroying()) return;
     node_matrix_.set_identity();
     auto* n = dynamic_cast<DWNode*>(node());
     if (n != nullptr && !node_switched_off()) node_matrix_ = n->transform_at(inq_frame());

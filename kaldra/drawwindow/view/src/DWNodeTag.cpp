@@ -47,6 +47,7 @@ void DWTagLabel::draw(GlyphPainter* painter) {
     painter->set_font(font());
     painter->text_centred_canvas(r.centre(), text);
     highlight = false;
+    placed = true;
 }
 
 double DWNodeTag::position() const { return glyph_->node() != nullptr ? glyph_->node()->drawing_window_tag() : 0.0; }
@@ -136,6 +137,7 @@ void DWNodeTag::draw(GlyphPainter* painter, const Matrix44* drag, double t, cons
 }
 
 bool DWNodeTag::contains(const Vector2& local_point) const {
+    if (!label_.placed) return false;
     const Vector2 p = to_canvas(local_point, false);
     const QORRectangle r = label_.rect();
     return p.x >= r.min_x() && p.x <= r.max_x() && p.y >= r.min_y() && p.y <= r.max_y();
