@@ -71,7 +71,8 @@ public:
     int inq_frame() const;
     bool is_faded() const;
     bool boxes_shown() const;
-    void request_update();
+    // The glyph tree's update request goes straight to the drawing window's view.
+    void request_update() override;
     void mark_for_update();
     void set_editor_shown(GlyphCanvas* path, GlyphToolkit* toolkit);
     // The corners of box (or inner_box) from (max x, max y) clockwise; zeros for an empty box.

@@ -1,14 +1,15 @@
 #include "DWNodeTag.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
 #include "CNode.h"
-#include "CNodeDescriptor.h"
 #include "DWGlyph.h"
 #include "GlyphFont.h"
 #include "GlyphPainter.h"
 #include "KaldraColourPrefs.h"
+#include "NodeQueries.h"
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
@@ -34,7 +35,9 @@ QORRectangle DWTagLabel::rect() const {
     static const int sx[4] = {-1, -1, 1, 1};
     static const int sy[4] = {1, -1, -1, 1};
     const int c = anchor_corner & 3;
-    return QORRectangle(anchor, Vector2(anchor.x + sx[c] * w, anchor.y + sy[c] * h));
+    const Vector2 far(anchor.x + sx[c] * w, anchor.y + sy[c] * h);
+    return QORRectangle(Vector2(std::min(anchor.x, far.x), std::min(anchor.y, far.y)),
+                        Vector2(std::max(anchor.x, far.x), std::max(anchor.y, far.y)));
 }
 
 void DWTagLabel::draw(GlyphPainter* painter) {
@@ -115,8 +118,8 @@ QORColour DWNodeTag::fill_colour() const {
     if (n->is_selected()) return prefs.colour_at(KaldraColourPrefs::kSelectedColumns, false);
     if (n->disabled()) return QORColour(1.0);
     if (n->view_disabled()) return QORColour(0.7);
-    CNodeDescriptor* d = n->node_class_descriptor();
-    return prefs.colour_at(d != nullptr ? d->category() : 0, false);
+    // The category's colour, as the scene-graph window fills the node's box.
+    return prefs.colour_at(sgraph::category_colour_index(*n), false);
 }
 
 void DWNodeTag::draw(GlyphPainter* painter, const Matrix44* drag, double t, const QORColour& box_colour,

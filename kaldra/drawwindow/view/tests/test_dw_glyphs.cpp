@@ -18,6 +18,7 @@
 #include "DWTransformEditors.h"
 #include "GlyphToolkit.h"
 #include "KaldraColourPrefs.h"
+#include "NodeQueries.h"
 #include "SlotList.h"
 #include "XSheet.h"
 
@@ -375,7 +376,7 @@ TEST(DWNodeTag, TheLabelIsEighteenHighAndItsFillFollowsTheNodeState) {
         {"marked wins over both switches", true, true, true, prefs.colour_at(KaldraColourPrefs::kSelectedColumns, false)},
         {"stored switch", false, true, true, QORColour(1.0)},
         {"transient switch", false, false, true, QORColour(0.7)},
-        {"the category's colour", false, false, false, prefs.colour_at(30, false)},
+        {"the category's colour", false, false, false, prefs.colour_at(sgraph::category_colour_index(node), false)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
