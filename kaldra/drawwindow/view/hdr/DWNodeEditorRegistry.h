@@ -3,6 +3,7 @@
 // ancestor's editor.
 #pragma once
 #include <memory>
+#include <vector>
 
 #include "QORObject.h"
 
@@ -24,10 +25,13 @@ public:
     // A second registration under a name replaces the first (which lives on).
     void add(DWNodeEditorFactory* factory, const char* node_class);
     DWNodeEditorFactory* factory_of(const char* node_class) const;
+    // Keeps a factory the registry made (from a function) for the process's life.
+    DWNodeEditorFactory* keep(std::unique_ptr<DWNodeEditorFactory> factory);
 
 private:
     DWNodeEditorRegistry();
     std::unique_ptr<QORStringQORObPtrDict> factories_;
+    std::vector<std::unique_ptr<DWNodeEditorFactory>> made_;
 };
 
 void register_dw_node_editor(DWNodeEditorFactory* factory, const char* node_class);

@@ -35,12 +35,18 @@ DWNodeEditorFactory* DWNodeEditorRegistry::factory_of(const char* node_class) co
     return e != nullptr ? static_cast<DWNodeEditorFactory*>(e->value) : nullptr;
 }
 
+DWNodeEditorFactory* DWNodeEditorRegistry::keep(std::unique_ptr<DWNodeEditorFactory> factory) {
+    made_.push_back(std::move(factory));
+    return made_.back().get();
+}
+
 void register_dw_node_editor(DWNodeEditorFactory* factory, const char* node_class) {
     DWNodeEditorRegistry::instance().add(factory, node_class);
 }
 
 void register_dw_node_editor(DWNodeEditorFunction function, const char* node_class) {
-    register_dw_node_editor(new FunctionFactory(function), node_class);
+    DWNodeEditorRegistry& r = DWNodeEditorRegistry::instance();
+    r.add(r.keep(std::make_unique<FunctionFactory>(function)), node_class);
 }
 
 std::unique_ptr<DWNodeEditor> create_dw_node_editor(const char* node_class, DWEditorHost* scene, CNode* node) {

@@ -582,7 +582,8 @@ TEST(DWGlyphToolkit, OpenToolkitIsEnabledForASelectedGlyphWithAnEditorToolkitAnd
     rig.wire(level, edited);
     rig.wire(edited, rig.camera);
     rig.make_view();
-    auto* toolkit = new DWGlyphToolkit(rig.canvas.inq_root());
+    auto toolkit_owned = std::make_unique<DWGlyphToolkit>(rig.canvas.inq_root());
+    DWGlyphToolkit* toolkit = toolkit_owned.get();
     rig.canvas.inq_root()->push_toolkit(toolkit);
     toolkit->set_view(rig.view.get());
     EXPECT_FALSE(toolkit->command_enabled(DWGlyphToolkit::kOpenToolkit)) << "nothing selected";
@@ -592,7 +593,9 @@ TEST(DWGlyphToolkit, OpenToolkitIsEnabledForASelectedGlyphWithAnEditorToolkitAnd
     rig.view->select_default_node();
     EXPECT_TRUE(toolkit->command_enabled(DWGlyphToolkit::kOpenToolkit));
     EXPECT_TRUE(toolkit->do_glyph_action(DWGlyphToolkit::kOpenToolkit));
-    EXPECT_NE(rig.canvas.inq_root()->inq_toolkit(), toolkit) << "the glyph's toolkit is on top";
+    std::unique_ptr<GlyphToolkit> pushed(rig.canvas.inq_root()->inq_toolkit());
+    EXPECT_NE(pushed.get(), toolkit) << "the glyph's toolkit is on top";
     EXPECT_TRUE(rig.view->editor_shown());
     rig.canvas.inq_root()->pop_all_toolkits(false);
+    if (pushed.get() == toolkit) pushed.release();
 }
