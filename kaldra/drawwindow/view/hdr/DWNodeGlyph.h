@@ -23,7 +23,8 @@ public:
     // The node's matrix at the frame is read first (identity while switched off).
     void compute_bounds() override;
     double pick_distance(const Vector2& local_point, int mode, int flags) override;
-    bool has_transform() override { return true; }
+    // An identity matrix is no transform: paths through the glyph skip it.
+    bool has_transform() override { return !matrix_is_identity_; }
     Matrix44* inq_transform() override { return &node_matrix_; }
     void compute_box() override;
     BoundRect box() override { return outer_box_; }
@@ -46,6 +47,7 @@ protected:
 
 private:
     Matrix44 node_matrix_;
+    bool matrix_is_identity_ = true;
     BoundRect outer_box_;
     BoundRect inner_box_;
     std::unique_ptr<std::vector<DWGlyph*>> inputs_;

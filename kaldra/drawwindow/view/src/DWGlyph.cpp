@@ -118,15 +118,19 @@ double DWGlyph::pick_distance(const Vector2& p, int, int flags) {
         tag_hit_ = true;
         return 0.0;
     }
-    const std::array<Vector2, 4> c = box_corners();
+    // The box is axis-aligned: a side counts when the point projects inside
+    // it (strictly), and the distance to it runs across the side.
+    const BoundRect b = box_is_outer() ? box() : inner_box();
+    if (b.is_empty()) return 1e100;
+    const QORRectangle& r = b.rect();
+    constexpr double kShortSide = 0.001;
     double best = 1e100;
-    for (int i = 0; i < 4; ++i) {
-        const Vector2& a = c[(i + 3) % 4];
-        const Vector2& b = c[i];
-        const double t = p.param_on_segment(a, b);
-        if (!(t > 0 && t < 1)) continue;
-        const Vector2 q(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y));
-        best = std::min(best, (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y));
+    const bool tall = r.max_y() - r.min_y() >= kShortSide, wide = r.max_x() - r.min_x() >= kShortSide;
+    if (tall && p.y > r.min_y() && p.y < r.max_y()) {
+        best = std::min((p.x - r.max_x()) * (p.x - r.max_x()), (p.x - r.min_x()) * (p.x - r.min_x()));
+    }
+    if (wide && p.x > r.min_x() && p.x < r.max_x()) {
+        best = std::min(best, std::min((p.y - r.max_y()) * (p.y - r.max_y()), (p.y - r.min_y()) * (p.y - r.min_y())));
     }
     return best;
 }

@@ -19,7 +19,8 @@ void DWLevelNodeGlyph::draw(GlyphPainter* painter) {
 
 void DWLevelNodeGlyph::compute_bounds() {
     if (scene_destroying()) return;
-    if (node_hidden()) {
+    hidden_ = node_hidden();
+    if (hidden_) {
         set_bounds(BoundRect());
     } else {
         const int frame = inq_frame();
@@ -32,14 +33,16 @@ void DWLevelNodeGlyph::compute_bounds() {
 
 double DWLevelNodeGlyph::pick_distance(const Vector2& local_point, int mode, int flags) {
     if (mode != 0 && mode != kSourceFilter) return -1.0;
-    if (node_hidden()) return -1.0;
+    if (hidden_) return -1.0;
     return DWGlyph::pick_distance(local_point, mode, flags);
 }
 
-BoundRect DWLevelNodeGlyph::box() {
+void DWLevelNodeGlyph::compute_box() {
     const BoundRect b = inq_bounds();
-    return b.is_empty() ? b : BoundRect(transform_rect(node_matrix_, b.rect()));
+    box_ = b.is_empty() ? b : BoundRect(transform_rect(node_matrix_, b.rect()));
 }
+
+BoundRect DWLevelNodeGlyph::box() { return box_; }
 
 BoundRect DWLevelNodeGlyph::inner_box() { return inq_bounds(); }
 

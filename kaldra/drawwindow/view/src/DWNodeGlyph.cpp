@@ -50,6 +50,10 @@ void DWNodeGlyph::compute_bounds() {
     node_matrix_.set_identity();
     auto* n = dynamic_cast<DWNode*>(node());
     if (n != nullptr && !node_switched_off()) node_matrix_ = n->transform_at(inq_frame());
+    matrix_is_identity_ = true;
+    for (int r = 0; r < 4 && matrix_is_identity_; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (node_matrix_.at(r, c) != (r == c ? 1.0 : 0.0)) matrix_is_identity_ = false;
     DWGlyph::compute_bounds();
     compute_box();
 }
