@@ -116,11 +116,8 @@ protected:
         ProgramSession::SetUp();
         ASSERT_TRUE(open(sample_copy()));
         settle();
-        ASSERT_NE(window(), nullptr);
-        ASSERT_NE(window()->view(), nullptr);
-        view().set_frame(1);
-        view().rebuild_scenes();
-        settle();
+        ASSERT_TRUE(window() != nullptr && window()->view() != nullptr) << "the sample shows its drawing window";
+        show_frame(1);
     }
     DrawingWindow* window() const {
         SceneWindowSet* set = app->scene_window_set();

@@ -13,6 +13,7 @@
 
 class CNode;
 class DWCameraGlyph;
+class DWFieldChartGlyph;
 class DWGlyph;
 class DWNodeEditor;
 class DWRenderedImageGlyph;
@@ -22,6 +23,7 @@ class Glyph;
 class GlyphCanvas;
 class GlyphGroup;
 class GlyphGraphicCanvas;
+class QORScene;
 class QORString;
 
 class DWGlyphScene : public QORObject, public DWEditorHost {
@@ -63,16 +65,9 @@ public:
     DWGlyph* output_glyph() const { return output_glyph_; }
     // Every node glyph, upstream nodes first and the output node's last.
     const std::vector<std::unique_ptr<DWGlyph>>& glyphs() const { return glyphs_; }
-    // The camera glyph and the field chart glyph; null until their makers are
-    // installed (DWGlyphSceneParts.cpp).
-    DWCameraGlyph* camera_glyph() const;
-    Glyph* camera_glyph_object() const { return camera_glyph_.get(); }
-    Glyph* field_chart_object() const { return field_chart_.get(); }
     // The colour as this scene draws it: towards white by the fade amount when faded.
     QORColour fade(const QORColour& colour) const;
     bool is_light_box() const;
-    // Repaints the camera glyph with the scene's camera rectangle.
-    void refresh_camera();
     // Selects the first node glyph below the path whose node is selected in
     // the scene graph; false when there is none.
     bool select_first_marked(GlyphCanvas* path);
@@ -99,17 +94,30 @@ public:
     void update_source();
     // Drops the glyphs (the output glyph and all below it).
     void release_glyphs();
+
+    DWCameraGlyph* camera_glyph() const { return camera_.get(); }
+    DWFieldChartGlyph* field_chart() const { return chart_.get(); }
+    // The camera glyph takes the scene's camera rectangle.
+    void refresh_camera();
+    // The field chart takes the scene's chart type, field count and ratio.
+    void update_chart_settings();
+    // Charts the selected node glyph (with nothing selected, the camera in
+    // front of the output or the output itself); the same node again hides
+    // the chart. Wrong selections are reported and change nothing.
+    void chart_selected();
+    // The chart follows the view's chart node path again, or is hidden when
+    // that path no longer leads through this scene's glyphs.
+    void restore_chart_path();
+    void clear_chart();
     void set_title(const QORString& text);
     void damage();
 
 private:
+    QORScene* scene_document() const;
     void build();
     void build_glyphs();
     void destroy_glyphs();
     DWGlyph* make_glyph(CNode* node);
-    // The camera and field chart glyphs (DWGlyphSceneParts.cpp).
-    void add_field_chart();
-    void add_camera_glyph();
 
     DWView* view_;
     int frame_;
@@ -120,11 +128,11 @@ private:
     std::unique_ptr<GlyphGroup> tile_group_;
     std::unique_ptr<DWViewGlyph> view_glyph_;
     std::unique_ptr<DWRenderedImageGlyph> image_;
+    std::unique_ptr<DWFieldChartGlyph> chart_;
+    std::unique_ptr<DWCameraGlyph> camera_;
     DWGlyph* output_glyph_ = nullptr;
     bool building_ = false;
     bool destroying_ = false;
-    std::unique_ptr<Glyph> field_chart_;
-    std::unique_ptr<Glyph> camera_glyph_;
     // Editors without a glyph of their own to own them are kept until the glyphs go.
     std::vector<std::unique_ptr<DWNodeEditor>> editors_;
     std::vector<std::unique_ptr<DWGlyph>> glyphs_;

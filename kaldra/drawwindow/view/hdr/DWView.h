@@ -109,7 +109,12 @@ public:
     void replace_chart_path(std::vector<CNode*> nodes);
     void apply_view_path();
     void apply_chart_path();
+    // The main scene charts its selected node or toggles its chart; the
+    // other scenes follow the chart node path that leaves.
     void toggle_field_chart();
+    bool has_chart_path() const { return has_chart_path_; }
+    // Output node first.
+    const std::vector<CNode*>& chart_path() const { return chart_path_; }
     // Fits the canvas to the world bounds of the current frame or of all
     // frames; false when cancelled or the bounds are too small.
     bool fit_world(bool all_frames);

@@ -6,6 +6,8 @@
 #include "CNode.h"
 #include "CNodeChannel.h"
 #include "CNodeGraph.h"
+#include "AlertHandler.h"
+#include "DWCameraGlyph.h"
 #include "DWCanvas.h"
 #include "DWEditor.h"
 #include "DWNodeEditorRegistry.h"
@@ -15,6 +17,7 @@
 #include "QORMessage.h"
 #include "SceneWindowSet.h"
 #include "XSheet.h"
+#include "DWFieldChartGlyph.h"
 #include "DWLevelNodeGlyph.h"
 #include "DWNode.h"
 #include "DWNodeGlyph.h"
@@ -24,6 +27,9 @@
 #include "GlyphCanvas.h"
 #include "GlyphCanvasRoot.h"
 #include "GlyphOffset.h"
+#include "QORCamera.h"
+#include "QORFieldChart.h"
+#include "QORMessage.h"
 #include "QORScene.h"
 
 namespace {
@@ -79,7 +85,8 @@ DWGlyphScene::DWGlyphScene(DWView* view, int frame, int column, int row, int col
 }
 
 DWGlyphScene::~DWGlyphScene() {
-    field_chart_.reset();
+    if (chart_ != nullptr) chart_->clear_path();
+    chart_.reset();
     if (view_glyph_ != nullptr) view_glyph_->set_view_path(nullptr);
     destroy_glyphs();
     image_.reset();
@@ -101,7 +108,9 @@ void DWGlyphScene::build() {
     tile_group_->add_sub(0, view_glyph_.get());
     image_ = std::make_unique<DWRenderedImageGlyph>(this);
     view_glyph_->add_sub(0, image_.get());
-    add_field_chart();
+    chart_ = std::make_unique<DWFieldChartGlyph>();
+    view_glyph_->add_sub(0, chart_.get());
+    update_chart_settings();
     build_glyphs();
     update_source();
 }
@@ -164,7 +173,8 @@ void DWGlyphScene::build_glyphs() {
     compute_from_inputs(output_glyph_, done);
     building_ = false;
     if (output_glyph_ != nullptr) view_glyph_->add_sub(0, output_glyph_);
-    add_camera_glyph();
+    camera_ = std::make_unique<DWCameraGlyph>(this);
+    if (output_glyph_ != nullptr) output_glyph_->add_sub(0, camera_.get());
     refresh_camera();
 }
 
@@ -180,7 +190,7 @@ void DWGlyphScene::destroy_glyphs() {
     for (auto& g : glyphs_) {
         if (auto* n = dynamic_cast<DWNodeGlyph*>(g.get())) n->forget_inputs();
     }
-    camera_glyph_.reset();
+    camera_.reset();
     for (auto it = glyphs_.begin(); it != glyphs_.end(); ++it) {
         if (it->get() == output_glyph_) {
             it->reset();
@@ -350,4 +360,92 @@ void DWGlyphScene::set_title(const QORString& text) {
 
 void DWGlyphScene::damage() {
     if (tile_group_ != nullptr) tile_group_->damage_bounds();
+}
+
+QORScene* DWGlyphScene::scene_document() const { return view_ != nullptr ? view_->scene() : nullptr; }
+
+void DWGlyphScene::refresh_camera() {
+    QORScene* doc = scene_document();
+    if (camera_ == nullptr || doc == nullptr || doc->camera() == nullptr) return;
+    camera_->damage_bounds();
+    camera_->set_rect(doc->camera()->frame());
+    camera_->damage_bounds();
+}
+
+void DWGlyphScene::update_chart_settings() {
+    QORScene* doc = scene_document();
+    const QORFieldChart* chart = doc != nullptr ? doc->field_chart() : nullptr;
+    if (chart_ == nullptr || chart == nullptr) return;
+    chart_->set_settings(chart->chart_type(), chart->field_size(), chart->aspect_ratio());
+}
+
+void DWGlyphScene::chart_selected() {
+    GlyphCanvasRoot* root = canvas() != nullptr ? canvas()->inq_root() : nullptr;
+    if (root == nullptr || output_glyph_ == nullptr || chart_ == nullptr) return;
+    GlyphCanvas top;
+    top.set_root(root);
+    std::vector<GlyphCanvas*> selected;
+    if (GlyphInstancePtrEDList* list = top.inq_selection()) selected.assign(list->begin(), list->end());
+    std::unique_ptr<GlyphCanvas> fallback;
+    if (selected.empty()) {
+        // The camera directly in front of the output, or the output itself.
+        std::vector<CNode*> nodes{output_node()};
+        int count = 0;
+        CNode* front = nullptr;
+        for (Glyph* g : *output_glyph_->inq_sub_glyphs()) {
+            ++count;
+            if (auto* dg = dynamic_cast<DWGlyph*>(g)) front = dg->node();
+        }
+        if (count == 2 && front != nullptr && front->is_camera()) nodes.push_back(front);
+        fallback.reset(path_to(nodes));
+        if (fallback == nullptr) return;
+        fallback->select(1);
+        selected.push_back(fallback.get());
+    }
+    if (selected.size() != 1) {
+        alert(QORMessage("drawwindow/OneBorderChart"));
+        return;
+    }
+    GlyphCanvas* path = selected.front();
+    Glyph* glyph = path->inq_current();
+    const int kind = glyph != nullptr ? glyph->inq_type() : 0;
+    if (kind != DWGlyph::kNodeKind && kind != DWGlyph::kTransformableKind) {
+        alert(QORMessage("drawwindow/ChartNodes"));
+        return;
+    }
+    std::vector<CNode*> nodes;
+    const auto& records = path->inq_path();
+    for (size_t i = kOutputRecord; i < records.size(); ++i) {
+        auto* g = dynamic_cast<DWGlyph*>(records[i]->inq_glyph());
+        if (g != nullptr) nodes.push_back(g->node());
+    }
+    if (view_->has_chart_path() && nodes == view_->chart_path()) {
+        chart_->clear_path();
+        view_->set_chart_path(nullptr);
+    } else {
+        view_->replace_chart_path(nodes);
+        chart_->set_path(new GlyphCanvas(*path));
+    }
+    if (canvas() != nullptr) canvas()->damage();
+}
+
+void DWGlyphScene::restore_chart_path() {
+    if (chart_ == nullptr) return;
+    GlyphCanvas* path = view_ != nullptr && view_->has_chart_path() ? path_to(view_->chart_path()) : nullptr;
+    if (path == nullptr) {
+        if (view_ != nullptr) view_->set_chart_path(nullptr);
+        chart_->clear_path();
+        return;
+    }
+    // A chart already on this path stays as it is.
+    if (chart_->chart_path() != nullptr && GlyphCanvas::same_position(*path, *chart_->chart_path()) && chart_->visible()) {
+        delete path;
+        return;
+    }
+    chart_->clear_path();
+    chart_->set_path(path);
+}
+
+void DWGlyphScene::clear_chart() {
+    if (chart_ != nullptr) chart_->clear_path();
 }

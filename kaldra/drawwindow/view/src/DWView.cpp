@@ -515,9 +515,16 @@ void DWView::apply_chart_path() {
         chart_path_.clear();
         has_chart_path_ = false;
     }
+    for (auto& s : scenes_) s->restore_chart_path();
 }
 
-void DWView::toggle_field_chart() {}
+void DWView::toggle_field_chart() {
+    if (main_ == nullptr) return;
+    main_->chart_selected();
+    if (display_mode_ == kLightBox) return;
+    for (auto& s : scenes_)
+        if (s.get() != main_) s->restore_chart_path();
+}
 
 bool DWView::fit_world(bool all_frames) {
     DWWorldBounds bounds(this);
@@ -791,10 +798,12 @@ void DWView::set_title(const QORString& text) {
 }
 
 void DWView::refresh_camera_glyphs() {
+    for (auto& s : scenes_) s->refresh_camera();
     if (canvas_ != nullptr) canvas_->damage();
 }
 
 void DWView::refresh_field_charts() {
+    for (auto& s : scenes_) s->update_chart_settings();
     if (canvas_ != nullptr) canvas_->damage();
 }
 

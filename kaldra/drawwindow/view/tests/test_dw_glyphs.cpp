@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "DWCameraGlyph.h"
 #include "DWEditor.h"
 #include "DWGlyphToolkit.h"
 #include "DWHandleGlyphs.h"
@@ -195,14 +196,16 @@ TEST(DWEditor, TheBracketDropsReentrantEditsAndNestedEditsEndTheirParents) {
 
 // The glyph tree.
 
-TEST(DWGlyphScene, AnOutputOnlyGraphHasOneNodeGlyphHoldingNoOther) {
+TEST(DWGlyphScene, AnOutputOnlyGraphHasOneNodeGlyphHoldingTheCameraFrame) {
     Rig rig;
     rig.make_view();
     DWGlyphScene* s = rig.view->main_scene();
     ASSERT_EQ(s->glyphs().size(), 1u);
     ASSERT_NE(s->output_glyph(), nullptr);
     EXPECT_EQ(s->output_glyph()->node(), rig.camera);
-    for (Glyph* g : *s->output_glyph()->inq_sub_glyphs()) EXPECT_EQ(dynamic_cast<DWGlyph*>(g), nullptr);
+    ASSERT_EQ(s->output_glyph()->inq_sub_glyphs()->size(), 1u);
+    EXPECT_EQ(s->output_glyph()->inq_sub_glyphs()->front(), static_cast<Glyph*>(s->camera_glyph()))
+        << "the camera frame alone";
 }
 
 TEST(DWGlyphScene, ASharedNodeSitsUnderEachNodeItFeedsOncePerConnection) {

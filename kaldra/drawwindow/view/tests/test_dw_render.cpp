@@ -413,6 +413,8 @@ TEST(DWRender, TheCanvasShowsTheImageInEachDisplayModeAndKeepsItWhileTheViewMove
         auto* flat = flat_under_camera(rig, QORColour(0.0, 0.0, 1.0, 1.0, true));
         flat->covers = IntRect(IntVector2(0, 0), 16, 12);
         DWView& view = rig.make_view(2);
+        // Only the image: the camera frame would cross the probes.
+        view.set_show_camera(false);
         view.set_render_settings(quality(false), 3);
         SlotList frames;
         for (int f : {1, 2, 3, 4}) frames.add_slot(f);

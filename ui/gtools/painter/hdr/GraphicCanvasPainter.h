@@ -84,9 +84,10 @@ public:
     virtual QORRectangle inq_world_rect();
     virtual void clear() {}
 
-    // World-coordinate conveniences.
+    // World-coordinate conveniences. Colours reach the device with each
+    // component clamped to [0, 1] (not a number gives 0).
     void set_colour(const QORColour& c);
-    void set_grey(double level) { set_colour(level, level, level); }
+    void set_grey(double level);
     void move_to(double x, double y);
     void line_to(double x, double y);
     void move_to_point(const Vector2& p) { move_to(p.x, p.y); }

@@ -242,7 +242,18 @@ double GraphicCanvasPainter::inq_scale() { return canvas_ ? canvas_->inq_scale()
 
 QORRectangle GraphicCanvasPainter::inq_world_rect() { return canvas_ ? canvas_->inq_world_rect() : QORRectangle(); }
 
-void GraphicCanvasPainter::set_colour(const QORColour& c) { set_colour(c.red(), c.green(), c.blue()); }
+namespace {
+double unit_clamped(double v) { return v > 0.0 ? std::min(v, 1.0) : 0.0; }
+}  // namespace
+
+void GraphicCanvasPainter::set_colour(const QORColour& c) {
+    set_colour(unit_clamped(c.red()), unit_clamped(c.green()), unit_clamped(c.blue()));
+}
+
+void GraphicCanvasPainter::set_grey(double level) {
+    const double g = unit_clamped(level);
+    set_colour(g, g, g);
+}
 
 void GraphicCanvasPainter::move_to(double x, double y) {
     world_to_canvas(x, y);
