@@ -21,6 +21,7 @@
 #include "DWGlyphColours.h"
 #include "DWGlyphScene.h"
 #include "DWHandleGlyphs.h"
+#include "DWInspectorClient.h"
 #include "DWNodeEditorRegistry.h"
 #include "DWNodeTag.h"
 #include "DWTransformEditors.h"
@@ -32,6 +33,7 @@
 #include "GlyphCanvasRoot.h"
 #include "GlyphLists.h"
 #include "GlyphToolkit.h"
+#include "InspectorManager.h"
 #include "NumericKeyEdit.h"
 #include "MoveColumn.h"
 #include "NodeGlyph.h"
@@ -327,4 +329,41 @@ TEST_F(DrawingGlyphsInProgram, ThePictureShowsBoxesTagsAndHandles) {
         << "the camera's tag is filled with its category's colour";
     EXPECT_TRUE(near_colour(pixel_of_canvas(Vector2(r.centre().x, r.max_y())), DWGlyphColours::instance().node_unselected()))
         << "and framed in its box's green";
+}
+
+namespace {
+// An inspector of the drawing window's selection, as the vector plug-in's
+// fill and stroke inspectors derive theirs.
+struct SelectionInspector : DWInspectorClient {
+    void apply_selection(GlyphInstancePtrEDList& selection) override {
+        ++applied;
+        seen = static_cast<int>(selection.size());
+    }
+    int applied = 0;
+    int seen = -1;
+};
+constexpr int kCloseScene = 57602;
+}  // namespace
+
+TEST_F(DrawingGlyphsInProgram, TheInspectorClientReadsTheCurrentSelectionAndNoneWithoutAScene) {
+    ASSERT_EQ(current_dw_glyph_toolkit(), window()->view()->canvas()->inq_root()->inq_toolkit());
+    auto* turn = node_of_type<CNodeRotate>();
+    static_cast<NodeGlyph*>(turn->graph_glyph())->set_selected(true);
+    settle();
+    view().update();
+    SelectionInspector inspector;
+    inspector.refresh();
+    EXPECT_EQ(inspector.seen, 1) << "the rotation's glyph";
+    EXPECT_STREQ(inspector.category(), "DW");
+    inspector.mark_changed();
+    EXPECT_TRUE(app->scene_window_set()->inspector_manager()->dirty());
+
+    choose(kCloseScene);
+    ASSERT_TRUE(app->window_sets().empty());
+    EXPECT_EQ(current_dw_glyph_toolkit(), nullptr);
+    EXPECT_EQ(current_dw_selection(), nullptr);
+    inspector.refresh();
+    EXPECT_EQ(inspector.applied, 2);
+    EXPECT_EQ(inspector.seen, 0) << "no scene: an empty selection";
+    EXPECT_EQ(inspector.mark_changed(), nullptr);
 }
