@@ -88,10 +88,10 @@ public:
     // One node further down the current view path (wraps to none).
     void view_next_node();
     // The view path along the nodes (output node first); empty drops it.
-    void follow_view_path(const std::vector<CNode*>& nodes);
-    void drop_view_path();
+    void restore_view_path(const std::vector<CNode*>& nodes);
+    void clear_view_path();
     // Takes the view glyph's first effective node as the render source.
-    void update_source();
+    void update_render_source();
     // Drops the glyphs (the output glyph and all below it).
     void release_glyphs();
 

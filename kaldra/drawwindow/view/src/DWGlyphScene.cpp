@@ -112,7 +112,7 @@ void DWGlyphScene::build() {
     view_glyph_->add_sub(0, chart_.get());
     update_chart_settings();
     build_glyphs();
-    update_source();
+    update_render_source();
 }
 
 DWGlyph* DWGlyphScene::make_glyph(CNode* node) {
@@ -298,15 +298,15 @@ GlyphCanvas* DWGlyphScene::path_to(const std::vector<CNode*>& nodes) {
     return path.release();
 }
 
-void DWGlyphScene::follow_view_path(const std::vector<CNode*>& nodes) {
+void DWGlyphScene::restore_view_path(const std::vector<CNode*>& nodes) {
     if (view_glyph_ == nullptr) return;
     view_glyph_->set_view_path(nodes.empty() ? nullptr : path_to(nodes));
-    update_source();
+    update_render_source();
 }
 
-void DWGlyphScene::drop_view_path() {
+void DWGlyphScene::clear_view_path() {
     if (view_glyph_ != nullptr) view_glyph_->set_view_path(nullptr);
-    update_source();
+    update_render_source();
 }
 
 void DWGlyphScene::set_view_node(int kind) {
@@ -323,7 +323,7 @@ void DWGlyphScene::set_view_node(int kind) {
         }
         if (count == 1 && camera != nullptr && camera->is_camera()) nodes = {output_node(), camera};
     }
-    follow_view_path(nodes);
+    restore_view_path(nodes);
 }
 
 void DWGlyphScene::view_next_node() {
@@ -340,16 +340,16 @@ void DWGlyphScene::view_next_node() {
         if (next == nullptr) break;
         nodes.push_back(next->node());
         if (passed) {
-            follow_view_path(nodes);
+            restore_view_path(nodes);
             return;
         }
         if (next->node() == current) passed = true;
         at = next;
     }
-    follow_view_path({});
+    restore_view_path({});
 }
 
-void DWGlyphScene::update_source() {
+void DWGlyphScene::update_render_source() {
     if (image_ == nullptr || view_glyph_ == nullptr) return;
     image_->set_source(view_glyph_->first_effective_node(), 0);
 }

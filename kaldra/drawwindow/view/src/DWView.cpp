@@ -457,7 +457,7 @@ void DWView::refresh_view_node_label() {
 }
 
 void DWView::clear_view_nodes() {
-    for (auto& s : scenes_) s->drop_view_path();
+    for (auto& s : scenes_) s->clear_view_path();
     view_path_.clear();
     has_view_path_ = false;
 }
@@ -506,7 +506,7 @@ void DWView::apply_view_path() {
     }
     for (auto& s : scenes_) {
         if (display_mode_ == kLightBox && s.get() != main_) continue;
-        s->follow_view_path(view_path_);
+        s->restore_view_path(view_path_);
     }
 }
 
