@@ -34,7 +34,6 @@
 #include "GlyphLists.h"
 #include "GlyphToolkit.h"
 #include "InspectorManager.h"
-#include "NumericKeyEdit.h"
 #include "MoveColumn.h"
 #include "NodeGlyph.h"
 #include "NumericSubColumn.h"
@@ -52,36 +51,7 @@ constexpr double kPi = 3.14159265358979323846;
 // A frame where the sample's rotation has turned its square by about 45 degrees.
 constexpr int kTurned = 4;
 
-// The rotation node's editor as a node type registers one: the handle glyph
-// hands it angles (radians) and it keys them in degrees at its frame.
-class RotateNodeEditor : public DWRotateEditor {
-public:
-    RotateNodeEditor(DWEditorHost* scene, CNodeRotate* node) : DWRotateEditor(scene), node_(node) {}
-    bool has_glyph() override { return true; }
-    DWGlyph* glyph() override { return new DWRotateGlyph(this, dynamic_cast<DWGlyphScene*>(scene()), node_); }
-    double angle() override { return node_->angle_at(inq_frame()); }
-    void set_angle(bool commit, double old_angle, double new_angle) override {
-        if (begin_edit()) return;
-        ++writes;
-        commits += commit ? 1 : 0;
-        set_numeric_key_undoable(node_->angle_track(), inq_frame(), old_angle * 180 / kPi, new_angle * 180 / kPi,
-                                 commit, "nodeedit/UndoRotate");
-        end_edit();
-    }
-    static inline int writes = 0, commits = 0;
-
-private:
-    CNodeRotate* node_;
-};
-
-DWNodeEditor* make_rotate_editor(DWEditorHost* scene, CNode* node) {
-    auto* rotate = dynamic_cast<CNodeRotate*>(node);
-    return rotate != nullptr ? new RotateNodeEditor(scene, rotate) : nullptr;
-}
-
-// The sheet's key edits as the exposure-sheet window provides them (this
-// build has none installed): the key's value is set, and a filed write joins
-// the sheet's history as one step under its name.
+// A key's value from one number to another, as the sheet's history keeps it.
 class KeyValueChange : public Change {
 public:
     KeyValueChange(SubColumn* track, int frame, double from, double to) : track_(track), frame_(frame), from_(from), to_(to) {}
@@ -94,14 +64,39 @@ private:
     double from_, to_;
 };
 
-XSheet* edited_sheet = nullptr;
+// The rotation node's editor as a node type registers one: the handle glyph
+// hands it angles (radians) and it keys them in degrees at its frame.
+class RotateNodeEditor : public DWRotateEditor {
+public:
+    RotateNodeEditor(DWEditorHost* scene, CNodeRotate* node) : DWRotateEditor(scene), node_(node) {}
+    bool has_glyph() override { return true; }
+    DWGlyph* glyph() override { return new DWRotateGlyph(this, dynamic_cast<DWGlyphScene*>(scene()), node_); }
+    double angle() override { return node_->angle_at(inq_frame()); }
+    void set_angle(bool commit, double old_angle, double new_angle) override {
+        if (begin_edit()) return;
+        ++writes;
+        commits += commit ? 1 : 0;
+        // Live steps write the key; the release files the whole turn and
+        // commits it through the glyph scene as one step.
+        const int f = inq_frame();
+        key_position(node_->angle_track(), f, new_angle * 180 / kPi);
+        auto* s = dynamic_cast<DWGlyphScene*>(scene());
+        if (commit && s != nullptr && s->view()->window_set() != nullptr) {
+            s->view()->window_set()->record_change(
+                new KeyValueChange(node_->angle_track(), f, old_angle * 180 / kPi, new_angle * 180 / kPi));
+            scene()->commit("nodeedit/UndoRotate");
+        }
+        end_edit();
+    }
+    static inline int writes = 0, commits = 0;
 
-bool edit_key(SubColumn* track, int frame, double old_value, double new_value, bool file, const char* message_key) {
-    if (edited_sheet == nullptr || !key_position(track, frame, new_value)) return false;
-    if (!file) return true;
-    edited_sheet->add_change(new KeyValueChange(track, frame, old_value, new_value));
-    if (message_key != nullptr && *message_key != 0) edited_sheet->commit_changes(QORMessage(message_key));
-    return true;
+private:
+    CNodeRotate* node_;
+};
+
+DWNodeEditor* make_rotate_editor(DWEditorHost* scene, CNode* node) {
+    auto* rotate = dynamic_cast<CNodeRotate*>(node);
+    return rotate != nullptr ? new RotateNodeEditor(scene, rotate) : nullptr;
 }
 
 bool undo_named(const char* key) {
@@ -261,8 +256,6 @@ TEST_F(DrawingGlyphsInProgram, ARotationHandleDraggedAQuarterTurnIsOneUndoStep) 
     redraw();
     const double start = turn->angle_at(kTurned);
     RotateNodeEditor::writes = RotateNodeEditor::commits = 0;
-    edited_sheet = app->current_scene()->xsheet();
-    install_numeric_key_editor(&edit_key);
 
     // Round the pivot (the origin) from the box's right side a quarter turn
     // counter-clockwise, in three moves.
@@ -286,8 +279,6 @@ TEST_F(DrawingGlyphsInProgram, ARotationHandleDraggedAQuarterTurnIsOneUndoStep) 
     EXPECT_TRUE(undo_named("nodeedit/UndoRotate"));
     choose(kEditUndo);
     EXPECT_NEAR(turn->angle_at(kTurned), start, 1e-9) << "one undo turns it back";
-    install_numeric_key_editor(nullptr);
-    edited_sheet = nullptr;
 }
 
 TEST_F(DrawingGlyphsInProgram, ThePictureShowsBoxesTagsAndHandles) {
