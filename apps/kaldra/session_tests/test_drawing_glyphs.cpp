@@ -147,7 +147,7 @@ protected:
     }
     // The middle of the box's right side.
     static Vector2 right_side(DWGlyph* g) {
-        const QORRectangle& r = g->box().rect();
+        const QORRectangle r = g->box().rect();
         return Vector2(r.max_x(), 0.5 * (r.min_y() + r.max_y()));
     }
     // The nodes of the canvas's selected glyphs.
@@ -233,7 +233,7 @@ TEST_F(DrawingGlyphsInProgram, ATagDraggedWithControlMovesAlongItsBox) {
                          label.rect().centre().y > label.anchor.y ? 2 : -2);
     const QPoint from = pixel_of_canvas(label.anchor + inward);
     auto path = path_of({camera});
-    const QORRectangle& box = out->box().rect();
+    const QORRectangle box = out->box().rect();
     const QPoint to = pixel_of(*path, Vector2(0.5 * (box.min_x() + box.max_x()), box.min_y()));
     QTest::mousePress(host(), Qt::LeftButton, Qt::ControlModifier, from);
     QTest::mouseMove(host(), (from + to) / 2);
@@ -261,7 +261,7 @@ TEST_F(DrawingGlyphsInProgram, ARotationHandleDraggedAQuarterTurnIsOneUndoStep) 
     // counter-clockwise, in three moves.
     // Low on the box's right side, clear of the turned square's corner.
     auto path = path_of({camera, turn});
-    const QORRectangle& b = handle->box().rect();
+    const QORRectangle b = handle->box().rect();
     const Vector2 grab(b.max_x(), b.min_y() + 0.2 * b.height());
     const double r = std::hypot(grab.x, grab.y);
     const double a0 = std::atan2(grab.y, grab.x);
