@@ -128,6 +128,8 @@ TEST_F(CameraChartInProgram, TheCameraFrameFollowsTheFourBoxes) {
 
 TEST_F(CameraChartInProgram, FieldChartButtonShowsEachLayoutAndHidesIt) {
     tick(Bar::kShowCamera, false);
+    // Only the chart draws: the levels' boxes and tags would cover its lines.
+    view().set_show_boxes(DWView::kNone);
     struct Case {
         const char* name;
         int type, fields;

@@ -19,7 +19,9 @@
 #include "CNodeReg.h"
 #include "CNodeReg2.h"
 #include "Column.h"
-#include "DWNodeEditor.h"
+#include "DWEditor.h"
+#include "DWEditorHost.h"
+#include "DWNodeEditorRegistry.h"
 #include "InspectorManager.h"
 #include "InspectorWindow.h"
 #include "LayoutBuilder.h"
@@ -146,6 +148,7 @@ struct Host : DWEditorHost {
     void begin_drawing_update(int) override {}
     void end_drawing_update() override {}
     void commit(const char*) override {}
+    QORRectangle camera_rect() const override { return QORRectangle(Vector2(0, 0), Vector2(100, 100)); }
 };
 
 }  // namespace
@@ -292,8 +295,7 @@ std::vector<Reach> reach_cases() {
         {"TheDrawingWindowEditorsAreRegistered",
          [](LinkedInterfaces& s) {
              Host host;
-             const QORRectangle reference(Vector2(0, 0), Vector2(100, 100));
-             auto editor = [&](CNode* node) { return make_dw_node_editor(host, *node, reference); };
+             auto editor = [&](CNode* node) { return create_dw_node_editor(node->class_name(), &host, node); };
              EXPECT_NE(dynamic_cast<PerspectiveEditor*>(editor(add_node<CNodePerspective>(s.graph())).get()), nullptr);
              EXPECT_NE(dynamic_cast<MPCameraEditor*>(editor(add_node<CNodeMPCamera>(s.graph())).get()), nullptr);
              EXPECT_NE(dynamic_cast<MPDepthEditor*>(editor(add_node<CNodeDepth>(s.graph())).get()), nullptr);

@@ -33,6 +33,9 @@ public:
     Matrix44 transform_at(int frame) override;
 
     bool is_image_level() const { return true; }
+    // A level of the drawing window: its box is the frame's image.
+    bool is_drawable() const override { return true; }
+    BoundRect canvas_bounds(int frame) const override;
     // (0, 0) to the level-0 size of the frame's image; empty without one.
     BoundRect scene_extent(int frame);
 

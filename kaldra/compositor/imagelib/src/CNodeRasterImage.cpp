@@ -202,6 +202,11 @@ BoundRect CNodeRasterImage::scene_extent(int frame) {
     return BoundRect(QORRectangle(Vector2(0.0, 0.0), Vector2(w, h)));
 }
 
+BoundRect CNodeRasterImage::canvas_bounds(int frame) const {
+    // The image lookup loads through the provider, which is not const.
+    return const_cast<CNodeRasterImage*>(this)->scene_extent(frame);
+}
+
 QORStringSet CNodeRasterImage::offered_extensions() {
     QORStringSet set;
     for (const char* ext : readable_extensions()) set.add_unique(ext);

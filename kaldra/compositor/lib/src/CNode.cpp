@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
+#include <unordered_set>
 
 #include "CNodeChannel.h"
 #include "CNodeGraph.h"
@@ -276,24 +278,29 @@ double CNode::stub_length() const { return 8.0; }
 MessageText CNode::output_channel_label(int) const { return MessageText(); }
 MessageText CNode::input_channel_label(int) const { return MessageText(); }
 
-QORLinkedList* CNode::upstream_nodes(bool include_grouped, bool through_hidden) const {
-    auto* list = new QORLinkedList(false);
-    QORLinkedList* direct = upstream_direct();
+namespace {
+// Depth first through the direct inputs, each node once: the set answers
+// whether a node is listed, so a large or much-shared graph stays linear.
+void collect_upstream_nodes(const CNode& node, bool include_grouped, bool through_hidden, QORLinkedList& list,
+                            std::unordered_set<const CNode*>& listed) {
+    std::unique_ptr<QORLinkedList> direct(node.upstream_direct());
     ListWalker w(*direct);
     while (w.next() != nullptr) {
         auto* u = static_cast<CNode*>(w.current());
-        if (list->find_link(u) != nullptr) continue;
-        if (u->in_group_ && !include_grouped) continue;
-        list->append(u);
-        if (u->inputs_hidden_ && !through_hidden) continue;
-        QORLinkedList* further = u->upstream_nodes(include_grouped, through_hidden);
-        ListWalker f(*further);
-        while (f.next() != nullptr) {
-            if (list->find_link(f.current()) == nullptr) list->append(f.current());
-        }
-        delete further;
+        if (listed.count(u) != 0) continue;
+        if (u->in_group() && !include_grouped) continue;
+        list.append(u);
+        listed.insert(u);
+        if (u->inputs_hidden() && !through_hidden) continue;
+        collect_upstream_nodes(*u, include_grouped, through_hidden, list, listed);
     }
-    delete direct;
+}
+}  // namespace
+
+QORLinkedList* CNode::upstream_nodes(bool include_grouped, bool through_hidden) const {
+    auto* list = new QORLinkedList(false);
+    std::unordered_set<const CNode*> listed;
+    collect_upstream_nodes(*this, include_grouped, through_hidden, *list, listed);
     return list;
 }
 

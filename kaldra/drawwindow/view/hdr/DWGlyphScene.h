@@ -3,16 +3,19 @@
 // frame it shows. Single display has one, the light box one per frame, tiled
 // display one per tile.
 #pragma once
-#include <map>
+#include <unordered_map>
 #include <memory>
 #include <vector>
 
+#include "DWEditorHost.h"
+#include "QORColour.h"
 #include "QORObject.h"
 
 class CNode;
 class DWCameraGlyph;
 class DWFieldChartGlyph;
 class DWGlyph;
+class DWNodeEditor;
 class DWRenderedImageGlyph;
 class DWView;
 class DWViewGlyph;
@@ -23,7 +26,7 @@ class GlyphGraphicCanvas;
 class QORScene;
 class QORString;
 
-class DWGlyphScene : public QORObject {
+class DWGlyphScene : public QORObject, public DWEditorHost {
 public:
     // A glyph path into the tree holds, from the canvas root, the records of the
     // content group, the tile group, the view glyph, the output glyph (this
@@ -41,7 +44,12 @@ public:
 
     DWView* view() const { return view_; }
     GlyphGraphicCanvas* canvas() const;
-    int frame() const { return frame_; }
+    int frame() const override { return frame_; }
+    // The editing services of the scene's node editors.
+    void begin_drawing_update(int node_serial) override;
+    void end_drawing_update() override;
+    void commit(const char* message_key) override;
+    QORRectangle camera_rect() const override;
     void set_frame(int frame);
     // The tile cell of the main tile scene.
     void set_tile(int columns, int rows, int column, int row);
@@ -55,6 +63,21 @@ public:
     DWViewGlyph* view_glyph() const { return view_glyph_.get(); }
     DWRenderedImageGlyph* rendered_image() const { return image_.get(); }
     DWGlyph* output_glyph() const { return output_glyph_; }
+    // Every node glyph, upstream nodes first and the output node's last.
+    const std::vector<std::unique_ptr<DWGlyph>>& glyphs() const { return glyphs_; }
+    // The colour as this scene draws it: towards white by the fade amount when faded.
+    QORColour fade(const QORColour& colour) const;
+    bool is_light_box() const;
+    // Selects the first node glyph below the path whose node is selected in
+    // the scene graph; false when there is none.
+    bool select_first_marked(GlyphCanvas* path);
+    // A new glyph path from the canvas root through the output glyph and the
+    // nodes below it (the output node may lead); null when a node is not there.
+    GlyphCanvas* path_to(const std::vector<CNode*>& nodes);
+    // Set while the glyphs are made: bounds are computed once at the end.
+    bool building() const { return building_; }
+    // Set while the glyphs are deleted: no box is computed again.
+    bool destroying() const { return destroying_; }
     // The node's glyph in this scene; null when it has none.
     DWGlyph* glyph_of(const CNode* node) const;
     CNode* output_node() const;
@@ -65,10 +88,10 @@ public:
     // One node further down the current view path (wraps to none).
     void view_next_node();
     // The view path along the nodes (output node first); empty drops it.
-    void follow_view_path(const std::vector<CNode*>& nodes);
-    void drop_view_path();
+    void restore_view_path(const std::vector<CNode*>& nodes);
+    void clear_view_path();
     // Takes the view glyph's first effective node as the render source.
-    void update_source();
+    void update_render_source();
     // Drops the glyphs (the output glyph and all below it).
     void release_glyphs();
 
@@ -92,8 +115,9 @@ public:
 private:
     QORScene* scene_document() const;
     void build();
-    DWGlyph* build_glyph(CNode* node, Glyph* parent);
-    GlyphCanvas* path_to(const std::vector<CNode*>& nodes);
+    void build_glyphs();
+    void destroy_glyphs();
+    DWGlyph* make_glyph(CNode* node);
 
     DWView* view_;
     int frame_;
@@ -107,6 +131,10 @@ private:
     std::unique_ptr<DWFieldChartGlyph> chart_;
     std::unique_ptr<DWCameraGlyph> camera_;
     DWGlyph* output_glyph_ = nullptr;
+    bool building_ = false;
+    bool destroying_ = false;
+    // Editors without a glyph of their own to own them are kept until the glyphs go.
+    std::vector<std::unique_ptr<DWNodeEditor>> editors_;
     std::vector<std::unique_ptr<DWGlyph>> glyphs_;
-    std::map<const CNode*, DWGlyph*> by_node_;
+    std::unordered_map<const CNode*, DWGlyph*> by_node_;
 };

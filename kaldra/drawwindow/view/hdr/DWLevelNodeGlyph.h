@@ -9,7 +9,7 @@ class DWLevelNodeGlyph : public DWGlyph {
 public:
     static constexpr int kSourceFilter = 103;
 
-    DWLevelNodeGlyph(CNode* node, DWGlyphScene* scene);
+    DWLevelNodeGlyph(CNode* node, DWGlyphScene* scene, bool watch = false);
 
     void draw(GlyphPainter* painter) override;
     // Empty while the node is disabled (or its second state flag is set);
@@ -18,7 +18,8 @@ public:
     double pick_distance(const Vector2& local_point, int mode, int flags) override;
     bool has_transform() override { return true; }
     Matrix44* inq_transform() override { return &node_matrix_; }
-    void compute_box() override {}
+    // The box under the node's matrix, kept for picking and drawing.
+    void compute_box() override;
     BoundRect box() override;
     BoundRect inner_box() override;
     QORColour selected_colour() override;
@@ -30,4 +31,7 @@ public:
 
 private:
     Matrix44 node_matrix_;
+    BoundRect box_;
+    // node_hidden as of the last bounds update, for picking without reading the node.
+    bool hidden_ = false;
 };

@@ -22,7 +22,9 @@ class DWGlyphScene;
 class DWUpdateListener;
 class DWViewHost;
 class GlyphCanvas;
+class GlyphInstancePtrEDList;
 class GlyphToolkit;
+class KaldraApp;
 class QORScene;
 class QORTimer_PBC;
 class SceneWindowSet;
@@ -40,6 +42,9 @@ public:
     ~DWView();
     DWView(const DWView&) = delete;
     DWView& operator=(const DWView&) = delete;
+
+    // The running program's application object; null without one.
+    static KaldraApp* application();
 
     QORScene* scene() const { return scene_; }
     DWCanvas* canvas() const { return canvas_; }
@@ -123,6 +128,9 @@ public:
     bool editor_shown() const { return editor_shown_; }
     void select_default_node();
     void mark_selection_changed() { selection_changed_ = 1; }
+    // Set while the scene graph's selection is brought into the canvas: the
+    // glyphs' selection changes then stay out of the scene graph.
+    bool mirroring() const { return mirroring_; }
     void mirror_select(CNode* node);
     void mirror_deselect(CNode* node);
     const std::vector<CNode*>& selected_node_path() const { return selected_path_; }
@@ -182,6 +190,9 @@ private:
     std::vector<CNode*> nodes_of_path(GlyphCanvas* path) const;
     void clear_selection_state();
     void refresh_selection();
+    // The canvas's selected glyph paths (owned by the toolkit's cursor); null without a toolkit.
+    GlyphInstancePtrEDList* canvas_selection() const;
+    void deselect_all();
     bool application_drawing_update() const;
 
     QORScene* scene_;
@@ -219,4 +230,5 @@ private:
     bool has_chart_path_ = false, has_view_path_ = false;
     std::unique_ptr<Watchers> watchers_;
     int32_t selection_changed_ = 0;
+    bool mirroring_ = false;
 };

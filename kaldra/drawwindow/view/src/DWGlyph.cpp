@@ -1,39 +1,108 @@
 #include "DWGlyph.h"
 
-#include "CNode.h"
-#include "DWGlyphColours.h"
-#include "DWGlyphScene.h"
-#include "DWLevelNodeGlyph.h"
-#include "DWNodeGlyph.h"
-#include "DWNode.h"
-#include "GlyphPainter.h"
+#include <cmath>
 
-DWGlyph::DWGlyph(CNode* node, DWGlyphScene* scene) : node_(node), scene_(scene) {}
+#include "CNode.h"
+#include "DWGlyphColumnWatcher.h"
+#include "DWGlyphScene.h"
+#include "DWNodeTag.h"
+#include "DWView.h"
+#include "GlyphCanvas.h"
+#include "GlyphPainter.h"
+#include "XSNode.h"
+
+DWGlyph::DWGlyph(CNode* node, DWGlyphScene* scene, bool watch)
+    : node_(node), scene_(scene), tag_(std::make_unique<DWNodeTag>(this)) {
+    auto* xs = dynamic_cast<XSNode*>(node);
+    if (watch && xs != nullptr && xs->column() != nullptr)
+        watcher_ = std::make_unique<DWGlyphColumnWatcher>(xs->column(), this);
+}
+
+DWGlyph::~DWGlyph() = default;
+
+int DWGlyph::inq_frame() const { return scene_ != nullptr ? scene_->frame() : 1; }
+
+bool DWGlyph::is_faded() const { return scene_ != nullptr && scene_->faded(); }
+
+namespace {
+DWView* view_of(const DWGlyphScene* scene) { return scene != nullptr ? scene->view() : nullptr; }
+}  // namespace
+
+bool DWGlyph::boxes_shown() const {
+    DWView* v = view_of(scene_);
+    return v == nullptr || v->show_boxes() != DWView::kNone;
+}
+
+void DWGlyph::request_update() {
+    if (DWView* v = view_of(scene_)) v->request_update();
+}
+
+void DWGlyph::mark_for_update() {
+    if (DWView* v = view_of(scene_)) v->request_restart();
+}
+
+void DWGlyph::set_editor_shown(GlyphCanvas*, GlyphToolkit* toolkit) {
+    if (DWView* v = view_of(scene_)) v->set_editor_shown(toolkit);
+}
+
+bool DWGlyph::graph_selected() const { return node_ != nullptr && node_->graph_glyph() != nullptr && node_->is_selected(); }
+
+std::array<Vector2, 4> DWGlyph::box_corners() {
+    const BoundRect b = box_is_outer() ? box() : inner_box();
+    if (b.is_empty()) return {Vector2(0, 0), Vector2(0, 0), Vector2(0, 0), Vector2(0, 0)};
+    const QORRectangle& r = b.rect();
+    return {Vector2(r.max_x(), r.max_y()), Vector2(r.max_x(), r.min_y()), Vector2(r.min_x(), r.min_y()),
+            Vector2(r.min_x(), r.max_y())};
+}
+
+void DWGlyph::note_canvas() {
+    if (inq_canvas() != nullptr) tag_->set_canvas_matrix(inq_canvas()->inq_matrix());
+}
 
 void DWGlyph::draw(GlyphPainter*) {}
 
-void DWGlyph::compute_bounds() { GlyphGroup::compute_bounds(); }
-
-double DWGlyph::pick_distance(const Vector2& local_point, int, int) {
-    if (!shows_box() || (scene_ != nullptr && scene_->faded())) return -1.0;
-    const BoundRect b = inner_box();
-    return !b.is_empty() && b.contains(local_point) ? 0.0 : -1.0;
+void DWGlyph::draw_with_drag(GlyphPainter* painter, const Matrix44* drag, bool draw_base) {
+    note_canvas();
+    const int mode = draw_base ? 1 : 0;
+    if (tag_drag_) {
+        draw_tag_feedback(painter, drag, mode);
+        draw(painter);
+        return;
+    }
+    DWView* v = view_of(scene_);
+    const int tags = v != nullptr ? v->show_tags() : DWView::kAll;
+    if (tag_in_feedback() == 1 && (tags == DWView::kAll || tags == DWView::kSelected))
+        draw_tag_feedback(painter, drag, mode);
+    feedback_hook(painter, drag, mode);
 }
 
-bool DWGlyph::draw_box(GlyphPainter* painter, const BoundRect& rect, const QORColour& colour) {
-    if (painter == nullptr) return false;
-    painter->set_colour(colour);
-    painter->stroke_rect(rect.is_empty() ? QORRectangle() : rect.rect());
-    return true;
+void DWGlyph::compute_bounds() {
+    GlyphGroup::compute_bounds();
+    // The label is kept in canvas units; its last place is brought back into
+    // the glyph's coordinates for the damage area.
+    if (!tag_->label().placed) return;
+    const QORRectangle label = tag_->label_rect();
+    Matrix44 back;
+    if (inq_canvas() == nullptr) return;
+    back = inq_canvas()->inq_matrix();
+    if (!back.invert()) return;
+    BoundRect b = inq_bounds();
+    b.unite_rect(transform_rect(back, label));
+    set_bounds(b);
 }
 
-void DWGlyph::set_frame(int) { update_bounds(); }
+bool DWGlyph::scene_quiet() const { return scene_ != nullptr && (scene_->building() || scene_->destroying()); }
 
-bool DWGlyph::shows_box() { return has_box_; }
+bool DWGlyph::scene_destroying() const { return scene_ != nullptr && scene_->destroying(); }
 
-bool DWGlyph::select(int flags) {
-    picked_ = true;
-    return GlyphGroup::select(flags);
+void DWGlyph::update_bounds() {
+    if (scene_quiet()) return;
+    GlyphGroup::update_bounds();
+}
+
+void DWGlyph::changed(int code) {
+    if (scene_quiet()) return;
+    GlyphGroup::changed(code);
 }
 
 void DWGlyph::reset_pick() {
@@ -41,80 +110,119 @@ void DWGlyph::reset_pick() {
     GlyphGroup::reset_pick();
 }
 
-namespace {
-// The node's transform and image bounds at the frame, for nodes drawn in the
-// drawing window; the identity and no bounds for the others.
-Matrix44 node_transform(CNode* node, int frame) {
-    auto* n = dynamic_cast<DWNode*>(node);
-    return n != nullptr ? n->transform_at(frame) : Matrix44();
-}
-}  // namespace
-
-DWNodeGlyph::DWNodeGlyph(CNode* node, DWGlyphScene* scene) : DWGlyph(node, scene) {
-    QORLinkedList connections(false);
-    if (node != nullptr) node->input_connections(connections);
-    set_has_box(connections.count() > 1);
-}
-
-void DWNodeGlyph::draw(GlyphPainter* painter) {
-    if (!shows_box()) return;
-    draw_box(painter, outer_box_, is_selected() ? selected_colour() : unselected_colour());
-}
-
-void DWNodeGlyph::compute_bounds() {
-    node_matrix_ = node_transform(node(), scene() != nullptr ? scene()->frame() : 1);
-    GlyphGroup::compute_bounds();
-    compute_box();
-}
-
-void DWNodeGlyph::compute_box() {
-    // The inputs' glyphs only, mapped as the group maps them: the output
-    // glyph also holds the camera frame.
-    BoundRect inputs;
-    for (Glyph* g : *inq_sub_glyphs())
-        if (dynamic_cast<DWGlyph*>(g) != nullptr) inputs.unite(g->inq_bounds());
-    inner_box_ = inputs.is_empty() ? inputs : BoundRect(transform_rect(node_matrix_, inputs.rect()));
-    outer_box_ = inner_box_.is_empty() ? inner_box_ : BoundRect(transform_rect(node_matrix_, inner_box_.rect()));
-}
-
-QORColour DWNodeGlyph::selected_colour() { return DWGlyphColours::instance().node_selected(); }
-QORColour DWNodeGlyph::unselected_colour() { return DWGlyphColours::instance().node_unselected(); }
-
-DWLevelNodeGlyph::DWLevelNodeGlyph(CNode* node, DWGlyphScene* scene) : DWGlyph(node, scene) { set_has_box(true); }
-
-bool DWLevelNodeGlyph::node_hidden() const { return node() == nullptr || node()->disabled() || node()->view_disabled(); }
-
-void DWLevelNodeGlyph::draw(GlyphPainter* painter) {
-    if (node_hidden() || !shows_box()) return;
-    draw_box(painter, box(), is_selected() ? selected_colour() : unselected_colour());
-}
-
-void DWLevelNodeGlyph::compute_bounds() {
-    if (node_hidden()) {
-        set_bounds(BoundRect());
-    } else {
-        const int frame = scene() != nullptr ? scene()->frame() : 1;
-        node_matrix_ = node_transform(node(), frame);
-        auto* n = dynamic_cast<DWNode*>(node());
-        set_bounds(n != nullptr ? n->canvas_bounds(frame) : BoundRect());
+double DWGlyph::pick_distance(const Vector2& p, int, int flags) {
+    note_canvas();
+    if (is_faded() || (picked_ && flags != 0)) return -1.0;
+    tag_hit_ = false;
+    if (tag_->contains(p)) {
+        tag_hit_ = true;
+        return 0.0;
     }
-    compute_box();
+    // The box is axis-aligned: a side counts when the point projects inside
+    // it (strictly), and the distance to it runs across the side.
+    const BoundRect b = box_is_outer() ? box() : inner_box();
+    if (b.is_empty()) return 1e100;
+    const QORRectangle& r = b.rect();
+    constexpr double kShortSide = 0.001;
+    double best = 1e100;
+    const bool tall = r.max_y() - r.min_y() >= kShortSide, wide = r.max_x() - r.min_x() >= kShortSide;
+    if (tall && p.y > r.min_y() && p.y < r.max_y()) {
+        best = std::min((p.x - r.max_x()) * (p.x - r.max_x()), (p.x - r.min_x()) * (p.x - r.min_x()));
+    }
+    if (wide && p.x > r.min_x() && p.x < r.max_x()) {
+        best = std::min(best, std::min((p.y - r.max_y()) * (p.y - r.max_y()), (p.y - r.min_y()) * (p.y - r.min_y())));
+    }
+    return best;
 }
 
-double DWLevelNodeGlyph::pick_distance(const Vector2& local_point, int mode, int flags) {
-    if (mode != 0 && mode != kSourceFilter) return -1.0;
-    if (node_hidden()) return -1.0;
-    return DWGlyph::pick_distance(local_point, mode, flags);
+bool DWGlyph::select(int flags) {
+    note_canvas();
+    picked_ = true;
+    bool result;
+    if (tag_hit_ && (flags & kMoveTagFlag) != 0) {
+        tag_drag_ = true;
+        result = true;
+    } else {
+        result = GlyphGroup::select(flags);
+    }
+    if (result) {
+        if (DWView* v = view_of(scene_)) {
+            v->set_selected_path(inq_canvas());
+            if (!v->mirroring()) v->mirror_select(node_);
+        }
+    }
+    return result;
 }
 
-BoundRect DWLevelNodeGlyph::box() {
-    const BoundRect b = inq_bounds();
-    return b.is_empty() ? b : BoundRect(transform_rect(node_matrix_, b.rect()));
+void DWGlyph::deselect() {
+    GlyphGroup::deselect();
+    if (DWView* v = view_of(scene_)) {
+        v->set_selected_path(nullptr);
+        if (!v->mirroring()) v->mirror_deselect(node_);
+    }
 }
 
-BoundRect DWLevelNodeGlyph::inner_box() { return inq_bounds(); }
+void DWGlyph::apply_transform(const Matrix44& drag) {
+    if (tag_drag_) {
+        drop_tag(&drag);
+    } else {
+        drag_point_hook(drag);
+    }
+}
 
-QORColour DWLevelNodeGlyph::selected_colour() { return DWGlyphColours::instance().level_selected(); }
-QORColour DWLevelNodeGlyph::unselected_colour() { return DWGlyphColours::instance().level_unselected(); }
+void DWGlyph::drag_transform(Matrix44 drag) {
+    if (!tag_drag_) drag_matrix_hook(drag);
+}
 
-void DWLevelNodeGlyph::set_frame(int) { update_bounds(); }
+bool DWGlyph::draw_box(GlyphPainter* painter, const BoundRect& rect, const QORColour& colour) {
+    if (painter == nullptr || rect.is_empty()) return false;
+    note_canvas();
+    const QORColour c = scene_ != nullptr ? scene_->fade(colour) : colour;
+    const QORRectangle& r = rect.rect();
+    painter->set_colour(c);
+    painter->move_to(Vector2(r.min_x(), r.min_y()));
+    painter->line_to(Vector2(r.max_x(), r.min_y()));
+    painter->line_to(Vector2(r.max_x(), r.max_y()));
+    painter->line_to(Vector2(r.min_x(), r.max_y()));
+    painter->close_path();
+    painter->stroke_path();
+    const bool graph = graph_selected();
+    DWView* v = view_of(scene_);
+    const int tags = v != nullptr ? v->show_tags() : DWView::kAll;
+    if (tags == DWView::kNone || (tags == DWView::kSelected && !graph)) return graph;
+    tag_->draw(painter, nullptr, tag_->position(), c, tag_drag_);
+    return true;
+}
+
+void DWGlyph::draw_tag_feedback(GlyphPainter* painter, const Matrix44* drag, int mode) {
+    const QORColour black(0, 0, 0);
+    if (drag != nullptr && tag_drag_) {
+        const double t = tag_->nearest_position(project_point(*drag, tag_->point()));
+        tag_->draw(painter, nullptr, t, black, mode == 1);
+    } else {
+        tag_->draw(painter, drag, tag_->position(), black, mode == 1);
+    }
+}
+
+void DWGlyph::drop_tag(const Matrix44* drag) {
+    tag_drag_ = false;
+    if (drag != nullptr) tag_->set_position(tag_->nearest_position(project_point(*drag, tag_->point())));
+}
+
+void DWGlyph::frames_changed(int first, int last) {
+    const int f = inq_frame();
+    if (first <= f && f <= last) {
+        request_update();
+        changed(0);
+    }
+}
+
+void DWGlyph::set_frame(int) { update_bounds(); }
+
+bool DWGlyph::shows_box() {
+    DWView* v = view_of(scene_);
+    if (!has_box_ || (v != nullptr && v->show_boxes() == DWView::kNone)) return false;
+    if (v != nullptr && v->show_boxes() == DWView::kSelected && !graph_selected()) return false;
+    if (!is_faded()) return true;
+    return v != nullptr && node_ != nullptr && v->is_tagged(node_->serial());
+}

@@ -1,6 +1,7 @@
 #include "DWGlyphScene.h"
 
 #include <cmath>
+#include <unordered_set>
 
 #include "CNode.h"
 #include "CNodeChannel.h"
@@ -8,6 +9,14 @@
 #include "AlertHandler.h"
 #include "DWCameraGlyph.h"
 #include "DWCanvas.h"
+#include "DWEditor.h"
+#include "DWNodeEditorRegistry.h"
+#include "GlyphTreeWalker.h"
+#include "KaldraApp.h"
+#include "QORCamera.h"
+#include "QORMessage.h"
+#include "SceneWindowSet.h"
+#include "XSheet.h"
 #include "DWFieldChartGlyph.h"
 #include "DWLevelNodeGlyph.h"
 #include "DWNode.h"
@@ -79,8 +88,8 @@ DWGlyphScene::~DWGlyphScene() {
     if (chart_ != nullptr) chart_->clear_path();
     chart_.reset();
     if (view_glyph_ != nullptr) view_glyph_->set_view_path(nullptr);
+    destroy_glyphs();
     image_.reset();
-    release_glyphs();
     view_glyph_.reset();
     tile_group_.reset();
 }
@@ -102,40 +111,71 @@ void DWGlyphScene::build() {
     chart_ = std::make_unique<DWFieldChartGlyph>();
     view_glyph_->add_sub(0, chart_.get());
     update_chart_settings();
-    if (CNode* out = output_node()) output_glyph_ = build_glyph(out, view_glyph_.get());
+    build_glyphs();
+    update_render_source();
+}
+
+DWGlyph* DWGlyphScene::make_glyph(CNode* node) {
+    std::unique_ptr<DWNodeEditor> editor = create_dw_node_editor(node->class_name(), this, node);
+    DWGlyph* from_editor = editor != nullptr && editor->has_glyph() ? editor->glyph() : nullptr;
+    if (editor != nullptr) editors_.push_back(std::move(editor));
+    if (from_editor != nullptr) return from_editor;
+    auto* drawn = dynamic_cast<DWNode*>(node);
+    if (drawn != nullptr && drawn->is_drawable()) return new DWLevelNodeGlyph(node, this, true);
+    return new DWNodeGlyph(node, this, true);
+}
+
+namespace {
+// Children before parents, each glyph once: every box is computed from boxes
+// that are already known.
+void compute_from_inputs(DWGlyph* g, std::unordered_set<DWGlyph*>& done) {
+    if (g == nullptr || !done.insert(g).second) return;
+    if (auto* n = dynamic_cast<DWNodeGlyph*>(g)) {
+        if (n->inputs() != nullptr)
+            for (DWGlyph* input : *n->inputs()) compute_from_inputs(input, done);
+    }
+    g->compute_bounds();
+}
+}  // namespace
+
+void DWGlyphScene::build_glyphs() {
+    CNode* out = output_node();
+    if (out == nullptr) return;
+    building_ = true;
+    std::vector<CNode*> nodes;
+    if (std::unique_ptr<QORLinkedList> up{out->upstream_nodes(true, true)}) {
+        for (QORLinkOb* l = up->head(); l != nullptr; l = l->next()) nodes.push_back(static_cast<CNode*>(l->object()));
+    }
+    nodes.push_back(out);
+    glyphs_.reserve(nodes.size());
+    by_node_.reserve(nodes.size());
+    for (CNode* n : nodes) {
+        if (by_node_.count(n) != 0) continue;
+        DWGlyph* g = make_glyph(n);
+        glyphs_.emplace_back(g);
+        by_node_[n] = g;
+    }
+    QORLinkedList connections(false);
+    for (CNode* n : nodes) {
+        DWGlyph* g = glyph_of(n);
+        connections.clear();
+        n->output_connections(connections);
+        for (QORLinkOb* l = connections.head(); l != nullptr; l = l->next()) {
+            const CNodeChannel* target = static_cast<CNodeConnection*>(l->object())->target();
+            CNode* to = target != nullptr ? target->node() : nullptr;
+            auto* parent = dynamic_cast<DWNodeGlyph*>(glyph_of(to));
+            if (parent != nullptr && dynamic_cast<DWLevelNodeGlyph*>(parent) == nullptr) parent->add_input(g);
+        }
+    }
+    output_glyph_ = glyph_of(out);
+    std::unordered_set<DWGlyph*> done;
+    done.reserve(glyphs_.size());
+    compute_from_inputs(output_glyph_, done);
+    building_ = false;
+    if (output_glyph_ != nullptr) view_glyph_->add_sub(0, output_glyph_);
     camera_ = std::make_unique<DWCameraGlyph>(this);
     if (output_glyph_ != nullptr) output_glyph_->add_sub(0, camera_.get());
     refresh_camera();
-    update_source();
-}
-
-DWGlyph* DWGlyphScene::build_glyph(CNode* node, Glyph* parent) {
-    auto found = by_node_.find(node);
-    if (found != by_node_.end()) {
-        parent->add_sub(0, found->second);
-        return found->second;
-    }
-    auto* drawn = dynamic_cast<DWNode*>(node);
-    std::unique_ptr<DWGlyph> made;
-    if (drawn != nullptr && drawn->is_drawable()) {
-        made = std::make_unique<DWLevelNodeGlyph>(node, this);
-    } else {
-        made = std::make_unique<DWNodeGlyph>(node, this);
-    }
-    DWGlyph* g = made.get();
-    glyphs_.push_back(std::move(made));
-    by_node_[node] = g;
-    parent->add_sub(0, g);
-    const CNodeChannelSet* inputs = node->inputs();
-    for (int i = 0; inputs != nullptr && i < inputs->count(); ++i) {
-        ListWalker w(inputs->channel(i)->connections());
-        while (w.next() != nullptr) {
-            const CNodeChannel* src = static_cast<CNodeConnection*>(w.current())->source();
-            if (src != nullptr && src->node() != nullptr) build_glyph(src->node(), g);
-        }
-    }
-    g->update_bounds();
-    return g;
 }
 
 DWGlyph* DWGlyphScene::glyph_of(const CNode* node) const {
@@ -143,19 +183,86 @@ DWGlyph* DWGlyphScene::glyph_of(const CNode* node) const {
     return found != by_node_.end() ? found->second : nullptr;
 }
 
-void DWGlyphScene::release_glyphs() {
+void DWGlyphScene::destroy_glyphs() {
+    // The input lists point at glyphs about to go; the camera glyph leaves
+    // the output glyph first; then each glyph is deleted once.
+    destroying_ = true;
+    for (auto& g : glyphs_) {
+        if (auto* n = dynamic_cast<DWNodeGlyph*>(g.get())) n->forget_inputs();
+    }
     camera_.reset();
-    // Children first: each leaves its parents as it goes.
+    for (auto it = glyphs_.begin(); it != glyphs_.end(); ++it) {
+        if (it->get() == output_glyph_) {
+            it->reset();
+            break;
+        }
+    }
     for (auto it = glyphs_.rbegin(); it != glyphs_.rend(); ++it) it->reset();
     glyphs_.clear();
+    editors_.clear();
     by_node_.clear();
     output_glyph_ = nullptr;
+    destroying_ = false;
+}
+
+void DWGlyphScene::release_glyphs() { destroy_glyphs(); }
+
+QORColour DWGlyphScene::fade(const QORColour& colour) const {
+    if (!faded_) return colour;
+    QORColour c = colour;
+    c.fade_to_white(fade_);
+    return c;
+}
+
+bool DWGlyphScene::is_light_box() const { return view_ != nullptr && view_->display_mode() == DWView::kLightBox; }
+
+void DWGlyphScene::begin_drawing_update(int node_serial) {
+    KaldraApp* app = DWView::application();
+    CNodeGraph* graph = view_ != nullptr ? view_->graph() : nullptr;
+    if (app != nullptr) app->begin_drawing_update(graph != nullptr ? graph->node_by_serial(node_serial) : nullptr);
+}
+
+void DWGlyphScene::end_drawing_update() {
+    if (KaldraApp* app = DWView::application()) app->end_drawing_update();
+}
+
+void DWGlyphScene::commit(const char* message_key) {
+    SceneWindowSet* set = view_ != nullptr ? view_->window_set() : nullptr;
+    if (set != nullptr && message_key != nullptr) {
+        set->commit_changes(QORMessage(message_key));
+    } else if (view_ != nullptr && view_->scene() != nullptr && view_->scene()->xsheet() != nullptr &&
+               message_key != nullptr) {
+        view_->scene()->xsheet()->commit_changes(QORMessage(message_key));
+    }
+}
+
+QORRectangle DWGlyphScene::camera_rect() const {
+    QORScene* scene = view_ != nullptr ? view_->scene() : nullptr;
+    if (scene != nullptr && scene->camera() != nullptr) return scene->camera()->frame();
+    return QORRectangle(Vector2(-360, -270), Vector2(360, 270));
+}
+
+bool DWGlyphScene::select_first_marked(GlyphCanvas* path) {
+    if (path == nullptr) return false;
+    for (GlyphTreeWalker walk(*path, GlyphTreeWalker::kAll); walk.has_current(); walk.next()) {
+        GlyphCanvas* at = walk.current();
+        auto* g = dynamic_cast<DWGlyph*>(at->inq_current());
+        if (g == nullptr || g->node() == nullptr || !g->node()->is_selected()) continue;
+        if (g->inq_type() != DWGlyph::kNodeKind && g->inq_type() != DWGlyph::kTransformableKind) continue;
+        at->select(0);
+        at->damage_bounds();
+        return true;
+    }
+    return false;
 }
 
 void DWGlyphScene::set_frame(int frame) {
     frame_ = frame;
-    if (camera_ != nullptr) camera_->update_bounds();
-    for (auto& g : glyphs_) g->set_frame(frame);
+    refresh_camera();
+    for (auto& g : glyphs_) {
+        g->set_frame(frame);
+        g->changed(0);
+    }
     if (view_glyph_ != nullptr) view_glyph_->update_view_transform();
 }
 
@@ -191,15 +298,15 @@ GlyphCanvas* DWGlyphScene::path_to(const std::vector<CNode*>& nodes) {
     return path.release();
 }
 
-void DWGlyphScene::follow_view_path(const std::vector<CNode*>& nodes) {
+void DWGlyphScene::restore_view_path(const std::vector<CNode*>& nodes) {
     if (view_glyph_ == nullptr) return;
     view_glyph_->set_view_path(nodes.empty() ? nullptr : path_to(nodes));
-    update_source();
+    update_render_source();
 }
 
-void DWGlyphScene::drop_view_path() {
+void DWGlyphScene::clear_view_path() {
     if (view_glyph_ != nullptr) view_glyph_->set_view_path(nullptr);
-    update_source();
+    update_render_source();
 }
 
 void DWGlyphScene::set_view_node(int kind) {
@@ -216,7 +323,7 @@ void DWGlyphScene::set_view_node(int kind) {
         }
         if (count == 1 && camera != nullptr && camera->is_camera()) nodes = {output_node(), camera};
     }
-    follow_view_path(nodes);
+    restore_view_path(nodes);
 }
 
 void DWGlyphScene::view_next_node() {
@@ -233,16 +340,16 @@ void DWGlyphScene::view_next_node() {
         if (next == nullptr) break;
         nodes.push_back(next->node());
         if (passed) {
-            follow_view_path(nodes);
+            restore_view_path(nodes);
             return;
         }
         if (next->node() == current) passed = true;
         at = next;
     }
-    follow_view_path({});
+    restore_view_path({});
 }
 
-void DWGlyphScene::update_source() {
+void DWGlyphScene::update_render_source() {
     if (image_ == nullptr || view_glyph_ == nullptr) return;
     image_->set_source(view_glyph_->first_effective_node(), 0);
 }

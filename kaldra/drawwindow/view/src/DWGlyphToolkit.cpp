@@ -20,7 +20,12 @@ bool DWGlyphToolkit::do_glyph_action(int id) {
         case kPaste:
             return true;
         case kOpenToolkit:
-            if (view_ != nullptr) view_->select_default_node();
+            if (view_ == nullptr) return true;
+            view_->select_default_node();
+            if (can_push_glyph_toolkit()) {
+                push_glyph_toolkit(true);
+                view_->set_editor_shown(inq_host() != nullptr ? inq_host()->inq_toolkit() : nullptr);
+            }
             return true;
         case kStandardToolkit:
             if (can_pop_toolkit()) pop_toolkit(true);
@@ -37,7 +42,7 @@ bool DWGlyphToolkit::do_glyph_action(int id) {
 
 bool DWGlyphToolkit::command_enabled(int id) {
     if (id == kStandardToolkit || id == kPopToolkits) return can_pop_toolkit();
-    if (id == kOpenToolkit) return false;
+    if (id == kOpenToolkit) return can_push_glyph_toolkit();
     return true;
 }
 

@@ -22,6 +22,7 @@
 #include "GlyphCanvasRoot.h"
 #include "GlyphOffset.h"
 #include "GlyphRedrawQueue.h"
+#include "GlyphToolkit.h"
 #include "GlyphWatcher.h"
 #include "KaldraApp.h"
 #include "KaldraRenderPrefs.h"
@@ -184,6 +185,8 @@ CNodeGraph* DWView::graph() const { return scene_ != nullptr ? scene_->graph() :
 CNode* DWView::output_node() const { return graph() != nullptr ? graph()->output_node() : nullptr; }
 
 // Frame.
+
+KaldraApp* DWView::application() { return kaldra_app(); }
 
 void DWView::set_frame(int frame) {
     frame_ = frame;
@@ -454,7 +457,7 @@ void DWView::refresh_view_node_label() {
 }
 
 void DWView::clear_view_nodes() {
-    for (auto& s : scenes_) s->drop_view_path();
+    for (auto& s : scenes_) s->clear_view_path();
     view_path_.clear();
     has_view_path_ = false;
 }
@@ -503,7 +506,7 @@ void DWView::apply_view_path() {
     }
     for (auto& s : scenes_) {
         if (display_mode_ == kLightBox && s.get() != main_) continue;
-        s->follow_view_path(view_path_);
+        s->restore_view_path(view_path_);
     }
 }
 
@@ -582,7 +585,31 @@ void DWView::set_editor_shown(GlyphToolkit* toolkit) {
     editor_toolkit_ = toolkit;
 }
 
-void DWView::select_default_node() {}
+GlyphInstancePtrEDList* DWView::canvas_selection() const {
+    GlyphToolkit* kit = canvas_ != nullptr ? canvas_->inq_root()->inq_toolkit() : nullptr;
+    return kit != nullptr ? kit->inq_selection() : nullptr;
+}
+
+void DWView::deselect_all() {
+    GlyphInstancePtrEDList* selection = canvas_selection();
+    if (selection == nullptr) return;
+    // Copies: each deselection changes the list.
+    std::vector<std::unique_ptr<GlyphCanvas>> paths;
+    for (GlyphCanvas* c : *selection) {
+        if (c == nullptr) continue;
+        auto copy = std::make_unique<GlyphCanvas>();
+        copy->copy_from(*c);
+        paths.push_back(std::move(copy));
+    }
+    for (auto& c : paths) c->deselect();
+}
+
+void DWView::select_default_node() {
+    GlyphInstancePtrEDList* selection = canvas_selection();
+    if (main_ == nullptr || (selection != nullptr && !selection->empty())) return;
+    std::unique_ptr<GlyphCanvas> path(main_->path_to({}));
+    main_->select_first_marked(path.get());
+}
 
 void DWView::mirror_select(CNode* node) {
     CNodeGraph* g = graph();
@@ -603,6 +630,30 @@ void DWView::mirror_deselect(CNode* node) {
 }
 
 void DWView::refresh_selection() {
+    CNodeGraph* g = graph();
+    if (!editor_shown_ && g != nullptr && !mirroring_) {
+        mirroring_ = true;
+        int count = 0;
+        CNode* last = nullptr;
+        for (ListWalker w(g->nodes()); count < 2 && w.next() != nullptr;) {
+            auto* n = static_cast<CNode*>(w.current());
+            if (!n->is_selected()) continue;
+            ++count;
+            last = n;
+        }
+        GlyphInstancePtrEDList* selection = canvas_selection();
+        const bool any = selection != nullptr && !selection->empty() && selection->front() != nullptr;
+        if (count == 1) {
+            auto* first = any ? dynamic_cast<DWGlyph*>(selection->front()->inq_current()) : nullptr;
+            if (!any || first == nullptr || first->node() == nullptr || first->node()->serial() != last->serial()) {
+                deselect_all();
+                select_default_node();
+            }
+        } else if (any) {
+            deselect_all();
+        }
+        mirroring_ = false;
+    }
     if (canvas_ != nullptr) canvas_->damage();
     selection_changed_ = 0;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CNodeChannel.h"
+#include "DWGlyph.h"
 #include "DWTestSupport.h"
 #include "XSheet.h"
 #include "Change.h"
@@ -53,7 +54,8 @@ void remove(Rig& rig, CNode* node) {
 
 // UI edits interleaved with renders on the worker that run and are cancelled,
 // each made the way the editing windows make it: recorded changes, graph edits
-// (which stop the renders first) and scene closes.
+// (which stop the renders first) with the glyph scenes made again, selections
+// mirrored between the canvas and the scene graph, and scene closes.
 TEST(DrawingWindowRenderThreads, EditsInterleavedWithRendersAndCancels) {
     Rig rig;
     rig.scene.xsheet()->adopt_frame_count(10);
@@ -78,16 +80,32 @@ TEST(DrawingWindowRenderThreads, EditsInterleavedWithRendersAndCancels) {
             case 2:
                 added.push_back(flat(rig, layers, QORColour(0.0, 0.25, 0.0, 0.25, true)));
                 rig.view->mark_render_needed();
+                // The glyph scenes are made again from the changed graph.
+                rig.view->rebuild_scenes();
                 break;
             case 3:
                 if (!added.empty()) {
                     remove(rig, added.back());
                     added.pop_back();
                     rig.view->mark_render_needed();
+                    rig.view->rebuild_scenes();
                 }
                 break;
             case 4:
                 rig.view->main_scene()->rendered_image()->restart(random() % 2 == 0);
+                if (DWGlyph* g = rig.view->main_scene()->glyph_of(keyed)) {
+                    // A pick in the canvas selects the node in the scene graph, and back.
+                    if (keyed->is_selected()) {
+                        g->deselect();
+                        g->reset_pick();
+                    } else {
+                        g->select(0);
+                    }
+                }
+                if (i % 12 == 4) {
+                    switched->set_selected(!switched->is_selected());
+                    rig.scene.graph()->selection_changed();
+                }
                 break;
             case 5:
                 if (i % 60 == 5) {

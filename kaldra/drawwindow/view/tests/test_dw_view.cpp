@@ -182,7 +182,7 @@ protected:
     DWViewGlyph& glyph() { return *scene().view_glyph(); }
     void view_through(std::vector<CNode*> nodes) {
         nodes.insert(nodes.begin(), rig.camera);
-        scene().follow_view_path(nodes);
+        scene().restore_view_path(nodes);
     }
     Rig rig;
     ChainNode* peg = nullptr;

@@ -4,7 +4,9 @@
 #pragma once
 #include <vector>
 
-#include "DWNodeEditor.h"
+#include "DWEditor.h"
+#include "DWEditorHost.h"
+#include "DWNodeEditorRegistry.h"
 #include "Matrix.h"
 #include "Rectangle.h"
 #include "Vector.h"
@@ -19,7 +21,7 @@ CNodeMPCamera* camera_on_path(const std::vector<CNode*>& path);
 
 class MPDepthEditor : public DWNodeEditor {
 public:
-    MPDepthEditor(DWEditorHost& host, CNodeDepth& node) : DWNodeEditor(host), node_(node) {}
+    MPDepthEditor(DWEditorHost& host, CNodeDepth& node) : DWNodeEditor(&host), node_(node) {}
     CNodeDepth& node() const { return node_; }
     // Filed under "multiplane/UndoDepth" when asked.
     void write_depth(double old_value, double new_value, bool file);
@@ -62,7 +64,7 @@ private:
 
 class MPCameraEditor : public DWNodeEditor {
 public:
-    MPCameraEditor(DWEditorHost& host, CNodeMPCamera& node) : DWNodeEditor(host), node_(node) {}
+    MPCameraEditor(DWEditorHost& host, CNodeMPCamera& node) : DWNodeEditor(&host), node_(node) {}
     CNodeMPCamera& node() const { return node_; }
     // Adds the turn (radians) to the stored "Angle", filed under "multiplane/UndoRotate".
     void write_rotation(double delta);

@@ -20,25 +20,25 @@ CNodeMPCamera* camera_on_path(const std::vector<CNode*>& path) {
 // ---- depth ----
 
 void MPDepthEditor::write_depth(double old_value, double new_value, bool file) {
-    if (!begin_edit()) return;
-    set_numeric_key_undoable(node_.depth_track(), frame(), old_value, new_value, file,
+    if (begin_edit()) return;
+    set_numeric_key_undoable(node_.depth_track(), inq_frame(), old_value, new_value, file,
                              file ? "multiplane/UndoDepth" : "");
     end_edit();
 }
 
 MPDepthHandle::MPDepthHandle(MPDepthEditor& editor, CNodeMPCamera* camera) : editor_(editor), camera_(camera) {
-    depth_ = editor_.node().depth_at(editor_.frame());
+    depth_ = editor_.node().depth_at(editor_.inq_frame());
 }
 
 bool MPDepthHandle::active() const {
-    return camera_ == nullptr || camera_->depth_at(editor_.frame()) < editor_.node().depth_at(editor_.frame());
+    return camera_ == nullptr || camera_->depth_at(editor_.inq_frame()) < editor_.node().depth_at(editor_.inq_frame());
 }
 
 void MPDepthHandle::press(const Vector2& point) {
     press_ = point;
     t_ = -1;
     scale_ = 1;
-    depth_ = editor_.node().depth_at(editor_.frame());
+    depth_ = editor_.node().depth_at(editor_.inq_frame());
 }
 
 bool MPDepthHandle::depth_for(const Matrix44& drag, double& out) {
@@ -47,7 +47,7 @@ bool MPDepthHandle::depth_for(const Matrix44& drag, double& out) {
     const double from = std::hypot(press_.x, press_.y), to = std::hypot(carried.x, carried.y);
     // A point carried onto the origin (or pressed there) gives no size ratio.
     if (!(to > 1e-12) || !(from > 1e-12) || !std::isfinite(to)) return false;
-    const int f = editor_.frame();
+    const int f = editor_.inq_frame();
     if (t_ < 0) {
         camera_depth_ = camera_->depth_at(f);
         true_size_depth_ = camera_->true_size_depth_at(f);
@@ -83,16 +83,16 @@ bool MPDepthHandle::release(const Matrix44& drag) {
 // ---- camera ----
 
 void MPCameraEditor::write_rotation(double delta) {
-    if (!begin_edit()) return;
+    if (begin_edit()) return;
     NumericSubColumn* angle = node_.angle_track();
-    const double stored = angle != nullptr ? angle->value(0, frame()) : 0.0;
-    set_numeric_key_undoable(angle, frame(), stored, stored + delta * 180.0 / kPi, true, "multiplane/UndoRotate");
+    const double stored = angle != nullptr ? angle->value(0, inq_frame()) : 0.0;
+    set_numeric_key_undoable(angle, inq_frame(), stored, stored + delta * 180.0 / kPi, true, "multiplane/UndoRotate");
     end_edit();
 }
 
 void MPCameraEditor::write_position(const Vector2& position) {
-    if (!begin_edit()) return;
-    const int f = frame();
+    if (begin_edit()) return;
+    const int f = inq_frame();
     set_numeric_key_undoable(node_.east_track(), f, node_.east_at(f), position.x, true, "");
     set_numeric_key_undoable(node_.north_track(), f, node_.north_at(f), position.y, true,
                              "multiplane/UndoCameraTranslate");
@@ -102,12 +102,12 @@ void MPCameraEditor::write_position(const Vector2& position) {
 MPCameraHandle::MPCameraHandle(MPCameraEditor& editor) : editor_(editor) { update_from_node(); }
 
 void MPCameraHandle::update_from_node() {
-    const int f = editor_.frame();
+    const int f = editor_.inq_frame();
     position_ = Vector2(editor_.node().east_at(f), editor_.node().north_at(f));
 }
 
 void MPCameraHandle::compute_bounds(const std::vector<Layer>& layers) {
-    const int f = editor_.frame();
+    const int f = editor_.inq_frame();
     const double camera_depth = editor_.node().depth_at(f);
     const Matrix44 camera = editor_.node().camera_transform_at(f);
     empty_ = true;
@@ -144,14 +144,18 @@ void MPCameraHandle::release(const Matrix44& drag) {
 
 void multiplane_register_editors() {
     static const bool done = [] {
-        register_dw_node_editor("CNodeDepth", [](DWEditorHost& host, CNode& node, const QORRectangle&) {
-            auto* depth = dynamic_cast<CNodeDepth*>(&node);
-            return depth != nullptr ? std::unique_ptr<DWNodeEditor>(new MPDepthEditor(host, *depth)) : nullptr;
-        });
-        register_dw_node_editor("CNodeMPCamera", [](DWEditorHost& host, CNode& node, const QORRectangle&) {
-            auto* camera = dynamic_cast<CNodeMPCamera*>(&node);
-            return camera != nullptr ? std::unique_ptr<DWNodeEditor>(new MPCameraEditor(host, *camera)) : nullptr;
-        });
+        register_dw_node_editor(
+            [](DWEditorHost* host, CNode* node) -> DWNodeEditor* {
+                auto* depth = dynamic_cast<CNodeDepth*>(node);
+                return depth != nullptr && host != nullptr ? new MPDepthEditor(*host, *depth) : nullptr;
+            },
+            "CNodeDepth");
+        register_dw_node_editor(
+            [](DWEditorHost* host, CNode* node) -> DWNodeEditor* {
+                auto* camera = dynamic_cast<CNodeMPCamera*>(node);
+                return camera != nullptr && host != nullptr ? new MPCameraEditor(*host, *camera) : nullptr;
+            },
+            "CNodeMPCamera");
         return true;
     }();
     (void)done;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "DWNodeEditor.h"
+#include "DWEditorHost.h"
 #include "NumericKeyEdit.h"
 #include "NumericSubColumn.h"
 #include "SubColumn.h"
@@ -74,6 +74,7 @@ public:
     void begin_drawing_update(int serial) override { updates.push_back(serial); }
     void end_drawing_update() override { ++ended; }
     void commit(const char* message) override { EditLog::instance().close(message); }
+    QORRectangle camera_rect() const override { return QORRectangle(Vector2(-360, -270), Vector2(360, 270)); }
 
     int frame_number = 1;
     std::vector<int> updates;

@@ -141,8 +141,11 @@ private:
     double local_tolerance_ = -1.0;
     double local_scale_ = 0.0;
     Matrix44 matrix_;
-    // The inverse of the matrix, once worked out.
+    // The inverse of the matrix, once worked out, and the matrix it inverts:
+    // siblings reached through one parent share it.
     Matrix44 inverse_;
+    Matrix44 inverted_;
+    bool inverse_held_ = false;
     GlyphOffsetPtrStack path_;
     std::unique_ptr<GlyphInstancePtrEDList> selection_;
     Matrix44Stack saved_matrices_;

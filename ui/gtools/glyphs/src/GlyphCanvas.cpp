@@ -36,6 +36,15 @@ private:
     Glyph* glyph_;
 };
 
+namespace {
+bool same_elements(const Matrix44& a, const Matrix44& b) {
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (a.at(r, c) != b.at(r, c)) return false;
+    return true;
+}
+}  // namespace
+
 // Publishes the cursor as the glyph's canvas for one call.
 class GlyphCanvas::CanvasScope {
 public:
@@ -93,6 +102,7 @@ void GlyphCanvas::copy_from(const GlyphCanvas& other) {
     visible_ = other.visible_;
     matrix_ = other.has_matrix_ ? other.matrix_ : Matrix44();
     inverse_known_ = false;
+    inverse_held_ = false;
     local_tolerance_ = -1.0;
 }
 
@@ -148,10 +158,13 @@ void GlyphCanvas::update() {
 
 Vector2 GlyphCanvas::canvas_to_local(Vector2 p) {
     // Kept once found; a singular matrix is reported at every call.
+    if (!inverse_known_ && inverse_held_ && same_elements(matrix_, inverted_)) inverse_known_ = true;
     if (!inverse_known_) {
         Matrix44 inverse;
         if (!inverse_of(matrix_, inverse, kGlyphInvertFailed)) return canvas_to_local_through(inverse, p);
         inverse_ = inverse;
+        inverted_ = matrix_;
+        inverse_held_ = true;
         inverse_known_ = true;
     }
     return canvas_to_local_through(inverse_, p);

@@ -2,7 +2,9 @@
 // shown as a quadrilateral whose corners (or edges) are dragged, the node's
 // eight parameters solved from the new shape and keyed at the window's frame.
 #pragma once
-#include "DWNodeEditor.h"
+#include "DWEditor.h"
+#include "DWEditorHost.h"
+#include "DWNodeEditorRegistry.h"
 #include "QuadSolve.h"
 
 class CNodePerspective;

@@ -14,12 +14,12 @@ constexpr const char* kUndoPerspective = "perspective/UndoPerspective";
 }  // namespace
 
 PerspectiveEditor::PerspectiveEditor(DWEditorHost& host, CNodePerspective& node, const QORRectangle& reference)
-    : DWNodeEditor(host), node_(node), reference_(reference) {
+    : DWNodeEditor(&host), node_(node), reference_(reference) {
     update_from_node();
 }
 
 void PerspectiveEditor::update_from_node() {
-    const int f = frame();
+    const int f = inq_frame();
     const Matrix44 m = node_.perspective_at(f);
     const Vector2 corners[4] = {reference_.inq_min(), reference_.inq_max_x_min_y(), reference_.inq_max(),
                                 reference_.inq_min_x_max_y()};
@@ -81,7 +81,7 @@ bool PerspectiveEditor::drag(const Matrix44& drag, bool whole) {
 bool PerspectiveEditor::finish(const Matrix44& drag, bool whole) {
     Quad moved = corners_;
     const bool applied = move_corners(moved, drag, whole) && drag_matrix(moved, true);
-    if (applied) host().commit(kUndoPerspective);
+    if (applied) scene()->commit(kUndoPerspective);
     update_from_node();
     return applied;
 }
@@ -95,18 +95,23 @@ void PerspectiveEditor::set_y_angle(double old_value, double new_value, bool rec
 }
 
 void PerspectiveEditor::set_parameter(int number, double old_value, double new_value, bool record) {
-    if (!begin_edit()) return;
-    set_numeric_key_undoable(node_.get_sub_column(number), frame(), old_value, new_value, record, "");
+    if (begin_edit()) return;
+    set_numeric_key_undoable(node_.get_sub_column(number), inq_frame(), old_value, new_value, record, "");
     end_edit();
 }
 
 void perspective_register_ui() {
-    static const bool done = register_dw_node_editor(
-        "CNodePerspective", [](DWEditorHost& host, CNode& node, const QORRectangle& reference) {
-            auto* perspective = dynamic_cast<CNodePerspective*>(&node);
-            return perspective != nullptr
-                       ? std::unique_ptr<DWNodeEditor>(new PerspectiveEditor(host, *perspective, reference))
-                       : nullptr;
-        });
+    static const bool done = [] {
+        // The rectangle the node transforms is the scene's camera frame.
+        register_dw_node_editor(
+            [](DWEditorHost* host, CNode* node) -> DWNodeEditor* {
+                auto* perspective = dynamic_cast<CNodePerspective*>(node);
+                return perspective != nullptr && host != nullptr
+                           ? new PerspectiveEditor(*host, *perspective, host->camera_rect())
+                           : nullptr;
+            },
+            "CNodePerspective");
+        return true;
+    }();
     (void)done;
 }

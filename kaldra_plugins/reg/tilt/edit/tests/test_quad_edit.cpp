@@ -172,7 +172,7 @@ TEST(PerspectiveEditor, EdgeDragMovesBothCornersAndCrossingDragsAreRefused) {
 TEST(PerspectiveEditor, NestedEditWritesNothing) {
     EditorScene s;
     PerspectiveEditor editor(s.host, s.node, kReference);
-    ASSERT_TRUE(editor.begin_edit());
+    ASSERT_FALSE(editor.begin_edit()) << "the first begin opens the bracket";
     editor.set_x_angle(0, 0.3, true);
     editor.set_y_angle(0, 0.3, true);
     EXPECT_TRUE(s.log.writes.empty());
