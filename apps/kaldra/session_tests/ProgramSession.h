@@ -48,6 +48,7 @@ int sound_columns(QORScene* scene);
 
 // Menu identifiers the program tests choose.
 inline constexpr int kEditUndo = 57643, kEditRedo = 57644, kOpenProperties = 51078;
+inline constexpr int kUndo = kEditUndo, kRedo = kEditRedo;
 
 class SubColumnView;
 class XSheetWindow_WIN32;

@@ -46,7 +46,6 @@
 
 namespace {
 
-constexpr int kEditUndo = 57643;
 constexpr double kPi = 3.14159265358979323846;
 // A frame where the sample's rotation has turned its square by about 45 degrees.
 constexpr int kTurned = 4;

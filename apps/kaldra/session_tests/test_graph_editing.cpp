@@ -46,7 +46,6 @@
 
 namespace {
 
-constexpr int kUndo = 57643;
 
 class GraphEditing : public ProgramSession {
 protected:

@@ -42,7 +42,7 @@
 #include "XSheetWindow_WIN32.h"
 
 namespace {
-constexpr int kUndo = 57643, kProperties = 51078;
+constexpr int kProperties = 51078;
 }  // namespace
 
 class ParameterGraphInProgram : public ProgramSession {

@@ -41,7 +41,7 @@
 // Named, so that its names stay apart from the other files' in a unity build.
 namespace sgraph_frame_tests {
 
-constexpr int kUndo = 57643, kDelete = 51002, kPrint = 57607, kNodePanel = 51085;
+constexpr int kDelete = 51002, kPrint = 57607, kNodePanel = 51085;
 
 // The standard output of a command line, or "" when it could not run.
 std::string output_of(const std::string& command) {

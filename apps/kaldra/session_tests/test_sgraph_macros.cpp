@@ -50,7 +50,7 @@
 
 namespace sgraph_macros_test {
 
-constexpr int kUndo = 57643, kCut = 57635, kCopy = 57634, kPaste = 57637, kDelete = 51002, kNodePanel = 51085;
+constexpr int kCut = 57635, kCopy = 57634, kPaste = 57637, kDelete = 51002, kNodePanel = 51085;
 
 class SgraphMacros : public ProgramSession {
 protected:

@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr int kUndo = 57643, kRedo = 57644, kEnableSelected = 51059, kDisableSelected = 51060, kLoadSound = 51051,
+constexpr int kEnableSelected = 51059, kDisableSelected = 51060, kLoadSound = 51051,
               kDopeFromSoundtrack = 51099,
               kCloseScene = 57602;
 
