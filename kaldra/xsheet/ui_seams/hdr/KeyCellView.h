@@ -31,7 +31,7 @@ public:
     virtual KeyCellInspector* inspector() const { return nullptr; }
 
     KeyCell* cell() const { return cell_; }
-    void set_selected(bool s) { selected_ = s; }
+    virtual void set_selected(bool s) { selected_ = s; }
     bool shown() const { return shown_; }
     void set_shown(bool s) { shown_ = s; }
 

@@ -8,6 +8,7 @@
 #include "GraphicCanvasPainter.h"
 #include "SubColumn.h"
 #include "XSheetTextStyle.h"
+#include "XSheetViewHost.h"
 #include "XSheetViewRegistry.h"
 
 namespace {
@@ -52,9 +53,16 @@ void FrameNumberSubColumnView::sheet_lengthened() {
 
 void FrameNumberKeyCellView::draw_selection_background(GraphicCanvasPainter& p, int mode, const Vector2* offset) {
     if (!shown() || !selected()) return;
-    // The window shows every row: no display mode of it filters rows yet.
-    if (mode == 1 || owner_ == nullptr || owner_->inq_host() == nullptr) fill_selection_row(p, offset, 0.86, 0.8, 0.8);
-    else fill_selection_row(p, offset, 96.0 / 255.0, 186.0 / 255.0, 1.0);
+    XSheetViewHost* host = owner_ != nullptr ? owner_->inq_host() : nullptr;
+    if (mode == 1 || host == nullptr) fill_selection_row(p, offset, 0.86, 0.8, 0.8);
+    else if (host->shows_row(inq_frame())) fill_selection_row(p, offset, 96.0 / 255.0, 186.0 / 255.0, 1.0);
+    else fill_selection_row(p, offset, 161.0 / 255.0, 214.0 / 255.0, 1.0);
+}
+
+void FrameNumberKeyCellView::set_selected(bool on) {
+    KeyExposureView::set_selected(on);
+    XSheetViewHost* host = owner_ != nullptr ? owner_->inq_host() : nullptr;
+    if (host != nullptr && host->row_filter_view() == owner_) host->rows_pending = true;
 }
 
 XSheetTextStyle& FrameNumberKeyCellView::label_font() const {
