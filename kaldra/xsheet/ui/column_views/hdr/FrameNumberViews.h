@@ -13,6 +13,8 @@ public:
     void sheet_shortened(int last_frame) override;
     // Views for the cells that have none, then the width the longest number needs.
     void sheet_lengthened() override;
+    // The program's frame-number column inspector.
+    XSNodeColumnUI* inq_column_ui() override;
 };
 
 class FrameNumberKeyCellView : public KeyExposureView {

@@ -21,5 +21,7 @@ public:
     bool edit_on_open(const Vector2&) override { return false; }
     // The key's image file; empty without one.
     QORString image_name() const;
+    // The program's raster key inspector.
+    KeyCellInspector* inspector() const override;
     static QORString image_name_of(const BaseCell& cell);
 };

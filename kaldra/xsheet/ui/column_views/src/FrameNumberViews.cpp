@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_set>
 
 #include "BaseCell.h"
+#include "FrameNumberColumnInspector.h"
 #include "FrameNumberSubColumn.h"
 #include "GraphicCanvasPainter.h"
 #include "SubColumn.h"
@@ -42,11 +44,11 @@ void FrameNumberSubColumnView::sheet_shortened(int last_frame) {
 
 void FrameNumberSubColumnView::sheet_lengthened() {
     if (subcolumn_ == nullptr) return;
-    for (BaseCell* c = subcolumn_->keys().head(); c != nullptr; c = c->next()) {
-        const bool has_view = std::any_of(cell_views_.begin(), cell_views_.end(),
-                                          [&](const auto& e) { return e.first == c; });
-        if (!has_view) add_cell_view(c, make_cell_view(c));
-    }
+    // A set, so that lengthening by many frames stays linear.
+    std::unordered_set<const BaseCell*> with_view;
+    for (const auto& [cell, view] : cell_views_) with_view.insert(cell);
+    for (BaseCell* c = subcolumn_->keys().head(); c != nullptr; c = c->next())
+        if (with_view.count(c) == 0) add_cell_view(c, make_cell_view(c));
     const double needed = inq_needed_width();
     if (needed != inq_width()) resize(needed);
 }
@@ -69,3 +71,5 @@ XSheetTextStyle& FrameNumberKeyCellView::label_font() const {
     static XSheetTextStyle font(0, 8);
     return font;
 }
+
+XSNodeColumnUI* FrameNumberSubColumnView::inq_column_ui() { return &FrameNumberColumnInspector::instance(); }

@@ -3,6 +3,7 @@
 #include "AlertHandler.h"
 #include "BaseCell.h"
 #include "QORMessage.h"
+#include "RasterKeyCellInspector.h"
 #include "RasterSeqRetimer.h"
 #include "RasterSeqSubColumn.h"
 #include "XSheetViewRegistry.h"
@@ -36,3 +37,5 @@ QORString RasterSeqKeyCellView::image_name_of(const BaseCell& cell) {
     const QORString* name = data != nullptr ? data->file_name() : nullptr;
     return name != nullptr ? *name : QORString();
 }
+
+KeyCellInspector* RasterSeqKeyCellView::inspector() const { return &RasterKeyCellInspector::instance(); }
