@@ -5,11 +5,15 @@
 #include "GraphicCanvas.h"
 #include "KeyCell.h"
 #include "XSheetCanvas.h"
+#include "XSheetSelection.h"
 
 namespace {
 
-void damage_canvas(SubColumnView* view) {
+// Redraws the view, and tells the sheet's column selection so that the
+// inspectors show the state an undo or redo brought back.
+void show_change(SubColumnView* view) {
     if (view == nullptr) return;
+    if (SubColumnSelection* selection = view->inq_column_selection()) selection->changed();
     if (XSheetCanvas* canvas = view->inq_xsheet_canvas()) canvas->damage();
 }
 
@@ -27,7 +31,7 @@ ColourInterpolationChange::ColourInterpolationChange(ColourSubColumn* track, int
 
 void ColourInterpolationChange::set(int space) {
     track_->set_interpolation_space(space);
-    damage_canvas(SubColumnView::view_of(track_));
+    show_change(SubColumnView::view_of(track_));
 }
 
 ColourDisplayChange::ColourDisplayChange(ColourSubColumn* track, int type) : track_(track), new_(type), old_(type) {
@@ -40,7 +44,7 @@ void ColourDisplayChange::set(int type) {
     if (view == nullptr) return;
     view->set_display_type(type);
     view->request_layout();
-    damage_canvas(view);
+    show_change(view);
 }
 
 KeyColourChange::KeyColourChange(KeyCell* key, const QORColour& colour)
@@ -53,5 +57,5 @@ void KeyColourChange::set(const QORColour& colour) {
     if (data == nullptr) return;
     data->set_colour(colour);
     data->changed();
-    damage_canvas(SubColumnView::view_of(key_->subcolumn()));
+    show_change(SubColumnView::view_of(key_->subcolumn()));
 }

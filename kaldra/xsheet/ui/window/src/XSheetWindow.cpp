@@ -79,7 +79,27 @@ void XSheetWindow::make_frame_current(int frame) {
 }
 
 void XSheetWindow::selection_changed() {
-    if (InspectorManager* m = set_ != nullptr ? set_->inspector_manager() : nullptr) m->mark_dirty();
+    InspectorManager* m = set_ != nullptr ? set_->inspector_manager() : nullptr;
+    if (m == nullptr) return;
+    // The sheet's selected columns and sub-columns are what the inspector shows.
+    std::vector<SubColumn*> entries;
+    if (SubColumnSelection* s = root_view_ != nullptr ? root_view_->inq_column_selection() : nullptr)
+        for (QORLinkOb* l = s->items().head(); l != nullptr; l = l->next())
+            if (auto* entry = dynamic_cast<SubColumn*>(l->object())) entries.push_back(entry);
+    m->set_column_selection(entries);
+}
+
+std::vector<KeyItem> XSheetWindow::select_key_headers() {
+    std::vector<KeyItem> items;
+    KeySelection* s = root_view_ != nullptr ? root_view_->inq_key_selection() : nullptr;
+    if (s == nullptr) return items;
+    for (QORLinkOb* l = s->items().head(); l != nullptr; l = l->next()) {
+        auto* key = dynamic_cast<KeyCell*>(l->object());
+        SubColumnView* owner = key != nullptr ? SubColumnView::view_of(key->subcolumn()) : nullptr;
+        KeyCellView* view = owner != nullptr ? owner->find_cell_view(key->frame()) : nullptr;
+        if (view != nullptr) items.push_back(KeyItem{view, owner});
+    }
+    return items;
 }
 
 void XSheetWindow::attach_sheet(XSheet* sheet) {
