@@ -3,6 +3,7 @@
 // each edit an undo step of the window set, and the frame-number row filter
 // seen in the sheet's pixels.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -34,6 +35,7 @@
 #include "QORScene.h"
 #include "RasterKeyCellInspector.h"
 #include "RasterSeqSubColumn.h"
+#include "SampleSubColumn.h"
 #include "SceneController.h"
 #include "SceneWindowSet.h"
 #include "XSheet.h"
@@ -91,7 +93,13 @@ protected:
         settle();
         w = sheet_window();
         ASSERT_NE(w, nullptr);
-        choose(51078);  // Window > Properties
+        // Window > Properties, unless an earlier session left it showing.
+        QMdiSubWindow* f = inspector_window().frame();
+        if (f == nullptr || !f->isVisible() || f->mdiArea() != app->main_frame()->mdi_area()) choose(51078);
+        f = inspector_window().frame();
+        ASSERT_TRUE(f != nullptr && f->isVisible());
+        if (QWidget* modal = QApplication::activeModalWidget())
+            fprintf(stderr, "DBG modal %s %s\n", modal->metaObject()->className(), modal->windowTitle().toStdString().c_str());
     }
     XSheet& sheet() { return *app->scene_window_set()->scene()->xsheet(); }
     Column* last_column() { return static_cast<Column*>(sheet().tracks().tail()->object()); }
@@ -126,13 +134,18 @@ protected:
         app->update_all_windows();
         settle();
     }
-    // The page shown under the tab title, or null.
+    // The page under the tab title, brought to the front as a click on its
+    // tab does; null for none.
     InspectorPage* tab(const char* title) {
         InspectorWindow& window = inspector_window();
         auto* sheet = static_cast<QTabWidget*>(window.sheet());
         for (int i = 0; i < window.page_count(); ++i) {
             InspectorPage* page = window.page_at(i);
-            if (sheet->tabText(sheet->indexOf(page->page_widget())) == title) return page;
+            const int at = sheet->indexOf(page->page_widget());
+            if (sheet->tabText(at) != title) continue;
+            sheet->setCurrentIndex(at);
+            update();
+            return page;
         }
         return nullptr;
     }
@@ -165,6 +178,7 @@ TEST_F(ColumnPages, FrameNumberPageSetsTheFormatOfEverySelectedColumnInOneStep) 
     EXPECT_TRUE(frames->isChecked());
     EXPECT_EQ(time_code->text().toStdString(), "Min:Sec:Frame");
 
+    fprintf(stderr, "DBG visible %d %d\n", time_code->isVisible(), time_code->isEnabled());
     QTest::mouseClick(time_code, Qt::LeftButton);
     update();
     EXPECT_EQ(track(first)->number_format(), kTimeCode);
@@ -319,4 +333,89 @@ TEST_F(ColumnPages, RasterKeyPageReplacesTheImagesOfTheSelectedKeys) {
         EXPECT_EQ(invalid, k.invalid);
         EXPECT_EQ(static_cast<int>(alerts.texts.size()), k.invalid) << "no other alert";
     }
+}
+
+TEST_F(ColumnPages, TheSheetShowsTheColumnKindsAndTheRowFilterInItsPixels) {
+    w->frame()->frame()->resize(1000, 520);
+    // A frame-number column moved to the front of the sheet, where the window
+    // takes the column that filters its rows from.
+    w->add_frame_number_column();
+    sheet().move_column(last_column(), nullptr);
+    w->attach_sheet(&sheet());
+    auto* colours = new ColourSubColumn(true);
+    add_track(colours);
+    ASSERT_TRUE(SubColumnView::view_of(colours)->create_key(1, Vector2()));
+    KeyCell* translucent = colours->find_key(1);
+    translucent->set_interpolation_mode(kKeyHold);
+    dynamic_cast<ColourCellData*>(translucent->stored_data())->set_colour(QORColour(0, 0, 1, 0.5, false));
+    auto* samples = new SampleSubColumn;
+    add_track(samples);
+    ASSERT_TRUE(SubColumnView::view_of(samples)->create_key(2, Vector2()));
+    auto* on_off = new OnOffSubColumn;
+    add_track(on_off);
+    ASSERT_TRUE(SubColumnView::view_of(on_off)->create_key(4, Vector2()));
+    auto* images = new RasterSeqSubColumn;
+    add_track(images);
+    ASSERT_TRUE(SubColumnView::view_of(images)->create_key(1, Vector2()));
+    w->root_view()->deselect_keys();
+
+    // The frame-number column that filters the rows: the pinned column's first.
+    auto* pinned = dynamic_cast<ColumnView*>(w->root_view()->pinned_column());
+    ASSERT_TRUE(pinned != nullptr && !pinned->children().empty());
+    SubColumnView* numbers = pinned->children().front();
+    ASSERT_NE(dynamic_cast<FrameNumberSubColumn*>(numbers->subcolumn()), nullptr);
+    for (int f = 1; f <= 4; ++f) numbers->select_cell_view(numbers->find_cell_view(f), true);
+    // "Keys only" over the sample column, whose one key starts on frame 2.
+    SubColumnView* sample_view = SubColumnView::view_of(samples);
+    w->root_view()->set_current(2, sample_view, false);
+    w->set_display_mode(3);
+    w->root_view()->refresh();
+    update();
+
+    const QImage shot = w->frame()->canvas_view()->grab().toImage();
+#ifdef KALDRA_TEST_OUTPUT
+    shot.save(KALDRA_TEST_OUTPUT "/column_pages.png");
+#endif
+    auto row = [](SubColumnView* v, int f) {
+        QORRectangle r;
+        v->inq_row_rect(r, f);
+        return r;
+    };
+    auto pixel = [&](double x, double y) {
+        const Vector2 d = w->xsheet_canvas()->world_to_canvas(Vector2(x, y));
+        const int h = w->frame()->canvas_view()->height();
+        return shot.pixelColor(QPoint(static_cast<int>(d.x), h - 1 - static_cast<int>(d.y)));
+    };
+    auto left_of = [&](SubColumnView* v, int f) {
+        const QORRectangle r = row(v, f);
+        return pixel(r.min_x() + 2.5, 0.5 * (r.min_y() + r.max_y()));
+    };
+    // Blues: the row the mode shows in (96, 186, 255), the hidden ones paler.
+    const QColor shown = left_of(numbers, 2), hidden = left_of(numbers, 3);
+    EXPECT_EQ(shown, QColor(96, 186, 255)) << shown.name().toStdString();
+    EXPECT_EQ(hidden, QColor(161, 214, 255)) << hidden.name().toStdString();
+    EXPECT_EQ(left_of(numbers, 6), QColor(255, 255, 255)) << "not selected";
+    // The half-transparent swatch: dark blue below the diagonal, light above.
+    const QORRectangle c1 = row(SubColumnView::view_of(colours), 1);
+    const QColor dark = pixel(c1.min_x() + 5.0, c1.min_y() + 4.0), light = pixel(c1.min_x() + 25.0, c1.max_y() - 4.0);
+    EXPECT_LT(dark.red(), 30) << dark.name().toStdString();
+    EXPECT_NEAR(dark.blue(), 128, 20) << dark.name().toStdString();
+    EXPECT_NEAR(light.red(), 128, 20) << light.name().toStdString();
+    EXPECT_GT(light.blue(), 230) << light.name().toStdString();
+    // Diamonds: filled on the key's frame, outlined on the others.
+    const QORRectangle s2 = row(sample_view, 2), s5 = row(sample_view, 5);
+    EXPECT_LT(pixel(s2.min_x() + 12.5, 0.5 * (s2.min_y() + s2.max_y())).lightness(), 80);
+    EXPECT_GT(pixel(s5.min_x() + 12.5, 0.5 * (s5.min_y() + s5.max_y())).lightness(), 150);
+    // Labels: "OFF" writes dark pixels in frame 1's row, none in frame 3's.
+    auto ink = [&](SubColumnView* v, int f) {
+        const QORRectangle r = row(v, f);
+        int dark_pixels = 0;
+        for (double x = r.min_x() + 3.0; x < r.max_x() - 3.0; x += 1.0)
+            for (double y = r.min_y() + 2.0; y < r.max_y() - 2.0; y += 1.0) dark_pixels += pixel(x, y).lightness() < 100;
+        return dark_pixels;
+    };
+    SubColumnView* on_off_view = SubColumnView::view_of(on_off);
+    EXPECT_GT(ink(on_off_view, 1), 3) << "OFF";
+    EXPECT_EQ(ink(on_off_view, 3), 0) << "one label for the run";
+    EXPECT_GT(ink(numbers, 7), 0) << "the frame number";
 }
