@@ -17,6 +17,13 @@
 #include "QtMenuModel.h"
 #include "XSheet.h"
 #include "XSheetWindow_WIN32.h"
+#include "CanvasHostWidget.h"
+#include "ColumnView.h"
+#include "KeyCell.h"
+#include "SubColumn.h"
+#include "XSheetCanvas.h"
+#include "XSheetView.h"
+#include <QPoint>
 #include "SceneGraphFrame.h"
 #include "SceneGraphWindow.h"
 #include "SceneSetGraphWindow.h"
@@ -163,4 +170,30 @@ std::string ProgramSession::menu_item(int id) {
 XSheetWindow_WIN32* ProgramSession::sheet_window() const {
     SceneWindowSet* set = app->scene_window_set();
     return set != nullptr ? dynamic_cast<XSheetWindow_WIN32*>(set->xsheet_seam()) : nullptr;
+}
+
+SubColumnView* ProgramSession::sheet_keyed_view(int keys, bool inbetweened) const {
+    XSheetWindow_WIN32* w = sheet_window();
+    XSheetView* root = w != nullptr ? w->root_view() : nullptr;
+    if (root == nullptr) return nullptr;
+    for (SubColumnView* column : root->children()) {
+        auto* c = dynamic_cast<ColumnView*>(column);
+        if (c == nullptr || column == root->pinned_column()) continue;
+        for (SubColumnView* v : c->children()) {
+            SubColumn* s = v->subcolumn();
+            if (s == nullptr || s->keys().count() < keys) continue;
+            auto* first = static_cast<KeyCell*>(s->keys().head());
+            if (!inbetweened || first->allows_interpolation(kKeyInterpolate)) return v;
+        }
+    }
+    return nullptr;
+}
+
+QPoint ProgramSession::sheet_cell_point(SubColumnView* view, int frame) const {
+    XSheetWindow_WIN32* w = sheet_window();
+    QORRectangle row;
+    view->inq_row_rect(row, frame);
+    const Vector2 d = w->xsheet_canvas()->world_to_canvas(
+        Vector2(0.5 * (row.min_x() + row.max_x()), 0.5 * (row.min_y() + row.max_y())));
+    return QPoint(static_cast<int>(d.x), w->frame()->canvas_view()->height() - static_cast<int>(d.y));
 }

@@ -46,7 +46,9 @@ class QORScene;
 // The sound columns of a scene's sheet; 0 without one.
 int sound_columns(QORScene* scene);
 
+class SubColumnView;
 class XSheetWindow_WIN32;
+class QPoint;
 class ProgramSession : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -75,6 +77,11 @@ protected:
     std::string menu_item(int id);
     // The current scene's exposure-sheet window; null without one.
     XSheetWindow_WIN32* sheet_window() const;
+    // In that window: the first sub-column outside the pinned column with at
+    // least `keys` keys (whose keys can be in-betweened when asked), and the
+    // canvas widget's point at the middle of a view's row of the frame.
+    SubColumnView* sheet_keyed_view(int keys, bool inbetweened = false) const;
+    QPoint sheet_cell_point(SubColumnView* view, int frame) const;
 
     TempFolder home;
     ScriptedAlerts alerts;

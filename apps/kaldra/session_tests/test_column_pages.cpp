@@ -3,11 +3,11 @@
 // each edit an undo step of the window set, and the frame-number row filter
 // seen in the sheet's pixels.
 #include <QAbstractButton>
-#include <QApplication>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTabWidget>
@@ -98,8 +98,6 @@ protected:
         if (f == nullptr || !f->isVisible() || f->mdiArea() != app->main_frame()->mdi_area()) choose(51078);
         f = inspector_window().frame();
         ASSERT_TRUE(f != nullptr && f->isVisible());
-        if (QWidget* modal = QApplication::activeModalWidget())
-            fprintf(stderr, "DBG modal %s %s\n", modal->metaObject()->className(), modal->windowTitle().toStdString().c_str());
     }
     XSheet& sheet() { return *app->scene_window_set()->scene()->xsheet(); }
     Column* last_column() { return static_cast<Column*>(sheet().tracks().tail()->object()); }
@@ -144,6 +142,10 @@ protected:
             const int at = sheet->indexOf(page->page_widget());
             if (sheet->tabText(at) != title) continue;
             sheet->setCurrentIndex(at);
+            // In front of the other windows, so that clicks reach it.
+            QMdiSubWindow* f = window.frame();
+            f->mdiArea()->setActiveSubWindow(f);
+            f->raise();
             update();
             return page;
         }
@@ -178,8 +180,7 @@ TEST_F(ColumnPages, FrameNumberPageSetsTheFormatOfEverySelectedColumnInOneStep) 
     EXPECT_TRUE(frames->isChecked());
     EXPECT_EQ(time_code->text().toStdString(), "Min:Sec:Frame");
 
-    fprintf(stderr, "DBG visible %d %d\n", time_code->isVisible(), time_code->isEnabled());
-    QTest::mouseClick(time_code, Qt::LeftButton);
+    time_code->click();
     update();
     EXPECT_EQ(track(first)->number_format(), kTimeCode);
     EXPECT_EQ(track(second)->number_format(), kTimeCode);
@@ -213,6 +214,7 @@ TEST_F(ColumnPages, ColourColumnPageSetsTheDisplayTypeAndTheSpaceUndoably) {
     EXPECT_EQ(space->currentText().toStdString(), "HSV");
     EXPECT_DOUBLE_EQ(view->inq_width(), 50.0);
 
+    display->setFocus();
     QTest::keyClicks(display, "K");
     update();
     EXPECT_EQ(view->display_type(), ColourSubColumnView::kKeysOnly);
@@ -223,6 +225,7 @@ TEST_F(ColumnPages, ColourColumnPageSetsTheDisplayTypeAndTheSpaceUndoably) {
     EXPECT_DOUBLE_EQ(view->inq_width(), 50.0);
     EXPECT_EQ(display->currentText().toStdString(), "Colors & Keys");
 
+    space->setFocus();
     QTest::keyClick(space, Qt::Key_Up);
     update();
     EXPECT_EQ(colours->interpolation_space(), kColourRGB);
@@ -318,7 +321,7 @@ TEST_F(ColumnPages, RasterKeyPageReplacesTheImagesOfTheSelectedKeys) {
         chooser.answers = k.answers;
         set_file_dialog_runner(&chooser);
         alerts.texts.clear();
-        QTest::mouseClick(replace, Qt::LeftButton);
+        replace->click();
         update();
         set_file_dialog_runner(&dialogs);
         EXPECT_EQ(chooser.runs, k.runs) << k.answers.size();

@@ -63,24 +63,8 @@ protected:
         root = w->root_view();
         SceneController::app_change_manager().clear();
     }
-    // The first sub-column outside the pinned column with at least `keys` keys.
-    SubColumnView* keyed_view(int keys) const {
-        for (SubColumnView* column : root->children()) {
-            auto* c = dynamic_cast<ColumnView*>(column);
-            if (c == nullptr || column == root->pinned_column()) continue;
-            for (SubColumnView* v : c->children())
-                if (v->subcolumn() != nullptr && v->subcolumn()->keys().count() >= keys) return v;
-        }
-        return nullptr;
-    }
-    // The widget point at the middle of the view's row of the frame.
-    QPoint point_of(SubColumnView* view, int frame) const {
-        QORRectangle row;
-        view->inq_row_rect(row, frame);
-        const Vector2 d = w->xsheet_canvas()->world_to_canvas(
-            Vector2(0.5 * (row.min_x() + row.max_x()), 0.5 * (row.min_y() + row.max_y())));
-        return QPoint(static_cast<int>(d.x), canvas->height() - static_cast<int>(d.y));
-    }
+    SubColumnView* keyed_view(int keys) const { return sheet_keyed_view(keys); }
+    QPoint point_of(SubColumnView* view, int frame) const { return sheet_cell_point(view, frame); }
     XSheetTool* tool() const { return w->toolkit()->select_tool_in_use(); }
     bool can_undo() const { return SceneController::app_change_manager().can_undo(); }
 

@@ -10,7 +10,6 @@
 #include "CNodeGraph.h"
 #include "CanvasHostWidget.h"
 #include "Column.h"
-#include "ColumnKindPages.h"
 #include "CoverSheet.h"
 #include "DirectSoundPlayer.h"
 #include "FileRequester.h"
@@ -203,11 +202,9 @@ void install_players() {
 class ProgramColumnPages : public ColumnTypePages {
 public:
     InspectorPage* page_of(SubColumn* track) override {
-        if (InspectorPage* page = column_kind_page(track)) return page;
         return dynamic_cast<SoundSubColumn*>(track) != nullptr ? &inspector() : nullptr;
     }
     void inspect(const std::vector<SubColumn*>& tracks) override {
-        inspect_column_kinds(tracks);
         std::vector<std::unique_ptr<SoundSubColumnView>> views;
         for (SubColumn* entry : tracks) {
             auto* column = dynamic_cast<Column*>(entry);
@@ -384,7 +381,6 @@ void register_linked_interfaces(KaldraApp& app) {
     install_players();
     static ProgramColumnPages column_pages;
     InspectorManager::install_column_pages(&column_pages);
-    install_column_kind_pages();
     reg_register_ui();
     multiplane_register_ui();
     MPCameraColumnUI::install_window_maker(&program_multiplane_window);

@@ -88,6 +88,7 @@ public:
     const std::vector<SubColumn*>& column_list() const { return columns_; }
     const std::vector<SubColumn*>& path_list() const { return paths_; }
     const std::vector<SubColumn*>& node_list() const { return nodes_; }
+    SceneWindowSet* window_set() const { return set_; }
     int page_kind() const { return kind_; }
     int remembered_page(int kind) const { return kind >= 0 && kind < 128 ? remembered_[kind] : -1; }
     int shown_count() const { return shown_count_; }

@@ -9,7 +9,15 @@
 #include "CNodeGraph.h"
 #include "Column.h"
 #include "KaldraApp.h"
+#include "KeyCell.h"
+#include "KeyCellInspector.h"
+#include "KeyCellTimingInspector_WIN32.h"
+#include "KeyCellView.h"
+#include "MFCNodeColumnInspector.h"
 #include "NodeColumnUI.h"
+#include "SubColumnInspector.h"
+#include "XSheetSelection.h"
+#include "XSheetView.h"
 #include "SubColumnView.h"
 #include "QORApp.h"
 #include "QORFrameWin.h"
@@ -44,8 +52,58 @@ InspectorManager*& listing_manager() {
     return manager;
 }
 
+// The node columns that hold the node tab's entries: each entry's nearest
+// enclosing column with a node, once each.
 std::vector<SubColumn*> listed_node_columns() {
-    return listing_manager() != nullptr ? listing_manager()->node_list() : std::vector<SubColumn*>{};
+    std::vector<SubColumn*> out;
+    if (listing_manager() == nullptr) return out;
+    for (SubColumn* entry : listing_manager()->node_list()) {
+        SubColumn* c = entry;
+        while (c != nullptr && !(c->is_column() && c->column_node() != nullptr)) c = c->parent();
+        if (c != nullptr && std::find(out.begin(), out.end(), c) == out.end()) out.push_back(c);
+    }
+    return out;
+}
+
+std::vector<KeyCell*> listed_key_cells() {
+    std::vector<KeyCell*> cells;
+    if (listing_manager() == nullptr) return cells;
+    for (KeyCellView* view : listing_manager()->key_list())
+        if (view != nullptr && view->cell() != nullptr) cells.push_back(view->cell());
+    return cells;
+}
+
+// The plain sub-columns among the column tab's entries, with the tracks of
+// the whole columns among them, which the column types' pages act on.
+std::vector<SubColumn*> listed_subcolumns() {
+    std::vector<SubColumn*> out;
+    if (listing_manager() == nullptr) return out;
+    for (SubColumn* entry : listing_manager()->column_list()) {
+        auto* column = dynamic_cast<Column*>(entry);
+        if (column == nullptr) {
+            if (std::find(out.begin(), out.end(), entry) == out.end()) out.push_back(entry);
+            continue;
+        }
+        ListWalker w(column->tracks());
+        while (w.next() != nullptr) {
+            auto* track = static_cast<SubColumn*>(w.current());
+            if (std::find(out.begin(), out.end(), track) == out.end()) out.push_back(track);
+        }
+    }
+    return out;
+}
+
+std::vector<SubColumn*> listed_column_list() {
+    return listing_manager() != nullptr ? listing_manager()->path_list() : std::vector<SubColumn*>{};
+}
+
+// The key selection of the current set's exposure-sheet view, which the timing page edits.
+KeySelection* current_key_selection() {
+    auto* controller = dynamic_cast<SceneController*>(QORApp_PBC::instance());
+    SceneWindowSet* set = controller != nullptr ? controller->scene_window_set() : nullptr;
+    if (set == nullptr && listing_manager() != nullptr) set = listing_manager()->window_set();
+    XSheetView* view = set != nullptr ? set->xsheet_view() : nullptr;
+    return view != nullptr ? view->inq_key_selection() : nullptr;
 }
 
 // The text pages, made on first use and kept until the process ends.
@@ -91,8 +149,26 @@ SubColumn* last_child(SubColumn* entry) {
     }
 }
 
+// The page of the back-end the track's view answers, else the installed column pages'.
 InspectorPage* type_page(SubColumn* track) {
-    return column_pages() != nullptr && track != nullptr ? column_pages()->page_of(track) : nullptr;
+    if (track == nullptr) return nullptr;
+    SubColumnView* view = SubColumnView::view_of(track);
+    SubColumnInspector* backend = view != nullptr ? view->inq_column_ui() : nullptr;
+    if (InspectorPage* page = backend != nullptr ? backend->inspector_page() : nullptr) return page;
+    return column_pages() != nullptr ? column_pages()->page_of(track) : nullptr;
+}
+
+// The "Key" page of a key cell: its view's back-end's, else the installed key pages'.
+InspectorPage* key_page_of(const KeyItem& item) {
+    KeyCellInspector* backend = item.cell != nullptr ? item.cell->inspector() : nullptr;
+    if (InspectorPage* page = backend != nullptr ? backend->inspector_page() : nullptr) return page;
+    return key_pages() != nullptr && item.column != nullptr ? key_pages()->key_page(item.column) : nullptr;
+}
+
+InspectorPage* timing_page_of(const KeyItem& item) {
+    KeyCellTimingInspector_PBC* backend = item.cell != nullptr ? item.cell->timing_inspector() : nullptr;
+    if (InspectorPage* page = backend != nullptr ? backend->inspector_page() : nullptr) return page;
+    return key_pages() != nullptr && item.column != nullptr ? key_pages()->timing_page(item.column) : nullptr;
 }
 
 CNode* node_of(SubColumn* entry) {
@@ -129,6 +205,12 @@ InspectorManager::InspectorManager(SceneWindowSet* set) : set_(set) {
     WindowRegistry::instance().insert(WindowRegistry::kWindows, this);
     inspector_window(frame_area()).add_listener(this);
     install_inspected_columns(&listed_node_columns);
+    install_inspected_key_cells(&listed_key_cells);
+    install_inspected_subcolumns(&listed_subcolumns);
+    install_inspected_column_list(&listed_column_list);
+    KeyCellTimingInspector_WIN32::install_selection_source(&current_key_selection);
+    install_timing_inspectors();
+    PlainNodeColumnUI::register_ui();
     graph_ = set_ != nullptr && set_->scene() != nullptr ? set_->scene()->graph() : nullptr;
     if (graph_ != nullptr) graph_->add_selection_listener(this);
 }
@@ -275,14 +357,11 @@ void InspectorManager::choose_drawing_window_pages() {
 }
 
 void InspectorManager::choose_key_pages(const std::vector<KeyItem>& items) {
-    const auto key_page_of = [](SubColumnView* v) {
-        return key_pages() != nullptr && v != nullptr ? key_pages()->key_page(v) : nullptr;
-    };
     InspectorPage* key_type = nullptr;
     bool mixed = false;
     for (std::size_t i = 0; i < items.size(); ++i) {
         append_once(keys_, items[i].cell);
-        InspectorPage* type = key_page_of(items[i].column);
+        InspectorPage* type = key_page_of(items[i]);
         if (i == 0)
             key_type = type;
         else if (type != key_type)
@@ -294,9 +373,7 @@ void InspectorManager::choose_key_pages(const std::vector<KeyItem>& items) {
         add_page(QORString("Key"), 1, &message_page(kMultipleKeys));
         kind_ |= kMixedKeys;
     } else {
-        SubColumnView* first = items.front().column;
-        add_page(QORString("Timing"), 1,
-                 key_pages() != nullptr && first != nullptr ? key_pages()->timing_page(first) : nullptr);
+        add_page(QORString("Timing"), 1, timing_page_of(items.front()));
         if (key_type == nullptr) {
             kind_ |= kTiming;
             add_page(QORString("Key"), 1, &message_page(kNoKeyInspector));

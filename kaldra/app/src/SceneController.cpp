@@ -500,6 +500,8 @@ void SceneController::undo() {
         app_change_manager().undo();
     }
     if (current_) current_->xsheet_window().edited = true;
+    // The pages shown read what the step changed.
+    if (current_ && current_->inspector_manager()) current_->inspector_manager()->mark_dirty();
 }
 
 void SceneController::redo() {
@@ -508,6 +510,8 @@ void SceneController::redo() {
         app_change_manager().redo();
     }
     if (current_) current_->xsheet_window().edited = true;
+    // The pages shown read what the step changed.
+    if (current_ && current_->inspector_manager()) current_->inspector_manager()->mark_dirty();
 }
 
 bool SceneController::restore_layout(int n) {

@@ -16,6 +16,7 @@
 #include "InspectorPage.h"
 #include "InspectorWindow.h"
 #include "KaldraApp.h"
+#include "KeyCellTimingInspector_WIN32.h"
 #include "KeyCellView.h"
 #include "NodePanelSeam.h"
 #include "NotesSubColumn.h"
@@ -223,7 +224,7 @@ TEST(NodePanel, BuildsAMarkedLibraryOnceAndComesToTheFront) {
 class FakeKeyPages : public KeyTypePages {
 public:
     std::vector<std::pair<SubColumnView*, InspectorPage*>> keys;
-    MessagePage timing{QORString("timing")};
+    MessagePage timing{QORString("seam timing")};  // the cells' own back-end comes first
     InspectorPage* key_page(SubColumnView* v) override {
         for (auto& [view, page] : keys)
             if (view == v) return page;
@@ -232,10 +233,13 @@ public:
     InspectorPage* timing_page(SubColumnView*) override { return &timing; }
 };
 
+// The titles of the shown pages; the key cells' own timing back-end's page reads "timing".
 std::vector<std::string> shown_pages() {
     std::vector<std::string> out;
     InspectorWindow& w = inspector_window();
-    for (int i = 0; i < w.page_count(); ++i) out.push_back(w.page_at(i)->title().c_str());
+    InspectorPage* timing = shared_timing_inspector(true).inspector_page();
+    for (int i = 0; i < w.page_count(); ++i)
+        out.push_back(w.page_at(i) == timing ? "timing" : w.page_at(i)->title().c_str());
     return out;
 }
 

@@ -8,6 +8,12 @@
 
 class KeyCell;
 class KeyCellInspector;
+class KeyCellTimingInspector_PBC;
+
+// Answers one of the two shared timing back-ends (with or without the curve
+// graph); installed by the inspector library.
+using TimingInspectorMaker = KeyCellTimingInspector_PBC* (*)(bool with_canvas);
+void install_timing_inspector_maker(TimingInspectorMaker maker);
 
 class KeyCellView {
 public:
@@ -29,6 +35,9 @@ public:
     virtual QORColour colour_for(int state, bool selected) const;
     // The inspector back-end of the cell; none by default.
     virtual KeyCellInspector* inspector() const { return nullptr; }
+    // The "Timing" back-end of the cell: the shared one with the curve graph
+    // here; null while no inspector library is installed.
+    virtual KeyCellTimingInspector_PBC* timing_inspector() const;
 
     KeyCell* cell() const { return cell_; }
     virtual void set_selected(bool s) { selected_ = s; }

@@ -4,18 +4,25 @@
 #pragma once
 #include <vector>
 
+#include "SubColumnInspector.h"
 #include "XSheetViewRegistry.h"
 
 class ControlResizer;
 class InspectorPage;
 class SubColumn;
 
-class XSNodeColumnUI {
+// What every node-column UI factory returns: a sub-column back-end shown
+// under the manager's "Node" tab.
+class NodeColumnUI : public SubColumnInspector {};
+
+// The base the node types' column UIs derive from; the registry answers it.
+class XSNodeColumnUI : public NodeColumnUI {
 public:
-    virtual ~XSNodeColumnUI() = default;
-    // The page the inspector shows; the plain node column's page is the window's own.
-    virtual InspectorPage* inspector_page() { return nullptr; }
-    virtual ControlResizer* page_resizer() { return nullptr; }
+    // The page the inspector shows; none here.
+    InspectorPage* inspector_page() override { return nullptr; }
+    ControlResizer* page_resizer() override { return nullptr; }
+    // The page reads the inspected node columns, whatever list it is given.
+    void refresh_page(const std::vector<SubColumn*>& /*items*/) override { refresh_page(); }
     // The inspected columns changed: the page reads them again.
     virtual void refresh_page() {}
 };

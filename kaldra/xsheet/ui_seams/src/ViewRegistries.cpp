@@ -1,9 +1,15 @@
+#include <algorithm>
+#include <map>
+
 #include "CNode.h"
+#include "CNodeGraph.h"
 #include "KeyCell.h"
 #include "KeyCellInspector.h"
 #include "KeyCellView.h"
 #include "NodeColumnUI.h"
+#include "NodeDisabledChange.h"
 #include "NumericKeyEdit.h"
+#include "QORMessage.h"
 #include "SubColumn.h"
 
 namespace {
@@ -23,12 +29,23 @@ CNode* node_of(SubColumn* column) {
     return column != nullptr && column->is_column() ? column->column_node() : nullptr;
 }
 
+TimingInspectorMaker& timing_maker_slot() {
+    static TimingInspectorMaker maker = nullptr;
+    return maker;
+}
+
 NumericKeyEditor& editor_slot() {
     static NumericKeyEditor editor = nullptr;
     return editor;
 }
 
 }  // namespace
+
+void install_timing_inspector_maker(TimingInspectorMaker maker) { timing_maker_slot() = maker; }
+
+KeyCellTimingInspector_PBC* KeyCellView::timing_inspector() const {
+    return timing_maker_slot() != nullptr ? timing_maker_slot()(true) : nullptr;
+}
 
 void KeyCellView::draw(const CellRect& r, CellPainter& painter) {
     draw_box(r, painter);
@@ -67,13 +84,28 @@ int inq_inspected_columns_flag() {
 }
 
 void set_inspected_columns_flag(bool disabled) {
+    // The nodes that change, by graph: each graph's are one undo step.
+    std::map<CNodeGraph*, std::vector<CNode*>> by_graph;
+    std::vector<SubColumn*> changed;
     for (SubColumn* column : inspected_columns()) {
         CNode* node = node_of(column);
         if (node == nullptr) continue;
-        node->set_disabled(disabled);
+        changed.push_back(column);
+        if (node->disabled() == disabled) continue;
+        if (node->graph() == nullptr) {
+            node->set_disabled(disabled);
+            continue;
+        }
+        std::vector<CNode*>& nodes = by_graph[node->graph()];
+        if (std::find(nodes.begin(), nodes.end(), node) == nodes.end()) nodes.push_back(node);
+    }
+    for (auto& [graph, nodes] : by_graph) graph->record_change(new NodeDisabledChange(nodes, disabled));
+    for (SubColumn* column : changed) {
         column->invalidate_all();
         column->refresh();
     }
+    for (auto& [graph, nodes] : by_graph)
+        graph->commit_changes(QORMessage(disabled ? "scenegraph/UndoDisableNodes" : "scenegraph/UndoEnableNodes").text);
 }
 
 void install_inspected_key_cells(InspectedKeyCells list) { inspected_slot() = list; }

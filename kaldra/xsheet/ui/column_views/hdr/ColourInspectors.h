@@ -9,7 +9,7 @@
 #include "ColourWell.h"
 #include "InspectorPage.h"
 #include "KeyCellInspector.h"
-#include "NodeColumnUI.h"
+#include "SubColumnInspector.h"
 #include "QORColour.h"
 
 class ColourColumnInspector;
@@ -37,17 +37,19 @@ private:
     bool filling_ = false;
 };
 
-class ColourColumnInspector : public XSNodeColumnUI, public InspectorPage {
+class ColourColumnInspector : public SubColumnInspector, public InspectorPage {
 public:
     static ColourColumnInspector& instance();
     ColourColumnInspector();
     ~ColourColumnInspector() override;
 
     InspectorPage* inspector_page() override { return this; }
+    ControlResizer* page_resizer() override { return nullptr; }
     QWidget* page_widget() override { return page_.get(); }
-    void refresh() override { refresh_page(); }
-    // The common space and display type of the inspected colour sub-columns, minus 1 (-1 when none or mixed).
-    void refresh_page() override;
+    void refresh() override { inspect(); }
+    // The common space and display type of the colour sub-columns among the
+    // items, minus 1 (-1 when none or mixed).
+    void refresh_page(const std::vector<SubColumn*>& items) override;
     // The inspected colour sub-columns whose view is inspected here.
     std::vector<ColourSubColumn*> inspected() const;
     // One undo step over every inspected sub-column that differs.
@@ -82,9 +84,11 @@ public:
     ColourKeyCellInspector();
     ~ColourKeyCellInspector() override;
 
+    InspectorPage* inspector_page() override { return this; }
     QWidget* page_widget() override { return page_.get(); }
+    void refresh() override { inspect(); }
     // The keys' common colour (within 5e-7 a channel), else all zero.
-    void refresh() override;
+    void refresh_page(const std::vector<KeyCell*>& items) override;
     // The inspected keys whose view is inspected here.
     std::vector<KeyCell*> inspected() const;
     // Each key whose colour differs is its own undo step; a sub-column

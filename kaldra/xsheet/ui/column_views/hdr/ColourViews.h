@@ -18,7 +18,7 @@ public:
     double preferred_width() const override;
     void draw_separators(GraphicCanvasPainter& p, int mode, const Vector2* offset) override;
     // The program's colour column inspector.
-    XSNodeColumnUI* inq_column_ui() override;
+    SubColumnInspector* inq_column_ui() override;
     int display_type() const { return display_type_; }
     // Stores the type and takes the width it prefers.
     void set_display_type(int type);

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "InspectorPage.h"
-#include "NodeColumnUI.h"
+#include "SubColumnInspector.h"
 
 class FrameNumberColumnInspector;
 class FrameNumberSubColumn;
@@ -25,17 +25,19 @@ private:
     QButtonGroup* radios_;
 };
 
-class FrameNumberColumnInspector : public XSNodeColumnUI, public InspectorPage {
+class FrameNumberColumnInspector : public SubColumnInspector, public InspectorPage {
 public:
     static FrameNumberColumnInspector& instance();
     FrameNumberColumnInspector();
     ~FrameNumberColumnInspector() override;
 
     InspectorPage* inspector_page() override { return this; }
+    ControlResizer* page_resizer() override { return nullptr; }
     QWidget* page_widget() override { return page_.get(); }
-    void refresh() override { refresh_page(); }
-    // The inspected sub-columns' common format minus 1; -1 when none or mixed.
-    void refresh_page() override;
+    void refresh() override { inspect(); }
+    // The common format of the frame-number sub-columns among the items
+    // minus 1; -1 when none or mixed.
+    void refresh_page(const std::vector<SubColumn*>& items) override;
     std::vector<FrameNumberSubColumn*> inspected() const;
     // Code 1 to 6 on every inspected sub-column whose format differs, one undo step.
     void format_chosen(int code);

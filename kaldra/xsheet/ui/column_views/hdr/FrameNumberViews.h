@@ -14,7 +14,7 @@ public:
     // Views for the cells that have none, then the width the longest number needs.
     void sheet_lengthened() override;
     // The program's frame-number column inspector.
-    XSNodeColumnUI* inq_column_ui() override;
+    SubColumnInspector* inq_column_ui() override;
 };
 
 class FrameNumberKeyCellView : public KeyExposureView {

@@ -1,18 +1,12 @@
-// The items the inspectors of the column types show: the inspected entries
-// (columns stand for their sub-columns), set by whoever gathers them, and the
-// inspected key cells, each narrowed to those whose view an inspector serves.
+// The items an inspector of the column types acts on: those of the inspected
+// sub-columns and key cells whose view answers it as its back-end.
 #pragma once
 #include <vector>
 
 class KeyCell;
 class KeyCellInspector;
 class SubColumn;
-class XSNodeColumnUI;
+class SubColumnInspector;
 
-void set_inspected_subcolumns(const std::vector<SubColumn*>& entries);
-// Each once, columns replaced by their sub-columns, in order.
-std::vector<SubColumn*> inspected_subcolumns();
-// Those whose view answers the inspector as its column interface.
-std::vector<SubColumn*> inspected_subcolumns_of(XSNodeColumnUI* inspector);
-// The inspected key cells whose cell view answers the inspector, in order.
-std::vector<KeyCell*> inspected_key_cells_of(const KeyCellInspector* inspector);
+std::vector<SubColumn*> subcolumns_of(const SubColumnInspector* inspector, const std::vector<SubColumn*>& items);
+std::vector<KeyCell*> key_cells_of(const KeyCellInspector* inspector, const std::vector<KeyCell*>& items);

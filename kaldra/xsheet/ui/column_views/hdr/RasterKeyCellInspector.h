@@ -42,8 +42,12 @@ public:
     RasterKeyCellInspector();
     ~RasterKeyCellInspector() override;
 
+    InspectorPage* inspector_page() override { return this; }
     QWidget* page_widget() override { return page_.get(); }
-    void refresh() override;
+    void refresh() override { inspect(); }
+    // The image name of the one raster key among the items, "(Multiple
+    // images)" for several; "Replace..." only with keys that have images.
+    void refresh_page(const std::vector<KeyCell*>& items) override;
     std::vector<KeyCell*> inspected() const;
     // A file that is no readable image is reported ("kalimage/InvalidFile")
     // and the key waits for the next one; cancelling stops, keeping what was replaced.

@@ -93,16 +93,24 @@ ColourColumnInspector::ColourColumnInspector() : page_(std::make_unique<MFCColou
 
 ColourColumnInspector::~ColourColumnInspector() = default;
 
-std::vector<ColourSubColumn*> ColourColumnInspector::inspected() const {
+namespace {
+
+std::vector<ColourSubColumn*> colour_tracks(const SubColumnInspector* inspector, const std::vector<SubColumn*>& items) {
     std::vector<ColourSubColumn*> out;
-    for (SubColumn* s : inspected_subcolumns_of(const_cast<ColourColumnInspector*>(this)))
+    for (SubColumn* s : subcolumns_of(inspector, items))
         if (auto* colour = dynamic_cast<ColourSubColumn*>(s)) out.push_back(colour);
     return out;
 }
 
-void ColourColumnInspector::refresh_page() {
+}  // namespace
+
+std::vector<ColourSubColumn*> ColourColumnInspector::inspected() const {
+    return colour_tracks(this, inspected_subcolumns());
+}
+
+void ColourColumnInspector::refresh_page(const std::vector<SubColumn*>& items) {
     int space = 0, type = 0;  // 0 none yet, -1 mixed
-    for (ColourSubColumn* track : inspected()) {
+    for (ColourSubColumn* track : colour_tracks(this, items)) {
         const int s = track->interpolation_space();
         auto* view = dynamic_cast<ColourSubColumnView*>(SubColumnView::view_of(track));
         const int t = view != nullptr ? view->display_type() : 0;
@@ -180,11 +188,11 @@ ColourKeyCellInspector::ColourKeyCellInspector() : page_(std::make_unique<MFCCol
 
 ColourKeyCellInspector::~ColourKeyCellInspector() = default;
 
-std::vector<KeyCell*> ColourKeyCellInspector::inspected() const { return inspected_key_cells_of(this); }
+std::vector<KeyCell*> ColourKeyCellInspector::inspected() const { return key_cells_of(this, inspected_key_cells()); }
 
-void ColourKeyCellInspector::refresh() {
+void ColourKeyCellInspector::refresh_page(const std::vector<KeyCell*>& items) {
     const QORColour none(0.0, 0.0, 0.0, 0.0, false);
-    const std::vector<KeyCell*> keys = inspected();
+    const std::vector<KeyCell*> keys = key_cells_of(this, items);
     QORColour common = keys.empty() ? none : key_colour(*keys.front());
     for (KeyCell* k : keys)
         if (!(key_colour(*k) == common)) common = none;

@@ -179,6 +179,6 @@ void ColourKeyCellView::draw_hold_mark(GraphicCanvasPainter& p, const QORRectang
     draw_hold_line(p, *this, r, ends_run, ends_sheet);
 }
 
-XSNodeColumnUI* ColourSubColumnView::inq_column_ui() { return &ColourColumnInspector::instance(); }
+SubColumnInspector* ColourSubColumnView::inq_column_ui() { return &ColourColumnInspector::instance(); }
 
 KeyCellInspector* ColourKeyCellView::inspector() const { return &ColourKeyCellInspector::instance(); }

@@ -62,16 +62,25 @@ FrameNumberColumnInspector::FrameNumberColumnInspector()
 
 FrameNumberColumnInspector::~FrameNumberColumnInspector() = default;
 
-std::vector<FrameNumberSubColumn*> FrameNumberColumnInspector::inspected() const {
+namespace {
+
+std::vector<FrameNumberSubColumn*> frame_tracks(const SubColumnInspector* inspector,
+                                                const std::vector<SubColumn*>& items) {
     std::vector<FrameNumberSubColumn*> out;
-    for (SubColumn* s : inspected_subcolumns_of(const_cast<FrameNumberColumnInspector*>(this)))
+    for (SubColumn* s : subcolumns_of(inspector, items))
         if (auto* frames = dynamic_cast<FrameNumberSubColumn*>(s)) out.push_back(frames);
     return out;
 }
 
-void FrameNumberColumnInspector::refresh_page() {
+}  // namespace
+
+std::vector<FrameNumberSubColumn*> FrameNumberColumnInspector::inspected() const {
+    return frame_tracks(this, inspected_subcolumns());
+}
+
+void FrameNumberColumnInspector::refresh_page(const std::vector<SubColumn*>& items) {
     int format = 0;  // 0 none yet, -1 mixed
-    for (FrameNumberSubColumn* track : inspected()) {
+    for (FrameNumberSubColumn* track : frame_tracks(this, items)) {
         const int f = track->number_format();
         format = format == 0 || format == f ? f : -1;
     }

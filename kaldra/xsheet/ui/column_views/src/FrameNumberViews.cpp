@@ -72,4 +72,4 @@ XSheetTextStyle& FrameNumberKeyCellView::label_font() const {
     return font;
 }
 
-XSNodeColumnUI* FrameNumberSubColumnView::inq_column_ui() { return &FrameNumberColumnInspector::instance(); }
+SubColumnInspector* FrameNumberSubColumnView::inq_column_ui() { return &FrameNumberColumnInspector::instance(); }

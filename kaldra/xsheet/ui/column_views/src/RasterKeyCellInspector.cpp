@@ -62,10 +62,10 @@ RasterKeyCellInspector::RasterKeyCellInspector() : page_(std::make_unique<MFCRas
 
 RasterKeyCellInspector::~RasterKeyCellInspector() = default;
 
-std::vector<KeyCell*> RasterKeyCellInspector::inspected() const { return inspected_key_cells_of(this); }
+std::vector<KeyCell*> RasterKeyCellInspector::inspected() const { return key_cells_of(this, inspected_key_cells()); }
 
-void RasterKeyCellInspector::refresh() {
-    const std::vector<KeyCell*> keys = inspected();
+void RasterKeyCellInspector::refresh_page(const std::vector<KeyCell*>& items) {
+    const std::vector<KeyCell*> keys = key_cells_of(this, items);
     page_->image_name = QORString("");
     page_->replace_enabled = false;
     if (keys.size() == 1) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <vector>
 
+#include "NodeColumnUI.h"
 #include "QORString.h"
 #include "SubColumnView.h"
 

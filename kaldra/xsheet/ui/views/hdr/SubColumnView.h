@@ -24,7 +24,7 @@ class XSheet;
 class XSheetCanvas;
 class XSheetTextStyle;
 class XSheetViewHost;
-class XSNodeColumnUI;
+class SubColumnInspector;
 
 class SubColumnView : public DisplayGraphic {
 public:
@@ -94,7 +94,8 @@ public:
     virtual bool accepts_scribbles() const { return false; }
     virtual XSheetTextStyle& inq_cell_font() const;
     virtual bool draws_frame_grid() const { return true; }
-    virtual XSNodeColumnUI* inq_column_ui() { return nullptr; }
+    // The back-end of the sub-column's inspector page (a column's: its node's); none here.
+    virtual SubColumnInspector* inq_column_ui() { return nullptr; }
     virtual void sheet_shortened(int) {}
     virtual void sheet_lengthened() {}
     virtual bool is_expanded() const;

@@ -3,6 +3,7 @@
 // window, whose inspectors then show the selection.
 #pragma once
 #include <memory>
+#include <vector>
 
 #include "QORLinkedList.h"
 #include "QORObject.h"
@@ -41,7 +42,11 @@ public:
     explicit KeySelection(SubColumnView* owner);
     ~KeySelection() override;
 
+    void add(QORObject* item) override;
+    void remove(QORObject* item) override;
     void changed() override;
+    // The selected items that are key cells, in order.
+    const std::vector<KeyCell*>& keys() const { return keys_; }
     // The common curve of the selected in-between keys; null when none is.
     Fairing* common_curve();
     // 0 all in-between, 1 all hold, 2 all blank, 3 mixed or none.
@@ -50,6 +55,13 @@ public:
     bool interpolation_available(int mode) const;
     // The sampling all selected keys share (1 to 4), else 0.
     int common_samples() const;
+    // The three above in one walk of the keys.
+    struct Summary {
+        int state = 3;
+        bool available[3] = {false, false, false};
+        int samples = 0;
+    };
+    Summary summary() const;
     // Each is one undo step of the owner's sheet, and repaints the keys' rows:
     // the mode (0 in-between, 1 hold, 2 blank) on every key that takes it;
     // the common curve on every in-between key; the sampling (above 0) on every key.
@@ -58,6 +70,7 @@ public:
     void set_samples(int n);
 
 private:
+    std::vector<KeyCell*> keys_;
     std::unique_ptr<Fairing> curve_;
     bool curve_valid_ = false;
     bool curve_dirty_ = true;

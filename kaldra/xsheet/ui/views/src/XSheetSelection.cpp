@@ -15,9 +15,8 @@
 namespace {
 
 template <class F>
-void for_each_key(const QORLinkedList& items, F f) {
-    for (QORLinkOb* l = items.head(); l != nullptr; l = l->next())
-        if (auto* k = dynamic_cast<KeyCell*>(l->object())) f(*k);
+void for_each_key(const std::vector<KeyCell*>& keys, F f) {
+    for (KeyCell* k : keys) f(*k);
 }
 
 }  // namespace
@@ -48,6 +47,20 @@ KeySelection::KeySelection(SubColumnView* owner) : XSheetSelection(owner), curve
 
 KeySelection::~KeySelection() = default;
 
+void KeySelection::add(QORObject* item) {
+    // Told once here which items are keys, so that the walks below need not ask.
+    if (auto* k = dynamic_cast<KeyCell*>(item)) keys_.push_back(k);
+    XSheetSelection::add(item);
+}
+
+void KeySelection::remove(QORObject* item) {
+    if (contains(item)) {
+        const auto at = std::find(keys_.begin(), keys_.end(), item);
+        if (at != keys_.end()) keys_.erase(at);
+    }
+    XSheetSelection::remove(item);
+}
+
 void KeySelection::changed() {
     curve_dirty_ = true;
     XSheetSelection::changed();
@@ -57,7 +70,7 @@ Fairing* KeySelection::common_curve() {
     if (curve_dirty_) {
         int considered = 0;
         long span = 0;
-        for_each_key(items(), [&](KeyCell& k) {
+        for_each_key(keys_, [&](KeyCell& k) {
             if (k.mode() != kKeyInterpolate || k.fairing() == nullptr) return;
             if (considered == 0) k.fairing()->copy_to(*curve_);
             span += k.fairing()->length();
@@ -75,31 +88,30 @@ Fairing* KeySelection::common_curve() {
     return curve_valid_ ? curve_.get() : nullptr;
 }
 
-int KeySelection::common_interpolation_state() const {
-    int state = -1;
-    for_each_key(items(), [&](KeyCell& k) {
+KeySelection::Summary KeySelection::summary() const {
+    Summary out;
+    int state = -1, samples = -2;
+    for_each_key(keys_, [&](KeyCell& k) {
         const int m = k.mode();
         if (state == -1) state = m;
         else if (state != m) state = 3;
+        const int step = k.step();
+        if (samples == -2) samples = step;
+        else if (samples != step) samples = 0;
+        for (int mode = 0; mode < 3; ++mode) out.available[mode] = out.available[mode] || k.allows_interpolation(mode);
     });
-    return state < 0 || state > 2 ? 3 : state;
+    out.state = state < 0 || state > 2 ? 3 : state;
+    out.samples = samples <= 0 ? 0 : samples;
+    return out;
 }
+
+int KeySelection::common_interpolation_state() const { return summary().state; }
 
 bool KeySelection::interpolation_available(int mode) const {
-    bool any = false;
-    for_each_key(items(), [&](KeyCell& k) { any = any || k.allows_interpolation(mode); });
-    return any;
+    return mode >= 0 && mode < 3 ? summary().available[mode] : false;
 }
 
-int KeySelection::common_samples() const {
-    int samples = -2;
-    for_each_key(items(), [&](KeyCell& k) {
-        const int s = k.step();
-        if (samples == -2) samples = s;
-        else if (samples != s) samples = 0;
-    });
-    return samples <= 0 ? 0 : samples;
-}
+int KeySelection::common_samples() const { return summary().samples; }
 
 namespace {
 
@@ -123,7 +135,7 @@ template <class Make>
 void edit_keys(KeySelection& s, const char* step, Make make) {
     XSheet* sheet = sheet_of(s.owner());
     if (sheet == nullptr) return;
-    for_each_key(s.items(), [&](KeyCell& k) {
+    for_each_key(s.keys(), [&](KeyCell& k) {
         Change* c = make(k);
         if (c == nullptr) return;
         c->toggle();
@@ -137,6 +149,8 @@ void edit_keys(KeySelection& s, const char* step, Make make) {
 
 void KeySelection::set_interpolation(int mode) {
     edit_keys(*this, "xsheet/UndoInterpChange", [mode](KeyCell& k) -> Change* {
+        // Only in-between, hold and blank are modes; any other value sets no key.
+        if (mode < kKeyInterpolate || mode > kKeyOwnFrame) return nullptr;
         if (k.mode() == mode || !k.allows_interpolation(mode)) return nullptr;
         return new KeyTimingUndo(&k, KeyTimingUndo::kMode, mode);
     });

@@ -98,9 +98,9 @@ public:
 
     // XSheetWindowSeam.
     XSheetView* view() const override { return root_view_.get(); }
-    // The root's selected keys with their views.
-    std::vector<KeyItem> select_key_headers() override;
     QORWindow* layout_window() const override { return const_cast<XSheetWindow*>(this); }
+    // The root view's selected keys with their views, for the inspectors.
+    std::vector<KeyItem> select_key_headers() override;
     bool command_enabled(int code) const override;
     void do_command(int code) override;
     void show_current_frame(int frame) override;

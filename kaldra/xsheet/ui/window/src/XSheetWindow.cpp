@@ -78,6 +78,20 @@ void XSheetWindow::make_frame_current(int frame) {
     if (set_ != nullptr) set_->set_current_frame(frame, true, true);
 }
 
+std::vector<KeyItem> XSheetWindow::select_key_headers() {
+    std::vector<KeyItem> items;
+    KeySelection* selection = root_view_ != nullptr ? root_view_->inq_key_selection() : nullptr;
+    if (selection == nullptr) return items;
+    ListWalker w(selection->items());
+    while (w.next() != nullptr) {
+        auto* key = dynamic_cast<KeyCell*>(w.current());
+        SubColumnView* view = key != nullptr ? SubColumnView::view_of(key->subcolumn()) : nullptr;
+        KeyCellView* cell = view != nullptr ? view->find_cell_view(key->frame()) : nullptr;
+        if (cell != nullptr) items.push_back({cell, view});
+    }
+    return items;
+}
+
 void XSheetWindow::selection_changed() {
     InspectorManager* m = set_ != nullptr ? set_->inspector_manager() : nullptr;
     if (m == nullptr) return;
@@ -87,19 +101,6 @@ void XSheetWindow::selection_changed() {
         for (QORLinkOb* l = s->items().head(); l != nullptr; l = l->next())
             if (auto* entry = dynamic_cast<SubColumn*>(l->object())) entries.push_back(entry);
     m->set_column_selection(entries);
-}
-
-std::vector<KeyItem> XSheetWindow::select_key_headers() {
-    std::vector<KeyItem> items;
-    KeySelection* s = root_view_ != nullptr ? root_view_->inq_key_selection() : nullptr;
-    if (s == nullptr) return items;
-    for (QORLinkOb* l = s->items().head(); l != nullptr; l = l->next()) {
-        auto* key = dynamic_cast<KeyCell*>(l->object());
-        SubColumnView* owner = key != nullptr ? SubColumnView::view_of(key->subcolumn()) : nullptr;
-        KeyCellView* view = owner != nullptr ? owner->find_cell_view(key->frame()) : nullptr;
-        if (view != nullptr) items.push_back(KeyItem{view, owner});
-    }
-    return items;
 }
 
 void XSheetWindow::attach_sheet(XSheet* sheet) {
