@@ -212,4 +212,5 @@ void ColourKeyCellInspector::colour_chosen(const QORColour& colour) {
         sheet->add_change(new KeyColourChange(k, c));
         sheet->commit_changes(QORMessage("xsheet/UndoChangeColor"));
     }
+    flag_window_update();
 }
