@@ -179,6 +179,9 @@ TEST_F(ColumnPages, FrameNumberPageSetsTheFormatOfEverySelectedColumnInOneStep) 
     ASSERT_NE(time_code, nullptr);
     EXPECT_TRUE(frames->isChecked());
     EXPECT_EQ(time_code->text().toStdString(), "Min:Sec:Frame");
+#ifdef KALDRA_TEST_OUTPUT
+    inspector_window().frame()->grab().save(KALDRA_TEST_OUTPUT "/frame_number_page.png");
+#endif
 
     time_code->click();
     update();
@@ -213,6 +216,9 @@ TEST_F(ColumnPages, ColourColumnPageSetsTheDisplayTypeAndTheSpaceUndoably) {
     EXPECT_EQ(display->currentText().toStdString(), "Colors & Keys");
     EXPECT_EQ(space->currentText().toStdString(), "HSV");
     EXPECT_DOUBLE_EQ(view->inq_width(), 50.0);
+#ifdef KALDRA_TEST_OUTPUT
+    inspector_window().frame()->grab().save(KALDRA_TEST_OUTPUT "/colour_column_page.png");
+#endif
 
     display->setFocus();
     QTest::keyClicks(display, "K");

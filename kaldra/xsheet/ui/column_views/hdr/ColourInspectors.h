@@ -44,7 +44,8 @@ public:
     ~ColourColumnInspector() override;
 
     InspectorPage* inspector_page() override { return this; }
-    ControlResizer* page_resizer() override { return nullptr; }
+    ControlResizer* page_resizer() override { return resizer_.get(); }
+    ControlResizer* resizer() const override { return resizer_.get(); }
     QWidget* page_widget() override { return page_.get(); }
     void refresh() override { inspect(); }
     // The common space and display type of the colour sub-columns among the
@@ -59,6 +60,7 @@ public:
 
 private:
     std::unique_ptr<MFCColourColumnInspector> page_;
+    std::unique_ptr<ControlResizer> resizer_;
 };
 
 // Dialog 312: the colour well (1004) in its group (1006). The well's change
@@ -85,6 +87,8 @@ public:
     ~ColourKeyCellInspector() override;
 
     InspectorPage* inspector_page() override { return this; }
+    ControlResizer* page_resizer() override { return resizer_.get(); }
+    ControlResizer* resizer() const override { return resizer_.get(); }
     QWidget* page_widget() override { return page_.get(); }
     void refresh() override { inspect(); }
     // The keys' common colour (within 5e-7 a channel), else all zero.
@@ -98,4 +102,5 @@ public:
 
 private:
     std::unique_ptr<MFCColourKeyCellInspector> page_;
+    std::unique_ptr<ControlResizer> resizer_;
 };

@@ -32,7 +32,8 @@ public:
     ~FrameNumberColumnInspector() override;
 
     InspectorPage* inspector_page() override { return this; }
-    ControlResizer* page_resizer() override { return nullptr; }
+    ControlResizer* page_resizer() override { return resizer_.get(); }
+    ControlResizer* resizer() const override { return resizer_.get(); }
     QWidget* page_widget() override { return page_.get(); }
     void refresh() override { inspect(); }
     // The common format of the frame-number sub-columns among the items
@@ -45,4 +46,5 @@ public:
 
 private:
     std::unique_ptr<MFCFrameNumberColumnInspector> page_;
+    std::unique_ptr<ControlResizer> resizer_;
 };

@@ -43,6 +43,8 @@ public:
     ~RasterKeyCellInspector() override;
 
     InspectorPage* inspector_page() override { return this; }
+    ControlResizer* page_resizer() override { return resizer_.get(); }
+    ControlResizer* resizer() const override { return resizer_.get(); }
     QWidget* page_widget() override { return page_.get(); }
     void refresh() override { inspect(); }
     // The image name of the one raster key among the items, "(Multiple
@@ -56,4 +58,5 @@ public:
 
 private:
     std::unique_ptr<MFCRasterKeyCellInspector> page_;
+    std::unique_ptr<ControlResizer> resizer_;
 };

@@ -8,9 +8,11 @@
 #include "ColourChanges.h"
 #include "ColourSubColumn.h"
 #include "ColourViews.h"
+#include "ControlResizer.h"
 #include "GraphicCanvas.h"
 #include "InspectedSubColumns.h"
 #include "KeyCell.h"
+#include "PageMinimumSize.h"
 #include "QORMessage.h"
 #include "XSheet.h"
 #include "XSheetCanvas.h"
@@ -89,7 +91,8 @@ ColourColumnInspector& ColourColumnInspector::instance() {
     return *one;
 }
 
-ColourColumnInspector::ColourColumnInspector() : page_(std::make_unique<MFCColourColumnInspector>(*this)) {}
+ColourColumnInspector::ColourColumnInspector()
+    : page_(std::make_unique<MFCColourColumnInspector>(*this)), resizer_(page_minimum_size(*page_)) {}
 
 ColourColumnInspector::~ColourColumnInspector() = default;
 
@@ -184,7 +187,8 @@ ColourKeyCellInspector& ColourKeyCellInspector::instance() {
     return *one;
 }
 
-ColourKeyCellInspector::ColourKeyCellInspector() : page_(std::make_unique<MFCColourKeyCellInspector>(*this)) {}
+ColourKeyCellInspector::ColourKeyCellInspector()
+    : page_(std::make_unique<MFCColourKeyCellInspector>(*this)), resizer_(page_minimum_size(*page_)) {}
 
 ColourKeyCellInspector::~ColourKeyCellInspector() = default;
 

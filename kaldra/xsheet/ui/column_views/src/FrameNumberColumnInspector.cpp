@@ -6,9 +6,11 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "ControlResizer.h"
 #include "FrameFormatChange.h"
 #include "FrameNumberSubColumn.h"
 #include "InspectedSubColumns.h"
+#include "PageMinimumSize.h"
 #include "QORMessage.h"
 #include "SubColumnView.h"
 #include "XSheet.h"
@@ -58,7 +60,7 @@ FrameNumberColumnInspector& FrameNumberColumnInspector::instance() {
 }
 
 FrameNumberColumnInspector::FrameNumberColumnInspector()
-    : page_(std::make_unique<MFCFrameNumberColumnInspector>(*this)) {}
+    : page_(std::make_unique<MFCFrameNumberColumnInspector>(*this)), resizer_(page_minimum_size(*page_)) {}
 
 FrameNumberColumnInspector::~FrameNumberColumnInspector() = default;
 

@@ -6,9 +6,11 @@
 #include <memory>
 
 #include "AlertHandler.h"
+#include "ControlResizer.h"
 #include "FileRequester.h"
 #include "InspectedSubColumns.h"
 #include "KeyCell.h"
+#include "PageMinimumSize.h"
 #include "QORMessage.h"
 #include "QORPixmap.h"
 #include "QORPixmapReader.h"
@@ -58,7 +60,8 @@ RasterKeyCellInspector& RasterKeyCellInspector::instance() {
     return *one;
 }
 
-RasterKeyCellInspector::RasterKeyCellInspector() : page_(std::make_unique<MFCRasterKeyCellInspector>(*this)) {}
+RasterKeyCellInspector::RasterKeyCellInspector()
+    : page_(std::make_unique<MFCRasterKeyCellInspector>(*this)), resizer_(page_minimum_size(*page_)) {}
 
 RasterKeyCellInspector::~RasterKeyCellInspector() = default;
 
