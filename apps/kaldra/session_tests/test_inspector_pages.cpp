@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BaseCell.h"
+#include "ChangeManager.h"
 #include "CNode.h"
 #include "CNodeGraph.h"
 #include "CanvasHostWidget.h"

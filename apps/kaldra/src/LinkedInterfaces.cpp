@@ -45,6 +45,7 @@
 #include "SoundSubColumnView.h"
 #include "SubColumnLipSync.h"
 #include "TrimmedXSheetConverter.h"
+#include "UniversalModuleRegistrar.h"
 #include "WindowRegistry.h"
 #include "XSheet.h"
 
@@ -389,6 +390,7 @@ void register_linked_interfaces(KaldraApp& app) {
     app.register_command(&phoneme_config_command, PhonemeConfigCommand::kCode);
     SceneGraphToolkit::install_toolbar();
     install_node_panel(&repository_panel());
+    static UniversalModuleRegistrar universal_module;
 }
 
 void release_linked_interfaces() {

@@ -17,6 +17,8 @@ public:
     // 50, 30, 20 or 30 by display type, or the name's width when wider.
     double preferred_width() const override;
     void draw_separators(GraphicCanvasPainter& p, int mode, const Vector2* offset) override;
+    // The program's colour column inspector.
+    SubColumnInspector* inq_column_ui() override;
     int display_type() const { return display_type_; }
     // Stores the type and takes the width it prefers.
     void set_display_type(int type);
@@ -39,6 +41,8 @@ public:
     void draw_body(GraphicCanvasPainter& p, const QORRectangle& area, int mode);
     bool begins_text_edit() const override { return false; }
     bool edit_on_open(const Vector2&) override { return false; }
+    // The program's colour key inspector.
+    KeyCellInspector* inspector() const override;
 
     // The strip part of the row (its left colour_strip_width units) in the key's colour.
     void draw_strip(GraphicCanvasPainter& p, const QORRectangle& row, int mode);

@@ -13,13 +13,18 @@ public:
     void sheet_shortened(int last_frame) override;
     // Views for the cells that have none, then the width the longest number needs.
     void sheet_lengthened() override;
+    // The program's frame-number column inspector.
+    SubColumnInspector* inq_column_ui() override;
 };
 
 class FrameNumberKeyCellView : public KeyExposureView {
 public:
     using KeyExposureView::KeyExposureView;
-    // A selected number in blue (pale grey-red in print or outside a window).
+    // A selected number in blue, paler when the window's display mode hides
+    // its row (pale grey-red in print or outside a window).
     void draw_selection_background(GraphicCanvasPainter& p, int mode, const Vector2* offset) override;
+    // In the column that filters the window's rows, the rows shown follow.
+    void set_selected(bool on) override;
     bool is_pickable() const override { return true; }
     bool is_draggable() const override { return false; }
     bool is_movable() const override { return false; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "BaseCell.h"
+#include "ColourInspectors.h"
 #include "ColourSubColumn.h"
 #include "ColumnTypeDrawing.h"
 #include "GraphicCanvasPainter.h"
@@ -177,3 +178,7 @@ void ColourKeyCellView::draw_hold_mark(GraphicCanvasPainter& p, const QORRectang
                                        bool ends_sheet) {
     draw_hold_line(p, *this, r, ends_run, ends_sheet);
 }
+
+SubColumnInspector* ColourSubColumnView::inq_column_ui() { return &ColourColumnInspector::instance(); }
+
+KeyCellInspector* ColourKeyCellView::inspector() const { return &ColourKeyCellInspector::instance(); }

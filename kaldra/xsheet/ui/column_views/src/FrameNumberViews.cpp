@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_set>
 
 #include "BaseCell.h"
+#include "FrameNumberColumnInspector.h"
 #include "FrameNumberSubColumn.h"
 #include "GraphicCanvasPainter.h"
 #include "SubColumn.h"
 #include "XSheetTextStyle.h"
+#include "XSheetViewHost.h"
 #include "XSheetViewRegistry.h"
 
 namespace {
@@ -41,23 +44,32 @@ void FrameNumberSubColumnView::sheet_shortened(int last_frame) {
 
 void FrameNumberSubColumnView::sheet_lengthened() {
     if (subcolumn_ == nullptr) return;
-    for (BaseCell* c = subcolumn_->keys().head(); c != nullptr; c = c->next()) {
-        const bool has_view = std::any_of(cell_views_.begin(), cell_views_.end(),
-                                          [&](const auto& e) { return e.first == c; });
-        if (!has_view) add_cell_view(c, make_cell_view(c));
-    }
+    // A set, so that lengthening by many frames stays linear.
+    std::unordered_set<const BaseCell*> with_view;
+    for (const auto& [cell, view] : cell_views_) with_view.insert(cell);
+    for (BaseCell* c = subcolumn_->keys().head(); c != nullptr; c = c->next())
+        if (with_view.count(c) == 0) add_cell_view(c, make_cell_view(c));
     const double needed = inq_needed_width();
     if (needed != inq_width()) resize(needed);
 }
 
 void FrameNumberKeyCellView::draw_selection_background(GraphicCanvasPainter& p, int mode, const Vector2* offset) {
     if (!shown() || !selected()) return;
-    // The window shows every row: no display mode of it filters rows yet.
-    if (mode == 1 || owner_ == nullptr || owner_->inq_host() == nullptr) fill_selection_row(p, offset, 0.86, 0.8, 0.8);
-    else fill_selection_row(p, offset, 96.0 / 255.0, 186.0 / 255.0, 1.0);
+    XSheetViewHost* host = owner_ != nullptr ? owner_->inq_host() : nullptr;
+    if (mode == 1 || host == nullptr) fill_selection_row(p, offset, 0.86, 0.8, 0.8);
+    else if (host->shows_row(inq_frame())) fill_selection_row(p, offset, 96.0 / 255.0, 186.0 / 255.0, 1.0);
+    else fill_selection_row(p, offset, 161.0 / 255.0, 214.0 / 255.0, 1.0);
+}
+
+void FrameNumberKeyCellView::set_selected(bool on) {
+    KeyExposureView::set_selected(on);
+    XSheetViewHost* host = owner_ != nullptr ? owner_->inq_host() : nullptr;
+    if (host != nullptr && host->row_filter_view() == owner_) host->rows_pending = true;
 }
 
 XSheetTextStyle& FrameNumberKeyCellView::label_font() const {
     static XSheetTextStyle font(0, 8);
     return font;
 }
+
+SubColumnInspector* FrameNumberSubColumnView::inq_column_ui() { return &FrameNumberColumnInspector::instance(); }

@@ -1,6 +1,10 @@
 #include "RasterSeqViews.h"
 
+#include "AlertHandler.h"
 #include "BaseCell.h"
+#include "QORMessage.h"
+#include "RasterKeyCellInspector.h"
+#include "RasterSeqRetimer.h"
 #include "RasterSeqSubColumn.h"
 #include "XSheetViewRegistry.h"
 
@@ -18,8 +22,20 @@ namespace {
 
 }  // namespace
 
-QORString RasterSeqKeyCellView::image_name() const {
-    auto* data = cell_ != nullptr ? dynamic_cast<RasterSeqCellData*>(cell_->stored_data()) : nullptr;
+void RasterSeqSubColumnView::auto_time_all() {
+    if (!RasterSeqRetimer(*this).retime_all()) alert(QORMessage("kalinkpaint/CantRetime"));
+}
+
+void RasterSeqSubColumnView::auto_time_selected() {
+    if (!RasterSeqRetimer(*this).retime_selected()) alert(QORMessage("kalinkpaint/CantRetime"));
+}
+
+QORString RasterSeqKeyCellView::image_name() const { return cell_ != nullptr ? image_name_of(*cell_) : QORString(); }
+
+QORString RasterSeqKeyCellView::image_name_of(const BaseCell& cell) {
+    auto* data = dynamic_cast<RasterSeqCellData*>(cell.stored_data());
     const QORString* name = data != nullptr ? data->file_name() : nullptr;
     return name != nullptr ? *name : QORString();
 }
+
+KeyCellInspector* RasterSeqKeyCellView::inspector() const { return &RasterKeyCellInspector::instance(); }

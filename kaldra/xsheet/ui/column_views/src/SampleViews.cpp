@@ -21,9 +21,6 @@ namespace {
     register_key_cell_view(new KeyCellViewFunction([](BaseCell* c, SubColumnView* owner, int) -> KeyCellView* {
         return new SampleKeyCellView(c, owner);
     }), "SampleKeyCell");
-    register_key_cell_view(new KeyCellViewFunction([](BaseCell* c, SubColumnView* owner, int) -> KeyCellView* {
-        return new OnOffKeyCellView(c, owner);
-    }), "OnOffKeyCell");
     return true;
 }();
 

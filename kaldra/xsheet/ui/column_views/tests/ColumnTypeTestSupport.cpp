@@ -3,6 +3,8 @@
 #include <cmath>
 #include <sstream>
 
+#include "UniversalModuleRegistrar.h"
+
 double Shape::cx() const {
     double lo = 1e9, hi = -1e9;
     for (const Vector2& p : points) lo = std::min(lo, p.x), hi = std::max(hi, p.x);
@@ -45,6 +47,8 @@ std::vector<Shape> shapes_of(const RecordingPainter& p) {
 }
 
 TrackSheet::TrackSheet(SubColumn* t, int frames, double height) : s(frames, 1, height, 300.0), track(t) {
+    // What the program registers at start-up.
+    UniversalModuleRegistrar registrar;
     track->make_header_cells();
     s.column(0).add_sub_column(track, nullptr);
     track->adopt_frame_count(frames);

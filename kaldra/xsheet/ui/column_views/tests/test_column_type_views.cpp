@@ -18,6 +18,7 @@
 #include "RasterSeqViews.h"
 #include "SampleSubColumn.h"
 #include "SampleViews.h"
+#include "UniversalModuleRegistrar.h"
 #include "XSheetViewRegistry.h"
 
 namespace {
@@ -58,6 +59,8 @@ KeyCell* key(SubColumn& track, int frame, int step = 1) {
 }  // namespace
 
 TEST(ColumnTypeViews, RegisteredByClassName) {
+    // Twice, as two start-ups of the module would.
+    UniversalModuleRegistrar first, second;
     const std::map<std::string, std::string> subcolumns = {
         {"FrameNumberSubColumn", typeid(FrameNumberSubColumnView).name()},
         {"SampleSubColumn", typeid(SampleSubColumnView).name()},
@@ -296,19 +299,44 @@ TEST(FrameNumberViews, CellsAreNeitherDraggedNorTypedAndTheColumnNeverCollapses)
     }
 }
 
-TEST(FrameNumberViews, SelectedNumbersArePaintedBlue) {
+namespace {
+
+// A window whose display mode shows only some rows, filtered by one view.
+struct FilterHost : TestSheetHost {
+    std::set<int> shown;
+    const SubColumnView* filter = nullptr;
+    int refilters = 0;
+    const SubColumnView* row_filter_view() const override { return filter; }
+    void refilter_rows() override {
+        rows_pending = false;
+        ++refilters;
+    }
+    bool shows_row(int frame) override {
+        if (rows_pending) refilter_rows();
+        return shown.count(frame) != 0;
+    }
+};
+
+}  // namespace
+
+TEST(FrameNumberViews, SelectedNumbersArePaintedBluePalerWhereTheDisplayModeHidesTheRow) {
     struct Case {
         bool selected;
-        int blue, pink;
-    } cases[] = {{false, 0, 0}, {true, 1, 0}};
+        bool row_shown;
+        int blue, pale, pink;
+    } cases[] = {{false, true, 0, 0, 0}, {true, true, 1, 0, 0}, {true, false, 0, 1, 0}};
     for (const Case& c : cases) {
         TrackSheet t(new FrameNumberSubColumn, 10);
+        FilterHost host;
+        host.filter = t.view;
+        if (c.row_shown) host.shown.insert(4);
+        t.s.canvas->attach(&host);
         KeyCellView* cell = t.view->find_cell_view(4);
         ASSERT_NE(cell, nullptr);
         t.view->select_cell_view(cell, c.selected);
+        EXPECT_EQ(host.rows_pending, c.selected) << "the rows shown follow the filter view's selection";
         const QORRectangle row = t.row(4);
-        std::set<std::string> colours;
-        int blue = 0, pink = 0;
+        int blue = 0, pale = 0, pink = 0;
         for (const Shape& s : t.draw()) {
             if (s.kind != "rect" || !row.contains(Vector2(s.cx(), s.cy())) || s.points[1].x - s.points[0].x < 10.0)
                 continue;
@@ -316,10 +344,14 @@ TEST(FrameNumberViews, SelectedNumbersArePaintedBlue) {
                 return std::abs(s.r - r / 255.0) < 1e-6 && std::abs(s.g - g / 255.0) < 1e-6 && std::abs(s.b - b / 255.0) < 1e-6;
             };
             if (is(96, 186, 255)) ++blue;
+            if (is(161, 214, 255)) ++pale;
             if (is(221, 133, 155)) ++pink;
         }
-        EXPECT_EQ(std::min(blue, 1), c.blue) << "selected " << c.selected;
+        EXPECT_EQ(std::min(blue, 1), c.blue) << "selected " << c.selected << " shown " << c.row_shown;
+        EXPECT_EQ(std::min(pale, 1), c.pale) << "selected " << c.selected << " shown " << c.row_shown;
         EXPECT_EQ(pink, c.pink) << "not the other cells' selection colour";
+        EXPECT_LE(host.refilters, 1) << "worked out once for the drawing";
+        t.s.canvas->attach(&t.s.host);
     }
 }
 

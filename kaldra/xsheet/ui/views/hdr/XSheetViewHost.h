@@ -6,6 +6,7 @@
 class CNode;
 class CNodeGraph;
 class CoverSheet;
+class SubColumnView;
 
 class XSheetViewHost {
 public:
@@ -35,4 +36,13 @@ public:
     virtual void selection_changed() {}
     // Mirrors a column's selection on its node in the scene-graph window.
     virtual void select_node(CNode* /*node*/, bool /*selected*/) {}
+    // The frame-number view whose selected cells choose the rows the display
+    // mode shows; null for none.
+    virtual const SubColumnView* row_filter_view() const { return nullptr; }
+    // That view's selection changed: the rows shown are worked out again
+    // once, on the canvas's next update or the next question about them.
+    bool rows_pending = false;
+    virtual void refilter_rows() { rows_pending = false; }
+    // Whether the display mode shows the frame's row.
+    virtual bool shows_row(int /*frame*/) { return true; }
 };

@@ -72,6 +72,7 @@ void XSheetCanvas::scroll_to_show(const QORRectangle& r) {
 void XSheetCanvas::update() {
     if (root_view_ != nullptr) {
         auto* host = dynamic_cast<XSheetViewHost*>(inq_window());
+        if (host != nullptr && host->rows_pending) host->refilter_rows();
         if (host != nullptr && host->layout_pending) {
             root_view_->layout_children();
             host->layout_pending = false;

@@ -86,6 +86,10 @@ public:
     void selection_changed() override;
     bool set_scene_length(int frames) override { return set_length(frames); }
     bool lengthen_in_step(int frames) override;
+    // The first sub-column of the pinned column.
+    const SubColumnView* row_filter_view() const override;
+    void refilter_rows() override;
+    bool shows_row(int frame) override;
 
     // The scene's length, and with it the trims, each one undo step; false
     // (after "xsheet/CantShorten") when it is below 1 or keys start past it.
@@ -119,6 +123,9 @@ private:
     // The column made for a command, put in as one undo step.
     Column* put_new_column();
     void relayout_root();
+    SubColumnView* filter_view() const;
+    // The frames the display mode shows of those selected in the filter view.
+    void compute_display_frames(SubColumnView& filter);
 
     SceneWindowSet* set_;
     QORScene* scene_;

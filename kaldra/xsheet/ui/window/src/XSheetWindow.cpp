@@ -93,7 +93,14 @@ std::vector<KeyItem> XSheetWindow::select_key_headers() {
 }
 
 void XSheetWindow::selection_changed() {
-    if (InspectorManager* m = set_ != nullptr ? set_->inspector_manager() : nullptr) m->mark_dirty();
+    InspectorManager* m = set_ != nullptr ? set_->inspector_manager() : nullptr;
+    if (m == nullptr) return;
+    // The sheet's selected columns and sub-columns are what the inspector shows.
+    std::vector<SubColumn*> entries;
+    if (SubColumnSelection* s = root_view_ != nullptr ? root_view_->inq_column_selection() : nullptr)
+        for (QORLinkOb* l = s->items().head(); l != nullptr; l = l->next())
+            if (auto* entry = dynamic_cast<SubColumn*>(l->object())) entries.push_back(entry);
+    m->set_column_selection(entries);
 }
 
 void XSheetWindow::attach_sheet(XSheet* sheet) {
@@ -251,19 +258,43 @@ void XSheetWindow::show_current_frame(int frame) {
 
 void XSheetWindow::set_display_mode(int mode) {
     display_mode_ = mode;
+    SubColumnView* first = filter_view();
+    if (first == nullptr) return;
+    compute_display_frames(*first);
+    first->refresh();
+}
+
+SubColumnView* XSheetWindow::filter_view() const {
     ColumnView* pinned = root_view_ != nullptr ? dynamic_cast<ColumnView*>(root_view_->pinned_column()) : nullptr;
     SubColumnView* first = pinned != nullptr && !pinned->children().empty() ? pinned->children().front() : nullptr;
-    SubColumn* frames_column = first != nullptr ? first->subcolumn() : nullptr;
-    if (frames_column == nullptr) return;
+    return first != nullptr && first->subcolumn() != nullptr ? first : nullptr;
+}
+
+const SubColumnView* XSheetWindow::row_filter_view() const { return filter_view(); }
+
+void XSheetWindow::refilter_rows() {
+    rows_pending = false;
+    if (SubColumnView* first = filter_view()) compute_display_frames(*first);
+    if (canvas_ != nullptr) canvas_->damage();
+}
+
+bool XSheetWindow::shows_row(int frame) {
+    if (rows_pending) refilter_rows();
+    return display_frames_.contains(frame);
+}
+
+void XSheetWindow::compute_display_frames(SubColumnView& first) {
+    SubColumn* frames_column = first.subcolumn();
+    const int mode = display_mode_;
     SlotList selected;
     for (BaseCell* c = frames_column->keys().head(); c != nullptr; c = c->next()) {
-        KeyCellView* v = first->find_cell_view(c->frame());
+        KeyCellView* v = first.find_cell_view(c->frame());
         if (v != nullptr && v->selected()) selected.add_slot(c->frame());
     }
     SubColumnView* current = root_view_->current_view();
     SubColumn* shown = current != nullptr ? current->subcolumn() : nullptr;
     display_frames_.clear();
-    const int count = xsheet_->frame_count();
+    const int count = xsheet_ != nullptr ? xsheet_->frame_count() : 0;
     for (SlotOb* r = selected.head(); r != nullptr; r = r->next) {
         for (int f = r->low; f <= r->high; ++f) {
             bool pass = r->low == r->high || mode == 1;
@@ -277,7 +308,6 @@ void XSheetWindow::set_display_mode(int mode) {
             if (pass && f > 0 && f <= count) display_frames_.add_slot(f);
         }
     }
-    first->refresh();
 }
 
 void XSheetWindow::set_insert_mode(bool on) {
