@@ -26,7 +26,8 @@ public:
     bool create_client(XSheetCanvas* canvas);
     void show_header(bool on);
     // Print goes to the owner's sheet; Cut, Copy, Paste and Delete go to the
-    // label being typed, and are enabled only while one is.
+    // label being typed, else to the sheet's clipboard; on a read-only sheet
+    // they are disabled and do nothing.
     bool command_hook(int command_id, int source) override;
     bool command_enabled(int command_id) const override;
 

@@ -17,6 +17,7 @@
 #include "QORScene.h"
 #include "XSheet.h"
 #include "XSheetCanvas.h"
+#include "XSheetClipboard.h"
 #include "XSheetPrinting.h"
 #include "XSheetScroller.h"
 #include "XSheetToolkit.h"
@@ -116,19 +117,34 @@ bool XSheetFrame::command_hook(int command_id, int) {
         owner_->print();
         return true;
     }
-    CellTextEditor_WIN32* editor = is_text_command(command_id) ? typing_editor(owner_) : nullptr;
-    if (editor == nullptr) return false;
+    if (!is_text_command(command_id)) return false;
+    // A read-only sheet takes the command and does nothing, even in the box.
+    XSheet* sheet = owner_->xsheet();
+    if (sheet == nullptr || sheet->read_only()) return true;
+    if (CellTextEditor_WIN32* editor = typing_editor(owner_)) {
+        switch (command_id) {
+        case kCutCommand: editor->cut_text(); break;
+        case kCopyCommand: editor->copy_text(); break;
+        case kPasteCommand: editor->paste_text(); break;
+        default: editor->delete_text(); break;
+        }
+        return true;
+    }
+    XSheetClipboard& board = XSheetClipboard::instance();
+    XSheetView* root = owner_->root_view();
     switch (command_id) {
-    case kCutCommand: editor->cut_text(); break;
-    case kCopyCommand: editor->copy_text(); break;
-    case kPasteCommand: editor->paste_text(); break;
-    default: editor->delete_text(); break;
+    case kCutCommand: board.cut(root); break;
+    case kCopyCommand: board.copy_command(root); break;
+    case kPasteCommand: board.paste(root, 1); break;
+    default: board.erase(root); break;
     }
     return true;
 }
 
 bool XSheetFrame::command_enabled(int command_id) const {
-    return !is_text_command(command_id) || typing_editor(owner_) != nullptr;
+    if (!is_text_command(command_id)) return true;
+    const XSheet* sheet = owner_->xsheet();
+    return sheet != nullptr && !sheet->read_only();
 }
 
 XSheetWindow_WIN32::XSheetWindow_WIN32(SceneWindowSet* set, QORScene* scene)
