@@ -3,6 +3,7 @@
 // with both scroll bars; made for a scene window set through its seam.
 #pragma once
 #include <QMetaObject>
+#include <QSplitter>
 #include <memory>
 
 #include "MDIChildWindow.h"
@@ -10,14 +11,26 @@
 
 class CanvasHostWidget;
 class QScrollBar;
-class QSplitter;
 class QWidget;
 class XSheetScroller;
+class XSheetDropTarget;
 class XSheetToolkit;
 
+class MFCXSheetHeader;
+class XSheetDialogBar;
 class XSheetWindow_WIN32;
 
-// The window's MDI child: the splitter with the header pane and the canvas pane.
+// The frame's splitter: a click gives it the keyboard focus first.
+class XSheetSplitter : public QSplitter {
+public:
+    using QSplitter::QSplitter;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+};
+
+// The window's MDI child: the splitter with the header form over the canvas
+// pane, and the dialog bar below them.
 class XSheetFrame : public MDIChildWindow {
 public:
     XSheetFrame(QMdiArea* area, XSheetWindow_WIN32* owner);
@@ -35,13 +48,15 @@ public:
     QScrollBar* horizontal_bar() const { return horizontal_; }
     QScrollBar* vertical_bar() const { return vertical_; }
     QSplitter* splitter() const { return splitter_; }
-    QWidget* header() const { return header_; }
+    MFCXSheetHeader* header() const { return header_; }
+    XSheetDialogBar* dialog_bar() const { return bar_; }
     bool header_shown() const { return header_shown_; }
 
 private:
     XSheetWindow_WIN32* owner_;
-    QSplitter* splitter_ = nullptr;
-    QWidget* header_ = nullptr;
+    XSheetSplitter* splitter_ = nullptr;
+    MFCXSheetHeader* header_ = nullptr;
+    XSheetDialogBar* bar_ = nullptr;
     CanvasHostWidget* canvas_view_ = nullptr;
     QScrollBar* horizontal_ = nullptr;
     QScrollBar* vertical_ = nullptr;
@@ -53,8 +68,13 @@ public:
     XSheetWindow_WIN32(SceneWindowSet* set, QORScene* scene);
     ~XSheetWindow_WIN32() override;
 
-    void show_length_text(const QORString& text) override { length_text_ = text; }
-    void show_frame_number(int frame) override { frame_number_ = frame; }
+    // The canvas's drop site goes on with the sheet.
+    void attach_sheet(XSheet* sheet) override;
+    // Each also fills the header form.
+    void show_length_text(const QORString& text) override;
+    void show_frame_number(int frame) override;
+    // The cover sheet's texts into the header form.
+    void show_header_texts();
     void sheet_resized() override;
     void show_header_area(bool on) override;
     void to_front() override;
@@ -71,11 +91,13 @@ public:
     static void install();
 
     XSheetToolkit* toolkit() const { return toolkit_.get(); }
+    XSheetDropTarget* drop_target() const { return drop_target_.get(); }
 
 private:
     std::unique_ptr<XSheetCanvas> canvas_;
     std::unique_ptr<XSheetToolkit> toolkit_;
     std::unique_ptr<XSheetFrame> frame_;
+    std::unique_ptr<XSheetDropTarget> drop_target_;
     XSheetScroller* scroller_ = nullptr;  // the canvas's
     QMetaObject::Connection activation_;
     QORString length_text_;

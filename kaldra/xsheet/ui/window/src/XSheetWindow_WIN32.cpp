@@ -7,8 +7,13 @@
 #include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QVBoxLayout>
+#include <QMouseEvent>
 
 #include "CanvasHostWidget.h"
+#include "CoverSheet.h"
+#include "MFCXSheetHeader.h"
+#include "XSheetDialogBar.h"
 #include "XSheetCellTextEditor.h"
 #include "KaldraApp.h"
 #include "PrintJobService.h"
@@ -18,6 +23,7 @@
 #include "XSheet.h"
 #include "XSheetCanvas.h"
 #include "XSheetClipboard.h"
+#include "XSheetDropTarget.h"
 #include "XSheetPrinting.h"
 #include "XSheetScroller.h"
 #include "XSheetToolkit.h"
@@ -58,10 +64,16 @@ XSheetFrame::~XSheetFrame() {
     if (canvas_view_ != nullptr) canvas_view_->set_graphic_canvas(nullptr);
 }
 
+void XSheetSplitter::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton) setFocus(Qt::MouseFocusReason);
+    QSplitter::mousePressEvent(e);
+}
+
 bool XSheetFrame::create_client(XSheetCanvas* canvas) {
-    splitter_ = new QSplitter(Qt::Vertical);
+    splitter_ = new XSheetSplitter(Qt::Vertical);
     splitter_->setChildrenCollapsible(true);
-    header_ = new QWidget;
+    header_ = new MFCXSheetHeader;
+    header_->owner = owner_;
     header_->resize(kPaneWidth, kPaneHeight);
     auto* pane = new QWidget;
     auto* grid = new QGridLayout(pane);
@@ -77,7 +89,16 @@ bool XSheetFrame::create_client(XSheetCanvas* canvas) {
     splitter_->addWidget(header_);
     splitter_->addWidget(pane);
     splitter_->setStretchFactor(1, 1);
-    set_view(splitter_);
+    auto* client = new QWidget;
+    auto* column = new QVBoxLayout(client);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(splitter_, 1);
+    bar_ = new XSheetDialogBar;
+    bar_->owner = owner_;
+    bar_->update_data(false);
+    column->addWidget(bar_);
+    set_view(client);
     canvas_view_->set_graphic_canvas(canvas);
     return canvas_view_ != nullptr;
 }
@@ -161,6 +182,7 @@ XSheetWindow_WIN32::XSheetWindow_WIN32(SceneWindowSet* set, QORScene* scene)
     scroller_ = new XSheetScroller(canvas_.get(), frame_->horizontal_bar(), frame_->vertical_bar());
     canvas_->set_scroller(scroller_);
     canvas_->set_cell_editor(std::make_unique<XSheetCellTextEditor>(canvas_.get()));
+    drop_target_ = std::make_unique<XSheetDropTarget>(canvas_.get());
     toolkit_ = std::make_unique<XSheetToolkit>(canvas_.get());
     toolkit_->set_window(this);
     set_controller(toolkit_.get());
@@ -179,6 +201,7 @@ XSheetWindow_WIN32::XSheetWindow_WIN32(SceneWindowSet* set, QORScene* scene)
 XSheetWindow_WIN32::~XSheetWindow_WIN32() {
     QObject::disconnect(activation_);
     detach_sheet();
+    drop_target_.reset();
     canvas_->set_event_handler(nullptr);
     set_controller(nullptr);
     toolkit_.reset();
@@ -189,6 +212,43 @@ XSheetWindow_WIN32::~XSheetWindow_WIN32() {
     set_platform_window(nullptr);
     frame_.reset();
     canvas_.reset();
+}
+
+void XSheetWindow_WIN32::attach_sheet(XSheet* sheet) {
+    XSheetWindow::attach_sheet(sheet);
+    if (drop_target_ != nullptr) drop_target_->register_with(frame_->canvas_view());
+    show_header_texts();
+}
+
+void XSheetWindow_WIN32::show_length_text(const QORString& text) {
+    length_text_ = text;
+    MFCXSheetHeader* form = frame_ != nullptr ? frame_->header() : nullptr;
+    if (form == nullptr) return;
+    form->length = xsheet() != nullptr ? xsheet()->frame_count() : 0;
+    form->set_editable(xsheet() != nullptr && !xsheet()->read_only());
+    form->update_data(false);
+}
+
+void XSheetWindow_WIN32::show_frame_number(int frame) {
+    frame_number_ = frame;
+    MFCXSheetHeader* form = frame_ != nullptr ? frame_->header() : nullptr;
+    if (form == nullptr) return;
+    form->frame = frame;
+    form->update_data(false);
+}
+
+void XSheetWindow_WIN32::show_header_texts() {
+    MFCXSheetHeader* form = frame_ != nullptr ? frame_->header() : nullptr;
+    CoverSheet* cover = inq_cover_sheet();
+    if (form == nullptr || cover == nullptr) return;
+    auto item = [cover](int i) { return QString::fromUtf8(cover->text(i).c_str()); };
+    form->production = item(1);
+    form->sequence = item(2);
+    form->scene = item(3);
+    form->animator = item(6);
+    form->synopsis = item(17);
+    form->instructions = item(16);
+    form->update_data(false);
 }
 
 void XSheetWindow_WIN32::sheet_resized() {
