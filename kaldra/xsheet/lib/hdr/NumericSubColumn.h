@@ -64,6 +64,8 @@ public:
 
     int components() const { return components_; }
     const MeasureUnits& units() const { return *units_; }
+    // The views set the aspect, decimals and field width they show with.
+    MeasureUnits& units() { return *units_; }
     const Vector& minimum() const { return minimum_; }
     const Vector& maximum() const { return maximum_; }
     const Vector& defaults() const { return defaults_; }

@@ -2,6 +2,8 @@
 // to travel along, one two-component track, separate horizontal and vertical
 // tracks, or a direction and a distance, chosen by its mode.
 #pragma once
+#include <vector>
+
 #include "Column.h"
 #include "SubColumn.h"
 #include "SubColPrefs.h"
@@ -37,6 +39,8 @@ public:
     // A missing track counts 0.
     virtual Vector2 position(int frame);
 
+    // The empty tracks of mode m, named and numbered, in order; not added.
+    static std::vector<SubColumn*> new_tracks(int m);
     // Replaces the tracks by new empty ones of mode m; nothing for the current mode.
     void set_mode(int m);
     // Takes over tracks made elsewhere: both as the horizontal and vertical

@@ -73,14 +73,22 @@ void MoveColumn::delete_tracks(const SubColumn* keep_a, const SubColumn* keep_b)
     }
 }
 
-void MoveColumn::build_tracks(int m) {
-    mode_ = m;
-    SubColumn* previous = nullptr;
+std::vector<SubColumn*> MoveColumn::new_tracks(int m) {
+    std::vector<SubColumn*> out;
     for (const TrackKind& kind : tracks_of_mode(m)) {
         SubColumn* s = kind.make();
         s->make_header_cells();
         s->set_name(QORString(kind.name));
         s->set_id(kind.id);
+        out.push_back(s);
+    }
+    return out;
+}
+
+void MoveColumn::build_tracks(int m) {
+    mode_ = m;
+    SubColumn* previous = nullptr;
+    for (SubColumn* s : new_tracks(m)) {
         add_sub_column(s, previous);
         previous = s;
     }

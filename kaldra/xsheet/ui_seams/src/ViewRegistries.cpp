@@ -23,9 +23,9 @@ CNode* node_of(SubColumn* column) {
     return column != nullptr && column->is_column() ? column->column_node() : nullptr;
 }
 
-NumericKeyEditor& editor_slot() {
-    static NumericKeyEditor editor = nullptr;
-    return editor;
+KeyEditServices& services_slot() {
+    static KeyEditServices services;
+    return services;
 }
 
 }  // namespace
@@ -82,10 +82,44 @@ std::vector<KeyCell*> inspected_key_cells() {
     return inspected_slot() != nullptr ? inspected_slot()() : std::vector<KeyCell*>{};
 }
 
-void install_numeric_key_editor(NumericKeyEditor editor) { editor_slot() = editor; }
+void install_key_edit_services(const KeyEditServices& services) { services_slot() = services; }
+
+void install_numeric_key_editor(NumericKeyEditor editor) { services_slot().set_numeric = editor; }
 
 bool set_numeric_key_undoable(SubColumn* track, int frame, double old_value, double new_value, bool file,
                               const char* message_key) {
-    NumericKeyEditor editor = editor_slot();
-    return editor != nullptr && editor(track, frame, old_value, new_value, file, message_key);
+    NumericKeyEditor f = services_slot().set_numeric;
+    return f != nullptr && f(track, frame, old_value, new_value, file, message_key);
+}
+
+bool edit_numeric_key_pair(SubColumn* track, int frame, const Vector2& old_value, const Vector2& new_value, bool file,
+                           const char* message_key) {
+    auto f = services_slot().edit_pair;
+    return f != nullptr && f(track, frame, old_value, new_value, file, message_key);
+}
+
+bool set_move_undoable(SubColumn* move_column, int frame, const Vector2& old_position, const Vector2& new_position,
+                       bool file) {
+    auto f = services_slot().set_move;
+    return f != nullptr && f(move_column, frame, old_position, new_position, file);
+}
+
+bool record_path_squidge(SubColumn* path, const Squidge* curve, bool remove) {
+    auto f = services_slot().path_squidge;
+    return f != nullptr && f(path, curve, remove);
+}
+
+bool record_bead_link(SubColumn* path, KeyCell* key, long bead, bool link) {
+    auto f = services_slot().bead_link;
+    return f != nullptr && f(path, key, bead, link);
+}
+
+BaseCell* key_data_at(SubColumn* track, int frame) {
+    auto f = services_slot().key_data;
+    return f != nullptr ? f(track, frame) : nullptr;
+}
+
+bool delete_key_at(SubColumn* track, int frame) {
+    auto f = services_slot().delete_key;
+    return f != nullptr && f(track, frame);
 }

@@ -125,13 +125,13 @@ public:
     bool begin_text_edit(BaseCell* cell, const QORString* text);
     // The cell's label becomes the text, widening the view when it needs to,
     // one undo step; unchanged text changes nothing.
-    void commit_text(BaseCell* cell, const QORString& text);
+    virtual void commit_text(BaseCell* cell, const QORString& text);
     // Where the edit box lies over the row of the frame: the row widened by
     // 1.0 to the left, the top and the bottom.
     void inq_edit_box_rect(QORRectangle& r, int frame) const;
     // Opens the cell (0), the next (+1, wrapping to the first key, then the
     // first header) or the previous (-1); false when there is none to open.
-    bool edit_neighbour(BaseCell* cell, int direction);
+    virtual bool edit_neighbour(BaseCell* cell, int direction);
     // The cell at the frame that has a view here, or null.
     BaseCell* cell_at_frame(int frame) const;
     // The sheet of the root view, or null.
