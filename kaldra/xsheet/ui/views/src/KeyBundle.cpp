@@ -75,7 +75,6 @@ SubColKeyBundle::~SubColKeyBundle() { delete_objects(cells_); }
 
 bool SubColKeyBundle::read_own(QORIStream& in, bool with_children) {
     if (in.error() != 0) return false;
-    in.register_object(&cells_);
     if (!read_owned_list(in, cells_, [](const QORObject* ob) { return dynamic_cast<const KeyCell*>(ob) != nullptr; }))
         return false;
     in >> number_ >> count_ >> first_ >> last_;
@@ -142,7 +141,6 @@ void ColumnKeyBundle::keep(SubColKeyBundle* child) {
 
 bool ColumnKeyBundle::read_children(QORIStream& in, ClassDescriptor* child_class) {
     if (in.error() != 0) return false;
-    in.register_object(&children_);
     const QORString name = child_class->name();
     if (!read_owned_list(in, children_, [&name](const QORObject* ob) { return ob != nullptr && ob->is_class(name.c_str()); }))
         return false;

@@ -9,6 +9,7 @@
 #include "CellEditUndo.h"
 #include "CellTextEditor.h"
 #include "Column.h"
+#include "Fairing.h"
 #include "ColumnView.h"
 #include "InsertKeysUndo.h"
 #include "KeyBundle.h"

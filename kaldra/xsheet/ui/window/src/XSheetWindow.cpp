@@ -1,5 +1,6 @@
 #include "XSheetWindow.h"
 #include "XSheetFinder.h"
+#include "MotionDataImport.h"
 
 #include <algorithm>
 #include <charconv>
@@ -340,6 +341,7 @@ void XSheetWindow::do_command(int code) {
     case 320: XSheetFinder::instance().show_dialog(); break;
     case 321: XSheetFinder::instance().find_next(1); break;
     case 322: XSheetFinder::instance().find_next(-1); break;
+    case 725: import_motion_data(xsheet_, this); break;
     case 735: if (root_view_ != nullptr) root_view_->ring_selected(); break;
     case 736: if (root_view_ != nullptr) root_view_->set_blank(); break;
     case 737: if (root_view_ != nullptr) root_view_->set_hold(); break;
