@@ -333,7 +333,7 @@ constexpr int kEditCut = 57635, kEditCopy = 57634, kEditPaste = 57637, kEditDele
 }  // namespace
 
 // While a label is being typed, the program's Edit menu cuts, copies, pastes
-// and deletes in the box; without one the items are disabled.
+// and deletes in the box; without one the items work on the sheet's clipboard.
 TEST_F(XSheetEditingInProgram, TheEditMenuWorksOnTheLabelBeingTyped) {
     ASSERT_TRUE(open(sample_copy()));
     settle();
@@ -347,7 +347,7 @@ TEST_F(XSheetEditingInProgram, TheEditMenuWorksOnTheLabelBeingTyped) {
         app->on_update_menu(app->main_frame()->menu_model());
         return app->main_frame()->menu_model().is_enabled(id);
     };
-    for (int id : {kEditCut, kEditCopy, kEditPaste, kEditDelete}) EXPECT_FALSE(enabled(id)) << id << " without a label typed";
+    for (int id : {kEditCut, kEditCopy, kEditPaste, kEditDelete}) EXPECT_TRUE(enabled(id)) << id << " without a label typed";
 
     XSheetView& root = *w->root_view();
     const auto [view, key] = first_key(root);

@@ -2,11 +2,11 @@
 // inspector onto its own drawing column pastes the clipboard's drawings at the
 // frame under the pointer, spaced by the highest digit 2 to 9 held down.
 #pragma once
-#include <memory>
+#include <QPointer>
+#include <QWidget>
 
 #include "DragService.h"
 
-class QWidget;
 class SubColumnView;
 class XSheetCanvas;
 
@@ -34,5 +34,6 @@ private:
     SubColumnView* accepts(const DragData& data, int x, int y, int& frame) const;
 
     XSheetCanvas* canvas_;
-    QWidget* widget_ = nullptr;
+    // The widgets may go before the window that owns the target.
+    QPointer<QWidget> widget_;
 };

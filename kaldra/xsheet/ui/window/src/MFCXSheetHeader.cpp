@@ -15,12 +15,16 @@
 
 namespace {
 
-QGroupBox* boxed(const char* title, QWidget* control) {
+// The control over its titled box in one cell of the grid; the control stays
+// the form's own child, so that Tab and Enter move among the form's fields.
+void boxed(QGridLayout* grid, const char* title, QWidget* control, int row, int column, int rows = 1) {
     auto* box = new QGroupBox(title);
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(4, 2, 4, 2);
-    layout->addWidget(control);
-    return box;
+    box->setMinimumHeight(control->sizeHint().height() + 22);
+    grid->addWidget(box, row, column, rows, 1);
+    auto* inner = new QVBoxLayout;
+    inner->setContentsMargins(8, 20, 8, 6);
+    inner->addWidget(control);
+    grid->addLayout(inner, row, column, rows, 1);
 }
 
 QLineEdit* line(int id, bool editable) {
@@ -45,12 +49,12 @@ MFCXSheetHeader::MFCXSheetHeader(QWidget* parent) : QWidget(parent) {
     setObjectName("307");
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(4, 4, 4, 4);
-    grid->addWidget(boxed("Frame", line(kFrame, true)), 0, 0);
-    grid->addWidget(boxed("Production", line(kProduction, true)), 0, 1);
-    grid->addWidget(boxed("Sequence", line(kSequence, false)), 0, 2);
-    grid->addWidget(boxed("Length", line(kLength, true)), 1, 0);
-    grid->addWidget(boxed("Scene", line(kScene, false)), 1, 1);
-    grid->addWidget(boxed("Animator", line(kAnimator, false)), 1, 2);
+    boxed(grid, "Frame", line(kFrame, true), 0, 0);
+    boxed(grid, "Production", line(kProduction, true), 0, 1);
+    boxed(grid, "Sequence", line(kSequence, false), 0, 2);
+    boxed(grid, "Length", line(kLength, true), 1, 0);
+    boxed(grid, "Scene", line(kScene, false), 1, 1);
+    boxed(grid, "Animator", line(kAnimator, false), 1, 2);
     auto* synopsis_area = new QPlainTextEdit;
     synopsis_area->setObjectName(QString::number(kSynopsis));
     synopsis_area->setEnabled(false);
@@ -58,8 +62,8 @@ MFCXSheetHeader::MFCXSheetHeader(QWidget* parent) : QWidget(parent) {
     instructions_area->setObjectName(QString::number(kInstructions));
     instructions_area->setReadOnly(true);
     instructions_area->setEnabled(false);
-    grid->addWidget(boxed("Scene Synopsis", synopsis_area), 0, 3, 2, 1);
-    grid->addWidget(boxed("Special Instructions", instructions_area), 0, 4, 2, 1);
+    boxed(grid, "Scene Synopsis", synopsis_area, 0, 3, 2);
+    boxed(grid, "Special Instructions", instructions_area, 0, 4, 2);
     for (int id : {kFrame, kLength, kProduction}) {
         // Return and Tab move on, which ends the box's edit.
         subclass_dialog_control(edit(id), false);

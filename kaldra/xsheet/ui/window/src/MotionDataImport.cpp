@@ -135,7 +135,9 @@ int read_motion_block(MotionText& in, SubColumn* target) {
     float values[4] = {};
     while (in.read_record(n, frame, values)) {
         const int count = sheet != nullptr ? sheet->frame_count() : target->frame_count();
-        if (frame < 1 || frame > count || !target->can_add_key(frame)) {
+        const KeyCell* there = frame >= 1 && frame <= count ? target->find_key(frame) : nullptr;
+        const bool starts = there != nullptr && there->frame() == frame;
+        if (frame < 1 || frame > count || (!starts && !target->can_add_key(frame))) {
             alert(named("xsheet/MotionCannotHold", name));
             break;
         }

@@ -65,9 +65,11 @@ XSheetDropTarget::~XSheetDropTarget() {
 }
 
 void XSheetDropTarget::register_with(QWidget* widget) {
-    if (widget_ != nullptr) remove_drop_site(widget_);
+    // A sheet attached again keeps the site it has.
+    if (widget_.data() == widget) return;
+    if (!widget_.isNull()) remove_drop_site(widget_.data());
     widget_ = widget;
-    if (widget_ != nullptr) install_drop_site(widget_, this);
+    if (widget != nullptr) install_drop_site(widget, this);
 }
 
 int XSheetDropTarget::held_spacing() { return DigitKeys::instance().highest(); }

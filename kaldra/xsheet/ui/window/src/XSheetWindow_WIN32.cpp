@@ -60,6 +60,10 @@ void XSheetWindow_WIN32::install() {
 XSheetFrame::XSheetFrame(QMdiArea* area, XSheetWindow_WIN32* owner) : MDIChildWindow(area), owner_(owner) {}
 
 XSheetFrame::~XSheetFrame() {
+    // The form and the bar outlive the window in the widget tree for a while:
+    // a focus change then must not reach it.
+    if (header_ != nullptr) header_->owner = nullptr;
+    if (bar_ != nullptr) bar_->owner = nullptr;
     // The canvas view leaves its canvas before the widgets go.
     if (canvas_view_ != nullptr) canvas_view_->set_graphic_canvas(nullptr);
 }
