@@ -231,7 +231,8 @@ TEST_F(SheetFrameInProgram, HeaderFormSetsLengthAndFrame) {
     settle();
     EXPECT_EQ(std::string(w->inq_cover_sheet()->text(1).c_str()), "Spring");
     EXPECT_EQ(w->root_view()->current_frame(), 7);
-    w->frame()->frame()->grab().save(QString::fromStdString(home.file("sheet_header.png")));
+    std::filesystem::create_directories(KALDRA_TEST_OUTPUT);
+    w->frame()->frame()->grab().save(KALDRA_TEST_OUTPUT "/sheet_frame_header.png");
 }
 
 // Find: the dialog's direction and switches reach the search as option bits.
@@ -252,7 +253,8 @@ TEST_F(SheetFrameInProgram, FindDialogHandsItsOptionsToTheSearch) {
     d->findChild<QRadioButton*>(QString::number(XSheetFindDialog::kDirection))->setChecked(true);
     d->find_next();
     EXPECT_EQ(XSheetFinder::instance().options(), 15);
-    d->grab().save(QString::fromStdString(home.file("find.png")));
+    std::filesystem::create_directories(KALDRA_TEST_OUTPUT);
+    d->grab().save(KALDRA_TEST_OUTPUT "/sheet_frame_find.png");
 }
 
 // The dialog bar's list sets the window's display mode (1 to 3) and its tick
