@@ -13,6 +13,7 @@ class CanvasHostWidget;
 class QScrollBar;
 class QWidget;
 class XSheetScroller;
+class XSheetCanvas_WIN32;
 class XSheetDropTarget;
 class XSheetToolkit;
 
@@ -91,13 +92,12 @@ public:
     static void install();
 
     XSheetToolkit* toolkit() const { return toolkit_.get(); }
-    XSheetDropTarget* drop_target() const { return drop_target_.get(); }
+    XSheetDropTarget* drop_target() const;
 
 private:
-    std::unique_ptr<XSheetCanvas> canvas_;
+    std::unique_ptr<XSheetCanvas_WIN32> canvas_;
     std::unique_ptr<XSheetToolkit> toolkit_;
     std::unique_ptr<XSheetFrame> frame_;
-    std::unique_ptr<XSheetDropTarget> drop_target_;
     XSheetScroller* scroller_ = nullptr;  // the canvas's
     QMetaObject::Connection activation_;
     QORString length_text_;

@@ -23,6 +23,7 @@
 #include "XSheet.h"
 #include "XSheetCanvas.h"
 #include "XSheetClipboard.h"
+#include "XSheetCanvas_WIN32.h"
 #include "XSheetDropTarget.h"
 #include "XSheetPrinting.h"
 #include "XSheetScroller.h"
@@ -173,7 +174,7 @@ bool XSheetFrame::command_enabled(int command_id) const {
 }
 
 XSheetWindow_WIN32::XSheetWindow_WIN32(SceneWindowSet* set, QORScene* scene)
-    : XSheetWindow(set, scene), canvas_(std::make_unique<XSheetCanvas>()) {
+    : XSheetWindow(set, scene), canvas_(std::make_unique<XSheetCanvas_WIN32>()) {
     set_canvas(canvas_.get());
     QMdiArea* area = main_area();
     frame_ = std::make_unique<XSheetFrame>(area, this);
@@ -186,7 +187,6 @@ XSheetWindow_WIN32::XSheetWindow_WIN32(SceneWindowSet* set, QORScene* scene)
     scroller_ = new XSheetScroller(canvas_.get(), frame_->horizontal_bar(), frame_->vertical_bar());
     canvas_->set_scroller(scroller_);
     canvas_->set_cell_editor(std::make_unique<XSheetCellTextEditor>(canvas_.get()));
-    drop_target_ = std::make_unique<XSheetDropTarget>(canvas_.get());
     toolkit_ = std::make_unique<XSheetToolkit>(canvas_.get());
     toolkit_->set_window(this);
     set_controller(toolkit_.get());
@@ -205,7 +205,7 @@ XSheetWindow_WIN32::XSheetWindow_WIN32(SceneWindowSet* set, QORScene* scene)
 XSheetWindow_WIN32::~XSheetWindow_WIN32() {
     QObject::disconnect(activation_);
     detach_sheet();
-    drop_target_.reset();
+    canvas_->drop_target().register_with(nullptr);
     canvas_->set_event_handler(nullptr);
     set_controller(nullptr);
     toolkit_.reset();
@@ -220,7 +220,7 @@ XSheetWindow_WIN32::~XSheetWindow_WIN32() {
 
 void XSheetWindow_WIN32::attach_sheet(XSheet* sheet) {
     XSheetWindow::attach_sheet(sheet);
-    if (drop_target_ != nullptr) drop_target_->register_with(frame_->canvas_view());
+    canvas_->drop_target().register_with(frame_->canvas_view());
     show_header_texts();
 }
 
@@ -254,6 +254,8 @@ void XSheetWindow_WIN32::show_header_texts() {
     form->instructions = item(16);
     form->update_data(false);
 }
+
+XSheetDropTarget* XSheetWindow_WIN32::drop_target() const { return &canvas_->drop_target(); }
 
 void XSheetWindow_WIN32::sheet_resized() {
     if (scroller_ != nullptr) scroller_->canvas_resized();
