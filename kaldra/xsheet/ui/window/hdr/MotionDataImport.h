@@ -35,6 +35,9 @@ int read_motion_block(MotionText& in, SubColumn* target);
 // Every block of the text into the sheet, the selected tracks of the window
 // (may be null) taking un-named data; commits the one step.
 void import_motion_text(XSheet& sheet, XSheetWindow* window, std::string_view text);
+// The whole file as text; false for a missing or unreadable file, a folder
+// or one over 256 MiB.
+bool read_motion_file(const char* path, std::string& text);
 // Asks for a motion file and imports it; "xsheet/MotionCantOpen" when it
 // cannot be read.
 void import_motion_data(XSheet* sheet, XSheetWindow* window);

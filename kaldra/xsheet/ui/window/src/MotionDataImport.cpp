@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -200,6 +201,22 @@ void import_motion_text(XSheet& sheet, XSheetWindow* window, std::string_view te
     sheet.commit_changes(QORMessage("xsheet/UndoImportMotionData"));
 }
 
+bool read_motion_file(const char* path, std::string& text) {
+    text.clear();
+    std::error_code ec;
+    if (path == nullptr || !std::filesystem::is_regular_file(path, ec)) return false;
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return false;
+    file.seekg(0, std::ios::end);
+    const std::streamoff size = file.tellg();
+    file.seekg(0, std::ios::beg);
+    if (size < 0 || static_cast<std::size_t>(size) > kMaxFileBytes) return false;
+    text.resize(static_cast<std::size_t>(size));
+    file.read(text.data(), size);
+    if (!file) text.clear();
+    return static_cast<bool>(file);
+}
+
 namespace {
 
 // The next path the requester gives, "" when none is left.
@@ -216,20 +233,8 @@ void import_motion_data(XSheet* sheet, XSheetWindow* window) {
     if (!requester.choose_type_list(types)) return;
     const QORString path = next_selected_path(requester);
     if (path.is_empty()) return;
-    std::ifstream file(path.c_str(), std::ios::binary);
     std::string text;
-    if (file) {
-        file.seekg(0, std::ios::end);
-        const std::streamoff size = file.tellg();
-        file.seekg(0, std::ios::beg);
-        if (size >= 0 && static_cast<std::size_t>(size) <= kMaxFileBytes) {
-            text.resize(static_cast<std::size_t>(size));
-            file.read(text.data(), size);
-        } else {
-            file.setstate(std::ios::failbit);
-        }
-    }
-    if (!file) {
+    if (!read_motion_file(path.c_str(), text)) {
         alert(QORMessage("xsheet/MotionCantOpen"));
         return;
     }

@@ -164,3 +164,28 @@ TEST(MotionText, LinesAreCutAt511Bytes) {
     EXPECT_EQ(line, "end");
     EXPECT_FALSE(in.next_line(line));
 }
+
+// What the import reads as a file; anything else is "xsheet/MotionCantOpen".
+TEST(MotionData, OnlyReadableFilesAreRead) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "motion-files-test";
+    std::filesystem::create_directories(dir / "folder.motion");
+    std::ofstream(dir / "a.motion", std::ios::binary) << "Sub Column: Pan\n1 2 3\n";
+    std::ofstream(dir / "empty.motion", std::ios::binary);
+    struct Case {
+        std::string path;
+        bool read;
+        const char* text;
+    };
+    const Case cases[] = {
+        {(dir / "a.motion").string(), true, "Sub Column: Pan\n1 2 3\n"},
+        {(dir / "empty.motion").string(), true, ""},
+        {(dir / "missing.motion").string(), false, ""},
+        {(dir / "folder.motion").string(), false, ""},
+    };
+    for (const Case& c : cases) {
+        std::string text = "left over";
+        EXPECT_EQ(read_motion_file(c.path.c_str(), text), c.read) << c.path;
+        EXPECT_EQ(text, c.text) << c.path;
+    }
+    std::filesystem::remove_all(dir);
+}
