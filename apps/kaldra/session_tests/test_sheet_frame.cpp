@@ -388,3 +388,31 @@ TEST_F(SheetFrameInProgram, PrintedPagesCarryTheirLabels) {
         ++labels;
     EXPECT_EQ(labels, pages);
 }
+
+// The length and trims the window takes: a length of no frames or trims
+// below 0 are refused with a message, and nothing changes.
+TEST_F(SheetFrameInProgram, NegativeTrimsAndEmptyLengthsAreRefused) {
+    XSheetWindow_WIN32* w = open_sheet();
+    ASSERT_NE(w, nullptr);
+    CoverSheet* cover = w->inq_cover_sheet();
+    ASSERT_NE(cover, nullptr);
+    const int length = w->xsheet()->frame_count(), start = cover->trim_start(), end = cover->trim_end();
+    struct Case {
+        int frames, start, end;
+        const char* alert;
+    };
+    const Case cases[] = {
+        {0, start, end, "xsheet/CantShorten"},
+        {-4, start, end, "xsheet/CantShorten"},
+        {length, -1, end, "xsheet/NegativeTrim"},
+        {length, start, -3, "xsheet/NegativeTrim"},
+    };
+    for (const Case& c : cases) {
+        alerts.texts.clear();
+        EXPECT_FALSE(w->set_length_and_trim(c.frames, c.start, c.end)) << c.frames << " " << c.start << " " << c.end;
+        EXPECT_EQ(alerts.texts, std::vector<std::string>{QORMessage(c.alert).text.c_str()});
+        EXPECT_EQ(w->xsheet()->frame_count(), length);
+        EXPECT_EQ(cover->trim_start(), start);
+        EXPECT_EQ(cover->trim_end(), end);
+    }
+}

@@ -425,6 +425,10 @@ int XSheetWindow::file_length_change(int frames, int trim_start, int trim_end, b
         alert(QORMessage("xsheet/CantShorten"));
         return -1;
     }
+    if (trim_start < 0 || trim_end < 0) {
+        alert(QORMessage("xsheet/NegativeTrim"));
+        return -1;
+    }
     CoverSheet* cover = inq_cover_sheet();
     trims_change = cover != nullptr && (cover->trim_start() != trim_start || cover->trim_end() != trim_end);
     if (frames == xsheet_->frame_count() && !trims_change) return 0;
