@@ -234,8 +234,9 @@ TEST_F(XSheetEditingInProgram, TheEndOfSceneLineDraggedChangesTheLengthAndUndoRe
     EXPECT_EQ(sheet->frame_count(), last_key + 2);
     EXPECT_EQ(cover->trim_start(), 1);
     settle();
-    // Scrolled so that the line under the last frame is in sight.
-    w->root_view()->set_first_frame(std::max(1, last_key - 12));
+    // Scrolled so that the line under the last frame, and three rows below
+    // it, are in sight above the window's dialog bar.
+    w->root_view()->set_first_frame(std::max(1, last_key - 8));
     settle();
 
     // The line under the last frame dragged three rows down.
