@@ -12,6 +12,7 @@
 
 #include "ChangeManager.h"
 #include "ChangeRecorder.h"
+#include "ColourSubColumn.h"
 #include "Column.h"
 #include "KeyCell.h"
 #include "MotionDataImport.h"
@@ -32,6 +33,7 @@ struct MotionSheet {
         width = add(camera, new WidthSubColumn, "Width");
         quad = add(camera, new NumericSubColumn(4), "Quad");
         add(camera, new SubColumn, "Plain");
+        add(camera, new ColourSubColumn, "Tint");
         other = add_column("Other", camera);
         add(other, new NumericSubColumn(1), "Twin");
         add(camera, new NumericSubColumn(1), "Twin");
@@ -110,6 +112,7 @@ TEST(MotionData, BlocksLandInTheNamedTracks) {
         {"one name twice in the sheet", "Sub Column: Twin\n1 5000\n", "Pan", "", {alert_text("xsheet/MotionMultipleColumns", "Twin")}},
         {"the name inside its column", "Column: Other\nSub Column: Twin\n1 5060\n", "Other/Twin", "1:36 ", {}},
         {"a track of no numbers", "Sub Column: Plain\n1 3\n", "Pan", "", {alert_text("xsheet/MotionWrongType", "Plain")}},
+        {"a colour track", "Sub Column: Tint\n1 3 4 5 6\n", "Tint", "", {alert_text("xsheet/MotionWrongType", "Tint")}},
         {"no track selected for un-named data", "Un-named Data:\n1 5000 5000\n", "Pan", "",
          {alert_text("xsheet/MotionUnnamedData")}},
         {"keywords are case-sensitive", "sub column: Pan\n1 5000 5000\n", "Pan", "", {}},
