@@ -40,6 +40,8 @@
 #include "FakePrintSetupService.h"
 #include "FakeShellOpener.h"
 #include "FileUtils.h"
+#include "XSheetFindDialog.h"
+#include "XSheetFinder.h"
 #include "InspectorWindow.h"
 #include "NodeGlyph.h"
 #include "NodeGraphCanvas.h"
@@ -323,7 +325,9 @@ std::map<int, MenuItems::Row> MenuItems::rows() {
                  },
                  [this] { return app->current_scene()->graph()->nodes().count() == nodes + 1 && alerts.texts.empty(); }}},
         {51052, disabled},  // no pencil-test import yet
-        {51053, disabled},  // XSheet window
+        // Un-named data with no track selected: the import reports it.
+        {51053, {Expect::kEffect, [this] { answer_file_dialog(home.write("pan.motion", "Un-named Data:\n1 5000\n")); },
+                 [this] { return alerts.texts == std::vector<std::string>{QORMessage("xsheet/MotionUnnamedData").text.c_str()}; }}},
         {51054, disabled},  // XSheet window
         {51001, {Expect::kReaches, nullptr, [] { return exits == std::vector<int>{0}; }}},
         // Edit: Undo and Redo mark the XSheet window edited even with nothing to undo.
@@ -339,7 +343,8 @@ std::map<int, MenuItems::Row> MenuItems::rows() {
                      SceneGraphPasteboard::instance().copy(graph_view().window());
                  },
                  [this] { return graph_nodes() == nodes_before + 1; }}},
-        {57636, disabled},  // Find: XSheet window
+        {57636, {Expect::kEffect, [] { XSheetFinder::instance().dialog()->hide(); },
+                 [] { return XSheetFinder::instance().dialog()->isVisible(); }}},
         {51002, {Expect::kEffect, [this] { select_graph_node(); }, [this] { return graph_nodes() == nodes_before - 1; }}},
         // Empty XSheet, answered "base/Yes".
         {51056, {Expect::kEffect, [this] { alerts.script = {0}; },

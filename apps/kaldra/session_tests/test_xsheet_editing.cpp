@@ -235,8 +235,9 @@ TEST_F(XSheetEditingInProgram, TheEndOfSceneLineDraggedChangesTheLengthAndUndoRe
     EXPECT_EQ(sheet->frame_count(), last_key + 2);
     EXPECT_EQ(cover->trim_start(), 1);
     settle();
-    // Scrolled so that the line under the last frame is in sight.
-    w->root_view()->set_first_frame(std::max(1, last_key - 12));
+    // Scrolled so that the line under the last frame, and three rows below
+    // it, are in sight above the window's dialog bar.
+    w->root_view()->set_first_frame(std::max(1, last_key - 8));
     settle();
 
     // The line under the last frame dragged three rows down.
@@ -334,7 +335,7 @@ constexpr int kEditCut = 57635, kEditCopy = 57634, kEditPaste = 57637, kEditDele
 }  // namespace
 
 // While a label is being typed, the program's Edit menu cuts, copies, pastes
-// and deletes in the box; without one the items are disabled.
+// and deletes in the box; without one the items work on the sheet's clipboard.
 TEST_F(XSheetEditingInProgram, TheEditMenuWorksOnTheLabelBeingTyped) {
     ASSERT_TRUE(open(sample_copy()));
     settle();
@@ -348,7 +349,7 @@ TEST_F(XSheetEditingInProgram, TheEditMenuWorksOnTheLabelBeingTyped) {
         app->on_update_menu(app->main_frame()->menu_model());
         return app->main_frame()->menu_model().is_enabled(id);
     };
-    for (int id : {kEditCut, kEditCopy, kEditPaste, kEditDelete}) EXPECT_FALSE(enabled(id)) << id << " without a label typed";
+    for (int id : {kEditCut, kEditCopy, kEditPaste, kEditDelete}) EXPECT_TRUE(enabled(id)) << id << " without a label typed";
 
     XSheetView& root = *w->root_view();
     const auto [view, key] = first_key(root);

@@ -63,7 +63,7 @@ public:
 // Whether the code is one of the sheet commands the window carries out.
 constexpr bool is_xsheet_window_code(int code) {
     return (code >= 701 && code <= 711) || (code >= 717 && code <= 724) || (code >= 729 && code <= 731) ||
-           (code >= 734 && code <= 738);
+           (code >= 734 && code <= 738) || (code >= 320 && code <= 324) || code == 725;
 }
 using XSheetWindowMaker = XSheetWindowSeam* (*)(SceneWindowSet& set);
 void set_xsheet_window_maker(XSheetWindowMaker maker);

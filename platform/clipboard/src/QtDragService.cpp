@@ -144,6 +144,14 @@ void remove_drop_handler(DropHandler* handler) {
 
 void remove_drop_site(QWidget* widget) {
     if (widget == nullptr) return;
-    for (auto* f : widget->findChildren<DropSiteFilter*>(Qt::FindDirectChildrenOnly)) delete f;
+    // The filters of this widget only: the filter class has no meta-object of
+    // its own, so a search of the widget's children would take every child.
+    std::vector<DropSiteFilter*> doomed;
+    for (DropSiteFilter* f : live_filters())
+        if (f->parent() == widget) doomed.push_back(f);
+    for (DropSiteFilter* f : doomed) {
+        widget->removeEventFilter(f);
+        delete f;
+    }
     widget->setAcceptDrops(false);
 }

@@ -7,6 +7,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPointer>
 #include <QWidget>
 
 #include "ClipboardService.h"
@@ -125,6 +126,27 @@ TEST(QtDropSite, HandlerLeavingTakesItsSitesAlong) {
         install_drop_site(&gone, &h);
     }
     remove_drop_handler(&h);  // its widget went first: nothing left to touch
+}
+
+}  // namespace
+
+namespace {
+
+// Making and taking off a drop site touches only the site's own filter: the
+// widget's children and layout stay.
+TEST(QtDropSite, ASiteLeavesTheWidgetsChildrenAlone) {
+    QWidget w;
+    QPointer<QWidget> child = new QWidget(&w);
+    QPointer<QObject> helper = new QObject(&w);
+    RecordingHandler h;
+    install_drop_site(&w, &h);
+    install_drop_site(&w, &h);  // made again: replaces the first
+    EXPECT_FALSE(child.isNull());
+    EXPECT_FALSE(helper.isNull());
+    remove_drop_site(&w);
+    EXPECT_FALSE(child.isNull());
+    EXPECT_FALSE(helper.isNull());
+    EXPECT_FALSE(w.acceptDrops());
 }
 
 }  // namespace

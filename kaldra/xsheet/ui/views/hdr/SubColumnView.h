@@ -114,7 +114,9 @@ public:
     virtual void end_editing() {}
     virtual void set_centre_offset(double) {}
     virtual bool wants_mouse() const { return false; }
-    virtual QORString inq_drop_name() const { return QORString(); }
+    // The level a drop must name to land here: a drawing track takes its
+    // column's name; others take no drops (empty).
+    virtual QORString inq_drop_name() const;
     // Called before the view's own cell edits (adding, removing, moving keys)
     // change the sub-column.
     virtual void user_edit_hook() {}

@@ -887,6 +887,14 @@ KeyCellView* SubColumnView::ensure_key(int frame) {
     return at != nullptr ? find_cell_view(at->frame()) : nullptr;
 }
 
+QORString SubColumnView::inq_drop_name() const {
+    constexpr int kDrawingKind = 2;
+    if (subcolumn_ == nullptr || subcolumn_->type_code() != kDrawingKind) return QORString();
+    const SubColumn* column = subcolumn_->parent() != nullptr ? subcolumn_->parent() : subcolumn_;
+    const QORString* name = column->name();
+    return name != nullptr ? *name : QORString();
+}
+
 bool SubColumnView::delete_key(int frame) {
     XSheet* sheet = inq_xsheet();
     KeyCell* key = subcolumn_ != nullptr ? subcolumn_->find_key(frame) : nullptr;

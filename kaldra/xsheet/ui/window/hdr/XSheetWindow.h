@@ -92,7 +92,8 @@ public:
     bool shows_row(int frame) override;
 
     // The scene's length, and with it the trims, each one undo step; false
-    // (after "xsheet/CantShorten") when it is below 1 or keys start past it.
+    // (after "xsheet/CantShorten") when it is below 1 or keys start past it,
+    // or (after "xsheet/NegativeTrim") when a trim is below 0.
     bool set_length(int frames);
     bool set_length_and_trim(int frames, int trim_start, int trim_end);
 

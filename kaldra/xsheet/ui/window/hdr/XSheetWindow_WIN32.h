@@ -3,6 +3,7 @@
 // with both scroll bars; made for a scene window set through its seam.
 #pragma once
 #include <QMetaObject>
+#include <QSplitter>
 #include <memory>
 
 #include "MDIChildWindow.h"
@@ -10,14 +11,27 @@
 
 class CanvasHostWidget;
 class QScrollBar;
-class QSplitter;
 class QWidget;
 class XSheetScroller;
+class XSheetCanvas_WIN32;
+class XSheetDropTarget;
 class XSheetToolkit;
 
+class MFCXSheetHeader;
+class XSheetDialogBar;
 class XSheetWindow_WIN32;
 
-// The window's MDI child: the splitter with the header pane and the canvas pane.
+// The frame's splitter: a click gives it the keyboard focus first.
+class XSheetSplitter : public QSplitter {
+public:
+    using QSplitter::QSplitter;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+};
+
+// The window's MDI child: the splitter with the header form over the canvas
+// pane, and the dialog bar below them.
 class XSheetFrame : public MDIChildWindow {
 public:
     XSheetFrame(QMdiArea* area, XSheetWindow_WIN32* owner);
@@ -26,7 +40,8 @@ public:
     bool create_client(XSheetCanvas* canvas);
     void show_header(bool on);
     // Print goes to the owner's sheet; Cut, Copy, Paste and Delete go to the
-    // label being typed, and are enabled only while one is.
+    // label being typed, else to the sheet's clipboard; on a read-only sheet
+    // they are disabled and do nothing.
     bool command_hook(int command_id, int source) override;
     bool command_enabled(int command_id) const override;
 
@@ -34,13 +49,15 @@ public:
     QScrollBar* horizontal_bar() const { return horizontal_; }
     QScrollBar* vertical_bar() const { return vertical_; }
     QSplitter* splitter() const { return splitter_; }
-    QWidget* header() const { return header_; }
+    MFCXSheetHeader* header() const { return header_; }
+    XSheetDialogBar* dialog_bar() const { return bar_; }
     bool header_shown() const { return header_shown_; }
 
 private:
     XSheetWindow_WIN32* owner_;
-    QSplitter* splitter_ = nullptr;
-    QWidget* header_ = nullptr;
+    XSheetSplitter* splitter_ = nullptr;
+    MFCXSheetHeader* header_ = nullptr;
+    XSheetDialogBar* bar_ = nullptr;
     CanvasHostWidget* canvas_view_ = nullptr;
     QScrollBar* horizontal_ = nullptr;
     QScrollBar* vertical_ = nullptr;
@@ -52,8 +69,13 @@ public:
     XSheetWindow_WIN32(SceneWindowSet* set, QORScene* scene);
     ~XSheetWindow_WIN32() override;
 
-    void show_length_text(const QORString& text) override { length_text_ = text; }
-    void show_frame_number(int frame) override { frame_number_ = frame; }
+    // The canvas's drop site goes on with the sheet.
+    void attach_sheet(XSheet* sheet) override;
+    // Each also fills the header form.
+    void show_length_text(const QORString& text) override;
+    void show_frame_number(int frame) override;
+    // The cover sheet's texts into the header form.
+    void show_header_texts();
     void sheet_resized() override;
     void show_header_area(bool on) override;
     void to_front() override;
@@ -70,9 +92,10 @@ public:
     static void install();
 
     XSheetToolkit* toolkit() const { return toolkit_.get(); }
+    XSheetDropTarget* drop_target() const;
 
 private:
-    std::unique_ptr<XSheetCanvas> canvas_;
+    std::unique_ptr<XSheetCanvas_WIN32> canvas_;
     std::unique_ptr<XSheetToolkit> toolkit_;
     std::unique_ptr<XSheetFrame> frame_;
     XSheetScroller* scroller_ = nullptr;  // the canvas's

@@ -1,4 +1,6 @@
 #include "XSheetWindow.h"
+#include "XSheetFinder.h"
+#include "MotionDataImport.h"
 
 #include <algorithm>
 #include <charconv>
@@ -345,6 +347,9 @@ bool XSheetWindow::command_enabled(int code) const {
     case 724: case 729: case 730: case 731:
         return true;
     case 734: return true;
+    // Find: the dialog and the two directions; 323 and 324 do nothing.
+    case 320: case 321: case 322: return true;
+    case 725: return xsheet_ != nullptr && !xsheet_->read_only();
     case 735: case 736: case 737: case 738: return root_view_->inq_key_selection()->count() > 0;
     // The Timing menu: a selected sub-column, or the current one.
     case 350: case 351: case 352: case 353: case 354: case 355: case 356: case 357: case 358: case 359:
@@ -377,6 +382,10 @@ void XSheetWindow::do_command(int code) {
         if (root_view_ != nullptr) root_view_->show_hidden_in_selection();
         break;
     case 734: if (root_view_ != nullptr) root_view_->empty_sheet(); break;
+    case 320: XSheetFinder::instance().show_dialog(); break;
+    case 321: XSheetFinder::instance().find_next(1); break;
+    case 322: XSheetFinder::instance().find_next(-1); break;
+    case 725: import_motion_data(xsheet_, this); break;
     case 735: if (root_view_ != nullptr) root_view_->ring_selected(); break;
     case 736: if (root_view_ != nullptr) root_view_->set_blank(); break;
     case 737: if (root_view_ != nullptr) root_view_->set_hold(); break;
@@ -458,6 +467,10 @@ int XSheetWindow::file_length_change(int frames, int trim_start, int trim_end, b
     for (KeyCell* k : xsheet_->list_key_cells()) fits = fits && k->frame() <= frames;
     if (!fits) {
         alert(QORMessage("xsheet/CantShorten"));
+        return -1;
+    }
+    if (trim_start < 0 || trim_end < 0) {
+        alert(QORMessage("xsheet/NegativeTrim"));
         return -1;
     }
     CoverSheet* cover = inq_cover_sheet();

@@ -7,8 +7,13 @@
 #include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QVBoxLayout>
+#include <QMouseEvent>
 
 #include "CanvasHostWidget.h"
+#include "CoverSheet.h"
+#include "MFCXSheetHeader.h"
+#include "XSheetDialogBar.h"
 #include "XSheetCellTextEditor.h"
 #include "KaldraApp.h"
 #include "PrintJobService.h"
@@ -17,6 +22,9 @@
 #include "QORScene.h"
 #include "XSheet.h"
 #include "XSheetCanvas.h"
+#include "XSheetClipboard.h"
+#include "XSheetCanvas_WIN32.h"
+#include "XSheetDropTarget.h"
 #include "XSheetPrinting.h"
 #include "XSheetScroller.h"
 #include "XSheetToolkit.h"
@@ -53,14 +61,24 @@ void XSheetWindow_WIN32::install() {
 XSheetFrame::XSheetFrame(QMdiArea* area, XSheetWindow_WIN32* owner) : MDIChildWindow(area), owner_(owner) {}
 
 XSheetFrame::~XSheetFrame() {
+    // The form and the bar outlive the window in the widget tree for a while:
+    // a focus change then must not reach it.
+    if (header_ != nullptr) header_->owner = nullptr;
+    if (bar_ != nullptr) bar_->owner = nullptr;
     // The canvas view leaves its canvas before the widgets go.
     if (canvas_view_ != nullptr) canvas_view_->set_graphic_canvas(nullptr);
 }
 
+void XSheetSplitter::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton) setFocus(Qt::MouseFocusReason);
+    QSplitter::mousePressEvent(e);
+}
+
 bool XSheetFrame::create_client(XSheetCanvas* canvas) {
-    splitter_ = new QSplitter(Qt::Vertical);
+    splitter_ = new XSheetSplitter(Qt::Vertical);
     splitter_->setChildrenCollapsible(true);
-    header_ = new QWidget;
+    header_ = new MFCXSheetHeader;
+    header_->owner = owner_;
     header_->resize(kPaneWidth, kPaneHeight);
     auto* pane = new QWidget;
     auto* grid = new QGridLayout(pane);
@@ -76,7 +94,16 @@ bool XSheetFrame::create_client(XSheetCanvas* canvas) {
     splitter_->addWidget(header_);
     splitter_->addWidget(pane);
     splitter_->setStretchFactor(1, 1);
-    set_view(splitter_);
+    auto* client = new QWidget;
+    auto* column = new QVBoxLayout(client);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(splitter_, 1);
+    bar_ = new XSheetDialogBar;
+    bar_->owner = owner_;
+    bar_->update_data(false);
+    column->addWidget(bar_);
+    set_view(client);
     canvas_view_->set_graphic_canvas(canvas);
     return canvas_view_ != nullptr;
 }
@@ -116,23 +143,38 @@ bool XSheetFrame::command_hook(int command_id, int) {
         owner_->print();
         return true;
     }
-    CellTextEditor_WIN32* editor = is_text_command(command_id) ? typing_editor(owner_) : nullptr;
-    if (editor == nullptr) return false;
+    if (!is_text_command(command_id)) return false;
+    // A read-only sheet takes the command and does nothing, even in the box.
+    XSheet* sheet = owner_->xsheet();
+    if (sheet == nullptr || sheet->read_only()) return true;
+    if (CellTextEditor_WIN32* editor = typing_editor(owner_)) {
+        switch (command_id) {
+        case kCutCommand: editor->cut_text(); break;
+        case kCopyCommand: editor->copy_text(); break;
+        case kPasteCommand: editor->paste_text(); break;
+        default: editor->delete_text(); break;
+        }
+        return true;
+    }
+    XSheetClipboard& board = XSheetClipboard::instance();
+    XSheetView* root = owner_->root_view();
     switch (command_id) {
-    case kCutCommand: editor->cut_text(); break;
-    case kCopyCommand: editor->copy_text(); break;
-    case kPasteCommand: editor->paste_text(); break;
-    default: editor->delete_text(); break;
+    case kCutCommand: board.cut(root); break;
+    case kCopyCommand: board.copy_command(root); break;
+    case kPasteCommand: board.paste(root, 1); break;
+    default: board.erase(root); break;
     }
     return true;
 }
 
 bool XSheetFrame::command_enabled(int command_id) const {
-    return !is_text_command(command_id) || typing_editor(owner_) != nullptr;
+    if (!is_text_command(command_id)) return true;
+    const XSheet* sheet = owner_->xsheet();
+    return sheet != nullptr && !sheet->read_only();
 }
 
 XSheetWindow_WIN32::XSheetWindow_WIN32(SceneWindowSet* set, QORScene* scene)
-    : XSheetWindow(set, scene), canvas_(std::make_unique<XSheetCanvas>()) {
+    : XSheetWindow(set, scene), canvas_(std::make_unique<XSheetCanvas_WIN32>()) {
     set_canvas(canvas_.get());
     QMdiArea* area = main_area();
     frame_ = std::make_unique<XSheetFrame>(area, this);
@@ -163,6 +205,7 @@ XSheetWindow_WIN32::XSheetWindow_WIN32(SceneWindowSet* set, QORScene* scene)
 XSheetWindow_WIN32::~XSheetWindow_WIN32() {
     QObject::disconnect(activation_);
     detach_sheet();
+    canvas_->drop_target().register_with(nullptr);
     canvas_->set_event_handler(nullptr);
     set_controller(nullptr);
     toolkit_.reset();
@@ -174,6 +217,45 @@ XSheetWindow_WIN32::~XSheetWindow_WIN32() {
     frame_.reset();
     canvas_.reset();
 }
+
+void XSheetWindow_WIN32::attach_sheet(XSheet* sheet) {
+    XSheetWindow::attach_sheet(sheet);
+    canvas_->drop_target().register_with(frame_->canvas_view());
+    show_header_texts();
+}
+
+void XSheetWindow_WIN32::show_length_text(const QORString& text) {
+    length_text_ = text;
+    MFCXSheetHeader* form = frame_ != nullptr ? frame_->header() : nullptr;
+    if (form == nullptr) return;
+    form->length = xsheet() != nullptr ? xsheet()->frame_count() : 0;
+    form->set_editable(xsheet() != nullptr && !xsheet()->read_only());
+    form->update_data(false);
+}
+
+void XSheetWindow_WIN32::show_frame_number(int frame) {
+    frame_number_ = frame;
+    MFCXSheetHeader* form = frame_ != nullptr ? frame_->header() : nullptr;
+    if (form == nullptr) return;
+    form->frame = frame;
+    form->update_data(false);
+}
+
+void XSheetWindow_WIN32::show_header_texts() {
+    MFCXSheetHeader* form = frame_ != nullptr ? frame_->header() : nullptr;
+    CoverSheet* cover = inq_cover_sheet();
+    if (form == nullptr || cover == nullptr) return;
+    auto item = [cover](int i) { return QString::fromUtf8(cover->text(i).c_str()); };
+    form->production = item(1);
+    form->sequence = item(2);
+    form->scene = item(3);
+    form->animator = item(6);
+    form->synopsis = item(17);
+    form->instructions = item(16);
+    form->update_data(false);
+}
+
+XSheetDropTarget* XSheetWindow_WIN32::drop_target() const { return &canvas_->drop_target(); }
 
 void XSheetWindow_WIN32::sheet_resized() {
     if (scroller_ != nullptr) scroller_->canvas_resized();
