@@ -8,7 +8,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
+#include <QBuffer>
 #include <QDataStream>
+#include <QIODevice>
 #include <QString>
 #include <QTextStream>
 #include <memory>

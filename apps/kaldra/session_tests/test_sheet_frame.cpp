@@ -50,7 +50,7 @@
 
 namespace {
 
-constexpr int kCut = 57635, kCopy = 57634, kPaste = 57637, kDelete = 51002, kUndo = 57643, kFind = 57636,
+constexpr int kCut = 57635, kCopy = 57634, kPaste = 57637, kDelete = 51002, kFind = 57636,
               kShowHeader = 51021, kLoadMotion = 51053;
 
 std::vector<int> frames_of(const SubColumn& s) {
