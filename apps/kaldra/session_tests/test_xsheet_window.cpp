@@ -180,7 +180,8 @@ TEST_F(XSheetWindowInProgram, TwelveColumnsScrolledContractedAndReordered) {
     scene->xsheet()->adopt_frame_count(200);
     scene->cover_sheet()->set_trim_start(10);
     while (columns() < 12) w->add_column();
-    w->frame()->frame()->resize(520, 420);
+    // Tall enough for frame 15 under the sheet's dialog bar and header form.
+    w->frame()->frame()->resize(520, 560);
     settle();
     XSheetView& root = *w->root_view();
     ASSERT_EQ(root.children().size(), 12u);
@@ -193,8 +194,8 @@ TEST_F(XSheetWindowInProgram, TwelveColumnsScrolledContractedAndReordered) {
     settle();
     EXPECT_GT(root.inq_first_frame(), before);
     // Back to the top, the cursor on frame 2 and inside the trimmed head.
-    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(bar->width() / 2, 20));
-    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(bar->width() / 2, 20));
+    // (The sheet's bar and header form leave a short bar: its top, not pages of it.)
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);
     settle();
     ASSERT_EQ(root.inq_first_frame(), 1);
     w->go_to_frame(-3);  // the trimmed numbering starts after the 10 trimmed frames
