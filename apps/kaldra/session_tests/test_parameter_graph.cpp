@@ -23,6 +23,7 @@
 #include "NumericKeyCell.h"
 #include "NumericSubColumn.h"
 #include "InspectorManager.h"
+#include "InspectorWindow.h"
 #include "NumericSubColumnInspector.h"
 #include "ParameterGraphCanvas.h"
 #include "ParameterGraphDialogBar.h"
@@ -69,13 +70,19 @@ protected:
         track->changed_range(1, sheet->frame_count());
         return track;
     }
-    // The column selected as the program selects columns, Properties shown,
-    // and the numeric column back-end's "Parameter Graph" action.
+    // The track selected, Properties shown, and the "Parameter Graph" button
+    // of its numeric page clicked.
     void open_graph_from_column_page(NumericSubColumn* track) {
-        app->scene_window_set()->inspector_manager()->set_column_selection({track->parent()});
+        app->scene_window_set()->inspector_manager()->set_column_selection({track});
         choose(kProperties);
         settle();
-        NumericSubColumnInspector::instance().open_parameter_graph(true);
+        QPushButton* button = nullptr;
+        InspectorWindow& properties = inspector_window();
+        for (int i = 0; i < properties.page_count() && button == nullptr; ++i)
+            for (const char* id : {"3203", "3234"})  // the column page's, the key page's
+                if (button == nullptr) button = properties.page_at(i)->page_widget()->findChild<QPushButton*>(QString::fromLatin1(id));
+        ASSERT_NE(button, nullptr) << "a numeric page shows its Parameter Graph button";
+        button->click();
         settle();
     }
     static std::string undo_text(const char* key) {
