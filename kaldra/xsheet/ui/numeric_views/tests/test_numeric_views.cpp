@@ -15,6 +15,7 @@
 #include "MeasureUnits.h"
 #include "NumericSheet.h"
 #include "NumericViews.h"
+#include "RemoveKeyCellUndo.h"
 #include "XSheetCanvas.h"
 
 namespace {
@@ -300,4 +301,19 @@ TEST(NumericViews, GraphEditWritesValuesBackIntoOneComponentTracksOnly) {
     two.view().apply_graph_edit(*graph);
     EXPECT_DOUBLE_EQ(NumericSheet::value(*two.track, 11), 10.0);
     EXPECT_FALSE(two.n.manager.can_undo());
+}
+
+// The window closes before its history goes: a removed key's view, kept by
+// its undo record, must not reach back into the sub-column view it left.
+TEST(NumericViews, ARemovedKeysViewKeptForUndoOutlivesTheViews) {
+    std::unique_ptr<RemoveKeyCellUndo> record;
+    {
+        Numeric s(new NumericSubColumn(1));
+        s.keys({{2, 1.0}, {5, 2.0}});
+        ASSERT_NE(s.key_view(5), nullptr);
+        record = std::make_unique<RemoveKeyCellUndo>(s.track->find_key(5));
+        record->toggle();
+        EXPECT_EQ(s.key_view(5), nullptr) << "the view left its sub-column view";
+    }
+    record.reset();  // deletes the key and its view, after the views went
 }

@@ -194,6 +194,7 @@ KeyCellView* SubColumnView::make_cell_view(BaseCell* cell) {
 void SubColumnView::add_cell_view(BaseCell* cell, KeyCellView* view) {
     if (cell == nullptr || view == nullptr) return;
     cell_views_.emplace_back(cell, view);
+    if (auto* held = dynamic_cast<BaseCellView*>(view)) held->set_owner(this);
     if (is_hidden()) {
         expand();
         if (parent_ != nullptr && parent_->inq_parent() != nullptr) {
@@ -214,6 +215,7 @@ KeyCellView* SubColumnView::remove_cell_view(BaseCell* cell) {
     if (view->selected()) view->set_selected(false);
     if (KeySelection* s = inq_key_selection()) s->remove(cell);
     cell_views_.erase(std::next(it).base());
+    if (auto* held = dynamic_cast<BaseCellView*>(view)) held->set_owner(nullptr);
     return view;
 }
 
