@@ -35,6 +35,9 @@ public:
     int lines = 0, marks = 1, points = 0, text = 1;
 
 private:
+    // With seconds chosen the four frame-rate entries are greyed; a choice of
+    // one already made keeps its arithmetic.
+    void grey_frame_rate_entries();
     ParameterGraphPanel* panel_;
     bool exchanging_ = false;
 };

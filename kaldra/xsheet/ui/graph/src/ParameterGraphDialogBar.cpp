@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 #include "ParameterGraphCanvas.h"
@@ -91,7 +92,17 @@ void ParameterGraphDialogBar::update_data(bool save) {
     check(kMarks)->setChecked(marks != 0);
     check(kPoints)->setChecked(points != 0);
     check(kText)->setChecked(text != 0);
+    grey_frame_rate_entries();
     exchanging_ = false;
+}
+
+void ParameterGraphDialogBar::grey_frame_rate_entries() {
+    auto* unit = static_cast<QComboBox*>(control(kSamplesUnit));
+    auto* model = qobject_cast<QStandardItemModel*>(static_cast<QComboBox*>(control(kSamplesValue))->model());
+    if (unit == nullptr || model == nullptr) return;
+    constexpr int kFirstFrameRateEntry = 12;
+    for (int i = kFirstFrameRateEntry; i < model->rowCount(); ++i)
+        if (QStandardItem* item = model->item(i)) item->setEnabled(unit->currentIndex() != 1);
 }
 
 void ParameterGraphDialogBar::option_clicked(int id) {
@@ -110,6 +121,7 @@ void ParameterGraphDialogBar::option_clicked(int id) {
 
 void ParameterGraphDialogBar::samples_changed() {
     if (exchanging_) return;
+    grey_frame_rate_entries();
     update_data(true);
     if (ParameterGraphCanvas* c = panel_ != nullptr ? panel_->graph_canvas() : nullptr)
         c->set_samples(samples_unit, samples_value_for(samples_value));

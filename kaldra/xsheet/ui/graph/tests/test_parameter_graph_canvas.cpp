@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QStandardItemModel>
 #include <memory>
 
 #include "CanvasHostWidget.h"
@@ -67,6 +69,23 @@ TEST(ParameterGraphCanvas, SampleStepsFromTheSampleLists) {
         canvas.set_samples(c.unit, ParameterGraphDialogBar::samples_value_for(c.index));
         EXPECT_EQ(canvas.frames_per_second(), 24);
         EXPECT_EQ(canvas.sample_step(), c.step);
+    }
+}
+
+// With seconds chosen the four frame-rate entries are greyed; a choice of
+// one already made keeps its arithmetic.
+TEST(ParameterGraphDialogBar, SecondsGreyTheFrameRateEntries) {
+    ParameterGraphDialogBar bar(nullptr);
+    auto* unit = static_cast<QComboBox*>(bar.control(ParameterGraphDialogBar::kSamplesUnit));
+    auto* value = static_cast<QComboBox*>(bar.control(ParameterGraphDialogBar::kSamplesValue));
+    auto* model = qobject_cast<QStandardItemModel*>(value->model());
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(model->rowCount(), 16);
+    value->setCurrentIndex(13);
+    for (int chosen : {1, 0, 1}) {
+        unit->setCurrentIndex(chosen);
+        for (int i = 0; i < 16; ++i) EXPECT_EQ(model->item(i)->isEnabled(), i < 12 || chosen == 0) << chosen << " " << i;
+        EXPECT_EQ(bar.samples_value, 13) << "the choice made stays";
     }
 }
 

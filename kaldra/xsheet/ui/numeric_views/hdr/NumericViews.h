@@ -173,7 +173,9 @@ private:
     // Text right-aligned in the field, in the grey given.
     void draw_field_text(GraphicCanvasPainter& p, const QORRectangle& field, const QORString& text, double grey);
     void draw_values(GraphicCanvasPainter& p, const QORRectangle& row, int frame, bool key_row, int mode);
-    void draw_hold_mark(GraphicCanvasPainter& p, const QORRectangle& field, int mode);
+    // The mark of a held frame; a held key's last frame and the sheet's last
+    // frame end it with the exposure's end marks (arrow, or bar at the end).
+    void draw_hold_mark(GraphicCanvasPainter& p, const QORRectangle& field, int mode, int frame);
 
     QORRectangle edit_rect_;
     int edit_part_ = kAbsolute;

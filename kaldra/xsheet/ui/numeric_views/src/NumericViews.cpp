@@ -425,11 +425,23 @@ void NumericKeyCellView::draw_field_text(GraphicCanvasPainter& p, const QORRecta
     p.string_show(std::trunc(x), std::trunc(y), text);
 }
 
-void NumericKeyCellView::draw_hold_mark(GraphicCanvasPainter& p, const QORRectangle& field, int mode) {
+void NumericKeyCellView::draw_hold_mark(GraphicCanvasPainter& p, const QORRectangle& field, int mode, int frame) {
     NumericKeyCell* key = numeric_key();
     const bool off_above = key != nullptr && owner_ != nullptr && key->frame() < owner_->inq_first_frame();
     p.set_colour(off_above ? QORColour(0.5) : inq_key_colour(mode, false));
     const double x = std::trunc(0.5 * (field.min_x() + field.max_x()));
+    if (key != nullptr && owner_ != nullptr && key->interpolation_mode() == kKeyHold) {
+        const bool key_end = frame == key->frame() + key->length();
+        const bool sheet_end = frame == owner_->inq_frame_count();
+        if (key_end || sheet_end) {
+            const Vector2 top(x + 0.5, field.max_y()), bottom(x + 0.5, field.min_y() + 2.0);
+            if (sheet_end)
+                SubColumnView::draw_bar_line(p, top, bottom);
+            else
+                SubColumnView::draw_arrow_line(p, top, bottom);
+            return;
+        }
+    }
     p.fill_rectangle(x, field.min_y(), 1.0, field.height());
 }
 
@@ -454,7 +466,7 @@ void NumericKeyCellView::draw_values(GraphicCanvasPainter& p, const QORRectangle
         switch (f.kind) {
         case NumericField::kValue:
             if (absolute) draw_field_text(p, f.rect, view->format_value(key_row ? key->component(c) : key->value_shown_at(c, frame), c), grey);
-            else if (marks) draw_hold_mark(p, f.rect, mode);
+            else if (marks) draw_hold_mark(p, f.rect, mode, frame);
             break;
         case NumericField::kOpen:
         case NumericField::kClose:

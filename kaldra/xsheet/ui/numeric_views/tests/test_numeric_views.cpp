@@ -170,6 +170,53 @@ TEST(NumericViews, KeysAndInbetweensShowByDisplayCode) {
     }
 }
 
+// Hold marks run down a held key's frames and end with the exposure's end
+// marks: an arrow on the key's last frame, a bar on the sheet's last one.
+TEST(NumericViews, HoldMarksEndWithAnArrowOrAtTheSheetsEndABar) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, double>> keys;
+        int held_frame;  // the key held
+        int last_frame;  // its last frame
+        bool bar;
+    };
+    const Case cases[] = {
+        {"held up to the next key", {{1, 1.0}, {4, 3.0}}, 1, 3, false},
+        {"held to the sheet's end", {{1, 1.0}}, 1, 12, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Numeric s(new NumericSubColumn(1));
+        // A sheet short enough to show its last row.
+        s.n.t.s.sheet.adopt_frame_count(12);
+        s.track->adopt_frame_count(12);
+        for (auto [f, v] : c.keys) NumericSheet::key_at(*s.track, f, v);
+        s.n.t.refresh();
+        s.track->find_key(c.held_frame)->set_interpolation_mode(kKeyHold);
+        s.view().set_display_code(112);  // values on keys, hold marks between
+        s.n.t.refresh();
+        QORRectangle row;
+        s.view().inq_row_rect(row, c.held_frame + 1);
+        const QORRectangle value = s.view().fields_in(row).at(0).rect;
+        const double mark_x = std::trunc(0.5 * (value.min_x() + value.max_x()));
+        int rects = 0, ends = 0;
+        for (const Shape& sh : s.n.t.draw()) {
+            const int f = s.n.t.frame_at_height(sh.cy());
+            if (sh.kind == "rect" && sh.points.size() == 2 && std::abs(sh.points[0].x - mark_x) < 0.01 &&
+                f > c.held_frame && f < c.last_frame)
+                ++rects;
+            if (sh.kind == "stroked" && f == c.last_frame) {
+                ++ends;
+                // An arrow's two strokes rise from its tip; a bar is level.
+                const bool level = std::abs(sh.points.back().y - sh.points[sh.points.size() - 2].y) < 0.01;
+                EXPECT_EQ(level, c.bar);
+            }
+        }
+        EXPECT_EQ(rects, c.last_frame - c.held_frame - 1) << "one mark a held frame before the last";
+        EXPECT_EQ(ends, 1) << "the last frame's mark ends the line";
+    }
+}
+
 TEST(NumericViews, GreyComponentLinesBySeparatorCode) {
     struct Case {
         int code;
