@@ -33,6 +33,9 @@ public:
     // Flushes the in-betweens when the space changes; refreshes in every case.
     void set_interpolation_space(int space);
     int interpolation_space() const { return interpolation_space_; }
+    // New sub-columns take "ColorInterpolationSpace" as read the first time
+    // one was made; tests that change the setting read it again through this.
+    static void reset_interpolation_space_setting();
     // The default colour where the track shows no cell with data.
     QORColour colour_at(int frame);
     const QORColour& default_colour() const { return default_colour_; }

@@ -1,5 +1,6 @@
 #include "ColourSubColumn.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <new>
@@ -26,9 +27,20 @@ namespace {
 
 constexpr int kColourFormVersion = 151;
 
+std::atomic<int>& read_space() {
+    static std::atomic<int> space{-1};
+    return space;
+}
+
 int space_from_setting() {
-    const int v = defaults_int("ColorInterpolationSpace", kColourHSV);
-    return v == kColourRGB || v == kColourCMY ? v : kColourHSV;
+    std::atomic<int>& read = read_space();
+    int v = read.load(std::memory_order_relaxed);
+    if (v < 0) {
+        const int s = defaults_int("ColorInterpolationSpace", kColourHSV);
+        v = s == kColourRGB || s == kColourCMY ? s : kColourHSV;
+        read.store(v, std::memory_order_relaxed);
+    }
+    return v;
 }
 
 long rounded(double v) { return std::lround(v); }
@@ -36,6 +48,8 @@ long rounded(double v) { return std::lround(v); }
 }  // namespace
 
 // ---- ColourSubColumn
+
+void ColourSubColumn::reset_interpolation_space_setting() { read_space().store(-1, std::memory_order_relaxed); }
 
 ColourSubColumn::ColourSubColumn(bool keeps_alpha)
     : interpolation_space_(space_from_setting()),

@@ -55,9 +55,17 @@ TEST(ColourColumn, SpaceComesFromTheSetting) {
     } rows[] = {{1, kColourRGB}, {2, kColourHSV}, {3, kColourCMY}, {0, kColourHSV}, {7, kColourHSV}};
     for (const auto& r : rows) {
         coltest::set_setting("ColorInterpolationSpace", r.setting);
+        ColourSubColumn::reset_interpolation_space_setting();
         EXPECT_EQ(ColourSubColumn().interpolation_space(), r.space) << r.setting;
     }
+    // Read once: a later change reaches new sub-columns only when read again.
+    coltest::set_setting("ColorInterpolationSpace", 1);
+    ColourSubColumn::reset_interpolation_space_setting();
+    EXPECT_EQ(ColourSubColumn().interpolation_space(), kColourRGB);
+    coltest::set_setting("ColorInterpolationSpace", 3);
+    EXPECT_EQ(ColourSubColumn().interpolation_space(), kColourRGB) << "the setting is read once";
     coltest::set_setting("ColorInterpolationSpace", 2);
+    ColourSubColumn::reset_interpolation_space_setting();
 }
 
 TEST(ColourColumn, MixesInEachSpace) {
@@ -94,6 +102,7 @@ TEST(ColourColumn, MixesInEachSpace) {
 
 TEST(ColourColumn, InbetweenFramesMixTheKeys) {
     coltest::set_setting("ColorInterpolationSpace", 1);
+    ColourSubColumn::reset_interpolation_space_setting();
     SheetTrack<ColourSubColumn> s;
     colour_key(*s.track, 1, QORColour(0.0, 0.0, 0.0, 1.0, false));
     colour_key(*s.track, 5, QORColour(1.0, 1.0, 1.0, 1.0, false));
@@ -105,6 +114,7 @@ TEST(ColourColumn, InbetweenFramesMixTheKeys) {
     colour_key(*s.track, 20, QORColour(0.2, 0.4, 0.6, 1.0, false), kKeyHold);
     expect_colour(s.track->colour_at(30), 0.2, 0.4, 0.6, 1);
     coltest::set_setting("ColorInterpolationSpace", 2);
+    ColourSubColumn::reset_interpolation_space_setting();
 }
 
 TEST(ColourColumn, KeysRefuseTheOwnFrameMode) {
