@@ -57,6 +57,7 @@ TEST_F(GlyphTools, DraggingTheCameraInTheMultiplaneWindowSelectsItAndMovesItsDep
 
     MultiplaneView* model = program_multiplane_window()->view();
     const double depth_before = model->camera_glyph()->depth();
+    const double scene_depth_before = camera->depth_at(1);
     const double zoom = canvas.inq_root()->inq_zoom();
     const Vector2 at = project_point(*canvas.inq_root()->inq_transform(), model->camera_glyph()->body().centre());
 
@@ -84,6 +85,14 @@ TEST_F(GlyphTools, DraggingTheCameraInTheMultiplaneWindowSelectsItAndMovesItsDep
         during.save(QString(keep) + "/during_drag.png");
         view->front().save(QString(keep) + "/after_drag.png");
     }
+    // The drag is one step of the scene: the camera's depth key is written,
+    // and one undo takes it back.
+    constexpr int frame = 1;  // the window shows the scene's first frame
+    EXPECT_NEAR(camera->depth_at(frame), depth_before + 40 / zoom, 1e-6);
+    EXPECT_TRUE(undo_names("multiplane/UndoCameraDepth"));
+    choose(kEditUndo);
+    settle();
+    EXPECT_EQ(camera->depth_at(frame), scene_depth_before);
 
     alerts.script = {1};  // discard the added camera
     choose(57602);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "EvaluationLock.h"
+#include "Fairing.h"
 #include "KeyCell.h"
 #include "MoveColumnView.h"
 #include "NumericKeyCell.h"
@@ -12,16 +13,27 @@
 #include "PathChanges.h"
 #include "PathKeyCell.h"
 #include "QORMessage.h"
+#include "RemoveKeyCellUndo.h"
 #include "SubColumnView.h"
 #include "XSheet.h"
 
 namespace {
 
-// The key that starts at the frame, made there through the view when none does.
+// The key that starts at the frame, made there through the view when none
+// does; a track the sheet window does not show (a node's own tracks) makes it
+// itself, filing the same record into its sheet.
 NumericKeyCell* ensured_key(SubColumn* track, int frame) {
-    SubColumnView* view = SubColumnView::view_of(track);
-    if (view == nullptr) return nullptr;
-    view->ensure_key(frame);
+    if (track == nullptr) return nullptr;
+    if (SubColumnView* view = SubColumnView::view_of(track)) {
+        view->ensure_key(frame);
+    } else if (KeyCell* at = track->find_key(frame); (at == nullptr || at->frame() != frame) && track->can_add_key(frame)) {
+        std::unique_ptr<Fairing> curve;
+        if (at != nullptr && at->fairing() != nullptr) curve = std::make_unique<Fairing>(*at->fairing());
+        if (KeyCell* made = track->make_key_at(frame)) {
+            auto record = std::make_unique<RemoveKeyCellUndo>(made, std::move(curve));
+            if (auto* sheet = dynamic_cast<XSheet*>(track->xsheet())) sheet->add_change(record.release());
+        }
+    }
     KeyCell* key = track->find_key(frame);
     return key != nullptr && key->frame() == frame ? dynamic_cast<NumericKeyCell*>(key) : nullptr;
 }
