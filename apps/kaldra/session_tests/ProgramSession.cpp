@@ -175,6 +175,12 @@ XSheetWindow_WIN32* ProgramSession::sheet_window() const {
     return set != nullptr ? dynamic_cast<XSheetWindow_WIN32*>(set->xsheet_seam()) : nullptr;
 }
 
+XSheetWindow_WIN32* ProgramSession::open_sample_sheet() {
+    if (!open(sample_copy())) return nullptr;
+    settle();
+    return sheet_window();
+}
+
 bool ProgramSession::undo_names(const char* key) {
     QORMessage m(nullptr);
     if (!SceneController::app_change_manager().can_undo(&m) || m.text.c_str() == nullptr) return false;

@@ -81,6 +81,9 @@ protected:
     std::string menu_item(int id);
     // The current scene's exposure-sheet window; null without one.
     XSheetWindow_WIN32* sheet_window() const;
+    // The bundled sample opened and settled, and its exposure-sheet window;
+    // null when either fails.
+    XSheetWindow_WIN32* open_sample_sheet();
     // Whether the next undo step is the one named by the message key.
     static bool undo_names(const char* key);
     // In that window: the first sub-column outside the pinned column with at

@@ -89,9 +89,7 @@ class ColumnPages : public ProgramSession {
 protected:
     void SetUp() override {
         ProgramSession::SetUp();
-        ASSERT_TRUE(open(sample_copy()));
-        settle();
-        w = sheet_window();
+        w = open_sample_sheet();
         ASSERT_NE(w, nullptr);
         // Window > Properties, unless an earlier session left it showing.
         QMdiSubWindow* f = inspector_window().frame();

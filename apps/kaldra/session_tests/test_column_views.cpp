@@ -42,9 +42,7 @@ protected:
 };
 
 TEST_F(ColumnViewsInProgram, TheSheetDrawsEachColumnTypeWithItsOwnViews) {
-    ASSERT_TRUE(open(sample_copy()));
-    settle();
-    XSheetWindow_WIN32* w = sheet_window();
+    XSheetWindow_WIN32* w = open_sample_sheet();
     ASSERT_NE(w, nullptr);
     // Wide enough for the sample's columns with their values, and the new ones.
     w->frame()->frame()->resize(1500, 500);

@@ -75,9 +75,7 @@ protected:
 };
 
 TEST_F(NumericColumnsInProgram, MoveColumnShowsItsValuesAndTakesOneTypedInPlace) {
-    ASSERT_TRUE(open(sample_copy()));
-    settle();
-    XSheetWindow_WIN32* w = sheet_window();
+    XSheetWindow_WIN32* w = open_sample_sheet();
     ASSERT_NE(w, nullptr);
     XSheetView& root = *w->root_view();
     MoveColumnView* move = first_move_view(root);
@@ -134,9 +132,7 @@ TEST_F(NumericColumnsInProgram, MoveColumnShowsItsValuesAndTakesOneTypedInPlace)
 }
 
 TEST_F(NumericColumnsInProgram, PropertiesPagesSwitchModesAndSetTracksAndKeys) {
-    ASSERT_TRUE(open(sample_copy()));
-    settle();
-    XSheetWindow_WIN32* w = sheet_window();
+    XSheetWindow_WIN32* w = open_sample_sheet();
     ASSERT_NE(w, nullptr);
     MoveColumnView* move = first_move_view(*w->root_view());
     ASSERT_NE(move, nullptr);

@@ -71,9 +71,7 @@ protected:
 };
 
 TEST_F(XSheetEditingInProgram, ALabelTypedOverAKeyIsOneUndoStep) {
-    ASSERT_TRUE(open(sample_copy()));
-    settle();
-    XSheetWindow_WIN32* w = sheet_window();
+    XSheetWindow_WIN32* w = open_sample_sheet();
     ASSERT_NE(w, nullptr);
     XSheetView& root = *w->root_view();
     const auto [first_view, first_cell] = first_key(root);
@@ -141,9 +139,7 @@ TEST_F(XSheetEditingInProgram, ALabelTypedOverAKeyIsOneUndoStep) {
 }
 
 TEST_F(XSheetEditingInProgram, RetimeOnTwosFromTheMenuIsOneUndoStep) {
-    ASSERT_TRUE(open(sample_copy()));
-    settle();
-    XSheetWindow_WIN32* w = sheet_window();
+    XSheetWindow_WIN32* w = open_sample_sheet();
     ASSERT_NE(w, nullptr);
     SubColumnView* view = first_key(*w->root_view(), 2).first;
     ASSERT_NE(view, nullptr);
@@ -168,9 +164,7 @@ TEST_F(XSheetEditingInProgram, RetimeOnTwosFromTheMenuIsOneUndoStep) {
 }
 
 TEST_F(XSheetEditingInProgram, AKeyDraggedWithTheMouseMovesAndUndoes) {
-    ASSERT_TRUE(open(sample_copy()));
-    settle();
-    XSheetWindow_WIN32* w = sheet_window();
+    XSheetWindow_WIN32* w = open_sample_sheet();
     ASSERT_NE(w, nullptr);
     const auto [first_view, first_cell] = first_key(*w->root_view(), 2);
     SubColumnView* view = first_view;
@@ -212,9 +206,7 @@ TEST_F(XSheetEditingInProgram, AKeyDraggedWithTheMouseMovesAndUndoes) {
 }
 
 TEST_F(XSheetEditingInProgram, TheEndOfSceneLineDraggedChangesTheLengthAndUndoRestoresTrims) {
-    ASSERT_TRUE(open(sample_copy()));
-    settle();
-    XSheetWindow_WIN32* w = sheet_window();
+    XSheetWindow_WIN32* w = open_sample_sheet();
     ASSERT_NE(w, nullptr);
     XSheet* sheet = app->scene_window_set()->scene()->xsheet();
     CoverSheet* cover = app->scene_window_set()->scene()->cover_sheet();
@@ -337,9 +329,7 @@ constexpr int kEditCut = 57635, kEditCopy = 57634, kEditPaste = 57637, kEditDele
 // While a label is being typed, the program's Edit menu cuts, copies, pastes
 // and deletes in the box; without one the items work on the sheet's clipboard.
 TEST_F(XSheetEditingInProgram, TheEditMenuWorksOnTheLabelBeingTyped) {
-    ASSERT_TRUE(open(sample_copy()));
-    settle();
-    XSheetWindow_WIN32* w = sheet_window();
+    XSheetWindow_WIN32* w = open_sample_sheet();
     ASSERT_NE(w, nullptr);
     QMdiSubWindow* child = w->frame()->frame();
     ASSERT_NE(child, nullptr);
@@ -399,9 +389,7 @@ TEST_F(XSheetEditingInProgram, TheEditMenuWorksOnTheLabelBeingTyped) {
 
 // A name cell is typed in the header font, a key in the cell font.
 TEST_F(XSheetEditingInProgram, TheBoxTakesTheFontOfTheCellsView) {
-    ASSERT_TRUE(open(sample_copy()));
-    settle();
-    XSheetWindow_WIN32* w = sheet_window();
+    XSheetWindow_WIN32* w = open_sample_sheet();
     ASSERT_NE(w, nullptr);
     const auto [view, key] = first_key(*w->root_view());
     ASSERT_NE(key, nullptr);
@@ -423,9 +411,7 @@ TEST_F(XSheetEditingInProgram, TheBoxTakesTheFontOfTheCellsView) {
 
 // A selected key is drawn over its own background on screen.
 TEST_F(XSheetEditingInProgram, ASelectedKeysRowIsPaintedInTheSelectionColour) {
-    ASSERT_TRUE(open(sample_copy()));
-    settle();
-    XSheetWindow_WIN32* w = sheet_window();
+    XSheetWindow_WIN32* w = open_sample_sheet();
     ASSERT_NE(w, nullptr);
     const auto [view, key] = first_key(*w->root_view());
     ASSERT_NE(key, nullptr);
@@ -453,9 +439,7 @@ TEST_F(XSheetEditingInProgram, ASelectedKeysRowIsPaintedInTheSelectionColour) {
 // A label being typed is committed, as Enter would, when its cell stops being
 // selected by a click on another cell: one undo step.
 TEST_F(XSheetEditingInProgram, ClickingAnotherCellCommitsTheLabelBeingTyped) {
-    ASSERT_TRUE(open(sample_copy()));
-    settle();
-    XSheetWindow_WIN32* w = sheet_window();
+    XSheetWindow_WIN32* w = open_sample_sheet();
     ASSERT_NE(w, nullptr);
     const auto [first_view, first_cell] = first_key(*w->root_view(), 2);
     SubColumnView* view = first_view;

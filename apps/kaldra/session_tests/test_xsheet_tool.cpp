@@ -48,9 +48,7 @@ class XSheetToolInProgram : public ProgramSession {
 protected:
     void SetUp() override {
         ProgramSession::SetUp();
-        ASSERT_TRUE(open(sample_copy()));
-        settle();
-        w = sheet_window();
+        w = open_sample_sheet();
         ASSERT_NE(w, nullptr);
         canvas = w->frame()->canvas_view();
         root = w->root_view();

@@ -46,9 +46,7 @@ protected:
 };
 
 TEST_F(XSheetWindowInProgram, TheSampleOpensItsSheetInAFrameOfItsOwn) {
-    ASSERT_TRUE(open(sample_copy()));
-    settle();
-    XSheetWindow_WIN32* w = sheet_window();
+    XSheetWindow_WIN32* w = open_sample_sheet();
     ASSERT_NE(w, nullptr);
     QMdiSubWindow* child = w->frame()->frame();
     ASSERT_NE(child, nullptr);
@@ -69,9 +67,7 @@ TEST_F(XSheetWindowInProgram, TheSampleOpensItsSheetInAFrameOfItsOwn) {
 }
 
 TEST_F(XSheetWindowInProgram, ColumnCommandsAreUndoSteps) {
-    ASSERT_TRUE(open(sample_copy()));
-    settle();
-    XSheetWindow_WIN32* w = sheet_window();
+    XSheetWindow_WIN32* w = open_sample_sheet();
     ASSERT_NE(w, nullptr);
     const int before = columns();
     EXPECT_TRUE(app->command_enabled(711));
@@ -104,9 +100,7 @@ TEST_F(XSheetWindowInProgram, ColumnCommandsAreUndoSteps) {
 }
 
 TEST_F(XSheetWindowInProgram, TheSheetIsDrawnWithTheCursorAndKeepsItsPlacement) {
-    ASSERT_TRUE(open(sample_copy()));
-    settle();
-    XSheetWindow_WIN32* w = sheet_window();
+    XSheetWindow_WIN32* w = open_sample_sheet();
     ASSERT_NE(w, nullptr);
     CanvasHostWidget* view = w->frame()->canvas_view();
     const QImage shot = view->grab().toImage();
@@ -137,9 +131,7 @@ TEST_F(XSheetWindowInProgram, TheSheetIsDrawnWithTheCursorAndKeepsItsPlacement) 
 // Frames typed into the window count in the trimmed range; the length text
 // shows the trimmed length.
 TEST_F(XSheetWindowInProgram, FramesAndLengthInTheTrimmedRange) {
-    ASSERT_TRUE(open(sample_copy()));
-    settle();
-    XSheetWindow_WIN32* w = sheet_window();
+    XSheetWindow_WIN32* w = open_sample_sheet();
     ASSERT_NE(w, nullptr);
     QORScene* scene = app->scene_window_set()->scene();
     CoverSheet* cover = scene->cover_sheet();
@@ -172,9 +164,7 @@ TEST_F(XSheetWindowInProgram, FramesAndLengthInTheTrimmedRange) {
 // reordered, drawn offscreen and probed at the cursor, the trimmed rows and
 // the marks of contracted columns.
 TEST_F(XSheetWindowInProgram, TwelveColumnsScrolledContractedAndReordered) {
-    ASSERT_TRUE(open(sample_copy()));
-    settle();
-    XSheetWindow_WIN32* w = sheet_window();
+    XSheetWindow_WIN32* w = open_sample_sheet();
     ASSERT_NE(w, nullptr);
     QORScene* scene = app->scene_window_set()->scene();
     scene->xsheet()->adopt_frame_count(200);
