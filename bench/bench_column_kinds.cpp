@@ -1,8 +1,9 @@
 // The column kinds' views repainted: a 1600 x 1000 window over a sheet of
 // 10,000 frames with a frame-number, a colour (half-transparent swatches on
-// every frame), a sample and an on/off column, beside the same numbers,
-// swatch triangles, diamonds, hold polylines and labels drawn with QPainter
-// on a Format_RGB32 QImage of the window's size. And a frame-number column
+// every frame), a sample, an on/off and a notes column (a note every 8
+// frames, a sketched line every 20), beside the same numbers, swatch
+// triangles, diamonds, hold polylines, labels, notes and lines drawn with
+// QPainter on a Format_RGB32 QImage of the window's size. And a frame-number column
 // lengthened from 100 frames to n, which should grow linearly.
 #include <benchmark/benchmark.h>
 
@@ -16,8 +17,12 @@
 #include "ColourSubColumn.h"
 #include "Column.h"
 #include "FrameNumberSubColumn.h"
+#include "CellData.h"
 #include "KeyCell.h"
+#include "NotesSubColumn.h"
+#include "NotesViews.h"
 #include "SampleSubColumn.h"
+#include "ScribbleLine.h"
 #include "SubColumnView.h"
 #include "UniversalModuleRegistrar.h"
 #include "XSheet.h"
@@ -29,6 +34,7 @@
 namespace {
 
 constexpr int kFrames = 10000, kWidth = 1600, kHeight = 1000;
+constexpr int kNoteStep = 8, kLineStep = 20, kLinePoints = 12;
 
 Column* add_track(XSheet& sheet, SubColumn* track, Column* after) {
     auto* c = new Column;
@@ -58,11 +64,27 @@ struct KindsSheet {
         auto* on_off = new OnOffSubColumn;
         last = add_track(sheet, on_off, last);
         for (int f = 5; f <= kFrames; f += 15) on_off->make_key_at(f)->set_hold_length(5);
+        auto* notes = new NotesSubColumn;
+        add_track(sheet, notes, last);
+        for (int f = 1; f <= kFrames; f += kNoteStep)
+            notes->make_key_at(f)->data()->set_label(QORString("take two"));
         widget.resize(kWidth, kHeight);
         widget.set_graphic_canvas(&canvas);
         canvas.attach(&host);
         widget.show();
         root = show_sheet(sheet, canvas);
+        // A zigzag over two rows every kLineStep frames, placed by the rows the view shows.
+        auto* notes_view = dynamic_cast<NotesSubColumnView*>(SubColumnView::view_of(notes));
+        const Vector2 origin = notes_view->line_origin();
+        for (int f = 1; f + 2 <= kFrames; f += kLineStep) {
+            QORRectangle r;
+            notes_view->inq_row_rect(r, f);
+            auto* line = new ScribbleLine;
+            for (int i = 0; i < kLinePoints; ++i)
+                line->add_point(Vector2(4.0 + 3.0 * i, r.max_y() - (i % 2 == 0 ? 2.0 : 26.0)) - origin);
+            notes->add_scribble(line);
+            notes_view->show_line(line);
+        }
         CanvasRedrawQueue::instance().flush();
     }
     ~KindsSheet() {
@@ -94,7 +116,8 @@ BENCHMARK(BM_ColumnKindsRepaint)->Unit(benchmark::kMillisecond);
 
 // The same marks for the rows a 1000-pixel window shows: per row a grid
 // line, a frame number, a swatch of two triangles, a diamond, a hold
-// polyline and an "ON"/"OFF" label, in four columns of the sheet's widths.
+// polyline and an "ON"/"OFF" label, and the notes and zigzags that fall in
+// the rows, in five columns of the sheet's widths.
 void BM_QPainterColumnKindsRepaint(benchmark::State& state) {
     ensure_bench_app();
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
@@ -131,6 +154,12 @@ void BM_QPainterColumnKindsRepaint(benchmark::State& state) {
             p.drawPolyline(QPolygonF({QPointF(155, y), QPointF(155, y + row - 2), QPointF(152, y + row - 5),
                                       QPointF(155, y + row - 2), QPointF(158, y + row - 5)}));
             p.drawText(QRectF(170, y, 30, row), Qt::AlignCenter, frame % 15 == 5 ? QStringLiteral("ON") : QStringLiteral("OFF"));
+            if (frame % kNoteStep == 1) p.drawText(QRectF(210, y, 60, row), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("take two"));
+            if (frame % kLineStep == 1) {
+                QPointF zigzag[kLinePoints];
+                for (int k = 0; k < kLinePoints; ++k) zigzag[k] = QPointF(214.0 + 3.0 * k, y + (k % 2 == 0 ? 2.0 : 26.0));
+                p.drawPolyline(zigzag, kLinePoints);
+            }
         }
         p.end();
         benchmark::DoNotOptimize(image.constBits());

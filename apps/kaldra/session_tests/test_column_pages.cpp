@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "CanvasHostWidget.h"
+#include "CellData.h"
 #include "ChangeManager.h"
 #include "ColourChanges.h"
 #include "ColourInspectors.h"
@@ -28,6 +29,8 @@
 #include "InspectorWindow.h"
 #include "PropertySheetWidget.h"
 #include "KeyCell.h"
+#include "NotesSubColumn.h"
+#include "NotesViews.h"
 #include "ProgramSession.h"
 #include "QORFileDialog.h"
 #include "QORFrameWin.h"
@@ -38,6 +41,7 @@
 #include "SampleSubColumn.h"
 #include "SceneController.h"
 #include "SceneWindowSet.h"
+#include "ScribbleLine.h"
 #include "XSheet.h"
 #include "XSheetCanvas.h"
 #include "XSheetSelection.h"
@@ -343,7 +347,7 @@ TEST_F(ColumnPages, RasterKeyPageReplacesTheImagesOfTheSelectedKeys) {
 }
 
 TEST_F(ColumnPages, TheSheetShowsTheColumnKindsAndTheRowFilterInItsPixels) {
-    w->frame()->frame()->resize(1000, 520);
+    w->frame()->frame()->resize(1300, 520);
     // A frame-number column moved to the front of the sheet, where the window
     // takes the column that filters its rows from.
     w->add_frame_number_column();
@@ -364,7 +368,25 @@ TEST_F(ColumnPages, TheSheetShowsTheColumnKindsAndTheRowFilterInItsPixels) {
     auto* images = new RasterSeqSubColumn;
     add_track(images);
     ASSERT_TRUE(SubColumnView::view_of(images)->create_key(1, Vector2()));
+    // A note on frame 2 and a line sketched down frames 4 to 6.
+    auto* notes = new NotesSubColumn;
+    add_track(notes);
+    auto* notes_view = dynamic_cast<NotesSubColumnView*>(SubColumnView::view_of(notes));
+    ASSERT_NE(notes_view, nullptr);
+    ASSERT_TRUE(notes_view->create_key(2, Vector2()));
+    std::vector<Vector2> sketched;
+    auto* line = new ScribbleLine;
+    for (int f = 4; f <= 6; ++f) {
+        QORRectangle r;
+        notes_view->inq_row_rect(r, f);
+        sketched.push_back(Vector2(r.min_x() + 6.0 + 3.0 * (f - 4), 0.5 * (r.min_y() + r.max_y())));
+        line->add_point(sketched.back() - notes_view->line_origin());
+    }
+    notes->add_scribble(line);
+    notes_view->show_line(line);
     w->root_view()->deselect_keys();
+    // After the deselection, which commits the label the new note's editor holds.
+    notes->find_key(2)->data()->set_label(QORString("Hi"));
 
     // The frame-number column that filters the rows: the pinned column's first.
     auto* pinned = dynamic_cast<ColumnView*>(w->root_view()->pinned_column());
@@ -425,4 +447,14 @@ TEST_F(ColumnPages, TheSheetShowsTheColumnKindsAndTheRowFilterInItsPixels) {
     EXPECT_GT(ink(on_off_view, 1), 3) << "OFF";
     EXPECT_EQ(ink(on_off_view, 3), 0) << "one label for the run";
     EXPECT_GT(ink(numbers, 7), 0) << "the frame number";
+    EXPECT_EQ(ink(notes_view, 3), 0) << "a note covers its own frame only";
+    // The line's pixels lie within a pixel or two of the middle of each of its segments.
+    int on_line = 0;
+    for (std::size_t i = 0; i + 1 < sketched.size(); ++i) {
+        const Vector2 mid((sketched[i].x + sketched[i + 1].x) / 2.0, (sketched[i].y + sketched[i + 1].y) / 2.0);
+        int darkest = 255;
+        for (double dx = -2.0; dx <= 2.0; dx += 1.0) darkest = std::min(darkest, pixel(mid.x + dx, mid.y).lightness());
+        on_line += darkest < 160;
+    }
+    EXPECT_EQ(on_line, 2) << "the sketched line";
 }

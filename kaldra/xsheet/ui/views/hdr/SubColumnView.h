@@ -4,6 +4,7 @@
 // holds the views of its cells and answers the sheet-wide values by asking
 // its parent (the root view answers them itself).
 #pragma once
+#include <unordered_map>
 #include <vector>
 
 #include "CellRef.h"
@@ -238,6 +239,8 @@ protected:
     SubColumn* subcolumn_;
     SubColumnView* parent_;
     std::vector<std::pair<BaseCell*, KeyCellView*>> cell_views_;  // owned views
+    // The view of each cell of cell_views_, so drawing and attaching never scan the list.
+    std::unordered_map<const BaseCell*, KeyCellView*> view_by_cell_;
     bool selected_ = false;
     int refresh_state_ = 0;
     int anchor_frame_ = 0;

@@ -78,6 +78,7 @@ SubColumnView::SubColumnView(SubColumn* subcolumn, SubColumnView* parent) : subc
 SubColumnView::~SubColumnView() {
     for (auto& [cell, view] : cell_views_) delete view;
     cell_views_.clear();
+    view_by_cell_.clear();
     if (subcolumn_ != nullptr) {
         auto it = back_links().find(subcolumn_);
         if (it != back_links().end() && it->second == this) back_links().erase(it);
@@ -194,6 +195,7 @@ KeyCellView* SubColumnView::make_cell_view(BaseCell* cell) {
 void SubColumnView::add_cell_view(BaseCell* cell, KeyCellView* view) {
     if (cell == nullptr || view == nullptr) return;
     cell_views_.emplace_back(cell, view);
+    view_by_cell_[cell] = view;
     if (auto* held = dynamic_cast<BaseCellView*>(view)) held->set_owner(this);
     if (is_hidden()) {
         expand();
@@ -215,6 +217,7 @@ KeyCellView* SubColumnView::remove_cell_view(BaseCell* cell) {
     if (view->selected()) view->set_selected(false);
     if (KeySelection* s = inq_key_selection()) s->remove(cell);
     cell_views_.erase(std::next(it).base());
+    if (auto at = view_by_cell_.find(cell); at != view_by_cell_.end() && at->second == view) view_by_cell_.erase(at);
     if (auto* held = dynamic_cast<BaseCellView*>(view)) held->set_owner(nullptr);
     return view;
 }
@@ -314,9 +317,7 @@ void SubColumnView::attach_cell_views() {
     if (subcolumn_ == nullptr) return;
     auto attach_list = [&](BaseCellList& list) {
         for (BaseCell* c = list.head(); c != nullptr; c = c->next()) {
-            if (find_if(cell_views_.begin(), cell_views_.end(), [&](const auto& e) { return e.first == c; }) !=
-                cell_views_.end())
-                continue;
+            if (view_by_cell_.count(c) != 0) continue;
             add_cell_view(c, make_cell_view(c));
         }
     };
@@ -599,11 +600,9 @@ void SubColumnView::draw_cell_views(GraphicCanvasPainter& p, bool backgrounds) {
     const int first = inq_first_frame();
     const int mode = inq_printing() ? 1 : 0;
     walk_shown_cells([&](BaseCell* cell) {
-        if (cell_views_.empty()) return;
-        KeyCellView* view = nullptr;
-        for (auto& [c, v] : cell_views_)
-            if (c == cell) view = v;
-        if (view == nullptr) return;
+        const auto found = view_by_cell_.find(cell);
+        if (found == view_by_cell_.end()) return;
+        KeyCellView* view = found->second;
         // A key scrolled off above still draws its exposure into the rows shown.
         view->set_shown(!(cell->frame() > 0 && cell->frame() < first));
         QORRectangle r;
