@@ -27,7 +27,7 @@ public:
     RippleGlyph(RippleEditor* editor, DWGlyphScene* scene, CNodeRipple* node, int one_dimensional);
     ~RippleGlyph() override;
 
-    void draw(GlyphPainter* painter) override;
+    void draw_overlay(GlyphPainter* painter) override;
     void compute_bounds() override;
     // Squared distance in local units; picks a part only once the glyph is selected.
     double pick_distance(const Vector2& local_point, int mode, int flags) override;

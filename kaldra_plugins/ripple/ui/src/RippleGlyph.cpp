@@ -180,9 +180,11 @@ void RippleGlyph::draw_shape(GlyphPainter* painter, const Shape& sh, bool ghost)
     for (int i = 0; i < handle_count_; ++i) marker->draw(painter, sh.handles[i]);
 }
 
-void RippleGlyph::draw(GlyphPainter* painter) {
-    DWTransformableGlyph::draw(painter);
-    if (!is_visible() || !is_selected()) return;
+// Over the whole picture, so that the glyphs of the ripple's inputs and of
+// the camera do not hide it; a drag draws its preview instead.
+void RippleGlyph::draw_overlay(GlyphPainter* painter) {
+    DWTransformableGlyph::draw_overlay(painter);
+    if (is_dragging() || !is_visible() || !is_selected()) return;
     update_handles();
     draw_shape(painter, shape_, false);
 }
