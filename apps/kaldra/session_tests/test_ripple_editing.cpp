@@ -103,11 +103,7 @@ protected:
         view().rebuild_scenes();
         settle();
     }
-    DrawingWindow* window() const {
-        SceneWindowSet* set = app->scene_window_set();
-        auto* owner = set != nullptr ? dynamic_cast<DrawingWindowFrame*>(set->drawing_seam()) : nullptr;
-        return owner != nullptr ? owner->inq_drawing_window() : nullptr;
-    }
+    DrawingWindow* window() const { return drawing_window(); }
     DWView& view() const { return *window()->view(); }
     DWGlyphScene& scene() const { return *view().main_scene(); }
     CanvasHostWidget* host() const { return window()->mdi_child()->canvas_view(); }

@@ -88,20 +88,18 @@ void RippleEditor::set_intensity(double intensity) {
     write(&w, 1, "ripple/UndoEdit");
 }
 
+namespace {
+template <class Node, class Editor>
+DWNodeEditor* make_ripple_editor(DWEditorHost* host, CNode* node) {
+    auto* ripple = dynamic_cast<Node*>(node);
+    return ripple != nullptr && host != nullptr ? new Editor(host, ripple) : nullptr;
+}
+}  // namespace
+
 void ripple_register_node_editors() {
     static const bool done = [] {
-        register_dw_node_editor(
-            [](DWEditorHost* host, CNode* node) -> DWNodeEditor* {
-                auto* ripple = dynamic_cast<CNodeRipple1D*>(node);
-                return ripple != nullptr && host != nullptr ? new RippleEditor1D(host, ripple) : nullptr;
-            },
-            "CNodeRipple1D");
-        register_dw_node_editor(
-            [](DWEditorHost* host, CNode* node) -> DWNodeEditor* {
-                auto* ripple = dynamic_cast<CNodeRipple2D*>(node);
-                return ripple != nullptr && host != nullptr ? new RippleEditor2D(host, ripple) : nullptr;
-            },
-            "CNodeRipple2D");
+        register_dw_node_editor(&make_ripple_editor<CNodeRipple1D, RippleEditor1D>, "CNodeRipple1D");
+        register_dw_node_editor(&make_ripple_editor<CNodeRipple2D, RippleEditor2D>, "CNodeRipple2D");
         return true;
     }();
     (void)done;
