@@ -57,6 +57,19 @@ void ripple_insert(CNodeGraph* graph, SceneBuilder& build, CNode* from, CNode* r
     }
 }
 
+// Whether a pixel within two of the point has the colour (to 0.15 a channel).
+bool ripple_near_colour(const QImage& image, const QPoint& p, double r, double g, double b) {
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+            const QPoint q = p + QPoint(dx, dy);
+            if (!image.rect().contains(q)) continue;
+            const QColor s = image.pixelColor(q);
+            if (std::fabs(s.redF() - r) < 0.15 && std::fabs(s.greenF() - g) < 0.15 && std::fabs(s.blueF() - b) < 0.15)
+                return true;
+        }
+    return false;
+}
+
 template <class T>
 T* ripple_node_of(CNodeGraph* graph) {
     for (QORLinkOb* l = graph->nodes().head(); l != nullptr; l = l->next())
@@ -229,24 +242,12 @@ TEST_F(RippleEditingInProgram, ThePictureShowsTheRingLinesAndHandlesOfTheSelecte
 #ifdef KALDRA_TEST_OUTPUT
     shot.save(KALDRA_TEST_OUTPUT "/ripple_editing.png");
 #endif
-    // Whether a pixel within two of the point has the colour (to 0.15 a channel).
-    auto near_colour = [&](const QImage& image, const QPoint& p, double r, double g, double b) {
-        for (int dy = -2; dy <= 2; ++dy)
-            for (int dx = -2; dx <= 2; ++dx) {
-                const QPoint q = p + QPoint(dx, dy);
-                if (!image.rect().contains(q)) continue;
-                const QColor s = image.pixelColor(q);
-                if (std::fabs(s.redF() - r) < 0.15 && std::fabs(s.greenF() - g) < 0.15 && std::fabs(s.blueF() - b) < 0.15)
-                    return true;
-            }
-        return false;
-    };
-    EXPECT_TRUE(near_colour(shot, pixel_of(wave, {0, 30}), 0, 0.75, 0.5)) << "the ring, green, at the intensity's radius";
-    EXPECT_TRUE(near_colour(shot, pixel_of(wave, {-21.2, -21.2}), 0, 0.75, 0.5)) << "round the centre";
-    EXPECT_TRUE(near_colour(shot, pixel_of(wave, {15, 0}), 0, 0.5, 0.75)) << "the wave's line, blue";
+    EXPECT_TRUE(ripple_near_colour(shot, pixel_of(wave, {0, 30}), 0, 0.75, 0.5)) << "the ring, green, at the intensity's radius";
+    EXPECT_TRUE(ripple_near_colour(shot, pixel_of(wave, {-21.2, -21.2}), 0, 0.75, 0.5)) << "round the centre";
+    EXPECT_TRUE(ripple_near_colour(shot, pixel_of(wave, {15, 0}), 0, 0.5, 0.75)) << "the wave's line, blue";
     for (const Vector2& h : {Vector2(0, 0), Vector2(-30, 0), Vector2(30, 0)})
-        EXPECT_TRUE(near_colour(shot, pixel_of(wave, h), 0, 0, 0)) << "a black handle at (" << h.x << ", " << h.y << ")";
-    EXPECT_FALSE(near_colour(shot, pixel_of(grid, {-240, -30}), 0, 0.75, 0.5)) << "the unselected grid shows no ring";
+        EXPECT_TRUE(ripple_near_colour(shot, pixel_of(wave, h), 0, 0, 0)) << "a black handle at (" << h.x << ", " << h.y << ")";
+    EXPECT_FALSE(ripple_near_colour(shot, pixel_of(grid, {-240, -30}), 0, 0.75, 0.5)) << "the unselected grid shows no ring";
 
     select(grid);
     const QImage grid_shot = redraw();
@@ -254,8 +255,33 @@ TEST_F(RippleEditingInProgram, ThePictureShowsTheRingLinesAndHandlesOfTheSelecte
     grid_shot.save(KALDRA_TEST_OUTPUT "/ripple_editing_grid.png");
 #endif
     // The ring meets the outer lines half-way between handles: it is probed between them.
-    EXPECT_TRUE(near_colour(grid_shot, pixel_of(grid, {-240 + 21.2, -60 + 21.2}), 0, 0.75, 0.5)) << "the grid's ring";
-    EXPECT_TRUE(near_colour(grid_shot, pixel_of(grid, {-240, -45}), 0, 0.5, 0.75)) << "the grid's middle line";
-    EXPECT_TRUE(near_colour(grid_shot, pixel_of(grid, {-210, -30}), 0, 0, 0)) << "a corner handle";
-    EXPECT_FALSE(near_colour(grid_shot, pixel_of(wave, {0, 30}), 0, 0.75, 0.5)) << "the wave's ring is gone";
+    EXPECT_TRUE(ripple_near_colour(grid_shot, pixel_of(grid, {-240 + 21.2, -60 + 21.2}), 0, 0.75, 0.5)) << "the grid's ring";
+    EXPECT_TRUE(ripple_near_colour(grid_shot, pixel_of(grid, {-240, -45}), 0, 0.5, 0.75)) << "the grid's middle line";
+    EXPECT_TRUE(ripple_near_colour(grid_shot, pixel_of(grid, {-210, -30}), 0, 0, 0)) << "a corner handle";
+    EXPECT_FALSE(ripple_near_colour(grid_shot, pixel_of(wave, {0, 30}), 0, 0.75, 0.5)) << "the wave's ring is gone";
+}
+
+TEST_F(RippleEditingInProgram, ADragShowsTheRippleWhereItWasInGreyAndWhereItGoesInColour) {
+    select(wave);
+    look_at(wave, Vector2(0, 0));
+    redraw();
+    const QPoint from = pixel_of(wave, {0, -30}), to = pixel_of(wave, {0, -60});
+    QTest::mousePress(host(), Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(host(), (from + to) / 2);
+    QTest::mouseMove(host(), to);
+    settle();
+    const QImage during = host()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+#ifdef KALDRA_TEST_OUTPUT
+    during.save(KALDRA_TEST_OUTPUT "/ripple_editing_drag.png");
+#endif
+    const double grey = 2.0 / 3;
+    EXPECT_TRUE(ripple_near_colour(during, pixel_of(wave, {21.2, 21.2}), grey, grey, grey)) << "the ring at the press, grey";
+    EXPECT_TRUE(ripple_near_colour(during, pixel_of(wave, {42.4, 42.4}), 0, 0.75, 0.5)) << "the ring reaching the pointer";
+    EXPECT_EQ(ripple_value(wave, kRippleIntensity), 1.0) << "nothing is keyed before the release";
+    QTest::mouseRelease(host(), Qt::LeftButton, Qt::NoModifier, to);
+    settle();
+    EXPECT_NEAR(ripple_value(wave, kRippleIntensity), 2.0, 0.05);
+    const QImage after = redraw();
+    EXPECT_FALSE(ripple_near_colour(after, pixel_of(wave, {21.2, 21.2}), grey, grey, grey)) << "no ghost is left";
+    EXPECT_TRUE(ripple_near_colour(after, pixel_of(wave, {42.4, 42.4}), 0, 0.75, 0.5)) << "the ring at its new radius";
 }

@@ -35,6 +35,8 @@ public:
     void feedback_hook(GlyphPainter* painter, const Matrix44* drag, int mode) override;
     void drag_point_hook(const Matrix44& drag) override;
     void frames_changed(int first, int last) override;
+    // A drag of a part leaves the node where it is: its tag stays out of the feedback.
+    int tag_in_feedback() override { return 0; }
     bool tool_scalable() override { return true; }
     bool tool_rotatable() override { return true; }
     // The ripple's centre at the frame.
