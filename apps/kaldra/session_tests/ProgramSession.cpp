@@ -20,6 +20,8 @@
 #include "QtMenuModel.h"
 #include "XSheet.h"
 #include "XSheetWindow_WIN32.h"
+#include "DrawingWindow.h"
+#include "DrawingWindowFrame.h"
 #include "CanvasHostWidget.h"
 #include "ColumnView.h"
 #include "KeyCell.h"
@@ -173,6 +175,12 @@ std::string ProgramSession::menu_item(int id) {
 XSheetWindow_WIN32* ProgramSession::sheet_window() const {
     SceneWindowSet* set = app->scene_window_set();
     return set != nullptr ? dynamic_cast<XSheetWindow_WIN32*>(set->xsheet_seam()) : nullptr;
+}
+
+DrawingWindow* ProgramSession::drawing_window() const {
+    SceneWindowSet* set = app->scene_window_set();
+    auto* owner = set != nullptr ? dynamic_cast<DrawingWindowFrame*>(set->drawing_seam()) : nullptr;
+    return owner != nullptr ? owner->inq_drawing_window() : nullptr;
 }
 
 XSheetWindow_WIN32* ProgramSession::open_sample_sheet() {

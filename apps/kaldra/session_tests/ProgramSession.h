@@ -52,6 +52,7 @@ inline constexpr int kUndo = kEditUndo, kRedo = kEditRedo;
 
 class SubColumnView;
 class XSheetWindow_WIN32;
+class DrawingWindow;
 class QPoint;
 class ProgramSession : public ::testing::Test {
 protected:
@@ -81,6 +82,8 @@ protected:
     std::string menu_item(int id);
     // The current scene's exposure-sheet window; null without one.
     XSheetWindow_WIN32* sheet_window() const;
+    // The current scene's drawing window; null without one.
+    DrawingWindow* drawing_window() const;
     // The bundled sample opened and settled, and its exposure-sheet window;
     // null when either fails.
     XSheetWindow_WIN32* open_sample_sheet();

@@ -43,11 +43,7 @@ protected:
         // The picture off: only the glyphs show, on white.
         window()->view()->main_scene()->rendered_image()->set_rendering_enabled(false);
     }
-    DrawingWindow* window() const {
-        SceneWindowSet* set = app->scene_window_set();
-        auto* owner = set != nullptr ? dynamic_cast<DrawingWindowFrame*>(set->drawing_seam()) : nullptr;
-        return owner != nullptr ? owner->inq_drawing_window() : nullptr;
-    }
+    DrawingWindow* window() const { return drawing_window(); }
     DWView& view() const { return *window()->view(); }
     Bar& bar() const { return *window()->dialog_bar(); }
     void click(int id) {

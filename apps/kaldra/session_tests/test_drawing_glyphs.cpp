@@ -115,11 +115,7 @@ protected:
         ASSERT_TRUE(window() != nullptr && window()->view() != nullptr) << "the sample shows its drawing window";
         show_frame(1);
     }
-    DrawingWindow* window() const {
-        SceneWindowSet* set = app->scene_window_set();
-        auto* owner = set != nullptr ? dynamic_cast<DrawingWindowFrame*>(set->drawing_seam()) : nullptr;
-        return owner != nullptr ? owner->inq_drawing_window() : nullptr;
-    }
+    DrawingWindow* window() const { return drawing_window(); }
     DWView& view() const { return *window()->view(); }
     DWGlyphScene& scene() const { return *view().main_scene(); }
     CanvasHostWidget* host() const { return window()->mdi_child()->canvas_view(); }

@@ -31,6 +31,7 @@
 #include "QORMessage.h"
 #include "QORScene.h"
 #include "QuadEditor.h"
+#include "RippleEditor.h"
 #include "VectorImportCommand.h"
 #include "VectorUiServices.h"
 #include "RegTrackViews.h"
@@ -386,6 +387,7 @@ void register_linked_interfaces(KaldraApp& app) {
     MPCameraColumnUI::install_window_maker(&program_multiplane_window);
     multiplane_register_editors();
     perspective_register_ui();
+    ripple_register_node_editors();
     static PhonemeConfigCommand phoneme_config_command;
     app.register_command(&phoneme_config_command, PhonemeConfigCommand::kCode);
     SceneGraphToolkit::install_toolbar();
