@@ -19,7 +19,7 @@
 #include "KeyCell.h"
 #include "SampleSubColumn.h"
 #include "SubColumnView.h"
-#include "UniversalModuleRegistrar.h"
+#include "SampleViews.h"
 #include "XSheet.h"
 #include "XSheetCanvas.h"
 #include "XSheetView.h"
@@ -42,7 +42,7 @@ Column* add_track(XSheet& sheet, SubColumn* track, Column* after) {
 
 struct KindsSheet {
     KindsSheet() {
-        UniversalModuleRegistrar registrar;
+        register_on_off_key_cell_view();
         sheet.adopt_frame_count(kFrames);
         Column* last = add_track(sheet, new FrameNumberSubColumn, nullptr);
         auto* colours = new ColourSubColumn(true);
