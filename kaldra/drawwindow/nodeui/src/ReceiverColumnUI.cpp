@@ -29,7 +29,10 @@ bool some_receiver_accepts(CNodeGraph& graph, CNode& transmitter) {
         CNode* n = node_of(column);
         if (n == nullptr || !sgraph::is_class(*n, "CNodeUniversalReceiver")) continue;
         CNodeChannel* in = n->input_channel(0);
-        if (in != nullptr && CNodeGraph::check_connect(graph, out, in, nullptr) == 0) return true;
+        // The type check does not see a receiver's hidden input: the loop walk does.
+        if (in != nullptr && CNodeGraph::check_connect(graph, out, in, nullptr) == 0 &&
+            graph.connects_without_loop(out, in))
+            return true;
     }
     return false;
 }
