@@ -44,6 +44,8 @@ MFCRecieveNodeInspector::MFCRecieveNodeInspector(ReceiverColumnUI& owner)
     resizer_ = std::make_unique<ControlResizer>(geometry_.get());
     resizer_->add_rule(new EdgeResizeRule(-1, kGroup, 3, 3));
     resizer_->add_rule(new EdgeResizeRule(-1, kList, 3, 3));
+    // Measured at the page's design size: the window may have grown the page before it is first shown.
+    resizer_->measure(-1);
     QObject::connect(list_, &QListWidget::currentRowChanged, page_.get(), [this](int row) {
         if (!filling_) selection_changed(row);
     });
@@ -61,6 +63,7 @@ void MFCRecieveNodeInspector::refresh() {
 void MFCRecieveNodeInspector::on_set_active() {
     inspector_page_activated(this);
     resizer_->measure(-1);
+    resizer_->apply();
 }
 
 void MFCRecieveNodeInspector::fill_list() {

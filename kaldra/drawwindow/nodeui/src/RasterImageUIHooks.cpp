@@ -21,9 +21,14 @@ void report_invalid(const QORString& name) {
     alert(QORMessage("kalimage/InvalidFile", name));
 }
 
-bool accepted_extension(const std::filesystem::path& leaf, const QORStringSet& extensions) {
-    const std::string ext = leaf.extension().string();
-    return ext.size() > 1 && extensions.contains(ext.c_str() + 1);
+// The extension of the path's last component without its dot, as
+// std::filesystem::path::extension has it ("" for ".name" alone); null for none.
+const char* leaf_extension(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::size_t leaf = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || dot <= leaf || dot + 1 >= path.size()) return nullptr;
+    return path.c_str() + dot + 1;
 }
 
 }  // namespace
@@ -35,17 +40,17 @@ void RasterImageUIHooks::expand_sequence_folder(const std::filesystem::path& fol
     if (!std::filesystem::is_directory(std::filesystem::symlink_status(folder, ec))) return;
     std::filesystem::directory_iterator it(folder, ec);
     for (const std::filesystem::directory_iterator end; !ec && it != end; it.increment(ec)) {
-        const std::filesystem::directory_entry& entry = *it;
-        const std::filesystem::path leaf = entry.path().filename();
-        if (!accepted_extension(leaf, extensions)) continue;
+        // The iterator joins the folder and the entry's name as a path.
+        const std::string& path = it->path().native();
+        const char* ext = leaf_extension(path);
+        if (ext == nullptr || !extensions.contains(ext)) continue;
         std::error_code type_error;
-        const std::filesystem::file_status status = entry.symlink_status(type_error);
-        const QORString path((folder / leaf).string().c_str());
+        const std::filesystem::file_status status = it->symlink_status(type_error);
         if (type_error) {
-            report_invalid(path);
+            report_invalid(QORString(path.c_str()));
             continue;
         }
-        if (std::filesystem::is_regular_file(status)) out.push_back(path);
+        if (std::filesystem::is_regular_file(status)) out.emplace_back(path.c_str());
     }
 }
 

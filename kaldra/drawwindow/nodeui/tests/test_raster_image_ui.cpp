@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QBuffer>
+#include <QImage>
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -34,20 +36,15 @@
 
 namespace {
 
-// A 2 by 2 24-bit BMP file.
+// A 2 by 2 BMP file's bytes.
 std::string raster_bmp() {
-    std::string b = "BM";
-    auto u32 = [&b](unsigned v) {
-        for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-    };
-    auto u16 = [&b](unsigned v) {
-        b.push_back(static_cast<char>(v & 0xff));
-        b.push_back(static_cast<char>(v >> 8));
-    };
-    u32(70), u32(0), u32(54);
-    u32(40), u32(2), u32(2), u16(1), u16(24), u32(0), u32(16), u32(2835), u32(2835), u32(0), u32(0);
-    for (int row = 0; row < 2; ++row) b += std::string("\x00\x00\xff\x00\xff\x00\x00\x00", 8);
-    return b;
+    QImage image(2, 2, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return bytes.toStdString();
 }
 
 struct RasterAlerts : AlertHandler {
