@@ -76,9 +76,7 @@ protected:
         ProgramSession::SetUp();
         w = open_sample_sheet();
         ASSERT_NE(w, nullptr);
-        QMdiSubWindow* f = inspector_window().frame();
-        if (f == nullptr || !f->isVisible() || f->mdiArea() != app->main_frame()->mdi_area()) choose(kOpenProperties);
-        ASSERT_TRUE(inspector_window().frame() != nullptr && inspector_window().frame()->isVisible());
+        ASSERT_TRUE(show_properties());
     }
     void TearDown() override {
         set_file_dialog_runner(&dialogs);
