@@ -40,10 +40,7 @@
 #include "SceneGraphWindow.h"
 #include "SceneSetGraphWindow.h"
 #include "SceneWindowSet.h"
-#include "SubColumnView.h"
 #include "XSheet.h"
-#include "XSheetView.h"
-#include "XSheetWindow_WIN32.h"
 
 namespace {
 
@@ -74,8 +71,7 @@ class NodeInterfaces : public ProgramSession {
 protected:
     void SetUp() override {
         ProgramSession::SetUp();
-        w = open_sample_sheet();
-        ASSERT_NE(w, nullptr);
+        ASSERT_NE(open_sample_sheet(), nullptr);
         ASSERT_TRUE(show_properties());
     }
     void TearDown() override {
@@ -131,8 +127,6 @@ protected:
             if (t == text) return true;
         return false;
     }
-
-    XSheetWindow_WIN32* w = nullptr;
 };
 
 // Files, then a ".seq" folder: readable images make the keys, bad ones are
