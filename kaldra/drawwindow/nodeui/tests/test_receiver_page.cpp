@@ -178,3 +178,19 @@ TEST_F(ReceiverScene, TheListFollowsTheGraph) {
     scene.graph()->structure_changed();
     EXPECT_EQ(rows(), "Late,[Not Connected]");
 }
+
+// The window may grow the page before it is first shown: the group and the
+// list still follow the page's edges at their design insets.
+TEST_F(ReceiverScene, ThePageStretchesWithItsWindow) {
+    QWidget* page = ui->page().page_widget();
+    const QSize before = page->size();
+    const int list_width = list().width();
+    page->resize(before.width() + 120, before.height() + 80);
+    page->show();
+    pump_events_for(0);
+    EXPECT_EQ(list().width(), list_width + 120);
+    page->resize(before);
+    pump_events_for(0);
+    EXPECT_EQ(list().width(), list_width);
+    page->hide();
+}
