@@ -254,8 +254,10 @@ TEST(RasterNodePanel, EditsAreOneUndoStepAndSkipOtherNodes) {
     RasterPanelScene s;
     ASSERT_NE(s.ui, nullptr);
     s.inspect({s.a, s.other});
+    for (CNode* n : {static_cast<CNode*>(s.a), static_cast<CNode*>(s.other)}) n->set_modified(false, false);
     s.button(RasterNodePanel::kStripWhite)->click();
     EXPECT_TRUE(s.a->strip_white());
+    EXPECT_TRUE(s.a->is_modified() && s.other->is_modified()) << "both columns are drawn again";
     EXPECT_EQ(s.shown(), "E??") << "the other node keeps the boxes without a state";
     EXPECT_NE(s.last_step().find("Strip White"), std::string::npos) << s.last_step();
     s.history.undo();
