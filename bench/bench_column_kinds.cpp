@@ -24,7 +24,7 @@
 #include "SampleSubColumn.h"
 #include "ScribbleLine.h"
 #include "SubColumnView.h"
-#include "UniversalModuleRegistrar.h"
+#include "SampleViews.h"
 #include "XSheet.h"
 #include "XSheetCanvas.h"
 #include "XSheetView.h"
@@ -48,7 +48,7 @@ Column* add_track(XSheet& sheet, SubColumn* track, Column* after) {
 
 struct KindsSheet {
     KindsSheet() {
-        UniversalModuleRegistrar registrar;
+        register_on_off_key_cell_view();
         sheet.adopt_frame_count(kFrames);
         Column* last = add_track(sheet, new FrameNumberSubColumn, nullptr);
         auto* colours = new ColourSubColumn(true);

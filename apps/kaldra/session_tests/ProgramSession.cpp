@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 
 #include "ChangeManager.h"
 #include "QORMessage.h"
@@ -12,6 +13,7 @@
 #include "CNodeGraph.h"
 #include "NodeGlyph.h"
 #include "NodeGraphCanvas.h"
+#include "InspectorWindow.h"
 #include "QORFrameWin.h"
 #include "QORScene.h"
 #include "QtApplication.h"
@@ -187,6 +189,13 @@ XSheetWindow_WIN32* ProgramSession::open_sample_sheet() {
     if (!open(sample_copy())) return nullptr;
     settle();
     return sheet_window();
+}
+
+bool ProgramSession::show_properties() {
+    QMdiSubWindow* f = inspector_window().frame();
+    if (f == nullptr || !f->isVisible() || f->mdiArea() != app->main_frame()->mdi_area()) choose(kOpenProperties);
+    f = inspector_window().frame();
+    return f != nullptr && f->isVisible();
 }
 
 bool ProgramSession::undo_names(const char* key) {

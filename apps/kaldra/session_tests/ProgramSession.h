@@ -87,6 +87,8 @@ protected:
     // The bundled sample opened and settled, and its exposure-sheet window;
     // null when either fails.
     XSheetWindow_WIN32* open_sample_sheet();
+    // Window > Properties, unless an earlier session left it showing; whether it shows now.
+    bool show_properties();
     // Whether the next undo step is the one named by the message key.
     static bool undo_names(const char* key);
     // In that window: the first sub-column outside the pinned column with at

@@ -95,11 +95,7 @@ protected:
         ProgramSession::SetUp();
         w = open_sample_sheet();
         ASSERT_NE(w, nullptr);
-        // Window > Properties, unless an earlier session left it showing.
-        QMdiSubWindow* f = inspector_window().frame();
-        if (f == nullptr || !f->isVisible() || f->mdiArea() != app->main_frame()->mdi_area()) choose(51078);
-        f = inspector_window().frame();
-        ASSERT_TRUE(f != nullptr && f->isVisible());
+        ASSERT_TRUE(show_properties());
     }
     XSheet& sheet() { return *app->scene_window_set()->scene()->xsheet(); }
     Column* last_column() { return static_cast<Column*>(sheet().tracks().tail()->object()); }

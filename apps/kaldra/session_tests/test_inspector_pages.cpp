@@ -24,13 +24,16 @@
 #include "KeyCellTimingInspector_WIN32.h"
 #include "MFCKeyCellTimingInspector.h"
 #include "MFCNodeColumnInspector.h"
+#include "NodeColumnUI.h"
 #include "ProgramSession.h"
 #include "PropertySheetWidget.h"
 #include "QORMessage.h"
+#include "QORScene.h"
 #include "SceneController.h"
 #include "SceneWindowSet.h"
 #include "SubColumn.h"
 #include "XSheetSelection.h"
+#include "XSheet.h"
 #include "XSheetCanvas.h"
 #include "XSheetView.h"
 #include "XSheetWindow_WIN32.h"
@@ -148,11 +151,13 @@ TEST_F(InspectorPagesInProgram, SelectedKeysShowTheTimingPageWhoseControlsAreUnd
 }
 
 TEST_F(InspectorPagesInProgram, ANodeColumnShowsTheNodePageWhoseButtonsAreUndoSteps) {
-    SubColumnView* view = sheet_keyed_view(1);
-    ASSERT_NE(view, nullptr);
-    auto* column = dynamic_cast<Column*>(view->inq_parent() != nullptr ? view->inq_parent()->subcolumn() : nullptr);
-    ASSERT_NE(column, nullptr);
-    CNode* node = column->column_node();
+    // A column whose node type has no page of its own (raster image columns have theirs).
+    CNode* node = nullptr;
+    const QORLinkedList& columns = app->scene_window_set()->scene()->xsheet()->tracks();
+    for (QORLinkOb* l = columns.head(); l != nullptr && node == nullptr; l = l->next()) {
+        CNode* n = static_cast<SubColumn*>(l->object())->column_node();
+        if (n != nullptr && make_node_column_ui(n->class_name()) == make_node_column_ui("XSNode")) node = n;
+    }
     ASSERT_NE(node, nullptr);
     // The column's node selected in the scene graph stands for the column.
     node->set_selected(true);

@@ -42,6 +42,7 @@
 #include "SoundCommands.h"
 #include "SoundPlayer.h"
 #include "SoundSubColumn.h"
+#include "RasterImageRegistrar.h"
 #include "RepositoryPanel.h"
 #include "SoundSubColumnView.h"
 #include "SubColumnLipSync.h"
@@ -392,7 +393,9 @@ void register_linked_interfaces(KaldraApp& app) {
     app.register_command(&phoneme_config_command, PhonemeConfigCommand::kCode);
     SceneGraphToolkit::install_toolbar();
     install_node_panel(&repository_panel());
-    static UniversalModuleRegistrar universal_module;
+    // The node-type interface modules, in this order: raster image, then universal.
+    RasterImageRegistrar raster_image_module;
+    UniversalModuleRegistrar universal_module;
 }
 
 void release_linked_interfaces() {

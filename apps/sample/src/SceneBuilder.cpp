@@ -31,10 +31,12 @@ SceneBuilder::SceneBuilder(QORScene& scene) : scene_(scene), graph_(*scene.graph
 CNodeRasterImage* SceneBuilder::raster_level(const std::vector<std::string>& files) {
     FileList chooser;
     for (const std::string& f : files) chooser.files.emplace_back(f.c_str());
+    // The program's own chooser is back in place once the level is made.
+    RasterImageChooser* const program_chooser = RasterImageChooser::installed();
     RasterImageChooser::install(&chooser);
     unsigned char result = 1;
     auto* n = static_cast<CNodeRasterImage*>(CNodeRasterImage::node_descriptor()->make_node(&graph_, &result));
-    RasterImageChooser::install(nullptr);
+    RasterImageChooser::install(program_chooser);
     if (n != nullptr) n->add_to_graph(&graph_);
     return n;
 }

@@ -92,6 +92,16 @@ public:
     // How many fonts the bodies made this run.
     static int fonts_made();
 
+protected:
+    // For bodies of a fixed size: the extents the layout gives the box.
+    void set_extents(double x, double y) {
+        x_extent_ = x;
+        y_extent_ = y;
+    }
+    // While drawing: the glyph is drawn as drag feedback; the colours are flat.
+    bool drawing_highlighted() const { return highlighted_; }
+    bool drawing_flat() const { return flat_; }
+
 private:
     // The name shown under the title, or empty when none shows.
     QORString shown_label() const;

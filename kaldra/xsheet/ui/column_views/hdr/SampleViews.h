@@ -46,3 +46,6 @@ private:
     QORString measured_;
     double measured_width_ = 0.0;
 };
+
+// Registers OnOffKeyCellView under "OnOffKeyCell", once however often it is called.
+void register_on_off_key_cell_view();

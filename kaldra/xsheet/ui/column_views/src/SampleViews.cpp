@@ -130,3 +130,12 @@ void OnOffKeyCellView::draw_centred_label(GraphicCanvasPainter& p, const QORRect
     p.set_font(font.font());
     p.string_show(std::trunc(x), std::trunc(y), text);
 }
+
+void register_on_off_key_cell_view() {
+    [[maybe_unused]] static const bool registered = [] {
+        register_key_cell_view(new KeyCellViewFunction([](BaseCell* c, SubColumnView* owner, int) -> KeyCellView* {
+            return new OnOffKeyCellView(c, owner);
+        }), "OnOffKeyCell");
+        return true;
+    }();
+}

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "UniversalModuleRegistrar.h"
+#include "SampleViews.h"
 
 double Shape::cx() const {
     double lo = 1e9, hi = -1e9;
@@ -48,7 +48,7 @@ std::vector<Shape> shapes_of(const RecordingPainter& p) {
 
 TrackSheet::TrackSheet(SubColumn* t, int frames, double height) : s(frames, 1, height, 300.0), track(t) {
     // What the program registers at start-up.
-    UniversalModuleRegistrar registrar;
+    register_on_off_key_cell_view();
     track->make_header_cells();
     s.column(0).add_sub_column(track, nullptr);
     track->adopt_frame_count(frames);

@@ -18,7 +18,6 @@
 #include "RasterSeqViews.h"
 #include "SampleSubColumn.h"
 #include "SampleViews.h"
-#include "UniversalModuleRegistrar.h"
 #include "XSheetViewRegistry.h"
 
 namespace {
@@ -60,7 +59,8 @@ KeyCell* key(SubColumn& track, int frame, int step = 1) {
 
 TEST(ColumnTypeViews, RegisteredByClassName) {
     // Twice, as two start-ups of the module would.
-    UniversalModuleRegistrar first, second;
+    register_on_off_key_cell_view();
+    register_on_off_key_cell_view();
     const std::map<std::string, std::string> subcolumns = {
         {"FrameNumberSubColumn", typeid(FrameNumberSubColumnView).name()},
         {"SampleSubColumn", typeid(SampleSubColumnView).name()},

@@ -15,7 +15,7 @@ class QtControlGeometry;
 
 // One control of a page, placed in dialog units.
 struct PageControl {
-    enum Kind { kRadio, kRadioGroupStart, kButton, kGroup, kStatic, kHiddenStatic, kDropList, kCanvas, kEdit, kCheck };
+    enum Kind { kRadio, kRadioGroupStart, kButton, kGroup, kStatic, kHiddenStatic, kDropList, kCanvas, kEdit, kCheck, kList };
     int id;
     Kind kind;
     const char* text;

@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResizeEvent>
@@ -81,6 +82,9 @@ InspectorClientPage::InspectorClientPage(InspectorClient& client, int width, int
             break;
         case PageControl::kCheck:
             w = new QCheckBox(text, widget_.get());
+            break;
+        case PageControl::kList:
+            w = new QListWidget(widget_.get());
             break;
         }
         w->setObjectName(QString::number(c.id));
