@@ -32,6 +32,7 @@
 #include "MFCXSheetHeader.h"
 #include "NumericSubColumn.h"
 #include "ProgramSession.h"
+#include "QORFrameWin.h"
 #include "QORMessage.h"
 #include "SceneController.h"
 #include "SubColumn.h"
