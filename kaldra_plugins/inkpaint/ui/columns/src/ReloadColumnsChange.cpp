@@ -36,26 +36,22 @@ void ReloadColumnsChange::revert() {
 void ReloadColumnsChange::swap_in(DopingSubColumn* out, DopingSubColumn* in) {
     auto* column = dynamic_cast<Column*>(out->parent());
     if (column == nullptr) return;
-    SubColumn* before = nullptr;
-    for (const QORLinkOb* l = column->tracks().head(); l != nullptr; l = l->next()) {
-        if (l->object() == out) break;
-        before = static_cast<SubColumn*>(l->object());
-    }
     auto* node = dynamic_cast<CNodeInkPaint*>(out->level());
     auto* column_view = dynamic_cast<ColumnView*>(SubColumnView::view_of(column));
-    if (SubColumnView* old_view = SubColumnView::view_of(out)) {
+    SubColumnView* old_view = SubColumnView::view_of(out);
+    // In right after the old one, so that it takes the old one's place.
+    if (!column->add_sub_column(in, out)) return;
+    if (old_view != nullptr) {
         if (old_view->is_selected()) old_view->set_selected(false);
         old_view->deselect_cells();
-        if (column_view != nullptr) column_view->remove_child(old_view);
     }
+    if (column_view != nullptr && column_view->inq_canvas() != nullptr) {
+        SubColumnView* view = SubColumnView::view_of(in);
+        if (view == nullptr) view = make_subcolumn_view(in, nullptr);
+        if (view != nullptr) column_view->add_child(view, true, old_view);
+    }
+    if (column_view != nullptr && old_view != nullptr) column_view->remove_child(old_view);
     column->remove_sub_column(out);
     if (node != nullptr) node->invalidate();
-    if (!column->add_sub_column(in, before)) return;
-    if (column_view == nullptr || column_view->inq_canvas() == nullptr) return;
-    SubColumnView* view = SubColumnView::view_of(in);
-    if (view == nullptr) view = make_subcolumn_view(in, nullptr);
-    if (view == nullptr) return;
-    column_view->add_child(view, true, before != nullptr ? SubColumnView::view_of(before) : nullptr);
-    view->attach_cell_views();
-    column_view->relayout_upwards();
+    if (column_view != nullptr) column_view->relayout_upwards();
 }
