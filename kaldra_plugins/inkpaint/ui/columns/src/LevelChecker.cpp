@@ -5,6 +5,7 @@
 #include "AlertHandler.h"
 #include "Column.h"
 #include "DopingSubColumn.h"
+#include "EvaluationLock.h"
 #include "InkPaintLevel.h"
 #include "LevelNameLists.h"
 #include "ProgressPanel.h"
@@ -128,6 +129,8 @@ void set_reload_column_maker(ReloadColumnMaker maker) {
 
 void reload_columns(XSheet& sheet, const std::vector<DopingSubColumn*>& columns) {
     std::vector<DopingSubColumn*> made, replaced;
+    // Binding reads the level that a render on the worker may be reading.
+    EvaluationLockHold hold;
     for (DopingSubColumn* old : columns) {
         auto* parent = old != nullptr ? old->parent() : nullptr;
         if (parent == nullptr) continue;
@@ -135,6 +138,8 @@ void reload_columns(XSheet& sheet, const std::vector<DopingSubColumn*>& columns)
         if (fresh == nullptr) continue;
         fresh->set_name(QORString("Ink&Paint"));
         fresh->set_asset_index(old->asset_index());
+        // The level node finds its drawing track by the track's id.
+        fresh->set_id(old->id());
         fresh->make_header_cells();
         // Bound to the level while it sits in the old column's column.
         fresh->set_parent(parent);

@@ -4,6 +4,7 @@
 #include "Column.h"
 #include "ColumnView.h"
 #include "DopingSubColumn.h"
+#include "EvaluationLock.h"
 #include "QORLinkedList.h"
 #include "XSheetViewRegistry.h"
 
@@ -21,6 +22,8 @@ ReloadColumnsChange::~ReloadColumnsChange() {
 
 void ReloadColumnsChange::apply() {
     if (applied_) return;
+    // Renders on the worker read the columns and the level.
+    EvaluationLockHold hold;
     for (std::size_t i = 0; i < old_columns_.size() && i < new_columns_.size(); ++i)
         swap_in(old_columns_[i], new_columns_[i]);
     applied_ = true;
@@ -28,6 +31,7 @@ void ReloadColumnsChange::apply() {
 
 void ReloadColumnsChange::revert() {
     if (!applied_) return;
+    EvaluationLockHold hold;
     for (std::size_t i = 0; i < old_columns_.size() && i < new_columns_.size(); ++i)
         swap_in(new_columns_[i], old_columns_[i]);
     applied_ = false;

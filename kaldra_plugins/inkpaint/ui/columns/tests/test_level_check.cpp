@@ -147,6 +147,8 @@ TEST(LevelCheck, ReloadGivesTheLevelsKeysInOneUndoStep) {
             continue;
         }
         EXPECT_NE(columns[0], e.track);
+        // The level's node finds its drawing track by id.
+        EXPECT_EQ(columns[0]->id(), e.track->id());
         EXPECT_EQ(DrawingSheet::keys_of(*columns[0]), "1:1 2:2 3:3 4:4 ");
         EXPECT_NE(SubColumnView::view_of(columns[0]), nullptr);
         EXPECT_NE(e.undo_name().find(msg("kalinkpaint/UndoReplaceLevel")), std::string::npos);
