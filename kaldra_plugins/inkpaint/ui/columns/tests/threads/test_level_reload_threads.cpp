@@ -54,10 +54,14 @@ TEST_F(LevelReloadThreads, ColumnReloadedAndUndoneWhileTheWorkerRenders) {
         RenderJob job(driver, std::move(prepared));
         job.submit();
         // No early return while the job runs: it uses the driver and the scene.
-        DopingSubColumn* before = drawing_track(level);
-        reload_columns(*scene->xsheet(), {before});
-        EXPECT_NE(drawing_track(level), before);
-        if (round % 2 == 1) manager.undo();
+        // Reloads and their undo for as long as the worker renders.
+        int reloads = 0;
+        do {
+            DopingSubColumn* before = drawing_track(level);
+            reload_columns(*scene->xsheet(), {before});
+            EXPECT_NE(drawing_track(level), before);
+            if (++reloads % 2 == 0) manager.undo();
+        } while (job.state() != Job::kDone && job.state() != Job::kCancelled && reloads < 200);
         job.wait();
         ASSERT_EQ(job.state(), Job::kDone);
         ASSERT_EQ(job.made().size(), 3u);
