@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(name.find(' ') == std::string::npos);
             check(typed_drawing_name("Level " + name, true) == name);
             check(typed_drawing_name(name + " Level", false) == name);
-            check(drawing_name_order(name).number >= 0);
+            // Up to nine digits always fit; a longer number may not, and then reads as none.
+            if (name.size() <= 9) check(drawing_name_order(name).number >= 0);
         }
     }
     static const MeasureUnits units(MeasureUnits::kFieldStandard, MeasureUnits::kDefaultAspect);
@@ -41,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     const DrawingNameOrder order = drawing_name_order(text);
     check(std::isfinite(order.key));
-    check(order.number == -1 ? order.key == -1.0 : order.key >= order.number);
+    // Letters only ever add to the number ("-1" reads as a number too).
+    check(order.key >= order.number && order.key < static_cast<double>(order.number) + 1.0);
     return 0;
 }
