@@ -187,8 +187,10 @@ TEST(LevelCheck, TwoColumnsOfALevelShareTheAnswerWhenAsked) {
         level_check_run(e, p);
         EXPECT_EQ(static_cast<int>(alerts.asked.size()), c.questions);
         EXPECT_EQ(alerts.asked[0].text, msg("kalinkpaint/LevelChanged", "A"));
-        if (alerts.asked.size() > 1) EXPECT_EQ(alerts.asked[1].text, msg("kalinkpaint/ApplyToOther"));
-        if (alerts.asked.size() > 1) EXPECT_EQ(alerts.asked[1].title, "A");
+        if (alerts.asked.size() > 1) {
+            EXPECT_EQ(alerts.asked[1].text, msg("kalinkpaint/ApplyToOther"));
+            EXPECT_EQ(alerts.asked[1].title, "A");
+        }
         const std::vector<DopingSubColumn*> after = level_check_columns(e);
         int reloaded = 0;
         for (std::size_t i = 0; i < after.size(); ++i) reloaded += after[i] != before[i];
@@ -233,7 +235,9 @@ TEST(LevelCheck, AfterLoadAsksFirstUnlessAlways) {
         alerts.script = c.script;
         check_levels_after_load(e.t.s.sheet, c.always);
         EXPECT_EQ(alerts.texts(), c.asked);
-        if (!c.always) EXPECT_EQ(alerts.asked[0].first, msg("base/Yes"));
+        if (!c.always) {
+            EXPECT_EQ(alerts.asked[0].first, msg("base/Yes"));
+        }
         EXPECT_EQ(e.keys(), "1:1 2:2 ");
     }
 }
