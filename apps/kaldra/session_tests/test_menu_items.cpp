@@ -391,8 +391,10 @@ std::map<int, MenuItems::Row> MenuItems::rows() {
                  [this] { return !sheet().frame()->header_shown(); }}},
         {51023, disabled},
         // Timing: the XSheet window
+        // The first timed track is the painted level's drawing track, timed by
+        // its drawing numbers: the sample's keys already stand on theirs.
         {51062, {Expect::kEffect, [this] { select_timed(); },
-                 [this] { return alerts.texts == std::vector<std::string>{QORMessage("xsheet/CantAutoTime").text.c_str()}; }}},
+                 [this] { return alerts.texts.empty() && timed_keys() == timed_before; }}},
         // The labels in reverse order on the same frames.
         {51063, {Expect::kEffect, [this] { select_timed(); },
                  [this] {

@@ -459,7 +459,9 @@ TEST_F(XSheetEditingInProgram, ClickingAnotherCellCommitsTheLabelBeingTyped) {
     settle();
     ASSERT_TRUE(key_view->selected());
     SceneController::app_change_manager().clear();
-    QTest::keyClick(canvas, Qt::Key_W);
+    // The sample's first track of two keys is the painted level's drawing
+    // track, whose labels are drawing names shown after the level's name.
+    QTest::keyClick(canvas, Qt::Key_7);
     ASSERT_TRUE(editor->active());
     EXPECT_TRUE(key_view->editing());
     editor->edit_box()->end(false);
@@ -470,7 +472,7 @@ TEST_F(XSheetEditingInProgram, ClickingAnotherCellCommitsTheLabelBeingTyped) {
     EXPECT_FALSE(key_view->editing());
     EXPECT_FALSE(editor->active()) << "the edit is finished";
     EXPECT_FALSE(editor->edit_box()->isVisible());
-    EXPECT_EQ(label_of(key), "w3");
+    EXPECT_EQ(label_of(key), "Ball 73");
     choose(kEditUndo);
     EXPECT_EQ(label_of(key), before) << "the typed label was one undo step";
     EXPECT_FALSE(SceneController::app_change_manager().can_undo());

@@ -1,0 +1,20 @@
+#include "LevelCheckListener.h"
+
+#include "LevelChecker.h"
+#include "QORScene.h"
+#include "Settings.h"
+
+namespace {
+
+[[maybe_unused]] const bool level_check_listener_added = [] {
+    QORScene::add_watcher(new LevelCheckListener);
+    return true;
+}();
+
+}  // namespace
+
+void LevelCheckListener::scene_attached(QORScene* scene, XSheetStoreController*) {
+    const bool always = defaults_bool(QORString("AlwaysCheckLevelsOnLoad"), false);
+    if (!always && !defaults_bool(QORString("AskToCheckLevelsOnLoad"), false)) return;
+    if (scene != nullptr && scene->xsheet() != nullptr) check_levels_after_load(*scene->xsheet(), always);
+}
