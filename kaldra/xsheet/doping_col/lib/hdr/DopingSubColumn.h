@@ -5,6 +5,8 @@
 // and makes the drawings the keys name but the level lacks.
 #pragma once
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 #include "DopingCellHost.h"
 #include "QORColour.h"
@@ -156,6 +158,11 @@ private:
     unsigned char quiet_ = 0;
     // The colour object as read, alive while the stream may still name it.
     std::unique_ptr<QORObject> read_colour_;
+    // The list position of each drawing name of the level, as last read; a
+    // position is checked against the level before it is trusted, and the
+    // index is read again when it misses, so keys made one by one do not
+    // search the whole list each.
+    std::unordered_map<std::string, int> drawing_positions_;
 };
 
 // The display settings one drawing track hands to another.

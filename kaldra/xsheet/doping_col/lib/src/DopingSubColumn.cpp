@@ -275,14 +275,24 @@ void DopingSubColumn::find_drawing(DopingCellData& data) {
         return;
     }
     const QORString key = l->level_name() + " " + data.drawing_name();
+    const std::string name(key.text() != nullptr ? key.text() : "");
     const int n = l->drawing_count();
-    for (int i = 0; i < n; ++i) {
-        if (l->drawing_name_at(i) == key) {
-            data.set_drawing_id(l->drawing_id_at(i));
-            return;
+    auto known = [&]() -> int {
+        const auto it = drawing_positions_.find(name);
+        if (it == drawing_positions_.end() || it->second >= n || !(l->drawing_name_at(it->second) == key)) return -1;
+        return it->second;
+    };
+    int at = known();
+    if (at < 0) {
+        // The first of equal names, as a search from the front finds.
+        drawing_positions_.clear();
+        for (int i = n - 1; i >= 0; --i) {
+            const QORString d = l->drawing_name_at(i);
+            drawing_positions_[d.text() != nullptr ? d.text() : ""] = i;
         }
+        at = known();
     }
-    data.set_drawing_id(-1);
+    data.set_drawing_id(at >= 0 ? l->drawing_id_at(at) : -1);
 }
 
 void DopingSubColumn::refresh_all_text() {
