@@ -45,6 +45,7 @@
 #include "SceneWindowSet.h"
 #include "XSNode.h"
 #include "XSheet.h"
+#include "XSheetCanvas.h"
 #include "XSheetSelection.h"
 #include "XSheetView.h"
 #include "XSheetWindow_WIN32.h"
@@ -244,7 +245,10 @@ TEST_F(ColourCorrectorUI, TheCorrectorsTrackAndKeysShowTheirViewsInTheSheetWindo
     choose_mode(CCorrectorSubColumn::kRGB);
     EXPECT_FALSE(view->is_empty()) << "the factor 0.1 counts in RGB mode";
     EXPECT_EQ(std::string(track->title().c_str()), "bri.W+10...") << "the key is at frame 3";
-    // The sheet window drawn with the track, for a person to look at.
+    // The sheet window scrolled to the track and drawn, for a person to look at.
+    SubColumnView* track_view = SubColumnView::view_of(track);
+    track_view->inq_xsheet_canvas()->scroll_to_show(track_view->bounds());
+    update();
     w->frame()->canvas_view()->grab().save(QString::fromUtf8(KALDRA_TEST_OUTPUT) + "/ccorrector_sheet.png");
 }
 
