@@ -124,20 +124,7 @@ protected:
         app->update_all_windows();
         settle();
     }
-    // The page under the tab title, brought to the front; null for none.
-    InspectorPage* tab(const char* title) {
-        InspectorWindow& window = inspector_window();
-        auto* sheet = static_cast<QTabWidget*>(window.sheet());
-        for (int i = 0; i < window.page_count(); ++i) {
-            InspectorPage* page = window.page_at(i);
-            const int at = sheet->indexOf(page->page_widget());
-            if (sheet->tabText(at) != title) continue;
-            sheet->setCurrentIndex(at);
-            update();
-            return page;
-        }
-        return nullptr;
-    }
+    InspectorPage* tab(const char* title) { return properties_tab(title); }
     template <class T>
     static T* control(InspectorPage* page, int id) {
         return page != nullptr ? page->page_widget()->findChild<T*>(QString::number(id)) : nullptr;

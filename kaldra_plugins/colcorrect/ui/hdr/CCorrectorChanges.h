@@ -6,11 +6,11 @@
 #include <array>
 #include <memory>
 
+#include "CCorrectorCellData.h"
 #include "Change.h"
 #include "QORColour.h"
 #include "QORString.h"
 
-class CCorrectorCellData;
 class CCorrectorSubColumn;
 class ColourGraph;
 class KeyCell;
@@ -45,26 +45,28 @@ private:
     double old_ = 0.0, new_;
 };
 
-class UndoRGBChange : public CCorrectorKeyChange {
+// A selector and contrast flag pair of a key's settings: the RGB or the HSV one.
+class CCorrectorChoiceChange : public CCorrectorKeyChange {
 public:
-    UndoRGBChange(KeyCell* key, int selector, int contrast);
+    using Field = int CCorrectorCellData::*;
+    CCorrectorChoiceChange(KeyCell* key, Field selector_field, Field contrast_field, int selector, int contrast);
 
 protected:
     void put(CCorrectorCellData& data, bool to_new) override;
 
 private:
+    Field selector_field_, contrast_field_;
     int old_selector_ = 0, old_contrast_ = 0, new_selector_, new_contrast_;
 };
 
-class UndoHSVChange : public CCorrectorKeyChange {
+class UndoRGBChange : public CCorrectorChoiceChange {
+public:
+    UndoRGBChange(KeyCell* key, int selector, int contrast);
+};
+
+class UndoHSVChange : public CCorrectorChoiceChange {
 public:
     UndoHSVChange(KeyCell* key, int selector, int contrast);
-
-protected:
-    void put(CCorrectorCellData& data, bool to_new) override;
-
-private:
-    int old_selector_ = 0, old_contrast_ = 0, new_selector_, new_contrast_;
 };
 
 class UndoTintChange : public CCorrectorKeyChange {

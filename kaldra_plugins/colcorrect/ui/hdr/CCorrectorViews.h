@@ -16,6 +16,8 @@ public:
     using KeyExposureView::KeyExposureView;
     // The box in the cell's selection state, then the contents; nothing when not shown.
     void draw(const CellRect& r, CellPainter& painter) override;
+    // The box in the key state, with the middle line when neutral.
+    void draw_box(const CellRect& r, CellPainter& painter) override;
     // The ring and the exposure after the row; no text label.
     void draw_foreground(GraphicCanvasPainter& p, const QORRectangle& r, int mode) override;
     // Neutral: in graph mode every curve is the default one, else the factor

@@ -10,7 +10,11 @@
 
 CCorrectorCellData* ccorrector_data(KeyCell* key) {
     if (key == nullptr || key->type_code() != CCorrectorSubColumn::kTypeCode) return nullptr;
-    return dynamic_cast<CCorrectorCellData*>(key->data());
+    // The exact class, asked of the descriptor: cheaper than a cast where views ask for every row.
+    CellData* data = key->data();
+    return data != nullptr && data->class_descriptor() == CCorrectorCellData::descriptor()
+               ? static_cast<CCorrectorCellData*>(data)
+               : nullptr;
 }
 
 namespace {
@@ -40,25 +44,25 @@ UndoFactorChange::UndoFactorChange(KeyCell* key, double factor) : CCorrectorKeyC
 
 void UndoFactorChange::put(CCorrectorCellData& data, bool to_new) { data.factor = to_new ? new_ : old_; }
 
-UndoRGBChange::UndoRGBChange(KeyCell* key, int selector, int contrast)
-    : CCorrectorKeyChange(key), new_selector_(selector), new_contrast_(contrast) {
-    if (CCorrectorCellData* d = ccorrector_data(key)) old_selector_ = d->rgb_selector, old_contrast_ = d->rgb_contrast;
+CCorrectorChoiceChange::CCorrectorChoiceChange(KeyCell* key, Field selector_field, Field contrast_field, int selector,
+                                               int contrast)
+    : CCorrectorKeyChange(key), selector_field_(selector_field), contrast_field_(contrast_field),
+      new_selector_(selector), new_contrast_(contrast) {
+    if (CCorrectorCellData* d = ccorrector_data(key)) old_selector_ = d->*selector_field_, old_contrast_ = d->*contrast_field_;
 }
 
-void UndoRGBChange::put(CCorrectorCellData& data, bool to_new) {
-    data.rgb_selector = to_new ? new_selector_ : old_selector_;
-    data.rgb_contrast = to_new ? new_contrast_ : old_contrast_;
+void CCorrectorChoiceChange::put(CCorrectorCellData& data, bool to_new) {
+    data.*selector_field_ = to_new ? new_selector_ : old_selector_;
+    data.*contrast_field_ = to_new ? new_contrast_ : old_contrast_;
 }
+
+UndoRGBChange::UndoRGBChange(KeyCell* key, int selector, int contrast)
+    : CCorrectorChoiceChange(key, &CCorrectorCellData::rgb_selector, &CCorrectorCellData::rgb_contrast, selector,
+                             contrast) {}
 
 UndoHSVChange::UndoHSVChange(KeyCell* key, int selector, int contrast)
-    : CCorrectorKeyChange(key), new_selector_(selector), new_contrast_(contrast) {
-    if (CCorrectorCellData* d = ccorrector_data(key)) old_selector_ = d->hsv_selector, old_contrast_ = d->hsv_contrast;
-}
-
-void UndoHSVChange::put(CCorrectorCellData& data, bool to_new) {
-    data.hsv_selector = to_new ? new_selector_ : old_selector_;
-    data.hsv_contrast = to_new ? new_contrast_ : old_contrast_;
-}
+    : CCorrectorChoiceChange(key, &CCorrectorCellData::hsv_selector, &CCorrectorCellData::hsv_contrast, selector,
+                             contrast) {}
 
 UndoTintChange::UndoTintChange(KeyCell* key, const QORColour& colour, bool preserve_contrast)
     : CCorrectorKeyChange(key), new_colour_(colour), new_preserve_(preserve_contrast) {

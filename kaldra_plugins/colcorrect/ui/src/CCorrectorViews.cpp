@@ -9,6 +9,7 @@
 #include "CCorrectorSubColumn.h"
 #include "ColourGraph.h"
 #include "ColumnTypeDrawing.h"
+#include "SubColumn.h"
 #include "GraphicCanvasPainter.h"
 #include "KeyCell.h"
 #include "XSheetViewRegistry.h"
@@ -49,6 +50,12 @@ void CCorrectorKeyCellView::draw(const CellRect& r, CellPainter& painter) {
     draw_contents(r, painter);
 }
 
+void CCorrectorKeyCellView::draw_box(const CellRect& r, CellPainter& painter) {
+    // A key's own row is always in the key state: no search of the track for it.
+    painter.fill_rect(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0, colour_for(kStateKey, selected()));
+    if (is_empty()) painter.fill_rect(r.x0, (r.y0 + r.y1) / 2, r.x1 - r.x0, 1, QORColour(0.0));
+}
+
 void CCorrectorKeyCellView::draw_foreground(GraphicCanvasPainter& p, const QORRectangle& r, int mode) {
     if (cell() == nullptr || owner_ == nullptr) return;
     const QORRectangle clip = p.drawing_area();
@@ -60,8 +67,10 @@ void CCorrectorKeyCellView::draw_foreground(GraphicCanvasPainter& p, const QORRe
 bool CCorrectorKeyCellView::is_empty() const {
     KeyCell* key = cell();
     const CCorrectorCellData* data = ccorrector_data(key);
-    auto* track = key != nullptr ? dynamic_cast<CCorrectorSubColumn*>(key->subcolumn()) : nullptr;
-    if (data == nullptr || track == nullptr) return false;
+    // A colour-corrector key's track answers the same type code.
+    SubColumn* owner = data != nullptr ? key->subcolumn() : nullptr;
+    if (owner == nullptr || owner->type_code() != CCorrectorSubColumn::kTypeCode) return false;
+    auto* track = static_cast<CCorrectorSubColumn*>(owner);
     if (track->mode() != CCorrectorSubColumn::kGraph) return std::fabs(data->factor) < 1e-8;
     static const ColourGraph neutral;
     for (int n = 0; n < CCorrectorCellData::kCurves; ++n)
