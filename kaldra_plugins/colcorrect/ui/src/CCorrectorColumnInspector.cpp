@@ -16,8 +16,10 @@ using K = PageControl;
 constexpr int kModeIds[] = {MFCCorrectorColumnInspector::kRGB, MFCCorrectorColumnInspector::kHSV,
                             MFCCorrectorColumnInspector::kTint, MFCCorrectorColumnInspector::kGraph};
 
-std::unique_ptr<CCorrectorColumnInspector>& instance_slot() {
-    static std::unique_ptr<CCorrectorColumnInspector> one;
+// Kept for the process once made (never destroyed at exit, when the toolkit
+// services its page and panel use are already gone), as the inspector window's pages are.
+CCorrectorColumnInspector*& instance_slot() {
+    static CCorrectorColumnInspector* one = nullptr;
     return one;
 }
 
@@ -53,11 +55,14 @@ void MFCCorrectorColumnInspector::update_data(bool save) {
 }
 
 CCorrectorColumnInspector& CCorrectorColumnInspector::instance() {
-    if (instance_slot() == nullptr) instance_slot() = std::make_unique<CCorrectorColumnInspector>();
+    if (instance_slot() == nullptr) instance_slot() = new CCorrectorColumnInspector;
     return *instance_slot();
 }
 
-void CCorrectorColumnInspector::reset_instance() { instance_slot().reset(); }
+void CCorrectorColumnInspector::reset_instance() {
+    delete instance_slot();
+    instance_slot() = nullptr;
+}
 
 CCorrectorColumnInspector::CCorrectorColumnInspector()
     : page_(std::make_unique<MFCCorrectorColumnInspector>(*this)) {}

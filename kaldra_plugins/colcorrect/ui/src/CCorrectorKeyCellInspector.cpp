@@ -20,8 +20,10 @@ CCorrectorDrawingUpdate& drawing_update() {
     return update;
 }
 
-std::unique_ptr<CCorrectorKeyCellInspector>& instance_slot() {
-    static std::unique_ptr<CCorrectorKeyCellInspector> one;
+// Kept for the process once made (never destroyed at exit, when the toolkit
+// services its page and panel use are already gone), as the inspector window's pages are.
+CCorrectorKeyCellInspector*& instance_slot() {
+    static CCorrectorKeyCellInspector* one = nullptr;
     return one;
 }
 
@@ -51,12 +53,14 @@ MFCCCorrectorKeyCellInspector::MFCCCorrectorKeyCellInspector(CCorrectorKeyCellIn
 }
 
 CCorrectorKeyCellInspector& CCorrectorKeyCellInspector::instance() {
-    // Kept for the run once made, as the page the inspector window holds is.
-    if (instance_slot() == nullptr) instance_slot() = std::make_unique<CCorrectorKeyCellInspector>();
+    if (instance_slot() == nullptr) instance_slot() = new CCorrectorKeyCellInspector;
     return *instance_slot();
 }
 
-void CCorrectorKeyCellInspector::reset_instance() { instance_slot().reset(); }
+void CCorrectorKeyCellInspector::reset_instance() {
+    delete instance_slot();
+    instance_slot() = nullptr;
+}
 
 CCorrectorKeyCellInspector::CCorrectorKeyCellInspector()
     : page_(std::make_unique<MFCCCorrectorKeyCellInspector>(*this)) {}
