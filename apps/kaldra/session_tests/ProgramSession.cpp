@@ -5,15 +5,17 @@
 #include <QCoreApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTabWidget>
 
 #include "ChangeManager.h"
+#include "InspectorWindow.h"
+#include "PropertySheetWidget.h"
 #include "QORMessage.h"
 #include "SceneController.h"
 #include "CNode.h"
 #include "CNodeGraph.h"
 #include "NodeGlyph.h"
 #include "NodeGraphCanvas.h"
-#include "InspectorWindow.h"
 #include "QORFrameWin.h"
 #include "QORScene.h"
 #include "QtApplication.h"
@@ -228,4 +230,24 @@ QPoint ProgramSession::sheet_cell_point(SubColumnView* view, int frame) const {
     const Vector2 d = w->xsheet_canvas()->world_to_canvas(
         Vector2(0.5 * (row.min_x() + row.max_x()), 0.5 * (row.min_y() + row.max_y())));
     return QPoint(static_cast<int>(d.x), w->frame()->canvas_view()->height() - static_cast<int>(d.y));
+}
+
+InspectorPage* ProgramSession::properties_tab(const char* title) {
+    InspectorWindow& window = inspector_window();
+    auto* sheet = static_cast<QTabWidget*>(window.sheet());
+    for (int i = 0; i < window.page_count(); ++i) {
+        InspectorPage* page = window.page_at(i);
+        const int at = sheet->indexOf(page->page_widget());
+        if (sheet->tabText(at) != title) continue;
+        sheet->setCurrentIndex(at);
+        // In front of the other windows, so that clicks reach it.
+        QMdiSubWindow* f = window.frame();
+        f->mdiArea()->setActiveSubWindow(f);
+        f->raise();
+        settle();
+        app->update_all_windows();
+        settle();
+        return page;
+    }
+    return nullptr;
 }

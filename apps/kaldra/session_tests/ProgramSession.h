@@ -50,6 +50,7 @@ int sound_columns(QORScene* scene);
 inline constexpr int kEditUndo = 57643, kEditRedo = 57644, kOpenProperties = 51078;
 inline constexpr int kUndo = kEditUndo, kRedo = kEditRedo;
 
+class InspectorPage;
 class SubColumnView;
 class XSheetWindow_WIN32;
 class DrawingWindow;
@@ -96,6 +97,9 @@ protected:
     // canvas widget's point at the middle of a view's row of the frame.
     SubColumnView* sheet_keyed_view(int keys, bool inbetweened = false) const;
     QPoint sheet_cell_point(SubColumnView* view, int frame) const;
+    // The Properties window's page under the tab title, brought to the front
+    // as a click on its tab does, the windows then updated; null for none.
+    InspectorPage* properties_tab(const char* title);
 
     TempFolder home;
     ScriptedAlerts alerts;

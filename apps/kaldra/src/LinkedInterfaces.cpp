@@ -7,11 +7,14 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "CCorrectorKeyCellInspector.h"
+#include "CCorrectorViews.h"
 #include "CNodeGraph.h"
 #include "CanvasHostWidget.h"
 #include "Column.h"
 #include "CoverSheet.h"
 #include "DirectSoundPlayer.h"
+#include "FilterColumnUIs.h"
 #include "FileRequester.h"
 #include "GraphicCanvasOpenGLDelegate_WIN32.h"
 #include "GlyphGraphicCanvas.h"
@@ -389,6 +392,18 @@ void register_linked_interfaces(KaldraApp& app) {
     multiplane_register_editors();
     perspective_register_ui();
     ripple_register_node_editors();
+    static ColCorrectInterfaceRegistrar colcorrect_interface;
+    // A colour-correction edit redraws the corrected node interactively.
+    install_ccorrector_drawing_update({[](CNode* node) {
+                                           if (KaldraApp* a = program_app()) a->begin_drawing_update(node);
+                                       },
+                                       [] {
+                                           if (KaldraApp* a = program_app()) {
+                                               a->redraw_drawing_window();
+                                               a->end_drawing_update();
+                                           }
+                                       }});
+    filters_register_ui();
     static PhonemeConfigCommand phoneme_config_command;
     app.register_command(&phoneme_config_command, PhonemeConfigCommand::kCode);
     SceneGraphToolkit::install_toolbar();

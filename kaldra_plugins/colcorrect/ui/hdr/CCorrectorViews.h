@@ -1,0 +1,38 @@
+// The colour corrector's track and keys in the exposure-sheet window: the
+// track's view answers the "Column" page, a key's view draws its box (a line
+// across it when the key changes nothing) and opens the correction panel.
+#pragma once
+#include "BaseCellView.h"
+#include "SubColumnView.h"
+
+class CCorrectorSubColumnView : public SubColumnView {
+public:
+    using SubColumnView::SubColumnView;
+    SubColumnInspector* inq_column_ui() override;
+};
+
+class CCorrectorKeyCellView : public KeyExposureView {
+public:
+    using KeyExposureView::KeyExposureView;
+    // The box in the cell's selection state, then the contents; nothing when not shown.
+    void draw(const CellRect& r, CellPainter& painter) override;
+    // The box in the key state, with the middle line when neutral.
+    void draw_box(const CellRect& r, CellPainter& painter) override;
+    // The ring and the exposure after the row; no text label.
+    void draw_foreground(GraphicCanvasPainter& p, const QORRectangle& r, int mode) override;
+    // Neutral: in graph mode every curve is the default one, else the factor
+    // is below 1e-8 either way (the saturation change is not looked at).
+    bool is_empty() const override;
+    bool begins_text_edit() const override { return false; }
+    int preferred_width() const override { return 20; }
+    // Opens the inspector's correction panel for the key.
+    bool edit_on_open(const Vector2& point) override;
+    KeyCellInspector* inspector() const override;
+};
+
+// The plug-in's interface registrar: builds the two inspectors anew on their
+// next use and registers the two views, once per run.
+class ColCorrectInterfaceRegistrar {
+public:
+    ColCorrectInterfaceRegistrar();
+};
