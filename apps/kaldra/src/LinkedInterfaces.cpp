@@ -17,6 +17,7 @@
 #include "GlyphGraphicCanvas.h"
 #include "InspectorManager.h"
 #include "KaldraApp.h"
+#include "LevelsUI.h"
 #include "MPCameraColumnUI.h"
 #include "MPDrawingEditors.h"
 #include "MPGlyphCanvas.h"
@@ -390,10 +391,12 @@ void register_linked_interfaces(KaldraApp& app) {
     app.register_command(&phoneme_config_command, PhonemeConfigCommand::kCode);
     SceneGraphToolkit::install_toolbar();
     install_node_panel(&repository_panel());
+    register_levels_ui(app);
     static UniversalModuleRegistrar universal_module;
 }
 
 void release_linked_interfaces() {
+    release_levels_ui();
     repository_panel().leave_frame();
     if (MultiplaneMdiFrame* f = multiplane_frame(false)) leave_program_area(f->frame());
     if (PhonemeConfigWindow* w = PhonemeConfigCommand::window(); w && w->window()) leave_program_area(w->window()->frame());
