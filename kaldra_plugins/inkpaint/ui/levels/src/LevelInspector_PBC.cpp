@@ -26,6 +26,7 @@
 #include "SubColumnView.h"
 #include "XSheet.h"
 #include "XSheetClipboard.h"
+#include "XSheetWindow.h"
 
 namespace {
 
@@ -118,10 +119,13 @@ DopingSubColumn* LevelInspector_PBC::current_column() const {
     auto* app = dynamic_cast<SceneController*>(QORApp_PBC::instance());
     SceneWindowSet* set = app != nullptr ? app->scene_window_set() : nullptr;
     if (set == nullptr || set->scene() == nullptr) return nullptr;
-    if (XSheetGrid* grid = set->xsheet_grid())
-        if (SubColumnView* view = grid->selection_sub_column_view())
+    // The selected track, else the track of the current cell.
+    if (auto* window = dynamic_cast<XSheetWindow*>(set->xsheet_seam())) {
+        if (SubColumn* s = window->selected_kind2_subcolumn()) return dynamic_cast<DopingSubColumn*>(s);
+        if (SubColumnView* view = window->current_sub_column_view())
             if (SubColumn* s = view->subcolumn(); s != nullptr && s->type_code() == kDrawingKind)
                 return dynamic_cast<DopingSubColumn*>(s);
+    }
     if (InspectorManager* m = set->inspector_manager())
         for (SubColumn* s : m->column_selection())
             if (DopingSubColumn* d = drawing_track_in(s)) return d;

@@ -207,7 +207,7 @@ void import_names_file(const QORString& path, SceneWindowSet& set) {
             // A name from the file becomes a drawing's file name: checked before any path is made.
             if (!starts || token == "-1" || !is_safe_drawing_name(QORString(token.c_str()))) continue;
             const int frame = static_cast<int>(f);
-            if (frame > track->frame_count() || track->find_key(frame) != nullptr) continue;
+            if (!track->can_add_key(frame)) continue;
             KeyCell* key = track->make_key_at(frame);
             if (auto* data = key != nullptr ? static_cast<DopingKeyCell*>(key)->doping_data() : nullptr)
                 data->set_drawing_name(QORString(token.c_str()));
