@@ -46,7 +46,9 @@ public:
     void set_info(const QORString& text);
     void set_count(int n);
     void set_count_range(int min, int max);
-    // Shows the list, selects the first entry and runs; true on OK.
+    // Takes the run's target, shows the list and selects the first entry.
+    void prepare();
+    // Prepares and runs; true on OK.
     bool run();
 
     // The handlers, each on the naming window's list, which is then shown again.

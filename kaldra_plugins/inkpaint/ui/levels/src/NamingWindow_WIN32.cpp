@@ -181,19 +181,20 @@ QWidget* SetupNamesDialog::control(int id) const {
 
 void SetupNamesDialog::set_constraints(const QORString& text) { constraints_->setText(qs(text)); }
 void SetupNamesDialog::set_info(const QORString& text) { info_->setText(qs(text)); }
-void SetupNamesDialog::set_count(int n) {
-    target_ = n;
-    count_->setText(QString::number(n));
-}
+void SetupNamesDialog::set_count(int n) { count_->setText(QString::number(n)); }
 void SetupNamesDialog::set_count_range(int min, int max) {
     min_ = min;
     max_ = max;
 }
 
-bool SetupNamesDialog::run() {
+void SetupNamesDialog::prepare() {
     target_ = window_.target();
     display_list();
     select_entry(0);
+}
+
+bool SetupNamesDialog::run() {
+    prepare();
     return exec() == QDialog::Accepted;
 }
 
