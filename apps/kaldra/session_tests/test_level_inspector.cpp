@@ -357,3 +357,66 @@ TEST_F(LevelInspectorInProgram, ANamesFileKeysTheLevelsItIsGiven) {
     choose(kUndo);
     EXPECT_EQ(level_nodes(graph).size(), old_levels.size());
 }
+
+// A key naming a drawing the level lacks adds its entry without an icon, in
+// natural order; a refresh that finds the same rows leaves the list alone.
+TEST_F(LevelInspectorInProgram, MissingDrawingsAreListedAndAnUnchangedRefreshKeepsTheList) {
+    LevelInspector_WIN32* inspector = open_inspector();
+    ASSERT_NE(inspector, nullptr);
+    int resets = 0;
+    QObject::connect(&inspector->model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    inspector->refresh();
+    EXPECT_EQ(resets, 0) << "unchanged";
+    KeyCell* key = track()->make_key_at(2);
+    ASSERT_NE(key, nullptr);
+    static_cast<DopingKeyCell*>(key)->doping_data()->set_drawing_name(QORString("5a"));
+    inspector->refresh();
+    EXPECT_GT(resets, 0);
+    EXPECT_EQ(level_rows(*inspector),
+              (std::vector<std::string>{"Ball 1", "Ball 5", "Ball 5a", "Ball 9", "Ball 13", "Ball 17", "Ball 21"}));
+    EXPECT_EQ(inspector->model().rows()[2].state, -1);
+    // Remove waits for a first selected item that has a drawing.
+    select_rows(*inspector, {2, 3});
+    EXPECT_FALSE(inspector->frame()->bar()->button(MFCLevelInspectorBar::kRemove)->isEnabled());
+}
+
+// Match renames the selected drawings after the frame of their first
+// exposure, unless a frame number is the name of another drawing.
+TEST_F(LevelInspectorInProgram, MatchRenamesAfterTheFirstExposure) {
+    struct Case {
+        const char* what;
+        int key_frame;        // the key whose drawing is renamed first
+        const char* shown;    // the drawing that key shows now
+        int row;              // the row selected
+        std::vector<std::string> rows;
+        bool refused;
+    } cases[] = {
+        {"5 first shown at 6 becomes 6", 5, "5", 1, {"Ball 1", "Ball 6", "Ball 9", "Ball 13", "Ball 17", "Ball 21"}, false},
+        {"13 first shown at 9 would be 9", 9, "13", 3, {"Ball 1", "Ball 5", "Ball 9", "Ball 13", "Ball 17", "Ball 21"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LevelInspector_WIN32* inspector = open_inspector();
+        ASSERT_NE(inspector, nullptr);
+        DopingSubColumn& s = *track();
+        KeyCell* key = s.find_key(c.key_frame);
+        ASSERT_NE(key, nullptr);
+        if (std::string(c.shown) == "5") {
+            s.move_key(key, 6);
+        } else {
+            static_cast<DopingKeyCell*>(key)->doping_data()->set_drawing_name(QORString(c.shown));
+            s.find_all_drawings();
+        }
+        inspector->refresh();
+        select_rows(*inspector, {c.row});
+        alerts.texts.clear();
+        QTest::mouseClick(inspector->frame()->bar()->button(MFCLevelInspectorBar::kMatch), Qt::LeftButton);
+        settle();
+        EXPECT_EQ(level_rows(*inspector), c.rows);
+        EXPECT_EQ(alerts.texts.size(), c.refused ? 1u : 0u);
+        if (c.refused) EXPECT_EQ(alerts.texts[0], QORMessage("kalinkpaint/CouldNotRename").text.c_str());
+        EXPECT_EQ(undo_names("kalinkpaint/UndoRenameDrawing"), !c.refused);
+        TearDown();
+        SetUp();
+    }
+}
