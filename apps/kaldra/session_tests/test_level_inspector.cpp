@@ -104,8 +104,12 @@ protected:
     }
     // The sample's painted level: its drawing track's view, clicked at frame 1
     // as a user picks the track, and the inspector opened from the menu.
-    LevelInspector_WIN32* open_inspector() {
-        w_ = open_sample_sheet();
+    LevelInspector_WIN32* open_inspector() { return open_inspector_at(sample_copy()); }
+    LevelInspector_WIN32* open_inspector_at(const std::string& path) {
+        view_ = nullptr;
+        if (!open(path)) return nullptr;
+        settle();
+        w_ = sheet_window();
         if (w_ == nullptr) return nullptr;
         for (SubColumn* s : w_->xsheet()->all_sub_columns())
             if (s->type_code() == 2 && !s->is_column()) view_ = SubColumnView::view_of(s);
@@ -149,6 +153,10 @@ TEST_F(LevelInspectorInProgram, TheMenuOpensTheInspectorOverTheClickedTrack) {
     QTest::mouseClick(bar->button(MFCLevelInspectorBar::kRename), Qt::LeftButton);
     ASSERT_EQ(alerts.texts.size(), 1u);
     EXPECT_NE(alerts.texts[0].find(QORMessage("kalinkpaint/MustBeContiguous").text.c_str()), std::string::npos);
+    // Another scene open: the inspectors are chosen again and the list follows.
+    ASSERT_TRUE(open(sample_copy("other.scene")));
+    settle();
+    EXPECT_TRUE(level_rows(*inspector).empty()) << "no drawing track picked in the new scene";
 }
 
 // Drawings dragged from the list land on their own track spaced by the digit
@@ -419,4 +427,26 @@ TEST_F(LevelInspectorInProgram, MatchRenamesAfterTheFirstExposure) {
         TearDown();
         SetUp();
     }
+}
+
+// A rename reaches the drawings on disk when the scene is saved: the scene
+// read again lists the new name.
+TEST_F(LevelInspectorInProgram, ARenameIsStoredWithTheScene) {
+    const std::string path = sample_copy();
+    LevelInspector_WIN32* inspector = open_inspector_at(path);
+    ASSERT_NE(inspector, nullptr);
+    DopingSubColumn& s = *track();
+    s.move_key(s.find_key(5), 6);
+    inspector->refresh();
+    select_rows(*inspector, {1});
+    QTest::mouseClick(inspector->frame()->bar()->button(MFCLevelInspectorBar::kMatch), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(level_rows(*inspector)[1], "Ball 6");
+    choose(57603);  // File > Save
+    ASSERT_TRUE(app->close_current_scene());
+    settle();
+    LevelInspector_WIN32* again = open_inspector_at(path);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(level_rows(*again),
+              (std::vector<std::string>{"Ball 1", "Ball 6", "Ball 9", "Ball 13", "Ball 17", "Ball 21"}));
 }
