@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "DopingKeyCell.h"
 #include "DopingSubColumn.h"
 #include "KeyCell.h"
+#include "LevelAttributes.h"
 #include "LevelDialogHooks.h"
 #include "LevelInspector_WIN32.h"
 #include "NamingWindow_WIN32.h"
@@ -449,4 +451,35 @@ TEST_F(LevelInspectorInProgram, ARenameIsStoredWithTheScene) {
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(level_rows(*again),
               (std::vector<std::string>{"Ball 1", "Ball 6", "Ball 9", "Ball 13", "Ball 17", "Ball 21"}));
+}
+
+// A drawing of a pencil-test level carrying "PT_Blanks" = 3 leaves the three
+// frames before its key blank: the key before it is shortened.
+TEST_F(LevelInspectorInProgram, PencilTestBlanksShortenTheKeyBefore) {
+    LevelInspector_WIN32* inspector = open_inspector();
+    ASSERT_NE(inspector, nullptr);
+    const std::filesystem::path level(level_node_of(track())->level_path().c_str());
+    QORFileReference second(QORString((level / "Ball_2.drw").string().c_str()), 0, false);
+    ASSERT_EQ(store_text_attribute(second, QORString("PT_Blanks"), QORString("3")), 0);
+    const std::string file = home.write("pt.comp", "");
+    std::filesystem::rename(file, level.parent_path() / "pt.comp");
+    {
+        std::ofstream out(level.parent_path() / "pt.comp", std::ios::binary);
+        out << level_pencil_bytes(1, level.filename().string() + " 0 0 0 0\n");
+    }
+    CNodeGraph& graph = *app->scene_window_set()->scene()->graph();
+    const std::vector<CNodeInkPaint*> old_levels = level_nodes(graph);
+    dialogs.path = QString::fromStdString((level.parent_path() / "pt.comp").string());
+    choose(kPencilTestMenu);
+    settle();
+    CNodeInkPaint* made = nullptr;
+    for (CNodeInkPaint* n : level_nodes(graph))
+        if (std::find(old_levels.begin(), old_levels.end(), n) == old_levels.end()) made = n;
+    ASSERT_NE(made, nullptr);
+    auto* t = dynamic_cast<DopingSubColumn*>(made->get_sub_column(1));
+    ASSERT_NE(t, nullptr);
+    EXPECT_NE(t->drawing_at(1), -1);
+    for (int f = 2; f <= 4; ++f) EXPECT_EQ(t->drawing_at(f), -1) << "frame " << f;
+    EXPECT_NE(t->drawing_at(5), -1);
+    EXPECT_NE(t->drawing_at(6), -1) << "the other keys keep their length";
 }

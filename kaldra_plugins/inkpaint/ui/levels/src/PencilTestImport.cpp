@@ -68,6 +68,10 @@ std::optional<std::string> read_file(const QORString& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+DopingSubColumn* drawing_track(CNodeInkPaint* node) {
+    return node != nullptr ? dynamic_cast<DopingSubColumn*>(node->get_sub_column(1)) : nullptr;
+}
+
 // A level node of the folder, placed k steps right of the output node.
 CNodeInkPaint* make_level(ImportTarget& t, const QORString& path, int k) {
     QORAssetManager* assets = t.scene->assets();
@@ -78,11 +82,9 @@ CNodeInkPaint* make_level(ImportTarget& t, const QORString& path, int k) {
     node->set_flag_bits(4);
     node->set_position(Vector2(t.origin.x + 75.0 * k, t.origin.y + 25.0));
     t.graph_window->add_node_to_graph(node);
+    // Its column is in the sheet now: the track names itself and imports the level's drawings.
+    if (DopingSubColumn* track = drawing_track(node); track != nullptr && track->keys().is_empty()) track->bind_to_level();
     return node;
-}
-
-DopingSubColumn* drawing_track(CNodeInkPaint* node) {
-    return node != nullptr ? dynamic_cast<DopingSubColumn*>(node->get_sub_column(1)) : nullptr;
 }
 
 // Each key whose drawing carries "PT_Blanks" = b leaves b frames before it blank.
@@ -96,7 +98,7 @@ void apply_blanks(DopingSubColumn& track) {
         if (text.is_null() || text.is_empty()) continue;
         const int blanks = std::atoi(text.c_str());
         if (KeyCell* previous = k->previous_key(); previous != nullptr && blanks > 0)
-            previous->set_hold_length(std::max(1, previous->length() - blanks));
+            previous->set_hold_length(std::max(0, previous->length() - blanks));
     }
 }
 
