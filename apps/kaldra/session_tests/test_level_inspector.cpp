@@ -177,7 +177,10 @@ TEST_F(LevelInspectorInProgram, ADragWithThreeHeldExposesTheDrawingsOnThrees) {
         CanvasHostWidget* canvas;
         QPoint at;
         bool accepted = false;
+        LevelInspector_WIN32* inspector = nullptr;
+        int feedback = -1;
         int run_drag(const DragFormats& formats, int) override {
+            feedback = inspector->drop_source() != nullptr ? inspector->drop_source()->GiveFeedback(kDropCopy) : -1;
             auto* m = new QMimeData;
             for (const auto& [name, bytes] : formats)
                 m->setData(QString::fromStdString(format_mime_type(name)),
@@ -193,6 +196,7 @@ TEST_F(LevelInspectorInProgram, ADragWithThreeHeldExposesTheDrawingsOnThrees) {
     } runner;
     runner.canvas = canvas;
     runner.at = p;
+    runner.inspector = inspector;
     inspector->set_drag_runner(&runner);
     select_rows(*inspector, {1, 2, 3});
     QTest::keyPress(canvas, Qt::Key_3);
@@ -203,6 +207,7 @@ TEST_F(LevelInspectorInProgram, ADragWithThreeHeldExposesTheDrawingsOnThrees) {
     ASSERT_EQ(inspector->last_drag().size(), 1u);
     EXPECT_EQ(inspector->last_drag()[0].first, "QOR Level Inspector");
     EXPECT_TRUE(runner.accepted);
+    EXPECT_EQ(runner.feedback, 104) << "the cursor of 3";
     std::vector<int> after = before;
     for (int f : {drop_frame, drop_frame + 3, drop_frame + 6}) after.push_back(f);
     EXPECT_EQ(level_key_frames(s), after);
@@ -424,7 +429,9 @@ TEST_F(LevelInspectorInProgram, MatchRenamesAfterTheFirstExposure) {
         settle();
         EXPECT_EQ(level_rows(*inspector), c.rows);
         EXPECT_EQ(alerts.texts.size(), c.refused ? 1u : 0u);
-        if (c.refused) EXPECT_EQ(alerts.texts[0], QORMessage("kalinkpaint/CouldNotRename").text.c_str());
+        if (c.refused) {
+            EXPECT_EQ(alerts.texts[0], QORMessage("kalinkpaint/CouldNotRename").text.c_str());
+        }
         EXPECT_EQ(undo_names("kalinkpaint/UndoRenameDrawing"), !c.refused);
         TearDown();
         SetUp();

@@ -6,6 +6,7 @@
 #include <QAbstractListModel>
 #include <QIcon>
 #include <QMdiSubWindow>
+#include <QPixmap>
 #include <QTreeView>
 #include <memory>
 #include <vector>
@@ -84,6 +85,18 @@ private:
     MFCLevelInspectorBar* bar_ = nullptr;
 };
 
+// The feedback of one drag, made for its length: while copying with a digit
+// key 2 to 9 held (the highest wins) the cursor of that digit, else the
+// default cursors.
+class MFCLevelInspectorDropSource {
+public:
+    // The digit's cursor resource (2: 105, 3: 104, 4: 106, 5: 108, 6: 109,
+    // 7: 111, 8: 107, 9: 110); 0 for the default cursors.
+    int GiveFeedback(int effect) const;
+    // The picture of a digit cursor resource; null for 0.
+    static QPixmap cursor_picture(int resource);
+};
+
 class LevelInspector_WIN32 : public LevelInspector_PBC {
 public:
     static constexpr const char* kTitle = "Level Inspector";
@@ -112,6 +125,8 @@ public:
     void set_drag_runner(DragRunner* runner) { runner_ = runner; }
     // The formats of the last drag begun.
     const DragFormats& last_drag() const { return last_drag_; }
+    // The drop source of the drag running; null between drags.
+    const MFCLevelInspectorDropSource* drop_source() const { return source_; }
 
 private:
     LevelInspectorModel model_;
@@ -121,4 +136,5 @@ private:
     std::vector<LevelInspectorModel::Row> pending_;
     DragRunner* runner_ = nullptr;
     DragFormats last_drag_;
+    const MFCLevelInspectorDropSource* source_ = nullptr;
 };

@@ -1,6 +1,9 @@
 #include "LevelInspector_WIN32.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDrag>
+#include <QMimeData>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -14,6 +17,7 @@
 #include <iostream>
 
 #include "AlertHandler.h"
+#include "ClipboardService.h"
 #include "DopingSubColumn.h"
 #include "LevelDropPayload.h"
 #include "QORApp.h"
@@ -21,6 +25,7 @@
 #include "QORLinkedList.h"
 #include "QORMessage.h"
 #include "QtWindowPrimitives.h"
+#include "XSheetDropTarget.h"
 
 namespace {
 
@@ -40,6 +45,30 @@ bool contiguous(const std::vector<int>& rows, int count) {
     }
     return breaks < 2;
 }
+
+// Keeps a drag's copy cursor that of the digit held.
+class DigitCursor : public QObject {
+public:
+    DigitCursor(QDrag& drag, const MFCLevelInspectorDropSource& source) : drag_(drag), source_(source) {
+        if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+    }
+    void apply() {
+        const int resource = source_.GiveFeedback(kDropCopy);
+        drag_.setDragCursor(MFCLevelInspectorDropSource::cursor_picture(resource), Qt::CopyAction);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        // After the key's own handling has noted it.
+        if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)
+            QMetaObject::invokeMethod(this, [this] { apply(); }, Qt::QueuedConnection);
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    QDrag& drag_;
+    const MFCLevelInspectorDropSource& source_;
+};
 
 }  // namespace
 
@@ -290,10 +319,41 @@ void LevelInspector_WIN32::begin_drag() {
     const SubColumn* owner = c->parent() != nullptr ? c->parent() : c;
     const QORString* name = owner->name();
     last_drag_ = {{kLevelDropFormat, level_drop_payload(name != nullptr ? name->c_str() : "")}};
+    const MFCLevelInspectorDropSource source;
+    source_ = &source;
     if (runner_ != nullptr) {
         runner_->run_drag(last_drag_, kDropCopy);
-        return;
+    } else {
+        auto* data = new QMimeData;
+        for (const auto& [format, bytes] : last_drag_)
+            data->setData(QString::fromStdString(format_mime_type(format)),
+                          QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+        auto* drag = new QDrag(frame_->list_view());
+        drag->setMimeData(data);
+        // Digit keys pressed or let go during the drag change its cursor.
+        DigitCursor follow(*drag, source);
+        follow.apply();
+        drag->exec(Qt::CopyAction);
     }
-    QtDragRunner qt(frame_->list_view());
-    qt.run_drag(last_drag_, kDropCopy);
+    source_ = nullptr;
+}
+
+int MFCLevelInspectorDropSource::GiveFeedback(int effect) const {
+    static constexpr int kResources[10] = {0, 0, 105, 104, 106, 108, 109, 111, 107, 110};
+    const int digit = XSheetDropTarget::held_spacing();
+    return (effect & kDropCopy) != 0 && digit >= 2 && digit <= 9 ? kResources[digit] : 0;
+}
+
+QPixmap MFCLevelInspectorDropSource::cursor_picture(int resource) {
+    static constexpr int kDigits[] = {3, 2, 4, 8, 5, 6, 9, 7};  // resources 104 to 111
+    if (resource < 104 || resource > 111) return {};
+    QPixmap p(24, 24);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setPen(Qt::black);
+    g.setBrush(Qt::white);
+    g.drawRect(QRect(8, 8, 15, 15));
+    g.drawText(QRect(8, 8, 15, 15), Qt::AlignCenter, QString::number(kDigits[resource - 104]));
+    g.drawLine(0, 0, 7, 7);
+    return p;
 }
