@@ -490,3 +490,21 @@ TEST_F(LevelInspectorInProgram, PencilTestBlanksShortenTheKeyBefore) {
     EXPECT_NE(t->drawing_at(5), -1);
     EXPECT_NE(t->drawing_at(6), -1) << "the other keys keep their length";
 }
+
+// A member that cannot be removed is reported; the rest goes.
+TEST_F(LevelInspectorInProgram, RemoveReportsAMemberLeftOnDisk) {
+    LevelInspector_WIN32* inspector = open_inspector();
+    ASSERT_NE(inspector, nullptr);
+    const std::filesystem::path drawing =
+        std::filesystem::path(level_node_of(track())->level_path().c_str()) / "Ball_5.drw";
+    std::filesystem::remove_all(drawing / "draw.rgi");
+    std::filesystem::create_directories(drawing / "draw.rgi" / "kept");
+    select_rows(*inspector, {4});
+    alerts.script = {1};
+    alerts.texts.clear();
+    QTest::mouseClick(inspector->frame()->bar()->button(MFCLevelInspectorBar::kRemove), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(alerts.texts.size(), 2u);
+    EXPECT_EQ(alerts.texts[1], QORMessage("kalinkpaint/RemoveFailed", "17").text.c_str());
+    EXPECT_FALSE(std::filesystem::exists(drawing / "draw.lin"));
+}
