@@ -59,10 +59,21 @@ std::vector<std::string> level_rows(LevelInspector_WIN32& inspector) {
     return out;
 }
 
+// The sample's painted level as the inspector lists it.
+std::vector<std::string> level_sample_rows() { return {"Ball 1", "Ball 5", "Ball 9", "Ball 13", "Ball 17", "Ball 21"}; }
+
 std::vector<CNodeInkPaint*> level_nodes(const CNodeGraph& graph) {
     std::vector<CNodeInkPaint*> out;
     for (QORLinkOb* l = graph.nodes().head(); l != nullptr; l = l->next())
         if (auto* n = dynamic_cast<CNodeInkPaint*>(l->object())) out.push_back(n);
+    return out;
+}
+
+// The level nodes of the graph that are not among the old ones, in graph order.
+std::vector<CNodeInkPaint*> levels_added(const CNodeGraph& graph, const std::vector<CNodeInkPaint*>& old) {
+    std::vector<CNodeInkPaint*> out;
+    for (CNodeInkPaint* n : level_nodes(graph))
+        if (std::find(old.begin(), old.end(), n) == old.end()) out.push_back(n);
     return out;
 }
 
@@ -140,7 +151,7 @@ TEST_F(LevelInspectorInProgram, TheMenuOpensTheInspectorOverTheClickedTrack) {
     EXPECT_EQ(inspector->frame()->windowTitle().toStdString(), "Level Inspector");
     EXPECT_EQ(inspector->column(), track());
     EXPECT_EQ(level_rows(*inspector),
-              (std::vector<std::string>{"Ball 1", "Ball 5", "Ball 9", "Ball 13", "Ball 17", "Ball 21"}));
+              level_sample_rows());
     for (const auto& r : inspector->model().rows()) EXPECT_GE(r.state, 0) << r.text.toStdString();
     inspector->frame()->resize(240, 300);
     settle();
@@ -251,7 +262,7 @@ TEST_F(LevelInspectorInProgram, RenameGoesThroughTheNamingDialogAsOneStep) {
     EXPECT_STREQ(static_cast<DopingKeyCell*>(key5)->doping_data()->drawing_name().c_str(), "6") << "the key follows";
     choose(kUndo);
     EXPECT_EQ(level_rows(*inspector),
-              (std::vector<std::string>{"Ball 1", "Ball 5", "Ball 9", "Ball 13", "Ball 17", "Ball 21"}));
+              level_sample_rows());
 }
 
 // Remove asks first, with Remove as the first choice: a dismissed question
@@ -306,9 +317,7 @@ TEST_F(LevelInspectorInProgram, APencilTestBringsItsLevelsAndSoundAsOneStep) {
     alerts.texts.clear();
     choose(kPencilTestMenu);
     settle();
-    std::vector<CNodeInkPaint*> made;
-    for (CNodeInkPaint* n : level_nodes(graph))
-        if (std::find(old_levels.begin(), old_levels.end(), n) == old_levels.end()) made.push_back(n);
+    const std::vector<CNodeInkPaint*> made = levels_added(graph, old_levels);
     ASSERT_EQ(made.size(), 2u);
     ASSERT_EQ(alerts.texts.size(), 1u);
     EXPECT_NE(alerts.texts[0].find("../outside"), std::string::npos);
@@ -353,9 +362,7 @@ TEST_F(LevelInspectorInProgram, ANamesFileKeysTheLevelsItIsGiven) {
     dialogs.path = QString::fromStdString(file);
     choose(kPencilTestMenu);
     settle();
-    std::vector<CNodeInkPaint*> made;
-    for (CNodeInkPaint* n : level_nodes(graph))
-        if (std::find(old_levels.begin(), old_levels.end(), n) == old_levels.end()) made.push_back(n);
+    const std::vector<CNodeInkPaint*> made = levels_added(graph, old_levels);
     ASSERT_EQ(made.size(), 2u);
     EXPECT_EQ(hooks.modes, (std::vector<int>{1, 1, 1}));
     EXPECT_DOUBLE_EQ(made[1]->position().x, origin.x + 150);
@@ -479,10 +486,9 @@ TEST_F(LevelInspectorInProgram, PencilTestBlanksShortenTheKeyBefore) {
     dialogs.path = QString::fromStdString((level.parent_path() / "pt.comp").string());
     choose(kPencilTestMenu);
     settle();
-    CNodeInkPaint* made = nullptr;
-    for (CNodeInkPaint* n : level_nodes(graph))
-        if (std::find(old_levels.begin(), old_levels.end(), n) == old_levels.end()) made = n;
-    ASSERT_NE(made, nullptr);
+    const std::vector<CNodeInkPaint*> added = levels_added(graph, old_levels);
+    ASSERT_EQ(added.size(), 1u);
+    CNodeInkPaint* made = added[0];
     auto* t = dynamic_cast<DopingSubColumn*>(made->get_sub_column(1));
     ASSERT_NE(t, nullptr);
     EXPECT_NE(t->drawing_at(1), -1);
