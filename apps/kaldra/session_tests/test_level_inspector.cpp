@@ -166,6 +166,14 @@ TEST_F(LevelInspectorInProgram, TheMenuOpensTheInspectorOverTheClickedTrack) {
     QTest::mouseClick(bar->button(MFCLevelInspectorBar::kRename), Qt::LeftButton);
     ASSERT_EQ(alerts.texts.size(), 1u);
     EXPECT_NE(alerts.texts[0].find(QORMessage("kalinkpaint/MustBeContiguous").text.c_str()), std::string::npos);
+    // Its placement is kept under "LevelInspector" for the next inspector.
+    inspector->frame()->move(37, 41);
+    const QPoint placed = inspector->frame()->pos();
+    LevelInspector_PBC::destroy_instance();
+    choose(kLevelInspectorMenu);
+    inspector = dynamic_cast<LevelInspector_WIN32*>(LevelInspector_PBC::instance());
+    ASSERT_NE(inspector, nullptr);
+    EXPECT_EQ(inspector->frame()->pos(), placed);
     // Another scene open: the inspectors are chosen again and the list follows.
     ASSERT_TRUE(open(sample_copy("other.scene")));
     settle();

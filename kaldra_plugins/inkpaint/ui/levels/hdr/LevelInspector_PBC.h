@@ -57,6 +57,7 @@ public:
     LevelInspector_PBC(const LevelInspector_PBC&) = delete;
     LevelInspector_PBC& operator=(const LevelInspector_PBC&) = delete;
     GraphicCanvas* canvas() const override { return nullptr; }
+    QORString layout_name() const override { return QORString(kLayoutName); }
 
     // The single inspector, made through the installed maker on first use;
     // null without one.

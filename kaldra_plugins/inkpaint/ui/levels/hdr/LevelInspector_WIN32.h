@@ -133,6 +133,7 @@ private:
     MFCLevelInspectorFrame* frame_ = nullptr;
     std::unique_ptr<QtWindowPrimitives> platform_;
     bool batching_ = false;
+    bool layout_restored_ = false;
     std::vector<LevelInspectorModel::Row> pending_;
     DragRunner* runner_ = nullptr;
     DragFormats last_drag_;

@@ -20,6 +20,7 @@
 #include "ClipboardService.h"
 #include "DopingSubColumn.h"
 #include "LevelDropPayload.h"
+#include "WindowLayoutManager.h"
 #include "QORApp.h"
 #include "QORFrameWin.h"
 #include "QORLinkedList.h"
@@ -214,12 +215,17 @@ void MFCLevelInspectorFrame::closeEvent(QCloseEvent* event) {
 // ---- The inspector ----------------------------------------------------------
 
 LevelInspector_WIN32::LevelInspector_WIN32(bool with_bar) {
+    name = kTitle;
     frame_ = new MFCLevelInspectorFrame(*this, with_bar);
     platform_ = std::make_unique<QtWindowPrimitives>(frame_);
     set_platform_window(platform_.get());
 }
 
 LevelInspector_WIN32::~LevelInspector_WIN32() {
+    if (layout_restored_) {
+        save_layout(*this);
+        forget_layout(*this);
+    }
     set_platform_window(nullptr);
     if (frame_ != nullptr && frame_->mdiArea() != nullptr) frame_->mdiArea()->removeSubWindow(frame_);
     delete frame_;
@@ -229,6 +235,11 @@ void LevelInspector_WIN32::show_and_refresh() {
     QMdiArea* area = program_area();
     if (area != nullptr && frame_->mdiArea() != area) area->addSubWindow(frame_);
     frame_->show();
+    // The stored placement, once the frame is in the application's frame.
+    if (!layout_restored_ && area != nullptr) {
+        restore_layout(*this);
+        layout_restored_ = true;
+    }
     frame_->raise();
     refresh();
 }
