@@ -324,7 +324,14 @@ std::map<int, MenuItems::Row> MenuItems::rows() {
                      answer_file_dialog(home.write("shapes.eps", "%!PS\n0 0 moveto 9 0 lineto 0 9 lineto fill\n"));
                  },
                  [this] { return app->current_scene()->graph()->nodes().count() == nodes + 1 && alerts.texts.empty(); }}},
-        {51052, disabled},  // no pencil-test import yet
+        // A pencil test of one level, whose node joins the graph.
+        {51052, {Expect::kEffect,
+                 [this] {
+                     nodes = app->current_scene()->graph()->nodes().count();
+                     std::filesystem::create_directories(home.file("menu_pt/lev"));
+                     answer_file_dialog(home.write("menu_pt/test.comp", std::string("\x78\x92\x74\x82\x01\0\0\0", 8) + "lev 0 0 0 0\n"));
+                 },
+                 [this] { return app->current_scene()->graph()->nodes().count() == nodes + 1 && alerts.texts.empty(); }}},
         // Un-named data with no track selected: the import reports it.
         {51053, {Expect::kEffect, [this] { answer_file_dialog(home.write("pan.motion", "Un-named Data:\n1 5000\n")); },
                  [this] { return alerts.texts == std::vector<std::string>{QORMessage("xsheet/MotionUnnamedData").text.c_str()}; }}},
@@ -440,7 +447,11 @@ std::map<int, MenuItems::Row> MenuItems::rows() {
                      auto* panel = dynamic_cast<RepositoryPanel*>(installed_node_panel());
                      return panel != nullptr && panel->frame() != nullptr && panel->frame()->isVisible();
                  }}},
-        {51110, disabled},  // ink-and-paint levels
+        {51110, {Expect::kEffect, nullptr, [this] {
+                     for (QMdiSubWindow* w : app->main_frame()->mdi_area()->subWindowList())
+                         if (w->isVisible() && w->windowTitle() == "Level Inspector") return true;
+                     return false;
+                 }}},
         {51202, {Expect::kEffect, nullptr, [this] {
                      for (QMdiSubWindow* w : app->main_frame()->mdi_area()->subWindowList())
                          if (w->isVisible() && w->windowTitle() == "Phoneme Configuration") return true;

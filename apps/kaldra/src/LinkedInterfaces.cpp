@@ -20,6 +20,7 @@
 #include "GlyphGraphicCanvas.h"
 #include "InspectorManager.h"
 #include "KaldraApp.h"
+#include "LevelsUI.h"
 #include "MPCameraColumnUI.h"
 #include "MPDrawingEditors.h"
 #include "MPGlyphCanvas.h"
@@ -411,9 +412,11 @@ void register_linked_interfaces(KaldraApp& app) {
     // The node-type interface modules, in this order: raster image, then universal.
     RasterImageRegistrar raster_image_module;
     UniversalModuleRegistrar universal_module;
+    register_levels_ui(app);
 }
 
 void release_linked_interfaces() {
+    release_levels_ui();
     repository_panel().leave_frame();
     if (MultiplaneMdiFrame* f = multiplane_frame(false)) leave_program_area(f->frame());
     if (PhonemeConfigWindow* w = PhonemeConfigCommand::window(); w && w->window()) leave_program_area(w->window()->frame());

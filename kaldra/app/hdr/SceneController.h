@@ -107,6 +107,9 @@ public:
     static void apply_default_arrangement(SceneWindowSet& set, double width, double height);
 
     void add_scene_list_listener(QORObject* l) { scene_list_listeners_.push_back(l); }
+    void remove_scene_list_listener(QORObject* l) {
+        std::erase(scene_list_listeners_, l);
+    }
     void notify_scene_list_listeners();
     // Asked before quitting: false keeps the program running.
     using QuitListener = std::function<bool(const char* key)>;

@@ -318,10 +318,16 @@ bool CNodeInkPaint::flush_drawings(bool partial) {
         if (DopingSubColumn* track = drawing_track()) created = track->create_missing_drawings();
     if (created || drawings_changed_ != 0) {
         QORFileReferenceList list;
-        for (int i = 0; i < drawing_list_->count(); ++i) {
+        // Records are added at the head: from the last drawing, so that the list reads back in order.
+        for (int i = drawing_list_->count() - 1; i >= 0; --i) {
             const int id = drawing_list_->id_at(i);
             ProvidedDrawing* d = lock_drawing(id);
-            if (d != nullptr) list.add(FileReferenceRecord(*level_folder_, drawing_reference(*d), drawings_key()));
+            if (d != nullptr) {
+                QORFileReference ref = drawing_reference(*d);
+                list.add(FileReferenceRecord(*level_folder_, ref, drawings_key()));
+                // A renamed drawing's "Name" lives in its side data, written with the list.
+                if (ref.save_side_data() != 0) ok = false;
+            }
             unlock_drawing(id);
         }
         if (store_list_attribute(*level_folder_, drawings_key(), &list) == 0) {
