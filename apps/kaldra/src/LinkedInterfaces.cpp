@@ -18,6 +18,7 @@
 #include "InspectorManager.h"
 #include "KaldraApp.h"
 #include "MPCameraColumnUI.h"
+#include "DWTransformEditorRegistrar.h"
 #include "MPDrawingEditors.h"
 #include "MPGlyphCanvas.h"
 #include "MultiplaneNodes.h"
@@ -384,6 +385,7 @@ void register_linked_interfaces(KaldraApp& app) {
     reg_register_ui();
     multiplane_register_ui();
     MPCameraColumnUI::install_window_maker(&program_multiplane_window);
+    static DWTransformEditorRegistrar transform_editors;
     multiplane_register_editors();
     perspective_register_ui();
     static PhonemeConfigCommand phoneme_config_command;
