@@ -61,6 +61,10 @@ private:
     void draw_quad(GlyphPainter* painter, const Corners& c, const QORColour& colour);
     // The node back at its values from before the drag, live.
     void restore();
+    // The corners and the old values of the writes, from the node at the frame.
+    void read_node();
+    // The first step of a drag (or its release without steps) reads the node.
+    void begin_drag_step();
 
     DWShearEditor* editor_;
     Corners corners_{};

@@ -14,6 +14,20 @@ constexpr double kPi = 3.141592653589793;
 constexpr double kNothingFound = 1000000.0;
 
 bool finite(const Vector2& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+
+// Whether the quad has (nearly) no area at a corner: three of its corners on a
+// line, to a millionth of its size squared. Its solve would be noise.
+bool degenerate(const DWShearGlyph::Corners& c) {
+    double size = 0;
+    for (size_t i = 0; i < 4; ++i)
+        for (size_t j = i + 1; j < 4; ++j) size = std::max(size, (c[i] - c[j]).length_squared());
+    if (!(size > 0) || !std::isfinite(size)) return true;
+    for (size_t i = 0; i < 4; ++i) {
+        const Vector2 a = c[(i + 3) % 4] - c[i], b = c[(i + 1) % 4] - c[i];
+        if (std::fabs(a.x * b.y - a.y * b.x) < 1e-6 * size) return true;
+    }
+    return false;
+}
 }  // namespace
 
 DWShearGlyph::DWShearGlyph(DWShearEditor* editor, DWGlyphScene* scene, CNode* node)
@@ -27,20 +41,31 @@ void DWShearGlyph::compute_bounds() {
     DWTransformableGlyph::compute_bounds();
     // A re-sync mid-drag keeps the press's corners and values: every step and
     // the release start from them, and the release files them as the old values.
-    if (drag_open_) return;
+    if (!drag_open_) read_node();
+}
+
+void DWShearGlyph::read_node() {
     const BoundRect inner = inner_box();
     const QORRectangle r = inner.is_empty() ? QORRectangle() : inner.rect();
     const Corners local = {Vector2(r.min_x(), r.min_y()), Vector2(r.max_x(), r.min_y()),
                            Vector2(r.max_x(), r.max_y()), Vector2(r.min_x(), r.max_y())};
-    for (size_t i = 0; i < 4; ++i) corners_[i] = project_point(node_matrix(), local[i]);
-    dragged_ = corners_;
     auto* shear = dynamic_cast<CNodeShearTransform*>(node());
-    if (shear == nullptr || editor_ == nullptr) return;
-    const int f = editor_->inq_frame();
+    const int f = editor_ != nullptr ? editor_->inq_frame() : inq_frame();
+    const Matrix44 m = shear != nullptr ? shear->transform_at(f) : node_matrix();
+    for (size_t i = 0; i < 4; ++i) corners_[i] = project_point(m, local[i]);
+    dragged_ = corners_;
+    if (shear == nullptr) return;
     position_ = shear->offset_at(f);
     angle_ = shear->angle_degrees_at(f) * kPi / 180;
     scale_ = shear->scale_at(f);
     shear_ = shear->shear_factor_at(f);
+}
+
+void DWShearGlyph::begin_drag_step() {
+    if (drag_open_) return;
+    // The node as it is at the press, whether or not the glyph was re-synced since.
+    read_node();
+    drag_open_ = true;
 }
 
 double DWShearGlyph::pick_distance(const Vector2& p, int, int flags) {
@@ -124,6 +149,7 @@ void DWShearGlyph::project_corners(const std::array<Vector3, 4>& lifted, Corners
 }
 
 bool DWShearGlyph::apply_corners(const Corners& corners, bool commit) {
+    if (degenerate(corners)) return false;
     const Vector2 c = diagonal_intersection(corners);
     if (!finite(c)) return false;
     Corners p;
@@ -221,14 +247,15 @@ void DWShearGlyph::restore() {
 
 void DWShearGlyph::drag_matrix_hook(const Matrix44& drag) {
     if (inner_box().is_empty()) return;
+    begin_drag_step();
     dragged_ = corners_;
-    drag_open_ = true;
     refused_ = !move_corners(dragged_, drag, all_moving()) || !apply_corners(dragged_, false);
     mark_for_update();
 }
 
 void DWShearGlyph::drag_point_hook(const Matrix44& drag) {
     if (inner_box().is_empty()) return;
+    begin_drag_step();
     Corners c = corners_;
     if (move_corners(c, drag, all_moving()) && apply_corners(c, true)) {
         if (editor_ != nullptr) editor_->commit_shear();

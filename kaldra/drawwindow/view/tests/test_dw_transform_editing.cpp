@@ -554,6 +554,7 @@ TEST(DWTransformEditing, DegenerateDragsNeverHandANodeAnInfinityOrANaN) {
         {"a zero-length drag", Matrix44(), 0, {-20, -10}, false},
         {"the whole quad scaled to nothing", zero_scale, DWTransformableGlyph::kToolScale, {100, 100}, true},
         {"an edge pulled onto the opposite edge", xform_shift(0, -20), 0, {0, 10}, true},
+        {"a corner carried to within a hair of the centre", xform_shift(-20 + 1e-9, 10), 0, {20, -10}, true},
         {"the quad flattened onto a line", flatten, DWTransformableGlyph::kToolScale, {100, 100}, true},
     };
     for (const Case& c : cases) {
@@ -796,4 +797,23 @@ TEST(DWTransformTool, TheFirstMotionOnlyStartsTheDragAndTheReleaseFilesOneStep) 
     const double turned = kXformPi / 3;
     EXPECT_NEAR(rig.shear->angle_degrees_at(1), turned * 180 / kXformPi, 1e-3);
     EXPECT_EQ(rig.tool->target()->tool_mode, DWTransformableGlyph::kNoTool);
+}
+
+TEST(DWShearGlyph, ADragFilesTheNodesValuesAtThePressEvenWhenTheGlyphWasNotResynced) {
+    XformRig rig;
+    XformShear s(rig, {0, 0}, 0, {1, 1}, 0);
+    // The node changes behind the glyph's back (an undo, an edit in the sheet).
+    key(s.node.x_scale_track(), 1, 1.5);
+    DWShearGlyph::Corners expected = s.placed();
+    s.glyph.pick_distance(Vector2(1e6, 1e6), 0, 0);
+    s.glyph.tool_mode = DWTransformableGlyph::kToolRotate;
+    Matrix33 turn;
+    turn.set_rotation_about(0.3, Vector2(0, 0));
+    for (int i = 0; i < 10; ++i) s.glyph.drag_transform(Matrix44(turn));
+    s.glyph.apply_transform(Matrix44(turn));
+    ASSERT_EQ(rig.log().steps.size(), 1u);
+    for (const XformWrite& w : rig.log().steps[0].writes)
+        if (w.track == s.node.x_scale_track()) EXPECT_NEAR(w.old_value.x, 1.5, 1e-6) << "undo goes back to 1.5";
+    for (Vector2& p : expected) p = transform_point(turn, p);
+    EXPECT_LT(corner_error(s.placed(), expected), 1e-3) << "the quad turned is the node's at the press";
 }
