@@ -22,8 +22,13 @@ public:
     bool tool_rotatable() override;
     Vector2 tool_pivot() override;
 
-    // The editor's news: the node changed at the frame.
+    // The editor's news: the node changed at the frame; a key link of the path
+    // changed; the path is about to change (hide) and has changed (show). No
+    // path is drawn yet, so the last three redraw the node's box.
     void editor_changed();
+    void path_position_changed() { editor_changed(); }
+    void show_path() { editor_changed(); }
+    void hide_path() {}
     // The editor is going: the glyph stops asking it.
     void forget_editor() { editor_ = nullptr; }
     bool on_pivot() const { return on_pivot_; }

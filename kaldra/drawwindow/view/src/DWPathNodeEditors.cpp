@@ -48,7 +48,13 @@ DWGlyph* DWPathNodeEditor::glyph() {
 
 void DWPathNodeEditor::notify(int event) {
     if (glyph_ == nullptr) return;
-    if (event == kUpdate) glyph_->editor_changed();
+    switch (event) {
+        case kUpdate: glyph_->editor_changed(); break;
+        case kPathPositionChanged: glyph_->path_position_changed(); break;
+        case kShowPath: glyph_->show_path(); break;
+        case kHidePath: glyph_->hide_path(); break;
+        default: break;
+    }
 }
 
 Vector2 DWPathNodeEditor::path_position() { return path_editor_->position(inq_frame()); }

@@ -812,8 +812,11 @@ TEST(DWShearGlyph, ADragFilesTheNodesValuesAtThePressEvenWhenTheGlyphWasNotResyn
     for (int i = 0; i < 10; ++i) s.glyph.drag_transform(Matrix44(turn));
     s.glyph.apply_transform(Matrix44(turn));
     ASSERT_EQ(rig.log().steps.size(), 1u);
-    for (const XformWrite& w : rig.log().steps[0].writes)
-        if (w.track == s.node.x_scale_track()) EXPECT_NEAR(w.old_value.x, 1.5, 1e-6) << "undo goes back to 1.5";
+    for (const XformWrite& w : rig.log().steps[0].writes) {
+        if (w.track == s.node.x_scale_track()) {
+            EXPECT_NEAR(w.old_value.x, 1.5, 1e-6) << "undo goes back to 1.5";
+        }
+    }
     for (Vector2& p : expected) p = transform_point(turn, p);
     EXPECT_LT(corner_error(s.placed(), expected), 1e-3) << "the quad turned is the node's at the press";
 }
