@@ -1,8 +1,8 @@
 // A rotation handle dragged on the drawing window's canvas:
-//   RotateHandleDrag: 10,000 pointer moves of one drag through the handle
-//     glyph, its editor and the key edit (the rotation's angle keyed at the
-//     window's frame, live, then filed once at the release), each move
-//     followed by the glyph's bounds refresh; beside QGraphicsItem::setRotation
+//   RotateHandleDrag: 10,000 pointer moves of one drag through the glyph
+//     canvas's drag of the handle (its damage area), the glyph, its editor and
+//     the key edit (the rotation's angle keyed at the window's frame, live,
+//     then filed once at the release); beside QGraphicsItem::setRotation
 //     on a group of the same shapes (the box and its tag) in a QGraphicsScene,
 //     each move followed by the group's scene bounds.
 #include <benchmark/benchmark.h>
@@ -24,6 +24,7 @@
 #include "DWRenderedImageGlyph.h"
 #include "DWTransformEditorRegistrar.h"
 #include "DWView.h"
+#include "GlyphCanvas.h"
 #include "GlyphCanvasRoot.h"
 #include "QORScene.h"
 #include "bench_support.h"
@@ -95,15 +96,23 @@ void BM_RotateHandleDrag(benchmark::State& state) {
         state.SkipWithError("no rotation handle");
         return;
     }
+    std::unique_ptr<GlyphCanvas> path(rig.view->main_scene()->path_to({rig.turn}));
+    if (path == nullptr) {
+        state.SkipWithError("no path to the handle");
+        return;
+    }
+    path->update();
     for (auto _ : state) {
         rig.handle->pick_distance(Vector2(120, 0), 0, 0);
-        for (int i = 1; i <= kMoves; ++i) {
-            rig.handle->drag_transform(xform_bench_turn(i * kStep));
-            rig.handle->update_bounds();
-        }
-        rig.handle->apply_transform(xform_bench_turn(kMoves * kStep));
+        // As the canvas drags it: each step previews (the glyph's hook keys the
+        // angle live and its damage area is worked out), the end applies.
+        path->begin_drag();
+        for (int i = 1; i <= kMoves; ++i) path->drag_to(xform_bench_turn(i * kStep));
+        path->end_drag_to(xform_bench_turn(kMoves * kStep));
         benchmark::DoNotOptimize(rig.turn->angle_at(1));
     }
+    if (std::fabs(rig.turn->angle_at(1) - state.iterations() * kMoves * kStep) > 1e-6 * state.iterations())
+        state.SkipWithError("the drag did not key the angle");
     state.SetItemsProcessed(state.iterations() * kMoves);
 }
 BENCHMARK(BM_RotateHandleDrag)->Name("TransformEditing/RotateHandleDrag")->Unit(benchmark::kMillisecond);
