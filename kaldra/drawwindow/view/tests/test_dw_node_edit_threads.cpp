@@ -12,7 +12,7 @@
 #include "CNodeAffineNodes.h"
 #include "DWHandleGlyphs.h"
 #include "DWHandleNodeEditors.h"
-#include "DWGlyphScene.h"
+#include "DWEditorHost.h"
 #include "DWTestSupport.h"
 #include "DWTransformEditorRegistrar.h"
 #include "EvaluationLock.h"
@@ -31,6 +31,16 @@ bool edit_threads_key(SubColumn* track, int frame, double, double new_value, boo
     if (file) ++edit_threads_filed;
     return key_position(track, frame, new_value);
 }
+
+// The drag's own host: the view makes its glyph scenes again as the graph
+// changes, and the drag outlives them.
+struct EditThreadsHost : DWEditorHost {
+    int frame() const override { return 1; }
+    void begin_drawing_update(int) override {}
+    void end_drawing_update() override {}
+    void commit(const char*) override {}
+    QORRectangle camera_rect() const override { return QORRectangle(); }
+};
 
 }  // namespace
 
@@ -63,7 +73,8 @@ TEST(NodeEditRenderThreads, ARotateDragOf500MovesKeysWhileRendersRunAndRestart) 
     std::mt19937 random(93);
     int collected = 0;
     // The handle's editor, as the glyph drives it: live moves, then the release.
-    DWRotateNodeEditor editor(rig.view->main_scene(), turn);
+    EditThreadsHost host;
+    DWRotateNodeEditor editor(&host, turn);
     for (int i = 1; i <= 500; ++i) {
         editor.set_angle(false, 0.0, i * 0.002);
         if (i % 50 == 0) rig.view->main_scene()->rendered_image()->restart(random() % 2 == 0);
