@@ -170,6 +170,8 @@ protected:
 };
 
 TEST_F(DrawingGlyphsInProgram, AClickSelectsANodeBoxAndTheSceneGraphFollowsBothWays) {
+    // Turned, so that the rotation's handle does not lie on the level's box.
+    show_frame(kTurned);
     CNode* camera = graph()->output_node();
     auto* turn = node_of_type<CNodeRotate>();
     ASSERT_NE(turn, nullptr);

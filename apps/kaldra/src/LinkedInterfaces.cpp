@@ -22,6 +22,7 @@
 #include "KaldraApp.h"
 #include "LevelsUI.h"
 #include "MPCameraColumnUI.h"
+#include "DWTransformEditorRegistrar.h"
 #include "MPDrawingEditors.h"
 #include "MPGlyphCanvas.h"
 #include "MultiplaneNodes.h"
@@ -390,6 +391,7 @@ void register_linked_interfaces(KaldraApp& app) {
     reg_register_ui();
     multiplane_register_ui();
     MPCameraColumnUI::install_window_maker(&program_multiplane_window);
+    static DWTransformEditorRegistrar transform_editors;
     multiplane_register_editors();
     perspective_register_ui();
     ripple_register_node_editors();

@@ -6,6 +6,7 @@
 
 class CNode;
 class DWCameraGlyph;
+class SubColumn;
 class DWEditorHost;
 class DWGlyph;
 
@@ -50,4 +51,12 @@ public:
     DWCameraGlyph* inq_camera_glyph() const;
     // Whether the scene's view shows the node in the light box.
     bool in_light_box(int node_serial) const;
+
+protected:
+    // The track's key at the editor's frame from old to new through the key
+    // edits: live with commit clear, filed (and committed under a non-empty
+    // message) with it set. Non-finite values are refused: nothing is written.
+    bool write_value(SubColumn* track, double old_value, double new_value, bool commit, const char* message) const;
+    // Commits the filed writes under the message as one undo step.
+    void commit_step(const char* message) const;
 };

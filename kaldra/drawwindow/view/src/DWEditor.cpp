@@ -1,8 +1,11 @@
 #include "DWEditor.h"
 
+#include <cmath>
+
 #include "DWEditorHost.h"
 #include "DWGlyphScene.h"
 #include "DWView.h"
+#include "NumericKeyEdit.h"
 
 bool DWEditor::begin_edit() {
     if (active_) return true;
@@ -28,4 +31,14 @@ DWCameraGlyph* DWNodeEditor::inq_camera_glyph() const {
 bool DWNodeEditor::in_light_box(int node_serial) const {
     auto* s = dynamic_cast<DWGlyphScene*>(scene());
     return s != nullptr && s->view() != nullptr && s->view()->is_tagged(node_serial);
+}
+
+bool DWNodeEditor::write_value(SubColumn* track, double old_value, double new_value, bool commit,
+                               const char* message) const {
+    if (track == nullptr || !std::isfinite(old_value) || !std::isfinite(new_value)) return false;
+    return set_numeric_key_undoable(track, inq_frame(), old_value, new_value, commit, commit ? message : "");
+}
+
+void DWNodeEditor::commit_step(const char* message) const {
+    if (scene() != nullptr && message != nullptr && *message != '\0') scene()->commit(message);
 }

@@ -1,5 +1,6 @@
 #include "DWGlyphToolkit.h"
 
+#include "DWTransformTool.h"
 #include "DWView.h"
 #include "GlyphCanvasRoot.h"
 #include "GraphicKeyEvent.h"
@@ -48,6 +49,7 @@ bool DWGlyphToolkit::command_enabled(int id) {
 
 GlyphTool* DWGlyphToolkit::make_tool(int id) {
     if (id == kSelectionTool) return new DWSelectTool(this);
+    if (id == kScaleTool || id == kRotateTool) return new DWTransformTool(this, id == kRotateTool);
     return GlyphToolkit::make_tool(id);
 }
 

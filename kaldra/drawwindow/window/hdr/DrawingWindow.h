@@ -34,6 +34,8 @@ public:
     void frame_gone();
     // The toolkit takes a command code; false when there is no toolkit.
     bool toolkit_command(int code);
+    // The toolkit's tool of this code becomes current; false without a toolkit.
+    bool select_toolkit_tool(int code);
 
     DrawingWindowMDIChild* mdi_child() const { return child_.get(); }
     DrawingWindowDialogBar* dialog_bar() const;

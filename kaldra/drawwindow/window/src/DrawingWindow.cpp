@@ -159,6 +159,8 @@ void DrawingWindow::frame_gone() {
     set_platform_window(nullptr);
 }
 
+bool DrawingWindow::select_toolkit_tool(int code) { return toolkit_ != nullptr && toolkit_->select_tool(code); }
+
 bool DrawingWindow::toolkit_command(int code) {
     if (!toolkit_) return false;
     toolkit_->do_action(code);

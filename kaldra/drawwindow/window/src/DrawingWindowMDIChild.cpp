@@ -7,6 +7,7 @@
 #include "DrawingWindow.h"
 #include "DrawingWindowDialogBar.h"
 #include "DWCanvas.h"
+#include "DWGlyphToolkit.h"
 #include "QORMessage.h"
 
 namespace {
@@ -73,6 +74,9 @@ int DrawingWindowMDIChild::toolkit_code(int command_id) {
 }
 
 bool DrawingWindowMDIChild::command_hook(int command_id, int) {
+    // The toolkit's tool buttons choose their tools.
+    for (const DWGlyphToolkit::Entry& e : DWGlyphToolkit::kTable)
+        if (e.tool && e.button == command_id && window_ != nullptr) return window_->select_toolkit_tool(e.code);
     const int code = toolkit_code(command_id);
     if (code < 0 || !window_) return false;
     window_->toolkit_command(code);

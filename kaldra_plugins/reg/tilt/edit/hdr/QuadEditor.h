@@ -5,13 +5,17 @@
 #include "DWEditor.h"
 #include "DWEditorHost.h"
 #include "DWNodeEditorRegistry.h"
+#include "DWShearEditor.h"
 #include "QuadSolve.h"
 
 class CNodePerspective;
 
-class PerspectiveEditor : public DWNodeEditor {
+// On the shear node's editor, whose constructor and commit it shares; it keys
+// its own eight parameters and shows no glyph of its own yet.
+class PerspectiveEditor : public DWShearEditor {
 public:
     PerspectiveEditor(DWEditorHost& host, CNodePerspective& node, const QORRectangle& reference);
+    bool has_glyph() override { return false; }
 
     // The corners and the old values of the next writes, from the node at the frame.
     void update_from_node();

@@ -14,7 +14,7 @@ constexpr const char* kUndoPerspective = "perspective/UndoPerspective";
 }  // namespace
 
 PerspectiveEditor::PerspectiveEditor(DWEditorHost& host, CNodePerspective& node, const QORRectangle& reference)
-    : DWNodeEditor(&host), node_(node), reference_(reference) {
+    : DWShearEditor(&host, &node), node_(node), reference_(reference) {
     update_from_node();
 }
 
