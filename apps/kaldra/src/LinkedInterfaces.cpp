@@ -15,6 +15,7 @@
 #include "FileRequester.h"
 #include "GraphicCanvasOpenGLDelegate_WIN32.h"
 #include "GlyphGraphicCanvas.h"
+#include "InkPaintPaletteInterface.h"
 #include "InspectorManager.h"
 #include "KaldraApp.h"
 #include "MPCameraColumnUI.h"
@@ -386,6 +387,7 @@ void register_linked_interfaces(KaldraApp& app) {
     MPCameraColumnUI::install_window_maker(&program_multiplane_window);
     multiplane_register_editors();
     perspective_register_ui();
+    inkpaint_palette_register_ui(app);
     static PhonemeConfigCommand phoneme_config_command;
     app.register_command(&phoneme_config_command, PhonemeConfigCommand::kCode);
     SceneGraphToolkit::install_toolbar();
@@ -394,6 +396,7 @@ void register_linked_interfaces(KaldraApp& app) {
 }
 
 void release_linked_interfaces() {
+    inkpaint_palette_release_ui();
     repository_panel().leave_frame();
     if (MultiplaneMdiFrame* f = multiplane_frame(false)) leave_program_area(f->frame());
     if (PhonemeConfigWindow* w = PhonemeConfigCommand::window(); w && w->window()) leave_program_area(w->window()->frame());

@@ -1,0 +1,71 @@
+// Registration editing of ink-and-paint levels in the drawing window: the
+// level node's editor, its handle glyph, which hands a finished drag to the
+// editor when the level's asset allows it, and the undoable move of one
+// drawing's alignment position.
+#pragma once
+#include "Change.h"
+#include "DWEditor.h"
+#include "DWLevelNodeGlyph.h"
+#include "Matrix.h"
+#include "Vector.h"
+
+class CNodeInkPaint;
+class RegistrationEditGlyph;
+
+class RegistrationEditor : public DWNodeEditor {
+public:
+    RegistrationEditor(DWEditorHost* scene, CNodeInkPaint* node);
+    ~RegistrationEditor() override;
+    bool has_glyph() override { return true; }
+    DWGlyph* glyph() override { return make_glyph(); }
+    // The handle glyph, made on first request (the glyph scene owns it).
+    DWGlyph* make_glyph();
+    // Whether the level's asset lets its registration be edited.
+    bool may_edit() const;
+    // Moves the alignment of the selected keys' drawings and of the drawing at
+    // the window's frame by the drag, as one undo step of the sheet.
+    void apply_registration_edit(const Matrix44& drag);
+    CNodeInkPaint* node() const { return node_; }
+
+    // Registers the editor for the level node class (once for the process).
+    static void register_editor();
+
+private:
+    CNodeInkPaint* node_;
+    RegistrationEditGlyph* glyph_ = nullptr;
+};
+
+class RegistrationEditGlyph : public DWLevelNodeGlyph {
+public:
+    RegistrationEditGlyph(RegistrationEditor* editor, DWGlyphScene* scene, CNodeInkPaint* node);
+    ~RegistrationEditGlyph() override;
+    QORColour unselected_colour() override;
+    // Highlighted in light grey only while the registration may be edited.
+    QORColour selected_colour() override;
+    void drag_point_hook(const Matrix44& drag) override;
+    // The editor went before the glyph.
+    void forget_editor() { editor_ = nullptr; }
+
+private:
+    RegistrationEditor* editor_;
+};
+
+// One drawing's alignment position, old and new; undo and redo put one in
+// place under the evaluation lock, so that a render reading it waits.
+class RegistrationEditChange : public Change {
+public:
+    RegistrationEditChange(CNodeInkPaint* node, int drawing, const Vector2& old_position, const Vector2& new_position);
+    void apply() override { place(new_); }
+    void revert() override { place(old_); }
+    int drawing() const { return drawing_; }
+
+    // Sets the drawing's alignment position; false when it has no alignment.
+    static bool set_alignment_position(int drawing, const Vector2& position);
+
+private:
+    void place(const Vector2& position);
+    CNodeInkPaint* node_;
+    int drawing_;
+    Vector2 old_;
+    Vector2 new_;
+};
