@@ -3,6 +3,8 @@
 // a key cell's palette chosen as an undo step, the inspector refreshed, and
 // the exposure sheet lengthened for new keys.
 #pragma once
+#include <vector>
+
 #include "ColumnUIServices.h"
 
 class QORMessage;
@@ -23,6 +25,12 @@ public:
     // The value goes to the column's view, which redraws.
     void forward_column_request(QORObject* object, int value);
 
+    // Closes every window still open (the interface goes before the scenes).
+    void close_all();
+
     // Installed once for the process.
     static PaletteColumnServices& instance();
+
+private:
+    std::vector<KaldraPalette*> open_;  // the entries whose window is open
 };

@@ -28,8 +28,9 @@ private:
 // Registers the eight commands with the application (once for the process).
 void register_palette_commands(QORApp_PBC& app);
 
-// The palette browser's stand-in for Import: the palette chosen (with one
-// use of it taken), or null when cancelled. The default asks for a ".pal" file.
+// The palette browser's stand-in for Import: the palette chosen, which the
+// palette registry keeps, or null when cancelled. The default asks for a
+// ".pal" file.
 using PaletteChooser = std::function<PalPalette*()>;
 void set_palette_chooser(PaletteChooser chooser);
 

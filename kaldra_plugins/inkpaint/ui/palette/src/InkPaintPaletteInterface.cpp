@@ -13,6 +13,7 @@ void inkpaint_palette_register_ui(QORApp_PBC& app) {
 }
 
 void inkpaint_palette_release_ui() {
+    PaletteColumnServices::instance().close_all();
     if (ColumnUIServices::installed() == &PaletteColumnServices::instance()) ColumnUIServices::install(nullptr);
     if (LevelDialogHooks::installed() == &ProgramLevelDialogs::instance()) LevelDialogHooks::install(nullptr);
 }

@@ -49,10 +49,12 @@ bool PaletteColumnServices::open_palette_window(KaldraPalette& entry, PalPalette
     window->controller().set_link(link);
     window->set_palette_column(track);
     entry.set_window(window);
+    open_.push_back(&entry);
     return window->raise();
 }
 
 void PaletteColumnServices::close_palette_window(KaldraPalette& entry) {
+    std::erase(open_, &entry);
     PaletteWindow* w = window_of(entry);
     if (w == nullptr) return;
     w->begin_close();
@@ -62,6 +64,10 @@ void PaletteColumnServices::close_palette_window(KaldraPalette& entry) {
     delete w;
     // The palette may stay in the registry beyond the scene: its link goes now.
     if (palette != nullptr && link != nullptr && palette->inq_recorder_client() == link) palette->set_recorder_client(nullptr);
+}
+
+void PaletteColumnServices::close_all() {
+    while (!open_.empty()) close_palette_window(*open_.back());
 }
 
 bool PaletteColumnServices::raise_palette_window(KaldraPalette& entry) {

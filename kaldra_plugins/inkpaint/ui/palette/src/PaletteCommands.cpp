@@ -144,7 +144,8 @@ void import_palette(const Current& c) {
                                               t != nullptr && t->may_edit(), c.palette->inq_count() < 2);
     if (pasted) history.record(QORMessage("kalinkpaint/UndoImportPalette"));
     else history.rollback();
-    if (source->file() != nullptr) release_palette(QORFileReference(*source->file()));
+    // The chosen palette stays known to the registry, as palettes read from files are.
+    register_palette(source);
     c.window->controller().refresh();
 }
 
