@@ -25,6 +25,8 @@
 #include "Column.h"
 #include "ColumnView.h"
 #include "DWGlyphScene.h"
+#include "Matrix.h"
+#include "DWCanvas.h"
 #include "DWView.h"
 #include "DopingSubColumn.h"
 #include "Drawing.h"
@@ -406,4 +408,110 @@ TEST_F(PaletteProgram, ColumnPageSetsTheInterpolationMethodInOneStep) {
     update();
     EXPECT_FALSE(track->hsv());
     EXPECT_EQ(method->currentText().toStdString(), "RGB/CMYK");
+}
+
+class RegistrationProgram : public ProgramSession {
+protected:
+    void SetUp() override {
+        ProgramSession::SetUp();
+        editable_ = std::make_unique<ScopedDefault>(QORString("*.InkPaintEditRegistration"), QORString("1"));
+        ASSERT_TRUE(open(sample_copy()));
+        settle();
+        ASSERT_NE(window(), nullptr);
+        CNodeGraph* graph = app->current_scene()->graph();
+        for (QORLinkOb* l = graph->nodes().head(); l != nullptr && ball == nullptr; l = l->next())
+            ball = dynamic_cast<CNodeInkPaint*>(static_cast<CNode*>(l->object()));
+        ASSERT_NE(ball, nullptr);
+        window()->view()->set_frame(1);
+        window()->view()->rebuild_scenes();
+        settle();
+    }
+    DrawingWindow* window() const {
+        SceneWindowSet* set = app->scene_window_set();
+        auto* owner = set != nullptr ? dynamic_cast<DrawingWindowFrame*>(set->drawing_seam()) : nullptr;
+        return owner != nullptr ? owner->inq_drawing_window() : nullptr;
+    }
+    CanvasHostWidget* host() const { return window()->mdi_child()->canvas_view(); }
+    // The alignment position of the drawing shown at frame 1.
+    Vector2 position() const {
+        auto* track = dynamic_cast<DopingSubColumn*>(ball->get_sub_column(1));
+        LockedDrawingAs<Drawing> d(track != nullptr ? track->drawing_at(1) : -1);
+        const BitmapAlignment* a = d ? d->inq_alignment() : nullptr;
+        return a != nullptr ? a->position() : Vector2(-1e9, -1e9);
+    }
+
+    CNodeInkPaint* ball = nullptr;
+
+private:
+    std::unique_ptr<ScopedDefault> editable_;
+};
+
+TEST_F(RegistrationProgram, RegistrationHandleDraggedMovesTheDrawingInOneUndoStep) {
+    DWGlyphScene& scene = *window()->view()->main_scene();
+    auto* handle = dynamic_cast<RegistrationEditGlyph*>(scene.glyph_of(ball));
+    ASSERT_NE(handle, nullptr) << "the level's glyph is its registration handle";
+    window()->view()->canvas()->damage();
+    settle();
+    host()->grab();
+    handle->update_bounds();
+    ASSERT_FALSE(handle->box().is_empty());
+    const Vector2 before = position();
+    ASSERT_GT(before.x, -1e8) << "the drawing has an alignment";
+
+    // The handle's box in canvas pixels, through the nodes above the level.
+    // The nodes from the output down to the level.
+    std::vector<CNode*> nodes{ball};
+    for (QORLinkOb* l = app->current_scene()->graph()->nodes().head(); l != nullptr; l = l->next()) {
+        auto* c = static_cast<CNode*>(l->object());
+        std::unique_ptr<QORLinkedList> up(c->upstream_direct());
+        for (QORLinkOb* u = up != nullptr ? up->head() : nullptr; u != nullptr; u = u->next())
+            if (u->object() == nodes.front()) {
+                nodes.insert(nodes.begin(), c);
+                l = app->current_scene()->graph()->nodes().head();
+                break;
+            }
+        if (nodes.front() == app->current_scene()->graph()->output_node()) break;
+    }
+    std::unique_ptr<GlyphCanvas> path(scene.path_to(nodes));
+    ASSERT_NE(path, nullptr);
+    path->update();
+    const QORRectangle b = handle->box().rect();
+    // The middle of the box's right side, where a box is picked.
+    const Vector2 c = project_point(path->inq_matrix(), Vector2(b.max_x(), 0.5 * (b.min_y() + b.max_y())));
+    const QPoint from(static_cast<int>(std::lround(c.x)), host()->height() - static_cast<int>(std::lround(c.y)));
+    const QPoint to = from + QPoint(-30, 0);
+    host()->grab();
+    QTest::mouseClick(host(), Qt::LeftButton, Qt::NoModifier, from);
+    settle();
+    alerts.script = {1};  // the warning, answered OK
+    QTest::mousePress(host(), Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(host(), from + QPoint(-15, 0));
+    QTest::mouseMove(host(), to);
+    QTest::mouseRelease(host(), Qt::LeftButton, Qt::NoModifier, to);
+    settle();
+    const Vector2 after = position();
+    EXPECT_LT(after.x, before.x) << "a drag to the left moves the drawing left";
+    EXPECT_NEAR(after.y, before.y, 1e-6);
+    EXPECT_TRUE(undo_names("kalinkpaint/UndoEditRegistration"));
+    ASSERT_FALSE(alerts.texts.empty());
+    EXPECT_NE(alerts.texts.front().find(QORMessage("kalinkpaint/EditRegistrationExplain").text.c_str()), std::string::npos);
+#ifdef KALDRA_TEST_OUTPUT
+    host()->grab().save(KALDRA_TEST_OUTPUT "/registration_drag.png");
+#endif
+    // A second drag asks nothing (the node warned once) and is its own step.
+    alerts.texts.clear();
+    const QPoint moved = to;
+    QTest::mousePress(host(), Qt::LeftButton, Qt::NoModifier, moved);
+    QTest::mouseMove(host(), moved + QPoint(-15, 0));
+    QTest::mouseRelease(host(), Qt::LeftButton, Qt::NoModifier, moved + QPoint(-15, 0));
+    settle();
+    EXPECT_TRUE(alerts.texts.empty());
+    EXPECT_LT(position().x, after.x);
+    choose(kUndo);
+    settle();
+    EXPECT_NEAR(position().x, after.x, 1e-9);
+    choose(kUndo);
+    settle();
+    EXPECT_NEAR(position().x, before.x, 1e-9) << "each undo puts one drag back";
+    EXPECT_NEAR(position().y, before.y, 1e-9);
 }

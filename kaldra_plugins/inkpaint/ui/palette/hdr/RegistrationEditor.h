@@ -3,6 +3,8 @@
 // editor when the level's asset allows it, and the undoable move of one
 // drawing's alignment position.
 #pragma once
+#include <memory>
+
 #include "Change.h"
 #include "DWEditor.h"
 #include "DWLevelNodeGlyph.h"
@@ -32,22 +34,28 @@ public:
 
 private:
     CNodeInkPaint* node_;
-    RegistrationEditGlyph* glyph_ = nullptr;
+    // Points back to the editor until the editor goes; the glyph, which the
+    // glyph scene may keep longer, reaches the editor through it.
+    std::shared_ptr<RegistrationEditor*> self_;
+    bool made_glyph_ = false;
+    DWGlyph* glyph_ = nullptr;  // the glyph scene's, once made
 };
 
 class RegistrationEditGlyph : public DWLevelNodeGlyph {
 public:
-    RegistrationEditGlyph(RegistrationEditor* editor, DWGlyphScene* scene, CNodeInkPaint* node);
+    RegistrationEditGlyph(std::shared_ptr<RegistrationEditor*> editor, DWGlyphScene* scene, CNodeInkPaint* node);
     ~RegistrationEditGlyph() override;
+    // The level's bounds at the frame when the node gives none for the canvas.
+    void compute_bounds() override;
     QORColour unselected_colour() override;
     // Highlighted in light grey only while the registration may be edited.
     QORColour selected_colour() override;
     void drag_point_hook(const Matrix44& drag) override;
-    // The editor went before the glyph.
-    void forget_editor() { editor_ = nullptr; }
+    // Null once the editor went.
+    RegistrationEditor* editor() const { return editor_ != nullptr ? *editor_ : nullptr; }
 
 private:
-    RegistrationEditor* editor_;
+    std::shared_ptr<RegistrationEditor*> editor_;
 };
 
 // One drawing's alignment position, old and new; undo and redo put one in

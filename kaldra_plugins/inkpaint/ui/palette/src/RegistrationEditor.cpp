@@ -38,14 +38,16 @@ DopingSubColumn* drawing_track_of(const CNodeInkPaint* node) {
 
 // ---- RegistrationEditor ---------------------------------------------------------
 
-RegistrationEditor::RegistrationEditor(DWEditorHost* scene, CNodeInkPaint* node) : DWNodeEditor(scene), node_(node) {}
+RegistrationEditor::RegistrationEditor(DWEditorHost* scene, CNodeInkPaint* node)
+    : DWNodeEditor(scene), node_(node), self_(std::make_shared<RegistrationEditor*>(this)) {}
 
-RegistrationEditor::~RegistrationEditor() {
-    if (glyph_ != nullptr) glyph_->forget_editor();
-}
+RegistrationEditor::~RegistrationEditor() { *self_ = nullptr; }
 
 DWGlyph* RegistrationEditor::make_glyph() {
-    if (glyph_ == nullptr) glyph_ = new RegistrationEditGlyph(this, dynamic_cast<DWGlyphScene*>(scene()), node_);
+    if (!made_glyph_) {
+        made_glyph_ = true;
+        glyph_ = new RegistrationEditGlyph(self_, dynamic_cast<DWGlyphScene*>(scene()), node_);
+    }
     return glyph_;
 }
 
@@ -124,20 +126,31 @@ void RegistrationEditor::register_editor() {
 
 // ---- RegistrationEditGlyph --------------------------------------------------------
 
-RegistrationEditGlyph::RegistrationEditGlyph(RegistrationEditor* editor, DWGlyphScene* scene, CNodeInkPaint* node)
-    : DWLevelNodeGlyph(node, scene, true), editor_(editor) {}
+RegistrationEditGlyph::RegistrationEditGlyph(std::shared_ptr<RegistrationEditor*> editor, DWGlyphScene* scene,
+                                             CNodeInkPaint* node)
+    : DWLevelNodeGlyph(node, scene, true), editor_(std::move(editor)) {}
 
 RegistrationEditGlyph::~RegistrationEditGlyph() = default;
+
+void RegistrationEditGlyph::compute_bounds() {
+    DWLevelNodeGlyph::compute_bounds();
+    auto* level = dynamic_cast<CNodeInkPaint*>(node());
+    if (level == nullptr || node_hidden() || !inq_bounds().is_empty()) return;
+    set_bounds(level->bounds_at(inq_frame()));
+    compute_box();
+}
 
 QORColour RegistrationEditGlyph::unselected_colour() { return QORColour(0.2, 0.2, 0.2); }
 
 QORColour RegistrationEditGlyph::selected_colour() {
-    return editor_ != nullptr && editor_->may_edit() ? QORColour(0.8, 0.8, 0.8) : QORColour(0.2, 0.2, 0.2);
+    RegistrationEditor* e = editor();
+    return e != nullptr && e->may_edit() ? QORColour(0.8, 0.8, 0.8) : QORColour(0.2, 0.2, 0.2);
 }
 
 void RegistrationEditGlyph::drag_point_hook(const Matrix44& drag) {
-    if (editor_ == nullptr || !editor_->may_edit()) return;
-    editor_->apply_registration_edit(drag);
+    RegistrationEditor* e = editor();
+    if (e == nullptr || !e->may_edit()) return;
+    e->apply_registration_edit(drag);
     update_bounds();
     changed(0);
 }
