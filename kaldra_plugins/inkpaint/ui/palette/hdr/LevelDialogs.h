@@ -10,6 +10,7 @@
 #include "QORString.h"
 
 class FileLocator;
+class QORFileReference;
 
 // What asks for level folders; tests install a scripted one. Empty paths or
 // null answers mean cancelled.
@@ -38,6 +39,9 @@ public:
 private:
     std::vector<QORString> paths_;
     int next_ = 0;
+    // The references through which new levels were named: their side data
+    // lives as long as they do.
+    std::vector<std::unique_ptr<QORFileReference>> named_;
 };
 
 class ProgramLevelDialogs : public LevelDialogHooks {

@@ -86,7 +86,8 @@ bool LevelRequest::new_level() {
     std::unique_ptr<QORString> name = chooser().ask_level_name(QORString(proposal));
     if (name == nullptr) return false;
     const std::string entered = name->c_str() != nullptr ? name->c_str() : "";
-    QORFileReference(path, 0, true).set_attribute("Name", QORString(entered.substr(0, 7).c_str()));
+    named_.push_back(std::make_unique<QORFileReference>(path, 0, true));
+    named_.back()->set_attribute("Name", QORString(entered.substr(0, 7).c_str()));
     paths_.push_back(path);
     return true;
 }
