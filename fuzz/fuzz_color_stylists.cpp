@@ -2,48 +2,32 @@
 // final newline) through the file rule, as the program does. Whatever the
 // bytes, reading finishes, and every word the list holds is granted while a
 // word grown by one letter is not, unless the list also holds that.
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "ColourStylists.h"
 
 namespace {
-std::string g_folder;
-
-void remove_folder() {
-    std::remove((g_folder + "/color_stylists").c_str());
-    ::rmdir(g_folder.c_str());
-}
-
-const std::string& folder() {
-    static const bool made = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kaldra-fuzz-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) return false;
-        g_folder = pattern;
-        std::atexit(remove_folder);
-        return true;
-    }();
-    (void)made;
-    return g_folder;
+// The input as one in-memory file reached by its /proc path; empty when it cannot be made.
+std::string put_in_file(const std::uint8_t* data, std::size_t size) {
+    static const int fd = ::memfd_create("color_stylists", MFD_CLOEXEC);
+    if (fd < 0 || ::ftruncate(fd, 0) != 0) return {};
+    if (size > 0 && ::pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) return {};
+    return "/proc/self/fd/" + std::to_string(fd);
 }
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > (1u << 16) || folder().empty()) return 0;
-    const std::string path = folder() + "/color_stylists";
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    if (size > (1u << 16)) return 0;
+    const std::string path = put_in_file(data, size);
+    if (path.empty()) return 0;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 
     // The first and the last word of the list.

@@ -4,8 +4,12 @@
 
 #include <QCoreApplication>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTabWidget>
 
 #include "ChangeManager.h"
+#include "InspectorWindow.h"
+#include "PropertySheetWidget.h"
 #include "QORMessage.h"
 #include "SceneController.h"
 #include "CNode.h"
@@ -179,6 +183,26 @@ XSheetWindow_WIN32* ProgramSession::open_sample_sheet() {
     if (!open(sample_copy())) return nullptr;
     settle();
     return sheet_window();
+}
+
+InspectorPage* ProgramSession::inspector_tab(const char* title) {
+    InspectorWindow& window = inspector_window();
+    auto* sheet = static_cast<QTabWidget*>(window.sheet());
+    for (int i = 0; i < window.page_count(); ++i) {
+        InspectorPage* page = window.page_at(i);
+        const int at = sheet->indexOf(page->page_widget());
+        if (sheet->tabText(at) != title) continue;
+        sheet->setCurrentIndex(at);
+        // In front of the other windows, so that clicks reach it.
+        QMdiSubWindow* f = window.frame();
+        f->mdiArea()->setActiveSubWindow(f);
+        f->raise();
+        settle();
+        app->update_all_windows();
+        settle();
+        return page;
+    }
+    return nullptr;
 }
 
 bool ProgramSession::undo_names(const char* key) {

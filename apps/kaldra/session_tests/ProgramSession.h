@@ -50,6 +50,7 @@ int sound_columns(QORScene* scene);
 inline constexpr int kEditUndo = 57643, kEditRedo = 57644, kOpenProperties = 51078;
 inline constexpr int kUndo = kEditUndo, kRedo = kEditRedo;
 
+class InspectorPage;
 class SubColumnView;
 class XSheetWindow_WIN32;
 class QPoint;
@@ -86,6 +87,9 @@ protected:
     XSheetWindow_WIN32* open_sample_sheet();
     // Whether the next undo step is the one named by the message key.
     static bool undo_names(const char* key);
+    // The Properties window's page under the tab title, brought to the front
+    // as a click on its tab does, the windows then brought up to date; null for none.
+    InspectorPage* inspector_tab(const char* title);
     // In that window: the first sub-column outside the pinned column with at
     // least `keys` keys (whose keys can be in-betweened when asked), and the
     // canvas widget's point at the middle of a view's row of the frame.

@@ -132,23 +132,7 @@ protected:
     }
     // The page under the tab title, brought to the front as a click on its
     // tab does; null for none.
-    InspectorPage* tab(const char* title) {
-        InspectorWindow& window = inspector_window();
-        auto* sheet = static_cast<QTabWidget*>(window.sheet());
-        for (int i = 0; i < window.page_count(); ++i) {
-            InspectorPage* page = window.page_at(i);
-            const int at = sheet->indexOf(page->page_widget());
-            if (sheet->tabText(at) != title) continue;
-            sheet->setCurrentIndex(at);
-            // In front of the other windows, so that clicks reach it.
-            QMdiSubWindow* f = window.frame();
-            f->mdiArea()->setActiveSubWindow(f);
-            f->raise();
-            update();
-            return page;
-        }
-        return nullptr;
-    }
+    InspectorPage* tab(const char* title) { return inspector_tab(title); }
     template <class T>
     T* control(InspectorPage& page, int id) {
         return page.page_widget()->findChild<T*>(QString::number(id));

@@ -129,20 +129,7 @@ protected:
         SubColumnView::view_of(track->parent())->set_selected(true);
         update();
     }
-    InspectorPage* tab(const char* title) {
-        InspectorWindow& window = inspector_window();
-        auto* sheet = static_cast<QTabWidget*>(window.sheet());
-        for (int i = 0; i < window.page_count(); ++i) {
-            InspectorPage* page = window.page_at(i);
-            const int at = sheet->indexOf(page->page_widget());
-            if (sheet->tabText(at) != title) continue;
-            sheet->setCurrentIndex(at);
-            window.frame()->mdiArea()->setActiveSubWindow(window.frame());
-            update();
-            return page;
-        }
-        return nullptr;
-    }
+    InspectorPage* tab(const char* title) { return inspector_tab(title); }
     template <class T>
     T* control(QWidget* page, int id) {
         return page->findChild<T*>(QString::number(id));

@@ -12,6 +12,9 @@
 class FileLocator;
 class QORFileReference;
 
+// What finds the files a loading level names but that are missing.
+using MissingFileHandler = FileLocator;
+
 // What asks for level folders; tests install a scripted one. Empty paths or
 // null answers mean cancelled.
 class LevelFolderChooser {
@@ -56,7 +59,7 @@ public:
     LevelRequest& request() { return request_; }
 
 private:
-    FileLocator* handler_ = nullptr;  // owned by the locator switch while current
+    MissingFileHandler* handler_ = nullptr;  // owned by the locator switch while current
     bool handler_current_ = false;
     LevelRequest request_;
     bool more_to_come_ = false;

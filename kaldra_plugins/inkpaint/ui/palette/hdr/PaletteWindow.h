@@ -2,8 +2,10 @@
 // MDI frame with the form of canvas, name field and attribute editor, and the
 // current palette window and model reference that the "&Palette" commands use.
 #pragma once
+#include <QPointer>
 #include <memory>
 
+#include "PaletteWindowFrame.h"
 #include "QORObject.h"
 #include "QORString.h"
 
@@ -11,7 +13,6 @@ class PalPalette;
 class PaletteSubColumn;
 class PaletteSwatchCanvas;
 class PaletteWindowController;
-class PaletteWindowFrame;
 class QORFileReference;
 
 // Owns the controller, and makes the window's model reference current.
@@ -62,6 +63,7 @@ public:
 
 private:
     PaletteSubColumn* palette_column_ = nullptr;
-    std::unique_ptr<PaletteWindowFrame> frame_;
+    // Owned; the pointer clears itself should the main frame's area delete it first.
+    QPointer<PaletteWindowFrame> frame_;
     PaletteSwatchCanvas* canvas_ = nullptr;  // the form's child
 };

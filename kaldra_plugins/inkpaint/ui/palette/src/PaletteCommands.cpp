@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 
 #include "AlertHandler.h"
 #include "ChangeManager.h"
@@ -47,9 +48,10 @@ ColourCorrectionTarget& correction() {
     return target;
 }
 
-// The colour-correction window's stand-in, made on first use and kept.
+// The colour-correction window's stand-in, made on first use and kept while
+// the main frame that holds it lives (a frame's area deletes its windows).
 QMdiSubWindow* correction_window() {
-    static QMdiSubWindow* frame = nullptr;
+    static QPointer<QMdiSubWindow> frame;
     if (frame == nullptr) {
         frame = new QMdiSubWindow;
         frame->setAttribute(Qt::WA_DeleteOnClose, false);

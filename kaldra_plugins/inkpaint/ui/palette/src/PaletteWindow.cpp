@@ -37,7 +37,7 @@ PaletteWindowBase::~PaletteWindowBase() {
 
 PaletteWindow::PaletteWindow(PalPalette* palette, QORFileReference* model) : PaletteWindowBase(palette, model) {
     controller_->set_window(this);
-    frame_ = std::make_unique<PaletteWindowFrame>(this);
+    frame_ = new PaletteWindowFrame(this);
     frame_->setWindowTitle(QStringLiteral("Palette Window"));
     canvas_ = frame_->form()->canvas();
     controller_->bind(this, canvas_);
@@ -52,17 +52,19 @@ PaletteWindow::PaletteWindow(PalPalette* palette, QORFileReference* model) : Pal
     // One pixel wider and back, so that the layout runs once.
     frame_->resize(frame_->width() + 1, frame_->height());
     frame_->resize(frame_->width() - 1, frame_->height());
-    if (QMdiArea* area = QORApp::main_mdi_area()) area->addSubWindow(frame_.get());
+    if (QMdiArea* area = QORApp::main_mdi_area()) area->addSubWindow(frame_);
 }
 
 PaletteWindow::~PaletteWindow() {
     if (current_window() == this) current_window() = nullptr;
-    if (frame_ != nullptr && frame_->mdiArea() != nullptr) frame_->mdiArea()->removeSubWindow(frame_.get());
-    frame_.reset();
+    if (frame_ != nullptr) {
+        if (frame_->mdiArea() != nullptr) frame_->mdiArea()->removeSubWindow(frame_);
+        delete frame_.data();
+    }
     canvas_ = nullptr;
 }
 
-QString PaletteWindow::title() const { return frame_->windowTitle(); }
+QString PaletteWindow::title() const { return frame_ != nullptr ? frame_->windowTitle() : QString(); }
 
 void PaletteWindow::update() {
     controller_->refresh();
@@ -87,10 +89,11 @@ void PaletteWindow::begin_close() {
 }
 
 bool PaletteWindow::raise() {
+    if (frame_ == nullptr) return false;
     if (frame_->isMinimized()) frame_->showNormal();
     frame_->show();
     frame_->raise();
-    if (QMdiArea* area = frame_->mdiArea()) area->setActiveSubWindow(frame_.get());
+    if (QMdiArea* area = frame_->mdiArea()) area->setActiveSubWindow(frame_);
     activate();
     if (!shown_once_) {
         shown_once_ = true;
@@ -100,7 +103,7 @@ bool PaletteWindow::raise() {
 }
 
 void PaletteWindow::hide() {
-    frame_->hide();
+    if (frame_ != nullptr) frame_->hide();
     deactivate();
 }
 

@@ -59,6 +59,7 @@ MFCKaldraPaletteWindowFormView::MFCKaldraPaletteWindowFormView(PaletteWindow* ow
                          {kAttributeHolder, holder}, {kAttributeHolder + 1000, editor_}})
         geometry_->add(id, w);
     using R = EdgeResizeRule;
+    // Dialog layout rules (DialogLayoutRule) against the form itself.
     resizer_->add_rule(new R(ResizeRule::kOwner, kCanvas, R::kFill, R::kFill));
     resizer_->add_rule(new R(ResizeRule::kOwner, kGroup, R::kTrailingEdge, R::kFill));
     resizer_->add_rule(new R(ResizeRule::kOwner, kAttributeHolder + 1000, R::kTrailingEdge, R::kFill));
