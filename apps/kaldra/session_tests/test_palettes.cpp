@@ -485,6 +485,25 @@ TEST_F(RegistrationProgram, RegistrationHandleDraggedMovesTheDrawingInOneUndoSte
 #ifdef KALDRA_TEST_OUTPUT
     host()->grab().save(KALDRA_TEST_OUTPUT "/registration_drag.png");
 #endif
+    // Saving the scene writes the moved drawing: read from its file, it has the new place.
+    choose(57603);
+    settle();
+    {
+        auto* track = dynamic_cast<DopingSubColumn*>(ball->get_sub_column(1));
+        QORString path;
+        {
+            LockedDrawing d(track->drawing_at(1));
+            ASSERT_TRUE(d);
+            path = d->drawing_path();
+        }
+        ChangeManager scratch(1);
+        Drawing stored(new QORFileReference(path, 0, false), &scratch);
+        const BitmapAlignment* a = stored.inq_alignment();
+        ASSERT_NE(a, nullptr);
+        EXPECT_NEAR(a->position().x, after.x, 1e-6);
+        EXPECT_NEAR(a->position().y, after.y, 1e-6);
+    }
+
     // A second drag asks nothing (the node warned once) and is its own step.
     alerts.texts.clear();
     const QPoint moved = to;
