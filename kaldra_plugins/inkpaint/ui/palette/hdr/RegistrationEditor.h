@@ -47,9 +47,8 @@ public:
     ~RegistrationEditGlyph() override;
     // The level's bounds at the frame when the node gives none for the canvas.
     void compute_bounds() override;
-    QORColour unselected_colour() override;
-    // Highlighted in light grey only while the registration may be edited.
-    QORColour selected_colour() override;
+    // The level box's own colours: the drawing window tells greys apart as
+    // its chart's and camera frame's, and node boxes by their colour.
     void drag_point_hook(const Matrix44& drag) override;
     // Null once the editor went.
     RegistrationEditor* editor() const { return editor_ != nullptr ? *editor_ : nullptr; }

@@ -140,13 +140,6 @@ void RegistrationEditGlyph::compute_bounds() {
     compute_box();
 }
 
-QORColour RegistrationEditGlyph::unselected_colour() { return QORColour(0.2, 0.2, 0.2); }
-
-QORColour RegistrationEditGlyph::selected_colour() {
-    RegistrationEditor* e = editor();
-    return e != nullptr && e->may_edit() ? QORColour(0.8, 0.8, 0.8) : QORColour(0.2, 0.2, 0.2);
-}
-
 void RegistrationEditGlyph::drag_point_hook(const Matrix44& drag) {
     RegistrationEditor* e = editor();
     if (e == nullptr || !e->may_edit()) return;
