@@ -57,6 +57,13 @@
 #include "SceneFrameRender.h"
 #include "SceneGraphFrame.h"
 #include "SceneGraphPasteboard.h"
+#include "CNodeInkPaint.h"
+#include "PalPalette.h"
+#include "PaletteCommands.h"
+#include "PaletteControllers.h"
+#include "PaletteRepoRegistry.h"
+#include "PaletteSubColumn.h"
+#include "PaletteWindow.h"
 #include "SceneGraphWindow.h"
 #include "SceneSetGraphWindow.h"
 #include "SceneWindowSet.h"
@@ -255,8 +262,25 @@ protected:
     ScopedPrintSetupService scoped_printer{&printer};
     FakeShellOpener opener;
     ScopedShellOpener scoped_opener{&opener};
+    // The window of the first palette of the sample's painted level, opened
+    // as the key-cell page's "Edit..." opens it.
+    PaletteWindow* open_palette_window() {
+        QORScene* scene = app->current_scene();
+        KaldraPaletteRepo* repo = PaletteRepoRegistry::instance().find(scene);
+        for (QORLinkOb* l = scene->graph()->nodes().head(); l != nullptr && repo != nullptr; l = l->next()) {
+            auto* level = dynamic_cast<CNodeInkPaint*>(static_cast<CNode*>(l->object()));
+            auto* track = level != nullptr ? dynamic_cast<PaletteSubColumn*>(level->get_sub_column(2)) : nullptr;
+            if (track == nullptr) continue;
+            repo->open_window(track->model_key(0), 0, track->first_key_cell());
+            settle();
+            return PaletteWindow::current();
+        }
+        return nullptr;
+    }
+
     FakeDialogRunner dialogs;
     ScopedDialogRunner scoped_dialogs{&dialogs};
+    int palettes_asked = 0;
     CNode* node = nullptr;
     int nodes = 0;
     QRect before;
@@ -437,9 +461,33 @@ std::map<int, MenuItems::Row> MenuItems::rows() {
                      return alerts.texts == std::vector<std::string>{"Select one drawing column to take the lip sync into."};
                  }}},
         {51066, disabled}, {51067, disabled}, {51068, disabled},
-        // Palette: the palette windows
-        {51043, disabled}, {51044, disabled}, {51045, disabled}, {51046, disabled}, {51048, disabled},
-        {51049, disabled},
+        // Palette: on the window of the sample's painted level's first palette
+        {51043, {Expect::kEffect, [this] { open_palette_window()->controller().select_all(); },
+                 [] { return PaletteWindow::current()->controller().selected_attributes().empty(); }}},
+        {51044, {Expect::kEffect, [this] { open_palette_window(); }, [this] { return dialogs.runs == 1; }}},
+        {51045, {Expect::kEffect, [this] { open_palette_window(); }, [] {
+                     PaletteWindowController& c = PaletteWindow::current()->controller();
+                     return static_cast<int>(c.selected_attributes().size()) == c.palette()->inq_count();
+                 }}},
+        {51046, {Expect::kEffect, [this] { open_palette_window(); }, [] {
+                     return colour_correction_target().shown &&
+                            colour_correction_target().palette == PaletteWindow::current()->controller().palette();
+                 }}},
+        // The model's first palette is neither deleted nor promoted: it is primary.
+        {51048, {Expect::kEffect, [this] { open_palette_window(); }, [this] {
+                     return alerts.texts.size() == 1 &&
+                            alerts.texts[0].find("first palette of its colour model") != std::string::npos;
+                 }}},
+        {51049, {Expect::kEffect, [this] {
+                     open_palette_window();
+                     set_palette_chooser([this]() -> PalPalette* {
+                         ++palettes_asked;
+                         return nullptr;
+                     });
+                 }, [this] {
+                     set_palette_chooser(nullptr);
+                     return palettes_asked == 1;
+                 }}},
         // Tools
         {51083, disabled},  // colour windows
         {51084, {Expect::kReaches, nullptr, [this] { return app->replay_window(false) != nullptr; }}},

@@ -18,6 +18,7 @@
 #include "FileRequester.h"
 #include "GraphicCanvasOpenGLDelegate_WIN32.h"
 #include "GlyphGraphicCanvas.h"
+#include "InkPaintPaletteInterface.h"
 #include "InspectorManager.h"
 #include "KaldraApp.h"
 #include "LevelsUI.h"
@@ -407,6 +408,7 @@ void register_linked_interfaces(KaldraApp& app) {
                                            }
                                        }});
     filters_register_ui();
+    inkpaint_palette_register_ui(app);
     static PhonemeConfigCommand phoneme_config_command;
     app.register_command(&phoneme_config_command, PhonemeConfigCommand::kCode);
     SceneGraphToolkit::install_toolbar();
@@ -419,6 +421,7 @@ void register_linked_interfaces(KaldraApp& app) {
 
 void release_linked_interfaces() {
     release_levels_ui();
+    inkpaint_palette_release_ui();
     repository_panel().leave_frame();
     if (MultiplaneMdiFrame* f = multiplane_frame(false)) leave_program_area(f->frame());
     if (PhonemeConfigWindow* w = PhonemeConfigCommand::window(); w && w->window()) leave_program_area(w->window()->frame());

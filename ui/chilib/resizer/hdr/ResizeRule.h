@@ -49,6 +49,10 @@ private:
     const ResizeBox* client_ = nullptr;
 };
 
+// The base of the rules that place one control of a dialog or page relative
+// to a reference control, by the name the inspector pages use.
+using DialogLayoutRule = ResizeRule;
+
 class EdgeResizeRule : public ResizeRule {
 public:
     // Modes on each axis.
