@@ -2,6 +2,7 @@
 // frame, which cell is shown, with the header cells that name the track. The
 // base of every track type; columns and the sheet itself are tracks too.
 #pragma once
+#include <utility>
 #include <vector>
 
 #include "BaseCellList.h"
@@ -191,5 +192,5 @@ private:
     int batch_depth_ = 0;
     bool batch_refresh_ = false;
     int run_low_ = 1, run_high_ = 0;  // empty when low > high
-    SlotList* batch_frames_ = nullptr;  // owned
+    std::vector<std::pair<int, int>> batch_runs_;
 };

@@ -71,7 +71,6 @@ SubColumn::SubColumn(QORIStream& in) : QORObject(in), modified_(0) {
 
 SubColumn::~SubColumn() {
     SheetEdits::note();
-    delete batch_frames_;
     if (watchers_) {
         for (SubColumnWatcher* w : watchers()) {
             w->subcolumn_ = nullptr;
@@ -379,8 +378,7 @@ void SubColumn::begin_batch() {
     batch_refresh_ = false;
     run_low_ = 1;
     run_high_ = 0;
-    if (batch_frames_ == nullptr) batch_frames_ = new SlotList();
-    batch_frames_->clear();
+    batch_runs_.clear();
 }
 
 void SubColumn::batch_note(int a, int b) {
@@ -392,24 +390,31 @@ void SubColumn::batch_note(int a, int b) {
         run_high_ = std::max(run_high_, b);
         return;
     }
-    if (run_low_ <= run_high_) batch_frames_->add_range(run_low_, run_high_);
+    if (run_low_ <= run_high_) batch_runs_.emplace_back(run_low_, run_high_);
     run_low_ = a;
     run_high_ = b;
 }
 
 void SubColumn::end_batch() {
     if (batch_depth_ == 0 || --batch_depth_ > 0) return;
-    if (run_low_ <= run_high_) batch_frames_->add_range(run_low_, run_high_);
+    if (run_low_ <= run_high_) batch_runs_.emplace_back(run_low_, run_high_);
     run_low_ = 1;
     run_high_ = 0;
     // Taken first: a notice may start an edit of its own.
-    SlotList frames;
-    frames.copy_from(*batch_frames_);
-    batch_frames_->clear();
+    std::vector<std::pair<int, int>> runs;
+    runs.swap(batch_runs_);
     const bool refresh_pending = batch_refresh_;
     batch_refresh_ = false;
-    SlotListIterator it(frames);
-    while (it.next_range()) changed_range(it.current()->low, it.current()->high);
+    std::sort(runs.begin(), runs.end());
+    std::size_t merged = 0;
+    for (std::size_t i = 1; i < runs.size(); ++i) {
+        if (static_cast<long long>(runs[i].first) <= static_cast<long long>(runs[merged].second) + 1)
+            runs[merged].second = std::max(runs[merged].second, runs[i].second);
+        else
+            runs[++merged] = runs[i];
+    }
+    if (!runs.empty()) runs.resize(merged + 1);
+    for (const auto& [a, b] : runs) changed_range(a, b);
     if (refresh_pending) refresh();
 }
 
@@ -489,11 +494,14 @@ bool SubColumn::move_keys_in_place(const IntBuffer& old_frames, const IntBuffer&
     if ((before != nullptr && new_frames.at(0) <= before->frame()) ||
         (after != nullptr && new_frames.at(n - 1) >= after->frame()))
         return false;
+    // Every frame from the run's first key to the end of its last one's
+    // exposure, before and after, is told as one run.
+    const long long low = std::min(first->frame(), new_frames.at(0));
+    long long high = static_cast<long long>(last->frame()) + last->length();
     if (before != nullptr) before->flush_inbetweens();
     KeyCell* k = first;
     for (int i = 0; i < n; ++i, k = k->next_key()) {
         k->flush_inbetweens();
-        changed_at(k->frame());
         k->set_frame(new_frames.at(i));
     }
     if (before != nullptr) {
@@ -506,8 +514,9 @@ bool SubColumn::move_keys_in_place(const IntBuffer& old_frames, const IntBuffer&
         k->update_length();
         k->changed();
         k->flush_inbetweens();
-        changed_at(k->frame());
     }
+    high = std::max(high, static_cast<long long>(last->frame()) + last->length());
+    changed_range(static_cast<int>(low), static_cast<int>(std::min<long long>(high, std::numeric_limits<int>::max())));
     return true;
 }
 
