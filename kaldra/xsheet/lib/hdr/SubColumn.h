@@ -2,6 +2,7 @@
 // frame, which cell is shown, with the header cells that name the track. The
 // base of every track type; columns and the sheet itself are tracks too.
 #pragma once
+#include <utility>
 #include <vector>
 
 #include "BaseCellList.h"
@@ -149,6 +150,13 @@ public:
     void changed_range(int a, int b);
     void invalidate_all();
 
+    // While an edit of many keys runs, the track holds back its refresh and
+    // its changed frames; the outermost end tells them once, one notice per
+    // run of frames. Every begin needs its end.
+    void begin_batch();
+    void end_batch();
+    bool in_batch() const { return batch_depth_ > 0; }
+
     // The node of a column; null for plain tracks.
     virtual CNode* column_node() const { return nullptr; }
     // The node showing the track: its column's, or its column's column's.
@@ -175,4 +183,14 @@ private:
     int display_ = 0;
     QORLinkedList* watchers_ = nullptr;
     bool busy_ = false;
+    // move_keys without taking the keys out, when the moves keep their order;
+    // false (nothing done) otherwise.
+    bool move_keys_in_place(const IntBuffer& old_frames, const IntBuffer& new_frames, int n);
+    // Gathers a batch's changed frames: the run being widened, and the runs
+    // closed before it.
+    void batch_note(int a, int b);
+    int batch_depth_ = 0;
+    bool batch_refresh_ = false;
+    int run_low_ = 1, run_high_ = 0;  // empty when low > high
+    std::vector<std::pair<int, int>> batch_runs_;
 };

@@ -253,6 +253,10 @@ void SubColumn::move_key(KeyCell* key, int f) {
 }
 
 void SubColumn::refresh() {
+    if (batch_depth_ > 0) {
+        batch_refresh_ = true;
+        return;
+    }
     if (!XSheetStoreController::instance().is_tracking_changes() || !in_editable_sheet()) return;
     modified_ |= 1;
     if (parent_) parent_->refresh();
@@ -336,6 +340,7 @@ void SubColumn::notify_watchers_redisplay() {
 }
 
 void SubColumn::changed_at(int f) {
+    if (batch_depth_ > 0) return batch_note(f, f);
     if (CNode* node = showing_node()) {
         node->set_modified(true, true);
         node->frames_changed_downstream(f, f);
@@ -347,6 +352,7 @@ void SubColumn::changed_at(int f) {
 }
 
 void SubColumn::changed_range(int a, int b) {
+    if (batch_depth_ > 0) return batch_note(a, b);
     if (CNode* node = showing_node()) {
         node->set_modified(true, true);
         node->frames_changed_downstream(a, b);
@@ -365,6 +371,51 @@ void SubColumn::invalidate_all() {
     frames_changed(1, n);
     for (SubColumnWatcher* w : watchers())
         if (watchers_ && watchers_->find_link(w)) w->all_changed();
+}
+
+void SubColumn::begin_batch() {
+    if (batch_depth_++ > 0) return;
+    batch_refresh_ = false;
+    run_low_ = 1;
+    run_high_ = 0;
+    batch_runs_.clear();
+}
+
+void SubColumn::batch_note(int a, int b) {
+    if (a > b) std::swap(a, b);
+    // Most edits change frames next to the last ones: the run grows in place.
+    if (run_low_ <= run_high_ && static_cast<long long>(a) <= static_cast<long long>(run_high_) + 1 &&
+        static_cast<long long>(b) + 1 >= run_low_) {
+        run_low_ = std::min(run_low_, a);
+        run_high_ = std::max(run_high_, b);
+        return;
+    }
+    if (run_low_ <= run_high_) batch_runs_.emplace_back(run_low_, run_high_);
+    run_low_ = a;
+    run_high_ = b;
+}
+
+void SubColumn::end_batch() {
+    if (batch_depth_ == 0 || --batch_depth_ > 0) return;
+    if (run_low_ <= run_high_) batch_runs_.emplace_back(run_low_, run_high_);
+    run_low_ = 1;
+    run_high_ = 0;
+    // Taken first: a notice may start an edit of its own.
+    std::vector<std::pair<int, int>> runs;
+    runs.swap(batch_runs_);
+    const bool refresh_pending = batch_refresh_;
+    batch_refresh_ = false;
+    std::sort(runs.begin(), runs.end());
+    std::size_t merged = 0;
+    for (std::size_t i = 1; i < runs.size(); ++i) {
+        if (static_cast<long long>(runs[i].first) <= static_cast<long long>(runs[merged].second) + 1)
+            runs[merged].second = std::max(runs[merged].second, runs[i].second);
+        else
+            runs[++merged] = runs[i];
+    }
+    if (!runs.empty()) runs.resize(merged + 1);
+    for (const auto& [a, b] : runs) changed_range(a, b);
+    if (refresh_pending) refresh();
 }
 
 QORString SubColumn::title() const {
@@ -428,9 +479,51 @@ bool SubColumn::paste_keys(int f, KeyCell** cells, int n) {
     return true;
 }
 
+bool SubColumn::move_keys_in_place(const IntBuffer& old_frames, const IntBuffer& new_frames, int n) {
+    // Only a run of neighbouring keys whose new frames keep their order and
+    // stay between the run's neighbours: the list then keeps its links.
+    auto* first = n > 0 ? static_cast<KeyCell*>(keys_.at(old_frames.at(0))) : nullptr;
+    if (first == nullptr) return false;
+    KeyCell* last = first;
+    for (int i = 1; i < n; ++i) {
+        last = last->next_key();
+        if (last == nullptr || last->frame() != old_frames.at(i) || new_frames.at(i) <= new_frames.at(i - 1)) return false;
+    }
+    KeyCell* before = first->previous_key();
+    KeyCell* after = last->next_key();
+    if ((before != nullptr && new_frames.at(0) <= before->frame()) ||
+        (after != nullptr && new_frames.at(n - 1) >= after->frame()))
+        return false;
+    // Every frame from the run's first key to the end of its last one's
+    // exposure, before and after, is told as one run.
+    const long long low = std::min(first->frame(), new_frames.at(0));
+    long long high = static_cast<long long>(last->frame()) + last->length();
+    if (before != nullptr) before->flush_inbetweens();
+    KeyCell* k = first;
+    for (int i = 0; i < n; ++i, k = k->next_key()) {
+        k->flush_inbetweens();
+        k->set_frame(new_frames.at(i));
+    }
+    if (before != nullptr) {
+        before->update_length();
+        before->changed();
+        before->flush_inbetweens();
+    }
+    k = first;
+    for (int i = 0; i < n; ++i, k = k->next_key()) {
+        k->update_length();
+        k->changed();
+        k->flush_inbetweens();
+    }
+    high = std::max(high, static_cast<long long>(last->frame()) + last->length());
+    changed_range(static_cast<int>(low), static_cast<int>(std::min<long long>(high, std::numeric_limits<int>::max())));
+    return true;
+}
+
 void SubColumn::move_keys(const IntBuffer& old_frames, const IntBuffer& new_frames) {
-    std::vector<std::pair<KeyCell*, int>> moving;
     const int n = static_cast<int>(std::min(old_frames.length, new_frames.length));
+    if (move_keys_in_place(old_frames, new_frames, n)) return;
+    std::vector<std::pair<KeyCell*, int>> moving;
     for (int i = 0; i < n; ++i) {
         auto* k = static_cast<KeyCell*>(keys_.at(old_frames.at(i)));
         if (k == nullptr) continue;

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "CellData.h"
+#include "Fairing.h"
 #include "IntBuffer.h"
 #include "KeyCell.h"
 #include "SlotList.h"
@@ -211,3 +215,70 @@ TEST(Tracks, Searching) {
 }
 
 }  // namespace
+
+namespace {
+
+// Frame, label, length and timing-curve length (-1 for none) of every key.
+using KeyState = std::tuple<int, std::string, int, int>;
+std::vector<KeyState> key_states(const SubColumn& t) {
+    std::vector<KeyState> out;
+    for (BaseCell* c = t.keys().head(); c; c = c->next()) {
+        auto* k = static_cast<KeyCell*>(c);
+        out.emplace_back(k->frame(), k->stored_data()->label()->c_str(), k->length(),
+                         k->fairing() != nullptr ? k->fairing()->length() : -1);
+    }
+    return out;
+}
+
+IntBuffer buffer_of(const std::vector<int>& frames) {
+    IntBuffer b;
+    for (int f : frames) b.append(f);
+    return b;
+}
+
+}  // namespace
+
+TEST(Tracks, MovingKeysToFramesOfTheirOwn) {
+    struct Case {
+        const char* name;
+        std::vector<int> keys;
+        int mode;
+        std::vector<int> from, to;
+        std::vector<std::string> labels;  // in frame order afterwards
+    };
+    const Case cases[] = {
+        {"a whole track on 2's", {1, 2, 3, 4}, kKeyHold, {1, 2, 3, 4}, {1, 3, 5, 7}, {"1", "2", "3", "4"}},
+        {"a run between its neighbours", {1, 4, 5, 6, 20}, kKeyHold, {4, 5, 6}, {3, 6, 9}, {"1", "4", "5", "6", "20"}},
+        {"interpolating keys", {1, 5, 9}, kKeyInterpolate, {5, 9}, {7, 13}, {"1", "5", "9"}},
+        {"keys that are not neighbours", {1, 3, 5, 7}, kKeyHold, {1, 5}, {2, 6}, {"1", "3", "5", "7"}},
+        {"a key past its neighbour", {1, 5, 9}, kKeyHold, {5}, {12}, {"1", "9", "5"}},
+        {"reversed", {1, 4, 10}, kKeyHold, {1, 4, 10}, {10, 4, 1}, {"10", "4", "1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestTrack t(30);
+        for (int f : c.keys) add_keys(t, {f}, c.mode);
+        const std::vector<KeyState> before = key_states(t);
+        t.changes.clear();
+        t.move_keys(buffer_of(c.from), buffer_of(c.to));
+        EXPECT_EQ(labels_of(t), c.labels);
+        // Every key holds to the next one (the last to the end), its curve as long.
+        for (BaseCell* k = t.keys().head(); k; k = k->next()) {
+            const int natural = k->next() ? k->next()->frame() - k->frame() - 1 : 30 - k->frame();
+            EXPECT_EQ(static_cast<KeyCell*>(k)->length(), natural) << "key at " << k->frame();
+            if (Fairing* f = static_cast<KeyCell*>(k)->fairing()) {
+                EXPECT_EQ(f->length(), natural);
+            }
+        }
+        // Both the frames left and the frames reached are told.
+        for (const std::vector<int>* frames : {&c.from, &c.to})
+            for (int f : *frames) {
+                const bool told = std::any_of(t.changes.begin(), t.changes.end(),
+                                              [f](const auto& r) { return r.first <= f && f <= r.second; });
+                EXPECT_TRUE(told) << "frame " << f;
+            }
+        // Moving back restores every key as it was.
+        t.move_keys(buffer_of(c.to), buffer_of(c.from));
+        EXPECT_EQ(key_states(t), before);
+    }
+}

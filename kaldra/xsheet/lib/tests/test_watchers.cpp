@@ -195,3 +195,38 @@ TEST_F(ColumnPrefs, StoredPerNodeTypeAndAppliedByTrackId) {
 }
 
 }  // namespace
+
+TEST(Watchers, ABatchTellsItsFramesOncePerRunAtItsOutermostEnd) {
+    auto track = std::make_unique<xstest::TestTrack>(40);
+    add_keys(*track, {2, 10});
+    Recorder w(track.get(), next_column_watcher_id(), nullptr);
+    track->add_watcher(&w);
+    track->clear_modified();
+    ASSERT_FALSE(track->is_modified());
+
+    track->begin_batch();
+    track->begin_batch();
+    add_keys(*track, {4, 5});
+    track->changed_range(30, 32);
+    track->changed_at(6);
+    track->end_batch();
+    EXPECT_TRUE(w.heard.empty()) << "an inner end tells nothing";
+    EXPECT_FALSE(track->is_modified()) << "nor refreshes";
+    track->end_batch();
+    EXPECT_FALSE(track->in_batch());
+    // Frames 4 to 6 (the new keys, frame 4's hold shortening the key at 2) and 30 to 32.
+    ASSERT_FALSE(w.heard.empty());
+    for (std::size_t i = 1; i < w.heard.size(); ++i)
+        EXPECT_GT(w.heard[i].first, w.heard[i - 1].second + 1) << "runs are told apart, once each";
+    for (int f : {4, 5, 6, 30, 32}) EXPECT_TRUE(w.changed_frames().contains(f)) << f;
+    EXPECT_FALSE(w.changed_frames().contains(20));
+    EXPECT_TRUE(track->is_modified());
+
+    // Out of the batch, notices come at once again; an extra end is harmless.
+    track->end_batch();
+    w.heard.clear();
+    track->changed_at(12);
+    ASSERT_EQ(w.heard.size(), 1u);
+    EXPECT_EQ(w.heard.back(), std::make_pair(12, 12));
+    track->remove_watcher(&w);
+}

@@ -92,13 +92,13 @@ public:
     // Null when neither the class nor any base class known to the class
     // registry has a factory (or the factory answers null).
     SubColumnView* make_subcolumn_view(QORString class_name, SubColumn* subcolumn, SubColumnView* parent);
-    KeyCellView* make_key_cell_view(QORString class_name, BaseCell* cell, SubColumnView* holder, int frame);
+    KeyCellView* make_key_cell_view(const QORString& class_name, BaseCell* cell, SubColumnView* holder, int frame);
     XSNodeColumnUI* make_node_column_ui(QORString class_name);
 
 private:
     XSheetViewRegistry();
     // The factory of the nearest registered class on the name's base chain.
-    static QORObject* find(const QORStringQORObPtrDict& dict, QORString class_name);
+    static QORObject* find(const QORStringQORObPtrDict& dict, const QORString& class_name);
 
     // Stores the factory under the name; a factory it replaces stays allocated.
     void put(QORStringQORObPtrDict& dict, QORObject* factory, const QORString& class_name);

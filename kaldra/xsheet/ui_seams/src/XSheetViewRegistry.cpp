@@ -46,15 +46,18 @@ void XSheetViewRegistry::register_node_column_ui(NodeColumnUIFactory* factory, Q
     put(*node_column_uis_, factory, class_name);
 }
 
-QORObject* XSheetViewRegistry::find(const QORStringQORObPtrDict& dict, QORString class_name) {
+QORObject* XSheetViewRegistry::find(const QORStringQORObPtrDict& dict, const QORString& class_name) {
     // A chain of base names is finite in a sound registry; the bound keeps a
-    // cycle from hanging the lookup.
+    // cycle from hanging the lookup. The name is copied only to walk the chain.
+    const QORString* name = &class_name;
+    QORString base;
     for (int depth = 0; depth < 256; ++depth) {
-        if (auto* e = dict.find(class_name); e != nullptr && e->value != nullptr) return e->value;
+        if (auto* e = dict.find(*name); e != nullptr && e->value != nullptr) return e->value;
         ClassManager* classes = ClassManager::instance();
-        ClassDescriptor* d = classes != nullptr ? classes->inq_descriptor(class_name) : nullptr;
+        ClassDescriptor* d = classes != nullptr ? classes->inq_descriptor(*name) : nullptr;
         if (d == nullptr || d->base_name().is_empty()) return nullptr;
-        class_name = d->base_name();
+        base = d->base_name();
+        name = &base;
     }
     return nullptr;
 }
@@ -65,7 +68,7 @@ SubColumnView* XSheetViewRegistry::make_subcolumn_view(QORString class_name, Sub
     return f != nullptr ? f->make(subcolumn, parent) : nullptr;
 }
 
-KeyCellView* XSheetViewRegistry::make_key_cell_view(QORString class_name, BaseCell* cell, SubColumnView* holder,
+KeyCellView* XSheetViewRegistry::make_key_cell_view(const QORString& class_name, BaseCell* cell, SubColumnView* holder,
                                                    int frame) {
     auto* f = static_cast<KeyCellViewFactory*>(find(*key_cell_views_, class_name));
     return f != nullptr ? f->make(cell, holder, frame) : nullptr;

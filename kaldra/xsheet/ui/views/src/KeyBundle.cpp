@@ -3,6 +3,7 @@
 #include <new>
 
 #include "ClassDescriptor.h"
+#include "ClassManager.h"
 #include "Column.h"
 #include "FreshListRead.h"
 #include "KeyCell.h"

@@ -52,7 +52,8 @@ void RemoveKeyCellUndo::revert() {
     }
     if (SubColumnView* view = SubColumnView::view_of(subcolumn_)) {
         if (view_ != nullptr) view->add_cell_view(key_, view_);
-        view->refresh();
+        // A batch's end refreshes the view once for all its keys.
+        if (!subcolumn_->in_batch()) view->refresh();
     } else {
         delete view_;
     }

@@ -11,8 +11,11 @@ void RetimeKeysUndo::move(const std::vector<int>& from, const std::vector<int>& 
     IntBuffer a, b;
     for (int f : from) a.append(f);
     for (int f : to) b.append(f);
+    // One notice per run of changed frames, not one per key.
+    s->begin_batch();
     s->move_keys(a, b);
     s->refresh();
+    s->end_batch();
     view_->refresh();
 }
 
@@ -21,7 +24,9 @@ void MoveKeysUndo::move(int at, int by) {
     if (s == nullptr) return;
     SlotList frames;
     for (int f : frames_) frames.add_slot(f + at);
+    s->begin_batch();
     s->shift_keys(frames, by);
     s->refresh();
+    s->end_batch();
     view_->refresh();
 }

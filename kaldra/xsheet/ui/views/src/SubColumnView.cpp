@@ -22,6 +22,7 @@
 #include "KeyCellView.h"
 #include "QORMessage.h"
 #include "QORWindow.h"
+#include "KeyBatchUndo.h"
 #include "RemoveKeyCellUndo.h"
 #include "RetimeKeysUndo.h"
 #include "SlotList.h"
@@ -215,7 +216,8 @@ KeyCellView* SubColumnView::remove_cell_view(BaseCell* cell) {
     if (it == cell_views_.rend()) return nullptr;
     KeyCellView* view = it->second;
     if (view->selected()) view->set_selected(false);
-    if (KeySelection* s = inq_key_selection()) s->remove(cell);
+    // Only a selected key's removal changes the selection (and tells its host).
+    if (KeySelection* s = inq_key_selection(); s != nullptr && s->contains(cell)) s->remove(cell);
     cell_views_.erase(std::next(it).base());
     if (auto at = view_by_cell_.find(cell); at != view_by_cell_.end() && at->second == view) view_by_cell_.erase(at);
     if (auto* held = dynamic_cast<BaseCellView*>(view)) held->set_owner(nullptr);
@@ -1005,6 +1007,9 @@ void SubColumnView::repeat_keys(bool whole, bool to_end) {
     owner->user_edit_hook();
     XSheetView* root = root_of(*owner);
     int last_copied = 0;
+    // The copies' notices are told once, at the end, and so are their undo's and redo's.
+    sheet->add_change(new KeyBatchUndo(s, true));
+    s->begin_batch();
     for (long pass = 1; shift > 0; ++pass) {
         bool ended = false;
         for (KeyCell* b : keys) {
@@ -1030,6 +1035,8 @@ void SubColumnView::repeat_keys(bool whole, bool to_end) {
         }
         if (ended || !to_end) break;
     }
+    s->end_batch();
+    sheet->add_change(new KeyBatchUndo(s, false));
     owner->widen_step();
     sheet->commit_changes(QORMessage("xsheet/UndoRepeat"));
     s->refresh();

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,7 @@
 #include "RemoveKeyCellUndo.h"
 #include "RetimeKeysUndo.h"
 #include "SubColumn.h"
+#include "SubColumnWatcher.h"
 #include "TextCellSubColumn.h"
 #include "XSheetSelection.h"
 #include "XSheetScroller.h"
@@ -865,12 +868,36 @@ TEST(KeyRepeat, OnceAndToTheEndWithTheirRefusals) {
             EXPECT_EQ(selected_frames(e), c.selected_after);
         }
         ASSERT_TRUE(e.manager.can_undo());
+        // Undo and redo tell the track's watchers of the copies' frames, and
+        // leave the track telling at once again.
+        auto frames_in = [](const std::string& keys) {
+            std::set<int> out;
+            std::istringstream in(keys);
+            for (std::string key; in >> key;) out.insert(std::stoi(key));
+            return out;
+        };
+        std::vector<int> copies;
+        const std::set<int> old_frames = frames_in(before);
+        for (int f : frames_in(c.after))
+            if (old_frames.count(f) == 0) copies.push_back(f);
+        ASSERT_FALSE(copies.empty());
+        SubColumnWatcher watcher(e.track, next_column_watcher_id(), nullptr);
+        e.track->add_watcher(&watcher);
+        auto heard_every_copy = [&] {
+            for (int f : copies)
+                if (!watcher.changed_frames().contains(f)) return false;
+            return !e.track->in_batch();
+        };
         e.manager.undo();
         EXPECT_EQ(keys_and_lengths(e), before);
         EXPECT_EQ(e.s.sheet.frame_count(), c.length) << "the lengthening is in the same step";
         EXPECT_FALSE(e.manager.can_undo()) << "one step";
+        EXPECT_TRUE(heard_every_copy()) << "undo";
+        watcher.changed_frames().clear();
         e.manager.redo();
         EXPECT_EQ(keys_and_lengths(e), c.after);
+        EXPECT_TRUE(heard_every_copy()) << "redo";
+        e.track->remove_watcher(&watcher);
         e.s.canvas->attach(&e.s.host);
     }
 }
