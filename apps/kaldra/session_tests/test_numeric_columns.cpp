@@ -191,6 +191,11 @@ TEST_F(NumericColumnsInProgram, PropertiesPagesSwitchModesAndSetTracksAndKeys) {
     auto* key = dynamic_cast<NumericKeyCell*>(track->keys().head());
     ASSERT_NE(key, nullptr);
     app->scene_window_set()->inspector_manager()->set_column_selection({});
+    // Whatever arrangement earlier windows left, the track is in sight before the click.
+    w->frame()->frame()->resize(1000, 600);
+    w->xsheet_canvas()->scroll_to_show(view->bounds());
+    w->frame()->canvas_view()->grab();
+    settle();
     QTest::mouseClick(w->frame()->canvas_view(), Qt::LeftButton, Qt::NoModifier, sheet_cell_point(view, key->frame()));
     settle();
     auto* value = shown_control<QLineEdit>(1037);
