@@ -127,13 +127,17 @@ void ChangeManager::redo() {
 }
 
 void ChangeManager::run(std::vector<Change*>& batch, bool undo) {
-    // Stamps are unique within a manager, so the order is exact.
+    // Stamps are unique within a manager, so the order is exact. A step's
+    // records are filed in stamp order, so a batch is usually in order (or in
+    // reverse order) already.
+    const auto later = [](const Change* a, const Change* b) { return a->stamp() > b->stamp(); };
+    const auto earlier = [](const Change* a, const Change* b) { return a->stamp() < b->stamp(); };
     if (undo) {
-        std::sort(batch.begin(), batch.end(),
-                  [](const Change* a, const Change* b) { return a->stamp() > b->stamp(); });
+        if (std::is_sorted(batch.begin(), batch.end(), earlier)) std::reverse(batch.begin(), batch.end());
+        else if (!std::is_sorted(batch.begin(), batch.end(), later)) std::sort(batch.begin(), batch.end(), later);
     } else {
-        std::sort(batch.begin(), batch.end(),
-                  [](const Change* a, const Change* b) { return a->stamp() < b->stamp(); });
+        if (std::is_sorted(batch.begin(), batch.end(), later)) std::reverse(batch.begin(), batch.end());
+        else if (!std::is_sorted(batch.begin(), batch.end(), earlier)) std::sort(batch.begin(), batch.end(), earlier);
     }
     for (Change* c : batch) c->toggle();
 }
