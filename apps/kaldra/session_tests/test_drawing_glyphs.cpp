@@ -4,6 +4,7 @@
 // its pivot turns the node through its editor in one undo step, and the
 // picture shows boxes, tags and handles.
 #include <QImage>
+#include <QMdiSubWindow>
 #include <QTest>
 #include <cmath>
 #include <memory>
@@ -113,6 +114,9 @@ protected:
         ASSERT_TRUE(open(sample_copy()));
         settle();
         ASSERT_TRUE(window() != nullptr && window()->view() != nullptr) << "the sample shows its drawing window";
+        // The size the pictures are probed at, whatever arrangement earlier windows left.
+        if (QMdiSubWindow* f = window()->mdi_child()->frame()) f->resize(398, 360);
+        settle();
         show_frame(1);
     }
     DrawingWindow* window() const { return drawing_window(); }
