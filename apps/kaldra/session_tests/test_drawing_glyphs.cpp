@@ -114,8 +114,10 @@ protected:
         ASSERT_TRUE(open(sample_copy()));
         settle();
         ASSERT_TRUE(window() != nullptr && window()->view() != nullptr) << "the sample shows its drawing window";
-        // The size the pictures are probed at, whatever arrangement earlier windows left.
+        // The size and view the pictures are probed at, whatever earlier windows left.
         if (QMdiSubWindow* f = window()->mdi_child()->frame()) f->resize(398, 360);
+        settle();
+        window()->fit_camera(true);
         settle();
         show_frame(1);
     }
