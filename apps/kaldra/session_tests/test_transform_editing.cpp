@@ -217,8 +217,10 @@ TEST_F(TransformEditingInProgram, EveryHandleDraggedIsOneNamedUndoStepBackToTheP
              t.key_shown(n->scale_track(), 1.3);
              auto path = t.path_of({t.graph()->output_node(), t.turn, n});
              const QORRectangle b = t.scene().glyph_of(n)->box().rect();
-             from = t.pixel_of(*path, Vector2(b.max_x(), b.min_y() + 0.3 * b.height()));
-             to = t.pixel_of(*path, Vector2(b.max_x() + 25, b.min_y() + 0.3 * b.height() + 15));
+             // Below the level's own box (a 1.3 scale leaves it from 0.115 of the height up):
+             // where both edges are near, the press after the click cycles on to the level.
+             from = t.pixel_of(*path, Vector2(b.max_x(), b.min_y() + 0.05 * b.height()));
+             to = t.pixel_of(*path, Vector2(b.max_x() + 25, b.min_y() + 0.05 * b.height() + 15));
              read = [n] { return n->move_offset_at(kXformFrame).x * 1000 + n->move_offset_at(kXformFrame).y; };
          }},
         {"a transform node's pivot", "nodeedit/UndoMoveCenter",
