@@ -318,6 +318,11 @@ TEST_F(TransformEditingInProgram, ThePictureShowsTheDraggedQuadAndAFoldedQuadIsR
 
     // A drag's outline follows the pointer in the quad's colour.
     const QPoint from = pixel_of(*path, right_mid), out = pixel_of(*path, right_mid + (c[1] - c[0]) * 0.25);
+    // The pointer leaves the click's point and comes back: a second unmoved press
+    // there would cycle on to the level whose edge is near, whenever no scene
+    // rebuild came between to clear the click's pick.
+    QTest::mouseMove(host(), from + QPoint(4, 4));
+    QTest::mouseMove(host(), from);
     QTest::mousePress(host(), Qt::LeftButton, Qt::NoModifier, from);
     for (const QPoint& p : steps(from, out, 6)) QTest::mouseMove(host(), p);
     const QImage dragging = redraw();
