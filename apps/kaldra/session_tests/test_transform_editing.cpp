@@ -217,8 +217,10 @@ TEST_F(TransformEditingInProgram, EveryHandleDraggedIsOneNamedUndoStepBackToTheP
              t.key_shown(n->scale_track(), 1.3);
              auto path = t.path_of({t.graph()->output_node(), t.turn, n});
              const QORRectangle b = t.scene().glyph_of(n)->box().rect();
-             from = t.pixel_of(*path, Vector2(b.max_x(), b.min_y() + 0.3 * b.height()));
-             to = t.pixel_of(*path, Vector2(b.max_x() + 25, b.min_y() + 0.3 * b.height() + 15));
+             // Below the level's own box (a 1.3 scale leaves it from 0.115 of the height up):
+             // where both edges are near, the press after the click cycles on to the level.
+             from = t.pixel_of(*path, Vector2(b.max_x(), b.min_y() + 0.05 * b.height()));
+             to = t.pixel_of(*path, Vector2(b.max_x() + 25, b.min_y() + 0.05 * b.height() + 15));
              read = [n] { return n->move_offset_at(kXformFrame).x * 1000 + n->move_offset_at(kXformFrame).y; };
          }},
         {"a transform node's pivot", "nodeedit/UndoMoveCenter",
@@ -316,6 +318,11 @@ TEST_F(TransformEditingInProgram, ThePictureShowsTheDraggedQuadAndAFoldedQuadIsR
 
     // A drag's outline follows the pointer in the quad's colour.
     const QPoint from = pixel_of(*path, right_mid), out = pixel_of(*path, right_mid + (c[1] - c[0]) * 0.25);
+    // The pointer leaves the click's point and comes back: a second unmoved press
+    // there would cycle on to the level whose edge is near, whenever no scene
+    // rebuild came between to clear the click's pick.
+    QTest::mouseMove(host(), from + QPoint(4, 4));
+    QTest::mouseMove(host(), from);
     QTest::mousePress(host(), Qt::LeftButton, Qt::NoModifier, from);
     for (const QPoint& p : steps(from, out, 6)) QTest::mouseMove(host(), p);
     const QImage dragging = redraw();
