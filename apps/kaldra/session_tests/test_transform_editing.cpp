@@ -144,10 +144,14 @@ public:
         return host()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
     // A press, moves along the way and the release, after a click that selects.
+    // The pointer leaves the click's point and comes back between: a second
+    // unmoved press there would cycle on to the next glyph under it.
     void drag(const QPoint& from, const std::vector<QPoint>& moves, bool select_first = true) {
         if (select_first) {
             QTest::mouseClick(host(), Qt::LeftButton, Qt::NoModifier, from);
             settle();
+            QTest::mouseMove(host(), from + QPoint(4, 4));
+            QTest::mouseMove(host(), from);
         }
         QTest::mousePress(host(), Qt::LeftButton, Qt::NoModifier, from);
         for (const QPoint& p : moves) QTest::mouseMove(host(), p);
@@ -204,11 +208,12 @@ TEST_F(TransformEditingInProgram, EveryHandleDraggedIsOneNamedUndoStepBackToTheP
         {"an XY scale", "nodeedit/UndoXYScale",
          [](TransformEditingInProgram& t, std::function<double()>& read, QPoint& from, QPoint& to) {
              auto* n = t.insert<CNodeXYScale>();
-             t.key_shown(n->x_scale_track(), 1.2);
+             // Twice as wide as the level's box, whose edge would be as near as its own.
+             t.key_shown(n->x_scale_track(), 2.0);
              auto path = t.path_of({t.graph()->output_node(), t.turn, n});
              const QORRectangle b = t.scene().glyph_of(n)->box().rect();
              from = t.pixel_of(*path, Vector2(b.max_x(), b.centre().y));
-             to = t.pixel_of(*path, Vector2(b.max_x() * 1.5, b.centre().y * 1.5));
+             to = t.pixel_of(*path, Vector2(b.max_x() * 1.25, b.centre().y * 1.25));
              read = [n] { return n->x_scale_at(kXformFrame) * 1000 + n->y_scale_at(kXformFrame); };
          }},
         {"a transform node's box", "nodeedit/UndoMove",
