@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -79,6 +80,9 @@ protected:
 TEST_F(KeyNamingProgram, NamingPanelMakesTheNamedKeysInOneStep) {
     QPushButton* button = naming_button();
     ASSERT_NE(button, nullptr) << "the drawing column's page is in the Properties window";
+#ifdef KALDRA_TEST_OUTPUT
+    inspector_window().frame()->grab().save(QString(KALDRA_TEST_OUTPUT "/key_naming_column_page.png"));
+#endif
     const std::vector<std::string> before = key_naming_keys(*track);
     // OK to the question; then whatever further questions come, their first choice.
     alerts.script = {1, 1, 1};
