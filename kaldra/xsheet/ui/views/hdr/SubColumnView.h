@@ -38,6 +38,9 @@ public:
 
     // The view a sub-column has, or null.
     static SubColumnView* view_of(const SubColumn* subcolumn);
+    // A key made at the frame with its view and its record, not committed;
+    // the view widens when the key's label needs it.
+    KeyCell* add_key_step(int frame);
 
     // DisplayGraphic. A sub-column view is drawn by its parents' passes.
     void draw(const QORRectangle& clip) override { draw_in(clip); }
@@ -228,9 +231,6 @@ protected:
     QORRectangle clip_of(GraphicCanvasPainter& p) const;
     // Hides (or contracts) the sub-column unless it already is, then deselects its cells.
     void collapse_to(bool hidden);
-    // A key made at the frame with its view and its record, not committed;
-    // the view widens when the key's label needs it.
-    KeyCell* add_key_step(int frame);
     // The view widened to what its cells need, as a record of the edit.
     void widen_step();
 

@@ -53,6 +53,9 @@ public:
     void begin() override;
     void end() override;
     bool choose_level(QORFileReference*& folder, QORString& path, bool& more, int mode) override;
+    // Makes keys of the column from names taken in the naming window: each
+    // name that is a frame number keys that frame, in one undo step.
+    bool set_up_key_naming(DopingSubColumn& column, DrawingList& drawings, bool ask) override;
 
     static ProgramLevelDialogs& instance();
     bool handler_current() const { return handler_current_; }
