@@ -208,8 +208,9 @@ TEST_F(TransformEditingInProgram, EveryHandleDraggedIsOneNamedUndoStepBackToTheP
         {"an XY scale", "nodeedit/UndoXYScale",
          [](TransformEditingInProgram& t, std::function<double()>& read, QPoint& from, QPoint& to) {
              auto* n = t.insert<CNodeXYScale>();
-             // Twice as wide as the level's box, whose edge would be as near as its own.
+             // Twice the level's box each way, whose edges would be as near as its own.
              t.key_shown(n->x_scale_track(), 2.0);
+             t.key_shown(n->y_scale_track(), 2.0);
              auto path = t.path_of({t.graph()->output_node(), t.turn, n});
              const QORRectangle b = t.scene().glyph_of(n)->box().rect();
              from = t.pixel_of(*path, Vector2(b.max_x(), b.centre().y));
@@ -219,13 +220,12 @@ TEST_F(TransformEditingInProgram, EveryHandleDraggedIsOneNamedUndoStepBackToTheP
         {"a transform node's box", "nodeedit/UndoMove",
          [](TransformEditingInProgram& t, std::function<double()>& read, QPoint& from, QPoint& to) {
              auto* n = t.insert<CNodeTransform>();
-             t.key_shown(n->scale_track(), 1.3);
+             // Twice the level's box, whose edges and tag would be as near as its own.
+             t.key_shown(n->scale_track(), 2.0);
              auto path = t.path_of({t.graph()->output_node(), t.turn, n});
              const QORRectangle b = t.scene().glyph_of(n)->box().rect();
-             // Below the level's own box (a 1.3 scale leaves it from 0.115 of the height up):
-             // where both edges are near, the press after the click cycles on to the level.
-             from = t.pixel_of(*path, Vector2(b.max_x(), b.min_y() + 0.05 * b.height()));
-             to = t.pixel_of(*path, Vector2(b.max_x() + 25, b.min_y() + 0.05 * b.height() + 15));
+             from = t.pixel_of(*path, Vector2(b.max_x(), b.min_y() + 0.3 * b.height()));
+             to = t.pixel_of(*path, Vector2(b.max_x() + 25, b.min_y() + 0.3 * b.height() + 15));
              read = [n] { return n->move_offset_at(kXformFrame).x * 1000 + n->move_offset_at(kXformFrame).y; };
          }},
         {"a transform node's pivot", "nodeedit/UndoMoveCenter",
