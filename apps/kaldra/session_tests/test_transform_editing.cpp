@@ -277,6 +277,9 @@ TEST_F(TransformEditingInProgram, TheScaleAndRotateToolsChosenByTheirButtonsTran
     // Selected with the select tool by a click on the quad's corner.
     QTest::mouseClick(host(), Qt::LeftButton, Qt::NoModifier, pixel_of(*path, corner));
     settle();
+    // The window may have remade its glyphs meanwhile.
+    g = dynamic_cast<DWShearGlyph*>(scene().glyph_of(n));
+    ASSERT_NE(g, nullptr);
     const Vector2 pivot = g->centre_of_corners();
     struct Case {
         int button;
@@ -331,6 +334,9 @@ TEST_F(TransformEditingInProgram, ThePictureShowsTheDraggedQuadAndAFoldedQuadIsR
     QTest::mousePress(host(), Qt::LeftButton, Qt::NoModifier, from);
     for (const QPoint& p : steps(from, out, 6)) QTest::mouseMove(host(), p);
     const QImage dragging = redraw();
+    // The window may have remade its glyphs since the click.
+    g = dynamic_cast<DWShearGlyph*>(scene().glyph_of(n));
+    ASSERT_NE(g, nullptr);
 #ifdef KALDRA_TEST_OUTPUT
     dragging.save(KALDRA_TEST_OUTPUT "/transform_editing_drag.png");
 #endif
@@ -344,9 +350,9 @@ TEST_F(TransformEditingInProgram, ThePictureShowsTheDraggedQuadAndAFoldedQuadIsR
 
     // Corner 1 carried onto the centre takes corner 3 there too: the quad is
     // a line (as no pointer can place it exactly): refused, and nothing written.
-    g->update_bounds();  // the undo's values
     g = dynamic_cast<DWShearGlyph*>(scene().glyph_of(n));
     ASSERT_NE(g, nullptr);
+    g->update_bounds();  // the undo's values
     GlyphInstancePtrEDList* list = window()->toolkit()->inq_selection();
     ASSERT_TRUE(list != nullptr && !list->empty());
     auto selected = std::make_unique<GlyphCanvas>(*(*list)[0]);
