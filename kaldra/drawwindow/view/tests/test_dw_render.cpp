@@ -274,7 +274,9 @@ TEST(DWRender, TiledFramesArePastedIntoTheirCellsWithTheCurrentOneHighlighted) {
     EXPECT_TRUE(image.tiled());
     EXPECT_EQ(image.tiles_per_row(), 3);
     for (int i = 0; i < 5; ++i) ASSERT_TRUE(rig.collect_render()) << i;
-    EXPECT_EQ(image.renders_started(), 5);
+    // One render a tile; the view's own update may restart the one running once.
+    EXPECT_GE(image.renders_started(), 5);
+    EXPECT_LE(image.renders_started(), 6);
     QORPixmap* p = image.image();
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->width(), Rig::kWidth);
