@@ -1,6 +1,7 @@
 #include "Column.h"
 
 #include <algorithm>
+#include <limits>
 #include <new>
 #include <unordered_set>
 
@@ -20,6 +21,15 @@ namespace {
 constexpr int kMaxStoredTracks = 1 << 20;
 
 SubColumn* track_of(const QORLinkOb* l) { return static_cast<SubColumn*>(l->object()); }
+
+// An id counter moved past the ids the tracks already have (a kept place
+// holds no track yet), so that the ids it issues are not in use.
+int counter_past_tracks(int next, const QORLinkedList& tracks) {
+    for (const QORLinkOb* l = tracks.head(); l; l = l->next())
+        if (const SubColumn* t = track_of(l); t != nullptr && t->id() >= next && t->id() < std::numeric_limits<int>::max())
+            next = t->id() + 1;
+    return next;
+}
 
 // Columns first read through a track's reference to its parent, owned by no
 // list until their parent's list reaches them.
@@ -59,6 +69,7 @@ Column::Column(const Column& other)
         tracks_.append(copy);
         copy->set_parent(this);
     }
+    set_next_id(counter_past_tracks(1, tracks_));
 }
 
 Column::Column(QORIStream& in) : SubColumn(in), tracks_(true) {
@@ -140,6 +151,8 @@ void Column::read_old_tracks(QORIStream& in) {
 }
 
 void Column::read_tail(QORIStream& in, int version) {
+    // Every track is read: the ids issued from now on come after theirs.
+    set_next_id(counter_past_tracks(take_next_id(), tracks_));
     long reserved = 0;
     in >> reserved;
     column_reserved_ = static_cast<int>(reserved);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "StreamRoundTrip.h"
@@ -220,6 +222,39 @@ TEST(Sheet, SheetRoundTripsByteIdenticallyInBothCodecs) {
             EXPECT_EQ(s->frame_count(), 60);
         }
         EXPECT_EQ(r.list_key_cells().size(), 7u);
+    }
+}
+
+// Ids are issued per column from a counter that a read must set past every
+// id it read: a column added after loading must not take an id in use.
+TEST(Sheet, ReadColumnsIssueIdsPastTheLargestIdRead) {
+    std::unique_ptr<XSheet> sheet = sample_sheet();
+    Column* c = column("C");
+    sheet->add_column(c, nullptr);
+    // A gap below the largest id: A (1) goes, B (2) and C (3) stay.
+    delete sheet->remove_column(static_cast<Column*>(sheet->tracks().head()->object()));
+    auto largest_id = [](const Column& col) {
+        int most = 0;
+        for (const QORLinkOb* l = col.tracks().head(); l != nullptr; l = l->next())
+            most = std::max(most, static_cast<const SubColumn*>(l->object())->id());
+        return most;
+    };
+    for (bool binary : {false, true}) {
+        auto back = roundtrip::read_object<XSheet>(roundtrip::write_object(binary, sheet.get()));
+        ASSERT_EQ(back.error, 0) << binary;
+        XSheet& read = *back.object;
+        auto* b = static_cast<Column*>(read.tracks().head()->object());
+        // A copy keeps its tracks' ids, so it must count past them too.
+        std::unique_ptr<Column> copy(static_cast<Column*>(b->clone()));
+        const std::pair<const char*, Column*> owners[] = {{"sheet", &read}, {"column", b}, {"copy", copy.get()}};
+        for (const auto& [what, owner] : owners) {
+            const int before = largest_id(*owner);
+            // (A copied column's own columns lose their ids: the copy's one track keeps 1.)
+            ASSERT_GE(before, 1) << what;
+            auto* added = new Column();
+            ASSERT_TRUE(owner->add_sub_column(added, nullptr));
+            EXPECT_EQ(added->id(), before + 1) << binary << " in " << what;
+        }
     }
 }
 
