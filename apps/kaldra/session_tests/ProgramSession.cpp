@@ -30,7 +30,9 @@
 #include "ColumnView.h"
 #include "KeyCell.h"
 #include "SubColumn.h"
+#include "QORLinkedList.h"
 #include "XSheetCanvas.h"
+#include "XSheetSelection.h"
 #include "XSheetView.h"
 #include <QPoint>
 #include "SceneGraphFrame.h"
@@ -176,6 +178,12 @@ std::string ProgramSession::menu_item(int id) {
     return (app->main_frame()->menu_model().is_enabled(id) ? "+" : "-") + text;
 }
 
+SceneGraphWindow* ProgramSession::scene_graph_window() const {
+    SceneWindowSet* set = app->scene_window_set();
+    auto* view = set != nullptr ? dynamic_cast<SceneSetGraphWindow*>(set->graph_view()) : nullptr;
+    return view != nullptr ? &view->window() : nullptr;
+}
+
 XSheetWindow_WIN32* ProgramSession::sheet_window() const {
     SceneWindowSet* set = app->scene_window_set();
     return set != nullptr ? dynamic_cast<XSheetWindow_WIN32*>(set->xsheet_seam()) : nullptr;
@@ -185,6 +193,17 @@ DrawingWindow* ProgramSession::drawing_window() const {
     SceneWindowSet* set = app->scene_window_set();
     auto* owner = set != nullptr ? dynamic_cast<DrawingWindowFrame*>(set->drawing_seam()) : nullptr;
     return owner != nullptr ? owner->inq_drawing_window() : nullptr;
+}
+
+void ProgramSession::select_sheet_columns(const std::vector<SubColumn*>& columns) const {
+    XSheetView* root = sheet_window() != nullptr ? sheet_window()->root_view() : nullptr;
+    if (root == nullptr) return;
+    root->deselect_keys();
+    std::vector<SubColumn*> selected;
+    const QORLinkedList& items = root->inq_column_selection()->items();
+    for (QORLinkOb* l = items.head(); l != nullptr; l = l->next()) selected.push_back(static_cast<SubColumn*>(l->object()));
+    for (SubColumn* s : selected) SubColumnView::view_of(s)->set_selected(false);
+    for (SubColumn* c : columns) SubColumnView::view_of(c)->set_selected(true);
 }
 
 XSheetWindow_WIN32* ProgramSession::open_sample_sheet() {

@@ -51,6 +51,8 @@ inline constexpr int kEditUndo = 57643, kEditRedo = 57644, kOpenProperties = 510
 inline constexpr int kUndo = kEditUndo, kRedo = kEditRedo;
 
 class InspectorPage;
+class SceneGraphWindow;
+class SubColumn;
 class SubColumnView;
 class XSheetWindow_WIN32;
 class DrawingWindow;
@@ -81,6 +83,8 @@ protected:
     std::string menu_text(int id);
     // The same with "+" before it when the item is enabled, "-" when not.
     std::string menu_item(int id);
+    // The current scene's scene-graph window; null without one.
+    SceneGraphWindow* scene_graph_window() const;
     // The current scene's exposure-sheet window; null without one.
     XSheetWindow_WIN32* sheet_window() const;
     // The current scene's drawing window; null without one.
@@ -97,6 +101,9 @@ protected:
     // canvas widget's point at the middle of a view's row of the frame.
     SubColumnView* sheet_keyed_view(int keys, bool inbetweened = false) const;
     QPoint sheet_cell_point(SubColumnView* view, int frame) const;
+    // In that window: no key selected and the columns alone selected, as
+    // clicks on their headers select them.
+    void select_sheet_columns(const std::vector<SubColumn*>& columns) const;
     // The Properties window's page under the tab title, brought to the front
     // as a click on its tab does, the windows then updated; null for none.
     InspectorPage* properties_tab(const char* title);

@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "AddSubColumnUndo.h"
 #include "CCorrectorCellData.h"
 #include "CCorrectorColumnInspector.h"
 #include "CCorrectorKeyCellInspector.h"
@@ -53,7 +52,7 @@
 namespace {
 
 // A node of the type placed in the scene graph window, as a drop from its menu
-// places it: its column joins the sheet, one undo step.
+// places it: its column joins the sheet and its window, one undo step.
 template <class T>
 T* cc_add_node(SceneGraphWindow& window, double x) {
     unsigned char result = 1;
@@ -90,19 +89,6 @@ protected:
         update();
         track = corrector->track();
         ASSERT_NE(track, nullptr);
-        // The nodes' columns join the sheet as a scene's node columns do.
-        XSheet& sheet = *app->scene_window_set()->scene()->xsheet();
-        for (XSNode* n : std::initializer_list<XSNode*>{corrector, blur, gamut, matte, exposure}) {
-            Column* c = n->column();
-            c->adopt_frame_count(sheet.frame_count());
-            // The record adds as it is toggled the first time (its revert).
-            auto* change = new AddSubColumnUndo(c, &sheet);
-            change->toggle();
-            sheet.add_change(change);
-            sheet.commit_changes(QORMessage("xsheet/UndoAddColumn"));
-        }
-        w->root_view()->refresh();
-        update();
         SubColumnView* view = SubColumnView::view_of(track);
         ASSERT_NE(view, nullptr) << "the corrector's column is in the sheet window";
         ASSERT_TRUE(view->create_key(3, Vector2()));

@@ -10,6 +10,7 @@ class LayoutMemberWindow;
 class SceneGraphFrame;
 class SceneGraphHost;
 class SceneGraphWindow;
+class SceneSheetServices;
 
 class SceneSetGraphWindow : public SceneGraphWindow_PBC {
 public:
@@ -48,6 +49,8 @@ private:
     // Activating the child makes the host's set current.
     QMetaObject::Connection activation_;
     SceneWindowSet* set_ = nullptr;
+    // The sheet's side of the host, made with it and outliving it.
+    std::unique_ptr<SceneSheetServices> sheet_services_;
     std::unique_ptr<SceneGraphHost> host_;
     std::unique_ptr<SceneGraphWindow> window_;
 };

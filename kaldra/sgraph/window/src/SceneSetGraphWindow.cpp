@@ -15,6 +15,7 @@
 #include "SceneGraphFrame.h"
 #include "SceneGraphHost.h"
 #include "SceneGraphWindow.h"
+#include "SceneSheetServices.h"
 
 namespace {
 
@@ -109,8 +110,8 @@ void SceneSetGraphWindow::show_scene(SceneWindowSet& set) {
     set_ = &set;
     CNodeGraph* graph = set.scene() != nullptr ? set.scene()->graph() : nullptr;
     if (graph == nullptr) return;
-    // The exposure-sheet window's services come with that window.
-    host_ = std::make_unique<SceneGraphHost>(&set, nullptr);
+    sheet_services_ = std::make_unique<SceneSheetServices>(&set);
+    host_ = std::make_unique<SceneGraphHost>(&set, sheet_services_.get());
     host_->set_activation_hook([](SceneWindowSet* s) {
         if (s != nullptr) s->make_current();
     });
@@ -133,4 +134,5 @@ void SceneSetGraphWindow::close() {
     window_->cancel_drags();
     window_->detach_graph();
     host_.reset();
+    sheet_services_.reset();
 }
