@@ -68,11 +68,7 @@ struct KindsSheet {
         add_track(sheet, notes, last);
         for (int f = 1; f <= kFrames; f += kNoteStep)
             notes->make_key_at(f)->data()->set_label(QORString("take two"));
-        widget.resize(kWidth, kHeight);
-        widget.set_graphic_canvas(&canvas);
-        canvas.attach(&host);
-        widget.show();
-        root = show_sheet(sheet, canvas);
+        window.show(sheet);
         // A zigzag over two rows every kLineStep frames, placed by the rows the view shows.
         auto* notes_view = dynamic_cast<NotesSubColumnView*>(SubColumnView::view_of(notes));
         const Vector2 origin = notes_view->line_origin();
@@ -87,30 +83,13 @@ struct KindsSheet {
         }
         CanvasRedrawQueue::instance().flush();
     }
-    ~KindsSheet() {
-        take_sheet_off(*root, canvas);
-        widget.set_graphic_canvas(nullptr);
-    }
-    bool app = (ensure_bench_app(), true);  // before the widget
     XSheet sheet;
-    BenchSheetHost host;
-    XSheetCanvas canvas;
-    CanvasHostWidget widget;
-    std::unique_ptr<XSheetView> root;
+    BenchSheetWindow window{kWidth, kHeight};
 };
 
 void BM_ColumnKindsRepaint(benchmark::State& state) {
     KindsSheet s;
-    int f = 1;
-    for (auto _ : state) {
-        // A new stretch of rows each time, as scrolling brings.
-        f = f < kFrames - 200 ? f + 37 : 1;
-        s.root->set_first_frame(f);
-        s.canvas.damage();
-        CanvasRedrawQueue::instance().flush();
-        benchmark::DoNotOptimize(s.widget.front().constBits());
-    }
-    state.SetItemsProcessed(state.iterations());
+    s.window.repaint_scrolled(state, kFrames);
 }
 BENCHMARK(BM_ColumnKindsRepaint)->Unit(benchmark::kMillisecond);
 
@@ -119,52 +98,30 @@ BENCHMARK(BM_ColumnKindsRepaint)->Unit(benchmark::kMillisecond);
 // polyline and an "ON"/"OFF" label, and the notes and zigzags that fall in
 // the rows, in five columns of the sheet's widths.
 void BM_QPainterColumnKindsRepaint(benchmark::State& state) {
-    ensure_bench_app();
-    QImage image(kWidth, kHeight, QImage::Format_RGB32);
-    constexpr double row = 14.0;
-    const int rows = static_cast<int>(kHeight / row);
-    QFont font;
-    font.setPointSize(8);
-    int first = 1;
-    for (auto _ : state) {
-        first = first < kFrames - 200 ? first + 37 : 1;
-        QPainter p(&image);
-        p.fillRect(image.rect(), Qt::white);
-        p.setRenderHint(QPainter::Antialiasing, false);
-        p.setFont(font);
-        for (int i = 0; i < rows; ++i) {
-            const int frame = first + i;
-            const double y = i * row;
-            p.setPen(QColor(204, 204, 204));
-            p.drawLine(QPointF(0, y + row), QPointF(kWidth, y + row));
-            p.setPen(Qt::black);
-            p.drawText(QRectF(2, y, 36, row), Qt::AlignRight | Qt::AlignVCenter, QString::number(frame));
-            // The half-transparent swatch: over black below the diagonal, over white above.
-            const QRectF sw(42, y + 2, 26, row - 3);
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(26, 51, 102));
-            p.drawPolygon(QPolygonF({sw.topLeft(), sw.bottomRight(), sw.bottomLeft()}));
-            p.setBrush(QColor(153, 179, 230));
-            p.drawPolygon(QPolygonF({sw.topLeft(), sw.topRight(), sw.bottomRight()}));
-            const QRectF d(93, y + 3, 19, row - 6);
-            p.setBrush(frame % 6 == 1 ? QBrush(Qt::black) : QBrush(Qt::NoBrush));
-            p.setPen(Qt::black);
-            p.drawPolygon(QPolygonF({QPointF(d.center().x(), d.top()), QPointF(d.right(), d.center().y()),
-                                     QPointF(d.center().x(), d.bottom()), QPointF(d.left(), d.center().y())}));
-            p.drawPolyline(QPolygonF({QPointF(155, y), QPointF(155, y + row - 2), QPointF(152, y + row - 5),
-                                      QPointF(155, y + row - 2), QPointF(158, y + row - 5)}));
-            p.drawText(QRectF(170, y, 30, row), Qt::AlignCenter, frame % 15 == 5 ? QStringLiteral("ON") : QStringLiteral("OFF"));
-            if (frame % kNoteStep == 1) p.drawText(QRectF(210, y, 60, row), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("take two"));
-            if (frame % kLineStep == 1) {
-                QPointF zigzag[kLinePoints];
-                for (int k = 0; k < kLinePoints; ++k) zigzag[k] = QPointF(214.0 + 3.0 * k, y + (k % 2 == 0 ? 2.0 : 26.0));
-                p.drawPolyline(zigzag, kLinePoints);
-            }
+    qpainter_repaint_scrolled(state, kWidth, kHeight, kFrames, [](QPainter& p, int frame, double y, double row) {
+        p.drawText(QRectF(2, y, 36, row), Qt::AlignRight | Qt::AlignVCenter, QString::number(frame));
+        // The half-transparent swatch: over black below the diagonal, over white above.
+        const QRectF sw(42, y + 2, 26, row - 3);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(26, 51, 102));
+        p.drawPolygon(QPolygonF({sw.topLeft(), sw.bottomRight(), sw.bottomLeft()}));
+        p.setBrush(QColor(153, 179, 230));
+        p.drawPolygon(QPolygonF({sw.topLeft(), sw.topRight(), sw.bottomRight()}));
+        const QRectF d(93, y + 3, 19, row - 6);
+        p.setBrush(frame % 6 == 1 ? QBrush(Qt::black) : QBrush(Qt::NoBrush));
+        p.setPen(Qt::black);
+        p.drawPolygon(QPolygonF({QPointF(d.center().x(), d.top()), QPointF(d.right(), d.center().y()),
+                                 QPointF(d.center().x(), d.bottom()), QPointF(d.left(), d.center().y())}));
+        p.drawPolyline(QPolygonF({QPointF(155, y), QPointF(155, y + row - 2), QPointF(152, y + row - 5),
+                                  QPointF(155, y + row - 2), QPointF(158, y + row - 5)}));
+        p.drawText(QRectF(170, y, 30, row), Qt::AlignCenter, frame % 15 == 5 ? QStringLiteral("ON") : QStringLiteral("OFF"));
+        if (frame % kNoteStep == 1) p.drawText(QRectF(210, y, 60, row), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("take two"));
+        if (frame % kLineStep == 1) {
+            QPointF zigzag[kLinePoints];
+            for (int k = 0; k < kLinePoints; ++k) zigzag[k] = QPointF(214.0 + 3.0 * k, y + (k % 2 == 0 ? 2.0 : 26.0));
+            p.drawPolyline(zigzag, kLinePoints);
         }
-        p.end();
-        benchmark::DoNotOptimize(image.constBits());
-    }
-    state.SetItemsProcessed(state.iterations());
+    });
 }
 BENCHMARK(BM_QPainterColumnKindsRepaint)->Unit(benchmark::kMillisecond);
 

@@ -70,43 +70,22 @@ struct DrawingColumnSheet {
         dopingtest::LengtheningServices services;
         track = add_level_track(sheet, level.get(), kFrames);
         track->set_pegging_display(DopingSubColumn::kPegLetters);
-        widget.resize(kWidth, kHeight);
-        widget.set_graphic_canvas(&canvas);
-        canvas.attach(&host);
-        widget.show();
-        root = show_sheet(sheet, canvas);
+        window.show(sheet);
         if (auto* v = dynamic_cast<DopingSubColumnView*>(SubColumnView::view_of(track))) v->set_show_orientation(true);
-        root->layout_children();
-        root->compute_bounds();
+        window.root->layout_children();
+        window.root->compute_bounds();
         CanvasRedrawQueue::instance().flush();
     }
-    ~DrawingColumnSheet() {
-        take_sheet_off(*root, canvas);
-        widget.set_graphic_canvas(nullptr);
-    }
-    bool app = (ensure_bench_app(), true);  // before the widget
     BenchDrawings drawings;
     std::unique_ptr<dopingtest::FakeLevel> level;
     XSheet sheet;
     dopingtest::LevelTrack* track = nullptr;
-    BenchSheetHost host;
-    XSheetCanvas canvas;
-    CanvasHostWidget widget;
-    std::unique_ptr<XSheetView> root;
+    BenchSheetWindow window{kWidth, kHeight};
 };
 
 void BM_DrawingColumnRepaint(benchmark::State& state) {
     DrawingColumnSheet s;
-    int f = 1;
-    for (auto _ : state) {
-        // A new stretch of rows each time, as scrolling brings.
-        f = f < kFrames - 200 ? f + 37 : 1;
-        s.root->set_first_frame(f);
-        s.canvas.damage();
-        CanvasRedrawQueue::instance().flush();
-        benchmark::DoNotOptimize(s.widget.front().constBits());
-    }
-    state.SetItemsProcessed(state.iterations());
+    s.window.repaint_scrolled(state, kFrames);
 }
 BENCHMARK(BM_DrawingColumnRepaint)->Unit(benchmark::kMillisecond);
 
@@ -114,46 +93,24 @@ BENCHMARK(BM_DrawingColumnRepaint)->Unit(benchmark::kMillisecond);
 // line; per key row the name, a filled and outlined circle, a peg letter,
 // three peg-bar lines and a triangle; per held row a hold line.
 void BM_QPainterDrawingColumnRepaint(benchmark::State& state) {
-    ensure_bench_app();
-    QImage image(kWidth, kHeight, QImage::Format_RGB32);
-    constexpr double row = 14.0;
-    const int rows = static_cast<int>(kHeight / row);
-    QFont font;
-    font.setPointSize(8);
-    int first = 1;
-    for (auto _ : state) {
-        first = first < kFrames - 200 ? first + 37 : 1;
-        QPainter p(&image);
-        p.fillRect(image.rect(), Qt::white);
-        p.setRenderHint(QPainter::Antialiasing, false);
-        p.setFont(font);
-        for (int i = 0; i < rows; ++i) {
-            const int frame = first + i;
-            const double y = i * row;
-            p.setPen(QColor(204, 204, 204));
-            p.drawLine(QPointF(0, y + row), QPointF(kWidth, y + row));
-            p.setPen(Qt::black);
-            if (frame % 2 == 0) {
-                p.drawLine(QPointF(40, y), QPointF(40, y + row));
-                continue;
-            }
-            p.drawText(QRectF(7, y, 60, row), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("A ") + QString::number(frame));
-            const int status = frame % 3;
-            p.setBrush(QColor::fromRgbF(status == 0 ? 1.0 : status == 1 ? 0.5 : 0.0, status == 0 ? 1.0 : status == 1 ? 0.5 : 0.0,
-                                        status == 0 ? 1.0 : status == 1 ? 0.5 : 0.0));
-            p.drawEllipse(QPointF(111, y + row / 2), 4.0, 4.0);
-            p.setBrush(Qt::NoBrush);
-            p.drawText(QRectF(82, y, 18, row), Qt::AlignLeft | Qt::AlignVCenter, QString(QChar('A' + frame % 4)));
-            const double x = 62, t = y - 1;
-            p.drawLine(QPointF(x + 2, t + 2), QPointF(x + 5, t + 2));
-            p.drawLine(QPointF(x + 7, t + 2), QPointF(x + 9, t + 2));
-            p.drawLine(QPointF(x + 11, t + 2), QPointF(x + 14, t + 2));
-            p.drawPolygon(QPolygonF({QPointF(x + 5, t + 4), QPointF(x + 11, t + 4), QPointF(x + 8, t + 14)}));
+    qpainter_repaint_scrolled(state, kWidth, kHeight, kFrames, [](QPainter& p, int frame, double y, double row) {
+        if (frame % 2 == 0) {
+            p.drawLine(QPointF(40, y), QPointF(40, y + row));
+            return;
         }
-        p.end();
-        benchmark::DoNotOptimize(image.constBits());
-    }
-    state.SetItemsProcessed(state.iterations());
+        p.drawText(QRectF(7, y, 60, row), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("A ") + QString::number(frame));
+        const int status = frame % 3;
+        p.setBrush(QColor::fromRgbF(status == 0 ? 1.0 : status == 1 ? 0.5 : 0.0, status == 0 ? 1.0 : status == 1 ? 0.5 : 0.0,
+                                    status == 0 ? 1.0 : status == 1 ? 0.5 : 0.0));
+        p.drawEllipse(QPointF(111, y + row / 2), 4.0, 4.0);
+        p.setBrush(Qt::NoBrush);
+        p.drawText(QRectF(82, y, 18, row), Qt::AlignLeft | Qt::AlignVCenter, QString(QChar('A' + frame % 4)));
+        const double x = 62, t = y - 1;
+        p.drawLine(QPointF(x + 2, t + 2), QPointF(x + 5, t + 2));
+        p.drawLine(QPointF(x + 7, t + 2), QPointF(x + 9, t + 2));
+        p.drawLine(QPointF(x + 11, t + 2), QPointF(x + 14, t + 2));
+        p.drawPolygon(QPolygonF({QPointF(x + 5, t + 4), QPointF(x + 11, t + 4), QPointF(x + 8, t + 14)}));
+    });
 }
 BENCHMARK(BM_QPainterDrawingColumnRepaint)->Unit(benchmark::kMillisecond);
 

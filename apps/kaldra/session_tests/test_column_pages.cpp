@@ -111,12 +111,7 @@ protected:
     }
     // The columns alone selected, as clicks on their headers select them.
     void select_columns(const std::vector<Column*>& columns) {
-        w->root_view()->deselect_keys();
-        std::vector<SubColumn*> selected;
-        const QORLinkedList& items = w->root_view()->inq_column_selection()->items();
-        for (QORLinkOb* l = items.head(); l != nullptr; l = l->next()) selected.push_back(static_cast<SubColumn*>(l->object()));
-        for (SubColumn* s : selected) SubColumnView::view_of(s)->set_selected(false);
-        for (Column* c : columns) SubColumnView::view_of(c)->set_selected(true);
+        select_sheet_columns(std::vector<SubColumn*>(columns.begin(), columns.end()));
         update();
     }
     void select_keys(const std::vector<KeyCell*>& keys) {

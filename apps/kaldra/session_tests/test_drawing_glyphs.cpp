@@ -30,6 +30,7 @@
 #include "DrawingWindow.h"
 #include "DrawingWindowFrame.h"
 #include "DrawingWindowMDIChild.h"
+#include "DrawingWindowSession.h"
 #include "GlyphCanvas.h"
 #include "GlyphCanvasRoot.h"
 #include "GlyphLists.h"
@@ -107,7 +108,7 @@ bool undo_named(const char* key) {
 
 }  // namespace
 
-class DrawingGlyphsInProgram : public ProgramSession {
+class DrawingGlyphsInProgram : public DrawingWindowSession {
 protected:
     void SetUp() override {
         ProgramSession::SetUp();
@@ -120,31 +121,6 @@ protected:
         window()->fit_camera(true);
         settle();
         show_frame(1);
-    }
-    DrawingWindow* window() const { return drawing_window(); }
-    DWView& view() const { return *window()->view(); }
-    DWGlyphScene& scene() const { return *view().main_scene(); }
-    CanvasHostWidget* host() const { return window()->mdi_child()->canvas_view(); }
-    CNodeGraph* graph() const { return app->current_scene()->graph(); }
-    template <class T>
-    T* node_of_type() const {
-        for (QORLinkOb* l = graph()->nodes().head(); l != nullptr; l = l->next())
-            if (auto* n = dynamic_cast<T*>(static_cast<CNode*>(l->object()))) return n;
-        return nullptr;
-    }
-    // The glyph path of the node's glyph below the output's (the nodes from the output down).
-    std::unique_ptr<GlyphCanvas> path_of(const std::vector<CNode*>& nodes) const {
-        std::unique_ptr<GlyphCanvas> p(scene().path_to(nodes));
-        if (p != nullptr) p->update();
-        return p;
-    }
-    // A point in a glyph's parent coordinates as a pixel of the canvas widget.
-    QPoint pixel_of(GlyphCanvas& path, const Vector2& local) const {
-        const Vector2 c = project_point(path.inq_matrix(), local);
-        return QPoint(static_cast<int>(std::lround(c.x)), host()->height() - static_cast<int>(std::lround(c.y)));
-    }
-    QPoint pixel_of_canvas(const Vector2& c) const {
-        return QPoint(static_cast<int>(std::lround(c.x)), host()->height() - static_cast<int>(std::lround(c.y)));
     }
     // The middle of the box's right side.
     static Vector2 right_side(DWGlyph* g) {
@@ -162,17 +138,6 @@ protected:
         }
         return out;
     }
-    void show_frame(int frame) {
-        view().set_frame(frame);
-        view().rebuild_scenes();
-        settle();
-    }
-    // Painted now, as the screen shows it.
-    QImage redraw() {
-        view().canvas()->damage();
-        settle();
-        return host()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    }
 };
 
 TEST_F(DrawingGlyphsInProgram, AClickSelectsANodeBoxAndTheSceneGraphFollowsBothWays) {
@@ -181,9 +146,7 @@ TEST_F(DrawingGlyphsInProgram, AClickSelectsANodeBoxAndTheSceneGraphFollowsBothW
     CNode* camera = graph()->output_node();
     auto* turn = node_of_type<CNodeRotate>();
     ASSERT_NE(turn, nullptr);
-    CNode* square = nullptr;
-    for (Glyph* g : *scene().glyph_of(turn)->inq_sub_glyphs())
-        if (auto* d = dynamic_cast<DWGlyph*>(g)) square = d->node();
+    CNode* square = node_below(turn);
     ASSERT_NE(square, nullptr) << "the rotation turns a level";
     DWGlyph* level = scene().glyph_of(square);
     ASSERT_FALSE(level->box().is_empty());

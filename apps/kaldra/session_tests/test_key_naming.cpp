@@ -53,12 +53,7 @@ protected:
         ASSERT_NE(SubColumnView::view_of(track), nullptr);
         ASSERT_TRUE(show_properties());
         // The level's column alone selected, as a click on its header selects it.
-        w->root_view()->deselect_keys();
-        const QORLinkedList& items = w->root_view()->inq_column_selection()->items();
-        std::vector<SubColumn*> selected;
-        for (QORLinkOb* l = items.head(); l != nullptr; l = l->next()) selected.push_back(static_cast<SubColumn*>(l->object()));
-        for (SubColumn* s : selected) SubColumnView::view_of(s)->set_selected(false);
-        SubColumnView::view_of(track->parent())->set_selected(true);
+        select_sheet_columns({track->parent()});
         settle();
         app->update_all_windows();
         settle();

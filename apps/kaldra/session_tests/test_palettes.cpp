@@ -52,6 +52,7 @@
 #include "PaletteWindowFrame.h"
 #include "PropertySheetWidget.h"
 #include "ProgramSession.h"
+#include "QORFrameWin.h"
 #include "QORFileReference.h"
 #include "QORMessage.h"
 #include "QORScene.h"
@@ -121,12 +122,7 @@ protected:
     }
     // The track's column alone selected, as a click on its header selects it.
     void select_column() {
-        w->root_view()->deselect_keys();
-        const QORLinkedList& items = w->root_view()->inq_column_selection()->items();
-        std::vector<SubColumn*> selected;
-        for (QORLinkOb* l = items.head(); l != nullptr; l = l->next()) selected.push_back(static_cast<SubColumn*>(l->object()));
-        for (SubColumn* s : selected) SubColumnView::view_of(s)->set_selected(false);
-        SubColumnView::view_of(track->parent())->set_selected(true);
+        select_sheet_columns({track->parent()});
         update();
     }
     InspectorPage* tab(const char* title) { return properties_tab(title); }

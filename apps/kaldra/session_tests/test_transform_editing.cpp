@@ -30,6 +30,7 @@
 #include "DrawingWindow.h"
 #include "DrawingWindowFrame.h"
 #include "DrawingWindowMDIChild.h"
+#include "DrawingWindowSession.h"
 #include "GlyphCanvas.h"
 #include "GlyphCanvasRoot.h"
 #include "GlyphToolkit.h"
@@ -50,7 +51,7 @@ constexpr int kXformFrame = 4;
 constexpr int kXformScaleTool = 50008, kXformRotateTool = 50009, kXformSelectTool = 50001;
 }  // namespace
 
-class TransformEditingInProgram : public ProgramSession {
+class TransformEditingInProgram : public DrawingWindowSession {
 public:
     void SetUp() override {
         ProgramSession::SetUp();
@@ -62,8 +63,7 @@ public:
         turn = node_of_type<CNodeRotate>();
         ASSERT_NE(turn, nullptr);
         show_frame(kXformFrame);
-        for (Glyph* g : *scene().glyph_of(turn)->inq_sub_glyphs())
-            if (auto* d = dynamic_cast<DWGlyph*>(g)) square = d->node();
+        square = node_below(turn);
         ASSERT_NE(square, nullptr) << "the rotation turns a level";
         zoom_on_square();
     }
@@ -76,21 +76,6 @@ public:
         const Vector2 world(at.x / z + root->inq_origin_x(), at.y / z + root->inq_origin_y());
         root->set_view(world.x - host()->width() / 2.0 / zoom, world.y - host()->height() / 2.0 / zoom, zoom, false);
         settle();
-    }
-    DrawingWindow* window() const {
-        SceneWindowSet* set = app->scene_window_set();
-        auto* owner = set != nullptr ? dynamic_cast<DrawingWindowFrame*>(set->drawing_seam()) : nullptr;
-        return owner != nullptr ? owner->inq_drawing_window() : nullptr;
-    }
-    DWView& view() const { return *window()->view(); }
-    DWGlyphScene& scene() const { return *view().main_scene(); }
-    CanvasHostWidget* host() const { return window()->mdi_child()->canvas_view(); }
-    CNodeGraph* graph() const { return app->current_scene()->graph(); }
-    template <class T>
-    T* node_of_type() const {
-        for (QORLinkOb* l = graph()->nodes().head(); l != nullptr; l = l->next())
-            if (auto* n = dynamic_cast<T*>(static_cast<CNode*>(l->object()))) return n;
-        return nullptr;
     }
     // A new node of the class between the rotation and its square, shown.
     template <class T>
@@ -122,26 +107,6 @@ public:
         key_position(n->shear_track(), kXformFrame, 10);
         show_frame(kXformFrame);
         return n;
-    }
-    std::unique_ptr<GlyphCanvas> path_of(const std::vector<CNode*>& nodes) const {
-        std::unique_ptr<GlyphCanvas> p(scene().path_to(nodes));
-        if (p != nullptr) p->update();
-        return p;
-    }
-    // A point in a glyph's coordinates as a pixel of the canvas widget.
-    QPoint pixel_of(GlyphCanvas& path, const Vector2& local) const {
-        const Vector2 c = project_point(path.inq_matrix(), local);
-        return QPoint(static_cast<int>(std::lround(c.x)), host()->height() - static_cast<int>(std::lround(c.y)));
-    }
-    void show_frame(int frame) {
-        view().set_frame(frame);
-        view().rebuild_scenes();
-        settle();
-    }
-    QImage redraw() {
-        view().canvas()->damage();
-        settle();
-        return host()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
     // A press, moves along the way and the release, after a click that selects.
     // The pointer leaves the click's point and comes back between: a second
