@@ -42,6 +42,7 @@
 #include "SceneWindowSet.h"
 #include "XSNode.h"
 #include "XSheet.h"
+#include "XSheetCanvas.h"
 #include "XSheetView.h"
 #include "XSheetWindow_WIN32.h"
 
@@ -148,7 +149,12 @@ TEST_F(GraphPlacement, PlacedColumnNodeJoinsTheSheetWindowAndOneUndoTakesBothAwa
     EXPECT_EQ(view_count(), views + 1);
     EXPECT_TRUE(undo_names("scenegraph/UndoAddNode"));
     EXPECT_TRUE(alerts.texts.empty());
-    // The sheet window as it shows the new column, for a look.
+    // The sheet window laid out and scrolled to the new column, for a look.
+    app->update_all_windows();
+    settle();
+    sheet_window()->xsheet_canvas()->scroll_to_show(SubColumnView::view_of(column)->bounds());
+    app->update_all_windows();
+    settle();
     QDir().mkpath(QStringLiteral(KALDRA_TEST_OUTPUT));
     sheet_window()->frame()->canvas_view()->grab().save(QStringLiteral(KALDRA_TEST_OUTPUT "/graph_placement_sheet.png"));
 
