@@ -52,15 +52,6 @@ namespace {
 
 constexpr int kUiplugLevelInspector = 51110, kUiplugPaletteImport = 51049;
 
-// The drawing column of the scene's painted level; null without one.
-DopingSubColumn* uiplug_drawing_track(QORScene& scene) {
-    for (SubColumn* c : scene.xsheet()->all_columns())
-        if (auto* col = dynamic_cast<Column*>(c))
-            for (const QORLinkOb* l = col->tracks().head(); l != nullptr; l = l->next())
-                if (auto* d = dynamic_cast<DopingSubColumn*>(static_cast<SubColumn*>(l->object()))) return d;
-    return nullptr;
-}
-
 CNodeInkPaint* uiplug_level(QORScene& scene) {
     for (QORLinkOb* l = scene.graph()->nodes().head(); l != nullptr; l = l->next())
         if (auto* level = dynamic_cast<CNodeInkPaint*>(static_cast<CNode*>(l->object()))) return level;
@@ -101,7 +92,7 @@ protected:
     // has a drawing no key shows; the scene without drawing columns saved too.
     void save_level_scenes() {
         ASSERT_NE(open_sample_sheet(), nullptr);
-        DopingSubColumn* track = uiplug_drawing_track(*scene());
+        DopingSubColumn* track = first_drawing_track(*scene());
         ASSERT_NE(track, nullptr);
         SubColumnView::view_of(track)->delete_key(5);
         scene()->xsheet()->commit_changes(QORMessage("xsheet/UndoDeleteKeys"));
@@ -109,8 +100,21 @@ protected:
         ASSERT_TRUE(scene()->store(QORString(home.file("short.scene").c_str())));
         ASSERT_TRUE(app->new_scene());
         settle();
-        ASSERT_EQ(uiplug_drawing_track(*scene()), nullptr);
+        ASSERT_EQ(first_drawing_track(*scene()), nullptr);
         ASSERT_TRUE(scene()->store(QORString(home.file("plain.scene").c_str())));
+    }
+    // The window of the painted level's first palette, opened from a key of
+    // its palette column as the key page's "Edit..." does; null when it fails.
+    PaletteWindow* open_first_palette() {
+        CNodeInkPaint* level = uiplug_level(*scene());
+        auto* palettes = level != nullptr ? dynamic_cast<PaletteSubColumn*>(level->get_sub_column(2)) : nullptr;
+        KaldraPaletteRepo* repo = PaletteRepoRegistry::instance().find(scene());
+        if (palettes == nullptr || repo == nullptr) return nullptr;
+        if (palettes->first_key_cell() == nullptr && !SubColumnView::view_of(palettes)->create_key(1, Vector2()))
+            return nullptr;
+        repo->open_window(palettes->model_key(0), 0, palettes->first_key_cell());
+        update();
+        return PaletteWindow::current();
     }
     static std::string keys_of(const SubColumn& column) {
         std::string out;
@@ -128,7 +132,7 @@ TEST_F(InkPaintUIPluginProgram, StartUpRegistersTheLevelsInterface) {
     XSheetWindow_WIN32* w = open_sample_sheet();
     ASSERT_NE(w, nullptr);
     // The drawing column shows in its own view, with its inspector page.
-    DopingSubColumn* track = uiplug_drawing_track(*scene());
+    DopingSubColumn* track = first_drawing_track(*scene());
     ASSERT_NE(track, nullptr);
     auto* view = dynamic_cast<DopingSubColumnView*>(SubColumnView::view_of(track));
     ASSERT_NE(view, nullptr);
@@ -139,15 +143,7 @@ TEST_F(InkPaintUIPluginProgram, StartUpRegistersTheLevelsInterface) {
     // The level inspector's item, and the palette commands on the window of
     // the level's first palette.
     EXPECT_EQ(menu_item(kUiplugLevelInspector)[0], '+');
-    CNodeInkPaint* level = uiplug_level(*scene());
-    ASSERT_NE(level, nullptr);
-    auto* palettes = dynamic_cast<PaletteSubColumn*>(level->get_sub_column(2));
-    ASSERT_NE(palettes, nullptr);
-    KaldraPaletteRepo* repo = PaletteRepoRegistry::instance().find(scene());
-    ASSERT_NE(repo, nullptr);
-    repo->open_window(palettes->model_key(0), 0, palettes->first_key_cell());
-    update();
-    ASSERT_NE(PaletteWindow::current(), nullptr);
+    ASSERT_NE(open_first_palette(), nullptr);
     for (int id : {51043, 51044, 51045, 51046, 51048, 51049}) EXPECT_EQ(menu_item(id)[0], '+') << id;
 }
 
@@ -182,7 +178,7 @@ TEST_F(InkPaintUIPluginProgram, LevelsAreCheckedOnReadAsTheHomeSettingsSay) {
         ASSERT_TRUE(open(home.file(c.scene)));
         settle();
         EXPECT_EQ(alerts.texts, c.asked);
-        if (DopingSubColumn* read = uiplug_drawing_track(*scene())) {
+        if (DopingSubColumn* read = first_drawing_track(*scene())) {
             EXPECT_EQ(keys_of(*read), short_keys) << "no answer reloads the column";
         }
     }
@@ -218,21 +214,9 @@ std::string uiplug_rgb(const PalPalette& p, int slot) {
 
 TEST_F(InkPaintUIPluginProgram, AnImportedPaletteFileSetsTheNamedColoursInOneStep) {
     ASSERT_NE(open_sample_sheet(), nullptr);
-    CNodeInkPaint* level = uiplug_level(*scene());
-    ASSERT_NE(level, nullptr);
-    auto* palettes = dynamic_cast<PaletteSubColumn*>(level->get_sub_column(2));
-    ASSERT_NE(palettes, nullptr);
-    KaldraPaletteRepo* repo = PaletteRepoRegistry::instance().find(scene());
-    ASSERT_NE(repo, nullptr);
-    // Opened from a key of the palette column, as its page's "Edit..." does.
-    if (palettes->first_key_cell() == nullptr) {
-        ASSERT_TRUE(SubColumnView::view_of(palettes)->create_key(1, Vector2()));
-    }
-    ASSERT_NE(palettes->first_key_cell(), nullptr);
-    repo->open_window(palettes->model_key(0), 0, palettes->first_key_cell());
-    update();
-    ASSERT_NE(PaletteWindow::current(), nullptr);
-    PalPalette* target = PaletteWindow::current()->controller().shown_palette();
+    PaletteWindow* window = open_first_palette();
+    ASSERT_NE(window, nullptr);
+    PalPalette* target = window->controller().shown_palette();
     ASSERT_NE(target, nullptr);
     ASSERT_GE(target->inq_count(), 2);
     int slot = -1;
