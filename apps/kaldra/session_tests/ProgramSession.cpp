@@ -27,7 +27,9 @@
 #include "DrawingWindow.h"
 #include "DrawingWindowFrame.h"
 #include "CanvasHostWidget.h"
+#include "Column.h"
 #include "ColumnView.h"
+#include "DopingSubColumn.h"
 #include "KeyCell.h"
 #include "SubColumn.h"
 #include "QORLinkedList.h"
@@ -75,6 +77,14 @@ int ChoosePath::run(QORFileDialog& d) {
 
 int sound_columns(QORScene* scene) {
     return scene && scene->xsheet() ? static_cast<int>(scene->xsheet()->tracks_of_type(5).size()) : 0;
+}
+
+DopingSubColumn* first_drawing_track(QORScene& scene) {
+    for (SubColumn* c : scene.xsheet()->all_columns())
+        if (auto* col = dynamic_cast<Column*>(c))
+            for (const QORLinkOb* l = col->tracks().head(); l != nullptr; l = l->next())
+                if (auto* d = dynamic_cast<DopingSubColumn*>(static_cast<SubColumn*>(l->object()))) return d;
+    return nullptr;
 }
 
 void ProgramSession::SetUp() {

@@ -45,6 +45,9 @@ struct ChoosePath : FileDialogRunner {
 class QORScene;
 // The sound columns of a scene's sheet; 0 without one.
 int sound_columns(QORScene* scene);
+class DopingSubColumn;
+// The first drawing column of a scene's sheet; null without one.
+DopingSubColumn* first_drawing_track(QORScene& scene);
 
 // Menu identifiers the program tests choose.
 inline constexpr int kEditUndo = 57643, kEditRedo = 57644, kOpenProperties = 51078;

@@ -47,14 +47,6 @@ std::string drawing_columns_keys(const SubColumn& column) {
     return out;
 }
 
-DopingSubColumn* drawing_columns_track(QORScene& scene) {
-    for (SubColumn* c : scene.xsheet()->all_columns())
-        if (auto* col = dynamic_cast<Column*>(c))
-            for (const QORLinkOb* l = col->tracks().head(); l != nullptr; l = l->next())
-                if (auto* d = dynamic_cast<DopingSubColumn*>(static_cast<SubColumn*>(l->object()))) return d;
-    return nullptr;
-}
-
 }  // namespace
 
 class DrawingColumnsInProgram : public ProgramSession {
@@ -185,7 +177,7 @@ TEST_F(DrawingColumnsInProgram, LevelsAreCheckedWhenAScenesIsReadAndReloadedOnRe
     XSheetWindow_WIN32* w = open_sample_sheet();
     ASSERT_NE(w, nullptr);
     QORScene* scene = app->scene_window_set()->scene();
-    DopingSubColumn* track = drawing_columns_track(*scene);
+    DopingSubColumn* track = first_drawing_track(*scene);
     ASSERT_NE(track, nullptr);
     const std::string full = drawing_columns_keys(*track);
     // The key of drawing 5 goes: the level has a drawing no key shows.
@@ -219,7 +211,7 @@ TEST_F(DrawingColumnsInProgram, LevelsAreCheckedWhenAScenesIsReadAndReloadedOnRe
         EXPECT_EQ(alerts.texts, cases[i].asked);
         QORScene* opened = app->scene_window_set()->scene();
         ASSERT_NE(opened, scene);
-        DopingSubColumn* read = drawing_columns_track(*opened);
+        DopingSubColumn* read = first_drawing_track(*opened);
         ASSERT_NE(read, nullptr);
         EXPECT_EQ(drawing_columns_keys(*read), cases[i].reloaded ? full : missing);
     }

@@ -54,6 +54,7 @@
 #include "ProgramSession.h"
 #include "QORFrameWin.h"
 #include "QORFileReference.h"
+#include "QORFrameWin.h"
 #include "QORMessage.h"
 #include "QORScene.h"
 #include "RegistrationEditor.h"

@@ -19,6 +19,7 @@
 #include "GraphicCanvasOpenGLDelegate_WIN32.h"
 #include "GlyphGraphicCanvas.h"
 #include "InkPaintPaletteInterface.h"
+#include "InkPaintUIPlugin.h"
 #include "InspectorManager.h"
 #include "KaldraApp.h"
 #include "LevelsUI.h"
@@ -408,7 +409,8 @@ void register_linked_interfaces(KaldraApp& app) {
                                            }
                                        }});
     filters_register_ui();
-    inkpaint_palette_register_ui(app);
+    // The ink-and-paint interface half, after the core half the node types started.
+    InkPaintUIPlugin inkpaint_interface(app);
     static PhonemeConfigCommand phoneme_config_command;
     app.register_command(&phoneme_config_command, PhonemeConfigCommand::kCode);
     SceneGraphToolkit::install_toolbar();
@@ -416,7 +418,6 @@ void register_linked_interfaces(KaldraApp& app) {
     // The node-type interface modules, in this order: raster image, then universal.
     RasterImageRegistrar raster_image_module;
     UniversalModuleRegistrar universal_module;
-    register_levels_ui(app);
 }
 
 void release_linked_interfaces() {

@@ -89,15 +89,20 @@ bool write_colour_model(const std::string& folder, const std::string& name, cons
     if (!made_folder(folder, error)) return false;
     PalTemplate model;
     PalPalette palette(nullptr, nullptr);
+    // Each slot has its place in the grid, four to a row: a slot the map does
+    // not place is not carried by copies, drops or imports of the palette.
+    constexpr int kColumns = 4;
+    PalArrangeMap grid(kColumns);
     for (std::size_t i = 0; i < colours.size(); ++i) {
         const int n = static_cast<int>(i) + 1;
         model.put_info(n, PalLColInfo(QORString(("Colour " + std::to_string(n)).c_str()), VisAttAbility(true, true)));
         palette.add_attribute_raw(n, VisualAttribute(colours[i]));
+        grid.put_position(n, IntVector2(static_cast<int>(i) % kColumns, static_cast<int>(i) / kColumns));
     }
     const std::string palette_file = folder + "/" + name + ".pal";
     QORFileReference ref(QORString(folder.c_str()), 0, false);
     if (save_template(model, QORString((folder + "/ref_mod.nam").c_str())) != 0 ||
-        save_arrange_map(PalArrangeMap(4), QORString((folder + "/palmap.arr").c_str())) != 0 ||
+        save_arrange_map(grid, QORString((folder + "/palmap.arr").c_str())) != 0 ||
         save_palette(palette, QORString(palette_file.c_str())) != 0 ||
         store_text_attribute(ref, name_key(), QORString(name.c_str())) != 0 ||
         !stored_list(folder, "Palettes", {palette_file})) {

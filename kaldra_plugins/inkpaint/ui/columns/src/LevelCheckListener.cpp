@@ -4,15 +4,6 @@
 #include "QORScene.h"
 #include "Settings.h"
 
-namespace {
-
-[[maybe_unused]] const bool level_check_listener_added = [] {
-    QORScene::add_watcher(new LevelCheckListener);
-    return true;
-}();
-
-}  // namespace
-
 void LevelCheckListener::scene_attached(QORScene* scene, XSheetStoreController*) {
     const bool always = defaults_bool(QORString("AlwaysCheckLevelsOnLoad"), false);
     if (!always && !defaults_bool(QORString("AskToCheckLevelsOnLoad"), false)) return;

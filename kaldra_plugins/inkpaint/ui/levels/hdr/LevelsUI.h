@@ -1,10 +1,7 @@
-// The start-up of the level windows in the program: the level inspector's
-// maker and its menu command (118), the naming dialog as the naming service's
-// window, and the pencil-test import behind command 732.
+// The level inspector's menu command (118) and the release of the inspector
+// the program made; the plug-in's interface half registers them.
 #pragma once
 #include "QORAppCommand.h"
-
-class QORApp_PBC;
 
 // Makes the inspector when needed, shows it and refreshes it.
 class LevelInspectorCommand : public QORAppCommand {
@@ -13,6 +10,5 @@ public:
     void execute(QORApp_PBC& app) override;
 };
 
-void register_levels_ui(QORApp_PBC& app);
 // The inspector made goes; the program's end, and tests between programs.
 void release_levels_ui();

@@ -25,9 +25,6 @@ private:
     int code_;
 };
 
-// Registers the eight commands with the application (once for the process).
-void register_palette_commands(QORApp_PBC& app);
-
 // The palette browser's stand-in for Import: the palette chosen, which the
 // palette registry keeps, or null when cancelled. The default asks for a
 // ".pal" file.

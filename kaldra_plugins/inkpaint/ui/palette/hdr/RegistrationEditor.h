@@ -29,9 +29,6 @@ public:
     void apply_registration_edit(const Matrix44& drag);
     CNodeInkPaint* node() const { return node_; }
 
-    // Registers the editor for the level node class (once for the process).
-    static void register_editor();
-
 private:
     CNodeInkPaint* node_;
     // Points back to the editor until the editor goes; the glyph, which the

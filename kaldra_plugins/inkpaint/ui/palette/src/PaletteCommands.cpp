@@ -35,12 +35,17 @@ PaletteChooser& chooser_slot() {
     return chooser;
 }
 
+// The palette chosen, or null when cancelled; a file that is no palette is
+// reported and gives null.
 PalPalette* choose_palette_file() {
     if (chooser_slot()) return chooser_slot()();
     FileRequester requester(QORString("Import Palette"));
     static const char* const kTypes[] = {"pal", nullptr};
     if (!requester.choose_type_list(kTypes) || !requester.next_path()) return nullptr;
-    return acquire_palette(QORFileReference(requester.current_path(), 0, false));
+    const QORString path = requester.current_path();
+    PalPalette* chosen = acquire_palette(QORFileReference(path, 0, false));
+    if (chosen == nullptr) alert(QORMessage("kalinkpaint/CantImportPalette", MessageText(path)));
+    return chosen;
 }
 
 ColourCorrectionTarget& correction() {
@@ -140,6 +145,14 @@ void import_palette(const Current& c) {
     if (source == nullptr) return;
     ChangeManager& history = palette_history(*c.palette);
     VisAttSelection carried(*source, source->inq_used_indices());
+    // Only the colours the chosen palette's grid places are carried: without
+    // one the paste would answer true having changed nothing.
+    if (carried.inq_positions(IntVector2(0, 0)).empty()) {
+        alert(QORMessage("kalinkpaint/NothingToImport",
+                         MessageText(source->file() != nullptr ? source->file()->local_path() : source->name())));
+        register_palette(source);
+        return;
+    }
     PalLColSet created, changed;
     PalTemplate* t = c.palette->inq_template();
     const bool pasted = carried.paste_by_name(*c.palette, c.palette->inq_used_indices(), created, changed,
@@ -173,10 +186,3 @@ void PaletteCommand::execute(QORApp_PBC& app) {
     }
 }
 
-void register_palette_commands(QORApp_PBC& app) {
-    static PaletteCommand* commands[8] = {};
-    for (int i = 0; i < 8; ++i) {
-        if (commands[i] == nullptr) commands[i] = new PaletteCommand(PaletteCommand::kNew + i);
-        app.register_command(commands[i], PaletteCommand::kNew + i);
-    }
-}

@@ -111,19 +111,6 @@ void RegistrationEditor::apply_registration_edit(const Matrix44& drag) {
     sheet->commit_changes(QORMessage("kalinkpaint/UndoEditRegistration"));
 }
 
-void RegistrationEditor::register_editor() {
-    static const bool registered = [] {
-        register_dw_node_editor(
-            [](DWEditorHost* scene, CNode* node) -> DWNodeEditor* {
-                auto* level = dynamic_cast<CNodeInkPaint*>(node);
-                return level != nullptr ? new RegistrationEditor(scene, level) : nullptr;
-            },
-            "CNodeInkPaint");
-        return true;
-    }();
-    (void)registered;
-}
-
 // ---- RegistrationEditGlyph --------------------------------------------------------
 
 RegistrationEditGlyph::RegistrationEditGlyph(std::shared_ptr<RegistrationEditor*> editor, DWGlyphScene* scene,
